@@ -1,0 +1,124 @@
+#include "platform/os/config.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "platform/os/root.h"
+
+namespace plat::config {
+namespace {
+
+struct State {
+  std::mutex lock;
+  bool loaded = false;
+  std::vector<std::pair<std::string, std::string>> file;  // in file order, keys folded
+  std::map<std::string, std::string> overrides;
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+std::string Fold(std::string_view s) {
+  std::string r(s);
+  std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) { return std::tolower(c); });
+  return r;
+}
+
+std::string Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+void LoadLocked(State& s) {
+  if (s.loaded) return;
+  s.loaded = true;
+  s.file.clear();
+  std::ifstream in(RootPath("platform.conf"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = Fold(Trim(std::string_view(line).substr(0, eq)));
+    if (key.empty()) continue;
+    s.file.emplace_back(key, Trim(std::string_view(line).substr(eq + 1)));
+  }
+}
+
+std::optional<std::string> Lookup(std::string_view key) {
+  State& s = S();
+  std::lock_guard lock(s.lock);
+  std::string k = Fold(key);
+  if (auto it = s.overrides.find(k); it != s.overrides.end()) return it->second;
+  LoadLocked(s);
+  for (auto it = s.file.rbegin(); it != s.file.rend(); ++it)
+    if (it->first == k) return it->second;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string Get(std::string_view key, std::string_view fallback) {
+  auto v = Lookup(key);
+  return v ? *v : std::string(fallback);
+}
+
+int64_t GetInt(std::string_view key, int64_t fallback) {
+  auto v = Lookup(key);
+  if (!v || v->empty()) return fallback;
+  try {
+    size_t used = 0;
+    long long n = std::stoll(*v, &used, 0);
+    return used == v->size() ? n : fallback;
+  } catch (...) {
+    return fallback;
+  }
+}
+
+bool GetBool(std::string_view key, bool fallback) {
+  auto v = Lookup(key);
+  if (!v) return fallback;
+  std::string f = Fold(*v);
+  if (f == "1" || f == "yes" || f == "true" || f == "on") return true;
+  if (f == "0" || f == "no" || f == "false" || f == "off") return false;
+  return fallback;
+}
+
+std::vector<std::pair<std::string, std::string>> WithPrefix(std::string_view prefix) {
+  State& s = S();
+  std::lock_guard lock(s.lock);
+  LoadLocked(s);
+  std::string p = Fold(prefix);
+  std::vector<std::pair<std::string, std::string>> out;
+  auto add = [&](const std::string& k, const std::string& v) {
+    if (k.compare(0, p.size(), p) != 0) return;
+    auto it = std::find_if(out.begin(), out.end(), [&](auto& e) { return e.first == k; });
+    if (it != out.end()) it->second = v; else out.emplace_back(k, v);
+  };
+  for (auto& [k, v] : s.file) add(k, v);
+  for (auto& [k, v] : s.overrides) add(k, v);
+  return out;
+}
+
+void Set(std::string_view key, std::string_view value) {
+  State& s = S();
+  std::lock_guard lock(s.lock);
+  s.overrides[Fold(key)] = std::string(value);
+}
+
+void Reload() {
+  State& s = S();
+  std::lock_guard lock(s.lock);
+  s.loaded = false;
+  s.overrides.clear();
+}
+
+}  // namespace plat::config

@@ -1,0 +1,27 @@
+// platform.conf under the root: the platform's own configuration (ports, bind address, drive
+// map, program map, which simulated devices exist, system information). One "key = value" per
+// line; '#' starts a comment; keys are case-insensitive; later lines override earlier ones.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat::config {
+
+// The value of `key`, or `fallback` when the key is absent.
+std::string Get(std::string_view key, std::string_view fallback = {});
+// The value as an integer (decimal or 0x hex); `fallback` when absent or malformed.
+int64_t GetInt(std::string_view key, int64_t fallback);
+bool GetBool(std::string_view key, bool fallback);
+// Every key that starts with `prefix`, in file order, with its value.
+std::vector<std::pair<std::string, std::string>> WithPrefix(std::string_view prefix);
+
+// Overrides for tests and for programs that configure the layer in code; they win over the file
+// and last until ResetRoot().
+void Set(std::string_view key, std::string_view value);
+
+// Drop the cached file so that the next Get reads it again.
+void Reload();
+
+}  // namespace plat::config

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the release tree and starts Vantor with the given arguments (default: the simulated
+# instrument).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_TESTS=OFF >/dev/null
+cmake --build build/release -j "$jobs" --target vantor
+if [ $# -eq 0 ]; then set -- -noscope; fi
+exec build/release/app/vantor "$@"
