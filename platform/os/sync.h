@@ -8,14 +8,20 @@
 //
 // Time-outs are measured on the layer's clock (platform/os/clock.h), so a test that runs the
 // virtual clock advances waits instead of sleeping.
+//
+// Design: one process-wide wait lock guards the state of every waitable object, and one
+// condition variable wakes every waiting thread after any change; a waiter re-checks its objects
+// under the lock. That makes wait-all atomic and "an auto-reset event releases exactly one
+// waiter" hold by construction. Other layers (message queues, window timers) derive from
+// Waitable or block with WaitUntil on the same lock, so they can be waited on together with
+// events and wake on the same clock.
 #pragma once
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <span>
-#include <string>
-#include <vector>
 
+#include "platform/os/clock.h"
 #include "platform/os/wintypes.h"
 
 namespace plat {
@@ -31,65 +37,85 @@ class Waitable : public std::enable_shared_from_this<Waitable> {
   Waitable(const Waitable&) = delete;
   Waitable& operator=(const Waitable&) = delete;
 
-  // Both called with the wait lock held. IsSignalledFor: would a wait by `thread` succeed now?
-  // Acquire: the wait succeeded, take what it takes (an auto-reset event resets, a semaphore
-  // counts down, a mutex becomes owned); returns true when the acquisition was "abandoned".
+  // Both called with the wait lock held; they must not take it again. IsSignalledFor: would a
+  // wait by `thread` succeed now? Acquire: the wait succeeded, take what it takes (an auto-reset
+  // event resets, a semaphore counts down, a mutex becomes owned); returns true when the
+  // acquisition was "abandoned".
   virtual bool IsSignalledFor(uint64_t thread) const = 0;
   virtual bool Acquire(uint64_t thread) { (void)thread; return false; }
 
+  // Wakes every waiting thread to re-check (wait lock held or not).
+  static void NotifyWaiters();
+
  protected:
   Waitable() = default;
-  static void NotifyWaiters();  // wait lock held or not: wakes every waiting thread to re-check
 };
 
-// The one lock under which the state of every waitable object changes; waits re-check under it.
+// Holds the one lock under which the state of every waitable object changes (not re-entrant).
 class WaitLock {
  public:
   WaitLock();
   ~WaitLock();
   WaitLock(const WaitLock&) = delete;
   WaitLock& operator=(const WaitLock&) = delete;
+
+  // Releases the lock, blocks until NotifyWaiters() or until the layer's clock reaches
+  // `deadline` (clock::Now() scale), and takes the lock again. False, without blocking, when the
+  // deadline has already passed; true otherwise (the caller re-checks what it waits for).
+  bool Block(uint64_t deadline);
 };
 
-// A stable id of the calling thread (never reused in the process lifetime; 0 is "none").
+// Blocks on `lock` until pred() holds (checked under the lock, first at once) or `deadline`
+// passes. Returns pred()'s last value. The building block of every wait in the layer.
+template <class Pred>
+bool WaitUntil(WaitLock& lock, Pred&& pred, uint64_t deadline) {
+  while (!pred()) {
+    if (!lock.Block(deadline)) return pred();
+  }
+  return true;
+}
+
+// A stable id of the calling thread (never reused in the process lifetime; 0 is "none"). Threads
+// the layer did not create get one on first use; when such a thread ends, the mutexes it owns
+// become abandoned as well.
 uint64_t CurrentThreadId();
 
 class Event final : public Waitable {
  public:
-  // manualReset: stays signalled until Reset; else a successful wait resets it and exactly one
-  // waiter is released per Set.
+  // manualReset: stays signalled until Reset; else a successful wait resets it, so each Set
+  // releases exactly one waiter.
   static std::shared_ptr<Event> Create(bool manualReset, bool initiallySet);
   void Set();
   void Reset();
-  // Release the waiters that are waiting now (all for manual reset, one for auto), then reset.
-  void Pulse();
   bool IsSet() const;
   bool IsSignalledFor(uint64_t thread) const override;
   bool Acquire(uint64_t thread) override;
 
  private:
-  Event(bool manualReset, bool initiallySet);
-  struct Impl;
-  bool manual_;
+  Event(bool manualReset, bool initiallySet) : manual_(manualReset), set_(initiallySet) {}
+  const bool manual_;
   bool set_;
-  uint32_t pulseWaiters_ = 0;
-  friend struct EventAccess;
 };
+
+// The largest maximum the instrument's drivers use for their counting semaphores.
+constexpr int32_t kSemaphoreMax = 32767;
 
 class Semaphore final : public Waitable {
  public:
-  static std::shared_ptr<Semaphore> Create(int32_t initial, int32_t maximum);
-  // Adds `count`; false (ERROR_TOO_MANY_POSTS semantics) when it would pass the maximum, in which
-  // case nothing changes. `previous` receives the count before the release.
+  // Null (last error ERROR_INVALID_PARAMETER) unless 0 <= initial <= maximum and maximum > 0.
+  static std::shared_ptr<Semaphore> Create(int32_t initial, int32_t maximum = kSemaphoreMax);
+  // Adds `count`; false when it would pass the maximum (last error ERROR_TOO_MANY_POSTS) or
+  // count <= 0 (ERROR_INVALID_PARAMETER), in which case nothing changes. `previous` receives the
+  // count before the release.
   bool Release(int32_t count = 1, int32_t* previous = nullptr);
   int32_t Count() const;
   bool IsSignalledFor(uint64_t thread) const override;
   bool Acquire(uint64_t thread) override;
 
  private:
-  Semaphore(int32_t initial, int32_t maximum);
+  Semaphore(int32_t initial, int32_t maximum) : count_(initial), max_(maximum) {}
   int32_t count_;
-  int32_t max_;
+  const int32_t max_;
 };
 
 // An owned, re-entrant mutex. Only the owner may release it; a release by anyone else fails
@@ -102,26 +128,27 @@ class Mutex final : public Waitable {
   bool IsOwnedByCaller() const;
   bool IsSignalledFor(uint64_t thread) const override;
   bool Acquire(uint64_t thread) override;
-  // Called by the thread registry when a thread ends.
+  // Called when a thread ends (by the layer; safe to call more than once).
   static void AbandonAllOwnedBy(uint64_t thread);
 
  private:
-  explicit Mutex(bool initiallyOwned);
+  Mutex() = default;
   uint64_t owner_ = 0;
   uint32_t recursion_ = 0;
   bool abandoned_ = false;
 };
 
 // Waits. Results: WAIT_OBJECT_0 + i (the lowest index signalled), WAIT_ABANDONED_0 + i,
-// WAIT_TIMEOUT, WAIT_FAILED (null handle, more than MAXIMUM_WAIT_OBJECTS, empty list; the last
-// error says why). waitAll acquires all objects at once or none. ms == INFINITE never times out.
+// WAIT_TIMEOUT, WAIT_FAILED (null handle: ERROR_INVALID_HANDLE; no handles, more than
+// MAXIMUM_WAIT_OBJECTS, or the same object twice in a wait-all: ERROR_INVALID_PARAMETER).
+// waitAll acquires all objects at once or none. ms == 0 polls; ms == INFINITE never times out.
 DWORD WaitFor(const Handle& h, DWORD ms);
 DWORD WaitForAny(std::span<const Handle> hs, DWORD ms);
 DWORD WaitForAll(std::span<const Handle> hs, DWORD ms);
 DWORD WaitForAny(std::initializer_list<Handle> hs, DWORD ms);
 DWORD WaitForAll(std::initializer_list<Handle> hs, DWORD ms);
 
-// A re-entrant critical section (no time-out, not waitable).
+// A re-entrant critical section (no time-out, not waitable, not abandoned).
 class CriticalSection {
  public:
   CriticalSection();
@@ -147,5 +174,15 @@ class CriticalSectionLock {
  private:
   CriticalSection& cs_;
 };
+
+namespace detail {
+// For the thread layer: a fresh thread id, and making it the calling thread's id (before the
+// thread does anything else). EndCurrentThread abandons what the calling thread owns.
+uint64_t NewThreadId();
+void AdoptThreadId(uint64_t id);
+void EndCurrentThread();
+// For VirtualClock::AwaitBlocked.
+bool AwaitBlocked(size_t count, uint32_t realTimeoutMs);
+}  // namespace detail
 
 }  // namespace plat

@@ -1,0 +1,326 @@
+#include "platform/os/sync.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace plat {
+namespace {
+
+struct WaitState {
+  std::mutex mutex;
+  std::condition_variable changed;  // any waitable object or the virtual clock changed
+  std::condition_variable blockedChanged;  // for AwaitBlocked only
+  size_t blocked = 0;
+  // Mutexes each thread owns, so that they can be abandoned when it ends. Weak: closing the last
+  // handle of an owned mutex must still free it.
+  std::unordered_map<uint64_t, std::vector<std::weak_ptr<Waitable>>> owned;
+};
+
+// Never destroyed: threads may still end (and abandon their mutexes) while statics go away.
+WaitState& State() {
+  static WaitState* state = new WaitState;
+  return *state;
+}
+
+std::atomic<uint64_t> g_nextThreadId{1};
+
+// Ends a thread's part in the layer when the thread ends, for threads the layer did not create.
+struct ThreadExitHook {
+  uint64_t id = 0;
+  ~ThreadExitHook() {
+    if (id != 0) Mutex::AbandonAllOwnedBy(id);
+  }
+};
+thread_local ThreadExitHook t_thread;
+
+bool SameObject(const std::weak_ptr<Waitable>& a, const std::weak_ptr<Waitable>& b) {
+  return !a.owner_before(b) && !b.owner_before(a);
+}
+
+}  // namespace
+
+// ---- thread ids
+
+uint64_t CurrentThreadId() {
+  if (t_thread.id == 0) t_thread.id = g_nextThreadId.fetch_add(1, std::memory_order_relaxed);
+  return t_thread.id;
+}
+
+namespace detail {
+uint64_t NewThreadId() { return g_nextThreadId.fetch_add(1, std::memory_order_relaxed); }
+void AdoptThreadId(uint64_t id) { t_thread.id = id; }
+void EndCurrentThread() {
+  if (t_thread.id != 0) Mutex::AbandonAllOwnedBy(t_thread.id);
+}
+bool AwaitBlocked(size_t count, uint32_t realTimeoutMs) {
+  WaitState& s = State();
+  std::unique_lock lock(s.mutex);
+  return s.blockedChanged.wait_for(lock, std::chrono::milliseconds(realTimeoutMs),
+                                   [&] { return s.blocked >= count; });
+}
+}  // namespace detail
+
+// ---- wait lock
+
+Waitable::~Waitable() = default;
+
+void Waitable::NotifyWaiters() { State().changed.notify_all(); }
+
+WaitLock::WaitLock() { State().mutex.lock(); }
+WaitLock::~WaitLock() { State().mutex.unlock(); }
+
+bool WaitLock::Block(uint64_t deadline) {
+  WaitState& s = State();
+  const uint64_t now = clock::Now();
+  if (now >= deadline) return false;
+  std::unique_lock lock(s.mutex, std::adopt_lock);
+  ++s.blocked;
+  s.blockedChanged.notify_all();
+  // On the virtual clock only Advance (which notifies) moves time, so no host time-out is needed.
+  if (deadline == clock::kNoDeadline || clock::IsVirtual()) {
+    s.changed.wait(lock);
+  } else {
+    s.changed.wait_until(lock, std::chrono::steady_clock::now() +
+                                   std::chrono::milliseconds(deadline - now));
+  }
+  --s.blocked;
+  lock.release();
+  return true;
+}
+
+// ---- events
+
+std::shared_ptr<Event> Event::Create(bool manualReset, bool initiallySet) {
+  return std::shared_ptr<Event>(new Event(manualReset, initiallySet));
+}
+
+void Event::Set() {
+  WaitLock lock;
+  set_ = true;
+  NotifyWaiters();
+}
+
+void Event::Reset() {
+  WaitLock lock;
+  set_ = false;
+}
+
+bool Event::IsSet() const {
+  WaitLock lock;
+  return set_;
+}
+
+bool Event::IsSignalledFor(uint64_t) const { return set_; }
+
+bool Event::Acquire(uint64_t) {
+  if (!manual_) set_ = false;
+  return false;
+}
+
+// ---- semaphores
+
+std::shared_ptr<Semaphore> Semaphore::Create(int32_t initial, int32_t maximum) {
+  if (maximum <= 0 || initial < 0 || initial > maximum) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return std::shared_ptr<Semaphore>(new Semaphore(initial, maximum));
+}
+
+bool Semaphore::Release(int32_t count, int32_t* previous) {
+  if (count <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  WaitLock lock;
+  if (int64_t{count_} + count > max_) {
+    SetLastError(ERROR_TOO_MANY_POSTS);
+    return false;
+  }
+  if (previous) *previous = count_;
+  count_ += count;
+  NotifyWaiters();
+  return true;
+}
+
+int32_t Semaphore::Count() const {
+  WaitLock lock;
+  return count_;
+}
+
+bool Semaphore::IsSignalledFor(uint64_t) const { return count_ > 0; }
+
+bool Semaphore::Acquire(uint64_t) {
+  --count_;
+  return false;
+}
+
+// ---- mutexes
+
+std::shared_ptr<Mutex> Mutex::Create(bool initiallyOwned) {
+  std::shared_ptr<Mutex> m(new Mutex);
+  if (initiallyOwned) {
+    const uint64_t self = CurrentThreadId();
+    WaitLock lock;
+    m->Acquire(self);
+  }
+  return m;
+}
+
+bool Mutex::Release() {
+  const uint64_t self = CurrentThreadId();
+  WaitLock lock;
+  if (owner_ != self || recursion_ == 0) {
+    SetLastError(ERROR_NOT_OWNER);
+    return false;
+  }
+  if (--recursion_ == 0) {
+    owner_ = 0;
+    WaitState& s = State();
+    auto it = s.owned.find(self);
+    if (it != s.owned.end()) {
+      const std::weak_ptr<Waitable> me = weak_from_this();
+      std::erase_if(it->second, [&](const std::weak_ptr<Waitable>& w) { return SameObject(w, me); });
+      if (it->second.empty()) s.owned.erase(it);
+    }
+    NotifyWaiters();
+  }
+  return true;
+}
+
+bool Mutex::IsOwnedByCaller() const {
+  const uint64_t self = CurrentThreadId();
+  WaitLock lock;
+  return owner_ == self && recursion_ > 0;
+}
+
+bool Mutex::IsSignalledFor(uint64_t thread) const { return owner_ == 0 || owner_ == thread; }
+
+bool Mutex::Acquire(uint64_t thread) {
+  if (owner_ == thread) {
+    ++recursion_;
+    return false;
+  }
+  owner_ = thread;
+  recursion_ = 1;
+  std::vector<std::weak_ptr<Waitable>>& list = State().owned[thread];
+  std::erase_if(list, [](const std::weak_ptr<Waitable>& w) { return w.expired(); });
+  list.push_back(weak_from_this());
+  const bool abandoned = abandoned_;
+  abandoned_ = false;
+  return abandoned;
+}
+
+void Mutex::AbandonAllOwnedBy(uint64_t thread) {
+  // Keeps the mutexes alive until the lock is released: a mutex whose last handle is gone must
+  // not be destroyed under the wait lock.
+  std::vector<Handle> keep;
+  WaitLock lock;
+  WaitState& s = State();
+  auto it = s.owned.find(thread);
+  if (it == s.owned.end()) return;
+  for (const std::weak_ptr<Waitable>& w : it->second) {
+    Handle h = w.lock();
+    if (!h) continue;
+    auto* m = static_cast<Mutex*>(h.get());
+    if (m->owner_ == thread) {
+      m->owner_ = 0;
+      m->recursion_ = 0;
+      m->abandoned_ = true;
+    }
+    keep.push_back(std::move(h));
+  }
+  s.owned.erase(it);
+  NotifyWaiters();
+}
+
+// ---- waits
+
+namespace {
+
+DWORD Wait(std::span<const Handle> hs, bool all, DWORD ms) {
+  if (hs.empty() || hs.size() > MAXIMUM_WAIT_OBJECTS) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  // Our own references: another thread may close the caller's handles while we wait.
+  std::array<Handle, MAXIMUM_WAIT_OBJECTS> held;
+  const size_t n = hs.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (!hs[i]) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+    held[i] = hs[i];
+  }
+  if (all) {
+    for (size_t i = 0; i < n; ++i)
+      for (size_t j = i + 1; j < n; ++j)
+        if (held[i] == held[j]) {
+          SetLastError(ERROR_INVALID_PARAMETER);
+          return WAIT_FAILED;
+        }
+  }
+
+  const uint64_t self = CurrentThreadId();
+  DWORD result = WAIT_TIMEOUT;
+  auto tryAcquire = [&] {
+    if (all) {
+      for (size_t i = 0; i < n; ++i)
+        if (!held[i]->IsSignalledFor(self)) return false;
+      result = WAIT_OBJECT_0;
+      bool abandoned = false;
+      for (size_t i = 0; i < n; ++i) {
+        if (held[i]->Acquire(self) && !abandoned) {
+          abandoned = true;
+          result = WAIT_ABANDONED_0 + static_cast<DWORD>(i);
+        }
+      }
+      return true;
+    }
+    for (size_t i = 0; i < n; ++i) {
+      if (held[i]->IsSignalledFor(self)) {
+        const bool abandoned = held[i]->Acquire(self);
+        result = (abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + static_cast<DWORD>(i);
+        return true;
+      }
+    }
+    return false;
+  };
+
+  WaitLock lock;
+  WaitUntil(lock, tryAcquire, clock::DeadlineAfter(ms));
+  return result;
+}
+
+}  // namespace
+
+DWORD WaitFor(const Handle& h, DWORD ms) { return Wait(std::span<const Handle>(&h, 1), false, ms); }
+DWORD WaitForAny(std::span<const Handle> hs, DWORD ms) { return Wait(hs, false, ms); }
+DWORD WaitForAll(std::span<const Handle> hs, DWORD ms) { return Wait(hs, true, ms); }
+DWORD WaitForAny(std::initializer_list<Handle> hs, DWORD ms) {
+  return Wait(std::span<const Handle>(hs.begin(), hs.size()), false, ms);
+}
+DWORD WaitForAll(std::initializer_list<Handle> hs, DWORD ms) {
+  return Wait(std::span<const Handle>(hs.begin(), hs.size()), true, ms);
+}
+
+// ---- critical sections
+
+struct CriticalSection::Impl {
+  std::recursive_mutex mutex;
+};
+
+CriticalSection::CriticalSection() : impl_(std::make_unique<Impl>()) {}
+CriticalSection::~CriticalSection() = default;
+void CriticalSection::Enter() { impl_->mutex.lock(); }
+bool CriticalSection::TryEnter() { return impl_->mutex.try_lock(); }
+void CriticalSection::Leave() { impl_->mutex.unlock(); }
+
+}  // namespace plat
