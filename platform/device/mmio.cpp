@@ -1,0 +1,145 @@
+#include "platform/device/mmio.h"
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+#include <shared_mutex>
+#include <vector>
+
+namespace plat::mmio {
+namespace detail {
+std::atomic<uintptr_t> g_low{std::numeric_limits<uintptr_t>::max()};
+std::atomic<uintptr_t> g_high{0};
+}  // namespace detail
+
+namespace {
+
+struct Window {
+  uint32_t id;
+  uintptr_t base;
+  uintptr_t end;
+  std::shared_ptr<RegisterModel> model;
+};
+
+struct WindowTable {
+  std::shared_mutex lock;
+  std::vector<Window> windows;  // few; sorted by base
+  uint32_t nextId = 1;
+};
+
+// Never destroyed: register accesses may still come from threads ending during shutdown.
+WindowTable& TheWindows() {
+  static WindowTable* t = new WindowTable;
+  return *t;
+}
+
+// The bounds after a removal; lock held. Narrowing keeps every remaining window covered whatever
+// mix of old and new bounds a reader sees.
+void NarrowBounds(const WindowTable& t) {
+  uintptr_t low = std::numeric_limits<uintptr_t>::max();
+  uintptr_t high = 0;
+  for (const Window& w : t.windows) {
+    low = std::min(low, w.base);
+    high = std::max(high, w.end);
+  }
+  detail::g_low.store(low, std::memory_order_relaxed);
+  detail::g_high.store(high, std::memory_order_relaxed);
+}
+
+// The window an access of `width` bytes at `a` falls in. found=false: no window there; model null:
+// the access starts in a window and runs past its end. The model is held, so it can be called
+// after the lock is released (a model may itself take its time, or touch other windows).
+struct Hit {
+  bool found = false;
+  std::shared_ptr<RegisterModel> model;
+  uint32_t offset = 0;
+};
+
+Hit Find(uintptr_t a, unsigned width) {
+  WindowTable& t = TheWindows();
+  std::shared_lock g(t.lock);
+  for (const Window& w : t.windows) {
+    if (a < w.base || a >= w.end) continue;
+    Hit h;
+    h.found = true;
+    if (width <= w.end - a) {
+      h.model = w.model;
+      h.offset = static_cast<uint32_t>(a - w.base);
+    }
+    return h;
+  }
+  return {};
+}
+
+}  // namespace
+
+uint32_t AddWindow(volatile void* base, size_t size, std::shared_ptr<RegisterModel> model) {
+  const uintptr_t b = reinterpret_cast<uintptr_t>(base);
+  if (b == 0 || !model || size == 0 || size > (uint64_t{1} << 32) ||
+      size > std::numeric_limits<uintptr_t>::max() - b) {
+    return 0;
+  }
+  const uintptr_t e = b + size;
+  WindowTable& t = TheWindows();
+  std::unique_lock g(t.lock);
+  for (const Window& w : t.windows) {
+    if (b < w.end && w.base < e) return 0;
+  }
+  const uint32_t id = t.nextId++;
+  t.windows.push_back(Window{id, b, e, std::move(model)});
+  std::sort(t.windows.begin(), t.windows.end(),
+            [](const Window& x, const Window& y) { return x.base < y.base; });
+  // Widen only: a reader mixing old and new bounds still covers the windows it covered before.
+  if (b < detail::g_low.load(std::memory_order_relaxed)) {
+    detail::g_low.store(b, std::memory_order_relaxed);
+  }
+  if (e > detail::g_high.load(std::memory_order_relaxed)) {
+    detail::g_high.store(e, std::memory_order_relaxed);
+  }
+  return id;
+}
+
+bool RemoveWindow(uint32_t id) {
+  std::shared_ptr<RegisterModel> gone;  // released outside the lock
+  WindowTable& t = TheWindows();
+  std::unique_lock g(t.lock);
+  auto it = std::find_if(t.windows.begin(), t.windows.end(),
+                         [id](const Window& w) { return w.id == id; });
+  if (it == t.windows.end()) return false;
+  gone = std::move(it->model);
+  t.windows.erase(it);
+  NarrowBounds(t);
+  return true;
+}
+
+namespace detail {
+
+bool WindowLoad(uintptr_t address, unsigned width, uint32_t& value) {
+  Hit h = Find(address, width);
+  if (!h.found) return false;
+  if (!h.model) {
+    value = 0xFFFFFFFFu >> (32 - 8 * width);
+    return true;
+  }
+  switch (width) {
+    case 1: value = h.model->Read8(h.offset); break;
+    case 2: value = h.model->Read16(h.offset); break;
+    default: value = h.model->Read32(h.offset); break;
+  }
+  return true;
+}
+
+bool WindowStore(uintptr_t address, unsigned width, uint32_t value) {
+  Hit h = Find(address, width);
+  if (!h.found) return false;
+  if (!h.model) return true;
+  switch (width) {
+    case 1: h.model->Write8(h.offset, static_cast<uint8_t>(value)); break;
+    case 2: h.model->Write16(h.offset, static_cast<uint16_t>(value)); break;
+    default: h.model->Write32(h.offset, value); break;
+  }
+  return true;
+}
+
+}  // namespace detail
+}  // namespace plat::mmio
