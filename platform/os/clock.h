@@ -56,8 +56,10 @@ class VirtualClock {
   void SetWallTime(WallTime wall);
 
   // Blocks (in real time, at most `realTimeoutMs`) until at least `count` threads are blocked in
-  // the layer's waits (WaitFor*, Sleep, WaitUntil, a suspended thread). A test calls it before
-  // Advance so that the waits it means to time out have started. False when that never happened.
+  // the layer's waits (WaitFor*, Sleep, WaitUntil, a suspended thread) and have re-checked after
+  // the latest change (Advance, Set, Release ...). A test calls it before Advance so that the
+  // waits it means to time out have started, and after it to know that they have seen the new
+  // time and are still waiting. False when that never happened.
   static bool AwaitBlocked(size_t count, uint32_t realTimeoutMs = 10'000);
 };
 

@@ -16,7 +16,10 @@ struct WaitState {
   std::mutex mutex;
   std::condition_variable changed;  // any waitable object or the virtual clock changed
   std::condition_variable blockedChanged;  // for AwaitBlocked only
-  size_t blocked = 0;
+  // Threads blocked since the last notification: they have seen every change so far and found
+  // nothing to do. Every notification starts a new generation with none.
+  std::atomic<size_t> blocked{0};
+  std::atomic<uint64_t> generation{0};
   // Mutexes each thread owns, so that they can be abandoned when it ends. Weak: closing the last
   // handle of an owned mutex must still free it.
   std::unordered_map<uint64_t, std::vector<std::weak_ptr<Waitable>>> owned;
@@ -70,7 +73,12 @@ bool AwaitBlocked(size_t count, uint32_t realTimeoutMs) {
 
 Waitable::~Waitable() = default;
 
-void Waitable::NotifyWaiters() { State().changed.notify_all(); }
+void Waitable::NotifyWaiters() {
+  WaitState& s = State();
+  s.generation.fetch_add(1, std::memory_order_relaxed);
+  s.blocked.store(0, std::memory_order_relaxed);
+  s.changed.notify_all();
+}
 
 WaitLock::WaitLock() { State().mutex.lock(); }
 WaitLock::~WaitLock() { State().mutex.unlock(); }
@@ -80,7 +88,8 @@ bool WaitLock::Block(uint64_t deadline) {
   const uint64_t now = clock::Now();
   if (now >= deadline) return false;
   std::unique_lock lock(s.mutex, std::adopt_lock);
-  ++s.blocked;
+  const uint64_t generation = s.generation.load(std::memory_order_relaxed);
+  s.blocked.fetch_add(1, std::memory_order_relaxed);
   s.blockedChanged.notify_all();
   // On the virtual clock only Advance (which notifies) moves time, so no host time-out is needed.
   if (deadline == clock::kNoDeadline || clock::IsVirtual()) {
@@ -89,7 +98,9 @@ bool WaitLock::Block(uint64_t deadline) {
     s.changed.wait_until(lock, std::chrono::steady_clock::now() +
                                    std::chrono::milliseconds(deadline - now));
   }
-  --s.blocked;
+  // Woken without a notification (host time-out, spurious wake-up): no longer blocked.
+  if (s.generation.load(std::memory_order_relaxed) == generation)
+    s.blocked.fetch_sub(1, std::memory_order_relaxed);
   lock.release();
   return true;
 }

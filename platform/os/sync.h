@@ -44,7 +44,7 @@ class Waitable : public std::enable_shared_from_this<Waitable> {
   virtual bool IsSignalledFor(uint64_t thread) const = 0;
   virtual bool Acquire(uint64_t thread) { (void)thread; return false; }
 
-  // Wakes every waiting thread to re-check (wait lock held or not).
+  // Wakes every waiting thread to re-check. Call it with the wait lock held, after the change.
   static void NotifyWaiters();
 
  protected:
