@@ -91,6 +91,11 @@ constexpr DWORD ERROR_BAD_NETPATH = 53;
 constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
 constexpr DWORD ERROR_FILE_TOO_LARGE = 223;
 constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
+// Registry, processes, modules, system information.
+constexpr DWORD ERROR_NOACCESS = 998;
+constexpr DWORD ERROR_INVALID_COMPUTERNAME = 1210;
+constexpr DWORD ERROR_UNSUPPORTED_TYPE = 1630;
+constexpr DWORD ERROR_SERVICE_EXISTS = 1073;
 
 namespace plat {
 // The calling thread's last error, as GetLastError/SetLastError keep it.
