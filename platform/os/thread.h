@@ -25,7 +25,7 @@ namespace plat {
 struct ThreadOptions {
   // Shown by debuggers and tools (the host keeps 15 bytes of it); CurrentThreadName() on the
   // thread returns it whole.
-  std::string name;
+  std::string name{};
   // A hint: mapped to the thread's nice value where the host permits, never a failure.
   int priority = THREAD_PRIORITY_NORMAL;
   // The stack size the original asked for, in bytes; 0 or anything below 64 KiB (the original's
