@@ -40,8 +40,9 @@ class Region {
 };
 
 // Maps `length` bytes of `region` from `offset` into the caller that holds `file` and returns
-// the address the caller sees. 0 when the range is empty or leaves the region, when the file is
-// closed, or when the 32-bit address space is full. Each call makes a new mapping.
+// the address the caller sees. 0 when the range is empty or leaves the region, when the handle's
+// close has taken effect (a request still running on a closing handle may map; the mapping ends
+// with it), or when the 32-bit address space is full. Each call makes a new mapping.
 uint32_t Map(File& file, std::shared_ptr<Region> region, size_t offset, size_t length);
 uint32_t Map(File& file, std::shared_ptr<Region> region);  // the whole region
 
