@@ -1,0 +1,669 @@
+// Input path: the connection's input thread (receiving into the input ring, telnet filtering,
+// echo, device clears), the telnet line editor, and the stream's read operations with their
+// abort, discard and state checks.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "remote/lan/inet_core.h"
+#include "remote/lan/inet_os.h"
+
+using namespace plat::net;
+
+namespace {
+
+sInetDriverHandle* H(pxl_stream* s) { return static_cast<sInetDriverHandle*>(s); }
+
+constexpr int32_t kRxChunk = 16384;
+constexpr int32_t kSelectTimeoutMs = 1000 * 1000;
+
+uint8_t& At(sInetDriverHandle* h, int32_t offset) {
+  return h->ring[(h->readPos + offset) % h->bufferSize];
+}
+
+bool Disconnected(const sInetDriverHandle* h) {
+  return h->disconnected.load() || (h->state.load() & ST_DISCONNECTED);
+}
+
+// ringLock held.
+void EmptyRing(sInetDriverHandle* h) {
+  bool wasFull = h->count >= h->bufferSize;
+  h->readPos = h->writePos = h->count = 0;
+  h->lineCount = h->editedUpTo = 0;
+  if (wasFull) telsock_wakeInputThread(h);
+}
+
+// ringLock held.
+int32_t Available(sInetDriverHandle* h) {
+  if (telnetLineMode(h)) {
+    telnetEditLines(h);
+    return h->lineCount;
+  }
+  return h->count;
+}
+
+}  // namespace
+
+bool telnetLineMode(sInetDriverHandle* h) { return h->telnet && telnetServerEcho(h); }
+
+void telsock_wakeInputThread(sInetDriverHandle* h) {
+  if (h->wakeWrite >= 0) {
+    char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(h->wakeWrite, &c, 1);
+  }
+}
+
+void telnetEditLines(sInetDriverHandle* h) {
+  if (h->count == 0) {
+    h->lineCount = h->editedUpTo = 0;
+    return;
+  }
+  if (h->lineCount > 0) return;
+  // Lines an earlier pass completed are already rewritten: find them by their line feed, so no
+  // reader waits while a complete line is buffered.
+  for (int32_t i = 0; i < h->editedUpTo; ++i)
+    if (At(h, i) == '\n') {
+      h->lineCount = i + 1;
+      return;
+    }
+  int32_t out = h->editedUpTo, in = h->editedUpTo;
+  while (in < h->count) {
+    uint8_t c = At(h, in);
+    if (c == '\r') {
+      if (in + 1 >= h->count) break;  // what follows the CR has not come yet
+      uint8_t n = At(h, in + 1);
+      if (n == 0 || n == '\n') {
+        At(h, out++) = '\n';
+        in += 2;
+        if (!h->lineCount) h->lineCount = out;
+      } else {
+        ++in;  // a CR followed by anything else is dropped
+      }
+      continue;
+    }
+    if (c == 8) {
+      // Backspace erases the byte before it, never the end of a line already entered.
+      if (out > 0 && At(h, out - 1) != '\n') --out;
+      ++in;
+      continue;
+    }
+    At(h, out++) = c;
+    ++in;
+    // A bare line feed ends a line too: clients such as netcat send nothing else.
+    if (c == '\n' && !h->lineCount) h->lineCount = out;
+  }
+  int32_t edited = out;
+  while (in < h->count) At(h, out++) = At(h, in++);
+  h->count = out;
+  h->writePos = (h->readPos + h->count) % h->bufferSize;
+  h->editedUpTo = edited;
+  if (!h->lineCount && h->count >= h->bufferSize) h->lineCount = 1;
+}
+
+int32_t telnetFilterInput(sInetDriverHandle* h, uint8_t* bytes, int32_t length,
+                          int32_t* deviceClears, int32_t* disconnects) {
+  int32_t out = 0;
+  bool echo = telnetServerEcho(h);
+  for (int32_t i = 0; i < length; ++i) {
+    uint8_t b = bytes[i];
+    switch (h->telnetState) {
+      case 1:
+        if (b == TN_IAC) {
+          h->telnetState = 2;
+          continue;
+        }
+        if (b == 0 || b == '\n') {
+          bytes[out++] = '\n';
+          h->telnetState = 0;
+          continue;
+        }
+        h->telnetState = 0;
+        [[fallthrough]];
+      case 0:
+        if (b == TN_IAC) {
+          h->telnetState = 2;
+        } else if (b == 3) {
+          ++*deviceClears;
+        } else if (b == 4) {
+          ++*disconnects;
+        } else if (b == '\r') {
+          h->telnetState = 1;
+          if (echo) bytes[out++] = b;
+        } else if (b == 8) {
+          if (out > 0 && bytes[out - 1] != 8)
+            --out;
+          else
+            bytes[out++] = b;
+        } else {
+          bytes[out++] = b;
+        }
+        continue;
+      case 2:
+        if (b < 240) continue;
+        if (b == TN_BRK || b == TN_IP || b == TN_AO || b == TN_EL) {
+          ++*deviceClears;
+          h->telnetState = 0;
+        } else if (b >= TN_WILL && b <= TN_DONT) {
+          h->pendingVerb = b;
+          h->telnetState = 3;
+        } else if (b == TN_IAC) {
+          bytes[out++] = 255;
+          h->telnetState = 0;
+        } else {
+          h->telnetState = 0;
+        }
+        continue;
+      default: {  // 3: the option byte of a negotiation
+        h->telnetState = 0;
+        uint8_t held = 0;
+        switch (h->pendingVerb) {
+          case TN_WILL: telnetReceivedWill(h, b, &held); break;
+          case TN_WONT: telnetReceivedWont(h, b, &held); break;
+          case TN_DO: telnetReceivedDo(h, b, &held); break;
+          default: telnetReceivedDont(h, b, &held); break;
+        }
+        echo = telnetServerEcho(h);
+        continue;
+      }
+    }
+  }
+  if (out > 0 && telnetServerEcho(h) && !h->echoSuppressed.load())
+    socket_write(h, h->dataSocket, bytes, out, nullptr);
+  return out;
+}
+
+int32_t telsockInputAddBlock(sInetDriverHandle* h) {
+  int32_t room;
+  {
+    std::lock_guard g(h->ringLock);
+    if (h->count >= h->bufferSize) {
+      inet_setEvent(h->inputEvent);
+      return 0;
+    }
+    room = std::min(h->bufferSize - h->count, kRxChunk);
+  }
+  int n = Recv(h->dataSocket, h->rxBuf, room);
+  if (n <= 0) {
+    int e = n == 0 ? 0 : LastError();
+    if (n == 0 || e == WSAECONNABORTED || e == WSAECONNRESET) {
+      uint8_t held = 0;
+      telsock_disconnect(h, false, &held);
+      return 0;
+    }
+    if (e == WSAESHUTDOWN || e == WSAEWOULDBLOCK) return 0;
+    int32_t code = INET_ERR_WINSOCK_BASE + e;
+    INET_REPORT(h, code, OP_DRIVER_ROUTINE, nullptr, "telsockInputAddBlock::recv");
+    return code;
+  }
+  int32_t dcl = 0, disc = 0;
+  if (h->telnet) n = telnetFilterInput(h, h->rxBuf, n, &dcl, &disc);
+  if (n > 0) {
+    std::lock_guard g(h->ringLock);
+    if (h->count == 0) h->readPos = h->writePos = h->editedUpTo = h->lineCount = 0;
+    for (int i = 0; i < n; ++i) {
+      h->ring[h->writePos] = h->rxBuf[i];
+      h->writePos = (h->writePos + 1) % h->bufferSize;
+    }
+    h->count += n;
+  }
+  if (inet_setEvent(h->inputEvent) != 0) {
+    int32_t code = INET_ERR_IO;
+    INET_REPORT(h, code, OP_DRIVER_ROUTINE, nullptr, "telsockInputAddBlock::inet_setEvent");
+  }
+  if (disc) {
+    uint8_t held = 0;
+    telsock_disconnect(h, false, &held);
+  } else {
+    for (int32_t i = 0; i < dcl; ++i) MODULE_DEVCLR_REPORT(h, true);
+  }
+  return 0;
+}
+
+namespace {
+
+void DrainWakePipe(sInetDriverHandle* h) {
+  char buf[64];
+  while (::read(h->wakeRead, buf, sizeof buf) > 0) {
+  }
+}
+
+void InputThread(sInetDriverHandle* h, const char* selectRoutine) {
+  while (!h->closeRequest.load() && !Disconnected(h)) {
+    SocketSet rd;
+    rd.Add(h->wakeRead);
+    bool room;
+    {
+      std::lock_guard g(h->ringLock);
+      room = h->count < h->bufferSize;
+    }
+    if (room) rd.Add(h->dataSocket);
+    SOCKET listener = h->controlListener.load();
+    SOCKET control = h->controlConn.load();
+    if (!h->telnet) {
+      if (listener != INVALID_SOCKET) rd.Add(listener);
+      if (control != INVALID_SOCKET) rd.Add(control);
+    }
+    int n = Select(&rd, nullptr, nullptr, kSelectTimeoutMs);
+    if (h->closeRequest.load()) break;
+    if (n == SOCKET_ERROR) {
+      int32_t code = INET_ERR_WINSOCK_BASE + LastError();
+      INET_REPORT(h, code, OP_DRIVER_ROUTINE, nullptr, selectRoutine);
+      // A select that fails once fails again: give the connection up rather than spin.
+      uint8_t held = 0;
+      telsock_disconnect(h, false, &held);
+      break;
+    }
+    if (n == 0) {
+      inet_setEvent(h->inputEvent);
+      continue;
+    }
+    if (rd.Contains(h->wakeRead)) DrainWakePipe(h);
+    if (rd.Contains(h->dataSocket)) telsockInputAddBlock(h);
+    if (!h->telnet) {
+      if (listener != INVALID_SOCKET && rd.Contains(listener)) socketsHandleControlListener(h);
+      if (control != INVALID_SOCKET && rd.Contains(control)) socketsHandleControlConnection(h);
+    }
+  }
+  // Readers drain what is left and then see the disconnect; wait for the close.
+  inet_setEvent(h->inputEvent);
+  while (!h->closeRequest.load()) {
+    SocketSet rd;
+    rd.Add(h->wakeRead);
+    if (Select(&rd, nullptr, nullptr, -1) == SOCKET_ERROR) break;
+    DrainWakePipe(h);
+    inet_setEvent(h->inputEvent);
+  }
+}
+
+}  // namespace
+
+void telnetInputThreadProcedure(void* handle) {
+  InputThread(static_cast<sInetDriverHandle*>(handle), "telnetInputThreadProcedure::select");
+}
+
+void socketsInputControlThreadProcedure(void* handle) {
+  InputThread(static_cast<sInetDriverHandle*>(handle),
+              "socketsInputControlThreadProcedure::select");
+}
+
+int32_t telsock_inputGetBuffer(sInetDriverHandle* h, const uint8_t** start, int32_t* length,
+                               int32_t op, uint8_t* held) {
+  int32_t avail;
+  {
+    std::lock_guard g(h->ringLock);
+    avail = Available(h);
+  }
+  bool stoppedOnAbort = false;
+  while (avail == 0) {
+    MODULE_UNLOCK_HANDLE(h, held);
+    if (h->inputAbortCode.load()) {
+      stoppedOnAbort = true;
+      break;
+    }
+    if (Disconnected(h)) break;
+    // A response still buffered goes out before the reader waits for the next message.
+    flushOutput(h, false, held);
+    if (inet_waitEvent(h->inputEvent, 0) != 0) {
+      int32_t code = INET_ERR_IO;
+      INET_REPORT(h, code, op, nullptr, "telsock_inputGetBuffer::inet_waitEvent");
+      return code;
+    }
+    if (h->inputAbortCode.load()) {
+      stoppedOnAbort = true;
+      break;
+    }
+    std::lock_guard g(h->ringLock);
+    avail = Available(h);
+  }
+  int32_t abort = h->inputAbortCode.load();
+  if (stoppedOnAbort && abort != 2 && abort != -2) return abort;
+  if (abort && abort != 2 && abort != -2) return abort;
+  std::lock_guard g(h->ringLock);
+  avail = Available(h);
+  if (avail == 0) return abort ? abort : Disconnected(h) ? INET_ERR_DISCONNECT : INET_ERR_TIMEOUT;
+  *start = h->ring + h->readPos;
+  *length = std::min(avail, h->bufferSize - h->readPos);
+  return 0;
+}
+
+void telsock_inputConsume(sInetDriverHandle* h, int32_t length) {
+  std::lock_guard g(h->ringLock);
+  bool wasFull = h->count >= h->bufferSize;
+  length = std::min(length, h->count);
+  h->readPos = (h->readPos + length) % h->bufferSize;
+  h->count -= length;
+  h->lineCount = std::max(0, h->lineCount - length);
+  h->editedUpTo = std::max(0, h->editedUpTo - length);
+  if (h->count == 0) h->readPos = h->writePos = 0;
+  if (wasFull) telsock_wakeInputThread(h);
+}
+
+void telsock_inputDiscard(sInetDriverHandle* h, int32_t op) {
+  if (!h->ring) return;
+  {
+    std::lock_guard g(h->ringLock);
+    EmptyRing(h);
+  }
+  // A device-clear report and a close drop what is there; the other actions also drop input that
+  // is still arriving, for up to about 2.5 s.
+  if (op == OP_DEVCLR_REPORT || op == OP_CLOSE) return;
+  int emptyInARow = 0;
+  for (int pass = 0; pass < 50 && emptyInARow <= 10; ++pass) {
+    inet_waitEvent(h->inputEvent, 50);
+    std::lock_guard g(h->ringLock);
+    if (h->count == 0)
+      ++emptyInARow;
+    else
+      emptyInARow = 0;
+    EmptyRing(h);
+  }
+}
+
+int32_t telsock_inputAbort(sInetDriverHandle* h, int32_t abortCode) {
+  h->inputAbortCode = abortCode;
+  if (inet_setEvent(h->inputEvent) != 0) {
+    int32_t code = INET_ERR_IO;
+    INET_REPORT(h, code, OP_DRIVER_ROUTINE, nullptr, "telsock_inputAbort::inet_setEvent");
+    return code;
+  }
+  return 0;
+}
+
+void telsock_clearInputAbort(sInetDriverHandle* h) { h->inputAbortCode = 0; }
+
+int32_t MODULE_ABORT_INPUT(sInetDriverHandle* h, int32_t abortCode, bool wait, int32_t,
+                           uint8_t*) {
+  h->state |= ST_INPUT_ABORTED;
+  int32_t owner = h->slots[0].owner;
+  bool mark = wait && owner >= OP_GETCHAR && owner <= OP_GETBLOCK;
+  if (mark) h->inAbortWaiting = 1;
+  telsock_inputAbort(h, abortCode);
+  return mark ? 1 : 0;
+}
+
+int32_t MODULE_CLEAR_ABORT_INPUT(sInetDriverHandle* h, int32_t, uint8_t* held) {
+  if (!(h->state.load() & ST_INPUT_ABORTED)) return INET_NOTHING_TO_DO;
+  telsock_clearInputAbort(h);
+  if (int32_t r = MODULE_LOCK_HANDLE(h, kLockTimeoutMs, held)) return r;
+  h->state &= ~ST_INPUT_ABORTED;
+  return 0;
+}
+
+int32_t MODULE_DISCARDINPUT(sInetDriverHandle* h, int32_t op, uint8_t* held) {
+  h->pendingCode = h->lastCode = kNoCode;
+  h->pendingFlags = 0;
+  if (h->chunk.start && h->chunk.length > 0) telsock_inputConsume(h, h->chunk.length);
+  h->chunk = {nullptr, 0, -1, 0};
+  bool was = *held != 0;
+  MODULE_UNLOCK_HANDLE(h, held);
+  telsock_inputDiscard(h, op);
+  if (was) return MODULE_LOCK_HANDLE(h, kLockTimeoutMs, held);
+  return 0;
+}
+
+int32_t inputBufferCount(sInetDriverHandle* h, int32_t* count, uint8_t*) {
+  int32_t n = 0;
+  bool inChunk = h->chunk.start && h->chunk.remaining > 0;
+  if (inChunk) n += h->chunk.remaining;
+  {
+    std::lock_guard g(h->ringLock);
+    int32_t avail = telnetLineMode(h) ? h->lineCount : h->count;
+    if (h->chunk.start) avail -= h->chunk.length;
+    n += std::max(0, avail);
+  }
+  if (h->pendingFlags & 1) ++n;
+  if (h->pendingFlags & 2) ++n;
+  if (n < 0) {
+    *count = 0;
+    return INET_ERR_SYSTEM;
+  }
+  *count = n;
+  return 0;
+}
+
+bool getDriverStateErrorChk(sInetDriverHandle* h, int32_t* status, uint16_t* code, int32_t op,
+                            uint8_t* held) {
+  MODULE_LOCK_HANDLE(h, kLockTimeoutMs, held);
+  if (*status) {
+    int32_t mag = *status < 0 ? -*status : *status;
+    uint32_t s = h->state.load();
+    if (mag == INET_ERR_DEVICE_CLEAR && !(s & ST_DCL_PENDING) &&
+        (s & (ST_CLOSED | ST_CLOSING | ST_RESETTING | ST_EOF | ST_DISCONNECTED))) {
+      *status = -mag;
+    } else if (*status > 0) {
+      INET_REPORT(h, *status, op, nullptr, "getDriverStateErrorChk");
+    }
+    if (mag == INET_ERR_DISCONNECT && !h->disconnectSeen) {
+      if (!(h->state.load() & ST_DISCONNECTED)) MODULE_DISCONNECTDRVR(h, true, held);
+      h->disconnectSeen = 1;
+    }
+  }
+  bool stop = false;
+  uint16_t stopCode = kNoCode;
+  int32_t reason = 0;
+  bool waitedDisconnect = false, waitedDcl = false;
+  for (;;) {
+    uint32_t s = h->state.load();
+    if (!(s & (ST_CLOSED | ST_CLOSING | ST_DISCONNECTED | ST_EOF | ST_RESETTING | ST_DCL_PENDING |
+               ST_EOM_PARSED | ST_INPUT_ABORTED)))
+      break;
+    if (s & (ST_CLOSED | ST_CLOSING)) {
+      stop = true, stopCode = PXL_CODE_EOF, reason = INET_ERR_INVALID_HANDLE;
+      break;
+    }
+    if ((s & ST_DISCONNECTED) && (h->disconnectSeen || *status != 0)) {
+      h->disconnectSeen = 1;
+      if (!waitedDisconnect) {
+        waitedDisconnect = true;
+        MODULE_WAIT_SYNC(h, &h->disconnectSync, kLockTimeoutMs, op, held);
+        MODULE_LOCK_HANDLE(h, kLockTimeoutMs, held);
+        continue;
+      }
+      stop = true, stopCode = PXL_CODE_EOF, reason = INET_ERR_DISCONNECT;
+      break;
+    }
+    if (s & ST_RESETTING) {
+      stop = true, stopCode = h->eofCode, reason = INET_ERR_RESET;
+      break;
+    }
+    if (s & ST_EOF) {
+      stop = true, stopCode = h->eofCode, reason = INET_ERR_EOF_TERMINATE;
+      break;
+    }
+    if (!(s & ST_DCL_PENDING)) {
+      if ((s & ST_INPUT_ABORTED) && !(s & ST_DISCONNECTED)) {
+        stop = true, stopCode = PXL_CODE_EOF, reason = INET_ERR_SYSTEM;
+      } else if ((s & ST_EOM_PARSED) && !(s & ST_DISCONNECTED)) {
+        MODULE_PUTFLUSH(h, op, true, held);
+      }
+      break;
+    }
+    if (!waitedDcl) {
+      waitedDcl = true;
+      MODULE_WAIT_SYNC(h, &h->dclSync, kLockTimeoutMs, op, held);
+      MODULE_LOCK_HANDLE(h, kLockTimeoutMs, held);
+      continue;
+    }
+    stop = true, stopCode = PXL_CODE_DCAS, reason = INET_ERR_DEVICE_CLEAR;
+    if (h->dclCodeState == kNoCode) h->dclCodeState = PXL_CODE_DCAS;
+    break;
+  }
+  int32_t mag = *status < 0 ? -*status : *status;
+  if (stop && reason != mag) {
+    int32_t r = reason;
+    INET_REPORT(h, r, op, status, "getDriverStateErrorChk");
+  }
+  mag = *status < 0 ? -*status : *status;
+  bool result;
+  uint16_t c = stopCode;
+  if (mag == 0 || (mag >= 32 && mag <= 36)) {
+    *status = 0;
+    result = stop;
+  } else if (inetSoftCode(mag)) {
+    result = true;
+  } else {
+    result = true;
+    if (c == kNoCode) c = PXL_CODE_EOF;
+  }
+  bool hard = mag != 0 && !(mag >= 32 && mag <= 36) && !inetSoftCode(mag);
+  if (op == OP_GETCHAR || hard) {
+    if (op == OP_GETCHAR && result && c == kNoCode) c = PXL_CODE_EOF;
+    if (c != kNoCode && c > PXL_CODE_EOF) c = PXL_CODE_EOF;
+    *code = c;
+  } else {
+    *code = kNoCode;
+    if (stop && c != kNoCode) *code = c;
+  }
+  return result;
+}
+
+// Fetches the next chunk; false with *code when the read ends.
+static bool NextChunk(sInetDriverHandle* h, uint16_t* code, int32_t op, uint8_t* held) {
+  h->chunk = {nullptr, 0, -1, 0};
+  const uint8_t* start = nullptr;
+  int32_t length = 0;
+  int32_t r = telsock_inputGetBuffer(h, &start, &length, op, held);
+  if (r != 0) {
+    int32_t st = r;
+    if (getDriverStateErrorChk(h, &st, code, op, held)) return false;
+    r = telsock_inputGetBuffer(h, &start, &length, op, held);
+  }
+  if (r != 0 || length <= 0) {
+    int32_t c = INET_ERR_SYSTEM;
+    INET_REPORT(h, c, op, nullptr, "getInputBuffer");
+    *code = PXL_CODE_EOF;
+    return false;
+  }
+  h->chunk = {start, length, length, 0};
+  return true;
+}
+
+int32_t getInputBuffer(sInetDriverHandle* h, uint16_t* code, int32_t op, uint8_t* held) {
+  return NextChunk(h, code, op, held) ? 0 : INET_ERR_SYSTEM;
+}
+
+namespace {
+
+constexpr uint32_t kNeedsCheck = ST_DISCONNECTED | ST_DCL_PENDING | ST_EOM_PARSED | ST_INPUT_ABORTED;
+
+// Takes the chunk's bytes out of the ring once the last of them has been read.
+void ConsumeIfDone(sInetDriverHandle* h) {
+  if (h->chunk.start && h->chunk.remaining <= 0) {
+    telsock_inputConsume(h, h->chunk.length);
+    h->chunk = {nullptr, 0, -1, 0};
+  }
+}
+
+}  // namespace
+
+pxl_code MODULE_GETCHAR(pxl_stream* s) {
+  sInetDriverHandle* h = H(s);
+  uint8_t held = 0;
+  int32_t st = MODULE_ENTER_DRIVER(h, SLOT_INPUT, OP_GETCHAR, &held);
+  if (st) {
+    int32_t mag = st < 0 ? -st : st;
+    if (mag == INET_ERR_INVALID_HANDLE) return PXL_CODE_EOF;
+    pxl_code c = (mag == INET_ERR_RESET || mag == INET_ERR_EOF_TERMINATE) ? h->eofCode : static_cast<pxl_code>(PXL_CODE_EOF);
+    h->lastCode = c;
+    return c;
+  }
+  uint16_t code = kNoCode;
+  int32_t status = 0;
+  bool have = false;
+  if (h->state.load() & kNeedsCheck) {
+    if (getDriverStateErrorChk(h, &status, &code, OP_GETCHAR, &held)) have = true;
+  }
+  if (!have && h->pendingFlags & 1) {
+    h->pendingFlags &= ~1;
+    code = h->lastCode;
+    have = true;
+  } else if (!have && h->pendingFlags & 2) {
+    h->pendingFlags &= ~2;
+    code = h->pendingCode;
+    have = true;
+  }
+  if (!have) {
+    if (!(h->chunk.start && h->chunk.remaining > 0) && !NextChunk(h, &code, OP_GETCHAR, &held)) {
+      have = true;
+    } else {
+      code = h->chunk.start[h->chunk.cursor++];
+      --h->chunk.remaining;
+      ConsumeIfDone(h);
+    }
+  }
+  if (code > PXL_CODE_EOF) {
+    int32_t c = INET_ERR_SYSTEM;
+    INET_REPORT(h, c, OP_GETCHAR, &status, "MODULE_GETCHAR");
+    code = PXL_CODE_EOF;
+  }
+  h->lastCode = code;
+  MODULE_EXIT_DRIVER(h, SLOT_INPUT, OP_GETCHAR, &status, &held);
+  return code;
+}
+
+int32_t MODULE_UNGETCHAR(pxl_stream* s) {
+  sInetDriverHandle* h = H(s);
+  uint8_t held = 0;
+  int32_t status = MODULE_ENTER_DRIVER(h, SLOT_INPUT, OP_UNGETCHAR, &held);
+  if (status) return status;
+  uint16_t code = kNoCode;
+  bool stop = (h->state.load() & kNeedsCheck) &&
+              getDriverStateErrorChk(h, &status, &code, OP_UNGETCHAR, &held);
+  if (!stop) h->pendingFlags |= 1;
+  return MODULE_EXIT_DRIVER(h, SLOT_INPUT, OP_UNGETCHAR, &status, &held);
+}
+
+int32_t MODULE_GETBLOCK(pxl_stream* s, uint8_t* dest, int32_t n) {
+  sInetDriverHandle* h = H(s);
+  uint8_t held = 0;
+  int32_t status = MODULE_ENTER_DRIVER(h, SLOT_INPUT, OP_GETBLOCK, &held);
+  if (status) return 0;
+  int32_t got = 0;
+  if (!dest) {
+    int32_t c = INET_ERR_PARAMETER;
+    INET_REPORT(h, c, OP_GETBLOCK, &status, "MODULE_GETBLOCK");
+  } else if (n > 0) {
+    uint16_t code = kNoCode;
+    bool ended = false;
+    if ((h->state.load() & kNeedsCheck) &&
+        getDriverStateErrorChk(h, &status, &code, OP_GETBLOCK, &held)) {
+      if (code != kNoCode) {
+        h->pendingCode = code;
+        h->pendingFlags |= 2;
+      }
+      ended = true;
+    }
+    for (int bit : {1, 2}) {
+      if (ended || got >= n || !(h->pendingFlags & bit)) continue;
+      uint16_t c = bit == 1 ? h->lastCode : h->pendingCode;
+      if (c >= PXL_CODE_END) {
+        ended = true;
+        continue;
+      }
+      h->pendingFlags &= ~bit;
+      dest[got++] = static_cast<uint8_t>(c);
+    }
+    if (n > 2048) MODULE_UNLOCK_HANDLE(h, &held);
+    while (!ended && got < n) {
+      if (!(h->chunk.start && h->chunk.remaining > 0)) {
+        if (!NextChunk(h, &code, OP_GETBLOCK, &held)) {
+          if (code != kNoCode && code != PXL_CODE_EOF) {
+            h->pendingCode = code;
+            h->pendingFlags |= 2;
+          }
+          break;
+        }
+      }
+      int32_t k = std::min(h->chunk.remaining, n - got);
+      std::memcpy(dest + got, h->chunk.start + h->chunk.cursor, static_cast<size_t>(k));
+      h->chunk.cursor += k;
+      h->chunk.remaining -= k;
+      got += k;
+      ConsumeIfDone(h);
+    }
+    if (got > 0) h->lastCode = dest[got - 1];
+  }
+  MODULE_EXIT_DRIVER(h, SLOT_INPUT, OP_GETBLOCK, &status, &held);
+  return got;
+}
