@@ -1,0 +1,227 @@
+#include "core/pool_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct Pair {
+  uint32_t a;
+  uint32_t b;
+};
+
+std::vector<std::pair<uint32_t, uint32_t>> Pairs(const cPoolList& list) {
+  std::vector<std::pair<uint32_t, uint32_t>> out;
+  for (void* p = list.First(); p; p = list.Next(p)) {
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    out.emplace_back(v.a, v.b);
+  }
+  return out;
+}
+
+std::vector<uint32_t> Words(const cPoolList& list) {
+  std::vector<uint32_t> out;
+  for (void* p = list.First(); p; p = list.Next(p)) out.push_back(*static_cast<uint32_t*>(p));
+  return out;
+}
+
+TEST(PoolListTest, FullPoolFailsUntilAnElementIsRemoved) {
+  cPoolList list;
+  list.Init(2, sizeof(uint32_t));
+  const uint32_t one = 1, two = 2, three = 3;
+  void* first = list.InsertAfter(nullptr, &one);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(list.InsertAfter(nullptr, &two), nullptr);
+  EXPECT_EQ(list.ErrorCode(), 0u);
+  EXPECT_EQ(list.InsertAfter(nullptr, &three), nullptr);
+  EXPECT_EQ(list.ErrorCode(), cPoolList::kErrorFull);
+  EXPECT_EQ(list.Count(), 2u);
+
+  EXPECT_EQ(list.Remove(first), first);
+  EXPECT_NE(list.InsertAfter(nullptr, &three), nullptr);
+  EXPECT_EQ(Words(list), (std::vector<uint32_t>{2, 3}));
+  // The error code stays until the next Init.
+  EXPECT_EQ(list.ErrorCode(), cPoolList::kErrorFull);
+  list.Init(2, sizeof(uint32_t));
+  EXPECT_EQ(list.ErrorCode(), 0u);
+  EXPECT_TRUE(list.IsEmpty());
+}
+
+TEST(PoolListTest, RemoveFromEmptyListSetsErrorTwo) {
+  cPoolList list;
+  list.Init(4, 8);
+  const uint64_t v = 7;
+  void* p = list.InsertBefore(nullptr, &v);
+  ASSERT_NE(list.Remove(p), nullptr);
+  EXPECT_EQ(list.Remove(p), nullptr);
+  EXPECT_EQ(list.ErrorCode(), cPoolList::kErrorEmpty);
+}
+
+TEST(PoolListTest, InsertBeforeAndAfterLinkBothWays) {
+  cPoolList list;
+  list.Init(8, sizeof(uint32_t));
+  const uint32_t v[] = {1, 2, 3, 4, 5};
+  void* two = list.InsertAfter(nullptr, &v[1]);     // [2]
+  list.InsertBefore(nullptr, &v[0]);                // [1 2]  head
+  void* four = list.InsertAfter(two, &v[3]);        // [1 2 4]
+  list.InsertBefore(four, &v[2]);                   // [1 2 3 4]
+  list.InsertAfter(four, &v[4]);                    // [1 2 3 4 5]  tail
+  EXPECT_EQ(Words(list), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+  std::vector<uint32_t> back;
+  for (void* p = list.Last(); p; p = list.Prev(p)) back.push_back(*static_cast<uint32_t*>(p));
+  EXPECT_EQ(back, (std::vector<uint32_t>{5, 4, 3, 2, 1}));
+
+  // Removing the head, the tail and a middle element keeps both directions consistent.
+  list.Remove(list.First());
+  list.Remove(list.Last());
+  list.Remove(four);
+  EXPECT_EQ(Words(list), (std::vector<uint32_t>{2, 3}));
+  EXPECT_EQ(*static_cast<uint32_t*>(list.Prev(list.Last())), 2u);
+  EXPECT_EQ(list.Count(), 2u);
+}
+
+TEST(PoolListTest, PointersThatAreNoElementsAreRefused) {
+  cPoolList list;
+  list.Init(3, 12);
+  const uint8_t data[12] = {9};
+  void* p = list.InsertAfter(nullptr, data);
+  ASSERT_NE(p, nullptr);
+  uint8_t outside[12] = {};
+  EXPECT_EQ(list.Remove(outside), nullptr);
+  EXPECT_EQ(list.Remove(static_cast<uint8_t*>(p) + 4), nullptr);
+  EXPECT_EQ(list.InsertAfter(outside, data), nullptr);
+  EXPECT_EQ(list.Next(outside), nullptr);
+  ASSERT_EQ(list.Remove(p), p);
+  EXPECT_EQ(list.Count(), 0u);
+  // A removed element is no longer one of the list's.
+  EXPECT_EQ(list.InsertAfter(nullptr, data), p);  // the node is reused
+  list.Remove(p);
+  EXPECT_EQ(list.Next(p), nullptr);
+}
+
+TEST(PoolListTest, PayloadsAreAlignedForRecordsOfDoubles) {
+  cPoolList list;
+  list.Init(5, 13);
+  const uint8_t data[13] = {};
+  for (int i = 0; i < 5; ++i) {
+    void* p = list.InsertAfter(nullptr, data);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 8, 0u);
+  }
+}
+
+TEST(PoolListTest, OrderedInsertionKeepsDuplicatesInArrivalOrder) {
+  cPoolList list;
+  list.Init(8, sizeof(Pair));
+  for (Pair p : {Pair{2, 5}, Pair{1, 9}, Pair{2, 1}, Pair{2, 5}}) {
+    ASSERT_NE(list.InsertOrdered(cPoolList::kOrderedKeepDuplicates, cPoolList::kKeyDwordPair, &p),
+              nullptr);
+  }
+  using P = std::pair<uint32_t, uint32_t>;
+  EXPECT_EQ(Pairs(list), (std::vector<P>{{1, 9}, {2, 1}, {2, 5}, {2, 5}}));
+
+  // With a 32-bit key only the first word counts: equal keys stay in arrival order.
+  cPoolList byFirst;
+  byFirst.Init(8, sizeof(Pair));
+  for (Pair p : {Pair{2, 5}, Pair{1, 9}, Pair{2, 1}, Pair{0xFFFFFFFF, 0}, Pair{2, 0}}) {
+    byFirst.InsertOrdered(cPoolList::kOrderedKeepDuplicates, cPoolList::kKeyDword, &p);
+  }
+  EXPECT_EQ(Pairs(byFirst), (std::vector<P>{{1, 9}, {2, 5}, {2, 1}, {2, 0}, {0xFFFFFFFF, 0}}));
+}
+
+TEST(PoolListTest, OrderedInsertionModesForAnExistingKey) {
+  using P = std::pair<uint32_t, uint32_t>;
+  const struct {
+    uint32_t mode;
+    bool returnsElement;
+    std::vector<P> expected;
+  } cases[] = {
+      {cPoolList::kOrderedKeepDuplicates, true, {{1, 0}, {3, 0}, {3, 7}, {5, 0}}},
+      {cPoolList::kOrderedReplace, true, {{1, 0}, {3, 7}, {5, 0}}},
+      {cPoolList::kOrderedUnique, false, {{1, 0}, {3, 0}, {5, 0}}},
+      {9, true, {{1, 0}, {3, 0}, {5, 0}, {3, 7}}},  // any other mode appends
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    cPoolList list;
+    list.Init(4, sizeof(Pair));
+    for (Pair p : {Pair{1, 0}, Pair{3, 0}, Pair{5, 0}}) {
+      list.InsertOrdered(0, cPoolList::kKeyDword, &p);
+    }
+    const Pair dup{3, 7};
+    void* r = list.InsertOrdered(c.mode, cPoolList::kKeyDword, &dup);
+    EXPECT_EQ(r != nullptr, c.returnsElement);
+    if (r) {
+      EXPECT_EQ(static_cast<Pair*>(r)->b, 7u);
+    }
+    EXPECT_EQ(Pairs(list), c.expected);
+    EXPECT_EQ(list.ErrorCode(), 0u);
+  }
+}
+
+TEST(PoolListTest, ReplacingNeedsNoFreeNodeButANewKeyDoes) {
+  cPoolList list;
+  list.Init(2, sizeof(Pair));
+  const Pair a{1, 0}, b{2, 0}, b2{2, 9}, c{3, 0};
+  list.InsertOrdered(1, cPoolList::kKeyDword, &a);
+  list.InsertOrdered(1, cPoolList::kKeyDword, &b);
+  EXPECT_NE(list.InsertOrdered(1, cPoolList::kKeyDword, &b2), nullptr);
+  EXPECT_EQ(list.ErrorCode(), 0u);
+  EXPECT_EQ(list.InsertOrdered(1, cPoolList::kKeyDword, &c), nullptr);
+  EXPECT_EQ(list.ErrorCode(), cPoolList::kErrorFull);
+}
+
+TEST(PoolListTest, KeysOfEveryWidthCompareUnsigned) {
+  struct Rec {
+    uint8_t bytes[8];
+  };
+  const struct {
+    uint32_t keyType;
+    Rec low, high;
+  } cases[] = {
+      {cPoolList::kKeyByte, {{0x7F}}, {{0x80}}},
+      {cPoolList::kKeyWord, {{0xFF, 0x7F}}, {{0x00, 0x80}}},
+      {cPoolList::kKeyDword, {{0xFF, 0xFF, 0xFF, 0x7F}}, {{0, 0, 0, 0x80}}},
+      {cPoolList::kKeyDwordPair, {{1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}}, {{2, 0, 0, 0, 0, 0, 0, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keyType);
+    cPoolList list;
+    list.Init(2, sizeof(Rec));
+    list.InsertOrdered(0, c.keyType, &c.high);
+    list.InsertOrdered(0, c.keyType, &c.low);
+    EXPECT_EQ(std::memcmp(list.First(), &c.low, sizeof(Rec)), 0);
+    void* found = list.FindByKey(c.keyType, &c.high);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found, list.Last());
+  }
+}
+
+TEST(PoolListTest, FindByKeyAndFindBytes) {
+  cPoolList list;
+  list.Init(4, sizeof(Pair));
+  const Pair a{4, 1}, b{4, 2}, c{6, 3};
+  list.InsertAfter(nullptr, &a);
+  void* pb = list.InsertAfter(nullptr, &b);
+  list.InsertAfter(nullptr, &c);
+  const uint32_t key4 = 4, key5 = 5;
+  EXPECT_EQ(list.FindByKey(cPoolList::kKeyDword, &key4), list.First());  // the first match
+  EXPECT_EQ(list.FindByKey(cPoolList::kKeyDword, &key5), nullptr);
+  EXPECT_EQ(list.FindBytes(&b), pb);
+  const Pair missing{4, 3};
+  EXPECT_EQ(list.FindBytes(&missing), nullptr);
+  // A key wider than the element never matches.
+  cPoolList narrow;
+  narrow.Init(2, 2);
+  const uint16_t w = 4;
+  narrow.InsertAfter(nullptr, &w);
+  EXPECT_EQ(narrow.FindByKey(cPoolList::kKeyDword, &key4), nullptr);
+  EXPECT_EQ(narrow.InsertOrdered(0, cPoolList::kKeyDword, &key4), nullptr);
+}
+
+}  // namespace
