@@ -1,0 +1,128 @@
+#include "platform/ui/message_box.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/ui/modal.h"
+#include "platform/ui/window.h"
+#include "platform/ui/wm_state.h"
+
+namespace ui {
+namespace {
+
+constexpr const char* kBoxClass = "#32770";
+
+struct Boxes {
+  std::mutex mutex;
+  MessageBoxResponder responder;
+  std::vector<MessageBoxRequest> open;
+};
+
+Boxes& B() {
+  static Boxes* boxes = new Boxes;  // never destroyed: boxes may close while statics go away
+  return *boxes;
+}
+
+LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  // Closing the box from its caption answers Cancel, as the drawn box will.
+  if (msg == WM_CLOSE) {
+    EndModalLoop(hwnd, IDCANCEL);
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+void EnsureBoxClass() {
+  WNDCLASS probe;
+  if (GetClassInfo(kBoxClass, &probe)) return;
+  WNDCLASS wc;
+  wc.lpfnWndProc = BoxProc;
+  wc.lpszClassName = kBoxClass;
+  (void)RegisterClass(wc);  // another thread may have registered it meanwhile
+}
+
+}  // namespace
+
+int DefaultMessageBoxAnswer(UINT type) {
+  static const std::vector<std::vector<int>> kButtons = {
+      {IDOK},
+      {IDOK, IDCANCEL},
+      {IDABORT, IDRETRY, IDIGNORE},
+      {IDYES, IDNO, IDCANCEL},
+      {IDYES, IDNO},
+      {IDRETRY, IDCANCEL},
+      {IDCANCEL, IDTRYAGAIN, IDCONTINUE},
+  };
+  const UINT kind = type & MB_TYPEMASK;
+  if (kind >= kButtons.size()) return IDOK;
+  const std::vector<int>& buttons = kButtons[kind];
+  const size_t def = (type & MB_DEFMASK) >> 8;
+  return def < buttons.size() ? buttons[def] : buttons.front();
+}
+
+MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder) {
+  std::lock_guard lock(B().mutex);
+  std::swap(B().responder, responder);
+  return responder;
+}
+
+int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+  if (owner && !IsWindow(owner)) {
+    plat::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  EnsureBoxClass();
+  const char* title = caption ? caption : "Error";
+  const DWORD exStyle = (type & (MB_TOPMOST | MB_SYSTEMMODAL)) ? WS_EX_TOPMOST : 0;
+  const HWND box = CreateWindowEx(exStyle | WS_EX_DLGMODALFRAME, kBoxClass, title,
+                                  WS_POPUP | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, nullptr, nullptr);
+  if (!box) return 0;
+
+  MessageBoxRequest req;
+  req.box = box;
+  req.owner = owner;
+  req.text = text ? text : "";
+  req.caption = title;
+  req.type = type;
+  req.thread = detail::Self();
+  MessageBoxResponder responder;
+  {
+    std::lock_guard lock(B().mutex);
+    B().open.push_back(req);
+    responder = B().responder;
+  }
+  const int answer = responder ? responder(req) : DefaultMessageBoxAnswer(type);
+  if (answer != 0) EndModalLoop(box, answer);
+
+  const int code = RunModal(box);
+  {
+    std::lock_guard lock(B().mutex);
+    std::erase_if(B().open, [&](const MessageBoxRequest& r) { return r.box == box; });
+  }
+  DestroyWindow(box);
+  return code < 0 ? 0 : code;
+}
+
+BOOL AnswerMessageBox(HWND box, int answer) {
+  if (answer == 0) return FALSE;
+  {
+    std::lock_guard lock(B().mutex);
+    const auto& open = B().open;
+    if (std::none_of(open.begin(), open.end(), [&](const MessageBoxRequest& r) { return r.box == box; }))
+      return FALSE;
+  }
+  return EndModalLoop(box, answer);
+}
+
+std::vector<MessageBoxRequest> OpenMessageBoxes() {
+  std::vector<MessageBoxRequest> open;
+  {
+    std::lock_guard lock(B().mutex);
+    open = B().open;
+  }
+  std::erase_if(open, [](const MessageBoxRequest& r) { return !IsWindow(r.box); });
+  return open;
+}
+
+}  // namespace ui

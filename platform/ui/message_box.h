@@ -1,0 +1,45 @@
+// Message boxes without a screen. A box is a real window (class "#32770", the caption as its
+// title, owned by the given window) that runs modally on the calling thread, so the thread keeps
+// handling its messages while the box is up. Its answer comes from the responder: a test scripts
+// it (and records the texts); without one, each box takes its default button at once, as pressing
+// Enter would. The drawn box replaces the responder when the drawing work arrives.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/windef.h"
+#include "platform/ui/winuser.h"
+
+namespace ui {
+
+struct MessageBoxRequest {
+  HWND box;           // the box's window (EndModalLoop-able through AnswerMessageBox)
+  HWND owner;
+  std::string text;
+  std::string caption;
+  UINT type = 0;      // MB_* style bits as given
+  uint64_t thread = 0;
+};
+
+// Called on the box's thread once the box exists and before it runs. Answers an ID* code to close
+// the box with it, or 0 to leave it open for a later AnswerMessageBox.
+using MessageBoxResponder = std::function<int(const MessageBoxRequest&)>;
+
+// Installs the responder for every thread and returns the previous one (an empty one restores
+// the default buttons).
+MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder);
+
+// Shows a box and returns the button pressed (IDOK ...), or 0 when it could not run (a quit
+// request ended it). A null caption shows "Error". The owner is disabled while the box is up.
+int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
+
+// Closes an open box with the answer; any thread may call it. FALSE when hwnd is no open box.
+BOOL AnswerMessageBox(HWND box, int answer);
+// The boxes that are up now, oldest first.
+std::vector<MessageBoxRequest> OpenMessageBoxes();
+// The button the box takes without a responder (its default button).
+int DefaultMessageBoxAnswer(UINT type);
+
+}  // namespace ui
