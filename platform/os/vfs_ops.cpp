@@ -437,16 +437,19 @@ bool GetDiskFreeSpace(std::string_view path, FreeSpace& out) {
   char drive = 0;
   std::string host;
   if (!DriveOf(path, drive, host)) return false;
+  std::function<bool(char, FreeSpace&)> hook;
   {
     std::lock_guard lock(g_hookLock);
-    if (g_freeSpaceHook) {
-      if (!g_freeSpaceHook(drive, out)) {
-        if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_NOT_READY);
-        return false;
-      }
-      SetLastError(ERROR_SUCCESS);
-      return true;
+    hook = g_freeSpaceHook;
+  }
+  if (hook) {
+    SetLastError(ERROR_SUCCESS);
+    if (!hook(drive, out)) {
+      if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_NOT_READY);
+      return false;
     }
+    SetLastError(ERROR_SUCCESS);
+    return true;
   }
   struct statvfs sv {};
   if (::statvfs(host.c_str(), &sv) != 0) return FailErrno(host);

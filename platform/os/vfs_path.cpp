@@ -273,15 +273,13 @@ std::string DriveHostPath(char letter) {
   char upper = FoldChar(letter);
   if (upper < 'A' || upper > 'Z') return {};
   std::string dir = ConfiguredDrive(upper);
-  if (upper == 'C') {
-    if (dir.empty()) dir = RootPath("drives/c");
-    MakeDirs(dir);
-    return dir;
-  }
+  if (upper == 'C' && dir.empty()) dir = RootPath("drives/c");
   if (dir.empty()) return {};
   struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
-  return dir;
+  if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dir;
+  // C: is the instrument's disk: it is always there.
+  if (upper == 'C' && MakeDirs(dir)) return dir;
+  return {};
 }
 
 DWORD GetLogicalDrives() {
