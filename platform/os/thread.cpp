@@ -8,6 +8,8 @@
 #include <climits>
 #include <utility>
 
+#include "platform/os/crt.h"
+
 namespace plat {
 namespace {
 
@@ -74,6 +76,8 @@ void* Thread::Main(void* arg) {
   std::shared_ptr<Thread> self = std::move(*static_cast<std::shared_ptr<Thread>*>(arg));
   delete static_cast<std::shared_ptr<Thread>*>(arg);
 
+  // Every thread of the instrument runs with the "C" locale and its floating-point settings.
+  crt::InitThreadRuntime();
   detail::AdoptThreadId(self->id_);
   if (!self->name_.empty()) SetCurrentThreadName(self->name_);
   {
