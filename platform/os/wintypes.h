@@ -96,6 +96,7 @@ constexpr DWORD ERROR_NOACCESS = 998;
 constexpr DWORD ERROR_INVALID_COMPUTERNAME = 1210;
 constexpr DWORD ERROR_UNSUPPORTED_TYPE = 1630;
 constexpr DWORD ERROR_SERVICE_EXISTS = 1073;
+constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
 
 namespace plat {
 // The calling thread's last error, as GetLastError/SetLastError keep it.
