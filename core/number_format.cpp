@@ -360,6 +360,8 @@ double PowerOf10(int k) { return static_cast<double>(PowerOf10Extended(k)); }
 
 char* FormatExpDouble(double value, char* buffer, size_t size, int precision) {
   if (buffer == nullptr || size == 0) return buffer;
+  // The instrument never shows "nan" or "inf": an invalid value has its own text.
+  if (!std::isfinite(value)) return CopyOut(kUnavailableText, buffer, size);
   if (precision < 0) precision = 0;
   if (precision > 40) precision = 40;
   plat::crt::Snprintf(buffer, size, "%.*e", precision, value);

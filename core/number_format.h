@@ -64,7 +64,8 @@ double PowerOf10(int k);
 // a * 10^b (b < 0 divides).
 double ScaleByPowerOf10(int32_t a, int b);
 
-// The run-time library's "%.*e" text (three exponent digits, as the instrument's files carry).
+// The run-time library's "%.*e" text (three exponent digits, as the instrument's files carry);
+// kUnavailableText for NaN and infinities.
 char* FormatExpDouble(double value, char* buffer, size_t size, int precision);
 char* FormatExpFloat(float value, char* buffer, size_t size, int precision);
 

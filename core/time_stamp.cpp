@@ -1,10 +1,10 @@
 #include "core/time_stamp.h"
 
-#include <atomic>
 #include <ctime>
 #include <mutex>
 
 #include "platform/os/clock.h"
+#include "platform/os/inst_time.h"
 
 namespace {
 
@@ -27,11 +27,6 @@ sTimeStamp StampFromHundredths(int64_t h) {
   s.hundredths = static_cast<uint8_t>(h % 100);
   return s;
 }
-
-// The instrument's clock is the host's wall clock plus this offset (seconds); setting the
-// instrument's date and time moves the offset, never the host's clock.
-std::atomic<int64_t> gClockOffsetSeconds{0};
-std::atomic<void (*)()> gTimeChangeNotifier{nullptr};
 
 std::mutex gCacheLock;
 bool gTimeValid = false;
@@ -97,10 +92,9 @@ sTimeStamp SubtractTimeStamps(const sTimeStamp& a, const sTimeStamp& b) {
 void GetTimeStamp(sTimeStamp& stamp) {
   std::lock_guard<std::mutex> lock(gCacheLock);
   if (!gTimeValid) {
-    const plat::clock::WallTime now = plat::clock::WallNow();
-    const time_t t = static_cast<time_t>(now.seconds + gClockOffsetSeconds.load());
+    const plat::clock::WallTime now = plat::insttime::Now();
     std::tm local{};
-    localtime_r(&t, &local);
+    plat::insttime::ToLocal(now.seconds, &local);
     sTimeStamp s{};
     s.hundredths = static_cast<uint8_t>(now.milliseconds / 10);
     s.seconds = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
@@ -134,15 +128,11 @@ int SetSystemTimeFromStamp(const sTimeStamp& stamp) {
   local.tm_mday = stamp.day;
   local.tm_mon = stamp.month - 1;
   local.tm_year = 1960 + stamp.years - 1900;
-  local.tm_isdst = -1;
-  const time_t wanted = mktime(&local);
-  if (wanted == static_cast<time_t>(-1)) return 0;
-  gClockOffsetSeconds.store(static_cast<int64_t>(wanted) - plat::clock::WallNow().seconds);
+  // The instrument's clock only: the platform keeps an offset to the host's clock and tells the
+  // windows of the change.
+  if (!plat::insttime::SetLocal(local, stamp.hundredths * 10u)) return 0;
   InvalidateTimeStampCache();
-  if (auto notify = gTimeChangeNotifier.load()) notify();
   return 1;
 }
-
-void SetTimeChangeNotifier(void (*notify)()) { gTimeChangeNotifier.store(notify); }
 
 uint32_t GetUptimeSeconds() { return static_cast<uint32_t>(plat::GetTickCount64() / 1000); }

@@ -43,10 +43,9 @@ sTimeStamp SubtractTimeStamps(const sTimeStamp& a, const sTimeStamp& b);
 // timer window does that every 100 ms), so that every reader within one tick sees the same stamp.
 void GetTimeStamp(sTimeStamp& stamp);
 void InvalidateTimeStampCache();
-// Sets the instrument's clock to the stamp (the host's clock is never touched) and tells the
-// windows about it. 1 on success, 0 for a stamp that is not a valid date and time.
+// Sets the instrument's clock to the stamp (the host's clock is never touched; the platform
+// tells the windows). 1 on success, 0 for a stamp that is not a valid date and time or a clock
+// that could not be set.
 int SetSystemTimeFromStamp(const sTimeStamp& stamp);
-// Called after the instrument's clock was set (the window system broadcasts WM_TIMECHANGE).
-void SetTimeChangeNotifier(void (*notify)());
 // Whole seconds since the system started.
 uint32_t GetUptimeSeconds();

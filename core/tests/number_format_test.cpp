@@ -220,6 +220,11 @@ TEST(ExponentText, ThreeExponentDigitsAsTheInstrumentsFiles) {
   char text[32];
   EXPECT_STREQ(FormatExpDouble(1234.5, text, sizeof(text), 3), "1.234e+003");
   EXPECT_STREQ(FormatExpFloat(-0.5f, text, sizeof(text), 1), "-5.0e-001");
+  EXPECT_STREQ(FormatExpDouble(std::nan(""), text, sizeof(text), 3), "9.99999E+37");
+  EXPECT_STREQ(FormatExpFloat(-std::numeric_limits<float>::infinity(), text, sizeof(text), 3),
+               "9.99999E+37");
+  const uint8_t nanBytes[4] = {0x7F, 0xC0, 0x00, 0x00};
+  EXPECT_STREQ(FormatBigEndianFloat(nanBytes, text, sizeof(text)), "9.99999E+37");
   const uint8_t bytes[4] = {0x3F, 0xC0, 0x00, 0x00};  // 1.5
   EXPECT_EQ(ReadBigEndianFloat(bytes), 1.5f);
   EXPECT_STREQ(FormatBigEndianFloat(bytes, text, sizeof(text)), "1.500000e+000");

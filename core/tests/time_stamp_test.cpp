@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "platform/os/clock.h"
+#include "platform/os/inst_time.h"
+#include "testing/temp_root.h"
 
 namespace {
 
@@ -91,7 +93,8 @@ TEST(TimeStamp, AddAndSubtract) {
   EXPECT_EQ(none.hundredths, 0);
 }
 
-class InstrumentClockTest : public ::testing::Test {
+// The instrument's clock keeps its offset in the registry: each test has its own root.
+class InstrumentClockTest : public vantor::testing::TempRootTest {
  protected:
   void SetUp() override {
     saved_ = std::getenv("TZ") ? std::getenv("TZ") : "";
@@ -101,9 +104,12 @@ class InstrumentClockTest : public ::testing::Test {
     InvalidateTimeStampCache();
   }
   void TearDown() override {
-    if (hadTz_) setenv("TZ", saved_.c_str(), 1); else unsetenv("TZ");
+    if (hadTz_) {
+      setenv("TZ", saved_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
     tzset();
-    SetTimeChangeNotifier(nullptr);
   }
   std::string saved_;
   bool hadTz_ = false;
@@ -133,13 +139,15 @@ TEST_F(InstrumentClockTest, StampFromTheClockCachedUntilInvalidated) {
 TEST_F(InstrumentClockTest, SettingTheClockMovesTheInstrumentsTimeOnly) {
   plat::clock::VirtualClock clock;
   gTimeChanges = 0;
-  SetTimeChangeNotifier([] { ++gTimeChanges; });
+  const int listener = plat::insttime::AddChangeListener([] { ++gTimeChanges; });
   ASSERT_EQ(SetSystemTimeFromStamp(Stamp(29, 2, 48, 8, 30, 0)), 1);
   EXPECT_EQ(gTimeChanges, 1);
   sTimeStamp s{};
   GetTimeStamp(s);
   EXPECT_TRUE(SameDateTime(s, Stamp(29, 2, 48, 8, 30, 0)));
+  // The host's clock stands where it was; the hundredths are part of the setting.
   EXPECT_EQ(plat::clock::WallNow().seconds, plat::clock::VirtualClock::kDefaultWallSeconds);
+  EXPECT_EQ(s.hundredths, 0);
 
   // The instrument's clock runs on from there.
   clock.SetWallTime({plat::clock::VirtualClock::kDefaultWallSeconds + 90, 0});
@@ -152,7 +160,13 @@ TEST_F(InstrumentClockTest, SettingTheClockMovesTheInstrumentsTimeOnly) {
                                 Stamp(1, 1, 48, 0, 0, 60), Stamp(1, 1, 48, 0, 0, 0, 100)};
   for (const sTimeStamp& t : invalid) EXPECT_EQ(SetSystemTimeFromStamp(t), 0);
   EXPECT_EQ(gTimeChanges, 1);
-  ASSERT_EQ(SetSystemTimeFromStamp(Stamp(1, 1, 44)), 1);  // back for the other tests
+  plat::insttime::RemoveChangeListener(listener);
+
+  ASSERT_EQ(SetSystemTimeFromStamp(Stamp(1, 1, 44, 0, 0, 0, 50)), 1);
+  InvalidateTimeStampCache();
+  GetTimeStamp(s);
+  EXPECT_TRUE(SameDateTime(s, Stamp(1, 1, 44)));
+  EXPECT_EQ(s.hundredths, 50);
 }
 
 TEST(Uptime, WholeSecondsOfTheTickCount) {
