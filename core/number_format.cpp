@@ -400,9 +400,9 @@ char* IntToDecimalPadded(int32_t value, char* buffer, size_t size, int width, bo
   return CopyOut(text, buffer, size);
 }
 
-char* FormatIntSpec(int32_t value, char* buffer, size_t size, const char* spec) {
-  if (spec == nullptr || spec[0] != '%') return buffer;
-  const char* p = spec + 1;
+char* FormatIntSpec(int32_t value, char* buffer, size_t size, const char* format) {
+  if (format == nullptr || format[0] != '%') return buffer;
+  const char* p = format + 1;
   bool zero = false;
   if (*p == '0') {
     zero = true;

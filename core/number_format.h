@@ -74,8 +74,8 @@ char* IntToDecimal(int32_t value, char* buffer, size_t size);
 char* UIntToText(uint32_t value, char* buffer, size_t size);
 // Padded on the left to `width` with zeros (after the sign) or blanks.
 char* IntToDecimalPadded(int32_t value, char* buffer, size_t size, int width, bool zeroPad);
-// For a spec "%" [0] [width] "d", the padded text; any other spec leaves the buffer unchanged.
-char* FormatIntSpec(int32_t value, char* buffer, size_t size, const char* spec);
+// For a format "%" [0] [width] "d", the padded text; any other format leaves the buffer unchanged.
+char* FormatIntSpec(int32_t value, char* buffer, size_t size, const char* format);
 char* FormatHex2(uint8_t value, char* buffer, size_t size);   // two lower-case digits
 char* FormatHex8(uint32_t value, char* buffer, size_t size);  // eight upper-case digits
 char* FormatHexN(uint32_t value, char* buffer, size_t size, int n);  // last n (<= 8); n <= 0: ""

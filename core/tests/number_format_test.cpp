@@ -242,13 +242,13 @@ TEST(IntegerText, DecimalAndPadded) {
   EXPECT_STREQ(IntToDecimalPadded(7, text, 4, 1000, false), "   ");  // cut to the buffer
 
   const struct {
-    const char* spec;
+    const char* format;
     const char* expected;
-  } specs[] = {{"%d", "7"}, {"%03d", "007"}, {"%4d", "   7"}, {"%x", "unchanged"},
+  } formats[] = {{"%d", "7"}, {"%03d", "007"}, {"%4d", "   7"}, {"%x", "unchanged"},
                {"3d", "unchanged"}, {"%03dx", "unchanged"}, {"%-3d", "unchanged"}};
-  for (const auto& s : specs) {
+  for (const auto& s : formats) {
     std::strcpy(text, "unchanged");
-    EXPECT_STREQ(FormatIntSpec(7, text, sizeof(text), s.spec), s.expected) << s.spec;
+    EXPECT_STREQ(FormatIntSpec(7, text, sizeof(text), s.format), s.expected) << s.format;
   }
 }
 
