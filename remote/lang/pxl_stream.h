@@ -12,15 +12,13 @@ struct pxl_stream;
 
 // Codes exchanged through getChar, ungetChar and putChar: 0-255 are data bytes.
 using pxl_code = uint16_t;
-enum : pxl_code {
-  PXL_CODE_END = 256,                  // the byte before was the last of the message
-  PXL_CODE_NL_END = 257,               // line feed carrying END
-  PXL_CODE_GET = 258,                  // group execute trigger
-  PXL_CODE_DCAS = 259,                 // device clear occurred
-  PXL_CODE_QUERY_UNTERMINATED = 260,   // bus condition: query unterminated
-  PXL_CODE_QUERY_INTERRUPTED = 261,    // bus condition: query interrupted
-  PXL_CODE_EOF = 262,                  // no more input (end of buffer, end-of-input, disconnect)
-};
+inline constexpr pxl_code PXL_CODE_END = 256;                  // the byte before was the last of the message
+inline constexpr pxl_code PXL_CODE_NL_END = 257;               // line feed carrying END
+inline constexpr pxl_code PXL_CODE_GET = 258;                  // group execute trigger
+inline constexpr pxl_code PXL_CODE_DCAS = 259;                 // device clear occurred
+inline constexpr pxl_code PXL_CODE_QUERY_UNTERMINATED = 260;   // bus condition: query unterminated
+inline constexpr pxl_code PXL_CODE_QUERY_INTERRUPTED = 261;    // bus condition: query interrupted
+inline constexpr pxl_code PXL_CODE_EOF = 262;                  // no more input (end of buffer, end-of-input, disconnect)
 // On output any code of 256 or more ends the response message.
 inline bool pxl_code_is_end(pxl_code c) { return c >= PXL_CODE_END; }
 
