@@ -530,6 +530,12 @@ int32_t MODULE_CLOSEROUTINE(sInetDriverHandle* h, uint8_t* held) {
   }
   h->state |= ST_CLOSING;
   int32_t first = MODULE_STARTDRVRACTION(h, ST_CLOSING, 0x11E10, ST_CLOSED, false, OP_CLOSE, held);
+  // The close action never ends: actions still waiting behind it are let go now, to be refused
+  // or to finish before the connection's threads are joined.
+  if (h->actionWaiters > 0) {
+    os_releaseSemaphore(h->actionSem, h->actionWaiters);
+    h->actionWaiters = 0;
+  }
   MODULE_COMPLETE_SYNC(h, &h->disconnectSync, held);
   telsock_closeDriver(h, true, held);
   abortInputOutput(h, INET_ERR_INVALID_HANDLE, true, false, true, false, OP_CLOSE, held);

@@ -30,7 +30,7 @@ bool Disconnected(const sInetDriverHandle* h) {
 void EmptyRing(sInetDriverHandle* h) {
   bool wasFull = h->count >= h->bufferSize;
   h->readPos = h->writePos = h->count = 0;
-  h->lineCount = h->editedUpTo = 0;
+  h->lineCount = h->editedUpTo = h->lfCheckedUpTo = 0;
   if (wasFull) telsock_wakeInputThread(h);
 }
 
@@ -56,17 +56,18 @@ void telsock_wakeInputThread(sInetDriverHandle* h) {
 
 void telnetEditLines(sInetDriverHandle* h) {
   if (h->count == 0) {
-    h->lineCount = h->editedUpTo = 0;
+    h->lineCount = h->editedUpTo = h->lfCheckedUpTo = 0;
     return;
   }
   if (h->lineCount > 0) return;
   // Lines an earlier pass completed are already rewritten: find them by their line feed, so no
   // reader waits while a complete line is buffered.
-  for (int32_t i = 0; i < h->editedUpTo; ++i)
+  for (int32_t i = h->lfCheckedUpTo; i < h->editedUpTo; ++i)
     if (At(h, i) == '\n') {
       h->lineCount = i + 1;
       return;
     }
+  h->lfCheckedUpTo = h->editedUpTo;
   int32_t out = h->editedUpTo, in = h->editedUpTo;
   while (in < h->count) {
     uint8_t c = At(h, in);
@@ -98,7 +99,9 @@ void telnetEditLines(sInetDriverHandle* h) {
   h->count = out;
   h->writePos = (h->readPos + h->count) % h->bufferSize;
   h->editedUpTo = edited;
-  if (!h->lineCount && h->count >= h->bufferSize) h->lineCount = 1;
+  if (!h->lineCount) h->lfCheckedUpTo = edited;
+  // A line longer than the ring is handed on as far as it is edited, so the ring drains.
+  if (!h->lineCount && h->count >= h->bufferSize) h->lineCount = edited > 0 ? edited : 1;
 }
 
 int32_t telnetFilterInput(sInetDriverHandle* h, uint8_t* bytes, int32_t length,
@@ -168,8 +171,16 @@ int32_t telnetFilterInput(sInetDriverHandle* h, uint8_t* bytes, int32_t length,
       }
     }
   }
-  if (out > 0 && telnetServerEcho(h) && !h->echoSuppressed.load())
-    socket_write(h, h->dataSocket, bytes, out, nullptr);
+  if (out > 0 && telnetServerEcho(h) && !h->echoSuppressed.load()) {
+    // Echoed data byte 255 goes back doubled, or the client would take it for a command.
+    uint8_t echoBuf[2 * kRxChunk];
+    int32_t n = 0;
+    for (int32_t i = 0; i < out; ++i) {
+      echoBuf[n++] = bytes[i];
+      if (bytes[i] == 0xFF) echoBuf[n++] = 0xFF;
+    }
+    socket_write(h, h->dataSocket, echoBuf, n, nullptr);
+  }
   return out;
 }
 
@@ -200,7 +211,7 @@ int32_t telsockInputAddBlock(sInetDriverHandle* h) {
   if (h->telnet) n = telnetFilterInput(h, h->rxBuf, n, &dcl, &disc);
   if (n > 0) {
     std::lock_guard g(h->ringLock);
-    if (h->count == 0) h->readPos = h->writePos = h->editedUpTo = h->lineCount = 0;
+    if (h->count == 0) h->readPos = h->writePos = h->editedUpTo = h->lineCount = h->lfCheckedUpTo = 0;
     for (int i = 0; i < n; ++i) {
       h->ring[h->writePos] = h->rxBuf[i];
       h->writePos = (h->writePos + 1) % h->bufferSize;
@@ -335,6 +346,7 @@ void telsock_inputConsume(sInetDriverHandle* h, int32_t length) {
   h->count -= length;
   h->lineCount = std::max(0, h->lineCount - length);
   h->editedUpTo = std::max(0, h->editedUpTo - length);
+  h->lfCheckedUpTo = std::max(0, h->lfCheckedUpTo - length);
   if (h->count == 0) h->readPos = h->writePos = 0;
   if (wasFull) telsock_wakeInputThread(h);
 }

@@ -223,6 +223,7 @@ struct sInetDriverHandle : pxl_driver_stream {
   int32_t count = 0;
   int32_t lineCount = 0;
   int32_t editedUpTo = 0;  // bytes after the read position the line editor has already rewritten
+  int32_t lfCheckedUpTo = 0;  // of those, how many are known to hold no line feed
   std::atomic<int32_t> closeRequest{0};
   std::atomic<inet_thread*> inputThread{nullptr};
   // A pipe that wakes the input thread out of its select (room in the ring, close request).

@@ -1,6 +1,5 @@
 #include "remote/lan/inet_os.h"
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +11,7 @@
 
 #include "platform/os/root.h"
 #include "platform/os/sync.h"
+#include "platform/os/thread.h"
 
 namespace {
 constexpr int32_t kOk = 0, kInvalid = 7, kNoResources = 9, kTimeout = 15, kIoError = 17;
@@ -42,9 +42,7 @@ struct inet_event {
 };
 
 struct inet_thread {
-  std::thread t;
-  std::atomic<bool> running{true};
-  std::thread::id id;
+  std::shared_ptr<plat::Thread> t;
 };
 
 uint64_t inet_currentThreadId() { return plat::CurrentThreadId(); }
@@ -167,33 +165,34 @@ int32_t inet_closeEvent(inet_event* e) {
   return kOk;
 }
 
-inet_thread* inet_createThread(void (*procedure)(void*), void* argument, int32_t,
+inet_thread* inet_createThread(void (*procedure)(void*), void* argument, int32_t priority,
                                const char* name) {
   auto* t = new (std::nothrow) inet_thread;
   if (!t) return nullptr;
-  std::string n = name ? std::string(name).substr(0, 15) : std::string();
-  try {
-    t->t = std::thread([t, procedure, argument, n] {
-      if (!n.empty()) pthread_setname_np(pthread_self(), n.c_str());
-      procedure(argument);
-      t->running = false;
-    });
-  } catch (...) {
+  plat::ThreadOptions options;
+  options.name = name ? name : "";
+  options.priority = priority;
+  t->t = plat::Thread::Create(
+      [procedure, argument]() -> DWORD {
+        procedure(argument);
+        return 0;
+      },
+      options);
+  if (!t->t) {
     delete t;
     return nullptr;
   }
-  t->id = t->t.get_id();
   return t;
 }
 
-bool inet_threadRunning(inet_thread* t) { return t && t->running; }
+bool inet_threadRunning(inet_thread* t) { return t && t->t->ExitCode() == STILL_ACTIVE; }
 
-bool inet_isCurrentThread(inet_thread* t) { return t && t->id == std::this_thread::get_id(); }
+bool inet_isCurrentThread(inet_thread* t) { return t && t->t->Id() == plat::CurrentThreadId(); }
 
 int32_t inet_joinThread(inet_thread* t) {
   if (!t) return kInvalid;
-  if (t->id == std::this_thread::get_id()) return kIoError;
-  if (t->t.joinable()) t->t.join();
+  if (inet_isCurrentThread(t)) return kIoError;
+  t->t->Join();
   delete t;
   return kOk;
 }

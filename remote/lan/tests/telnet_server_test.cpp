@@ -1,0 +1,174 @@
+// The telnet server over real TCP on 127.0.0.1: option negotiation, echo, line editing, the
+// prompt, ^C as device clear, ^D to disconnect, IAC IAC, output translation and binary blocks.
+#include "platform/os/config.h"
+#include "remote/lan/tests/lan_test_support.h"
+#include "testing/temp_root.h"
+
+namespace lan_test {
+namespace {
+
+const std::string kOffer = "\xFF\xFB\x01\xFF\xFB\x03";  // IAC WILL ECHO, IAC WILL SGA
+const std::string kPrompt = "SCPI> ";
+const std::string kIdn = "VANTOR,FAKE,0,1.00\r\n";
+
+std::string Iac(uint8_t verb, uint8_t option) {
+  return std::string{'\xFF', static_cast<char>(verb), static_cast<char>(option)};
+}
+
+class TelnetServerTest : public vantor::testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    plat::config::Set("lan.bind", "127.0.0.1");
+    plat::config::Set("lan.reverse_lookup", "0");
+    ASSERT_TRUE(inst.Start(true)) << telsock_lastStartMessage();
+  }
+  // Connects and reads the server's opening offer.
+  std::unique_ptr<Client> Connect() {
+    auto c = std::make_unique<Client>(inst.port());
+    EXPECT_EQ(c->ReadExactly(kOffer.size()), kOffer);
+    return c;
+  }
+  Instrument inst;
+};
+
+TEST_F(TelnetServerTest, EchoLineEditingAndPrompt) {
+  auto c = Connect();
+  // Characters are echoed as they arrive; the line reaches the parser only at its end.
+  ASSERT_TRUE(c->Send("*IDX"));
+  EXPECT_EQ(c->ReadExactly(4), "*IDX");
+  ASSERT_TRUE(c->Send("\bN?"));  // a backspace in a later packet erases the X
+  EXPECT_EQ(c->ReadExactly(3), "\bN?");
+  ASSERT_TRUE(c->Send("\r\n"));
+  EXPECT_EQ(c->ReadExactly(2 + kIdn.size() + kPrompt.size()), "\r\n" + kIdn + kPrompt);
+  auto session = inst.WaitSession(1);
+  ASSERT_EQ(session->messages.size(), 1u);
+  EXPECT_EQ(session->messages[0], "*IDN?");
+
+  // CR NUL ends a line as CR LF does; a command without reply still gets its prompt.
+  ASSERT_TRUE(c->Send(std::string("SRE 0\r\0", 7)));
+  EXPECT_EQ(c->ReadThrough(kPrompt), "SRE 0\r\n" + kPrompt);
+  // A bare line feed ends a line too.
+  ASSERT_TRUE(c->Send("*IDN?\n"));
+  EXPECT_EQ(c->ReadThrough(kPrompt), "*IDN?\n" + kIdn + kPrompt);
+}
+
+TEST_F(TelnetServerTest, EveryBufferedLineIsServedWithoutFurtherInput) {
+  auto c = Connect();
+  ASSERT_TRUE(c->Send("TEXT? one\r\nTEXT? two\r\nTEXT? three\r\n"));
+  std::string got = c->ReadThrough("three\r\n" + kPrompt);
+  EXPECT_NE(got.find("one\r\n" + kPrompt), std::string::npos) << got;
+  EXPECT_NE(got.find("two\r\n" + kPrompt), std::string::npos) << got;
+  EXPECT_NE(got.find("three\r\n" + kPrompt), std::string::npos) << got;
+}
+
+TEST_F(TelnetServerTest, OutputLineEndsAreTranslated) {
+  auto c = Connect();
+  c->Send("LINES?\r\n");
+  EXPECT_EQ(c->ReadThrough(kPrompt), "LINES?\r\nA\r\nB\r\n" + kPrompt);
+  c->Send("CR?\r\n");
+  EXPECT_EQ(c->ReadThrough(kPrompt), std::string("CR?\r\n\r\0\r\n", 9) + kPrompt);
+}
+
+TEST_F(TelnetServerTest, IacIacIsOneByteAndByte255IsEscapedOnOutput) {
+  auto c = Connect();
+  ASSERT_TRUE(c->Send("TEXT? a\xFF\xFF"
+                      "b\r\n"));
+  std::string got = c->ReadThrough(kPrompt);
+  EXPECT_EQ(got, "TEXT? a\xFF\xFF"
+                 "b\r\na\xFF\xFF"
+                 "b\r\n" + kPrompt);
+  auto session = inst.WaitSession(1);
+  EXPECT_EQ(session->messages.back(), "TEXT? a\xFF"
+                                      "b");
+}
+
+TEST_F(TelnetServerTest, BinaryBlockPassesUntranslated) {
+  auto c = Connect();
+  ASSERT_TRUE(c->Send("BLOCK? 600\r\n"));
+  std::string expect = "BLOCK? 600\r\n#3600";
+  for (int i = 0; i < 600; ++i) {
+    expect += static_cast<char>(i & 0xFF);
+    if ((i & 0xFF) == 0xFF) expect += '\xFF';  // telnet's data byte 255
+  }
+  expect += "\r\n" + kPrompt;
+  EXPECT_EQ(c->ReadExactly(expect.size()), expect);
+}
+
+TEST_F(TelnetServerTest, ControlCIsDeviceClear) {
+  auto c = Connect();
+  ASSERT_TRUE(c->Send("*ID\x03"));
+  EXPECT_TRUE(inst.WaitDeviceClears(1));
+  EXPECT_EQ(c->ReadThrough(kPrompt), "*ID <Device Clear> \r\n" + kPrompt);
+  // IAC IP is a device clear too; afterwards the session goes on.
+  ASSERT_TRUE(c->Send("\xFF\xF4"));
+  EXPECT_EQ(c->ReadThrough(kPrompt), " <Device Clear> \r\n" + kPrompt);
+  ASSERT_TRUE(c->Send("*IDN?\r\n"));
+  EXPECT_EQ(c->ReadThrough(kPrompt), "*IDN?\r\n" + kIdn + kPrompt);
+  EXPECT_EQ(inst.deviceClears(), 2);
+}
+
+TEST_F(TelnetServerTest, ControlDDisconnects) {
+  auto c = Connect();
+  ASSERT_TRUE(c->Send("\x04"));
+  EXPECT_TRUE(c->WaitClosed());
+  EXPECT_TRUE(inst.WaitClosedSessions(1));
+  EXPECT_EQ(inst.disconnects(), 1);
+  auto next = Connect();
+  ASSERT_TRUE(next->Send("*IDN?\r\n"));
+  EXPECT_EQ(next->ReadThrough(kPrompt), "*IDN?\r\n" + kIdn + kPrompt);
+}
+
+TEST_F(TelnetServerTest, OptionNegotiation) {
+  auto c = Connect();
+  struct Case {
+    std::string send, answer;
+  } cases[] = {
+      {Iac(253, 1), ""},                   // DO ECHO: already echoing
+      {Iac(253, 3), ""},                   // DO SGA: already
+      {Iac(253, 24), Iac(252, 24)},        // DO terminal type: WONT
+      {Iac(251, 31), Iac(254, 31)},        // WILL window size: DONT
+      {Iac(251, 3), Iac(253, 3)},          // WILL SGA: DO
+      {Iac(251, 3), ""},                   // again: no answer
+      {Iac(254, 1), Iac(252, 1)},          // DONT ECHO: WONT ECHO, echo off
+      {Iac(252, 0), ""},                   // WONT BINARY while not agreed: nothing
+      {Iac(253, 1), Iac(251, 1)},          // DO ECHO: WILL ECHO, echo on
+      {Iac(251, 1), Iac(253, 1)},          // WILL ECHO: DO ECHO, our echo off
+  };
+  for (const auto& k : cases) {
+    // A query after each step shows what was answered before it, and whether input is echoed.
+    ASSERT_TRUE(c->Send(k.send + "*IDN?\r\n"));
+    std::string got = c->ReadThrough(kPrompt);
+    ASSERT_EQ(got.substr(0, k.answer.size()), k.answer) << testing::PrintToString(k.send);
+  }
+  // Our echo is off now: the query comes back without its echo.
+  ASSERT_TRUE(c->Send("*IDN?\r\n"));
+  EXPECT_EQ(c->ReadThrough(kPrompt), kIdn + kPrompt);
+}
+
+TEST_F(TelnetServerTest, BadInputEndsWithErrorOrCloseAndServerKeepsServing) {
+  {
+    auto c = Connect();
+    // Over-long line: it fills the input ring more than once.
+    std::string longLine(200000, 'a');
+    ASSERT_TRUE(c->Send(longLine + "\r\nSYST:ERR?\r\n"));
+    std::string got = c->ReadThrough("-223,\"Too much data\"\r\n" + kPrompt, 30000);
+    EXPECT_NE(got.find("-223"), std::string::npos);
+  }
+  {
+    auto c = Connect();
+    std::string junk;
+    uint32_t x = 12345;
+    for (int i = 0; i < 50000; ++i) {
+      x = x * 1103515245u + 12345u;
+      junk += static_cast<char>(x >> 24);
+    }
+    c->Send(junk);
+    c->Abort();
+  }
+  auto next = Connect();
+  ASSERT_TRUE(next->Send("*IDN?\r\n"));
+  EXPECT_NE(next->ReadThrough(kIdn + kPrompt).find(kIdn), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lan_test

@@ -1,0 +1,42 @@
+#!/usr/bin/env python3
+"""A real VISA client (pyvisa with the pure-Python backend) against the socket server.
+
+Usage: visa_client.py PORT. Exits 0 when every exchange gave the expected answer.
+"""
+import sys
+
+import pyvisa
+
+
+def main():
+    port = int(sys.argv[1])
+    rm = pyvisa.ResourceManager("@py")
+    inst = rm.open_resource(f"TCPIP0::127.0.0.1::{port}::SOCKET")
+    inst.timeout = 20000
+    inst.read_termination = "\n"
+    inst.write_termination = "\n"
+
+    assert inst.query("*IDN?") == "VANTOR,FAKE,0,1.00", "query"
+    inst.write("TEXT? written then read")
+    assert inst.read() == "written then read", "write and read"
+    inst.write("SRE 0")
+    assert inst.query("SYST:ERR?") == '0,"No error"', "command without reply"
+
+    data = inst.query_binary_values("BLOCK? 512", datatype="B", container=bytes)
+    assert data == bytes(i & 0xFF for i in range(512)), "binary block"
+
+    inst.write("BLOCK? 300")
+    raw = inst.read_raw()
+    assert raw == b"#3300" + bytes(i & 0xFF for i in range(300)) + b"\n", "raw block"
+
+    # The default write termination of a VISA socket resource is CR LF: also accepted.
+    inst.write_termination = "\r\n"
+    assert inst.query("*IDN?") == "VANTOR,FAKE,0,1.00", "CR LF"
+    inst.close()
+    rm.close()
+    print("visa client: all exchanges answered")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
