@@ -25,8 +25,9 @@ def main():
     data = inst.query_binary_values("BLOCK? 512", datatype="B", container=bytes)
     assert data == bytes(i & 0xFF for i in range(512)), "binary block"
 
+    # Raw bytes by count: the block holds line feeds, so a read up to the terminator would stop.
     inst.write("BLOCK? 300")
-    raw = inst.read_raw()
+    raw = inst.read_bytes(5 + 300 + 1)
     assert raw == b"#3300" + bytes(i & 0xFF for i in range(300)) + b"\n", "raw block"
 
     # The default write termination of a VISA socket resource is CR LF: also accepted.

@@ -3,6 +3,7 @@
 // including a binary block.
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/os/config.h"
 #include "remote/lan/tests/lan_test_support.h"
@@ -22,9 +23,12 @@ TEST_F(VisaClientTest, PyvisaSocketResourceWritesReadsAndQueries) {
   ASSERT_TRUE(inst.Start(false)) << telsock_lastStartMessage();
   std::string script = std::string(LAN_TEST_DIR) + "/visa_client.py";
   std::string port = std::to_string(inst.port());
-  const char* argv[] = {"python3", script.c_str(), port.c_str(), nullptr};
+  // Debian's interpreter, which the python3-pyvisa-py package serves (another python3 earlier
+  // on the PATH would not see it).
+  const char* python = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+  const char* argv[] = {python, script.c_str(), port.c_str(), nullptr};
   pid_t pid = 0;
-  ASSERT_EQ(::posix_spawnp(&pid, "python3", nullptr, nullptr, const_cast<char**>(argv), environ), 0)
+  ASSERT_EQ(::posix_spawnp(&pid, python, nullptr, nullptr, const_cast<char**>(argv), environ), 0)
       << "python3 is needed (scripts/setup.sh installs it with python3-pyvisa-py)";
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
