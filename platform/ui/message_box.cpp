@@ -79,6 +79,12 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
                                   CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, nullptr, nullptr);
   if (!box) return 0;
 
+  // The box is up (and its owner disabled) before anyone is told about it.
+  const HWND boxOwner = GetWindow(box, GW_OWNER);
+  const bool disabledOwner = boxOwner && IsWindowEnabled(boxOwner);
+  if (disabledOwner) EnableWindow(boxOwner, FALSE);
+  ShowWindow(box, SW_SHOW);
+
   MessageBoxRequest req;
   req.box = box;
   req.owner = owner;
@@ -95,11 +101,13 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   const int answer = responder ? responder(req) : DefaultMessageBoxAnswer(type);
   if (answer != 0) EndModalLoop(box, answer);
 
-  const int code = RunModal(box);
+  const int code = RunModalLoop(box);
   {
     std::lock_guard lock(B().mutex);
     std::erase_if(B().open, [&](const MessageBoxRequest& r) { return r.box == box; });
   }
+  if (IsWindow(box)) ShowWindow(box, SW_HIDE);
+  if (disabledOwner && IsWindow(boxOwner)) EnableWindow(boxOwner, TRUE);
   DestroyWindow(box);
   return code < 0 ? 0 : code;
 }

@@ -26,6 +26,7 @@ constexpr size_t kMaxTableBytes = kCapacity * (kMaxName + 1);
 
 struct Registry {
   std::mutex mutex;
+  std::string table;                          // the table the ids below came from
   std::unordered_map<std::string, UINT> ids;  // by lower-case name
   UINT nextLocal = kFirst;
 };
@@ -61,10 +62,10 @@ bool WriteAll(int fd, const std::string& data) {
 enum class TableResult { kFound, kFull, kUnavailable };
 
 // Finds the name in the shared table, appending it when it is new.
-TableResult FromTable(const std::string& name, const std::string& key, UINT* id) {
-  const std::string dir = plat::RootPath("run");
+TableResult FromTable(const std::string& path, const std::string& name, const std::string& key,
+                      UINT* id) {
+  const std::string dir = path.substr(0, path.rfind('/'));
   if (!plat::MakeDirs(dir, 0700)) return TableResult::kUnavailable;
-  const std::string path = dir + "/window_messages";
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return TableResult::kUnavailable;
   struct Closer {
@@ -126,10 +127,17 @@ UINT RegisterWindowMessage(const char* name) {
   const std::string key = detail::Lower(name);
   Registry& r = R();
   std::lock_guard lock(r.mutex);
+  // A program keeps one root; only tests move to another, and then learn its table afresh.
+  const std::string table = plat::RootPath("run/window_messages");
+  if (table != r.table) {
+    r.table = table;
+    r.ids.clear();
+    r.nextLocal = kFirst;
+  }
   if (auto it = r.ids.find(key); it != r.ids.end()) return it->second;
 
   UINT id = 0;
-  switch (FromTable(name, key, &id)) {
+  switch (FromTable(table, name, key, &id)) {
     case TableResult::kFound:
       break;
     case TableResult::kFull:

@@ -9,9 +9,11 @@ namespace ui::testkit {
 size_t PumpUntilIdle(size_t limit) {
   size_t count = 0;
   MSG msg;
-  while (count < limit && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      // Not ours to swallow: leave the request for the loop that owns it.
+  while (count < limit) {
+    // A quit request is not ours to take: it stays for the loop that owns it.
+    if (!PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE) || msg.message == WM_QUIT) break;
+    if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) break;
+    if (msg.message == WM_QUIT) {  // posted meanwhile by another thread
       PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
@@ -34,7 +36,7 @@ bool PumpUntilSignalled(const plat::Handle& h, DWORD timeoutMs) {
     const uint64_t now = plat::clock::Now();
     if (deadline != plat::clock::kNoDeadline && now >= deadline) return plat::WaitFor(h, 0) == WAIT_OBJECT_0;
     const DWORD left = deadline == plat::clock::kNoDeadline ? INFINITE : static_cast<DWORD>(deadline - now);
-    const DWORD r = MsgWaitForMultipleObjectsEx({&h, 1}, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    const DWORD r = MsgWaitForMultipleObjectsEx({&h, 1}, left, QS_ALLINPUT, 0);
     if (r == WAIT_OBJECT_0) return true;
     if (r == WAIT_TIMEOUT || r == WAIT_FAILED) return false;
   }

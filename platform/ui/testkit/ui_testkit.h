@@ -22,7 +22,7 @@ namespace ui::testkit {
 
 // Dispatches what the calling thread has now (sent and posted messages, due timers) until
 // nothing is left. Returns the number dispatched; stops after `limit` (a message that keeps
-// posting itself would never leave the queue idle).
+// posting itself would never leave the queue idle) and at a quit request, which stays queued.
 size_t PumpUntilIdle(size_t limit = 100000);
 
 // Moves the virtual clock forward by `ms` in one step, then pumps until idle.
