@@ -1,0 +1,176 @@
+// The command-language parser with its small test tree, reading program messages from LAN
+// connections and answering over them: the whole road from a TCP client to a handler and back.
+#if LAN_HAVE_TEST_TREE
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/os/config.h"
+#include "remote/lan/tests/lan_test_support.h"
+#include "remote/lang/testing/test_tree.h"
+#include "testing/temp_root.h"
+
+extern char** environ;
+
+namespace lan_test {
+namespace {
+
+// Every accepted connection gets a parser session of the test tree on a thread of its own,
+// which runs until its stream ends and then closes the connection's handle.
+class ParserHost {
+ public:
+  struct Conn {
+    sInetDriverHandle* h = nullptr;
+    std::thread t;
+    std::mutex m;
+    bool closed = false;
+  };
+  ParserHost() : mm_(pxl_create_memmgr(0, 0, 0, 0)) {}
+  ~ParserHost() {
+    if (server_) telsock_stopServer(server_);
+    std::vector<std::shared_ptr<Conn>> all;
+    {
+      std::lock_guard g(m_);
+      all = conns_;
+    }
+    for (auto& c : all) {
+      {
+        std::lock_guard g(c->m);
+        if (!c->closed) pxl_stream_control(c->h, ioc_eof_terminate);
+      }
+      c->t.join();
+    }
+    mm_->destroy(mm_);
+  }
+  bool Start(bool telnet) {
+    int32_t st = 0;
+    server_ = telsock_startServer(telnet, 0, -1, 1, mm_, &OnConnect, reinterpret_cast<intptr_t>(this), &st);
+    return server_ != nullptr;
+  }
+  int port() const { return telsock_serverPort(server_); }
+  std::shared_ptr<Conn> WaitConn(int n) {
+    std::unique_lock l(m_);
+    cv_.wait_for(l, std::chrono::seconds(10), [&] { return static_cast<int>(conns_.size()) >= n; });
+    return static_cast<int>(conns_.size()) >= n ? conns_[n - 1] : nullptr;
+  }
+
+ private:
+  static int32_t OnConnect(sInetDriverHandle* h, int32_t connected, intptr_t user) {
+    if (!connected) return 0;
+    auto* self = reinterpret_cast<ParserHost*>(user);
+    auto c = std::make_shared<Conn>();
+    c->h = h;
+    std::lock_guard g(self->m_);
+    self->conns_.push_back(c);
+    c->t = std::thread([c] {
+      {
+        pxl_testing::Session session(c->h);
+        session.Process();
+      }
+      std::lock_guard g(c->m);
+      c->h->ops->close(c->h);
+      c->closed = true;
+    });
+    self->cv_.notify_all();
+    return 0;
+  }
+
+  pxl_memmgr* mm_;
+  sInetServer* server_ = nullptr;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::vector<std::shared_ptr<Conn>> conns_;
+};
+
+const std::string kIdn = "VANTOR,TEST-TREE,0,1.00";
+const std::string kPrompt = "SCPI> ";
+const std::string kBinary = std::string("\0\n\r\xFF\x01", 5) + "x";
+
+class ParserLanTest : public vantor::testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    plat::config::Set("lan.bind", "127.0.0.1");
+    plat::config::Set("lan.reverse_lookup", "0");
+  }
+};
+
+TEST_F(ParserLanTest, SocketQueriesCommandsErrorsAndBlocks) {
+  ParserHost host;
+  ASSERT_TRUE(host.Start(false));
+  Client c(host.port());
+  struct Case {
+    std::string send, reply;
+  } cases[] = {
+      {"*IDN?\n", kIdn + "\n"},
+      {"*IDN?\r\n", kIdn + "\n"},
+      {"*IDN?;*IDN?\n", kIdn + ";" + kIdn + "\n"},
+      {":ACQ:POIN 500;:ACQ:POIN?\n", "+500\n"},
+      {"FOO\n:SYST:ERR?\n", "-113,\"Undefined header\"\n"},
+      {":SYST:ERR?\n", "0,\"No error\"\n"},
+      {":DISP:DATA #16" + kBinary + "\n:DISP:DATA?\n", "#16" + kBinary + "\n"},
+  };
+  for (const auto& k : cases) {
+    ASSERT_TRUE(c.Send(k.send));
+    EXPECT_EQ(c.ReadExactly(k.reply.size()), k.reply) << k.send;
+  }
+}
+
+TEST_F(ParserLanTest, TelnetSessionWithPromptDeviceClearAndBinaryBlock) {
+  ParserHost host;
+  ASSERT_TRUE(host.Start(true));
+  Client c(host.port());
+  ASSERT_EQ(c.ReadExactly(6), "\xFF\xFB\x01\xFF\xFB\x03");
+  ASSERT_TRUE(c.Send("*IDN?\r\n"));
+  EXPECT_EQ(c.ReadThrough(kPrompt), "*IDN?\r\n" + kIdn + "\r\n" + kPrompt);
+  ASSERT_TRUE(c.Send(":ACQ:POIN 700\r\n"));
+  EXPECT_EQ(c.ReadThrough(kPrompt), ":ACQ:POIN 700\r\n" + kPrompt);
+  ASSERT_TRUE(c.Send(":ACQ:PO\x03"));
+  EXPECT_EQ(c.ReadThrough(kPrompt), ":ACQ:PO <Device Clear> \r\n" + kPrompt);
+  // Binary data in and out of a telnet session: IAC IAC in, byte 255 doubled out.
+  ASSERT_TRUE(c.Send(":DISP:DATA #14ab\xFF\xFF" "c\r\n"));
+  c.ReadThrough(kPrompt);
+  ASSERT_TRUE(c.Send(":DISP:DATA?\r\n"));
+  EXPECT_EQ(c.ReadThrough(kPrompt), ":DISP:DATA?\r\n#14ab\xFF\xFF" "c\r\n" + kPrompt);
+  ASSERT_TRUE(c.Send(":ACQ:POIN?\r\n"));
+  EXPECT_EQ(c.ReadThrough(kPrompt), ":ACQ:POIN?\r\n+700\r\n" + kPrompt);
+}
+
+TEST_F(ParserLanTest, ControlConnectionDeviceClearAndServiceRequest) {
+  ParserHost host;
+  ASSERT_TRUE(host.Start(false));
+  Client data(host.port());
+  auto conn = host.WaitConn(1);
+  ASSERT_TRUE(conn);
+  Client control(static_cast<int>(pxl_stream_status(conn->h, ios_sockets_portno)));
+  ASSERT_TRUE(control.Send("\n"));
+  ASSERT_EQ(control.ReadExactly(1), "\n");
+  // Operation complete sets the event-status bit; enabled, it requests service (ESB 0x20).
+  ASSERT_TRUE(data.Send("*ESE 1;*SRE 32;*OPC\n"));
+  EXPECT_EQ(control.ReadLine(), "SRQ +96\n");
+  ASSERT_TRUE(data.Send("*STB?\n"));
+  EXPECT_EQ(data.ReadLine(), "+96\n");
+  ASSERT_TRUE(data.Send("*CLS\n:ACQ:POIN"));  // an unfinished message, then a clear
+  ASSERT_TRUE(control.Send("DCL\n"));
+  EXPECT_EQ(control.ReadExactly(4), "DCL\n");
+  ASSERT_TRUE(data.Send("*IDN?\n"));
+  EXPECT_EQ(data.ReadLine(), kIdn + "\n");
+}
+
+TEST_F(ParserLanTest, PyvisaAgainstTheParser) {
+  ParserHost host;
+  ASSERT_TRUE(host.Start(false));
+  std::string script = std::string(LAN_TEST_DIR) + "/visa_client.py";
+  std::string port = std::to_string(host.port());
+  const char* python = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+  const char* argv[] = {python, script.c_str(), port.c_str(), "tree", nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(::posix_spawnp(&pid, python, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the VISA client failed; see its output above";
+}
+
+}  // namespace
+}  // namespace lan_test
+#endif  // LAN_HAVE_TEST_TREE
