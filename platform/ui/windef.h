@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <ostream>
+#include <iosfwd>
 
 #include "platform/os/wintypes.h"
 
@@ -30,10 +30,10 @@ struct HWND {
   constexpr explicit HWND(uint32_t v) : value(v) {}
   constexpr explicit operator bool() const { return value != 0; }
   friend constexpr bool operator==(HWND a, HWND b) = default;
-  friend std::ostream& operator<<(std::ostream& os, HWND h) {
-    return os << "HWND(0x" << std::hex << h.value << std::dec << ")";
-  }
 };
+
+// "HWND(0x10020)", for logs and test failure messages.
+std::ostream& operator<<(std::ostream& os, HWND h);
 
 template <>
 struct std::hash<HWND> {

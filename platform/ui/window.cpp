@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 
 #include "platform/ui/message.h"
 #include "platform/ui/wm_state.h"
+
+std::ostream& operator<<(std::ostream& os, HWND h) {
+  return os << "HWND(0x" << std::hex << h.value << std::dec << ")";
+}
 
 namespace ui {
 

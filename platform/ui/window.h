@@ -2,9 +2,11 @@
 // look-ups, visibility, enabling and placement.
 //
 // A window belongs to the thread that created it: its procedure runs only on that thread (other
-// threads reach it through SendMessage and PostMessage, platform/ui/message.h). Every call may be
-// made from any thread unless it says otherwise; failures set the thread's last error
-// (plat::GetLastError) to the Windows number.
+// threads reach it through SendMessage and PostMessage, platform/ui/message.h). When the thread
+// ends, the windows it still has go away without further messages (a UiThread destroys its own
+// first, with their messages) and their handles turn invalid. Every call may be made from any
+// thread unless it says otherwise; failures set the thread's last error (plat::GetLastError) to
+// the Windows number.
 //
 // Placement is kept in pixels without a non-client frame: the client area has the window's size
 // (the drawing work adds frames and captions). A child's rectangle is relative to its parent's

@@ -272,7 +272,7 @@ Fetch FetchMessage(Queue& q, MSG* out, HWND filter, UINT min, UINT max, UINT fla
     // Posted messages, oldest first. A posted WM_QUIT passes any filter, as the quit request does.
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
       const bool isQuit = it->message == WM_QUIT && !it->hwnd;
-      if (!isQuit && !(KindOf(it->message) & kinds)) continue;
+      if (!(KindOf(it->message) & kinds)) continue;
       if (!isQuit && !PassesFilter(it->hwnd, it->message, filter, min, max)) continue;
       *out = *it;
       if (remove) q.posted.erase(it);
