@@ -137,19 +137,17 @@ double pxl_dec_to_double(const sDecimalNumber* d) {
   int n = significant_digits(d);
   double sign = d->negative ? -1.0 : 1.0;
   if (n == 0) return sign * 0.0;
-  double m = static_cast<double>(leading_integer(d, n));
   int p = d->exponent + kPxlDigits - n;
-  double v;
-  if (p >= 0 && p <= 22) {
-    v = m * kExact[p];
-  } else if (p < 0 && p >= -22) {
-    v = m / kExact[-p];
-  } else if (p < -307) {
-    v = m * 1e-307 * pxl_ten_to(p + 307);
-  } else {
-    v = m * pxl_ten_to(p);
-  }
-  return sign * v;
+  double m = static_cast<double>(leading_integer(d, n));
+  if (n <= 15 && p >= 0 && p <= 22) return sign * m * kExact[p];  // exact operands
+  if (n <= 15 && p < 0 && p >= -22) return sign * m / kExact[-p];
+  // Elsewhere the library's own reader rounds correctly, with no intermediate overflow or
+  // underflow.
+  char text[40];
+  int len = 0;
+  for (int i = 0; i < n; ++i) text[len++] = static_cast<char>('0' + d->digits[i]);
+  std::snprintf(text + len, sizeof text - len, "E%d", p);
+  return sign * std::strtod(text, nullptr);
 }
 
 void pxl_double_to_dec(double v, sDecimalNumber* out) {

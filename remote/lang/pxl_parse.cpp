@@ -378,10 +378,11 @@ pxl_status unit_error(Unit& u, pxl_status err, int16_t tok, sToken* t, uint8_t* 
     if (sPxlDebugState* d = pxl_debug_state(u.debug)) d->note_error(u.debug, err);
   *eom = 0;
   if (u.classifier && u.classifier->is_command_error(u.classifier, err)) {
-    // The rest of the message is discarded; a terminator in hand already ended it.
+    // The rest of the message is discarded; a terminator in hand already ended it. A block
+    // in hand goes whole, so that a newline among its data does not end the message early.
     *eom = 1;
-    if (tok == PXL_TOK_GET) u.in->ops->ungetChar(u.in);
-    else if (tok != PXL_TOK_TERMINATOR) u.skip_needed = true;
+    if (tok == PXL_TOK_BLOCK) skip_block_data(u, *t);
+    if (tok != PXL_TOK_TERMINATOR) u.skip_needed = true;
     return err;
   }
   uint8_t* mark = pxl_arena_mark(u.arena);

@@ -54,13 +54,16 @@ int32_t sd_get_block(pxl_stream* ps, uint8_t* dest, int32_t n) {
   strdrv_stream* s = self(ps);
   if (n <= 0 || !s->in_cursor) return 0;
   if (n > s->in_left) n = s->in_left;
-  for (int32_t i = 0; i < n; ++i) {
-    dest[i] = static_cast<uint8_t>(load_unit(s, s->in_cursor));
+  int32_t i = 0;
+  for (; i < n; ++i) {
+    uint16_t u = load_unit(s, s->in_cursor);
+    if (u > 255) break;  // a bus code (END, device clear...) is no data byte
+    dest[i] = static_cast<uint8_t>(u);
     s->in_cursor += unit_size(s);
   }
-  s->in_left -= n;
+  s->in_left -= i;
   s->last_get = kNoGet;
-  return n;
+  return i;
 }
 
 int32_t sd_put_char(pxl_stream* ps, pxl_code code) {

@@ -123,6 +123,12 @@ TEST_F(StringStreamTest, WideModeUsesSixteenBitUnits) {
   EXPECT_EQ(out[2], 'x');
   EXPECT_EQ(out[3], 0);
   EXPECT_EQ(s->output_count(s), 3);
+  // A block read stops at a bus code: END is no data byte.
+  const uint16_t block[] = {'a', 'b', 257, 'c'};
+  s->set_input_buffer_w(s, block, 4);
+  uint8_t got[8] = {};
+  EXPECT_EQ(s->ops->getBlock(s, got, 8), 2);
+  EXPECT_EQ(pxl_get_char(s), 257);
 }
 
 int32_t record_call(intptr_t user) {
