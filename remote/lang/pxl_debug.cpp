@@ -232,6 +232,8 @@ void format_unit(pxl_stream* debug, sPxlLinePair* pair, intptr_t) {
   }
   if (pair->end_of_message) {
     if (!has_marker(t, t->error_line)) table_drop(t, t->error_line);
+    if (t->input_line >= 0 && std::strcmp(t->lines[t->input_line], "> ") == 0)
+      table_drop(t, t->input_line);  // input that went on after a bus event, then ended
     if (t->output_line >= 0 && std::strcmp(t->lines[t->output_line], "< ") == 0)
       table_drop(t, t->output_line);
     if (d->formatted)

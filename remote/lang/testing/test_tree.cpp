@@ -180,7 +180,7 @@ int32_t stub(void* istate, void** components, sPxlCommand* cmd, void** outputs) 
     case C_HHEAD: {
       auto* r = static_cast<sPxlHelpReply*>(outputs[0]);
       r->family = kPxlHelpFamily;
-      r->text = st->expression.c_str();  // the exclusion list, when a test sets one
+      r->text = st->help_exclusions.c_str();
       return 0;
     }
     case C_HSYNT: {

@@ -47,6 +47,7 @@ struct TreeState {
   uint32_t reg = 0;
   std::string text, expression, data, setup;
   uint32_t reply_block_size = 123;     // bytes of the :DISPlay:DATA? reply when no data was set
+  std::string help_exclusions;         // headers :SYSTem:HELP:HEADers? leaves out
 };
 
 // A string stream that also keeps a serial-poll status byte and service-request enable mask,
