@@ -675,7 +675,7 @@ pxl_status pxl_out_syntax(pxl_stream* out, void* area, intptr_t, sPxlOpInfo* op,
       const sKeywordTable* t = lang ? pxl_translate_table(lang, lang->root) : nullptr;
       std::string m = request.substr(1);
       const sKeywordEntry* e =
-          t ? pxl_table_find(t, m.c_str(), static_cast<int>(m.size())) : nullptr;
+          t ? pxl_find_keyword(t, m.c_str(), static_cast<int>(m.size())) : nullptr;
       if (!e) return PXL_ERR_UNDEFINED_HEADER;
       node = e->node;
       path = "*" + mixed(e->keyword);
@@ -691,7 +691,7 @@ pxl_status pxl_out_syntax(pxl_stream* out, void* area, intptr_t, sPxlOpInfo* op,
         p = c == std::string::npos ? request.size() + 1 : c + 1;
         const sKeywordEntry* e = nullptr;
         for (int guard = 0; t && !e && guard < 16; ++guard) {
-          e = pxl_table_find(t, m.c_str(), static_cast<int>(m.size()));
+          e = pxl_find_keyword(t, m.c_str(), static_cast<int>(m.size()));
           if (e) break;
           if (t->default_index < 0 || t->default_index >= t->count) break;
           path += make_level(t, t->default_index).text;

@@ -83,11 +83,11 @@ int16_t scan(Unit& u, sToken* t) { return pxl_scan(u.in, t, u.arena); }
 
 // ---- header matching ------------------------------------------------------------------------
 
-const sKeywordEntry* find_header(Unit& u, const sKeywordTable* table, const char* m, int len) {
+const sKeywordEntry* pxl_find_header(Unit& u, const sKeywordTable* table, const char* m, int len) {
   Walk saved = u.walk;
   const sKeywordTable* t = table;
   for (int guard = 0; t && guard < 32; ++guard) {
-    if (const sKeywordEntry* e = pxl_table_find(t, m, len)) return e;
+    if (const sKeywordEntry* e = pxl_find_keyword(t, m, len)) return e;
     if (t->default_index < 0 || t->default_index >= t->count) break;
     const sKeywordEntry& d = t->entries[t->default_index];
     u.walk.value(d.node->word);
@@ -98,7 +98,7 @@ const sKeywordEntry* find_header(Unit& u, const sKeywordTable* table, const char
   return nullptr;
 }
 
-const sKeywordEntry* find_suffixed(Unit& u, const sKeywordTable* table, const char* m, int len) {
+const sKeywordEntry* pxl_find_suffixed(Unit& u, const sKeywordTable* table, const char* m, int len) {
   int digits_at = len;
   while (digits_at > 0 && m[digits_at - 1] >= '0' && m[digits_at - 1] <= '9') --digits_at;
   uint32_t value = 1;
@@ -113,12 +113,12 @@ const sKeywordEntry* find_suffixed(Unit& u, const sKeywordTable* table, const ch
   std::memcpy(star, m, digits_at);
   star[digits_at] = '*';
   star[digits_at + 1] = '\0';
-  if (const sKeywordEntry* e = find_header(u, table, star, digits_at + 1)) {
+  if (const sKeywordEntry* e = pxl_find_header(u, table, star, digits_at + 1)) {
     u.walk.value(static_cast<int16_t>(value));
     return e;
   }
   if (value == 1 && digits_at < len) {
-    if (const sKeywordEntry* e = find_header(u, table, m, digits_at)) {
+    if (const sKeywordEntry* e = pxl_find_header(u, table, m, digits_at)) {
       u.walk.value(e->node->word);
       return e;
     }
@@ -128,9 +128,9 @@ const sKeywordEntry* find_suffixed(Unit& u, const sKeywordTable* table, const ch
 
 // Finds a mnemonic at a level and records it: its value and its path entry.
 pxl_status match(Unit& u, const sKeywordTable* table, const sToken& t, const sCmdNode** node) {
-  const sKeywordEntry* e = find_header(u, table, t.mnemonic, t.length);
+  const sKeywordEntry* e = pxl_find_header(u, table, t.mnemonic, t.length);
   if (e) u.walk.value(e->node->word);
-  else e = find_suffixed(u, table, t.mnemonic, t.length);
+  else e = pxl_find_suffixed(u, table, t.mnemonic, t.length);
   if (!e) return PXL_ERR_UNDEFINED_HEADER;
   u.walk.level(e->node, e->keyword);
   if (u.walk.overflow) return PXL_ERR_BAD_CALL;  // deeper than the tables can hold
@@ -138,13 +138,13 @@ pxl_status match(Unit& u, const sKeywordTable* table, const sToken& t, const sCm
   return 0;
 }
 
-void reset_context(sHeaderContext* ctx, const sKeywordTable* root) {
+void pxl_reset_context(sHeaderContext* ctx, const sKeywordTable* root) {
   ctx->table = root;
   ctx->count = 0;
   ctx->path_depth = 0;
 }
 
-pxl_status enter_level(Unit& u, const sToken& t) {
+pxl_status pxl_enter_level(Unit& u, const sToken& t) {
   const sCmdNode* node;
   if (pxl_status s = match(u, u.ctx->table, t, &node)) return s;
   const sKeywordTable* children = translate(u.lang, node->children);
@@ -201,7 +201,7 @@ pxl_status build_command(Unit& u, const sCmdNode* node, bool query, const int16_
   return 0;
 }
 
-pxl_status build_record(Unit& u, const sToken& t, bool query) {
+pxl_status pxl_build_record(Unit& u, const sToken& t, bool query) {
   const sCmdNode* node;
   if (pxl_status s = match(u, u.ctx->table, t, &node)) return s;
   if (!has_form(node, query)) {
@@ -228,9 +228,9 @@ pxl_status build_record(Unit& u, const sToken& t, bool query) {
   return build_command(u, node, query, u.walk.values, u.walk.count);
 }
 
-pxl_status build_common(Unit& u, const sToken& t, bool query) {
+pxl_status pxl_build_common(Unit& u, const sToken& t, bool query) {
   if (!u.common_root) return PXL_ERR_UNDEFINED_HEADER;
-  const sKeywordEntry* e = pxl_table_find(u.common_root, t.mnemonic, t.length);
+  const sKeywordEntry* e = pxl_find_keyword(u.common_root, t.mnemonic, t.length);
   if (!e) return PXL_ERR_UNDEFINED_HEADER;
   if (!has_form(e->node, query)) return PXL_ERR_NO_FORM;
   return build_command(u, e->node, query, nullptr, 0);
@@ -258,7 +258,7 @@ bool routes_to_hook(const sParamDesc* d, int16_t kind) {
   return d->hook_index >= 0 && d->hook_flags && d->hook_flags[kind];
 }
 
-pxl_status next_param(Unit& u, int16_t kind) {
+pxl_status pxl_next_param(Unit& u, int16_t kind) {
   while (u.cursor < u.desc_count) {
     const sParamDesc* d = u.descs[u.cursor];
     if (d->conversions && d->conversions[kind]) {
@@ -279,7 +279,7 @@ pxl_status convert(Unit& u, const sToken& t, int16_t kind) {
     const sParamDesc* d = u.descs[u.cursor];
     if (!routes_to_hook(d, kind) || !d->conversions || !d->conversions[kind]) return PXL_ERR_HOOK;
   } else {
-    if (pxl_status s = next_param(u, kind)) return s;
+    if (pxl_status s = pxl_next_param(u, kind)) return s;
   }
   const sParamDesc* d = u.descs[u.cursor];
   void* storage = u.storage[u.cursor];
@@ -311,7 +311,7 @@ pxl_status convert(Unit& u, const sToken& t, int16_t kind) {
   return 0;
 }
 
-pxl_status finish_params(Unit& u) {
+pxl_status pxl_finish_params(Unit& u) {
   if (u.hook) {
     sPxlParamHook* hook = u.hook;
     u.hook = nullptr;
@@ -408,7 +408,7 @@ pxl_status end_of_unit(Unit& u, int16_t tok, sToken* t, uint8_t* eom) {
   if (!ends_unit(tok)) return unit_error(u, PXL_ERR_INVALID_SEPARATOR, tok, t, eom);
   *eom = tok == PXL_TOK_TERMINATOR;
   if (!u.op->command) return PXL_CTL_EMPTY_UNIT;
-  if (pxl_status s = finish_params(u)) {
+  if (pxl_status s = pxl_finish_params(u)) {
     // The unit has ended: report it without skipping beyond its end.
     if (u.debug)
       if (sPxlDebugState* d = pxl_debug_state(u.debug)) d->note_error(u.debug, s);
@@ -438,7 +438,7 @@ pxl_status parse_params(Unit& u, sToken* t, uint8_t* eom) {
   }
 }
 
-pxl_status parse_unit(Unit& u, uint8_t* eom) {
+pxl_status pxl_parse_unit(Unit& u, uint8_t* eom) {
   sToken t;
   u.op->command = nullptr;
   u.op->outputs = nullptr;
@@ -465,13 +465,13 @@ pxl_status parse_unit(Unit& u, uint8_t* eom) {
       return unit_error(u, PXL_ERR_SYNTAX, tok, &t, eom);
     u.lang = u.op->language ? u.op->language->common : nullptr;
     u.hooks = u.op->language ? u.op->language->common_hooks : nullptr;
-    if (pxl_status s = build_common(u, t, tok == PXL_TOK_MNEMONIC_QUERY))
+    if (pxl_status s = pxl_build_common(u, t, tok == PXL_TOK_MNEMONIC_QUERY))
       return unit_error(u, s, tok, &t, eom);
     return parse_params(u, &t, eom);
   }
   if (ends_unit(tok)) return end_of_unit(u, tok, &t, eom);
   if (tok == PXL_TOK_COLON) {
-    reset_context(u.ctx, u.main_root);
+    pxl_reset_context(u.ctx, u.main_root);
     u.walk.count = 0;
     u.walk.depth = 0;
     tok = scan(u, &t);
@@ -480,24 +480,24 @@ pxl_status parse_unit(Unit& u, uint8_t* eom) {
     return unit_error(u, PXL_ERR_INVALID_SEPARATOR, tok, &t, eom);
   }
   while (tok == PXL_TOK_MNEMONIC_COLON) {
-    if (pxl_status s = enter_level(u, t)) return unit_error(u, s, tok, &t, eom);
+    if (pxl_status s = pxl_enter_level(u, t)) return unit_error(u, s, tok, &t, eom);
     tok = scan(u, &t);
   }
   if (tok != PXL_TOK_MNEMONIC && tok != PXL_TOK_MNEMONIC_QUERY)
     return unit_error(u, PXL_ERR_SYNTAX, tok, &t, eom);
-  if (pxl_status s = build_record(u, t, tok == PXL_TOK_MNEMONIC_QUERY))
+  if (pxl_status s = pxl_build_record(u, t, tok == PXL_TOK_MNEMONIC_QUERY))
     return unit_error(u, s, tok, &t, eom);
   return parse_params(u, &t, eom);
 }
 
 // ---- message loop ---------------------------------------------------------------------------
 
-const sCmdNode* find_trigger(const sKeywordTable* common_root) {
+const sCmdNode* pxl_find_trigger(const sKeywordTable* common_root) {
   if (!common_root) return nullptr;
   // A group execute trigger runs the trigger command: "_TRG" when the tree has it, else the
   // common command *TRG, as IEEE 488.2 binds them.
-  if (const sKeywordEntry* e = pxl_table_find(common_root, "_TRG", 4)) return e->node;
-  if (const sKeywordEntry* e = pxl_table_find(common_root, "TRG", 3)) return e->node;
+  if (const sKeywordEntry* e = pxl_find_keyword(common_root, "_TRG", 4)) return e->node;
+  if (const sKeywordEntry* e = pxl_find_keyword(common_root, "TRG", 3)) return e->node;
   return nullptr;
 }
 
@@ -612,7 +612,7 @@ pxl_status execute(Run& r, uint8_t eom, bool allow_trigger) {
   // The trigger command itself asking for the trigger again would never end.
   if (s == PXL_CTL_TRIGGER) return allow_trigger ? execute_trigger(r, eom) : PXL_ERR_BAD_CALL;
   if (s == PXL_CTL_RESET_CONTEXT) {
-    reset_context(&r.ctx, r.unit.main_root);
+    pxl_reset_context(&r.ctx, r.unit.main_root);
     s = 0;
   }
   if (s == 0 || s == PXL_CTL_END_RUN) {
@@ -659,13 +659,12 @@ const sKeywordTable* pxl_translate_table(const sCmdLanguage* language, const sKe
   return translate(language, t);
 }
 
-pxl_status pxl_process(sPxlParser* p, int32_t* status) {
-  if (!p) return PXL_ERR_BAD_CALL;
-  if (!p->inStream || !p->outStream || !p->scpiHapreporter || !p->hapreporter || !p->semeval ||
-      !p->languageHandle || !p->buffer)
-    return PXL_ERR_BAD_CALL;
-  sPxlLanguage* lang = p->languageHandle;
+namespace {
 
+// The message loop of one run: until the input stream reports that it is closed.
+int32_t pxl_run(const sKeywordTable* main_root, const sKeywordTable* common_root,
+                const void* const* descriptor_list, sPxlParser* p, int32_t flag) {
+  sPxlLanguage* lang = p->languageHandle;
   Run r;
   r.parser = p;
   r.op = sPxlOpInfo{};
@@ -681,10 +680,7 @@ pxl_status pxl_process(sPxlParser* p, int32_t* status) {
   }
   r.start_mark = pxl_arena_mark(&r.arena);
 
-  const sKeywordTable* main_root = translate(lang->main, lang->main->root);
-  const sKeywordTable* common_root =
-      lang->common ? translate(lang->common, lang->common->root) : nullptr;
-  r.trigger = find_trigger(common_root);
+  r.trigger = pxl_find_trigger(common_root);
 
   sPxlOpInfo& op = r.op;
   op.arena = &r.arena;
@@ -695,8 +691,8 @@ pxl_status pxl_process(sPxlParser* p, int32_t* status) {
   op.semeval = p->semeval;
   op.scum = p->scum;
   op.parser = p;
-  op.descriptor_list = lang->main->param_desc_list;
-  op.language_flag = lang->flag;
+  op.descriptor_list = descriptor_list;
+  op.language_flag = flag;
   op.main_language = lang->main;
   op.language = lang;
   op.debug = p->scpiDebug;
@@ -714,7 +710,7 @@ pxl_status pxl_process(sPxlParser* p, int32_t* status) {
   p->opInfo = &op;
   for (;;) {
     if (r.new_message) {
-      reset_context(&r.ctx, main_root);
+      pxl_reset_context(&r.ctx, main_root);
       op.path_depth = 0;
       r.response = Run::kNone;
       r.eom_processed = false;
@@ -732,7 +728,7 @@ pxl_status pxl_process(sPxlParser* p, int32_t* status) {
     bool at_message_start = r.new_message;
     r.new_message = false;
     uint8_t eom = 0;
-    pxl_status s = parse_unit(u, &eom);
+    pxl_status s = pxl_parse_unit(u, &eom);
     op.eom = eom;
     if (s == PXL_CTL_STREAM_CLOSED) break;
     switch (s) {
@@ -777,6 +773,21 @@ pxl_status pxl_process(sPxlParser* p, int32_t* status) {
     }
   }
   p->opInfo = outer;
-  if (status) *status = -1;
+  return -1;
+}
+
+}  // namespace
+
+pxl_status pxl_process(sPxlParser* p, int32_t* status) {
+  if (!p) return PXL_ERR_BAD_CALL;
+  if (!p->inStream || !p->outStream || !p->scpiHapreporter || !p->hapreporter || !p->semeval ||
+      !p->languageHandle || !p->buffer)
+    return PXL_ERR_BAD_CALL;
+  sPxlLanguage* lang = p->languageHandle;
+  const sKeywordTable* main_root = translate(lang->main, lang->main->root);
+  const sKeywordTable* common_root =
+      lang->common ? translate(lang->common, lang->common->root) : nullptr;
+  int32_t result = pxl_run(main_root, common_root, lang->main->param_desc_list, p, lang->flag);
+  if (status) *status = result;
   return 0;
 }

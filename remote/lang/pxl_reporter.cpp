@@ -196,7 +196,7 @@ void queue_emptied(sPxlReporter* r) {
     clear_condition(r, r->config->status_byte, 2);
 }
 
-void queue_error(sPxlReporter* r, const sPxlAction* action, int16_t code, const char* text) {
+void pxl_queue_error(sPxlReporter* r, const sPxlAction* action, int16_t code, const char* text) {
   int free_slots = r->read_index - r->write_index;
   if (free_slots <= 0) free_slots += r->queue_size;
   if (free_slots > 1) {
@@ -237,9 +237,9 @@ void run_code(sPxlReporter* r, int16_t code, const char* text) {
         if (a->bit) clear_condition(r, a->bit->reg, a->bit->bit);
         break;
       case PXL_ACTION_QUEUE_TEXT:
-      case PXL_ACTION_QUEUE_CATALOG_TEXT: queue_error(r, a, code, text); break;
+      case PXL_ACTION_QUEUE_CATALOG_TEXT: pxl_queue_error(r, a, code, text); break;
       case PXL_ACTION_QUEUE:
-      case PXL_ACTION_QUEUE_CATALOG: queue_error(r, a, code, nullptr); break;
+      case PXL_ACTION_QUEUE_CATALOG: pxl_queue_error(r, a, code, nullptr); break;
       default: break;
     }
   }

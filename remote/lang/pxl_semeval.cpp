@@ -393,7 +393,7 @@ pxl_status rlock_call(sPxlSemeval* e, const sFcodeEntry* entry, bool acquire) {
   return acquire ? lock->acquire(lock, entry->lock_id) : lock->release(lock, entry->lock_id);
 }
 
-pxl_status evaluate(sPxlSemeval* e, sPxlCommand* cmd, void** outputs, intptr_t user, uint8_t eom,
+pxl_status se_evaluateSomeOrAll(sPxlSemeval* e, sPxlCommand* cmd, void** outputs, intptr_t user, uint8_t eom,
                     Mode mode) {
   if (!cmd) return kBad;
   const sFcodeRecord* r = cmd->fcode;
@@ -499,12 +499,12 @@ void se_destroy(sPxlSemeval* e) {
   pxl_free(m, e);
 }
 
-pxl_status se_evaluate_all(sPxlSemeval* e, sPxlCommand* cmd, void** outputs, intptr_t user,
+pxl_status se_evaluateAll(sPxlSemeval* e, sPxlCommand* cmd, void** outputs, intptr_t user,
                            uint8_t eom) {
-  return evaluate(e, cmd, outputs, user, eom, kAll);
+  return se_evaluateSomeOrAll(e, cmd, outputs, user, eom, kAll);
 }
-pxl_status se_evaluate_some(sPxlSemeval* e, sPxlCommand* cmd) {
-  return evaluate(e, cmd, nullptr, 0, 0, kSome);
+pxl_status se_evaluateSome(sPxlSemeval* e, sPxlCommand* cmd) {
+  return se_evaluateSomeOrAll(e, cmd, nullptr, 0, 0, kSome);
 }
 
 int component_index(sPxlSemeval* e, const char* name) {
@@ -639,8 +639,8 @@ sPxlSemeval* se_create(pxl_memmgr* memmgr, const sSemevalConfig* config) {
   e->version = se_version;
   e->destroy = se_destroy;
   for (auto& s : e->reserved2) s = pxl_reserved_op;
-  e->evaluateAll = se_evaluate_all;
-  e->evaluateSome = se_evaluate_some;
+  e->evaluateAll = se_evaluateAll;
+  e->evaluateSome = se_evaluateSome;
   e->set_component = se_set_component;
   e->lock_entry = se_lock_entry;
   e->unlock_entry = se_unlock_entry;

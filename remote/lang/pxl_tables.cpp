@@ -22,7 +22,7 @@ int pxl_keyword_compare(const char* m, int length, const char* k) {
   }
 }
 
-const sKeywordEntry* pxl_table_find(const sKeywordTable* t, const char* m, int length) {
+const sKeywordEntry* pxl_find_keyword(const sKeywordTable* t, const char* m, int length) {
   if (!t || !t->entries) return nullptr;
   int lo = 0, hi = static_cast<int>(t->count) - 1;
   while (lo <= hi) {

@@ -69,6 +69,9 @@ struct sSuffixEntry {
   int16_t exponent;      // power of ten; header: 126/127 codes; -128: any multiplier prefix
 };
 
+// A suffix list: its header entry, then the accepted suffixes, ended by a null text.
+using sSuffixList = sSuffixEntry;
+
 struct sKeywordList {
   const char* const* keywords;  // null-terminated, keyword text form
   const int16_t* values;
@@ -153,7 +156,7 @@ struct sCmdLanguage {
 // is its short form or its complete long form, >0 otherwise.
 int pxl_keyword_compare(const char* mnemonic, int length, const char* keyword);
 // Binary search of one table; the entry, or null.
-const sKeywordEntry* pxl_table_find(const sKeywordTable* table, const char* mnemonic, int length);
+const sKeywordEntry* pxl_find_keyword(const sKeywordTable* table, const char* mnemonic, int length);
 
 // Helpers for records: version slot reading the record's own field and the static destroy.
 int32_t pxl_language_version(const sCmdLanguage* l);

@@ -166,6 +166,46 @@ TEST_F(Components, OpInfoOnlyDuringProcess) {
   EXPECT_EQ(s.parser->get_component(s.parser, "opInfo"), nullptr);
 }
 
+// A unit whose execution runs another message through the same parser (as the whole-subsystem
+// setup queries do) keeps its own parameters: the nested run works beyond the outer's arena.
+std::string g_nested_reply;
+bool g_nesting;
+pxl_status NestedStep(sPxlOpInfo* op, uint8_t eom) {
+  sPxlParser* p = op->parser;
+  if (!g_nesting && op->command && op->command->paramCount == 1 &&
+      op->command->params[0]->type == 1) {
+    g_nesting = true;
+    pxl_memmgr* mm = pxl_create_memmgr(0, 0, 0, 0);
+    strdrv_stream* s = strdrv_open(mm);
+    char out[256] = {};
+    s->set_output_buffer(s, out, sizeof out);
+    s->set_input_text(s, ":ACQ:MODE ETIM;MODE?;:DISP:TEXT 'overwritten!'\n");
+    pxl_stream* in = p->inStream;
+    pxl_stream* outs = p->outStream;
+    p->inStream = p->outStream = s;
+    int32_t status = 0;
+    p->process(p, &status);
+    p->inStream = in;
+    p->outStream = outs;
+    EXPECT_EQ(p->get_component(p, "opInfo"), op);
+    g_nested_reply = out;
+    s->ops->close(s);
+    mm->destroy(mm);
+    g_nesting = false;
+  }
+  return DispatchParsedUnit(op, eom);
+}
+
+TEST_F(Components, NestedRunLeavesTheOuterUnitIntact) {
+  pxl_testing::Session s;
+  pxl_set_execute_step(s.parser, NestedStep);
+  EXPECT_EQ(s.Run(":DISP:TEXT 'hello';TEXT?\n"), "\"hello\"\n");
+  EXPECT_EQ(g_nested_reply, "ETIM\n");
+  EXPECT_EQ(s.state.log, (std::vector<std::string>{"ACQ:MODE[] E1", "ACQ:MODE?[]",
+                                                    "DISP:TEXT[] \"overwritten!\"",
+                                                    "DISP:TEXT[] \"hello\"", "DISP:TEXT?[]"}));
+}
+
 // ---- evaluator ------------------------------------------------------------------------------
 
 int g_stub_calls;
