@@ -1,0 +1,49 @@
+// The id sets built at program start that the rest of the system reads as constants (or, for
+// the few marked as rewritten, as starting values owned afterwards by the code named).
+//
+// All of them are ordinary globals with their values in place before main runs (constant
+// initialisation of plain values, so no reader can see them unbuilt).
+#pragma once
+#include <cstdint>
+
+#include "signals/signal_set.h"
+
+// Shared signal-id and index sets.
+extern const sSignalSet g_AllSignalsButSerialTrigger;  // size 55, ids 0-54
+extern const sSignalSet g_AcquiredSignals;             // size 36, ids 0-35 (signal manager)
+extern const sSignalSet g_AcquiredSignalsInstall;      // size 36, ids 0-35 (memory installer)
+extern const sSignalSet g_DigitalChannelSet;           // size 36, ids 4-35
+extern const sSignalSet g_AnalogChannelNumbers;        // size 4, 0-3
+extern const sSignalSet g_EmptyChannelEntries;         // size 2, 0-1
+extern const sSignalSet g_DigitalChannelNumbers;       // size 32, 0-31
+extern const sSignalSet g_BusNumbers;                  // size 4, 0-3
+extern const sSignalSet g_MemoryNumbers;               // size 4, 0-3
+extern const sSignalSet g_FunctionNumbers;             // size 8, 0-7
+extern const sSignalSet g_HistogramNumbers;            // size 1, {0}
+extern const sSignalSet g_DatabaseNumbers;             // size 1, {0}
+extern const sSignalSet g_TriggerChannelNumbers;       // size 4, 0-3 (trigger drivers)
+extern const sSignalSet g_TriggerSources;              // size 36, 0-35 (trigger code)
+
+// Rewritten at run time by their owners.
+extern sSignalSet g_ExistingSources;       // size 4, starts {0-3}; start-up sets 0-3 again
+extern sSignalSet g_ChannelSetPods;        // size 4, starts {0-3}; the channel sets rewrite it
+extern sSignalSet g_EverInstalledChannels; // size 38, starts {37}; the channel sets fill it
+extern sSignalSet g_InstalledChannels;     // size 36, starts empty; the channel sets fill it
+
+// Operator kinds of the math functions (33) and their operand modes (8).
+constexpr int32_t kOperatorKindCount = 33;
+// The kinds of signal that may feed operator kind k, and the operand modes it allows (empty sets
+// for a kind outside 0-32).
+const sSignalSet& OperatorSourceKinds(int32_t kind);
+const sSignalSet& OperatorOperandModes(int32_t kind);
+
+// The 13-entry table of measurement source sets by source category (size 55).
+constexpr int32_t kSourceCategorySetCount = 13;
+const sSignalSet& MeasurementCategorySources(int32_t entry);
+
+// Display-area layout record: a layout word and one set per waveform area (size 128, empty).
+struct sDisplayAreaSets {
+  int32_t layout;
+  sSignalSet areas[4];
+};
+extern sDisplayAreaSets g_DisplayAreaSets;
