@@ -1,6 +1,7 @@
 #include "remote/lang/pxl_debug.h"
 
 #include <cstdio>
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 
@@ -12,7 +13,25 @@ namespace {
 struct DebugState : sPxlDebugState {
   uintptr_t traced_driver;  // the traced stream's own driver word (restored on close)
   int32_t last_unit_len;    // characters the last traced input code wrote
+  // The mode is switched from the user-interface thread while the session's thread traces:
+  // the switch only posts what to clear, and the session's thread clears it.
+  int32_t clear_lines;
+  int32_t clear_display;
 };
+
+int32_t mode_of(DebugState* d) { return std::atomic_ref<int32_t>(d->mode).load(); }
+
+void clear_pair(sPxlLinePair* p);
+void table_clear(sPxlDisplayTable* t);
+
+// Applies a mode switch's clearing on the tracing thread.
+void settle(DebugState* d) {
+  if (std::atomic_ref<int32_t>(d->clear_lines).exchange(0) && d->lines) {
+    clear_pair(d->lines);
+    d->block_count = -1;
+  }
+  if (std::atomic_ref<int32_t>(d->clear_display).exchange(0)) table_clear(d->display);
+}
 
 DebugState* st(pxl_stream* s) { return static_cast<DebugState*>(pxl_debug_state(s)); }
 
@@ -92,7 +111,11 @@ const char* expansion(char e) {
   }
 }
 
-bool tracing(DebugState* d) { return d->mode != PXL_TRACE_OFF && d->lines; }
+bool tracing(DebugState* d) {
+  if (mode_of(d) == PXL_TRACE_OFF || !d->lines) return false;
+  settle(d);
+  return true;
+}
 
 void close_block_count(DebugState* d) {
   if (d->block_count < 0) return;
@@ -380,7 +403,7 @@ int32_t dbg_close(pxl_stream* s) {
 
 void note_error(pxl_stream* s, int16_t code) {
   DebugState* d = st(s);
-  if (!d || d->mode == PXL_TRACE_OFF || !d->lines || d->lines->error_code) return;
+  if (!d || !tracing(d) || d->lines->error_code) return;
   d->lines->error_code = code;
   sPxlTraceLine* l = &d->lines->input;
   if (line_empty(l)) line_put(l, ' ');
@@ -391,7 +414,7 @@ int32_t render_input(pxl_stream* s, char* out, int32_t size) {
   DebugState* d = st(s);
   if (!out || size <= 0) return 0;
   out[0] = '\0';
-  if (!d || d->mode == PXL_TRACE_OFF || !d->lines) return 0;
+  if (!d || !tracing(d)) return 0;
   sPxlTraceLine* l = &d->lines->input;
   if (line_empty(l)) return 0;
   *l->cursor = '\0';
@@ -419,8 +442,8 @@ int32_t render_input(pxl_stream* s, char* out, int32_t size) {
 
 void end_of_unit(pxl_stream* s, int32_t eom) {
   DebugState* d = st(s);
-  if (!d || d->mode == PXL_TRACE_OFF || !d->lines || line_empty(&d->lines->input)) return;
-  if (d->mode != PXL_TRACE_RAW) {
+  if (!d || !tracing(d) || line_empty(&d->lines->input)) return;
+  if (mode_of(d) != PXL_TRACE_RAW) {
     d->lines->end_of_message = static_cast<uint16_t>(eom ? 1 : 0);
     *d->lines->input.cursor = '\0';
     *d->lines->output.cursor = '\0';
@@ -431,15 +454,16 @@ void end_of_unit(pxl_stream* s, int32_t eom) {
 
 void set_mode(pxl_stream* s, int32_t mode) {
   DebugState* d = st(s);
-  if (!d || mode == d->mode || mode < 0 || mode > 2) return;
+  if (!d || mode < 0 || mode > 2) return;
+  int32_t old = mode_of(d);
+  if (mode == old) return;
   if (mode == PXL_TRACE_ON) {
-    if (d->mode != PXL_TRACE_RAW && d->lines) clear_pair(d->lines);
-    table_clear(d->display);
-  } else if (mode == PXL_TRACE_RAW && d->mode == PXL_TRACE_OFF && d->lines) {
-    clear_pair(d->lines);
+    if (old != PXL_TRACE_RAW) std::atomic_ref<int32_t>(d->clear_lines).store(1);
+    std::atomic_ref<int32_t>(d->clear_display).store(1);
+  } else if (mode == PXL_TRACE_RAW && old == PXL_TRACE_OFF) {
+    std::atomic_ref<int32_t>(d->clear_lines).store(1);
   }
-  d->block_count = -1;
-  d->mode = mode;
+  std::atomic_ref<int32_t>(d->mode).store(mode);
 }
 
 void close_op(pxl_stream* s) { dbg_close_state(s); }

@@ -405,6 +405,7 @@ pxl_status rep_read_error(sPxlReporter* r, int32_t size, int16_t* number, char* 
 int32_t rep_condition_of(sPxlReporter* r, int16_t code, int32_t* flag) {
   if (flag) *flag = 0;
   if (!r) return kBad;
+  Locked lock(r);
   const sPxlErrorEntry* e = find_entry(r->config, code);
   if (!e || !e->action || !e->action->bit) return 0;
   const sPxlAction* a = e->action;
@@ -474,6 +475,7 @@ pxl_status rep_clear_status(sPxlReporter* r) {
 
 pxl_status rep_get_condition(sPxlReporter* r, pxl_register reg, uint16_t* value) {
   if (!r || !value) return kBad;
+  Locked lock(r);  // events reach the registers from other threads through the tee
   sPxlRegisterState* s = state_of(r, reg);
   if (!s) return kBad;
   *value = s->condition;
@@ -493,6 +495,7 @@ pxl_status rep_set_ntr(sPxlReporter* r, pxl_register reg, uint16_t v) { return r
 
 pxl_status rep_get_filter(sPxlReporter* r, pxl_register reg, uint16_t* value, bool positive) {
   if (!r || !value) return kBad;
+  Locked lock(r);
   sPxlRegisterState* s = state_of(r, reg);
   if (!s) return kBad;
   *value = positive ? s->ptr : s->ntr;

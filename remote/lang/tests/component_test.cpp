@@ -1,6 +1,8 @@
 // Language handle, parser object and evaluator: the component conventions.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -365,6 +367,109 @@ TEST_F(Evaluator, NamedComponentsAndHooks) {
   wrong.version_value = 420;
   EXPECT_EQ(se_create(mm, &wrong), nullptr);
   EXPECT_EQ(se_create(nullptr, &kConfig), nullptr);
+}
+
+// Direct entries (kind 4), semantic entries (kind 0 through the instrument state) and the
+// verbose trace.
+int32_t g_direct_value;
+int32_t Direct(const int16_t* values, void*, void*) {
+  g_direct_value = values ? values[0] : -1;
+  return 0;
+}
+std::string g_trace;
+void Verbose(void*, const char* format, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  g_trace += text;
+}
+struct State : sPxlInstrumentState {
+  int32_t answer = 0;
+};
+int32_t Element(sPxlInstrumentState* s, const void*, const int16_t*) {
+  return static_cast<State*>(s)->answer;
+}
+std::vector<std::string> g_semantic;
+pxl_status TypeFn(sSemanticCall* c) {
+  g_semantic.push_back("type " + std::to_string(static_cast<const sPxlParam*>(c->param)->type) +
+                       (c->flag0 ? " f0" : "") + (c->flag2 ? " f2" : ""));
+  return static_cast<const sPxlParam*>(c->param)->type == PXL_PARAM_MAX ? -11 : 0;
+}
+int32_t Apply(void*, void**, sPxlCommand*, void*) {
+  g_semantic.push_back("apply");
+  return 0;
+}
+const uint32_t kFlags = 5;
+const sSemanticTypeRecord kNumberType = {TypeFn, 0, &kFlags, 0};
+const sSemanticTypeRecord kGeneralType = {TypeFn, 0, nullptr, 0};
+const sSemanticParamDesc kSemParam = {
+    nullptr,
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &kGeneralType, &kGeneralType, nullptr,
+     nullptr, nullptr, &kNumberType, nullptr, nullptr},
+    nullptr};
+const sSemanticParamDesc* const kSemParams[] = {&kSemParam};
+const sSemanticDesc kSemDesc = {nullptr, Apply, 1, kSemParams};
+const sFcodeEntry kDirectEntry = {PXL_ENTRY_DIRECT, nullptr, Direct, nullptr, 0};
+const sFcodeEntry kSemEntry = {PXL_ENTRY_SEMANTIC, nullptr, nullptr, &kSemDesc, 0};
+const sFcodeRecord kDirectRecord = {&kDirectEntry, nullptr, 0};
+const sFcodeRecord kSemRecord = {&kSemEntry, nullptr, 1};
+const sFcodeRecord* const kMoreRecords[] = {&kDirectRecord, &kSemRecord};
+const char* const kMoreNames[] = {"DIRECT", "SEM"};
+const sFcodeTableNode kMoreTable = {0, 2, kMoreNames, kMoreRecords, nullptr};
+const sSemevalConfig kMoreConfig = {ConfigVersion, nullptr, nullptr, &kMoreTable, 0, 1, 2, 3, 4, 5,
+                                    nullptr, kPxlSemevalComponentNames, 7, 320};
+
+TEST_F(Components, DirectAndSemanticEntries) {
+  sPxlSemeval* e = se_create(mm, &kMoreConfig);
+  sPxlReporter* rep = pxl_create_reporter(mm, pxl_standard_reporter_config());
+  e->set_component(e, "hapreporter", rep);
+  e->set_hook(e, "verbose", reinterpret_cast<pxl_fn>(Verbose), nullptr);
+  int16_t values[] = {3};
+  sPxlCommand c{};
+  c.fcode = &kDirectRecord;
+  c.headerValues = values;
+  g_trace.clear();
+  EXPECT_EQ(e->evaluateAll(e, &c, nullptr, 0, 0), 0);
+  EXPECT_EQ(g_direct_value, 3);
+  EXPECT_EQ(g_trace, "se_evaluateSomeOrAll(SE_COMMAND,FCOD_DIRECT,eomFlag=FALSE)\n");
+  EXPECT_EQ(e->record_of(e, "SEM"), &kSemRecord);
+  EXPECT_STREQ(e->name_of(e, &kSemRecord), "SEM");
+
+  sPxlParam number{};
+  number.type = PXL_PARAM_NUMBER;
+  sPxlParam* params[] = {&number};
+  c.fcode = &kSemRecord;
+  c.paramCount = 1;
+  c.params = params;
+  EXPECT_EQ(e->evaluateAll(e, &c, nullptr, 0, 0), -56);  // no instrument state registered
+  State state;
+  for (auto& r : state.reserved) r = pxl_reserved_op;
+  state.element = Element;
+  e->set_component(e, "istate", &state);
+  g_semantic.clear();
+  EXPECT_EQ(e->evaluateAll(e, &c, nullptr, 0, 0), 0);
+  EXPECT_EQ(g_semantic, (std::vector<std::string>{"type 11 f0 f2", "apply"}));
+  number.type = PXL_PARAM_MAX;  // the type function fails; apply still runs, the error is kept
+  g_semantic.clear();
+  EXPECT_EQ(e->evaluateAll(e, &c, nullptr, 0, 0), -11);
+  EXPECT_EQ(g_semantic, (std::vector<std::string>{"type 7 f0", "apply"}));
+  g_semantic.clear();
+  EXPECT_EQ(e->evaluateSome(e, &c), -11);  // evaluated without applying
+  EXPECT_EQ(g_semantic, (std::vector<std::string>{"type 7 f0"}));
+  number.type = PXL_PARAM_ENUM;  // no record for this class
+  EXPECT_EQ(e->evaluateAll(e, &c, nullptr, 0, 0), -78);
+  state.answer = -1;  // the state refuses the header suffix
+  EXPECT_EQ(e->evaluateAll(e, &c, nullptr, 0, 0), -59);
+  c.paramCount = 0;
+  EXPECT_EQ(e->evaluateAll(e, &c, nullptr, 0, 0), -37);
+  const sFcodeRecord* list[] = {&kSemRecord, &kDirectRecord, nullptr};
+  g_semantic.clear();
+  EXPECT_EQ(e->apply_list(e, list), -78);  // the direct entry cannot be applied
+  EXPECT_EQ(g_semantic, (std::vector<std::string>{"apply"}));
+  e->destroy(e);
+  rep->destroy(rep);
 }
 
 }  // namespace
