@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/pxl_fuzz_input.h"
 #include "remote/lang/pxl_debug.h"
 #include "remote/lang/pxl_reporter.h"
 #include "remote/lang/testing/test_tree.h"
-#include "fuzz/pxl_fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pxl_fuzz::RunOne(data, size);

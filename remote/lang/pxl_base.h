@@ -10,8 +10,10 @@ using pxl_status = int16_t;
 
 // Status codes the library itself produces (the error table maps them to standard errors).
 inline constexpr pxl_status PXL_OK = 0;
-inline constexpr pxl_status PXL_ERR_NO_MEMORY = -5;    // an allocation failed, or a number has too many digits
-inline constexpr pxl_status PXL_ERR_BAD_CALL = -56;    // reserved slot, missing object or name, unknown name
+inline constexpr pxl_status PXL_ERR_NO_MEMORY =
+    -5;  // an allocation failed, or a number has too many digits
+inline constexpr pxl_status PXL_ERR_BAD_CALL =
+    -56;  // reserved slot, missing object or name, unknown name
 inline constexpr pxl_status PXL_ERR_DEBUG_NAME = -78;  // the debug reporter does not know the name
 
 // Every component begins with its operations. Slot 0 answers the version times 100; a

@@ -1,7 +1,7 @@
 #include "remote/lang/pxl_debug.h"
 
-#include <cstdio>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -71,16 +71,25 @@ int trace_code(sPxlTraceLine* l, pxl_code code) {
   if ((code >= 32 && code <= 125) || (code >= 127 && code <= 255))
     return line_put(l, static_cast<char>(code));
   switch (code) {
-    case '~': return line_escape(l, '~');
-    case 10: return line_escape(l, 'l');
-    case PXL_CODE_END: return line_escape(l, '^');
-    case PXL_CODE_NL_END: return line_escape(l, 'n');
-    case PXL_CODE_GET: return line_escape(l, 'g');
-    case PXL_CODE_DCAS: return line_escape(l, 'd');
-    case PXL_CODE_EOF: return line_escape(l, 'e');
+    case '~':
+      return line_escape(l, '~');
+    case 10:
+      return line_escape(l, 'l');
+    case PXL_CODE_END:
+      return line_escape(l, '^');
+    case PXL_CODE_NL_END:
+      return line_escape(l, 'n');
+    case PXL_CODE_GET:
+      return line_escape(l, 'g');
+    case PXL_CODE_DCAS:
+      return line_escape(l, 'd');
+    case PXL_CODE_EOF:
+      return line_escape(l, 'e');
     case PXL_CODE_QUERY_UNTERMINATED:
-    case PXL_CODE_QUERY_INTERRUPTED: return 0;
-    default: return line_put(l, '$');
+    case PXL_CODE_QUERY_INTERRUPTED:
+      return 0;
+    default:
+      return line_put(l, '$');
   }
 }
 
@@ -100,14 +109,22 @@ void clear_pair(sPxlLinePair* p) {
 
 const char* expansion(char e) {
   switch (e) {
-    case '^': return "<END>";
-    case 'd': return "<DCAS>";
-    case 'e': return "<EOF>";
-    case 'g': return "<GET>";
-    case 'l': return "<NL>";
-    case 'n': return "<NL+END>";
-    case '~': return "~";
-    default: return nullptr;
+    case '^':
+      return "<END>";
+    case 'd':
+      return "<DCAS>";
+    case 'e':
+      return "<EOF>";
+    case 'g':
+      return "<GET>";
+    case 'l':
+      return "<NL>";
+    case 'n':
+      return "<NL+END>";
+    case '~':
+      return "~";
+    default:
+      return nullptr;
   }
 }
 
@@ -152,7 +169,9 @@ void table_put(sPxlDisplayTable* t, int i, char c) {
   table_write(t, i, s);
 }
 
-int table_len(sPxlDisplayTable* t, int i) { return i < 0 ? 0 : static_cast<int>(std::strlen(t->lines[i])); }
+int table_len(sPxlDisplayTable* t, int i) {
+  return i < 0 ? 0 : static_cast<int>(std::strlen(t->lines[i]));
+}
 
 void table_drop(sPxlDisplayTable* t, int i) {
   if (i < 0 || i >= t->next_free) return;
@@ -162,8 +181,10 @@ void table_drop(sPxlDisplayTable* t, int i) {
   dropped[0] = '\0';
   --t->next_free;
   for (int32_t* idx : {&t->input_line, &t->error_line, &t->output_line}) {
-    if (*idx == i) *idx = -1;
-    else if (*idx > i) --*idx;
+    if (*idx == i)
+      *idx = -1;
+    else if (*idx > i)
+      --*idx;
   }
 }
 
@@ -240,7 +261,8 @@ void format_unit(pxl_stream* debug, sPxlLinePair* pair, intptr_t) {
     if (err == i) column = table_len(t, cur);
     table_put(t, cur, s[i]);
   }
-  if (!error_written) write_error_line(d, column < 0 ? 2 : column, column < 0 ? 0 : pair->error_code);
+  if (!error_written)
+    write_error_line(d, column < 0 ? 2 : column, column < 0 ? 0 : pair->error_code);
   const char* o = pair->output.start;
   int on = static_cast<int>(pair->output.cursor - pair->output.start);
   for (int i = 0; i < on; ++i) {
@@ -473,7 +495,8 @@ pxl_fn get_function(pxl_stream* s, const char* name, intptr_t* user) {
   if (!d || !name) return nullptr;
   if (std::strcmp(name, "RawSCPIData") == 0) {
     if (user) *user = d->raw_user;
-    return d->raw == raw_default || d->raw == format_unit ? nullptr : reinterpret_cast<pxl_fn>(d->raw);
+    return d->raw == raw_default || d->raw == format_unit ? nullptr
+                                                          : reinterpret_cast<pxl_fn>(d->raw);
   }
   if (std::strcmp(name, "FormattedSCPIData") == 0) {
     if (user) *user = d->formatted_user;

@@ -260,7 +260,10 @@ sPxlInt64 pxl_dec_to_u64(const sDecimalNumber* d) {
       unsigned __int128 v = 0;
       for (int i = 0; i < k; ++i) v = v * 10 + (i < kPxlDigits ? d->digits[i] : 0);
       if (k >= 0 && k < kPxlDigits && d->digits[k] >= 5) ++v;
-      if (v > UINT64_MAX) big = true; else m = static_cast<uint64_t>(v);
+      if (v > UINT64_MAX)
+        big = true;
+      else
+        m = static_cast<uint64_t>(v);
     }
   }
   if (d->negative) return W(0);
@@ -352,8 +355,10 @@ int pxl_format_nr3(double v, char* out, int mant, int exp_digits, int min_exp, i
   if (exp_digits < 1) exp_digits = 1;
   if (exp_digits > 4) exp_digits = 4;
   // Infinities and not-a-number leave as the values IEEE 488.2 gives them.
-  if (std::isnan(v)) v = 9.91e37;
-  else if (std::isinf(v)) v = v > 0 ? 9.9e37 : -9.9e37;
+  if (std::isnan(v))
+    v = 9.91e37;
+  else if (std::isinf(v))
+    v = v > 0 ? 9.9e37 : -9.9e37;
 
   char buf[64];
   std::snprintf(buf, sizeof buf, "%+.*E", mant - 1, v);

@@ -17,7 +17,9 @@ inline sPxlInt64 pxl_int64_from_u64(uint64_t v) {
 }
 inline uint64_t pxl_int64_to_u64(sPxlInt64 v) { return (uint64_t(v.hi) << 32) | v.lo; }
 inline int64_t pxl_int64_to_s64(sPxlInt64 v) { return static_cast<int64_t>(pxl_int64_to_u64(v)); }
-inline sPxlInt64 pxl_int64_from_s64(int64_t v) { return pxl_int64_from_u64(static_cast<uint64_t>(v)); }
+inline sPxlInt64 pxl_int64_from_s64(int64_t v) {
+  return pxl_int64_from_u64(static_cast<uint64_t>(v));
+}
 
 // Two-word arithmetic (wrapping, as the native 64-bit operations).
 sPxlInt64 pxl_i64_add(sPxlInt64 a, sPxlInt64 b);
@@ -28,8 +30,8 @@ sPxlInt64 pxl_i64_or(sPxlInt64 a, sPxlInt64 b);
 sPxlInt64 pxl_i64_xor(sPxlInt64 a, sPxlInt64 b);
 sPxlInt64 pxl_i64_not(sPxlInt64 a);
 sPxlInt64 pxl_i64_shl(sPxlInt64 a, int n);
-sPxlInt64 pxl_i64_shr(sPxlInt64 a, int n);   // logical
-sPxlInt64 pxl_i64_sar(sPxlInt64 a, int n);   // arithmetic
+sPxlInt64 pxl_i64_shr(sPxlInt64 a, int n);  // logical
+sPxlInt64 pxl_i64_sar(sPxlInt64 a, int n);  // arithmetic
 sPxlInt64 pxl_i64_rol(sPxlInt64 a, int n);
 uint32_t pxl_u32_rol(uint32_t a, int n);
 sPxlInt64 pxl_i64_mul(sPxlInt64 a, sPxlInt64 b);

@@ -57,8 +57,8 @@ pxl_status pxl_write_response(pxl_stream* out, const sResponseDesc* list, sPxlOp
     const sResponseDesc& d = list[i];
     pxl_status s;
     if (d.hook_flag) {
-      auto* hook = static_cast<sPxlResponseHook*>(
-          hooks && d.hook_index >= 0 ? hooks[d.hook_index] : nullptr);
+      auto* hook = static_cast<sPxlResponseHook*>(hooks && d.hook_index >= 0 ? hooks[d.hook_index]
+                                                                             : nullptr);
       if (!hook) return PXL_ERR_BAD_CALL;
       s = hook->begin(hook, op, &d, area);
       if (!s) s = hook->next(hook, op, &d, area);
@@ -161,26 +161,32 @@ pxl_status write_number(pxl_stream* out, int64_t v, uint32_t type, sPxlOpInfo* o
 
 int64_t read_value(const void* p, uint32_t type) {
   switch (type) {
-    case PXL_NUM_INT8: return *static_cast<const int8_t*>(p);
-    case PXL_NUM_UINT8: return *static_cast<const uint8_t*>(p);
-    case PXL_NUM_INT16: return *static_cast<const int16_t*>(p);
-    case PXL_NUM_UINT16: return *static_cast<const uint16_t*>(p);
-    case PXL_NUM_UINT32: return *static_cast<const uint32_t*>(p);
-    default: return *static_cast<const int32_t*>(p);
+    case PXL_NUM_INT8:
+      return *static_cast<const int8_t*>(p);
+    case PXL_NUM_UINT8:
+      return *static_cast<const uint8_t*>(p);
+    case PXL_NUM_INT16:
+      return *static_cast<const int16_t*>(p);
+    case PXL_NUM_UINT16:
+      return *static_cast<const uint16_t*>(p);
+    case PXL_NUM_UINT32:
+      return *static_cast<const uint32_t*>(p);
+    default:
+      return *static_cast<const int32_t*>(p);
   }
 }
 
 }  // namespace
 
-#define PXL_NUMERIC_OUTPUT(name, type, form)                                                  \
-  pxl_status name(pxl_stream* out, void* area, intptr_t, sPxlOpInfo* op, intptr_t arg2) {     \
+#define PXL_NUMERIC_OUTPUT(name, type, form)                                                      \
+  pxl_status name(pxl_stream* out, void* area, intptr_t, sPxlOpInfo* op, intptr_t arg2) {         \
     return write_number(out, read_value(&param(area)->number.value, type), type, op, arg2, form); \
   }
-#define PXL_POINTER_OUTPUT(name, type)                                                         \
-  pxl_status name(pxl_stream* out, void* area, intptr_t, sPxlOpInfo* op, intptr_t arg2) {     \
-    const void* p = *static_cast<const void* const*>(area);                                   \
-    if (!p) return PXL_ERR_BAD_CALL;                                                           \
-    return write_number(out, read_value(p, type), type, op, arg2, Form::kAuto);               \
+#define PXL_POINTER_OUTPUT(name, type)                                                    \
+  pxl_status name(pxl_stream* out, void* area, intptr_t, sPxlOpInfo* op, intptr_t arg2) { \
+    const void* p = *static_cast<const void* const*>(area);                               \
+    if (!p) return PXL_ERR_BAD_CALL;                                                      \
+    return write_number(out, read_value(p, type), type, op, arg2, Form::kAuto);           \
   }
 
 PXL_NUMERIC_OUTPUT(pxl_out_int32, PXL_NUM_INT32, Form::kAuto)
@@ -216,8 +222,10 @@ pxl_status write_block(pxl_stream* out, const sPxlBlock* b, bool unbuffered) {
   if (pxl_status s = pxl_block_header(b->length, head, &n)) return s;
   put(out, head, static_cast<size_t>(n));
   if (b->length && b->data) {
-    if (unbuffered) out->ops->putBlockUnbuff(out, b->data, static_cast<int32_t>(b->length));
-    else put(out, b->data, b->length);
+    if (unbuffered)
+      out->ops->putBlockUnbuff(out, b->data, static_cast<int32_t>(b->length));
+    else
+      put(out, b->data, b->length);
   }
   return 0;
 }
@@ -424,7 +432,7 @@ bool listed_elsewhere(const sKeywordTable* t, int i) {
 
 // Names by which a walked level can be written: its forms and its alias's forms.
 struct Level {
-  std::string text;               // as listed: ":ACQuire" or "[:DISPlay]"
+  std::string text;  // as listed: ":ACQuire" or "[:DISPlay]"
   std::vector<std::string> names;
 };
 
@@ -443,7 +451,8 @@ struct Exclusions {
     size_t pos = 0;
     while (pos <= all.size()) {
       size_t comma = all.find(',', pos);
-      std::string item = all.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+      std::string item =
+          all.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
       pos = comma == std::string::npos ? all.size() + 1 : comma + 1;
       while (!item.empty() && item.back() == ' ') item.pop_back();
       while (!item.empty() && item.front() == ' ') item.erase(0, 1);
@@ -641,10 +650,10 @@ std::string param_syntax(const sParamDesc* d, const std::vector<std::string>& la
     if (numeric) s += "|<numeric>";
     return s;
   }
-  static const char* const kKinds[kPxlDataKinds] = {"<decimal>", "<string>", "<character>",
-                                                    "<block>", "<non_decimal>", "<expression>"};
-  static const int kOrder[kPxlDataKinds] = {PXL_DATA_DECIMAL,   PXL_DATA_STRING,
-                                            PXL_DATA_CHARACTER, PXL_DATA_BLOCK,
+  static const char* const kKinds[kPxlDataKinds] = {"<decimal>", "<string>",      "<character>",
+                                                    "<block>",   "<non_decimal>", "<expression>"};
+  static const int kOrder[kPxlDataKinds] = {PXL_DATA_DECIMAL,    PXL_DATA_STRING,
+                                            PXL_DATA_CHARACTER,  PXL_DATA_BLOCK,
                                             PXL_DATA_NONDECIMAL, PXL_DATA_EXPRESSION};
   for (int k : kOrder) {
     if (!d->conversions || !d->conversions[k]) continue;
@@ -705,8 +714,8 @@ pxl_status pxl_out_syntax(pxl_stream* out, void* area, intptr_t, sPxlOpInfo* op,
       }
       // A node without the form of its own answers through its default children.
       for (int guard = 0; node && guard < 16; ++guard) {
-        bool has = node->syntax && (query ? node->syntax->query_present
-                                          : node->syntax->command_present);
+        bool has =
+            node->syntax && (query ? node->syntax->query_present : node->syntax->command_present);
         if (has || !t || t->default_index < 0 || t->default_index >= t->count) break;
         path += make_level(t, t->default_index).text;
         node = t->entries[t->default_index].node;
@@ -718,8 +727,8 @@ pxl_status pxl_out_syntax(pxl_stream* out, void* area, intptr_t, sPxlOpInfo* op,
       return PXL_ERR_UNDEFINED_HEADER;
     std::vector<std::string> lacks = lacking(rows, request);
     std::string syntax;
-    const sParamDesc* const* descs = query ? node->syntax->query_params
-                                           : node->syntax->command_params;
+    const sParamDesc* const* descs =
+        query ? node->syntax->query_params : node->syntax->command_params;
     for (int i = 0; descs && descs[i]; ++i) {
       if (i) syntax += ',';
       syntax += param_syntax(descs[i], lacks);

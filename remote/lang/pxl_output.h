@@ -19,7 +19,7 @@ using pxl_release_fn = int32_t (*)(intptr_t user);
 
 // Output area of the application block replies (raw text, definite block).
 struct sPxlAppBlockReply {
-  uint8_t text;            // 1: data written without a block header
+  uint8_t text;  // 1: data written without a block header
   uint8_t has_data;
   uint32_t header_length;
   const char* header;
@@ -43,7 +43,7 @@ struct sStreamedBlockReply {
   uint32_t first;
   uint32_t count;
   pxl_producer_fn producer;
-  uint32_t textRoom;       // room of an ASCii chunk (131072, or 262144 in the deep mode)
+  uint32_t textRoom;  // room of an ASCii chunk (131072, or 262144 in the deep mode)
 };
 
 // Output area of the header help queries. For the listing, `text` is the comma-separated list
@@ -54,7 +54,7 @@ struct sStreamedBlockReply {
 struct sPxlHelpReply {
   uint32_t header_length;
   const char* header;
-  const char* family;      // "VANTOR" selects this instrument's main tree
+  const char* family;  // "VANTOR" selects this instrument's main tree
   const char* text;
   pxl_release_fn release;  // frees the handler's text once the reply has gone; or null
   intptr_t release_user;
@@ -79,7 +79,7 @@ pxl_status pxl_write_response(pxl_stream* out, const sResponseDesc* list, sPxlOp
   pxl_status name(pxl_stream* out, void* area, intptr_t arg1, sPxlOpInfo* op, intptr_t arg2)
 
 PXL_OUTPUT(pxl_out_text);
-PXL_OUTPUT(pxl_out_text_ptr);      // area holds the text pointer itself
+PXL_OUTPUT(pxl_out_text_ptr);  // area holds the text pointer itself
 PXL_OUTPUT(pxl_out_quoted);
 PXL_OUTPUT(pxl_out_quoted_ptr);
 PXL_OUTPUT(pxl_out_int32);
@@ -100,7 +100,7 @@ PXL_OUTPUT(pxl_out_int16_nr3);
 PXL_OUTPUT(pxl_out_uint16_nr3);
 PXL_OUTPUT(pxl_out_int8_nr3);
 PXL_OUTPUT(pxl_out_uint8_nr3);
-PXL_OUTPUT(pxl_out_int32_ptr);     // area holds a pointer to the value
+PXL_OUTPUT(pxl_out_int32_ptr);  // area holds a pointer to the value
 PXL_OUTPUT(pxl_out_uint32_ptr);
 PXL_OUTPUT(pxl_out_int16_ptr);
 PXL_OUTPUT(pxl_out_uint16_ptr);

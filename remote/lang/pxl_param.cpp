@@ -23,7 +23,7 @@ struct Multiplier {
   int16_t power;
 };
 constexpr Multiplier kMultipliers[] = {
-    {"M", -3}, {"K", 3},   {"U", -6}, {"MA", 6},  {"N", -9},  {"G", 9},
+    {"M", -3},  {"K", 3},  {"U", -6},  {"MA", 6},  {"N", -9},  {"G", 9},
     {"P", -12}, {"T", 12}, {"F", -15}, {"A", -18}, {"PE", 15}, {"EX", 18},
 };
 
@@ -136,12 +136,24 @@ pxl_status dec_integer(const sToken* token, sPxlOpInfo* op, const sParamDesc* de
   if (!decimal_integer(&d, d.suffix_power, max_digits, &v) || v < lo || v > hi)
     return PXL_ERR_OUT_OF_RANGE;
   switch (type) {
-    case PXL_NUM_INT8: out->value.i8 = static_cast<int8_t>(v); break;
-    case PXL_NUM_UINT8: out->value.u8 = static_cast<uint8_t>(v); break;
-    case PXL_NUM_INT16: out->value.i16 = static_cast<int16_t>(v); break;
-    case PXL_NUM_UINT16: out->value.u16 = static_cast<uint16_t>(v); break;
-    case PXL_NUM_INT32: out->value.i32 = static_cast<int32_t>(v); break;
-    default: out->value.u32 = static_cast<uint32_t>(v); break;
+    case PXL_NUM_INT8:
+      out->value.i8 = static_cast<int8_t>(v);
+      break;
+    case PXL_NUM_UINT8:
+      out->value.u8 = static_cast<uint8_t>(v);
+      break;
+    case PXL_NUM_INT16:
+      out->value.i16 = static_cast<int16_t>(v);
+      break;
+    case PXL_NUM_UINT16:
+      out->value.u16 = static_cast<uint16_t>(v);
+      break;
+    case PXL_NUM_INT32:
+      out->value.i32 = static_cast<int32_t>(v);
+      break;
+    default:
+      out->value.u32 = static_cast<uint32_t>(v);
+      break;
   }
   return 0;
 }
@@ -251,9 +263,12 @@ pxl_status decimal_bool(const sToken* t, int32_t* value) {
   const sDecimalNumber& d = t->number;
   if (d.suffix_len) return PXL_ERR_SUFFIX_NOT_ALLOWED;
   int k = d.exponent + kPxlDigits;
-  if (d.digits[0] == 0) *value = 0;
-  else if (k >= 1) *value = 1;
-  else *value = (k == 0 && d.digits[0] >= 5) ? 1 : 0;
+  if (d.digits[0] == 0)
+    *value = 0;
+  else if (k >= 1)
+    *value = 1;
+  else
+    *value = (k == 0 && d.digits[0] >= 5) ? 1 : 0;
   return 0;
 }
 }  // namespace
@@ -307,11 +322,23 @@ pxl_status numeric_keyword(const sToken* t, const sParamDesc* d, void* st, int r
   pxl_status s = match_keyword(t, d, &code);
   if (s) return s;
   switch (code) {
-    case 1: p->type = PXL_PARAM_MIN; return 0;
-    case 2: p->type = PXL_PARAM_MAX; return 0;
-    case 3: p->type = PXL_PARAM_STEP; p->direction = 1; return 0;
-    case 4: p->type = PXL_PARAM_STEP; p->direction = -1; return 0;
-    case 5: p->type = PXL_PARAM_DEFAULT; return 0;
+    case 1:
+      p->type = PXL_PARAM_MIN;
+      return 0;
+    case 2:
+      p->type = PXL_PARAM_MAX;
+      return 0;
+    case 3:
+      p->type = PXL_PARAM_STEP;
+      p->direction = 1;
+      return 0;
+    case 4:
+      p->type = PXL_PARAM_STEP;
+      p->direction = -1;
+      return 0;
+    case 5:
+      p->type = PXL_PARAM_DEFAULT;
+      return 0;
     case 6:
     case 7:
     case 8: {
@@ -322,11 +349,14 @@ pxl_status numeric_keyword(const sToken* t, const sParamDesc* d, void* st, int r
       p->type = PXL_PARAM_NUMBER;
       p->number.numeric_type = static_cast<uint32_t>(real_type);
       p->number.suffix_index = 0;
-      if (real_type == PXL_NUM_FLOAT) p->number.value.f = static_cast<float>(v);
-      else p->number.value.d = v;
+      if (real_type == PXL_NUM_FLOAT)
+        p->number.value.f = static_cast<float>(v);
+      else
+        p->number.value.d = v;
       return 0;
     }
-    default: return PXL_ERR_ILLEGAL_KEYWORD;
+    default:
+      return PXL_ERR_ILLEGAL_KEYWORD;
   }
 }
 }  // namespace
@@ -353,17 +383,19 @@ pxl_status pxl_chr_to_int_keyword(const sToken* t, sPxlOpInfo*, void* st, const 
 pxl_status pxl_chr_to_float_keyword(const sToken* t, sPxlOpInfo*, void* st, const sParamDesc* d) {
   return numeric_keyword(t, d, st, PXL_NUM_FLOAT);
 }
-pxl_status pxl_chr_to_double_keyword(const sToken* t, sPxlOpInfo*, void* st,
-                                     const sParamDesc* d) {
+pxl_status pxl_chr_to_double_keyword(const sToken* t, sPxlOpInfo*, void* st, const sParamDesc* d) {
   return numeric_keyword(t, d, st, PXL_NUM_DOUBLE);
 }
 
 pxl_status pxl_chr_to_bool(const sToken* t, sPxlOpInfo*, void* st, const sParamDesc*) {
   sPxlParam* p = rec(st);
   p->type = PXL_PARAM_BOOL;
-  if (std::strcmp(t->mnemonic, "ON") == 0) p->choice = 1;
-  else if (std::strcmp(t->mnemonic, "OFF") == 0) p->choice = 0;
-  else return PXL_ERR_ILLEGAL_KEYWORD;
+  if (std::strcmp(t->mnemonic, "ON") == 0)
+    p->choice = 1;
+  else if (std::strcmp(t->mnemonic, "OFF") == 0)
+    p->choice = 0;
+  else
+    return PXL_ERR_ILLEGAL_KEYWORD;
   return 0;
 }
 
@@ -487,9 +519,15 @@ pxl_status nondec(const sToken* t, void* st, uint32_t type) {
       if (v > 0xFFFF) return PXL_ERR_OUT_OF_RANGE;
       p->number.value.u16 = static_cast<uint16_t>(v);
       break;
-    case PXL_NUM_FLOAT: p->number.value.f = static_cast<float>(v); break;
-    case PXL_NUM_DOUBLE: p->number.value.d = static_cast<double>(v); break;
-    default: p->number.value.u32 = v; break;
+    case PXL_NUM_FLOAT:
+      p->number.value.f = static_cast<float>(v);
+      break;
+    case PXL_NUM_DOUBLE:
+      p->number.value.d = static_cast<double>(v);
+      break;
+    default:
+      p->number.value.u32 = v;
+      break;
   }
   return 0;
 }

@@ -60,13 +60,13 @@ struct sPxlNumber {
 
 // The value record a conversion writes (and the output record a query's stub fills).
 struct sPxlParam {
-  uint32_t type;        // value class
-  int32_t choice;       // class 12 (s32) and 13 (low byte 0 or 1)
-  uint16_t length;      // text length of classes 1, 2 and 5
-  const char* text;     // classes 1, 2, 5; query replies store their text here
-  sPxlBlock block;      // class 0; block replies
-  sPxlNumber number;    // class 11; numeric replies (number.value.i32)
-  int16_t direction;    // class 8: +1 UP, -1 DOWN
+  uint32_t type;      // value class
+  int32_t choice;     // class 12 (s32) and 13 (low byte 0 or 1)
+  uint16_t length;    // text length of classes 1, 2 and 5
+  const char* text;   // classes 1, 2, 5; query replies store their text here
+  sPxlBlock block;    // class 0; block replies
+  sPxlNumber number;  // class 11; numeric replies (number.value.i32)
+  int16_t direction;  // class 8: +1 UP, -1 DOWN
 };
 
 // The record every omitted optional parameter points at.

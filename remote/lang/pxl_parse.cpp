@@ -15,8 +15,8 @@ namespace {
 
 constexpr size_t kParamStorageMin = sizeof(sPxlParam);
 constexpr size_t kOutputAreaMin =
-    std::max({static_cast<size_t>(kPxlOutputAreaMin), sizeof(sPxlParam),
-              sizeof(sPxlAppBlockReply), sizeof(sStreamedBlockReply), sizeof(sPxlHelpReply)});
+    std::max({static_cast<size_t>(kPxlOutputAreaMin), sizeof(sPxlParam), sizeof(sPxlAppBlockReply),
+              sizeof(sStreamedBlockReply), sizeof(sPxlHelpReply)});
 
 bool is_mnemonic(int16_t k) {
   return k == PXL_TOK_MNEMONIC || k == PXL_TOK_MNEMONIC_QUERY || k == PXL_TOK_MNEMONIC_COLON;
@@ -64,8 +64,8 @@ struct Unit {
   sPxlArena* arena;
   const sKeywordTable* main_root;
   const sKeywordTable* common_root;
-  const sCmdLanguage* lang;        // record of the tree being matched
-  void* const* hooks;              // its hook array
+  const sCmdLanguage* lang;  // record of the tree being matched
+  void* const* hooks;        // its hook array
   sPxlReporter* classifier;
   pxl_stream* debug;
   Walk walk;
@@ -74,9 +74,9 @@ struct Unit {
   uint16_t desc_count = 0;
   uint16_t cursor = 0;
   void** storage = nullptr;
-  sPxlParamHook* hook = nullptr;   // active parameter hook, if any
+  sPxlParamHook* hook = nullptr;  // active parameter hook, if any
   void* hook_storage = nullptr;
-  bool skip_needed = false;        // a command error left input of the message to discard
+  bool skip_needed = false;  // a command error left input of the message to discard
 };
 
 int16_t scan(Unit& u, sToken* t) { return pxl_scan(u.in, t, u.arena); }
@@ -98,7 +98,8 @@ const sKeywordEntry* pxl_find_header(Unit& u, const sKeywordTable* table, const 
   return nullptr;
 }
 
-const sKeywordEntry* pxl_find_suffixed(Unit& u, const sKeywordTable* table, const char* m, int len) {
+const sKeywordEntry* pxl_find_suffixed(Unit& u, const sKeywordTable* table, const char* m,
+                                       int len) {
   int digits_at = len;
   while (digits_at > 0 && m[digits_at - 1] >= '0' && m[digits_at - 1] <= '9') --digits_at;
   uint32_t value = 1;
@@ -129,8 +130,10 @@ const sKeywordEntry* pxl_find_suffixed(Unit& u, const sKeywordTable* table, cons
 // Finds a mnemonic at a level and records it: its value and its path entry.
 pxl_status match(Unit& u, const sKeywordTable* table, const sToken& t, const sCmdNode** node) {
   const sKeywordEntry* e = pxl_find_header(u, table, t.mnemonic, t.length);
-  if (e) u.walk.value(e->node->word);
-  else e = pxl_find_suffixed(u, table, t.mnemonic, t.length);
+  if (e)
+    u.walk.value(e->node->word);
+  else
+    e = pxl_find_suffixed(u, table, t.mnemonic, t.length);
   if (!e) return PXL_ERR_UNDEFINED_HEADER;
   u.walk.level(e->node, e->keyword);
   if (u.walk.overflow) return PXL_ERR_BAD_CALL;  // deeper than the tables can hold
@@ -241,11 +244,16 @@ pxl_status pxl_build_common(Unit& u, const sToken& t, bool query) {
 pxl_status kind_error(int16_t kind) {
   switch (kind) {
     case PXL_DATA_DECIMAL:
-    case PXL_DATA_NONDECIMAL: return PXL_ERR_NUMERIC_NOT_ALLOWED;
-    case PXL_DATA_CHARACTER: return PXL_ERR_CHARACTER_NOT_ALLOWED;
-    case PXL_DATA_STRING: return PXL_ERR_STRING_NOT_ALLOWED;
-    case PXL_DATA_BLOCK: return PXL_ERR_BLOCK_NOT_ALLOWED;
-    default: return PXL_ERR_EXPRESSION_NOT_ALLOWED;
+    case PXL_DATA_NONDECIMAL:
+      return PXL_ERR_NUMERIC_NOT_ALLOWED;
+    case PXL_DATA_CHARACTER:
+      return PXL_ERR_CHARACTER_NOT_ALLOWED;
+    case PXL_DATA_STRING:
+      return PXL_ERR_STRING_NOT_ALLOWED;
+    case PXL_DATA_BLOCK:
+      return PXL_ERR_BLOCK_NOT_ALLOWED;
+    default:
+      return PXL_ERR_EXPRESSION_NOT_ALLOWED;
   }
 }
 
@@ -327,13 +335,20 @@ pxl_status pxl_finish_params(Unit& u) {
 
 int16_t data_kind(int16_t token) {
   switch (token) {
-    case PXL_TOK_NONDECIMAL: return PXL_DATA_NONDECIMAL;
-    case PXL_TOK_DECIMAL: return PXL_DATA_DECIMAL;
-    case PXL_TOK_STRING: return PXL_DATA_STRING;
-    case PXL_TOK_LPAREN: return PXL_DATA_EXPRESSION;
-    case PXL_TOK_BLOCK: return PXL_DATA_BLOCK;
-    case PXL_TOK_MNEMONIC: return PXL_DATA_CHARACTER;
-    default: return -1;
+    case PXL_TOK_NONDECIMAL:
+      return PXL_DATA_NONDECIMAL;
+    case PXL_TOK_DECIMAL:
+      return PXL_DATA_DECIMAL;
+    case PXL_TOK_STRING:
+      return PXL_DATA_STRING;
+    case PXL_TOK_LPAREN:
+      return PXL_DATA_EXPRESSION;
+    case PXL_TOK_BLOCK:
+      return PXL_DATA_BLOCK;
+    case PXL_TOK_MNEMONIC:
+      return PXL_DATA_CHARACTER;
+    default:
+      return -1;
   }
 }
 
@@ -723,7 +738,8 @@ int32_t pxl_run(const sKeywordTable* main_root, const sKeywordTable* common_root
       r.skip = false;
     }
     if (r.status) report_status(r);
-    if (sPxlDebugState* d = pxl_debug_state(p->scpiDebug)) d->end_of_unit(p->scpiDebug, r.new_message);
+    if (sPxlDebugState* d = pxl_debug_state(p->scpiDebug))
+      d->end_of_unit(p->scpiDebug, r.new_message);
 
     bool at_message_start = r.new_message;
     r.new_message = false;

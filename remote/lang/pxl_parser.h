@@ -49,18 +49,18 @@ constexpr int kPxlMaxPathLevels = 8;
 
 // ---- language handle ------------------------------------------------------------------------
 struct sPxlLanguage {
-  int32_t (*version)(sPxlLanguage*);                                            // 0
-  void (*destroy)(sPxlLanguage*);                                               // 1
-  pxl_reserved_fn reserved2[4];                                                 // 2-5
+  int32_t (*version)(sPxlLanguage*);                                                      // 0
+  void (*destroy)(sPxlLanguage*);                                                         // 1
+  pxl_reserved_fn reserved2[4];                                                           // 2-5
   pxl_status (*register_hook)(sPxlLanguage*, int32_t which, const char* name, void* fn);  // 6
-  void* (*get_hook)(sPxlLanguage*, int32_t which, const char* name);            // 7
-  pxl_reserved_fn reserved8[8];                                                 // 8-15
+  void* (*get_hook)(sPxlLanguage*, int32_t which, const char* name);                      // 7
+  pxl_reserved_fn reserved8[8];                                                           // 8-15
   const sCmdLanguage* main;
   const sCmdLanguage* common;  // may be null
   int32_t flag;
-  void* owned_block;           // released on destroy when `flag` is set
+  void* owned_block;  // released on destroy when `flag` is set
   pxl_memmgr* memmgr;
-  void** main_hooks;           // one per hook name of the main record, or null
+  void** main_hooks;  // one per hook name of the main record, or null
   void** common_hooks;
 };
 
@@ -76,21 +76,21 @@ struct sHeaderPathEntry {
 };
 
 struct sHeaderContext {
-  const sKeywordTable* table;   // level at which a header without leading ":" is looked up
-  uint16_t count;               // suffix values collected down to that level
+  const sKeywordTable* table;  // level at which a header without leading ":" is looked up
+  uint16_t count;              // suffix values collected down to that level
   int16_t values[kPxlMaxHeaderValues];
-  int16_t path_depth;           // header-path levels that lead to that level
+  int16_t path_depth;  // header-path levels that lead to that level
 };
 
 struct sPxlCommand {
-  const sFcodeRecord* fcode;    // null: end-of-message processing only
+  const sFcodeRecord* fcode;  // null: end-of-message processing only
   uint32_t query;
   const int16_t* headerValues;  // in header order
   uint16_t paramCount;          // parameter positions of the matched form
   uint16_t headerCount;         // number of header values
   sPxlParam** params;
   struct sPxlOpInfo* opInfo;
-  int16_t* kinds;               // data kind written per position, -1 omitted
+  int16_t* kinds;  // data kind written per position, -1 omitted
 };
 
 struct sPxlOpInfo {
@@ -107,7 +107,7 @@ struct sPxlOpInfo {
   sPxlParser* parser;
   const void* const* descriptor_list;
   int32_t language_flag;
-  uint16_t param_cursor;        // next parameter position to fill
+  uint16_t param_cursor;  // next parameter position to fill
   uint8_t query;
   sHeaderPathEntry path[kPxlMaxPathLevels];
   int16_t path_depth;
@@ -115,7 +115,7 @@ struct sPxlOpInfo {
   const sCmdLanguage* main_language;
   sPxlLanguage* language;
   pxl_stream* debug;
-  uint8_t eom;                  // the unit ends the program message
+  uint8_t eom;  // the unit ends the program message
 };
 
 using pxl_pmt_notify_fn = pxl_status (*)(sPxlOpInfo*, pxl_status status, intptr_t user);
@@ -135,18 +135,18 @@ struct sPxlParamHook {
 
 // ---- parser object --------------------------------------------------------------------------
 struct sPxlParser {
-  int32_t (*version)(sPxlParser*);                                                      // 0
-  void (*destroy)(sPxlParser*);                                                         // 1
-  pxl_reserved_fn reserved2[4];                                                         // 2-5
-  pxl_status (*register_component)(sPxlParser*, const char* name, void* object);        // 6
-  void* (*get_component)(sPxlParser*, const char* name);                                // 7
+  int32_t (*version)(sPxlParser*);                                                         // 0
+  void (*destroy)(sPxlParser*);                                                            // 1
+  pxl_reserved_fn reserved2[4];                                                            // 2-5
+  pxl_status (*register_component)(sPxlParser*, const char* name, void* object);           // 6
+  void* (*get_component)(sPxlParser*, const char* name);                                   // 7
   pxl_status (*register_notify)(sPxlParser*, const char* name, pxl_fn fn, intptr_t user);  // 8
-  pxl_fn (*get_notify)(sPxlParser*, const char* name, intptr_t* user);                  // 9
-  pxl_status (*process)(sPxlParser*, int32_t* status);                                  // 10
-  pxl_status (*set_buffer_size)(sPxlParser*, uint32_t size);                            // 11
-  uint32_t (*get_buffer_size)(sPxlParser*);                                             // 12
-  void* (*allocate)(sPxlParser*, uint32_t size);                                        // 13
-  pxl_reserved_fn reserved14[8];                                                        // 14-21
+  pxl_fn (*get_notify)(sPxlParser*, const char* name, intptr_t* user);                     // 9
+  pxl_status (*process)(sPxlParser*, int32_t* status);                                     // 10
+  pxl_status (*set_buffer_size)(sPxlParser*, uint32_t size);                               // 11
+  uint32_t (*get_buffer_size)(sPxlParser*);                                                // 12
+  void* (*allocate)(sPxlParser*, uint32_t size);                                           // 13
+  pxl_reserved_fn reserved14[8];                                                           // 14-21
   pxl_pmt_notify_fn PMTNotify;
   pxl_dcas_notify_fn DCASNotify;
   pxl_memmgr* memmgr;

@@ -90,7 +90,8 @@ sPxlLanguage* pxl_create_language(pxl_memmgr* memmgr, const sCmdLanguage* main,
   l->common = common;
   l->memmgr = memmgr;
   if (main->hook_count && main->hook_names) {
-    l->main_hooks = static_cast<void**>(memmgr->allocate_zeroed(memmgr, main->hook_count, sizeof(void*)));
+    l->main_hooks =
+        static_cast<void**>(memmgr->allocate_zeroed(memmgr, main->hook_count, sizeof(void*)));
     if (!l->main_hooks) {
       pxl_free(memmgr, l);
       return nullptr;

@@ -24,8 +24,8 @@ constexpr pxl_status kBad = -78;
 constexpr const char kNoError[] = "No error";
 constexpr const char kNoRoom[] = "(Not enough room for explanatory text)";
 
-const sPxlAction kOverflowAction = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -350,
-                                    "Queue overflow", nullptr};
+const sPxlAction kOverflowAction = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr,
+                                    -350,    "Queue overflow",      nullptr};
 
 struct Locked {
   explicit Locked(sPxlReporter* r) : lock(r->lock) { os_lockSemaphore(lock); }
@@ -46,7 +46,10 @@ const sPxlErrorEntry* find_entry(const sPxlReporterConfig* c, int16_t code) {
     int mid = (lo + hi) / 2;
     const sPxlErrorEntry* e = c->entries[mid];
     if (e->code == code) return e;
-    if (e->code < code) lo = mid + 1; else hi = mid - 1;
+    if (e->code < code)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
   }
   return nullptr;
 }
@@ -117,8 +120,10 @@ void clear_condition(sPxlReporter* r, pxl_register reg, int bit) {
 void propagate(sPxlReporter* r, sPxlRegisterState* s) {
   pxl_register parent = s->def->parent;
   if (!parent) return;
-  if (s->event & s->enable) set_condition(r, parent, s->def->parent_bit);
-  else clear_condition(r, parent, s->def->parent_bit);
+  if (s->event & s->enable)
+    set_condition(r, parent, s->def->parent_bit);
+  else
+    clear_condition(r, parent, s->def->parent_bit);
 }
 
 void set_event_bit(sPxlReporter* r, pxl_register reg, int bit) {
@@ -237,10 +242,15 @@ void run_code(sPxlReporter* r, int16_t code, const char* text) {
         if (a->bit) clear_condition(r, a->bit->reg, a->bit->bit);
         break;
       case PXL_ACTION_QUEUE_TEXT:
-      case PXL_ACTION_QUEUE_CATALOG_TEXT: pxl_queue_error(r, a, code, text); break;
+      case PXL_ACTION_QUEUE_CATALOG_TEXT:
+        pxl_queue_error(r, a, code, text);
+        break;
       case PXL_ACTION_QUEUE:
-      case PXL_ACTION_QUEUE_CATALOG: pxl_queue_error(r, a, code, nullptr); break;
-      default: break;
+      case PXL_ACTION_QUEUE_CATALOG:
+        pxl_queue_error(r, a, code, nullptr);
+        break;
+      default:
+        break;
     }
   }
 }
@@ -299,8 +309,7 @@ int32_t rep_reportf(sPxlReporterBase* base, int16_t code, const char* format, ..
   return result;
 }
 
-int32_t rep_vreport_catalog(sPxlReporterBase* base, int16_t code, int32_t catalog,
-                            va_list args) {
+int32_t rep_vreport_catalog(sPxlReporterBase* base, int16_t code, int32_t catalog, va_list args) {
   sPxlReporter* r = self(base);
   if (!r) return 1;
   const char* format = r->mcat ? r->mcat->text(r->mcat, catalog) : nullptr;
@@ -490,8 +499,12 @@ pxl_status rep_set_filter(sPxlReporter* r, pxl_register reg, uint16_t value, boo
   (positive ? s->ptr : s->ntr) = value;
   return 0;
 }
-pxl_status rep_set_ptr(sPxlReporter* r, pxl_register reg, uint16_t v) { return rep_set_filter(r, reg, v, true); }
-pxl_status rep_set_ntr(sPxlReporter* r, pxl_register reg, uint16_t v) { return rep_set_filter(r, reg, v, false); }
+pxl_status rep_set_ptr(sPxlReporter* r, pxl_register reg, uint16_t v) {
+  return rep_set_filter(r, reg, v, true);
+}
+pxl_status rep_set_ntr(sPxlReporter* r, pxl_register reg, uint16_t v) {
+  return rep_set_filter(r, reg, v, false);
+}
 
 pxl_status rep_get_filter(sPxlReporter* r, pxl_register reg, uint16_t* value, bool positive) {
   if (!r || !value) return kBad;
@@ -501,8 +514,12 @@ pxl_status rep_get_filter(sPxlReporter* r, pxl_register reg, uint16_t* value, bo
   *value = positive ? s->ptr : s->ntr;
   return 0;
 }
-pxl_status rep_get_ptr(sPxlReporter* r, pxl_register reg, uint16_t* v) { return rep_get_filter(r, reg, v, true); }
-pxl_status rep_get_ntr(sPxlReporter* r, pxl_register reg, uint16_t* v) { return rep_get_filter(r, reg, v, false); }
+pxl_status rep_get_ptr(sPxlReporter* r, pxl_register reg, uint16_t* v) {
+  return rep_get_filter(r, reg, v, true);
+}
+pxl_status rep_get_ntr(sPxlReporter* r, pxl_register reg, uint16_t* v) {
+  return rep_get_filter(r, reg, v, false);
+}
 
 pxl_status rep_set_component(sPxlReporter* r, const char* name, void* object) {
   if (!r || !name) return kBad;

@@ -27,9 +27,9 @@ struct sPxlRegisterDef;
 using pxl_register = const sPxlRegisterDef*;  // register handle
 
 struct sPxlRegisterDef {
-  uint16_t ptr_default;        // positive-transition filter
-  uint16_t ntr_default;        // negative-transition filter
-  pxl_register parent;         // null for the status byte
+  uint16_t ptr_default;  // positive-transition filter
+  uint16_t ntr_default;  // negative-transition filter
+  pxl_register parent;   // null for the status byte
   uint16_t parent_bit;
   uint16_t index;
   uint16_t enable_default;
@@ -51,10 +51,10 @@ inline constexpr uint16_t PXL_ACTION_QUEUE_CATALOG = 7;
 struct sPxlAction {
   const sPxlAction* next;
   uint16_t kind;
-  const sPxlBitRef* bit;        // kinds 0-2
-  int16_t number;               // kinds 3, 5-7: standard error number
-  const char* text;             // kinds 3, 5
-  const int32_t* catalog;       // kinds 6, 7: message catalog number
+  const sPxlBitRef* bit;   // kinds 0-2
+  int16_t number;          // kinds 3, 5-7: standard error number
+  const char* text;        // kinds 3, 5
+  const int32_t* catalog;  // kinds 6, 7: message catalog number
 };
 
 struct sPxlErrorEntry {
@@ -71,10 +71,10 @@ struct sPxlReporterConfig {
   uint32_t ring_size;                    // explanatory-text ring
   uint16_t queue_length;
   uint16_t register_count;
-  const pxl_register* registers;         // by index
+  const pxl_register* registers;  // by index
   pxl_register status_byte;
   pxl_register standard_event;
-  uint8_t error_available;               // queued errors drive status byte bit 2
+  uint8_t error_available;  // queued errors drive status byte bit 2
   uint16_t version_value;
 };
 
@@ -103,31 +103,31 @@ struct sPxlRegisterState {
 };
 
 struct sPxlReporter : sPxlReporterBase {
-  const char* (*text_of)(sPxlReporter*, int16_t code);                                    // 11
-  int16_t (*standard_number)(sPxlReporter*, int16_t code);                                // 12
-  int32_t (*is_command_error)(sPxlReporter*, int16_t code);                               // 13
-  int32_t (*is_control_code)(sPxlReporter*, int16_t code);                                // 14
+  const char* (*text_of)(sPxlReporter*, int16_t code);       // 11
+  int16_t (*standard_number)(sPxlReporter*, int16_t code);   // 12
+  int32_t (*is_command_error)(sPxlReporter*, int16_t code);  // 13
+  int32_t (*is_control_code)(sPxlReporter*, int16_t code);   // 14
   pxl_status (*read_error_code)(sPxlReporter*, int32_t size, int16_t* number, char* text,
-                                int16_t* code);                                           // 15
-  pxl_status (*read_error)(sPxlReporter*, int32_t size, int16_t* number, char* text);     // 16
-  int32_t (*condition_of)(sPxlReporter*, int16_t code, int32_t* flag);                    // 17
-  pxl_status (*set_enable)(sPxlReporter*, pxl_register, uint16_t value);                  // 18
-  pxl_status (*get_enable)(sPxlReporter*, pxl_register, uint16_t* value);                 // 19
-  pxl_status (*clear_status)(sPxlReporter*);                                              // 20
-  pxl_status (*get_condition)(sPxlReporter*, pxl_register, uint16_t* value);              // 21
-  pxl_status (*read_event)(sPxlReporter*, pxl_register, uint16_t* value);                 // 22
-  pxl_status (*set_ptr)(sPxlReporter*, pxl_register, uint16_t value);                     // 23
-  pxl_status (*get_ptr)(sPxlReporter*, pxl_register, uint16_t* value);                    // 24
-  pxl_status (*set_ntr)(sPxlReporter*, pxl_register, uint16_t value);                     // 25
-  pxl_status (*get_ntr)(sPxlReporter*, pxl_register, uint16_t* value);                    // 26
-  pxl_status (*set_component)(sPxlReporter*, const char* name, void* object);             // 27
-  void* (*get_component)(sPxlReporter*, const char* name);                                // 28
-  pxl_status (*set_notify)(sPxlReporter*, const char* name, pxl_fn fn, intptr_t user);    // 29
-  pxl_fn (*get_notify)(sPxlReporter*, const char* name, intptr_t* user);                  // 30
-  pxl_status (*error_count)(sPxlReporter*, int16_t* count);                               // 31
-  pxl_status (*save_state)(sPxlReporter*, void* archive, void* archive2, uint32_t flags); // 32
-  pxl_status (*restore_state)(sPxlReporter*, void* archive, uint32_t flags);              // 33
-  pxl_reserved_fn reserved34[6];                                                          // 34-39
+                                int16_t* code);                                            // 15
+  pxl_status (*read_error)(sPxlReporter*, int32_t size, int16_t* number, char* text);      // 16
+  int32_t (*condition_of)(sPxlReporter*, int16_t code, int32_t* flag);                     // 17
+  pxl_status (*set_enable)(sPxlReporter*, pxl_register, uint16_t value);                   // 18
+  pxl_status (*get_enable)(sPxlReporter*, pxl_register, uint16_t* value);                  // 19
+  pxl_status (*clear_status)(sPxlReporter*);                                               // 20
+  pxl_status (*get_condition)(sPxlReporter*, pxl_register, uint16_t* value);               // 21
+  pxl_status (*read_event)(sPxlReporter*, pxl_register, uint16_t* value);                  // 22
+  pxl_status (*set_ptr)(sPxlReporter*, pxl_register, uint16_t value);                      // 23
+  pxl_status (*get_ptr)(sPxlReporter*, pxl_register, uint16_t* value);                     // 24
+  pxl_status (*set_ntr)(sPxlReporter*, pxl_register, uint16_t value);                      // 25
+  pxl_status (*get_ntr)(sPxlReporter*, pxl_register, uint16_t* value);                     // 26
+  pxl_status (*set_component)(sPxlReporter*, const char* name, void* object);              // 27
+  void* (*get_component)(sPxlReporter*, const char* name);                                 // 28
+  pxl_status (*set_notify)(sPxlReporter*, const char* name, pxl_fn fn, intptr_t user);     // 29
+  pxl_fn (*get_notify)(sPxlReporter*, const char* name, intptr_t* user);                   // 30
+  pxl_status (*error_count)(sPxlReporter*, int16_t* count);                                // 31
+  pxl_status (*save_state)(sPxlReporter*, void* archive, void* archive2, uint32_t flags);  // 32
+  pxl_status (*restore_state)(sPxlReporter*, void* archive, uint32_t flags);               // 33
+  pxl_reserved_fn reserved34[6];                                                           // 34-39
 
   pxl_memmgr* memmgr;
   sPxlCatalog* mcat;
@@ -137,11 +137,11 @@ struct sPxlReporter : sPxlReporterBase {
   int16_t write_index;
   int16_t read_index;
   int16_t queue_size;
-  char* text_buffer;       // formatting area, then the ring
+  char* text_buffer;  // formatting area, then the ring
   char* ring_read;
   char* ring_write;
   char* ring_first;
-  char* ring_last;         // last usable byte; the byte after it stays 0
+  char* ring_last;  // last usable byte; the byte after it stays 0
   uint8_t ring_empty;
   sPxlQueueRecord* queue;
   const sPxlReporterConfig* config;

@@ -5,27 +5,38 @@
 namespace {
 
 constexpr sPxlRegisterDef kRegisters[14] = {
-    {0x0000, 0x0000, nullptr, 0, 0, 0x0020},  // STB
-    {0xFFFF, 0x0000, &kRegisters[0], 0, 1, 0xFFFF},  // TER
-    {0xFFFF, 0x0000, &kRegisters[0], 1, 2, 0xFFFF},  // UER
-    {0xFFFF, 0x0000, &kRegisters[0], 2, 3, 0xFFFF},  // 3
-    {0xFFFF, 0x0000, &kRegisters[0], 4, 4, 0xFFFF},  // 4
-    {0x00FF, 0x0000, &kRegisters[0], 5, 5, 0x00FF},  // ESR
-    {0xFFFF, 0x0000, &kRegisters[0], 7, 6, 0xFFFF},  // OPER
-    {0xFFFF, 0x0000, &kRegisters[6], 0, 7, 0xFFFF},  // ADER
-    {0xFFFF, 0x0000, &kRegisters[6], 5, 8, 0xFFFF},  // AER
-    {0x0000, 0x0000, &kRegisters[6], 8, 9, 0x0000},  // 9
-    {0x003F, 0x0000, &kRegisters[6], 9, 10, 0x003F},  // MTER
+    {0x0000, 0x0000, nullptr, 0, 0, 0x0020},           // STB
+    {0xFFFF, 0x0000, &kRegisters[0], 0, 1, 0xFFFF},    // TER
+    {0xFFFF, 0x0000, &kRegisters[0], 1, 2, 0xFFFF},    // UER
+    {0xFFFF, 0x0000, &kRegisters[0], 2, 3, 0xFFFF},    // 3
+    {0xFFFF, 0x0000, &kRegisters[0], 4, 4, 0xFFFF},    // 4
+    {0x00FF, 0x0000, &kRegisters[0], 5, 5, 0x00FF},    // ESR
+    {0xFFFF, 0x0000, &kRegisters[0], 7, 6, 0xFFFF},    // OPER
+    {0xFFFF, 0x0000, &kRegisters[6], 0, 7, 0xFFFF},    // ADER
+    {0xFFFF, 0x0000, &kRegisters[6], 5, 8, 0xFFFF},    // AER
+    {0x0000, 0x0000, &kRegisters[6], 8, 9, 0x0000},    // 9
+    {0x003F, 0x0000, &kRegisters[6], 9, 10, 0x003F},   // MTER
     {0x0000, 0x0000, &kRegisters[6], 10, 11, 0x0000},  // 11
     {0xFFFF, 0x0000, &kRegisters[6], 11, 12, 0xFFFF},  // ATER
     {0x000F, 0x0000, &kRegisters[6], 12, 13, 0x000F},  // OVLR
 };
 
 constexpr pxl_register kRegisterList[14] = {
-    &kRegisters[0], &kRegisters[1], &kRegisters[2],  &kRegisters[3],  &kRegisters[4],
-    &kRegisters[5], &kRegisters[6], &kRegisters[7],  &kRegisters[8],  &kRegisters[9],
+    &kRegisters[0],  &kRegisters[1],  &kRegisters[2],  &kRegisters[3],  &kRegisters[4],
+    &kRegisters[5],  &kRegisters[6],  &kRegisters[7],  &kRegisters[8],  &kRegisters[9],
     &kRegisters[10], &kRegisters[11], &kRegisters[12], &kRegisters[13],
 };
+
+// Error queued with the caller's explanatory text, without one, and an event bit set.
+constexpr sPxlAction QueueText(int16_t number, const char* text) {
+  return {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, number, text, nullptr};
+}
+constexpr sPxlAction Queue(int16_t number, const char* text) {
+  return {nullptr, PXL_ACTION_QUEUE, nullptr, number, text, nullptr};
+}
+constexpr sPxlAction SetEvent(const sPxlBitRef* bit) {
+  return {nullptr, PXL_ACTION_SET_EVENT, bit, 0, nullptr, nullptr};
+}
 
 constexpr sPxlBitRef kBit_ADER_0 = {0, &kRegisters[7]};
 constexpr sPxlBitRef kBit_AER_0 = {0, &kRegisters[8]};
@@ -45,149 +56,156 @@ constexpr sPxlBitRef kBit_OVLR_2 = {2, &kRegisters[13]};
 constexpr sPxlBitRef kBit_OVLR_3 = {3, &kRegisters[13]};
 constexpr sPxlBitRef kBit_TER_0 = {0, &kRegisters[1]};
 
-constexpr sPxlAction kA_m88 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -321, "Out of memory", nullptr};
-constexpr sPxlAction kA_m84 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -310, "System error", nullptr};
-constexpr sPxlAction kA_m83 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -310, "System error", nullptr};
-constexpr sPxlAction kA_m82 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -310, "System error", nullptr};
-constexpr sPxlAction kA_m81 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -310, "System error", nullptr};
-constexpr sPxlAction kA_m80 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -310, "System error", nullptr};
-constexpr sPxlAction kA_m78 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -310, "System error", nullptr};
-constexpr sPxlAction kA_m67 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -120, "Numeric data error", nullptr};
-constexpr sPxlAction kA_m66 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -272, "Macro execution error", nullptr};
-constexpr sPxlAction kA_m65 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -104, "Data type error", nullptr};
-constexpr sPxlAction kA_m64 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -100, "Command error", nullptr};
-constexpr sPxlAction kA_m59 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -114, "Header suffix out of range", nullptr};
-constexpr sPxlAction kA_m58 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -123, "Exponent too large", nullptr};
-constexpr sPxlAction kA_m57 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -224, "Illegal parameter value", nullptr};
-constexpr sPxlAction kA_m56 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -310, "System error", nullptr};
-constexpr sPxlAction kA_m54 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -105, "GET not allowed", nullptr};
-constexpr sPxlAction kA_m53 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -134, "Suffix too long", nullptr};
-constexpr sPxlAction kA_m52 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -223, "Too much data", nullptr};
-constexpr sPxlAction kA_m50 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -178, "Expression data not allowed", nullptr};
-constexpr sPxlAction kA_m49 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -168, "Block data not allowed", nullptr};
-constexpr sPxlAction kA_m48 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -158, "String data not allowed", nullptr};
-constexpr sPxlAction kA_m47 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -148, "Character data not allowed", nullptr};
-constexpr sPxlAction kA_m46 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -128, "Numeric data not allowed", nullptr};
-constexpr sPxlAction kA_m45 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -222, "Data out of range", nullptr};
-constexpr sPxlAction kA_m43 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -103, "Invalid separator", nullptr};
-constexpr sPxlAction kA_m42 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -276, "Macro recursion error", nullptr};
-constexpr sPxlAction kA_m41 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -183, "Invalid inside macro definition", nullptr};
-constexpr sPxlAction kA_m40 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -310, "System error", nullptr};
-constexpr sPxlAction kA_m39 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -101, "Invalid character", nullptr};
-constexpr sPxlAction kA_m38 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -108, "Parameter not allowed", nullptr};
-constexpr sPxlAction kA_m37 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -109, "Missing parameter", nullptr};
-constexpr sPxlAction kA_m36 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -278, "Macro header not found", nullptr};
-constexpr sPxlAction kA_m35 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -273, "Illegal macro label", nullptr};
-constexpr sPxlAction kA_m34 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -277, "Macro redefinition not allowed", nullptr};
-constexpr sPxlAction kA_m33 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -113, "Undefined header", nullptr};
-constexpr sPxlAction kA_m32 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -113, "Undefined header", nullptr};
-constexpr sPxlAction kA_m31 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -131, "Invalid suffix", nullptr};
-constexpr sPxlAction kA_m30 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -181, "Invalid outside macro definition", nullptr};
-constexpr sPxlAction kA_m28 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -310, "System error", nullptr};
-constexpr sPxlAction kA_m27 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -224, "Illegal parameter value", nullptr};
-constexpr sPxlAction kA_m26 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -171, "Invalid expression", nullptr};
-constexpr sPxlAction kA_m25 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -171, "Invalid expression", nullptr};
-constexpr sPxlAction kA_m24 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -170, "Expression error", nullptr};
-constexpr sPxlAction kA_m23 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -124, "Too many digits", nullptr};
-constexpr sPxlAction kA_m22 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -150, "String data error", nullptr};
-constexpr sPxlAction kA_m21 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -151, "Invalid string data", nullptr};
-constexpr sPxlAction kA_m20 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -121, "Invalid character in number", nullptr};
-constexpr sPxlAction kA_m19 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -101, "Invalid character", nullptr};
-constexpr sPxlAction kA_m18 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -161, "Invalid block data", nullptr};
-constexpr sPxlAction kA_m17 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -121, "Invalid character in number", nullptr};
-constexpr sPxlAction kA_m16 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -112, "Program mnemonic too long", nullptr};
-constexpr sPxlAction kA_m15 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -440, "Query UNTERMINATED after indefinite response", nullptr};
-constexpr sPxlAction kA_m14 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -430, "Query DEADLOCKED", nullptr};
-constexpr sPxlAction kA_m13 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -410, "Query INTERRUPTED", nullptr};
-constexpr sPxlAction kA_m12 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -420, "Query UNTERMINATED", nullptr};
-constexpr sPxlAction kA_m11 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -222, "Data out of range", nullptr};
-constexpr sPxlAction kA_m10 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -400, "Query error", nullptr};
-constexpr sPxlAction kA_m9 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -138, "Suffix not allowed", nullptr};
-constexpr sPxlAction kA_m8 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -200, "Execution error", nullptr};
-constexpr sPxlAction kA_m6 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -102, "Syntax error", nullptr};
-constexpr sPxlAction kA_m5 = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -321, "Out of memory", nullptr};
-constexpr sPxlAction kA_p1 = {nullptr, PXL_ACTION_QUEUE, nullptr, 1, "M1.Message", nullptr};
-constexpr sPxlAction kA_p6 = {nullptr, PXL_ACTION_QUEUE, nullptr, 6, "M6.Message", nullptr};
-constexpr sPxlAction kA_p7 = {nullptr, PXL_ACTION_QUEUE, nullptr, 7, "M7.Message", nullptr};
-constexpr sPxlAction kA_p8 = {nullptr, PXL_ACTION_QUEUE, nullptr, 8, "M8.Message", nullptr};
-constexpr sPxlAction kA_p11 = {nullptr, PXL_ACTION_QUEUE, nullptr, 11, "M11.Message", nullptr};
-constexpr sPxlAction kA_p15 = {nullptr, PXL_ACTION_QUEUE, nullptr, 15, "M15.Message", nullptr};
-constexpr sPxlAction kA_p22 = {nullptr, PXL_ACTION_QUEUE, nullptr, -222, "Data out of range", nullptr};
-constexpr sPxlAction kA_p24 = {nullptr, PXL_ACTION_QUEUE, nullptr, -222, "Data out of range", nullptr};
-constexpr sPxlAction kA_p25 = {nullptr, PXL_ACTION_QUEUE, nullptr, 25, "M25.Message", nullptr};
-constexpr sPxlAction kA_p26 = {nullptr, PXL_ACTION_QUEUE, nullptr, 26, "M26.Message", nullptr};
-constexpr sPxlAction kA_p28 = {nullptr, PXL_ACTION_QUEUE, nullptr, -220, "Parameter error", nullptr};
-constexpr sPxlAction kA_p30 = {nullptr, PXL_ACTION_QUEUE, nullptr, 30, "M30.Message", nullptr};
-constexpr sPxlAction kA_p31 = {nullptr, PXL_ACTION_QUEUE, nullptr, 31, "M31.Message", nullptr};
-constexpr sPxlAction kA_p38 = {nullptr, PXL_ACTION_QUEUE, nullptr, 38, "M38.Message", nullptr};
-constexpr sPxlAction kA_p39 = {nullptr, PXL_ACTION_QUEUE, nullptr, 39, "M39.Message", nullptr};
-constexpr sPxlAction kA_p40 = {nullptr, PXL_ACTION_QUEUE, nullptr, 40, "M40.Message", nullptr};
-constexpr sPxlAction kA_p41 = {nullptr, PXL_ACTION_QUEUE, nullptr, 41, "M41.Message", nullptr};
-constexpr sPxlAction kA_p50 = {nullptr, PXL_ACTION_QUEUE, nullptr, 50, "M50.Message", nullptr};
-constexpr sPxlAction kA_p53 = {nullptr, PXL_ACTION_QUEUE, nullptr, -241, "Hardware missing", nullptr};
-constexpr sPxlAction kA_p58 = {nullptr, PXL_ACTION_QUEUE, nullptr, 58, "M58.Message", nullptr};
-constexpr sPxlAction kA_p59 = {nullptr, PXL_ACTION_QUEUE, nullptr, 59, "M59.Message", nullptr};
-constexpr sPxlAction kA_p68 = {nullptr, PXL_ACTION_QUEUE, nullptr, 68, "M68.Message", nullptr};
-constexpr sPxlAction kA_p69 = {nullptr, PXL_ACTION_QUEUE, nullptr, -258, "Media protected", nullptr};
-constexpr sPxlAction kA_p72 = {nullptr, PXL_ACTION_QUEUE, nullptr, 72, "M72.Message", nullptr};
-constexpr sPxlAction kA_p74 = {nullptr, PXL_ACTION_QUEUE, nullptr, 74, "M74.Message", nullptr};
-constexpr sPxlAction kA_p79 = {nullptr, PXL_ACTION_QUEUE, nullptr, 79, "M79.Message", nullptr};
-constexpr sPxlAction kA_p85 = {nullptr, PXL_ACTION_QUEUE, nullptr, 85, "M85.Message", nullptr};
-constexpr sPxlAction kA_p88 = {nullptr, PXL_ACTION_QUEUE, nullptr, 88, "M88.Message", nullptr};
-constexpr sPxlAction kA_p102 = {nullptr, PXL_ACTION_QUEUE, nullptr, -250, "Low level disk error", nullptr};
-constexpr sPxlAction kA_p104 = {nullptr, PXL_ACTION_QUEUE, nullptr, -257, "File name error", nullptr};
-constexpr sPxlAction kA_p105 = {nullptr, PXL_ACTION_QUEUE, nullptr, -256, "File name not found", nullptr};
-constexpr sPxlAction kA_p106 = {nullptr, PXL_ACTION_QUEUE, nullptr, -254, "Media full", nullptr};
-constexpr sPxlAction kA_p107 = {nullptr, PXL_ACTION_QUEUE, nullptr, 107, "M107.Message", nullptr};
-constexpr sPxlAction kA_p108 = {nullptr, PXL_ACTION_QUEUE, nullptr, 108, "M108.Message", nullptr};
-constexpr sPxlAction kA_p109 = {nullptr, PXL_ACTION_QUEUE, nullptr, 109, "M109.Message", nullptr};
-constexpr sPxlAction kA_p110 = {nullptr, PXL_ACTION_QUEUE, nullptr, -253, "Corrupt media", nullptr};
-constexpr sPxlAction kA_p111 = {nullptr, PXL_ACTION_QUEUE, nullptr, 111, "M111.Message", nullptr};
-constexpr sPxlAction kA_p112 = {nullptr, PXL_ACTION_QUEUE, nullptr, 112, "M112.Message", nullptr};
-constexpr sPxlAction kA_p113 = {nullptr, PXL_ACTION_QUEUE, nullptr, 113, "M113.Message", nullptr};
-constexpr sPxlAction kA_p114 = {nullptr, PXL_ACTION_QUEUE, nullptr, -255, "Directory full", nullptr};
-constexpr sPxlAction kA_p115 = {nullptr, PXL_ACTION_QUEUE, nullptr, 115, "M115.Message", nullptr};
-constexpr sPxlAction kA_p116 = {nullptr, PXL_ACTION_QUEUE, nullptr, 116, "M116.Message", nullptr};
-constexpr sPxlAction kA_p120 = {nullptr, PXL_ACTION_QUEUE, nullptr, 120, "M120.Message", nullptr};
-constexpr sPxlAction kA_p125 = {nullptr, PXL_ACTION_QUEUE, nullptr, 125, "M125.Message", nullptr};
-constexpr sPxlAction kA_p126 = {nullptr, PXL_ACTION_QUEUE, nullptr, 126, "M126.Message", nullptr};
-constexpr sPxlAction kA_p128 = {nullptr, PXL_ACTION_QUEUE, nullptr, 128, "M128.Message", nullptr};
-constexpr sPxlAction kA_p129 = {nullptr, PXL_ACTION_QUEUE, nullptr, 129, "M129.Message", nullptr};
-constexpr sPxlAction kA_p130 = {nullptr, PXL_ACTION_QUEUE, nullptr, 130, "M130.Message", nullptr};
-constexpr sPxlAction kA_p136 = {nullptr, PXL_ACTION_QUEUE, nullptr, 136, "M136.Message", nullptr};
-constexpr sPxlAction kA_p137 = {nullptr, PXL_ACTION_QUEUE, nullptr, -221, "Settings conflict", nullptr};
-constexpr sPxlAction kA_p140 = {nullptr, PXL_ACTION_QUEUE, nullptr, 140, "M140.Message", nullptr};
-constexpr sPxlAction kA_p141 = {nullptr, PXL_ACTION_QUEUE, nullptr, 141, "M141.Message", nullptr};
-constexpr sPxlAction kA_p143 = {nullptr, PXL_ACTION_QUEUE, nullptr, 143, "M143.Message", nullptr};
-constexpr sPxlAction kA_p150 = {nullptr, PXL_ACTION_QUEUE, nullptr, 150, "M150.Message", nullptr};
-constexpr sPxlAction kA_p159 = {nullptr, PXL_ACTION_QUEUE, nullptr, 159, "M159.Message", nullptr};
-constexpr sPxlAction kA_p160 = {nullptr, PXL_ACTION_QUEUE, nullptr, 160, "M160.Message", nullptr};
-constexpr sPxlAction kA_p161 = {nullptr, PXL_ACTION_QUEUE, nullptr, 161, "M161.Message", nullptr};
-constexpr sPxlAction kA_p164 = {nullptr, PXL_ACTION_QUEUE, nullptr, 164, "M164.Message", nullptr};
-constexpr sPxlAction kA_p165 = {nullptr, PXL_ACTION_QUEUE, nullptr, 165, "M165.Message", nullptr};
-constexpr sPxlAction kA_p166 = {nullptr, PXL_ACTION_QUEUE, nullptr, 166, "M166.Message", nullptr};
-constexpr sPxlAction kA_p167 = {nullptr, PXL_ACTION_QUEUE, nullptr, 167, "M167.Message", nullptr};
-constexpr sPxlAction kA_p168 = {nullptr, PXL_ACTION_QUEUE, nullptr, 168, "M168.Message", nullptr};
-constexpr sPxlAction kA_p169 = {nullptr, PXL_ACTION_QUEUE, nullptr, 169, "M169.Message", nullptr};
-constexpr sPxlAction kA_p198 = {nullptr, PXL_ACTION_QUEUE, nullptr, -301, "Impedance cannot be changed with this probe attached", nullptr};
-constexpr sPxlAction kA_p199 = {nullptr, PXL_ACTION_QUEUE, nullptr, -302, "Coupling cannot be changed with this probe attached", nullptr};
-constexpr sPxlAction kA_p295 = {nullptr, PXL_ACTION_SET_EVENT, &kBit_ATER_0, 0, nullptr, nullptr};
-constexpr sPxlAction kA_p296 = {nullptr, PXL_ACTION_SET_EVENT, &kBit_TER_0, 0, nullptr, nullptr};
-constexpr sPxlAction kA_p298 = {nullptr, PXL_ACTION_SET_EVENT, &kBit_AER_0, 0, nullptr, nullptr};
-constexpr sPxlAction kA_p299 = {nullptr, PXL_ACTION_SET_EVENT, &kBit_ESR_0, 0, nullptr, nullptr};
-constexpr sPxlAction kA_p300 = {nullptr, PXL_ACTION_SET_EVENT, &kBit_ESR_6, 0, nullptr, nullptr};
-constexpr sPxlAction kA_p301 = {nullptr, PXL_ACTION_SET_EVENT, &kBit_ESR_7, 0, nullptr, nullptr};
-constexpr sPxlAction kA_p312 = {nullptr, PXL_ACTION_SET_EVENT, &kBit_MTER_1, 0, nullptr, nullptr};
-constexpr sPxlAction kA_p313 = {nullptr, PXL_ACTION_SET_EVENT, &kBit_MTER_0, 0, nullptr, nullptr};
-constexpr sPxlAction kA_p319 = {nullptr, PXL_ACTION_SET_EVENT, &kBit_OVLR_0, 0, nullptr, nullptr};
-constexpr sPxlAction kA_p320 = {nullptr, PXL_ACTION_SET_EVENT, &kBit_OVLR_1, 0, nullptr, nullptr};
-constexpr sPxlAction kA_p321 = {nullptr, PXL_ACTION_SET_EVENT, &kBit_OVLR_2, 0, nullptr, nullptr};
-constexpr sPxlAction kA_p322 = {nullptr, PXL_ACTION_SET_EVENT, &kBit_OVLR_3, 0, nullptr, nullptr};
-constexpr sPxlAction kA_p323 = {nullptr, PXL_ACTION_SET_EVENT, &kBit_MTER_2, 0, nullptr, nullptr};
-constexpr sPxlAction kA_p324 = {nullptr, PXL_ACTION_SET_EVENT, &kBit_MTER_3, 0, nullptr, nullptr};
-constexpr sPxlAction kA_p325 = {nullptr, PXL_ACTION_SET_EVENT, &kBit_MTER_4, 0, nullptr, nullptr};
-constexpr sPxlAction kA_p326 = {nullptr, PXL_ACTION_SET_EVENT, &kBit_MTER_5, 0, nullptr, nullptr};
-constexpr sPxlAction kA_p327 = {nullptr, PXL_ACTION_SET_EVENT, &kBit_ADER_0, 0, nullptr, nullptr};
+constexpr sPxlAction kA_m88 = QueueText(-321, "Out of memory");
+constexpr sPxlAction kA_m84 = QueueText(-310, "System error");
+constexpr sPxlAction kA_m83 = QueueText(-310, "System error");
+constexpr sPxlAction kA_m82 = QueueText(-310, "System error");
+constexpr sPxlAction kA_m81 = QueueText(-310, "System error");
+constexpr sPxlAction kA_m80 = QueueText(-310, "System error");
+constexpr sPxlAction kA_m78 = QueueText(-310, "System error");
+constexpr sPxlAction kA_m67 = QueueText(-120, "Numeric data error");
+constexpr sPxlAction kA_m66 = QueueText(-272, "Macro execution error");
+constexpr sPxlAction kA_m65 = QueueText(-104, "Data type error");
+constexpr sPxlAction kA_m64 = QueueText(-100, "Command error");
+constexpr sPxlAction kA_m59 = QueueText(-114, "Header suffix out of range");
+constexpr sPxlAction kA_m58 = QueueText(-123, "Exponent too large");
+constexpr sPxlAction kA_m57 = QueueText(-224, "Illegal parameter value");
+constexpr sPxlAction kA_m56 = QueueText(-310, "System error");
+constexpr sPxlAction kA_m54 = QueueText(-105, "GET not allowed");
+constexpr sPxlAction kA_m53 = QueueText(-134, "Suffix too long");
+constexpr sPxlAction kA_m52 = QueueText(-223, "Too much data");
+constexpr sPxlAction kA_m50 = QueueText(-178, "Expression data not allowed");
+constexpr sPxlAction kA_m49 = QueueText(-168, "Block data not allowed");
+constexpr sPxlAction kA_m48 = QueueText(-158, "String data not allowed");
+constexpr sPxlAction kA_m47 = QueueText(-148, "Character data not allowed");
+constexpr sPxlAction kA_m46 = QueueText(-128, "Numeric data not allowed");
+constexpr sPxlAction kA_m45 = QueueText(-222, "Data out of range");
+constexpr sPxlAction kA_m43 = QueueText(-103, "Invalid separator");
+constexpr sPxlAction kA_m42 = QueueText(-276, "Macro recursion error");
+constexpr sPxlAction kA_m41 = {
+    nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -183, "Invalid inside macro definition", nullptr};
+constexpr sPxlAction kA_m40 = QueueText(-310, "System error");
+constexpr sPxlAction kA_m39 = QueueText(-101, "Invalid character");
+constexpr sPxlAction kA_m38 = QueueText(-108, "Parameter not allowed");
+constexpr sPxlAction kA_m37 = QueueText(-109, "Missing parameter");
+constexpr sPxlAction kA_m36 = QueueText(-278, "Macro header not found");
+constexpr sPxlAction kA_m35 = QueueText(-273, "Illegal macro label");
+constexpr sPxlAction kA_m34 = {
+    nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -277, "Macro redefinition not allowed", nullptr};
+constexpr sPxlAction kA_m33 = QueueText(-113, "Undefined header");
+constexpr sPxlAction kA_m32 = QueueText(-113, "Undefined header");
+constexpr sPxlAction kA_m31 = QueueText(-131, "Invalid suffix");
+constexpr sPxlAction kA_m30 = {
+    nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -181, "Invalid outside macro definition", nullptr};
+constexpr sPxlAction kA_m28 = QueueText(-310, "System error");
+constexpr sPxlAction kA_m27 = QueueText(-224, "Illegal parameter value");
+constexpr sPxlAction kA_m26 = QueueText(-171, "Invalid expression");
+constexpr sPxlAction kA_m25 = QueueText(-171, "Invalid expression");
+constexpr sPxlAction kA_m24 = QueueText(-170, "Expression error");
+constexpr sPxlAction kA_m23 = QueueText(-124, "Too many digits");
+constexpr sPxlAction kA_m22 = QueueText(-150, "String data error");
+constexpr sPxlAction kA_m21 = QueueText(-151, "Invalid string data");
+constexpr sPxlAction kA_m20 = QueueText(-121, "Invalid character in number");
+constexpr sPxlAction kA_m19 = QueueText(-101, "Invalid character");
+constexpr sPxlAction kA_m18 = QueueText(-161, "Invalid block data");
+constexpr sPxlAction kA_m17 = QueueText(-121, "Invalid character in number");
+constexpr sPxlAction kA_m16 = QueueText(-112, "Program mnemonic too long");
+constexpr sPxlAction kA_m15 = {
+    nullptr, PXL_ACTION_QUEUE_TEXT, nullptr, -440, "Query UNTERMINATED after indefinite response",
+    nullptr};
+constexpr sPxlAction kA_m14 = QueueText(-430, "Query DEADLOCKED");
+constexpr sPxlAction kA_m13 = QueueText(-410, "Query INTERRUPTED");
+constexpr sPxlAction kA_m12 = QueueText(-420, "Query UNTERMINATED");
+constexpr sPxlAction kA_m11 = QueueText(-222, "Data out of range");
+constexpr sPxlAction kA_m10 = QueueText(-400, "Query error");
+constexpr sPxlAction kA_m9 = QueueText(-138, "Suffix not allowed");
+constexpr sPxlAction kA_m8 = QueueText(-200, "Execution error");
+constexpr sPxlAction kA_m6 = QueueText(-102, "Syntax error");
+constexpr sPxlAction kA_m5 = QueueText(-321, "Out of memory");
+constexpr sPxlAction kA_p1 = Queue(1, "M1.Message");
+constexpr sPxlAction kA_p6 = Queue(6, "M6.Message");
+constexpr sPxlAction kA_p7 = Queue(7, "M7.Message");
+constexpr sPxlAction kA_p8 = Queue(8, "M8.Message");
+constexpr sPxlAction kA_p11 = Queue(11, "M11.Message");
+constexpr sPxlAction kA_p15 = Queue(15, "M15.Message");
+constexpr sPxlAction kA_p22 = Queue(-222, "Data out of range");
+constexpr sPxlAction kA_p24 = Queue(-222, "Data out of range");
+constexpr sPxlAction kA_p25 = Queue(25, "M25.Message");
+constexpr sPxlAction kA_p26 = Queue(26, "M26.Message");
+constexpr sPxlAction kA_p28 = Queue(-220, "Parameter error");
+constexpr sPxlAction kA_p30 = Queue(30, "M30.Message");
+constexpr sPxlAction kA_p31 = Queue(31, "M31.Message");
+constexpr sPxlAction kA_p38 = Queue(38, "M38.Message");
+constexpr sPxlAction kA_p39 = Queue(39, "M39.Message");
+constexpr sPxlAction kA_p40 = Queue(40, "M40.Message");
+constexpr sPxlAction kA_p41 = Queue(41, "M41.Message");
+constexpr sPxlAction kA_p50 = Queue(50, "M50.Message");
+constexpr sPxlAction kA_p53 = Queue(-241, "Hardware missing");
+constexpr sPxlAction kA_p58 = Queue(58, "M58.Message");
+constexpr sPxlAction kA_p59 = Queue(59, "M59.Message");
+constexpr sPxlAction kA_p68 = Queue(68, "M68.Message");
+constexpr sPxlAction kA_p69 = Queue(-258, "Media protected");
+constexpr sPxlAction kA_p72 = Queue(72, "M72.Message");
+constexpr sPxlAction kA_p74 = Queue(74, "M74.Message");
+constexpr sPxlAction kA_p79 = Queue(79, "M79.Message");
+constexpr sPxlAction kA_p85 = Queue(85, "M85.Message");
+constexpr sPxlAction kA_p88 = Queue(88, "M88.Message");
+constexpr sPxlAction kA_p102 = Queue(-250, "Low level disk error");
+constexpr sPxlAction kA_p104 = Queue(-257, "File name error");
+constexpr sPxlAction kA_p105 = Queue(-256, "File name not found");
+constexpr sPxlAction kA_p106 = Queue(-254, "Media full");
+constexpr sPxlAction kA_p107 = Queue(107, "M107.Message");
+constexpr sPxlAction kA_p108 = Queue(108, "M108.Message");
+constexpr sPxlAction kA_p109 = Queue(109, "M109.Message");
+constexpr sPxlAction kA_p110 = Queue(-253, "Corrupt media");
+constexpr sPxlAction kA_p111 = Queue(111, "M111.Message");
+constexpr sPxlAction kA_p112 = Queue(112, "M112.Message");
+constexpr sPxlAction kA_p113 = Queue(113, "M113.Message");
+constexpr sPxlAction kA_p114 = Queue(-255, "Directory full");
+constexpr sPxlAction kA_p115 = Queue(115, "M115.Message");
+constexpr sPxlAction kA_p116 = Queue(116, "M116.Message");
+constexpr sPxlAction kA_p120 = Queue(120, "M120.Message");
+constexpr sPxlAction kA_p125 = Queue(125, "M125.Message");
+constexpr sPxlAction kA_p126 = Queue(126, "M126.Message");
+constexpr sPxlAction kA_p128 = Queue(128, "M128.Message");
+constexpr sPxlAction kA_p129 = Queue(129, "M129.Message");
+constexpr sPxlAction kA_p130 = Queue(130, "M130.Message");
+constexpr sPxlAction kA_p136 = Queue(136, "M136.Message");
+constexpr sPxlAction kA_p137 = Queue(-221, "Settings conflict");
+constexpr sPxlAction kA_p140 = Queue(140, "M140.Message");
+constexpr sPxlAction kA_p141 = Queue(141, "M141.Message");
+constexpr sPxlAction kA_p143 = Queue(143, "M143.Message");
+constexpr sPxlAction kA_p150 = Queue(150, "M150.Message");
+constexpr sPxlAction kA_p159 = Queue(159, "M159.Message");
+constexpr sPxlAction kA_p160 = Queue(160, "M160.Message");
+constexpr sPxlAction kA_p161 = Queue(161, "M161.Message");
+constexpr sPxlAction kA_p164 = Queue(164, "M164.Message");
+constexpr sPxlAction kA_p165 = Queue(165, "M165.Message");
+constexpr sPxlAction kA_p166 = Queue(166, "M166.Message");
+constexpr sPxlAction kA_p167 = Queue(167, "M167.Message");
+constexpr sPxlAction kA_p168 = Queue(168, "M168.Message");
+constexpr sPxlAction kA_p169 = Queue(169, "M169.Message");
+constexpr sPxlAction kA_p198 = Queue(-301, "Impedance cannot be changed with this probe attached");
+constexpr sPxlAction kA_p199 = {
+    nullptr, PXL_ACTION_QUEUE, nullptr, -302, "Coupling cannot be changed with this probe attached",
+    nullptr};
+constexpr sPxlAction kA_p295 = SetEvent(&kBit_ATER_0);
+constexpr sPxlAction kA_p296 = SetEvent(&kBit_TER_0);
+constexpr sPxlAction kA_p298 = SetEvent(&kBit_AER_0);
+constexpr sPxlAction kA_p299 = SetEvent(&kBit_ESR_0);
+constexpr sPxlAction kA_p300 = SetEvent(&kBit_ESR_6);
+constexpr sPxlAction kA_p301 = SetEvent(&kBit_ESR_7);
+constexpr sPxlAction kA_p312 = SetEvent(&kBit_MTER_1);
+constexpr sPxlAction kA_p313 = SetEvent(&kBit_MTER_0);
+constexpr sPxlAction kA_p319 = SetEvent(&kBit_OVLR_0);
+constexpr sPxlAction kA_p320 = SetEvent(&kBit_OVLR_1);
+constexpr sPxlAction kA_p321 = SetEvent(&kBit_OVLR_2);
+constexpr sPxlAction kA_p322 = SetEvent(&kBit_OVLR_3);
+constexpr sPxlAction kA_p323 = SetEvent(&kBit_MTER_2);
+constexpr sPxlAction kA_p324 = SetEvent(&kBit_MTER_3);
+constexpr sPxlAction kA_p325 = SetEvent(&kBit_MTER_4);
+constexpr sPxlAction kA_p326 = SetEvent(&kBit_MTER_5);
+constexpr sPxlAction kA_p327 = SetEvent(&kBit_ADER_0);
 
 constexpr sPxlErrorEntry kE_m88 = {-88, &kA_m88};
 constexpr sPxlErrorEntry kE_m84 = {-84, &kA_m84};
@@ -334,21 +352,22 @@ constexpr sPxlErrorEntry kE_p326 = {326, &kA_p326};
 constexpr sPxlErrorEntry kE_p327 = {327, &kA_p327};
 
 constexpr const sPxlErrorEntry* kEntries[143] = {
-    &kE_m88, &kE_m84, &kE_m83, &kE_m82, &kE_m81, &kE_m80, &kE_m78, &kE_m67, &kE_m66, &kE_m65,
-    &kE_m64, &kE_m59, &kE_m58, &kE_m57, &kE_m56, &kE_m54, &kE_m53, &kE_m52, &kE_m50, &kE_m49,
-    &kE_m48, &kE_m47, &kE_m46, &kE_m45, &kE_m43, &kE_m42, &kE_m41, &kE_m40, &kE_m39, &kE_m38,
-    &kE_m37, &kE_m36, &kE_m35, &kE_m34, &kE_m33, &kE_m32, &kE_m31, &kE_m30, &kE_m28, &kE_m27,
-    &kE_m26, &kE_m25, &kE_m24, &kE_m23, &kE_m22, &kE_m21, &kE_m20, &kE_m19, &kE_m18, &kE_m17,
-    &kE_m16, &kE_m15, &kE_m14, &kE_m13, &kE_m12, &kE_m11, &kE_m10, &kE_m9, &kE_m8, &kE_m6, &kE_m5,
-    &kE_p1, &kE_p6, &kE_p7, &kE_p8, &kE_p11, &kE_p15, &kE_p22, &kE_p24, &kE_p25, &kE_p26, &kE_p28,
-    &kE_p30, &kE_p31, &kE_p38, &kE_p39, &kE_p40, &kE_p41, &kE_p50, &kE_p53, &kE_p58, &kE_p59,
-    &kE_p68, &kE_p69, &kE_p72, &kE_p74, &kE_p79, &kE_p85, &kE_p88, &kE_p102, &kE_p104, &kE_p105,
-    &kE_p106, &kE_p107, &kE_p108, &kE_p109, &kE_p110, &kE_p111, &kE_p112, &kE_p113, &kE_p114,
-    &kE_p115, &kE_p116, &kE_p120, &kE_p125, &kE_p126, &kE_p128, &kE_p129, &kE_p130, &kE_p136,
-    &kE_p137, &kE_p140, &kE_p141, &kE_p143, &kE_p150, &kE_p159, &kE_p160, &kE_p161, &kE_p164,
-    &kE_p165, &kE_p166, &kE_p167, &kE_p168, &kE_p169, &kE_p198, &kE_p199, &kE_p295, &kE_p296,
-    &kE_p298, &kE_p299, &kE_p300, &kE_p301, &kE_p312, &kE_p313, &kE_p319, &kE_p320, &kE_p321,
-    &kE_p322, &kE_p323, &kE_p324, &kE_p325, &kE_p326, &kE_p327,
+    &kE_m88,  &kE_m84,  &kE_m83,  &kE_m82,  &kE_m81,  &kE_m80,  &kE_m78,  &kE_m67,  &kE_m66,
+    &kE_m65,  &kE_m64,  &kE_m59,  &kE_m58,  &kE_m57,  &kE_m56,  &kE_m54,  &kE_m53,  &kE_m52,
+    &kE_m50,  &kE_m49,  &kE_m48,  &kE_m47,  &kE_m46,  &kE_m45,  &kE_m43,  &kE_m42,  &kE_m41,
+    &kE_m40,  &kE_m39,  &kE_m38,  &kE_m37,  &kE_m36,  &kE_m35,  &kE_m34,  &kE_m33,  &kE_m32,
+    &kE_m31,  &kE_m30,  &kE_m28,  &kE_m27,  &kE_m26,  &kE_m25,  &kE_m24,  &kE_m23,  &kE_m22,
+    &kE_m21,  &kE_m20,  &kE_m19,  &kE_m18,  &kE_m17,  &kE_m16,  &kE_m15,  &kE_m14,  &kE_m13,
+    &kE_m12,  &kE_m11,  &kE_m10,  &kE_m9,   &kE_m8,   &kE_m6,   &kE_m5,   &kE_p1,   &kE_p6,
+    &kE_p7,   &kE_p8,   &kE_p11,  &kE_p15,  &kE_p22,  &kE_p24,  &kE_p25,  &kE_p26,  &kE_p28,
+    &kE_p30,  &kE_p31,  &kE_p38,  &kE_p39,  &kE_p40,  &kE_p41,  &kE_p50,  &kE_p53,  &kE_p58,
+    &kE_p59,  &kE_p68,  &kE_p69,  &kE_p72,  &kE_p74,  &kE_p79,  &kE_p85,  &kE_p88,  &kE_p102,
+    &kE_p104, &kE_p105, &kE_p106, &kE_p107, &kE_p108, &kE_p109, &kE_p110, &kE_p111, &kE_p112,
+    &kE_p113, &kE_p114, &kE_p115, &kE_p116, &kE_p120, &kE_p125, &kE_p126, &kE_p128, &kE_p129,
+    &kE_p130, &kE_p136, &kE_p137, &kE_p140, &kE_p141, &kE_p143, &kE_p150, &kE_p159, &kE_p160,
+    &kE_p161, &kE_p164, &kE_p165, &kE_p166, &kE_p167, &kE_p168, &kE_p169, &kE_p198, &kE_p199,
+    &kE_p295, &kE_p296, &kE_p298, &kE_p299, &kE_p300, &kE_p301, &kE_p312, &kE_p313, &kE_p319,
+    &kE_p320, &kE_p321, &kE_p322, &kE_p323, &kE_p324, &kE_p325, &kE_p326, &kE_p327,
 };
 
 int32_t config_version(const sPxlReporterConfig* c) { return c->version_value; }
@@ -356,7 +375,7 @@ pxl_status config_destroy(const sPxlReporterConfig*) { return -78; }
 
 constexpr sPxlReporterConfig kConfig = {
     config_version, config_destroy, 143, kEntries, 80, 512, 30, 14, kRegisterList,
-    &kRegisters[0], &kRegisters[5], 1, 312,
+    &kRegisters[0], &kRegisters[5], 1,   312,
 };
 
 }  // namespace

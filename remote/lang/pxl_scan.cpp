@@ -228,15 +228,22 @@ int16_t scan_string(pxl_code quote, pxl_stream* in, sToken* t, sPxlArena* arena)
 
 }  // namespace
 
-int pxl_char_class(pxl_code c) { return c < 264 ? static_cast<int>(kClasses.cls[c]) : static_cast<int>(C_OTHER); }
+int pxl_char_class(pxl_code c) {
+  return c < 264 ? static_cast<int>(kClasses.cls[c]) : static_cast<int>(C_OTHER);
+}
 
 pxl_status pxl_condition_status(pxl_code c) {
   switch (c) {
-    case PXL_CODE_DCAS: return PXL_CTL_DEVICE_CLEAR;
-    case PXL_CODE_QUERY_UNTERMINATED: return PXL_ERR_QUERY_UNTERMINATED;
-    case PXL_CODE_QUERY_INTERRUPTED: return PXL_ERR_QUERY_INTERRUPTED;
-    case PXL_CODE_EOF: return PXL_CTL_STREAM_CLOSED;
-    default: return 0;
+    case PXL_CODE_DCAS:
+      return PXL_CTL_DEVICE_CLEAR;
+    case PXL_CODE_QUERY_UNTERMINATED:
+      return PXL_ERR_QUERY_UNTERMINATED;
+    case PXL_CODE_QUERY_INTERRUPTED:
+      return PXL_ERR_QUERY_INTERRUPTED;
+    case PXL_CODE_EOF:
+      return PXL_CTL_STREAM_CLOSED;
+    default:
+      return 0;
   }
 }
 
@@ -249,7 +256,9 @@ int16_t pxl_scan(pxl_stream* in, sToken* t, sPxlArena* arena) {
   t->kind = 0;
   int16_t kind;
   switch (pxl_char_class(c)) {
-    case C_LETTER: kind = scan_mnemonic(c, in, t); break;
+    case C_LETTER:
+      kind = scan_mnemonic(c, in, t);
+      break;
     case C_DIGIT:
     case C_POINT:
       t->number.negative = 0;
@@ -277,19 +286,43 @@ int16_t pxl_scan(pxl_stream* in, sToken* t, sPxlArena* arena) {
       }
       break;
     }
-    case C_QUOTE: kind = scan_string(c, in, t, arena); break;
-    case C_COLON: kind = PXL_TOK_COLON; break;
-    case C_SEMI: kind = PXL_TOK_SEMICOLON; break;
-    case C_QUESTION: kind = PXL_TOK_QUESTION; break;
-    case C_LPAREN: kind = PXL_TOK_LPAREN; break;
-    case C_RPAREN: kind = PXL_TOK_RPAREN; break;
-    case C_STAR: kind = PXL_TOK_STAR; break;
-    case C_COMMA: kind = PXL_TOK_COMMA; break;
-    case C_AT: kind = PXL_TOK_AT; break;
+    case C_QUOTE:
+      kind = scan_string(c, in, t, arena);
+      break;
+    case C_COLON:
+      kind = PXL_TOK_COLON;
+      break;
+    case C_SEMI:
+      kind = PXL_TOK_SEMICOLON;
+      break;
+    case C_QUESTION:
+      kind = PXL_TOK_QUESTION;
+      break;
+    case C_LPAREN:
+      kind = PXL_TOK_LPAREN;
+      break;
+    case C_RPAREN:
+      kind = PXL_TOK_RPAREN;
+      break;
+    case C_STAR:
+      kind = PXL_TOK_STAR;
+      break;
+    case C_COMMA:
+      kind = PXL_TOK_COMMA;
+      break;
+    case C_AT:
+      kind = PXL_TOK_AT;
+      break;
     case C_NEWLINE:
-    case C_END: kind = PXL_TOK_TERMINATOR; break;
-    case C_GET: kind = PXL_TOK_GET; break;
-    case C_CONDITION: kind = pxl_condition_status(c); break;
+    case C_END:
+      kind = PXL_TOK_TERMINATOR;
+      break;
+    case C_GET:
+      kind = PXL_TOK_GET;
+      break;
+    case C_CONDITION:
+      kind = pxl_condition_status(c);
+      break;
     case C_PLUS:
     case C_MINUS: {
       t->number.negative = c == '-';
@@ -316,7 +349,9 @@ int16_t pxl_scan(pxl_stream* in, sToken* t, sPxlArena* arena) {
       }
       break;
     }
-    default: kind = PXL_ERR_INVALID_CHAR; break;
+    default:
+      kind = PXL_ERR_INVALID_CHAR;
+      break;
   }
   if (kind > 0) t->kind = kind;
   return kind;
@@ -381,7 +416,7 @@ int16_t pxl_scan_number(sToken* t, int, pxl_code c, pxl_stream* in, sPxlArena* a
     d.overflow = overflow;
     d.overflow_count = static_cast<uint8_t>(overflow_n);
   }
-  if (n == 0) n = 1;  // only zeros: position 0 holds 0
+  if (n == 0) n = 1;      // only zeros: position 0 holds 0
   exp -= kPxlDigits - n;  // fill the remaining positions with zeros
   if (exp < -32767 || exp > 32766) return PXL_ERR_TOO_MANY_DIGITS;
 
@@ -430,8 +465,7 @@ int16_t pxl_scan_number(sToken* t, int, pxl_code c, pxl_stream* in, sPxlArena* a
   if (e_is_suffix || pxl_char_class(c) == C_LETTER || c == '/') {
     for (;; c = next(in)) {
       int cls = pxl_char_class(c);
-      if (cls != C_LETTER && cls != C_DIGIT && cls != C_MINUS && cls != C_POINT &&
-          cls != C_SLASH)
+      if (cls != C_LETTER && cls != C_DIGIT && cls != C_MINUS && cls != C_POINT && cls != C_SLASH)
         break;
       if (d.suffix_len >= kPxlSuffixMax) return PXL_ERR_SUFFIX_TOO_LONG;
       d.suffix[d.suffix_len++] = static_cast<char>(pxl_upcase(c));

@@ -72,12 +72,12 @@ struct sDecimalNumber {
   uint16_t negative;
   uint8_t digits[kPxlDigits];
   int16_t exponent;
-  const uint8_t* overflow;   // digit values beyond the sixteenth (in the arena)
+  const uint8_t* overflow;  // digit values beyond the sixteenth (in the arena)
   uint8_t overflow_count;
   uint16_t suffix_len;
   char suffix[kPxlSuffixMax + 1];
-  int16_t suffix_power;      // filled by the conversions: power of ten of the matched suffix
-  int16_t suffix_index;      // filled by the conversions: index of the matched suffix
+  int16_t suffix_power;  // filled by the conversions: power of ten of the matched suffix
+  int16_t suffix_index;  // filled by the conversions: index of the matched suffix
 };
 
 struct sToken {

@@ -8,8 +8,8 @@
 #include "remote/lang/pxl_parser.h"
 #include "remote/lang/pxl_reporter.h"
 
-const char* const kPxlSemevalComponentNames[7] = {"",          "istate",    "rlock", "memmgr",
-                                                  "hapreporter", "scpiDebug", "scpi"};
+const char* const kPxlSemevalComponentNames[7] = {
+    "", "istate", "rlock", "memmgr", "hapreporter", "scpiDebug", "scpi"};
 
 namespace {
 
@@ -28,8 +28,10 @@ const char* record_name(sPxlSemeval* e, const sFcodeRecord* r);
 void report(sPxlSemeval* e, pxl_status code, const char* text) {
   auto* r = comp<sPxlReporterBase>(e->hapreporter);
   if (!r || code == 0 || code == PXL_CTL_ALREADY_REPORTED) return;
-  if (text && *text) r->reportf(r, code, "%s", text);
-  else r->report(r, code);
+  if (text && *text)
+    r->reportf(r, code, "%s", text);
+  else
+    r->report(r, code);
   if (auto* debug = comp<pxl_stream>(e->scpiDebug))
     if (sPxlDebugState* d = pxl_debug_state(debug)) d->note_error(debug, code);
 }
@@ -129,8 +131,8 @@ void dump(sPxlSemeval* e) {
     e->verbose(e->verbose_context, "\n********** Coupling Bumpflags **********\n");
     for (int i = 0; i < c->flags_in_use; ++i) {
       const sBumpFlag& f = c->flags[i];
-      e->verbose(e->verbose_context, "\tbumpFlag[%d] => FCOD_%s, queueSet=0x%08lx, value=%s\n",
-                 i, record_name(e, f.record), static_cast<unsigned long>(f.queue_set),
+      e->verbose(e->verbose_context, "\tbumpFlag[%d] => FCOD_%s, queueSet=0x%08lx, value=%s\n", i,
+                 record_name(e, f.record), static_cast<unsigned long>(f.queue_set),
                  f.value ? "PXL_TRUE" : "PXL_FALSE");
     }
   }
@@ -350,8 +352,7 @@ pxl_status semantic_readback(sPxlSemeval* e, sPxlCommand* cmd, const sFcodeRecor
   const sSemanticDesc* desc = r->command->semantic;
   auto* istate = comp<sPxlInstrumentState>(e->istate);
   if (!istate) return PXL_ERR_BAD_CALL;
-  if (cmd->paramCount != 0 && cmd->paramCount < desc->param_count)
-    return PXL_ERR_MISSING_PARAMETER;
+  if (cmd->paramCount != 0 && cmd->paramCount < desc->param_count) return PXL_ERR_MISSING_PARAMETER;
   if (cmd->paramCount > desc->param_count) return PXL_ERR_PARAMETER_NOT_ALLOWED;
   pxl_status kept = 0;
   for (uint16_t i = 0; i < desc->param_count; ++i) {
@@ -371,8 +372,10 @@ pxl_status semantic_readback(sPxlSemeval* e, sPxlCommand* cmd, const sFcodeRecor
       type = cmd->params[i]->type;
     }
     const sSemanticTypeRecord* t;
-    if (type == PXL_PARAM_MIN || type == PXL_PARAM_MAX) t = type_record(pd, type);
-    else if (type == PXL_PARAM_DEFAULT) t = type_record(pd, 1);  // the general record
+    if (type == PXL_PARAM_MIN || type == PXL_PARAM_MAX)
+      t = type_record(pd, type);
+    else if (type == PXL_PARAM_DEFAULT)
+      t = type_record(pd, 1);  // the general record
     else {
       keep(e, &kept, PXL_ERR_READBACK_TYPE);
       continue;
@@ -393,8 +396,8 @@ pxl_status rlock_call(sPxlSemeval* e, const sFcodeEntry* entry, bool acquire) {
   return acquire ? lock->acquire(lock, entry->lock_id) : lock->release(lock, entry->lock_id);
 }
 
-pxl_status se_evaluateSomeOrAll(sPxlSemeval* e, sPxlCommand* cmd, void** outputs, intptr_t user, uint8_t eom,
-                    Mode mode) {
+pxl_status se_evaluateSomeOrAll(sPxlSemeval* e, sPxlCommand* cmd, void** outputs, intptr_t user,
+                                uint8_t eom, Mode mode) {
   if (!cmd) return kBad;
   const sFcodeRecord* r = cmd->fcode;
   uint8_t query = cmd->query ? 1 : 0;
@@ -452,8 +455,10 @@ pxl_status se_evaluateSomeOrAll(sPxlSemeval* e, sPxlCommand* cmd, void** outputs
         }
         break;
       case PXL_ENTRY_READBACK:
-        if (!query) status = PXL_ERR_BAD_CALL;
-        else status = semantic_readback(e, cmd, r, outputs);
+        if (!query)
+          status = PXL_ERR_BAD_CALL;
+        else
+          status = semantic_readback(e, cmd, r, outputs);
         break;
       default:
         rlock_call(e, entry, false);
@@ -500,7 +505,7 @@ void se_destroy(sPxlSemeval* e) {
 }
 
 pxl_status se_evaluateAll(sPxlSemeval* e, sPxlCommand* cmd, void** outputs, intptr_t user,
-                           uint8_t eom) {
+                          uint8_t eom) {
   return se_evaluateSomeOrAll(e, cmd, outputs, user, eom, kAll);
 }
 pxl_status se_evaluateSome(sPxlSemeval* e, sPxlCommand* cmd) {
@@ -533,8 +538,12 @@ pxl_status se_lock(sPxlSemeval* e, const sFcodeRecord* r, uint8_t query, bool ac
   if (!comp<void>(e->rlock)) return 0;
   return rlock_call(e, query ? r->query : r->command, acquire);
 }
-pxl_status se_lock_entry(sPxlSemeval* e, const sFcodeRecord* r, uint8_t q) { return se_lock(e, r, q, true); }
-pxl_status se_unlock_entry(sPxlSemeval* e, const sFcodeRecord* r, uint8_t q) { return se_lock(e, r, q, false); }
+pxl_status se_lock_entry(sPxlSemeval* e, const sFcodeRecord* r, uint8_t q) {
+  return se_lock(e, r, q, true);
+}
+pxl_status se_unlock_entry(sPxlSemeval* e, const sFcodeRecord* r, uint8_t q) {
+  return se_lock(e, r, q, false);
+}
 
 pxl_status se_forward(sPxlSemeval* e, intptr_t a, intptr_t b) {
   auto* istate = comp<sPxlInstrumentState>(e->istate);
@@ -554,15 +563,17 @@ pxl_status se_apply_list(sPxlSemeval* e, const sFcodeRecord* const* list) {
     pxl_status s;
     switch (r->command->kind & 0xF) {
       case PXL_ENTRY_STUB:
-        s = static_cast<pxl_status>(r->command->stub(comp<void>(e->istate), e->components, &empty,
-                                                     reinterpret_cast<void**>(const_cast<sFcodeRecord**>(list))));
+        s = static_cast<pxl_status>(
+            r->command->stub(comp<void>(e->istate), e->components, &empty,
+                             reinterpret_cast<void**>(const_cast<sFcodeRecord**>(list))));
         break;
       case PXL_ENTRY_SEMANTIC:
         if (!r->command->semantic || !r->command->semantic->apply) return kBad;
         s = static_cast<pxl_status>(r->command->semantic->apply(
             comp<void>(e->istate), e->components, &empty, const_cast<sFcodeRecord**>(list)));
         break;
-      default: return kBad;
+      default:
+        return kBad;
     }
     if (s) return s;
   }

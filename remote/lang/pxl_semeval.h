@@ -20,7 +20,7 @@ inline constexpr pxl_status PXL_ERR_INVALID_ARGUMENT = -78;
 struct sFcodeTableNode {
   uint32_t first;
   uint32_t count;
-  const char* const* names;              // or null
+  const char* const* names;  // or null
   const sFcodeRecord* const* records;
   const sFcodeTableNode* next;
 };
@@ -69,13 +69,13 @@ struct sSemanticTypeRecord {
 };
 
 struct sSemanticParamDesc {
-  const void* element;                        // instrument-state element reference
-  const sSemanticTypeRecord* types[14];       // by value class 1-13 (index 0 unused)
-  pxl_readback_fn readback;                   // kind-3 queries
+  const void* element;                   // instrument-state element reference
+  const sSemanticTypeRecord* types[14];  // by value class 1-13 (index 0 unused)
+  pxl_readback_fn readback;              // kind-3 queries
 };
 
 struct sSemanticDesc {
-  const pxl_group_fn* groups;                 // null-terminated coupling groups
+  const pxl_group_fn* groups;  // null-terminated coupling groups
   int32_t (*apply)(void* istate, void** components, sPxlCommand*, void*);
   uint16_t param_count;
   const sSemanticParamDesc* const* params;
@@ -86,12 +86,12 @@ struct sSemanticCall {
   void* istate;
   void* reporter;
   sPxlCommand* command;
-  const void* param;                          // the parameter's value record
+  const void* param;  // the parameter's value record
   const sSemanticParamDesc* desc;
   const sSemanticTypeRecord* type;
   const int16_t* header_values;
   int32_t element;
-  uint16_t extra;                             // types 3 and 8: the u16 after the type
+  uint16_t extra;  // types 3 and 8: the u16 after the type
   bool flag0, flag1, flag2;
   uint8_t scratch[64];
 };
@@ -130,33 +130,33 @@ struct sPxlCoupling {
 using pxl_verbose_fn = void (*)(void* context, const char* format, ...);
 using pxl_start_fn = void (*)(void* context, sPxlSemeval*, const sFcodeRecord*, int mode,
                               uint8_t eom, uint8_t query);
-using pxl_end_fn = void (*)(void* context, sPxlSemeval*, const sFcodeRecord*, int mode,
-                            uint8_t eom, uint8_t query, pxl_status status);
+using pxl_end_fn = void (*)(void* context, sPxlSemeval*, const sFcodeRecord*, int mode, uint8_t eom,
+                            uint8_t query, pxl_status status);
 
 struct sPxlSemeval {
-  int32_t (*version)(sPxlSemeval*);                                                     // 0
-  void (*destroy)(sPxlSemeval*);                                                        // 1
-  pxl_reserved_fn reserved2[4];                                                         // 2-5
+  int32_t (*version)(sPxlSemeval*);  // 0
+  void (*destroy)(sPxlSemeval*);     // 1
+  pxl_reserved_fn reserved2[4];      // 2-5
   pxl_status (*evaluateAll)(sPxlSemeval*, sPxlCommand*, void** outputs, intptr_t user,
-                            uint8_t end_of_message);                                    // 6
-  pxl_status (*evaluateSome)(sPxlSemeval*, sPxlCommand*);                               // 7
-  pxl_status (*set_component)(sPxlSemeval*, const char* name, void* object);            // 8
-  pxl_status (*lock_entry)(sPxlSemeval*, const sFcodeRecord*, uint8_t query);           // 9
-  pxl_status (*unlock_entry)(sPxlSemeval*, const sFcodeRecord*, uint8_t query);         // 10
-  pxl_status (*forward)(sPxlSemeval*, intptr_t a, intptr_t b);                          // 11
-  pxl_status (*get_component)(sPxlSemeval*, const char* name, void** out);              // 12
-  pxl_status (*set_bump)(sPxlSemeval*, const sFcodeRecord*);                            // 13
-  pxl_status (*clear_bump)(sPxlSemeval*, const sFcodeRecord*);                          // 14
-  int32_t (*query_bump)(sPxlSemeval*, const sFcodeRecord*, pxl_status* status);         // 15
-  void (*set_option)(sPxlSemeval*, uint8_t value);                                      // 16
-  uint32_t (*fcode_of)(sPxlSemeval*, const sFcodeRecord*);                              // 17
-  pxl_status (*apply_list)(sPxlSemeval*, const sFcodeRecord* const* list);              // 18
-  int32_t (*is_known)(sPxlSemeval*, const sFcodeRecord*);                               // 19
-  pxl_reserved_fn reserved20[6];                                                        // 20-25
-  pxl_status (*set_hook)(sPxlSemeval*, const char* name, pxl_fn fn, void* context);     // 26
-  pxl_fn (*get_hook)(sPxlSemeval*, const char* name, void** context);                   // 27
-  const char* (*name_of)(sPxlSemeval*, const sFcodeRecord*);                            // 28
-  const sFcodeRecord* (*record_of)(sPxlSemeval*, const char* name);                     // 29
+                            uint8_t end_of_message);                                 // 6
+  pxl_status (*evaluateSome)(sPxlSemeval*, sPxlCommand*);                            // 7
+  pxl_status (*set_component)(sPxlSemeval*, const char* name, void* object);         // 8
+  pxl_status (*lock_entry)(sPxlSemeval*, const sFcodeRecord*, uint8_t query);        // 9
+  pxl_status (*unlock_entry)(sPxlSemeval*, const sFcodeRecord*, uint8_t query);      // 10
+  pxl_status (*forward)(sPxlSemeval*, intptr_t a, intptr_t b);                       // 11
+  pxl_status (*get_component)(sPxlSemeval*, const char* name, void** out);           // 12
+  pxl_status (*set_bump)(sPxlSemeval*, const sFcodeRecord*);                         // 13
+  pxl_status (*clear_bump)(sPxlSemeval*, const sFcodeRecord*);                       // 14
+  int32_t (*query_bump)(sPxlSemeval*, const sFcodeRecord*, pxl_status* status);      // 15
+  void (*set_option)(sPxlSemeval*, uint8_t value);                                   // 16
+  uint32_t (*fcode_of)(sPxlSemeval*, const sFcodeRecord*);                           // 17
+  pxl_status (*apply_list)(sPxlSemeval*, const sFcodeRecord* const* list);           // 18
+  int32_t (*is_known)(sPxlSemeval*, const sFcodeRecord*);                            // 19
+  pxl_reserved_fn reserved20[6];                                                     // 20-25
+  pxl_status (*set_hook)(sPxlSemeval*, const char* name, pxl_fn fn, void* context);  // 26
+  pxl_fn (*get_hook)(sPxlSemeval*, const char* name, void** context);                // 27
+  const char* (*name_of)(sPxlSemeval*, const sFcodeRecord*);                         // 28
+  const sFcodeRecord* (*record_of)(sPxlSemeval*, const char* name);                  // 29
 
   void** components;
   void** istate;

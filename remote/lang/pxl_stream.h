@@ -12,13 +12,14 @@ struct pxl_stream;
 
 // Codes exchanged through getChar, ungetChar and putChar: 0-255 are data bytes.
 using pxl_code = uint16_t;
-inline constexpr pxl_code PXL_CODE_END = 256;                  // the byte before was the last of the message
-inline constexpr pxl_code PXL_CODE_NL_END = 257;               // line feed carrying END
-inline constexpr pxl_code PXL_CODE_GET = 258;                  // group execute trigger
-inline constexpr pxl_code PXL_CODE_DCAS = 259;                 // device clear occurred
-inline constexpr pxl_code PXL_CODE_QUERY_UNTERMINATED = 260;   // bus condition: query unterminated
-inline constexpr pxl_code PXL_CODE_QUERY_INTERRUPTED = 261;    // bus condition: query interrupted
-inline constexpr pxl_code PXL_CODE_EOF = 262;                  // no more input (end of buffer, end-of-input, disconnect)
+inline constexpr pxl_code PXL_CODE_END = 256;     // the byte before was the last of the message
+inline constexpr pxl_code PXL_CODE_NL_END = 257;  // line feed carrying END
+inline constexpr pxl_code PXL_CODE_GET = 258;     // group execute trigger
+inline constexpr pxl_code PXL_CODE_DCAS = 259;    // device clear occurred
+inline constexpr pxl_code PXL_CODE_QUERY_UNTERMINATED = 260;  // bus condition: query unterminated
+inline constexpr pxl_code PXL_CODE_QUERY_INTERRUPTED = 261;   // bus condition: query interrupted
+inline constexpr pxl_code PXL_CODE_EOF =
+    262;  // no more input (end of buffer, end-of-input, disconnect)
 // On output any code of 256 or more ends the response message.
 inline bool pxl_code_is_end(pxl_code c) { return c >= PXL_CODE_END; }
 
@@ -72,30 +73,30 @@ using pxl_put_call_fn = int32_t (*)(intptr_t user);
 // The 17 operations of a stream, in slot order. Statuses are 0 for success or a negative
 // driver code; every operation takes the stream as its first argument.
 struct pxl_stream_ops {
-  pxl_stream* (*open)(pxl_memmgr*);                                // 0: creation entry or null
-  int32_t (*close)(pxl_stream*);                                   // 1
-  pxl_code (*getChar)(pxl_stream*);                                // 2
-  int32_t (*ungetChar)(pxl_stream*);                               // 3
-  int32_t (*getBlock)(pxl_stream*, uint8_t* dest, int32_t n);      // 4: count read
-  int32_t (*putChar)(pxl_stream*, pxl_code code);                  // 5
-  int32_t (*putBlock)(pxl_stream*, const uint8_t* src, int32_t n); // 6
+  pxl_stream* (*open)(pxl_memmgr*);                                 // 0: creation entry or null
+  int32_t (*close)(pxl_stream*);                                    // 1
+  pxl_code (*getChar)(pxl_stream*);                                 // 2
+  int32_t (*ungetChar)(pxl_stream*);                                // 3
+  int32_t (*getBlock)(pxl_stream*, uint8_t* dest, int32_t n);       // 4: count read
+  int32_t (*putChar)(pxl_stream*, pxl_code code);                   // 5
+  int32_t (*putBlock)(pxl_stream*, const uint8_t* src, int32_t n);  // 6
   int32_t (*putBlockUnbuff)(pxl_stream*, const uint8_t* src, int32_t n);  // 7
   int32_t (*putCall)(pxl_stream*, pxl_put_call_fn fn, intptr_t user);     // 8
-  int32_t (*putWait)(pxl_stream*);                                 // 9
-  int32_t (*control)(pxl_stream*, pxl_io_request* request);        // 10
-  intptr_t (*status)(pxl_stream*, pxl_io_request* request);        // 11: the requested value
-  int32_t (*spollSet)(pxl_stream*, uint8_t bits);                  // 12
-  int32_t (*spollClear)(pxl_stream*, uint8_t bits);                // 13
-  int32_t (*spollRead)(pxl_stream*);                               // 14: the status byte
-  int32_t (*spollEnSet)(pxl_stream*, uint8_t mask);                // 15
-  int32_t (*spollEnRead)(pxl_stream*);                             // 16: the enable mask
+  int32_t (*putWait)(pxl_stream*);                                        // 9
+  int32_t (*control)(pxl_stream*, pxl_io_request* request);               // 10
+  intptr_t (*status)(pxl_stream*, pxl_io_request* request);               // 11: the requested value
+  int32_t (*spollSet)(pxl_stream*, uint8_t bits);                         // 12
+  int32_t (*spollClear)(pxl_stream*, uint8_t bits);                       // 13
+  int32_t (*spollRead)(pxl_stream*);                                      // 14: the status byte
+  int32_t (*spollEnSet)(pxl_stream*, uint8_t mask);                       // 15
+  int32_t (*spollEnRead)(pxl_stream*);                                    // 16: the enable mask
 };
 
 // The words every stream begins with. A driver's own state follows them (derive from this).
 struct pxl_stream {
-  pxl_get_char_fn getChar;     // the same routine as ops->getChar: one indirection per char
+  pxl_get_char_fn getChar;  // the same routine as ops->getChar: one indirection per char
   const pxl_stream_ops* ops;
-  uintptr_t driver;            // 0 in the string stream; the debug reporter keeps its state here
+  uintptr_t driver;  // 0 in the string stream; the debug reporter keeps its state here
 };
 
 // Bus and network drivers continue with named registration: "hapreporter" as handle;
@@ -130,14 +131,14 @@ inline intptr_t pxl_stream_status(pxl_stream* s, int32_t code, intptr_t argument
 struct strdrv_stream;
 
 struct strdrv_stream : pxl_stream {
-  const uint8_t* in_cursor;   // next input unit (bytes; two per unit in 16-bit mode)
-  int32_t in_left;            // input units not yet read
-  uint8_t* out_cursor;        // where the next output unit goes
-  int32_t out_capacity;       // size - 1 units
-  int32_t out_count;          // units written since the output buffer was set
+  const uint8_t* in_cursor;  // next input unit (bytes; two per unit in 16-bit mode)
+  int32_t in_left;           // input units not yet read
+  uint8_t* out_cursor;       // where the next output unit goes
+  int32_t out_capacity;      // size - 1 units
+  int32_t out_count;         // units written since the output buffer was set
   pxl_memmgr* memmgr;
-  int32_t wide;               // 0: 8-bit units, 1: 16-bit units
-  int32_t last_get;           // what the last getChar did: 0 nothing to push back, 1 a unit, 2 262
+  int32_t wide;      // 0: 8-bit units, 1: 16-bit units
+  int32_t last_get;  // what the last getChar did: 0 nothing to push back, 1 a unit, 2 262
   // The string stream's own operations, in their order.
   int32_t (*output_count)(strdrv_stream*);
   void (*set_output_buffer)(strdrv_stream*, char* buffer, int32_t size);

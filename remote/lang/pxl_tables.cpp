@@ -29,10 +29,15 @@ const sKeywordEntry* pxl_find_keyword(const sKeywordTable* t, const char* m, int
     int mid = (lo + hi) / 2;
     int c = pxl_keyword_compare(m, length, t->entries[mid].keyword);
     if (c == 0) return &t->entries[mid];
-    if (c < 0) lo = mid + 1; else hi = mid - 1;
+    if (c < 0)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
   }
   return nullptr;
 }
 
-int32_t pxl_language_version(const sCmdLanguage* l) { return static_cast<int32_t>(l->version_value); }
+int32_t pxl_language_version(const sCmdLanguage* l) {
+  return static_cast<int32_t>(l->version_value);
+}
 pxl_status pxl_static_destroy(const sCmdLanguage*) { return -78; }

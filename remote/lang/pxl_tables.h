@@ -22,10 +22,10 @@ struct sKeywordEntry {
 };
 
 struct sKeywordTable {
-  uint16_t number;         // unique across the table set
+  uint16_t number;  // unique across the table set
   uint16_t count;
-  int16_t default_index;   // entry taken when a header does not name this level, or -1
-  int16_t reserved;        // always -1
+  int16_t default_index;         // entry taken when a header does not name this level, or -1
+  int16_t reserved;              // always -1
   const sKeywordEntry* entries;  // sorted under pxl_keyword_compare
 };
 
@@ -36,15 +36,15 @@ struct sCmdSyntax {
   const sParamDesc* const* command_params;  // null-terminated; null: no parameters
   uint16_t query_present;
   const sParamDesc* const* query_params;
-  const struct sResponseDesc* responses;    // ended by a null function; null: no query
+  const struct sResponseDesc* responses;  // ended by a null function; null: no query
 };
 
 struct sCmdNode {
-  const sKeywordTable* children;           // null for a leaf
-  const sCmdSyntax* syntax;                // never null
-  int16_t word;                            // header value contributed, or -1
-  const sFcodeRecord* const* fcode_cell;   // cell holding the function-code record, or null
-  const sCmdNode* base;                    // first member of a generated family, or null
+  const sKeywordTable* children;          // null for a leaf
+  const sCmdSyntax* syntax;               // never null
+  int16_t word;                           // header value contributed, or -1
+  const sFcodeRecord* const* fcode_cell;  // cell holding the function-code record, or null
+  const sCmdNode* base;                   // first member of a generated family, or null
   int16_t reserved;
 };
 
@@ -64,9 +64,9 @@ using pxl_convert_fn = pxl_status (*)(const sToken* token, sPxlOpInfo* op, void*
                                       const sParamDesc* desc);
 
 struct sSuffixEntry {
-  const char* text;      // reversed ("SU" for US); header entry: null or default suffix text
-  const void* unit;      // unit conversion reference, or null
-  int16_t exponent;      // power of ten; header: 126/127 codes; -128: any multiplier prefix
+  const char* text;  // reversed ("SU" for US); header entry: null or default suffix text
+  const void* unit;  // unit conversion reference, or null
+  int16_t exponent;  // power of ten; header: 126/127 codes; -128: any multiplier prefix
 };
 
 // A suffix list: its header entry, then the accepted suffixes, ended by a null text.
@@ -80,7 +80,7 @@ struct sKeywordList {
 struct sParamDesc {
   uint16_t storage_size;
   uint16_t optional;
-  int16_t hook_index;          // named hook post-processing this parameter, or -1
+  int16_t hook_index;  // named hook post-processing this parameter, or -1
   int32_t reserved;
   const sSuffixEntry* suffixes;       // header entry first, ended by a null text; or null
   const sKeywordList* keywords;       // or null
@@ -117,10 +117,10 @@ inline constexpr uint32_t PXL_ENTRY_READBACK = 3;
 inline constexpr uint32_t PXL_ENTRY_DIRECT = 4;
 
 struct sFcodeEntry {
-  uint32_t kind;  // low four bits select how the evaluator runs the entry
-  pxl_stub_fn stub;                  // kind 1
-  pxl_direct_fn direct;              // kind 4
-  const sSemanticDesc* semantic;     // kinds 0 and 3
+  uint32_t kind;                  // low four bits select how the evaluator runs the entry
+  pxl_stub_fn stub;               // kind 1
+  pxl_direct_fn direct;           // kind 4
+  const sSemanticDesc* semantic;  // kinds 0 and 3
   uint32_t lock_id;
 };
 
@@ -148,7 +148,7 @@ struct sCmdLanguage {
   int32_t reserved;
   sPxlTranslationHook* translation;
   uint16_t table_number_end;
-  uint32_t version_value;              // version times 100
+  uint32_t version_value;  // version times 100
   uint32_t generator_value;
 };
 

@@ -106,9 +106,9 @@ int32_t sd_close(pxl_stream* ps) {
 pxl_stream* sd_open(pxl_memmgr* m) { return strdrv_open(m); }
 
 const pxl_stream_ops kStringStreamOps = {
-    sd_open,        sd_close,   sd_get_char,     sd_unget_char,   sd_get_block,   sd_put_char,
-    sd_put_block,   sd_put_block, sd_put_call,   sd_nothing,      sd_control,     sd_status,
-    sd_nothing_bits, sd_nothing_bits, sd_nothing, sd_nothing_bits, sd_nothing,
+    sd_open,         sd_close,        sd_get_char, sd_unget_char,   sd_get_block, sd_put_char,
+    sd_put_block,    sd_put_block,    sd_put_call, sd_nothing,      sd_control,   sd_status,
+    sd_nothing_bits, sd_nothing_bits, sd_nothing,  sd_nothing_bits, sd_nothing,
 };
 
 void set_output(strdrv_stream* s, uint8_t* buffer, int32_t size, int32_t wide) {

@@ -17,18 +17,72 @@ namespace pxl_testing {
 namespace {
 
 enum Code : uint32_t {
-  C_CLS, C_ESE, C_ESR, C_IDN, C_OPC, C_RST, C_SRE, C_STB, C_TRG, C_WAI,
-  C_AVER, C_COUN, C_MODE, C_POIN, C_CDISP, C_SCAL, C_OFFS, C_TEXT, C_DATA, C_SLOTVAL,
-  C_ERR, C_SET, C_HHEAD, C_HSYNT, C_RANG, C_STAT, C_REG, C_CALC, C_STR, C_DEEP, C_FREQ,
+  C_CLS,
+  C_ESE,
+  C_ESR,
+  C_IDN,
+  C_OPC,
+  C_RST,
+  C_SRE,
+  C_STB,
+  C_TRG,
+  C_WAI,
+  C_AVER,
+  C_COUN,
+  C_MODE,
+  C_POIN,
+  C_CDISP,
+  C_SCAL,
+  C_OFFS,
+  C_TEXT,
+  C_DATA,
+  C_SLOTVAL,
+  C_ERR,
+  C_SET,
+  C_HHEAD,
+  C_HSYNT,
+  C_RANG,
+  C_STAT,
+  C_REG,
+  C_CALC,
+  C_STR,
+  C_DEEP,
+  C_FREQ,
   C_COUNT
 };
 
 const char* const kNames[C_COUNT] = {
-    "*CLS", "*ESE", "*ESR", "*IDN", "*OPC", "*RST", "*SRE", "*STB", "*TRG", "*WAI",
-    "ACQ:AVER", "ACQ:AVER:COUN", "ACQ:MODE", "ACQ:POIN", "CHAN:DISP", "CHAN:SCAL",
-    "CHAN:OFFS", "DISP:TEXT", "DISP:DATA", "SLOT:VAL", "SYST:ERR", "SYST:SET",
-    "SYST:HELP:HEAD", "SYST:HELP:SYNT", "TIM:RANG", "TEST:STAT", "REG", "CALC", "STR",
-    "DEEP", "FREQ",
+    "*CLS",
+    "*ESE",
+    "*ESR",
+    "*IDN",
+    "*OPC",
+    "*RST",
+    "*SRE",
+    "*STB",
+    "*TRG",
+    "*WAI",
+    "ACQ:AVER",
+    "ACQ:AVER:COUN",
+    "ACQ:MODE",
+    "ACQ:POIN",
+    "CHAN:DISP",
+    "CHAN:SCAL",
+    "CHAN:OFFS",
+    "DISP:TEXT",
+    "DISP:DATA",
+    "SLOT:VAL",
+    "SYST:ERR",
+    "SYST:SET",
+    "SYST:HELP:HEAD",
+    "SYST:HELP:SYNT",
+    "TIM:RANG",
+    "TEST:STAT",
+    "REG",
+    "CALC",
+    "STR",
+    "DEEP",
+    "FREQ",
 };
 
 // ---- handlers -------------------------------------------------------------------------------
@@ -38,26 +92,47 @@ std::string describe(const sPxlParam* p) {
   switch (p->type) {
     case PXL_PARAM_NUMBER:
       switch (p->number.numeric_type) {
-        case PXL_NUM_FLOAT: std::snprintf(buf, sizeof buf, "%.9g", p->number.value.f); break;
-        case PXL_NUM_DOUBLE: std::snprintf(buf, sizeof buf, "%.9g", p->number.value.d); break;
-        case PXL_NUM_UINT16: std::snprintf(buf, sizeof buf, "%u", p->number.value.u16); break;
-        case PXL_NUM_UINT32: std::snprintf(buf, sizeof buf, "%u", p->number.value.u32); break;
-        default: std::snprintf(buf, sizeof buf, "%d", p->number.value.i32); break;
+        case PXL_NUM_FLOAT:
+          std::snprintf(buf, sizeof buf, "%.9g", p->number.value.f);
+          break;
+        case PXL_NUM_DOUBLE:
+          std::snprintf(buf, sizeof buf, "%.9g", p->number.value.d);
+          break;
+        case PXL_NUM_UINT16:
+          std::snprintf(buf, sizeof buf, "%u", p->number.value.u16);
+          break;
+        case PXL_NUM_UINT32:
+          std::snprintf(buf, sizeof buf, "%u", p->number.value.u32);
+          break;
+        default:
+          std::snprintf(buf, sizeof buf, "%d", p->number.value.i32);
+          break;
       }
       if (p->number.suffix_index)
         std::snprintf(buf + std::strlen(buf), 16, "/%u", p->number.suffix_index);
       return buf;
-    case PXL_PARAM_ENUM: return "E" + std::to_string(p->choice);
-    case PXL_PARAM_BOOL: return "B" + std::to_string(p->choice);
-    case PXL_PARAM_STRING: return "\"" + std::string(p->text) + "\"";
-    case PXL_PARAM_EXPRESSION: return "(" + std::string(p->text) + ")";
-    case PXL_PARAM_CHARACTER: return p->text;
-    case PXL_PARAM_BLOCK: return "#" + std::to_string(p->block.length);
-    case PXL_PARAM_MIN: return "MIN";
-    case PXL_PARAM_MAX: return "MAX";
-    case PXL_PARAM_DEFAULT: return "DEF";
-    case PXL_PARAM_STEP: return p->direction > 0 ? "UP" : "DOWN";
-    default: return "?";
+    case PXL_PARAM_ENUM:
+      return "E" + std::to_string(p->choice);
+    case PXL_PARAM_BOOL:
+      return "B" + std::to_string(p->choice);
+    case PXL_PARAM_STRING:
+      return "\"" + std::string(p->text) + "\"";
+    case PXL_PARAM_EXPRESSION:
+      return "(" + std::string(p->text) + ")";
+    case PXL_PARAM_CHARACTER:
+      return p->text;
+    case PXL_PARAM_BLOCK:
+      return "#" + std::to_string(p->block.length);
+    case PXL_PARAM_MIN:
+      return "MIN";
+    case PXL_PARAM_MAX:
+      return "MAX";
+    case PXL_PARAM_DEFAULT:
+      return "DEF";
+    case PXL_PARAM_STEP:
+      return p->direction > 0 ? "UP" : "DOWN";
+    default:
+      return "?";
   }
 }
 
@@ -92,66 +167,97 @@ int32_t stub(void* istate, void** components, sPxlCommand* cmd, void** outputs) 
   if (n < 0 || n > 3) n = 0;
   uint16_t v16 = 0;
   switch (code) {
-    case C_CLS: return rep->clear_status(rep);
+    case C_CLS:
+      return rep->clear_status(rep);
     case C_ESE:
       if (q) return rep->get_enable(rep, PXL_REG_ESR, &v16), out->number.value.i32 = v16, 0;
       return rep->set_enable(rep, PXL_REG_ESR, static_cast<uint16_t>(p0->number.value.i32));
-    case C_ESR: rep->read_event(rep, PXL_REG_ESR, &v16); out->number.value.i32 = v16; return 0;
-    case C_IDN: reply(st->idn); return 0;
+    case C_ESR:
+      rep->read_event(rep, PXL_REG_ESR, &v16);
+      out->number.value.i32 = v16;
+      return 0;
+    case C_IDN:
+      reply(st->idn);
+      return 0;
     case C_OPC:
-      if (q) reply("1");
-      else rep->report(rep, 299);
+      if (q)
+        reply("1");
+      else
+        rep->report(rep, 299);
       return 0;
     case C_SRE:
       if (q) return rep->get_enable(rep, PXL_REG_STB, &v16), out->number.value.i32 = v16, 0;
       return rep->set_enable(rep, PXL_REG_STB, static_cast<uint16_t>(p0->number.value.i32));
-    case C_STB: rep->read_event(rep, PXL_REG_STB, &v16); out->number.value.i32 = v16; return 0;
+    case C_STB:
+      rep->read_event(rep, PXL_REG_STB, &v16);
+      out->number.value.i32 = v16;
+      return 0;
     case C_RST:
     case C_TRG:
-    case C_WAI: return 0;
+    case C_WAI:
+      return 0;
     case C_AVER:
-      if (q) reply(st->average ? "1" : "0");
-      else st->average = p0->choice;
+      if (q)
+        reply(st->average ? "1" : "0");
+      else
+        st->average = p0->choice;
       return 0;
     case C_COUN:
       if (q) {
         out->number.value.i32 = st->count;
         return 0;
       }
-      if (p0->type == PXL_PARAM_MIN) st->count = 1;
-      else if (p0->type == PXL_PARAM_MAX) st->count = 65536;
-      else if (p0->number.value.i32 < 1 || p0->number.value.i32 > 65536) return PXL_ERR_OUT_OF_RANGE;
-      else st->count = p0->number.value.i32;
+      if (p0->type == PXL_PARAM_MIN)
+        st->count = 1;
+      else if (p0->type == PXL_PARAM_MAX)
+        st->count = 65536;
+      else if (p0->number.value.i32 < 1 || p0->number.value.i32 > 65536)
+        return PXL_ERR_OUT_OF_RANGE;
+      else
+        st->count = p0->number.value.i32;
       return 0;
     case C_MODE:
-      if (q) reply(st->mode ? "ETIM" : "RTIM");
-      else st->mode = p0->choice;
+      if (q)
+        reply(st->mode ? "ETIM" : "RTIM");
+      else
+        st->mode = p0->choice;
       return 0;
     case C_POIN:
-      if (q) out->number.value.i32 = st->points;
-      else st->points = p0->type == PXL_PARAM_DEFAULT ? 1000 : p0->number.value.i32;
+      if (q)
+        out->number.value.i32 = st->points;
+      else
+        st->points = p0->type == PXL_PARAM_DEFAULT ? 1000 : p0->number.value.i32;
       return 0;
     case C_CDISP:
-      if (q) reply(st->display[n] ? "1" : "0");
-      else st->display[n] = p0->choice;
+      if (q)
+        reply(st->display[n] ? "1" : "0");
+      else
+        st->display[n] = p0->choice;
       return 0;
     case C_SCAL:
-      if (q) reply(nr3(st->scale[n]));
-      else st->scale[n] = p0->number.value.f;
+      if (q)
+        reply(nr3(st->scale[n]));
+      else
+        st->scale[n] = p0->number.value.f;
       return 0;
     case C_OFFS:
-      if (q) reply(nr3(st->offset[n]));
-      else st->offset[n] = p0->number.value.d;
+      if (q)
+        reply(nr3(st->offset[n]));
+      else
+        st->offset[n] = p0->number.value.d;
       return 0;
     case C_TEXT:
-      if (q) out->text = st->text.c_str();
-      else st->text = p0->text;
+      if (q)
+        out->text = st->text.c_str();
+      else
+        st->text = p0->text;
       return 0;
     case C_DATA:
       if (q) {
         if (st->data.empty()) {
           st->data.resize(st->reply_block_size);
-          for (size_t i = 0; i < st->data.size(); ++i) st->data[i] = static_cast<char>('a' + i % 26);
+          for (size_t i = 0; i < st->data.size(); ++i)
+            st->data[i] = static_cast<char>('a' + i % 26);
         }
         out->block = {static_cast<uint32_t>(st->data.size()),
                       reinterpret_cast<const uint8_t*>(st->data.data())};
@@ -159,7 +265,9 @@ int32_t stub(void* istate, void** components, sPxlCommand* cmd, void** outputs) 
         st->data.assign(reinterpret_cast<const char*>(p0->block.data), p0->block.length);
       }
       return 0;
-    case C_SLOTVAL: out->number.value.i32 = cmd->headerCount ? cmd->headerValues[0] : -1; return 0;
+    case C_SLOTVAL:
+      out->number.value.i32 = cmd->headerCount ? cmd->headerValues[0] : -1;
+      return 0;
     case C_ERR: {
       char text[256];
       int16_t number = 0;
@@ -190,21 +298,30 @@ int32_t stub(void* istate, void** components, sPxlCommand* cmd, void** outputs) 
       return 0;
     }
     case C_RANG:
-      if (q) reply(nr3(st->range));
-      else st->range = p0->number.value.d;
+      if (q)
+        reply(nr3(st->range));
+      else
+        st->range = p0->number.value.d;
       return 0;
     case C_FREQ:
-      if (q) reply(nr3(st->frequency));
-      else st->frequency = p0->number.value.d;
+      if (q)
+        reply(nr3(st->frequency));
+      else
+        st->frequency = p0->number.value.d;
       return 0;
-    case C_STAT: return p0->number.value.i32;
+    case C_STAT:
+      return p0->number.value.i32;
     case C_REG:
-      if (q) out->number.value.i32 = static_cast<int32_t>(st->reg);
-      else st->reg = p0->number.value.u16;
+      if (q)
+        out->number.value.i32 = static_cast<int32_t>(st->reg);
+      else
+        st->reg = p0->number.value.u16;
       return 0;
     case C_CALC:
-      if (q) reply(st->expression);
-      else st->expression = p0->text;
+      if (q)
+        reply(st->expression);
+      else
+        st->expression = p0->text;
       return 0;
     case C_STR: {
       static const char kData[] = "abc";
@@ -218,7 +335,8 @@ int32_t stub(void* istate, void** components, sPxlCommand* cmd, void** outputs) 
       reply(s);
       return 0;
     }
-    default: return PXL_ERR_BAD_CALL;
+    default:
+      return PXL_ERR_BAD_CALL;
   }
 }
 
@@ -228,7 +346,7 @@ int32_t stub(void* istate, void** components, sPxlCommand* cmd, void** outputs) 
 ENTRY(kEntry);
 #undef ENTRY
 
-#define RECORD(code, cmd, query) \
+#define RECORD(code, cmd, query)                                                             \
   const sFcodeRecord kR_##code = {cmd ? &kEntry : nullptr, query ? &kEntry : nullptr, code}; \
   const sFcodeRecord* const kCell_##code = &kR_##code;
 RECORD(C_CLS, 1, 0)
@@ -265,11 +383,11 @@ RECORD(C_FREQ, 1, 1)
 #undef RECORD
 
 const sFcodeRecord* const kRecords[C_COUNT] = {
-    &kR_C_CLS,  &kR_C_ESE,   &kR_C_ESR,  &kR_C_IDN,   &kR_C_OPC,   &kR_C_RST,     &kR_C_SRE,
-    &kR_C_STB,  &kR_C_TRG,   &kR_C_WAI,  &kR_C_AVER,  &kR_C_COUN,  &kR_C_MODE,    &kR_C_POIN,
-    &kR_C_CDISP, &kR_C_SCAL, &kR_C_OFFS, &kR_C_TEXT,  &kR_C_DATA,  &kR_C_SLOTVAL, &kR_C_ERR,
-    &kR_C_SET,  &kR_C_HHEAD, &kR_C_HSYNT, &kR_C_RANG, &kR_C_STAT,  &kR_C_REG,     &kR_C_CALC,
-    &kR_C_STR,  &kR_C_DEEP,  &kR_C_FREQ,
+    &kR_C_CLS,   &kR_C_ESE,   &kR_C_ESR,   &kR_C_IDN,  &kR_C_OPC,  &kR_C_RST,     &kR_C_SRE,
+    &kR_C_STB,   &kR_C_TRG,   &kR_C_WAI,   &kR_C_AVER, &kR_C_COUN, &kR_C_MODE,    &kR_C_POIN,
+    &kR_C_CDISP, &kR_C_SCAL,  &kR_C_OFFS,  &kR_C_TEXT, &kR_C_DATA, &kR_C_SLOTVAL, &kR_C_ERR,
+    &kR_C_SET,   &kR_C_HHEAD, &kR_C_HSYNT, &kR_C_RANG, &kR_C_STAT, &kR_C_REG,     &kR_C_CALC,
+    &kR_C_STR,   &kR_C_DEEP,  &kR_C_FREQ,
 };
 
 // ---- responses ------------------------------------------------------------------------------
@@ -299,8 +417,8 @@ const pxl_convert_fn kConvString[kPxlDataKinds] = {nullptr, pxl_str_to_text};
 const pxl_convert_fn kConvBlock[kPxlDataKinds] = {nullptr, nullptr, nullptr, pxl_blk_to_data};
 const pxl_convert_fn kConvReg[kPxlDataKinds] = {pxl_dec_to_uint16, nullptr, nullptr, nullptr,
                                                 pxl_nondec_to_uint16};
-const pxl_convert_fn kConvExpr[kPxlDataKinds] = {nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                 pxl_expr_to_text};
+const pxl_convert_fn kConvExpr[kPxlDataKinds] = {nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr, pxl_expr_to_text};
 
 const char* const kMinMaxWords[] = {"MIN\0IMUM", "MAX\0IMUM", nullptr};
 const int16_t kMinMaxValues[] = {1, 2};
@@ -309,9 +427,12 @@ const char* const kModeWords[] = {"RTIM\0E", "ETIM\0E", nullptr};
 const int16_t kModeValues[] = {0, 1};
 const sKeywordList kModes = {kModeWords, kModeValues};
 
-const sSuffixEntry kVolts[] = {{nullptr, nullptr, 0}, {"V", nullptr, 0}, {"VM", nullptr, -3},
-                               {"VU", nullptr, -6}, {nullptr, nullptr, 0}};
-const sSuffixEntry kSeconds[] = {{nullptr, nullptr, 0}, {"S", nullptr, 0},  {"SM", nullptr, -3},
+const sSuffixEntry kVolts[] = {{nullptr, nullptr, 0},
+                               {"V", nullptr, 0},
+                               {"VM", nullptr, -3},
+                               {"VU", nullptr, -6},
+                               {nullptr, nullptr, 0}};
+const sSuffixEntry kSeconds[] = {{nullptr, nullptr, 0}, {"S", nullptr, 0},   {"SM", nullptr, -3},
                                  {"SU", nullptr, -6},   {"SN", nullptr, -9}, {"A", nullptr, -18},
                                  {"M", nullptr, -3},    {"AM", nullptr, 6},  {nullptr, nullptr, 0}};
 const sSuffixEntry kHertz[] = {{nullptr, nullptr, 0}, {"ZH", nullptr, -128}, {nullptr, nullptr, 0}};
@@ -381,8 +502,8 @@ const sCmdSyntax kStreamSyntax = {0, nullptr, 1, nullptr, kIndefiniteReply};
   const sCmdNode name = {nullptr, &syntax, word, &kCell_##code, nullptr, 0}
 #define INNER(name, children, syntax, word, cell) \
   const sCmdNode name = {&children, &syntax, word, cell, nullptr, 0}
-#define TABLE(name, number, def, ...)                                               \
-  const sKeywordEntry name##_entries[] = {__VA_ARGS__};                              \
+#define TABLE(name, number, def, ...)                                                            \
+  const sKeywordEntry name##_entries[] = {__VA_ARGS__};                                          \
   const sKeywordTable name = {number, sizeof name##_entries / sizeof name##_entries[0], def, -1, \
                               name##_entries}
 
@@ -397,9 +518,9 @@ LEAF(kSre, kIntCommandQuery, -1, C_SRE);
 LEAF(kStb, kIntQuery, -1, C_STB);
 LEAF(kTrg, kCommandOnly, -1, C_TRG);
 LEAF(kWai, kCommandOnly, -1, C_WAI);
-TABLE(kCommonRoot, 100, -1, {&kCls, "CLS\0"}, {&kEse, "ESE\0"}, {&kEsr, "ESR\0"},
-      {&kIdn, "IDN\0"}, {&kOpcNode, "OPC\0"}, {&kRst, "RST\0"}, {&kSre, "SRE\0"},
-      {&kStb, "STB\0"}, {&kTrg, "TRG\0"}, {&kWai, "WAI\0"});
+TABLE(kCommonRoot, 100, -1, {&kCls, "CLS\0"}, {&kEse, "ESE\0"}, {&kEsr, "ESR\0"}, {&kIdn, "IDN\0"},
+      {&kOpcNode, "OPC\0"}, {&kRst, "RST\0"}, {&kSre, "SRE\0"}, {&kStb, "STB\0"}, {&kTrg, "TRG\0"},
+      {&kWai, "WAI\0"});
 
 // :ACQuire
 LEAF(kCount, kCountSyntax, -1, C_COUN);
@@ -477,27 +598,57 @@ LEAF(kStream, kStreamSyntax, -1, C_STR);
 
 TABLE(kMainRoot, 0, -1, {&kAcq, "ACQ\0UIRE"}, {&kCalc, "CALC\0ULATE"}, {&kChan1, "CHAN1\0"},
       {&kChan2, "CHAN2\0"}, {&kChan3, "CHAN3\0"}, {&kChan4, "CHAN4\0"}, {&kChan1, "CHANNEL1\0"},
-      {&kChan2, "CHANNEL2\0"}, {&kChan3, "CHANNEL3\0"}, {&kChan4, "CHANNEL4\0"},
-      {&kDeep, "DEEP\0"}, {&kDisp, "DISP\0LAY"}, {&kFreq, "FREQ\0UENCY"}, {&kReg, "REG\0ISTER"},
-      {&kSlot, "SLOT*\0"}, {&kStream, "STR\0EAM"}, {&kSyst, "SYST\0EM"}, {&kTest, "TEST\0"},
-      {&kTim, "TIM\0EBASE"});
+      {&kChan2, "CHANNEL2\0"}, {&kChan3, "CHANNEL3\0"}, {&kChan4, "CHANNEL4\0"}, {&kDeep, "DEEP\0"},
+      {&kDisp, "DISP\0LAY"}, {&kFreq, "FREQ\0UENCY"}, {&kReg, "REG\0ISTER"}, {&kSlot, "SLOT*\0"},
+      {&kStream, "STR\0EAM"}, {&kSyst, "SYST\0EM"}, {&kTest, "TEST\0"}, {&kTim, "TIM\0EBASE"});
 #undef LEAF
 #undef INNER
 #undef TABLE
 
-const sCmdLanguage kMain = {pxl_language_version, pxl_static_destroy, {}, &kMainRoot, 0, nullptr,
-                            nullptr, 0, nullptr, 18, 311, 402};
-const sCmdLanguage kCommon = {pxl_language_version, pxl_static_destroy, {}, &kCommonRoot, 0,
-                              nullptr, nullptr, 0, nullptr, 101, 311, 402};
+const sCmdLanguage kMain = {pxl_language_version,
+                            pxl_static_destroy,
+                            {},
+                            &kMainRoot,
+                            0,
+                            nullptr,
+                            nullptr,
+                            0,
+                            nullptr,
+                            18,
+                            311,
+                            402};
+const sCmdLanguage kCommon = {pxl_language_version,
+                              pxl_static_destroy,
+                              {},
+                              &kCommonRoot,
+                              0,
+                              nullptr,
+                              nullptr,
+                              0,
+                              nullptr,
+                              101,
+                              311,
+                              402};
 
 const sFcodeTableNode kFcodes = {0, C_COUNT, kNames, kRecords, nullptr};
 
 int32_t semeval_config_version(const sSemevalConfig* c) { return c->version_value; }
 pxl_status semeval_config_destroy(const sSemevalConfig*) { return PXL_ERR_INVALID_ARGUMENT; }
 
-const sSemevalConfig kSemevalConfig = {
-    semeval_config_version, semeval_config_destroy, nullptr, &kFcodes, 0, 1, 2, 3, 4, 5,
-    nullptr, kPxlSemevalComponentNames, 7, 320};
+const sSemevalConfig kSemevalConfig = {semeval_config_version,
+                                       semeval_config_destroy,
+                                       nullptr,
+                                       &kFcodes,
+                                       0,
+                                       1,
+                                       2,
+                                       3,
+                                       4,
+                                       5,
+                                       nullptr,
+                                       kPxlSemevalComponentNames,
+                                       7,
+                                       320};
 
 // ---- serial-poll stream ---------------------------------------------------------------------
 
@@ -506,22 +657,40 @@ pxl_stream* inner(pxl_stream* s) { return self(s)->inner; }
 
 pxl_code sp_get(pxl_stream* s) { return inner(s)->getChar(inner(s)); }
 int32_t sp_unget(pxl_stream* s) { return inner(s)->ops->ungetChar(inner(s)); }
-int32_t sp_get_block(pxl_stream* s, uint8_t* d, int32_t n) { return inner(s)->ops->getBlock(inner(s), d, n); }
+int32_t sp_get_block(pxl_stream* s, uint8_t* d, int32_t n) {
+  return inner(s)->ops->getBlock(inner(s), d, n);
+}
 int32_t sp_put(pxl_stream* s, pxl_code c) { return inner(s)->ops->putChar(inner(s), c); }
-int32_t sp_put_block(pxl_stream* s, const uint8_t* p, int32_t n) { return inner(s)->ops->putBlock(inner(s), p, n); }
-int32_t sp_put_call(pxl_stream* s, pxl_put_call_fn f, intptr_t u) { return inner(s)->ops->putCall(inner(s), f, u); }
+int32_t sp_put_block(pxl_stream* s, const uint8_t* p, int32_t n) {
+  return inner(s)->ops->putBlock(inner(s), p, n);
+}
+int32_t sp_put_call(pxl_stream* s, pxl_put_call_fn f, intptr_t u) {
+  return inner(s)->ops->putCall(inner(s), f, u);
+}
 int32_t sp_nothing(pxl_stream*) { return 0; }
 int32_t sp_control(pxl_stream*, pxl_io_request*) { return 0; }
 intptr_t sp_status(pxl_stream*, pxl_io_request*) { return 0; }
-int32_t sp_set(pxl_stream* s, uint8_t b) { self(s)->status_byte |= b & ~0x40; return 0; }
-int32_t sp_clear(pxl_stream* s, uint8_t b) { self(s)->status_byte &= ~b; return 0; }
+int32_t sp_set(pxl_stream* s, uint8_t b) {
+  self(s)->status_byte |= b & ~0x40;
+  return 0;
+}
+int32_t sp_clear(pxl_stream* s, uint8_t b) {
+  self(s)->status_byte &= ~b;
+  return 0;
+}
 int32_t sp_read(pxl_stream* s) {
   SpollStream* p = self(s);
   return p->status_byte | ((p->status_byte & p->enable) ? 0x40 : 0);
 }
-int32_t sp_en_set(pxl_stream* s, uint8_t m) { self(s)->enable = m & ~0x40; return 0; }
+int32_t sp_en_set(pxl_stream* s, uint8_t m) {
+  self(s)->enable = m & ~0x40;
+  return 0;
+}
 int32_t sp_en_read(pxl_stream* s) { return self(s)->enable; }
-int32_t sp_close(pxl_stream* s) { DestroySpollStream(self(s)); return 0; }
+int32_t sp_close(pxl_stream* s) {
+  DestroySpollStream(self(s));
+  return 0;
+}
 
 // ---- session callbacks ----------------------------------------------------------------------
 

@@ -24,10 +24,9 @@ namespace pxl_testing {
 //   *CLS *ESE[?] *ESR? *IDN? *OPC[?] *RST *SRE[?] *STB? *TRG *WAI
 //   :ACQuire:AVERage[?] <bool>   :ACQuire:AVERage:COUNt[?] <int>|MINimum|MAXimum
 //   :ACQuire:MODE[?] RTIMe|ETIMe   :ACQuire:POINts[?] [<int>]
-//   :CHANnel<1-4>[:DISPlay][?] <bool>  :CHANnel<n>:SCALe[?] <float V>  :CHANnel<n>:OFFSet[?] <double V>
-//   :DISPlay:TEXT[?] <string>   :DISPlay:DATA[?] <block>
-//   :SLOT<n>:VALue? (any suffix)   :SYSTem:ERRor?   :SYSTem:SETup[?] <block>
-//   :SYSTem:HELP:HEADers?   :SYSTem:HELP:SYNTax? <string>
+//   :CHANnel<1-4>[:DISPlay][?] <bool>  :CHANnel<n>:SCALe[?] <float V>  :CHANnel<n>:OFFSet[?]
+//   <double V> :DISPlay:TEXT[?] <string>   :DISPlay:DATA[?] <block> :SLOT<n>:VALue? (any suffix)
+//   :SYSTem:ERRor?   :SYSTem:SETup[?] <block> :SYSTem:HELP:HEADers?   :SYSTem:HELP:SYNTax? <string>
 //   :TIMebase:RANGe[?] <double s>   :FREQuency[?] <double Hz, any multiplier>
 //   :TEST:STATus <int> (the handler returns that status)   :REGister[?] <#H/#Q/#B or int>
 //   :CALCulate[?] <expression>   :STReam? (indefinite block)   :DEEP:L1:...:L8? (header values)
@@ -37,7 +36,7 @@ const sSemevalConfig* TestSemevalConfig();
 
 // What the handlers did, and what they answer.
 struct TreeState {
-  std::vector<std::string> log;        // "ACQ:MODE[] 1" for each executed command or query
+  std::vector<std::string> log;  // "ACQ:MODE[] 1" for each executed command or query
   std::string idn = "VANTOR,TEST-TREE,0,1.00";
   int32_t average = 0, count = 16, mode = 0, points = 1000;
   int32_t display[4] = {1, 0, 0, 0};
@@ -46,8 +45,8 @@ struct TreeState {
   double range = 1e-3, frequency = 1e3;
   uint32_t reg = 0;
   std::string text, expression, data, setup;
-  uint32_t reply_block_size = 123;     // bytes of the :DISPlay:DATA? reply when no data was set
-  std::string help_exclusions;         // headers :SYSTem:HELP:HEADers? leaves out
+  uint32_t reply_block_size = 123;  // bytes of the :DISPlay:DATA? reply when no data was set
+  std::string help_exclusions;      // headers :SYSTem:HELP:HEADers? leaves out
 };
 
 // A string stream that also keeps a serial-poll status byte and service-request enable mask,
@@ -81,7 +80,7 @@ class Session {
   std::vector<std::pair<int, std::string>> Errors();
 
   pxl_memmgr* memmgr = nullptr;
-  pxl_stream* stream = nullptr;        // what the parser reads and writes (debug stream if any)
+  pxl_stream* stream = nullptr;  // what the parser reads and writes (debug stream if any)
   SpollStream* own = nullptr;
   pxl_stream* debug = nullptr;
   sPxlParser* parser = nullptr;

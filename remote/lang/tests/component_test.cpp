@@ -150,8 +150,7 @@ TEST_F(Components, BufferThatCannotBeSuppliedLeavesTheParserRefusing) {
 
 // The op-info record is published while a run is in progress and withdrawn after it.
 pxl_status SeeOpInfo(sPxlOpInfo* op, uint8_t eom) {
-  auto* seen = static_cast<std::vector<bool>*>(
-      reinterpret_cast<void*>(op->parser->pmt_user));
+  auto* seen = static_cast<std::vector<bool>*>(reinterpret_cast<void*>(op->parser->pmt_user));
   seen->push_back(op->parser->get_component(op->parser, "opInfo") == op);
   seen->push_back(op->parser->allocate(op->parser, 100) != nullptr);
   return DispatchParsedUnit(op, eom);
@@ -204,8 +203,8 @@ TEST_F(Components, NestedRunLeavesTheOuterUnitIntact) {
   EXPECT_EQ(s.Run(":DISP:TEXT 'hello';TEXT?\n"), "\"hello\"\n");
   EXPECT_EQ(g_nested_reply, "ETIM\n");
   EXPECT_EQ(s.state.log, (std::vector<std::string>{"ACQ:MODE[] E1", "ACQ:MODE?[]",
-                                                    "DISP:TEXT[] \"overwritten!\"",
-                                                    "DISP:TEXT[] \"hello\"", "DISP:TEXT?[]"}));
+                                                   "DISP:TEXT[] \"overwritten!\"",
+                                                   "DISP:TEXT[] \"hello\"", "DISP:TEXT?[]"}));
 }
 
 // ---- evaluator ------------------------------------------------------------------------------
@@ -246,8 +245,20 @@ const sFcodeRecord kUnknownRecord = {&kStubEntry, nullptr, 3};
 const sFcodeRecord* const kRecords[] = {&kStubRecord, &kSemanticRecord, &kBadRecord};
 const sFcodeTableNode kTable = {0, 3, nullptr, kRecords, nullptr};
 int32_t ConfigVersion(const sSemevalConfig* c) { return c->version_value; }
-const sSemevalConfig kConfig = {ConfigVersion, nullptr, nullptr, &kTable, 0, 1, 2, 3, 4, 5,
-                                nullptr, kPxlSemevalComponentNames, 7, 320};
+const sSemevalConfig kConfig = {ConfigVersion,
+                                nullptr,
+                                nullptr,
+                                &kTable,
+                                0,
+                                1,
+                                2,
+                                3,
+                                4,
+                                5,
+                                nullptr,
+                                kPxlSemevalComponentNames,
+                                7,
+                                320};
 
 class Evaluator : public Components {
  protected:
@@ -418,8 +429,20 @@ const sFcodeRecord kSemRecord = {&kSemEntry, nullptr, 1};
 const sFcodeRecord* const kMoreRecords[] = {&kDirectRecord, &kSemRecord};
 const char* const kMoreNames[] = {"DIRECT", "SEM"};
 const sFcodeTableNode kMoreTable = {0, 2, kMoreNames, kMoreRecords, nullptr};
-const sSemevalConfig kMoreConfig = {ConfigVersion, nullptr, nullptr, &kMoreTable, 0, 1, 2, 3, 4, 5,
-                                    nullptr, kPxlSemevalComponentNames, 7, 320};
+const sSemevalConfig kMoreConfig = {ConfigVersion,
+                                    nullptr,
+                                    nullptr,
+                                    &kMoreTable,
+                                    0,
+                                    1,
+                                    2,
+                                    3,
+                                    4,
+                                    5,
+                                    nullptr,
+                                    kPxlSemevalComponentNames,
+                                    7,
+                                    320};
 
 TEST_F(Components, DirectAndSemanticEntries) {
   sPxlSemeval* e = se_create(mm, &kMoreConfig);

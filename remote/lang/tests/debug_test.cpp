@@ -30,11 +30,12 @@ TEST(DebugReporter, FormatsEachProgramMessage) {
 TEST(DebugReporter, PointsAtTheErrorAndNamesIt) {
   pxl_testing::Session s(nullptr, true);
   s.Run(":ACQ:MODE ETIM;:FOO 1;*IDN?\n");
-  EXPECT_EQ(s.formatted_trace, (Lines{"> :ACQ:MODE ETIM;:FOO 1;*IDN?<NL>",
-                                      "?                   ^", "? -113, Undefined header"}));
+  EXPECT_EQ(s.formatted_trace, (Lines{"> :ACQ:MODE ETIM;:FOO 1;*IDN?<NL>", "?                   ^",
+                                      "? -113, Undefined header"}));
   // The error's explanatory text is the unit's input with the error position marked.
-  EXPECT_EQ(s.Errors(), (std::vector<std::pair<int, std::string>>{
-                            {-113, "Undefined header;:FOO<Err> 1;*IDN?<NL>"}}));
+  EXPECT_EQ(
+      s.Errors(),
+      (std::vector<std::pair<int, std::string>>{{-113, "Undefined header;:FOO<Err> 1;*IDN?<NL>"}}));
 }
 
 TEST(DebugReporter, BusEventsGetLinesOfTheirOwn) {
@@ -95,7 +96,8 @@ TEST(DebugReporter, RawLinesEscapeControlCodesAndStayShort) {
   sPxlDebugState* d = pxl_debug_state(s.debug);
   RawCapture cap;
   EXPECT_EQ(d->register_function(s.debug, "RawSCPIData", reinterpret_cast<pxl_fn>(OnRaw),
-                                 reinterpret_cast<intptr_t>(&cap)), 0);
+                                 reinterpret_cast<intptr_t>(&cap)),
+            0);
   intptr_t user = 0;
   EXPECT_EQ(d->get_function(s.debug, "RawSCPIData", &user), reinterpret_cast<pxl_fn>(OnRaw));
   EXPECT_EQ(d->register_function(s.debug, "Other", nullptr, 0), -78);

@@ -20,9 +20,15 @@ TEST(Numeric, TextToDecimalToDouble) {
     const char* text;
     double value;
   };
-  const Case cases[] = {{"1234.56789", 1234.56789}, {"-0.5", -0.5},   {"0.000123", 0.000123},
-                        {"2E-6", 2e-6},             {"1.5", 1.5},     {"+7", 7},
-                        {"1e300", 1e300},           {"1e-300", 1e-300}, {"0", 0},
+  const Case cases[] = {{"1234.56789", 1234.56789},
+                        {"-0.5", -0.5},
+                        {"0.000123", 0.000123},
+                        {"2E-6", 2e-6},
+                        {"1.5", 1.5},
+                        {"+7", 7},
+                        {"1e300", 1e300},
+                        {"1e-300", 1e-300},
+                        {"0", 0},
                         {"9.9E37", 9.9e37}};
   for (const Case& c : cases) EXPECT_EQ(pxl_dec_to_double(Dec(c.text)), c.value) << c.text;
   sDecimalNumber d;

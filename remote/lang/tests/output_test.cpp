@@ -145,7 +145,8 @@ int g_produced;
 int g_total;
 int32_t Binary(uint8_t** cursor, uint32_t room, int32_t, int32_t) {
   uint32_t n = 0;
-  while (n < room && g_produced < g_total) (*cursor)[n++] = static_cast<uint8_t>('A' + g_produced++ % 26);
+  while (n < room && g_produced < g_total)
+    (*cursor)[n++] = static_cast<uint8_t>('A' + g_produced++ % 26);
   *cursor += n;
   return g_produced >= g_total;
 }
@@ -215,13 +216,13 @@ TEST(HelpQueries, HeaderListingWalksTheTree) {
   std::string list = reply.substr(5, length);
   EXPECT_EQ(reply.size(), 5 + length + 1);
   EXPECT_EQ(list[0], '\n');
-  for (const char* line : {"\n:ACQuire:AVERage\n", "\n:ACQuire:AVERage:COUNt\n",
-                           "\n:CHANnel1[:DISPlay]\n", "\n:CHANnel4:SCALe\n",
-                           "\n:TEST:STATus/nquery/\n", "\n:SYSTem:ERRor?/qonly/\n",
-                           "\n*CLS/nquery/\n", "\n*ESE\n", "\n:SLOT*:VALue?/qonly/\n"})
+  for (const char* line :
+       {"\n:ACQuire:AVERage\n", "\n:ACQuire:AVERage:COUNt\n", "\n:CHANnel1[:DISPlay]\n",
+        "\n:CHANnel4:SCALe\n", "\n:TEST:STATus/nquery/\n", "\n:SYSTem:ERRor?/qonly/\n",
+        "\n*CLS/nquery/\n", "\n*ESE\n", "\n:SLOT*:VALue?/qonly/\n"})
     EXPECT_NE(list.find(line), std::string::npos) << line;
-  EXPECT_EQ(list.find("CHANNEL1"), std::string::npos);  // numbered aliases merged
-  EXPECT_EQ(list.find(":ACQuire\n"), std::string::npos); // no forms of its own
+  EXPECT_EQ(list.find("CHANNEL1"), std::string::npos);    // numbered aliases merged
+  EXPECT_EQ(list.find(":ACQuire\n"), std::string::npos);  // no forms of its own
 
   s.state.help_exclusions = ":CHAN3,:CHANNEL4:SCAL,TEST,L4";
   reply = s.Run(":SYST:HELP:HEAD?\n");

@@ -51,27 +51,40 @@ TEST_F(Conversions, IntegerRangesAndRounding) {
     int32_t value;
   };
   const Case cases[] = {
-      {"32767", pxl_dec_to_int16, 0, 32767},     {"-32768", pxl_dec_to_int16, 0, -32768},
-      {"32768", pxl_dec_to_int16, -11, 0},       {"-32769", pxl_dec_to_int16, -11, 0},
-      {"32767.5", pxl_dec_to_int16, -11, 0},     {"2.5", pxl_dec_to_int16, 0, 3},
-      {"-2.5", pxl_dec_to_int16, 0, -3},         {"0.5", pxl_dec_to_int16, 0, 1},
-      {"0.49", pxl_dec_to_int16, 0, 0},          {"0.05", pxl_dec_to_int16, 0, 0},
-      {"65535", pxl_dec_to_uint16, 0, 65535},    {"65536", pxl_dec_to_uint16, -11, 0},
-      {"-1", pxl_dec_to_uint16, -11, 0},         {"-0", pxl_dec_to_uint16, 0, 0},
-      {"-0.4", pxl_dec_to_uint16, 0, 0},         {"127", pxl_dec_to_int8, 0, 127},
-      {"128", pxl_dec_to_int8, -11, 0},          {"255", pxl_dec_to_uint8, 0, 255},
-      {"256", pxl_dec_to_uint8, -11, 0},         {"2147483647", pxl_dec_to_int32, 0, 2147483647},
-      {"-2147483648", pxl_dec_to_int32, 0, INT32_MIN}, {"2147483648", pxl_dec_to_int32, -11, 0},
-      {"4294967295", pxl_dec_to_uint32, 0, -1},  {"4294967296", pxl_dec_to_uint32, -11, 0},
-      {"1E10", pxl_dec_to_uint32, -11, 0},       {"1E-400", pxl_dec_to_int32, 0, 0},
+      {"32767", pxl_dec_to_int16, 0, 32767},
+      {"-32768", pxl_dec_to_int16, 0, -32768},
+      {"32768", pxl_dec_to_int16, -11, 0},
+      {"-32769", pxl_dec_to_int16, -11, 0},
+      {"32767.5", pxl_dec_to_int16, -11, 0},
+      {"2.5", pxl_dec_to_int16, 0, 3},
+      {"-2.5", pxl_dec_to_int16, 0, -3},
+      {"0.5", pxl_dec_to_int16, 0, 1},
+      {"0.49", pxl_dec_to_int16, 0, 0},
+      {"0.05", pxl_dec_to_int16, 0, 0},
+      {"65535", pxl_dec_to_uint16, 0, 65535},
+      {"65536", pxl_dec_to_uint16, -11, 0},
+      {"-1", pxl_dec_to_uint16, -11, 0},
+      {"-0", pxl_dec_to_uint16, 0, 0},
+      {"-0.4", pxl_dec_to_uint16, 0, 0},
+      {"127", pxl_dec_to_int8, 0, 127},
+      {"128", pxl_dec_to_int8, -11, 0},
+      {"255", pxl_dec_to_uint8, 0, 255},
+      {"256", pxl_dec_to_uint8, -11, 0},
+      {"2147483647", pxl_dec_to_int32, 0, 2147483647},
+      {"-2147483648", pxl_dec_to_int32, 0, INT32_MIN},
+      {"2147483648", pxl_dec_to_int32, -11, 0},
+      {"4294967295", pxl_dec_to_uint32, 0, -1},
+      {"4294967296", pxl_dec_to_uint32, -11, 0},
+      {"1E10", pxl_dec_to_uint32, -11, 0},
+      {"1E-400", pxl_dec_to_int32, 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Convert(c.text, c.fn), c.status) << c.text;
     if (c.status == 0) {
       EXPECT_EQ(p.type, PXL_PARAM_NUMBER);
-      int32_t v = p.number.numeric_type == PXL_NUM_INT8    ? p.number.value.i8
-                  : p.number.numeric_type == PXL_NUM_UINT8 ? p.number.value.u8
-                  : p.number.numeric_type == PXL_NUM_INT16 ? p.number.value.i16
+      int32_t v = p.number.numeric_type == PXL_NUM_INT8     ? p.number.value.i8
+                  : p.number.numeric_type == PXL_NUM_UINT8  ? p.number.value.u8
+                  : p.number.numeric_type == PXL_NUM_INT16  ? p.number.value.i16
                   : p.number.numeric_type == PXL_NUM_UINT16 ? p.number.value.u16
                                                             : p.number.value.i32;
       EXPECT_EQ(v, c.value) << c.text;
@@ -80,8 +93,8 @@ TEST_F(Conversions, IntegerRangesAndRounding) {
 }
 
 TEST_F(Conversions, SuffixesAndMultipliers) {
-  const sSuffixEntry volts[] = {{nullptr, nullptr, 127}, {"V", nullptr, 0}, {"VM", nullptr, -3},
-                                {nullptr, nullptr, 0}};
+  const sSuffixEntry volts[] = {
+      {nullptr, nullptr, 127}, {"V", nullptr, 0}, {"VM", nullptr, -3}, {nullptr, nullptr, 0}};
   sParamDesc d{};
   d.suffixes = volts;
   EXPECT_EQ(Convert("100MV", pxl_dec_to_double, &d), 0);
@@ -135,8 +148,8 @@ TEST_F(Conversions, RealsAndSpecialValues) {
 }
 
 TEST_F(Conversions, KeywordsBooleansAndNonDecimals) {
-  const char* const words[] = {"MIN\0IMUM", "MAX\0IMUM", "UP\0", "DOWN\0", "DEF\0AULT", "NAN\0",
-                               "INF\0", "NINF\0", "BAD\0", nullptr};
+  const char* const words[] = {"MIN\0IMUM", "MAX\0IMUM", "UP\0",   "DOWN\0", "DEF\0AULT",
+                               "NAN\0",     "INF\0",     "NINF\0", "BAD\0",  nullptr};
   const int16_t values[] = {1, 2, 3, 4, 5, 6, 7, 8, 99};
   const sKeywordList list = {words, values};
   sParamDesc d{};

@@ -43,14 +43,14 @@ TEST(ParserHeaders, ShortAndLongKeywordsNumericSuffixesAndDefaults) {
       {":CHANNEL1:SCALE 2\n", "", {}, {"CHAN:SCAL[0] 2"}},
       {":CHAN2:SCAL 2\n", "", {}, {"CHAN:SCAL[1] 2"}},
       {":CHAN5:SCAL 2\n", "", {-113}, {}},
-      {"CHAN2 ON\n", "", {}, {"CHAN:DISP[1] B1"}},           // default node DISPlay
+      {"CHAN2 ON\n", "", {}, {"CHAN:DISP[1] B1"}},  // default node DISPlay
       {"CHAN2?\n", "0\n", {}, {"CHAN:DISP?[1]"}},
       {"CHAN3:DISP OFF\n", "", {}, {"CHAN:DISP[2] B0"}},
-      {"SLOT3:VAL?\n", "+3\n", {}, {"SLOT:VAL?[3]"}},          // keyword standing for suffixes
+      {"SLOT3:VAL?\n", "+3\n", {}, {"SLOT:VAL?[3]"}},  // keyword standing for suffixes
       {"SLOT:VAL?\n", "+1\n", {}, {"SLOT:VAL?[1]"}},
       {"SLOT70000:VAL?\n", "", {-113}, {}},
-      {"ACQ?\n", "", {-113}, {}},                               // interior node without forms
-      {"*IDN\n", "", {-113}, {}},                               // no command form
+      {"ACQ?\n", "", {-113}, {}},  // interior node without forms
+      {"*IDN\n", "", {-113}, {}},  // no command form
       {"*FOO\n", "", {-113}, {}},
       {"ABCDEFGHIJKLM\n", "", {-112}, {}},
       {":DEEP:L1:L2:L3:L4:L5:L6:L7?\n", "0,1,2,3,4,5,6,7\n", {}, {"DEEP?[0,1,2,3,4,5,6,7]"}},
@@ -68,22 +68,37 @@ TEST(ParserHeaders, CompoundHeadersKeepTheirLevel) {
       {":CHAN2:SCAL 1;OFFS 2\n", "", {}, {"CHAN:SCAL[1] 1", "CHAN:OFFS[1] 2"}},
       {";;\n", "", {}, {}},
       {"\n", "", {}, {}},
-      {":ACQ:MODE ETIM\n:AVER ON\n", "", {-113}, {"ACQ:MODE[] E1"}},  // a new message is at the root
+      {":ACQ:MODE ETIM\n:AVER ON\n",
+       "",
+       {-113},
+       {"ACQ:MODE[] E1"}},  // a new message is at the root
       {":ACQ:MODE ETIM\nAVER ON\n", "", {-113}, {"ACQ:MODE[] E1"}},
   });
 }
 
 TEST(ParserResponses, QueriesShareOneResponseMessage) {
   RunCases({
-      {"*IDN?;*IDN?\n", "VANTOR,TEST-TREE,0,1.00;VANTOR,TEST-TREE,0,1.00\n", {}, {"*IDN?[]", "*IDN?[]"}},
-      {":ACQ:MODE ETIM;MODE?;POIN?\n", "ETIM;+1000\n", {}, {"ACQ:MODE[] E1", "ACQ:MODE?[]", "ACQ:POIN?[]"}},
-      {"*IDN?\n*IDN?\n", "VANTOR,TEST-TREE,0,1.00\nVANTOR,TEST-TREE,0,1.00\n", {}, {"*IDN?[]", "*IDN?[]"}},
+      {"*IDN?;*IDN?\n",
+       "VANTOR,TEST-TREE,0,1.00;VANTOR,TEST-TREE,0,1.00\n",
+       {},
+       {"*IDN?[]", "*IDN?[]"}},
+      {":ACQ:MODE ETIM;MODE?;POIN?\n",
+       "ETIM;+1000\n",
+       {},
+       {"ACQ:MODE[] E1", "ACQ:MODE?[]", "ACQ:POIN?[]"}},
+      {"*IDN?\n*IDN?\n",
+       "VANTOR,TEST-TREE,0,1.00\nVANTOR,TEST-TREE,0,1.00\n",
+       {},
+       {"*IDN?[]", "*IDN?[]"}},
       // An indefinite block ends the response: a later query of the message is refused.
       {":STR?;*IDN?\n", "#0abc\n", {-440}, {"STR?[]", "*IDN?[]"}},
       {":STR?\n*IDN?\n", "#0abc\nVANTOR,TEST-TREE,0,1.00\n", {}, {"STR?[]", "*IDN?[]"}},
       // The response of a message cut short by an error is still terminated.
       {"*IDN?;:FOO\n", "VANTOR,TEST-TREE,0,1.00\n", {-113}, {"*IDN?[]"}},
-      {"*IDN?;:TEST:STAT -11\n", "VANTOR,TEST-TREE,0,1.00\n", {-222}, {"*IDN?[]", "TEST:STAT[] -11"}},
+      {"*IDN?;:TEST:STAT -11\n",
+       "VANTOR,TEST-TREE,0,1.00\n",
+       {-222},
+       {"*IDN?[]", "TEST:STAT[] -11"}},
       {"ACQ:POIN 0;POIN?\n", "+0\n", {}, {"ACQ:POIN[] 0", "ACQ:POIN?[]"}},
       {"ACQ:POIN -7;POIN?\n", "-7\n", {}, {"ACQ:POIN[] -7", "ACQ:POIN?[]"}},
   });
@@ -115,7 +130,7 @@ TEST(ParserErrors, CommandErrorsSkipTheMessageOtherErrorsTheUnit) {
       {"ACQ:MODE ! \n", "", {-101}, {}},
       {":TEST:STAT 137\n", "", {-221}, {"TEST:STAT[] 137"}},  // instrument message mapped
       {":TEST:STAT 1\n", "", {1}, {"TEST:STAT[] 1"}},         // instrument message kept
-      {":TEST:STAT -104\n", "", {}, {"TEST:STAT[] -104"}},   // already reported
+      {":TEST:STAT -104\n", "", {}, {"TEST:STAT[] -104"}},    // already reported
   });
 }
 
@@ -142,7 +157,9 @@ TEST(ParserParameters, NumbersSuffixesAndKeywords) {
       {"ACQ:AVER:COUN MINI\n", "", {-224}, {}},
       {"ACQ:AVER:COUN 2.5\n", "", {}, {"ACQ:AVER:COUN[] 3"}},
       {"ACQ:AVER:COUN -2.5\n", "", {-222}, {"ACQ:AVER:COUN[] -3"}},
-      {"ACQ:AVER ON;AVER OFF;AVER 1;AVER 0;AVER 0.7;AVER -1;AVER 0.4\n", "", {},
+      {"ACQ:AVER ON;AVER OFF;AVER 1;AVER 0;AVER 0.7;AVER -1;AVER 0.4\n",
+       "",
+       {},
        {"ACQ:AVER[] B1", "ACQ:AVER[] B0", "ACQ:AVER[] B1", "ACQ:AVER[] B0", "ACQ:AVER[] B1",
         "ACQ:AVER[] B1", "ACQ:AVER[] B0"}},
       {"ACQ:AVER 1V\n", "", {-138}, {}},
@@ -165,7 +182,9 @@ TEST(ParserParameters, NumbersSuffixesAndKeywords) {
 TEST(ParserParameters, StringsBlocksAndExpressions) {
   RunCases({
       {"DISP:TEXT 'It''s';TEXT?\n", "\"It's\"\n", {}, {"DISP:TEXT[] \"It's\"", "DISP:TEXT?[]"}},
-      {"DISP:TEXT \"say \"\"hi\"\"\";TEXT?\n", "\"say \"\"hi\"\"\"\n", {},
+      {"DISP:TEXT \"say \"\"hi\"\"\";TEXT?\n",
+       "\"say \"\"hi\"\"\"\n",
+       {},
        {"DISP:TEXT[] \"say \"hi\"\"", "DISP:TEXT?[]"}},
       {("DISP:TEXT '" + std::string(255, 'x') + "';*RST\n").c_str(), "", {-223}, {"*RST[]"}},
       {"DISP:DATA #15hello;*RST\n", "", {}, {"DISP:DATA[] #5", "*RST[]"}},
@@ -285,16 +304,16 @@ TEST(ParserStatus, ErrorQueueOverflowAndEmptyQueue) {
 TEST(ParserStatus, StatusByteAndStandardEventRegister) {
   Session s;
   EXPECT_EQ(s.Run("*STB?\n"), "+0\n");
-  EXPECT_EQ(s.Run("*ESE 1;*OPC;*STB?\n"), "+32\n");        // ESR bit 0 summarised in bit 5
-  EXPECT_EQ(s.Run("*SRE 32;*STB?\n"), "+96\n");            // with service request
-  EXPECT_EQ(s.Run("*ESR?;*STB?\n"), "+1;+0\n");            // reading clears and withdraws
-  EXPECT_EQ(s.Run(":FOO\n*STB?;*ESR?\n"), "+4;+32\n");      // error available; command error
+  EXPECT_EQ(s.Run("*ESE 1;*OPC;*STB?\n"), "+32\n");     // ESR bit 0 summarised in bit 5
+  EXPECT_EQ(s.Run("*SRE 32;*STB?\n"), "+96\n");         // with service request
+  EXPECT_EQ(s.Run("*ESR?;*STB?\n"), "+1;+0\n");         // reading clears and withdraws
+  EXPECT_EQ(s.Run(":FOO\n*STB?;*ESR?\n"), "+4;+32\n");  // error available; command error
   EXPECT_EQ(s.Run("*STB?\n"), "+4\n");
   EXPECT_EQ(s.Run("*CLS;*STB?;:SYST:ERR?\n"), "+0;0,\"No error\"\n");
-  EXPECT_EQ(s.Run("*ESE?;*SRE?\n"), "+1;+32\n");           // *CLS leaves the enables
-  EXPECT_EQ(s.Run(":TEST:STAT -11\n*ESR?\n"), "+16\n");    // execution error
-  EXPECT_EQ(s.Run(":STR?;*IDN?\n*ESR?\n"), "#0abc\n+4\n"); // query error
-  EXPECT_EQ(s.Run(":TEST:STAT 1\n*ESR?\n"), "+8\n");       // device-dependent error
+  EXPECT_EQ(s.Run("*ESE?;*SRE?\n"), "+1;+32\n");            // *CLS leaves the enables
+  EXPECT_EQ(s.Run(":TEST:STAT -11\n*ESR?\n"), "+16\n");     // execution error
+  EXPECT_EQ(s.Run(":STR?;*IDN?\n*ESR?\n"), "#0abc\n+4\n");  // query error
+  EXPECT_EQ(s.Run(":TEST:STAT 1\n*ESR?\n"), "+8\n");        // device-dependent error
 }
 
 TEST(ParserStatus, InstrumentRegistersPropagateTheirSummaries) {

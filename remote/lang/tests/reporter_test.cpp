@@ -238,7 +238,7 @@ TEST(TeeReporter, FansReportsOutToItsSlots) {
   EXPECT_EQ(tee->version(tee), 310);
   EXPECT_EQ(tee->set_slot(tee, 0, a), 0);
   EXPECT_EQ(tee->set_slot(tee, 2, c), 0);
-  EXPECT_EQ(tee->set_slot(tee, 3, a), 1);   // outside the slots: refused
+  EXPECT_EQ(tee->set_slot(tee, 3, a), 1);  // outside the slots: refused
   EXPECT_EQ(tee->set_slot(tee, -1, a), 1);
   tee->report(tee, -32);
   EXPECT_EQ(tee->reportf(tee, -11, "x=%d", 5), 0);

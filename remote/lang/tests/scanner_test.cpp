@@ -45,7 +45,7 @@ struct TokenCase {
 
 TEST_F(Scanner, FirstTokenKindOrStandardError) {
   const TokenCase cases[] = {
-      {"ABCDEFGHIJKL ", PXL_TOK_MNEMONIC},          // 12 characters: accepted
+      {"ABCDEFGHIJKL ", PXL_TOK_MNEMONIC},            // 12 characters: accepted
       {"ABCDEFGHIJKLM ", PXL_ERR_MNEMONIC_TOO_LONG},  // 13: -112
       {"ACQ?", PXL_TOK_MNEMONIC_QUERY},
       {"ACQ:", PXL_TOK_MNEMONIC_COLON},
