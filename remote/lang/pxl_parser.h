@@ -1,5 +1,17 @@
 // The parser component "scpi", the language handle that binds the command tables to it, and
 // the records of one parsed program message unit (op-info record, command record).
+//
+// A session is joined by name:
+//   mm = pxl_create_memmgr(0, 0, 0, 0);
+//   lang = pxl_create_language(mm, &mainRecord, &commonRecord);
+//   eval = se_create(mm, &semevalConfig);            // then "hapreporter", "scpi", "istate"...
+//   rep = pxl_create_reporter(mm, pxl_standard_reporter_config());  // then "stream"
+//   p = pxl_create_parser(mm, 32768);
+//   p->register_component(p, "semeval" | "hapreporter" | "scpiHapreporter" | "inStream" |
+//                            "outStream" | "languageHandle" | "scpiDebug", object);
+//   p->process(p, &status);  // runs program messages until the input stream reports 262
+// Every parsed unit goes to the execute step (DispatchParsedUnit unless the session sets its
+// own, which hands the unit to the user-interface thread); replies go to "outStream".
 #pragma once
 
 #include <cstddef>
