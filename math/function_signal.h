@@ -1,0 +1,33 @@
+// The signals of the math subsystem: the base of the function, histogram, database and bus
+// signals, the eight math functions (ids 44-51) and the histogram (id 52).
+//
+// This holds what the signal manager builds; evaluation is added here.
+#pragma once
+#include <cstdint>
+
+#include "signals/derived_signal.h"
+#include "signals/signal_buffer_mgr.h"
+
+class cFuncBaseSignal : public cDerivedSignal {
+ public:
+  using cDerivedSignal::cDerivedSignal;
+  ~cFuncBaseSignal() override = default;
+};
+
+class cFunctionSignal : public cFuncBaseSignal {
+ public:
+  cFunctionSignal(int32_t id, int32_t index, const sSignalTemplate& st, const sAxisTemplate& h,
+                  const sAxisTemplate& v, cBaseFilter* filter)
+      : cFuncBaseSignal(id, index, 3, st, h, v, 0, filter) {}
+};
+
+class cHistogramSignal : public cFuncBaseSignal {
+ public:
+  cHistogramSignal(int32_t id, int32_t index, const sSignalTemplate& st, const sAxisTemplate& h,
+                   const sAxisTemplate& v, cBaseFilter* filter)
+      : cFuncBaseSignal(id, index, 5, st, h, v, 1, filter) {}
+  void CreateBufferMgr(const cBaseSigMemInstaller* installer) override {
+    AdoptNewBufferMgr(new cDataOnlySignalBufferMgr(this, installer));
+  }
+  int32_t ClassCode() const override { return 5; }
+};

@@ -1,0 +1,22 @@
+// The measurement engine's per-signal analysis record (one row per signal id): what the windows
+// show of the signal, the markers that follow it and the readouts it asks for. The signals read
+// and clear these words in their analysis pass.
+#pragma once
+#include <cstdint>
+
+struct sSignalAnalysisRecord {
+  uint32_t displayWord[2] = {0, 0};  // per window: bit 0 shown; bits 0-1 tested as drawn
+  uint32_t windowMask = 0;           // bit 0 shown in window 1, bit 1 in window 2
+  uint32_t markerFlags = 0;          // marker-tracking routines to run
+  uint32_t pendingReadouts = 0;      // handed to the readout dispatcher and cleared
+  uint32_t scaleReadoutRequest = 0;  // bit 1 vertical line, bit 0 horizontal line
+  int32_t scaleReadoutRow = -1;      // row of the scale readout, -1 none
+};
+
+constexpr int32_t kSignalAnalysisRecordCount = 56;
+inline sSignalAnalysisRecord g_SignalAnalysis[kSignalAnalysisRecordCount];
+
+// The record of a signal id, or null outside 0-55.
+inline sSignalAnalysisRecord* SignalAnalysisRecord(int32_t id) {
+  return id >= 0 && id < kSignalAnalysisRecordCount ? &g_SignalAnalysis[id] : nullptr;
+}

@@ -1,0 +1,460 @@
+#include "signals/scope_signal.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/instrument_info.h"
+#include "core/number_format.h"
+#include "display/signal_display.h"
+#include "display/window_sig.h"
+#include "math/base_filter.h"
+#include "math/operator_kinds.h"
+#include "measure/signal_analysis_record.h"
+#include "signals/signal_buffer_mgr.h"
+#include "signals/signal_set.h"
+
+// ---- buffer holder ----
+
+cBufferHolder::~cBufferHolder() { delete mgr_; }
+
+void cBufferHolder::Release() {
+  if (count_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+// ---- header checks ----
+
+namespace {
+
+bool UnitsKnown(const sUnits& u) {
+  auto unitOk = [](int32_t n) { return n >= 0 && n < kUnitCount; };
+  auto powerOk = [](int32_t p) { return p >= -9 && p <= 9; };
+  return unitOk(u.firstUnit) && unitOk(u.secondUnit) && powerOk(u.firstPower) && powerOk(u.secondPower);
+}
+
+bool CountOk(int32_t n) { return n >= -1 && n <= kMaxHeaderPoints; }
+
+bool FormatOk(int32_t code) { return code >= 0 && code <= 3; }
+
+}  // namespace
+
+eWfmHeaderError ValidateWfmHeader(const sWfmHeaderBlock& h) {
+  if (h.kind < 0 || h.kind >= kKindCount) return kWfmHeaderBadKind;
+  if (h.windowIndex != 0 && h.windowIndex != 1) return kWfmHeaderBadWindow;
+  if (!UnitsKnown(h.verticalUnits) || !UnitsKnown(h.horizontal[0].units) || !UnitsKnown(h.horizontal[1].units))
+    return kWfmHeaderBadUnits;
+  if (!CountOk(h.verticalCount) || !CountOk(h.horizontal[0].pointCount) || !CountOk(h.horizontal[1].pointCount) ||
+      !CountOk(h.completionCount) || !CountOk(h.displayedLastIndex) || h.averagingCount < 0)
+    return kWfmHeaderBadCount;
+  if (!FormatOk(h.verticalFormat) || !FormatOk(h.horizontal[0].formatCode) || !FormatOk(h.horizontal[1].formatCode))
+    return kWfmHeaderBadFormat;
+  const double values[] = {h.verticalRange,        h.verticalCentre,        h.verticalIncrement,
+                           h.verticalOffset,       h.horizontal[0].span,    h.horizontal[0].start,
+                           h.horizontal[0].interval, h.horizontal[0].firstX, h.horizontal[1].span,
+                           h.horizontal[1].start,  h.horizontal[1].interval, h.horizontal[1].firstX,
+                           h.verticalSettingC,     h.bandwidthMax,          h.bandwidthMin};
+  for (double v : values)
+    if (!std::isfinite(v)) return kWfmHeaderBadValue;
+  return kWfmHeaderOk;
+}
+
+// ---- cScopeSignal ----
+
+cScopeSignal::cScopeSignal(int32_t id, int32_t indexInCategory, int32_t category, const sSignalTemplate& st,
+                           const sAxisTemplate& h, const sAxisTemplate& v, int32_t sharingMode, cBaseFilter* filter)
+    : cBaseSignal(id, indexInCategory, category, st, h, v, sharingMode),
+      holder_(new cBufferHolder(nullptr)),
+      filter_(filter != nullptr ? filter : &g_NullFilter) {
+  SetRecordBandwidth(sFloatPair{0.0f, 0.0f});
+  filter_->Prepare();
+}
+
+cScopeSignal::~cScopeSignal() {
+  delete display_;
+  display_ = nullptr;
+  for (cWindowSig*& w : windows_) {
+    delete w;
+    w = nullptr;
+  }
+  holder_->Release();
+  holder_ = nullptr;
+}
+
+cScopeSignal& cScopeSignal::operator=(const cScopeSignal& other) {
+  cBaseSignal::operator=(other);
+  return *this;
+}
+
+void cScopeSignal::SetKind(int32_t kind, sContext ctx) {
+  SetKindValue(kind, ctx);
+  for (cWindowSig* w : windows_)
+    if (w) w->SelectStrategies();
+}
+
+void cScopeSignal::CopyKindFrom(const cBaseSignal& other, sContext ctx) {
+  SetKindValue(other.GetKind(ctx), ctx);
+  for (cWindowSig* w : windows_)
+    if (w) w->SelectStrategies();
+}
+
+void cScopeSignal::ReplaceHolder(cBufferHolder* holder) {
+  if (holder == holder_) return;
+  cBufferHolder* old = holder_;
+  holder_ = holder;
+  if (old) old->Release();
+}
+
+void cScopeSignal::AdoptNewBufferMgr(cSignalBufferMgr* mgr) { ReplaceHolder(new cBufferHolder(mgr)); }
+
+cSignalBufferMgr* cScopeSignal::GetBufferMgr() const { return holder_ ? holder_->Mgr() : nullptr; }
+
+void cScopeSignal::CreateBufferMgr(const cBaseSigMemInstaller* installer) {
+  AdoptNewBufferMgr(new cNonAcquiredSignalBufferMgr(this, installer));
+  CreateWindowSigs();
+  EnsureDisplay();
+}
+
+void cScopeSignal::RecreateDisplay() {
+  delete display_;
+  display_ = CreateSignalDisplay(this);
+  if (display_) display_->CreateIterator();
+}
+
+cSignalDisplay* cScopeSignal::EnsureDisplay() {
+  if (display_ == nullptr) {
+    display_ = CreateSignalDisplay(this);
+    if (display_) display_->CreateIterator();
+  }
+  return display_;
+}
+
+void cScopeSignal::ClearDisplay() {
+  if (sSignalAnalysisRecord* r = SignalAnalysisRecord(GetId())) {
+    r->displayWord[0] &= ~1u;
+    r->displayWord[1] &= ~1u;
+  }
+  SetAcquiredDataCount(0);
+  if (display_) display_->Erase(1);
+}
+
+void cScopeSignal::CreateWindowSigs() {
+  for (int32_t w = 0; w < 2; ++w) {
+    if (windows_[w] == nullptr) {
+      windows_[w] = new cWindowSig(this, w);
+      windows_[w]->SelectStrategies();
+    }
+  }
+}
+
+void cScopeSignal::ShareBufferMgr(cBufferHolder* holder, const std::shared_ptr<sXWindowResult> xResults[2]) {
+  for (int32_t w = 0; w < 2; ++w)
+    if (windows_[w] == nullptr) windows_[w] = new cWindowSig(this, w, xResults ? xResults[w] : nullptr);
+  if (holder == nullptr || holder == holder_) return;
+  holder->AddUser();
+  ReplaceHolder(holder);
+}
+
+int32_t cScopeSignal::FirstShownWindow() const {
+  const sSignalAnalysisRecord* r = SignalAnalysisRecord(GetId());
+  return r && (r->windowMask & 1u) ? 0 : 1;
+}
+
+int32_t cScopeSignal::ShownWindowCount() const {
+  const sSignalAnalysisRecord* r = SignalAnalysisRecord(GetId());
+  if (r == nullptr) return 0;
+  int32_t n = static_cast<int32_t>(r->windowMask & 1u);
+  const int32_t kind = GetKind(kContextCurrent);
+  if (kind != 4 && kind != 5 && kind != 6) n += static_cast<int32_t>(r->windowMask >> 1 & 1u);
+  return n;
+}
+
+int32_t cScopeSignal::PointCount(const cScopeSignal& s) const {
+  const cWindowSig* w = s.GetWindowSig(s.GetCurrentContext());
+  // An empty window shows no point (never a negative count that a caller might divide by or
+  // copy with).
+  if (w == nullptr || w->X().empty || w->X().last < w->X().first) return 0;
+  return w->X().last - w->X().first + 1;
+}
+
+int32_t cScopeSignal::FirstPoint(const cScopeSignal& s) const {
+  const cWindowSig* w = s.GetWindowSig(s.GetCurrentContext());
+  return w ? w->X().first : 0;
+}
+
+namespace {
+
+// Copies count elements of `size` bytes from src[first] to dst[0], within both buffers'
+// capacities; returns the elements copied.
+int32_t CopyElements(const cSignalBufferMgr* from, int32_t fromType, int32_t first, cSignalBufferMgr* to,
+                     int32_t toType, int32_t count, int32_t size) {
+  if (from == nullptr || to == nullptr || count <= 0 || first < 0) return 0;
+  const uint8_t* src = from->GetTypedBuffer(fromType);
+  uint8_t* dst = to->GetTypedBuffer(toType);
+  if (src == nullptr || dst == nullptr) return 0;
+  const int64_t srcRoom = from->GetTypedCapacity(fromType) / size - int64_t{first};
+  const int64_t dstRoom = to->GetTypedCapacity(toType) / size;
+  int64_t n = count;
+  if (n > srcRoom) n = srcRoom;
+  if (n > dstRoom) n = dstRoom;
+  if (n <= 0) return 0;
+  std::memmove(dst, src + static_cast<size_t>(first) * size, static_cast<size_t>(n) * size);
+  return static_cast<int32_t>(n);
+}
+
+void FillElements(cSignalBufferMgr* mgr, int32_t type, int32_t count, int32_t size, int32_t value) {
+  if (mgr == nullptr) return;
+  if (size == 2) {
+    mgr->FillTypedShorts(type, count, static_cast<int16_t>(value));
+  } else if (size == 4) {
+    mgr->FillTypedWords(type, count, value);
+  } else if (uint8_t* p = mgr->GetTypedBuffer(type)) {
+    const int32_t cap = mgr->GetTypedCapacity(type);
+    std::memset(p, value, static_cast<size_t>(count < cap ? count : cap));
+  }
+}
+
+}  // namespace
+
+void cScopeSignal::CopyData(cScopeSignal& source, int32_t maximum) {
+  if (&source != this) *this = source;
+  SetValidFlag(0);
+  int32_t n = PointCount(source);
+  if (maximum != 0 && maximum < n) n = maximum;
+  if (n < 0) n = 0;
+  cSignalBufferMgr* to = GetBufferMgr();
+  const cSignalBufferMgr* from = source.GetBufferMgr();
+  const int32_t size = SampleBytes(GetDataFormat(kContextCurrent));
+  const int32_t kind = GetKind(kContextCurrent);
+  if (source.GetAcquiredDataCount() != 0) {
+    const int32_t p = FirstPoint(source);
+    CopyElements(from, kMainRecord, p, to, kMainRecord, n, size);
+    if ((kind == 1 || kind == 3) && GetCategory() != kCategoryFunction)
+      CopyElements(from, 5, 0, to, 5, PointCount(source), size);
+    else if (kind == 4)
+      CopyElements(from, 5, 0, to, 5, source.GetLastIndex(kContextVersus) + 1, size);
+  } else {
+    // Without acquired samples the destination claims n points of no data, and its x block holds
+    // zeros: nothing stale from an earlier record is left to read.
+    FillElements(to, kMainRecord, n, size, NoDataCode(GetDataFormat(kContextCurrent)));
+    if ((kind == 1 || kind == 3) && GetCategory() != kCategoryFunction) FillElements(to, 5, n, size, 0);
+  }
+  SetValidFlag(source.GetValidFlag());
+  SetLastIndex(n - 1, kContextCurrent);
+  SetDisplayedLastIndex(n - 1, kContextCurrent);
+}
+
+void cScopeSignal::FillRecord(int32_t value) {
+  cSignalBufferMgr* m = GetBufferMgr();
+  if (m == nullptr) return;
+  m->AliasTypedBuffer(2, kMainRecord);
+  const int64_t n64 = int64_t{GetLastIndex(kContextStored)} + 2 * int64_t{GetPadCount(kContextStored)} + 1;
+  if (n64 <= 0) return;
+  const int32_t n = n64 > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n64);
+  const int32_t kind = GetKind(kContextCurrent);
+  const sDataFormat* f = GetDataFormat(kContextCurrent);
+  const int32_t sizeClass = f ? f->sizeClass : 1;
+  if (sizeClass == 2) {
+    if (kind == 4) {
+      m->FillTypedWords(2, n, value);
+      m->FillTypedWords(5, n, value);
+    } else {
+      m->FillTypedWords(2, n, value);
+      m->FillTypedWords(3, n, 0);
+      m->FillTypedWords(5, n, 0);
+    }
+  } else if (sizeClass == 1) {
+    m->FillTypedShorts(2, n, static_cast<int16_t>(value));
+    m->FillTypedShorts(5, n, static_cast<int16_t>(kind == 4 ? value : 0));
+  }
+}
+
+// ---- waveform header ----
+
+void cScopeSignal::BuildWfmHeader(sWfmHeaderBlock& h, int32_t part) const {
+  std::memset(&h, 0, sizeof h);
+  const sContext c = kContextCurrent;
+  h.sourceModel = GetSourceModel(c);
+  h.reserved = 0;
+  h.kind = GetKind(c);
+  h.valid = GetValidFlag();
+  h.verticalSettingC = GetVerticalSettingC(c);
+  h.completionCount = GetCompletionCount(c);
+  h.acquiredData = GetAcquiredDataCount();
+  h.averagingCount = GetAveragingCount(c);
+  h.windowIndex = part == 2 ? 1 : 0;
+  h.two = 2;
+  const sFloatPair bw = GetBandwidthLimits(c);
+  h.bandwidthMax = bw.maximum;
+  h.bandwidthMin = bw.minimum;
+  h.recordStamp = GetRecordStamp();
+  h.recordWord = GetRecordWord();
+  h.signalFlags = GetSignalFlags(c);
+  h.operatorKind = GetOperatorKind(c);
+  h.displayedLastIndex = GetDisplayedLastIndex(c);
+  h.filterFlags = GetFilterFlags(c);
+
+  auto span = [this](int32_t w) {
+    const cWindowSig* ws = GetWindowSig(w);
+    return ws && !ws->X().empty ? ws->X().last - ws->X().first : 0;
+  };
+  auto first = [this](int32_t w) {
+    const cWindowSig* ws = GetWindowSig(w);
+    return ws ? ws->X().first : 0;
+  };
+  const bool versus = h.kind == 4;
+  if (versus) h.verticalCount = GetLastIndex(kContextVersus);
+  else if (part == 1 || part == 2) h.verticalCount = span(part - 1);
+  else h.verticalCount = GetLastIndex(kContextWindow1);
+  h.verticalRange = static_cast<float>(GetVerticalRange(c));
+  h.verticalCentre = GetVerticalCentre(c);
+  h.verticalIncrement = GetVerticalIncrement(c);
+  h.verticalOffset = GetVerticalOffset(c);
+  h.verticalFormat = DataFormatCode(GetDataFormat(c));
+  h.verticalUnits = GetVerticalUnits(c);
+
+  for (int32_t w = 0; w < 2; ++w) {
+    sWfmHorizontalRecord& r = h.horizontal[w];
+    if (versus) r.pointCount = GetLastIndex(kContextVersus);
+    else if (part == 1 || part == 2) r.pointCount = span(w);
+    else r.pointCount = h.verticalCount;
+    r.span = static_cast<float>(GetHorizontalSpan(w));
+    r.start = GetHorizontalStart(w);
+    r.interval = GetSampleInterval(w);
+    r.firstX = part == 0 ? GetSampleOrigin(c) : first(w) * GetSampleInterval(c) + GetSampleOrigin(c);
+    r.formatCode = DataFormatCode(GetHorizontalDataFormat(c));
+    r.units = GetHorizontalUnits(c);
+  }
+}
+
+eWfmHeaderError cScopeSignal::ApplyWfmHeader(const sWfmHeaderBlock& h) {
+  if (GetId() < 0 || GetId() >= kSignalCount) return kWfmHeaderBadSignal;
+  const eWfmHeaderError e = ValidateWfmHeader(h);
+  if (e != kWfmHeaderOk) return e;
+  const sContext c = kContextCurrent;
+  SetSourceModel(h.sourceModel, c);
+  SetKind(h.kind, c);
+  SetValidFlag(h.valid);
+  SetVerticalSettingC(h.verticalSettingC, c);
+  SetCompletionCount(h.completionCount, c);
+  SetAcquiredDataCount(h.acquiredData);
+  SetAveragingCount(h.averagingCount, c);
+  SetCurrentContext(h.windowIndex);
+  SetBandwidthLimits(sFloatPair{h.bandwidthMax, h.bandwidthMin}, c);
+  SetRecordStamp(h.recordStamp);
+  SetRecordWord(h.recordWord);
+  SetSignalFlags(h.signalFlags, c);
+  SetOperatorKind(h.operatorKind, c);
+  SetDisplayedLastIndex(h.displayedLastIndex, c);
+  SetFilterFlags(h.filterFlags, c);
+
+  SetLastIndex(h.verticalCount, c);
+  SetLastIndex(h.verticalCount, kContextStored);
+  SetVerticalRange(h.verticalRange, c);
+  SetVerticalCentre(h.verticalCentre, c);
+  SetVerticalIncrement(h.verticalIncrement, c);
+  SetVerticalOffset(h.verticalOffset, c);
+  SetDataFormat(FormatDescriptorForType(h.verticalFormat), c);
+  SetVerticalUnits(h.verticalUnits, c);
+  const int32_t vexp = GetDecadeExponent(h.verticalIncrement);
+  SetVerticalExponent1(vexp, c);
+  SetVerticalExponent2(vexp, c);
+
+  for (int32_t w = 0; w < 2; ++w) {
+    const sWfmHorizontalRecord& r = h.horizontal[w];
+    SetLastIndex(r.pointCount, w);
+    SetHorizontalSpan(r.span, w);
+    SetHorizontalStart(r.start, w);
+    SetSampleInterval(r.interval, w);
+    SetSampleOrigin(r.firstX, w);
+    const int32_t hexp = GetDecadeExponent(r.interval * 0.001);
+    SetHorizontalExponent1(hexp, w);
+    SetHorizontalExponent2(hexp, w);
+    SetHorizontalDataFormat(FormatDescriptorForType(r.formatCode), c);
+    SetHorizontalUnits(r.units, c);
+  }
+  if (h.kind == 4) {
+    SetLastIndex(h.verticalCount, c);
+    SetLastIndex(h.horizontal[0].pointCount, kContextVersus);
+    SetCompletionCount(h.completionCount, kContextVersus);
+  }
+  return kWfmHeaderOk;
+}
+
+// ---- check words ----
+
+uint16_t BlockCheckWord(const uint8_t* bytes, size_t count) {
+  uint8_t sum = 0;
+  for (size_t i = 0; bytes != nullptr && i < count; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
+  return static_cast<uint16_t>(0x0001 | (static_cast<uint8_t>(-sum) << 8));
+}
+
+int32_t AuxRecordBytes(const cScopeSignal& s, sContext ctx) {
+  const sDataFormat* f = s.GetHorizontalDataFormat(ctx);
+  const int64_t bytes = int64_t{SampleBytes(f)} * (int64_t{s.GetLastIndex(ctx)} + 1);
+  return bytes < 0 ? 0 : bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes);
+}
+
+namespace {
+
+// The three block words of a record; false when a block is shorter than the record claims.
+bool RecordWords(const cScopeSignal& s, const sWfmHeaderBlock& h, const uint8_t* data, size_t dataBytes,
+                 const uint8_t* second, size_t secondBytes, uint16_t words[3]) {
+  bool complete = true;
+  auto word = [&complete](const uint8_t* p, size_t have, int64_t need) -> uint16_t {
+    if (need <= 0) return 0;
+    if (p == nullptr || static_cast<uint64_t>(need) > have) {
+      complete = false;
+      return BlockCheckWord(p, p ? have : 0);
+    }
+    return BlockCheckWord(p, static_cast<size_t>(need));
+  };
+  words[0] = 0;
+  if (s.GetAcquiredDataCount() != 0) {
+    const int64_t per = s.GetDataFormat(kContextCurrent) == FormatDescriptorForType(kFormatSigned32) ? 4 : 2;
+    words[0] = word(data, dataBytes, int64_t{h.horizontal[0].pointCount} * per);
+  }
+  const int32_t kind = s.GetKind(kContextCurrent);
+  words[1] = 0;
+  if (kind == 1 || kind == 3 ||
+      ((kind == 0 || kind == 2) && OperatorKindHasFlag(s.GetOperatorKind(kContextCurrent), 1u)))
+    words[1] = word(second, secondBytes, (int64_t{s.GetLastIndex(kContextCurrent)} + 1) * 2);
+  else if (kind == 4)
+    words[1] = word(second, secondBytes, AuxRecordBytes(s, kContextVersus));
+  words[2] = BlockCheckWord(reinterpret_cast<const uint8_t*>(&h), sizeof h);
+  return complete;
+}
+
+void PutWords(uint8_t out[8], const uint16_t w[4]) {
+  for (int i = 0; i < 4; ++i) {
+    out[2 * i] = static_cast<uint8_t>(w[i] & 0xFF);
+    out[2 * i + 1] = static_cast<uint8_t>(w[i] >> 8);
+  }
+}
+
+bool KnownModel(int32_t id) { return id >= 5 && id <= 25; }
+
+}  // namespace
+
+uint16_t MakeWfmChecksum(const cScopeSignal& s, const sWfmHeaderBlock& h, const uint8_t* data, size_t dataBytes,
+                         const uint8_t* second, size_t secondBytes) {
+  uint16_t w[4];
+  RecordWords(s, h, data, dataBytes, second, secondBytes, w);
+  w[3] = 0x0001;
+  uint8_t bytes[8];
+  PutWords(bytes, w);
+  return BlockCheckWord(bytes, 8);
+}
+
+int32_t VerifyWfmChecksum(uint16_t stored, const cScopeSignal& s, const sWfmHeaderBlock& h, const uint8_t* data,
+                          size_t dataBytes, const uint8_t* second, size_t secondBytes) {
+  if (s.GetValidFlag() != 0 && s.GetValidFlag() != 1) return 0;
+  uint16_t w[4];
+  if (!RecordWords(s, h, data, dataBytes, second, secondBytes, w)) return 0;
+  w[3] = stored;
+  uint8_t bytes[8];
+  PutWords(bytes, w);
+  uint8_t sum = 0;
+  for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
+  if (sum != 0) return 0;
+  if (!KnownModel(g_InstrumentInfo.GetModelId()) || !KnownModel(s.GetSourceModel(kContextCurrent))) return 0;
+  return 1;
+}

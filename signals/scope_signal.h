@@ -1,0 +1,216 @@
+// The displayable signal, from which every signal of the instrument derives: the analog and
+// digital channels, buses, waveform memories, math functions, histogram, colour-grade database,
+// digital marker and serial trigger signals. To the attributes of cBaseSignal it adds a shared,
+// counted holder of its buffer manager (which owns the sample memory), its display, one window
+// state per waveform window and its filter, and it builds and applies the signal part of the
+// waveform file header.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "signals/base_signal.h"
+
+class cSignalBufferMgr;
+class cBaseSigMemInstaller;
+class cSignalDisplay;
+class cWindowSig;
+class cBaseFilter;
+struct sXWindowResult;
+
+// A buffer manager shared by counted users (all digital channels and buses share one). The
+// manager is deleted with the last user; a holder may hold no manager.
+class cBufferHolder {
+ public:
+  explicit cBufferHolder(cSignalBufferMgr* mgr) : mgr_(mgr) {}
+  cBufferHolder(const cBufferHolder&) = delete;
+  cBufferHolder& operator=(const cBufferHolder&) = delete;
+  void AddUser() { count_.fetch_add(1, std::memory_order_relaxed); }
+  // Count - 1; at zero the manager and the holder are deleted.
+  void Release();
+  cSignalBufferMgr* Mgr() const { return mgr_; }
+  int32_t UseCount() const { return count_.load(std::memory_order_acquire); }
+
+ private:
+  ~cBufferHolder();
+  cSignalBufferMgr* mgr_;
+  std::atomic<int32_t> count_{1};
+};
+
+// The signal part of a waveform file header (232 bytes, little-endian): a general block, the
+// vertical record and one horizontal record per window.
+#pragma pack(push, 1)
+struct sWfmHorizontalRecord {
+  int32_t pointCount;
+  float span;
+  double start;
+  double interval;
+  double firstX;
+  int32_t formatCode;
+  sUnits units;
+};
+struct sWfmHeaderBlock {
+  int32_t sourceModel;        // 0
+  int32_t reserved;           // 4, 0
+  int32_t kind;               // 8
+  int32_t valid;              // 12
+  float verticalSettingC;     // 16
+  int32_t completionCount;    // 20
+  int32_t acquiredData;       // 24
+  int32_t averagingCount;     // 28
+  int32_t windowIndex;        // 32: 1 for the window-2 part, else 0
+  int32_t two;                // 36, 2
+  float bandwidthMax;         // 40
+  float bandwidthMin;         // 44
+  sTimeStamp recordStamp;     // 48
+  int32_t recordWord;         // 56
+  uint32_t signalFlags;       // 60
+  int32_t operatorKind;       // 64
+  int32_t displayedLastIndex; // 68
+  uint32_t filterFlags;       // 72
+  int32_t verticalCount;      // 76
+  float verticalRange;        // 80
+  double verticalCentre;      // 84
+  double verticalIncrement;   // 92
+  double verticalOffset;      // 100
+  int32_t verticalFormat;     // 108
+  sUnits verticalUnits;       // 112
+  sWfmHorizontalRecord horizontal[2];  // 128, 180
+};
+#pragma pack(pop)
+static_assert(sizeof(sWfmHorizontalRecord) == 52);
+static_assert(offsetof(sWfmHorizontalRecord, span) == 4);
+static_assert(offsetof(sWfmHorizontalRecord, start) == 8);
+static_assert(offsetof(sWfmHorizontalRecord, interval) == 16);
+static_assert(offsetof(sWfmHorizontalRecord, firstX) == 24);
+static_assert(offsetof(sWfmHorizontalRecord, formatCode) == 32);
+static_assert(offsetof(sWfmHorizontalRecord, units) == 36);
+static_assert(sizeof(sWfmHeaderBlock) == 232);
+static_assert(offsetof(sWfmHeaderBlock, kind) == 8);
+static_assert(offsetof(sWfmHeaderBlock, valid) == 12);
+static_assert(offsetof(sWfmHeaderBlock, verticalSettingC) == 16);
+static_assert(offsetof(sWfmHeaderBlock, completionCount) == 20);
+static_assert(offsetof(sWfmHeaderBlock, acquiredData) == 24);
+static_assert(offsetof(sWfmHeaderBlock, averagingCount) == 28);
+static_assert(offsetof(sWfmHeaderBlock, windowIndex) == 32);
+static_assert(offsetof(sWfmHeaderBlock, two) == 36);
+static_assert(offsetof(sWfmHeaderBlock, bandwidthMax) == 40);
+static_assert(offsetof(sWfmHeaderBlock, recordStamp) == 48);
+static_assert(offsetof(sWfmHeaderBlock, recordWord) == 56);
+static_assert(offsetof(sWfmHeaderBlock, signalFlags) == 60);
+static_assert(offsetof(sWfmHeaderBlock, operatorKind) == 64);
+static_assert(offsetof(sWfmHeaderBlock, displayedLastIndex) == 68);
+static_assert(offsetof(sWfmHeaderBlock, filterFlags) == 72);
+static_assert(offsetof(sWfmHeaderBlock, verticalCount) == 76);
+static_assert(offsetof(sWfmHeaderBlock, verticalRange) == 80);
+static_assert(offsetof(sWfmHeaderBlock, verticalCentre) == 84);
+static_assert(offsetof(sWfmHeaderBlock, verticalIncrement) == 92);
+static_assert(offsetof(sWfmHeaderBlock, verticalOffset) == 100);
+static_assert(offsetof(sWfmHeaderBlock, verticalFormat) == 108);
+static_assert(offsetof(sWfmHeaderBlock, verticalUnits) == 112);
+static_assert(offsetof(sWfmHeaderBlock, horizontal) == 128);
+static_assert(offsetof(sWfmHeaderBlock, horizontal) + sizeof(sWfmHorizontalRecord) == 180);
+
+// Why a header from a file was refused (0: it may be applied).
+enum eWfmHeaderError : int32_t {
+  kWfmHeaderOk = 0,
+  kWfmHeaderBadKind = 1,
+  kWfmHeaderBadWindow = 2,
+  kWfmHeaderBadUnits = 3,
+  kWfmHeaderBadCount = 4,
+  kWfmHeaderBadFormat = 5,
+  kWfmHeaderBadValue = 6,
+  kWfmHeaderBadSignal = 7,
+};
+// The deepest record a header may describe (points).
+constexpr int32_t kMaxHeaderPoints = 1 << 28;
+// Checks a header that came from outside: kind 0-8, window 0 or 1, known units, counts from -1 to
+// the deepest record, format codes 0-3 and finite scales.
+eWfmHeaderError ValidateWfmHeader(const sWfmHeaderBlock& header);
+
+class cScopeSignal : public cBaseSignal {
+ public:
+  cScopeSignal(int32_t id, int32_t indexInCategory, int32_t category, const sSignalTemplate& signalTemplate,
+               const sAxisTemplate& horizontal, const sAxisTemplate& vertical, int32_t sharingMode,
+               cBaseFilter* filter);
+  ~cScopeSignal() override;
+  // The record fields and current window of the other signal (nothing for itself).
+  cScopeSignal& operator=(const cScopeSignal& other);
+
+  void SetKind(int32_t kind, sContext ctx) override;
+  void CopyKindFrom(const cBaseSignal& other, sContext ctx) override;
+  // Copies the record of another signal: at most `maximum` of its shown points (all when 0).
+  virtual void CopyData(cScopeSignal& source, int32_t maximum);
+  // Creates this class's buffer manager over the installer's memory.
+  virtual void CreateBufferMgr(const cBaseSigMemInstaller* installer);
+  // Points of the given signal shown in its current window (0 for an empty window).
+  virtual int32_t PointCount(const cScopeSignal& signal) const;
+  // First shown point of the given signal in its current window.
+  virtual int32_t FirstPoint(const cScopeSignal& signal) const;
+  virtual int32_t ClassCode() const { return 1; }
+
+  // Display.
+  cSignalDisplay* GetDisplay() const { return display_; }
+  void RecreateDisplay();
+  cSignalDisplay* EnsureDisplay();
+  // Clears the shown bits of both display words, the acquired-data count and the display.
+  void ClearDisplay();
+
+  // Window states.
+  cWindowSig* GetWindowSig(int32_t window) const { return window == 0 || window == 1 ? windows_[window] : nullptr; }
+  void CreateWindowSigs();
+  // Window states on the given shared x results, and the given buffer holder adopted.
+  void ShareBufferMgr(cBufferHolder* holder, const std::shared_ptr<sXWindowResult> xResults[2]);
+  int32_t FirstShownWindow() const;
+  int32_t ShownWindowCount() const;
+
+  // Buffers.
+  cBufferHolder* GetBufferHolder() const { return holder_; }
+  cSignalBufferMgr* GetBufferMgr() const;
+  // Replaces the holder by a new one holding `mgr` (count 1), releasing the old one.
+  void AdoptNewBufferMgr(cSignalBufferMgr* mgr);
+  // Fills the record over its stored length with the value (by the data format's size).
+  void FillRecord(int32_t value);
+
+  cBaseFilter* GetFilter() const { return filter_; }
+  int32_t GetFilterArgument() const { return filterArg_; }
+
+  // Data formats of the current context.
+  int32_t VerticalFormatCode() const { return DataFormatCode(GetDataFormat(kContextCurrent)); }
+  int32_t HorizontalFormatCode() const { return DataFormatCode(GetHorizontalDataFormat(kContextCurrent)); }
+  void SetVerticalFormat(int32_t type) { SetDataFormat(FormatDescriptorForType(type), kContextCurrent); }
+  void SetHorizontalFormat(int32_t type) { SetHorizontalDataFormat(FormatDescriptorForType(type), kContextCurrent); }
+
+  // The signal part of a waveform file header: part 0 the whole record, 1 and 2 the part shown in
+  // window 1 or 2.
+  void BuildWfmHeader(sWfmHeaderBlock& header, int32_t part) const;
+  // Applies a header read from a file or a transfer. The header is checked first
+  // (ValidateWfmHeader); a refused header changes nothing.
+  eWfmHeaderError ApplyWfmHeader(const sWfmHeaderBlock& header);
+
+ protected:
+  void ReplaceHolder(cBufferHolder* holder);
+
+ private:
+  cSignalDisplay* display_ = nullptr;
+  cBufferHolder* holder_;
+  cWindowSig* windows_[2] = {nullptr, nullptr};
+  int32_t filterArg_ = 0;
+  cBaseFilter* filter_;
+};
+
+// Bytes of the second (x) block of a record: (1 << size class of the horizontal format) x (last
+// index of the context + 1).
+int32_t AuxRecordBytes(const cScopeSignal& signal, sContext ctx);
+
+// Check words of a waveform record. The blocks are given with the bytes available; a record that
+// claims more than is there makes the check fail (and the check word cover only what is there).
+uint16_t MakeWfmChecksum(const cScopeSignal& signal, const sWfmHeaderBlock& header, const uint8_t* data,
+                         size_t dataBytes, const uint8_t* second, size_t secondBytes);
+// 1 when the stored check word fits the record, the signal's valid flag is 0 or 1, and both this
+// instrument's model and the record's source model are known models (5-25); else 0.
+int32_t VerifyWfmChecksum(uint16_t stored, const cScopeSignal& signal, const sWfmHeaderBlock& header,
+                          const uint8_t* data, size_t dataBytes, const uint8_t* second, size_t secondBytes);
+// The check word of a byte block: low byte 1, high byte the two's complement of the byte sum.
+uint16_t BlockCheckWord(const uint8_t* bytes, size_t count);

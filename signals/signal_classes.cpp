@@ -1,0 +1,109 @@
+#include "signals/signal_classes.h"
+
+#include <cstring>
+
+#include "signals/signal_buffer_mgr.h"
+
+uint8_t* MemoryPlaceholderBlock() {
+  alignas(8) static uint8_t block[kMemoryPlaceholderBytes];
+  return block;
+}
+
+cAcquiredSignal::~cAcquiredSignal() = default;
+
+void cAcquiredSignal::CreateBufferMgr(const cBaseSigMemInstaller* installer) {
+  AdoptNewBufferMgr(new cAcquiredSignalBufferMgr(this, installer));
+  CreateWindowSigs();
+  EnsureDisplay();
+}
+
+cBaseDigitalSignal::~cBaseDigitalSignal() { ReplaceHolder(new cBufferHolder(nullptr)); }
+
+void cBaseDigitalSignal::CreateBufferMgr(const cBaseSigMemInstaller*) {
+  if (GetDisplay() == nullptr) RecreateDisplay();
+}
+
+cMemorySignal::cMemorySignal(int32_t id, int32_t index, const sSignalTemplate& st, const sAxisTemplate& h,
+                             const sAxisTemplate& v, cBaseFilter* filter)
+    : cDerivedSignal(id, index, kCategoryMemory, st, h, v, 0, filter) {
+  SetAcquiredDataCount(1);
+  const char label[3] = {'m', static_cast<char>('1' + (index >= 0 && index < 4 ? index : 0)), 0};
+  SetLabel(label, kContextWindow1);
+}
+
+void cMemorySignal::CreateBufferMgr(const cBaseSigMemInstaller* installer) {
+  cScopeSignal::CreateBufferMgr(installer);
+  if (cSignalBufferMgr* m = GetBufferMgr()) {
+    m->SetTypedBuffer(MemoryPlaceholderBlock(), kMemoryPlaceholderBytes, 2);
+    m->AliasTypedBuffer(2, kMainRecord);
+  }
+}
+
+int32_t cMemorySignal::PointCount(const cScopeSignal& s) const {
+  const int32_t n = s.GetLastIndex(kContextCurrent) + 1;
+  return n > 0 ? n : 0;
+}
+
+cDatabaseSignal::cDatabaseSignal(int32_t id, int32_t index, const sSignalTemplate& st, const sAxisTemplate& h,
+                                 const sAxisTemplate& v, cBaseFilter* filter)
+    : cFuncBaseSignal(id, index, kCategoryDatabase, st, h, v, 1, filter) {
+  SetAcquiredDataCount(1);
+  // One vertical step of the colour-grade record, in every context that has a value.
+  for (int32_t c = 0; c < kSlotCount; ++c) SetVerticalIncrement(0.000625, c);
+  SetLabel("m1", kContextWindow1);
+  SetVerticalChangeBitsOr(0x80, kContextCurrent);
+  SetVerticalChangeBitsOr(0x80, kContextIncomingCurrent);
+}
+
+void cDatabaseSignal::CreateBufferMgr(const cBaseSigMemInstaller* installer) {
+  AdoptNewBufferMgr(new cDataOnlySignalBufferMgr(this, installer));
+  CreateWindowSigs();
+  EnsureDisplay();
+}
+
+bool cDatabaseSignal::SetDatabaseSize(int32_t columns, int32_t rows) {
+  cSignalBufferMgr* m = GetBufferMgr();
+  scratch_.clear();
+  scratch_.shrink_to_fit();
+  if (m) m->FreeTypedBuffer(2);
+  columns_ = 0;
+  rows_ = 0;
+  bool ok = true;
+  if (columns > 0 && rows > 0 && columns < 0xFFFF && rows <= 0xFFFF) {
+    const int64_t cells = (int64_t{columns} + 1) * rows;
+    if (m != nullptr && cells * 4 <= INT32_MAX && m->AllocTypedBuffer(2, static_cast<int32_t>(cells * 4))) {
+      m->AliasTypedBuffer(2, kMainRecord);
+      scratch_.assign(static_cast<size_t>(cells), 0);
+      columns_ = static_cast<uint16_t>(columns);
+      rows_ = static_cast<uint16_t>(rows);
+    } else {
+      ok = false;
+    }
+  } else if (columns != 0 && rows != 0) {
+    ok = false;
+  }
+  if (m && columns_ == 0) m->SetTypedBuffer(nullptr, 0, kMainRecord);
+  SetAcquiredDataCount(0);
+  SetVerticalChangeBitsOr(0x80, kContextCurrent);
+  return ok;
+}
+
+void cDatabaseSignal::ClearDatabase() {
+  hits_ = 0;
+  cSignalBufferMgr* m = GetBufferMgr();
+  if (m == nullptr || columns_ == 0) return;
+  m->FillTypedWords(2, (int32_t{columns_} + 1) * rows_, 0);
+}
+
+void cBusSignal::CreateBufferMgr(const cBaseSigMemInstaller*) {
+  if (GetDisplay() == nullptr) RecreateDisplay();
+}
+
+cDigitalMarkerSignal::cDigitalMarkerSignal(int32_t id, int32_t index, const sSignalTemplate& st,
+                                           const sAxisTemplate& h, const sAxisTemplate& v, cBaseFilter* filter,
+                                           int32_t depth)
+    : cBusSignal(id, index, st, h, v, filter) {
+  const size_t n = depth > 0 ? static_cast<size_t>(depth) : 0;
+  for (auto& b : shortBuffers_) b.assign(n, 0);
+  for (auto& b : wordBuffers_) b.assign(n, 0);
+}

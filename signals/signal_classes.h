@@ -1,0 +1,114 @@
+// The classes of the signal family: acquired channels (analog, digital), waveform memories, the
+// colour-grade database, the buses and the digital marker. They differ in the category they set,
+// in how their attribute cells are shared (the sharing mode), in the buffer manager they create
+// and in a few overrides.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "math/function_signal.h"
+#include "signals/scope_signal.h"
+
+// The 64,000-byte zeroed block every memory signal's sample buffer starts on.
+constexpr int32_t kMemoryPlaceholderBytes = 64000;
+uint8_t* MemoryPlaceholderBlock();
+
+class cAcquiredSignal : public cScopeSignal {
+ public:
+  cAcquiredSignal(int32_t id, int32_t index, int32_t category, const sSignalTemplate& st, const sAxisTemplate& h,
+                  const sAxisTemplate& v, int32_t sharingMode, cBaseFilter* filter)
+      : cScopeSignal(id, index, category, st, h, v, sharingMode, filter) {}
+  ~cAcquiredSignal() override = 0;
+  // The acquisition regions of the signal through a cAcquiredSignalBufferMgr.
+  void CreateBufferMgr(const cBaseSigMemInstaller* installer) override;
+
+  int32_t words_[2][2] = {{0, 0}, {0, 0}};
+};
+
+class cAnalogSignal : public cAcquiredSignal {
+ public:
+  cAnalogSignal(int32_t id, int32_t index, const sSignalTemplate& st, const sAxisTemplate& h, const sAxisTemplate& v,
+                int32_t sharingMode, cBaseFilter* filter)
+      : cAcquiredSignal(id, index, kCategoryAnalog, st, h, v, sharingMode, filter) {}
+  ~cAnalogSignal() override = default;
+};
+
+// Digital channels share one buffer manager (given through ShareBufferMgr); they only make their
+// display here.
+class cBaseDigitalSignal : public cAcquiredSignal {
+ public:
+  cBaseDigitalSignal(int32_t id, int32_t index, int32_t category, const sSignalTemplate& st, const sAxisTemplate& h,
+                     const sAxisTemplate& v, cBaseFilter* filter)
+      : cAcquiredSignal(id, index, category, st, h, v, 2, filter) {}
+  // Lets go of the shared manager first, so that the last digital signal deletes it before any
+  // display or window state goes.
+  ~cBaseDigitalSignal() override;
+  void CreateBufferMgr(const cBaseSigMemInstaller* installer) override;
+};
+
+class cDigitalSignal : public cBaseDigitalSignal {
+ public:
+  cDigitalSignal(int32_t id, int32_t index, const sSignalTemplate& st, const sAxisTemplate& h, const sAxisTemplate& v,
+                 cBaseFilter* filter)
+      : cBaseDigitalSignal(id, index, kCategoryDigital, st, h, v, filter) {}
+};
+
+class cMemorySignal : public cDerivedSignal {
+ public:
+  // index 0-3: memories 1-4 (label "m1" to "m4").
+  cMemorySignal(int32_t id, int32_t index, const sSignalTemplate& st, const sAxisTemplate& h, const sAxisTemplate& v,
+                cBaseFilter* filter);
+  // The base manager, its main sample buffer on the shared placeholder block.
+  void CreateBufferMgr(const cBaseSigMemInstaller* installer) override;
+  // The whole record, whatever the windows show.
+  int32_t PointCount(const cScopeSignal& signal) const override;
+  int32_t FirstPoint(const cScopeSignal&) const override { return 0; }
+};
+
+class cDatabaseSignal : public cFuncBaseSignal {
+ public:
+  cDatabaseSignal(int32_t id, int32_t index, const sSignalTemplate& st, const sAxisTemplate& h,
+                  const sAxisTemplate& v, cBaseFilter* filter);
+  void CreateBufferMgr(const cBaseSigMemInstaller* installer) override;
+  int32_t ClassCode() const override { return 5; }
+
+  // (columns + 1) x rows 32-bit hit cells, cleared; 0 columns or rows leave no record. False when
+  // the record cannot be had (the signal is then left without one).
+  bool SetDatabaseSize(int32_t columns, int32_t rows);
+  // Zeroes every cell and the hit count.
+  void ClearDatabase();
+  int32_t Columns() const { return columns_; }
+  int32_t Rows() const { return rows_; }
+  uint32_t HitCount() const { return hits_; }
+  void SetHitCount(uint32_t n) { hits_ = n; }
+  const std::vector<int16_t>& Scratch() const { return scratch_; }
+
+ private:
+  uint16_t columns_ = 0;
+  uint16_t rows_ = 0;
+  uint32_t hits_ = 0;
+  std::vector<int16_t> scratch_;
+};
+
+class cBusSignal : public cFuncBaseSignal {
+ public:
+  cBusSignal(int32_t id, int32_t index, const sSignalTemplate& st, const sAxisTemplate& h, const sAxisTemplate& v,
+             cBaseFilter* filter)
+      : cFuncBaseSignal(id, index, kCategoryBus, st, h, v, 0, filter) {}
+  // Buses share the digital manager; they only make their display here.
+  void CreateBufferMgr(const cBaseSigMemInstaller* installer) override;
+
+  int32_t word0_ = 0;
+  int32_t clockSource_ = -1;  // signal id 0-54, -1 none
+  int32_t clockSlope_ = 1;
+};
+
+class cDigitalMarkerSignal : public cBusSignal {
+ public:
+  // depth: the fixed digital record depth (points) of the sample buffers.
+  cDigitalMarkerSignal(int32_t id, int32_t index, const sSignalTemplate& st, const sAxisTemplate& h,
+                       const sAxisTemplate& v, cBaseFilter* filter, int32_t depth);
+  int32_t word_ = 4096;
+  std::vector<int16_t> shortBuffers_[4];
+  std::vector<int32_t> wordBuffers_[2];
+};
