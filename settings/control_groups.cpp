@@ -1,0 +1,280 @@
+#include "settings/control_groups.h"
+
+#include <cfloat>
+#include <climits>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Stand-in controls of a group whose owner is not built yet.
+enum PKind : int32_t { kO, kD, kF, kI, kU, kM, kT };
+struct Spec {
+  int32_t id;
+  PKind kind;
+  int32_t n;  // OneofN: entry count; text: maximum length
+  const char* name;
+};
+
+// The blocks of current values, sized as their owners fill them.
+struct Block {
+  std::vector<uint8_t> current, shadow, defaults;
+  size_t used = 0;
+  explicit Block(size_t size) : current(size), shadow(size), defaults(size) {}
+};
+
+struct Storage {
+  std::deque<sControl> controls;
+  std::deque<sControlValue> values;
+  std::deque<std::vector<sOneOfNEntry>> entries;
+  std::deque<const char*> names;
+  std::deque<sLimitsDouble> limitsD;
+  std::deque<sLimitsFloat> limitsF;
+  std::deque<sLimitsInt> limitsI;
+  std::deque<sLimitsUInt> limitsU;
+  std::deque<std::vector<uint8_t>> cells;  // values that do not fit in a block
+  std::deque<std::vector<sControl*>> lists;
+  std::deque<std::vector<sGroupTag>> descriptors;
+  std::unique_ptr<Block> blocks[kControlGroupCount];
+  std::unique_ptr<Block> functionBlock, measureSlots;
+};
+
+Storage& S() {
+  static Storage s;
+  return s;
+}
+
+// Three cells (current, shadow, default) of `bytes` each: in the block when it still fits.
+struct Cells {
+  uint8_t *current, *shadow, *defaults;
+};
+Cells Allocate(Block* block, size_t bytes) {
+  if (block) {
+    size_t at = (block->used + (bytes >= 8 ? 7 : 3)) & ~static_cast<size_t>(bytes >= 8 ? 7 : 3);
+    if (at + bytes <= block->current.size()) {
+      block->used = at + bytes;
+      return {&block->current[at], &block->shadow[at], &block->defaults[at]};
+    }
+  }
+  auto& c = S().cells.emplace_back(bytes * 3 + 8, 0);
+  return {c.data(), c.data() + bytes, c.data() + 2 * bytes};
+}
+
+sControl* MakeControl(int32_t group, const Spec& sp, Block* block) {
+  Storage& st = S();
+  const char* const* name = sp.name ? &st.names.emplace_back(sp.name) : nullptr;
+  sControl c{};
+  c.group = group;
+  c.id = sp.id;
+  c.name = name;
+  switch (sp.kind) {
+    case kO: {
+      auto& e = st.entries.emplace_back();
+      for (int32_t i = 0; i < sp.n; ++i) e.push_back(sOneOfNEntry{i, 0, 0, nullptr, nullptr});
+      Cells cells = Allocate(block, 4);
+      sOneOfNValue v{sp.n, 0, 0, reinterpret_cast<int32_t*>(cells.current),
+                     reinterpret_cast<const int32_t*>(cells.defaults), e.data(), nullptr, nullptr,
+                     reinterpret_cast<int32_t*>(cells.shadow)};
+      c.kind = kControlOneOfN;
+      c.value = &st.values.emplace_back(v);
+      break;
+    }
+    case kD:
+    case kF:
+    case kI:
+    case kU: {
+      const size_t bytes = sp.kind == kD ? 8 : 4;
+      Cells cells = Allocate(block, bytes);
+      void* limits;
+      int32_t subtype;
+      if (sp.kind == kD) {
+        limits = &st.limitsD.emplace_back(sLimitsDouble{-DBL_MAX, DBL_MAX, 0, 0, 0});
+        subtype = kSubtypeDouble;
+      } else if (sp.kind == kF) {
+        limits = &st.limitsF.emplace_back(sLimitsFloat{-FLT_MAX, FLT_MAX, 0, 0, 0});
+        subtype = kSubtypeFloat;
+      } else if (sp.kind == kI) {
+        limits = &st.limitsI.emplace_back(sLimitsInt{INT_MIN + 1, INT_MAX, 1, 1});
+        subtype = kSubtypeInt;
+      } else {
+        limits = &st.limitsU.emplace_back(sLimitsUInt{0, UINT32_MAX, 1, 1});
+        subtype = kSubtypeUInt;
+      }
+      sContinuousValue v{subtype, 0, 6, 0, nullptr, limits, nullptr, cells.current,
+                         cells.defaults, cells.shadow, nullptr, nullptr};
+      c.kind = kControlContinuous;
+      c.value = &st.values.emplace_back(v);
+      break;
+    }
+    case kM:
+      c.kind = kControlMomentary;
+      c.flags = kCtlSkip;
+      break;
+    case kT: {
+      const size_t len = static_cast<size_t>(sp.n > 1 ? sp.n : 16);
+      Cells cells = Allocate(block, len);
+      sTextValue v{static_cast<int32_t>(len), 1, reinterpret_cast<char*>(cells.current),
+                   reinterpret_cast<const char*>(cells.defaults),
+                   reinterpret_cast<char*>(cells.shadow)};
+      c.kind = kControlText;
+      c.value = &st.values.emplace_back(v);
+      break;
+    }
+  }
+  return &st.controls.emplace_back(c);
+}
+
+template <size_t N>
+const sGroupTag* MakeGroup(int32_t group, const Spec (&specs)[N], Block* block) {
+  Storage& st = S();
+  auto& list = st.lists.emplace_back();
+  for (const Spec& sp : specs) list.push_back(MakeControl(group, sp, block));
+  list.push_back(nullptr);
+  auto& d = st.descriptors.emplace_back();
+  d.push_back(GroupList(list.data()));
+  d.push_back(GroupEnd());
+  return d.data();
+}
+
+const sGroupTag* MakeEmptyGroup() {
+  Storage& st = S();
+  auto& list = st.lists.emplace_back(1, nullptr);
+  auto& d = st.descriptors.emplace_back();
+  d.push_back(GroupList(list.data()));
+  d.push_back(GroupEnd());
+  return d.data();
+}
+
+Block* NewBlock(int32_t group, size_t size) {
+  S().blocks[group] = std::make_unique<Block>(size);
+  return S().blocks[group].get();
+}
+
+// clang-format off
+const Spec kDisplayConfig[] = {{0, kO, 2, "Cfg Single Trig"}, {1, kO, 2, "Cfg Mask Test"},
+    {2, kO, 2, "Cfg Any Functions"}, {3, kO, 2, "Cfg Color Grade"}, {4, kO, 2, "Cfg Hist Mode"},
+    {5, kO, 2, "Cfg RollMode"}};
+const Spec kAcquisition[] = {{1, kO, 3, nullptr}, {3, kO, 3, nullptr}, {4, kO, 3, nullptr},
+    {5, kO, 4, nullptr}, {6, kO, 3, "Decimation Mode"}, {8, kI, 0, nullptr}, {10, kO, 2, nullptr},
+    {11, kI, 0, nullptr}, {12, kO, 9, nullptr}, {13, kO, 4, nullptr}, {16, kO, 5, nullptr},
+    {18, kO, 2, nullptr}, {19, kO, 3, nullptr}};
+const Spec kTrigger[] = {{0, kO, 2, nullptr}, {2, kO, 2, nullptr}, {4, kD, 0, nullptr},
+    {6, kO, 2, nullptr}, {7, kO, 2, nullptr}, {102, kO, 2, nullptr}, {103, kO, 3, nullptr},
+    {104, kO, 2, nullptr}, {119, kO, 2, nullptr}, {121, kO, 4, nullptr}};
+const Spec kTimebase[] = {{1, kO, 2, nullptr}, {2, kO, 2, nullptr}, {3, kO, 3, nullptr},
+    {4, kF, 0, nullptr}, {5, kD, 0, nullptr}, {8, kO, 2, nullptr}, {9, kF, 0, nullptr},
+    {10, kD, 0, nullptr}, {13, kO, 2, nullptr}, {19, kO, 2, nullptr}};
+const Spec kProbe[] = {{4, kI, 0, nullptr}};
+const Spec kChannel[] = {{0, kO, 2, nullptr}, {16, kO, 3, nullptr}, {29, kO, 2, nullptr},
+    {48, kT, 16, nullptr}};
+const Spec kDigital[] = {{0, kO, 2, "Digital State"}, {14, kT, 16, nullptr}, {15, kT, 16, nullptr},
+    {16, kT, 16, nullptr}, {17, kT, 16, nullptr}, {27, kO, 3, "Digital Size"}, {34, kO, 2, nullptr},
+    {35, kO, 2, nullptr}, {37, kO, 2, "Digital Reorder Auto Size"}};
+const Spec kPod[] = {{19, kT, 16, nullptr}, {20, kT, 16, nullptr}, {21, kT, 16, nullptr},
+    {22, kT, 16, nullptr}, {23, kT, 16, nullptr}, {24, kT, 16, nullptr}, {25, kT, 16, nullptr},
+    {26, kT, 16, nullptr}};
+const Spec kPreferences[] = {{12, kI, 0, nullptr}, {13, kI, 0, nullptr}, {14, kI, 0, nullptr},
+    {15, kI, 0, nullptr}, {16, kI, 0, nullptr}, {17, kI, 0, nullptr}};
+const Spec kStandAlone[] = {{0, kO, 2, nullptr}, {1, kO, 2, nullptr}, {2, kO, 2, nullptr},
+    {3, kO, 2, nullptr}};
+const Spec kMarkers[] = {{0, kO, 6, nullptr}, {1, kO, 55, nullptr}, {22, kO, 2, nullptr}};
+const Spec kHistogram[] = {{0, kO, 2, "Histogram"}, {1, kO, 2, nullptr}};
+const Spec kResults[] = {{0, kO, 2, nullptr}};
+const Spec kMaskTest[] = {{0, kO, 2, nullptr}, {1, kO, 55, nullptr}, {23, kO, 33, nullptr},
+    {81, kO, 2, nullptr}, {92, kM, 0, nullptr}};
+const Spec kDisplay[] = {{0, kO, 2, nullptr}, {2, kO, 2, nullptr}, {3, kO, 55, nullptr},
+    {6, kO, 6, nullptr}, {7, kO, 2, nullptr}, {9, kO, 3, nullptr}, {10, kO, 27, nullptr},
+    {20, kO, 2, nullptr}, {23, kO, 2, "Label State"}, {25, kI, 0, "Waveform Brightness"},
+    {26, kO, 2, nullptr}, {27, kO, 2, "Dim Peaks"}, {28, kO, 2, "Single Min Persist Plane"}};
+const Spec kFiles[] = {{23, kO, 29, nullptr}, {26, kO, 2, nullptr}, {32, kO, 4, nullptr},
+    {35, kF, 0, nullptr}, {36, kF, 0, nullptr}, {49, kM, 0, nullptr}, {50, kO, 4, nullptr}};
+const Spec kFunction[] = {{0, kO, 2, nullptr}, {1, kO, 33, nullptr}, {15, kM, 0, nullptr},
+    {16, kO, 2, nullptr}, {18, kO, 2, nullptr}, {19, kO, 2, nullptr}, {20, kO, 2, nullptr},
+    {29, kO, 2, nullptr}};
+const Spec kMeasureSetup[] = {{0, kM, 0, nullptr}, {27, kO, 2, nullptr}, {35, kO, 2, nullptr},
+    {42, kO, 4, nullptr}, {45, kM, 0, nullptr}, {84, kO, 4, nullptr}, {103, kO, 2, nullptr},
+    {115, kO, 5, nullptr}, {120, kO, 2, nullptr}, {121, kO, 7, nullptr},
+    {134, kO, 2, "High Speed Decode"}, {135, kO, 2, "Low Speed Decode"}};
+const Spec kUtilities[] = {{8, kM, 0, nullptr}, {10, kO, 2, nullptr}, {13, kT, 260, nullptr}};
+const Spec kBoardService[] = {{4, kU, 0, nullptr}, {13, kO, 2, nullptr}, {27, kO, 2, nullptr},
+    {97, kO, 4, "Ostrel Select"}, {108, kO, 10, "Ostrel NDEC"}, {111, kO, 4, nullptr},
+    {127, kO, 2, nullptr}, {128, kO, 2, "Sarrow Select"}};
+const Spec kMemCtlDebug[] = {{7, kO, 2, nullptr}, {90, kO, 2, nullptr}, {91, kO, 2, nullptr},
+    {97, kO, 2, nullptr}};
+// clang-format on
+
+const sGroupTag kNoControls[] = {GroupEnd()};
+
+struct Table {
+  const sGroupTag* d[kControlGroupCount] = {};
+};
+
+const Table& Descriptors() {
+  static const Table t = [] {
+    Table t;
+    t.d[1] = MakeGroup(1, kDisplayConfig, NewBlock(1, 24));
+    t.d[2] = MakeGroup(2, kAcquisition, NewBlock(2, 68));
+    t.d[3] = MakeGroup(3, kTrigger, NewBlock(3, 528));
+    t.d[4] = MakeGroup(4, kTimebase, NewBlock(4, 92));
+    for (int32_t n = 0; n < 4; ++n) t.d[ProbeGroup(n)] = MakeGroup(ProbeGroup(n), kProbe, nullptr);
+    for (int32_t n = 0; n < 4; ++n)
+      t.d[ChannelGroup(n)] = MakeGroup(ChannelGroup(n), kChannel, NewBlock(ChannelGroup(n), 200));
+    t.d[13] = MakeGroup(13, kDigital, NewBlock(13, 152));
+    for (int32_t n = 0; n < 4; ++n) t.d[PodGroup(n)] = MakeGroup(PodGroup(n), kPod, nullptr);
+    t.d[18] = MakeGroup(18, kPreferences, NewBlock(18, 108));
+    t.d[19] = MakeGroup(19, kStandAlone, NewBlock(19, 16));
+    t.d[20] = MakeGroup(20, kMarkers, NewBlock(20, 76));
+    t.d[21] = MakeGroup(21, kHistogram, NewBlock(21, 128));
+    t.d[22] = MakeGroup(22, kResults, NewBlock(22, 1148));
+    t.d[23] = MakeGroup(23, kMaskTest, NewBlock(23, 1744));
+    t.d[24] = MakeGroup(24, kDisplay, NewBlock(24, 584));
+    t.d[25] = MakeGroup(25, kFiles, NewBlock(25, 280));
+    S().functionBlock = std::make_unique<Block>(1212);
+    for (int32_t n = 0; n < 8; ++n)
+      t.d[FunctionGroup(n)] = MakeGroup(FunctionGroup(n), kFunction, S().functionBlock.get());
+    NewBlock(34, 4344);
+    t.d[34] = MakeEmptyGroup();
+    t.d[35] = MakeGroup(35, kMeasureSetup, NewBlock(35, 2596));
+    S().measureSlots = std::make_unique<Block>(2624);
+    t.d[36] = MakeEmptyGroup();
+    t.d[37] = MakeGroup(37, kUtilities, NewBlock(37, 160));
+    NewBlock(38, 44);
+    t.d[38] = MakeEmptyGroup();
+    NewBlock(39, 40);
+    t.d[39] = MakeEmptyGroup();
+    t.d[40] = MakeGroup(40, kBoardService, nullptr);
+    t.d[41] = MakeGroup(41, kMemCtlDebug, nullptr);
+    t.d[42] = kNoControls;
+    t.d[43] = g_RunActionsDescriptor;
+    return t;
+  }();
+  return t;
+}
+
+sSettingsBlock View(Block* b) {
+  if (!b) return {nullptr, nullptr, nullptr, 0};
+  return {b->current.data(), b->shadow.data(), b->defaults.data(),
+          static_cast<uint16_t>(b->current.size())};
+}
+
+}  // namespace
+
+const sGroupTag* StaticGroupDescriptor(int32_t group) {
+  if (group < 0 || group >= kControlGroupCount) return nullptr;
+  return Descriptors().d[group];
+}
+
+sSettingsBlock GetGroupSettingsBlock(int32_t group) {
+  Descriptors();
+  if (group >= kGroupFirstFunction && group < kGroupFirstFunction + 8)
+    return View(S().functionBlock.get());
+  if (group < 0 || group >= kControlGroupCount) return View(nullptr);
+  return View(S().blocks[group].get());
+}
+
+sSettingsBlock GetMeasureSetupSlotsBlock() {
+  Descriptors();
+  return View(S().measureSlots.get());
+}

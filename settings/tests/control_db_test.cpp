@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "control_test_kit.h"
+#include "core/number_format.h"
+#include "settings/control_db.h"
+#include "settings/control_groups.h"
+#include "settings/control_values.h"
+
+using namespace settings_test;
+
+namespace {
+
+constexpr int32_t kG = 19;  // test groups replace the stand-alone settings and the markers
+constexpr int32_t kLow = 2;
+
+class ControlDb : public ::testing::Test {
+ protected:
+  void SetUp() override { StartDatabase(); }
+  Kit kit;
+};
+
+TEST_F(ControlDb, FindControlRefusesGroupsAndIdsThatDoNotExist) {
+  struct Case {
+    int32_t group, id;
+  };
+  const Case missing[] = {{0, 0}, {0, 5}, {36, 0}, {36, 1}, {42, 0}, {42, 3}, {-1, 0},
+                          {44, 0}, {1000, 1}, {INT32_MIN, 0}, {3, 99999}, {43, 15}};
+  for (const Case& c : missing) {
+    SCOPED_TRACE(::testing::Message() << c.group << "/" << c.id);
+    EXPECT_EQ(FindControl(c.group, c.id), nullptr);
+    // Every typed reader and writer copes with the missing control.
+    EXPECT_EQ(SetControlIntById(c.group, c.id, 1), kResultNoControl);
+    EXPECT_EQ(SetControlDoubleById(c.group, c.id, 1.0), kResultNoControl);
+    EXPECT_EQ(SetControlValueById(c.group, c.id, 1), kResultNoControl);
+    EXPECT_EQ(PressControlById(c.group, c.id), kResultNoControl);
+    EXPECT_EQ(SetContinuousWordById(c.group, c.id, 1), kResultNoControl);
+    EXPECT_EQ(SetOneOfNById(c.group, c.id, 1), kResultNoControl);
+    EXPECT_EQ(GetControlInt(c.group, c.id), 0);
+    EXPECT_EQ(GetControlRounded(c.group, c.id), 0);
+    EXPECT_EQ(GetControlDouble(c.group, c.id), kUnavailableValue);
+  }
+  EXPECT_EQ(SetControl(nullptr, nullptr), kResultNoControl);
+  EXPECT_EQ(SetControlValue(nullptr, nullptr), kResultNoControl);
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ControlDb, EveryGroupIsBuiltAtStartUp) {
+  const sSignalSet dirty = GetDirtyGroups();
+  for (int32_t g = 0; g < kControlGroupCount; ++g) EXPECT_TRUE(dirty.Test(g)) << g;
+  int32_t count = 0;
+  const sControlSlot* slots = GetGroupSlots(43, &count);
+  ASSERT_NE(slots, nullptr);
+  EXPECT_EQ(count, 26);
+  EXPECT_EQ(slots[count].control, nullptr);
+  for (int32_t i = 0; i < count; ++i) {
+    EXPECT_EQ(slots[i].refresh, 1);
+    EXPECT_EQ(slots[i].pending, 0);
+  }
+  // The controls the core already addresses exist in their groups.
+  const std::pair<int32_t, int32_t> named[] = {{1, 5}, {2, 4}, {3, 0}, {4, 9}, {5, 4},
+                                               {9, 29}, {12, 48}, {13, 35}, {17, 26}, {18, 12},
+                                               {23, 92}, {24, 7}, {33, 18}, {35, 103}, {37, 10},
+                                               {40, 127}, {41, 97}, {43, 31}};
+  for (auto [g, id] : named) EXPECT_NE(FindControl(g, id), nullptr) << g << "/" << id;
+  EXPECT_EQ(ControlName(FindControl(1, 5)), "Cfg RollMode");
+  EXPECT_EQ(ControlName(FindControl(43, 31)), "31");
+  EXPECT_EQ(FindControl(43, 31)->group, kGroupMaskTest);
+  // Settings blocks of the sizes their owners fill.
+  EXPECT_EQ(GetGroupSettingsBlock(3).size, 528);
+  EXPECT_EQ(GetGroupSettingsBlock(34).size, 4344);
+  EXPECT_EQ(GetGroupSettingsBlock(1).size, 24);
+  EXPECT_EQ(GetGroupSettingsBlock(30).current, GetGroupSettingsBlock(26).current);
+  EXPECT_EQ(GetMeasureSetupSlotsBlock().size, 2624);
+  EXPECT_EQ(GetGroupSettingsBlock(43).size, 0);
+}
+
+TEST_F(ControlDb, FirstPassRunsEveryGroupAndTerminates) {
+  EXPECT_EQ(UpdateControls(0, 44), 4);
+  EXPECT_TRUE(GetDirtyGroups().IsEmpty());
+  EXPECT_TRUE(LastUpdateCycle().empty());
+}
+
+TEST_F(ControlDb, UpdateWithMaxGroupZeroTouchesNothing) {
+  const sSignalSet before = GetDirtyGroups();
+  EXPECT_EQ(UpdateControls(0, 0), 0);
+  EXPECT_EQ(GetDirtyGroups(), before);
+}
+
+TEST_F(ControlDb, DeferredValueGoesToTheShadowAndAppliesInThePass) {
+  sControl* c = kit.Double(kG, 1, 0, 10, 0.1, 1.0, kCtlDeferred);
+  kit.Install();
+  UpdateControls(0, 44);
+  Notifies().clear();
+
+  EXPECT_EQ(SetD(c, 4.0), kResultChanged);
+  EXPECT_EQ(D(c), 1.0);
+  EXPECT_EQ(ShadowD(c), 4.0);
+  EXPECT_TRUE(GetDirtyGroups().Test(kG));
+  EXPECT_EQ(CountNotifies(kG, 1), 0);
+  // Marked twice before the pass: applied once.
+  EXPECT_EQ(SetD(c, 5.0), kResultChanged);
+  UpdateControls(0, 44);
+  EXPECT_EQ(D(c), 5.0);
+  EXPECT_EQ(CountNotifies(kG, 1), 1);
+  EXPECT_FALSE(GetDirtyGroups().Test(kG));
+}
+
+TEST_F(ControlDb, SteppedRequestOnADeferredControlAppliesAtOnce) {
+  sControl* c = kit.Int(kG, 1, 0, 100, 5, 10, kCtlDeferred);
+  kit.Install();
+  UpdateControls(0, 44);
+  sControlRequest r{};
+  r.flags = kReqStep;
+  r.value.i = 2;
+  EXPECT_EQ(SetControl(c, &r), kResultChanged);
+  EXPECT_EQ(I(c), 20);
+  EXPECT_FALSE(GetDirtyGroups().Test(kG));
+  EXPECT_EQ(CountNotifies(kG, 1), 1);
+}
+
+TEST_F(ControlDb, LinkedControlsRevalidateQuietly) {
+  static double s_max = 10;
+  sControl* a = kit.Double(kG, 1, 0, 100, 1, 50);
+  sControl* b = kit.Double(kLow, 7, 0, 100, 1, 80, 0, "Dependent");
+  // B's limits follow A.
+  b->value->continuous.validate = [](sControl* c, sControlRequest*) {
+    static_cast<sLimitsDouble*>(c->value->continuous.limits)->max = s_max;
+  };
+  kit.Link(a, {b});
+  kit.Install();
+  UpdateControls(0, 44);
+  Messages().clear();
+  Notifies().clear();
+
+  s_max = 30;
+  EXPECT_EQ(SetD(a, 60), kResultChanged);
+  EXPECT_TRUE(GetDirtyGroups().Test(kLow));
+  UpdateControls(0, 44);
+  EXPECT_EQ(D(b), 30);                  // clamped to its new limit
+  EXPECT_TRUE(Messages().empty());      // quietly
+  EXPECT_EQ(CountNotifies(kLow, 7), 1);  // and it notified its own change
+}
+
+// A notify that marks a control of a lower group: that group is processed before the higher
+// ones still dirty.
+std::vector<int32_t> g_order;
+sControl* g_lowTarget = nullptr;
+TEST_F(ControlDb, LowerGroupMarkedDuringThePassComesNext) {
+  sControl* hi = kit.Int(25, 1, 0, 10, 1, 0);
+  sControl* mid = kit.Int(30, 1, 0, 10, 1, 0);
+  g_lowTarget = kit.Int(kLow, 9, 0, 10, 1, 0);
+  hi->notify = [](sControl* c, uint32_t) {
+    g_order.push_back(c->group);
+    *static_cast<int32_t*>(g_lowTarget->value->continuous.shadow) = 3;
+    MarkControlChanged(g_lowTarget);
+  };
+  mid->notify = [](sControl* c, uint32_t) { g_order.push_back(c->group); };
+  g_lowTarget->notify = [](sControl* c, uint32_t) { g_order.push_back(c->group); };
+  kit.Install();
+  UpdateControls(0, 44);
+  g_order.clear();
+  *static_cast<int32_t*>(hi->value->continuous.shadow) = 4;
+  *static_cast<int32_t*>(mid->value->continuous.shadow) = 4;
+  MarkControlChanged(mid);
+  MarkControlChanged(hi);
+  UpdateControls(0, 44);
+  EXPECT_EQ(g_order, (std::vector<int32_t>{25, kLow, 30}));
+  EXPECT_EQ(I(g_lowTarget), 3);
+}
+
+// Two controls whose notifies mark each other: under force every re-apply notifies again. The
+// pass stops, reports the cycle and leaves nothing pending.
+sControl* g_ping = nullptr;
+sControl* g_pong = nullptr;
+TEST_F(ControlDb, CyclicMarksAreCutAndReported) {
+  g_ping = kit.Int(kG, 1, 0, 10, 1, 0, 0);
+  g_pong = kit.Int(kG, 2, 0, 10, 1, 0, 0);
+  g_ping->notify = [](sControl*, uint32_t) { MarkControlChanged(g_pong); };
+  g_pong->notify = [](sControl*, uint32_t) { MarkControlChanged(g_ping); };
+  kit.Install();
+  MarkControlChanged(g_ping);
+  EXPECT_EQ(UpdateControls(1, 44), 4);
+  EXPECT_NE(LastUpdateCycle().find("19/"), std::string::npos);
+  EXPECT_TRUE(GetDirtyGroups().IsEmpty());
+  // The database still works afterwards.
+  EXPECT_EQ(SetI(FindControl(kGroupAcquisition, 8), 3), kResultChanged);
+}
+
+TEST_F(ControlDb, ResetGroupDefaultsHonoursSkipAndPreference) {
+  sControl* plain = kit.Int(kG, 1, 0, 100, 1, 5);
+  sControl* skip = kit.Int(kG, 2, 0, 100, 1, 5, kCtlSkip);
+  sControl* pref = kit.Int(kG, 3, 0, 100, 1, 5, kCtlPreference);
+  kit.Install();
+  UpdateControls(0, 44);
+  for (sControl* c : {plain, skip, pref}) SetI(c, 50);
+  *static_cast<int32_t*>(const_cast<void*>(plain->value->continuous.defaultValue)) = 7;
+  *static_cast<int32_t*>(const_cast<void*>(skip->value->continuous.defaultValue)) = 7;
+  *static_cast<int32_t*>(const_cast<void*>(pref->value->continuous.defaultValue)) = 7;
+  ResetGroupDefaults(kG, 1);
+  EXPECT_EQ(I(plain), 7);
+  EXPECT_EQ(I(skip), 50);
+  EXPECT_EQ(I(pref), 50);  // a plain default setup keeps preferences
+}
+
+TEST_F(ControlDb, PackedRefreshListSkipsUnknownPairs) {
+  sControl* c = kit.Int(kG, 4, 0, 10, 1, 0);
+  kit.Install();
+  UpdateControls(0, 44);
+  const uint32_t packed[] = {(4u << 16) | 19u, (77u << 16) | 19u, (1u << 16) | 42u,
+                             (0u << 16) | 200u, 0};
+  MarkControlListRefresh(nullptr, 0, packed);
+  const sSignalSet dirty = GetDirtyGroups();
+  EXPECT_TRUE(dirty.Test(kG));
+  EXPECT_EQ(dirty.Count(), 1);
+  int32_t n = 0;
+  const sControlSlot* slots = GetGroupSlots(kG, &n);
+  EXPECT_EQ(slots[0].control, c);
+  EXPECT_EQ(slots[0].pending, 1);
+  EXPECT_EQ(slots[0].refresh, 1);
+}
+
+TEST_F(ControlDb, FlushWithNothingDirtyDoesNothing) {
+  UpdateControls(0, 44);
+  static int resets = 0;
+  SettingsNeighbours().resetAnalyzer = [](int32_t) { ++resets; };
+  FlushControlChanges();
+  EXPECT_EQ(resets, 0);
+  MarkControlRefresh(FindControl(2, 8));
+  FlushControlChanges();
+  EXPECT_EQ(resets, 1);
+  EXPECT_TRUE(GetDirtyGroups().IsEmpty());
+}
+
+TEST_F(ControlDb, PerSignalLookups) {
+  EXPECT_EQ(FindSourceTriggerControl(2), FindControl(11, 29));
+  EXPECT_EQ(FindSourceTriggerControl(20), FindControl(13, 34));
+  EXPECT_EQ(FindSourceTriggerControl(36), nullptr);
+  EXPECT_EQ(FindEdgeSlopeControl(1), FindControl(10, 16));
+  EXPECT_EQ(FindEdgeSlopeControl('$'), FindControl(3, 103));
+  EXPECT_EQ(FindEdgeSlopeControl(-1), nullptr);
+  EXPECT_EQ(FindEdgeSlopeControl('%'), nullptr);
+  EXPECT_EQ(FindSignalLabelControl(13), FindControl(15, 20));
+  EXPECT_EQ(FindSignalLabelControl(38), FindControl(13, 16));
+  EXPECT_EQ(FindSignalLabelControl(44), nullptr);
+}
+
+}  // namespace

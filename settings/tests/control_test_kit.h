@@ -1,0 +1,194 @@
+// Test controls: small groups of real control records installed in the database in place of a
+// group's stand-ins, and a recorder of the messages the settings code shows.
+#pragma once
+#include <cfloat>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "settings/control_db.h"
+#include "settings/neighbours.h"
+
+namespace settings_test {
+
+struct Message {
+  int32_t n;
+  std::string text;
+  bool operator==(const Message& o) const { return n == o.n && text == o.text; }
+};
+
+inline std::vector<Message>& Messages() {
+  static std::vector<Message> m;
+  return m;
+}
+
+inline void RecordMessage(int32_t n, const char* text) {
+  Messages().push_back({n, text ? text : ""});
+}
+
+// Records notifies: (group, id, request flags).
+struct NotifyRecord {
+  int32_t group, id;
+  uint32_t flags;
+};
+inline std::vector<NotifyRecord>& Notifies() {
+  static std::vector<NotifyRecord> n;
+  return n;
+}
+inline void RecordNotify(sControl* c, uint32_t flags) {
+  Notifies().push_back({c->group, c->id, flags});
+}
+inline int CountNotifies(int32_t group, int32_t id) {
+  int n = 0;
+  for (const auto& r : Notifies())
+    if (r.group == group && r.id == id) ++n;
+  return n;
+}
+
+// Owns the records of test controls and installs them as groups.
+class Kit {
+ public:
+  sControl* Double(int32_t group, int32_t id, double min, double max, double res, double value,
+                   uint32_t flags = 0, const char* name = nullptr) {
+    auto& cell = doubles_.emplace_back(Cell<double>{value, value, value});
+    auto& lim = limitsD_.emplace_back(sLimitsDouble{min, max, res, res, res});
+    sContinuousValue v{kSubtypeDouble, 0, 15, 0, nullptr, &lim, nullptr, &cell.current,
+                       &cell.def, &cell.shadow, nullptr, nullptr};
+    return Add(group, id, kControlContinuous, flags, name, v);
+  }
+  sControl* Float(int32_t group, int32_t id, float min, float max, float res, float value) {
+    auto& cell = floats_.emplace_back(Cell<float>{value, value, value});
+    auto& lim = limitsF_.emplace_back(sLimitsFloat{min, max, res, res, res});
+    sContinuousValue v{kSubtypeFloat, 0, 6, 0, nullptr, &lim, nullptr, &cell.current, &cell.def,
+                       &cell.shadow, nullptr, nullptr};
+    return Add(group, id, kControlContinuous, 0, nullptr, v);
+  }
+  sControl* Int(int32_t group, int32_t id, int32_t min, int32_t max, int32_t step, int32_t value,
+                uint32_t flags = 0, int32_t stepMode = 0) {
+    auto& cell = ints_.emplace_back(Cell<int32_t>{value, value, value});
+    auto& lim = limitsI_.emplace_back(sLimitsInt{min, max, step, step});
+    sContinuousValue v{kSubtypeInt, stepMode, 6, 0, nullptr, &lim, nullptr, &cell.current,
+                       &cell.def, &cell.shadow, nullptr, nullptr};
+    return Add(group, id, kControlContinuous, flags, nullptr, v);
+  }
+  sControl* OneOfN(int32_t group, int32_t id, std::vector<int32_t> values, int32_t value,
+                   int32_t def, uint32_t flags = 0, const char* name = nullptr,
+                   std::vector<const char*> names = {}) {
+    auto& cell = ints_.emplace_back(Cell<int32_t>{value, value, def});
+    auto& e = entries_.emplace_back();
+    for (size_t i = 0; i < values.size(); ++i) {
+      const char* const* n = nullptr;
+      if (i < names.size()) n = &nameCells_.emplace_back(names[i]);
+      e.push_back(sOneOfNEntry{values[i], 0, 0, n, nullptr});
+    }
+    sOneOfNValue v{static_cast<int32_t>(values.size()), 0, 0, &cell.current, &cell.def, e.data(),
+                   nullptr, nullptr, &cell.shadow};
+    return Add(group, id, kControlOneOfN, flags, name, v);
+  }
+  sControl* Text(int32_t group, int32_t id, int32_t maxLength, uint32_t charSet,
+                 const char* name = nullptr) {
+    auto& buf = texts_.emplace_back(static_cast<size_t>(maxLength) * 2, '\0');
+    sTextValue v{maxLength, charSet, buf.data(), "DEF", buf.data() + maxLength};
+    return Add(group, id, kControlText, 0, name, v);
+  }
+  sControl* Momentary(int32_t group, int32_t id, ControlNotifyFn notify = RecordNotify) {
+    sControl c{kControlMomentary, 0, group, id, nullptr, nullptr, notify, nullptr, 0, nullptr};
+    return AddControl(c);
+  }
+
+  // Installs every group that has test controls and builds it (all slots refresh, group dirty).
+  void Install() {
+    for (auto& [group, list] : lists_) {
+      list.push_back(nullptr);
+      auto& d = descriptors_.emplace_back();
+      d.push_back(GroupList(list.data()));
+      d.push_back(GroupEnd());
+      SetGroupDescriptor(group, d.data());
+      BuildControlGroup(group);
+    }
+  }
+
+  // Sets a linked list on a control.
+  void Link(sControl* c, std::vector<sControl*> linked) {
+    auto& l = links_.emplace_back(std::move(linked));
+    l.push_back(nullptr);
+    c->linked = l.data();
+  }
+
+  template <typename T>
+  struct Cell {
+    T current, shadow, def;
+  };
+
+ private:
+  template <typename V>
+  sControl* Add(int32_t group, int32_t id, int32_t kind, uint32_t flags, const char* name,
+                const V& value) {
+    sControlValue& v = values_.emplace_back(value);
+    const char* const* n = name ? &nameCells_.emplace_back(name) : nullptr;
+    sControl c{kind, flags, group, id, n, &v, RecordNotify, nullptr, 0, nullptr};
+    return AddControl(c);
+  }
+  sControl* AddControl(const sControl& c) {
+    sControl* p = &controls_.emplace_back(c);
+    for (auto& [g, l] : lists_)
+      if (g == c.group) {
+        l.push_back(p);
+        return p;
+      }
+    lists_.push_back({c.group, {p}});
+    return p;
+  }
+
+  std::deque<sControl> controls_;
+  std::deque<sControlValue> values_;
+  std::deque<Cell<double>> doubles_;
+  std::deque<Cell<float>> floats_;
+  std::deque<Cell<int32_t>> ints_;
+  std::deque<sLimitsDouble> limitsD_;
+  std::deque<sLimitsFloat> limitsF_;
+  std::deque<sLimitsInt> limitsI_;
+  std::deque<std::vector<sOneOfNEntry>> entries_;
+  std::deque<const char*> nameCells_;
+  std::deque<std::vector<char>> texts_;
+  std::deque<std::vector<sControl*>> links_;
+  std::deque<std::vector<sGroupTag>> descriptors_;
+  std::vector<std::pair<int32_t, std::vector<sControl*>>> lists_;
+};
+
+// Builds the whole database as the start-up does, with the message recorder installed.
+inline void StartDatabase() {
+  ResetSettingsNeighbours();
+  SettingsNeighbours().showMessage = RecordMessage;
+  Messages().clear();
+  Notifies().clear();
+  InitControlDescriptors();
+  BuildAllControlGroups();
+}
+
+inline double D(sControl* c) { return *static_cast<double*>(c->value->continuous.current); }
+inline double ShadowD(sControl* c) { return *static_cast<double*>(c->value->continuous.shadow); }
+inline int32_t I(sControl* c) { return *static_cast<int32_t*>(c->value->continuous.current); }
+inline int32_t V(sControl* c) { return *c->value->oneofn.current; }
+
+inline uint16_t SetD(sControl* c, double x, uint16_t flags = 0) {
+  sControlRequest r{};
+  r.value.d = x;
+  r.flags = flags;
+  return SetControl(c, &r);
+}
+inline uint16_t SetI(sControl* c, int32_t x, uint16_t flags = 0) {
+  sControlRequest r{};
+  r.value.i = x;
+  r.flags = flags;
+  return SetControl(c, &r);
+}
+inline uint16_t SetT(sControl* c, const char* t, uint16_t flags = 0) {
+  sControlRequest r{};
+  r.value.text = t;
+  r.flags = flags;
+  return SetControl(c, &r);
+}
+
+}  // namespace settings_test
