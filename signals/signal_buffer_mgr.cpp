@@ -77,3 +77,9 @@ void cSignalBufferMgr::FillTypedWords(int32_t type, int32_t count, int32_t value
   auto* p = reinterpret_cast<int32_t*>(typed_[type].data);
   for (int32_t i = 0; i < n; ++i) p[i] = value;
 }
+
+bool cAcquiredSignalBufferMgr::IsMemoryValid() const {
+  if (typed_[2].data == nullptr) return false;
+  const bool analog = owner_ != nullptr && owner_->GetId() >= 0 && owner_->GetId() < 4;
+  return !analog || typed_[4].data != nullptr;
+}

@@ -59,7 +59,8 @@ class cSignalBufferMgr {
 class cAcquiredSignalBufferMgr : public cSignalBufferMgr {
  public:
   using cSignalBufferMgr::cSignalBufferMgr;
-  bool IsMemoryValid() const override { return typed_[2].data != nullptr; }
+  // The sample region, and for an analog channel its deep-memory region too.
+  bool IsMemoryValid() const override;
 };
 
 // Manager of memories and functions: heap records grown as needed.
