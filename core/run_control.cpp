@@ -1,0 +1,424 @@
+#include "core/run_control.h"
+
+#include "core/analysis_requests.h"
+
+#include <initializer_list>
+
+#include "core/key_bindings.h"
+#include "core/settings_bracket.h"
+#include "core/startup_trace.h"
+#include "core/user_messages.h"
+#include "gui/scope_view.h"
+#include "settings/control_db.h"
+#include "settings/control_groups.h"
+#include "settings/control_values.h"
+#include "signals/constant_sets.h"
+
+std::atomic<int32_t> g_SingleArmed{0};
+std::atomic<int32_t> g_DeepStopArmed{0};
+std::atomic<int32_t> g_TimebaseReapply{0};
+std::atomic<int32_t> g_CurrentCycleIsSingle{0};
+std::atomic<int32_t> g_AutoscaleSucceeded{0};
+std::atomic<int32_t> g_GiveUpAllowed{0};
+
+namespace {
+
+std::atomic<int32_t> g_runState{0};
+
+void NoCode(uint32_t) {}
+void Nothing() {}
+void NoInt(int32_t) {}
+int32_t Zero() { return 0; }
+int32_t NoAutoscale() { return 1; }
+
+const sRunControlNeighbours kDefaults{NoCode,  Nothing, NoInt,   Nothing, NoInt,   Nothing,
+                                      Nothing, Nothing, Nothing, Nothing, Nothing, Zero,
+                                      Zero,    NoInt,   Nothing, NoInt,   NoAutoscale, Zero};
+sRunControlNeighbours g_neighbours = kDefaults;
+
+void PauseWhenNeeded() {
+  if (g_AcqRunning || g_AnalyzerRunning) PauseAcquisition();
+}
+
+void MarkRefresh(int32_t group, int32_t id) {
+  if (sControl* c = FindControl(group, id)) MarkControlRefresh(c);
+}
+
+// ---- The group-43 table
+
+void NotifyRun(sControl*, uint32_t) { StartRun(); }
+void NotifyStop(sControl*, uint32_t) { StopAcquisitionRun(); }
+void NotifySingle(sControl*, uint32_t) { StartSingle(); }
+void NotifyClear(sControl*, uint32_t) { ClearDisplay(); }
+void NotifyAutoScale(sControl*, uint32_t) { RunAutoscale(); }
+void NotifyUndoAutoScale(sControl*, uint32_t) { UndoAutoscale(); }
+void NotifyAcqDone(sControl*, uint32_t) { OnAcquisitionDone(); }
+void NotifyStopNow(sControl*, uint32_t) { StopAcquisitionNow(); }
+void NotifyAnalyzeSet(sControl*, uint32_t) { AnalyzeRequestedSignals(); }
+void NotifyConstructRing(sControl*, uint32_t) { RunControlNeighbours().rebuildRing(); }
+void NotifyMarkRing(sControl*, uint32_t) { RunControlNeighbours().markRing(); }
+void NotifyGotoLocal(sControl*, uint32_t) { GotoLocal(); }
+void NotifyGotoRemote(sControl*, uint32_t) { GotoRemote(); }
+void NotifyShowScaling(sControl*, uint32_t) { RunControlNeighbours().buildSetupSummary(); }
+void NotifyUndo(sControl*, uint32_t) { UndoToSavedSetup(); }
+void NotifyAnyFunctions(sControl*, uint32_t) { UpdateAnyFunctions(); }
+void NotifyAutoMuxing(sControl*, uint32_t) { UpdateAutoMuxing(); }
+void NotifyAutoscaleVertical(sControl* c, uint32_t) {
+  PauseWhenNeeded();
+  RunControlNeighbours().autoscaleVertical(c->id);
+}
+void NotifyFlushStopped(sControl*, uint32_t) { FlushStoppedRequests(); }
+
+const char* const kNames[] = {"Run",          "Stop",        "Stop / Single",  "Single",
+                              "Clear Display", "AutoScale",  "Undo AutoScale", "Acq Done",
+                              "AnalyzeSet",   "ConstructRing", "MarkRing",     "Goto Local",
+                              "Goto Remote",  "Goto Local Key", "Show Scaling", "Undo",
+                              "Any Functions", "Auto Muxing", "Capture Source Change",
+                              "Autoscale Vertical"};
+enum : int { nRun, nStop, nStopSingle, nSingle, nClear, nAuto, nUndoAuto, nAcqDone, nAnalyze,
+             nConstruct, nMarkRing, nLocal, nRemote, nLocalKey, nScaling, nUndo, nAnyFn, nMux,
+             nCapture, nAutoVert };
+
+// Linked lists: resolved by InitRunControls (some name controls of other groups).
+sControl* g_linkRun[2];
+sControl* g_linkStop[4];
+sControl* g_linkClear[4];
+sControl* g_linkAutoScale[2];
+sControl* g_linkAnalyze[2];
+sControl* g_linkStopNow[2];
+sControl* g_linkConstruct[3];
+sControl* g_linkUndo[4];
+
+sControl MakeRun(int32_t id, uint32_t flags, int n, ControlNotifyFn notify, sControl* const* linked,
+                 int32_t group = kGroupRunActions) {
+  return sControl{kControlMomentary, flags, group, id, n >= 0 ? &kNames[n] : nullptr, nullptr,
+                  notify, nullptr, 0, linked};
+}
+
+sControl g_ctlClear = MakeRun(4, 2, nClear, NotifyClear, g_linkClear);
+sControl g_ctlScaling = MakeRun(16, 3, nScaling, NotifyShowScaling, g_linkAnalyze);
+sControl g_ctlAcqDone = MakeRun(7, 2, nAcqDone, NotifyAcqDone, g_linkAnalyze);
+sControl g_ctlStopSingle = MakeRun(2, 2, nStopSingle, NotifyStop, g_linkStop);
+sControl g_ctlSingle = MakeRun(3, 2, nSingle, NotifySingle, nullptr);
+sControl g_ctlStop = MakeRun(1, 2, nStop, NotifyStop, g_linkStop);
+sControl g_ctlStopNow = MakeRun(8, 2, nStop, NotifyStopNow, g_linkStopNow);
+sControl g_ctlRun = MakeRun(0, 2, nRun, NotifyRun, g_linkRun);
+sControl g_ctlAutoScale = MakeRun(5, 2, nAuto, NotifyAutoScale, g_linkAutoScale);
+sControl g_ctlAutoVert[5] = {MakeRun(26, 2, nAutoVert, NotifyAutoscaleVertical, nullptr),
+                             MakeRun(27, 2, nAutoVert, NotifyAutoscaleVertical, nullptr),
+                             MakeRun(28, 2, nAutoVert, NotifyAutoscaleVertical, nullptr),
+                             MakeRun(29, 2, nAutoVert, NotifyAutoscaleVertical, nullptr),
+                             MakeRun(30, 2, nAutoVert, NotifyAutoscaleVertical, nullptr)};
+sControl g_ctlUndoAuto = MakeRun(6, 2, nUndoAuto, NotifyUndoAutoScale, nullptr);
+sControl g_ctlConstruct = MakeRun(10, 2, nConstruct, NotifyConstructRing, g_linkConstruct);
+sControl g_ctlMarkRing = MakeRun(11, 2, nMarkRing, NotifyMarkRing, g_linkAnalyze);
+sControl g_ctlAnalyze = MakeRun(9, 1, nAnalyze, NotifyAnalyzeSet, nullptr);
+// The given-up hand-back carries the mask test's group number in its record.
+sControl g_ctlFlush = MakeRun(31, 2, -1, NotifyFlushStopped, g_linkAnalyze, kGroupMaskTest);
+sControl g_ctlLocal = MakeRun(12, 2, nLocal, NotifyGotoLocal, nullptr);
+sControl g_ctlRemote = MakeRun(13, 2, nRemote, NotifyGotoRemote, nullptr);
+sControl g_ctlLocalKey = MakeRun(14, 2, nLocalKey, nullptr, nullptr);
+sControl g_ctlUndo = MakeRun(18, 2, nUndo, NotifyUndo, g_linkUndo);
+sControl g_ctlAnyFn = MakeRun(19, 1, nAnyFn, NotifyAnyFunctions, nullptr);
+sControl g_ctlCapture = MakeRun(25, 3, nCapture, nullptr, nullptr);
+sControl g_ctlMux = MakeRun(20, 1, nMux, NotifyAutoMuxing, nullptr);
+
+sControl* const g_runList[] = {
+    &g_ctlClear,     &g_ctlScaling,   &g_ctlAcqDone,   &g_ctlStopSingle, &g_ctlSingle,
+    &g_ctlStop,      &g_ctlStopNow,   &g_ctlRun,       &g_ctlAutoScale,  &g_ctlAutoVert[0],
+    &g_ctlAutoVert[1], &g_ctlAutoVert[2], &g_ctlAutoVert[3], &g_ctlAutoVert[4], &g_ctlUndoAuto,
+    &g_ctlConstruct, &g_ctlMarkRing,  &g_ctlAnalyze,   &g_ctlFlush,      &g_ctlLocal,
+    &g_ctlRemote,    &g_ctlLocalKey,  &g_ctlUndo,      &g_ctlAnyFn,      &g_ctlCapture,
+    &g_ctlMux,       nullptr};
+static_assert(sizeof(g_runList) / sizeof(g_runList[0]) == 27);
+
+// Fills a linked list with the controls that exist (null-terminated).
+template <size_t N>
+void Link(sControl* (&list)[N], std::initializer_list<sControl*> controls) {
+  size_t i = 0;
+  for (sControl* c : controls)
+    if (c && i + 1 < N) list[i++] = c;
+  while (i < N) list[i++] = nullptr;
+}
+
+void ShowStopped() {
+  SetRunState(0);
+  ShowRunStopState(0);
+  ShowRunStateMessage(33);
+}
+
+}  // namespace
+
+const sGroupTag g_RunActionsDescriptor[] = {GroupList(g_runList), GroupAfterInit(InitRunControls),
+                                             GroupEnd()};
+
+sRunControlNeighbours& RunControlNeighbours() {
+  sRunControlNeighbours& n = g_neighbours;
+  auto fill = [](auto& field, auto def) {
+    if (!field) field = def;
+  };
+  fill(n.sendDeviceControl, kDefaults.sendDeviceControl);
+  fill(n.reapplyDisplayed, kDefaults.reapplyDisplayed);
+  fill(n.selectCycle, kDefaults.selectCycle);
+  fill(n.armFirstTrigger, kDefaults.armFirstTrigger);
+  fill(n.refreshStoppedGraphics, kDefaults.refreshStoppedGraphics);
+  fill(n.reanalyzeLastAcquisition, kDefaults.reanalyzeLastAcquisition);
+  fill(n.clearDisplay, kDefaults.clearDisplay);
+  fill(n.maskTestRecompute, kDefaults.maskTestRecompute);
+  fill(n.rebuildRing, kDefaults.rebuildRing);
+  fill(n.markRing, kDefaults.markRing);
+  fill(n.buildSetupSummary, kDefaults.buildSetupSummary);
+  fill(n.anyFunctionOn, kDefaults.anyFunctionOn);
+  fill(n.muxingState, kDefaults.muxingState);
+  fill(n.recallSetup, kDefaults.recallSetup);
+  fill(n.saveCurrentSetup, kDefaults.saveCurrentSetup);
+  fill(n.autoscaleVertical, kDefaults.autoscaleVertical);
+  fill(n.runAutoscale, kDefaults.runAutoscale);
+  fill(n.deepStopOption, kDefaults.deepStopOption);
+  return n;
+}
+
+void ResetRunControlNeighbours() { g_neighbours = kDefaults; }
+
+int32_t GetRunState() { return g_runState.load(std::memory_order_relaxed); }
+
+void SetRunState(int32_t running) { g_runState.store(running ? 1 : 0, std::memory_order_relaxed); }
+
+void InitRunControls(int32_t) {
+  ResetAnalysisRequests();
+  g_SingleArmed = 0;
+  g_GiveUpAllowed = 1;
+  sControl* mask92 = FindControl(kGroupMaskTest, 92);
+  Link(g_linkRun, {mask92});
+  Link(g_linkStop, {&g_ctlAnalyze, &g_ctlMarkRing, mask92});
+  Link(g_linkClear, {&g_ctlAnalyze, &g_ctlConstruct, mask92});
+  Link(g_linkAutoScale, {FindControl(kGroupTimebase, 1)});
+  Link(g_linkAnalyze, {&g_ctlAnalyze});
+  Link(g_linkStopNow, {mask92});
+  Link(g_linkConstruct, {&g_ctlAnalyze, &g_ctlMux});
+  Link(g_linkUndo, {&g_ctlAnalyze, &g_ctlMarkRing, mask92});
+  BindFrontPanelKey(48, &g_ctlRun, kBindKey);
+  BindFrontPanelKey(49, &g_ctlStopSingle, kBindKey);
+  BindFrontPanelKey(50, &g_ctlClear, kBindKey);
+  BindFrontPanelKey(52, &g_ctlAutoScale, kBindKey);
+  BindFrontPanelKey(462, &g_ctlUndoAuto, kBindKey);
+  BindFrontPanelKey(400, &g_ctlAcqDone, kBindAction);
+  BindFrontPanelKey(455, &g_ctlStop, kBindAction);
+  BindFrontPanelKey(443, &g_ctlStopNow, kBindAction);
+  BindFrontPanelKey(447, &g_ctlFlush, kBindAction);
+  BindFrontPanelKey(423, &g_ctlLocal, kBindRemoteAction);
+  BindFrontPanelKey(422, &g_ctlRemote, kBindRemoteAction);
+}
+
+void ShowRunStateMessage(int32_t code) {
+  switch (code) {
+    case 0:
+    case -32:
+    case -33:
+      ShowUserMessage(-32);
+      ShowUserMessage(-33);
+      break;
+    case 32:
+      ShowUserMessage(32);
+      ShowUserMessage(33);
+      break;
+    case 33:
+      ShowUserMessage(-32);
+      ShowUserMessage(33);
+      break;
+    default:
+      break;
+  }
+}
+
+void StartRun() {
+  TraceStartupCall("StartRun");
+  sRunControlNeighbours& n = RunControlNeighbours();
+  if (GetControlInt(kGroupTrigger, 0) == 1) {
+    // The trigger sweep "single" turns Run into Single.
+    StartSingle();
+  } else {
+    if (GetRunState() == 0) {
+      SetRunState(1);
+      ShowRunStopState(1);
+      ShowRunStateMessage(0);
+      n.sendDeviceControl(0x222410);
+      n.maskTestRecompute();
+    }
+    PauseWhenNeeded();
+    n.selectCycle(0);
+    g_CurrentCycleIsSingle = 0;
+    g_SingleArmed = 0;
+    n.reapplyDisplayed();
+    UpdateControls(0, 44);
+  }
+  if (GetControlInt(kGroupDisplayConfig, 5) != 0) {  // "Cfg RollMode"
+    g_TimebaseReapply = 1;
+    MarkRefresh(kGroupTimebase, 10);
+    MarkRefresh(kGroupTimebase, 9);
+  }
+}
+
+void StartSingle() {
+  sRunControlNeighbours& n = RunControlNeighbours();
+  if (GetRunState() == 0) {
+    SetRunState(1);
+    ShowRunStopState(1);
+    ShowRunStateMessage(0);
+  }
+  if (g_SingleArmed && g_CurrentCycleIsSingle) return;
+  PauseWhenNeeded();
+  n.selectCycle(1);
+  g_CurrentCycleIsSingle = 1;
+  n.armFirstTrigger();
+  g_SingleArmed = 1;
+  n.reapplyDisplayed();
+}
+
+void StopAcquisitionRun() {
+  sRunControlNeighbours& n = RunControlNeighbours();
+  if (GetRunState() == 0) {
+    g_SingleArmed = 0;
+    return;
+  }
+  PauseWhenNeeded();
+  if (g_TimebaseReapply.exchange(0)) {
+    n.reanalyzeLastAcquisition();
+    MarkRefresh(kGroupTimebase, 3);
+  }
+  // Deep stop: in real-time sampling without averaging the acquisition ends at the next trigger.
+  if (n.deepStopOption() && GetControlInt(kGroupAcquisition, 4) == 1 &&
+      GetControlInt(kGroupAcquisition, 5) == 0) {
+    g_DeepStopArmed = 1;
+    n.armFirstTrigger();
+    MarkRefresh(kGroupTimebase, 13);
+    MarkRefresh(kGroupTimebase, 8);
+    g_SingleArmed = 0;
+    return;
+  }
+  ShowStopped();
+  RefreshStoppedDisplay(0);
+  g_AnalysisRequests.givenUp.Clear();
+  n.maskTestRecompute();
+  g_SingleArmed = 0;
+}
+
+void StopAcquisitionNow() {
+  if (GetRunState() != 0) {
+    PauseWhenNeeded();
+    ShowStopped();
+    RefreshStoppedDisplay(0);
+    RunControlNeighbours().maskTestRecompute();
+    MarkControlRefresh(&g_ctlAnalyze);
+    MarkControlRefresh(&g_ctlMarkRing);
+    MarkRefresh(kGroupTimebase, 13);
+    MarkRefresh(kGroupTimebase, 8);
+    UpdateControls(0, 44);
+    g_DeepStopArmed = 0;
+  }
+  g_SingleArmed = 0;
+}
+
+void OnAcquisitionDone() {
+  sRunControlNeighbours& n = RunControlNeighbours();
+  if (GetRunState() == 0) {
+    g_AcqEnabled = 1;
+    return;
+  }
+  if (g_SingleArmed) ShowRunStopState(0);
+  g_SingleArmed = 0;
+  PauseWhenNeeded();
+  g_AcqEnabled = 1;
+  SetRunState(0);
+  if (g_TimebaseReapply.exchange(0)) {
+    n.reanalyzeLastAcquisition();
+    MarkRefresh(kGroupTimebase, 3);
+  }
+  ShowRunStopState(0);
+  ShowRunStateMessage(32);
+  n.maskTestRecompute();
+  sAnalysisNeighbours& a = AnalysisNeighbours();
+  if (a.markerMode() == 2) {
+    for (int32_t m = 0; m < 2; ++m) {
+      const int32_t s = a.markerSource(m);
+      if (s != -1) g_AnalysisRequests.markerUpdate.Add(s);
+    }
+  }
+  if (GetControlInt(kGroupDisplay, 7) != 0) {
+    a.addChangeBits(53, 4, -1);
+    g_AnalysisRequests.changedData.Add(53);
+  }
+  if (GetControlInt(kGroupHistogram, 0) != 0 && GetControlInt(kGroupHistogram, 1) == 1) {
+    a.addChangeBits(53, 4, -1);
+    g_AnalysisRequests.changedData.Add(53);
+  }
+}
+
+void RefreshStoppedDisplay(int32_t skipAnalysis) {
+  sAnalysisNeighbours& a = AnalysisNeighbours();
+  if (a.markerMode() == 2) {
+    for (int32_t m = 0; m < 2; ++m) {
+      const int32_t s = a.markerSource(m);
+      if (s != -1) g_AnalysisRequests.markerUpdate.Add(s);
+    }
+  }
+  if (GetControlInt(kGroupDisplay, 7) != 0) {
+    a.addChangeBits(53, 4, -1);
+    g_AnalysisRequests.changedData.Add(53);
+  }
+  if (GetControlInt(kGroupHistogram, 0) != 0 && GetControlInt(kGroupHistogram, 1) == 1) {
+    a.addChangeBits(52, 4, -1);
+    g_AnalysisRequests.changedData.Add(53);
+  }
+  sRunControlNeighbours& n = RunControlNeighbours();
+  n.sendDeviceControl(0x22240C);
+  if (GetControlInt(kGroupDisplay, 7) == 0) {
+    g_GiveUpAllowed = 0;
+    n.refreshStoppedGraphics(skipAnalysis);
+    g_GiveUpAllowed = 1;
+  }
+  MarkControlsRefresh(g_linkStop);
+}
+
+void RefreshRunningDisplay() {
+  if (GetRunState() != 0) RunControlNeighbours().sendDeviceControl(0x222410);
+}
+
+void ClearDisplay() {
+  PauseWhenNeeded();
+  // The channels in use become the installed channels.
+  g_ChannelsInUse = g_InstalledChannels;
+  RunControlNeighbours().clearDisplay();
+}
+
+void RunAutoscale() {
+  PauseWhenNeeded();
+  g_SingleArmed = 0;
+  sRunControlNeighbours& n = RunControlNeighbours();
+  const int32_t r = n.runAutoscale();
+  g_DeepStopArmed = 0;
+  if (r == 1) ShowUserMessage(35);
+  if (r == 2 || r == 3) ShowUserMessage(126);
+  g_AutoscaleSucceeded = (r == 1 || r == 2 || r == 3) ? 0 : 1;
+}
+
+void UndoAutoscale() {
+  RunControlNeighbours().recallSetup(11);
+  RunControlNeighbours().saveCurrentSetup();
+}
+
+void UndoToSavedSetup() { RunControlNeighbours().recallSetup(11); }
+
+void GotoRemote() { g_RemoteMode = 1; }
+
+void GotoLocal() { g_RemoteMode = 0; }
+
+void UpdateAnyFunctions() {
+  const int32_t on = RunControlNeighbours().anyFunctionOn();
+  if (on != GetControlInt(kGroupDisplayConfig, 2)) SetControlIntById(kGroupDisplayConfig, 2, on);
+}
+
+void UpdateAutoMuxing() {
+  const int32_t state = RunControlNeighbours().muxingState();
+  if (state != GetControlInt(kGroupAcquisition, 16)) SetControlIntById(kGroupAcquisition, 16, state);
+}

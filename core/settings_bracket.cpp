@@ -1,0 +1,486 @@
+#include "core/settings_bracket.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "acquisition/acq_if.h"
+#include "core/key_bindings.h"
+#include "core/run_control.h"
+#include "core/startup_trace.h"
+#include "core/user_messages.h"
+#include "gui/scope_view.h"
+#include "platform/os/clock.h"
+#include "platform/os/sync.h"
+#include "platform/ui/message.h"
+#include "settings/control_db.h"
+#include "settings/control_values.h"
+#include "settings/neighbours.h"
+#include "signals/analyzer.h"
+
+std::atomic<int32_t> g_AcqEnabled{0};
+std::atomic<int32_t> g_AcqRunning{0};
+std::atomic<int32_t> g_AnalyzerRunning{0};
+std::atomic<int32_t> g_RemoteMode{0};
+std::atomic<int32_t> g_CommitBusy{0};
+std::atomic<int32_t> g_UiChange{0};
+cPoolList g_PendingKnobEntries;
+int32_t g_KnobSelection = 0;
+int32_t g_KnobSelectionPrev = 0;
+std::shared_ptr<plat::Event> g_AcqIdleEvent;
+std::shared_ptr<plat::Event> g_AcqResumeEvent;
+std::shared_ptr<plat::Event> g_WaveformRepaintEvent;
+std::atomic<int64_t> g_KnobElapsedMicros{0};
+std::atomic<int32_t> g_LastPanelCode{0};
+
+namespace {
+
+constexpr int32_t kGotoLocalGroup = 43;
+constexpr int32_t kGotoLocalId = 12;
+constexpr int32_t kRemoteMessage = 30;
+constexpr int32_t kAtLimitMessage = 23;
+constexpr int32_t kSelectionCode = 240;
+
+void NoHold(int32_t) {}
+int32_t RunFlagOn() { return 1; }
+void Nothing() {}
+void PostCommit(int32_t save) {
+  if (HWND view = GetScopeViewWindow())
+    ui::PostMessage(view, WM_DEFERRED_COMMIT, static_cast<WPARAM>(save), 0);
+}
+bool ViewExists() { return GetScopeViewWindow() != nullptr; }
+int32_t NoDelta() { return 0; }
+
+const sBracketNeighbours kDefaults{NoHold,  RunFlagOn,  Nothing,    Nothing, Nothing,
+                                   PostCommit, ViewExists, NoDelta};
+sBracketNeighbours g_neighbours = kDefaults;
+
+// Stepper state: the spin buttons and the knobs each keep the control and direction of their
+// current sequence.
+struct Stepper {
+  int32_t group = -1, id = -1, direction = 0;
+  int64_t value = 0;  // spin: step value; knob: running sum
+  int32_t restart = 1;
+};
+Stepper g_spin, g_knob;
+int32_t g_suppressRestart = 0;
+
+bool IsGotoLocal(const sControl* c) {
+  return c && c->group == kGotoLocalGroup && c->id == kGotoLocalId;
+}
+
+int32_t Pref(int32_t id, int32_t fallback) {
+  return FindControl(kGroupPreferences, id) ? GetControlInt(kGroupPreferences, id) : fallback;
+}
+
+// Starts a new sequence when the control or the direction changed or a restart was asked for.
+// Returns true for the first step of a sequence.
+bool Sequence(Stepper& s, const sControl* c, int32_t direction) {
+  if (s.group != c->group || s.id != c->id || s.direction != direction || s.restart) {
+    s.group = c->group;
+    s.id = c->id;
+    s.direction = direction;
+    s.restart = 0;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+sBracketNeighbours& BracketNeighbours() {
+  sBracketNeighbours& n = g_neighbours;
+  auto fill = [](auto& field, auto def) {
+    if (!field) field = def;
+  };
+  fill(n.setAnalyzerHold, kDefaults.setAnalyzerHold);
+  fill(n.analyzerRunFlag, kDefaults.analyzerRunFlag);
+  fill(n.repaintWaveformPane, kDefaults.repaintWaveformPane);
+  fill(n.refreshTextPanels, kDefaults.refreshTextPanels);
+  fill(n.saveCurrentSetup, kDefaults.saveCurrentSetup);
+  fill(n.postDeferredCommit, kDefaults.postDeferredCommit);
+  fill(n.mainFrameExists, kDefaults.mainFrameExists);
+  fill(n.knobDelta, kDefaults.knobDelta);
+  return n;
+}
+
+void ResetBracketNeighbours() { g_neighbours = kDefaults; }
+
+std::recursive_mutex& SettingsLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+void InitSettingsBracket() {
+  if (!g_AcqIdleEvent) g_AcqIdleEvent = plat::Event::Create(false, false);
+  if (!g_AcqResumeEvent) g_AcqResumeEvent = plat::Event::Create(false, false);
+  g_KnobSelection = 0;
+  g_KnobSelectionPrev = 0;
+  g_RemoteMode = 0;
+  g_spin = Stepper{};
+  g_knob = Stepper{};
+  g_suppressRestart = 0;
+  g_KnobElapsedMicros = 0;
+  g_LastPanelCode = 0;
+  g_SharedChangeRequest = sControlRequest{};
+}
+
+DWORD PauseAcquisition() {
+  TraceStartupCall("PauseAcquisition");
+  sBracketNeighbours& n = BracketNeighbours();
+  if (g_AcqRunning) {
+    if (g_pAcqStatus) g_pAcqStatus->SetStopRequest(1);
+    const bool hold = n.analyzerRunFlag() != 0;
+    if (hold) n.setAnalyzerHold(1);
+    if (g_AcqIdleEvent) {
+      // Wait for the loop to go idle, repainting the waveform pane whenever another thread
+      // asks for it. The watchdog ends a wait that would never end.
+      const DWORD start = plat::GetTickCount();
+      for (;;) {
+        const DWORD spent = plat::GetTickCount() - start;
+        if (spent >= kPauseWatchdogMs) {
+          std::fprintf(stderr, "PauseAcquisition: the acquisition loop did not stop within %u ms\n",
+                       static_cast<unsigned>(kPauseWatchdogMs));
+          break;
+        }
+        const DWORD left = kPauseWatchdogMs - spent;
+        DWORD r;
+        if (g_WaveformRepaintEvent)
+          r = plat::WaitForAny({g_AcqIdleEvent, g_WaveformRepaintEvent}, left);
+        else
+          r = plat::WaitFor(g_AcqIdleEvent, left);
+        if (g_WaveformRepaintEvent && r == WAIT_OBJECT_0 + 1) {
+          n.repaintWaveformPane();
+          continue;
+        }
+        if (r == WAIT_TIMEOUT) continue;  // the watchdog test above ends it
+        break;                            // idle, or the wait failed
+      }
+    }
+    if (hold) n.setAnalyzerHold(0);
+    g_AcqRunning = 0;
+  }
+  if (g_AnalyzerRunning) {
+    const bool hold = n.analyzerRunFlag() != 0;
+    if (hold) n.setAnalyzerHold(1);
+    const DWORD result = g_pAnalyzer ? g_pAnalyzer->WaitIdle() : 0;
+    if (hold) n.setAnalyzerHold(0);
+    g_AnalyzerRunning = 0;
+    return result;
+  }
+  return 0;
+}
+
+void ResumeAcquisition() {
+  if (!g_AcqEnabled) return;
+  if (!g_AnalyzerRunning) {
+    if (g_pAnalyzer) g_pAnalyzer->Run();
+    g_AnalyzerRunning = 1;
+  }
+  if (g_AcqRunning) return;
+  if (GetRunState() == 0) {
+    // Stopped: a full analysis of what is on screen; the acquisition loop stays held.
+    SettingsNeighbours().resetAnalyzer(1);
+    if (g_pAnalyzer) g_pAnalyzer->Run();
+    return;
+  }
+  // No family keeps its analysis state over a restart.
+  SettingsNeighbours().resetAnalyzer(1);
+  if (g_pAnalyzer) g_pAnalyzer->Run();
+  // The loop signals idle afresh when it stops again; an idle left over from before must not
+  // end the next pause early.
+  if (g_AcqIdleEvent) g_AcqIdleEvent->Reset();
+  if (g_pAcqStatus) g_pAcqStatus->SetStopRequest(0);
+  if (g_AcqResumeEvent) g_AcqResumeEvent->Set();
+  g_AcqRunning = 1;
+}
+
+void RequestAcquisitionStop() {
+  if (g_pAcqStatus) g_pAcqStatus->SetStopRequest(1);
+  g_AcqRunning = 0;
+}
+
+void CommitSettingChange(int32_t save) {
+  cSettingsScope lock(SettingsLock());
+  sBracketNeighbours& n = BracketNeighbours();
+  if (g_CommitBusy) {
+    // A commit further up this thread's stack: run this one after it.
+    n.postDeferredCommit(save);
+    return;
+  }
+  g_CommitBusy = 1;
+  UpdateControls(0, 44);
+  n.refreshTextPanels();
+  UpdateControls(0, 44);
+  if (!g_AcqRunning || !g_AnalyzerRunning) ResumeAcquisition();
+  if (save) n.saveCurrentSetup();
+  g_CommitBusy = 0;
+}
+
+// ---- User-interface setters
+
+uint16_t SetControlFromUi(sControl* control, sControlRequest* request) {
+  if (!control || !request) return 0;
+  cSettingsScope lock(SettingsLock());
+  if (g_RemoteMode) {
+    ShowUserMessage(0);
+    if (IsGotoLocal(control)) return SetControl(control, request);
+    ShowUserMessage(kRemoteMessage);
+    return 0;
+  }
+  g_UiChange = 1;
+  ShowUserMessage(0);
+  if (IsControlTraceOn()) ResetControlTrace(control);
+  const uint16_t r = SetControl(control, request);
+  CommitSettingChange(1);
+  g_UiChange = 0;
+  return r;
+}
+
+uint16_t UiSetControl(sControl* control) {
+  sControlRequest r{};
+  return SetControlFromUi(control, &r);
+}
+
+uint16_t UiSetControlValue(sControl* control, int32_t value) {
+  sControlRequest r{};
+  r.value.i = value;
+  return SetControlFromUi(control, &r);
+}
+
+uint16_t UiSetControlById(int32_t group, int32_t id, int32_t value) {
+  return UiSetControlValue(FindControl(group, id), value);
+}
+
+uint16_t UiSetControlWord(sControl* control, int32_t value) { return UiSetControlValue(control, value); }
+
+uint16_t UiSetControlUnsigned(sControl* control, uint32_t value) {
+  sControlRequest r{};
+  r.value.u = value;
+  return SetControlFromUi(control, &r);
+}
+
+uint16_t UiSetControlWordAlt(sControl* control, float value) {
+  sControlRequest r{};
+  r.value.f = value;
+  return SetControlFromUi(control, &r);
+}
+
+uint16_t UiSetControlDouble(sControl* control, double value) {
+  sControlRequest r{};
+  r.value.d = value;
+  return SetControlFromUi(control, &r);
+}
+
+uint16_t UiSetControlToZero(sControl* control) {
+  if (!control || !control->value) return 0;
+  switch (control->value->continuous.subtype) {
+    case kSubtypeDouble: return UiSetControlDouble(control, 0.0);
+    case kSubtypeFloat: return UiSetControlWordAlt(control, 0.0f);
+    case kSubtypeUInt: return UiSetControlUnsigned(control, 0);
+    default: return UiSetControlWord(control, 0);
+  }
+}
+
+namespace {
+bool EntryAllowed(const sOneOfNValue& v, int32_t value) {
+  if (!v.allowed) return true;
+  return value >= 0 && v.allowed->Contains(value);
+}
+}  // namespace
+
+int32_t FindNthAllowedChoice(const sControl* control, int32_t n, int32_t* found) {
+  if (found) *found = 0;
+  if (!IsOneOfN(control) || !control->value || !control->value->oneofn.entries) return 0;
+  const sOneOfNValue& v = control->value->oneofn;
+  if (v.style & kOneOfNShowAll) {
+    if (n < 0 || n >= v.count) return 0;
+    if (found) *found = 1;
+    return v.entries[n].value;
+  }
+  int32_t k = 0;
+  for (int32_t i = 0; i < v.count; ++i) {
+    if (!EntryAllowed(v, v.entries[i].value)) continue;
+    if (k++ == n) {
+      if (found) *found = 1;
+      return v.entries[i].value;
+    }
+  }
+  return 0;
+}
+
+int32_t FindNextAllowedChoice(const sControl* control, int32_t* found) {
+  if (found) *found = 0;
+  if (!IsOneOfN(control) || !control->value || !control->value->oneofn.entries) return 0;
+  const sOneOfNValue& v = control->value->oneofn;
+  if (v.count <= 0 || !v.current) return 0;
+  const int32_t at = FindOneOfNEntry(v.entries, *v.current, v.count);
+  for (int32_t step = 1; step <= v.count; ++step) {
+    const int32_t i = ((at < 0 ? -1 : at) + step) % v.count;
+    const int32_t value = v.entries[i < 0 ? i + v.count : i].value;
+    if (EntryAllowed(v, value)) {
+      if (found) *found = 1;
+      return value;
+    }
+  }
+  return 0;
+}
+
+uint16_t UiSelectNthChoice(sControl* control, int32_t n) {
+  int32_t found = 0;
+  const int32_t value = FindNthAllowedChoice(control, n, &found);
+  return found ? UiSetControlValue(control, value) : 0;
+}
+
+uint16_t UiSelectNextChoice(sControl* control) {
+  int32_t found = 0;
+  const int32_t value = FindNextAllowedChoice(control, &found);
+  return found ? UiSetControlValue(control, value) : 0;
+}
+
+uint16_t UiSelectNextChoiceById(int32_t group, int32_t id) {
+  return UiSelectNextChoice(FindControl(group, id));
+}
+
+// ---- Steppers
+
+void RestartSpinSequence() {
+  if (g_suppressRestart) {
+    g_suppressRestart = 0;
+    return;
+  }
+  g_spin.restart = 1;
+}
+
+void RestartKnobSequence() {
+  if (g_suppressRestart) {
+    g_suppressRestart = 0;
+    return;
+  }
+  g_knob.restart = 1;
+}
+
+void SuppressNextRestart() { g_suppressRestart = 1; }
+
+void UiStepControl(sControl* control, int32_t direction, int32_t fine) {
+  if (!control) return;
+  const int32_t dir = direction < 0 ? -1 : 1;
+  sControlRequest r{};
+  r.flags = fine ? 0xC11 : 0x811;
+  r.value.i = dir;
+  const int32_t stepPref = Pref(16, 1);
+  if (Sequence(g_spin, control, dir)) {
+    g_spin.value = stepPref;
+    r.knobStarted = 1;
+  } else {
+    g_spin.value += stepPref;  // additive acceleration
+    r.knobStarted = 0;
+  }
+  r.knobSpeed = static_cast<int32_t>(g_spin.value);
+  if (SetControlFromUi(control, &r) == kResultUnchanged) {
+    const std::string name = ControlName(control);
+    SettingsNeighbours().showMessage(kAtLimitMessage, name.c_str());
+  }
+}
+
+void HandleKnobTurn(sControl* control, int32_t kindWord, int32_t code) {
+  const int32_t delta = kindWord == kBindKnob ? static_cast<int16_t>(BracketNeighbours().knobDelta()) : 0;
+  if (!control || delta == 0) {
+    g_KnobElapsedMicros = 0;
+    return;
+  }
+  if (control->kind == kControlOneOfN) {
+    // Knobs on a choice move the selection list, not the setting.
+    const int32_t d = -delta;
+    const sKeyBinding sel = GetKeyBinding(kSelectionCode);
+    int32_t count = 0;
+    if (IsOneOfN(sel.control) && sel.control->value) {
+      const sOneOfNValue& v = sel.control->value->oneofn;
+      if (v.allowed && !(v.style & kOneOfNShowAll)) {
+        for (int32_t i = 0; i < v.count && v.entries; ++i)
+          if (EntryAllowed(v, v.entries[i].value)) ++count;
+      } else {
+        count = v.count;
+      }
+    }
+    g_KnobSelectionPrev = g_KnobSelection;
+    if (d > 0 && g_KnobSelection < count - 1) ++g_KnobSelection;
+    if (d < 0 && g_KnobSelection > 0) --g_KnobSelection;
+  } else if (control->kind == kControlContinuous) {
+    sControlRequest r{};
+    r.flags = code <= 31 ? 0x851 : 0x11;
+    r.value.i = delta;
+    if (Sequence(g_knob, control, delta < 0 ? -1 : 1)) {
+      r.knobStarted = 1;
+      r.knobSpeed = 0;
+    } else {
+      r.knobStarted = 0;
+      if (code <= 31) {
+        g_knob.value += static_cast<int64_t>(Pref(17, 1)) * g_knob.direction * delta;
+        r.knobSpeed = static_cast<int32_t>(g_knob.value);
+      } else {
+        const int64_t us = g_KnobElapsedMicros;
+        const double rate = us > 0 ? std::fabs(static_cast<double>(delta)) / us * 1000000.0 : 100.0;
+        const double speed = rate * Pref(15, 1);
+        r.knobSpeed = static_cast<int32_t>(std::lround(std::fmin(speed, 2147483647.0)));
+      }
+    }
+    if (SetControl(control, &r) == kResultUnchanged) {
+      const std::string name = ControlName(control);
+      SettingsNeighbours().showMessage(kAtLimitMessage, name.c_str());
+    }
+  }
+  g_KnobElapsedMicros = 0;
+}
+
+void CyclePanelChoice(sControl* control) {
+  if (!IsOneOfN(control) || !control->value || !control->value->oneofn.entries) return;
+  const sOneOfNValue& v = control->value->oneofn;
+  if (v.count <= 0 || !v.current) return;
+  if (v.allowed && v.allowed->IsEmpty()) return;
+  const int32_t at = FindOneOfNEntry(v.entries, *v.current, v.count);
+  for (int32_t step = 1; step <= v.count; ++step) {
+    const int32_t i = (at + step) % v.count;
+    const int32_t value = v.entries[i < 0 ? i + v.count : i].value;
+    if (v.allowed && (value < 0 || static_cast<uint32_t>(value) > v.allowed->highest ||
+                      !v.allowed->Contains(value)))
+      continue;
+    sControlRequest r{};
+    r.value.i = value;
+    SetControl(control, &r);
+    return;
+  }
+}
+
+void DispatchPanelCode(int32_t code, int32_t clearMessage) {
+  const sKeyBinding b = GetKeyBinding(code);
+  cSettingsScope lock(SettingsLock());
+  if (g_RemoteMode) {
+    if (IsGotoLocal(b.control)) {
+      if (clearMessage) ShowUserMessage(0);
+      sControlRequest r{};
+      SetControl(b.control, &r);
+    } else {
+      ShowUserMessage(0);
+      ShowUserMessage(kRemoteMessage);
+    }
+    return;
+  }
+  g_UiChange = 1;
+  if (clearMessage) ShowUserMessage(0);
+  if (b.mode == kBindKnob) {
+    HandleKnobTurn(b.control, kBindKnob, code);
+  } else if (b.control) {
+    switch (b.control->kind) {
+      case kControlMomentary: {
+        g_LastPanelCode = code;
+        sControlRequest r = g_SharedChangeRequest;
+        SetControl(b.control, &r);
+        break;
+      }
+      case kControlOneOfN: CyclePanelChoice(b.control); break;
+      default: break;
+    }
+  }
+  if (BracketNeighbours().mainFrameExists()) CommitSettingChange(clearMessage);
+  g_UiChange = 0;
+}

@@ -1,0 +1,122 @@
+// The settings-change bracket: every change of a setting is made while the acquisition loop and
+// the analyzer are held idle (PauseAcquisition), and committed afterwards (CommitSettingChange,
+// which runs the control update pass and lets them run again through ResumeAcquisition).
+//
+// Also here: the setters the screen and the front panel use (refused while the instrument is
+// under remote control; they apply, commit and save the current state), the front-panel code
+// dispatch, and the knob and spin-button steppers with their acceleration.
+//
+// Locking: one recursive settings lock (SettingsLock, or the cSettingsScope guard) is held by
+// every bracket entry (the UI setters, the panel dispatch, the commit); remote handlers that
+// change settings take it too, so a remote thread and the GUI never run the bracket at the same
+// time. Flags read by other threads are atomics.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "core/pool_list.h"
+#include "platform/os/wintypes.h"
+
+namespace plat {
+class Event;
+}
+struct sControl;
+struct sControlRequest;
+
+// Bracket flags, shared with the acquisition thread.
+extern std::atomic<int32_t> g_AcqEnabled;       // the bracket may restart anything
+extern std::atomic<int32_t> g_AcqRunning;       // the acquisition loop was released
+extern std::atomic<int32_t> g_AnalyzerRunning;  // the analyzer was woken
+extern std::atomic<int32_t> g_RemoteMode;       // the instrument is under remote control
+extern std::atomic<int32_t> g_CommitBusy;       // CommitSettingChange is in its update pass
+extern std::atomic<int32_t> g_UiChange;         // a user-interface setter is applying a change
+
+// The knob-driven selection list: current and previous position.
+extern int32_t g_KnobSelection;
+extern int32_t g_KnobSelectionPrev;
+
+// The knob entries waiting to be applied (10 entries of 8 bytes, made at start-up).
+extern cPoolList g_PendingKnobEntries;
+
+// Signalled by the acquisition thread when its loop has stopped after a stop request, and here
+// to release the loop again. Made by InitSettingsBracket.
+extern std::shared_ptr<plat::Event> g_AcqIdleEvent;
+extern std::shared_ptr<plat::Event> g_AcqResumeEvent;
+// Signalled when another thread asks the waveform pane to repaint; a pause repaints the pane
+// while it waits (set by the main window; may be null).
+extern std::shared_ptr<plat::Event> g_WaveformRepaintEvent;
+
+// What the bracket needs of its neighbours (installed by them; defaults do nothing).
+struct sBracketNeighbours {
+  void (*setAnalyzerHold)(int32_t hold);  // long analyses give up while held
+  int32_t (*analyzerRunFlag)();           // the analyzer thread's run flag
+  void (*repaintWaveformPane)();
+  void (*refreshTextPanels)();
+  void (*saveCurrentSetup)();
+  void (*postDeferredCommit)(int32_t save);  // WM_USER+18 to the view
+  bool (*mainFrameExists)();
+  int32_t (*knobDelta)();  // the view's signed 16-bit knob delta
+};
+sBracketNeighbours& BracketNeighbours();
+void ResetBracketNeighbours();
+
+// The settings lock.
+std::recursive_mutex& SettingsLock();
+using cSettingsScope = std::lock_guard<std::recursive_mutex>;
+
+// A pause gives up waiting for the acquisition loop after this long (the loop is then taken as
+// stopped and the fault is logged), so a stuck acquisition thread cannot freeze the instrument.
+constexpr DWORD kPauseWatchdogMs = 10000;
+
+// Start-up: makes the two events (once) and resets the knob selection, the remote mode, the
+// stepper state and the shared change request.
+void InitSettingsBracket();
+
+// Stops the acquisition loop and the analysis and waits until both are idle. Returns the
+// analyzer wait's result when the analyzer was running, else 0. A pause with both running flags
+// clear does nothing, so pauses nest and repeat freely.
+DWORD PauseAcquisition();
+// Lets the analyzer and, while the scope runs, the acquisition loop go again.
+void ResumeAcquisition();
+// Sets the stop request and clears the acquisition-running flag without waiting.
+void RequestAcquisitionStop();
+// Runs the control update pass and resumes; `save` also saves the current state. A commit that
+// arrives while one is running on this thread is re-posted as WM_USER+18.
+void CommitSettingChange(int32_t save);
+
+// The setters of the screen and the front panel. Refused (0, message 30) while remote, except
+// for "Goto Local" (43/12).
+uint16_t SetControlFromUi(sControl* control, sControlRequest* request);
+uint16_t UiSetControl(sControl* control);
+uint16_t UiSetControlValue(sControl* control, int32_t value);
+uint16_t UiSetControlById(int32_t group, int32_t id, int32_t value);
+uint16_t UiSetControlWord(sControl* control, int32_t value);
+uint16_t UiSetControlUnsigned(sControl* control, uint32_t value);
+uint16_t UiSetControlWordAlt(sControl* control, float value);
+uint16_t UiSetControlDouble(sControl* control, double value);
+uint16_t UiSetControlToZero(sControl* control);
+uint16_t UiSelectNthChoice(sControl* control, int32_t n);
+uint16_t UiSelectNextChoice(sControl* control);
+uint16_t UiSelectNextChoiceById(int32_t group, int32_t id);
+// The n-th allowed entry (every entry when the record's style has flag 2) and the next allowed
+// entry after the current one (wrapping); found 0 when there is none.
+int32_t FindNthAllowedChoice(const sControl* control, int32_t n, int32_t* found);
+int32_t FindNextAllowedChoice(const sControl* control, int32_t* found);
+
+// One step of an on-screen spin or arrow control.
+void UiStepControl(sControl* control, int32_t direction, int32_t fine);
+void RestartSpinSequence();
+void RestartKnobSequence();
+// The next restart request is ignored once (set by code that steps on purpose).
+void SuppressNextRestart();
+
+// Front-panel codes: runs the control bound to the code.
+void DispatchPanelCode(int32_t code, int32_t clearMessage);
+void CyclePanelChoice(sControl* control);
+void HandleKnobTurn(sControl* control, int32_t kindWord, int32_t code);
+// Microseconds since the previous knob event (added up by the view; cleared after each step).
+extern std::atomic<int64_t> g_KnobElapsedMicros;
+// The code of the last Momentary control pressed through the front panel.
+extern std::atomic<int32_t> g_LastPanelCode;

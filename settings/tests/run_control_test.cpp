@@ -1,0 +1,389 @@
+// The settings-change bracket, the front-panel bindings, the run controls of group 43 and the
+// analysis requests, over the real control database.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "control_test_kit.h"
+#include "core/analysis_requests.h"
+#include "core/key_bindings.h"
+#include "core/run_control.h"
+#include "core/settings_bracket.h"
+#include "core/user_messages.h"
+#include "gui/scope_view.h"
+#include "platform/os/sync.h"
+#include "settings/control_values.h"
+
+using namespace settings_test;
+
+namespace {
+
+bool Shown(int32_t n) {
+  const std::vector<int32_t> a = ActiveUserMessages();
+  return std::find(a.begin(), a.end(), n) != a.end();
+}
+
+class RunControl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitUserMessages();
+    ClearKeyBindings();
+    InitKeyQueue();
+    InitSettingsBracket();
+    ResetBracketNeighbours();
+    ResetRunControlNeighbours();
+    ResetAnalysisNeighbours();
+    SetRunState(0);
+    StartDatabase();
+    SettingsNeighbours().showMessage = [](int32_t n, const char* t) {
+      RecordMessage(n, t);
+      ShowUserMessage(n);
+    };
+    UpdateControls(0, 44);
+  }
+  static uint16_t Press(int32_t id) {
+    const uint16_t r = PressControlById(kGroupRunActions, id);
+    UpdateControls(0, 44);
+    return r;
+  }
+};
+
+// ---- Key bindings and the key queue
+
+TEST(KeyBindings, TableAndQueue) {
+  ClearKeyBindings();
+  for (int32_t code : {0, 48, 527}) {
+    EXPECT_EQ(GetKeyBinding(code).mode, 0);
+    EXPECT_EQ(GetKeyBinding(code).control, nullptr);
+  }
+  sControl dummy{};
+  EXPECT_TRUE(BindFrontPanelKey(527, &dummy, kBindKnob));
+  EXPECT_EQ(GetKeyBinding(527).control, &dummy);
+  EXPECT_EQ(GetKeyBinding(527).mode, kBindKnob);
+  for (int32_t code : {528, 1000, -1}) {
+    EXPECT_FALSE(BindFrontPanelKey(code, &dummy, kBindKey));
+    EXPECT_EQ(GetKeyBinding(code).control, nullptr);
+  }
+  ClearKeyBindings();
+  EXPECT_EQ(GetKeyBinding(527).control, nullptr);
+
+  InitKeyQueue();
+  EXPECT_EQ(NextQueuedKey(), kNoQueuedKey);
+  for (int32_t i = 0; i < kKeyQueueSize; ++i) EXPECT_TRUE(QueueKey(100 + i));
+  EXPECT_FALSE(QueueKey(999));
+  for (int32_t i = 0; i < kKeyQueueSize; ++i) EXPECT_EQ(NextQueuedKey(), 100 + i);
+  EXPECT_EQ(NextQueuedKey(), 63);
+}
+
+TEST_F(RunControl, GroupBuildBindsTheRunKeys) {
+  struct Case {
+    int32_t code, id, mode;
+  };
+  const Case cases[] = {{48, 0, 0x20},     {49, 2, 0x20},     {50, 4, 0x20},
+                        {52, 5, 0x20},     {462, 6, 0x20},    {400, 7, 0x10000},
+                        {455, 1, 0x10000}, {443, 8, 0x10000}, {447, 31, 0x10000},
+                        {423, 12, 0x20000}, {422, 13, 0x20000}};
+  for (const Case& c : cases) {
+    const sKeyBinding b = GetKeyBinding(c.code);
+    EXPECT_EQ(b.control, FindControl(kGroupRunActions, c.id)) << c.code;
+    EXPECT_EQ(b.mode, c.mode) << c.code;
+  }
+  EXPECT_EQ(g_GiveUpAllowed, 1);
+}
+
+// ---- The bracket
+
+TEST_F(RunControl, TwoPausesAndOneResume) {
+  g_AcqEnabled = 1;
+  g_AcqRunning = 1;
+  g_AnalyzerRunning = 1;
+  SetRunState(1);
+  g_AcqIdleEvent->Set();  // the loop reports idle after the stop request
+  EXPECT_EQ(PauseAcquisition(), 0u);
+  EXPECT_EQ(g_AcqRunning, 0);
+  EXPECT_EQ(g_AnalyzerRunning, 0);
+  EXPECT_EQ(PauseAcquisition(), 0u);  // nothing to wait for: returns at once
+  ResumeAcquisition();
+  EXPECT_EQ(g_AcqRunning, 1);
+  EXPECT_EQ(g_AnalyzerRunning, 1);
+  EXPECT_EQ(plat::WaitFor(g_AcqResumeEvent, 0), WAIT_OBJECT_0);
+}
+
+TEST_F(RunControl, ResumeWhileStoppedWakesOnlyTheAnalyzer) {
+  static int resets = 0;
+  SettingsNeighbours().resetAnalyzer = [](int32_t full) { resets += full; };
+  g_AcqEnabled = 1;
+  SetRunState(0);
+  ResumeAcquisition();
+  EXPECT_EQ(g_AnalyzerRunning, 1);
+  EXPECT_EQ(g_AcqRunning, 0);
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(plat::WaitFor(g_AcqResumeEvent, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  // Without the enabled flag nothing restarts.
+  g_AnalyzerRunning = 0;
+  g_AcqEnabled = 0;
+  ResumeAcquisition();
+  EXPECT_EQ(g_AnalyzerRunning, 0);
+}
+
+std::vector<int32_t> g_posted;
+TEST_F(RunControl, NestedCommitIsPostedAndRunsAfterTheOuterOne) {
+  g_posted.clear();
+  BracketNeighbours().postDeferredCommit = [](int32_t save) { g_posted.push_back(save); };
+  static int saves = 0;
+  BracketNeighbours().saveCurrentSetup = [] { ++saves; };
+  Kit kit;
+  sControl* c = kit.Int(19, 1, 0, 10, 1, 0);
+  c->notify = [](sControl*, uint32_t) { CommitSettingChange(1); };
+  kit.Install();
+  UpdateControls(0, 44);
+  SetI(c, 3);  // notify outside a commit: commits at once
+  EXPECT_TRUE(g_posted.empty());
+  EXPECT_EQ(saves, 1);
+  *static_cast<int32_t*>(c->value->continuous.shadow) = 5;
+  MarkControlChanged(c);
+  CommitSettingChange(0);  // its update pass runs the notify, which commits again
+  EXPECT_EQ(g_posted, std::vector<int32_t>{1});
+  EXPECT_EQ(g_CommitBusy, 0);
+  EXPECT_EQ(saves, 1);
+  CommitSettingChange(g_posted[0]);  // the view's WM_USER+18 handler
+  EXPECT_EQ(saves, 2);
+}
+
+TEST_F(RunControl, RemoteModeRefusesEverythingButGotoLocal) {
+  sControl* remote = FindControl(kGroupRunActions, kRunCtlGotoRemote);
+  sControl* local = FindControl(kGroupRunActions, kRunCtlGotoLocal);
+  sControl* level = FindControl(kGroupAcquisition, 8);
+  EXPECT_NE(UiSetControl(remote), kResultNoControl);
+  EXPECT_EQ(g_RemoteMode, 1);
+  Messages().clear();
+  EXPECT_EQ(UiSetControlValue(level, 7), 0);
+  EXPECT_EQ(I(level), 0);
+  EXPECT_TRUE(Shown(30));
+  DispatchPanelCode(48, 1);  // the Run key
+  EXPECT_EQ(GetRunState(), 0);
+  EXPECT_TRUE(Shown(30));
+  // The Local key still works.
+  DispatchPanelCode(423, 1);
+  EXPECT_EQ(g_RemoteMode, 0);
+  EXPECT_EQ(UiSetControlValue(level, 7), 0);
+  EXPECT_EQ(I(level), 7);
+  UiSetControl(remote);
+  EXPECT_EQ(UiSetControl(local), kResultChanged);
+  EXPECT_EQ(g_RemoteMode, 0);
+}
+
+struct KnobSeen {
+  int32_t started, speed, clicks;
+};
+std::vector<KnobSeen> g_knob;
+int32_t g_delta = 1;
+TEST_F(RunControl, KnobAccelerationRestartsOnDirectionOrControlChange) {
+  g_knob.clear();
+  BracketNeighbours().knobDelta = [] { return g_delta; };
+  Kit kit;
+  auto apply = [](sControl* c, sControlRequest* r) -> uint16_t {
+    g_knob.push_back({r->knobStarted, r->knobSpeed, r->value.i});
+    r->flags = 0;  // the recorder stores nothing
+    (void)c;
+    return kResultChanged;
+  };
+  sControl* a = kit.Int(19, 1, -1000, 1000, 1, 0);
+  sControl* b = kit.Int(19, 2, -1000, 1000, 1, 0);
+  a->apply = apply;
+  b->apply = apply;
+  kit.Install();
+  UpdateControls(0, 44);
+  BindFrontPanelKey(20, a, kBindKnob);
+  BindFrontPanelKey(21, b, kBindKnob);
+  g_delta = 1;
+  DispatchPanelCode(20, 0);
+  DispatchPanelCode(20, 0);
+  g_delta = -1;
+  DispatchPanelCode(20, 0);  // direction changed
+  DispatchPanelCode(21, 0);  // another control
+  DispatchPanelCode(21, 0);
+  ASSERT_EQ(g_knob.size(), 5u);
+  EXPECT_EQ(g_knob[0].started, 1);
+  EXPECT_EQ(g_knob[1].started, 0);
+  EXPECT_EQ(g_knob[2].started, 1);
+  EXPECT_EQ(g_knob[3].started, 1);
+  EXPECT_EQ(g_knob[4].started, 0);
+  EXPECT_EQ(g_knob[2].clicks, -1);
+  RestartKnobSequence();
+  DispatchPanelCode(21, 0);
+  EXPECT_EQ(g_knob.back().started, 1);
+}
+
+// ---- Run control
+
+TEST_F(RunControl, RunStopAndStopWhileStopped) {
+  ShowUserMessage(33);
+  Press(kRunCtlRun);
+  EXPECT_EQ(GetRunState(), 1);
+  EXPECT_EQ(GetShownRunStopState(), 1);
+  EXPECT_FALSE(Shown(32));
+  EXPECT_FALSE(Shown(33));
+  Press(kRunCtlRun);  // Run while running keeps running
+  EXPECT_EQ(GetRunState(), 1);
+
+  Press(kRunCtlStop);
+  EXPECT_EQ(GetRunState(), 0);
+  EXPECT_EQ(GetShownRunStopState(), 0);
+  EXPECT_TRUE(Shown(33));
+  EXPECT_FALSE(Shown(32));
+
+  g_SingleArmed = 1;
+  Press(kRunCtlStop);  // stop while stopped only clears single armed
+  EXPECT_EQ(g_SingleArmed, 0);
+  EXPECT_EQ(GetRunState(), 0);
+}
+
+TEST_F(RunControl, SingleAndAcquisitionDone) {
+  static int cycles = 0;
+  RunControlNeighbours().selectCycle = [](int32_t) { ++cycles; };
+  Press(kRunCtlSingle);
+  EXPECT_EQ(GetRunState(), 1);
+  EXPECT_EQ(g_SingleArmed, 1);
+  EXPECT_EQ(cycles, 1);
+  Press(kRunCtlSingle);  // Single while armed does nothing
+  EXPECT_EQ(cycles, 1);
+
+  g_AcqEnabled = 0;  // the acquisition thread cleared it when the single cycle completed
+  Press(kRunCtlAcqDone);
+  EXPECT_EQ(GetRunState(), 0);
+  EXPECT_EQ(g_SingleArmed, 0);
+  EXPECT_EQ(g_AcqEnabled, 1);
+  EXPECT_TRUE(Shown(32));
+  EXPECT_TRUE(Shown(33));
+
+  g_AcqEnabled = 0;
+  Press(kRunCtlAcqDone);  // stopped: only enables the acquisition again
+  EXPECT_EQ(g_AcqEnabled, 1);
+}
+
+TEST_F(RunControl, SingleSweepMakesRunASingleAndRollModeArmsTheReapply) {
+  SetControlIntById(kGroupTrigger, 0, 1);
+  SetControlIntById(kGroupDisplayConfig, 5, 1);
+  UpdateControls(0, 44);
+  Press(kRunCtlRun);
+  EXPECT_EQ(g_SingleArmed, 1);
+  EXPECT_EQ(g_CurrentCycleIsSingle, 1);
+  EXPECT_EQ(g_TimebaseReapply, 1);
+}
+
+TEST_F(RunControl, DeepStopWaitsForTheTriggerUnlessAveraging) {
+  RunControlNeighbours().deepStopOption = [] { return 1; };
+  SetControlIntById(kGroupAcquisition, 4, 1);  // real time
+  SetControlIntById(kGroupAcquisition, 5, 0);  // no averaging
+  UpdateControls(0, 44);
+  Press(kRunCtlRun);
+  Press(kRunCtlStop);
+  EXPECT_EQ(GetRunState(), 1);
+  EXPECT_EQ(g_DeepStopArmed, 1);
+  Press(kRunCtlStopNow);  // the trigger came
+  EXPECT_EQ(GetRunState(), 0);
+  EXPECT_EQ(g_DeepStopArmed, 0);
+
+  SetControlIntById(kGroupAcquisition, 5, 1);  // averaging on
+  UpdateControls(0, 44);
+  Press(kRunCtlRun);
+  Press(kRunCtlStop);
+  EXPECT_EQ(GetRunState(), 0);
+}
+
+TEST_F(RunControl, ShowRunStateMessageCodes) {
+  struct Case {
+    int32_t code;
+    bool m32, m33;
+  };
+  const Case cases[] = {{32, true, true}, {33, false, true}, {0, false, false},
+                        {32, true, true}, {-33, false, false}, {5, false, false}};
+  for (const Case& c : cases) {
+    ShowRunStateMessage(c.code);
+    EXPECT_EQ(Shown(32), c.m32) << c.code;
+    EXPECT_EQ(Shown(33), c.m33) << c.code;
+  }
+}
+
+// ---- Analysis requests
+
+int g_analyzed = 0;
+int g_resets = 0;
+TEST_F(RunControl, AnalyzeSetRunsOncePerPassAndResetsTheAnalyzerOnce) {
+  g_analyzed = 0;
+  g_resets = 0;
+  AnalysisNeighbours().analyzeChanged = [](const sSignalSet&) { ++g_analyzed; };
+  AnalysisNeighbours().resetAnalyzer = [](int32_t) { ++g_resets; };
+  g_AnalyzerResetPending = 1;
+  Press(kRunCtlRun);
+  g_AnalysisRequests.changedData.Add(2);
+  // Two controls whose links name AnalyzeSet, one pass.
+  PressControlById(kGroupRunActions, kRunCtlClearDisplay);
+  PressControlById(kGroupRunActions, kRunCtlMarkRing);
+  UpdateControls(0, 44);
+  EXPECT_EQ(g_analyzed, 1);
+  EXPECT_EQ(g_resets, 1);
+  EXPECT_TRUE(g_AnalysisRequests.changedData.IsEmpty());
+  g_AnalysisRequests.changedData.Add(3);
+  Press(kRunCtlMarkRing);
+  EXPECT_EQ(g_analyzed, 2);
+  EXPECT_EQ(g_resets, 1);
+}
+
+TEST_F(RunControl, SignalInBothSetsIsAnalysedAndNotMeasuredAgain) {
+  static std::vector<int32_t> measured;
+  measured.clear();
+  AnalysisNeighbours().updateMarkerMeasure = [](int32_t s, uint32_t) { measured.push_back(s); };
+  g_AnalysisRequests.changedData.Add(1);
+  g_AnalysisRequests.measureRequest.Add(1).Add(2);
+  AnalyzeRequestedSignals();
+  EXPECT_EQ(measured, std::vector<int32_t>{2});
+  EXPECT_TRUE(g_AnalysisRequests.measureRequest.IsEmpty());
+}
+
+// Functions 44 and 45 read each other (and 45 also channel 1): the walk ends.
+int32_t Mode(int32_t f, bool) { return f <= 1 ? 0 : f == 2 ? 3 : -1; }
+int32_t Operand(int32_t f, int32_t which, bool) {
+  if (f == 0) return which == 0 ? 45 : 44;
+  if (f == 1) return which == 0 ? 44 : 1;
+  return -1;
+}
+TEST_F(RunControl, SourcesOfFunctionsThatUseThemselves) {
+  AnalysisNeighbours().functionOperandMode = Mode;
+  AnalysisNeighbours().functionOperand = Operand;
+  struct Case {
+    int32_t s1, s2;
+    std::vector<int32_t> members;
+  };
+  const Case cases[] = {{44, -1, {1}}, {45, 2, {1, 2}}, {40, -1, {40}}, {46, -1, {}},
+                        {52, 3, {3}}, {-1, -1, {}}, {99, -1, {}}};
+  for (const Case& c : cases) {
+    sSignalSet out;
+    ResolveSourceSet(out, c.s1, c.s2);
+    std::vector<int32_t> got;
+    sSignalSetIter it(out);
+    int32_t id = 0;
+    while (it.Next(id)) got.push_back(id);
+    EXPECT_EQ(got, c.members) << c.s1 << "," << c.s2;
+    EXPECT_EQ(out.highest, 54u);
+  }
+}
+
+TEST_F(RunControl, SourceUsageCounts) {
+  UpdateSourceUsage(1, 2, -1);
+  UpdateSourceUsage(1, 2, -1);
+  EXPECT_EQ(GetSourceUsageCount(2, 2), 2);
+  EXPECT_TRUE(GetSourceUsage(2).Test(2));
+  UpdateSourceUsage(0, 2, -1);
+  EXPECT_TRUE(GetSourceUsage(2).Test(2));
+  UpdateSourceUsage(0, 2, -1);
+  EXPECT_FALSE(GetSourceUsage(2).Test(2));
+  UpdateSourceUsage(0, 2, -1);  // already 0: stays 0
+  EXPECT_EQ(GetSourceUsageCount(2, 2), 0);
+  EXPECT_EQ(GetSourceUsageCount(99, 2), 0);
+  EXPECT_EQ(GetSourceUsageCount(2, 40), 0);
+}
+
+}  // namespace
