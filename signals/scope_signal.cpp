@@ -3,14 +3,19 @@
 #include <cmath>
 #include <cstring>
 
+#include "acquisition/record_geometry.h"
 #include "core/instrument_info.h"
 #include "core/number_format.h"
+#include "display/display_settings.h"
 #include "display/signal_display.h"
 #include "display/window_sig.h"
 #include "math/base_filter.h"
+#include "math/function_settings.h"
 #include "math/operator_kinds.h"
 #include "measure/signal_analysis_record.h"
+#include "settings/control_values.h"
 #include "signals/signal_buffer_mgr.h"
+#include "signals/signal_mgr.h"
 #include "signals/signal_set.h"
 
 // ---- buffer holder ----
@@ -457,4 +462,188 @@ int32_t VerifyWfmChecksum(uint16_t stored, const cScopeSignal& s, const sWfmHead
   if (sum != 0) return 0;
   if (!KnownModel(g_InstrumentInfo.GetModelId()) || !KnownModel(s.GetSourceModel(kContextCurrent))) return 0;
   return 1;
+}
+
+// ---- new records ----
+
+int32_t cScopeSignal::AcceptNewRecord(int32_t keep, int32_t channel) {
+  const sContext cur = kContextCurrent;
+  const sContext in = kContextIncomingCurrent;
+  int32_t result = 0;
+  bool refill = false;
+
+  // Vertical part.
+  const uint32_t vin = GetVerticalChangeBits(in);
+  if (vin & 0xFFFu) {
+    SetVerticalChangeBitsOr(vin, cur);
+    if (vin & 0x88u) {
+      refill = true;
+      keep = 0;
+    }
+    if (vin & 0x10u) SetHorizontalChangeBits(GetHorizontalChangeBits(in) | 0x20u, in);
+    if (keep) {
+      if (vin & 1u) {
+        SetVerticalChangeBits(vin, cur);
+        SetVerticalRange(GetVerticalRange(in), cur);
+        SetVerticalCentre(GetVerticalCentre(in), cur);
+        SetReferenceLevel(GetReferenceLevel(in), cur);
+      }
+      if (vin & 2u) {
+        SetVerticalUnits(GetVerticalUnits(in), cur);
+        SetLabel(GetLabel(in), cur);
+        SetSourceSerial(GetSourceSerial(in), cur);
+        SetSourceModel(GetSourceModel(in), cur);
+        SetVerticalSettingB(GetVerticalSettingB(in), cur);
+      }
+      SetVerticalChangeBits((vin & ~0xFFFu) | (vin & 0x20u), in);
+    } else {
+      SetVerticalChangeBits(vin, cur);
+      SetVerticalRange(GetVerticalRange(in), cur);
+      SetVerticalCentre(GetVerticalCentre(in), cur);
+      SetReferenceLevel(GetReferenceLevel(in), cur);
+      SetOperatorKind(GetOperatorKind(in), cur);
+      SetVerticalExponent1(GetVerticalExponent1(in), cur);
+      SetVerticalExponent2(GetVerticalExponent2(in), cur);
+      SetVerticalIncrement(GetVerticalIncrement(in), cur);
+      SetVerticalOffset(GetVerticalOffset(in), cur);
+      SetDataFormat(GetDataFormat(in), cur);
+      SetVerticalSettingC(GetVerticalSettingC(in), cur);
+      SetBandwidthLimits(GetBandwidthLimits(in), cur);
+      SetVerticalUnits(GetVerticalUnits(in), cur);
+      SetLabel(GetLabel(in), cur);
+      SetSourceSerial(GetSourceSerial(in), cur);
+      SetSourceModel(GetSourceModel(in), cur);
+      SetVerticalSettingB(GetVerticalSettingB(in), cur);
+      CopyVerticalScale(*this, cur, kContextStored);
+      ClearSignalFlagBits(0x100u, cur);
+      if (vin & 0x20u) {
+        SetVerticalChangeBitsOr(1u, cur);
+        refill = true;
+      }
+      SetVerticalChangeBits(vin & ~0xFFFu, in);
+    }
+    SetValidFlag(1);
+    if (GetVerticalChangeBits(cur) & 0x8Fu) result = 1;
+  }
+
+  // Horizontal part, per window.
+  const int32_t id = GetId();
+  int32_t group = channel;
+  if (id >= 0 && id < kAcquiredSignalCount) group = ChannelGroupOfSignal(id);
+  if (group < 0 || group >= kRecordGeometryGroups) group = 0;
+  for (int32_t i = 0; i < 2; ++i) {
+    const sContext win = i;
+    const sContext inc = kContextIncoming1 + i;
+    const uint32_t hin = GetHorizontalChangeBits(inc);
+    if ((hin & 0xFFFu) == 0) continue;
+    if (keep) {
+      SetHorizontalChangeBits(GetHorizontalChangeBits(win) | hin, win);
+      SetHorizontalSpan(GetHorizontalSpan(inc), win);
+      SetHorizontalStart(GetHorizontalStart(inc), win);
+      SetHorizontalUnits(GetHorizontalUnits(in), cur);
+    } else if (hin & 0x21u) {
+      const sRecordGeometry& g = g_RecordGeometry[group][i];
+      const double pct = GetControlDouble(2, 11);
+      const double completion = std::isfinite(pct) ? pct * (static_cast<double>(g.lastIndex) + 1.0) * 0.01 : 0.0;
+      SetCompletionCount(completion > INT32_MAX ? INT32_MAX : completion < INT32_MIN ? INT32_MIN
+                                                                                      : static_cast<int32_t>(completion),
+                         in);
+      SetHorizontalChangeBits(hin, win);
+      SetHorizontalSpan(GetHorizontalSpan(inc), win);
+      SetHorizontalStart(GetHorizontalStart(inc), win);
+      SetAveragingCount(GetAveragingCount(in), cur);
+      SetAveragingCount(GetAveragingCount(in), kContextAveraging);
+      SetHorizontalUnits(GetHorizontalUnits(in), cur);
+      SetKind(GetKind(in), cur);
+      SetFilterFlags(GetFilterFlags(inc), win);
+      SetHorizontalExponent1(GetHorizontalExponent1(inc), win);
+      SetHorizontalExponent2(GetHorizontalExponent2(inc), win);
+      SetSampleInterval(g.sampleInterval, win);
+      SetSampleOrigin(g.firstSampleTime, win);
+      SetHorizontalSettingB(GetHorizontalSettingB(inc), win);
+      SetLastIndex(g.lastIndex, win);
+      SetPadCount(g.padCount, win);
+      SetDisplayedLastIndex(g.lastIndex, win);
+      SetCompletionCount(GetCompletionCount(in), cur);
+      SetSignalFlags(GetSignalFlags(in), cur);
+      SetHorizontalDataFormat(GetHorizontalDataFormat(in), cur);
+      if (cSignalBufferMgr* m = GetBufferMgr()) m->AliasTypedBuffer(2, kMainRecord);
+      if (hin & 0x20u) {
+        SetHorizontalChangeBits(GetHorizontalChangeBits(win) | 1u, win);
+        CopyGeometry(*this, win, kContextStored);
+        refill = true;
+      }
+    } else if ((hin & 0xFFFu) == 2u) {
+      SetValidFlag(0);
+      SetHorizontalChangeBits(GetHorizontalChangeBits(win) | hin, win);
+      SetAveragingCount(GetAveragingCount(in), cur);
+      SetAveragingCount(GetAveragingCount(in), kContextAveraging);
+      SetHorizontalUnits(GetHorizontalUnits(in), cur);
+    }
+    if (hin & 0x40u) {
+      SetHorizontalChangeBits(GetHorizontalChangeBits(win) | 0x41u, win);
+      refill = true;
+    }
+    // A kept record leaves the incoming word its lasting bits; a new one clears the pending ones.
+    SetHorizontalChangeBits(keep ? (hin & 0x62u) : (hin & ~0xFFFu), inc);
+  }
+
+  // Refill, at most once.
+  if (refill) {
+    SetAcquiredDataCount(0);
+    SetValidFlag(1);
+    bool skip = false;
+    if (id >= kFirstDigitalChannel && id < kFirstDigitalChannel + kDigitalChannelCount && g_pSignalMgr != nullptr) {
+      // The pod's record is shared: while one of the first pod's signals holds samples, a fill
+      // would wipe them.
+      for (int32_t k = kFirstDigitalChannel; k < kFirstDigitalChannel + 16; ++k) {
+        const cScopeSignal* s = g_pSignalMgr->Signal(k);
+        if (s && s->GetAcquiredDataCount() != 0) skip = true;
+      }
+    }
+    if (!skip) {
+      if (TestSignalFlags(0x400u, cur) && GetAveragingCount(in) > 1) FillRecord(0);
+      else FillRecord(NoDataCode(GetDataFormat(cur)));
+    }
+  }
+
+  if (const sSignalAnalysisRecord* r = SignalAnalysisRecord(id)) {
+    for (int32_t i = 0; i < 2; ++i)
+      if ((r->windowMask >> i & 1u) && (GetHorizontalChangeBits(i) & 3u)) result = 1;
+  }
+  if (g_ForcedAnalysisSet.Test(id)) {
+    g_ForcedAnalysisSet.Remove(id);
+    result = 1;
+  }
+  return result;
+}
+
+bool cScopeSignal::IsZoomable() const {
+  if (GetCategory() == kCategoryMemory) return true;
+  if (GetCategory() != kCategoryFunction) return false;
+  const int32_t mode = GetFunctionOperandMode(GetIndexInCategory(), 0);
+  return mode == 3 || mode == 5;
+}
+
+namespace {
+bool Differs(double a, double b) {
+  const double scale = std::fmax(std::fabs(a), std::fabs(b));
+  return std::fabs(a - b) > 1e-12 * (scale > 0 ? scale : 1.0);
+}
+}  // namespace
+
+void cScopeSignal::UpdateZoomSpan(int32_t markBoth) {
+  const double span1 = GetHorizontalSpan(kContextWindow1);
+  const double span = span1 * g_ZoomRatio;
+  const double start = span1 * g_ZoomOffsetRatio + GetHorizontalStart(kContextWindow1);
+  // Either value changing moves the zoom window.
+  if (!Differs(span, GetHorizontalSpan(kContextWindow2)) && !Differs(start, GetHorizontalStart(kContextWindow2))) return;
+  SetHorizontalSpan(span, kContextWindow2);
+  SetHorizontalStart(start, kContextWindow2);
+  SetHorizontalChangeBits(GetHorizontalChangeBits(kContextWindow2) | 1u, kContextWindow2);
+  if (markBoth) SetHorizontalChangeBits(GetHorizontalChangeBits(kContextWindow1) | 1u, kContextWindow1);
+}
+
+void cScopeSignal::UpdateZoomSpanIfZoomable(int32_t markBoth) {
+  if (IsZoomable()) UpdateZoomSpan(markBoth);
 }

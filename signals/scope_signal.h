@@ -182,6 +182,18 @@ class cScopeSignal : public cBaseSignal {
   void SetVerticalFormat(int32_t type) { SetDataFormat(FormatDescriptorForType(type), kContextCurrent); }
   void SetHorizontalFormat(int32_t type) { SetHorizontalDataFormat(FormatDescriptorForType(type), kContextCurrent); }
 
+  // Takes the geometry of a new record from the incoming contexts (the acquisition framework
+  // calls it for each signal of the record; `channel` is the channel group 0-5 of signals that
+  // are not acquired channels, 6 the signal's own). keep: the record continues the previous one.
+  // Returns 1 when something changed that the analysis must see.
+  int32_t AcceptNewRecord(int32_t keep, int32_t channel);
+  // Window 2's span and start from window 1 through the zoom ratios; window 2 gets new-data bit 0
+  // when they change (window 1 too with markBoth).
+  void UpdateZoomSpan(int32_t markBoth);
+  // The same, for memories and for functions whose operand mode is 3 or 5 only.
+  void UpdateZoomSpanIfZoomable(int32_t markBoth);
+  bool IsZoomable() const;
+
   // The signal part of a waveform file header: part 0 the whole record, 1 and 2 the part shown in
   // window 1 or 2.
   void BuildWfmHeader(sWfmHeaderBlock& header, int32_t part) const;

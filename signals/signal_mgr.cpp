@@ -14,7 +14,7 @@
 
 cSignalMgr* g_pSignalMgr = nullptr;
 
-const char kPhysicalMemoryFailedText[] =
+const char kSignalMemoryFailureText[] =
     "Physical Memory Buffer Allocation Failed.  Check Physical memory size in the control panel and reboot\n";
 
 namespace {
@@ -341,7 +341,7 @@ void EnsureSignalMgr(const sSignalMgrConfig& config) {
   if (g_pSignalMgr->MemoryCheckFailed()) {
     // Nothing after this message may run the acquisition.
     g_AcquisitionRefused = true;
-    g_Reporter(kPhysicalMemoryFailedText);
+    g_Reporter(kSignalMemoryFailureText);
   }
 }
 

@@ -118,7 +118,7 @@ class cSignalMgr : public cBaseSignalMgr {
 extern cSignalMgr* g_pSignalMgr;
 
 // The text of the critical error shown when the acquisition memory is missing.
-extern const char kPhysicalMemoryFailedText[];
+extern const char kSignalMemoryFailureText[];
 
 // Creates the manager when there is none, with the instrument's configuration (the acquisition
 // thread, the first time it starts). When the acquisition memory is missing with the hardware

@@ -1,0 +1,7 @@
+// Display settings the signal model reads: the zoom window's span and start relative to the main
+// window (window 2 span = window 1 span x ratio, window 2 start = window 1 span x offset ratio +
+// window 1 start). The timebase settings write them.
+#pragma once
+
+inline double g_ZoomRatio = 1.0;
+inline double g_ZoomOffsetRatio = 0.0;
