@@ -158,3 +158,6 @@ struct sControlTrace {
 };
 void ResetControlTrace(const sControl* control);
 sControlTrace GetControlTrace();
+
+// The name the other subsystems know the group descriptor by.
+using sControlGroupDesc = sGroupTag;

@@ -1,10 +1,13 @@
 #include "settings/control_groups.h"
 
+#include "signals/constant_sets.h"
+
 #include <cfloat>
 #include <climits>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -176,7 +179,8 @@ const Spec kPod[] = {{19, kT, 16, nullptr}, {20, kT, 16, nullptr}, {21, kT, 16, 
     {22, kT, 16, nullptr}, {23, kT, 16, nullptr}, {24, kT, 16, nullptr}, {25, kT, 16, nullptr},
     {26, kT, 16, nullptr}};
 const Spec kPreferences[] = {{12, kI, 0, nullptr}, {13, kI, 0, nullptr}, {14, kI, 0, nullptr},
-    {15, kI, 0, nullptr}, {16, kI, 0, nullptr}, {17, kI, 0, nullptr}};
+    {15, kI, 0, nullptr}, {16, kI, 0, nullptr}, {17, kI, 0, nullptr},
+    {26, kO, 2, "windows display ctrl"}, {27, kO, 2, nullptr}};
 const Spec kStandAlone[] = {{0, kO, 2, nullptr}, {1, kO, 2, nullptr}, {2, kO, 2, nullptr},
     {3, kO, 2, nullptr}};
 const Spec kMarkers[] = {{0, kO, 6, nullptr}, {1, kO, 55, nullptr}, {22, kO, 2, nullptr}};
@@ -206,6 +210,69 @@ const Spec kMemCtlDebug[] = {{7, kO, 2, nullptr}, {90, kO, 2, nullptr}, {91, kO,
 // clang-format on
 
 const sGroupTag kNoControls[] = {GroupEnd()};
+
+// The allowed-entry sets filled in at start (the owners' validate callbacks, when they come,
+// refill the sets that start empty). Only sets that start with members are attached to the
+// stand-ins, so that a stand-in never refuses every value.
+sSignalSet g_configSwitches(2, 2);
+sSignalSet g_acqSampleRateMode(3, 3), g_acqDepthMode(3, 3), g_acqDecimation(3, 3),
+    g_acqFilterRange(3, 3), g_acqMuxing(5, 5);
+sSignalSet g_delayedSweep(2, 2);
+sSignalSet g_digitalAutoSize35(2, 2), g_digitalAutoSize37(2, 2);
+sSignalSet g_prefWindows(2, 0), g_pref27(2, 0);
+sSignalSet g_display9(3, 0), g_display20(2, 2), g_display23(2, 2), g_display27(2, 2),
+    g_display28(2, 2);
+sSignalSet g_files23(56, 56);
+sSignalSet g_ostrelSelect(4, 4), g_ostrelNdec(10, 10), g_sarrowSelect(2, 2);
+
+struct Fill {
+  int32_t group, id;
+  sSignalSet* allowed;
+  int32_t defaultValue;  // -2: keep
+};
+
+sControl* Find(int32_t group, int32_t id) {
+  for (auto& list : S().lists)
+    for (sControl* c : list)
+      if (c && c->group == group && c->id == id) return c;
+  return nullptr;
+}
+
+void ApplyFills() {
+  static sSignalSet measure42 = [] {
+    sSignalSet s(5, 0);
+    s.Add(3);
+    return s;
+  }();
+  const Fill fills[] = {
+      {1, 0, &g_configSwitches, -2},  {1, 1, &g_configSwitches, -2},
+      {1, 2, &g_configSwitches, -2},  {1, 4, &g_configSwitches, -2},
+      {1, 5, &g_configSwitches, -2},  {2, 1, &g_acqSampleRateMode, -2},
+      {2, 3, &g_acqDepthMode, -2},    {2, 6, &g_acqDecimation, -2},
+      {2, 19, &g_acqFilterRange, -2}, {2, 16, &g_acqMuxing, 0},
+      {4, 2, &g_delayedSweep, -2},    {13, 35, &g_digitalAutoSize35, 1},
+      {13, 37, &g_digitalAutoSize37, 1}, {18, 26, &g_prefWindows, -2},
+      {18, 27, &g_pref27, -2},        {35, 42, &measure42, 3},
+      {24, 9, &g_display9, 0},        {24, 20, &g_display20, -2},
+      {24, 23, &g_display23, -2},     {24, 27, &g_display27, -2},
+      {24, 28, &g_display28, -2},     {25, 23, &g_files23, -2},
+      {25, 26, nullptr, 1},           {25, 50, &g_ExistingSources, -2},
+      {40, 97, &g_ostrelSelect, -2},  {40, 108, &g_ostrelNdec, -2},
+      {40, 128, &g_sarrowSelect, -2},
+  };
+  // (3, 121) and (40, 111) choose among the installed channels: the channel sets attach them.
+  for (const Fill& f : fills) {
+    sControl* c = Find(f.group, f.id);
+    if (!c || c->kind != kControlOneOfN) continue;
+    sOneOfNValue& v = c->value->oneofn;
+    v.allowed = f.allowed;
+    if (f.defaultValue != -2) {
+      *const_cast<int32_t*>(v.defaultValue) = f.defaultValue;
+      *v.current = f.defaultValue;
+      *v.shadow = f.defaultValue;
+    }
+  }
+}
 
 struct Table {
   const sGroupTag* d[kControlGroupCount] = {};
@@ -248,6 +315,7 @@ const Table& Descriptors() {
     t.d[41] = MakeGroup(41, kMemCtlDebug, nullptr);
     t.d[42] = kNoControls;
     t.d[43] = g_RunActionsDescriptor;
+    ApplyFills();
     return t;
   }();
   return t;

@@ -248,3 +248,37 @@ TEST_F(ControlDb, PerSignalLookups) {
 }
 
 }  // namespace
+
+#include "settings/serial_services.h"
+
+namespace {
+
+TEST_F(ControlDb, StartUpFillsOfTheStandIns) {
+  UpdateControls(0, 44);
+  // Display configuration switches share one full set of two.
+  sControl* roll = FindControl(kGroupDisplayConfig, 5);
+  ASSERT_NE(roll->value->oneofn.allowed, nullptr);
+  EXPECT_EQ(roll->value->oneofn.allowed, FindControl(kGroupDisplayConfig, 0)->value->oneofn.allowed);
+  EXPECT_EQ(SetControlIntById(kGroupDisplayConfig, 5, 1), kResultChanged);
+  // Defaults written at start.
+  EXPECT_EQ(GetControlInt(kGroupMeasureSetup, 42), 3);
+  EXPECT_EQ(GetControlInt(kGroupFiles, 26), 1);
+  // 35/42 allows only 0 and 3: 2 falls back to the default.
+  EXPECT_EQ(SetControlIntById(kGroupMeasureSetup, 42, 2, kReqNoMessage), kResultSetToDefault);
+  EXPECT_EQ(GetControlInt(kGroupMeasureSetup, 42), 3);
+}
+
+TEST_F(ControlDb, MaskAndSerialSwitches) {
+  UpdateControls(0, 44);
+  EXPECT_FALSE(IsMaskTestOn());
+  EXPECT_FALSE(IsMaskOrSerialActive());
+  SetControlIntById(kGroupMeasureSetup, 134, 1);
+  EXPECT_FALSE(IsMaskTestOn());
+  EXPECT_TRUE(IsMaskOrSerialActive());
+  SetControlIntById(kGroupMaskTest, 81, 1);
+  EXPECT_TRUE(IsMaskTestOn());
+  EXPECT_TRUE(InitSerialDecodeTables());
+  EXPECT_FALSE(InitSerialDecodeTables());
+}
+
+}  // namespace
