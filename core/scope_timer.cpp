@@ -1,0 +1,247 @@
+#include "core/scope_timer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "acquisition/timer_if.h"
+#include "core/options.h"
+#include "core/system_threads.h"
+#include "platform/os/clock.h"
+
+cScopeTimerTable g_ScopeTimerTable;
+
+namespace {
+// The counter's flags settle within microseconds; these bounds only keep a dead board from
+// hanging the caller.
+constexpr int kMaxFlagPolls = 1000000;
+}  // namespace
+
+cScopeTimerTable::cScopeTimerTable() {
+  for (int i = 0; i < kTimerCount; ++i) {
+    busy_[i] = 0;
+    remaining_[i] = 0.0;
+    callbacks_[i] = nullptr;
+  }
+}
+
+uint32_t cScopeTimerTable::SecondsToTicks(double seconds) {
+  const double ticks = seconds * 2000000.0 + 0.5;
+  if (!(ticks >= 1.0)) return 1;  // also NaN
+  if (ticks >= 4294967295.0) return kMaxCount;
+  return static_cast<uint32_t>(ticks);
+}
+
+bool cScopeTimerTable::HasHardware() const { return g_HwPresent.load() != 0; }
+
+void cScopeTimerTable::FreezeHardwareTimer() {
+  cTimerIF* timer = g_pTimerIF;
+  if (!HasHardware() || !timer) return;
+  timer->Stop();
+  timer->Stop();
+  if (timer->IsExpired() && timer->IsExpired()) plat::Sleep(0);
+  for (int i = 0; i < kMaxFlagPolls && timer->IsExpired(); ++i) {
+  }
+  for (int i = 0; i < kMaxFlagPolls && !timer->IsReady(); ++i) {
+  }
+}
+
+void cScopeTimerTable::AgeEnabled(cTimerIF* timer) {
+  if (!timer) return;
+  const double age = timer->ReadRemaining() * kTickSeconds;
+  for (int id = 0; id < kTimerCount; ++id)
+    if (enabled_.Contains(id)) remaining_[id] += age;
+}
+
+void cScopeTimerTable::Rearm(int32_t restart) {
+  cTimerIF* timer = g_pTimerIF;
+  if (enabled_.IsEmpty()) {
+    due_.Clear();
+    if (timer) timer->Load(kMaxCount);
+    return;
+  }
+  double m = 0.0;
+  bool first = true;
+  for (int id = 0; id < kTimerCount; ++id) {
+    if (!enabled_.Contains(id)) continue;
+    if (first || remaining_[id] < m) m = remaining_[id];
+    first = false;
+  }
+  due_.Clear();
+  const double d = m + kCoalesceSlack;
+  if (d > kMaxInterval) {
+    // Longer than the counter holds: run it to its end and arm the rest at that tick.
+    for (int id = 0; id < kTimerCount; ++id)
+      if (enabled_.Contains(id)) remaining_[id] = std::max(0.0, remaining_[id] - kMaxInterval);
+    if (timer) timer->Load(kMaxCount);
+  } else {
+    for (int id = 0; id < kTimerCount; ++id) {
+      if (!enabled_.Contains(id)) continue;
+      if (remaining_[id] <= d) {
+        due_.Add(id);
+        remaining_[id] = 0.0;
+      } else {
+        remaining_[id] -= d;
+      }
+    }
+    if (timer) timer->Load(SecondsToTicks(d));
+  }
+  if (restart && timer) timer->Start();
+}
+
+void cScopeTimerTable::StartLocked(int32_t id, double seconds, TimerCallback callback,
+                                   bool setCallback) {
+  if (remaining_[id] < seconds) remaining_[id] = seconds;
+  if (setCallback) callbacks_[id] = callback;
+}
+
+void cScopeTimerTable::Start(int32_t id, double seconds, TimerCallback callback) {
+  if (!ValidId(id)) return;
+  if (!(seconds >= kTickSeconds)) seconds = kTickSeconds;
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (IsHwEventThread()) {
+    // The counter cannot be frozen from here: the next tick merges the timer.
+    pending_.Add(id);
+    StartLocked(id, seconds, callback, true);
+    return;
+  }
+  FreezeHardwareTimer();
+  AgeEnabled(g_pTimerIF);
+  enabled_.Add(id);
+  StartLocked(id, seconds, callback, true);
+  Rearm(1);
+}
+
+void cScopeTimerTable::StartSet(const sSignalSet& set, double seconds) {
+  if (set.IsEmpty()) return;
+  if (!(seconds >= kTickSeconds)) seconds = kTickSeconds;
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (IsHwEventThread()) {
+    for (int id = 0; id < kTimerCount; ++id) {
+      if (!set.Contains(id)) continue;
+      pending_.Add(id);
+      StartLocked(id, seconds, nullptr, false);
+    }
+    return;
+  }
+  FreezeHardwareTimer();
+  AgeEnabled(g_pTimerIF);
+  for (int id = 0; id < kTimerCount; ++id) {
+    if (!set.Contains(id)) continue;
+    enabled_.Add(id);
+    StartLocked(id, seconds, nullptr, false);
+  }
+  Rearm(1);
+}
+
+void cScopeTimerTable::Stop(int32_t id) {
+  if (!ValidId(id)) return;
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  FreezeHardwareTimer();
+  enabled_.Remove(id);
+  pending_.Remove(id);
+  remaining_[id] = 0.0;
+  callbacks_[id] = nullptr;
+  busy_[id] = 0;
+  AgeEnabled(g_pTimerIF);
+  Rearm(1);
+}
+
+void cScopeTimerTable::StopSet(const sSignalSet& set) {
+  if (set.IsEmpty()) return;
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  FreezeHardwareTimer();
+  for (int id = 0; id < kTimerCount; ++id) {
+    if (!set.Contains(id)) continue;
+    enabled_.Remove(id);
+    pending_.Remove(id);
+    remaining_[id] = 0.0;
+    callbacks_[id] = nullptr;
+  }
+  AgeEnabled(g_pTimerIF);
+  Rearm(1);
+}
+
+int32_t cScopeTimerTable::IsExpired(int32_t id) {
+  if (!HasHardware()) return 1;
+  if (!ValidId(id)) return 1;
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (busy_[id] != 0) return 0;
+  return enabled_.Contains(id) ? 0 : 1;
+}
+
+int32_t cScopeTimerTable::AreAllExpired(const sSignalSet& set) {
+  for (int id = 0; id <= static_cast<int>(set.highest) && id < 128; ++id)
+    if (set.Contains(id) && !IsExpired(id)) return 0;
+  return 1;
+}
+
+void cScopeTimerTable::SetBusy(const sSignalSet& set, uint32_t value) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  for (int id = 0; id < kTimerCount; ++id)
+    if (set.Contains(id)) busy_[id] = value;
+}
+
+void cScopeTimerTable::Delay(double seconds) {
+  cTimerIF* timer = g_pTimerIF;
+  if (!HasHardware() || !timer) return;
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  FreezeHardwareTimer();
+  const uint32_t frozen = timer->ReadRemaining();
+  const bool anyEnabled = !enabled_.IsEmpty();
+  timer->Disable();
+  timer->Load(SecondsToTicks(seconds));
+  timer->Start();
+  // A board whose counter never expires must not hold the caller: give up a second after the
+  // delay should have ended.
+  const double limitMs = (std::isfinite(seconds) && seconds > 0 ? seconds * 1000.0 : 0.0) + 1000.0;
+  const uint64_t deadline =
+      plat::clock::Now() + static_cast<uint64_t>(std::min(limitMs, 4.0e9));
+  while (!timer->IsExpired() && plat::clock::Now() < deadline) {
+  }
+  timer->Stop();
+  timer->Load(frozen);
+  if (anyEnabled) timer->Start();
+  timer->Reenable();
+}
+
+void cScopeTimerTable::OnHardwareTick(uint32_t word) {
+  (void)word;  // the word only says that the counter expired
+  cTimerIF* timer = g_pTimerIF;
+  if (!timer) return;
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  const int32_t restart = timer->NeedsRestart();
+  for (int id = 0; id < kTimerCount; ++id) {
+    if (!due_.Contains(id)) continue;
+    if (TimerCallback cb = callbacks_[id]) cb();
+    enabled_.Remove(id);
+  }
+  for (int w = 0; w < 4; ++w) enabled_.words[w] |= pending_.words[w];
+  pending_.Clear();
+  Rearm(restart);
+  timer->Reenable();
+}
+
+bool cScopeTimerTable::IsEnabled(int32_t id) const {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  return ValidId(id) && enabled_.Contains(id);
+}
+
+bool cScopeTimerTable::IsPending(int32_t id) const {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  return ValidId(id) && pending_.Contains(id);
+}
+
+bool cScopeTimerTable::IsDue(int32_t id) const {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  return ValidId(id) && due_.Contains(id);
+}
+
+double cScopeTimerTable::Remaining(int32_t id) const {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  return ValidId(id) ? remaining_[id] : 0.0;
+}
+
+uint32_t cScopeTimerTable::BusyWord(int32_t id) const {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  return ValidId(id) ? busy_[id] : 0;
+}

@@ -1,0 +1,322 @@
+#include "core/scope_timer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "acquisition/timer_if.h"
+#include "core/options.h"
+#include "platform/os/thread.h"
+
+namespace {
+
+// The board's 2 MHz down-counter, run by the test: time passes only in Advance and while Delay
+// polls the expired flag.
+class FakeCounter : public cTimerIF {
+ public:
+  void Reenable() override { expired = false; ++reenables; }
+  void Disable() override {}
+  int32_t IsExpired() override {
+    // Polling while the counter runs lets its whole count pass (the busy delay's wait).
+    if (running && polling) Elapse(count);
+    return expired ? 1 : 0;
+  }
+  int32_t IsReady() override { return 1; }
+  void Stop() override { running = false; }
+  void Start() override {
+    running = true;
+    ++starts;
+  }
+  int32_t NeedsRestart() override { return 1; }
+  void Load(uint32_t ticks) override {
+    count = ticks;
+    loads.push_back(ticks);
+  }
+  uint32_t ReadRemaining() override { return count; }
+
+  // Lets `ticks` pass; true when the counter expired within them.
+  bool Elapse(uint64_t ticks) {
+    if (!running) return false;
+    if (ticks >= count) {
+      now += count;
+      count = 0;
+      running = false;
+      expired = true;
+      return true;
+    }
+    count -= static_cast<uint32_t>(ticks);
+    now += ticks;
+    return false;
+  }
+
+  uint32_t count = 0xFFFFFFFF;
+  bool running = false;
+  bool expired = false;
+  bool polling = false;
+  uint64_t now = 0;  // ticks since the test began
+  int starts = 0;
+  int reenables = 0;
+  std::vector<uint32_t> loads;
+};
+
+class ScopeTimerTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    g_HwPresent = 1;
+    g_pTimerIF = &counter;
+    fired.clear();
+    self = this;
+  }
+  void TearDown() override {
+    g_pTimerIF = nullptr;
+    self = nullptr;
+  }
+
+  // Lets time pass on the counter, handing each expiry to the table as the hardware-event thread
+  // does.
+  void Advance(double seconds) {
+    uint64_t ticks = static_cast<uint64_t>(std::llround(seconds * 2e6));
+    while (ticks > 0 && counter.running) {
+      const uint64_t step = std::min<uint64_t>(ticks, counter.count);
+      ticks -= step;
+      if (counter.Elapse(step)) {
+        // Ticks are handled on the hardware-event thread.
+        plat::SetCurrentThreadTag(3);
+        table.OnHardwareTick(0);
+        plat::SetCurrentThreadTag(0);
+      }
+    }
+    if (ticks) counter.now += ticks;
+  }
+  double Now() const { return counter.now * 5e-7; }
+
+  static void Fire(int id) { self->fired.push_back({id, self->Now()}); }
+  template <int Id>
+  static void Cb() {
+    Fire(Id);
+  }
+
+  struct Firing {
+    int id;
+    double at;
+  };
+  static inline ScopeTimerTest* self = nullptr;
+  FakeCounter counter;
+  cScopeTimerTable table;
+  std::vector<Firing> fired;
+};
+
+TEST_F(ScopeTimerTest, ShortestPeriodIsOneTick) {
+  for (double seconds : {0.0, -1.0, 1e-9, std::nan("")}) {
+    // One tick, armed with the 5 us slack: 5.5 us.
+    table.Start(3, seconds, Cb<3>);
+    EXPECT_EQ(counter.loads.back(), 11u) << seconds;
+    EXPECT_EQ(table.IsExpired(3), 0);
+    Advance(5.5e-6);
+    ASSERT_FALSE(fired.empty());
+    EXPECT_EQ(fired.back().id, 3);
+    EXPECT_EQ(table.IsExpired(3), 1);
+  }
+  EXPECT_EQ(fired.size(), 4u);
+}
+
+TEST_F(ScopeTimerTest, RestartingNeverShortensARunningTimer) {
+  table.Start(3, 6.0, Cb<3>);
+  Advance(1.0);
+  table.Start(3, 1.0, Cb<3>);  // 5 s are left: they stay
+  Advance(4.0);
+  EXPECT_TRUE(fired.empty());
+  Advance(1.1);
+  ASSERT_EQ(fired.size(), 1u);
+  EXPECT_NEAR(fired[0].at, 6.0, 1e-4);
+  // A longer period does lengthen it.
+  const double t0 = Now();
+  table.Start(4, 1.0, Cb<4>);
+  table.Start(4, 2.0, Cb<4>);
+  Advance(3.0);
+  ASSERT_EQ(fired.size(), 2u);
+  EXPECT_NEAR(fired[1].at - t0, 2.0, 1e-4);
+}
+
+TEST_F(ScopeTimerTest, TimersWithinFiveMicrosecondsFireTogether) {
+  table.Start(1, 1e-3, Cb<1>);
+  table.Start(2, 1e-3 + 4e-6, Cb<2>);
+  table.Start(5, 1e-3 + 20e-6, Cb<5>);
+  Advance(2e-3);
+  ASSERT_EQ(fired.size(), 3u);
+  EXPECT_EQ(fired[0].id, 1);
+  EXPECT_EQ(fired[1].id, 2);
+  EXPECT_DOUBLE_EQ(fired[0].at, fired[1].at);
+  EXPECT_EQ(fired[2].id, 5);
+  EXPECT_GT(fired[2].at, fired[1].at);
+  EXPECT_NEAR(fired[2].at, 1e-3 + 20e-6, 6e-6);
+}
+
+TEST_F(ScopeTimerTest, LongPeriodRunsTheCounterToItsEndThenArmsTheRest) {
+  table.Start(7, 3000.0, Cb<7>);
+  EXPECT_EQ(counter.loads.back(), 0xFFFFFFFFu);
+  EXPECT_NEAR(table.Remaining(7), 3000.0 - 2147.4836475, 1e-6);
+  Advance(2147.4836475);
+  EXPECT_TRUE(fired.empty());
+  EXPECT_EQ(counter.loads.back(), static_cast<uint32_t>((3000.0 - 2147.4836475 + 5e-6) * 2e6 + 0.5));
+  Advance(900.0);
+  ASSERT_EQ(fired.size(), 1u);
+  EXPECT_NEAR(fired[0].at, 3000.0, 1e-4);
+}
+
+TEST_F(ScopeTimerTest, StartOnTheHardwareEventThreadWaitsForTheNextTick) {
+  table.Start(1, 1e-3, Cb<1>);
+  auto hw = plat::Thread::Create([this] {
+    plat::SetCurrentThreadTag(3);  // the hardware-event thread's identity
+    table.Start(9, 1e-4, Cb<9>);
+    return DWORD{0};
+  });
+  ASSERT_TRUE(hw);
+  hw->Join();
+  EXPECT_TRUE(table.IsPending(9));
+  EXPECT_FALSE(table.IsEnabled(9));
+  EXPECT_EQ(table.IsExpired(9), 1);
+  Advance(1.01e-3);  // the tick of timer 1 merges timer 9
+  ASSERT_EQ(fired.size(), 1u);
+  EXPECT_TRUE(table.IsEnabled(9));
+  EXPECT_FALSE(table.IsPending(9));
+  Advance(2e-4);
+  ASSERT_EQ(fired.size(), 2u);
+  EXPECT_EQ(fired[1].id, 9);
+  EXPECT_NEAR(fired[1].at, 1.1e-3, 1e-5);
+}
+
+TEST_F(ScopeTimerTest, CallbacksMayStartTimersAgain) {
+  static cScopeTimerTable* table_ = nullptr;
+  table_ = &table;
+  // On the hardware-event thread, as the table's callbacks run.
+  plat::SetCurrentThreadTag(3);
+  table.Start(2, 1e-3, [] {
+    Fire(2);
+    if (self->fired.size() < 3) table_->Start(2, 1e-3, nullptr);
+  });
+  plat::SetCurrentThreadTag(0);
+  // The pending start is merged only at a tick: start one timer from here to get ticks going.
+  table.Start(0, 1e-4, Cb<0>);
+  Advance(1.0);
+  // Timer 2 fired once after the first tick, restarted from its callback, but the restart took
+  // no callback: it ran out silently.
+  ASSERT_GE(fired.size(), 2u);
+  EXPECT_EQ(fired[0].id, 0);
+  EXPECT_EQ(fired[1].id, 2);
+  EXPECT_EQ(table.IsExpired(2), 1);
+}
+
+TEST_F(ScopeTimerTest, BusyWordsHoldTimersUntilStop) {
+  sSignalSet set = TimerSet();
+  set.Add(4);
+  set.Add(5);
+  table.StartSet(set, 1e-3);
+  table.SetBusy(set, 1);
+  Advance(2e-3);
+  EXPECT_EQ(table.IsExpired(4), 0);  // it ran out, but is busy
+  EXPECT_EQ(table.AreAllExpired(set), 0);
+  table.StopSet(set);  // keeps the busy words
+  EXPECT_EQ(table.IsExpired(4), 0);
+  EXPECT_EQ(table.BusyWord(5), 1u);
+  table.Stop(4);  // clears it
+  EXPECT_EQ(table.IsExpired(4), 1);
+  EXPECT_EQ(table.AreAllExpired(set), 0);
+  table.Stop(5);
+  EXPECT_EQ(table.AreAllExpired(set), 1);
+  EXPECT_EQ(table.AreAllExpired(TimerSet()), 1);
+}
+
+TEST_F(ScopeTimerTest, StopCancelsAndTheOthersKeepTheirTime) {
+  table.Start(1, 1e-3, Cb<1>);
+  table.Start(2, 3e-3, Cb<2>);
+  Advance(5e-4);
+  table.Stop(1);
+  Advance(3e-3);
+  ASSERT_EQ(fired.size(), 1u);
+  EXPECT_EQ(fired[0].id, 2);
+  EXPECT_NEAR(fired[0].at, 3e-3, 1e-5);
+  // With nothing running the counter gets the largest count and is not restarted.
+  const int starts = counter.starts;
+  table.Stop(2);
+  EXPECT_EQ(counter.loads.back(), 0xFFFFFFFFu);
+  EXPECT_EQ(counter.starts, starts);
+}
+
+TEST_F(ScopeTimerTest, DelayHoldsTheRunningTimersBack) {
+  table.Start(6, 10e-3, Cb<6>);
+  Advance(4e-3);
+  counter.polling = true;
+  table.Delay(1e-3);
+  counter.polling = false;
+  EXPECT_TRUE(counter.running);  // resumed for the timer
+  Advance(10e-3);
+  ASSERT_EQ(fired.size(), 1u);
+  EXPECT_NEAR(fired[0].at, 11e-3, 1e-5);
+  // Without a running timer the counter stays stopped after the delay.
+  counter.polling = true;
+  table.Delay(1e-3);
+  counter.polling = false;
+  EXPECT_FALSE(counter.running);
+}
+
+TEST_F(ScopeTimerTest, TimerIdsOutsideTheTableAreIgnored) {
+  for (int id : {-1, 40, 41, 1000, -1000}) {
+    table.Start(id, 1e-3, Cb<0>);
+    table.Stop(id);
+    EXPECT_EQ(table.IsExpired(id), 1) << id;
+    EXPECT_FALSE(table.IsEnabled(id));
+  }
+  sSignalSet wide(128);
+  wide.Add(100);
+  wide.Add(3);
+  table.StartSet(wide, 1e-3);
+  EXPECT_TRUE(table.IsEnabled(3));
+  table.SetBusy(wide, 1);
+  EXPECT_EQ(table.BusyWord(3), 1u);
+  table.StopSet(wide);
+  EXPECT_FALSE(table.IsEnabled(3));
+  EXPECT_TRUE(counter.loads.back() == 0xFFFFFFFFu);
+}
+
+TEST_F(ScopeTimerTest, WithoutHardwareEverythingIsExpiredAndDelayReturnsAtOnce) {
+  g_HwPresent = 0;
+  table.Start(3, 1.0, Cb<3>);
+  EXPECT_EQ(table.IsExpired(3), 1);
+  EXPECT_TRUE(table.IsEnabled(3));  // the table itself is kept
+  const size_t loads = counter.loads.size();
+  table.Delay(1.0);  // no polling allowed: the fake would block otherwise
+  EXPECT_EQ(counter.loads.size(), loads);
+  g_HwPresent = 1;
+}
+
+TEST_F(ScopeTimerTest, NoTimerInterfaceNoTicks) {
+  g_pTimerIF = nullptr;
+  table.Start(3, 1e-3, Cb<3>);
+  table.OnHardwareTick(0);
+  EXPECT_TRUE(fired.empty());
+  table.Delay(1e-3);
+  table.Stop(3);
+}
+
+TEST_F(ScopeTimerTest, StartsAndStopsFromManyThreadsKeepTheTableWhole) {
+  std::vector<std::shared_ptr<plat::Thread>> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.push_back(plat::Thread::Create([this, t] {
+      for (int i = 0; i < 500; ++i) {
+        const int id = t * 10 + i % 10;
+        table.Start(id, 1e-3 * (1 + i % 7), nullptr);
+        if (i % 3 == 0) table.Stop(id);
+        (void)table.IsExpired(id);
+      }
+      return DWORD{0};
+    }));
+  }
+  for (auto& th : threads) th->Join();
+  for (int id = 0; id < 40; ++id) table.Stop(id);
+  for (int id = 0; id < 40; ++id) EXPECT_FALSE(table.IsEnabled(id));
+  EXPECT_EQ(counter.loads.back(), 0xFFFFFFFFu);
+}
+
+}  // namespace
