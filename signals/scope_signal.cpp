@@ -6,13 +6,17 @@
 #include "acquisition/record_geometry.h"
 #include "core/instrument_info.h"
 #include "core/number_format.h"
+#include "core/user_messages.h"
 #include "display/display_settings.h"
 #include "display/signal_display.h"
+#include "display/waveform_window.h"
 #include "display/window_sig.h"
 #include "math/base_filter.h"
+#include "math/derived_defs.h"
 #include "math/function_settings.h"
 #include "math/operator_kinds.h"
 #include "measure/signal_analysis_record.h"
+#include "measure/signal_measurement.h"
 #include "settings/control_values.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
@@ -646,4 +650,237 @@ void cScopeSignal::UpdateZoomSpan(int32_t markBoth) {
 
 void cScopeSignal::UpdateZoomSpanIfZoomable(int32_t markBoth) {
   if (IsZoomable()) UpdateZoomSpan(markBoth);
+}
+
+// ---- analysis and redraw ----
+
+namespace {
+
+// Status message 170 while a record of more than 2,000,000 points is measured.
+class sBusyNotice {
+ public:
+  explicit sBusyNotice(bool on) : on_(on) {
+    if (on_) ShowUserMessage(170);
+  }
+  ~sBusyNotice() {
+    if (on_) ShowUserMessage(-170);
+  }
+  sBusyNotice(const sBusyNotice&) = delete;
+  sBusyNotice& operator=(const sBusyNotice&) = delete;
+
+ private:
+  bool on_;
+};
+
+constexpr int32_t kBusyRecordPoints = 2000000;
+constexpr int32_t kMeasurementMarkers = 16;
+
+}  // namespace
+
+void cScopeSignal::PrepareWindows(uint32_t mask, int32_t markBoth) {
+  if (mask & 2u) {
+    CopyGeometry(*this, kContextWindow1, kContextWindow2);
+    SetSampleOrigin(GetSampleOrigin(kContextWindow1), kContextWindow2);
+    if (GetId() == kDatabaseSignal) SetLastIndex(GetLastIndex(kContextWindow1), kContextWindow2);
+    if (IsZoomable()) UpdateZoomSpan(markBoth);
+  }
+  if (mask & 1u) filter_->Apply(filterArg_);
+}
+
+template <class Fn>
+void cScopeSignal::ForShownWindows(int32_t markBoth, Fn fn) {
+  if (GetValidFlag() == 0) {
+    ClearDisplay();
+    return;
+  }
+  const int32_t first = FirstShownWindow();
+  const int32_t count = ShownWindowCount();
+  uint32_t mask = 0;
+  for (int32_t w = first; w < first + count && w < 2; ++w) mask |= 1u << w;
+  PrepareWindows(mask, markBoth);
+  const int32_t previous = GetCurrentContext();
+  for (int32_t w = 0; w < 2; ++w) {
+    if (!(mask >> w & 1u)) continue;
+    SetCurrentContext(w);
+    fn(w, count);
+  }
+  SetCurrentContext(previous);
+}
+
+void cScopeSignal::Redisplay() {
+  ForShownWindows(1, [this](int32_t w, int32_t) {
+    if (cWindowSig* ws = windows_[w]) ws->Update();
+    if (display_) {
+      display_->RefreshLookupTable();
+      display_->CreateStrategy();
+      const sSignalAnalysisRecord* r = SignalAnalysisRecord(GetId());
+      display_->Draw(r ? r->displayWord[w] : 0, 1);
+    }
+  });
+}
+
+void cScopeSignal::RedisplayWithMarkers() {
+  ForShownWindows(0, [this](int32_t w, int32_t) {
+    if (cWindowSig* ws = windows_[w]) ws->Update();
+    if (display_) display_->RefreshLookupTable();
+    UpdateMarkerReadouts(GetId(), GetCategory() == kCategoryMemory);
+  });
+}
+
+void cScopeSignal::Measure(int32_t newData) {
+  ForShownWindows(0, [this, newData](int32_t w, int32_t count) {
+    if (cWindowSig* ws = windows_[w]) ws->Update();
+    MeasureSignal(GetId(), newData);
+    RunDependents(GetId(), newData, 0, count > 1);
+    CloseWindowMeasurement(GetId(), w);
+  });
+}
+
+void cScopeSignal::RefreshWindows() {
+  ForShownWindows(0, [this](int32_t w, int32_t) {
+    if (cWindowSig* ws = windows_[w]) ws->Update();
+  });
+}
+
+double cScopeSignal::MeasureDefault() {
+  if (GetValidFlag() == 0) {
+    ClearDisplay();
+    return 0.0;
+  }
+  return EvaluateDefault(GetId());
+}
+
+void cScopeSignal::GetScaleReadout(double* scale, double* offset) const {
+  double s = 0.0;
+  double o = 0.0;
+  const int32_t cat = GetCategory();
+  if (cat == kCategoryAnalog || cat == kCategoryDigital) {
+    s = GetControlDouble(4, 9);
+    o = GetControlDouble(4, 10);
+  } else if (cat == kCategoryMemory) {
+    const int32_t m = GetIndexInCategory();
+    if (m >= 1 && m <= 3) {
+      s = GetControlDouble(25, 6 + m);
+      o = GetControlDouble(25, 10 + m);
+    }
+  } else if (cat == kCategoryHistogram) {
+    const double span = GetHorizontalSpan(kContextCurrent);
+    s = GetKind(kContextCurrent) == 5 ? span / 10.0 : span;
+    o = GetHorizontalStart(kContextCurrent);
+  }
+  if (scale) *scale = s;
+  if (offset) *offset = o;
+}
+
+void cScopeSignal::PostScaleReadout(int32_t vertical, int32_t row, double scale, double offset) const {
+  if (row < 0) return;
+  if (g_pfnPostScaleReadout) g_pfnPostScaleReadout(*this, vertical, row, scale, offset);
+}
+
+int32_t cScopeSignal::Analyze(int32_t newData, int32_t second, int32_t* minimum) {
+  const int32_t id = GetId();
+  sSignalAnalysisRecord dummy;
+  sSignalAnalysisRecord* rec = SignalAnalysisRecord(id);
+  if (rec == nullptr) rec = &dummy;
+  int32_t evaluation = 0;
+
+  if (GetValidFlag() == 0) {
+    ClearDisplay();
+    evaluation = -1;
+  } else {
+    // Windows: versus, histogram and database records are shown in window 1 only.
+    uint32_t mask = rec->windowMask & 3u;
+    const int32_t kind = GetKind(kContextCurrent);
+    if (kind == 4 || kind == 5 || kind == 6) {
+      mask &= 1u;
+      if (GetVerticalChangeBits(kContextCurrent) & 5u) NotifySignalChanged(id);
+    }
+    const int32_t shown = static_cast<int32_t>((mask & 1u) + (mask >> 1 & 1u));
+    if (mask == 2u) SetVerticalChangeBitsOr(GetVerticalChangeBits(kContextWindow1), kContextWindow2);
+
+    PrepareWindows(mask, 1);
+    for (cWindowSig* ws : windows_)
+      if (ws) ws->PrepareY();
+
+    const int32_t previous = GetCurrentContext();
+    bool sawData = false;
+    for (int32_t w = 0; w < 2; ++w) {
+      if (!(mask >> w & 1u)) continue;
+      SetCurrentContext(w);
+      cWindowSig* ws = windows_[w];
+      if (ws) ws->UpdateX();
+      const bool busy = GetAcquiredDataCount() != 0 && g_MeasSlotInUse != 0 && g_MeasRecordWide != 0 && ws &&
+                        !ws->X().empty && int64_t{GetLastIndex(kContextCurrent)} + 1 > kBusyRecordPoints;
+      sBusyNotice notice(busy);
+      if (display_) display_->RefreshLookupTable();
+
+      const uint32_t vbits = GetVerticalChangeBits(kContextCurrent);
+      const uint32_t hbits = GetHorizontalChangeBits(w);
+      if ((vbits & 0x205u) || (hbits & 1u)) {
+        if (w == 0 && (rec->scaleReadoutRequest & 2u)) {
+          const double range = GetVerticalRange(kContextCurrent);
+          if (kind == 6) PostScaleReadout(1, rec->scaleReadoutRow, range / 8.0, GetVerticalCentre(kContextCurrent) - range / 2.0);
+          else if (kind == 5)
+            PostScaleReadout(1, rec->scaleReadoutRow, GetHorizontalSpan(kContextCurrent) / 8.0,
+                             GetHorizontalSpan(kContextCurrent) / 2.0 + GetHorizontalStart(kContextCurrent));
+          else PostScaleReadout(1, rec->scaleReadoutRow, range / 8.0, GetVerticalCentre(kContextCurrent));
+        }
+        if (rec->scaleReadoutRequest & 1u) {
+          if (mask & 2u) {
+            if (w == 1) {
+              const double span = GetHorizontalSpan(kContextWindow2);
+              const double start = GetHorizontalStart(kContextWindow2);
+              if (kind == 4) PostScaleReadout(0, rec->scaleReadoutRow, span / 6.0, start);
+              else PostScaleReadout(0, rec->scaleReadoutRow, span * 0.1, span / 2.0 + start);
+            }
+          } else if (w == 0) {
+            double scale = 0.0, offset = 0.0;
+            GetScaleReadout(&scale, &offset);
+            PostScaleReadout(0, rec->scaleReadoutRow, scale, offset);
+          }
+        }
+      }
+
+      MeasureSignal(id, newData);
+      if (id == g_MeasSelectedSource && ((vbits & 5u) || (hbits & 1u))) rec->pendingReadouts |= 0x10FFu;
+      if (rec->pendingReadouts != 0) {
+        DispatchReadouts(rec->pendingReadouts);
+        rec->pendingReadouts = 0;
+      }
+
+      if (display_) display_->CreateStrategy();
+      evaluation = RunDependents(id, newData, second, shown > 1);
+      if (display_) display_->Draw(rec->displayWord[w], 0);
+
+      if (vbits & 5u) {
+        const bool drawn = (rec->displayWord[w] & 3u) != 0 && kind != 5;
+        SetReferenceLevelMark(id, w, GetReferenceLevel(kContextCurrent), drawn);
+        UpdateMarkerReadouts(id, GetCategory() == kCategoryMemory);
+        if (rec->markerFlags != 0 && ((rec->displayWord[w] & 3u) != 0 || (rec->markerFlags & 0x200000u))) {
+          for (uint32_t flag : {1u, 2u, 4u, 8u, 0x100000u})
+            if (rec->markerFlags & flag) TrackMarkers(id, w, flag);
+          for (int32_t k = 0; k < kMeasurementMarkers; ++k)
+            if (rec->markerFlags & (16u << k)) TrackMarkers(id, w, 16u << k);
+        }
+      }
+
+      if (GetCategory() == kCategoryAnalog && id < kAnalogChannelCount && (hbits & 0x21u)) sawData = true;
+      SetHorizontalChangeBits(GetHorizontalChangeBits(w) & ~0xFFFu, w);
+      if (mask == 2u) SetHorizontalChangeBits(GetHorizontalChangeBits(kContextWindow1) & ~0xFFFu, kContextWindow1);
+      CloseWindowMeasurement(id, w);
+    }
+
+    if (!sawData) rec->markerFlags &= 0x3FFFFCu;  // bits 2-21
+    const bool channel = GetCategory() == kCategoryAnalog || GetCategory() == kCategoryDigital;
+    if (!channel || !(GetVerticalChangeBits(kContextIncomingCurrent) & 0x21u)) rec->markerFlags &= 3u;
+    SetCurrentContext(previous);
+    SetVerticalChangeBits(GetVerticalChangeBits(kContextCurrent) & ~0xFFFu, kContextCurrent);
+  }
+
+  if (id >= 0 && id < kAnalogChannelCount && minimum != nullptr && GetAcquisitionCount() < *minimum)
+    *minimum = GetAcquisitionCount();
+
+  if (TestSignalFlags(0x20u, kContextCurrent) && (evaluation == 0 || g_ResultsPanelFlag != 0))
+    return g_DigitizePassCounter != 0 ? 2 : 0;
+  return 2;
 }

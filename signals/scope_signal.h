@@ -144,6 +144,10 @@ class cScopeSignal : public cBaseSignal {
   virtual void CopyData(cScopeSignal& source, int32_t maximum);
   // Creates this class's buffer manager over the installer's memory.
   virtual void CreateBufferMgr(const cBaseSigMemInstaller* installer);
+  // One analysis of the signal (the analyzer thread, for each signal of its analyse set): measure,
+  // evaluate the signals derived from it, move its markers and redraw it in each window that
+  // shows it. minimum (analog channels): lowered to the signal's acquisition count. Returns 0 or 2.
+  virtual int32_t Analyze(int32_t newData, int32_t second, int32_t* minimum);
   // Points of the given signal shown in its current window (0 for an empty window).
   virtual int32_t PointCount(const cScopeSignal& signal) const;
   // First shown point of the given signal in its current window.
@@ -182,6 +186,21 @@ class cScopeSignal : public cBaseSignal {
   void SetVerticalFormat(int32_t type) { SetDataFormat(FormatDescriptorForType(type), kContextCurrent); }
   void SetHorizontalFormat(int32_t type) { SetHorizontalDataFormat(FormatDescriptorForType(type), kContextCurrent); }
 
+  // The redraw family: each brings the shown windows up to date, then per window:
+  // Redisplay draws, RedisplayWithMarkers refreshes the marker readouts, Measure measures and
+  // evaluates the dependents, RefreshWindows only updates the window states.
+  void Redisplay();
+  void RedisplayWithMarkers();
+  void Measure(int32_t newData);
+  void RefreshWindows();
+  // The measurement engine's default evaluation of the signal (0, and the display cleared,
+  // without a valid record).
+  double MeasureDefault();
+  // Scale and offset of the horizontal scale readout line.
+  void GetScaleReadout(double* scale, double* offset) const;
+  // Writes a scale readout line into the readout row (when there is one).
+  void PostScaleReadout(int32_t vertical, int32_t row, double scale, double offset) const;
+
   // Takes the geometry of a new record from the incoming contexts (the acquisition framework
   // calls it for each signal of the record; `channel` is the channel group 0-5 of signals that
   // are not acquired channels, 6 the signal's own). keep: the record continues the previous one.
@@ -203,6 +222,12 @@ class cScopeSignal : public cBaseSignal {
 
  protected:
   void ReplaceHolder(cBufferHolder* holder);
+  // Brings the shown windows up to date before an analysis or redraw: window 2 takes window 1's
+  // geometry (and, for memories and zoomable functions, its zoom span); window 1 applies the
+  // filter.
+  void PrepareWindows(uint32_t mask, int32_t markBoth);
+  template <class Fn>
+  void ForShownWindows(int32_t markBoth, Fn fn);
 
  private:
   cSignalDisplay* display_ = nullptr;

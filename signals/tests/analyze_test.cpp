@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "display/signal_display.h"
+#include "display/waveform_window.h"
+#include "math/derived_defs.h"
+#include "measure/signal_analysis_record.h"
+#include "measure/signal_measurement.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
+
+namespace {
+
+struct Calls {
+  std::vector<int32_t> measuredWindows;  // CloseWindowMeasurement windows
+  std::vector<uint32_t> tracked;
+  std::vector<uint32_t> dispatched;
+  int32_t measured = 0;
+  int32_t dependentsResult = 1;
+  int32_t changed = 0;
+  std::vector<double> scaleLines;
+};
+Calls g_calls;
+
+class AnalyzeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_calls = Calls();
+    g_pfnMeasureSignal = [](int32_t, int32_t) { return ++g_calls.measured; };
+    g_pfnCloseWindowMeasurement = [](int32_t, int32_t w) { g_calls.measuredWindows.push_back(w); };
+    g_pfnTrackMarkers = [](int32_t, int32_t, uint32_t f) { g_calls.tracked.push_back(f); };
+    g_pfnDispatchReadouts = [](uint32_t b) { g_calls.dispatched.push_back(b); };
+    g_pfnRunDependents = [](int32_t, int32_t, int32_t, int32_t) { return g_calls.dependentsResult; };
+    g_pfnSignalChanged = [](int32_t) { ++g_calls.changed; };
+    g_pfnPostScaleReadout = [](const cScopeSignal&, int32_t, int32_t, double scale, double) {
+      g_calls.scaleLines.push_back(scale);
+    };
+    EnsureSignalMgr(sSignalMgrConfig());
+  }
+  void TearDown() override {
+    DeleteSignalMgr();
+    for (auto& r : g_SignalAnalysis) r = sSignalAnalysisRecord();
+    g_pfnMeasureSignal = nullptr;
+    g_pfnCloseWindowMeasurement = nullptr;
+    g_pfnTrackMarkers = nullptr;
+    g_pfnDispatchReadouts = nullptr;
+    g_pfnRunDependents = nullptr;
+    g_pfnSignalChanged = nullptr;
+    g_pfnPostScaleReadout = nullptr;
+    g_MeasSelectedSource = -1;
+    g_DigitizePassCounter = 0;
+    g_ResultsPanelFlag = 0;
+  }
+  static cScopeSignal* S(int32_t id) { return g_pSignalMgr->Signal(id); }
+};
+
+TEST_F(AnalyzeTest, SignalShownOnlyInWindow2IsAnalysedOnceThere) {
+  cScopeSignal* s = S(44);
+  SignalAnalysisRecord(44)->windowMask = 2;
+  s->SetHorizontalChangeBits(0x41, kContextWindow1);
+  s->SetHorizontalChangeBits(0x1, kContextWindow2);
+  s->SetVerticalChangeBits(0x4, kContextWindow1);
+  EXPECT_EQ(s->Analyze(1, 0, nullptr), 2);
+  EXPECT_EQ(g_calls.measuredWindows, (std::vector<int32_t>{1}));
+  EXPECT_EQ(s->GetHorizontalChangeBits(kContextWindow1) & 0xFFFu, 0u);
+  EXPECT_EQ(s->GetHorizontalChangeBits(kContextWindow2) & 0xFFFu, 0u);
+  EXPECT_EQ(s->GetVerticalChangeBits(kContextCurrent) & 0xFFFu, 0u);
+  EXPECT_EQ(s->GetCurrentContext(), 0);  // restored
+  EXPECT_EQ(s->GetDisplay()->DrawCount(), 1);
+}
+
+TEST_F(AnalyzeTest, VersusHistogramAndDatabaseKindsUseWindow1Only) {
+  for (int32_t kind : {4, 5, 6}) {
+    g_calls = Calls();
+    cScopeSignal* s = S(45);
+    s->SetKind(kind, kContextCurrent);
+    s->SetVerticalChangeBits(0x1, kContextCurrent);
+    SignalAnalysisRecord(45)->windowMask = 3;
+    s->Analyze(1, 0, nullptr);
+    EXPECT_EQ(g_calls.measuredWindows, (std::vector<int32_t>{0})) << kind;
+    EXPECT_EQ(g_calls.changed, 1) << kind;
+    EXPECT_EQ(s->ShownWindowCount(), 1);
+  }
+  SignalAnalysisRecord(46)->windowMask = 3;
+  S(46)->Analyze(1, 0, nullptr);
+  EXPECT_EQ(g_calls.measuredWindows.size(), 3u);  // the last kind-6 run, then 0 and 1
+}
+
+TEST_F(AnalyzeTest, InvalidRecordClearsTheDisplay) {
+  cScopeSignal* s = S(47);
+  SignalAnalysisRecord(47)->windowMask = 1;
+  SignalAnalysisRecord(47)->displayWord[0] = 3;
+  s->SetValidFlag(0);
+  s->SetAcquiredDataCount(1);
+  EXPECT_EQ(s->Analyze(1, 0, nullptr), 2);
+  EXPECT_EQ(g_calls.measured, 0);
+  EXPECT_EQ(s->GetAcquiredDataCount(), 0);
+  EXPECT_EQ(SignalAnalysisRecord(47)->displayWord[0], 2u);
+  EXPECT_EQ(s->GetDisplay()->EraseCount(), 1);
+  // The redraw family does the same.
+  s->Redisplay();
+  EXPECT_EQ(s->GetDisplay()->EraseCount(), 2);
+}
+
+TEST_F(AnalyzeTest, ResultFollowsTheOneShotFlagAndTheDependents) {
+  cScopeSignal* s = S(0);
+  SignalAnalysisRecord(0)->windowMask = 1;
+  s->SetSignalFlagBits(0x20, kContextCurrent);
+  g_calls.dependentsResult = 0;
+  EXPECT_EQ(s->Analyze(1, 0, nullptr), 0);
+  g_DigitizePassCounter = 1;
+  EXPECT_EQ(s->Analyze(1, 0, nullptr), 2);
+  g_DigitizePassCounter = 0;
+  g_calls.dependentsResult = 1;
+  EXPECT_EQ(s->Analyze(1, 0, nullptr), 2);
+  g_ResultsPanelFlag = 1;
+  EXPECT_EQ(s->Analyze(1, 0, nullptr), 0);
+  // The analog channels lower the minimum acquisition count.
+  s->SetAcquisitionCount(3);
+  int32_t minimum = 10;
+  s->Analyze(1, 0, &minimum);
+  EXPECT_EQ(minimum, 3);
+  S(44)->SetAcquisitionCount(1);
+  S(44)->Analyze(1, 0, &minimum);
+  EXPECT_EQ(minimum, 3);
+}
+
+TEST_F(AnalyzeTest, MarkersReadoutsAndScaleLines) {
+  cScopeSignal* s = S(1);
+  sSignalAnalysisRecord* r = SignalAnalysisRecord(1);
+  r->windowMask = 1;
+  r->displayWord[0] = 1;
+  r->markerFlags = 0x100000u | 0x20u | 0x2u | 0x1u;
+  r->scaleReadoutRequest = 3;
+  r->scaleReadoutRow = 2;
+  g_MeasSelectedSource = 1;
+  s->SetVerticalRange(8.0, kContextCurrent);
+  s->SetVerticalChangeBits(0x1, kContextCurrent);
+  s->SetHorizontalChangeBits(0x1, kContextWindow1);
+  s->SetVerticalChangeBits(0x1, kContextIncomingCurrent);
+  s->Analyze(1, 0, nullptr);
+  EXPECT_EQ(g_calls.tracked, (std::vector<uint32_t>{1u, 2u, 0x100000u, 0x20u}));
+  EXPECT_EQ(g_calls.dispatched, (std::vector<uint32_t>{0x10FFu}));
+  EXPECT_EQ(r->pendingReadouts, 0u);
+  ASSERT_EQ(g_calls.scaleLines.size(), 2u);
+  EXPECT_DOUBLE_EQ(g_calls.scaleLines[0], 1.0);  // 8 / 8 per division
+  // Data was seen (horizontal bit 0 on an analog channel) with new incoming vertical bits: the
+  // flags stay.
+  EXPECT_EQ(r->markerFlags, 0x100023u);
+  // Without new data the one-shot bits 0-1 go; without new incoming vertical bits the rest.
+  s->SetVerticalChangeBits(0, kContextIncomingCurrent);
+  s->Analyze(1, 0, nullptr);
+  EXPECT_EQ(r->markerFlags, 0u);
+}
+
+TEST_F(AnalyzeTest, RedrawFamilyVisitsTheShownWindowsAndRestoresTheContext) {
+  cScopeSignal* s = S(48);
+  SignalAnalysisRecord(48)->windowMask = 3;
+  s->SetCurrentContext(1);
+  s->Redisplay();
+  EXPECT_EQ(s->GetDisplay()->DrawCount(), 2);
+  EXPECT_EQ(s->GetCurrentContext(), 1);
+  s->Measure(1);
+  EXPECT_EQ(g_calls.measuredWindows, (std::vector<int32_t>{0, 1}));
+  s->RefreshWindows();
+  s->RedisplayWithMarkers();
+  EXPECT_EQ(s->GetDisplay()->DrawCount(), 2);
+  g_pfnEvaluateDefault = [](int32_t id) { return id * 1.5; };
+  EXPECT_DOUBLE_EQ(s->MeasureDefault(), 72.0);
+  g_pfnEvaluateDefault = nullptr;
+}
+
+}  // namespace
