@@ -428,7 +428,16 @@ pxl_status pxl_blk_to_data(const sToken* t, sPxlOpInfo* op, void* st, const sPar
   if (!t->indefinite) {
     uint32_t n = t->block_length;
     auto* data = static_cast<uint8_t*>(pxl_arena_alloc(op->arena, n + 1));
-    if (!data) return PXL_ERR_TOO_MUCH_DATA;
+    if (!data) {
+      // Refused, but read past: its bytes must not be taken for program message syntax.
+      uint8_t scratch[256];
+      for (uint32_t left = n; left > 0;) {
+        int32_t r = in->ops->getBlock(in, scratch, left > sizeof scratch ? sizeof scratch : left);
+        if (r <= 0) break;
+        left -= static_cast<uint32_t>(r);
+      }
+      return PXL_ERR_TOO_MUCH_DATA;
+    }
     uint32_t got = 0;
     while (got < n) {
       int32_t chunk = n - got > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(n - got);
@@ -468,6 +477,9 @@ pxl_status pxl_blk_to_data(const sToken* t, sPxlOpInfo* op, void* st, const sPar
       return PXL_ERR_BAD_BLOCK;
     }
     if (n == kMax) {
+      // Too long: the rest of the block is read past up to its end.
+      for (pxl_code d = c; d <= 255; d = in->getChar(in)) {
+      }
       in->ops->ungetChar(in);
       return PXL_ERR_TOO_MUCH_DATA;
     }

@@ -77,6 +77,7 @@ struct Unit {
   sPxlParamHook* hook = nullptr;  // active parameter hook, if any
   void* hook_storage = nullptr;
   bool skip_needed = false;  // a command error left input of the message to discard
+  bool converted = false;    // the token in hand went through its conversion
 };
 
 int16_t scan(Unit& u, sToken* t) { return pxl_scan(u.in, t, u.arena); }
@@ -292,6 +293,7 @@ pxl_status convert(Unit& u, const sToken& t, int16_t kind) {
   const sParamDesc* d = u.descs[u.cursor];
   void* storage = u.storage[u.cursor];
   op->param_cursor = u.cursor;
+  u.converted = true;  // a block's data is the conversion's to read (or read past)
   if (!routes_to_hook(d, kind)) {
     pxl_status s = d->conversions[kind](&t, op, storage, d);
     if (s) return s;
@@ -396,7 +398,7 @@ pxl_status unit_error(Unit& u, pxl_status err, int16_t tok, sToken* t, uint8_t* 
     // The rest of the message is discarded; a terminator in hand already ended it. A block
     // in hand goes whole, so that a newline among its data does not end the message early.
     *eom = 1;
-    if (tok == PXL_TOK_BLOCK) skip_block_data(u, *t);
+    if (tok == PXL_TOK_BLOCK && !u.converted) skip_block_data(u, *t);
     if (tok != PXL_TOK_TERMINATOR) u.skip_needed = true;
     return err;
   }
@@ -413,7 +415,8 @@ pxl_status unit_error(Unit& u, pxl_status err, int16_t tok, sToken* t, uint8_t* 
       return err;
     }
     if (tok < 0 && is_condition(tok)) return tok;
-    if (tok == PXL_TOK_BLOCK) skip_block_data(u, *t);
+    if (tok == PXL_TOK_BLOCK && !u.converted) skip_block_data(u, *t);
+    u.converted = false;
     pxl_arena_release(u.arena, mark);  // tokens skipped need no space
     tok = scan(u, t);
   }
@@ -442,7 +445,9 @@ pxl_status parse_params(Unit& u, sToken* t, uint8_t* eom) {
   if (!is_param_token(tok)) return unit_error(u, PXL_ERR_SYNTAX, tok, t, eom);
   for (;;) {
     if (tok == PXL_TOK_DOLLAR) return unit_error(u, PXL_ERR_DOLLAR, tok, t, eom);
+    u.converted = false;
     if (pxl_status s = convert(u, *t, data_kind(tok))) return unit_error(u, s, tok, t, eom);
+    u.converted = false;
     tok = scan(u, t);
     if (tok == PXL_TOK_WHITE) tok = scan(u, t);
     if (tok != PXL_TOK_COMMA) return end_of_unit(u, tok, t, eom);
@@ -459,6 +464,7 @@ pxl_status pxl_parse_unit(Unit& u, uint8_t* eom) {
   u.op->outputs = nullptr;
   u.hook = nullptr;
   u.skip_needed = false;
+  u.converted = false;
   *eom = 0;
   int16_t tok = scan(u, &t);
   if (tok == PXL_TOK_GET) return PXL_CTL_GET;

@@ -20,7 +20,8 @@ inline constexpr pxl_code PXL_CODE_QUERY_UNTERMINATED = 260;  // bus condition: 
 inline constexpr pxl_code PXL_CODE_QUERY_INTERRUPTED = 261;   // bus condition: query interrupted
 inline constexpr pxl_code PXL_CODE_EOF =
     262;  // no more input (end of buffer, end-of-input, disconnect)
-// On output any code of 256 or more ends the response message.
+// On output any code of 256 or more ends the response message; the parser ends its responses
+// with 266 (newline with END: its low byte is the newline a byte-wide sink keeps).
 inline bool pxl_code_is_end(pxl_code c) { return c >= PXL_CODE_END; }
 
 // Control requests (operation slot 10).

@@ -351,3 +351,34 @@ TEST(ParserLongMessages, MessageWithoutTerminatorRunsItsCompleteUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A block whose conversion failed has had its bytes read (or read past): what follows it is the
+// next message, not more block data.
+TEST(ParserParameters, RefusedBlocksLeaveTheInputInStep) {
+  auto codes = [](const std::string& text, uint16_t end) {
+    std::vector<uint16_t> v;
+    for (char c : text) v.push_back(static_cast<uint8_t>(c));
+    v.push_back(end);
+    return v;
+  };
+  Session s;
+  std::vector<uint16_t> in = codes("DISP:DATA #15he", 257);
+  for (uint16_t c : codes("*RST", 257)) in.push_back(c);
+  s.RunCodes(in);
+  EXPECT_EQ(s.Errors(), (Errors{{-161, "Invalid block data"}}));
+  EXPECT_EQ(s.state.log, (Log{"*RST[]"}));
+  Session big;  // too large for the parse buffer: refused, its bytes read past
+  big.Run(":DISP:DATA #540000" + std::string(40000, ';') + ";*RST\n*WAI\n");
+  EXPECT_EQ(big.Errors(), (Errors{{-223, "Too much data"}}));
+  EXPECT_EQ(big.state.log, (Log{"*RST[]", "*WAI[]"}));  // not a command error: the unit only
+  Session indef;
+  std::vector<uint16_t> many = codes("DISP:DATA #0" + std::string(600, ';'), 257);
+  for (uint16_t c : codes("*RST", 257)) many.push_back(c);
+  indef.RunCodes(many);
+  EXPECT_EQ(indef.Errors(), (Errors{{-223, "Too much data"}}));
+  EXPECT_EQ(indef.state.log, (Log{"*RST[]"}));
+}
+
+}  // namespace
