@@ -8,13 +8,8 @@
 //   bit 1 set:   the session traces through the debug reporter.
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "fuzz/pxl_fuzz_input.h"
-#include "remote/lang/pxl_debug.h"
-#include "remote/lang/pxl_reporter.h"
-#include "remote/lang/testing/test_tree.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pxl_fuzz::RunOne(data, size);

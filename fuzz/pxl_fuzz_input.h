@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "remote/lang/pxl_debug.h"
-#include "remote/lang/pxl_reporter.h"
 #include "remote/lang/testing/test_tree.h"
 
 namespace pxl_fuzz {
