@@ -1,0 +1,121 @@
+// Data strategies: what turns a buffer manager's data request into data. A strategy fills the
+// buffer it is given and the sSignalDataDesc that describes the result; the buffer manager owns
+// its strategies and picks one per signal.
+//
+//   cDataStrategy          the interface (one operation per data type of the buffer manager);
+//   cSWDataStrategy        base of the strategies that work on the signal's record in memory;
+//   cStandardDataStrategy  describes stored samples without reducing them, converts codes to
+//                          display codes and packs a digital channel into bits.
+//
+// In the software layout the buffer's first field (data) is the source, the signal's main record,
+// and its second field (physical) carries the destination address (SoftwareDestination).
+//
+// The reduction kernels below are the software forms of what the memory controller does for
+// acquired data; the simulated and the software-reducer strategies use them.
+#pragma once
+#include <cstdint>
+
+#include "signals/data_desc.h"
+
+class cScopeSignal;
+
+// The display's table from sample codes to display codes for one window: 128 sub-tables of 2048
+// codes, chosen by the sample's top bits (arithmetic shift by 9, -64 .. 63, row = that + 64), and
+// the shift that picks the entry. cSignalDisplay::GetLookupTable answers a pointer to one.
+struct sDisplayLookupTable {
+  const uint16_t* rows[128];
+  int32_t shift;
+};
+
+// The destination a software-layout buffer names in its second field.
+inline uint8_t* SoftwareDestination(const sBufferDesc& b) { return reinterpret_cast<uint8_t*>(b.physical); }
+inline void SetSoftwareDestination(sBufferDesc& b, void* p) { b.physical = reinterpret_cast<uintptr_t>(p); }
+
+class cDataStrategy {
+ public:
+  virtual ~cDataStrategy() = default;
+  // Typed fetches: (signal, first index, last index, count, fetch mode, buffer, keep, out).
+#define VANTOR_TYPED_FETCH(name)                                                                     \
+  virtual void name([[maybe_unused]] cScopeSignal* signal, [[maybe_unused]] int32_t first,            \
+                    [[maybe_unused]] int32_t last, [[maybe_unused]] int32_t count,                   \
+                    [[maybe_unused]] int32_t mode, [[maybe_unused]] const sBufferDesc& buffer,       \
+                    [[maybe_unused]] int32_t keep, [[maybe_unused]] sSignalDataDesc& out)
+  VANTOR_TYPED_FETCH(FetchType1) = 0;
+  VANTOR_TYPED_FETCH(FetchType0) = 0;
+  VANTOR_TYPED_FETCH(FetchType4) = 0;
+  VANTOR_TYPED_FETCH(FetchType6) = 0;
+  VANTOR_TYPED_FETCH(FetchType3) = 0;
+  VANTOR_TYPED_FETCH(FetchType5) = 0;
+  VANTOR_TYPED_FETCH(FetchType7) = 0;
+  VANTOR_TYPED_FETCH(Operation8) {}
+  VANTOR_TYPED_FETCH(FetchType8) = 0;
+  VANTOR_TYPED_FETCH(FetchType9) = 0;
+  VANTOR_TYPED_FETCH(FetchType10) = 0;
+#undef VANTOR_TYPED_FETCH
+  virtual void FetchRaw(cScopeSignal* signal, int32_t first, int32_t last, const sBufferDesc& buffer, int32_t mode,
+                        sSignalDataDesc& out) = 0;
+  // The data of another signal (the source, not the manager's own) into this manager's memory.
+  virtual void FetchOtherSignal(cScopeSignal* /*source*/, int32_t /*first*/, int32_t /*last*/, int32_t /*count*/,
+                                int32_t /*mode*/, const sBufferDesc& /*buffer*/, sSignalDataDesc& /*out*/) {}
+  virtual int32_t GetElementSize(cScopeSignal* /*signal*/) { return 2; }
+};
+
+class cSWDataStrategy : public cDataStrategy {};
+
+class cStandardDataStrategy : public cSWDataStrategy {
+ public:
+#define VANTOR_TYPED_FETCH(name)                                                                     \
+  void name([[maybe_unused]] cScopeSignal* signal, [[maybe_unused]] int32_t first,                    \
+            [[maybe_unused]] int32_t last, [[maybe_unused]] int32_t count, [[maybe_unused]] int32_t mode, \
+            [[maybe_unused]] const sBufferDesc& buffer, [[maybe_unused]] int32_t keep,               \
+            [[maybe_unused]] sSignalDataDesc& out) override
+  VANTOR_TYPED_FETCH(FetchType1);
+  VANTOR_TYPED_FETCH(FetchType0) {}
+  VANTOR_TYPED_FETCH(FetchType4);
+  VANTOR_TYPED_FETCH(FetchType6);
+  VANTOR_TYPED_FETCH(FetchType3);
+  VANTOR_TYPED_FETCH(FetchType5);
+  VANTOR_TYPED_FETCH(FetchType7) {}
+  VANTOR_TYPED_FETCH(FetchType8);
+  VANTOR_TYPED_FETCH(FetchType9);
+  VANTOR_TYPED_FETCH(FetchType10);
+#undef VANTOR_TYPED_FETCH
+  void FetchRaw(cScopeSignal* signal, int32_t first, int32_t last, const sBufferDesc& buffer, int32_t mode,
+                sSignalDataDesc& out) override;
+  // Packs the digital channel `source` (ids 4-35) into bits: 16 points per word, first point in
+  // bit 0; format 12.
+  void FetchOtherSignal(cScopeSignal* source, int32_t first, int32_t last, int32_t count, int32_t mode,
+                        const sBufferDesc& buffer, sSignalDataDesc& out) override;
+};
+
+// The description every software strategy gives of first..last of the signal's record: count,
+// sample interval and x of the first point of the current context, the format, not reduced, and
+// the derivation record of a derived signal (zeros otherwise). `data` is left alone.
+void DescribeRecord(const cScopeSignal& signal, int32_t first, int32_t last, int32_t format, sSignalDataDesc& out);
+
+// ---- kernels (16-bit samples; counts of output points) ----
+
+// code -> display code: rows[(code >> 9) + 64][(((uint16)code >> shift) - 1024) mod 2048].
+uint16_t ToDisplayCode(const sDisplayLookupTable& table, int16_t code);
+void ConvertToDisplayCodes(const sDisplayLookupTable& table, const int16_t* in, int32_t n, uint16_t* out);
+
+// Bit `bit` (0-15) of `count` samples from `samples`, 16 per output word, first in bit 0; samples
+// whose valid flag (bit 0 of `valid`, null: all valid) is clear repeat the last valid value.
+// Returns the words written ((count + 15) / 16).
+int32_t PackDigitalBits(const int16_t* samples, const int16_t* valid, int32_t count, int32_t bit, uint16_t* out);
+
+// out[i] = in[i x ratio x stride].
+void Subsample(const int16_t* in, int32_t points, int32_t ratio, int32_t stride, int16_t* out);
+// {min, max} of each interval of `ratio` samples; with `overlap` the first sample of the next
+// interval counts too (except for the last point).
+void MinMax(const int16_t* in, int32_t points, int32_t ratio, bool overlap, int16_t* out);
+// Blocks of `stride` words with a minimum at word 2 and a maximum at word 3: {smallest, largest}
+// over `ratio` blocks per point.
+void MinMaxOfPairs(const int16_t* in, int32_t points, int32_t ratio, int32_t stride, int16_t* out);
+// Mean of each interval, truncated toward zero.
+void Average(const int16_t* in, int32_t points, int32_t ratio, int16_t* out);
+// {first sample, bits that changed at least twice} of each interval; the step into the next
+// interval's first sample counts, except after the last interval.
+void GlitchFromSamples(const int16_t* in, int32_t points, int32_t ratio, int16_t* out);
+// Input pairs {value, glitch word} `stride` words apart: {first value, glitch} per interval.
+void GlitchFromPairs(const int16_t* in, int32_t points, int32_t ratio, int32_t stride, int16_t* out);
