@@ -40,8 +40,8 @@ struct Walk {
   int depth = 0;
   bool overflow = false;
 
-  void value(int16_t w) {
-    if (w == -1) return;
+  void value(int16_t w, bool always = false) {
+    if (w == -1 && !always) return;  // a node word of -1 adds nothing
     if (count >= kPxlMaxHeaderValues) {
       overflow = true;
       return;
@@ -116,7 +116,7 @@ const sKeywordEntry* pxl_find_suffixed(Unit& u, const sKeywordTable* table, cons
   star[digits_at] = '*';
   star[digits_at + 1] = '\0';
   if (const sKeywordEntry* e = pxl_find_header(u, table, star, digits_at + 1)) {
-    u.walk.value(static_cast<int16_t>(value));
+    u.walk.value(static_cast<int16_t>(value), true);
     return e;
   }
   if (value == 1 && digits_at < len) {
