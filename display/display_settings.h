@@ -5,3 +5,6 @@
 
 inline double g_ZoomRatio = 1.0;
 inline double g_ZoomOffsetRatio = 0.0;
+
+// The display's colour-grade flag (colour-grade display mode on).
+inline int32_t g_ColorGradeFlag = 0;

@@ -5,8 +5,10 @@
 #include <memory>
 
 #include "analysis/serial/serial_trigger_signal.h"
+#include "display/display_settings.h"
 #include "display/window_sig.h"
 #include "math/base_filter.h"
+#include "math/derived_defs.h"
 #include "math/function_signal.h"
 #include "signals/memory_installer.h"
 #include "signals/signal_buffer_mgr.h"
@@ -354,3 +356,5 @@ void DeleteSignalMgr() {
 namespace {
 void DefaultReporter(const char* text) { ReportSignalMemoryFailure(text); }
 }  // namespace
+
+bool IsColorGradeActive() { return g_ColorGradeFlag != 0 && IsDerivedDefined(9); }

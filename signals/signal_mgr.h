@@ -134,5 +134,7 @@ bool AcquisitionRefusedBySignals();
 // How the critical error reaches the user; the default shows the critical-error box.
 using SignalFailureReporter = void (*)(const char* text);
 void SetSignalFailureReporter(SignalFailureReporter reporter);
+// The colour-grade display is on and the database definition exists.
+bool IsColorGradeActive();
 // The default: the critical-error box (blocks until it is answered).
 void ReportSignalMemoryFailure(const char* text);

@@ -153,6 +153,8 @@ struct sSignalSetIter {
     }
     return false;
   }
+  // Positions the iterator on an id (the next Next starts there); ids below 0 are taken as 0.
+  void SeekTo(int32_t id) { Seek(id < 0 ? 0u : static_cast<uint32_t>(id)); }
   // Next, reported as its acquisition channel group; the further members of a digital pod are
   // skipped, so each group is reported once.
   bool NextChannelGroup(int32_t& group) {

@@ -72,7 +72,9 @@ TEST(MemoryInstallerTest, EveryCapacityIsTheRealRegionSize) {
       EXPECT_GE(r - inst.Block(t), 512);
       EXPECT_LE(static_cast<size_t>(r - inst.Block(t)) + cap, inst.BlockBytes(t)) << t << " " << id;
       uint8_t* next = inst.Region(t, id + 1);
-      if (next != nullptr && next != r) EXPECT_LE(r + cap, next) << t << " " << id;
+      if (next != nullptr && next != r) {
+        EXPECT_LE(r + cap, next) << t << " " << id;
+      }
     }
   }
   EXPECT_EQ(inst.RegionCapacity(3, 0), 2 * kDeepest);

@@ -8,7 +8,9 @@
 #include <string>
 #include <thread>
 
+#include "display/display_settings.h"
 #include "display/window_sig.h"
+#include "math/derived_defs.h"
 #include "math/function_signal.h"
 #include "signals/memory_installer.h"
 #include "signals/scope_signal.h"
@@ -266,6 +268,34 @@ TEST_F(SignalMgrTest, WithoutHardwareTheMemoryAnswerIsIgnored) {
   config.displayableSources = sSignalSet(4);
   EnsureSignalMgr(config);
   EXPECT_FALSE(g_pSignalMgr->MemoryCheckFailed());
+}
+
+TEST(SignalSetIterTest, SeekToStartsTheWalkAtAnId) {
+  sSignalSet all(kSerialTriggerSignal, kSerialTriggerSignal);
+  sSignalSetIter it(all);
+  it.SeekTo(40);
+  int32_t id = -1;
+  ASSERT_TRUE(it.Next(id));
+  EXPECT_EQ(id, 40);
+  it.SeekTo(54);
+  ASSERT_TRUE(it.Next(id));
+  EXPECT_EQ(id, 54);
+  EXPECT_FALSE(it.Next(id));
+  it.SeekTo(500);  // past every word: nothing, and nothing read outside the set
+  EXPECT_FALSE(it.Next(id));
+  it.SeekTo(-3);
+  ASSERT_TRUE(it.Next(id));
+  EXPECT_EQ(id, 0);
+}
+
+TEST(ColorGradeTest, NeedsTheFlagAndTheDatabaseDefinition) {
+  g_ColorGradeFlag = 1;
+  EXPECT_FALSE(IsColorGradeActive());
+  g_pfnIsDerivedDefined = [](int32_t d) { return d == 9; };
+  EXPECT_TRUE(IsColorGradeActive());
+  g_ColorGradeFlag = 0;
+  EXPECT_FALSE(IsColorGradeActive());
+  g_pfnIsDerivedDefined = nullptr;
 }
 
 }  // namespace
