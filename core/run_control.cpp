@@ -4,6 +4,8 @@
 
 #include <initializer_list>
 
+#include "acquisition/nvram.h"
+#include "core/instrument_info.h"
 #include "core/key_bindings.h"
 #include "core/settings_bracket.h"
 #include "core/startup_trace.h"
@@ -12,6 +14,7 @@
 #include "settings/control_db.h"
 #include "settings/control_groups.h"
 #include "settings/control_values.h"
+#include "settings/setup_slots.h"
 #include "signals/constant_sets.h"
 
 std::atomic<int32_t> g_SingleArmed{0};
@@ -30,10 +33,13 @@ void Nothing() {}
 void NoInt(int32_t) {}
 int32_t Zero() { return 0; }
 int32_t NoAutoscale() { return 1; }
+void NoWords(int32_t w[2]) { w[0] = w[1] = 0; }
+void NoSetWords(const int32_t*) {}
 
 const sRunControlNeighbours kDefaults{NoCode,  Nothing, NoInt,   Nothing, NoInt,   Nothing,
                                       Nothing, Nothing, Nothing, Nothing, Nothing, Zero,
-                                      Zero,    NoInt,   Nothing, NoInt,   NoAutoscale, Zero};
+                                      Zero,    NoInt,   Nothing, NoInt,   NoAutoscale, Zero,
+                                      Nothing, NoInt,   NoWords, NoSetWords};
 sRunControlNeighbours g_neighbours = kDefaults;
 
 void PauseWhenNeeded() {
@@ -175,6 +181,10 @@ sRunControlNeighbours& RunControlNeighbours() {
   fill(n.autoscaleVertical, kDefaults.autoscaleVertical);
   fill(n.runAutoscale, kDefaults.runAutoscale);
   fill(n.deepStopOption, kDefaults.deepStopOption);
+  fill(n.closeAllDialogs, kDefaults.closeAllDialogs);
+  fill(n.updateMeasurementResult, kDefaults.updateMeasurementResult);
+  fill(n.getMeasureListWords, kDefaults.getMeasureListWords);
+  fill(n.setMeasureListWords, kDefaults.setMeasureListWords);
   return n;
 }
 
@@ -391,15 +401,147 @@ void ClearDisplay() {
   RunControlNeighbours().clearDisplay();
 }
 
+namespace {
+
+// Writes a number into a control by its kind and subtype (missing controls are skipped).
+void SetNumber(int32_t group, int32_t id, double value) {
+  sControl* c = FindControl(group, id);
+  if (!c) return;
+  sControlRequest r{};
+  if (c->kind == kControlContinuous && c->value) {
+    switch (c->value->continuous.subtype) {
+      case kSubtypeDouble: r.value.d = value; break;
+      case kSubtypeFloat: r.value.f = static_cast<float>(value); break;
+      case kSubtypeUInt: r.value.u = static_cast<uint32_t>(value); break;
+      default: r.value.i = static_cast<int32_t>(value); break;
+    }
+  } else {
+    r.value.i = static_cast<int32_t>(value);
+  }
+  SetControl(c, &r);
+}
+
+double ReadNumber(int32_t group, int32_t id) {
+  sControl* c = FindControl(group, id);
+  if (!c) return 0;
+  if (c->kind == kControlContinuous) {
+    double x = 0;
+    GetContinuousAsDouble(c, &x);
+    return x;
+  }
+  return GetOneOfNValue(c);
+}
+
+void Press(int32_t group, int32_t id) { PressControlById(group, id); }
+
+void WriteStartupMarker(uint8_t value) {
+  if (g_pNvStartupMarker) g_pNvStartupMarker->Write(value);
+}
+
+}  // namespace
+
 void RunAutoscale() {
+  sRunControlNeighbours& n = RunControlNeighbours();
+  // 1. Quiet the instrument and keep the setup for an undo.
   PauseWhenNeeded();
   g_SingleArmed = 0;
-  sRunControlNeighbours& n = RunControlNeighbours();
+  n.closeAllDialogs();
+  ShowUserMessage(34);
+  SaveSetup(11, 0);
+  // 2. Stopped and cleared; a start interrupted from here on recalls the default setup.
+  Press(kGroupRunActions, kRunCtlStop);
+  WriteStartupMarker(0);
+  Press(kGroupRunActions, kRunCtlClearDisplay);
+  Press(kGroupRunActions, kRunCtlStop);
+  // 3. The probe setting of every analog input.
+  const int32_t inputs = g_InstrumentInfo.GetAnalogChannelCount();
+  double probe[4] = {};
+  bool hasProbe[4] = {};
+  for (int32_t i = 0; i < inputs && i < 4; ++i) {
+    hasProbe[i] = FindControl(ProbeGroup(i), 4) != nullptr;
+    if (hasProbe[i]) probe[i] = ReadNumber(ProbeGroup(i), 4);
+  }
+  // 4. The analysis features off.
+  SetNumber(kGroupMaskTest, 81, 0);
+  UpdateControls(0, 44);
+  SetNumber(kGroupTimebase, 2, 0);
+  SetNumber(kGroupTrigger, 4, GetContinuousMin(FindControl(kGroupTrigger, 4)));
+  SetNumber(kGroupTrigger, 102, 0);
+  SetNumber(kGroupMarkers, 0, 3);
+  SetNumber(kGroupMarkers, 22, 0);
+  SetNumber(kGroupHistogram, 0, 0);
+  SetNumber(kGroupDisplayConfig, 5, 0);
+  SetNumber(kGroupMarkers, 1, 1);
+  Press(FunctionGroup(0), 15);
+  SetNumber(kGroupResults, 0, 0);
+  ++g_ReapplyFlag;
+  SetNumber(kGroupMaskTest, 0, 0);
+  --g_ReapplyFlag;
+  for (int32_t slot = 0; slot < 5; ++slot) n.updateMeasurementResult(slot);
+  Press(kGroupFiles, 49);
+  // 5. The settings the search changes and the result keeps.
+  struct Kept {
+    int32_t group, id;
+    double value;
+  };
+  Kept kept[] = {{2, 18, 0}, {2, 4, 0}, {2, 5, 0}, {2, 8, 0}, {2, 11, 0}, {2, 12, 0},
+                 {2, 13, 0}, {35, 42, 0}, {24, 0, 0}, {24, 7, 0}, {35, 103, 0}};
+  for (Kept& k : kept) k.value = ReadNumber(k.group, k.id);
+  kept[3].value = GetControlInt(2, 8);
+  kept[4].value = GetControlInt(2, 11);
+  int32_t listWords[2] = {0, 0};
+  n.getMeasureListWords(listWords);
+  // 6. Presets for the search.
+  SetNumber(kGroupAcquisition, 18, 0);
+  SetNumber(kGroupAcquisition, 12, 6);
+  SetNumber(kGroupAcquisition, 13, 1);
+  SetNumber(kGroupMeasureSetup, 27, 0);
+  SetNumber(kGroupMeasureSetup, 35, 0);
+  SetNumber(kGroupMeasureSetup, 42, 0);
+  SetNumber(kGroupDisplay, 7, 0);
+  ++g_ReapplyFlag;
+  Press(kGroupMeasureSetup, 0);
+  --g_ReapplyFlag;
+  SetNumber(kGroupDigital, 0, 0);
+  // 7. The family's search.
   const int32_t r = n.runAutoscale();
+  // 8. Undo on failure; otherwise arrange the result and put back what was kept.
+  if (r != 0) {
+    UpdateControls(1, 44);
+    n.recallSetup(11);
+  } else {
+    SetNumber(kGroupTimebase, 4, static_cast<float>(0.4 * ReadNumber(kGroupTimebase, 9)));
+    SetNumber(kGroupTimebase, 5, ReadNumber(kGroupTimebase, 10));
+    SetNumber(kGroupTrigger, 2, 0);
+    SetNumber(kGroupTrigger, 6, 0);
+    SetNumber(kGroupAcquisition, 1, 1);
+    SetNumber(kGroupAcquisition, 3, 1);
+    SetNumber(kGroupAcquisition, 10, 0);
+    for (const Kept& k : kept) SetNumber(k.group, k.id, k.value);
+    n.setMeasureListWords(listWords);
+    Press(kGroupMeasureSetup, 45);
+    for (int32_t i = 0; i < 8; ++i) {
+      SetNumber(FunctionGroup(i), 16, 0);
+      SetNumber(FunctionGroup(i), 18, 0);
+    }
+    for (int32_t i = 0; i < inputs && i < 4; ++i)
+      if (hasProbe[i]) SetNumber(ProbeGroup(i), 4, probe[i]);
+    UpdateControls(1, 44);
+  }
+  // 9. Clear, run, report.
+  Press(kGroupRunActions, kRunCtlClearDisplay);
+  UpdateControls(0, 44);
+  Press(kGroupRunActions, kRunCtlStop);
   g_DeepStopArmed = 0;
+  Press(kGroupRunActions, kRunCtlRun);
+  UpdateControls(0, 44);
+  ShowUserMessage(-34);
   if (r == 1) ShowUserMessage(35);
   if (r == 2 || r == 3) ShowUserMessage(126);
   g_AutoscaleSucceeded = (r == 1 || r == 2 || r == 3) ? 0 : 1;
+  // 10. Start-up completed again; keep the result.
+  WriteStartupMarker(0x5A);
+  n.saveCurrentSetup();
 }
 
 void UndoAutoscale() {

@@ -63,8 +63,12 @@ struct sRunControlNeighbours {
   void (*recallSetup)(int32_t slot);
   void (*saveCurrentSetup)();
   void (*autoscaleVertical)(int32_t control);
-  int32_t (*runAutoscale)();  // the family's autoscale sequence; returns its result
+  int32_t (*runAutoscale)();  // the family's autoscale search; returns its result
   int32_t (*deepStopOption)();
+  void (*closeAllDialogs)();
+  void (*updateMeasurementResult)(int32_t slot);  // a measurement slot in use, brought up to date
+  void (*getMeasureListWords)(int32_t words[2]);
+  void (*setMeasureListWords)(const int32_t words[2]);
 };
 sRunControlNeighbours& RunControlNeighbours();
 void ResetRunControlNeighbours();

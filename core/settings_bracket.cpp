@@ -122,6 +122,10 @@ void InitSettingsBracket() {
   g_KnobElapsedMicros = 0;
   g_LastPanelCode = 0;
   g_SharedChangeRequest = sControlRequest{};
+  // A knob that stops at a snap value holds there for 250 ms (timer 1 of the view).
+  SettingsNeighbours().startKnobHoldTimer = [] {
+    if (HWND view = GetScopeViewWindow()) ui::SetTimer(view, 1, 250, nullptr);
+  };
 }
 
 DWORD PauseAcquisition() {

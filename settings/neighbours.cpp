@@ -1,7 +1,6 @@
 #include "settings/neighbours.h"
 
 #include "core/instrument_info.h"
-#include "core/model_table.h"
 #include "core/user_messages.h"
 
 namespace {
@@ -11,11 +10,7 @@ void DefaultBroadcast(sControl*) {}
 void DefaultResetAnalyzer(int32_t) {}
 void DefaultPump() {}
 void DefaultKnobTimer() {}
-bool DefaultHasDigital() {
-  const int32_t id = g_InstrumentInfo.GetModelId();
-  if (id < 0 || id >= kModelCount) return false;
-  return (g_ModelTable[id].flags & kModelFlagMixedSignal) != 0;
-}
+bool DefaultHasDigital() { return g_InstrumentInfo.IsMixedSignal(); }
 
 const sSettingsNeighbours kDefaults{DefaultShowMessage, DefaultBroadcast, DefaultResetAnalyzer,
                                     DefaultPump,        DefaultKnobTimer, DefaultHasDigital};

@@ -3,7 +3,7 @@
 // dispatch of the queued messages inside the update pass, the knob hold timer of the view and
 // the instrument's digital channels. Those subsystems install their routines here at start-up;
 // until they do, the defaults below stand in (messages go to ShowUserMessage, everything else
-// does nothing, and the model's digital channels come from the model table).
+// does nothing, and the digital channels are those of the instrument's model).
 #pragma once
 #include <cstdint>
 

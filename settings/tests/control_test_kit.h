@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/instrument_info.h"
 #include "settings/control_db.h"
 #include "settings/neighbours.h"
 
@@ -159,6 +160,7 @@ class Kit {
 
 // Builds the whole database as the start-up does, with the message recorder installed.
 inline void StartDatabase() {
+  g_InstrumentInfo.SelectModel();  // the start-up selects the model before the controls exist
   ResetSettingsNeighbours();
   SettingsNeighbours().showMessage = RecordMessage;
   Messages().clear();

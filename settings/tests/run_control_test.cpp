@@ -387,3 +387,54 @@ TEST_F(RunControl, SourceUsageCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int32_t> g_recalls;
+int32_t g_result = 0;
+TEST_F(RunControl, AutoscaleKeepsTheSettingsItMustAndReports) {
+  struct Case {
+    int32_t result;
+    int32_t message;
+    int32_t succeeded;
+    size_t recalls;
+  };
+  const Case cases[] = {{0, 0, 1, 0}, {1, 35, 0, 1}, {2, 126, 0, 1}, {7, 0, 1, 1}};
+  RunControlNeighbours().recallSetup = [](int32_t slot) { g_recalls.push_back(slot); };
+  RunControlNeighbours().runAutoscale = [] {
+    // The search moves the processing mode; a successful autoscale puts it back.
+    SetControlIntById(kGroupAcquisition, 12, 2);
+    return g_result;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    g_recalls.clear();
+    g_result = c.result;
+    ShowUserMessage(0);
+    SetControlIntById(kGroupAcquisition, 12, 4);
+    SetControlIntById(kGroupAcquisition, 8, 16);
+    UpdateControls(0, 44);
+    Press(kRunCtlAutoScale);
+    EXPECT_EQ(g_recalls.size(), c.recalls);
+    if (c.recalls) {
+      EXPECT_EQ(g_recalls[0], 11);
+    }
+    EXPECT_EQ(g_AutoscaleSucceeded, c.succeeded);
+    EXPECT_FALSE(Shown(34));
+    if (c.message) {
+      EXPECT_TRUE(Shown(c.message));
+    }
+    EXPECT_EQ(GetRunState(), 1);  // it ends running
+    if (c.result == 0) {
+      EXPECT_EQ(GetControlInt(kGroupAcquisition, 12), 4);
+      EXPECT_EQ(GetControlInt(kGroupAcquisition, 8), 16);
+      EXPECT_EQ(GetControlInt(kGroupAcquisition, 1), 1);
+    }
+  }
+  // Undo AutoScale recalls the saved setup.
+  g_recalls.clear();
+  Press(kRunCtlUndoAutoScale);
+  EXPECT_EQ(g_recalls, std::vector<int32_t>{11});
+}
+
+}  // namespace
