@@ -1,0 +1,124 @@
+// The system threads beside the GUI thread: the timer thread (which owns the scope device and the
+// hidden "Timer server" window), the hardware-event thread, the analyzer and acquisition threads
+// and the always-on-top keeper; the thread-control table through which they are told to end;
+// and the shutdown that stops them in order.
+//
+// The timer thread opens the scope device, hands the timer and key events to the driver and starts
+// the hardware-event thread, which carries the board's timer words to the software timer table
+// and its front-panel words to the view. When the device cannot be opened or brought up, the
+// program runs as without hardware on heap blocks that stand in for the board window and the
+// shared page.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "platform/device/device.h"
+#include "platform/os/wintypes.h"
+#include "platform/ui/windef.h"
+
+namespace plat {
+class Event;
+}
+
+// The timer thread's hidden window.
+constexpr const char* kTimerWindowClass = "Timer Manager";
+constexpr const char* kTimerWindowName = "Timer server";
+// Its window timers; the handler is chosen by the low byte of the id (6 and above: the minute
+// tick). Timer 1 and 2 are armed by the view's front-panel code; (slot << 8) | 3 is the display
+// timer of a message slot.
+constexpr UINT_PTR kPanelTimerId = 1;
+constexpr UINT_PTR kViewTimerId = 2;
+constexpr UINT_PTR kTimeStampTimerId = 4;  // 100 ms: the time-stamp cache
+constexpr UINT_PTR kMinuteTimerId = 5;
+// Actions posted to the view.
+constexpr int32_t kTimer2Action = 420;
+constexpr int32_t kMinuteTickAction = 425;
+// Messages the timer window takes from other threads: show the "Operation In Progress ..." box
+// (dialog 269) at the screen position (wParam, lParam), -1 meaning 450 and 300; close it.
+constexpr UINT WM_SHOW_OPERATION_BOX = 0x0400 + 3;
+constexpr UINT WM_CLOSE_OPERATION_BOX = 0x0400 + 4;
+constexpr int32_t kOperationBoxDialog = 269;
+
+// Entries of the thread-control table.
+constexpr int kThreadAcquisition = 0;
+constexpr int kThreadHwEvent = 1;
+constexpr int kThreadTimer = 2;
+constexpr int kThreadSpare = 3;
+constexpr int kThreadAnalyzer = 4;
+constexpr int kThreadEntries = 5;
+
+// Start-up: every run flag 1, every exit event made (once) and reset; the start-up event made and
+// reset; the performance-counter frequency read.
+void InitThreadControl();
+void SetThreadRunFlag(int entry, int32_t value);
+int32_t GetThreadRunFlag(int entry);
+// The thread of `entry` ends: signals its exit event.
+void SignalThreadExit(int entry);
+// Waits for the exit of the thread of `entry` and joins it. A thread that was never started is not
+// waited for (there is nobody to signal its exit). A thread that has not ended after 30 s is left
+// behind (WAIT_TIMEOUT) so that the shutdown completes. WAIT_OBJECT_0, or WAIT_FAILED for a bad
+// entry.
+DWORD WaitThreadExit(int entry);
+
+// True while the thread of `entry` has been started and has not ended.
+bool IsSystemThreadRunning(int entry);
+
+// Starts the timer thread. False when no thread could be made.
+bool StartTimerThread();
+// Starts the hardware-event thread (the timer thread does this while it opens the device).
+bool StartHwEventThread();
+// Start the analyzer thread (the analyzer must exist) and the acquisition thread.
+bool StartAnalyzerThread();
+bool StartAcquisitionThread();
+// Starts the always-on-top keeper.
+void StartAlwaysOnTop();
+// Opens "\\.\Scope0" and brings it up: 1 when the device is open and runs, else 0 with the
+// device error code set.
+int32_t OpenScopeDevice();
+// The shutdown of the system threads, in order: acquisition, software timers, hardware-event
+// thread, timer thread, always-on-top keeper, analyzer.
+void StopSystemThreads();
+
+BOOL IsTimerThread();
+BOOL IsHwEventThread();
+
+// The timer window's procedure, and the handler of its minute tick (posts action 425 to the view;
+// every 500 ms until the minute has changed once, then every 60 s).
+LRESULT TimerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void OnMinuteTimer();
+
+// Frees the heap blocks that stand in for the board window and the driver's shared page when
+// there is no hardware (a device's own memory is left alone).
+void FreeDeviceStandIns();
+
+// Signalled by the timer thread once the device is open (or its stand-ins exist) and its window
+// runs; the start-up waits for it.
+extern std::shared_ptr<plat::Event> g_StartupEvent;
+// The timer thread's hidden window "Timer server" (class "Timer Manager").
+extern std::atomic<uint32_t> g_hTimerWndValue;
+HWND GetTimerWindow();
+// The scope device; null while not open.
+extern plat::device::FileHandle g_hScopeDevice;
+// The device's address table: the user addresses of the seven board-slot mappings; the second
+// is the board window.
+extern uint32_t g_ScopeAddressTable[7];
+// The time the display board's tick counter showed when the device came up.
+extern double g_HwStartSeconds;
+// Set when timer 1 ran out; the view's front-panel handler consumes it.
+extern std::atomic<int32_t> g_PanelTimerFlag;
+// Where the "Operation In Progress ..." box is shown.
+extern std::atomic<int32_t> g_OperationBoxX;
+extern std::atomic<int32_t> g_OperationBoxY;
+// The mapped board window and the driver's shared page (or their stand-ins).
+extern uint8_t* g_pBoardWindow;
+extern uint8_t* g_pSharedPage;
+// 0 none, 1 tick counter unreadable, 2 address table unreadable, 3 shared page or event hand-over
+// failed, 4 tick counter did not advance.
+extern std::atomic<int32_t> g_DeviceErrorCode;
+// Set when the device could not be opened or started although hardware was expected.
+extern std::atomic<int32_t> g_DeviceFailed;
+// The performance-counter frequency (ticks per second).
+extern int64_t g_PerfFrequency;
+// Front-panel words are forwarded to the view once the start-up enables it.
+extern std::atomic<int32_t> g_PanelForwarding;
