@@ -438,3 +438,38 @@ TEST_F(RunControl, AutoscaleKeepsTheSettingsItMustAndReports) {
 }
 
 }  // namespace
+
+#include <thread>
+
+#include "platform/os/clock.h"
+
+namespace {
+
+// An acquisition loop that never reports idle: the pause gives up after the watchdog time
+// instead of freezing the instrument, and repaints the waveform pane while it waits.
+TEST_F(RunControl, PauseWatchdogEndsAWaitThatNeverEnds) {
+  plat::clock::VirtualClock clock;
+  static int repaints = 0;
+  BracketNeighbours().repaintWaveformPane = [] { ++repaints; };
+  g_WaveformRepaintEvent = plat::Event::Create(false, false);
+  g_AcqRunning = 1;
+  std::atomic<bool> done{false};
+  std::thread pauser([&] {
+    PauseAcquisition();
+    done = true;
+  });
+  ASSERT_TRUE(plat::clock::VirtualClock::AwaitBlocked(1));
+  g_WaveformRepaintEvent->Set();  // another thread asks for a repaint
+  ASSERT_TRUE(plat::clock::VirtualClock::AwaitBlocked(1));
+  EXPECT_EQ(repaints, 1);
+  clock.Advance(kPauseWatchdogMs - 1);
+  ASSERT_TRUE(plat::clock::VirtualClock::AwaitBlocked(1));
+  EXPECT_FALSE(done);
+  clock.Advance(1);
+  pauser.join();
+  EXPECT_TRUE(done);
+  EXPECT_EQ(g_AcqRunning, 0);
+  g_WaveformRepaintEvent.reset();
+}
+
+}  // namespace
