@@ -6,6 +6,8 @@
 #include "signals/base_signal.h"
 #include "signals/memory_installer.h"
 #include "signals/scope_signal.h"
+#include "signals/signal_classes.h"
+#include "signals/signal_mgr.h"
 
 cSignalBufferMgr::cSignalBufferMgr(cScopeSignal* signal, const cBaseSigMemInstaller* installer) : owner_(signal) {
   if (installer != nullptr && signal != nullptr) {
@@ -82,4 +84,9 @@ bool cAcquiredSignalBufferMgr::IsMemoryValid() const {
   if (typed_[2].data == nullptr) return false;
   const bool analog = owner_ != nullptr && owner_->GetId() >= 0 && owner_->GetId() < 4;
   return !analog || typed_[4].data != nullptr;
+}
+
+void cSignalBufferMgr::StartUp() {
+  EnsureSignalMgr();
+  if (g_pSignalMgr != nullptr && g_pSignalMgr->Database() != nullptr) g_pSignalMgr->Database()->SetDatabaseSize(600, 360);
 }

@@ -46,6 +46,10 @@ class cSignalBufferMgr {
   void FillTypedShorts(int32_t type, int32_t count, int16_t value);
   void FillTypedWords(int32_t type, int32_t count, int32_t value);
 
+  // The acquisition thread's first step when it starts: the signal manager (and with it every
+  // signal) is built, then the colour-grade database gets its 600 x 360 record.
+  static void StartUp();
+
   cScopeSignal* Owner() const { return owner_; }
   void SetOwner(cScopeSignal* s) { owner_ = s; }
 

@@ -110,6 +110,27 @@ TEST_F(SignalMgrTest, BuildsThe56SignalsInIdOrderWithTheirKindsAndCategories) {
   EXPECT_FALSE(AcquisitionRefusedBySignals());
 }
 
+TEST_F(SignalMgrTest, AcquisitionThreadStartUpBuildsTheSignalsAndSizesTheDatabase) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool started = false;
+  std::thread acq([&] {
+    cSignalBufferMgr::StartUp();
+    std::lock_guard<std::mutex> lock(m);
+    started = true;
+    cv.notify_one();
+  });
+  {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return started; });
+  }
+  acq.join();
+  ASSERT_NE(g_pSignalMgr, nullptr);
+  for (int32_t id = 0; id < kSignalCount; ++id) EXPECT_EQ(g_pSignalMgr->Signal(id)->GetId(), id);
+  EXPECT_EQ(g_pSignalMgr->Database()->Columns(), 600);
+  EXPECT_EQ(g_pSignalMgr->Database()->Rows(), 360);
+}
+
 TEST_F(SignalMgrTest, BuffersComeFromTheInstallerAndOneSharedDigitalManager) {
   EnsureSignalMgr(sSignalMgrConfig());
   cSigMemInstaller* inst = g_pSignalMgr->Installer();
