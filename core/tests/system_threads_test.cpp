@@ -13,6 +13,7 @@
 #include "core/options.h"
 #include "core/startup_trace.h"
 #include "core/system_action.h"
+#include "core/user_messages.h"
 #include "core/tests/scope_device_fake.h"
 #include "gui/dlg_mgr.h"
 #include "gui/scope_view.h"
@@ -177,6 +178,23 @@ TEST_F(SystemThreadsTest, TimerWindowTakesItsTimersAndMessages) {
   ASSERT_EQ(expired.size(), 1u);
   EXPECT_EQ(expired[0].wParam, 7u);
   EXPECT_EQ(g_PanelTimerFlag, 1);
+}
+
+TEST_F(SystemThreadsTest, TimedMessagesExpireThroughTheTimerWindow) {
+  Start();
+  InitUserMessages();
+  ShowUserMessage(22);  // 12,288 ms
+  Run(12200);
+  EXPECT_TRUE(recorder.Of(WM_USER + 12).empty());
+  Run(200);
+  const auto expired = recorder.Of(WM_USER + 12);
+  ASSERT_EQ(expired.size(), 1u);
+  EXPECT_EQ(expired[0].wParam, 21u);
+  // The view's handler, on the GUI thread.
+  ExpireUserMessage(static_cast<int32_t>(expired[0].wParam));
+  EXPECT_TRUE(ActiveUserMessages().empty());
+  Run(20000);  // the display timer was a one-shot
+  EXPECT_EQ(recorder.Of(WM_USER + 12).size(), 1u);
 }
 
 TEST_F(SystemThreadsTest, DeviceBringUpAndOrderedStop) {

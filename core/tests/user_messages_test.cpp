@@ -99,6 +99,29 @@ TEST_F(UserMessagesTest, TableHoldsTheMessagesByteForByte) {
   for (int n : {0, 250, 267, 274, 275, -1}) EXPECT_EQ(GetUserMessage(n), nullptr) << n;
 }
 
+// Every record of messages 1-199 (type, priority and duration word as little-endian 32-bit words,
+// then the text and the short text with their NULs) hashed with FNV-1a: the table as the
+// instrument has it, byte for byte.
+TEST_F(UserMessagesTest, WholeConstantTableIsUnchanged) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  auto feed = [&h](const void* data, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      h ^= static_cast<const uint8_t*>(data)[i];
+      h *= 0x100000001b3ull;
+    }
+  };
+  for (int n = 1; n <= 199; ++n) {
+    const sUserMessage* m = GetUserMessage(n);
+    ASSERT_NE(m, nullptr);
+    feed(&m->type, 4);
+    feed(&m->priority, 4);
+    feed(&m->duration, 4);
+    feed(m->text, std::strlen(m->text) + 1);
+    feed(m->shortText, std::strlen(m->shortText) + 1);
+  }
+  EXPECT_EQ(h, 0x8111ca350e681bf3ull);
+}
+
 TEST_F(UserMessagesTest, ShowReportsAndDisplaysAndTimesTheHead) {
   ShowUserMessage(22);
   EXPECT_EQ(Line(), "The % control has been set to its minimum value.");
