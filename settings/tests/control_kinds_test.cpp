@@ -369,3 +369,49 @@ TEST_F(ControlKinds, SortEntriesByNameKeepsUnnamedInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_holdTimers = 0;
+TEST_F(ControlKinds, KnobStopsAtSnapValuesAndAccelerates) {
+  g_holdTimers = 0;
+  SettingsNeighbours().startKnobHoldTimer = [] { ++g_holdTimers; };
+  static const double kSnaps[] = {0.0, 5.0, kSnapListEnd};
+  sControl* c = kit.Double(kG, 1, -10, 10, 0.01, 4.9);
+  c->value->continuous.snapList = kSnaps;
+  c->value->continuous.stepMode = 0;
+  Ready();
+  sControlRequest r{};
+  r.flags = kReqStep | kReqKnob;
+  r.value.i = 20;  // 4.9 + 0.2 passes 5.0
+  SetControl(c, &r);
+  EXPECT_DOUBLE_EQ(D(c), 5.0);
+  EXPECT_EQ(g_holdTimers, 1);
+
+  // A started knob sequence does not snap; the acceleration factor grows with the knob speed.
+  SetKnobSpeedThresholds(1000, 5000);
+  sControlRequest start{};
+  start.flags = kReqStep | kReqKnob;
+  start.knobStarted = 1;
+  start.value.i = 1;
+  SetControl(c, &start);  // sets the maximum factor from the span: 20 / 50 / 0.01 = 40
+  EXPECT_EQ(KnobAccelerationFactor(c, &r, 0.01), 1);  // r.knobSpeed 0: below the low threshold
+  r.knobSpeed = 3000;
+  EXPECT_EQ(KnobAccelerationFactor(c, &r, 0.01), 20);
+  r.knobSpeed = 9000;
+  EXPECT_EQ(KnobAccelerationFactor(c, &r, 0.01), 40);
+}
+
+TEST_F(ControlKinds, SteppingAtTheLimitReportsUnchangedSilently) {
+  sControl* c = kit.Int(kG, 1, 0, 10, 1, 10, 0);
+  c->name = nullptr;
+  Ready();
+  sControlRequest r{};
+  r.flags = kReqStep;
+  r.value.i = 1;
+  EXPECT_EQ(SetControl(c, &r), kResultUnchanged);
+  EXPECT_EQ(I(c), 10);
+  EXPECT_TRUE(Messages().empty());  // the apply itself is silent for steps
+}
+
+}  // namespace

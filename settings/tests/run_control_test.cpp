@@ -473,3 +473,23 @@ TEST_F(RunControl, PauseWatchdogEndsAWaitThatNeverEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RunControl, KnobAtItsLimitShowsMessage23WithTheName) {
+  BracketNeighbours().knobDelta = [] { return 1; };
+  Kit kit;
+  sControl* c = kit.Int(19, 1, 0, 10, 1, 10, 0);
+  static const char* kName = "Holdoff";
+  c->name = &kName;
+  kit.Install();
+  UpdateControls(0, 44);
+  BindFrontPanelKey(33, c, kBindKnob);
+  Messages().clear();
+  DispatchPanelCode(33, 0);
+  EXPECT_EQ(I(c), 10);
+  ASSERT_FALSE(Messages().empty());
+  EXPECT_EQ(Messages().back(), (Message{23, "Holdoff"}));
+}
+
+}  // namespace
