@@ -8,6 +8,7 @@
 #include "settings/control_db.h"
 #include "settings/control_groups.h"
 #include "settings/control_values.h"
+#include "settings/setup_slots.h"
 
 using namespace settings_test;
 
@@ -279,6 +280,48 @@ TEST_F(ControlDb, MaskAndSerialSwitches) {
   EXPECT_TRUE(IsMaskTestOn());
   EXPECT_TRUE(InitSerialDecodeTables());
   EXPECT_FALSE(InitSerialDecodeTables());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<int32_t> g_seenIndex;
+int32_t g_index = 0;
+TEST_F(ControlDb, ApplyListForIndicesVisitsAllowedInstances) {
+  sControl* choice = kit.OneOfN(kG, 1, {0, 1, 2, 3, 4}, 0, 0);
+  sControl* skipped = kit.Int(kG, 2, 0, 10, 1, 0, kCtlSkip);
+  sSignalSet allowed(5);
+  allowed.Add(1).Add(2).Add(4);
+  choice->value->oneofn.allowed = &allowed;
+  choice->notify = [](sControl*, uint32_t) { g_seenIndex.push_back(g_index); };
+  skipped->notify = [](sControl*, uint32_t) { g_seenIndex.push_back(-100); };
+  kit.Install();
+  UpdateControls(0, 44);
+  sControl* list[] = {choice, skipped, nullptr};
+  g_index = 0;
+  ApplyListForIndices(list, &g_index, 5, 2, 1);  // forced: every visit notifies
+  EXPECT_EQ(g_seenIndex, (std::vector<int32_t>{1, 4}));
+  EXPECT_EQ(g_index, 4);
+}
+
+TEST_F(ControlDb, PreferencesAreSavedToTheirShadowsUnlessARecallRuns) {
+  sControl* pref = kit.Int(kG, 1, 0, 100, 1, 5, kCtlPreference);
+  sControl* plain = kit.Int(kG, 2, 0, 100, 1, 5);
+  kit.Install();
+  UpdateControls(0, 44);
+  SetI(pref, 40);
+  SetI(plain, 40);
+  *static_cast<int32_t*>(pref->value->continuous.shadow) = 0;
+  *static_cast<int32_t*>(plain->value->continuous.shadow) = 0;
+  sControl* list[] = {pref, plain, nullptr};
+  AdjustRecallDepth(1);
+  SaveControlsToShadow(list);
+  EXPECT_EQ(*static_cast<int32_t*>(pref->value->continuous.shadow), 0);
+  AdjustRecallDepth(-1);
+  SaveControlsToShadow(list);
+  EXPECT_EQ(*static_cast<int32_t*>(pref->value->continuous.shadow), 40);
+  EXPECT_EQ(*static_cast<int32_t*>(plain->value->continuous.shadow), 0);
 }
 
 }  // namespace

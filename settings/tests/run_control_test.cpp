@@ -493,3 +493,42 @@ TEST_F(RunControl, KnobAtItsLimitShowsMessage23WithTheName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RunControl, ChoosingAmongAllowedEntries) {
+  Kit kit;
+  sControl* c = kit.OneOfN(19, 1, {0, 3, 5, 7}, 3, 0);
+  kit.Install();
+  UpdateControls(0, 44);
+  sSignalSet allowed(8);
+  allowed.Add(0).Add(5).Add(7);
+  c->value->oneofn.allowed = &allowed;
+  struct Case {
+    int32_t n, value, found;
+  };
+  const Case nth[] = {{0, 0, 1}, {1, 5, 1}, {2, 7, 1}, {3, 0, 0}, {-1, 0, 0}};
+  for (const Case& k : nth) {
+    int32_t found = -1;
+    EXPECT_EQ(FindNthAllowedChoice(c, k.n, &found), k.value) << k.n;
+    EXPECT_EQ(found, k.found) << k.n;
+  }
+  int32_t found = 0;
+  EXPECT_EQ(FindNextAllowedChoice(c, &found), 5);  // after 3
+  c->value->oneofn.style = kOneOfNShowAll;
+  EXPECT_EQ(FindNthAllowedChoice(c, 1, &found), 3);  // every entry counts
+  c->value->oneofn.style = 0;
+  // The panel key cycles through the allowed entries and wraps.
+  std::vector<int32_t> seen;
+  for (int i = 0; i < 4; ++i) {
+    CyclePanelChoice(c);
+    seen.push_back(V(c));
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{5, 7, 0, 5}));
+  allowed.Clear();
+  CyclePanelChoice(c);
+  EXPECT_EQ(V(c), 5);  // nothing allowed: nothing happens
+  EXPECT_EQ(UiSelectNextChoice(nullptr), 0);
+}
+
+}  // namespace
