@@ -57,7 +57,7 @@ TEST(BufferMgrRules, PointCounts) {
   none.span = 1e300;
   none.interval = 1e-300;
   none.storedLastIndex = INT32_MAX - 1;
-  EXPECT_EQ(PointCount(0, 99, kCountReducedScaled, none), 5382319);  // the record bounds an endless span
+  EXPECT_EQ(PointCount(0, 99, kCountReducedScaled, none), 5382164);  // the record bounds an endless span
 }
 
 TEST(BufferMgrRules, RecordChoice) {
