@@ -5,10 +5,14 @@
 #include <cstdint>
 
 class cScopeSignal;
+struct sTextWin;
+
+// The text window the scale readout lines are written into (null while there is none).
+inline sTextWin* g_pScaleReadoutWin = nullptr;
 
 inline void (*g_pfnSignalChanged)(int32_t id) = nullptr;
 inline void (*g_pfnReferenceLevelMark)(int32_t id, int32_t window, double level, int32_t drawn) = nullptr;
-// The scale readout line of a signal (vertical or horizontal) in the readout row.
+// Told of every scale readout line of a signal (vertical or horizontal) as it is written.
 inline void (*g_pfnPostScaleReadout)(const cScopeSignal& signal, int32_t vertical, int32_t row, double scale,
                                       double offset) = nullptr;
 

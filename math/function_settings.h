@@ -9,3 +9,12 @@ inline int32_t (*g_pfnGetFunctionOperandMode)(int32_t function, int32_t pending)
 inline int32_t GetFunctionOperandMode(int32_t function, int32_t pending) {
   return g_pfnGetFunctionOperandMode ? g_pfnGetFunctionOperandMode(function, pending) : 0;
 }
+
+// Per math function, the values its scale readout lines show (written by the math settings).
+struct sFunctionReadout {
+  float verticalScale = 0.0f;
+  float verticalOffset = 0.0f;
+  double horizontalScale = 0.0;
+  double horizontalPosition = 0.0;
+};
+inline sFunctionReadout g_FunctionReadoutTable[8];

@@ -2,13 +2,17 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "acquisition/record_geometry.h"
 #include "core/instrument_info.h"
 #include "core/number_format.h"
+#include "core/source_names.h"
+#include "core/units.h"
 #include "core/user_messages.h"
 #include "display/display_settings.h"
 #include "display/signal_display.h"
+#include "display/text_win.h"
 #include "display/waveform_window.h"
 #include "display/window_sig.h"
 #include "math/base_filter.h"
@@ -17,6 +21,8 @@
 #include "math/operator_kinds.h"
 #include "measure/signal_analysis_record.h"
 #include "measure/signal_measurement.h"
+#include "settings/control.h"
+#include "settings/control_db.h"
 #include "settings/control_values.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
@@ -772,9 +778,98 @@ void cScopeSignal::GetScaleReadout(double* scale, double* offset) const {
   if (offset) *offset = o;
 }
 
+namespace {
+
+sUnits PlainUnits(int32_t unit) { return sUnits{unit, kUnitConstant, 1, 0}; }
+
+// The value and units of a Continuous control (0 and unknown units when there is none).
+void ControlReadout(int32_t group, int32_t id, sUnits* units, double* value) {
+  if (value) *value = GetControlDouble(group, id);
+  if (units) {
+    *units = kUnknownUnits;
+    const sControl* c = FindControl(group, id);
+    if (c && c->kind == kControlContinuous && c->value && c->value->continuous.units) *units = *c->value->continuous.units;
+  }
+}
+
+// Writes `text` at (row, column) cut or padded to `width` characters.
+void PutField(sTextWin* win, int32_t row, int32_t column, const std::string& text, size_t width, bool right) {
+  std::string field = text.substr(0, width);
+  if (field.size() < width) field = right ? std::string(width - field.size(), ' ') + field : field + std::string(width - field.size(), ' ');
+  PrintTextWinAt(win, row, column, field.c_str());
+}
+
+std::string NumberWithUnits(double value, const sUnits& units, const char* suffix) {
+  char number[kNumberTextSize];
+  char unitText[32];
+  FormatEngineering(value, number, sizeof number, 3, 1e-15, 0);
+  FormatUnits(units, unitText, sizeof unitText, true, true);
+  return std::string(number) + unitText + suffix;
+}
+
+}  // namespace
+
+void cScopeSignal::GetVerticalReadoutValues(int32_t first, sUnits* units, double* value) const {
+  const int32_t cat = GetCategory();
+  const int32_t n = GetIndexInCategory();
+  const int32_t kind = GetKind(kContextCurrent);
+  if (cat == kCategoryAnalog && GetId() < kAnalogChannelCount) {
+    ControlReadout(9 + n, first ? 3 : 4, units, value);
+  } else if (cat == kCategoryMemory) {
+    const int32_t base = first ? 14 : 18;
+    ControlReadout(25, n >= 1 && n <= 3 ? base + n : base, units, value);
+  } else if (cat == kCategoryFunction && n >= 0 && n < 8) {
+    const sFunctionReadout& f = g_FunctionReadoutTable[n];
+    if (value) *value = first ? f.verticalScale : f.verticalOffset;
+    if (units) ControlReadout(26 + n, first ? 6 : 7, units, nullptr);
+  } else if (kind == 5 || kind == 6) {
+    if (value) *value = kind == 5 ? GetSampleInterval(kContextCurrent) : 1.0;
+    if (units) *units = PlainUnits(kind == 5 ? 6 : 3);
+  } else {
+    if (value) *value = 1e-6;
+    if (units) *units = PlainUnits(6);
+  }
+}
+
+void cScopeSignal::GetHorizontalReadoutValues(int32_t first, sUnits* units, double* value) const {
+  const int32_t cat = GetCategory();
+  const int32_t n = GetIndexInCategory();
+  const int32_t kind = GetKind(kContextCurrent);
+  if ((cat == kCategoryAnalog && GetId() < kAnalogChannelCount) || cat == kCategoryDigital) {
+    ControlReadout(4, first ? 5 : 10, units, value);
+  } else if (cat == kCategoryMemory) {
+    const int32_t base = first ? 6 : 10;
+    ControlReadout(25, n >= 1 && n <= 3 ? base + n : base, units, value);
+  } else if (cat == kCategoryFunction && n >= 0 && n < 8) {
+    const sFunctionReadout& f = g_FunctionReadoutTable[n];
+    if (value) *value = first ? f.horizontalScale : f.horizontalPosition;
+    if (units) ControlReadout(26 + n, first ? 8 : 9, units, nullptr);
+  } else if (kind == 5 || kind == 6) {
+    // The histogram's axes are the other way round.
+    if (value) *value = kind == 5 ? 1.0 : GetSampleInterval(kContextCurrent);
+    if (units) *units = PlainUnits(kind == 5 ? 3 : 6);
+  } else {
+    if (value) *value = 1e-6;
+    if (units) *units = PlainUnits(6);
+  }
+}
+
 void cScopeSignal::PostScaleReadout(int32_t vertical, int32_t row, double scale, double offset) const {
-  if (row < 0) return;
   if (g_pfnPostScaleReadout) g_pfnPostScaleReadout(*this, vertical, row, scale, offset);
+  sTextWin* win = g_pScaleReadoutWin;
+  if (win == nullptr || row < 0 || row >= GetTextWinRows(win)) return;
+  const char* name = GetSourceName(GetId(), nullptr, false);
+  sUnits units{};
+  if (vertical) {
+    GetVerticalReadoutValues(1, &units, nullptr);
+    PutField(win, row, 1, name ? name : "", 17, false);
+    PutField(win, row, 19, NumberWithUnits(scale, units, "/div"), 15, false);
+    PutField(win, row, 35, NumberWithUnits(offset, units, ""), 13, false);
+  } else {
+    GetHorizontalReadoutValues(1, &units, nullptr);
+    PutField(win, row, 49, NumberWithUnits(scale, units, "/div"), 17, false);
+    PutField(win, row, 67, NumberWithUnits(offset, units, ""), 23, false);
+  }
 }
 
 int32_t cScopeSignal::Analyze(int32_t newData, int32_t second, int32_t* minimum) {

@@ -196,6 +196,10 @@ class cScopeSignal : public cBaseSignal {
   // The measurement engine's default evaluation of the signal (0, and the display cleared,
   // without a valid record).
   double MeasureDefault();
+  // The value and units a vertical (horizontal) scale readout shows: first the scale, else the
+  // offset (position), from the settings of the signal's channel, memory or function.
+  void GetVerticalReadoutValues(int32_t first, sUnits* units, double* value) const;
+  void GetHorizontalReadoutValues(int32_t first, sUnits* units, double* value) const;
   // Scale and offset of the horizontal scale readout line.
   void GetScaleReadout(double* scale, double* offset) const;
   // Writes a scale readout line into the readout row (when there is one).

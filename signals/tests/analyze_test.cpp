@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "display/signal_display.h"
+#include "display/text_win.h"
 #include "display/waveform_window.h"
 #include "math/derived_defs.h"
+#include "math/function_settings.h"
 #include "measure/signal_analysis_record.h"
 #include "measure/signal_measurement.h"
 #include "signals/scope_signal.h"
@@ -170,6 +173,43 @@ TEST_F(AnalyzeTest, RedrawFamilyVisitsTheShownWindowsAndRestoresTheContext) {
   g_pfnEvaluateDefault = [](int32_t id) { return id * 1.5; };
   EXPECT_DOUBLE_EQ(s->MeasureDefault(), 72.0);
   g_pfnEvaluateDefault = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AnalyzeTest, ScaleReadoutLinesGoToTheirColumns) {
+  sTextWin win(4, 106);
+  g_pScaleReadoutWin = &win;
+  cScopeSignal* m = S(41);  // memory 2: its readout values come from the memory settings
+  m->PostScaleReadout(1, 2, 0.5, -0.25);
+  m->PostScaleReadout(0, 2, 1e-6, 2e-6);
+  m->PostScaleReadout(1, 9, 1.0, 0.0);  // no such row: nothing
+  g_pScaleReadoutWin = nullptr;
+  const std::string row = win.RowText(2);
+  ASSERT_GE(row.size(), 90u);
+  EXPECT_EQ(row.substr(19, 15).find("500 m"), 0u) << row;  // 0.5 per division
+  EXPECT_NE(row.substr(19, 15).find("/div"), std::string::npos) << row;
+  EXPECT_EQ(row.substr(35, 13).find("-250 m"), 0u) << row;
+  EXPECT_NE(row.substr(49, 17).find("/div"), std::string::npos) << row;
+  EXPECT_EQ(row.substr(34, 1), " ");
+  EXPECT_NE(row.substr(35, 13).find_first_not_of(' '), std::string::npos);
+  EXPECT_NE(row.substr(67, 23).find_first_not_of(' '), std::string::npos);
+  EXPECT_EQ(win.RowText(3).find_first_not_of(' '), std::string::npos);
+  // The fall-back values of other signals.
+  sUnits u{};
+  double v = 0;
+  S(54)->GetVerticalReadoutValues(1, &u, &v);
+  EXPECT_DOUBLE_EQ(v, 1e-6);
+  EXPECT_EQ(u.firstUnit, 6);
+  S(52)->GetHorizontalReadoutValues(1, &u, &v);  // histogram kind 5: the axes swapped
+  EXPECT_DOUBLE_EQ(v, 1.0);
+  EXPECT_EQ(u.firstUnit, 3);
+  g_FunctionReadoutTable[2].verticalScale = 0.2f;
+  S(46)->GetVerticalReadoutValues(1, nullptr, &v);
+  EXPECT_DOUBLE_EQ(v, static_cast<double>(0.2f));
+  g_FunctionReadoutTable[2] = sFunctionReadout();
 }
 
 }  // namespace
