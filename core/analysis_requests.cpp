@@ -37,11 +37,13 @@ void NoChangeBits(int32_t, uint32_t, int32_t) {}
 int32_t NoMarkerSource(int32_t) { return -1; }
 int32_t MarkerModeZero() { return 0; }
 void NoRequestWord(int32_t, uint32_t) {}
+void NoResultKinds(int32_t, uint32_t) {}
+int32_t NoMaskSource() { return -1; }
 
 const sAnalysisNeighbours kDefaults{DefaultCategory, NoMode,        NoOperand,   NoSlot,
                                     NoBus,           NoReset,       NoAnalyze,   NoMarkerMeasure,
                                     NoRedisplay,     NoRedraw,      NoChangeBits, NoMarkerSource,
-                                    MarkerModeZero,  NoRequestWord};
+                                    MarkerModeZero,  NoRequestWord, NoResultKinds, NoMaskSource};
 sAnalysisNeighbours g_neighbours = kDefaults;
 
 sSignalSet g_usage[kUsers];
@@ -122,6 +124,8 @@ sAnalysisNeighbours& AnalysisNeighbours() {
   fill(n.markerSource, kDefaults.markerSource);
   fill(n.markerMode, kDefaults.markerMode);
   fill(n.orRequestWord, kDefaults.orRequestWord);
+  fill(n.applyResultKinds, kDefaults.applyResultKinds);
+  fill(n.maskTestSource, kDefaults.maskTestSource);
   return n;
 }
 
@@ -199,6 +203,7 @@ void AnalyzeRequestedSignals() {
     int32_t s = 0;
     while (it.Next(s)) CollectUsedChannels(used, s);
   }
+  n.applyResultKinds(n.maskTestSource(), r.pendingResults);
   r.pendingResults = 0;
   r.changedData.UnionWith(used);
 

@@ -44,6 +44,10 @@ struct sAnalysisNeighbours {
   int32_t (*markerSource)(int32_t which);  // 0 first, 1 second; -1 none
   int32_t (*markerMode)();
   void (*orRequestWord)(int32_t signal, uint32_t kinds);
+  // The pending result kinds go to the mask-test source's measurement record, or (-1) to
+  // every readout.
+  void (*applyResultKinds)(int32_t maskSource, uint32_t kinds);
+  int32_t (*maskTestSource)();  // 23/1
 };
 sAnalysisNeighbours& AnalysisNeighbours();
 void ResetAnalysisNeighbours();

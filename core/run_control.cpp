@@ -35,11 +35,12 @@ int32_t Zero() { return 0; }
 int32_t NoAutoscale() { return 1; }
 void NoWords(int32_t w[2]) { w[0] = w[1] = 0; }
 void NoSetWords(const int32_t*) {}
+bool NotActive() { return false; }
 
 const sRunControlNeighbours kDefaults{NoCode,  Nothing, NoInt,   Nothing, NoInt,   Nothing,
                                       Nothing, Nothing, Nothing, Nothing, Nothing, Zero,
                                       Zero,    NoInt,   Nothing, NoInt,   NoAutoscale, Zero,
-                                      Nothing, NoInt,   NoWords, NoSetWords};
+                                      Nothing, NoInt,   NoWords, NoSetWords, NotActive, NoInt};
 sRunControlNeighbours g_neighbours = kDefaults;
 
 void PauseWhenNeeded() {
@@ -185,6 +186,8 @@ sRunControlNeighbours& RunControlNeighbours() {
   fill(n.updateMeasurementResult, kDefaults.updateMeasurementResult);
   fill(n.getMeasureListWords, kDefaults.getMeasureListWords);
   fill(n.setMeasureListWords, kDefaults.setMeasureListWords);
+  fill(n.maskSourceSelectionActive, kDefaults.maskSourceSelectionActive);
+  fill(n.setFirstTrigAction, kDefaults.setFirstTrigAction);
   return n;
 }
 
@@ -253,6 +256,12 @@ void StartRun() {
       ShowRunStopState(1);
       ShowRunStateMessage(0);
       n.sendDeviceControl(0x222410);
+      // A mask test on a stored source starts from fresh data.
+      if (GetControlInt(kGroupMaskTest, 0) != 0 && n.maskSourceSelectionActive() &&
+          GetControlInt(kGroupMaskTest, 23) == 32) {
+        const int32_t source = GetControlInt(kGroupMaskTest, 1);
+        if (source != -1) AnalysisNeighbours().addChangeBits(source, 128, -1);
+      }
       n.maskTestRecompute();
     }
     PauseWhenNeeded();
@@ -396,9 +405,17 @@ void RefreshRunningDisplay() {
 
 void ClearDisplay() {
   PauseWhenNeeded();
-  // The channels in use become the installed channels.
+  sRunControlNeighbours& n = RunControlNeighbours();
+  n.maskTestRecompute();
+  // The channels in use become the installed channels, each of them marked for a fresh start
+  // in the incoming context of the current window.
   g_ChannelsInUse = g_InstalledChannels;
-  RunControlNeighbours().clearDisplay();
+  sSignalSetIter it(g_InstalledChannels);
+  int32_t ch = 0;
+  while (it.Next(ch)) AnalysisNeighbours().addChangeBits(ch, 128 | 2, 10);
+  // Functions, histogram, database, timing statistics and the redraw belong to their owners.
+  n.clearDisplay();
+  n.setFirstTrigAction(GetControlInt(kGroupAcquisition, 4) != 0 ? 1 : 0);
 }
 
 namespace {

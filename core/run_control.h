@@ -69,6 +69,8 @@ struct sRunControlNeighbours {
   void (*updateMeasurementResult)(int32_t slot);  // a measurement slot in use, brought up to date
   void (*getMeasureListWords)(int32_t words[2]);
   void (*setMeasureListWords)(const int32_t words[2]);
+  bool (*maskSourceSelectionActive)();
+  void (*setFirstTrigAction)(int32_t realTime);  // the find-first-trigger one-shot request
 };
 sRunControlNeighbours& RunControlNeighbours();
 void ResetRunControlNeighbours();

@@ -532,3 +532,25 @@ TEST_F(RunControl, ChoosingAmongAllowedEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<int32_t, uint32_t>> g_bits;
+TEST_F(RunControl, ClearDisplayTakesTheInstalledChannels) {
+  g_bits.clear();
+  AnalysisNeighbours().addChangeBits = [](int32_t s, uint32_t bits, int32_t context) {
+    if (context == 10) g_bits.push_back({s, bits});
+  };
+  static int realTime = -1;
+  RunControlNeighbours().setFirstTrigAction = [](int32_t rt) { realTime = rt; };
+  g_InstalledChannels = sSignalSet(36);
+  g_InstalledChannels.Add(0).Add(2);
+  SetControlIntById(kGroupAcquisition, 4, 1);
+  UpdateControls(0, 44);
+  Press(kRunCtlClearDisplay);
+  EXPECT_EQ(g_ChannelsInUse, g_InstalledChannels);
+  EXPECT_EQ(g_bits, (std::vector<std::pair<int32_t, uint32_t>>{{0, 130}, {2, 130}}));
+  EXPECT_EQ(realTime, 1);
+}
+
+}  // namespace
