@@ -14,6 +14,7 @@
 #include "gui/scope_view.h"
 #include "platform/os/sync.h"
 #include "settings/control_values.h"
+#include "signals/constant_sets.h"
 
 using namespace settings_test;
 
