@@ -106,4 +106,5 @@ cDigitalMarkerSignal::cDigitalMarkerSignal(int32_t id, int32_t index, const sSig
   const size_t n = depth > 0 ? static_cast<size_t>(depth) : 0;
   for (auto& b : shortBuffers_) b.assign(n, 0);
   for (auto& b : wordBuffers_) b.assign(n, 0);
+  for (auto& d : descriptors_) d.Init();
 }

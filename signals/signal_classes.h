@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "math/function_signal.h"
+#include "signals/data_desc.h"
 #include "signals/scope_signal.h"
 
 // The 64,000-byte zeroed block every memory signal's sample buffer starts on.
@@ -109,6 +110,8 @@ class cDigitalMarkerSignal : public cBusSignal {
   cDigitalMarkerSignal(int32_t id, int32_t index, const sSignalTemplate& st, const sAxisTemplate& h,
                        const sAxisTemplate& v, cBaseFilter* filter, int32_t depth);
   int32_t word_ = 4096;
+  // Buffers 0-3 hold 16-bit values, 4-5 32-bit values; each has its own descriptor.
   std::vector<int16_t> shortBuffers_[4];
   std::vector<int32_t> wordBuffers_[2];
+  sSignalDataDesc descriptors_[6];
 };

@@ -102,6 +102,14 @@ TEST_F(SignalMgrTest, BuildsThe56SignalsInIdOrderWithTheirKindsAndCategories) {
   EXPECT_EQ(g_pSignalMgr->Derived(9), g_pSignalMgr->Signal(53));
   EXPECT_EQ(g_pSignalMgr->Derived(10), g_pSignalMgr->Signal(54));
   EXPECT_STREQ(g_pSignalMgr->Signal(42)->GetLabel(kContextCurrent), "m3");
+  cDigitalMarkerSignal* marker = g_pSignalMgr->DigitalMarker();
+  EXPECT_EQ(marker->word_, 4096);
+  EXPECT_EQ(marker->shortBuffers_[3].size(), 262144u);
+  EXPECT_EQ(marker->wordBuffers_[1].size(), 262144u);
+  EXPECT_EQ(marker->descriptors_[5].format, 10);
+  cBusSignal* bus = g_pSignalMgr->Bus(2);
+  EXPECT_EQ(bus->clockSource_, -1);
+  EXPECT_EQ(bus->clockSlope_, 1);
   EXPECT_STREQ(g_pSignalMgr->Signal(53)->GetLabel(kContextCurrent), "m1");
   // A second call keeps the manager.
   cSignalMgr* first = g_pSignalMgr;
