@@ -14,7 +14,7 @@ namespace {
 
 // Stand-in controls of a group whose owner is not built yet.
 enum PKind : int32_t { kO, kD, kF, kI, kU, kM, kT };
-struct Spec {
+struct StandIn {
   int32_t id;
   PKind kind;
   int32_t n;  // OneofN: entry count; text: maximum length
@@ -65,7 +65,7 @@ Cells Allocate(Block* block, size_t bytes) {
   return {c.data(), c.data() + bytes, c.data() + 2 * bytes};
 }
 
-sControl* MakeControl(int32_t group, const Spec& sp, Block* block) {
+sControl* MakeControl(int32_t group, const StandIn& sp, Block* block) {
   Storage& st = S();
   const char* const* name = sp.name ? &st.names.emplace_back(sp.name) : nullptr;
   sControl c{};
@@ -130,10 +130,10 @@ sControl* MakeControl(int32_t group, const Spec& sp, Block* block) {
 }
 
 template <size_t N>
-const sGroupTag* MakeGroup(int32_t group, const Spec (&specs)[N], Block* block) {
+const sGroupTag* MakeGroup(int32_t group, const StandIn (&standIns)[N], Block* block) {
   Storage& st = S();
   auto& list = st.lists.emplace_back();
-  for (const Spec& sp : specs) list.push_back(MakeControl(group, sp, block));
+  for (const StandIn& sp : standIns) list.push_back(MakeControl(group, sp, block));
   list.push_back(nullptr);
   auto& d = st.descriptors.emplace_back();
   d.push_back(GroupList(list.data()));
@@ -156,56 +156,56 @@ Block* NewBlock(int32_t group, size_t size) {
 }
 
 // clang-format off
-const Spec kDisplayConfig[] = {{0, kO, 2, "Cfg Single Trig"}, {1, kO, 2, "Cfg Mask Test"},
+const StandIn kDisplayConfig[] = {{0, kO, 2, "Cfg Single Trig"}, {1, kO, 2, "Cfg Mask Test"},
     {2, kO, 2, "Cfg Any Functions"}, {3, kO, 2, "Cfg Color Grade"}, {4, kO, 2, "Cfg Hist Mode"},
     {5, kO, 2, "Cfg RollMode"}};
-const Spec kAcquisition[] = {{1, kO, 3, nullptr}, {3, kO, 3, nullptr}, {4, kO, 3, nullptr},
+const StandIn kAcquisition[] = {{1, kO, 3, nullptr}, {3, kO, 3, nullptr}, {4, kO, 3, nullptr},
     {5, kO, 4, nullptr}, {6, kO, 3, "Decimation Mode"}, {8, kI, 0, nullptr}, {10, kO, 2, nullptr},
     {11, kI, 0, nullptr}, {12, kO, 9, nullptr}, {13, kO, 4, nullptr}, {16, kO, 5, nullptr},
     {18, kO, 2, nullptr}, {19, kO, 3, nullptr}};
-const Spec kTrigger[] = {{0, kO, 2, nullptr}, {2, kO, 2, nullptr}, {4, kD, 0, nullptr},
+const StandIn kTrigger[] = {{0, kO, 2, nullptr}, {2, kO, 2, nullptr}, {4, kD, 0, nullptr},
     {6, kO, 2, nullptr}, {7, kO, 2, nullptr}, {102, kO, 2, nullptr}, {103, kO, 3, nullptr},
     {104, kO, 2, nullptr}, {119, kO, 2, nullptr}, {121, kO, 4, nullptr}};
-const Spec kTimebase[] = {{1, kO, 2, nullptr}, {2, kO, 2, nullptr}, {3, kO, 3, nullptr},
+const StandIn kTimebase[] = {{1, kO, 2, nullptr}, {2, kO, 2, nullptr}, {3, kO, 3, nullptr},
     {4, kF, 0, nullptr}, {5, kD, 0, nullptr}, {8, kO, 2, nullptr}, {9, kF, 0, nullptr},
     {10, kD, 0, nullptr}, {13, kO, 2, nullptr}, {19, kO, 2, nullptr}};
-const Spec kProbe[] = {{4, kI, 0, nullptr}};
-const Spec kChannel[] = {{0, kO, 2, nullptr}, {16, kO, 3, nullptr}, {29, kO, 2, nullptr},
+const StandIn kProbe[] = {{4, kI, 0, nullptr}};
+const StandIn kChannel[] = {{0, kO, 2, nullptr}, {16, kO, 3, nullptr}, {29, kO, 2, nullptr},
     {48, kT, 16, nullptr}};
-const Spec kDigital[] = {{0, kO, 2, "Digital State"}, {14, kT, 16, nullptr}, {15, kT, 16, nullptr},
+const StandIn kDigital[] = {{0, kO, 2, "Digital State"}, {14, kT, 16, nullptr}, {15, kT, 16, nullptr},
     {16, kT, 16, nullptr}, {17, kT, 16, nullptr}, {27, kO, 3, "Digital Size"}, {34, kO, 2, nullptr},
     {35, kO, 2, nullptr}, {37, kO, 2, "Digital Reorder Auto Size"}};
-const Spec kPod[] = {{19, kT, 16, nullptr}, {20, kT, 16, nullptr}, {21, kT, 16, nullptr},
+const StandIn kPod[] = {{19, kT, 16, nullptr}, {20, kT, 16, nullptr}, {21, kT, 16, nullptr},
     {22, kT, 16, nullptr}, {23, kT, 16, nullptr}, {24, kT, 16, nullptr}, {25, kT, 16, nullptr},
     {26, kT, 16, nullptr}};
-const Spec kPreferences[] = {{12, kI, 0, nullptr}, {13, kI, 0, nullptr}, {14, kI, 0, nullptr},
+const StandIn kPreferences[] = {{12, kI, 0, nullptr}, {13, kI, 0, nullptr}, {14, kI, 0, nullptr},
     {15, kI, 0, nullptr}, {16, kI, 0, nullptr}, {17, kI, 0, nullptr},
     {26, kO, 2, "windows display ctrl"}, {27, kO, 2, nullptr}};
-const Spec kStandAlone[] = {{0, kO, 2, nullptr}, {1, kO, 2, nullptr}, {2, kO, 2, nullptr},
+const StandIn kStandAlone[] = {{0, kO, 2, nullptr}, {1, kO, 2, nullptr}, {2, kO, 2, nullptr},
     {3, kO, 2, nullptr}};
-const Spec kMarkers[] = {{0, kO, 6, nullptr}, {1, kO, 55, nullptr}, {22, kO, 2, nullptr}};
-const Spec kHistogram[] = {{0, kO, 2, "Histogram"}, {1, kO, 2, nullptr}};
-const Spec kResults[] = {{0, kO, 2, nullptr}};
-const Spec kMaskTest[] = {{0, kO, 2, nullptr}, {1, kO, 55, nullptr}, {23, kO, 33, nullptr},
+const StandIn kMarkers[] = {{0, kO, 6, nullptr}, {1, kO, 55, nullptr}, {22, kO, 2, nullptr}};
+const StandIn kHistogram[] = {{0, kO, 2, "Histogram"}, {1, kO, 2, nullptr}};
+const StandIn kResults[] = {{0, kO, 2, nullptr}};
+const StandIn kMaskTest[] = {{0, kO, 2, nullptr}, {1, kO, 55, nullptr}, {23, kO, 33, nullptr},
     {81, kO, 2, nullptr}, {92, kM, 0, nullptr}};
-const Spec kDisplay[] = {{0, kO, 2, nullptr}, {2, kO, 2, nullptr}, {3, kO, 55, nullptr},
+const StandIn kDisplay[] = {{0, kO, 2, nullptr}, {2, kO, 2, nullptr}, {3, kO, 55, nullptr},
     {6, kO, 6, nullptr}, {7, kO, 2, nullptr}, {9, kO, 3, nullptr}, {10, kO, 27, nullptr},
     {20, kO, 2, nullptr}, {23, kO, 2, "Label State"}, {25, kI, 0, "Waveform Brightness"},
     {26, kO, 2, nullptr}, {27, kO, 2, "Dim Peaks"}, {28, kO, 2, "Single Min Persist Plane"}};
-const Spec kFiles[] = {{23, kO, 29, nullptr}, {26, kO, 2, nullptr}, {32, kO, 4, nullptr},
+const StandIn kFiles[] = {{23, kO, 29, nullptr}, {26, kO, 2, nullptr}, {32, kO, 4, nullptr},
     {35, kF, 0, nullptr}, {36, kF, 0, nullptr}, {49, kM, 0, nullptr}, {50, kO, 4, nullptr}};
-const Spec kFunction[] = {{0, kO, 2, nullptr}, {1, kO, 33, nullptr}, {15, kM, 0, nullptr},
+const StandIn kFunction[] = {{0, kO, 2, nullptr}, {1, kO, 33, nullptr}, {15, kM, 0, nullptr},
     {16, kO, 2, nullptr}, {18, kO, 2, nullptr}, {19, kO, 2, nullptr}, {20, kO, 2, nullptr},
     {29, kO, 2, nullptr}};
-const Spec kMeasureSetup[] = {{0, kM, 0, nullptr}, {27, kO, 2, nullptr}, {35, kO, 2, nullptr},
+const StandIn kMeasureSetup[] = {{0, kM, 0, nullptr}, {27, kO, 2, nullptr}, {35, kO, 2, nullptr},
     {42, kO, 4, nullptr}, {45, kM, 0, nullptr}, {84, kO, 4, nullptr}, {103, kO, 2, nullptr},
     {115, kO, 5, nullptr}, {120, kO, 2, nullptr}, {121, kO, 7, nullptr},
     {134, kO, 2, "High Speed Decode"}, {135, kO, 2, "Low Speed Decode"}};
-const Spec kUtilities[] = {{8, kM, 0, nullptr}, {10, kO, 2, nullptr}, {13, kT, 260, nullptr}};
-const Spec kBoardService[] = {{4, kU, 0, nullptr}, {13, kO, 2, nullptr}, {27, kO, 2, nullptr},
+const StandIn kUtilities[] = {{8, kM, 0, nullptr}, {10, kO, 2, nullptr}, {13, kT, 260, nullptr}};
+const StandIn kBoardService[] = {{4, kU, 0, nullptr}, {13, kO, 2, nullptr}, {27, kO, 2, nullptr},
     {97, kO, 4, "Ostrel Select"}, {108, kO, 10, "Ostrel NDEC"}, {111, kO, 4, nullptr},
     {127, kO, 2, nullptr}, {128, kO, 2, "Sarrow Select"}};
-const Spec kMemCtlDebug[] = {{7, kO, 2, nullptr}, {90, kO, 2, nullptr}, {91, kO, 2, nullptr},
+const StandIn kMemCtlDebug[] = {{7, kO, 2, nullptr}, {90, kO, 2, nullptr}, {91, kO, 2, nullptr},
     {97, kO, 2, nullptr}};
 // clang-format on
 
