@@ -555,3 +555,62 @@ TEST_F(RunControl, ClearDisplayTakesTheInstalledChannels) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<KnobSeen> g_spin;
+TEST_F(RunControl, SpinStepsAccelerateByThePreferenceAndRestart) {
+  g_spin.clear();
+  SetControlIntById(kGroupPreferences, 16, 3);  // spin step preference
+  UpdateControls(0, 44);
+  Kit kit;
+  sControl* c = kit.Int(19, 1, -1000, 1000, 1, 0);
+  c->apply = [](sControl*, sControlRequest* r) -> uint16_t {
+    g_spin.push_back({r->knobStarted, r->knobSpeed, r->value.i});
+    return kResultChanged;
+  };
+  kit.Install();
+  UpdateControls(0, 44);
+  UiStepControl(c, 1, 0);
+  UiStepControl(c, 1, 0);
+  UiStepControl(c, 5, 0);
+  UiStepControl(c, -1, 1);
+  ASSERT_EQ(g_spin.size(), 4u);
+  EXPECT_EQ(g_spin[0].started, 1);
+  EXPECT_EQ(g_spin[0].speed, 3);
+  EXPECT_EQ(g_spin[1].speed, 6);
+  EXPECT_EQ(g_spin[2].speed, 9);
+  EXPECT_EQ(g_spin[2].clicks, 1);  // the direction only, not the size
+  EXPECT_EQ(g_spin[3].started, 1);
+  EXPECT_EQ(g_spin[3].clicks, -1);
+  // Refused while remote.
+  g_RemoteMode = 1;
+  UiStepControl(c, 1, 0);
+  EXPECT_EQ(g_spin.size(), 4u);
+  g_RemoteMode = 0;
+}
+
+TEST_F(RunControl, KnobOnAChoiceMovesTheSelectionList) {
+  Kit kit;
+  sControl* list = kit.OneOfN(19, 1, {0, 1, 2}, 0, 0);
+  kit.Install();
+  UpdateControls(0, 44);
+  BindFrontPanelKey(240, list, kBindKey);
+  BindFrontPanelKey(34, list, kBindKnob);
+  static int32_t delta = -1;  // the list moves against the knob
+  BracketNeighbours().knobDelta = [] { return delta; };
+  g_KnobSelection = 0;
+  std::vector<int32_t> seen;
+  for (int i = 0; i < 4; ++i) {
+    DispatchPanelCode(34, 0);
+    seen.push_back(g_KnobSelection);
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 2, 2}));
+  delta = 1;
+  DispatchPanelCode(34, 0);
+  EXPECT_EQ(g_KnobSelection, 1);
+  EXPECT_EQ(g_KnobSelectionPrev, 2);
+  EXPECT_EQ(V(list), 0);  // the setting itself does not change
+}
+
+}  // namespace
