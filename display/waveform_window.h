@@ -5,10 +5,10 @@
 #include <cstdint>
 
 class cScopeSignal;
-struct sTextWin;
 
-// The text window the scale readout lines are written into (null while there is none).
-inline sTextWin* g_pScaleReadoutWin = nullptr;
+// Writes a text at (row, column) of the readout text window; false when there is no such row
+// (or no window). The main window installs it with its readout window.
+inline bool (*g_pfnWriteReadoutText)(int32_t row, int32_t column, const char* text) = nullptr;
 
 inline void (*g_pfnSignalChanged)(int32_t id) = nullptr;
 inline void (*g_pfnReferenceLevelMark)(int32_t id, int32_t window, double level, int32_t drawn) = nullptr;

@@ -12,7 +12,6 @@
 #include "core/user_messages.h"
 #include "display/display_settings.h"
 #include "display/signal_display.h"
-#include "display/text_win.h"
 #include "display/waveform_window.h"
 #include "display/window_sig.h"
 #include "math/base_filter.h"
@@ -792,11 +791,12 @@ void ControlReadout(int32_t group, int32_t id, sUnits* units, double* value) {
   }
 }
 
-// Writes `text` at (row, column) cut or padded to `width` characters.
-void PutField(sTextWin* win, int32_t row, int32_t column, const std::string& text, size_t width, bool right) {
+// Writes `text` at (row, column) cut or padded to `width` characters; false when the row is not
+// there.
+bool PutField(int32_t row, int32_t column, const std::string& text, size_t width) {
   std::string field = text.substr(0, width);
-  if (field.size() < width) field = right ? std::string(width - field.size(), ' ') + field : field + std::string(width - field.size(), ' ');
-  PrintTextWinAt(win, row, column, field.c_str());
+  if (field.size() < width) field += std::string(width - field.size(), ' ');
+  return g_pfnWriteReadoutText != nullptr && g_pfnWriteReadoutText(row, column, field.c_str());
 }
 
 std::string NumberWithUnits(double value, const sUnits& units, const char* suffix) {
@@ -856,19 +856,18 @@ void cScopeSignal::GetHorizontalReadoutValues(int32_t first, sUnits* units, doub
 
 void cScopeSignal::PostScaleReadout(int32_t vertical, int32_t row, double scale, double offset) const {
   if (g_pfnPostScaleReadout) g_pfnPostScaleReadout(*this, vertical, row, scale, offset);
-  sTextWin* win = g_pScaleReadoutWin;
-  if (win == nullptr || row < 0 || row >= GetTextWinRows(win)) return;
+  if (row < 0) return;
   const char* name = GetSourceName(GetId(), nullptr, false);
   sUnits units{};
   if (vertical) {
     GetVerticalReadoutValues(1, &units, nullptr);
-    PutField(win, row, 1, name ? name : "", 17, false);
-    PutField(win, row, 19, NumberWithUnits(scale, units, "/div"), 15, false);
-    PutField(win, row, 35, NumberWithUnits(offset, units, ""), 13, false);
+    if (!PutField(row, 1, name ? name : "", 17)) return;  // no such row
+    PutField(row, 19, NumberWithUnits(scale, units, "/div"), 15);
+    PutField(row, 35, NumberWithUnits(offset, units, ""), 13);
   } else {
     GetHorizontalReadoutValues(1, &units, nullptr);
-    PutField(win, row, 49, NumberWithUnits(scale, units, "/div"), 17, false);
-    PutField(win, row, 67, NumberWithUnits(offset, units, ""), 23, false);
+    if (!PutField(row, 49, NumberWithUnits(scale, units, "/div"), 17)) return;
+    PutField(row, 67, NumberWithUnits(offset, units, ""), 23);
   }
 }
 

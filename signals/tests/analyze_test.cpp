@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "display/signal_display.h"
-#include "display/text_win.h"
 #include "display/waveform_window.h"
 #include "math/derived_defs.h"
 #include "math/function_settings.h"
@@ -179,15 +178,27 @@ TEST_F(AnalyzeTest, RedrawFamilyVisitsTheShownWindowsAndRestoresTheContext) {
 
 namespace {
 
+// A four-row readout window of 106 columns.
+std::string g_rows[4];
+bool WriteRow(int32_t row, int32_t column, const char* text) {
+  if (row < 0 || row >= 4) return false;
+  std::string& r = g_rows[row];
+  const std::string t(text);
+  if (r.size() < static_cast<size_t>(column) + t.size()) r.resize(column + t.size(), ' ');
+  r.replace(column, t.size(), t);
+  if (r.size() < 106) r.resize(106, ' ');
+  return true;
+}
+
 TEST_F(AnalyzeTest, ScaleReadoutLinesGoToTheirColumns) {
-  sTextWin win(4, 106);
-  g_pScaleReadoutWin = &win;
+  for (auto& r : g_rows) r.assign(106, ' ');
+  g_pfnWriteReadoutText = &WriteRow;
   cScopeSignal* m = S(41);  // memory 2: its readout values come from the memory settings
   m->PostScaleReadout(1, 2, 0.5, -0.25);
   m->PostScaleReadout(0, 2, 1e-6, 2e-6);
   m->PostScaleReadout(1, 9, 1.0, 0.0);  // no such row: nothing
-  g_pScaleReadoutWin = nullptr;
-  const std::string row = win.RowText(2);
+  g_pfnWriteReadoutText = nullptr;
+  const std::string row = g_rows[2];
   ASSERT_GE(row.size(), 90u);
   EXPECT_EQ(row.substr(19, 15).find("500 m"), 0u) << row;  // 0.5 per division
   EXPECT_NE(row.substr(19, 15).find("/div"), std::string::npos) << row;
@@ -196,7 +207,7 @@ TEST_F(AnalyzeTest, ScaleReadoutLinesGoToTheirColumns) {
   EXPECT_EQ(row.substr(34, 1), " ");
   EXPECT_NE(row.substr(35, 13).find_first_not_of(' '), std::string::npos);
   EXPECT_NE(row.substr(67, 23).find_first_not_of(' '), std::string::npos);
-  EXPECT_EQ(win.RowText(3).find_first_not_of(' '), std::string::npos);
+  EXPECT_EQ(g_rows[3].find_first_not_of(' '), std::string::npos);
   // The fall-back values of other signals.
   sUnits u{};
   double v = 0;
