@@ -97,7 +97,37 @@ const sSignalSet* const kCategorySets[kSourceCategorySetCount] = {
     &kCatChannelsBusesFunctions, &kCatNone,     &kCatNone,    &kCatMemories,
     &kCatDatabase,               &kCatAll,      &kCatChannelsBusesFunctions};
 
+constinit const sSignalSet kMeasureKinds[kMeasKindSetCount] = {
+    Ranges(33, {{0, 1}, {8, 13}, {15, 18}, {20, 20}, {22, 23}, {25, 32}}),
+    Ranges(33, {{0, 1}, {4, 4}, {8, 13}, {15, 18}, {20, 20}, {22, 23}, {25, 32}}),
+    Ranges(33, {{0, 2}, {8, 13}, {15, 18}, {20, 20}, {22, 23}, {25, 32}}),
+    Ranges(33, {{0, 2}, {8, 13}, {15, 18}, {20, 20}, {25, 25}, {27, 32}}),
+    Ranges(33, {{0, 1}, {8, 13}, {15, 18}, {20, 20}, {25, 25}, {27, 32}}),
+    Ranges(33, {{0, 1}, {8, 13}, {15, 18}, {20, 20}, {22, 23}, {25, 25}, {27, 32}}),
+    Ranges(33, {{0, 1}, {4, 13}, {15, 23}, {25, 32}}),
+    Ranges(33, {{0, 1}, {5, 13}, {15, 23}, {25, 32}}),
+    Ranges(33, {{0, 1}, {5, 13}, {15, 18}, {20, 20}, {22, 23}, {25, 32}}),
+    Ranges(33, {{0, 2}, {4, 13}, {15, 23}, {25, 32}}),
+    Ranges(33, {{0, 23}, {25, 32}}),
+    Ranges(33, {{0, 1}, {8, 23}, {25, 32}}),
+    Ranges(33, {{0, 0}, {8, 13}, {15, 23}, {25, 32}}),
+    Ranges(33, {{0, 0}, {8, 13}, {15, 18}, {20, 20}, {22, 23}, {25, 32}}),
+    Ranges(33, {{0, 0}, {4, 4}, {8, 13}, {15, 18}, {20, 20}, {22, 23}, {25, 32}}),
+    sSignalSet(33, 24),
+    sSignalSet(33, 19, 20),
+    sSignalSet(33, 5, 7),
+    sSignalSet(33, 4),
+    sSignalSet(33, 2),
+    sSignalSet(33),
+};
+
 }  // namespace
+
+constinit const sSignalSet g_DigitalChannelPairFirst(2, 0);
+
+const sSignalSet& MeasurementSourceKinds(int32_t which) {
+  return which >= 0 && which < kMeasKindSetCount ? kMeasureKinds[which] : kEmpty33;
+}
 
 const sSignalSet& OperatorSourceKinds(int32_t kind) {
   return kind >= 0 && kind < kOperatorKindCount ? *kSourceKinds[kind] : kEmpty33;

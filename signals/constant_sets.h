@@ -41,6 +41,40 @@ const sSignalSet& OperatorOperandModes(int32_t kind);
 constexpr int32_t kSourceCategorySetCount = 13;
 const sSignalSet& MeasurementCategorySources(int32_t entry);
 
+// The operator kinds a measurement definition may run on (size 33). The measurement engine
+// copies the set of each definition into its run-time definitions at start.
+enum eMeasureKindSet : int32_t {
+  kMeasKindsTiming,           // most timing and amplitude measurements
+  kMeasKindsThreshold,        // with database sources: thresholds, edges, rise time, base, amplitude
+  kMeasKindsWithDigital,      // with digital sources: frequency, minimum, widths, overshoot
+  kMeasKindsDeltaFirst,       // second and third delta-time, V rms
+  kMeasKindsDeltaLater,       // later delta-time pair, phase, N-cycle jitter, setup and hold
+  kMeasKindsDataTie,          // three data TIE definitions
+  kMeasKindsTopBase,          // top-base, maximum, peak-to-peak, time of maximum
+  kMeasKindsTimeMin,          // time of minimum, top
+  kMeasKindsAcRms,            // AC rms, upper level
+  kMeasKindsComplete,         // completion
+  kMeasKindsEnsemble,         // every kind but the digital markers
+  kMeasKindsMinMax,
+  kMeasKindsTimeAtLevel,
+  kMeasKindsEdgeTime,         // time of edge, FFT frequency
+  kMeasKindsDutyDistribution,
+  kMeasKindsDigitalMarkers,   // binary readout, clock recovery
+  kMeasKindsFft,              // FFT magnitude and delta
+  kMeasKindsHistogram,
+  kMeasKindsDatabase,         // database and eye measurements
+  kMeasKindsDigital,
+  kMeasKindsNone,             // limit test, statistics, per-cycle variants, mask folding
+  kMeasKindSetCount
+};
+const sSignalSet& MeasurementSourceKinds(int32_t which);
+
+// Other start-up values of the digital pods and their display.
+extern const sSignalSet g_DigitalChannelPairFirst;  // size 2, {0}
+constexpr float kPodThresholdSearchStart = -0.5f;
+constexpr float kPodThresholdSearchStep = 0.025f;
+constexpr float kDigitalRowGeometry[3] = {0.05263158f, 0.07894737f, 0.15789473f};
+
 // Display-area layout record: a layout word and one set per waveform area (size 128, empty).
 struct sDisplayAreaSets {
   int32_t layout;

@@ -182,3 +182,22 @@ TEST(ConstantSets, MeasurementCategories) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConstantSets, MeasurementSourceKinds) {
+  // "MeasEnsCnt" takes every kind but the digital markers (24), which only the binary readout
+  // and clock recovery take.
+  const sSignalSet& ensemble = MeasurementSourceKinds(kMeasKindsEnsemble);
+  for (int32_t k = 0; k < 33; ++k) EXPECT_EQ(ensemble.Contains(k), k != 24) << k;
+  EXPECT_EQ(Members(MeasurementSourceKinds(kMeasKindsDigitalMarkers)), std::vector<int32_t>{24});
+  EXPECT_EQ(Members(MeasurementSourceKinds(kMeasKindsHistogram)), (std::vector<int32_t>{5, 6, 7}));
+  EXPECT_TRUE(MeasurementSourceKinds(kMeasKindsNone).IsEmpty());
+  EXPECT_TRUE(MeasurementSourceKinds(kMeasKindSetCount).IsEmpty());
+  EXPECT_FALSE(MeasurementSourceKinds(kMeasKindsTiming).Contains(24));
+  EXPECT_TRUE(MeasurementSourceKinds(kMeasKindsThreshold).Contains(4));
+  for (int32_t i = 0; i < kMeasKindSetCount; ++i)
+    EXPECT_EQ(MeasurementSourceKinds(i).highest, 32u) << i;
+}
+
+}  // namespace
