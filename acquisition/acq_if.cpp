@@ -1,0 +1,114 @@
+#include "acquisition/acq_if.h"
+
+#include "acquisition/nvram.h"
+#include "core/startup_trace.h"
+
+cAcqIF* g_pAcqIF = nullptr;
+cHwObj* g_pHwObj = nullptr;
+cUserIntIF* g_pUserIntIF = nullptr;
+cHSAcqStatus* g_pAcqStatus = nullptr;
+uint8_t g_AcqCycleNvramValue = 0;
+std::atomic<int32_t> g_GpibDefaultAddress{0};
+
+namespace {
+// The NVRAM bytes the display board offers the setup store.
+constexpr size_t kNvRamStreamSize = 0x8000;
+// A descriptor stream holding only the end tag: a group without controls.
+const uint32_t kNoServiceSettings[] = {0};
+}  // namespace
+
+const uint32_t* cAcqIF::GetCapabilityRecord() {
+  TraceStartupCall("cAcqIF::GetCapabilityRecord");
+  return kNoServiceSettings;
+}
+
+void cAcqIF::CreateSelfTestObjects() { TraceStartupCall("cAcqIF::CreateSelfTestObjects"); }
+
+void cAcqIF::DeleteSelfTestObjects() { TraceStartupCall("cAcqIF::DeleteSelfTestObjects"); }
+
+void cAcqIF::RegisterCalMessages() { TraceStartupCall("cAcqIF::RegisterCalMessages"); }
+
+void cAcqIF::EnableAcqInterrupts() { TraceStartupCall("cAcqIF::EnableAcqInterrupts"); }
+
+cAcqIF::PanelEventHandler cAcqIF::GetPanelEventHandler() { return nullptr; }
+
+int32_t cAcqIF::KeepsAnalysisOnRestart() { return 0; }
+
+cHwObj::~cHwObj() = default;
+
+void cHwObj::Init() {
+  TraceStartupCall("cHwObj::Init");
+  CreateNvRam();
+}
+
+void cHwObj::Shutdown() { TraceStartupCall("cHwObj::Shutdown"); }
+
+void cHwObj::CreateNvRam() {
+  TraceStartupCall("cHwObj::CreateNvRam");
+  if (!g_pNvRamStream) g_pNvRamStream = new cMonolNvRamStream(kNvRamStreamSize);
+  if (!g_pNvBankSelect) g_pNvBankSelect = new cMonolNvRam;
+  if (!g_pNvBank1Valid) g_pNvBank1Valid = new cMonolNvRam;
+  if (!g_pNvBank2Valid) g_pNvBank2Valid = new cMonolNvRam;
+  if (!g_pNvStartupMarker) g_pNvStartupMarker = new cMonolNvRam;
+  if (!g_pNvAcqCycleByte) g_pNvAcqCycleByte = new cMonolNvRam;
+}
+
+void cHwObj::DeleteNvRam() {
+  TraceStartupCall("cHwObj::DeleteNvRam");
+  delete g_pNvRamStream;
+  g_pNvRamStream = nullptr;
+  for (cMonolNvRam** cell : {&g_pNvBankSelect, &g_pNvBank1Valid, &g_pNvBank2Valid,
+                             &g_pNvStartupMarker, &g_pNvAcqCycleByte}) {
+    delete *cell;
+    *cell = nullptr;
+  }
+}
+
+void cHwObj::PollStatus() {}
+
+void cUserIntIF::RegisterControls() { TraceStartupCall("cUserIntIF::RegisterControls"); }
+
+void cHSAcqStatus::SetStopRequest(int32_t on) {
+  TraceStartupCall("cHSAcqStatus::SetStopRequest");
+  std::lock_guard<std::mutex> hold(lock_);
+  stopRequest_ = on == 1 ? 1 : 0;
+}
+
+void cHSAcqStatus::SetHold(int32_t on) {
+  std::lock_guard<std::mutex> hold(lock_);
+  hold_ = on == 1 ? 1 : 0;
+}
+
+void CreateAcqObjects(int32_t modelIndex) {
+  TraceStartupCall("CreateAcqObjects");
+  (void)modelIndex;  // every family answers with the base objects until the families exist
+  if (!g_pAcqIF) g_pAcqIF = new cAcqIF;
+  if (!g_pHwObj) g_pHwObj = new cHwObj;
+  if (!g_pUserIntIF) g_pUserIntIF = new cUserIntIF;
+  if (!g_pAcqStatus) g_pAcqStatus = new cHSAcqStatus;
+}
+
+void DeleteAcqObjects() {
+  TraceStartupCall("DeleteAcqObjects");
+  delete g_pAcqIF;
+  g_pAcqIF = nullptr;
+  delete g_pUserIntIF;
+  g_pUserIntIF = nullptr;
+  if (g_pHwObj) {
+    g_pHwObj->DeleteNvRam();
+    delete g_pHwObj;
+    g_pHwObj = nullptr;
+  }
+  delete g_pAcqStatus;
+  g_pAcqStatus = nullptr;
+}
+
+void ConfigurePciBridges() { TraceStartupCall("ConfigurePciBridges"); }
+
+uint8_t WriteAcqCycleNvramByte(uint8_t value) {
+  TraceStartupCall("WriteAcqCycleNvramByte");
+  if (!g_pNvAcqCycleByte) return 0;
+  g_pNvAcqCycleByte->Write(value);
+  g_AcqCycleNvramValue = g_pNvAcqCycleByte->Read();
+  return g_AcqCycleNvramValue;
+}

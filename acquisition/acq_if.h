@@ -1,0 +1,93 @@
+// The board-family objects the rest of the system reaches the acquisition hardware through: the
+// acquisition interface (cAcqIF), the hardware object (cHwObj), the user-interface hooks
+// (cUserIntIF) and the acquisition status (cHSAcqStatus), one process-wide object each, made by
+// CreateAcqObjects for the model and deleted by DeleteAcqObjects. Null before the start-up made
+// them.
+//
+// The base classes answer for a board without family-specific behaviour; the board families
+// derive from them and CreateAcqObjects makes the family's objects. This holds the operations
+// the start-up and the shutdown call; the others are added here.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+class cAcqIF {
+ public:
+  virtual ~cAcqIF() = default;
+  // The control-group descriptor of group 40 (the family's service settings): a tag stream of
+  // 32-bit words ended by tag 0. The base class has no service settings.
+  virtual const uint32_t* GetCapabilityRecord();
+  // The family's self-test objects: made once after the board bring-up, deleted at shutdown.
+  virtual void CreateSelfTestObjects();
+  virtual void DeleteSelfTestObjects();
+  // Fills the user-message entries of the calibration connection prompts.
+  virtual void RegisterCalMessages();
+  // Enables the board's acquisition interrupts (near the end of the start-up).
+  virtual void EnableAcqInterrupts();
+  // The family's front-panel event handler, or null.
+  using PanelEventHandler = void (*)(uint32_t keyWord);
+  virtual PanelEventHandler GetPanelEventHandler();
+  // Whether the analysis state survives an acquisition restart.
+  virtual int32_t KeepsAnalysisOnRestart();
+};
+
+class cHwObj {
+ public:
+  virtual ~cHwObj();
+  // Brings the board up; called once at start-up. Makes the NVRAM objects.
+  virtual void Init();
+  // The board's shutdown step.
+  virtual void Shutdown();
+  // Make and delete the display board's NVRAM stream and byte cells (acquisition/nvram.h).
+  void CreateNvRam();
+  void DeleteNvRam();
+  // Polls the board status once.
+  virtual void PollStatus();
+};
+
+class cUserIntIF {
+ public:
+  virtual ~cUserIntIF() = default;
+  // Binds the family's front-panel keys to controls, once the control groups exist.
+  virtual void RegisterControls();
+};
+
+// The acquisition status: the stop-request and hold flags change only under its own lock.
+class cHSAcqStatus {
+ public:
+  virtual ~cHSAcqStatus() = default;
+  // Stop request := 1 when `on` is 1, else 0. The acquisition thread serves a set request before
+  // its next cycle.
+  void SetStopRequest(int32_t on);
+  int32_t GetStopRequest() const { return stopRequest_.load(); }
+  void SetHold(int32_t on);
+  int32_t GetHold() const { return hold_.load(); }
+
+ private:
+  std::mutex lock_;
+  std::atomic<int32_t> stopRequest_{0};
+  std::atomic<int32_t> hold_{0};
+};
+
+extern cAcqIF* g_pAcqIF;
+extern cHwObj* g_pHwObj;
+extern cUserIntIF* g_pUserIntIF;
+extern cHSAcqStatus* g_pAcqStatus;
+
+// Creates the objects of the family the model index selects (5-20 Kandor, 21-24 Velmar, 25
+// Tolvi); DeleteAcqObjects frees them at shutdown (the hardware object deletes its NVRAM
+// objects first).
+void CreateAcqObjects(int32_t modelIndex);
+void DeleteAcqObjects();
+
+// Finds the board's PCI bridges, programs their configuration registers and copies their
+// settings (start-up, with the hardware present).
+void ConfigurePciBridges();
+
+// The acquisition cycle's byte of board NVRAM: writes `value` and keeps what reads back.
+uint8_t WriteAcqCycleNvramByte(uint8_t value);
+extern uint8_t g_AcqCycleNvramValue;
+
+// The GPIB default address, set to 7 by the start-up before the remote interface starts.
+extern std::atomic<int32_t> g_GpibDefaultAddress;

@@ -1,0 +1,26 @@
+#include "acquisition/acq_thread.h"
+
+#include "acquisition/acq_if.h"
+#include "core/settings_bracket.h"
+#include "core/startup_trace.h"
+#include "core/system_threads.h"
+#include "platform/os/sync.h"
+#include "signals/analyzer.h"
+
+DWORD AcqThreadProc() {
+  while (GetThreadRunFlag(kThreadAcquisition)) {
+    // No acquisition cycle exists without the board families, so the loop serves only stop
+    // requests and the analyzer: after each pass it holds idle until the next resume, rather
+    // than spinning without anything to wait for.
+    if (g_AcqIdleEvent) g_AcqIdleEvent->Set();
+    if (g_AcqResumeEvent) plat::WaitFor(g_AcqResumeEvent, INFINITE);
+    if (!GetThreadRunFlag(kThreadAcquisition)) break;
+    if (g_pAnalyzer) {
+      g_pAnalyzer->Run();
+      g_pAnalyzer->WaitIdle();
+    }
+  }
+  TraceStartupCall("AcqThreadProc: end");
+  SignalThreadExit(kThreadAcquisition);
+  return 0;
+}

@@ -1,0 +1,5 @@
+// The texts of the self-test log.
+#pragma once
+
+// Initialises the test-log texts (start-up).
+void InitTestLogTexts();

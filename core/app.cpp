@@ -1,0 +1,268 @@
+#include "core/app.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "acquisition/acq_if.h"
+#include "acquisition/front_end.h"
+#include "core/active_ui_object.h"
+#include "core/app_help.h"
+#include "core/app_helpers.h"
+#include "core/app_signals.h"
+#include "core/instrument_info.h"
+#include "core/options.h"
+#include "core/startup.h"
+#include "core/startup_trace.h"
+#include "core/system_threads.h"
+#include "display/monolite_graphics.h"
+#include "drivers/scope_ioctl.h"
+#include "families/tolvi/trigger_cal.h"
+#include "gui/dlg_mgr.h"
+#include "gui/main_frame.h"
+#include "gui/scope_doc.h"
+#include "gui/scope_view.h"
+#include "measure/analysis_tables.h"
+#include "platform/os/named_mutex.h"
+#include "platform/os/registry.h"
+#include "platform/os/thread.h"
+#include "platform/os/vfs.h"
+#include "platform/ui/message.h"
+#include "platform/ui/window.h"
+#include "remote/remote_if.h"
+#include "services/com_intfc.h"
+#include "trigger/trig_driver.h"
+#include "trigger/trigger_registers.h"
+
+namespace {
+CScopeApp* g_app = nullptr;
+}
+
+CScopeApp* GetScopeApp() { return g_app; }
+
+CScopeApp::CScopeApp(std::string commandLine) : commandLine_(std::move(commandLine)) {
+  g_app = this;
+}
+
+int CScopeApp::Main() {
+  if (!InitInstance()) return 1;
+  std::fprintf(stderr, "Vantor is running. SIGINT (Ctrl+C) or SIGTERM shuts it down.\n");
+  return Run();
+}
+
+BOOL CScopeApp::InitInstance() {
+  // 1. The GUI thread's name for the debugger.
+  plat::SetCurrentThreadName("LocalThread");
+
+  // 2.-3. One instance per machine. The lock lives in the root's run folder, which only this
+  // user can enter, so nobody else can hold it to keep the instrument from starting.
+  instanceMutex_ = plat::NamedMutex::Create(kInstanceMutexName, false);
+  const DWORD error = plat::GetLastError();
+  if (!instanceMutex_) {
+    std::fprintf(stderr, "Vantor cannot start: its instance lock cannot be made (error %u).\n",
+                 static_cast<unsigned>(error));
+    return FALSE;
+  }
+  if (error == ERROR_ALREADY_EXISTS) {
+    secondInstance_ = 1;
+    std::fprintf(stderr,
+                 "Vantor is already running; this second start ends without changing "
+                 "anything.\n");
+    return FALSE;
+  }
+  ownsInstance_ = true;
+  InstallCloseOnSignal();
+
+  // 4.-6. HTML Help and OLE have nothing to set up here; the framework's registry key.
+  helpCookie_ = 0;
+  registryKey_ = kAppRegistryKey;
+
+  // 7. The single-document template.
+  docTemplate_ = kDocTemplateString;
+
+  // 8.-9. The options, then the marker files of the service and internal modes.
+  ParseCmdOptions(commandLine_.data(), &g_CmdSwitches);
+  commandLine_.resize(std::strlen(commandLine_.c_str()));
+  ApplyMarkerFiles(&g_CmdSwitches);
+  ApplyCmdSwitches();
+
+  // 10. Document, frame and view; the view's first update runs the whole start-up.
+  if (!OnFileNew()) {
+    std::fprintf(stderr, "Vantor cannot start: its main window cannot be made.\n");
+    return FALSE;
+  }
+  SetCloseOnSignalTarget(GetMainWindow());
+
+  // 11. The automation object.
+  RegisterComIntfcFactory();
+
+  // 12. Voice control starts inactive.
+  ResetSpeakwell();
+
+  // 13. "lock" locks the front panel.
+  if (g_CmdSwitches.lock && g_hScopeDevice) {
+    DWORD returned = 0;
+    plat::device::Control(g_hScopeDevice, IOCTL_ACQ_DISABLE_KEYS, nullptr, 0, nullptr, 0,
+                          &returned);
+  }
+
+  // 14. The Windows folder names.
+  if (GetWindowsVersion() == 5) {
+    g_pWindowsDir = "C:\\WINNT";
+    g_pSystemDir = "C:\\WINNT\\system32";
+  } else {
+    g_pWindowsDir = "C:\\windows";
+    g_pSystemDir = "C:\\windows\\system32";
+  }
+
+  // 15. The help file, then one update step of the frame.
+  const std::string help = SelectHelpFile(g_CmdSwitches.serviceMode != 0);
+  if (!help.empty()) {
+    std::snprintf(helpFilePath_, sizeof(helpFilePath_), "%s", help.c_str());
+    plat::vfs::SetCurrentDirectory(g_pWindowsDir);
+  }
+  if (frame_) frame_->RunUpdateStep();
+
+  // 16. No taskbar shares this screen.
+  return TRUE;
+}
+
+void CScopeApp::ApplyCmdSwitches() {
+  const sCmdSwitches& s = g_CmdSwitches;
+  g_HwPresent = s.hwPresent;
+  g_RemoteGpib = s.remoteGpib;
+  g_pIdnText = s.hasIdn ? s.idn : nullptr;
+  if (s.hwTraceLevel != 0) {
+    g_InstrumentInfo.SetTraceLevel(s.hwTraceLevel);
+    SetTriggerRegisterTrace(s.hwTraceLevel);
+  }
+  if (s.tolvi) g_InstrumentInfo.SetForcedModelId(cInstrumentInfo::kTolviModelId);
+  if (s.quillonHwExists && s.hwPresent) g_InstrumentInfo.SetHwPresent(6);
+  g_InstrumentInfo.EnableAbortHandshake();
+}
+
+bool CScopeApp::OnFileNew() {
+  doc_ = std::make_unique<CScopeDoc>();
+  view_ = std::make_unique<CScopeView>();
+  frame_ = std::make_unique<CMainFrame>();
+  if (!frame_->Create(view_.get(), g_CmdSwitches.minimize != 0)) return false;
+  view_->OnInitialUpdate();
+  return true;
+}
+
+void CScopeApp::ResetSpeakwell() {
+  plat::reg::Key key;
+  DWORD result = plat::reg::Key::Create(plat::reg::Hive::LocalMachine, kSpeakwellKey,
+                                        KEY_ALL_ACCESS, &key);
+  if (result == ERROR_SUCCESS) result = key.SetDword(kSpeakwellValue, 0);
+  if (result != ERROR_SUCCESS) {
+    std::fprintf(stderr, "Vantor: the voice-control switch could not be reset (error %u).\n",
+                 static_cast<unsigned>(result));
+  }
+}
+
+HWND CScopeApp::GetMainWindow() const { return frame_ ? frame_->GetSafeHwnd() : HWND(); }
+
+int CScopeApp::Run() {
+  MSG msg;
+  for (;;) {
+    const BOOL got = ui::GetMessage(&msg, HWND(), 0, 0);
+    if (got == 0) break;
+    if (got < 0) continue;
+    if (!PreTranslateMessage(&msg)) {
+      ui::TranslateMessage(&msg);
+      ui::DispatchMessage(&msg);
+    }
+  }
+  return static_cast<int>(msg.wParam);
+}
+
+BOOL CScopeApp::PreTranslateMessage(MSG* msg) {
+  (void)msg;
+  return FALSE;
+}
+
+void CScopeApp::WinHelp(DWORD data, UINT command) {
+  (void)data;
+  (void)command;
+}
+
+BOOL CScopeApp::OnIdle(LONG count) {
+  (void)count;
+  return FALSE;
+}
+
+BOOL CScopeApp::OnCommand(UINT id) {
+  if (!g_pDlgMgr) return FALSE;
+  if (id == ID_APP_ABOUT) {
+    g_pDlgMgr->OpenDialog(kAboutDialog, 0, cDlgMgr::kModeless, 0, 0);
+    return TRUE;
+  }
+  if (id == ID_HELP_LANGUAGE) {
+    g_pDlgMgr->OpenDialog(kHelpLanguageDialog, 0, cDlgMgr::kModeless, 0, 0);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+CScopeApp::~CScopeApp() {
+  if (ownsInstance_) {
+    TraceStartupCall("CScopeApp::~CScopeApp");
+    // 1.-3. The threads, then the remote sessions.
+    g_AppExiting = 1;
+    StopSystemThreads();
+    StopRemoteSessions(10);
+    // 4. With the main window still up, the LAN server's console helpers are closed.
+    if (HWND main = GetMainWindow(); main && ui::IsWindow(main)) {
+      const char* consoleClass = GetWindowsVersion() >= 5 ? "ConsoleWindowClass" : "tty";
+      CloseHelperWindow(consoleClass, "portmap");
+      CloseHelperWindow(consoleClass, "LAN Server");
+    }
+    // 5.
+    FreeSystemResources();
+    RemoveCloseOnSignal();
+  }
+  // In every case: the instance lock, the framework's objects, the scope device.
+  instanceMutex_.reset();
+  view_.reset();
+  frame_.reset();
+  doc_.reset();
+  if (ownsInstance_ && g_hScopeDevice) {
+    plat::device::Close(g_hScopeDevice);
+    g_hScopeDevice.reset();
+  }
+  if (g_app == this) g_app = nullptr;
+}
+
+void CScopeApp::FreeSystemResources() {
+  TraceStartupCall("CScopeApp::FreeSystemResources");
+  if (!g_HwPresent) {
+    FreeDeviceStandIns();
+  } else {
+    // Tell the display board's driver that the application ends, and stop the board.
+    if (g_pSharedPage) g_pSharedPage[kSharedPageShutdownOffset] = 1;
+    if (g_pBoardWindow) std::memset(g_pBoardWindow, 0, sizeof(uint32_t));
+    g_HwPresent = 0;
+  }
+  // The display-board graphics go in both cases: nothing draws any more.
+  delete g_pMonoliteGraphics;
+  g_pMonoliteGraphics = nullptr;
+
+  DeleteCorrectionFilters();
+  DeleteFrontEnds();
+  if (g_pAcqIF) g_pAcqIF->DeleteSelfTestObjects();
+  if (g_pHwObj) g_pHwObj->Shutdown();
+  DeleteTriggerRegisters();
+  DeleteAcqObjects();
+  FreeAnalysisEngineTables();
+  DeleteWindowSigStrategies();
+  DeleteTriggerDriver();
+  Tolvi::DeleteTriggerCalibration();
+  // A transient dialog still up (the start-up dialog when the view never got the focus) ends
+  // with its thread, which is joined before the object goes.
+  if (g_pStartupDialog) {
+    TraceStartupCall("cTransientDialog: stop");
+    g_pStartupDialog->Stop();
+    delete g_pStartupDialog;
+    g_pStartupDialog = nullptr;
+  }
+}

@@ -1,0 +1,105 @@
+#include "core/app_signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "platform/ui/message.h"
+
+namespace {
+
+// Written by the handler; read by the watcher. A 0 byte tells the watcher to end.
+int g_pipe[2] = {-1, -1};
+struct sigaction g_previous[2];
+constexpr int kSignals[2] = {SIGINT, SIGTERM};
+
+std::mutex g_lock;
+std::thread g_watcher;
+HWND g_target;
+bool g_pending = false;
+std::atomic<bool> g_requested{false};
+
+extern "C" void OnCloseSignal(int signo) {
+  const int saved = errno;
+  const unsigned char byte = static_cast<unsigned char>(signo);
+  ssize_t ignored = ::write(g_pipe[1], &byte, 1);
+  (void)ignored;
+  errno = saved;
+}
+
+void Deliver() {
+  // Called with g_lock held.
+  if (g_target) {
+    ui::PostMessage(g_target, WM_CLOSE, 0, 0);
+    g_pending = false;
+  } else {
+    g_pending = true;
+  }
+}
+
+void Watch() {
+  for (;;) {
+    unsigned char byte = 0;
+    const ssize_t n = ::read(g_pipe[0], &byte, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || byte == 0) return;
+    g_requested = true;
+    std::lock_guard<std::mutex> hold(g_lock);
+    Deliver();
+  }
+}
+
+}  // namespace
+
+bool InstallCloseOnSignal() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  if (g_pipe[0] >= 0) return true;
+  if (::pipe2(g_pipe, O_CLOEXEC) != 0) {
+    g_pipe[0] = g_pipe[1] = -1;
+    return false;
+  }
+  g_requested = false;
+  g_pending = false;
+  g_target = HWND();
+  g_watcher = std::thread(Watch);
+  struct sigaction action = {};
+  action.sa_handler = OnCloseSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int i = 0; i < 2; ++i) ::sigaction(kSignals[i], &action, &g_previous[i]);
+  return true;
+}
+
+void SetCloseOnSignalTarget(HWND hwnd) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_target = hwnd;
+  if (g_pending) Deliver();
+}
+
+bool CloseRequestedBySignal() { return g_requested; }
+
+void RemoveCloseOnSignal() {
+  std::thread watcher;
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (g_pipe[0] < 0) return;
+    for (int i = 0; i < 2; ++i) ::sigaction(kSignals[i], &g_previous[i], nullptr);
+    const unsigned char stop = 0;
+    ssize_t ignored = ::write(g_pipe[1], &stop, 1);
+    (void)ignored;
+    watcher = std::move(g_watcher);
+  }
+  if (watcher.joinable()) watcher.join();
+  std::lock_guard<std::mutex> hold(g_lock);
+  ::close(g_pipe[0]);
+  ::close(g_pipe[1]);
+  g_pipe[0] = g_pipe[1] = -1;
+  g_target = HWND();
+  g_pending = false;
+}

@@ -1,0 +1,279 @@
+#include "core/startup.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "acquisition/acq_if.h"
+#include "acquisition/front_end.h"
+#include "acquisition/nvram.h"
+#include "calibration/test_log.h"
+#include "core/instrument_info.h"
+#include "core/active_ui_object.h"
+#include "core/key_bindings.h"
+#include "core/options.h"
+#include "core/phrases.h"
+#include "core/run_control.h"
+#include "core/settings_bracket.h"
+#include "core/startup_trace.h"
+#include "core/system_threads.h"
+#include "core/units.h"
+#include "core/user_messages.h"
+#include "display/monolite_graphics.h"
+#include "gui/app_start_dlg.h"
+#include "gui/dlg_mgr.h"
+#include "gui/main_frame.h"
+#include "gui/scope_view.h"
+#include "platform/os/config.h"
+#include "platform/os/crt.h"
+#include "platform/os/file.h"
+#include "platform/os/sync.h"
+#include "platform/os/vfs.h"
+#include "probes/probe_manager.h"
+#include "remote/remote_if.h"
+#include "services/uxtend_mgr.h"
+#include "settings/channel_sets.h"
+#include "settings/setup_slots.h"
+#include "signals/analyzer.h"
+#include "trigger/trigger_registers.h"
+
+std::atomic<int32_t> g_StartupInProgress{1};
+cTransientDialog* g_pStartupDialog = nullptr;
+
+const char* const kStartupFolders[kStartupFolderCount] = {
+    "C:\\scope\\data",     "C:\\scope\\setups",       "C:\\scope\\memories",
+    "C:\\scope\\probes",   "C:\\scope\\cal",          "C:\\scope\\selftest",
+    "C:\\scope\\masks",    "C:\\scope\\masks\\users", "C:\\scope\\temp",
+    "C:\\scope\\help",     "C:\\scope\\examples",     "C:\\scope\\internal",
+    "C:\\scope\\bin",      "C:\\scope\\util",         "C:\\scope\\config",
+};
+
+namespace {
+
+constexpr const char* kUserMenuFolder = "C:\\scope\\bin";
+constexpr const char* kUserMenuData = "C:\\scope\\bin\\zaro.dat";
+constexpr const char* kUserMenuExtension = "C:\\scope\\config\\Uxtend.txt";
+constexpr const char* kSetupFolder = "C:\\scope\\setups";
+constexpr int32_t kStoredSetups = 10;
+// Debug switch of platform.conf: floating-point traps on for this run.
+constexpr const char* kFloatTrapsKey = "debug.fptraps";
+
+void WriteStartupMarker(uint8_t value) {
+  if (g_pNvStartupMarker) g_pNvStartupMarker->Write(value);
+}
+
+// Step 28: every stored setup file that cannot be read is made again from the default setup.
+// Returns 1 when none had to be made.
+int32_t CheckStoredSetups() {
+  bool defaultRecalled = false;
+  bool anyMade = false;
+  for (int32_t n = 0; n < kStoredSetups; ++n) {
+    char path[MAX_PATH];
+    plat::crt::Snprintf(path, sizeof(path), "%s\\setup%d.set", kSetupFolder, n);
+    plat::crt::File f;
+    if (f.Open(path, "rb")) {
+      f.Close();
+      continue;
+    }
+    anyMade = true;
+    if (!defaultRecalled) {
+      RecallSetup(kDefaultSetupSlot, 1, 0);
+      defaultRecalled = true;
+    }
+    SaveSetup(n, 0);
+    plat::vfs::SetFileAttributes(path, FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_SYSTEM);
+  }
+  return anyMade ? 0 : 1;
+}
+
+// What "copy /A" makes of several text files: each source up to its first end-of-file byte
+// (0x1A), one after the other, and one end-of-file byte at the end. Read and written in-process;
+// the result replaces `target` in one step, and an old target stays when no source exists.
+bool ConcatenateUserMenuFiles(const char* folder, const char* pattern, const char* target) {
+  std::vector<plat::vfs::FindData> found;
+  const std::string wildcard = std::string(folder) + "\\" + pattern;
+  if (!plat::vfs::FindAll(wildcard, found)) return false;
+  std::string joined;
+  bool any = false;
+  for (const auto& entry : found) {
+    if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    const std::string source = std::string(folder) + "\\" + entry.name;
+    plat::crt::File in;
+    if (!in.Open(source, "rb")) continue;
+    any = true;
+    char chunk[4096];
+    bool ended = false;
+    while (!ended) {
+      const size_t n = in.Read(chunk, 1, sizeof(chunk));
+      if (n == 0) break;
+      for (size_t i = 0; i < n; ++i) {
+        if (chunk[i] == 0x1A) {
+          ended = true;
+          break;
+        }
+        joined.push_back(chunk[i]);
+      }
+    }
+    in.Close();
+  }
+  if (!any) return false;
+  joined.push_back(0x1A);
+
+  const std::string temp = std::string(target) + ".new";
+  plat::crt::File out;
+  if (!out.Open(temp, "wb")) return false;
+  const bool written = out.Write(joined.data(), 1, joined.size()) == joined.size();
+  if (!out.Close() || !written) {
+    plat::vfs::DeleteFile(temp);
+    return false;
+  }
+  if (!plat::vfs::MoveFile(temp, target, true)) {
+    plat::vfs::DeleteFile(temp);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void RunSystemStartup() {
+  TraceStartupCall("RunSystemStartup");
+  // 1. The folders under C:\scope; one that cannot be made is no error (C:\scope itself is not
+  // made: without it the instrument keeps nothing on disk).
+  for (const char* folder : kStartupFolders) plat::vfs::CreateDirectory(folder);
+
+  // 2. The floating-point environment of the GUI thread: exceptions masked, so that an unguarded
+  // division gives inf or NaN instead of ending the program; traps only for a debug run.
+  if (plat::config::GetBool(kFloatTrapsKey, false)) plat::crt::SetFloatTraps(true);
+  plat::crt::ApplyFloatEnvironment();
+
+  // 3. Counter frequency, knob state, remote mode, thread-control table.
+  InitThreadControl();
+  InitSettingsBracket();
+
+  // 4. The timer thread opens the device (or makes its stand-ins) and starts its timers.
+  if (StartTimerThread()) plat::WaitFor(g_StartupEvent, INFINITE);
+
+  // 5.-10. Trigger registers, model, dialog manager, panes, board-family objects, serial number.
+  CreateTriggerRegisters();
+  const int32_t model = g_InstrumentInfo.SelectModel();
+  CreateDlgMgr();
+  if (g_pScopeView) g_pScopeView->LayoutPanes();
+  CreateAcqObjects(model);
+  g_InstrumentInfo.LoadSerialNumber();
+
+  // 11. The start-up dialog, on its own thread so that it stays alive while this one works.
+  if (!g_pStartupDialog) {
+    if (IsReleaseRevision()) {
+      g_pStartupDialog = new cTransientDialog(CAppStartDlg::kResourceId,
+                                              std::make_unique<CAppStartDlg>(), HWND());
+    } else {
+      g_pStartupDialog = new cTransientDialog(kPlainStartupDialog, nullptr, HWND());
+    }
+  }
+
+  // 12.-14. PCI bridges (hardware only), board bring-up, self-test objects, front ends, filters.
+  if (g_HwPresent) ConfigurePciBridges();
+  if (g_pHwObj) g_pHwObj->Init();
+  if (g_pAcqIF) g_pAcqIF->CreateSelfTestObjects();
+  CreateFrontEnds();
+  CreateCorrectionFilters();
+
+  // 15. User messages.
+  InitUserMessages();
+
+  // 16. Test-log texts, key bindings and queue, unit names, phrases, remote enumeration tables.
+  InitTestLogTexts();
+  ClearKeyBindings();
+  InitKeyQueue();
+  InitUnitNames();
+  ResetPhraseTable();
+  InitRemoteEnumTables();
+  g_PendingKnobEntries.Init(10, 8);
+
+  // 17. The setup to start from.
+  int32_t slot = ChooseStartupSetup();
+  if (g_CmdSwitches.defaultSetup) slot = kDefaultSetupSlot;
+  if (slot == 13 || slot == kDefaultSetupSlot) {
+    g_DefaultSetupFlag = 1;
+    AdjustRecallDepth(1);
+    WriteAcqCycleNvramByte(0);
+  }
+
+  // 18. Remote interface: GPIB when it is wanted and works, the session threads in any case.
+  InitRemoteStatusModel();
+  if (g_RemoteGpib) {
+    g_GpibDefaultAddress = 7;
+    if (InitRemoteInterface() != 0) g_RemoteGpib = 0;
+  }
+  StartRemoteThreads();
+
+  // 19. Remember the run state and show the scope stopped.
+  const int32_t wasRunning = GetRunState();
+  SetRunState(0);
+  ShowRunStopState(0);
+
+  // 20.-22. The analyzer and acquisition threads, held idle until the first resume.
+  g_AcqRunning = 1;
+  g_AnalyzerRunning = 1;
+  g_AcqEnabled = 1;
+  if (g_pAcqStatus) g_pAcqStatus->SetStopRequest(1);
+  if (!g_pAnalyzer) g_pAnalyzer = new cAnalyzer;
+  StartAnalyzerThread();
+  StartAcquisitionThread();
+  if (g_AcqRunning || g_AnalyzerRunning) PauseAcquisition();
+
+  // 23. The display-board graphics over the waveform area.
+  if (!g_pMonoliteGraphics) g_pMonoliteGraphics = new cMonoliteGraphics;
+  g_pMonoliteGraphics->SetWaveArea(g_pScopeView ? g_pScopeView->GetWaveformPaneRect() : RECT{});
+
+  // 24. Channel sets.
+  BuildChannelSets();
+
+  // 25.-27. From here to the end the marker says "not finished".
+  WriteStartupMarker(kStartupMarkerBuilding);
+  if (g_pUserIntIF) g_pUserIntIF->RegisterControls();
+  g_PanelForwarding = 1;
+  g_ProbeManager.DetectAll();
+  for (int32_t n = 0; n < g_InstrumentInfo.GetAnalogChannelCount(); ++n) {
+    g_ProbeManager.ApplyProbe(n);
+  }
+
+  // 28.-29. Stored setups, then the recall of the chosen slot.
+  const int32_t allPresent = CheckStoredSetups();
+  if (g_DefaultSetupFlag) {
+    RecallSetupFromUi(slot, allPresent, 0);
+  } else {
+    WriteStartupMarker(kStartupMarkerBuilding);
+    RecallSetup(slot, allPresent, 0);
+    if (wasRunning) StartRun();
+  }
+
+  // 30.-31.
+  if (g_CmdSwitches.noQuillonInit) SetRunState(0);
+  while (IsRecallInProgress()) AdjustRecallDepth(-1);
+
+  // 32.
+  g_StartupInProgress = 0;
+  if (g_ProbeManager.WasCalDataUpgraded()) {
+    ShowUserMessage(161);
+    g_ProbeManager.ClearCalDataUpgraded();
+  }
+
+  // 33.-37.
+  StartAlwaysOnTop();
+  WriteStartupMarker(kStartupMarkerDone);
+  if (g_pAcqIF) g_pAcqIF->EnableAcqInterrupts();
+  if (g_pMainFrame) g_pMainFrame->PruneMenus();
+  MergeUserMenuData();
+}
+
+void MergeUserMenuData() {
+  TraceStartupCall("MergeUserMenuData");
+  g_UxtendMgr.Reset();
+  ConcatenateUserMenuFiles(kUserMenuFolder, "*.uidat", kUserMenuData);
+  g_UxtendMgr.Load(kUserMenuData);
+  g_UxtendMgr.Load(kUserMenuExtension);
+  g_UxtendMgr.BuildMenuEntries();
+}

@@ -1,0 +1,112 @@
+// The application object: one instance per machine, the registry work of every start, the
+// command text it hands on, the close on SIGTERM, and the release of the instance lock.
+#include "core/app.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <memory>
+
+#include "core/app_signals.h"
+#include "core/options.h"
+#include "gui/dlg_mgr.h"
+#include "platform/os/named_mutex.h"
+#include "platform/os/registry.h"
+#include "platform/ui/message.h"
+#include "platform/ui/window.h"
+#include "testing/temp_root.h"
+
+namespace {
+
+class AppTest : public vantor::testing::TempRootTest {
+ protected:
+  static DWORD SpeakwellActive() {
+    plat::reg::Key key;
+    if (plat::reg::Key::Open(plat::reg::Hive::LocalMachine, kSpeakwellKey, KEY_READ, &key) !=
+        ERROR_SUCCESS) {
+      return 0xDEAD;
+    }
+    DWORD value = 0xDEAD;
+    if (key.GetDword(kSpeakwellValue, &value) != ERROR_SUCCESS) return 0xBEEF;
+    return value;
+  }
+  static void Close(CScopeApp& app) {
+    ASSERT_TRUE(ui::PostMessage(app.GetMainWindow(), WM_CLOSE, 0, 0));
+    EXPECT_EQ(app.Run(), 0);
+  }
+};
+
+TEST_F(AppTest, EveryStartSetsVoiceControlInactive) {
+  plat::reg::Key key;
+  ASSERT_EQ(plat::reg::Key::Create(plat::reg::Hive::LocalMachine, kSpeakwellKey, KEY_ALL_ACCESS,
+                                   &key),
+            ERROR_SUCCESS);
+  ASSERT_EQ(key.SetDword(kSpeakwellValue, 1), ERROR_SUCCESS);
+  auto app = std::make_unique<CScopeApp>("-noscope");
+  ASSERT_TRUE(app->InitInstance());
+  EXPECT_EQ(SpeakwellActive(), 0u);
+  EXPECT_STREQ(app->GetRegistryKey(), "Corvane");
+  Close(*app);
+}
+
+TEST_F(AppTest, ASecondInstanceIsRefusedAndChangesNothing) {
+  auto first = std::make_unique<CScopeApp>("-noscope");
+  ASSERT_TRUE(first->InitInstance());
+  EXPECT_FALSE(first->IsSecondInstance());
+  // The second start finds the instance lock and stops before touching anything.
+  plat::reg::Key key;
+  ASSERT_EQ(plat::reg::Key::Open(plat::reg::Hive::LocalMachine, kSpeakwellKey, KEY_ALL_ACCESS,
+                                 &key),
+            ERROR_SUCCESS);
+  ASSERT_EQ(key.SetDword(kSpeakwellValue, 5), ERROR_SUCCESS);
+  const HWND mainWindow = first->GetMainWindow();
+  {
+    CScopeApp second("-noscope -defaultsetup");
+    EXPECT_FALSE(second.InitInstance());
+    EXPECT_TRUE(second.IsSecondInstance());
+    EXPECT_EQ(second.GetMainWindow(), HWND());
+  }
+  EXPECT_EQ(SpeakwellActive(), 5u);
+  EXPECT_TRUE(ui::IsWindow(mainWindow));
+  EXPECT_EQ(g_CmdSwitches.defaultSetup, 0);
+  Close(*first);
+  first.reset();
+  // The lock went with the first instance.
+  auto mutex = plat::NamedMutex::Create(kInstanceMutexName, false);
+  ASSERT_NE(mutex, nullptr);
+  EXPECT_EQ(plat::GetLastError(), ERROR_SUCCESS);
+}
+
+TEST_F(AppTest, OptionsAreCutFromTheCommandText) {
+  auto app = std::make_unique<CScopeApp>("-noscope C:\\scope\\setups\\a.set -minimize");
+  ASSERT_TRUE(app->InitInstance());
+  EXPECT_EQ(app->GetCommandLine(), " C:\\scope\\setups\\a.set ");
+  EXPECT_EQ(g_HwPresent.load(), 0);
+  EXPECT_TRUE(ui::IsIconic(app->GetMainWindow()));
+  Close(*app);
+}
+
+TEST_F(AppTest, SigtermClosesTheMainWindowAndEndsTheLoop) {
+  auto app = std::make_unique<CScopeApp>("-noscope");
+  ASSERT_TRUE(app->InitInstance());
+  const HWND mainWindow = app->GetMainWindow();
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  EXPECT_EQ(app->Run(), 0);
+  EXPECT_TRUE(CloseRequestedBySignal());
+  EXPECT_FALSE(ui::IsWindow(mainWindow));
+  app.reset();
+}
+
+TEST_F(AppTest, AboutAndHelpLanguageOpenTheirDialogsModeless) {
+  auto app = std::make_unique<CScopeApp>("-noscope");
+  ASSERT_TRUE(app->InitInstance());
+  ui::SendMessage(app->GetMainWindow(), WM_COMMAND, ID_APP_ABOUT, 0);
+  ui::SendMessage(app->GetMainWindow(), WM_COMMAND, ID_HELP_LANGUAGE, 0);
+  ASSERT_NE(g_pDlgMgr, nullptr);
+  EXPECT_TRUE(g_pDlgMgr->IsDialogOpen(kAboutDialog));
+  EXPECT_TRUE(g_pDlgMgr->IsDialogOpen(kHelpLanguageDialog));
+  Close(*app);
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+// The start-up sequence as the application object runs it: the folders, the order of the calls
+// into the other subsystems against the documented sequence, the start-up marker, the user menu
+// data, and a start without C:\scope.
+#include "core/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "acquisition/nvram.h"
+#include "core/app.h"
+#include "core/options.h"
+#include "core/startup_trace.h"
+#include "core/system_threads.h"
+#include "platform/os/vfs.h"
+#include "platform/ui/message.h"
+#include "services/uxtend_mgr.h"
+#include "testing/temp_root.h"
+
+namespace {
+
+constexpr int kNoNvram = -1;
+constexpr uint8_t kForeignMarker = 0x77;
+
+class StartupTest : public vantor::testing::TempRootTest {
+ protected:
+  struct Call {
+    std::string name;
+    int marker;  // the start-up marker when the call was made
+  };
+
+  void SetUp() override {
+    SetStartupTraceSink([this](const char* call) {
+      std::lock_guard<std::mutex> hold(lock_);
+      // Just before the marker is written for the first time, leave a value in it that the
+      // start-up did not write, so that the checks below see the start-up's own write.
+      if (std::string(call) == "BuildChannelSets" && g_pNvStartupMarker) {
+        g_pNvStartupMarker->Write(kForeignMarker);
+      }
+      calls_.push_back({call, g_pNvStartupMarker ? g_pNvStartupMarker->Read() : kNoNvram});
+    });
+  }
+  void TearDown() override { SetStartupTraceSink({}); }
+
+  void MakeScopeFolder() { std::filesystem::create_directories(root.Host("drives/c/scope")); }
+
+  std::vector<Call> Calls() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return calls_;
+  }
+  void ClearCalls() {
+    std::lock_guard<std::mutex> hold(lock_);
+    calls_.clear();
+  }
+
+  // The index of the first call of that name at or after `from`; -1 when none.
+  int IndexOf(const std::string& name, int from = 0) {
+    const auto calls = Calls();
+    for (int i = from; i < static_cast<int>(calls.size()); ++i) {
+      if (calls[static_cast<size_t>(i)].name == name) return i;
+    }
+    return -1;
+  }
+  int MarkerAt(const std::string& name) {
+    const int i = IndexOf(name);
+    return i < 0 ? -2 : Calls()[static_cast<size_t>(i)].marker;
+  }
+
+  // Each name occurs, in this order (other calls may come between them).
+  void ExpectInOrder(const std::vector<std::string>& names) {
+    int at = 0;
+    for (const std::string& name : names) {
+      const int i = IndexOf(name, at);
+      ASSERT_GE(i, 0) << name << " missing after call " << at << "\n" << Dump();
+      at = i + 1;
+    }
+  }
+  std::string Dump() {
+    std::string text;
+    for (const Call& c : Calls()) text += "  " + c.name + "\n";
+    return text;
+  }
+
+  // Starts the application as `vantor <commandLine>` would, up to its message loop.
+  std::unique_ptr<CScopeApp> Start(const char* commandLine) {
+    auto app = std::make_unique<CScopeApp>(commandLine);
+    EXPECT_TRUE(app->InitInstance());
+    return app;
+  }
+  // Closes the main window, runs the loop to its end and destroys the application object.
+  void Stop(std::unique_ptr<CScopeApp> app) {
+    ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+    EXPECT_EQ(app->Run(), 0);
+    app.reset();
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<Call> calls_;
+};
+
+// The documented order of the start-up, as far as it reaches the other subsystems.
+const std::vector<std::string> kStartupOrder = {
+    "CMainFrame::Create",
+    "CScopeView::OnInitialUpdate",
+    "RunSystemStartup",
+    "StartTimerThread",                // 4
+    "CreateTriggerRegisters",          // 5
+    "cInstrumentInfo::SelectModel",    // 6
+    "CreateDlgMgr",                    // 7
+    "CScopeView::LayoutPanes",         // 8
+    "CreateAcqObjects",                // 9
+    "cInstrumentInfo::LoadSerialNumber",  // 10
+    "cHwObj::Init",                    // 13
+    "cHwObj::CreateNvRam",
+    "cAcqIF::CreateSelfTestObjects",
+    "CreateFrontEnds",                 // 14
+    "CreateCorrectionFilters",
+    "InitUserMessages",                // 15
+    "cAcqIF::RegisterCalMessages",
+    "InitTestLogTexts",                // 16
+    "ClearKeyBindings",
+    "InitKeyQueue",
+    "InitRemoteEnumTables",
+    "ChooseStartupSetup",              // 17
+    "WriteAcqCycleNvramByte",
+    "InitRemoteStatusModel",           // 18
+    "StartRemoteThreads",
+    "ShowRunStopState",                // 19
+    "cHSAcqStatus::SetStopRequest",    // 20
+    "cAnalyzer::cAnalyzer",            // 21
+    "StartAnalyzerThread",
+    "StartAcquisitionThread",
+    "PauseAcquisition",                // 22
+    "cMonoliteGraphics::cMonoliteGraphics",  // 23
+    "cMonoliteGraphics::SetWaveArea",
+    "BuildChannelSets",                // 24
+    "cUserIntIF::RegisterControls",    // 26
+    "cProbeManager::DetectAll",        // 27
+    "cProbeManager::ApplyProbe",
+    "RecallSetup",                     // 28
+    "SaveSetup",
+    "RecallSetupFromUi",               // 29
+    "StartAlwaysOnTop",                // 33
+    "cAcqIF::EnableAcqInterrupts",     // 35
+    "CMainFrame::PruneMenus",          // 36
+    "MergeUserMenuData",               // 37
+    "cUxtendMgr::Reset",
+    "cUxtendMgr::Load",
+    "cUxtendMgr::Load",
+    "cUxtendMgr::BuildMenuEntries",
+    "RegisterComIntfcFactory",
+    "CMainFrame::RunUpdateStep",
+};
+
+const std::vector<std::string> kShutdownOrder = {
+    "CScopeApp::~CScopeApp",
+    "StopSystemThreads",
+    "AcqThreadProc: end",
+    "TimerThreadProc: end",
+    "cAlwaysOnTop: stop",
+    "cAnalyzer::Stop",
+    "cAnalyzer::ThreadProc: end",
+    "StopRemoteSessions",
+    "CScopeApp::FreeSystemResources",
+    "cMonoliteGraphics::~cMonoliteGraphics",
+    "DeleteCorrectionFilters",
+    "DeleteFrontEnds",
+    "cAcqIF::DeleteSelfTestObjects",
+    "cHwObj::Shutdown",
+    "DeleteTriggerRegisters",
+    "DeleteAcqObjects",
+    "cHwObj::DeleteNvRam",
+    "FreeAnalysisEngineTables",
+    "DeleteWindowSigStrategies",
+    "DeleteTriggerDriver",
+    "Tolvi::DeleteTriggerCalibration",
+    "cTransientDialog: stop",
+};
+
+TEST_F(StartupTest, RunsTheDocumentedSequenceAndShutsDownInOrder) {
+  MakeScopeFolder();
+  auto app = Start("-noscope");
+
+  ExpectInOrder(kStartupOrder);
+  // Every analog channel's probe is applied; every stored setup is made again.
+  const auto calls = Calls();
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const Call& c) { return c.name == "cProbeManager::ApplyProbe"; }),
+            4);
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const Call& c) { return c.name == "SaveSetup"; }),
+            10);
+  // The start-up finished: its flag is down and the threads run.
+  EXPECT_EQ(g_StartupInProgress.load(), 0);
+  EXPECT_EQ(GetThreadRunFlag(kThreadAcquisition), 1);
+  ASSERT_NE(GetTimerWindow(), HWND());
+
+  ClearCalls();
+  Stop(std::move(app));
+  ExpectInOrder(kShutdownOrder);
+}
+
+TEST_F(StartupTest, TheMarkerIsZeroFromStep25AndZAfterStep34) {
+  MakeScopeFolder();
+  auto app = Start("-noscope");
+  EXPECT_EQ(MarkerAt("BuildChannelSets"), kForeignMarker);  // step 24, before the write
+  EXPECT_EQ(MarkerAt("cUserIntIF::RegisterControls"), kStartupMarkerBuilding);  // 26
+  EXPECT_EQ(MarkerAt("cProbeManager::DetectAll"), kStartupMarkerBuilding);      // 27
+  EXPECT_EQ(MarkerAt("RecallSetupFromUi"), kStartupMarkerBuilding);             // 29
+  EXPECT_EQ(MarkerAt("StartAlwaysOnTop"), kStartupMarkerBuilding);              // 33
+  EXPECT_EQ(MarkerAt("cAcqIF::EnableAcqInterrupts"), kStartupMarkerDone);       // 35
+  ASSERT_NE(g_pNvStartupMarker, nullptr);
+  EXPECT_EQ(g_pNvStartupMarker->Read(), kStartupMarkerDone);
+  Stop(std::move(app));
+}
+
+TEST_F(StartupTest, MakesTheFifteenFoldersUnderAnExistingScopeFolder) {
+  MakeScopeFolder();
+  // One folder exists already: no error.
+  std::filesystem::create_directories(root.Host("drives/c/scope/cal"));
+  auto app = Start("-noscope");
+  for (const char* folder : kStartupFolders) EXPECT_TRUE(plat::vfs::IsDirectory(folder)) << folder;
+  EXPECT_TRUE(std::filesystem::is_directory(root.Host("drives/c/scope/masks/users")));
+  Stop(std::move(app));
+}
+
+TEST_F(StartupTest, WithoutTheScopeFolderMakesNoFoldersAndStillStarts) {
+  auto app = Start("-noscope");
+  EXPECT_FALSE(std::filesystem::exists(root.Host("drives/c/scope")));
+  EXPECT_GE(IndexOf("CMainFrame::RunUpdateStep"), 0) << Dump();
+  EXPECT_EQ(g_StartupInProgress.load(), 0);
+  Stop(std::move(app));
+  EXPECT_FALSE(std::filesystem::exists(root.Host("drives/c/scope")));
+}
+
+TEST_F(StartupTest, WithoutHardwareTheGpibInterfaceIsNotTried) {
+  auto app = Start("-noscope");
+  EXPECT_LT(IndexOf("InitRemoteInterface"), 0);
+  EXPECT_EQ(g_RemoteGpib.load(), 0);
+  Stop(std::move(app));
+}
+
+TEST_F(StartupTest, WithHardwareExpectedButNoDeviceRunsAsWithoutHardware) {
+  // No scope device exists: the timer thread clears the hardware-present flag, and the GPIB
+  // interface (which this platform does not have) clears the remote-GPIB flag.
+  auto app = Start("");
+  EXPECT_EQ(g_HwPresent.load(), 0);
+  EXPECT_EQ(g_RemoteGpib.load(), 0);
+  EXPECT_GE(IndexOf("InitRemoteInterface"), 0);
+  EXPECT_LT(IndexOf("ConfigurePciBridges"), 0);
+  EXPECT_EQ(IndexOf("MergeUserMenuData") > 0, true);
+  Stop(std::move(app));
+}
+
+TEST_F(StartupTest, DefaultSetupOptionAndATraceLevel) {
+  auto app = Start("-noscope -defaultsetup -trace=0x10");
+  EXPECT_GE(IndexOf("SetTriggerRegisterTrace"), 0);
+  EXPECT_LT(IndexOf("SetTriggerRegisterTrace"), IndexOf("RunSystemStartup"));
+  EXPECT_GE(IndexOf("RecallSetupFromUi"), 0);
+  Stop(std::move(app));
+}
+
+class MergeUserMenuTest : public vantor::testing::TempRootTest {
+ protected:
+  void SetUp() override { std::filesystem::create_directories(root.Host("drives/c/scope/bin")); }
+};
+
+TEST_F(MergeUserMenuTest, JoinsTheUserMenuFilesAsATextCopyWould) {
+  root.WriteFile("drives/c/scope/bin/b.UIDAT", "second\r\n");
+  root.WriteFile("drives/c/scope/bin/a.uidat", std::string("first\r\n\x1A" "ignored", 15));
+  root.WriteFile("drives/c/scope/bin/c.txt", "not a menu file");
+  root.WriteFile("drives/c/scope/bin/zaro.dat", "old");
+  root.WriteFile("drives/c/scope/config/Uxtend.txt", "ext");
+  MergeUserMenuData();
+  EXPECT_EQ(root.ReadFile("drives/c/scope/bin/zaro.dat"), "first\r\nsecond\r\n\x1A");
+  const auto& loaded = g_UxtendMgr.LoadedFiles();
+  ASSERT_EQ(loaded.size(), 2u);
+  EXPECT_EQ(loaded[0], "C:\\scope\\bin\\zaro.dat");
+  EXPECT_EQ(loaded[1], "C:\\scope\\config\\Uxtend.txt");
+}
+
+TEST_F(MergeUserMenuTest, WithoutUserMenuFilesTheOldDataStays) {
+  root.WriteFile("drives/c/scope/bin/zaro.dat", "old");
+  MergeUserMenuData();
+  EXPECT_EQ(root.ReadFile("drives/c/scope/bin/zaro.dat"), "old");
+  ASSERT_EQ(g_UxtendMgr.LoadedFiles().size(), 1u);
+}
+
+TEST_F(MergeUserMenuTest, LeavesNoTemporaryFileBehind) {
+  root.WriteFile("drives/c/scope/bin/x.uidat", "x");
+  MergeUserMenuData();
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(root.Host("drives/c/scope/bin"))) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"x.uidat", "zaro.dat"}));
+}
+
+}  // namespace

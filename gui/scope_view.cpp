@@ -1,0 +1,135 @@
+#include "gui/scope_view.h"
+
+#include <memory>
+
+#include "core/active_ui_object.h"
+#include "core/settings_bracket.h"
+#include "core/startup.h"
+#include "core/startup_trace.h"
+#include "core/system_action.h"
+#include "core/user_messages.h"
+#include "display/text_win.h"
+#include "platform/ui/window.h"
+
+CScopeView* g_pScopeView = nullptr;
+std::atomic<int32_t> g_PendingPanelWords{0};
+
+static_assert(WM_SYSTEM_ACTION == kSystemActionMessage);
+
+namespace {
+
+constexpr const char* kViewClass = "ScopeView";
+std::atomic<int32_t> g_shownRunState{0};
+
+// The screen's panes in layout mode 0.
+constexpr RECT kStatusPane{0, 0, 640, 28};
+constexpr RECT kWaveformPane{6, 28, 638, 408};
+// The status line: one row of the status pane in the display font's 6-pixel cells.
+constexpr int32_t kStatusColumns = 106;
+
+void RegisterViewClass() {
+  WNDCLASS wc;
+  wc.lpszClassName = kViewClass;
+  wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (msg == WM_NCCREATE) {
+      auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
+      ui::SetWindowLongPtr(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    }
+    auto* view = reinterpret_cast<CScopeView*>(ui::GetWindowLongPtr(hwnd, GWLP_USERDATA));
+    if (!view) return ui::DefWindowProc(hwnd, msg, wParam, lParam);
+    return CScopeView::Dispatch(view, hwnd, msg, wParam, lParam);
+  };
+  ui::RegisterClass(wc);  // already registered by an earlier view: fine
+}
+
+}  // namespace
+
+CScopeView::CScopeView() = default;
+
+CScopeView::~CScopeView() {
+  if (g_pScopeView == this) g_pScopeView = nullptr;
+  if (hwnd_ && ui::IsWindow(hwnd_)) ui::DestroyWindow(hwnd_);
+}
+
+bool CScopeView::Create(HWND parent) {
+  RegisterViewClass();
+  RECT client;
+  ui::GetClientRect(parent, &client);
+  hwnd_ = ui::CreateWindowEx(0, kViewClass, "", WS_CHILD | WS_VISIBLE, 0, 0,
+                             client.right - client.left, client.bottom - client.top, parent,
+                             ui::ChildId(0xE900), nullptr, this);
+  if (!hwnd_) return false;
+  g_pScopeView = this;
+  SetSystemActionWindow(hwnd_);
+  return true;
+}
+
+void CScopeView::OnInitialUpdate() {
+  TraceStartupCall("CScopeView::OnInitialUpdate");
+  RunSystemStartup();
+}
+
+void CScopeView::LayoutPanes() {
+  TraceStartupCall("CScopeView::LayoutPanes");
+  waveformPane_ = kWaveformPane;
+  (void)kStatusPane;
+  if (!g_pStatusLine) g_pStatusLine = new sTextWin(1, kStatusColumns);
+}
+
+void CScopeView::SetAction(uint32_t code, Action action) {
+  if (code < kActionCount) actions_[code] = action;
+}
+
+bool CScopeView::RunAction(uint32_t code) {
+  if (code >= kActionCount || !actions_[code]) return false;
+  actions_[code](code);
+  return true;
+}
+
+LRESULT CScopeView::Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wParam,
+                             LPARAM lParam) {
+  switch (msg) {
+    case WM_PANEL_WORD: {
+      int32_t pending = g_PendingPanelWords.load();
+      while (pending > 0 && !g_PendingPanelWords.compare_exchange_weak(pending, pending - 1)) {
+      }
+      return 0;
+    }
+    case WM_SYSTEM_ACTION:
+      view->RunAction(static_cast<uint32_t>(wParam));
+      return 0;
+    case WM_MESSAGE_EXPIRED:
+      ExpireUserMessage(static_cast<int32_t>(wParam));
+      return 0;
+    case WM_DEFERRED_COMMIT:
+      CommitSettingChange(static_cast<int32_t>(wParam));
+      return 0;
+    case WM_SETFOCUS:
+      // The start-up dialog has done its work once the user can use the view.
+      if (g_pStartupDialog) {
+        delete g_pStartupDialog;
+        g_pStartupDialog = nullptr;
+      }
+      break;
+    case WM_NCDESTROY:
+      if (GetSystemActionWindow() == hwnd) SetSystemActionWindow(HWND());
+      view->hwnd_ = HWND();
+      if (g_pScopeView == view) g_pScopeView = nullptr;
+      break;
+    default:
+      break;
+  }
+  return ui::DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+HWND GetScopeViewWindow() {
+  CScopeView* view = g_pScopeView;
+  return view ? view->GetSafeHwnd() : HWND();
+}
+
+void ShowRunStopState(int32_t running) {
+  TraceStartupCall("ShowRunStopState");
+  g_shownRunState = running ? 1 : 0;
+}
+
+int32_t GetShownRunStopState() { return g_shownRunState; }

@@ -1,0 +1,69 @@
+// The main view: the window the other threads talk to. Its initial update runs the system
+// start-up; it lays out its panes and runs the actions of its action table on the GUI thread.
+//
+// Messages it takes from other threads:
+//   WM_USER       a front-panel word (wParam) and the microseconds since the previous one
+//                 (lParam); counts one pending front-panel word down;
+//   WM_USER + 1   runs action wParam of the action table;
+//   WM_USER + 12  the message slot wParam has expired;
+//   WM_USER + 18  a deferred commit of a settings change (save = wParam).
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "platform/ui/windef.h"
+#include "platform/ui/winuser.h"
+
+constexpr UINT WM_PANEL_WORD = WM_USER;
+constexpr UINT WM_SYSTEM_ACTION = WM_USER + 1;
+constexpr UINT WM_MESSAGE_EXPIRED = WM_USER + 12;
+constexpr UINT WM_DEFERRED_COMMIT = WM_USER + 18;
+
+class CScopeView {
+ public:
+  // Action codes 0-527 (front-panel codes and the system actions).
+  static constexpr uint32_t kActionCount = 528;
+  using Action = void (*)(uint32_t code);
+
+  CScopeView();
+  ~CScopeView();
+  CScopeView(const CScopeView&) = delete;
+  CScopeView& operator=(const CScopeView&) = delete;
+
+  // Creates the view's window as a child filling `parent`.
+  bool Create(HWND parent);
+  HWND GetSafeHwnd() const { return hwnd_; }
+
+  // The first update after the frame exists: runs the system start-up on this thread.
+  void OnInitialUpdate();
+  // Lays out the panes of the screen (layout mode 0: status line, decorations, waveform area,
+  // results) and makes the status line.
+  void LayoutPanes();
+  // The waveform pane in screen coordinates.
+  RECT GetWaveformPaneRect() const { return waveformPane_; }
+
+  // The action table: `action` runs when action `code` arrives; null removes it.
+  void SetAction(uint32_t code, Action action);
+  // Runs action `code` now; false when the code is outside the table or has no action.
+  bool RunAction(uint32_t code);
+
+  // The window procedure's work for this view.
+  static LRESULT Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+ private:
+  HWND hwnd_;
+  RECT waveformPane_;
+  Action actions_[kActionCount] = {};
+};
+
+// The view of the running instrument (null before it exists and after it is gone).
+extern CScopeView* g_pScopeView;
+HWND GetScopeViewWindow();
+
+// Front-panel words posted to the view and not yet handled (never below 0).
+extern std::atomic<int32_t> g_PendingPanelWords;
+
+// Shows the running (1) or stopped (0) state on the run and stop buttons.
+void ShowRunStopState(int32_t running);
+// What the buttons show now.
+int32_t GetShownRunStopState();

@@ -1,0 +1,5 @@
+#include "settings/channel_sets.h"
+
+#include "core/startup_trace.h"
+
+void BuildChannelSets() { TraceStartupCall("BuildChannelSets"); }
