@@ -71,3 +71,12 @@ int32_t NextTypedCapacity(int32_t capacity, int32_t count, int32_t maxFunctionDe
   next = std::min<int64_t>(next, maxFunctionDepth);
   return static_cast<int32_t>(std::max<int64_t>(next, 0));
 }
+
+sBufferMgrSettings g_BufferMgrSettings;
+
+int32_t GetDefaultRecordLength() {
+  const int32_t n = g_BufferMgrSettings.recordLength.load();
+  return n > 0 ? n : kDefaultOutputLength;
+}
+
+void EnableSimulatedData() { g_BufferMgrSettings.simulatedData = 1; }

@@ -3,6 +3,7 @@
 // a growable record is resized. Kept apart from the manager's memory so the same answers hold for
 // every kind of manager.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 // Records of a buffer manager and the buffers behind them.
@@ -62,3 +63,21 @@ int32_t ChooseRecord(int32_t bytes, int32_t fetchMode, int32_t type, const sReco
 // twice the count when it does not fit, half when the count is below a quarter, else unchanged;
 // at least 50000 and at most the maximum depth. 0 for a count of 0 or less.
 int32_t NextTypedCapacity(int32_t capacity, int32_t count, int32_t maxFunctionDepth);
+
+// What the buffer managers read of their neighbours, each written by its owner: the
+// "nodatareduction" command-line option (start-up), the roll display flag (display
+// configuration), the acquisition interface's maximum function-record depth (board bring-up),
+// the record-length setting (0: the default output length) and the simulated-data switch.
+struct sBufferMgrSettings {
+  std::atomic<int32_t> noDataReduction{0};
+  std::atomic<int32_t> rollDisplay{0};
+  std::atomic<int32_t> maxFunctionDepth{16777216};
+  std::atomic<int32_t> recordLength{0};
+  std::atomic<int32_t> simulatedData{0};
+};
+extern sBufferMgrSettings g_BufferMgrSettings;
+
+// The record-length setting when greater than 0, else 4001.
+int32_t GetDefaultRecordLength();
+// Every acquired signal uses the simulated-data strategy from its next strategy choice on.
+void EnableSimulatedData();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "signals/base_signal.h"
+#include "signals/data_strategy.h"
 #include "signals/memory_installer.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_classes.h"

@@ -3,13 +3,20 @@
 // record, 3 the 32-bit record, 4 the deep record, 5 the auxiliary (x) record; entry 10 is the main
 // record the signal reads, normally an alias of type 2.
 //
-// This holds construction from the installer's regions, the typed buffers and the memory check
-// the signal manager runs; caching, fetches and data strategies are added here.
+// Every data request (FetchTypeN, FetchRaw, FetchOtherSignal) is answered through the manager's
+// data strategy into one of six cached records and the buffer behind it, and returns a descriptor
+// the manager owns, valid until its next fetch into the same record (signals/buffer_fetch.cpp).
 #pragma once
 #include <cstdint>
+#include <memory>
+
+#include "signals/data_desc.h"
 
 class cScopeSignal;
 class cBaseSigMemInstaller;
+class cDataStrategy;
+class cStandardDataStrategy;
+class cPhakeDataStrategy;
 
 constexpr int32_t kTypedBufferCount = 11;
 constexpr int32_t kMainRecord = 10;
@@ -18,6 +25,25 @@ struct sTypedBuffer {
   uint8_t* data = nullptr;
   int32_t capacity = 0;  // bytes
   bool owned = false;    // allocated here (the installer's regions and shared blocks are not)
+};
+
+// One cached data record: the request it holds and the answer.
+struct sCachedFetch {
+  int32_t valid = 0;
+  int32_t first = 0;
+  int32_t last = 0;
+  int32_t count = 0;    // the count the request resolved to
+  int32_t context = 0;  // the signal's current context at the fetch
+  int32_t type = 0;
+  sSignalDataDesc desc;
+};
+
+// A third of the large buffer lent to another signal's data (FetchOtherSignal).
+struct sSharedRegion {
+  int32_t busy = 0;
+  int32_t offset = 0;
+  int32_t size = 0;  // 0: regions not in use
+  int32_t owner = -1;
 };
 
 class cSignalBufferMgr {
@@ -53,24 +79,102 @@ class cSignalBufferMgr {
   cScopeSignal* Owner() const { return owner_; }
   void SetOwner(cScopeSignal* s) { owner_ = s; }
 
+  // ---- Data requests. count: points wanted, or -1 reduced to the output length, -2 every point,
+  // -3 reduced times the length multiplier, -4/-5 the special fetch modes. keep 1: through the
+  // record cache; 0: a transient answer. The range is clamped to the signal's record.
+  const sSignalDataDesc* FetchType1(int32_t first, int32_t last, int32_t count, int32_t keep);
+  const sSignalDataDesc* FetchType0(int32_t first, int32_t last, int32_t count, int32_t keep);
+  const sSignalDataDesc* FetchType4(int32_t first, int32_t last, int32_t count, int32_t keep);
+  const sSignalDataDesc* FetchType3(int32_t first, int32_t last, int32_t count);
+  const sSignalDataDesc* FetchType6(int32_t first, int32_t last, int32_t count);
+  const sSignalDataDesc* FetchType5(int32_t first, int32_t last, int32_t count);
+  const sSignalDataDesc* FetchType7(int32_t first, int32_t last, int32_t count);
+  const sSignalDataDesc* FetchType8(int32_t first, int32_t last, int32_t count, int32_t keep);
+  const sSignalDataDesc* FetchType9(int32_t first, int32_t last, int32_t count, int32_t keep);
+  const sSignalDataDesc* FetchType10(int32_t first, int32_t last, int32_t count, int32_t keep);
+  // The data of signal `id` packed into this manager's memory (math sources).
+  const sSignalDataDesc* FetchOtherSignal(int32_t id, int32_t first, int32_t last, int32_t count);
+  // The raw record first..last described in place.
+  const sSignalDataDesc* FetchRaw(int32_t first, int32_t last);
+  int32_t GetElementSize();
+  // Invalidates every record (after a new acquisition, or when the record changed), giving back
+  // the common-buffer loan of record 5.
+  void ReleaseBuffers();
+  // The strategy for the signal's present attributes, and the output length.
+  void InitStrategy();
+  // Types 2, 3 and 5: 0 failure, 1 a new buffer bound, 2 the buffer kept.
+  int32_t EnsureCapacity(int32_t type, int32_t count);
+  // The points first..last with `count` resolve to, by this manager's settings.
+  int32_t PointCount(int32_t first, int32_t last, int32_t count) const;
+
+  cDataStrategy* Strategy() const { return strategy_; }
+  const sCachedFetch& Record(int32_t r) const { return records_[r]; }
+  int32_t SourceIsRecord() const { return sourceIsRecord_; }
+  int32_t AllPoints() const { return allPoints_; }
+  int32_t OutputLength() const { return outputLength_; }
+  void SetLengthMultiplier(int32_t m) { lengthMultiplier_ = m; }
+  const sSharedRegion& Region(int32_t i) const { return regions_[i]; }
+
+  using FetchOp = void (cDataStrategy::*)(cScopeSignal*, int32_t, int32_t, int32_t, int32_t, const sBufferDesc&,
+                                          int32_t, sSignalDataDesc&);
+
  protected:
   static bool Valid(int32_t type) { return type >= 0 && type < kTypedBufferCount; }
+  // The strategy for the signal (the base keeps the one it has).
+  virtual cDataStrategy* SelectStrategyForSignal() { return strategy_; }
+  virtual int32_t ChooseRecordFor(int32_t count, int32_t fetchMode, int32_t type);
+  // The buffer record `record` writes into (software layout: source and destination).
+  virtual void GetRecordBuffer(int32_t count, int32_t type, int32_t record, sBufferDesc& out);
+  // Binds the buffers of records 0-4 (heap blocks of the standard sizes, made on first use).
+  void EnsureHeapRecordBuffers();
+  const sSignalDataDesc* Fetch(int32_t first, int32_t last, int32_t count, int32_t type, FetchOp op, int32_t keep);
+  bool IsRecordStale(int32_t first, int32_t last, int32_t count, int32_t type, int32_t record) const;
+  void RememberRecord(int32_t first, int32_t last, int32_t count, int32_t type, int32_t record);
+  // Clamps first..last to the signal's record; false when nothing is left.
+  bool ClampRange(int32_t& first, int32_t& last) const;
+
   cScopeSignal* owner_;
   sTypedBuffer typed_[kTypedBufferCount];
+
+  cDataStrategy* strategy_ = nullptr;
+  sCachedFetch records_[6];
+  int32_t sourceIsRecord_ = 1;
+  int32_t allPoints_ = 1;
+  int32_t outputLength_ = 4001;
+  int32_t largeBufferSize_ = 0;
+  int32_t displayBufferSize_ = 0;
+  int32_t lengthMultiplier_ = 1;
+  sSignalDataDesc lastResult_;
+  sBufferDesc recordBuffers_[6];
+  std::unique_ptr<uint8_t[]> heapRecords_[5];
+  sSharedRegion regions_[3];
+  std::unique_ptr<cStandardDataStrategy> standard_;
 };
 
-// Manager of the acquired channels: its memory is the installer's regions.
+// Manager of the acquired channels: its memory is the installer's regions. Without the driver's
+// channel buffers its record buffers are heap blocks; it uses the simulated-data strategy while
+// the simulated-data switch is on, else the standard one.
 class cAcquiredSignalBufferMgr : public cSignalBufferMgr {
  public:
-  using cSignalBufferMgr::cSignalBufferMgr;
+  cAcquiredSignalBufferMgr(cScopeSignal* signal, const cBaseSigMemInstaller* installer);
+  ~cAcquiredSignalBufferMgr() override;
   // The sample region, and for an analog channel its deep-memory region too.
   bool IsMemoryValid() const override;
+
+ protected:
+  cDataStrategy* SelectStrategyForSignal() override;
+
+ private:
+  std::unique_ptr<cPhakeDataStrategy> simulated_;
 };
 
 // Manager of memories and functions: heap records grown as needed.
 class cNonAcquiredSignalBufferMgr : public cSignalBufferMgr {
  public:
-  using cSignalBufferMgr::cSignalBufferMgr;
+  cNonAcquiredSignalBufferMgr(cScopeSignal* signal, const cBaseSigMemInstaller* installer);
+
+ protected:
+  int32_t ChooseRecordFor(int32_t count, int32_t fetchMode, int32_t type) override;
 };
 
 // Manager of the signals that only hold a data record (histogram, database, serial trigger).

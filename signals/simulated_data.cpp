@@ -15,7 +15,8 @@ int32_t SimulatedRatio(int32_t first, int32_t last, int32_t count, int32_t& rati
   if (last < first) return 0;
   const int32_t diff = last - first;
   if (count == -2) {
-    ratio = diff > 0 ? diff : 1;
+    // The buffer manager's all-points request: every sample is a point.
+    ratio = 1;
   } else if (count <= 0) {
     // No points asked for (the buffer manager resolves every other count before it gets here).
     return 0;

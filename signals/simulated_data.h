@@ -12,8 +12,8 @@
 
 #include "signals/data_strategy.h"
 
-// Samples per output point for first..last reduced to `count` points (count -2: all points in
-// one interval of last - first samples). Returns the number of points; 0 for an empty range or a
+// Samples per output point for first..last reduced to `count` points (count -2: every sample a
+// point). Returns the number of points; 0 for an empty range or a
 // count that asks for none.
 int32_t SimulatedRatio(int32_t first, int32_t last, int32_t count, int32_t& ratio);
 

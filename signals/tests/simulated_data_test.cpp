@@ -59,7 +59,7 @@ TEST(SimulatedData, RatioRule) {
   } cases[] = {
       {0, 9999, 4001, 2, 5000},  // 9999 / 4001 = 2
       {0, 9, 20, 1, 10},         // fewer samples than asked: full resolution
-      {0, 99, -2, 99, 1},        // all points in one interval
+      {0, 99, -2, 1, 100},       // the all-points request gives every point
       {5, 5, -2, 1, 1},          // a single sample is one point
       {0, 10, 10, 1, 11},
       {0, 99, 0, 1, 0},          // no points asked

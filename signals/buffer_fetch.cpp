@@ -1,0 +1,338 @@
+// The fetch machinery of the buffer managers: record cache, record buffers, strategy choice.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "signals/base_signal.h"
+#include "signals/buffer_mgr.h"
+#include "signals/common_buffer.h"
+#include "signals/data_strategy.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_buffer_mgr.h"
+#include "signals/signal_mgr.h"
+#include "signals/simulated_data.h"
+
+namespace {
+// Sizes of the per-signal record buffers 0-4: one-point display, peak-detect display, large
+// (measure) record and the two side areas.
+constexpr int32_t kRecordBufferBytes[5] = {0x80000, 0x100000, 0x200000, 64, 64};
+// Signal flags of the current context read here.
+constexpr uint32_t kFlagEveryPoint = 0x100;
+
+int32_t BytesPerPointOfType(int32_t type) {
+  switch (type) {
+    case 0: case 9: return 4;
+    case 7: return 8;
+    default: return 2;
+  }
+}
+}  // namespace
+
+int32_t cSignalBufferMgr::PointCount(int32_t first, int32_t last, int32_t count) const {
+  sPointCountInputs in;
+  in.allPoints = allPoints_ != 0 ||
+                 (owner_ != nullptr && owner_->TestSignalFlags(kFlagEveryPoint, kContextCurrent));
+  if (owner_ != nullptr) {
+    in.span = owner_->GetHorizontalSpan(kContextCurrent);
+    in.interval = owner_->GetSampleInterval(kContextCurrent);
+    in.storedLastIndex = owner_->GetLastIndex(kContextStored);
+  }
+  in.outputLength = outputLength_;
+  in.lengthMultiplier = lengthMultiplier_;
+  in.rollDisplay = g_BufferMgrSettings.rollDisplay.load() != 0;
+  return ::PointCount(first, last, count, in);
+}
+
+int32_t cSignalBufferMgr::ChooseRecordFor(int32_t count, int32_t fetchMode, int32_t type) {
+  sRecordSizes sizes;
+  sizes.displayBufferSize = displayBufferSize_;
+  sizes.largeCapacity = regions_[0].size > 0 ? regions_[0].size : largeBufferSize_;
+  return ::ChooseRecord(BytesForPoints(count, type, GetElementSize(), g_BufferMgrSettings.maxFunctionDepth),
+                        fetchMode, type, sizes);
+}
+
+void cSignalBufferMgr::EnsureHeapRecordBuffers() {
+  for (int32_t r = 0; r < 5; ++r) {
+    if (heapRecords_[r]) continue;
+    heapRecords_[r].reset(new (std::nothrow) uint8_t[kRecordBufferBytes[r]]());
+    sBufferDesc& d = recordBuffers_[r];
+    d = sBufferDesc{};
+    if (!heapRecords_[r]) continue;
+    d.data = heapRecords_[r].get();
+    d.physical = reinterpret_cast<uintptr_t>(d.data);
+    d.size = kRecordBufferBytes[r];
+  }
+  displayBufferSize_ = recordBuffers_[0].size;
+  largeBufferSize_ = recordBuffers_[2].size;
+}
+
+void cSignalBufferMgr::GetRecordBuffer(int32_t count, int32_t type, int32_t record, sBufferDesc& out) {
+  out = sBufferDesc{};
+  sBufferDesc target = record >= 0 && record < 5 ? recordBuffers_[record] : sBufferDesc{};
+  if (record == kRecordCommon) {
+    cCommonBufferMgr* common = GetCommonBufferMgr();
+    const int32_t bytes = BytesForPoints(count, type, GetElementSize(), g_BufferMgrSettings.maxFunctionDepth);
+    // A loan that cannot be placed leaves the buffer empty: the strategy then writes nothing.
+    if (common == nullptr || owner_ == nullptr || !common->Acquire(owner_->GetId(), bytes, type, target))
+      target = sBufferDesc{};
+  }
+  if (sourceIsRecord_) {
+    out.data = typed_[kMainRecord].data;
+    SetSoftwareDestination(out, target.data);
+    out.size = target.size;
+  } else {
+    out = target;
+  }
+}
+
+bool cSignalBufferMgr::IsRecordStale(int32_t first, int32_t last, int32_t count, int32_t type, int32_t record) const {
+  const sCachedFetch& r = records_[record];
+  if (!r.valid || r.first != first || r.last != last || r.count != count || r.type != type) return true;
+  if (owner_ == nullptr || r.context != owner_->GetCurrentContext()) return true;
+  if (record == kRecordCommon) {
+    cCommonBufferMgr* common = GetCommonBufferMgr();
+    const int32_t bytes = BytesForPoints(PointCount(first, last, count), type, const_cast<cSignalBufferMgr*>(this)->GetElementSize(),
+                                         g_BufferMgrSettings.maxFunctionDepth);
+    return common == nullptr || common->IsNotCached(owner_->GetId(), bytes, type) != 0;
+  }
+  return false;
+}
+
+void cSignalBufferMgr::RememberRecord(int32_t first, int32_t last, int32_t count, int32_t type, int32_t record) {
+  sCachedFetch& r = records_[record];
+  r.first = first;
+  r.last = last;
+  r.count = count;
+  r.type = type;
+  r.context = owner_ ? owner_->GetCurrentContext() : 0;
+  r.valid = 1;
+}
+
+bool cSignalBufferMgr::ClampRange(int32_t& first, int32_t& last) const {
+  if (owner_ == nullptr) return false;
+  const int32_t lastIndex = owner_->GetLastIndex(kContextCurrent);
+  first = std::max(first, 0);
+  last = std::min(last, lastIndex);
+  return first <= last;
+}
+
+const sSignalDataDesc* cSignalBufferMgr::Fetch(int32_t first, int32_t last, int32_t count, int32_t type, FetchOp op,
+                                               int32_t keep) {
+  cScopeSignal* signal = owner_;
+  if (signal == nullptr || signal->GetAcquiredDataCount() == 0 || strategy_ == nullptr || count == 0 ||
+      !ClampRange(first, last)) {
+    lastResult_.Zero();
+    return &lastResult_;
+  }
+  // One point alone cannot be reduced by the hardware path: two are fetched and the one asked for
+  // is handed out.
+  const int32_t askedFirst = first, askedLast = last;
+  const bool single = first == last && sourceIsRecord_ == 0;
+  const int32_t lastIndex = signal->GetLastIndex(kContextCurrent);
+  if (single) {
+    if (last == lastIndex && first > 0)
+      --first;
+    else if (last < lastIndex)
+      ++last;
+  }
+  const int32_t mode = g_BufferMgrSettings.noDataReduction.load() ? kCountAllPoints : count;
+  int32_t n = PointCount(first, last, mode);
+  const int32_t fetchMode = ToFetchMode(mode);
+  sSignalDataDesc* result = &lastResult_;
+  const int32_t r = ChooseRecordFor(n, fetchMode, type);
+  sBufferDesc buffer;
+  if (keep == 1) {
+    result = &records_[r].desc;
+    if (IsRecordStale(first, last, n, type, r)) {
+      GetRecordBuffer(PointCount(first, last, count), type, r, buffer);
+      result->Zero();
+      RememberRecord(first, last, n, type, r);
+      if (fetchMode == 1) n = kCountAllPoints;
+      (strategy_->*op)(signal, first, last, n, fetchMode, buffer, 1, *result);
+      // The data went somewhere else than the record's buffer: nothing cached can be trusted.
+      if ((type == 0 || type == 1 || type == 2) && signal->TestSignalFlags(kFlagEveryPoint, kContextCurrent) &&
+          result->data != buffer.data) {
+        for (sCachedFetch& c : records_) c.valid = 0;
+      }
+    }
+  } else {
+    GetRecordBuffer(PointCount(first, last, count), type, r, buffer);
+    lastResult_.Zero();
+    if (fetchMode == 1) n = kCountAllPoints;
+    (strategy_->*op)(signal, first, last, n, fetchMode, buffer, 0, lastResult_);
+  }
+  if (single) {
+    if (result != &lastResult_) lastResult_.Copy(*result);
+    lastResult_.count = lastResult_.count > 0 ? 1 : 0;
+    if (askedFirst != first && lastResult_.data != nullptr)
+      lastResult_.data = static_cast<uint8_t*>(lastResult_.data) + BytesPerPointOfType(type);
+    (void)askedLast;
+    return &lastResult_;
+  }
+  return result;
+}
+
+#define VANTOR_FETCH(n, keepArg)                                                                                   \
+  const sSignalDataDesc* cSignalBufferMgr::FetchType##n(int32_t first, int32_t last, int32_t count KEEP_PARAM_##keepArg) { \
+    return Fetch(first, last, count, n, &cDataStrategy::FetchType##n, KEEP_VALUE_##keepArg);                         \
+  }
+#define KEEP_PARAM_1 , int32_t keep
+#define KEEP_VALUE_1 keep
+#define KEEP_PARAM_0
+#define KEEP_VALUE_0 1
+VANTOR_FETCH(1, 1)
+VANTOR_FETCH(0, 1)
+VANTOR_FETCH(4, 1)
+VANTOR_FETCH(3, 0)
+VANTOR_FETCH(6, 0)
+VANTOR_FETCH(5, 0)
+VANTOR_FETCH(7, 0)
+VANTOR_FETCH(8, 1)
+VANTOR_FETCH(9, 1)
+VANTOR_FETCH(10, 1)
+#undef VANTOR_FETCH
+#undef KEEP_PARAM_1
+#undef KEEP_VALUE_1
+#undef KEEP_PARAM_0
+#undef KEEP_VALUE_0
+
+const sSignalDataDesc* cSignalBufferMgr::FetchRaw(int32_t first, int32_t last) {
+  if (owner_ == nullptr || strategy_ == nullptr || !ClampRange(first, last)) {
+    lastResult_.Zero();
+    return &lastResult_;
+  }
+  const int32_t n = last - first + 1;
+  const int32_t r = ChooseRecordFor(n, 1, 11);
+  if (IsRecordStale(first, last, n, 11, r)) {
+    sBufferDesc buffer;
+    GetRecordBuffer(n, 11, r, buffer);
+    records_[r].desc.Zero();
+    strategy_->FetchRaw(owner_, first, last, buffer, 1, records_[r].desc);
+    RememberRecord(first, last, n, 11, r);
+  }
+  return &records_[r].desc;
+}
+
+const sSignalDataDesc* cSignalBufferMgr::FetchOtherSignal(int32_t id, int32_t first, int32_t last, int32_t count) {
+  cScopeSignal* other = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr;
+  if (other == nullptr || other->GetAcquiredDataCount() == 0 || strategy_ == nullptr || count == 0 || first > last) {
+    lastResult_.Zero();
+    return &lastResult_;
+  }
+  const int32_t n = PointCount(first, last, count);
+  const int32_t fetchMode = ToFetchMode(count);
+  const int32_t r = ChooseRecordFor(n, fetchMode, 12);
+  sBufferDesc buffer;
+  GetRecordBuffer(n, 12, r, buffer);
+  sSharedRegion* region = nullptr;
+  if (r == kRecordLarge && regions_[0].size > 0) {
+    for (sSharedRegion& g : regions_)
+      if (g.owner == id) { region = &g; break; }
+    if (region == nullptr)
+      for (sSharedRegion& g : regions_)
+        if (!g.busy) { region = &g; break; }
+    if (region == nullptr) {
+      for (sSharedRegion& g : regions_) g.busy = 0;
+      region = &regions_[0];
+    }
+    buffer.size = region->size;
+    SetSoftwareDestination(buffer, SoftwareDestination(buffer) + region->offset);
+    if (!sourceIsRecord_ && buffer.data) buffer.data += region->offset;
+  }
+  records_[r].desc.Zero();
+  strategy_->FetchOtherSignal(other, first, last, n, fetchMode, buffer, records_[r].desc);
+  if (region != nullptr) {
+    region->owner = id;
+    region->busy = records_[r].desc.count > 0 ? 1 : 0;
+    records_[kRecordLarge].valid = 0;
+  } else {
+    RememberRecord(first, last, n, 12, r);
+  }
+  return &records_[r].desc;
+}
+
+int32_t cSignalBufferMgr::GetElementSize() { return strategy_ ? strategy_->GetElementSize(owner_) : 2; }
+
+void cSignalBufferMgr::ReleaseBuffers() {
+  if (records_[kRecordCommon].valid && owner_ != nullptr) {
+    const sCachedFetch& c = records_[kRecordCommon];
+    if (cCommonBufferMgr* common = GetCommonBufferMgr())
+      common->Release(owner_->GetId(),
+                      BytesForPoints(c.count, c.type, GetElementSize(), g_BufferMgrSettings.maxFunctionDepth), c.type);
+  }
+  for (sCachedFetch& c : records_) {
+    c.valid = 0;
+    c.desc.Zero();
+  }
+}
+
+void cSignalBufferMgr::InitStrategy() {
+  strategy_ = SelectStrategyForSignal();
+  outputLength_ = GetDefaultRecordLength();
+}
+
+int32_t cSignalBufferMgr::EnsureCapacity(int32_t type, int32_t count) {
+  if (count <= 0 || (type != 2 && type != 3 && type != 5)) return 0;
+  const int32_t element = type == 3 ? 4 : 2;
+  const int32_t cap = typed_[type].capacity / element;
+  const int32_t next = NextTypedCapacity(cap, count, g_BufferMgrSettings.maxFunctionDepth);
+  if (next <= 0) return 0;
+  if (typed_[type].data != nullptr && next == cap) return 2;
+  const bool main = typed_[kMainRecord].data == typed_[type].data && typed_[type].data != nullptr;
+  if (!AllocTypedBuffer(type, next * element)) return 0;
+  if (main || (type == 2 && typed_[kMainRecord].data == nullptr)) AliasTypedBuffer(2, kMainRecord);
+  return 1;
+}
+
+// ---- the managers ----
+
+cAcquiredSignalBufferMgr::cAcquiredSignalBufferMgr(cScopeSignal* signal, const cBaseSigMemInstaller* installer)
+    : cSignalBufferMgr(signal, installer) {
+  // Without the driver's channel buffers the record buffers are heap blocks of the same sizes.
+  EnsureHeapRecordBuffers();
+  standard_ = std::make_unique<cStandardDataStrategy>();
+  simulated_ = std::make_unique<cPhakeDataStrategy>();
+  outputLength_ = GetDefaultRecordLength();
+  strategy_ = SelectStrategyForSignal();
+  const int32_t kind = signal ? signal->GetKind(kContextCurrent) : 0;
+  if (kind == 2 || kind == 3) {
+    const int32_t s = largeBufferSize_ / 3 / 4 * 4;
+    for (int32_t i = 0; i < 3; ++i) regions_[i] = sSharedRegion{0, i * s, s, -1};
+  }
+}
+
+cAcquiredSignalBufferMgr::~cAcquiredSignalBufferMgr() = default;
+
+cDataStrategy* cAcquiredSignalBufferMgr::SelectStrategyForSignal() {
+  if (owner_ != nullptr && owner_->GetCategory() == kCategoryBus) return strategy_;
+  if (g_BufferMgrSettings.simulatedData.load()) {
+    sourceIsRecord_ = 0;
+    allPoints_ = 0;
+    return simulated_.get();
+  }
+  // The standard strategy reads the stored record as it is.
+  sourceIsRecord_ = 1;
+  allPoints_ = 1;
+  if (owner_ != nullptr) {
+    owner_->ClearSignalFlagBits(0x10000, sContext{0});
+    owner_->ClearSignalFlagBits(0x10000, sContext{1});
+  }
+  return standard_.get();
+}
+
+cNonAcquiredSignalBufferMgr::cNonAcquiredSignalBufferMgr(cScopeSignal* signal, const cBaseSigMemInstaller* installer)
+    : cSignalBufferMgr(signal, installer) {
+  EnsureHeapRecordBuffers();
+  standard_ = std::make_unique<cStandardDataStrategy>();
+  outputLength_ = GetDefaultRecordLength();
+  sourceIsRecord_ = 1;
+  allPoints_ = 1;
+  strategy_ = standard_.get();
+}
+
+int32_t cNonAcquiredSignalBufferMgr::ChooseRecordFor(int32_t count, int32_t fetchMode, int32_t type) {
+  if (!allPoints_) return cSignalBufferMgr::ChooseRecordFor(count, fetchMode, type);
+  const int32_t bytes = BytesForPoints(count, type, GetElementSize(), g_BufferMgrSettings.maxFunctionDepth);
+  if (type == 1) return bytes <= displayBufferSize_ ? kRecordDisplay : kRecordCommon;
+  return bytes <= largeBufferSize_ ? kRecordLarge : kRecordCommon;
+}

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "signals/buffer_mgr.h"
+#include "signals/common_buffer.h"
+#include "signals/data_strategy.h"
+#include "signals/signal_buffer_mgr.h"
+#include "signals/tests/data_strategy_test_util.h"
+
+namespace {
+
+using datatest::Signal;
+
+// A record of known samples with its geometry, served by a manager of the given kind.
+struct Channel {
+  Signal signal;
+  std::vector<int16_t> record;
+  Channel(int32_t id, int32_t category, int32_t samples, bool acquired)
+      : signal(id, category, samples - 1), record(samples) {
+    for (int32_t i = 0; i < samples; ++i) record[i] = static_cast<int16_t>(i % 20000 - 10000);
+    if (acquired) signal.AdoptNewBufferMgr(new cAcquiredSignalBufferMgr(&signal, nullptr));
+    signal.BindRecord(record);
+    signal.SetGeometry(1e-9, -2e-6);
+    signal.SetHorizontalSpan(samples * 1e-9, kContextCurrent);
+    signal.SetAcquiredDataCount(1);
+  }
+  cSignalBufferMgr& mgr() { return *signal.GetBufferMgr(); }
+};
+
+class BufferFetchTest : public testing::Test {
+ protected:
+  void TearDown() override {
+    g_BufferMgrSettings.simulatedData = 0;
+    g_BufferMgrSettings.noDataReduction = 0;
+    g_BufferMgrSettings.rollDisplay = 0;
+    DeleteCommonBufferMgr();
+  }
+};
+
+TEST_F(BufferFetchTest, SimulatedChannelGivesTheDisplayFetchItsSamples) {
+  EnableSimulatedData();
+  Channel ch(0, kCategoryAnalog, 4001, true);
+  ch.mgr().InitStrategy();
+  EXPECT_EQ(ch.mgr().SourceIsRecord(), 0);
+  EXPECT_EQ(ch.mgr().OutputLength(), 4001);
+  const sSignalDataDesc* d = ch.mgr().FetchType8(0, 4000, kCountReduced, 1);
+  ASSERT_EQ(d->count, 4001);
+  EXPECT_DOUBLE_EQ(d->xIncrement, 1e-9);
+  EXPECT_DOUBLE_EQ(d->xFirst, -2e-6);
+  const auto* samples = static_cast<const int16_t*>(d->data);
+  ASSERT_NE(samples, nullptr);
+  for (int32_t i : {0, 1, 2000, 4000}) EXPECT_EQ(samples[i], ch.record[i]) << i;
+
+  // A longer record is reduced to the output length: 2 samples per point.
+  Channel deep(1, kCategoryAnalog, 10000, true);
+  deep.mgr().InitStrategy();
+  d = deep.mgr().FetchType10(0, 9999, kCountReduced, 1);
+  EXPECT_EQ(d->count, 5000);
+  EXPECT_DOUBLE_EQ(d->xIncrement, 2e-9);
+  EXPECT_EQ(static_cast<const int16_t*>(d->data)[100], deep.record[200]);
+  // "nodatareduction": every point.
+  g_BufferMgrSettings.noDataReduction = 1;
+  d = deep.mgr().FetchType10(0, 9999, kCountReduced, 1);
+  EXPECT_EQ(d->count, 10000);
+}
+
+TEST_F(BufferFetchTest, RepeatedRequestsComeFromTheCache) {
+  Channel fn(44, kCategoryFunction, 1000, false);
+  const sSignalDataDesc* a = fn.mgr().FetchType10(10, 99, kCountReduced, 1);
+  EXPECT_EQ(a->count, 90);  // the standard strategy: every point
+  EXPECT_EQ(a->data, fn.record.data() + 10);
+  const int32_t record = kRecordLarge;
+  EXPECT_EQ(fn.mgr().Record(record).valid, 1);
+  // The cached answer stays, even when the record changes underneath, until released.
+  const_cast<sSignalDataDesc*>(a)->count = 77;
+  EXPECT_EQ(fn.mgr().FetchType10(10, 99, kCountReduced, 1)->count, 77);
+  EXPECT_EQ(fn.mgr().FetchType10(10, 98, kCountReduced, 1)->count, 89);  // another range refills
+  fn.mgr().ReleaseBuffers();
+  EXPECT_EQ(fn.mgr().Record(record).valid, 0);
+  // A transient fetch leaves the cache alone.
+  const sSignalDataDesc* t = fn.mgr().FetchType10(0, 9, 5, 0);
+  EXPECT_EQ(t->count, 10);
+  EXPECT_EQ(fn.mgr().Record(record).valid, 0);
+}
+
+TEST_F(BufferFetchTest, BadRangesAndCounts) {
+  Channel fn(44, kCategoryFunction, 1000, false);
+  EXPECT_EQ(fn.mgr().FetchType10(0, 99, 0, 1)->count, 0);           // no points asked
+  EXPECT_EQ(fn.mgr().FetchType10(-50, 5000, -2, 1)->count, 1000);   // clamped to the record
+  const sSignalDataDesc* past = fn.mgr().FetchType10(2000, 3000, -2, 1);
+  EXPECT_EQ(past->count, 0);
+  EXPECT_EQ(past->format, 0);  // the empty answer
+  EXPECT_EQ(fn.mgr().FetchRaw(990, 5000)->count, 10);
+  fn.signal.SetAcquiredDataCount(0);
+  EXPECT_EQ(fn.mgr().FetchType10(0, 99, -2, 1)->count, 0);  // a signal without data
+}
+
+TEST_F(BufferFetchTest, SinglePointOfTheHardwareLayout) {
+  EnableSimulatedData();
+  Channel ch(0, kCategoryAnalog, 100, true);
+  ch.mgr().InitStrategy();
+  const sSignalDataDesc* d = ch.mgr().FetchType10(5, 5, kCountAllPoints, 1);
+  EXPECT_EQ(d->count, 1);
+  EXPECT_EQ(*static_cast<const int16_t*>(d->data), ch.record[5]);
+  d = ch.mgr().FetchType10(99, 99, kCountAllPoints, 1);  // the last index: the point before is fetched too
+  EXPECT_EQ(d->count, 1);
+  EXPECT_EQ(*static_cast<const int16_t*>(d->data), ch.record[99]);
+}
+
+TEST_F(BufferFetchTest, OversizeFetchBorrowsTheCommonBuffer) {
+  Channel fn(44, kCategoryFunction, 300000, false);
+  // 300000 display codes do not fit the 512 KiB display buffer.
+  const sSignalDataDesc* d = fn.mgr().FetchType1(0, 299999, kCountAllPoints, 1);
+  EXPECT_EQ(d->count, 300000);
+  EXPECT_EQ(fn.mgr().Record(kRecordCommon).valid, 1);
+  EXPECT_EQ(GetCommonBufferMgr()->IsNotCached(44, 600004, 1), 0);
+  EXPECT_EQ(fn.mgr().FetchType1(0, 299999, kCountAllPoints, 1), d);  // cached while the loan holds
+  fn.mgr().ReleaseBuffers();
+  EXPECT_EQ(GetCommonBufferMgr()->IsNotCached(44, 600004, 1), 1);
+  EXPECT_EQ(fn.mgr().Record(kRecordCommon).valid, 0);
+}
+
+TEST_F(BufferFetchTest, GrowableRecordCapacity) {
+  Signal fn(44, kCategoryFunction);
+  fn.AdoptNewBufferMgr(new cNonAcquiredSignalBufferMgr(&fn, nullptr));
+  cSignalBufferMgr& m = *fn.GetBufferMgr();
+  EXPECT_EQ(m.EnsureCapacity(2, 10), 1);
+  EXPECT_EQ(m.GetTypedCapacity(2), 100000);
+  EXPECT_EQ(m.GetTypedBuffer(kMainRecord), m.GetTypedBuffer(2));
+  EXPECT_EQ(m.EnsureCapacity(2, 10), 2);
+  EXPECT_EQ(m.EnsureCapacity(2, 60000), 1);
+  EXPECT_EQ(m.GetTypedCapacity(2), 240000);
+  EXPECT_EQ(m.EnsureCapacity(2, 1000), 1);
+  EXPECT_EQ(m.GetTypedCapacity(2), 120000);
+  EXPECT_EQ(m.GetTypedBuffer(kMainRecord), m.GetTypedBuffer(2));
+  EXPECT_EQ(m.EnsureCapacity(3, 10), 1);
+  EXPECT_EQ(m.GetTypedCapacity(3), 200000);
+  EXPECT_EQ(m.EnsureCapacity(4, 10), 0);  // not a growable type
+  EXPECT_EQ(m.EnsureCapacity(2, 0), 0);
+}
+
+}  // namespace
