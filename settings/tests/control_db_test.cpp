@@ -325,3 +325,55 @@ TEST_F(ControlDb, PreferencesAreSavedToTheirShadowsUnlessARecallRuns) {
 }
 
 }  // namespace
+
+// The way an owner declares its controls: static records, constant-initialised, and a static
+// descriptor.
+namespace owner {
+
+int32_t g_mode = 1, g_modeDefault = 0, g_modeShadow = 1;
+const char* const kOff = "Off";
+const char* const kOn = "On";
+const char* const kModeName = "Owner Mode";
+sOneOfNEntry g_modeEntries[] = {{0, 0, 0, &kOff, nullptr}, {1, 0, 0, &kOn, nullptr}};
+constinit sControlValue g_modeValue =
+    sOneOfNValue{2, 0, 0, &g_mode, &g_modeDefault, g_modeEntries, nullptr, nullptr, &g_modeShadow};
+double g_level = 0.5, g_levelDefault = 0.0, g_levelShadow = 0.5;
+sLimitsDouble g_levelLimits{-1.0, 1.0, 0.001, 0.01, 0.1};
+constinit sControlValue g_levelValue =
+    sContinuousValue{kSubtypeDouble, 1, 4, 0, nullptr, &g_levelLimits, nullptr, &g_level,
+                     &g_levelDefault, &g_levelShadow, nullptr, nullptr};
+constinit sControl g_modeControl{kControlOneOfN, 0, 19, 0, &kModeName, &g_modeValue, nullptr,
+                                 nullptr, 0, nullptr};
+constinit sControl g_levelControl{kControlContinuous, kCtlDeferred, 19, 1, nullptr, &g_levelValue,
+                                  nullptr, nullptr, 0, nullptr};
+sControl* const g_list[] = {&g_modeControl, &g_levelControl, nullptr};
+int g_inits = 0;
+void AfterInit(int32_t group) { g_inits += group; }
+constinit const sGroupTag g_descriptor[] = {GroupList(g_list), GroupAfterInit(AfterInit),
+                                            GroupEnd()};
+
+}  // namespace owner
+
+namespace {
+
+TEST(ControlDbOwner, StaticTablesInstallAndWork) {
+  StartDatabase();
+  SetGroupDescriptor(19, owner::g_descriptor);
+  BuildControlGroup(19);
+  NotifyGroupInit(19);
+  EXPECT_EQ(owner::g_inits, 19);
+  UpdateControls(0, 44);
+  EXPECT_EQ(FindControl(19, 0), &owner::g_modeControl);
+  EXPECT_EQ(SetControlIntById(19, 0, 0), kResultChanged);
+  char text[8];
+  EXPECT_STREQ(FormatControlValue(&owner::g_modeControl, text, sizeof text, 0, 0), "Off");
+  EXPECT_EQ(SetControlDoubleById(19, 1, 0.25), kResultChanged);  // deferred
+  EXPECT_EQ(owner::g_level, 0.5);
+  UpdateControls(0, 44);
+  EXPECT_EQ(owner::g_level, 0.25);
+  ResetGroupDefaults(19, 1);
+  EXPECT_EQ(owner::g_level, 0.0);
+  EXPECT_EQ(owner::g_mode, 0);
+}
+
+}  // namespace
