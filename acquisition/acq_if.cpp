@@ -13,13 +13,11 @@ std::atomic<int32_t> g_GpibDefaultAddress{0};
 namespace {
 // The NVRAM bytes the display board offers the setup store.
 constexpr size_t kNvRamStreamSize = 0x8000;
-// A descriptor stream holding only the end tag: a group without controls.
-const uint32_t kNoServiceSettings[] = {0};
 }  // namespace
 
-const uint32_t* cAcqIF::GetCapabilityRecord() {
+const sGroupTag* cAcqIF::GetCapabilityRecord() {
   TraceStartupCall("cAcqIF::GetCapabilityRecord");
-  return kNoServiceSettings;
+  return nullptr;
 }
 
 void cAcqIF::CreateSelfTestObjects() { TraceStartupCall("cAcqIF::CreateSelfTestObjects"); }

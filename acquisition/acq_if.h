@@ -12,12 +12,15 @@
 #include <cstdint>
 #include <mutex>
 
+struct sGroupTag;
+
 class cAcqIF {
  public:
   virtual ~cAcqIF() = default;
-  // The control-group descriptor of group 40 (the family's service settings): a tag stream of
-  // 32-bit words ended by tag 0. The base class has no service settings.
-  virtual const uint32_t* GetCapabilityRecord();
+  // The control-group descriptor of group 40 (the family's service settings), handed to the
+  // control database before it fills its descriptors. Null when the family has none of its own
+  // (the base class): the database's own table of the group is used.
+  virtual const sGroupTag* GetCapabilityRecord();
   // The family's self-test objects: made once after the board bring-up, deleted at shutdown.
   virtual void CreateSelfTestObjects();
   virtual void DeleteSelfTestObjects();

@@ -80,6 +80,7 @@ BOOL CScopeApp::InitInstance() {
   docTemplate_ = kDocTemplateString;
 
   // 8.-9. The options, then the marker files of the service and internal modes.
+  g_CmdSwitches = sCmdSwitches{};
   ParseCmdOptions(commandLine_.data(), &g_CmdSwitches);
   commandLine_.resize(std::strlen(commandLine_.c_str()));
   ApplyMarkerFiles(&g_CmdSwitches);

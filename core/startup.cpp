@@ -34,6 +34,8 @@
 #include "remote/remote_if.h"
 #include "services/uxtend_mgr.h"
 #include "settings/channel_sets.h"
+#include "settings/control_db.h"
+#include "settings/control_kinds.h"
 #include "settings/setup_slots.h"
 #include "signals/analyzer.h"
 #include "trigger/trigger_registers.h"
@@ -190,6 +192,7 @@ void RunSystemStartup() {
   InitUnitNames();
   ResetPhraseTable();
   InitRemoteEnumTables();
+  g_SharedChangeRequest = sControlRequest{};
   g_PendingKnobEntries.Init(10, 8);
 
   // 17. The setup to start from.
@@ -228,11 +231,21 @@ void RunSystemStartup() {
   if (!g_pMonoliteGraphics) g_pMonoliteGraphics = new cMonoliteGraphics;
   g_pMonoliteGraphics->SetWaveArea(g_pScopeView ? g_pScopeView->GetWaveformPaneRect() : RECT{});
 
-  // 24. Channel sets.
+  // 24. The control descriptors (the probes and the board family hand theirs over first), the
+  // channel sets.
+  for (int32_t n = 0; n < 4; ++n) {
+    if (const sGroupTag* d = ProbeGroupDescriptor(n)) SetGroupDescriptor(ProbeGroup(n), d);
+  }
+  if (g_pAcqIF) {
+    const sGroupTag* d = g_pAcqIF->GetCapabilityRecord();
+    if (d) SetGroupDescriptor(kGroupBoardService, d);
+  }
+  InitControlDescriptors();
   BuildChannelSets();
 
   // 25.-27. From here to the end the marker says "not finished".
   WriteStartupMarker(kStartupMarkerBuilding);
+  BuildAllControlGroups();
   if (g_pUserIntIF) g_pUserIntIF->RegisterControls();
   g_PanelForwarding = 1;
   g_ProbeManager.DetectAll();
@@ -252,6 +265,9 @@ void RunSystemStartup() {
 
   // 30.-31.
   if (g_CmdSwitches.noQuillonInit) SetRunState(0);
+  SetControlIntById(37, 10, 0);
+  if (g_CmdSwitches.digLoopback) SetControlIntById(kGroupBoardService, 127, 1);
+  UpdateControls(0, 44);
   while (IsRecallInProgress()) AdjustRecallDepth(-1);
 
   // 32.

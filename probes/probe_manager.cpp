@@ -4,10 +4,6 @@
 
 cProbeManager g_ProbeManager;
 
-namespace {
-uint32_t g_probeDescriptors[4][9] = {};
-}
-
 void cProbeManager::DetectAll() { TraceStartupCall("cProbeManager::DetectAll"); }
 
 void cProbeManager::ApplyProbe(int32_t n) {
@@ -20,8 +16,8 @@ cProbe* cProbeManager::GetProbe(int32_t n) {
   return &probes_[n];
 }
 
-const uint32_t* ProbeGroupDescriptor(int32_t n) {
+const sGroupTag* ProbeGroupDescriptor(int32_t n) {
   TraceStartupCall("ProbeGroupDescriptor");
-  if (n < 0 || n >= 4) return nullptr;
-  return g_probeDescriptors[n];
+  (void)n;
+  return nullptr;
 }

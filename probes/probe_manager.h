@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+struct sGroupTag;
+
 class cProbe {
  public:
   // Fixed impedance and coupling (capability bits 0x10 and 0x20 of the probe's descriptor);
@@ -32,7 +34,8 @@ class cProbeManager {
 
 extern cProbeManager g_ProbeManager;
 
-// The nine-word control-group descriptor of probe n (0 to 3): four tag-and-value pairs for the
-// control list and the three group handlers, then 0. Empty (the end tag only) while the probe
-// controls are not built; null for n outside 0-3.
-const uint32_t* ProbeGroupDescriptor(int32_t n);
+// The control-group descriptor of probe n (0 to 3; group n + 5): the control list and the three
+// group handlers, handed to the control database before it fills its descriptors. Null while the
+// probe code has no table of its own (the database's own table of the group is used) and for n
+// outside 0-3.
+const sGroupTag* ProbeGroupDescriptor(int32_t n);

@@ -102,7 +102,7 @@ class Vantor {
   std::string text_;
 };
 
-class ProcessTest : public vantor::testing::TempRootTest {
+class VantorProcessTest : public vantor::testing::TempRootTest {
  protected:
   void MakeScopeFolder() { std::filesystem::create_directories(root.Host("drives/c/scope")); }
 
@@ -140,7 +140,7 @@ class ProcessTest : public vantor::testing::TempRootTest {
   }
 };
 
-TEST_F(ProcessTest, RunsUntilSigtermAndShutsDownWithStatusZero) {
+TEST_F(VantorProcessTest, RunsUntilSigtermAndShutsDownWithStatusZero) {
   MakeScopeFolder();
   for (int signo : {SIGTERM, SIGINT}) {
     Vantor v({"-noscope"});
@@ -159,7 +159,7 @@ TEST_F(ProcessTest, RunsUntilSigtermAndShutsDownWithStatusZero) {
   }
 }
 
-TEST_F(ProcessTest, WithoutTheScopeFolderItStartsAndMakesNoFolders) {
+TEST_F(VantorProcessTest, WithoutTheScopeFolderItStartsAndMakesNoFolders) {
   Vantor v({"-noscope"});
   ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
   EXPECT_FALSE(std::filesystem::exists(root.Host("drives/c/scope")));
@@ -168,7 +168,7 @@ TEST_F(ProcessTest, WithoutTheScopeFolderItStartsAndMakesNoFolders) {
   EXPECT_FALSE(std::filesystem::exists(root.Host("drives/c/scope")));
 }
 
-TEST_F(ProcessTest, ASecondStartEndsAtOnceAndChangesNothing) {
+TEST_F(VantorProcessTest, ASecondStartEndsAtOnceAndChangesNothing) {
   MakeScopeFolder();
   Vantor first({"-noscope"});
   ASSERT_TRUE(first.WaitRunning()) << first.ErrorText();
@@ -185,7 +185,7 @@ TEST_F(ProcessTest, ASecondStartEndsAtOnceAndChangesNothing) {
   EXPECT_EQ(first.Wait(), 0) << first.ErrorText();
 }
 
-TEST_F(ProcessTest, AStartAfterTheFirstWasKilledSucceeds) {
+TEST_F(VantorProcessTest, AStartAfterTheFirstWasKilledSucceeds) {
   MakeScopeFolder();
   {
     Vantor killed({"-noscope"});

@@ -20,6 +20,7 @@
 #include "platform/os/vfs.h"
 #include "platform/ui/message.h"
 #include "services/uxtend_mgr.h"
+#include "settings/control_values.h"
 #include "testing/temp_root.h"
 
 namespace {
@@ -139,8 +140,12 @@ const std::vector<std::string> kStartupOrder = {
     "PauseAcquisition",                // 22
     "cMonoliteGraphics::cMonoliteGraphics",  // 23
     "cMonoliteGraphics::SetWaveArea",
-    "BuildChannelSets",                // 24
-    "cUserIntIF::RegisterControls",    // 26
+    "ProbeGroupDescriptor",            // 24
+    "cAcqIF::GetCapabilityRecord",
+    "InitControlDescriptors",
+    "BuildChannelSets",
+    "BuildAllControlGroups",           // 26
+    "cUserIntIF::RegisterControls",
     "cProbeManager::DetectAll",        // 27
     "cProbeManager::ApplyProbe",
     "RecallSetup",                     // 28
@@ -263,6 +268,22 @@ TEST_F(StartupTest, DefaultSetupOptionAndATraceLevel) {
   EXPECT_GE(IndexOf("SetTriggerRegisterTrace"), 0);
   EXPECT_LT(IndexOf("SetTriggerRegisterTrace"), IndexOf("RunSystemStartup"));
   EXPECT_GE(IndexOf("RecallSetupFromUi"), 0);
+  Stop(std::move(app));
+}
+
+// The remote-interface debug log is off after every start; "digloopback" switches the board
+// family's digital loop-back on.
+TEST_F(StartupTest, DigLoopbackSwitchesTheLoopBackOn) {
+  auto app = Start("-noscope -digloopback");
+  EXPECT_EQ(GetControlInt(37, 10), 0);
+  EXPECT_EQ(GetControlInt(40, 127), 1);
+  Stop(std::move(app));
+}
+
+TEST_F(StartupTest, WithoutDigLoopbackTheLoopBackStaysOff) {
+  auto app = Start("-noscope");
+  EXPECT_EQ(GetControlInt(37, 10), 0);
+  EXPECT_EQ(GetControlInt(40, 127), 0);
   Stop(std::move(app));
 }
 
