@@ -1,0 +1,194 @@
+#include "signals/analyzer.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/analysis_requests.h"
+#include "core/options.h"
+#include "core/run_control.h"
+#include "core/system_threads.h"
+
+namespace {
+
+// An analyzer whose signals are a log: what a pass did, in order.
+class LoggingAnalyzer : public cAnalyzer {
+ public:
+  std::vector<std::string> Log() {
+    std::lock_guard<std::mutex> hold(logLock_);
+    return log_;
+  }
+  // Requests a later redisplay of `id` while analysing `trigger`.
+  int32_t laterFrom = -1, laterId = -1;
+  int32_t analyseResult = 2;
+
+ protected:
+  int32_t AnalyzeSignal(int32_t id, int32_t newData, int32_t second, int32_t* minimum) override {
+    Add("A" + std::to_string(id) + (newData ? "n" : "") + (second ? "s" : ""));
+    if (id == laterFrom) RequestRedisplayLater(sSignalSet(128, laterId));
+    if (id < 4 && *minimum > 10 * (id + 1)) *minimum = 10 * (id + 1);
+    return analyseResult;
+  }
+  void MeasureSignal(int32_t id, int32_t newData) override { Add("M" + std::to_string(id) + (newData ? "n" : "")); }
+  void RedisplaySignal(int32_t id) override { Add("R" + std::to_string(id)); }
+  void ReplayQueuedRecords() override { Add("replay"); }
+
+ private:
+  void Add(std::string s) {
+    std::lock_guard<std::mutex> hold(logLock_);
+    log_.push_back(std::move(s));
+  }
+  std::mutex logLock_;
+  std::vector<std::string> log_;
+};
+
+class AnalyzerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    InitThreadControl();
+    g_pAnalyzer = &analyzer_;
+    ASSERT_TRUE(StartAnalyzerThread());
+    analyzer_.WaitIdle();
+  }
+  void TearDown() override {
+    analyzer_.Stop();
+    g_pAnalyzer = nullptr;
+  }
+  static sSignalSet Set(std::initializer_list<int32_t> ids) {
+    sSignalSet s(128);
+    for (int32_t id : ids) s.Add(id);
+    return s;
+  }
+  LoggingAnalyzer analyzer_;
+};
+
+TEST_F(AnalyzerTest, APassAnalysesMeasuresAndRedrawsOnce) {
+  EXPECT_EQ(analyzer_.GetResult(1), -1);
+  analyzer_.SetMinAcqCount(1000);
+  analyzer_.RequestAnalysis(Set({3, 1}));
+  analyzer_.MarkNewData(Set({1}));
+  analyzer_.SetSecondFlagSet(Set({3}));
+  analyzer_.RequestMeasure(Set({1, 7}));
+  analyzer_.RequestRedisplay(Set({3, 9}));
+  analyzer_.Run();
+  analyzer_.WaitIdle();
+  // Ascending ids; an analysed signal is not measured or redrawn again in the pass.
+  EXPECT_EQ(analyzer_.Log(), (std::vector<std::string>{"A1n", "A3s", "M7", "R9"}));
+  EXPECT_EQ(analyzer_.GetResult(1), 2);
+  EXPECT_EQ(analyzer_.GetResult(3), 2);
+  EXPECT_EQ(analyzer_.GetMinAcqCount(), 20);  // lowered by each analysed channel
+  EXPECT_FALSE(analyzer_.IsBusy());
+  EXPECT_GE(analyzer_.PassCount(), 1u);
+  // The flags went with the analysis request.
+  analyzer_.RequestAnalysis(Set({1, 3}));
+  analyzer_.Run();
+  analyzer_.WaitIdle();
+  EXPECT_EQ(analyzer_.Log().back(), "A3");
+}
+
+TEST_F(AnalyzerTest, RedisplayLaterDuringAPassIsDrawnInIt) {
+  analyzer_.laterFrom = 2;
+  analyzer_.laterId = 40;
+  analyzer_.RequestAnalysis(Set({2}));
+  analyzer_.Run();
+  analyzer_.WaitIdle();
+  EXPECT_EQ(analyzer_.Log(), (std::vector<std::string>{"A2", "R40"}));
+}
+
+TEST_F(AnalyzerTest, FullAnalysisReplaysFirstAndTheSerialTriggerHasItsOwnResult) {
+  analyzer_.RequestFullAnalysis();
+  analyzer_.RequestAnalysis(Set({55, 54}));
+  analyzer_.analyseResult = 7;
+  analyzer_.Run();
+  analyzer_.WaitIdle();
+  EXPECT_EQ(analyzer_.Log(), (std::vector<std::string>{"replay", "A54", "A55"}));
+  EXPECT_EQ(analyzer_.GetResult(54), 7);
+  EXPECT_EQ(analyzer_.GetResult(55), 7);
+  EXPECT_EQ(analyzer_.GetResult(56), -1);
+  EXPECT_EQ(analyzer_.GetResult(-1), -1);
+}
+
+TEST_F(AnalyzerTest, MarksAloneAreNoWorkAndRequestsWithoutAWakeStillDrain) {
+  analyzer_.MarkNewData(Set({1}));
+  analyzer_.SetSecondFlagSet(Set({2}));
+  analyzer_.WaitIdle();  // returns at once
+  EXPECT_TRUE(analyzer_.Log().empty());
+  // A request added without Run does not leave the waiter hanging.
+  analyzer_.RequestMeasure(Set({5}));
+  analyzer_.WaitIdle();
+  EXPECT_EQ(analyzer_.Log(), (std::vector<std::string>{"M5"}));
+}
+
+TEST(AnalyzerSignals, IdsWithoutASignalAreSkipped) {
+  // No signal manager exists here: every id is one without a signal.
+  InitThreadControl();
+  cAnalyzer analyzer;
+  g_pAnalyzer = &analyzer;
+  ASSERT_TRUE(StartAnalyzerThread());
+  analyzer.RequestAnalysis(sSignalSet(128, 0, 127));
+  analyzer.RequestMeasure(sSignalSet(128, 0, 127));
+  analyzer.RequestRedisplay(sSignalSet(128, 0, 127));
+  analyzer.Run();
+  analyzer.WaitIdle();
+  EXPECT_EQ(analyzer.GetResult(0), -1);
+  EXPECT_FALSE(analyzer.IsBusy());
+  analyzer.Stop();
+  g_pAnalyzer = nullptr;
+}
+
+TEST(AnalyzerStop, StopReturnsAfterTheThreadEnded) {
+  InitThreadControl();
+  cAnalyzer analyzer;
+  g_pAnalyzer = &analyzer;
+  ASSERT_TRUE(StartAnalyzerThread());
+  analyzer.Run();
+  analyzer.WaitIdle();
+  analyzer.Stop();
+  EXPECT_FALSE(IsSystemThreadRunning(kThreadAnalyzer));
+  EXPECT_FALSE(analyzer.IsBusy());
+  g_pAnalyzer = nullptr;
+}
+
+TEST(LongAnalysisGuard, KillGivesUpAtTheFirstCheckOnceAnnounced) {
+  g_CmdSwitches.kill = 1;
+  g_GivenUpFlag = 0;
+  g_AnalysisRequests.givenUp.Clear();
+  {
+    sLongAnalysisGuard guard(0.5f, "Ch1", "Edges", 999);
+    EXPECT_EQ(g_LongAnalysisActive.load(), 1);
+    EXPECT_EQ(guard.Check(0, 0.1, 3), 0);  // not announced yet
+    EXPECT_EQ(guard.Check(0, 0.6, 0), 0);  // announced, no progress yet
+    EXPECT_EQ(guard.announced, 1);
+    EXPECT_EQ(guard.Check(0, 0.7, 1), 1);
+    EXPECT_TRUE(g_AnalysisRequests.givenUp.Contains(0));
+    EXPECT_EQ(g_GivenUpFlag.load(), 1);
+    EXPECT_EQ(guard.announced, 0);
+  }
+  EXPECT_EQ(g_LongAnalysisActive.load(), 0);
+  g_CmdSwitches.kill = 0;
+  g_GivenUpFlag = 0;
+}
+
+TEST(LongAnalysisGuard, HoldAndEarlierGiveUp) {
+  cAnalyzer analyzer;
+  g_pAnalyzer = &analyzer;
+  g_GivenUpFlag = 0;
+  sLongAnalysisGuard guard(0.0f, "Ch2", "Mask", 999);
+  EXPECT_EQ(guard.Check(1, 1.0, 0), 0);
+  analyzer.RaiseHold();
+  EXPECT_EQ(guard.Check(1, 1.1, 0), 1);  // the settings pause asks
+  analyzer.LowerHold();
+  // A given-up analysis makes the next one give up too, but not while the stopped display is
+  // re-analysed (give-up not allowed).
+  sLongAnalysisGuard next(0.0f, "Ch2", "Mask", 999);
+  g_GiveUpAllowed = 0;
+  EXPECT_EQ(next.Check(1, 1.0, 0), 0);
+  g_GiveUpAllowed = 1;
+  EXPECT_EQ(next.Check(1, 1.0, 0), 1);
+  g_GivenUpFlag = 0;
+  g_pAnalyzer = nullptr;
+}
+
+}  // namespace
