@@ -11,6 +11,7 @@
 #include "core/app_signals.h"
 #include "core/options.h"
 #include "gui/dlg_mgr.h"
+#include "platform/os/cmdline.h"
 #include "platform/os/named_mutex.h"
 #include "platform/os/registry.h"
 #include "platform/ui/message.h"
@@ -84,6 +85,18 @@ TEST_F(AppTest, OptionsAreCutFromTheCommandText) {
   EXPECT_EQ(app->GetCommandLine(), " C:\\scope\\setups\\a.set ");
   EXPECT_EQ(g_HwPresent.load(), 0);
   EXPECT_TRUE(ui::IsIconic(app->GetMainWindow()));
+  Close(*app);
+}
+
+// The shell gives "-idn=\"MY IDN\"" as one argument with its quotes; the program's command text
+// keeps them, so the idn is taken whole.
+TEST_F(AppTest, AQuotedIdnFromTheShellIsTaken) {
+  auto app = std::make_unique<CScopeApp>(
+      plat::cmdline::ArgumentText({"-noscope", "-idn=\"MY IDN\"", "-service"}));
+  ASSERT_TRUE(app->InitInstance());
+  ASSERT_NE(g_pIdnText, nullptr);
+  EXPECT_STREQ(g_pIdnText, "MY IDN");
+  EXPECT_EQ(g_CmdSwitches.serviceMode, 1);
   Close(*app);
 }
 
