@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/options.h"
 #include "signals/base_signal.h"
 #include "signals/buffer_mgr.h"
 #include "signals/common_buffer.h"
@@ -135,7 +136,7 @@ const sSignalDataDesc* cSignalBufferMgr::Fetch(int32_t first, int32_t last, int3
     else if (last < lastIndex)
       ++last;
   }
-  const int32_t mode = g_BufferMgrSettings.noDataReduction.load() ? kCountAllPoints : count;
+  const int32_t mode = g_CmdSwitches.noDataReduction ? kCountAllPoints : count;
   int32_t n = PointCount(first, last, mode);
   const int32_t fetchMode = ToFetchMode(mode);
   sSignalDataDesc* result = &lastResult_;
@@ -335,4 +336,36 @@ int32_t cNonAcquiredSignalBufferMgr::ChooseRecordFor(int32_t count, int32_t fetc
   const int32_t bytes = BytesForPoints(count, type, GetElementSize(), g_BufferMgrSettings.maxFunctionDepth);
   if (type == 1) return bytes <= displayBufferSize_ ? kRecordDisplay : kRecordCommon;
   return bytes <= largeBufferSize_ ? kRecordLarge : kRecordCommon;
+}
+
+cDataOnlySignalBufferMgr::cDataOnlySignalBufferMgr(cScopeSignal* signal, const cBaseSigMemInstaller* installer)
+    : cSignalBufferMgr(signal, installer) {
+  standard_ = std::make_unique<cStandardDataStrategy>();
+  result_.Init();
+}
+
+namespace {
+sBufferDesc MainRecordOnly(uint8_t* main) {
+  sBufferDesc b;
+  b.data = main;
+  return b;
+}
+}  // namespace
+
+const sSignalDataDesc* cDataOnlySignalBufferMgr::FetchType8(int32_t first, int32_t last, int32_t count, int32_t keep) {
+  if (owner_ != nullptr && ClampRange(first, last))
+    standard_->FetchType8(owner_, first, last, count, 1, MainRecordOnly(typed_[kMainRecord].data), keep, result_);
+  return &result_;
+}
+
+const sSignalDataDesc* cDataOnlySignalBufferMgr::FetchType10(int32_t first, int32_t last, int32_t count, int32_t keep) {
+  if (owner_ != nullptr && ClampRange(first, last))
+    standard_->FetchType10(owner_, first, last, count, 1, MainRecordOnly(typed_[kMainRecord].data), keep, result_);
+  return &result_;
+}
+
+const sSignalDataDesc* cDataOnlySignalBufferMgr::FetchRaw(int32_t first, int32_t last) {
+  if (owner_ != nullptr && ClampRange(first, last))
+    standard_->FetchRaw(owner_, first, last, MainRecordOnly(typed_[kMainRecord].data), 1, result_);
+  return &result_;
 }

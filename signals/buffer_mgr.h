@@ -64,12 +64,11 @@ int32_t ChooseRecord(int32_t bytes, int32_t fetchMode, int32_t type, const sReco
 // at least 50000 and at most the maximum depth. 0 for a count of 0 or less.
 int32_t NextTypedCapacity(int32_t capacity, int32_t count, int32_t maxFunctionDepth);
 
-// What the buffer managers read of their neighbours, each written by its owner: the
-// "nodatareduction" command-line option (start-up), the roll display flag (display
-// configuration), the acquisition interface's maximum function-record depth (board bring-up),
-// the record-length setting (0: the default output length) and the simulated-data switch.
+// What the buffer managers read of their neighbours, each written by its owner: the roll display
+// flag (display configuration), the acquisition interface's maximum function-record depth (board
+// bring-up), the record-length setting (0: the default output length) and the simulated-data
+// switch. The "nodatareduction" option is read from the command-line switches.
 struct sBufferMgrSettings {
-  std::atomic<int32_t> noDataReduction{0};
   std::atomic<int32_t> rollDisplay{0};
   std::atomic<int32_t> maxFunctionDepth{16777216};
   std::atomic<int32_t> recordLength{0};

@@ -82,21 +82,21 @@ class cSignalBufferMgr {
   // ---- Data requests. count: points wanted, or -1 reduced to the output length, -2 every point,
   // -3 reduced times the length multiplier, -4/-5 the special fetch modes. keep 1: through the
   // record cache; 0: a transient answer. The range is clamped to the signal's record.
-  const sSignalDataDesc* FetchType1(int32_t first, int32_t last, int32_t count, int32_t keep);
-  const sSignalDataDesc* FetchType0(int32_t first, int32_t last, int32_t count, int32_t keep);
-  const sSignalDataDesc* FetchType4(int32_t first, int32_t last, int32_t count, int32_t keep);
-  const sSignalDataDesc* FetchType3(int32_t first, int32_t last, int32_t count);
-  const sSignalDataDesc* FetchType6(int32_t first, int32_t last, int32_t count);
-  const sSignalDataDesc* FetchType5(int32_t first, int32_t last, int32_t count);
-  const sSignalDataDesc* FetchType7(int32_t first, int32_t last, int32_t count);
-  const sSignalDataDesc* FetchType8(int32_t first, int32_t last, int32_t count, int32_t keep);
-  const sSignalDataDesc* FetchType9(int32_t first, int32_t last, int32_t count, int32_t keep);
-  const sSignalDataDesc* FetchType10(int32_t first, int32_t last, int32_t count, int32_t keep);
+  virtual const sSignalDataDesc* FetchType1(int32_t first, int32_t last, int32_t count, int32_t keep);
+  virtual const sSignalDataDesc* FetchType0(int32_t first, int32_t last, int32_t count, int32_t keep);
+  virtual const sSignalDataDesc* FetchType4(int32_t first, int32_t last, int32_t count, int32_t keep);
+  virtual const sSignalDataDesc* FetchType3(int32_t first, int32_t last, int32_t count);
+  virtual const sSignalDataDesc* FetchType6(int32_t first, int32_t last, int32_t count);
+  virtual const sSignalDataDesc* FetchType5(int32_t first, int32_t last, int32_t count);
+  virtual const sSignalDataDesc* FetchType7(int32_t first, int32_t last, int32_t count);
+  virtual const sSignalDataDesc* FetchType8(int32_t first, int32_t last, int32_t count, int32_t keep);
+  virtual const sSignalDataDesc* FetchType9(int32_t first, int32_t last, int32_t count, int32_t keep);
+  virtual const sSignalDataDesc* FetchType10(int32_t first, int32_t last, int32_t count, int32_t keep);
   // The data of signal `id` packed into this manager's memory (math sources).
-  const sSignalDataDesc* FetchOtherSignal(int32_t id, int32_t first, int32_t last, int32_t count);
+  virtual const sSignalDataDesc* FetchOtherSignal(int32_t id, int32_t first, int32_t last, int32_t count);
   // The raw record first..last described in place.
-  const sSignalDataDesc* FetchRaw(int32_t first, int32_t last);
-  int32_t GetElementSize();
+  virtual const sSignalDataDesc* FetchRaw(int32_t first, int32_t last);
+  virtual int32_t GetElementSize();
   // Invalidates every record (after a new acquisition, or when the record changed), giving back
   // the common-buffer loan of record 5.
   void ReleaseBuffers();
@@ -177,8 +177,28 @@ class cNonAcquiredSignalBufferMgr : public cSignalBufferMgr {
   int32_t ChooseRecordFor(int32_t count, int32_t fetchMode, int32_t type) override;
 };
 
-// Manager of the signals that only hold a data record (histogram, database, serial trigger).
+// Manager of the signals that only hold a data record (histogram, database, serial trigger): its
+// record of 32-bit cells is handed out as it is.
 class cDataOnlySignalBufferMgr : public cSignalBufferMgr {
  public:
-  using cSignalBufferMgr::cSignalBufferMgr;
+  cDataOnlySignalBufferMgr(cScopeSignal* signal, const cBaseSigMemInstaller* installer);
+
+  // The record's own description: types 8 and 10 and the raw fetch describe it through the
+  // standard strategy; the others answer the last description unchanged.
+  const sSignalDataDesc* FetchType1(int32_t, int32_t, int32_t, int32_t) override { return &result_; }
+  const sSignalDataDesc* FetchType0(int32_t, int32_t, int32_t, int32_t) override { return &result_; }
+  const sSignalDataDesc* FetchType4(int32_t, int32_t, int32_t, int32_t) override { return &result_; }
+  const sSignalDataDesc* FetchType3(int32_t, int32_t, int32_t) override { return &result_; }
+  const sSignalDataDesc* FetchType6(int32_t, int32_t, int32_t) override { return &result_; }
+  const sSignalDataDesc* FetchType5(int32_t, int32_t, int32_t) override { return &result_; }
+  const sSignalDataDesc* FetchType7(int32_t, int32_t, int32_t) override { return &result_; }
+  const sSignalDataDesc* FetchType9(int32_t, int32_t, int32_t, int32_t) override { return &result_; }
+  const sSignalDataDesc* FetchType8(int32_t first, int32_t last, int32_t count, int32_t keep) override;
+  const sSignalDataDesc* FetchType10(int32_t first, int32_t last, int32_t count, int32_t keep) override;
+  const sSignalDataDesc* FetchRaw(int32_t first, int32_t last) override;
+  // 32-bit cells.
+  int32_t GetElementSize() override { return 4; }
+
+ private:
+  sSignalDataDesc result_;
 };

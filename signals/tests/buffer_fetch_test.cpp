@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/options.h"
 #include "signals/buffer_mgr.h"
 #include "signals/common_buffer.h"
 #include "signals/data_strategy.h"
@@ -32,7 +33,7 @@ class BufferFetchTest : public testing::Test {
  protected:
   void TearDown() override {
     g_BufferMgrSettings.simulatedData = 0;
-    g_BufferMgrSettings.noDataReduction = 0;
+    g_CmdSwitches.noDataReduction = 0;
     g_BufferMgrSettings.rollDisplay = 0;
     DeleteCommonBufferMgr();
   }
@@ -60,7 +61,7 @@ TEST_F(BufferFetchTest, SimulatedChannelGivesTheDisplayFetchItsSamples) {
   EXPECT_DOUBLE_EQ(d->xIncrement, 2e-9);
   EXPECT_EQ(static_cast<const int16_t*>(d->data)[100], deep.record[200]);
   // "nodatareduction": every point.
-  g_BufferMgrSettings.noDataReduction = 1;
+  g_CmdSwitches.noDataReduction = 1;
   d = deep.mgr().FetchType10(0, 9999, kCountReduced, 1);
   EXPECT_EQ(d->count, 10000);
 }
@@ -138,6 +139,26 @@ TEST_F(BufferFetchTest, GrowableRecordCapacity) {
   EXPECT_EQ(m.GetTypedCapacity(3), 200000);
   EXPECT_EQ(m.EnsureCapacity(4, 10), 0);  // not a growable type
   EXPECT_EQ(m.EnsureCapacity(2, 0), 0);
+}
+
+TEST_F(BufferFetchTest, DataOnlyRecordsAreDescribedAsTheyAre) {
+  Signal hist(52, kCategoryHistogram, 99);
+  hist.SetKind(5, kContextCurrent);
+  hist.SetGeometry(1e-3, 0.0);
+  std::vector<int32_t> cells(100);
+  auto* m = new cDataOnlySignalBufferMgr(&hist, nullptr);
+  hist.AdoptNewBufferMgr(m);
+  m->SetTypedBuffer(reinterpret_cast<uint8_t*>(cells.data()), 400, 2);
+  m->AliasTypedBuffer(2, kMainRecord);
+  EXPECT_EQ(m->GetElementSize(), 4);
+  const sSignalDataDesc* d = m->FetchType10(10, 19, 10, 1);
+  EXPECT_EQ(d->count, 10);
+  EXPECT_EQ(d->data, cells.data() + 10);
+  EXPECT_DOUBLE_EQ(d->xFirst, 10e-3);
+  // The other types answer the same description, untouched.
+  EXPECT_EQ(m->FetchType1(0, 99, -1, 1), d);
+  EXPECT_EQ(m->FetchType0(0, 99, -1, 1)->count, 10);
+  EXPECT_EQ(m->FetchRaw(0, 500)->count, 100);  // clamped to the record
 }
 
 }  // namespace
