@@ -1,6 +1,7 @@
 #include "acquisition/acq_if.h"
 
 #include "acquisition/nvram.h"
+#include "signals/signal_set.h"
 #include "core/startup_trace.h"
 
 cAcqIF* g_pAcqIF = nullptr;
@@ -31,6 +32,30 @@ void cAcqIF::EnableAcqInterrupts() { TraceStartupCall("cAcqIF::EnableAcqInterrup
 cAcqIF::PanelEventHandler cAcqIF::GetPanelEventHandler() { return nullptr; }
 
 int32_t cAcqIF::KeepsAnalysisOnRestart() { return 0; }
+
+sTimebaseLimits cAcqIF::GetTimebaseLimits() { return {5e-11f, 20.0f, 1e-12f, 0.0f}; }
+
+sPositionLimits cAcqIF::GetPositionLimits() { return {-200.0, 200.0, 1e-11}; }
+
+void cAcqIF::GetMemoryDepthTable(const int32_t** table, int32_t* count) {
+  static const int32_t kDepths[] = {1,      2,      4,      8,       16,      32,      64,
+                                    128,    256,    512,    1024,    2048,    4096,    8192,
+                                    16384,  32768,  65536,  131072,  262144,  524288,  1048576,
+                                    2097152, 4194304, 8388608, 16777216, 33554432};
+  if (table) *table = kDepths;
+  if (count) *count = static_cast<int32_t>(sizeof kDepths / sizeof kDepths[0]);
+}
+
+int32_t cAcqIF::GetFixedDigitalDepth() { return 8192; }
+
+const sSignalSet& cAcqIF::GetSamplingModeSet() {
+  static const sSignalSet kBoth(2, 2);
+  return kBoth;
+}
+
+int32_t cAcqIF::SelectExternalReference(int32_t on) { return on ? 0 : 1; }
+
+double cAcqIF::GetChannelTimeOffset(int32_t) { return 0.0; }
 
 cHwObj::~cHwObj() = default;
 

@@ -13,6 +13,16 @@
 #include <mutex>
 
 struct sGroupTag;
+struct sSignalSet;
+
+// The time-per-division limits of the family's timebase (seconds).
+struct sTimebaseLimits {
+  float min, max, resolution, knobStep;
+};
+// The horizontal position limits (seconds).
+struct sPositionLimits {
+  double min, max, resolution;
+};
 
 class cAcqIF {
  public:
@@ -33,6 +43,22 @@ class cAcqIF {
   virtual PanelEventHandler GetPanelEventHandler();
   // Whether the analysis state survives an acquisition restart.
   virtual int32_t KeepsAnalysisOnRestart();
+
+  // What the horizontal and acquisition settings ask of the family. The base class answers for a
+  // board with the Kandor memory (depths 1 to 33554432 in powers of two).
+  virtual sTimebaseLimits GetTimebaseLimits();
+  virtual sPositionLimits GetPositionLimits();
+  // The ascending table of memory depths the family offers and its length.
+  virtual void GetMemoryDepthTable(const int32_t** table, int32_t* count);
+  // The fixed record depth: digital records, and the cap of the depth in equivalent time.
+  virtual int32_t GetFixedDigitalDepth();
+  // The sampling modes the family allows (0 equivalent time, 1 real time).
+  virtual const sSignalSet& GetSamplingModeSet();
+  // Non-zero when the sample clock now runs from the asked reference (1 the external 10 MHz
+  // reference, 0 the internal one); the base accepts only the internal one.
+  virtual int32_t SelectExternalReference(int32_t on);
+  // The acquisition's own time offset of a source's channel, seconds.
+  virtual double GetChannelTimeOffset(int32_t source);
 };
 
 class cHwObj {

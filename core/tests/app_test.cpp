@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/app_signals.h"
+#include "core/instrument_info.h"
 #include "core/options.h"
 #include "gui/dlg_mgr.h"
 #include "platform/os/cmdline.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 #include "testing/temp_root.h"
+#include "trigger/trigger_registers.h"
 
 namespace {
 
@@ -97,6 +99,19 @@ TEST_F(AppTest, AQuotedIdnFromTheShellIsTaken) {
   ASSERT_NE(g_pIdnText, nullptr);
   EXPECT_STREQ(g_pIdnText, "MY IDN");
   EXPECT_EQ(g_CmdSwitches.serviceMode, 1);
+  Close(*app);
+}
+
+// The options that reach the instrument identity and the trigger registers.
+TEST_F(AppTest, OptionsReachTheIdentityAndTheRegisterTrace) {
+  auto app = std::make_unique<CScopeApp>("-noscope -tolvi -hwdebug=0x10");
+  ASSERT_TRUE(app->InitInstance());
+  EXPECT_EQ(g_InstrumentInfo.GetModelId(), cInstrumentInfo::kTolviModelId);
+  EXPECT_EQ(g_InstrumentInfo.GetTraceLevel(), 16);
+  EXPECT_EQ(GetTriggerRegisterTraceLevel(), 16);
+  // Without hardware nothing is marked present; the abort handshake is on in every case.
+  EXPECT_FALSE(g_InstrumentInfo.IsHwPresent(6));
+  EXPECT_TRUE(g_InstrumentInfo.IsAbortHandshakeEnabled());
   Close(*app);
 }
 
