@@ -4,6 +4,9 @@
 #include <new>
 
 #include "core/options.h"
+#include "core/system_threads.h"
+#include "drivers/scope_ioctl.h"
+#include "platform/device/region.h"
 #include "signals/base_signal.h"
 #include "signals/buffer_mgr.h"
 #include "signals/common_buffer.h"
@@ -287,10 +290,53 @@ int32_t cSignalBufferMgr::EnsureCapacity(int32_t type, int32_t count) {
 
 // ---- the managers ----
 
+bool cAcquiredSignalBufferMgr::MapDriverBuffers() {
+  if (!g_hScopeDevice || owner_ == nullptr) return false;
+  const uint32_t id = static_cast<uint32_t>(owner_->GetId());
+  sBufferInfo info[6] = {};  // the driver fills three
+  DWORD returned = 0;
+  if (!plat::device::Control(g_hScopeDevice, IOCTL_SCOPE_GET_CHANNEL_BUFFERS, &id, sizeof(id), info, sizeof(info),
+                             &returned) ||
+      returned < 3 * sizeof(sBufferInfo))
+    return false;
+  const sBufferInfo& b0 = info[0];
+  const sBufferInfo& b1 = info[1];
+  const sBufferInfo& b2 = info[2];
+  // The large buffer holds the status word, the large record and the two 64-byte side areas.
+  if (b0.size == 0 || b1.size == 0 || b2.size < 4 + 128) return false;
+  auto* p0 = static_cast<uint8_t*>(plat::device::Resolve(b0.userAddress, b0.size));
+  auto* p1 = static_cast<uint8_t*>(plat::device::Resolve(b1.userAddress, b1.size));
+  // The side areas end 4 bytes past the buffer the driver describes; when its mapping does not
+  // hold those bytes the large record gives them up, so that nothing is written outside.
+  auto* p2 = static_cast<uint8_t*>(plat::device::Resolve(b2.userAddress, size_t{b2.size} + 4));
+  const uint32_t shortfall = p2 ? 0 : 4;
+  if (p2 == nullptr) p2 = static_cast<uint8_t*>(plat::device::Resolve(b2.userAddress, b2.size));
+  if (p0 == nullptr || p1 == nullptr || p2 == nullptr) return false;
+  const auto clip = [](uint32_t v) { return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v); };
+  auto* status = reinterpret_cast<uint32_t*>(p2);
+  const uint32_t large = b2.size - 128 - shortfall;
+  driverBuffers_[0] = {p0, b0.physicalAddress, status, b2.physicalAddress, clip(b0.size)};
+  driverBuffers_[1] = {p1, b1.physicalAddress, status, b2.physicalAddress, clip(b1.size)};
+  driverBuffers_[2] = {p2 + 4, uint64_t{b2.physicalAddress} + 4, status, b2.physicalAddress, clip(large)};
+  driverBuffers_[3] = {p2 + 4 + large, uint64_t{b2.physicalAddress} + 4 + large, status, b2.physicalAddress, 64};
+  driverBuffers_[4] = {p2 + 4 + large + 64, uint64_t{b2.physicalAddress} + 4 + large + 64, status,
+                       b2.physicalAddress, 64};
+  // The software strategies see the same memory with only its address and size.
+  for (int32_t i = 0; i < 5; ++i) {
+    recordBuffers_[i] = sBufferDesc{};
+    recordBuffers_[i].data = driverBuffers_[i].data;
+    recordBuffers_[i].size = driverBuffers_[i].size;
+  }
+  displayBufferSize_ = driverBuffers_[0].size;
+  largeBufferSize_ = driverBuffers_[2].size;
+  return true;
+}
+
 cAcquiredSignalBufferMgr::cAcquiredSignalBufferMgr(cScopeSignal* signal, const cBaseSigMemInstaller* installer)
     : cSignalBufferMgr(signal, installer) {
   // Without the driver's channel buffers the record buffers are heap blocks of the same sizes.
-  EnsureHeapRecordBuffers();
+  mapped_ = MapDriverBuffers() ? 1 : 0;
+  if (!mapped_) EnsureHeapRecordBuffers();
   standard_ = std::make_unique<cStandardDataStrategy>();
   simulated_ = std::make_unique<cPhakeDataStrategy>();
   outputLength_ = GetDefaultRecordLength();

@@ -160,12 +160,22 @@ class cAcquiredSignalBufferMgr : public cSignalBufferMgr {
   ~cAcquiredSignalBufferMgr() override;
   // The sample region, and for an analog channel its deep-memory region too.
   bool IsMemoryValid() const override;
+  // 1 when the record buffers are the driver's channel buffers, 0 heap blocks.
+  int32_t IsMapped() const { return mapped_; }
+  // The buffers as the hardware sees them (entries 0-4: display, peak detect, large, two side
+  // areas; the status word is the first word of the large buffer).
+  const sBufferDesc& DriverBuffer(int32_t i) const { return driverBuffers_[i]; }
 
  protected:
   cDataStrategy* SelectStrategyForSignal() override;
 
  private:
+  // Asks the scope driver for the channel's three buffers; false without a driver.
+  bool MapDriverBuffers();
+
   std::unique_ptr<cPhakeDataStrategy> simulated_;
+  sBufferDesc driverBuffers_[6];
+  int32_t mapped_ = 0;
 };
 
 // Manager of memories and functions: heap records grown as needed.

@@ -1,0 +1,90 @@
+// Acquired channels over the scope driver's channel buffers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/system_threads.h"
+#include "drivers/scope_ioctl.h"
+#include "platform/device/region.h"
+#include "signals/signal_buffer_mgr.h"
+#include "signals/tests/data_strategy_test_util.h"
+
+namespace {
+
+// A scope device that hands every channel a display, a peak-detect and a large buffer.
+class ChannelDevice : public plat::device::Device {
+ public:
+  explicit ChannelDevice(uint32_t spare) : spare_(spare) {
+    for (int i = 0; i < 3; ++i) regions_[i] = plat::device::Region::Create(kSizes[i] + spare_);
+  }
+  DWORD Control(plat::device::File& file, DWORD code, std::span<const std::byte> in, std::span<std::byte> out,
+                DWORD& returned) override {
+    if (code != IOCTL_SCOPE_GET_CHANNEL_BUFFERS || in.size() != 4) return ERROR_INVALID_FUNCTION;
+    sBufferInfo info[3];
+    for (int i = 0; i < 3; ++i)
+      info[i] = {plat::device::Map(file, regions_[i], 0, kSizes[i] + spare_), 0x1000000u * (i + 1), kSizes[i]};
+    if (out.size() < sizeof(info)) return ERROR_INSUFFICIENT_BUFFER;
+    std::memcpy(out.data(), info, sizeof(info));
+    returned = sizeof(info);
+    return ERROR_SUCCESS;
+  }
+  static constexpr uint32_t kSizes[3] = {0x1000, 0x2000, 0x4000};
+
+ private:
+  uint32_t spare_;
+  std::shared_ptr<plat::device::Region> regions_[3];
+};
+
+class BufferDriverTest : public testing::Test {
+ protected:
+  void Open(uint32_t spare) {
+    name_ = std::string("\\\\.\\BufferDriverTest") + testing::UnitTest::GetInstance()->current_test_info()->name();
+    ASSERT_TRUE(plat::device::Register(name_, std::make_shared<ChannelDevice>(spare)));
+    g_hScopeDevice = plat::device::Open(name_);
+    ASSERT_TRUE(g_hScopeDevice);
+  }
+  void TearDown() override {
+    g_hScopeDevice.reset();
+    if (!name_.empty()) plat::device::Unregister(name_);
+  }
+  std::string name_;
+};
+
+TEST_F(BufferDriverTest, ChannelBuffersComeFromTheDriver) {
+  Open(4);
+  datatest::Signal ch(0, kCategoryAnalog);
+  auto* m = new cAcquiredSignalBufferMgr(&ch, nullptr);
+  ch.AdoptNewBufferMgr(m);
+  ASSERT_EQ(m->IsMapped(), 1);
+  const sBufferDesc& large = m->DriverBuffer(2);
+  EXPECT_EQ(large.size, 0x4000 - 128);
+  EXPECT_EQ(large.physical, 0x3000004u);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(large.status) + 4, large.data);
+  EXPECT_EQ(m->DriverBuffer(0).status, large.status);  // one status word for all five
+  EXPECT_EQ(m->DriverBuffer(0).size, 0x1000);
+  EXPECT_EQ(m->DriverBuffer(3).data, large.data + large.size);
+  EXPECT_EQ(m->DriverBuffer(4).data, large.data + large.size + 64);
+  EXPECT_EQ(m->DriverBuffer(4).size, 64);
+  m->DriverBuffer(4).data[63] = 1;  // the last byte of the side areas is there to write
+}
+
+TEST_F(BufferDriverTest, SideAreasStayInsideAMappingWithoutSpareBytes) {
+  Open(0);
+  datatest::Signal ch(1, kCategoryAnalog);
+  auto* m = new cAcquiredSignalBufferMgr(&ch, nullptr);
+  ch.AdoptNewBufferMgr(m);
+  ASSERT_EQ(m->IsMapped(), 1);
+  EXPECT_EQ(m->DriverBuffer(2).size, 0x4000 - 132);
+  m->DriverBuffer(4).data[63] = 1;
+}
+
+TEST_F(BufferDriverTest, WithoutDriverHeapBuffers) {
+  datatest::Signal ch(2, kCategoryAnalog);
+  auto* m = new cAcquiredSignalBufferMgr(&ch, nullptr);
+  ch.AdoptNewBufferMgr(m);
+  EXPECT_EQ(m->IsMapped(), 0);
+  EXPECT_EQ(m->DriverBuffer(2).data, nullptr);
+}
+
+}  // namespace
