@@ -1,6 +1,5 @@
 #include "core/options.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>

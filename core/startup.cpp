@@ -263,21 +263,23 @@ void RunSystemStartup() {
     if (wasRunning) StartRun();
   }
 
-  // 30.-31.
+  // 30.-31. Without memory-controller initialisation the scope stays stopped; the remote debug
+  // log starts off; the first full update pass; no recall counts as running any more.
   if (g_CmdSwitches.noQuillonInit) SetRunState(0);
   SetControlIntById(37, 10, 0);
   if (g_CmdSwitches.digLoopback) SetControlIntById(kGroupBoardService, 127, 1);
   UpdateControls(0, 44);
   while (IsRecallInProgress()) AdjustRecallDepth(-1);
 
-  // 32.
+  // 32. The start-up is over; tell the user when the probe calibration data had to be upgraded.
   g_StartupInProgress = 0;
   if (g_ProbeManager.WasCalDataUpgraded()) {
     ShowUserMessage(161);
     g_ProbeManager.ClearCalDataUpgraded();
   }
 
-  // 33.-37.
+  // 33.-37. The always-on-top keeper, the marker "finished", the acquisition interrupts, the
+  // final menus and the user's menu entries.
   StartAlwaysOnTop();
   WriteStartupMarker(kStartupMarkerDone);
   if (g_pAcqIF) g_pAcqIF->EnableAcqInterrupts();

@@ -21,10 +21,10 @@ namespace {
 constexpr const char* kViewClass = "ScopeView";
 std::atomic<int32_t> g_shownRunState{0};
 
-// The screen's panes in layout mode 0.
-constexpr RECT kStatusPane{0, 0, 640, 28};
+// The waveform pane in layout mode 0 (below the 640 x 28 status pane, between the decorations,
+// above the results).
 constexpr RECT kWaveformPane{6, 28, 638, 408};
-// The status line: one row of the status pane in the display font's 6-pixel cells.
+// The status line: one row over the status pane, in the display font's 6-pixel cells.
 constexpr int32_t kStatusColumns = 106;
 
 void RegisterViewClass() {
@@ -72,7 +72,6 @@ void CScopeView::OnInitialUpdate() {
 void CScopeView::LayoutPanes() {
   TraceStartupCall("CScopeView::LayoutPanes");
   waveformPane_ = kWaveformPane;
-  (void)kStatusPane;
   if (!g_pStatusLine) g_pStatusLine = new sTextWin(1, kStatusColumns);
 }
 
