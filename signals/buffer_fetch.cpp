@@ -9,6 +9,7 @@
 #include "platform/device/region.h"
 #include "signals/base_signal.h"
 #include "signals/buffer_mgr.h"
+#include "signals/buffer_pool.h"
 #include "signals/common_buffer.h"
 #include "signals/data_strategy.h"
 #include "signals/scope_signal.h"
@@ -282,10 +283,30 @@ int32_t cSignalBufferMgr::EnsureCapacity(int32_t type, int32_t count) {
   const int32_t next = NextTypedCapacity(cap, count, g_BufferMgrSettings.maxFunctionDepth);
   if (next <= 0) return 0;
   if (typed_[type].data != nullptr && next == cap) return 2;
-  const bool main = typed_[kMainRecord].data == typed_[type].data && typed_[type].data != nullptr;
-  if (!AllocTypedBuffer(type, next * element)) return 0;
+  const bool main = typed_[kMainRecord].data == typed_[type].data;
+  // The old buffer goes first, so that its bytes count no more against the pool's limit.
+  uint8_t* old = typed_[type].data;
+  FreeTypedBuffer(type);
+  if (old != nullptr && old == pooled_.block[type]) {
+    GetBufferPool()->Free(old);
+    pooled_.block[type] = nullptr;
+  }
+  if (main) typed_[kMainRecord] = sTypedBuffer{};
+  const int32_t owner = owner_ ? owner_->GetId() : -1;
+  uint8_t* block = GetBufferPool()->Allocate(next * element, true, owner);
+  if (block == nullptr) return 0;  // the pool has marked the signal and told the view
+  SetTypedBuffer(block, next * element, type);
+  pooled_.block[type] = block;
   if (main || (type == 2 && typed_[kMainRecord].data == nullptr)) AliasTypedBuffer(2, kMainRecord);
   return 1;
+}
+
+cSignalBufferMgr::sPooledBlocks::~sPooledBlocks() {
+  for (uint8_t*& b : block)
+    if (b != nullptr) {
+      GetBufferPool()->Free(b);
+      b = nullptr;
+    }
 }
 
 // ---- the managers ----

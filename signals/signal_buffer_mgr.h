@@ -149,6 +149,11 @@ class cSignalBufferMgr {
   std::unique_ptr<uint8_t[]> heapRecords_[5];
   sSharedRegion regions_[3];
   std::unique_ptr<cStandardDataStrategy> standard_;
+  // Growable records taken from the buffer pool, given back when replaced or with the manager.
+  struct sPooledBlocks {
+    uint8_t* block[kTypedBufferCount] = {};
+    ~sPooledBlocks();
+  } pooled_;
 };
 
 // Manager of the acquired channels: its memory is the installer's regions. Without the driver's

@@ -4,6 +4,7 @@
 
 #include "core/options.h"
 #include "signals/buffer_mgr.h"
+#include "signals/buffer_pool.h"
 #include "signals/common_buffer.h"
 #include "signals/data_strategy.h"
 #include "signals/signal_buffer_mgr.h"
@@ -36,6 +37,7 @@ class BufferFetchTest : public testing::Test {
     g_CmdSwitches.noDataReduction = 0;
     g_BufferMgrSettings.rollDisplay = 0;
     DeleteCommonBufferMgr();
+    DeleteBufferPool();
   }
 };
 
@@ -139,6 +141,26 @@ TEST_F(BufferFetchTest, GrowableRecordCapacity) {
   EXPECT_EQ(m.GetTypedCapacity(3), 200000);
   EXPECT_EQ(m.EnsureCapacity(4, 10), 0);  // not a growable type
   EXPECT_EQ(m.EnsureCapacity(2, 0), 0);
+  // The records count against the pool: 120000 + 200000 bytes.
+  EXPECT_EQ(GetBufferPool()->Used(), 320000);
+  // Over the pool's limit: no buffer, the signal marked as failed.
+  ClearFailedAllocationSet();
+  GetBufferPool()->SetLimit(400000);
+  EXPECT_EQ(m.EnsureCapacity(5, 60000), 0);
+  EXPECT_EQ(m.GetTypedBuffer(5), nullptr);
+  EXPECT_TRUE(GetFailedAllocationSet().Contains(44));
+  EXPECT_EQ(GetBufferPool()->Used(), 320000);
+}
+
+TEST_F(BufferFetchTest, PooledRecordsGoBackWithTheirManager) {
+  {
+    Signal fn(45, kCategoryFunction);
+    fn.AdoptNewBufferMgr(new cNonAcquiredSignalBufferMgr(&fn, nullptr));
+    EXPECT_EQ(fn.GetBufferMgr()->EnsureCapacity(2, 70000), 1);
+    EXPECT_EQ(GetBufferPool()->Used(), 280000);
+  }
+  EXPECT_EQ(GetBufferPool()->Used(), 0);
+  EXPECT_EQ(GetBufferPool()->BlockCount(), 0u);
 }
 
 TEST_F(BufferFetchTest, DataOnlyRecordsAreDescribedAsTheyAre) {
