@@ -1,45 +1,410 @@
 #include "settings/setup_slots.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "acquisition/nvram.h"
+#include "core/block_checksum.h"
+#include "core/instrument_info.h"
+#include "core/run_control.h"
+#include "core/settings_bracket.h"
 #include "core/startup_trace.h"
+#include "core/user_messages.h"
+#include "gui/scope_view.h"
+#include "platform/os/vfs.h"
+#include "settings/control_db.h"
+#include "settings/mask_polygons.h"
+#include "settings/setup_file.h"
 
 int32_t g_DefaultSetupFlag = 0;
+int32_t g_SetupReapplyFlag = 0;
 
 namespace {
+
 std::atomic<int32_t> g_recallDepth{0};
 constexpr uint8_t kStartupDone = 0x5A;  // 'Z'
+constexpr int32_t kLastSlot = 19;
+constexpr int32_t kAllGroups = 44;
+constexpr size_t kMarkerBytes = 4;  // before the image: the transfer marker is the last of them
+
+// A slot buffer: four bytes in front (the transfer marker), then image and polygon block.
+struct SlotBuffer {
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(kMarkerBytes + kSetupBufferSize, 0);
+  size_t length = 0;  // bytes of image and polygons present
+  uint8_t* image() { return bytes.data() + kMarkerBytes; }
+};
+
+struct SlotState {
+  SlotBuffer shared, undo, current;
+  int32_t selected = kScratchSetupSlot;
+};
+SlotState& Slots() {
+  static SlotState s;
+  return s;
+}
+
+const char* const kSetupPaths[10] = {
+    "C:\\scope\\setups\\setup0.set", "C:\\scope\\setups\\setup1.set",
+    "C:\\scope\\setups\\setup2.set", "C:\\scope\\setups\\setup3.set",
+    "C:\\scope\\setups\\setup4.set", "C:\\scope\\setups\\setup5.set",
+    "C:\\scope\\setups\\setup6.set", "C:\\scope\\setups\\setup7.set",
+    "C:\\scope\\setups\\setup8.set", "C:\\scope\\setups\\setup9.set"};
+const char* const kCurrentPaths[2] = {"C:\\scope\\setups\\current0.set",
+                                      "C:\\scope\\setups\\current1.set"};
+
+// The signal-source controls re-validated after every recall (group in the low half, id in the
+// high half).
+constexpr uint32_t Pair(uint32_t group, uint32_t id) { return group | (id << 16); }
+const uint32_t kSourceSelection[] = {Pair(20, 2),   Pair(20, 3),   Pair(23, 16),  Pair(23, 1),
+                                     Pair(35, 84),  Pair(35, 136), Pair(35, 137), Pair(35, 138),
+                                     Pair(35, 139), Pair(35, 146), Pair(26, 1),   0};
+
+void DeleteStoredMemoryFiles() {
+  char path[64];
+  for (int32_t n = 1; n <= 4; ++n) {
+    std::snprintf(path, sizeof(path), "C:\\scope\\memories\\memory%d.wfm", n);
+    plat::vfs::DeleteFile(path);
+  }
+}
+void Nothing() {}
+void NothingWith(int32_t) {}
+
+sSetupSlotNeighbours& Neighbours() {
+  static sSetupSlotNeighbours n{DeleteStoredMemoryFiles, Nothing, Nothing, NothingWith, Nothing};
+  return n;
+}
+
+void RefreshSources() {
+  MarkControlListRefresh(nullptr, 0, kSourceSelection);
+  UpdateControls(0, kAllGroups);
+}
+
+// Sections whose blocks no control group owns yet take recalled bytes straight into the live
+// block; everything else reaches it through its controls.
+void CopyUnownedShadows() {
+  const sSetupSection* sections = GetSetupSections();
+  for (int32_t s = 0; s < kSetupSectionCount; ++s)
+    if (IsSetupSectionHeldHere(s) && sections[s].shadow != sections[s].state)
+      std::memcpy(sections[s].state, sections[s].shadow, sections[s].size);
+}
+
+SlotBuffer* ImageBufferOf(int32_t slot) {
+  if ((slot >= 0 && slot <= 9) || slot == kScratchSetupSlot || slot == kSelfTestSetupSlot)
+    return &Slots().shared;
+  if (slot == kUndoAutoscaleSlot) return &Slots().undo;
+  if (slot == kCurrentStateSlot || slot == kCurrentStateSlot + 1) return &Slots().current;
+  return nullptr;
+}
+
+// ---- NVRAM record
+
+#pragma pack(push, 1)
+struct sSetupNvramHeader {
+  uint32_t length;
+  uint32_t valid;
+  uint32_t runState;
+  uint16_t check;
+  uint32_t layoutIndex;
+  uint32_t layoutRevision;
+  int32_t modelId;
+  uint16_t sectionSizes[kSetupSectionCount];
+};
+#pragma pack(pop)
+static_assert(sizeof(sSetupNvramHeader) == kSetupNvramHeaderSize);
+static_assert(offsetof(sSetupNvramHeader, check) == 12);
+
+size_t NvramRecordLength() {
+  size_t n = sizeof(sSetupNvramHeader);
+  const sSetupSection* sections = GetSetupSections();
+  for (int32_t s = 0; s < kSetupSectionCount; ++s) n += sections[s].size;
+  return n;
+}
+
+bool SaveNvram(int32_t slot) {
+  cMonolNvRamStream* stream = g_pNvRamStream;
+  const size_t length = NvramRecordLength();
+  if (!stream || stream->Size() < length) return false;
+  const sSetupSection* sections = GetSetupSections();
+  // Bank 1 is invalid while its record is rewritten: a start in between takes the default setup
+  // rather than half a record.
+  if (g_pNvBank1Valid) g_pNvBank1Valid->Write(0);
+  sSetupNvramHeader h{};
+  h.length = static_cast<uint32_t>(length);
+  h.valid = 1;
+  h.runState = static_cast<uint32_t>(GetRunState());
+  h.check = 1;
+  h.layoutIndex = kSetupLayoutIndex;
+  h.layoutRevision = kSetupLayoutRevision;
+  h.modelId = g_InstrumentInfo.GetModelId();
+  for (int32_t s = 0; s < kSetupSectionCount; ++s) h.sectionSizes[s] = sections[s].size;
+  stream->Rewind();
+  stream->Write(&h, sizeof(h));
+  for (int32_t s = 0; s < kSetupSectionCount; ++s) stream->Write(sections[s].state, sections[s].size);
+  const uint8_t high = static_cast<uint8_t>(0x100 - stream->Sum(length));
+  stream->WriteAt(&high, 1, offsetof(sSetupNvramHeader, check) + 1);
+  const uint8_t bank = slot == kNvramSetupSlot1 ? 0 : 1;
+  if (g_pNvBankSelect) g_pNvBankSelect->Write(bank);
+  cMonolNvRam* valid = bank == 0 ? g_pNvBank1Valid : g_pNvBank2Valid;
+  if (valid) valid->Write(1);
+  return true;
+}
+
+// Reads and checks the whole record before anything is installed.
+bool RecallNvram(int32_t apply) {
+  cMonolNvRamStream* stream = g_pNvRamStream;
+  if (!stream) return false;
+  const sSetupSection* sections = GetSetupSections();
+  stream->Rewind();
+  sSetupNvramHeader h{};
+  stream->Read(&h, sizeof(h));
+  if (h.valid == 0 || (h.check & 0xFF) != 1 || h.layoutIndex != kSetupLayoutIndex ||
+      h.layoutRevision != kSetupLayoutRevision || h.modelId != g_InstrumentInfo.GetModelId() ||
+      h.length != NvramRecordLength() || h.length > stream->Size() || stream->Sum(h.length) != 0)
+    return false;
+  for (int32_t s = 0; s < kSetupSectionCount; ++s)
+    if (h.sectionSizes[s] != sections[s].size) return false;
+  SetRunState(h.runState ? 1 : 0);
+  for (int32_t s = 0; s < kSetupSectionCount; ++s) {
+    stream->Read(sections[s].shadow, sections[s].size);
+    if (apply) std::memcpy(sections[s].state, sections[s].shadow, sections[s].size);
+  }
+  g_SetupReapplyFlag = 1;
+  for (int32_t g = 0; g < kAllGroups; ++g) ReapplyGroup(g, 0, apply);
+  UpdateControls(apply, kAllGroups);
+  g_SetupReapplyFlag = 0;
+  RefreshSources();
+  return true;
+}
+
+void RecallDefault(int32_t apply) {
+  SetRunState(1);
+  ShowRunStopState(1);
+  g_SetupReapplyFlag = 1;
+  g_DefaultSetupFlag = 1;
+  const sSetupSection* sections = GetSetupSections();
+  for (int32_t s = 0; s < kSetupSectionCount; ++s)
+    if (s != kSetupPolygonSection)
+      std::memcpy(sections[s].shadow, sections[s].defaults, sections[s].size);
+  for (int32_t g = 0; g < kAllGroups; ++g) ResetGroup(g, 0);
+  if (apply) CopyAllShadowsToState();
+  UpdateControls(apply, kAllGroups);
+  g_SetupReapplyFlag = 0;
+  g_DefaultSetupFlag = 0;
+  RefreshSources();
+  SelectScratchSlot();
+}
+
 }  // namespace
+
+sSetupSlotNeighbours& SetupSlotNeighbours() { return Neighbours(); }
+void ResetSetupSlotNeighbours() {
+  Neighbours() = sSetupSlotNeighbours{DeleteStoredMemoryFiles, Nothing, Nothing, NothingWith,
+                                      Nothing};
+}
+
+void ResetSetupSlots() {
+  SlotState& s = Slots();
+  for (SlotBuffer* b : {&s.shared, &s.undo, &s.current}) {
+    std::fill(b->bytes.begin(), b->bytes.end(), 0);
+    b->length = 0;
+  }
+  s.selected = kScratchSetupSlot;
+  g_recallDepth = 0;
+  g_DefaultSetupFlag = 0;
+  g_SetupReapplyFlag = 0;
+}
+
+const char* StoredSetupPath(int32_t n) { return n >= 0 && n <= 9 ? kSetupPaths[n] : ""; }
+
+int32_t GetSelectedSetupSlot() { return Slots().selected; }
+void SelectSetupSlot(int32_t slot) {
+  if (slot >= 0 && slot <= 12) Slots().selected = slot;
+}
+void SelectScratchSlot() { Slots().selected = kScratchSetupSlot; }
+
+uint8_t* SharedSetupImage() { return Slots().shared.image(); }
+size_t SharedSetupImageLength() { return Slots().shared.length; }
+void SetSharedSetupImageLength(size_t length) {
+  Slots().shared.length = length < kSetupBufferSize ? length : kSetupBufferSize;
+}
+
+void InitSetupTransferBlock() {
+  SlotBuffer& b = Slots().shared;
+  b.bytes[kMarkerBytes - 1] = 6;
+  const sSetupSection* sections = GetSetupSections();
+  for (int32_t s = 0; s < kSetupSectionCount; ++s)
+    std::memcpy(b.image() + offsetof(sSetupImageHeader, sectionSizes) + 2 * s, &sections[s].size,
+                2);
+}
+
+void CopyAllShadowsToState() {
+  const sSetupSection* sections = GetSetupSections();
+  for (int32_t s = 0; s < kSetupSectionCount; ++s)
+    if (sections[s].shadow != sections[s].state)
+      std::memcpy(sections[s].state, sections[s].shadow, sections[s].size);
+}
+
+namespace {
+void SetSkip(const int32_t* pairs, bool on) {
+  for (; pairs && pairs[0] != 0; pairs += 2) {
+    sControl* c = FindControl(pairs[0], pairs[1]);
+    if (!c) continue;
+    if (on) {
+      c->flags |= kCtlSkip;
+    } else {
+      c->flags &= ~kCtlSkip;
+    }
+  }
+}
+}  // namespace
+void SetControlsSkipFlag(const int32_t* pairs) { SetSkip(pairs, true); }
+void ClearControlsSkipFlag(const int32_t* pairs) { SetSkip(pairs, false); }
 
 int32_t ChooseStartupSetup() {
   TraceStartupCall("ChooseStartupSetup");
+  const sSetupSection* sections = GetSetupSections();
+  for (int32_t s = 0; s < kSetupSectionCount; ++s)
+    std::memcpy(sections[s].state, sections[s].defaults, sections[s].size);
   const bool finished = g_pNvStartupMarker && g_pNvStartupMarker->Read() == kStartupDone;
   const bool bank1Valid = g_pNvBank1Valid && g_pNvBank1Valid->Read() != 0;
   if (!finished || !bank1Valid) return kDefaultSetupSlot;
-  // No stored state can be recalled until the setup images exist.
-  return kDefaultSetupSlot;
+  if (KeepsSetupInNvram()) return kNvramSetupSlot1;
+  if (LoadSetupFile(kCurrentPaths[0], 0, 0) != 0) return kDefaultSetupSlot;
+  SlotState& st = Slots();
+  st.current.bytes = st.shared.bytes;
+  st.current.length = st.shared.length;
+  return kCurrentStateSlot;
 }
 
 int32_t SaveSetup(int32_t slot, int32_t withPolygons) {
-  (void)slot;
-  (void)withPolygons;
   TraceStartupCall("SaveSetup");
-  return 0;
+  if (slot < 0 || slot > kLastSlot) return 0;
+  if (slot == 10 || slot == 13 || slot == kDefaultSetupSlot) return 1;
+  if (slot == kNvramSetupSlot1 || slot == kNvramSetupSlot2) return SaveNvram(slot) ? 1 : 0;
+  SlotBuffer* buffer = ImageBufferOf(slot);
+  Neighbours().beforeImageSave();
+  const bool polygons = withPolygons != 0 && slot != kCurrentStateSlot && slot != kCurrentStateSlot + 1;
+  const size_t polygonBytes = BuildSetupImage(buffer->image(), kSetupBufferSize,
+                                              static_cast<uint32_t>(GetRunState()), polygons);
+  buffer->length = kSetupImageSize + polygonBytes;
+  if (slot <= 9) return WriteSetupFile(kSetupPaths[slot], buffer->image(), polygonBytes, true) ? 0 : 1;
+  if (slot >= kCurrentStateSlot)
+    return WriteSetupFile(kCurrentPaths[slot - kCurrentStateSlot], buffer->image(), 0, false) ? 0 : 1;
+  return 1;
 }
 
 int32_t RecallSetup(int32_t slot, int32_t apply, int32_t counted) {
-  (void)apply;
   TraceStartupCall("RecallSetup");
-  if (counted) AdjustRecallDepth(1);
-  if (slot == kDefaultSetupSlot) g_DefaultSetupFlag = 1;
-  if (counted) AdjustRecallDepth(-1);
-  return slot == kDefaultSetupSlot ? 1 : 0;
+  cRecallDepthGuard depth(counted != 0);
+  if (g_AcqRunning) PauseAcquisition();
+  if (slot < 0 || slot > kLastSlot) return 0;
+
+  int32_t recalled = 1;
+  if (slot == 10 || slot == 13) {
+    recalled = 0;
+  } else if (slot == kDefaultSetupSlot) {
+    RecallDefault(apply);
+  } else if (slot == kNvramSetupSlot1 || slot == kNvramSetupSlot2) {
+    if (!RecallNvram(apply)) {
+      // An invalid record costs the current state, never the user's preferences or data.
+      RecallSetup(kDefaultSetupSlot, apply, 0);
+      return 0;
+    }
+  } else {
+    SlotBuffer* buffer = ImageBufferOf(slot);
+    uint8_t* image = buffer->image();
+    if (ValidateSetupImage(image, buffer->length) != 0) {
+      ShowUserMessage(kMsgNotSetupFile);
+      return 0;
+    }
+    if (!IsSetupImageIntact(image, buffer->length)) {
+      RecallSetup(kDefaultSetupSlot, apply, 0);
+      ShowUserMessage(kMsgNotSetupFile);
+      return 0;
+    }
+    sSetupImageHeader h;
+    std::memcpy(&h, image, sizeof(h));
+    bool polygons = false;
+    if (InstallSetupImage(image, buffer->length, &polygons) != 0) {
+      ShowUserMessage(kMsgNotSetupFile);
+      return 0;
+    }
+    CopyUnownedShadows();
+    SetRunState(h.runState ? 1 : 0);
+    ShowRunStopState(h.runState ? 1 : 0);
+    g_SetupReapplyFlag = 1;
+    for (int32_t g = 0; g < kAllGroups; ++g)
+      if (!(slot == kSelfTestSetupSlot && g == kGroupSelfTest)) ReapplyGroup(g, 0, apply);
+    UpdateControls(apply, kAllGroups);
+    if (polygons) Neighbours().reloadMaskFile();
+    g_SetupReapplyFlag = 0;
+    RefreshSources();
+  }
+
+  // The recalled run state is carried out by the action that leads to it.
+  const int32_t inverted = GetRunState() ? 0 : 1;
+  SetRunState(inverted);
+  if (inverted == 1) {
+    StopAcquisitionRun();
+  } else {
+    StartRun();
+  }
+  Neighbours().notifyDisplayRecall(recalled);
+  return 1;
 }
 
 int32_t RecallSetupFromUi(int32_t slot, int32_t apply, int32_t counted) {
   TraceStartupCall("RecallSetupFromUi");
-  return RecallSetup(slot, apply, counted);
+  cRecallDepthGuard depth(counted != 0);
+  const bool factory = IsRecallInProgress();
+  if (factory) {
+    Neighbours().resetUserInterfaceState();
+    Neighbours().clearStoredMemories();
+  }
+  ResetMaskTest();
+  const int32_t result = RecallSetup(slot, apply, 0);
+  ShowUserMessage(factory ? kMsgFactoryDefaultsInstalled : kMsgDefaultSetupInstalled);
+  SaveCurrentSetup(1);
+  return result;
+}
+
+void SaveCurrentSetup(int32_t force) {
+  if (KeepsSetupInNvram()) {
+    SaveSetup(kNvramSetupSlot1, 0);
+  } else if (force || SavesSetupFiles()) {
+    SaveSetup(kCurrentStateSlot, 0);
+  }
+}
+
+int32_t LoadSetupFile(std::string_view path, int32_t showMessages, int32_t recall) {
+  const std::string pathText(path);
+  if (showMessages) ShowProgressMessage(kMsgLoading, 6);
+  SlotBuffer& shared = Slots().shared;
+  size_t length = 0;
+  // The file is read aside so that a refused file leaves the shared buffer as it was.
+  std::vector<uint8_t> bytes(kSetupBufferSize);
+  const int32_t error = ReadSetupFile(path, bytes.data(), &length);
+  if (showMessages) ShowProgressMessage(kMsgLoading, 1);
+  if (error) {
+    if (showMessages) ShowUserMessageWith(error, pathText.c_str(), -1);
+    return error;
+  }
+  if (ValidateSetupImage(bytes.data(), length) != 0) {
+    if (showMessages) ShowUserMessage(kMsgNotSetupFile);
+    return 1;
+  }
+  std::memcpy(shared.image(), bytes.data(), kSetupBufferSize);
+  shared.length = length;
+  if (!recall) return 0;
+  if (RecallSetup(kScratchSetupSlot, 1, 0)) {
+    if (showMessages) ShowUserMessage(kMsgSetupRecalled);
+    return 0;
+  }
+  ShowUserMessage(kMsgLoadingFailed);
+  return 1;
 }
 
 void AdjustRecallDepth(int32_t raise) {

@@ -1,26 +1,111 @@
 // Setup slots: the stored setups (slots 0-9), the scratch and undo slots, the default setup (14),
-// the NVRAM banks (15, 16) and the current-state files (18, 19); saving, recalling and the choice
-// of the setup a start recalls.
+// the NVRAM banks (15, 16), the self-test save area (17) and the current-state files (18, 19);
+// saving, recalling and the choice of the setup a start recalls.
 //
-// This holds the entry points the start-up calls; the images, files and NVRAM records are added
-// here.
+// Slots:  0-9 setup<n>.set through the shared image buffer; 10, 13 re-issue the run state only;
+// 11 the shared buffer (file loads, remote transfers); 12 autoscale undo; 14 default setup;
+// 15, 16 NVRAM banks; 17 the shared buffer without reapplying the self test; 18, 19 the
+// current-state files current0.set and current1.set.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 constexpr int32_t kDefaultSetupSlot = 14;
+constexpr int32_t kScratchSetupSlot = 11;
+constexpr int32_t kUndoAutoscaleSlot = 12;
+constexpr int32_t kNvramSetupSlot1 = 15;
+constexpr int32_t kNvramSetupSlot2 = 16;
+constexpr int32_t kSelfTestSetupSlot = 17;
+constexpr int32_t kCurrentStateSlot = 18;
+
+constexpr int32_t kMsgFileNotFound = 105;
+constexpr int32_t kMsgDefaultSetupInstalled = 173;
+constexpr int32_t kMsgFactoryDefaultsInstalled = 174;
 
 // The slot a start recalls: 14 (default setup) when the start-up marker in the board NVRAM is not
-// 'Z' (the previous start did not finish) or bank 1 is not valid, else the stored state.
+// 'Z' (the previous start did not finish) or bank 1 is not valid; 15 when the instrument keeps its
+// current setup in NVRAM; otherwise 18 when current0.set loads, else 14. Fills every live block
+// with its factory contents first.
 int32_t ChooseStartupSetup();
-// Saves the current settings to a slot. 1 on success, 0 on failure.
+// Saves the current settings to a slot (0..19; others do nothing). 1 on success, 0 on failure.
 int32_t SaveSetup(int32_t slot, int32_t withPolygons);
-// Recalls a slot. 1 on success, 0 on failure.
+// Recalls a slot. 1 on success, 0 on failure. `counted` raises the recall depth for the duration
+// (a factory default when the slot is 14); `apply` writes the recalled blocks at once.
 int32_t RecallSetup(int32_t slot, int32_t apply, int32_t counted);
-// The recall of the user interface (wait cursor, refresh).
+// The recall of the user interface: the default-setup key and the start-up. Only a raised recall
+// depth (an explicit factory default) deletes the stored waveform memories.
 int32_t RecallSetupFromUi(int32_t slot, int32_t apply, int32_t counted);
+// Saves the current state (NVRAM or current0.set; `force` writes the file even on instruments
+// that normally do not).
+void SaveCurrentSetup(int32_t force);
+// Loads a setup file into the shared buffer and, with `recall`, installs it. 0, a file error code,
+// 112 (not a setup file) or 1 (image refused or recall failed).
+int32_t LoadSetupFile(std::string_view path, int32_t showMessages, int32_t recall);
+// The path of stored setup n: C:\scope\setups\setup<n>.set.
+const char* StoredSetupPath(int32_t n);
+
 // The recall depth: raised (+1) and lowered (-1, never below 0); a recall is in progress while it
 // is above 0.
 void AdjustRecallDepth(int32_t raise);
 bool IsRecallInProgress();
+// Raises the depth for its lifetime when asked.
+class cRecallDepthGuard {
+ public:
+  explicit cRecallDepthGuard(bool raise) : raised_(raise) {
+    if (raise) AdjustRecallDepth(1);
+  }
+  ~cRecallDepthGuard() {
+    if (raised_) AdjustRecallDepth(-1);
+  }
+  cRecallDepthGuard(const cRecallDepthGuard&) = delete;
+  cRecallDepthGuard& operator=(const cRecallDepthGuard&) = delete;
+
+ private:
+  bool raised_;
+};
+
 // Set while the default setup is (being) recalled.
 extern int32_t g_DefaultSetupFlag;
+// 1 while a recall reapplies the control groups (group handlers tell a recall from a user change).
+extern int32_t g_SetupReapplyFlag;
+
+// The slot the setup keys and remote save/recall use (0..12, 11 after a default setup).
+int32_t GetSelectedSetupSlot();
+void SelectSetupSlot(int32_t slot);
+void SelectScratchSlot();
+// Copies every section's shadow into its live block.
+void CopyAllShadowsToState();
+// Sets (clears) the skip flag of each listed control: (group, id) pairs ended by group 0.
+void SetControlsSkipFlag(const int32_t* pairs);
+void ClearControlsSkipFlag(const int32_t* pairs);
+
+// The shared image buffer (slot 11): the remote transfer marker byte lies just before it.
+uint8_t* SharedSetupImage();
+size_t SharedSetupImageLength();
+void SetSharedSetupImageLength(size_t length);
+void InitSetupTransferBlock();
+
+// The NVRAM record of the setup banks.
+constexpr size_t kSetupNvramHeaderSize = 96;
+
+// What the slots need of the display, the main view, the mask test and the file services
+// (installed by them; the defaults stand in until they are).
+struct sSetupSlotNeighbours {
+  // Deletes C:\scope\memories\memory1.wfm to memory4.wfm and clears the waveform memories.
+  void (*clearStoredMemories)();
+  // The rest of a factory default's user-interface reset (horizontal dialog, label list, file
+  // dialog histories).
+  void (*resetUserInterfaceState)();
+  // Before an image is built: the undo-default-setup and undo-autoscale commands become
+  // unavailable and the zoom history is cleared.
+  void (*beforeImageSave)();
+  // The display's recall flag after a recall (1 image or NVRAM, 0 run state only).
+  void (*notifyDisplayRecall)(int32_t recalled);
+  // After recalled polygons: the mask test loads its mask file again by name.
+  void (*reloadMaskFile)();
+};
+sSetupSlotNeighbours& SetupSlotNeighbours();
+void ResetSetupSlotNeighbours();
+// Empties the slot buffers and clears the flags and the depth (tests, a new start).
+void ResetSetupSlots();
