@@ -198,9 +198,11 @@ void RunSystemStartup() {
   // 17. The setup to start from.
   int32_t slot = ChooseStartupSetup();
   if (g_CmdSwitches.defaultSetup) slot = kDefaultSetupSlot;
+  // A start that falls back to the default setup (first start, an unfinished start, invalid
+  // NVRAM, "defaultsetup") recalls the default setup alone: only an explicit factory default may
+  // reset the preferences and delete the stored waveform memories.
   if (slot == 13 || slot == kDefaultSetupSlot) {
     g_DefaultSetupFlag = 1;
-    AdjustRecallDepth(1);
     WriteAcqCycleNvramByte(0);
   }
 
