@@ -61,6 +61,19 @@ class cWindowSig {
   // The x window, then the y range.
   void Update() { UpdateX(); }
 
+  // The geometry of the data last fetched for this window (point count, seconds between points,
+  // x of the first point), taken over when it changed; true when it did.
+  bool NoteDataGeometry(int32_t count, double xIncrement, double xFirst) {
+    if (count == dataCount_ && xIncrement == dataIncrement_ && xFirst == dataFirstX_) return false;
+    dataCount_ = count;
+    dataIncrement_ = xIncrement;
+    dataFirstX_ = xFirst;
+    return true;
+  }
+  int32_t DataCount() const { return dataCount_; }
+  double DataIncrement() const { return dataIncrement_; }
+  double DataFirstX() const { return dataFirstX_; }
+
   const sXWindowResult& X() const { return *x_; }
   sXWindowResult& X() { return *x_; }
   const std::shared_ptr<sXWindowResult>& SharedX() const { return x_; }
@@ -70,4 +83,7 @@ class cWindowSig {
   cBaseSignal* signal_;
   int32_t window_;
   std::shared_ptr<sXWindowResult> x_;
+  int32_t dataCount_ = 0;
+  double dataIncrement_ = 0.0;
+  double dataFirstX_ = 0.0;
 };

@@ -5,6 +5,7 @@
 
 #include "core/options.h"
 #include "core/system_threads.h"
+#include "display/window_sig.h"
 #include "drivers/scope_ioctl.h"
 #include "platform/device/region.h"
 #include "signals/base_signal.h"
@@ -159,6 +160,11 @@ const sSignalDataDesc* cSignalBufferMgr::Fetch(int32_t first, int32_t last, int3
           result->data != buffer.data) {
         for (sCachedFetch& c : records_) c.valid = 0;
       }
+    }
+    // The window that asked learns the geometry of what it will draw.
+    if (fetchMode == 0 || fetchMode == 1) {
+      if (cWindowSig* w = signal->GetWindowSig(signal->GetCurrentContext()))
+        w->NoteDataGeometry(result->count, result->xIncrement, result->xFirst);
     }
   } else {
     GetRecordBuffer(PointCount(first, last, count), type, r, buffer);

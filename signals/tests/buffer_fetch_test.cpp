@@ -5,6 +5,7 @@
 #include "core/options.h"
 #include "signals/buffer_mgr.h"
 #include "signals/buffer_pool.h"
+#include "display/window_sig.h"
 #include "signals/common_buffer.h"
 #include "signals/data_strategy.h"
 #include "signals/signal_buffer_mgr.h"
@@ -62,6 +63,15 @@ TEST_F(BufferFetchTest, SimulatedChannelGivesTheDisplayFetchItsSamples) {
   EXPECT_EQ(d->count, 5000);
   EXPECT_DOUBLE_EQ(d->xIncrement, 2e-9);
   EXPECT_EQ(static_cast<const int16_t*>(d->data)[100], deep.record[200]);
+  // The window that fetched knows what it will draw.
+  deep.signal.CreateWindowSigs();
+  deep.mgr().ReleaseBuffers();
+  deep.mgr().FetchType10(0, 9999, kCountReduced, 1);
+  cWindowSig* w = deep.signal.GetWindowSig(deep.signal.GetCurrentContext());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->DataCount(), 5000);
+  EXPECT_DOUBLE_EQ(w->DataIncrement(), 2e-9);
+  EXPECT_DOUBLE_EQ(w->DataFirstX(), -2e-6);
   // "nodatareduction": every point.
   g_CmdSwitches.noDataReduction = 1;
   d = deep.mgr().FetchType10(0, 9999, kCountReduced, 1);
