@@ -19,6 +19,10 @@
 
 namespace lan_test {
 
+// Upper bound of every wait for the server: it only ends a hung test. Sanitized builds on a loaded
+// machine push a 100 kB message through the parser slowly, so the bound is generous.
+constexpr int kBoundMs = 60000;
+
 using namespace plat::net;
 constexpr uint32_t kLoopback = 0x7F000001;
 
@@ -55,7 +59,7 @@ class Client {
   }
   // Reads what arrives until `done(received)` holds, the peer closes, or `ms` pass without it.
   template <class Pred>
-  std::string ReadUntil(Pred done, int ms = 10000) {
+  std::string ReadUntil(Pred done, int ms = kBoundMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done(buf_)) {
       int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -78,14 +82,14 @@ class Client {
     return out;
   }
   // Everything up to and including `marker` (the rest stays for the next read).
-  std::string ReadThrough(const std::string& marker, int ms = 10000) {
+  std::string ReadThrough(const std::string& marker, int ms = kBoundMs) {
     std::string all = ReadUntil([&](const std::string& b) { return b.find(marker) != std::string::npos; }, ms);
     auto at = all.find(marker);
     if (at == std::string::npos) return all;
     buf_ = all.substr(at + marker.size());
     return all.substr(0, at + marker.size());
   }
-  std::string ReadExactly(size_t n, int ms = 10000) {
+  std::string ReadExactly(size_t n, int ms = kBoundMs) {
     std::string all = ReadUntil([&](const std::string& b) { return b.size() >= n; }, ms);
     if (all.size() > n) {
       buf_ = all.substr(n);
@@ -93,9 +97,9 @@ class Client {
     }
     return all;
   }
-  std::string ReadLine(int ms = 10000) { return ReadThrough("\n", ms); }
+  std::string ReadLine(int ms = kBoundMs) { return ReadThrough("\n", ms); }
   // True when the server closes the connection within `ms` (data before the end is dropped).
-  bool WaitClosed(int ms = 10000) {
+  bool WaitClosed(int ms = kBoundMs) {
     ReadUntil([](const std::string&) { return false; }, ms);
     return eof_;
   }
@@ -175,17 +179,17 @@ class Instrument {
   int closedSessions() const { return closed_; }
 
   // Waits (bounded) until `n` connections have been handed over.
-  std::shared_ptr<Session> WaitSession(int n, int ms = 10000) {
+  std::shared_ptr<Session> WaitSession(int n, int ms = kBoundMs) {
     std::unique_lock l(m_);
     cv_.wait_for(l, std::chrono::milliseconds(ms), [&] { return static_cast<int>(sessions_.size()) >= n; });
     return static_cast<int>(sessions_.size()) >= n ? sessions_[n - 1] : nullptr;
   }
   // Waits (bounded) until `n` sessions have ended and closed their handles.
-  bool WaitClosedSessions(int n, int ms = 10000) {
+  bool WaitClosedSessions(int n, int ms = kBoundMs) {
     std::unique_lock l(m_);
     return cv_.wait_for(l, std::chrono::milliseconds(ms), [&] { return closed_ >= n; });
   }
-  bool WaitDeviceClears(int n, int ms = 10000) {
+  bool WaitDeviceClears(int n, int ms = kBoundMs) {
     std::unique_lock l(m_);
     return cv_.wait_for(l, std::chrono::milliseconds(ms), [&] { return dcas_ >= n; });
   }
