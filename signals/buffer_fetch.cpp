@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/instrument_info.h"
 #include "core/options.h"
 #include "core/system_threads.h"
 #include "display/window_sig.h"
@@ -350,9 +351,10 @@ bool cAcquiredSignalBufferMgr::MapDriverBuffers() {
                        b2.physicalAddress, 64};
   // The software strategies see the same memory with only its address and size.
   for (int32_t i = 0; i < 5; ++i) {
-    recordBuffers_[i] = sBufferDesc{};
-    recordBuffers_[i].data = driverBuffers_[i].data;
-    recordBuffers_[i].size = driverBuffers_[i].size;
+    plainBuffers_[i] = sBufferDesc{};
+    plainBuffers_[i].data = driverBuffers_[i].data;
+    plainBuffers_[i].size = driverBuffers_[i].size;
+    recordBuffers_[i] = plainBuffers_[i];
   }
   displayBufferSize_ = driverBuffers_[0].size;
   largeBufferSize_ = driverBuffers_[2].size;
@@ -363,7 +365,24 @@ cAcquiredSignalBufferMgr::cAcquiredSignalBufferMgr(cScopeSignal* signal, const c
     : cSignalBufferMgr(signal, installer) {
   // Without the driver's channel buffers the record buffers are heap blocks of the same sizes.
   mapped_ = MapDriverBuffers() ? 1 : 0;
-  if (!mapped_) EnsureHeapRecordBuffers();
+  if (!mapped_) {
+    EnsureHeapRecordBuffers();
+    for (int32_t i = 0; i < 5; ++i) {
+      plainBuffers_[i] = sBufferDesc{};
+      plainBuffers_[i].data = recordBuffers_[i].data;
+      plainBuffers_[i].size = recordBuffers_[i].size;
+      // The hardware view of heap memory: the blocks themselves and one status word (the side
+      // areas have no address the hardware could use).
+      driverBuffers_[i] = sBufferDesc{};
+      driverBuffers_[i].status = &heapStatusWord_;
+      driverBuffers_[i].statusPhysical = reinterpret_cast<uintptr_t>(&heapStatusWord_);
+      driverBuffers_[i].size = recordBuffers_[i].size;
+      if (i < 3) {
+        driverBuffers_[i].data = recordBuffers_[i].data;
+        driverBuffers_[i].physical = reinterpret_cast<uintptr_t>(recordBuffers_[i].data);
+      }
+    }
+  }
   standard_ = std::make_unique<cStandardDataStrategy>();
   simulated_ = std::make_unique<cPhakeDataStrategy>();
   outputLength_ = GetDefaultRecordLength();
@@ -377,16 +396,45 @@ cAcquiredSignalBufferMgr::cAcquiredSignalBufferMgr(cScopeSignal* signal, const c
 
 cAcquiredSignalBufferMgr::~cAcquiredSignalBufferMgr() = default;
 
+bool cAcquiredSignalBufferMgr::UseStandardStrategy() const {
+  if (owner_ == nullptr || !g_InstrumentInfo.GetBufferCheckFlag()) return true;
+  const int32_t id = owner_->GetId();
+  if (id > 36 || !owner_->TestSignalFlags(0x400, kContextCurrent)) return true;
+  // An averaged analog channel is averaged in software.
+  return !(owner_->GetAveragingCount(kContextCurrent) <= 1 || id >= 4);
+}
+
+void cAcquiredSignalBufferMgr::SetHardwareStrategy(std::unique_ptr<cDataStrategy> strategy) {
+  if (strategy_ == hardware_.get()) strategy_ = nullptr;
+  hardware_ = std::move(strategy);
+  InitStrategy();
+}
+
 cDataStrategy* cAcquiredSignalBufferMgr::SelectStrategyForSignal() {
   if (owner_ != nullptr && owner_->GetCategory() == kCategoryBus) return strategy_;
   if (g_BufferMgrSettings.simulatedData.load()) {
     sourceIsRecord_ = 0;
     allPoints_ = 0;
+    for (int32_t i = 0; i < 5; ++i) recordBuffers_[i] = PlainBuffer(i);
     return simulated_.get();
+  }
+  if (hardware_ && !UseStandardStrategy()) {
+    // The board reduces the data itself, unless every point is wanted.
+    sourceIsRecord_ = 0;
+    allPoints_ = 0;
+    for (int32_t i = 0; i < 5; ++i) recordBuffers_[i] = mapped_ ? driverBuffers_[i] : PlainBuffer(i);
+    for (int32_t w = 0; w < 2 && owner_ != nullptr; ++w) {
+      if (g_CmdSwitches.noDataReduction)
+        owner_->ClearSignalFlagBits(0x10000, sContext{w});
+      else
+        owner_->SetSignalFlagBits(0x10000, sContext{w});
+    }
+    return hardware_.get();
   }
   // The standard strategy reads the stored record as it is.
   sourceIsRecord_ = 1;
   allPoints_ = 1;
+  for (int32_t i = 0; i < 5; ++i) recordBuffers_[i] = PlainBuffer(i);
   if (owner_ != nullptr) {
     owner_->ClearSignalFlagBits(0x10000, sContext{0});
     owner_->ClearSignalFlagBits(0x10000, sContext{1});

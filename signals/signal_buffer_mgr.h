@@ -170,6 +170,11 @@ class cAcquiredSignalBufferMgr : public cSignalBufferMgr {
   // The buffers as the hardware sees them (entries 0-4: display, peak detect, large, two side
   // areas; the status word is the first word of the large buffer).
   const sBufferDesc& DriverBuffer(int32_t i) const { return driverBuffers_[i]; }
+  // False (the board's data path is to be used) only for a model with the hardware data path,
+  // ids up to 36 whose current flags have 0x400, when the channel is not averaged or is digital.
+  bool UseStandardStrategy() const;
+  // Adopts the board family's hardware data strategy (made by the acquisition interface).
+  void SetHardwareStrategy(std::unique_ptr<cDataStrategy> strategy);
 
  protected:
   cDataStrategy* SelectStrategyForSignal() override;
@@ -178,7 +183,12 @@ class cAcquiredSignalBufferMgr : public cSignalBufferMgr {
   // Asks the scope driver for the channel's three buffers; false without a driver.
   bool MapDriverBuffers();
 
+  const sBufferDesc& PlainBuffer(int32_t i) const { return plainBuffers_[i]; }
+
   std::unique_ptr<cPhakeDataStrategy> simulated_;
+  std::unique_ptr<cDataStrategy> hardware_;
+  sBufferDesc plainBuffers_[5];
+  uint32_t heapStatusWord_ = 0;  // the status word of the heap buffers
   sBufferDesc driverBuffers_[6];
   int32_t mapped_ = 0;
 };

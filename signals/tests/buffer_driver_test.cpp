@@ -84,7 +84,14 @@ TEST_F(BufferDriverTest, WithoutDriverHeapBuffers) {
   auto* m = new cAcquiredSignalBufferMgr(&ch, nullptr);
   ch.AdoptNewBufferMgr(m);
   EXPECT_EQ(m->IsMapped(), 0);
-  EXPECT_EQ(m->DriverBuffer(2).data, nullptr);
+  EXPECT_NE(m->DriverBuffer(2).data, nullptr);
+  EXPECT_EQ(m->DriverBuffer(2).size, 0x200000);
+  EXPECT_EQ(m->DriverBuffer(3).data, nullptr);  // the side areas have no hardware address
+  EXPECT_EQ(m->DriverBuffer(3).size, 64);
+  EXPECT_EQ(m->DriverBuffer(0).status, m->DriverBuffer(2).status);
+  // No hardware strategy: the standard one, whatever the model.
+  EXPECT_TRUE(m->UseStandardStrategy());
+  EXPECT_EQ(m->SourceIsRecord(), 1);
 }
 
 }  // namespace
