@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/system_action.h"
+#include "signals/buffer_mgr.h"
 
 namespace {
 cBufferPool* g_pBufferPool = nullptr;
@@ -91,6 +92,8 @@ void SetBufferPoolLimitForDepth(int32_t depth, int32_t wide) {
   const int64_t d = depth > 0 ? depth : 0;
   GetBufferPool()->SetLimit(8 * d + (wide ? 4 * d : 0) + 4096);
 }
+
+void SetBufferPoolLimit(int32_t wide) { SetBufferPoolLimitForDepth(g_BufferMgrSettings.maxFunctionDepth, wide); }
 
 sSignalSet GetFailedAllocationSet() {
   std::lock_guard<std::mutex> hold(g_FailedLock);

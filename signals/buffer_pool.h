@@ -49,6 +49,9 @@ cBufferPool* GetBufferPool();
 void DeleteBufferPool();
 // limit = 8 x depth + (wide: 4 x depth) + 4096 bytes, for the maximum function-record depth.
 void SetBufferPoolLimitForDepth(int32_t depth, int32_t wide);
+// The same for the acquisition interface's depth (the measurement tables and the serial-analysis
+// settings size the pool so).
+void SetBufferPoolLimit(int32_t wide);
 
 // The signals whose buffers could not be had (ids 0-127), read by the view's handlers of actions
 // 452 and 453.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/system_action.h"
+#include "signals/buffer_mgr.h"
 #include "platform/os/sync.h"
 #include "platform/ui/inspect.h"
 #include "platform/ui/message.h"
@@ -91,6 +92,8 @@ TEST_F(BufferPoolTest, LimitFromTheFunctionDepth) {
   EXPECT_EQ(GetBufferPool()->Limit(), 8LL * 16777216 + 4096);
   SetBufferPoolLimitForDepth(16777216, 1);
   EXPECT_EQ(GetBufferPool()->Limit(), 12LL * 16777216 + 4096);
+  SetBufferPoolLimit(0);  // the acquisition interface's depth
+  EXPECT_EQ(GetBufferPool()->Limit(), 8LL * g_BufferMgrSettings.maxFunctionDepth + 4096);
 }
 
 }  // namespace
