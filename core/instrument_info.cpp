@@ -131,7 +131,8 @@ bool cInstrumentInfo::SaveSerialNumber(const char* text) {
 void cInstrumentInfo::WriteSerialToNvram(const char* text) {
   if (!g_pNvRamStream) return;
   char record[kSerialChars] = {};
-  if (text) std::strncpy(record, text, kSerialChars);
+  // The NVRAM keeps exactly ten cells, without a terminator.
+  if (text) std::memcpy(record, text, strnlen(text, kSerialChars));
   g_pNvRamStream->Rewind();
   g_pNvRamStream->Write(record, kSerialChars);
 }
