@@ -219,3 +219,59 @@ void GlitchFromPairs(const int16_t* in, int32_t points, int32_t ratio, int32_t s
     out[2 * i + 1] = static_cast<int16_t>(glitch);
   }
 }
+
+int32_t ReduceStoredRecord(const sStoredReduction& q, int32_t* points) {
+  if (points) *points = 0;
+  const int32_t r = q.ratio, w = q.stride;
+  const bool pairOutput6 = q.outputKind == 6 || q.outputKind == 7;
+  if (r == 1 && !((q.sourceKind == 6 || q.sourceKind == 7) && !pairOutput6) &&
+      !(q.sourceKind == 10 && q.outputKind != 10))
+    return kReducePassThrough;
+  if (r <= 0 || w <= 0 || q.in == nullptr || q.out == nullptr || q.outputDivisor <= 0 || q.n <= 0) return kReduceNone;
+  enum Kernel { kNone, kSub, kMinMax, kPairs, kAvg, kGlitch, kGlitchPairs } k = kNone;
+  const int32_t o = q.outputKind;
+  switch (q.sourceKind) {
+    case 1:
+      k = o == 1 ? kSub : (o == 3 || o == 4) ? kMinMax : o == 5 ? kAvg : o == 10 ? kGlitch : kNone;
+      break;
+    case 5:
+      k = kAvg;
+      break;
+    case 6:
+    case 7:
+      k = o == 1 ? kSub : (o == 3 || o == 4) ? kPairs : kNone;
+      break;
+    case 9:
+      k = o == 9 ? kSub : o == 10 ? kGlitch : kNone;
+      break;
+    case 10:
+      k = o == 9 ? kSub : o == 10 ? kGlitchPairs : kNone;
+      break;
+    default:
+      break;
+  }
+  if (k == kNone) return kReduceNone;
+  // Points whose reads stay inside the input.
+  const int64_t c = q.inCount, rr = r, ww = w;
+  int64_t fit = 0;
+  switch (k) {
+    case kSub: fit = c > 0 ? (c - 1) / (rr * ww) + 1 : 0; break;
+    case kPairs: fit = (c - 4 + ww) >= 0 ? (c - 4 + ww) / (rr * ww) : 0; break;
+    case kGlitchPairs: fit = c - 1 - (rr - 1) * ww >= 0 ? (c - 1 - (rr - 1) * ww) / (rr * ww) + 1 : 0; break;
+    default: fit = c / rr; break;  // min/max, average, glitch words: samples 0 .. m x r - 1
+  }
+  const int64_t m = std::min<int64_t>(q.n / q.outputDivisor, fit);
+  if (m <= 0) return kReduceNone;
+  const int32_t pts = static_cast<int32_t>(m);
+  switch (k) {
+    case kSub: Subsample(q.in, pts, r, w, q.out); break;
+    case kMinMax: MinMax(q.in, pts, r, q.reductionMode == 4, q.out); break;
+    case kPairs: MinMaxOfPairs(q.in, pts, r, w, q.out); break;
+    case kAvg: Average(q.in, pts, r, q.out); break;
+    case kGlitch: GlitchFromSamples(q.in, pts, r, q.out); break;
+    case kGlitchPairs: GlitchFromPairs(q.in, pts, r, w, q.out); break;
+    default: break;
+  }
+  if (points) *points = pts;
+  return kReduceDone;
+}

@@ -119,3 +119,27 @@ void Average(const int16_t* in, int32_t points, int32_t ratio, int16_t* out);
 void GlitchFromSamples(const int16_t* in, int32_t points, int32_t ratio, int16_t* out);
 // Input pairs {value, glitch word} `stride` words apart: {first value, glitch} per interval.
 void GlitchFromPairs(const int16_t* in, int32_t points, int32_t ratio, int32_t stride, int16_t* out);
+
+// The software reduction of a stored record that keeps the acquisition memory's layout, by the
+// kind of record it was made from and the output kind asked for (the memory controller's own
+// choice of kernel). `in` holds `inCount` 16-bit words; `n` output words are wanted, in points of
+// `outputDivisor` words.
+struct sStoredReduction {
+  int32_t sourceKind = 1;
+  int32_t outputKind = 1;
+  int32_t reductionMode = 0;
+  int32_t ratio = 1;          // stored samples per output point
+  int32_t stride = 1;         // 16-bit words per stored sample
+  int32_t outputDivisor = 1;
+  const int16_t* in = nullptr;
+  int64_t inCount = 0;
+  int32_t n = 0;
+  int16_t* out = nullptr;
+};
+enum : int32_t {
+  kReduceNone = 0,         // no software kernel for these kinds: nothing written
+  kReduceDone = 1,         // the points are in `out`
+  kReducePassThrough = 2,  // one sample per point: the input itself is the answer
+};
+// Points written are limited to what the input holds.
+int32_t ReduceStoredRecord(const sStoredReduction& r, int32_t* points = nullptr);

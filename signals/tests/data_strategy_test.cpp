@@ -223,3 +223,49 @@ TEST(StandardDataStrategy, PacksEitherPodsChannelFromItsOwnBit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StoredReduction, KernelByRecordAndOutputKind) {
+  std::vector<int16_t> in(64);
+  for (int32_t i = 0; i < 64; ++i) in[i] = static_cast<int16_t>(i % 2 ? -i : i);
+  struct Case {
+    int32_t source, output, mode, ratio, stride, divisor, n;
+    int32_t result, points;
+    std::vector<int16_t> expected;
+  } cases[] = {
+      {1, 1, 0, 1, 1, 1, 4, kReducePassThrough, 0, {}},
+      {6, 1, 0, 1, 4, 1, 4, kReduceDone, 4, {0, 4, 8, 12}},  // pairs to single values: picked even at ratio 1
+      {1, 1, 0, 4, 1, 1, 3, kReduceDone, 3, {0, 4, 8}},   // subsample
+      {1, 3, 0, 2, 1, 2, 4, kReduceDone, 2, {-1, 0, -3, 2}},  // min/max
+      {1, 5, 0, 2, 1, 1, 2, kReduceDone, 2, {0, 0}},      // average: (0 - 1) / 2, (2 - 3) / 2
+      {5, 9, 0, 2, 1, 1, 1, kReduceDone, 1, {0}},         // averaged records average for every output
+      {6, 3, 0, 2, 4, 2, 2, kReduceDone, 1, {2, -3}},     // smallest word 2 and largest word 3 of 2 blocks
+      {9, 9, 0, 8, 1, 1, 2, kReduceDone, 2, {0, 8}},
+      {2, 1, 0, 4, 1, 1, 2, kReduceNone, 0, {}},          // no software kernel
+      {1, 1, 0, 4, 1, 1, 100, kReduceDone, 16, {}},       // limited to what the input holds
+  };
+  for (const Case& c : cases) {
+    std::vector<int16_t> out(256, 0x7777);
+    sStoredReduction r;
+    r.sourceKind = c.source;
+    r.outputKind = c.output;
+    r.reductionMode = c.mode;
+    r.ratio = c.ratio;
+    r.stride = c.stride;
+    r.outputDivisor = c.divisor;
+    r.in = in.data();
+    r.inCount = static_cast<int64_t>(in.size());
+    r.n = c.n;
+    r.out = out.data();
+    int32_t points = -1;
+    EXPECT_EQ(ReduceStoredRecord(r, &points), c.result) << c.source << "/" << c.output;
+    EXPECT_EQ(points, c.points) << c.source << "/" << c.output;
+    for (size_t i = 0; i < c.expected.size(); ++i) EXPECT_EQ(out[i], c.expected[i]) << c.source << "/" << c.output << " " << i;
+    if (c.result != kReduceDone) {
+      EXPECT_EQ(out[0], 0x7777);
+    }
+  }
+}
+
+}  // namespace
