@@ -1,0 +1,430 @@
+// Setup images and files, and the setup slots that save and recall them, over the real control
+// database.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "acquisition/nvram.h"
+#include "control_test_kit.h"
+#include "core/block_checksum.h"
+#include "core/instrument_info.h"
+#include "core/run_control.h"
+#include "core/settings_bracket.h"
+#include "core/user_messages.h"
+#include "settings/control_db.h"
+#include "settings/mask_polygons.h"
+#include "settings/setup_file.h"
+#include "settings/setup_slots.h"
+#include "testing/temp_root.h"
+
+using namespace settings_test;
+
+namespace {
+
+bool Shown(int32_t n) {
+  const std::vector<int32_t> a = ActiveUserMessages();
+  return std::find(a.begin(), a.end(), n) != a.end();
+}
+
+constexpr const char* kSetup3Host = "drives/c/scope/setups/setup3.set";
+
+// A few controls of different kinds in different sections.
+struct Probe {
+  int32_t group, id;
+};
+const Probe kOneOfN[] = {{9, 0}, {10, 16}, {24, 6}, {20, 0}, {21, 0}, {2, 13}};
+
+class SetupFiles : public vantor::testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    InitUserMessages();
+    InitSettingsBracket();
+    ResetRunControlNeighbours();
+    ResetSetupSlotNeighbours();
+    ResetSetupSlots();
+    ResetMaskTest();
+    SetRunState(0);
+    // The instrument without hardware.
+    g_InstrumentInfo.SetForcedModelId(cInstrumentInfo::kNoHardwareModelId);
+    StartDatabase();
+    SettingsNeighbours().showMessage = [](int32_t n, const char* t) {
+      RecordMessage(n, t);
+      ShowUserMessage(n);
+    };
+    UpdateControls(0, 44);
+  }
+
+  void TearDown() override {
+    g_InstrumentInfo.SetForcedModelId(0);
+    g_InstrumentInfo.SelectModel();
+  }
+
+  // Distinct values in every probe control; `k` picks the set.
+  static void Change(int32_t k) {
+    for (const Probe& p : kOneOfN) {
+      sControl* c = FindControl(p.group, p.id);
+      ASSERT_NE(c, nullptr);
+      ASSERT_EQ(SetI(c, k % c->value->oneofn.count), 0) << p.group << "/" << p.id;
+    }
+    ASSERT_EQ(SetD(FindControl(4, 5), 1e-3 * (k + 1)), 0);
+    ASSERT_EQ(SetI(FindControl(24, 25), 10 + k), 0);
+    UpdateControls(0, 44);
+  }
+  static std::vector<int32_t> Values() {
+    std::vector<int32_t> v;
+    for (const Probe& p : kOneOfN) v.push_back(V(FindControl(p.group, p.id)));
+    v.push_back(static_cast<int32_t>(D(FindControl(4, 5)) * 1e6));
+    v.push_back(I(FindControl(24, 25)));
+    return v;
+  }
+  std::string File3() const { return root.ReadFile(kSetup3Host); }
+  void Write3(const std::string& bytes) const { root.WriteFile(kSetup3Host, bytes); }
+  static void Resum(std::string& file) {
+    auto* image = reinterpret_cast<uint8_t*>(file.data() + 1);
+    SetBlockChecksum(image, image + 12, kSetupImageSize);
+  }
+};
+
+uint32_t Word(const std::string& file, size_t imageOffset) {
+  uint32_t w;
+  std::memcpy(&w, file.data() + 1 + imageOffset, 4);
+  return w;
+}
+void PutWord(std::string& file, size_t imageOffset, uint32_t w) {
+  std::memcpy(file.data() + 1 + imageOffset, &w, 4);
+}
+
+// ---- The image and the file
+
+TEST_F(SetupFiles, FileHasHeaderSectionsAtOffsetsAndZeroSum) {
+  const sSetupSection* sections = GetSetupSections();
+  // Mark every live block with its section number so that each shows where it lands.
+  for (int32_t s = 0; s < kSetupSectionCount; ++s)
+    if (s != kSetupPolygonSection) std::memset(sections[s].state, 0xA0 + s, sections[s].size);
+  SetRunState(1);
+  ASSERT_EQ(SaveSetup(3, 0), 1);
+  const std::string f = File3();
+  ASSERT_EQ(f.size(), 20585u);
+  EXPECT_EQ(static_cast<uint8_t>(f[0]), 11);
+  EXPECT_EQ(Word(f, 0), 20584u);
+  EXPECT_EQ(Word(f, 4), 1u);
+  EXPECT_EQ(Word(f, 8), 1u);
+  EXPECT_EQ(static_cast<uint8_t>(f[1 + 12]), 1);
+  EXPECT_EQ(Word(f, 16), 4u);
+  EXPECT_EQ(Word(f, 20), 4u);
+  EXPECT_EQ(static_cast<int32_t>(Word(f, 24)), g_InstrumentInfo.GetModelId());
+  EXPECT_TRUE(ChecksumIsZero(f.data() + 1, kSetupImageSize));
+
+  const uint16_t offsets[kSetupSectionCount] = {
+      100,   168,   260,   788,   1372,  1572,  1772,  1972,  2172,  2324,  2616,  2908,
+      3200,  3492,  6088,  8712,  8788,  10000, 10280, 10440, 10456, 10500, 10504, 10540,
+      10544, 10548, 11696, 11824, 13656, 15400, 15508, 15612, 16176, 16216, 16240};
+  for (int32_t s = 0; s < kSetupSectionCount; ++s) {
+    EXPECT_EQ(sections[s].offset, offsets[s]) << s;
+    uint16_t size;
+    std::memcpy(&size, f.data() + 1 + 28 + 2 * s, 2);
+    EXPECT_EQ(size, sections[s].size) << s;
+    if (s == kSetupPolygonSection) continue;
+    const std::string expect(sections[s].size, static_cast<char>(0xA0 + s));
+    EXPECT_EQ(f.substr(1 + offsets[s], sections[s].size), expect) << s;
+  }
+  EXPECT_EQ(sections[16].size, 1212);
+  EXPECT_EQ(sections[34].offset + sections[34].size, 20584);
+}
+
+// ---- Save, change, recall
+
+TEST_F(SetupFiles, SaveChangeRecallRestoresValuesAndRunState) {
+  Change(1);
+  SetRunState(0);
+  const std::vector<int32_t> saved = Values();
+  ASSERT_EQ(SaveSetup(3, 0), 1);
+  Change(2);
+  StartRun();
+  ASSERT_NE(Values(), saved);
+  ASSERT_EQ(GetRunState(), 1);
+
+  // Straight from the slot and through the file.
+  ASSERT_EQ(RecallSetup(3, 0, 0), 1);
+  EXPECT_EQ(Values(), saved);
+  EXPECT_EQ(GetRunState(), 0);
+
+  Change(3);
+  StartRun();
+  ASSERT_EQ(LoadSetupFile("C:\\scope\\setups\\setup3.set", 1, 1), 0);
+  EXPECT_EQ(Values(), saved);
+  EXPECT_EQ(GetRunState(), 0);
+  EXPECT_TRUE(Shown(kMsgSetupRecalled));
+}
+
+TEST_F(SetupFiles, RunStateSavedWhileRunningComesBackRunning) {
+  StartRun();
+  ASSERT_EQ(SaveSetup(3, 0), 1);
+  StopAcquisitionRun();
+  ASSERT_EQ(GetRunState(), 0);
+  ASSERT_EQ(LoadSetupFile("C:\\scope\\setups\\setup3.set", 0, 1), 0);
+  EXPECT_EQ(GetRunState(), 1);
+}
+
+TEST_F(SetupFiles, RunStateSlotsChangeNoSetting) {
+  Change(1);
+  const std::vector<int32_t> before = Values();
+  for (int32_t slot : {10, 13}) {
+    SetRunState(0);
+    EXPECT_EQ(RecallSetup(slot, 0, 0), 1);
+    EXPECT_EQ(Values(), before);
+    EXPECT_EQ(GetRunState(), 0);
+  }
+  EXPECT_EQ(RecallSetup(20, 0, 0), 0);
+  EXPECT_EQ(RecallSetup(-1, 0, 0), 0);
+  EXPECT_FALSE(IsRecallInProgress());
+}
+
+// ---- Refused files
+
+TEST_F(SetupFiles, FlippedByteInstallsDefaultSetup) {
+  ASSERT_EQ(RecallSetup(kDefaultSetupSlot, 1, 0), 1);
+  const std::vector<int32_t> defaults = Values();
+  Change(1);
+  ASSERT_EQ(SaveSetup(3, 0), 1);
+  std::string f = File3();
+  f[1 + 5000] = static_cast<char>(f[1 + 5000] ^ 0x10);
+  Write3(f);
+  Change(2);
+  EXPECT_EQ(LoadSetupFile("C:\\scope\\setups\\setup3.set", 1, 1), 1);
+  EXPECT_TRUE(Shown(kMsgNotSetupFile));
+  EXPECT_TRUE(Shown(kMsgLoadingFailed));
+  // Back at the default setup, and it was not a factory default.
+  EXPECT_EQ(Values(), defaults);
+  EXPECT_FALSE(IsRecallInProgress());
+}
+
+// Files that are not setups this instrument can take change nothing.
+TEST_F(SetupFiles, RefusedFilesChangeNothing) {
+  struct Case {
+    const char* what;
+    void (*spoil)(std::string&);
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"revision byte 10", [](std::string& f) { f[0] = 10; }, kMsgUnknownFileType},
+      {"empty file", [](std::string& f) { f.clear(); }, kMsgUnknownFileType},
+      {"model 4", [](std::string& f) { PutWord(f, 24, 4); Resum(f); }, 1},
+      {"model 26", [](std::string& f) { PutWord(f, 24, 26); Resum(f); }, 1},
+      {"model -1", [](std::string& f) { PutWord(f, 24, 0xFFFFFFFF); Resum(f); }, 1},
+      {"layout 5", [](std::string& f) { PutWord(f, 16, 5); Resum(f); }, 1},
+      {"revision of layout 4 is 4", [](std::string& f) { PutWord(f, 20, 3); Resum(f); }, 1},
+      {"older layout", [](std::string& f) { PutWord(f, 16, 0); PutWord(f, 20, 12); Resum(f); }, 1},
+      {"header cut", [](std::string& f) { f.resize(50); }, 1},
+  };
+  Change(1);
+  ASSERT_EQ(SaveSetup(3, 0), 1);
+  const std::string good = File3();
+  Change(2);
+  const std::vector<int32_t> before = Values();
+  for (const Case& c : cases) {
+    std::string f = good;
+    c.spoil(f);
+    Write3(f);
+    EXPECT_EQ(LoadSetupFile("C:\\scope\\setups\\setup3.set", 1, 1), c.result) << c.what;
+    EXPECT_EQ(Values(), before) << c.what;
+  }
+  EXPECT_TRUE(Shown(kMsgNotSetupFile));
+}
+
+// Sizes and counts inside an image that passes its checksum are checked against the bytes read.
+TEST_F(SetupFiles, OutOfBoundsImagesAreRefusedUntouched) {
+  struct Case {
+    const char* what;
+    void (*spoil)(std::string&);
+  };
+  const Case cases[] = {
+      {"section larger than the image",
+       [](std::string& f) {
+         const uint16_t big = 60000;
+         std::memcpy(f.data() + 1 + 28 + 2 * 34, &big, 2);
+         Resum(f);
+       }},
+      {"polygon count 9",
+       [](std::string& f) {
+         PutWord(f, 10504, 9);
+         Resum(f);
+       }},
+      {"polygon index 8",
+       [](std::string& f) {
+         PutWord(f, 20584, 8);
+         Resum(f);
+       }},
+      {"644 points",
+       [](std::string& f) {
+         PutWord(f, 20584 + 4, 644);
+         Resum(f);
+       }},
+      {"points beyond the file", [](std::string& f) { f.resize(f.size() - 8); }},
+  };
+  // A file with one polygon of three points.
+  sMaskPolygon* p = GetMaskPolygon(1);
+  p->state = 1;
+  p->pointCount = 3;
+  for (int32_t i = 0; i < 3; ++i) GetMaskPolygonPoints(1)[i] = {i, 10 * i};
+  SetMaskName("Mine");
+  Change(1);
+  ASSERT_EQ(SaveSetup(3, 1), 1);
+  const std::string good = File3();
+  ASSERT_EQ(good.size(), 20585u + 12 + 3 * 8);
+  Change(2);
+  ResetMaskTest();
+  const std::vector<int32_t> before = Values();
+  for (const Case& c : cases) {
+    std::string f = good;
+    c.spoil(f);
+    Write3(f);
+    EXPECT_NE(LoadSetupFile("C:\\scope\\setups\\setup3.set", 0, 1), 0) << c.what;
+    EXPECT_EQ(Values(), before) << c.what;
+    EXPECT_EQ(GetMaskPolygon(1)->state, 0) << c.what;
+  }
+  // The intact file still loads after all of them.
+  Write3(good);
+  EXPECT_EQ(LoadSetupFile("C:\\scope\\setups\\setup3.set", 0, 1), 0);
+  EXPECT_EQ(GetMaskPolygon(1)->state, 1);
+}
+
+// A shorter file read after a longer one cannot borrow the longer one's bytes.
+TEST_F(SetupFiles, ShortFileAfterLongOneIsRefused) {
+  ASSERT_EQ(SaveSetup(3, 0), 1);
+  const std::string good = File3();
+  ASSERT_EQ(LoadSetupFile("C:\\scope\\setups\\setup3.set", 0, 0), 0);
+  Write3(good.substr(0, 20000));
+  EXPECT_EQ(LoadSetupFile("C:\\scope\\setups\\setup3.set", 0, 1), 1);
+}
+
+TEST_F(SetupFiles, MissingFileGivesNotFound) {
+  EXPECT_EQ(LoadSetupFile("C:\\scope\\setups\\none.set", 1, 1), kMsgFileNotFound);
+}
+
+// ---- Polygons
+
+TEST_F(SetupFiles, PolygonsRoundTrip) {
+  const int32_t slots[] = {2, 5};
+  const int32_t counts[] = {4, 643};
+  for (int32_t k = 0; k < 2; ++k) {
+    sMaskPolygon* p = GetMaskPolygon(slots[k]);
+    p->state = 1;
+    p->pointCount = static_cast<uint16_t>(counts[k]);
+    p->word = 100 + k;
+    for (int32_t i = 0; i < counts[k]; ++i) GetMaskPolygonPoints(slots[k])[i] = {i + k, -i};
+  }
+  SetMaskName("\"A very long mask name that is cut\"");
+  ASSERT_EQ(SaveSetup(3, 1), 1);
+  EXPECT_EQ(File3().size(), 20585u + 2 * 12 + 8 * (4 + 643));
+  ResetMaskTest();
+  ASSERT_EQ(LoadSetupFile("C:\\scope\\setups\\setup3.set", 0, 1), 0);
+  for (int32_t k = 0; k < 2; ++k) {
+    const sMaskPolygon* p = GetMaskPolygon(slots[k]);
+    EXPECT_EQ(p->state, 1);
+    EXPECT_EQ(p->pointCount, counts[k]);
+    EXPECT_EQ(p->word, 100 + k);
+    for (int32_t i = 0; i < counts[k]; ++i) {
+      EXPECT_EQ(GetMaskPolygonPoints(slots[k])[i].x, i + k);
+      EXPECT_EQ(GetMaskPolygonPoints(slots[k])[i].y, -i);
+    }
+  }
+  EXPECT_EQ(GetMaskPolygon(0)->state, 0);
+  EXPECT_STREQ(GetMaskName(), "A very long mask name t");
+  EXPECT_TRUE(IsMaskLoaded());
+  // Without polygons the file is exactly the image.
+  ASSERT_EQ(SaveSetup(3, 0), 1);
+  EXPECT_EQ(File3().size(), 20585u);
+}
+
+// ---- Default setup and factory default
+
+TEST_F(SetupFiles, OnlyAnExplicitFactoryDefaultDeletesUserData) {
+  static int cleared;
+  cleared = 0;
+  SetupSlotNeighbours().clearStoredMemories = [] { ++cleared; };
+  EXPECT_EQ(RecallSetupFromUi(kDefaultSetupSlot, 0, 0), 1);
+  EXPECT_EQ(cleared, 0);
+  EXPECT_TRUE(Shown(kMsgDefaultSetupInstalled));
+  EXPECT_EQ(GetRunState(), 1);
+  EXPECT_EQ(GetSelectedSetupSlot(), kScratchSetupSlot);
+  EXPECT_EQ(RecallSetupFromUi(kDefaultSetupSlot, 0, 1), 1);
+  EXPECT_EQ(cleared, 1);
+  EXPECT_TRUE(Shown(kMsgFactoryDefaultsInstalled));
+  EXPECT_FALSE(IsRecallInProgress());
+  // The default setup saved the current state.
+  EXPECT_EQ(root.ReadFile("drives/c/scope/setups/current0.set").size(), 20585u);
+}
+
+// ---- NVRAM banks
+
+class SetupNvram : public SetupFiles {
+ protected:
+  void SetUp() override {
+    SetupFiles::SetUp();
+    g_pNvRamStream = new cMonolNvRamStream(0x8000);
+    g_pNvBankSelect = new cMonolNvRam;
+    g_pNvBank1Valid = new cMonolNvRam;
+    g_pNvBank2Valid = new cMonolNvRam;
+  }
+  void TearDown() override {
+    for (cMonolNvRam** c : {&g_pNvBankSelect, &g_pNvBank1Valid, &g_pNvBank2Valid}) {
+      delete *c;
+      *c = nullptr;
+    }
+    delete g_pNvRamStream;
+    g_pNvRamStream = nullptr;
+    SetupFiles::TearDown();
+  }
+};
+
+TEST_F(SetupNvram, RecordRoundTripsAndSelectsItsBank) {
+  Change(1);
+  const std::vector<int32_t> saved = Values();
+  ASSERT_EQ(SaveSetup(kNvramSetupSlot1, 0), 1);
+  EXPECT_EQ(g_pNvBankSelect->Read(), 0);
+  EXPECT_EQ(g_pNvBank1Valid->Read(), 1);
+  uint32_t length;
+  g_pNvRamStream->Rewind();
+  g_pNvRamStream->Read(&length, 4);
+  EXPECT_EQ(length, kSetupNvramHeaderSize + 20484);
+  EXPECT_EQ(g_pNvRamStream->Sum(length), 0);
+  Change(2);
+  EXPECT_EQ(RecallSetup(kNvramSetupSlot1, 1, 0), 1);
+  EXPECT_EQ(Values(), saved);
+}
+
+TEST_F(SetupNvram, BadRecordsGiveTheDefaultSetup) {
+  struct Case {
+    const char* what;
+    size_t at;
+    uint8_t value;
+  };
+  const Case cases[] = {{"section byte", 5000, 0x55}, {"model id", 22, 5}, {"valid", 4, 0}};
+  ASSERT_EQ(RecallSetup(kDefaultSetupSlot, 1, 0), 1);
+  const std::vector<int32_t> defaults = Values();
+  for (const Case& c : cases) {
+    Change(1);
+    ASSERT_EQ(SaveSetup(kNvramSetupSlot1, 0), 1);
+    const uint8_t v = c.value;
+    if (c.at == 22) {
+      const int32_t other = g_InstrumentInfo.GetModelId() == 5 ? 6 : 5;
+      g_pNvRamStream->WriteAt(&other, 4, 22);
+      // Even with a matching check the foreign model is refused.
+      uint8_t high = 0;
+      g_pNvRamStream->WriteAt(&high, 1, 13);
+      high = static_cast<uint8_t>(0x100 - g_pNvRamStream->Sum(kSetupNvramHeaderSize + 20484));
+      g_pNvRamStream->WriteAt(&high, 1, 13);
+    } else {
+      g_pNvRamStream->WriteAt(&v, 1, c.at);
+    }
+    EXPECT_EQ(RecallSetup(kNvramSetupSlot1, 1, 0), 0) << c.what;
+    EXPECT_EQ(Values(), defaults) << c.what;
+    EXPECT_FALSE(IsRecallInProgress()) << c.what;
+  }
+}
+
+}  // namespace
