@@ -108,17 +108,6 @@ size_t CollectPolygons(uint8_t* image, size_t capacity, sMaskPolygonBlockHeader*
   return at - kSetupImageSize;
 }
 
-// The setup folder may be missing on a fresh disk: make it and its parents.
-void MakeFolders(const std::string& dir) {
-  for (size_t i = 0; i < dir.size(); ++i) {
-    if ((dir[i] == '\\' || dir[i] == '/') && i > 0 && dir[i - 1] != ':') {
-      const std::string part = dir.substr(0, i);
-      if (plat::vfs::GetFileAttributes(part) == INVALID_FILE_ATTRIBUTES)
-        plat::vfs::CreateDirectory(part);
-    }
-  }
-}
-
 }  // namespace
 
 const sSetupSection* GetSetupSections() { return Table().sections; }
@@ -249,7 +238,6 @@ int32_t WriteSetupFile(std::string_view path, const uint8_t* image, size_t polyg
                        bool showMessages) {
   const std::string name = GetFileNamePart(path);
   if (showMessages) ShowUserMessage(kMsgSaving);
-  MakeFolders(GetDirectoryPart(path));
   FileHandle file = CreateFileInDir(path, GENERIC_WRITE, CREATE_ALWAYS);
   int32_t error = 0;
   if (!file) {

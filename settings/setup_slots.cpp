@@ -183,6 +183,8 @@ void RecallDefault(int32_t apply) {
   SetRunState(1);
   ShowRunStopState(1);
   g_SetupReapplyFlag = 1;
+  // The start-up raises the flag for the whole start when it starts from the default setup.
+  const int32_t defaultSetupFlag = g_DefaultSetupFlag;
   g_DefaultSetupFlag = 1;
   const sSetupSection* sections = GetSetupSections();
   for (int32_t s = 0; s < kSetupSectionCount; ++s)
@@ -192,7 +194,7 @@ void RecallDefault(int32_t apply) {
   if (apply) CopyAllShadowsToState();
   UpdateControls(apply, kAllGroups);
   g_SetupReapplyFlag = 0;
-  g_DefaultSetupFlag = 0;
+  g_DefaultSetupFlag = defaultSetupFlag;
   RefreshSources();
   SelectScratchSlot();
 }
@@ -280,8 +282,9 @@ int32_t ChooseStartupSetup() {
 }
 
 int32_t SaveSetup(int32_t slot, int32_t withPolygons) {
-  TraceStartupCall("SaveSetup");
   if (slot < 0 || slot > kLastSlot) return 0;
+  // The start-up trace follows the stored setups it makes.
+  if (slot <= 9) TraceStartupCall("SaveSetup");
   if (slot == 10 || slot == 13 || slot == kDefaultSetupSlot) return 1;
   if (slot == kNvramSetupSlot1 || slot == kNvramSetupSlot2) return SaveNvram(slot) ? 1 : 0;
   SlotBuffer* buffer = ImageBufferOf(slot);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ const Probe kOneOfN[] = {{9, 0}, {10, 16}, {24, 6}, {20, 0}, {21, 0}, {2, 13}};
 class SetupFiles : public vantor::testing::TempRootTest {
  protected:
   void SetUp() override {
+    std::filesystem::create_directories(root.Host("drives/c/scope/setups"));
     InitUserMessages();
     InitSettingsBracket();
     ResetRunControlNeighbours();
