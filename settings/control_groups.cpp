@@ -1,5 +1,8 @@
 #include "settings/control_groups.h"
 
+#include "settings/acquisition_records.h"
+#include "settings/acquisition_settings.h"
+#include "settings/timebase.h"
 #include "signals/constant_sets.h"
 
 #include <cfloat>
@@ -159,16 +162,9 @@ Block* NewBlock(int32_t group, size_t size) {
 const StandIn kDisplayConfig[] = {{0, kO, 2, "Cfg Single Trig"}, {1, kO, 2, "Cfg Mask Test"},
     {2, kO, 2, "Cfg Any Functions"}, {3, kO, 2, "Cfg Color Grade"}, {4, kO, 2, "Cfg Hist Mode"},
     {5, kO, 2, "Cfg RollMode"}};
-const StandIn kAcquisition[] = {{1, kO, 3, nullptr}, {3, kO, 3, nullptr}, {4, kO, 3, nullptr},
-    {5, kO, 4, nullptr}, {6, kO, 3, "Decimation Mode"}, {8, kI, 0, nullptr}, {10, kO, 2, nullptr},
-    {11, kI, 0, nullptr}, {12, kO, 9, nullptr}, {13, kO, 4, nullptr}, {16, kO, 5, nullptr},
-    {18, kO, 2, nullptr}, {19, kO, 3, nullptr}};
 const StandIn kTrigger[] = {{0, kO, 2, nullptr}, {2, kO, 2, nullptr}, {4, kD, 0, nullptr},
     {6, kO, 2, nullptr}, {7, kO, 2, nullptr}, {102, kO, 2, nullptr}, {103, kO, 3, nullptr},
     {104, kO, 2, nullptr}, {119, kO, 2, nullptr}, {121, kO, 4, nullptr}};
-const StandIn kTimebase[] = {{1, kO, 2, nullptr}, {2, kO, 2, nullptr}, {3, kO, 3, nullptr},
-    {4, kF, 0, nullptr}, {5, kD, 0, nullptr}, {8, kO, 2, nullptr}, {9, kF, 0, nullptr},
-    {10, kD, 0, nullptr}, {13, kO, 2, nullptr}, {19, kO, 2, nullptr}};
 const StandIn kProbe[] = {{4, kI, 0, nullptr}};
 const StandIn kChannel[] = {{0, kO, 2, nullptr}, {16, kO, 3, nullptr}, {29, kO, 2, nullptr},
     {48, kT, 16, nullptr}};
@@ -282,9 +278,10 @@ const Table& Descriptors() {
   static const Table t = [] {
     Table t;
     t.d[1] = MakeGroup(1, kDisplayConfig, NewBlock(1, 24));
-    t.d[2] = MakeGroup(2, kAcquisition, NewBlock(2, 68));
+    t.d[2] = AcquisitionGroupDescriptor();
     t.d[3] = MakeGroup(3, kTrigger, NewBlock(3, 528));
-    t.d[4] = MakeGroup(4, kTimebase, NewBlock(4, 92));
+    NewBlock(4, 92);
+    t.d[4] = TimebaseGroupDescriptor();
     for (int32_t n = 0; n < 4; ++n) t.d[ProbeGroup(n)] = MakeGroup(ProbeGroup(n), kProbe, nullptr);
     for (int32_t n = 0; n < 4; ++n)
       t.d[ChannelGroup(n)] = MakeGroup(ChannelGroup(n), kChannel, NewBlock(ChannelGroup(n), 200));
@@ -329,6 +326,11 @@ sSettingsBlock View(Block* b) {
 
 }  // namespace
 
+sSettingsBlock HorizontalBlockBytes() {
+  Descriptors();
+  return View(S().blocks[kGroupTimebase].get());
+}
+
 const sGroupTag* StaticGroupDescriptor(int32_t group) {
   if (group < 0 || group >= kControlGroupCount) return nullptr;
   return Descriptors().d[group];
@@ -339,6 +341,15 @@ sSettingsBlock GetGroupSettingsBlock(int32_t group) {
   if (group >= kGroupFirstFunction && group < kGroupFirstFunction + 8)
     return View(S().functionBlock.get());
   if (group < 0 || group >= kControlGroupCount) return View(nullptr);
+  // The acquisition record is the block itself; the horizontal record is written field by field
+  // from the controls (its doubles are not 8-byte aligned in the record).
+  if (group == kGroupAcquisition)
+    return {reinterpret_cast<uint8_t*>(&g_AcqRecord), reinterpret_cast<uint8_t*>(&g_AcqShadow),
+            reinterpret_cast<uint8_t*>(&g_AcqDefaults), static_cast<uint16_t>(sizeof(sAcqRecord))};
+  if (group == kGroupTimebase) {
+    Block* b = S().blocks[group].get();
+    StoreHorizontalBlock(b->current.data(), b->shadow.data(), b->defaults.data());
+  }
   return View(S().blocks[group].get());
 }
 

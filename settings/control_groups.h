@@ -24,6 +24,9 @@ struct sSettingsBlock {
 // GetMeasureSetupSlotsBlock the second).
 sSettingsBlock GetGroupSettingsBlock(int32_t group);
 sSettingsBlock GetMeasureSetupSlotsBlock();
+// The horizontal block's bytes as they are (GetGroupSettingsBlock first writes the horizontal
+// settings into them).
+sSettingsBlock HorizontalBlockBytes();
 
 // The group-43 descriptor: front-panel and run actions (declared with the run controls).
 extern const sGroupTag g_RunActionsDescriptor[];

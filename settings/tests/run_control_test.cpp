@@ -156,11 +156,12 @@ TEST_F(RunControl, RemoteModeRefusesEverythingButGotoLocal) {
   sControl* remote = FindControl(kGroupRunActions, kRunCtlGotoRemote);
   sControl* local = FindControl(kGroupRunActions, kRunCtlGotoLocal);
   sControl* level = FindControl(kGroupAcquisition, 8);
+  const int32_t before = I(level);
   EXPECT_NE(UiSetControl(remote), kResultNoControl);
   EXPECT_EQ(g_RemoteMode, 1);
   Messages().clear();
   EXPECT_EQ(UiSetControlValue(level, 7), 0);
-  EXPECT_EQ(I(level), 0);
+  EXPECT_EQ(I(level), before);
   EXPECT_TRUE(Shown(30));
   DispatchPanelCode(48, 1);  // the Run key
   EXPECT_EQ(GetRunState(), 0);
@@ -403,8 +404,8 @@ TEST_F(RunControl, AutoscaleKeepsTheSettingsItMustAndReports) {
   const Case cases[] = {{0, 0, 1, 0}, {1, 35, 0, 1}, {2, 126, 0, 1}, {7, 0, 1, 1}};
   RunControlNeighbours().recallSetup = [](int32_t slot) { g_recalls.push_back(slot); };
   RunControlNeighbours().runAutoscale = [] {
-    // The search moves the processing mode; a successful autoscale puts it back.
-    SetControlIntById(kGroupAcquisition, 12, 2);
+    // The search moves the processing level; a successful autoscale puts it back.
+    SetControlIntById(kGroupAcquisition, 13, 2);
     return g_result;
   };
   for (const Case& c : cases) {
@@ -412,7 +413,7 @@ TEST_F(RunControl, AutoscaleKeepsTheSettingsItMustAndReports) {
     g_recalls.clear();
     g_result = c.result;
     ShowUserMessage(0);
-    SetControlIntById(kGroupAcquisition, 12, 4);
+    SetControlIntById(kGroupAcquisition, 13, 4);
     SetControlIntById(kGroupAcquisition, 8, 16);
     UpdateControls(0, 44);
     Press(kRunCtlAutoScale);
@@ -427,7 +428,7 @@ TEST_F(RunControl, AutoscaleKeepsTheSettingsItMustAndReports) {
     }
     EXPECT_EQ(GetRunState(), 1);  // it ends running
     if (c.result == 0) {
-      EXPECT_EQ(GetControlInt(kGroupAcquisition, 12), 4);
+      EXPECT_EQ(GetControlInt(kGroupAcquisition, 13), 4);
       EXPECT_EQ(GetControlInt(kGroupAcquisition, 8), 16);
       EXPECT_EQ(GetControlInt(kGroupAcquisition, 1), 1);
     }

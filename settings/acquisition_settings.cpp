@@ -1,0 +1,783 @@
+#include "settings/acquisition_settings.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "acquisition/acq_if.h"
+#include "core/instrument_info.h"
+#include "core/number_format.h"
+#include "core/run_control.h"
+#include "core/settings_bracket.h"
+#include "platform/os/sync.h"
+#include "settings/acquisition_records.h"
+#include "settings/control_kinds.h"
+#include "settings/control_values.h"
+#include "settings/setup_slots.h"
+#include "signals/sample_rate_ladder.h"
+#include "signals/sample_rates.h"
+#include "signals/signal_mgr.h"
+
+alignas(8) sAcqRecord g_AcqRecord{}, g_AcqShadow{}, g_AcqDefaults{};
+std::shared_ptr<plat::Event> g_DigitizeDoneEvent;
+std::atomic<int32_t> g_DigitizeResult{0};
+std::atomic<int32_t> g_CompletionCounter{0};
+
+namespace {
+
+cAcqIF& Acq() {
+  static cAcqIF base;
+  return g_pAcqIF ? *g_pAcqIF : base;
+}
+
+bool On(int32_t group, int32_t id) { return FindControl(group, id) && GetControlInt(group, id) != 0; }
+bool RollMode() { return On(kGroupDisplayConfig, 5); }
+// A settings recall is the nesting in which the acquisition settings leave the modes alone.
+bool Nesting() { return IsRecallInProgress(); }
+
+// The rates a board without a family of its own offers: 0.5 Sa/s to 1 GSa/s.
+const cAcqSmplRate* DefaultRateTable(int32_t) {
+  static const cAcqSmplRate* table = [] {
+    auto* t = new cAcqSmplRate;
+    int32_t idx[48];
+    for (int32_t i = 0; i < 48; ++i) idx[i] = i;
+    t->SetAllowedRates(idx, 48);
+    return t;
+  }();
+  return table;
+}
+void NoAveraging(int32_t) {}
+void NoAnalyzer() {}
+bool No() { return false; }
+bool DefaultPeakBlocked() {
+  return On(kGroupMaskTest, 0) || On(kGroupMaskTest, 81) ||
+         (On(kGroupHistogram, 0) && On(kGroupHistogram, 1)) || On(kGroupDisplayConfig, 3);
+}
+bool DefaultSerialAcq() { return On(kGroupSerialData, 11); }
+void NoCycle(int32_t) {}
+
+sAcqSettingsNeighbours g_n;
+bool g_nInit = false;
+
+int32_t g_displayMode = 0;
+sSignalSet g_rateModeAllowed(3, 0), g_depthModeAllowed(3, 0), g_samplingAllowed(2, 2),
+    g_averagingAllowed(4, 0), g_decimationAllowed(3, 3), g_processingAllowed(9, 6),
+    g_levelAllowed(7, 7), g_bandwidthAllowed(3, 3);
+std::shared_ptr<plat::Event> g_abortEvent;
+
+// ---- Names
+
+const char* const nRate = "sampling rate";
+const char* const nDepth = "memory depth";
+const char* const nSampling = "sampling mode";
+const char* const nAveraging = "averaging";
+const char* const nDecimation = "Decimation Mode";
+const char* const nCount = "# of averages";
+const char* const nEnsemble = "ensemble count";
+const char* const nCompletion = "completion";
+const char* const nProcessing = "9-bit BW Filter";
+const char* const nLevel = "interpolation";
+const char* const nBest = "Best";
+const char* const nConfig = "configuration";
+const char* const nComm = "communication";
+const char* const nExpand = "Expand about";
+const char* const nEnhanced = "Enhanced Bandwidth";
+const char* const nBandwidth = "Bandwidth";
+
+const char* const eAuto = "automatic";
+const char* const eManual = "manual";
+const char* const eUnderComm = "Under Communication";
+const char* const eRealTime = "real time";
+const char* const eEquivalent = "equivalent time";
+const char* const eOff = "off";
+const char* const eOn = "on";
+const char* const ePath = "Path";
+const char* const eLog = "Log";
+const char* const eEqualSpace = "Decimation Mode Equal Space";
+const char* const ePeak = "Decimation Mode Peak";
+const char* const eHiRes = "Decimation Mode Hi Res";
+const char* const eNone = "none";
+const char* const eTest = "test";
+const char* const ePeakDetect = "peak detect";
+const char* const eIsi = "ISI";
+const char* const eInterp = "interpolation";
+const char* const eNineBit = "9-bit BW Filter";
+const char* const eSmoothing = "smoothing";
+const char* const eThruput = "thruput";
+const char* const eFlatness = "flatness";
+const char* const e2G = "2GSa/s";
+const char* const e4G = "4GSa/s";
+const char* const eCenter = "Expand about center";
+const char* const eGround = "Expand about ground";
+const char* const eStandard = "standard";
+const char* const eIncreased = "Increased";
+const char* const eNoise = "Noise Reduction";
+
+sOneOfNEntry g_rateModeEntries[] = {
+    {1, 0, 0, &eAuto, nullptr}, {0, 0, 0, &eManual, nullptr}, {2, 0, 0, &eUnderComm, nullptr}};
+sOneOfNEntry g_depthModeEntries[] = {
+    {1, 0, 0, &eAuto, nullptr}, {0, 0, 0, &eManual, nullptr}, {2, 0, 0, &eUnderComm, nullptr}};
+sOneOfNEntry g_samplingEntries[] = {{1, 0, 0, &eRealTime, nullptr},
+                                    {0, 0, 0, &eEquivalent, nullptr}};
+sOneOfNEntry g_averagingEntries[] = {{0, 0, 0, &eOff, nullptr},
+                                     {1, 0, 0, &eOn, nullptr},
+                                     {2, 0, 0, &ePath, nullptr},
+                                     {3, 0, 0, &eLog, nullptr}};
+sOneOfNEntry g_decimationEntries[] = {
+    {0, 0, 0, &eEqualSpace, nullptr}, {1, 0, 0, &ePeak, nullptr}, {2, 0, 0, &eHiRes, nullptr}};
+sOneOfNEntry g_switchEntries[] = {{0, 0, 0, &eOff, nullptr}, {1, 0, 0, &eOn, nullptr}};
+sOneOfNEntry g_commEntries[] = {{0, 0, 0, &eOff, nullptr}, {1, 0, 0, &eOn, nullptr}};
+sOneOfNEntry g_processingEntries[] = {
+    {0, 0, 0, &eNone, nullptr},        {1, 0, 0, &eTest, nullptr},   {2, 0, 0, &eEquivalent, nullptr},
+    {3, 0, 0, &eRealTime, nullptr},    {4, 0, 0, &ePeakDetect, nullptr}, {5, 0, 0, &eIsi, nullptr},
+    {6, 0, 0, &eInterp, nullptr},      {7, 0, 0, &eNineBit, nullptr}, {8, 0, 0, &eSmoothing, nullptr}};
+sOneOfNEntry g_levelEntries[] = {{0, 0, 0, &eOff, nullptr}, {1, 0, 0, &eOn, nullptr},
+                                 {2, 0, 0, &eOn, nullptr},  {3, 0, 0, &eOn, nullptr},
+                                 {4, 0, 0, &eOn, nullptr},  {5, 0, 0, &eOn, nullptr},
+                                 {6, 0, 0, &eOn, nullptr}};
+sOneOfNEntry g_thruputEntries[] = {{0, 0, 0, &eThruput, nullptr}, {1, 0, 0, &eFlatness, nullptr}};
+sOneOfNEntry g_muxEntries[] = {{0, 0, 0, &e2G, nullptr}, {1, 0, 0, &e4G, nullptr},
+                               {2, 0, 0, &e4G, nullptr}, {3, 0, 0, &e4G, nullptr},
+                               {4, 0, 0, &e4G, nullptr}};
+sOneOfNEntry g_expandEntries[] = {{0, 0, 0, &eCenter, nullptr}, {1, 0, 0, &eGround, nullptr}};
+sOneOfNEntry g_enhancedEntries[] = {
+    {1, 0, 0, &eStandard, nullptr}, {0, 0, 0, &eIncreased, nullptr}, {2, 0, 0, &eNoise, nullptr}};
+
+// ---- Limits and allowed sets
+
+sLimitsFloat g_rateLim{0.5f, 1e9f, 0.1f, 0, 0};
+sLimitsInt g_depthLim{16, 33554432, 1, 1};
+sLimitsInt g_countLim{2, 4096, 1, 1};
+sLimitsInt g_ensembleLim{1, 100000, 1, 1};
+sLimitsInt g_completionLim{0, 100, 1, 5};
+sLimitsFloat g_bandwidthLim{0, 0, 5e8f, 0, 0};
+
+const cAcqSmplRate* RateTable() {
+  int32_t decimation = g_AcqRecord.decimationMode;
+  if (decimation == 1 && g_AcqRecord.averagingMode == 1) decimation = 0;
+  const cAcqSmplRate* t = AcqSettingsNeighbours().rateTable(decimation);
+  return t ? t : DefaultRateTable(decimation);
+}
+
+void RateModeAllowed(sControl*, sControlRequest*);
+void DepthModeAllowed(sControl*, sControlRequest*);
+
+void RateLimits(sControl*, sControlRequest*) {
+  const cAcqSmplRate* t = RateTable();
+  const float lo = RateLadderAt(t->MinIndex()), hi = RateLadderAt(t->MaxIndex());
+  double res = PowerOf10(GetDecadeExponent(lo));
+  if (static_cast<double>(lo) == res) res /= 10;
+  g_rateLim = {lo, hi, static_cast<float>(res), 0, 0};
+  RateModeAllowed(nullptr, nullptr);
+  DepthModeAllowed(nullptr, nullptr);
+}
+
+void RateModeAllowed(sControl*, sControlRequest*) {
+  if (g_AcqRecord.communicationSwitch) {
+    g_rateModeAllowed = sSignalSet(3, 2);
+    return;
+  }
+  g_rateModeAllowed = sSignalSet(3, 1);
+  if (!RollMode() && g_AcqRecord.enhancedBandwidth == 1) g_rateModeAllowed.Add(0);
+}
+
+void DepthModeAllowed(sControl*, sControlRequest*) {
+  g_depthModeAllowed = g_AcqRecord.communicationSwitch ? sSignalSet(3, 2) : sSignalSet(3, 0, 1);
+}
+
+void DepthLimits(sControl*, sControlRequest*) {
+  g_depthLim.min = RollMode() ? 65536 : 16;
+  int32_t maxDepth = GetMaxMemoryDepth();
+  if (g_AcqRecord.samplingMode == 0) maxDepth = std::min(maxDepth, Acq().GetFixedDigitalDepth());
+  g_depthLim.max = std::max(maxDepth, g_depthLim.min);
+  g_depthLim.resolution = 1;
+}
+
+void SamplingAllowed(sControl*, sControlRequest*) {
+  g_samplingAllowed = Acq().GetSamplingModeSet();
+  if (RollMode() || AcqSettingsNeighbours().maskMemoryHold()) g_samplingAllowed.Remove(0);
+}
+
+void AveragingAllowed(sControl*, sControlRequest*) {
+  const bool keep3 = g_averagingAllowed.Contains(3);
+  g_averagingAllowed = sSignalSet(4, 0);
+  const bool peak = g_AcqRecord.samplingMode == 1 && g_AcqRecord.decimationMode == 1;
+  if (!RollMode() && !AcqSettingsNeighbours().serialDecodeAcquisition() && !peak)
+    g_averagingAllowed.Add(1);
+  if (keep3) g_averagingAllowed.Add(3);  // an ensemble pass is running
+}
+
+void DecimationAllowed(sControl*, sControlRequest*) {
+  g_decimationAllowed = sSignalSet(3, 3);
+  if (IsPeakDetectBlocked()) g_decimationAllowed.Remove(1);
+  if (g_InstrumentInfo.IsVelmarModel()) g_decimationAllowed.Remove(2);
+}
+
+void ProcessingAllowed(sControl*, sControlRequest*) {
+  g_processingAllowed = sSignalSet(9, 6);
+  if (!g_InstrumentInfo.IsKandorModel()) return;  // Velmar and Tolvi: interpolation only
+  g_processingAllowed.Add(7);
+}
+
+void LevelAllowed(sControl*, sControlRequest*) { g_levelAllowed = sSignalSet(7, 7); }
+void BandwidthModeAllowed(sControl*, sControlRequest*) { g_bandwidthAllowed = sSignalSet(3, 3); }
+
+void BandwidthLimits(sControl*, sControlRequest*) {
+  // Without a reconstruction filter table the bandwidth stays at the filter's maximum.
+  g_bandwidthLim = {g_AcqRecord.filterBandwidth, g_AcqRecord.filterBandwidth, 5e8f, 0, 0};
+}
+
+// ---- Values
+
+template <typename T>
+sContinuousValue Cont(int32_t subtype, int32_t stepMode, int32_t digits, uint32_t valueFlags,
+                      void* limits, ControlValidateFn validate, T* current, const T* def,
+                      T* shadow) {
+  return sContinuousValue{subtype, stepMode, digits, valueFlags, nullptr, limits, validate,
+                          current, def, shadow, nullptr, nullptr};
+}
+sOneOfNValue Choice(int32_t count, int32_t* cur, const int32_t* def, sOneOfNEntry* e,
+                    sSignalSet* allowed, ControlValidateFn validate, int32_t* shadow) {
+  return sOneOfNValue{count, 0, 0, cur, def, e, allowed, validate, shadow};
+}
+
+#define ACQ(field) &g_AcqRecord.field, &g_AcqDefaults.field, &g_AcqShadow.field
+#define HORZ(field) &g_Horz.field, &g_HorzDefaults.field, &g_HorzShadow.field
+
+sControlValue g_vRate = Cont(kSubtypeFloat, 0, 3, 0x800, &g_rateLim, RateLimits, HORZ(sampleRate));
+sControlValue g_vRateMode =
+    Choice(3, &g_Horz.sampleRateMode, &g_HorzDefaults.sampleRateMode, g_rateModeEntries, &g_rateModeAllowed, RateModeAllowed,
+           &g_HorzShadow.sampleRateMode);
+sControlValue g_vDepth = Cont(kSubtypeInt, 9, 4, 0, &g_depthLim, DepthLimits, ACQ(memoryDepth));
+sControlValue g_vDepthMode = Choice(3, &g_AcqRecord.depthMode, &g_AcqDefaults.depthMode,
+                                    g_depthModeEntries, &g_depthModeAllowed, DepthModeAllowed,
+                                    &g_AcqShadow.depthMode);
+sControlValue g_vSampling = Choice(2, &g_AcqRecord.samplingMode, &g_AcqDefaults.samplingMode,
+                                   g_samplingEntries, &g_samplingAllowed, SamplingAllowed,
+                                   &g_AcqShadow.samplingMode);
+sControlValue g_vAveraging = Choice(4, &g_AcqRecord.averagingMode, &g_AcqDefaults.averagingMode,
+                                    g_averagingEntries, &g_averagingAllowed, AveragingAllowed,
+                                    &g_AcqShadow.averagingMode);
+sControlValue g_vDecimation =
+    Choice(3, &g_AcqRecord.decimationMode, &g_AcqDefaults.decimationMode, g_decimationEntries,
+           &g_decimationAllowed, DecimationAllowed, &g_AcqShadow.decimationMode);
+sControlValue g_vCount = Cont(kSubtypeInt, 2, 4, 0, &g_countLim, nullptr, ACQ(averageCount));
+sControlValue g_vEnsemble = Cont(kSubtypeInt, 3, 6, 0, &g_ensembleLim, nullptr, ACQ(ensembleCount));
+sControlValue g_vCompletionSwitch =
+    Choice(2, &g_AcqRecord.completionSwitch, &g_AcqDefaults.completionSwitch, g_switchEntries,
+           nullptr, nullptr, &g_AcqShadow.completionSwitch);
+sControlValue g_vCompletion = Cont(kSubtypeInt, 1, 3, 0, &g_completionLim, nullptr, HORZ(completion));
+sControlValue g_vProcessing =
+    Choice(9, &g_AcqRecord.processingMode, &g_AcqDefaults.processingMode, g_processingEntries,
+           &g_processingAllowed, ProcessingAllowed, &g_AcqShadow.processingMode);
+sControlValue g_vLevel = Choice(7, &g_AcqRecord.processingLevel, &g_AcqDefaults.processingLevel,
+                                g_levelEntries, &g_levelAllowed, LevelAllowed,
+                                &g_AcqShadow.processingLevel);
+sControlValue g_vThruput = Choice(2, &g_AcqRecord.thruputFlatness, &g_AcqDefaults.thruputFlatness,
+                                  g_thruputEntries, nullptr, nullptr, &g_AcqShadow.thruputFlatness);
+sControlValue g_vMuxing = Choice(5, &g_AcqRecord.muxingMode, &g_AcqDefaults.muxingMode,
+                                 g_muxEntries, nullptr, nullptr, &g_AcqShadow.muxingMode);
+sControlValue g_vComm =
+    Choice(2, &g_AcqRecord.communicationSwitch, &g_AcqDefaults.communicationSwitch, g_commEntries,
+           nullptr, nullptr, &g_AcqShadow.communicationSwitch);
+sControlValue g_vExpand = Choice(2, &g_AcqRecord.expandAbout, &g_AcqDefaults.expandAbout,
+                                 g_expandEntries, nullptr, nullptr, &g_AcqShadow.expandAbout);
+sControlValue g_vEnhanced =
+    Choice(3, &g_AcqRecord.enhancedBandwidth, &g_AcqDefaults.enhancedBandwidth, g_enhancedEntries,
+           &g_bandwidthAllowed, BandwidthModeAllowed, &g_AcqShadow.enhancedBandwidth);
+sControlValue g_vBandwidth =
+    Cont(kSubtypeFloat, 0, 4, 0, &g_bandwidthLim, BandwidthLimits, ACQ(filterBandwidth));
+
+#undef ACQ
+#undef HORZ
+
+// ---- Callbacks
+
+sControl* C(int32_t id) { return FindControl(kGroupAcquisition, id); }
+
+void SetChangeBits(uint32_t bits, int32_t window) {
+  if (g_pSignalMgr) g_pSignalMgr->SetChangeBits(bits, window);
+}
+void DataChanged() {
+  SetChangeBits(1, 0);
+  SetChangeBits(1, 1);
+}
+void ArmFirstTrigger() {
+  RunControlNeighbours().setFirstTrigAction(g_AcqRecord.samplingMode == 1 ? 1 : 0);
+}
+void UpdateDisplayMode() {
+  if (g_AcqRecord.samplingMode == 0)
+    g_displayMode = 3;
+  else
+    g_displayMode = g_AcqRecord.decimationMode == 1 ? 1 : g_AcqRecord.decimationMode == 2 ? 2 : 0;
+}
+
+// Puts a mode control to manual (quietly) before a value is asked for by hand.
+void ModeToManual(int32_t modeId) {
+  sControl* m = C(modeId);
+  if (!m || GetOneOfNValue(m) != 1) return;
+  sControlRequest r{};
+  r.value.i = 0;
+  r.flags = kReqQuiet;
+  SetControl(m, &r);
+  MarkControlRefresh(m);
+}
+
+uint16_t ApplySampleRate(sControl* c, sControlRequest* r) {
+  const bool quiet = (r->flags & kReqQuiet) != 0;
+  const bool step = (r->flags & kReqStep) != 0;
+  const cAcqSmplRate* table = RateTable();
+  if (quiet && g_Horz.sampleRateMode == 0) {
+    // A quiet re-apply in manual mode keeps what was asked for by hand.
+    g_HorzShadow.sampleRate = g_Horz.manualSampleRate;
+    r->flags = kReqNoMessage | kReqUseStored;
+  } else if (!quiet && !Nesting() && g_Horz.sampleRateMode == 1) {
+    ModeToManual(kAcqRateMode);
+  }
+  if (step) {
+    const int32_t clicks = r->value.i;
+    const int32_t idx = table->FindRate(g_Horz.sampleRate, clicks > 0 ? kRateAbove : kRateBelow);
+    const float next = RateLadderAt(idx);
+    if (next == g_Horz.sampleRate) return clicks > 0 ? kResultAtMax : kResultAtMin;
+    g_HorzShadow.sampleRate = next;
+    sControlRequest s{};
+    s.flags = kReqUseStored;
+    const uint16_t res = ApplyContinuousFloat(c, &s);
+    g_Horz.manualSampleRate = g_Horz.sampleRate;
+    return res;
+  }
+  float x = (r->flags & kReqUseStored) ? g_HorzShadow.sampleRate : r->value.f;
+  if (std::isnan(x)) return kResultNotValid;
+  if ((r->flags & kReqUseStored) && !quiet) x = static_cast<float>(RoundToSignificant(x, 3));
+  if (x >= g_rateLim.min && x <= g_rateLim.max) x = RateLadderAt(table->FindRate(x, kRateNearest));
+  sControlRequest s = *r;
+  s.value.f = x;
+  if (s.flags & kReqUseStored) g_HorzShadow.sampleRate = x;
+  const uint16_t res = ApplyContinuousFloat(c, &s);
+  if (!quiet && !(r->flags & kReqUseStored)) g_Horz.manualSampleRate = x;
+  return res;
+}
+
+uint16_t ApplyRateMode(sControl* c, sControlRequest* r) {
+  const int32_t before = g_Horz.sampleRateMode;
+  const uint16_t res = StoreOneOfNValue(c, r);
+  if (!(r->flags & kReqQuiet) && before == 1 && g_Horz.sampleRateMode == 0)
+    g_Horz.manualSampleRate = g_Horz.sampleRate;
+  SyncHorizontalBlock();
+  return res;
+}
+
+uint16_t ApplyDepth(sControl* c, sControlRequest* r) {
+  const bool quiet = (r->flags & kReqQuiet) != 0;
+  const bool step = (r->flags & kReqStep) != 0;
+  if (quiet && g_AcqRecord.depthMode == 0) {
+    g_AcqShadow.memoryDepth = g_AcqRecord.manualDepth;
+    r->flags = kReqNoMessage | kReqUseStored;
+  } else if (!quiet && !Nesting() && g_AcqRecord.depthMode == 1) {
+    ModeToManual(kAcqDepthMode);
+  }
+  if (step) {
+    const int32_t* table = nullptr;
+    int32_t count = 0;
+    Acq().GetMemoryDepthTable(&table, &count);
+    const int32_t cur = g_AcqRecord.memoryDepth;
+    int32_t next = cur;
+    if (r->value.i > 0) {
+      for (int32_t i = 0; i < count; ++i)
+        if (table[i] > cur) {
+          next = table[i];
+          break;
+        }
+    } else {
+      for (int32_t i = count - 1; i >= 0; --i)
+        if (table[i] < cur) {
+          next = table[i];
+          break;
+        }
+    }
+    if (next < g_depthLim.min || next > g_depthLim.max) next = cur;
+    if (next == cur) return r->value.i > 0 ? kResultAtMax : kResultAtMin;
+    g_AcqShadow.memoryDepth = next;
+    sControlRequest s{};
+    s.flags = kReqUseStored;
+    const uint16_t res = ApplyContinuousInt(c, &s);
+    g_AcqRecord.manualDepth = g_AcqRecord.memoryDepth;
+    return res;
+  }
+  uint16_t res = ApplyContinuousInt(c, r);
+  if (!quiet && !(r->flags & kReqUseStored)) g_AcqRecord.manualDepth = r->value.i;
+  if (Nesting() && (res == kResultSetToMin || res == kResultSetToMax)) res = kResultChanged;
+  return res;
+}
+
+uint16_t ApplyDepthMode(sControl* c, sControlRequest* r) {
+  const int32_t before = g_AcqRecord.depthMode;
+  const uint16_t res = StoreOneOfNValue(c, r);
+  if (!(r->flags & kReqQuiet) && before == 1 && g_AcqRecord.depthMode == 0)
+    g_AcqRecord.manualDepth = g_AcqRecord.memoryDepth;
+  return res;
+}
+
+// The knob table of the average count.
+constexpr int32_t kAverageSteps[] = {2, 4, 16, 64, 256, 1024, 4096};
+
+uint16_t ApplyAverageCount(sControl* c, sControlRequest* r) {
+  if (!(r->flags & kReqStep)) return ApplyContinuousInt(c, r);
+  const int32_t cur = g_AcqRecord.averageCount;
+  int32_t next = cur;
+  if (r->value.i > 0) {
+    next = kAverageSteps[6];
+    for (int32_t v : kAverageSteps)
+      if (v > cur) {
+        next = v;
+        break;
+      }
+  } else {
+    next = kAverageSteps[0];
+    for (int32_t i = 6; i >= 0; --i)
+      if (kAverageSteps[i] < cur) {
+        next = kAverageSteps[i];
+        break;
+      }
+  }
+  if (next == cur) return r->value.i > 0 ? kResultSetToMax : kResultSetToMin;
+  g_AcqShadow.averageCount = next;
+  sControlRequest s{};
+  s.flags = kReqUseStored;
+  return ApplyContinuousInt(c, &s);
+}
+
+void NotifyRate(sControl*, uint32_t) {
+  PauseAcquisition();
+  ArmFirstTrigger();
+  SyncHorizontalBlock();
+}
+
+void NotifyDepth(sControl*, uint32_t) {
+  PauseAcquisition();
+  DataChanged();
+}
+
+void NotifySampling(sControl*, uint32_t) {
+  PauseAcquisition();
+  UpdateDisplayMode();
+  ArmFirstTrigger();
+  for (int32_t id : {kAcqAveraging, kAcqDecimation, kAcqMemoryDepth})
+    if (sControl* c = C(id)) MarkControlRefresh(c);
+  if (g_InstrumentInfo.IsMuxingEnabled() && g_AcqRecord.samplingMode == 1)
+    SetOneOfNById(kGroupAcquisition, kAcqMuxing, 1);
+}
+
+void NotifyDecimation(sControl*, uint32_t) {
+  PauseAcquisition();
+  DataChanged();
+  ArmFirstTrigger();
+  UpdateDisplayMode();
+}
+
+void NotifyAveraging(sControl*, uint32_t) {
+  PauseAcquisition();
+  const int32_t mode = g_AcqRecord.averagingMode;
+  AcqSettingsNeighbours().setAveragingActive(mode == 1 || mode == 2 ? 1 : 0);
+  SetChangeBits(2, 0);
+  SetChangeBits(2, 1);
+}
+
+void NotifyCount(sControl*, uint32_t) {
+  PauseAcquisition();
+  SetChangeBits(2, 0);
+  SetChangeBits(2, 1);
+}
+
+void NotifyCompletion(sControl*, uint32_t) {
+  SetChangeBits(1, 0);
+  SetChangeBits(32, 1);
+  SyncHorizontalBlock();
+}
+
+void NotifyCompletionSwitch(sControl*, uint32_t) {
+  PauseAcquisition();
+  g_CompletionCounter.store(g_AcqRecord.completionSwitch);
+}
+
+void NotifyPause(sControl*, uint32_t) { PauseAcquisition(); }
+
+void NotifyProcessing(sControl*, uint32_t) {
+  if (!g_InstrumentInfo.IsModelKnown()) return;
+  PauseAcquisition();
+  DataChanged();
+}
+
+void NotifyPoll(sControl*, uint32_t) {
+  PauseAcquisition();
+  if (g_pHwObj) g_pHwObj->PollStatus();
+}
+
+void NotifyMuxing(sControl* c, uint32_t) {
+  if (!g_InstrumentInfo.IsMuxingEnabled() && g_AcqRecord.muxingMode != 0) {
+    g_AcqRecord.muxingMode = 0;
+    g_AcqShadow.muxingMode = 0;
+    MarkControlRefresh(c);
+  }
+  PauseAcquisition();
+  ArmFirstTrigger();
+}
+
+void NotifyBandwidth(sControl*, uint32_t) {
+  PauseAcquisition();
+  DataChanged();
+}
+
+// clang-format off
+sControl g_cRate{kControlContinuous, kCtlDeferred | kCtlPreValidate, 2, 0, &nRate, &g_vRate, NotifyRate, ApplySampleRate, 0, nullptr};
+sControl g_cRateMode{kControlOneOfN, kCtlDeferred | kCtlPreValidate, 2, 1, &nRate, &g_vRateMode, nullptr, ApplyRateMode, 0, nullptr};
+sControl g_cDepth{kControlContinuous, kCtlDeferred | kCtlPreValidate, 2, 2, &nDepth, &g_vDepth, NotifyDepth, ApplyDepth, 0, nullptr};
+sControl g_cDepthMode{kControlOneOfN, kCtlDeferred | kCtlPreValidate, 2, 3, &nDepth, &g_vDepthMode, nullptr, ApplyDepthMode, 0, nullptr};
+sControl g_cSampling{kControlOneOfN, kCtlDeferred | kCtlPreValidate, 2, 4, &nSampling, &g_vSampling, NotifySampling, nullptr, 0, nullptr};
+sControl g_cAveraging{kControlOneOfN, kCtlDeferred | kCtlPreValidate, 2, 5, &nAveraging, &g_vAveraging, NotifyAveraging, nullptr, 0, nullptr};
+sControl g_cDecimation{kControlOneOfN, kCtlDeferred | kCtlPreValidate, 2, 6, &nDecimation, &g_vDecimation, NotifyDecimation, nullptr, 0, nullptr};
+sControl g_cCount{kControlContinuous, kCtlDeferred, 2, 8, &nCount, &g_vCount, NotifyCount, ApplyAverageCount, 0, nullptr};
+sControl g_cEnsemble{kControlContinuous, kCtlDeferred, 2, 9, &nEnsemble, &g_vEnsemble, NotifyCount, nullptr, 0, nullptr};
+sControl g_cCompletionSwitch{kControlOneOfN, 0, 2, 10, &nCompletion, &g_vCompletionSwitch, NotifyCompletionSwitch, nullptr, 0, nullptr};
+sControl g_cCompletion{kControlContinuous, kCtlDeferred, 2, 11, &nCompletion, &g_vCompletion, NotifyCompletion, nullptr, 0, nullptr};
+sControl g_cProcessing{kControlOneOfN, kCtlPreValidate, 2, 12, &nProcessing, &g_vProcessing, NotifyProcessing, nullptr, 0, nullptr};
+sControl g_cLevel{kControlOneOfN, kCtlDeferred | kCtlPreValidate, 2, 13, &nLevel, &g_vLevel, NotifyDepth, nullptr, 0, nullptr};
+sControl g_cThruput{kControlOneOfN, 0, 2, 14, &nBest, &g_vThruput, NotifyPause, nullptr, 0, nullptr};
+sControl g_cPoll{kControlMomentary, kCtlSkip, 2, 15, nullptr, nullptr, NotifyPoll, nullptr, 0, nullptr};
+sControl g_cMuxing{kControlOneOfN, 0, 2, 16, &nConfig, &g_vMuxing, NotifyMuxing, nullptr, 0, nullptr};
+sControl g_cComm{kControlOneOfN, 0, 2, 17, &nComm, &g_vComm, nullptr, nullptr, 0, nullptr};
+sControl g_cExpand{kControlOneOfN, kCtlPreference, 2, 18, &nExpand, &g_vExpand, NotifyPause, nullptr, 0, nullptr};
+sControl g_cEnhanced{kControlOneOfN, kCtlDeferred | kCtlPreValidate, 2, 19, &nEnhanced, &g_vEnhanced, nullptr, nullptr, 0, nullptr};
+sControl g_cBandwidth{kControlContinuous, kCtlDeferred | kCtlPreValidate, 2, 20, &nBandwidth, &g_vBandwidth, NotifyBandwidth, nullptr, 0, nullptr};
+// clang-format on
+
+sControl* const g_list[] = {&g_cRate,       &g_cRateMode,  &g_cDepth,      &g_cDepthMode,
+                            &g_cSampling,   &g_cAveraging, &g_cDecimation, &g_cCount,
+                            &g_cEnsemble,   &g_cCompletionSwitch, &g_cCompletion,
+                            &g_cProcessing, &g_cLevel,     &g_cThruput,    &g_cPoll,
+                            &g_cMuxing,     &g_cComm,      &g_cExpand,     &g_cEnhanced,
+                            &g_cBandwidth,  nullptr};
+// The horizontal apply follows every change of the rate, the depth and their modes.
+sControl* g_link[2] = {nullptr, nullptr};
+
+void AfterInit(int32_t) {
+  SamplingAllowed(nullptr, nullptr);
+  g_link[0] = FindControl(kGroupTimebase, 13);
+  for (sControl* c : {&g_cRate, &g_cRateMode, &g_cDepth, &g_cDepthMode, &g_cSampling})
+    c->linked = g_link[0] ? g_link : nullptr;
+}
+
+void Reapply(int32_t group, int32_t force) {
+  LevelAllowed(nullptr, nullptr);
+  MarkGroupChanged(group, 0, force);
+}
+
+const sGroupTag g_descriptor[] = {GroupList(g_list), GroupAfterInit(AfterInit),
+                                  GroupReapply(Reapply), GroupEnd()};
+
+sAcqRecord Defaults() {
+  sAcqRecord d{};
+  d.memoryDepth = 4096;
+  d.depthMode = 1;
+  d.processingMode = 6;
+  d.processingLevel = 1;
+  d.samplingMode = 1;
+  d.averageCount = 16;
+  d.ensembleCount = 100;
+  d.enhancedBandwidth = 1;
+  return d;
+}
+
+uint16_t Set(int32_t id, int32_t value) { return SetControlIntById(kGroupAcquisition, id, value); }
+uint16_t SetFloat(int32_t id, float value) {
+  sControl* c = C(id);
+  if (!c) return kResultNoControl;
+  sControlRequest r{};
+  r.value.f = value;
+  return SetControl(c, &r);
+}
+
+}  // namespace
+
+sAcqSettingsNeighbours& AcqSettingsNeighbours() {
+  if (!g_nInit) ResetAcqSettingsNeighbours();
+  return g_n;
+}
+
+void ResetAcqSettingsNeighbours() {
+  g_n = {DefaultRateTable, NoAveraging, NoAnalyzer, No, DefaultPeakBlocked, DefaultSerialAcq,
+         NoCycle};
+  g_nInit = true;
+}
+
+const sGroupTag* AcquisitionGroupDescriptor() {
+  static const bool once = [] {
+    g_AcqDefaults = Defaults();
+    g_AcqRecord = g_AcqShadow = g_AcqDefaults;
+    return true;
+  }();
+  (void)once;
+  return g_descriptor;
+}
+
+bool IsRateModeManual() { return g_Horz.sampleRateMode == 0; }
+bool IsDepthModeManual() { return g_AcqRecord.depthMode == 0; }
+float GetManualSampleRate() { return g_Horz.manualSampleRate; }
+void SetManualSampleRate(float rate) { g_Horz.manualSampleRate = rate; }
+int32_t GetManualMemoryDepth() { return g_AcqRecord.manualDepth; }
+void SetManualMemoryDepth(int32_t depth) { g_AcqRecord.manualDepth = depth; }
+int32_t GetMaxMemoryDepth() {
+  const int32_t* table = nullptr;
+  int32_t count = 0;
+  Acq().GetMemoryDepthTable(&table, &count);
+  return count > 0 && table ? table[count - 1] : 4096;
+}
+void SetAcqShadowRate(float rate) { g_HorzShadow.sampleRate = rate; }
+void SetAcqShadowDepth(int32_t depth) { g_AcqShadow.memoryDepth = depth; }
+int32_t GetAcqDisplayMode() { return g_displayMode; }
+
+bool IsPeakDetectBlocked() { return AcqSettingsNeighbours().peakDetectBlocked(); }
+bool IsMuxedRealTime() {
+  return g_InstrumentInfo.IsMuxingEnabled() && g_AcqRecord.samplingMode == 1;
+}
+
+int32_t ChooseMuxMode(uint32_t inUse) {
+  const bool c1 = inUse & 1, c2 = inUse & 2, c3 = inUse & 4, c4 = inUse & 8;
+  const int32_t n = c1 + c2 + c3 + c4;
+  if (n >= 3 || (c1 && c2) || (c3 && c4)) return 0;
+  if (n == 0) return 1;
+  if (c1) return c4 ? 2 : 1;
+  if (c2) return c4 ? 4 : 3;
+  if (c3) return 1;
+  return 2;
+}
+
+void SetAcquisitionState(int32_t depth, int32_t averagingMode, int32_t count, int32_t completion,
+                         int32_t samplingMode, double rate) {
+  Set(kAcqSamplingMode, samplingMode);
+  if (samplingMode == 1 && rate != 0)
+    SetFloat(kAcqSampleRate, static_cast<float>(rate));
+  else
+    Set(kAcqRateMode, 1);
+  if (depth != 0)
+    Set(kAcqMemoryDepth, depth);
+  else
+    Set(kAcqDepthMode, 1);
+  Set(kAcqAveraging, averagingMode);
+  Set(averagingMode == 1 ? kAcqAverageCount : kAcqEnsembleCount, count);
+  Set(kAcqCompletionSwitch, 1);
+  Set(kAcqCompletion, completion);
+}
+
+void SetAveragingState(int32_t averagingMode, int32_t count, int32_t completion,
+                       int32_t samplingMode, int32_t muxing, int32_t setMuxing) {
+  Set(kAcqSamplingMode, samplingMode);
+  UpdateControls(0, 44);
+  Set(kAcqAveraging, averagingMode);
+  Set(averagingMode == 1 ? kAcqAverageCount : kAcqEnsembleCount, count);
+  if (setMuxing) Set(kAcqMuxing, muxing);
+  Set(kAcqCompletionSwitch, 1);
+  Set(kAcqCompletion, completion);
+}
+
+void GetAveragingState(int32_t* samplingMode, int32_t* averagingMode, int32_t* count,
+                       int32_t* muxing, int32_t* completion) {
+  const int32_t mode = GetControlInt(kGroupAcquisition, kAcqAveraging);
+  if (samplingMode) *samplingMode = GetControlInt(kGroupAcquisition, kAcqSamplingMode);
+  if (averagingMode) *averagingMode = mode;
+  if (count)
+    *count = GetControlInt(kGroupAcquisition, mode == 1 ? kAcqAverageCount : kAcqEnsembleCount);
+  if (muxing) *muxing = GetControlInt(kGroupAcquisition, kAcqMuxing);
+  if (completion) *completion = GetControlInt(kGroupAcquisition, kAcqCompletion);
+}
+
+void SetCommunicationMode(int32_t on) {
+  if (Nesting()) return;
+  g_AcqRecord.communicationSwitch = on ? 1 : 0;
+  g_AcqShadow.communicationSwitch = g_AcqRecord.communicationSwitch;
+  RateModeAllowed(nullptr, nullptr);
+  DepthModeAllowed(nullptr, nullptr);
+  for (sControl* c : {&g_cRateMode, &g_cDepthMode}) {
+    sControlRequest r{};
+    r.value.i = *c->value->oneofn.current;
+    r.flags = kReqQuiet;
+    SetControl(c, &r);
+    r.flags = kReqQuiet | kReqUseStored;
+    SetControl(c, &r);
+    *c->value->oneofn.shadow = *c->value->oneofn.current;
+    NotifyControlChanged(c);
+  }
+}
+
+// ---- Passes
+
+namespace {
+
+std::shared_ptr<plat::Event>& AbortEvent() {
+  if (!g_abortEvent) g_abortEvent = plat::Event::Create(true, false);
+  return g_abortEvent;
+}
+
+// Waits for the digitize-done event or an abort: true when the cycle ended.
+bool WaitDigitize(DWORD ms) {
+  if (!g_DigitizeDoneEvent) g_DigitizeDoneEvent = plat::Event::Create(false, false);
+  const DWORD r = plat::WaitForAny({g_DigitizeDoneEvent, AbortEvent()}, ms);
+  return r == WAIT_OBJECT_0;
+}
+
+}  // namespace
+
+int32_t RunAcquisitionPass(int32_t tenths) {
+  UpdateControls(0, 44);
+  g_CompletionCounter.fetch_add(1);
+  // "Without limit" is bounded: a board that never triggers must not hold the instrument.
+  const DWORD ms = tenths < 0 ? static_cast<DWORD>(kAcqPassLongestWaitMs)
+                              : static_cast<DWORD>(std::min<int64_t>(int64_t{tenths} * 100,
+                                                                     kAcqPassLongestWaitMs));
+  AbortEvent()->Reset();
+  const bool wasRunning = g_AcqRunning.load() != 0;
+  if (!wasRunning) {
+    AcqSettingsNeighbours().runAnalyzerAndWait();
+    if (g_pAcqStatus) g_pAcqStatus->SetStopRequest(0);
+    if (g_pAcqStatus) g_pAcqStatus->SetHold(0);
+    if (g_AcqResumeEvent) g_AcqResumeEvent->Set();
+    g_AcqRunning.store(1);
+    if (!WaitDigitize(ms)) {
+      PauseAcquisition();
+      if (g_DigitizeDoneEvent) plat::WaitFor(g_DigitizeDoneEvent, 0);
+      g_CompletionCounter.fetch_sub(1);
+      return 2;
+    }
+    PauseAcquisition();
+  } else if (!WaitDigitize(ms)) {
+    PauseAcquisition();
+    if (g_DigitizeDoneEvent) plat::WaitFor(g_DigitizeDoneEvent, 0);
+    if (g_pAcqStatus) g_pAcqStatus->SetHold(0);
+    if (g_AcqResumeEvent) g_AcqResumeEvent->Set();
+    AcqSettingsNeighbours().runAnalyzerAndWait();
+    g_AcqRunning.store(1);
+    g_CompletionCounter.fetch_sub(1);
+    return 1;
+  }
+  g_CompletionCounter.fetch_sub(1);
+  return g_DigitizeResult.load() == 400 ? 0 : 1;
+}
+
+int32_t RunAcquisitionAbortable(int32_t tenths) {
+  PauseAcquisition();
+  UpdateControls(0, 44);
+  AcqSettingsNeighbours().installDigitizeCycle(1);
+  const int32_t r = RunAcquisitionPass(tenths);
+  AcqSettingsNeighbours().installDigitizeCycle(0);
+  return r;
+}
+
+int32_t RunDigitizePass(int32_t tenths, int32_t) {
+  PauseAcquisition();
+  AcqSettingsNeighbours().installDigitizeCycle(1);
+  const int32_t r = RunAcquisitionPass(tenths);
+  AcqSettingsNeighbours().installDigitizeCycle(0);
+  return r;
+}
+
+void AbortAcquisitionPass() { AbortEvent()->Set(); }

@@ -1,0 +1,114 @@
+// The acquisition settings (control group 2): sampling mode, decimation, sample rate and its
+// automatic/manual mode, memory depth and its mode, averaging with its counts and completion,
+// channel muxing, channel processing and the reconstruction-filter bandwidth; the routines that
+// set a whole acquisition state at once, and the on-demand acquisition passes.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "settings/control_db.h"
+
+class cAcqSmplRate;
+namespace plat {
+class Event;
+}
+
+// Control ids of group 2.
+constexpr int32_t kAcqSampleRate = 0;
+constexpr int32_t kAcqRateMode = 1;
+constexpr int32_t kAcqMemoryDepth = 2;
+constexpr int32_t kAcqDepthMode = 3;
+constexpr int32_t kAcqSamplingMode = 4;
+constexpr int32_t kAcqAveraging = 5;
+constexpr int32_t kAcqDecimation = 6;
+constexpr int32_t kAcqAverageCount = 8;
+constexpr int32_t kAcqEnsembleCount = 9;
+constexpr int32_t kAcqCompletionSwitch = 10;
+constexpr int32_t kAcqCompletion = 11;
+constexpr int32_t kAcqProcessingMode = 12;
+constexpr int32_t kAcqProcessingLevel = 13;
+constexpr int32_t kAcqThruput = 14;
+constexpr int32_t kAcqPollStatus = 15;
+constexpr int32_t kAcqMuxing = 16;
+constexpr int32_t kAcqCommunication = 17;
+constexpr int32_t kAcqExpandAbout = 18;
+constexpr int32_t kAcqEnhancedBandwidth = 19;
+constexpr int32_t kAcqFilterBandwidth = 20;
+
+// The descriptor of group 2.
+const sGroupTag* AcquisitionGroupDescriptor();
+
+// What the acquisition settings need of their neighbours (installed by them; the defaults stand
+// in for a board without a family of its own).
+struct sAcqSettingsNeighbours {
+  // The sample-rate table for the decimation mode (the board family's allowed rates).
+  const cAcqSmplRate* (*rateTable)(int32_t decimation);
+  // The acquisition run loop: averaging on or off.
+  void (*setAveragingActive)(int32_t on);
+  // The analyzer: run one pass and wait until it is idle.
+  void (*runAnalyzerAndWait)();
+  // The mask-test holds on the acquisition memory (equivalent time is not offered while set).
+  bool (*maskMemoryHold)();
+  // Peak detect is blocked (mask test, histogram waveform mode, color grade or Vastview).
+  bool (*peakDetectBlocked)();
+  // The serial-decode acquisition switch.
+  bool (*serialDecodeAcquisition)();
+  // Installs the digitize cycle (on 1) or puts the previous cycle back (on 0).
+  void (*installDigitizeCycle)(int32_t on);
+};
+sAcqSettingsNeighbours& AcqSettingsNeighbours();
+void ResetAcqSettingsNeighbours();
+
+// Small accessors.
+bool IsRateModeManual();
+bool IsDepthModeManual();
+float GetManualSampleRate();
+void SetManualSampleRate(float rate);
+int32_t GetManualMemoryDepth();
+void SetManualMemoryDepth(int32_t depth);
+int32_t GetMaxMemoryDepth();
+// The shadows the horizontal apply fills before it applies them as stored values.
+void SetAcqShadowRate(float rate);
+void SetAcqShadowDepth(int32_t depth);
+// The acquisition display-mode code: 3 equivalent time; real time 1 peak detect, 2 high
+// resolution, 0 otherwise.
+int32_t GetAcqDisplayMode();
+
+bool IsPeakDetectBlocked();
+bool IsMuxedRealTime();
+// The muxing mode 0..4 for the analog channels in use (bit n of `channelsInUse` = channel n+1).
+int32_t ChooseMuxMode(uint32_t channelsInUse);
+
+// Whole-state routines.
+void SetAcquisitionState(int32_t depth, int32_t averagingMode, int32_t count, int32_t completion,
+                         int32_t samplingMode, double rate);
+void SetAveragingState(int32_t averagingMode, int32_t count, int32_t completion,
+                       int32_t samplingMode, int32_t muxing, int32_t setMuxing);
+void GetAveragingState(int32_t* samplingMode, int32_t* averagingMode, int32_t* count,
+                       int32_t* muxing, int32_t* completion);
+void SetCommunicationMode(int32_t on);
+
+// ---- On-demand acquisition passes
+
+// Signalled by the acquisition thread when a digitize cycle has ended; the action code it ended
+// with (400: acquisition done) is in g_DigitizeResult.
+extern std::shared_ptr<plat::Event> g_DigitizeDoneEvent;
+extern std::atomic<int32_t> g_DigitizeResult;
+// The completion counter, raised for the length of every pass (the acquisition thread marks the
+// acquired signals while it is non-zero).
+extern std::atomic<int32_t> g_CompletionCounter;
+
+// A pass asked to wait "without limit" (-1) waits at most this long, so a board that never
+// triggers cannot hold the instrument; a device clear or Stop ends it sooner.
+constexpr int32_t kAcqPassLongestWaitMs = 60000;
+
+// One on-demand acquisition; t in tenths of a second, -1 for as long as it takes (bounded by
+// kAcqPassLongestWaitMs). 0: acquired (action 400); 1: ended otherwise or timed out while the
+// loop ran; 2: timed out or aborted while the loop was stopped.
+int32_t RunAcquisitionPass(int32_t tenths);
+// The same with the digitize cycle installed and a device clear able to abort it.
+int32_t RunAcquisitionAbortable(int32_t tenths);
+int32_t RunDigitizePass(int32_t tenths, int32_t count);
+// Ends a running pass at once (a remote device clear or Stop).
+void AbortAcquisitionPass();

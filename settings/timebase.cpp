@@ -1,0 +1,841 @@
+#include "settings/timebase.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "acquisition/acq_if.h"
+#include "core/number_format.h"
+#include "core/run_control.h"
+#include "core/settings_bracket.h"
+#include "settings/acquisition_records.h"
+#include "settings/acquisition_settings.h"
+#include "settings/control_groups.h"
+#include "settings/control_kinds.h"
+#include "settings/control_values.h"
+#include "settings/neighbours.h"
+#include "settings/setup_slots.h"
+#include "signals/signal_mgr.h"
+
+sHorizontalValues g_Horz{}, g_HorzShadow{}, g_HorzDefaults{};
+
+namespace {
+
+cAcqIF& Acq() {
+  static cAcqIF base;
+  return g_pAcqIF ? *g_pAcqIF : base;
+}
+
+bool DefaultRunning() { return GetRunState() != 0; }
+bool DefaultConfigure(const sWindowConfig&, int32_t*, float*, int32_t*) { return false; }
+double g_windowStart[2] = {0, 0}, g_windowSpan[2] = {0, 0};
+void DefaultWindowRange(int32_t, double, double) {}
+void DefaultZoomMarks(int32_t) {}
+void DefaultDelayedSwitched(int32_t, int32_t) {}
+bool On(int32_t group, int32_t id) { return FindControl(group, id) && GetControlInt(group, id) != 0; }
+bool DefaultExcluded() {
+  // The display configuration switches say which of the excluding analyses runs; the histogram
+  // and mask test are read from their own groups as well.
+  return On(kGroupDisplayConfig, 1) || On(kGroupDisplayConfig, 3) || On(kGroupDisplayConfig, 4) ||
+         On(kGroupHistogram, 0) || On(kGroupMaskTest, 0);
+}
+bool DefaultMaskLocks() { return On(kGroupMaskTest, 81); }
+
+sTimebaseNeighbours g_n;
+bool g_nInit = false;
+
+sZoomGeometry g_zoom{1, 0.1, 0.45};
+int32_t g_scaleChanged = 0;
+int32_t g_rememberedDelayed = 0;
+
+double Round(double x, double resolution, int digits) {
+  if (resolution <= 0) return RoundToSignificant(x, digits);
+  int d = digits;
+  return RoundToResolution(x, resolution, d);
+}
+
+constexpr double kUnit = 1.0;  // the bit rate is fixed at 1
+double U() { return g_Horz.bitRate > 0 ? g_Horz.bitRate : kUnit; }
+
+bool RollMode() { return On(kGroupDisplayConfig, 5); }
+bool RollRunning() { return RollMode() && TimebaseNeighbours().acquisitionRunning(); }
+
+// ---- Names
+
+const char* const nUnits = "units";
+const char* const nBitRate = "bit rate";
+const char* const nView = "view";
+const char* const nReference = "reference";
+const char* const nDelayedScale = "delayed scale";
+const char* const nDelayedPosition = "delayed position";
+const char* const nScale = "scale";
+const char* const nPosition = "position";
+const char* const nMode = "mode";
+const char* const nExtRef = "External 10Mhz Timebase Clock";
+const char* const nJitterFree = "JitterFree";
+const char* const eTime = "time";
+const char* const eBitPeriod = "bit period";
+const char* const eMain = "main";
+const char* const eWindow = "window";
+const char* const eLeft = "left";
+const char* const eCenter = "center";
+const char* const eRight = "right";
+const char* const eOff = "off";
+const char* const eOn = "on";
+
+sOneOfNEntry g_unitsEntries[] = {{0, 0, 0, &eTime, nullptr}, {1, 0, 0, &eBitPeriod, nullptr}};
+sOneOfNEntry g_viewEntries[] = {{0, 0, 0, &eMain, nullptr}, {1, 0, 0, &eWindow, nullptr}};
+sOneOfNEntry g_refEntries[] = {
+    {0, 0, 0, &eLeft, nullptr}, {1, 0, 0, &eCenter, nullptr}, {2, 0, 0, &eRight, nullptr}};
+sOneOfNEntry g_modeEntries[] = {{0, 0, 0, &eOff, nullptr}, {1, 0, 0, &eOn, nullptr}};
+sOneOfNEntry g_extEntries[] = {{0, 0, 0, &eOff, nullptr}, {1, 0, 0, &eOn, nullptr}};
+sOneOfNEntry g_jitterEntries[] = {{0, 0, 0, &eOff, nullptr}, {1, 0, 0, &eOn, nullptr}};
+
+sSignalSet g_delayedAllowed(2, 2);
+sSignalSet g_referenceAllowed(3, 3);
+sSignalSet g_jitterAllowed(2, 2);
+
+// ---- Limits
+
+sLimitsFloat g_bitRateLim{1, 1, 1, 1, 1};
+sLimitsFloat g_scaleLim{5e-11f, 20, 1e-12f, 0, 0};
+sLimitsDouble g_positionLim{-200, 200, 1e-12, 0, 0};
+sLimitsFloat g_rangeLim{5e-10f, 200, 1e-11f, 0, 0};
+sLimitsDouble g_positionUnitLim{-200, 200, 1e-12, 0, 0};
+sLimitsFloat g_delayedScaleLim{1, 1, 1, 0, 0};
+sLimitsDouble g_delayedPositionLim{1, 1, 1, 1, 0};
+sLimitsFloat g_delayedRangeLim{1, 1, 1, 0, 0};
+sLimitsDouble g_delayedPositionUnitLim{1, 1, 1, 1, 0};
+
+int32_t ScaleDigits() { return 3; }
+
+void ScaleLimits(sControl*, sControlRequest*) {
+  const sTimebaseLimits l = Acq().GetTimebaseLimits();
+  g_scaleLim = {l.min, l.max, l.resolution, l.knobStep, l.knobStep};
+  if (RollRunning() && g_scaleLim.min < 0.2f) g_scaleLim.min = 0.2f;
+}
+
+void RangeLimits(sControl*, sControlRequest*) {
+  ScaleLimits(nullptr, nullptr);
+  const float f = static_cast<float>(10.0 * U());
+  g_rangeLim = {g_scaleLim.min * f, g_scaleLim.max * f, g_scaleLim.resolution * f,
+                g_scaleLim.stepA * f, g_scaleLim.stepB * f};
+}
+
+// The main position's window: the family's limits widened to a screen either side.
+void PositionWindow(double unit, sLimitsDouble* out, int digits) {
+  const sPositionLimits p = Acq().GetPositionLimits();
+  const double scale = g_Horz.scale;
+  const double res = RoundToSignificant(p.resolution * 0.1, 2);
+  double knob = Round(10.0 * scale / kScreenWidthPixels, 0, ScaleDigits());
+  if (unit != 1.0) knob = unit * Round(0.02 * scale, 0, ScaleDigits());
+  double lo, hi;
+  if (RollRunning()) {
+    lo = hi = 0;
+  } else {
+    const double S = Round(10.0 * scale, 0, ScaleDigits());
+    if (p.min < 0) {
+      lo = std::min(p.min, -S);
+      hi = std::max(p.max, S);
+    } else {
+      lo = p.min;
+      if (g_Horz.reference == 1) lo = Round(lo + 5.0 * scale, res, 15);
+      hi = std::min(p.max, 1000.0 * S);
+    }
+  }
+  *out = {lo * unit, hi * unit, res * unit, knob, knob};
+  (void)digits;
+}
+
+void PositionLimits(sControl*, sControlRequest*) { PositionWindow(1.0, &g_positionLim, 15); }
+void PositionUnitLimits(sControl*, sControlRequest*) { PositionWindow(U(), &g_positionUnitLim, 8); }
+
+double TimeResolution() { return Acq().GetPositionLimits().resolution; }
+
+void DelayedScaleLimits(sControl*, sControlRequest*) {
+  const float r = static_cast<float>(TimeResolution());
+  g_delayedScaleLim = {r, g_Horz.scale, r, r, r};
+}
+
+void DelayedRangeLimits(sControl*, sControlRequest*) {
+  const double u = U();
+  g_delayedRangeLim = {static_cast<float>(10.0 * u * TimeResolution()), g_Horz.range,
+                       static_cast<float>(u * TimeResolution()), 0, 0};
+}
+
+// The zoom window inside the main window, by reference.
+void DelayedWindow(double unit, sLimitsDouble* out) {
+  const double res = RoundToSignificant(TimeResolution() * 0.1, 2);
+  const double h = RoundToSignificant(static_cast<double>(g_Horz.scale) - g_Horz.delayedScale, 6);
+  const double p = g_Horz.position;
+  double lo, hi;
+  switch (g_Horz.reference) {
+    case 0: lo = p; hi = p + 10 * h; break;
+    case 2: lo = p - 10 * h; hi = p; break;
+    default: lo = p - 5 * h; hi = p + 5 * h; break;
+  }
+  lo = Round(lo, res, 15);
+  hi = Round(hi, res, 15);
+  const double widthScale = g_Horz.delayedSweep ? g_Horz.delayedScale : g_Horz.scale;
+  double knob = std::max(10.0 * widthScale / kScreenWidthPixels, res);
+  if (unit != 1.0) knob = std::max(unit * RoundToSignificant(0.02 * widthScale, 3), res);
+  *out = {lo * unit, hi * unit, res * unit, knob, knob};
+}
+
+void DelayedPositionLimits(sControl*, sControlRequest*) { DelayedWindow(1.0, &g_delayedPositionLim); }
+void DelayedPositionUnitLimits(sControl*, sControlRequest*) {
+  DelayedWindow(U(), &g_delayedPositionUnitLim);
+}
+
+void BitRateLimits(sControl*, sControlRequest*) { g_bitRateLim = {1, 1, 1, 1, 1}; }
+
+// ---- Allowed sets
+
+void DelayedSweepAllowed(sControl*, sControlRequest*) {
+  g_delayedAllowed = sSignalSet(2, 0);
+  if (!TimebaseNeighbours().delayedSweepExcluded()) g_delayedAllowed.Add(1);
+}
+
+void ReferenceAllowed(sControl*, sControlRequest*) {
+  g_referenceAllowed = TimebaseNeighbours().maskTestLocksReference() ? sSignalSet(3, 1)
+                                                                     : sSignalSet(3, 3);
+}
+
+void JitterAllowed(sControl*, sControlRequest*) {
+  g_jitterAllowed = sSignalSet(2, 0);
+  if (!On(kGroupSerialData, 11)) g_jitterAllowed.Add(1);
+}
+
+// ---- Values
+
+template <typename T>
+sContinuousValue Cont(int32_t subtype, int32_t stepMode, int32_t digits, uint32_t valueFlags,
+                      void* limits, ControlValidateFn validate, T* current, const T* def,
+                      T* shadow) {
+  return sContinuousValue{subtype, stepMode, digits, valueFlags, nullptr, limits, validate,
+                          current, def, shadow, nullptr, nullptr};
+}
+
+sControlValue g_vUnits = sOneOfNValue{2, 0, 0, &g_Horz.units, &g_HorzDefaults.units,
+                                      g_unitsEntries, nullptr, nullptr, &g_HorzShadow.units};
+sControlValue g_vBitRate = Cont(kSubtypeFloat, 0, 6, 0, &g_bitRateLim, BitRateLimits,
+                                &g_Horz.bitRate, &g_HorzDefaults.bitRate, &g_HorzShadow.bitRate);
+sControlValue g_vDelayed =
+    sOneOfNValue{2, 0, 0, &g_Horz.delayedSweep, &g_HorzDefaults.delayedSweep, g_viewEntries,
+                 &g_delayedAllowed, DelayedSweepAllowed, &g_HorzShadow.delayedSweep};
+sControlValue g_vReference =
+    sOneOfNValue{3, 0, 0, &g_Horz.reference, &g_HorzDefaults.reference, g_refEntries,
+                 &g_referenceAllowed, ReferenceAllowed, &g_HorzShadow.reference};
+sControlValue g_vDelayedScale =
+    Cont(kSubtypeFloat, 2, 3, 5, &g_delayedScaleLim, DelayedScaleLimits, &g_Horz.delayedScale,
+         &g_HorzDefaults.delayedScale, &g_HorzShadow.delayedScale);
+sControlValue g_vDelayedPosition =
+    Cont(kSubtypeDouble, 1, 15, 0x40, &g_delayedPositionLim, DelayedPositionLimits,
+         &g_Horz.delayedPosition, &g_HorzDefaults.delayedPosition, &g_HorzShadow.delayedPosition);
+sControlValue g_vDelayedRange =
+    Cont(kSubtypeFloat, 2, 6, 0, &g_delayedRangeLim, DelayedRangeLimits, &g_Horz.delayedRange,
+         &g_HorzDefaults.delayedRange, &g_HorzShadow.delayedRange);
+sControlValue g_vDelayedPositionUnit =
+    Cont(kSubtypeDouble, 1, 6, 0, &g_delayedPositionUnitLim, DelayedPositionUnitLimits,
+         &g_Horz.delayedPositionInUnit, &g_HorzDefaults.delayedPositionInUnit,
+         &g_HorzShadow.delayedPositionInUnit);
+sControlValue g_vScale = Cont(kSubtypeFloat, 2, 3, 1, &g_scaleLim, ScaleLimits, &g_Horz.scale,
+                              &g_HorzDefaults.scale, &g_HorzShadow.scale);
+sControlValue g_vPosition =
+    Cont(kSubtypeDouble, 1, 15, 0x41, &g_positionLim, PositionLimits, &g_Horz.position,
+         &g_HorzDefaults.position, &g_HorzShadow.position);
+sControlValue g_vRange = Cont(kSubtypeFloat, 2, 6, 0, &g_rangeLim, RangeLimits, &g_Horz.range,
+                              &g_HorzDefaults.range, &g_HorzShadow.range);
+sControlValue g_vPositionUnit =
+    Cont(kSubtypeDouble, 1, 8, 0, &g_positionUnitLim, PositionUnitLimits, &g_Horz.positionInUnit,
+         &g_HorzDefaults.positionInUnit, &g_HorzShadow.positionInUnit);
+sControlValue g_vMode = sOneOfNValue{2, 0, 0, &g_Horz.mode, &g_HorzDefaults.mode, g_modeEntries,
+                                     nullptr, nullptr, &g_HorzShadow.mode};
+sControlValue g_vExtRef =
+    sOneOfNValue{2, 0, 0, &g_Horz.externalReference, &g_HorzDefaults.externalReference,
+                 g_extEntries, nullptr, nullptr, &g_HorzShadow.externalReference};
+sControlValue g_vJitter =
+    sOneOfNValue{2, 0, 0, &g_Horz.jitterFree, &g_HorzDefaults.jitterFree, g_jitterEntries,
+                 &g_jitterAllowed, JitterAllowed, &g_HorzShadow.jitterFree};
+
+// ---- Callbacks
+
+sControl* C(int32_t id) { return FindControl(kGroupTimebase, id); }
+
+void SetChangeBits(uint32_t bits, int32_t window) {
+  if (g_pSignalMgr) g_pSignalMgr->SetChangeBits(bits, window);
+}
+
+// Writes a twin's value without running its callbacks (the twins would otherwise answer each
+// other), and tells the dialogs.
+void WriteTwin(int32_t id, double value) {
+  sControl* c = C(id);
+  if (!c || !c->value) return;
+  sContinuousValue& v = c->value->continuous;
+  if (v.subtype == kSubtypeDouble) {
+    *static_cast<double*>(v.current) = value;
+    if (v.shadow) *static_cast<double*>(v.shadow) = value;
+  } else {
+    *static_cast<float*>(v.current) = static_cast<float>(value);
+    if (v.shadow) *static_cast<float*>(v.shadow) = static_cast<float>(value);
+  }
+  NotifyControlChanged(c);
+}
+
+// Sets a primary value from its twin through the control, quietly.
+void SetPrimary(int32_t id, double value) {
+  sControl* c = C(id);
+  if (!c) return;
+  sControlRequest r{};
+  r.flags = kReqQuiet;
+  if (c->value->continuous.subtype == kSubtypeDouble)
+    r.value.d = value;
+  else
+    r.value.f = static_cast<float>(value);
+  SetControl(c, &r);
+}
+
+void ShowZoomMarksForState() { TimebaseNeighbours().updateZoomMarks(g_Horz.delayedSweep ? 1 : 0); }
+
+void NotifyScale(sControl*, uint32_t) {
+  PauseAcquisition();
+  SetChangeBits(1, 0);
+  RangeLimits(nullptr, nullptr);
+  WriteTwin(kTbRange, Round(10.0 * U() * g_Horz.scale, g_rangeLim.resolution, 6));
+  g_scaleChanged = 1;
+  g_zoom.ratio = g_Horz.scale != 0 ? g_Horz.delayedScale / g_Horz.scale : 0;
+  ComputeZoomWindow();
+  if (g_Horz.delayedSweep) TimebaseNeighbours().updateZoomMarks(1);
+  SyncHorizontalBlock();
+}
+
+void NotifyRange(sControl*, uint32_t) {
+  PauseAcquisition();
+  SetChangeBits(1, 0);
+  ScaleLimits(nullptr, nullptr);
+  SetPrimary(kTbScale, Round(g_Horz.range / (10.0 * U()), g_scaleLim.resolution, ScaleDigits()));
+}
+
+void NotifyPosition(sControl*, uint32_t) {
+  PauseAcquisition();
+  SetChangeBits(1, 0);
+  PositionUnitLimits(nullptr, nullptr);
+  WriteTwin(kTbPositionUnit, Round(U() * g_Horz.position, g_positionUnitLim.resolution, 8));
+  ComputeZoomWindow();
+  if (g_Horz.delayedSweep) TimebaseNeighbours().updateZoomMarks(1);
+  SyncHorizontalBlock();
+}
+
+void NotifyPositionUnit(sControl*, uint32_t) {
+  PauseAcquisition();
+  PositionLimits(nullptr, nullptr);
+  SetPrimary(kTbPosition, Round(g_Horz.positionInUnit / U(), g_positionLim.resolution, 15));
+}
+
+void NotifyDelayedScale(sControl*, uint32_t) {
+  PauseAcquisition();
+  SetChangeBits(1, 1);
+  DelayedRangeLimits(nullptr, nullptr);
+  WriteTwin(kTbDelayedRange, RoundToSignificant(10.0 * U() * g_Horz.delayedScale, 6));
+  g_zoom.ratio = g_Horz.scale != 0 ? g_Horz.delayedScale / g_Horz.scale : 0;
+  ComputeZoomWindow();
+  ShowZoomMarksForState();
+  SyncHorizontalBlock();
+}
+
+void NotifyDelayedRange(sControl*, uint32_t) {
+  PauseAcquisition();
+  DelayedScaleLimits(nullptr, nullptr);
+  SetPrimary(kTbDelayedScale,
+             Round(g_Horz.delayedRange / (10.0 * U()), g_delayedScaleLim.resolution, 3));
+}
+
+void NotifyDelayedPosition(sControl*, uint32_t) {
+  PauseAcquisition();
+  SetChangeBits(1, 1);
+  DelayedPositionUnitLimits(nullptr, nullptr);
+  WriteTwin(kTbDelayedPositionUnit, RoundToSignificant(U() * g_Horz.delayedPosition, 6));
+  ComputeZoomWindow();
+  ShowZoomMarksForState();
+  SyncHorizontalBlock();
+}
+
+void NotifyDelayedPositionUnit(sControl*, uint32_t) {
+  PauseAcquisition();
+  DelayedPositionLimits(nullptr, nullptr);
+  SetPrimary(kTbDelayedPosition,
+             Round(g_Horz.delayedPositionInUnit / U(), g_delayedPositionLim.resolution, 15));
+}
+
+void NotifyReference(sControl*, uint32_t) {
+  PauseAcquisition();
+  SetChangeBits(1, 0);
+  g_zoom.reference = g_Horz.reference;
+  ComputeZoomWindow();
+  ShowZoomMarksForState();
+  SyncHorizontalBlock();
+}
+
+void NotifyBitRate(sControl*, uint32_t) {
+  RangeLimits(nullptr, nullptr);
+  PositionUnitLimits(nullptr, nullptr);
+  DelayedRangeLimits(nullptr, nullptr);
+  DelayedPositionUnitLimits(nullptr, nullptr);
+  const double u = U();
+  const struct {
+    int32_t id;
+    double value;
+  } twins[] = {{kTbRange, 10.0 * u * g_Horz.scale},
+               {kTbPositionUnit, u * g_Horz.position},
+               {kTbDelayedRange, 10.0 * u * g_Horz.delayedScale},
+               {kTbDelayedPositionUnit, u * g_Horz.delayedPosition}};
+  for (const auto& t : twins) {
+    sControl* c = C(t.id);
+    if (!c) continue;
+    sControlRequest r{};
+    r.flags = kReqForce | kReqQuiet | kReqSkipNotify;
+    if (c->value->continuous.subtype == kSubtypeDouble)
+      r.value.d = t.value;
+    else
+      r.value.f = static_cast<float>(t.value);
+    SetControl(c, &r);
+  }
+  SyncHorizontalBlock();
+}
+
+bool AtLimit(uint16_t r) {
+  return r == kResultAtMax || r == kResultAtMin || r == kResultSetToMin || r == kResultSetToMax;
+}
+// An at-limit result that is to pass silently: the clamped value is kept and notified.
+uint16_t Quietly(uint16_t r) { return AtLimit(r) ? kResultChanged : r; }
+
+uint16_t ApplyDelayedScale(sControl* c, sControlRequest* r) {
+  const uint16_t res = ApplyContinuousBySubtype(c, r);
+  if (g_Horz.delayedSweep && g_Horz.units != 1) return res;
+  return Quietly(res);
+}
+uint16_t ApplyDelayedRange(sControl* c, sControlRequest* r) {
+  const uint16_t res = ApplyContinuousBySubtype(c, r);
+  if (g_Horz.delayedSweep && g_Horz.units != 0) return res;
+  return Quietly(res);
+}
+uint16_t ApplyDelayedPosition(sControl* c, sControlRequest* r) {
+  const bool quiet = (r->flags & kReqQuiet) != 0;
+  const uint16_t res = ApplyContinuousBySubtype(c, r);
+  return (!g_Horz.delayedSweep || quiet) ? Quietly(res) : res;
+}
+uint16_t ApplyPosition(sControl* c, sControlRequest* r) {
+  const bool quiet = (r->flags & kReqQuiet) != 0;
+  const uint16_t res = ApplyContinuousBySubtype(c, r);
+  return quiet ? Quietly(res) : res;
+}
+uint16_t ApplyBitRate(sControl* c, sControlRequest* r) {
+  if (r->flags & kReqStep) return r->value.i > 0 ? kResultSetToMax : kResultSetToMin;
+  return ApplyContinuousBySubtype(c, r);
+}
+
+// ---- The horizontal applies
+
+void MainHorizontalApply(sControl*, uint32_t) {
+  PauseAcquisition();
+  double start = 0, span = 0;
+  ComputeMainWindow(g_Horz.reference, g_Horz.position, g_Horz.scale, &start, &span);
+  const int32_t depth = GetControlInt(kGroupAcquisition, kAcqMemoryDepth);
+  if (g_pSignalMgr) {
+    g_pSignalMgr->SetTimeSpan(static_cast<float>(span), 0);
+    g_pSignalMgr->SetTimeStart(start, 0);
+    start = RoundToSignificant(g_pSignalMgr->GetTimeStart(0), 15);
+    g_pSignalMgr->SetTimeStart(start, 0);
+    if (depth > 1) g_pSignalMgr->SetSampleInterval(span / (depth - 1), 0);
+  }
+  // The window template may change the depth and rate the hardware will use.
+  int32_t shadowDepth = depth;
+  float shadowRate = static_cast<float>(GetControlDouble(kGroupAcquisition, kAcqSampleRate));
+  int32_t maxDepth = INT32_MAX;
+  const int32_t sampling = GetControlInt(kGroupAcquisition, kAcqSamplingMode);
+  sWindowConfig cfg{0,
+                    sampling,
+                    g_DeepStopArmed.load(),
+                    RollMode() ? 1 : 0,
+                    GetControlInt(kGroupTrigger, 0) == 1 ? 1 : 0,
+                    GetControlInt(kGroupAcquisition, kAcqDepthMode),
+                    (IsRateModeManual() ? 0 : 1) |
+                        (GetControlInt(kGroupAcquisition, kAcqMuxing) == 0 && sampling == 0 ? 1 : 0),
+                    g_Horz.reference,
+                    GetControlInt(kGroupAcquisition, kAcqAveraging),
+                    GetControlInt(kGroupAcquisition, kAcqDecimation),
+                    GetControlInt(kGroupAcquisition, kAcqEnhancedBandwidth) != 1 ? 1 : 0};
+  TimebaseNeighbours().configureWindow(cfg, &shadowDepth, &shadowRate, &maxDepth);
+  g_windowStart[0] = start;
+  g_windowSpan[0] = span;
+  TimebaseNeighbours().setWindowTimeRange(0, start, span);
+  // Automatic rate: the window template's rate becomes the sample rate.
+  if (!IsRateModeManual()) {
+    const double rate = RoundToSignificant(shadowRate, 3);
+    if (rate != 0 && rate != GetControlDouble(kGroupAcquisition, kAcqSampleRate)) {
+      SetAcqShadowRate(static_cast<float>(rate));
+      SetControlValueById(kGroupAcquisition, kAcqSampleRate, 0, kReqUseStored | kReqQuiet);
+    }
+  }
+  if (shadowDepth != 0 && shadowDepth != depth && !IsDepthModeManual()) {
+    SetAcqShadowDepth(shadowDepth);
+    SetControlValueById(kGroupAcquisition, kAcqMemoryDepth, 0, kReqUseStored | kReqQuiet);
+  }
+  TimebaseNeighbours().setWindowTimeRange(0, start, span);
+  RunControlNeighbours().setFirstTrigAction(sampling == 1 ? 1 : 0);
+  SyncHorizontalBlock();
+}
+
+void DelayedHorizontalApply(sControl*, uint32_t) {
+  PauseAcquisition();
+  const double span = RoundToSignificant(10.0 * g_Horz.delayedScale, 3);
+  double start = g_Horz.delayedPosition;
+  if (g_Horz.reference == 1) start -= span / 2;
+  if (g_Horz.reference == 2) start -= span;
+  start = RoundToSignificant(start, 15);
+  if (g_pSignalMgr) {
+    g_pSignalMgr->SetTimeSpan(static_cast<float>(span), 1);
+    g_pSignalMgr->SetTimeStart(start, 1);
+    const int32_t depth = GetControlInt(kGroupAcquisition, kAcqMemoryDepth);
+    if (depth > 1) g_pSignalMgr->SetSampleInterval(g_pSignalMgr->GetTimeSpan(0) / (depth - 1), 1);
+  }
+  g_windowStart[1] = start;
+  g_windowSpan[1] = span;
+  TimebaseNeighbours().setWindowTimeRange(1, start, span);
+  SyncHorizontalBlock();
+}
+
+uint16_t ApplyDelayedSweep(sControl* c, sControlRequest* r) {
+  g_rememberedDelayed = g_Horz.delayedSweep;
+  const int32_t asked = (r->flags & kReqUseStored) ? g_HorzShadow.delayedSweep : r->value.i;
+  const uint16_t res = StoreOneOfNValue(c, r);
+  if (!g_delayedAllowed.Contains(asked) && g_Horz.delayedSweep == g_rememberedDelayed) {
+    if (!(r->flags & (kReqQuiet | kReqNoMessage))) ShowSettingsMessage(142, nullptr);
+    return kResultUnchanged;
+  }
+  return res;
+}
+
+void NotifyDelayedSweep(sControl*, uint32_t) {
+  PauseAcquisition();
+  const int32_t on = g_Horz.delayedSweep;
+  SetChangeBits(1, on ? 1 : 0);
+  const int32_t changed = !IsRecallInProgress() && on != g_rememberedDelayed ? 1 : 0;
+  TimebaseNeighbours().delayedSweepSwitched(on, changed);
+  ShowZoomMarksForState();
+  if (FindControl(kGroupMeasureSetup, 81)) SetOneOfNById(kGroupMeasureSetup, 81, on);
+  MarkControlRefresh(C(kTbDelayedApply));
+  SyncHorizontalBlock();
+}
+
+void NotifyToggleDelayed(sControl*, uint32_t) {
+  SetControlIntById(kGroupTimebase, kTbDelayedSweep, g_Horz.delayedSweep == 0 ? 1 : 0);
+}
+
+void NotifyExternalReference(sControl* c, uint32_t) {
+  PauseAcquisition();
+  if (!Acq().SelectExternalReference(g_Horz.externalReference)) {
+    ShowSettingsMessage(98, nullptr);
+    g_Horz.externalReference = 0;
+    g_HorzShadow.externalReference = 0;
+    NotifyControlChanged(c);
+  }
+  SyncHorizontalBlock();
+}
+
+double g_jitterFreeFlag = 1;
+void NotifyJitterFree(sControl*, uint32_t) {
+  PauseAcquisition();
+  g_jitterFreeFlag = g_Horz.jitterFree != 0;
+  SyncHorizontalBlock();
+}
+
+void NotifyTimeOffsets(sControl*, uint32_t) { PauseAcquisition(); }
+void NotifyNothing(sControl*, uint32_t) { SyncHorizontalBlock(); }
+
+// ---- Controls
+
+// clang-format off
+sControl g_cUnits{kControlOneOfN, 0, 4, 0, &nUnits, &g_vUnits, NotifyNothing, nullptr, 0, nullptr};
+sControl g_cBitRate{kControlContinuous, kCtlDeferred | kCtlPreValidate, 4, 1, &nBitRate, &g_vBitRate, NotifyBitRate, ApplyBitRate, 0, nullptr};
+sControl g_cDelayed{kControlOneOfN, kCtlDeferred | kCtlPreValidate, 4, 2, &nView, &g_vDelayed, NotifyDelayedSweep, ApplyDelayedSweep, 0, nullptr};
+sControl g_cReference{kControlOneOfN, kCtlDeferred | kCtlPreValidate, 4, 3, &nReference, &g_vReference, NotifyReference, nullptr, 0, nullptr};
+sControl g_cDelayedScale{kControlContinuous, kCtlDeferred | kCtlPreValidate, 4, 4, &nDelayedScale, &g_vDelayedScale, NotifyDelayedScale, ApplyDelayedScale, 0, nullptr};
+sControl g_cDelayedPosition{kControlContinuous, kCtlDeferred | kCtlPreValidate, 4, 5, &nDelayedPosition, &g_vDelayedPosition, NotifyDelayedPosition, ApplyDelayedPosition, 0, nullptr};
+sControl g_cDelayedRange{kControlContinuous, kCtlPreValidate, 4, 6, &nDelayedScale, &g_vDelayedRange, NotifyDelayedRange, ApplyDelayedRange, 0, nullptr};
+sControl g_cDelayedPositionUnit{kControlContinuous, kCtlPreValidate, 4, 7, &nDelayedPosition, &g_vDelayedPositionUnit, NotifyDelayedPositionUnit, ApplyDelayedPosition, 0, nullptr};
+sControl g_cDelayedApply{kControlMomentary, kCtlDeferred | kCtlSkip, 4, 8, nullptr, nullptr, DelayedHorizontalApply, nullptr, 0, nullptr};
+sControl g_cScale{kControlContinuous, kCtlDeferred | kCtlPreValidate, 4, 9, &nScale, &g_vScale, NotifyScale, nullptr, 0, nullptr};
+sControl g_cPosition{kControlContinuous, kCtlDeferred | kCtlPreValidate, 4, 10, &nPosition, &g_vPosition, NotifyPosition, ApplyPosition, 0, nullptr};
+sControl g_cRange{kControlContinuous, kCtlPreValidate, 4, 11, &nScale, &g_vRange, NotifyRange, nullptr, 0, nullptr};
+sControl g_cPositionUnit{kControlContinuous, kCtlPreValidate, 4, 12, &nPosition, &g_vPositionUnit, NotifyPositionUnit, ApplyPosition, 0, nullptr};
+sControl g_cMainApply{kControlMomentary, kCtlDeferred | kCtlSkip, 4, 13, nullptr, nullptr, MainHorizontalApply, nullptr, 0, nullptr};
+sControl g_c14{kControlMomentary, kCtlSkip, 4, 14, nullptr, nullptr, NotifyNothing, nullptr, 0, nullptr};
+sControl g_cTimeOffsets{kControlMomentary, kCtlDeferred | kCtlSkip, 4, 15, nullptr, nullptr, NotifyTimeOffsets, nullptr, 0, nullptr};
+sControl g_cMode{kControlOneOfN, kCtlDeferred, 4, 16, &nMode, &g_vMode, NotifyNothing, nullptr, 0, nullptr};
+sControl g_cToggle{kControlMomentary, kCtlSkip, 4, 17, &nView, nullptr, NotifyToggleDelayed, nullptr, 0, nullptr};
+sControl g_cExtRef{kControlOneOfN, 0, 4, 18, &nExtRef, &g_vExtRef, NotifyExternalReference, nullptr, 0, nullptr};
+sControl g_cJitter{kControlOneOfN, kCtlPreValidate, 4, 19, &nJitterFree, &g_vJitter, NotifyJitterFree, nullptr, 0, nullptr};
+// clang-format on
+
+sControl* const g_mainLink[] = {&g_cMainApply, &g_cDelayedApply, nullptr};
+sControl* const g_delayedLink[] = {&g_cDelayedApply, nullptr};
+
+sControl* const g_list[] = {&g_cUnits,        &g_cBitRate,    &g_cDelayed,
+                            &g_cReference,    &g_cDelayedScale, &g_cDelayedPosition,
+                            &g_cDelayedRange, &g_cDelayedPositionUnit, &g_cDelayedApply,
+                            &g_cScale,        &g_cPosition,   &g_cRange,
+                            &g_cPositionUnit, &g_cMainApply,  &g_c14,
+                            &g_cTimeOffsets,  &g_cMode,       &g_cToggle,
+                            &g_cExtRef,       &g_cJitter,     nullptr};
+
+void SetDefaults() {
+  sHorizontalValues d{};
+  d.delayedSweep = 0;
+  d.reference = 1;
+  d.sampleRateMode = 1;
+  d.sampleRate = 1e7f;
+  d.scale = 1e-7f;
+  d.position = 0;
+  d.delayedScale = 1e-8f;
+  d.delayedPosition = 0;
+  d.completion = 90;
+  d.mode = 0;
+  d.units = 0;
+  d.range = 1e-6f;
+  d.positionInUnit = 0;
+  d.delayedRange = 1e-7f;
+  d.delayedPositionInUnit = 0;
+  d.bitRate = 1.0f;
+  d.manualSampleRate = 1e7f;
+  d.externalReference = 0;
+  d.jitterFree = 1;
+  g_HorzDefaults = d;
+}
+
+void AfterInit(int32_t) {
+  g_scaleChanged = 0;
+  ScaleLimits(nullptr, nullptr);
+  // The first update pass sets up the acquisition window from the settings.
+  MarkControlRefresh(&g_cMainApply);
+}
+
+void ResetDefaults(int32_t group) {
+  ScaleLimits(nullptr, nullptr);
+  PositionLimits(nullptr, nullptr);
+  g_Horz.range = 1e-6f;
+  g_Horz.delayedRange = 1e-7f;
+  g_Horz.positionInUnit = 0;
+  g_Horz.delayedPositionInUnit = 0;
+  g_delayedScaleLim = {1, 1, 1, 0, 0};
+  g_delayedPositionLim = {1, 1, 1, 1, 0};
+  g_scaleChanged = 0;
+  ResetGroupDefaults(group, 0);
+}
+
+void Reapply(int32_t group, int32_t force) {
+  // A recall wrote the record into the block's shadow: take it into the controls' shadows.
+  const sSettingsBlock b = HorizontalBlockBytes();
+  if (b.shadow && b.size == sizeof(sHorizontalRecord)) LoadHorizontalShadow(b.shadow);
+  MarkGroupChanged(group, 0, force);
+}
+
+const sGroupTag g_descriptor[] = {GroupList(g_list), GroupAfterInit(AfterInit),
+                                  GroupReset(ResetDefaults), GroupReapply(Reapply), GroupEnd()};
+
+}  // namespace
+
+sTimebaseNeighbours& TimebaseNeighbours() {
+  if (!g_nInit) ResetTimebaseNeighbours();
+  return g_n;
+}
+
+void ResetTimebaseNeighbours() {
+  g_n = {DefaultRunning, DefaultConfigure, DefaultWindowRange, DefaultZoomMarks,
+         DefaultDelayedSwitched, DefaultExcluded, DefaultMaskLocks};
+  g_nInit = true;
+}
+
+const sGroupTag* TimebaseGroupDescriptor() {
+  static const bool once = [] {
+    SetDefaults();
+    g_Horz = g_HorzShadow = g_HorzDefaults;
+    for (sControl* c : {&g_cScale, &g_cPosition, &g_cReference, &g_cRange, &g_cPositionUnit})
+      c->linked = g_mainLink;
+    for (sControl* c : {&g_cDelayedScale, &g_cDelayedPosition, &g_cDelayedRange,
+                        &g_cDelayedPositionUnit})
+      c->linked = g_delayedLink;
+    g_cDelayed.linked = g_mainLink;
+    return true;
+  }();
+  (void)once;
+  return g_descriptor;
+}
+
+void ComputeMainWindow(int32_t reference, double position, double scale, double* start,
+                       double* span) {
+  const double s = RoundToSignificant(10.0 * scale, 3);
+  double left = position;
+  if (reference == 1) left = position - s / 2;
+  if (reference == 2) left = position - s;
+  if (span) *span = s;
+  if (start) *start = RoundToSignificant(left, 15);
+}
+
+void GetWindowTimeRange(int32_t window, double* start, double* span) {
+  const int32_t w = window == 1 ? 1 : 0;
+  if (start) *start = g_windowStart[w];
+  if (span) *span = g_windowSpan[w];
+}
+
+const sZoomGeometry& GetZoomGeometry() { return g_zoom; }
+
+void ComputeZoomWindow() {
+  const double scale = g_Horz.scale, dscale = g_Horz.delayedScale;
+  const double W = 10.0 * scale;
+  if (W == 0) return;
+  const double p = g_Horz.position, dp = g_Horz.delayedPosition;
+  switch (g_Horz.reference) {
+    case 0: g_zoom.start = (dp - p) / W; break;
+    case 2: g_zoom.start = ((dp - 10 * dscale) - (p - 10 * scale)) / W; break;
+    default: g_zoom.start = ((dp - 5 * dscale) - (p - 5 * scale)) / W; break;
+  }
+  g_zoom.reference = g_Horz.reference;
+}
+
+void SetTimebaseState(int32_t reference, double range, double position) {
+  SetControlIntById(kGroupTimebase, kTbDelayedSweep, 0);
+  SetControlIntById(kGroupTimebase, kTbReference, reference);
+  sControl* scale = FindControl(kGroupTimebase, kTbScale);
+  if (scale) {
+    sControlRequest r{};
+    r.value.f = static_cast<float>(Round(range * 0.1, 1e-12, 6));
+    SetControl(scale, &r);
+  }
+  SetControlDoubleById(kGroupTimebase, kTbPosition, position);
+}
+
+char* FormatHorizontalSummary(char* buffer, size_t size) {
+  if (!buffer || size == 0) return buffer;
+  buffer[0] = 0;
+  size_t used = 0;
+  auto add = [&](const char* text) {
+    const int n = std::snprintf(buffer + used, size - used, "%s", text);
+    if (n > 0) used = std::min(size - 1, used + static_cast<size_t>(n));
+  };
+  auto item = [&](int32_t id) {
+    sControl* c = FindControl(kGroupTimebase, id);
+    if (!c) return;
+    char value[48];
+    if (!FormatControlValue(c, value, sizeof value, 0, 0)) return;
+    add(ControlName(c).c_str());
+    add(" ");
+    add(value);
+    add(" ");
+  };
+  add("Timebase:\n");
+  item(kTbScale);
+  item(kTbPosition);
+  item(kTbReference);
+  add("\n");
+  if (g_Horz.delayedSweep) {
+    item(kTbDelayedScale);
+    item(kTbDelayedPosition);
+    add("\n");
+  }
+  return buffer + used;
+}
+
+void ComputeWindowTriggerSpan(double span, double start, double low, double high, double minWidth,
+                              double* width, double* centre) {
+  double s = start, e = start + span;
+  const double need = std::max(high - low, minWidth);
+  if (e - s < need) {
+    const double c = (s + e) / 2;
+    s = c - need / 2;
+    e = c + need / 2;
+  }
+  if (low < s) {
+    e -= s - low;
+    s = low;
+  }
+  if (high > e) {
+    s += high - e;
+    e = high;
+  }
+  if (width) *width = e - s;
+  if (centre) *centre = (e + s) / 2;
+}
+
+sHorizontalRecord PackHorizontal(const sHorizontalValues& v) {
+  sHorizontalRecord r{};
+  r.delayedSweep = v.delayedSweep;
+  r.reference = v.reference;
+  r.sampleRateMode = v.sampleRateMode;
+  r.sampleRate = v.sampleRate;
+  r.scale = v.scale;
+  r.position = v.position;
+  r.delayedScale = v.delayedScale;
+  r.delayedPosition = v.delayedPosition;
+  r.completion = v.completion;
+  r.mode = v.mode;
+  r.units = v.units;
+  r.range = v.range;
+  r.positionInUnit = v.positionInUnit;
+  r.delayedRange = v.delayedRange;
+  r.delayedPositionInUnit = v.delayedPositionInUnit;
+  r.bitRate = v.bitRate;
+  r.manualSampleRate = v.manualSampleRate;
+  r.externalReference = v.externalReference;
+  r.jitterFree = v.jitterFree;
+  return r;
+}
+
+sHorizontalValues UnpackHorizontal(const sHorizontalRecord& r) {
+  sHorizontalValues v{};
+  v.delayedSweep = r.delayedSweep;
+  v.reference = r.reference;
+  v.sampleRateMode = r.sampleRateMode;
+  v.sampleRate = r.sampleRate;
+  v.scale = r.scale;
+  v.position = r.position;
+  v.delayedScale = r.delayedScale;
+  v.delayedPosition = r.delayedPosition;
+  v.completion = r.completion;
+  v.mode = r.mode;
+  v.units = r.units;
+  v.range = r.range;
+  v.positionInUnit = r.positionInUnit;
+  v.delayedRange = r.delayedRange;
+  v.delayedPositionInUnit = r.delayedPositionInUnit;
+  v.bitRate = r.bitRate;
+  v.manualSampleRate = r.manualSampleRate;
+  v.externalReference = r.externalReference;
+  v.jitterFree = r.jitterFree;
+  return v;
+}
+
+void SyncHorizontalBlock() {
+  const sSettingsBlock b = HorizontalBlockBytes();
+  if (b.size == sizeof(sHorizontalRecord)) StoreHorizontalBlock(b.current, b.shadow, b.defaults);
+}
+
+void StoreHorizontalBlock(uint8_t* current, uint8_t* shadow, uint8_t* defaults) {
+  const sHorizontalValues* from[] = {&g_Horz, &g_HorzShadow, &g_HorzDefaults};
+  uint8_t* to[] = {current, shadow, defaults};
+  for (int i = 0; i < 3; ++i) {
+    if (!to[i]) continue;
+    const sHorizontalRecord r = PackHorizontal(*from[i]);
+    std::memcpy(to[i], &r, sizeof r);
+  }
+}
+
+void LoadHorizontalShadow(const uint8_t* shadow) {
+  if (!shadow) return;
+  sHorizontalRecord r;
+  std::memcpy(&r, shadow, sizeof r);
+  g_HorzShadow = UnpackHorizontal(r);
+}

@@ -1,0 +1,112 @@
+// The horizontal settings (control group 4): the main timebase (scale per division, position,
+// reference), the delayed (zoom) timebase and its switch, the same values as full-screen ranges in
+// the horizontal unit, the external 10 MHz reference and the jitter-free switch. The screen is 10
+// divisions wide.
+//
+// The horizontal apply turns the settings into the acquisition window: the reference signal's
+// time axis, the window template of the board family and, in the automatic modes, the sample
+// rate and memory depth of the acquisition settings.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "settings/control_db.h"
+
+// Control ids of group 4.
+constexpr int32_t kTbUnits = 0;
+constexpr int32_t kTbBitRate = 1;
+constexpr int32_t kTbDelayedSweep = 2;
+constexpr int32_t kTbReference = 3;
+constexpr int32_t kTbDelayedScale = 4;
+constexpr int32_t kTbDelayedPosition = 5;
+constexpr int32_t kTbDelayedRange = 6;
+constexpr int32_t kTbDelayedPositionUnit = 7;
+constexpr int32_t kTbDelayedApply = 8;
+constexpr int32_t kTbScale = 9;
+constexpr int32_t kTbPosition = 10;
+constexpr int32_t kTbRange = 11;
+constexpr int32_t kTbPositionUnit = 12;
+constexpr int32_t kTbMainApply = 13;
+constexpr int32_t kTbTimeOffsets = 15;
+constexpr int32_t kTbMode = 16;
+constexpr int32_t kTbToggleDelayed = 17;
+constexpr int32_t kTbExternalReference = 18;
+constexpr int32_t kTbJitterFree = 19;
+
+// Pixels across the waveform area (knob steps of the positions).
+constexpr int32_t kScreenWidthPixels = 500;
+
+// The descriptor of group 4.
+const sGroupTag* TimebaseGroupDescriptor();
+
+// The arguments of the window template's configure operation.
+struct sWindowConfig {
+  int32_t window;        // 0 main, 1 delayed
+  int32_t samplingMode;  // 1 real time
+  int32_t deepStop;
+  int32_t rollMode;
+  int32_t triggerMode1;  // trigger control 3/0 equal to 1
+  int32_t depthMode;
+  int32_t automatic;
+  int32_t reference;
+  int32_t averagingMode;
+  int32_t decimationMode;
+  int32_t enhancedBandwidth;  // the enhanced-bandwidth mode is not "standard"
+};
+
+// What the horizontal settings need of the acquisition framework, the display and the run
+// control (installed by them; the defaults do nothing or read the controls that say it).
+struct sTimebaseNeighbours {
+  // Acquisition is running (roll mode's limits apply only then).
+  bool (*acquisitionRunning)();
+  // The window template: computes the acquisition window and may change the depth and rate the
+  // hardware will use; *maxDepth stays INT32_MAX when there is no limit. True: the per-source
+  // refresh controls must be marked.
+  bool (*configureWindow)(const sWindowConfig& config, int32_t* depth, float* rate,
+                          int32_t* maxDepth);
+  // The run loop's trigger-position logic: left-edge time and span of window 0 or 1.
+  void (*setWindowTimeRange)(int32_t window, double start, double span);
+  // The zoom marks of the display (shown or removed).
+  void (*updateZoomMarks)(int32_t show);
+  // The delayed sweep switched (display layout, LED, key bindings, zoom state of the signals);
+  // `changed` is set when the value differs from the one before outside a settings recall.
+  void (*delayedSweepSwitched)(int32_t on, int32_t changed);
+  // An analysis runs that excludes the delayed sweep (histogram, mask test, color grade and other
+  // persistence modes, eye or jitter analysis, serial decode acquisition).
+  bool (*delayedSweepExcluded)();
+  // The mask test holds the reference at the centre.
+  bool (*maskTestLocksReference)();
+};
+sTimebaseNeighbours& TimebaseNeighbours();
+void ResetTimebaseNeighbours();
+
+// The left edge and span of the main window for a reference (0 left, 1 centre, 2 right), a
+// position and a scale per division: span = 10 x scale, left edge = position, position - span/2
+// or position - span.
+void ComputeMainWindow(int32_t reference, double position, double scale, double* start,
+                       double* span);
+// The last window handed to the run loop (window 0 main, 1 delayed).
+void GetWindowTimeRange(int32_t window, double* start, double* span);
+
+// The zoom geometry the display reads.
+struct sZoomGeometry {
+  int32_t reference;
+  double ratio;  // delayed scale / main scale
+  double start;  // start of the zoom window as a fraction of the main screen
+};
+const sZoomGeometry& GetZoomGeometry();
+// Recomputes the zoom window's start fraction from the current settings.
+void ComputeZoomWindow();
+
+// Delayed sweep off, reference, scale = range / 10 (resolution 1e-12, 6 digits), position; used
+// by autoscale, the default setup and calibration steps.
+void SetTimebaseState(int32_t reference, double range, double position);
+
+// The horizontal entry of the setup summary ("Timebase:" line, scale, position and reference,
+// and the delayed values when the delayed sweep is on). Returns the end of the text.
+char* FormatHorizontalSummary(char* buffer, size_t size);
+
+// The window for the advanced trigger sub-mode 5: the asked window [start, start + span] moved and
+// widened to cover [low, high] within the minimum width; gives its width and centre.
+void ComputeWindowTriggerSpan(double span, double start, double low, double high, double minWidth,
+                              double* width, double* centre);
