@@ -74,10 +74,12 @@ void cHwObj::CreateNvRam() {
   if (!g_pNvBank2Valid) g_pNvBank2Valid = new cMonolNvRam;
   if (!g_pNvStartupMarker) g_pNvStartupMarker = new cMonolNvRam;
   if (!g_pNvAcqCycleByte) g_pNvAcqCycleByte = new cMonolNvRam;
+  AttachNvRamStore();
 }
 
 void cHwObj::DeleteNvRam() {
   TraceStartupCall("cHwObj::DeleteNvRam");
+  DetachNvRamStore();
   delete g_pNvRamStream;
   g_pNvRamStream = nullptr;
   for (cMonolNvRam** cell : {&g_pNvBankSelect, &g_pNvBank1Valid, &g_pNvBank2Valid,

@@ -30,7 +30,9 @@ class cMonolNvRamStream {
 
 class cMonolNvRam {
  public:
-  void Write(uint8_t value) { value_ = value; }
+  // A write of a cell is kept: with the store attached, the whole NVRAM (stream and cells)
+  // reaches the disk before Write returns.
+  void Write(uint8_t value);
   uint8_t Read() const { return value_; }
 
  private:
@@ -46,3 +48,12 @@ extern cMonolNvRam* g_pNvBank2Valid;
 // that finds another value recalls the default setup.
 extern cMonolNvRam* g_pNvStartupMarker;
 extern cMonolNvRam* g_pNvAcqCycleByte;
+
+// The simulated board keeps its NVRAM in the root's "sim" folder so that it survives a restart,
+// as the board's does. Attach reads it back into the objects (after they were made) and from then
+// on every cell write stores the whole NVRAM (the setup banks write their cells after their
+// records, so a stored valid cell never covers an unwritten record); Detach stores it a last
+// time and stops. A missing or short file leaves the cells and bytes at 0.
+void AttachNvRamStore();
+void DetachNvRamStore();
+void SaveNvRamStore();
