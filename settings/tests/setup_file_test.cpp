@@ -429,4 +429,29 @@ TEST_F(SetupNvram, BadRecordsGiveTheDefaultSetup) {
   }
 }
 
+// The NVRAM lives in the simulated board's store: what bank 1 held comes back after a restart.
+TEST_F(SetupNvram, BankSurvivesARestart) {
+  AttachNvRamStore();
+  Change(1);
+  const std::vector<int32_t> saved = Values();
+  ASSERT_EQ(SaveSetup(kNvramSetupSlot1, 0), 1);
+  g_pNvStartupMarker = new cMonolNvRam;
+  g_pNvStartupMarker->Write(0x5A);
+  DetachNvRamStore();
+  delete g_pNvStartupMarker;
+  // A new start: fresh, empty objects read the store back.
+  TearDown();
+  SetUp();
+  g_pNvStartupMarker = new cMonolNvRam;
+  Change(2);
+  AttachNvRamStore();
+  EXPECT_EQ(g_pNvStartupMarker->Read(), 0x5A);
+  EXPECT_EQ(g_pNvBank1Valid->Read(), 1);
+  EXPECT_EQ(RecallSetup(kNvramSetupSlot1, 1, 0), 1);
+  EXPECT_EQ(Values(), saved);
+  DetachNvRamStore();
+  delete g_pNvStartupMarker;
+  g_pNvStartupMarker = nullptr;
+}
+
 }  // namespace
