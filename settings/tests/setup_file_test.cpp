@@ -454,4 +454,34 @@ TEST_F(SetupNvram, BankSurvivesARestart) {
   g_pNvStartupMarker = nullptr;
 }
 
+// The self-test slot leaves the self-test group as it is; every other image slot reapplies it.
+TEST_F(SetupFiles, SelfTestSlotSkipsTheSelfTestGroup) {
+  static int reapplied;
+  reapplied = 0;
+  static const sGroupTag kSelfTest[] = {GroupReapply([](int32_t, int32_t) { ++reapplied; }),
+                                        GroupEnd()};
+  ASSERT_TRUE(SetGroupDescriptor(39, kSelfTest));
+  BuildControlGroup(39);
+  ASSERT_EQ(SaveSetup(kSelfTestSetupSlot, 0), 1);
+  ASSERT_EQ(RecallSetup(kSelfTestSetupSlot, 0, 0), 1);
+  EXPECT_EQ(reapplied, 0);
+  ASSERT_EQ(SaveSetup(kScratchSetupSlot, 0), 1);
+  ASSERT_EQ(RecallSetup(kScratchSetupSlot, 0, 0), 1);
+  EXPECT_EQ(reapplied, 1);
+}
+
+// A default setup keeps the user preferences; a factory default resets them.
+TEST_F(SetupFiles, DefaultSetupKeepsPreferences) {
+  sControl* preference = FindControl(18, 12);
+  ASSERT_NE(preference, nullptr);
+  preference->flags |= kCtlPreference;
+  ASSERT_EQ(SetI(preference, 42), 0);
+  UpdateControls(0, 44);
+  ASSERT_EQ(I(preference), 42);
+  EXPECT_EQ(RecallSetupFromUi(kDefaultSetupSlot, 0, 0), 1);
+  EXPECT_EQ(I(preference), 42);
+  EXPECT_EQ(RecallSetupFromUi(kDefaultSetupSlot, 0, 1), 1);
+  EXPECT_EQ(I(preference), 0);
+}
+
 }  // namespace
