@@ -1,5 +1,9 @@
 #include "settings/channel_levels.h"
 
+#include "core/source_names.h"
+#include "core/user_messages.h"
+#include "settings/control.h"
+
 float HardwareValueOf(float value, float probeFactor, float probeOffset) {
   if (probeFactor == 0.0f) return value - probeOffset;
   return (value - probeOffset) / probeFactor;
@@ -53,4 +57,16 @@ void AlignSkews(int32_t triggerSource, const bool member[kSkewSourceCount],
     state.effective[s] = next;
   }
   state.pending[r] = 0;
+}
+
+int32_t TriggerLevelChangeMessage(uint16_t requestFlags, bool displayed, bool canDisplay) {
+  if (!(requestFlags & kReqStep) || (requestFlags & (kReqQuiet | kReqUseStored)) || displayed)
+    return 0;
+  return canDisplay ? kMsgLevelOnHiddenChannel : kMsgLevelOnUndisplayableChannel;
+}
+
+void ShowTriggerLevelChangeMessage(int32_t channel, uint16_t requestFlags, bool displayed,
+                                   bool canDisplay) {
+  const int32_t n = TriggerLevelChangeMessage(requestFlags, displayed, canDisplay);
+  if (n) ShowUserMessageWith(n, GetSourceNameById(channel), -1);
 }

@@ -31,3 +31,13 @@ void AlignSkews(int32_t triggerSource, const bool member[kSkewSourceCount],
 // The skew source class of a trigger source: the channel itself, 4 for digital sources 4-19, 5
 // for 20-35; a negative source (none) counts as channel 1.
 int32_t SkewReferenceOf(int32_t triggerSource);
+
+// Trigger-level changes by knob on a channel that is not shown: the user is told. 0 for a change
+// that is not a knob step, or is quiet, or asks for the stored value, or concerns a displayed
+// channel; otherwise 77 when the channel can be displayed, else 78.
+constexpr int32_t kMsgLevelOnHiddenChannel = 77;
+constexpr int32_t kMsgLevelOnUndisplayableChannel = 78;
+int32_t TriggerLevelChangeMessage(uint16_t requestFlags, bool displayed, bool canDisplay);
+// Shows that message (if any) with the channel's name in place of its %.
+void ShowTriggerLevelChangeMessage(int32_t channel, uint16_t requestFlags, bool displayed,
+                                   bool canDisplay);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "settings/channel_levels.h"
+#include "settings/channel_vertical.h"
+#include "settings/control.h"
 
 namespace {
 
@@ -33,7 +35,8 @@ TEST(ChannelLevels, LevelOrdering) {
                     c.expect)
         << c.what;
   // The defaults are in order.
-  EXPECT_LT(-0.2f, 0.0f);
+  EXPECT_LT(ChannelDefaultRecord().supplTriggerLevel, ChannelDefaultRecord().triggerLevel);
+  EXPECT_LT(ChannelDefaultRecord().hwSupplTriggerLevel, ChannelDefaultRecord().hwTriggerLevel);
 }
 
 TEST(ChannelLevels, SkewAlignedToTheTriggerSource) {
@@ -70,6 +73,23 @@ TEST(ChannelLevels, SkewAlignedToTheTriggerSource) {
 TEST(ChannelLevels, SkewReference) {
   const int32_t cases[][2] = {{-1, 0}, {0, 0}, {3, 3}, {4, 4}, {19, 4}, {20, 5}, {35, 5}};
   for (const auto& c : cases) EXPECT_EQ(SkewReferenceOf(c[0]), c[1]) << c[0];
+}
+
+// A knob change of a hidden channel's level is reported; remote and stored-value changes are not.
+TEST(ChannelLevels, MessagesForLevelChangesOnHiddenChannels) {
+  struct Case {
+    uint16_t flags;
+    bool displayed, canDisplay;
+    int32_t message;
+  };
+  const Case cases[] = {
+      {kReqStep, false, true, 77},          {kReqStep | kReqKnob, false, false, 78},
+      {kReqStep, true, true, 0},            {0, false, true, 0},
+      {kReqStep | kReqQuiet, false, true, 0}, {kReqStep | kReqUseStored, false, false, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TriggerLevelChangeMessage(c.flags, c.displayed, c.canDisplay), c.message)
+        << c.flags << " " << c.displayed << " " << c.canDisplay;
 }
 
 }  // namespace
