@@ -2,6 +2,8 @@
 
 #include "settings/acquisition_records.h"
 #include "settings/acquisition_settings.h"
+#include "settings/display_switches.h"
+#include "settings/measure_setup.h"
 #include "settings/timebase.h"
 #include "signals/constant_sets.h"
 
@@ -159,9 +161,6 @@ Block* NewBlock(int32_t group, size_t size) {
 }
 
 // clang-format off
-const StandIn kDisplayConfig[] = {{0, kO, 2, "Cfg Single Trig"}, {1, kO, 2, "Cfg Mask Test"},
-    {2, kO, 2, "Cfg Any Functions"}, {3, kO, 2, "Cfg Color Grade"}, {4, kO, 2, "Cfg Hist Mode"},
-    {5, kO, 2, "Cfg RollMode"}};
 const StandIn kTrigger[] = {{0, kO, 2, nullptr}, {2, kO, 2, nullptr}, {4, kD, 0, nullptr},
     {6, kO, 2, nullptr}, {7, kO, 2, nullptr}, {102, kO, 2, nullptr}, {103, kO, 3, nullptr},
     {104, kO, 2, nullptr}, {119, kO, 2, nullptr}, {121, kO, 4, nullptr}};
@@ -277,7 +276,7 @@ struct Table {
 const Table& Descriptors() {
   static const Table t = [] {
     Table t;
-    t.d[1] = MakeGroup(1, kDisplayConfig, NewBlock(1, 24));
+    t.d[1] = DisplaySwitchesGroupDescriptor();
     t.d[2] = AcquisitionGroupDescriptor();
     t.d[3] = MakeGroup(3, kTrigger, NewBlock(3, 528));
     NewBlock(4, 92);
@@ -300,7 +299,7 @@ const Table& Descriptors() {
       t.d[FunctionGroup(n)] = MakeGroup(FunctionGroup(n), kFunction, S().functionBlock.get());
     NewBlock(34, 4344);
     t.d[34] = MakeEmptyGroup();
-    t.d[35] = MakeGroup(35, kMeasureSetup, NewBlock(35, 2596));
+    t.d[35] = MeasureSetupGroupDescriptor(MakeGroup(35, kMeasureSetup, NewBlock(35, 2596))[0].list);
     S().measureSlots = std::make_unique<Block>(2624);
     t.d[36] = MakeEmptyGroup();
     t.d[37] = MakeGroup(37, kUtilities, NewBlock(37, 160));
@@ -343,6 +342,10 @@ sSettingsBlock GetGroupSettingsBlock(int32_t group) {
   if (group < 0 || group >= kControlGroupCount) return View(nullptr);
   // The acquisition record is the block itself; the horizontal record is written field by field
   // from the controls (its doubles are not 8-byte aligned in the record).
+  if (group == kGroupDisplayConfig)
+    return {reinterpret_cast<uint8_t*>(DisplaySwitchWords(0)),
+            reinterpret_cast<uint8_t*>(DisplaySwitchWords(1)),
+            reinterpret_cast<uint8_t*>(DisplaySwitchWords(2)), 24};
   if (group == kGroupAcquisition)
     return {reinterpret_cast<uint8_t*>(&g_AcqRecord), reinterpret_cast<uint8_t*>(&g_AcqShadow),
             reinterpret_cast<uint8_t*>(&g_AcqDefaults), static_cast<uint16_t>(sizeof(sAcqRecord))};

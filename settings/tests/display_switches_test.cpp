@@ -1,0 +1,125 @@
+// The display configuration switches: their reset, the horizontal re-apply that "Cfg Any
+// Functions" asks for, and what switching roll mode does to the roll hook and flags.
+#include <gtest/gtest.h>
+
+#include "core/run_control.h"
+#include "settings/control_groups.h"
+#include "settings/control_kinds.h"
+#include "settings/control_values.h"
+#include "settings/display_switches.h"
+#include "settings/tests/control_test_kit.h"
+
+namespace {
+
+using namespace settings_test;
+
+std::vector<std::string> g_calls;
+int g_hook = 0;
+
+class DisplaySwitches : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetDisplaySwitchNeighbours();
+    g_calls.clear();
+    auto& n = DisplaySwitchNeighbours();
+    n.addInnerLoopHook = [] {
+      g_calls.push_back("add");
+      return static_cast<void*>(&g_hook);
+    };
+    n.removeInnerLoopHook = [](void*) { g_calls.push_back("remove"); };
+    n.resetTriggerIndicators = [] { g_calls.push_back("reset indicators"); };
+    n.enterRollTrigger = [] { g_calls.push_back("enter"); };
+    n.leaveRollTrigger = [] { g_calls.push_back("leave"); };
+    n.refreshTriggerPanel = [] { g_calls.push_back("panel"); };
+    n.setMarkerRollFlag = [](int32_t on) { g_calls.push_back(on ? "markers 1" : "markers 0"); };
+    SetRunState(0);
+    StartDatabase();
+    UpdateControls(0, 44);
+    g_calls.clear();
+    g_RollStopFlag = 0;
+  }
+};
+
+TEST_F(DisplaySwitches, NamesAndEntries) {
+  const char* names[] = {"Cfg Single Trig", "Cfg Mask Test", "Cfg Any Functions",
+                         "Cfg Color Grade", "Cfg Hist Mode", "Cfg RollMode"};
+  for (int32_t id = 0; id < 6; ++id) EXPECT_EQ(ControlName(FindControl(1, id)), names[id]);
+  SetControlIntById(kGroupDisplayConfig, kCfgColorGrade, 2);
+  char text[20];
+  EXPECT_STREQ(FormatControlValue(FindControl(1, kCfgColorGrade), text, sizeof text, 0, 0),
+               "Vastview");
+  EXPECT_NE(SetControlIntById(kGroupDisplayConfig, kCfgMaskTest, 2), kResultChanged);
+  EXPECT_EQ(GetControlInt(kGroupDisplayConfig, kCfgMaskTest), 0);
+}
+
+TEST_F(DisplaySwitches, ResetPutsEverySwitchBackToZero) {
+  for (int32_t id = 0; id < 6; ++id) SetControlIntById(kGroupDisplayConfig, id, 1);
+  ResetGroupDefaults(kGroupDisplayConfig, 1);
+  for (int32_t id = 0; id < 6; ++id) EXPECT_EQ(GetControlInt(kGroupDisplayConfig, id), 0) << id;
+  EXPECT_EQ(GetGroupSettingsBlock(kGroupDisplayConfig).size, 24);
+}
+
+TEST_F(DisplaySwitches, AnyFunctionsRefreshesTheHorizontalApplyOnlyInAutomaticModes) {
+  auto pending13 = [] {
+    int32_t n = 0;
+    const sControlSlot* slots = GetGroupSlots(kGroupTimebase, &n);
+    for (int32_t i = 0; i < n; ++i)
+      if (slots[i].control && slots[i].control->id == 13) return slots[i].pending != 0;
+    return false;
+  };
+  SetControlIntById(kGroupAcquisition, 1, 0);  // manual rate
+  UpdateControls(0, 44);
+  SetControlIntById(kGroupDisplayConfig, kCfgAnyFunctions, 1);
+  EXPECT_FALSE(pending13());
+  SetControlIntById(kGroupAcquisition, 1, 1);
+  UpdateControls(0, 44);
+  SetControlIntById(kGroupDisplayConfig, kCfgAnyFunctions, 0);
+  EXPECT_TRUE(pending13());
+}
+
+TEST_F(DisplaySwitches, RollModeOnWhileStoppedRegistersTheHookOnce) {
+  SetControlIntById(kGroupDisplayConfig, kCfgRollMode, 1);
+  EXPECT_EQ(GetRollStartFlag(), 0);
+  EXPECT_EQ(GetRollHookHandle(), &g_hook);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"add", "reset indicators", "enter", "markers 1"}));
+  g_calls.clear();
+  sControlRequest r{};
+  r.value.i = 1;
+  r.flags = kReqForce;
+  SetControl(FindControl(1, kCfgRollMode), &r);  // on again: no second hook
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"reset indicators", "enter", "markers 1"}));
+
+  g_calls.clear();
+  SetControlIntById(kGroupDisplayConfig, kCfgRollMode, 0);
+  EXPECT_EQ(GetRollHookHandle(), nullptr);
+  EXPECT_EQ(g_RollStopFlag.load(), 1);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"remove", "markers 0", "leave", "panel"}));
+}
+
+TEST_F(DisplaySwitches, RollModeOnWhileRunningSetsTheStartFlag) {
+  SetRunState(1);
+  SetControlIntById(kGroupDisplayConfig, kCfgRollMode, 1);
+  EXPECT_EQ(GetRollStartFlag(), 1);
+  SetRunState(0);
+}
+
+TEST_F(DisplaySwitches, RollOffWithoutAHookOnlyStopsAndTellsTheTrigger) {
+  sControlRequest r{};
+  r.value.i = 0;
+  r.flags = kReqForce;
+  SetControl(FindControl(1, kCfgRollMode), &r);
+  EXPECT_EQ(g_RollStopFlag.load(), 1);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"markers 0", "leave", "panel"}));
+}
+
+TEST(RollFlags, PlainReadsAndWrites) {
+  SetRollDisplayFlag(1);
+  SetRollRecordFlag(1);
+  EXPECT_EQ(GetRollDisplayFlag(), 1);
+  EXPECT_EQ(GetRollRecordFlag(), 1);
+  ClearRollFlags();
+  EXPECT_EQ(GetRollRecordFlag(), 0);
+  EXPECT_EQ(GetRollDisplayFlag(), 1);
+}
+
+}  // namespace
