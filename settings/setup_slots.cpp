@@ -9,6 +9,7 @@
 #include "acquisition/nvram.h"
 #include "core/block_checksum.h"
 #include "core/instrument_info.h"
+#include "core/key_bindings.h"
 #include "core/run_control.h"
 #include "core/settings_bracket.h"
 #include "core/startup_trace.h"
@@ -40,6 +41,7 @@ struct SlotBuffer {
 struct SlotState {
   SlotBuffer shared, undo, current;
   int32_t selected = kScratchSetupSlot;
+  std::string setupFileName;
 };
 SlotState& Slots() {
   static SlotState s;
@@ -73,7 +75,8 @@ void Nothing() {}
 void NothingWith(int32_t) {}
 
 sSetupSlotNeighbours& Neighbours() {
-  static sSetupSlotNeighbours n{DeleteStoredMemoryFiles, Nothing, Nothing, NothingWith, Nothing};
+  static sSetupSlotNeighbours n{DeleteStoredMemoryFiles, Nothing, Nothing, NothingWith, Nothing,
+                                Nothing};
   return n;
 }
 
@@ -204,7 +207,7 @@ void RecallDefault(int32_t apply) {
 sSetupSlotNeighbours& SetupSlotNeighbours() { return Neighbours(); }
 void ResetSetupSlotNeighbours() {
   Neighbours() = sSetupSlotNeighbours{DeleteStoredMemoryFiles, Nothing, Nothing, NothingWith,
-                                      Nothing};
+                                      Nothing, Nothing};
 }
 
 void ResetSetupSlots() {
@@ -214,6 +217,7 @@ void ResetSetupSlots() {
     b->length = 0;
   }
   s.selected = kScratchSetupSlot;
+  s.setupFileName.clear();
   g_recallDepth = 0;
   g_DefaultSetupFlag = 0;
   g_SetupReapplyFlag = 0;
@@ -421,3 +425,31 @@ void AdjustRecallDepth(int32_t raise) {
 }
 
 bool IsRecallInProgress() { return g_recallDepth.load() > 0; }
+
+void OnSaveSetupKey(sControl*, uint32_t) { SaveSetup(GetSelectedSetupSlot(), 0); }
+
+void OnLoadSetupKey(sControl*, uint32_t) {
+  const int32_t slot = GetSelectedSetupSlot();
+  // Only the stored setups have files of their own.
+  if (slot >= 0 && slot <= 9) LoadSetupFile(kSetupPaths[slot], 1, 1);
+}
+
+void OnLoadNamedSetupKey(sControl*, uint32_t) {
+  if (!Slots().setupFileName.empty()) LoadSetupFile(Slots().setupFileName, 1, 1);
+}
+
+void OnRecallSetupKey(sControl*, uint32_t) { RecallSetup(GetSelectedSetupSlot(), 0, 0); }
+
+void DefaultSetupPressed(sControl*, uint32_t) {
+  if (g_AcqRunning) PauseAcquisition();
+  Neighbours().closeAllDialogs();
+  RecallSetupFromUi(kDefaultSetupSlot, 0, 0);
+}
+
+void SetSetupFileName(std::string_view path) { Slots().setupFileName.assign(path); }
+
+void InitSetupControls() {
+  InitSetupTransferBlock();
+  if (sControl* key = FindControl(kGroupUtilities, kSetupCtlDefaultSetup))
+    BindFrontPanelKey(51, key, 32);
+}

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "settings/control.h"
+
 constexpr int32_t kDefaultSetupSlot = 14;
 constexpr int32_t kScratchSetupSlot = 11;
 constexpr int32_t kUndoAutoscaleSlot = 12;
@@ -86,6 +88,24 @@ size_t SharedSetupImageLength();
 void SetSharedSetupImageLength(size_t length);
 void InitSetupTransferBlock();
 
+// The setup keys (notify callbacks of the Momentary controls of the utilities group, 37): ids 3
+// and 6 save the selected slot, 5 loads setup<selected>.set with messages and recall, 15 loads the
+// file the file dialogs named, 7 recalls the selected slot, 8 is the Default Setup key.
+constexpr int32_t kSetupCtlSelectedSlot = 4;
+constexpr int32_t kSetupCtlDefaultSetup = 8;
+void OnSaveSetupKey(sControl* control, uint32_t flags);
+void OnLoadSetupKey(sControl* control, uint32_t flags);
+void OnLoadNamedSetupKey(sControl* control, uint32_t flags);
+void OnRecallSetupKey(sControl* control, uint32_t flags);
+// The Default Setup key: pauses a running acquisition, closes every dialog and puts the dialogs
+// back at their default places, then recalls the default setup.
+void DefaultSetupPressed(sControl* control, uint32_t flags);
+// The setup-file name the file dialogs keep for the key of id 15.
+void SetSetupFileName(std::string_view path);
+// After-init of the utilities group: the transfer block and front-panel key 51 bound to the
+// Default Setup control.
+void InitSetupControls();
+
 // The NVRAM record of the setup banks.
 constexpr size_t kSetupNvramHeaderSize = 96;
 
@@ -104,6 +124,9 @@ struct sSetupSlotNeighbours {
   void (*notifyDisplayRecall)(int32_t recalled);
   // After recalled polygons: the mask test loads its mask file again by name.
   void (*reloadMaskFile)();
+  // Closes every dialog and puts their remembered positions back to the defaults (run through
+  // the GUI action queue).
+  void (*closeAllDialogs)();
 };
 sSetupSlotNeighbours& SetupSlotNeighbours();
 void ResetSetupSlotNeighbours();

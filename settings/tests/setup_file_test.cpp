@@ -12,6 +12,7 @@
 #include "control_test_kit.h"
 #include "core/block_checksum.h"
 #include "core/instrument_info.h"
+#include "core/key_bindings.h"
 #include "core/run_control.h"
 #include "core/settings_bracket.h"
 #include "core/user_messages.h"
@@ -482,6 +483,46 @@ TEST_F(SetupFiles, DefaultSetupKeepsPreferences) {
   EXPECT_EQ(I(preference), 42);
   EXPECT_EQ(RecallSetupFromUi(kDefaultSetupSlot, 0, 1), 1);
   EXPECT_EQ(I(preference), 0);
+}
+
+// The setup keys work on the selected slot; Default Setup closes the dialogs first.
+TEST_F(SetupFiles, SetupKeys) {
+  Change(1);
+  const std::vector<int32_t> saved = Values();
+  SelectSetupSlot(3);
+  OnSaveSetupKey(nullptr, 0);
+  EXPECT_EQ(File3().size(), 20585u);
+  Change(2);
+  OnLoadSetupKey(nullptr, 0);
+  EXPECT_EQ(Values(), saved);
+  Change(2);
+  OnRecallSetupKey(nullptr, 0);
+  EXPECT_EQ(Values(), saved);
+  Change(2);
+  SetSetupFileName("C:\\scope\\setups\\setup3.set");
+  OnLoadNamedSetupKey(nullptr, 0);
+  EXPECT_EQ(Values(), saved);
+
+  static int closed;
+  closed = 0;
+  SetupSlotNeighbours().closeAllDialogs = [] { ++closed; };
+  DefaultSetupPressed(nullptr, 0);
+  EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(Shown(kMsgDefaultSetupInstalled));
+  EXPECT_EQ(GetSelectedSetupSlot(), kScratchSetupSlot);
+}
+
+TEST_F(SetupFiles, InitSetupControlsMarksTheTransferBlockAndBindsTheKey) {
+  ClearKeyBindings();
+  InitSetupControls();
+  EXPECT_EQ(SharedSetupImage()[-1], 6);
+  uint16_t size;
+  std::memcpy(&size, SharedSetupImage() + 28 + 2 * 16, 2);
+  EXPECT_EQ(size, 1212);
+  if (sControl* key = FindControl(kGroupUtilities, kSetupCtlDefaultSetup)) {
+    EXPECT_EQ(GetKeyBinding(51).control, key);
+    EXPECT_EQ(GetKeyBinding(51).mode, 32);
+  }
 }
 
 }  // namespace
