@@ -2,6 +2,7 @@
 
 #include "settings/acquisition_records.h"
 #include "settings/acquisition_settings.h"
+#include "settings/digital_pods.h"
 #include "settings/display_switches.h"
 #include "settings/measure_setup.h"
 #include "settings/timebase.h"
@@ -170,9 +171,6 @@ const StandIn kChannel[] = {{0, kO, 2, nullptr}, {16, kO, 3, nullptr}, {29, kO, 
 const StandIn kDigital[] = {{0, kO, 2, "Digital State"}, {14, kT, 16, nullptr}, {15, kT, 16, nullptr},
     {16, kT, 16, nullptr}, {17, kT, 16, nullptr}, {27, kO, 3, "Digital Size"}, {34, kO, 2, nullptr},
     {35, kO, 2, nullptr}, {37, kO, 2, "Digital Reorder Auto Size"}};
-const StandIn kPod[] = {{19, kT, 16, nullptr}, {20, kT, 16, nullptr}, {21, kT, 16, nullptr},
-    {22, kT, 16, nullptr}, {23, kT, 16, nullptr}, {24, kT, 16, nullptr}, {25, kT, 16, nullptr},
-    {26, kT, 16, nullptr}};
 const StandIn kPreferences[] = {{12, kI, 0, nullptr}, {13, kI, 0, nullptr}, {14, kI, 0, nullptr},
     {15, kI, 0, nullptr}, {16, kI, 0, nullptr}, {17, kI, 0, nullptr},
     {26, kO, 2, "windows display ctrl"}, {27, kO, 2, nullptr}};
@@ -285,7 +283,7 @@ const Table& Descriptors() {
     for (int32_t n = 0; n < 4; ++n)
       t.d[ChannelGroup(n)] = MakeGroup(ChannelGroup(n), kChannel, NewBlock(ChannelGroup(n), 200));
     t.d[13] = MakeGroup(13, kDigital, NewBlock(13, 152));
-    for (int32_t n = 0; n < 4; ++n) t.d[PodGroup(n)] = MakeGroup(PodGroup(n), kPod, nullptr);
+    for (int32_t n = 0; n < 4; ++n) t.d[PodGroup(n)] = PodGroupDescriptor(n);
     t.d[18] = MakeGroup(18, kPreferences, NewBlock(18, 108));
     t.d[19] = MakeGroup(19, kStandAlone, NewBlock(19, 16));
     t.d[20] = MakeGroup(20, kMarkers, NewBlock(20, 76));

@@ -1,0 +1,57 @@
+// The digital pod groups (control groups 14 to 17 for pods 1 to 4): each holds the pod's on/off
+// state, its threshold mode and level, and per channel (8 per pod) the display state, the
+// vertical and serial positions, the label and the membership in the four digital buses.
+//
+// The state controls use two pairs of values: 0 and 1 are off, 2 and 3 on; within a pair the
+// low bit records whether the enclosing item (digital display, pod, bus) was on, and only the
+// matching entry of each pair is allowed.
+#pragma once
+#include <cstdint>
+
+#include "settings/control_db.h"
+
+struct sSignalSet;
+
+constexpr int32_t kPodCount = 4;
+constexpr int32_t kPodState = 0;
+constexpr int32_t kPodThresholdMode = 1;
+constexpr int32_t kPodThresholdValue = 2;
+constexpr int32_t kPodFirstChannelState = 3;   // 3-10
+constexpr int32_t kPodFirstPosition = 11;      // 11-18
+constexpr int32_t kPodFirstLabel = 19;         // 19-26
+constexpr int32_t kPodFirstBusMember = 27;     // 27 + 8 x bus + channel
+constexpr int32_t kPodFirstGeometry = 59;      // 59-66, pods 1 and 2
+constexpr int32_t kPodFirstSerialPosition = 67;  // 67-74
+
+// Threshold modes (logic families) and their levels.
+enum : int32_t {
+  THRESH_MODE_TTL = 0,
+  THRESH_MODE_5_0_CMOS = 1,
+  THRESH_MODE_3_3_CMOS = 2,
+  THRESH_MODE_2_5_CMOS = 3,
+  THRESH_MODE_ECL = 4,
+  THRESH_MODE_PECL = 5,
+  THRESH_MODE_VAR = 6,
+  N_THRESH_MODES = 7
+};
+float ThresholdPresetLevel(int32_t mode);  // volts; VAR and unknown modes: 0
+
+// Fills the four descriptors (once; also done on first use).
+void BuildPodGroupDescriptors();
+const sGroupTag* PodGroupDescriptor(int32_t pod);
+
+// The digital channels in bus 0-3 (membership 2 or 3 over the four pods). 0 for a bus above 3 or
+// a stored membership value above 3, else 1.
+int32_t GetBusMembers(int32_t bus, sSignalSet* result);
+
+// What the pods need of the acquisition framework and the display (defaults do nothing; the
+// bus-on test says off).
+struct sPodNeighbours {
+  void (*setPodThresholdDac)(int32_t pod, float volts);
+  void (*showChannel)(int32_t signal, int32_t on);
+  bool (*busOn)(int32_t bus);
+};
+sPodNeighbours& PodNeighbours();
+void ResetPodNeighbours();
+// The stored word of a pod's state control (tests and recalls); null outside the pods.
+int32_t* PodValueCell(int32_t pod, int32_t id);
