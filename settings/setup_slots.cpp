@@ -453,3 +453,9 @@ void InitSetupControls() {
   if (sControl* key = FindControl(kGroupUtilities, kSetupCtlDefaultSetup))
     BindFrontPanelKey(51, key, 32);
 }
+
+void InstallSetupSlotServices() {
+  RunControlNeighbours().recallSetup = [](int32_t slot) { RecallSetup(slot, 0, 0); };
+  RunControlNeighbours().saveCurrentSetup = [] { SaveCurrentSetup(0); };
+  BracketNeighbours().saveCurrentSetup = [] { SaveCurrentSetup(0); };
+}

@@ -130,5 +130,8 @@ struct sSetupSlotNeighbours {
 };
 sSetupSlotNeighbours& SetupSlotNeighbours();
 void ResetSetupSlotNeighbours();
+// Hands the run controls and the settings bracket the slots' recall and current-state save
+// (start-up, before the first setup is chosen).
+void InstallSetupSlotServices();
 // Empties the slot buffers and clears the flags and the depth (tests, a new start).
 void ResetSetupSlots();

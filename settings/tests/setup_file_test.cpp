@@ -525,4 +525,15 @@ TEST_F(SetupFiles, InitSetupControlsMarksTheTransferBlockAndBindsTheKey) {
   }
 }
 
+// The run controls' undo reaches the scratch slot once the slots have installed their services.
+TEST_F(SetupFiles, RunControlsRecallThroughTheSlots) {
+  InstallSetupSlotServices();
+  Change(1);
+  const std::vector<int32_t> saved = Values();
+  ASSERT_EQ(SaveSetup(kScratchSetupSlot, 0), 1);
+  Change(2);
+  UndoToSavedSetup();
+  EXPECT_EQ(Values(), saved);
+}
+
 }  // namespace
