@@ -196,6 +196,7 @@ void RunSystemStartup() {
   g_PendingKnobEntries.Init(10, 8);
 
   // 17. The setup to start from.
+  InstallSetupSlotServices();
   int32_t slot = ChooseStartupSetup();
   if (g_CmdSwitches.defaultSetup) slot = kDefaultSetupSlot;
   // A start that falls back to the default setup (first start, an unfinished start, invalid
