@@ -2,6 +2,7 @@
 
 #include "settings/acquisition_records.h"
 #include "settings/acquisition_settings.h"
+#include "settings/digital_channels.h"
 #include "settings/digital_pods.h"
 #include "settings/display_switches.h"
 #include "settings/measure_setup.h"
@@ -168,9 +169,6 @@ const StandIn kTrigger[] = {{0, kO, 2, nullptr}, {2, kO, 2, nullptr}, {4, kD, 0,
 const StandIn kProbe[] = {{4, kI, 0, nullptr}};
 const StandIn kChannel[] = {{0, kO, 2, nullptr}, {16, kO, 3, nullptr}, {29, kO, 2, nullptr},
     {48, kT, 16, nullptr}};
-const StandIn kDigital[] = {{0, kO, 2, "Digital State"}, {14, kT, 16, nullptr}, {15, kT, 16, nullptr},
-    {16, kT, 16, nullptr}, {17, kT, 16, nullptr}, {27, kO, 3, "Digital Size"}, {34, kO, 2, nullptr},
-    {35, kO, 2, nullptr}, {37, kO, 2, "Digital Reorder Auto Size"}};
 const StandIn kPreferences[] = {{12, kI, 0, nullptr}, {13, kI, 0, nullptr}, {14, kI, 0, nullptr},
     {15, kI, 0, nullptr}, {16, kI, 0, nullptr}, {17, kI, 0, nullptr},
     {26, kO, 2, "windows display ctrl"}, {27, kO, 2, nullptr}};
@@ -282,7 +280,7 @@ const Table& Descriptors() {
     for (int32_t n = 0; n < 4; ++n) t.d[ProbeGroup(n)] = MakeGroup(ProbeGroup(n), kProbe, nullptr);
     for (int32_t n = 0; n < 4; ++n)
       t.d[ChannelGroup(n)] = MakeGroup(ChannelGroup(n), kChannel, NewBlock(ChannelGroup(n), 200));
-    t.d[13] = MakeGroup(13, kDigital, NewBlock(13, 152));
+    t.d[13] = DigitalGroupDescriptor();
     for (int32_t n = 0; n < 4; ++n) t.d[PodGroup(n)] = PodGroupDescriptor(n);
     t.d[18] = MakeGroup(18, kPreferences, NewBlock(18, 108));
     t.d[19] = MakeGroup(19, kStandAlone, NewBlock(19, 16));
@@ -344,6 +342,9 @@ sSettingsBlock GetGroupSettingsBlock(int32_t group) {
     return {reinterpret_cast<uint8_t*>(DisplaySwitchWords(0)),
             reinterpret_cast<uint8_t*>(DisplaySwitchWords(1)),
             reinterpret_cast<uint8_t*>(DisplaySwitchWords(2)), 24};
+  if (group == kGroupDigital)
+    return {reinterpret_cast<uint8_t*>(&g_DigitalRecord), reinterpret_cast<uint8_t*>(&g_DigitalShadow),
+            reinterpret_cast<uint8_t*>(&g_DigitalDefaults), static_cast<uint16_t>(sizeof(sDigitalRecord))};
   if (group == kGroupAcquisition)
     return {reinterpret_cast<uint8_t*>(&g_AcqRecord), reinterpret_cast<uint8_t*>(&g_AcqShadow),
             reinterpret_cast<uint8_t*>(&g_AcqDefaults), static_cast<uint16_t>(sizeof(sAcqRecord))};

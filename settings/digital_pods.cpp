@@ -147,7 +147,7 @@ sControl* AddPosition(int32_t pod, int32_t id, int32_t def, const std::string& n
   Storage& st = S();
   PodStore& ps = st.pods[pod];
   ps.cur[id] = ps.shadow[id] = ps.def[id] = def;
-  sLimitsInt* lim = &st.limitsI.emplace_back(sLimitsInt{1, 16, 1, 1});
+  sLimitsInt* lim = &st.limitsI.emplace_back(sLimitsInt{0, 18, 1, 1});
   sControlValue* v = &st.values.emplace_back(sContinuousValue{
       kSubtypeInt, 0, 4, 0, nullptr, lim, nullptr, &ps.cur[id], &ps.def[id], &ps.shadow[id],
       nullptr, nullptr});

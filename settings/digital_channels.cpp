@@ -1,0 +1,482 @@
+#include "settings/digital_channels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/instrument_info.h"
+#include "core/settings_bracket.h"
+#include "settings/control_kinds.h"
+#include "settings/control_values.h"
+#include "settings/digital_pods.h"
+#include "settings/neighbours.h"
+#include "signals/signal_set.h"
+
+alignas(8) sDigitalRecord g_DigitalRecord{}, g_DigitalShadow{}, g_DigitalDefaults{};
+
+namespace {
+
+int32_t NoWord(int32_t) { return 0; }
+bool Shown(int32_t, int32_t) { return true; }
+sDigitalNeighbours g_n{NoWord, Shown};
+
+float g_levels[19];
+constexpr float kHeights[3] = {1.0f / 19, 1.5f / 19, 3.0f / 19};
+int32_t g_order[38] = {-1};
+int32_t g_busModeWords[4] = {5, 5, 5, 5};
+
+bool DisplayOn() { return g_DigitalRecord.state == 1; }
+bool ChannelShown(int32_t k) {  // k = 0..31
+  const int32_t pod = k / 8;
+  return DisplayOn() && GetControlInt(PodGroup(pod), kPodState) == 3 &&
+         GetControlInt(PodGroup(pod), kPodFirstChannelState + k % 8) == 3;
+}
+
+void Set(int32_t id, int32_t value) { SetControlValueById(kGroupDigital, id, value); }
+
+// ---- Allowed sets
+
+sSignalSet g_stateAllowed(2, 0), g_selectorAllowed(56), g_busAllowed[4] = {sSignalSet(4), sSignalSet(4),
+    sSignalSet(4), sSignalSet(4)}, g_modeAllowed(6, 6), g_sizeAllowed(3), g_slopeAllowed(2, 2),
+    g_autoAllowed(2, 2), g_clockAllowed(56, 56);
+
+void RuleA(sControl*, sControlRequest*) {
+  g_stateAllowed = sSignalSet(2, 0);
+  if (!g_InstrumentInfo.IsMixedSignal() && !ModelHasDigitalChannels()) return;
+  g_stateAllowed.Add(1);
+  if (GetControlInt(kGroupDisplayConfig, 4) || GetControlInt(kGroupDisplayConfig, 3) ||
+      GetControlInt(kGroupDisplayConfig, 1))
+    g_stateAllowed.Remove(1);
+}
+
+void RuleB(sControl*, sControlRequest*) {
+  g_selectorAllowed = sSignalSet(56);
+  if (!ModelHasDigitalChannels()) return;
+  const int32_t pods = std::max(g_InstrumentInfo.GetDigitalPodCount(), 2);
+  for (int32_t k = 0; k < 8 * pods && k < 32; ++k)
+    if (ChannelShown(k)) g_selectorAllowed.Add(4 + k);
+  for (int32_t b = 0; b < 2; ++b)
+    if (IsDigitalBusMode3(b)) g_selectorAllowed.Add(36 + b);
+  g_selectorAllowed.Add(55);
+}
+
+void RuleC(sControl* c, sControlRequest* r) {
+  const int32_t b = c->id - kDigFirstBusState;
+  g_busAllowed[b] = sSignalSet(4);
+  g_busAllowed[b].Add(DisplayOn() ? 1 : 0).Add(DisplayOn() ? 3 : 2);
+  // The pair rule for stored values.
+  if (r && (r->flags & kReqUseStored)) {
+    int32_t& s = g_DigitalShadow.busState[b];
+    if (s >= 0 && s <= 3 && !g_busAllowed[b].Contains(s)) s = (s & 1) ? s - 1 : s + 1;
+  }
+}
+
+void RuleD(sControl*, sControlRequest*) { g_modeAllowed = sSignalSet(6, 6); }
+void RuleE(sControl*, sControlRequest*) {
+  g_sizeAllowed = sSignalSet(3, 1, 2);
+  if (GetControlInt(kGroupDisplay, 2) == 1) g_sizeAllowed.Add(0);
+}
+
+sLimitsInt g_selectLim{0, 0, 1, 1};
+void SelectLimits(sControl*, sControlRequest*) {
+  int32_t n = 0;
+  while (n < 38 && g_order[n] != -1) ++n;
+  g_selectLim.max = n > 0 ? n - 1 : 0;
+}
+
+// ---- Entries and values
+
+std::vector<sOneOfNEntry> Entries(std::initializer_list<int32_t> values) {
+  std::vector<sOneOfNEntry> e;
+  for (int32_t v : values) e.push_back(sOneOfNEntry{v, 0, 0, nullptr, nullptr});
+  return e;
+}
+std::vector<sOneOfNEntry> g_eOnOff = Entries({0, 1}), g_eState4 = Entries({0, 1, 2, 3}),
+                          g_eMode = Entries({0, 1, 2, 3, 4, 5}), g_eSize = Entries({0, 1, 2}),
+                          g_eSlope = Entries({1, 0}), g_eClockSlope = Entries({1, 0, 2});
+std::vector<sOneOfNEntry> g_eSelector = [] {
+  std::vector<sOneOfNEntry> e;
+  for (int32_t v = 4; v <= 39; ++v) e.push_back(sOneOfNEntry{v, 0, 0, nullptr, nullptr});
+  e.push_back(sOneOfNEntry{55, 0, 0, nullptr, nullptr});
+  return e;
+}();
+std::vector<sOneOfNEntry> g_eClock = [] {
+  std::vector<sOneOfNEntry> e{sOneOfNEntry{55, 0, 0, nullptr, nullptr}};
+  for (int32_t v = 0; v <= 54; ++v) e.push_back(sOneOfNEntry{v, 0, 0, nullptr, nullptr});
+  return e;
+}();
+
+sLimitsInt g_posLim{0, 18, 1, 1};
+sLimitsFloat g_skewLim{-100e-6f, 100e-6f, 1e-13f, 1e-13f, 1e-13f};
+
+struct Storage {
+  std::vector<sControlValue> values;
+  std::vector<sControl> controls;
+  std::vector<sControl*> list;
+  std::vector<std::vector<sControl*>> links;
+  std::vector<std::string> names;
+  std::vector<const char*> namePtrs;
+};
+Storage& S() {
+  static Storage s;
+  return s;
+}
+
+#define REC(field) &g_DigitalRecord.field, &g_DigitalDefaults.field, &g_DigitalShadow.field
+
+sOneOfNValue Choice(std::vector<sOneOfNEntry>& e, int32_t* cur, int32_t* def, int32_t* shadow,
+                    sSignalSet* allowed, ControlValidateFn validate) {
+  return sOneOfNValue{static_cast<int32_t>(e.size()), 0, 0, cur, def, e.data(), allowed, validate,
+                      shadow};
+}
+sContinuousValue Int(int32_t* cur, int32_t* def, int32_t* shadow, sLimitsInt* lim,
+                     ControlValidateFn validate, int32_t digits) {
+  return sContinuousValue{kSubtypeInt, 1, digits, 0x001, nullptr, lim, validate, cur, def, shadow,
+                          nullptr, nullptr};
+}
+
+// ---- Notifies and applies
+
+uint16_t ApplyDigitalState(sControl* c, sControlRequest* r) {
+  const uint16_t res = StoreOneOfNValue(c, r);
+  if (res == kResultSetToDefault && ModelHasDigitalChannels() && !(r->flags & kReqQuiet)) {
+    ShowSettingsMessage(177, nullptr);
+    return kResultChanged;
+  }
+  return res;
+}
+
+void DigitalStateChanged(sControl*, uint32_t) { PauseAcquisition(); }
+
+void ToggleDigitalState(sControl*, uint32_t) {
+  PauseAcquisition();
+  Set(kDigState, g_DigitalRecord.state != 1 ? 1 : 0);
+}
+
+uint16_t ApplyBusState(sControl* c, sControlRequest* r) { return StoreOneOfNValue(c, r); }
+
+void BusStateChanged(sControl* c, uint32_t) {
+  PauseAcquisition();
+  const int32_t b = c->id - kDigFirstBusState;
+  if (g_DigitalRecord.busState[b] == 3) {
+    if (IsDigitalBusMode3(b)) Set(kDigSelector, 36 + b);
+    if (!g_n.displaySignal(36 + b, 1)) ShowSettingsMessage(39, "digital bus");
+  } else {
+    g_n.displaySignal(36 + b, 0);
+  }
+}
+
+void BusDisplayModeChanged(sControl* c, uint32_t) {
+  PauseAcquisition();
+  g_busModeWords[c->id - kDigFirstBusMode] = *c->value->oneofn.current;
+}
+
+void ClearBusMembers(sControl* c, uint32_t) {
+  PauseAcquisition();
+  const int32_t b = c->id - kDigFirstBusClear;
+  const int32_t v = IsDigitalBusMode3(b) ? 1 : 0;
+  for (int32_t pod = 0; pod < 4; ++pod)
+    for (int32_t n = 0; n < 8; ++n)
+      SetControlValueById(PodGroup(pod), kPodFirstBusMember + 8 * b + n, v);
+}
+
+int32_t PositionOf(int32_t id) {
+  if (id >= 4 && id <= 35)
+    return GetControlInt(PodGroup((id - 4) / 8), kPodFirstPosition + (id - 4) % 8);
+  if (id >= 36 && id <= 39) return g_DigitalRecord.busPos[id - 36];
+  return -1;
+}
+int32_t TieRank(int32_t id) {
+  if (id >= 4 && id <= 35) return 35 - id;
+  if (id >= 36 && id <= 39) return id;
+  return 0;
+}
+// -1: a before b.
+int32_t CompareDisplayOrder(int32_t a, int32_t b) {
+  const int32_t wa = g_n.displayWord(a), wb = g_n.displayWord(b);
+  if (wa != wb) return wa > wb ? -1 : 1;
+  const int32_t pa = PositionOf(a), pb = PositionOf(b);
+  if (pa != pb) return pa > pb ? -1 : 1;
+  const int32_t ta = TieRank(a), tb = TieRank(b);
+  if (ta != tb) return ta > tb ? -1 : 1;
+  return 1;
+}
+
+void BuildDigitalDisplayOrder(sControl*, uint32_t) {
+  std::vector<int32_t> list;
+  if (DisplayOn()) {
+    for (int32_t k = 0; k < 32; ++k)
+      if (ChannelShown(k)) list.push_back(4 + k);
+    for (int32_t b = 0; b < 4; ++b)
+      if (IsDigitalBusMode3(b)) list.push_back(36 + b);
+  }
+  // Insertion sort: the comparison never reports equality.
+  for (size_t i = 1; i < list.size(); ++i)
+    for (size_t j = i; j > 0 && CompareDisplayOrder(list[j], list[j - 1]) < 0; --j)
+      std::swap(list[j], list[j - 1]);
+  size_t n = 0;
+  for (int32_t id : list) g_order[n++] = id;
+  if (n) g_order[n++] = 55;
+  g_order[n] = -1;
+  int32_t index = 0;
+  while (g_order[index] != -1 && g_order[index] != g_DigitalRecord.selector) ++index;
+  Set(kDigSelect, index);
+}
+
+void DigitalSelectChanged(sControl*, uint32_t) {
+  const int32_t i = g_DigitalRecord.select;
+  if (i >= 0 && i < 38 && g_order[i] != -1) Set(kDigSelector, g_order[i]);
+}
+
+void DigitalSelectionChanged(sControl*, uint32_t) {
+  PauseAcquisition();
+  const int32_t sel = g_DigitalRecord.selector;
+  if (sel == 55) return;
+  for (int32_t i = 0; i < 38 && g_order[i] != -1; ++i)
+    if (g_order[i] == sel) {
+      Set(kDigSelect, i);
+      return;
+    }
+}
+
+void ReorderDigitalPositions(sControl* c, uint32_t) {
+  std::vector<int32_t> buses, channels;
+  for (int32_t b = 0; b < 4; ++b)
+    if (IsDigitalBusMode3(b)) buses.push_back(b);
+  if (DisplayOn())
+    for (int32_t k = 0; k < 32; ++k)
+      if (ChannelShown(k)) channels.push_back(k);
+  if (buses.empty() && channels.empty()) return;
+  int32_t step;
+  if (g_DigitalRecord.autoSize) {
+    const double need = static_cast<double>(buses.size() + channels.size()) * 0.6 * kHeights[2];
+    step = need > 0.9 ? -1 : -2;
+    Set(kDigSize, need > 0.9 ? 1 : 2);
+  } else {
+    step = g_DigitalRecord.size == 2 ? -2 : -1;
+  }
+  int32_t p = 18;
+  for (auto it = buses.rbegin(); it != buses.rend(); ++it) {
+    Set(kDigFirstBusPos + *it, p);
+    p += step;
+    if (p < 0) p = 18;
+  }
+  if (channels.empty()) return;
+  auto setChannel = [](int32_t k, int32_t pos) {
+    SetControlValueById(PodGroup(k / 8), kPodFirstPosition + k % 8, pos);
+  };
+  if (c->id == kDigReorderUp) {
+    for (int32_t k : channels) {
+      setChannel(k, p);
+      p += step;
+      if (p < 0 || p > 18) p = 18;
+    }
+  } else {
+    const int32_t d = -step;
+    int32_t start = p - (static_cast<int32_t>(channels.size()) - 1) * d;
+    while (start < 0) start += d;
+    p = start;
+    for (int32_t k : channels) {
+      setChannel(k, p);
+      p += d;
+      if (p < 0 || p > 18) p = start;
+    }
+  }
+}
+
+void Pause(sControl*, uint32_t) { PauseAcquisition(); }
+void Nothing(sControl*, uint32_t) {}
+
+void AfterInit(int32_t) {
+  g_order[0] = -1;
+  const float a = kHeights[2];
+  const float b = (1.0f - a * 0.5f) * 0.05263158f;
+  for (int32_t i = 0; i < 19; ++i) g_levels[i] = 0.5f - a * 0.5f * 0.5f - b * 0.5f - b * i;
+}
+void Reapply(int32_t group, int32_t run) { MarkGroupChanged(group, 0, run); }
+void Reset(int32_t group) { ResetGroupDefaults(group, 0); }
+
+std::vector<sGroupTag> g_descriptor;
+
+void Build() {
+  Storage& st = S();
+  sDigitalRecord& d = g_DigitalDefaults;
+  d = sDigitalRecord{};
+  d.selector = 4;
+  const int32_t pos[4] = {17, 18, 17, 18};
+  for (int32_t b = 0; b < 4; ++b) {
+    d.busPos[b] = d.busSerialPos[b] = pos[b];
+    d.busMode[b] = 5;
+    d.busClock[b] = 55;
+    d.busClockSlope[b] = 1;
+  }
+  d.size = 1;
+  d.slope = 1;
+  d.autoSize = 1;
+  g_DigitalRecord = g_DigitalShadow = d;
+  AfterInit(kGroupDigital);
+
+  st.values.reserve(64);
+  st.controls.reserve(64);
+  st.names.reserve(64);
+  auto add = [&](int32_t id, int32_t kind, uint32_t flags, const char* name,
+                 const sControlValue* v, ControlNotifyFn notify, ControlApplyFn apply) {
+    sControlValue* value = nullptr;
+    if (v) value = &st.values.emplace_back(*v);
+    if (name) st.names.emplace_back(name);
+    st.controls.push_back(sControl{kind, flags, kGroupDigital, id, nullptr, value, notify, apply,
+                                   0, nullptr});
+  };
+  sControlValue v = Choice(g_eOnOff, REC(state), &g_stateAllowed, RuleA);
+  add(0, kControlOneOfN, kCtlPreValidate, "Digital State", &v, DigitalStateChanged,
+      ApplyDigitalState);
+  v = Choice(g_eSelector, REC(selector), &g_selectorAllowed, RuleB);
+  add(1, kControlOneOfN, kCtlPreValidate, "Digital Signal Selector", &v, DigitalSelectionChanged,
+      nullptr);
+  const char* busNames[4][6] = {
+      {"Digital Bus1 State", "Bus1 Pos", "Digital Bus1 Display Mode", "Digital Bus1 Label",
+       "Digital Bus1 Clear", "Bus1 Serial Pos"},
+      {"Digital Bus2 State", "Bus2 Pos", "Digital Bus2 Display Mode", "Digital Bus2 Label",
+       "Digital Bus2 Clear", "Bus2 Serial Pos"},
+      {"Digital Bus3 State", "Bus3 Pos", "Digital Bus3 Display Mode", "Digital Bus3 Label",
+       "Digital Bus3 Clear", "Bus3 Serial Pos"},
+      {"Digital Bus4 State", "Bus4 Pos", "Digital Bus4 Display Mode", "Digital Bus4 Label",
+       "Digital Bus4 Clear", "Bus4 Serial Pos"}};
+  for (int32_t b = 0; b < 4; ++b) {
+    v = Choice(g_eState4, REC(busState[b]), &g_busAllowed[b], RuleC);
+    add(2 + b, kControlOneOfN, kCtlDeferred | kCtlPreValidate, busNames[b][0], &v,
+        BusStateChanged, ApplyBusState);
+  }
+  for (int32_t b = 0; b < 4; ++b) {
+    v = Int(REC(busPos[b]), &g_posLim, nullptr, 4);
+    add(6 + b, kControlContinuous, 0, busNames[b][1], &v, nullptr, nullptr);
+  }
+  for (int32_t b = 0; b < 4; ++b) {
+    v = Choice(g_eMode, REC(busMode[b]), &g_modeAllowed, RuleD);
+    add(10 + b, kControlOneOfN, kCtlPreValidate, busNames[b][2], &v, BusDisplayModeChanged,
+        nullptr);
+  }
+  for (int32_t b = 0; b < 4; ++b) {
+    v = sTextValue{7, 1, g_DigitalRecord.busLabel[b], nullptr, g_DigitalShadow.busLabel[b]};
+    add(14 + b, kControlText, kCtlPreference, busNames[b][3], &v, nullptr, nullptr);
+  }
+  for (int32_t b = 0; b < 4; ++b)
+    add(18 + b, kControlMomentary, kCtlSkip, busNames[b][4], nullptr, ClearBusMembers, nullptr);
+  v = sContinuousValue{kSubtypeFloat, 1, 6, 0x201, nullptr, &g_skewLim, nullptr, REC(probeSkew),
+                       nullptr, nullptr};
+  add(22, kControlContinuous, 0x1B, "Digital Probe Skew", &v, Pause, nullptr);
+  add(23, kControlMomentary, kCtlDeferred | kCtlSkip, nullptr, nullptr, Pause, nullptr);
+  add(24, kControlMomentary, kCtlSkip, "Digital Reorder Up", nullptr, ReorderDigitalPositions,
+      nullptr);
+  add(25, kControlMomentary, kCtlSkip, "Digital Reorder Down", nullptr, ReorderDigitalPositions,
+      nullptr);
+  add(26, kControlMomentary, kCtlSkip, "Digital HK State", nullptr, ToggleDigitalState, nullptr);
+  v = Choice(g_eSize, REC(size), &g_sizeAllowed, RuleE);
+  add(27, kControlOneOfN, kCtlDeferred | kCtlPreValidate, "Digital Size", &v, Pause, nullptr);
+  add(28, kControlMomentary, kCtlDeferred | kCtlSkip, "Digital Compute Order", nullptr,
+      BuildDigitalDisplayOrder, nullptr);
+  v = Int(REC(select), &g_selectLim, SelectLimits, 0);
+  add(29, kControlContinuous, kCtlDeferred | kCtlSkip | kCtlPreValidate, "Digital Select", &v,
+      DigitalSelectChanged, nullptr);
+  for (int32_t b = 0; b < 4; ++b)
+    add(30 + b, kControlMomentary, kCtlDeferred, nullptr, nullptr, Pause, nullptr);
+  add(34, kControlMomentary, kCtlDeferred, nullptr, nullptr, Pause, nullptr);
+  v = Choice(g_eSlope, REC(slope), &g_slopeAllowed, nullptr);
+  add(35, kControlOneOfN, 0, nullptr, &v, Pause, nullptr);
+  add(36, kControlMomentary, kCtlDeferred, nullptr, nullptr, Nothing, nullptr);
+  v = Choice(g_eOnOff, REC(autoSize), &g_autoAllowed, nullptr);
+  add(37, kControlOneOfN, kCtlPreference, "Digital Reorder Auto Size", &v, nullptr, nullptr);
+  const char* clockNames[4] = {"Digital Bus1 Clock", "Digital Bus2 Clock", "Digital Bus3 Clock",
+                               "Digital Bus4 Clock"};
+  const char* slopeNames[4] = {"Digital Bus1 Clock Slope", "Digital Bus2 Clock Slope",
+                               "Digital Bus3 Clock Slope", "Digital Bus4 Clock Slope"};
+  for (int32_t b = 0; b < 4; ++b) {
+    v = Choice(g_eClock, REC(busClock[b]), &g_clockAllowed, nullptr);
+    add(38 + b, kControlOneOfN, 0, clockNames[b], &v, Pause, nullptr);
+  }
+  for (int32_t b = 0; b < 4; ++b) {
+    v = Choice(g_eClockSlope, REC(busClockSlope[b]), nullptr, nullptr);
+    add(42 + b, kControlOneOfN, 0, slopeNames[b], &v, Pause, nullptr);
+  }
+  for (int32_t b = 0; b < 4; ++b) {
+    v = Int(REC(busSerialPos[b]), &g_posLim, nullptr, 4);
+    add(46 + b, kControlContinuous, 0, busNames[b][5], &v, nullptr, nullptr);
+  }
+  // Names: stable pointers into the name store (both vectors were reserved up front), given in
+  // the order the named controls were added.
+  st.namePtrs.reserve(st.names.size());
+  size_t next = 0;
+  for (const std::string& s : st.names) st.namePtrs.push_back(s.c_str());
+  const int32_t namedIds[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                              16, 17, 18, 19, 20, 21, 22, 24, 25, 26, 27, 28, 29, 37, 38, 39,
+                              40, 41, 42, 43, 44, 45, 46, 47, 48, 49};
+  for (sControl& c : st.controls)
+    for (int32_t id : namedIds)
+      if (c.id == id && next < st.namePtrs.size()) {
+        c.name = &st.namePtrs[next++];
+        break;
+      }
+  for (sControl& c : st.controls) st.list.push_back(&c);
+  st.list.push_back(nullptr);
+  // Linked controls: the positions and the reorder actions rebuild the display order.
+  auto link = [&](int32_t id, std::vector<int32_t> targets) {
+    auto& l = st.links.emplace_back();
+    for (int32_t t : targets)
+      for (sControl& c : st.controls)
+        if (c.id == t) l.push_back(&c);
+    l.push_back(nullptr);
+    for (sControl& c : st.controls)
+      if (c.id == id) c.linked = l.data();
+  };
+  st.links.reserve(16);
+  for (int32_t b = 0; b < 4; ++b) {
+    link(6 + b, {28});
+    link(46 + b, {28});
+    link(2 + b, {28});
+  }
+  link(kDigReorderUp, {28});
+  link(kDigReorderDown, {28});
+  link(0, {2, 3, 4, 5, 28});
+  link(28, {29});
+  g_descriptor = {GroupList(st.list.data()), GroupAfterInit(AfterInit), GroupReapply(Reapply),
+                  GroupReset(Reset), GroupEnd()};
+}
+
+}  // namespace
+
+const sGroupTag* DigitalGroupDescriptor() {
+  if (g_descriptor.empty()) Build();
+  return g_descriptor.data();
+}
+
+sDigitalNeighbours& DigitalNeighbours() { return g_n; }
+void ResetDigitalNeighbours() { g_n = {NoWord, Shown}; }
+
+float DigitalPositionLevel(int32_t position) {
+  return g_levels[std::clamp(position, 0, 18)];
+}
+float DigitalTraceHeight(int32_t size) { return kHeights[std::clamp(size, 0, 2)]; }
+
+int32_t LaneOfPosition(float y) {
+  if (y >= g_levels[0]) return 0;
+  if (y <= g_levels[18]) return 18;
+  const float half = (g_levels[0] - g_levels[1]) * 0.5f;
+  for (int32_t i = 0; i < 19; ++i)
+    if (std::fabs(y - g_levels[i]) <= half) return i;
+  return 0;
+}
+
+bool IsDigitalBusMode3(int32_t bus) {
+  if (bus < 0 || bus > 3 || !DisplayOn() || g_DigitalRecord.busState[bus] != 3) return false;
+  sSignalSet members(128);
+  return GetBusMembers(bus, &members) != 0 && !members.IsEmpty();
+}
+
+const int32_t* GetDigitalDisplayOrder() { return g_order; }
+
+int32_t GetBusClockSource(int32_t bus) {
+  if (bus < 0 || bus > 3) return -1;
+  const int32_t v = g_DigitalRecord.busClock[bus];
+  return v >= 0 && v <= 54 ? v : -1;
+}
