@@ -1,0 +1,192 @@
+#include "settings/digital_bulk.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "core/phrases.h"
+#include "settings/control_kinds.h"
+#include "settings/control_values.h"
+#include "settings/digital_channels.h"
+#include "settings/digital_pods.h"
+#include "signals/signal_set.h"
+
+namespace {
+
+int32_t Run(int32_t run, int32_t force) { return run ? UpdateControls(force, 44) : 0; }
+void Set(int32_t group, int32_t id, int32_t value) { SetControlValueById(group, id, value); }
+void SetFloat(int32_t group, int32_t id, float value) {
+  sControl* c = FindControl(group, id);
+  if (!c) return;
+  sControlRequest r{};
+  r.value.f = value;
+  SetControl(c, &r);
+}
+
+// "name value" of a control.
+std::string ControlText(int32_t group, int32_t id) {
+  sControl* c = FindControl(group, id);
+  if (!c) return {};
+  char value[64];
+  if (!FormatControlValue(c, value, sizeof value, 0, 0)) return ControlName(c);
+  return ControlName(c) + " " + value;
+}
+
+const void* Step(sExplicitSampleStep* s, uint32_t (*read)(const uint16_t*)) {
+  if (!s || s->count < 0) return nullptr;
+  int32_t x = -999;
+  for (;;) {
+    if (s->count <= 0) {
+      s->count = -1;
+      return nullptr;
+    }
+    --s->count;
+    const uint16_t word = *s->time;
+    if (word != 0) {
+      x = static_cast<int32_t>(std::trunc(word * s->xPerUnit + s->offset));
+      if (x != -999) break;
+    }
+    s->offset += s->step;
+    ++s->data;
+    ++s->time;
+  }
+  s->out.x = x;
+  s->out.value = read ? read(s->data) : (*s->data & s->mask);
+  ++s->data;
+  s->offset += s->step;
+  ++s->time;
+  return &s->out;
+}
+
+}  // namespace
+
+int32_t SetDigitalState(int32_t value, int32_t run, int32_t force) {
+  Set(kGroupDigital, kDigState, value);
+  return Run(run, force);
+}
+
+int32_t SetDigitalSize(int32_t value, int32_t run, int32_t force) {
+  Set(kGroupDigital, kDigSize, value);
+  return Run(run, force);
+}
+
+int32_t SetDigitalPods(int32_t podPair, int32_t on, float skew, float threshold,
+                       int32_t thresholdMode, int32_t run, int32_t force) {
+  if (podPair != 4 && podPair != 5) return podPair - 5;
+  if (on == 1) Set(kGroupDigital, kDigState, 1);
+  SetFloat(kGroupDigital, kDigProbeSkew, skew);
+  const int32_t first = podPair == 4 ? 0 : 2;
+  for (int32_t pod = first; pod < first + 2; ++pod) {
+    const int32_t g = PodGroup(pod);
+    if (on == 1) Set(g, kPodState, 3);
+    Set(g, kPodThresholdMode, thresholdMode);
+    if (thresholdMode == THRESH_MODE_VAR) SetFloat(g, kPodThresholdValue, threshold);
+    for (int32_t n = 0; n < 8; ++n) Set(g, kPodFirstChannelState + n, on == 1 ? 3 : 0);
+  }
+  return Run(run, force);
+}
+
+int32_t SetDigitalChannel(int32_t signal, int32_t on, int32_t run, int32_t force) {
+  if (signal < 4 || signal > 35) return Run(run, force);
+  const int32_t g = PodGroup((signal - 4) / 8);
+  if (on == 1) {
+    Set(kGroupDigital, kDigState, 1);
+    Set(g, kPodState, 3);
+  }
+  Set(g, kPodFirstChannelState + (signal - 4) % 8, on == 1 ? 3 : 0);
+  return Run(run, force);
+}
+
+int32_t SetAllDigitalOff(int32_t run, int32_t force) {
+  Set(kGroupDigital, kDigState, 0);
+  for (int32_t pod = 0; pod < kPodCount; ++pod) {
+    Set(PodGroup(pod), kPodState, 0);
+    for (int32_t n = 0; n < 8; ++n) Set(PodGroup(pod), kPodFirstChannelState + n, 0);
+  }
+  return Run(run, force);
+}
+
+void SetPodThresholdVariable(int32_t pod, float level) {
+  if (pod < 0 || pod >= kPodCount) return;
+  Set(PodGroup(pod), kPodThresholdMode, THRESH_MODE_VAR);
+  SetFloat(PodGroup(pod), kPodThresholdValue, level);
+}
+
+int32_t SetDigitalChannelsOn(const sSignalSet& set, int32_t on, int32_t run, int32_t force) {
+  if (set.IsEmpty()) return 0;
+  if (on == 1) Set(kGroupDigital, kDigState, 1);
+  for (int32_t id = 4; id <= 35; ++id) {
+    if (!set.Contains(id)) continue;
+    const int32_t g = PodGroup((id - 4) / 8);
+    if (on == 1) Set(g, kPodState, 3);
+    Set(g, kPodFirstChannelState + (id - 4) % 8, on == 1 ? 3 : 0);
+  }
+  return Run(run, force);
+}
+
+bool IsDigitalChannelShown(int32_t k) {
+  if (k < 0 || k > 31) return false;
+  return GetControlInt(kGroupDigital, kDigState) == 1 &&
+         GetControlInt(PodGroup(k / 8), kPodState) == 3 &&
+         GetControlInt(PodGroup(k / 8), kPodFirstChannelState + k % 8) == 3;
+}
+
+void GetBusMemberSet(sSignalSet* set, int32_t bus) {
+  if (!set) return;
+  sSignalSet members(128);
+  if (GetBusMembers(bus, &members)) set->UnionWith(members);
+}
+
+char* FormatDigitalSummary(char* buffer, size_t size) {
+  if (!buffer || size == 0) return buffer;
+  if (!FindControl(kGroupDigital, kDigState) || GetControlInt(kGroupDigital, kDigState) == 0) {
+    buffer[0] = 0;
+    return buffer;
+  }
+  std::string t = " \n";
+  std::string title = GetPhrase(980) ? GetPhrase(980) : "";
+  if (!title.empty() && title[0] >= 'a' && title[0] <= 'z') title[0] = static_cast<char>(title[0] - 32);
+  t += title + "&";
+  const char* sizes[] = {"Small", "Medium", "Large"};
+  const int32_t sz = GetControlInt(kGroupDigital, kDigSize);
+  t += std::string("Digital Size ") + (sz >= 0 && sz <= 2 ? sizes[sz] : "Unknown") + "\n";
+  for (int32_t pod = 0; pod < 2; ++pod) {
+    t += ControlText(PodGroup(pod), kPodThresholdMode);
+    if (GetControlInt(PodGroup(pod), kPodThresholdMode) == THRESH_MODE_VAR)
+      t += " " + ControlText(PodGroup(pod), kPodThresholdValue);
+    t += "\n";
+  }
+  t += ControlText(kGroupDigital, kDigProbeSkew) + "\n\n";
+  char line[96];
+  for (int32_t k = 0; k < 16; ++k) {
+    if (GetControlInt(PodGroup(k / 8), kPodFirstChannelState + k % 8) != 3) continue;
+    const char* label = GetTextBuffer(FindControl(PodGroup(k / 8), kPodFirstLabel + k % 8));
+    std::snprintf(line, sizeof line, "D%d State on Label \"%s\" \n", k, label ? label : "");
+    t += line;
+  }
+  for (int32_t b = 0; b < 2; ++b) {
+    if (GetControlInt(kGroupDigital, kDigFirstBusState + b) != 3) continue;
+    t += "\n" + ControlText(kGroupDigital, kDigFirstBusState + b) + " " +
+         ControlText(kGroupDigital, kDigFirstBusMode + b) + " \n";
+    const char* label = GetTextBuffer(FindControl(kGroupDigital, kDigFirstBusLabel + b));
+    std::snprintf(line, sizeof line, "Digital Bus%d Label \"%s\" \n", b + 1, label ? label : "");
+    t += line;
+    for (int32_t i = 0; i < 16; ++i) {
+      if (GetControlInt(PodGroup(i / 8), kPodFirstBusMember + 8 * b + i % 8) != 3) continue;
+      std::snprintf(line, sizeof line, "Bus %d Bit%d  on\n", b + 1, i);
+      t += line;
+    }
+  }
+  t += " \n";
+  const size_t n = t.size() < size ? t.size() : size - 1;
+  t.copy(buffer, n);
+  buffer[n] = 0;
+  return buffer + n;
+}
+
+const void* NextExplicitDigitalSample(sExplicitSampleStep* s) { return Step(s, nullptr); }
+
+const void* NextClockRecoveryDigitalSample(sExplicitSampleStep* s,
+                                           uint32_t (*readSample)(const uint16_t* data)) {
+  return Step(s, readSample);
+}

@@ -1,0 +1,128 @@
+// Bulk digital settings, the digital summary entry and the explicit-time sample steps.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "settings/control_kinds.h"
+#include "settings/control_values.h"
+#include "settings/digital_bulk.h"
+#include "settings/digital_channels.h"
+#include "settings/digital_pods.h"
+#include "settings/neighbours.h"
+#include "settings/tests/control_test_kit.h"
+#include "signals/signal_set.h"
+
+namespace {
+
+using namespace settings_test;
+
+int32_t Pod(int32_t pod, int32_t id) { return GetControlInt(PodGroup(pod), id); }
+
+class DigitalBulk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetDigitalNeighbours();
+    ResetPodNeighbours();
+    StartDatabase();
+    SettingsNeighbours().hasDigitalChannels = [] { return true; };
+    UpdateControls(0, 44);
+  }
+};
+
+TEST_F(DigitalBulk, PodPairs) {
+  EXPECT_EQ(SetDigitalPods(6, 1, 0, 0, 0, 0, 0), 1);
+  EXPECT_EQ(GetControlInt(kGroupDigital, kDigState), 0);
+  SetDigitalPods(4, 0, 0, 0, THRESH_MODE_3_3_CMOS, 1, 0);
+  EXPECT_EQ(GetControlInt(kGroupDigital, kDigState), 0);
+  for (int32_t pod = 0; pod < 2; ++pod) {
+    EXPECT_EQ(Pod(pod, kPodState), 2) << pod;  // left alone
+    EXPECT_EQ(Pod(pod, kPodThresholdMode), THRESH_MODE_3_3_CMOS);
+    for (int32_t n = 0; n < 8; ++n) EXPECT_LT(Pod(pod, kPodFirstChannelState + n), 2);
+  }
+  SetDigitalPods(5, 1, 0, 2.2f, THRESH_MODE_VAR, 1, 0);
+  EXPECT_EQ(GetControlInt(kGroupDigital, kDigState), 1);
+  EXPECT_EQ(Pod(3, kPodState), 3);
+  EXPECT_EQ(Pod(3, kPodFirstChannelState + 7), 3);
+  EXPECT_FLOAT_EQ(GetControlDouble(PodGroup(2), kPodThresholdValue), 2.2f);
+  EXPECT_TRUE(IsDigitalChannelShown(31));
+  EXPECT_FALSE(IsDigitalChannelShown(0));
+}
+
+TEST_F(DigitalBulk, OneChannelAndSets) {
+  SetDigitalChannel(12, 1, 1, 0);
+  EXPECT_EQ(GetControlInt(kGroupDigital, kDigState), 1);
+  EXPECT_EQ(Pod(1, kPodState), 3);
+  EXPECT_EQ(Pod(1, kPodFirstChannelState), 3);
+  EXPECT_TRUE(IsDigitalChannelShown(8));
+
+  SetAllDigitalOff(1, 0);
+  EXPECT_EQ(GetControlInt(kGroupDigital, kDigState), 0);
+  EXPECT_FALSE(IsDigitalChannelShown(8));
+
+  EXPECT_EQ(SetDigitalChannelsOn(sSignalSet(56), 1, 1, 0), 0);
+  EXPECT_EQ(GetControlInt(kGroupDigital, kDigState), 0);
+  sSignalSet set(56);
+  set.Add(5).Add(21).Add(2);
+  SetDigitalChannelsOn(set, 1, 1, 0);
+  EXPECT_TRUE(IsDigitalChannelShown(1));
+  EXPECT_TRUE(IsDigitalChannelShown(17));
+  EXPECT_FALSE(IsDigitalChannelShown(0));
+
+  SetPodThresholdVariable(1, -0.7f);
+  EXPECT_EQ(Pod(1, kPodThresholdMode), THRESH_MODE_VAR);
+  EXPECT_FLOAT_EQ(GetControlDouble(PodGroup(1), kPodThresholdValue), -0.7f);
+
+  sSignalSet members(56);
+  members.Add(50);
+  GetBusMemberSet(&members, 1);
+  EXPECT_TRUE(members.Contains(50));
+  EXPECT_TRUE(members.Contains(12));
+  EXPECT_EQ(members.Count(), 9);
+}
+
+TEST_F(DigitalBulk, SummaryIsEmptyWhileTheDisplayIsOff) {
+  char text[600] = "x";
+  EXPECT_EQ(FormatDigitalSummary(text, sizeof text), text);
+  EXPECT_STREQ(text, "");
+  SetDigitalState(1, 1, 0);
+  char* end = FormatDigitalSummary(text, sizeof text);
+  const std::string s(text, end);
+  EXPECT_NE(s.find("Digital Size Medium\n"), std::string::npos) << s;
+  EXPECT_NE(s.find("Pod 1 Threshold Mode TTL\n"), std::string::npos) << s;
+  EXPECT_NE(s.find("Digital Probe Skew"), std::string::npos) << s;
+  EXPECT_EQ(s.find("State on"), std::string::npos) << s;
+  SetDigitalChannel(5, 1, 1, 0);
+  FormatDigitalSummary(text, sizeof text);
+  EXPECT_NE(std::string(text).find("D1 State on Label \"\" \n"), std::string::npos) << text;
+}
+
+TEST(DigitalSampleSteps, SkipEmptyTimeWordsAndEnd) {
+  const uint16_t data[] = {0x0F1, 0x0F2, 0x0F3, 0x0F4};
+  const uint16_t time[] = {10, 0, 20, 30};
+  sExplicitSampleStep s{data, 4, {0, 0}, 0x0F, time, 0.0, 1.0, 2.0};
+  struct Pair {
+    int32_t x;
+    uint32_t value;
+  };
+  auto* p = static_cast<const Pair*>(NextExplicitDigitalSample(&s));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->x, 20);
+  EXPECT_EQ(p->value, 1u);
+  p = static_cast<const Pair*>(NextExplicitDigitalSample(&s));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->x, 42);  // 20 x 2 + offset 2 (the skipped sample moved it too)
+  EXPECT_EQ(p->value, 3u);
+  p = static_cast<const Pair*>(NextExplicitDigitalSample(&s));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->x, 63);
+  EXPECT_EQ(NextExplicitDigitalSample(&s), nullptr);
+  EXPECT_EQ(NextExplicitDigitalSample(&s), nullptr);
+
+  sExplicitSampleStep r{data, 1, {0, 0}, 0, time, 0.0, 1.0, 1.0};
+  p = static_cast<const Pair*>(
+      NextClockRecoveryDigitalSample(&r, [](const uint16_t* d) { return uint32_t{*d} + 1; }));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->value, 0x0F2u);
+}
+
+}  // namespace
