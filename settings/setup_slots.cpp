@@ -459,3 +459,12 @@ void InstallSetupSlotServices() {
   RunControlNeighbours().saveCurrentSetup = [] { SaveCurrentSetup(0); };
   BracketNeighbours().saveCurrentSetup = [] { SaveCurrentSetup(0); };
 }
+
+int32_t SaveSetupToFile(std::string_view path, int32_t showMessages) {
+  SlotBuffer& b = Slots().shared;
+  Neighbours().beforeImageSave();
+  const size_t polygonBytes =
+      BuildSetupImage(b.image(), kSetupBufferSize, static_cast<uint32_t>(GetRunState()), true);
+  b.length = kSetupImageSize + polygonBytes;
+  return WriteSetupFile(path, b.image(), polygonBytes, showMessages != 0);
+}

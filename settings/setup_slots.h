@@ -44,6 +44,10 @@ void SaveCurrentSetup(int32_t force);
 // Loads a setup file into the shared buffer and, with `recall`, installs it. 0, a file error code,
 // 112 (not a setup file) or 1 (image refused or recall failed).
 int32_t LoadSetupFile(std::string_view path, int32_t showMessages, int32_t recall);
+// Saves the current settings with the mask polygons to a setup file of the user's choosing
+// through the shared buffer (slot 11). 0 or the file error code. The caller checks a path that
+// comes from outside against the user folders first.
+int32_t SaveSetupToFile(std::string_view path, int32_t showMessages);
 // The path of stored setup n: C:\scope\setups\setup<n>.set.
 const char* StoredSetupPath(int32_t n);
 

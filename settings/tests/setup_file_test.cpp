@@ -536,4 +536,18 @@ TEST_F(SetupFiles, RunControlsRecallThroughTheSlots) {
   EXPECT_EQ(Values(), saved);
 }
 
+// A user setup file carries the polygons; a write that fails leaves no file behind.
+TEST_F(SetupFiles, UserSetupFiles) {
+  sMaskPolygon* p = GetMaskPolygon(0);
+  p->state = 1;
+  p->pointCount = 2;
+  EXPECT_EQ(SaveSetupToFile("C:\\scope\\setups\\mine.set", 1), 0);
+  EXPECT_EQ(root.ReadFile("drives/c/scope/setups/mine.set").size(), 20585u + 12 + 16);
+  EXPECT_NE(SaveSetupToFile("C:\\scope\\nofolder\\mine.set", 0), 0);
+  EXPECT_FALSE(std::filesystem::exists(root.Host("drives/c/scope/nofolder/mine.set")));
+  ResetMaskTest();
+  EXPECT_EQ(LoadSetupFile("C:\\scope\\setups\\mine.set", 0, 1), 0);
+  EXPECT_EQ(GetMaskPolygon(0)->pointCount, 2);
+}
+
 }  // namespace
