@@ -190,11 +190,28 @@ void RecallDefault(int32_t apply) {
   const int32_t defaultSetupFlag = g_DefaultSetupFlag;
   g_DefaultSetupFlag = 1;
   const sSetupSection* sections = GetSetupSections();
+  // Blocks no group owns yet take their factory contents here; the groups reset their own
+  // (and keep the user preferences).
   for (int32_t s = 0; s < kSetupSectionCount; ++s)
-    if (s != kSetupPolygonSection)
+    if (s != kSetupPolygonSection && IsSetupSectionHeldHere(s))
       std::memcpy(sections[s].shadow, sections[s].defaults, sections[s].size);
   for (int32_t g = 0; g < kAllGroups; ++g) ResetGroup(g, 0);
-  if (apply) CopyAllShadowsToState();
+  if (apply) {
+    // The blocks are overwritten from their shadows: the preferences' shadows must hold their
+    // current values first, or a plain default setup would reset them (a factory default, with
+    // the depth raised, leaves their defaults there).
+    for (int32_t g = 0; g < kAllGroups; ++g) {
+      int32_t count = 0;
+      const sControlSlot* slots = GetGroupSlots(g, &count);
+      std::vector<sControl*> list;
+      for (int32_t i = 0; i < count; ++i)
+        if (slots[i].control && (slots[i].control->flags & kCtlPreference))
+          list.push_back(slots[i].control);
+      list.push_back(nullptr);
+      SaveControlsToShadow(list.data());
+    }
+    CopyAllShadowsToState();
+  }
   UpdateControls(apply, kAllGroups);
   g_SetupReapplyFlag = 0;
   g_DefaultSetupFlag = defaultSetupFlag;

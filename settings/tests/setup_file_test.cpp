@@ -481,6 +481,9 @@ TEST_F(SetupFiles, DefaultSetupKeepsPreferences) {
   ASSERT_EQ(I(preference), 42);
   EXPECT_EQ(RecallSetupFromUi(kDefaultSetupSlot, 0, 0), 1);
   EXPECT_EQ(I(preference), 42);
+  // Also when the default setup writes the blocks at once (the start-up's).
+  EXPECT_EQ(RecallSetup(kDefaultSetupSlot, 1, 0), 1);
+  EXPECT_EQ(I(preference), 42);
   EXPECT_EQ(RecallSetupFromUi(kDefaultSetupSlot, 0, 1), 1);
   EXPECT_EQ(I(preference), 0);
 }
