@@ -11,6 +11,7 @@
 #include "core/startup_trace.h"
 #include "core/user_messages.h"
 #include "gui/scope_view.h"
+#include "settings/acquisition_settings.h"
 #include "settings/control_db.h"
 #include "settings/control_groups.h"
 #include "settings/control_values.h"
@@ -296,6 +297,8 @@ void StartSingle() {
 
 void StopAcquisitionRun() {
   sRunControlNeighbours& n = RunControlNeighbours();
+  // Stop also ends an on-demand acquisition pass that still waits for its record.
+  AbortAcquisitionPass();
   if (GetRunState() == 0) {
     g_SingleArmed = 0;
     return;

@@ -6,6 +6,7 @@
 #include <future>
 #include <thread>
 
+#include "core/run_control.h"
 #include "core/settings_bracket.h"
 #include "platform/os/sync.h"
 #include "settings/acquisition_settings.h"
@@ -235,6 +236,20 @@ TEST_F(AcqPass, APassWithoutLimitEndsOnADeviceClear) {
   // The abort may come before the pass waits: repeat it until the pass has ended.
   while (pass.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
     AbortAcquisitionPass();
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(pass.get(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AcqPass, StopEndsAPassThatWaits) {
+  g_DigitizeDoneEvent = plat::Event::Create(false, false);
+  auto pass = std::async(std::launch::async, [] { return RunAcquisitionPass(-1); });
+  while (pass.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    StopAcquisitionRun();
     std::this_thread::yield();
   }
   EXPECT_EQ(pass.get(), 2);
