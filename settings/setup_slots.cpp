@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "acquisition/nvram.h"
+#include "core/analysis_requests.h"
 #include "core/block_checksum.h"
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
@@ -21,7 +22,6 @@
 #include "settings/setup_file.h"
 
 int32_t g_DefaultSetupFlag = 0;
-int32_t g_SetupReapplyFlag = 0;
 
 namespace {
 
@@ -174,10 +174,10 @@ bool RecallNvram(int32_t apply) {
     stream->Read(sections[s].shadow, sections[s].size);
     if (apply) std::memcpy(sections[s].state, sections[s].shadow, sections[s].size);
   }
-  g_SetupReapplyFlag = 1;
+  ++g_ReapplyFlag;
   for (int32_t g = 0; g < kAllGroups; ++g) ReapplyGroup(g, 0, apply);
   UpdateControls(apply, kAllGroups);
-  g_SetupReapplyFlag = 0;
+  --g_ReapplyFlag;
   RefreshSources();
   return true;
 }
@@ -185,7 +185,7 @@ bool RecallNvram(int32_t apply) {
 void RecallDefault(int32_t apply) {
   SetRunState(1);
   ShowRunStopState(1);
-  g_SetupReapplyFlag = 1;
+  ++g_ReapplyFlag;
   // The start-up raises the flag for the whole start when it starts from the default setup.
   const int32_t defaultSetupFlag = g_DefaultSetupFlag;
   g_DefaultSetupFlag = 1;
@@ -213,7 +213,7 @@ void RecallDefault(int32_t apply) {
     CopyAllShadowsToState();
   }
   UpdateControls(apply, kAllGroups);
-  g_SetupReapplyFlag = 0;
+  --g_ReapplyFlag;
   g_DefaultSetupFlag = defaultSetupFlag;
   RefreshSources();
   SelectScratchSlot();
@@ -237,7 +237,7 @@ void ResetSetupSlots() {
   s.setupFileName.clear();
   g_recallDepth = 0;
   g_DefaultSetupFlag = 0;
-  g_SetupReapplyFlag = 0;
+  g_ReapplyFlag = 0;
 }
 
 const char* StoredSetupPath(int32_t n) { return n >= 0 && n <= 9 ? kSetupPaths[n] : ""; }
@@ -359,12 +359,12 @@ int32_t RecallSetup(int32_t slot, int32_t apply, int32_t counted) {
     CopyUnownedShadows();
     SetRunState(h.runState ? 1 : 0);
     ShowRunStopState(h.runState ? 1 : 0);
-    g_SetupReapplyFlag = 1;
+    ++g_ReapplyFlag;
     for (int32_t g = 0; g < kAllGroups; ++g)
       if (!(slot == kSelfTestSetupSlot && g == kGroupSelfTest)) ReapplyGroup(g, 0, apply);
     UpdateControls(apply, kAllGroups);
     if (polygons) Neighbours().reloadMaskFile();
-    g_SetupReapplyFlag = 0;
+    --g_ReapplyFlag;
     RefreshSources();
   }
 

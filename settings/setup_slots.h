@@ -73,8 +73,8 @@ class cRecallDepthGuard {
 
 // Set while the default setup is (being) recalled.
 extern int32_t g_DefaultSetupFlag;
-// 1 while a recall reapplies the control groups (group handlers tell a recall from a user change).
-extern int32_t g_SetupReapplyFlag;
+// While a recall reapplies the control groups the analysis requests' reapply flag (g_ReapplyFlag)
+// is 1, so that group handlers tell a recall from a user change.
 
 // The slot the setup keys and remote save/recall use (0..12, 11 after a default setup).
 int32_t GetSelectedSetupSlot();
