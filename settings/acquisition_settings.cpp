@@ -781,3 +781,25 @@ int32_t RunDigitizePass(int32_t tenths, int32_t) {
 }
 
 void AbortAcquisitionPass() { AbortEvent()->Set(); }
+
+int32_t RunEnsemblePass(int32_t tenths) {
+  PauseAcquisition();
+  SetRunState(0);
+  UpdateControls(0, 44);
+  const int32_t mode = g_AcqRecord.averagingMode;
+  const bool had3 = g_averagingAllowed.Contains(3);
+  g_averagingAllowed.Add(3);
+  SetControlIntById(kGroupAcquisition, kAcqAveraging, 3, kReqQuiet);
+  FlushControlChanges();
+  const int32_t r = RunAcquisitionAbortable(tenths);
+  if (!had3) g_averagingAllowed.Remove(3);
+  SetControlIntById(kGroupAcquisition, kAcqAveraging, mode, kReqQuiet);
+  UpdateControls(0, 44);
+  return r;
+}
+
+bool AnyAcquisitionChangePending() {
+  UpdateControls(0, 44);
+  return g_pSignalMgr &&
+         (g_pSignalMgr->AnyChangeBits(0xFFF, 0) || g_pSignalMgr->AnyChangeBits(0xFFF, 1));
+}

@@ -112,3 +112,8 @@ int32_t RunAcquisitionAbortable(int32_t tenths);
 int32_t RunDigitizePass(int32_t tenths, int32_t count);
 // Ends a running pass at once (a remote device clear or Stop).
 void AbortAcquisitionPass();
+// One pass with averaging mode 3 (offered only for the pass), the run stopped first; the
+// averaging mode is put back afterwards.
+int32_t RunEnsemblePass(int32_t tenths);
+// After the update pass: true when an acquired signal has any change bit 0xFFF in window 0 or 1.
+bool AnyAcquisitionChangePending();

@@ -256,3 +256,26 @@ TEST_F(AcqPass, StopEndsAPassThatWaits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AcqPass, AnEnsemblePassOffersModeThreeOnlyForItsLength) {
+  SetControlIntById(kGroupAcquisition, kAcqAveraging, 1);
+  UpdateControls(0, 44);
+  static int32_t s_seen = -1;
+  s_seen = -1;
+  AcqSettingsNeighbours().installDigitizeCycle = [](int32_t on) {
+    if (on) s_seen = GetControlInt(kGroupAcquisition, kAcqAveraging);
+  };
+  g_DigitizeDoneEvent = plat::Event::Create(false, true);
+  g_DigitizeResult = 400;
+  EXPECT_EQ(RunEnsemblePass(10), 0);
+  EXPECT_EQ(s_seen, 3);
+  EXPECT_EQ(V(Acq(kAcqAveraging)), 1);
+  SetControlIntById(kGroupAcquisition, kAcqAveraging, 3);
+  UpdateControls(0, 44);
+  EXPECT_NE(V(Acq(kAcqAveraging)), 3);
+  EXPECT_FALSE(AnyAcquisitionChangePending());  // no signals in this test
+}
+
+}  // namespace
