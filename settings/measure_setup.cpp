@@ -10,6 +10,7 @@
 #include "platform/os/file.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
+#include "signals/signal_set.h"
 
 sThresholdRecords g_Thresholds{}, g_ThresholdShadow{}, g_ThresholdDefaults{};
 sMeasurementSettings g_MeasurementSettings{};
@@ -30,6 +31,10 @@ int32_t g_source = kCommonThresholdEntry, g_sourceShadow = kCommonThresholdEntry
         g_sourceDefault = kCommonThresholdEntry;
 int32_t g_perSource = 0, g_perSourceShadow = 0, g_perSourceDefault = 0;
 char g_fleetText[260], g_fleetShadow[260];
+int32_t g_mode42 = 3, g_mode42Shadow = 3, g_mode42Default = 3, g_remembered42 = 3;
+int32_t g_mode43 = 1, g_mode43Shadow = 1, g_mode43Default = 1;
+int32_t g_measurementMode = 3;
+sSignalSet g_allowed42 = sSignalSet(5, 0).Add(3);
 
 const char* const nAuxA = "25";
 const char* const nDefinition = "threshold";
@@ -73,6 +78,14 @@ sControlValue g_vSource = sOneOfNValue{kThresholdEntries, 0, 0, &g_source, &g_so
                                        g_sourceEntries, nullptr, nullptr, &g_sourceShadow};
 sControlValue g_vPerSource = sOneOfNValue{2, 0, 0, &g_perSource, &g_perSourceDefault, g_onOff,
                                           nullptr, nullptr, &g_perSourceShadow};
+sOneOfNEntry g_entries42[] = {{0, 0, 0, nullptr, nullptr},
+                              {1, 0, 0, nullptr, nullptr},
+                              {2, 0, 0, nullptr, nullptr},
+                              {3, 0, 0, nullptr, nullptr}};
+sControlValue g_v42 = sOneOfNValue{4, 0, 0, &g_mode42, &g_mode42Default, g_entries42, &g_allowed42,
+                                   nullptr, &g_mode42Shadow};
+sControlValue g_v43 = sOneOfNValue{2, 0, 0, &g_mode43, &g_mode43Default, g_onOff, nullptr, nullptr,
+                                   &g_mode43Shadow};
 sControlValue g_vFleet = sTextValue{260, 1, g_fleetText, kFleetexeArgsDefault, g_fleetShadow};
 
 // ---- Threshold application
@@ -248,6 +261,34 @@ void NotifyScope(sControl* c, uint32_t) {
 
 void NotifyAutoHysteresis(sControl*, uint32_t) { AutoHysteresisThresholds(); }
 
+// Controls 42 and 43 follow each other: 42 at 0 switches 43 off, 1-3 switch it on and are
+// remembered; 43 on puts the remembered choice back into 42, off sets 42 to 0.
+void Store(int32_t* cell, int32_t* shadow, int32_t value) {
+  *cell = value;
+  if (shadow) *shadow = value;
+}
+uint16_t Apply42(sControl* c, sControlRequest* r) {
+  const uint16_t res = StoreOneOfNValue(c, r);
+  if (g_mode42 == 0) {
+    Store(&g_mode43, &g_mode43Shadow, 0);
+  } else {
+    Store(&g_mode43, &g_mode43Shadow, 1);
+    g_remembered42 = g_mode42;
+  }
+  return res;
+}
+uint16_t Apply43(sControl* c, sControlRequest* r) {
+  const uint16_t res = StoreOneOfNValue(c, r);
+  Store(&g_mode42, &g_mode42Shadow, g_mode43 ? g_remembered42 : 0);
+  return res;
+}
+void NotifyMeasurementMode(sControl* c, uint32_t) {
+  PauseAcquisition();
+  g_measurementMode = g_mode42 != 0 ? g_mode42 : (g_mode43 ? 4 : 1);
+  g_n.remeasure();
+  if (c->id == 43) NotifyControlChanged(FindControl(kGroupMeasureSetup, 42));
+}
+
 // clang-format off
 sControl g_cAuxA{kControlContinuous, 0, 35, 25, nullptr, &g_vAuxA, NotifyAux, nullptr, 0, nullptr};
 sControl g_cAuxB{kControlContinuous, 0, 35, 26, nullptr, &g_vAuxB, NotifyAux, nullptr, 0, nullptr};
@@ -263,13 +304,15 @@ sControl g_cSource{kControlOneOfN, 0, 35, 84, &nSource, &g_vSource, NotifyScope,
 sControl g_cPerSource{kControlOneOfN, 0, 35, 85, &nPerSource, &g_vPerSource, NotifyScope, nullptr, 0, nullptr};
 sControl g_cFleet{kControlText, 0, 35, 100, &nFleet, &g_vFleet, nullptr, nullptr, 0, nullptr};
 sControl g_cHysteresis{kControlContinuous, 0, 35, 109, &nHysteresis, &g_vHysteresis, NotifyHysteresis, nullptr, 0, nullptr};
+sControl g_c42{kControlOneOfN, 0, 35, 42, nullptr, &g_v42, NotifyMeasurementMode, Apply42, 0, nullptr};
+sControl g_c43{kControlOneOfN, 0, 35, 43, nullptr, &g_v43, NotifyMeasurementMode, Apply43, 0, nullptr};
 sControl g_cAutoHysteresis{kControlMomentary, kCtlSkip, 35, 112, nullptr, nullptr, NotifyAutoHysteresis, nullptr, 0, nullptr};
 // clang-format on
 
 sControl* const kOwn[] = {&g_cAuxA,      &g_cAuxB,      &g_cAuxDef,     &g_cMiddlePct,
                           &g_cLowerPct,  &g_cUpperPct,  &g_cMiddleAbs,  &g_cLowerAbs,
                           &g_cUpperAbs,  &g_cDefinition, &g_cSource,    &g_cPerSource,
-                          &g_cFleet,     &g_cHysteresis, &g_cAutoHysteresis};
+                          &g_cFleet,     &g_cHysteresis, &g_cAutoHysteresis, &g_c42, &g_c43};
 
 std::vector<sControl*> g_list;
 std::vector<sGroupTag> g_descriptor;
@@ -440,6 +483,21 @@ void AutoHysteresisThresholds() {
   }
   if (maskOn) SetControlIntById(kGroupMaskTest, 81, 1);
 }
+
+void ClearAnalysisSetup(int32_t mode) {
+  PressControlById(kGroupMeasureSetup, 0);
+  SetControlIntById(kGroupMeasureSetup, 43, mode);
+  const struct {
+    int32_t group, id;
+  } off[] = {{kGroupDisplay, 7}, {kGroupResults, 0}, {kGroupMaskTest, 69}, {kGroupHistogram, 0},
+             {kGroupMarkers, 0}, {kGroupMarkers, 22}};
+  for (const auto& o : off)
+    if (FindControl(o.group, o.id)) SetControlIntById(o.group, o.id, 0);
+  for (int32_t f = 0; f < 8; ++f)
+    if (FindControl(FunctionGroup(f), 0)) SetControlIntById(FunctionGroup(f), 0, 0);
+}
+
+int32_t GetMeasurementMode() { return g_measurementMode; }
 
 void InitFleetrunSettings() {
   char text[sizeof g_fleetText];

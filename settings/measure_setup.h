@@ -87,6 +87,14 @@ void SetMeasureThresholds(float lower, float middle, float upper);
 // Middle and hysteresis from one V min / V max measurement of the threshold source.
 void AutoHysteresisThresholds();
 
+// Clears the screen of analysis for calibration steps: presses (35, 0), sets the measurement
+// mode switch (35, 43) to `mode` and switches the display mode, results, mask test, histogram,
+// markers and the eight functions off.
+void ClearAnalysisSetup(int32_t mode);
+// The measurement mode from controls 42 and 43: the choice of 42; 1 when 43 is off and 42 is 0;
+// 4 when 43 is on and 42 is 0.
+int32_t GetMeasurementMode();
+
 // ---- Fleetrun
 
 constexpr const char* kFleetexeArgsDefault = "C:\\scope\\util\\gpib.gpb DVALUE=%d";

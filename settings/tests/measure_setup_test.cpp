@@ -184,3 +184,22 @@ TEST_F(FleetrunFiles, StartCreatesTheRegistryValueAndTheEmptyFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MeasureSetup, ModeControlsFollowEachOther) {
+  EXPECT_EQ(GetControlInt(kGroupMeasureSetup, 42), 3);
+  EXPECT_EQ(GetControlInt(kGroupMeasureSetup, 43), 1);
+  SetControlIntById(kGroupMeasureSetup, 42, 0);
+  EXPECT_EQ(GetControlInt(kGroupMeasureSetup, 43), 0);
+  EXPECT_EQ(GetMeasurementMode(), 1);
+  SetControlIntById(kGroupMeasureSetup, 43, 1);
+  EXPECT_EQ(GetControlInt(kGroupMeasureSetup, 42), 3);  // the remembered choice
+  EXPECT_EQ(GetMeasurementMode(), 3);
+  ClearAnalysisSetup(0);
+  EXPECT_EQ(GetControlInt(kGroupMeasureSetup, 43), 0);
+  EXPECT_EQ(GetControlInt(kGroupMeasureSetup, 42), 0);
+  EXPECT_EQ(GetControlInt(kGroupHistogram, 0), 0);
+}
+
+}  // namespace
