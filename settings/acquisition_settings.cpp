@@ -620,6 +620,8 @@ const sGroupTag* AcquisitionGroupDescriptor() {
   return g_descriptor;
 }
 
+const cAcqSmplRate* CurrentRateTable() { return RateTable(); }
+
 bool IsRateModeManual() { return g_Horz.sampleRateMode == 0; }
 bool IsDepthModeManual() { return g_AcqRecord.depthMode == 0; }
 float GetManualSampleRate() { return g_Horz.manualSampleRate; }

@@ -60,6 +60,9 @@ struct sAcqSettingsNeighbours {
 sAcqSettingsNeighbours& AcqSettingsNeighbours();
 void ResetAcqSettingsNeighbours();
 
+// The sample-rate table of the current decimation and averaging modes.
+const cAcqSmplRate* CurrentRateTable();
+
 // Small accessors.
 bool IsRateModeManual();
 bool IsDepthModeManual();

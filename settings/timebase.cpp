@@ -18,6 +18,8 @@
 #include "settings/control_values.h"
 #include "settings/neighbours.h"
 #include "settings/setup_slots.h"
+#include "signals/sample_rate_ladder.h"
+#include "signals/sample_rates.h"
 #include "signals/signal_mgr.h"
 
 sHorizontalValues g_Horz{}, g_HorzShadow{}, g_HorzDefaults{};
@@ -30,7 +32,16 @@ cAcqIF& Acq() {
 }
 
 bool DefaultRunning() { return GetRunState() != 0; }
-bool DefaultConfigure(const sWindowConfig&, int32_t*, float*, int32_t*) { return false; }
+// The window template of a board without a family of its own: in the automatic rate mode the
+// highest table rate at which the memory depth still covers the screen.
+bool DefaultConfigure(const sWindowConfig& cfg, int32_t* depth, float* rate, int32_t*) {
+  if (!cfg.automatic || !depth || !rate || *depth <= 1) return false;
+  const double span = 10.0 * g_Horz.scale;
+  if (span <= 0) return false;
+  if (const cAcqSmplRate* table = CurrentRateTable())
+    *rate = RateLadderAt(table->FindRate((*depth - 1) / span, kRateAtOrBelow));
+  return false;
+}
 double g_windowStart[2] = {0, 0}, g_windowSpan[2] = {0, 0};
 void DefaultWindowRange(int32_t, double, double) {}
 void DefaultZoomMarks(int32_t) {}

@@ -46,7 +46,9 @@ class AcqSettings : public ::testing::Test {
 
 TEST_F(AcqSettings, Defaults) {
   EXPECT_EQ(I(Acq(kAcqMemoryDepth)), 4096);
-  EXPECT_FLOAT_EQ(F(Acq(kAcqSampleRate)), 1e7f);
+  EXPECT_DOUBLE_EQ(GetDefaultValue(Acq(kAcqSampleRate)), 1e7);
+  // In the automatic mode the window gives the rate: 4096 points over 1 us, the table's top.
+  EXPECT_FLOAT_EQ(F(Acq(kAcqSampleRate)), 1e9f);
   EXPECT_EQ(V(Acq(kAcqRateMode)), 1);
   EXPECT_EQ(V(Acq(kAcqDepthMode)), 1);
   EXPECT_EQ(V(Acq(kAcqSamplingMode)), 1);
@@ -59,15 +61,18 @@ TEST_F(AcqSettings, Defaults) {
 }
 
 TEST_F(AcqSettings, TheRateKnobInAutomaticModeGoesManualAndStepsTheTable) {
-  EXPECT_EQ(Step(Acq(kAcqSampleRate), 1), kResultChanged);
+  EXPECT_EQ(Step(Acq(kAcqSampleRate), -1), kResultChanged);
   UpdateControls(0, 44);
   EXPECT_EQ(V(Acq(kAcqRateMode)), 0);
-  EXPECT_FLOAT_EQ(F(Acq(kAcqSampleRate)), 2e7f);
+  EXPECT_FLOAT_EQ(F(Acq(kAcqSampleRate)), 5e8f);
   Step(Acq(kAcqSampleRate), -1);
   Step(Acq(kAcqSampleRate), -1);
   UpdateControls(0, 44);
-  EXPECT_FLOAT_EQ(F(Acq(kAcqSampleRate)), 5e6f);
-  EXPECT_FLOAT_EQ(GetManualSampleRate(), 5e6f);
+  EXPECT_FLOAT_EQ(F(Acq(kAcqSampleRate)), 2.5e8f);  // 5e8, 4e8, 2.5e8
+  EXPECT_FLOAT_EQ(GetManualSampleRate(), 2.5e8f);
+  Step(Acq(kAcqSampleRate), 1);
+  UpdateControls(0, 44);
+  EXPECT_FLOAT_EQ(F(Acq(kAcqSampleRate)), 4e8f);
 
   // At the table's end the knob reports the limit and the rate stays.
   SetF(Acq(kAcqSampleRate), 1e9f);

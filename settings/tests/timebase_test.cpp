@@ -211,3 +211,29 @@ TEST(TimebaseTriggerWindow, CoversTheHoldoffSpan) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Timebase, AutomaticRateFollowsTheScale) {
+  // 4096 points over 10 x 1e-3 s: at most 409.5 kSa/s, so 400 kSa/s.
+  sControlRequest r{};
+  r.value.f = 1e-3f;
+  SetControl(Tb(kTbScale), &r);
+  UpdateControls(0, 44);
+  EXPECT_FLOAT_EQ(static_cast<float>(GetControlDouble(kGroupAcquisition, kAcqSampleRate)), 4e5f);
+  EXPECT_EQ(GetControlInt(kGroupAcquisition, kAcqRateMode), 1);
+  // Fast timebases run at the table's top rate.
+  r.value.f = 1e-8f;
+  SetControl(Tb(kTbScale), &r);
+  UpdateControls(0, 44);
+  EXPECT_FLOAT_EQ(static_cast<float>(GetControlDouble(kGroupAcquisition, kAcqSampleRate)), 1e9f);
+  // A manual rate stays.
+  SetControlIntById(kGroupAcquisition, kAcqRateMode, 0);
+  UpdateControls(0, 44);
+  r.value.f = 1e-3f;
+  SetControl(Tb(kTbScale), &r);
+  UpdateControls(0, 44);
+  EXPECT_FLOAT_EQ(static_cast<float>(GetControlDouble(kGroupAcquisition, kAcqSampleRate)), 1e9f);
+}
+
+}  // namespace
