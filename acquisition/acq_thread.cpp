@@ -6,8 +6,12 @@
 #include "core/system_threads.h"
 #include "platform/os/sync.h"
 #include "signals/analyzer.h"
+#include "signals/signal_buffer_mgr.h"
 
 DWORD AcqThreadProc() {
+  // The signals and their buffers are built here, once, while start-up waits for this thread to
+  // go idle in its first pause.
+  cSignalBufferMgr::StartUp();
   while (GetThreadRunFlag(kThreadAcquisition)) {
     // No acquisition cycle exists without the board families, so the loop serves only stop
     // requests and the analyzer: after each pass it holds idle until the next resume, rather

@@ -30,6 +30,9 @@
 #include "platform/ui/window.h"
 #include "remote/remote_if.h"
 #include "services/com_intfc.h"
+#include "signals/buffer_pool.h"
+#include "signals/common_buffer.h"
+#include "signals/signal_mgr.h"
 #include "trigger/trig_driver.h"
 #include "trigger/trigger_registers.h"
 
@@ -255,7 +258,11 @@ void CScopeApp::FreeSystemResources() {
   DeleteTriggerRegisters();
   DeleteAcqObjects();
   FreeAnalysisEngineTables();
+  // The signals were built on the acquisition thread; every thread has stopped by now.
+  DeleteSignalMgr();
   DeleteWindowSigStrategies();
+  DeleteCommonBufferMgr();
+  DeleteBufferPool();
   DeleteTriggerDriver();
   Tolvi::DeleteTriggerCalibration();
   // A transient dialog still up (the start-up dialog when the view never got the focus) ends
