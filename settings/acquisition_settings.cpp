@@ -6,6 +6,7 @@
 
 #include "acquisition/acq_if.h"
 #include "core/instrument_info.h"
+#include "core/key_bindings.h"
 #include "core/number_format.h"
 #include "core/run_control.h"
 #include "core/settings_bracket.h"
@@ -562,6 +563,7 @@ sControl* g_link[2] = {nullptr, nullptr};
 
 void AfterInit(int32_t) {
   SamplingAllowed(nullptr, nullptr);
+  BindFrontPanelKey(433, &g_cPoll, 32);
   g_link[0] = FindControl(kGroupTimebase, 13);
   for (sControl* c : {&g_cRate, &g_cRateMode, &g_cDepth, &g_cDepthMode, &g_cSampling})
     c->linked = g_link[0] ? g_link : nullptr;

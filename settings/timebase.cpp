@@ -9,6 +9,7 @@
 
 #include "acquisition/acq_if.h"
 #include "core/number_format.h"
+#include "core/key_bindings.h"
 #include "core/run_control.h"
 #include "core/settings_bracket.h"
 #include "settings/acquisition_records.h"
@@ -450,6 +451,8 @@ uint16_t ApplyBitRate(sControl* c, sControlRequest* r) {
 
 // ---- The horizontal applies
 
+extern sControl g_cDelayedPosition, g_cPosition, g_cDelayedScale, g_cScale;
+
 void MainHorizontalApply(sControl*, uint32_t) {
   PauseAcquisition();
   double start = 0, span = 0;
@@ -530,11 +533,18 @@ uint16_t ApplyDelayedSweep(sControl* c, sControlRequest* r) {
   return res;
 }
 
+// The position and scale knobs (codes 192 and 208) turn the main or the delayed values.
+void BindHorizontalKnobs(int32_t delayed) {
+  BindFrontPanelKey(192, delayed ? &g_cDelayedPosition : &g_cPosition, 0x40000);
+  BindFrontPanelKey(208, delayed ? &g_cDelayedScale : &g_cScale, 0x40000);
+}
+
 void NotifyDelayedSweep(sControl*, uint32_t) {
   PauseAcquisition();
   const int32_t on = g_Horz.delayedSweep;
   SetChangeBits(1, on ? 1 : 0);
   const int32_t changed = !IsRecallInProgress() && on != g_rememberedDelayed ? 1 : 0;
+  BindHorizontalKnobs(on);
   TimebaseNeighbours().delayedSweepSwitched(on, changed);
   ShowZoomMarksForState();
   if (FindControl(kGroupMeasureSetup, 81)) SetOneOfNById(kGroupMeasureSetup, 81, on);
@@ -632,6 +642,8 @@ void AfterInit(int32_t) {
   ScaleLimits(nullptr, nullptr);
   // The first update pass sets up the acquisition window from the settings.
   MarkControlRefresh(&g_cMainApply);
+  BindFrontPanelKey(40, &g_cToggle, 32);
+  BindHorizontalKnobs(g_Horz.delayedSweep);
 }
 
 void ResetDefaults(int32_t group) {

@@ -237,3 +237,20 @@ TEST_F(Timebase, AutomaticRateFollowsTheScale) {
 }
 
 }  // namespace
+
+#include "core/key_bindings.h"
+
+namespace {
+
+TEST_F(Timebase, TheKnobsFollowTheDelayedSweep) {
+  EXPECT_EQ(GetKeyBinding(40).control, Tb(kTbToggleDelayed));
+  EXPECT_EQ(GetKeyBinding(208).control, Tb(kTbScale));
+  EXPECT_EQ(GetKeyBinding(192).control, Tb(kTbPosition));
+  SetControlIntById(kGroupTimebase, kTbDelayedSweep, 1);
+  UpdateControls(0, 44);
+  EXPECT_EQ(GetKeyBinding(208).control, Tb(kTbDelayedScale));
+  EXPECT_EQ(GetKeyBinding(192).control, Tb(kTbDelayedPosition));
+  EXPECT_EQ(GetKeyBinding(433).control, FindControl(kGroupAcquisition, kAcqPollStatus));
+}
+
+}  // namespace
