@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "core/instrument_info.h"
+#include "core/key_bindings.h"
+#include "core/options.h"
+#include "core/startup.h"
 #include "core/settings_bracket.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
@@ -288,13 +291,37 @@ void ReorderDigitalPositions(sControl* c, uint32_t) {
 void Pause(sControl*, uint32_t) { PauseAcquisition(); }
 void Nothing(sControl*, uint32_t) {}
 
-void AfterInit(int32_t) {
+void BindKeys() {
+  auto find = [](int32_t id) { return FindControl(kGroupDigital, id); };
+  if (g_CmdSwitches.kandorKeys) {
+    BindFrontPanelKey(39, find(kDigToggle), 0x20);
+    BindFrontPanelKey(62, find(kDigSize), 0x20);
+    BindFrontPanelKey(240, find(kDigSelect), 0x40000);
+  } else if (g_CmdSwitches.digital) {
+    BindFrontPanelKey(61, find(kDigToggle), 0x20);
+    BindFrontPanelKey(176, find(kDigSelect), 0x40000);
+  }
+}
+
+void AfterInit(int32_t group) {
+  if (group == kGroupDigital) BindKeys();
   g_order[0] = -1;
   const float a = kHeights[2];
   const float b = (1.0f - a * 0.5f) * 0.05263158f;
   for (int32_t i = 0; i < 19; ++i) g_levels[i] = 0.5f - a * 0.5f * 0.5f - b * 0.5f - b * i;
 }
-void Reapply(int32_t group, int32_t run) { MarkGroupChanged(group, 0, run); }
+void Reapply(int32_t group, int32_t run) {
+  MarkGroupChanged(group, 0, run);
+  // At start-up the stored probe skew must count as a change so that its notify programs it.
+  if (g_StartupInProgress.load() != 0) {
+    if (sControl* skew = FindControl(kGroupDigital, kDigProbeSkew)) {
+      g_DigitalRecord.probeSkew = g_DigitalShadow.probeSkew + 1.0f;
+      sControlRequest r{};
+      r.flags = kReqUseStored;
+      SetControl(skew, &r);
+    }
+  }
+}
 void Reset(int32_t group) { ResetGroupDefaults(group, 0); }
 
 std::vector<sGroupTag> g_descriptor;
@@ -315,7 +342,7 @@ void Build() {
   d.slope = 1;
   d.autoSize = 1;
   g_DigitalRecord = g_DigitalShadow = d;
-  AfterInit(kGroupDigital);
+  AfterInit(-1);  // the levels; the keys are bound when the group is built
 
   st.values.reserve(64);
   st.controls.reserve(64);

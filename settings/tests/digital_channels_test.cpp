@@ -148,3 +148,15 @@ TEST_F(DigitalChannels, BusStatePairRuleAndTheRecord) {
 }
 
 }  // namespace
+
+#include "core/key_bindings.h"
+
+namespace {
+
+TEST_F(DigitalChannels, PanelKeys) {
+  EXPECT_EQ(GetKeyBinding(39).control, FindControl(kGroupDigital, kDigToggle));
+  EXPECT_EQ(GetKeyBinding(62).control, FindControl(kGroupDigital, kDigSize));
+  EXPECT_EQ(GetKeyBinding(240).control, FindControl(kGroupDigital, kDigSelect));
+}
+
+}  // namespace
