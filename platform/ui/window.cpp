@@ -19,6 +19,27 @@ namespace {
 
 constexpr const char* kDesktopClass = "#32769";
 
+// Lock held. A live window, or null with ERROR_INVALID_WINDOW_HANDLE as the last error.
+WindowEntry* FindOrFail(HWND hwnd) {
+  WindowEntry* e = Find(hwnd);
+  if (!e) plat::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return e;
+}
+
+// Lock held. Reads the T kept in the window's extra bytes at `index` and, when `value` is given,
+// replaces it; outside the extra bytes answers 0 with ERROR_INVALID_INDEX.
+template <class T>
+T AccessExtra(WindowEntry* e, int index, const T* value) {
+  if (index < 0 || static_cast<size_t>(index) + sizeof(T) > e->extra.size()) {
+    plat::SetLastError(ERROR_INVALID_INDEX);
+    return 0;
+  }
+  T old;
+  std::memcpy(&old, e->extra.data() + index, sizeof old);
+  if (value) std::memcpy(e->extra.data() + index, value, sizeof *value);
+  return old;
+}
+
 // Lock held. Handles are never reused, so a stale one stays invalid.
 HWND NewHandle() {
   State& s = S();
@@ -210,11 +231,8 @@ BOOL GetClassInfo(const char* className, WNDCLASS* out) {
 std::string GetClassNameString(HWND hwnd) {
   plat::WaitLock lock;
   if (hwnd == kDesktop) return kDesktopClass;
-  WindowEntry* e = Find(hwnd);
-  if (!e) {
-    plat::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return {};
-  }
+  WindowEntry* e = FindOrFail(hwnd);
+  if (!e) return {};
   return e->cls->name;
 }
 
@@ -437,11 +455,8 @@ LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
 
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
   plat::WaitLock lock;
-  WindowEntry* e = Find(hwnd);
-  if (!e) {
-    plat::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  WindowEntry* e = FindOrFail(hwnd);
+  if (!e) return 0;
   switch (index) {
     case GWLP_WNDPROC:
       return reinterpret_cast<LONG_PTR>(e->proc);
@@ -460,22 +475,13 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
     default:
       break;
   }
-  if (index < 0 || static_cast<size_t>(index) + sizeof(LONG_PTR) > e->extra.size()) {
-    plat::SetLastError(ERROR_INVALID_INDEX);
-    return 0;
-  }
-  LONG_PTR v;
-  std::memcpy(&v, e->extra.data() + index, sizeof v);
-  return v;
+  return AccessExtra<LONG_PTR>(e, index, nullptr);
 }
 
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
   plat::WaitLock lock;
-  WindowEntry* e = Find(hwnd);
-  if (!e) {
-    plat::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  WindowEntry* e = FindOrFail(hwnd);
+  if (!e) return 0;
   LONG_PTR old = 0;
   switch (index) {
     case GWLP_WNDPROC:
@@ -528,48 +534,23 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
     default:
       break;
   }
-  if (index < 0 || static_cast<size_t>(index) + sizeof(LONG_PTR) > e->extra.size()) {
-    plat::SetLastError(ERROR_INVALID_INDEX);
-    return 0;
-  }
-  std::memcpy(&old, e->extra.data() + index, sizeof old);
-  std::memcpy(e->extra.data() + index, &value, sizeof value);
-  return old;
+  return AccessExtra<LONG_PTR>(e, index, &value);
 }
 
 LONG GetWindowLong(HWND hwnd, int index) {
   if (index < 0) return static_cast<LONG>(GetWindowLongPtr(hwnd, index));
   plat::WaitLock lock;
-  WindowEntry* e = Find(hwnd);
-  if (!e) {
-    plat::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  if (static_cast<size_t>(index) + sizeof(LONG) > e->extra.size()) {
-    plat::SetLastError(ERROR_INVALID_INDEX);
-    return 0;
-  }
-  LONG v;
-  std::memcpy(&v, e->extra.data() + index, sizeof v);
-  return v;
+  WindowEntry* e = FindOrFail(hwnd);
+  if (!e) return 0;
+  return AccessExtra<LONG>(e, index, nullptr);
 }
 
 LONG SetWindowLong(HWND hwnd, int index, LONG value) {
   if (index < 0) return static_cast<LONG>(SetWindowLongPtr(hwnd, index, value));
   plat::WaitLock lock;
-  WindowEntry* e = Find(hwnd);
-  if (!e) {
-    plat::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  if (static_cast<size_t>(index) + sizeof(LONG) > e->extra.size()) {
-    plat::SetLastError(ERROR_INVALID_INDEX);
-    return 0;
-  }
-  LONG old;
-  std::memcpy(&old, e->extra.data() + index, sizeof old);
-  std::memcpy(e->extra.data() + index, &value, sizeof value);
-  return old;
+  WindowEntry* e = FindOrFail(hwnd);
+  if (!e) return 0;
+  return AccessExtra<LONG>(e, index, &value);
 }
 
 // ---- text
@@ -606,11 +587,8 @@ HWND FindWindowEx(HWND parent, HWND childAfter, const char* className, const cha
   plat::WaitLock lock;
   const std::vector<HWND>* list = &S().topLevel;
   if (parent && parent != kDesktop) {
-    WindowEntry* p = Find(parent);
-    if (!p) {
-      plat::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return nullptr;
-    }
+    WindowEntry* p = FindOrFail(parent);
+    if (!p) return nullptr;
     list = &p->children;
   }
   auto it = list->begin();
@@ -681,11 +659,8 @@ HWND GetWindow(HWND hwnd, UINT relation) {
     if (relation == GW_CHILD && !S().topLevel.empty()) return S().topLevel.front();
     return nullptr;
   }
-  WindowEntry* e = Find(hwnd);
-  if (!e) {
-    plat::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  WindowEntry* e = FindOrFail(hwnd);
+  if (!e) return nullptr;
   if (relation == GW_OWNER) return e->parent ? HWND{} : e->owner;
   if (relation == GW_CHILD) return e->children.empty() ? HWND{} : e->children.front();
   const std::vector<HWND>* list = SiblingList(*e);
@@ -754,11 +729,8 @@ BOOL IsChild(HWND parent, HWND hwnd) {
 
 HWND GetDlgItem(HWND parent, int id) {
   plat::WaitLock lock;
-  WindowEntry* p = Find(parent);
-  if (!p) {
-    plat::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  WindowEntry* p = FindOrFail(parent);
+  if (!p) return nullptr;
   for (HWND c : p->children) {
     WindowEntry* e = Find(c);
     if (e && e->id == id) return c;
