@@ -1,6 +1,10 @@
 #include "acquisition/acq_if.h"
 
+#include <new>
+
+#include "acquisition/hw_data_strategy.h"
 #include "acquisition/nvram.h"
+#include "signals/reducer_strategy.h"
 #include "signals/signal_set.h"
 #include "core/startup_trace.h"
 
@@ -102,6 +106,11 @@ void cHSAcqStatus::SetStopRequest(int32_t on) {
 void cHSAcqStatus::SetHold(int32_t on) {
   std::lock_guard<std::mutex> hold(lock_);
   hold_ = on == 1 ? 1 : 0;
+}
+
+std::unique_ptr<cDataStrategy> cAcqIF::CreateDataStrategy(int32_t hardware) {
+  if (hardware == 1) return std::unique_ptr<cDataStrategy>(new (std::nothrow) cHwDataStrategy);
+  return std::unique_ptr<cDataStrategy>(new (std::nothrow) cSWReducerDataStrategy);
 }
 
 void CreateAcqObjects(int32_t modelIndex) {

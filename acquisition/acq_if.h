@@ -10,8 +10,10 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
+class cDataStrategy;
 struct sGroupTag;
 struct sSignalSet;
 
@@ -59,6 +61,9 @@ class cAcqIF {
   virtual int32_t SelectExternalReference(int32_t on);
   // The acquisition's own time offset of a source's channel, seconds.
   virtual double GetChannelTimeOffset(int32_t source);
+  // A new data strategy for the caller to own: 1 the hardware data path of acquired signals,
+  // 0 the software reducer of stored signals. Null only when it cannot be allocated.
+  virtual std::unique_ptr<cDataStrategy> CreateDataStrategy(int32_t hardware);
 };
 
 class cHwObj {

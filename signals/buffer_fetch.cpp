@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "acquisition/acq_if.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "core/system_threads.h"
@@ -385,6 +386,9 @@ cAcquiredSignalBufferMgr::cAcquiredSignalBufferMgr(cScopeSignal* signal, const c
   }
   standard_ = std::make_unique<cStandardDataStrategy>();
   simulated_ = std::make_unique<cPhakeDataStrategy>();
+  // The family's data path reads the board's channel buffers: it is asked for only when the
+  // driver handed them out. On heap blocks the standard strategy reads the record as stored.
+  if (mapped_ && g_pAcqIF != nullptr) hardware_ = g_pAcqIF->CreateDataStrategy(1);
   outputLength_ = GetDefaultRecordLength();
   strategy_ = SelectStrategyForSignal();
   const int32_t kind = signal ? signal->GetKind(kContextCurrent) : 0;

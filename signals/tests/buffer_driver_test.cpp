@@ -4,9 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "acquisition/acq_if.h"
+#include "acquisition/hw_data_strategy.h"
+#include "core/instrument_info.h"
 #include "core/system_threads.h"
 #include "drivers/scope_ioctl.h"
 #include "platform/device/region.h"
+#include "signals/data_strategy.h"
+#include "signals/reducer_strategy.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/tests/data_strategy_test_util.h"
 
@@ -92,6 +97,86 @@ TEST_F(BufferDriverTest, WithoutDriverHeapBuffers) {
   // No hardware strategy: the standard one, whatever the model.
   EXPECT_TRUE(m->UseStandardStrategy());
   EXPECT_EQ(m->SourceIsRecord(), 1);
+}
+
+// An acquisition interface that counts the strategies asked of it.
+class CountingAcqIF : public cAcqIF {
+ public:
+  std::unique_ptr<cDataStrategy> CreateDataStrategy(int32_t hardware) override {
+    ++asked;
+    lastFlag = hardware;
+    return cAcqIF::CreateDataStrategy(hardware);
+  }
+  int asked = 0;
+  int32_t lastFlag = -1;
+};
+
+// A model with the hardware data path and a channel whose flags ask for it.
+class FamilyStrategyTest : public BufferDriverTest {
+ protected:
+  void SetUp() override {
+    g_InstrumentInfo.SetForcedModelId(21);
+    g_InstrumentInfo.SelectModel();
+    ASSERT_EQ(g_InstrumentInfo.GetBufferCheckFlag(), 1);
+    ch_.SetSignalFlagBits(0x400, kContextCurrent);
+  }
+  cAcquiredSignalBufferMgr* Make() {
+    auto* m = new cAcquiredSignalBufferMgr(&ch_, nullptr);
+    ch_.AdoptNewBufferMgr(m);
+    return m;
+  }
+  void TearDown() override {
+    g_pAcqIF = nullptr;
+    g_InstrumentInfo.SetForcedModelId(0);
+    BufferDriverTest::TearDown();
+  }
+  CountingAcqIF acq_;
+  datatest::Signal ch_{1, kCategoryAnalog};
+};
+
+TEST_F(FamilyStrategyTest, FamilyStrategyOnTheDriversBuffers) {
+  Open(4);
+  g_pAcqIF = &acq_;
+  cAcquiredSignalBufferMgr* m = Make();
+  EXPECT_EQ(acq_.asked, 1);
+  EXPECT_EQ(acq_.lastFlag, 1);
+  EXPECT_NE(dynamic_cast<cHwDataStrategy*>(m->Strategy()), nullptr);
+  EXPECT_EQ(m->SourceIsRecord(), 0);
+  EXPECT_TRUE(ch_.TestSignalFlags(0x10000, sContext{0}));
+  // An averaged analog channel is averaged in software: the standard strategy on the record.
+  ch_.SetAveragingCount(4, kContextCurrent);
+  m->InitStrategy();
+  EXPECT_NE(dynamic_cast<cStandardDataStrategy*>(m->Strategy()), nullptr);
+  EXPECT_EQ(m->SourceIsRecord(), 1);
+  EXPECT_FALSE(ch_.TestSignalFlags(0x10000, sContext{0}));
+}
+
+TEST_F(FamilyStrategyTest, StandardStrategyWithoutAFamilyStrategy) {
+  // The driver's buffers but no acquisition interface, or an interface but heap buffers (no
+  // hardware): the record is read as stored.
+  {
+    Open(4);
+    cAcquiredSignalBufferMgr* m = Make();
+    ASSERT_EQ(m->IsMapped(), 1);
+    EXPECT_NE(dynamic_cast<cStandardDataStrategy*>(m->Strategy()), nullptr);
+  }
+  g_hScopeDevice.reset();
+  g_pAcqIF = &acq_;
+  cAcquiredSignalBufferMgr* m = Make();
+  ASSERT_EQ(m->IsMapped(), 0);
+  EXPECT_EQ(acq_.asked, 0);
+  EXPECT_NE(dynamic_cast<cStandardDataStrategy*>(m->Strategy()), nullptr);
+  EXPECT_EQ(m->SourceIsRecord(), 1);
+}
+
+TEST(AcqIFStrategies, HardwareOrSoftwareReducer) {
+  cAcqIF acq;
+  auto hw = acq.CreateDataStrategy(1);
+  auto sw = acq.CreateDataStrategy(0);
+  ASSERT_NE(hw, nullptr);
+  ASSERT_NE(sw, nullptr);
+  EXPECT_EQ(typeid(*hw), typeid(cHwDataStrategy));
+  EXPECT_NE(dynamic_cast<cSWReducerDataStrategy*>(sw.get()), nullptr);
 }
 
 }  // namespace
