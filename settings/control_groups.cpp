@@ -2,6 +2,7 @@
 
 #include "settings/acquisition_records.h"
 #include "settings/acquisition_settings.h"
+#include "settings/channel_groups.h"
 #include "settings/digital_channels.h"
 #include "settings/digital_pods.h"
 #include "settings/display_switches.h"
@@ -167,8 +168,6 @@ const StandIn kTrigger[] = {{0, kO, 2, nullptr}, {2, kO, 2, nullptr}, {4, kD, 0,
     {6, kO, 2, nullptr}, {7, kO, 2, nullptr}, {102, kO, 2, nullptr}, {103, kO, 3, nullptr},
     {104, kO, 2, nullptr}, {119, kO, 2, nullptr}, {121, kO, 4, nullptr}};
 const StandIn kProbe[] = {{4, kI, 0, nullptr}};
-const StandIn kChannel[] = {{0, kO, 2, nullptr}, {16, kO, 3, nullptr}, {29, kO, 2, nullptr},
-    {48, kT, 16, nullptr}};
 const StandIn kPreferences[] = {{12, kI, 0, nullptr}, {13, kI, 0, nullptr}, {14, kI, 0, nullptr},
     {15, kI, 0, nullptr}, {16, kI, 0, nullptr}, {17, kI, 0, nullptr},
     {26, kO, 2, "windows display ctrl"}, {27, kO, 2, nullptr}};
@@ -278,8 +277,7 @@ const Table& Descriptors() {
     NewBlock(4, 92);
     t.d[4] = TimebaseGroupDescriptor();
     for (int32_t n = 0; n < 4; ++n) t.d[ProbeGroup(n)] = MakeGroup(ProbeGroup(n), kProbe, nullptr);
-    for (int32_t n = 0; n < 4; ++n)
-      t.d[ChannelGroup(n)] = MakeGroup(ChannelGroup(n), kChannel, NewBlock(ChannelGroup(n), 200));
+    for (int32_t n = 0; n < 4; ++n) t.d[ChannelGroup(n)] = ChannelGroupDescriptor(n);
     t.d[13] = DigitalGroupDescriptor();
     for (int32_t n = 0; n < 4; ++n) t.d[PodGroup(n)] = PodGroupDescriptor(n);
     t.d[18] = MakeGroup(18, kPreferences, NewBlock(18, 108));
@@ -342,6 +340,13 @@ sSettingsBlock GetGroupSettingsBlock(int32_t group) {
     return {reinterpret_cast<uint8_t*>(DisplaySwitchWords(0)),
             reinterpret_cast<uint8_t*>(DisplaySwitchWords(1)),
             reinterpret_cast<uint8_t*>(DisplaySwitchWords(2)), 24};
+  if (group >= kGroupFirstChannel && group < kGroupFirstChannel + kChannelCount) {
+    const int32_t n = group - kGroupFirstChannel;
+    return {reinterpret_cast<uint8_t*>(&ChannelCurrentRecord(n)),
+            reinterpret_cast<uint8_t*>(&ChannelShadowRecord(n)),
+            reinterpret_cast<uint8_t*>(&ChannelDefaultsRecord()),
+            static_cast<uint16_t>(sizeof(sChannelSettings))};
+  }
   if (group == kGroupDigital)
     return {reinterpret_cast<uint8_t*>(&g_DigitalRecord), reinterpret_cast<uint8_t*>(&g_DigitalShadow),
             reinterpret_cast<uint8_t*>(&g_DigitalDefaults), static_cast<uint16_t>(sizeof(sDigitalRecord))};

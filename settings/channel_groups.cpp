@@ -1,0 +1,511 @@
+#include "settings/channel_groups.h"
+
+#include "core/source_names.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+
+#include "settings/channel_levels.h"
+#include "settings/channel_sets.h"
+#include "settings/control_db.h"
+#include "settings/control_kinds.h"
+#include "settings/neighbours.h"
+
+sProbeInputLimits (*g_pfnChannelProbeLimits)(int32_t n) = [](int32_t) {
+  return sProbeInputLimits{false, 0, false, 0};
+};
+sChannelRangeLimits (*g_pfnChannelRangeLimits)(int32_t n) = [](int32_t) {
+  return sChannelRangeLimits{0.008f, 8.0f, 0.001f};
+};
+float (*g_pfnChannelProbeFactor)(int32_t n) = [](int32_t) { return 1.0f; };
+
+namespace {
+
+// The status message whose text the caller supplies.
+constexpr int32_t kMsgCustomStatus = 209;
+constexpr int32_t kMsgCannotAcquire = 53;
+
+const char* const kOff = "off";
+const char* const kOn = "on";
+const char* const kGnd = "gnd";
+const char* const kDc = "DC";
+const char* const kAc = "AC";
+const char* const kLfReject = "LF Reject";
+const char* const kVc = "Vc";
+const char* const k50 = "50 Ohms";
+const char* const k1M = "1M Ohm";
+const char* const kUnknown = "unknown";
+const char* const kRising = "rising";
+const char* const kFalling = "falling";
+const char* const kBoth = "Both";
+const char* const kTop = "top";
+const char* const kMiddle = "middle level";
+const char* const kBottom = "bottom";
+const char* const kNameDisplay = "display";
+const char* const kNameMagnify = "magnify";
+const char* const kNameScale = "scale";
+const char* const kNameOffset = "offset";
+const char* const kNameMagnifyScale = "magnify scale";
+const char* const kNameMagnifyOffset = "magnify offset";
+const char* const kNameBandwidth = "BW limit";
+const char* const kNameInput = "input";
+const char* const kNameCoupling = "coupling";
+const char* const kNameImpedance = "impedance";
+const char* const kNameSlope = "slope";
+const char* const kNameSkew = "skew";
+const char* const kNameEmpty = "";
+const char* const kNameReference = "reference";
+const char* const kNameSerialOffset = "serial offset";
+
+struct Channel {
+  int32_t n = 0;
+  char names[5][48] = {};  // HW level, suppl HW level, HW offset, label
+  const char* namePtr[5] = {};
+  sOneOfNEntry display[2], magnify[2], entry34[2], bandwidth[4], input[32], coupling[8],
+      impedance[4], slope[3], reference[3];
+  sSignalSet allowDisplay{2, 2}, allowMagnify{2, 0}, allowBandwidth{4, 4}, allowInput{32, 1},
+      allowCoupling{8, 8}, allowImpedance{4, 4}, allowSlope{3, 3}, allowReference{3, 3};
+  sLimitsFloat scale{}, offset{}, hwOffset{}, mScale{}, mOffset{}, level{}, suppl{}, hwLevel{},
+      hwSuppl{}, skew{}, serial{};
+  sLimitsInt position{0, 4, 1, 1};
+  float previousScale = 1.0f;
+  bool fixedScale = false;
+  sControl controls[40] = {};
+  sControl* list[40] = {};
+  sGroupTag descriptor[5] = {};
+};
+
+Channel g_channels[kChannelCount];
+sChannelSettings g_current[kChannelCount];
+sChannelSettings g_shadow[kChannelCount];
+sChannelSettings g_defaults = ChannelDefaultRecord();
+const float kSnapZero[] = {0.0f, static_cast<float>(kSnapListEnd)};
+
+int32_t ChannelOf(const sControl* c) { return c->group - kGroupFirstChannel; }
+Channel& Ch(const sControl* c) { return g_channels[ChannelOf(c) & 3]; }
+sControl* Find(int32_t n, int32_t id) { return FindControl(ChannelGroup(n), id); }
+
+void RoundLimits(sLimitsFloat& l, float min, float max, float res) {
+  l.resolution = res;
+  l.min = res > 0 ? std::round(min / res) * res : min;
+  l.max = res > 0 ? std::round(max / res) * res : max;
+  if (l.min < min) l.min = min;
+  if (l.max > max) l.max = max;
+  l.stepA = l.stepB = res;
+}
+
+// Rounds a resolution to three significant digits.
+float ThreeDigits(float x) {
+  if (!(x > 0)) return x;
+  const double p = std::pow(10.0, std::floor(std::log10(x)) - 2);
+  return static_cast<float>(std::round(x / p) * p);
+}
+
+// The limits that follow the probe and the front end's range.
+void ComputeLimits(Channel& ch) {
+  const sChannelRangeLimits r = g_pfnChannelRangeLimits(ch.n);
+  const float f = g_pfnChannelProbeFactor(ch.n);
+  const float res = ThreeDigits(r.resolution * f / 8);
+  RoundLimits(ch.scale, r.minimum * f / 8, r.maximum * f / 8, res);
+  ch.fixedScale = ch.scale.min == ch.scale.max;
+  // The offset reaches five divisions of the largest scale either way.
+  const float span = 5 * ch.scale.max;
+  ch.offset = {-span, span, 0, 0, 0};
+  RoundLimits(ch.offset, -span, span, ch.scale.min / 100);
+  ch.serial = ch.offset;
+  ch.hwOffset = {-span / f, span / f, ch.offset.resolution / f, ch.offset.resolution / f,
+                 ch.offset.resolution / f};
+  ch.mScale = ch.scale;
+  ch.mScale.max *= 2;
+  ch.mOffset = ch.offset;
+  ch.mOffset.min *= 2;
+  ch.mOffset.max *= 2;
+  const float step = 0.02f * g_current[ch.n].magnifyScale;
+  ch.mOffset.stepA = ch.mOffset.stepB = step > ch.mOffset.resolution ? step : ch.mOffset.resolution;
+  // Trigger levels cover the screen.
+  const float levelSpan = 4 * 1.5f * ch.scale.max;
+  ch.level = {-levelSpan, levelSpan, ch.scale.min / 100, ch.scale.min / 100, ch.scale.min / 100};
+  ch.suppl = ch.level;
+  ch.hwLevel = {-levelSpan / f, levelSpan / f, ch.level.resolution / f, ch.level.resolution / f,
+                ch.level.resolution / f};
+  ch.hwSuppl = ch.hwLevel;
+  ch.skew = {-100e-9f, 100e-9f, 1e-12f, 1e-12f, 1e-12f};
+}
+
+void ValidateLimits(sControl* c, sControlRequest*) { ComputeLimits(Ch(c)); }
+
+bool Installed(int32_t n) { return g_PresentInputs.Contains(n); }
+
+void ShowChannelMessage(int32_t msg, int32_t n) {
+  ShowSettingsMessage(msg, GetSourceNameById(n));
+}
+
+// ---- display
+void ValidateDisplay(sControl* c, sControlRequest*) {
+  Channel& ch = Ch(c);
+  ch.allowDisplay = sSignalSet(2, 0);
+  if (Installed(ch.n)) ch.allowDisplay.Add(1);
+}
+uint16_t ApplyDisplay(sControl* c, sControlRequest* r) {
+  Channel& ch = Ch(c);
+  const int32_t wanted = (r->flags & kReqUseStored) ? *c->value->oneofn.shadow : r->value.i;
+  if (wanted == 1 && !Installed(ch.n)) {
+    // A channel that cannot acquire stays off, and the user is told why.
+    if (!(r->flags & kReqNoMessage)) ShowChannelMessage(kMsgCannotAcquire, ch.n);
+    const bool changed = *c->value->oneofn.current != 0;
+    *c->value->oneofn.current = 0;
+    if (c->value->oneofn.shadow) *c->value->oneofn.shadow = 0;
+    return changed ? kResultChanged : kResultUnchanged;
+  }
+  return StoreOneOfNValue(c, r);
+}
+void NotifyDisplay(sControl* c, uint32_t) {
+  Channel& ch = Ch(c);
+  if (*c->value->oneofn.current)
+    g_DisplayedChannels.Add(ch.n);
+  else
+    g_DisplayedChannels.Remove(ch.n);
+  g_VerticalChangedChannels.Add(ch.n);
+}
+void NotifyDisplayToggle(sControl* c, uint32_t) {
+  SetControlIntById(c->group, kChDisplay, g_current[ChannelOf(c)].displayed ? 0 : 1);
+}
+
+// ---- coupling, impedance, input code
+void SetInputCodeChoice(int32_t n, int32_t code) {
+  g_channels[n].allowInput = sSignalSet(32, 0);
+  g_channels[n].allowInput.Remove(0);
+  g_channels[n].allowInput.Add(code);
+}
+
+uint16_t FinishInputChange(sControl* c, sControlRequest* r, uint16_t stored, bool replaced,
+                           const char* text) {
+  const int32_t n = ChannelOf(c);
+  // The user hears of the replacement when asking; the commit finds the replaced value stored.
+  if (replaced && !(r->flags & (kReqQuiet | kReqNoMessage)))
+    ShowSettingsMessage(kMsgCustomStatus, text);
+  if (stored == kResultDeferred) return stored;
+  if (r->flags & kReqQuiet) return stored == kResultSetToDefault ? kResultChanged : stored;
+  sChannelSettings& rec = g_current[n];
+  // An AC coupling never stands with 50 ohm.
+  if (rec.impedance == kImpedance50Ohm && rec.coupling >= 2 && rec.coupling <= 5)
+    SetControlIntById(c->group, kChImpedance, kImpedance1MOhm, kReqQuiet);
+  const int32_t code = InputCodeOf(rec.coupling, rec.impedance);
+  SetInputCodeChoice(n, code);
+  SetControlIntById(c->group, kChInput, code, 0);
+  return stored;
+}
+
+uint16_t ApplyCoupling(sControl* c, sControlRequest* r) {
+  const int32_t n = ChannelOf(c);
+  const bool stored = (r->flags & kReqUseStored) != 0;
+  const int32_t requested = stored ? *c->value->oneofn.shadow : r->value.i;
+  const sInputChoice choice =
+      ResolveCouplingRequest(requested, g_current[n].impedance, g_pfnChannelProbeLimits(n));
+  const bool replaced = choice.coupling != requested;
+  if (stored)
+    *c->value->oneofn.shadow = choice.coupling;
+  else
+    r->value.i = choice.coupling;
+  const uint16_t result = StoreOneOfNValue(c, r);
+  return FinishInputChange(c, r, result, replaced,
+                           "Coupling cannot be changed with this probe attached");
+}
+
+uint16_t ApplyImpedance(sControl* c, sControlRequest* r) {
+  const int32_t n = ChannelOf(c);
+  const bool stored = (r->flags & kReqUseStored) != 0;
+  const int32_t requested = stored ? *c->value->oneofn.shadow : r->value.i;
+  const sProbeInputLimits probe = g_pfnChannelProbeLimits(n);
+  int32_t impedance = requested;
+  if (probe.fixesImpedance)
+    impedance = probe.fixedImpedance;
+  else if (probe.fixesCoupling && probe.fixedCoupling >= 2 && probe.fixedCoupling <= 5)
+    impedance = kImpedance1MOhm;
+  const bool replaced = impedance != requested;
+  if (stored)
+    *c->value->oneofn.shadow = impedance;
+  else
+    r->value.i = impedance;
+  const uint16_t result = StoreOneOfNValue(c, r);
+  return FinishInputChange(c, r, result, replaced,
+                           "Impedance cannot be changed with this probe attached.");
+}
+
+void ValidateInput(sControl* c, sControlRequest*) {
+  const int32_t n = ChannelOf(c);
+  SetInputCodeChoice(n, InputCodeOf(g_current[n].coupling, g_current[n].impedance));
+}
+
+void NotifyCouplingToggle(sControl* c, uint32_t) {
+  Channel& ch = Ch(c);
+  if (g_current[ch.n].coupling == kCouplingDc) {
+    for (int32_t code = 2; code <= 5; ++code)
+      if (ch.allowCoupling.Contains(code)) {
+        SetControlIntById(c->group, kChCoupling, code);
+        return;
+      }
+    return;
+  }
+  SetControlIntById(c->group, kChCoupling, kCouplingDc);
+}
+void NotifyImpedanceToggle(sControl* c, uint32_t) {
+  SetControlIntById(c->group, kChImpedance, g_current[ChannelOf(c)].impedance ? 0 : 1);
+}
+
+// ---- scale
+uint16_t ApplyScale(sControl* c, sControlRequest* r) {
+  Channel& ch = Ch(c);
+  ch.previousScale = g_current[ch.n].scale;
+  const uint16_t result = ApplyContinuousFloat(c, r);
+  const bool atLimit = result == kResultAtMax || result == kResultAtMin ||
+                       result == kResultSetToMin || result == kResultSetToMax;
+  // A front end with one fixed range has nothing to refuse.
+  if (atLimit && ch.fixedScale) return kResultChanged;
+  return result;
+}
+
+uint16_t ApplyMagnifyMode(sControl* c, sControlRequest* r) {
+  StoreOneOfNValue(c, r);
+  return kResultChanged;
+}
+
+uint16_t ApplyMagnifyPair(sControl* c, sControlRequest* r) {
+  const uint16_t result = ApplyContinuousFloat(c, r);
+  const bool atLimit = result == kResultAtMax || result == kResultAtMin ||
+                       result == kResultSetToMin || result == kResultSetToMax;
+  if (atLimit && !g_current[ChannelOf(c)].magnify) return kResultChanged;
+  return result;
+}
+
+// ---- trigger levels
+uint16_t ApplyLevelPair(sControl* c, sControlRequest* r, bool levelChanged) {
+  const int32_t n = ChannelOf(c);
+  const uint16_t result = ApplyContinuousFloat(c, r);
+  if (result != kResultChanged && result != kResultDeferred) return result;
+  sChannelSettings& rec = result == kResultDeferred ? g_shadow[n] : g_current[n];
+  const float value = levelChanged ? rec.triggerLevel : rec.supplTriggerLevel;
+  const float other = levelChanged ? rec.supplTriggerLevel : rec.triggerLevel;
+  const sLimitsFloat& ol = levelChanged ? g_channels[n].suppl : g_channels[n].level;
+  const float moved = OtherLevelAfterChange(levelChanged, value, other, ol.stepA, ol.min, ol.max);
+  if (moved != other) {
+    sRequestValue v{};
+    v.f = moved;
+    sControlRequest req{v, kReqQuiet, 0, 0, 0};
+    SetControl(Find(n, levelChanged ? kChSupplLevel : kChLevel), &req);
+  }
+  ShowTriggerLevelChangeMessage(n, r->flags, g_current[n].displayed != 0, Installed(n));
+  return result;
+}
+uint16_t ApplyLevel(sControl* c, sControlRequest* r) { return ApplyLevelPair(c, r, true); }
+uint16_t ApplySupplLevel(sControl* c, sControlRequest* r) { return ApplyLevelPair(c, r, false); }
+
+float ProbeOffsetOf(int32_t) { return 0.0f; }
+
+// The hardware values follow the probe-tip values.
+void NotifyHwLevel(sControl* c, uint32_t) {
+  const int32_t n = ChannelOf(c);
+  const float f = g_pfnChannelProbeFactor(n);
+  SetContinuousDoubleById(c->group, kChHwLevel,
+                          HardwareValueOf(g_current[n].triggerLevel, f, ProbeOffsetOf(n)));
+}
+void NotifyHwSupplLevel(sControl* c, uint32_t) {
+  const int32_t n = ChannelOf(c);
+  const float f = g_pfnChannelProbeFactor(n);
+  SetContinuousDoubleById(c->group, kChHwSupplLevel,
+                          HardwareValueOf(g_current[n].supplTriggerLevel, f, ProbeOffsetOf(n)));
+}
+void NotifyHwOffset(sControl* c, uint32_t) {
+  const int32_t n = ChannelOf(c);
+  const float f = g_pfnChannelProbeFactor(n);
+  SetContinuousDoubleById(c->group, kChHwOffset,
+                          HardwareValueOf(g_current[n].offset, f, ProbeOffsetOf(n)));
+}
+void NotifyVertical(sControl* c, uint32_t) { g_VerticalChangedChannels.Add(ChannelOf(c)); }
+void NotifyNothing(sControl*, uint32_t) {}
+
+// ---- group handlers
+void AfterInit(int32_t) {}
+// A recall wrote the record into the shadow record, which the controls' shadows are.
+void Reapply(int32_t group, int32_t force) { MarkGroupChanged(group, 0, force); }
+void ResetDefaults(int32_t group) {
+  const int32_t n = group - kGroupFirstChannel;
+  if (n < 0 || n >= kChannelCount) return;
+  ResetGroupDefaults(group, 0);
+  ResetChannelRecord(n, g_shadow[n], g_current[n], false);
+}
+
+// ---- building
+std::deque<sControlValue>& Values() {
+  static std::deque<sControlValue> v;
+  return v;
+}
+sControlValue* OneOfN(Channel& ch, int32_t* current, int32_t* shadow, const int32_t* def,
+                      sOneOfNEntry* entries, int32_t count, sSignalSet* allowed,
+                      ControlValidateFn validate) {
+  (void)ch;
+  return &Values().emplace_back(
+      sOneOfNValue{count, 0, 0, current, def, entries, allowed, validate, shadow});
+}
+sControlValue* Float(float* current, float* shadow, const float* def, sLimitsFloat* limits,
+                     int32_t digits, int32_t stepMode, ControlValidateFn validate,
+                     const void* snap = nullptr) {
+  return &Values().emplace_back(sContinuousValue{kSubtypeFloat, stepMode, digits, 0, nullptr,
+                                                 limits, validate, current, def, shadow, snap,
+                                                 nullptr});
+}
+
+void Entries(sOneOfNEntry* e, int32_t count, const int32_t* values, const char* const* const* names) {
+  for (int32_t i = 0; i < count; ++i) e[i] = sOneOfNEntry{values[i], 0, 0, names ? names[i] : nullptr, nullptr};
+}
+
+void Build(Channel& ch, int32_t n) {
+  ch.n = n;
+  const int32_t g = ChannelGroup(n);
+  sChannelSettings& cur = g_current[n];
+  sChannelSettings& sh = g_shadow[n];
+  sChannelSettings& d = g_defaults;
+  std::snprintf(ch.names[0], 48, "Trig %d Set HW Level", n + 1);
+  std::snprintf(ch.names[1], 48, "Suppl Trig %d Set HW Level", n + 1);
+  std::snprintf(ch.names[2], 48, "Chan %d Set HW Offset", n + 1);
+  std::snprintf(ch.names[3], 48, "Channel %d Label", n + 1);
+  for (int i = 0; i < 4; ++i) ch.namePtr[i] = ch.names[i];
+
+  const int32_t v01[] = {0, 1};
+  const char* const* offOn[] = {&kOff, &kOn};
+  Entries(ch.display, 2, v01, offOn);
+  Entries(ch.magnify, 2, v01, offOn);
+  Entries(ch.entry34, 2, v01, offOn);
+  const int32_t v0123[] = {0, 1, 2, 3};
+  const char* const* bw[] = {&kOff, &kOn, &kOn, &kOn};
+  Entries(ch.bandwidth, 4, v0123, bw);
+  const int32_t v8[] = {0, 1, 2, 3, 4, 5, 6, 7};
+  const char* const* cp[] = {&kGnd, &kDc, &kAc, &kAc, &kLfReject, &kLfReject, &kVc, &kOff};
+  Entries(ch.coupling, 8, v8, cp);
+  const char* const* imp[] = {&k50, &k1M, &kDc, &kUnknown};
+  Entries(ch.impedance, 4, v0123, imp);
+  const int32_t vSlope[] = {1, 0, 2};
+  const char* const* sl[] = {&kRising, &kFalling, &kBoth};
+  Entries(ch.slope, 3, vSlope, sl);
+  const char* const* ref[] = {&kTop, &kMiddle, &kBottom};
+  Entries(ch.reference, 3, v0123, ref);
+  for (int32_t i = 0; i < 32; ++i) {
+    const char* const* name = nullptr;
+    switch (i & 7) {
+      case 0: name = &kGnd; break;
+      case 6: name = &kVc; break;
+      case 7: name = &kOff; break;
+      default: break;
+    }
+    if (i == 17) name = &kDc;
+    ch.input[i] = sOneOfNEntry{i, 0, 0, name, nullptr};
+  }
+  ch.allowSlope = sSignalSet(3, 3);
+  ch.allowMagnify = sSignalSet(2, 0);
+  ComputeLimits(ch);
+
+  int32_t k = 0;
+  auto add = [&](int32_t id, int32_t kind, uint32_t flags, const char* const* name,
+                 sControlValue* value, ControlNotifyFn notify, ControlApplyFn apply) {
+    ch.controls[k] = sControl{kind, flags, g, id, name, value, notify, apply, 0, nullptr};
+    ch.list[k] = &ch.controls[k];
+    ++k;
+  };
+  auto one = [&](int32_t* c, int32_t* s, const int32_t* df, sOneOfNEntry* e, int32_t count,
+                 sSignalSet* allowed, ControlValidateFn validate) {
+    return OneOfN(ch, c, s, df, e, count, allowed, validate);
+  };
+  constexpr int32_t N = kControlOneOfN, C = kControlContinuous, M = kControlMomentary;
+  const uint32_t D = kCtlDeferred;
+  add(34, N, 0, &kNameEmpty, one(&cur.twoState, &sh.twoState, &d.twoState, ch.entry34, 2, nullptr, nullptr), nullptr, nullptr);
+  add(9, M, kCtlSkip, nullptr, nullptr, NotifyNothing, nullptr);
+  add(0, N, D, &kNameDisplay, one(&cur.displayed, &sh.displayed, &d.displayed, ch.display, 2, &ch.allowDisplay, ValidateDisplay), NotifyDisplay, ApplyDisplay);
+  add(14, N, D, &kNameCoupling, one(&cur.coupling, &sh.coupling, &d.coupling, ch.coupling, 8, &ch.allowCoupling, nullptr), NotifyVertical, ApplyCoupling);
+  add(15, N, D, &kNameImpedance, one(&cur.impedance, &sh.impedance, &d.impedance, ch.impedance, 4, &ch.allowImpedance, nullptr), NotifyVertical, ApplyImpedance);
+  add(13, N, D, &kNameInput, one(&cur.inputCode, &sh.inputCode, &d.inputCode, ch.input, 32, &ch.allowInput, ValidateInput), NotifyVertical, nullptr);
+  add(3, C, kCtlPreValidate, &kNameScale, Float(&cur.scale, &sh.scale, &d.scale, &ch.scale, 3, 2, ValidateLimits), NotifyVertical, ApplyScale);
+  add(35, N, 0, &kNameReference, one(&cur.offsetReference, &sh.offsetReference, &d.offsetReference, ch.reference, 3, &ch.allowReference, nullptr), NotifyVertical, nullptr);
+  add(4, C, D | kCtlPreValidate, &kNameOffset, Float(&cur.offset, &sh.offset, &d.offset, &ch.offset, 6, 0, ValidateLimits, kSnapZero), NotifyHwOffset, nullptr);
+  add(49, C, D | kCtlPreValidate, &kNameSerialOffset, Float(&cur.serialOffset, &sh.serialOffset, &d.serialOffset, &ch.serial, 6, 0, ValidateLimits, kSnapZero), NotifyNothing, nullptr);
+  add(5, M, D | kCtlSkip, &ch.namePtr[2], nullptr, NotifyHwOffset, nullptr);
+  add(6, C, D, &kNameOffset, Float(&cur.hwOffset, &sh.hwOffset, &d.hwOffset, &ch.hwOffset, 6, 0, ValidateLimits), NotifyVertical, nullptr);
+  add(17, C, D | kCtlPreValidate, nullptr, Float(&cur.triggerLevel, &sh.triggerLevel, &d.triggerLevel, &ch.level, 6, 0, ValidateLimits), NotifyHwLevel, ApplyLevel);
+  add(18, M, D | kCtlSkip, &ch.namePtr[0], nullptr, NotifyHwLevel, nullptr);
+  add(19, C, D, nullptr, Float(&cur.hwTriggerLevel, &sh.hwTriggerLevel, &d.hwTriggerLevel, &ch.hwLevel, 6, 0, ValidateLimits), NotifyNothing, nullptr);
+  add(20, C, D | kCtlPreValidate, nullptr, Float(&cur.supplTriggerLevel, &sh.supplTriggerLevel, &d.supplTriggerLevel, &ch.suppl, 6, 0, ValidateLimits), NotifyHwSupplLevel, ApplySupplLevel);
+  add(21, M, D | kCtlSkip, &ch.namePtr[1], nullptr, NotifyHwSupplLevel, nullptr);
+  add(22, C, D, nullptr, Float(&cur.hwSupplTriggerLevel, &sh.hwSupplTriggerLevel, &d.hwSupplTriggerLevel, &ch.hwSuppl, 6, 0, ValidateLimits), NotifyNothing, nullptr);
+  add(7, C, D, &kNameMagnifyScale, Float(&cur.magnifyScale, &sh.magnifyScale, &d.magnifyScale, &ch.mScale, 3, 2, ValidateLimits), NotifyVertical, ApplyMagnifyPair);
+  add(8, C, D, &kNameMagnifyOffset, Float(&cur.magnifyOffset, &sh.magnifyOffset, &d.magnifyOffset, &ch.mOffset, 6, 0, ValidateLimits), NotifyVertical, ApplyMagnifyPair);
+  add(1, N, D, &kNameMagnify, one(&cur.magnify, &sh.magnify, &d.magnify, ch.magnify, 2, &ch.allowMagnify, nullptr), NotifyVertical, ApplyMagnifyMode);
+  add(12, N, D, &kNameBandwidth, one(&cur.bandwidthLimit, &sh.bandwidthLimit, &d.bandwidthLimit, ch.bandwidth, 4, &ch.allowBandwidth, nullptr), NotifyVertical, nullptr);
+  add(26, M, D | kCtlSkip, nullptr, nullptr, NotifyNothing, nullptr);
+  add(27, M, D | kCtlSkip, nullptr, nullptr, NotifyNothing, nullptr);
+  add(28, M, D | kCtlSkip, nullptr, nullptr, NotifyVertical, nullptr);
+  add(16, N, 0, &kNameSlope, one(&cur.slope, &sh.slope, &d.slope, ch.slope, 3, &ch.allowSlope, nullptr), NotifyNothing, nullptr);
+  add(29, M, D | kCtlSkip, nullptr, nullptr, NotifyNothing, nullptr);
+  add(30, M, D | kCtlSkip, nullptr, nullptr, NotifyNothing, nullptr);
+  add(31, C, D, &kNameSkew, Float(&cur.skew, &sh.skew, &d.skew, &ch.skew, 6, 0, ValidateLimits), NotifyNothing, nullptr);
+  add(32, M, D | kCtlSkip, nullptr, nullptr, NotifyNothing, nullptr);
+  add(2, M, D | kCtlSkip, nullptr, nullptr, NotifyVertical, nullptr);
+  add(44, M, kCtlSkip, &kNameCoupling, nullptr, NotifyCouplingToggle, nullptr);
+  add(45, M, kCtlSkip, &kNameImpedance, nullptr, NotifyImpedanceToggle, nullptr);
+  add(46, M, kCtlSkip, &kNameDisplay, nullptr, NotifyDisplayToggle, nullptr);
+  {
+    sControlValue* pos = &Values().emplace_back(sContinuousValue{
+        kSubtypeInt, 0, 1, 0, nullptr, &ch.position, nullptr, &cur.referencePosition,
+        &d.referencePosition, &sh.referencePosition, nullptr, nullptr});
+    add(36, C, 0, &kNameReference, pos, NotifyVertical, nullptr);
+  }
+  {
+    sControlValue* label =
+        &Values().emplace_back(sTextValue{7, 1, cur.labels[n], d.labels[n], sh.labels[n]});
+    add(48, kControlText, kCtlPreference, &ch.namePtr[3], label, nullptr, nullptr);
+  }
+  ch.list[k] = nullptr;
+  ch.descriptor[0] = GroupList(ch.list);
+  ch.descriptor[1] = GroupAfterInit(AfterInit);
+  ch.descriptor[2] = GroupReapply(Reapply);
+  ch.descriptor[3] = GroupReset(ResetDefaults);
+  ch.descriptor[4] = GroupEnd();
+}
+
+bool BuildAll() {
+  for (int32_t n = 0; n < kChannelCount; ++n) {
+    g_current[n] = g_defaults;
+    g_shadow[n] = g_defaults;
+    Build(g_channels[n], n);
+  }
+  return true;
+}
+
+void EnsureBuilt() {
+  static const bool built = BuildAll();
+  (void)built;
+}
+
+}  // namespace
+
+sChannelSettings& ChannelCurrentRecord(int32_t n) { return g_current[n & 3]; }
+sChannelSettings& ChannelShadowRecord(int32_t n) { return g_shadow[n & 3]; }
+sChannelSettings& ChannelDefaultsRecord() { return g_defaults; }
+
+const sGroupTag* ChannelGroupDescriptor(int32_t n) {
+  if (n < 0 || n >= kChannelCount) return nullptr;
+  EnsureBuilt();
+  return g_channels[n].descriptor;
+}
+
+sControl* const* GetChannelControlList(int32_t group) {
+  const int32_t n = group - kGroupFirstChannel;
+  if (n < 0 || n >= kChannelCount) return nullptr;
+  EnsureBuilt();
+  return g_channels[n].list;
+}
+
+int32_t GetChannelInputCode(int32_t n) {
+  if (n < 0 || n >= kChannelCount) return 0;
+  return InputCodeOf(g_current[n].coupling, g_current[n].impedance);
+}
