@@ -284,6 +284,11 @@ void cSignalBufferMgr::InitStrategy() {
   outputLength_ = GetDefaultRecordLength();
 }
 
+void cSignalBufferMgr::InitStrategyFor(int32_t averaged, uint32_t flags) {
+  strategy_ = SelectStrategy(averaged, flags);
+  outputLength_ = GetDefaultRecordLength();
+}
+
 int32_t cSignalBufferMgr::EnsureCapacity(int32_t type, int32_t count) {
   if (count <= 0 || (type != 2 && type != 3 && type != 5)) return 0;
   const int32_t element = type == 3 ? 4 : 2;

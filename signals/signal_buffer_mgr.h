@@ -102,6 +102,9 @@ class cSignalBufferMgr {
   void ReleaseBuffers();
   // The strategy for the signal's present attributes, and the output length.
   void InitStrategy();
+  // The same for a caller that names the averaging state and the signal flags it has in hand;
+  // the managers decide by the signal itself, so the answer is that of InitStrategy.
+  void InitStrategyFor(int32_t averaged, uint32_t flags);
   // Types 2, 3 and 5: 0 failure, 1 a new buffer bound, 2 the buffer kept.
   int32_t EnsureCapacity(int32_t type, int32_t count);
   // The points first..last with `count` resolve to, by this manager's settings.
@@ -122,6 +125,7 @@ class cSignalBufferMgr {
   static bool Valid(int32_t type) { return type >= 0 && type < kTypedBufferCount; }
   // The strategy for the signal (the base keeps the one it has).
   virtual cDataStrategy* SelectStrategyForSignal() { return strategy_; }
+  virtual cDataStrategy* SelectStrategy(int32_t /*averaged*/, uint32_t /*flags*/) { return SelectStrategyForSignal(); }
   virtual int32_t ChooseRecordFor(int32_t count, int32_t fetchMode, int32_t type);
   // The buffer record `record` writes into (software layout: source and destination).
   virtual void GetRecordBuffer(int32_t count, int32_t type, int32_t record, sBufferDesc& out);
@@ -156,9 +160,10 @@ class cSignalBufferMgr {
   } pooled_;
 };
 
-// Manager of the acquired channels: its memory is the installer's regions. Without the driver's
-// channel buffers its record buffers are heap blocks; it uses the simulated-data strategy while
-// the simulated-data switch is on, else the standard one.
+// Manager of the acquired channels: its memory is the installer's regions. With the driver's
+// channel buffers it asks the acquisition interface for the family's data strategy, used where
+// the board reduces the data itself. Without them its record buffers are heap blocks. It uses
+// the simulated-data strategy while the simulated-data switch is on, else the standard one.
 class cAcquiredSignalBufferMgr : public cSignalBufferMgr {
  public:
   cAcquiredSignalBufferMgr(cScopeSignal* signal, const cBaseSigMemInstaller* installer);

@@ -149,6 +149,11 @@ TEST_F(FamilyStrategyTest, FamilyStrategyOnTheDriversBuffers) {
   EXPECT_NE(dynamic_cast<cStandardDataStrategy*>(m->Strategy()), nullptr);
   EXPECT_EQ(m->SourceIsRecord(), 1);
   EXPECT_FALSE(ch_.TestSignalFlags(0x10000, sContext{0}));
+  // The callers' own view of the averaging and flags changes nothing: the signal decides.
+  ch_.SetAveragingCount(1, kContextCurrent);
+  m->InitStrategyFor(1, 0);
+  EXPECT_NE(dynamic_cast<cHwDataStrategy*>(m->Strategy()), nullptr);
+  EXPECT_EQ(m->SourceIsRecord(), 0);
 }
 
 TEST_F(FamilyStrategyTest, StandardStrategyWithoutAFamilyStrategy) {
