@@ -12,6 +12,7 @@
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/neighbours.h"
+#include "settings/setup_slots.h"
 
 sProbeInputLimits (*g_pfnChannelProbeLimits)(int32_t n) = [](int32_t) {
   return sProbeInputLimits{false, 0, false, 0};
@@ -21,7 +22,12 @@ sChannelRangeLimits (*g_pfnChannelRangeLimits)(int32_t n) = [](int32_t) {
 };
 float (*g_pfnChannelProbeFactor)(int32_t n) = [](int32_t) { return 1.0f; };
 
+int32_t (*g_pfnChannelTriggerSource)() = [] { return -1; };
+void (*g_pfnShiftSignalTime)(int32_t, float) = [](int32_t, float) {};
+
 namespace {
+
+sSkewState g_skew{};
 
 // The status message whose text the caller supplies.
 constexpr int32_t kMsgCustomStatus = 209;
@@ -131,10 +137,18 @@ void ComputeLimits(Channel& ch) {
   ch.hwLevel = {-levelSpan / f, levelSpan / f, ch.level.resolution / f, ch.level.resolution / f,
                 ch.level.resolution / f};
   ch.hwSuppl = ch.hwLevel;
-  ch.skew = {-100e-9f, 100e-9f, 1e-12f, 1e-12f, 1e-12f};
+  ch.skew = {-1e-4f, 1e-4f, 1e-15f, 1e-12f, 1e-12f};
 }
 
 void ValidateLimits(sControl* c, sControlRequest*) { ComputeLimits(Ch(c)); }
+
+// The channel's Continuous controls hold floats: their requests carry a float.
+uint16_t SetChannelFloat(int32_t n, int32_t id, double value, uint16_t flags = 0) {
+  sControlRequest r{};
+  r.value.f = static_cast<float>(value);
+  r.flags = flags;
+  return SetControl(Find(n, id), &r);
+}
 
 bool Installed(int32_t n) { return g_PresentInputs.Contains(n); }
 
@@ -308,23 +322,30 @@ float ProbeOffsetOf(int32_t) { return 0.0f; }
 void NotifyHwLevel(sControl* c, uint32_t) {
   const int32_t n = ChannelOf(c);
   const float f = g_pfnChannelProbeFactor(n);
-  SetContinuousDoubleById(c->group, kChHwLevel,
+  SetChannelFloat(n, kChHwLevel,
                           HardwareValueOf(g_current[n].triggerLevel, f, ProbeOffsetOf(n)));
 }
 void NotifyHwSupplLevel(sControl* c, uint32_t) {
   const int32_t n = ChannelOf(c);
   const float f = g_pfnChannelProbeFactor(n);
-  SetContinuousDoubleById(c->group, kChHwSupplLevel,
+  SetChannelFloat(n, kChHwSupplLevel,
                           HardwareValueOf(g_current[n].supplTriggerLevel, f, ProbeOffsetOf(n)));
 }
 void NotifyHwOffset(sControl* c, uint32_t) {
   const int32_t n = ChannelOf(c);
   const float f = g_pfnChannelProbeFactor(n);
-  SetContinuousDoubleById(c->group, kChHwOffset,
+  SetChannelFloat(n, kChHwOffset,
                           HardwareValueOf(g_current[n].offset, f, ProbeOffsetOf(n)));
 }
 void NotifyVertical(sControl* c, uint32_t) { g_VerticalChangedChannels.Add(ChannelOf(c)); }
 void NotifyNothing(sControl*, uint32_t) {}
+
+// A skew change waits for the apply step, which shifts the signals relative to the trigger.
+void NotifySkew(sControl* c, uint32_t) {
+  g_skew.pending[ChannelOf(c) & 3] = 1;
+  MarkControlChanged(Find(ChannelOf(c), 32));
+}
+void NotifyApplySkews(sControl*, uint32_t) { ApplyChannelSkews(); }
 
 // ---- group handlers
 void AfterInit(int32_t) {}
@@ -334,7 +355,7 @@ void ResetDefaults(int32_t group) {
   const int32_t n = group - kGroupFirstChannel;
   if (n < 0 || n >= kChannelCount) return;
   ResetGroupDefaults(group, 0);
-  ResetChannelRecord(n, g_shadow[n], g_current[n], false);
+  ResetChannelRecord(n, g_shadow[n], g_current[n], IsRecallInProgress());
 }
 
 // ---- building
@@ -447,8 +468,8 @@ void Build(Channel& ch, int32_t n) {
   add(16, N, 0, &kNameSlope, one(&cur.slope, &sh.slope, &d.slope, ch.slope, 3, &ch.allowSlope, nullptr), NotifyNothing, nullptr);
   add(29, M, D | kCtlSkip, nullptr, nullptr, NotifyNothing, nullptr);
   add(30, M, D | kCtlSkip, nullptr, nullptr, NotifyNothing, nullptr);
-  add(31, C, D, &kNameSkew, Float(&cur.skew, &sh.skew, &d.skew, &ch.skew, 6, 0, ValidateLimits), NotifyNothing, nullptr);
-  add(32, M, D | kCtlSkip, nullptr, nullptr, NotifyNothing, nullptr);
+  add(31, C, D | kCtlSkip | kCtlPreValidate | kCtlPreference, &kNameSkew, Float(&cur.skew, &sh.skew, &d.skew, &ch.skew, 6, 0, ValidateLimits, kSnapZero), NotifySkew, nullptr);
+  add(32, M, D | kCtlSkip, nullptr, nullptr, NotifyApplySkews, nullptr);
   add(2, M, D | kCtlSkip, nullptr, nullptr, NotifyVertical, nullptr);
   add(44, M, kCtlSkip, &kNameCoupling, nullptr, NotifyCouplingToggle, nullptr);
   add(45, M, kCtlSkip, &kNameImpedance, nullptr, NotifyImpedanceToggle, nullptr);
@@ -508,4 +529,30 @@ sControl* const* GetChannelControlList(int32_t group) {
 int32_t GetChannelInputCode(int32_t n) {
   if (n < 0 || n >= kChannelCount) return 0;
   return InputCodeOf(g_current[n].coupling, g_current[n].impedance);
+}
+
+void ApplyChannelSkews() {
+  bool member[kSkewSourceCount] = {};
+  float probeSkew[kSkewSourceCount] = {};
+  float setting[kSkewSourceCount] = {};
+  for (int32_t s = 0; s < kSkewSourceCount; ++s) member[s] = s < kChannelCount || g_SkewSources.Contains(s);
+  for (int32_t n = 0; n < kChannelCount; ++n) setting[n] = g_current[n].skew;
+  float shift[kSkewSourceCount] = {};
+  AlignSkews(g_pfnChannelTriggerSource(), member, probeSkew, setting, g_skew, shift);
+  for (int32_t s = 0; s < kSkewSourceCount; ++s)
+    if (member[s] && shift[s] != 0) g_pfnShiftSignalTime(s, shift[s]);
+}
+
+float EffectiveSkew(int32_t s) {
+  return s >= 0 && s < kSkewSourceCount ? g_skew.effective[s] : 0.0f;
+}
+
+void SetChannelScaleOffset(int32_t n, int32_t reference, double fullScale, double offset) {
+  if (n < 0 || n >= kChannelCount) return;
+  const sChannelSettings& rec = g_current[n];
+  const double o = ConvertOffsetReference(offset, reference, rec.offsetReference,
+                                          rec.referencePosition, fullScale);
+  const bool magnify = rec.magnify != 0 && Find(n, kChMagnify);
+  SetChannelFloat(n, magnify ? kChMagnifyScale : kChScale, fullScale / 8);
+  SetChannelFloat(n, magnify ? kChMagnifyOffset : kChOffset, o);
 }

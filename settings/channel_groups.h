@@ -40,3 +40,17 @@ constexpr int32_t kChDisplay = 0, kChMagnify = 1, kChScale = 3, kChOffset = 4, k
                   kChOffsetReference = 35, kChReferencePosition = 36, kChCouplingToggle = 44,
                   kChImpedanceToggle = 45, kChDisplayToggle = 46, kChLabel = 48,
                   kChSerialOffset = 49;
+
+// Skew: the trigger source (-1 none) and the time shift of a source's signal, installed by the
+// trigger and the signal code; until they do, no source is selected and nothing is shifted.
+extern int32_t (*g_pfnChannelTriggerSource)();
+extern void (*g_pfnShiftSignalTime)(int32_t source, float delta);
+// Applies the pending skew changes of every skew source relative to the trigger source.
+void ApplyChannelSkews();
+// The effective skew last applied to skew source s (0-5).
+float EffectiveSkew(int32_t s);
+
+// Sets channel n's scale to fullScale / 8 and its offset to `offset` given in reference
+// `reference` (0 top, 1 middle, 2 bottom), converted to the channel's own reference; in the
+// magnify mode the magnify pair takes them. Used by autoscale, default setup and calibration.
+void SetChannelScaleOffset(int32_t n, int32_t reference, double fullScale, double offset);

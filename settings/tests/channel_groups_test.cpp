@@ -148,6 +148,8 @@ TEST_F(ChannelGroups, TheLevelStaysAboveTheSupplementalLevel) {
   EXPECT_LT(ChannelCurrentRecord(0).supplTriggerLevel, ChannelCurrentRecord(0).triggerLevel);
   SetF(Ch(0, kChSupplLevel), 2.0f);
   EXPECT_GT(ChannelCurrentRecord(0).triggerLevel, ChannelCurrentRecord(0).supplTriggerLevel);
+  // The hardware level follows the level at the probe tip (a x1 probe without offset).
+  EXPECT_FLOAT_EQ(ChannelCurrentRecord(0).hwTriggerLevel, ChannelCurrentRecord(0).triggerLevel);
 }
 
 TEST_F(ChannelGroups, AChannelThatCannotAcquireStaysOff) {
@@ -179,6 +181,44 @@ TEST_F(ChannelGroups, ResetTurnsChannelOneOnAndTheOthersOff) {
     EXPECT_FLOAT_EQ(rec.magnifyOffset, 0.0f);
     EXPECT_EQ(rec.inputCode, 1);
     EXPECT_EQ(rec.labels[n][0], '1' + n);
+  }
+}
+
+TEST_F(ChannelGroups, SkewsAlignToTheTriggerSource) {
+  static int32_t trigger = 1;
+  g_pfnChannelTriggerSource = [] { return trigger; };
+  trigger = 1;
+  SetF(Ch(0, kChSkew), 2e-9f);
+  SetF(Ch(1, kChSkew), 5e-9f);
+  EXPECT_FLOAT_EQ(EffectiveSkew(1), 0.0f);  // the trigger source is the reference
+  EXPECT_NEAR(EffectiveSkew(0), -3e-9f, 1e-12);
+  trigger = 36;  // the external input: every channel keeps its own skew
+  ApplyChannelSkews();
+  EXPECT_NEAR(EffectiveSkew(0), 2e-9f, 1e-12);
+  EXPECT_NEAR(EffectiveSkew(1), 5e-9f, 1e-12);
+  g_pfnChannelTriggerSource = [] { return -1; };
+}
+
+TEST_F(ChannelGroups, ScaleAndOffsetInTheCallersReference) {
+  struct Case {
+    int32_t channelRef, position, callerRef;
+    double offset, expect;  // full scale 4 V: k = (4 - position) x 0.5
+  };
+  // The top of the screen lies k above the middle and 2k above the bottom.
+  const Case cases[] = {
+      {1, 0, 1, 0.3, 0.3},   // same reference: unchanged
+      {0, 0, 1, 0.3, 2.3},   // middle to top: O + k
+      {2, 0, 0, 0.3, -3.7},  // top to bottom: O - 2k
+      {0, 4, 2, 0.3, 0.3},   // position 4: no conversion term
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expect);
+    Commit(SetControlIntById(9, kChOffsetReference, c.channelRef));
+    Commit(SetControlIntById(9, kChReferencePosition, c.position));
+    SetChannelScaleOffset(0, c.callerRef, 4.0, c.offset);
+    UpdateControls(0, 44);
+    EXPECT_FLOAT_EQ(ChannelCurrentRecord(0).scale, 0.5f);
+    EXPECT_NEAR(ChannelCurrentRecord(0).offset, c.expect, 1e-4);
   }
 }
 
