@@ -11,6 +11,7 @@
 #include "settings/channel_sets.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
+#include "settings/control_values.h"
 #include "settings/neighbours.h"
 #include "settings/setup_slots.h"
 
@@ -270,6 +271,17 @@ void NotifyImpedanceToggle(sControl* c, uint32_t) {
 }
 
 // ---- scale
+// Expanding about ground keeps the offset at its place in divisions when the scale changes.
+void NotifyScale(sControl* c, uint32_t) {
+  Channel& ch = Ch(c);
+  const sChannelSettings& rec = g_current[ch.n];
+  g_VerticalChangedChannels.Add(ch.n);
+  if (GetControlInt(kGroupAcquisition, 18) != 1 || ch.previousScale == 0) return;
+  ComputeLimits(ch);
+  const float offset = rec.offset / ch.previousScale * rec.scale;
+  g_shadow[ch.n].offset = offset;
+  SetChannelFloat(ch.n, kChOffset, offset, kReqUseStored);
+}
 uint16_t ApplyScale(sControl* c, sControlRequest* r) {
   Channel& ch = Ch(c);
   ch.previousScale = g_current[ch.n].scale;
@@ -446,7 +458,7 @@ void Build(Channel& ch, int32_t n) {
   add(14, N, D, &kNameCoupling, one(&cur.coupling, &sh.coupling, &d.coupling, ch.coupling, 8, &ch.allowCoupling, nullptr), NotifyVertical, ApplyCoupling);
   add(15, N, D, &kNameImpedance, one(&cur.impedance, &sh.impedance, &d.impedance, ch.impedance, 4, &ch.allowImpedance, nullptr), NotifyVertical, ApplyImpedance);
   add(13, N, D, &kNameInput, one(&cur.inputCode, &sh.inputCode, &d.inputCode, ch.input, 32, &ch.allowInput, ValidateInput), NotifyVertical, nullptr);
-  add(3, C, kCtlPreValidate, &kNameScale, Float(&cur.scale, &sh.scale, &d.scale, &ch.scale, 3, 2, ValidateLimits), NotifyVertical, ApplyScale);
+  add(3, C, kCtlPreValidate, &kNameScale, Float(&cur.scale, &sh.scale, &d.scale, &ch.scale, 3, 2, ValidateLimits), NotifyScale, ApplyScale);
   add(35, N, 0, &kNameReference, one(&cur.offsetReference, &sh.offsetReference, &d.offsetReference, ch.reference, 3, &ch.allowReference, nullptr), NotifyVertical, nullptr);
   add(4, C, D | kCtlPreValidate, &kNameOffset, Float(&cur.offset, &sh.offset, &d.offset, &ch.offset, 6, 0, ValidateLimits, kSnapZero), NotifyHwOffset, nullptr);
   add(49, C, D | kCtlPreValidate, &kNameSerialOffset, Float(&cur.serialOffset, &sh.serialOffset, &d.serialOffset, &ch.serial, 6, 0, ValidateLimits, kSnapZero), NotifyNothing, nullptr);

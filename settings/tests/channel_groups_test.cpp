@@ -222,4 +222,15 @@ TEST_F(ChannelGroups, ScaleAndOffsetInTheCallersReference) {
   }
 }
 
+TEST_F(ChannelGroups, ExpandingAboutGroundKeepsTheOffsetInDivisions) {
+  for (int32_t expand : {0, 1}) {
+    SCOPED_TRACE(expand);
+    SetOneOfNById(kGroupAcquisition, 18, expand);
+    SetF(Ch(0, kChScale), 0.5f);
+    SetF(Ch(0, kChOffset), 1.0f);
+    SetF(Ch(0, kChScale), 0.25f);
+    EXPECT_FLOAT_EQ(ChannelCurrentRecord(0).offset, expand ? 0.5f : 1.0f);
+  }
+}
+
 }  // namespace
