@@ -7,7 +7,7 @@
 
 #include "core/tests/headless_ui.h"
 #include "platform/os/sync.h"
-#include "platform/ui/inspect.h"
+#include "platform/ui/queue_snapshot.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 

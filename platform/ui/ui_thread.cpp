@@ -1,6 +1,6 @@
 #include "platform/ui/ui_thread.h"
 
-#include "platform/ui/inspect.h"
+#include "platform/ui/queue_snapshot.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 #include "platform/ui/wm_state.h"

@@ -7,7 +7,7 @@
 #include "core/system_action.h"
 #include "signals/buffer_mgr.h"
 #include "platform/os/sync.h"
-#include "platform/ui/inspect.h"
+#include "platform/ui/queue_snapshot.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 

@@ -1,6 +1,6 @@
 #include "platform/ui/testkit/ui_testkit.h"
 
-#include "platform/ui/inspect.h"
+#include "platform/ui/queue_snapshot.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 

@@ -6,7 +6,7 @@
 
 #include "platform/os/clock.h"
 #include "platform/os/sync.h"
-#include "platform/ui/inspect.h"
+#include "platform/ui/queue_snapshot.h"
 #include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"

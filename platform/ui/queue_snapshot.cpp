@@ -1,4 +1,4 @@
-#include "platform/ui/inspect.h"
+#include "platform/ui/queue_snapshot.h"
 
 #include "platform/ui/wm_state.h"
 
