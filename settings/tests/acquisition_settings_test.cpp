@@ -19,13 +19,6 @@ namespace {
 
 using namespace settings_test;
 
-float F(sControl* c) { return *static_cast<float*>(c->value->continuous.current); }
-uint16_t SetF(sControl* c, float x, uint16_t flags = 0) {
-  sControlRequest r{};
-  r.value.f = x;
-  r.flags = flags;
-  return SetControl(c, &r);
-}
 uint16_t Step(sControl* c, int32_t clicks) {
   sControlRequest r{};
   r.value.i = clicks;

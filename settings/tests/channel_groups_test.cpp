@@ -24,16 +24,7 @@ uint16_t Commit(uint16_t r) {
   UpdateControls(0, 44);
   return r;
 }
-uint16_t SetF(sControl* c, float x) {
-  sControlRequest r{};
-  r.value.f = x;
-  return Commit(SetControl(c, &r));
-}
-bool Shown(int32_t n) {
-  for (const auto& m : Messages())
-    if (m.n == n) return true;
-  return false;
-}
+uint16_t SetFAndCommit(sControl* c, float x) { return Commit(SetF(c, x)); }
 
 class ChannelGroups : public ::testing::Test {
  protected:
@@ -58,7 +49,7 @@ TEST_F(ChannelGroups, TheSettingsBlockIsTheChannelRecord) {
     EXPECT_EQ(b.size, sizeof(sChannelSettings));
     EXPECT_EQ(b.current, reinterpret_cast<uint8_t*>(&ChannelCurrentRecord(n)));
   }
-  SetF(Ch(1, kChScale), 0.5f);
+  SetFAndCommit(Ch(1, kChScale), 0.5f);
   float scale;
   std::memcpy(&scale, GetGroupSettingsBlock(ChannelGroup(1)).current + 40, 4);
   EXPECT_FLOAT_EQ(scale, 0.5f);
@@ -134,19 +125,19 @@ TEST_F(ChannelGroups, ScaleLimitsFollowTheProbeAndTheFrontEnd) {
     g_range = {c.rangeMin, c.rangeMax, 0.001f};
     ResetGroup(9, 1);
     Messages().clear();
-    SetF(Ch(0, kChScale), c.request);
+    SetFAndCommit(Ch(0, kChScale), c.request);
     EXPECT_FLOAT_EQ(ChannelCurrentRecord(0).scale, c.expect);
     EXPECT_EQ(Shown(22) || Shown(24), c.refused);  // the user is told of a clamped scale
   }
 }
 
 TEST_F(ChannelGroups, TheLevelStaysAboveTheSupplementalLevel) {
-  SetF(Ch(0, kChLevel), 0.5f);
+  SetFAndCommit(Ch(0, kChLevel), 0.5f);
   EXPECT_FLOAT_EQ(ChannelCurrentRecord(0).triggerLevel, 0.5f);
   EXPECT_FLOAT_EQ(ChannelCurrentRecord(0).supplTriggerLevel, -0.2f);
-  SetF(Ch(0, kChLevel), -1.0f);
+  SetFAndCommit(Ch(0, kChLevel), -1.0f);
   EXPECT_LT(ChannelCurrentRecord(0).supplTriggerLevel, ChannelCurrentRecord(0).triggerLevel);
-  SetF(Ch(0, kChSupplLevel), 2.0f);
+  SetFAndCommit(Ch(0, kChSupplLevel), 2.0f);
   EXPECT_GT(ChannelCurrentRecord(0).triggerLevel, ChannelCurrentRecord(0).supplTriggerLevel);
   // The hardware level follows the level at the probe tip (a x1 probe without offset).
   EXPECT_FLOAT_EQ(ChannelCurrentRecord(0).hwTriggerLevel, ChannelCurrentRecord(0).triggerLevel);
@@ -167,7 +158,7 @@ TEST_F(ChannelGroups, AChannelThatCannotAcquireStaysOff) {
 TEST_F(ChannelGroups, ResetTurnsChannelOneOnAndTheOthersOff) {
   for (int32_t n = 0; n < kChannelCount; ++n) {
     SetControlIntById(ChannelGroup(n), kChDisplay, n == 0 ? 0 : 1);
-    SetF(Ch(n, kChScale), 0.2f);
+    SetFAndCommit(Ch(n, kChScale), 0.2f);
   }
   UpdateControls(0, 44);
   for (int32_t n = 0; n < kChannelCount; ++n) ResetGroup(ChannelGroup(n), 0);
@@ -188,8 +179,8 @@ TEST_F(ChannelGroups, SkewsAlignToTheTriggerSource) {
   static int32_t trigger = 1;
   g_pfnChannelTriggerSource = [] { return trigger; };
   trigger = 1;
-  SetF(Ch(0, kChSkew), 2e-9f);
-  SetF(Ch(1, kChSkew), 5e-9f);
+  SetFAndCommit(Ch(0, kChSkew), 2e-9f);
+  SetFAndCommit(Ch(1, kChSkew), 5e-9f);
   EXPECT_FLOAT_EQ(EffectiveSkew(1), 0.0f);  // the trigger source is the reference
   EXPECT_NEAR(EffectiveSkew(0), -3e-9f, 1e-12);
   trigger = 36;  // the external input: every channel keeps its own skew
@@ -226,9 +217,9 @@ TEST_F(ChannelGroups, ExpandingAboutGroundKeepsTheOffsetInDivisions) {
   for (int32_t expand : {0, 1}) {
     SCOPED_TRACE(expand);
     SetOneOfNById(kGroupAcquisition, 18, expand);
-    SetF(Ch(0, kChScale), 0.5f);
-    SetF(Ch(0, kChOffset), 1.0f);
-    SetF(Ch(0, kChScale), 0.25f);
+    SetFAndCommit(Ch(0, kChScale), 0.5f);
+    SetFAndCommit(Ch(0, kChOffset), 1.0f);
+    SetFAndCommit(Ch(0, kChScale), 0.25f);
     EXPECT_FLOAT_EQ(ChannelCurrentRecord(0).offset, expand ? 0.5f : 1.0f);
   }
 }

@@ -193,4 +193,18 @@ inline uint16_t SetT(sControl* c, const char* t, uint16_t flags = 0) {
   return SetControl(c, &r);
 }
 
+inline float F(sControl* c) { return *static_cast<float*>(c->value->continuous.current); }
+inline uint16_t SetF(sControl* c, float x, uint16_t flags = 0) {
+  sControlRequest r{};
+  r.value.f = x;
+  r.flags = flags;
+  return SetControl(c, &r);
+}
+// True when numbered message n has been shown since the messages were last cleared.
+inline bool Shown(int32_t n) {
+  for (const auto& m : Messages())
+    if (m.n == n) return true;
+  return false;
+}
+
 }  // namespace settings_test

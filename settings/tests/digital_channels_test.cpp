@@ -16,11 +16,6 @@ namespace {
 
 using namespace settings_test;
 
-bool Shown(int32_t n) {
-  for (const auto& m : Messages())
-    if (m.n == n) return true;
-  return false;
-}
 int32_t Dig(int32_t id) { return GetControlInt(kGroupDigital, id); }
 int32_t ChannelPos(int32_t k) { return GetControlInt(PodGroup(k / 8), kPodFirstPosition + k % 8); }
 

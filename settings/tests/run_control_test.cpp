@@ -20,7 +20,7 @@ using namespace settings_test;
 
 namespace {
 
-bool Shown(int32_t n) {
+bool IsActiveMessage(int32_t n) {
   const std::vector<int32_t> a = ActiveUserMessages();
   return std::find(a.begin(), a.end(), n) != a.end();
 }
@@ -162,10 +162,10 @@ TEST_F(RunControl, RemoteModeRefusesEverythingButGotoLocal) {
   Messages().clear();
   EXPECT_EQ(UiSetControlValue(level, 7), 0);
   EXPECT_EQ(I(level), before);
-  EXPECT_TRUE(Shown(30));
+  EXPECT_TRUE(IsActiveMessage(30));
   DispatchPanelCode(48, 1);  // the Run key
   EXPECT_EQ(GetRunState(), 0);
-  EXPECT_TRUE(Shown(30));
+  EXPECT_TRUE(IsActiveMessage(30));
   // The Local key still works.
   DispatchPanelCode(423, 1);
   EXPECT_EQ(g_RemoteMode, 0);
@@ -225,16 +225,16 @@ TEST_F(RunControl, RunStopAndStopWhileStopped) {
   Press(kRunCtlRun);
   EXPECT_EQ(GetRunState(), 1);
   EXPECT_EQ(GetShownRunStopState(), 1);
-  EXPECT_FALSE(Shown(32));
-  EXPECT_FALSE(Shown(33));
+  EXPECT_FALSE(IsActiveMessage(32));
+  EXPECT_FALSE(IsActiveMessage(33));
   Press(kRunCtlRun);  // Run while running keeps running
   EXPECT_EQ(GetRunState(), 1);
 
   Press(kRunCtlStop);
   EXPECT_EQ(GetRunState(), 0);
   EXPECT_EQ(GetShownRunStopState(), 0);
-  EXPECT_TRUE(Shown(33));
-  EXPECT_FALSE(Shown(32));
+  EXPECT_TRUE(IsActiveMessage(33));
+  EXPECT_FALSE(IsActiveMessage(32));
 
   g_SingleArmed = 1;
   Press(kRunCtlStop);  // stop while stopped only clears single armed
@@ -257,8 +257,8 @@ TEST_F(RunControl, SingleAndAcquisitionDone) {
   EXPECT_EQ(GetRunState(), 0);
   EXPECT_EQ(g_SingleArmed, 0);
   EXPECT_EQ(g_AcqEnabled, 1);
-  EXPECT_TRUE(Shown(32));
-  EXPECT_TRUE(Shown(33));
+  EXPECT_TRUE(IsActiveMessage(32));
+  EXPECT_TRUE(IsActiveMessage(33));
 
   g_AcqEnabled = 0;
   Press(kRunCtlAcqDone);  // stopped: only enables the acquisition again
@@ -304,8 +304,8 @@ TEST_F(RunControl, ShowRunStateMessageCodes) {
                         {32, true, true}, {-33, false, false}, {5, false, false}};
   for (const Case& c : cases) {
     ShowRunStateMessage(c.code);
-    EXPECT_EQ(Shown(32), c.m32) << c.code;
-    EXPECT_EQ(Shown(33), c.m33) << c.code;
+    EXPECT_EQ(IsActiveMessage(32), c.m32) << c.code;
+    EXPECT_EQ(IsActiveMessage(33), c.m33) << c.code;
   }
 }
 
@@ -422,9 +422,9 @@ TEST_F(RunControl, AutoscaleKeepsTheSettingsItMustAndReports) {
       EXPECT_EQ(g_recalls[0], 11);
     }
     EXPECT_EQ(g_AutoscaleSucceeded, c.succeeded);
-    EXPECT_FALSE(Shown(34));
+    EXPECT_FALSE(IsActiveMessage(34));
     if (c.message) {
-      EXPECT_TRUE(Shown(c.message));
+      EXPECT_TRUE(IsActiveMessage(c.message));
     }
     EXPECT_EQ(GetRunState(), 1);  // it ends running
     if (c.result == 0) {

@@ -26,7 +26,7 @@ using namespace settings_test;
 
 namespace {
 
-bool Shown(int32_t n) {
+bool IsActiveMessage(int32_t n) {
   const std::vector<int32_t> a = ActiveUserMessages();
   return std::find(a.begin(), a.end(), n) != a.end();
 }
@@ -160,7 +160,7 @@ TEST_F(SetupFiles, SaveChangeRecallRestoresValuesAndRunState) {
   ASSERT_EQ(LoadSetupFile("C:\\scope\\setups\\setup3.set", 1, 1), 0);
   EXPECT_EQ(Values(), saved);
   EXPECT_EQ(GetRunState(), 0);
-  EXPECT_TRUE(Shown(kMsgSetupRecalled));
+  EXPECT_TRUE(IsActiveMessage(kMsgSetupRecalled));
 }
 
 TEST_F(SetupFiles, RunStateSavedWhileRunningComesBackRunning) {
@@ -198,8 +198,8 @@ TEST_F(SetupFiles, FlippedByteInstallsDefaultSetup) {
   Write3(f);
   Change(2);
   EXPECT_EQ(LoadSetupFile("C:\\scope\\setups\\setup3.set", 1, 1), 1);
-  EXPECT_TRUE(Shown(kMsgNotSetupFile));
-  EXPECT_TRUE(Shown(kMsgLoadingFailed));
+  EXPECT_TRUE(IsActiveMessage(kMsgNotSetupFile));
+  EXPECT_TRUE(IsActiveMessage(kMsgLoadingFailed));
   // Back at the default setup, and it was not a factory default.
   EXPECT_EQ(Values(), defaults);
   EXPECT_FALSE(IsRecallInProgress());
@@ -235,7 +235,7 @@ TEST_F(SetupFiles, RefusedFilesChangeNothing) {
     EXPECT_EQ(LoadSetupFile("C:\\scope\\setups\\setup3.set", 1, 1), c.result) << c.what;
     EXPECT_EQ(Values(), before) << c.what;
   }
-  EXPECT_TRUE(Shown(kMsgNotSetupFile));
+  EXPECT_TRUE(IsActiveMessage(kMsgNotSetupFile));
 }
 
 // Sizes and counts inside an image that passes its checksum are checked against the bytes read.
@@ -351,12 +351,12 @@ TEST_F(SetupFiles, OnlyAnExplicitFactoryDefaultDeletesUserData) {
   SetupSlotNeighbours().clearStoredMemories = [] { ++cleared; };
   EXPECT_EQ(RecallSetupFromUi(kDefaultSetupSlot, 0, 0), 1);
   EXPECT_EQ(cleared, 0);
-  EXPECT_TRUE(Shown(kMsgDefaultSetupInstalled));
+  EXPECT_TRUE(IsActiveMessage(kMsgDefaultSetupInstalled));
   EXPECT_EQ(GetRunState(), 1);
   EXPECT_EQ(GetSelectedSetupSlot(), kScratchSetupSlot);
   EXPECT_EQ(RecallSetupFromUi(kDefaultSetupSlot, 0, 1), 1);
   EXPECT_EQ(cleared, 1);
-  EXPECT_TRUE(Shown(kMsgFactoryDefaultsInstalled));
+  EXPECT_TRUE(IsActiveMessage(kMsgFactoryDefaultsInstalled));
   EXPECT_FALSE(IsRecallInProgress());
   // The default setup saved the current state.
   EXPECT_EQ(root.ReadFile("drives/c/scope/setups/current0.set").size(), 20585u);
@@ -511,7 +511,7 @@ TEST_F(SetupFiles, SetupKeys) {
   SetupSlotNeighbours().closeAllDialogs = [] { ++closed; };
   DefaultSetupPressed(nullptr, 0);
   EXPECT_EQ(closed, 1);
-  EXPECT_TRUE(Shown(kMsgDefaultSetupInstalled));
+  EXPECT_TRUE(IsActiveMessage(kMsgDefaultSetupInstalled));
   EXPECT_EQ(GetSelectedSetupSlot(), kScratchSetupSlot);
 }
 

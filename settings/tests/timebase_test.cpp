@@ -16,19 +16,7 @@ namespace {
 
 using namespace settings_test;
 
-float F(sControl* c) { return *static_cast<float*>(c->value->continuous.current); }
-uint16_t SetF(sControl* c, float x, uint16_t flags = 0) {
-  sControlRequest r{};
-  r.value.f = x;
-  r.flags = flags;
-  return SetControl(c, &r);
-}
 sControl* Tb(int32_t id) { return FindControl(kGroupTimebase, id); }
-bool Shown(int32_t n) {
-  for (const auto& m : Messages())
-    if (m.n == n) return true;
-  return false;
-}
 
 class Timebase : public ::testing::Test {
  protected:
