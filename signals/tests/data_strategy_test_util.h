@@ -10,6 +10,23 @@
 
 namespace datatest {
 
+// A record of 16-bit samples with lastIndex + 1 points, one acquisition.
+inline sSignalTemplate Template(int32_t lastIndex) {
+  sSignalTemplate st;
+  st.lastIndex = lastIndex;
+  st.averagingCount = 1;
+  return st;
+}
+// 1 us per sample over 1 ms horizontally, 1 mV per code over 8 V vertically.
+inline sAxisTemplate Axis(bool horizontal) {
+  sAxisTemplate a;
+  a.range = horizontal ? 1e-3 : 8.0;
+  a.increment = horizontal ? 1e-6 : 0.001;
+  a.format = FormatDescriptorForType(kFormatSigned16);
+  a.units = sUnits{horizontal ? kUnitSecond : kUnitVolt, kUnitConstant, 1, 0};
+  return a;
+}
+
 class Signal : public cScopeSignal {
  public:
   Signal(int32_t id, int32_t category, int32_t lastIndex = 999)
@@ -26,22 +43,6 @@ class Signal : public cScopeSignal {
   void SetGeometry(double interval, double origin) {
     SetSampleInterval(interval, kContextCurrent);
     SetSampleOrigin(origin, kContextCurrent);
-  }
-
- private:
-  static sSignalTemplate Template(int32_t lastIndex) {
-    sSignalTemplate st;
-    st.lastIndex = lastIndex;
-    st.averagingCount = 1;
-    return st;
-  }
-  static sAxisTemplate Axis(bool horizontal) {
-    sAxisTemplate a;
-    a.range = horizontal ? 1e-3 : 8.0;
-    a.increment = horizontal ? 1e-6 : 0.001;
-    a.format = FormatDescriptorForType(kFormatSigned16);
-    a.units = sUnits{horizontal ? kUnitSecond : kUnitVolt, kUnitConstant, 1, 0};
-    return a;
   }
 };
 

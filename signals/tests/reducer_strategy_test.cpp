@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "signals/derived_signal.h"
+#include "signals/tests/data_strategy_test_util.h"
 
 namespace {
 
@@ -14,25 +15,10 @@ namespace {
 class Stored : public cDerivedSignal {
  public:
   explicit Stored(int32_t id = 40, int32_t lastIndex = 999)
-      : cDerivedSignal(id, 0, kCategoryMemory, Template(lastIndex), Axis(true), Axis(false), 0, nullptr) {
+      : cDerivedSignal(id, 0, kCategoryMemory, datatest::Template(lastIndex), datatest::Axis(true),
+                       datatest::Axis(false), 0, nullptr) {
     SetSampleInterval(1e-6, kContextCurrent);
     SetSampleOrigin(-5e-6, kContextCurrent);
-  }
-
- private:
-  static sSignalTemplate Template(int32_t lastIndex) {
-    sSignalTemplate st;
-    st.lastIndex = lastIndex;
-    st.averagingCount = 1;
-    return st;
-  }
-  static sAxisTemplate Axis(bool horizontal) {
-    sAxisTemplate a;
-    a.range = horizontal ? 1e-3 : 8.0;
-    a.increment = horizontal ? 1e-6 : 0.001;
-    a.format = FormatDescriptorForType(kFormatSigned16);
-    a.units = sUnits{horizontal ? kUnitSecond : kUnitVolt, kUnitConstant, 1, 0};
-    return a;
   }
 };
 
