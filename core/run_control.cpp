@@ -341,6 +341,28 @@ void StopAcquisitionNow() {
   g_SingleArmed = 0;
 }
 
+// Asks the analyzer to refresh what a finished or stopped acquisition leaves on the screen: the
+// marker sources in marker mode 2, and the database signal when the display keeps it (24/7) or
+// the histogram is on in mode 1. Acq Done marks the database signal changed for the histogram,
+// the stopped display the histogram signal itself (`histogramChanged`).
+static void RequestDatabaseRedisplay(int32_t histogramChanged) {
+  sAnalysisNeighbours& a = AnalysisNeighbours();
+  if (a.markerMode() == 2) {
+    for (int32_t m = 0; m < 2; ++m) {
+      const int32_t s = a.markerSource(m);
+      if (s != -1) g_AnalysisRequests.markerUpdate.Add(s);
+    }
+  }
+  if (GetControlInt(kGroupDisplay, 7) != 0) {
+    a.addChangeBits(53, 4, -1);
+    g_AnalysisRequests.changedData.Add(53);
+  }
+  if (GetControlInt(kGroupHistogram, 0) != 0 && GetControlInt(kGroupHistogram, 1) == 1) {
+    a.addChangeBits(histogramChanged, 4, -1);
+    g_AnalysisRequests.changedData.Add(53);
+  }
+}
+
 void OnAcquisitionDone() {
   sRunControlNeighbours& n = RunControlNeighbours();
   if (GetRunState() == 0) {
@@ -359,39 +381,11 @@ void OnAcquisitionDone() {
   ShowRunStopState(0);
   ShowRunStateMessage(32);
   n.maskTestRecompute();
-  sAnalysisNeighbours& a = AnalysisNeighbours();
-  if (a.markerMode() == 2) {
-    for (int32_t m = 0; m < 2; ++m) {
-      const int32_t s = a.markerSource(m);
-      if (s != -1) g_AnalysisRequests.markerUpdate.Add(s);
-    }
-  }
-  if (GetControlInt(kGroupDisplay, 7) != 0) {
-    a.addChangeBits(53, 4, -1);
-    g_AnalysisRequests.changedData.Add(53);
-  }
-  if (GetControlInt(kGroupHistogram, 0) != 0 && GetControlInt(kGroupHistogram, 1) == 1) {
-    a.addChangeBits(53, 4, -1);
-    g_AnalysisRequests.changedData.Add(53);
-  }
+  RequestDatabaseRedisplay(53);
 }
 
 void RefreshStoppedDisplay(int32_t skipAnalysis) {
-  sAnalysisNeighbours& a = AnalysisNeighbours();
-  if (a.markerMode() == 2) {
-    for (int32_t m = 0; m < 2; ++m) {
-      const int32_t s = a.markerSource(m);
-      if (s != -1) g_AnalysisRequests.markerUpdate.Add(s);
-    }
-  }
-  if (GetControlInt(kGroupDisplay, 7) != 0) {
-    a.addChangeBits(53, 4, -1);
-    g_AnalysisRequests.changedData.Add(53);
-  }
-  if (GetControlInt(kGroupHistogram, 0) != 0 && GetControlInt(kGroupHistogram, 1) == 1) {
-    a.addChangeBits(52, 4, -1);
-    g_AnalysisRequests.changedData.Add(53);
-  }
+  RequestDatabaseRedisplay(52);
   sRunControlNeighbours& n = RunControlNeighbours();
   n.sendDeviceControl(0x22240C);
   if (GetControlInt(kGroupDisplay, 7) == 0) {
