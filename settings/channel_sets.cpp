@@ -1,9 +1,22 @@
 #include "settings/channel_sets.h"
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
 #include "acquisition/front_end.h"
 #include "core/analysis_requests.h"
 #include "core/instrument_info.h"
+#include "core/key_bindings.h"
+#include "core/run_control.h"
+#include "core/settings_bracket.h"
+#include "core/source_names.h"
 #include "core/startup_trace.h"
+#include "settings/channel_groups.h"
+#include "settings/control_db.h"
+#include "settings/control_values.h"
+#include "settings/digital_pods.h"
+#include "settings/setup_slots.h"
 #include "signals/constant_sets.h"
 
 sSignalSet g_DisplayedChannels(36);
@@ -17,12 +30,127 @@ sSignalSet g_ActiveInputs(38);
 sSignalSet g_TriggerOnlyInputs(38);
 sSignalSet g_PresentInputs(38, 0, 3);
 sSignalSet g_DisplayableSources(36, 0, 35);
+sSignalSet g_TriggerCapableSources(38, 0, 3);
 
 namespace {
 constexpr int32_t kExternalTrigger = 36;
 constexpr int32_t kInputAcquiring = 0;
 constexpr int32_t kInputTriggerOnly = 1;
+
+// Change-word bits of a channel signal.
+constexpr uint32_t kChangeVertical = 1, kChangeDisplay = 2, kChangeData = 4, kChangeDropped = 128;
+// Pod channel display states.
+constexpr int32_t kPodChannelOff = 1, kPodChannelOn = 3;
+
+void NoDisplay(int32_t, int32_t) {}
+void NoMark(int32_t, uint32_t) {}
+void NoBit(int32_t, int32_t) {}
+void NoDrop(const sSignalSet&) {}
+void NoRelease(int32_t) {}
+void SwitchFrontEnd(int32_t n, int32_t real) {
+  if (real)
+    UseRealFrontEnd(n);
+  else
+    UseNullFrontEnd(n);
+}
+void NoMeasurements(int32_t) {}
+bool NoTextWindow() { return false; }
+void NoEvent(uint32_t) {}
+
+const sChannelSetNeighbours kDefaults{NoDisplay, NoMark,         NoMark,         NoBit,
+                                      NoDrop,    NoRelease,      SwitchFrontEnd, NoMeasurements,
+                                      NoTextWindow, NoEvent};
+sChannelSetNeighbours g_n = kDefaults;
+
+// The controls that depend on which channels are shown (re-validated after a display change):
+// group in the low half, id in the high half.
+constexpr uint32_t Packed(uint32_t group, uint32_t id) { return group | id << 16; }
+const uint32_t kDisplayDependents[] = {
+    Packed(43, 9),   Packed(21, 4),   Packed(23, 1),   Packed(23, 39),  Packed(23, 16),
+    Packed(25, 23),  Packed(20, 11),  Packed(20, 2),   Packed(20, 3),   Packed(35, 84),
+    Packed(26, 1),   Packed(35, 136), Packed(35, 137), Packed(35, 138), Packed(35, 139),
+    Packed(35, 146), Packed(43, 10),  Packed(43, 16),  Packed(43, 20),  Packed(20, 27),
+    Packed(43, 25),  0};
+// The digital display: the digital group's display-dependent controls besides those above.
+const uint32_t kDigitalDependents[] = {Packed(13, 0), Packed(13, 1), 0};
+
+void ArmFirstTrigger() {
+  RunControlNeighbours().setFirstTrigAction(GetControlInt(kGroupAcquisition, 4) == 1 ? 1 : 0);
+}
+
+void SetChannelLed(int32_t n, int32_t on) { g_n.setControlBit(ChannelLedBit(n), on); }
+
+void SetDisplayedFlag(int32_t n, int32_t on) {
+  ChannelCurrentRecord(n).displayed = on;
+  ChannelShadowRecord(n).displayed = on;
+}
+
+void NotifyChannelDisplay(int32_t n) {
+  if (sControl* c = FindControl(ChannelGroup(n), 0)) NotifyControlChanged(c);
+}
+
+// The not-installed members of the caller's set are ignored (unless it is the installed set).
+sSignalSet InstalledPart(const sSignalSet& set) {
+  sSignalSet s = set;
+  if (&set != &g_InstalledChannels) s.IntersectWith(g_InstalledChannels);
+  return s;
+}
+
+void SetSourceSets() {
+  sSignalSet external(kSourceCount);
+  for (int32_t n = 0; n < 4; ++n)
+    if (g_TriggerOnlyInputs.Contains(n)) external.Add(n);
+  SetSourceChannelSets(g_InstalledChannels, external);
+  RebuildSourceNames();
+  RebuildSourceLists();
+}
+
+// Summary entries: display, scale, offset, bandwidth limit, coupling and impedance of the channel.
+sChannelSummaryEntry MakeEntry(int32_t entry) {
+  sChannelSummaryEntry e{};
+  e.item = kChannelSummaryFirstItem + entry;
+  // The external-trigger entry is the fourth input standing in for the external trigger.
+  e.source = entry < 4 ? entry : 3;
+  for (auto& p : e.controls) p = {255, 255};
+  const int32_t ids[] = {0, 3, 4, 12, 14, 15};
+  for (int32_t i = 0; i < 6; ++i) e.controls[i] = {ChannelGroup(entry < 4 ? entry : 3), ids[i]};
+  return e;
+}
+const sChannelSummaryEntry kSummaryEntries[kChannelSummaryEntries] = {
+    MakeEntry(0), MakeEntry(1), MakeEntry(2), MakeEntry(3), MakeEntry(4)};
+
+sLabelRecord MakeSummaryRecord(int32_t entry) {
+  sLabelRecord r{};
+  const sChannelSummaryEntry& e = kSummaryEntries[entry];
+  r.active = 1;
+  r.labelIndex = e.item;
+  for (int32_t i = 0; i < 10; ++i) {
+    r.controls[i].group = e.controls[i].group;
+    r.controls[i].id = e.controls[i].id;
+  }
+  return r;
+}
+
 }  // namespace
+
+sChannelSetNeighbours& ChannelSetNeighbours() {
+  auto fill = [](auto& field, auto def) {
+    if (!field) field = def;
+  };
+  fill(g_n.displaySignal, kDefaults.displaySignal);
+  fill(g_n.markChangeWord, kDefaults.markChangeWord);
+  fill(g_n.markVerticalAttribute, kDefaults.markVerticalAttribute);
+  fill(g_n.setControlBit, kDefaults.setControlBit);
+  fill(g_n.dropSignals, kDefaults.dropSignals);
+  fill(g_n.releaseBuffers, kDefaults.releaseBuffers);
+  fill(g_n.useFrontEnd, kDefaults.useFrontEnd);
+  fill(g_n.removeChannelMeasurements, kDefaults.removeChannelMeasurements);
+  fill(g_n.textWindowShown, kDefaults.textWindowShown);
+  fill(g_n.raiseSystemEvent, kDefaults.raiseSystemEvent);
+  return g_n;
+}
+
+void ResetChannelSetNeighbours() { g_n = kDefaults; }
 
 int32_t SourceClass(int32_t s) {
   if (s >= 0 && s <= 3) return s;
@@ -52,6 +180,7 @@ void AddChannelToSets(int32_t n) {
 
 void BuildChannelSets() {
   TraceStartupCall("BuildChannelSets");
+  ChannelSetNeighbours();
   for (sSignalSet* s : {&g_InstalledChannels, &g_InstalledChannelsCopy, &g_TriggerOnlyInputs,
                         &g_ActiveInputs, &g_VerticalChangedChannels, &g_DisplayedChannels,
                         &g_ChannelsInUse, &g_ModelAnalogInputs, &g_ModelAnalogInputsCopy,
@@ -77,10 +206,226 @@ void BuildChannelSets() {
   }
   g_ModelAnalogInputsCopy = g_ModelAnalogInputs;
   g_SkewSources.UnionWith(g_ModelAnalogInputs);
-  for (int32_t n = 0; n < 4; ++n) AddChannelToSets(n);
-  // The sources that cannot acquire are handed to the acquisition run loop to be dropped (by
-  // its owner, when it takes them); the scratch set is left empty.
+  for (int32_t n = 0; n < 4; ++n) {
+    ChannelGroupDescriptor(n);  // the descriptors exist before the sets name their lists
+    AddChannelToSets(n);
+  }
+  sSignalSetIter it(g_InstalledChannels);
+  for (int32_t s; it.Next(s);) g_n.releaseBuffers(s);
+  // The sources that cannot acquire are handed to the acquisition run loop to be dropped; the
+  // scratch set is left empty.
   g_NotInstalledScratch = g_InstalledChannels;
   g_NotInstalledScratch.Complement();
+  g_n.dropSignals(g_NotInstalledScratch);
   g_NotInstalledScratch.Clear();
+  SetSourceSets();
+}
+
+void DisableChannelInput(int32_t n) {
+  if (n < 0 || n >= kChannelCount) return;
+  ChannelSetNeighbours();
+  PauseAcquisition();
+  g_n.useFrontEnd(n, 0);
+  BindFrontPanelKey(ChannelScaleKnobCode(n), nullptr, kBindKnob);
+  BindFrontPanelKey(ChannelOffsetKnobCode(n), nullptr, kBindKnob);
+  if (g_InstalledChannels.Contains(n)) {
+    g_n.markChangeWord(n, kChangeVertical | kChangeDropped);
+    g_n.displaySignal(n, 0);
+    g_n.removeChannelMeasurements(n);
+    g_AnalysisRequests.changedData.Add(n);
+  }
+  for (sSignalSet* s : {&g_InstalledChannels, &g_TriggerOnlyInputs, &g_EverInstalledChannels,
+                        &g_ActiveInputs, &g_DisplayedChannels, &g_ChannelsInUse})
+    s->Remove(n);
+  AddChannelToSets(n);
+  SetSourceSets();
+  const int32_t group = ChannelGroup(n);
+  BuildControlGroup(group);
+  NotifyGroupInit(group);
+  // The settings wait in the shadow record for the next enable.
+  ChannelShadowRecord(n) = ChannelCurrentRecord(n);
+  ReapplyGroup(group, 0, 0);
+}
+
+void EnableChannelInput(int32_t n) {
+  if (n < 0 || n >= kChannelCount) return;
+  ChannelSetNeighbours();
+  PauseAcquisition();
+  g_n.useFrontEnd(n, 1);
+  AddChannelToSets(n);
+  const int32_t group = ChannelGroup(n);
+  BuildControlGroup(group);
+  NotifyGroupInit(group);
+  ChannelShadowRecord(n) = ChannelCurrentRecord(n);
+  if (IsRecallInProgress())
+    ResetGroup(group, 0);
+  else
+    ReapplyGroup(group, 0, 0);
+  g_n.markVerticalAttribute(n, kChangeDropped);
+  SetSourceSets();
+}
+
+void SetChannelsDisplayed(const sSignalSet& set, int32_t on) {
+  ChannelSetNeighbours();
+  PauseAcquisition();
+  const sSignalSet s = InstalledPart(set);
+  on = on ? 1 : 0;
+  bool changed = false;
+  for (int32_t i = 0; i < kChannelCount; ++i) {
+    const bool wanted = s.Contains(i);
+    const bool shown = g_DisplayedChannels.Contains(i);
+    const int32_t flag = ChannelCurrentRecord(i).displayed;
+    if (wanted && !shown) {
+      g_DisplayedChannels.Add(i);
+      g_VerticalChangedChannels.Add(i);
+      SetDisplayedFlag(i, on);
+      if (on) {
+        g_n.displaySignal(i, 1);
+        g_n.markChangeWord(i, kChangeDisplay | kChangeData);
+        SetChannelLed(i, 1);
+      } else {
+        g_n.markChangeWord(i, kChangeDisplay);
+      }
+    } else if (wanted && flag != on) {
+      SetDisplayedFlag(i, on);
+      g_n.displaySignal(i, on);
+      SetChannelLed(i, on);
+      g_VerticalChangedChannels.Add(i);
+      g_n.markChangeWord(i, kChangeDisplay | kChangeData);
+    } else if (!wanted && shown) {
+      g_DisplayedChannels.Remove(i);
+      g_VerticalChangedChannels.Add(i);
+      if (flag) {
+        SetDisplayedFlag(i, 0);
+        g_AnalysisRequests.changedData.Add(i);
+        g_n.displaySignal(i, 0);
+        SetChannelLed(i, 0);
+      }
+      g_n.markChangeWord(i, kChangeDisplay | kChangeData);
+    } else {
+      continue;
+    }
+    NotifyChannelDisplay(i);
+    changed = true;
+  }
+  if (changed) {
+    MarkControlListRefresh(nullptr, 0, kDisplayDependents);
+    ArmFirstTrigger();
+  }
+}
+
+void SetDigitalChannelsDisplayed(const sSignalSet& set, int32_t on) {
+  ChannelSetNeighbours();
+  PauseAcquisition();
+  const sSignalSet s = InstalledPart(set);
+  const int32_t target = on ? kPodChannelOn : kPodChannelOff;
+  bool changed = false;
+  for (int32_t k = 0; k < kPodCount; ++k) {
+    if (!g_ChannelSetPods.Contains(k)) continue;
+    for (int32_t l = 0; l < 8; ++l) {
+      const int32_t i = 4 + 8 * k + l;
+      int32_t* state = PodValueCell(k, kPodFirstChannelState + l);
+      if (!state) continue;
+      const bool wanted = s.Contains(i);
+      const bool shown = g_DisplayedChannels.Contains(i);
+      if (wanted && shown) {
+        if (*state == target) continue;
+        *state = target;
+        g_n.displaySignal(i, on ? 1 : 0);
+        g_VerticalChangedChannels.Add(i);
+        g_n.markChangeWord(i, kChangeDisplay | kChangeData);
+      } else if (wanted) {
+        g_DisplayedChannels.Add(i);
+        g_VerticalChangedChannels.Add(i);
+        *state = target;
+        if (on) {
+          g_n.displaySignal(i, 1);
+          g_n.markChangeWord(i, kChangeDisplay | kChangeData);
+        } else {
+          g_n.markChangeWord(i, kChangeDisplay);
+        }
+      } else if (shown) {
+        g_DisplayedChannels.Remove(i);
+        g_VerticalChangedChannels.Add(i);
+        if (*state == kPodChannelOn) {
+          *state = kPodChannelOff;
+          g_AnalysisRequests.changedData.Add(i);
+          g_n.displaySignal(i, 0);
+          g_n.markChangeWord(i, kChangeDisplay | kChangeData);
+        }
+      } else {
+        continue;
+      }
+      if (sControl* c = FindControl(PodGroup(k), kPodFirstChannelState + l)) NotifyControlChanged(c);
+      changed = true;
+    }
+  }
+  if (changed) {
+    MarkControlListRefresh(nullptr, 0, kDisplayDependents);
+    MarkControlListRefresh(nullptr, 0, kDigitalDependents);
+    ArmFirstTrigger();
+  }
+}
+
+void PostChannelSetChanged() {
+  ChannelSetNeighbours();
+  if (g_n.textWindowShown()) g_n.raiseSystemEvent(kEventChannelSetChanged);
+}
+
+const sChannelSummaryEntry& GetChannelSummaryEntry(int32_t entry) {
+  return kSummaryEntries[entry >= 0 && entry < kChannelSummaryEntries ? entry : 0];
+}
+
+void InstallChannelSummaries() {
+  static sLabelRecord table[kChannelSummaryEntries + 1];
+  for (int32_t i = 0; i < kChannelSummaryEntries; ++i) table[i] = MakeSummaryRecord(i);
+  table[kChannelSummaryEntries] = sLabelRecord{};
+  InstallRecordTable(1, table);
+}
+
+bool IsChannelSummaryShown(int32_t channel) {
+  if (!g_TriggerCapableSources.Contains(channel)) return false;
+  if (GetControlInt(kGroupTrigger, 2) != 2) return true;
+  const int32_t subMode = GetControlInt(kGroupTrigger, 115);
+  if (subMode != 0 && subMode != 1) return true;
+  if (channel < 0 || channel > 3) return true;
+  return GetControlInt(kGroupTrigger, 14 + channel) != 2;
+}
+
+char* FormatChannelSummary(int32_t entry, char* buffer, size_t size) {
+  if (!buffer || size == 0) return buffer;
+  buffer[0] = 0;
+  if (entry < 0 || entry >= kChannelSummaryEntries) return buffer;
+  const sChannelSummaryEntry& e = kSummaryEntries[entry];
+  if (entry == 4 && !g_InstrumentInfo.HasExtTriggerChannel()) return buffer;
+  sControl* first = FindControl(e.controls[0].group, e.controls[0].id);
+  if (!first) return buffer;
+  if (GetOneOfNValue(first) == 0 && !IsChannelSummaryShown(e.source)) return buffer;
+  size_t used = 0;
+  auto add = [&](const char* text) {
+    const int k = std::snprintf(buffer + used, size - used, "%s", text);
+    if (k > 0) used = used + static_cast<size_t>(k) < size ? used + static_cast<size_t>(k) : size - 1;
+  };
+  char name[64];
+  std::snprintf(name, sizeof name, "%s", GetSourceNameById(e.source));
+  name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  add(name);
+  add(":\n");
+  for (int32_t i = 1; i < 10; ++i) {
+    if (e.controls[i].group == 255) continue;
+    sControl* c = FindControl(e.controls[i].group, e.controls[i].id);
+    if (!c) continue;
+    if (c->id == kChBandwidth) {
+      if (g_InstrumentInfo.GetChannelFeatureFlag()) add("\n");
+      continue;
+    }
+    char value[64];
+    if (!FormatControlValue(c, value, sizeof value, 0, 0)) continue;
+    add(ControlName(c).c_str());
+    add(" ");
+    add(value);
+    add(" ");
+  }
+  add("\n");
+  return buffer + used;
 }

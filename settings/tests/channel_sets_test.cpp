@@ -1,9 +1,21 @@
 // The channel sets built for each kind of model.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "acquisition/front_end.h"
+#include "core/analysis_requests.h"
 #include "core/instrument_info.h"
+#include "core/key_bindings.h"
+#include "core/run_control.h"
+#include "settings/channel_groups.h"
 #include "settings/channel_sets.h"
+#include "settings/control_groups.h"
+#include "settings/control_values.h"
+#include "settings/digital_pods.h"
+#include "settings/tests/control_test_kit.h"
 #include "signals/constant_sets.h"
 
 namespace {
@@ -71,6 +83,200 @@ TEST(ChannelSourceClass, Classes) {
   EXPECT_FALSE(IsDigitalSource(36));
   EXPECT_TRUE(IsAnalogSource(3));
   EXPECT_FALSE(IsAnalogSource(-1));
+}
+
+// What the display, the board and the acquisition loop were told.
+struct Calls {
+  std::vector<std::pair<int32_t, int32_t>> display;  // (signal, on)
+  std::vector<std::pair<int32_t, uint32_t>> changeWord;
+  int32_t bits[64] = {};                             // board control bits (-1 never touched)
+  std::vector<int32_t> firstTrig;
+  std::vector<uint32_t> events;
+  sSignalSet dropped{128};
+  bool textWindow = false;
+};
+Calls g_calls;
+
+class ChannelDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_calls = Calls{};
+    for (int32_t& b : g_calls.bits) b = -1;
+    ResetChannelSetNeighbours();
+    sChannelSetNeighbours& n = ChannelSetNeighbours();
+    n.displaySignal = [](int32_t s, int32_t on) { g_calls.display.push_back({s, on}); };
+    n.markChangeWord = [](int32_t s, uint32_t b) { g_calls.changeWord.push_back({s, b}); };
+    n.setControlBit = [](int32_t bit, int32_t on) { g_calls.bits[bit] = on; };
+    n.dropSignals = [](const sSignalSet& s) { g_calls.dropped = s; };
+    n.textWindowShown = [] { return g_calls.textWindow; };
+    n.raiseSystemEvent = [](uint32_t bits) { g_calls.events.push_back(bits); };
+    ResetRunControlNeighbours();
+    RunControlNeighbours().setFirstTrigAction = [](int32_t rt) { g_calls.firstTrig.push_back(rt); };
+    g_AnalysisRequests.changedData.Clear();
+  }
+  void TearDown() override {
+    ResetChannelSetNeighbours();
+    ResetRunControlNeighbours();
+    DeleteFrontEnds();
+    g_InstrumentInfo.SetForcedModelId(0);
+    g_InstrumentInfo.SelectModel();
+  }
+  // A four-channel mixed-signal model with its database, channel 1 shown.
+  static void Start(int32_t model = 17) {
+    g_InstrumentInfo.SetForcedModelId(model);
+    g_InstrumentInfo.SelectModel();
+    CreateFrontEnds();
+    g_EverInstalledChannels = sSignalSet(38, 37);
+    g_PresentInputs = sSignalSet(38, 0, 3);
+    BuildChannelSets();
+    settings_test::StartDatabase();
+    for (int32_t n = 0; n < kChannelCount; ++n) ResetGroup(ChannelGroup(n), 0);
+    UpdateControls(1, 44);
+  }
+  static bool Displayed(int32_t n, int32_t on) {
+    for (const auto& d : g_calls.display)
+      if (d.first == n && d.second == on) return true;
+    return false;
+  }
+};
+
+TEST_F(ChannelDisplay, SwitchingASetOfAnalogChannels) {
+  Start();
+  g_InstalledChannels.Remove(3);  // the fourth input cannot acquire here
+  ASSERT_TRUE(g_DisplayedChannels.Contains(0));
+  ASSERT_EQ(ChannelCurrentRecord(0).displayed, 1);
+
+  SetChannelsDisplayed(sSignalSet(36, 1, 3), 1);
+  EXPECT_FALSE(g_DisplayedChannels.Contains(0));
+  EXPECT_TRUE(g_DisplayedChannels.Contains(1));
+  EXPECT_TRUE(g_DisplayedChannels.Contains(2));
+  EXPECT_FALSE(g_DisplayedChannels.Contains(3)) << "an input that is not installed is ignored";
+  EXPECT_EQ(ChannelCurrentRecord(0).displayed, 0);
+  EXPECT_EQ(ChannelCurrentRecord(1).displayed, 1);
+  EXPECT_EQ(ChannelShadowRecord(2).displayed, 1);
+  EXPECT_EQ(ChannelCurrentRecord(3).displayed, 0);
+  EXPECT_TRUE(Displayed(0, 0));
+  EXPECT_TRUE(Displayed(1, 1));
+  EXPECT_FALSE(Displayed(3, 1));
+  EXPECT_EQ(g_calls.bits[ChannelLedBit(0)], 0);
+  EXPECT_EQ(g_calls.bits[ChannelLedBit(2)], 1);
+  EXPECT_EQ(g_calls.bits[ChannelLedBit(3)], -1);
+  EXPECT_TRUE(g_AnalysisRequests.changedData.Contains(0)) << "a channel switched off is analysed";
+  EXPECT_EQ(g_calls.firstTrig.size(), 1u);
+  for (int32_t n : {0, 1, 2}) EXPECT_TRUE(g_VerticalChangedChannels.Contains(n)) << n;
+  EXPECT_EQ(GetControlInt(ChannelGroup(1), kChDisplay), 1) << "the display control reads the flag";
+
+  // Off keeps the channels selected with their display flag cleared.
+  g_calls = Calls{};
+  SetChannelsDisplayed(sSignalSet(36, 1, 2), 0);
+  EXPECT_TRUE(g_DisplayedChannels.Contains(1));
+  EXPECT_EQ(ChannelCurrentRecord(1).displayed, 0);
+  EXPECT_TRUE(Displayed(1, 0) && Displayed(2, 0));
+  EXPECT_EQ(g_calls.bits[ChannelLedBit(1)], 0);
+
+  // Nothing to change: no display work and no first-trigger request.
+  g_calls = Calls{};
+  SetChannelsDisplayed(sSignalSet(36, 1, 2), 0);
+  EXPECT_TRUE(g_calls.display.empty());
+  EXPECT_TRUE(g_calls.firstTrig.empty());
+
+  // The installed set itself switches every installed channel.
+  SetChannelsDisplayed(g_InstalledChannels, 1);
+  for (int32_t n : {0, 1, 2}) EXPECT_EQ(ChannelCurrentRecord(n).displayed, 1) << n;
+}
+
+TEST_F(ChannelDisplay, SwitchingASetOfDigitalChannels) {
+  Start();
+  const int32_t wanted[] = {4, 5, 12};
+  SetDigitalChannelsDisplayed(sSignalSet(36, wanted, 3), 1);
+  EXPECT_EQ(*PodValueCell(0, kPodFirstChannelState + 0), 3);
+  EXPECT_EQ(*PodValueCell(0, kPodFirstChannelState + 1), 3);
+  EXPECT_EQ(*PodValueCell(1, kPodFirstChannelState + 0), 3);
+  EXPECT_TRUE(g_DisplayedChannels.Contains(12));
+  EXPECT_TRUE(Displayed(5, 1));
+  EXPECT_FALSE(g_calls.firstTrig.empty());
+
+  g_calls = Calls{};
+  SetDigitalChannelsDisplayed(sSignalSet(36, 5, 5), 1);
+  EXPECT_FALSE(g_DisplayedChannels.Contains(4));
+  EXPECT_EQ(*PodValueCell(0, kPodFirstChannelState + 0), 1);
+  EXPECT_EQ(*PodValueCell(0, kPodFirstChannelState + 1), 3);
+  EXPECT_TRUE(g_AnalysisRequests.changedData.Contains(4));
+  EXPECT_TRUE(Displayed(4, 0) && Displayed(12, 0));
+  EXPECT_FALSE(Displayed(5, 0) || Displayed(5, 1)) << "an unchanged channel is left alone";
+  // Analog channels are not touched by the digital switch.
+  EXPECT_TRUE(g_DisplayedChannels.Contains(0));
+}
+
+TEST_F(ChannelDisplay, DigitalChannelsOfAModelWithoutPodsAreIgnored) {
+  Start(9);
+  SetDigitalChannelsDisplayed(sSignalSet(36, 4, 35), 1);
+  for (int32_t s = 4; s <= 35; ++s) EXPECT_FALSE(g_DisplayedChannels.Contains(s)) << s;
+  EXPECT_TRUE(g_calls.display.empty());
+}
+
+TEST_F(ChannelDisplay, TheFourthInputSwitchedToTheExternalTriggerAndBack) {
+  Start();
+  ASSERT_TRUE(g_InstalledChannels.Contains(3));
+  SetChannelsDisplayed(sSignalSet(36, 0, 3), 1);
+  settings_test::SetF(FindControl(ChannelGroup(3), kChScale), 0.5f);
+  UpdateControls(0, 44);
+  const float scale = ChannelCurrentRecord(3).scale;
+  BindFrontPanelKey(ChannelScaleKnobCode(3), FindControl(ChannelGroup(3), kChScale), kBindKnob);
+
+  DisableChannelInput(3);
+  for (const sSignalSet* s : {&g_InstalledChannels, &g_EverInstalledChannels, &g_ActiveInputs,
+                              &g_DisplayedChannels, &g_ChannelsInUse, &g_TriggerOnlyInputs})
+    EXPECT_FALSE(s->Contains(3));
+  EXPECT_TRUE(Displayed(3, 0));
+  EXPECT_TRUE(g_AnalysisRequests.changedData.Contains(3));
+  EXPECT_EQ(GetKeyBinding(ChannelScaleKnobCode(3)).control, nullptr);
+  EXPECT_EQ(GetFrontEnd(3)->GetInputKind(), 2);
+  EXPECT_FLOAT_EQ(ChannelShadowRecord(3).scale, scale) << "the settings wait for the next enable";
+
+  EnableChannelInput(3);
+  EXPECT_EQ(GetFrontEnd(3)->GetInputKind(), 0);
+  EXPECT_TRUE(g_InstalledChannels.Contains(3));
+  EXPECT_TRUE(g_ActiveInputs.Contains(3));
+  EXPECT_FLOAT_EQ(ChannelCurrentRecord(3).scale, scale);
+}
+
+TEST_F(ChannelDisplay, TheChannelSetEventOnlyWhileTheTextWindowIsShown) {
+  PostChannelSetChanged();
+  EXPECT_TRUE(g_calls.events.empty());
+  g_calls.textWindow = true;
+  PostChannelSetChanged();
+  ASSERT_EQ(g_calls.events.size(), 1u);
+  EXPECT_EQ(g_calls.events[0], kEventChannelSetChanged);
+}
+
+TEST_F(ChannelDisplay, TheStartUpDropsWhatCannotAcquire) {
+  Start(5);
+  EXPECT_TRUE(g_calls.dropped.Contains(2)) << "a two-channel model's third input";
+  EXPECT_FALSE(g_calls.dropped.Contains(0));
+  EXPECT_TRUE(g_NotInstalledScratch.IsEmpty());
+}
+
+TEST_F(ChannelDisplay, SummaryEntries) {
+  Start();
+  g_TriggerCapableSources = sSignalSet(38, 0, 3);
+  char text[256];
+  char* end = FormatChannelSummary(0, text, sizeof text);
+  const std::string s(text, end);
+  EXPECT_EQ(s.rfind("Channel 1:\n", 0), 0u) << s;
+  EXPECT_NE(s.find("scale "), std::string::npos) << s;
+  EXPECT_EQ(s.back(), '\n');
+  // A channel that is off and cannot trigger writes nothing.
+  g_TriggerCapableSources.Remove(1);
+  EXPECT_EQ(FormatChannelSummary(1, text, sizeof text), text);
+  EXPECT_EQ(text[0], 0);
+  // A tiny buffer stays terminated.
+  char small[4];
+  FormatChannelSummary(0, small, sizeof small);
+  EXPECT_EQ(std::strlen(small), 3u);
+  EXPECT_EQ(GetChannelSummaryEntry(2).item, kChannelSummaryFirstItem + 2);
+  EXPECT_EQ(GetChannelSummaryEntry(2).controls[1].group, ChannelGroup(2));
+  EXPECT_EQ(GetChannelSummaryEntry(2).controls[6].group, 255);
 }
 
 }  // namespace
