@@ -178,7 +178,7 @@ const StandIn kHistogram[] = {{0, kO, 2, "Histogram"}, {1, kO, 2, nullptr}};
 const StandIn kResults[] = {{0, kO, 2, nullptr}};
 const StandIn kMaskTest[] = {{0, kO, 2, nullptr}, {1, kO, 55, nullptr}, {23, kO, 33, nullptr},
     {81, kO, 2, nullptr}, {92, kM, 0, nullptr}};
-const StandIn kDisplay[] = {{0, kO, 2, nullptr}, {2, kO, 2, nullptr}, {3, kO, 55, nullptr},
+const StandIn kDisplay[] = {{0, kO, 2, nullptr}, {2, kO, 3, nullptr}, {3, kO, 55, nullptr},
     {6, kO, 6, nullptr}, {7, kO, 2, nullptr}, {9, kO, 3, nullptr}, {10, kO, 27, nullptr},
     {20, kO, 2, nullptr}, {23, kO, 2, "Label State"}, {25, kI, 0, "Waveform Brightness"},
     {26, kO, 2, nullptr}, {27, kO, 2, "Dim Peaks"}, {28, kO, 2, "Single Min Persist Plane"}};

@@ -6,24 +6,35 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "acquisition/acq_if.h"
-#include "core/number_format.h"
+#include "core/analysis_requests.h"
 #include "core/key_bindings.h"
+#include "core/number_format.h"
 #include "core/run_control.h"
 #include "core/settings_bracket.h"
+#include "core/units.h"
+#include "display/display_settings.h"
 #include "settings/acquisition_records.h"
 #include "settings/acquisition_settings.h"
+#include "settings/channel_groups.h"
+#include "settings/channel_sets.h"
 #include "settings/control_groups.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/neighbours.h"
+#include "settings/serial_services.h"
 #include "settings/setup_slots.h"
 #include "signals/sample_rate_ladder.h"
+#include "signals/constant_sets.h"
 #include "signals/sample_rates.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
 
 sHorizontalValues g_Horz{}, g_HorzShadow{}, g_HorzDefaults{};
+std::atomic<int32_t> g_AcqDepthOverride{0};
 
 namespace {
 
@@ -51,10 +62,39 @@ bool On(int32_t group, int32_t id) { return FindControl(group, id) && GetControl
 bool DefaultExcluded() {
   // The display configuration switches say which of the excluding analyses runs; the histogram
   // and mask test are read from their own groups as well.
+  // The serial-decode acquisition switch (34/11) needs the whole record as well.
   return On(kGroupDisplayConfig, 1) || On(kGroupDisplayConfig, 3) || On(kGroupDisplayConfig, 4) ||
-         On(kGroupHistogram, 0) || On(kGroupMaskTest, 0);
+         On(kGroupHistogram, 0) || On(kGroupMaskTest, 0) || On(kGroupSerialData, 11);
 }
-bool DefaultMaskLocks() { return On(kGroupMaskTest, 81); }
+// The mask test's run switch; during a recall the recalled (pending) value counts.
+bool DefaultMaskLocks() {
+  const sControl* c = FindControl(kGroupMaskTest, 81);
+  if (!c || c->kind != kControlOneOfN) return false;
+  const sOneOfNValue& v = c->value->oneofn;
+  if (IsRecallInProgress() && v.shadow) return *v.shadow != 0;
+  return v.current && *v.current != 0;
+}
+void NoAction() {}
+void NoBit(int32_t, int32_t) {}
+void NoWindow(int32_t) {}
+int32_t NoRebase(int32_t, int32_t) { return 0; }
+void NoChangeWord(int32_t, uint32_t) {}
+void NoZoom(int32_t, int32_t) {}
+void DefaultRelease(int32_t signal) {
+  if (!g_pSignalMgr) return;
+  if (cScopeSignal* s = g_pSignalMgr->Signal(signal))
+    if (cSignalBufferMgr* m = s->GetBufferMgr()) m->ReleaseBuffers();
+}
+int32_t DefaultCategory(int32_t signal) {
+  const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(signal) : nullptr;
+  return s ? s->GetCategory() : -1;
+}
+int32_t DefaultKind(int32_t signal) {
+  const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(signal) : nullptr;
+  return s ? s->GetKind(kContextCurrent) : -1;
+}
+bool NoSteppedTrigger(double*, int32_t*, int32_t*) { return false; }
+double KeepStep(double) { return 0; }
 
 sTimebaseNeighbours g_n;
 bool g_nInit = false;
@@ -206,35 +246,53 @@ void BitRateLimits(sControl*, sControlRequest*) { g_bitRateLim = {1, 1, 1, 1, 1}
 
 // ---- Allowed sets
 
-void DelayedSweepAllowed(sControl*, sControlRequest*) {
-  g_delayedAllowed = sSignalSet(2, 0);
-  if (!TimebaseNeighbours().delayedSweepExcluded()) g_delayedAllowed.Add(1);
+// The allowed sets are written into the set the control's value record names.
+sSignalSet& AllowedOf(sControl* c, sSignalSet& own) {
+  return c && c->value && c->value->oneofn.allowed ? *c->value->oneofn.allowed : own;
 }
 
-void ReferenceAllowed(sControl*, sControlRequest*) {
-  g_referenceAllowed = TimebaseNeighbours().maskTestLocksReference() ? sSignalSet(3, 1)
-                                                                     : sSignalSet(3, 3);
+void DelayedSweepAllowed(sControl* c, sControlRequest*) {
+  sSignalSet allowed(2, 0);
+  if (!TimebaseNeighbours().delayedSweepExcluded()) allowed.Add(1);
+  g_delayedAllowed = allowed;
+  AllowedOf(c, g_delayedAllowed) = allowed;
 }
 
-void JitterAllowed(sControl*, sControlRequest*) {
-  g_jitterAllowed = sSignalSet(2, 0);
-  if (!On(kGroupSerialData, 11)) g_jitterAllowed.Add(1);
+void ReferenceAllowed(sControl* c, sControlRequest*) {
+  const sSignalSet allowed =
+      TimebaseNeighbours().maskTestLocksReference() ? sSignalSet(3, 1) : sSignalSet(3, 3);
+  g_referenceAllowed = allowed;
+  AllowedOf(c, g_referenceAllowed) = allowed;
 }
+
+void JitterAllowed(sControl* c, sControlRequest*) {
+  sSignalSet allowed(2, 0);
+  if (!On(kGroupSerialData, 11)) allowed.Add(1);
+  g_jitterAllowed = allowed;
+  AllowedOf(c, g_jitterAllowed) = allowed;
+}
+
+// ---- Units
+
+const sUnits kSeconds{kUnitSecond, kUnitConstant, 1, 0};
+const sUnits kRatio{kUnitRatio, kUnitConstant, 1, 0};
 
 // ---- Values
 
+// The horizontal unit of the range twins is the time while the bit rate stays fixed at 1.
 template <typename T>
 sContinuousValue Cont(int32_t subtype, int32_t stepMode, int32_t digits, uint32_t valueFlags,
                       void* limits, ControlValidateFn validate, T* current, const T* def,
-                      T* shadow) {
-  return sContinuousValue{subtype, stepMode, digits, valueFlags, nullptr, limits, validate,
+                      T* shadow, const sUnits* units = &kSeconds) {
+  return sContinuousValue{subtype, stepMode, digits, valueFlags, units, limits, validate,
                           current, def, shadow, nullptr, nullptr};
 }
 
 sControlValue g_vUnits = sOneOfNValue{2, 0, 0, &g_Horz.units, &g_HorzDefaults.units,
                                       g_unitsEntries, nullptr, nullptr, &g_HorzShadow.units};
 sControlValue g_vBitRate = Cont(kSubtypeFloat, 0, 6, 0, &g_bitRateLim, BitRateLimits,
-                                &g_Horz.bitRate, &g_HorzDefaults.bitRate, &g_HorzShadow.bitRate);
+                                &g_Horz.bitRate, &g_HorzDefaults.bitRate, &g_HorzShadow.bitRate,
+                                &kRatio);
 sControlValue g_vDelayed =
     sOneOfNValue{2, 0, 0, &g_Horz.delayedSweep, &g_HorzDefaults.delayedSweep, g_viewEntries,
                  &g_delayedAllowed, DelayedSweepAllowed, &g_HorzShadow.delayedSweep};
@@ -408,7 +466,7 @@ void NotifyBitRate(sControl*, uint32_t) {
     sControl* c = C(t.id);
     if (!c) continue;
     sControlRequest r{};
-    r.flags = kReqForce | kReqQuiet | kReqSkipNotify;
+    r.flags = kReqForce | kReqQuiet;
     if (c->value->continuous.subtype == kSubtypeDouble)
       r.value.d = t.value;
     else
@@ -453,8 +511,42 @@ uint16_t ApplyBitRate(sControl* c, sControlRequest* r) {
 
 extern sControl g_cDelayedPosition, g_cPosition, g_cDelayedScale, g_cScale;
 
+// The window template's arguments for window 0 (main) or 1 (delayed).
+sWindowConfig WindowConfig(int32_t window) {
+  const int32_t sampling = GetControlInt(kGroupAcquisition, kAcqSamplingMode);
+  // In equivalent time the mode switch (16) off lets the template choose the rate as well.
+  const int32_t automatic = !IsRateModeManual() || (g_Horz.mode == 0 && sampling == 0) ? 1 : 0;
+  return sWindowConfig{window,
+                       sampling,
+                       g_DeepStopArmed.load(),
+                       RollMode() ? 1 : 0,
+                       GetControlInt(kGroupTrigger, 0) == 1 ? 1 : 0,
+                       GetControlInt(kGroupAcquisition, kAcqDepthMode),
+                       automatic,
+                       g_Horz.reference,
+                       GetControlInt(kGroupAcquisition, kAcqAveraging),
+                       GetControlInt(kGroupAcquisition, kAcqDecimation),
+                       GetControlInt(kGroupAcquisition, kAcqEnhancedBandwidth) != 1 ? 1 : 0};
+}
+
+// The vertical apply (control 28) of every installed analog channel runs again at the next update
+// pass: the window template changed what the front ends must be told.
+void MarkInstalledChannelsRefresh() {
+  for (int32_t n = 0; n < 4; ++n)
+    if (g_InstalledChannels.Contains(n))
+      if (sControl* c = FindControl(ChannelGroup(n), 28)) MarkControlRefresh(c);
+}
+
+void SetReferenceTimebase(double start, double span, int32_t depth) {
+  if (!g_pSignalMgr) return;
+  g_pSignalMgr->SetTimeSpan(static_cast<float>(span), 0);
+  g_pSignalMgr->SetTimeStart(start, 0);
+  if (depth > 1) g_pSignalMgr->SetSampleInterval(span / (depth - 1), 0);
+}
+
 void MainHorizontalApply(sControl*, uint32_t) {
   PauseAcquisition();
+  sTimebaseNeighbours& n = TimebaseNeighbours();
   double start = 0, span = 0;
   ComputeMainWindow(g_Horz.reference, g_Horz.position, g_Horz.scale, &start, &span);
   const int32_t depth = GetControlInt(kGroupAcquisition, kAcqMemoryDepth);
@@ -469,23 +561,20 @@ void MainHorizontalApply(sControl*, uint32_t) {
   int32_t shadowDepth = depth;
   float shadowRate = static_cast<float>(GetControlDouble(kGroupAcquisition, kAcqSampleRate));
   int32_t maxDepth = INT32_MAX;
-  const int32_t sampling = GetControlInt(kGroupAcquisition, kAcqSamplingMode);
-  sWindowConfig cfg{0,
-                    sampling,
-                    g_DeepStopArmed.load(),
-                    RollMode() ? 1 : 0,
-                    GetControlInt(kGroupTrigger, 0) == 1 ? 1 : 0,
-                    GetControlInt(kGroupAcquisition, kAcqDepthMode),
-                    (IsRateModeManual() ? 0 : 1) |
-                        (GetControlInt(kGroupAcquisition, kAcqMuxing) == 0 && sampling == 0 ? 1 : 0),
-                    g_Horz.reference,
-                    GetControlInt(kGroupAcquisition, kAcqAveraging),
-                    GetControlInt(kGroupAcquisition, kAcqDecimation),
-                    GetControlInt(kGroupAcquisition, kAcqEnhancedBandwidth) != 1 ? 1 : 0};
-  TimebaseNeighbours().configureWindow(cfg, &shadowDepth, &shadowRate, &maxDepth);
+  // The stepped-holdoff trigger needs a window that covers all its steps: the template is
+  // configured for that window, and the screen keeps the asked one.
+  double width = 0, centre = 0;
+  const bool stepped = ComputeWindowTriggerSpan(span, start, &width, &centre);
+  if (stepped) {
+    const double s5 = RoundToSignificant(width, ScaleDigits());
+    SetReferenceTimebase(RoundToSignificant(centre - s5 / 2, 15), s5, depth);
+  }
+  const sWindowConfig cfg = WindowConfig(0);
+  if (n.configureWindow(cfg, &shadowDepth, &shadowRate, &maxDepth)) MarkInstalledChannelsRefresh();
+  if (stepped) SetReferenceTimebase(start, span, depth);
   g_windowStart[0] = start;
   g_windowSpan[0] = span;
-  TimebaseNeighbours().setWindowTimeRange(0, start, span);
+  n.setWindowTimeRange(0, start, span);
   // Automatic rate: the window template's rate becomes the sample rate.
   if (!IsRateModeManual()) {
     const double rate = RoundToSignificant(shadowRate, 3);
@@ -494,31 +583,61 @@ void MainHorizontalApply(sControl*, uint32_t) {
       SetControlValueById(kGroupAcquisition, kAcqSampleRate, 0, kReqUseStored | kReqQuiet);
     }
   }
-  if (shadowDepth != 0 && shadowDepth != depth && !IsDepthModeManual()) {
-    SetAcqShadowDepth(shadowDepth);
+  RunControlNeighbours().setFirstTrigAction(cfg.samplingMode == 1 ? 1 : 0);
+  // A depth limit of the template (or the debug dialog's override) or a new depth re-applies the
+  // depth control, which then takes its limits again.
+  sControl* depthControl = FindControl(kGroupAcquisition, kAcqMemoryDepth);
+  const bool limited = (maxDepth != INT32_MAX || g_AcqDepthOverride.load() != 0) &&
+                       depthControl && maxDepth != static_cast<int32_t>(GetContinuousMax(depthControl));
+  if (depthControl && (limited || (shadowDepth != 0 && shadowDepth != depth))) {
+    if (shadowDepth != 0) SetAcqShadowDepth(shadowDepth);
+    MarkControlRefresh(depthControl);
     SetControlValueById(kGroupAcquisition, kAcqMemoryDepth, 0, kReqUseStored | kReqQuiet);
   }
-  TimebaseNeighbours().setWindowTimeRange(0, start, span);
-  RunControlNeighbours().setFirstTrigAction(sampling == 1 ? 1 : 0);
+  for (int32_t ch = 0; ch < 4; ++ch)
+    for (int32_t id : {43, 42})
+      if (sControl* c = FindControl(ChannelGroup(ch), id)) MarkControlRefresh(c);
+  // The records held for the old window are no longer valid.
+  for (int32_t id = 0; id < kAcquiredSignalCount; ++id)
+    if (g_DisplayableSources.Contains(id)) n.releaseBuffers(id);
   SyncHorizontalBlock();
 }
 
 void DelayedHorizontalApply(sControl*, uint32_t) {
   PauseAcquisition();
+  sTimebaseNeighbours& n = TimebaseNeighbours();
   const double span = RoundToSignificant(10.0 * g_Horz.delayedScale, 3);
   double start = g_Horz.delayedPosition;
   if (g_Horz.reference == 1) start -= span / 2;
   if (g_Horz.reference == 2) start -= span;
   start = RoundToSignificant(start, 15);
+  const int32_t depth = GetControlInt(kGroupAcquisition, kAcqMemoryDepth);
   if (g_pSignalMgr) {
     g_pSignalMgr->SetTimeSpan(static_cast<float>(span), 1);
     g_pSignalMgr->SetTimeStart(start, 1);
-    const int32_t depth = GetControlInt(kGroupAcquisition, kAcqMemoryDepth);
     if (depth > 1) g_pSignalMgr->SetSampleInterval(g_pSignalMgr->GetTimeSpan(0) / (depth - 1), 1);
   }
   g_windowStart[1] = start;
   g_windowSpan[1] = span;
-  TimebaseNeighbours().setWindowTimeRange(1, start, span);
+  n.setWindowTimeRange(1, start, span);
+  int32_t shadowDepth = depth;
+  float shadowRate = static_cast<float>(GetControlDouble(kGroupAcquisition, kAcqSampleRate));
+  int32_t maxDepth = INT32_MAX;
+  if (n.configureWindow(WindowConfig(1), &shadowDepth, &shadowRate, &maxDepth))
+    MarkInstalledChannelsRefresh();
+  // The stored and derived signals are drawn again for the new zoom window.
+  const bool mixedSignal = ModelHasDigitalChannels();
+  bool any = false;
+  for (int32_t id = 0; id < kSignalCount; ++id) {
+    if (!g_AllSignalsButSerialTrigger.Contains(id)) continue;
+    const int32_t category = n.signalCategory(id);
+    if (category < kCategoryMemory || category > kCategoryDatabase) continue;
+    if (category == kCategoryBus && !mixedSignal) continue;
+    g_AnalysisRequests.changedData.Add(id);
+    any = true;
+  }
+  if (any)
+    if (sControl* analyze = FindControl(kGroupRunActions, 9)) MarkControlRefresh(analyze);
   SyncHorizontalBlock();
 }
 
@@ -539,16 +658,50 @@ void BindHorizontalKnobs(int32_t delayed) {
   BindFrontPanelKey(208, delayed ? &g_cDelayedScale : &g_cScale, 0x40000);
 }
 
+// The board control bit of the delayed-sweep key's light.
+constexpr int32_t kDelayedSweepLedBit = 27;
+
 void NotifyDelayedSweep(sControl*, uint32_t) {
   PauseAcquisition();
-  const int32_t on = g_Horz.delayedSweep;
-  SetChangeBits(1, on ? 1 : 0);
-  const int32_t changed = !IsRecallInProgress() && on != g_rememberedDelayed ? 1 : 0;
+  sTimebaseNeighbours& n = TimebaseNeighbours();
+  const int32_t on = g_Horz.delayedSweep != 0 ? 1 : 0;
+  const bool nesting = IsRecallInProgress();
+  const bool changed = on != (g_rememberedDelayed != 0 ? 1 : 0);
+  n.refreshTriggerSources();
+  SetChangeBits(1, on);
+  n.setControlBit(kDelayedSweepLedBit, on);
   BindHorizontalKnobs(on);
-  TimebaseNeighbours().delayedSweepSwitched(on, changed);
-  ShowZoomMarksForState();
+  // The display shows one window for the main sweep and two with the zoom.
+  if (!nesting && (on || changed)) {
+    n.recomputeWindowFlags();
+    if (FindControl(kGroupDisplay, 2)) SetControlIntById(kGroupDisplay, 2, on ? 2 : 1);
+  }
+  n.setAcqWindowSelector(on);
+  n.showGraticuleBarState(on);
+  bool any = false;
+  for (int32_t id = 0; id < kSignalCount; ++id) {
+    const int32_t kind = n.signalKind(id);
+    if (kind == 0 || kind == 1) {
+      n.rebaseSignalWindow(on, id);
+      n.markChangeWord(id, 2 | 4);
+      if (g_InstalledChannels.Contains(id)) g_VerticalChangedChannels.Add(id);
+    }
+    if (kind != 5) n.setSignalInZoom(id, on);
+    if (g_AllSignalsButSerialTrigger.Contains(id)) {
+      g_AnalysisRequests.changedData.Add(id);
+      any = true;
+    }
+  }
+  if (any)
+    if (sControl* analyze = FindControl(kGroupRunActions, 9)) MarkControlRefresh(analyze);
+  n.updateSerialDecode();
   if (FindControl(kGroupMeasureSetup, 81)) SetOneOfNById(kGroupMeasureSetup, 81, on);
+  for (int32_t id = 0; id < kSignalCount; ++id) n.setAnalysisWindow(id, on ? 3 : 1);
+  ShowZoomMarksForState();
+  n.clearZoomHistory();
+  if (!on) n.resetLabelPositions(1);
   MarkControlRefresh(C(kTbDelayedApply));
+  n.delayedSweepSwitched(on, !nesting && changed ? 1 : 0);
   SyncHorizontalBlock();
 }
 
@@ -567,14 +720,23 @@ void NotifyExternalReference(sControl* c, uint32_t) {
   SyncHorizontalBlock();
 }
 
-double g_jitterFreeFlag = 1;
+std::atomic<int32_t> g_jitterFreeFlag{1};
 void NotifyJitterFree(sControl*, uint32_t) {
   PauseAcquisition();
-  g_jitterFreeFlag = g_Horz.jitterFree != 0;
+  g_jitterFreeFlag.store(g_Horz.jitterFree != 0 ? 1 : 0);
   SyncHorizontalBlock();
 }
 
-void NotifyTimeOffsets(sControl*, uint32_t) { PauseAcquisition(); }
+// Skew sources 0-3 are the channels, 4 and 5 the two digital groups.
+constexpr int32_t kSkewSourceCount = 6;
+double g_totalTimeOffset[kSkewSourceCount] = {};
+
+void NotifyTimeOffsets(sControl*, uint32_t) {
+  PauseAcquisition();
+  for (int32_t s = 0; s < kSkewSourceCount; ++s)
+    if (g_SkewSources.Contains(s))
+      g_totalTimeOffset[s] = Acq().GetChannelTimeOffset(s) + EffectiveSkew(s);
+}
 void NotifyNothing(sControl*, uint32_t) { SyncHorizontalBlock(); }
 
 // ---- Controls
@@ -594,7 +756,7 @@ sControl g_cPosition{kControlContinuous, kCtlDeferred | kCtlPreValidate, 4, 10, 
 sControl g_cRange{kControlContinuous, kCtlPreValidate, 4, 11, &nScale, &g_vRange, NotifyRange, nullptr, 0, nullptr};
 sControl g_cPositionUnit{kControlContinuous, kCtlPreValidate, 4, 12, &nPosition, &g_vPositionUnit, NotifyPositionUnit, ApplyPosition, 0, nullptr};
 sControl g_cMainApply{kControlMomentary, kCtlDeferred | kCtlSkip, 4, 13, nullptr, nullptr, MainHorizontalApply, nullptr, 0, nullptr};
-sControl g_c14{kControlMomentary, kCtlSkip, 4, 14, nullptr, nullptr, NotifyNothing, nullptr, 0, nullptr};
+sControl g_c14{kControlMomentary, kCtlDeferred, 4, 14, nullptr, nullptr, NotifyNothing, nullptr, 0, nullptr};
 sControl g_cTimeOffsets{kControlMomentary, kCtlDeferred | kCtlSkip, 4, 15, nullptr, nullptr, NotifyTimeOffsets, nullptr, 0, nullptr};
 sControl g_cMode{kControlOneOfN, kCtlDeferred, 4, 16, &nMode, &g_vMode, NotifyNothing, nullptr, 0, nullptr};
 sControl g_cToggle{kControlMomentary, kCtlSkip, 4, 17, &nView, nullptr, NotifyToggleDelayed, nullptr, 0, nullptr};
@@ -678,7 +840,12 @@ sTimebaseNeighbours& TimebaseNeighbours() {
 
 void ResetTimebaseNeighbours() {
   g_n = {DefaultRunning, DefaultConfigure, DefaultWindowRange, DefaultZoomMarks,
-         DefaultDelayedSwitched, DefaultExcluded, DefaultMaskLocks};
+         DefaultDelayedSwitched, DefaultExcluded, DefaultMaskLocks,
+         // the delayed sweep's switch-over
+         NoAction, NoBit, NoAction, NoWindow, NoWindow, NoRebase, NoChangeWord, NoZoom, NoZoom,
+         NoAction, NoWindow, UpdateSerialDecodeEnable,
+         // the horizontal applies
+         DefaultRelease, DefaultCategory, DefaultKind, NoSteppedTrigger, KeepStep};
   g_nInit = true;
 }
 
@@ -727,6 +894,9 @@ void ComputeZoomWindow() {
     default: g_zoom.start = ((dp - 5 * dscale) - (p - 5 * scale)) / W; break;
   }
   g_zoom.reference = g_Horz.reference;
+  // The signals place the zoom window's records from these (display settings).
+  g_ZoomRatio = g_zoom.ratio;
+  g_ZoomOffsetRatio = g_zoom.start;
 }
 
 void SetTimebaseState(int32_t reference, double range, double position) {
@@ -749,12 +919,15 @@ char* FormatHorizontalSummary(char* buffer, size_t size) {
     const int n = std::snprintf(buffer + used, size - used, "%s", text);
     if (n > 0) used = std::min(size - 1, used + static_cast<size_t>(n));
   };
+  // Each item as the control's name with its first letter upper-cased, a blank, its value.
   auto item = [&](int32_t id) {
     sControl* c = FindControl(kGroupTimebase, id);
     if (!c) return;
     char value[48];
     if (!FormatControlValue(c, value, sizeof value, 0, 0)) return;
-    add(ControlName(c).c_str());
+    std::string name = ControlName(c);
+    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 32);
+    add(name.c_str());
     add(" ");
     add(value);
     add(" ");
@@ -767,8 +940,8 @@ char* FormatHorizontalSummary(char* buffer, size_t size) {
   if (g_Horz.delayedSweep) {
     item(kTbDelayedScale);
     item(kTbDelayedPosition);
-    add("\n");
   }
+  add("\n");
   return buffer + used;
 }
 
@@ -791,6 +964,42 @@ void ComputeWindowTriggerSpan(double span, double start, double low, double high
   }
   if (width) *width = e - s;
   if (centre) *centre = (e + s) / 2;
+}
+
+bool ComputeWindowTriggerSpan(double span, double start, double* width, double* centre) {
+  sTimebaseNeighbours& n = TimebaseNeighbours();
+  double step = 0;
+  int32_t index = 0, count = 0;
+  if (!n.steppedTrigger(&step, &index, &count)) return false;
+  // The shortest record the acquisition makes: the whole memory in real time, a fixed number of
+  // equivalent-time samples at a quarter step otherwise.
+  double minWidth;
+  if (GetControlInt(kGroupAcquisition, kAcqSamplingMode) == 1) {
+    const double rate = GetControlDouble(kGroupAcquisition, kAcqSampleRate);
+    const sControl* depth = FindControl(kGroupAcquisition, kAcqMemoryDepth);
+    const double points = depth ? GetContinuousMax(depth) : 0;
+    minWidth = rate > 0 ? points / rate : 0;
+  } else {
+    minWidth = step / 4 * 1450;
+  }
+  const double steps = step * count;
+  if (minWidth < steps) {
+    // Too short for every step: the trigger settings take a step that fits, and the window takes
+    // the span of the steps.
+    const double newStep = n.recomputeTriggerStep(minWidth);
+    if (newStep > 0) step = newStep;
+    minWidth = step * count;
+  }
+  const double low = -(step * (index - 1 + 0.5));
+  const double high = step * count + low;
+  ComputeWindowTriggerSpan(span, start, low, high, minWidth, width, centre);
+  return true;
+}
+
+int32_t GetJitterFreeFlag() { return g_jitterFreeFlag.load(); }
+
+double GetTotalTimeOffset(int32_t skewSource) {
+  return skewSource >= 0 && skewSource < kSkewSourceCount ? g_totalTimeOffset[skewSource] : 0.0;
 }
 
 sHorizontalRecord PackHorizontal(const sHorizontalValues& v) {

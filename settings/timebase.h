@@ -7,6 +7,7 @@
 // time axis, the window template of the board family and, in the automatic modes, the sample
 // rate and memory depth of the acquisition settings.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -54,8 +55,9 @@ struct sWindowConfig {
   int32_t enhancedBandwidth;  // the enhanced-bandwidth mode is not "standard"
 };
 
-// What the horizontal settings need of the acquisition framework, the display and the run
-// control (installed by them; the defaults do nothing or read the controls that say it).
+// What the horizontal settings need of the acquisition framework, the trigger, the display, the
+// front panel's screen and the measurements (installed by them; the defaults do nothing, answer
+// "nothing to do" or read the controls that say it).
 struct sTimebaseNeighbours {
   // Acquisition is running (roll mode's limits apply only then).
   bool (*acquisitionRunning)();
@@ -68,14 +70,52 @@ struct sTimebaseNeighbours {
   void (*setWindowTimeRange)(int32_t window, double start, double span);
   // The zoom marks of the display (shown or removed).
   void (*updateZoomMarks)(int32_t show);
-  // The delayed sweep switched (display layout, LED, key bindings, zoom state of the signals);
+  // Told last when the delayed sweep has been switched over (the view follows the new layout);
   // `changed` is set when the value differs from the one before outside a settings recall.
   void (*delayedSweepSwitched)(int32_t on, int32_t changed);
   // An analysis runs that excludes the delayed sweep (histogram, mask test, color grade and other
   // persistence modes, eye or jitter analysis, serial decode acquisition).
   bool (*delayedSweepExcluded)();
-  // The mask test holds the reference at the centre.
+  // The mask test holds the reference at the centre (read from its pending copy during a
+  // settings recall).
   bool (*maskTestLocksReference)();
+
+  // ---- The delayed sweep's switch-over
+  // The trigger's per-source refresh.
+  void (*refreshTriggerSources)();
+  // Board control bits (bit 27 lights the delayed-sweep key).
+  void (*setControlBit)(int32_t bit, int32_t on);
+  // The display recomputes which windows it shows.
+  void (*recomputeWindowFlags)();
+  // Which window (0 main, 1 zoom) the acquired data serve.
+  void (*setAcqWindowSelector)(int32_t window);
+  // The graticule bar of the main (0) or zoom (1) state.
+  void (*showGraticuleBarState)(int32_t zoom);
+  // Re-bases a signal's horizontal record of the window from the acquisition record.
+  int32_t (*rebaseSignalWindow)(int32_t window, int32_t signal);
+  // Marks a signal's change word.
+  void (*markChangeWord)(int32_t signal, uint32_t bits);
+  // Moves a signal into (1) or out of (0) the zoom window.
+  void (*setSignalInZoom)(int32_t signal, int32_t on);
+  // The window a signal's analysis runs in (1 main, 3 zoom).
+  void (*setAnalysisWindow)(int32_t signal, int32_t window);
+  // The zoom history of the screen, and the stored label positions of a window (1 the zoom).
+  void (*clearZoomHistory)();
+  void (*resetLabelPositions)(int32_t window);
+  // The serial decoding follows the new window.
+  void (*updateSerialDecode)();
+
+  // ---- The horizontal applies
+  // Releases a signal's common buffer (the default does it through the signal manager).
+  void (*releaseBuffers)(int32_t signal);
+  // A signal's category (0 analog ... 6 database) and record kind (0-8); -1 for no such signal.
+  int32_t (*signalCategory)(int32_t signal);
+  int32_t (*signalKind)(int32_t signal);
+  // The advanced trigger's stepped-holdoff mode (sub-mode 5): true while it is selected, with its
+  // step (seconds), index and count of steps.
+  bool (*steppedTrigger)(double* step, int32_t* index, int32_t* count);
+  // The trigger settings recompute the step for a window of `width` seconds; returns the new step.
+  double (*recomputeTriggerStep)(double width);
 };
 sTimebaseNeighbours& TimebaseNeighbours();
 void ResetTimebaseNeighbours();
@@ -110,3 +150,18 @@ char* FormatHorizontalSummary(char* buffer, size_t size);
 // widened to cover [low, high] within the minimum width; gives its width and centre.
 void ComputeWindowTriggerSpan(double span, double start, double low, double high, double minWidth,
                               double* width, double* centre);
+// The same with the stepped-holdoff trigger's own window: low = -(step x (index - 0.5)),
+// high = low + step x count, and the minimum width the memory depth over the sample rate in real
+// time (step / 4 x 1450 in equivalent time). False (nothing written) while the mode is not
+// selected.
+bool ComputeWindowTriggerSpan(double span, double start, double* width, double* centre);
+
+// The acquisition's jitter-free flag (control 19), read by the acquisition loop.
+int32_t GetJitterFreeFlag();
+// The total time offset of a skew source (0-3 the channels, 4 and 5 the digital groups): the
+// acquisition's own channel time offset plus the source's effective skew, as the last "channel
+// time offsets" pass (control 15) left it.
+double GetTotalTimeOffset(int32_t skewSource);
+// Set by the acquisition debug dialog: the window template's maximum depth is applied even when
+// it gives none.
+extern std::atomic<int32_t> g_AcqDepthOverride;

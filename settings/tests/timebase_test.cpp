@@ -162,8 +162,8 @@ TEST_F(Timebase, SetTimebaseStateAndSummary) {
   EXPECT_DOUBLE_EQ(D(Tb(kTbPosition)), 2e-4);
   char text[200];
   FormatHorizontalSummary(text, sizeof text);
-  EXPECT_EQ(std::string(text).rfind("Timebase:\nscale ", 0), 0u) << text;
-  EXPECT_NE(std::string(text).find("reference left"), std::string::npos) << text;
+  EXPECT_EQ(std::string(text).rfind("Timebase:\nScale ", 0), 0u) << text;
+  EXPECT_NE(std::string(text).find("Reference left"), std::string::npos) << text;
   char tiny[4];
   FormatHorizontalSummary(tiny, sizeof tiny);
   EXPECT_STREQ(tiny, "Tim");
@@ -239,6 +239,344 @@ TEST_F(Timebase, TheKnobsFollowTheDelayedSweep) {
   EXPECT_EQ(GetKeyBinding(208).control, Tb(kTbDelayedScale));
   EXPECT_EQ(GetKeyBinding(192).control, Tb(kTbDelayedPosition));
   EXPECT_EQ(GetKeyBinding(433).control, FindControl(kGroupAcquisition, kAcqPollStatus));
+}
+
+}  // namespace
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "acquisition/acq_if.h"
+#include "core/analysis_requests.h"
+#include "display/display_settings.h"
+#include "settings/channel_groups.h"
+#include "settings/channel_sets.h"
+#include "signals/base_signal.h"
+#include "signals/constant_sets.h"
+#include "signals/signal_mgr.h"
+
+namespace {
+
+bool Pending(int32_t group, int32_t id) {
+  int32_t n = 0;
+  const sControlSlot* slots = GetGroupSlots(group, &n);
+  for (int32_t i = 0; i < n; ++i)
+    if (slots[i].control && slots[i].control->id == id) return slots[i].pending != 0;
+  return false;
+}
+
+// What the horizontal settings told their neighbours.
+struct Calls {
+  std::vector<std::pair<int32_t, int32_t>> bits;  // (bit, on)
+  std::vector<int32_t> selector, graticule, labels, rebased;
+  std::vector<std::pair<int32_t, uint32_t>> changeWords;
+  std::vector<std::pair<int32_t, int32_t>> zoom, analysisWindow;
+  int32_t windowFlags = 0, zoomHistory = 0, triggerRefresh = 0;
+  std::vector<sWindowConfig> configs;
+  sSignalSet analyzed{55};
+  std::vector<std::pair<double, double>> templateWindows;  // (start, span) the template saw
+  bool configureAnswer = false;
+  int32_t newDepth = 0, maxDepth = INT32_MAX;
+};
+Calls g;
+
+class TimebaseNeighbourhood : public Timebase {
+ protected:
+  void SetUp() override {
+    g = Calls{};
+    Timebase::SetUp();
+    auto& n = TimebaseNeighbours();
+    n.refreshTriggerSources = [] { ++g.triggerRefresh; };
+    n.setControlBit = [](int32_t bit, int32_t on) { g.bits.push_back({bit, on}); };
+    n.recomputeWindowFlags = [] { ++g.windowFlags; };
+    n.setAcqWindowSelector = [](int32_t w) { g.selector.push_back(w); };
+    n.showGraticuleBarState = [](int32_t z) { g.graticule.push_back(z); };
+    n.rebaseSignalWindow = [](int32_t w, int32_t s) {
+      g.rebased.push_back(s);
+      return w;
+    };
+    n.markChangeWord = [](int32_t s, uint32_t bits) { g.changeWords.push_back({s, bits}); };
+    n.setSignalInZoom = [](int32_t s, int32_t on) { g.zoom.push_back({s, on}); };
+    n.setAnalysisWindow = [](int32_t s, int32_t w) { g.analysisWindow.push_back({s, w}); };
+    n.clearZoomHistory = [] { ++g.zoomHistory; };
+    n.resetLabelPositions = [](int32_t w) { g.labels.push_back(w); };
+    // Channel 1 is an analog record, signal 50 the vertical histogram, the rest stored signals.
+    n.signalKind = [](int32_t s) { return s == 0 ? 0 : s == 50 ? 5 : s < 36 ? -1 : 7; };
+    n.configureWindow = [](const sWindowConfig& c, int32_t* depth, float*, int32_t* maxDepth) {
+      g.configs.push_back(c);
+      if (g_pSignalMgr)
+        g.templateWindows.push_back({g_pSignalMgr->GetTimeStart(c.window),
+                                     g_pSignalMgr->GetTimeSpan(c.window)});
+      if (g.newDepth) *depth = g.newDepth;
+      *maxDepth = g.maxDepth;
+      return g.configureAnswer;
+    };
+    g_AnalysisRequests.changedData.Clear();
+    g_VerticalChangedChannels.Clear();
+    // The update pass ends with the analysis of the changed signals.
+    ResetAnalysisNeighbours();
+    AnalysisNeighbours().analyzeChanged = [](const sSignalSet& set) { g.analyzed.UnionWith(set); };
+  }
+  static void Delayed(int32_t on) {
+    SetControlIntById(kGroupTimebase, kTbDelayedSweep, on);
+    UpdateControls(0, 44);
+  }
+};
+
+TEST_F(TimebaseNeighbourhood, TheDelayedSweepSwitchesTheDisplayTheLoopAndTheSignals) {
+  g_InstalledChannels.Add(0);
+  Delayed(1);
+  EXPECT_EQ(g.bits, (std::vector<std::pair<int32_t, int32_t>>{{27, 1}}));  // the key's light
+  EXPECT_EQ(g.selector, std::vector<int32_t>{1});
+  EXPECT_EQ(g.graticule, std::vector<int32_t>{1});
+  EXPECT_EQ(g.windowFlags, 1);
+  EXPECT_EQ(GetControlInt(kGroupDisplay, 2), 2);  // two windows
+  EXPECT_EQ(g.triggerRefresh, 1);
+  // Only the analog record is re-based and marked; the vertical histogram stays out of the zoom.
+  EXPECT_EQ(g.rebased, std::vector<int32_t>{0});
+  EXPECT_EQ(g.changeWords, (std::vector<std::pair<int32_t, uint32_t>>{{0, 6u}}));
+  EXPECT_TRUE(g_VerticalChangedChannels.Contains(0));
+  EXPECT_EQ(std::count(g.zoom.begin(), g.zoom.end(), std::make_pair(50, 1)), 0);
+  EXPECT_EQ(std::count(g.zoom.begin(), g.zoom.end(), std::make_pair(49, 1)), 1);
+  EXPECT_EQ(std::count(g.analysisWindow.begin(), g.analysisWindow.end(), std::make_pair(7, 3)), 1);
+  for (int32_t id : {0, 20, 54}) EXPECT_TRUE(g.analyzed.Contains(id)) << id;
+  EXPECT_EQ(g.zoomHistory, 1);
+  EXPECT_TRUE(g.labels.empty());  // the zoom's labels stay while it is shown
+
+  g = Calls{};
+  Delayed(0);
+  EXPECT_EQ(g.bits, (std::vector<std::pair<int32_t, int32_t>>{{27, 0}}));
+  EXPECT_EQ(g.selector, std::vector<int32_t>{0});
+  EXPECT_EQ(GetControlInt(kGroupDisplay, 2), 1);  // one window again
+  EXPECT_EQ(std::count(g.zoom.begin(), g.zoom.end(), std::make_pair(49, 0)), 1);
+  EXPECT_EQ(std::count(g.analysisWindow.begin(), g.analysisWindow.end(), std::make_pair(7, 1)), 1);
+  EXPECT_EQ(g.labels, std::vector<int32_t>{1});
+}
+
+TEST_F(TimebaseNeighbourhood, AMainSweepAskedForAgainLeavesTheLayoutAlone) {
+  SetControlIntById(kGroupDisplay, 2, 2);
+  UpdateControls(0, 44);
+  SetI(Tb(kTbDelayedSweep), 0, kReqUseStored | kReqForce);  // runs the switch-over again
+  UpdateControls(0, 44);
+  EXPECT_EQ(g.windowFlags, 0);
+  EXPECT_EQ(GetControlInt(kGroupDisplay, 2), 2);
+  EXPECT_EQ(g.selector, std::vector<int32_t>{0});  // the rest of the switch-over still runs
+}
+
+// Runs a Momentary control's notify as the update pass would, without the pass itself.
+void RunNotify(int32_t id) {
+  sControl* c = Tb(id);
+  c->notify(c, 0);
+}
+
+TEST_F(TimebaseNeighbourhood, TheMainApplyConfiguresTheTemplateAndTakesItsAnswers) {
+  g_InstalledChannels.Add(1);
+  g.configureAnswer = true;
+  g.newDepth = 8192;
+  RunNotify(kTbMainApply);
+  ASSERT_EQ(g.configs.size(), 1u);
+  const sWindowConfig& c = g.configs.front();
+  EXPECT_EQ(c.window, 0);
+  EXPECT_EQ(c.reference, 1);
+  EXPECT_EQ(c.samplingMode, GetControlInt(kGroupAcquisition, kAcqSamplingMode));
+  EXPECT_EQ(c.automatic, 1);
+  // The vertical apply of the installed channels runs again at the next pass, and the depth the
+  // template chose is applied.
+  EXPECT_TRUE(Pending(ChannelGroup(1), 28));
+  UpdateControls(0, 44);
+  EXPECT_EQ(GetControlInt(kGroupAcquisition, kAcqMemoryDepth), 8192);
+
+  // A template that asks nothing leaves the channels alone.
+  g = Calls{};
+  UpdateControls(0, 44);
+  RunNotify(kTbMainApply);
+  EXPECT_FALSE(Pending(ChannelGroup(1), 28));
+}
+
+TEST_F(TimebaseNeighbourhood, TheModeSwitchLetsTheTemplateChooseInEquivalentTime) {
+  SetControlIntById(kGroupAcquisition, kAcqRateMode, 0);  // manual rate
+  SetControlIntById(kGroupAcquisition, kAcqSamplingMode, 0);  // equivalent time
+  UpdateControls(0, 44);
+  struct Case {
+    int32_t mode, automatic;
+  } cases[] = {{0, 1}, {1, 0}};
+  for (const Case& k : cases) {
+    SetControlIntById(kGroupTimebase, kTbMode, k.mode);
+    UpdateControls(0, 44);
+    g.configs.clear();
+    RunNotify(kTbMainApply);
+    ASSERT_EQ(g.configs.size(), 1u);
+    EXPECT_EQ(g.configs[0].automatic, k.automatic) << k.mode;
+    EXPECT_EQ(g.configs[0].samplingMode, 0);
+  }
+}
+
+TEST_F(TimebaseNeighbourhood, TheDelayedApplyConfiguresTheZoomWindowAndRedrawsStoredSignals) {
+  TimebaseNeighbours().signalCategory = [](int32_t s) {
+    return s < 4 ? kCategoryAnalog : s < 36 ? kCategoryDigital : s == 48 ? kCategoryBus
+                                                                         : kCategoryMemory;
+  };
+  SetF(Tb(kTbDelayedScale), 2e-8f);
+  UpdateControls(0, 44);
+  g.configs.clear();
+  g_AnalysisRequests.changedData.Clear();
+  RunNotify(kTbDelayedApply);
+  ASSERT_EQ(g.configs.size(), 1u);
+  EXPECT_EQ(g.configs[0].window, 1);
+  double start, span;
+  GetWindowTimeRange(1, &start, &span);
+  EXPECT_NEAR(span, 2e-7, 1e-18);
+  EXPECT_NEAR(start, -1e-7, 1e-18);  // centred on the delayed position 0
+  const sSignalSet& changed = g_AnalysisRequests.changedData;
+  EXPECT_FALSE(changed.Contains(0));
+  EXPECT_FALSE(changed.Contains(20));
+  EXPECT_TRUE(changed.Contains(40));
+  EXPECT_EQ(changed.Contains(48), ModelHasDigitalChannels());  // buses only on mixed-signal models
+}
+
+class TimebaseWithSignals : public TimebaseNeighbourhood {
+ protected:
+  void SetUp() override {
+    TimebaseNeighbourhood::SetUp();
+    EnsureSignalMgr(sSignalMgrConfig());
+  }
+  void TearDown() override { DeleteSignalMgr(); }
+};
+
+TEST_F(TimebaseWithSignals, TheSteppedTriggerWidensOnlyTheTemplatesWindow) {
+  // Four steps of 1 us from -0.5 us; in equivalent time the shortest record is 1450 quarter steps.
+  TimebaseNeighbours().steppedTrigger = [](double* step, int32_t* index, int32_t* count) {
+    *step = 1e-6;
+    *index = 1;
+    *count = 4;
+    return true;
+  };
+  SetControlIntById(kGroupAcquisition, kAcqSamplingMode, 0);
+  UpdateControls(0, 44);
+  g.templateWindows.clear();
+  RunNotify(kTbMainApply);
+  ASSERT_EQ(g.templateWindows.size(), 1u);
+  const double width = 1e-6 / 4 * 1450;
+  // (the span rounded to the scale's three digits)
+  EXPECT_NEAR(g.templateWindows[0].second, width, width * 0.01);
+  EXPECT_NEAR(g.templateWindows[0].first, -g.templateWindows[0].second / 2, 1e-10);  // float span
+  // The screen keeps the asked window.
+  EXPECT_NEAR(g_pSignalMgr->GetTimeSpan(0), 1e-6, 1e-12);
+  EXPECT_NEAR(g_pSignalMgr->GetTimeStart(0), -5e-7, 1e-18);
+
+  // A record too short for every step: the trigger takes a new step and the window the steps.
+  static double s_asked;
+  TimebaseNeighbours().recomputeTriggerStep = [](double w) {
+    s_asked = w;
+    return 1e-3;
+  };
+  double w = 0, c = 0;
+  TimebaseNeighbours().steppedTrigger = [](double* step, int32_t* index, int32_t* count) {
+    *step = 1e-3;
+    *index = 2;
+    *count = 1000;
+    return true;
+  };
+  ASSERT_TRUE(ComputeWindowTriggerSpan(1e-6, -5e-7, &w, &c));
+  EXPECT_NEAR(s_asked, 1e-3 / 4 * 1450, 1e-12);
+  EXPECT_NEAR(w, 1.0, 1e-9);
+  EXPECT_NEAR(c, 1.0 / 2 - 1.5e-3, 1e-9);
+  TimebaseNeighbours().steppedTrigger = [](double*, int32_t*, int32_t*) { return false; };
+  EXPECT_FALSE(ComputeWindowTriggerSpan(1e-6, -5e-7, &w, &c));
+}
+
+TEST_F(Timebase, DelayedScaleEqualToMainCollapsesTheZoomWindowForEveryReference) {
+  SetControlIntById(kGroupTimebase, kTbDelayedSweep, 1);
+  SetD(Tb(kTbPosition), 2e-7);
+  SetF(Tb(kTbDelayedScale), 1e-7f);
+  UpdateControls(0, 44);
+  for (int32_t reference : {0, 1, 2}) {
+    SetControlIntById(kGroupTimebase, kTbReference, reference);
+    UpdateControls(0, 44);
+    // Anywhere asked, the delayed position can only be the main position.
+    SetD(Tb(kTbDelayedPosition), 1e-6, kReqQuiet);
+    UpdateControls(0, 44);
+    EXPECT_NEAR(D(Tb(kTbDelayedPosition)), 2e-7, 1e-18) << reference;
+    EXPECT_NEAR(GetZoomGeometry().start, 0.0, 1e-9) << reference;
+    EXPECT_DOUBLE_EQ(GetZoomGeometry().ratio, 1.0);
+    // The signals place the zoom records from the same numbers.
+    EXPECT_DOUBLE_EQ(g_ZoomRatio, 1.0);
+    EXPECT_NEAR(g_ZoomOffsetRatio, 0.0, 1e-9);
+  }
+}
+
+TEST_F(Timebase, TheZoomWindowFollowsTheDelayedValues) {
+  SetControlIntById(kGroupTimebase, kTbDelayedSweep, 1);
+  SetF(Tb(kTbDelayedScale), 1e-8f);
+  SetD(Tb(kTbDelayedPosition), 2e-7);
+  UpdateControls(0, 44);
+  // Centre reference: ((2e-7 - 5e-8) - (0 - 5e-7)) / 1e-6.
+  EXPECT_NEAR(g_ZoomOffsetRatio, 0.65, 1e-6);
+  EXPECT_NEAR(g_ZoomRatio, 0.1, 1e-6);
+}
+
+TEST_F(Timebase, TheSummaryListsTheDelayedValuesOnlyWithTheDelayedSweep) {
+  char text[256];
+  FormatHorizontalSummary(text, sizeof text);
+  std::string t = text;
+  EXPECT_EQ(t.rfind("Timebase:\nScale ", 0), 0u) << t;
+  EXPECT_NE(t.find(" Position "), std::string::npos) << t;
+  EXPECT_EQ(t.substr(t.size() - 19), "Reference center \n\n") << t;
+  SetControlIntById(kGroupTimebase, kTbDelayedSweep, 1);
+  UpdateControls(0, 44);
+  FormatHorizontalSummary(text, sizeof text);
+  t = text;
+  EXPECT_NE(t.find("Reference center \nDelayed scale "), std::string::npos) << t;
+  EXPECT_NE(t.find(" Delayed position "), std::string::npos) << t;
+  EXPECT_EQ(t.back(), '\n');
+}
+
+TEST_F(Timebase, TheJitterFreeSwitchReachesTheAcquisition) {
+  EXPECT_EQ(GetJitterFreeFlag(), 1);
+  SetControlIntById(kGroupTimebase, kTbJitterFree, 0);
+  UpdateControls(0, 44);
+  EXPECT_EQ(GetJitterFreeFlag(), 0);
+  SetControlIntById(kGroupTimebase, kTbJitterFree, 1);
+  UpdateControls(0, 44);
+  EXPECT_EQ(GetJitterFreeFlag(), 1);
+}
+
+// A board whose channels come late by 1 ns per input number.
+class LateChannels : public cAcqIF {
+ public:
+  double GetChannelTimeOffset(int32_t source) override { return 1e-9 * (source + 1); }
+};
+
+TEST_F(Timebase, ChannelTimeOffsetsAddTheBoardsOffsetToTheSkew) {
+  for (int32_t s = 0; s < 4; ++s) g_SkewSources.Add(s);
+  LateChannels board;
+  g_pAcqIF = &board;
+  PressControlById(kGroupTimebase, kTbTimeOffsets);
+  UpdateControls(0, 44);
+  g_pAcqIF = nullptr;
+  for (int32_t s = 0; s < 6; ++s) {
+    const double expected = g_SkewSources.Contains(s) ? 1e-9 * (s + 1) + EffectiveSkew(s) : 0.0;
+    EXPECT_NEAR(GetTotalTimeOffset(s), expected, 1e-15) << s;
+  }
+  EXPECT_EQ(GetTotalTimeOffset(-1), 0.0);
+  EXPECT_EQ(GetTotalTimeOffset(6), 0.0);
+}
+
+TEST_F(Timebase, TheBitRateIsFixedAndKeepsTheTwinsEqual) {
+  SetF(Tb(kTbScale), 5e-6f);
+  SetD(Tb(kTbPosition), -1e-5);
+  UpdateControls(0, 44);
+  sControlRequest r{};
+  r.value.i = 1;
+  r.flags = kReqStep;
+  EXPECT_EQ(SetControl(Tb(kTbBitRate), &r), kResultSetToMax);
+  EXPECT_FLOAT_EQ(F(Tb(kTbBitRate)), 1.0f);
+  SetF(Tb(kTbBitRate), 1.0f, kReqForce);
+  UpdateControls(0, 44);
+  EXPECT_FLOAT_EQ(F(Tb(kTbRange)), 5e-5f);
+  EXPECT_DOUBLE_EQ(D(Tb(kTbPositionUnit)), -1e-5);
+  EXPECT_FLOAT_EQ(F(Tb(kTbScale)), 5e-6f);
 }
 
 }  // namespace
