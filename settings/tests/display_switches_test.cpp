@@ -112,6 +112,52 @@ TEST_F(DisplaySwitches, RollOffWithoutAHookOnlyStopsAndTellsTheTrigger) {
   EXPECT_EQ(g_calls, (std::vector<std::string>{"markers 0", "leave", "panel"}));
 }
 
+bool Pending(int32_t group, int32_t id) {
+  int32_t n = 0;
+  const sControlSlot* slots = GetGroupSlots(group, &n);
+  for (int32_t i = 0; i < n; ++i)
+    if (slots[i].control && slots[i].control->id == id) return slots[i].pending != 0;
+  return false;
+}
+
+TEST_F(DisplaySwitches, AResetMarksEverySwitchForTheNextUpdatePass) {
+  for (int32_t id = 0; id < 6; ++id) SetControlIntById(kGroupDisplayConfig, id, id == 3 ? 2 : 1);
+  UpdateControls(0, 44);
+  ResetGroupDefaults(kGroupDisplayConfig, 0);
+  for (int32_t id = 0; id < 6; ++id) EXPECT_TRUE(Pending(kGroupDisplayConfig, id)) << id;
+  // The colour-grade switch keeps its value in its shadow until the pass applies it.
+  EXPECT_EQ(GetControlInt(kGroupDisplayConfig, kCfgColorGrade), 2);
+  UpdateControls(0, 44);
+  for (int32_t id = 0; id < 6; ++id) {
+    EXPECT_FALSE(Pending(kGroupDisplayConfig, id)) << id;
+    EXPECT_EQ(GetControlInt(kGroupDisplayConfig, id), 0) << id;
+  }
+}
+
+TEST_F(DisplaySwitches, ARunResetLeavesRollModeThroughItsSwitchOver) {
+  SetRunState(1);
+  SetControlIntById(kGroupDisplayConfig, kCfgRollMode, 1);
+  EXPECT_EQ(GetRollStartFlag(), 1);
+  g_calls.clear();
+  ResetGroupDefaults(kGroupDisplayConfig, 1);
+  SetRunState(0);
+  EXPECT_EQ(GetControlInt(kGroupDisplayConfig, kCfgRollMode), 0);
+  EXPECT_EQ(GetRollHookHandle(), nullptr);
+  EXPECT_EQ(GetRollStartFlag(), 0);
+  EXPECT_EQ(g_RollStopFlag.load(), 1);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"remove", "markers 0", "leave", "panel"}));
+}
+
+TEST_F(DisplaySwitches, RollModeOnSetsTheTriggerControlToZero) {
+  sControl* trigger119 = FindControl(kGroupTrigger, 119);
+  if (!trigger119) GTEST_SKIP() << "no trigger control 119 in this database";
+  SetControlIntById(kGroupTrigger, 119, 1);
+  UpdateControls(0, 44);
+  SetControlIntById(kGroupDisplayConfig, kCfgRollMode, 1);
+  UpdateControls(0, 44);
+  EXPECT_EQ(GetControlInt(kGroupTrigger, 119), 0);
+}
+
 TEST(RollFlags, PlainReadsAndWrites) {
   SetRollDisplayFlag(1);
   SetRollRecordFlag(1);
