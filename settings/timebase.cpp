@@ -806,6 +806,9 @@ void AfterInit(int32_t) {
   MarkControlRefresh(&g_cMainApply);
   BindFrontPanelKey(40, &g_cToggle, 32);
   BindHorizontalKnobs(g_Horz.delayedSweep);
+  // The signals place the zoom window from the start.
+  g_zoom.ratio = g_Horz.scale != 0 ? g_Horz.delayedScale / g_Horz.scale : 0;
+  ComputeZoomWindow();
 }
 
 void ResetDefaults(int32_t group) {

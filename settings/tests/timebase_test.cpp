@@ -507,6 +507,9 @@ TEST_F(Timebase, DelayedScaleEqualToMainCollapsesTheZoomWindowForEveryReference)
 }
 
 TEST_F(Timebase, TheZoomWindowFollowsTheDelayedValues) {
+  // From the start: the default 10 ns zoom centred in the 100 ns/div main window.
+  EXPECT_NEAR(g_ZoomRatio, 0.1, 1e-6);
+  EXPECT_NEAR(g_ZoomOffsetRatio, 0.45, 1e-6);
   SetControlIntById(kGroupTimebase, kTbDelayedSweep, 1);
   SetF(Tb(kTbDelayedScale), 1e-8f);
   SetD(Tb(kTbDelayedPosition), 2e-7);
