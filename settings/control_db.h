@@ -95,8 +95,9 @@ sControl* FindSignalLabelControl(int32_t signal);
 // ---- Building (start-up)
 
 // Sets the descriptor of a group (0-43). The owners of per-instance groups (probes 5-8,
-// channels 9-12, digital pods 14-17) and the acquisition interface (group 40) set theirs before
-// InitControlDescriptors; tests use it to install their own groups. False outside 0-43.
+// channels 9-12, digital pods 14-17), the acquisition interface (group 40) and the memory
+// controller (group 41) set theirs before InitControlDescriptors; tests use it to install their
+// own groups. False outside 0-43.
 bool SetGroupDescriptor(int32_t group, const sGroupTag* descriptor);
 // The descriptor of group g (null for none or out of range).
 const sGroupTag* GetGroupDescriptor(int32_t group);

@@ -116,6 +116,10 @@ struct sWork {
   sSignalSet analog = sSignalSet(36);
   sSignalSet pods = sSignalSet(4);
   sSignalSet ext = sSignalSet(128);
+  // What the last reading could read: channels and pods that were not read keep their settings
+  // for the round instead of being adjusted on an old reading.
+  sSignalSet analogRead = sSignalSet(36);
+  bool podsRead = false;
 };
 
 }  // namespace
@@ -209,13 +213,17 @@ int32_t ReadDigitalStateWord(uint32_t* toggling, uint32_t* high) {
 namespace {
 
 // One reading of the analog channels, the pods and the external input of the work sets.
-void ReadLevels(cDigitalAutoscale& a, const sWork& w) {
+void ReadLevels(cDigitalAutoscale& a, sWork& w) {
+  w.analogRead.Clear();
+  w.podsRead = false;
   for (int32_t n = 0; n < 4; ++n) {
     if (!w.analog.Contains(n)) continue;
     AutoscaleSetControl(kGroupMemCtlDebug, kDbgSelect, n);
     TakeReading();
     uint32_t mx = 0, mn = 0;
-    if (!ReadDebugValue(kDbgMaxCode, &mx) || !ReadDebugValue(kDbgMinCode, &mn)) return;
+    // A chip that cannot be read leaves its channel out of this reading, not the others.
+    if (!ReadDebugValue(kDbgMaxCode, &mx) || !ReadDebugValue(kDbgMinCode, &mn)) continue;
+    w.analogRead.Add(n);
     mx = std::min<uint32_t>(mx, 255);
     mn = std::min<uint32_t>(mn, 255);
     a.maxCode[n] = mx;
@@ -231,10 +239,10 @@ void ReadLevels(cDigitalAutoscale& a, const sWork& w) {
   if (!w.pods.IsEmpty()) {
     AutoscaleSetControl(kGroupMemCtlDebug, kDbgSelect, kDbgSelectDigital);
     uint32_t toggling = 0, high = 0;
-    if (!ReadDigitalStateWord(&toggling, &high)) return;
-    const uint32_t covered = 0xFFFFu;
+    w.podsRead = ReadDigitalStateWord(&toggling, &high) != 0;
+    const uint32_t covered = w.podsRead ? 0xFFFFu : 0u;
     for (int32_t p = 0; p < kPodCount; ++p) {
-      if (!w.pods.Contains(p)) continue;
+      if (!w.pods.Contains(p) || !covered) continue;
       const uint32_t mask = (0xFFu << (8 * p)) & covered;
       sPodSearch& s = a.pods[p];
       const bool anyToggle = (toggling & mask) != 0;
@@ -400,7 +408,7 @@ void SearchLoop(cDigitalAutoscale& a, const sSignalSet& given) {
     ReadLevels(a, w);
 
     for (int32_t n = 0; n < 4; ++n) {
-      if (!w.analog.Contains(n)) continue;
+      if (!w.analog.Contains(n) || !w.analogRead.Contains(n)) continue;
       const int32_t r = AdjustChannelFromLevels(n);
       if (r == kHwChannelAdjusting) continue;
       if (r == kHwChannelSettled) {
@@ -414,7 +422,7 @@ void SearchLoop(cDigitalAutoscale& a, const sSignalSet& given) {
       }
       w.analog.Remove(n);
     }
-    for (int32_t p = 0; p < kPodCount; ++p) {
+    for (int32_t p = 0; p < kPodCount && w.podsRead; ++p) {
       if (!w.pods.Contains(p)) continue;
       a.currentPod = p;
       StepPod(p, a.pods[p], WritePodLevel);

@@ -1,0 +1,187 @@
+#include "hardware/memctl/quillon_debug_panel.h"
+
+#include "hardware/memctl/quillon_util.h"
+#include "settings/control_db.h"
+#include "settings/control_kinds.h"
+#include "settings/control_values.h"
+
+sQuillonDebugPanel g_QuillonDebugPanel;
+
+namespace {
+
+const sQuillonDebugPanel kDefaults{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+// ---- entries
+
+const char* const kChipNames[] = {"QUILLON_A1", "QUILLON_A2", "QUILLON_A3",
+                                  "QUILLON_A4", "QUILLON_D1", "QUILLON_D2"};
+const char* const kBlockNames[] = {"Front End",   "Compressor",      "Reducer",
+                                   "RAM Ctrl",    "Timebase",        "Lin Corrector",
+                                   "Baseline Filter", "Min/Max Correct", "Wfm Recon",
+                                   "Gain/Offset/Sat", "Activity",    "Status"};
+const char* const kOperationNames[] = {"Peek", "Poke", "Block Peek", "Block Poke",
+                                       "Test", "Hw Access"};
+
+template <int N>
+struct Entries {
+  sOneOfNEntry e[N];
+  explicit Entries(const char* const (&names)[N]) {
+    for (int i = 0; i < N; ++i) e[i] = sOneOfNEntry{i, 0, 0, &names[i], nullptr};
+  }
+};
+Entries<6> g_chipEntries(kChipNames);
+Entries<12> g_blockEntries(kBlockNames);
+Entries<6> g_operationEntries(kOperationNames);
+
+const int32_t kDefaultChip = 0, kDefaultBlock = 0, kDefaultOperation = 0;
+int32_t g_chipShadow, g_blockShadow, g_operationShadow;
+
+sControlValue g_chipValue(sOneOfNValue{6, 0, 0, &g_QuillonDebugPanel.chip, &kDefaultChip,
+                                       g_chipEntries.e, nullptr, nullptr, &g_chipShadow});
+sControlValue g_blockValue(sOneOfNValue{12, 0, 0, &g_QuillonDebugPanel.block, &kDefaultBlock,
+                                        g_blockEntries.e, nullptr, nullptr, &g_blockShadow});
+sControlValue g_operationValue(sOneOfNValue{6, 0, 0, &g_QuillonDebugPanel.operation,
+                                            &kDefaultOperation, g_operationEntries.e, nullptr,
+                                            nullptr, &g_operationShadow});
+
+// ---- read values
+
+sLimitsUInt g_word32{0, 0xFFFFFFFFu, 1, 1};
+sLimitsUInt g_byte{0, 255, 1, 1};
+sLimitsInt g_signed16{-32768, 32767, 1, 1};
+const uint32_t kZeroU = 0;
+const int32_t kZeroI = 0;
+
+sControlValue UIntValue(uint32_t* cell, sLimitsUInt* limits) {
+  return sControlValue(sContinuousValue{kSubtypeUInt, 0, 10, 0, nullptr, limits, nullptr, cell,
+                                        &kZeroU, nullptr, nullptr, nullptr});
+}
+sControlValue IntValue(int32_t* cell) {
+  return sControlValue(sContinuousValue{kSubtypeInt, 0, 6, 0, nullptr, &g_signed16, nullptr, cell,
+                                        &kZeroI, nullptr, nullptr, nullptr});
+}
+
+sQuillonDebugPanel& P() { return g_QuillonDebugPanel; }
+sControlValue g_captureActivityValue = UIntValue(&P().captureActivity, &g_word32);
+sControlValue g_readoutActivityValue = UIntValue(&P().readoutActivity, &g_word32);
+sControlValue g_readoutMaxValue = IntValue(&P().readoutMax);
+sControlValue g_readoutMinValue = IntValue(&P().readoutMin);
+sControlValue g_ch0MaxValue = UIntValue(&P().captureCh0Max, &g_byte);
+sControlValue g_ch0MinValue = UIntValue(&P().captureCh0Min, &g_byte);
+sControlValue g_ch1MaxValue = UIntValue(&P().captureCh1Max, &g_byte);
+sControlValue g_ch1MinValue = UIntValue(&P().captureCh1Min, &g_byte);
+
+// The read values answer "not available" after a reading that failed; set only by the panel's
+// own reading (a change request from outside is refused).
+uint16_t ApplyReadValue(sControl* c, sControlRequest* r) {
+  if (!(r->flags & kReqQuery)) return kResultQuietRefused;
+  int32_t valid = 0;
+  switch (c->id) {
+    case kQdCaptureActivity: valid = P().digitalValid; break;
+    case kQdReadoutActivity:
+    case kQdReadoutMax:
+    case kQdReadoutMin: valid = P().readoutValid; break;
+    default: valid = P().captureValid; break;
+  }
+  return valid ? 0 : kResultDeferred;
+}
+
+void NotifyReadActivity(sControl*, uint32_t) { ReadQuillonActivity(); }
+
+const char* const kNames[] = {"Quillon Block",     "Capture Activity", "Readout Activity",
+                              "Readout Max",       "Readout Min",      "Capture Ch0 Max",
+                              "Capture Ch0 Min",   "Capture Ch1 Max",  "Capture Ch1 Min",
+                              "Read Activity"};
+
+constexpr uint32_t kReadFlags = kCtlQueryApply | kCtlSkip;
+
+sControl g_controls[] = {
+    {kControlOneOfN, 0, 41, kQdChip, nullptr, &g_chipValue, nullptr, nullptr, 0, nullptr},
+    {kControlOneOfN, 0, 41, kQdBlock, &kNames[0], &g_blockValue, nullptr, nullptr, 0, nullptr},
+    {kControlOneOfN, 0, 41, kQdOperation, nullptr, &g_operationValue, nullptr, nullptr, 0, nullptr},
+    {kControlContinuous, kReadFlags, 41, kQdCaptureActivity, &kNames[1], &g_captureActivityValue,
+     nullptr, ApplyReadValue, 0, nullptr},
+    {kControlContinuous, kReadFlags, 41, kQdReadoutActivity, &kNames[2], &g_readoutActivityValue,
+     nullptr, ApplyReadValue, 0, nullptr},
+    {kControlContinuous, kReadFlags, 41, kQdReadoutMax, &kNames[3], &g_readoutMaxValue, nullptr,
+     ApplyReadValue, 0, nullptr},
+    {kControlContinuous, kReadFlags, 41, kQdReadoutMin, &kNames[4], &g_readoutMinValue, nullptr,
+     ApplyReadValue, 0, nullptr},
+    {kControlContinuous, kReadFlags, 41, kQdCaptureCh0Max, &kNames[5], &g_ch0MaxValue, nullptr,
+     ApplyReadValue, 0, nullptr},
+    {kControlContinuous, kReadFlags, 41, kQdCaptureCh0Min, &kNames[6], &g_ch0MinValue, nullptr,
+     ApplyReadValue, 0, nullptr},
+    {kControlContinuous, kReadFlags, 41, kQdCaptureCh1Max, &kNames[7], &g_ch1MaxValue, nullptr,
+     ApplyReadValue, 0, nullptr},
+    {kControlContinuous, kReadFlags, 41, kQdCaptureCh1Min, &kNames[8], &g_ch1MinValue, nullptr,
+     ApplyReadValue, 0, nullptr},
+    {kControlMomentary, kCtlSkip, 41, kQdReadActivity, &kNames[9], nullptr, NotifyReadActivity,
+     nullptr, 0, nullptr},
+};
+constexpr int kControlCount = sizeof(g_controls) / sizeof(g_controls[0]);
+
+struct List {
+  sControl* p[kControlCount + 1];
+  List() {
+    for (int i = 0; i < kControlCount; ++i) p[i] = &g_controls[i];
+    p[kControlCount] = nullptr;
+  }
+};
+List g_list;
+
+const sGroupTag g_descriptor[] = {GroupAfterInit(InitQuillonDebugPanel),
+                                  GroupReset(InitQuillonDebugPanel), GroupList(g_list.p),
+                                  GroupEnd()};
+
+void Changed(int32_t id) {
+  if (sControl* c = FindControl(41, id)) NotifyControlChanged(c);
+}
+
+}  // namespace
+
+const sGroupTag* QuillonDebugGroupDescriptor() { return g_descriptor; }
+
+void InstallQuillonDebugGroup() { SetGroupDescriptor(41, g_descriptor); }
+
+void InitQuillonDebugPanel(int32_t) {
+  g_QuillonDebugPanel = kDefaults;
+  g_chipShadow = kDefaultChip;
+  g_blockShadow = kDefaultBlock;
+  g_operationShadow = kDefaultOperation;
+}
+
+void ReadQuillonActivity() {
+  sQuillonDebugPanel& p = g_QuillonDebugPanel;
+  const sQuillonChipServices& s = QuillonChipServices();
+  const int32_t slot = p.chip;
+  if (slot >= kQuillonFirstDigitalSlot) {
+    uint32_t capture = 0, readout = 0;
+    p.digitalValid = g_pQuillonUtil->ReadCaptureActivity(slot, &capture) ? 1 : 0;
+    p.captureActivity = p.digitalValid ? capture : 0;
+    p.readoutValid = g_pQuillonUtil->ReadReadoutActivity(slot, &readout) ? 1 : 0;
+    p.readoutActivity = p.readoutValid ? readout : 0;
+    Changed(kQdCaptureActivity);
+    Changed(kQdReadoutActivity);
+    return;
+  }
+  uint16_t ch0 = 0, ch1 = 0;
+  uint32_t readout = 0;
+  p.captureValid = slot >= 0 && slot < kQuillonSlotCount && s.readCaptureRegister(slot, 0, &ch0) ? 1 : 0;
+  if (!p.captureValid) ch0 = 0;
+  // The second input only on a chip that takes both.
+  if (p.captureValid && s.isTwoChannelChip(slot) && !s.readCaptureRegister(slot, 1, &ch1)) {
+    p.captureValid = 0;
+    ch1 = 0;
+  }
+  p.captureCh0Max = ch0 >> 8;
+  p.captureCh0Min = ch0 & 0xFFu;
+  p.captureCh1Max = ch1 >> 8;
+  p.captureCh1Min = ch1 & 0xFFu;
+  p.readoutValid = g_pQuillonUtil->ReadReadoutActivity(slot, &readout) ? 1 : 0;
+  if (!p.readoutValid) readout = 0;
+  p.readoutMax = static_cast<int16_t>(readout >> 16);
+  p.readoutMin = static_cast<int16_t>(readout & 0xFFFFu);
+  for (int32_t id : {kQdReadoutMax, kQdReadoutMin, kQdCaptureCh0Max, kQdCaptureCh0Min,
+                     kQdCaptureCh1Max, kQdCaptureCh1Min})
+    Changed(id);
+}
