@@ -4,6 +4,7 @@
 
 #include "acquisition/hw_data_strategy.h"
 #include "acquisition/nvram.h"
+#include "acquisition/window_template.h"
 #include "signals/reducer_strategy.h"
 #include "signals/signal_set.h"
 #include "core/startup_trace.h"
@@ -108,6 +109,16 @@ void cHSAcqStatus::SetHold(int32_t on) {
   hold_ = on == 1 ? 1 : 0;
 }
 
+uint32_t cHSAcqStatus::Read() { return word_.load(); }
+
+int32_t cHSAcqStatus::IsDone(uint32_t status) const {
+  if (hold_.load()) return 0;
+  if ((status & 0x280u) == 0x80u) return 1;
+  return (status & 0x80u) && alternateDone_.load() ? 1 : 0;
+}
+
+int32_t cHSAcqStatus::IsTriggered(uint32_t status) { return (status & 8u) == 0 ? 1 : 0; }
+
 std::unique_ptr<cDataStrategy> cAcqIF::CreateDataStrategy(int32_t hardware) {
   if (hardware == 1) return std::unique_ptr<cDataStrategy>(new (std::nothrow) cHwDataStrategy);
   return std::unique_ptr<cDataStrategy>(new (std::nothrow) cSWReducerDataStrategy);
@@ -120,6 +131,8 @@ void CreateAcqObjects(int32_t modelIndex) {
   if (!g_pHwObj) g_pHwObj = new cHwObj;
   if (!g_pUserIntIF) g_pUserIntIF = new cUserIntIF;
   if (!g_pAcqStatus) g_pAcqStatus = new cHSAcqStatus;
+  if (!g_pWindowTemplate) g_pWindowTemplate = new cWindowTemplate;
+  if (!g_pMuxingConfig) g_pMuxingConfig = new cMuxingConfig;
 }
 
 void DeleteAcqObjects() {
@@ -135,6 +148,10 @@ void DeleteAcqObjects() {
   }
   delete g_pAcqStatus;
   g_pAcqStatus = nullptr;
+  delete g_pWindowTemplate;
+  g_pWindowTemplate = nullptr;
+  delete g_pMuxingConfig;
+  g_pMuxingConfig = nullptr;
 }
 
 void ConfigurePciBridges() { TraceStartupCall("ConfigurePciBridges"); }

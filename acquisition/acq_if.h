@@ -97,11 +97,33 @@ class cHSAcqStatus {
   int32_t GetStopRequest() const { return stopRequest_.load(); }
   void SetHold(int32_t on);
   int32_t GetHold() const { return hold_.load(); }
+  // The alternate-done flag: bit 7 alone then counts as done.
+  void SetAlternateDone(int32_t on) { alternateDone_.store(on ? 1 : 0); }
+  int32_t GetAlternateDone() const { return alternateDone_.load(); }
+
+  // The current status word (the family reads its register; the base answers the word the
+  // board without a family of its own was given with SetStatusWord).
+  virtual uint32_t Read();
+  void SetStatusWord(uint32_t word) { word_.store(word); }
+  // Non-zero when the record is complete: (status AND 0x280) = 0x80, or bit 7 set while the
+  // alternate-done flag is set; only while the hold flag is clear.
+  int32_t IsDone(uint32_t status) const;
+  // Non-zero when a real trigger made the record (bit 3 clear); zero for an auto-triggered one.
+  static int32_t IsTriggered(uint32_t status);
+
+  // Abort: tells the board to stop the acquisition; IsStopped says whether it has; Rearm resets
+  // the memory-controller chips and the acquisition logic and arms the status again. The base
+  // has nothing running.
+  virtual void Abort() {}
+  virtual bool IsStopped() { return true; }
+  virtual void Rearm() {}
 
  private:
   std::mutex lock_;
   std::atomic<int32_t> stopRequest_{0};
   std::atomic<int32_t> hold_{0};
+  std::atomic<int32_t> alternateDone_{0};
+  std::atomic<uint32_t> word_{0x88};  // done, auto-triggered
 };
 
 extern cAcqIF* g_pAcqIF;

@@ -5,18 +5,28 @@
 #include <cmath>
 
 #include "acquisition/acq_if.h"
+#include "acquisition/acq_loop.h"
+#include "acquisition/window_template.h"
+#include "core/options.h"
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
 #include "core/number_format.h"
 #include "core/run_control.h"
 #include "core/settings_bracket.h"
+#include "math/base_filter.h"
+#include "measure/signal_measurement.h"
 #include "platform/os/sync.h"
+#include "remote/device_clear.h"
 #include "settings/acquisition_records.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
+#include "settings/display_switches.h"
 #include "settings/setup_slots.h"
+#include "settings/timebase.h"
+#include "signals/analyzer.h"
 #include "signals/sample_rate_ladder.h"
 #include "signals/sample_rates.h"
+#include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 
 alignas(8) sAcqRecord g_AcqRecord{}, g_AcqShadow{}, g_AcqDefaults{};
@@ -47,15 +57,35 @@ const cAcqSmplRate* DefaultRateTable(int32_t) {
   }();
   return table;
 }
-void NoAveraging(int32_t) {}
-void NoAnalyzer() {}
+void RunLoopAveraging(int32_t on) { SetAveragingActive(on); }
+void RunAnalyzer() {
+  if (!g_pAnalyzer) return;
+  g_pAnalyzer->Run();
+  g_pAnalyzer->WaitIdle();
+}
 bool No() { return false; }
+float NoRate() { return 0; }
+void Nothing() {}
+bool AnyFunction(int32_t, int32_t) { return true; }
+void NoInstances(int32_t) {}
+void NoSourceRefresh(int32_t) {}
+bool DefaultMaskTestOn() { return On(kGroupMaskTest, 81); }
+bool DefaultMaskOrSerial() { return On(kGroupMaskTest, 81) || On(kGroupSerialData, 11); }
+int32_t NoReconTable(const float** table) {
+  if (table) *table = nullptr;
+  return 0;
+}
+float NoReconMaximum() { return 0; }
+void NoReconSet(float, int32_t) {}
 bool DefaultPeakBlocked() {
   return On(kGroupMaskTest, 0) || On(kGroupMaskTest, 81) ||
          (On(kGroupHistogram, 0) && On(kGroupHistogram, 1)) || On(kGroupDisplayConfig, 3);
 }
 bool DefaultSerialAcq() { return On(kGroupSerialData, 11); }
 void NoCycle(int32_t) {}
+
+// The processing flag of each analog channel's filter.
+int32_t g_processingFlag[kAnalogChannelCount] = {};
 
 sAcqSettingsNeighbours g_n;
 bool g_nInit = false;
@@ -163,14 +193,15 @@ const cAcqSmplRate* RateTable() {
 void RateModeAllowed(sControl*, sControlRequest*);
 void DepthModeAllowed(sControl*, sControlRequest*);
 
+void ApplyCommunicationMode();
+
 void RateLimits(sControl*, sControlRequest*) {
   const cAcqSmplRate* t = RateTable();
   const float lo = RateLadderAt(t->MinIndex()), hi = RateLadderAt(t->MaxIndex());
   double res = PowerOf10(GetDecadeExponent(lo));
   if (static_cast<double>(lo) == res) res /= 10;
   g_rateLim = {lo, hi, static_cast<float>(res), 0, 0};
-  RateModeAllowed(nullptr, nullptr);
-  DepthModeAllowed(nullptr, nullptr);
+  ApplyCommunicationMode();
 }
 
 void RateModeAllowed(sControl*, sControlRequest*) {
@@ -184,6 +215,31 @@ void RateModeAllowed(sControl*, sControlRequest*) {
 
 void DepthModeAllowed(sControl*, sControlRequest*) {
   g_depthModeAllowed = g_AcqRecord.communicationSwitch ? sSignalSet(3, 2) : sSignalSet(3, 0, 1);
+}
+
+sControl* C(int32_t id);
+
+// The communication check: in advanced trigger sub-mode 5 with the communication switch on, the
+// rate and depth are fixed "Under Communication" and the rate is the one the trigger needs.
+void ApplyCommunicationMode() {
+  static bool s_busy = false;  // the rate's own apply validates its limits again
+  RateModeAllowed(nullptr, nullptr);
+  DepthModeAllowed(nullptr, nullptr);
+  if (s_busy || !g_AcqRecord.communicationSwitch || !AcqSettingsNeighbours().advancedTrigMode5())
+    return;
+  s_busy = true;
+  g_Horz.sampleRateMode = g_HorzShadow.sampleRateMode = 2;
+  g_AcqRecord.depthMode = g_AcqShadow.depthMode = 2;
+  const float rate = AcqSettingsNeighbours().triggerModeRate();
+  if (rate > 0 && C(kAcqSampleRate)) {
+    g_HorzShadow.sampleRate = rate;
+    sControlRequest r{};
+    r.flags = kReqUseStored | kReqQuiet;
+    SetControl(C(kAcqSampleRate), &r);
+  }
+  for (int32_t id : {kAcqRateMode, kAcqDepthMode})
+    if (sControl* c = C(id)) NotifyControlChanged(c);
+  s_busy = false;
 }
 
 void DepthLimits(sControl*, sControlRequest*) {
@@ -215,17 +271,52 @@ void DecimationAllowed(sControl*, sControlRequest*) {
 }
 
 void ProcessingAllowed(sControl*, sControlRequest*) {
+  const bool internal = g_CmdSwitches.internalMode != 0;
   g_processingAllowed = sSignalSet(9, 6);
-  if (!g_InstrumentInfo.IsKandorModel()) return;  // Velmar and Tolvi: interpolation only
+  if (!g_InstrumentInfo.IsKandorModel()) {
+    // Velmar and Tolvi interpolate; "none" only for internal use.
+    if (internal) g_processingAllowed.Add(0);
+    return;
+  }
   g_processingAllowed.Add(7);
+  if (internal) g_processingAllowed.Add(0).Add(1).Add(8);
 }
 
 void LevelAllowed(sControl*, sControlRequest*) { g_levelAllowed = sSignalSet(7, 7); }
 void BandwidthModeAllowed(sControl*, sControlRequest*) { g_bandwidthAllowed = sSignalSet(3, 3); }
 
+// The reconstruction filter's table of bandwidths (ascending) and its length.
+int32_t ReconTable(const float** table) {
+  const int32_t n = AcqSettingsNeighbours().reconFilterTable(table);
+  return n > 0 && *table ? n : 0;
+}
+
+constexpr float kBandwidthResolution = 5e8f;
+
 void BandwidthLimits(sControl*, sControlRequest*) {
-  // Without a reconstruction filter table the bandwidth stays at the filter's maximum.
-  g_bandwidthLim = {g_AcqRecord.filterBandwidth, g_AcqRecord.filterBandwidth, 5e8f, 0, 0};
+  // Standard: the filter's current maximum only. Increased (0): the table above it. Noise
+  // reduction (2): the table below it.
+  const float maximum = AcqSettingsNeighbours().reconFilterMaximum();
+  float lo = maximum, hi = maximum;
+  const float* table = nullptr;
+  const int32_t n = ReconTable(&table);
+  if (n > 0 && g_AcqRecord.enhancedBandwidth == 0) {
+    for (int32_t i = 0; i < n; ++i)
+      if (table[i] > maximum) {
+        lo = table[i];
+        break;
+      }
+    hi = std::max(lo, table[n - 1]);
+  } else if (n > 0 && g_AcqRecord.enhancedBandwidth == 2) {
+    lo = table[0];
+    for (int32_t i = n - 1; i >= 0; --i)
+      if (table[i] < maximum) {
+        hi = table[i];
+        break;
+      }
+    hi = std::max(lo, hi);
+  }
+  g_bandwidthLim = {lo, hi, kBandwidthResolution, 0, 0};
 }
 
 // ---- Values
@@ -303,9 +394,7 @@ void DataChanged() {
   SetChangeBits(1, 0);
   SetChangeBits(1, 1);
 }
-void ArmFirstTrigger() {
-  RunControlNeighbours().setFirstTrigAction(g_AcqRecord.samplingMode == 1 ? 1 : 0);
-}
+void ArmFirstTrigger() { SetFirstTrigAction(g_AcqRecord.samplingMode == 1 ? 1 : 0); }
 void UpdateDisplayMode() {
   if (g_AcqRecord.samplingMode == 0)
     g_displayMode = 3;
@@ -350,11 +439,16 @@ uint16_t ApplySampleRate(sControl* c, sControlRequest* r) {
   float x = (r->flags & kReqUseStored) ? g_HorzShadow.sampleRate : r->value.f;
   if (std::isnan(x)) return kResultNotValid;
   if ((r->flags & kReqUseStored) && !quiet) x = static_cast<float>(RoundToSignificant(x, 3));
-  if (x >= g_rateLim.min && x <= g_rateLim.max) x = RateLadderAt(table->FindRate(x, kRateNearest));
+  const bool inside = x >= g_rateLim.min && x <= g_rateLim.max;
+  if (inside) x = RateLadderAt(table->FindRate(x, kRateNearest));
+  // A remote context that forces its values takes an outside value without a message.
+  const bool forced = !inside && AcqSettingsNeighbours().remoteForcedLimit();
   sControlRequest s = *r;
   s.value.f = x;
+  if (forced) s.flags |= kReqNoMessage;
   if (s.flags & kReqUseStored) g_HorzShadow.sampleRate = x;
-  const uint16_t res = ApplyContinuousFloat(c, &s);
+  uint16_t res = ApplyContinuousFloat(c, &s);
+  if (forced && (res == kResultAtMax || res == kResultAtMin)) res = kResultUnchanged;
   if (!quiet && !(r->flags & kReqUseStored)) g_Horz.manualSampleRate = x;
   return res;
 }
@@ -454,19 +548,62 @@ void NotifyRate(sControl*, uint32_t) {
   SyncHorizontalBlock();
 }
 
+// ---- Channel processing
+
+cBaseFilter* ChannelFilter(int32_t channel) {
+  return g_pSignalMgr ? g_pSignalMgr->Filter(channel) : nullptr;
+}
+
+void UpdateProcessingFlag(int32_t channel, int32_t level) {
+  sAcqSettingsNeighbours& n = AcqSettingsNeighbours();
+  if (n.maskTestOn() || n.maskOrSerialActive())
+    g_processingFlag[channel] = 1;
+  else if (level < 2 || level > 6)
+    g_processingFlag[channel] = 0;
+}
+
+// The channel's vertical data changed with its filter.
+void MarkFilterChanged(int32_t channel) {
+  if (!g_pSignalMgr) return;
+  if (cScopeSignal* s = g_pSignalMgr->Signal(channel))
+    s->SetVerticalChangeBitsOr(1, kContextIncomingCurrent);
+}
+
+void ConfigureChannelFilter(int32_t channel) {
+  const int32_t mode = ChannelProcessingMode(), level = ChannelProcessingLevel();
+  if (cBaseFilter* f = ChannelFilter(channel)) f->Configure(mode, level);
+  UpdateProcessingFlag(channel, level);
+  MarkFilterChanged(channel);
+}
+
+// In real time: configures the filters whose settings differ; true when any changed.
+bool RecheckChannelProcessing() {
+  if (g_AcqRecord.samplingMode != 1) return false;
+  const int32_t mode = ChannelProcessingMode(), level = ChannelProcessingLevel();
+  bool changed = false;
+  for (int32_t ch = 0; ch < kAnalogChannelCount; ++ch) {
+    cBaseFilter* f = ChannelFilter(ch);
+    if (!f || !f->NeedsConfigure(mode, level)) continue;
+    f->Configure(mode, level);
+    UpdateProcessingFlag(ch, level);
+    MarkFilterChanged(ch);
+    changed = true;
+  }
+  return changed;
+}
+
+void NotifyProcessing(sControl*, uint32_t) {
+  if (!g_InstrumentInfo.IsModelKnown()) return;
+  PauseAcquisition();
+  DataChanged();
+  for (int32_t ch = 0; ch < kAnalogChannelCount; ++ch) ConfigureChannelFilter(ch);
+}
+
+// Depth (2) and processing level (13).
 void NotifyDepth(sControl*, uint32_t) {
   PauseAcquisition();
   DataChanged();
-}
-
-void NotifySampling(sControl*, uint32_t) {
-  PauseAcquisition();
-  UpdateDisplayMode();
-  ArmFirstTrigger();
-  for (int32_t id : {kAcqAveraging, kAcqDecimation, kAcqMemoryDepth})
-    if (sControl* c = C(id)) MarkControlRefresh(c);
-  if (g_InstrumentInfo.IsMuxingEnabled() && g_AcqRecord.samplingMode == 1)
-    SetOneOfNById(kGroupAcquisition, kAcqMuxing, 1);
+  RecheckChannelProcessing();
 }
 
 void NotifyDecimation(sControl*, uint32_t) {
@@ -476,18 +613,75 @@ void NotifyDecimation(sControl*, uint32_t) {
   UpdateDisplayMode();
 }
 
-void NotifyAveraging(sControl*, uint32_t) {
-  PauseAcquisition();
-  const int32_t mode = g_AcqRecord.averagingMode;
-  AcqSettingsNeighbours().setAveragingActive(mode == 1 || mode == 2 ? 1 : 0);
-  SetChangeBits(2, 0);
-  SetChangeBits(2, 1);
+// Writes the count into the acquired signals' average-count attribute of both windows.
+void SetSignalAverageCount(int32_t id, int32_t count) {
+  if (!g_pSignalMgr) return;
+  if (cScopeSignal* s = g_pSignalMgr->Signal(id)) {
+    s->SetAveragingCount(count, kContextIncoming1);
+    s->SetAveragingCount(count, kContextIncoming2);
+  }
 }
 
-void NotifyCount(sControl*, uint32_t) {
+void NotifyAveraging(sControl*, uint32_t) {
+  PauseAcquisition();
+  sAcqSettingsNeighbours& n = AcqSettingsNeighbours();
+  const int32_t mode = g_AcqRecord.averagingMode;
+  const bool on = mode == 1 || mode == 2;
+  const int32_t count = on ? g_AcqRecord.averageCount : 1;
+  n.averagingInstances(on ? 1 : 0);
+  n.setAveragingActive(on ? 1 : 0);
+  SetChangeBits(2, 0);
+  SetChangeBits(2, 1);
+  for (int32_t id = 0; id < kAcquiredSignalCount; ++id) {
+    if (id >= kFirstDigitalChannel) {
+      SetSignalAverageCount(id, 1);
+      continue;
+    }
+    SetSignalAverageCount(id, count);
+    if (g_AcqRecord.samplingMode == 1) ConfigureChannelFilter(id);
+  }
+}
+
+void MarkCountDependents() {
+  for (int32_t id : {kAcqAverageCount, kAcqEnsembleCount, kAcqCompletion})
+    if (sControl* c = C(id)) MarkControlRefresh(c);
+}
+
+// The average count (8) serves averaging modes 1 and 2, the ensemble count (9) mode 3 and above.
+void NotifyCount(sControl* c, uint32_t) {
+  const int32_t mode = g_AcqRecord.averagingMode;
+  const bool ensemble = c && c->id == kAcqEnsembleCount;
+  if (ensemble ? mode < 3 : (mode != 1 && mode != 2)) return;
   PauseAcquisition();
   SetChangeBits(2, 0);
   SetChangeBits(2, 1);
+  const int32_t count = ensemble ? g_AcqRecord.ensembleCount : g_AcqRecord.averageCount;
+  for (int32_t id = 0; id < kFirstDigitalChannel; ++id) SetSignalAverageCount(id, count);
+  MarkCountDependents();
+}
+
+void NotifySampling(sControl*, uint32_t) {
+  PauseAcquisition();
+  sAcqSettingsNeighbours& n = AcqSettingsNeighbours();
+  for (int32_t source = 0; source < kAcquiredSignalCount; ++source) n.markSourceRefresh(source);
+  NotifyProcessing(C(kAcqProcessingLevel), 0);
+  NotifyDepth(C(kAcqMemoryDepth), 0);
+  NotifyAveraging(C(kAcqAveraging), 0);
+  NotifyDecimation(C(kAcqDecimation), 0);
+  ArmFirstTrigger();
+  // The filter bandwidth's limits follow the sampling mode.
+  BandwidthLimits(nullptr, nullptr);
+  n.resetRemoteAcqState();
+  for (int32_t f = 0; f < 8; ++f) {
+    const int32_t group = FunctionGroup(f);
+    if (On(group, 0) && !n.isFunctionAllowed(f, g_AcqRecord.samplingMode))
+      SetControlIntById(group, 0, 0);
+  }
+  UpdateDisplayMode();
+  for (int32_t id : {kAcqAveraging, kAcqDecimation, kAcqMemoryDepth})
+    if (sControl* c = C(id)) MarkControlRefresh(c);
+  if (g_InstrumentInfo.IsMuxingEnabled() && g_AcqRecord.samplingMode == 1)
+    SetOneOfNById(kGroupAcquisition, kAcqMuxing, 1);
 }
 
 void NotifyCompletion(sControl*, uint32_t) {
@@ -503,16 +697,24 @@ void NotifyCompletionSwitch(sControl*, uint32_t) {
 
 void NotifyPause(sControl*, uint32_t) { PauseAcquisition(); }
 
-void NotifyProcessing(sControl*, uint32_t) {
-  if (!g_InstrumentInfo.IsModelKnown()) return;
+void NotifyThruput(sControl*, uint32_t) {
   PauseAcquisition();
-  DataChanged();
+  for (int32_t ch = 0; ch < kAnalogChannelCount; ++ch) {
+    if (g_pSignalMgr)
+      if (cScopeSignal* s = g_pSignalMgr->Signal(ch))
+        s->SetHorizontalChangeBits(s->GetHorizontalChangeBits(kContextIncomingCurrent) | 32u,
+                                   kContextIncomingCurrent);
+    AcqSettingsNeighbours().markSourceRefresh(ch);
+  }
 }
 
 void NotifyPoll(sControl*, uint32_t) {
   PauseAcquisition();
   if (g_pHwObj) g_pHwObj->PollStatus();
 }
+
+// The channel vertical apply of each displayable channel.
+constexpr int32_t kChannelVerticalApply = 28;
 
 void NotifyMuxing(sControl* c, uint32_t) {
   if (!g_InstrumentInfo.IsMuxingEnabled() && g_AcqRecord.muxingMode != 0) {
@@ -521,12 +723,46 @@ void NotifyMuxing(sControl* c, uint32_t) {
     MarkControlRefresh(c);
   }
   PauseAcquisition();
+  AcqSettingsNeighbours().rebuildSourceLists();
+  if (g_pMuxingConfig) g_pMuxingConfig->SetMode(g_AcqRecord.muxingMode);
   ArmFirstTrigger();
+  const int32_t channels = g_InstrumentInfo.IsFourChannel() ? 4 : 2;
+  for (int32_t ch = 0; ch < channels; ++ch)
+    if (sControl* v = FindControl(ChannelGroup(ch), kChannelVerticalApply)) MarkControlRefresh(v);
+}
+
+// Filter bandwidth (20): knob steps walk the reconstruction filter's table.
+uint16_t ApplyBandwidth(sControl* c, sControlRequest* r) {
+  const float* table = nullptr;
+  const int32_t n = ReconTable(&table);
+  if (n == 0) return ApplyContinuousFloat(c, r);
+  const float half = kBandwidthResolution / 2;
+  auto firstAbove = [&](float v) {
+    for (int32_t i = 0; i < n; ++i)
+      if (table[i] > v) return i;
+    return n - 1;
+  };
+  if (r->flags & kReqStep) {
+    const int32_t from = firstAbove(g_AcqRecord.filterBandwidth - half);
+    const int32_t to = std::clamp(from + r->value.i, 0, n - 1);
+    if (table[to] == g_AcqRecord.filterBandwidth)
+      return r->value.i > 0 ? kResultAtMax : kResultAtMin;
+    g_AcqShadow.filterBandwidth = table[to];
+    sControlRequest s{};
+    s.flags = kReqUseStored;
+    return ApplyContinuousFloat(c, &s);
+  }
+  if (r->flags & kReqUseStored) {
+    const float v = std::min(g_AcqShadow.filterBandwidth, g_bandwidthLim.max);
+    g_AcqShadow.filterBandwidth = table[firstAbove(v - half)];
+  }
+  return ApplyContinuousFloat(c, r);
 }
 
 void NotifyBandwidth(sControl*, uint32_t) {
   PauseAcquisition();
   DataChanged();
+  AcqSettingsNeighbours().setReconFilter(g_AcqRecord.filterBandwidth, 1);
 }
 
 // clang-format off
@@ -543,13 +779,13 @@ sControl g_cCompletionSwitch{kControlOneOfN, 0, 2, 10, &nCompletion, &g_vComplet
 sControl g_cCompletion{kControlContinuous, kCtlDeferred, 2, 11, &nCompletion, &g_vCompletion, NotifyCompletion, nullptr, 0, nullptr};
 sControl g_cProcessing{kControlOneOfN, kCtlPreValidate, 2, 12, &nProcessing, &g_vProcessing, NotifyProcessing, nullptr, 0, nullptr};
 sControl g_cLevel{kControlOneOfN, kCtlDeferred | kCtlPreValidate, 2, 13, &nLevel, &g_vLevel, NotifyDepth, nullptr, 0, nullptr};
-sControl g_cThruput{kControlOneOfN, 0, 2, 14, &nBest, &g_vThruput, NotifyPause, nullptr, 0, nullptr};
+sControl g_cThruput{kControlOneOfN, 0, 2, 14, &nBest, &g_vThruput, NotifyThruput, nullptr, 0, nullptr};
 sControl g_cPoll{kControlMomentary, kCtlSkip, 2, 15, nullptr, nullptr, NotifyPoll, nullptr, 0, nullptr};
 sControl g_cMuxing{kControlOneOfN, 0, 2, 16, &nConfig, &g_vMuxing, NotifyMuxing, nullptr, 0, nullptr};
 sControl g_cComm{kControlOneOfN, 0, 2, 17, &nComm, &g_vComm, nullptr, nullptr, 0, nullptr};
 sControl g_cExpand{kControlOneOfN, kCtlPreference, 2, 18, &nExpand, &g_vExpand, NotifyPause, nullptr, 0, nullptr};
 sControl g_cEnhanced{kControlOneOfN, kCtlDeferred | kCtlPreValidate, 2, 19, &nEnhanced, &g_vEnhanced, nullptr, nullptr, 0, nullptr};
-sControl g_cBandwidth{kControlContinuous, kCtlDeferred | kCtlPreValidate, 2, 20, &nBandwidth, &g_vBandwidth, NotifyBandwidth, nullptr, 0, nullptr};
+sControl g_cBandwidth{kControlContinuous, kCtlDeferred | kCtlPreValidate, 2, 20, &nBandwidth, &g_vBandwidth, NotifyBandwidth, ApplyBandwidth, 0, nullptr};
 // clang-format on
 
 sControl* const g_list[] = {&g_cRate,       &g_cRateMode,  &g_cDepth,      &g_cDepthMode,
@@ -563,6 +799,9 @@ sControl* g_link[2] = {nullptr, nullptr};
 
 void AfterInit(int32_t) {
   SamplingAllowed(nullptr, nullptr);
+  // The filter bandwidth starts at the reconstruction filter's maximum.
+  const float maximum = AcqSettingsNeighbours().reconFilterMaximum();
+  g_bandwidthLim.min = g_bandwidthLim.max = maximum;
   BindFrontPanelKey(433, &g_cPoll, 32);
   g_link[0] = FindControl(kGroupTimebase, 13);
   for (sControl* c : {&g_cRate, &g_cRateMode, &g_cDepth, &g_cDepthMode, &g_cSampling})
@@ -572,6 +811,14 @@ void AfterInit(int32_t) {
 void Reapply(int32_t group, int32_t force) {
   LevelAllowed(nullptr, nullptr);
   MarkGroupChanged(group, 0, force);
+  // The sampling mode and the muxing carry hardware state beyond their values.
+  for (int32_t id : {kAcqSamplingMode, kAcqMuxing}) {
+    sControl* c = C(id);
+    if (!c) continue;
+    sControlRequest r{};
+    r.flags = kReqUseStored;
+    SetControl(c, &r);
+  }
 }
 
 const sGroupTag g_descriptor[] = {GroupList(g_list), GroupAfterInit(AfterInit),
@@ -607,8 +854,10 @@ sAcqSettingsNeighbours& AcqSettingsNeighbours() {
 }
 
 void ResetAcqSettingsNeighbours() {
-  g_n = {DefaultRateTable, NoAveraging, NoAnalyzer, No, DefaultPeakBlocked, DefaultSerialAcq,
-         NoCycle};
+  g_n = {DefaultRateTable, RunLoopAveraging, RunAnalyzer,   No,           DefaultPeakBlocked,
+         DefaultSerialAcq, NoCycle,          No,            No,           NoRate,
+         Nothing,          AnyFunction,      NoInstances,   NoSourceRefresh, Nothing,
+         DefaultMaskTestOn, DefaultMaskOrSerial, NoReconTable, NoReconMaximum, NoReconSet};
   g_nInit = true;
 }
 
@@ -639,6 +888,37 @@ int32_t GetMaxMemoryDepth() {
 void SetAcqShadowRate(float rate) { g_HorzShadow.sampleRate = rate; }
 void SetAcqShadowDepth(int32_t depth) { g_AcqShadow.memoryDepth = depth; }
 int32_t GetAcqDisplayMode() { return g_displayMode; }
+
+int32_t GetChannelProcessingFlag(int32_t channel) {
+  return channel >= 0 && channel < kAnalogChannelCount ? g_processingFlag[channel] : 0;
+}
+int32_t ChannelProcessingMode() {
+  return g_AcqRecord.samplingMode == 0 ? 2 : g_AcqRecord.processingMode;
+}
+int32_t ChannelProcessingLevel() {
+  const int32_t level = g_AcqRecord.processingLevel;
+  return level == 1 && AcqSettingsNeighbours().maskTestOn() ? 6 : level;
+}
+
+bool ConfigureAcqWindow(const sWindowConfig& cfg, int32_t* depth, float* rate, int32_t* maxDepth) {
+  static cWindowTemplate base;
+  cWindowTemplate& t = g_pWindowTemplate ? *g_pWindowTemplate : base;
+  int32_t window = cfg.window;
+  const sWindowRequest request{cfg.samplingMode,  cfg.deepStop,       cfg.rollMode,
+                               cfg.triggerMode1,  cfg.depthMode,      cfg.automatic,
+                               cfg.reference,     cfg.averagingMode,  cfg.decimationMode,
+                               cfg.enhancedBandwidth};
+  int32_t unusedMax = INT32_MAX;
+  return t.Configure(window, request, depth, rate, maxDepth ? maxDepth : &unusedMax, 0);
+}
+
+void InstallAcquisitionServices() {
+  sDisplaySwitchNeighbours& d = DisplaySwitchNeighbours();
+  d.addInnerLoopHook = [] { return AddInnerLoopHook(RollHook); };
+  d.removeInnerLoopHook = [](void* handle) { RemoveInnerLoopHook(handle); };
+  RunControlNeighbours().setFirstTrigAction = SetFirstTrigAction;
+  TimebaseNeighbours().configureWindow = ConfigureAcqWindow;
+}
 
 bool IsPeakDetectBlocked() { return AcqSettingsNeighbours().peakDetectBlocked(); }
 bool IsMuxedRealTime() {
@@ -729,16 +1009,14 @@ bool WaitDigitize(DWORD ms) {
   return r == WAIT_OBJECT_0;
 }
 
-}  // namespace
-
-int32_t RunAcquisitionPass(int32_t tenths) {
+int32_t RunPass(int32_t tenths, bool resetAbort) {
   UpdateControls(0, 44);
   g_CompletionCounter.fetch_add(1);
   // "Without limit" is bounded: a board that never triggers must not hold the instrument.
   const DWORD ms = tenths < 0 ? static_cast<DWORD>(kAcqPassLongestWaitMs)
                               : static_cast<DWORD>(std::min<int64_t>(int64_t{tenths} * 100,
                                                                      kAcqPassLongestWaitMs));
-  AbortEvent()->Reset();
+  if (resetAbort) AbortEvent()->Reset();
   const bool wasRunning = g_AcqRunning.load() != 0;
   if (!wasRunning) {
     AcqSettingsNeighbours().runAnalyzerAndWait();
@@ -767,20 +1045,52 @@ int32_t RunAcquisitionPass(int32_t tenths) {
   return g_DigitizeResult.load() == 400 ? 0 : 1;
 }
 
-int32_t RunAcquisitionAbortable(int32_t tenths) {
-  PauseAcquisition();
-  UpdateControls(0, 44);
+void AbortOnDeviceClear(void*) { AbortAcquisitionPass(); }
+
+// The digitize cycle runs the pass; a remote device clear ends it. The abort is cleared before
+// the callback is registered, so that a device clear that comes at any moment of the pass counts.
+int32_t RunWithDigitizeCycle(int32_t tenths) {
+  AbortEvent()->Reset();
   AcqSettingsNeighbours().installDigitizeCycle(1);
-  const int32_t r = RunAcquisitionPass(tenths);
+  void* clear = RegisterDeviceClearCallback(AbortOnDeviceClear, nullptr);
+  const int32_t r = RunPass(tenths, false);
+  UnregisterDeviceClearCallback(clear);
   AcqSettingsNeighbours().installDigitizeCycle(0);
   return r;
 }
 
-int32_t RunDigitizePass(int32_t tenths, int32_t) {
+// The records of the channels in use start again (change bit 8 in both windows).
+void MarkChannelsInUse() {
+  if (!g_pSignalMgr) return;
+  const sSignalSet set = AcqLoopNeighbours().channelsInUse();
+  sSignalSetIter it(set);
+  int32_t id = 0;
+  while (it.Next(id)) {
+    cScopeSignal* s = g_pSignalMgr->Signal(id);
+    if (!s) continue;
+    for (int32_t ctx : {kContextIncoming1, kContextIncoming2})
+      s->SetHorizontalChangeBits(s->GetHorizontalChangeBits(ctx) | 8u, ctx);
+  }
+}
+
+}  // namespace
+
+int32_t RunAcquisitionPass(int32_t tenths) { return RunPass(tenths, true); }
+
+int32_t RunAcquisitionAbortable(int32_t tenths) {
   PauseAcquisition();
-  AcqSettingsNeighbours().installDigitizeCycle(1);
-  const int32_t r = RunAcquisitionPass(tenths);
-  AcqSettingsNeighbours().installDigitizeCycle(0);
+  UpdateControls(0, 44);
+  MarkChannelsInUse();
+  ResetAcqRecords();
+  return RunWithDigitizeCycle(tenths);
+}
+
+int32_t RunDigitizePass(int32_t tenths, int32_t count) {
+  PauseAcquisition();
+  // While the counter is raised the analysis of the signals reports the digitize pass.
+  if (count != 0) ++g_DigitizePassCounter;
+  const int32_t r = RunWithDigitizeCycle(tenths);
+  if (count != 0) --g_DigitizePassCounter;
   return r;
 }
 
@@ -794,6 +1104,8 @@ int32_t RunEnsemblePass(int32_t tenths) {
   const bool had3 = g_averagingAllowed.Contains(3);
   g_averagingAllowed.Add(3);
   SetControlIntById(kGroupAcquisition, kAcqAveraging, 3, kReqQuiet);
+  MarkChannelsInUse();
+  ResetAcqRecords();
   FlushControlChanges();
   const int32_t r = RunAcquisitionAbortable(tenths);
   if (!had3) g_averagingAllowed.Remove(3);
@@ -802,8 +1114,20 @@ int32_t RunEnsemblePass(int32_t tenths) {
   return r;
 }
 
-bool AnyAcquisitionChangePending() {
+bool AnyAcquisitionChangePending() { return AnyAcquisitionChangePending(sSignalSet(kSignalCount)); }
+
+bool AnyAcquisitionChangePending(const sSignalSet& sources) {
   UpdateControls(0, 44);
-  return g_pSignalMgr &&
-         (g_pSignalMgr->AnyChangeBits(0xFFF, 0) || g_pSignalMgr->AnyChangeBits(0xFFF, 1));
+  if (!g_pSignalMgr) return false;
+  if (g_pSignalMgr->AnyChangeBits(0xFFF, 0) || g_pSignalMgr->AnyChangeBits(0xFFF, 1)) return true;
+  sSignalSetIter it(sources);
+  int32_t id = 0;
+  while (it.Next(id)) {
+    const cScopeSignal* s = g_pSignalMgr->Signal(id);
+    if (!s) continue;
+    if (s->GetVerticalChangeBits(kContextCurrent) & 0xFFFu) return true;
+    for (int32_t ctx : {kContextWindow1, kContextWindow2})
+      if (s->GetHorizontalChangeBits(ctx) & 0xFFFu) return true;
+  }
+  return false;
 }

@@ -10,6 +10,7 @@
 #include "settings/control_db.h"
 
 class cAcqSmplRate;
+struct sSignalSet;
 namespace plat {
 class Event;
 }
@@ -40,13 +41,13 @@ constexpr int32_t kAcqFilterBandwidth = 20;
 const sGroupTag* AcquisitionGroupDescriptor();
 
 // What the acquisition settings need of their neighbours (installed by them; the defaults stand
-// in for a board without a family of its own).
+// in for a board without a family of its own, or read the controls that say it).
 struct sAcqSettingsNeighbours {
   // The sample-rate table for the decimation mode (the board family's allowed rates).
   const cAcqSmplRate* (*rateTable)(int32_t decimation);
-  // The acquisition run loop: averaging on or off.
+  // The acquisition run loop: averaging on or off (default: the run loop's own switch).
   void (*setAveragingActive)(int32_t on);
-  // The analyzer: run one pass and wait until it is idle.
+  // The analyzer: run one pass and wait until it is idle (default: the analyzer, when it exists).
   void (*runAnalyzerAndWait)();
   // The mask-test holds on the acquisition memory (equivalent time is not offered while set).
   bool (*maskMemoryHold)();
@@ -56,6 +57,31 @@ struct sAcqSettingsNeighbours {
   bool (*serialDecodeAcquisition)();
   // Installs the digitize cycle (on 1) or puts the previous cycle back (on 0).
   void (*installDigitizeCycle)(int32_t on);
+  // The remote context asks for values outside the limits to be forced without a message.
+  bool (*remoteForcedLimit)();
+  // The trigger: advanced sub-mode 5 is selected, and the sample rate it needs.
+  bool (*advancedTrigMode5)();
+  float (*triggerModeRate)();
+  // The remote interface's acquisition state word is cleared (after a sampling-mode change).
+  void (*resetRemoteAcqState)();
+  // A math function (0..7) can work in the sampling mode.
+  bool (*isFunctionAllowed)(int32_t function, int32_t samplingMode);
+  // The measurement engine: the averaging instance (kind 20) added on channels 0..3 with the
+  // changed-data set raised (on 1), or removed from every source (on 0).
+  void (*averagingInstances)(int32_t on);
+  // The channel sets: mark a source's per-source refresh control (when installed) and add it to
+  // the vertical-changed set; rebuild the source lists after a muxing change.
+  void (*markSourceRefresh)(int32_t source);
+  void (*rebuildSourceLists)();
+  // The mask test runs (23/81); the mask test or a serial decode or analysis needs the
+  // acquisition.
+  bool (*maskTestOn)();
+  bool (*maskOrSerialActive)();
+  // The reconstruction filter: its ascending table of bandwidths (Hz; returns the count), its
+  // current maximum, and the setting of a bandwidth (with flag 1).
+  int32_t (*reconFilterTable)(const float** table);
+  float (*reconFilterMaximum)();
+  void (*setReconFilter)(float bandwidth, int32_t flag);
 };
 sAcqSettingsNeighbours& AcqSettingsNeighbours();
 void ResetAcqSettingsNeighbours();
@@ -77,6 +103,25 @@ void SetAcqShadowDepth(int32_t depth);
 // The acquisition display-mode code: 3 equivalent time; real time 1 peak detect, 2 high
 // resolution, 0 otherwise.
 int32_t GetAcqDisplayMode();
+
+// The processing flag each analog channel's filter is run with (algorithm of the processing
+// controls): set while the mask test or a serial analysis needs the acquisition, kept for levels
+// 2 to 6, cleared otherwise.
+int32_t GetChannelProcessingFlag(int32_t channel);
+// The processing mode and level handed to the channel filters: mode 2 in equivalent time, else
+// control 12; level control 13, with 1 taken as 6 while the mask test runs.
+int32_t ChannelProcessingMode();
+int32_t ChannelProcessingLevel();
+
+// The window template of the board family, called the way the horizontal apply calls it.
+struct sWindowConfig;
+bool ConfigureAcqWindow(const sWindowConfig& config, int32_t* depth, float* rate,
+                        int32_t* maxDepth);
+
+// Installs what the acquisition run loop offers its neighbours at start-up: roll mode's inner-loop
+// hook (RollHook) for the display switches, the find-first-trigger request for the run controls
+// and the horizontal apply, and the family's window template for the horizontal apply.
+void InstallAcquisitionServices();
 
 bool IsPeakDetectBlocked();
 bool IsMuxedRealTime();
@@ -108,9 +153,13 @@ constexpr int32_t kAcqPassLongestWaitMs = 60000;
 
 // One on-demand acquisition; t in tenths of a second, -1 for as long as it takes (bounded by
 // kAcqPassLongestWaitMs). 0: acquired (action 400); 1: ended otherwise or timed out while the
-// loop ran; 2: timed out or aborted while the loop was stopped.
+// loop ran; 2: timed out or aborted while the loop was stopped. Stop (and, for the abortable
+// passes, a remote device clear) ends the wait at once.
 int32_t RunAcquisitionPass(int32_t tenths);
-// The same with the digitize cycle installed and a device clear able to abort it.
+// The same with the digitize cycle installed and a device-clear callback registered that ends
+// the pass; the abortable pass first marks the channels in use (change bit 8) and restarts every
+// record with the search for the first trigger; a digitize pass with a count raises the digitize
+// pass counter for its length.
 int32_t RunAcquisitionAbortable(int32_t tenths);
 int32_t RunDigitizePass(int32_t tenths, int32_t count);
 // Ends a running pass at once (a remote device clear or Stop).
@@ -118,5 +167,7 @@ void AbortAcquisitionPass();
 // One pass with averaging mode 3 (offered only for the pass), the run stopped first; the
 // averaging mode is put back afterwards.
 int32_t RunEnsemblePass(int32_t tenths);
-// After the update pass: true when an acquired signal has any change bit 0xFFF in window 0 or 1.
+// After the update pass: true when an acquired signal has any change bit 0xFFF in window 0 or 1,
+// or a source of the set has one in its vertical word or in either window's horizontal word.
 bool AnyAcquisitionChangePending();
+bool AnyAcquisitionChangePending(const sSignalSet& sources);

@@ -2,17 +2,24 @@
 
 #include <cstdlib>
 
+#include "acquisition/acq_if.h"
+#include "acquisition/acq_loop.h"
 #include "core/instrument_info.h"
 #include "settings/acquisition_settings.h"
+#include "trigger/trig_driver.h"
 
 namespace {
 
-void Nothing() {}
-uint32_t NoStatus() { return 0; }
-bool Done(uint32_t) { return true; }
-bool NotTriggered(uint32_t) { return false; }
-bool NotSet(int32_t, int32_t) { return false; }
-sSingleShotNeighbours g_n{Nothing, Nothing, NoStatus, Done, NotTriggered, NotSet};
+uint32_t StatusRead() { return g_pAcqStatus ? g_pAcqStatus->Read() : 0x88u; }
+bool StatusDone(uint32_t status) { return !g_pAcqStatus || g_pAcqStatus->IsDone(status) != 0; }
+bool StatusTriggered(uint32_t status) { return cHSAcqStatus::IsTriggered(status) != 0; }
+int32_t NoMemCtl(int32_t, int32_t, void*, int32_t) { return 0; }
+bool DriverComparator(int32_t source, int32_t selector) {
+  return g_pTrigDriver && g_pTrigDriver->GetComparatorState(source, selector) != 0;
+}
+constexpr sSingleShotNeighbours kDefaults{AbortAcquisition, NoMemCtl,         StatusRead,
+                                          StatusDone,       StatusTriggered, DriverComparator};
+sSingleShotNeighbours g_n = kDefaults;
 
 // Distance from half of 100 reads: reads with a bit of the mask set, minus 50.
 int32_t Probe(const sTestDac& dac, int32_t code, uint32_t (*read)(void*), uint32_t mask) {
@@ -29,9 +36,7 @@ int32_t Probe(const sTestDac& dac, int32_t code, uint32_t (*read)(void*), uint32
 }  // namespace
 
 sSingleShotNeighbours& SingleShotNeighbours() { return g_n; }
-void ResetSingleShotNeighbours() {
-  g_n = {Nothing, Nothing, NoStatus, Done, NotTriggered, NotSet};
-}
+void ResetSingleShotNeighbours() { g_n = kDefaults; }
 
 int32_t WaitAcquisitionIdle() {
   if (g_InstrumentInfo.IsVelmarModel() || g_InstrumentInfo.IsTolviModel()) {
@@ -39,11 +44,13 @@ int32_t WaitAcquisitionIdle() {
     return g_n.isTriggered(g_n.readStatus()) ? 1 : 0;
   }
   g_n.abortAcquisition();
-  g_n.runMemCtlAcquisition();
+  g_n.runMemCtlAcquisition(1, 0, nullptr, 1);
   uint32_t status = g_n.readStatus();
-  // A board that never reports done is given up after a bounded number of reads.
-  for (int32_t i = 1; i < kStatusReadLimit && !g_n.isDone(status); ++i) status = g_n.readStatus();
-  return g_n.isTriggered(status) ? 1 : 0;
+  // A board that never reports done is given up after a bounded number of reads: a record that
+  // never completed is no trigger, whatever its trigger bit says.
+  bool done = g_n.isDone(status);
+  for (int32_t i = 1; i < kStatusReadLimit && !done; ++i) done = g_n.isDone(status = g_n.readStatus());
+  return done && g_n.isTriggered(status) ? 1 : 0;
 }
 
 int32_t ProbeTriggerComparator(int32_t source, int32_t selector) {

@@ -5,13 +5,15 @@
 #pragma once
 #include <cstdint>
 
-// What these services need of the board (installed by the families; the defaults report no
-// trigger and an idle board).
+// What these services need of the board (installed by the families; the defaults use the
+// acquisition status, the abort and the trigger driver of the board objects, and a memory
+// controller that takes no record).
 struct sSingleShotNeighbours {
   void (*abortAcquisition)();
-  // The memory controller runs one acquisition.
-  void (*runMemCtlAcquisition)();
-  // One read of the acquisition status word.
+  // The memory controller runs one acquisition and polls it until it is done, cancelled or timed
+  // out (the Kandor family's controller: arguments 1, 0, none, 1).
+  int32_t (*runMemCtlAcquisition)(int32_t a, int32_t b, void* c, int32_t d);
+  // One read of the acquisition status word, and its done and triggered tests.
   uint32_t (*readStatus)();
   bool (*isDone)(uint32_t status);
   bool (*isTriggered)(uint32_t status);
@@ -21,7 +23,8 @@ struct sSingleShotNeighbours {
 sSingleShotNeighbours& SingleShotNeighbours();
 void ResetSingleShotNeighbours();
 
-// A Kandor status that never reports done is given up after this many reads.
+// A Kandor status that never reports done is given up after this many reads; an acquisition
+// that never completed did not trigger.
 constexpr int32_t kStatusReadLimit = 100000;
 
 // Non-zero when the acquisition it runs triggered.

@@ -5,13 +5,20 @@
 
 #include <future>
 #include <thread>
+#include <vector>
 
+#include "acquisition/acq_loop.h"
+#include "core/instrument_info.h"
+#include "core/options.h"
 #include "core/run_control.h"
 #include "core/settings_bracket.h"
 #include "platform/os/sync.h"
 #include "settings/acquisition_settings.h"
 #include "settings/control_kinds.h"
+#include "measure/signal_measurement.h"
+#include "remote/device_clear.h"
 #include "settings/control_values.h"
+#include "settings/display_switches.h"
 #include "settings/tests/control_test_kit.h"
 #include "settings/timebase.h"
 
@@ -274,6 +281,305 @@ TEST_F(AcqPass, AnEnsemblePassOffersModeThreeOnlyForItsLength) {
   UpdateControls(0, 44);
   EXPECT_NE(V(Acq(kAcqAveraging)), 3);
   EXPECT_FALSE(AnyAcquisitionChangePending());  // no signals in this test
+}
+
+}  // namespace
+
+// ---- Device clear, digitize passes, the ring records
+
+namespace {
+
+TEST_F(AcqPass, ADeviceClearEndsOnlyTheAbortablePasses) {
+  g_DigitizeDoneEvent = plat::Event::Create(false, false);
+  auto pass = std::async(std::launch::async, [] { return RunAcquisitionAbortable(-1); });
+  // The callback exists only while the pass runs: clear until it has ended.
+  while (pass.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    RunDeviceClearCallbacks();
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(pass.get(), 2);
+  EXPECT_EQ(RunDeviceClearCallbacks(), 0) << "the pass released its callback";
+  EXPECT_EQ(g_CompletionCounter.load(), 0);
+}
+
+TEST_F(AcqPass, AbortablePassesRestartTheRingAndDigitizeWithACountRaisesTheCounter) {
+  BuildAcqRing(3);
+  for (int32_t i = 0; i < 3; ++i) {
+    AcqRingRecord(i)->innerLoop = nullptr;
+    AcqRingRecord(i)->restart[0] = AcqRingRecord(i)->restart[1] = 0;
+  }
+  static int32_t s_counter = -1;
+  AcqSettingsNeighbours().installDigitizeCycle = [](int32_t on) {
+    if (!on) return;
+    s_counter = g_DigitizePassCounter;
+  };
+  g_DigitizeDoneEvent = plat::Event::Create(false, true);
+  g_DigitizeResult = 400;
+  EXPECT_EQ(RunAcquisitionAbortable(10), 0);
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(AcqRingRecord(i)->innerLoop, &cFindFirstTrig::Instance()) << i;
+    EXPECT_EQ(AcqRingRecord(i)->restart[0] + AcqRingRecord(i)->restart[1], 2) << i;
+  }
+  EXPECT_EQ(s_counter, 0);
+
+  struct Case {
+    int32_t count, during;
+  } cases[] = {{1, 1}, {0, 0}};
+  for (const Case& c : cases) {
+    g_DigitizeDoneEvent->Set();
+    EXPECT_EQ(RunDigitizePass(10, c.count), 0);
+    EXPECT_EQ(s_counter, c.during) << c.count;
+    EXPECT_EQ(g_DigitizePassCounter, 0) << "lowered again after the pass";
+  }
+}
+
+TEST(DeviceClearCallbacks, RegisterRunAndRelease) {
+  static int s_runs[2] = {0, 0};
+  auto bump = [](void* ctx) { ++*static_cast<int*>(ctx); };
+  EXPECT_EQ(RegisterDeviceClearCallback(nullptr, nullptr), nullptr);
+  void* a = RegisterDeviceClearCallback(bump, &s_runs[0]);
+  void* b = RegisterDeviceClearCallback(bump, &s_runs[1]);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(RunDeviceClearCallbacks(), 2);
+  UnregisterDeviceClearCallback(a);
+  UnregisterDeviceClearCallback(a);        // twice: nothing more happens
+  UnregisterDeviceClearCallback(nullptr);  // nor for null
+  EXPECT_EQ(RunDeviceClearCallbacks(), 1);
+  UnregisterDeviceClearCallback(b);
+  EXPECT_EQ(RunDeviceClearCallbacks(), 0);
+  EXPECT_EQ(s_runs[0], 1);
+  EXPECT_EQ(s_runs[1], 2);
+}
+
+// ---- Reconstruction filter bandwidth
+
+const float kReconTable[] = {1e9f, 2e9f, 4e9f, 6e9f};
+float g_reconSet = -1;
+
+class AcqBandwidth : public AcqSettings {
+ protected:
+  void SetUp() override {
+    ResetAcqSettingsNeighbours();
+    auto& n = AcqSettingsNeighbours();
+    n.reconFilterTable = [](const float** t) {
+      *t = kReconTable;
+      return 4;
+    };
+    n.reconFilterMaximum = [] { return 2e9f; };
+    n.setReconFilter = [](float v, int32_t flag) { g_reconSet = flag == 1 ? v : -2; };
+    g_reconSet = -1;
+    ResetTimebaseNeighbours();
+    StartDatabase();
+    UpdateControls(0, 44);
+  }
+};
+
+TEST_F(AcqBandwidth, TheEnhancedModeChoosesThePartOfTheTable) {
+  struct Case {
+    int32_t mode;
+    float asked, expected;
+  } cases[] = {
+      {1, 6e9f, 2e9f},  // standard: only the filter's maximum
+      {0, 1e9f, 4e9f},  // increased: the table above the maximum
+      {0, 9e9f, 6e9f},
+      {2, 6e9f, 1e9f},  // noise reduction: the table below it
+  };
+  for (const Case& c : cases) {
+    SetControlIntById(kGroupAcquisition, kAcqEnhancedBandwidth, c.mode);
+    UpdateControls(0, 44);
+    SetF(Acq(kAcqFilterBandwidth), c.asked);
+    UpdateControls(0, 44);
+    EXPECT_FLOAT_EQ(F(Acq(kAcqFilterBandwidth)), c.expected) << c.mode << " " << c.asked;
+    EXPECT_FLOAT_EQ(g_reconSet, c.expected) << "the filter follows";
+  }
+}
+
+TEST_F(AcqBandwidth, KnobStepsWalkTheTableAndStoredValuesSnapUp) {
+  SetControlIntById(kGroupAcquisition, kAcqEnhancedBandwidth, 0);
+  UpdateControls(0, 44);
+  SetF(Acq(kAcqFilterBandwidth), 4e9f);
+  UpdateControls(0, 44);
+  EXPECT_EQ(Step(Acq(kAcqFilterBandwidth), 1), kResultChanged);
+  UpdateControls(0, 44);
+  EXPECT_FLOAT_EQ(F(Acq(kAcqFilterBandwidth)), 6e9f);
+  EXPECT_EQ(Step(Acq(kAcqFilterBandwidth), 1), kResultUnchanged) << "at the table's end";
+  EXPECT_FLOAT_EQ(F(Acq(kAcqFilterBandwidth)), 6e9f);
+  Step(Acq(kAcqFilterBandwidth), -1);
+  UpdateControls(0, 44);
+  EXPECT_FLOAT_EQ(F(Acq(kAcqFilterBandwidth)), 4e9f);
+
+  // A stored value snaps up to the next table entry (within half the resolution).
+  sControlRequest r{};
+  r.flags = kReqUseStored;
+  *static_cast<float*>(Acq(kAcqFilterBandwidth)->value->continuous.shadow) = 4.9e9f;
+  SetControl(Acq(kAcqFilterBandwidth), &r);
+  UpdateControls(0, 44);
+  EXPECT_FLOAT_EQ(F(Acq(kAcqFilterBandwidth)), 6e9f);
+  *static_cast<float*>(Acq(kAcqFilterBandwidth)->value->continuous.shadow) = 4.1e9f;
+  SetControl(Acq(kAcqFilterBandwidth), &r);
+  UpdateControls(0, 44);
+  EXPECT_FLOAT_EQ(F(Acq(kAcqFilterBandwidth)), 4e9f);
+}
+
+// ---- Channel processing
+
+class AcqProcessing : public AcqSettings {
+ protected:
+  void TearDown() override {
+    g_CmdSwitches.internalMode = 0;
+    g_InstrumentInfo.SetForcedModelId(0);
+    g_InstrumentInfo.SelectModel();
+  }
+  void Model(int32_t id) {
+    g_InstrumentInfo.SetForcedModelId(id);
+    StartDatabase();
+    UpdateControls(0, 44);
+  }
+  // The entries of control 12 that a request keeps.
+  std::vector<int32_t> Allowed() {
+    std::vector<int32_t> kept;
+    for (int32_t v = 0; v <= 8; ++v) {
+      SetControlIntById(kGroupAcquisition, kAcqProcessingMode, v);
+      UpdateControls(0, 44);
+      if (V(Acq(kAcqProcessingMode)) == v) kept.push_back(v);
+    }
+    return kept;
+  }
+};
+
+TEST_F(AcqProcessing, TheAllowedModesFollowTheFamilyAndTheInternalSwitch) {
+  struct Case {
+    int32_t model, internal;
+    std::vector<int32_t> allowed;
+  } cases[] = {{5, 0, {6, 7}}, {5, 1, {0, 1, 6, 7, 8}}, {22, 0, {6}}, {22, 1, {0, 6}}, {25, 0, {6}}};
+  for (const Case& c : cases) {
+    g_CmdSwitches.internalMode = c.internal;
+    Model(c.model);
+    EXPECT_EQ(Allowed(), c.allowed) << c.model << " " << c.internal;
+  }
+}
+
+bool g_maskTest = false, g_serial = false;
+
+TEST_F(AcqProcessing, TheFlagAndLevelFollowTheMaskTestAndSerialAnalysis) {
+  Model(5);
+  auto& n = AcqSettingsNeighbours();
+  n.maskTestOn = [] { return g_maskTest; };
+  n.maskOrSerialActive = [] { return g_maskTest || g_serial; };
+  struct Case {
+    bool mask, serial;
+    int32_t level, flag, effectiveLevel;
+  } cases[] = {
+      {true, false, 1, 1, 6},   // the mask test wants the full level
+      {false, false, 1, 0, 1},  // level 1 clears the flag
+      {false, true, 3, 1, 3},   // a serial analysis needs it
+      {false, false, 3, 1, 3},  // levels 2 to 6 keep it
+      {false, false, 0, 0, 0},
+      {false, false, 4, 0, 4},  // ... also when it was clear
+  };
+  for (const Case& c : cases) {
+    g_maskTest = c.mask;
+    g_serial = c.serial;
+    SetControlIntById(kGroupAcquisition, kAcqProcessingLevel, c.level);
+    UpdateControls(0, 44);  // the level is applied in the update pass
+    // The processing mode's notify configures every channel.
+    SetControlIntById(kGroupAcquisition, kAcqProcessingMode,
+                      V(Acq(kAcqProcessingMode)) == 6 ? 7 : 6);
+    UpdateControls(0, 44);
+    EXPECT_EQ(ChannelProcessingLevel(), c.effectiveLevel) << c.level;
+    for (int32_t ch = 0; ch < 4; ++ch)
+      EXPECT_EQ(GetChannelProcessingFlag(ch), c.flag) << c.level << " " << c.mask << c.serial;
+  }
+  SetControlIntById(kGroupAcquisition, kAcqSamplingMode, 0);
+  UpdateControls(0, 44);
+  EXPECT_EQ(ChannelProcessingMode(), 2) << "equivalent time";
+}
+
+// ---- Sampling mode, averaging, communication, forced limits
+
+int32_t g_remoteResets = 0;
+std::vector<int32_t> g_instances;
+
+TEST_F(AcqSettings, EquivalentTimeSwitchesOffTheFunctionsThatCannotFollow) {
+  auto& n = AcqSettingsNeighbours();
+  n.isFunctionAllowed = [](int32_t f, int32_t mode) { return mode == 1 || f != 1; };
+  n.resetRemoteAcqState = [] { ++g_remoteResets; };
+  g_remoteResets = 0;
+  SetControlIntById(FunctionGroup(0), 0, 1);
+  SetControlIntById(FunctionGroup(1), 0, 1);
+  UpdateControls(0, 44);
+  ASSERT_EQ(GetControlInt(FunctionGroup(1), 0), 1);
+  SetControlIntById(kGroupAcquisition, kAcqSamplingMode, 0);
+  UpdateControls(0, 44);
+  EXPECT_EQ(GetControlInt(FunctionGroup(0), 0), 1);
+  EXPECT_EQ(GetControlInt(FunctionGroup(1), 0), 0);
+  EXPECT_EQ(g_remoteResets, 1);
+  EXPECT_EQ(TakeFirstTrigAction(), 0) << "armed for equivalent time";
+  SetControlIntById(kGroupAcquisition, kAcqSamplingMode, 1);
+  UpdateControls(0, 44);
+  EXPECT_EQ(TakeFirstTrigAction(), 1);
+}
+
+TEST_F(AcqSettings, AveragingReachesTheRunLoopAndTheMeasurements) {
+  AcqSettingsNeighbours().averagingInstances = [](int32_t on) { g_instances.push_back(on); };
+  g_instances.clear();
+  SetControlIntById(kGroupAcquisition, kAcqAveraging, 1);
+  UpdateControls(0, 44);
+  EXPECT_EQ(IsAveragingActive(), 1);
+  SetControlIntById(kGroupAcquisition, kAcqAveraging, 0);
+  UpdateControls(0, 44);
+  EXPECT_EQ(IsAveragingActive(), 0);
+  EXPECT_EQ(g_instances, (std::vector<int32_t>{1, 0}));
+}
+
+TEST_F(AcqSettings, CommunicationInTriggerSubModeFiveFixesTheModesAndTheRate) {
+  auto& n = AcqSettingsNeighbours();
+  n.advancedTrigMode5 = [] { return true; };
+  n.triggerModeRate = [] { return 2e8f; };
+  SetCommunicationMode(1);
+  SetF(Acq(kAcqSampleRate), 5e6f);  // any change of the rate checks its limits first
+  UpdateControls(0, 44);
+  EXPECT_EQ(V(Acq(kAcqRateMode)), 2);
+  EXPECT_EQ(V(Acq(kAcqDepthMode)), 2);
+  EXPECT_FLOAT_EQ(F(Acq(kAcqSampleRate)), 2e8f);
+}
+
+TEST_F(AcqSettings, AForcingRemoteContextTakesARateBeyondTheLimitWithoutAMessage) {
+  SetF(Acq(kAcqSampleRate), 1e9f);
+  UpdateControls(0, 44);
+  Messages().clear();
+  SetF(Acq(kAcqSampleRate), 5e9f);
+  UpdateControls(0, 44);
+  EXPECT_FALSE(Messages().empty()) << "the limit is reported";
+  AcqSettingsNeighbours().remoteForcedLimit = [] { return true; };
+  Messages().clear();
+  SetF(Acq(kAcqSampleRate), 5e9f);
+  UpdateControls(0, 44);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_FLOAT_EQ(F(Acq(kAcqSampleRate)), 1e9f);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The services the acquisition side installs in its neighbours
+
+TEST_F(AcqSettings, RollModeRegistersTheRunLoopsRollHook) {
+  ResetDisplaySwitchNeighbours();
+  InstallAcquisitionServices();
+  BuildAcqRing(2);
+  AcqRingRecord(1)->innerLoop = nullptr;
+  SetOneOfNById(kGroupDisplayConfig, kCfgRollMode, 1);
+  UpdateControls(0, 44);
+  ASSERT_TRUE(IsInnerLoopHookDispatchOn());
+  EXPECT_EQ(DispatchInnerLoopHooks(), 1);
+  EXPECT_EQ(AcqRingRecord(1)->innerLoop, &cFindFirstTrig::Instance()) << "the roll hook ran";
+  SetOneOfNById(kGroupDisplayConfig, kCfgRollMode, 0);
+  UpdateControls(0, 44);
+  EXPECT_FALSE(IsInnerLoopHookDispatchOn());
+  EXPECT_EQ(DispatchInnerLoopHooks(), 0);
 }
 
 }  // namespace

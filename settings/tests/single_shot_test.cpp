@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 
+#include "acquisition/acq_if.h"
 #include "core/instrument_info.h"
 #include "platform/os/sync.h"
 #include "settings/acquisition_settings.h"
 #include "settings/single_shot.h"
 #include "settings/tests/control_test_kit.h"
+#include "trigger/trig_driver.h"
 
 namespace {
 
@@ -37,7 +39,8 @@ TEST_F(SingleShot, KandorGivesUpOnAStatusThatIsNeverDone) {
   };
   n.isDone = [](uint32_t) { return false; };
   n.isTriggered = [](uint32_t s) { return s == 1; };
-  EXPECT_EQ(WaitAcquisitionIdle(), 1);
+  // Given up: a record that never completed did not trigger, whatever its trigger bit says.
+  EXPECT_EQ(WaitAcquisitionIdle(), 0);
   EXPECT_EQ(g_reads, kStatusReadLimit);
 
   // Done on the third read, not triggered: the comparator decides.
@@ -63,6 +66,58 @@ TEST_F(SingleShot, VelmarRunsAnAbortablePass) {
   g_DigitizeDoneEvent->Set();
   g_DigitizeResult = 2;  // ended without an acquisition
   EXPECT_EQ(WaitAcquisitionIdle(), 0);
+}
+
+// The board objects answer by default: the status word, the memory controller's run and the
+// trigger driver's comparator.
+struct ScriptedStatus : cHSAcqStatus {
+  uint32_t Read() override { return word; }
+  uint32_t word = 0x88;
+};
+struct ScriptedTrigger : cTrigDriver {
+  int32_t GetComparatorState(int32_t source, int32_t selector) override {
+    return source == 1 && selector == 1;
+  }
+};
+int32_t g_memCtlArgs[4];
+
+TEST_F(SingleShot, KandorReadsTheBoardObjectsByDefault) {
+  g_InstrumentInfo.SetForcedModelId(5);
+  g_InstrumentInfo.SelectModel();
+  ScriptedStatus status;
+  ScriptedTrigger trigger;
+  g_pAcqStatus = &status;
+  g_pTrigDriver = &trigger;
+  SingleShotNeighbours().runMemCtlAcquisition = [](int32_t a, int32_t b, void* c, int32_t d) {
+    g_memCtlArgs[0] = a;
+    g_memCtlArgs[1] = b;
+    g_memCtlArgs[2] = c ? 1 : 0;
+    g_memCtlArgs[3] = d;
+    return 0;
+  };
+  struct Case {
+    uint32_t word;
+    int32_t source, selector, expected;
+  } cases[] = {
+      {0x80, 1, 1, 0},   // done, a real trigger
+      {0x88, 1, 1, -1},  // done, auto-triggered: the comparator is set
+      {0x88, 1, 0, 1},   // ... or not
+      {0x88, 7, 1, 1},
+  };
+  for (const Case& c : cases) {
+    status.word = c.word;
+    EXPECT_EQ(ProbeTriggerComparator(c.source, c.selector), c.expected) << c.word << " " << c.source;
+  }
+  EXPECT_EQ(g_memCtlArgs[0], 1);
+  EXPECT_EQ(g_memCtlArgs[1], 0);
+  EXPECT_EQ(g_memCtlArgs[2], 0);
+  EXPECT_EQ(g_memCtlArgs[3], 1);
+  // A held status is never done: given up, no trigger.
+  status.word = 0x80;
+  status.SetHold(1);
+  EXPECT_EQ(WaitAcquisitionIdle(), 0);
+  g_pAcqStatus = nullptr;
+  g_pTrigDriver = nullptr;
 }
 
 // A register whose bit reads 1 below the transition code (and half the time at `half`).

@@ -1,0 +1,187 @@
+#include "acquisition/acq_loop.h"
+
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "acquisition/acq_if.h"
+#include "core/analysis_requests.h"
+#include "core/instrument_info.h"
+#include "core/scope_timer.h"
+#include "core/user_messages.h"
+#include "signals/analyzer.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
+
+std::atomic<sAcqRingRecord*> g_pCurrentAcqRecord{nullptr};
+
+namespace {
+
+sAcqRingRecord g_ring[kAcqRingCapacity];
+std::atomic<int32_t> g_ringSize{0};
+
+// The hook list: each hook has a node of its own, so its handle stays valid while others come
+// and go.
+struct sHookNode {
+  InnerLoopHook hook;
+};
+std::mutex g_hookLock;
+std::vector<sHookNode*> g_hooks;
+std::atomic<bool> g_dispatch{false};
+
+std::atomic<int32_t> g_firstTrigAction{-1};
+std::atomic<int32_t> g_averagingActive{0}, g_averagingChanged{0};
+
+sSignalSet ChannelsInUse() { return g_ChannelsInUse; }
+void NoReset(int32_t) {}
+void NoStale() {}
+sAcqLoopNeighbours g_n{ChannelsInUse, NoReset, NoStale};
+
+// Software timer 7 times the acquisition's auto-trigger; an aborted acquisition needs it no
+// more.
+constexpr int32_t kAcqAutoTriggerTimer = 7;
+// Polls of the status before an abort is given up.
+constexpr int32_t kAbortPolls = 65535;
+
+}  // namespace
+
+cFindFirstTrig& cFindFirstTrig::Instance() {
+  static cFindFirstTrig loop;
+  return loop;
+}
+
+void BuildAcqRing(int32_t count) {
+  if (count < 1) count = 1;
+  if (count > kAcqRingCapacity) count = kAcqRingCapacity;
+  for (int32_t i = 0; i < kAcqRingCapacity; ++i) g_ring[i] = sAcqRingRecord{};
+  g_ringSize.store(count);
+  ResetAcqRecords();
+  g_pCurrentAcqRecord.store(&g_ring[0]);
+}
+
+int32_t AcqRingSize() { return g_ringSize.load(); }
+
+sAcqRingRecord* AcqRingRecord(int32_t index) {
+  return index >= 0 && index < g_ringSize.load() ? &g_ring[index] : nullptr;
+}
+
+void ResetAcqRecords() {
+  const int32_t n = g_ringSize.load();
+  for (int32_t i = 0; i < n; ++i) {
+    g_ring[i].innerLoop = &cFindFirstTrig::Instance();
+    g_ring[i].restart[0] = g_ring[i].restart[1] = 1;
+  }
+}
+
+void* AddInnerLoopHook(InnerLoopHook hook) {
+  if (!hook) return nullptr;
+  std::lock_guard<std::mutex> hold(g_hookLock);
+  auto* node = new sHookNode{hook};
+  g_hooks.push_back(node);
+  g_dispatch.store(true);
+  return node;
+}
+
+int32_t RemoveInnerLoopHook(void* handle) {
+  std::lock_guard<std::mutex> hold(g_hookLock);
+  for (auto it = g_hooks.begin(); it != g_hooks.end(); ++it)
+    if (*it == handle) {
+      delete *it;
+      g_hooks.erase(it);
+      break;
+    }
+  if (g_hooks.empty()) g_dispatch.store(false);
+  return static_cast<int32_t>(g_hooks.size());
+}
+
+bool IsInnerLoopHookDispatchOn() { return g_dispatch.load(); }
+
+int32_t DispatchInnerLoopHooks() {
+  if (!g_dispatch.load()) return 0;
+  std::vector<InnerLoopHook> hooks;
+  {
+    std::lock_guard<std::mutex> hold(g_hookLock);
+    for (const sHookNode* node : g_hooks) hooks.push_back(node->hook);
+  }
+  for (InnerLoopHook hook : hooks) hook();
+  return static_cast<int32_t>(hooks.size());
+}
+
+int32_t RollHook() {
+  const int32_t n = g_ringSize.load();
+  for (int32_t i = 0; i < n; ++i) g_ring[i].innerLoop = &cFindFirstTrig::Instance();
+  ResetAcqInnerLoop(0, 1);
+  return 1;
+}
+
+sAcqLoopNeighbours& AcqLoopNeighbours() { return g_n; }
+void ResetAcqLoopNeighbours() { g_n = {ChannelsInUse, NoReset, NoStale}; }
+
+int32_t ResetAcqInnerLoop(int32_t flag, int32_t measurements) {
+  const sSignalSet inUse = g_n.channelsInUse();
+  int32_t pending = 0;
+  if (g_pSignalMgr) {
+    sSignalSet set = inUse;
+    sSignalSetIter it(set);
+    int32_t id = 0;
+    while (it.Next(id)) {
+      cScopeSignal* s = g_pSignalMgr->Signal(id);
+      if (!s) continue;
+      if (s->GetAcquisitionCount() != 0) pending = 1;
+      s->SetAcquisitionCount(0);
+      if (measurements) {
+        g_n.resetMeasurementStatistics(0);
+        g_n.markMeasurementsStale();
+      }
+      if (!s->TestSignalFlags(1, kContextCurrent))
+        s->SetHorizontalChangeBits(s->GetHorizontalChangeBits(kContextIncomingCurrent) | 0x100u,
+                                   kContextIncomingCurrent);
+    }
+    if (sAcqRingRecord* record = g_pCurrentAcqRecord.load()) {
+      sSignalSet sources = record->sources;
+      sSignalSetIter rit(sources);
+      while (rit.Next(id))
+        if (cScopeSignal* s = g_pSignalMgr->Signal(id)) s->SetAcquiredDataCount(0);
+    }
+  }
+  if (g_pAnalyzer) {
+    g_pAnalyzer->RequestAnalysis(inUse);
+    g_pAnalyzer->SetSecondFlagSet(sSignalSet(kSignalCount, kSignalCount));
+    if (flag == 0) {
+      g_pAnalyzer->Run();
+      g_pAnalyzer->WaitIdle();
+    }
+  }
+  return pending;
+}
+
+void SetFirstTrigAction(int32_t value) { g_firstTrigAction.store(value); }
+int32_t TakeFirstTrigAction() { return g_firstTrigAction.exchange(-1); }
+
+void SetAveragingActive(int32_t on) {
+  g_averagingActive.store(on ? 1 : 0);
+  g_averagingChanged.store(1);
+}
+int32_t IsAveragingActive() { return g_averagingActive.load(); }
+int32_t TakeAveragingChanged() { return g_averagingChanged.exchange(0); }
+
+void AbortAcquisition() {
+  if (g_pAcqStatus) {
+    const bool present =
+        g_InstrumentInfo.IsHwPresent(g_InstrumentInfo.IsKandorModel() ? 6 : 0);
+    if (present) {
+      g_pAcqStatus->Abort();
+      bool stopped = false;
+      for (int32_t i = 0; i < kAbortPolls && !stopped; ++i) stopped = g_pAcqStatus->IsStopped();
+      if (!stopped) {
+        char text[80];
+        std::snprintf(text, sizeof text, "Timeout attempting to abort acquisition, AcqStatus: 0x%X",
+                      g_pAcqStatus->Read());
+        ShowFatalError(text, 2);
+      }
+    }
+    g_pAcqStatus->Rearm();
+    g_pAcqStatus->SetAlternateDone(0);
+  }
+  g_ScopeTimerTable.Stop(kAcqAutoTriggerTimer);
+}

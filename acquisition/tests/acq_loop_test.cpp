@@ -1,0 +1,158 @@
+// The run loop's shared state: the inner-loop hook list, roll mode's hook over the ring, the
+// ring's restart, the status tests, the abort and the muxing configuration.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "acquisition/acq_if.h"
+#include "acquisition/acq_loop.h"
+#include "acquisition/window_template.h"
+#include "core/instrument_info.h"
+
+namespace {
+
+int g_runsA = 0, g_runsB = 0;
+void* g_self = nullptr;
+
+TEST(InnerLoopHooks, AddDispatchAndRemove) {
+  EXPECT_EQ(AddInnerLoopHook(nullptr), nullptr);
+  EXPECT_FALSE(IsInnerLoopHookDispatchOn());
+  EXPECT_EQ(DispatchInnerLoopHooks(), 0);
+
+  void* a = AddInnerLoopHook([] { return ++g_runsA; });
+  void* b = AddInnerLoopHook([] { return ++g_runsB; });
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(IsInnerLoopHookDispatchOn());
+  EXPECT_EQ(DispatchInnerLoopHooks(), 2);
+  EXPECT_EQ(RemoveInnerLoopHook(a), 1);
+  EXPECT_EQ(RemoveInnerLoopHook(a), 1) << "an unknown handle changes nothing";
+  EXPECT_EQ(DispatchInnerLoopHooks(), 1);
+  EXPECT_EQ(RemoveInnerLoopHook(b), 0);
+  EXPECT_FALSE(IsInnerLoopHookDispatchOn());
+  EXPECT_EQ(DispatchInnerLoopHooks(), 0);
+  EXPECT_EQ(g_runsA, 1);
+  EXPECT_EQ(g_runsB, 2);
+
+  // A hook may take itself off the list while the loop dispatches.
+  g_self = AddInnerLoopHook([] { return RemoveInnerLoopHook(g_self); });
+  EXPECT_EQ(DispatchInnerLoopHooks(), 1);
+  EXPECT_FALSE(IsInnerLoopHookDispatchOn());
+}
+
+struct OtherLoop : cAcqInnerLoop {};
+
+TEST(AcqRing, RollHookAndResetSendEveryRecordToTheFirstTriggerSearch) {
+  BuildAcqRing(kAcqRingCapacity + 5);
+  EXPECT_EQ(AcqRingSize(), kAcqRingCapacity);
+  BuildAcqRing(0);
+  EXPECT_EQ(AcqRingSize(), 1);
+  BuildAcqRing(4);
+  EXPECT_EQ(g_pCurrentAcqRecord.load(), AcqRingRecord(0));
+  EXPECT_EQ(AcqRingRecord(4), nullptr);
+  EXPECT_EQ(AcqRingRecord(-1), nullptr);
+
+  OtherLoop other;
+  for (int32_t i = 0; i < 4; ++i) {
+    AcqRingRecord(i)->innerLoop = &other;
+    AcqRingRecord(i)->restart[0] = AcqRingRecord(i)->restart[1] = 0;
+  }
+  EXPECT_EQ(RollHook(), 1);
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(AcqRingRecord(i)->innerLoop, &cFindFirstTrig::Instance());
+    EXPECT_EQ(AcqRingRecord(i)->restart[0], 0) << "roll mode leaves the restart flags";
+  }
+  ResetAcqRecords();
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(AcqRingRecord(i)->restart[0], 1);
+    EXPECT_EQ(AcqRingRecord(i)->restart[1], 1);
+  }
+}
+
+TEST(AcqRequests, OneShotFirstTriggerAndAveraging) {
+  EXPECT_EQ(TakeFirstTrigAction(), -1);
+  SetFirstTrigAction(1);
+  SetFirstTrigAction(0);
+  EXPECT_EQ(TakeFirstTrigAction(), 0) << "the last request holds";
+  EXPECT_EQ(TakeFirstTrigAction(), -1) << "performed once";
+
+  SetAveragingActive(2);
+  EXPECT_EQ(IsAveragingActive(), 1);
+  EXPECT_EQ(TakeAveragingChanged(), 1);
+  EXPECT_EQ(TakeAveragingChanged(), 0);
+}
+
+TEST(AcqStatus, DoneAndTriggeredTests) {
+  cHSAcqStatus status;
+  struct Case {
+    uint32_t word;
+    int32_t alternate, hold, done, triggered;
+  } cases[] = {
+      {0x80, 0, 0, 1, 1},  {0x88, 0, 0, 1, 0},  {0x280, 0, 0, 0, 1}, {0x280, 1, 0, 1, 1},
+      {0x200, 1, 0, 0, 1}, {0x80, 0, 1, 0, 1},  {0x280, 1, 1, 0, 1}, {0x00, 0, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    status.SetAlternateDone(c.alternate);
+    status.SetHold(c.hold);
+    EXPECT_EQ(status.IsDone(c.word), c.done) << std::hex << c.word << " " << c.alternate << c.hold;
+    EXPECT_EQ(cHSAcqStatus::IsTriggered(c.word), c.triggered) << std::hex << c.word;
+  }
+}
+
+struct CountingStatus : cHSAcqStatus {
+  void Abort() override { ++aborts; }
+  bool IsStopped() override { return ++polls >= 3; }
+  void Rearm() override { ++rearms; }
+  int aborts = 0, polls = 0, rearms = 0;
+};
+
+TEST(AcqAbort, AbortsOnlyWithTheHardwareAndAlwaysRearms) {
+  CountingStatus status;
+  g_pAcqStatus = &status;
+  status.SetAlternateDone(1);
+  g_InstrumentInfo.ClearHwPresent();
+  AbortAcquisition();
+  EXPECT_EQ(status.aborts, 0);
+  EXPECT_EQ(status.rearms, 1);
+  EXPECT_EQ(status.GetAlternateDone(), 0);
+
+  g_InstrumentInfo.SetHwPresent(6);
+  status.SetAlternateDone(1);
+  AbortAcquisition();
+  EXPECT_EQ(status.aborts, 1);
+  EXPECT_EQ(status.polls, 3) << "polled until it stopped";
+  EXPECT_EQ(status.rearms, 2);
+  EXPECT_EQ(status.GetAlternateDone(), 0);
+  g_InstrumentInfo.ClearHwPresent();
+  g_pAcqStatus = nullptr;
+}
+
+struct CountingMux : cMuxingConfig {
+  void Program(int32_t mode) override { programmed.push_back(mode); }
+  std::vector<int32_t> programmed;
+};
+
+TEST(MuxingConfig, ProgramsOnlyAChange) {
+  CountingMux mux;
+  EXPECT_FALSE(mux.SetMode(0));
+  EXPECT_TRUE(mux.SetMode(3));
+  EXPECT_FALSE(mux.SetMode(3));
+  EXPECT_FALSE(mux.SetMode(5));
+  EXPECT_FALSE(mux.SetMode(-1));
+  EXPECT_TRUE(mux.SetMode(0));
+  EXPECT_EQ(mux.programmed, (std::vector<int32_t>{3, 0}));
+  EXPECT_EQ(mux.GetMode(), 0);
+}
+
+TEST(WindowTemplate, WithoutTheAutomaticRateNothingChanges) {
+  cWindowTemplate t;
+  int32_t window = 0, depth = 4096, maxDepth = 0;
+  float rate = 1e7f;
+  sWindowRequest request{};
+  request.samplingMode = 1;
+  EXPECT_FALSE(t.Configure(window, request, &depth, &rate, &maxDepth, 0));
+  EXPECT_EQ(depth, 4096);
+  EXPECT_FLOAT_EQ(rate, 1e7f);
+  EXPECT_EQ(maxDepth, INT32_MAX);
+}
+
+}  // namespace

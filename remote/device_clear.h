@@ -1,0 +1,17 @@
+// Device-clear callbacks: work that a remote device clear must end at once (an on-demand
+// acquisition pass waiting for its record, for example) registers a callback here for as long
+// as it runs; the remote sessions run every registered callback when a client sends a device
+// clear.
+#pragma once
+#include <cstdint>
+
+using DeviceClearCallback = void (*)(void* context);
+
+// Registers a callback; the handle releases it. A null callback gives a null handle.
+void* RegisterDeviceClearCallback(DeviceClearCallback callback, void* context);
+// Releases a callback; once this returns the callback no longer runs. A null or unknown handle
+// changes nothing.
+void UnregisterDeviceClearCallback(void* handle);
+// Runs every registered callback (the sessions' device-clear path). Returns how many ran.
+// Callbacks run under the registry lock: they must be short and must not register or release.
+int32_t RunDeviceClearCallbacks();
