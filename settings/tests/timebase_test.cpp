@@ -583,3 +583,30 @@ TEST_F(Timebase, TheBitRateIsFixedAndKeepsTheTwinsEqual) {
 }
 
 }  // namespace
+
+#include "settings/setup_slots.h"
+
+namespace {
+
+TEST_F(TimebaseNeighbourhood, DuringARecallTheRecalledMaskTestAndNoLayoutChangeCount) {
+  sControl* mask = FindControl(kGroupMaskTest, 81);
+  ASSERT_NE(mask, nullptr);
+  ASSERT_NE(mask->value->oneofn.shadow, nullptr);
+  {
+    cRecallDepthGuard recall(true);
+    *mask->value->oneofn.shadow = 1;  // the recalled setup runs the mask test
+    SetControlIntById(kGroupTimebase, kTbReference, 0, kReqQuiet);
+    SetControlIntById(kGroupTimebase, kTbDelayedSweep, 1);
+    UpdateControls(0, 44);
+    EXPECT_EQ(V(Tb(kTbReference)), 1);
+    // The recall sets the layout itself.
+    EXPECT_EQ(g.windowFlags, 0);
+    EXPECT_EQ(g.selector, std::vector<int32_t>{1});
+    *mask->value->oneofn.shadow = 0;
+  }
+  SetControlIntById(kGroupTimebase, kTbReference, 0);
+  UpdateControls(0, 44);
+  EXPECT_EQ(V(Tb(kTbReference)), 0);
+}
+
+}  // namespace
