@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "acquisition/acq_loop.h"
+#include "acquisition/window_template.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "core/run_control.h"
@@ -580,6 +581,79 @@ TEST_F(AcqSettings, RollModeRegistersTheRunLoopsRollHook) {
   UpdateControls(0, 44);
   EXPECT_FALSE(IsInnerLoopHookDispatchOn());
   EXPECT_EQ(DispatchInnerLoopHooks(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Muxing and the window template on the board objects
+
+struct RecordingMux : cMuxingConfig {
+  void Program(int32_t mode) override { programmed.push_back(mode); }
+  std::vector<int32_t> programmed;
+};
+
+TEST_F(AcqProcessing, MuxingIsProgrammedOnlyOnModelsThatMux) {
+  RecordingMux mux;
+  g_pMuxingConfig = &mux;
+  Model(25);  // the Tolvi board muxes its ADCs
+  ASSERT_TRUE(g_InstrumentInfo.IsMuxingEnabled());
+  SetControlIntById(kGroupAcquisition, kAcqMuxing, 3);
+  UpdateControls(0, 44);
+  EXPECT_EQ(V(Acq(kAcqMuxing)), 3);
+  // Back to real time: the pairing starts again at mode 1.
+  SetControlIntById(kGroupAcquisition, kAcqSamplingMode, 0);
+  UpdateControls(0, 44);
+  SetControlIntById(kGroupAcquisition, kAcqSamplingMode, 1);
+  UpdateControls(0, 44);
+  EXPECT_EQ(V(Acq(kAcqMuxing)), 1);
+  EXPECT_EQ(mux.programmed, (std::vector<int32_t>{3, 1}));
+
+  Model(22);
+  mux.programmed.clear();
+  SetControlIntById(kGroupAcquisition, kAcqMuxing, 3);
+  UpdateControls(0, 44);
+  EXPECT_EQ(V(Acq(kAcqMuxing)), 0) << "a model without muxing stays at 2GSa/s";
+  EXPECT_EQ(mux.programmed, (std::vector<int32_t>{0})) << "the board leaves the pairing";
+  g_pMuxingConfig = nullptr;
+}
+
+struct RecordingTemplate : cWindowTemplate {
+  bool Configure(int32_t& window, const sWindowRequest& r, int32_t* depth, float* rate,
+                 int32_t* maxDepth, int32_t) override {
+    seenWindow = window;
+    seen = r;
+    *depth = 65536;
+    *rate = 2e8f;
+    *maxDepth = 1 << 20;
+    return true;
+  }
+  int32_t seenWindow = -1;
+  sWindowRequest seen{};
+};
+
+TEST_F(AcqSettings, TheHorizontalApplyReachesTheFamilysWindowTemplate) {
+  InstallAcquisitionServices();
+  EXPECT_EQ(TimebaseNeighbours().configureWindow, &ConfigureAcqWindow);
+  EXPECT_EQ(RunControlNeighbours().setFirstTrigAction, &SetFirstTrigAction);
+  RecordingTemplate t;
+  g_pWindowTemplate = &t;
+  const sWindowConfig cfg{1, 1, 0, 1, 0, 0, 1, 2, 1, 2, 1};
+  int32_t depth = 4096, maxDepth = 0;
+  float rate = 1e7f;
+  EXPECT_TRUE(ConfigureAcqWindow(cfg, &depth, &rate, &maxDepth));
+  EXPECT_EQ(t.seenWindow, 1);
+  EXPECT_EQ(t.seen.rollMode, 1);
+  EXPECT_EQ(t.seen.automatic, 1);
+  EXPECT_EQ(t.seen.reference, 2);
+  EXPECT_EQ(t.seen.averagingMode, 1);
+  EXPECT_EQ(t.seen.decimationMode, 2);
+  EXPECT_EQ(t.seen.enhancedBandwidth, 1);
+  EXPECT_EQ(depth, 65536);
+  EXPECT_FLOAT_EQ(rate, 2e8f);
+  EXPECT_EQ(maxDepth, 1 << 20);
+  g_pWindowTemplate = nullptr;
 }
 
 }  // namespace
