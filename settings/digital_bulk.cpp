@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/phrases.h"
+#include "core/source_names.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/digital_channels.h"
@@ -23,14 +24,28 @@ void SetFloat(int32_t group, int32_t id, float value) {
   SetControl(c, &r);
 }
 
-// "name value" of a control.
+// "Name value" of a control: its name with the first letter upper-cased, a blank and the value.
 std::string ControlText(int32_t group, int32_t id) {
   sControl* c = FindControl(group, id);
   if (!c) return {};
-  char value[64];
-  if (!FormatControlValue(c, value, sizeof value, 0, 0)) return ControlName(c);
-  return ControlName(c) + " " + value;
+  std::string name = ControlName(c);
+  if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 32);
+  char value[64] = "";
+  if (c->kind == kControlContinuous || c->kind == kControlOneOfN)
+    if (!FormatControlValue(c, value, sizeof value, 0, 0)) value[0] = 0;
+  return name + " " + value;
 }
+
+sLabelRecord MakeEntry() {
+  sLabelRecord r{};
+  r.active = 1;
+  r.labelIndex = 8;
+  r.phrase = 980;
+  r.controls[0] = {kGroupDigital, kDigState};
+  for (int32_t i = 1; i < 10; ++i) r.controls[i] = {kGroupDigital, 255};
+  return r;
+}
+const sLabelRecord g_entry = MakeEntry();
 
 const void* Step(sExplicitSampleStep* s, uint32_t (*read)(const uint16_t*)) {
   if (!s || s->count < 0) return nullptr;
@@ -137,14 +152,23 @@ void GetBusMemberSet(sSignalSet* set, int32_t bus) {
   if (GetBusMembers(bus, &members)) set->UnionWith(members);
 }
 
-char* FormatDigitalSummary(char* buffer, size_t size) {
+const sLabelRecord* DigitalSummaryEntry() { return &g_entry; }
+
+void InstallDigitalSummary() {
+  static const sLabelRecord table[2] = {g_entry, sLabelRecord{}};
+  InstallRecordTable(8, table);
+}
+
+char* FormatDigitalSummary(const sLabelRecord* entry, char* buffer, size_t size) {
   if (!buffer || size == 0) return buffer;
-  if (!FindControl(kGroupDigital, kDigState) || GetControlInt(kGroupDigital, kDigState) == 0) {
+  if (!entry) entry = &g_entry;
+  const int32_t g = entry->controls[0].group, id = entry->controls[0].id;
+  if (!FindControl(g, id) || GetControlInt(g, id) == 0) {
     buffer[0] = 0;
     return buffer;
   }
   std::string t = " \n";
-  std::string title = GetPhrase(980) ? GetPhrase(980) : "";
+  std::string title = GetPhrase(entry->phrase) ? GetPhrase(entry->phrase) : "";
   if (!title.empty() && title[0] >= 'a' && title[0] <= 'z') title[0] = static_cast<char>(title[0] - 32);
   t += title + "&";
   const char* sizes[] = {"Small", "Medium", "Large"};

@@ -22,8 +22,17 @@ bool IsDigitalChannelShown(int32_t k);  // k = 0..31 (signal 4 + k)
 // Adds the bus's members (membership 2 or 3) to the caller's set.
 void GetBusMemberSet(sSignalSet* set, int32_t bus);
 
-// The digital entry of the setup summary; empty (returns `buffer`) while the display is off.
-char* FormatDigitalSummary(char* buffer, size_t size);
+// The digital entry of the setup summary (summary table slot 8): title text 980, the digital
+// display switch as its first control.
+struct sLabelRecord;
+const sLabelRecord* DigitalSummaryEntry();
+// Registers the entry in slot 8 of the summary tables (once at start-up, by the acquisition
+// framework's installer of the summary tables).
+void InstallDigitalSummary();
+// Writes the entry's text at `buffer` (at most size - 1 characters, always terminated) and returns
+// the end of the text written: nothing (`buffer`) while the control of the entry's first pair is
+// missing or 0 (the digital display off). A null entry is the digital entry.
+char* FormatDigitalSummary(const sLabelRecord* entry, char* buffer, size_t size);
 
 // The step state of a record whose samples carry their own time words.
 struct sExplicitSampleStep {

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <string>
 #include <vector>
 
+#include "core/analysis_requests.h"
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
 #include "core/options.h"
@@ -13,16 +16,53 @@
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/digital_pods.h"
+#include "settings/channel_groups.h"
+#include "settings/channel_sets.h"
 #include "settings/neighbours.h"
+#include "signals/base_signal.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_classes.h"
+#include "signals/signal_mgr.h"
 #include "signals/signal_set.h"
 
 alignas(8) sDigitalRecord g_DigitalRecord{}, g_DigitalShadow{}, g_DigitalDefaults{};
 
 namespace {
 
+// ---- Stand-ins for the neighbours until they install their routines
+
+sSignalSet g_shownByDefault(128);  // signals the stand-in display switched on
+sSignalSet g_definedByDefault(128);  // definitions the stand-in math holds
+
 int32_t NoWord(int32_t) { return 0; }
-bool Shown(int32_t, int32_t) { return true; }
-sDigitalNeighbours g_n{NoWord, Shown};
+bool DefaultDisplay(int32_t signal, int32_t on) {
+  if (on) g_shownByDefault.Add(signal);
+  else g_shownByDefault.Remove(signal);
+  return true;
+}
+bool DefaultShown(int32_t signal) { return g_shownByDefault.Contains(signal); }
+void NoFlag(int32_t) {}
+void NoColour(int32_t, int32_t) {}
+bool DefaultDefined(int32_t d) { return g_definedByDefault.Contains(d); }
+void DefaultDefine(int32_t d, int32_t, int32_t, const int32_t*, const int32_t*, int32_t) {
+  g_definedByDefault.Add(d);
+}
+void NoSource(int32_t, int32_t) {}
+void DefaultRemoveDefinition(int32_t d) { g_definedByDefault.Remove(d); }
+void AllSources(int32_t, sSignalSet* out) {
+  if (out) *out = sSignalSet(128, 0, 54);
+}
+int32_t NoMemoryDependence(int32_t) { return 0; }
+void NoBit(int32_t, int32_t) {}
+void NoLeds(sControl*) {}
+void DefaultPost() { PostChannelSetChanged(); }
+
+constexpr sDigitalNeighbours kDefaults{
+    NoWord,     DefaultDisplay, DefaultShown, NoFlag,   NoColour,
+    NoFlag,     DefaultDefined, DefaultDefine, NoSource,
+    NoSource,   DefaultRemoveDefinition, AllSources, NoMemoryDependence, NoFlag,
+    NoBit,      NoBit,          NoLeds,       DefaultPost};
+sDigitalNeighbours g_n = kDefaults;
 
 float g_levels[19];
 constexpr float kHeights[3] = {1.0f / 19, 1.5f / 19, 3.0f / 19};
@@ -42,7 +82,7 @@ void Set(int32_t id, int32_t value) { SetControlValueById(kGroupDigital, id, val
 
 sSignalSet g_stateAllowed(2, 0), g_selectorAllowed(56), g_busAllowed[4] = {sSignalSet(4), sSignalSet(4),
     sSignalSet(4), sSignalSet(4)}, g_modeAllowed(6, 6), g_sizeAllowed(3), g_slopeAllowed(2, 2),
-    g_autoAllowed(2, 2), g_clockAllowed(56, 56);
+    g_autoAllowed(2, 2), g_clockAllowed(56);
 
 void RuleA(sControl*, sControlRequest*) {
   g_stateAllowed = sSignalSet(2, 0);
@@ -117,9 +157,8 @@ struct Storage {
   std::vector<sControlValue> values;
   std::vector<sControl> controls;
   std::vector<sControl*> list;
-  std::vector<std::vector<sControl*>> links;
-  std::vector<std::string> names;
-  std::vector<const char*> namePtrs;
+  std::deque<std::string> names;  // stable addresses for the controls' name pointers
+  std::deque<const char*> namePtrs;
 };
 Storage& S() {
   static Storage s;
@@ -139,6 +178,11 @@ sContinuousValue Int(int32_t* cur, int32_t* def, int32_t* shadow, sLimitsInt* li
                           nullptr, nullptr};
 }
 
+// ---- Signal model
+
+cScopeSignal* Sig(int32_t id) { return g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr; }
+void Changed(int32_t id) { g_AnalysisRequests.changedData.Add(id); }
+
 // ---- Notifies and applies
 
 uint16_t ApplyDigitalState(sControl* c, sControlRequest* r) {
@@ -150,11 +194,77 @@ uint16_t ApplyDigitalState(sControl* c, sControlRequest* r) {
   return res;
 }
 
-void DigitalStateChanged(sControl*, uint32_t) { PauseAcquisition(); }
+void DigitalStateChanged(sControl*, uint32_t) {
+  PauseAcquisition();
+  // The panel's digital key lights while the digital display is on.
+  const int32_t bit = g_CmdSwitches.kandorKeys ? 39 : (g_CmdSwitches.digital ? 26 : -1);
+  if (bit >= 0) g_n.setControlBit(bit, DisplayOn() ? 1 : 0);
+  g_n.setSignalLabelsShown(0);
+}
 
 void ToggleDigitalState(sControl*, uint32_t) {
   PauseAcquisition();
   Set(kDigState, g_DigitalRecord.state != 1 ? 1 : 0);
+}
+
+void DigitalSizeChanged(sControl*, uint32_t) {
+  PauseAcquisition();
+  // One of the three size indicators of the panel lights.
+  const int32_t size = g_DigitalRecord.size;
+  const int32_t lit = size == 0 ? 42 : (size == 2 ? 40 : 41);
+  for (int32_t bit : {40, 41, 42}) g_n.setControlBit(bit, bit == lit ? 1 : 0);
+}
+
+// ---- Selection
+
+int32_t SelectionOf(int32_t v) { return v == 55 ? -1 : v; }
+
+uint16_t ApplyDigitalSelection(sControl* c, sControlRequest* r) {
+  const int32_t before = SelectionOf(g_DigitalRecord.selector);
+  const int32_t requested = (r->flags & kReqUseStored) ? g_DigitalShadow.selector : r->value.i;
+  const uint16_t res = requested == 55 ? StoreOneOfNValue(c, r) : ApplySourceChoice(c, r);
+  const int32_t after = SelectionOf(g_DigitalRecord.selector);
+  PauseAcquisition();
+  if (before >= 0 && before != after) {
+    g_n.traceColour(before, 0);
+    if (sControl* h = FindDigitalHighlightControl(before)) MarkControlRefresh(h);
+  }
+  if (after >= 0) {
+    g_n.traceColour(after, 1);
+    if (sControl* h = FindDigitalHighlightControl(after)) MarkControlRefresh(h);
+  }
+  return res;
+}
+
+void DigitalSelectionChanged(sControl*, uint32_t) {
+  PauseAcquisition();
+  BindDigitalPositionKnob();
+  const int32_t sel = SelectionOf(g_DigitalRecord.selector);
+  g_n.selectDigitalSignal(sel);
+  if (sel == -1) return;
+  for (int32_t i = 0; i < 38 && g_order[i] != -1; ++i)
+    if (g_order[i] == sel) {
+      Set(kDigSelect, i);
+      return;
+    }
+}
+
+// ---- Buses
+
+int32_t MembershipState(int32_t signal, int32_t bus) {
+  return GetControlInt(PodGroup((signal - 4) / 8), kPodFirstBusMember + 8 * bus + (signal - 4) % 8);
+}
+
+// The digital channels (category 1) with membership 2 or 3 that may feed a bus, in id order.
+template <typename Fn>
+void ForEachBusMember(int32_t bus, Fn fn) {
+  sSignalSet allowed(128);
+  g_n.allowedSources(3, &allowed);
+  for (int32_t id = 0; id <= 54; ++id) {
+    if (g_pfnSignalCategory(id) != kCategoryDigital || id < 4 || id > 35) continue;
+    const int32_t state = MembershipState(id, bus);
+    if ((state == 2 || state == 3) && allowed.Contains(id)) fn(id);
+  }
 }
 
 uint16_t ApplyBusState(sControl* c, sControlRequest* r) { return StoreOneOfNValue(c, r); }
@@ -162,12 +272,26 @@ uint16_t ApplyBusState(sControl* c, sControlRequest* r) { return StoreOneOfNValu
 void BusStateChanged(sControl* c, uint32_t) {
   PauseAcquisition();
   const int32_t b = c->id - kDigFirstBusState;
+  const int32_t s = 36 + b, k = 11 + b;
   if (g_DigitalRecord.busState[b] == 3) {
-    if (IsDigitalBusMode3(b)) Set(kDigSelector, 36 + b);
-    if (!g_n.displaySignal(36 + b, 1)) ShowSettingsMessage(39, "digital bus");
-  } else {
-    g_n.displaySignal(36 + b, 0);
+    if (IsDigitalBusMode3(b)) Set(kDigSelector, s);
+    if (!g_n.displaySignal(s, 1)) {
+      ShowSettingsMessage(39, "digital bus");
+    } else if (!g_n.isDerivedDefined(k)) {
+      int32_t members[55], flags[55];
+      const int32_t count = CollectBusMembers(b, members, flags);
+      g_n.defineDerived(k, 3, 6, members, flags, count);
+      if (sControl* apply = FindControl(kGroupTimebase, 13)) MarkControlRefresh(apply);
+    } else {
+      AddBusMembers(b);
+    }
+  } else if (g_n.signalShown(s)) {
+    g_n.displaySignal(s, 0);
+    g_n.removeDerivedDefinition(k);
   }
+  OrVerticalChangeBits(s, 4, kContextCurrent);
+  Changed(s);
+  g_n.postChannelSetChanged();
 }
 
 void BusDisplayModeChanged(sControl* c, uint32_t) {
@@ -183,6 +307,55 @@ void ClearBusMembers(sControl* c, uint32_t) {
     for (int32_t n = 0; n < 8; ++n)
       SetControlValueById(PodGroup(pod), kPodFirstBusMember + 8 * b + n, v);
 }
+
+void BusClockChanged(sControl* c, uint32_t) {
+  const int32_t b = c->id - kDigFirstBusClock;
+  if (g_pSignalMgr)
+    if (cBusSignal* bus = g_pSignalMgr->Bus(b)) bus->clockSource_ = GetBusClockSource(b);
+  OrVerticalChangeBits(36 + b, 4, kContextCurrent);
+  Changed(36 + b);
+}
+
+void BusClockSlopeChanged(sControl* c, uint32_t) {
+  const int32_t b = c->id - kDigFirstBusClockSlope;
+  if (g_pSignalMgr)
+    if (cBusSignal* bus = g_pSignalMgr->Bus(b)) bus->clockSlope_ = g_DigitalRecord.busClockSlope[b];
+  OrVerticalChangeBits(36 + b, 4, kContextCurrent);
+  Changed(36 + b);
+}
+
+void BusGeometry(sControl* c, uint32_t) {
+  PauseAcquisition();
+  ApplyDigitalGeometry(36 + c->id - 30);
+}
+
+// ---- Digital trigger source and slope
+
+int32_t TriggerMode() { return GetControlInt(kGroupTrigger, 2); }
+int32_t TriggerSource() { return GetControlInt(kGroupTrigger, 7); }
+void RaiseTriggerChanged() {
+  if (g_pSignalMgr) g_pSignalMgr->SetChangeBits(64, 0);
+}
+
+void DigitalSlopeChanged(sControl* c, uint32_t) {
+  if (TriggerMode() != 0) return;
+  const int32_t source = TriggerSource();
+  if (source < 4 || source > 39 || source == 36 || source == 37) return;
+  PauseAcquisition();
+  RaiseTriggerChanged();
+  g_n.setEdgeSlope(source, g_DigitalRecord.slope);
+  g_n.updateSlopeLeds(c);
+}
+
+void DigitalTriggerSourceChanged(sControl*, uint32_t) {
+  const int32_t source = TriggerSource();
+  if (source < 4 || source > 35 || !g_TriggerCapableSources.Contains(source)) return;
+  PauseAcquisition();
+  if (TriggerMode() == 0) g_n.setEdgeSlope(source, g_DigitalRecord.slope);
+  RaiseTriggerChanged();
+}
+
+// ---- Display order
 
 int32_t PositionOf(int32_t id) {
   if (id >= 4 && id <= 35)
@@ -232,17 +405,6 @@ void DigitalSelectChanged(sControl*, uint32_t) {
   if (i >= 0 && i < 38 && g_order[i] != -1) Set(kDigSelector, g_order[i]);
 }
 
-void DigitalSelectionChanged(sControl*, uint32_t) {
-  PauseAcquisition();
-  const int32_t sel = g_DigitalRecord.selector;
-  if (sel == 55) return;
-  for (int32_t i = 0; i < 38 && g_order[i] != -1; ++i)
-    if (g_order[i] == sel) {
-      Set(kDigSelect, i);
-      return;
-    }
-}
-
 void ReorderDigitalPositions(sControl* c, uint32_t) {
   std::vector<int32_t> buses, channels;
   for (int32_t b = 0; b < 4; ++b)
@@ -253,9 +415,9 @@ void ReorderDigitalPositions(sControl* c, uint32_t) {
   if (buses.empty() && channels.empty()) return;
   int32_t step;
   if (g_DigitalRecord.autoSize) {
-    const double need = static_cast<double>(buses.size() + channels.size()) * 0.6 * kHeights[2];
-    step = need > 0.9 ? -1 : -2;
-    Set(kDigSize, need > 0.9 ? 1 : 2);
+    const float need = static_cast<float>(buses.size() + channels.size()) * 0.6f * kHeights[2];
+    step = need > 0.9f ? -1 : -2;
+    Set(kDigSize, need > 0.9f ? 1 : 2);
   } else {
     step = g_DigitalRecord.size == 2 ? -2 : -1;
   }
@@ -290,6 +452,7 @@ void ReorderDigitalPositions(sControl* c, uint32_t) {
 
 void Pause(sControl*, uint32_t) { PauseAcquisition(); }
 void Nothing(sControl*, uint32_t) {}
+void ApplySkews(sControl*, uint32_t) { ApplyChannelSkews(); }
 
 void BindKeys() {
   auto find = [](int32_t id) { return FindControl(kGroupDigital, id); };
@@ -303,12 +466,84 @@ void BindKeys() {
   }
 }
 
-void AfterInit(int32_t group) {
-  if (group == kGroupDigital) BindKeys();
-  g_order[0] = -1;
+void ComputeLevels() {
   const float a = kHeights[2];
   const float b = (1.0f - a * 0.5f) * 0.05263158f;
   for (int32_t i = 0; i < 19; ++i) g_levels[i] = 0.5f - a * 0.5f * 0.5f - b * 0.5f - b * i;
+}
+
+// Linked lists that reach into other groups are resolved once every group exists.
+struct LinkStore {
+  std::vector<std::vector<sControl*>> lists;
+};
+LinkStore& Links() {
+  static LinkStore l;
+  return l;
+}
+void LinkList(int32_t id, const std::vector<std::pair<int32_t, int32_t>>& targets) {
+  sControl* c = FindControl(kGroupDigital, id);
+  if (!c) return;
+  std::vector<sControl*> l;
+  for (auto [g, t] : targets)
+    if (sControl* x = FindControl(g, t)) l.push_back(x);
+  c->linked = nullptr;
+  if (l.empty()) return;
+  l.push_back(nullptr);
+  c->linked = Links().lists.emplace_back(std::move(l)).data();
+}
+
+void Link(int32_t id, std::initializer_list<std::pair<int32_t, int32_t>> targets) {
+  LinkList(id, std::vector<std::pair<int32_t, int32_t>>(targets));
+}
+
+void LinkControls() {
+  Links().lists.clear();
+  Links().lists.reserve(64);
+  constexpr int32_t D = kGroupDigital;
+  // The display switch re-validates what it encloses: the bus states and the pod states.
+  Link(kDigState, {{D, 2}, {D, 3}, {D, 4}, {D, 5}, {14, 0}, {15, 0}, {16, 0}, {17, 0},
+                   {kGroupDisplay, 24}, {kGroupMeasureSetup, 136}, {kGroupMeasureSetup, 137},
+                   {kGroupMeasureSetup, 138}, {kGroupMeasureSetup, 139},
+                   {kGroupMeasureSetup, 146}});
+  for (int32_t b = 0; b < 4; ++b) {
+    std::vector<std::pair<int32_t, int32_t>> members;
+    for (int32_t pod = 0; pod < 4; ++pod)
+      for (int32_t n = 0; n < 8; ++n) members.push_back({PodGroup(pod), kPodFirstBusMember + 8 * b + n});
+    members.push_back({D, 30 + b});
+    LinkList(kDigFirstBusState + b, members);
+    Link(kDigFirstBusPos + b, {{D, kDigComputeOrder}, {D, 30 + b}});
+    Link(kDigFirstBusSerialPos + b, {{D, kDigComputeOrder}, {D, 30 + b}});
+    Link(30 + b, {{kGroupRunActions, 9}});
+    Link(kDigFirstBusClock + b, {{kGroupRunActions, 9}});
+    Link(kDigFirstBusClockSlope + b, {{kGroupRunActions, 9}});
+  }
+  Link(kDigProbeSkew, {{D, 23}});
+  Link(23, {{kGroupTimebase, 15}});
+  Link(kDigReorderUp, {{D, kDigComputeOrder}});
+  Link(kDigReorderDown, {{D, kDigComputeOrder}});
+  std::vector<std::pair<int32_t, int32_t>> geometry;
+  for (int32_t pod = 0; pod < 2; ++pod)
+    for (int32_t n = 0; n < 8; ++n) geometry.push_back({PodGroup(pod), kPodFirstGeometry + n});
+  geometry.push_back({D, 30});
+  geometry.push_back({D, 31});
+  LinkList(kDigSize, geometry);
+  Link(kDigComputeOrder, {{D, kDigSelect}});
+  Link(kDigTriggerSource, {{D, 36}, {kGroupRunActions, 11}, {kGroupMarkers, 11},
+                           {kGroupRunActions, 9}, {kGroupTrigger, 86}});
+  Link(kDigSlope, {{D, kDigTriggerSource}, {kGroupRunActions, 11}, {kGroupTrigger, 86}});
+}
+
+void AfterInit(int32_t group) {
+  if (group == kGroupDigital) {
+    BindKeys();
+    LinkControls();
+  }
+  g_order[0] = -1;
+  ComputeLevels();
+  // The bus clocks may be any acquired source but the analog channels, or none.
+  g_clockAllowed.UnionWith(g_DisplayableSources);
+  for (int32_t id = 0; id <= 3; ++id) g_clockAllowed.Remove(id);
+  g_clockAllowed.Add(55);
 }
 void Reapply(int32_t group, int32_t run) {
   MarkGroupChanged(group, 0, run);
@@ -342,25 +577,25 @@ void Build() {
   d.slope = 1;
   d.autoSize = 1;
   g_DigitalRecord = g_DigitalShadow = d;
-  AfterInit(-1);  // the levels; the keys are bound when the group is built
+  ComputeLevels();  // the keys and links follow when the group is built
 
   st.values.reserve(64);
   st.controls.reserve(64);
-  st.names.reserve(64);
   auto add = [&](int32_t id, int32_t kind, uint32_t flags, const char* name,
                  const sControlValue* v, ControlNotifyFn notify, ControlApplyFn apply) {
     sControlValue* value = nullptr;
     if (v) value = &st.values.emplace_back(*v);
-    if (name) st.names.emplace_back(name);
-    st.controls.push_back(sControl{kind, flags, kGroupDigital, id, nullptr, value, notify, apply,
-                                   0, nullptr});
+    const char* const* n = nullptr;
+    if (name) n = &st.namePtrs.emplace_back(st.names.emplace_back(name).c_str());
+    st.controls.push_back(
+        sControl{kind, flags, kGroupDigital, id, n, value, notify, apply, 0, nullptr});
   };
   sControlValue v = Choice(g_eOnOff, REC(state), &g_stateAllowed, RuleA);
   add(0, kControlOneOfN, kCtlPreValidate, "Digital State", &v, DigitalStateChanged,
       ApplyDigitalState);
   v = Choice(g_eSelector, REC(selector), &g_selectorAllowed, RuleB);
   add(1, kControlOneOfN, kCtlPreValidate, "Digital Signal Selector", &v, DigitalSelectionChanged,
-      nullptr);
+      ApplyDigitalSelection);
   const char* busNames[4][6] = {
       {"Digital Bus1 State", "Bus1 Pos", "Digital Bus1 Display Mode", "Digital Bus1 Label",
        "Digital Bus1 Clear", "Bus1 Serial Pos"},
@@ -393,24 +628,25 @@ void Build() {
   v = sContinuousValue{kSubtypeFloat, 1, 6, 0x201, nullptr, &g_skewLim, nullptr, REC(probeSkew),
                        nullptr, nullptr};
   add(22, kControlContinuous, 0x1B, "Digital Probe Skew", &v, Pause, nullptr);
-  add(23, kControlMomentary, kCtlDeferred | kCtlSkip, nullptr, nullptr, Pause, nullptr);
+  add(23, kControlMomentary, kCtlDeferred | kCtlSkip, nullptr, nullptr, ApplySkews, nullptr);
   add(24, kControlMomentary, kCtlSkip, "Digital Reorder Up", nullptr, ReorderDigitalPositions,
       nullptr);
   add(25, kControlMomentary, kCtlSkip, "Digital Reorder Down", nullptr, ReorderDigitalPositions,
       nullptr);
   add(26, kControlMomentary, kCtlSkip, "Digital HK State", nullptr, ToggleDigitalState, nullptr);
   v = Choice(g_eSize, REC(size), &g_sizeAllowed, RuleE);
-  add(27, kControlOneOfN, kCtlDeferred | kCtlPreValidate, "Digital Size", &v, Pause, nullptr);
+  add(27, kControlOneOfN, kCtlDeferred | kCtlPreValidate, "Digital Size", &v, DigitalSizeChanged,
+      nullptr);
   add(28, kControlMomentary, kCtlDeferred | kCtlSkip, "Digital Compute Order", nullptr,
       BuildDigitalDisplayOrder, nullptr);
   v = Int(REC(select), &g_selectLim, SelectLimits, 0);
   add(29, kControlContinuous, kCtlDeferred | kCtlSkip | kCtlPreValidate, "Digital Select", &v,
       DigitalSelectChanged, nullptr);
   for (int32_t b = 0; b < 4; ++b)
-    add(30 + b, kControlMomentary, kCtlDeferred, nullptr, nullptr, Pause, nullptr);
-  add(34, kControlMomentary, kCtlDeferred, nullptr, nullptr, Pause, nullptr);
+    add(30 + b, kControlMomentary, kCtlDeferred, nullptr, nullptr, BusGeometry, nullptr);
+  add(34, kControlMomentary, kCtlDeferred, nullptr, nullptr, DigitalTriggerSourceChanged, nullptr);
   v = Choice(g_eSlope, REC(slope), &g_slopeAllowed, nullptr);
-  add(35, kControlOneOfN, 0, nullptr, &v, Pause, nullptr);
+  add(35, kControlOneOfN, 0, nullptr, &v, DigitalSlopeChanged, nullptr);
   add(36, kControlMomentary, kCtlDeferred, nullptr, nullptr, Nothing, nullptr);
   v = Choice(g_eOnOff, REC(autoSize), &g_autoAllowed, nullptr);
   add(37, kControlOneOfN, kCtlPreference, "Digital Reorder Auto Size", &v, nullptr, nullptr);
@@ -420,52 +656,18 @@ void Build() {
                                "Digital Bus3 Clock Slope", "Digital Bus4 Clock Slope"};
   for (int32_t b = 0; b < 4; ++b) {
     v = Choice(g_eClock, REC(busClock[b]), &g_clockAllowed, nullptr);
-    add(38 + b, kControlOneOfN, 0, clockNames[b], &v, Pause, nullptr);
+    add(38 + b, kControlOneOfN, 0, clockNames[b], &v, BusClockChanged, nullptr);
   }
   for (int32_t b = 0; b < 4; ++b) {
     v = Choice(g_eClockSlope, REC(busClockSlope[b]), nullptr, nullptr);
-    add(42 + b, kControlOneOfN, 0, slopeNames[b], &v, Pause, nullptr);
+    add(42 + b, kControlOneOfN, 0, slopeNames[b], &v, BusClockSlopeChanged, nullptr);
   }
   for (int32_t b = 0; b < 4; ++b) {
     v = Int(REC(busSerialPos[b]), &g_posLim, nullptr, 4);
     add(46 + b, kControlContinuous, 0, busNames[b][5], &v, nullptr, nullptr);
   }
-  // Names: stable pointers into the name store (both vectors were reserved up front), given in
-  // the order the named controls were added.
-  st.namePtrs.reserve(st.names.size());
-  size_t next = 0;
-  for (const std::string& s : st.names) st.namePtrs.push_back(s.c_str());
-  const int32_t namedIds[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
-                              16, 17, 18, 19, 20, 21, 22, 24, 25, 26, 27, 28, 29, 37, 38, 39,
-                              40, 41, 42, 43, 44, 45, 46, 47, 48, 49};
-  for (sControl& c : st.controls)
-    for (int32_t id : namedIds)
-      if (c.id == id && next < st.namePtrs.size()) {
-        c.name = &st.namePtrs[next++];
-        break;
-      }
   for (sControl& c : st.controls) st.list.push_back(&c);
   st.list.push_back(nullptr);
-  // Linked controls: the positions and the reorder actions rebuild the display order.
-  auto link = [&](int32_t id, std::vector<int32_t> targets) {
-    auto& l = st.links.emplace_back();
-    for (int32_t t : targets)
-      for (sControl& c : st.controls)
-        if (c.id == t) l.push_back(&c);
-    l.push_back(nullptr);
-    for (sControl& c : st.controls)
-      if (c.id == id) c.linked = l.data();
-  };
-  st.links.reserve(16);
-  for (int32_t b = 0; b < 4; ++b) {
-    link(6 + b, {28});
-    link(46 + b, {28});
-    link(2 + b, {28});
-  }
-  link(kDigReorderUp, {28});
-  link(kDigReorderDown, {28});
-  link(0, {2, 3, 4, 5, 28});
-  link(28, {29});
   g_descriptor = {GroupList(st.list.data()), GroupAfterInit(AfterInit), GroupReapply(Reapply),
                   GroupReset(Reset), GroupEnd()};
 }
@@ -478,7 +680,11 @@ const sGroupTag* DigitalGroupDescriptor() {
 }
 
 sDigitalNeighbours& DigitalNeighbours() { return g_n; }
-void ResetDigitalNeighbours() { g_n = {NoWord, Shown}; }
+void ResetDigitalNeighbours() {
+  g_n = kDefaults;
+  g_shownByDefault = sSignalSet(128);
+  g_definedByDefault = sSignalSet(128);
+}
 
 float DigitalPositionLevel(int32_t position) {
   return g_levels[std::clamp(position, 0, 18)];
@@ -506,4 +712,81 @@ int32_t GetBusClockSource(int32_t bus) {
   if (bus < 0 || bus > 3) return -1;
   const int32_t v = g_DigitalRecord.busClock[bus];
   return v >= 0 && v <= 54 ? v : -1;
+}
+
+int32_t GetBusDisplayModeWord(int32_t bus) { return bus >= 0 && bus < 4 ? g_busModeWords[bus] : 0; }
+
+sControl* FindDigitalHighlightControl(int32_t signal) {
+  if (signal >= 4 && signal <= 35)
+    return FindControl(PodGroup((signal - 4) / 8), kPodFirstGeometry + (signal - 4) % 8);
+  if (signal >= 36 && signal <= 39) return FindControl(kGroupDigital, signal - 6);
+  return nullptr;
+}
+
+void BindDigitalPositionKnob() {
+  const int32_t sel = g_DigitalRecord.selector;
+  sControl* position = nullptr;
+  if (sel >= 4 && sel <= 35)
+    position = FindControl(PodGroup((sel - 4) / 8), kPodFirstPosition + (sel - 4) % 8);
+  else if (sel >= 36 && sel <= 39)
+    position = FindControl(kGroupDigital, kDigFirstBusPos + sel - 36);
+  if (g_CmdSwitches.kandorKeys) BindFrontPanelKey(512, position, 0x40000);
+  else if (g_CmdSwitches.digital) BindFrontPanelKey(112, position, 0x40000);
+}
+
+int32_t CollectBusMembers(int32_t bus, int32_t* members, int32_t* memberFlags) {
+  if (bus < 0 || bus > 3) return 0;
+  int32_t count = 0;
+  ForEachBusMember(bus, [&](int32_t id) {
+    if (members) members[count] = id;
+    if (memberFlags) memberFlags[count] = g_n.dependsOnlyOnMemories(id);
+    ++count;
+    Changed(id);
+  });
+  return count;
+}
+
+void AddBusMembers(int32_t bus) {
+  if (bus < 0 || bus > 3) return;
+  ForEachBusMember(bus, [&](int32_t id) { g_n.addDerivedSource(11 + bus, id); });
+}
+
+void ShiftDigitalGroupTime(int32_t skewSource, float delta) {
+  if (!g_pSignalMgr || (skewSource != 4 && skewSource != 5)) return;
+  for (int32_t id = 4; id <= 35; ++id) {
+    if (!g_DisplayableSources.Contains(id) || (id <= 19 ? 4 : 5) != skewSource) continue;
+    cScopeSignal* s = g_pSignalMgr->Acquired(id);
+    if (!s) continue;
+    s->SetHorizontalChangeBits(s->GetHorizontalChangeBits(kContextIncoming1) | 1, kContextIncoming1);
+    for (int32_t ctx = 0; ctx <= 4; ++ctx)
+      s->SetSampleOrigin(s->GetSampleOrigin(ctx) - delta, ctx);
+  }
+}
+
+void ApplyDigitalGeometry(int32_t signal) {
+  int32_t position, serial;
+  if (signal >= 4 && signal <= 35) {
+    const int32_t g = PodGroup((signal - 4) / 8), n = (signal - 4) % 8;
+    position = GetControlInt(g, kPodFirstPosition + n);
+    serial = GetControlInt(g, kPodFirstSerialPosition + n);
+  } else if (signal >= 36 && signal <= 39) {
+    position = g_DigitalRecord.busPos[signal - 36];
+    serial = g_DigitalRecord.busSerialPos[signal - 36];
+  } else {
+    return;
+  }
+  if (cScopeSignal* s = Sig(signal)) {
+    const double range = 0.6f * DigitalTraceHeight(g_DigitalRecord.size);
+    for (int32_t ctx : {kContextIncomingCurrent, kContextCurrent}) {
+      s->SetVerticalRange(range, ctx);
+      s->SetVerticalCentre(DigitalPositionLevel(position), ctx);
+      s->SetReferenceLevel(DigitalPositionLevel(serial), ctx);
+      s->SetVerticalChangeBitsOr(1, ctx);
+    }
+  }
+  Changed(signal);
+}
+
+void OrVerticalChangeBits(int32_t signal, uint32_t bits, int32_t context) {
+  if (cScopeSignal* s = Sig(signal)) s->SetVerticalChangeBitsOr(bits, context);
 }

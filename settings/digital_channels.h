@@ -8,6 +8,9 @@
 
 #include "settings/control_db.h"
 
+struct sSignalSet;
+struct sControl;
+
 constexpr int32_t kDigState = 0;
 constexpr int32_t kDigSelector = 1;
 constexpr int32_t kDigFirstBusState = 2;     // 2-5
@@ -45,12 +48,39 @@ extern sDigitalRecord g_DigitalRecord, g_DigitalShadow, g_DigitalDefaults;
 
 const sGroupTag* DigitalGroupDescriptor();
 
-// What the digital settings need of the display (defaults: nothing shown, display word 0).
+// What the digital settings need of the waveform display, the math functions, the trigger and
+// the board. Those subsystems install their routines; until they do, the defaults below stand
+// in: the display accepts every signal and remembers which it shows, derived definitions are
+// remembered as defined or not, every signal may feed a bus, and everything else does nothing.
 struct sDigitalNeighbours {
   int32_t (*displayWord)(int32_t signal);  // the signal's display word in its current window
-  bool (*displaySignal)(int32_t signal, int32_t on);  // false: the display refused
+  // on 1: DisplaySignalOn (false: the display refused); on 0: DisplaySignalOff with 1.
+  bool (*displaySignal)(int32_t signal, int32_t on);
+  bool (*signalShown)(int32_t signal);  // shown in its current context (display state 3)
+  void (*setSignalLabelsShown)(int32_t flag);
+  // selected 1: SetSelectedTraceColour; 0: RestoreTraceColour.
+  void (*traceColour)(int32_t signal, int32_t selected);
+  void (*selectDigitalSignal)(int32_t signal);  // -1: none
+  // Derived-signal definitions (the buses are definitions 11-14, operator kind 3).
+  bool (*isDerivedDefined)(int32_t definition);
+  void (*defineDerived)(int32_t definition, int32_t operatorKind, int32_t operandMode,
+                        const int32_t* members, const int32_t* memberFlags, int32_t count);
+  void (*addDerivedSource)(int32_t definition, int32_t signal);
+  void (*removeDerivedSource)(int32_t definition, int32_t signal);
+  void (*removeDerivedDefinition)(int32_t definition);
+  void (*allowedSources)(int32_t operatorKind, sSignalSet* out);  // highest id 127
+  int32_t (*dependsOnlyOnMemories)(int32_t signal);
+  void (*refreshFunctionDisplays)(int32_t mode);
+  // Board control bits (front-panel indicators), the trigger chip's edge slope and the slope
+  // indicators of the selected trigger source.
+  void (*setControlBit)(int32_t bit, int32_t on);
+  void (*setEdgeSlope)(int32_t source, int32_t slope);
+  void (*updateSlopeLeds)(sControl* selected);
+  // The shown channel set changed (raises the system event while the text window is shown).
+  void (*postChannelSetChanged)();
 };
 sDigitalNeighbours& DigitalNeighbours();
+// Puts the defaults back and forgets what they remembered.
 void ResetDigitalNeighbours();
 
 // The 19 vertical position levels (fractions of the screen height from the centre, level 0 the
@@ -63,4 +93,26 @@ int32_t LaneOfPosition(float y);
 bool IsDigitalBusMode3(int32_t bus);
 // The display order list: signal ids, 55, then -1 (just -1 when empty).
 const int32_t* GetDigitalDisplayOrder();
+// The clock of bus 0-3 (signal 0-54), or -1.
 int32_t GetBusClockSource(int32_t bus);
+// The display-mode word of bus 0-3 (a copy of its display-mode control).
+int32_t GetBusDisplayModeWord(int32_t bus);
+// The control the highlight of a digital signal follows: a channel's display-geometry control
+// in its pod group, a bus's geometry control 30-33; null for other ids.
+sControl* FindDigitalHighlightControl(int32_t signal);
+// Binds the digital position knob to the selected signal's position control.
+void BindDigitalPositionKnob();
+// The bus's members that may feed a bus (digital channels with membership 2 or 3 that are
+// allowed sources of the bus operator): appended to `members` (and their flags to
+// `memberFlags`, both with room for 55), each added to the changed-data set. Returns the count.
+int32_t CollectBusMembers(int32_t bus, int32_t* members, int32_t* memberFlags);
+// Adds the same members to the bus's derived definition.
+void AddBusMembers(int32_t bus);
+// Moves the digital channels of skew source 4 (D0-D15) or 5 (D16-D31) by -delta seconds.
+void ShiftDigitalGroupTime(int32_t skewSource, float delta);
+// Display geometry of a digital channel (4-35) or bus (36-39): height by the digital size,
+// centre and reference level by its position and serial position.
+void ApplyDigitalGeometry(int32_t signal);
+// Signal-model helpers shared with the pod groups: OR bits into the signal's vertical change
+// bits in a context; nothing while there is no signal manager.
+void OrVerticalChangeBits(int32_t signal, uint32_t bits, int32_t context);

@@ -5,17 +5,24 @@
 #include <string>
 #include <vector>
 
+#include "core/analysis_requests.h"
 #include "core/settings_bracket.h"
+#include "settings/channel_sets.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
+#include "settings/digital_channels.h"
+#include "signals/base_signal.h"
+#include "signals/constant_sets.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
 #include "signals/signal_set.h"
 
 namespace {
 
 void NoDac(int32_t, float) {}
-void NoShow(int32_t, int32_t) {}
-bool NoBus(int32_t) { return false; }
-sPodNeighbours g_n{NoDac, NoShow, NoBus};
+sPodNeighbours g_n{NoDac};
+uint32_t g_memberMask[4] = {};
+sSignalSet g_busChannels(36);
 
 constexpr float kPresets[N_THRESH_MODES] = {1.4f, 2.5f, 1.65f, 1.25f, -1.3f, 3.7f, 0.0f};
 const char* const kModeNames[N_THRESH_MODES] = {"TTL", "5.0V CMOS", "3.3V CMOS", "2.5V CMOS",
@@ -42,6 +49,7 @@ struct Storage {
                                   {3, 0, 0, nullptr, nullptr}};
   sOneOfNEntry modeEntries[N_THRESH_MODES] = {};
   std::vector<sControl*> lists[kPodCount];
+  std::vector<sControl*> podLinks[kPodCount];
   sGroupTag descriptors[kPodCount][5] = {};
   bool built = false;
 };
@@ -63,7 +71,7 @@ bool EnclosingOn(const sControl* c) {
   if (c->id >= kPodFirstChannelState && c->id < kPodFirstChannelState + 8)
     return p.cur[kPodState] == 3;
   const int32_t bus = (c->id - kPodFirstBusMember) / 8;
-  return g_n.busOn(bus);
+  return FindControl(kGroupDigital, 2 + bus) && GetControlInt(kGroupDigital, 2 + bus) == 3;
 }
 
 // Allowed entries and the pair rule: a stored value of the wrong half of its pair moves to its
@@ -79,7 +87,7 @@ void ValidateState(sControl* c, sControlRequest* r) {
     *stored = (*stored & 1) ? *stored - 1 : *stored + 1;
 }
 
-void NotifyPodState(sControl*, uint32_t) {}
+void NotifyPodState(sControl*, uint32_t) { DigitalNeighbours().setSignalLabelsShown(0); }
 
 void NotifyThresholdMode(sControl* c, uint32_t) {
   PauseAcquisition();
@@ -98,19 +106,72 @@ void NotifyThresholdValue(sControl* c, uint32_t) {
   g_n.setPodThresholdDac(PodOf(c), *static_cast<float*>(c->value->continuous.current));
 }
 
+void Nothing(sControl*, uint32_t) {}
+
+cScopeSignal* Sig(int32_t id) { return g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr; }
+
+// A channel is shown when the digital display, its pod and its own state are all on.
 void NotifyChannelState(sControl* c, uint32_t) {
   PauseAcquisition();
+  sDigitalNeighbours& n = DigitalNeighbours();
   const int32_t pod = PodOf(c);
-  const int32_t n = c->id - kPodFirstChannelState;
-  const int32_t signal = 4 + 8 * pod + n;
+  const int32_t signal = 4 + 8 * pod + c->id - kPodFirstChannelState;
   const bool show =
       DigitalDisplayOn() && S().pods[pod].cur[kPodState] == 3 && *c->value->oneofn.current == 3;
-  if (show && FindControl(kGroupDigital, 1)) SetControlValueById(kGroupDigital, 1, signal);
-  g_n.showChannel(signal, show ? 1 : 0);
+  if (show) {
+    if (FindControl(kGroupDigital, 1)) SetControlValueById(kGroupDigital, 1, signal);
+    if (g_InstalledChannels.Contains(signal)) {
+      g_DisplayedChannels.Add(signal);
+      n.displaySignal(signal, 1);
+    }
+  } else {
+    n.displaySignal(signal, 0);
+    g_AnalysisRequests.changedData.Add(signal);
+    g_DisplayedChannels.Remove(signal);
+  }
+  OrVerticalChangeBits(signal, 4, kContextIncomingCurrent);
+  g_VerticalChangedChannels.Add(signal);
+  n.postChannelSetChanged();
 }
 
-void NotifyBusMember(sControl*, uint32_t) { PauseAcquisition(); }
-void NotifyGeometry(sControl*, uint32_t) { PauseAcquisition(); }
+// A membership change reaches the bus signal's derived definition while the bus signal is a bus.
+void NotifyBusMember(sControl* c, uint32_t) {
+  PauseAcquisition();
+  sDigitalNeighbours& n = DigitalNeighbours();
+  const int32_t pod = PodOf(c);
+  const int32_t bus = (c->id - kPodFirstBusMember) / 8;
+  const int32_t ch = (c->id - kPodFirstBusMember) % 8;
+  const int32_t signal = 4 + 8 * pod + ch;
+  const int32_t busSignal = 36 + bus;
+  cScopeSignal* s = Sig(busSignal);
+  if (!s || s->GetOperatorKind(kContextCurrent) != 3) return;
+  const int32_t v = *c->value->oneofn.current;
+  const uint32_t bit = 1u << (8 * pod + ch);
+  if (v == 2 || v == 3) {
+    n.addDerivedSource(11 + bus, signal);
+    g_memberMask[bus] |= bit;
+    g_busChannels.Add(signal);
+  } else {
+    n.removeDerivedSource(11 + bus, signal);
+    g_memberMask[bus] &= ~bit;
+  }
+  g_AnalysisRequests.changedData.Add(signal);
+  if (IsDigitalBusMode3(bus)) {
+    SetControlValueById(kGroupDigital, 1, busSignal);
+    n.displaySignal(busSignal, 1);
+  } else {
+    n.displaySignal(busSignal, 0);
+    g_busChannels = sSignalSet(36);
+    n.refreshFunctionDisplays(3);
+  }
+  s->SetVerticalChangeBitsOr(4, kContextCurrent);
+  n.postChannelSetChanged();
+}
+
+void NotifyGeometry(sControl* c, uint32_t) {
+  PauseAcquisition();
+  ApplyDigitalGeometry(4 + 8 * PodOf(c) + c->id - kPodFirstGeometry);
+}
 
 std::string PodName(int32_t pod, const char* rest) {
   char text[48];
@@ -166,7 +227,16 @@ float ThresholdPresetLevel(int32_t mode) {
 }
 
 sPodNeighbours& PodNeighbours() { return g_n; }
-void ResetPodNeighbours() { g_n = {NoDac, NoShow, NoBus}; }
+void ResetPodNeighbours() { g_n = {NoDac}; }
+
+uint32_t GetBusMemberMask(int32_t bus) { return bus >= 0 && bus < 4 ? g_memberMask[bus] : 0; }
+sSignalSet& BusDigitalChannelSet() { return g_busChannels; }
+
+const sPodGroupCallbacks& PodGroupCallbacks() {
+  static const sPodGroupCallbacks callbacks{NotifyPodState, NotifyThresholdMode,
+                                            NotifyThresholdValue, Nothing};
+  return callbacks;
+}
 
 void BuildPodGroupDescriptors() {
   Storage& st = S();
@@ -177,7 +247,8 @@ void BuildPodGroupDescriptors() {
   for (int32_t pod = 0; pod < kPodCount; ++pod) {
     PodStore& ps = st.pods[pod];
     const int32_t onDefault = pod < 2 ? 2 : 0;
-    AddState(pod, kPodState, onDefault, PodName(pod, "State"), NotifyPodState);
+    sControl* podState =
+        AddState(pod, kPodState, onDefault, PodName(pod, "State"), NotifyPodState);
     ps.cur[kPodThresholdMode] = ps.shadow[kPodThresholdMode] = ps.def[kPodThresholdMode] = 0;
     sControlValue* mode = &st.values.emplace_back(
         sOneOfNValue{N_THRESH_MODES, 0, 0, &ps.cur[1], &ps.def[1], st.modeEntries, nullptr,
@@ -191,9 +262,14 @@ void BuildPodGroupDescriptors() {
     Add(pod, sControl{kControlContinuous, 0, 0, kPodThresholdValue, nullptr, value,
                       NotifyThresholdValue, nullptr, 0, nullptr},
         PodName(pod, "Threshold Value"));
+    // The channel states follow their pod: switching the pod re-validates them, which moves
+    // each to the half of its pair that matches the pod.
     for (int32_t n = 0; n < 8; ++n)
-      AddState(pod, kPodFirstChannelState + n, onDefault,
-               PodName(pod, ("D" + std::to_string(n) + " State").c_str()), NotifyChannelState);
+      st.podLinks[pod].push_back(
+          AddState(pod, kPodFirstChannelState + n, onDefault,
+                   PodName(pod, ("D" + std::to_string(n) + " State").c_str()), NotifyChannelState));
+    st.podLinks[pod].push_back(nullptr);
+    podState->linked = st.podLinks[pod].data();
     // Positions: pods 1 and 3 from 16 down to 9, pods 2 and 4 from 8 down to 1.
     const int32_t top = pod % 2 == 0 ? 16 : 8;
     for (int32_t n = 0; n < 8; ++n)

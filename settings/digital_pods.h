@@ -44,12 +44,23 @@ const sGroupTag* PodGroupDescriptor(int32_t pod);
 // a stored membership value above 3, else 1.
 int32_t GetBusMembers(int32_t bus, sSignalSet* result);
 
-// What the pods need of the acquisition framework and the display (defaults do nothing; the
-// bus-on test says off).
+// The bus members as the bus signals know them: bit 8p + n of bus b's mask is channel n of pod p
+// (set by the membership notify while the bus signal is a bus), and the digital channels used by
+// buses and functions (the math functions' refresh rebuilds it; the membership notify adds to it).
+uint32_t GetBusMemberMask(int32_t bus);
+sSignalSet& BusDigitalChannelSet();
+
+// The callbacks of the pod groups that a board family hooks to its own pod controls: the pod
+// state, threshold mode and threshold value notifies, and a fourth that does nothing.
+struct sPodGroupCallbacks {
+  ControlNotifyFn podState, thresholdMode, thresholdValue, spare;
+};
+const sPodGroupCallbacks& PodGroupCallbacks();
+
+// What the pods need of the acquisition framework: the pod's threshold DAC (default: nothing).
+// The display and math services come through DigitalNeighbours (settings/digital_channels.h).
 struct sPodNeighbours {
   void (*setPodThresholdDac)(int32_t pod, float volts);
-  void (*showChannel)(int32_t signal, int32_t on);
-  bool (*busOn)(int32_t bus);
 };
 sPodNeighbours& PodNeighbours();
 void ResetPodNeighbours();

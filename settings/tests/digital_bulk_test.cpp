@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/source_names.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/digital_bulk.h"
@@ -82,18 +83,60 @@ TEST_F(DigitalBulk, OneChannelAndSets) {
 
 TEST_F(DigitalBulk, SummaryIsEmptyWhileTheDisplayIsOff) {
   char text[600] = "x";
-  EXPECT_EQ(FormatDigitalSummary(text, sizeof text), text);
+  EXPECT_EQ(FormatDigitalSummary(nullptr, text, sizeof text), text);
   EXPECT_STREQ(text, "");
+  SetAllDigitalOff(1, 0);
   SetDigitalState(1, 1, 0);
-  char* end = FormatDigitalSummary(text, sizeof text);
+  char* end = FormatDigitalSummary(nullptr, text, sizeof text);
   const std::string s(text, end);
   EXPECT_NE(s.find("Digital Size Medium\n"), std::string::npos) << s;
   EXPECT_NE(s.find("Pod 1 Threshold Mode TTL\n"), std::string::npos) << s;
   EXPECT_NE(s.find("Digital Probe Skew"), std::string::npos) << s;
   EXPECT_EQ(s.find("State on"), std::string::npos) << s;
   SetDigitalChannel(5, 1, 1, 0);
-  FormatDigitalSummary(text, sizeof text);
+  FormatDigitalSummary(nullptr, text, sizeof text);
   EXPECT_NE(std::string(text).find("D1 State on Label \"\" \n"), std::string::npos) << text;
+}
+
+TEST_F(DigitalBulk, SummaryListsPodsChannelsAndBuses) {
+  SetDigitalState(1, 1, 0);
+  SetPodThresholdVariable(1, 2.25f);
+  SetDigitalChannel(4, 1, 1, 0);
+  SetDigitalChannel(13, 1, 1, 0);
+  SetControlPointerById(PodGroup(1), kPodFirstLabel + 1, "CLK");
+  SetControlIntById(kGroupDigital, kDigFirstBusState + 1, 3);  // bus 2: D8-D15 at 2
+  UpdateControls(0, 44);
+  UpdateControls(0, 44);
+  SetControlIntById(PodGroup(1), kPodFirstBusMember + 8 + 2, 1);  // D10 leaves bus 2
+  char text[2000];
+  char* end = FormatDigitalSummary(nullptr, text, sizeof text);
+  const std::string s(text, end);
+  EXPECT_NE(s.find("Pod 2 Threshold Mode User Pod 2 Threshold Value 2.25"), std::string::npos) << s;
+  EXPECT_NE(s.find("D0 State on Label \"\" \n"), std::string::npos) << s;
+  EXPECT_NE(s.find("D9 State on Label \"CLK\" \n"), std::string::npos) << s;
+  EXPECT_NE(s.find("\nDigital Bus2 State "), std::string::npos) << s;
+  EXPECT_NE(s.find("Digital Bus2 Label \"\" \nBus 2 Bit8  on\nBus 2 Bit9  on\nBus 2 Bit11  on\n"),
+            std::string::npos)
+      << s;
+  EXPECT_EQ(s.find("Bit10 "), std::string::npos) << s;
+  EXPECT_EQ(s.find("Digital Bus1 State"), std::string::npos) << s;
+  EXPECT_EQ(s.substr(s.size() - 2), " \n");
+  // A short buffer holds the beginning, terminated.
+  char small[8];
+  EXPECT_EQ(FormatDigitalSummary(nullptr, small, sizeof small), small + 7);
+  EXPECT_EQ(std::string(small), s.substr(0, 7));
+}
+
+TEST_F(DigitalBulk, TheSummaryEntryGoesToSlotEight) {
+  InstallDigitalSummary();
+  const sLabelRecord* e = GetRecordTable(8);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->active, 1);
+  EXPECT_EQ(e->phrase, 980);
+  EXPECT_EQ(e->controls[0].group, kGroupDigital);
+  EXPECT_EQ(e->controls[0].id, kDigState);
+  for (int32_t i = 1; i < 10; ++i) EXPECT_EQ(e->controls[i].id, 255) << i;
+  EXPECT_EQ(e[1].active, 0);
 }
 
 TEST(DigitalSampleSteps, SkipEmptyTimeWordsAndEnd) {

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
+#include "core/analysis_requests.h"
+#include "core/key_bindings.h"
+#include "settings/channel_sets.h"
 #include "settings/control_groups.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
@@ -11,6 +15,9 @@
 #include "settings/digital_pods.h"
 #include "settings/neighbours.h"
 #include "settings/tests/control_test_kit.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_classes.h"
+#include "signals/signal_mgr.h"
 
 namespace {
 
@@ -28,10 +35,11 @@ class DigitalChannels : public ::testing::Test {
     SettingsNeighbours().hasDigitalChannels = [] { return true; };
     UpdateControls(0, 44);
   }
-  // Display on, pod 1 on, and channels D0..D(n-1) shown.
+  // Display on, pod 1 on with channels D0..D(n-1) shown, pod 2 off.
   static void ShowChannels(int32_t n) {
     SetControlIntById(kGroupDigital, kDigState, 1);
     UpdateControls(0, 44);
+    SetControlIntById(PodGroup(1), kPodState, 1);
     SetControlIntById(PodGroup(0), kPodState, 3);
     for (int32_t k = 0; k < 8; ++k)
       SetControlIntById(PodGroup(0), kPodFirstChannelState + k, k < n ? 3 : 1);
@@ -142,16 +150,332 @@ TEST_F(DigitalChannels, BusStatePairRuleAndTheRecord) {
   EXPECT_EQ(ControlName(FindControl(kGroupDigital, kDigAutoSize)), "Digital Reorder Auto Size");
 }
 
-}  // namespace
-
-#include "core/key_bindings.h"
-
-namespace {
 
 TEST_F(DigitalChannels, PanelKeys) {
   EXPECT_EQ(GetKeyBinding(39).control, FindControl(kGroupDigital, kDigToggle));
   EXPECT_EQ(GetKeyBinding(62).control, FindControl(kGroupDigital, kDigSize));
   EXPECT_EQ(GetKeyBinding(240).control, FindControl(kGroupDigital, kDigSelect));
+}
+
+// ---- Buses, selection, indicators and trigger, against scripted neighbours
+
+struct Calls {
+  std::vector<std::pair<int32_t, int32_t>> display, colours, bits, slopes, added;
+  std::vector<int32_t> selected, labels, removedDefinitions, members;
+  int32_t defined = -1, definedKind = -1, definedMode = -1;
+  bool refuse = false;
+  int leds = 0;
+};
+Calls g_calls;
+sSignalSet g_analyzed(128);
+// In the changed-data set, or already handed to the analysis by the update pass.
+bool DataChanged(int32_t id) {
+  return g_AnalysisRequests.changedData.Contains(id) || g_analyzed.Contains(id);
+}
+
+class DigitalBuses : public DigitalChannels {
+ protected:
+  void SetUp() override {
+    DigitalChannels::SetUp();
+    g_calls = {};
+    g_analyzed = sSignalSet(128);
+    AnalysisNeighbours().analyzeChanged = [](const sSignalSet& s) { g_analyzed.UnionWith(s); };
+    sDigitalNeighbours& n = DigitalNeighbours();
+    n.displaySignal = [](int32_t s, int32_t on) {
+      g_calls.display.push_back({s, on});
+      return !(on && g_calls.refuse);
+    };
+    n.signalShown = [](int32_t s) {
+      for (auto it = g_calls.display.rbegin(); it != g_calls.display.rend(); ++it)
+        if (it->first == s) return it->second == 1;
+      return false;
+    };
+    n.traceColour = [](int32_t s, int32_t sel) { g_calls.colours.push_back({s, sel}); };
+    n.selectDigitalSignal = [](int32_t s) { g_calls.selected.push_back(s); };
+    n.setSignalLabelsShown = [](int32_t f) { g_calls.labels.push_back(f); };
+    n.isDerivedDefined = [](int32_t d) { return d == g_calls.defined; };
+    n.defineDerived = [](int32_t d, int32_t kind, int32_t mode, const int32_t* m, const int32_t*,
+                         int32_t count) {
+      g_calls.defined = d;
+      g_calls.definedKind = kind;
+      g_calls.definedMode = mode;
+      g_calls.members.assign(m, m + count);
+    };
+    n.addDerivedSource = [](int32_t d, int32_t s) { g_calls.added.push_back({d, s}); };
+    n.removeDerivedDefinition = [](int32_t d) { g_calls.removedDefinitions.push_back(d); };
+    n.setControlBit = [](int32_t bit, int32_t on) { g_calls.bits.push_back({bit, on}); };
+    n.setEdgeSlope = [](int32_t src, int32_t slope) { g_calls.slopes.push_back({src, slope}); };
+    n.updateSlopeLeds = [](sControl*) { ++g_calls.leds; };
+  }
+  static void DisplayOn() {
+    SetControlIntById(kGroupDigital, kDigState, 1);
+    UpdateControls(0, 44);
+    UpdateControls(0, 44);
+  }
+  static int32_t Bit(int32_t bit) {
+    for (auto it = g_calls.bits.rbegin(); it != g_calls.bits.rend(); ++it)
+      if (it->first == bit) return it->second;
+    return -1;
+  }
+};
+
+TEST_F(DigitalBuses, TheDisplaySwitchLightsItsKeyAndHidesTheLabels) {
+  SetControlIntById(kGroupDigital, kDigState, 1);
+  EXPECT_EQ(Bit(39), 1);
+  EXPECT_EQ(g_calls.labels, (std::vector<int32_t>{0}));
+  SetControlIntById(kGroupDigital, kDigState, 0);
+  EXPECT_EQ(Bit(39), 0);
+}
+
+TEST_F(DigitalBuses, TheSizeLightsOneOfThreeIndicators) {
+  SetOneOfNById(kGroupDisplay, 2, 1);  // the layout that offers the small size
+  struct Case {
+    int32_t size, lit;
+  } cases[] = {{0, 42}, {2, 40}, {1, 41}};
+  for (const Case& c : cases) {
+    g_calls.bits.clear();
+    SetControlIntById(kGroupDigital, kDigSize, c.size);
+    UpdateControls(0, 44);
+    ASSERT_EQ(Dig(kDigSize), c.size);
+    for (int32_t bit : {40, 41, 42}) EXPECT_EQ(Bit(bit), bit == c.lit ? 1 : 0) << c.size << bit;
+  }
+}
+
+TEST_F(DigitalBuses, ABusSwitchedOnDefinesItsSignalFromItsMembersThenAddsToIt) {
+  DisplayOn();
+  SetControlIntById(kGroupDigital, kDigFirstBusState, 3);
+  UpdateControls(0, 44);
+  EXPECT_EQ(Dig(kDigSelector), 36);
+  EXPECT_EQ(g_calls.defined, 11);
+  EXPECT_EQ(g_calls.definedKind, 3);
+  EXPECT_EQ(g_calls.definedMode, 6);
+  EXPECT_EQ(g_calls.members, (std::vector<int32_t>{4, 5, 6, 7, 8, 9, 10, 11}));
+  EXPECT_TRUE(DataChanged(36));
+  EXPECT_TRUE(DataChanged(4));
+  EXPECT_TRUE(IsDigitalBusMode3(0));
+  // Once defined, switching the bus on again adds the members.
+  SetControlIntById(kGroupDigital, kDigFirstBusState, 1);
+  UpdateControls(0, 44);
+  EXPECT_EQ(g_calls.removedDefinitions, (std::vector<int32_t>{11}));
+  g_calls.defined = 11;  // the math keeps the definition
+  SetControlIntById(kGroupDigital, kDigFirstBusState, 3);
+  UpdateControls(0, 44);
+  EXPECT_EQ(g_calls.added.size(), 8u);
+  EXPECT_EQ(g_calls.added.front(), (std::pair<int32_t, int32_t>{11, 4}));
+}
+
+TEST_F(DigitalBuses, ABusTheDisplayRefusesReportsMessage39) {
+  DisplayOn();
+  g_calls.refuse = true;
+  Messages().clear();
+  SetControlIntById(kGroupDigital, kDigFirstBusState + 1, 3);
+  UpdateControls(0, 44);
+  EXPECT_EQ(Messages().back(), (Message{39, "digital bus"}));
+  EXPECT_EQ(g_calls.defined, -1) << "the definition is left as it was";
+  EXPECT_TRUE(DataChanged(37));
+}
+
+TEST_F(DigitalBuses, ClearingAShownBusLeavesItsMembersAtOne) {
+  DisplayOn();
+  SetControlIntById(kGroupDigital, kDigFirstBusState, 3);
+  UpdateControls(0, 44);
+  ASSERT_TRUE(IsDigitalBusMode3(0));
+  PressControlById(kGroupDigital, kDigFirstBusClear);
+  for (int32_t n = 0; n < 8; ++n)
+    EXPECT_EQ(GetControlInt(PodGroup(0), kPodFirstBusMember + n), 1) << n;
+  EXPECT_FALSE(IsDigitalBusMode3(0));
+}
+
+TEST_F(DigitalBuses, SelectionColoursTheTraceAndBindsTheKnob) {
+  ShowChannels(3);
+  PressControlById(kGroupDigital, kDigComputeOrder);
+  UpdateControls(0, 44);
+  SetControlIntById(kGroupDigital, kDigSelector, 4);
+  g_calls.colours.clear();
+  SetControlIntById(kGroupDigital, kDigSelector, 5);
+  EXPECT_EQ(g_calls.colours, (std::vector<std::pair<int32_t, int32_t>>{{4, 0}, {5, 1}}));
+  UpdateControls(0, 44);
+  EXPECT_EQ(g_calls.selected.back(), 5);
+  EXPECT_EQ(Dig(kDigSelect), 1);  // D1 is second in the order
+  EXPECT_EQ(GetKeyBinding(512).control, FindControl(PodGroup(0), kPodFirstPosition + 1));
+  SetControlIntById(kGroupDigital, kDigSelector, 55);
+  EXPECT_EQ(g_calls.selected.back(), -1);
+  EXPECT_EQ(g_calls.colours.back(), (std::pair<int32_t, int32_t>{5, 0}));
+  EXPECT_EQ(GetKeyBinding(512).control, nullptr);
+}
+
+TEST_F(DigitalBuses, HighlightControls) {
+  EXPECT_EQ(FindDigitalHighlightControl(4), FindControl(PodGroup(0), 59));
+  EXPECT_EQ(FindDigitalHighlightControl(19), FindControl(PodGroup(1), 66));
+  EXPECT_EQ(FindDigitalHighlightControl(38), FindControl(kGroupDigital, 32));
+  EXPECT_EQ(FindDigitalHighlightControl(2), nullptr);
+  EXPECT_EQ(FindDigitalHighlightControl(55), nullptr);
+}
+
+TEST_F(DigitalBuses, ReorderPutsBusesOnTopThenTheChannels) {
+  SetControlIntById(kGroupDigital, kDigAutoSize, 0);
+  ShowChannels(3);
+  SetControlIntById(PodGroup(1), kPodFirstBusMember + 16, 2);  // D8 into bus 3
+  SetControlIntById(kGroupDigital, kDigFirstBusState, 3);
+  SetControlIntById(kGroupDigital, kDigFirstBusState + 2, 3);
+  UpdateControls(0, 44);
+  UpdateControls(0, 44);
+  ASSERT_TRUE(IsDigitalBusMode3(0));
+  ASSERT_TRUE(IsDigitalBusMode3(2));
+  ASSERT_FALSE(IsDigitalBusMode3(1));
+  ASSERT_EQ(Dig(kDigSize), 1);
+  PressControlById(kGroupDigital, kDigReorderUp);
+  UpdateControls(0, 44);
+  EXPECT_EQ(Dig(kDigFirstBusPos + 2), 18);
+  EXPECT_EQ(Dig(kDigFirstBusPos), 17);
+  EXPECT_EQ(std::vector<int32_t>({ChannelPos(0), ChannelPos(1), ChannelPos(2)}),
+            (std::vector<int32_t>{16, 15, 14}));
+  PressControlById(kGroupDigital, kDigReorderDown);
+  UpdateControls(0, 44);
+  EXPECT_EQ(std::vector<int32_t>({ChannelPos(0), ChannelPos(1), ChannelPos(2)}),
+            (std::vector<int32_t>{14, 15, 16}));
+}
+
+TEST_F(DigitalBuses, AutoSizeTurnsAtTenSignals) {
+  struct Case {
+    int32_t channels, size, secondPosition;
+  } cases[] = {{9, 2, 16}, {10, 1, 17}};
+  for (const Case& c : cases) {
+    ShowChannels(8);
+    SetControlIntById(PodGroup(1), kPodState, 3);
+    for (int32_t k = 0; k < 8; ++k)
+      SetControlIntById(PodGroup(1), kPodFirstChannelState + k, k < c.channels - 8 ? 3 : 1);
+    UpdateControls(0, 44);
+    PressControlById(kGroupDigital, kDigReorderUp);
+    UpdateControls(0, 44);
+    EXPECT_EQ(Dig(kDigSize), c.size) << c.channels;
+    EXPECT_EQ(ChannelPos(0), 18) << c.channels;
+    EXPECT_EQ(ChannelPos(1), c.secondPosition) << c.channels;
+  }
+}
+
+TEST_F(DigitalBuses, LargeStepsWrapWhenTheLevelsRunOut) {
+  SetControlIntById(kGroupDigital, kDigAutoSize, 0);
+  SetControlIntById(kGroupDigital, kDigSize, 2);
+  ShowChannels(8);
+  SetControlIntById(PodGroup(1), kPodState, 3);
+  for (int32_t k = 0; k < 8; ++k) SetControlIntById(PodGroup(1), kPodFirstChannelState + k, 3);
+  UpdateControls(0, 44);
+  PressControlById(kGroupDigital, kDigReorderUp);
+  UpdateControls(0, 44);
+  EXPECT_EQ(ChannelPos(9), 0);
+  EXPECT_EQ(ChannelPos(10), 18);  // wrapped
+  EXPECT_EQ(ChannelPos(11), 16);
+  PressControlById(kGroupDigital, kDigReorderDown);
+  UpdateControls(0, 44);
+  EXPECT_EQ(ChannelPos(0), 0);  // 18 - 15 x 2 raised to 0
+  EXPECT_EQ(ChannelPos(9), 18);
+  EXPECT_EQ(ChannelPos(10), 0);  // back to the start
+}
+
+TEST_F(DigitalBuses, TheOrderPutsBusesFirstOnEqualPositions) {
+  DisplayOn();
+  SetControlIntById(PodGroup(1), kPodState, 1);
+  SetControlIntById(PodGroup(0), kPodFirstBusMember + 24, 2);  // D0 into bus 4
+  SetControlIntById(kGroupDigital, kDigFirstBusState, 3);
+  SetControlIntById(kGroupDigital, kDigFirstBusState + 3, 3);
+  UpdateControls(0, 44);
+  UpdateControls(0, 44);
+  for (int32_t k = 0; k < 8; ++k) {
+    SetControlIntById(PodGroup(0), kPodFirstChannelState + k, k < 2 ? 3 : 1);
+    SetControlIntById(PodGroup(0), kPodFirstPosition + k, 10);
+  }
+  SetControlIntById(kGroupDigital, kDigFirstBusPos, 10);
+  SetControlIntById(kGroupDigital, kDigFirstBusPos + 3, 10);
+  PressControlById(kGroupDigital, kDigComputeOrder);
+  UpdateControls(0, 44);
+  const int32_t* order = GetDigitalDisplayOrder();
+  EXPECT_EQ(std::vector<int32_t>(order, order + 6), (std::vector<int32_t>{39, 36, 4, 5, 55, -1}));
+  // With the display off the list holds only the terminator and the select goes to 0.
+  SetControlIntById(kGroupDigital, kDigState, 0);
+  PressControlById(kGroupDigital, kDigComputeOrder);
+  UpdateControls(0, 44);
+  EXPECT_EQ(order[0], -1);
+  EXPECT_EQ(Dig(kDigSelect), 0);
+}
+
+TEST_F(DigitalBuses, BusClocksAndSlopesReachTheBusSignal) {
+  EnsureSignalMgr(sSignalMgrConfig());
+  SetControlIntById(kGroupDigital, kDigFirstBusClock + 1, 5);
+  EXPECT_EQ(g_pSignalMgr->Bus(1)->clockSource_, 5);
+  EXPECT_EQ(GetBusClockSource(1), 5);
+  EXPECT_TRUE(g_pSignalMgr->Bus(1)->TestVerticalChangeBits(4, kContextCurrent));
+  SetControlIntById(kGroupDigital, kDigFirstBusClock + 1, 55);
+  EXPECT_EQ(g_pSignalMgr->Bus(1)->clockSource_, -1);
+  SetControlIntById(kGroupDigital, kDigFirstBusClockSlope + 3, 2);
+  EXPECT_EQ(g_pSignalMgr->Bus(3)->clockSlope_, 2);
+  EXPECT_TRUE(g_AnalysisRequests.changedData.Contains(39));
+  // The analog channels cannot clock a bus.
+  SetControlIntById(kGroupDigital, kDigFirstBusClock, 2);
+  EXPECT_EQ(GetBusClockSource(0), -1);
+  SetControlIntById(kGroupDigital, kDigFirstBusMode + 2, 3);
+  EXPECT_EQ(GetBusDisplayModeWord(2), 3);
+  DeleteSignalMgr();
+}
+
+TEST_F(DigitalBuses, DigitalSkewMovesItsGroupOfChannels) {
+  EnsureSignalMgr(sSignalMgrConfig());
+  g_DisplayableSources.Add(4).Add(20);
+  cScopeSignal* d0 = g_pSignalMgr->Acquired(4);
+  cScopeSignal* d16 = g_pSignalMgr->Acquired(20);
+  for (int32_t ctx = 0; ctx <= 4; ++ctx) d0->SetSampleOrigin(1e-6, ctx);
+  d16->SetSampleOrigin(1e-6, 0);
+  ShiftDigitalGroupTime(4, 2e-7f);
+  for (int32_t ctx = 0; ctx <= 4; ++ctx) EXPECT_NEAR(d0->GetSampleOrigin(ctx), 8e-7, 1e-12) << ctx;
+  EXPECT_TRUE(d0->GetHorizontalChangeBits(kContextIncoming1) & 1);
+  EXPECT_DOUBLE_EQ(d16->GetSampleOrigin(0), 1e-6);
+  DeleteSignalMgr();
+}
+
+// The trigger group's mode (2) and source (7) as the digital slope controls read them.
+class DigitalTrigger : public DigitalBuses {
+ protected:
+  void SetUp() override {
+    DigitalBuses::SetUp();
+    std::vector<int32_t> sources;
+    for (int32_t v = 0; v <= 55; ++v) sources.push_back(v);
+    mode_ = kit_.OneOfN(kGroupTrigger, 2, {0, 1, 2}, 0, 0);
+    source_ = kit_.OneOfN(kGroupTrigger, 7, sources, 0, 0);
+    kit_.Install();
+  }
+  Kit kit_;
+  sControl* mode_ = nullptr;
+  sControl* source_ = nullptr;
+};
+
+TEST_F(DigitalTrigger, TheDigitalSlopeGoesToTheTriggerChipForADigitalSource) {
+  struct Case {
+    int32_t mode, source;
+    bool programmed;
+  } cases[] = {{0, 6, true}, {0, 38, true}, {0, 36, false}, {0, 2, false}, {1, 6, false}};
+  for (const Case& c : cases) {
+    SetI(mode_, c.mode);
+    SetI(source_, c.source);
+    g_calls.slopes.clear();
+    g_calls.leds = 0;
+    SetControlIntById(kGroupDigital, kDigSlope, Dig(kDigSlope) == 1 ? 0 : 1);
+    EXPECT_EQ(!g_calls.slopes.empty(), c.programmed) << c.mode << " " << c.source;
+    if (c.programmed) {
+      EXPECT_EQ(g_calls.slopes.back(), (std::pair<int32_t, int32_t>{c.source, Dig(kDigSlope)}));
+      EXPECT_EQ(g_calls.leds, 1);
+    }
+  }
+}
+
+TEST_F(DigitalTrigger, ATriggerCapableDigitalSourceTakesTheDigitalSlope) {
+  SetI(source_, 7);
+  PressControlById(kGroupDigital, kDigTriggerSource);
+  UpdateControls(0, 44);
+  EXPECT_TRUE(g_calls.slopes.empty()) << "not trigger-capable";
+  g_TriggerCapableSources.Add(7);
+  PressControlById(kGroupDigital, kDigTriggerSource);
+  UpdateControls(0, 44);
+  EXPECT_EQ(g_calls.slopes, (std::vector<std::pair<int32_t, int32_t>>{{7, 1}}));
 }
 
 }  // namespace

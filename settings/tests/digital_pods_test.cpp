@@ -2,11 +2,19 @@
 // defaults of the four pods and the bus members.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "core/analysis_requests.h"
+#include "settings/channel_sets.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
+#include "settings/digital_channels.h"
 #include "settings/digital_pods.h"
 #include "settings/neighbours.h"
 #include "settings/tests/control_test_kit.h"
+#include "signals/constant_sets.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
 #include "signals/signal_set.h"
 
 namespace {
@@ -23,6 +31,7 @@ std::vector<std::pair<int32_t, float>> g_dac;
 class DigitalPods : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetDigitalNeighbours();
     ResetPodNeighbours();
     g_dac.clear();
     PodNeighbours().setPodThresholdDac = [](int32_t pod, float v) { g_dac.push_back({pod, v}); };
@@ -102,6 +111,144 @@ TEST(DigitalPodsModel, WithoutDigitalChannelsNothingChanges) {
   SettingsNeighbours().hasDigitalChannels = [] { return false; };
   EXPECT_EQ(SetControlIntById(PodGroup(0), kPodThresholdMode, THRESH_MODE_ECL), kResultConflict);
   EXPECT_FLOAT_EQ(Threshold(0), 1.4f);
+}
+
+// ---- Display, bus membership and geometry notifies, on the signal model
+
+struct Calls {
+  std::vector<std::pair<int32_t, int32_t>> display;  // (signal, on)
+  std::vector<std::pair<int32_t, int32_t>> added, removed;  // (definition, signal)
+  std::vector<int32_t> labels, refreshes;
+  int posts = 0;
+};
+Calls g_calls;
+
+class DigitalPodSignals : public DigitalPods {
+ protected:
+  void SetUp() override {
+    DigitalPods::SetUp();
+    g_calls = {};
+    sDigitalNeighbours& n = DigitalNeighbours();
+    n.displaySignal = [](int32_t s, int32_t on) {
+      g_calls.display.push_back({s, on});
+      return true;
+    };
+    n.addDerivedSource = [](int32_t d, int32_t s) { g_calls.added.push_back({d, s}); };
+    n.removeDerivedSource = [](int32_t d, int32_t s) { g_calls.removed.push_back({d, s}); };
+    n.setSignalLabelsShown = [](int32_t f) { g_calls.labels.push_back(f); };
+    n.refreshFunctionDisplays = [](int32_t m) { g_calls.refreshes.push_back(m); };
+    n.postChannelSetChanged = [] { ++g_calls.posts; };
+    EnsureSignalMgr(sSignalMgrConfig());
+    g_AnalysisRequests.changedData.Clear();
+  }
+  void TearDown() override { DeleteSignalMgr(); }
+  static void DisplayOn() {
+    SetControlIntById(kGroupDigital, kDigState, 1);
+    UpdateControls(0, 44);
+  }
+};
+
+TEST_F(DigitalPodSignals, TheDisplaySwitchCarriesThePodAndItsChannelsToTheOnHalf) {
+  // Defaults: pod 1 and its channels at 2 (on, display was off).
+  g_InstalledChannels.Add(4).Add(5);
+  DisplayOn();
+  UpdateControls(0, 44);
+  EXPECT_EQ(GetControlInt(PodGroup(0), kPodState), 3);
+  EXPECT_EQ(GetControlInt(PodGroup(0), kPodFirstChannelState), 3);
+  EXPECT_EQ(GetControlInt(PodGroup(2), kPodState), 1);  // off stays off
+  EXPECT_TRUE(g_DisplayedChannels.Contains(4));
+  EXPECT_TRUE(g_DisplayedChannels.Contains(5));
+  EXPECT_FALSE(g_DisplayedChannels.Contains(6)) << "not installed";
+  EXPECT_NE(std::find(g_calls.labels.begin(), g_calls.labels.end(), 0), g_calls.labels.end());
+  // Back off: the states return to the off-display half and the channels leave the display.
+  SetControlIntById(kGroupDigital, kDigState, 0);
+  UpdateControls(0, 44);
+  UpdateControls(0, 44);
+  EXPECT_EQ(GetControlInt(PodGroup(0), kPodState), 2);
+  EXPECT_EQ(GetControlInt(PodGroup(0), kPodFirstChannelState), 2);
+  EXPECT_FALSE(g_DisplayedChannels.Contains(4));
+}
+
+TEST_F(DigitalPodSignals, AChannelShownOrHidden) {
+  g_InstalledChannels.Add(9);
+  DisplayOn();
+  UpdateControls(0, 44);
+  g_calls = {};
+  g_VerticalChangedChannels.Clear();
+  cScopeSignal* d5 = g_pSignalMgr->Signal(9);
+  d5->SetVerticalChangeBits(0, kContextIncomingCurrent);
+  SetControlIntById(PodGroup(0), kPodFirstChannelState + 5, 1);  // off
+  EXPECT_EQ(g_calls.display.back(), (std::pair<int32_t, int32_t>{9, 0}));
+  EXPECT_TRUE(g_AnalysisRequests.changedData.Contains(9));
+  EXPECT_FALSE(g_DisplayedChannels.Contains(9));
+  EXPECT_TRUE(g_VerticalChangedChannels.Contains(9));
+  EXPECT_TRUE(d5->TestVerticalChangeBits(4, kContextIncomingCurrent));
+  EXPECT_EQ(g_calls.posts, 1);
+  SetControlIntById(PodGroup(0), kPodFirstChannelState + 5, 3);  // on
+  EXPECT_EQ(g_calls.display.back(), (std::pair<int32_t, int32_t>{9, 1}));
+  EXPECT_TRUE(g_DisplayedChannels.Contains(9));
+  EXPECT_EQ(GetControlInt(kGroupDigital, kDigSelector), 9);
+  EXPECT_EQ(g_calls.posts, 2);
+}
+
+TEST_F(DigitalPodSignals, BusMembershipReachesTheBusDefinitionOnlyForABusSignal) {
+  cScopeSignal* bus = g_pSignalMgr->Signal(37);  // bus 2
+  bus->SetOperatorKind(0, kContextCurrent);
+  SetControlIntById(PodGroup(0), kPodFirstBusMember + 8 + 3, 2);  // D3 into bus 2
+  EXPECT_TRUE(g_calls.added.empty()) << "not a bus signal: nothing more";
+  EXPECT_EQ(GetBusMemberMask(1), 0u);
+
+  bus->SetOperatorKind(3, kContextCurrent);
+  SetControlIntById(PodGroup(0), kPodFirstBusMember + 8 + 4, 2);  // D4 into bus 2
+  ASSERT_EQ(g_calls.added.size(), 1u);
+  EXPECT_EQ(g_calls.added[0], (std::pair<int32_t, int32_t>{12, 8}));
+  EXPECT_EQ(GetBusMemberMask(1), 1u << 4);
+  EXPECT_TRUE(g_AnalysisRequests.changedData.Contains(8));
+  // The bus is not shown (display off): switched off, the used set emptied, displays refreshed.
+  EXPECT_EQ(g_calls.display.back(), (std::pair<int32_t, int32_t>{37, 0}));
+  EXPECT_TRUE(BusDigitalChannelSet().IsEmpty());
+  EXPECT_EQ(g_calls.refreshes, (std::vector<int32_t>{3}));
+  EXPECT_TRUE(bus->TestVerticalChangeBits(4, kContextCurrent));
+
+  // Shown bus: display on, bus 2 at 3, members present.
+  DisplayOn();
+  SetControlIntById(kGroupDigital, kDigFirstBusState + 1, 3);
+  UpdateControls(0, 44);
+  UpdateControls(0, 44);
+  g_calls = {};
+  SetControlIntById(PodGroup(1), kPodFirstBusMember + 8 + 7, 1);  // D15 leaves bus 2
+  ASSERT_EQ(g_calls.removed.size(), 1u);
+  EXPECT_EQ(g_calls.removed[0], (std::pair<int32_t, int32_t>{12, 19}));
+  EXPECT_EQ(g_calls.display.back(), (std::pair<int32_t, int32_t>{37, 1}));
+  EXPECT_EQ(GetControlInt(kGroupDigital, kDigSelector), 37);
+}
+
+TEST_F(DigitalPodSignals, GeometryFollowsSizePositionAndSerialPosition) {
+  SetControlIntById(PodGroup(1), kPodFirstPosition + 2, 5);
+  SetControlIntById(PodGroup(1), kPodFirstSerialPosition + 2, 12);
+  PressControlById(PodGroup(1), kPodFirstGeometry + 2);
+  UpdateControls(0, 44);
+  cScopeSignal* d10 = g_pSignalMgr->Signal(14);
+  for (int32_t ctx : {kContextIncomingCurrent, kContextCurrent}) {
+    EXPECT_NEAR(d10->GetVerticalRange(ctx), 0.6 * 1.5 / 19, 1e-6) << ctx;  // medium size
+    EXPECT_FLOAT_EQ(d10->GetVerticalCentre(ctx), DigitalPositionLevel(5));
+    EXPECT_FLOAT_EQ(d10->GetReferenceLevel(ctx), DigitalPositionLevel(12));
+    EXPECT_TRUE(d10->TestVerticalChangeBits(1, ctx));
+  }
+  EXPECT_TRUE(g_AnalysisRequests.changedData.Contains(14));
+}
+
+TEST_F(DigitalPodSignals, BoardFamilyCallbacks) {
+  const sPodGroupCallbacks& cb = PodGroupCallbacks();
+  sControl* state = FindControl(PodGroup(2), kPodState);
+  EXPECT_EQ(state->notify, cb.podState);
+  EXPECT_EQ(FindControl(PodGroup(2), kPodThresholdMode)->notify, cb.thresholdMode);
+  EXPECT_EQ(FindControl(PodGroup(2), kPodThresholdValue)->notify, cb.thresholdValue);
+  cb.podState(state, 0);
+  EXPECT_EQ(g_calls.labels, (std::vector<int32_t>{0}));
+  g_dac.clear();
+  cb.spare(state, 0);
+  EXPECT_TRUE(g_dac.empty());
 }
 
 }  // namespace
