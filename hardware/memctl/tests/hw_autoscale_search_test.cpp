@@ -240,6 +240,25 @@ TEST_F(HwAutoscaleSearch, PodOutcomesAndTheDigitalChannelsShown) {
   EXPECT_EQ(GetControlInt(PodGroup(0), kPodThresholdMode), THRESH_MODE_TTL);
 }
 
+TEST_F(HwAutoscaleSearch, StaticChannelsAreShownOnlyAtTheirPodsExpectedLevel) {
+  // Pod 1 at TTL: D0 toggles, D1 stays at a logic high, D2 sits at 0 V as an open input does.
+  bench_.digital[0] = {0.0f, 3.3f};
+  bench_.digital[1] = {3.3f, 3.3f};
+  // Pod 2 at ECL: D8 toggles, D9 stays at the ECL low, D10 sits at 0 V (above an ECL threshold).
+  bench_.digital[8] = {-1.8f, -0.8f};
+  bench_.digital[9] = {-1.7f, -1.7f};
+  SetControlIntById(PodGroup(1), kPodThresholdMode, THRESH_MODE_ECL);
+  UpdateControls(0, 44);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(gHwPodsDone, sSignalSet(4, 0, 1));
+  EXPECT_EQ(gHwDigitalToggling, sSignalSet(36, 4).Add(12));
+  EXPECT_EQ(gHwDigitalStatic, sSignalSet(36, 5).Add(13));
+  EXPECT_EQ(gHwDigitalShown, sSignalSet(36, 4, 5).Add(12).Add(13));
+  EXPECT_LT(GetControlInt(PodGroup(0), kPodFirstChannelState + 2), 2);  // off
+  EXPECT_LT(GetControlInt(PodGroup(1), kPodFirstChannelState + 2), 2);
+  EXPECT_GE(GetControlInt(PodGroup(1), kPodFirstChannelState + 1), 2);
+}
+
 TEST_F(HwAutoscaleSearch, PodSearchWritesItsThresholdOrGivesUpOnASmallSwing) {
   // Pod 1 swings 0.4-3.0 V, below its PECL threshold; pod 2 only 0.9-1.2 V.
   for (int i = 0; i < 8; ++i) bench_.digital[i] = {0.4f, 3.0f};
