@@ -1,0 +1,372 @@
+#include "core/palette.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+#include "settings/control_values.h"
+
+cScopePalette g_ScopePalette;
+
+namespace {
+
+// ---- neighbours
+
+void NoWait() {}
+void NoRegister(uint32_t) {}
+void NoRefresh() {}
+int32_t BrightnessFromDisplay() { return GetControlInt(24, 25); }
+bool MaskTestFromSettings() { return GetControlInt(23, 0) != 0; }
+bool FrozenFromDisplay() { return GetControlInt(24, 7) != 0; }
+
+// The colours of the built-in scheme, entries 1-21: traces 1-4, the selected trace, memories and
+// histogram, overlap; then background and decoration colours; the seven colour-grade levels; the
+// mask colour.
+const RgbColour kDefaultScheme[kSchemeColourCount] = {
+    MakeRgb(255, 255, 0),   MakeRgb(0, 255, 0),     MakeRgb(80, 160, 255),  MakeRgb(255, 80, 160),
+    MakeRgb(255, 160, 0),   MakeRgb(200, 120, 255), MakeRgb(255, 255, 255), MakeRgb(96, 96, 96),
+    MakeRgb(160, 160, 160), MakeRgb(128, 128, 128), MakeRgb(0, 0, 0),       MakeRgb(0, 0, 64),
+    MakeRgb(0, 0, 255),     MakeRgb(0, 128, 255),   MakeRgb(0, 255, 255),   MakeRgb(0, 255, 0),
+    MakeRgb(255, 255, 0),   MakeRgb(255, 128, 0),   MakeRgb(255, 0, 0),     MakeRgb(255, 255, 255),
+    MakeRgb(255, 0, 255)};
+const RgbColour* BuiltInScheme() { return kDefaultScheme; }
+
+const sPaletteNeighbours kDefaults{NoWait, NoRegister, NoRefresh, BrightnessFromDisplay,
+                                   MaskTestFromSettings, FrozenFromDisplay, BuiltInScheme};
+sPaletteNeighbours g_Neighbours = kDefaults;
+
+template <typename F>
+void Fill(F& slot, F fallback) {
+  if (!slot) slot = fallback;
+}
+sPaletteNeighbours& N() {
+  Fill(g_Neighbours.waitScanWindow, kDefaults.waitScanWindow);
+  Fill(g_Neighbours.writePageAccess, kDefaults.writePageAccess);
+  Fill(g_Neighbours.refreshOffscreen, kDefaults.refreshOffscreen);
+  Fill(g_Neighbours.waveformBrightness, kDefaults.waveformBrightness);
+  Fill(g_Neighbours.maskTestOn, kDefaults.maskTestOn);
+  Fill(g_Neighbours.stoppedDisplayFrozen, kDefaults.stoppedDisplayFrozen);
+  Fill(g_Neighbours.currentScheme, kDefaults.currentScheme);
+  return g_Neighbours;
+}
+
+// ---- state
+
+struct sPaletteState {
+  uint16_t entries[kPaletteEntryCount];
+  uint32_t lookup[kLookupEntryCount];
+  uint8_t shadow[kLookupEntryCount];
+  int32_t traceLevels[8];  // persistence levels of traces 1-7 for the current plane type
+};
+sPaletteState& S() {
+  static sPaletteState* s = [] {
+    auto* p = new sPaletteState;
+    for (int32_t i = 0; i < kPaletteEntryCount; ++i) p->entries[i] = static_cast<uint16_t>(i);
+    std::memset(p->lookup, 0, sizeof(p->lookup));
+    std::memset(p->shadow, 0xFF, sizeof(p->shadow));
+    for (int32_t& l : p->traceLevels) l = 1;
+    return p;
+  }();
+  return *s;
+}
+
+// The look-up memory's colour word of a palette entry.
+uint32_t LookupColourOf(int32_t entry) {
+  const RgbColour c = Rgb565ToRgb(GetPaletteEntry(entry));
+  return (static_cast<uint32_t>(RgbRed(c)) << 16) | (static_cast<uint32_t>(RgbGreen(c)) << 8) | RgbBlue(c);
+}
+
+// One bracketed write of `count` entries from `offset` with one colour and index.
+void WriteLookup(uint32_t offset, uint32_t count, uint32_t colour, uint8_t index) {
+  sPaletteNeighbours& n = N();
+  n.waitScanWindow();
+  n.writePageAccess(0);
+  n.writePageAccess(1);
+  n.writePageAccess(3);
+  sPaletteState& s = S();
+  for (uint32_t i = 0; i < count && offset + i < kLookupEntryCount; ++i) {
+    s.lookup[offset + i] = colour;
+    s.shadow[offset + i] = index;
+  }
+  n.writePageAccess(1);
+  n.writePageAccess(8);
+}
+
+// A page fill: the first entry in one colour, the other 4095 in another, then the background
+// colour with index 32 on the entries where only one of the three low trace fields is set.
+void FillPage(uint32_t page, int32_t firstEntry, uint8_t firstIndex, int32_t otherEntry,
+              uint8_t otherIndex) {
+  WriteLookup(page, 1, LookupColourOf(firstEntry), firstIndex);
+  WriteLookup(page + 1, kLookupPageSize - 1, LookupColourOf(otherEntry), otherIndex);
+  const uint32_t marker = LookupColourOf(11);
+  for (uint32_t c : {1u, 8u, 64u})
+    for (uint32_t k = 1; k <= 7; ++k) WriteLookup(page + c * k, 1, marker, kBackgroundIndex);
+}
+
+constexpr uint32_t kTracePages[] = {0x0000, 0x1000, 0x5000, 0x4000};
+
+// Persistence levels of a trace for a display type: the trace colour alone, or with shades.
+int32_t LevelsForPlane(int32_t plane) {
+  switch (plane) {
+    case 2: return 3;
+    case 3: return 5;
+    case 4: return 7;
+    case 5: return 8;  // the colour-grade slots
+    default: return 1;
+  }
+}
+
+void RefreshTraceDescriptors(int32_t plane) {
+  for (int32_t n = 1; n <= 7; ++n) S().traceLevels[n] = LevelsForPlane(plane);
+}
+
+void WriteTraceEntries(int32_t plane, int32_t trace) {
+  const bool grade = plane == 5;
+  const bool mask = N().maskTestOn();
+  const int32_t levels = S().traceLevels[trace];
+  for (uint32_t page : kTracePages) {
+    for (int32_t level = 0; level < levels; ++level) {
+      const uint32_t at = page + TraceLookupOffset(trace, level);
+      if (grade) {
+        WriteLookup(at, 1, LookupColourOf(11), kBackgroundIndex);
+      } else if (level == 0) {
+        WriteLookup(at, 1, LookupColourOf(trace), static_cast<uint8_t>(ColourKeyOfEntry(trace)));
+      } else if (mask) {
+        WriteLookup(at, 1, LookupColourOf(10), 42);
+      } else {
+        WriteLookup(at, 1, LookupColourOf(ShadeSlot(trace, level - 1)),
+                    static_cast<uint8_t>(ShadeIndex(trace, level - 1)));
+      }
+    }
+  }
+}
+
+const double kRampFactors[3][6] = {{0.9, 0.7, 0.6, 0.4, 0.3, 0.2},
+                                   {0.9, 0.8, 0.6, 0.4, 0.3, 0.2},
+                                   {0.9, 0.7, 0.6, 0.4, 0.3, 0.1}};
+
+int32_t ScaledBrightness(int32_t brightness, double factor) {
+  const double b = std::round(brightness * factor);
+  if (!(b > 0.0)) return 0;
+  return b > 255.0 ? 255 : static_cast<int32_t>(b);
+}
+
+void BuildShadeRamp(int32_t trace, RgbColour rgb) {
+  const sHsb base = RgbToHsb(rgb);
+  const double* factors = kRampFactors[trace == 1 ? 0 : trace == 2 ? 1 : 2];
+  for (int32_t k = 0; k < 6; ++k) {
+    const RgbColour shade = HsbToRgb({base.hue, base.saturation, ScaledBrightness(base.brightness, factors[k])});
+    g_ScopePalette.SetColor(ShadeIndex(trace, k), shade);
+    S().entries[ShadeSlot(trace, k)] = RgbTo565(shade);
+  }
+  if (trace <= 6) {
+    const double f = MainShadeFactor(trace, N().waveformBrightness());
+    const RgbColour shade = HsbToRgb({base.hue, base.saturation, ScaledBrightness(base.brightness, f)});
+    g_ScopePalette.SetColor(MainShadeIndex(trace), shade);
+    S().entries[MainShadeSlot(trace)] = RgbTo565(shade);
+  }
+}
+
+}  // namespace
+
+// ---- colours
+
+uint16_t RgbTo565(RgbColour rgb) {
+  const uint32_t r = (RgbRed(rgb) * 31u + 127u) / 255u;
+  const uint32_t g = (RgbGreen(rgb) * 63u + 127u) / 255u;
+  const uint32_t b = (RgbBlue(rgb) * 31u + 127u) / 255u;
+  return static_cast<uint16_t>((r << 11) | (g << 5) | b);
+}
+
+RgbColour Rgb565ToRgb(uint16_t word) {
+  const uint32_t r = (word >> 11) & 0x1F, g = (word >> 5) & 0x3F, b = word & 0x1F;
+  return MakeRgb(static_cast<uint8_t>((r * 255u + 15u) / 31u), static_cast<uint8_t>((g * 255u + 31u) / 63u),
+                 static_cast<uint8_t>((b * 255u + 15u) / 31u));
+}
+
+sHsb RgbToHsb(RgbColour rgb) {
+  const int32_t r = RgbRed(rgb), g = RgbGreen(rgb), b = RgbBlue(rgb);
+  const int32_t mx = std::max({r, g, b}), mn = std::min({r, g, b});
+  sHsb out{0, 0, mx};
+  if (mx == 0) return out;
+  out.saturation = static_cast<int32_t>(std::lround(255.0 * (mx - mn) / mx));
+  if (mx == mn) return out;
+  const double d = mx - mn;
+  double h;
+  if (mx == r)
+    h = 60.0 * (g - b) / d;
+  else if (mx == g)
+    h = 60.0 * (b - r) / d + 120.0;
+  else
+    h = 60.0 * (r - g) / d + 240.0;
+  int32_t hue = static_cast<int32_t>(std::lround(h)) % 360;
+  if (hue < 0) hue += 360;
+  out.hue = hue;
+  return out;
+}
+
+RgbColour HsbToRgb(const sHsb& hsb) {
+  const double v = std::clamp(hsb.brightness, 0, 255);
+  const double s = std::clamp(hsb.saturation, 0, 255) / 255.0;
+  int32_t hue = hsb.hue % 360;
+  if (hue < 0) hue += 360;
+  const auto byte = [](double x) { return static_cast<uint8_t>(std::clamp(std::lround(x), 0L, 255L)); };
+  if (s == 0.0) return MakeRgb(byte(v), byte(v), byte(v));
+  const int32_t sector = hue / 60;
+  const double f = (hue % 60) / 60.0;
+  const double p = v * (1.0 - s), q = v * (1.0 - s * f), t = v * (1.0 - s * (1.0 - f));
+  switch (sector) {
+    case 0: return MakeRgb(byte(v), byte(t), byte(p));
+    case 1: return MakeRgb(byte(q), byte(v), byte(p));
+    case 2: return MakeRgb(byte(p), byte(v), byte(t));
+    case 3: return MakeRgb(byte(p), byte(q), byte(v));
+    case 4: return MakeRgb(byte(t), byte(p), byte(v));
+    default: return MakeRgb(byte(v), byte(p), byte(q));
+  }
+}
+
+cScopePalette::cScopePalette() { std::fill(std::begin(colours_), std::end(colours_), RgbColour{0}); }
+
+void cScopePalette::SetColor(int32_t index, RgbColour rgb) {
+  if (index >= 0 && index < kDisplayColourCount) colours_[index] = rgb;
+}
+
+RgbColour cScopePalette::GetColor(int32_t index) const {
+  return index >= 0 && index < kDisplayColourCount ? colours_[index] : 0;
+}
+
+bool cScopePalette::GetColorBGR(int32_t index, uint8_t out[3]) const {
+  if (index < 0 || index >= kDisplayColourCount) return false;
+  out[0] = RgbBlue(colours_[index]);
+  out[1] = RgbGreen(colours_[index]);
+  out[2] = RgbRed(colours_[index]);
+  return true;
+}
+
+// ---- the palette
+
+int32_t PaletteEntryOfKey(int32_t key) {
+  if (key >= 20 && key <= 27) return key - 20;
+  if (key >= 56 && key <= 63) return key - 56 + 13;
+  switch (key) {
+    case 28: return 9;
+    case 30: return 8;
+    case 29: return 10;
+    case 32: return 11;
+    case 31: return 12;
+    case 42: return 21;
+    default: return -1;
+  }
+}
+
+int32_t ColourKeyOfEntry(int32_t entry) {
+  if (entry >= 0 && entry <= 7) return entry + 20;
+  if (entry >= 13 && entry <= 20) return entry - 13 + 56;
+  switch (entry) {
+    case 9: return 28;
+    case 8: return 30;
+    case 10: return 29;
+    case 11: return 32;
+    case 12: return 31;
+    case 21: return 42;
+    default: return -1;
+  }
+}
+
+uint16_t GetPaletteEntry(int32_t index) {
+  return index >= 0 && index < kPaletteEntryCount ? S().entries[index] : 0;
+}
+
+double MainShadeFactor(int32_t trace, int32_t waveformBrightness) {
+  const double base = 0.2 + 0.006 * waveformBrightness;
+  return trace == 3 ? 1.1 * base : base;
+}
+
+int32_t SetPaletteColour(int32_t index, RgbColour rgb, int32_t force) {
+  if (index < 0 || index >= kPaletteEntryCount) return 0;
+  const uint16_t word = RgbTo565(rgb);
+  if (word == S().entries[index] && force == 0) return 0;
+  S().entries[index] = word;
+  const int32_t key = ColourKeyOfEntry(index);
+  if (key >= 0) g_ScopePalette.SetColor(key, rgb);
+  if (index >= 1 && index <= 7) BuildShadeRamp(index, rgb);
+  return 1;
+}
+
+void SetColourByKey(int32_t key, int32_t plane, RgbColour rgb, int32_t force) {
+  const int32_t entry = PaletteEntryOfKey(key);
+  if (entry < 0) return;
+  if (SetPaletteColour(entry, rgb, force)) WritePlaneColours(plane, entry);
+}
+
+void LoadColourScheme() {
+  const RgbColour* scheme = N().currentScheme();
+  if (!scheme) return;
+  for (int32_t entry = 1; entry <= kSchemeColourCount; ++entry) SetPaletteColour(entry, scheme[entry - 1], 1);
+}
+
+void ApplyGraphicsColours(int32_t plane, const RgbColour* channelColours) {
+  if (!channelColours || N().stoppedDisplayFrozen()) return;
+  for (int32_t entry = 1; entry <= 6; ++entry) {
+    SetPaletteColour(entry, channelColours[entry - 1], 1);
+    WritePlaneColours(plane, entry);
+  }
+}
+
+void WritePlaneColours(int32_t plane, int32_t entry) {
+  RefreshTraceDescriptors(plane);
+  if (entry >= 1 && entry <= 6) {
+    WriteTraceEntries(plane, entry);
+  } else if (entry == 7) {
+    for (int32_t n = 1; n <= 7; ++n) WriteTraceEntries(plane, n);
+  } else if (entry == 8 || entry == 20) {
+    WriteLookup(0x4000, 1, LookupColourOf(entry), N().maskTestOn() ? 63 : kBackgroundIndex);
+  } else if (entry == 9) {
+    WriteLookup(0x2000, 1, LookupColourOf(9), 28);
+    WriteLookup(0x6000, 1, LookupColourOf(9), 28);
+  } else if (entry == 10) {
+    WriteLookup(0x7000, kLookupPageSize, LookupColourOf(10), 29);
+  } else if (entry == 11) {
+    WriteLookup(0x0000, 1, LookupColourOf(11), kBackgroundIndex);
+    WriteLookup(0x4000, 1, LookupColourOf(11), kBackgroundIndex);
+  } else if (entry == 12) {
+    WriteLookup(0x1000, 1, LookupColourOf(12), 31);
+    WriteLookup(0x5000, 1, LookupColourOf(12), 31);
+  }
+  N().refreshOffscreen();
+}
+
+void WriteAllPlaneColours(int32_t plane, int32_t graticule) {
+  RefreshTraceDescriptors(plane);
+  const uint8_t maskIndex = N().maskTestOn() ? 63 : kBackgroundIndex;
+  // Where several planes meet, the overlap colour (entry 7, index 27) shows.
+  FillPage(0x0000, 11, kBackgroundIndex, 7, 27);
+  FillPage(0x4000, 8, maskIndex, 7, 27);
+  FillPage(0x1000, 12, 31, 7, 27);
+  FillPage(0x5000, 12, 31, 7, 27);
+  FillPage(0x2000, 9, 28, 7, 27);
+  FillPage(0x6000, 9, 28, 7, 27);
+  if (graticule) WriteLookup(0x7000, kLookupPageSize, LookupColourOf(10), 29);
+  for (int32_t n = 1; n <= 7; ++n) WriteTraceEntries(plane, n);
+  N().refreshOffscreen();
+}
+
+void CopyColourShadow(uint8_t* out) {
+  if (out) std::memcpy(out, S().shadow, kColourShadowSize);
+}
+
+uint32_t GetLookupColour(uint32_t entry) { return entry < kLookupEntryCount ? S().lookup[entry] : 0; }
+uint8_t GetLookupIndex(uint32_t entry) { return entry < kLookupEntryCount ? S().shadow[entry] : 0xFF; }
+
+sPaletteNeighbours& PaletteNeighbours() { return N(); }
+void ResetPaletteNeighbours() { g_Neighbours = kDefaults; }
+
+void ResetPalette() {
+  sPaletteState& s = S();
+  for (int32_t i = 0; i < kPaletteEntryCount; ++i) s.entries[i] = static_cast<uint16_t>(i);
+  std::memset(s.lookup, 0, sizeof(s.lookup));
+  std::memset(s.shadow, 0xFF, sizeof(s.shadow));
+  for (int32_t& l : s.traceLevels) l = 1;
+  g_ScopePalette = cScopePalette();
+}

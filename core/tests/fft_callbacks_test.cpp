@@ -1,0 +1,302 @@
+// The FFT controls and their callbacks over the real control database: the function groups and
+// the measurement setup hold the FFT controls beside scripted stand-ins of their other controls,
+// and the math functions, the view and the measurement engine are scripted.
+#include "core/fft_callbacks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/analysis_requests.h"
+#include "core/run_control.h"
+#include "measure/measurement_slots.h"
+#include "settings/control_groups.h"
+#include "settings/control_kinds.h"
+#include "settings/control_values.h"
+#include "settings/tests/control_test_kit.h"
+
+using namespace settings_test;
+
+namespace {
+
+struct Call {
+  int32_t definition, value;
+  bool operator==(const Call&) const = default;
+};
+std::vector<Call> g_windowCalls, g_scaleCalls;
+std::vector<int32_t> g_touched;
+int32_t g_modeWord = 0;
+int32_t g_firstSource = 0;
+int32_t g_editedSlot = -1;
+sUnits g_units = kUnknownUnits;
+sMeasurementInstance g_instance;
+sMeasParamBlock g_instanceParams, g_slotParams[2];
+bool g_haveInstance = true;
+
+class FftCallbacks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartDatabase();
+    ResetFftNeighbours();
+    ResetAnalysisRequests();
+    g_ReapplyFlag = 0;
+    g_windowCalls.clear();
+    g_scaleCalls.clear();
+    g_touched.clear();
+    g_modeWord = 0;
+    g_firstSource = 0;
+    g_editedSlot = -1;
+    g_units = kUnknownUnits;
+    g_instance = sMeasurementInstance{};
+    g_instanceParams = g_slotParams[0] = g_slotParams[1] = sMeasParamBlock{0, 0, 0.0};
+    g_haveInstance = true;
+
+    sFftNeighbours& n = FftNeighbours();
+    n.setFftWindowParam = [](int32_t d, int32_t v) { g_windowCalls.push_back({d, v}); };
+    n.setFftScaleParam = [](int32_t d, int32_t v) { g_scaleCalls.push_back({d, v}); };
+    n.touchDerivedDefinition = [](int32_t d) { g_touched.push_back(d); };
+    n.functionModeWord = [](int32_t) { return g_modeWord; };
+    n.functionFirstSource = [](int32_t) { return g_firstSource; };
+    n.signalVerticalUnits = [](int32_t) { return g_units; };
+    n.editedMeasSlot = [] { return g_editedSlot; };
+    g_pfnFindMeasurementInstance = [](int32_t owner, int32_t slot, int32_t key) -> sMeasurementInstance* {
+      return owner == kMeasOwnerSlot && slot == g_editedSlot && key == 0 && g_haveInstance ? &g_instance : nullptr;
+    };
+    g_pfnMeasurementSlotParams = [](int32_t slot, int32_t copy) -> sMeasParamBlock* {
+      return slot == g_editedSlot && (copy == 0 || copy == 1) ? &g_slotParams[copy] : nullptr;
+    };
+
+    // The function groups: the FFT controls and a stand-in of control 16; group 35: the peak
+    // controls and the measurement source.
+    for (int32_t k = 0; k < 8; ++k) follow_[k] = kit_.OneOfN(FunctionGroup(k), kFunctionCtlScaleFollow, {0, 1}, 1, 1);
+    source_ = kit_.OneOfN(kGroupMeasureSetup, kMeasCtlSource, Sources(), -1, -1);
+    kit_.Install();
+    InitFftControls();
+    for (int32_t k = 0; k < 8; ++k) {
+      std::vector<sControl*>& l = lists_[k];
+      for (sControl* const* c = FftFunctionControls(k); *c; ++c) l.push_back(*c);
+      l.push_back(follow_[k]);
+      l.push_back(nullptr);
+      Install(FunctionGroup(k), l, descriptors_[k]);
+    }
+    std::vector<sControl*>& l = lists_[8];
+    for (sControl* const* c = FftPeakControls(); *c; ++c) l.push_back(*c);
+    l.push_back(source_);
+    l.push_back(nullptr);
+    Install(kGroupMeasureSetup, l, descriptors_[8]);
+    UpdateControls(0, 44);
+    g_windowCalls.clear();
+    g_scaleCalls.clear();
+    g_touched.clear();
+    ResetAnalysisRequests();
+  }
+  void TearDown() override {
+    g_pfnFindMeasurementInstance = nullptr;
+    g_pfnMeasurementSlotParams = nullptr;
+    ResetFftNeighbours();
+    g_ReapplyFlag = 0;
+  }
+  static std::vector<int32_t> Sources() {
+    std::vector<int32_t> v{-1};
+    for (int32_t i = 0; i < 55; ++i) v.push_back(i);
+    return v;
+  }
+  static void Install(int32_t group, std::vector<sControl*>& list, sGroupTag (&d)[2]) {
+    d[0] = GroupList(list.data());
+    d[1] = GroupEnd();
+    SetGroupDescriptor(group, d);
+    BuildControlGroup(group);
+  }
+  static sFftRecord Record(int32_t k, const uint8_t* base) {
+    sFftRecord r;
+    std::memcpy(&r, base + FftRecordOffset(k), sizeof r);
+    return r;
+  }
+  void Validate() { ValidateFftPeakLevel(nullptr, nullptr); }
+  std::vector<double> Limits() {
+    double l[4];
+    FftPeakLevelLimits(l);
+    return {l[0], l[1], l[2], l[3]};
+  }
+
+  Kit kit_;
+  sControl* follow_[8] = {};
+  sControl* source_ = nullptr;
+  std::vector<sControl*> lists_[9];
+  sGroupTag descriptors_[9][2];
+};
+
+TEST_F(FftCallbacks, FactoryRecordsLiveInTheFunctionSection) {
+  const sSettingsBlock block = GetGroupSettingsBlock(FunctionGroup(0));
+  ASSERT_GE(block.size, kFunctionSectionSize);
+  for (int32_t k = 0; k < 8; ++k) {
+    for (const uint8_t* base : {block.current, block.defaults}) {
+      const sFftRecord r = Record(k, base);
+      EXPECT_EQ(r.window, kFftWindowHanning) << k;
+      EXPECT_EQ(r.resolution, 2441.406f) << k;
+      EXPECT_EQ(r.verticalScale, k == 3 ? kFftScaleLinear : kFftScaleLogarithmic) << k;
+    }
+    EXPECT_EQ(V(FindControl(FunctionGroup(k), kFftCtlScale)), k == 3 ? 0 : 1);
+  }
+  // A change lands in the record.
+  EXPECT_EQ(SetI(FindControl(FunctionGroup(5), kFftCtlWindow), kFftWindowFlattop), kResultChanged);
+  EXPECT_EQ(Record(5, block.current).window, kFftWindowFlattop);
+  EXPECT_EQ(Record(5, block.defaults).window, kFftWindowHanning);
+  // Names come from the phrase table; the resolution is skipped by group resets.
+  EXPECT_EQ(ControlName(FftFunctionControl(0, kFftCtlWindow)), "window");
+  EXPECT_EQ(ControlName(FftFunctionControl(0, kFftCtlResolution)), "resolution");
+  EXPECT_EQ(ControlName(FftPeakControl(kFftCtlPeakLevel)), "peak level");
+  EXPECT_NE(FftFunctionControl(0, kFftCtlResolution)->flags & kCtlSkip, 0u);
+  EXPECT_EQ(FftFunctionControls(8), nullptr);
+}
+
+TEST_F(FftCallbacks, WindowAndScaleChangesReachTheFunctionAndItsSource) {
+  struct Case {
+    int32_t modeWord, firstSource;
+    bool requested;
+  };
+  const Case cases[] = {{0, 2, true}, {1, 2, false}, {0, -1, false}};
+  for (const Case& c : cases) {
+    g_modeWord = c.modeWord;
+    g_firstSource = c.firstSource;
+    ResetAnalysisRequests();
+    g_windowCalls.clear();
+    g_touched.clear();
+    sControl* window = FindControl(FunctionGroup(4), kFftCtlWindow);
+    SetI(window, V(window) == 0 ? 2 : 0);
+    ASSERT_EQ(g_windowCalls.size(), 1u);
+    EXPECT_EQ(g_windowCalls[0], (Call{4, V(window)}));
+    EXPECT_EQ(g_touched, std::vector<int32_t>{4});
+    EXPECT_EQ(g_AnalysisRequests.changedData.Contains(2), c.requested) << c.modeWord << " " << c.firstSource;
+  }
+  g_modeWord = 0;
+  g_firstSource = 1;
+  ResetAnalysisRequests();
+  SetI(FindControl(FunctionGroup(6), kFftCtlScale), kFftScaleLinear);
+  EXPECT_EQ(g_scaleCalls, std::vector<Call>{(Call{6, kFftScaleLinear})});
+  EXPECT_EQ(g_touched.back(), 6);
+  EXPECT_TRUE(g_AnalysisRequests.changedData.Contains(1));
+}
+
+TEST_F(FftCallbacks, ScaleChangeClearsControl16UnlessARecallReapplies) {
+  SetI(FindControl(FunctionGroup(1), kFftCtlScale), kFftScaleLinear);
+  EXPECT_EQ(V(follow_[1]), 0);
+
+  *follow_[2]->value->oneofn.current = 1;
+  g_ReapplyFlag = 1;
+  SetI(FindControl(FunctionGroup(2), kFftCtlScale), kFftScaleLinear);
+  EXPECT_EQ(V(follow_[2]), 1);
+  EXPECT_EQ(g_scaleCalls.back(), (Call{2, kFftScaleLinear}));
+}
+
+TEST_F(FftCallbacks, PeakLevelUnitFollowsTheMeasurementSource) {
+  // Before the first validation: dBm with the decibel limits.
+  EXPECT_EQ(FftPeakLevelUnits()->firstUnit, kUnitDbm);
+
+  struct Case {
+    const char* what;
+    int32_t reapply, source, scale;
+    int32_t unitOfSource;
+    int32_t unit;
+    std::vector<double> limits;
+  };
+  const std::vector<double> db = {-400, 200, 0.01f, 0.1f};
+  const Case cases[] = {
+      {"recall reapplies", 1, 44, 0, kUnitVolt, kUnitUnitInterval, {-400, 200, 1e-15f, 1e-12f}},
+      {"no source", 0, -1, 0, kUnitVolt, kUnitDecibel, db},
+      {"a channel", 0, 0, 0, kUnitVolt, kUnitDecibel, db},
+      {"logarithmic function", 0, 45, 1, kUnitUnitInterval, kUnitDecibel, db},
+      {"linear function in UI", 0, 45, 0, kUnitUnitInterval, kUnitUnitInterval, {-10, 10, 1e-6f, 0.1f}},
+      {"linear function in volts", 0, 45, 0, kUnitVolt, kUnitSecond, {-1, 1, 1e-15f, 1e-12f}},
+  };
+  for (const Case& c : cases) {
+    g_ReapplyFlag = c.reapply;
+    *source_->value->oneofn.current = c.source;
+    *FftFunctionControl(1, kFftCtlScale)->value->oneofn.current = c.scale;
+    g_units = sUnits{c.unitOfSource, kUnitConstant, 1, 0};
+    const float before = F(FftPeakControl(kFftCtlPeakLevel));
+    Validate();
+    EXPECT_EQ(FftPeakLevelUnits()->firstUnit, c.unit) << c.what;
+    EXPECT_EQ(Limits(), c.limits) << c.what;
+    EXPECT_EQ(F(FftPeakControl(kFftCtlPeakLevel)), before) << c.what << ": the value is left alone";
+  }
+}
+
+TEST_F(FftCallbacks, ARecalledPeakLevelIsAcceptedAsStored) {
+  sControl* level = FftPeakControl(kFftCtlPeakLevel);
+  *source_->value->oneofn.current = 44;
+  *FftFunctionControl(0, kFftCtlScale)->value->oneofn.current = kFftScaleLinear;
+  g_units = sUnits{kUnitUnitInterval, kUnitConstant, 1, 0};
+  g_ReapplyFlag = 1;
+  Validate();
+  EXPECT_EQ(SetF(level, 150.5f), kResultChanged);
+  EXPECT_EQ(F(level), 150.5f);
+  g_ReapplyFlag = 0;
+  Validate();  // the linear UI range: -10 .. 10
+  EXPECT_EQ(SetF(level, 150.5f), kResultSetToMax);
+  EXPECT_EQ(F(level), 10.0f);
+}
+
+TEST_F(FftCallbacks, ResetRestoresTheFactoryResolutionAndValidates) {
+  sControl* resolution = FftFunctionControl(2, kFftCtlResolution);
+  *static_cast<float*>(resolution->value->continuous.current) = 100.0f;
+  ResetFftResolution(2);
+  EXPECT_EQ(F(resolution), 2441.406f);
+  EXPECT_EQ(FftPeakLevelUnits()->firstUnit, kUnitDecibel);
+  ResetFftResolution(9);  // no such function: validation only
+  EXPECT_EQ(F(FftFunctionControl(0, kFftCtlResolution)), 2441.406f);
+}
+
+TEST_F(FftCallbacks, PeakSettingsReachOnlyAnFftPeakMeasurementOfTheEditedSlot) {
+  g_instance.kind = kMeasKindFftMag;
+  g_instance.source = 46;
+  g_instance.params = &g_instanceParams;
+  sControl* peak1 = FftPeakControl(kFftCtlPeak1);
+
+  // No slot edited.
+  SetI(peak1, 7);
+  EXPECT_EQ(g_instanceParams.peak1, 0);
+  EXPECT_EQ(g_instance.updateFlags[0], 0);
+
+  // An edited slot whose measurement is of another kind.
+  g_editedSlot = 2;
+  g_instance.kind = 30;
+  SetI(peak1, 8);
+  EXPECT_EQ(g_instanceParams.peak1, 0);
+  EXPECT_FALSE(g_AnalysisRequests.changedData.Contains(46));
+
+  // An edited slot without instance.
+  g_instance.kind = kMeasKindFftDeltaFreq;
+  g_haveInstance = false;
+  SetI(peak1, 9);
+  EXPECT_EQ(g_instanceParams.peak1, 0);
+
+  // An FFT peak measurement: all three places get the three values.
+  g_haveInstance = true;
+  SetI(FftPeakControl(kFftCtlPeak2), 12);
+  for (const sMeasParamBlock* b : {&g_instanceParams, &g_slotParams[0], &g_slotParams[1]}) {
+    EXPECT_EQ(b->peak1, 9);
+    EXPECT_EQ(b->peak2, 12);
+    EXPECT_EQ(b->peakLevel, -40.0);
+  }
+  EXPECT_TRUE(g_AnalysisRequests.changedData.Contains(46));
+  EXPECT_EQ(g_instance.updateFlags[0], 1);
+  EXPECT_EQ(g_instance.updateFlags[1], 1);
+}
+
+TEST_F(FftCallbacks, PeakControlsRequestTheAnalysis) {
+  sControl* analyzeSet = FindControl(kGroupRunActions, kRunCtlAnalyzeSet);
+  ASSERT_NE(analyzeSet, nullptr);
+  for (sControl* const* c = FftPeakControls(); *c; ++c) {
+    ASSERT_NE((*c)->linked, nullptr);
+    EXPECT_EQ((*c)->linked[0], analyzeSet);
+    EXPECT_EQ((*c)->linked[1], nullptr);
+  }
+  EXPECT_EQ(I(FftPeakControl(kFftCtlPeak1)), 1);
+  EXPECT_EQ(I(FftPeakControl(kFftCtlPeak2)), 2);
+  EXPECT_EQ(SetI(FftPeakControl(kFftCtlPeak1), 100001), kResultSetToMax);
+  EXPECT_EQ(I(FftPeakControl(kFftCtlPeak1)), 100000);
+}
+
+}  // namespace

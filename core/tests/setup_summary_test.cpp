@@ -1,0 +1,183 @@
+// The setup summary over the real control database, with the display's answers scripted.
+#include "core/setup_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/run_control.h"
+#include "core/source_names.h"
+#include "display/text_panels.h"
+#include "settings/channel_sets.h"
+#include "settings/control_kinds.h"
+#include "settings/tests/control_test_kit.h"
+#include "signals/constant_sets.h"
+
+using namespace settings_test;
+
+namespace {
+
+bool g_on[kSignalCount];
+std::vector<int32_t> g_formatted;
+bool g_graphical = true;
+
+class SetupSummary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartDatabase();
+    // The memories' display switches (25/2-5) with the other controls of group 25.
+    for (int32_t id = 2; id <= 5; ++id) memories_[id - 2] = kit_.OneOfN(kGroupFiles, id, {0, 1}, 0, 0);
+    kit_.Install();
+    UpdateControls(0, 44);
+    ResetSetupSummary();
+    ResetSetupSummaryNeighbours();
+    for (bool& b : g_on) b = false;
+    g_formatted.clear();
+    g_graphical = true;
+    sSetupSummaryNeighbours& n = SetupSummaryNeighbours();
+    n.isSignalDisplayed = [](int32_t id) { return static_cast<int32_t>(g_on[id]); };
+    n.graphicalMode = [] { return g_graphical; };
+    savedDisplayed_ = g_DisplayedChannels;
+    savedInstalled_ = g_InstalledChannels;
+    g_DisplayedChannels = sSignalSet(36);
+    g_InstalledChannels = sSignalSet(36, 0, 3);
+    panel_ = EnsureSetupSummaryPanel();
+  }
+  void TearDown() override {
+    DeleteSetupSummaryPanel();
+    ResetSetupSummaryNeighbours();
+    ResetSetupSummary();
+    g_DisplayedChannels = savedDisplayed_;
+    g_InstalledChannels = savedInstalled_;
+  }
+  void ShowChannel(int32_t ch) {
+    g_DisplayedChannels.Add(ch);
+    g_on[ch] = true;
+  }
+  static void FunctionOn(int32_t f, int32_t on) { SetOneOfNById(FunctionGroup(f), 0, on); }
+  void MemoryOn(int32_t m, int32_t on) { *memories_[m]->value->oneofn.current = on; }
+  std::string Row(int32_t r) const {
+    std::string s = panel_->RowText(r);
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+  }
+
+  Kit kit_;
+  sControl* memories_[4] = {};
+  sTextWin* panel_ = nullptr;
+  sSignalSet savedDisplayed_, savedInstalled_;
+};
+
+TEST_F(SetupSummary, NothingOnShowsOnlyTheHeading) {
+  PrintTextWinAt(panel_, 3, 0, "old text");
+  BuildSetupSummary(0);
+  EXPECT_EQ(Row(0), kSetupSummaryHeading);
+  EXPECT_EQ(std::string(kSetupSummaryHeading),
+            " Source            Vertical Scale  Offset        Horizontal Scale  Position");
+  for (int32_t r = 1; r < panel_->Rows(); ++r) EXPECT_EQ(Row(r), "") << r;
+  EXPECT_EQ(GetTextWinRowCount(panel_), 1);
+  EXPECT_EQ(GetTextWinShownRows(panel_), 1);
+  EXPECT_EQ(panel_->color, kSetupSummaryColour);
+  EXPECT_EQ(GetSetupSummaryLineCount(), 0);
+  for (int32_t id = 0; id < kSignalCount; ++id) EXPECT_EQ(GetSetupSummaryLine(id), 0);
+}
+
+TEST_F(SetupSummary, LinesGoToChannelsFunctionsMemoriesAndHistogramInOrder) {
+  ShowChannel(2);
+  ShowChannel(0);
+  FunctionOn(5, 1);
+  MemoryOn(1, 1);
+  g_on[kHistogramSignal] = true;
+  SetupSummaryNeighbours().formatSummaryLine = [](int32_t id, char* b, size_t size) {
+    g_formatted.push_back(id);
+    std::snprintf(b, size, " line of %d", id);
+  };
+  BuildSetupSummary(0);
+
+  EXPECT_EQ(GetSetupSummaryLine(0), 1);
+  EXPECT_EQ(GetSetupSummaryLine(2), 2);
+  EXPECT_EQ(GetSetupSummaryLine(kFirstFunction + 5), 3);
+  EXPECT_EQ(GetSetupSummaryLine(kFirstMemory + 1), 4);
+  EXPECT_EQ(GetSetupSummaryLine(kHistogramSignal), 5);
+  EXPECT_EQ(GetSetupSummaryLineCount(), 5);
+  EXPECT_EQ(Row(0), kSetupSummaryHeading);
+  EXPECT_EQ(Row(1), " line of 0");
+  EXPECT_EQ(Row(2), " line of 2");
+  EXPECT_EQ(Row(3), " line of 49");
+  EXPECT_EQ(Row(4), " line of 41");
+  EXPECT_EQ(Row(5), " line of 52");
+  EXPECT_EQ(Row(6), "");
+  EXPECT_EQ(GetTextWinRowCount(panel_), 6);
+  EXPECT_EQ(GetTextWinShownRows(panel_), 6);
+  // Memories, functions, channels, histogram.
+  const std::vector<int32_t> order = {41, 49, 0, 2, 52};
+  EXPECT_EQ(g_formatted, order);
+}
+
+TEST_F(SetupSummary, OnlyInstalledChannelsThatAreOnGetALine) {
+  g_DisplayedChannels.Add(1);  // displayed, installed, but off
+  ShowChannel(3);
+  g_InstalledChannels.Remove(3);  // on but not installed
+  ShowChannel(0);
+  g_DisplayedChannels.Remove(0);  // on but not among the displayed channels
+  BuildSetupSummary(0);
+  EXPECT_EQ(GetSetupSummaryLineCount(), 0);
+  EXPECT_EQ(GetTextWinRowCount(panel_), 1);
+}
+
+TEST_F(SetupSummary, ThePanelIsRewrittenOnlyWhenALineChanges) {
+  ShowChannel(1);
+  BuildSetupSummary(0);
+  EXPECT_EQ(Row(1).rfind(std::string(" ") + GetSourceNameById(1), 0), 0u) << Row(1);
+
+  PrintTextWinAt(panel_, 4, 0, "marker");
+  BuildSetupSummary(0);  // nothing changed
+  EXPECT_EQ(Row(4), "marker");
+
+  ShowChannel(0);  // channel 1 takes line 1, channel 2 moves to line 2
+  BuildSetupSummary(0);
+  EXPECT_EQ(Row(4), "");
+  EXPECT_EQ(GetSetupSummaryLine(0), 1);
+  EXPECT_EQ(GetSetupSummaryLine(1), 2);
+
+  g_on[0] = false;  // switched off: it loses its line and channel 2 moves up
+  BuildSetupSummary(0);
+  EXPECT_EQ(GetSetupSummaryLine(0), 0);
+  EXPECT_EQ(GetSetupSummaryLine(1), 1);
+  EXPECT_EQ(Row(2), "");
+  EXPECT_EQ(GetTextWinRowCount(panel_), 2);
+}
+
+TEST_F(SetupSummary, RowsAreShownOnlyInTheGraphicalMode) {
+  g_graphical = false;
+  FunctionOn(0, 1);
+  BuildSetupSummary(0);
+  EXPECT_EQ(GetTextWinRowCount(panel_), 2);
+  EXPECT_EQ(GetTextWinShownRows(panel_), 0);
+}
+
+TEST_F(SetupSummary, WithoutAPanelTheLinesAreStillCounted) {
+  DeleteSetupSummaryPanel();
+  FunctionOn(7, 1);
+  BuildSetupSummary(0);
+  EXPECT_EQ(GetSetupSummaryLine(kFirstFunction + 7), 1);
+}
+
+TEST_F(SetupSummary, ForceMarksTheShowScalingLinks) {
+  ASSERT_NE(FindControl(kGroupRunActions, kRunCtlShowScaling), nullptr);
+  UpdateControls(0, 44);
+  BuildSetupSummary(0);
+  EXPECT_FALSE(GetDirtyGroups().Test(kGroupRunActions));
+  BuildSetupSummary(1);  // "AnalyzeSet" waits for the update pass
+  EXPECT_TRUE(GetDirtyGroups().Test(kGroupRunActions));
+}
+
+TEST_F(SetupSummary, ShowScalingBuildsTheSummary) {
+  InstallSetupSummary();
+  FunctionOn(2, 1);
+  RunControlNeighbours().buildSetupSummary();
+  EXPECT_EQ(GetSetupSummaryLine(kFirstFunction + 2), 1);
+  ResetRunControlNeighbours();
+}
+
+}  // namespace
