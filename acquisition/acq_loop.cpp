@@ -30,6 +30,13 @@ std::vector<sHookNode*> g_hooks;
 std::atomic<bool> g_dispatch{false};
 
 std::atomic<int32_t> g_firstTrigAction{-1};
+std::atomic<int32_t> g_windowSelector{0};
+struct sWindowRange {
+  double start = 0, span = 0;
+  bool changed = false;
+};
+std::mutex g_rangeLock;
+sWindowRange g_ranges[2];
 std::atomic<int32_t> g_averagingActive{0}, g_averagingChanged{0};
 
 sSignalSet ChannelsInUse() { return g_ChannelsInUse; }
@@ -164,6 +171,28 @@ void SetAveragingActive(int32_t on) {
 }
 int32_t IsAveragingActive() { return g_averagingActive.load(); }
 int32_t TakeAveragingChanged() { return g_averagingChanged.exchange(0); }
+
+void SetAcqWindowSelector(int32_t window) {
+  if (window == 0 || window == 1) g_windowSelector.store(window);
+}
+int32_t GetAcqWindowSelector() { return g_windowSelector.load(); }
+
+void SetWindowTimeRange(int32_t window, double start, double span) {
+  if (window != 0 && window != 1) return;
+  std::lock_guard<std::mutex> hold(g_rangeLock);
+  g_ranges[window] = {start, span, true};
+}
+
+bool TakeWindowTimeRange(int32_t window, double* start, double* span) {
+  if (window != 0 && window != 1) return false;
+  std::lock_guard<std::mutex> hold(g_rangeLock);
+  sWindowRange& r = g_ranges[window];
+  if (start) *start = r.start;
+  if (span) *span = r.span;
+  const bool changed = r.changed;
+  r.changed = false;
+  return changed;
+}
 
 void AbortAcquisition() {
   if (g_pAcqStatus) {

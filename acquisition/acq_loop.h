@@ -93,6 +93,14 @@ void SetAveragingActive(int32_t on);
 int32_t IsAveragingActive();
 int32_t TakeAveragingChanged();
 
+// The window the acquired data serve (0 main, 1 zoom), and the left-edge time and span of each
+// window for the run loop's trigger-position logic; TakeWindowTimeRange answers whether the
+// window's range changed since it was last taken. Windows other than 0 and 1 are ignored.
+void SetAcqWindowSelector(int32_t window);
+int32_t GetAcqWindowSelector();
+void SetWindowTimeRange(int32_t window, double start, double span);
+bool TakeWindowTimeRange(int32_t window, double* start, double* span);
+
 // Stops a running acquisition: the status is told to abort and polled (bounded) until the
 // acquisition has stopped; "Timeout attempting to abort acquisition, AcqStatus: 0x%X" goes to the
 // critical-error box when it does not. The status is re-armed and its alternate-done flag

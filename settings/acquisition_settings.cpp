@@ -94,7 +94,6 @@ int32_t g_displayMode = 0;
 sSignalSet g_rateModeAllowed(3, 0), g_depthModeAllowed(3, 0), g_samplingAllowed(2, 2),
     g_averagingAllowed(4, 0), g_decimationAllowed(3, 3), g_processingAllowed(9, 6),
     g_levelAllowed(7, 7), g_bandwidthAllowed(3, 3);
-std::shared_ptr<plat::Event> g_abortEvent;
 
 // ---- Names
 
@@ -918,6 +917,7 @@ void InstallAcquisitionServices() {
   d.removeInnerLoopHook = [](void* handle) { RemoveInnerLoopHook(handle); };
   RunControlNeighbours().setFirstTrigAction = SetFirstTrigAction;
   TimebaseNeighbours().configureWindow = ConfigureAcqWindow;
+  TimebaseNeighbours().setWindowTimeRange = SetWindowTimeRange;
 }
 
 bool IsPeakDetectBlocked() { return AcqSettingsNeighbours().peakDetectBlocked(); }
@@ -997,9 +997,10 @@ void SetCommunicationMode(int32_t on) {
 
 namespace {
 
-std::shared_ptr<plat::Event>& AbortEvent() {
-  if (!g_abortEvent) g_abortEvent = plat::Event::Create(true, false);
-  return g_abortEvent;
+// Made once, on whichever thread comes first: Stop and a device clear set it from other threads.
+const std::shared_ptr<plat::Event>& AbortEvent() {
+  static const std::shared_ptr<plat::Event> event = plat::Event::Create(true, false);
+  return event;
 }
 
 // Waits for the digitize-done event or an abort: true when the cycle ended.

@@ -119,8 +119,9 @@ bool ConfigureAcqWindow(const sWindowConfig& config, int32_t* depth, float* rate
                         int32_t* maxDepth);
 
 // Installs what the acquisition run loop offers its neighbours at start-up: roll mode's inner-loop
-// hook (RollHook) for the display switches, the find-first-trigger request for the run controls
-// and the horizontal apply, and the family's window template for the horizontal apply.
+// hook (RollHook) for the display switches, the find-first-trigger request for the run controls,
+// and the family's window template and the run loop's window time ranges for the horizontal
+// apply.
 void InstallAcquisitionServices();
 
 bool IsPeakDetectBlocked();

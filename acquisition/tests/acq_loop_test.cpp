@@ -81,6 +81,23 @@ TEST(AcqRequests, OneShotFirstTriggerAndAveraging) {
   EXPECT_EQ(TakeAveragingChanged(), 0);
 }
 
+TEST(AcqRequests, WindowTimeRangesAreTakenOncePerChange) {
+  double start = -1, span = -1;
+  EXPECT_FALSE(TakeWindowTimeRange(0, &start, &span));
+  SetWindowTimeRange(1, -5e-7, 1e-6);
+  SetWindowTimeRange(2, 1, 1);  // no such window
+  EXPECT_FALSE(TakeWindowTimeRange(0, &start, &span));
+  EXPECT_TRUE(TakeWindowTimeRange(1, &start, &span));
+  EXPECT_DOUBLE_EQ(start, -5e-7);
+  EXPECT_DOUBLE_EQ(span, 1e-6);
+  EXPECT_FALSE(TakeWindowTimeRange(1, &start, &span));
+  EXPECT_FALSE(TakeWindowTimeRange(2, &start, &span));
+
+  SetAcqWindowSelector(1);
+  SetAcqWindowSelector(3);
+  EXPECT_EQ(GetAcqWindowSelector(), 1);
+}
+
 TEST(AcqStatus, DoneAndTriggeredTests) {
   cHSAcqStatus status;
   struct Case {

@@ -637,6 +637,7 @@ TEST_F(AcqSettings, TheHorizontalApplyReachesTheFamilysWindowTemplate) {
   InstallAcquisitionServices();
   EXPECT_EQ(TimebaseNeighbours().configureWindow, &ConfigureAcqWindow);
   EXPECT_EQ(RunControlNeighbours().setFirstTrigAction, &SetFirstTrigAction);
+  EXPECT_EQ(TimebaseNeighbours().setWindowTimeRange, &SetWindowTimeRange);
   RecordingTemplate t;
   g_pWindowTemplate = &t;
   const sWindowConfig cfg{1, 1, 0, 1, 0, 0, 1, 2, 1, 2, 1};
