@@ -68,7 +68,8 @@ sControl* FftPeakControl(int32_t id);
 // Puts the FFT records of the function controls into the function settings section (current,
 // shadow and factory template) with their factory values, resets the peak controls to their
 // factory values and the peak level to dBm, and links the peak controls to "AnalyzeSet" (43/9).
-// Start-up, after the control descriptors exist; tests.
+// Start-up, after the control descriptors exist and before the start-up setup is recalled (the
+// records are overwritten with the factory values); tests.
 void InitFftControls();
 
 // ---- the callbacks
