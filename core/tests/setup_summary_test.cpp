@@ -9,6 +9,7 @@
 #include "core/run_control.h"
 #include "core/source_names.h"
 #include "display/text_panels.h"
+#include "settings/channel_groups.h"
 #include "settings/channel_sets.h"
 #include "settings/control_kinds.h"
 #include "settings/tests/control_test_kit.h"
@@ -178,6 +179,36 @@ TEST_F(SetupSummary, ShowScalingBuildsTheSummary) {
   RunControlNeighbours().buildSetupSummary();
   EXPECT_EQ(GetSetupSummaryLine(kFirstFunction + 2), 1);
   ResetRunControlNeighbours();
+}
+
+}  // namespace
+
+namespace {
+
+// Without the display's answers: the channel's own display switch and the histogram switch.
+TEST(SetupSummaryDefaults, TheChannelDisplaySwitchDecides) {
+  StartDatabase();
+  UpdateControls(0, 44);
+  ResetSetupSummary();
+  ResetSetupSummaryNeighbours();
+  const sSignalSet displayed = g_DisplayedChannels, installed = g_InstalledChannels;
+  g_DisplayedChannels = sSignalSet(36, 0, 1);
+  g_InstalledChannels = sSignalSet(36, 0, 3);
+  sTextWin* panel = EnsureSetupSummaryPanel();
+  SetOneOfNById(ChannelGroup(0), kChDisplay, 0);
+  SetOneOfNById(ChannelGroup(1), kChDisplay, 1);
+  SetOneOfNById(kGroupHistogram, 0, 1);
+  UpdateControls(0, 44);
+  g_DisplayedChannels = sSignalSet(36, 0, 1);
+  BuildSetupSummary(0);
+  EXPECT_EQ(GetSetupSummaryLine(0), 0);
+  EXPECT_EQ(GetSetupSummaryLine(1), 1);
+  EXPECT_EQ(GetSetupSummaryLine(kHistogramSignal), 2);
+  EXPECT_EQ(panel->RowText(1).rfind(std::string(" ") + GetSourceNameById(1), 0), 0u);
+  DeleteSetupSummaryPanel();
+  ResetSetupSummary();
+  g_DisplayedChannels = displayed;
+  g_InstalledChannels = installed;
 }
 
 }  // namespace
