@@ -236,6 +236,14 @@ TEST_F(DigitalPodSignals, GeometryFollowsSizePositionAndSerialPosition) {
     EXPECT_TRUE(d10->TestVerticalChangeBits(1, ctx));
   }
   EXPECT_TRUE(g_AnalysisRequests.changedData.Contains(14));
+  // A new digital size reaches the channels of pods 1 and 2 and buses 1 and 2.
+  SetControlIntById(kGroupDigital, kDigSize, 2);
+  UpdateControls(0, 44);
+  UpdateControls(0, 44);
+  EXPECT_NEAR(d10->GetVerticalRange(kContextCurrent), 0.6 * 3 / 19, 1e-6);
+  EXPECT_NEAR(g_pSignalMgr->Signal(37)->GetVerticalRange(kContextCurrent), 0.6 * 3 / 19, 1e-6);
+  EXPECT_FLOAT_EQ(g_pSignalMgr->Signal(37)->GetVerticalCentre(kContextCurrent),
+                  DigitalPositionLevel(18));  // bus 2's default position
 }
 
 TEST_F(DigitalPodSignals, BoardFamilyCallbacks) {
