@@ -11,7 +11,9 @@
 #include "core/startup_trace.h"
 #include "core/user_messages.h"
 #include "gui/scope_view.h"
+#include "measure/measure_engine_if.h"
 #include "settings/acquisition_settings.h"
+#include "settings/autoscale.h"
 #include "settings/control_db.h"
 #include "settings/control_groups.h"
 #include "settings/control_values.h"
@@ -33,15 +35,22 @@ void NoCode(uint32_t) {}
 void Nothing() {}
 void NoInt(int32_t) {}
 int32_t Zero() { return 0; }
-int32_t NoAutoscale() { return 1; }
-void NoWords(int32_t w[2]) { w[0] = w[1] = 0; }
-void NoSetWords(const int32_t*) {}
+// The family's autoscale is the common body; the measurement list's words and slot updates
+// are the measurement engine's.
+int32_t FamilyAutoscale() { return Autoscale(); }
+void AutoscaleVerticalKey(int32_t control) { OnAutoscaleVerticalKey(control); }
+void UpdateSlotInUse(int32_t slot) {
+  if (IsMeasurementSlotInUse(slot)) UpdateMeasurementResult(1, slot);
+}
+void ListWords(int32_t w[2]) { GetMeasureListWords(w); }
+void SetListWords(const int32_t* w) { SetMeasureListWords(w); }
 bool NotActive() { return false; }
 
 const sRunControlNeighbours kDefaults{NoCode,  Nothing, NoInt,   Nothing, NoInt,   Nothing,
                                       Nothing, Nothing, Nothing, Nothing, Nothing, Zero,
-                                      Zero,    NoInt,   Nothing, NoInt,   NoAutoscale, Zero,
-                                      Nothing, NoInt,   NoWords, NoSetWords, NotActive, NoInt};
+                                      Zero,    NoInt,   Nothing, AutoscaleVerticalKey,
+                                      FamilyAutoscale, Zero, Nothing, UpdateSlotInUse, ListWords,
+                                      SetListWords, NotActive, NoInt};
 sRunControlNeighbours g_neighbours = kDefaults;
 
 void PauseWhenNeeded() {

@@ -108,6 +108,8 @@ int32_t Autoscale();
 // Runs the search and keeps only the vertical settings of V, the trigger levels of T and the
 // measurement thresholds of M (channel sets 0-3); everything else returns to the state before.
 void AutoscaleVertical(const sSignalSet& vertical, const sSignalSet& levels, const sSignalSet& thresholds);
+// The "Autoscale Vertical" keys (43/26: the displayed channels; 43/27-30: channel 1-4).
+void OnAutoscaleVerticalKey(int32_t control);
 // The work values of the last autoscale (read by tests and by the hardware-assisted search).
 sAutoscaleWork& LastAutoscaleWork();
 
@@ -195,9 +197,17 @@ struct sAutoscaleNeighbours {
   int32_t (*gridOfChannel)(int32_t n);
   // Switches the digital channels of a set on (no update pass).
   void (*setDigitalChannelsOn)(const sSignalSet& set);
+  // One acquisition with the digitize cycle (RunDigitizePass with 50, 1): 0 arrived, 1 not in
+  // time, 2 could not start.
+  int32_t (*digitize)();
 };
 sAutoscaleNeighbours& AutoscaleNeighbours();
 void ResetAutoscaleNeighbours();
+
+// The level of a source's level range nearest to 0.
+double LevelNearestZero(int32_t source);
+// The measurement range mode saved by the preparation (put back at the completion).
+int32_t SavedMeasurementRangeMode();
 
 // Rounds x to 6 significant digits (the search's limit arithmetic).
 double Round6(double x);
