@@ -138,8 +138,10 @@ int32_t MeasureExtTriggerDelay(int32_t channel, int32_t ladderStep, double* posi
 // The final horizontal and trigger; returns the signal set (analog channels with a result).
 sSignalSet FinishHorizontalAndTrigger(sAutoscaleWork& w);
 void ArrangeChannelsVertically(const sSignalSet& keep, sAutoscaleWork& w, int32_t doubled);
-// Completion: range mode back, the signal set displayed, result, trigger sweep, unfound channels'
-// vertical back. `analogFound` is the analog part of the signal set.
+// Completion: the measurement range mode back, the signal set (analog and digital channels)
+// displayed, trigger sweep 3/0 := 2, the channels outside the set get their vertical settings
+// from before the autoscale back, the hardware-assisted object's active mark cleared. Returns
+// `result`.
 int32_t CompleteAutoscale(const sSignalSet& signalSet, int32_t result);
 
 int32_t ClampRangeToScale(float* range, int32_t channel);

@@ -384,6 +384,90 @@ TEST_F(Autoscaling, AutoscaleVerticalChangesOnlyTheChosenChannels) {
   EXPECT_TRUE(g_DisplayedChannels.Contains(0) && g_DisplayedChannels.Contains(1));
 }
 
+TEST_F(Autoscaling, AutoscaleVerticalKeepsTriggerLevelsOrThresholdsOnly) {
+  SetChannel(0, 0.5, 0.2);
+  S().ch[0] = Signal{true, 1.0, 2.0, 1e-3};
+  AutoscaleVertical(sSignalSet(36), sSignalSet(36, 0), sSignalSet(36, 0));
+  EXPECT_DOUBLE_EQ(Scale(0), 0.5);
+  EXPECT_NEAR(Offset(0), 0.2, 1e-6);
+  EXPECT_NEAR(Level(0), 1.5, 0.01);
+  // Thresholds per source, channel 1 selected, hysteresis about the signal's centre.
+  EXPECT_EQ(GetControlInt(kGroupMeasureSetup, 85), 1);
+  EXPECT_EQ(GetControlInt(kGroupMeasureSetup, 84), 0);
+  EXPECT_NEAR(GetControlDouble(kGroupMeasureSetup, 32), 1.5, 0.01);
+  EXPECT_NEAR(GetControlDouble(kGroupMeasureSetup, 109), 0.1 * 1.2307693, 0.01);
+}
+
+TEST_F(Autoscaling, TheAutoscaleVerticalKeysChooseTheirChannels) {
+  SetChannelsDisplayed(sSignalSet(36, 0).Add(1), 1);
+  UpdateControls(0, 44);
+  for (int32_t n : {0, 1}) {
+    SetChannel(n, 0.5, 0.2);
+    S().ch[n] = Signal{true, 1.0, 2.0, 1e-3};
+  }
+  // 43/28 is channel 2's key.
+  PressControlById(kGroupRunActions, 28);
+  UpdateControls(0, 44);
+  EXPECT_DOUBLE_EQ(Scale(0), 0.5);
+  EXPECT_NEAR(Offset(1), 1.5, 0.05);
+  // 43/26 takes every displayed channel.
+  PressControlById(kGroupRunActions, 26);
+  UpdateControls(0, 44);
+  EXPECT_NEAR(Offset(0), 1.5, 0.05);
+}
+
+TEST_F(Autoscaling, ExternalInputOfATwoChannelModelIsSearchedByAcquisitions) {
+  Start(5);  // the fourth input is the external trigger input
+  S().ch[3] = Signal{true, -1.0, 3.0, 1e-3};
+  sAutoscaleWork w;
+  SearchExternalTrigger(3, w);
+  EXPECT_EQ(w.extFound, 1);
+  EXPECT_NEAR(w.extLevel, 1.0, 0.05);
+  EXPECT_NEAR(w.extSecondLevel, -0.6, 0.05);
+  EXPECT_NEAR(Level(3), 1.0, 0.05);
+  // A DC level is no trigger signal.
+  Start(5);
+  S().ch[3] = Signal{true, 1.0, 1.0};
+  sAutoscaleWork dc;
+  SearchExternalTrigger(3, dc);
+  EXPECT_EQ(dc.extFound, 0);
+}
+
+TEST_F(Autoscaling, ExternalTriggerDelayFoldsTheEdgeIntoOnePeriod) {
+  static double edge, period;
+  static int32_t periodStatus;
+  MeasureEngineIF().evaluateMeasurement = [](int32_t definition, int32_t, const sMeasureEvalSettings*,
+                                             sMeasurementResult* r, sMeasurementSideResults*) {
+    if (definition == kMeasDefTEdge) *r = {edge, 0};
+    if (definition == kMeasDefPeriodWide) *r = {period, periodStatus};
+  };
+  struct Case {
+    double edge, period;
+    int32_t status;
+    double shift;
+  };
+  const Case cases[] = {{2.5e-3, 1e-3, 0, 0.5e-3},   {0.8e-3, 1e-3, 0, -0.2e-3},
+                        {-0.3e-3, 1e-3, 0, -0.3e-3}, {-0.9e-3, 1e-3, 0, 0.1e-3},
+                        {-2.7e-3, 1e-3, 0, 0.3e-3},  {2.5e-3, 1e-3, 4, 2.5e-3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edge);
+    edge = c.edge;
+    period = c.period;
+    periodStatus = c.status;
+    double position = 1e-3;
+    EXPECT_EQ(MeasureExtTriggerDelay(0, 3, &position), 1);
+    EXPECT_NEAR(position, 1e-3 + c.shift, 1e-12);
+  }
+  // No edge at any range: nothing measured.
+  MeasureEngineIF().evaluateMeasurement = [](int32_t, int32_t, const sMeasureEvalSettings*,
+                                             sMeasurementResult* r, sMeasurementSideResults*) {
+    *r = sMeasurementResult{};
+  };
+  double position = 1e-3;
+  EXPECT_EQ(MeasureExtTriggerDelay(0, 3, &position), 0);
+  EXPECT_EQ(position, 1e-3);
+}
+
 // ---- Arrangement
 
 TEST_F(Autoscaling, ChannelsSharingTheGridAreStacked) {
