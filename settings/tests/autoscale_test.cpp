@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "acquisition/nvram.h"
 #include "core/step_sequences.h"
@@ -324,6 +326,33 @@ TEST_F(AutoscaleAction, FailedMeasurementsDropTheChannel) {
   EXPECT_NEAR(Scale(2), 0.2, 1e-6);
   EXPECT_NEAR(Offset(2), 0.3, 1e-6);
   EXPECT_DOUBLE_EQ(TimeScale(), time);
+}
+
+// The measurements in use are brought up to date before the search (owner kind 1), and the
+// measurement list's two state words come back after it.
+TEST_F(AutoscaleAction, MeasurementSlotsAndListWordsAroundTheSearch) {
+  static std::vector<std::pair<int32_t, int32_t>> updates;
+  updates.clear();
+  MeasureEngineIF().isSlotInUse = [](int32_t slot) { return slot == 2 || slot == 4; };
+  MeasureEngineIF().updateMeasurementResult = [](int32_t owner, int32_t slot) {
+    updates.push_back({owner, slot});
+    return 0;
+  };
+  const int32_t words[2] = {3, 7};
+  SetMeasureListWords(words);
+  RunControlNeighbours().runAutoscale = [] {
+    const int32_t other[2] = {0, 0};
+    SetMeasureListWords(other);  // the search's measurements move them
+    return Autoscale();
+  };
+  S().ch[0] = Signal{true, -0.5, 0.5, 1e-3};
+  PressAutoscale();
+  EXPECT_EQ(g_AutoscaleSucceeded, 1);
+  EXPECT_EQ(updates, (std::vector<std::pair<int32_t, int32_t>>{{1, 2}, {1, 4}}));
+  int32_t back[2] = {0, 0};
+  GetMeasureListWords(back);
+  EXPECT_EQ(back[0], 3);
+  EXPECT_EQ(back[1], 7);
 }
 
 // The AutoScale action marks the start-up unfinished while it searches. A crash in that time
