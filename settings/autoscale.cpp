@@ -195,9 +195,12 @@ void WaitSourcesSettled(const sSignalSet& sources) {
 
 int32_t TriggerStatus(int32_t source) {
   sSingleShotNeighbours& n = SingleShotNeighbours();
+  // A status that never reports done is given up after a bounded number of reads; a record that
+  // never completed is no trigger.
   uint32_t status = n.readStatus();
-  for (int32_t i = 1; !n.isDone(status) && i < kStatusReadLimit; ++i) status = n.readStatus();
-  if (n.isTriggered(status)) return TRIG_STATUS_TRIGGERED;
+  bool done = n.isDone(status);
+  for (int32_t i = 1; !done && i < kStatusReadLimit; ++i) done = n.isDone(status = n.readStatus());
+  if (done && n.isTriggered(status)) return TRIG_STATUS_TRIGGERED;
   return n.comparatorSet(source, 1) ? TRIG_STATUS_LEVEL_LT : TRIG_STATUS_LEVEL_GT;
 }
 
