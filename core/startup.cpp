@@ -16,6 +16,8 @@
 #include "core/phrases.h"
 #include "core/run_control.h"
 #include "core/settings_bracket.h"
+#include "core/fft_callbacks.h"
+#include "core/setup_summary.h"
 #include "core/startup_trace.h"
 #include "core/system_threads.h"
 #include "core/units.h"
@@ -250,6 +252,10 @@ void RunSystemStartup() {
   WriteStartupMarker(kStartupMarkerBuilding);
   BuildAllControlGroups();
   if (g_pUserIntIF) g_pUserIntIF->RegisterControls();
+  // The FFT records take their factory values before the start-up setup overwrites them; Show
+  // Scaling builds the setup summary.
+  InitFftControls();
+  InstallSetupSummary();
   g_PanelForwarding = 1;
   g_ProbeManager.DetectAll();
   for (int32_t n = 0; n < g_InstrumentInfo.GetAnalogChannelCount(); ++n) {
