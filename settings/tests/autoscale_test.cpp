@@ -50,6 +50,37 @@ TEST_F(Autoscaling, SourceSetsFollowThePreferenceAndForce) {
   }
 }
 
+TEST_F(Autoscaling, SettlingTimersOfTheSources) {
+  struct Case {
+    int32_t source;
+    int32_t timer;
+  };
+  const Case cases[] = {{0, 0}, {3, 3}, {4, 31}, {11, 31}, {12, 32}, {19, 32}, {36, 4}};
+  for (const Case& c : cases) {
+    const sSignalSet timers = AutoscaleTimerSet(sSignalSet(128, c.source));
+    EXPECT_TRUE(timers.Contains(c.timer)) << c.source;
+    EXPECT_EQ(timers.Count(), 1) << c.source;
+  }
+  EXPECT_TRUE(AutoscaleTimerSet(sSignalSet(128, 25)).IsEmpty());
+}
+
+TEST_F(Autoscaling, DisplayedChannelsOnlyLeavesTheOthersAlone) {
+  Kit prefs;
+  prefs.OneOfN(kGroupPreferences, 36, {0, 1}, 1, 0);  // "Displayed Channels Only"
+  prefs.Install();
+  ASSERT_EQ(GetControlInt(kGroupPreferences, 36), 1);
+  SetChannelsDisplayed(sSignalSet(36, 0), 1);
+  SetChannel(1, 0.2, 0.3);
+  S().ch[0] = Signal{true, -0.5, 0.5, 1e-3};
+  S().ch[1] = Signal{true, -1.0, 1.0, 1e-3};
+  ASSERT_EQ(Autoscale(), 0);
+  EXPECT_TRUE(g_DisplayedChannels.Contains(0));
+  EXPECT_FALSE(g_DisplayedChannels.Contains(1));
+  EXPECT_EQ(LastAutoscaleWork().ch[1].attempts, 0);  // never searched
+  EXPECT_NEAR(Scale(1), 0.2, 1e-6);
+  EXPECT_NEAR(Offset(1), 0.3, 1e-6);
+}
+
 // ---- Extent searches
 
 TEST_F(Autoscaling, ComparatorExtentSearchCodes) {
