@@ -326,3 +326,38 @@ TEST_F(HwAutoscaleSearch, SavedChannelSettingsComeBackForChannelsNotFound) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole autoscale takes the hardware-assisted path on this instrument.
+class HwAutoscaleWhole : public HwAutoscaleSearch {
+ protected:
+  void SetUp() override {
+    HwAutoscaleSearch::SetUp();
+    // No record arrives for the horizontal search: the range stays the one from the period.
+    AutoscaleNeighbours().digitize = [] { return 1; };
+  }
+  void TearDown() override {
+    ResetAutoscaleNeighbours();
+    HwAutoscaleSearch::TearDown();
+  }
+};
+
+TEST_F(HwAutoscaleWhole, SignalOnAChannelIsFoundAndBecomesTheTrigger) {
+  ASSERT_EQ(IsHardwareAutoscaleAvailable(), 1);
+  bench_.analog[1] = {VoltsAtCode(1, 40), VoltsAtCode(1, 210)};
+  EXPECT_EQ(Autoscale(), 0);
+  EXPECT_EQ(gHwAnalogSettled, sSignalSet(36, 1));
+  EXPECT_EQ(GetControlInt(kGroupTrigger, 7), 1);
+  EXPECT_TRUE(g_DisplayedChannels.Contains(1));
+  EXPECT_EQ(g_pDigitalAutoscale->IsActive(), 0);
+}
+
+TEST_F(HwAutoscaleWhole, NothingConnectedFindsNothing) {
+  EXPECT_EQ(Autoscale(), 1);
+  EXPECT_TRUE(gHwAnalogFound.IsEmpty());
+  EXPECT_TRUE(gHwPodsDone.IsEmpty());
+  EXPECT_EQ(g_pDigitalAutoscale->IsActive(), 0);
+}
+
+}  // namespace
