@@ -9,6 +9,7 @@
 
 #include "acquisition/nvram.h"
 #include "core/step_sequences.h"
+#include "settings/hw_autoscale.h"
 #include "settings/tests/autoscale_fixture.h"
 
 namespace {
@@ -274,6 +275,37 @@ TEST_F(Autoscaling, AnExternalSignalBecomesTheTrigger) {
   EXPECT_GT(latch.clears, 0);
   // The channel does not want the trigger, so its levels were not written by the search.
   EXPECT_EQ(LastAutoscaleWork().ch[1].wantsTrigger, 0);
+}
+
+// With all hardware present and the secondary trigger chip fitted the hardware-assisted search
+// runs instead of the comparator search; the autoscale still ends as a whole: the channels it did
+// not find get their settings back and the object's active mark is cleared.
+TEST_F(Autoscaling, TheHardwareAssistedPathReplacesTheComparatorSearch) {
+  Start(cInstrumentInfo::kTolviModelId);
+  g_InstrumentInfo.SetHwPresent(cInstrumentInfo::kAllHwPresent);
+  ASSERT_EQ(IsHardwareAutoscaleAvailable(), 1);
+  static int probes;
+  probes = 0;
+  SingleShotNeighbours().comparatorSet = [](int32_t, int32_t) {
+    ++probes;
+    return false;
+  };
+  SetChannel(2, 0.2, 0.3);
+  double scale[4], offset[4];
+  for (int32_t n = 0; n < 4; ++n) {
+    scale[n] = Scale(n);
+    offset[n] = Offset(n);
+  }
+  const int32_t result = Autoscale();
+  g_InstrumentInfo.ClearHwPresent();
+  EXPECT_EQ(probes, 0);
+  EXPECT_EQ(g_pDigitalAutoscale->IsActive(), 0);
+  EXPECT_EQ(result, gHwAnalogFound.IsEmpty() && gHwPodsDone.IsEmpty() ? 1 : 0);
+  for (int32_t n = 0; n < 4; ++n) {
+    if (gHwAnalogFound.Contains(n) || gHwAnalogDc.Contains(n)) continue;
+    EXPECT_NEAR(Scale(n), scale[n], 1e-6) << n;
+    EXPECT_NEAR(Offset(n), offset[n], 1e-6) << n;
+  }
 }
 
 // ---- The AutoScale action: undo, failures, the start-up marker
