@@ -53,6 +53,7 @@ const void* Step(sExplicitSampleStep* s, uint32_t (*read)(const uint16_t*)) {
   for (;;) {
     if (s->count <= 0) {
       s->count = -1;
+      s->out.x = -999;
       return nullptr;
     }
     --s->count;

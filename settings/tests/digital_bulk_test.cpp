@@ -159,7 +159,17 @@ TEST(DigitalSampleSteps, SkipEmptyTimeWordsAndEnd) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->x, 63);
   EXPECT_EQ(NextExplicitDigitalSample(&s), nullptr);
+  EXPECT_EQ(s.count, -1);
+  EXPECT_EQ(s.out.x, -999);
   EXPECT_EQ(NextExplicitDigitalSample(&s), nullptr);
+
+  // A position of -999 marks a sample outside the window: skipped like an empty time word.
+  const uint16_t late[] = {10, 12};
+  sExplicitSampleStep q{data, 2, {0, 0}, 0xFFFF, late, -1009.0, 0.0, 1.0};
+  p = static_cast<const Pair*>(NextExplicitDigitalSample(&q));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->x, -997);
+  EXPECT_EQ(p->value, 0x0F2u);
 
   sExplicitSampleStep r{data, 1, {0, 0}, 0, time, 0.0, 1.0, 1.0};
   p = static_cast<const Pair*>(
