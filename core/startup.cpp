@@ -11,12 +11,12 @@
 #include "calibration/test_log.h"
 #include "core/instrument_info.h"
 #include "core/active_ui_object.h"
+#include "core/fft_callbacks.h"
 #include "core/key_bindings.h"
 #include "core/options.h"
 #include "core/phrases.h"
 #include "core/run_control.h"
 #include "core/settings_bracket.h"
-#include "core/fft_callbacks.h"
 #include "core/setup_summary.h"
 #include "core/startup_trace.h"
 #include "core/system_threads.h"
@@ -27,6 +27,8 @@
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
+#include "hardware/memctl/quillon_debug_panel.h"
+#include "hardware/memctl/quillon_util.h"
 #include "platform/os/config.h"
 #include "platform/os/crt.h"
 #include "platform/os/file.h"
@@ -37,6 +39,7 @@
 #include "services/uxtend_mgr.h"
 #include "settings/channel_sets.h"
 #include "settings/control_db.h"
+#include "settings/hw_autoscale.h"
 #include "settings/control_kinds.h"
 #include "settings/setup_slots.h"
 #include "signals/analyzer.h"
@@ -245,6 +248,11 @@ void RunSystemStartup() {
     const sGroupTag* d = g_pAcqIF->GetCapabilityRecord();
     if (d) SetGroupDescriptor(kGroupBoardService, d);
   }
+  // The memory controller's debug group and its acquisition run; the hardware-assisted
+  // autoscale starts from its reset state.
+  InstallQuillonDebugGroup();
+  InstallQuillonServices();
+  g_pDigitalAutoscale->Reset();
   InitControlDescriptors();
   BuildChannelSets();
 
