@@ -35,11 +35,15 @@ sSignalSet g_shownByDefault(128);  // signals the stand-in display switched on
 sSignalSet g_definedByDefault(128);  // definitions the stand-in math holds
 
 int32_t NoWord(int32_t) { return 0; }
+// The display and the board are reached the way the channel sets reach them, so one
+// installation serves both.
 bool DefaultDisplay(int32_t signal, int32_t on) {
   if (on) g_shownByDefault.Add(signal);
   else g_shownByDefault.Remove(signal);
+  ChannelSetNeighbours().displaySignal(signal, on);
   return true;
 }
+void DefaultControlBit(int32_t bit, int32_t on) { ChannelSetNeighbours().setControlBit(bit, on); }
 bool DefaultShown(int32_t signal) { return g_shownByDefault.Contains(signal); }
 void NoFlag(int32_t) {}
 void NoColour(int32_t, int32_t) {}
@@ -61,7 +65,7 @@ constexpr sDigitalNeighbours kDefaults{
     NoWord,     DefaultDisplay, DefaultShown, NoFlag,   NoColour,
     NoFlag,     DefaultDefined, DefaultDefine, NoSource,
     NoSource,   DefaultRemoveDefinition, AllSources, NoMemoryDependence, NoFlag,
-    NoBit,      NoBit,          NoLeds,       DefaultPost};
+    DefaultControlBit, NoBit,   NoLeds,       DefaultPost};
 sDigitalNeighbours g_n = kDefaults;
 
 float g_levels[19];
