@@ -7,6 +7,7 @@
 
 #include "core/analysis_requests.h"
 #include "core/key_bindings.h"
+#include "core/startup.h"
 #include "settings/channel_sets.h"
 #include "settings/control_groups.h"
 #include "settings/control_kinds.h"
@@ -155,6 +156,27 @@ TEST_F(DigitalChannels, PanelKeys) {
   EXPECT_EQ(GetKeyBinding(39).control, FindControl(kGroupDigital, kDigToggle));
   EXPECT_EQ(GetKeyBinding(62).control, FindControl(kGroupDigital, kDigSize));
   EXPECT_EQ(GetKeyBinding(240).control, FindControl(kGroupDigital, kDigSelect));
+}
+
+TEST_F(DigitalChannels, AtStartUpTheStoredProbeSkewCountsAsAChange) {
+  auto skewApplyMarked = [] {
+    int32_t count = 0;
+    const sControlSlot* slots = GetGroupSlots(kGroupDigital, &count);
+    for (int32_t i = 0; i < count; ++i)
+      if (slots[i].control->id == 23) return slots[i].refresh != 0 || slots[i].pending != 0;
+    return false;
+  };
+  g_DigitalShadow.probeSkew = 5e-9f;
+  g_DigitalRecord.probeSkew = 5e-9f;
+  g_StartupInProgress = 1;
+  GetGroupHandlers(kGroupDigital).reapply(kGroupDigital, 0);
+  g_StartupInProgress = 0;
+  EXPECT_FLOAT_EQ(g_DigitalRecord.probeSkew, 5e-9f);
+  EXPECT_TRUE(skewApplyMarked()) << "the skew's notify ran and marked its apply";
+  UpdateControls(0, 44);
+  // After start-up an unchanged skew stays quiet.
+  GetGroupHandlers(kGroupDigital).reapply(kGroupDigital, 0);
+  EXPECT_FALSE(skewApplyMarked());
 }
 
 // ---- Buses, selection, indicators and trigger, against scripted neighbours
