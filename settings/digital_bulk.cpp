@@ -15,6 +15,19 @@
 namespace {
 
 int32_t Run(int32_t run, int32_t force) { return run ? UpdateControls(force, 44) : 0; }
+
+// A pod or channel state is written in the half of its pair that its enclosing item (the digital
+// display for a pod, the pod for a channel) allows: on is 3 or 2, off 1 or 0. A plain 3 or 0 in
+// the wrong half would be refused and fall back to the default, which for pods 1-2 means on.
+void SetPodState(int32_t pod, bool on) {
+  const bool display = GetControlInt(kGroupDigital, kDigState) == 1;
+  SetControlValueById(PodGroup(pod), kPodState, on ? (display ? 3 : 2) : (display ? 1 : 0));
+}
+void SetChannelState(int32_t pod, int32_t n, bool on) {
+  const bool podOn = GetControlInt(PodGroup(pod), kPodState) == 3;
+  SetControlValueById(PodGroup(pod), kPodFirstChannelState + n,
+                      on ? (podOn ? 3 : 2) : (podOn ? 1 : 0));
+}
 void Set(int32_t group, int32_t id, int32_t value) { SetControlValueById(group, id, value); }
 void SetFloat(int32_t group, int32_t id, float value) {
   sControl* c = FindControl(group, id);
@@ -94,30 +107,30 @@ int32_t SetDigitalPods(int32_t podPair, int32_t on, float skew, float threshold,
   const int32_t first = podPair == 4 ? 0 : 2;
   for (int32_t pod = first; pod < first + 2; ++pod) {
     const int32_t g = PodGroup(pod);
-    if (on == 1) Set(g, kPodState, 3);
+    if (on == 1) SetPodState(pod, true);
     Set(g, kPodThresholdMode, thresholdMode);
     if (thresholdMode == THRESH_MODE_VAR) SetFloat(g, kPodThresholdValue, threshold);
-    for (int32_t n = 0; n < 8; ++n) Set(g, kPodFirstChannelState + n, on == 1 ? 3 : 0);
+    for (int32_t n = 0; n < 8; ++n) SetChannelState(pod, n, on == 1);
   }
   return Run(run, force);
 }
 
 int32_t SetDigitalChannel(int32_t signal, int32_t on, int32_t run, int32_t force) {
   if (signal < 4 || signal > 35) return Run(run, force);
-  const int32_t g = PodGroup((signal - 4) / 8);
+  const int32_t pod = (signal - 4) / 8;
   if (on == 1) {
     Set(kGroupDigital, kDigState, 1);
-    Set(g, kPodState, 3);
+    SetPodState(pod, true);
   }
-  Set(g, kPodFirstChannelState + (signal - 4) % 8, on == 1 ? 3 : 0);
+  SetChannelState(pod, (signal - 4) % 8, on == 1);
   return Run(run, force);
 }
 
 int32_t SetAllDigitalOff(int32_t run, int32_t force) {
   Set(kGroupDigital, kDigState, 0);
   for (int32_t pod = 0; pod < kPodCount; ++pod) {
-    Set(PodGroup(pod), kPodState, 0);
-    for (int32_t n = 0; n < 8; ++n) Set(PodGroup(pod), kPodFirstChannelState + n, 0);
+    SetPodState(pod, false);
+    for (int32_t n = 0; n < 8; ++n) SetChannelState(pod, n, false);
   }
   return Run(run, force);
 }
@@ -133,9 +146,9 @@ int32_t SetDigitalChannelsOn(const sSignalSet& set, int32_t on, int32_t run, int
   if (on == 1) Set(kGroupDigital, kDigState, 1);
   for (int32_t id = 4; id <= 35; ++id) {
     if (!set.Contains(id)) continue;
-    const int32_t g = PodGroup((id - 4) / 8);
-    if (on == 1) Set(g, kPodState, 3);
-    Set(g, kPodFirstChannelState + (id - 4) % 8, on == 1 ? 3 : 0);
+    const int32_t pod = (id - 4) / 8;
+    if (on == 1) SetPodState(pod, true);
+    SetChannelState(pod, (id - 4) % 8, on == 1);
   }
   return Run(run, force);
 }

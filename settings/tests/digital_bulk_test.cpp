@@ -81,6 +81,30 @@ TEST_F(DigitalBulk, OneChannelAndSets) {
   EXPECT_EQ(members.Count(), 9);
 }
 
+TEST_F(DigitalBulk, ChannelsSwitchedOffWhileTheDisplayIsOnStayOff) {
+  SetDigitalPods(4, 1, 0, 0, THRESH_MODE_TTL, 1, 0);
+  ASSERT_TRUE(IsDigitalChannelShown(1));
+  SetDigitalChannel(5, 0, 1, 0);
+  UpdateControls(0, 44);
+  EXPECT_FALSE(IsDigitalChannelShown(1));
+  EXPECT_EQ(Pod(0, kPodFirstChannelState + 1), 1) << "off, in the half the pod allows";
+  EXPECT_TRUE(IsDigitalChannelShown(2));
+  sSignalSet set(56);
+  set.Add(6).Add(13);
+  SetDigitalChannelsOn(set, 0, 1, 0);
+  UpdateControls(0, 44);
+  EXPECT_FALSE(IsDigitalChannelShown(2));
+  EXPECT_FALSE(IsDigitalChannelShown(9));
+  EXPECT_TRUE(IsDigitalChannelShown(3));
+  SetDigitalPods(4, 0, 0, 0, THRESH_MODE_TTL, 1, 0);
+  UpdateControls(0, 44);
+  for (int32_t k = 0; k < 16; ++k) EXPECT_FALSE(IsDigitalChannelShown(k)) << k;
+  EXPECT_EQ(Pod(0, kPodState), 3) << "the pods are left alone";
+  // Back on: a channel of an enclosing pod that is on is shown at once.
+  SetDigitalChannel(7, 1, 1, 0);
+  EXPECT_TRUE(IsDigitalChannelShown(3));
+}
+
 TEST_F(DigitalBulk, SummaryIsEmptyWhileTheDisplayIsOff) {
   char text[600] = "x";
   EXPECT_EQ(FormatDigitalSummary(nullptr, text, sizeof text), text);
