@@ -187,8 +187,8 @@ const StandIn kFiles[] = {{23, kO, 29, nullptr}, {26, kO, 2, nullptr}, {32, kO, 
 const StandIn kFunction[] = {{0, kO, 2, nullptr}, {1, kO, 33, nullptr}, {15, kM, 0, nullptr},
     {16, kO, 2, nullptr}, {18, kO, 2, nullptr}, {19, kO, 2, nullptr}, {20, kO, 2, nullptr},
     {29, kO, 2, nullptr}};
-const StandIn kMeasureSetup[] = {{0, kM, 0, nullptr}, {27, kO, 2, nullptr}, {35, kO, 2, nullptr},
-    {42, kO, 4, nullptr}, {45, kM, 0, nullptr}, {84, kO, 4, nullptr}, {103, kO, 2, nullptr},
+// (27, 35, 42, 45 and 84 are the measurement setup's own controls.)
+const StandIn kMeasureSetup[] = {{0, kM, 0, nullptr}, {103, kO, 2, nullptr},
     {115, kO, 5, nullptr}, {120, kO, 2, nullptr}, {121, kO, 7, nullptr},
     {134, kO, 2, "High Speed Decode"}, {135, kO, 2, "Low Speed Decode"}};
 const StandIn kUtilities[] = {{8, kM, 0, nullptr}, {10, kO, 2, nullptr}, {13, kT, 260, nullptr}};
@@ -293,7 +293,15 @@ const Table& Descriptors() {
       t.d[FunctionGroup(n)] = MakeGroup(FunctionGroup(n), kFunction, S().functionBlock.get());
     NewBlock(34, 4344);
     t.d[34] = MakeEmptyGroup();
-    t.d[35] = MeasureSetupGroupDescriptor(MakeGroup(35, kMeasureSetup, NewBlock(35, 2596))[0].list);
+    {
+      // The measurement setup's own record leads the block; the other controls follow it.
+      Block* measure = NewBlock(35, kMeasureSetupBlockSize);
+      measure->used = kMeasureSetupOwnBytes;
+      t.d[35] = MeasureSetupGroupDescriptor(
+          MakeGroup(35, kMeasureSetup, measure)[0].list,
+          {measure->current.data(), measure->shadow.data(), measure->defaults.data(),
+           static_cast<uint16_t>(kMeasureSetupBlockSize)});
+    }
     S().measureSlots = std::make_unique<Block>(2624);
     t.d[36] = MakeEmptyGroup();
     t.d[37] = MakeGroup(37, kUtilities, NewBlock(37, 160));

@@ -2,46 +2,109 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include "core/analysis_requests.h"
+#include "core/key_bindings.h"
 #include "core/registry_values.h"
 #include "core/settings_bracket.h"
 #include "core/startup.h"
+#include "measure/measure_engine_if.h"
+#include "measure/signal_measurement.h"
 #include "platform/os/file.h"
+#include "platform/os/process.h"
+#include "settings/channel_sets.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
-#include "signals/signal_set.h"
-
-sThresholdRecords g_Thresholds{}, g_ThresholdShadow{}, g_ThresholdDefaults{};
-sMeasurementSettings g_MeasurementSettings{};
+#include "settings/display_switches.h"
+#include "settings/serial_services.h"
 
 namespace {
 
-int32_t NoMeasure(int32_t, int32_t, double*) { return -1; }
-void NoRemeasure() {}
+// ---- The neighbours' defaults
+
+// The engine's one-shot measurement: a non-zero result or a status above 3 is a failure.
+int32_t EngineMeasureOnce(int32_t source, int32_t measurement, double* value) {
+  int32_t status = kMeasStatusInvalid;
+  const int32_t r = MeasureOnce(measurement, source, value, &status);
+  return r != 0 ? r : status > 3 ? status : 0;
+}
+void Nothing() {}
+void NothingWith(int32_t) {}
 void NoPrint(int32_t, const char*) {}
-sMeasureSetupNeighbours g_n{NoMeasure, NoRemeasure, NoPrint};
+bool DisplayedChannel(int32_t signal) {
+  return signal >= 0 && signal < 36 && g_DisplayedChannels.Contains(signal);
+}
+int32_t UnknownKind(int32_t) { return -1; }
+int32_t AllSources(int32_t* out, int32_t capacity) {
+  int32_t n = 0;
+  for (int32_t s = 0; s < kCommonThresholdEntry && n < capacity; ++s) out[n++] = s;
+  return n;
+}
+bool NoRange(int32_t, float*, float*) { return false; }
+void NoFunctionSources(int32_t, sSignalSet&) {}
+// The slot operations act on the engine's slot tables until the engine installs its own.
+bool StoreSlotMode(int32_t slot, int32_t mode, int32_t) {
+  if (slot < 0 || slot >= kMeasSlotCount) return false;
+  g_MeasurementSettings.active.slots[slot].mode = mode;
+  return true;
+}
+int32_t EngineUpdateResult(int32_t slot) { return UpdateMeasurementResult(1, slot); }
+void EmptyActiveSlots(int32_t) { g_MeasurementSettings.active = sMeasurementSlotTable{}; }
+void AddCurrentAsSlot(int32_t slot) {
+  sMeasurementSlotTable& t = g_MeasurementSettings.active;
+  if (slot < 0 || slot >= kMeasSlotCount) {
+    slot = -1;
+    for (int32_t i = 0; i < kMeasSlotCount && slot < 0; ++i)
+      if (!t.slots[i].inUse) slot = i;
+    if (slot < 0) return;  // five slots at most
+  }
+  if (!t.slots[slot].inUse) ++t.count;
+  t.slots[slot].inUse = 1;
+  t.slots[slot].w = g_MeasurementSettings.current;
+}
+bool OneSource(int32_t) { return false; }
+void KeepArguments(sMeasurementWords*) {}
+uint16_t SourcesAccepted(const sMeasurementWords&, bool) { return 0; }
+
+constexpr sMeasureSetupNeighbours kDefaults{
+    EngineMeasureOnce, Nothing,          NoPrint,          Nothing,           DisplayedChannel,
+    UnknownKind,      AllSources,       NoRange,          NoFunctionSources, StoreSlotMode,
+    NothingWith,      EngineUpdateResult,         NothingWith,      EmptyActiveSlots,  AddCurrentAsSlot,
+    Nothing,          Nothing,          OneSource,        KeepArguments,     SourcesAccepted,
+    Nothing,          Nothing};
+sMeasureSetupNeighbours g_n = kDefaults;
 
 const char* const kLabels[kStatisticsRows] = {"  Current", "     Mean", "      Min", "      Max",
                                               "    Range", "  Std Dev", "# of Meas"};
 
-// ---- Values of the group's own controls
+// ---- The group's values: the record in the setup block (or here until the block is bound)
 
-int32_t g_source = kCommonThresholdEntry, g_sourceShadow = kCommonThresholdEntry,
-        g_sourceDefault = kCommonThresholdEntry;
-int32_t g_perSource = 0, g_perSourceShadow = 0, g_perSourceDefault = 0;
+sMeasureSetupRecord g_ownRecords[3];
+sMeasureSetupRecord* g_rec[3] = {&g_ownRecords[0], &g_ownRecords[1], &g_ownRecords[2]};
+sSettingsBlock g_block{nullptr, nullptr, nullptr, 0};
+
+sMeasureSetupRecord& Cur() { return *g_rec[0]; }
+sMeasureSetupRecord& Shadow() { return *g_rec[1]; }
+sMeasureSetupRecord& Def() { return *g_rec[2]; }
+
+// The entry that a recall re-applies (-1: none; the threshold source decides).
+int32_t g_reapplyEntry = -1;
+
 char g_fleetText[260], g_fleetShadow[260];
-int32_t g_mode42 = 3, g_mode42Shadow = 3, g_mode42Default = 3, g_remembered42 = 3;
-int32_t g_mode43 = 1, g_mode43Shadow = 1, g_mode43Default = 1;
 int32_t g_measurementMode = 3;
 sSignalSet g_allowed42 = sSignalSet(5, 0).Add(3);
+sSignalSet g_sourceAllowed = sSignalSet(kThresholdEntries, 0, kCommonThresholdEntry);
 
-const char* const nAuxA = "25";
 const char* const nDefinition = "threshold";
 const char* const nHysteresis = "Hysteresis";
 const char* const nFleet = "Fleetexe Args";
 const char* const nSource = "threshold source";
 const char* const nPerSource = "per source";
+const char* const nWindowStart = "Eye Window Start";
+const char* const nWindowStop = "Eye Window Stop";
+const char* const nFreqCorr = "Ch % freq corr";
 const char* const eDef[] = {"standard", "20-50-80%", "custom %", "absolute", "hysteresis"};
 const char* const eOff = "off";
 const char* const eOn = "on";
@@ -50,52 +113,153 @@ sOneOfNEntry g_defEntries[] = {{0, 0, 0, &eDef[0], nullptr}, {1, 0, 0, &eDef[1],
                                {2, 0, 0, &eDef[2], nullptr}, {3, 0, 0, &eDef[3], nullptr},
                                {4, 0, 0, &eDef[4], nullptr}};
 sOneOfNEntry g_onOff[] = {{0, 0, 0, &eOff, nullptr}, {1, 0, 0, &eOn, nullptr}};
-sOneOfNEntry g_auxEntries[] = {{0, 0, 0, nullptr, nullptr}, {1, 0, 0, nullptr, nullptr}};
+sOneOfNEntry g_two[] = {{0, 0, 0, nullptr, nullptr}, {1, 0, 0, nullptr, nullptr}};
+sOneOfNEntry g_three[] = {{0, 0, 0, nullptr, nullptr},
+                          {1, 0, 0, nullptr, nullptr},
+                          {2, 0, 0, nullptr, nullptr}};
+sOneOfNEntry g_four[] = {{0, 0, 0, nullptr, nullptr},
+                         {1, 0, 0, nullptr, nullptr},
+                         {2, 0, 0, nullptr, nullptr},
+                         {3, 0, 0, nullptr, nullptr}};
 sOneOfNEntry g_sourceEntries[kThresholdEntries] = {};
+sOneOfNEntry g_selectorEntries[kThresholdEntries] = {};
 
+// The wide limits the absolute levels have when no source's range bounds them.
+constexpr float kAbsLimit = 9.99e8f;
+constexpr float kHystMin = 1e-13f, kHystMax = 1e9f;
 sLimitsFloat g_pctLim{0, 100, 0.1f, 1, 1};
-sLimitsFloat g_absLim{-9.99e8f, 9.99e8f, 0, 0.01f, 0.01f};
-sLimitsFloat g_hystLim{1e-13f, 1e9f, 0, 0.01f, 0.01f};
-sLimitsFloat g_auxLim{-9.99e8f, 9.99e8f, 0, 0.1f, 0.1f};
+sLimitsFloat g_absLim{-kAbsLimit, kAbsLimit, 0, 0.01f, 0.01f};
+sLimitsFloat g_hystLim{kHystMin, kHystMax, 0, 0.01f, 0.01f};
+sLimitsFloat g_auxLim{-kAbsLimit, kAbsLimit, 0, 0.1f, 0.1f};
+sLimitsFloat g_corrLim{-100, 100, 0.01f, 1, 0.1f};
+sLimitsFloat g_freqLim{0, 1e12f, 0, 1, 1};
+sLimitsInt g_lim28{1, 100, 1, 1};
+sLimitsInt g_lim53{0, 1000, 1, 1};
+sLimitsInt g_limPercent{0, 100, 1, 1};
+sLimitsInt g_lim71{1, 63488, 1, 1};
 
-sContinuousValue Float(sLimitsFloat* lim, int32_t stepMode) {
-  // The cells are bound to an entry by RebindThresholdControls.
-  return sContinuousValue{kSubtypeFloat, stepMode, 6, 0, nullptr, lim, nullptr, nullptr,
+sContinuousValue Float(sLimitsFloat* lim, int32_t stepMode, ControlValidateFn validate = nullptr) {
+  // The cells are bound to the record by BindCells (and to an entry by RebindThresholdControls).
+  return sContinuousValue{kSubtypeFloat, stepMode, 6, 0, nullptr, lim, validate, nullptr,
                           nullptr, nullptr, nullptr, nullptr};
+}
+sContinuousValue Int(sLimitsInt* lim) {
+  return sContinuousValue{kSubtypeInt, 0, 6, 0, nullptr, lim, nullptr, nullptr,
+                          nullptr, nullptr, nullptr, nullptr};
+}
+sOneOfNValue Choice(int32_t count, sOneOfNEntry* entries, sSignalSet* allowed = nullptr) {
+  return sOneOfNValue{count, 0, 0, nullptr, nullptr, entries, allowed, nullptr, nullptr};
 }
 
 sControlValue g_vAuxA = Float(&g_auxLim, 1), g_vAuxB = Float(&g_auxLim, 1);
 sControlValue g_vLowerPct = Float(&g_pctLim, 1), g_vMiddlePct = Float(&g_pctLim, 1),
               g_vUpperPct = Float(&g_pctLim, 1);
-sControlValue g_vLowerAbs = Float(&g_absLim, 1), g_vMiddleAbs = Float(&g_absLim, 1),
-              g_vUpperAbs = Float(&g_absLim, 1);
-sControlValue g_vHysteresis = Float(&g_hystLim, 1);
-sControlValue g_vDefinition =
-    sOneOfNValue{5, 0, 0, nullptr, nullptr, g_defEntries, nullptr, nullptr, nullptr};
-sControlValue g_vAuxDef =
-    sOneOfNValue{2, 0, 0, nullptr, nullptr, g_auxEntries, nullptr, nullptr, nullptr};
-sControlValue g_vSource = sOneOfNValue{kThresholdEntries, 0, 0, &g_source, &g_sourceDefault,
-                                       g_sourceEntries, nullptr, nullptr, &g_sourceShadow};
-sControlValue g_vPerSource = sOneOfNValue{2, 0, 0, &g_perSource, &g_perSourceDefault, g_onOff,
-                                          nullptr, nullptr, &g_perSourceShadow};
-sOneOfNEntry g_entries42[] = {{0, 0, 0, nullptr, nullptr},
-                              {1, 0, 0, nullptr, nullptr},
-                              {2, 0, 0, nullptr, nullptr},
-                              {3, 0, 0, nullptr, nullptr}};
-sControlValue g_v42 = sOneOfNValue{4, 0, 0, &g_mode42, &g_mode42Default, g_entries42, &g_allowed42,
-                                   nullptr, &g_mode42Shadow};
-sControlValue g_v43 = sOneOfNValue{2, 0, 0, &g_mode43, &g_mode43Default, g_onOff, nullptr, nullptr,
-                                   &g_mode43Shadow};
+sControlValue g_vLowerAbs = Float(&g_absLim, 1, ThresholdLimitsRefresh),
+              g_vMiddleAbs = Float(&g_absLim, 1, ThresholdLimitsRefresh),
+              g_vUpperAbs = Float(&g_absLim, 1, ThresholdLimitsRefresh);
+sControlValue g_vHysteresis = Float(&g_hystLim, 1, ThresholdLimitsRefresh);
+sControlValue g_vDefinition = Choice(5, g_defEntries);
+sControlValue g_vAuxDef = Choice(2, g_two);
+sControlValue g_v28 = Int(&g_lim28);
+sControlValue g_vSource = Choice(kThresholdEntries, g_sourceEntries, &g_sourceAllowed);
+sControlValue g_vPerSource = Choice(2, g_onOff);
+sControlValue g_v42 = Choice(4, g_four, &g_allowed42);
+sControlValue g_v43 = Choice(2, g_onOff);
+sControlValue g_v53 = Int(&g_lim53);
+sControlValue g_v56 = Int(&g_limPercent), g_v57 = Int(&g_limPercent);
+sControlValue g_v59 = Choice(2, g_onOff), g_v60 = Choice(3, g_three), g_v61 = Choice(3, g_three);
+sControlValue g_v63 = Choice(2, g_onOff), g_v64 = Choice(2, g_two);
+sControlValue g_v71 = Int(&g_lim71);
+sControlValue g_v72 = Choice(4, g_four);
+sControlValue g_v73 = Float(&g_corrLim, 1), g_v74 = Float(&g_corrLim, 8);
+sControlValue g_v86 = Float(&g_freqLim, 1);
 sControlValue g_vFleet = sTextValue{260, 1, g_fleetText, kFleetexeArgsDefault, g_fleetShadow};
+int32_t g_selectorCurrent = 0;
+sControlValue g_vSelector = Choice(kThresholdEntries, g_selectorEntries);
+
+void BindInt(sControlValue& v, int32_t sMeasureSetupRecord::*field) {
+  v.continuous.current = &(Cur().*field);
+  v.continuous.shadow = &(Shadow().*field);
+  v.continuous.defaultValue = &(Def().*field);
+}
+void BindFloat(sControlValue& v, float sMeasureSetupRecord::*field) {
+  v.continuous.current = &(Cur().*field);
+  v.continuous.shadow = &(Shadow().*field);
+  v.continuous.defaultValue = &(Def().*field);
+}
+void BindChoice(sControlValue& v, int32_t sMeasureSetupRecord::*field) {
+  v.oneofn.current = &(Cur().*field);
+  v.oneofn.shadow = &(Shadow().*field);
+  v.oneofn.defaultValue = &(Def().*field);
+}
+
+// Points every own control's cells into the record.
+void BindCells() {
+  using R = sMeasureSetupRecord;
+  BindInt(g_v28, &R::value28);
+  BindInt(g_v53, &R::value53);
+  BindInt(g_v56, &R::window56);
+  BindInt(g_v57, &R::window57);
+  BindInt(g_v71, &R::value71);
+  BindChoice(g_vSource, &R::thresholdSource);
+  BindChoice(g_vPerSource, &R::perSource);
+  BindChoice(g_v42, &R::mode42);
+  BindChoice(g_v43, &R::mode43);
+  BindChoice(g_v59, &R::value59);
+  BindChoice(g_v60, &R::value60);
+  BindChoice(g_v61, &R::value61);
+  BindChoice(g_v63, &R::value63);
+  BindChoice(g_v64, &R::value64);
+  BindChoice(g_v72, &R::value72);
+  BindFloat(g_v73, &R::value73);
+  BindFloat(g_v74, &R::value74);
+  BindFloat(g_v86, &R::value86);
+  RebindThresholdControls();
+}
+
+// ---- Marks and re-measurement
+
+void MarkSignal(int32_t signal) {
+  if (signal < 0 || signal >= kCommonThresholdEntry) return;
+  g_AnalysisRequests.changedData.Add(signal);
+  if (sControl* analyze = FindControl(kGroupRunActions, 9)) MarkControlRefresh(analyze);
+}
+
+void MarkSlotSources() {
+  for (const sMeasurementSlot& s : g_MeasurementSettings.active.slots) {
+    if (!s.inUse) continue;
+    MarkSignal(s.w.source1);
+    MarkSignal(s.w.source2);
+  }
+}
+
+// Gives every active slot of `kind` the option value and marks its source.
+void SetSlotOption(int32_t kind, int32_t value) {
+  for (sMeasurementSlot& s : g_MeasurementSettings.active.slots) {
+    if (!s.inUse || s.w.kind != kind) continue;
+    s.w.option = value;
+    MarkSignal(s.w.source1);
+  }
+}
 
 // ---- Threshold application
 
-bool Common() { return g_perSource == 0; }
+bool Common() { return Cur().perSource == 0; }
+
+// The signal whose entry is being edited, or -1 (common thresholds, or no source).
+int32_t ThresholdSignal() {
+  if (g_reapplyEntry >= 0) return g_reapplyEntry;
+  if (Common()) return -1;
+  const int32_t s = Cur().thresholdSource;
+  return s >= 0 && s < kCommonThresholdEntry ? s : -1;
+}
+
+bool NoSource() { return g_reapplyEntry < 0 && !Common() && Cur().thresholdSource < 0; }
 
 // The levels of an entry's definition applied to one signal.
 void ApplyEntryToSignal(int32_t entry, int32_t signal) {
   sMeasurementSettings& m = g_MeasurementSettings;
-  const sThresholdRecords& t = g_Thresholds;
+  const sThresholdRecords& t = Cur().t;
   float lo, mid, hi;
   int32_t absolute = 0;
   switch (t.definition[entry]) {
@@ -118,9 +282,9 @@ void ApplyEntryToSignal(int32_t entry, int32_t signal) {
       absolute = 1;
       break;
     default:  // standard: the factory percentages
-      lo = g_ThresholdDefaults.lowerPct[entry] * 0.01f;
-      mid = g_ThresholdDefaults.middlePct[entry] * 0.01f;
-      hi = g_ThresholdDefaults.upperPct[entry] * 0.01f;
+      lo = Def().t.lowerPct[entry] * 0.01f;
+      mid = Def().t.middlePct[entry] * 0.01f;
+      hi = Def().t.upperPct[entry] * 0.01f;
       break;
   }
   m.lower[signal] = lo;
@@ -129,17 +293,28 @@ void ApplyEntryToSignal(int32_t entry, int32_t signal) {
   m.absolute[signal] = absolute;
 }
 
+// The signals the entry in scope applies to: all with the common entry, else the entry's own.
+void ScopeOf(int32_t entry, int32_t* first, int32_t* last) {
+  *first = entry == kCommonThresholdEntry ? 0 : entry;
+  *last = entry == kCommonThresholdEntry ? kCommonThresholdEntry - 1 : entry;
+}
+
 // Applies the entry in scope to its signals when its definition is one of `definitions` (bit n
 // for definition n).
 void ApplyToScope(uint32_t definitions) {
   const int32_t entry = ThresholdEntryIndex();
   if (entry < 0) return;
-  if (!(definitions >> g_Thresholds.definition[entry] & 1u)) return;
-  if (entry == kCommonThresholdEntry) {
-    for (int32_t s = 0; s < kCommonThresholdEntry; ++s) ApplyEntryToSignal(entry, s);
-  } else {
-    ApplyEntryToSignal(entry, entry);
-  }
+  if (!(definitions >> Cur().t.definition[entry] & 1u)) return;
+  int32_t first, last;
+  ScopeOf(entry, &first, &last);
+  for (int32_t s = first; s <= last; ++s) ApplyEntryToSignal(entry, s);
+  g_n.remeasure();
+}
+
+// Every source's levels from its entry (the common one when thresholds are common).
+void RecomputeAllThresholds() {
+  for (int32_t s = 0; s < kCommonThresholdEntry; ++s)
+    ApplyEntryToSignal(Common() ? kCommonThresholdEntry : s, s);
   g_n.remeasure();
 }
 
@@ -188,8 +363,6 @@ void OrderLevels(int32_t lowerId, int32_t middleId, int32_t upperId, int32_t cha
   }
 }
 
-bool NoSource() { return !Common() && g_source < 0; }
-
 void NotifyPercent(sControl* c, uint32_t) {
   if (NoSource()) return;
   PauseAcquisition();
@@ -218,48 +391,64 @@ void NotifyDefinition(sControl*, uint32_t) {
 
 void NotifyAux(sControl* c, uint32_t) {
   if (NoSource()) return;
+  PauseAcquisition();
+  sThresholdRecords& t = Cur().t;
   const int32_t entry = ThresholdEntryIndex();
   // A stays above B.
-  if (g_Thresholds.auxA[entry] < g_Thresholds.auxB[entry]) {
+  if (t.auxA[entry] < t.auxB[entry]) {
     if (c->id == 25)
-      g_Thresholds.auxB[entry] = g_Thresholds.auxA[entry];
+      t.auxB[entry] = t.auxA[entry];
     else
-      g_Thresholds.auxA[entry] = g_Thresholds.auxB[entry];
+      t.auxA[entry] = t.auxB[entry];
   }
-  const int32_t first = entry == kCommonThresholdEntry ? 0 : entry;
-  const int32_t last = entry == kCommonThresholdEntry ? kCommonThresholdEntry - 1 : entry;
+  int32_t first, last;
+  ScopeOf(entry, &first, &last);
   for (int32_t s = first; s <= last; ++s) {
-    g_MeasurementSettings.auxA[s] = g_Thresholds.auxA[entry];
-    g_MeasurementSettings.auxB[s] = g_Thresholds.auxB[entry];
+    g_MeasurementSettings.auxA[s] = t.auxA[entry];
+    g_MeasurementSettings.auxB[s] = t.auxB[entry];
+    if (g_MeasurementSettings.auxDefinition[s] == 1) MarkSignal(s);
   }
   g_n.remeasure();
 }
 
 void NotifyAuxDefinition(sControl*, uint32_t) {
   if (NoSource()) return;
+  PauseAcquisition();
   RefreshStatisticsLabels();
   const int32_t entry = ThresholdEntryIndex();
-  const int32_t first = entry == kCommonThresholdEntry ? 0 : entry;
-  const int32_t last = entry == kCommonThresholdEntry ? kCommonThresholdEntry - 1 : entry;
-  for (int32_t s = first; s <= last; ++s)
-    g_MeasurementSettings.auxDefinition[s] = g_Thresholds.auxDefinition[entry];
-  g_n.remeasure();
-}
-
-void NotifyScope(sControl* c, uint32_t) {
-  RefreshStatisticsLabels();
-  RebindThresholdControls();
-  if (c->id != 85) return;
-  // Recompute every source's levels.
-  if (Common()) {
-    for (int32_t s = 0; s < kCommonThresholdEntry; ++s) ApplyEntryToSignal(kCommonThresholdEntry, s);
-  } else {
-    for (int32_t s = 0; s < kCommonThresholdEntry; ++s) ApplyEntryToSignal(s, s);
+  int32_t first, last;
+  ScopeOf(entry, &first, &last);
+  for (int32_t s = first; s <= last; ++s) {
+    g_MeasurementSettings.auxDefinition[s] = Cur().t.auxDefinition[entry];
+    if (g_n.isSignalDisplayed(s)) MarkSignal(s);
   }
   g_n.remeasure();
 }
 
+void Notify28(sControl*, uint32_t) {
+  PauseAcquisition();
+  g_MeasurementSettings.value28 = Cur().value28;
+  for (int32_t s = 0; s < kCommonThresholdEntry; ++s)
+    if ((g_MeasurementSettings.thresholdUsers >> s & 1u) && g_n.isSignalDisplayed(s)) MarkSignal(s);
+}
+
+void NotifyScope(sControl* c, uint32_t) {
+  RefreshStatisticsLabels();
+  if (c->id == 85) UpdateThresholdSourceChoices();
+  RebindThresholdControls();
+  if (c->id != 85) return;
+  PauseAcquisition();
+  RecomputeAllThresholds();
+}
+
 void NotifyAutoHysteresis(sControl*, uint32_t) { AutoHysteresisThresholds(); }
+
+// The selector that a recall moves over the entries: its notify points the threshold controls
+// at the entry.
+uint16_t ApplySelector(sControl*, sControlRequest*) { return kResultChanged; }
+void NotifySelector(sControl*, uint32_t) { RebindThresholdControls(); }
+
+// ---- Measurement modes (42, 43)
 
 // Controls 42 and 43 follow each other: 42 at 0 switches 43 off, 1-3 switch it on and are
 // remembered; 43 on puts the remembered choice back into 42, off sets 42 to 0.
@@ -269,56 +458,192 @@ void Store(int32_t* cell, int32_t* shadow, int32_t value) {
 }
 uint16_t Apply42(sControl* c, sControlRequest* r) {
   const uint16_t res = StoreOneOfNValue(c, r);
-  if (g_mode42 == 0) {
-    Store(&g_mode43, &g_mode43Shadow, 0);
+  if (Cur().mode42 == 0) {
+    Store(&Cur().mode43, &Shadow().mode43, 0);
   } else {
-    Store(&g_mode43, &g_mode43Shadow, 1);
-    g_remembered42 = g_mode42;
+    Store(&Cur().mode43, &Shadow().mode43, 1);
+    Cur().remembered42 = Shadow().remembered42 = Cur().mode42;
   }
   return res;
 }
 uint16_t Apply43(sControl* c, sControlRequest* r) {
   const uint16_t res = StoreOneOfNValue(c, r);
-  Store(&g_mode42, &g_mode42Shadow, g_mode43 ? g_remembered42 : 0);
+  Store(&Cur().mode42, &Shadow().mode42, Cur().mode43 ? Cur().remembered42 : 0);
   return res;
 }
 void NotifyMeasurementMode(sControl* c, uint32_t) {
   PauseAcquisition();
-  g_measurementMode = g_mode42 != 0 ? g_mode42 : (g_mode43 ? 4 : 1);
-  g_n.remeasure();
-  if (c->id == 43) NotifyControlChanged(FindControl(kGroupMeasureSetup, 42));
+  const int32_t on43 = Cur().mode43;
+  g_measurementMode = Cur().mode42 != 0 ? Cur().mode42 : (on43 ? 4 : 1);
+  auto shown = [](int32_t s) { return s < 0 || s == kMeasNoSource || g_n.isSignalDisplayed(s); };
+  for (int32_t i = 0; i < kMeasSlotCount; ++i) {
+    const sMeasurementSlot& s = g_MeasurementSettings.active.slots[i];
+    if (!s.inUse) continue;
+    if (shown(s.w.source1) && shown(s.w.source2)) {
+      g_n.setSlotMeasurementMode(i, g_measurementMode, on43 ? 3 : 0);
+      MarkSignal(s.w.source1);
+      MarkSignal(s.w.source2);
+    } else {
+      g_n.clearReadout(i + 5);
+      g_n.clearReadout(i + 10);
+    }
+  }
+  if (c->id == 43) NotifyControlChanged(C(42));
 }
+
+// ---- The eye, jitter and measurement-list words (53-74)
+
+int32_t Clamp4(int32_t n) { return n < 0 ? 0 : n > 3 ? 3 : n; }
+
+void Notify53(sControl*, uint32_t) {
+  PauseAcquisition();
+  sMeasurementSettings& m = g_MeasurementSettings;
+  m.value53 = Cur().value53;
+  if (m.mode61 == 2) {
+    bool touched = false;
+    for (int32_t i = 0; i < kMeasSlotCount; ++i) {
+      const sMeasurementSlot& s = m.active.slots[i];
+      if (!s.inUse || g_n.signalKind(s.w.source1) != 7) continue;
+      g_n.updateMeasurementResult(i);
+      MarkSignal(s.w.source1);
+      touched = true;
+    }
+    if (touched) g_n.reinstallMeasurements(kMeasNoSource);
+  }
+  g_n.remeasure();
+}
+
+void NotifyEyeWindow(sControl*, uint32_t) {
+  PauseAcquisition();
+  g_MeasurementSettings.window56 = Cur().window56;
+  g_MeasurementSettings.window57 = Cur().window57;
+  MarkSlotSources();
+  g_n.remeasure();
+}
+
+void Notify71(sControl*, uint32_t) {
+  PauseAcquisition();
+  g_MeasurementSettings.value71 = Cur().value71;
+  MarkSlotSources();
+  g_n.remeasure();
+}
+
+int32_t Code60(int32_t v) { return v == 1 ? 7 : v == 2 ? 8 : 12; }
+int32_t Code64(int32_t v) { return v == 0 ? 1 : v == 1 ? 8 : 12; }
+
+void Notify60(sControl*, uint32_t) {
+  PauseAcquisition();
+  g_MeasurementSettings.code60 = Code60(Cur().value60);
+  SetSlotOption(95, Cur().value60);
+  g_n.remeasure();
+}
+
+void Notify61(sControl*, uint32_t) {
+  PauseAcquisition();
+  g_MeasurementSettings.mode61 = Cur().value61;
+  MarkSlotSources();
+  g_n.remeasure();
+}
+
+void Notify64(sControl*, uint32_t) {
+  PauseAcquisition();
+  g_MeasurementSettings.code64 = Code64(Cur().value64);
+  SetSlotOption(118, Cur().value64);
+  g_n.remeasure();
+}
+
+void Notify72(sControl*, uint32_t) {
+  const int32_t n = Clamp4(Cur().value72);
+  Cur().value73 = Shadow().value73 = Cur().table73[n];
+  Cur().value74 = Shadow().value74 = Cur().table74[n];
+  NotifyControlChanged(C(73));
+  NotifyControlChanged(C(74));
+}
+
+void Notify73(sControl*, uint32_t) {
+  PauseAcquisition();
+  const int32_t n = Clamp4(Cur().value72);
+  Cur().table73[n] = Cur().value73;
+  g_MeasurementSettings.value73 = Cur().value73;
+  // The jitter function's sources are measured again with the new correction.
+  if (CollectFunctionSources(kMeasFunctionJitter, g_AnalysisRequests.changedData) ||
+      !g_AnalysisRequests.changedData.IsEmpty())
+    if (sControl* analyze = FindControl(kGroupRunActions, 9)) MarkControlRefresh(analyze);
+}
+
+void Notify74(sControl*, uint32_t) {
+  PauseAcquisition();
+  const int32_t n = Clamp4(Cur().value72);
+  Cur().table74[n] = Cur().value74;
+  g_MeasurementSettings.value74 = Cur().value74;
+  SetSlotOption(95, Cur().value60);
+  g_n.remeasure();
+}
+
+void NotifyRecreate(sControl* c, uint32_t) { RecreateMeasurementSlots(c->id == 45); }
 
 // clang-format off
 sControl g_cAuxA{kControlContinuous, 0, 35, 25, nullptr, &g_vAuxA, NotifyAux, nullptr, 0, nullptr};
 sControl g_cAuxB{kControlContinuous, 0, 35, 26, nullptr, &g_vAuxB, NotifyAux, nullptr, 0, nullptr};
 sControl g_cAuxDef{kControlOneOfN, 0, 35, 27, nullptr, &g_vAuxDef, NotifyAuxDefinition, nullptr, 0, nullptr};
+sControl g_c28{kControlContinuous, 0, 35, 28, nullptr, &g_v28, Notify28, nullptr, 0, nullptr};
 sControl g_cMiddlePct{kControlContinuous, 0, 35, 29, nullptr, &g_vMiddlePct, NotifyPercent, nullptr, 0, nullptr};
 sControl g_cLowerPct{kControlContinuous, 0, 35, 30, nullptr, &g_vLowerPct, NotifyPercent, nullptr, 0, nullptr};
 sControl g_cUpperPct{kControlContinuous, 0, 35, 31, nullptr, &g_vUpperPct, NotifyPercent, nullptr, 0, nullptr};
-sControl g_cMiddleAbs{kControlContinuous, 0, 35, 32, nullptr, &g_vMiddleAbs, NotifyAbsolute, nullptr, 0, nullptr};
-sControl g_cLowerAbs{kControlContinuous, 0, 35, 33, nullptr, &g_vLowerAbs, NotifyAbsolute, nullptr, 0, nullptr};
-sControl g_cUpperAbs{kControlContinuous, 0, 35, 34, nullptr, &g_vUpperAbs, NotifyAbsolute, nullptr, 0, nullptr};
+sControl g_cMiddleAbs{kControlContinuous, kCtlPreValidate, 35, 32, nullptr, &g_vMiddleAbs, NotifyAbsolute, nullptr, 0, nullptr};
+sControl g_cLowerAbs{kControlContinuous, kCtlPreValidate, 35, 33, nullptr, &g_vLowerAbs, NotifyAbsolute, nullptr, 0, nullptr};
+sControl g_cUpperAbs{kControlContinuous, kCtlPreValidate, 35, 34, nullptr, &g_vUpperAbs, NotifyAbsolute, nullptr, 0, nullptr};
 sControl g_cDefinition{kControlOneOfN, 0, 35, 35, &nDefinition, &g_vDefinition, NotifyDefinition, nullptr, 0, nullptr};
-sControl g_cSource{kControlOneOfN, 0, 35, 84, &nSource, &g_vSource, NotifyScope, nullptr, 0, nullptr};
-sControl g_cPerSource{kControlOneOfN, 0, 35, 85, &nPerSource, &g_vPerSource, NotifyScope, nullptr, 0, nullptr};
-sControl g_cFleet{kControlText, 0, 35, 100, &nFleet, &g_vFleet, nullptr, nullptr, 0, nullptr};
-sControl g_cHysteresis{kControlContinuous, 0, 35, 109, &nHysteresis, &g_vHysteresis, NotifyHysteresis, nullptr, 0, nullptr};
 sControl g_c42{kControlOneOfN, 0, 35, 42, nullptr, &g_v42, NotifyMeasurementMode, Apply42, 0, nullptr};
 sControl g_c43{kControlOneOfN, 0, 35, 43, nullptr, &g_v43, NotifyMeasurementMode, Apply43, 0, nullptr};
+sControl g_c44{kControlMomentary, kCtlSkip, 35, 44, nullptr, nullptr, NotifyRecreate, nullptr, 0, nullptr};
+sControl g_c45{kControlMomentary, kCtlSkip, 35, 45, nullptr, nullptr, NotifyRecreate, nullptr, 0, nullptr};
+sControl g_c53{kControlContinuous, 0, 35, 53, nullptr, &g_v53, Notify53, nullptr, 0, nullptr};
+sControl g_c56{kControlContinuous, 0, 35, 56, &nWindowStart, &g_v56, NotifyEyeWindow, nullptr, 0, nullptr};
+sControl g_c57{kControlContinuous, 0, 35, 57, &nWindowStop, &g_v57, NotifyEyeWindow, nullptr, 0, nullptr};
+sControl g_c59{kControlOneOfN, 0, 35, 59, nullptr, &g_v59, Notify60, nullptr, 0, nullptr};
+sControl g_c60{kControlOneOfN, 0, 35, 60, nullptr, &g_v60, Notify60, nullptr, 0, nullptr};
+sControl g_c61{kControlOneOfN, 0, 35, 61, nullptr, &g_v61, Notify61, nullptr, 0, nullptr};
+sControl g_c63{kControlOneOfN, 0, 35, 63, nullptr, &g_v63, Notify64, nullptr, 0, nullptr};
+sControl g_c64{kControlOneOfN, 0, 35, 64, nullptr, &g_v64, Notify64, nullptr, 0, nullptr};
+sControl g_c71{kControlContinuous, 0, 35, 71, nullptr, &g_v71, Notify71, nullptr, 0, nullptr};
+sControl g_c72{kControlOneOfN, 0, 35, 72, nullptr, &g_v72, Notify72, nullptr, 0, nullptr};
+sControl g_c73{kControlContinuous, 0, 35, 73, &nFreqCorr, &g_v73, Notify73, nullptr, 0, nullptr};
+sControl g_c74{kControlContinuous, 0, 35, 74, nullptr, &g_v74, Notify74, nullptr, 0, nullptr};
+sControl g_cSource{kControlOneOfN, 0, 35, 84, &nSource, &g_vSource, NotifyScope, nullptr, 0, nullptr};
+sControl g_cPerSource{kControlOneOfN, 0, 35, 85, &nPerSource, &g_vPerSource, NotifyScope, nullptr, 0, nullptr};
+sControl g_c86{kControlContinuous, 0, 35, 86, nullptr, &g_v86, nullptr, nullptr, 0, nullptr};
+sControl g_cFleet{kControlText, 0, 35, 100, &nFleet, &g_vFleet, nullptr, nullptr, 0, nullptr};
+sControl g_cHysteresis{kControlContinuous, kCtlPreValidate, 35, 109, &nHysteresis, &g_vHysteresis, NotifyHysteresis, nullptr, 0, nullptr};
 sControl g_cAutoHysteresis{kControlMomentary, kCtlSkip, 35, 112, nullptr, nullptr, NotifyAutoHysteresis, nullptr, 0, nullptr};
+// Not in the group: moves the threshold controls over the entries while a recall re-applies them.
+sControl g_cSelector{kControlOneOfN, 0, 35, -1, nullptr, &g_vSelector, NotifySelector, ApplySelector, 0, nullptr};
 // clang-format on
 
-sControl* const kOwn[] = {&g_cAuxA,      &g_cAuxB,      &g_cAuxDef,     &g_cMiddlePct,
-                          &g_cLowerPct,  &g_cUpperPct,  &g_cMiddleAbs,  &g_cLowerAbs,
-                          &g_cUpperAbs,  &g_cDefinition, &g_cSource,    &g_cPerSource,
-                          &g_cFleet,     &g_cHysteresis, &g_cAutoHysteresis, &g_c42, &g_c43};
+sControl* const kOwn[] = {&g_cAuxA,     &g_cAuxB,      &g_cAuxDef,    &g_c28,       &g_cMiddlePct,
+                          &g_cLowerPct, &g_cUpperPct,  &g_cMiddleAbs, &g_cLowerAbs, &g_cUpperAbs,
+                          &g_cDefinition, &g_c42,      &g_c43,        &g_c44,       &g_c45,
+                          &g_c53,       &g_c56,        &g_c57,        &g_c59,       &g_c60,
+                          &g_c61,       &g_c63,        &g_c64,        &g_c71,       &g_c72,
+                          &g_c73,       &g_c74,        &g_cSource,    &g_cPerSource, &g_c86,
+                          &g_cFleet,    &g_cHysteresis, &g_cAutoHysteresis};
+
+// The per-entry threshold controls a recall re-applies, after the selector; the definition
+// first, the levels in the order that keeps them ordered.
+sControl* const kThresholdList[] = {&g_cSelector, &g_cDefinition, &g_cLowerPct, &g_cMiddlePct,
+                                    &g_cUpperPct, &g_cLowerAbs,   &g_cMiddleAbs, &g_cUpperAbs,
+                                    &g_cHysteresis, &g_cAuxDef,   &g_cAuxA,     &g_cAuxB,
+                                    nullptr};
 
 std::vector<sControl*> g_list;
 std::vector<sGroupTag> g_descriptor;
 
-void FillFactoryRecords() {
-  sThresholdRecords& d = g_ThresholdDefaults;
+void FillFactoryRecord(sMeasureSetupRecord& r) {
+  r = sMeasureSetupRecord{};
+  r.perSource = 0;
+  r.thresholdSource = kCommonThresholdEntry;
+  r.value28 = 4;
+  sThresholdRecords& d = r.t;
   for (int32_t i = 0; i < kThresholdEntries; ++i) {
     d.definition[i] = 0;
     d.lowerPct[i] = 10;
@@ -331,38 +656,111 @@ void FillFactoryRecords() {
     d.auxDefinition[i] = 0;
     d.auxA[i] = 5.0f;
     d.auxB[i] = 0.0f;
-    g_sourceEntries[i] = sOneOfNEntry{i, 0, 0, nullptr, nullptr};
   }
-  g_Thresholds = g_ThresholdShadow = d;
+  r.mode42 = 3;
+  r.mode43 = 1;
+  r.remembered42 = 3;
+  r.value53 = 1;
+  r.window56 = 40;
+  r.window57 = 60;
+  r.value61 = 2;
+  r.value71 = 1;
+  r.value86 = 100;
+}
+
+void FillFactoryRecords() {
+  FillFactoryRecord(Def());
+  Cur() = Shadow() = Def();
+  for (int32_t i = 0; i < kThresholdEntries; ++i) {
+    g_sourceEntries[i] = sOneOfNEntry{i, 0, 0, nullptr, nullptr};
+    g_selectorEntries[i] = sOneOfNEntry{i, 0, 0, nullptr, nullptr};
+  }
+  g_vSelector.oneofn.current = &g_selectorCurrent;
+}
+
+// The clock-recovery method a reset starts with: 2 when the set's highest id is above 1 and 2 is
+// in it, else its lowest member; -1 when it is empty.
+void PickClockRecoveryDefault() {
+  sControl* c = FindControl(kGroupMeasureSetup, 121);
+  if (!c || c->kind != kControlOneOfN || !c->value || !c->value->oneofn.allowed ||
+      !c->value->oneofn.defaultValue)
+    return;
+  const sSignalSet& methods = *c->value->oneofn.allowed;
+  int32_t pick = -1, highest = -1;
+  for (int32_t i = 0; i < methods.Size(); ++i)
+    if (methods.Contains(i)) {
+      if (pick < 0) pick = i;
+      highest = i;
+    }
+  if (highest > 1 && methods.Contains(2)) pick = 2;
+  *const_cast<int32_t*>(c->value->oneofn.defaultValue) = pick;
 }
 
 void MeasureSetupInit(int32_t) {
   RebindThresholdControls();
-  NotifyScope(&g_cPerSource, 0);  // every source's levels from its entry
+  g_n.resetMeasCmdArgs();
+  g_n.buildMeasurementMenuList();
+  BindFrontPanelKey(456, C(0), kBindAction);
+  BindFrontPanelKey(38, C(89), kBindKey);
+  BindFrontPanelKey(445, C(89), kBindKey);
+  UpdateThresholdSourceChoices();
+  RecomputeAllThresholds();
   // The registry and the instrument's files are touched only by a real start.
   if (g_StartupInProgress.load() != 0) InitFleetrunSettings();
+  InitSerialDecodeTables();
 }
 
 void MeasureSetupReset(int32_t group) {
-  g_Thresholds = g_ThresholdShadow = g_ThresholdDefaults;
+  RebuildClockRecoveryMethods();
+  PickClockRecoveryDefault();
+  g_n.resetMeasCmdArgs();
+  // The factory templates of both blocks go to the shadows; the reapply below takes them over.
+  if (g_block.shadow && g_block.defaults)
+    std::memcpy(g_block.shadow, g_block.defaults, g_block.size);
+  else
+    Shadow() = Def();
+  const sSettingsBlock slots = GetMeasureSetupSlotsBlock();
+  if (slots.shadow && slots.defaults) std::memcpy(slots.shadow, slots.defaults, slots.size);
+  g_n.resetMeasurementSlots(1);
+  g_n.syncMeasurementSlotCount();
   ResetGroupDefaults(group, 0);
-  RebindThresholdControls();
-  ApplyThresholdDefinition();
+  // The user's preferences of the group survive a default setup.
+  std::vector<sControl*> prefs;
+  int32_t count = 0;
+  const sControlSlot* s = GetGroupSlots(group, &count);
+  for (int32_t i = 0; i < count; ++i)
+    if (s[i].control && (s[i].control->flags & kCtlPreference)) prefs.push_back(s[i].control);
+  prefs.push_back(nullptr);
+  SaveControlsToShadow(prefs.data());
+  ReapplyMeasurementSetup(1);
 }
 
-void MeasureSetupReapply(int32_t group, int32_t force) {
-  RebindThresholdControls();
-  MarkGroupChanged(group, 0, force);
+void MeasureSetupReapply(int32_t, int32_t force) {
+  g_n.resetMeasCmdArgs();
+  g_n.resetMeasurementSlots(1);
+  g_n.syncMeasurementSlotCount();
+  ReapplyMeasurementSetup(force);
 }
 
 }  // namespace
 
-sMeasureSetupNeighbours& MeasureSetupNeighbours() { return g_n; }
-void ResetMeasureSetupNeighbours() { g_n = {NoMeasure, NoRemeasure, NoPrint}; }
+sMeasureSetupRecord& MeasureSetupRecord(int32_t which) {
+  return *g_rec[which < 0 || which > 2 ? 0 : which];
+}
 
-const sGroupTag* MeasureSetupGroupDescriptor(sControl* const* others) {
+sMeasureSetupNeighbours& MeasureSetupNeighbours() { return g_n; }
+void ResetMeasureSetupNeighbours() { g_n = kDefaults; }
+
+const sGroupTag* MeasureSetupGroupDescriptor(sControl* const* others, sSettingsBlock block) {
   if (!g_descriptor.empty()) return g_descriptor.data();
+  if (block.current && block.shadow && block.defaults && block.size >= kMeasureSetupOwnBytes) {
+    g_block = block;
+    g_rec[0] = reinterpret_cast<sMeasureSetupRecord*>(block.current);
+    g_rec[1] = reinterpret_cast<sMeasureSetupRecord*>(block.shadow);
+    g_rec[2] = reinterpret_cast<sMeasureSetupRecord*>(block.defaults);
+  }
   FillFactoryRecords();
+  BindCells();
   InitMeasurementSettingsState();
   g_list.assign(std::begin(kOwn), std::end(kOwn));
   for (sControl* const* p = others; p && *p; ++p) {
@@ -371,7 +769,6 @@ const sGroupTag* MeasureSetupGroupDescriptor(sControl* const* others) {
     if (!mine) g_list.push_back(*p);
   }
   g_list.push_back(nullptr);
-  RebindThresholdControls();
   g_descriptor = {GroupList(g_list.data()), GroupAfterInit(MeasureSetupInit),
                   GroupReapply(MeasureSetupReapply), GroupReset(MeasureSetupReset), GroupEnd()};
   return g_descriptor.data();
@@ -394,6 +791,10 @@ void InitMeasurementSettingsState() {
   m.limitHigh = 2.0f;
   m.unity = 1.0;
   m.largeLimit = 1.0e9f;
+  m.selectedSlot = 0;
+  g_ResultsPanelFlag = 0;
+  g_DigitizePassCounter = 0;
+  ClearRollFlags();
 }
 
 const char* StatisticsLabel(int32_t row) {
@@ -402,49 +803,41 @@ const char* StatisticsLabel(int32_t row) {
 
 void RefreshStatisticsLabels() {
   for (int32_t row = 0; row < kStatisticsRows; ++row) g_n.printStatisticsLabel(row, kLabels[row]);
+  g_n.refreshResults();
 }
 
 int32_t ThresholdEntryIndex() {
+  if (g_reapplyEntry >= 0) return std::min(g_reapplyEntry, kCommonThresholdEntry);
   if (Common()) return kCommonThresholdEntry;
-  return g_source < 0 ? 0 : std::min(g_source, kCommonThresholdEntry);
+  const int32_t s = Cur().thresholdSource;
+  return s < 0 ? 0 : std::min(s, kCommonThresholdEntry);
 }
 
 void RebindThresholdControls() {
   const int32_t i = ThresholdEntryIndex();
-  struct Bind {
-    sControlValue* v;
-    float* cur;
-    float* shadow;
-    float* def;
-  } floats[] = {
-      {&g_vAuxA, &g_Thresholds.auxA[i], &g_ThresholdShadow.auxA[i], &g_ThresholdDefaults.auxA[i]},
-      {&g_vAuxB, &g_Thresholds.auxB[i], &g_ThresholdShadow.auxB[i], &g_ThresholdDefaults.auxB[i]},
-      {&g_vLowerPct, &g_Thresholds.lowerPct[i], &g_ThresholdShadow.lowerPct[i],
-       &g_ThresholdDefaults.lowerPct[i]},
-      {&g_vMiddlePct, &g_Thresholds.middlePct[i], &g_ThresholdShadow.middlePct[i],
-       &g_ThresholdDefaults.middlePct[i]},
-      {&g_vUpperPct, &g_Thresholds.upperPct[i], &g_ThresholdShadow.upperPct[i],
-       &g_ThresholdDefaults.upperPct[i]},
-      {&g_vLowerAbs, &g_Thresholds.lowerAbs[i], &g_ThresholdShadow.lowerAbs[i],
-       &g_ThresholdDefaults.lowerAbs[i]},
-      {&g_vMiddleAbs, &g_Thresholds.middleAbs[i], &g_ThresholdShadow.middleAbs[i],
-       &g_ThresholdDefaults.middleAbs[i]},
-      {&g_vUpperAbs, &g_Thresholds.upperAbs[i], &g_ThresholdShadow.upperAbs[i],
-       &g_ThresholdDefaults.upperAbs[i]},
-      {&g_vHysteresis, &g_Thresholds.hysteresis[i], &g_ThresholdShadow.hysteresis[i],
-       &g_ThresholdDefaults.hysteresis[i]},
+  sThresholdRecords& cur = Cur().t;
+  sThresholdRecords& sh = Shadow().t;
+  const sThresholdRecords& def = Def().t;
+  auto bind = [&](sControlValue& v, float* c, float* s, const float* d) {
+    v.continuous.current = &c[i];
+    v.continuous.shadow = &s[i];
+    v.continuous.defaultValue = &d[i];
   };
-  for (const Bind& b : floats) {
-    b.v->continuous.current = b.cur;
-    b.v->continuous.shadow = b.shadow;
-    b.v->continuous.defaultValue = b.def;
-  }
-  g_vDefinition.oneofn.current = &g_Thresholds.definition[i];
-  g_vDefinition.oneofn.shadow = &g_ThresholdShadow.definition[i];
-  g_vDefinition.oneofn.defaultValue = &g_ThresholdDefaults.definition[i];
-  g_vAuxDef.oneofn.current = &g_Thresholds.auxDefinition[i];
-  g_vAuxDef.oneofn.shadow = &g_ThresholdShadow.auxDefinition[i];
-  g_vAuxDef.oneofn.defaultValue = &g_ThresholdDefaults.auxDefinition[i];
+  bind(g_vAuxA, cur.auxA, sh.auxA, def.auxA);
+  bind(g_vAuxB, cur.auxB, sh.auxB, def.auxB);
+  bind(g_vLowerPct, cur.lowerPct, sh.lowerPct, def.lowerPct);
+  bind(g_vMiddlePct, cur.middlePct, sh.middlePct, def.middlePct);
+  bind(g_vUpperPct, cur.upperPct, sh.upperPct, def.upperPct);
+  bind(g_vLowerAbs, cur.lowerAbs, sh.lowerAbs, def.lowerAbs);
+  bind(g_vMiddleAbs, cur.middleAbs, sh.middleAbs, def.middleAbs);
+  bind(g_vUpperAbs, cur.upperAbs, sh.upperAbs, def.upperAbs);
+  bind(g_vHysteresis, cur.hysteresis, sh.hysteresis, def.hysteresis);
+  g_vDefinition.oneofn.current = &cur.definition[i];
+  g_vDefinition.oneofn.shadow = &sh.definition[i];
+  g_vDefinition.oneofn.defaultValue = &def.definition[i];
+  g_vAuxDef.oneofn.current = &cur.auxDefinition[i];
+  g_vAuxDef.oneofn.shadow = &sh.auxDefinition[i];
+  g_vAuxDef.oneofn.defaultValue = &def.auxDefinition[i];
 }
 
 void ApplyThresholdDefinition() {
@@ -462,7 +855,8 @@ void SetMeasureThresholds(float lower, float middle, float upper) {
 }
 
 void AutoHysteresisThresholds() {
-  if (Common() || g_source < 0) return;
+  const int32_t source = Cur().thresholdSource;
+  if (Common() || source < 0) return;
   PauseAcquisition();
   const bool maskOn = GetControlInt(kGroupMaskTest, 81) != 0;
   if (maskOn) {
@@ -470,9 +864,9 @@ void AutoHysteresisThresholds() {
     UpdateControls(0, 44);
   }
   double vmin = 0, vmax = 0;
-  const int32_t r1 = g_n.measureOnce(g_source, 32, &vmin);
-  const int32_t r2 = r1 == 0 ? g_n.measureOnce(g_source, 33, &vmax) : r1;
-  if (r1 == 0 && r2 == 0) {
+  const int32_t r1 = g_n.measureOnce(source, 32, &vmin);
+  const int32_t r2 = r1 == 0 ? g_n.measureOnce(source, 33, &vmax) : r1;
+  if (r1 == 0 && r2 == 0 && std::isfinite(vmin) && std::isfinite(vmax)) {
     double middle = vmin + (vmax - vmin) / 2;
     double hysteresis = (vmax - vmin) * 0.1;
     if (std::fabs(middle) < 0.01 && hysteresis > 0.01) middle = 0;
@@ -482,6 +876,100 @@ void AutoHysteresisThresholds() {
     SetFloat(109, static_cast<float>(hysteresis), 0);
   }
   if (maskOn) SetControlIntById(kGroupMaskTest, 81, 1);
+}
+
+void ThresholdLimitsRefresh(sControl*, sControlRequest*) {
+  const int32_t signal = ThresholdSignal();
+  float low = 0, high = 0;
+  if (signal >= 0 && g_n.signalRange(signal, &low, &high) && std::isfinite(low) &&
+      std::isfinite(high) && low < high) {
+    g_absLim.min = low;
+    g_absLim.max = high;
+    g_hystLim.max = std::max(high - low, kHystMin);
+  } else {
+    g_absLim.min = -kAbsLimit;
+    g_absLim.max = kAbsLimit;
+    g_hystLim.max = kHystMax;
+  }
+  for (int32_t id : {25, 26, 32, 33, 34, 109})
+    if (sControl* c = C(id)) NotifyControlChanged(c);
+}
+
+void UpdateThresholdSourceChoices() {
+  int32_t listed[kThresholdEntries];
+  int32_t n = g_n.measurementSources(listed, kCommonThresholdEntry);
+  n = std::clamp(n, 0, static_cast<int32_t>(kCommonThresholdEntry));
+  const bool recall = g_ReapplyFlag.load() > 0;
+  sSignalSet allowed(kThresholdEntries);
+  int32_t count = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t s = listed[i];
+    if (s < 0 || s >= kCommonThresholdEntry) continue;
+    g_sourceEntries[count++] = sOneOfNEntry{s, 0, 0, nullptr, nullptr};
+    if (recall || (s != 52 && g_n.isSignalDisplayed(s))) allowed.Add(s);
+  }
+  g_sourceEntries[count++] = sOneOfNEntry{kCommonThresholdEntry, 0, 0, nullptr, nullptr};
+  if (Common()) allowed.Add(kCommonThresholdEntry);
+  g_vSource.oneofn.count = count;
+  g_sourceAllowed = allowed;
+}
+
+const sSignalSet& ThresholdSourceChoices() { return g_sourceAllowed; }
+
+void ReapplyMeasurementSetup(int32_t force) {
+  g_n.restoreSlotSources();
+  // Words that no control carries come straight from the recalled block.
+  sMeasureSetupRecord& cur = Cur();
+  const sMeasureSetupRecord& sh = Shadow();
+  std::memcpy(cur.table73, sh.table73, sizeof cur.table73);
+  std::memcpy(cur.table74, sh.table74, sizeof cur.table74);
+  cur.remembered42 = sh.remembered42;
+  // Every source's entry is re-applied through the controls, with per-source thresholds on.
+  const int32_t perSource = Shadow().perSource;
+  Cur().perSource = Shadow().perSource = 1;
+  RebindThresholdControls();
+  g_reapplyEntry = 0;
+  ApplyListForIndices(kThresholdList, &g_reapplyEntry, kCommonThresholdEntry, -1, force);
+  g_reapplyEntry = -1;
+  Cur().perSource = Shadow().perSource = perSource;
+  RebindThresholdControls();
+  UpdateThresholdSourceChoices();
+  RecomputeAllThresholds();
+  SetFloat(86, 100.0f);
+  MarkGroupChanged(kGroupMeasureSetup, 0, force);
+}
+
+void RecreateMeasurementSlots(bool fromPending) {
+  sMeasurementSettings& m = g_MeasurementSettings;
+  const sMeasurementWords saved = m.current;
+  const sMeasurementSlotTable table = fromPending ? m.pending : m.active;
+  if (fromPending) ++g_ReapplyFlag;
+  ++m.recreationCounter;
+  g_n.resetMeasurementSlots(1);
+  for (int32_t i = kMeasSlotCount - 1; i >= 0; --i) {
+    const sMeasurementSlot& s = table.slots[i];
+    if (!s.inUse || s.w.kind < 0 || s.w.kind >= kMeasUserKindLimit) continue;
+    m.current = s.w;
+    g_n.adjustKindArguments(&m.current);
+    SetControlIntById(kGroupMeasureSetup, 13, m.current.kind);
+    const bool two = g_n.isTwoSourceMeasurement(m.current.kind);
+    auto shown = [](int32_t src) { return src >= 0 && g_n.isSignalDisplayed(src); };
+    uint16_t result = 0;
+    if (two ? shown(m.current.source1) && shown(m.current.source2) : shown(m.current.source1))
+      result = g_n.applySlotSources(m.current, two);
+    if (result != 0) {
+      sControlRequest r{};
+      ReportApplyResult(result, &r);
+    }
+    if (result != kResultNotValid && result != kResultSetToDefault) {
+      g_n.addMeasurementSlot(-1);
+    } else if (i == m.selectedSlot) {
+      SetControlIntById(kGroupMeasureSetup, 110, 0);
+    }
+  }
+  m.current = saved;
+  --m.recreationCounter;
+  if (fromPending) --g_ReapplyFlag;
 }
 
 void ClearAnalysisSetup(int32_t mode) {
@@ -499,10 +987,42 @@ void ClearAnalysisSetup(int32_t mode) {
 
 int32_t GetMeasurementMode() { return g_measurementMode; }
 
+bool IsSingleJitterSource(int32_t* result) {
+  const sMeasurementFunctionRecord* f = FindMeasurementFunction(kMeasFunctionJitter);
+  if (!f) return true;
+  int32_t found = -1, distinct = 0;
+  for (int32_t s : f->sources) {
+    if (s == kMeasNoSource || s < 0 || s == found) continue;
+    found = distinct == 0 ? s : found;
+    ++distinct;
+  }
+  if (distinct == 1) {
+    if (result) *result = found;
+    return true;
+  }
+  if (result) *result = 0;
+  return false;
+}
+
+bool CollectFunctionSources(int32_t kind, sSignalSet& set) {
+  const sMeasurementFunctionRecord* f = FindMeasurementFunction(kind);
+  if (!f) return false;
+  for (int32_t s : f->sources) {
+    if (s == kMeasNoSource || s < 0 || s >= kCommonThresholdEntry) continue;
+    const int32_t category = g_pfnSignalCategory(s);
+    if (category == 0)
+      set.Add(s);
+    else if (category == 3)
+      g_n.addFunctionChannelSources(s, set);
+  }
+  return set.Count() == 1;
+}
+
 void InitFleetrunSettings() {
   char text[sizeof g_fleetText];
   std::snprintf(text, sizeof text, "%s", kFleetexeArgsDefault);
   ReadOrCreateRegistryText(text, sizeof text, kFileDlgKey, kFleetexeArgsValue);
+  text[sizeof text - 1] = '\0';
   std::memcpy(g_fleetText, text, sizeof text);
   std::memcpy(g_fleetShadow, text, sizeof text);
   plat::crt::File f;
@@ -536,4 +1056,10 @@ std::vector<std::string> BuildFleetrunArguments(const char* text, int32_t value)
   }
   if (any) args.push_back(current);
   return args;
+}
+
+std::shared_ptr<plat::Process> StartFleetrun(std::string_view program, int32_t value) {
+  std::vector<std::string> argv{std::string(program)};
+  for (std::string& a : BuildFleetrunArguments(g_fleetText, value)) argv.push_back(std::move(a));
+  return plat::Process::Start(std::move(argv));
 }

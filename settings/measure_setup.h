@@ -1,16 +1,29 @@
 // The measurement setup (control group 35): the measurement thresholds kept per source (lower,
 // middle and upper levels by percent, absolute value or hysteresis), the automatic hysteresis
-// thresholds, the statistics row labels, the Fleetrun argument text, and the measurement
-// engine's settings block with its starting values.
+// thresholds, the statistics row labels, the measurement-mode and eye/jitter setting words that
+// the measurement engine reads, the re-creation of the measurement slots, the Fleetrun argument
+// text, and the starting values of the measurement engine's settings block.
+//
+// The group's own values live in the first setup block of the group (setup section 13), so that
+// a setup save and recall carries every source's thresholds.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "measure/measurement_settings.h"
 #include "settings/control_db.h"
+#include "settings/control_groups.h"
+#include "signals/signal_set.h"
 
-constexpr int32_t kThresholdEntries = 56;  // signals 0..54 and the common entry 55
+namespace plat {
+class Process;
+}
+
+constexpr int32_t kThresholdEntries = kMeasSignalEntries;  // signals 0..54 and the common entry
 constexpr int32_t kCommonThresholdEntry = 55;
 
 // Threshold definitions (control 35/35).
@@ -20,54 +33,101 @@ constexpr int32_t kThresholdCustomPercent = 2;
 constexpr int32_t kThresholdAbsolute = 3;
 constexpr int32_t kThresholdHysteresis = 4;
 
-// The per-source threshold records: one entry per signal and the common one.
+// The per-source threshold records: one entry per signal and the common one. Stored format
+// (part of the setup block below).
 struct sThresholdRecords {
   int32_t definition[kThresholdEntries];
+  int32_t auxDefinition[kThresholdEntries];
+  float hysteresis[kThresholdEntries];
+  float auxA[kThresholdEntries], auxB[kThresholdEntries];
   float lowerPct[kThresholdEntries], middlePct[kThresholdEntries], upperPct[kThresholdEntries];
   float lowerAbs[kThresholdEntries], middleAbs[kThresholdEntries], upperAbs[kThresholdEntries];
-  float hysteresis[kThresholdEntries];
-  int32_t auxDefinition[kThresholdEntries];
-  float auxA[kThresholdEntries], auxB[kThresholdEntries];
 };
-extern sThresholdRecords g_Thresholds, g_ThresholdShadow, g_ThresholdDefaults;
+static_assert(sizeof(sThresholdRecords) == 11 * 4 * kThresholdEntries);
 
-// The measurement engine's settings words that the setup controls feed.
-struct sMeasurementSettings {
-  float auxA[kThresholdEntries], auxB[kThresholdEntries];
-  float lower[kThresholdEntries], middle[kThresholdEntries], upper[kThresholdEntries];
-  int32_t auxDefinition[kThresholdEntries];
-  int32_t absolute[kThresholdEntries];  // 0: levels are fractions of the amplitude
-  int32_t mode61;
-  int32_t window56, window57;
-  int32_t value71;
+// The leading part of the group's first setup block: the values of the group's own controls.
+// Every field is 32 bits wide, so the record has no padding; the offsets are a stored format.
+struct sMeasureSetupRecord {
+  int32_t perSource;        // 35/85: 0 every source uses entry 55, 1 each its own
+  int32_t thresholdSource;  // 35/84
+  int32_t value28;          // 35/28
+  sThresholdRecords t;      // 35/25-27, 29-35, 109 of each entry
+  int32_t mode42, mode43, remembered42;
   int32_t value53;
-  int32_t rangeMode;  // 0 whole record, 1 the window, 2 start to end time
-  float rangeStart, rangeEnd;
-  int32_t resultsPanelFlag;
-  int32_t digitizePassCounter;
-  double toleranceLow, toleranceHigh;
-  float toleranceLowF, toleranceHighF;
-  float limitLow, limitHigh;
-  double unity;
-  float largeLimit;
+  int32_t window56, window57;
+  int32_t value59, value60, value61, value63, value64;
+  int32_t value71, value72;
+  float value73, value74;
+  float table73[4], table74[4];  // the four entries that 35/72 selects
+  float value86;
 };
-extern sMeasurementSettings g_MeasurementSettings;
-// The starting values (the engine calls it once while it builds its tables).
+static_assert(offsetof(sMeasureSetupRecord, t) == 12);
+static_assert(offsetof(sMeasureSetupRecord, mode42) == 2476);
+static_assert(offsetof(sMeasureSetupRecord, value73) == 2528);
+static_assert(offsetof(sMeasureSetupRecord, table73) == 2536);
+static_assert(sizeof(sMeasureSetupRecord) == 2572);
+constexpr size_t kMeasureSetupBlockSize = 2596;
+// The rest of the block holds the cells of the group's controls that other subsystems serve.
+constexpr size_t kMeasureSetupOwnBytes = sizeof(sMeasureSetupRecord);
+static_assert(kMeasureSetupOwnBytes <= kMeasureSetupBlockSize);
+
+// The record: 0 current, 1 shadow, 2 factory template.
+sMeasureSetupRecord& MeasureSetupRecord(int32_t which);
+inline sThresholdRecords& Thresholds() { return MeasureSetupRecord(0).t; }
+
+// The starting values of the measurement engine's settings block (the engine calls it once while
+// it builds its tables, before any setup is recalled); also clears the results-panel flag, the
+// digitize pass counter and the roll start and record flags.
 void InitMeasurementSettingsState();
 
 // The descriptor of group 35: the group's own controls joined to the `others` (null-ended list of
-// controls the rest of the measurement system serves).
-const sGroupTag* MeasureSetupGroupDescriptor(sControl* const* others);
+// controls the rest of the measurement system serves); `block` is the group's first setup block,
+// whose leading kMeasureSetupOwnBytes belong to the record above.
+const sGroupTag* MeasureSetupGroupDescriptor(sControl* const* others, sSettingsBlock block);
 
-// What the measurement setup needs of the measurement engine and the display (installed by
-// them; the defaults do nothing, and a measurement fails).
+// What the measurement setup needs of the measurement engine, the math functions and the display
+// (installed by them). The defaults: measurements and slot updates go to the measurement engine's
+// interface (MeasureEngineIF), nothing is displayed but the displayed channels, every signal
+// 0..54 is a measurement source, and the slot operations work on the slot tables of the engine's
+// settings block.
 struct sMeasureSetupNeighbours {
-  // One measurement (32 V min, 33 V max) of a source: 0 on success with the value.
+  // One measurement (32 V min, 33 V max) of a source: 0 on success with the value (a failure or
+  // a status above 3 is non-zero).
   int32_t (*measureOnce)(int32_t source, int32_t measurement, double* value);
   // The engine re-measures (statistics reset, measurements stale).
   void (*remeasure)();
   // Writes a statistics row label into the statistics text windows.
   void (*printStatisticsLabel)(int32_t row, const char* text);
+  // Refreshes the results window.
+  void (*refreshResults)();
+  // The signal is shown in a window (also: switched on).
+  bool (*isSignalDisplayed)(int32_t signal);
+  // The signal's kind (0 analog ... 7 database); -1 unknown.
+  int32_t (*signalKind)(int32_t signal);
+  // The signals the measurements may use as sources; returns the count.
+  int32_t (*measurementSources)(int32_t* out, int32_t capacity);
+  // The range of values a signal covers (its vertical range; histogram and database signals
+  // their own): false when there is none.
+  bool (*signalRange)(int32_t signal, float* low, float* high);
+  // Adds the channels a math function is computed from.
+  void (*addFunctionChannelSources)(int32_t function, sSignalSet& set);
+  // Slot operations of the engine.
+  bool (*setSlotMeasurementMode)(int32_t slot, int32_t mode, int32_t extra);
+  void (*clearReadout)(int32_t readout);
+  int32_t (*updateMeasurementResult)(int32_t slot);
+  void (*reinstallMeasurements)(int32_t signal);
+  void (*resetMeasurementSlots)(int32_t refresh);
+  void (*addMeasurementSlot)(int32_t slot);
+  void (*syncMeasurementSlotCount)();
+  void (*restoreSlotSources)();
+  bool (*isTwoSourceMeasurement)(int32_t kind);
+  // Lets the kind's argument hook adjust the current measurement words.
+  void (*adjustKindArguments)(sMeasurementWords* words);
+  // Applies the current measurement's sources through the source controls (35/5, or 35/6 and
+  // 35/7 with the pair check); returns the first result that is neither 0 nor 1.
+  uint16_t (*applySlotSources)(const sMeasurementWords& words, bool twoSources);
+  void (*resetMeasCmdArgs)();
+  void (*buildMeasurementMenuList)();
 };
 sMeasureSetupNeighbours& MeasureSetupNeighbours();
 void ResetMeasureSetupNeighbours();
@@ -86,6 +146,15 @@ void ApplyThresholdDefinition();
 void SetMeasureThresholds(float lower, float middle, float upper);
 // Middle and hysteresis from one V min / V max measurement of the threshold source.
 void AutoHysteresisThresholds();
+// Limits of the absolute, auxiliary and hysteresis controls from the threshold source's range.
+void ThresholdLimitsRefresh(sControl* control, sControlRequest* request);
+// Rebuilds the choices of the threshold source (35/84).
+void UpdateThresholdSourceChoices();
+const sSignalSet& ThresholdSourceChoices();
+// Re-applies every source's thresholds and the group after a recall or reset.
+void ReapplyMeasurementSetup(int32_t force);
+// Re-creates the measurement slots from the pending (true) or the active slot table.
+void RecreateMeasurementSlots(bool fromPending);
 
 // Clears the screen of analysis for calibration steps: presses (35, 0), sets the measurement
 // mode switch (35, 43) to `mode` and switches the display mode, results, mask test, histogram,
@@ -94,6 +163,14 @@ void ClearAnalysisSetup(int32_t mode);
 // The measurement mode from controls 42 and 43: the choice of 42; 1 when 43 is off and 42 is 0;
 // 4 when 43 is on and 42 is 0.
 int32_t GetMeasurementMode();
+
+// The jitter function measures a single signal (or there is none): true, with that signal in
+// `result` (left as it was when there is no jitter function); false with 0 otherwise.
+bool IsSingleJitterSource(int32_t* result);
+// Adds the channels that the function record of `kind` measures (channels directly, math
+// functions by the channels they are computed from); false when there is no such record, else
+// whether the set then holds exactly one signal.
+bool CollectFunctionSources(int32_t kind, sSignalSet& set);
 
 // ---- Fleetrun
 
@@ -107,3 +184,6 @@ void InitFleetrunSettings();
 // The program's argument list: the text with its first "%d" replaced by the value (every other
 // "%" kept as it is), split at blanks outside double quotes. No shell ever sees it.
 std::vector<std::string> BuildFleetrunArguments(const char* text, int32_t value);
+// Starts the program with the argument list built from the text of control 35/100 and the
+// value (the program's own name first); never a command line. Null when it cannot be started.
+std::shared_ptr<plat::Process> StartFleetrun(std::string_view program, int32_t value);

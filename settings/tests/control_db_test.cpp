@@ -278,7 +278,8 @@ TEST_F(ControlDb, MaskAndSerialSwitches) {
   EXPECT_TRUE(IsMaskOrSerialActive());
   SetControlIntById(kGroupMaskTest, 81, 1);
   EXPECT_TRUE(IsMaskTestOn());
-  EXPECT_TRUE(InitSerialDecodeTables());
+  // The measurement setup's after-init has set the serial-decode tables up once already.
+  EXPECT_FALSE(InitSerialDecodeTables());
   EXPECT_FALSE(InitSerialDecodeTables());
 }
 

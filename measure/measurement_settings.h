@@ -1,0 +1,108 @@
+// The measurement engine's settings block: the words that the measurement setup controls of
+// group 35 feed and that the measurements read. Per signal (ids 0..54, and the common entry 55)
+// the threshold levels and the auxiliary values; the modes copied from the setup controls; the
+// part of the record that measurements cover; the function records that say which signals the
+// jitter and other analysis functions measure; the measurement slot tables and the counter that
+// is raised while the slots are re-created from a table.
+//
+// The block is written by the settings model inside the settings-change bracket and read by the
+// analyzer while the settings code does not write it (no lock, as the rest of the model).
+#pragma once
+#include <cstdint>
+
+constexpr int32_t kMeasSignalEntries = 56;  // signal ids 0..54 and the common entry 55
+constexpr int32_t kMeasNoSource = 55;       // "no source" in source lists
+constexpr int32_t kMeasSlotCount = 5;
+constexpr int32_t kMeasFunctionRecordCount = 8;
+constexpr int32_t kMeasFunctionJitter = 4;  // the jitter function's record kind
+constexpr int32_t kMeasSlotWordCount = 8;
+// Measurement kinds below this are ordinary measurements; the rest are the engine's internal
+// ones, which are never re-created from a slot table.
+constexpr int32_t kMeasUserKindLimit = 194;
+
+// The words that describe one measurement: what the current-measurement controls hold while a
+// measurement is being set up, and what a slot keeps of it.
+struct sMeasurementWords {
+  int32_t kind;               // measurement kind (definition number)
+  int32_t source1, source2;   // signal ids; -1 none
+  int32_t option;             // the kind's setting from the setup (kinds 95 and 118)
+  int32_t words[kMeasSlotWordCount];  // edges, directions, areas ... as the kind reads them
+};
+
+struct sMeasurementSlot {
+  int32_t inUse;
+  int32_t mode;  // evaluation mode last given to the slot's instance
+  sMeasurementWords w;
+};
+
+struct sMeasurementSlotTable {
+  int32_t count;  // slots in use
+  sMeasurementSlot slots[kMeasSlotCount];
+};
+
+// A function of the measurement engine (jitter and the other analysis functions) and the
+// signals it measures.
+struct sMeasurementFunctionRecord {
+  int32_t kind;
+  int32_t sources[kMeasSignalEntries];  // kMeasNoSource where unused
+};
+
+struct sMeasurementSettings {
+  // Per signal; filled from the threshold entries of the measurement setup.
+  float auxA[kMeasSignalEntries], auxB[kMeasSignalEntries];
+  float lower[kMeasSignalEntries], middle[kMeasSignalEntries], upper[kMeasSignalEntries];
+  int32_t auxDefinition[kMeasSignalEntries];
+  int32_t absolute[kMeasSignalEntries];  // 0: the levels are fractions of the amplitude
+
+  // Words copied from the setup controls.
+  int32_t mode61;               // eye signal type (35/61)
+  int32_t window56, window57;   // eye window start and stop, percent (35/56, 35/57)
+  int32_t value71;              // start measurement after (35/71)
+  int32_t value53;              // 35/53
+  int32_t code60;               // 35/60 mapped: 1 -> 7, 2 -> 8, otherwise 12
+  int32_t code64;               // 35/64 mapped: 0 -> 1, 1 -> 8, otherwise 12
+  float value73;                // frequency correction of the selected entry (35/73)
+  float value74;                // 35/74 of the selected entry
+  int32_t slotBlockWord;        // first word of the slot section's second block (35/53)
+  int32_t value28;              // 35/28
+
+  // The part of a record that measurements cover: 0 the whole record, 1 the part shown in the
+  // window, 2 from rangeStart to rangeEnd.
+  int32_t rangeMode;
+  float rangeStart, rangeEnd;
+
+  // Starting values of words the evaluation reads.
+  double toleranceLow, toleranceHigh;
+  float toleranceLowF, toleranceHighF;
+  float limitLow, limitHigh;
+  double unity;
+  float largeLimit;
+
+  // Signals whose measurements use the thresholds (bit n: signal n).
+  uint64_t thresholdUsers;
+
+  // The current measurement, the selected slot and the slot tables.
+  sMeasurementWords current;
+  int32_t selectedSlot;  // 35/115
+  sMeasurementSlotTable pending, active;
+
+  int32_t functionCount;
+  sMeasurementFunctionRecord functions[kMeasFunctionRecordCount];
+
+  // Raised while the slots are re-created from a table: the source controls then store values
+  // without validating them.
+  int32_t recreationCounter;
+};
+
+inline sMeasurementSettings g_MeasurementSettings{};
+
+// The function record of a kind, or null.
+inline sMeasurementFunctionRecord* FindMeasurementFunction(int32_t kind) {
+  sMeasurementSettings& m = g_MeasurementSettings;
+  const int32_t n = m.functionCount < 0                          ? 0
+                    : m.functionCount > kMeasFunctionRecordCount ? kMeasFunctionRecordCount
+                                                                 : m.functionCount;
+  for (int32_t i = 0; i < n; ++i)
+    if (m.functions[i].kind == kind) return &m.functions[i];
+  return nullptr;
+}
