@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/analysis_requests.h"
+#include "core/fft_callbacks.h"
 #include "core/key_bindings.h"
 #include "core/registry_values.h"
 #include "core/settings_bracket.h"
@@ -763,11 +764,16 @@ const sGroupTag* MeasureSetupGroupDescriptor(sControl* const* others, sSettingsB
   BindCells();
   InitMeasurementSettingsState();
   g_list.assign(std::begin(kOwn), std::end(kOwn));
-  for (sControl* const* p = others; p && *p; ++p) {
-    bool mine = false;
-    for (sControl* c : kOwn) mine = mine || c->id == (*p)->id;
-    if (!mine) g_list.push_back(*p);
-  }
+  // The FFT peak controls (49-51) are the FFT settings' own; the stand-ins fill the rest.
+  auto join = [](sControl* const* list) {
+    for (sControl* const* p = list; p && *p; ++p) {
+      bool present = false;
+      for (sControl* c : g_list) present = present || c->id == (*p)->id;
+      if (!present) g_list.push_back(*p);
+    }
+  };
+  join(FftPeakControls());
+  join(others);
   g_list.push_back(nullptr);
   g_descriptor = {GroupList(g_list.data()), GroupAfterInit(MeasureSetupInit),
                   GroupReapply(MeasureSetupReapply), GroupReset(MeasureSetupReset), GroupEnd()};

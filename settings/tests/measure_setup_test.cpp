@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/fft_callbacks.h"
 #include "core/key_bindings.h"
 #include "core/run_control.h"
 #include "core/settings_bracket.h"
@@ -66,6 +67,9 @@ TEST_F(MeasureSetup, FactoryThresholds) {
   EXPECT_EQ(ControlName(FindControl(kGroupMeasureSetup, 100)), "Fleetexe Args");
   EXPECT_STREQ(GetTextDefault(FindControl(kGroupMeasureSetup, 100)),
                "C:\\scope\\util\\gpib.gpb DVALUE=%d");
+  // The FFT peak controls belong to the group.
+  for (int32_t id : {kFftCtlPeak1, kFftCtlPeak2, kFftCtlPeakLevel})
+    EXPECT_EQ(FindControl(kGroupMeasureSetup, id), FftPeakControl(id)) << id;
   // The stand-ins the rest of the system addresses are still in the group.
   EXPECT_NE(FindControl(kGroupMeasureSetup, 134), nullptr);
   EXPECT_NE(FindControl(kGroupMeasureSetup, 0), nullptr);
