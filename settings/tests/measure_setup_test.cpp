@@ -718,3 +718,27 @@ TEST_F(MeasureSetup, AutoHysteresisThroughTheEngine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A default setup puts the factory thresholds back into every entry but keeps the group's
+// preferences.
+TEST_F(MeasureSetupInSetups, DefaultSetupResetsEveryEntryAndKeepsPreferences) {
+  sControl* pref = FindControl(kGroupMeasureSetup, 71);
+  pref->flags |= kCtlPreference;
+  Change();
+  ASSERT_EQ(RecallSetup(kDefaultSetupSlot, 1, 0), 1);
+  pref->flags &= ~kCtlPreference;
+  const sThresholdRecords& t = Thresholds();
+  for (int32_t i = 0; i < kThresholdEntries; ++i) {
+    EXPECT_EQ(t.definition[i], kThresholdStandard) << i;
+    EXPECT_FLOAT_EQ(t.lowerPct[i], 10) << i;
+    EXPECT_FLOAT_EQ(t.middleAbs[i], 0) << i;
+    EXPECT_FLOAT_EQ(t.hysteresis[i], 0.1f) << i;
+  }
+  EXPECT_EQ(Iv(71), 7);
+  EXPECT_EQ(Iv(56), 40);
+  EXPECT_FLOAT_EQ(MeasureSetupRecord(0).table73[2], 0);
+}
+
+}  // namespace
