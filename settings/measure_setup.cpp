@@ -567,9 +567,10 @@ void Notify73(sControl*, uint32_t) {
   Cur().table73[n] = Cur().value73;
   g_MeasurementSettings.value73 = Cur().value73;
   // The jitter function's sources are measured again with the new correction.
-  if (CollectFunctionSources(kMeasFunctionJitter, g_AnalysisRequests.changedData) ||
-      !g_AnalysisRequests.changedData.IsEmpty())
-    if (sControl* analyze = FindControl(kGroupRunActions, 9)) MarkControlRefresh(analyze);
+  sSignalSet sources(kCommonThresholdEntry);
+  CollectFunctionSources(kMeasFunctionJitter, sources);
+  for (int32_t s = 0; s < kCommonThresholdEntry; ++s)
+    if (sources.Contains(s)) MarkSignal(s);
 }
 
 void Notify74(sControl*, uint32_t) {

@@ -524,6 +524,17 @@ TEST_F(MeasureSetup, TheCorrectionTablesFollowTheSelectedEntry) {
   EXPECT_FLOAT_EQ(MeasureSetupRecord(0).table73[3], 7.5f);
   EXPECT_FLOAT_EQ(g_MeasurementSettings.value73, 7.5f);
   EXPECT_FLOAT_EQ(g_MeasurementSettings.value74, -20.0f);
+
+  // A new correction has the jitter function's channels measured again.
+  sMeasurementSettings& m = g_MeasurementSettings;
+  m.functionCount = 1;
+  m.functions[0].kind = kMeasFunctionJitter;
+  for (int32_t& s : m.functions[0].sources) s = kMeasNoSource;
+  m.functions[0].sources[0] = 2;
+  g_AnalysisRequests.changedData.Clear();
+  SetFv(73, 1.0f);
+  EXPECT_TRUE(g_AnalysisRequests.changedData.Contains(2));
+  EXPECT_EQ(g_AnalysisRequests.changedData.Count(), 1);
 }
 
 int32_t KindOf(int32_t s) { return s == 53 ? 7 : 0; }
