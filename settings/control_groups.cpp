@@ -1,5 +1,6 @@
 #include "settings/control_groups.h"
 
+#include "core/fft_callbacks.h"
 #include "settings/acquisition_records.h"
 #include "settings/acquisition_settings.h"
 #include "settings/channel_groups.h"
@@ -137,11 +138,14 @@ sControl* MakeControl(int32_t group, const StandIn& sp, Block* block) {
   return &st.controls.emplace_back(c);
 }
 
+// `owned` (null-terminated, may be null): controls of the group's owner that join the stand-ins.
 template <size_t N>
-const sGroupTag* MakeGroup(int32_t group, const StandIn (&standIns)[N], Block* block) {
+const sGroupTag* MakeGroup(int32_t group, const StandIn (&standIns)[N], Block* block,
+                           sControl* const* owned = nullptr) {
   Storage& st = S();
   auto& list = st.lists.emplace_back();
   for (const StandIn& sp : standIns) list.push_back(MakeControl(group, sp, block));
+  for (; owned && *owned; ++owned) list.push_back(*owned);
   list.push_back(nullptr);
   auto& d = st.descriptors.emplace_back();
   d.push_back(GroupList(list.data()));
@@ -184,9 +188,9 @@ const StandIn kDisplay[] = {{0, kO, 2, nullptr}, {2, kO, 3, nullptr}, {3, kO, 55
     {26, kO, 2, nullptr}, {27, kO, 2, "Dim Peaks"}, {28, kO, 2, "Single Min Persist Plane"}};
 const StandIn kFiles[] = {{23, kO, 29, nullptr}, {26, kO, 2, nullptr}, {32, kO, 4, nullptr},
     {35, kF, 0, nullptr}, {36, kF, 0, nullptr}, {49, kM, 0, nullptr}, {50, kO, 4, nullptr}};
+// (19, 20 and 29 are the FFT controls, which keep their records in the function section.)
 const StandIn kFunction[] = {{0, kO, 2, nullptr}, {1, kO, 33, nullptr}, {15, kM, 0, nullptr},
-    {16, kO, 2, nullptr}, {18, kO, 2, nullptr}, {19, kO, 2, nullptr}, {20, kO, 2, nullptr},
-    {29, kO, 2, nullptr}};
+    {16, kO, 2, nullptr}, {18, kO, 2, nullptr}};
 // (27, 35, 42, 45 and 84 are the measurement setup's own controls.)
 const StandIn kMeasureSetup[] = {{0, kM, 0, nullptr}, {103, kO, 2, nullptr},
     {115, kO, 5, nullptr}, {120, kO, 2, nullptr}, {121, kO, 7, nullptr},
@@ -290,7 +294,8 @@ const Table& Descriptors() {
     t.d[25] = MakeGroup(25, kFiles, NewBlock(25, 280));
     S().functionBlock = std::make_unique<Block>(1212);
     for (int32_t n = 0; n < 8; ++n)
-      t.d[FunctionGroup(n)] = MakeGroup(FunctionGroup(n), kFunction, S().functionBlock.get());
+      t.d[FunctionGroup(n)] = MakeGroup(FunctionGroup(n), kFunction, S().functionBlock.get(),
+                                        FftFunctionControls(n));
     NewBlock(34, 4344);
     t.d[34] = MakeEmptyGroup();
     {

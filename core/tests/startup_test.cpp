@@ -14,12 +14,16 @@
 
 #include "acquisition/nvram.h"
 #include "core/app.h"
+#include "core/fft_callbacks.h"
 #include "core/options.h"
 #include "core/startup_trace.h"
 #include "core/system_threads.h"
 #include "platform/os/vfs.h"
 #include "platform/ui/message.h"
+#include "hardware/memctl/quillon_debug_panel.h"
 #include "services/uxtend_mgr.h"
+#include "settings/control_db.h"
+#include "settings/control_groups.h"
 #include "settings/control_values.h"
 #include "testing/temp_root.h"
 
@@ -284,6 +288,22 @@ TEST_F(StartupTest, WithoutDigLoopbackTheLoopBackStaysOff) {
   auto app = Start("-noscope");
   EXPECT_EQ(GetControlInt(37, 10), 0);
   EXPECT_EQ(GetControlInt(40, 127), 0);
+  Stop(std::move(app));
+}
+
+// The groups whose owners are built serve their owners' controls, not stand-ins: the FFT
+// controls of the function groups (function 3 linear, the others logarithmic), the memory
+// controller's reading control in group 41.
+TEST_F(StartupTest, OwnersControlsServeTheirGroups) {
+  auto app = Start("-noscope");
+  for (int32_t k = 0; k < 8; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(FindControl(FunctionGroup(k), kFftCtlScale), FftFunctionControl(k, kFftCtlScale));
+    EXPECT_EQ(GetControlInt(FunctionGroup(k), kFftCtlScale), FactoryFftScale(k));
+  }
+  sControl* read = FindControl(41, kQdReadActivity);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->kind, kControlMomentary);
   Stop(std::move(app));
 }
 
