@@ -203,11 +203,16 @@ void RateLimits(sControl*, sControlRequest*) {
   ApplyCommunicationMode();
 }
 
+extern sControlValue g_vRateMode;
+
 void RateModeAllowed(sControl*, sControlRequest*) {
+  // "Under Communication" is listed only while the communication switch holds the rate.
   if (g_AcqRecord.communicationSwitch) {
+    g_vRateMode.oneofn.count = 3;
     g_rateModeAllowed = sSignalSet(3, 2);
     return;
   }
+  g_vRateMode.oneofn.count = 2;
   g_rateModeAllowed = sSignalSet(3, 1);
   if (!RollMode() && g_AcqRecord.enhancedBandwidth == 1) g_rateModeAllowed.Add(0);
 }
@@ -1115,6 +1120,7 @@ int32_t RunEnsemblePass(int32_t tenths) {
   return r;
 }
 
+// Without a set only the acquired signals are asked.
 bool AnyAcquisitionChangePending() { return AnyAcquisitionChangePending(sSignalSet(kSignalCount)); }
 
 bool AnyAcquisitionChangePending(const sSignalSet& sources) {

@@ -9,6 +9,7 @@
 
 #include "acquisition/acq_loop.h"
 #include "acquisition/window_template.h"
+#include "core/analysis_requests.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "core/run_control.h"
@@ -22,6 +23,8 @@
 #include "settings/display_switches.h"
 #include "settings/tests/control_test_kit.h"
 #include "settings/timebase.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
 
 namespace {
 
@@ -210,12 +213,15 @@ TEST_F(AcqSettings, SetAcquisitionStateLeavesZeroValuesAutomatic) {
 }
 
 TEST_F(AcqSettings, CommunicationModeFixesBothModes) {
+  EXPECT_EQ(Acq(kAcqRateMode)->value->oneofn.count, 2) << "no communication entry listed";
   SetCommunicationMode(1);
   EXPECT_EQ(V(Acq(kAcqRateMode)), 2);
   EXPECT_EQ(V(Acq(kAcqDepthMode)), 2);
+  EXPECT_EQ(Acq(kAcqRateMode)->value->oneofn.count, 3);
   SetCommunicationMode(0);
   EXPECT_EQ(V(Acq(kAcqRateMode)), 1);
   EXPECT_EQ(V(Acq(kAcqDepthMode)), 1);
+  EXPECT_EQ(Acq(kAcqRateMode)->value->oneofn.count, 2);
 }
 
 class AcqPass : public AcqSettings {};
@@ -655,6 +661,92 @@ TEST_F(AcqSettings, TheHorizontalApplyReachesTheFamilysWindowTemplate) {
   EXPECT_FLOAT_EQ(rate, 2e8f);
   EXPECT_EQ(maxDepth, 1 << 20);
   g_pWindowTemplate = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// ---- With the acquired signals
+
+class AcqSignals : public AcqSettings {
+ protected:
+  void SetUp() override {
+    AcqSettings::SetUp();
+    EnsureSignalMgr(sSignalMgrConfig());
+    for (int32_t w : {0, 1}) g_pSignalMgr->ClearChangeBits(0xFFFFFFFFu, w);
+  }
+  void TearDown() override { DeleteSignalMgr(); }
+  static cScopeSignal* S(int32_t id) { return g_pSignalMgr->Signal(id); }
+};
+
+TEST_F(AcqSignals, AveragingWritesTheCountIntoTheAcquiredSignals) {
+  SetI(Acq(kAcqAverageCount), 64);
+  SetControlIntById(kGroupAcquisition, kAcqAveraging, 1);
+  UpdateControls(0, 44);
+  EXPECT_EQ(S(0)->GetAveragingCount(kContextIncoming1), 64);
+  EXPECT_EQ(S(3)->GetAveragingCount(kContextIncoming2), 64);
+  EXPECT_EQ(S(4)->GetAveragingCount(kContextIncoming1), 1) << "digital channels never average";
+  SetI(Acq(kAcqAverageCount), 256);
+  UpdateControls(0, 44);
+  EXPECT_EQ(S(1)->GetAveragingCount(kContextIncoming1), 256);
+  SetControlIntById(kGroupAcquisition, kAcqAveraging, 0);
+  UpdateControls(0, 44);
+  EXPECT_EQ(S(1)->GetAveragingCount(kContextIncoming1), 1);
+}
+
+TEST_F(AcqSignals, PendingChangesOfTheAcquiredSignalsAndOfTheAskedSources) {
+  sSignalSet inUse(kAcquiredSignalCount);
+  inUse.Add(0);
+  g_pSignalMgr->SetChannelsInUse(inUse);
+  sSignalSet memory(kSignalCount);
+  memory.Add(kFirstMemory);
+  for (int32_t ctx : {kContextWindow1, kContextWindow2}) S(kFirstMemory)->SetHorizontalChangeBits(0, ctx);
+  S(kFirstMemory)->SetVerticalChangeBits(0, kContextCurrent);
+  EXPECT_FALSE(AnyAcquisitionChangePending(memory));
+  S(kFirstMemory)->SetVerticalChangeBits(0x10, kContextCurrent);
+  EXPECT_TRUE(AnyAcquisitionChangePending(memory));
+  EXPECT_FALSE(AnyAcquisitionChangePending()) << "not asked for the memory";
+  S(kFirstMemory)->SetVerticalChangeBits(0x1000, kContextCurrent);
+  EXPECT_FALSE(AnyAcquisitionChangePending(memory)) << "only bits 0xFFF count";
+  S(kFirstMemory)->SetHorizontalChangeBits(4, kContextWindow2);
+  EXPECT_TRUE(AnyAcquisitionChangePending(memory));
+  g_pSignalMgr->SetChangeBits(1, 1);
+  EXPECT_TRUE(AnyAcquisitionChangePending());
+}
+
+TEST_F(AcqSignals, AnAbortablePassRestartsTheRecordsOfTheChannelsInUse) {
+  g_ChannelsInUse = sSignalSet(kAcquiredSignalCount);
+  g_ChannelsInUse.Add(0).Add(2);
+  g_DigitizeDoneEvent = plat::Event::Create(false, true);
+  g_DigitizeResult = 400;
+  EXPECT_EQ(RunAcquisitionAbortable(10), 0);
+  for (int32_t ctx : {kContextIncoming1, kContextIncoming2}) {
+    EXPECT_TRUE(S(0)->GetHorizontalChangeBits(ctx) & 8u);
+    EXPECT_TRUE(S(2)->GetHorizontalChangeBits(ctx) & 8u);
+    EXPECT_FALSE(S(1)->GetHorizontalChangeBits(ctx) & 8u);
+  }
+}
+
+TEST_F(AcqSignals, TheBaseWindowTemplateFillsTheWindowWithTheDepth) {
+  cWindowTemplate t;
+  sWindowRequest automatic{};
+  automatic.samplingMode = 1;
+  automatic.automatic = 1;
+  struct Case {
+    double span;
+    int32_t depth;
+    float rate;
+  } cases[] = {{1e-6, 4096, 1e9f}, {1e-3, 4096, 4e6f}, {1e-3, 2000001, 1e9f}, {10.0, 16, 1.0f}};
+  for (const Case& c : cases) {
+    g_pSignalMgr->SetTimeSpan(static_cast<float>(c.span), 0);
+    int32_t window = 0, depth = c.depth, maxDepth = 0;
+    float rate = 0;
+    EXPECT_FALSE(t.Configure(window, automatic, &depth, &rate, &maxDepth, 0));
+    EXPECT_FLOAT_EQ(rate, c.rate) << c.span << " " << c.depth;
+    EXPECT_EQ(depth, c.depth);
+    EXPECT_EQ(maxDepth, INT32_MAX);
+  }
 }
 
 }  // namespace
