@@ -14,6 +14,7 @@
 #include "core/options.h"
 #include "core/run_control.h"
 #include "core/settings_bracket.h"
+#include "platform/os/clock.h"
 #include "platform/os/sync.h"
 #include "settings/acquisition_settings.h"
 #include "settings/control_kinds.h"
@@ -747,6 +748,24 @@ TEST_F(AcqSignals, TheBaseWindowTemplateFillsTheWindowWithTheDepth) {
     EXPECT_EQ(depth, c.depth);
     EXPECT_EQ(maxDepth, INT32_MAX);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AcqPass, APassWithoutLimitGivesUpAtItsBound) {
+  plat::clock::VirtualClock clock;
+  g_DigitizeDoneEvent = plat::Event::Create(false, false);
+  auto pass = std::async(std::launch::async, [] { return RunAcquisitionPass(-1); });
+  // Expectations only: the pass must always reach its bound, or the test could not end.
+  EXPECT_TRUE(plat::clock::VirtualClock::AwaitBlocked(1));
+  clock.Advance(kAcqPassLongestWaitMs - 1);
+  EXPECT_TRUE(plat::clock::VirtualClock::AwaitBlocked(1)) << "still waiting just before the bound";
+  EXPECT_EQ(pass.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  clock.Advance(1);
+  EXPECT_EQ(pass.get(), 2);
+  EXPECT_EQ(g_CompletionCounter.load(), 0);
 }
 
 }  // namespace
