@@ -1,11 +1,19 @@
 #include "settings/channel_groups.h"
 
-#include "core/source_names.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <vector>
+
+#include "core/analysis_requests.h"
+#include "core/instrument_info.h"
+#include "core/key_bindings.h"
+#include "core/run_control.h"
+#include "core/settings_bracket.h"
+#include "core/source_names.h"
+#include "acquisition/front_end.h"
+#include "signals/constant_sets.h"
 
 #include "settings/channel_levels.h"
 #include "settings/channel_sets.h"
@@ -22,11 +30,43 @@ sChannelRangeLimits (*g_pfnChannelRangeLimits)(int32_t n) = [](int32_t) {
   return sChannelRangeLimits{0.008f, 8.0f, 0.001f};
 };
 float (*g_pfnChannelProbeFactor)(int32_t n) = [](int32_t) { return 1.0f; };
+float (*g_pfnChannelProbeOffset)(int32_t n) = [](int32_t) { return 0.0f; };
+float (*g_pfnChannelProbeSkew)(int32_t source) = [](int32_t) { return 0.0f; };
 
 int32_t (*g_pfnChannelTriggerSource)() = [] { return -1; };
 void (*g_pfnShiftSignalTime)(int32_t, float) = [](int32_t, float) {};
 
 namespace {
+
+// ---- neighbours' defaults: no hardware to program, no signal to update
+void NoVertical(int32_t, double, int32_t) {}
+void NoInput(int32_t, int32_t) {}
+void NoLevels(int32_t, float, float) {}
+void NoRange(int32_t, float) {}
+void DefaultExtRanges(int32_t, float r[3]) {
+  // The external trigger input's ranges at 1 Mohm.
+  r[0] = 1.0f;
+  r[1] = 5.0f;
+  r[2] = 25.0f;
+}
+float NoBandwidthLimit(int32_t, int32_t) { return 0.0f; }
+float NoMinimumBandwidth(int32_t) { return 0.0f; }
+float DefaultImpedance(int32_t, int32_t code) { return code >= 8 ? 1e6f : 50.0f; }
+const sChannelFrontEndOps kFrontEndDefaults{NoVertical,       NoInput,          NoInput,
+                                            NoLevels,         NoRange,          DefaultExtRanges,
+                                            NoBandwidthLimit, NoMinimumBandwidth, DefaultImpedance};
+sChannelFrontEndOps g_frontEnd = kFrontEndDefaults;
+
+void NoSignalVertical(int32_t, double, double) {}
+void NoLabel(int32_t, const char*) {}
+void NoBandwidth(int32_t, float, float) {}
+void NoImpedance(int32_t, float) {}
+void NoTriggerLevels(int32_t, int32_t, float, float) {}
+int32_t NoSlope(int32_t) { return -1; }
+void NoDialog(int32_t) {}
+const sChannelSignalOps kSignalDefaults{NoSignalVertical, NoLabel, NoBandwidth, NoImpedance,
+                                        NoTriggerLevels,  NoSlope, NoDialog};
+sChannelSignalOps g_signal = kSignalDefaults;
 
 sSkewState g_skew{};
 
@@ -65,6 +105,7 @@ const char* const kNameSkew = "skew";
 const char* const kNameEmpty = "";
 const char* const kNameReference = "reference";
 const char* const kNameSerialOffset = "serial offset";
+const char* const kNameExtRange = "range";
 
 struct Channel {
   int32_t n = 0;
@@ -75,24 +116,39 @@ struct Channel {
   sSignalSet allowDisplay{2, 2}, allowMagnify{2, 0}, allowBandwidth{4, 4}, allowInput{32, 1},
       allowCoupling{8, 8}, allowImpedance{4, 4}, allowSlope{3, 3}, allowReference{3, 3};
   sLimitsFloat scale{}, offset{}, hwOffset{}, mScale{}, mOffset{}, level{}, suppl{}, hwLevel{},
-      hwSuppl{}, skew{}, serial{};
+      hwSuppl{}, skew{}, serial{}, extRange{};
   sLimitsInt position{0, 4, 1, 1};
   float previousScale = 1.0f;
   bool fixedScale = false;
+  bool fixedExtRange = false;
+  bool external = false;  // the fourth input's list when the external trigger acts as channel 4
   sControl controls[40] = {};
   sControl* list[40] = {};
   sGroupTag descriptor[5] = {};
+  // The controls each control marks for refresh, resolved once every group exists.
+  std::vector<sControl*> links[40];
 };
 
 Channel g_channels[kChannelCount];
+Channel g_extChannel;  // the external-trigger list of group 12
 sChannelSettings g_current[kChannelCount];
 sChannelSettings g_shadow[kChannelCount];
 sChannelSettings g_defaults = ChannelDefaultRecord();
 const float kSnapZero[] = {0.0f, static_cast<float>(kSnapListEnd)};
 
 int32_t ChannelOf(const sControl* c) { return c->group - kGroupFirstChannel; }
-Channel& Ch(const sControl* c) { return g_channels[ChannelOf(c) & 3]; }
+bool IsExternal(const sControl* c) {
+  return c >= g_extChannel.controls && c < g_extChannel.controls + 40;
+}
+Channel& Ch(const sControl* c) { return IsExternal(c) ? g_extChannel : g_channels[ChannelOf(c) & 3]; }
 sControl* Find(int32_t n, int32_t id) { return FindControl(ChannelGroup(n), id); }
+// The external trigger input stands in for channel 4 on models that say so.
+bool UsesExternalList() { return g_InstrumentInfo.HasExtTriggerChannel(); }
+
+int32_t SamplingMode() { return GetControlInt(kGroupAcquisition, 4); }
+void ArmFirstTrigger() { RunControlNeighbours().setFirstTrigAction(SamplingMode() == 1 ? 1 : 0); }
+// Change-word bits of a channel signal.
+constexpr uint32_t kChangeVertical = 1, kChangeDisplay = 2, kChangeData = 4, kChangeRange = 32;
 
 void RoundLimits(sLimitsFloat& l, float min, float max, float res) {
   l.resolution = res;
@@ -139,6 +195,13 @@ void ComputeLimits(Channel& ch) {
                 ch.level.resolution / f};
   ch.hwSuppl = ch.hwLevel;
   ch.skew = {-1e-4f, 1e-4f, 1e-15f, 1e-12f, 1e-12f};
+  if (ch.external) {
+    float ranges[3];
+    g_frontEnd.extTrigRanges(ch.n, ranges);
+    const float lo = ThreeDigits(ranges[0] * f), hi = ThreeDigits(ranges[2] * f);
+    ch.extRange = {lo, hi, ThreeDigits(lo / 100), 0, 0};
+    ch.fixedExtRange = lo == hi;
+  }
 }
 
 void ValidateLimits(sControl* c, sControlRequest*) { ComputeLimits(Ch(c)); }
@@ -151,7 +214,7 @@ uint16_t SetChannelFloat(int32_t n, int32_t id, double value, uint16_t flags = 0
   return SetControl(Find(n, id), &r);
 }
 
-bool Installed(int32_t n) { return g_PresentInputs.Contains(n); }
+bool Installed(int32_t n) { return IsChannelInstalled(n); }
 
 void ShowChannelMessage(int32_t msg, int32_t n) {
   ShowSettingsMessage(msg, GetSourceNameById(n));
@@ -178,11 +241,36 @@ uint16_t ApplyDisplay(sControl* c, sControlRequest* r) {
 }
 void NotifyDisplay(sControl* c, uint32_t) {
   Channel& ch = Ch(c);
-  if (*c->value->oneofn.current)
-    g_DisplayedChannels.Add(ch.n);
-  else
+  sChannelSetNeighbours& nb = ChannelSetNeighbours();
+  const bool on = *c->value->oneofn.current != 0;
+  if (!Installed(ch.n)) {
+    // A channel that cannot acquire stays off (the apply told the user why).
+    if (on) {
+      *c->value->oneofn.current = 0;
+      if (c->value->oneofn.shadow) *c->value->oneofn.shadow = 0;
+    }
     g_DisplayedChannels.Remove(ch.n);
-  g_VerticalChangedChannels.Add(ch.n);
+    nb.setControlBit(ChannelLedBit(ch.n), 0);
+  } else {
+    PauseAcquisition();
+    if (on) {
+      nb.displaySignal(ch.n, 1);
+      g_DisplayedChannels.Add(ch.n);
+      nb.setControlBit(ChannelLedBit(ch.n), 1);
+    } else {
+      g_DisplayedChannels.Remove(ch.n);
+      nb.displaySignal(ch.n, 0);
+      g_AnalysisRequests.changedData.Add(ch.n);
+      nb.setControlBit(ChannelLedBit(ch.n), 0);
+    }
+    g_VerticalChangedChannels.Add(ch.n);
+    nb.markChangeWord(ch.n, kChangeDisplay | kChangeData);
+    ArmFirstTrigger();
+    PostChannelSetChanged();
+  }
+  if (*c->value->oneofn.current == 0 && Find(ch.n, kChOffset)) g_signal.closeOffsetKnobDialog(ch.n);
+  for (int32_t id : {46, 7})
+    if (sControl* m = FindControl(kGroupMeasureSetup, id)) MarkControlRefresh(m);
 }
 void NotifyDisplayToggle(sControl* c, uint32_t) {
   SetControlIntById(c->group, kChDisplay, g_current[ChannelOf(c)].displayed ? 0 : 1);
@@ -190,17 +278,21 @@ void NotifyDisplayToggle(sControl* c, uint32_t) {
 
 // ---- coupling, impedance, input code
 void SetInputCodeChoice(int32_t n, int32_t code) {
-  g_channels[n].allowInput = sSignalSet(32, 0);
-  g_channels[n].allowInput.Remove(0);
-  g_channels[n].allowInput.Add(code);
+  // The input code's only allowed value is the coupling and impedance standing now.
+  for (Channel* ch : {&g_channels[n & 3], n == 3 ? &g_extChannel : nullptr}) {
+    if (!ch) continue;
+    ch->allowInput = sSignalSet(32, 0);
+    ch->allowInput.Remove(0);
+    ch->allowInput.Add(code);
+  }
 }
 
 uint16_t FinishInputChange(sControl* c, sControlRequest* r, uint16_t stored, bool replaced,
                            const char* text) {
   const int32_t n = ChannelOf(c);
   // The user hears of the replacement when asking; the commit finds the replaced value stored.
-  if (replaced && !(r->flags & (kReqQuiet | kReqNoMessage)))
-    ShowSettingsMessage(kMsgCustomStatus, text);
+  if (replaced && !(r->flags & (kReqQuiet | kReqNoMessage)) && !IsRecallInProgress())
+    ShowCustomStatusMessage(text, 0x80003000u);
   if (stored == kResultDeferred) return stored;
   if (r->flags & kReqQuiet) return stored == kResultSetToDefault ? kResultChanged : stored;
   sChannelSettings& rec = g_current[n];
@@ -247,6 +339,132 @@ uint16_t ApplyImpedance(sControl* c, sControlRequest* r) {
   const uint16_t result = StoreOneOfNValue(c, r);
   return FinishInputChange(c, r, result, replaced,
                            "Impedance cannot be changed with this probe attached.");
+}
+
+// The input code reached the front end: program it and hand the signal what follows from it.
+void NotifyInput(sControl* c, uint32_t) {
+  const int32_t n = ChannelOf(c);
+  PauseAcquisition();
+  g_VerticalChangedChannels.Add(n);
+  ChannelSetNeighbours().markChangeWord(n, kChangeVertical | kChangeRange);
+  const int32_t code = g_current[n].inputCode;
+  g_frontEnd.programInput(n, code);
+  g_signal.setBandwidth(n, g_frontEnd.minimumBandwidth(n),
+                        g_frontEnd.bandwidthOf(n, g_current[n].bandwidthLimit));
+  g_signal.setInputImpedance(n, g_frontEnd.inputImpedance(n, code));
+}
+
+void NotifyBandwidth(sControl* c, uint32_t) {
+  const int32_t n = ChannelOf(c);
+  PauseAcquisition();
+  ChannelSetNeighbours().markChangeWord(n, kChangeDisplay | kChangeRange | kChangeVertical);
+  g_frontEnd.programBandwidthLimit(n, g_current[n].bandwidthLimit);
+  g_VerticalChangedChannels.Add(n);
+  g_signal.setBandwidth(n, g_frontEnd.minimumBandwidth(n),
+                        g_frontEnd.bandwidthOf(n, g_current[n].bandwidthLimit));
+  // The trigger's bandwidth-dependent setting follows.
+  if (sControl* t = FindControl(kGroupTrigger, 102))
+    if (t->notify) t->notify(t, 0);
+}
+
+void NotifyNameToLabel(sControl* c, uint32_t) {
+  const int32_t n = ChannelOf(c);
+  PauseAcquisition();
+  ChannelSetNeighbours().markChangeWord(n, kChangeDisplay);
+  g_VerticalChangedChannels.Add(n);
+  char name[sizeof(g_current[n].name) + 1] = {};
+  std::memcpy(name, g_current[n].name, sizeof(g_current[n].name));  // terminated whatever was stored
+  g_signal.setLabel(n, name);
+}
+
+// Offset reference, reference position and hardware offset: the signal's vertical attributes
+// must be brought up to date.
+void NotifyVerticalAttributes(sControl* c, uint32_t) {
+  const int32_t n = ChannelOf(c);
+  PauseAcquisition();
+  ChannelSetNeighbours().markVerticalAttribute(n, kChangeVertical);
+  g_VerticalChangedChannels.Add(n);
+}
+
+// The active scale/offset pair as the signal's vertical span and centre.
+sVerticalSpan ActiveSpan(int32_t n, bool magnify) {
+  const sChannelSettings& r = g_current[n];
+  return VerticalSpanOf(magnify ? r.magnifyScale : r.scale, magnify ? r.magnifyOffset : r.offset,
+                        r.offsetReference, r.referencePosition);
+}
+
+// Magnify mode (1), magnify scale (7) and magnify offset (8).
+void NotifyMagnify(sControl* c, uint32_t) {
+  const int32_t n = ChannelOf(c);
+  const bool magnify = g_current[n].magnify != 0;
+  if (c->id != kChMagnify && !magnify) return;
+  const sVerticalSpan v = ActiveSpan(n, magnify);
+  g_signal.setVertical(n, v.span, v.centre);
+  ChannelSetNeighbours().markChangeWord(n, kChangeVertical);
+  g_VerticalChangedChannels.Add(n);
+}
+
+// The vertical apply: the front end and the signal take scale and offset.
+void NotifyApplyVertical(sControl* c, uint32_t) {
+  const int32_t n = ChannelOf(c);
+  sChannelSetNeighbours& nb = ChannelSetNeighbours();
+  PauseAcquisition();
+  nb.markChangeWord(n, kChangeVertical | kChangeRange);
+  nb.releaseBuffers(n);
+  const sVerticalSpan v = ActiveSpan(n, false);
+  g_signal.setVertical(n, v.span, v.centre);
+  g_frontEnd.applyVertical(n, v.span, SamplingMode());
+  nb.markChangeWord(n, kChangeVertical | kChangeRange);
+  if (g_current[n].magnify) {
+    const sVerticalSpan m = ActiveSpan(n, true);
+    g_signal.setVertical(n, m.span, m.centre);
+  }
+  g_VerticalChangedChannels.Add(n);
+}
+
+// The external-trigger list's vertical apply: the input range.
+void NotifyApplyExtRange(sControl* c, uint32_t) {
+  const int32_t n = ChannelOf(c);
+  PauseAcquisition();
+  const float f = g_pfnChannelProbeFactor(n);
+  g_frontEnd.setExtTrigRange(n, f != 0 ? g_current[n].extTrigRange / f : g_current[n].extTrigRange);
+}
+
+// The three ranges at the probe tip.
+void ExtRangesAtTip(int32_t n, float out[3]) {
+  g_frontEnd.extTrigRanges(n, out);
+  const float f = g_pfnChannelProbeFactor(n);
+  for (int32_t i = 0; i < 3; ++i) out[i] = ThreeDigits(out[i] * f);
+}
+
+uint16_t ApplyExtRange(sControl* c, sControlRequest* r) {
+  Channel& ch = Ch(c);
+  ComputeLimits(ch);
+  float ranges[3];
+  ExtRangesAtTip(ch.n, ranges);
+  float* current = static_cast<float*>(c->value->continuous.current);
+  float* shadow = static_cast<float*>(c->value->continuous.shadow);
+  if (r->flags & kReqStep) {
+    // A step moves to the next or previous of the three ranges.
+    int32_t at = 0;
+    for (int32_t i = 1; i < 3; ++i)
+      if (std::fabs(ranges[i] - *current) < std::fabs(ranges[at] - *current)) at = i;
+    const int32_t to = at + (r->value.i > 0 ? 1 : r->value.i < 0 ? -1 : 0);
+    if (to > 2) return ch.fixedExtRange ? kResultChanged : kResultSetToMax;
+    if (to < 0) return ch.fixedExtRange ? kResultChanged : kResultSetToMin;
+    if (ranges[to] == *current) return kResultUnchanged;
+    *current = ranges[to];
+    if (shadow) *shadow = ranges[to];
+    return kResultChanged;
+  }
+  if ((r->flags & kReqUseStored) && shadow && *shadow >= ch.extRange.min &&
+      *shadow <= ch.extRange.max) {
+    int32_t at = 0;
+    for (int32_t i = 1; i < 3; ++i)
+      if (std::fabs(ranges[i] - *shadow) < std::fabs(ranges[at] - *shadow)) at = i;
+    *shadow = ranges[at];
+  }
+  return ApplyContinuousFloat(c, r);
 }
 
 void ValidateInput(sControl* c, sControlRequest*) {
@@ -328,20 +546,20 @@ uint16_t ApplyLevelPair(sControl* c, sControlRequest* r, bool levelChanged) {
 uint16_t ApplyLevel(sControl* c, sControlRequest* r) { return ApplyLevelPair(c, r, true); }
 uint16_t ApplySupplLevel(sControl* c, sControlRequest* r) { return ApplyLevelPair(c, r, false); }
 
-float ProbeOffsetOf(int32_t) { return 0.0f; }
+float ProbeOffsetOf(int32_t n) { return g_pfnChannelProbeOffset(n); }
 
 // The hardware values follow the probe-tip values.
 void NotifyHwLevel(sControl* c, uint32_t) {
   const int32_t n = ChannelOf(c);
   const float f = g_pfnChannelProbeFactor(n);
-  SetChannelFloat(n, kChHwLevel,
-                          HardwareValueOf(g_current[n].triggerLevel, f, ProbeOffsetOf(n)));
+  SetChannelFloat(n, kChHwLevel, HardwareValueOf(g_current[n].triggerLevel, f, ProbeOffsetOf(n)),
+                  kReqQuiet);
 }
 void NotifyHwSupplLevel(sControl* c, uint32_t) {
   const int32_t n = ChannelOf(c);
   const float f = g_pfnChannelProbeFactor(n);
   SetChannelFloat(n, kChHwSupplLevel,
-                          HardwareValueOf(g_current[n].supplTriggerLevel, f, ProbeOffsetOf(n)));
+                  HardwareValueOf(g_current[n].supplTriggerLevel, f, ProbeOffsetOf(n)), kReqQuiet);
 }
 void NotifyHwOffset(sControl* c, uint32_t) {
   const int32_t n = ChannelOf(c);
@@ -350,6 +568,18 @@ void NotifyHwOffset(sControl* c, uint32_t) {
                           HardwareValueOf(g_current[n].offset, f, ProbeOffsetOf(n)));
 }
 void NotifyVertical(sControl* c, uint32_t) { g_VerticalChangedChannels.Add(ChannelOf(c)); }
+
+// The trigger-level apply: the trigger and the front end take the levels of a trigger source.
+void NotifyApplyTriggerLevels(sControl* c, uint32_t) {
+  const int32_t n = ChannelOf(c);
+  if (!g_TriggerCapableSources.Contains(n)) return;
+  PauseAcquisition();
+  const sChannelSettings& r = g_current[n];
+  g_signal.triggerLevelsChanged(n, r.slope, r.triggerLevel, r.supplTriggerLevel);
+  g_frontEnd.applyTriggerLevels(n, r.hwTriggerLevel, r.hwSupplTriggerLevel);
+}
+
+void NotifySlope(sControl*, uint32_t) { UpdateSlopeLeds(g_pfnChannelTriggerSource()); }
 void NotifyNothing(sControl*, uint32_t) {}
 
 // A skew change waits for the apply step, which shifts the signals relative to the trigger.
@@ -359,8 +589,107 @@ void NotifySkew(sControl* c, uint32_t) {
 }
 void NotifyApplySkews(sControl*, uint32_t) { ApplyChannelSkews(); }
 
+// ---- dependency lists: what each control marks for refresh when it changes (group -1: the
+// channel's own group). 43/n are run controls, 3/n trigger, 4/15 the horizontal apply, 20/n
+// markers, 21/4 histogram, 23/n mask test, 25/23 memories, 26/1 function, 35/n measurements.
+struct LinkTarget {
+  int32_t group, id;
+};
+struct LinkSpec {
+  int32_t id;
+  LinkTarget targets[24];
+};
+constexpr int32_t kOwn = -1;
+// clang-format off
+const LinkSpec kLinks[] = {
+    {0, {{43, 9}, {21, 4}, {23, 1}, {23, 39}, {23, 16}, {25, 23}, {20, 11}, {20, 2}, {20, 3},
+         {35, 84}, {26, 1}, {35, 136}, {35, 137}, {35, 138}, {35, 139}, {35, 146}, {43, 10},
+         {43, 16}, {43, 20}, {20, 27}, {43, 25}}},
+    {1, {{43, 11}, {20, 11}, {43, 16}}},
+    {3, {{kOwn, 6}, {kOwn, 4}, {kOwn, 49}, {kOwn, 7}, {kOwn, 19}, {kOwn, 17}, {kOwn, 22},
+         {kOwn, 20}, {kOwn, 28}, {kOwn, 29}, {43, 16}}},
+    {35, {{kOwn, 6}, {kOwn, 4}, {kOwn, 49}, {kOwn, 7}, {kOwn, 19}, {kOwn, 17}, {kOwn, 22},
+          {kOwn, 20}, {kOwn, 28}, {kOwn, 29}, {43, 16}}},
+    {4, {{kOwn, 8}, {kOwn, 17}, {kOwn, 20}, {43, 16}, {kOwn, 5}}},
+    {36, {{kOwn, 8}, {kOwn, 17}, {kOwn, 20}, {43, 16}, {kOwn, 5}}},
+    {5, {{kOwn, 6}}},
+    {6, {{kOwn, 28}, {kOwn, 29}}},
+    {7, {{kOwn, 8}, {43, 11}, {20, 11}, {43, 16}}},
+    {8, {{43, 11}, {20, 11}, {43, 16}}},
+    {9, {{kOwn, 14}, {kOwn, 15}, {kOwn, 13}, {kOwn, 3}, {kOwn, 4}, {kOwn, 49}, {kOwn, 17},
+         {kOwn, 26}, {kOwn, 27}, {kOwn, 28}, {kOwn, 29}, {kOwn, 32}, {kOwn, 2}, {kOwn, 48}}},
+    {12, {{kOwn, 30}, {kOwn, 27}, {43, 10}}},
+    {13, {{kOwn, 3}, {kOwn, 4}, {kOwn, 49}, {kOwn, 27}, {kOwn, 30}, {43, 11}}},
+    {14, {{kOwn, 15}, {kOwn, 13}}},
+    {15, {{kOwn, 13}}},
+    {16, {{kOwn, 29}, {43, 11}}},
+    {17, {{kOwn, 18}}},
+    {18, {{kOwn, 19}}},
+    {19, {{kOwn, 29}, {43, 11}}},
+    {20, {{kOwn, 21}}},
+    {21, {{kOwn, 22}}},
+    {22, {{kOwn, 29}, {43, 11}}},
+    {26, {{kOwn, 27}}},
+    {27, {{kOwn, 28}, {kOwn, 29}}},
+    {28, {{kOwn, 29}, {kOwn, 30}, {43, 11}, {20, 11}}},
+    {29, {{kOwn, 30}, {43, 11}, {20, 11}, {43, 9}, {3, 86}, {4, 15}}},
+    {31, {{kOwn, 32}}},
+    {32, {{4, 15}}},
+    {34, {{kOwn, 26}}},
+    {49, {{kOwn, 28}}},
+    {kChExtTrigRange, {{kOwn, 28}}},  // the range reaches the input through the vertical apply
+};
+// clang-format on
+
+// Resolves the lists of one channel's controls against the controls that exist now.
+void ResolveLinks(Channel& ch) {
+  for (int32_t k = 0; ch.list[k]; ++k) {
+    sControl* c = ch.list[k];
+    ch.links[k].clear();
+    for (const LinkSpec& spec : kLinks) {
+      if (spec.id != c->id) continue;
+      for (const LinkTarget& t : spec.targets) {
+        if (t.group == 0 && t.id == 0) break;
+        const int32_t group = t.group == kOwn ? c->group : t.group;
+        sControl* target = nullptr;
+        if (t.group == kOwn) {
+          for (int32_t j = 0; ch.list[j]; ++j)
+            if (ch.list[j]->id == t.id) target = ch.list[j];
+        } else {
+          target = FindControl(group, t.id);
+        }
+        if (target) ch.links[k].push_back(target);
+      }
+    }
+    if (ch.links[k].empty()) {
+      c->linked = nullptr;
+    } else {
+      ch.links[k].push_back(nullptr);
+      c->linked = ch.links[k].data();
+    }
+  }
+}
+
+Channel& ActiveChannel(int32_t n) {
+  return n == 3 && UsesExternalList() ? g_extChannel : g_channels[n & 3];
+}
+
 // ---- group handlers
-void AfterInit(int32_t) {}
+void AfterInit(int32_t group) {
+  const int32_t n = group - kGroupFirstChannel;
+  if (n < 0 || n >= kChannelCount) return;
+  Channel& ch = ActiveChannel(n);
+  ResolveLinks(ch);
+  ComputeLimits(ch);
+  // The scale and offset knobs of an input that acquires.
+  cFrontEnd* fe = GetFrontEnd(n);
+  if (fe && fe->GetInputKind() == 0 && !ch.external) {
+    BindFrontPanelKey(ChannelScaleKnobCode(n), Find(n, kChScale), kBindKnob);
+    BindFrontPanelKey(ChannelOffsetKnobCode(n), Find(n, kChOffset), kBindKnob);
+  }
+  if (fe) fe->AfterInit();
+  RefreshChannelInputChoices(n, nullptr);
+}
 // A recall wrote the record into the shadow record, which the controls' shadows are.
 void Reapply(int32_t group, int32_t force) { MarkGroupChanged(group, 0, force); }
 void ResetDefaults(int32_t group) {
@@ -394,16 +723,24 @@ void Entries(sOneOfNEntry* e, int32_t count, const int32_t* values, const char* 
   for (int32_t i = 0; i < count; ++i) e[i] = sOneOfNEntry{values[i], 0, 0, names ? names[i] : nullptr, nullptr};
 }
 
-void Build(Channel& ch, int32_t n) {
+void Build(Channel& ch, int32_t n, bool external) {
   ch.n = n;
+  ch.external = external;
   const int32_t g = ChannelGroup(n);
   sChannelSettings& cur = g_current[n];
   sChannelSettings& sh = g_shadow[n];
   sChannelSettings& d = g_defaults;
-  std::snprintf(ch.names[0], 48, "Trig %d Set HW Level", n + 1);
-  std::snprintf(ch.names[1], 48, "Suppl Trig %d Set HW Level", n + 1);
-  std::snprintf(ch.names[2], 48, "Chan %d Set HW Offset", n + 1);
-  std::snprintf(ch.names[3], 48, "Channel %d Label", n + 1);
+  if (external) {
+    std::snprintf(ch.names[0], 48, "Ext Trig Set HW Level");
+    std::snprintf(ch.names[1], 48, "Suppl Ext Trig Set HW Level");
+    std::snprintf(ch.names[2], 48, "Ext Trig Set HW Offset");
+    std::snprintf(ch.names[3], 48, "Channel 2 Label");
+  } else {
+    std::snprintf(ch.names[0], 48, "Trig %d Set HW Level", n + 1);
+    std::snprintf(ch.names[1], 48, "Suppl Trig %d Set HW Level", n + 1);
+    std::snprintf(ch.names[2], 48, "Chan %d Set HW Offset", n + 1);
+    std::snprintf(ch.names[3], 48, "Channel %d Label", n + 1);
+  }
   for (int i = 0; i < 4; ++i) ch.namePtr[i] = ch.names[i];
 
   const int32_t v01[] = {0, 1};
@@ -457,40 +794,42 @@ void Build(Channel& ch, int32_t n) {
   add(0, N, D, &kNameDisplay, one(&cur.displayed, &sh.displayed, &d.displayed, ch.display, 2, &ch.allowDisplay, ValidateDisplay), NotifyDisplay, ApplyDisplay);
   add(14, N, D, &kNameCoupling, one(&cur.coupling, &sh.coupling, &d.coupling, ch.coupling, 8, &ch.allowCoupling, nullptr), NotifyVertical, ApplyCoupling);
   add(15, N, D, &kNameImpedance, one(&cur.impedance, &sh.impedance, &d.impedance, ch.impedance, 4, &ch.allowImpedance, nullptr), NotifyVertical, ApplyImpedance);
-  add(13, N, D, &kNameInput, one(&cur.inputCode, &sh.inputCode, &d.inputCode, ch.input, 32, &ch.allowInput, ValidateInput), NotifyVertical, nullptr);
+  add(13, N, D, &kNameInput, one(&cur.inputCode, &sh.inputCode, &d.inputCode, ch.input, 32, &ch.allowInput, ValidateInput), NotifyInput, nullptr);
+  if (external)
+    add(kChExtTrigRange, C, D, &kNameExtRange, Float(&cur.extTrigRange, &sh.extTrigRange, &d.extTrigRange, &ch.extRange, 3, 0, ValidateLimits), NotifyNothing, ApplyExtRange);
   add(3, C, kCtlPreValidate, &kNameScale, Float(&cur.scale, &sh.scale, &d.scale, &ch.scale, 3, 2, ValidateLimits), NotifyScale, ApplyScale);
-  add(35, N, 0, &kNameReference, one(&cur.offsetReference, &sh.offsetReference, &d.offsetReference, ch.reference, 3, &ch.allowReference, nullptr), NotifyVertical, nullptr);
+  add(35, N, 0, &kNameReference, one(&cur.offsetReference, &sh.offsetReference, &d.offsetReference, ch.reference, 3, &ch.allowReference, nullptr), NotifyVerticalAttributes, nullptr);
   add(4, C, D | kCtlPreValidate, &kNameOffset, Float(&cur.offset, &sh.offset, &d.offset, &ch.offset, 6, 0, ValidateLimits, kSnapZero), NotifyHwOffset, nullptr);
   add(49, C, D | kCtlPreValidate, &kNameSerialOffset, Float(&cur.serialOffset, &sh.serialOffset, &d.serialOffset, &ch.serial, 6, 0, ValidateLimits, kSnapZero), NotifyNothing, nullptr);
   add(5, M, D | kCtlSkip, &ch.namePtr[2], nullptr, NotifyHwOffset, nullptr);
-  add(6, C, D, &kNameOffset, Float(&cur.hwOffset, &sh.hwOffset, &d.hwOffset, &ch.hwOffset, 6, 0, ValidateLimits), NotifyVertical, nullptr);
+  add(6, C, D, &kNameOffset, Float(&cur.hwOffset, &sh.hwOffset, &d.hwOffset, &ch.hwOffset, 6, 0, ValidateLimits), NotifyVerticalAttributes, nullptr);
   add(17, C, D | kCtlPreValidate, nullptr, Float(&cur.triggerLevel, &sh.triggerLevel, &d.triggerLevel, &ch.level, 6, 0, ValidateLimits), NotifyHwLevel, ApplyLevel);
   add(18, M, D | kCtlSkip, &ch.namePtr[0], nullptr, NotifyHwLevel, nullptr);
   add(19, C, D, nullptr, Float(&cur.hwTriggerLevel, &sh.hwTriggerLevel, &d.hwTriggerLevel, &ch.hwLevel, 6, 0, ValidateLimits), NotifyNothing, nullptr);
   add(20, C, D | kCtlPreValidate, nullptr, Float(&cur.supplTriggerLevel, &sh.supplTriggerLevel, &d.supplTriggerLevel, &ch.suppl, 6, 0, ValidateLimits), NotifyHwSupplLevel, ApplySupplLevel);
   add(21, M, D | kCtlSkip, &ch.namePtr[1], nullptr, NotifyHwSupplLevel, nullptr);
   add(22, C, D, nullptr, Float(&cur.hwSupplTriggerLevel, &sh.hwSupplTriggerLevel, &d.hwSupplTriggerLevel, &ch.hwSuppl, 6, 0, ValidateLimits), NotifyNothing, nullptr);
-  add(7, C, D, &kNameMagnifyScale, Float(&cur.magnifyScale, &sh.magnifyScale, &d.magnifyScale, &ch.mScale, 3, 2, ValidateLimits), NotifyVertical, ApplyMagnifyPair);
-  add(8, C, D, &kNameMagnifyOffset, Float(&cur.magnifyOffset, &sh.magnifyOffset, &d.magnifyOffset, &ch.mOffset, 6, 0, ValidateLimits), NotifyVertical, ApplyMagnifyPair);
-  add(1, N, D, &kNameMagnify, one(&cur.magnify, &sh.magnify, &d.magnify, ch.magnify, 2, &ch.allowMagnify, nullptr), NotifyVertical, ApplyMagnifyMode);
-  add(12, N, D, &kNameBandwidth, one(&cur.bandwidthLimit, &sh.bandwidthLimit, &d.bandwidthLimit, ch.bandwidth, 4, &ch.allowBandwidth, nullptr), NotifyVertical, nullptr);
+  add(7, C, D, &kNameMagnifyScale, Float(&cur.magnifyScale, &sh.magnifyScale, &d.magnifyScale, &ch.mScale, 3, 2, ValidateLimits), NotifyMagnify, ApplyMagnifyPair);
+  add(8, C, D, &kNameMagnifyOffset, Float(&cur.magnifyOffset, &sh.magnifyOffset, &d.magnifyOffset, &ch.mOffset, 6, 0, ValidateLimits), NotifyMagnify, ApplyMagnifyPair);
+  add(1, N, D, &kNameMagnify, one(&cur.magnify, &sh.magnify, &d.magnify, ch.magnify, 2, &ch.allowMagnify, nullptr), NotifyMagnify, ApplyMagnifyMode);
+  add(12, N, D, &kNameBandwidth, one(&cur.bandwidthLimit, &sh.bandwidthLimit, &d.bandwidthLimit, ch.bandwidth, 4, &ch.allowBandwidth, nullptr), NotifyBandwidth, nullptr);
   add(26, M, D | kCtlSkip, nullptr, nullptr, NotifyNothing, nullptr);
   add(27, M, D | kCtlSkip, nullptr, nullptr, NotifyNothing, nullptr);
-  add(28, M, D | kCtlSkip, nullptr, nullptr, NotifyVertical, nullptr);
-  add(16, N, 0, &kNameSlope, one(&cur.slope, &sh.slope, &d.slope, ch.slope, 3, &ch.allowSlope, nullptr), NotifyNothing, nullptr);
-  add(29, M, D | kCtlSkip, nullptr, nullptr, NotifyNothing, nullptr);
+  add(28, M, D | kCtlSkip, nullptr, nullptr, external ? NotifyApplyExtRange : NotifyApplyVertical, nullptr);
+  add(16, N, 0, &kNameSlope, one(&cur.slope, &sh.slope, &d.slope, ch.slope, 3, &ch.allowSlope, nullptr), NotifySlope, nullptr);
+  add(29, M, D | kCtlSkip, nullptr, nullptr, NotifyApplyTriggerLevels, nullptr);
   add(30, M, D | kCtlSkip, nullptr, nullptr, NotifyNothing, nullptr);
   add(31, C, D | kCtlSkip | kCtlPreValidate | kCtlPreference, &kNameSkew, Float(&cur.skew, &sh.skew, &d.skew, &ch.skew, 6, 0, ValidateLimits, kSnapZero), NotifySkew, nullptr);
   add(32, M, D | kCtlSkip, nullptr, nullptr, NotifyApplySkews, nullptr);
-  add(2, M, D | kCtlSkip, nullptr, nullptr, NotifyVertical, nullptr);
+  add(2, M, D | kCtlSkip, nullptr, nullptr, NotifyNameToLabel, nullptr);
   add(44, M, kCtlSkip, &kNameCoupling, nullptr, NotifyCouplingToggle, nullptr);
   add(45, M, kCtlSkip, &kNameImpedance, nullptr, NotifyImpedanceToggle, nullptr);
-  add(46, M, kCtlSkip, &kNameDisplay, nullptr, NotifyDisplayToggle, nullptr);
+  add(46, M, kCtlSkip, &kNameDisplay, nullptr, external ? nullptr : NotifyDisplayToggle, nullptr);
   {
     sControlValue* pos = &Values().emplace_back(sContinuousValue{
         kSubtypeInt, 0, 1, 0, nullptr, &ch.position, nullptr, &cur.referencePosition,
         &d.referencePosition, &sh.referencePosition, nullptr, nullptr});
-    add(36, C, 0, &kNameReference, pos, NotifyVertical, nullptr);
+    add(36, C, 0, &kNameReference, pos, NotifyVerticalAttributes, nullptr);
   }
   {
     sControlValue* label =
@@ -509,8 +848,9 @@ bool BuildAll() {
   for (int32_t n = 0; n < kChannelCount; ++n) {
     g_current[n] = g_defaults;
     g_shadow[n] = g_defaults;
-    Build(g_channels[n], n);
+    Build(g_channels[n], n, false);
   }
+  Build(g_extChannel, 3, true);
   return true;
 }
 
@@ -528,14 +868,95 @@ sChannelSettings& ChannelDefaultsRecord() { return g_defaults; }
 const sGroupTag* ChannelGroupDescriptor(int32_t n) {
   if (n < 0 || n >= kChannelCount) return nullptr;
   EnsureBuilt();
-  return g_channels[n].descriptor;
+  return ActiveChannel(n).descriptor;
 }
 
 sControl* const* GetChannelControlList(int32_t group) {
   const int32_t n = group - kGroupFirstChannel;
   if (n < 0 || n >= kChannelCount) return nullptr;
   EnsureBuilt();
-  return g_channels[n].list;
+  return ActiveChannel(n).list;
+}
+
+sChannelFrontEndOps& ChannelFrontEndOps() {
+  sChannelFrontEndOps& o = g_frontEnd;
+  const sChannelFrontEndOps& d = kFrontEndDefaults;
+  if (!o.applyVertical) o.applyVertical = d.applyVertical;
+  if (!o.programInput) o.programInput = d.programInput;
+  if (!o.programBandwidthLimit) o.programBandwidthLimit = d.programBandwidthLimit;
+  if (!o.applyTriggerLevels) o.applyTriggerLevels = d.applyTriggerLevels;
+  if (!o.setExtTrigRange) o.setExtTrigRange = d.setExtTrigRange;
+  if (!o.extTrigRanges) o.extTrigRanges = d.extTrigRanges;
+  if (!o.bandwidthOf) o.bandwidthOf = d.bandwidthOf;
+  if (!o.minimumBandwidth) o.minimumBandwidth = d.minimumBandwidth;
+  if (!o.inputImpedance) o.inputImpedance = d.inputImpedance;
+  return o;
+}
+void ResetChannelFrontEndOps() { g_frontEnd = kFrontEndDefaults; }
+
+sChannelSignalOps& ChannelSignalOps() {
+  sChannelSignalOps& o = g_signal;
+  const sChannelSignalOps& d = kSignalDefaults;
+  if (!o.setVertical) o.setVertical = d.setVertical;
+  if (!o.setLabel) o.setLabel = d.setLabel;
+  if (!o.setBandwidth) o.setBandwidth = d.setBandwidth;
+  if (!o.setInputImpedance) o.setInputImpedance = d.setInputImpedance;
+  if (!o.triggerLevelsChanged) o.triggerLevelsChanged = d.triggerLevelsChanged;
+  if (!o.sourceSlopeCode) o.sourceSlopeCode = d.sourceSlopeCode;
+  if (!o.closeOffsetKnobDialog) o.closeOffsetKnobDialog = d.closeOffsetKnobDialog;
+  return o;
+}
+void ResetChannelSignalOps() { g_signal = kSignalDefaults; }
+
+void SetChannelInput(int32_t n, const double values[5]) {
+  if (n < 0 || n >= kChannelCount || !values) return;
+  if (sControl* c = Find(n, kChCoupling)) SetControlIntById(c->group, kChCoupling, static_cast<int32_t>(values[0]));
+  if (sControl* c = Find(n, kChImpedance)) SetControlIntById(c->group, kChImpedance, static_cast<int32_t>(values[1]));
+  if (Find(n, kChSkew)) SetChannelFloat(n, kChSkew, values[4]);
+  const int32_t probe[2][2] = {{26, 2}, {28, 3}};
+  for (const auto& p : probe) {
+    sControl* c = FindControl(ProbeGroup(n), p[0]);
+    if (!c) continue;
+    sControlRequest r{};
+    if (IsContinuousDouble(c))
+      r.value.d = values[p[1]];
+    else if (IsContinuousFloat(c))
+      r.value.f = static_cast<float>(values[p[1]]);
+    else
+      r.value.i = static_cast<int32_t>(values[p[1]]);
+    SetControl(c, &r);
+  }
+}
+
+void ShowCustomStatusMessage(const char* text, uint32_t displayFlags) {
+  (void)displayFlags;  // the status line's own display flags stand for a settings message
+  // The message record keeps 87 characters of the caller's text.
+  static char kept[88];
+  std::snprintf(kept, sizeof kept, "%s", text ? text : "");
+  ShowSettingsMessage(kMsgCustomStatus, kept);
+}
+
+void UpdateSlopeLeds(int32_t selected) {
+  if (GetControlInt(kGroupTrigger, 2) != 0) return;  // the LEDs show the edge trigger's slope
+  int32_t code = -1;
+  if (selected >= 0 && selected < kChannelCount)
+    code = g_current[selected].slope;
+  else if (selected >= 4 && selected <= 36)
+    code = g_signal.sourceSlopeCode(selected);
+  sChannelSetNeighbours& nb = ChannelSetNeighbours();
+  nb.setControlBit(kLedSlopeFalling, code == 0 || code == 2 ? 1 : 0);
+  nb.setControlBit(kLedSlopeRising, code == 1 || code == 2 ? 1 : 0);
+}
+
+void RefreshChannelInputChoices(int32_t n, const sSignalSet* supportedCodes) {
+  if (n < 0 || n >= kChannelCount) return;
+  EnsureBuilt();
+  SetInputCodeChoice(n, InputCodeOf(g_current[n].coupling, g_current[n].impedance));
+  if (supportedCodes) {
+    const bool dcHighImpedance = supportedCodes->Test(9);
+    g_defaults.inputCode = dcHighImpedance ? 9 : 1;
+    g_defaults.impedance = dcHighImpedance ? kImpedance1MOhm : kImpedance50Ohm;
+  }
 }
 
 int32_t GetChannelInputCode(int32_t n) {
@@ -544,11 +965,13 @@ int32_t GetChannelInputCode(int32_t n) {
 }
 
 void ApplyChannelSkews() {
+  PauseAcquisition();
   bool member[kSkewSourceCount] = {};
   float probeSkew[kSkewSourceCount] = {};
   float setting[kSkewSourceCount] = {};
   for (int32_t s = 0; s < kSkewSourceCount; ++s) member[s] = s < kChannelCount || g_SkewSources.Contains(s);
   for (int32_t n = 0; n < kChannelCount; ++n) setting[n] = g_current[n].skew;
+  for (int32_t src = 0; src < kSkewSourceCount; ++src) probeSkew[src] = g_pfnChannelProbeSkew(src);
   float shift[kSkewSourceCount] = {};
   AlignSkews(g_pfnChannelTriggerSource(), member, probeSkew, setting, g_skew, shift);
   for (int32_t s = 0; s < kSkewSourceCount; ++s)

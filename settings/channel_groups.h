@@ -6,6 +6,8 @@
 
 #include "settings/channel_vertical.h"
 
+struct sSignalSet;
+
 struct sGroupTag;
 struct sControl;
 
@@ -31,6 +33,63 @@ struct sChannelRangeLimits {
 };
 extern sChannelRangeLimits (*g_pfnChannelRangeLimits)(int32_t n);
 extern float (*g_pfnChannelProbeFactor)(int32_t n);
+// The probe's offset at the tip (0 for a probe without one).
+extern float (*g_pfnChannelProbeOffset)(int32_t n);
+// The probe skew (seconds) of skew source s (0-3 channels, 4 and 5 the digital groups).
+extern float (*g_pfnChannelProbeSkew)(int32_t source);
+
+// Programming of input n's front end, installed by the board families; until they do, nothing
+// is programmed (an instrument without hardware keeps its settings only).
+struct sChannelFrontEndOps {
+  // Takes the vertical span (8 x scale, volts at the probe tip) in the sampling mode (1 real
+  // time, 0 equivalent time) and applies the vertical settings to the hardware.
+  void (*applyVertical)(int32_t n, double span, int32_t samplingMode);
+  void (*programInput)(int32_t n, int32_t inputCode);
+  void (*programBandwidthLimit)(int32_t n, int32_t limit);
+  void (*applyTriggerLevels)(int32_t n, float hwLevel, float hwSupplLevel);
+  void (*setExtTrigRange)(int32_t n, float range);  // volts at the input
+  // The three external-trigger ranges at the input.
+  void (*extTrigRanges)(int32_t n, float ranges[3]);
+  // The bandwidth (Hz) of a bandwidth-limit setting, the lower bandwidth and the input
+  // impedance (ohms) for an input code.
+  float (*bandwidthOf)(int32_t n, int32_t limit);
+  float (*minimumBandwidth)(int32_t n);
+  float (*inputImpedance)(int32_t n, int32_t inputCode);
+};
+sChannelFrontEndOps& ChannelFrontEndOps();
+void ResetChannelFrontEndOps();
+
+// What the channel groups hand the channel signal and the trigger: its vertical span and centre,
+// its label and bandwidth limits, the levels of a trigger source (slope code of control 16),
+// and the slope code of a non-channel source for the slope LEDs (-1: none).
+struct sChannelSignalOps {
+  void (*setVertical)(int32_t n, double span, double centre);
+  void (*setLabel)(int32_t n, const char* name);
+  void (*setBandwidth)(int32_t n, float minimum, float maximum);
+  void (*setInputImpedance)(int32_t n, float ohms);
+  void (*triggerLevelsChanged)(int32_t n, int32_t slope, float level, float supplLevel);
+  int32_t (*sourceSlopeCode)(int32_t source);
+  void (*closeOffsetKnobDialog)(int32_t n);
+};
+sChannelSignalOps& ChannelSignalOps();
+void ResetChannelSignalOps();
+
+// Coupling (values[0]), impedance (values[1]), skew (values[4]) of channel n, and controls 26 and
+// 28 of its probe group from values[2] and values[3]; missing controls are skipped. Calibration
+// and self-test steps set up an input with it.
+void SetChannelInput(int32_t n, const double values[5]);
+// Shows status message 209 with a text of the caller's (at most 87 characters kept).
+void ShowCustomStatusMessage(const char* text, uint32_t displayFlags);
+// The slope LEDs (board control bits 37 and 38) for the selected trigger source's slope code, in
+// the edge trigger mode only.
+void UpdateSlopeLeds(int32_t selectedSource);
+constexpr int32_t kLedSlopeFalling = 37, kLedSlopeRising = 38;
+// Re-evaluates the allowed impedance, coupling and input codes of channel n (front ends call it
+// when their capabilities change); `supportedCodes` (may be null) are the front end's input codes:
+// when they hold 9 (DC, 1 Mohm) the input code defaults to 9, else to 1.
+void RefreshChannelInputChoices(int32_t n, const sSignalSet* supportedCodes);
+// The external-trigger input range of the fourth input (control 47 of the external-trigger list).
+constexpr int32_t kChExtTrigRange = 47;
 
 // Channel control ids the other settings code names.
 constexpr int32_t kChDisplay = 0, kChMagnify = 1, kChScale = 3, kChOffset = 4, kChHwOffset = 6,

@@ -89,10 +89,19 @@ void NotifyChannelDisplay(int32_t n) {
   if (sControl* c = FindControl(ChannelGroup(n), 0)) NotifyControlChanged(c);
 }
 
+bool g_setsBuilt = false;
+
 // The not-installed members of the caller's set are ignored (unless it is the installed set).
+// Before the sets are built every present analog input counts as installed.
 sSignalSet InstalledPart(const sSignalSet& set) {
   sSignalSet s = set;
-  if (&set != &g_InstalledChannels) s.IntersectWith(g_InstalledChannels);
+  if (&set == &g_InstalledChannels) return s;
+  if (g_setsBuilt) {
+    s.IntersectWith(g_InstalledChannels);
+  } else {
+    for (int32_t id = 0; id < 128; ++id)
+      if (!IsChannelInstalled(id)) s.Remove(id);
+  }
   return s;
 }
 
@@ -219,6 +228,12 @@ void BuildChannelSets() {
   g_n.dropSignals(g_NotInstalledScratch);
   g_NotInstalledScratch.Clear();
   SetSourceSets();
+  g_setsBuilt = true;
+}
+
+bool IsChannelInstalled(int32_t n) {
+  if (n < 0 || n >= 4) return false;
+  return g_setsBuilt ? g_InstalledChannels.Contains(n) : g_PresentInputs.Contains(n);
 }
 
 void DisableChannelInput(int32_t n) {

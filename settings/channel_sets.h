@@ -56,6 +56,9 @@ constexpr int32_t ChannelOffsetKnobCode(int32_t n) { return 64 + 16 * n; }
 
 // Builds the channel sets for the model (start-up, after the control descriptors).
 void BuildChannelSets();
+// Whether analog input n can acquire: a member of the installed set once the sets are built;
+// before that every present input counts.
+bool IsChannelInstalled(int32_t n);
 // Adds input n to the sets its front end's kind allows.
 void AddChannelToSets(int32_t n);
 // Switch input n (the fourth input of a two-channel model) to its null front end (it leaves

@@ -5,8 +5,15 @@
 
 #include <cstring>
 
+#include <string>
+#include <vector>
+
+#include "core/analysis_requests.h"
+#include "core/run_control.h"
 #include "settings/channel_groups.h"
 #include "settings/channel_sets.h"
+#include "settings/control_values.h"
+#include "signals/constant_sets.h"
 #include "settings/control_groups.h"
 #include "settings/control_kinds.h"
 #include "settings/tests/control_test_kit.h"
@@ -36,6 +43,7 @@ class ChannelGroups : public ::testing::Test {
     g_pfnChannelProbeFactor = [](int32_t) { return g_factor; };
     g_pfnChannelRangeLimits = [](int32_t) { return g_range; };
     g_PresentInputs = sSignalSet(38, 0, 3);
+    g_InstalledChannels = sSignalSet(36, 0, 3);
     StartDatabase();
     for (int32_t n = 0; n < kChannelCount; ++n) ResetGroup(ChannelGroup(n), 0);
     UpdateControls(1, 44);
@@ -145,6 +153,7 @@ TEST_F(ChannelGroups, TheLevelStaysAboveTheSupplementalLevel) {
 
 TEST_F(ChannelGroups, AChannelThatCannotAcquireStaysOff) {
   g_PresentInputs.Remove(2);
+  g_InstalledChannels.Remove(2);
   Commit(SetControlIntById(11, kChDisplay, 1));
   EXPECT_EQ(ChannelCurrentRecord(2).displayed, 0);
   EXPECT_TRUE(Shown(53));
@@ -222,6 +231,230 @@ TEST_F(ChannelGroups, ExpandingAboutGroundKeepsTheOffsetInDivisions) {
     SetFAndCommit(Ch(0, kChScale), 0.25f);
     EXPECT_FLOAT_EQ(ChannelCurrentRecord(0).offset, expand ? 0.5f : 1.0f);
   }
+}
+
+// What the front end, the signal, the board and the trigger were handed.
+struct Seen {
+  std::vector<std::pair<int32_t, double>> vertical;  // applyVertical (channel, span)
+  int32_t samplingMode = -1;
+  std::vector<std::pair<int32_t, int32_t>> input, bandwidth;
+  std::vector<std::pair<int32_t, double>> signalSpan, signalCentre;
+  std::vector<float> triggerLevels;  // hw level, hw suppl level
+  int32_t triggerChannel = -1;
+  std::vector<float> extRange;
+  std::string label;
+  float impedance = 0;
+  int32_t bits[64];
+  std::vector<std::pair<int32_t, int32_t>> display;
+  int32_t firstTrig = -1;
+  std::vector<uint32_t> events;
+};
+Seen g_seen;
+
+class ChannelHardware : public ChannelGroups {
+ protected:
+  void SetUp() override {
+    g_seen = Seen{};
+    for (int32_t& b : g_seen.bits) b = -1;
+    ResetChannelFrontEndOps();
+    ResetChannelSignalOps();
+    ResetChannelSetNeighbours();
+    ResetRunControlNeighbours();
+    sChannelFrontEndOps& fe = ChannelFrontEndOps();
+    fe.applyVertical = [](int32_t n, double span, int32_t mode) {
+      g_seen.vertical.push_back({n, span});
+      g_seen.samplingMode = mode;
+    };
+    fe.programInput = [](int32_t n, int32_t code) { g_seen.input.push_back({n, code}); };
+    fe.programBandwidthLimit = [](int32_t n, int32_t l) { g_seen.bandwidth.push_back({n, l}); };
+    fe.applyTriggerLevels = [](int32_t n, float a, float b) {
+      g_seen.triggerChannel = n;
+      g_seen.triggerLevels = {a, b};
+    };
+    fe.setExtTrigRange = [](int32_t, float r) { g_seen.extRange.push_back(r); };
+    sChannelSignalOps& sig = ChannelSignalOps();
+    sig.setVertical = [](int32_t n, double span, double centre) {
+      g_seen.signalSpan.push_back({n, span});
+      g_seen.signalCentre.push_back({n, centre});
+    };
+    sig.setLabel = [](int32_t, const char* name) { g_seen.label = name; };
+    sig.setInputImpedance = [](int32_t, float ohms) { g_seen.impedance = ohms; };
+    sChannelSetNeighbours& nb = ChannelSetNeighbours();
+    nb.setControlBit = [](int32_t bit, int32_t on) { g_seen.bits[bit] = on; };
+    nb.displaySignal = [](int32_t s, int32_t on) { g_seen.display.push_back({s, on}); };
+    nb.textWindowShown = [] { return true; };
+    nb.raiseSystemEvent = [](uint32_t b) { g_seen.events.push_back(b); };
+    RunControlNeighbours().setFirstTrigAction = [](int32_t rt) { g_seen.firstTrig = rt; };
+    ChannelGroups::SetUp();
+    g_seen.vertical.clear();
+    g_seen.signalSpan.clear();
+    g_seen.signalCentre.clear();
+  }
+  void TearDown() override {
+    ResetChannelFrontEndOps();
+    ResetChannelSignalOps();
+    ResetChannelSetNeighbours();
+    ResetRunControlNeighbours();
+  }
+};
+
+TEST_F(ChannelHardware, AScaleOrOffsetChangeReachesTheFrontEndAndTheSignal) {
+  SetFAndCommit(Ch(1, kChScale), 0.5f);
+  ASSERT_FALSE(g_seen.vertical.empty()) << "the vertical apply follows the scale";
+  EXPECT_EQ(g_seen.vertical.back().first, 1);
+  EXPECT_DOUBLE_EQ(g_seen.vertical.back().second, 4.0);
+  EXPECT_EQ(g_seen.samplingMode, GetControlInt(kGroupAcquisition, 4));
+  g_seen = Seen{};
+  SetFAndCommit(Ch(1, kChOffset), 1.0f);
+  ASSERT_FALSE(g_seen.signalCentre.empty()) << "the vertical apply follows the offset";
+  EXPECT_NEAR(g_seen.signalCentre.back().second, 1.0, 1e-6);  // middle reference
+  EXPECT_TRUE(g_VerticalChangedChannels.Contains(1));
+}
+
+TEST_F(ChannelHardware, InputCodeAndBandwidthLimitReachTheFrontEnd) {
+  Commit(SetControlIntById(9, kChCoupling, 2));
+  ASSERT_FALSE(g_seen.input.empty());
+  EXPECT_EQ(g_seen.input.back(), (std::pair<int32_t, int32_t>{0, 10}));  // AC at 1 Mohm
+  EXPECT_FLOAT_EQ(g_seen.impedance, 1e6f);
+  Commit(SetControlIntById(9, kChBandwidth, 1));
+  ASSERT_FALSE(g_seen.bandwidth.empty());
+  EXPECT_EQ(g_seen.bandwidth.back(), (std::pair<int32_t, int32_t>{0, 1}));
+}
+
+TEST_F(ChannelHardware, SwitchingAChannelLightsItsKeyAndTellsTheDisplay) {
+  Commit(SetControlIntById(10, kChDisplay, 1));
+  EXPECT_EQ(g_seen.bits[ChannelLedBit(1)], 1);
+  EXPECT_EQ(g_seen.display.back(), (std::pair<int32_t, int32_t>{1, 1}));
+  EXPECT_NE(g_seen.firstTrig, -1);
+  EXPECT_FALSE(g_seen.events.empty()) << "the text window hears of the new channel set";
+  // The update pass hands the changed data to the analysis.
+  static sSignalSet analysed(55);
+  analysed.Clear();
+  AnalysisNeighbours().analyzeChanged = [](const sSignalSet& s) { analysed.UnionWith(s); };
+  Commit(SetControlIntById(10, kChDisplay, 0));
+  ResetAnalysisNeighbours();
+  EXPECT_EQ(g_seen.bits[ChannelLedBit(1)], 0);
+  EXPECT_EQ(g_seen.display.back(), (std::pair<int32_t, int32_t>{1, 0}));
+  EXPECT_TRUE(analysed.Contains(1)) << "a channel switched off is analysed again";
+  EXPECT_FALSE(g_DisplayedChannels.Contains(1));
+}
+
+TEST_F(ChannelHardware, SlopeLedsShowTheEdgeSourcesSlope) {
+  struct Case {
+    int32_t mode, source, slope, falling, rising;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 1, 0}, {0, 0, 1, 0, 1}, {0, 0, 2, 1, 1},
+      {0, 37, 1, 0, 0},   // no channel selected: both off
+      {1, 0, 1, -1, -1},  // not the edge trigger: the LEDs are left alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slope);
+    SetOneOfNById(kGroupTrigger, 2, c.mode);
+    SetOneOfNById(9, kChSlope, c.slope);
+    UpdateControls(0, 44);
+    for (int32_t& b : g_seen.bits) b = -1;
+    UpdateSlopeLeds(c.source);
+    EXPECT_EQ(g_seen.bits[kLedSlopeFalling], c.falling);
+    EXPECT_EQ(g_seen.bits[kLedSlopeRising], c.rising);
+  }
+}
+
+TEST_F(ChannelHardware, TriggerLevelsReachATriggerSourcesFrontEnd) {
+  g_TriggerCapableSources = sSignalSet(38, 0, 3);
+  g_factor = 10.0f;
+  g_pfnChannelProbeOffset = [](int32_t) { return 0.5f; };
+  ResetGroup(9, 1);
+  SetFAndCommit(Ch(0, kChLevel), 5.5f);
+  EXPECT_EQ(g_seen.triggerChannel, 0);
+  ASSERT_EQ(g_seen.triggerLevels.size(), 2u);
+  EXPECT_NEAR(g_seen.triggerLevels[0], 0.5f, 1e-5) << "(level - probe offset) / factor";
+  EXPECT_NEAR(ChannelCurrentRecord(0).hwTriggerLevel, 0.5f, 1e-5);
+  g_pfnChannelProbeOffset = [](int32_t) { return 0.0f; };
+
+  // A channel that cannot be the trigger source hands nothing over.
+  g_TriggerCapableSources.Remove(1);
+  g_seen.triggerChannel = -1;
+  SetFAndCommit(Ch(1, kChLevel), 0.3f);
+  EXPECT_EQ(g_seen.triggerChannel, -1);
+}
+
+TEST_F(ChannelHardware, TheNameBecomesTheSignalsLabel) {
+  // A name that fills its field without a terminator is still handed over terminated.
+  std::memset(ChannelCurrentRecord(2).name, 'x', sizeof(ChannelCurrentRecord(2).name));
+  Commit(SetControlIntById(11, 2, 0));
+  EXPECT_EQ(g_seen.label, std::string(sizeof(ChannelCurrentRecord(2).name), 'x'));
+}
+
+TEST_F(ChannelHardware, SetChannelInputSetsCouplingImpedanceAndSkew) {
+  const double values[5] = {2, 1, 0, 0, 3e-9};
+  SetChannelInput(1, values);
+  UpdateControls(0, 44);
+  EXPECT_EQ(ChannelCurrentRecord(1).coupling, 2);
+  EXPECT_EQ(ChannelCurrentRecord(1).impedance, 1);
+  EXPECT_NEAR(ChannelCurrentRecord(1).skew, 3e-9f, 1e-12);
+  SetChannelInput(7, values);  // no such channel: nothing happens
+}
+
+TEST_F(ChannelGroups, TheCustomStatusMessageKeepsItsTextShort) {
+  const std::string longText(200, 'a');
+  ShowCustomStatusMessage(longText.c_str(), 0);
+  ASSERT_FALSE(Messages().empty());
+  EXPECT_EQ(Messages().back().n, 209);
+  EXPECT_EQ(Messages().back().text.size(), 87u);
+}
+
+// Two-channel models: the external trigger input stands in for channel 4.
+class ExternalTriggerList : public ChannelHardware {
+ protected:
+  void SetUp() override {
+    g_InstrumentInfo.SetForcedModelId(5);
+    g_InstrumentInfo.SelectModel();
+    ChannelHardware::SetUp();
+  }
+  void TearDown() override {
+    ChannelHardware::TearDown();
+    g_InstrumentInfo.SetForcedModelId(0);
+    g_InstrumentInfo.SelectModel();
+  }
+};
+
+TEST_F(ExternalTriggerList, GroupTwelveTakesTheExternalTriggerList) {
+  ASSERT_TRUE(g_InstrumentInfo.HasExtTriggerChannel());
+  sControl* const* list = GetChannelControlList(12);
+  ASSERT_NE(list, nullptr);
+  int32_t at13 = -1, at47 = -1;
+  for (int32_t i = 0; list[i]; ++i) {
+    if (list[i]->id == kChInput) at13 = i;
+    if (list[i]->id == kChExtTrigRange) at47 = i;
+  }
+  EXPECT_EQ(at47, at13 + 1) << "the range follows the input code";
+  sControl* hw = FindControl(12, 18);
+  ASSERT_NE(hw, nullptr);
+  EXPECT_STREQ(*hw->name, "Ext Trig Set HW Level");
+  EXPECT_EQ(FindControl(11, kChExtTrigRange), nullptr);
+  EXPECT_EQ(FindControl(12, kChDisplayToggle)->notify, nullptr);
+}
+
+TEST_F(ExternalTriggerList, TheRangeStepsThroughTheThreeRanges) {
+  sControl* range = FindControl(12, kChExtTrigRange);
+  ASSERT_NE(range, nullptr);
+  EXPECT_FLOAT_EQ(F(range), 1.0f);
+  const float expect[] = {5.0f, 25.0f};
+  for (float e : expect) {
+    sControlRequest r{};
+    r.value.i = 1;
+    r.flags = kReqStep;
+    Commit(SetControl(range, &r));
+    EXPECT_FLOAT_EQ(F(range), e);
+  }
+  sControlRequest r{};
+  r.value.i = 1;
+  r.flags = kReqStep;
+  EXPECT_EQ(SetControl(range, &r), kResultSetToMax);
+  EXPECT_FLOAT_EQ(F(range), 25.0f);
+  ASSERT_FALSE(g_seen.extRange.empty()) << "the front end takes the range";
+  EXPECT_FLOAT_EQ(g_seen.extRange.back(), 25.0f);
 }
 
 }  // namespace

@@ -132,6 +132,12 @@ class ChannelDisplay : public ::testing::Test {
     settings_test::StartDatabase();
     for (int32_t n = 0; n < kChannelCount; ++n) ResetGroup(ChannelGroup(n), 0);
     UpdateControls(1, 44);
+    // Only what the test itself does is looked at.
+    const sSignalSet dropped = g_calls.dropped;
+    g_calls = Calls{};
+    for (int32_t& b : g_calls.bits) b = -1;
+    g_calls.dropped = dropped;
+    g_AnalysisRequests.changedData.Clear();
   }
   static bool Displayed(int32_t n, int32_t on) {
     for (const auto& d : g_calls.display)
