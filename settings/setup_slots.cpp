@@ -485,3 +485,81 @@ int32_t SaveSetupToFile(std::string_view path, int32_t showMessages) {
   b.length = kSetupImageSize + polygonBytes;
   return WriteSetupFile(path, b.image(), polygonBytes, showMessages != 0);
 }
+
+namespace {
+
+// The selected slot is the value of control 4 of the utilities group.
+int32_t g_selectedShadow = kScratchSetupSlot;
+const int32_t kSelectedDefault = kScratchSetupSlot;
+sLimitsInt g_selectedLimits{0, 12, 1, 1};
+sControlValue g_vSelected{sContinuousValue{kSubtypeInt, 0, 2, 0, nullptr, &g_selectedLimits,
+                                           nullptr, nullptr, &kSelectedDefault, &g_selectedShadow,
+                                           nullptr, nullptr}};
+const char* const kNameSelected = "setup slot";
+constexpr int32_t kKeyIds[] = {3, 4, 5, 6, 7, 8, 15};
+sControl g_keys[] = {
+    {kControlMomentary, kCtlSkip, kGroupUtilities, 3, nullptr, nullptr, OnSaveSetupKey, nullptr, 0, nullptr},
+    {kControlContinuous, 0, kGroupUtilities, 4, &kNameSelected, &g_vSelected, nullptr, nullptr, 0, nullptr},
+    {kControlMomentary, kCtlSkip, kGroupUtilities, 5, nullptr, nullptr, OnLoadSetupKey, nullptr, 0, nullptr},
+    {kControlMomentary, kCtlSkip, kGroupUtilities, 6, nullptr, nullptr, OnSaveSetupKey, nullptr, 0, nullptr},
+    {kControlMomentary, kCtlSkip, kGroupUtilities, 7, nullptr, nullptr, OnRecallSetupKey, nullptr, 0, nullptr},
+    {kControlMomentary, kCtlSkip, kGroupUtilities, 8, nullptr, nullptr, DefaultSetupPressed, nullptr, 0, nullptr},
+    {kControlMomentary, kCtlSkip, kGroupUtilities, 15, nullptr, nullptr, OnLoadNamedSetupKey, nullptr, 0, nullptr},
+};
+std::vector<sControl*> g_keysList;
+std::vector<sGroupTag> g_keysDescriptor;
+
+void UtilitiesAfterInit(int32_t) { InitSetupControls(); }
+
+}  // namespace
+
+const sGroupTag* SetupKeysGroupDescriptor(sControl* const* others) {
+  if (!g_keysDescriptor.empty()) return g_keysDescriptor.data();
+  g_vSelected.continuous.current = &Slots().selected;
+  for (sControl& k : g_keys) g_keysList.push_back(&k);
+  for (sControl* const* p = others; p && *p; ++p) {
+    bool mine = false;
+    for (int32_t id : kKeyIds) mine = mine || (*p)->id == id;
+    if (!mine) g_keysList.push_back(*p);
+  }
+  g_keysList.push_back(nullptr);
+  g_keysDescriptor = {GroupList(g_keysList.data()), GroupAfterInit(UtilitiesAfterInit), GroupEnd()};
+  return g_keysDescriptor.data();
+}
+
+const uint8_t* BuildRemoteSetupBlock(size_t* length) {
+  SaveSetup(kScratchSetupSlot, 0);
+  SlotBuffer& b = Slots().shared;
+  b.bytes[kMarkerBytes - 1] = 6;
+  if (length) *length = kSetupImageSize;
+  return b.bytes.data() + kMarkerBytes - 1;
+}
+
+int32_t RecallRemoteSetupBlock(const uint8_t* data, size_t length) {
+  constexpr uint8_t kHighestLearnRevision = 20;
+  if (!data || length < 1 || data[0] > kHighestLearnRevision) return kMsgUnknownFileType;
+  const size_t present = length - 1;
+  if (present > kSetupImageMaxSize) return kMsgTooManyBytes;
+  // The image is checked aside: a refused block leaves the shared buffer and every setting as
+  // they were, and no byte of an earlier image passes for part of this one.
+  std::vector<uint8_t> image(kSetupBufferSize, 0);
+  std::memcpy(image.data(), data + 1, present);
+  size_t got = present;
+  if (present >= kSetupHeaderSize) {
+    sSetupImageHeader h;
+    std::memcpy(&h, image.data(), sizeof(h));
+    // The learn string carries one byte less than the image: the missing last byte is the one
+    // that makes the byte sum zero.
+    if (h.size == present + 1) {
+      uint8_t sum = 0;
+      for (size_t i = 0; i < present; ++i) sum = static_cast<uint8_t>(sum + image[i]);
+      image[present] = static_cast<uint8_t>(0x100 - sum);
+      got = present + 1;
+    }
+  }
+  if (ValidateSetupImage(image.data(), got) != 0) return kMsgNotSetupFile;
+  SlotBuffer& shared = Slots().shared;
+  std::memcpy(shared.image(), image.data(), kSetupBufferSize);
+  shared.length = got;
+  return RecallSetup(kScratchSetupSlot, 0, 0) ? 0 : kMsgNotSetupFile;
+}

@@ -13,6 +13,8 @@
 
 #include "settings/control.h"
 
+struct sGroupTag;
+
 constexpr int32_t kDefaultSetupSlot = 14;
 constexpr int32_t kScratchSetupSlot = 11;
 constexpr int32_t kUndoAutoscaleSlot = 12;
@@ -109,6 +111,22 @@ void SetSetupFileName(std::string_view path);
 // After-init of the utilities group: the transfer block and front-panel key 51 bound to the
 // Default Setup control.
 void InitSetupControls();
+
+// The utilities group (37) with the setup keys (ids 3, 5, 6, 7, 15 and the Default Setup key 8)
+// and the selected slot (id 4, 0..12, default 11), joined to the group's other controls
+// (`others`, null-terminated; ids the keys use are replaced). Its after-init is InitSetupControls.
+const sGroupTag* SetupKeysGroupDescriptor(sControl* const* others);
+
+// Remote setup transfers. The learn string a remote client receives: the transfer marker byte (6)
+// followed by the current setup image (slot 11, built without polygons), `*length` bytes in all
+// (the image's size, so the image's last byte does not travel; the receiver restores it).
+const uint8_t* BuildRemoteSetupBlock(size_t* length);
+// A learn string received from a remote client: its learn revision byte, then the image. Checked
+// like a setup file before anything changes, then recalled through slot 11. 0 when recalled;
+// 112 empty or a learn revision above 20; 119 more bytes than an image may have; 85 not a setup
+// of this instrument (nothing changed) or refused by the recall.
+constexpr int32_t kMsgTooManyBytes = 119;
+int32_t RecallRemoteSetupBlock(const uint8_t* data, size_t length);
 
 // The NVRAM record of the setup banks.
 constexpr size_t kSetupNvramHeaderSize = 96;

@@ -553,4 +553,116 @@ TEST_F(SetupFiles, UserSetupFiles) {
   EXPECT_EQ(GetMaskPolygon(0)->pointCount, 2);
 }
 
+// ---- Remote transfers
+
+// The learn string goes out and comes back; what arrives is checked like a file.
+TEST_F(SetupFiles, RemoteLearnStringRoundTrips) {
+  Change(1);
+  SetRunState(0);
+  const std::vector<int32_t> saved = Values();
+  size_t length = 0;
+  const uint8_t* block = BuildRemoteSetupBlock(&length);
+  ASSERT_NE(block, nullptr);
+  ASSERT_EQ(length, kSetupImageSize);
+  EXPECT_EQ(block[0], 6) << "the learn revision leads";
+  const std::vector<uint8_t> learn(block, block + length);
+
+  // Another slot's image in the shared buffer must not help the transfer along.
+  Change(2);
+  ASSERT_EQ(SaveSetup(kScratchSetupSlot, 0), 1);
+  std::memset(SharedSetupImage(), 0x5A, kSetupImageSize);
+  StartRun();
+  EXPECT_EQ(RecallRemoteSetupBlock(learn.data(), learn.size()), 0);
+  EXPECT_EQ(Values(), saved);
+  EXPECT_EQ(GetRunState(), 0);
+
+  // The whole image (one byte more) is taken as well.
+  Change(1);
+  ASSERT_EQ(SaveSetup(kScratchSetupSlot, 0), 1);
+  const std::vector<uint8_t> whole(SharedSetupImage() - 1, SharedSetupImage() + kSetupImageSize);
+  Change(2);
+  EXPECT_EQ(RecallRemoteSetupBlock(whole.data(), whole.size()), 0);
+  EXPECT_EQ(Values(), saved);
+}
+
+TEST_F(SetupFiles, BadRemoteLearnStrings) {
+  ASSERT_EQ(RecallSetup(kDefaultSetupSlot, 0, 0), 1);
+  const std::vector<int32_t> defaults = Values();
+  Change(1);
+  size_t length = 0;
+  const uint8_t* block = BuildRemoteSetupBlock(&length);
+  const std::vector<uint8_t> good(block, block + length);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int32_t result;
+    bool defaultSetup;  // refused after the header passed: the default setup, as for a file
+  };
+  std::vector<Case> cases;
+  cases.push_back({"empty", {}, kMsgUnknownFileType, false});
+  std::vector<uint8_t> b = good;
+  b[0] = 21;
+  cases.push_back({"learn revision above 20", b, kMsgUnknownFileType, false});
+  b = good;
+  b.resize(kSetupImageMaxSize + 2, 0);
+  cases.push_back({"more than an image may hold", b, kMsgTooManyBytes, false});
+  b = good;
+  b.resize(50);
+  cases.push_back({"shorter than a header", b, kMsgNotSetupFile, false});
+  b = good;
+  b[1 + 24] = 99;  // model id
+  cases.push_back({"another instrument", b, kMsgNotSetupFile, false});
+  b = good;
+  b.resize(10000);
+  cases.push_back({"cut short", b, kMsgNotSetupFile, true});
+  b = good;
+  b[1 + 28] = 0xFF;  // the first section's size runs past the bytes present
+  b[1 + 29] = 0xFF;
+  cases.push_back({"a section past the end", b, kMsgNotSetupFile, false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Change(2);
+    const std::vector<int32_t> before = Values();
+    EXPECT_EQ(RecallRemoteSetupBlock(c.bytes.data(), c.bytes.size()), c.result);
+    EXPECT_EQ(Values(), c.defaultSetup ? defaults : before);
+  }
+  EXPECT_EQ(RecallRemoteSetupBlock(nullptr, 5), kMsgUnknownFileType);
+}
+
+// The utilities group carries the setup keys and the selected slot.
+TEST_F(SetupFiles, SetupKeysAreControlsOfTheUtilitiesGroup) {
+  sControl* const others[] = {FindControl(kGroupUtilities, 10), nullptr};
+  const sGroupTag* d = SetupKeysGroupDescriptor(others);
+  ASSERT_NE(d, nullptr);
+  sControl* const* list = nullptr;
+  GroupInitFn init = nullptr;
+  for (const sGroupTag* t = d; t->tag != kGroupTagEnd; ++t) {
+    if (t->tag == kGroupTagList) list = t->list;
+    if (t->tag == kGroupTagAfterInit) init = t->afterInit;
+  }
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(init, nullptr);
+  sControl* byId[16] = {};
+  int32_t count = 0;
+  for (; list[count]; ++count)
+    if (list[count]->id < 16) byId[list[count]->id] = list[count];
+  for (int32_t id : {3, 4, 5, 6, 7, 8, 15}) ASSERT_NE(byId[id], nullptr) << id;
+  EXPECT_NE(byId[10], nullptr) << "the group's other controls stay";
+  EXPECT_EQ(byId[7]->notify, &OnRecallSetupKey);
+  EXPECT_EQ(byId[8]->notify, &DefaultSetupPressed);
+
+  // Control 4 is the selected slot.
+  EXPECT_EQ(SetI(byId[4], 3), 0);
+  EXPECT_EQ(GetSelectedSetupSlot(), 3);
+  SelectScratchSlot();
+  EXPECT_EQ(I(byId[4]), kScratchSetupSlot);
+  SetI(byId[4], 40);
+  EXPECT_LE(GetSelectedSetupSlot(), 12) << "the slot stays within 0-12";
+
+  // The after-init marks the transfer block.
+  SharedSetupImage()[-1] = 0;
+  init(kGroupUtilities);
+  EXPECT_EQ(SharedSetupImage()[-1], 6);
+}
+
 }  // namespace
