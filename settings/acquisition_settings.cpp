@@ -1040,6 +1040,12 @@ int32_t RunPass(int32_t tenths, bool resetAbort) {
   } else if (!WaitDigitize(ms)) {
     PauseAcquisition();
     if (g_DigitizeDoneEvent) plat::WaitFor(g_DigitizeDoneEvent, 0);
+    // A pass that Stop ended leaves the acquisition stopped: the loop it found running is not
+    // released again behind the Stop's back.
+    if (plat::WaitFor(AbortEvent(), 0) == WAIT_OBJECT_0 && GetRunState() == 0) {
+      g_CompletionCounter.fetch_sub(1);
+      return 1;
+    }
     if (g_pAcqStatus) g_pAcqStatus->SetHold(0);
     if (g_AcqResumeEvent) g_AcqResumeEvent->Set();
     AcqSettingsNeighbours().runAnalyzerAndWait();

@@ -769,3 +769,27 @@ TEST_F(AcqPass, APassWithoutLimitGivesUpAtItsBound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AcqPass, APassThatStopEndsLeavesTheRunningLoopStopped) {
+  g_DigitizeDoneEvent = plat::Event::Create(false, false);
+  struct Case {
+    int32_t runState, released;
+  } cases[] = {{0, 0}, {1, 1}};
+  for (const Case& c : cases) {
+    SetRunState(c.runState);
+    g_AcqRunning = 1;  // the loop runs when the pass starts
+    auto pass = std::async(std::launch::async, [] { return RunAcquisitionPass(-1); });
+    while (pass.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      AbortAcquisitionPass();
+      std::this_thread::yield();
+    }
+    EXPECT_EQ(pass.get(), 1);
+    EXPECT_EQ(g_AcqRunning.load(), c.released) << c.runState;
+  }
+  SetRunState(0);
+  g_AcqRunning = 0;
+}
+
+}  // namespace
