@@ -8,6 +8,7 @@
 #include "settings/digital_pods.h"
 #include "settings/display_switches.h"
 #include "settings/measure_setup.h"
+#include "settings/setup_slots.h"
 #include "settings/timebase.h"
 #include "signals/constant_sets.h"
 
@@ -309,7 +310,8 @@ const Table& Descriptors() {
     }
     S().measureSlots = std::make_unique<Block>(2624);
     t.d[36] = MakeEmptyGroup();
-    t.d[37] = MakeGroup(37, kUtilities, NewBlock(37, 160));
+    // The setup keys and the selected slot join the utilities group's other controls.
+    t.d[37] = SetupKeysGroupDescriptor(MakeGroup(37, kUtilities, NewBlock(37, 160))[0].list);
     NewBlock(38, 44);
     t.d[38] = MakeEmptyGroup();
     NewBlock(39, 40);
