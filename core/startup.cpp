@@ -37,6 +37,7 @@
 #include "probes/probe_manager.h"
 #include "remote/remote_if.h"
 #include "services/uxtend_mgr.h"
+#include "settings/acquisition_settings.h"
 #include "settings/channel_sets.h"
 #include "settings/control_db.h"
 #include "settings/hw_autoscale.h"
@@ -253,6 +254,9 @@ void RunSystemStartup() {
   InstallQuillonDebugGroup();
   InstallQuillonServices();
   g_pDigitalAutoscale->Reset();
+  // The acquisition settings reach the run loop (roll hook, first-trigger request, window
+  // template and time ranges).
+  InstallAcquisitionServices();
   InitControlDescriptors();
   BuildChannelSets();
 
