@@ -69,6 +69,7 @@ const sChannelSignalOps kSignalDefaults{NoSignalVertical, NoLabel, NoBandwidth, 
 sChannelSignalOps g_signal = kSignalDefaults;
 
 sSkewState g_skew{};
+constexpr int32_t kTimebaseScaleId = 9;  // time per division
 
 // The status message whose text the caller supplies.
 constexpr int32_t kMsgCustomStatus = 209;
@@ -195,6 +196,14 @@ void ComputeLimits(Channel& ch) {
                 ch.level.resolution / f};
   ch.hwSuppl = ch.hwLevel;
   ch.skew = {-1e-4f, 1e-4f, 1e-15f, 1e-12f, 1e-12f};
+  // A knob turn of the skew moves it by a fiftieth of a horizontal division.
+  if (sControl* tb = FindControl(kGroupTimebase, kTimebaseScaleId)) {
+    double perDivision = 0;
+    if (GetContinuousAsDouble(tb, &perDivision) && perDivision > 0) {
+      const float step = static_cast<float>(0.02 * perDivision);
+      ch.skew.stepA = ch.skew.stepB = step > ch.skew.resolution ? step : ch.skew.resolution;
+    }
+  }
   if (ch.external) {
     float ranges[3];
     g_frontEnd.extTrigRanges(ch.n, ranges);
@@ -819,7 +828,7 @@ void Build(Channel& ch, int32_t n, bool external) {
   add(16, N, 0, &kNameSlope, one(&cur.slope, &sh.slope, &d.slope, ch.slope, 3, &ch.allowSlope, nullptr), NotifySlope, nullptr);
   add(29, M, D | kCtlSkip, nullptr, nullptr, NotifyApplyTriggerLevels, nullptr);
   add(30, M, D | kCtlSkip, nullptr, nullptr, NotifyNothing, nullptr);
-  add(31, C, D | kCtlSkip | kCtlPreValidate | kCtlPreference, &kNameSkew, Float(&cur.skew, &sh.skew, &d.skew, &ch.skew, 6, 0, ValidateLimits, kSnapZero), NotifySkew, nullptr);
+  add(31, C, D | kCtlSkip | kCtlPreValidate | kCtlPreference, &kNameSkew, Float(&cur.skew, &sh.skew, &d.skew, &ch.skew, 6, 1, ValidateLimits, kSnapZero), NotifySkew, nullptr);
   add(32, M, D | kCtlSkip, nullptr, nullptr, NotifyApplySkews, nullptr);
   add(2, M, D | kCtlSkip, nullptr, nullptr, NotifyNameToLabel, nullptr);
   add(44, M, kCtlSkip, &kNameCoupling, nullptr, NotifyCouplingToggle, nullptr);

@@ -396,6 +396,23 @@ TEST_F(ChannelHardware, SetChannelInputSetsCouplingImpedanceAndSkew) {
   SetChannelInput(7, values);  // no such channel: nothing happens
 }
 
+TEST_F(ChannelGroups, ASkewStepIsAFiftiethOfAHorizontalDivision) {
+  sControl* tb = FindControl(kGroupTimebase, 9);
+  ASSERT_NE(tb, nullptr);
+  sControlRequest t{};
+  t.value.d = 1e-6;
+  SetControl(tb, &t);
+  UpdateControls(0, 44);
+  const double perDivision = GetControlDouble(kGroupTimebase, 9);  // as the model allows
+  ASSERT_GT(perDivision, 0);
+  SetFAndCommit(Ch(0, kChSkew), 0.0f);
+  sControlRequest step{};
+  step.value.i = 3;
+  step.flags = kReqStep;
+  Commit(SetControl(Ch(0, kChSkew), &step));
+  EXPECT_NEAR(ChannelCurrentRecord(0).skew, 3 * 0.02 * perDivision, 1e-3 * perDivision);
+}
+
 TEST_F(ChannelGroups, TheCustomStatusMessageKeepsItsTextShort) {
   const std::string longText(200, 'a');
   ShowCustomStatusMessage(longText.c_str(), 0);
