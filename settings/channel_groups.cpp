@@ -64,8 +64,11 @@ void NoImpedance(int32_t, float) {}
 void NoTriggerLevels(int32_t, int32_t, float, float) {}
 int32_t NoSlope(int32_t) { return -1; }
 void NoDialog(int32_t) {}
-const sChannelSignalOps kSignalDefaults{NoSignalVertical, NoLabel, NoBandwidth, NoImpedance,
-                                        NoTriggerLevels,  NoSlope, NoDialog};
+void NoKnob(int32_t, int32_t) {}
+int32_t NoCoupling() { return -1; }
+const sChannelSignalOps kSignalDefaults{NoSignalVertical, NoLabel,  NoBandwidth, NoImpedance,
+                                        NoTriggerLevels,  NoSlope,  NoDialog,    NoKnob,
+                                        NoCoupling};
 sChannelSignalOps g_signal = kSignalDefaults;
 
 sSkewState g_skew{};
@@ -74,6 +77,8 @@ constexpr int32_t kTimebaseScaleId = 9;  // time per division
 // The status message whose text the caller supplies.
 constexpr int32_t kMsgCustomStatus = 209;
 constexpr int32_t kMsgCannotAcquire = 53;
+constexpr int32_t kMsgHfRejectReminder = 67;
+constexpr int32_t kTriggerCouplingHfReject = 2;
 
 const char* const kOff = "off";
 const char* const kOn = "on";
@@ -536,12 +541,18 @@ uint16_t ApplyMagnifyPair(sControl* c, sControlRequest* r) {
 // ---- trigger levels
 uint16_t ApplyLevelPair(sControl* c, sControlRequest* r, bool levelChanged) {
   const int32_t n = ChannelOf(c);
+  Channel& ch = Ch(c);
   const uint16_t result = ApplyContinuousFloat(c, r);
+  const sLimitsFloat& own = levelChanged ? ch.level : ch.suppl;
+  const bool atLimit = result == kResultAtMax || result == kResultAtMin ||
+                       result == kResultSetToMin || result == kResultSetToMax;
+  // A collapsed range has nothing to refuse.
+  if (atLimit && own.min == own.max) return kResultChanged;
   if (result != kResultChanged && result != kResultDeferred) return result;
   sChannelSettings& rec = result == kResultDeferred ? g_shadow[n] : g_current[n];
   const float value = levelChanged ? rec.triggerLevel : rec.supplTriggerLevel;
   const float other = levelChanged ? rec.supplTriggerLevel : rec.triggerLevel;
-  const sLimitsFloat& ol = levelChanged ? g_channels[n].suppl : g_channels[n].level;
+  const sLimitsFloat& ol = levelChanged ? ch.suppl : ch.level;
   const float moved = OtherLevelAfterChange(levelChanged, value, other, ol.stepA, ol.min, ol.max);
   if (moved != other) {
     sRequestValue v{};
@@ -549,9 +560,16 @@ uint16_t ApplyLevelPair(sControl* c, sControlRequest* r, bool levelChanged) {
     sControlRequest req{v, kReqQuiet, 0, 0, 0};
     SetControl(Find(n, levelChanged ? kChSupplLevel : kChLevel), &req);
   }
+  const bool userChange = !(r->flags & (kReqUseStored | kReqQuiet));
+  if (userChange && g_TriggerCapableSources.Contains(n))
+    g_signal.selectTriggerLevelKnob(n, levelChanged ? 0 : 1);
   ShowTriggerLevelChangeMessage(n, r->flags, g_current[n].displayed != 0, Installed(n));
+  if ((r->flags & kReqStep) && !(r->flags & kReqQuiet) && GetControlInt(kGroupTrigger, 2) == 0 &&
+      g_signal.triggerCoupling() == kTriggerCouplingHfReject)
+    ShowSettingsMessage(kMsgHfRejectReminder, nullptr);
   return result;
 }
+
 uint16_t ApplyLevel(sControl* c, sControlRequest* r) { return ApplyLevelPair(c, r, true); }
 uint16_t ApplySupplLevel(sControl* c, sControlRequest* r) { return ApplyLevelPair(c, r, false); }
 
@@ -913,6 +931,8 @@ sChannelSignalOps& ChannelSignalOps() {
   if (!o.triggerLevelsChanged) o.triggerLevelsChanged = d.triggerLevelsChanged;
   if (!o.sourceSlopeCode) o.sourceSlopeCode = d.sourceSlopeCode;
   if (!o.closeOffsetKnobDialog) o.closeOffsetKnobDialog = d.closeOffsetKnobDialog;
+  if (!o.selectTriggerLevelKnob) o.selectTriggerLevelKnob = d.selectTriggerLevelKnob;
+  if (!o.triggerCoupling) o.triggerCoupling = d.triggerCoupling;
   return o;
 }
 void ResetChannelSignalOps() { g_signal = kSignalDefaults; }

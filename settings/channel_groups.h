@@ -70,6 +70,10 @@ struct sChannelSignalOps {
   void (*triggerLevelsChanged)(int32_t n, int32_t slope, float level, float supplLevel);
   int32_t (*sourceSlopeCode)(int32_t source);
   void (*closeOffsetKnobDialog)(int32_t n);
+  // The trigger-level knob takes the level (0) or the supplemental level (1) of channel n.
+  void (*selectTriggerLevelKnob)(int32_t n, int32_t supplemental);
+  // The trigger coupling code (2 high-frequency reject; -1 unknown).
+  int32_t (*triggerCoupling)();
 };
 sChannelSignalOps& ChannelSignalOps();
 void ResetChannelSignalOps();

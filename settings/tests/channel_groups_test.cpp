@@ -379,6 +379,36 @@ TEST_F(ChannelHardware, TriggerLevelsReachATriggerSourcesFrontEnd) {
   EXPECT_EQ(g_seen.triggerChannel, -1);
 }
 
+TEST_F(ChannelHardware, ALevelKnobTurnBindsTheKnobAndRemindsOfHfReject) {
+  g_TriggerCapableSources = sSignalSet(38, 0, 3);
+  static int32_t knob[2];
+  knob[0] = knob[1] = -1;
+  static int32_t coupling;
+  coupling = 2;
+  ChannelSignalOps().selectTriggerLevelKnob = [](int32_t n, int32_t s) {
+    knob[0] = n;
+    knob[1] = s;
+  };
+  ChannelSignalOps().triggerCoupling = [] { return coupling; };
+  SetOneOfNById(kGroupTrigger, 2, 0);  // edge trigger
+  UpdateControls(0, 44);
+  Messages().clear();
+  SetFAndCommit(Ch(0, kChSupplLevel), -0.5f);
+  EXPECT_EQ(knob[0], 0);
+  EXPECT_EQ(knob[1], 1) << "the supplemental level";
+  EXPECT_FALSE(Shown(67)) << "only a knob step is reminded";
+  sControlRequest step{};
+  step.value.i = 1;
+  step.flags = kReqStep;
+  Commit(SetControl(Ch(0, kChLevel), &step));
+  EXPECT_EQ(knob[1], 0);
+  EXPECT_TRUE(Shown(67));
+  Messages().clear();
+  coupling = 0;
+  Commit(SetControl(Ch(0, kChLevel), &step));
+  EXPECT_FALSE(Shown(67));
+}
+
 TEST_F(ChannelHardware, TheNameBecomesTheSignalsLabel) {
   // A name that fills its field without a terminator is still handed over terminated.
   std::memset(ChannelCurrentRecord(2).name, 'x', sizeof(ChannelCurrentRecord(2).name));
