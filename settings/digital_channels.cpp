@@ -58,14 +58,15 @@ void AllSources(int32_t, sSignalSet* out) {
 }
 int32_t NoMemoryDependence(int32_t) { return 0; }
 void NoBit(int32_t, int32_t) {}
-void NoLeds(sControl*) {}
+// The slope indicators show the selected trigger source's slope (the channel code's routine).
+void DefaultLeds(sControl*) { UpdateSlopeLeds(GetControlInt(kGroupTrigger, 7)); }
 void DefaultPost() { PostChannelSetChanged(); }
 
 constexpr sDigitalNeighbours kDefaults{
     NoWord,     DefaultDisplay, DefaultShown, NoFlag,   NoColour,
     NoFlag,     DefaultDefined, DefaultDefine, NoSource,
     NoSource,   DefaultRemoveDefinition, AllSources, NoMemoryDependence, NoFlag,
-    DefaultControlBit, NoBit,   NoLeds,       DefaultPost};
+    DefaultControlBit, NoBit,   DefaultLeds,  DefaultPost};
 sDigitalNeighbours g_n = kDefaults;
 
 float g_levels[19];

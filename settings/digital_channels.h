@@ -51,8 +51,9 @@ const sGroupTag* DigitalGroupDescriptor();
 // What the digital settings need of the waveform display, the math functions, the trigger and
 // the board. Those subsystems install their routines; until they do, the defaults below stand
 // in: the display accepts every signal, remembers which it shows and passes the switch on to the
-// channel sets' display routine; board control bits go to the channel sets' routine; the shown
-// channel set change is PostChannelSetChanged; derived definitions are remembered as defined or
+// channel sets' display routine; board control bits go to the channel sets' routine; the slope
+// indicators are the channel code's UpdateSlopeLeds for the trigger source; the shown channel set
+// change is PostChannelSetChanged; derived definitions are remembered as defined or
 // not; every signal may feed a bus; everything else does nothing.
 struct sDigitalNeighbours {
   int32_t (*displayWord)(int32_t signal);  // the signal's display word in its current window
