@@ -520,8 +520,9 @@ uint16_t ApplyScale(sControl* c, sControlRequest* r) {
   const uint16_t result = ApplyContinuousFloat(c, r);
   const bool atLimit = result == kResultAtMax || result == kResultAtMin ||
                        result == kResultSetToMin || result == kResultSetToMax;
-  // A front end with one fixed range has nothing to refuse.
-  if (atLimit && ch.fixedScale) return kResultChanged;
+  // A front end with one fixed range has nothing to refuse, and a recalled scale is taken as
+  // the setup holds it (clamped) without a message.
+  if (atLimit && (ch.fixedScale || g_ReapplyFlag.load() > 0)) return kResultChanged;
   return result;
 }
 

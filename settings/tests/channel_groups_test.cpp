@@ -139,6 +139,16 @@ TEST_F(ChannelGroups, ScaleLimitsFollowTheProbeAndTheFrontEnd) {
   }
 }
 
+TEST_F(ChannelGroups, ARecalledScaleOutsideTheLimitsIsClampedSilently) {
+  g_ReapplyFlag = 1;
+  const uint16_t r = SetF(Ch(0, kChScale), 5.0f);
+  g_ReapplyFlag = 0;
+  UpdateControls(0, 44);
+  EXPECT_EQ(r, kResultChanged);
+  EXPECT_FLOAT_EQ(ChannelCurrentRecord(0).scale, 1.0f);
+  EXPECT_FALSE(Shown(22) || Shown(24));
+}
+
 TEST_F(ChannelGroups, TheLevelStaysAboveTheSupplementalLevel) {
   SetFAndCommit(Ch(0, kChLevel), 0.5f);
   EXPECT_FLOAT_EQ(ChannelCurrentRecord(0).triggerLevel, 0.5f);
