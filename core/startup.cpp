@@ -40,7 +40,9 @@
 #include "settings/acquisition_settings.h"
 #include "settings/channel_sets.h"
 #include "settings/control_db.h"
+#include "settings/digital_bulk.h"
 #include "settings/hw_autoscale.h"
+#include "settings/neighbours.h"
 #include "settings/control_kinds.h"
 #include "settings/setup_slots.h"
 #include "signals/analyzer.h"
@@ -259,6 +261,9 @@ void RunSystemStartup() {
   InstallAcquisitionServices();
   InitControlDescriptors();
   BuildChannelSets();
+  // The summary entries of the channels, and of the digital channels where the model has them.
+  InstallChannelSummaries();
+  if (ModelHasDigitalChannels()) InstallDigitalSummary();
 
   // 25.-27. From here to the end the marker says "not finished".
   WriteStartupMarker(kStartupMarkerBuilding);
