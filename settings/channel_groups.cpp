@@ -20,6 +20,7 @@
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
+#include "settings/digital_channels.h"
 #include "settings/neighbours.h"
 #include "settings/setup_slots.h"
 
@@ -31,10 +32,16 @@ sChannelRangeLimits (*g_pfnChannelRangeLimits)(int32_t n) = [](int32_t) {
 };
 float (*g_pfnChannelProbeFactor)(int32_t n) = [](int32_t) { return 1.0f; };
 float (*g_pfnChannelProbeOffset)(int32_t n) = [](int32_t) { return 0.0f; };
-float (*g_pfnChannelProbeSkew)(int32_t source) = [](int32_t) { return 0.0f; };
+// The digital groups (skew sources 4 and 5) share the digital probe skew, and their channels are
+// moved by the digital settings.
+float (*g_pfnChannelProbeSkew)(int32_t source) = [](int32_t s) {
+  return s == 4 || s == 5 ? static_cast<float>(GetControlDouble(kGroupDigital, kDigProbeSkew)) : 0.0f;
+};
 
 int32_t (*g_pfnChannelTriggerSource)() = [] { return -1; };
-void (*g_pfnShiftSignalTime)(int32_t, float) = [](int32_t, float) {};
+void (*g_pfnShiftSignalTime)(int32_t, float) = [](int32_t s, float delta) {
+  if (s == 4 || s == 5) ShiftDigitalGroupTime(s, delta);
+};
 
 namespace {
 
@@ -62,7 +69,8 @@ void NoLabel(int32_t, const char*) {}
 void NoBandwidth(int32_t, float, float) {}
 void NoImpedance(int32_t, float) {}
 void NoTriggerLevels(int32_t, int32_t, float, float) {}
-int32_t NoSlope(int32_t) { return -1; }
+// A digital channel's slope is the digital trigger slope.
+int32_t NoSlope(int32_t s) { return IsDigitalSource(s) ? GetControlInt(kGroupDigital, kDigSlope) : -1; }
 void NoDialog(int32_t) {}
 void NoKnob(int32_t, int32_t) {}
 int32_t NoCoupling() { return -1; }

@@ -8,6 +8,7 @@
 #include "core/analysis_requests.h"
 #include "core/key_bindings.h"
 #include "core/startup.h"
+#include "settings/channel_groups.h"
 #include "settings/channel_sets.h"
 #include "settings/control_groups.h"
 #include "settings/control_kinds.h"
@@ -452,6 +453,31 @@ TEST_F(DigitalBuses, DigitalSkewMovesItsGroupOfChannels) {
   EXPECT_TRUE(d0->GetHorizontalChangeBits(kContextIncoming1) & 1);
   EXPECT_DOUBLE_EQ(d16->GetSampleOrigin(0), 1e-6);
   DeleteSignalMgr();
+}
+
+// The channel code reaches the digital groups through its defaults: skew sources 4 and 5 take the
+// digital probe skew and move their own channels; a digital source's slope is the digital slope.
+TEST_F(DigitalBuses, TheChannelSkewAndSlopeHooksReachTheDigitalSettings) {
+  g_DigitalRecord.probeSkew = 3e-9f;
+  for (int32_t s : {4, 5}) EXPECT_FLOAT_EQ(g_pfnChannelProbeSkew(s), 3e-9f) << s;
+  for (int32_t s : {0, 3}) EXPECT_EQ(g_pfnChannelProbeSkew(s), 0.0f) << s;
+
+  EnsureSignalMgr(sSignalMgrConfig());
+  g_DisplayableSources.Add(4).Add(20);
+  cScopeSignal* d0 = g_pSignalMgr->Acquired(4);
+  cScopeSignal* d16 = g_pSignalMgr->Acquired(20);
+  d0->SetSampleOrigin(1e-6, 0);
+  d16->SetSampleOrigin(1e-6, 0);
+  g_pfnShiftSignalTime(5, 2e-7f);
+  g_pfnShiftSignalTime(1, 2e-7f);
+  EXPECT_DOUBLE_EQ(d0->GetSampleOrigin(0), 1e-6);
+  EXPECT_NEAR(d16->GetSampleOrigin(0), 8e-7, 1e-12);
+  DeleteSignalMgr();
+
+  ResetChannelSignalOps();
+  SetControlIntById(kGroupDigital, kDigSlope, 1);
+  EXPECT_EQ(ChannelSignalOps().sourceSlopeCode(10), 1);
+  EXPECT_EQ(ChannelSignalOps().sourceSlopeCode(36), -1);
 }
 
 // The trigger group's mode (2) and source (7) as the digital slope controls read them.
