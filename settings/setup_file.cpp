@@ -160,6 +160,21 @@ bool IsSetupImageIntact(const uint8_t* image, size_t length) {
   return ChecksumIsZero(image, h.size) && h.valid != 0;
 }
 
+const uint8_t* FindSetupImageSection(const uint8_t* image, size_t length, int32_t section,
+                                     size_t* size) {
+  if (size) *size = 0;
+  if (section < 0 || section >= kSetupSectionCount || ValidateSetupImage(image, length) != 0 ||
+      !IsSetupImageIntact(image, length))
+    return nullptr;
+  const sSetupImageHeader h = ReadHeader(image);
+  const size_t imageEnd = std::min<size_t>(h.size, length);
+  size_t pos = HeaderLength(kSetupSectionCount);
+  for (int32_t s = 0; s < section; ++s) pos += h.sectionSizes[s];
+  if (pos + h.sectionSizes[section] > imageEnd) return nullptr;
+  if (size) *size = h.sectionSizes[section];
+  return image + pos;
+}
+
 int32_t InstallSetupImage(uint8_t* image, size_t length, bool* polygonsInstalled) {
   if (polygonsInstalled) *polygonsInstalled = false;
   if (ValidateSetupImage(image, length) != 0) return kMsgNotSetupFile;

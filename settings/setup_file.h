@@ -93,6 +93,11 @@ bool IsSetupImageIntact(const uint8_t* image, size_t length);
 // the image's size table. `polygonsInstalled` (may be null) tells whether it did the latter.
 int32_t InstallSetupImage(uint8_t* image, size_t length, bool* polygonsInstalled);
 
+// Section `section` of an image that passed the validation and intact tests: its bytes inside the
+// image and its stored size, or null when the image does not hold it whole.
+const uint8_t* FindSetupImageSection(const uint8_t* image, size_t length, int32_t section,
+                                     size_t* size);
+
 // Writes a setup file: revision byte, image, polygon block. 0 or the first file error code; a
 // failed file is deleted. With messages: 20 while writing, 82 with the file name on success.
 int32_t WriteSetupFile(std::string_view path, const uint8_t* image, size_t polygonBytes,

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acquisition/nvram.h"
@@ -155,13 +156,13 @@ bool SaveNvram(int32_t slot) {
   return true;
 }
 
-// Reads and checks the whole record before anything is installed.
-bool RecallNvram(int32_t apply) {
+// Checks the whole NVRAM record and leaves the stream at its first section.
+bool OpenNvramRecord(sSetupNvramHeader* header) {
   cMonolNvRamStream* stream = g_pNvRamStream;
   if (!stream) return false;
   const sSetupSection* sections = GetSetupSections();
   stream->Rewind();
-  sSetupNvramHeader h{};
+  sSetupNvramHeader& h = *header;
   stream->Read(&h, sizeof(h));
   if (h.valid == 0 || (h.check & 0xFF) != 1 || h.layoutIndex != kSetupLayoutIndex ||
       h.layoutRevision != kSetupLayoutRevision || h.modelId != g_InstrumentInfo.GetModelId() ||
@@ -169,6 +170,15 @@ bool RecallNvram(int32_t apply) {
     return false;
   for (int32_t s = 0; s < kSetupSectionCount; ++s)
     if (h.sectionSizes[s] != sections[s].size) return false;
+  return true;
+}
+
+// Reads and checks the whole record before anything is installed.
+bool RecallNvram(int32_t apply) {
+  sSetupNvramHeader h{};
+  if (!OpenNvramRecord(&h)) return false;
+  cMonolNvRamStream* stream = g_pNvRamStream;
+  const sSetupSection* sections = GetSetupSections();
   SetRunState(h.runState ? 1 : 0);
   for (int32_t s = 0; s < kSetupSectionCount; ++s) {
     stream->Read(sections[s].shadow, sections[s].size);
@@ -182,7 +192,89 @@ bool RecallNvram(int32_t apply) {
   return true;
 }
 
+// Set by the start-up's choice of setup: a start that ends in the default setup takes the user
+// preferences from the last stored state (a start that did not finish, or that was told to use
+// the default setup, must not cost the user their preferences).
+bool g_preferencesFromStoredState = false;
+
+// The sections of the last stored state (NVRAM record or current-state file), each as stored;
+// empty when there is none that passes every check.
+std::vector<std::vector<uint8_t>> ReadStoredStateSections() {
+  std::vector<std::vector<uint8_t>> out;
+  const sSetupSection* sections = GetSetupSections();
+  if (KeepsSetupInNvram()) {
+    sSetupNvramHeader h{};
+    if (!OpenNvramRecord(&h)) return out;
+    out.resize(kSetupSectionCount);
+    for (int32_t s = 0; s < kSetupSectionCount; ++s) {
+      out[s].resize(sections[s].size);
+      g_pNvRamStream->Read(out[s].data(), sections[s].size);
+    }
+    return out;
+  }
+  std::vector<uint8_t> image(kSetupBufferSize);
+  size_t length = 0;
+  if (ReadSetupFile(kCurrentPaths[0], image.data(), &length) != 0) return out;
+  std::vector<std::vector<uint8_t>> found(kSetupSectionCount);
+  for (int32_t s = 0; s < kSetupSectionCount; ++s) {
+    size_t size = 0;
+    const uint8_t* bytes = FindSetupImageSection(image.data(), length, s, &size);
+    if (!bytes) return out;
+    found[s].assign(bytes, bytes + size);
+  }
+  return found;
+}
+
+// The value cell of a control and its size in bytes (null for controls without one).
+void* ValueCell(const sControl* c, size_t* size) {
+  if (!c->value) return nullptr;
+  const sControlValue& v = *c->value;
+  switch (c->kind) {
+    case kControlContinuous:
+      *size = v.continuous.subtype == kSubtypeDouble ? 8 : 4;
+      return v.continuous.current;
+    case kControlOneOfN:
+      *size = 4;
+      return v.oneofn.current;
+    case kControlText:
+      *size = v.text.maxLength > 0 ? static_cast<size_t>(v.text.maxLength) : 0;
+      return v.text.buffer;
+    default:
+      return nullptr;
+  }
+}
+
+// Puts the stored values of the preference controls whose cells lie in the setup sections into
+// those cells; nothing else of the stored state is taken.
+void TakeStoredPreferences() {
+  const std::vector<std::vector<uint8_t>> stored = ReadStoredStateSections();
+  if (stored.empty()) return;
+  const sSetupSection* sections = GetSetupSections();
+  for (int32_t g = 0; g < kAllGroups; ++g) {
+    int32_t count = 0;
+    const sControlSlot* slots = GetGroupSlots(g, &count);
+    for (int32_t i = 0; i < count; ++i) {
+      const sControl* c = slots[i].control;
+      if (!c || !(c->flags & kCtlPreference)) continue;
+      size_t n = 0;
+      auto* cell = static_cast<uint8_t*>(ValueCell(c, &n));
+      if (!cell || n == 0) continue;
+      for (int32_t s = 0; s < kSetupSectionCount; ++s) {
+        const uint8_t* base = sections[s].state;
+        if (cell < base || cell >= base + sections[s].size) continue;
+        const size_t offset = static_cast<size_t>(cell - base);
+        if (offset + n <= sections[s].size && offset + n <= stored[s].size()) {
+          std::memcpy(cell, stored[s].data() + offset, n);
+          if (c->kind == kControlText) cell[n - 1] = 0;
+        }
+        break;
+      }
+    }
+  }
+}
+
 void RecallDefault(int32_t apply) {
+  if (std::exchange(g_preferencesFromStoredState, false) && apply) TakeStoredPreferences();
   SetRunState(1);
   ShowRunStopState(1);
   ++g_ReapplyFlag;
@@ -293,6 +385,7 @@ int32_t ChooseStartupSetup() {
     std::memcpy(sections[s].state, sections[s].defaults, sections[s].size);
   const bool finished = g_pNvStartupMarker && g_pNvStartupMarker->Read() == kStartupDone;
   const bool bank1Valid = g_pNvBank1Valid && g_pNvBank1Valid->Read() != 0;
+  g_preferencesFromStoredState = bank1Valid;
   if (!finished || !bank1Valid) return kDefaultSetupSlot;
   if (KeepsSetupInNvram()) return kNvramSetupSlot1;
   if (LoadSetupFile(kCurrentPaths[0], 0, 0) != 0) return kDefaultSetupSlot;
@@ -326,6 +419,7 @@ int32_t RecallSetup(int32_t slot, int32_t apply, int32_t counted) {
   if (g_AcqRunning) PauseAcquisition();
   if (slot < 0 || slot > kLastSlot) return 0;
 
+  if (slot != kDefaultSetupSlot) g_preferencesFromStoredState = false;
   int32_t recalled = 1;
   if (slot == 10 || slot == 13) {
     recalled = 0;

@@ -488,6 +488,53 @@ TEST_F(SetupFiles, DefaultSetupKeepsPreferences) {
   EXPECT_EQ(I(preference), 0);
 }
 
+// A start that ends in the default setup (the last start did not finish) takes the user
+// preferences from the last stored state and nothing else of it; after a normal start a Default
+// Setup keeps the live preferences.
+TEST_F(SetupFiles, AFallbackStartKeepsTheStoredPreferences) {
+  sControl* preference = FindControl(18, 12);
+  ASSERT_NE(preference, nullptr);
+  preference->flags |= kCtlPreference;
+  ASSERT_EQ(SetI(preference, 42), 0);
+  Change(1);
+  ASSERT_EQ(SaveSetup(kCurrentStateSlot, 0), 1);
+  g_pNvStartupMarker = new cMonolNvRam;
+  g_pNvBank1Valid = new cMonolNvRam;
+  g_pNvBank1Valid->Write(1);
+
+  struct Start {
+    uint8_t marker;
+    int32_t slot;
+  } starts[] = {{0, kDefaultSetupSlot}, {0x5A, kCurrentStateSlot}};
+  for (const Start& start : starts) {
+    SCOPED_TRACE(start.marker);
+    g_pNvStartupMarker->Write(start.marker);
+    ASSERT_EQ(ChooseStartupSetup(), start.slot);
+    const std::vector<int32_t> defaults = Values();
+    ASSERT_EQ(I(preference), 0) << "a start begins from the factory values";
+    if (start.slot == kDefaultSetupSlot) {
+      EXPECT_EQ(RecallSetupFromUi(kDefaultSetupSlot, 1, 0), 1);
+      EXPECT_EQ(I(preference), 42);
+      EXPECT_EQ(Values(), defaults);
+    } else {
+      EXPECT_EQ(RecallSetup(kCurrentStateSlot, 1, 0), 1);
+      EXPECT_EQ(I(preference), 42);
+      ASSERT_EQ(SetI(preference, 50), 0);
+      UpdateControls(0, 44);
+      EXPECT_EQ(RecallSetupFromUi(kDefaultSetupSlot, 1, 0), 1);
+      EXPECT_EQ(I(preference), 50);
+    }
+    // Both default setups saved the state again: store the preference of 42 for the next start.
+    ASSERT_EQ(SetI(preference, 42), 0);
+    UpdateControls(0, 44);
+    ASSERT_EQ(SaveSetup(kCurrentStateSlot, 0), 1);
+  }
+  delete g_pNvStartupMarker;
+  g_pNvStartupMarker = nullptr;
+  delete g_pNvBank1Valid;
+  g_pNvBank1Valid = nullptr;
+}
+
 // The setup keys work on the selected slot; Default Setup closes the dialogs first.
 TEST_F(SetupFiles, SetupKeys) {
   Change(1);
