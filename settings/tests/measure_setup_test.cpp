@@ -28,6 +28,7 @@
 #include "settings/measure_setup.h"
 #include "settings/setup_slots.h"
 #include "settings/tests/control_test_kit.h"
+#include "settings/tests/setup_slots_fixture.h"
 #include "testing/temp_root.h"
 
 namespace {
@@ -254,26 +255,14 @@ uint16_t SetFv(int32_t id, float x) {
 int32_t Iv(int32_t id) { return GetControlInt(kGroupMeasureSetup, id); }
 void SetIv(int32_t id, int32_t v) { SetControlIntById(kGroupMeasureSetup, id, v); }
 
-class MeasureSetupInSetups : public vantor::testing::TempRootTest {
+class MeasureSetupInSetups : public settings_test::SetupSlotsTest {
  protected:
   void SetUp() override {
-    std::filesystem::create_directories(root.Host("drives/c/scope/setups"));
-    InitUserMessages();
-    InitSettingsBracket();
-    ResetRunControlNeighbours();
-    ResetSetupSlotNeighbours();
-    ResetSetupSlots();
-    ResetMaskTest();
-    SetRunState(0);
-    g_InstrumentInfo.SetForcedModelId(cInstrumentInfo::kNoHardwareModelId);
+    PrepareSetupSlots();
     ResetMeasureSetupNeighbours();
     MeasureSetupNeighbours().isSignalDisplayed = AllShown;
     StartDatabase();
     UpdateControls(0, 44);
-  }
-  void TearDown() override {
-    g_InstrumentInfo.SetForcedModelId(0);
-    g_InstrumentInfo.SelectModel();
   }
 
   // Per-source thresholds: source 3 custom 20/40/60, source 5 hysteresis about 0.5 by 0.25;

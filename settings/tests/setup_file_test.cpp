@@ -20,6 +20,7 @@
 #include "settings/mask_polygons.h"
 #include "settings/setup_file.h"
 #include "settings/setup_slots.h"
+#include "settings/tests/setup_slots_fixture.h"
 #include "testing/temp_root.h"
 
 using namespace settings_test;
@@ -39,30 +40,16 @@ struct Probe {
 };
 const Probe kOneOfN[] = {{9, 0}, {10, 16}, {24, 6}, {20, 0}, {21, 0}, {2, 13}};
 
-class SetupFiles : public vantor::testing::TempRootTest {
+class SetupFiles : public settings_test::SetupSlotsTest {
  protected:
   void SetUp() override {
-    std::filesystem::create_directories(root.Host("drives/c/scope/setups"));
-    InitUserMessages();
-    InitSettingsBracket();
-    ResetRunControlNeighbours();
-    ResetSetupSlotNeighbours();
-    ResetSetupSlots();
-    ResetMaskTest();
-    SetRunState(0);
-    // The instrument without hardware.
-    g_InstrumentInfo.SetForcedModelId(cInstrumentInfo::kNoHardwareModelId);
+    PrepareSetupSlots();
     StartDatabase();
     SettingsNeighbours().showMessage = [](int32_t n, const char* t) {
       RecordMessage(n, t);
       ShowUserMessage(n);
     };
     UpdateControls(0, 44);
-  }
-
-  void TearDown() override {
-    g_InstrumentInfo.SetForcedModelId(0);
-    g_InstrumentInfo.SelectModel();
   }
 
   // Distinct values in every probe control; `k` picks the set.
