@@ -3,6 +3,7 @@
 // signal and the default evaluation. The engine installs its routines in the pointers when it is
 // built; until then each call does nothing (and the default evaluation reads 0).
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 inline int32_t (*g_pfnMeasureSignal)(int32_t id, int32_t newData) = nullptr;
@@ -31,4 +32,5 @@ inline int32_t g_MeasSlotInUse = 0;        // a measurement slot is in use
 inline int32_t g_MeasRecordWide = 0;       // the measurement list covers the whole record
 // Words of the measurement settings block.
 inline int32_t g_ResultsPanelFlag = 0;
-inline int32_t g_DigitizePassCounter = 0;
+// Raised by the settings thread around a digitize pass, read by the analyzer thread.
+inline std::atomic<int32_t> g_DigitizePassCounter{0};
