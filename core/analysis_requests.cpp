@@ -1,5 +1,6 @@
 #include "core/analysis_requests.h"
 
+#include "core/hook_defaults.h"
 #include "core/settings_bracket.h"
 
 sAnalysisRequests g_AnalysisRequests;
@@ -107,25 +108,22 @@ void Resolve(sSignalSet& out, int32_t s, sSignalSet& visiting, bool pending) {
 sAnalysisNeighbours& AnalysisNeighbours() {
   sAnalysisNeighbours& n = g_neighbours;
   // Unset entries fall back to the defaults.
-  auto fill = [](auto& field, auto def) {
-    if (!field) field = def;
-  };
-  fill(n.signalCategory, kDefaults.signalCategory);
-  fill(n.functionOperandMode, kDefaults.functionOperandMode);
-  fill(n.functionOperand, kDefaults.functionOperand);
-  fill(n.slotSources, kDefaults.slotSources);
-  fill(n.busMembers, kDefaults.busMembers);
-  fill(n.resetAnalyzer, kDefaults.resetAnalyzer);
-  fill(n.analyzeChanged, kDefaults.analyzeChanged);
-  fill(n.updateMarkerMeasure, kDefaults.updateMarkerMeasure);
-  fill(n.redisplayWithMarkers, kDefaults.redisplayWithMarkers);
-  fill(n.redrawWaveformArea, kDefaults.redrawWaveformArea);
-  fill(n.addChangeBits, kDefaults.addChangeBits);
-  fill(n.markerSource, kDefaults.markerSource);
-  fill(n.markerMode, kDefaults.markerMode);
-  fill(n.orRequestWord, kDefaults.orRequestWord);
-  fill(n.applyResultKinds, kDefaults.applyResultKinds);
-  fill(n.maskTestSource, kDefaults.maskTestSource);
+  FillUnset(n.signalCategory, kDefaults.signalCategory);
+  FillUnset(n.functionOperandMode, kDefaults.functionOperandMode);
+  FillUnset(n.functionOperand, kDefaults.functionOperand);
+  FillUnset(n.slotSources, kDefaults.slotSources);
+  FillUnset(n.busMembers, kDefaults.busMembers);
+  FillUnset(n.resetAnalyzer, kDefaults.resetAnalyzer);
+  FillUnset(n.analyzeChanged, kDefaults.analyzeChanged);
+  FillUnset(n.updateMarkerMeasure, kDefaults.updateMarkerMeasure);
+  FillUnset(n.redisplayWithMarkers, kDefaults.redisplayWithMarkers);
+  FillUnset(n.redrawWaveformArea, kDefaults.redrawWaveformArea);
+  FillUnset(n.addChangeBits, kDefaults.addChangeBits);
+  FillUnset(n.markerSource, kDefaults.markerSource);
+  FillUnset(n.markerMode, kDefaults.markerMode);
+  FillUnset(n.orRequestWord, kDefaults.orRequestWord);
+  FillUnset(n.applyResultKinds, kDefaults.applyResultKinds);
+  FillUnset(n.maskTestSource, kDefaults.maskTestSource);
   return n;
 }
 

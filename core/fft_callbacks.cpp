@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/analysis_requests.h"
+#include "core/hook_defaults.h"
 #include "core/phrases.h"
 #include "core/run_control.h"
 #include "core/settings_bracket.h"
@@ -44,20 +45,16 @@ const sFftNeighbours kDefaults{NoParam,          NoParam,       NoTouch,       M
                                NoEditedSlot};
 sFftNeighbours g_Neighbours = kDefaults;
 
-template <typename F>
-void FillIn(F& slot, F fallback) {
-  if (!slot) slot = fallback;
-}
 sFftNeighbours& N() {
-  FillIn(g_Neighbours.setFftWindowParam, kDefaults.setFftWindowParam);
-  FillIn(g_Neighbours.setFftScaleParam, kDefaults.setFftScaleParam);
-  FillIn(g_Neighbours.touchDerivedDefinition, kDefaults.touchDerivedDefinition);
-  FillIn(g_Neighbours.functionModeWord, kDefaults.functionModeWord);
-  FillIn(g_Neighbours.functionFirstSource, kDefaults.functionFirstSource);
-  FillIn(g_Neighbours.signalCategory, kDefaults.signalCategory);
-  FillIn(g_Neighbours.signalIndexInCategory, kDefaults.signalIndexInCategory);
-  FillIn(g_Neighbours.signalVerticalUnits, kDefaults.signalVerticalUnits);
-  FillIn(g_Neighbours.editedMeasSlot, kDefaults.editedMeasSlot);
+  FillUnset(g_Neighbours.setFftWindowParam, kDefaults.setFftWindowParam);
+  FillUnset(g_Neighbours.setFftScaleParam, kDefaults.setFftScaleParam);
+  FillUnset(g_Neighbours.touchDerivedDefinition, kDefaults.touchDerivedDefinition);
+  FillUnset(g_Neighbours.functionModeWord, kDefaults.functionModeWord);
+  FillUnset(g_Neighbours.functionFirstSource, kDefaults.functionFirstSource);
+  FillUnset(g_Neighbours.signalCategory, kDefaults.signalCategory);
+  FillUnset(g_Neighbours.signalIndexInCategory, kDefaults.signalIndexInCategory);
+  FillUnset(g_Neighbours.signalVerticalUnits, kDefaults.signalVerticalUnits);
+  FillUnset(g_Neighbours.editedMeasSlot, kDefaults.editedMeasSlot);
   return g_Neighbours;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/hook_defaults.h"
 #include "settings/control_values.h"
 
 cScopePalette g_ScopePalette;
@@ -36,18 +37,14 @@ const sPaletteNeighbours kDefaults{NoWait, NoRegister, NoRefresh, BrightnessFrom
                                    MaskTestFromSettings, FrozenFromDisplay, BuiltInScheme};
 sPaletteNeighbours g_Neighbours = kDefaults;
 
-template <typename F>
-void Fill(F& slot, F fallback) {
-  if (!slot) slot = fallback;
-}
 sPaletteNeighbours& N() {
-  Fill(g_Neighbours.waitScanWindow, kDefaults.waitScanWindow);
-  Fill(g_Neighbours.writePageAccess, kDefaults.writePageAccess);
-  Fill(g_Neighbours.refreshOffscreen, kDefaults.refreshOffscreen);
-  Fill(g_Neighbours.waveformBrightness, kDefaults.waveformBrightness);
-  Fill(g_Neighbours.maskTestOn, kDefaults.maskTestOn);
-  Fill(g_Neighbours.stoppedDisplayFrozen, kDefaults.stoppedDisplayFrozen);
-  Fill(g_Neighbours.currentScheme, kDefaults.currentScheme);
+  FillUnset(g_Neighbours.waitScanWindow, kDefaults.waitScanWindow);
+  FillUnset(g_Neighbours.writePageAccess, kDefaults.writePageAccess);
+  FillUnset(g_Neighbours.refreshOffscreen, kDefaults.refreshOffscreen);
+  FillUnset(g_Neighbours.waveformBrightness, kDefaults.waveformBrightness);
+  FillUnset(g_Neighbours.maskTestOn, kDefaults.maskTestOn);
+  FillUnset(g_Neighbours.stoppedDisplayFrozen, kDefaults.stoppedDisplayFrozen);
+  FillUnset(g_Neighbours.currentScheme, kDefaults.currentScheme);
   return g_Neighbours;
 }
 

@@ -1,6 +1,7 @@
 #include "core/run_control.h"
 
 #include "core/analysis_requests.h"
+#include "core/hook_defaults.h"
 
 #include <initializer_list>
 
@@ -171,33 +172,30 @@ const sGroupTag g_RunActionsDescriptor[] = {GroupList(g_runList), GroupAfterInit
 
 sRunControlNeighbours& RunControlNeighbours() {
   sRunControlNeighbours& n = g_neighbours;
-  auto fill = [](auto& field, auto def) {
-    if (!field) field = def;
-  };
-  fill(n.sendDeviceControl, kDefaults.sendDeviceControl);
-  fill(n.reapplyDisplayed, kDefaults.reapplyDisplayed);
-  fill(n.selectCycle, kDefaults.selectCycle);
-  fill(n.armFirstTrigger, kDefaults.armFirstTrigger);
-  fill(n.refreshStoppedGraphics, kDefaults.refreshStoppedGraphics);
-  fill(n.reanalyzeLastAcquisition, kDefaults.reanalyzeLastAcquisition);
-  fill(n.clearDisplay, kDefaults.clearDisplay);
-  fill(n.maskTestRecompute, kDefaults.maskTestRecompute);
-  fill(n.rebuildRing, kDefaults.rebuildRing);
-  fill(n.markRing, kDefaults.markRing);
-  fill(n.buildSetupSummary, kDefaults.buildSetupSummary);
-  fill(n.anyFunctionOn, kDefaults.anyFunctionOn);
-  fill(n.muxingState, kDefaults.muxingState);
-  fill(n.recallSetup, kDefaults.recallSetup);
-  fill(n.saveCurrentSetup, kDefaults.saveCurrentSetup);
-  fill(n.autoscaleVertical, kDefaults.autoscaleVertical);
-  fill(n.runAutoscale, kDefaults.runAutoscale);
-  fill(n.deepStopOption, kDefaults.deepStopOption);
-  fill(n.closeAllDialogs, kDefaults.closeAllDialogs);
-  fill(n.updateMeasurementResult, kDefaults.updateMeasurementResult);
-  fill(n.getMeasureListWords, kDefaults.getMeasureListWords);
-  fill(n.setMeasureListWords, kDefaults.setMeasureListWords);
-  fill(n.maskSourceSelectionActive, kDefaults.maskSourceSelectionActive);
-  fill(n.setFirstTrigAction, kDefaults.setFirstTrigAction);
+  FillUnset(n.sendDeviceControl, kDefaults.sendDeviceControl);
+  FillUnset(n.reapplyDisplayed, kDefaults.reapplyDisplayed);
+  FillUnset(n.selectCycle, kDefaults.selectCycle);
+  FillUnset(n.armFirstTrigger, kDefaults.armFirstTrigger);
+  FillUnset(n.refreshStoppedGraphics, kDefaults.refreshStoppedGraphics);
+  FillUnset(n.reanalyzeLastAcquisition, kDefaults.reanalyzeLastAcquisition);
+  FillUnset(n.clearDisplay, kDefaults.clearDisplay);
+  FillUnset(n.maskTestRecompute, kDefaults.maskTestRecompute);
+  FillUnset(n.rebuildRing, kDefaults.rebuildRing);
+  FillUnset(n.markRing, kDefaults.markRing);
+  FillUnset(n.buildSetupSummary, kDefaults.buildSetupSummary);
+  FillUnset(n.anyFunctionOn, kDefaults.anyFunctionOn);
+  FillUnset(n.muxingState, kDefaults.muxingState);
+  FillUnset(n.recallSetup, kDefaults.recallSetup);
+  FillUnset(n.saveCurrentSetup, kDefaults.saveCurrentSetup);
+  FillUnset(n.autoscaleVertical, kDefaults.autoscaleVertical);
+  FillUnset(n.runAutoscale, kDefaults.runAutoscale);
+  FillUnset(n.deepStopOption, kDefaults.deepStopOption);
+  FillUnset(n.closeAllDialogs, kDefaults.closeAllDialogs);
+  FillUnset(n.updateMeasurementResult, kDefaults.updateMeasurementResult);
+  FillUnset(n.getMeasureListWords, kDefaults.getMeasureListWords);
+  FillUnset(n.setMeasureListWords, kDefaults.setMeasureListWords);
+  FillUnset(n.maskSourceSelectionActive, kDefaults.maskSourceSelectionActive);
+  FillUnset(n.setFirstTrigAction, kDefaults.setFirstTrigAction);
   return n;
 }
 

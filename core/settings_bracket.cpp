@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "acquisition/acq_if.h"
+#include "core/hook_defaults.h"
 #include "core/key_bindings.h"
 #include "core/run_control.h"
 #include "core/startup_trace.h"
@@ -89,17 +90,14 @@ bool Sequence(Stepper& s, const sControl* c, int32_t direction) {
 
 sBracketNeighbours& BracketNeighbours() {
   sBracketNeighbours& n = g_neighbours;
-  auto fill = [](auto& field, auto def) {
-    if (!field) field = def;
-  };
-  fill(n.setAnalyzerHold, kDefaults.setAnalyzerHold);
-  fill(n.analyzerRunFlag, kDefaults.analyzerRunFlag);
-  fill(n.repaintWaveformPane, kDefaults.repaintWaveformPane);
-  fill(n.refreshTextPanels, kDefaults.refreshTextPanels);
-  fill(n.saveCurrentSetup, kDefaults.saveCurrentSetup);
-  fill(n.postDeferredCommit, kDefaults.postDeferredCommit);
-  fill(n.mainFrameExists, kDefaults.mainFrameExists);
-  fill(n.knobDelta, kDefaults.knobDelta);
+  FillUnset(n.setAnalyzerHold, kDefaults.setAnalyzerHold);
+  FillUnset(n.analyzerRunFlag, kDefaults.analyzerRunFlag);
+  FillUnset(n.repaintWaveformPane, kDefaults.repaintWaveformPane);
+  FillUnset(n.refreshTextPanels, kDefaults.refreshTextPanels);
+  FillUnset(n.saveCurrentSetup, kDefaults.saveCurrentSetup);
+  FillUnset(n.postDeferredCommit, kDefaults.postDeferredCommit);
+  FillUnset(n.mainFrameExists, kDefaults.mainFrameExists);
+  FillUnset(n.knobDelta, kDefaults.knobDelta);
   return n;
 }
 

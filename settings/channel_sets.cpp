@@ -6,6 +6,7 @@
 
 #include "acquisition/front_end.h"
 #include "core/analysis_requests.h"
+#include "core/hook_defaults.h"
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
 #include "core/run_control.h"
@@ -143,19 +144,16 @@ sLabelRecord MakeSummaryRecord(int32_t entry) {
 }  // namespace
 
 sChannelSetNeighbours& ChannelSetNeighbours() {
-  auto fill = [](auto& field, auto def) {
-    if (!field) field = def;
-  };
-  fill(g_n.displaySignal, kDefaults.displaySignal);
-  fill(g_n.markChangeWord, kDefaults.markChangeWord);
-  fill(g_n.markVerticalAttribute, kDefaults.markVerticalAttribute);
-  fill(g_n.setControlBit, kDefaults.setControlBit);
-  fill(g_n.dropSignals, kDefaults.dropSignals);
-  fill(g_n.releaseBuffers, kDefaults.releaseBuffers);
-  fill(g_n.useFrontEnd, kDefaults.useFrontEnd);
-  fill(g_n.removeChannelMeasurements, kDefaults.removeChannelMeasurements);
-  fill(g_n.textWindowShown, kDefaults.textWindowShown);
-  fill(g_n.raiseSystemEvent, kDefaults.raiseSystemEvent);
+  FillUnset(g_n.displaySignal, kDefaults.displaySignal);
+  FillUnset(g_n.markChangeWord, kDefaults.markChangeWord);
+  FillUnset(g_n.markVerticalAttribute, kDefaults.markVerticalAttribute);
+  FillUnset(g_n.setControlBit, kDefaults.setControlBit);
+  FillUnset(g_n.dropSignals, kDefaults.dropSignals);
+  FillUnset(g_n.releaseBuffers, kDefaults.releaseBuffers);
+  FillUnset(g_n.useFrontEnd, kDefaults.useFrontEnd);
+  FillUnset(g_n.removeChannelMeasurements, kDefaults.removeChannelMeasurements);
+  FillUnset(g_n.textWindowShown, kDefaults.textWindowShown);
+  FillUnset(g_n.raiseSystemEvent, kDefaults.raiseSystemEvent);
   return g_n;
 }
 
