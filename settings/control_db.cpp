@@ -36,27 +36,12 @@ sControlSlot* FindSlot(const sControl* control) {
 
 void ClearSlot(sControlSlot& s) { s.pending = s.changed = s.refresh = s.spare = 0; }
 
-// Copies the current value of a control into its shadow (Continuous 8 or 4 bytes, OneofN the
-// entry value, text the whole buffer when `wholeText`).
+// Copies the current value of a control into its shadow (text only `withText`).
 void CopyCurrentToShadow(sControl* c, bool withText) {
-  if (!c || !c->value) return;
-  sControlValue& v = *c->value;
-  switch (c->kind) {
-    case kControlContinuous:
-      if (v.continuous.shadow && v.continuous.current)
-        std::memcpy(v.continuous.shadow, v.continuous.current,
-                    v.continuous.subtype == kSubtypeDouble ? 8 : 4);
-      break;
-    case kControlOneOfN:
-      if (v.oneofn.shadow && v.oneofn.current) *v.oneofn.shadow = *v.oneofn.current;
-      break;
-    case kControlText:
-      if (withText && v.text.shadow && v.text.buffer && v.text.maxLength > 0)
-        std::memcpy(v.text.shadow, v.text.buffer, static_cast<size_t>(v.text.maxLength));
-      break;
-    default:
-      break;
-  }
+  const sControlCells cells = GetControlCells(c);
+  if (!cells.current || !cells.shadow || cells.size == 0) return;
+  if (c->kind == kControlText && !withText) return;
+  std::memcpy(cells.shadow, cells.current, cells.size);
 }
 
 void RunValidate(sControl* c, sControlRequest* request) {
@@ -313,6 +298,23 @@ void ReapplyGroup(int32_t group, int32_t run, int32_t force) {
     return;
   }
   MarkGroupChanged(group, run, force);
+}
+
+sControlCells GetControlCells(const sControl* c) {
+  if (!c || !c->value) return {};
+  const sControlValue& v = *c->value;
+  switch (c->kind) {
+    case kControlContinuous:
+      return {v.continuous.current, v.continuous.shadow,
+              static_cast<size_t>(v.continuous.subtype == kSubtypeDouble ? 8 : 4)};
+    case kControlOneOfN:
+      return {v.oneofn.current, v.oneofn.shadow, sizeof(int32_t)};
+    case kControlText:
+      return {v.text.buffer, v.text.shadow,
+              v.text.maxLength > 0 ? static_cast<size_t>(v.text.maxLength) : 0};
+    default:
+      return {};
+  }
 }
 
 void SaveControlsToShadow(sControl* const* list) {

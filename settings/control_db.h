@@ -7,6 +7,7 @@
 // is declared by a descriptor (a list of tag-and-value pairs) that names its control list and its
 // handlers.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -128,6 +129,14 @@ int32_t ResetGroupDefaults(int32_t group, int32_t run);
 void ResetGroup(int32_t group, int32_t run);
 void ReapplyGroup(int32_t group, int32_t run, int32_t force);
 void SaveControlsToShadow(sControl* const* list);
+// The value cells of a control: its current and shadow cells (either may be null) and their size
+// in bytes (Continuous 8 or 4, OneofN 4, text the whole buffer; 0 for a control without cells).
+struct sControlCells {
+  void* current;
+  void* shadow;
+  size_t size;
+};
+sControlCells GetControlCells(const sControl* c);
 void ApplyListForIndices(sControl* const* list, int32_t* index, int32_t end, int32_t except,
                          int32_t force);
 

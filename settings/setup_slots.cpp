@@ -225,25 +225,6 @@ std::vector<std::vector<uint8_t>> ReadStoredStateSections() {
   return found;
 }
 
-// The value cell of a control and its size in bytes (null for controls without one).
-void* ValueCell(const sControl* c, size_t* size) {
-  if (!c->value) return nullptr;
-  const sControlValue& v = *c->value;
-  switch (c->kind) {
-    case kControlContinuous:
-      *size = v.continuous.subtype == kSubtypeDouble ? 8 : 4;
-      return v.continuous.current;
-    case kControlOneOfN:
-      *size = 4;
-      return v.oneofn.current;
-    case kControlText:
-      *size = v.text.maxLength > 0 ? static_cast<size_t>(v.text.maxLength) : 0;
-      return v.text.buffer;
-    default:
-      return nullptr;
-  }
-}
-
 // Puts the stored values of the preference controls whose cells lie in the setup sections into
 // those cells; nothing else of the stored state is taken.
 void TakeStoredPreferences() {
@@ -256,8 +237,9 @@ void TakeStoredPreferences() {
     for (int32_t i = 0; i < count; ++i) {
       const sControl* c = slots[i].control;
       if (!c || !(c->flags & kCtlPreference)) continue;
-      size_t n = 0;
-      auto* cell = static_cast<uint8_t*>(ValueCell(c, &n));
+      const sControlCells cells = GetControlCells(c);
+      auto* cell = static_cast<uint8_t*>(cells.current);
+      const size_t n = cells.size;
       if (!cell || n == 0) continue;
       for (int32_t s = 0; s < kSetupSectionCount; ++s) {
         const uint8_t* base = sections[s].state;
