@@ -6,7 +6,7 @@
 #include "acquisition/nvram.h"
 #include "acquisition/window_template.h"
 #include "signals/reducer_strategy.h"
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 #include "core/startup_trace.h"
 
 cAcqIF* g_pAcqIF = nullptr;

@@ -7,7 +7,7 @@
 #include "acquisition/acq_if.h"
 #include "core/analysis_requests.h"
 #include "core/instrument_info.h"
-#include "core/scope_timer.h"
+#include "acquisition/scope_timer.h"
 #include "core/user_messages.h"
 #include "signals/analyzer.h"
 #include "signals/scope_signal.h"

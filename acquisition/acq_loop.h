@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 
 // The base of the acquisition inner loops (one per family and mode).
 class cAcqInnerLoop {

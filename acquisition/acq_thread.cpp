@@ -1,9 +1,9 @@
 #include "acquisition/acq_thread.h"
 
 #include "acquisition/acq_if.h"
-#include "core/settings_bracket.h"
+#include "settings/settings_bracket.h"
 #include "core/startup_trace.h"
-#include "core/system_threads.h"
+#include "app/system_threads.h"
 #include "platform/os/sync.h"
 #include "signals/analyzer.h"
 #include "signals/signal_buffer_mgr.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 
 struct sRecordGeometry {
   double sampleInterval = 0.0;

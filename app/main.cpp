@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "platform/os/cmdline.h"
 
 int main(int argc, char** argv) {

@@ -1,7 +1,7 @@
 #include "core/analysis_requests.h"
 
 #include "core/hook_defaults.h"
-#include "core/settings_bracket.h"
+#include "settings/settings_bracket.h"
 
 sAnalysisRequests g_AnalysisRequests;
 std::atomic<int32_t> g_GivenUpFlag{0};

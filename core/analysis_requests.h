@@ -12,7 +12,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 
 struct sAnalysisRequests {
   sSignalSet changedData{55};

@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 
 // One source. `name` points at the phrase-table entry of the name: following it at each use sees
 // label edits.

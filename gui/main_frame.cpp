@@ -1,6 +1,6 @@
 #include "gui/main_frame.h"
 
-#include "core/app.h"
+#include "app/app.h"
 #include "core/startup_trace.h"
 #include "gui/scope_view.h"
 #include "platform/ui/message.h"

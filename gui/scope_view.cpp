@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "core/active_ui_object.h"
-#include "core/settings_bracket.h"
-#include "core/startup.h"
+#include "settings/settings_bracket.h"
+#include "app/startup.h"
 #include "core/startup_trace.h"
 #include "core/system_action.h"
 #include "core/user_messages.h"

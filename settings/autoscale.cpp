@@ -10,7 +10,7 @@
 
 #include "core/instrument_info.h"
 #include "core/number_format.h"
-#include "core/scope_timer.h"
+#include "acquisition/scope_timer.h"
 #include "settings/acquisition_settings.h"
 #include "settings/channel_groups.h"
 #include "settings/channel_sets.h"

@@ -11,7 +11,7 @@
 #pragma once
 #include <cstdint>
 
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 
 // ---- Source sets
 

@@ -5,7 +5,7 @@
 
 #include "core/instrument_info.h"
 #include "core/number_format.h"
-#include "core/scope_timer.h"
+#include "acquisition/scope_timer.h"
 #include "core/step_sequences.h"
 #include "measure/measure_engine_if.h"
 #include "settings/autoscale.h"

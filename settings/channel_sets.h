@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 
 // The sets (the installed and ever-installed sets and the pods live with the constant sets, the
 // channels in use with the analysis requests).

@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 
 struct sUnits;
 struct sControl;

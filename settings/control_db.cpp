@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/settings_bracket.h"
+#include "settings/settings_bracket.h"
 #include "core/startup_trace.h"
 #include "settings/control_groups.h"
 #include "settings/neighbours.h"

@@ -1,6 +1,6 @@
 #include "settings/control_groups.h"
 
-#include "core/fft_callbacks.h"
+#include "settings/fft_callbacks.h"
 #include "settings/acquisition_records.h"
 #include "settings/acquisition_settings.h"
 #include "settings/channel_groups.h"

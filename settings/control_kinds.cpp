@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/number_format.h"
-#include "core/settings_bracket.h"
+#include "settings/settings_bracket.h"
 #include "core/step_sequences.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"

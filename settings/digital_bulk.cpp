@@ -10,7 +10,7 @@
 #include "settings/control_values.h"
 #include "settings/digital_channels.h"
 #include "settings/digital_pods.h"
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
 #include "core/options.h"
-#include "core/startup.h"
-#include "core/settings_bracket.h"
+#include "app/startup.h"
+#include "settings/settings_bracket.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/digital_pods.h"
@@ -23,7 +23,7 @@
 #include "signals/scope_signal.h"
 #include "signals/signal_classes.h"
 #include "signals/signal_mgr.h"
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 
 alignas(8) sDigitalRecord g_DigitalRecord{}, g_DigitalShadow{}, g_DigitalDefaults{};
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/analysis_requests.h"
-#include "core/settings_bracket.h"
+#include "settings/settings_bracket.h"
 #include "settings/channel_sets.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
@@ -15,7 +15,7 @@
 #include "signals/constant_sets.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 
 namespace {
 

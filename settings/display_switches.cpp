@@ -1,7 +1,7 @@
 #include "settings/display_switches.h"
 
-#include "core/run_control.h"
-#include "core/settings_bracket.h"
+#include "app/run_control.h"
+#include "settings/settings_bracket.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 

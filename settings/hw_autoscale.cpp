@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/instrument_info.h"
-#include "core/scope_timer.h"
+#include "acquisition/scope_timer.h"
 #include "core/step_sequences.h"
 #include "measure/measure_engine_if.h"
 #include "settings/acquisition_settings.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "settings/pod_threshold_search.h"
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 
 // The path exists when all hardware is present and the secondary trigger chip is fitted.
 int32_t IsHardwareAutoscaleAvailable();

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "core/analysis_requests.h"
-#include "core/fft_callbacks.h"
+#include "settings/fft_callbacks.h"
 #include "core/key_bindings.h"
 #include "core/registry_values.h"
-#include "core/settings_bracket.h"
-#include "core/startup.h"
+#include "settings/settings_bracket.h"
+#include "app/startup.h"
 #include "measure/measure_engine_if.h"
 #include "measure/signal_measurement.h"
 #include "platform/os/file.h"

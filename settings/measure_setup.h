@@ -17,7 +17,7 @@
 #include "measure/measurement_settings.h"
 #include "settings/control_db.h"
 #include "settings/control_groups.h"
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 
 namespace plat {
 class Process;

@@ -17,7 +17,7 @@
 #include <mutex>
 
 #include "platform/os/wintypes.h"
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 
 class cAnalyzer {
  public:

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/instrument_info.h"
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 
 constexpr int32_t kInitialBufferPoolLimit = 0x8100000;
 constexpr int32_t kActionPoolLimit = 452;

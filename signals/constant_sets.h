@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 
 // Shared signal-id and index sets.
 extern const sSignalSet g_AllSignalsButSerialTrigger;  // size 55, ids 0-54

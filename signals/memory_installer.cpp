@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 
 cBaseSigMemInstaller::cBaseSigMemInstaller() {
   for (int t = 0; t < 4; ++t) {

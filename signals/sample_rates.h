@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 
 // Rounding rules of FindRate and FindInterval.
 enum : int32_t {

@@ -25,7 +25,7 @@
 #include "settings/control_values.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 
 // ---- buffer holder ----
 

@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 
 class cScopeSignal;
 class cSigMemInstaller;

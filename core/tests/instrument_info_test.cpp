@@ -9,8 +9,8 @@
 #include "acquisition/board_id.h"
 #include "acquisition/nvram.h"
 #include "core/options.h"
-#include "core/system_threads.h"
-#include "core/tests/scope_device_fake.h"
+#include "app/system_threads.h"
+#include "testing/scope_device_fake.h"
 #include "testing/temp_root.h"
 
 namespace {

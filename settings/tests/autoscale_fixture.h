@@ -14,8 +14,8 @@
 
 #include "acquisition/front_end.h"
 #include "core/instrument_info.h"
-#include "core/run_control.h"
-#include "core/settings_bracket.h"
+#include "app/run_control.h"
+#include "settings/settings_bracket.h"
 #include "core/user_messages.h"
 #include "measure/measure_engine_if.h"
 #include "platform/os/sync.h"

@@ -9,7 +9,7 @@
 #include "core/analysis_requests.h"
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
-#include "core/run_control.h"
+#include "app/run_control.h"
 #include "settings/channel_groups.h"
 #include "settings/channel_sets.h"
 #include "settings/control_groups.h"

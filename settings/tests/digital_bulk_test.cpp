@@ -11,7 +11,7 @@
 #include "settings/digital_pods.h"
 #include "settings/neighbours.h"
 #include "settings/tests/control_test_kit.h"
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "signals/constant_sets.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 
 namespace {
 

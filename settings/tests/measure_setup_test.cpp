@@ -6,15 +6,15 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/fft_callbacks.h"
+#include "settings/fft_callbacks.h"
 #include "core/key_bindings.h"
-#include "core/run_control.h"
-#include "core/settings_bracket.h"
+#include "app/run_control.h"
+#include "settings/settings_bracket.h"
 #include "core/user_messages.h"
 #include "core/analysis_requests.h"
 #include "core/instrument_info.h"
 #include "core/registry_values.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "platform/os/file.h"
 #include "platform/os/process.h"
 #include "platform/os/sync.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "core/instrument_info.h"
-#include "core/run_control.h"
-#include "core/settings_bracket.h"
+#include "app/run_control.h"
+#include "settings/settings_bracket.h"
 #include "core/user_messages.h"
 #include "settings/mask_polygons.h"
 #include "settings/setup_slots.h"

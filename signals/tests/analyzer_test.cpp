@@ -8,8 +8,8 @@
 
 #include "core/analysis_requests.h"
 #include "core/options.h"
-#include "core/run_control.h"
-#include "core/system_threads.h"
+#include "app/run_control.h"
+#include "app/system_threads.h"
 
 namespace {
 

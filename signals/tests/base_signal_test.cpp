@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/date_text.h"
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 
 namespace {
 

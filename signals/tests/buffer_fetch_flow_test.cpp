@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/system_threads.h"
+#include "app/system_threads.h"
 #include "signals/analyzer.h"
 #include "signals/buffer_mgr.h"
 #include "signals/scope_signal.h"

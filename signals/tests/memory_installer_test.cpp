@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 
 namespace {
 

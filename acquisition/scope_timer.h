@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 
 class cTimerIF;
 

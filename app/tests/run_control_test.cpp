@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "control_test_kit.h"
+#include "settings/tests/control_test_kit.h"
 #include "core/analysis_requests.h"
 #include "core/key_bindings.h"
-#include "core/run_control.h"
-#include "core/settings_bracket.h"
+#include "app/run_control.h"
+#include "settings/settings_bracket.h"
 #include "core/user_messages.h"
 #include "gui/scope_view.h"
 #include "platform/os/sync.h"

@@ -1,12 +1,12 @@
 // The setup summary over the real control database, with the display's answers scripted.
-#include "core/setup_summary.h"
+#include "settings/setup_summary.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/run_control.h"
+#include "app/run_control.h"
 #include "core/source_names.h"
 #include "display/text_panels.h"
 #include "settings/channel_groups.h"

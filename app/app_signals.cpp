@@ -1,4 +1,4 @@
-#include "core/app_signals.h"
+#include "app/app_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "core/pll_latch.h"
+#include "acquisition/pll_latch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/settings_bracket.h"
+#include "settings/settings_bracket.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include "acquisition/acq_if.h"
 #include "core/hook_defaults.h"
 #include "core/key_bindings.h"
-#include "core/run_control.h"
+#include "app/run_control.h"
 #include "core/startup_trace.h"
 #include "core/user_messages.h"
 #include "gui/scope_view.h"

@@ -1,7 +1,7 @@
 // The start-up sequence as the application object runs it: the folders, the order of the calls
 // into the other subsystems against the documented sequence, the start-up marker, the user menu
 // data, and a start without C:\scope.
-#include "core/startup.h"
+#include "app/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "acquisition/nvram.h"
-#include "core/app.h"
-#include "core/fft_callbacks.h"
+#include "app/app.h"
+#include "settings/fft_callbacks.h"
 #include "core/options.h"
 #include "core/startup_trace.h"
-#include "core/system_threads.h"
+#include "app/system_threads.h"
 #include "platform/os/vfs.h"
 #include "platform/ui/message.h"
 #include "hardware/memctl/quillon_debug_panel.h"

@@ -1,12 +1,12 @@
-#include "core/fft_callbacks.h"
+#include "settings/fft_callbacks.h"
 
 #include <cstring>
 
 #include "core/analysis_requests.h"
 #include "core/hook_defaults.h"
 #include "core/phrases.h"
-#include "core/run_control.h"
-#include "core/settings_bracket.h"
+#include "app/run_control.h"
+#include "settings/settings_bracket.h"
 #include "measure/measurement_slots.h"
 #include "settings/control_db.h"
 #include "settings/control_groups.h"

@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "app/startup.h"
 
 #include <cstdio>
 #include <memory>
@@ -11,15 +11,15 @@
 #include "calibration/test_log.h"
 #include "core/instrument_info.h"
 #include "core/active_ui_object.h"
-#include "core/fft_callbacks.h"
+#include "settings/fft_callbacks.h"
 #include "core/key_bindings.h"
 #include "core/options.h"
 #include "core/phrases.h"
-#include "core/run_control.h"
-#include "core/settings_bracket.h"
-#include "core/setup_summary.h"
+#include "app/run_control.h"
+#include "settings/settings_bracket.h"
+#include "settings/setup_summary.h"
 #include "core/startup_trace.h"
-#include "core/system_threads.h"
+#include "app/system_threads.h"
 #include "core/units.h"
 #include "core/user_messages.h"
 #include "display/monolite_graphics.h"

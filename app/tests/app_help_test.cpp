@@ -1,5 +1,5 @@
 // The help-file table and the choice of the application's help file.
-#include "core/app_help.h"
+#include "app/app_help.h"
 
 #include <gtest/gtest.h>
 

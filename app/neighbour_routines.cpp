@@ -1,4 +1,4 @@
-#include "core/neighbour_routines.h"
+#include "app/neighbour_routines.h"
 
 #include <cmath>
 

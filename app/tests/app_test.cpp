@@ -1,6 +1,6 @@
 // The application object: one instance per machine, the registry work of every start, the
 // command text it hands on, the close on SIGTERM, and the release of the instance lock.
-#include "core/app.h"
+#include "app/app.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "core/app_signals.h"
+#include "app/app_signals.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "gui/dlg_mgr.h"

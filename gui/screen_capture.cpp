@@ -1,8 +1,8 @@
-#include "core/screen_capture.h"
+#include "gui/screen_capture.h"
 
 #include <cstring>
 
-#include "core/palette.h"
+#include "settings/palette.h"
 #include "core/window_utils.h"
 #include "display/frame_buffer.h"
 #include "display/monolite_graphics.h"

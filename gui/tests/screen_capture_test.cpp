@@ -1,6 +1,6 @@
 // Screen capture geometry and the merge of the frame buffer over the waveform area, with the main
 // window's image scripted; the window utilities on the platform's windows.
-#include "core/screen_capture.h"
+#include "gui/screen_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/palette.h"
+#include "settings/palette.h"
 #include "core/window_utils.h"
 #include "display/frame_buffer.h"
 #include "platform/ui/message.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "signals/constant_sets.h"
-#include "signals/signal_set.h"
+#include "core/signal_set.h"
 
 namespace {
 

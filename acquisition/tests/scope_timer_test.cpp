@@ -1,4 +1,4 @@
-#include "core/scope_timer.h"
+#include "acquisition/scope_timer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The FFT controls and their callbacks over the real control database: the function groups and
 // the measurement setup hold the FFT controls beside scripted stand-ins of their other controls,
 // and the math functions, the view and the measurement engine are scripted.
-#include "core/fft_callbacks.h"
+#include "settings/fft_callbacks.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/analysis_requests.h"
-#include "core/run_control.h"
+#include "app/run_control.h"
 #include "measure/measurement_slots.h"
 #include "settings/control_groups.h"
 #include "settings/control_kinds.h"

@@ -1,4 +1,4 @@
-#include "core/palette.h"
+#include "settings/palette.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "core/system_threads.h"
+#include "app/system_threads.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,8 +13,8 @@
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "core/os_wrappers.h"
-#include "core/scope_timer.h"
-#include "core/settings_bracket.h"
+#include "acquisition/scope_timer.h"
+#include "settings/settings_bracket.h"
 #include "core/startup_trace.h"
 #include "core/system_action.h"
 #include "core/time_stamp.h"

@@ -1,4 +1,4 @@
-#include "core/setup_summary.h"
+#include "settings/setup_summary.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,8 +6,8 @@
 
 #include "core/instrument_info.h"
 #include "core/number_format.h"
-#include "core/run_control.h"
-#include "core/settings_bracket.h"
+#include "app/run_control.h"
+#include "settings/settings_bracket.h"
 #include "core/source_names.h"
 #include "core/units.h"
 #include "display/text_panels.h"

@@ -1,4 +1,4 @@
-#include "core/app_helpers.h"
+#include "app/app_helpers.h"
 
 #include <strings.h>
 

@@ -1,4 +1,4 @@
-#include "core/system_threads.h"
+#include "app/system_threads.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "core/startup_trace.h"
 #include "core/system_action.h"
 #include "core/user_messages.h"
-#include "core/tests/scope_device_fake.h"
+#include "testing/scope_device_fake.h"
 #include "gui/dlg_mgr.h"
 #include "gui/scope_view.h"
 #include "platform/os/clock.h"

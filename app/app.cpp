@@ -1,4 +1,4 @@
-#include "core/app.h"
+#include "app/app.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,14 +6,14 @@
 #include "acquisition/acq_if.h"
 #include "acquisition/front_end.h"
 #include "core/active_ui_object.h"
-#include "core/app_help.h"
-#include "core/app_helpers.h"
-#include "core/app_signals.h"
+#include "app/app_help.h"
+#include "app/app_helpers.h"
+#include "app/app_signals.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "core/startup_trace.h"
-#include "core/system_threads.h"
+#include "app/system_threads.h"
 #include "display/monolite_graphics.h"
 #include "drivers/scope_ioctl.h"
 #include "families/tolvi/trigger_cal.h"

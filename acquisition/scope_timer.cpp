@@ -1,11 +1,11 @@
-#include "core/scope_timer.h"
+#include "acquisition/scope_timer.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "acquisition/timer_if.h"
 #include "core/options.h"
-#include "core/system_threads.h"
+#include "app/system_threads.h"
 #include "platform/os/clock.h"
 
 cScopeTimerTable g_ScopeTimerTable;

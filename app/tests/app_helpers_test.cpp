@@ -1,6 +1,6 @@
 // Closing the helper programs at shutdown: only those Vantor started, by their id, with bounded
 // waits.
-#include "core/app_helpers.h"
+#include "app/app_helpers.h"
 
 #include <gtest/gtest.h>
 

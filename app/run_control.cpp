@@ -1,4 +1,4 @@
-#include "core/run_control.h"
+#include "app/run_control.h"
 
 #include "core/analysis_requests.h"
 #include "core/hook_defaults.h"
@@ -8,7 +8,7 @@
 #include "acquisition/nvram.h"
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
-#include "core/settings_bracket.h"
+#include "settings/settings_bracket.h"
 #include "core/startup_trace.h"
 #include "core/user_messages.h"
 #include "gui/scope_view.h"

@@ -1,4 +1,4 @@
-#include "core/app_help.h"
+#include "app/app_help.h"
 
 #include "core/instrument_info.h"
 #include "core/options.h"
