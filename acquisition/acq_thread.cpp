@@ -3,7 +3,7 @@
 #include "acquisition/acq_if.h"
 #include "settings/settings_bracket.h"
 #include "core/startup_trace.h"
-#include "app/system_threads.h"
+#include "core/thread_control.h"
 #include "platform/os/sync.h"
 #include "signals/analyzer.h"
 #include "signals/signal_buffer_mgr.h"

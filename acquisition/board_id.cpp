@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "app/system_threads.h"
+#include "drivers/scope_device.h"
 #include "drivers/scope_ioctl.h"
 #include "platform/device/device.h"
 

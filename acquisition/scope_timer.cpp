@@ -5,7 +5,7 @@
 
 #include "acquisition/timer_if.h"
 #include "core/options.h"
-#include "app/system_threads.h"
+#include "core/thread_control.h"
 #include "platform/os/clock.h"
 
 cScopeTimerTable g_ScopeTimerTable;

@@ -21,16 +21,7 @@
 #include "settings/setup_slots.h"
 #include "signals/constant_sets.h"
 
-std::atomic<int32_t> g_SingleArmed{0};
-std::atomic<int32_t> g_DeepStopArmed{0};
-std::atomic<int32_t> g_TimebaseReapply{0};
-std::atomic<int32_t> g_CurrentCycleIsSingle{0};
-std::atomic<int32_t> g_AutoscaleSucceeded{0};
-std::atomic<int32_t> g_GiveUpAllowed{0};
-
 namespace {
-
-std::atomic<int32_t> g_runState{0};
 
 void NoCode(uint32_t) {}
 void Nothing() {}
@@ -200,10 +191,6 @@ sRunControlNeighbours& RunControlNeighbours() {
 }
 
 void ResetRunControlNeighbours() { g_neighbours = kDefaults; }
-
-int32_t GetRunState() { return g_runState.load(std::memory_order_relaxed); }
-
-void SetRunState(int32_t running) { g_runState.store(running ? 1 : 0, std::memory_order_relaxed); }
 
 void InitRunControls(int32_t) {
   ResetAnalysisRequests();

@@ -6,43 +6,9 @@
 // its notify does the work inside the settings-change bracket, and its linked controls mark
 // follow-up work (above all the deferred AnalyzeSet) to run once at the end of the update pass.
 #pragma once
-#include <atomic>
 #include <cstdint>
 
-// Run state: 1 running, 0 stopped.
-int32_t GetRunState();
-void SetRunState(int32_t running);
-
-// Run-control state (all 0 at program start unless noted).
-extern std::atomic<int32_t> g_SingleArmed;
-extern std::atomic<int32_t> g_DeepStopArmed;
-extern std::atomic<int32_t> g_TimebaseReapply;
-extern std::atomic<int32_t> g_CurrentCycleIsSingle;  // the cycle function: 0 run, 1 single
-extern std::atomic<int32_t> g_AutoscaleSucceeded;
-extern std::atomic<int32_t> g_GiveUpAllowed;          // 1 after InitRunControls
-
-// Group-43 control ids.
-constexpr int32_t kRunCtlRun = 0;
-constexpr int32_t kRunCtlStop = 1;
-constexpr int32_t kRunCtlStopSingle = 2;
-constexpr int32_t kRunCtlSingle = 3;
-constexpr int32_t kRunCtlClearDisplay = 4;
-constexpr int32_t kRunCtlAutoScale = 5;
-constexpr int32_t kRunCtlUndoAutoScale = 6;
-constexpr int32_t kRunCtlAcqDone = 7;
-constexpr int32_t kRunCtlStopNow = 8;
-constexpr int32_t kRunCtlAnalyzeSet = 9;
-constexpr int32_t kRunCtlConstructRing = 10;
-constexpr int32_t kRunCtlMarkRing = 11;
-constexpr int32_t kRunCtlGotoLocal = 12;
-constexpr int32_t kRunCtlGotoRemote = 13;
-constexpr int32_t kRunCtlGotoLocalKey = 14;
-constexpr int32_t kRunCtlShowScaling = 16;
-constexpr int32_t kRunCtlUndo = 18;
-constexpr int32_t kRunCtlAnyFunctions = 19;
-constexpr int32_t kRunCtlAutoMuxing = 20;
-constexpr int32_t kRunCtlCaptureSourceChange = 25;
-constexpr int32_t kRunCtlFlushStopped = 31;
+#include "core/run_state.h"
 
 // What the run controls need of the acquisition framework, the display, the mask test, the
 // math functions, the setup slots and the scope device (installed by them; defaults do nothing).

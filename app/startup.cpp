@@ -48,7 +48,6 @@
 #include "signals/analyzer.h"
 #include "trigger/trigger_registers.h"
 
-std::atomic<int32_t> g_StartupInProgress{1};
 cTransientDialog* g_pStartupDialog = nullptr;
 
 const char* const kStartupFolders[kStartupFolderCount] = {
@@ -159,7 +158,7 @@ void RunSystemStartup() {
   plat::crt::ApplyFloatEnvironment();
 
   // 3. Counter frequency, knob state, remote mode, thread-control table.
-  InitThreadControl();
+  InitSystemThreads();
   InitSettingsBracket();
 
   // 4. The timer thread opens the device (or makes its stand-ins) and starts its timers.

@@ -7,12 +7,10 @@
 // and recalls the settings and 0x5A once it has finished, so that a start that finds another
 // value recalls the default setup.
 #pragma once
-#include <atomic>
 #include <cstdint>
 
-// 1 from program start to the end of RunSystemStartup; routines of several subsystems test it to
-// tell the start-up from later changes.
-extern std::atomic<int32_t> g_StartupInProgress;
+#include "core/startup_state.h"
+
 
 // The folders made under C:\scope (when C:\scope exists), in the order they are made.
 constexpr int kStartupFolderCount = 15;

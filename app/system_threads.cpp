@@ -30,16 +30,8 @@
 #include "signals/analyzer.h"
 
 std::shared_ptr<plat::Event> g_StartupEvent;
-std::atomic<uint32_t> g_hTimerWndValue{0};
-plat::device::FileHandle g_hScopeDevice;
-uint8_t* g_pBoardWindow = nullptr;
-uint8_t* g_pSharedPage = nullptr;
-std::atomic<int32_t> g_DeviceErrorCode{0};
-std::atomic<int32_t> g_DeviceFailed{0};
 int64_t g_PerfFrequency = 0;
 std::atomic<int32_t> g_PanelForwarding{0};
-uint32_t g_ScopeAddressTable[7] = {};
-double g_HwStartSeconds = 0.0;
 std::atomic<int32_t> g_PanelTimerFlag{0};
 std::atomic<int32_t> g_OperationBoxX{450};
 std::atomic<int32_t> g_OperationBoxY{300};
@@ -49,18 +41,7 @@ namespace {
 constexpr size_t kBoardWindowStandIn = 0x2000000;  // 32 MiB
 constexpr size_t kSharedPageStandIn = 0x1000;      // 4 KiB
 
-// Thread-local identities of the timer and hardware-event threads.
-constexpr uint32_t kTimerThreadTag = 1;
-constexpr uint32_t kHwEventThreadTag = 3;
 
-struct sThreadControl {
-  std::atomic<int32_t> runFlag{0};
-  std::shared_ptr<plat::Event> exitEvent;
-};
-
-sThreadControl g_threadControl[kThreadEntries];
-std::mutex g_threadsLock;
-std::shared_ptr<plat::Thread> g_threads[kThreadEntries];
 
 // The timer and key events handed to the driver. Made by the timer thread before it starts the
 // hardware-event thread, dropped by the timer thread after that thread has ended.
@@ -87,39 +68,11 @@ int64_t g_previousKeyCounter = 0;
 constexpr int kMaxKeyWordsPerEvent = 1024;
 // Short answers to one key-word read before the word is given up.
 constexpr int kMaxShortKeyReads = 16;
-// The longest the shutdown waits for a system thread before it goes on without it.
-constexpr DWORD kThreadExitWaitMs = 30000;
 
 constexpr UINT kMinutePeriodMs = 60000;
 constexpr UINT kAlignPeriodMs = 500;
 constexpr UINT kTimeStampPeriodMs = 100;
 
-bool StartThread(int entry, plat::Thread::Function fn, const char* name, int priority) {
-  std::lock_guard<std::mutex> hold(g_threadsLock);
-  plat::ThreadOptions options;
-  options.name = name;
-  options.priority = priority;
-  options.stackSize = 1024;
-  auto thread = plat::Thread::Create(std::move(fn), options);
-  if (!thread) {
-    std::fprintf(stderr, "Vantor: the %s could not be started.\n", name);
-    return false;
-  }
-  g_threads[entry] = std::move(thread);
-  return true;
-}
-
-void LeaveBehind(std::shared_ptr<plat::Thread> thread) {
-  static std::mutex lock;
-  static std::vector<std::shared_ptr<plat::Thread>> threads;
-  std::lock_guard<std::mutex> hold(lock);
-  threads.push_back(std::move(thread));
-}
-
-uint64_t ThreadIdOf(int entry) {
-  std::lock_guard<std::mutex> hold(g_threadsLock);
-  return g_threads[entry] ? g_threads[entry]->Id() : 0;
-}
 
 void AllocateDeviceStandIns() {
   if (!g_pBoardWindow) {
@@ -336,75 +289,26 @@ void OnMinuteTimer() {
   PostSystemAction(kMinuteTickAction);
 }
 
-HWND GetTimerWindow() { return HWND(g_hTimerWndValue.load()); }
 
-void InitThreadControl() {
+void InitSystemThreads() {
   LONGLONG frequency = 0;
   plat::QueryPerformanceFrequency(&frequency);
   g_PerfFrequency = frequency;
-  for (auto& entry : g_threadControl) {
-    entry.runFlag = 1;
-    if (!entry.exitEvent) entry.exitEvent = plat::Event::Create(true, false);
-    entry.exitEvent->Reset();
-  }
+  InitThreadControl();
   if (!g_StartupEvent) g_StartupEvent = plat::Event::Create(true, false);
   g_StartupEvent->Reset();
 }
 
-void SetThreadRunFlag(int entry, int32_t value) {
-  if (entry < 0 || entry >= kThreadEntries) return;
-  g_threadControl[entry].runFlag = value;
-}
 
-int32_t GetThreadRunFlag(int entry) {
-  if (entry < 0 || entry >= kThreadEntries) return 0;
-  return g_threadControl[entry].runFlag;
-}
-
-void SignalThreadExit(int entry) {
-  if (entry < 0 || entry >= kThreadEntries) return;
-  if (g_threadControl[entry].exitEvent) g_threadControl[entry].exitEvent->Set();
-}
-
-DWORD WaitThreadExit(int entry) {
-  if (entry < 0 || entry >= kThreadEntries) return WAIT_FAILED;
-  std::shared_ptr<plat::Thread> thread;
-  {
-    std::lock_guard<std::mutex> hold(g_threadsLock);
-    thread = std::move(g_threads[entry]);
-  }
-  if (!thread) return WAIT_OBJECT_0;
-  // A thread that does not end within the bound is left behind rather than hanging the
-  // shutdown: its object is kept, never joined.
-  if (g_threadControl[entry].exitEvent &&
-      plat::WaitFor(g_threadControl[entry].exitEvent, kThreadExitWaitMs) != WAIT_OBJECT_0) {
-    std::fprintf(stderr, "Vantor: a system thread (%d) did not end.\n", entry);
-    LeaveBehind(std::move(thread));
-    return WAIT_TIMEOUT;
-  }
-  if (plat::WaitFor(thread, kThreadExitWaitMs) != WAIT_OBJECT_0) {
-    std::fprintf(stderr, "Vantor: a system thread (%d) did not end.\n", entry);
-    LeaveBehind(std::move(thread));
-    return WAIT_TIMEOUT;
-  }
-  thread->Join();
-  return WAIT_OBJECT_0;
-}
-
-bool IsSystemThreadRunning(int entry) {
-  if (entry < 0 || entry >= kThreadEntries) return false;
-  std::lock_guard<std::mutex> hold(g_threadsLock);
-  return g_threads[entry] && !g_threads[entry]->HasEnded();
-}
 
 bool StartTimerThread() {
   TraceStartupCall("StartTimerThread");
-  return StartThread(kThreadTimer, TimerThreadProc, "TimerThread",
+  return StartSystemThread(kThreadTimer, TimerThreadProc, "TimerThread",
                      THREAD_PRIORITY_TIME_CRITICAL);
 }
 
 bool StartHwEventThread() {
-  return StartThread(kThreadHwEvent, HwEventThreadProc, "HwEventThread",
+  return StartSystemThread(kThreadHwEvent, HwEventThreadProc, "HwEventThread",
                      THREAD_PRIORITY_ABOVE_NORMAL);
 }
 
@@ -412,14 +316,14 @@ bool StartAnalyzerThread() {
   TraceStartupCall("StartAnalyzerThread");
   if (!g_pAnalyzer) return false;
   cAnalyzer* analyzer = g_pAnalyzer;
-  return StartThread(
+  return StartSystemThread(
       kThreadAnalyzer, [analyzer] { return analyzer->ThreadProc(); }, "AnalyzerThread",
       THREAD_PRIORITY_NORMAL);
 }
 
 bool StartAcquisitionThread() {
   TraceStartupCall("StartAcquisitionThread");
-  return StartThread(kThreadAcquisition, AcqThreadProc, "AcquisitionThread",
+  return StartSystemThread(kThreadAcquisition, AcqThreadProc, "AcquisitionThread",
                      THREAD_PRIORITY_BELOW_NORMAL);
 }
 
@@ -492,7 +396,7 @@ void StopSystemThreads() {
   SetThreadRunFlag(kThreadTimer, 0);
   if (HWND timer = GetTimerWindow()) {
     ui::PostMessage(timer, WM_DESTROY, 0, 0);
-  } else if (uint64_t id = ThreadIdOf(kThreadTimer)) {
+  } else if (uint64_t id = SystemThreadId(kThreadTimer)) {
     // Without its window the thread still waits in its loop: wake it to see the run flag.
     ui::PostThreadMessage(id, WM_NULL, 0, 0);
   }
@@ -514,9 +418,7 @@ void StopSystemThreads() {
   }
 }
 
-BOOL IsTimerThread() { return plat::CurrentThreadTag() == kTimerThreadTag; }
 
-BOOL IsHwEventThread() { return plat::CurrentThreadTag() == kHwEventThreadTag; }
 
 void FreeDeviceStandIns() {
   if (g_boardWindowStandIn && g_pBoardWindow == g_boardWindowStandIn.get()) g_pBoardWindow = nullptr;

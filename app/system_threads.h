@@ -15,6 +15,8 @@
 
 #include "platform/device/device.h"
 #include "platform/os/wintypes.h"
+#include "core/thread_control.h"
+#include "drivers/scope_device.h"
 #include "platform/ui/windef.h"
 
 namespace plat {
@@ -40,29 +42,9 @@ constexpr UINT WM_SHOW_OPERATION_BOX = 0x0400 + 3;
 constexpr UINT WM_CLOSE_OPERATION_BOX = 0x0400 + 4;
 constexpr int32_t kOperationBoxDialog = 269;
 
-// Entries of the thread-control table.
-constexpr int kThreadAcquisition = 0;
-constexpr int kThreadHwEvent = 1;
-constexpr int kThreadTimer = 2;
-constexpr int kThreadSpare = 3;
-constexpr int kThreadAnalyzer = 4;
-constexpr int kThreadEntries = 5;
-
-// Start-up: every run flag 1, every exit event made (once) and reset; the start-up event made and
-// reset; the performance-counter frequency read.
-void InitThreadControl();
-void SetThreadRunFlag(int entry, int32_t value);
-int32_t GetThreadRunFlag(int entry);
-// The thread of `entry` ends: signals its exit event.
-void SignalThreadExit(int entry);
-// Waits for the exit of the thread of `entry` and joins it. A thread that was never started is not
-// waited for (there is nobody to signal its exit). A thread that has not ended after 30 s is left
-// behind (WAIT_TIMEOUT) so that the shutdown completes. WAIT_OBJECT_0, or WAIT_FAILED for a bad
-// entry.
-DWORD WaitThreadExit(int entry);
-
-// True while the thread of `entry` has been started and has not ended.
-bool IsSystemThreadRunning(int entry);
+// Start-up of the thread control: the run flags and exit events of every entry, the startup
+// event made (once) and reset, the performance-counter frequency read.
+void InitSystemThreads();
 
 // Starts the timer thread. False when no thread could be made.
 bool StartTimerThread();
@@ -80,8 +62,6 @@ int32_t OpenScopeDevice();
 // thread, timer thread, always-on-top keeper, analyzer.
 void StopSystemThreads();
 
-BOOL IsTimerThread();
-BOOL IsHwEventThread();
 
 // The timer window's procedure, and the handler of its minute tick (posts action 425 to the view;
 // every 500 ms until the minute has changed once, then every 60 s).
@@ -95,29 +75,11 @@ void FreeDeviceStandIns();
 // Signalled by the timer thread once the device is open (or its stand-ins exist) and its window
 // runs; the start-up waits for it.
 extern std::shared_ptr<plat::Event> g_StartupEvent;
-// The timer thread's hidden window "Timer server" (class "Timer Manager").
-extern std::atomic<uint32_t> g_hTimerWndValue;
-HWND GetTimerWindow();
-// The scope device; null while not open.
-extern plat::device::FileHandle g_hScopeDevice;
-// The device's address table: the user addresses of the seven board-slot mappings; the second
-// is the board window.
-extern uint32_t g_ScopeAddressTable[7];
-// The time the display board's tick counter showed when the device came up.
-extern double g_HwStartSeconds;
 // Set when timer 1 ran out; the view's front-panel handler consumes it.
 extern std::atomic<int32_t> g_PanelTimerFlag;
 // Where the "Operation In Progress ..." box is shown.
 extern std::atomic<int32_t> g_OperationBoxX;
 extern std::atomic<int32_t> g_OperationBoxY;
-// The mapped board window and the driver's shared page (or their stand-ins).
-extern uint8_t* g_pBoardWindow;
-extern uint8_t* g_pSharedPage;
-// 0 none, 1 tick counter unreadable, 2 address table unreadable, 3 shared page or event hand-over
-// failed, 4 tick counter did not advance.
-extern std::atomic<int32_t> g_DeviceErrorCode;
-// Set when the device could not be opened or started although hardware was expected.
-extern std::atomic<int32_t> g_DeviceFailed;
 // The performance-counter frequency (ticks per second).
 extern int64_t g_PerfFrequency;
 // Front-panel words are forwarded to the view once the start-up enables it.

@@ -7,7 +7,7 @@
 #include "acquisition/nvram.h"
 #include "core/options.h"
 #include "core/startup_trace.h"
-#include "app/system_threads.h"
+#include "drivers/scope_device.h"
 #include "platform/os/file.h"
 #include "platform/os/sysinfo.h"
 

@@ -12,7 +12,7 @@
 #include "core/pool_list.h"
 #include "core/source_names.h"
 #include "core/startup_trace.h"
-#include "app/system_threads.h"
+#include "core/thread_control.h"
 #include "display/text_win.h"
 #include "gui/main_frame.h"
 #include "platform/os/sync.h"

@@ -11,7 +11,7 @@
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
 #include "core/options.h"
-#include "app/startup.h"
+#include "core/startup_state.h"
 #include "settings/settings_bracket.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"

@@ -1,6 +1,6 @@
 #include "settings/display_switches.h"
 
-#include "app/run_control.h"
+#include "core/run_state.h"
 #include "settings/settings_bracket.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"

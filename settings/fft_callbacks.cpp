@@ -5,7 +5,7 @@
 #include "core/analysis_requests.h"
 #include "core/hook_defaults.h"
 #include "core/phrases.h"
-#include "app/run_control.h"
+#include "core/run_state.h"
 #include "settings/settings_bracket.h"
 #include "measure/measurement_slots.h"
 #include "settings/control_db.h"

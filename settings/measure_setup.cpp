@@ -10,7 +10,7 @@
 #include "core/key_bindings.h"
 #include "core/registry_values.h"
 #include "settings/settings_bracket.h"
-#include "app/startup.h"
+#include "core/startup_state.h"
 #include "measure/measure_engine_if.h"
 #include "measure/signal_measurement.h"
 #include "platform/os/file.h"

@@ -6,7 +6,7 @@
 #include "acquisition/acq_if.h"
 #include "core/hook_defaults.h"
 #include "core/key_bindings.h"
-#include "app/run_control.h"
+#include "core/run_state.h"
 #include "core/startup_trace.h"
 #include "core/user_messages.h"
 #include "gui/scope_view.h"

@@ -3,10 +3,10 @@
 #include "acquisition/acq_if.h"
 #include "core/analysis_requests.h"
 #include "core/options.h"
-#include "app/run_control.h"
+#include "core/run_state.h"
 #include "core/startup_trace.h"
 #include "core/system_action.h"
-#include "app/system_threads.h"
+#include "core/thread_control.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 

@@ -6,7 +6,7 @@
 #include "acquisition/acq_if.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
-#include "app/system_threads.h"
+#include "drivers/scope_device.h"
 #include "display/window_sig.h"
 #include "drivers/scope_ioctl.h"
 #include "platform/device/region.h"

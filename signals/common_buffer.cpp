@@ -4,7 +4,7 @@
 #include <new>
 
 #include "drivers/scope_ioctl.h"
-#include "app/system_threads.h"
+#include "drivers/scope_device.h"
 #include "core/user_messages.h"
 #include "platform/device/region.h"
 #include "signals/signal_mgr.h"

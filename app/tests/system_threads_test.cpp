@@ -42,7 +42,7 @@ class SystemThreadsTest : public vantor::testing::TempRootTest {
     g_PanelForwarding = 0;
     g_PendingPanelWords = 0;
     g_PanelTimerFlag = 0;
-    InitThreadControl();
+    InitSystemThreads();
     SetStartupTraceSink([this](const char* call) {
       std::lock_guard<std::mutex> hold(traceLock);
       trace.emplace_back(call);
@@ -246,7 +246,7 @@ TEST_F(SystemThreadsTest, EachFailingBringUpStepGivesItsErrorAndTheProgramGoesOn
     g_DeviceFailed = 0;
     g_InstrumentInfo.SetHwPresent(6);
     g_InstrumentInfo.SetHwPresent(2);
-    InitThreadControl();
+    InitSystemThreads();
     Start();
     EXPECT_EQ(g_DeviceErrorCode, c.error);
     EXPECT_EQ(g_DeviceFailed, 1);

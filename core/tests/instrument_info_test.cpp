@@ -9,7 +9,7 @@
 #include "acquisition/board_id.h"
 #include "acquisition/nvram.h"
 #include "core/options.h"
-#include "app/system_threads.h"
+#include "drivers/scope_device.h"
 #include "testing/scope_device_fake.h"
 #include "testing/temp_root.h"
 

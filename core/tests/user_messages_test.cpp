@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/options.h"
-#include "app/system_threads.h"
+#include "core/thread_control.h"
 #include "display/text_win.h"
 #include "platform/os/clock.h"
 #include "platform/os/thread.h"

@@ -7,7 +7,7 @@
 
 #include "core/analysis_requests.h"
 #include "core/key_bindings.h"
-#include "app/startup.h"
+#include "core/startup_state.h"
 #include "settings/channel_groups.h"
 #include "settings/channel_sets.h"
 #include "settings/control_groups.h"

@@ -2,7 +2,7 @@
 // Functions" asks for, and what switching roll mode does to the roll hook and flags.
 #include <gtest/gtest.h>
 
-#include "app/run_control.h"
+#include "core/run_state.h"
 #include "settings/control_groups.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"

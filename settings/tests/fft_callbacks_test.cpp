@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/analysis_requests.h"
-#include "app/run_control.h"
+#include "core/run_state.h"
 #include "measure/measurement_slots.h"
 #include "settings/control_groups.h"
 #include "settings/control_kinds.h"

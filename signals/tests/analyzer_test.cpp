@@ -8,7 +8,7 @@
 
 #include "core/analysis_requests.h"
 #include "core/options.h"
-#include "app/run_control.h"
+#include "core/run_state.h"
 #include "app/system_threads.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "acquisition/acq_if.h"
 #include "acquisition/hw_data_strategy.h"
 #include "core/instrument_info.h"
-#include "app/system_threads.h"
+#include "drivers/scope_device.h"
 #include "drivers/scope_ioctl.h"
 #include "platform/device/region.h"
 #include "signals/data_strategy.h"

@@ -1,0 +1,3 @@
+#include "core/startup_state.h"
+
+std::atomic<int32_t> g_StartupInProgress{1};
