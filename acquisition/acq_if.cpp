@@ -2,12 +2,12 @@
 
 #include <new>
 
-#include "acquisition/hw_data_strategy.h"
 #include "acquisition/nvram.h"
 #include "acquisition/window_template.h"
-#include "signals/reducer_strategy.h"
 #include "core/signal_set.h"
 #include "core/startup_trace.h"
+#include "signals/hw_data_strategy.h"
+#include "signals/reducer_strategy.h"
 
 cAcqIF* g_pAcqIF = nullptr;
 cHwObj* g_pHwObj = nullptr;

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "acquisition/acq_if.h"
-#include "core/analysis_requests.h"
-#include "core/instrument_info.h"
 #include "acquisition/scope_timer.h"
+#include "core/analysis_requests.h"
+#include "core/contract.h"
+#include "core/instrument_info.h"
 #include "core/user_messages.h"
 #include "signals/analyzer.h"
 #include "signals/scope_signal.h"
@@ -39,10 +40,7 @@ std::mutex g_rangeLock;
 sWindowRange g_ranges[2];
 std::atomic<int32_t> g_averagingActive{0}, g_averagingChanged{0};
 
-sSignalSet ChannelsInUse() { return g_ChannelsInUse; }
-void NoReset(int32_t) {}
-void NoStale() {}
-sAcqLoopNeighbours g_n{ChannelsInUse, NoReset, NoStale};
+cContract<cAcqLoopNeighbours> g_neighbours;
 
 // Software timer 7 times the acquisition's auto-trigger; an aborted acquisition needs it no
 // more.
@@ -121,11 +119,16 @@ int32_t RollHook() {
   return 1;
 }
 
-sAcqLoopNeighbours& AcqLoopNeighbours() { return g_n; }
-void ResetAcqLoopNeighbours() { g_n = {ChannelsInUse, NoReset, NoStale}; }
+sSignalSet cAcqLoopNeighbours::ChannelsInUse() { return g_ChannelsInUse; }
+
+cAcqLoopNeighbours& AcqLoopNeighbours() { return g_neighbours.Get(); }
+void InstallAcqLoopNeighbours(std::unique_ptr<cAcqLoopNeighbours> impl) {
+  g_neighbours.Install(std::move(impl));
+}
 
 int32_t ResetAcqInnerLoop(int32_t flag, int32_t measurements) {
-  const sSignalSet inUse = g_n.channelsInUse();
+  cAcqLoopNeighbours& neighbours = AcqLoopNeighbours();
+  const sSignalSet inUse = neighbours.ChannelsInUse();
   int32_t pending = 0;
   if (g_pSignalMgr) {
     sSignalSet set = inUse;
@@ -137,8 +140,8 @@ int32_t ResetAcqInnerLoop(int32_t flag, int32_t measurements) {
       if (s->GetAcquisitionCount() != 0) pending = 1;
       s->SetAcquisitionCount(0);
       if (measurements) {
-        g_n.resetMeasurementStatistics(0);
-        g_n.markMeasurementsStale();
+        neighbours.ResetMeasurementStatistics(0);
+        neighbours.MarkMeasurementsStale();
       }
       if (!s->TestSignalFlags(1, kContextCurrent))
         s->SetHorizontalChangeBits(s->GetHorizontalChangeBits(kContextIncomingCurrent) | 0x100u,

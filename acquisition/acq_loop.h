@@ -9,6 +9,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "core/signal_set.h"
 
@@ -67,13 +68,15 @@ int32_t RollHook();
 
 // What ResetAcqInnerLoop needs of the channel sets and the measurement engine (installed by
 // them; the defaults: the analysis requests' channels in use, no measurements).
-struct sAcqLoopNeighbours {
-  sSignalSet (*channelsInUse)();
-  void (*resetMeasurementStatistics)(int32_t which);
-  void (*markMeasurementsStale)();
+class cAcqLoopNeighbours {
+ public:
+  virtual ~cAcqLoopNeighbours() = default;
+  virtual sSignalSet ChannelsInUse();
+  virtual void ResetMeasurementStatistics(int32_t /*which*/) {}
+  virtual void MarkMeasurementsStale() {}
 };
-sAcqLoopNeighbours& AcqLoopNeighbours();
-void ResetAcqLoopNeighbours();
+cAcqLoopNeighbours& AcqLoopNeighbours();                                  // never null
+void InstallAcqLoopNeighbours(std::unique_ptr<cAcqLoopNeighbours> impl);  // null: defaults
 
 // Non-zero when a signal of the channels in use had a pending acquisition count: reads and
 // clears each count (with `measurements` also resets the measurement statistics and marks the

@@ -1,7 +1,6 @@
 #include "acquisition/acq_thread.h"
 
-#include "acquisition/acq_if.h"
-#include "settings/settings_bracket.h"
+#include "acquisition/acq_events.h"
 #include "core/startup_trace.h"
 #include "core/thread_control.h"
 #include "platform/os/sync.h"

@@ -1,6 +1,5 @@
 #include "acquisition/window_template.h"
 
-#include "settings/acquisition_settings.h"
 #include "signals/sample_rate_ladder.h"
 #include "signals/sample_rates.h"
 #include "signals/signal_mgr.h"
@@ -14,7 +13,7 @@ bool cWindowTemplate::Configure(int32_t& window, const sWindowRequest& request, 
   if (!request.automatic || !depth || !rate || *depth <= 1 || !g_pSignalMgr) return false;
   const double span = g_pSignalMgr->GetTimeSpan(window == 1 ? 1 : 0);
   if (!(span > 0)) return false;
-  if (const cAcqSmplRate* table = CurrentRateTable())
+  if (const cAcqSmplRate* table = request.rateTable)
     *rate = RateLadderAt(table->FindRate((*depth - 1) / span, kRateAtOrBelow));
   return false;
 }

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdint>
 
+class cAcqSmplRate;
+
 // The settings the window template works from.
 struct sWindowRequest {
   int32_t samplingMode;     // 1 real time, 0 equivalent time
@@ -18,6 +20,8 @@ struct sWindowRequest {
   int32_t averagingMode;
   int32_t decimationMode;
   int32_t enhancedBandwidth;  // the enhanced-bandwidth mode is not "standard"
+  // The sample rates of the current decimation and averaging modes (none: no rate is chosen).
+  const cAcqSmplRate* rateTable = nullptr;
 };
 
 class cWindowTemplate {
@@ -26,8 +30,9 @@ class cWindowTemplate {
   // Computes the acquisition window of `window` (0 main, 1 zoom) and writes the depth and rate
   // the hardware will use, and a maximum depth (left at INT32_MAX when there is none). True when
   // the per-source refresh controls must be marked. The base, for a board without a family of
-  // its own: in the automatic rate mode the highest allowed rate at which the depth still
-  // covers the window's span (the signal manager's span of the window); nothing else changes.
+  // its own: in the automatic rate mode the highest rate of the request's table at which the
+  // depth still covers the window's span (the signal manager's span of the window); nothing else
+  // changes.
   virtual bool Configure(int32_t& window, const sWindowRequest& request, int32_t* depth,
                          float* rate, int32_t* maxDepth, int32_t reserved);
 };

@@ -5,7 +5,6 @@
 
 #include "acquisition/acq_if.h"
 #include "acquisition/front_end.h"
-#include "core/active_ui_object.h"
 #include "app/app_help.h"
 #include "app/app_helpers.h"
 #include "app/app_signals.h"
@@ -14,9 +13,11 @@
 #include "app/startup.h"
 #include "core/startup_trace.h"
 #include "app/system_threads.h"
+#include "app/wiring.h"
 #include "display/monolite_graphics.h"
 #include "drivers/scope_ioctl.h"
 #include "families/tolvi/trigger_cal.h"
+#include "gui/app_start_dlg.h"
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
 #include "gui/scope_doc.h"
@@ -73,6 +74,9 @@ BOOL CScopeApp::InitInstance() {
     return FALSE;
   }
   ownsInstance_ = true;
+  // Every module reaches the ones above it through its contracts: all wired before anything
+  // runs through them.
+  InstallContracts();
   InstallCloseOnSignal();
 
   // 4.-6. HTML Help and OLE have nothing to set up here; the framework's registry key.
@@ -267,10 +271,8 @@ void CScopeApp::FreeSystemResources() {
   Tolvi::DeleteTriggerCalibration();
   // A transient dialog still up (the start-up dialog when the view never got the focus) ends
   // with its thread, which is joined before the object goes.
-  if (g_pStartupDialog) {
+  if (GetStartupDialog()) {
     TraceStartupCall("cTransientDialog: stop");
-    g_pStartupDialog->Stop();
-    delete g_pStartupDialog;
-    g_pStartupDialog = nullptr;
+    CloseStartupDialog();
   }
 }

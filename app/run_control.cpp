@@ -1,49 +1,45 @@
 #include "app/run_control.h"
 
-#include "core/analysis_requests.h"
-#include "core/hook_defaults.h"
-
 #include <initializer_list>
 
+#include "acquisition/acq_loop.h"
 #include "acquisition/nvram.h"
+#include "core/analysis_requests.h"
+#include "core/contract.h"
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
-#include "settings/settings_bracket.h"
 #include "core/startup_trace.h"
 #include "core/user_messages.h"
+#include "drivers/scope_ioctl.h"
 #include "gui/scope_view.h"
 #include "measure/measure_engine_if.h"
 #include "settings/acquisition_settings.h"
 #include "settings/autoscale.h"
 #include "settings/control_db.h"
 #include "settings/control_groups.h"
+#include "settings/control_script.h"
 #include "settings/control_values.h"
+#include "settings/display_switches.h"
+#include "settings/measure_setup.h"
+#include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
+#include "settings/setup_summary.h"
 #include "signals/constant_sets.h"
+
+// Until a board family brings its own search, the family's autoscale is the common body.
+int32_t cRunControlNeighbours::AutoscaleSearch() { return Autoscale(); }
 
 namespace {
 
-void NoCode(uint32_t) {}
-void Nothing() {}
-void NoInt(int32_t) {}
-int32_t Zero() { return 0; }
-// The family's autoscale is the common body; the measurement list's words and slot updates
-// are the measurement engine's.
-int32_t FamilyAutoscale() { return Autoscale(); }
-void AutoscaleVerticalKey(int32_t control) { OnAutoscaleVerticalKey(control); }
-void UpdateSlotInUse(int32_t slot) {
-  if (IsMeasurementSlotInUse(slot)) UpdateMeasurementResult(1, slot);
-}
-void ListWords(int32_t w[2]) { GetMeasureListWords(w); }
-void SetListWords(const int32_t* w) { SetMeasureListWords(w); }
-bool NotActive() { return false; }
+cContract<cRunControlNeighbours> g_neighbours;
 
-const sRunControlNeighbours kDefaults{NoCode,  Nothing, NoInt,   Nothing, NoInt,   Nothing,
-                                      Nothing, Nothing, Nothing, Nothing, Nothing, Zero,
-                                      Zero,    NoInt,   Nothing, AutoscaleVerticalKey,
-                                      FamilyAutoscale, Zero, Nothing, UpdateSlotInUse, ListWords,
-                                      SetListWords, NotActive, NoInt};
-sRunControlNeighbours g_neighbours = kDefaults;
+// The owner kind under which run control brings a measurement slot up to date.
+constexpr int32_t kMeasureOwnerRunControl = 1;
+
+// A measurement slot in use, brought up to date.
+void UpdateSlotInUse(int32_t slot) {
+  if (IsMeasurementSlotInUse(slot)) UpdateMeasurementResult(kMeasureOwnerRunControl, slot);
+}
 
 void PauseWhenNeeded() {
   if (g_AcqRunning || g_AnalyzerRunning) PauseAcquisition();
@@ -64,17 +60,17 @@ void NotifyUndoAutoScale(sControl*, uint32_t) { UndoAutoscale(); }
 void NotifyAcqDone(sControl*, uint32_t) { OnAcquisitionDone(); }
 void NotifyStopNow(sControl*, uint32_t) { StopAcquisitionNow(); }
 void NotifyAnalyzeSet(sControl*, uint32_t) { AnalyzeRequestedSignals(); }
-void NotifyConstructRing(sControl*, uint32_t) { RunControlNeighbours().rebuildRing(); }
-void NotifyMarkRing(sControl*, uint32_t) { RunControlNeighbours().markRing(); }
+void NotifyConstructRing(sControl*, uint32_t) { RunControlNeighbours().RebuildRing(); }
+void NotifyMarkRing(sControl*, uint32_t) { RunControlNeighbours().MarkRing(); }
 void NotifyGotoLocal(sControl*, uint32_t) { GotoLocal(); }
 void NotifyGotoRemote(sControl*, uint32_t) { GotoRemote(); }
-void NotifyShowScaling(sControl*, uint32_t) { RunControlNeighbours().buildSetupSummary(); }
+void NotifyShowScaling(sControl*, uint32_t) { BuildSetupSummary(0); }
 void NotifyUndo(sControl*, uint32_t) { UndoToSavedSetup(); }
 void NotifyAnyFunctions(sControl*, uint32_t) { UpdateAnyFunctions(); }
 void NotifyAutoMuxing(sControl*, uint32_t) { UpdateAutoMuxing(); }
 void NotifyAutoscaleVertical(sControl* c, uint32_t) {
   PauseWhenNeeded();
-  RunControlNeighbours().autoscaleVertical(c->id);
+  OnAutoscaleVerticalKey(c->id);
 }
 void NotifyFlushStopped(sControl*, uint32_t) { FlushStoppedRequests(); }
 
@@ -161,36 +157,10 @@ void ShowStopped() {
 const sGroupTag g_RunActionsDescriptor[] = {GroupList(g_runList), GroupAfterInit(InitRunControls),
                                              GroupEnd()};
 
-sRunControlNeighbours& RunControlNeighbours() {
-  sRunControlNeighbours& n = g_neighbours;
-  FillUnset(n.sendDeviceControl, kDefaults.sendDeviceControl);
-  FillUnset(n.reapplyDisplayed, kDefaults.reapplyDisplayed);
-  FillUnset(n.selectCycle, kDefaults.selectCycle);
-  FillUnset(n.armFirstTrigger, kDefaults.armFirstTrigger);
-  FillUnset(n.refreshStoppedGraphics, kDefaults.refreshStoppedGraphics);
-  FillUnset(n.reanalyzeLastAcquisition, kDefaults.reanalyzeLastAcquisition);
-  FillUnset(n.clearDisplay, kDefaults.clearDisplay);
-  FillUnset(n.maskTestRecompute, kDefaults.maskTestRecompute);
-  FillUnset(n.rebuildRing, kDefaults.rebuildRing);
-  FillUnset(n.markRing, kDefaults.markRing);
-  FillUnset(n.buildSetupSummary, kDefaults.buildSetupSummary);
-  FillUnset(n.anyFunctionOn, kDefaults.anyFunctionOn);
-  FillUnset(n.muxingState, kDefaults.muxingState);
-  FillUnset(n.recallSetup, kDefaults.recallSetup);
-  FillUnset(n.saveCurrentSetup, kDefaults.saveCurrentSetup);
-  FillUnset(n.autoscaleVertical, kDefaults.autoscaleVertical);
-  FillUnset(n.runAutoscale, kDefaults.runAutoscale);
-  FillUnset(n.deepStopOption, kDefaults.deepStopOption);
-  FillUnset(n.closeAllDialogs, kDefaults.closeAllDialogs);
-  FillUnset(n.updateMeasurementResult, kDefaults.updateMeasurementResult);
-  FillUnset(n.getMeasureListWords, kDefaults.getMeasureListWords);
-  FillUnset(n.setMeasureListWords, kDefaults.setMeasureListWords);
-  FillUnset(n.maskSourceSelectionActive, kDefaults.maskSourceSelectionActive);
-  FillUnset(n.setFirstTrigAction, kDefaults.setFirstTrigAction);
-  return n;
+cRunControlNeighbours& RunControlNeighbours() { return g_neighbours.Get(); }
+void InstallRunControlNeighbours(std::unique_ptr<cRunControlNeighbours> impl) {
+  g_neighbours.Install(std::move(impl));
 }
-
-void ResetRunControlNeighbours() { g_neighbours = kDefaults; }
 
 void InitRunControls(int32_t) {
   ResetAnalysisRequests();
@@ -241,7 +211,7 @@ void ShowRunStateMessage(int32_t code) {
 
 void StartRun() {
   TraceStartupCall("StartRun");
-  sRunControlNeighbours& n = RunControlNeighbours();
+  cRunControlNeighbours& n = RunControlNeighbours();
   if (GetControlInt(kGroupTrigger, 0) == 1) {
     // The trigger sweep "single" turns Run into Single.
     StartSingle();
@@ -250,20 +220,20 @@ void StartRun() {
       SetRunState(1);
       ShowRunStopState(1);
       ShowRunStateMessage(0);
-      n.sendDeviceControl(0x222410);
+      n.SendDeviceControl(IOCTL_DISPLAY_RUNNING);
       // A mask test on a stored source starts from fresh data.
-      if (GetControlInt(kGroupMaskTest, 0) != 0 && n.maskSourceSelectionActive() &&
+      if (GetControlInt(kGroupMaskTest, 0) != 0 && n.MaskSourceSelectionActive() &&
           GetControlInt(kGroupMaskTest, 23) == 32) {
         const int32_t source = GetControlInt(kGroupMaskTest, 1);
-        if (source != -1) AnalysisNeighbours().addChangeBits(source, 128, -1);
+        if (source != -1) AnalysisNeighbours().AddChangeBits(source, 128, -1);
       }
-      n.maskTestRecompute();
+      n.MaskTestRecompute();
     }
     PauseWhenNeeded();
-    n.selectCycle(0);
+    n.SelectCycle(0);
     g_CurrentCycleIsSingle = 0;
     g_SingleArmed = 0;
-    n.reapplyDisplayed();
+    n.ReapplyDisplayed();
     UpdateControls(0, 44);
   }
   if (GetControlInt(kGroupDisplayConfig, 5) != 0) {  // "Cfg RollMode"
@@ -274,7 +244,7 @@ void StartRun() {
 }
 
 void StartSingle() {
-  sRunControlNeighbours& n = RunControlNeighbours();
+  cRunControlNeighbours& n = RunControlNeighbours();
   if (GetRunState() == 0) {
     SetRunState(1);
     ShowRunStopState(1);
@@ -282,15 +252,15 @@ void StartSingle() {
   }
   if (g_SingleArmed && g_CurrentCycleIsSingle) return;
   PauseWhenNeeded();
-  n.selectCycle(1);
+  n.SelectCycle(1);
   g_CurrentCycleIsSingle = 1;
-  n.armFirstTrigger();
+  n.ArmFirstTrigger();
   g_SingleArmed = 1;
-  n.reapplyDisplayed();
+  n.ReapplyDisplayed();
 }
 
 void StopAcquisitionRun() {
-  sRunControlNeighbours& n = RunControlNeighbours();
+  cRunControlNeighbours& n = RunControlNeighbours();
   // Stop also ends an on-demand acquisition pass that still waits for its record.
   AbortAcquisitionPass();
   if (GetRunState() == 0) {
@@ -299,14 +269,14 @@ void StopAcquisitionRun() {
   }
   PauseWhenNeeded();
   if (g_TimebaseReapply.exchange(0)) {
-    n.reanalyzeLastAcquisition();
+    n.ReanalyzeLastAcquisition();
     MarkRefresh(kGroupTimebase, 3);
   }
   // Deep stop: in real-time sampling without averaging the acquisition ends at the next trigger.
-  if (n.deepStopOption() && GetControlInt(kGroupAcquisition, 4) == 1 &&
+  if (n.DeepStopOption() && GetControlInt(kGroupAcquisition, 4) == 1 &&
       GetControlInt(kGroupAcquisition, 5) == 0) {
     g_DeepStopArmed = 1;
-    n.armFirstTrigger();
+    n.ArmFirstTrigger();
     MarkRefresh(kGroupTimebase, 13);
     MarkRefresh(kGroupTimebase, 8);
     g_SingleArmed = 0;
@@ -315,7 +285,7 @@ void StopAcquisitionRun() {
   ShowStopped();
   RefreshStoppedDisplay(0);
   g_AnalysisRequests.givenUp.Clear();
-  n.maskTestRecompute();
+  n.MaskTestRecompute();
   g_SingleArmed = 0;
 }
 
@@ -324,7 +294,7 @@ void StopAcquisitionNow() {
     PauseWhenNeeded();
     ShowStopped();
     RefreshStoppedDisplay(0);
-    RunControlNeighbours().maskTestRecompute();
+    RunControlNeighbours().MaskTestRecompute();
     MarkControlRefresh(&g_ctlAnalyze);
     MarkControlRefresh(&g_ctlMarkRing);
     MarkRefresh(kGroupTimebase, 13);
@@ -340,25 +310,25 @@ void StopAcquisitionNow() {
 // the histogram is on in mode 1. Acq Done marks the database signal changed for the histogram,
 // the stopped display the histogram signal itself (`histogramChanged`).
 static void RequestDatabaseRedisplay(int32_t histogramChanged) {
-  sAnalysisNeighbours& a = AnalysisNeighbours();
-  if (a.markerMode() == 2) {
+  cAnalysisNeighbours& a = AnalysisNeighbours();
+  if (a.MarkerMode() == 2) {
     for (int32_t m = 0; m < 2; ++m) {
-      const int32_t s = a.markerSource(m);
+      const int32_t s = a.MarkerSource(m);
       if (s != -1) g_AnalysisRequests.markerUpdate.Add(s);
     }
   }
   if (GetControlInt(kGroupDisplay, 7) != 0) {
-    a.addChangeBits(53, 4, -1);
+    a.AddChangeBits(53, 4, -1);
     g_AnalysisRequests.changedData.Add(53);
   }
   if (GetControlInt(kGroupHistogram, 0) != 0 && GetControlInt(kGroupHistogram, 1) == 1) {
-    a.addChangeBits(histogramChanged, 4, -1);
+    a.AddChangeBits(histogramChanged, 4, -1);
     g_AnalysisRequests.changedData.Add(53);
   }
 }
 
 void OnAcquisitionDone() {
-  sRunControlNeighbours& n = RunControlNeighbours();
+  cRunControlNeighbours& n = RunControlNeighbours();
   if (GetRunState() == 0) {
     g_AcqEnabled = 1;
     return;
@@ -369,44 +339,44 @@ void OnAcquisitionDone() {
   g_AcqEnabled = 1;
   SetRunState(0);
   if (g_TimebaseReapply.exchange(0)) {
-    n.reanalyzeLastAcquisition();
+    n.ReanalyzeLastAcquisition();
     MarkRefresh(kGroupTimebase, 3);
   }
   ShowRunStopState(0);
   ShowRunStateMessage(32);
-  n.maskTestRecompute();
+  n.MaskTestRecompute();
   RequestDatabaseRedisplay(53);
 }
 
 void RefreshStoppedDisplay(int32_t skipAnalysis) {
   RequestDatabaseRedisplay(52);
-  sRunControlNeighbours& n = RunControlNeighbours();
-  n.sendDeviceControl(0x22240C);
+  cRunControlNeighbours& n = RunControlNeighbours();
+  n.SendDeviceControl(IOCTL_DISPLAY_STOPPED);
   if (GetControlInt(kGroupDisplay, 7) == 0) {
     g_GiveUpAllowed = 0;
-    n.refreshStoppedGraphics(skipAnalysis);
+    n.RefreshStoppedGraphics(skipAnalysis);
     g_GiveUpAllowed = 1;
   }
   MarkControlsRefresh(g_linkStop);
 }
 
 void RefreshRunningDisplay() {
-  if (GetRunState() != 0) RunControlNeighbours().sendDeviceControl(0x222410);
+  if (GetRunState() != 0) RunControlNeighbours().SendDeviceControl(IOCTL_DISPLAY_RUNNING);
 }
 
 void ClearDisplay() {
   PauseWhenNeeded();
-  sRunControlNeighbours& n = RunControlNeighbours();
-  n.maskTestRecompute();
+  cRunControlNeighbours& n = RunControlNeighbours();
+  n.MaskTestRecompute();
   // The channels in use become the installed channels, each of them marked for a fresh start
   // in the incoming context of the current window.
   g_ChannelsInUse = g_InstalledChannels;
   sSignalSetIter it(g_InstalledChannels);
   int32_t ch = 0;
-  while (it.Next(ch)) AnalysisNeighbours().addChangeBits(ch, 128 | 2, 10);
+  while (it.Next(ch)) AnalysisNeighbours().AddChangeBits(ch, 128 | 2, 10);
   // Functions, histogram, database, timing statistics and the redraw belong to their owners.
-  n.clearDisplay();
-  n.setFirstTrigAction(GetControlInt(kGroupAcquisition, 4) != 0 ? 1 : 0);
+  n.ClearDisplay();
+  SetFirstTrigAction(GetControlInt(kGroupAcquisition, 4) != 0 ? 1 : 0);
 }
 
 namespace {
@@ -448,14 +418,62 @@ void WriteStartupMarker(uint8_t value) {
 
 }  // namespace
 
+namespace {
+
+// Controls the autoscale writes that their groups do not name: the trigger's type (3/2, 0 the
+// edge trigger), its second setting (3/6) and its on/off setting that follows the channels'
+// bandwidth limits (3/102); the markers' mode (20/0, six choices), their signal (20/1) and an
+// on/off option of theirs (20/22); the histogram switch (21/0); the stopped display's freeze
+// (24/7).
+constexpr int32_t kTrigCtlType = 2;
+constexpr int32_t kTrigCtlSecond = 6;
+constexpr int32_t kTrigCtlBandwidthSwitch = 102;
+constexpr int32_t kMarkerCtlMode = 0;
+constexpr int32_t kMarkerCtlSignal = 1;
+constexpr int32_t kMarkerCtlOption = 22;
+constexpr int32_t kHistogramCtlOn = 0;
+constexpr int32_t kDisplayCtlStoppedFrozen = 7;
+
+// The analysis features off: the settings that are plain values.
+constexpr sControlStep kAnalysisFeaturesOff[] = {
+    {kGroupTrigger, kTrigCtlBandwidthSwitch, 0},
+    {kGroupMarkers, kMarkerCtlMode, 3},
+    {kGroupMarkers, kMarkerCtlOption, 0},
+    {kGroupHistogram, kHistogramCtlOn, 0},
+    {kGroupDisplayConfig, kCfgRollMode, 0},
+    {kGroupMarkers, kMarkerCtlSignal, 1},
+};
+// The presets of the search: no expansion, processing mode 6 at level 1, the auxiliary
+// definition 0, standard thresholds, no measurement mode, a display not frozen when stopped.
+constexpr sControlStep kSearchPresets[] = {
+    {kGroupAcquisition, kAcqExpandAbout, 0},
+    {kGroupAcquisition, kAcqProcessingMode, 6},
+    {kGroupAcquisition, kAcqProcessingLevel, 1},
+    {kGroupMeasureSetup, kMeasCtlAuxDefinition, 0},
+    {kGroupMeasureSetup, kMeasCtlThresholdDefinition, kThresholdStandard},
+    {kGroupMeasureSetup, kMeasCtlMode, 0},
+    {kGroupDisplay, kDisplayCtlStoppedFrozen, 0},
+};
+// After a search that found a signal: an edge trigger with no second setting, automatic sample
+// rate and memory depth, no completion criterion.
+constexpr sControlStep kFoundSettings[] = {
+    {kGroupTrigger, kTrigCtlType, 0},
+    {kGroupTrigger, kTrigCtlSecond, 0},
+    {kGroupAcquisition, kAcqRateMode, 1},
+    {kGroupAcquisition, kAcqDepthMode, 1},
+    {kGroupAcquisition, kAcqCompletionSwitch, 0},
+};
+
+}  // namespace
+
 void RunAutoscale() {
-  sRunControlNeighbours& n = RunControlNeighbours();
+  cRunControlNeighbours& n = RunControlNeighbours();
   // 1. Quiet the instrument and keep the setup for an undo.
   PauseWhenNeeded();
   g_SingleArmed = 0;
-  n.closeAllDialogs();
+  n.CloseAllDialogs();
   ShowUserMessage(34);
-  SaveSetup(11, 0);
+  SaveSetup(kScratchSetupSlot, 0);
   // 2. Stopped and cleared; a start interrupted from here on recalls the default setup.
   Press(kGroupRunActions, kRunCtlStop);
   WriteStartupMarker(0);
@@ -474,18 +492,13 @@ void RunAutoscale() {
   UpdateControls(0, 44);
   SetNumber(kGroupTimebase, 2, 0);
   SetNumber(kGroupTrigger, 4, GetContinuousMin(FindControl(kGroupTrigger, 4)));
-  SetNumber(kGroupTrigger, 102, 0);
-  SetNumber(kGroupMarkers, 0, 3);
-  SetNumber(kGroupMarkers, 22, 0);
-  SetNumber(kGroupHistogram, 0, 0);
-  SetNumber(kGroupDisplayConfig, 5, 0);
-  SetNumber(kGroupMarkers, 1, 1);
+  RunControlScript(kAnalysisFeaturesOff);
   Press(FunctionGroup(0), 15);
   SetNumber(kGroupResults, 0, 0);
   ++g_ReapplyFlag;
   SetNumber(kGroupMaskTest, 0, 0);
   --g_ReapplyFlag;
-  for (int32_t slot = 0; slot < 5; ++slot) n.updateMeasurementResult(slot);
+  for (int32_t slot = 0; slot < 5; ++slot) UpdateSlotInUse(slot);
   Press(kGroupFiles, 49);
   // 5. The settings the search changes and the result keeps.
   struct Kept {
@@ -498,35 +511,25 @@ void RunAutoscale() {
   kept[3].value = GetControlInt(2, 8);
   kept[4].value = GetControlInt(2, 11);
   int32_t listWords[2] = {0, 0};
-  n.getMeasureListWords(listWords);
+  GetMeasureListWords(listWords);
   // 6. Presets for the search.
-  SetNumber(kGroupAcquisition, 18, 0);
-  SetNumber(kGroupAcquisition, 12, 6);
-  SetNumber(kGroupAcquisition, 13, 1);
-  SetNumber(kGroupMeasureSetup, 27, 0);
-  SetNumber(kGroupMeasureSetup, 35, 0);
-  SetNumber(kGroupMeasureSetup, 42, 0);
-  SetNumber(kGroupDisplay, 7, 0);
+  RunControlScript(kSearchPresets);
   ++g_ReapplyFlag;
   Press(kGroupMeasureSetup, 0);
   --g_ReapplyFlag;
   SetNumber(kGroupDigital, 0, 0);
   // 7. The family's search.
-  const int32_t r = n.runAutoscale();
+  const int32_t r = n.AutoscaleSearch();
   // 8. Undo on failure; otherwise arrange the result and put back what was kept.
   if (r != 0) {
     UpdateControls(1, 44);
-    n.recallSetup(11);
+    RecallSetup(kScratchSetupSlot, 0, 0);
   } else {
     SetNumber(kGroupTimebase, 4, static_cast<float>(0.4 * ReadNumber(kGroupTimebase, 9)));
     SetNumber(kGroupTimebase, 5, ReadNumber(kGroupTimebase, 10));
-    SetNumber(kGroupTrigger, 2, 0);
-    SetNumber(kGroupTrigger, 6, 0);
-    SetNumber(kGroupAcquisition, 1, 1);
-    SetNumber(kGroupAcquisition, 3, 1);
-    SetNumber(kGroupAcquisition, 10, 0);
+    RunControlScript(kFoundSettings);
     for (const Kept& k : kept) SetNumber(k.group, k.id, k.value);
-    n.setMeasureListWords(listWords);
+    SetMeasureListWords(listWords);
     Press(kGroupMeasureSetup, 45);
     for (int32_t i = 0; i < 8; ++i) {
       SetNumber(FunctionGroup(i), 16, 0);
@@ -549,26 +552,26 @@ void RunAutoscale() {
   g_AutoscaleSucceeded = (r == 1 || r == 2 || r == 3) ? 0 : 1;
   // 10. Start-up completed again; keep the result.
   WriteStartupMarker(0x5A);
-  n.saveCurrentSetup();
+  SaveCurrentSetup(0);
 }
 
 void UndoAutoscale() {
-  RunControlNeighbours().recallSetup(11);
-  RunControlNeighbours().saveCurrentSetup();
+  RecallSetup(kScratchSetupSlot, 0, 0);
+  SaveCurrentSetup(0);
 }
 
-void UndoToSavedSetup() { RunControlNeighbours().recallSetup(11); }
+void UndoToSavedSetup() { RecallSetup(kScratchSetupSlot, 0, 0); }
 
 void GotoRemote() { g_RemoteMode = 1; }
 
 void GotoLocal() { g_RemoteMode = 0; }
 
 void UpdateAnyFunctions() {
-  const int32_t on = RunControlNeighbours().anyFunctionOn();
+  const int32_t on = RunControlNeighbours().AnyFunctionOn();
   if (on != GetControlInt(kGroupDisplayConfig, 2)) SetControlIntById(kGroupDisplayConfig, 2, on);
 }
 
 void UpdateAutoMuxing() {
-  const int32_t state = RunControlNeighbours().muxingState();
+  const int32_t state = RunControlNeighbours().MuxingState();
   if (state != GetControlInt(kGroupAcquisition, 16)) SetControlIntById(kGroupAcquisition, 16, state);
 }

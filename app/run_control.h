@@ -7,39 +7,50 @@
 // follow-up work (above all the deferred AnalyzeSet) to run once at the end of the update pass.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "core/run_state.h"
 
-// What the run controls need of the acquisition framework, the display, the mask test, the
-// math functions, the setup slots and the scope device (installed by them; defaults do nothing).
-struct sRunControlNeighbours {
-  void (*sendDeviceControl)(uint32_t code);         // 0x222410 running, 0x22240C stopped
-  void (*reapplyDisplayed)();                        // channels, functions, digital channels
-  void (*selectCycle)(int32_t single);               // the acquisition cycle function
-  void (*armFirstTrigger)();                         // inner loop = find first trigger
-  void (*refreshStoppedGraphics)(int32_t skipAnalysis);
-  void (*reanalyzeLastAcquisition)();
-  void (*clearDisplay)();                            // mask statistics, change bits, redraw
-  void (*maskTestRecompute)();                       // mask sources and counters
-  void (*rebuildRing)();
-  void (*markRing)();
-  void (*buildSetupSummary)();
-  int32_t (*anyFunctionOn)();
-  int32_t (*muxingState)();
-  void (*recallSetup)(int32_t slot);
-  void (*saveCurrentSetup)();
-  void (*autoscaleVertical)(int32_t control);
-  int32_t (*runAutoscale)();  // the family's autoscale search; returns its result
-  int32_t (*deepStopOption)();
-  void (*closeAllDialogs)();
-  void (*updateMeasurementResult)(int32_t slot);  // a measurement slot in use, brought up to date
-  void (*getMeasureListWords)(int32_t words[2]);
-  void (*setMeasureListWords)(const int32_t words[2]);
-  bool (*maskSourceSelectionActive)();
-  void (*setFirstTrigAction)(int32_t realTime);  // the find-first-trigger one-shot request
+// What the run controls need of the subsystems that are not built yet: the acquisition
+// framework's cycles, the display, the mask test, the math functions, the board family's
+// autoscale search, the scope device's display state, the dialogs and the deep-stop option.
+// Defaults: nothing happens, and the answers of an instrument without them (the autoscale
+// search is the common body of the settings).
+class cRunControlNeighbours {
+ public:
+  virtual ~cRunControlNeighbours() = default;
+  // IOCTL_DISPLAY_RUNNING or IOCTL_DISPLAY_STOPPED to the display board's driver.
+  virtual void SendDeviceControl(uint32_t /*code*/) {}
+  // The displayed channels, functions and digital channels set up again.
+  virtual void ReapplyDisplayed() {}
+  // The acquisition cycle function: single (1) or repetitive (0).
+  virtual void SelectCycle(int32_t /*single*/) {}
+  // The inner loop becomes "find first trigger".
+  virtual void ArmFirstTrigger() {}
+  virtual void RefreshStoppedGraphics(int32_t /*skipAnalysis*/) {}
+  virtual void ReanalyzeLastAcquisition() {}
+  // What Clear Display clears beyond the channels: functions, histogram, database, timing
+  // statistics, and the redraw.
+  virtual void ClearDisplay() {}
+  // The mask test's sources and counters.
+  virtual void MaskTestRecompute() {}
+  virtual void RebuildRing() {}
+  virtual void MarkRing() {}
+  virtual int32_t AnyFunctionOn() { return 0; }
+  virtual int32_t MuxingState() { return 0; }
+  // The board family's autoscale search; returns its result.
+  virtual int32_t AutoscaleSearch();
+  virtual int32_t DeepStopOption() { return 0; }
+  virtual void CloseAllDialogs() {}
+  virtual bool MaskSourceSelectionActive() { return false; }
 };
-sRunControlNeighbours& RunControlNeighbours();
-void ResetRunControlNeighbours();
+cRunControlNeighbours& RunControlNeighbours();
+void InstallRunControlNeighbours(std::unique_ptr<cRunControlNeighbours> impl);
+
+// The group-43 descriptor (front-panel and run actions); the application hands it to the control
+// groups (SetRunActionsGroupDescriptor) before the control descriptors are set up.
+struct sGroupTag;
+extern const sGroupTag g_RunActionsDescriptor[];
 
 // After-init handler of group 43: resets the analysis requests, clears single armed, allows
 // give-up, resolves the linked controls and binds the front-panel codes.

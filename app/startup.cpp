@@ -1,7 +1,6 @@
 #include "app/startup.h"
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,7 +9,6 @@
 #include "acquisition/nvram.h"
 #include "calibration/test_log.h"
 #include "core/instrument_info.h"
-#include "core/active_ui_object.h"
 #include "settings/fft_callbacks.h"
 #include "core/key_bindings.h"
 #include "core/options.h"
@@ -47,8 +45,6 @@
 #include "settings/setup_slots.h"
 #include "signals/analyzer.h"
 #include "trigger/trigger_registers.h"
-
-cTransientDialog* g_pStartupDialog = nullptr;
 
 const char* const kStartupFolders[kStartupFolderCount] = {
     "C:\\scope\\data",     "C:\\scope\\setups",       "C:\\scope\\memories",
@@ -173,14 +169,7 @@ void RunSystemStartup() {
   g_InstrumentInfo.LoadSerialNumber();
 
   // 11. The start-up dialog, on its own thread so that it stays alive while this one works.
-  if (!g_pStartupDialog) {
-    if (IsReleaseRevision()) {
-      g_pStartupDialog = new cTransientDialog(CAppStartDlg::kResourceId,
-                                              std::make_unique<CAppStartDlg>(), HWND());
-    } else {
-      g_pStartupDialog = new cTransientDialog(kPlainStartupDialog, nullptr, HWND());
-    }
-  }
+  OpenStartupDialog(IsReleaseRevision());
 
   // 12.-14. PCI bridges (hardware only), board bring-up, self-test objects, front ends, filters.
   if (g_HwPresent) ConfigurePciBridges();
@@ -203,7 +192,6 @@ void RunSystemStartup() {
   g_PendingKnobEntries.Init(10, 8);
 
   // 17. The setup to start from.
-  InstallSetupSlotServices();
   int32_t slot = ChooseStartupSetup();
   if (g_CmdSwitches.defaultSetup) slot = kDefaultSetupSlot;
   // A start that falls back to the default setup (first start, an unfinished start, invalid
@@ -255,9 +243,6 @@ void RunSystemStartup() {
   InstallQuillonDebugGroup();
   InstallQuillonServices();
   g_pDigitalAutoscale->Reset();
-  // The acquisition settings reach the run loop (roll hook, first-trigger request, window
-  // template and time ranges).
-  InstallAcquisitionServices();
   InitControlDescriptors();
   BuildChannelSets();
   // The summary entries of the channels, and of the digital channels where the model has them.
@@ -268,10 +253,8 @@ void RunSystemStartup() {
   WriteStartupMarker(kStartupMarkerBuilding);
   BuildAllControlGroups();
   if (g_pUserIntIF) g_pUserIntIF->RegisterControls();
-  // The FFT records take their factory values before the start-up setup overwrites them; Show
-  // Scaling builds the setup summary.
+  // The FFT records take their factory values before the start-up setup overwrites them.
   InitFftControls();
-  InstallSetupSummary();
   g_PanelForwarding = 1;
   g_ProbeManager.DetectAll();
   for (int32_t n = 0; n < g_InstrumentInfo.GetAnalogChannelCount(); ++n) {

@@ -11,17 +11,9 @@
 
 #include "core/startup_state.h"
 
-
 // The folders made under C:\scope (when C:\scope exists), in the order they are made.
 constexpr int kStartupFolderCount = 15;
 extern const char* const kStartupFolders[kStartupFolderCount];
-
-class cTransientDialog;
-
-// The start-up dialog on its own UI thread (null once the view has deleted it).
-extern cTransientDialog* g_pStartupDialog;
-// The dialog a start that is not a release revision shows.
-constexpr uint32_t kPlainStartupDialog = 859;
 
 constexpr uint8_t kStartupMarkerBuilding = 0x00;
 constexpr uint8_t kStartupMarkerDone = 0x5A;

@@ -11,7 +11,9 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
+#include "core/signal_categories.h"
 #include "core/signal_set.h"
 
 struct sAnalysisRequests {
@@ -27,30 +29,51 @@ extern sAnalysisRequests g_AnalysisRequests;
 extern std::atomic<int32_t> g_GivenUpFlag;
 extern std::atomic<int32_t> g_AnalyzerResetPending;
 
-// What the drain needs of the signal model, the measurement engine, the markers, the math
-// functions and the display (installed by them; defaults do nothing and know only the fixed ids).
-struct sAnalysisNeighbours {
-  int32_t (*signalCategory)(int32_t signal);                // 0 analog ... 6 database
-  int32_t (*functionOperandMode)(int32_t function, bool pending);  // -1: none
-  int32_t (*functionOperand)(int32_t function, int32_t which, bool pending);  // source id or -1
-  bool (*slotSources)(int32_t function, int32_t* s1, int32_t* s2, bool pending);
-  sSignalSet (*busMembers)(int32_t bus);
-  void (*resetAnalyzer)(int32_t full);
-  void (*analyzeChanged)(const sSignalSet& set);  // the measurement engine's analysis pass
-  void (*updateMarkerMeasure)(int32_t signal, uint32_t kinds);
-  void (*redisplayWithMarkers)(int32_t signal);
-  void (*redrawWaveformArea)();
-  void (*addChangeBits)(int32_t signal, uint32_t bits, int32_t context);
-  int32_t (*markerSource)(int32_t which);  // 0 first, 1 second; -1 none
-  int32_t (*markerMode)();
-  void (*orRequestWord)(int32_t signal, uint32_t kinds);
-  // The pending result kinds go to the mask-test source's measurement record, or (-1) to
-  // every readout.
-  void (*applyResultKinds)(int32_t maskSource, uint32_t kinds);
-  int32_t (*maskTestSource)();  // 23/1
+// What the drain needs of its neighbours above: the signal model, the math functions, the
+// measurement engine, the markers, the display, and the settings bracket that holds the
+// acquisition while the requests are drained. The defaults are the instrument without them: they
+// do nothing, know only the fixed categories of the signal ids and have no operands, markers or
+// mask test.
+class cAnalysisNeighbours {
+ public:
+  virtual ~cAnalysisNeighbours() = default;
+  // kCategoryAnalog ... kCategoryDatabase (core/signal_categories.h).
+  virtual int32_t SignalCategory(int32_t signal) { return SignalCategoryOfId(signal); }
+  // The operand mode of math function 0-7 (of its pending copy while a recall reapplies); -1:
+  // none.
+  virtual int32_t FunctionOperandMode(int32_t /*function*/, bool /*pending*/) { return -1; }
+  // Operand 0 or 1 of a math function: a source id, or -1.
+  virtual int32_t FunctionOperand(int32_t /*function*/, int32_t /*which*/, bool /*pending*/) {
+    return -1;
+  }
+  // The two sources of a function in slot mode; false when it has none.
+  virtual bool SlotSources(int32_t /*function*/, int32_t* /*s1*/, int32_t* /*s2*/,
+                           bool /*pending*/) {
+    return false;
+  }
+  virtual sSignalSet BusMembers(int32_t /*bus*/) { return sSignalSet(55); }
+  virtual void ResetAnalyzer(int32_t /*full*/) {}
+  // The measurement engine's analysis pass.
+  virtual void AnalyzeChanged(const sSignalSet& /*set*/) {}
+  virtual void UpdateMarkerMeasure(int32_t /*signal*/, uint32_t /*kinds*/) {}
+  virtual void RedisplayWithMarkers(int32_t /*signal*/) {}
+  virtual void RedrawWaveformArea() {}
+  virtual void AddChangeBits(int32_t /*signal*/, uint32_t /*bits*/, int32_t /*context*/) {}
+  // The source of marker 0 (first) or 1 (second); -1: none.
+  virtual int32_t MarkerSource(int32_t /*which*/) { return -1; }
+  virtual int32_t MarkerMode() { return 0; }
+  virtual void OrRequestWord(int32_t /*signal*/, uint32_t /*kinds*/) {}
+  // The pending result kinds go to the mask-test source's measurement record, or (-1) to every
+  // readout.
+  virtual void ApplyResultKinds(int32_t /*maskSource*/, uint32_t /*kinds*/) {}
+  // The source of the mask test (23/1); -1: none.
+  virtual int32_t MaskTestSource() { return -1; }
+  // Holds the acquisition loop and the analyzer idle while either runs (the settings bracket's
+  // pause).
+  virtual void PauseWhenRunning() {}
 };
-sAnalysisNeighbours& AnalysisNeighbours();
-void ResetAnalysisNeighbours();
+cAnalysisNeighbours& AnalysisNeighbours();                                 // never null
+void InstallAnalysisNeighbours(std::unique_ptr<cAnalysisNeighbours> impl);  // null: defaults
 
 // Empties every request set and the source-usage table, clears the given-up flag and both
 // kinds masks.
@@ -74,7 +97,7 @@ void UpdateSourceUsage(int32_t add, int32_t source1, int32_t source2);
 sSignalSet GetSourceUsage(int32_t signal);
 int32_t GetSourceUsageCount(int32_t user, int32_t channel);
 
-// The channels in use (Part of the channel sets; the run controls set it on Clear Display).
+// The channels in use (one of the channel sets; the run controls set it on Clear Display).
 extern sSignalSet g_ChannelsInUse;
 // Reapply flag of setup recall: while raised, function settings are read from pending copies.
 extern std::atomic<int32_t> g_ReapplyFlag;

@@ -1,5 +1,6 @@
 #include "core/file_utils.h"
 
+#include "core/contract.h"
 #include "platform/os/vfs.h"
 
 std::atomic<int32_t> InternalDiskOperation{0};
@@ -9,9 +10,7 @@ namespace {
 constexpr DWORD kErrorWriteFault = 29;
 
 std::atomic<bool> gSuppressBoxes{false};
-std::atomic<void (*)(int)> gShowUserMessage{nullptr};
-std::atomic<int (*)(int, const char*, int)> gShowUserMessageWith{nullptr};
-std::atomic<void (*)(const char*)> gShowMessageBox{nullptr};
+cContract<cFileMessageServices> gMessageServices;
 
 thread_local DWORD tLastReadCount = 0;
 
@@ -35,18 +34,15 @@ std::string WithTrailingSeparator(std::string dir) {
   return dir;
 }
 
-void ShowBox(const char* text) {
-  if (auto box = gShowMessageBox.load()) box(text);
-}
+void ShowBox(const char* text) { FileMessageServices().ShowMessageBox(text); }
 
 void ShowCode(int code, std::string_view path) {
   // Only positive numbers are messages: a negative one would remove a shown message.
   if (code <= 0) return;
-  if (code == kFileErrNotFound) {
-    if (auto with = gShowUserMessageWith.load()) with(code, std::string(path).c_str(), -1);
-  } else if (auto show = gShowUserMessage.load()) {
-    show(code);
-  }
+  if (code == kFileErrNotFound)
+    FileMessageServices().ShowUserMessageWith(code, std::string(path).c_str(), -1);
+  else
+    FileMessageServices().ShowUserMessage(code);
 }
 
 int LastErrorCode(DWORD fallback) {
@@ -317,8 +313,8 @@ int CheckDiskSpace(std::string_view path, uint64_t bytes) {
 
 void SuppressDiskMessageBoxes(bool suppress) { gSuppressBoxes.store(suppress); }
 
-void SetFileMessageServices(const sFileMessageServices& services) {
-  gShowUserMessage.store(services.showUserMessage);
-  gShowUserMessageWith.store(services.showUserMessageWith);
-  gShowMessageBox.store(services.showMessageBox);
+cFileMessageServices& FileMessageServices() { return gMessageServices.Get(); }
+
+void InstallFileMessageServices(std::unique_ptr<cFileMessageServices> impl) {
+  gMessageServices.Install(std::move(impl));
 }

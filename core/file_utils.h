@@ -117,13 +117,17 @@ extern std::atomic<int32_t> InternalDiskOperation;
 void SuppressDiskMessageBoxes(bool suppress);
 
 // ---- services of the message subsystem ----
-// How the file layer reports to the user; installed at start-up by the numbered user messages
-// and the message box. Until then reports go nowhere.
-struct sFileMessageServices {
-  void (*showUserMessage)(int number) = nullptr;
-  // The message with its "%" replaced by `text`, in a run-time slot (-1: the usual one).
-  int (*showUserMessageWith)(int number, const char* text, int slot) = nullptr;
+// How the file layer reports to the user. Until the numbered user messages and the message box
+// are installed here, reports go nowhere.
+class cFileMessageServices {
+ public:
+  virtual ~cFileMessageServices() = default;
+  virtual void ShowUserMessage(int /*number*/) {}
+  // The message with its "%" replaced by `text`, in a run-time slot (-1: the usual one); returns
+  // the slot, 0 when nothing was shown.
+  virtual int ShowUserMessageWith(int /*number*/, const char* /*text*/, int /*slot*/) { return 0; }
   // A modal box with an exclamation icon.
-  void (*showMessageBox)(const char* text) = nullptr;
+  virtual void ShowMessageBox(const char* /*text*/) {}
 };
-void SetFileMessageServices(const sFileMessageServices& services);
+cFileMessageServices& FileMessageServices();                                 // never null
+void InstallFileMessageServices(std::unique_ptr<cFileMessageServices> impl);  // null: defaults

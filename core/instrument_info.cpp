@@ -3,11 +3,9 @@
 #include <cctype>
 #include <cstring>
 
-#include "acquisition/board_id.h"
-#include "acquisition/nvram.h"
+#include "core/contract.h"
 #include "core/options.h"
 #include "core/startup_trace.h"
-#include "drivers/scope_device.h"
 #include "platform/os/file.h"
 #include "platform/os/sysinfo.h"
 
@@ -18,6 +16,7 @@ constexpr const char* kSerialFile = "C:\\scope\\data\\SerNum";
 constexpr const char* kNoSerial = "No Serial";
 std::atomic<int32_t> g_windowsVersion{8};  // 8: not computed yet
 std::atomic<int32_t> g_helpLanguage{0};
+cContract<cInstrumentInfoNeighbours> g_neighbours;
 
 const sModelEntry* EntryWithId(int32_t id) {
   for (const sModelEntry& e : g_ModelTable)
@@ -26,9 +25,15 @@ const sModelEntry* EntryWithId(int32_t id) {
 }
 }  // namespace
 
+cInstrumentInfoNeighbours& InstrumentInfoNeighbours() { return g_neighbours.Get(); }
+
+void InstallInstrumentInfoNeighbours(std::unique_ptr<cInstrumentInfoNeighbours> impl) {
+  g_neighbours.Install(std::move(impl));
+}
+
 const sModelEntry* cInstrumentInfo::FindModelEntry() const {
   int32_t id = kNoHardwareModelId;
-  if (g_HwPresent.load()) id = ModelIdFromBoardId(GetAcqBoardId());
+  if (g_HwPresent.load()) id = ModelIdFromBoardId(InstrumentInfoNeighbours().AcqBoardId());
   if (forcedModelId_ != 0) id = forcedModelId_;
   return EntryWithId(id);
 }
@@ -62,7 +67,7 @@ bool cInstrumentInfo::IsRealModelPair(int32_t id) const {
 bool cInstrumentInfo::HasKrnTrigger() const {
   if (IsMixedSignal() && g_CmdSwitches.krnQuery != 0) return true;
   if (g_CmdSwitches.krn != 0) return true;
-  if (IsKandorModel() && (GetAcqBoardRevision() & 0x4) != 0) return true;
+  if (IsKandorModel() && (InstrumentInfoNeighbours().AcqBoardRevision() & 0x4) != 0) return true;
   return IsTolviModel();
 }
 
@@ -129,21 +134,16 @@ bool cInstrumentInfo::SaveSerialNumber(const char* text) {
 }
 
 void cInstrumentInfo::WriteSerialToNvram(const char* text) {
-  if (!g_pNvRamStream) return;
   char record[kSerialChars] = {};
   // The NVRAM keeps exactly ten cells, without a terminator.
   if (text) std::memcpy(record, text, strnlen(text, kSerialChars));
-  g_pNvRamStream->Rewind();
-  g_pNvRamStream->Write(record, kSerialChars);
+  InstrumentInfoNeighbours().WriteNvramStart(record, kSerialChars);
 }
 
 char* cInstrumentInfo::ReadSerialFromNvram(char* buffer) {
   if (!buffer) return buffer;
   std::memset(buffer, 0, kSerialChars + 1);
-  if (g_pNvRamStream) {
-    g_pNvRamStream->Rewind();
-    g_pNvRamStream->Read(buffer, kSerialChars);
-  }
+  InstrumentInfoNeighbours().ReadNvramStart(buffer, kSerialChars);
   buffer[kSerialChars] = '\0';
   return buffer;
 }
@@ -173,7 +173,9 @@ bool IsReleaseRevision() {
   return std::toupper(static_cast<unsigned char>(GetSoftwareRevision()[0])) == 'A';
 }
 
-bool KeepsSetupInNvram() { return g_pBoardWindow != nullptr && g_CmdSwitches.forceNoNvram == 0; }
+bool KeepsSetupInNvram() {
+  return InstrumentInfoNeighbours().IsBoardWindowMapped() && g_CmdSwitches.forceNoNvram == 0;
+}
 
 bool SavesSetupFiles() { return g_CmdSwitches.alwaysSaveSetups != 0 || KeepsSetupInNvram(); }
 

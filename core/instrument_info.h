@@ -6,9 +6,34 @@
 // check and the help-language index.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "core/model_table.h"
+
+// What the instrument information needs of the modules above it: the acquisition board's
+// identity, the display board's NVRAM stream and whether the board window is mapped. The
+// defaults are the instrument without them: the board id and revision read as not read yet,
+// the NVRAM neither keeps nor gives anything, no board window is mapped.
+class cInstrumentInfoNeighbours {
+ public:
+  // What the board identity reads as while nobody has read it from the board.
+  static constexpr int32_t kUnreadBoardId = 64;
+  static constexpr int32_t kUnreadBoardRevision = 16;
+
+  virtual ~cInstrumentInfoNeighbours() = default;
+  virtual int32_t AcqBoardId() { return kUnreadBoardId; }
+  virtual int32_t AcqBoardRevision() { return kUnreadBoardRevision; }
+  // Writes `count` cells from the start of the NVRAM stream.
+  virtual void WriteNvramStart(const char* /*cells*/, size_t /*count*/) {}
+  // Reads `count` cells from the start of the NVRAM stream; `cells` stays as it is without one.
+  virtual void ReadNvramStart(char* /*cells*/, size_t /*count*/) {}
+  virtual bool IsBoardWindowMapped() { return false; }
+};
+cInstrumentInfoNeighbours& InstrumentInfoNeighbours();  // never null
+// Null puts the defaults back.
+void InstallInstrumentInfoNeighbours(std::unique_ptr<cInstrumentInfoNeighbours> impl);
 
 class cInstrumentInfo {
  public:

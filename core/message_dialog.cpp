@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "core/contract.h"
 #include "platform/os/clock.h"
 #include "platform/os/sync.h"
 #include "platform/ui/message_box.h"
@@ -11,13 +12,7 @@ CMessageDlg* g_pMessageDlg = nullptr;
 
 namespace {
 
-std::mutex g_servicesLock;
-sMessageDlgServices g_services;
-
-sMessageDlgServices Services() {
-  std::lock_guard<std::mutex> hold(g_servicesLock);
-  return g_services;
-}
+cContract<cMessageDlgServices> g_services;
 
 std::string OrDefault(const char* text, const char* fallback) {
   return text ? std::string(text) : std::string(fallback);
@@ -215,31 +210,18 @@ void DeleteMessageDlg() {
   g_pMessageDlg = nullptr;
 }
 
-void SetMessageDlgServices(const sMessageDlgServices& services) {
-  std::lock_guard<std::mutex> hold(g_servicesLock);
-  g_services = services;
+cMessageDlgServices& MessageDlgServices() { return g_services.Get(); }
+
+void InstallMessageDlgServices(std::unique_ptr<cMessageDlgServices> impl) {
+  g_services.Install(std::move(impl));
 }
-
-namespace {
-
-CMessageDlg* GetMessageDialog(const sMessageDlgServices& s) {
-  return s.getDialog ? s.getDialog() : g_pMessageDlg;
-}
-
-int32_t OpenMessageDialog(const sMessageDlgServices& s, CMessageDlg* dlg, int32_t ownerId,
-                          int32_t mode, int32_t position, uint32_t flags) {
-  if (s.openDialog) return s.openDialog(kMessageDlgId, ownerId, mode, position, flags);
-  return dlg->DoModal(nullptr);
-}
-
-}  // namespace
 
 int32_t ShowMessageBox(int32_t ownerId, const char* text, const char* title, bool showCancel,
                        bool cursorOnOk, bool sayThanks, int32_t mode, int32_t position,
                        uint32_t flags, const char* okCaption, const char* cancelCaption,
                        bool showHelp, uint32_t helpId) {
-  const sMessageDlgServices s = Services();
-  CMessageDlg* dlg = GetMessageDialog(s);
+  cMessageDlgServices& s = MessageDlgServices();
+  CMessageDlg* dlg = s.GetDialog();
   if (!dlg) return 2;
   dlg->SetSayThanks(sayThanks);
   dlg->SetOkCaption(okCaption);
@@ -249,18 +231,14 @@ int32_t ShowMessageBox(int32_t ownerId, const char* text, const char* title, boo
   dlg->SetShowCancel(showCancel);
   dlg->SetCursorOnOk(cursorOnOk);
   dlg->SetHelp(showHelp, helpId);
-  const int32_t endCode = OpenMessageDialog(s, dlg, ownerId, mode, position, flags);
+  const int32_t endCode = s.OpenDialog(*dlg, kMessageDlgId, ownerId, mode, position, flags);
   dlg->SetOkCaption(nullptr);
   dlg->SetCancelCaption(nullptr);
   return endCode;
 }
 
 int32_t CloseMessageBox() {
-  const sMessageDlgServices s = Services();
-  if (s.closeDialog) {
-    if (GetMessageDialog(s)) s.closeDialog(kMessageDlgId, 2);
-  } else if (CMessageDlg* dlg = GetMessageDialog(s)) {
-    dlg->EndDialog(2);
-  }
+  cMessageDlgServices& s = MessageDlgServices();
+  if (CMessageDlg* dlg = s.GetDialog()) s.CloseDialog(*dlg, kMessageDlgId, 2);
   return 1;
 }

@@ -9,6 +9,7 @@
 // dialog object keeps what its controls would show.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -121,13 +122,23 @@ void DeleteMessageDlg();
 // How the message box reaches dialog 288 through the dialog manager. The GUI framework installs
 // its own when its dialog manager runs the drawn dialogs; until then dialog 288 is
 // g_pMessageDlg, opened with DoModal (no owner window) and closed with EndDialog.
-struct sMessageDlgServices {
-  CMessageDlg* (*getDialog)() = nullptr;
-  int32_t (*openDialog)(int32_t id, int32_t ownerId, int32_t mode, int32_t position,
-                        uint32_t flags) = nullptr;
-  void (*closeDialog)(int32_t id, int32_t endCode) = nullptr;
+class cMessageDlgServices {
+ public:
+  virtual ~cMessageDlgServices() = default;
+  // The dialog object of dialog 288; null while there is none.
+  virtual CMessageDlg* GetDialog() { return g_pMessageDlg; }
+  // Opens dialog `id` (the object `dialog`) modally; returns its end code.
+  virtual int32_t OpenDialog(CMessageDlg& dialog, int32_t /*id*/, int32_t /*ownerId*/,
+                             int32_t /*mode*/, int32_t /*position*/, uint32_t /*flags*/) {
+    return dialog.DoModal(nullptr);
+  }
+  // Ends the open dialog `id` with `endCode`.
+  virtual void CloseDialog(CMessageDlg& dialog, int32_t /*id*/, int32_t endCode) {
+    dialog.EndDialog(endCode);
+  }
 };
-void SetMessageDlgServices(const sMessageDlgServices& services);
+cMessageDlgServices& MessageDlgServices();                                 // never null
+void InstallMessageDlgServices(std::unique_ptr<cMessageDlgServices> impl);  // null: defaults
 
 // Asks a question: stores the say-thanks flag, applies the captions, text, title, Cancel, OK and
 // Help settings, opens dialog 288 through the dialog manager and returns its end code (1 OK,

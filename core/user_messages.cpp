@@ -6,22 +6,18 @@
 #include <cstring>
 #include <memory>
 
-#include "acquisition/acq_if.h"
+#include "core/contract.h"
 #include "core/options.h"
 #include "core/os_wrappers.h"
 #include "core/pool_list.h"
 #include "core/source_names.h"
 #include "core/startup_trace.h"
 #include "core/thread_control.h"
-#include "display/text_win.h"
-#include "gui/main_frame.h"
 #include "platform/os/sync.h"
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_thread.h"
 #include "platform/ui/window.h"
-#include "remote/remote_report.h"
-#include "settings/setup_slots.h"
 
 namespace {
 
@@ -47,6 +43,8 @@ cCritSec& MessageLock() {
   static cCritSec lock;
   return lock;
 }
+
+cContract<cUserMessageNeighbours> g_neighbours;
 
 cPoolList g_active;
 UINT_PTR g_displayTimerId = 0;
@@ -162,6 +160,12 @@ class CMsgUiThread final : public ui::UiThread {
 
 }  // namespace
 
+cUserMessageNeighbours& UserMessageNeighbours() { return g_neighbours.Get(); }
+
+void InstallUserMessageNeighbours(std::unique_ptr<cUserMessageNeighbours> impl) {
+  g_neighbours.Install(std::move(impl));
+}
+
 void InitUserMessages() {
   TraceStartupCall("InitUserMessages");
   {
@@ -185,7 +189,7 @@ void InitUserMessages() {
         g_table[n - 1] = nullptr;
     }
   }
-  if (g_pAcqIF) g_pAcqIF->RegisterCalMessages();
+  UserMessageNeighbours().RegisterCalMessages();
 }
 
 bool SetUserMessageEntry(int32_t n, const sUserMessage* record) {
@@ -268,7 +272,7 @@ void UpdateActiveMessages(int32_t n) {
 
 void ShowUserMessage(int32_t n) {
   if (n == 68 && g_CmdSwitches.noUncaledMsg) return;
-  if (n > 0) ReportDeviceError(n);
+  if (n > 0) UserMessageNeighbours().ReportShownMessage(n);
   UpdateActiveMessages(n);
 }
 
@@ -296,7 +300,7 @@ void RedisplayMessages() {
     }
   }
   ShowStatusText(shown.type, shown.text);
-  PublishStatusText(shown.text);
+  UserMessageNeighbours().PublishStatusText(shown.text);
   KillDisplayTimer();
   if (time < kNoTimeOut) {
     g_displayTimerId = MessageTimerId(shown.slot);
@@ -328,15 +332,12 @@ int32_t StatusColourOfType(int32_t type) {
 }
 
 void ShowStatusText(int32_t type, const char* text) {
-  sTextWin* win = g_pStatusLine;
+  cUserMessageNeighbours& n = UserMessageNeighbours();
   if (type != 0 && text == nullptr) {
-    RefreshTextWin(win);
+    n.BlankStatusLine();
     return;
   }
-  if (!text) text = "";
-  SetTextWinColor(win, StatusColourOfType(type));
-  PrintTextWinAt(win, 0, 0, text);
-  ClearTextWinToEnd(win, 0, static_cast<int32_t>(std::strlen(text)));
+  n.WriteStatusLine(StatusColourOfType(type), text ? text : "");
 }
 
 uint32_t MessageTimerId(int32_t slot) { return ((static_cast<uint32_t>(slot) & 0xFF) << 8) | 3; }
@@ -384,7 +385,7 @@ int32_t ShowUserMessageWith(int32_t n, const char* substitution, int32_t slot) {
     else
       Substitute(s->text, sizeof s->text, source, substitution);
   }
-  ReportDeviceError(n);
+  UserMessageNeighbours().ReportShownMessage(n);
   UpdateActiveMessages(slot);
   return slot;
 }
@@ -410,7 +411,7 @@ int32_t ShowSourceMessage(int32_t sourceIndex, int32_t style, int32_t n) {
     }
     Substitute(s->text, sizeof s->text, rec->text, name);
   }
-  ReportDeviceError(n);
+  UserMessageNeighbours().ReportShownMessage(n);
   UpdateActiveMessages(kSourceMessageSlot);
   return kSourceMessageSlot;
 }
@@ -471,7 +472,9 @@ int32_t ShowProgressMessage(int32_t n, int32_t style) {
   return kProgressMessageSlot;
 }
 
-int32_t GetDefaultSetupMessage() { return IsRecallInProgress() ? 174 : 173; }
+int32_t GetDefaultSetupMessage() {
+  return UserMessageNeighbours().IsRecallInProgress() ? 174 : 173;
+}
 
 int32_t GetProgressPercent(int32_t index) {
   if (index < 0 || index > 7) return 0;
@@ -508,7 +511,7 @@ int32_t ShowFatalError(const char* text, uint32_t style) {
   if (!box->Answered() && !g_AppExiting.load()) {
     // Cancel, Abort or No: the program cannot go on. Close the main window, which runs the
     // ordinary shutdown.
-    if (g_pMainFrame) ui::PostMessage(g_pMainFrame->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    UserMessageNeighbours().CloseMainWindow();
   }
   return answer;
 }

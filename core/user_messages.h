@@ -10,6 +10,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/message_table.h"
@@ -48,6 +49,33 @@ struct sActiveMessage {
   uint32_t serial;   // tells a new element from an old one in the same place
   char text[kActiveTextSize];
 };
+
+// What the messages need of the modules above them: the acquisition interface's calibration
+// prompts, the status-line window, the remote reports, the setup recall and the main window. The
+// defaults are the instrument without them: no prompts are added, nothing is drawn or reported,
+// no recall is in progress and there is no main window to close.
+class cUserMessageNeighbours {
+ public:
+  virtual ~cUserMessageNeighbours() = default;
+  // The acquisition interface puts its calibration prompts into entries 250-267.
+  virtual void RegisterCalMessages() {}
+  // Message n was shown: the remote clients find it in their error queues.
+  virtual void ReportShownMessage(int32_t /*n*/) {}
+  // The status line now reads `text`: it becomes the remote status text.
+  virtual void PublishStatusText(const char* /*text*/) {}
+  // Writes `text` from the start of the status line in a text-window palette colour and blanks
+  // the rest of the line.
+  virtual void WriteStatusLine(int32_t /*colour*/, const char* /*text*/) {}
+  // Blanks the whole status line.
+  virtual void BlankStatusLine() {}
+  // A setup recall is in progress.
+  virtual bool IsRecallInProgress() { return false; }
+  // Asks the main window to close, which runs the ordinary shutdown.
+  virtual void CloseMainWindow() {}
+};
+cUserMessageNeighbours& UserMessageNeighbours();  // never null
+// Null puts the defaults back.
+void InstallUserMessageNeighbours(std::unique_ptr<cUserMessageNeighbours> impl);
 
 // Builds the active list, the run-time slots and the message table; the acquisition interface
 // adds its calibration prompts at the end. Called once by the start-up after the acquisition

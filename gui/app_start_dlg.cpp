@@ -1,5 +1,7 @@
 #include "gui/app_start_dlg.h"
 
+#include <memory>
+
 #include "core/startup_trace.h"
 #include "platform/ui/window.h"
 
@@ -8,6 +10,8 @@ constexpr const char* kStartDlgClass = "ScopeStartDlg";
 // The dialog template's size in pixels.
 constexpr int kWidth = 300;
 constexpr int kHeight = 120;
+
+std::unique_ptr<cTransientDialog> g_startupDialog;
 }  // namespace
 
 bool CAppStartDlg::CreateModeless(uint32_t resourceId, HWND parent) {
@@ -22,3 +26,21 @@ bool CAppStartDlg::CreateModeless(uint32_t resourceId, HWND parent) {
   hwnd_.store(hwnd.value);
   return static_cast<bool>(hwnd);
 }
+
+void OpenStartupDialog(bool releaseRevision) {
+  if (g_startupDialog) return;
+  if (releaseRevision) {
+    g_startupDialog = std::make_unique<cTransientDialog>(CAppStartDlg::kResourceId,
+                                                         std::make_unique<CAppStartDlg>(), HWND());
+  } else {
+    g_startupDialog = std::make_unique<cTransientDialog>(kPlainStartupDialog, nullptr, HWND());
+  }
+}
+
+void CloseStartupDialog() {
+  if (!g_startupDialog) return;
+  g_startupDialog->Stop();
+  g_startupDialog.reset();
+}
+
+cTransientDialog* GetStartupDialog() { return g_startupDialog.get(); }

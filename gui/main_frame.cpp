@@ -1,6 +1,6 @@
 #include "gui/main_frame.h"
 
-#include "app/app.h"
+#include "core/contract.h"
 #include "core/startup_trace.h"
 #include "gui/scope_view.h"
 #include "platform/ui/message.h"
@@ -10,6 +10,8 @@ std::atomic<int32_t> g_MainWindowMinimised{0};
 CMainFrame* g_pMainFrame = nullptr;
 
 namespace {
+
+cContract<cFrameNeighbours> g_neighbours;
 
 constexpr const char* kFrameClass = "ScopeFrame";
 // The frame's title: the document string's window title.
@@ -26,6 +28,11 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+cFrameNeighbours& FrameNeighbours() { return g_neighbours.Get(); }
+void InstallFrameNeighbours(std::unique_ptr<cFrameNeighbours> impl) {
+  g_neighbours.Install(std::move(impl));
+}
 
 CMainFrame::CMainFrame() = default;
 
@@ -59,7 +66,7 @@ LRESULT CMainFrame::Dispatch(CMainFrame* frame, HWND hwnd, UINT msg, WPARAM wPar
   switch (msg) {
     case WM_COMMAND:
       // Commands the frame does not handle go to the application.
-      if (CScopeApp* app = GetScopeApp(); app && app->OnCommand(LOWORD(wParam))) return 0;
+      if (FrameNeighbours().OnCommand(LOWORD(wParam))) return 0;
       break;
     case WM_SIZE:
       g_MainWindowMinimised = wParam == SIZE_MINIMIZED ? 1 : 0;

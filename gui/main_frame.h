@@ -3,11 +3,26 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "platform/ui/windef.h"
 #include "platform/ui/winuser.h"
 
 class CScopeView;
+
+// What the frame asks of the application that owns it (installed by the application when it
+// builds the frame). Defaults: a frame without an application handles no command of its own.
+class cFrameNeighbours {
+ public:
+  virtual ~cFrameNeighbours() = default;
+  // A menu command the frame does not handle itself; true when the application handled it.
+  virtual bool OnCommand(UINT id) {
+    (void)id;
+    return false;
+  }
+};
+cFrameNeighbours& FrameNeighbours();
+void InstallFrameNeighbours(std::unique_ptr<cFrameNeighbours> impl);
 
 class CMainFrame {
  public:

@@ -2,14 +2,14 @@
 
 #include <memory>
 
-#include "core/active_ui_object.h"
-#include "settings/settings_bracket.h"
-#include "app/startup.h"
+#include "core/contract.h"
 #include "core/startup_trace.h"
 #include "core/system_action.h"
 #include "core/user_messages.h"
 #include "display/text_win.h"
+#include "gui/app_start_dlg.h"
 #include "platform/ui/window.h"
+#include "settings/settings_bracket.h"
 
 CScopeView* g_pScopeView = nullptr;
 std::atomic<int32_t> g_PendingPanelWords{0};
@@ -17,6 +17,8 @@ std::atomic<int32_t> g_PendingPanelWords{0};
 static_assert(WM_SYSTEM_ACTION == kSystemActionMessage);
 
 namespace {
+
+cContract<cViewNeighbours> g_neighbours;
 
 constexpr const char* kViewClass = "ScopeView";
 std::atomic<int32_t> g_shownRunState{0};
@@ -44,6 +46,11 @@ void RegisterViewClass() {
 
 }  // namespace
 
+cViewNeighbours& ViewNeighbours() { return g_neighbours.Get(); }
+void InstallViewNeighbours(std::unique_ptr<cViewNeighbours> impl) {
+  g_neighbours.Install(std::move(impl));
+}
+
 CScopeView::CScopeView() = default;
 
 CScopeView::~CScopeView() {
@@ -66,7 +73,7 @@ bool CScopeView::Create(HWND parent) {
 
 void CScopeView::OnInitialUpdate() {
   TraceStartupCall("CScopeView::OnInitialUpdate");
-  RunSystemStartup();
+  ViewNeighbours().RunSystemStartup();
 }
 
 void CScopeView::LayoutPanes() {
@@ -105,10 +112,7 @@ LRESULT CScopeView::Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wPara
       return 0;
     case WM_SETFOCUS:
       // The start-up dialog has done its work once the user can use the view.
-      if (g_pStartupDialog) {
-        delete g_pStartupDialog;
-        g_pStartupDialog = nullptr;
-      }
+      CloseStartupDialog();
       break;
     case WM_NCDESTROY:
       if (GetSystemActionWindow() == hwnd) SetSystemActionWindow(HWND());

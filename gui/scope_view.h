@@ -10,6 +10,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "platform/ui/windef.h"
 #include "platform/ui/winuser.h"
@@ -18,6 +19,17 @@ constexpr UINT WM_PANEL_WORD = WM_USER;
 constexpr UINT WM_SYSTEM_ACTION = WM_USER + 1;
 constexpr UINT WM_MESSAGE_EXPIRED = WM_USER + 12;
 constexpr UINT WM_DEFERRED_COMMIT = WM_USER + 18;
+
+// What the view asks of the application that owns it (installed by the application when it
+// builds the view). Defaults: a view without an application has no system to start.
+class cViewNeighbours {
+ public:
+  virtual ~cViewNeighbours() = default;
+  // The system start-up, run by the view's first update on the GUI thread.
+  virtual void RunSystemStartup() {}
+};
+cViewNeighbours& ViewNeighbours();
+void InstallViewNeighbours(std::unique_ptr<cViewNeighbours> impl);
 
 class CScopeView {
  public:

@@ -2,35 +2,28 @@
 
 #include <cstring>
 
-#include "settings/palette.h"
+#include "core/contract.h"
 #include "core/window_utils.h"
 #include "display/frame_buffer.h"
 #include "display/monolite_graphics.h"
 #include "gui/main_frame.h"
 #include "platform/ui/window.h"
+#include "settings/palette.h"
 
-namespace {
-
-bool MainFrameRect(RECT* out) {
+bool cCaptureNeighbours::MainWindowRect(RECT* out) {
   if (!g_pMainFrame || !out) return false;
   return ui::GetWindowRect(g_pMainFrame->GetSafeHwnd(), out) != FALSE;
 }
-bool GraphicsWaveArea(RECT* out) {
+
+bool cCaptureNeighbours::GridScreenRect(RECT* out) {
   if (!g_pMonoliteGraphics || !out) return false;
   *out = g_pMonoliteGraphics->GetWaveArea();
   return true;
 }
-void NoScreenImage(const RECT&, sCaptureContext&) {}
 
-const sCaptureNeighbours kDefaults{MainFrameRect, GraphicsWaveArea, NoScreenImage};
-sCaptureNeighbours g_Neighbours = kDefaults;
+namespace {
 
-sCaptureNeighbours& N() {
-  if (!g_Neighbours.mainWindowRect) g_Neighbours.mainWindowRect = kDefaults.mainWindowRect;
-  if (!g_Neighbours.gridScreenRect) g_Neighbours.gridScreenRect = kDefaults.gridScreenRect;
-  if (!g_Neighbours.copyScreen) g_Neighbours.copyScreen = kDefaults.copyScreen;
-  return g_Neighbours;
-}
+cContract<cCaptureNeighbours> g_neighbours;
 
 LONG Width(const RECT& r) { return r.right - r.left; }
 LONG Height(const RECT& r) { return r.bottom - r.top; }
@@ -79,10 +72,10 @@ struct sCaptured {
 };
 
 bool Capture(sCaptureContext& context, int32_t aligned, sCaptured* out) {
-  sCaptureNeighbours& n = N();
+  cCaptureNeighbours& n = CaptureNeighbours();
   RECT main, grid;
-  if (!n.mainWindowRect(&main) || !Usable(main)) return false;
-  if (!n.gridScreenRect(&grid) || !Usable(grid)) return false;
+  if (!n.MainWindowRect(&main) || !Usable(main)) return false;
+  if (!n.GridScreenRect(&grid) || !Usable(grid)) return false;
   const HWND mainWindow = g_pMainFrame ? g_pMainFrame->GetSafeHwnd() : HWND();
   const sMovedWindow moved = MoveCoveringWindowAway(mainWindow);
 
@@ -104,7 +97,7 @@ bool Capture(sCaptureContext& context, int32_t aligned, sCaptured* out) {
   }
   context.Resize(Width(copy), Height(copy));
   const RECT screen{copy.left + main.left, copy.top + main.top, copy.right + main.left, copy.bottom + main.top};
-  n.copyScreen(screen, context);
+  n.CopyScreen(screen, context);
   PutBack(moved);
   *out = c;
   return true;
@@ -171,5 +164,7 @@ bool CaptureScreenWithWaveforms(sCaptureContext& context, int32_t aligned, int32
   return true;
 }
 
-sCaptureNeighbours& CaptureNeighbours() { return N(); }
-void ResetCaptureNeighbours() { g_Neighbours = kDefaults; }
+cCaptureNeighbours& CaptureNeighbours() { return g_neighbours.Get(); }
+void InstallCaptureNeighbours(std::unique_ptr<cCaptureNeighbours> impl) {
+  g_neighbours.Install(std::move(impl));
+}

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/ui/windef.h"
@@ -46,17 +47,22 @@ bool CaptureScreenWithWaveforms(sCaptureContext& context, int32_t aligned, int32
 // left and on the top.
 RECT AlignCaptureRect(const RECT& grid, int32_t* leftAdded, int32_t* topAdded);
 
-// What the capture needs of the main window and the waveform window (installed by them). Defaults:
-// the main frame's window and its rectangle, the display graphics' waveform area as the grid,
-// and a black image (no screen compositor to read from).
-struct sCaptureNeighbours {
+// What the capture needs of the main window, the waveform window and the screen (installed by
+// them). Defaults: the main frame's window and its rectangle, the display graphics' waveform
+// area as the grid, and a black image (no screen compositor to read from).
+class cCaptureNeighbours {
+ public:
+  virtual ~cCaptureNeighbours() = default;
   // The main window's rectangle on the screen; false when there is no main window.
-  bool (*mainWindowRect)(RECT* out);
+  virtual bool MainWindowRect(RECT* out);
   // The waveform grid's rectangle on the screen (CWaveformWnd::GetGridScreenRect).
-  bool (*gridScreenRect)(RECT* out);
+  virtual bool GridScreenRect(RECT* out);
   // Copies the screen pixels of `screenRect` into the context's bitmap, which already has its
   // size; pixels off the screen stay black.
-  void (*copyScreen)(const RECT& screenRect, sCaptureContext& context);
+  virtual void CopyScreen(const RECT& screenRect, sCaptureContext& context) {
+    (void)screenRect;
+    (void)context;
+  }
 };
-sCaptureNeighbours& CaptureNeighbours();
-void ResetCaptureNeighbours();
+cCaptureNeighbours& CaptureNeighbours();
+void InstallCaptureNeighbours(std::unique_ptr<cCaptureNeighbours> impl);

@@ -1,9 +1,11 @@
 // Measurement slots and their instances as the settings callbacks reach them: the instance of an
 // active slot (its kind, source, parameter block and update flags) and the two parameter blocks of
-// a slot's entry in the measurement slot table. The measurement engine installs its look-ups in
-// the pointers when it is built; until then no slot has an instance or a table entry.
+// a slot's entry in the measurement slot table. The measurement engine installs its look-ups with
+// InstallMeasurementSlotServices when it is built; until then no slot has an instance or a table
+// entry.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 // Measurement kinds the settings single out.
 constexpr int32_t kMeasKindFftFreq = 64;
@@ -30,14 +32,19 @@ struct sMeasurementInstance {
   int32_t updateFlags[2] = {0, 0};
 };
 
-// The instance of an active slot (owner kind, slot, key), or null.
-inline sMeasurementInstance* (*g_pfnFindMeasurementInstance)(int32_t ownerKind, int32_t slot, int32_t key) = nullptr;
-inline sMeasurementInstance* FindMeasurementInstance(int32_t ownerKind, int32_t slot, int32_t key) {
-  return g_pfnFindMeasurementInstance ? g_pfnFindMeasurementInstance(ownerKind, slot, key) : nullptr;
-}
-
-// Parameter block `copy` (0 or 1) of the slot's entry in the measurement slot table, or null.
-inline sMeasParamBlock* (*g_pfnMeasurementSlotParams)(int32_t slot, int32_t copy) = nullptr;
-inline sMeasParamBlock* MeasurementSlotParams(int32_t slot, int32_t copy) {
-  return g_pfnMeasurementSlotParams ? g_pfnMeasurementSlotParams(slot, copy) : nullptr;
-}
+class cMeasurementSlotServices {
+ public:
+  virtual ~cMeasurementSlotServices() = default;
+  // The instance of an active slot (owner kind, slot, key), or null.
+  virtual sMeasurementInstance* FindMeasurementInstance(int32_t /*ownerKind*/, int32_t /*slot*/,
+                                                        int32_t /*key*/) {
+    return nullptr;
+  }
+  // Parameter block `copy` (0 or 1) of the slot's entry in the measurement slot table, or null.
+  virtual sMeasParamBlock* MeasurementSlotParams(int32_t /*slot*/, int32_t /*copy*/) {
+    return nullptr;
+  }
+};
+// Never null; installing null puts the defaults back.
+cMeasurementSlotServices& MeasurementSlotServices();
+void InstallMeasurementSlotServices(std::unique_ptr<cMeasurementSlotServices> impl);

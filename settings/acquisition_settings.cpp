@@ -7,16 +7,16 @@
 #include "acquisition/acq_if.h"
 #include "acquisition/acq_loop.h"
 #include "acquisition/window_template.h"
+#include "core/contract.h"
 #include "core/options.h"
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
 #include "core/number_format.h"
-#include "app/run_control.h"
+#include "core/run_state.h"
 #include "settings/settings_bracket.h"
-#include "math/base_filter.h"
-#include "measure/signal_measurement.h"
+#include "signals/base_filter.h"
+#include "signals/measurement_state.h"
 #include "platform/os/sync.h"
-#include "remote/device_clear.h"
 #include "settings/acquisition_records.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
@@ -57,38 +57,11 @@ const cAcqSmplRate* DefaultRateTable(int32_t) {
   }();
   return table;
 }
-void RunLoopAveraging(int32_t on) { SetAveragingActive(on); }
-void RunAnalyzer() {
-  if (!g_pAnalyzer) return;
-  g_pAnalyzer->Run();
-  g_pAnalyzer->WaitIdle();
-}
-bool No() { return false; }
-float NoRate() { return 0; }
-void Nothing() {}
-bool AnyFunction(int32_t, int32_t) { return true; }
-void NoInstances(int32_t) {}
-void NoSourceRefresh(int32_t) {}
-bool DefaultMaskTestOn() { return On(kGroupMaskTest, 81); }
-bool DefaultMaskOrSerial() { return On(kGroupMaskTest, 81) || On(kGroupSerialData, 11); }
-int32_t NoReconTable(const float** table) {
-  if (table) *table = nullptr;
-  return 0;
-}
-float NoReconMaximum() { return 0; }
-void NoReconSet(float, int32_t) {}
-bool DefaultPeakBlocked() {
-  return On(kGroupMaskTest, 0) || On(kGroupMaskTest, 81) ||
-         (On(kGroupHistogram, 0) && On(kGroupHistogram, 1)) || On(kGroupDisplayConfig, 3);
-}
-bool DefaultSerialAcq() { return On(kGroupSerialData, 11); }
-void NoCycle(int32_t) {}
+cContract<cAcqSettingsNeighbours> g_neighbours;
+cAcqSettingsNeighbours& N() { return g_neighbours.Get(); }
 
 // The processing flag of each analog channel's filter.
 int32_t g_processingFlag[kAnalogChannelCount] = {};
-
-sAcqSettingsNeighbours g_n;
-bool g_nInit = false;
 
 int32_t g_displayMode = 0;
 sSignalSet g_rateModeAllowed(3, 0), g_depthModeAllowed(3, 0), g_samplingAllowed(2, 2),
@@ -185,7 +158,7 @@ sLimitsFloat g_bandwidthLim{0, 0, 5e8f, 0, 0};
 const cAcqSmplRate* RateTable() {
   int32_t decimation = g_AcqRecord.decimationMode;
   if (decimation == 1 && g_AcqRecord.averagingMode == 1) decimation = 0;
-  const cAcqSmplRate* t = AcqSettingsNeighbours().rateTable(decimation);
+  const cAcqSmplRate* t = AcqSettingsNeighbours().RateTable(decimation);
   return t ? t : DefaultRateTable(decimation);
 }
 
@@ -229,12 +202,12 @@ void ApplyCommunicationMode() {
   static bool s_busy = false;  // the rate's own apply validates its limits again
   RateModeAllowed(nullptr, nullptr);
   DepthModeAllowed(nullptr, nullptr);
-  if (s_busy || !g_AcqRecord.communicationSwitch || !AcqSettingsNeighbours().advancedTrigMode5())
+  if (s_busy || !g_AcqRecord.communicationSwitch || !AcqSettingsNeighbours().AdvancedTrigMode5())
     return;
   s_busy = true;
   g_Horz.sampleRateMode = g_HorzShadow.sampleRateMode = 2;
   g_AcqRecord.depthMode = g_AcqShadow.depthMode = 2;
-  const float rate = AcqSettingsNeighbours().triggerModeRate();
+  const float rate = AcqSettingsNeighbours().TriggerModeRate();
   if (rate > 0 && C(kAcqSampleRate)) {
     g_HorzShadow.sampleRate = rate;
     sControlRequest r{};
@@ -256,14 +229,14 @@ void DepthLimits(sControl*, sControlRequest*) {
 
 void SamplingAllowed(sControl*, sControlRequest*) {
   g_samplingAllowed = Acq().GetSamplingModeSet();
-  if (RollMode() || AcqSettingsNeighbours().maskMemoryHold()) g_samplingAllowed.Remove(0);
+  if (RollMode() || AcqSettingsNeighbours().MaskMemoryHold()) g_samplingAllowed.Remove(0);
 }
 
 void AveragingAllowed(sControl*, sControlRequest*) {
   const bool keep3 = g_averagingAllowed.Contains(3);
   g_averagingAllowed = sSignalSet(4, 0);
   const bool peak = g_AcqRecord.samplingMode == 1 && g_AcqRecord.decimationMode == 1;
-  if (!RollMode() && !AcqSettingsNeighbours().serialDecodeAcquisition() && !peak)
+  if (!RollMode() && !AcqSettingsNeighbours().SerialDecodeAcquisition() && !peak)
     g_averagingAllowed.Add(1);
   if (keep3) g_averagingAllowed.Add(3);  // an ensemble pass is running
 }
@@ -291,7 +264,7 @@ void BandwidthModeAllowed(sControl*, sControlRequest*) { g_bandwidthAllowed = sS
 
 // The reconstruction filter's table of bandwidths (ascending) and its length.
 int32_t ReconTable(const float** table) {
-  const int32_t n = AcqSettingsNeighbours().reconFilterTable(table);
+  const int32_t n = AcqSettingsNeighbours().ReconFilterTable(table);
   return n > 0 && *table ? n : 0;
 }
 
@@ -300,7 +273,7 @@ constexpr float kBandwidthResolution = 5e8f;
 void BandwidthLimits(sControl*, sControlRequest*) {
   // Standard: the filter's current maximum only. Increased (0): the table above it. Noise
   // reduction (2): the table below it.
-  const float maximum = AcqSettingsNeighbours().reconFilterMaximum();
+  const float maximum = AcqSettingsNeighbours().ReconFilterMaximum();
   float lo = maximum, hi = maximum;
   const float* table = nullptr;
   const int32_t n = ReconTable(&table);
@@ -446,7 +419,7 @@ uint16_t ApplySampleRate(sControl* c, sControlRequest* r) {
   const bool inside = x >= g_rateLim.min && x <= g_rateLim.max;
   if (inside) x = RateLadderAt(table->FindRate(x, kRateNearest));
   // A remote context that forces its values takes an outside value without a message.
-  const bool forced = !inside && AcqSettingsNeighbours().remoteForcedLimit();
+  const bool forced = !inside && AcqSettingsNeighbours().RemoteForcedLimit();
   sControlRequest s = *r;
   s.value.f = x;
   if (forced) s.flags |= kReqNoMessage;
@@ -559,8 +532,8 @@ cBaseFilter* ChannelFilter(int32_t channel) {
 }
 
 void UpdateProcessingFlag(int32_t channel, int32_t level) {
-  sAcqSettingsNeighbours& n = AcqSettingsNeighbours();
-  if (n.maskTestOn() || n.maskOrSerialActive())
+  cAcqSettingsNeighbours& n = AcqSettingsNeighbours();
+  if (n.MaskTestOn() || n.MaskOrSerialActive())
     g_processingFlag[channel] = 1;
   else if (level < 2 || level > 6)
     g_processingFlag[channel] = 0;
@@ -628,12 +601,12 @@ void SetSignalAverageCount(int32_t id, int32_t count) {
 
 void NotifyAveraging(sControl*, uint32_t) {
   PauseAcquisition();
-  sAcqSettingsNeighbours& n = AcqSettingsNeighbours();
+  cAcqSettingsNeighbours& n = AcqSettingsNeighbours();
   const int32_t mode = g_AcqRecord.averagingMode;
   const bool on = mode == 1 || mode == 2;
   const int32_t count = on ? g_AcqRecord.averageCount : 1;
-  n.averagingInstances(on ? 1 : 0);
-  n.setAveragingActive(on ? 1 : 0);
+  n.AveragingInstances(on ? 1 : 0);
+  n.SetAveragingActive(on ? 1 : 0);
   SetChangeBits(2, 0);
   SetChangeBits(2, 1);
   for (int32_t id = 0; id < kAcquiredSignalCount; ++id) {
@@ -666,8 +639,8 @@ void NotifyCount(sControl* c, uint32_t) {
 
 void NotifySampling(sControl*, uint32_t) {
   PauseAcquisition();
-  sAcqSettingsNeighbours& n = AcqSettingsNeighbours();
-  for (int32_t source = 0; source < kAcquiredSignalCount; ++source) n.markSourceRefresh(source);
+  cAcqSettingsNeighbours& n = AcqSettingsNeighbours();
+  for (int32_t source = 0; source < kAcquiredSignalCount; ++source) n.MarkSourceRefresh(source);
   NotifyProcessing(C(kAcqProcessingLevel), 0);
   NotifyDepth(C(kAcqMemoryDepth), 0);
   NotifyAveraging(C(kAcqAveraging), 0);
@@ -675,10 +648,10 @@ void NotifySampling(sControl*, uint32_t) {
   ArmFirstTrigger();
   // The filter bandwidth's limits follow the sampling mode.
   BandwidthLimits(nullptr, nullptr);
-  n.resetRemoteAcqState();
+  n.ResetRemoteAcqState();
   for (int32_t f = 0; f < 8; ++f) {
     const int32_t group = FunctionGroup(f);
-    if (On(group, 0) && !n.isFunctionAllowed(f, g_AcqRecord.samplingMode))
+    if (On(group, 0) && !n.IsFunctionAllowed(f, g_AcqRecord.samplingMode))
       SetControlIntById(group, 0, 0);
   }
   UpdateDisplayMode();
@@ -708,7 +681,7 @@ void NotifyThruput(sControl*, uint32_t) {
       if (cScopeSignal* s = g_pSignalMgr->Signal(ch))
         s->SetHorizontalChangeBits(s->GetHorizontalChangeBits(kContextIncomingCurrent) | 32u,
                                    kContextIncomingCurrent);
-    AcqSettingsNeighbours().markSourceRefresh(ch);
+    AcqSettingsNeighbours().MarkSourceRefresh(ch);
   }
 }
 
@@ -727,7 +700,7 @@ void NotifyMuxing(sControl* c, uint32_t) {
     MarkControlRefresh(c);
   }
   PauseAcquisition();
-  AcqSettingsNeighbours().rebuildSourceLists();
+  AcqSettingsNeighbours().RebuildSourceLists();
   if (g_pMuxingConfig) g_pMuxingConfig->SetMode(g_AcqRecord.muxingMode);
   ArmFirstTrigger();
   const int32_t channels = g_InstrumentInfo.IsFourChannel() ? 4 : 2;
@@ -766,7 +739,7 @@ uint16_t ApplyBandwidth(sControl* c, sControlRequest* r) {
 void NotifyBandwidth(sControl*, uint32_t) {
   PauseAcquisition();
   DataChanged();
-  AcqSettingsNeighbours().setReconFilter(g_AcqRecord.filterBandwidth, 1);
+  AcqSettingsNeighbours().SetReconFilter(g_AcqRecord.filterBandwidth, 1);
 }
 
 // clang-format off
@@ -804,7 +777,7 @@ sControl* g_link[2] = {nullptr, nullptr};
 void AfterInit(int32_t) {
   SamplingAllowed(nullptr, nullptr);
   // The filter bandwidth starts at the reconstruction filter's maximum.
-  const float maximum = AcqSettingsNeighbours().reconFilterMaximum();
+  const float maximum = AcqSettingsNeighbours().ReconFilterMaximum();
   g_bandwidthLim.min = g_bandwidthLim.max = maximum;
   BindFrontPanelKey(433, &g_cPoll, 32);
   g_link[0] = FindControl(kGroupTimebase, 13);
@@ -852,17 +825,33 @@ uint16_t SetFloat(int32_t id, float value) {
 
 }  // namespace
 
-sAcqSettingsNeighbours& AcqSettingsNeighbours() {
-  if (!g_nInit) ResetAcqSettingsNeighbours();
-  return g_n;
+cAcqSettingsNeighbours& AcqSettingsNeighbours() { return N(); }
+void InstallAcqSettingsNeighbours(std::unique_ptr<cAcqSettingsNeighbours> impl) {
+  g_neighbours.Install(std::move(impl));
 }
 
-void ResetAcqSettingsNeighbours() {
-  g_n = {DefaultRateTable, RunLoopAveraging, RunAnalyzer,   No,           DefaultPeakBlocked,
-         DefaultSerialAcq, NoCycle,          No,            No,           NoRate,
-         Nothing,          AnyFunction,      NoInstances,   NoSourceRefresh, Nothing,
-         DefaultMaskTestOn, DefaultMaskOrSerial, NoReconTable, NoReconMaximum, NoReconSet};
-  g_nInit = true;
+const cAcqSmplRate* cAcqSettingsNeighbours::RateTable(int32_t decimation) {
+  return DefaultRateTable(decimation);
+}
+void cAcqSettingsNeighbours::SetAveragingActive(int32_t on) { ::SetAveragingActive(on); }
+void cAcqSettingsNeighbours::RunAnalyzerAndWait() {
+  if (!g_pAnalyzer) return;
+  g_pAnalyzer->Run();
+  g_pAnalyzer->WaitIdle();
+}
+bool cAcqSettingsNeighbours::PeakDetectBlocked() {
+  return On(kGroupMaskTest, 0) || On(kGroupMaskTest, 81) ||
+         (On(kGroupHistogram, 0) && On(kGroupHistogram, 1)) || On(kGroupDisplayConfig, 3);
+}
+bool cAcqSettingsNeighbours::SerialDecodeAcquisition() { return On(kGroupSerialData, 11); }
+void* cAcqSettingsNeighbours::RegisterDeviceClear(void (*)(void*), void*) { return nullptr; }
+bool cAcqSettingsNeighbours::MaskTestOn() { return On(kGroupMaskTest, 81); }
+bool cAcqSettingsNeighbours::MaskOrSerialActive() {
+  return On(kGroupMaskTest, 81) || On(kGroupSerialData, 11);
+}
+int32_t cAcqSettingsNeighbours::ReconFilterTable(const float** table) {
+  if (table) *table = nullptr;
+  return 0;
 }
 
 const sGroupTag* AcquisitionGroupDescriptor() {
@@ -901,7 +890,7 @@ int32_t ChannelProcessingMode() {
 }
 int32_t ChannelProcessingLevel() {
   const int32_t level = g_AcqRecord.processingLevel;
-  return level == 1 && AcqSettingsNeighbours().maskTestOn() ? 6 : level;
+  return level == 1 && AcqSettingsNeighbours().MaskTestOn() ? 6 : level;
 }
 
 bool ConfigureAcqWindow(const sWindowConfig& cfg, int32_t* depth, float* rate, int32_t* maxDepth) {
@@ -911,21 +900,12 @@ bool ConfigureAcqWindow(const sWindowConfig& cfg, int32_t* depth, float* rate, i
   const sWindowRequest request{cfg.samplingMode,  cfg.deepStop,       cfg.rollMode,
                                cfg.triggerMode1,  cfg.depthMode,      cfg.automatic,
                                cfg.reference,     cfg.averagingMode,  cfg.decimationMode,
-                               cfg.enhancedBandwidth};
+                               cfg.enhancedBandwidth, CurrentRateTable()};
   int32_t unusedMax = INT32_MAX;
   return t.Configure(window, request, depth, rate, maxDepth ? maxDepth : &unusedMax, 0);
 }
 
-void InstallAcquisitionServices() {
-  sDisplaySwitchNeighbours& d = DisplaySwitchNeighbours();
-  d.addInnerLoopHook = [] { return AddInnerLoopHook(RollHook); };
-  d.removeInnerLoopHook = [](void* handle) { RemoveInnerLoopHook(handle); };
-  RunControlNeighbours().setFirstTrigAction = SetFirstTrigAction;
-  TimebaseNeighbours().configureWindow = ConfigureAcqWindow;
-  TimebaseNeighbours().setWindowTimeRange = SetWindowTimeRange;
-}
-
-bool IsPeakDetectBlocked() { return AcqSettingsNeighbours().peakDetectBlocked(); }
+bool IsPeakDetectBlocked() { return AcqSettingsNeighbours().PeakDetectBlocked(); }
 bool IsMuxedRealTime() {
   return g_InstrumentInfo.IsMuxingEnabled() && g_AcqRecord.samplingMode == 1;
 }
@@ -1025,7 +1005,7 @@ int32_t RunPass(int32_t tenths, bool resetAbort) {
   if (resetAbort) AbortEvent()->Reset();
   const bool wasRunning = g_AcqRunning.load() != 0;
   if (!wasRunning) {
-    AcqSettingsNeighbours().runAnalyzerAndWait();
+    AcqSettingsNeighbours().RunAnalyzerAndWait();
     if (g_pAcqStatus) g_pAcqStatus->SetStopRequest(0);
     if (g_pAcqStatus) g_pAcqStatus->SetHold(0);
     if (g_AcqResumeEvent) g_AcqResumeEvent->Set();
@@ -1048,7 +1028,7 @@ int32_t RunPass(int32_t tenths, bool resetAbort) {
     }
     if (g_pAcqStatus) g_pAcqStatus->SetHold(0);
     if (g_AcqResumeEvent) g_AcqResumeEvent->Set();
-    AcqSettingsNeighbours().runAnalyzerAndWait();
+    AcqSettingsNeighbours().RunAnalyzerAndWait();
     g_AcqRunning.store(1);
     g_CompletionCounter.fetch_sub(1);
     return 1;
@@ -1063,18 +1043,19 @@ void AbortOnDeviceClear(void*) { AbortAcquisitionPass(); }
 // the callback is registered, so that a device clear that comes at any moment of the pass counts.
 int32_t RunWithDigitizeCycle(int32_t tenths) {
   AbortEvent()->Reset();
-  AcqSettingsNeighbours().installDigitizeCycle(1);
-  void* clear = RegisterDeviceClearCallback(AbortOnDeviceClear, nullptr);
+  cAcqSettingsNeighbours& n = AcqSettingsNeighbours();
+  n.InstallDigitizeCycle(1);
+  void* clear = n.RegisterDeviceClear(AbortOnDeviceClear, nullptr);
   const int32_t r = RunPass(tenths, false);
-  UnregisterDeviceClearCallback(clear);
-  AcqSettingsNeighbours().installDigitizeCycle(0);
+  n.UnregisterDeviceClear(clear);
+  n.InstallDigitizeCycle(0);
   return r;
 }
 
 // The records of the channels in use start again (change bit 8 in both windows).
 void MarkChannelsInUse() {
   if (!g_pSignalMgr) return;
-  const sSignalSet set = AcqLoopNeighbours().channelsInUse();
+  const sSignalSet set = AcqLoopNeighbours().ChannelsInUse();
   sSignalSetIter it(set);
   int32_t id = 0;
   while (it.Next(id)) {

@@ -40,51 +40,60 @@ constexpr int32_t kAcqFilterBandwidth = 20;
 // The descriptor of group 2.
 const sGroupTag* AcquisitionGroupDescriptor();
 
-// What the acquisition settings need of their neighbours (installed by them; the defaults stand
-// in for a board without a family of its own, or read the controls that say it).
-struct sAcqSettingsNeighbours {
-  // The sample-rate table for the decimation mode (the board family's allowed rates).
-  const cAcqSmplRate* (*rateTable)(int32_t decimation);
+// What the acquisition settings need of the board family, the analyzer, the trigger, the mask
+// test, the serial decode, the remote interface, the measurement engine and the channel sets.
+// The application installs their implementation at start-up; until it does, the defaults stand
+// in for a board without a family of its own, or read the controls that say it.
+class cAcqSettingsNeighbours {
+ public:
+  virtual ~cAcqSettingsNeighbours() = default;
+  // The sample-rate table for the decimation mode (the board family's allowed rates; default
+  // 0.5 Sa/s to 1 GSa/s).
+  virtual const cAcqSmplRate* RateTable(int32_t decimation);
   // The acquisition run loop: averaging on or off (default: the run loop's own switch).
-  void (*setAveragingActive)(int32_t on);
+  virtual void SetAveragingActive(int32_t on);
   // The analyzer: run one pass and wait until it is idle (default: the analyzer, when it exists).
-  void (*runAnalyzerAndWait)();
+  virtual void RunAnalyzerAndWait();
   // The mask-test holds on the acquisition memory (equivalent time is not offered while set).
-  bool (*maskMemoryHold)();
+  virtual bool MaskMemoryHold() { return false; }
   // Peak detect is blocked (mask test, histogram waveform mode, color grade or Vastview).
-  bool (*peakDetectBlocked)();
+  virtual bool PeakDetectBlocked();
   // The serial-decode acquisition switch.
-  bool (*serialDecodeAcquisition)();
+  virtual bool SerialDecodeAcquisition();
   // Installs the digitize cycle (on 1) or puts the previous cycle back (on 0).
-  void (*installDigitizeCycle)(int32_t on);
+  virtual void InstallDigitizeCycle(int32_t /*on*/) {}
+  // A remote device clear ends `callback`'s work: registered for as long as a pass runs (the
+  // handle, null when nothing was registered, releases it).
+  virtual void* RegisterDeviceClear(void (*callback)(void* context), void* context);
+  virtual void UnregisterDeviceClear(void* /*handle*/) {}
   // The remote context asks for values outside the limits to be forced without a message.
-  bool (*remoteForcedLimit)();
+  virtual bool RemoteForcedLimit() { return false; }
   // The trigger: advanced sub-mode 5 is selected, and the sample rate it needs.
-  bool (*advancedTrigMode5)();
-  float (*triggerModeRate)();
+  virtual bool AdvancedTrigMode5() { return false; }
+  virtual float TriggerModeRate() { return 0; }
   // The remote interface's acquisition state word is cleared (after a sampling-mode change).
-  void (*resetRemoteAcqState)();
+  virtual void ResetRemoteAcqState() {}
   // A math function (0..7) can work in the sampling mode.
-  bool (*isFunctionAllowed)(int32_t function, int32_t samplingMode);
+  virtual bool IsFunctionAllowed(int32_t /*function*/, int32_t /*samplingMode*/) { return true; }
   // The measurement engine: the averaging instance (kind 20) added on channels 0..3 with the
   // changed-data set raised (on 1), or removed from every source (on 0).
-  void (*averagingInstances)(int32_t on);
+  virtual void AveragingInstances(int32_t /*on*/) {}
   // The channel sets: mark a source's per-source refresh control (when installed) and add it to
   // the vertical-changed set; rebuild the source lists after a muxing change.
-  void (*markSourceRefresh)(int32_t source);
-  void (*rebuildSourceLists)();
+  virtual void MarkSourceRefresh(int32_t /*source*/) {}
+  virtual void RebuildSourceLists() {}
   // The mask test runs (23/81); the mask test or a serial decode or analysis needs the
   // acquisition.
-  bool (*maskTestOn)();
-  bool (*maskOrSerialActive)();
-  // The reconstruction filter: its ascending table of bandwidths (Hz; returns the count), its
-  // current maximum, and the setting of a bandwidth (with flag 1).
-  int32_t (*reconFilterTable)(const float** table);
-  float (*reconFilterMaximum)();
-  void (*setReconFilter)(float bandwidth, int32_t flag);
+  virtual bool MaskTestOn();
+  virtual bool MaskOrSerialActive();
+  // The reconstruction filter: its ascending table of bandwidths (Hz; returns the count, none by
+  // default), its current maximum, and the setting of a bandwidth (with flag 1).
+  virtual int32_t ReconFilterTable(const float** table);
+  virtual float ReconFilterMaximum() { return 0; }
+  virtual void SetReconFilter(float /*bandwidth*/, int32_t /*flag*/) {}
 };
-sAcqSettingsNeighbours& AcqSettingsNeighbours();
-void ResetAcqSettingsNeighbours();
+cAcqSettingsNeighbours& AcqSettingsNeighbours();  // never null
+void InstallAcqSettingsNeighbours(std::unique_ptr<cAcqSettingsNeighbours> impl);  // null: defaults
 
 // The sample-rate table of the current decimation and averaging modes.
 const cAcqSmplRate* CurrentRateTable();
@@ -117,12 +126,6 @@ int32_t ChannelProcessingLevel();
 struct sWindowConfig;
 bool ConfigureAcqWindow(const sWindowConfig& config, int32_t* depth, float* rate,
                         int32_t* maxDepth);
-
-// Installs what the acquisition run loop offers its neighbours at start-up: roll mode's inner-loop
-// hook (RollHook) for the display switches, the find-first-trigger request for the run controls,
-// and the family's window template and the run loop's window time ranges for the horizontal
-// apply.
-void InstallAcquisitionServices();
 
 bool IsPeakDetectBlocked();
 bool IsMuxedRealTime();

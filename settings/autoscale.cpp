@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
-#include <type_traits>
 
+#include "core/contract.h"
 #include "core/instrument_info.h"
 #include "core/number_format.h"
 #include "acquisition/scope_timer.h"
@@ -17,6 +17,7 @@
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
+#include "settings/control_script.h"
 #include "settings/control_values.h"
 #include "settings/digital_bulk.h"
 #include "settings/hw_autoscale.h"
@@ -47,34 +48,37 @@ sSignalSet Intersect(const sSignalSet& a, const sSignalSet& b, int32_t size) {
   return r;
 }
 
-// Offset limits of the channel's offset control (the default front end).
-void DefaultOffsetLimits(int32_t n, double, double out[3]) {
-  GetContinuousLimits(FindControl(ChannelGroup(n), kChOffset), out);
-}
-// The smallest range the channel's scale control allows.
-double DefaultMinimumRange(int32_t n) {
-  double l[3] = {0, 0, 0};
-  ScaleLimits(n, l);
-  return 8 * l[0];
-}
-double DefaultRangeForOffset(int32_t n, double) { return DefaultMinimumRange(n); }
-int32_t OneGrid() { return 1; }
-int32_t GridZero(int32_t) { return 0; }
-void DigitalOn(const sSignalSet& set) { SetDigitalChannelsOn(set, 1, 0, 0); }
-int32_t DigitizePass() { return RunDigitizePass(50, 1); }
-
-const sAutoscaleNeighbours kDefaults{DefaultOffsetLimits, DefaultRangeForOffset,
-                                     DefaultMinimumRange, OneGrid, GridZero, DigitalOn,
-                                     DigitizePass};
-
-sAutoscaleNeighbours g_neighbours = kDefaults;
+cContract<cAutoscaleNeighbours> g_neighbours;
 
 sAutoscaleWork g_lastWork;
 
 }  // namespace
 
-sAutoscaleNeighbours& AutoscaleNeighbours() { return g_neighbours; }
-void ResetAutoscaleNeighbours() { g_neighbours = kDefaults; }
+cAutoscaleNeighbours& AutoscaleNeighbours() { return g_neighbours.Get(); }
+void InstallAutoscaleNeighbours(std::unique_ptr<cAutoscaleNeighbours> impl) {
+  g_neighbours.Install(std::move(impl));
+}
+
+// The default front end: the channel's offset control limits, whatever the range.
+void cAutoscaleNeighbours::OffsetLimits(int32_t n, double, double out[3]) {
+  GetContinuousLimits(FindControl(ChannelGroup(n), kChOffset), out);
+}
+// The default front end needs its smallest range for any offset (the default's, whatever an
+// implementation makes of MinimumRange).
+double cAutoscaleNeighbours::RangeForOffset(int32_t n, double) {
+  return cAutoscaleNeighbours::MinimumRange(n);
+}
+// The smallest range the channel's scale control allows.
+double cAutoscaleNeighbours::MinimumRange(int32_t n) {
+  double l[3] = {0, 0, 0};
+  ScaleLimits(n, l);
+  return 8 * l[0];
+}
+void cAutoscaleNeighbours::SetDigitalChannelsOn(const sSignalSet& set) {
+  ::SetDigitalChannelsOn(set, 1, 0, 0);
+}
+int32_t cAutoscaleNeighbours::Digitize() { return RunDigitizePass(50, 1); }
+
 sAutoscaleWork& LastAutoscaleWork() { return g_lastWork; }
 
 // ---- Source sets
@@ -115,57 +119,36 @@ void TriggerLevelLimits(int32_t source, int32_t which, double out[3]) {
   if (c) GetContinuousLimits(c, out);
 }
 
-namespace {
-// Writes a number into a control by its kind and subtype (missing controls are skipped).
-void SetNumber(int32_t group, int32_t id, double value, uint16_t flags = 0) {
-  sControl* c = FindControl(group, id);
-  if (!c) return;
-  sControlRequest r{};
-  r.flags = flags;
-  if (c->kind == kControlContinuous && c->value) {
-    switch (c->value->continuous.subtype) {
-      case kSubtypeDouble: r.value.d = value; break;
-      case kSubtypeFloat: r.value.f = static_cast<float>(value); break;
-      case kSubtypeUInt: r.value.u = static_cast<uint32_t>(value); break;
-      default: r.value.i = static_cast<int32_t>(std::lround(value)); break;
-    }
-  } else {
-    r.value.i = static_cast<int32_t>(std::lround(value));
-  }
-  SetControl(c, &r);
-}
-}  // namespace
-
 void AutoscaleSetControl(int32_t group, int32_t id, double value, uint16_t flags) {
-  SetNumber(group, id, value, flags);
+  SetControlNumber(group, id, value, flags);
 }
 
 void SetEdgeTrigger(int32_t source, int32_t slope, double level, int32_t mode, int32_t second) {
-  SetNumber(kGroupTrigger, 0, mode);
-  SetNumber(kGroupTrigger, 6, second);
-  SetNumber(kGroupTrigger, 2, 0);
-  SetNumber(kGroupTrigger, 7, source);
+  SetControlNumber(kGroupTrigger, 0, mode);
+  SetControlNumber(kGroupTrigger, 6, second);
+  SetControlNumber(kGroupTrigger, 2, 0);
+  SetControlNumber(kGroupTrigger, 7, source);
   if (source == kExternalTriggerSource) {
-    SetNumber(kGroupTrigger, 103, slope);
-    SetNumber(kGroupTrigger, 104, level);
+    SetControlNumber(kGroupTrigger, 103, slope);
+    SetControlNumber(kGroupTrigger, 104, level);
   } else if (IsAnalogSource(source)) {
-    SetNumber(ChannelGroup(source), kChSlope, slope);
-    SetNumber(ChannelGroup(source), kChLevel, level);
+    SetControlNumber(ChannelGroup(source), kChSlope, slope);
+    SetControlNumber(ChannelGroup(source), kChLevel, level);
   } else if (IsDigitalSource(source)) {
-    SetNumber(kGroupDigital, 35, slope);
+    SetControlNumber(kGroupDigital, 35, slope);
   }
 }
 
 void SetTriggerLevelControl(int32_t source, double level, int32_t which) {
   if (source == kExternalTriggerSource) {
-    if (which) SetNumber(kGroupTrigger, 104, level);
+    if (which) SetControlNumber(kGroupTrigger, 104, level);
   } else if (IsAnalogSource(source)) {
-    SetNumber(ChannelGroup(source), which ? kChLevel : kChSupplLevel, level);
+    SetControlNumber(ChannelGroup(source), which ? kChLevel : kChSupplLevel, level);
   }
 }
 
 void SetAutoTriggerOverride(int32_t type, double seconds) {
-  TrigDriverServices().setAutoTriggerOverride(type, seconds);
+  TrigDriverServices().SetAutoTriggerOverride(type, seconds);
 }
 
 void AutoscaleUpdate(int32_t refresh) { UpdateControls(refresh, 44); }
@@ -194,36 +177,26 @@ void WaitSourcesSettled(const sSignalSet& sources) {
 }
 
 int32_t TriggerStatus(int32_t source) {
-  sSingleShotNeighbours& n = SingleShotNeighbours();
+  cSingleShotNeighbours& n = SingleShotNeighbours();
   // A status that never reports done is given up after a bounded number of reads; a record that
   // never completed is no trigger.
-  uint32_t status = n.readStatus();
-  bool done = n.isDone(status);
-  for (int32_t i = 1; !done && i < kStatusReadLimit; ++i) done = n.isDone(status = n.readStatus());
-  if (done && n.isTriggered(status)) return TRIG_STATUS_TRIGGERED;
-  return n.comparatorSet(source, 1) ? TRIG_STATUS_LEVEL_LT : TRIG_STATUS_LEVEL_GT;
+  uint32_t status = n.ReadStatus();
+  bool done = n.IsDone(status);
+  for (int32_t i = 1; !done && i < kStatusReadLimit; ++i) done = n.IsDone(status = n.ReadStatus());
+  if (done && n.IsTriggered(status)) return TRIG_STATUS_TRIGGERED;
+  return n.ComparatorSet(source, 1) ? TRIG_STATUS_LEVEL_LT : TRIG_STATUS_LEVEL_GT;
 }
 
 int32_t TriggerLatched() { return PrimaryTriggerChip().GetChipIF()->IsTriggerLatched() ? 1 : 0; }
 void ClearTriggerLatch() { PrimaryTriggerChip().GetChipIF()->ClearTriggerLatch(); }
 
-namespace {
-// The memory controller's one-acquisition run, (1, 0, none, 1) where the family takes arguments.
-template <typename Run>
-void RunMemCtlOnce(Run run) {
-  if constexpr (std::is_invocable_v<Run>)
-    run();
-  else
-    run(1, 0, nullptr, 1);
-}
-}  // namespace
-
 void DigitizeOnce() {
-  SingleShotNeighbours().abortAcquisition();
-  RunMemCtlOnce(SingleShotNeighbours().runMemCtlAcquisition);
+  cSingleShotNeighbours& n = SingleShotNeighbours();
+  n.AbortAcquisition();
+  n.RunMemCtlAcquisition(1, 0, nullptr, 1);
 }
 
-int32_t AutoscaleDigitize() { return AutoscaleNeighbours().digitize(); }
+int32_t AutoscaleDigitize() { return AutoscaleNeighbours().Digitize(); }
 
 // ---- Vertical search
 
@@ -233,7 +206,7 @@ double Clamp(double x, double lo, double hi) { return x < lo ? lo : (x > hi ? hi
 
 void OffsetLimits(int32_t n, double range, double out[3]) {
   out[0] = out[1] = out[2] = 0;
-  AutoscaleNeighbours().offsetLimits(n, range, out);
+  AutoscaleNeighbours().OffsetLimits(n, range, out);
 }
 bool OffsetInside(int32_t n, double range, double offset) {
   double l[3];
@@ -252,14 +225,14 @@ struct RangeBounds {
 RangeBounds BoundsOf(int32_t n) {
   double l[3];
   ScaleLimits(n, l);
-  const double fe = AutoscaleNeighbours().minimumRange(n);
+  const double fe = AutoscaleNeighbours().MinimumRange(n);
   return {Round6(std::max(8 * l[0], fe)), Round6(8 * l[1]), l[2], fe};
 }
 
 // The range the front end needs for the offset, kept within the channel's ranges; the offset is
 // then kept within the limits of that range.
 void Refit(int32_t n, const RangeBounds& b, double* range, double* offset) {
-  *range = Clamp(AutoscaleNeighbours().rangeForOffset(n, *offset), b.minimum, b.maximum);
+  *range = Clamp(AutoscaleNeighbours().RangeForOffset(n, *offset), b.minimum, b.maximum);
   *offset = ClampOffset(n, *range, *offset);
 }
 

@@ -10,6 +10,7 @@
 // and the services declared here.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "core/signal_set.h"
 
@@ -185,26 +186,28 @@ void TriggerLevelLimits(int32_t source, int32_t which, double out[3]);
 void ScaleLimits(int32_t n, double out[3]);
 
 // What the search needs of the front ends and the waveform display (installed by them; the
-// defaults below read the channel's offset control limits, the smallest range of its scale
-// control and a single grid).
-struct sAutoscaleNeighbours {
+// defaults read the channel's offset control limits, the smallest range of its scale control and
+// a single grid).
+class cAutoscaleNeighbours {
+ public:
+  virtual ~cAutoscaleNeighbours() = default;
   // Offset limits at the probe tip for a full-scale range: {min, max, resolution}.
-  void (*offsetLimits)(int32_t n, double range, double out[3]);
+  virtual void OffsetLimits(int32_t n, double range, double out[3]);
   // The range the front end needs for an offset.
-  double (*rangeForOffset)(int32_t n, double offset);
+  virtual double RangeForOffset(int32_t n, double offset);
   // The smallest range of the front end (times the probe factors).
-  double (*minimumRange)(int32_t n);
+  virtual double MinimumRange(int32_t n);
   // The number of grids of the waveform display (1 a single grid) and the grid of a channel.
-  int32_t (*gridCount)();
-  int32_t (*gridOfChannel)(int32_t n);
+  virtual int32_t GridCount() { return 1; }
+  virtual int32_t GridOfChannel(int32_t) { return 0; }
   // Switches the digital channels of a set on (no update pass).
-  void (*setDigitalChannelsOn)(const sSignalSet& set);
+  virtual void SetDigitalChannelsOn(const sSignalSet& set);
   // One acquisition with the digitize cycle (RunDigitizePass with 50, 1): 0 arrived, 1 not in
   // time, 2 could not start.
-  int32_t (*digitize)();
+  virtual int32_t Digitize();
 };
-sAutoscaleNeighbours& AutoscaleNeighbours();
-void ResetAutoscaleNeighbours();
+cAutoscaleNeighbours& AutoscaleNeighbours();                                   // never null
+void InstallAutoscaleNeighbours(std::unique_ptr<cAutoscaleNeighbours> impl);  // null: defaults
 
 // The level of a source's level range nearest to 0.
 double LevelNearestZero(int32_t source);

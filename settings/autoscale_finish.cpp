@@ -6,19 +6,42 @@
 #include "core/analysis_requests.h"
 #include "core/number_format.h"
 #include "core/step_sequences.h"
+#include "settings/acquisition_settings.h"
 #include "settings/autoscale.h"
 #include "settings/channel_groups.h"
 #include "settings/channel_sets.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
+#include "settings/control_script.h"
 #include "settings/control_values.h"
+#include "settings/digital_channels.h"
+#include "settings/display_switches.h"
 #include "settings/hw_autoscale.h"
 #include "settings/measure_setup.h"
 #include "settings/setup_slots.h"
 #include "signals/constant_sets.h"
 
 namespace {
+
+// Display control 24/7: the stopped display stays frozen.
+constexpr int32_t kDisplayCtlStoppedFrozen = 7;
+
+// What the vertical-only search starts from: no expansion, processing mode 6 at level 1, the
+// auxiliary definition 0, standard thresholds, roll mode off; after the first function group's
+// press, no measurement mode and a display that is not frozen when stopped.
+constexpr sControlStep kVerticalOnlyPresets[] = {
+    {kGroupAcquisition, kAcqExpandAbout, 0},
+    {kGroupAcquisition, kAcqProcessingMode, 6},
+    {kGroupAcquisition, kAcqProcessingLevel, 1},
+    {kGroupMeasureSetup, kMeasCtlAuxDefinition, 0},
+    {kGroupMeasureSetup, kMeasCtlThresholdDefinition, kThresholdStandard},
+    {kGroupDisplayConfig, kCfgRollMode, 0},
+};
+constexpr sControlStep kVerticalOnlyDisplayPresets[] = {
+    {kGroupMeasureSetup, kMeasCtlMode, 0},
+    {kGroupDisplay, kDisplayCtlStoppedFrozen, 0},
+};
 
 // Offset corrections in divisions for a channel clamped to its scale limits, by the number of
 // stacked channels (rows) and the channel's place in the stack (columns).
@@ -27,7 +50,7 @@ constexpr float kStackCorrection[5][4] = {
 
 bool OffsetInside(int32_t n, double range, double offset) {
   double l[3] = {0, 0, 0};
-  AutoscaleNeighbours().offsetLimits(n, range, l);
+  AutoscaleNeighbours().OffsetLimits(n, range, l);
   return offset >= l[0] && offset <= l[1];
 }
 
@@ -112,13 +135,13 @@ int32_t ClampRangeToScale(float* range, int32_t channel) {
 
 int32_t FitRangeToOffset(float offset, float* range, int32_t channel) {
   if (OffsetInside(channel, *range, offset)) return 1;
-  *range = static_cast<float>(AutoscaleNeighbours().rangeForOffset(channel, offset));
+  *range = static_cast<float>(AutoscaleNeighbours().RangeForOffset(channel, offset));
   ClampRangeToScale(range, channel);
   return 0;
 }
 
 void ArrangeChannelsVertically(const sSignalSet& keep, sAutoscaleWork& w, int32_t doubled) {
-  const int32_t grids = std::max(1, AutoscaleNeighbours().gridCount());
+  const int32_t grids = std::max(1, AutoscaleNeighbours().GridCount());
   const int32_t installed = std::max(1, InstalledAnalogCount());
   for (int32_t g = 0; g < grids; ++g) {
     int32_t members[4];
@@ -126,7 +149,7 @@ void ArrangeChannelsVertically(const sSignalSet& keep, sAutoscaleWork& w, int32_
     for (int32_t n = 0; n < 4; ++n) {
       if (!g_InstalledChannels.Contains(n) || !gAutoscaleAnalog.Contains(n)) continue;
       if (!keep.Contains(n) && w.ch[n].result == kAsNoSignal) continue;
-      if (grids > 1 && AutoscaleNeighbours().gridOfChannel(n) != g) continue;
+      if (grids > 1 && AutoscaleNeighbours().GridOfChannel(n) != g) continue;
       members[e++] = n;
     }
     const int32_t count = e;
@@ -139,7 +162,7 @@ void ArrangeChannelsVertically(const sSignalSet& keep, sAutoscaleWork& w, int32_
       sAutoscaleChannel& c = w.ch[n];
       double k = e;
       if (c.amplitude > 0 && e > 1) k = std::min<double>(e, c.amplitude * e * 8 / (c.range * 6.5));
-      const double fe = AutoscaleNeighbours().minimumRange(n);
+      const double fe = AutoscaleNeighbours().MinimumRange(n);
       float range = static_cast<float>(std::max(std::max(k, 1.0) * c.range, fe));
       const float unclamped = range;
       const int32_t inside = ClampRangeToScale(&range, n);
@@ -179,7 +202,7 @@ int32_t CompleteAutoscale(const sSignalSet& signalSet, int32_t result) {
   sSignalSet digital(36);
   for (int32_t id = 4; id < 36; ++id)
     if (signalSet.Contains(id)) digital.Add(id);
-  if (!digital.IsEmpty()) AutoscaleNeighbours().setDigitalChannelsOn(digital);
+  if (!digital.IsEmpty()) AutoscaleNeighbours().SetDigitalChannelsOn(digital);
   AutoscaleSetControl(kGroupTrigger, 0, 2);
   g_pDigitalAutoscale->RestoreUnfoundChannels(signalSet);
   AutoscaleUpdate();
@@ -206,19 +229,13 @@ void AutoscaleVertical(const sSignalSet& vertical, const sSignalSet& levels,
                        const sSignalSet& thresholds) {
   SaveSetup(kUndoAutoscaleSlot, 0);
   RefreshAutoscaleSets(1);
-  AutoscaleSetControl(kGroupAcquisition, 18, 0);
-  AutoscaleSetControl(kGroupAcquisition, 12, 6);
-  AutoscaleSetControl(kGroupAcquisition, 13, 1);
-  AutoscaleSetControl(kGroupMeasureSetup, 27, 0);
-  AutoscaleSetControl(kGroupMeasureSetup, 35, 0);
-  AutoscaleSetControl(kGroupDisplayConfig, 5, 0);
+  RunControlScript(kVerticalOnlyPresets);
   PressControlById(FunctionGroup(0), 15);
-  AutoscaleSetControl(kGroupMeasureSetup, 42, 0);
-  AutoscaleSetControl(kGroupDisplay, 7, 0);
+  RunControlScript(kVerticalOnlyDisplayPresets);
   ++g_ReapplyFlag;
   PressControlById(kGroupMeasureSetup, 0);
   --g_ReapplyFlag;
-  AutoscaleSetControl(kGroupDigital, 0, 0);
+  AutoscaleSetControl(kGroupDigital, kDigState, 0);
 
   sAutoscaleWork& w = LastAutoscaleWork();
   w = sAutoscaleWork{};
@@ -260,7 +277,7 @@ void ApplyVerticalResults(const sSignalSet& set, const sAutoscaleWork& w) {
     double l[3];
     ScaleLimits(n, l);
     const float range =
-        std::max(c.range, static_cast<float>(AutoscaleNeighbours().minimumRange(n)));
+        std::max(c.range, static_cast<float>(AutoscaleNeighbours().MinimumRange(n)));
     int digits = 3;
     const float scale = RoundToResolutionFloat(range * 0.13125f, static_cast<float>(l[2]), digits);
     SetChannelScaleOffset(n, 1, 8.0 * scale, c.offset);

@@ -183,7 +183,7 @@ bool MeasureAmplitude(int32_t n, sAutoscaleWork& w) {
       if (c.range < maxRange) continue;
       return true;
     }
-    const double fe = AutoscaleNeighbours().minimumRange(n);
+    const double fe = AutoscaleNeighbours().MinimumRange(n);
     const double amplitude = side.maximum - side.minimum;
     if (amplitude < 0.2 * fe) {
       c.result = kAsNoSignal;
@@ -196,7 +196,7 @@ bool MeasureAmplitude(int32_t n, sAutoscaleWork& w) {
     float r = static_cast<float>(range);
     ClampRangeToScale(&r, n);
     double ol[3] = {0, 0, 0};
-    AutoscaleNeighbours().offsetLimits(n, r, ol);
+    AutoscaleNeighbours().OffsetLimits(n, r, ol);
     if (ol[2] > 0) {
       int digits = 6;
       offset = RoundToResolution(offset, ol[2], digits);

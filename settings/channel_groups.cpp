@@ -6,10 +6,11 @@
 #include <deque>
 #include <vector>
 
+#include "acquisition/acq_loop.h"
 #include "core/analysis_requests.h"
+#include "core/contract.h"
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
-#include "app/run_control.h"
 #include "settings/settings_bracket.h"
 #include "core/source_names.h"
 #include "acquisition/front_end.h"
@@ -45,42 +46,17 @@ void (*g_pfnShiftSignalTime)(int32_t, float) = [](int32_t s, float delta) {
 
 namespace {
 
-// ---- neighbours' defaults: no hardware to program, no signal to update
-void NoVertical(int32_t, double, int32_t) {}
-void NoInput(int32_t, int32_t) {}
-void NoLevels(int32_t, float, float) {}
-void NoRange(int32_t, float) {}
-void DefaultExtRanges(int32_t, float r[3]) {
-  // The external trigger input's ranges at 1 Mohm.
-  r[0] = 1.0f;
-  r[1] = 5.0f;
-  r[2] = 25.0f;
-}
-float NoBandwidthLimit(int32_t, int32_t) { return 0.0f; }
-float NoMinimumBandwidth(int32_t) { return 0.0f; }
-float DefaultImpedance(int32_t, int32_t code) { return code >= 8 ? 1e6f : 50.0f; }
-const sChannelFrontEndOps kFrontEndDefaults{NoVertical,       NoInput,          NoInput,
-                                            NoLevels,         NoRange,          DefaultExtRanges,
-                                            NoBandwidthLimit, NoMinimumBandwidth, DefaultImpedance};
-sChannelFrontEndOps g_frontEnd = kFrontEndDefaults;
-
-void NoSignalVertical(int32_t, double, double) {}
-void NoLabel(int32_t, const char*) {}
-void NoBandwidth(int32_t, float, float) {}
-void NoImpedance(int32_t, float) {}
-void NoTriggerLevels(int32_t, int32_t, float, float) {}
-// A digital channel's slope is the digital trigger slope.
-int32_t NoSlope(int32_t s) { return IsDigitalSource(s) ? GetControlInt(kGroupDigital, kDigSlope) : -1; }
-void NoDialog(int32_t) {}
-void NoKnob(int32_t, int32_t) {}
-int32_t NoCoupling() { return -1; }
-const sChannelSignalOps kSignalDefaults{NoSignalVertical, NoLabel,  NoBandwidth, NoImpedance,
-                                        NoTriggerLevels,  NoSlope,  NoDialog,    NoKnob,
-                                        NoCoupling};
-sChannelSignalOps g_signal = kSignalDefaults;
+cContract<cChannelFrontEndOps> g_frontEndOps;
+cContract<cChannelSignalOps> g_signalOps;
+cChannelFrontEndOps& FrontEnd() { return g_frontEndOps.Get(); }
+cChannelSignalOps& Signal() { return g_signalOps.Get(); }
 
 sSkewState g_skew{};
 constexpr int32_t kTimebaseScaleId = 9;  // time per division
+// The channel's own steps without a name elsewhere: the two-state switch of the record, and the
+// step that marks every input setting of the channel for refresh.
+constexpr int32_t kChTwoState = 34;
+constexpr int32_t kChRefreshAll = 9;
 
 // The status message whose text the caller supplies.
 constexpr int32_t kMsgCustomStatus = 209;
@@ -160,7 +136,7 @@ sControl* Find(int32_t n, int32_t id) { return FindControl(ChannelGroup(n), id);
 bool UsesExternalList() { return g_InstrumentInfo.HasExtTriggerChannel(); }
 
 int32_t SamplingMode() { return GetControlInt(kGroupAcquisition, 4); }
-void ArmFirstTrigger() { RunControlNeighbours().setFirstTrigAction(SamplingMode() == 1 ? 1 : 0); }
+void ArmFirstTrigger() { SetFirstTrigAction(SamplingMode() == 1 ? 1 : 0); }
 // Change-word bits of a channel signal.
 constexpr uint32_t kChangeVertical = 1, kChangeDisplay = 2, kChangeData = 4, kChangeRange = 32;
 
@@ -219,7 +195,7 @@ void ComputeLimits(Channel& ch) {
   }
   if (ch.external) {
     float ranges[3];
-    g_frontEnd.extTrigRanges(ch.n, ranges);
+    FrontEnd().ExtTrigRanges(ch.n, ranges);
     const float lo = ThreeDigits(ranges[0] * f), hi = ThreeDigits(ranges[2] * f);
     ch.extRange = {lo, hi, ThreeDigits(lo / 100), 0, 0};
     ch.fixedExtRange = lo == hi;
@@ -263,7 +239,7 @@ uint16_t ApplyDisplay(sControl* c, sControlRequest* r) {
 }
 void NotifyDisplay(sControl* c, uint32_t) {
   Channel& ch = Ch(c);
-  sChannelSetNeighbours& nb = ChannelSetNeighbours();
+  cChannelSetNeighbours& nb = ChannelSetNeighbours();
   const bool on = *c->value->oneofn.current != 0;
   if (!Installed(ch.n)) {
     // A channel that cannot acquire stays off (the apply told the user why).
@@ -272,25 +248,25 @@ void NotifyDisplay(sControl* c, uint32_t) {
       if (c->value->oneofn.shadow) *c->value->oneofn.shadow = 0;
     }
     g_DisplayedChannels.Remove(ch.n);
-    nb.setControlBit(ChannelLedBit(ch.n), 0);
+    nb.SetControlBit(ChannelLedBit(ch.n), 0);
   } else {
     PauseAcquisition();
     if (on) {
-      nb.displaySignal(ch.n, 1);
+      nb.DisplaySignal(ch.n, 1);
       g_DisplayedChannels.Add(ch.n);
-      nb.setControlBit(ChannelLedBit(ch.n), 1);
+      nb.SetControlBit(ChannelLedBit(ch.n), 1);
     } else {
       g_DisplayedChannels.Remove(ch.n);
-      nb.displaySignal(ch.n, 0);
+      nb.DisplaySignal(ch.n, 0);
       g_AnalysisRequests.changedData.Add(ch.n);
-      nb.setControlBit(ChannelLedBit(ch.n), 0);
+      nb.SetControlBit(ChannelLedBit(ch.n), 0);
     }
     g_VerticalChangedChannels.Add(ch.n);
-    nb.markChangeWord(ch.n, kChangeDisplay | kChangeData);
+    nb.MarkChangeWord(ch.n, kChangeDisplay | kChangeData);
     ArmFirstTrigger();
     PostChannelSetChanged();
   }
-  if (*c->value->oneofn.current == 0 && Find(ch.n, kChOffset)) g_signal.closeOffsetKnobDialog(ch.n);
+  if (*c->value->oneofn.current == 0 && Find(ch.n, kChOffset)) Signal().CloseOffsetKnobDialog(ch.n);
   for (int32_t id : {46, 7})
     if (sControl* m = FindControl(kGroupMeasureSetup, id)) MarkControlRefresh(m);
 }
@@ -368,22 +344,22 @@ void NotifyInput(sControl* c, uint32_t) {
   const int32_t n = ChannelOf(c);
   PauseAcquisition();
   g_VerticalChangedChannels.Add(n);
-  ChannelSetNeighbours().markChangeWord(n, kChangeVertical | kChangeRange);
+  ChannelSetNeighbours().MarkChangeWord(n, kChangeVertical | kChangeRange);
   const int32_t code = g_current[n].inputCode;
-  g_frontEnd.programInput(n, code);
-  g_signal.setBandwidth(n, g_frontEnd.minimumBandwidth(n),
-                        g_frontEnd.bandwidthOf(n, g_current[n].bandwidthLimit));
-  g_signal.setInputImpedance(n, g_frontEnd.inputImpedance(n, code));
+  FrontEnd().ProgramInput(n, code);
+  Signal().SetBandwidth(n, FrontEnd().MinimumBandwidth(n),
+                        FrontEnd().BandwidthOf(n, g_current[n].bandwidthLimit));
+  Signal().SetInputImpedance(n, FrontEnd().InputImpedance(n, code));
 }
 
 void NotifyBandwidth(sControl* c, uint32_t) {
   const int32_t n = ChannelOf(c);
   PauseAcquisition();
-  ChannelSetNeighbours().markChangeWord(n, kChangeDisplay | kChangeRange | kChangeVertical);
-  g_frontEnd.programBandwidthLimit(n, g_current[n].bandwidthLimit);
+  ChannelSetNeighbours().MarkChangeWord(n, kChangeDisplay | kChangeRange | kChangeVertical);
+  FrontEnd().ProgramBandwidthLimit(n, g_current[n].bandwidthLimit);
   g_VerticalChangedChannels.Add(n);
-  g_signal.setBandwidth(n, g_frontEnd.minimumBandwidth(n),
-                        g_frontEnd.bandwidthOf(n, g_current[n].bandwidthLimit));
+  Signal().SetBandwidth(n, FrontEnd().MinimumBandwidth(n),
+                        FrontEnd().BandwidthOf(n, g_current[n].bandwidthLimit));
   // The trigger's bandwidth-dependent setting follows.
   if (sControl* t = FindControl(kGroupTrigger, 102))
     if (t->notify) t->notify(t, 0);
@@ -392,11 +368,11 @@ void NotifyBandwidth(sControl* c, uint32_t) {
 void NotifyNameToLabel(sControl* c, uint32_t) {
   const int32_t n = ChannelOf(c);
   PauseAcquisition();
-  ChannelSetNeighbours().markChangeWord(n, kChangeDisplay);
+  ChannelSetNeighbours().MarkChangeWord(n, kChangeDisplay);
   g_VerticalChangedChannels.Add(n);
   char name[sizeof(g_current[n].name) + 1] = {};
   std::memcpy(name, g_current[n].name, sizeof(g_current[n].name));  // terminated whatever was stored
-  g_signal.setLabel(n, name);
+  Signal().SetLabel(n, name);
 }
 
 // Offset reference, reference position and hardware offset: the signal's vertical attributes
@@ -404,7 +380,7 @@ void NotifyNameToLabel(sControl* c, uint32_t) {
 void NotifyVerticalAttributes(sControl* c, uint32_t) {
   const int32_t n = ChannelOf(c);
   PauseAcquisition();
-  ChannelSetNeighbours().markVerticalAttribute(n, kChangeVertical);
+  ChannelSetNeighbours().MarkVerticalAttribute(n, kChangeVertical);
   g_VerticalChangedChannels.Add(n);
 }
 
@@ -421,25 +397,25 @@ void NotifyMagnify(sControl* c, uint32_t) {
   const bool magnify = g_current[n].magnify != 0;
   if (c->id != kChMagnify && !magnify) return;
   const sVerticalSpan v = ActiveSpan(n, magnify);
-  g_signal.setVertical(n, v.span, v.centre);
-  ChannelSetNeighbours().markChangeWord(n, kChangeVertical);
+  Signal().SetVertical(n, v.span, v.centre);
+  ChannelSetNeighbours().MarkChangeWord(n, kChangeVertical);
   g_VerticalChangedChannels.Add(n);
 }
 
 // The vertical apply: the front end and the signal take scale and offset.
 void NotifyApplyVertical(sControl* c, uint32_t) {
   const int32_t n = ChannelOf(c);
-  sChannelSetNeighbours& nb = ChannelSetNeighbours();
+  cChannelSetNeighbours& nb = ChannelSetNeighbours();
   PauseAcquisition();
-  nb.markChangeWord(n, kChangeVertical | kChangeRange);
-  nb.releaseBuffers(n);
+  nb.MarkChangeWord(n, kChangeVertical | kChangeRange);
+  nb.ReleaseBuffers(n);
   const sVerticalSpan v = ActiveSpan(n, false);
-  g_signal.setVertical(n, v.span, v.centre);
-  g_frontEnd.applyVertical(n, v.span, SamplingMode());
-  nb.markChangeWord(n, kChangeVertical | kChangeRange);
+  Signal().SetVertical(n, v.span, v.centre);
+  FrontEnd().ApplyVertical(n, v.span, SamplingMode());
+  nb.MarkChangeWord(n, kChangeVertical | kChangeRange);
   if (g_current[n].magnify) {
     const sVerticalSpan m = ActiveSpan(n, true);
-    g_signal.setVertical(n, m.span, m.centre);
+    Signal().SetVertical(n, m.span, m.centre);
   }
   g_VerticalChangedChannels.Add(n);
 }
@@ -449,12 +425,12 @@ void NotifyApplyExtRange(sControl* c, uint32_t) {
   const int32_t n = ChannelOf(c);
   PauseAcquisition();
   const float f = g_pfnChannelProbeFactor(n);
-  g_frontEnd.setExtTrigRange(n, f != 0 ? g_current[n].extTrigRange / f : g_current[n].extTrigRange);
+  FrontEnd().SetExtTrigRange(n, f != 0 ? g_current[n].extTrigRange / f : g_current[n].extTrigRange);
 }
 
 // The three ranges at the probe tip.
 void ExtRangesAtTip(int32_t n, float out[3]) {
-  g_frontEnd.extTrigRanges(n, out);
+  FrontEnd().ExtTrigRanges(n, out);
   const float f = g_pfnChannelProbeFactor(n);
   for (int32_t i = 0; i < 3; ++i) out[i] = ThreeDigits(out[i] * f);
 }
@@ -571,10 +547,10 @@ uint16_t ApplyLevelPair(sControl* c, sControlRequest* r, bool levelChanged) {
   }
   const bool userChange = !(r->flags & (kReqUseStored | kReqQuiet));
   if (userChange && g_TriggerCapableSources.Contains(n))
-    g_signal.selectTriggerLevelKnob(n, levelChanged ? 0 : 1);
+    Signal().SelectTriggerLevelKnob(n, levelChanged ? 0 : 1);
   ShowTriggerLevelChangeMessage(n, r->flags, g_current[n].displayed != 0, Installed(n));
   if ((r->flags & kReqStep) && !(r->flags & kReqQuiet) && GetControlInt(kGroupTrigger, 2) == 0 &&
-      g_signal.triggerCoupling() == kTriggerCouplingHfReject)
+      Signal().TriggerCoupling() == kTriggerCouplingHfReject)
     ShowSettingsMessage(kMsgHfRejectReminder, nullptr);
   return result;
 }
@@ -611,8 +587,8 @@ void NotifyApplyTriggerLevels(sControl* c, uint32_t) {
   if (!g_TriggerCapableSources.Contains(n)) return;
   PauseAcquisition();
   const sChannelSettings& r = g_current[n];
-  g_signal.triggerLevelsChanged(n, r.slope, r.triggerLevel, r.supplTriggerLevel);
-  g_frontEnd.applyTriggerLevels(n, r.hwTriggerLevel, r.hwSupplTriggerLevel);
+  Signal().TriggerLevelsChanged(n, r.slope, r.triggerLevel, r.supplTriggerLevel);
+  FrontEnd().ApplyTriggerLevels(n, r.hwTriggerLevel, r.hwSupplTriggerLevel);
 }
 
 void NotifySlope(sControl*, uint32_t) { UpdateSlopeLeds(g_pfnChannelTriggerSource()); }
@@ -621,7 +597,7 @@ void NotifyNothing(sControl*, uint32_t) {}
 // A skew change waits for the apply step, which shifts the signals relative to the trigger.
 void NotifySkew(sControl* c, uint32_t) {
   g_skew.pending[ChannelOf(c) & 3] = 1;
-  MarkControlChanged(Find(ChannelOf(c), 32));
+  MarkControlChanged(Find(ChannelOf(c), kChApplySkews));
 }
 void NotifyApplySkews(sControl*, uint32_t) { ApplyChannelSkews(); }
 
@@ -638,42 +614,50 @@ struct LinkSpec {
 constexpr int32_t kOwn = -1;
 // clang-format off
 const LinkSpec kLinks[] = {
-    {0, {{43, 9}, {21, 4}, {23, 1}, {23, 39}, {23, 16}, {25, 23}, {20, 11}, {20, 2}, {20, 3},
-         {35, 84}, {26, 1}, {35, 136}, {35, 137}, {35, 138}, {35, 139}, {35, 146}, {43, 10},
-         {43, 16}, {43, 20}, {20, 27}, {43, 25}}},
-    {1, {{43, 11}, {20, 11}, {43, 16}}},
-    {3, {{kOwn, 6}, {kOwn, 4}, {kOwn, 49}, {kOwn, 7}, {kOwn, 19}, {kOwn, 17}, {kOwn, 22},
-         {kOwn, 20}, {kOwn, 28}, {kOwn, 29}, {43, 16}}},
-    {35, {{kOwn, 6}, {kOwn, 4}, {kOwn, 49}, {kOwn, 7}, {kOwn, 19}, {kOwn, 17}, {kOwn, 22},
-          {kOwn, 20}, {kOwn, 28}, {kOwn, 29}, {43, 16}}},
-    {4, {{kOwn, 8}, {kOwn, 17}, {kOwn, 20}, {43, 16}, {kOwn, 5}}},
-    {36, {{kOwn, 8}, {kOwn, 17}, {kOwn, 20}, {43, 16}, {kOwn, 5}}},
-    {5, {{kOwn, 6}}},
-    {6, {{kOwn, 28}, {kOwn, 29}}},
-    {7, {{kOwn, 8}, {43, 11}, {20, 11}, {43, 16}}},
-    {8, {{43, 11}, {20, 11}, {43, 16}}},
-    {9, {{kOwn, 14}, {kOwn, 15}, {kOwn, 13}, {kOwn, 3}, {kOwn, 4}, {kOwn, 49}, {kOwn, 17},
-         {kOwn, 26}, {kOwn, 27}, {kOwn, 28}, {kOwn, 29}, {kOwn, 32}, {kOwn, 2}, {kOwn, 48}}},
-    {12, {{kOwn, 30}, {kOwn, 27}, {43, 10}}},
-    {13, {{kOwn, 3}, {kOwn, 4}, {kOwn, 49}, {kOwn, 27}, {kOwn, 30}, {43, 11}}},
-    {14, {{kOwn, 15}, {kOwn, 13}}},
-    {15, {{kOwn, 13}}},
-    {16, {{kOwn, 29}, {43, 11}}},
-    {17, {{kOwn, 18}}},
-    {18, {{kOwn, 19}}},
-    {19, {{kOwn, 29}, {43, 11}}},
-    {20, {{kOwn, 21}}},
-    {21, {{kOwn, 22}}},
-    {22, {{kOwn, 29}, {43, 11}}},
+    {kChDisplay, {{43, 9}, {21, 4}, {23, 1}, {23, 39}, {23, 16}, {25, 23}, {20, 11}, {20, 2},
+        {20, 3}, {35, 84}, {26, 1}, {35, 136}, {35, 137}, {35, 138}, {35, 139}, {35, 146}, {43, 10},
+        {43, 16}, {43, 20}, {20, 27}, {43, 25}}},
+    {kChMagnify, {{43, 11}, {20, 11}, {43, 16}}},
+    {kChScale, {{kOwn, kChHwOffset}, {kOwn, kChOffset}, {kOwn, kChSerialOffset},
+        {kOwn, kChMagnifyScale}, {kOwn, kChHwLevel}, {kOwn, kChLevel}, {kOwn, kChHwSupplLevel},
+        {kOwn, kChSupplLevel}, {kOwn, kChApplyVertical}, {kOwn, kChApplyTriggerLevels}, {43, 16}}},
+    {kChOffsetReference, {{kOwn, kChHwOffset}, {kOwn, kChOffset}, {kOwn, kChSerialOffset},
+        {kOwn, kChMagnifyScale}, {kOwn, kChHwLevel}, {kOwn, kChLevel}, {kOwn, kChHwSupplLevel},
+        {kOwn, kChSupplLevel}, {kOwn, kChApplyVertical}, {kOwn, kChApplyTriggerLevels}, {43, 16}}},
+    {kChOffset, {{kOwn, kChMagnifyOffset}, {kOwn, kChLevel}, {kOwn, kChSupplLevel}, {43, 16},
+        {kOwn, kChSetHwOffset}}},
+    {kChReferencePosition, {{kOwn, kChMagnifyOffset}, {kOwn, kChLevel}, {kOwn, kChSupplLevel},
+        {43, 16}, {kOwn, kChSetHwOffset}}},
+    {kChSetHwOffset, {{kOwn, kChHwOffset}}},
+    {kChHwOffset, {{kOwn, kChApplyVertical}, {kOwn, kChApplyTriggerLevels}}},
+    {kChMagnifyScale, {{kOwn, kChMagnifyOffset}, {43, 11}, {20, 11}, {43, 16}}},
+    {kChMagnifyOffset, {{43, 11}, {20, 11}, {43, 16}}},
+    {kChRefreshAll, {{kOwn, kChCoupling}, {kOwn, kChImpedance}, {kOwn, kChInput}, {kOwn, kChScale},
+        {kOwn, kChOffset}, {kOwn, kChSerialOffset}, {kOwn, kChLevel}, {kOwn, 26}, {kOwn, 27},
+        {kOwn, kChApplyVertical}, {kOwn, kChApplyTriggerLevels}, {kOwn, kChApplySkews},
+        {kOwn, kChNameToLabel}, {kOwn, kChLabel}}},
+    {kChBandwidth, {{kOwn, 30}, {kOwn, 27}, {43, 10}}},
+    {kChInput, {{kOwn, kChScale}, {kOwn, kChOffset}, {kOwn, kChSerialOffset}, {kOwn, 27},
+        {kOwn, 30}, {43, 11}}},
+    {kChCoupling, {{kOwn, kChImpedance}, {kOwn, kChInput}}},
+    {kChImpedance, {{kOwn, kChInput}}},
+    {kChSlope, {{kOwn, kChApplyTriggerLevels}, {43, 11}}},
+    {kChLevel, {{kOwn, kChSetHwLevel}}},
+    {kChSetHwLevel, {{kOwn, kChHwLevel}}},
+    {kChHwLevel, {{kOwn, kChApplyTriggerLevels}, {43, 11}}},
+    {kChSupplLevel, {{kOwn, kChSetHwSupplLevel}}},
+    {kChSetHwSupplLevel, {{kOwn, kChHwSupplLevel}}},
+    {kChHwSupplLevel, {{kOwn, kChApplyTriggerLevels}, {43, 11}}},
     {26, {{kOwn, 27}}},
-    {27, {{kOwn, 28}, {kOwn, 29}}},
-    {28, {{kOwn, 29}, {kOwn, 30}, {43, 11}, {20, 11}}},
-    {29, {{kOwn, 30}, {43, 11}, {20, 11}, {43, 9}, {3, 86}, {4, 15}}},
-    {31, {{kOwn, 32}}},
-    {32, {{4, 15}}},
-    {34, {{kOwn, 26}}},
-    {49, {{kOwn, 28}}},
-    {kChExtTrigRange, {{kOwn, 28}}},  // the range reaches the input through the vertical apply
+    {27, {{kOwn, kChApplyVertical}, {kOwn, kChApplyTriggerLevels}}},
+    {kChApplyVertical, {{kOwn, kChApplyTriggerLevels}, {kOwn, 30}, {43, 11}, {20, 11}}},
+    {kChApplyTriggerLevels, {{kOwn, 30}, {43, 11}, {20, 11}, {43, 9}, {3, 86}, {4, 15}}},
+    {kChSkew, {{kOwn, kChApplySkews}}},
+    {kChApplySkews, {{4, 15}}},
+    {kChTwoState, {{kOwn, 26}}},
+    {kChSerialOffset, {{kOwn, kChApplyVertical}}},
+    // the range reaches the input through the vertical apply
+    {kChExtTrigRange, {{kOwn, kChApplyVertical}}},
 };
 // clang-format on
 
@@ -825,52 +809,52 @@ void Build(Channel& ch, int32_t n, bool external) {
   };
   constexpr int32_t N = kControlOneOfN, C = kControlContinuous, M = kControlMomentary;
   const uint32_t D = kCtlDeferred;
-  add(34, N, 0, &kNameEmpty, one(&cur.twoState, &sh.twoState, &d.twoState, ch.entry34, 2, nullptr, nullptr), nullptr, nullptr);
-  add(9, M, kCtlSkip, nullptr, nullptr, NotifyNothing, nullptr);
-  add(0, N, D, &kNameDisplay, one(&cur.displayed, &sh.displayed, &d.displayed, ch.display, 2, &ch.allowDisplay, ValidateDisplay), NotifyDisplay, ApplyDisplay);
-  add(14, N, D, &kNameCoupling, one(&cur.coupling, &sh.coupling, &d.coupling, ch.coupling, 8, &ch.allowCoupling, nullptr), NotifyVertical, ApplyCoupling);
-  add(15, N, D, &kNameImpedance, one(&cur.impedance, &sh.impedance, &d.impedance, ch.impedance, 4, &ch.allowImpedance, nullptr), NotifyVertical, ApplyImpedance);
-  add(13, N, D, &kNameInput, one(&cur.inputCode, &sh.inputCode, &d.inputCode, ch.input, 32, &ch.allowInput, ValidateInput), NotifyInput, nullptr);
+  add(kChTwoState, N, 0, &kNameEmpty, one(&cur.twoState, &sh.twoState, &d.twoState, ch.entry34, 2, nullptr, nullptr), nullptr, nullptr);
+  add(kChRefreshAll, M, kCtlSkip, nullptr, nullptr, NotifyNothing, nullptr);
+  add(kChDisplay, N, D, &kNameDisplay, one(&cur.displayed, &sh.displayed, &d.displayed, ch.display, 2, &ch.allowDisplay, ValidateDisplay), NotifyDisplay, ApplyDisplay);
+  add(kChCoupling, N, D, &kNameCoupling, one(&cur.coupling, &sh.coupling, &d.coupling, ch.coupling, 8, &ch.allowCoupling, nullptr), NotifyVertical, ApplyCoupling);
+  add(kChImpedance, N, D, &kNameImpedance, one(&cur.impedance, &sh.impedance, &d.impedance, ch.impedance, 4, &ch.allowImpedance, nullptr), NotifyVertical, ApplyImpedance);
+  add(kChInput, N, D, &kNameInput, one(&cur.inputCode, &sh.inputCode, &d.inputCode, ch.input, 32, &ch.allowInput, ValidateInput), NotifyInput, nullptr);
   if (external)
     add(kChExtTrigRange, C, D, &kNameExtRange, Float(&cur.extTrigRange, &sh.extTrigRange, &d.extTrigRange, &ch.extRange, 3, 0, ValidateLimits), NotifyNothing, ApplyExtRange);
-  add(3, C, kCtlPreValidate, &kNameScale, Float(&cur.scale, &sh.scale, &d.scale, &ch.scale, 3, 2, ValidateLimits), NotifyScale, ApplyScale);
-  add(35, N, 0, &kNameReference, one(&cur.offsetReference, &sh.offsetReference, &d.offsetReference, ch.reference, 3, &ch.allowReference, nullptr), NotifyVerticalAttributes, nullptr);
-  add(4, C, D | kCtlPreValidate, &kNameOffset, Float(&cur.offset, &sh.offset, &d.offset, &ch.offset, 6, 0, ValidateLimits, kSnapZero), NotifyHwOffset, nullptr);
-  add(49, C, D | kCtlPreValidate, &kNameSerialOffset, Float(&cur.serialOffset, &sh.serialOffset, &d.serialOffset, &ch.serial, 6, 0, ValidateLimits, kSnapZero), NotifyNothing, nullptr);
-  add(5, M, D | kCtlSkip, &ch.namePtr[2], nullptr, NotifyHwOffset, nullptr);
-  add(6, C, D, &kNameOffset, Float(&cur.hwOffset, &sh.hwOffset, &d.hwOffset, &ch.hwOffset, 6, 0, ValidateLimits), NotifyVerticalAttributes, nullptr);
-  add(17, C, D | kCtlPreValidate, nullptr, Float(&cur.triggerLevel, &sh.triggerLevel, &d.triggerLevel, &ch.level, 6, 0, ValidateLimits), NotifyHwLevel, ApplyLevel);
-  add(18, M, D | kCtlSkip, &ch.namePtr[0], nullptr, NotifyHwLevel, nullptr);
-  add(19, C, D, nullptr, Float(&cur.hwTriggerLevel, &sh.hwTriggerLevel, &d.hwTriggerLevel, &ch.hwLevel, 6, 0, ValidateLimits), NotifyNothing, nullptr);
-  add(20, C, D | kCtlPreValidate, nullptr, Float(&cur.supplTriggerLevel, &sh.supplTriggerLevel, &d.supplTriggerLevel, &ch.suppl, 6, 0, ValidateLimits), NotifyHwSupplLevel, ApplySupplLevel);
-  add(21, M, D | kCtlSkip, &ch.namePtr[1], nullptr, NotifyHwSupplLevel, nullptr);
-  add(22, C, D, nullptr, Float(&cur.hwSupplTriggerLevel, &sh.hwSupplTriggerLevel, &d.hwSupplTriggerLevel, &ch.hwSuppl, 6, 0, ValidateLimits), NotifyNothing, nullptr);
-  add(7, C, D, &kNameMagnifyScale, Float(&cur.magnifyScale, &sh.magnifyScale, &d.magnifyScale, &ch.mScale, 3, 2, ValidateLimits), NotifyMagnify, ApplyMagnifyPair);
-  add(8, C, D, &kNameMagnifyOffset, Float(&cur.magnifyOffset, &sh.magnifyOffset, &d.magnifyOffset, &ch.mOffset, 6, 0, ValidateLimits), NotifyMagnify, ApplyMagnifyPair);
-  add(1, N, D, &kNameMagnify, one(&cur.magnify, &sh.magnify, &d.magnify, ch.magnify, 2, &ch.allowMagnify, nullptr), NotifyMagnify, ApplyMagnifyMode);
-  add(12, N, D, &kNameBandwidth, one(&cur.bandwidthLimit, &sh.bandwidthLimit, &d.bandwidthLimit, ch.bandwidth, 4, &ch.allowBandwidth, nullptr), NotifyBandwidth, nullptr);
+  add(kChScale, C, kCtlPreValidate, &kNameScale, Float(&cur.scale, &sh.scale, &d.scale, &ch.scale, 3, 2, ValidateLimits), NotifyScale, ApplyScale);
+  add(kChOffsetReference, N, 0, &kNameReference, one(&cur.offsetReference, &sh.offsetReference, &d.offsetReference, ch.reference, 3, &ch.allowReference, nullptr), NotifyVerticalAttributes, nullptr);
+  add(kChOffset, C, D | kCtlPreValidate, &kNameOffset, Float(&cur.offset, &sh.offset, &d.offset, &ch.offset, 6, 0, ValidateLimits, kSnapZero), NotifyHwOffset, nullptr);
+  add(kChSerialOffset, C, D | kCtlPreValidate, &kNameSerialOffset, Float(&cur.serialOffset, &sh.serialOffset, &d.serialOffset, &ch.serial, 6, 0, ValidateLimits, kSnapZero), NotifyNothing, nullptr);
+  add(kChSetHwOffset, M, D | kCtlSkip, &ch.namePtr[2], nullptr, NotifyHwOffset, nullptr);
+  add(kChHwOffset, C, D, &kNameOffset, Float(&cur.hwOffset, &sh.hwOffset, &d.hwOffset, &ch.hwOffset, 6, 0, ValidateLimits), NotifyVerticalAttributes, nullptr);
+  add(kChLevel, C, D | kCtlPreValidate, nullptr, Float(&cur.triggerLevel, &sh.triggerLevel, &d.triggerLevel, &ch.level, 6, 0, ValidateLimits), NotifyHwLevel, ApplyLevel);
+  add(kChSetHwLevel, M, D | kCtlSkip, &ch.namePtr[0], nullptr, NotifyHwLevel, nullptr);
+  add(kChHwLevel, C, D, nullptr, Float(&cur.hwTriggerLevel, &sh.hwTriggerLevel, &d.hwTriggerLevel, &ch.hwLevel, 6, 0, ValidateLimits), NotifyNothing, nullptr);
+  add(kChSupplLevel, C, D | kCtlPreValidate, nullptr, Float(&cur.supplTriggerLevel, &sh.supplTriggerLevel, &d.supplTriggerLevel, &ch.suppl, 6, 0, ValidateLimits), NotifyHwSupplLevel, ApplySupplLevel);
+  add(kChSetHwSupplLevel, M, D | kCtlSkip, &ch.namePtr[1], nullptr, NotifyHwSupplLevel, nullptr);
+  add(kChHwSupplLevel, C, D, nullptr, Float(&cur.hwSupplTriggerLevel, &sh.hwSupplTriggerLevel, &d.hwSupplTriggerLevel, &ch.hwSuppl, 6, 0, ValidateLimits), NotifyNothing, nullptr);
+  add(kChMagnifyScale, C, D, &kNameMagnifyScale, Float(&cur.magnifyScale, &sh.magnifyScale, &d.magnifyScale, &ch.mScale, 3, 2, ValidateLimits), NotifyMagnify, ApplyMagnifyPair);
+  add(kChMagnifyOffset, C, D, &kNameMagnifyOffset, Float(&cur.magnifyOffset, &sh.magnifyOffset, &d.magnifyOffset, &ch.mOffset, 6, 0, ValidateLimits), NotifyMagnify, ApplyMagnifyPair);
+  add(kChMagnify, N, D, &kNameMagnify, one(&cur.magnify, &sh.magnify, &d.magnify, ch.magnify, 2, &ch.allowMagnify, nullptr), NotifyMagnify, ApplyMagnifyMode);
+  add(kChBandwidth, N, D, &kNameBandwidth, one(&cur.bandwidthLimit, &sh.bandwidthLimit, &d.bandwidthLimit, ch.bandwidth, 4, &ch.allowBandwidth, nullptr), NotifyBandwidth, nullptr);
   add(26, M, D | kCtlSkip, nullptr, nullptr, NotifyNothing, nullptr);
   add(27, M, D | kCtlSkip, nullptr, nullptr, NotifyNothing, nullptr);
-  add(28, M, D | kCtlSkip, nullptr, nullptr, external ? NotifyApplyExtRange : NotifyApplyVertical, nullptr);
-  add(16, N, 0, &kNameSlope, one(&cur.slope, &sh.slope, &d.slope, ch.slope, 3, &ch.allowSlope, nullptr), NotifySlope, nullptr);
-  add(29, M, D | kCtlSkip, nullptr, nullptr, NotifyApplyTriggerLevels, nullptr);
+  add(kChApplyVertical, M, D | kCtlSkip, nullptr, nullptr, external ? NotifyApplyExtRange : NotifyApplyVertical, nullptr);
+  add(kChSlope, N, 0, &kNameSlope, one(&cur.slope, &sh.slope, &d.slope, ch.slope, 3, &ch.allowSlope, nullptr), NotifySlope, nullptr);
+  add(kChApplyTriggerLevels, M, D | kCtlSkip, nullptr, nullptr, NotifyApplyTriggerLevels, nullptr);
   add(30, M, D | kCtlSkip, nullptr, nullptr, NotifyNothing, nullptr);
-  add(31, C, D | kCtlSkip | kCtlPreValidate | kCtlPreference, &kNameSkew, Float(&cur.skew, &sh.skew, &d.skew, &ch.skew, 6, 1, ValidateLimits, kSnapZero), NotifySkew, nullptr);
-  add(32, M, D | kCtlSkip, nullptr, nullptr, NotifyApplySkews, nullptr);
-  add(2, M, D | kCtlSkip, nullptr, nullptr, NotifyNameToLabel, nullptr);
-  add(44, M, kCtlSkip, &kNameCoupling, nullptr, NotifyCouplingToggle, nullptr);
-  add(45, M, kCtlSkip, &kNameImpedance, nullptr, NotifyImpedanceToggle, nullptr);
-  add(46, M, kCtlSkip, &kNameDisplay, nullptr, external ? nullptr : NotifyDisplayToggle, nullptr);
+  add(kChSkew, C, D | kCtlSkip | kCtlPreValidate | kCtlPreference, &kNameSkew, Float(&cur.skew, &sh.skew, &d.skew, &ch.skew, 6, 1, ValidateLimits, kSnapZero), NotifySkew, nullptr);
+  add(kChApplySkews, M, D | kCtlSkip, nullptr, nullptr, NotifyApplySkews, nullptr);
+  add(kChNameToLabel, M, D | kCtlSkip, nullptr, nullptr, NotifyNameToLabel, nullptr);
+  add(kChCouplingToggle, M, kCtlSkip, &kNameCoupling, nullptr, NotifyCouplingToggle, nullptr);
+  add(kChImpedanceToggle, M, kCtlSkip, &kNameImpedance, nullptr, NotifyImpedanceToggle, nullptr);
+  add(kChDisplayToggle, M, kCtlSkip, &kNameDisplay, nullptr, external ? nullptr : NotifyDisplayToggle, nullptr);
   {
     sControlValue* pos = &Values().emplace_back(sContinuousValue{
         kSubtypeInt, 0, 1, 0, nullptr, &ch.position, nullptr, &cur.referencePosition,
         &d.referencePosition, &sh.referencePosition, nullptr, nullptr});
-    add(36, C, 0, &kNameReference, pos, NotifyVerticalAttributes, nullptr);
+    add(kChReferencePosition, C, 0, &kNameReference, pos, NotifyVerticalAttributes, nullptr);
   }
   {
     sControlValue* label =
         &Values().emplace_back(sTextValue{7, 1, cur.labels[n], d.labels[n], sh.labels[n]});
-    add(48, kControlText, kCtlPreference, &ch.namePtr[3], label, nullptr, nullptr);
+    add(kChLabel, kControlText, kCtlPreference, &ch.namePtr[3], label, nullptr, nullptr);
   }
   ch.list[k] = nullptr;
   ch.descriptor[0] = GroupList(ch.list);
@@ -914,37 +898,30 @@ sControl* const* GetChannelControlList(int32_t group) {
   return ActiveChannel(n).list;
 }
 
-sChannelFrontEndOps& ChannelFrontEndOps() {
-  sChannelFrontEndOps& o = g_frontEnd;
-  const sChannelFrontEndOps& d = kFrontEndDefaults;
-  if (!o.applyVertical) o.applyVertical = d.applyVertical;
-  if (!o.programInput) o.programInput = d.programInput;
-  if (!o.programBandwidthLimit) o.programBandwidthLimit = d.programBandwidthLimit;
-  if (!o.applyTriggerLevels) o.applyTriggerLevels = d.applyTriggerLevels;
-  if (!o.setExtTrigRange) o.setExtTrigRange = d.setExtTrigRange;
-  if (!o.extTrigRanges) o.extTrigRanges = d.extTrigRanges;
-  if (!o.bandwidthOf) o.bandwidthOf = d.bandwidthOf;
-  if (!o.minimumBandwidth) o.minimumBandwidth = d.minimumBandwidth;
-  if (!o.inputImpedance) o.inputImpedance = d.inputImpedance;
-  return o;
+cChannelFrontEndOps& ChannelFrontEndOps() { return FrontEnd(); }
+void InstallChannelFrontEndOps(std::unique_ptr<cChannelFrontEndOps> impl) {
+  g_frontEndOps.Install(std::move(impl));
 }
-void ResetChannelFrontEndOps() { g_frontEnd = kFrontEndDefaults; }
 
-sChannelSignalOps& ChannelSignalOps() {
-  sChannelSignalOps& o = g_signal;
-  const sChannelSignalOps& d = kSignalDefaults;
-  if (!o.setVertical) o.setVertical = d.setVertical;
-  if (!o.setLabel) o.setLabel = d.setLabel;
-  if (!o.setBandwidth) o.setBandwidth = d.setBandwidth;
-  if (!o.setInputImpedance) o.setInputImpedance = d.setInputImpedance;
-  if (!o.triggerLevelsChanged) o.triggerLevelsChanged = d.triggerLevelsChanged;
-  if (!o.sourceSlopeCode) o.sourceSlopeCode = d.sourceSlopeCode;
-  if (!o.closeOffsetKnobDialog) o.closeOffsetKnobDialog = d.closeOffsetKnobDialog;
-  if (!o.selectTriggerLevelKnob) o.selectTriggerLevelKnob = d.selectTriggerLevelKnob;
-  if (!o.triggerCoupling) o.triggerCoupling = d.triggerCoupling;
-  return o;
+void cChannelFrontEndOps::ExtTrigRanges(int32_t, float ranges[3]) {
+  // The external trigger input's ranges at 1 Mohm.
+  ranges[0] = 1.0f;
+  ranges[1] = 5.0f;
+  ranges[2] = 25.0f;
 }
-void ResetChannelSignalOps() { g_signal = kSignalDefaults; }
+float cChannelFrontEndOps::InputImpedance(int32_t, int32_t inputCode) {
+  return inputCode >= 8 ? 1e6f : 50.0f;
+}
+
+cChannelSignalOps& ChannelSignalOps() { return Signal(); }
+void InstallChannelSignalOps(std::unique_ptr<cChannelSignalOps> impl) {
+  g_signalOps.Install(std::move(impl));
+}
+
+// A digital channel's slope is the digital trigger slope.
+int32_t cChannelSignalOps::SourceSlopeCode(int32_t source) {
+  return IsDigitalSource(source) ? GetControlInt(kGroupDigital, kDigSlope) : -1;
+}
 
 void SetChannelInput(int32_t n, const double values[5]) {
   if (n < 0 || n >= kChannelCount || !values) return;
@@ -980,10 +957,10 @@ void UpdateSlopeLeds(int32_t selected) {
   if (selected >= 0 && selected < kChannelCount)
     code = g_current[selected].slope;
   else if (selected >= 4 && selected <= 36)
-    code = g_signal.sourceSlopeCode(selected);
-  sChannelSetNeighbours& nb = ChannelSetNeighbours();
-  nb.setControlBit(kLedSlopeFalling, code == 0 || code == 2 ? 1 : 0);
-  nb.setControlBit(kLedSlopeRising, code == 1 || code == 2 ? 1 : 0);
+    code = Signal().SourceSlopeCode(selected);
+  cChannelSetNeighbours& nb = ChannelSetNeighbours();
+  nb.SetControlBit(kLedSlopeFalling, code == 0 || code == 2 ? 1 : 0);
+  nb.SetControlBit(kLedSlopeRising, code == 1 || code == 2 ? 1 : 0);
 }
 
 void RefreshChannelInputChoices(int32_t n, const sSignalSet* supportedCodes) {

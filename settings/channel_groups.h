@@ -3,6 +3,7 @@
 // the display switch, the trigger-level ordering and the reset of a channel to its defaults.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "settings/channel_vertical.h"
 
@@ -38,45 +39,54 @@ extern float (*g_pfnChannelProbeOffset)(int32_t n);
 // The probe skew (seconds) of skew source s (0-3 channels, 4 and 5 the digital groups).
 extern float (*g_pfnChannelProbeSkew)(int32_t source);
 
-// Programming of input n's front end, installed by the board families; until they do, nothing
-// is programmed (an instrument without hardware keeps its settings only).
-struct sChannelFrontEndOps {
+// Programming of input n's front end, installed by the board families (through the
+// application); until they do, nothing is programmed (an instrument without hardware keeps its
+// settings only).
+class cChannelFrontEndOps {
+ public:
+  virtual ~cChannelFrontEndOps() = default;
   // Takes the vertical span (8 x scale, volts at the probe tip) in the sampling mode (1 real
   // time, 0 equivalent time) and applies the vertical settings to the hardware.
-  void (*applyVertical)(int32_t n, double span, int32_t samplingMode);
-  void (*programInput)(int32_t n, int32_t inputCode);
-  void (*programBandwidthLimit)(int32_t n, int32_t limit);
-  void (*applyTriggerLevels)(int32_t n, float hwLevel, float hwSupplLevel);
-  void (*setExtTrigRange)(int32_t n, float range);  // volts at the input
-  // The three external-trigger ranges at the input.
-  void (*extTrigRanges)(int32_t n, float ranges[3]);
+  virtual void ApplyVertical(int32_t /*n*/, double /*span*/, int32_t /*samplingMode*/) {}
+  virtual void ProgramInput(int32_t /*n*/, int32_t /*inputCode*/) {}
+  virtual void ProgramBandwidthLimit(int32_t /*n*/, int32_t /*limit*/) {}
+  virtual void ApplyTriggerLevels(int32_t /*n*/, float /*hwLevel*/, float /*hwSupplLevel*/) {}
+  // Volts at the input.
+  virtual void SetExtTrigRange(int32_t /*n*/, float /*range*/) {}
+  // The three external-trigger ranges at the input (default: those at 1 Mohm, 1, 5 and 25 V).
+  virtual void ExtTrigRanges(int32_t n, float ranges[3]);
   // The bandwidth (Hz) of a bandwidth-limit setting, the lower bandwidth and the input
-  // impedance (ohms) for an input code.
-  float (*bandwidthOf)(int32_t n, int32_t limit);
-  float (*minimumBandwidth)(int32_t n);
-  float (*inputImpedance)(int32_t n, int32_t inputCode);
+  // impedance (ohms) for an input code (default: 50 ohm below code 8, 1 Mohm from it).
+  virtual float BandwidthOf(int32_t /*n*/, int32_t /*limit*/) { return 0.0f; }
+  virtual float MinimumBandwidth(int32_t /*n*/) { return 0.0f; }
+  virtual float InputImpedance(int32_t n, int32_t inputCode);
 };
-sChannelFrontEndOps& ChannelFrontEndOps();
-void ResetChannelFrontEndOps();
+cChannelFrontEndOps& ChannelFrontEndOps();  // never null
+void InstallChannelFrontEndOps(std::unique_ptr<cChannelFrontEndOps> impl);  // null: defaults
 
 // What the channel groups hand the channel signal and the trigger: its vertical span and centre,
 // its label and bandwidth limits, the levels of a trigger source (slope code of control 16),
-// and the slope code of a non-channel source for the slope LEDs (-1: none).
-struct sChannelSignalOps {
-  void (*setVertical)(int32_t n, double span, double centre);
-  void (*setLabel)(int32_t n, const char* name);
-  void (*setBandwidth)(int32_t n, float minimum, float maximum);
-  void (*setInputImpedance)(int32_t n, float ohms);
-  void (*triggerLevelsChanged)(int32_t n, int32_t slope, float level, float supplLevel);
-  int32_t (*sourceSlopeCode)(int32_t source);
-  void (*closeOffsetKnobDialog)(int32_t n);
+// and the slope code of a non-channel source for the slope LEDs (-1: none). Installed by the
+// signal and trigger code (through the application); until they do, nothing is handed over.
+class cChannelSignalOps {
+ public:
+  virtual ~cChannelSignalOps() = default;
+  virtual void SetVertical(int32_t /*n*/, double /*span*/, double /*centre*/) {}
+  virtual void SetLabel(int32_t /*n*/, const char* /*name*/) {}
+  virtual void SetBandwidth(int32_t /*n*/, float /*minimum*/, float /*maximum*/) {}
+  virtual void SetInputImpedance(int32_t /*n*/, float /*ohms*/) {}
+  virtual void TriggerLevelsChanged(int32_t /*n*/, int32_t /*slope*/, float /*level*/,
+                                    float /*supplLevel*/) {}
+  // Default: a digital channel's slope is the digital trigger slope; other sources have none.
+  virtual int32_t SourceSlopeCode(int32_t source);
+  virtual void CloseOffsetKnobDialog(int32_t /*n*/) {}
   // The trigger-level knob takes the level (0) or the supplemental level (1) of channel n.
-  void (*selectTriggerLevelKnob)(int32_t n, int32_t supplemental);
+  virtual void SelectTriggerLevelKnob(int32_t /*n*/, int32_t /*supplemental*/) {}
   // The trigger coupling code (2 high-frequency reject; -1 unknown).
-  int32_t (*triggerCoupling)();
+  virtual int32_t TriggerCoupling() { return -1; }
 };
-sChannelSignalOps& ChannelSignalOps();
-void ResetChannelSignalOps();
+cChannelSignalOps& ChannelSignalOps();  // never null
+void InstallChannelSignalOps(std::unique_ptr<cChannelSignalOps> impl);  // null: defaults
 
 // Coupling (values[0]), impedance (values[1]), skew (values[4]) of channel n, and controls 26 and
 // 28 of its probe group from values[2] and values[3]; missing controls are skipped. Calibration
@@ -103,6 +113,11 @@ constexpr int32_t kChDisplay = 0, kChMagnify = 1, kChScale = 3, kChOffset = 4, k
                   kChOffsetReference = 35, kChReferencePosition = 36, kChCouplingToggle = 44,
                   kChImpedanceToggle = 45, kChDisplayToggle = 46, kChLabel = 48,
                   kChSerialOffset = 49;
+// The channel's Momentary steps: the name to the signal label, the hardware values after the
+// probe-tip values, the vertical, trigger-level and skew applies.
+constexpr int32_t kChNameToLabel = 2, kChSetHwOffset = 5, kChSetHwLevel = 18,
+                  kChSetHwSupplLevel = 21, kChApplyVertical = 28, kChApplyTriggerLevels = 29,
+                  kChApplySkews = 32;
 
 // Skew: the trigger source (-1 none) and the time shift of a source's signal, installed by the
 // trigger and the signal code; until they do, no source is selected and nothing is shifted.

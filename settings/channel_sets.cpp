@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "acquisition/acq_loop.h"
 #include "acquisition/front_end.h"
 #include "core/analysis_requests.h"
-#include "core/hook_defaults.h"
+#include "core/contract.h"
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
-#include "app/run_control.h"
 #include "settings/settings_bracket.h"
 #include "core/source_names.h"
 #include "core/startup_trace.h"
@@ -43,25 +43,8 @@ constexpr uint32_t kChangeVertical = 1, kChangeDisplay = 2, kChangeData = 4, kCh
 // Pod channel display states.
 constexpr int32_t kPodChannelOff = 1, kPodChannelOn = 3;
 
-void NoDisplay(int32_t, int32_t) {}
-void NoMark(int32_t, uint32_t) {}
-void NoBit(int32_t, int32_t) {}
-void NoDrop(const sSignalSet&) {}
-void NoRelease(int32_t) {}
-void SwitchFrontEnd(int32_t n, int32_t real) {
-  if (real)
-    UseRealFrontEnd(n);
-  else
-    UseNullFrontEnd(n);
-}
-void NoMeasurements(int32_t) {}
-bool NoTextWindow() { return false; }
-void NoEvent(uint32_t) {}
-
-const sChannelSetNeighbours kDefaults{NoDisplay, NoMark,         NoMark,         NoBit,
-                                      NoDrop,    NoRelease,      SwitchFrontEnd, NoMeasurements,
-                                      NoTextWindow, NoEvent};
-sChannelSetNeighbours g_n = kDefaults;
+cContract<cChannelSetNeighbours> g_neighbours;
+cChannelSetNeighbours& N() { return g_neighbours.Get(); }
 
 // The controls that depend on which channels are shown (re-validated after a display change):
 // group in the low half, id in the high half.
@@ -76,10 +59,10 @@ const uint32_t kDisplayDependents[] = {
 const uint32_t kDigitalDependents[] = {Packed(13, 0), Packed(13, 1), 0};
 
 void ArmFirstTrigger() {
-  RunControlNeighbours().setFirstTrigAction(GetControlInt(kGroupAcquisition, 4) == 1 ? 1 : 0);
+  SetFirstTrigAction(GetControlInt(kGroupAcquisition, 4) == 1 ? 1 : 0);
 }
 
-void SetChannelLed(int32_t n, int32_t on) { g_n.setControlBit(ChannelLedBit(n), on); }
+void SetChannelLed(int32_t n, int32_t on) { N().SetControlBit(ChannelLedBit(n), on); }
 
 void SetDisplayedFlag(int32_t n, int32_t on) {
   ChannelCurrentRecord(n).displayed = on;
@@ -87,7 +70,7 @@ void SetDisplayedFlag(int32_t n, int32_t on) {
 }
 
 void NotifyChannelDisplay(int32_t n) {
-  if (sControl* c = FindControl(ChannelGroup(n), 0)) NotifyControlChanged(c);
+  if (sControl* c = FindControl(ChannelGroup(n), kChDisplay)) NotifyControlChanged(c);
 }
 
 bool g_setsBuilt = false;
@@ -143,21 +126,17 @@ sLabelRecord MakeSummaryRecord(int32_t entry) {
 
 }  // namespace
 
-sChannelSetNeighbours& ChannelSetNeighbours() {
-  FillUnset(g_n.displaySignal, kDefaults.displaySignal);
-  FillUnset(g_n.markChangeWord, kDefaults.markChangeWord);
-  FillUnset(g_n.markVerticalAttribute, kDefaults.markVerticalAttribute);
-  FillUnset(g_n.setControlBit, kDefaults.setControlBit);
-  FillUnset(g_n.dropSignals, kDefaults.dropSignals);
-  FillUnset(g_n.releaseBuffers, kDefaults.releaseBuffers);
-  FillUnset(g_n.useFrontEnd, kDefaults.useFrontEnd);
-  FillUnset(g_n.removeChannelMeasurements, kDefaults.removeChannelMeasurements);
-  FillUnset(g_n.textWindowShown, kDefaults.textWindowShown);
-  FillUnset(g_n.raiseSystemEvent, kDefaults.raiseSystemEvent);
-  return g_n;
+cChannelSetNeighbours& ChannelSetNeighbours() { return N(); }
+void InstallChannelSetNeighbours(std::unique_ptr<cChannelSetNeighbours> impl) {
+  g_neighbours.Install(std::move(impl));
 }
 
-void ResetChannelSetNeighbours() { g_n = kDefaults; }
+void cChannelSetNeighbours::UseFrontEnd(int32_t n, int32_t real) {
+  if (real)
+    UseRealFrontEnd(n);
+  else
+    UseNullFrontEnd(n);
+}
 
 int32_t SourceClass(int32_t s) {
   if (s >= 0 && s <= 3) return s;
@@ -187,7 +166,6 @@ void AddChannelToSets(int32_t n) {
 
 void BuildChannelSets() {
   TraceStartupCall("BuildChannelSets");
-  ChannelSetNeighbours();
   for (sSignalSet* s : {&g_InstalledChannels, &g_InstalledChannelsCopy, &g_TriggerOnlyInputs,
                         &g_ActiveInputs, &g_VerticalChangedChannels, &g_DisplayedChannels,
                         &g_ChannelsInUse, &g_ModelAnalogInputs, &g_ModelAnalogInputsCopy,
@@ -218,12 +196,12 @@ void BuildChannelSets() {
     AddChannelToSets(n);
   }
   sSignalSetIter it(g_InstalledChannels);
-  for (int32_t s; it.Next(s);) g_n.releaseBuffers(s);
+  for (int32_t s; it.Next(s);) N().ReleaseBuffers(s);
   // The sources that cannot acquire are handed to the acquisition run loop to be dropped; the
   // scratch set is left empty.
   g_NotInstalledScratch = g_InstalledChannels;
   g_NotInstalledScratch.Complement();
-  g_n.dropSignals(g_NotInstalledScratch);
+  N().DropSignals(g_NotInstalledScratch);
   g_NotInstalledScratch.Clear();
   SetSourceSets();
   g_setsBuilt = true;
@@ -236,15 +214,14 @@ bool IsChannelInstalled(int32_t n) {
 
 void DisableChannelInput(int32_t n) {
   if (n < 0 || n >= kChannelCount) return;
-  ChannelSetNeighbours();
   PauseAcquisition();
-  g_n.useFrontEnd(n, 0);
+  N().UseFrontEnd(n, 0);
   BindFrontPanelKey(ChannelScaleKnobCode(n), nullptr, kBindKnob);
   BindFrontPanelKey(ChannelOffsetKnobCode(n), nullptr, kBindKnob);
   if (g_InstalledChannels.Contains(n)) {
-    g_n.markChangeWord(n, kChangeVertical | kChangeDropped);
-    g_n.displaySignal(n, 0);
-    g_n.removeChannelMeasurements(n);
+    N().MarkChangeWord(n, kChangeVertical | kChangeDropped);
+    N().DisplaySignal(n, 0);
+    N().RemoveChannelMeasurements(n);
     g_AnalysisRequests.changedData.Add(n);
   }
   for (sSignalSet* s : {&g_InstalledChannels, &g_TriggerOnlyInputs, &g_EverInstalledChannels,
@@ -262,9 +239,8 @@ void DisableChannelInput(int32_t n) {
 
 void EnableChannelInput(int32_t n) {
   if (n < 0 || n >= kChannelCount) return;
-  ChannelSetNeighbours();
   PauseAcquisition();
-  g_n.useFrontEnd(n, 1);
+  N().UseFrontEnd(n, 1);
   AddChannelToSets(n);
   const int32_t group = ChannelGroup(n);
   BuildControlGroup(group);
@@ -274,12 +250,11 @@ void EnableChannelInput(int32_t n) {
     ResetGroup(group, 0);
   else
     ReapplyGroup(group, 0, 0);
-  g_n.markVerticalAttribute(n, kChangeDropped);
+  N().MarkVerticalAttribute(n, kChangeDropped);
   SetSourceSets();
 }
 
 void SetChannelsDisplayed(const sSignalSet& set, int32_t on) {
-  ChannelSetNeighbours();
   PauseAcquisition();
   const sSignalSet s = InstalledPart(set);
   on = on ? 1 : 0;
@@ -293,28 +268,28 @@ void SetChannelsDisplayed(const sSignalSet& set, int32_t on) {
       g_VerticalChangedChannels.Add(i);
       SetDisplayedFlag(i, on);
       if (on) {
-        g_n.displaySignal(i, 1);
-        g_n.markChangeWord(i, kChangeDisplay | kChangeData);
+        N().DisplaySignal(i, 1);
+        N().MarkChangeWord(i, kChangeDisplay | kChangeData);
         SetChannelLed(i, 1);
       } else {
-        g_n.markChangeWord(i, kChangeDisplay);
+        N().MarkChangeWord(i, kChangeDisplay);
       }
     } else if (wanted && flag != on) {
       SetDisplayedFlag(i, on);
-      g_n.displaySignal(i, on);
+      N().DisplaySignal(i, on);
       SetChannelLed(i, on);
       g_VerticalChangedChannels.Add(i);
-      g_n.markChangeWord(i, kChangeDisplay | kChangeData);
+      N().MarkChangeWord(i, kChangeDisplay | kChangeData);
     } else if (!wanted && shown) {
       g_DisplayedChannels.Remove(i);
       g_VerticalChangedChannels.Add(i);
       if (flag) {
         SetDisplayedFlag(i, 0);
         g_AnalysisRequests.changedData.Add(i);
-        g_n.displaySignal(i, 0);
+        N().DisplaySignal(i, 0);
         SetChannelLed(i, 0);
       }
-      g_n.markChangeWord(i, kChangeDisplay | kChangeData);
+      N().MarkChangeWord(i, kChangeDisplay | kChangeData);
     } else {
       continue;
     }
@@ -328,7 +303,6 @@ void SetChannelsDisplayed(const sSignalSet& set, int32_t on) {
 }
 
 void SetDigitalChannelsDisplayed(const sSignalSet& set, int32_t on) {
-  ChannelSetNeighbours();
   PauseAcquisition();
   const sSignalSet s = InstalledPart(set);
   const int32_t target = on ? kPodChannelOn : kPodChannelOff;
@@ -344,18 +318,18 @@ void SetDigitalChannelsDisplayed(const sSignalSet& set, int32_t on) {
       if (wanted && shown) {
         if (*state == target) continue;
         *state = target;
-        g_n.displaySignal(i, on ? 1 : 0);
+        N().DisplaySignal(i, on ? 1 : 0);
         g_VerticalChangedChannels.Add(i);
-        g_n.markChangeWord(i, kChangeDisplay | kChangeData);
+        N().MarkChangeWord(i, kChangeDisplay | kChangeData);
       } else if (wanted) {
         g_DisplayedChannels.Add(i);
         g_VerticalChangedChannels.Add(i);
         *state = target;
         if (on) {
-          g_n.displaySignal(i, 1);
-          g_n.markChangeWord(i, kChangeDisplay | kChangeData);
+          N().DisplaySignal(i, 1);
+          N().MarkChangeWord(i, kChangeDisplay | kChangeData);
         } else {
-          g_n.markChangeWord(i, kChangeDisplay);
+          N().MarkChangeWord(i, kChangeDisplay);
         }
       } else if (shown) {
         g_DisplayedChannels.Remove(i);
@@ -363,8 +337,8 @@ void SetDigitalChannelsDisplayed(const sSignalSet& set, int32_t on) {
         if (*state == kPodChannelOn) {
           *state = kPodChannelOff;
           g_AnalysisRequests.changedData.Add(i);
-          g_n.displaySignal(i, 0);
-          g_n.markChangeWord(i, kChangeDisplay | kChangeData);
+          N().DisplaySignal(i, 0);
+          N().MarkChangeWord(i, kChangeDisplay | kChangeData);
         }
       } else {
         continue;
@@ -381,8 +355,7 @@ void SetDigitalChannelsDisplayed(const sSignalSet& set, int32_t on) {
 }
 
 void PostChannelSetChanged() {
-  ChannelSetNeighbours();
-  if (g_n.textWindowShown()) g_n.raiseSystemEvent(kEventChannelSetChanged);
+  if (N().TextWindowShown()) N().RaiseSystemEvent(kEventChannelSetChanged);
 }
 
 const sChannelSummaryEntry& GetChannelSummaryEntry(int32_t entry) {

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "core/signal_set.h"
 
@@ -28,23 +29,35 @@ extern sSignalSet g_DisplayableSources;        // size 36
 // analog channels).
 extern sSignalSet g_TriggerCapableSources;     // size 38
 
-// What the channel sets need of the display, the acquisition loop, the board, the measurements
-// and the text window. Installed by those subsystems; the defaults do nothing (no LED, no text
-// window shown) except `useFrontEnd`, which switches the front-end table.
-struct sChannelSetNeighbours {
-  void (*displaySignal)(int32_t signal, int32_t on);        // DisplaySignalOn / DisplaySignalOff
-  void (*markChangeWord)(int32_t signal, uint32_t bits);    // the signal's change word
-  void (*markVerticalAttribute)(int32_t signal, uint32_t bits);  // its vertical attribute word
-  void (*setControlBit)(int32_t bit, int32_t on);           // board control bits (channel LEDs)
-  void (*dropSignals)(const sSignalSet& signals);           // the acquisition loop drops them
-  void (*releaseBuffers)(int32_t signal);                   // the signal's common buffer
-  void (*useFrontEnd)(int32_t n, int32_t real);             // real or null front end of input n
-  void (*removeChannelMeasurements)(int32_t channel);       // kind 19, indexes 0 and 1
-  bool (*textWindowShown)();
-  void (*raiseSystemEvent)(uint32_t bits);                  // both system event masks
+// What the channel sets need of the display, the board, the acquisition loop, the measurements
+// and the text window. The application installs their implementation at start-up; until it
+// does, the defaults do nothing (no LED, no text window shown) except UseFrontEnd, which switches
+// the front-end table.
+class cChannelSetNeighbours {
+ public:
+  virtual ~cChannelSetNeighbours() = default;
+  // DisplaySignalOn / DisplaySignalOff.
+  virtual void DisplaySignal(int32_t /*signal*/, int32_t /*on*/) {}
+  // The signal's change word.
+  virtual void MarkChangeWord(int32_t /*signal*/, uint32_t /*bits*/) {}
+  // Its vertical attribute word.
+  virtual void MarkVerticalAttribute(int32_t /*signal*/, uint32_t /*bits*/) {}
+  // Board control bits (channel LEDs).
+  virtual void SetControlBit(int32_t /*bit*/, int32_t /*on*/) {}
+  // The acquisition loop drops the signals.
+  virtual void DropSignals(const sSignalSet& /*signals*/) {}
+  // The signal's common buffer.
+  virtual void ReleaseBuffers(int32_t /*signal*/) {}
+  // The real (1) or the null (0) front end of input n.
+  virtual void UseFrontEnd(int32_t n, int32_t real);
+  // The channel's measurements of kind 19, indexes 0 and 1.
+  virtual void RemoveChannelMeasurements(int32_t /*channel*/) {}
+  virtual bool TextWindowShown() { return false; }
+  // Both system event masks.
+  virtual void RaiseSystemEvent(uint32_t /*bits*/) {}
 };
-sChannelSetNeighbours& ChannelSetNeighbours();
-void ResetChannelSetNeighbours();
+cChannelSetNeighbours& ChannelSetNeighbours();  // never null
+void InstallChannelSetNeighbours(std::unique_ptr<cChannelSetNeighbours> impl);  // null: defaults
 
 // The system event bit raised when the set of shown channels changes.
 constexpr uint32_t kEventChannelSetChanged = 0x400000u;

@@ -357,7 +357,7 @@ int32_t UpdateControls(int32_t force, int32_t maxGroup) {
     sControlRequest refreshReq{};
     refreshReq.flags = changedReq.flags | kReqQuiet;
 
-    SettingsNeighbours().pumpPendingMessages();
+    SettingsNeighbours().PumpPendingMessages();
 
     for (;;) {
       int32_t group = -1;
@@ -433,7 +433,7 @@ void FlushControlChanges() {
   if (dirty.IsEmpty()) return;
   UpdateControls(0, 44);
   if (g_AcqRunning || g_AnalyzerRunning) PauseAcquisition();
-  SettingsNeighbours().resetAnalyzer(0);
+  SettingsNeighbours().ResetAnalyzer(0);
 }
 
 void ResetControlTrace(const sControl* control) {

@@ -273,6 +273,9 @@ struct Table {
   const sGroupTag* d[kControlGroupCount] = {};
 };
 
+// The run controls' group, handed in by the application.
+const sGroupTag* g_runActions = nullptr;
+
 const Table& Descriptors() {
   static const Table t = [] {
     Table t;
@@ -319,7 +322,6 @@ const Table& Descriptors() {
     t.d[40] = MakeGroup(40, kBoardService, nullptr);
     t.d[41] = MakeGroup(41, kMemCtlDebug, nullptr);
     t.d[42] = kNoControls;
-    t.d[43] = g_RunActionsDescriptor;
     ApplyFills();
     return t;
   }();
@@ -339,8 +341,11 @@ sSettingsBlock HorizontalBlockBytes() {
   return View(S().blocks[kGroupTimebase].get());
 }
 
+void SetRunActionsGroupDescriptor(const sGroupTag* descriptor) { g_runActions = descriptor; }
+
 const sGroupTag* StaticGroupDescriptor(int32_t group) {
   if (group < 0 || group >= kControlGroupCount) return nullptr;
+  if (group == kGroupRunActions) return g_runActions ? g_runActions : kNoControls;
   return Descriptors().d[group];
 }
 

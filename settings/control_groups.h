@@ -28,5 +28,7 @@ sSettingsBlock GetMeasureSetupSlotsBlock();
 // settings into them).
 sSettingsBlock HorizontalBlockBytes();
 
-// The group-43 descriptor: front-panel and run actions (declared with the run controls).
-extern const sGroupTag g_RunActionsDescriptor[];
+// The group-43 descriptor (front-panel and run actions) is declared with the run controls above
+// the settings: the application hands it in before the control descriptors are set up. Until it
+// does (null puts it back), group 43 has no controls.
+void SetRunActionsGroupDescriptor(const sGroupTag* descriptor);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/number_format.h"
+#include "core/signal_categories.h"
 #include "settings/settings_bracket.h"
 #include "core/step_sequences.h"
 #include "settings/control_db.h"
@@ -16,17 +17,6 @@
 sControlRequest g_SharedChangeRequest{};
 
 namespace {
-
-int32_t DefaultSignalCategory(int32_t s) {
-  if (s >= 0 && s <= 3) return 0;
-  if (s >= 4 && s <= 35) return 1;
-  if (s >= 36 && s <= 39) return 4;
-  if (s >= 40 && s <= 43) return 2;
-  if (s >= 44 && s <= 51) return 3;
-  if (s == 52) return 5;
-  if (s == 53) return 6;
-  return 4;
-}
 
 int32_t g_knobLow = 0;
 int32_t g_knobHigh = 2000;
@@ -194,7 +184,7 @@ void StepContinuousValue(sControl* c, sControlRequest* r, double s) {
       }
       if (SnapBetween(old, x, snap, isFloat)) {
         x = snap;
-        SettingsNeighbours().startKnobHoldTimer();
+        SettingsNeighbours().StartKnobHoldTimer();
       }
     }
   }
@@ -271,9 +261,30 @@ bool ContinuousUsable(const sControl* c) {
   return c && c->value && c->value->continuous.current;
 }
 
+// The store shared by the Continuous subtypes: a value below or above the limits (when there
+// are limits) stores the limit and reports it set; with `reportAtLimit` a limit the value already
+// stood at is reported as reached instead (nothing written). A value inside the limits is stored;
+// it is unchanged when equal to the stored one unless the request forces it.
+template <typename T, typename Limits>
+uint16_t ClampAndStore(T* cur, const Limits* lim, T y, bool force, bool reportAtLimit) {
+  if (lim && y < lim->min) {
+    if (reportAtLimit && *cur == lim->min) return kResultAtMin;
+    *cur = lim->min;
+    return kResultSetToMin;
+  }
+  if (lim && y > lim->max) {
+    if (reportAtLimit && *cur == lim->max) return kResultAtMax;
+    *cur = lim->max;
+    return kResultSetToMax;
+  }
+  if (!force && y == *cur) return kResultUnchanged;
+  *cur = y;
+  return kResultChanged;
+}
+
 }  // namespace
 
-int32_t (*g_pfnSignalCategory)(int32_t signal) = DefaultSignalCategory;
+int32_t (*g_pfnSignalCategory)(int32_t signal) = SignalCategoryOfId;
 double (*g_pfnKnobReferenceSpan)(const sControl* control, uint32_t valueFlags) = nullptr;
 
 // ---- SetControl and the apply routines
@@ -392,28 +403,11 @@ uint16_t ApplyContinuousDouble(sControl* control, sControlRequest* request) {
     int digits = v.digits > 0 ? v.digits : 15;
     return RoundToResolution(value, lim->resolution, digits);
   };
-  auto store = [&](double y) -> uint16_t {
-    if (request->flags & kReqForce) {
-      *cur = y;
-      return kResultChanged;
-    }
-    if (y == *cur) return kResultUnchanged;
-    *cur = y;
-    return kResultChanged;
-  };
-  if (!lim || (checked >= lim->min && checked <= lim->max)) return store(roundIt(x));
-  const double y = roundIt(x);
-  if (y < lim->min) {
-    if (*cur == lim->min) return kResultAtMin;
-    *cur = lim->min;
-    return kResultSetToMin;
-  }
-  if (y > lim->max) {
-    if (*cur == lim->max) return kResultAtMax;
-    *cur = lim->max;
-    return kResultSetToMax;
-  }
-  return store(y);
+  const bool force = (request->flags & kReqForce) != 0;
+  // A value whose 15 significant digits lie within the limits is stored as rounded, without
+  // clamping the rounded value again; any other is clamped after the rounding.
+  const bool inside = !lim || (checked >= lim->min && checked <= lim->max);
+  return ClampAndStore(cur, inside ? nullptr : lim, roundIt(x), force, true);
 }
 
 uint16_t ApplyContinuousFloat(sControl* control, sControlRequest* request) {
@@ -436,19 +430,7 @@ uint16_t ApplyContinuousFloat(sControl* control, sControlRequest* request) {
     y = RoundToResolutionFloat(x, lim->resolution, digits);
   }
   request->value.f = y;
-  if (lim && y < lim->min) {
-    if (*cur == lim->min) return kResultAtMin;
-    *cur = lim->min;
-    return kResultSetToMin;
-  }
-  if (lim && y > lim->max) {
-    if (*cur == lim->max) return kResultAtMax;
-    *cur = lim->max;
-    return kResultSetToMax;
-  }
-  if (!(request->flags & kReqForce) && y == *cur) return kResultUnchanged;
-  *cur = y;
-  return kResultChanged;
+  return ClampAndStore(cur, lim, y, (request->flags & kReqForce) != 0, true);
 }
 
 uint16_t ApplyContinuousInt(sControl* control, sControlRequest* request) {
@@ -460,19 +442,7 @@ uint16_t ApplyContinuousInt(sControl* control, sControlRequest* request) {
   const int32_t x = request->value.i;
   int32_t* cur = static_cast<int32_t*>(v.current);
   const auto* lim = static_cast<const sLimitsInt*>(v.limits);
-  if (lim && x < lim->min) {
-    if (*cur == lim->min) return kResultAtMin;
-    *cur = lim->min;
-    return kResultSetToMin;
-  }
-  if (lim && x > lim->max) {
-    if (*cur == lim->max) return kResultAtMax;
-    *cur = lim->max;
-    return kResultSetToMax;
-  }
-  if (!(request->flags & kReqForce) && x == *cur) return kResultUnchanged;
-  *cur = x;
-  return kResultChanged;
+  return ClampAndStore(cur, lim, x, (request->flags & kReqForce) != 0, true);
 }
 
 uint16_t ApplyContinuousUInt(sControl* control, sControlRequest* request) {
@@ -486,17 +456,8 @@ uint16_t ApplyContinuousUInt(sControl* control, sControlRequest* request) {
   const uint32_t x = request->value.u;
   uint32_t* cur = static_cast<uint32_t*>(v.current);
   const auto* lim = static_cast<const sLimitsUInt*>(v.limits);
-  if (lim && x < lim->min) {
-    *cur = lim->min;
-    return kResultSetToMin;
-  }
-  if (lim && x > lim->max) {
-    *cur = lim->max;
-    return kResultSetToMax;
-  }
-  if (!(request->flags & kReqForce) && x == *cur) return kResultUnchanged;
-  *cur = x;
-  return kResultChanged;
+  // An unsigned value beyond a limit is always reported as set to it.
+  return ClampAndStore(cur, lim, x, (request->flags & kReqForce) != 0, false);
 }
 
 uint16_t ApplyMomentary(sControl* control, sControlRequest* request, int32_t refresh) {
@@ -908,7 +869,7 @@ int32_t KnobAccelerationFactor(sControl* control, sControlRequest* request, doub
     if (!(factor >= 1)) factor = 1;
     if (v.valueFlags & kValAccelFixed) factor = 5;
     g_knobMaxFactor = factor;
-    if (request->flags & kReqKnobStart) SettingsNeighbours().startKnobHoldTimer();
+    if (request->flags & kReqKnobStart) SettingsNeighbours().StartKnobHoldTimer();
     return 1;
   }
   const double speed = request->knobSpeed;

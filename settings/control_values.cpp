@@ -67,7 +67,7 @@ int CompareNoCase(const char* a, const char* b) {
 }  // namespace
 
 void NotifyControlChanged(sControl* control) {
-  if (control) SettingsNeighbours().broadcastControlChanged(control);
+  if (control) SettingsNeighbours().BroadcastControlChanged(control);
 }
 
 // ---- Continuous values

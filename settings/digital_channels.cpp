@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/analysis_requests.h"
+#include "core/contract.h"
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
 #include "core/options.h"
@@ -29,45 +30,12 @@ alignas(8) sDigitalRecord g_DigitalRecord{}, g_DigitalShadow{}, g_DigitalDefault
 
 namespace {
 
-// ---- Stand-ins for the neighbours until they install their routines
-
+// What the neighbours' stand-ins remember.
 sSignalSet g_shownByDefault(128);  // signals the stand-in display switched on
 sSignalSet g_definedByDefault(128);  // definitions the stand-in math holds
 
-int32_t NoWord(int32_t) { return 0; }
-// The display and the board are reached the way the channel sets reach them, so one
-// installation serves both.
-bool DefaultDisplay(int32_t signal, int32_t on) {
-  if (on) g_shownByDefault.Add(signal);
-  else g_shownByDefault.Remove(signal);
-  ChannelSetNeighbours().displaySignal(signal, on);
-  return true;
-}
-void DefaultControlBit(int32_t bit, int32_t on) { ChannelSetNeighbours().setControlBit(bit, on); }
-bool DefaultShown(int32_t signal) { return g_shownByDefault.Contains(signal); }
-void NoFlag(int32_t) {}
-void NoColour(int32_t, int32_t) {}
-bool DefaultDefined(int32_t d) { return g_definedByDefault.Contains(d); }
-void DefaultDefine(int32_t d, int32_t, int32_t, const int32_t*, const int32_t*, int32_t) {
-  g_definedByDefault.Add(d);
-}
-void NoSource(int32_t, int32_t) {}
-void DefaultRemoveDefinition(int32_t d) { g_definedByDefault.Remove(d); }
-void AllSources(int32_t, sSignalSet* out) {
-  if (out) *out = sSignalSet(128, 0, 54);
-}
-int32_t NoMemoryDependence(int32_t) { return 0; }
-void NoBit(int32_t, int32_t) {}
-// The slope indicators show the selected trigger source's slope (the channel code's routine).
-void DefaultLeds(sControl*) { UpdateSlopeLeds(GetControlInt(kGroupTrigger, 7)); }
-void DefaultPost() { PostChannelSetChanged(); }
-
-constexpr sDigitalNeighbours kDefaults{
-    NoWord,     DefaultDisplay, DefaultShown, NoFlag,   NoColour,
-    NoFlag,     DefaultDefined, DefaultDefine, NoSource,
-    NoSource,   DefaultRemoveDefinition, AllSources, NoMemoryDependence, NoFlag,
-    DefaultControlBit, NoBit,   DefaultLeds,  DefaultPost};
-sDigitalNeighbours g_n = kDefaults;
+cContract<cDigitalNeighbours> g_neighbours;
+cDigitalNeighbours& N() { return g_neighbours.Get(); }
 
 float g_levels[19];
 constexpr float kHeights[3] = {1.0f / 19, 1.5f / 19, 3.0f / 19};
@@ -203,8 +171,8 @@ void DigitalStateChanged(sControl*, uint32_t) {
   PauseAcquisition();
   // The panel's digital key lights while the digital display is on.
   const int32_t bit = g_CmdSwitches.kandorKeys ? 39 : (g_CmdSwitches.digital ? 26 : -1);
-  if (bit >= 0) g_n.setControlBit(bit, DisplayOn() ? 1 : 0);
-  g_n.setSignalLabelsShown(0);
+  if (bit >= 0) N().SetControlBit(bit, DisplayOn() ? 1 : 0);
+  N().SetSignalLabelsShown(0);
 }
 
 void ToggleDigitalState(sControl*, uint32_t) {
@@ -217,7 +185,7 @@ void DigitalSizeChanged(sControl*, uint32_t) {
   // One of the three size indicators of the panel lights.
   const int32_t size = g_DigitalRecord.size;
   const int32_t lit = size == 0 ? 42 : (size == 2 ? 40 : 41);
-  for (int32_t bit : {40, 41, 42}) g_n.setControlBit(bit, bit == lit ? 1 : 0);
+  for (int32_t bit : {40, 41, 42}) N().SetControlBit(bit, bit == lit ? 1 : 0);
 }
 
 // ---- Selection
@@ -231,11 +199,11 @@ uint16_t ApplyDigitalSelection(sControl* c, sControlRequest* r) {
   const int32_t after = SelectionOf(g_DigitalRecord.selector);
   PauseAcquisition();
   if (before >= 0 && before != after) {
-    g_n.traceColour(before, 0);
+    N().TraceColour(before, 0);
     if (sControl* h = FindDigitalHighlightControl(before)) MarkControlRefresh(h);
   }
   if (after >= 0) {
-    g_n.traceColour(after, 1);
+    N().TraceColour(after, 1);
     if (sControl* h = FindDigitalHighlightControl(after)) MarkControlRefresh(h);
   }
   return res;
@@ -245,7 +213,7 @@ void DigitalSelectionChanged(sControl*, uint32_t) {
   PauseAcquisition();
   BindDigitalPositionKnob();
   const int32_t sel = SelectionOf(g_DigitalRecord.selector);
-  g_n.selectDigitalSignal(sel);
+  N().SelectDigitalSignal(sel);
   if (sel == -1) return;
   for (int32_t i = 0; i < 38 && g_order[i] != -1; ++i)
     if (g_order[i] == sel) {
@@ -264,7 +232,7 @@ int32_t MembershipState(int32_t signal, int32_t bus) {
 template <typename Fn>
 void ForEachBusMember(int32_t bus, Fn fn) {
   sSignalSet allowed(128);
-  g_n.allowedSources(3, &allowed);
+  N().AllowedSources(3, &allowed);
   for (int32_t id = 0; id <= 54; ++id) {
     if (g_pfnSignalCategory(id) != kCategoryDigital || id < 4 || id > 35) continue;
     const int32_t state = MembershipState(id, bus);
@@ -280,23 +248,23 @@ void BusStateChanged(sControl* c, uint32_t) {
   const int32_t s = 36 + b, k = 11 + b;
   if (g_DigitalRecord.busState[b] == 3) {
     if (IsDigitalBusMode3(b)) Set(kDigSelector, s);
-    if (!g_n.displaySignal(s, 1)) {
+    if (!N().DisplaySignal(s, 1)) {
       ShowSettingsMessage(39, "digital bus");
-    } else if (!g_n.isDerivedDefined(k)) {
+    } else if (!N().IsDerivedDefined(k)) {
       int32_t members[55], flags[55];
       const int32_t count = CollectBusMembers(b, members, flags);
-      g_n.defineDerived(k, 3, 6, members, flags, count);
+      N().DefineDerived(k, 3, 6, members, flags, count);
       if (sControl* apply = FindControl(kGroupTimebase, 13)) MarkControlRefresh(apply);
     } else {
       AddBusMembers(b);
     }
-  } else if (g_n.signalShown(s)) {
-    g_n.displaySignal(s, 0);
-    g_n.removeDerivedDefinition(k);
+  } else if (N().SignalShown(s)) {
+    N().DisplaySignal(s, 0);
+    N().RemoveDerivedDefinition(k);
   }
   OrVerticalChangeBits(s, 4, kContextCurrent);
   Changed(s);
-  g_n.postChannelSetChanged();
+  N().PostChannelSetChanged();
 }
 
 void BusDisplayModeChanged(sControl* c, uint32_t) {
@@ -348,15 +316,15 @@ void DigitalSlopeChanged(sControl* c, uint32_t) {
   if (source < 4 || source > 39 || source == 36 || source == 37) return;
   PauseAcquisition();
   RaiseTriggerChanged();
-  g_n.setEdgeSlope(source, g_DigitalRecord.slope);
-  g_n.updateSlopeLeds(c);
+  N().SetEdgeSlope(source, g_DigitalRecord.slope);
+  N().UpdateSlopeLeds(c);
 }
 
 void DigitalTriggerSourceChanged(sControl*, uint32_t) {
   const int32_t source = TriggerSource();
   if (source < 4 || source > 35 || !g_TriggerCapableSources.Contains(source)) return;
   PauseAcquisition();
-  if (TriggerMode() == 0) g_n.setEdgeSlope(source, g_DigitalRecord.slope);
+  if (TriggerMode() == 0) N().SetEdgeSlope(source, g_DigitalRecord.slope);
   RaiseTriggerChanged();
 }
 
@@ -375,7 +343,7 @@ int32_t TieRank(int32_t id) {
 }
 // -1: a before b.
 int32_t CompareDisplayOrder(int32_t a, int32_t b) {
-  const int32_t wa = g_n.displayWord(a), wb = g_n.displayWord(b);
+  const int32_t wa = N().DisplayWord(a), wb = N().DisplayWord(b);
   if (wa != wb) return wa > wb ? -1 : 1;
   const int32_t pa = PositionOf(a), pb = PositionOf(b);
   if (pa != pb) return pa > pb ? -1 : 1;
@@ -684,12 +652,43 @@ const sGroupTag* DigitalGroupDescriptor() {
   return g_descriptor.data();
 }
 
-sDigitalNeighbours& DigitalNeighbours() { return g_n; }
-void ResetDigitalNeighbours() {
-  g_n = kDefaults;
-  g_shownByDefault = sSignalSet(128);
-  g_definedByDefault = sSignalSet(128);
+cDigitalNeighbours& DigitalNeighbours() { return g_neighbours.Get(); }
+void InstallDigitalNeighbours(std::unique_ptr<cDigitalNeighbours> impl) {
+  if (!impl) {
+    g_shownByDefault = sSignalSet(128);
+    g_definedByDefault = sSignalSet(128);
+  }
+  g_neighbours.Install(std::move(impl));
 }
+
+// ---- Stand-ins for the neighbours until they install their routines
+
+// The display and the board are reached the way the channel sets reach them, so one
+// installation serves both.
+bool cDigitalNeighbours::DisplaySignal(int32_t signal, int32_t on) {
+  if (on) g_shownByDefault.Add(signal);
+  else g_shownByDefault.Remove(signal);
+  ChannelSetNeighbours().DisplaySignal(signal, on);
+  return true;
+}
+void cDigitalNeighbours::SetControlBit(int32_t bit, int32_t on) {
+  ChannelSetNeighbours().SetControlBit(bit, on);
+}
+bool cDigitalNeighbours::SignalShown(int32_t signal) { return g_shownByDefault.Contains(signal); }
+bool cDigitalNeighbours::IsDerivedDefined(int32_t d) { return g_definedByDefault.Contains(d); }
+void cDigitalNeighbours::DefineDerived(int32_t d, int32_t, int32_t, const int32_t*,
+                                       const int32_t*, int32_t) {
+  g_definedByDefault.Add(d);
+}
+void cDigitalNeighbours::RemoveDerivedDefinition(int32_t d) { g_definedByDefault.Remove(d); }
+void cDigitalNeighbours::AllowedSources(int32_t, sSignalSet* out) {
+  if (out) *out = sSignalSet(128, 0, 54);
+}
+// The slope indicators show the selected trigger source's slope (the channel code's routine).
+void cDigitalNeighbours::UpdateSlopeLeds(sControl*) {
+  ::UpdateSlopeLeds(GetControlInt(kGroupTrigger, 7));
+}
+void cDigitalNeighbours::PostChannelSetChanged() { ::PostChannelSetChanged(); }
 
 float DigitalPositionLevel(int32_t position) {
   return g_levels[std::clamp(position, 0, 18)];
@@ -744,7 +743,7 @@ int32_t CollectBusMembers(int32_t bus, int32_t* members, int32_t* memberFlags) {
   int32_t count = 0;
   ForEachBusMember(bus, [&](int32_t id) {
     if (members) members[count] = id;
-    if (memberFlags) memberFlags[count] = g_n.dependsOnlyOnMemories(id);
+    if (memberFlags) memberFlags[count] = N().DependsOnlyOnMemories(id);
     ++count;
     Changed(id);
   });
@@ -753,7 +752,7 @@ int32_t CollectBusMembers(int32_t bus, int32_t* members, int32_t* memberFlags) {
 
 void AddBusMembers(int32_t bus) {
   if (bus < 0 || bus > 3) return;
-  ForEachBusMember(bus, [&](int32_t id) { g_n.addDerivedSource(11 + bus, id); });
+  ForEachBusMember(bus, [&](int32_t id) { N().AddDerivedSource(11 + bus, id); });
 }
 
 void ShiftDigitalGroupTime(int32_t skewSource, float delta) {

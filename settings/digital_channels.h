@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "settings/control_db.h"
 
@@ -55,36 +56,38 @@ const sGroupTag* DigitalGroupDescriptor();
 // indicators are the channel code's UpdateSlopeLeds for the trigger source; the shown channel set
 // change is PostChannelSetChanged; derived definitions are remembered as defined or
 // not; every signal may feed a bus; everything else does nothing.
-struct sDigitalNeighbours {
-  int32_t (*displayWord)(int32_t signal);  // the signal's display word in its current window
+class cDigitalNeighbours {
+ public:
+  virtual ~cDigitalNeighbours() = default;
+  virtual int32_t DisplayWord(int32_t) { return 0; }  // the signal's display word in its window
   // on 1: DisplaySignalOn (false: the display refused); on 0: DisplaySignalOff with 1.
-  bool (*displaySignal)(int32_t signal, int32_t on);
-  bool (*signalShown)(int32_t signal);  // shown in its current context (display state 3)
-  void (*setSignalLabelsShown)(int32_t flag);
+  virtual bool DisplaySignal(int32_t signal, int32_t on);
+  virtual bool SignalShown(int32_t signal);  // shown in its current context (display state 3)
+  virtual void SetSignalLabelsShown(int32_t) {}
   // selected 1: SetSelectedTraceColour; 0: RestoreTraceColour.
-  void (*traceColour)(int32_t signal, int32_t selected);
-  void (*selectDigitalSignal)(int32_t signal);  // -1: none
+  virtual void TraceColour(int32_t, int32_t) {}
+  virtual void SelectDigitalSignal(int32_t) {}  // -1: none
   // Derived-signal definitions (the buses are definitions 11-14, operator kind 3).
-  bool (*isDerivedDefined)(int32_t definition);
-  void (*defineDerived)(int32_t definition, int32_t operatorKind, int32_t operandMode,
-                        const int32_t* members, const int32_t* memberFlags, int32_t count);
-  void (*addDerivedSource)(int32_t definition, int32_t signal);
-  void (*removeDerivedSource)(int32_t definition, int32_t signal);
-  void (*removeDerivedDefinition)(int32_t definition);
-  void (*allowedSources)(int32_t operatorKind, sSignalSet* out);  // highest id 127
-  int32_t (*dependsOnlyOnMemories)(int32_t signal);
-  void (*refreshFunctionDisplays)(int32_t mode);
+  virtual bool IsDerivedDefined(int32_t definition);
+  virtual void DefineDerived(int32_t definition, int32_t operatorKind, int32_t operandMode,
+                             const int32_t* members, const int32_t* memberFlags, int32_t count);
+  virtual void AddDerivedSource(int32_t, int32_t) {}
+  virtual void RemoveDerivedSource(int32_t, int32_t) {}
+  virtual void RemoveDerivedDefinition(int32_t definition);
+  virtual void AllowedSources(int32_t operatorKind, sSignalSet* out);  // highest id 127
+  virtual int32_t DependsOnlyOnMemories(int32_t) { return 0; }
+  virtual void RefreshFunctionDisplays(int32_t) {}
   // Board control bits (front-panel indicators), the trigger chip's edge slope and the slope
   // indicators of the selected trigger source.
-  void (*setControlBit)(int32_t bit, int32_t on);
-  void (*setEdgeSlope)(int32_t source, int32_t slope);
-  void (*updateSlopeLeds)(sControl* selected);
+  virtual void SetControlBit(int32_t bit, int32_t on);
+  virtual void SetEdgeSlope(int32_t, int32_t) {}
+  virtual void UpdateSlopeLeds(sControl* selected);
   // The shown channel set changed (raises the system event while the text window is shown).
-  void (*postChannelSetChanged)();
+  virtual void PostChannelSetChanged();
 };
-sDigitalNeighbours& DigitalNeighbours();
-// Puts the defaults back and forgets what they remembered.
-void ResetDigitalNeighbours();
+cDigitalNeighbours& DigitalNeighbours();  // never null
+// Null puts the defaults back and makes them forget what they remembered.
+void InstallDigitalNeighbours(std::unique_ptr<cDigitalNeighbours> impl);
 
 // The 19 vertical position levels (fractions of the screen height from the centre, level 0 the
 // highest) and the three trace heights by digital size.

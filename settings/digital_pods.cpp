@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/analysis_requests.h"
+#include "core/contract.h"
 #include "settings/settings_bracket.h"
 #include "settings/channel_sets.h"
 #include "settings/control_kinds.h"
@@ -19,8 +20,7 @@
 
 namespace {
 
-void NoDac(int32_t, float) {}
-sPodNeighbours g_n{NoDac};
+cContract<cPodNeighbours> g_neighbours;
 uint32_t g_memberMask[4] = {};
 sSignalSet g_busChannels(36);
 
@@ -87,7 +87,7 @@ void ValidateState(sControl* c, sControlRequest* r) {
     *stored = (*stored & 1) ? *stored - 1 : *stored + 1;
 }
 
-void NotifyPodState(sControl*, uint32_t) { DigitalNeighbours().setSignalLabelsShown(0); }
+void NotifyPodState(sControl*, uint32_t) { DigitalNeighbours().SetSignalLabelsShown(0); }
 
 void NotifyThresholdMode(sControl* c, uint32_t) {
   PauseAcquisition();
@@ -103,7 +103,8 @@ void NotifyThresholdMode(sControl* c, uint32_t) {
 
 void NotifyThresholdValue(sControl* c, uint32_t) {
   PauseAcquisition();
-  g_n.setPodThresholdDac(PodOf(c), *static_cast<float*>(c->value->continuous.current));
+  PodNeighbours().SetPodThresholdDac(PodOf(c),
+                                     *static_cast<float*>(c->value->continuous.current));
 }
 
 void Nothing(sControl*, uint32_t) {}
@@ -113,7 +114,7 @@ cScopeSignal* Sig(int32_t id) { return g_pSignalMgr ? g_pSignalMgr->Signal(id) :
 // A channel is shown when the digital display, its pod and its own state are all on.
 void NotifyChannelState(sControl* c, uint32_t) {
   PauseAcquisition();
-  sDigitalNeighbours& n = DigitalNeighbours();
+  cDigitalNeighbours& n = DigitalNeighbours();
   const int32_t pod = PodOf(c);
   const int32_t signal = 4 + 8 * pod + c->id - kPodFirstChannelState;
   const bool show =
@@ -122,22 +123,22 @@ void NotifyChannelState(sControl* c, uint32_t) {
     if (FindControl(kGroupDigital, 1)) SetControlValueById(kGroupDigital, 1, signal);
     if (g_InstalledChannels.Contains(signal)) {
       g_DisplayedChannels.Add(signal);
-      n.displaySignal(signal, 1);
+      n.DisplaySignal(signal, 1);
     }
   } else {
-    n.displaySignal(signal, 0);
+    n.DisplaySignal(signal, 0);
     g_AnalysisRequests.changedData.Add(signal);
     g_DisplayedChannels.Remove(signal);
   }
   OrVerticalChangeBits(signal, 4, kContextIncomingCurrent);
   g_VerticalChangedChannels.Add(signal);
-  n.postChannelSetChanged();
+  n.PostChannelSetChanged();
 }
 
 // A membership change reaches the bus signal's derived definition while the bus signal is a bus.
 void NotifyBusMember(sControl* c, uint32_t) {
   PauseAcquisition();
-  sDigitalNeighbours& n = DigitalNeighbours();
+  cDigitalNeighbours& n = DigitalNeighbours();
   const int32_t pod = PodOf(c);
   const int32_t bus = (c->id - kPodFirstBusMember) / 8;
   const int32_t ch = (c->id - kPodFirstBusMember) % 8;
@@ -148,24 +149,24 @@ void NotifyBusMember(sControl* c, uint32_t) {
   const int32_t v = *c->value->oneofn.current;
   const uint32_t bit = 1u << (8 * pod + ch);
   if (v == 2 || v == 3) {
-    n.addDerivedSource(11 + bus, signal);
+    n.AddDerivedSource(11 + bus, signal);
     g_memberMask[bus] |= bit;
     g_busChannels.Add(signal);
   } else {
-    n.removeDerivedSource(11 + bus, signal);
+    n.RemoveDerivedSource(11 + bus, signal);
     g_memberMask[bus] &= ~bit;
   }
   g_AnalysisRequests.changedData.Add(signal);
   if (IsDigitalBusMode3(bus)) {
     SetControlValueById(kGroupDigital, 1, busSignal);
-    n.displaySignal(busSignal, 1);
+    n.DisplaySignal(busSignal, 1);
   } else {
-    n.displaySignal(busSignal, 0);
+    n.DisplaySignal(busSignal, 0);
     g_busChannels = sSignalSet(36);
-    n.refreshFunctionDisplays(3);
+    n.RefreshFunctionDisplays(3);
   }
   s->SetVerticalChangeBitsOr(4, kContextCurrent);
-  n.postChannelSetChanged();
+  n.PostChannelSetChanged();
 }
 
 void NotifyGeometry(sControl* c, uint32_t) {
@@ -226,8 +227,10 @@ float ThresholdPresetLevel(int32_t mode) {
   return mode >= 0 && mode < N_THRESH_MODES ? kPresets[mode] : 0.0f;
 }
 
-sPodNeighbours& PodNeighbours() { return g_n; }
-void ResetPodNeighbours() { g_n = {NoDac}; }
+cPodNeighbours& PodNeighbours() { return g_neighbours.Get(); }
+void InstallPodNeighbours(std::unique_ptr<cPodNeighbours> impl) {
+  g_neighbours.Install(std::move(impl));
+}
 
 uint32_t GetBusMemberMask(int32_t bus) { return bus >= 0 && bus < 4 ? g_memberMask[bus] : 0; }
 sSignalSet& BusDigitalChannelSet() { return g_busChannels; }

@@ -7,6 +7,7 @@
 // matching entry of each pair is allowed.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "settings/control_db.h"
 
@@ -59,10 +60,12 @@ const sPodGroupCallbacks& PodGroupCallbacks();
 
 // What the pods need of the acquisition framework: the pod's threshold DAC (default: nothing).
 // The display and math services come through DigitalNeighbours (settings/digital_channels.h).
-struct sPodNeighbours {
-  void (*setPodThresholdDac)(int32_t pod, float volts);
+class cPodNeighbours {
+ public:
+  virtual ~cPodNeighbours() = default;
+  virtual void SetPodThresholdDac(int32_t /*pod*/, float /*volts*/) {}
 };
-sPodNeighbours& PodNeighbours();
-void ResetPodNeighbours();
+cPodNeighbours& PodNeighbours();                                   // never null
+void InstallPodNeighbours(std::unique_ptr<cPodNeighbours> impl);  // null: defaults
 // The stored word of a pod's state control (tests and recalls); null outside the pods.
 int32_t* PodValueCell(int32_t pod, int32_t id);

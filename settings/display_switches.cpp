@@ -1,5 +1,6 @@
 #include "settings/display_switches.h"
 
+#include "core/contract.h"
 #include "core/run_state.h"
 #include "settings/settings_bracket.h"
 #include "settings/control_kinds.h"
@@ -12,11 +13,7 @@ namespace {
 std::atomic<int32_t> g_rollStart{0}, g_rollDisplay{0}, g_rollRecord{0};
 void* g_rollHook = nullptr;
 
-void* NoHook() { return nullptr; }
-void NoRemove(void*) {}
-void Nothing() {}
-void NoFlag(int32_t) {}
-sDisplaySwitchNeighbours g_n{NoHook, NoRemove, Nothing, Nothing, Nothing, Nothing, NoFlag};
+cContract<cDisplaySwitchNeighbours> g_neighbours;
 
 // Words by control id: current, shadow (only "Cfg Color Grade" keeps one), defaults.
 alignas(8) int32_t g_words[3][6] = {};
@@ -71,9 +68,9 @@ int32_t* DisplaySwitchWords(int32_t which) {
   return g_words[which < 0 || which > 2 ? 0 : which];
 }
 
-sDisplaySwitchNeighbours& DisplaySwitchNeighbours() { return g_n; }
-void ResetDisplaySwitchNeighbours() {
-  g_n = {NoHook, NoRemove, Nothing, Nothing, Nothing, Nothing, NoFlag};
+cDisplaySwitchNeighbours& DisplaySwitchNeighbours() { return g_neighbours.Get(); }
+void InstallDisplaySwitchNeighbours(std::unique_ptr<cDisplaySwitchNeighbours> impl) {
+  g_neighbours.Install(std::move(impl));
 }
 
 void AnyFunctionsChanged(sControl*, uint32_t) {
@@ -82,24 +79,25 @@ void AnyFunctionsChanged(sControl*, uint32_t) {
 }
 
 void RollModeChanged(sControl*, uint32_t) {
+  cDisplaySwitchNeighbours& n = DisplaySwitchNeighbours();
   if (g_AcqRunning.load() || g_AnalyzerRunning.load()) PauseAcquisition();
   g_rollStart.store(0);
   if (g_words[0][kCfgRollMode] != 0) {
-    if (!g_rollHook) g_rollHook = g_n.addInnerLoopHook();
+    if (!g_rollHook) g_rollHook = n.AddInnerLoopHook();
     if (GetRunState() != 0) g_rollStart.store(1);
-    g_n.resetTriggerIndicators();
-    g_n.enterRollTrigger();
-    g_n.setMarkerRollFlag(1);
+    n.ResetTriggerIndicators();
+    n.EnterRollTrigger();
+    n.SetMarkerRollFlag(1);
     SetControlIntById(kGroupTrigger, 119, 0);
   } else {
     if (g_rollHook) {
-      g_n.removeInnerLoopHook(g_rollHook);
+      n.RemoveInnerLoopHook(g_rollHook);
       g_rollHook = nullptr;
     }
     g_RollStopFlag.store(1);
-    g_n.setMarkerRollFlag(0);
-    g_n.leaveRollTrigger();
-    g_n.refreshTriggerPanel();
+    n.SetMarkerRollFlag(0);
+    n.LeaveRollTrigger();
+    n.RefreshTriggerPanel();
   }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "settings/control_db.h"
 
@@ -20,19 +21,23 @@ const sGroupTag* DisplaySwitchesGroupDescriptor();
 // The group's settings block: six 32-bit words by control id (current, shadow, defaults).
 int32_t* DisplaySwitchWords(int32_t which);  // 0 current, 1 shadow, 2 defaults
 
-// What roll mode switches in the acquisition, trigger and marker subsystems (installed by them;
-// the defaults do nothing; addInnerLoopHook returns a handle, null when it failed).
-struct sDisplaySwitchNeighbours {
-  void* (*addInnerLoopHook)();
-  void (*removeInnerLoopHook)(void* handle);
-  void (*resetTriggerIndicators)();
-  void (*enterRollTrigger)();
-  void (*leaveRollTrigger)();
-  void (*refreshTriggerPanel)();
-  void (*setMarkerRollFlag)(int32_t on);
+// What roll mode switches in the acquisition, trigger and marker subsystems. The application
+// installs their implementation at start-up; until it does, the defaults do nothing
+// (AddInnerLoopHook returns a handle, null when it failed or nothing was registered).
+class cDisplaySwitchNeighbours {
+ public:
+  virtual ~cDisplaySwitchNeighbours() = default;
+  virtual void* AddInnerLoopHook() { return nullptr; }
+  virtual void RemoveInnerLoopHook(void* /*handle*/) {}
+  virtual void ResetTriggerIndicators() {}
+  virtual void EnterRollTrigger() {}
+  virtual void LeaveRollTrigger() {}
+  virtual void RefreshTriggerPanel() {}
+  virtual void SetMarkerRollFlag(int32_t /*on*/) {}
 };
-sDisplaySwitchNeighbours& DisplaySwitchNeighbours();
-void ResetDisplaySwitchNeighbours();
+cDisplaySwitchNeighbours& DisplaySwitchNeighbours();  // never null
+// Null puts the defaults back.
+void InstallDisplaySwitchNeighbours(std::unique_ptr<cDisplaySwitchNeighbours> impl);
 
 // Notifies of "Cfg Any Functions" and "Cfg RollMode".
 void AnyFunctionsChanged(sControl* control, uint32_t requestFlags);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/analysis_requests.h"
-#include "core/hook_defaults.h"
+#include "core/contract.h"
 #include "core/phrases.h"
 #include "core/run_state.h"
 #include "settings/settings_bracket.h"
@@ -19,44 +19,8 @@ namespace {
 
 // ---- neighbours
 
-void NoParam(int32_t, int32_t) {}
-void NoTouch(int32_t) {}
-int32_t ModeWordZero(int32_t) { return 0; }
-int32_t FirstSourceFromControl(int32_t k) {
-  sControl* c = FindControl(FunctionGroup(k), 1);
-  return c ? GetOneOfNValue(c) : -1;
-}
-int32_t CategoryOfSignal(int32_t id) {
-  if (g_pSignalMgr && g_pSignalMgr->Signal(id)) return g_pSignalMgr->Signal(id)->GetCategory();
-  return g_pfnSignalCategory ? g_pfnSignalCategory(id) : -1;
-}
-int32_t IndexOfSignal(int32_t id) {
-  if (g_pSignalMgr && g_pSignalMgr->Signal(id)) return g_pSignalMgr->Signal(id)->GetIndexInCategory();
-  return id >= kFirstFunction && id < kFirstFunction + kFunctionCount ? id - kFirstFunction : -1;
-}
-sUnits UnitsOfSignal(int32_t id) {
-  if (g_pSignalMgr && g_pSignalMgr->Signal(id)) return g_pSignalMgr->Signal(id)->GetVerticalUnits(sContext(-1));
-  return kUnknownUnits;
-}
-int32_t NoEditedSlot() { return -1; }
-
-const sFftNeighbours kDefaults{NoParam,          NoParam,       NoTouch,       ModeWordZero,
-                               FirstSourceFromControl, CategoryOfSignal, IndexOfSignal, UnitsOfSignal,
-                               NoEditedSlot};
-sFftNeighbours g_Neighbours = kDefaults;
-
-sFftNeighbours& N() {
-  FillUnset(g_Neighbours.setFftWindowParam, kDefaults.setFftWindowParam);
-  FillUnset(g_Neighbours.setFftScaleParam, kDefaults.setFftScaleParam);
-  FillUnset(g_Neighbours.touchDerivedDefinition, kDefaults.touchDerivedDefinition);
-  FillUnset(g_Neighbours.functionModeWord, kDefaults.functionModeWord);
-  FillUnset(g_Neighbours.functionFirstSource, kDefaults.functionFirstSource);
-  FillUnset(g_Neighbours.signalCategory, kDefaults.signalCategory);
-  FillUnset(g_Neighbours.signalIndexInCategory, kDefaults.signalIndexInCategory);
-  FillUnset(g_Neighbours.signalVerticalUnits, kDefaults.signalVerticalUnits);
-  FillUnset(g_Neighbours.editedMeasSlot, kDefaults.editedMeasSlot);
-  return g_Neighbours;
-}
+cContract<cFftNeighbours> g_neighbours;
+cFftNeighbours& N() { return g_neighbours.Get(); }
 
 // ---- units and limits of the peak level
 
@@ -200,9 +164,9 @@ int32_t FunctionOfControl(const sControl* control) {
 
 // Adds the first source of function k to the changed-data set when its mode word is 0.
 void RequestFunctionSource(int32_t k) {
-  sFftNeighbours& n = N();
-  if (n.functionModeWord(k) != 0) return;
-  const int32_t source = n.functionFirstSource(k);
+  cFftNeighbours& n = N();
+  if (n.FunctionModeWord(k) != 0) return;
+  const int32_t source = n.FunctionFirstSource(k);
   if (source != -1) g_AnalysisRequests.changedData.Add(source);
 }
 
@@ -269,9 +233,9 @@ void FftWindowChanged(sControl* control, uint32_t) {
   const int32_t k = FunctionOfControl(control);
   if (k < 0) return;
   PauseAcquisition();
-  sFftNeighbours& n = N();
-  n.setFftWindowParam(k, OneOfNCurrent(control));
-  n.touchDerivedDefinition(k);
+  cFftNeighbours& n = N();
+  n.SetFftWindowParam(k, OneOfNCurrent(control));
+  n.TouchDerivedDefinition(k);
   RequestFunctionSource(k);
 }
 
@@ -279,9 +243,9 @@ void FftScaleChanged(sControl* control, uint32_t) {
   const int32_t k = FunctionOfControl(control);
   if (k < 0) return;
   PauseAcquisition();
-  sFftNeighbours& n = N();
-  n.setFftScaleParam(k, OneOfNCurrent(control));
-  n.touchDerivedDefinition(k);
+  cFftNeighbours& n = N();
+  n.SetFftScaleParam(k, OneOfNCurrent(control));
+  n.TouchDerivedDefinition(k);
   RequestFunctionSource(k);
   if (g_ReapplyFlag.load() == 0) {
     const int32_t zero = 0;
@@ -297,18 +261,18 @@ void ResetFftResolution(int32_t k) {
 }
 
 void ValidateFftPeakLevel(sControl*, sControlRequest*) {
-  sFftNeighbours& n = N();
+  cFftNeighbours& n = N();
   const sPeakLevelCase* chosen = &kDefaultCase;
   if (g_ReapplyFlag.load() != 0) {
     chosen = &kRecallReapply;
   } else {
     sControl* sourceControl = FindControl(kGroupMeasureSetup, kMeasCtlSource);
     const int32_t source = sourceControl ? GetOneOfNValue(sourceControl) : -1;
-    if (source != -1 && n.signalCategory(source) == 3) {
-      const int32_t function = n.signalIndexInCategory(source);
+    if (source != -1 && n.SignalCategory(source) == 3) {
+      const int32_t function = n.SignalIndexInCategory(source);
       sControl* scale = FftFunctionControl(function, kFftCtlScale);
       if (scale && OneOfNCurrent(scale) == kFftScaleLinear)
-        chosen = n.signalVerticalUnits(source).firstUnit == kUnitUnitInterval ? &kLinearUi : &kLinearOther;
+        chosen = n.SignalVerticalUnits(source).firstUnit == kUnitUnitInterval ? &kLinearUi : &kLinearOther;
     }
   }
   SetPeakLevelCase(*chosen);
@@ -316,10 +280,11 @@ void ValidateFftPeakLevel(sControl*, sControlRequest*) {
 }
 
 void FftPeakSettingsChanged(sControl*, uint32_t) {
-  const int32_t slot = N().editedMeasSlot();
+  const int32_t slot = N().EditedMeasSlot();
   if (slot < 0) return;
   PauseAcquisition();
-  sMeasurementInstance* instance = FindMeasurementInstance(kMeasOwnerSlot, slot, 0);
+  cMeasurementSlotServices& slots = MeasurementSlotServices();
+  sMeasurementInstance* instance = slots.FindMeasurementInstance(kMeasOwnerSlot, slot, 0);
   if (!instance || !IsFftPeakMeasurement(instance->kind)) return;
   const sFftPeakControls& p = C().peaks;
   sMeasParamBlock values;
@@ -327,7 +292,7 @@ void FftPeakSettingsChanged(sControl*, uint32_t) {
   values.peak2 = p.peak[1][0];
   values.peakLevel = static_cast<double>(p.level[0]);
   for (int32_t copy = 0; copy < 2; ++copy)
-    if (sMeasParamBlock* b = MeasurementSlotParams(slot, copy)) *b = values;
+    if (sMeasParamBlock* b = slots.MeasurementSlotParams(slot, copy)) *b = values;
   if (instance->params) *instance->params = values;
   if (instance->source >= 0) g_AnalysisRequests.changedData.Add(instance->source);
   instance->updateFlags[0] = 1;
@@ -344,5 +309,27 @@ void FftPeakLevelLimits(double out[4]) {
   out[3] = l.stepA;
 }
 
-sFftNeighbours& FftNeighbours() { return N(); }
-void ResetFftNeighbours() { g_Neighbours = kDefaults; }
+cFftNeighbours& FftNeighbours() { return N(); }
+void InstallFftNeighbours(std::unique_ptr<cFftNeighbours> impl) {
+  g_neighbours.Install(std::move(impl));
+}
+
+int32_t cFftNeighbours::FunctionFirstSource(int32_t k) {
+  sControl* c = FindControl(FunctionGroup(k), 1);
+  return c ? GetOneOfNValue(c) : -1;
+}
+// The signal model's answers while it holds the signal.
+int32_t cFftNeighbours::SignalCategory(int32_t id) {
+  if (g_pSignalMgr && g_pSignalMgr->Signal(id)) return g_pSignalMgr->Signal(id)->GetCategory();
+  return g_pfnSignalCategory ? g_pfnSignalCategory(id) : -1;
+}
+int32_t cFftNeighbours::SignalIndexInCategory(int32_t id) {
+  if (g_pSignalMgr && g_pSignalMgr->Signal(id))
+    return g_pSignalMgr->Signal(id)->GetIndexInCategory();
+  return id >= kFirstFunction && id < kFirstFunction + kFunctionCount ? id - kFirstFunction : -1;
+}
+sUnits cFftNeighbours::SignalVerticalUnits(int32_t id) {
+  if (g_pSignalMgr && g_pSignalMgr->Signal(id))
+    return g_pSignalMgr->Signal(id)->GetVerticalUnits(sContext(-1));
+  return kUnknownUnits;
+}

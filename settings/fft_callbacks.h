@@ -10,6 +10,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "core/units.h"
 
@@ -94,16 +95,18 @@ void FftPeakLevelLimits(double out[4]);  // min, max, resolution, step A
 // What the callbacks need of the math functions, the signal model and the view (installed by
 // them; defaults: nothing to hand over, mode word 0, the first source from control 1 of the
 // function group, the signal model's answers when it exists, no measurement slot edited).
-struct sFftNeighbours {
-  void (*setFftWindowParam)(int32_t definition, int32_t window);
-  void (*setFftScaleParam)(int32_t definition, int32_t scale);
-  void (*touchDerivedDefinition)(int32_t definition);
-  int32_t (*functionModeWord)(int32_t k);     // word 10 of function k's record
-  int32_t (*functionFirstSource)(int32_t k);  // word 12: a signal id or -1
-  int32_t (*signalCategory)(int32_t id);
-  int32_t (*signalIndexInCategory)(int32_t id);
-  sUnits (*signalVerticalUnits)(int32_t id);  // in the current context
-  int32_t (*editedMeasSlot)();                // the view's edited measurement slot, -1 none
+class cFftNeighbours {
+ public:
+  virtual ~cFftNeighbours() = default;
+  virtual void SetFftWindowParam(int32_t /*definition*/, int32_t /*window*/) {}
+  virtual void SetFftScaleParam(int32_t /*definition*/, int32_t /*scale*/) {}
+  virtual void TouchDerivedDefinition(int32_t /*definition*/) {}
+  virtual int32_t FunctionModeWord(int32_t /*k*/) { return 0; }  // word 10 of function k's record
+  virtual int32_t FunctionFirstSource(int32_t k);  // word 12: a signal id or -1
+  virtual int32_t SignalCategory(int32_t id);
+  virtual int32_t SignalIndexInCategory(int32_t id);
+  virtual sUnits SignalVerticalUnits(int32_t id);  // in the current context
+  virtual int32_t EditedMeasSlot() { return -1; }  // the view's edited measurement slot, -1 none
 };
-sFftNeighbours& FftNeighbours();
-void ResetFftNeighbours();
+cFftNeighbours& FftNeighbours();                                   // never null
+void InstallFftNeighbours(std::unique_ptr<cFftNeighbours> impl);  // null: defaults

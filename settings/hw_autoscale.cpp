@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/contract.h"
 #include "core/instrument_info.h"
 #include "acquisition/scope_timer.h"
 #include "core/step_sequences.h"
@@ -107,9 +108,7 @@ struct sHorizontalSource {
 };
 sHorizontalSource g_horizontal[36];
 
-const sHwAutoscaleNeighbours kDefaultNeighbours{
-    [] {}, [](uint64_t*, uint64_t*) { return false; }};
-sHwAutoscaleNeighbours g_neighbours = kDefaultNeighbours;
+cContract<cHwAutoscaleNeighbours> g_neighbours;
 
 // The work sets of one search.
 struct sWork {
@@ -132,8 +131,10 @@ sSignalSet gHwDigitalToggling(36), gHwDigitalStatic(36), gHwDigitalShown(36);
 sSignalSet gHwPodsToggling(4), gHwPodsQuiet(4);
 sSignalSet gHwExtCandidates(N_THRESH_MODES);
 
-sHwAutoscaleNeighbours& HwAutoscaleNeighbours() { return g_neighbours; }
-void ResetHwAutoscaleNeighbours() { g_neighbours = kDefaultNeighbours; }
+cHwAutoscaleNeighbours& HwAutoscaleNeighbours() { return g_neighbours.Get(); }
+void InstallHwAutoscaleNeighbours(std::unique_ptr<cHwAutoscaleNeighbours> impl) {
+  g_neighbours.Install(std::move(impl));
+}
 
 int32_t IsHardwareAutoscaleAvailable() {
   return g_InstrumentInfo.IsHwPresent(cInstrumentInfo::kAllHwPresent) &&
@@ -261,19 +262,19 @@ void ReadLevels(cDigitalAutoscale& a, sWork& w) {
 bool FitScale(int32_t n, float* scale, float offset) {
   double lim[3];
   ScaleLimits(n, lim);
-  const sAutoscaleNeighbours& an = AutoscaleNeighbours();
+  cAutoscaleNeighbours& an = AutoscaleNeighbours();
   const float before = *scale;
   float s = *scale;
   if (lim[1] > 0) s = std::min(s, static_cast<float>(lim[1]));
-  s = std::max(s, static_cast<float>(an.minimumRange(n) / 8.0));
-  s = std::max(s, static_cast<float>(an.rangeForOffset(n, offset) / 8.0));
+  s = std::max(s, static_cast<float>(an.MinimumRange(n) / 8.0));
+  s = std::max(s, static_cast<float>(an.RangeForOffset(n, offset) / 8.0));
   *scale = s;
   return s != before;
 }
 
 int32_t Classify(const cDigitalAutoscale& a, int32_t n, float scale, float offset) {
   const uint32_t c = a.swing[n];
-  const bool atMinimum = scale <= AutoscaleNeighbours().minimumRange(n) / 8.0 * (1 + 1e-6);
+  const bool atMinimum = scale <= AutoscaleNeighbours().MinimumRange(n) / 8.0 * (1 + 1e-6);
   if (c < (atMinimum ? 64u : 51u))
     return scale <= std::fabs(offset) ? kHwChannelDc : kHwChannelNoSignal;
   return !atMinimum || c >= 128 ? kHwChannelSettled : kHwChannelSmall;
@@ -578,10 +579,10 @@ double MeasureTriggerPeriod() {
   constexpr double kDefault = 0.03;
   if (!g_InstrumentInfo.HasKrnTrigger()) return kDefault;
   constexpr uint64_t kFull = (uint64_t{1} << 36) - 1;
-  g_neighbours.startTriggerCounters();
+  HwAutoscaleNeighbours().StartTriggerCounters();
   g_ScopeTimerTable.Delay(0.05);
   uint64_t e = kFull, c = kFull;
-  if (!g_neighbours.readTriggerCounters(&e, &c)) return kDefault;
+  if (!HwAutoscaleNeighbours().ReadTriggerCounters(&e, &c)) return kDefault;
   e &= kFull;
   c &= kFull;
   if (e == kFull || c == kFull) return kDefault;

@@ -10,6 +10,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "settings/pod_threshold_search.h"
 #include "core/signal_set.h"
@@ -108,11 +109,14 @@ double MeasureTriggerPeriod();
 
 // What the search needs of the secondary trigger chip (installed by the board family; the
 // defaults count nothing, which gives the 0.03 s default period).
-struct sHwAutoscaleNeighbours {
+class cHwAutoscaleNeighbours {
+ public:
+  virtual ~cHwAutoscaleNeighbours() = default;
   // Starts the chip's two 36-bit down-counters (events and 10 ns time counts).
-  void (*startTriggerCounters)();
+  virtual void StartTriggerCounters() {}
   // Reads both counters; false when the chip cannot be read.
-  bool (*readTriggerCounters)(uint64_t* events, uint64_t* time);
+  virtual bool ReadTriggerCounters(uint64_t* /*events*/, uint64_t* /*time*/) { return false; }
 };
-sHwAutoscaleNeighbours& HwAutoscaleNeighbours();
-void ResetHwAutoscaleNeighbours();
+cHwAutoscaleNeighbours& HwAutoscaleNeighbours();  // never null
+// Null puts the defaults back.
+void InstallHwAutoscaleNeighbours(std::unique_ptr<cHwAutoscaleNeighbours> impl);

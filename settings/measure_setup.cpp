@@ -6,13 +6,14 @@
 #include <cstring>
 
 #include "core/analysis_requests.h"
+#include "core/contract.h"
 #include "settings/fft_callbacks.h"
 #include "core/key_bindings.h"
 #include "core/registry_values.h"
 #include "settings/settings_bracket.h"
 #include "core/startup_state.h"
 #include "measure/measure_engine_if.h"
-#include "measure/signal_measurement.h"
+#include "signals/measurement_state.h"
 #include "platform/os/file.h"
 #include "platform/os/process.h"
 #include "settings/channel_sets.h"
@@ -23,59 +24,8 @@
 
 namespace {
 
-// ---- The neighbours' defaults
-
-// The engine's one-shot measurement: a non-zero result or a status above 3 is a failure.
-int32_t EngineMeasureOnce(int32_t source, int32_t measurement, double* value) {
-  int32_t status = kMeasStatusInvalid;
-  const int32_t r = MeasureOnce(measurement, source, value, &status);
-  return r != 0 ? r : status > 3 ? status : 0;
-}
-void Nothing() {}
-void NothingWith(int32_t) {}
-void NoPrint(int32_t, const char*) {}
-bool DisplayedChannel(int32_t signal) {
-  return signal >= 0 && signal < 36 && g_DisplayedChannels.Contains(signal);
-}
-int32_t UnknownKind(int32_t) { return -1; }
-int32_t AllSources(int32_t* out, int32_t capacity) {
-  int32_t n = 0;
-  for (int32_t s = 0; s < kCommonThresholdEntry && n < capacity; ++s) out[n++] = s;
-  return n;
-}
-bool NoRange(int32_t, float*, float*) { return false; }
-void NoFunctionSources(int32_t, sSignalSet&) {}
-// The slot operations act on the engine's slot tables until the engine installs its own.
-bool StoreSlotMode(int32_t slot, int32_t mode, int32_t) {
-  if (slot < 0 || slot >= kMeasSlotCount) return false;
-  g_MeasurementSettings.active.slots[slot].mode = mode;
-  return true;
-}
-int32_t EngineUpdateResult(int32_t slot) { return UpdateMeasurementResult(1, slot); }
-void EmptyActiveSlots(int32_t) { g_MeasurementSettings.active = sMeasurementSlotTable{}; }
-void AddCurrentAsSlot(int32_t slot) {
-  sMeasurementSlotTable& t = g_MeasurementSettings.active;
-  if (slot < 0 || slot >= kMeasSlotCount) {
-    slot = -1;
-    for (int32_t i = 0; i < kMeasSlotCount && slot < 0; ++i)
-      if (!t.slots[i].inUse) slot = i;
-    if (slot < 0) return;  // five slots at most
-  }
-  if (!t.slots[slot].inUse) ++t.count;
-  t.slots[slot].inUse = 1;
-  t.slots[slot].w = g_MeasurementSettings.current;
-}
-bool OneSource(int32_t) { return false; }
-void KeepArguments(sMeasurementWords*) {}
-uint16_t SourcesAccepted(const sMeasurementWords&, bool) { return 0; }
-
-constexpr sMeasureSetupNeighbours kDefaults{
-    EngineMeasureOnce, Nothing,          NoPrint,          Nothing,           DisplayedChannel,
-    UnknownKind,      AllSources,       NoRange,          NoFunctionSources, StoreSlotMode,
-    NothingWith,      EngineUpdateResult,         NothingWith,      EmptyActiveSlots,  AddCurrentAsSlot,
-    Nothing,          Nothing,          OneSource,        KeepArguments,     SourcesAccepted,
-    Nothing,          Nothing};
-sMeasureSetupNeighbours g_n = kDefaults;
+cContract<cMeasureSetupNeighbours> g_neighbours;
+cMeasureSetupNeighbours& N() { return g_neighbours.Get(); }
 
 const char* const kLabels[kStatisticsRows] = {"  Current", "     Mean", "      Min", "      Max",
                                               "    Range", "  Std Dev", "# of Meas"};
@@ -309,14 +259,14 @@ void ApplyToScope(uint32_t definitions) {
   int32_t first, last;
   ScopeOf(entry, &first, &last);
   for (int32_t s = first; s <= last; ++s) ApplyEntryToSignal(entry, s);
-  g_n.remeasure();
+  N().Remeasure();
 }
 
 // Every source's levels from its entry (the common one when thresholds are common).
 void RecomputeAllThresholds() {
   for (int32_t s = 0; s < kCommonThresholdEntry; ++s)
     ApplyEntryToSignal(Common() ? kCommonThresholdEntry : s, s);
-  g_n.remeasure();
+  N().Remeasure();
 }
 
 sControl* C(int32_t id) { return FindControl(kGroupMeasureSetup, id); }
@@ -409,7 +359,7 @@ void NotifyAux(sControl* c, uint32_t) {
     g_MeasurementSettings.auxB[s] = t.auxB[entry];
     if (g_MeasurementSettings.auxDefinition[s] == 1) MarkSignal(s);
   }
-  g_n.remeasure();
+  N().Remeasure();
 }
 
 void NotifyAuxDefinition(sControl*, uint32_t) {
@@ -421,16 +371,16 @@ void NotifyAuxDefinition(sControl*, uint32_t) {
   ScopeOf(entry, &first, &last);
   for (int32_t s = first; s <= last; ++s) {
     g_MeasurementSettings.auxDefinition[s] = Cur().t.auxDefinition[entry];
-    if (g_n.isSignalDisplayed(s)) MarkSignal(s);
+    if (N().IsSignalDisplayed(s)) MarkSignal(s);
   }
-  g_n.remeasure();
+  N().Remeasure();
 }
 
 void Notify28(sControl*, uint32_t) {
   PauseAcquisition();
   g_MeasurementSettings.value28 = Cur().value28;
   for (int32_t s = 0; s < kCommonThresholdEntry; ++s)
-    if ((g_MeasurementSettings.thresholdUsers >> s & 1u) && g_n.isSignalDisplayed(s)) MarkSignal(s);
+    if ((g_MeasurementSettings.thresholdUsers >> s & 1u) && N().IsSignalDisplayed(s)) MarkSignal(s);
 }
 
 void NotifyScope(sControl* c, uint32_t) {
@@ -476,17 +426,17 @@ void NotifyMeasurementMode(sControl* c, uint32_t) {
   PauseAcquisition();
   const int32_t on43 = Cur().mode43;
   g_measurementMode = Cur().mode42 != 0 ? Cur().mode42 : (on43 ? 4 : 1);
-  auto shown = [](int32_t s) { return s < 0 || s == kMeasNoSource || g_n.isSignalDisplayed(s); };
+  auto shown = [](int32_t s) { return s < 0 || s == kMeasNoSource || N().IsSignalDisplayed(s); };
   for (int32_t i = 0; i < kMeasSlotCount; ++i) {
     const sMeasurementSlot& s = g_MeasurementSettings.active.slots[i];
     if (!s.inUse) continue;
     if (shown(s.w.source1) && shown(s.w.source2)) {
-      g_n.setSlotMeasurementMode(i, g_measurementMode, on43 ? 3 : 0);
+      N().SetSlotMeasurementMode(i, g_measurementMode, on43 ? 3 : 0);
       MarkSignal(s.w.source1);
       MarkSignal(s.w.source2);
     } else {
-      g_n.clearReadout(i + 5);
-      g_n.clearReadout(i + 10);
+      N().ClearReadout(i + 5);
+      N().ClearReadout(i + 10);
     }
   }
   if (c->id == 43) NotifyControlChanged(C(42));
@@ -504,14 +454,14 @@ void Notify53(sControl*, uint32_t) {
     bool touched = false;
     for (int32_t i = 0; i < kMeasSlotCount; ++i) {
       const sMeasurementSlot& s = m.active.slots[i];
-      if (!s.inUse || g_n.signalKind(s.w.source1) != 7) continue;
-      g_n.updateMeasurementResult(i);
+      if (!s.inUse || N().SignalKind(s.w.source1) != 7) continue;
+      N().UpdateMeasurementResult(i);
       MarkSignal(s.w.source1);
       touched = true;
     }
-    if (touched) g_n.reinstallMeasurements(kMeasNoSource);
+    if (touched) N().ReinstallMeasurements(kMeasNoSource);
   }
-  g_n.remeasure();
+  N().Remeasure();
 }
 
 void NotifyEyeWindow(sControl*, uint32_t) {
@@ -519,14 +469,14 @@ void NotifyEyeWindow(sControl*, uint32_t) {
   g_MeasurementSettings.window56 = Cur().window56;
   g_MeasurementSettings.window57 = Cur().window57;
   MarkSlotSources();
-  g_n.remeasure();
+  N().Remeasure();
 }
 
 void Notify71(sControl*, uint32_t) {
   PauseAcquisition();
   g_MeasurementSettings.value71 = Cur().value71;
   MarkSlotSources();
-  g_n.remeasure();
+  N().Remeasure();
 }
 
 int32_t Code60(int32_t v) { return v == 1 ? 7 : v == 2 ? 8 : 12; }
@@ -536,21 +486,21 @@ void Notify60(sControl*, uint32_t) {
   PauseAcquisition();
   g_MeasurementSettings.code60 = Code60(Cur().value60);
   SetSlotOption(95, Cur().value60);
-  g_n.remeasure();
+  N().Remeasure();
 }
 
 void Notify61(sControl*, uint32_t) {
   PauseAcquisition();
   g_MeasurementSettings.mode61 = Cur().value61;
   MarkSlotSources();
-  g_n.remeasure();
+  N().Remeasure();
 }
 
 void Notify64(sControl*, uint32_t) {
   PauseAcquisition();
   g_MeasurementSettings.code64 = Code64(Cur().value64);
   SetSlotOption(118, Cur().value64);
-  g_n.remeasure();
+  N().Remeasure();
 }
 
 void Notify72(sControl*, uint32_t) {
@@ -579,7 +529,7 @@ void Notify74(sControl*, uint32_t) {
   Cur().table74[n] = Cur().value74;
   g_MeasurementSettings.value74 = Cur().value74;
   SetSlotOption(95, Cur().value60);
-  g_n.remeasure();
+  N().Remeasure();
 }
 
 void NotifyRecreate(sControl* c, uint32_t) { RecreateMeasurementSlots(c->id == 45); }
@@ -700,8 +650,8 @@ void PickClockRecoveryDefault() {
 
 void MeasureSetupInit(int32_t) {
   RebindThresholdControls();
-  g_n.resetMeasCmdArgs();
-  g_n.buildMeasurementMenuList();
+  N().ResetMeasCmdArgs();
+  N().BuildMeasurementMenuList();
   BindFrontPanelKey(456, C(0), kBindAction);
   BindFrontPanelKey(38, C(89), kBindKey);
   BindFrontPanelKey(445, C(89), kBindKey);
@@ -715,7 +665,7 @@ void MeasureSetupInit(int32_t) {
 void MeasureSetupReset(int32_t group) {
   RebuildClockRecoveryMethods();
   PickClockRecoveryDefault();
-  g_n.resetMeasCmdArgs();
+  N().ResetMeasCmdArgs();
   // The factory templates of both blocks go to the shadows; the reapply below takes them over.
   if (g_block.shadow && g_block.defaults)
     std::memcpy(g_block.shadow, g_block.defaults, g_block.size);
@@ -723,8 +673,8 @@ void MeasureSetupReset(int32_t group) {
     Shadow() = Def();
   const sSettingsBlock slots = GetMeasureSetupSlotsBlock();
   if (slots.shadow && slots.defaults) std::memcpy(slots.shadow, slots.defaults, slots.size);
-  g_n.resetMeasurementSlots(1);
-  g_n.syncMeasurementSlotCount();
+  N().ResetMeasurementSlots(1);
+  N().SyncMeasurementSlotCount();
   ResetGroupDefaults(group, 0);
   // The user's preferences of the group survive a default setup.
   std::vector<sControl*> prefs;
@@ -738,9 +688,9 @@ void MeasureSetupReset(int32_t group) {
 }
 
 void MeasureSetupReapply(int32_t, int32_t force) {
-  g_n.resetMeasCmdArgs();
-  g_n.resetMeasurementSlots(1);
-  g_n.syncMeasurementSlotCount();
+  N().ResetMeasCmdArgs();
+  N().ResetMeasurementSlots(1);
+  N().SyncMeasurementSlotCount();
   ReapplyMeasurementSetup(force);
 }
 
@@ -750,8 +700,51 @@ sMeasureSetupRecord& MeasureSetupRecord(int32_t which) {
   return *g_rec[which < 0 || which > 2 ? 0 : which];
 }
 
-sMeasureSetupNeighbours& MeasureSetupNeighbours() { return g_n; }
-void ResetMeasureSetupNeighbours() { g_n = kDefaults; }
+cMeasureSetupNeighbours& MeasureSetupNeighbours() { return g_neighbours.Get(); }
+void InstallMeasureSetupNeighbours(std::unique_ptr<cMeasureSetupNeighbours> impl) {
+  g_neighbours.Install(std::move(impl));
+}
+
+// ---- The neighbours' defaults
+
+// The engine's one-shot measurement: a non-zero result or a status above 3 is a failure.
+int32_t cMeasureSetupNeighbours::MeasureOnce(int32_t source, int32_t measurement, double* value) {
+  int32_t status = kMeasStatusInvalid;
+  const int32_t r = ::MeasureOnce(measurement, source, value, &status);
+  return r != 0 ? r : status > 3 ? status : 0;
+}
+bool cMeasureSetupNeighbours::IsSignalDisplayed(int32_t signal) {
+  return signal >= 0 && signal < 36 && g_DisplayedChannels.Contains(signal);
+}
+int32_t cMeasureSetupNeighbours::MeasurementSources(int32_t* out, int32_t capacity) {
+  int32_t n = 0;
+  for (int32_t s = 0; s < kCommonThresholdEntry && n < capacity; ++s) out[n++] = s;
+  return n;
+}
+// The slot operations act on the engine's slot tables until the engine installs its own.
+bool cMeasureSetupNeighbours::SetSlotMeasurementMode(int32_t slot, int32_t mode, int32_t) {
+  if (slot < 0 || slot >= kMeasSlotCount) return false;
+  g_MeasurementSettings.active.slots[slot].mode = mode;
+  return true;
+}
+int32_t cMeasureSetupNeighbours::UpdateMeasurementResult(int32_t slot) {
+  return ::UpdateMeasurementResult(1, slot);
+}
+void cMeasureSetupNeighbours::ResetMeasurementSlots(int32_t) {
+  g_MeasurementSettings.active = sMeasurementSlotTable{};
+}
+void cMeasureSetupNeighbours::AddMeasurementSlot(int32_t slot) {
+  sMeasurementSlotTable& t = g_MeasurementSettings.active;
+  if (slot < 0 || slot >= kMeasSlotCount) {
+    slot = -1;
+    for (int32_t i = 0; i < kMeasSlotCount && slot < 0; ++i)
+      if (!t.slots[i].inUse) slot = i;
+    if (slot < 0) return;  // five slots at most
+  }
+  if (!t.slots[slot].inUse) ++t.count;
+  t.slots[slot].inUse = 1;
+  t.slots[slot].w = g_MeasurementSettings.current;
+}
 
 const sGroupTag* MeasureSetupGroupDescriptor(sControl* const* others, sSettingsBlock block) {
   if (!g_descriptor.empty()) return g_descriptor.data();
@@ -809,8 +802,8 @@ const char* StatisticsLabel(int32_t row) {
 }
 
 void RefreshStatisticsLabels() {
-  for (int32_t row = 0; row < kStatisticsRows; ++row) g_n.printStatisticsLabel(row, kLabels[row]);
-  g_n.refreshResults();
+  for (int32_t row = 0; row < kStatisticsRows; ++row) N().PrintStatisticsLabel(row, kLabels[row]);
+  N().RefreshResults();
 }
 
 int32_t ThresholdEntryIndex() {
@@ -871,8 +864,8 @@ void AutoHysteresisThresholds() {
     UpdateControls(0, 44);
   }
   double vmin = 0, vmax = 0;
-  const int32_t r1 = g_n.measureOnce(source, 32, &vmin);
-  const int32_t r2 = r1 == 0 ? g_n.measureOnce(source, 33, &vmax) : r1;
+  const int32_t r1 = N().MeasureOnce(source, 32, &vmin);
+  const int32_t r2 = r1 == 0 ? N().MeasureOnce(source, 33, &vmax) : r1;
   if (r1 == 0 && r2 == 0 && std::isfinite(vmin) && std::isfinite(vmax)) {
     double middle = vmin + (vmax - vmin) / 2;
     double hysteresis = (vmax - vmin) * 0.1;
@@ -888,7 +881,7 @@ void AutoHysteresisThresholds() {
 void ThresholdLimitsRefresh(sControl*, sControlRequest*) {
   const int32_t signal = ThresholdSignal();
   float low = 0, high = 0;
-  if (signal >= 0 && g_n.signalRange(signal, &low, &high) && std::isfinite(low) &&
+  if (signal >= 0 && N().SignalRange(signal, &low, &high) && std::isfinite(low) &&
       std::isfinite(high) && low < high) {
     g_absLim.min = low;
     g_absLim.max = high;
@@ -904,7 +897,7 @@ void ThresholdLimitsRefresh(sControl*, sControlRequest*) {
 
 void UpdateThresholdSourceChoices() {
   int32_t listed[kThresholdEntries];
-  int32_t n = g_n.measurementSources(listed, kCommonThresholdEntry);
+  int32_t n = N().MeasurementSources(listed, kCommonThresholdEntry);
   n = std::clamp(n, 0, static_cast<int32_t>(kCommonThresholdEntry));
   const bool recall = g_ReapplyFlag.load() > 0;
   sSignalSet allowed(kThresholdEntries);
@@ -913,7 +906,7 @@ void UpdateThresholdSourceChoices() {
     const int32_t s = listed[i];
     if (s < 0 || s >= kCommonThresholdEntry) continue;
     g_sourceEntries[count++] = sOneOfNEntry{s, 0, 0, nullptr, nullptr};
-    if (recall || (s != 52 && g_n.isSignalDisplayed(s))) allowed.Add(s);
+    if (recall || (s != 52 && N().IsSignalDisplayed(s))) allowed.Add(s);
   }
   g_sourceEntries[count++] = sOneOfNEntry{kCommonThresholdEntry, 0, 0, nullptr, nullptr};
   if (Common()) allowed.Add(kCommonThresholdEntry);
@@ -924,7 +917,7 @@ void UpdateThresholdSourceChoices() {
 const sSignalSet& ThresholdSourceChoices() { return g_sourceAllowed; }
 
 void ReapplyMeasurementSetup(int32_t force) {
-  g_n.restoreSlotSources();
+  N().RestoreSlotSources();
   // Words that no control carries come straight from the recalled block.
   sMeasureSetupRecord& cur = Cur();
   const sMeasureSetupRecord& sh = Shadow();
@@ -952,24 +945,24 @@ void RecreateMeasurementSlots(bool fromPending) {
   const sMeasurementSlotTable table = fromPending ? m.pending : m.active;
   if (fromPending) ++g_ReapplyFlag;
   ++m.recreationCounter;
-  g_n.resetMeasurementSlots(1);
+  N().ResetMeasurementSlots(1);
   for (int32_t i = kMeasSlotCount - 1; i >= 0; --i) {
     const sMeasurementSlot& s = table.slots[i];
     if (!s.inUse || s.w.kind < 0 || s.w.kind >= kMeasUserKindLimit) continue;
     m.current = s.w;
-    g_n.adjustKindArguments(&m.current);
+    N().AdjustKindArguments(&m.current);
     SetControlIntById(kGroupMeasureSetup, 13, m.current.kind);
-    const bool two = g_n.isTwoSourceMeasurement(m.current.kind);
-    auto shown = [](int32_t src) { return src >= 0 && g_n.isSignalDisplayed(src); };
+    const bool two = N().IsTwoSourceMeasurement(m.current.kind);
+    auto shown = [](int32_t src) { return src >= 0 && N().IsSignalDisplayed(src); };
     uint16_t result = 0;
     if (two ? shown(m.current.source1) && shown(m.current.source2) : shown(m.current.source1))
-      result = g_n.applySlotSources(m.current, two);
+      result = N().ApplySlotSources(m.current, two);
     if (result != 0) {
       sControlRequest r{};
       ReportApplyResult(result, &r);
     }
     if (result != kResultNotValid && result != kResultSetToDefault) {
-      g_n.addMeasurementSlot(-1);
+      N().AddMeasurementSlot(-1);
     } else if (i == m.selectedSlot) {
       SetControlIntById(kGroupMeasureSetup, 110, 0);
     }
@@ -1020,7 +1013,7 @@ bool CollectFunctionSources(int32_t kind, sSignalSet& set) {
     if (category == 0)
       set.Add(s);
     else if (category == 3)
-      g_n.addFunctionChannelSources(s, set);
+      N().AddFunctionChannelSources(s, set);
   }
   return set.Count() == 1;
 }

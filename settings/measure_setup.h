@@ -33,6 +33,11 @@ constexpr int32_t kThresholdCustomPercent = 2;
 constexpr int32_t kThresholdAbsolute = 3;
 constexpr int32_t kThresholdHysteresis = 4;
 
+// Control ids of group 35 that other settings write.
+constexpr int32_t kMeasCtlAuxDefinition = 27;
+constexpr int32_t kMeasCtlThresholdDefinition = 35;  // one of the definitions above
+constexpr int32_t kMeasCtlMode = 42;                 // the measurement mode (0 off)
+
 // The per-source threshold records: one entry per signal and the common one. Stored format
 // (part of the setup block below).
 struct sThresholdRecords {
@@ -90,47 +95,50 @@ const sGroupTag* MeasureSetupGroupDescriptor(sControl* const* others, sSettingsB
 // interface (MeasureEngineIF), nothing is displayed but the displayed channels, every signal
 // 0..54 is a measurement source, and the slot operations work on the slot tables of the engine's
 // settings block.
-struct sMeasureSetupNeighbours {
+class cMeasureSetupNeighbours {
+ public:
+  virtual ~cMeasureSetupNeighbours() = default;
   // One measurement (32 V min, 33 V max) of a source: 0 on success with the value (a failure or
   // a status above 3 is non-zero).
-  int32_t (*measureOnce)(int32_t source, int32_t measurement, double* value);
+  virtual int32_t MeasureOnce(int32_t source, int32_t measurement, double* value);
   // The engine re-measures (statistics reset, measurements stale).
-  void (*remeasure)();
+  virtual void Remeasure() {}
   // Writes a statistics row label into the statistics text windows.
-  void (*printStatisticsLabel)(int32_t row, const char* text);
+  virtual void PrintStatisticsLabel(int32_t, const char*) {}
   // Refreshes the results window.
-  void (*refreshResults)();
+  virtual void RefreshResults() {}
   // The signal is shown in a window (also: switched on).
-  bool (*isSignalDisplayed)(int32_t signal);
+  virtual bool IsSignalDisplayed(int32_t signal);
   // The signal's kind (0 analog ... 7 database); -1 unknown.
-  int32_t (*signalKind)(int32_t signal);
+  virtual int32_t SignalKind(int32_t) { return -1; }
   // The signals the measurements may use as sources; returns the count.
-  int32_t (*measurementSources)(int32_t* out, int32_t capacity);
+  virtual int32_t MeasurementSources(int32_t* out, int32_t capacity);
   // The range of values a signal covers (its vertical range; histogram and database signals
   // their own): false when there is none.
-  bool (*signalRange)(int32_t signal, float* low, float* high);
+  virtual bool SignalRange(int32_t, float*, float*) { return false; }
   // Adds the channels a math function is computed from.
-  void (*addFunctionChannelSources)(int32_t function, sSignalSet& set);
+  virtual void AddFunctionChannelSources(int32_t, sSignalSet&) {}
   // Slot operations of the engine.
-  bool (*setSlotMeasurementMode)(int32_t slot, int32_t mode, int32_t extra);
-  void (*clearReadout)(int32_t readout);
-  int32_t (*updateMeasurementResult)(int32_t slot);
-  void (*reinstallMeasurements)(int32_t signal);
-  void (*resetMeasurementSlots)(int32_t refresh);
-  void (*addMeasurementSlot)(int32_t slot);
-  void (*syncMeasurementSlotCount)();
-  void (*restoreSlotSources)();
-  bool (*isTwoSourceMeasurement)(int32_t kind);
+  virtual bool SetSlotMeasurementMode(int32_t slot, int32_t mode, int32_t extra);
+  virtual void ClearReadout(int32_t) {}
+  virtual int32_t UpdateMeasurementResult(int32_t slot);
+  virtual void ReinstallMeasurements(int32_t) {}
+  virtual void ResetMeasurementSlots(int32_t refresh);
+  virtual void AddMeasurementSlot(int32_t slot);
+  virtual void SyncMeasurementSlotCount() {}
+  virtual void RestoreSlotSources() {}
+  virtual bool IsTwoSourceMeasurement(int32_t) { return false; }
   // Lets the kind's argument hook adjust the current measurement words.
-  void (*adjustKindArguments)(sMeasurementWords* words);
+  virtual void AdjustKindArguments(sMeasurementWords*) {}
   // Applies the current measurement's sources through the source controls (35/5, or 35/6 and
   // 35/7 with the pair check); returns the first result that is neither 0 nor 1.
-  uint16_t (*applySlotSources)(const sMeasurementWords& words, bool twoSources);
-  void (*resetMeasCmdArgs)();
-  void (*buildMeasurementMenuList)();
+  virtual uint16_t ApplySlotSources(const sMeasurementWords&, bool) { return 0; }
+  virtual void ResetMeasCmdArgs() {}
+  virtual void BuildMeasurementMenuList() {}
 };
-sMeasureSetupNeighbours& MeasureSetupNeighbours();
-void ResetMeasureSetupNeighbours();
+cMeasureSetupNeighbours& MeasureSetupNeighbours();  // never null
+// Null puts the defaults back.
+void InstallMeasureSetupNeighbours(std::unique_ptr<cMeasureSetupNeighbours> impl);
 
 // The statistics row labels (7).
 constexpr int32_t kStatisticsRows = 7;

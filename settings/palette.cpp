@@ -5,7 +5,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/hook_defaults.h"
+#include "core/contract.h"
 #include "settings/control_values.h"
 
 cScopePalette g_ScopePalette;
@@ -13,13 +13,6 @@ cScopePalette g_ScopePalette;
 namespace {
 
 // ---- neighbours
-
-void NoWait() {}
-void NoRegister(uint32_t) {}
-void NoRefresh() {}
-int32_t BrightnessFromDisplay() { return GetControlInt(24, 25); }
-bool MaskTestFromSettings() { return GetControlInt(23, 0) != 0; }
-bool FrozenFromDisplay() { return GetControlInt(24, 7) != 0; }
 
 // The colours of the built-in scheme, entries 1-21: traces 1-4, the selected trace, memories and
 // histogram, overlap; then background and decoration colours; the seven colour-grade levels; the
@@ -31,22 +24,9 @@ const RgbColour kDefaultScheme[kSchemeColourCount] = {
     MakeRgb(0, 0, 255),     MakeRgb(0, 128, 255),   MakeRgb(0, 255, 255),   MakeRgb(0, 255, 0),
     MakeRgb(255, 255, 0),   MakeRgb(255, 128, 0),   MakeRgb(255, 0, 0),     MakeRgb(255, 255, 255),
     MakeRgb(255, 0, 255)};
-const RgbColour* BuiltInScheme() { return kDefaultScheme; }
 
-const sPaletteNeighbours kDefaults{NoWait, NoRegister, NoRefresh, BrightnessFromDisplay,
-                                   MaskTestFromSettings, FrozenFromDisplay, BuiltInScheme};
-sPaletteNeighbours g_Neighbours = kDefaults;
-
-sPaletteNeighbours& N() {
-  FillUnset(g_Neighbours.waitScanWindow, kDefaults.waitScanWindow);
-  FillUnset(g_Neighbours.writePageAccess, kDefaults.writePageAccess);
-  FillUnset(g_Neighbours.refreshOffscreen, kDefaults.refreshOffscreen);
-  FillUnset(g_Neighbours.waveformBrightness, kDefaults.waveformBrightness);
-  FillUnset(g_Neighbours.maskTestOn, kDefaults.maskTestOn);
-  FillUnset(g_Neighbours.stoppedDisplayFrozen, kDefaults.stoppedDisplayFrozen);
-  FillUnset(g_Neighbours.currentScheme, kDefaults.currentScheme);
-  return g_Neighbours;
-}
+cContract<cPaletteNeighbours> g_neighbours;
+cPaletteNeighbours& N() { return g_neighbours.Get(); }
 
 // ---- state
 
@@ -76,18 +56,18 @@ uint32_t LookupColourOf(int32_t entry) {
 
 // One bracketed write of `count` entries from `offset` with one colour and index.
 void WriteLookup(uint32_t offset, uint32_t count, uint32_t colour, uint8_t index) {
-  sPaletteNeighbours& n = N();
-  n.waitScanWindow();
-  n.writePageAccess(0);
-  n.writePageAccess(1);
-  n.writePageAccess(3);
+  cPaletteNeighbours& n = N();
+  n.WaitScanWindow();
+  n.WritePageAccess(0);
+  n.WritePageAccess(1);
+  n.WritePageAccess(3);
   sPaletteState& s = S();
   for (uint32_t i = 0; i < count && offset + i < kLookupEntryCount; ++i) {
     s.lookup[offset + i] = colour;
     s.shadow[offset + i] = index;
   }
-  n.writePageAccess(1);
-  n.writePageAccess(8);
+  n.WritePageAccess(1);
+  n.WritePageAccess(8);
 }
 
 // A page fill: the first entry in one colour, the other 4095 in another, then the background
@@ -120,7 +100,7 @@ void RefreshTraceDescriptors(int32_t plane) {
 
 void WriteTraceEntries(int32_t plane, int32_t trace) {
   const bool grade = plane == 5;
-  const bool mask = N().maskTestOn();
+  const bool mask = N().MaskTestOn();
   const int32_t levels = S().traceLevels[trace];
   for (uint32_t page : kTracePages) {
     for (int32_t level = 0; level < levels; ++level) {
@@ -158,7 +138,7 @@ void BuildShadeRamp(int32_t trace, RgbColour rgb) {
     S().entries[ShadeSlot(trace, k)] = RgbTo565(shade);
   }
   if (trace <= 6) {
-    const double f = MainShadeFactor(trace, N().waveformBrightness());
+    const double f = MainShadeFactor(trace, N().WaveformBrightness());
     const RgbColour shade = HsbToRgb({base.hue, base.saturation, ScaledBrightness(base.brightness, f)});
     g_ScopePalette.SetColor(MainShadeIndex(trace), shade);
     S().entries[MainShadeSlot(trace)] = RgbTo565(shade);
@@ -298,13 +278,13 @@ void SetColourByKey(int32_t key, int32_t plane, RgbColour rgb, int32_t force) {
 }
 
 void LoadColourScheme() {
-  const RgbColour* scheme = N().currentScheme();
+  const RgbColour* scheme = N().CurrentScheme();
   if (!scheme) return;
   for (int32_t entry = 1; entry <= kSchemeColourCount; ++entry) SetPaletteColour(entry, scheme[entry - 1], 1);
 }
 
 void ApplyGraphicsColours(int32_t plane, const RgbColour* channelColours) {
-  if (!channelColours || N().stoppedDisplayFrozen()) return;
+  if (!channelColours || N().StoppedDisplayFrozen()) return;
   for (int32_t entry = 1; entry <= 6; ++entry) {
     SetPaletteColour(entry, channelColours[entry - 1], 1);
     WritePlaneColours(plane, entry);
@@ -318,7 +298,7 @@ void WritePlaneColours(int32_t plane, int32_t entry) {
   } else if (entry == 7) {
     for (int32_t n = 1; n <= 7; ++n) WriteTraceEntries(plane, n);
   } else if (entry == 8 || entry == 20) {
-    WriteLookup(0x4000, 1, LookupColourOf(entry), N().maskTestOn() ? 63 : kBackgroundIndex);
+    WriteLookup(0x4000, 1, LookupColourOf(entry), N().MaskTestOn() ? 63 : kBackgroundIndex);
   } else if (entry == 9) {
     WriteLookup(0x2000, 1, LookupColourOf(9), 28);
     WriteLookup(0x6000, 1, LookupColourOf(9), 28);
@@ -331,12 +311,12 @@ void WritePlaneColours(int32_t plane, int32_t entry) {
     WriteLookup(0x1000, 1, LookupColourOf(12), 31);
     WriteLookup(0x5000, 1, LookupColourOf(12), 31);
   }
-  N().refreshOffscreen();
+  N().RefreshOffscreen();
 }
 
 void WriteAllPlaneColours(int32_t plane, int32_t graticule) {
   RefreshTraceDescriptors(plane);
-  const uint8_t maskIndex = N().maskTestOn() ? 63 : kBackgroundIndex;
+  const uint8_t maskIndex = N().MaskTestOn() ? 63 : kBackgroundIndex;
   // Where several planes meet, the overlap colour (entry 7, index 27) shows.
   FillPage(0x0000, 11, kBackgroundIndex, 7, 27);
   FillPage(0x4000, 8, maskIndex, 7, 27);
@@ -346,7 +326,7 @@ void WriteAllPlaneColours(int32_t plane, int32_t graticule) {
   FillPage(0x6000, 9, 28, 7, 27);
   if (graticule) WriteLookup(0x7000, kLookupPageSize, LookupColourOf(10), 29);
   for (int32_t n = 1; n <= 7; ++n) WriteTraceEntries(plane, n);
-  N().refreshOffscreen();
+  N().RefreshOffscreen();
 }
 
 void CopyColourShadow(uint8_t* out) {
@@ -356,8 +336,15 @@ void CopyColourShadow(uint8_t* out) {
 uint32_t GetLookupColour(uint32_t entry) { return entry < kLookupEntryCount ? S().lookup[entry] : 0; }
 uint8_t GetLookupIndex(uint32_t entry) { return entry < kLookupEntryCount ? S().shadow[entry] : 0xFF; }
 
-sPaletteNeighbours& PaletteNeighbours() { return N(); }
-void ResetPaletteNeighbours() { g_Neighbours = kDefaults; }
+cPaletteNeighbours& PaletteNeighbours() { return N(); }
+void InstallPaletteNeighbours(std::unique_ptr<cPaletteNeighbours> impl) {
+  g_neighbours.Install(std::move(impl));
+}
+
+int32_t cPaletteNeighbours::WaveformBrightness() { return GetControlInt(24, 25); }
+bool cPaletteNeighbours::MaskTestOn() { return GetControlInt(23, 0) != 0; }
+bool cPaletteNeighbours::StoppedDisplayFrozen() { return GetControlInt(24, 7) != 0; }
+const RgbColour* cPaletteNeighbours::CurrentScheme() { return kDefaultScheme; }
 
 void ResetPalette() {
   sPaletteState& s = S();

@@ -20,6 +20,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // A 24-bit colour as the colour settings keep it: red in the low byte, then green, then blue.
 using RgbColour = uint32_t;
@@ -125,18 +126,20 @@ uint8_t GetLookupIndex(uint32_t entry);
 
 // What the palette needs of the display (installed by it; defaults: no board to wait for, no
 // register, waveform brightness from display control 24/25, the built-in colour scheme).
-struct sPaletteNeighbours {
-  void (*waitScanWindow)();                 // cMonoliteGraphics::WaitScanWindow
-  void (*writePageAccess)(uint32_t value);  // the board's page-access register
-  void (*refreshOffscreen)();               // the off-screen copy of the waveform area
-  int32_t (*waveformBrightness)();
-  bool (*maskTestOn)();                     // control 23/0
-  bool (*stoppedDisplayFrozen)();           // display control 24/7
+class cPaletteNeighbours {
+ public:
+  virtual ~cPaletteNeighbours() = default;
+  virtual void WaitScanWindow() {}                   // cMonoliteGraphics::WaitScanWindow
+  virtual void WritePageAccess(uint32_t /*value*/) {}  // the board's page-access register
+  virtual void RefreshOffscreen() {}                 // the off-screen copy of the waveform area
+  virtual int32_t WaveformBrightness();
+  virtual bool MaskTestOn();            // control 23/0
+  virtual bool StoppedDisplayFrozen();  // display control 24/7
   // The 21 colours of the current scheme (entries 1-21).
-  const RgbColour* (*currentScheme)();
+  virtual const RgbColour* CurrentScheme();
 };
-sPaletteNeighbours& PaletteNeighbours();
-void ResetPaletteNeighbours();
+cPaletteNeighbours& PaletteNeighbours();                                   // never null
+void InstallPaletteNeighbours(std::unique_ptr<cPaletteNeighbours> impl);  // null: defaults
 
 // Every entry back to its start value (entry n holds n), the colour indices black and the
 // look-up memory empty (program start; tests).

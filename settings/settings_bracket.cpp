@@ -4,15 +4,13 @@
 #include <cstdio>
 
 #include "acquisition/acq_if.h"
-#include "core/hook_defaults.h"
+#include "core/contract.h"
 #include "core/key_bindings.h"
 #include "core/run_state.h"
 #include "core/startup_trace.h"
 #include "core/user_messages.h"
-#include "gui/scope_view.h"
 #include "platform/os/clock.h"
 #include "platform/os/sync.h"
-#include "platform/ui/message.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
 #include "settings/neighbours.h"
@@ -27,8 +25,6 @@ std::atomic<int32_t> g_UiChange{0};
 cPoolList g_PendingKnobEntries;
 int32_t g_KnobSelection = 0;
 int32_t g_KnobSelectionPrev = 0;
-std::shared_ptr<plat::Event> g_AcqIdleEvent;
-std::shared_ptr<plat::Event> g_AcqResumeEvent;
 std::shared_ptr<plat::Event> g_WaveformRepaintEvent;
 std::atomic<int64_t> g_KnobElapsedMicros{0};
 std::atomic<int32_t> g_LastPanelCode{0};
@@ -41,19 +37,7 @@ constexpr int32_t kRemoteMessage = 30;
 constexpr int32_t kAtLimitMessage = 23;
 constexpr int32_t kSelectionCode = 240;
 
-void NoHold(int32_t) {}
-int32_t RunFlagOn() { return 1; }
-void Nothing() {}
-void PostCommit(int32_t save) {
-  if (HWND view = GetScopeViewWindow())
-    ui::PostMessage(view, WM_DEFERRED_COMMIT, static_cast<WPARAM>(save), 0);
-}
-bool ViewExists() { return GetScopeViewWindow() != nullptr; }
-int32_t NoDelta() { return 0; }
-
-const sBracketNeighbours kDefaults{NoHold,  RunFlagOn,  Nothing,    Nothing, Nothing,
-                                   PostCommit, ViewExists, NoDelta};
-sBracketNeighbours g_neighbours = kDefaults;
+cContract<cBracketNeighbours> g_neighbours;
 
 // Stepper state: the spin buttons and the knobs each keep the control and direction of their
 // current sequence.
@@ -88,20 +72,10 @@ bool Sequence(Stepper& s, const sControl* c, int32_t direction) {
 
 }  // namespace
 
-sBracketNeighbours& BracketNeighbours() {
-  sBracketNeighbours& n = g_neighbours;
-  FillUnset(n.setAnalyzerHold, kDefaults.setAnalyzerHold);
-  FillUnset(n.analyzerRunFlag, kDefaults.analyzerRunFlag);
-  FillUnset(n.repaintWaveformPane, kDefaults.repaintWaveformPane);
-  FillUnset(n.refreshTextPanels, kDefaults.refreshTextPanels);
-  FillUnset(n.saveCurrentSetup, kDefaults.saveCurrentSetup);
-  FillUnset(n.postDeferredCommit, kDefaults.postDeferredCommit);
-  FillUnset(n.mainFrameExists, kDefaults.mainFrameExists);
-  FillUnset(n.knobDelta, kDefaults.knobDelta);
-  return n;
+cBracketNeighbours& BracketNeighbours() { return g_neighbours.Get(); }
+void InstallBracketNeighbours(std::unique_ptr<cBracketNeighbours> impl) {
+  g_neighbours.Install(std::move(impl));
 }
-
-void ResetBracketNeighbours() { g_neighbours = kDefaults; }
 
 std::recursive_mutex& SettingsLock() {
   static std::recursive_mutex lock;
@@ -120,19 +94,15 @@ void InitSettingsBracket() {
   g_KnobElapsedMicros = 0;
   g_LastPanelCode = 0;
   g_SharedChangeRequest = sControlRequest{};
-  // A knob that stops at a snap value holds there for 250 ms (timer 1 of the view).
-  SettingsNeighbours().startKnobHoldTimer = [] {
-    if (HWND view = GetScopeViewWindow()) ui::SetTimer(view, 1, 250, nullptr);
-  };
 }
 
 DWORD PauseAcquisition() {
   TraceStartupCall("PauseAcquisition");
-  sBracketNeighbours& n = BracketNeighbours();
+  cBracketNeighbours& n = BracketNeighbours();
   if (g_AcqRunning) {
     if (g_pAcqStatus) g_pAcqStatus->SetStopRequest(1);
-    const bool hold = n.analyzerRunFlag() != 0;
-    if (hold) n.setAnalyzerHold(1);
+    const bool hold = n.AnalyzerRunFlag() != 0;
+    if (hold) n.SetAnalyzerHold(1);
     if (g_AcqIdleEvent) {
       // Wait for the loop to go idle, repainting the waveform pane whenever another thread
       // asks for it. The watchdog ends a wait that would never end.
@@ -151,21 +121,21 @@ DWORD PauseAcquisition() {
         else
           r = plat::WaitFor(g_AcqIdleEvent, left);
         if (g_WaveformRepaintEvent && r == WAIT_OBJECT_0 + 1) {
-          n.repaintWaveformPane();
+          n.RepaintWaveformPane();
           continue;
         }
         if (r == WAIT_TIMEOUT) continue;  // the watchdog test above ends it
         break;                            // idle, or the wait failed
       }
     }
-    if (hold) n.setAnalyzerHold(0);
+    if (hold) n.SetAnalyzerHold(0);
     g_AcqRunning = 0;
   }
   if (g_AnalyzerRunning) {
-    const bool hold = n.analyzerRunFlag() != 0;
-    if (hold) n.setAnalyzerHold(1);
+    const bool hold = n.AnalyzerRunFlag() != 0;
+    if (hold) n.SetAnalyzerHold(1);
     const DWORD result = g_pAnalyzer ? g_pAnalyzer->WaitIdle() : 0;
-    if (hold) n.setAnalyzerHold(0);
+    if (hold) n.SetAnalyzerHold(0);
     g_AnalyzerRunning = 0;
     return result;
   }
@@ -181,12 +151,12 @@ void ResumeAcquisition() {
   if (g_AcqRunning) return;
   if (GetRunState() == 0) {
     // Stopped: a full analysis of what is on screen; the acquisition loop stays held.
-    SettingsNeighbours().resetAnalyzer(1);
+    SettingsNeighbours().ResetAnalyzer(1);
     if (g_pAnalyzer) g_pAnalyzer->Run();
     return;
   }
   // No family keeps its analysis state over a restart.
-  SettingsNeighbours().resetAnalyzer(1);
+  SettingsNeighbours().ResetAnalyzer(1);
   if (g_pAnalyzer) g_pAnalyzer->Run();
   // The loop signals idle afresh when it stops again; an idle left over from before must not
   // end the next pause early.
@@ -203,18 +173,18 @@ void RequestAcquisitionStop() {
 
 void CommitSettingChange(int32_t save) {
   cSettingsScope lock(SettingsLock());
-  sBracketNeighbours& n = BracketNeighbours();
+  cBracketNeighbours& n = BracketNeighbours();
   if (g_CommitBusy) {
     // A commit further up this thread's stack: run this one after it.
-    n.postDeferredCommit(save);
+    n.PostDeferredCommit(save);
     return;
   }
   g_CommitBusy = 1;
   UpdateControls(0, 44);
-  n.refreshTextPanels();
+  n.RefreshTextPanels();
   UpdateControls(0, 44);
   if (!g_AcqRunning || !g_AnalyzerRunning) ResumeAcquisition();
-  if (save) n.saveCurrentSetup();
+  if (save) n.SaveCurrentSetup();
   g_CommitBusy = 0;
 }
 
@@ -380,12 +350,12 @@ void UiStepControl(sControl* control, int32_t direction, int32_t fine) {
   r.knobSpeed = static_cast<int32_t>(g_spin.value);
   if (SetControlFromUi(control, &r) == kResultUnchanged) {
     const std::string name = ControlName(control);
-    SettingsNeighbours().showMessage(kAtLimitMessage, name.c_str());
+    SettingsNeighbours().ShowMessage(kAtLimitMessage, name.c_str());
   }
 }
 
 void HandleKnobTurn(sControl* control, int32_t kindWord, int32_t code) {
-  const int32_t delta = kindWord == kBindKnob ? static_cast<int16_t>(BracketNeighbours().knobDelta()) : 0;
+  const int32_t delta = kindWord == kBindKnob ? static_cast<int16_t>(BracketNeighbours().KnobDelta()) : 0;
   if (!control || delta == 0) {
     g_KnobElapsedMicros = 0;
     return;
@@ -428,7 +398,7 @@ void HandleKnobTurn(sControl* control, int32_t kindWord, int32_t code) {
     }
     if (SetControl(control, &r) == kResultUnchanged) {
       const std::string name = ControlName(control);
-      SettingsNeighbours().showMessage(kAtLimitMessage, name.c_str());
+      SettingsNeighbours().ShowMessage(kAtLimitMessage, name.c_str());
     }
   }
   g_KnobElapsedMicros = 0;
@@ -483,6 +453,6 @@ void DispatchPanelCode(int32_t code, int32_t clearMessage) {
       default: break;
     }
   }
-  if (BracketNeighbours().mainFrameExists()) CommitSettingChange(clearMessage);
+  if (BracketNeighbours().MainFrameExists()) CommitSettingChange(clearMessage);
   g_UiChange = 0;
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 
+#include "acquisition/acq_events.h"
 #include "core/pool_list.h"
 #include "platform/os/wintypes.h"
 
@@ -40,27 +41,37 @@ extern int32_t g_KnobSelectionPrev;
 // The knob entries waiting to be applied (10 entries of 8 bytes, made at start-up).
 extern cPoolList g_PendingKnobEntries;
 
-// Signalled by the acquisition thread when its loop has stopped after a stop request, and here
-// to release the loop again. Made by InitSettingsBracket.
-extern std::shared_ptr<plat::Event> g_AcqIdleEvent;
-extern std::shared_ptr<plat::Event> g_AcqResumeEvent;
+// g_AcqIdleEvent and g_AcqResumeEvent (acquisition/acq_events.h): signalled by the acquisition
+// thread when its loop has stopped after a stop request, and here to release the loop again.
+// Made by InitSettingsBracket.
+
 // Signalled when another thread asks the waveform pane to repaint; a pause repaints the pane
 // while it waits (set by the main window; may be null).
 extern std::shared_ptr<plat::Event> g_WaveformRepaintEvent;
 
-// What the bracket needs of its neighbours (installed by them; defaults do nothing).
-struct sBracketNeighbours {
-  void (*setAnalyzerHold)(int32_t hold);  // long analyses give up while held
-  int32_t (*analyzerRunFlag)();           // the analyzer thread's run flag
-  void (*repaintWaveformPane)();
-  void (*refreshTextPanels)();
-  void (*saveCurrentSetup)();
-  void (*postDeferredCommit)(int32_t save);  // WM_USER+18 to the view
-  bool (*mainFrameExists)();
-  int32_t (*knobDelta)();  // the view's signed 16-bit knob delta
+// What the bracket needs of the analyzer, the main view and the setup slots. The application
+// installs their implementation at start-up; until it does, the defaults stand in for an
+// instrument without a view: the analyzer counts as running, nothing is repainted, saved or
+// posted, and there is no main frame.
+class cBracketNeighbours {
+ public:
+  virtual ~cBracketNeighbours() = default;
+  // Long analyses give up while held.
+  virtual void SetAnalyzerHold(int32_t /*hold*/) {}
+  // The analyzer thread's run flag.
+  virtual int32_t AnalyzerRunFlag() { return 1; }
+  virtual void RepaintWaveformPane() {}
+  virtual void RefreshTextPanels() {}
+  // Saves the current state after a committed change.
+  virtual void SaveCurrentSetup() {}
+  // Runs CommitSettingChange(save) later (WM_USER+18 to the view).
+  virtual void PostDeferredCommit(int32_t /*save*/) {}
+  virtual bool MainFrameExists() { return false; }
+  // The view's signed 16-bit knob delta.
+  virtual int32_t KnobDelta() { return 0; }
 };
-sBracketNeighbours& BracketNeighbours();
-void ResetBracketNeighbours();
+cBracketNeighbours& BracketNeighbours();  // never null
+void InstallBracketNeighbours(std::unique_ptr<cBracketNeighbours> impl);  // null: defaults
 
 // The settings lock.
 std::recursive_mutex& SettingsLock();

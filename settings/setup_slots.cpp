@@ -10,13 +10,13 @@
 #include "acquisition/nvram.h"
 #include "core/analysis_requests.h"
 #include "core/block_checksum.h"
+#include "core/contract.h"
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
-#include "app/run_control.h"
+#include "core/run_state.h"
 #include "settings/settings_bracket.h"
 #include "core/startup_trace.h"
 #include "core/user_messages.h"
-#include "gui/scope_view.h"
 #include "platform/os/vfs.h"
 #include "settings/control_db.h"
 #include "settings/mask_polygons.h"
@@ -72,14 +72,8 @@ void DeleteStoredMemoryFiles() {
     plat::vfs::DeleteFile(path);
   }
 }
-void Nothing() {}
-void NothingWith(int32_t) {}
-
-sSetupSlotNeighbours& Neighbours() {
-  static sSetupSlotNeighbours n{DeleteStoredMemoryFiles, Nothing, Nothing, NothingWith, Nothing,
-                                Nothing};
-  return n;
-}
+cContract<cSetupSlotNeighbours> g_neighbours;
+cSetupSlotNeighbours& Neighbours() { return g_neighbours.Get(); }
 
 void RefreshSources() {
   MarkControlListRefresh(nullptr, 0, kSourceSelection);
@@ -258,7 +252,7 @@ void TakeStoredPreferences() {
 void RecallDefault(int32_t apply) {
   if (std::exchange(g_preferencesFromStoredState, false) && apply) TakeStoredPreferences();
   SetRunState(1);
-  ShowRunStopState(1);
+  Neighbours().ShowRunStopState(1);
   ++g_ReapplyFlag;
   // The start-up raises the flag for the whole start when it starts from the default setup.
   const int32_t defaultSetupFlag = g_DefaultSetupFlag;
@@ -295,11 +289,15 @@ void RecallDefault(int32_t apply) {
 
 }  // namespace
 
-sSetupSlotNeighbours& SetupSlotNeighbours() { return Neighbours(); }
-void ResetSetupSlotNeighbours() {
-  Neighbours() = sSetupSlotNeighbours{DeleteStoredMemoryFiles, Nothing, Nothing, NothingWith,
-                                      Nothing, Nothing};
+cSetupSlotNeighbours& SetupSlotNeighbours() { return Neighbours(); }
+void InstallSetupSlotNeighbours(std::unique_ptr<cSetupSlotNeighbours> impl) {
+  g_neighbours.Install(std::move(impl));
 }
+
+void cSetupSlotNeighbours::ClearStoredMemories() { DeleteStoredMemoryFiles(); }
+// Without the run controls the recalled run state is simply taken.
+void cSetupSlotNeighbours::StartRun() { SetRunState(1); }
+void cSetupSlotNeighbours::StopRun() { SetRunState(0); }
 
 void ResetSetupSlots() {
   SlotState& s = Slots();
@@ -384,7 +382,7 @@ int32_t SaveSetup(int32_t slot, int32_t withPolygons) {
   if (slot == 10 || slot == 13 || slot == kDefaultSetupSlot) return 1;
   if (slot == kNvramSetupSlot1 || slot == kNvramSetupSlot2) return SaveNvram(slot) ? 1 : 0;
   SlotBuffer* buffer = ImageBufferOf(slot);
-  Neighbours().beforeImageSave();
+  Neighbours().BeforeImageSave();
   const bool polygons = withPolygons != 0 && slot != kCurrentStateSlot && slot != kCurrentStateSlot + 1;
   const size_t polygonBytes = BuildSetupImage(buffer->image(), kSetupBufferSize,
                                               static_cast<uint32_t>(GetRunState()), polygons);
@@ -434,12 +432,12 @@ int32_t RecallSetup(int32_t slot, int32_t apply, int32_t counted) {
     }
     CopyUnownedShadows();
     SetRunState(h.runState ? 1 : 0);
-    ShowRunStopState(h.runState ? 1 : 0);
+    Neighbours().ShowRunStopState(h.runState ? 1 : 0);
     ++g_ReapplyFlag;
     for (int32_t g = 0; g < kAllGroups; ++g)
       if (!(slot == kSelfTestSetupSlot && g == kGroupSelfTest)) ReapplyGroup(g, 0, apply);
     UpdateControls(apply, kAllGroups);
-    if (polygons) Neighbours().reloadMaskFile();
+    if (polygons) Neighbours().ReloadMaskFile();
     --g_ReapplyFlag;
     RefreshSources();
   }
@@ -448,11 +446,11 @@ int32_t RecallSetup(int32_t slot, int32_t apply, int32_t counted) {
   const int32_t inverted = GetRunState() ? 0 : 1;
   SetRunState(inverted);
   if (inverted == 1) {
-    StopAcquisitionRun();
+    Neighbours().StopRun();
   } else {
-    StartRun();
+    Neighbours().StartRun();
   }
-  Neighbours().notifyDisplayRecall(recalled);
+  Neighbours().NotifyDisplayRecall(recalled);
   return 1;
 }
 
@@ -461,8 +459,8 @@ int32_t RecallSetupFromUi(int32_t slot, int32_t apply, int32_t counted) {
   cRecallDepthGuard depth(counted != 0);
   const bool factory = IsRecallInProgress();
   if (factory) {
-    Neighbours().resetUserInterfaceState();
-    Neighbours().clearStoredMemories();
+    Neighbours().ResetUserInterfaceState();
+    Neighbours().ClearStoredMemories();
   }
   ResetMaskTest();
   const int32_t result = RecallSetup(slot, apply, 0);
@@ -535,7 +533,7 @@ void OnRecallSetupKey(sControl*, uint32_t) { RecallSetup(GetSelectedSetupSlot(),
 
 void DefaultSetupPressed(sControl*, uint32_t) {
   if (g_AcqRunning) PauseAcquisition();
-  Neighbours().closeAllDialogs();
+  Neighbours().CloseAllDialogs();
   RecallSetupFromUi(kDefaultSetupSlot, 0, 0);
 }
 
@@ -547,15 +545,9 @@ void InitSetupControls() {
     BindFrontPanelKey(51, key, 32);
 }
 
-void InstallSetupSlotServices() {
-  RunControlNeighbours().recallSetup = [](int32_t slot) { RecallSetup(slot, 0, 0); };
-  RunControlNeighbours().saveCurrentSetup = [] { SaveCurrentSetup(0); };
-  BracketNeighbours().saveCurrentSetup = [] { SaveCurrentSetup(0); };
-}
-
 int32_t SaveSetupToFile(std::string_view path, int32_t showMessages) {
   SlotBuffer& b = Slots().shared;
-  Neighbours().beforeImageSave();
+  Neighbours().BeforeImageSave();
   const size_t polygonBytes =
       BuildSetupImage(b.image(), kSetupBufferSize, static_cast<uint32_t>(GetRunState()), true);
   b.length = kSetupImageSize + polygonBytes;

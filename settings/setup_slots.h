@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "settings/control.h"
@@ -131,29 +132,36 @@ int32_t RecallRemoteSetupBlock(const uint8_t* data, size_t length);
 // The NVRAM record of the setup banks.
 constexpr size_t kSetupNvramHeaderSize = 96;
 
-// What the slots need of the display, the main view, the mask test and the file services
-// (installed by them; the defaults stand in until they are).
-struct sSetupSlotNeighbours {
+// What the slots need of the display, the main view, the mask test, the file services and the
+// run controls. The application installs their implementation at start-up; until it does, the
+// defaults stand in: the stored memories' files are deleted, the recalled run state is taken as
+// it is (run 1, stop 0), and nothing else happens.
+class cSetupSlotNeighbours {
+ public:
+  virtual ~cSetupSlotNeighbours() = default;
   // Deletes C:\scope\memories\memory1.wfm to memory4.wfm and clears the waveform memories.
-  void (*clearStoredMemories)();
+  virtual void ClearStoredMemories();
   // The rest of a factory default's user-interface reset (horizontal dialog, label list, file
   // dialog histories).
-  void (*resetUserInterfaceState)();
+  virtual void ResetUserInterfaceState() {}
   // Before an image is built: the undo-default-setup and undo-autoscale commands become
   // unavailable and the zoom history is cleared.
-  void (*beforeImageSave)();
+  virtual void BeforeImageSave() {}
   // The display's recall flag after a recall (1 image or NVRAM, 0 run state only).
-  void (*notifyDisplayRecall)(int32_t recalled);
+  virtual void NotifyDisplayRecall(int32_t /*recalled*/) {}
   // After recalled polygons: the mask test loads its mask file again by name.
-  void (*reloadMaskFile)();
+  virtual void ReloadMaskFile() {}
   // Closes every dialog and puts their remembered positions back to the defaults (run through
   // the GUI action queue).
-  void (*closeAllDialogs)();
+  virtual void CloseAllDialogs() {}
+  // The run and stop buttons show the running (1) or stopped (0) state.
+  virtual void ShowRunStopState(int32_t /*running*/) {}
+  // The run controls' Run and Stop, which carry out a recalled run state.
+  virtual void StartRun();
+  virtual void StopRun();
 };
-sSetupSlotNeighbours& SetupSlotNeighbours();
-void ResetSetupSlotNeighbours();
-// Hands the run controls and the settings bracket the slots' recall and current-state save
-// (start-up, before the first setup is chosen).
-void InstallSetupSlotServices();
+cSetupSlotNeighbours& SetupSlotNeighbours();  // never null
+void InstallSetupSlotNeighbours(std::unique_ptr<cSetupSlotNeighbours> impl);  // null: defaults
+
 // Empties the slot buffers and clears the flags and the depth (tests, a new start).
 void ResetSetupSlots();

@@ -4,9 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/contract.h"
 #include "core/instrument_info.h"
 #include "core/number_format.h"
-#include "app/run_control.h"
+#include "core/run_state.h"
 #include "settings/settings_bracket.h"
 #include "core/source_names.h"
 #include "core/units.h"
@@ -32,7 +33,7 @@ constexpr double kVerticalDivisions = 8.0, kHorizontalDivisions = 10.0;
 constexpr int32_t kPanelRows = kSignalCount + 1;
 constexpr int32_t kPanelColumns = 80;
 
-int32_t DefaultIsSignalDisplayed(int32_t id) {
+int32_t DisplayedBySettings(int32_t id) {
   if (id >= kFirstAnalogChannel && id < kFirstAnalogChannel + kAnalogChannelCount)
     return GetControlInt(ChannelGroup(id), kChDisplay) != 0;
   if (id >= kFirstDigitalChannel && id < kAcquiredSignalCount) return g_DisplayedChannels.Contains(id);
@@ -58,7 +59,7 @@ void ValueWithUnits(double value, const sUnits& units, char* out, size_t size) {
   std::snprintf(out, size, "%s%s", number, unit);
 }
 
-void DefaultFormatSummaryLine(int32_t id, char* buffer, size_t size) {
+void FormatScalesLine(int32_t id, char* buffer, size_t size) {
   if (!buffer || size == 0) return;
   std::string line = " ";
   line += GetSourceNameById(id);
@@ -79,18 +80,8 @@ void DefaultFormatSummaryLine(int32_t id, char* buffer, size_t size) {
   std::snprintf(buffer, size, "%s", line.c_str());
 }
 
-bool DefaultGraphicalMode() { return true; }
-
-const sSetupSummaryNeighbours kDefaults{DefaultIsSignalDisplayed, DefaultFormatSummaryLine,
-                                        DefaultGraphicalMode};
-sSetupSummaryNeighbours g_Neighbours = kDefaults;
-
-sSetupSummaryNeighbours& N() {
-  if (!g_Neighbours.isSignalDisplayed) g_Neighbours.isSignalDisplayed = kDefaults.isSignalDisplayed;
-  if (!g_Neighbours.formatSummaryLine) g_Neighbours.formatSummaryLine = kDefaults.formatSummaryLine;
-  if (!g_Neighbours.graphicalMode) g_Neighbours.graphicalMode = kDefaults.graphicalMode;
-  return g_Neighbours;
-}
+cContract<cSetupSummaryNeighbours> g_neighbours;
+cSetupSummaryNeighbours& N() { return g_neighbours.Get(); }
 
 struct sSummaryState {
   int32_t line[kSignalCount] = {};
@@ -111,7 +102,7 @@ bool Assign(int32_t id, int32_t line) {
 
 void BuildSetupSummary(int32_t force) {
   PauseAcquisition();
-  sSetupSummaryNeighbours& n = N();
+  cSetupSummaryNeighbours& n = N();
   if (force) {
     sControl* showScaling = FindControl(kGroupRunActions, kRunCtlShowScaling);
     if (showScaling && showScaling->linked) MarkControlsRefresh(showScaling->linked);
@@ -120,14 +111,14 @@ void BuildSetupSummary(int32_t force) {
   bool changed = !g_State.built;
   int32_t next = 1;  // row 0 holds the heading
   for (int32_t ch = 0; ch < kAcquiredSignalCount; ++ch) {
-    const bool on = g_DisplayedChannels.Contains(ch) && g_InstalledChannels.Contains(ch) && n.isSignalDisplayed(ch) != 0;
+    const bool on = g_DisplayedChannels.Contains(ch) && g_InstalledChannels.Contains(ch) && n.IsSignalDisplayed(ch) != 0;
     changed |= Assign(ch, on ? next++ : 0);
   }
   for (int32_t f = 0; f < kFunctionCount; ++f)
     changed |= Assign(kFirstFunction + f, GetControlInt(FunctionGroup(f), 0) != 0 ? next++ : 0);
   for (int32_t m = 0; m < kMemoryCount; ++m)
     changed |= Assign(kFirstMemory + m, GetControlInt(kGroupFiles, 2 + m) != 0 ? next++ : 0);
-  changed |= Assign(kHistogramSignal, n.isSignalDisplayed(kHistogramSignal) != 0 ? next++ : 0);
+  changed |= Assign(kHistogramSignal, n.IsSignalDisplayed(kHistogramSignal) != 0 ? next++ : 0);
   g_State.count = next - 1;
   if (!changed) return;
   g_State.built = true;
@@ -137,7 +128,7 @@ void BuildSetupSummary(int32_t force) {
   auto format = [&](int32_t id) {
     if (g_State.line[id] == 0) return;
     char buffer[160] = {};
-    n.formatSummaryLine(id, buffer, sizeof(buffer));
+    n.FormatSummaryLine(id, buffer, sizeof(buffer));
     texts[id] = buffer;
   };
   for (int32_t m = 0; m < kMemoryCount; ++m) format(kFirstMemory + m);
@@ -155,7 +146,7 @@ void BuildSetupSummary(int32_t force) {
   for (int32_t id = 0; id < kSignalCount; ++id)
     if (g_State.line[id] != 0) PrintTextWinAt(panel, g_State.line[id], 0, texts[id].c_str());
   SetTextWinRowCount(panel, g_State.count + 1);
-  if (n.graphicalMode()) ShowTextWinRows(panel, g_State.count + 1);
+  if (n.GraphicalMode()) ShowTextWinRows(panel, g_State.count + 1);
 }
 
 int32_t GetSetupSummaryLine(int32_t signal) {
@@ -170,8 +161,17 @@ void ResetSetupSummary() {
   g_State.ownPanel = own;
 }
 
-sSetupSummaryNeighbours& SetupSummaryNeighbours() { return N(); }
-void ResetSetupSummaryNeighbours() { g_Neighbours = kDefaults; }
+cSetupSummaryNeighbours& SetupSummaryNeighbours() { return N(); }
+void InstallSetupSummaryNeighbours(std::unique_ptr<cSetupSummaryNeighbours> impl) {
+  g_neighbours.Install(std::move(impl));
+}
+
+int32_t cSetupSummaryNeighbours::IsSignalDisplayed(int32_t signal) {
+  return DisplayedBySettings(signal);
+}
+void cSetupSummaryNeighbours::FormatSummaryLine(int32_t signal, char* buffer, size_t size) {
+  FormatScalesLine(signal, buffer, size);
+}
 
 sTextWin* EnsureSetupSummaryPanel() {
   if (!g_TextPanels[kSetupSummaryPanel]) {
@@ -190,8 +190,4 @@ void DeleteSetupSummaryPanel() {
   }
   delete g_State.ownPanel;
   g_State.ownPanel = nullptr;
-}
-
-void InstallSetupSummary() {
-  RunControlNeighbours().buildSetupSummary = [] { BuildSetupSummary(0); };
 }

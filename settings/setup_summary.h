@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 struct sTextWin;
 
@@ -25,27 +26,28 @@ int32_t GetSetupSummaryLineCount();
 // Forgets every line, so that the next build rewrites the panel (program start; tests).
 void ResetSetupSummary();
 
-// What the summary needs of the display, the measurement engine and the main window (installed
-// by them; the defaults read the settings).
-struct sSetupSummaryNeighbours {
+// What the summary needs of the display, the measurement engine and the main window. The
+// application installs their implementation at start-up; until it does, the defaults read the
+// settings.
+class cSetupSummaryNeighbours {
+ public:
+  virtual ~cSetupSummaryNeighbours() = default;
   // Non-zero when the signal is switched on for display (the display's IsSignalDisplayed with
   // copy 0). Default: the channel's display control, the shown digital channels, the histogram
   // switch (21/0).
-  int32_t (*isSignalDisplayed)(int32_t signal);
+  virtual int32_t IsSignalDisplayed(int32_t signal);
   // Formats the summary text of a signal into the buffer (always terminated). Default: the
   // source name and, when the signal exists, its scales under the heading's columns.
-  void (*formatSummaryLine)(int32_t signal, char* buffer, size_t size);
+  virtual void FormatSummaryLine(int32_t signal, char* buffer, size_t size);
   // The main frame is in its graphical interface mode: the panel then shows its rows.
-  bool (*graphicalMode)();
+  virtual bool GraphicalMode() { return true; }
 };
-sSetupSummaryNeighbours& SetupSummaryNeighbours();
-void ResetSetupSummaryNeighbours();
+cSetupSummaryNeighbours& SetupSummaryNeighbours();  // never null
+// Null puts the defaults back.
+void InstallSetupSummaryNeighbours(std::unique_ptr<cSetupSummaryNeighbours> impl);
 
 // The summary panel (panel 4 of the text panels): made here when the display has not made it, at
 // least wide enough for the heading and tall enough for a line per signal.
 sTextWin* EnsureSetupSummaryPanel();
 // Deletes the panel when it was made here (shutdown; tests).
 void DeleteSetupSummaryPanel();
-
-// Lets "Show Scaling" (the run controls' notify) build the summary.
-void InstallSetupSummary();

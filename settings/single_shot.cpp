@@ -4,22 +4,15 @@
 
 #include "acquisition/acq_if.h"
 #include "acquisition/acq_loop.h"
+#include "core/contract.h"
 #include "core/instrument_info.h"
 #include "settings/acquisition_settings.h"
 #include "trigger/trig_driver.h"
 
 namespace {
 
-uint32_t StatusRead() { return g_pAcqStatus ? g_pAcqStatus->Read() : 0x88u; }
-bool StatusDone(uint32_t status) { return !g_pAcqStatus || g_pAcqStatus->IsDone(status) != 0; }
-bool StatusTriggered(uint32_t status) { return cHSAcqStatus::IsTriggered(status) != 0; }
-int32_t NoMemCtl(int32_t, int32_t, void*, int32_t) { return 0; }
-bool DriverComparator(int32_t source, int32_t selector) {
-  return g_pTrigDriver && g_pTrigDriver->GetComparatorState(source, selector) != 0;
-}
-constexpr sSingleShotNeighbours kDefaults{AbortAcquisition, NoMemCtl,         StatusRead,
-                                          StatusDone,       StatusTriggered, DriverComparator};
-sSingleShotNeighbours g_n = kDefaults;
+cContract<cSingleShotNeighbours> g_neighbours;
+cSingleShotNeighbours& N() { return g_neighbours.Get(); }
 
 // Distance from half of 100 reads: reads with a bit of the mask set, minus 50.
 int32_t Probe(const sTestDac& dac, int32_t code, uint32_t (*read)(void*), uint32_t mask) {
@@ -35,27 +28,43 @@ int32_t Probe(const sTestDac& dac, int32_t code, uint32_t (*read)(void*), uint32
 
 }  // namespace
 
-sSingleShotNeighbours& SingleShotNeighbours() { return g_n; }
-void ResetSingleShotNeighbours() { g_n = kDefaults; }
+cSingleShotNeighbours& SingleShotNeighbours() { return g_neighbours.Get(); }
+void InstallSingleShotNeighbours(std::unique_ptr<cSingleShotNeighbours> impl) {
+  g_neighbours.Install(std::move(impl));
+}
+
+// The defaults: the board objects' acquisition status, abort and trigger driver.
+void cSingleShotNeighbours::AbortAcquisition() { ::AbortAcquisition(); }
+uint32_t cSingleShotNeighbours::ReadStatus() { return g_pAcqStatus ? g_pAcqStatus->Read() : 0x88u; }
+bool cSingleShotNeighbours::IsDone(uint32_t status) {
+  return !g_pAcqStatus || g_pAcqStatus->IsDone(status) != 0;
+}
+bool cSingleShotNeighbours::IsTriggered(uint32_t status) {
+  return cHSAcqStatus::IsTriggered(status) != 0;
+}
+bool cSingleShotNeighbours::ComparatorSet(int32_t source, int32_t selector) {
+  return g_pTrigDriver && g_pTrigDriver->GetComparatorState(source, selector) != 0;
+}
 
 int32_t WaitAcquisitionIdle() {
+  cSingleShotNeighbours& n = N();
   if (g_InstrumentInfo.IsVelmarModel() || g_InstrumentInfo.IsTolviModel()) {
     if (RunAcquisitionAbortable(10) != 0) return 0;
-    return g_n.isTriggered(g_n.readStatus()) ? 1 : 0;
+    return n.IsTriggered(n.ReadStatus()) ? 1 : 0;
   }
-  g_n.abortAcquisition();
-  g_n.runMemCtlAcquisition(1, 0, nullptr, 1);
-  uint32_t status = g_n.readStatus();
+  n.AbortAcquisition();
+  n.RunMemCtlAcquisition(1, 0, nullptr, 1);
+  uint32_t status = n.ReadStatus();
   // A board that never reports done is given up after a bounded number of reads: a record that
   // never completed is no trigger, whatever its trigger bit says.
-  bool done = g_n.isDone(status);
-  for (int32_t i = 1; i < kStatusReadLimit && !done; ++i) done = g_n.isDone(status = g_n.readStatus());
-  return done && g_n.isTriggered(status) ? 1 : 0;
+  bool done = n.IsDone(status);
+  for (int32_t i = 1; i < kStatusReadLimit && !done; ++i) done = n.IsDone(status = n.ReadStatus());
+  return done && n.IsTriggered(status) ? 1 : 0;
 }
 
 int32_t ProbeTriggerComparator(int32_t source, int32_t selector) {
   if (WaitAcquisitionIdle()) return 0;
-  return g_n.comparatorSet(source, selector) ? -1 : 1;
+  return N().ComparatorSet(source, selector) ? -1 : 1;
 }
 
 int32_t FindDacTransition(int32_t direction, uint32_t (*readRegister)(void*), uint32_t mask,

@@ -4,24 +4,30 @@
 // They run on the caller's thread inside a paused acquisition.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 // What these services need of the board (installed by the families; the defaults use the
 // acquisition status, the abort and the trigger driver of the board objects, and a memory
 // controller that takes no record).
-struct sSingleShotNeighbours {
-  void (*abortAcquisition)();
+class cSingleShotNeighbours {
+ public:
+  virtual ~cSingleShotNeighbours() = default;
+  virtual void AbortAcquisition();
   // The memory controller runs one acquisition and polls it until it is done, cancelled or timed
   // out (the Kandor family's controller: arguments 1, 0, none, 1).
-  int32_t (*runMemCtlAcquisition)(int32_t a, int32_t b, void* c, int32_t d);
+  virtual int32_t RunMemCtlAcquisition(int32_t /*a*/, int32_t /*b*/, void* /*c*/, int32_t /*d*/) {
+    return 0;
+  }
   // One read of the acquisition status word, and its done and triggered tests.
-  uint32_t (*readStatus)();
-  bool (*isDone)(uint32_t status);
-  bool (*isTriggered)(uint32_t status);
+  virtual uint32_t ReadStatus();
+  virtual bool IsDone(uint32_t status);
+  virtual bool IsTriggered(uint32_t status);
   // The trigger comparator of a source reports its comparator set.
-  bool (*comparatorSet)(int32_t source, int32_t selector);
+  virtual bool ComparatorSet(int32_t source, int32_t selector);
 };
-sSingleShotNeighbours& SingleShotNeighbours();
-void ResetSingleShotNeighbours();
+cSingleShotNeighbours& SingleShotNeighbours();  // never null
+// Null puts the defaults back.
+void InstallSingleShotNeighbours(std::unique_ptr<cSingleShotNeighbours> impl);
 
 // A Kandor status that never reports done is given up after this many reads; an acquisition
 // that never completed did not trigger.

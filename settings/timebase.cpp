@@ -9,13 +9,15 @@
 #include <string>
 
 #include "acquisition/acq_if.h"
+#include "acquisition/acq_loop.h"
 #include "core/analysis_requests.h"
+#include "core/contract.h"
 #include "core/key_bindings.h"
 #include "core/number_format.h"
-#include "app/run_control.h"
+#include "core/run_state.h"
 #include "settings/settings_bracket.h"
 #include "core/units.h"
-#include "display/display_settings.h"
+#include "signals/display_settings.h"
 #include "settings/acquisition_records.h"
 #include "settings/acquisition_settings.h"
 #include "settings/channel_groups.h"
@@ -43,10 +45,9 @@ cAcqIF& Acq() {
   return g_pAcqIF ? *g_pAcqIF : base;
 }
 
-bool DefaultRunning() { return GetRunState() != 0; }
 // The window template of a board without a family of its own: in the automatic rate mode the
 // highest table rate at which the memory depth still covers the screen.
-bool DefaultConfigure(const sWindowConfig& cfg, int32_t* depth, float* rate, int32_t*) {
+bool DefaultConfigure(const sWindowConfig& cfg, int32_t* depth, float* rate) {
   if (!cfg.automatic || !depth || !rate || *depth <= 1) return false;
   const double span = 10.0 * g_Horz.scale;
   if (span <= 0) return false;
@@ -55,49 +56,9 @@ bool DefaultConfigure(const sWindowConfig& cfg, int32_t* depth, float* rate, int
   return false;
 }
 double g_windowStart[2] = {0, 0}, g_windowSpan[2] = {0, 0};
-void DefaultWindowRange(int32_t, double, double) {}
-void DefaultZoomMarks(int32_t) {}
-void DefaultDelayedSwitched(int32_t, int32_t) {}
 bool On(int32_t group, int32_t id) { return FindControl(group, id) && GetControlInt(group, id) != 0; }
-bool DefaultExcluded() {
-  // The display configuration switches say which of the excluding analyses runs; the histogram
-  // and mask test are read from their own groups as well.
-  // The serial-decode acquisition switch (34/11) needs the whole record as well.
-  return On(kGroupDisplayConfig, 1) || On(kGroupDisplayConfig, 3) || On(kGroupDisplayConfig, 4) ||
-         On(kGroupHistogram, 0) || On(kGroupMaskTest, 0) || On(kGroupSerialData, 11);
-}
-// The mask test's run switch; during a recall the recalled (pending) value counts.
-bool DefaultMaskLocks() {
-  const sControl* c = FindControl(kGroupMaskTest, 81);
-  if (!c || c->kind != kControlOneOfN) return false;
-  const sOneOfNValue& v = c->value->oneofn;
-  if (IsRecallInProgress() && v.shadow) return *v.shadow != 0;
-  return v.current && *v.current != 0;
-}
-void NoAction() {}
-void NoBit(int32_t, int32_t) {}
-void NoWindow(int32_t) {}
-int32_t NoRebase(int32_t, int32_t) { return 0; }
-void NoChangeWord(int32_t, uint32_t) {}
-void NoZoom(int32_t, int32_t) {}
-void DefaultRelease(int32_t signal) {
-  if (!g_pSignalMgr) return;
-  if (cScopeSignal* s = g_pSignalMgr->Signal(signal))
-    if (cSignalBufferMgr* m = s->GetBufferMgr()) m->ReleaseBuffers();
-}
-int32_t DefaultCategory(int32_t signal) {
-  const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(signal) : nullptr;
-  return s ? s->GetCategory() : -1;
-}
-int32_t DefaultKind(int32_t signal) {
-  const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(signal) : nullptr;
-  return s ? s->GetKind(kContextCurrent) : -1;
-}
-bool NoSteppedTrigger(double*, int32_t*, int32_t*) { return false; }
-double KeepStep(double) { return 0; }
 
-sTimebaseNeighbours g_n;
-bool g_nInit = false;
+cContract<cTimebaseNeighbours> g_neighbours;
 
 sZoomGeometry g_zoom{1, 0.1, 0.45};
 int32_t g_scaleChanged = 0;
@@ -113,7 +74,7 @@ constexpr double kUnit = 1.0;  // the bit rate is fixed at 1
 double U() { return g_Horz.bitRate > 0 ? g_Horz.bitRate : kUnit; }
 
 bool RollMode() { return On(kGroupDisplayConfig, 5); }
-bool RollRunning() { return RollMode() && TimebaseNeighbours().acquisitionRunning(); }
+bool RollRunning() { return RollMode() && TimebaseNeighbours().AcquisitionRunning(); }
 
 // ---- Names
 
@@ -253,14 +214,14 @@ sSignalSet& AllowedOf(sControl* c, sSignalSet& own) {
 
 void DelayedSweepAllowed(sControl* c, sControlRequest*) {
   sSignalSet allowed(2, 0);
-  if (!TimebaseNeighbours().delayedSweepExcluded()) allowed.Add(1);
+  if (!TimebaseNeighbours().DelayedSweepExcluded()) allowed.Add(1);
   g_delayedAllowed = allowed;
   AllowedOf(c, g_delayedAllowed) = allowed;
 }
 
 void ReferenceAllowed(sControl* c, sControlRequest*) {
   const sSignalSet allowed =
-      TimebaseNeighbours().maskTestLocksReference() ? sSignalSet(3, 1) : sSignalSet(3, 3);
+      TimebaseNeighbours().MaskTestLocksReference() ? sSignalSet(3, 1) : sSignalSet(3, 3);
   g_referenceAllowed = allowed;
   AllowedOf(c, g_referenceAllowed) = allowed;
 }
@@ -368,7 +329,7 @@ void SetPrimary(int32_t id, double value) {
   SetControl(c, &r);
 }
 
-void ShowZoomMarksForState() { TimebaseNeighbours().updateZoomMarks(g_Horz.delayedSweep ? 1 : 0); }
+void ShowZoomMarksForState() { TimebaseNeighbours().UpdateZoomMarks(g_Horz.delayedSweep ? 1 : 0); }
 
 void NotifyScale(sControl*, uint32_t) {
   PauseAcquisition();
@@ -378,7 +339,7 @@ void NotifyScale(sControl*, uint32_t) {
   g_scaleChanged = 1;
   g_zoom.ratio = g_Horz.scale != 0 ? g_Horz.delayedScale / g_Horz.scale : 0;
   ComputeZoomWindow();
-  if (g_Horz.delayedSweep) TimebaseNeighbours().updateZoomMarks(1);
+  if (g_Horz.delayedSweep) TimebaseNeighbours().UpdateZoomMarks(1);
   SyncHorizontalBlock();
 }
 
@@ -395,7 +356,7 @@ void NotifyPosition(sControl*, uint32_t) {
   PositionUnitLimits(nullptr, nullptr);
   WriteTwin(kTbPositionUnit, Round(U() * g_Horz.position, g_positionUnitLim.resolution, 8));
   ComputeZoomWindow();
-  if (g_Horz.delayedSweep) TimebaseNeighbours().updateZoomMarks(1);
+  if (g_Horz.delayedSweep) TimebaseNeighbours().UpdateZoomMarks(1);
   SyncHorizontalBlock();
 }
 
@@ -534,7 +495,7 @@ sWindowConfig WindowConfig(int32_t window) {
 void MarkInstalledChannelsRefresh() {
   for (int32_t n = 0; n < 4; ++n)
     if (g_InstalledChannels.Contains(n))
-      if (sControl* c = FindControl(ChannelGroup(n), 28)) MarkControlRefresh(c);
+      if (sControl* c = FindControl(ChannelGroup(n), kChApplyVertical)) MarkControlRefresh(c);
 }
 
 void SetReferenceTimebase(double start, double span, int32_t depth) {
@@ -546,7 +507,7 @@ void SetReferenceTimebase(double start, double span, int32_t depth) {
 
 void MainHorizontalApply(sControl*, uint32_t) {
   PauseAcquisition();
-  sTimebaseNeighbours& n = TimebaseNeighbours();
+  cTimebaseNeighbours& n = TimebaseNeighbours();
   double start = 0, span = 0;
   ComputeMainWindow(g_Horz.reference, g_Horz.position, g_Horz.scale, &start, &span);
   const int32_t depth = GetControlInt(kGroupAcquisition, kAcqMemoryDepth);
@@ -570,11 +531,11 @@ void MainHorizontalApply(sControl*, uint32_t) {
     SetReferenceTimebase(RoundToSignificant(centre - s5 / 2, 15), s5, depth);
   }
   const sWindowConfig cfg = WindowConfig(0);
-  if (n.configureWindow(cfg, &shadowDepth, &shadowRate, &maxDepth)) MarkInstalledChannelsRefresh();
+  if (n.ConfigureWindow(cfg, &shadowDepth, &shadowRate, &maxDepth)) MarkInstalledChannelsRefresh();
   if (stepped) SetReferenceTimebase(start, span, depth);
   g_windowStart[0] = start;
   g_windowSpan[0] = span;
-  n.setWindowTimeRange(0, start, span);
+  n.SetWindowTimeRange(0, start, span);
   // Automatic rate: the window template's rate becomes the sample rate.
   if (!IsRateModeManual()) {
     const double rate = RoundToSignificant(shadowRate, 3);
@@ -583,7 +544,7 @@ void MainHorizontalApply(sControl*, uint32_t) {
       SetControlValueById(kGroupAcquisition, kAcqSampleRate, 0, kReqUseStored | kReqQuiet);
     }
   }
-  RunControlNeighbours().setFirstTrigAction(cfg.samplingMode == 1 ? 1 : 0);
+  SetFirstTrigAction(cfg.samplingMode == 1 ? 1 : 0);
   // A depth limit of the template (or the debug dialog's override) or a new depth re-applies the
   // depth control, which then takes its limits again.
   sControl* depthControl = FindControl(kGroupAcquisition, kAcqMemoryDepth);
@@ -599,13 +560,13 @@ void MainHorizontalApply(sControl*, uint32_t) {
       if (sControl* c = FindControl(ChannelGroup(ch), id)) MarkControlRefresh(c);
   // The records held for the old window are no longer valid.
   for (int32_t id = 0; id < kAcquiredSignalCount; ++id)
-    if (g_DisplayableSources.Contains(id)) n.releaseBuffers(id);
+    if (g_DisplayableSources.Contains(id)) n.ReleaseBuffers(id);
   SyncHorizontalBlock();
 }
 
 void DelayedHorizontalApply(sControl*, uint32_t) {
   PauseAcquisition();
-  sTimebaseNeighbours& n = TimebaseNeighbours();
+  cTimebaseNeighbours& n = TimebaseNeighbours();
   const double span = RoundToSignificant(10.0 * g_Horz.delayedScale, 3);
   double start = g_Horz.delayedPosition;
   if (g_Horz.reference == 1) start -= span / 2;
@@ -619,18 +580,18 @@ void DelayedHorizontalApply(sControl*, uint32_t) {
   }
   g_windowStart[1] = start;
   g_windowSpan[1] = span;
-  n.setWindowTimeRange(1, start, span);
+  n.SetWindowTimeRange(1, start, span);
   int32_t shadowDepth = depth;
   float shadowRate = static_cast<float>(GetControlDouble(kGroupAcquisition, kAcqSampleRate));
   int32_t maxDepth = INT32_MAX;
-  if (n.configureWindow(WindowConfig(1), &shadowDepth, &shadowRate, &maxDepth))
+  if (n.ConfigureWindow(WindowConfig(1), &shadowDepth, &shadowRate, &maxDepth))
     MarkInstalledChannelsRefresh();
   // The stored and derived signals are drawn again for the new zoom window.
   const bool mixedSignal = ModelHasDigitalChannels();
   bool any = false;
   for (int32_t id = 0; id < kSignalCount; ++id) {
     if (!g_AllSignalsButSerialTrigger.Contains(id)) continue;
-    const int32_t category = n.signalCategory(id);
+    const int32_t category = n.SignalCategory(id);
     if (category < kCategoryMemory || category > kCategoryDatabase) continue;
     if (category == kCategoryBus && !mixedSignal) continue;
     g_AnalysisRequests.changedData.Add(id);
@@ -663,30 +624,30 @@ constexpr int32_t kDelayedSweepLedBit = 27;
 
 void NotifyDelayedSweep(sControl*, uint32_t) {
   PauseAcquisition();
-  sTimebaseNeighbours& n = TimebaseNeighbours();
+  cTimebaseNeighbours& n = TimebaseNeighbours();
   const int32_t on = g_Horz.delayedSweep != 0 ? 1 : 0;
   const bool nesting = IsRecallInProgress();
   const bool changed = on != (g_rememberedDelayed != 0 ? 1 : 0);
-  n.refreshTriggerSources();
+  n.RefreshTriggerSources();
   SetChangeBits(1, on);
-  n.setControlBit(kDelayedSweepLedBit, on);
+  n.SetControlBit(kDelayedSweepLedBit, on);
   BindHorizontalKnobs(on);
   // The display shows one window for the main sweep and two with the zoom.
   if (!nesting && (on || changed)) {
-    n.recomputeWindowFlags();
+    n.RecomputeWindowFlags();
     if (FindControl(kGroupDisplay, 2)) SetControlIntById(kGroupDisplay, 2, on ? 2 : 1);
   }
-  n.setAcqWindowSelector(on);
-  n.showGraticuleBarState(on);
+  n.SetAcqWindowSelector(on);
+  n.ShowGraticuleBarState(on);
   bool any = false;
   for (int32_t id = 0; id < kSignalCount; ++id) {
-    const int32_t kind = n.signalKind(id);
+    const int32_t kind = n.SignalKind(id);
     if (kind == 0 || kind == 1) {
-      n.rebaseSignalWindow(on, id);
-      n.markChangeWord(id, 2 | 4);
+      n.RebaseSignalWindow(on, id);
+      n.MarkChangeWord(id, 2 | 4);
       if (g_InstalledChannels.Contains(id)) g_VerticalChangedChannels.Add(id);
     }
-    if (kind != 5) n.setSignalInZoom(id, on);
+    if (kind != 5) n.SetSignalInZoom(id, on);
     if (g_AllSignalsButSerialTrigger.Contains(id)) {
       g_AnalysisRequests.changedData.Add(id);
       any = true;
@@ -694,14 +655,14 @@ void NotifyDelayedSweep(sControl*, uint32_t) {
   }
   if (any)
     if (sControl* analyze = FindControl(kGroupRunActions, 9)) MarkControlRefresh(analyze);
-  n.updateSerialDecode();
+  n.UpdateSerialDecode();
   if (FindControl(kGroupMeasureSetup, 81)) SetOneOfNById(kGroupMeasureSetup, 81, on);
-  for (int32_t id = 0; id < kSignalCount; ++id) n.setAnalysisWindow(id, on ? 3 : 1);
+  for (int32_t id = 0; id < kSignalCount; ++id) n.SetAnalysisWindow(id, on ? 3 : 1);
   ShowZoomMarksForState();
-  n.clearZoomHistory();
-  if (!on) n.resetLabelPositions(1);
+  n.ClearZoomHistory();
+  if (!on) n.ResetLabelPositions(1);
   MarkControlRefresh(C(kTbDelayedApply));
-  n.delayedSweepSwitched(on, !nesting && changed ? 1 : 0);
+  n.DelayedSweepSwitched(on, !nesting && changed ? 1 : 0);
   SyncHorizontalBlock();
 }
 
@@ -836,20 +797,44 @@ const sGroupTag g_descriptor[] = {GroupList(g_list), GroupAfterInit(AfterInit),
 
 }  // namespace
 
-sTimebaseNeighbours& TimebaseNeighbours() {
-  if (!g_nInit) ResetTimebaseNeighbours();
-  return g_n;
+cTimebaseNeighbours& TimebaseNeighbours() { return g_neighbours.Get(); }
+void InstallTimebaseNeighbours(std::unique_ptr<cTimebaseNeighbours> impl) {
+  g_neighbours.Install(std::move(impl));
 }
 
-void ResetTimebaseNeighbours() {
-  g_n = {DefaultRunning, DefaultConfigure, DefaultWindowRange, DefaultZoomMarks,
-         DefaultDelayedSwitched, DefaultExcluded, DefaultMaskLocks,
-         // the delayed sweep's switch-over
-         NoAction, NoBit, NoAction, NoWindow, NoWindow, NoRebase, NoChangeWord, NoZoom, NoZoom,
-         NoAction, NoWindow, UpdateSerialDecodeEnable,
-         // the horizontal applies
-         DefaultRelease, DefaultCategory, DefaultKind, NoSteppedTrigger, KeepStep};
-  g_nInit = true;
+bool cTimebaseNeighbours::AcquisitionRunning() { return GetRunState() != 0; }
+bool cTimebaseNeighbours::ConfigureWindow(const sWindowConfig& config, int32_t* depth, float* rate,
+                                          int32_t*) {
+  return DefaultConfigure(config, depth, rate);
+}
+bool cTimebaseNeighbours::DelayedSweepExcluded() {
+  // The display configuration switches say which of the excluding analyses runs; the histogram
+  // and mask test are read from their own groups as well.
+  // The serial-decode acquisition switch (34/11) needs the whole record as well.
+  return On(kGroupDisplayConfig, 1) || On(kGroupDisplayConfig, 3) || On(kGroupDisplayConfig, 4) ||
+         On(kGroupHistogram, 0) || On(kGroupMaskTest, 0) || On(kGroupSerialData, 11);
+}
+// The mask test's run switch; during a recall the recalled (pending) value counts.
+bool cTimebaseNeighbours::MaskTestLocksReference() {
+  const sControl* c = FindControl(kGroupMaskTest, 81);
+  if (!c || c->kind != kControlOneOfN) return false;
+  const sOneOfNValue& v = c->value->oneofn;
+  if (IsRecallInProgress() && v.shadow) return *v.shadow != 0;
+  return v.current && *v.current != 0;
+}
+void cTimebaseNeighbours::UpdateSerialDecode() { UpdateSerialDecodeEnable(); }
+void cTimebaseNeighbours::ReleaseBuffers(int32_t signal) {
+  if (!g_pSignalMgr) return;
+  if (cScopeSignal* s = g_pSignalMgr->Signal(signal))
+    if (cSignalBufferMgr* m = s->GetBufferMgr()) m->ReleaseBuffers();
+}
+int32_t cTimebaseNeighbours::SignalCategory(int32_t signal) {
+  const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(signal) : nullptr;
+  return s ? s->GetCategory() : -1;
+}
+int32_t cTimebaseNeighbours::SignalKind(int32_t signal) {
+  const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(signal) : nullptr;
+  return s ? s->GetKind(kContextCurrent) : -1;
 }
 
 const sGroupTag* TimebaseGroupDescriptor() {
@@ -970,10 +955,10 @@ void ComputeWindowTriggerSpan(double span, double start, double low, double high
 }
 
 bool ComputeWindowTriggerSpan(double span, double start, double* width, double* centre) {
-  sTimebaseNeighbours& n = TimebaseNeighbours();
+  cTimebaseNeighbours& n = TimebaseNeighbours();
   double step = 0;
   int32_t index = 0, count = 0;
-  if (!n.steppedTrigger(&step, &index, &count)) return false;
+  if (!n.SteppedTrigger(&step, &index, &count)) return false;
   // The shortest record the acquisition makes: the whole memory in real time, a fixed number of
   // equivalent-time samples at a quarter step otherwise.
   double minWidth;
@@ -989,7 +974,7 @@ bool ComputeWindowTriggerSpan(double span, double start, double* width, double* 
   if (minWidth < steps) {
     // Too short for every step: the trigger settings take a step that fits, and the window takes
     // the span of the steps.
-    const double newStep = n.recomputeTriggerStep(minWidth);
+    const double newStep = n.RecomputeTriggerStep(minWidth);
     if (newStep > 0) step = newStep;
     minWidth = step * count;
   }

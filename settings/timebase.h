@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "settings/control_db.h"
 
@@ -56,69 +57,75 @@ struct sWindowConfig {
 };
 
 // What the horizontal settings need of the acquisition framework, the trigger, the display, the
-// front panel's screen and the measurements (installed by them; the defaults do nothing, answer
-// "nothing to do" or read the controls that say it).
-struct sTimebaseNeighbours {
-  // Acquisition is running (roll mode's limits apply only then).
-  bool (*acquisitionRunning)();
+// front panel's screen and the measurements. The application installs their implementation at
+// start-up; until it does, the defaults do nothing, answer "nothing to do" or read the controls
+// that say it.
+class cTimebaseNeighbours {
+ public:
+  virtual ~cTimebaseNeighbours() = default;
+  // Acquisition is running (roll mode's limits apply only then). Default: the run state.
+  virtual bool AcquisitionRunning();
   // The window template: computes the acquisition window and may change the depth and rate the
   // hardware will use; *maxDepth stays INT32_MAX when there is no limit. True: the per-source
-  // refresh controls must be marked.
-  bool (*configureWindow)(const sWindowConfig& config, int32_t* depth, float* rate,
-                          int32_t* maxDepth);
+  // refresh controls must be marked. Default: a board without a family of its own.
+  virtual bool ConfigureWindow(const sWindowConfig& config, int32_t* depth, float* rate,
+                               int32_t* maxDepth);
   // The run loop's trigger-position logic: left-edge time and span of window 0 or 1.
-  void (*setWindowTimeRange)(int32_t window, double start, double span);
+  virtual void SetWindowTimeRange(int32_t /*window*/, double /*start*/, double /*span*/) {}
   // The zoom marks of the display (shown or removed).
-  void (*updateZoomMarks)(int32_t show);
+  virtual void UpdateZoomMarks(int32_t /*show*/) {}
   // Told last when the delayed sweep has been switched over (the view follows the new layout);
   // `changed` is set when the value differs from the one before outside a settings recall.
-  void (*delayedSweepSwitched)(int32_t on, int32_t changed);
+  virtual void DelayedSweepSwitched(int32_t /*on*/, int32_t /*changed*/) {}
   // An analysis runs that excludes the delayed sweep (histogram, mask test, color grade and other
   // persistence modes, eye or jitter analysis, serial decode acquisition).
-  bool (*delayedSweepExcluded)();
+  virtual bool DelayedSweepExcluded();
   // The mask test holds the reference at the centre (read from its pending copy during a
   // settings recall).
-  bool (*maskTestLocksReference)();
+  virtual bool MaskTestLocksReference();
 
   // ---- The delayed sweep's switch-over
   // The trigger's per-source refresh.
-  void (*refreshTriggerSources)();
+  virtual void RefreshTriggerSources() {}
   // Board control bits (bit 27 lights the delayed-sweep key).
-  void (*setControlBit)(int32_t bit, int32_t on);
+  virtual void SetControlBit(int32_t /*bit*/, int32_t /*on*/) {}
   // The display recomputes which windows it shows.
-  void (*recomputeWindowFlags)();
+  virtual void RecomputeWindowFlags() {}
   // Which window (0 main, 1 zoom) the acquired data serve.
-  void (*setAcqWindowSelector)(int32_t window);
+  virtual void SetAcqWindowSelector(int32_t /*window*/) {}
   // The graticule bar of the main (0) or zoom (1) state.
-  void (*showGraticuleBarState)(int32_t zoom);
+  virtual void ShowGraticuleBarState(int32_t /*zoom*/) {}
   // Re-bases a signal's horizontal record of the window from the acquisition record.
-  int32_t (*rebaseSignalWindow)(int32_t window, int32_t signal);
+  virtual int32_t RebaseSignalWindow(int32_t /*window*/, int32_t /*signal*/) { return 0; }
   // Marks a signal's change word.
-  void (*markChangeWord)(int32_t signal, uint32_t bits);
+  virtual void MarkChangeWord(int32_t /*signal*/, uint32_t /*bits*/) {}
   // Moves a signal into (1) or out of (0) the zoom window.
-  void (*setSignalInZoom)(int32_t signal, int32_t on);
+  virtual void SetSignalInZoom(int32_t /*signal*/, int32_t /*on*/) {}
   // The window a signal's analysis runs in (1 main, 3 zoom).
-  void (*setAnalysisWindow)(int32_t signal, int32_t window);
+  virtual void SetAnalysisWindow(int32_t /*signal*/, int32_t /*window*/) {}
   // The zoom history of the screen, and the stored label positions of a window (1 the zoom).
-  void (*clearZoomHistory)();
-  void (*resetLabelPositions)(int32_t window);
-  // The serial decoding follows the new window.
-  void (*updateSerialDecode)();
+  virtual void ClearZoomHistory() {}
+  virtual void ResetLabelPositions(int32_t /*window*/) {}
+  // The serial decoding follows the new window (default: the serial settings' decode switch).
+  virtual void UpdateSerialDecode();
 
   // ---- The horizontal applies
   // Releases a signal's common buffer (the default does it through the signal manager).
-  void (*releaseBuffers)(int32_t signal);
+  virtual void ReleaseBuffers(int32_t signal);
   // A signal's category (0 analog ... 6 database) and record kind (0-8); -1 for no such signal.
-  int32_t (*signalCategory)(int32_t signal);
-  int32_t (*signalKind)(int32_t signal);
+  virtual int32_t SignalCategory(int32_t signal);
+  virtual int32_t SignalKind(int32_t signal);
   // The advanced trigger's stepped-holdoff mode (sub-mode 5): true while it is selected, with its
   // step (seconds), index and count of steps.
-  bool (*steppedTrigger)(double* step, int32_t* index, int32_t* count);
-  // The trigger settings recompute the step for a window of `width` seconds; returns the new step.
-  double (*recomputeTriggerStep)(double width);
+  virtual bool SteppedTrigger(double* /*step*/, int32_t* /*index*/, int32_t* /*count*/) {
+    return false;
+  }
+  // The trigger settings recompute the step for a window of `width` seconds; returns the new step
+  // (default 0: the step stays).
+  virtual double RecomputeTriggerStep(double /*width*/) { return 0; }
 };
-sTimebaseNeighbours& TimebaseNeighbours();
-void ResetTimebaseNeighbours();
+cTimebaseNeighbours& TimebaseNeighbours();  // never null
+void InstallTimebaseNeighbours(std::unique_ptr<cTimebaseNeighbours> impl);  // null: defaults
 
 // The left edge and span of the main window for a reference (0 left, 1 centre, 2 right), a
 // position and a scale per division: span = 10 x scale, left edge = position, position - span/2

@@ -1,12 +1,12 @@
 #include "signals/analyzer.h"
 
-#include "acquisition/acq_if.h"
 #include "core/analysis_requests.h"
 #include "core/options.h"
 #include "core/run_state.h"
 #include "core/startup_trace.h"
 #include "core/system_action.h"
 #include "core/thread_control.h"
+#include "signals/acquisition_neighbours.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 
@@ -238,7 +238,7 @@ int32_t sLongAnalysisGuard::Check(int32_t signalId, double elapsedSeconds, int32
                       (g_GivenUpFlag.load() && g_GiveUpAllowed.load()) ||
                       (g_CmdSwitches.kill && progress >= 1);
   if (!giveUp) return 0;
-  if (g_pAcqStatus != nullptr) g_pAcqStatus->SetStopRequest(1);
+  AcquisitionNeighbours().RequestStop();
   g_AnalysisRequests.givenUp.Add(signalId);
   ++g_CancelBoxCloseRequests;
   PostSystemAction(kActionCloseCancelBox);

@@ -15,6 +15,7 @@
 #include <string>
 #include <type_traits>
 
+#include "core/signal_categories.h"
 #include "core/time_stamp.h"
 #include "core/units.h"
 #include "signals/data_format.h"
@@ -89,14 +90,7 @@ constexpr int32_t kContextIncomingCurrent = 10;
 constexpr int32_t kContextStaging = 11;
 constexpr int32_t kSlotCount = 12;
 
-// Signal categories and record kinds.
-constexpr int32_t kCategoryAnalog = 0;
-constexpr int32_t kCategoryDigital = 1;
-constexpr int32_t kCategoryMemory = 2;
-constexpr int32_t kCategoryFunction = 3;
-constexpr int32_t kCategoryBus = 4;
-constexpr int32_t kCategoryHistogram = 5;
-constexpr int32_t kCategoryDatabase = 6;
+// Record kinds (the signal categories are in core/signal_categories.h).
 constexpr int32_t kKindCount = 9;  // 0-8
 // The waveform type name of a kind 0-8 ("" otherwise).
 const char* KindName(int32_t kind);

@@ -3,13 +3,12 @@
 #include <cstring>
 #include <new>
 
-#include "acquisition/acq_if.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "drivers/scope_device.h"
-#include "display/window_sig.h"
 #include "drivers/scope_ioctl.h"
 #include "platform/device/region.h"
+#include "signals/acquisition_neighbours.h"
 #include "signals/base_signal.h"
 #include "signals/buffer_mgr.h"
 #include "signals/buffer_pool.h"
@@ -19,6 +18,7 @@
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
 #include "signals/simulated_data.h"
+#include "signals/window_sig.h"
 
 namespace {
 // Sizes of the per-signal record buffers 0-4: one-point display, peak-detect display, large
@@ -393,7 +393,7 @@ cAcquiredSignalBufferMgr::cAcquiredSignalBufferMgr(cScopeSignal* signal, const c
   simulated_ = std::make_unique<cPhakeDataStrategy>();
   // The family's data path reads the board's channel buffers: it is asked for only when the
   // driver handed them out. On heap blocks the standard strategy reads the record as stored.
-  if (mapped_ && g_pAcqIF != nullptr) hardware_ = g_pAcqIF->CreateDataStrategy(1);
+  if (mapped_) hardware_ = AcquisitionNeighbours().CreateDataStrategy(1);
   outputLength_ = GetDefaultRecordLength();
   strategy_ = SelectStrategyForSignal();
   const int32_t kind = signal ? signal->GetKind(kContextCurrent) : 0;

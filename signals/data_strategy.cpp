@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "display/signal_display.h"
 #include "signals/data_format.h"
 #include "signals/derived_signal.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_buffer_mgr.h"
+#include "signals/signal_display.h"
 
 void DescribeRecord(const cScopeSignal& signal, int32_t first, int32_t last, int32_t format, sSignalDataDesc& out) {
   const double interval = signal.GetSampleInterval(kContextCurrent);
@@ -41,7 +41,7 @@ void DescribeStored(cScopeSignal* signal, int32_t first, int32_t last, int32_t f
 
 const sDisplayLookupTable* DisplayTable(cScopeSignal& signal) {
   cSignalDisplay* display = signal.GetDisplay();
-  return display ? static_cast<const sDisplayLookupTable*>(display->GetLookupTable()) : nullptr;
+  return display ? display->GetLookupTable() : nullptr;
 }
 
 }  // namespace

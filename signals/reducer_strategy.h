@@ -13,7 +13,7 @@
 #pragma once
 #include <cstdint>
 
-#include "acquisition/hw_data_strategy.h"
+#include "signals/hw_data_strategy.h"
 
 class cSWReducerDataStrategy : public cHwDataStrategy {
  public:

@@ -28,14 +28,21 @@ void cAcqSmplRate::SetAllowedRates(const int32_t* indices, int32_t count) {
   }
 }
 
-int32_t cAcqSmplRate::FindRate(double target, int32_t mode) const {
-  int32_t previous = minIndex_;
-  int32_t nearest = minIndex_;
+namespace {
+
+// Walks the allowed indices upward, `difference(i)` growing with them (below 0 while the ladder
+// entry is short of the target, 0 at it), and answers the index that the rule `mode` picks: one
+// walk for the rates and, through the rule that is its mirror image, for the intervals.
+template <class Difference>
+int32_t FindAllowed(const sSignalSet& allowed, int32_t minIndex, int32_t maxIndex, int32_t mode,
+                    Difference difference) {
+  int32_t previous = minIndex;
+  int32_t nearest = minIndex;
   double best = DBL_MAX;
-  sSignalSetIter it(allowed_);
+  sSignalSetIter it(allowed);
   int32_t i = 0;
   while (it.Next(i)) {
-    const double diff = static_cast<double>(RateLadderAt(i)) - target;
+    const double diff = difference(i);
     if (std::fabs(diff) < best) {
       best = std::fabs(diff);
       nearest = i;
@@ -48,9 +55,7 @@ int32_t cAcqSmplRate::FindRate(double target, int32_t mode) const {
       case kRateBelow:
         return previous;
       case kRateAtOrBelow:
-        if (diff > 0.0) return previous;
-        previous = i;
-        break;
+        return diff > 0.0 ? previous : i;
       case kRateAbove:
         if (diff > 0.0) return i;
         previous = i;
@@ -61,45 +66,34 @@ int32_t cAcqSmplRate::FindRate(double target, int32_t mode) const {
         return i;
     }
   }
-  return maxIndex_;
+  return maxIndex;
+}
+
+// The rule on the rate that answers a rule on the interval: a lower interval is a higher rate.
+int32_t RateRuleOfIntervalRule(int32_t mode) {
+  switch (mode) {
+    case kRateBelow: return kRateAbove;
+    case kRateAbove: return kRateBelow;
+    case kRateAtOrAbove: return kRateAtOrBelow;
+    case kRateNearest: return kRateNearest;
+    // kRateAtOrBelow, and unknown rules, which take the interval at or below the target.
+    default: return kRateAtOrAbove;
+  }
+}
+
+}  // namespace
+
+int32_t cAcqSmplRate::FindRate(double target, int32_t mode) const {
+  return FindAllowed(allowed_, minIndex_, maxIndex_, mode,
+                     [target](int32_t i) { return static_cast<double>(RateLadderAt(i)) - target; });
 }
 
 int32_t cAcqSmplRate::FindInterval(double target, int32_t mode) const {
-  int32_t previous = minIndex_;
-  int32_t nearest = minIndex_;
-  double best = DBL_MAX;
-  sSignalSetIter it(allowed_);
-  int32_t i = 0;
-  while (it.Next(i)) {
-    // The relative difference, rounded so that an interval equal to the target within the
-    // ladder's own rounding compares as exactly equal.
+  // The relative difference, rounded so that an interval equal to the target within the ladder's
+  // own rounding compares as exactly equal.
+  const int32_t rule = RateRuleOfIntervalRule(mode);
+  return FindAllowed(allowed_, minIndex_, maxIndex_, rule, [target](int32_t i) {
     int digits = 15;
-    const double d = RoundToResolution(target / IntervalLadderAt(i) - 1.0, 1e-10, digits);
-    if (std::fabs(d) < best) {
-      best = std::fabs(d);
-      nearest = i;
-    }
-    if (d < 0.0) {
-      previous = i;
-      continue;
-    }
-    switch (mode) {
-      case kRateBelow:
-        if (d > 0.0) return i;
-        previous = i;
-        break;
-      case kRateAtOrBelow:
-        return i;
-      case kRateAbove:
-        return previous;
-      case kRateAtOrAbove:
-        return d == 0.0 ? i : previous;
-      case kRateNearest:
-        return nearest;
-      default:
-        // Unknown rules take the interval at or below the target, as rule 1.
-        return i;
-    }
-  }
-  return maxIndex_;
+    return RoundToResolution(target / IntervalLadderAt(i) - 1.0, 1e-10, digits);
+  });
 }

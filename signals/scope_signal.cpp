@@ -4,28 +4,27 @@
 #include <cstring>
 #include <string>
 
-#include "acquisition/record_geometry.h"
 #include "core/instrument_info.h"
 #include "core/number_format.h"
+#include "core/signal_set.h"
 #include "core/source_names.h"
 #include "core/units.h"
 #include "core/user_messages.h"
-#include "display/display_settings.h"
-#include "display/signal_display.h"
-#include "display/waveform_window.h"
-#include "display/window_sig.h"
-#include "math/base_filter.h"
-#include "math/derived_defs.h"
-#include "math/function_settings.h"
-#include "math/operator_kinds.h"
-#include "measure/signal_analysis_record.h"
-#include "measure/signal_measurement.h"
-#include "settings/control.h"
-#include "settings/control_db.h"
-#include "settings/control_values.h"
+#include "signals/base_filter.h"
+#include "signals/display_settings.h"
+#include "signals/function_readout.h"
+#include "signals/math_neighbours.h"
+#include "signals/measurement_neighbours.h"
+#include "signals/measurement_state.h"
+#include "signals/operator_kinds.h"
+#include "signals/record_geometry.h"
+#include "signals/signal_analysis_record.h"
 #include "signals/signal_buffer_mgr.h"
+#include "signals/signal_display.h"
 #include "signals/signal_mgr.h"
-#include "core/signal_set.h"
+#include "signals/signal_settings_neighbours.h"
+#include "signals/waveform_window_neighbours.h"
+#include "signals/window_sig.h"
 
 // ---- buffer holder ----
 
@@ -83,12 +82,9 @@ cScopeSignal::cScopeSignal(int32_t id, int32_t indexInCategory, int32_t category
 }
 
 cScopeSignal::~cScopeSignal() {
-  delete display_;
-  display_ = nullptr;
-  for (cWindowSig*& w : windows_) {
-    delete w;
-    w = nullptr;
-  }
+  // The display and the window states go before the buffer manager is let go.
+  display_.reset();
+  for (std::unique_ptr<cWindowSig>& w : windows_) w.reset();
   holder_->Release();
   holder_ = nullptr;
 }
@@ -100,13 +96,13 @@ cScopeSignal& cScopeSignal::operator=(const cScopeSignal& other) {
 
 void cScopeSignal::SetKind(int32_t kind, sContext ctx) {
   SetKindValue(kind, ctx);
-  for (cWindowSig* w : windows_)
+  for (const std::unique_ptr<cWindowSig>& w : windows_)
     if (w) w->SelectStrategies();
 }
 
 void cScopeSignal::CopyKindFrom(const cBaseSignal& other, sContext ctx) {
   SetKindValue(other.GetKind(ctx), ctx);
-  for (cWindowSig* w : windows_)
+  for (const std::unique_ptr<cWindowSig>& w : windows_)
     if (w) w->SelectStrategies();
 }
 
@@ -128,7 +124,7 @@ void cScopeSignal::CreateBufferMgr(const cBaseSigMemInstaller* installer) {
 }
 
 void cScopeSignal::RecreateDisplay() {
-  delete display_;
+  display_.reset();
   display_ = CreateSignalDisplay(this);
   if (display_) display_->CreateIterator();
 }
@@ -138,7 +134,7 @@ cSignalDisplay* cScopeSignal::EnsureDisplay() {
     display_ = CreateSignalDisplay(this);
     if (display_) display_->CreateIterator();
   }
-  return display_;
+  return display_.get();
 }
 
 void cScopeSignal::ClearDisplay() {
@@ -153,7 +149,7 @@ void cScopeSignal::ClearDisplay() {
 void cScopeSignal::CreateWindowSigs() {
   for (int32_t w = 0; w < 2; ++w) {
     if (windows_[w] == nullptr) {
-      windows_[w] = new cWindowSig(this, w);
+      windows_[w] = std::make_unique<cWindowSig>(this, w);
       windows_[w]->SelectStrategies();
     }
   }
@@ -161,7 +157,8 @@ void cScopeSignal::CreateWindowSigs() {
 
 void cScopeSignal::ShareBufferMgr(cBufferHolder* holder, const std::shared_ptr<sXWindowResult> xResults[2]) {
   for (int32_t w = 0; w < 2; ++w)
-    if (windows_[w] == nullptr) windows_[w] = new cWindowSig(this, w, xResults ? xResults[w] : nullptr);
+    if (windows_[w] == nullptr)
+      windows_[w] = std::make_unique<cWindowSig>(this, w, xResults ? xResults[w] : nullptr);
   if (holder == nullptr || holder == holder_) return;
   holder->AddUser();
   ReplaceHolder(holder);
@@ -552,7 +549,7 @@ int32_t cScopeSignal::AcceptNewRecord(int32_t keep, int32_t channel) {
       SetHorizontalUnits(GetHorizontalUnits(in), cur);
     } else if (hin & 0x21u) {
       const sRecordGeometry& g = g_RecordGeometry[group][i];
-      const double pct = GetControlDouble(2, 11);
+      const double pct = SignalSettingsNeighbours().ControlValue(2, 11);
       const double completion = std::isfinite(pct) ? pct * (static_cast<double>(g.lastIndex) + 1.0) * 0.01 : 0.0;
       SetCompletionCount(completion > INT32_MAX ? INT32_MAX : completion < INT32_MIN ? INT32_MIN
                                                                                       : static_cast<int32_t>(completion),
@@ -630,7 +627,7 @@ int32_t cScopeSignal::AcceptNewRecord(int32_t keep, int32_t channel) {
 bool cScopeSignal::IsZoomable() const {
   if (GetCategory() == kCategoryMemory) return true;
   if (GetCategory() != kCategoryFunction) return false;
-  const int32_t mode = GetFunctionOperandMode(GetIndexInCategory(), 0);
+  const int32_t mode = MathNeighbours().FunctionOperandMode(GetIndexInCategory(), 0);
   return mode == 3 || mode == 5;
 }
 
@@ -714,7 +711,7 @@ void cScopeSignal::ForShownWindows(int32_t markBoth, Fn fn) {
 
 void cScopeSignal::Redisplay() {
   ForShownWindows(1, [this](int32_t w, int32_t) {
-    if (cWindowSig* ws = windows_[w]) ws->Update();
+    if (cWindowSig* ws = windows_[w].get()) ws->Update();
     if (display_) {
       display_->RefreshLookupTable();
       display_->CreateStrategy();
@@ -726,24 +723,24 @@ void cScopeSignal::Redisplay() {
 
 void cScopeSignal::RedisplayWithMarkers() {
   ForShownWindows(0, [this](int32_t w, int32_t) {
-    if (cWindowSig* ws = windows_[w]) ws->Update();
+    if (cWindowSig* ws = windows_[w].get()) ws->Update();
     if (display_) display_->RefreshLookupTable();
-    UpdateMarkerReadouts(GetId(), GetCategory() == kCategoryMemory);
+    MeasurementNeighbours().UpdateMarkerReadouts(GetId(), GetCategory() == kCategoryMemory);
   });
 }
 
 void cScopeSignal::Measure(int32_t newData) {
   ForShownWindows(0, [this, newData](int32_t w, int32_t count) {
-    if (cWindowSig* ws = windows_[w]) ws->Update();
-    MeasureSignal(GetId(), newData);
-    RunDependents(GetId(), newData, 0, count > 1);
-    CloseWindowMeasurement(GetId(), w);
+    if (cWindowSig* ws = windows_[w].get()) ws->Update();
+    MeasurementNeighbours().MeasureSignal(GetId(), newData);
+    MathNeighbours().RunDependents(GetId(), newData, 0, count > 1);
+    MeasurementNeighbours().CloseWindowMeasurement(GetId(), w);
   });
 }
 
 void cScopeSignal::RefreshWindows() {
   ForShownWindows(0, [this](int32_t w, int32_t) {
-    if (cWindowSig* ws = windows_[w]) ws->Update();
+    if (cWindowSig* ws = windows_[w].get()) ws->Update();
   });
 }
 
@@ -752,7 +749,7 @@ double cScopeSignal::MeasureDefault() {
     ClearDisplay();
     return 0.0;
   }
-  return EvaluateDefault(GetId());
+  return MeasurementNeighbours().EvaluateDefault(GetId());
 }
 
 void cScopeSignal::GetScaleReadout(double* scale, double* offset) const {
@@ -760,13 +757,13 @@ void cScopeSignal::GetScaleReadout(double* scale, double* offset) const {
   double o = 0.0;
   const int32_t cat = GetCategory();
   if (cat == kCategoryAnalog || cat == kCategoryDigital) {
-    s = GetControlDouble(4, 9);
-    o = GetControlDouble(4, 10);
+    s = SignalSettingsNeighbours().ControlValue(4, 9);
+    o = SignalSettingsNeighbours().ControlValue(4, 10);
   } else if (cat == kCategoryMemory) {
     const int32_t m = GetIndexInCategory();
     if (m >= 1 && m <= 3) {
-      s = GetControlDouble(25, 6 + m);
-      o = GetControlDouble(25, 10 + m);
+      s = SignalSettingsNeighbours().ControlValue(25, 6 + m);
+      o = SignalSettingsNeighbours().ControlValue(25, 10 + m);
     }
   } else if (cat == kCategoryHistogram) {
     const double span = GetHorizontalSpan(kContextCurrent);
@@ -781,14 +778,10 @@ namespace {
 
 sUnits PlainUnits(int32_t unit) { return sUnits{unit, kUnitConstant, 1, 0}; }
 
-// The value and units of a Continuous control (0 and unknown units when there is none).
+// The value and units of a Continuous control (unavailable and unknown units when there is none).
 void ControlReadout(int32_t group, int32_t id, sUnits* units, double* value) {
-  if (value) *value = GetControlDouble(group, id);
-  if (units) {
-    *units = kUnknownUnits;
-    const sControl* c = FindControl(group, id);
-    if (c && c->kind == kControlContinuous && c->value && c->value->continuous.units) *units = *c->value->continuous.units;
-  }
+  if (value) *value = SignalSettingsNeighbours().ControlValue(group, id);
+  if (units) *units = SignalSettingsNeighbours().ControlUnits(group, id);
 }
 
 // Writes `text` at (row, column) cut or padded to `width` characters; false when the row is not
@@ -796,7 +789,7 @@ void ControlReadout(int32_t group, int32_t id, sUnits* units, double* value) {
 bool PutField(int32_t row, int32_t column, const std::string& text, size_t width) {
   std::string field = text.substr(0, width);
   if (field.size() < width) field += std::string(width - field.size(), ' ');
-  return g_pfnWriteReadoutText != nullptr && g_pfnWriteReadoutText(row, column, field.c_str());
+  return WaveformWindowNeighbours().WriteReadoutText(row, column, field.c_str());
 }
 
 std::string NumberWithUnits(double value, const sUnits& units, const char* suffix) {
@@ -855,7 +848,7 @@ void cScopeSignal::GetHorizontalReadoutValues(int32_t first, sUnits* units, doub
 }
 
 void cScopeSignal::PostScaleReadout(int32_t vertical, int32_t row, double scale, double offset) const {
-  if (g_pfnPostScaleReadout) g_pfnPostScaleReadout(*this, vertical, row, scale, offset);
+  WaveformWindowNeighbours().PostScaleReadout(*this, vertical, row, scale, offset);
   if (row < 0) return;
   const char* name = GetSourceName(GetId(), nullptr, false);
   sUnits units{};
@@ -887,13 +880,13 @@ int32_t cScopeSignal::Analyze(int32_t newData, int32_t second, int32_t* minimum)
     const int32_t kind = GetKind(kContextCurrent);
     if (kind == 4 || kind == 5 || kind == 6) {
       mask &= 1u;
-      if (GetVerticalChangeBits(kContextCurrent) & 5u) NotifySignalChanged(id);
+      if (GetVerticalChangeBits(kContextCurrent) & 5u) WaveformWindowNeighbours().SignalChanged(id);
     }
     const int32_t shown = static_cast<int32_t>((mask & 1u) + (mask >> 1 & 1u));
     if (mask == 2u) SetVerticalChangeBitsOr(GetVerticalChangeBits(kContextWindow1), kContextWindow2);
 
     PrepareWindows(mask, 1);
-    for (cWindowSig* ws : windows_)
+    for (const std::unique_ptr<cWindowSig>& ws : windows_)
       if (ws) ws->PrepareY();
 
     const int32_t previous = GetCurrentContext();
@@ -901,7 +894,7 @@ int32_t cScopeSignal::Analyze(int32_t newData, int32_t second, int32_t* minimum)
     for (int32_t w = 0; w < 2; ++w) {
       if (!(mask >> w & 1u)) continue;
       SetCurrentContext(w);
-      cWindowSig* ws = windows_[w];
+      cWindowSig* ws = windows_[w].get();
       if (ws) ws->UpdateX();
       const bool busy = GetAcquiredDataCount() != 0 && g_MeasSlotInUse != 0 && g_MeasRecordWide != 0 && ws &&
                         !ws->X().empty && int64_t{GetLastIndex(kContextCurrent)} + 1 > kBusyRecordPoints;
@@ -935,33 +928,35 @@ int32_t cScopeSignal::Analyze(int32_t newData, int32_t second, int32_t* minimum)
         }
       }
 
-      MeasureSignal(id, newData);
+      MeasurementNeighbours().MeasureSignal(id, newData);
       if (id == g_MeasSelectedSource && ((vbits & 5u) || (hbits & 1u))) rec->pendingReadouts |= 0x10FFu;
       if (rec->pendingReadouts != 0) {
-        DispatchReadouts(rec->pendingReadouts);
+        MeasurementNeighbours().DispatchReadouts(rec->pendingReadouts);
         rec->pendingReadouts = 0;
       }
 
       if (display_) display_->CreateStrategy();
-      evaluation = RunDependents(id, newData, second, shown > 1);
+      evaluation = MathNeighbours().RunDependents(id, newData, second, shown > 1);
       if (display_) display_->Draw(rec->displayWord[w], 0);
 
       if (vbits & 5u) {
         const bool drawn = (rec->displayWord[w] & 3u) != 0 && kind != 5;
-        SetReferenceLevelMark(id, w, GetReferenceLevel(kContextCurrent), drawn);
-        UpdateMarkerReadouts(id, GetCategory() == kCategoryMemory);
+        const double level = GetReferenceLevel(kContextCurrent);
+        WaveformWindowNeighbours().ReferenceLevelMark(id, w, level, drawn);
+        MeasurementNeighbours().UpdateMarkerReadouts(id, GetCategory() == kCategoryMemory);
         if (rec->markerFlags != 0 && ((rec->displayWord[w] & 3u) != 0 || (rec->markerFlags & 0x200000u))) {
+          cMeasurementNeighbours& measurement = MeasurementNeighbours();
           for (uint32_t flag : {1u, 2u, 4u, 8u, 0x100000u})
-            if (rec->markerFlags & flag) TrackMarkers(id, w, flag);
+            if (rec->markerFlags & flag) measurement.TrackMarkers(id, w, flag);
           for (int32_t k = 0; k < kMeasurementMarkers; ++k)
-            if (rec->markerFlags & (16u << k)) TrackMarkers(id, w, 16u << k);
+            if (rec->markerFlags & (16u << k)) measurement.TrackMarkers(id, w, 16u << k);
         }
       }
 
       if (GetCategory() == kCategoryAnalog && id < kAnalogChannelCount && (hbits & 0x21u)) sawData = true;
       SetHorizontalChangeBits(GetHorizontalChangeBits(w) & ~0xFFFu, w);
       if (mask == 2u) SetHorizontalChangeBits(GetHorizontalChangeBits(kContextWindow1) & ~0xFFFu, kContextWindow1);
-      CloseWindowMeasurement(id, w);
+      MeasurementNeighbours().CloseWindowMeasurement(id, w);
     }
 
     if (!sawData) rec->markerFlags &= 0x3FFFFCu;  // bits 2-21

@@ -155,14 +155,16 @@ class cScopeSignal : public cBaseSignal {
   virtual int32_t ClassCode() const { return 1; }
 
   // Display.
-  cSignalDisplay* GetDisplay() const { return display_; }
+  cSignalDisplay* GetDisplay() const { return display_.get(); }
   void RecreateDisplay();
   cSignalDisplay* EnsureDisplay();
   // Clears the shown bits of both display words, the acquired-data count and the display.
   void ClearDisplay();
 
   // Window states.
-  cWindowSig* GetWindowSig(int32_t window) const { return window == 0 || window == 1 ? windows_[window] : nullptr; }
+  cWindowSig* GetWindowSig(int32_t window) const {
+    return window == 0 || window == 1 ? windows_[window].get() : nullptr;
+  }
   void CreateWindowSigs();
   // Window states on the given shared x results, and the given buffer holder adopted.
   void ShareBufferMgr(cBufferHolder* holder, const std::shared_ptr<sXWindowResult> xResults[2]);
@@ -234,9 +236,9 @@ class cScopeSignal : public cBaseSignal {
   void ForShownWindows(int32_t markBoth, Fn fn);
 
  private:
-  cSignalDisplay* display_ = nullptr;
+  std::unique_ptr<cSignalDisplay> display_;
   cBufferHolder* holder_;
-  cWindowSig* windows_[2] = {nullptr, nullptr};
+  std::unique_ptr<cWindowSig> windows_[2];
   int32_t filterArg_ = 0;
   cBaseFilter* filter_;
 };

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "math/function_signal.h"
 #include "signals/data_desc.h"
+#include "signals/function_signal.h"
 #include "signals/scope_signal.h"
 
 // The 64,000-byte zeroed block every memory signal's sample buffer starts on.

@@ -4,15 +4,15 @@
 #include <cstring>
 #include <memory>
 
-#include "analysis/serial/serial_trigger_signal.h"
-#include "display/display_settings.h"
-#include "display/window_sig.h"
-#include "math/base_filter.h"
-#include "math/derived_defs.h"
-#include "math/function_signal.h"
+#include "signals/base_filter.h"
+#include "signals/display_settings.h"
+#include "signals/function_signal.h"
+#include "signals/math_neighbours.h"
 #include "signals/memory_installer.h"
+#include "signals/serial_trigger_signal.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_classes.h"
+#include "signals/window_sig.h"
 
 cSignalMgr* g_pSignalMgr = nullptr;
 
@@ -357,4 +357,4 @@ namespace {
 void DefaultReporter(const char* text) { ReportSignalMemoryFailure(text); }
 }  // namespace
 
-bool IsColorGradeActive() { return g_ColorGradeFlag != 0 && IsDerivedDefined(9); }
+bool IsColorGradeActive() { return g_ColorGradeFlag != 0 && MathNeighbours().IsDerivedDefined(9); }

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "display/signal_display.h"
 #include "platform/os/crt.h"
 #include "signals/data_format.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_buffer_mgr.h"
+#include "signals/signal_display.h"
 #include "signals/signal_mgr.h"
 
 int32_t SimulatedRatio(int32_t first, int32_t last, int32_t count, int32_t& ratio) {
@@ -64,7 +64,7 @@ cPhakeDataStrategy::sRecord cPhakeDataStrategy::MainRecord(const cScopeSignal* s
 
 const sDisplayLookupTable* cPhakeDataStrategy::LookupTable(cScopeSignal& signal) const {
   cSignalDisplay* display = signal.GetDisplay();
-  return display ? static_cast<const sDisplayLookupTable*>(display->GetLookupTable()) : nullptr;
+  return display ? display->GetLookupTable() : nullptr;
 }
 
 int32_t cPhakeDataStrategy::Describe(cScopeSignal& signal, int32_t first, int32_t last, int32_t count,

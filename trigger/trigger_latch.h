@@ -2,11 +2,12 @@
 // which the autoscale searches drive.
 //
 // The board family installs the chip interface of its primary trigger chip (`cVexIIIF`) in the
-// chip's access object (`cVexIITrig`) and its driver routines in `TrigDriverServices()`. Until
-// it does, the latch never reads set and the override is only recorded,
+// chip's access object (`cVexIITrig`) and its driver services with InstallTrigDriverServices.
+// Until it does, the latch never reads set and the override is only recorded,
 // so that an autoscale without trigger hardware finds nothing instead of inventing a signal.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 // The chip interface of the primary trigger chip: the trigger-seen latch.
 class cVexIIIF {
@@ -36,13 +37,6 @@ inline cVexIITrig& PrimaryTriggerChip() {
   return chip;
 }
 
-// What the trigger driver does for the single-shot searches.
-struct sTrigDriverServices {
-  // Type 2: every acquisition started afterwards triggers by itself `seconds` after its start
-  // when no trigger comes (3: 0.02 s, 4: 1.0 s); types 0 and 1 clear the override. Returns 1.
-  int32_t (*setAutoTriggerOverride)(int32_t type, double seconds);
-};
-
 // The override as last set (type, seconds): the acquisition start hands it to software timer 8.
 struct sAutoTriggerOverride {
   int32_t type = 0;
@@ -64,13 +58,15 @@ inline int32_t RecordAutoTriggerOverride(int32_t type, double seconds) {
   return 1;
 }
 
-inline sTrigDriverServices& TrigDriverServices() {
-  static sTrigDriverServices services{RecordAutoTriggerOverride};
-  return services;
-}
-// Puts the stand-ins back (tests, shutdown).
-inline void ResetTrigDriverServices() {
-  TrigDriverServices() = sTrigDriverServices{RecordAutoTriggerOverride};
-  AutoTriggerOverrideState() = sAutoTriggerOverride{};
-  PrimaryTriggerChip().SetChipIF(nullptr);
-}
+// What the trigger driver does for the single-shot searches.
+class cTrigDriverServices {
+ public:
+  virtual ~cTrigDriverServices() = default;
+  // Type 2: every acquisition started afterwards triggers by itself `seconds` after its start
+  // when no trigger comes (3: 0.02 s, 4: 1.0 s); types 0 and 1 clear the override. Returns 1.
+  virtual int32_t SetAutoTriggerOverride(int32_t type, double seconds) {
+    return RecordAutoTriggerOverride(type, seconds);
+  }
+};
+cTrigDriverServices& TrigDriverServices();                                  // never null
+void InstallTrigDriverServices(std::unique_ptr<cTrigDriverServices> impl);  // null: defaults

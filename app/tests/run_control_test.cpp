@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "settings/tests/control_test_kit.h"
 #include "core/analysis_requests.h"
+#include "core/instrument_info.h"
 #include "core/key_bindings.h"
+#include "acquisition/acq_loop.h"
+#include "app/core_wiring.h"
 #include "app/run_control.h"
+#include "core/startup_trace.h"
 #include "settings/settings_bracket.h"
 #include "core/user_messages.h"
 #include "gui/scope_view.h"
@@ -25,29 +32,50 @@ bool IsActiveMessage(int32_t n) {
   return std::find(a.begin(), a.end(), n) != a.end();
 }
 
+// The bracket's neighbours as the tests script them: deferred commits and saves are noted, the
+// knob delta is the test's, the waveform pane's repaints are counted.
+class ScriptedBracket : public cBracketNeighbours {
+ public:
+  void PostDeferredCommit(int32_t save) override { posted.push_back(save); }
+  void SaveCurrentSetup() override { ++saves; }
+  int32_t KnobDelta() override { return knobDelta; }
+  void RepaintWaveformPane() override { ++repaints; }
+
+  std::vector<int32_t> posted;
+  int saves = 0;
+  int32_t knobDelta = 0;
+  std::atomic<int> repaints{0};
+};
+
 class RunControl : public ::testing::Test {
  protected:
   void SetUp() override {
+    InstallCoreContracts();  // core's partners as the application has them
     InitUserMessages();
     ClearKeyBindings();
     InitKeyQueue();
     InitSettingsBracket();
-    ResetBracketNeighbours();
-    ResetRunControlNeighbours();
-    ResetAnalysisNeighbours();
+    auto bracket = std::make_unique<ScriptedBracket>();
+    bracket_ = bracket.get();
+    InstallBracketNeighbours(std::move(bracket));
+    InstallRunControlNeighbours(nullptr);
     SetRunState(0);
     StartDatabase();
-    SettingsNeighbours().showMessage = [](int32_t n, const char* t) {
-      RecordMessage(n, t);
-      ShowUserMessage(n);
-    };
+    TestSettingsNeighbours().showUserMessages = true;
     UpdateControls(0, 44);
+  }
+  void TearDown() override {
+    InstallRunControlNeighbours(nullptr);
+    InstallAnalysisNeighbours(nullptr);
+    InstallBracketNeighbours(nullptr);
   }
   static uint16_t Press(int32_t id) {
     const uint16_t r = PressControlById(kGroupRunActions, id);
     UpdateControls(0, 44);
     return r;
   }
+
+  ScriptedBracket* bracket_ = nullptr;
 };
 
 // ---- Key bindings and the key queue
@@ -112,14 +140,14 @@ TEST_F(RunControl, TwoPausesAndOneResume) {
 }
 
 TEST_F(RunControl, ResumeWhileStoppedWakesOnlyTheAnalyzer) {
-  static int resets = 0;
-  SettingsNeighbours().resetAnalyzer = [](int32_t full) { resets += full; };
+  cTestSettingsNeighbours& neighbours = TestSettingsNeighbours();
+  neighbours.fullAnalyzerResets = 0;
   g_AcqEnabled = 1;
   SetRunState(0);
   ResumeAcquisition();
   EXPECT_EQ(g_AnalyzerRunning, 1);
   EXPECT_EQ(g_AcqRunning, 0);
-  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(neighbours.fullAnalyzerResets, 1);
   EXPECT_EQ(plat::WaitFor(g_AcqResumeEvent, 0), static_cast<DWORD>(WAIT_TIMEOUT));
   // Without the enabled flag nothing restarts.
   g_AnalyzerRunning = 0;
@@ -128,27 +156,24 @@ TEST_F(RunControl, ResumeWhileStoppedWakesOnlyTheAnalyzer) {
   EXPECT_EQ(g_AnalyzerRunning, 0);
 }
 
-std::vector<int32_t> g_posted;
 TEST_F(RunControl, NestedCommitIsPostedAndRunsAfterTheOuterOne) {
-  g_posted.clear();
-  BracketNeighbours().postDeferredCommit = [](int32_t save) { g_posted.push_back(save); };
-  static int saves = 0;
-  BracketNeighbours().saveCurrentSetup = [] { ++saves; };
+  const std::vector<int32_t>& posted = bracket_->posted;
+  const int& saves = bracket_->saves;
   Kit kit;
   sControl* c = kit.Int(19, 1, 0, 10, 1, 0);
   c->notify = [](sControl*, uint32_t) { CommitSettingChange(1); };
   kit.Install();
   UpdateControls(0, 44);
   SetI(c, 3);  // notify outside a commit: commits at once
-  EXPECT_TRUE(g_posted.empty());
+  EXPECT_TRUE(posted.empty());
   EXPECT_EQ(saves, 1);
   *static_cast<int32_t*>(c->value->continuous.shadow) = 5;
   MarkControlChanged(c);
   CommitSettingChange(0);  // its update pass runs the notify, which commits again
-  EXPECT_EQ(g_posted, std::vector<int32_t>{1});
+  EXPECT_EQ(posted, std::vector<int32_t>{1});
   EXPECT_EQ(g_CommitBusy, 0);
   EXPECT_EQ(saves, 1);
-  CommitSettingChange(g_posted[0]);  // the view's WM_USER+18 handler
+  CommitSettingChange(posted[0]);  // the view's WM_USER+18 handler
   EXPECT_EQ(saves, 2);
 }
 
@@ -180,10 +205,9 @@ struct KnobSeen {
   int32_t started, speed, clicks;
 };
 std::vector<KnobSeen> g_knob;
-int32_t g_delta = 1;
 TEST_F(RunControl, KnobAccelerationRestartsOnDirectionOrControlChange) {
   g_knob.clear();
-  BracketNeighbours().knobDelta = [] { return g_delta; };
+  int32_t& delta = bracket_->knobDelta;
   Kit kit;
   auto apply = [](sControl* c, sControlRequest* r) -> uint16_t {
     g_knob.push_back({r->knobStarted, r->knobSpeed, r->value.i});
@@ -199,10 +223,10 @@ TEST_F(RunControl, KnobAccelerationRestartsOnDirectionOrControlChange) {
   UpdateControls(0, 44);
   BindFrontPanelKey(20, a, kBindKnob);
   BindFrontPanelKey(21, b, kBindKnob);
-  g_delta = 1;
+  delta = 1;
   DispatchPanelCode(20, 0);
   DispatchPanelCode(20, 0);
-  g_delta = -1;
+  delta = -1;
   DispatchPanelCode(20, 0);  // direction changed
   DispatchPanelCode(21, 0);  // another control
   DispatchPanelCode(21, 0);
@@ -242,9 +266,14 @@ TEST_F(RunControl, RunStopAndStopWhileStopped) {
   EXPECT_EQ(GetRunState(), 0);
 }
 
+int g_cycles = 0;
+struct CountingCycles : cRunControlNeighbours {
+  void SelectCycle(int32_t) override { ++g_cycles; }
+};
 TEST_F(RunControl, SingleAndAcquisitionDone) {
-  static int cycles = 0;
-  RunControlNeighbours().selectCycle = [](int32_t) { ++cycles; };
+  int& cycles = g_cycles;
+  cycles = 0;
+  InstallRunControlNeighbours(std::make_unique<CountingCycles>());
   Press(kRunCtlSingle);
   EXPECT_EQ(GetRunState(), 1);
   EXPECT_EQ(g_SingleArmed, 1);
@@ -275,8 +304,11 @@ TEST_F(RunControl, SingleSweepMakesRunASingleAndRollModeArmsTheReapply) {
   EXPECT_EQ(g_TimebaseReapply, 1);
 }
 
+struct DeepStopOn : cRunControlNeighbours {
+  int32_t DeepStopOption() override { return 1; }
+};
 TEST_F(RunControl, DeepStopWaitsForTheTriggerUnlessAveraging) {
-  RunControlNeighbours().deepStopOption = [] { return 1; };
+  InstallRunControlNeighbours(std::make_unique<DeepStopOn>());
   SetControlIntById(kGroupAcquisition, 4, 1);  // real time
   SetControlIntById(kGroupAcquisition, 5, 0);  // no averaging
   UpdateControls(0, 44);
@@ -313,11 +345,15 @@ TEST_F(RunControl, ShowRunStateMessageCodes) {
 
 int g_analyzed = 0;
 int g_resets = 0;
+class CountingAnalysis : public cAnalysisNeighbours {
+ public:
+  void AnalyzeChanged(const sSignalSet&) override { ++g_analyzed; }
+  void ResetAnalyzer(int32_t) override { ++g_resets; }
+};
 TEST_F(RunControl, AnalyzeSetRunsOncePerPassAndResetsTheAnalyzerOnce) {
   g_analyzed = 0;
   g_resets = 0;
-  AnalysisNeighbours().analyzeChanged = [](const sSignalSet&) { ++g_analyzed; };
-  AnalysisNeighbours().resetAnalyzer = [](int32_t) { ++g_resets; };
+  InstallAnalysisNeighbours(std::make_unique<CountingAnalysis>());
   g_AnalyzerResetPending = 1;
   Press(kRunCtlRun);
   g_AnalysisRequests.changedData.Add(2);
@@ -334,10 +370,15 @@ TEST_F(RunControl, AnalyzeSetRunsOncePerPassAndResetsTheAnalyzerOnce) {
   EXPECT_EQ(g_resets, 1);
 }
 
+std::vector<int32_t> g_measured;
+class MeasureRecorder : public cAnalysisNeighbours {
+ public:
+  void UpdateMarkerMeasure(int32_t s, uint32_t) override { g_measured.push_back(s); }
+};
 TEST_F(RunControl, SignalInBothSetsIsAnalysedAndNotMeasuredAgain) {
-  static std::vector<int32_t> measured;
+  std::vector<int32_t>& measured = g_measured;
   measured.clear();
-  AnalysisNeighbours().updateMarkerMeasure = [](int32_t s, uint32_t) { measured.push_back(s); };
+  InstallAnalysisNeighbours(std::make_unique<MeasureRecorder>());
   g_AnalysisRequests.changedData.Add(1);
   g_AnalysisRequests.measureRequest.Add(1).Add(2);
   AnalyzeRequestedSignals();
@@ -352,9 +393,15 @@ int32_t Operand(int32_t f, int32_t which, bool) {
   if (f == 1) return which == 0 ? 44 : 1;
   return -1;
 }
+class SelfReadingFunctions : public cAnalysisNeighbours {
+ public:
+  int32_t FunctionOperandMode(int32_t f, bool pending) override { return Mode(f, pending); }
+  int32_t FunctionOperand(int32_t f, int32_t which, bool pending) override {
+    return Operand(f, which, pending);
+  }
+};
 TEST_F(RunControl, SourcesOfFunctionsThatUseThemselves) {
-  AnalysisNeighbours().functionOperandMode = Mode;
-  AnalysisNeighbours().functionOperand = Operand;
+  InstallAnalysisNeighbours(std::make_unique<SelfReadingFunctions>());
   struct Case {
     int32_t s1, s2;
     std::vector<int32_t> members;
@@ -392,34 +439,54 @@ TEST_F(RunControl, SourceUsageCounts) {
 
 namespace {
 
-std::vector<int32_t> g_recalls;
 int32_t g_result = 0;
-TEST_F(RunControl, AutoscaleKeepsTheSettingsItMustAndReports) {
+// The family's search: it moves the processing level and gives the scripted result.
+struct ScriptedSearch : cRunControlNeighbours {
+  int32_t AutoscaleSearch() override {
+    SetControlIntById(kGroupAcquisition, 13, 2);
+    return g_result;
+  }
+};
+// The instrument without hardware: a model whose setups can be kept and recalled.
+class RunControlWithSetups : public RunControl {
+ protected:
+  void SetUp() override {
+    g_InstrumentInfo.SetForcedModelId(cInstrumentInfo::kNoHardwareModelId);
+    RunControl::SetUp();
+  }
+  void TearDown() override {
+    RunControl::TearDown();
+    g_InstrumentInfo.SetForcedModelId(0);
+  }
+};
+TEST_F(RunControlWithSetups, AutoscaleKeepsTheSettingsItMustAndReports) {
   struct Case {
     int32_t result;
     int32_t message;
     int32_t succeeded;
-    size_t recalls;
+    int recalls;
   };
   const Case cases[] = {{0, 0, 1, 0}, {1, 35, 0, 1}, {2, 126, 0, 1}, {7, 0, 1, 1}};
-  RunControlNeighbours().recallSetup = [](int32_t slot) { g_recalls.push_back(slot); };
-  RunControlNeighbours().runAutoscale = [] {
-    // The search moves the processing level; a successful autoscale puts it back.
-    SetControlIntById(kGroupAcquisition, 13, 2);
-    return g_result;
-  };
+  InstallRunControlNeighbours(std::make_unique<ScriptedSearch>());
+  // The recalls of the setup slots, seen in the trace.
+  static int recalls = 0;
+  SetStartupTraceSink([](const char* call) {
+    if (std::string(call) == "RecallSetup") ++recalls;
+  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
-    g_recalls.clear();
+    recalls = 0;
     g_result = c.result;
     ShowUserMessage(0);
     SetControlIntById(kGroupAcquisition, 13, 4);
     SetControlIntById(kGroupAcquisition, 8, 16);
     UpdateControls(0, 44);
     Press(kRunCtlAutoScale);
-    EXPECT_EQ(g_recalls.size(), c.recalls);
+    EXPECT_EQ(recalls, c.recalls);
     if (c.recalls) {
-      EXPECT_EQ(g_recalls[0], 11);
+      // The recalled setup is the one kept before the search (slot 11): the processing level the
+      // search moved is back.
+      EXPECT_EQ(GetControlInt(kGroupAcquisition, 13), 4);
     }
     EXPECT_EQ(g_AutoscaleSucceeded, c.succeeded);
     EXPECT_FALSE(IsActiveMessage(34));
@@ -433,10 +500,14 @@ TEST_F(RunControl, AutoscaleKeepsTheSettingsItMustAndReports) {
       EXPECT_EQ(GetControlInt(kGroupAcquisition, 1), 1);
     }
   }
-  // Undo AutoScale recalls the saved setup.
-  g_recalls.clear();
+  // Undo AutoScale recalls the setup kept before the last search.
+  recalls = 0;
+  SetControlIntById(kGroupAcquisition, 13, 3);
+  UpdateControls(0, 44);
   Press(kRunCtlUndoAutoScale);
-  EXPECT_EQ(g_recalls, std::vector<int32_t>{11});
+  EXPECT_EQ(recalls, 1);
+  EXPECT_EQ(GetControlInt(kGroupAcquisition, 13), 4);
+  SetStartupTraceSink({});
 }
 
 }  // namespace
@@ -451,8 +522,7 @@ namespace {
 // instead of freezing the instrument, and repaints the waveform pane while it waits.
 TEST_F(RunControl, PauseWatchdogEndsAWaitThatNeverEnds) {
   plat::clock::VirtualClock clock;
-  static int repaints = 0;
-  BracketNeighbours().repaintWaveformPane = [] { ++repaints; };
+  const std::atomic<int>& repaints = bracket_->repaints;
   g_WaveformRepaintEvent = plat::Event::Create(false, false);
   g_AcqRunning = 1;
   std::atomic<bool> done{false};
@@ -479,7 +549,7 @@ TEST_F(RunControl, PauseWatchdogEndsAWaitThatNeverEnds) {
 namespace {
 
 TEST_F(RunControl, KnobAtItsLimitShowsMessage23WithTheName) {
-  BracketNeighbours().knobDelta = [] { return 1; };
+  bracket_->knobDelta = 1;
   Kit kit;
   sControl* c = kit.Int(19, 1, 0, 10, 1, 10, 0);
   static const char* kName = "Holdoff";
@@ -538,13 +608,16 @@ TEST_F(RunControl, ChoosingAmongAllowedEntries) {
 namespace {
 
 std::vector<std::pair<int32_t, uint32_t>> g_bits;
+class ChangeBitsRecorder : public cAnalysisNeighbours {
+ public:
+  void AddChangeBits(int32_t s, uint32_t bits, int32_t context) override {
+    if (context == 10) g_bits.push_back({s, bits});
+  }
+};
 TEST_F(RunControl, ClearDisplayTakesTheInstalledChannels) {
   g_bits.clear();
-  AnalysisNeighbours().addChangeBits = [](int32_t s, uint32_t bits, int32_t context) {
-    if (context == 10) g_bits.push_back({s, bits});
-  };
-  static int realTime = -1;
-  RunControlNeighbours().setFirstTrigAction = [](int32_t rt) { realTime = rt; };
+  InstallAnalysisNeighbours(std::make_unique<ChangeBitsRecorder>());
+  TakeFirstTrigAction();  // none armed before
   g_InstalledChannels = sSignalSet(36);
   g_InstalledChannels.Add(0).Add(2);
   SetControlIntById(kGroupAcquisition, 4, 1);
@@ -552,7 +625,7 @@ TEST_F(RunControl, ClearDisplayTakesTheInstalledChannels) {
   Press(kRunCtlClearDisplay);
   EXPECT_EQ(g_ChannelsInUse, g_InstalledChannels);
   EXPECT_EQ(g_bits, (std::vector<std::pair<int32_t, uint32_t>>{{0, 130}, {2, 130}}));
-  EXPECT_EQ(realTime, 1);
+  EXPECT_EQ(TakeFirstTrigAction(), 1);  // the find-first-trigger request in real time
 }
 
 }  // namespace
@@ -598,8 +671,8 @@ TEST_F(RunControl, KnobOnAChoiceMovesTheSelectionList) {
   UpdateControls(0, 44);
   BindFrontPanelKey(240, list, kBindKey);
   BindFrontPanelKey(34, list, kBindKnob);
-  static int32_t delta = -1;  // the list moves against the knob
-  BracketNeighbours().knobDelta = [] { return delta; };
+  int32_t& delta = bracket_->knobDelta;
+  delta = -1;  // the list moves against the knob
   g_KnobSelection = 0;
   std::vector<int32_t> seen;
   for (int i = 0; i < 4; ++i) {

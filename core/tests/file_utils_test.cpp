@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,16 +23,19 @@ struct Reports {
 };
 Reports gReports;
 
-void InstallRecorder() {
-  gReports = Reports{};
-  sFileMessageServices services;
-  services.showUserMessage = [](int n) { gReports.messages.push_back(n); };
-  services.showUserMessageWith = [](int n, const char* text, int) {
+class RecordingServices : public cFileMessageServices {
+ public:
+  void ShowUserMessage(int n) override { gReports.messages.push_back(n); }
+  int ShowUserMessageWith(int n, const char* text, int) override {
     gReports.messagesWith.emplace_back(n, text);
     return 205;
-  };
-  services.showMessageBox = [](const char* text) { gReports.boxes.emplace_back(text); };
-  SetFileMessageServices(services);
+  }
+  void ShowMessageBox(const char* text) override { gReports.boxes.emplace_back(text); }
+};
+
+void InstallRecorder() {
+  gReports = Reports{};
+  InstallFileMessageServices(std::make_unique<RecordingServices>());
 }
 
 class FileUtilsTest : public TempRootTest {
@@ -42,7 +46,7 @@ class FileUtilsTest : public TempRootTest {
     ASSERT_TRUE(plat::vfs::CreateDirectories("C:\\scope\\data"));
   }
   void TearDown() override {
-    SetFileMessageServices({});
+    InstallFileMessageServices(nullptr);
     plat::vfs::testhooks::SetFreeSpace(nullptr);
     SuppressDiskMessageBoxes(false);
   }

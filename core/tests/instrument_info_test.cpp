@@ -9,6 +9,7 @@
 #include "acquisition/board_id.h"
 #include "acquisition/nvram.h"
 #include "core/options.h"
+#include "core/tests/core_wiring_scope.h"
 #include "drivers/scope_device.h"
 #include "testing/scope_device_fake.h"
 #include "testing/temp_root.h"
@@ -33,6 +34,7 @@ class InstrumentInfoTest : public vantor::testing::TempRootTest {
     ASSERT_TRUE(g_hScopeDevice);
     g_HwPresent = 1;
   }
+  cCoreWiringScope wiring;  // the board identity, the NVRAM and the board window take part
   cInstrumentInfo info;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "platform/os/clock.h"
@@ -21,7 +22,7 @@ class MessageDialogTest : public ::testing::Test {
  protected:
   void SetUp() override { CreateMessageDlg(); }
   void TearDown() override {
-    SetMessageDlgServices({});
+    InstallMessageDlgServices(nullptr);
     DeleteMessageDlg();
   }
   static int32_t Ask(const char* text, bool showCancel = true, const char* ok = nullptr,
@@ -183,20 +184,27 @@ TEST_F(MessageDialogTest, CloseMessageBoxEndsTheOpenQuestionWithCancel) {
 }
 
 int32_t g_opened[5];
-int32_t RecordOpen(int32_t id, int32_t owner, int32_t mode, int32_t position, uint32_t flags) {
-  g_opened[0] = id;
-  g_opened[1] = owner;
-  g_opened[2] = mode;
-  g_opened[3] = position;
-  g_opened[4] = static_cast<int32_t>(flags);
-  return 1;
-}
-CMessageDlg* NoDialog() { return nullptr; }
+// A dialog manager that records what it is asked to open and answers OK.
+class RecordingDialogManager : public cMessageDlgServices {
+ public:
+  int32_t OpenDialog(CMessageDlg&, int32_t id, int32_t owner, int32_t mode, int32_t position,
+                     uint32_t flags) override {
+    g_opened[0] = id;
+    g_opened[1] = owner;
+    g_opened[2] = mode;
+    g_opened[3] = position;
+    g_opened[4] = static_cast<int32_t>(flags);
+    return 1;
+  }
+};
+// The same, without a dialog object.
+class DialogManagerWithoutDialog : public RecordingDialogManager {
+ public:
+  CMessageDlg* GetDialog() override { return nullptr; }
+};
 
 TEST_F(MessageDialogTest, InstalledDialogManagerOpensDialog288) {
-  sMessageDlgServices s;
-  s.openDialog = RecordOpen;
-  SetMessageDlgServices(s);
+  InstallMessageDlgServices(std::make_unique<RecordingDialogManager>());
   BoxScript script;
   EXPECT_EQ(ShowMessageBox(213, "Please connect", "Calibration", true, true, false, 0, 20, 6,
                            "Go", nullptr),
@@ -210,8 +218,7 @@ TEST_F(MessageDialogTest, InstalledDialogManagerOpensDialog288) {
   EXPECT_EQ(g_pMessageDlg->MessageText(), "Please connect");
   EXPECT_EQ(g_pMessageDlg->OkCaption(), "OK");  // reset after the question
 
-  s.getDialog = NoDialog;
-  SetMessageDlgServices(s);
+  InstallMessageDlgServices(std::make_unique<DialogManagerWithoutDialog>());
   EXPECT_EQ(Ask("gone"), 2);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/options.h"
+#include "core/tests/core_wiring_scope.h"
 #include "core/thread_control.h"
 #include "display/text_win.h"
 #include "platform/os/clock.h"
@@ -57,6 +58,7 @@ class UserMessagesTest : public ::testing::Test {
     return ids;
   }
 
+  cCoreWiringScope wiring;  // the status line and the remote reports take part
   plat::clock::VirtualClock clock;
   Recorder recorder;
   HWND timerWnd;

@@ -47,6 +47,25 @@ void PaintScreen(const RECT& r, sCaptureContext& ctx) {
       std::memcpy(ctx.Pixel(x, y), r.left + x == 15 && r.top + y == 26 ? text : bg, 3);
 }
 
+// The palette's display with the mask test off.
+struct MaskTestOff : cPaletteNeighbours {
+  bool MaskTestOn() override { return false; }
+};
+
+// The main window, the grid and the screen as scripted above.
+class ScriptedScreen final : public cCaptureNeighbours {
+ public:
+  bool MainWindowRect(RECT* out) override {
+    *out = g_main;
+    return g_haveMain;
+  }
+  bool GridScreenRect(RECT* out) override {
+    *out = g_grid;
+    return true;
+  }
+  void CopyScreen(const RECT& r, sCaptureContext& ctx) override { PaintScreen(r, ctx); }
+};
+
 class ScreenCapture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,20 +73,9 @@ class ScreenCapture : public ::testing::Test {
     g_grid = RECT{10, 20, 10 + 637, 20 + 413};
     g_haveMain = true;
     g_copied.clear();
-    ResetCaptureNeighbours();
-    sCaptureNeighbours& n = CaptureNeighbours();
-    n.mainWindowRect = [](RECT* out) {
-      *out = g_main;
-      return g_haveMain;
-    };
-    n.gridScreenRect = [](RECT* out) {
-      *out = g_grid;
-      return true;
-    };
-    n.copyScreen = PaintScreen;
+    InstallCaptureNeighbours(std::make_unique<ScriptedScreen>());
     ResetPalette();
-    ResetPaletteNeighbours();
-    PaletteNeighbours().maskTestOn = [] { return false; };
+    InstallPaletteNeighbours(std::make_unique<MaskTestOff>());
     g_ScopePalette.SetColor(kGraticuleBackgroundIndex, kBackground);
     SetColourByKey(21, 0, kTrace, 1);  // trace 1: look-up entries 512 of each trace page, index 21
     fb_ = std::make_unique<cDisplayFrameBuffer>(637, 413, 0x7FFF);
@@ -75,8 +83,8 @@ class ScreenCapture : public ::testing::Test {
   }
   void TearDown() override {
     g_pDisplayFrameBuffer = nullptr;
-    ResetCaptureNeighbours();
-    ResetPaletteNeighbours();
+    InstallCaptureNeighbours(nullptr);
+    InstallPaletteNeighbours(nullptr);
     ResetPalette();
   }
   std::unique_ptr<cDisplayFrameBuffer> fb_;

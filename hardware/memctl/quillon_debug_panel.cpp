@@ -152,7 +152,7 @@ void InitQuillonDebugPanel(int32_t) {
 
 void ReadQuillonActivity() {
   sQuillonDebugPanel& p = g_QuillonDebugPanel;
-  const sQuillonChipServices& s = QuillonChipServices();
+  cQuillonChipServices& s = QuillonChipServices();
   const int32_t slot = p.chip;
   if (slot >= kQuillonFirstDigitalSlot) {
     uint32_t capture = 0, readout = 0;
@@ -166,10 +166,10 @@ void ReadQuillonActivity() {
   }
   uint16_t ch0 = 0, ch1 = 0;
   uint32_t readout = 0;
-  p.captureValid = slot >= 0 && slot < kQuillonSlotCount && s.readCaptureRegister(slot, 0, &ch0) ? 1 : 0;
+  p.captureValid = slot >= 0 && slot < kQuillonSlotCount && s.ReadCaptureRegister(slot, 0, &ch0) ? 1 : 0;
   if (!p.captureValid) ch0 = 0;
   // The second input only on a chip that takes both.
-  if (p.captureValid && s.isTwoChannelChip(slot) && !s.readCaptureRegister(slot, 1, &ch1)) {
+  if (p.captureValid && s.IsTwoChannelChip(slot) && !s.ReadCaptureRegister(slot, 1, &ch1)) {
     p.captureValid = 0;
     ch1 = 0;
   }

@@ -4,12 +4,15 @@
 // and which digital channels were low, high or both).
 //
 // The utility reaches the chips and the acquisition board through `QuillonChipServices()`: the
-// memory-controller manager and the board family install their routines there. Until they do,
-// no chip is usable, so an acquisition is refused and every reading fails, and nothing is
+// memory-controller manager and the board family install their implementation there. Until they
+// do, no chip is usable, so an acquisition is refused and every reading fails, and nothing is
 // reported that no chip measured.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+
+#include "settings/single_shot.h"
 
 // Chip slots: four analog chips, then the two digital chips.
 constexpr int32_t kQuillonSlotCount = 6;
@@ -22,32 +25,37 @@ constexpr uint32_t kQuillonAcqPollLimit = 0xFFFFFF;
 // The chip names by slot ("QUILLON_A1" ... "QUILLON_D2"); "" outside 0-5.
 const char* QuillonChipName(int32_t slot);
 
-struct sQuillonChipServices {
+class cQuillonChipServices {
+ public:
+  virtual ~cQuillonChipServices() = default;
   // The chips can run: the simulator is connected or the memory-controller hardware is present.
-  bool (*chipsUsable)();
+  virtual bool ChipsUsable() { return false; }
   // The converter clocks run.
-  bool (*clocksRunning)();
+  virtual bool ClocksRunning() { return false; }
   // Starts one acquisition on the boards: triggered, or (autoTrigger non-zero) with the
   // automatic trigger armed.
-  void (*startAcquisition)(int32_t autoTrigger, int32_t triggered);
+  virtual void StartAcquisition(int32_t /*autoTrigger*/, int32_t /*triggered*/) {}
   // One fresh read of the acquisition status word and its done test.
-  uint32_t (*readStatus)();
-  bool (*isDone)(uint32_t status);
-  void (*abortAcquisition)();
+  virtual uint32_t ReadStatus() { return 0; }
+  virtual bool IsDone(uint32_t) { return false; }
+  virtual void AbortAcquisition() {}
   // The user asked to cancel (the cancel box of a cancelable acquisition).
-  bool (*cancelRequested)();
+  virtual bool CancelRequested() { return false; }
   // Activity monitor of a chip. Capture register of an analog chip's input (0 or 1): highest
   // 8-bit code in the high byte, lowest in the low byte.
-  bool (*readCaptureRegister)(int32_t slot, int32_t input, uint16_t* word);
+  virtual bool ReadCaptureRegister(int32_t /*slot*/, int32_t /*input*/, uint16_t*) {
+    return false;
+  }
   // Capture activity word (digital chip: bit i channel i seen low, bit 16 + i seen high), and
   // the read-out activity word.
-  bool (*readCaptureActivity)(int32_t slot, uint32_t* word);
-  bool (*readReadoutActivity)(int32_t slot, uint32_t* word);
+  virtual bool ReadCaptureActivity(int32_t /*slot*/, uint32_t*) { return false; }
+  virtual bool ReadReadoutActivity(int32_t /*slot*/, uint32_t*) { return false; }
   // The analog chip of the slot takes both inputs (a two-channel chip).
-  bool (*isTwoChannelChip)(int32_t slot);
+  virtual bool IsTwoChannelChip(int32_t /*slot*/) { return false; }
 };
-sQuillonChipServices& QuillonChipServices();
-void ResetQuillonChipServices();
+cQuillonChipServices& QuillonChipServices();  // never null
+// Null puts the defaults back (no chip usable).
+void InstallQuillonChipServices(std::unique_ptr<cQuillonChipServices> impl);
 
 class cQuillonUtil {
  public:
@@ -64,5 +72,14 @@ class cQuillonUtil {
 // The one instance (never null).
 extern cQuillonUtil* const g_pQuillonUtil;
 
-// Hands the utility's acquisition to the settings model's single-shot services (start-up).
+// The settings model's single-shot services with the utility's acquisition as the memory
+// controller's run (the other services keep their defaults).
+class cQuillonSingleShot : public cSingleShotNeighbours {
+ public:
+  // 1 when the acquisition completed (the text of a failure is dropped), else 0.
+  int32_t RunMemCtlAcquisition(int32_t autoTrigger, int32_t cancelable, void*,
+                               int32_t triggered) override;
+};
+
+// Installs cQuillonSingleShot as the single-shot services (start-up).
 void InstallQuillonServices();

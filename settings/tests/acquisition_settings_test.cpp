@@ -18,7 +18,7 @@
 #include "platform/os/sync.h"
 #include "settings/acquisition_settings.h"
 #include "settings/control_kinds.h"
-#include "measure/signal_measurement.h"
+#include "signals/measurement_state.h"
 #include "remote/device_clear.h"
 #include "settings/control_values.h"
 #include "settings/display_switches.h"
@@ -42,10 +42,14 @@ sControl* Acq(int32_t id) { return FindControl(kGroupAcquisition, id); }
 class AcqSettings : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetAcqSettingsNeighbours();
-    ResetTimebaseNeighbours();
+    InstallAcqSettingsNeighbours(nullptr);
+    InstallTimebaseNeighbours(nullptr);
     StartDatabase();
     UpdateControls(0, 44);
+  }
+  void TearDown() override {
+    InstallAcqSettingsNeighbours(nullptr);
+    InstallTimebaseNeighbours(nullptr);
   }
 };
 
@@ -277,9 +281,13 @@ TEST_F(AcqPass, AnEnsemblePassOffersModeThreeOnlyForItsLength) {
   UpdateControls(0, 44);
   static int32_t s_seen = -1;
   s_seen = -1;
-  AcqSettingsNeighbours().installDigitizeCycle = [](int32_t on) {
-    if (on) s_seen = GetControlInt(kGroupAcquisition, kAcqAveraging);
+  // The averaging mode the digitize cycle starts with.
+  struct AveragingAtCycle : cAcqSettingsNeighbours {
+    void InstallDigitizeCycle(int32_t on) override {
+      if (on) s_seen = GetControlInt(kGroupAcquisition, kAcqAveraging);
+    }
   };
+  InstallAcqSettingsNeighbours(std::make_unique<AveragingAtCycle>());
   g_DigitizeDoneEvent = plat::Event::Create(false, true);
   g_DigitizeResult = 400;
   EXPECT_EQ(RunEnsemblePass(10), 0);
@@ -297,7 +305,17 @@ TEST_F(AcqPass, AnEnsemblePassOffersModeThreeOnlyForItsLength) {
 
 namespace {
 
+// The remote device clear of the instrument reaches the passes.
+class DeviceClearReachesPasses : public cAcqSettingsNeighbours {
+ public:
+  void* RegisterDeviceClear(void (*callback)(void*), void* context) override {
+    return RegisterDeviceClearCallback(callback, context);
+  }
+  void UnregisterDeviceClear(void* handle) override { UnregisterDeviceClearCallback(handle); }
+};
+
 TEST_F(AcqPass, ADeviceClearEndsOnlyTheAbortablePasses) {
+  InstallAcqSettingsNeighbours(std::make_unique<DeviceClearReachesPasses>());
   g_DigitizeDoneEvent = plat::Event::Create(false, false);
   auto pass = std::async(std::launch::async, [] { return RunAcquisitionAbortable(-1); });
   // The callback exists only while the pass runs: clear until it has ended.
@@ -317,10 +335,13 @@ TEST_F(AcqPass, AbortablePassesRestartTheRingAndDigitizeWithACountRaisesTheCount
     AcqRingRecord(i)->restart[0] = AcqRingRecord(i)->restart[1] = 0;
   }
   static int32_t s_counter = -1;
-  AcqSettingsNeighbours().installDigitizeCycle = [](int32_t on) {
-    if (!on) return;
-    s_counter = g_DigitizePassCounter;
+  // The digitize pass counter the digitize cycle starts with.
+  struct CounterAtCycle : cAcqSettingsNeighbours {
+    void InstallDigitizeCycle(int32_t on) override {
+      if (on) s_counter = g_DigitizePassCounter;
+    }
   };
+  InstallAcqSettingsNeighbours(std::make_unique<CounterAtCycle>());
   g_DigitizeDoneEvent = plat::Event::Create(false, true);
   g_DigitizeResult = 400;
   EXPECT_EQ(RunAcquisitionAbortable(10), 0);
@@ -365,19 +386,23 @@ TEST(DeviceClearCallbacks, RegisterRunAndRelease) {
 const float kReconTable[] = {1e9f, 2e9f, 4e9f, 6e9f};
 float g_reconSet = -1;
 
+// A reconstruction filter of four bandwidths, at most 2 GHz now.
+class ReconFilter : public cAcqSettingsNeighbours {
+ public:
+  int32_t ReconFilterTable(const float** t) override {
+    *t = kReconTable;
+    return 4;
+  }
+  float ReconFilterMaximum() override { return 2e9f; }
+  void SetReconFilter(float v, int32_t flag) override { g_reconSet = flag == 1 ? v : -2; }
+};
+
 class AcqBandwidth : public AcqSettings {
  protected:
   void SetUp() override {
-    ResetAcqSettingsNeighbours();
-    auto& n = AcqSettingsNeighbours();
-    n.reconFilterTable = [](const float** t) {
-      *t = kReconTable;
-      return 4;
-    };
-    n.reconFilterMaximum = [] { return 2e9f; };
-    n.setReconFilter = [](float v, int32_t flag) { g_reconSet = flag == 1 ? v : -2; };
+    InstallAcqSettingsNeighbours(std::make_unique<ReconFilter>());
     g_reconSet = -1;
-    ResetTimebaseNeighbours();
+    InstallTimebaseNeighbours(nullptr);
     StartDatabase();
     UpdateControls(0, 44);
   }
@@ -438,6 +463,7 @@ class AcqProcessing : public AcqSettings {
     g_CmdSwitches.internalMode = 0;
     g_InstrumentInfo.SetForcedModelId(0);
     g_InstrumentInfo.SelectModel();
+    AcqSettings::TearDown();
   }
   void Model(int32_t id) {
     g_InstrumentInfo.SetForcedModelId(id);
@@ -470,11 +496,15 @@ TEST_F(AcqProcessing, TheAllowedModesFollowTheFamilyAndTheInternalSwitch) {
 
 bool g_maskTest = false, g_serial = false;
 
+class MaskAndSerial : public cAcqSettingsNeighbours {
+ public:
+  bool MaskTestOn() override { return g_maskTest; }
+  bool MaskOrSerialActive() override { return g_maskTest || g_serial; }
+};
+
 TEST_F(AcqProcessing, TheFlagAndLevelFollowTheMaskTestAndSerialAnalysis) {
   Model(5);
-  auto& n = AcqSettingsNeighbours();
-  n.maskTestOn = [] { return g_maskTest; };
-  n.maskOrSerialActive = [] { return g_maskTest || g_serial; };
+  InstallAcqSettingsNeighbours(std::make_unique<MaskAndSerial>());
   struct Case {
     bool mask, serial;
     int32_t level, flag, effectiveLevel;
@@ -509,10 +539,15 @@ TEST_F(AcqProcessing, TheFlagAndLevelFollowTheMaskTestAndSerialAnalysis) {
 int32_t g_remoteResets = 0;
 std::vector<int32_t> g_instances;
 
+// Function 2 works only in real time; the remote interface counts its state resets.
+class RealTimeFunction : public cAcqSettingsNeighbours {
+ public:
+  bool IsFunctionAllowed(int32_t f, int32_t mode) override { return mode == 1 || f != 1; }
+  void ResetRemoteAcqState() override { ++g_remoteResets; }
+};
+
 TEST_F(AcqSettings, EquivalentTimeSwitchesOffTheFunctionsThatCannotFollow) {
-  auto& n = AcqSettingsNeighbours();
-  n.isFunctionAllowed = [](int32_t f, int32_t mode) { return mode == 1 || f != 1; };
-  n.resetRemoteAcqState = [] { ++g_remoteResets; };
+  InstallAcqSettingsNeighbours(std::make_unique<RealTimeFunction>());
   g_remoteResets = 0;
   SetControlIntById(FunctionGroup(0), 0, 1);
   SetControlIntById(FunctionGroup(1), 0, 1);
@@ -530,7 +565,10 @@ TEST_F(AcqSettings, EquivalentTimeSwitchesOffTheFunctionsThatCannotFollow) {
 }
 
 TEST_F(AcqSettings, AveragingReachesTheRunLoopAndTheMeasurements) {
-  AcqSettingsNeighbours().averagingInstances = [](int32_t on) { g_instances.push_back(on); };
+  struct RecordingInstances : cAcqSettingsNeighbours {
+    void AveragingInstances(int32_t on) override { g_instances.push_back(on); }
+  };
+  InstallAcqSettingsNeighbours(std::make_unique<RecordingInstances>());
   g_instances.clear();
   SetControlIntById(kGroupAcquisition, kAcqAveraging, 1);
   UpdateControls(0, 44);
@@ -542,9 +580,12 @@ TEST_F(AcqSettings, AveragingReachesTheRunLoopAndTheMeasurements) {
 }
 
 TEST_F(AcqSettings, CommunicationInTriggerSubModeFiveFixesTheModesAndTheRate) {
-  auto& n = AcqSettingsNeighbours();
-  n.advancedTrigMode5 = [] { return true; };
-  n.triggerModeRate = [] { return 2e8f; };
+  // The advanced trigger's sub-mode 5 asks for 200 MSa/s.
+  struct TriggerSubModeFive : cAcqSettingsNeighbours {
+    bool AdvancedTrigMode5() override { return true; }
+    float TriggerModeRate() override { return 2e8f; }
+  };
+  InstallAcqSettingsNeighbours(std::make_unique<TriggerSubModeFive>());
   SetCommunicationMode(1);
   SetF(Acq(kAcqSampleRate), 5e6f);  // any change of the rate checks its limits first
   UpdateControls(0, 44);
@@ -560,7 +601,10 @@ TEST_F(AcqSettings, AForcingRemoteContextTakesARateBeyondTheLimitWithoutAMessage
   SetF(Acq(kAcqSampleRate), 5e9f);
   UpdateControls(0, 44);
   EXPECT_FALSE(Messages().empty()) << "the limit is reported";
-  AcqSettingsNeighbours().remoteForcedLimit = [] { return true; };
+  struct ForcingRemote : cAcqSettingsNeighbours {
+    bool RemoteForcedLimit() override { return true; }
+  };
+  InstallAcqSettingsNeighbours(std::make_unique<ForcingRemote>());
   Messages().clear();
   SetF(Acq(kAcqSampleRate), 5e9f);
   UpdateControls(0, 44);
@@ -570,27 +614,6 @@ TEST_F(AcqSettings, AForcingRemoteContextTakesARateBeyondTheLimitWithoutAMessage
 
 }  // namespace
 
-namespace {
-
-// ---- The services the acquisition side installs in its neighbours
-
-TEST_F(AcqSettings, RollModeRegistersTheRunLoopsRollHook) {
-  ResetDisplaySwitchNeighbours();
-  InstallAcquisitionServices();
-  BuildAcqRing(2);
-  AcqRingRecord(1)->innerLoop = nullptr;
-  SetOneOfNById(kGroupDisplayConfig, kCfgRollMode, 1);
-  UpdateControls(0, 44);
-  ASSERT_TRUE(IsInnerLoopHookDispatchOn());
-  EXPECT_EQ(DispatchInnerLoopHooks(), 1);
-  EXPECT_EQ(AcqRingRecord(1)->innerLoop, &cFindFirstTrig::Instance()) << "the roll hook ran";
-  SetOneOfNById(kGroupDisplayConfig, kCfgRollMode, 0);
-  UpdateControls(0, 44);
-  EXPECT_FALSE(IsInnerLoopHookDispatchOn());
-  EXPECT_EQ(DispatchInnerLoopHooks(), 0);
-}
-
-}  // namespace
 
 namespace {
 
@@ -641,10 +664,6 @@ struct RecordingTemplate : cWindowTemplate {
 };
 
 TEST_F(AcqSettings, TheHorizontalApplyReachesTheFamilysWindowTemplate) {
-  InstallAcquisitionServices();
-  EXPECT_EQ(TimebaseNeighbours().configureWindow, &ConfigureAcqWindow);
-  EXPECT_EQ(RunControlNeighbours().setFirstTrigAction, &SetFirstTrigAction);
-  EXPECT_EQ(TimebaseNeighbours().setWindowTimeRange, &SetWindowTimeRange);
   RecordingTemplate t;
   g_pWindowTemplate = &t;
   const sWindowConfig cfg{1, 1, 0, 1, 0, 0, 1, 2, 1, 2, 1};
@@ -658,6 +677,7 @@ TEST_F(AcqSettings, TheHorizontalApplyReachesTheFamilysWindowTemplate) {
   EXPECT_EQ(t.seen.averagingMode, 1);
   EXPECT_EQ(t.seen.decimationMode, 2);
   EXPECT_EQ(t.seen.enhancedBandwidth, 1);
+  EXPECT_EQ(t.seen.rateTable, CurrentRateTable());
   EXPECT_EQ(depth, 65536);
   EXPECT_FLOAT_EQ(rate, 2e8f);
   EXPECT_EQ(maxDepth, 1 << 20);
@@ -734,6 +754,7 @@ TEST_F(AcqSignals, TheBaseWindowTemplateFillsTheWindowWithTheDepth) {
   sWindowRequest automatic{};
   automatic.samplingMode = 1;
   automatic.automatic = 1;
+  automatic.rateTable = CurrentRateTable();
   struct Case {
     double span;
     int32_t depth;

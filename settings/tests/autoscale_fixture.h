@@ -30,6 +30,7 @@
 #include "settings/setup_slots.h"
 #include "settings/single_shot.h"
 #include "settings/tests/control_test_kit.h"
+#include "settings/tests/setup_slots_fixture.h"
 #include "signals/constant_sets.h"
 #include "testing/temp_root.h"
 #include "trigger/trigger_latch.h"
@@ -142,6 +143,34 @@ inline void Evaluate(int32_t definition, int32_t n, const sMeasureEvalSettings* 
   }
 }
 
+// The digitize passes give the scripted results in order.
+class ScriptedDigitize : public cAutoscaleNeighbours {
+ public:
+  int32_t Digitize() override {
+    ++S().digitizes;
+    if (S().digitizeResults.empty()) return 0;
+    const int32_t r = S().digitizeResults.front();
+    S().digitizeResults.erase(S().digitizeResults.begin());
+    return r;
+  }
+};
+
+// Every acquisition is done at once and triggered when the trigger source's signal crosses its
+// level; a channel's comparator is set on the far side of its level for the slope.
+class ScriptedSingleShot : public cSingleShotNeighbours {
+ public:
+  uint32_t ReadStatus() override { return 1u; }
+  bool IsDone(uint32_t) override { return true; }
+  bool IsTriggered(uint32_t) override { return Triggered(); }
+  bool ComparatorSet(int32_t source, int32_t) override {
+    if (source < 0 || source > 3) return false;
+    const double level = GetControlDouble(ChannelGroup(source), kChLevel);
+    const double c = S().ch[source].centre();
+    // The far side of the level for the slope: above on the rising slope, below on the falling.
+    return GetControlInt(ChannelGroup(source), kChSlope) == 1 ? c > level : c < level;
+  }
+};
+
 class ScriptedScope : public vantor::testing::TempRootTest {
  protected:
   void SetUp() override { Start(cInstrumentInfo::kNoHardwareModelId); }
@@ -153,22 +182,22 @@ class ScriptedScope : public vantor::testing::TempRootTest {
     InitSettingsBracket();
     // No acquisition loop runs: a pause has nothing to wait for.
     g_AcqIdleEvent.reset();
-    ResetRunControlNeighbours();
-    ResetSetupSlotNeighbours();
+    InstallRunControlNeighbours(nullptr);
+    InstallSetupSlotNeighbours(std::make_unique<cSlotsWithRunControls>());
+    InstallBracketNeighbours(std::make_unique<cBracketSavingSetups>());
     ResetSetupSlots();
-    ResetAutoscaleNeighbours();
+    InstallAutoscaleNeighbours(nullptr);
     ResetMeasureEngineIF();
-    ResetTrigDriverServices();
-    ResetSingleShotNeighbours();
+    InstallTrigDriverServices(nullptr);
+    AutoTriggerOverrideState() = sAutoTriggerOverride{};
+    PrimaryTriggerChip().SetChipIF(nullptr);
+    InstallSingleShotNeighbours(nullptr);
     SetRunState(0);
     g_InstrumentInfo.SetForcedModelId(model);
     StartDatabase();
     CreateFrontEnds();
     BuildChannelSets();
-    SettingsNeighbours().showMessage = [](int32_t n, const char* t) {
-      RecordMessage(n, t);
-      ShowUserMessage(n);
-    };
+    TestSettingsNeighbours().showUserMessages = true;
     // The trigger group's controls that autoscale writes.
     std::vector<int32_t> sources;
     for (int32_t s = 0; s <= 37; ++s) sources.push_back(s);
@@ -187,38 +216,25 @@ class ScriptedScope : public vantor::testing::TempRootTest {
     kit_ = std::move(fresh);
     for (int32_t n = 0; n < 4; ++n) ResetGroup(ChannelGroup(n), 0);
     UpdateControls(1, 44);
-    InstallSetupSlotServices();
     std::filesystem::create_directories(root.Host("drives/c/scope/setups"));
 
     // Acquisitions and the trigger.
     g_DigitizeDoneEvent = plat::Event::Create(true, true);
     g_DigitizeResult = 400;
-    AutoscaleNeighbours().digitize = [] {
-      ++S().digitizes;
-      if (S().digitizeResults.empty()) return 0;
-      const int32_t r = S().digitizeResults.front();
-      S().digitizeResults.erase(S().digitizeResults.begin());
-      return r;
-    };
-    SingleShotNeighbours().readStatus = [] { return 1u; };
-    SingleShotNeighbours().isDone = [](uint32_t) { return true; };
-    SingleShotNeighbours().isTriggered = [](uint32_t) { return Triggered(); };
-    SingleShotNeighbours().comparatorSet = [](int32_t source, int32_t) {
-      if (source < 0 || source > 3) return false;
-      const double level = GetControlDouble(ChannelGroup(source), kChLevel);
-      const double c = S().ch[source].centre();
-      // The far side of the level for the slope: above on the rising slope, below on the falling.
-      return GetControlInt(ChannelGroup(source), kChSlope) == 1 ? c > level : c < level;
-    };
+    InstallAutoscaleNeighbours(std::make_unique<ScriptedDigitize>());
+    InstallSingleShotNeighbours(std::make_unique<ScriptedSingleShot>());
     PrimaryTriggerChip().SetChipIF(&latch);
     MeasureEngineIF().evaluateMeasurement = Evaluate;
     Messages().clear();
   }
 
   void TearDown() override {
+    InstallRunControlNeighbours(nullptr);
+    InstallBracketNeighbours(nullptr);
+    InstallSetupSlotNeighbours(nullptr);
     PrimaryTriggerChip().SetChipIF(nullptr);
-    ResetSingleShotNeighbours();
-    ResetAutoscaleNeighbours();
+    InstallSingleShotNeighbours(nullptr);
+    InstallAutoscaleNeighbours(nullptr);
     ResetMeasureEngineIF();
     DeleteFrontEnds();
     g_DigitizeDoneEvent.reset();

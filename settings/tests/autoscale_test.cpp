@@ -286,10 +286,13 @@ TEST_F(Autoscaling, TheHardwareAssistedPathReplacesTheComparatorSearch) {
   ASSERT_EQ(IsHardwareAutoscaleAvailable(), 1);
   static int probes;
   probes = 0;
-  SingleShotNeighbours().comparatorSet = [](int32_t, int32_t) {
-    ++probes;
-    return false;
+  struct CountingComparator : ScriptedSingleShot {
+    bool ComparatorSet(int32_t, int32_t) override {
+      ++probes;
+      return false;
+    }
   };
+  InstallSingleShotNeighbours(std::make_unique<CountingComparator>());
   SetChannel(2, 0.2, 0.3);
   double scale[4], offset[4];
   for (int32_t n = 0; n < 4; ++n) {
@@ -403,11 +406,14 @@ TEST_F(AutoscaleAction, MeasurementSlotsAndListWordsAroundTheSearch) {
   };
   const int32_t words[2] = {3, 7};
   SetMeasureListWords(words);
-  RunControlNeighbours().runAutoscale = [] {
-    const int32_t other[2] = {0, 0};
-    SetMeasureListWords(other);  // the search's measurements move them
-    return Autoscale();
+  struct MeasuringSearch : cRunControlNeighbours {
+    int32_t AutoscaleSearch() override {
+      const int32_t other[2] = {0, 0};
+      SetMeasureListWords(other);  // the search's measurements move them
+      return Autoscale();
+    }
   };
+  InstallRunControlNeighbours(std::make_unique<MeasuringSearch>());
   S().ch[0] = Signal{true, -0.5, 0.5, 1e-3};
   PressAutoscale();
   EXPECT_EQ(g_AutoscaleSucceeded, 1);
@@ -425,15 +431,23 @@ TEST_F(AutoscaleAction, MeasurementSlotsAndListWordsAroundTheSearch) {
 TEST_F(AutoscaleAction, ACrashDuringTheSearchCostsNoUserData) {
   g_pNvStartupMarker = new cMonolNvRam;
   g_pNvStartupMarker->Write(0x5A);
-  static int cleared;
-  cleared = 0;
-  SetupSlotNeighbours().clearStoredMemories = [] { ++cleared; };
+  // The slots count the deletions of the stored memories instead of deleting them.
+  struct CountingClears : settings_test::cSlotsWithRunControls {
+    void ClearStoredMemories() override { ++cleared; }
+    int cleared = 0;
+  };
+  auto counting = std::make_unique<CountingClears>();
+  const int& cleared = counting->cleared;
+  InstallSetupSlotNeighbours(std::move(counting));
   static int markerDuringSearch;
   markerDuringSearch = -1;
-  RunControlNeighbours().runAutoscale = [] {
-    markerDuringSearch = g_pNvStartupMarker->Read();
-    return Autoscale();
+  struct MarkerWatchingSearch : cRunControlNeighbours {
+    int32_t AutoscaleSearch() override {
+      markerDuringSearch = g_pNvStartupMarker->Read();
+      return Autoscale();
+    }
   };
+  InstallRunControlNeighbours(std::make_unique<MarkerWatchingSearch>());
   S().ch[0] = Signal{true, -0.5, 0.5, 1e-3};
   PressAutoscale();
   EXPECT_EQ(markerDuringSearch, 0);

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include <string>
 #include <vector>
 
+#include "acquisition/acq_loop.h"
 #include "core/analysis_requests.h"
 #include "app/run_control.h"
 #include "settings/channel_groups.h"
@@ -256,55 +258,70 @@ struct Seen {
   float impedance = 0;
   int32_t bits[64];
   std::vector<std::pair<int32_t, int32_t>> display;
-  int32_t firstTrig = -1;
   std::vector<uint32_t> events;
+  int32_t levelKnob[2] = {-1, -1};  // channel, supplemental
+  int32_t triggerCoupling = -1;
 };
 Seen g_seen;
+
+class RecordingFrontEnd : public cChannelFrontEndOps {
+ public:
+  void ApplyVertical(int32_t n, double span, int32_t mode) override {
+    g_seen.vertical.push_back({n, span});
+    g_seen.samplingMode = mode;
+  }
+  void ProgramInput(int32_t n, int32_t code) override { g_seen.input.push_back({n, code}); }
+  void ProgramBandwidthLimit(int32_t n, int32_t l) override { g_seen.bandwidth.push_back({n, l}); }
+  void ApplyTriggerLevels(int32_t n, float a, float b) override {
+    g_seen.triggerChannel = n;
+    g_seen.triggerLevels = {a, b};
+  }
+  void SetExtTrigRange(int32_t, float r) override { g_seen.extRange.push_back(r); }
+};
+
+class RecordingSignal : public cChannelSignalOps {
+ public:
+  void SetVertical(int32_t n, double span, double centre) override {
+    g_seen.signalSpan.push_back({n, span});
+    g_seen.signalCentre.push_back({n, centre});
+  }
+  void SetLabel(int32_t, const char* name) override { g_seen.label = name; }
+  void SetInputImpedance(int32_t, float ohms) override { g_seen.impedance = ohms; }
+  void SelectTriggerLevelKnob(int32_t n, int32_t supplemental) override {
+    g_seen.levelKnob[0] = n;
+    g_seen.levelKnob[1] = supplemental;
+  }
+  int32_t TriggerCoupling() override { return g_seen.triggerCoupling; }
+};
+
+class RecordingChannelSets : public cChannelSetNeighbours {
+ public:
+  void SetControlBit(int32_t bit, int32_t on) override { g_seen.bits[bit] = on; }
+  void DisplaySignal(int32_t s, int32_t on) override { g_seen.display.push_back({s, on}); }
+  bool TextWindowShown() override { return true; }
+  void RaiseSystemEvent(uint32_t b) override { g_seen.events.push_back(b); }
+};
 
 class ChannelHardware : public ChannelGroups {
  protected:
   void SetUp() override {
     g_seen = Seen{};
     for (int32_t& b : g_seen.bits) b = -1;
-    ResetChannelFrontEndOps();
-    ResetChannelSignalOps();
-    ResetChannelSetNeighbours();
-    ResetRunControlNeighbours();
-    sChannelFrontEndOps& fe = ChannelFrontEndOps();
-    fe.applyVertical = [](int32_t n, double span, int32_t mode) {
-      g_seen.vertical.push_back({n, span});
-      g_seen.samplingMode = mode;
-    };
-    fe.programInput = [](int32_t n, int32_t code) { g_seen.input.push_back({n, code}); };
-    fe.programBandwidthLimit = [](int32_t n, int32_t l) { g_seen.bandwidth.push_back({n, l}); };
-    fe.applyTriggerLevels = [](int32_t n, float a, float b) {
-      g_seen.triggerChannel = n;
-      g_seen.triggerLevels = {a, b};
-    };
-    fe.setExtTrigRange = [](int32_t, float r) { g_seen.extRange.push_back(r); };
-    sChannelSignalOps& sig = ChannelSignalOps();
-    sig.setVertical = [](int32_t n, double span, double centre) {
-      g_seen.signalSpan.push_back({n, span});
-      g_seen.signalCentre.push_back({n, centre});
-    };
-    sig.setLabel = [](int32_t, const char* name) { g_seen.label = name; };
-    sig.setInputImpedance = [](int32_t, float ohms) { g_seen.impedance = ohms; };
-    sChannelSetNeighbours& nb = ChannelSetNeighbours();
-    nb.setControlBit = [](int32_t bit, int32_t on) { g_seen.bits[bit] = on; };
-    nb.displaySignal = [](int32_t s, int32_t on) { g_seen.display.push_back({s, on}); };
-    nb.textWindowShown = [] { return true; };
-    nb.raiseSystemEvent = [](uint32_t b) { g_seen.events.push_back(b); };
-    RunControlNeighbours().setFirstTrigAction = [](int32_t rt) { g_seen.firstTrig = rt; };
+    InstallChannelFrontEndOps(std::make_unique<RecordingFrontEnd>());
+    InstallChannelSignalOps(std::make_unique<RecordingSignal>());
+    InstallChannelSetNeighbours(std::make_unique<RecordingChannelSets>());
+    InstallRunControlNeighbours(nullptr);
     ChannelGroups::SetUp();
     g_seen.vertical.clear();
     g_seen.signalSpan.clear();
     g_seen.signalCentre.clear();
+    TakeFirstTrigAction();  // only the test's own requests count
   }
   void TearDown() override {
-    ResetChannelFrontEndOps();
-    ResetChannelSignalOps();
-    ResetChannelSetNeighbours();
-    ResetRunControlNeighbours();
+    InstallChannelFrontEndOps(nullptr);
+    InstallChannelSignalOps(nullptr);
+    InstallChannelSetNeighbours(nullptr);
+    InstallRunControlNeighbours(nullptr);
   }
 };
 
@@ -335,14 +352,17 @@ TEST_F(ChannelHardware, SwitchingAChannelLightsItsKeyAndTellsTheDisplay) {
   Commit(SetControlIntById(10, kChDisplay, 1));
   EXPECT_EQ(g_seen.bits[ChannelLedBit(1)], 1);
   EXPECT_EQ(g_seen.display.back(), (std::pair<int32_t, int32_t>{1, 1}));
-  EXPECT_NE(g_seen.firstTrig, -1);
+  EXPECT_NE(TakeFirstTrigAction(), -1);
   EXPECT_FALSE(g_seen.events.empty()) << "the text window hears of the new channel set";
   // The update pass hands the changed data to the analysis.
   static sSignalSet analysed(55);
   analysed.Clear();
-  AnalysisNeighbours().analyzeChanged = [](const sSignalSet& s) { analysed.UnionWith(s); };
+  struct AnalysisRecorder : cAnalysisNeighbours {
+    void AnalyzeChanged(const sSignalSet& s) override { analysed.UnionWith(s); }
+  };
+  InstallAnalysisNeighbours(std::make_unique<AnalysisRecorder>());
   Commit(SetControlIntById(10, kChDisplay, 0));
-  ResetAnalysisNeighbours();
+  InstallAnalysisNeighbours(nullptr);
   EXPECT_EQ(g_seen.bits[ChannelLedBit(1)], 0);
   EXPECT_EQ(g_seen.display.back(), (std::pair<int32_t, int32_t>{1, 0}));
   EXPECT_TRUE(analysed.Contains(1)) << "a channel switched off is analysed again";
@@ -391,15 +411,9 @@ TEST_F(ChannelHardware, TriggerLevelsReachATriggerSourcesFrontEnd) {
 
 TEST_F(ChannelHardware, ALevelKnobTurnBindsTheKnobAndRemindsOfHfReject) {
   g_TriggerCapableSources = sSignalSet(38, 0, 3);
-  static int32_t knob[2];
-  knob[0] = knob[1] = -1;
-  static int32_t coupling;
+  const int32_t* knob = g_seen.levelKnob;
+  int32_t& coupling = g_seen.triggerCoupling;
   coupling = 2;
-  ChannelSignalOps().selectTriggerLevelKnob = [](int32_t n, int32_t s) {
-    knob[0] = n;
-    knob[1] = s;
-  };
-  ChannelSignalOps().triggerCoupling = [] { return coupling; };
   SetOneOfNById(kGroupTrigger, 2, 0);  // edge trigger
   UpdateControls(0, 44);
   Messages().clear();

@@ -9,7 +9,7 @@
 #include "core/analysis_requests.h"
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
-#include "app/run_control.h"
+#include "acquisition/acq_loop.h"
 #include "settings/channel_groups.h"
 #include "settings/channel_sets.h"
 #include "settings/control_groups.h"
@@ -90,33 +90,31 @@ struct Calls {
   std::vector<std::pair<int32_t, int32_t>> display;  // (signal, on)
   std::vector<std::pair<int32_t, uint32_t>> changeWord;
   int32_t bits[64] = {};                             // board control bits (-1 never touched)
-  std::vector<int32_t> firstTrig;
   std::vector<uint32_t> events;
   sSignalSet dropped{128};
   bool textWindow = false;
 };
 Calls g_calls;
 
+class RecordingNeighbours : public cChannelSetNeighbours {
+ public:
+  void DisplaySignal(int32_t s, int32_t on) override { g_calls.display.push_back({s, on}); }
+  void MarkChangeWord(int32_t s, uint32_t b) override { g_calls.changeWord.push_back({s, b}); }
+  void SetControlBit(int32_t bit, int32_t on) override { g_calls.bits[bit] = on; }
+  void DropSignals(const sSignalSet& s) override { g_calls.dropped = s; }
+  bool TextWindowShown() override { return g_calls.textWindow; }
+  void RaiseSystemEvent(uint32_t bits) override { g_calls.events.push_back(bits); }
+};
+
 class ChannelDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_calls = Calls{};
-    for (int32_t& b : g_calls.bits) b = -1;
-    ResetChannelSetNeighbours();
-    sChannelSetNeighbours& n = ChannelSetNeighbours();
-    n.displaySignal = [](int32_t s, int32_t on) { g_calls.display.push_back({s, on}); };
-    n.markChangeWord = [](int32_t s, uint32_t b) { g_calls.changeWord.push_back({s, b}); };
-    n.setControlBit = [](int32_t bit, int32_t on) { g_calls.bits[bit] = on; };
-    n.dropSignals = [](const sSignalSet& s) { g_calls.dropped = s; };
-    n.textWindowShown = [] { return g_calls.textWindow; };
-    n.raiseSystemEvent = [](uint32_t bits) { g_calls.events.push_back(bits); };
-    ResetRunControlNeighbours();
-    RunControlNeighbours().setFirstTrigAction = [](int32_t rt) { g_calls.firstTrig.push_back(rt); };
+    ForgetCalls();
+    InstallChannelSetNeighbours(std::make_unique<RecordingNeighbours>());
     g_AnalysisRequests.changedData.Clear();
   }
   void TearDown() override {
-    ResetChannelSetNeighbours();
-    ResetRunControlNeighbours();
+    InstallChannelSetNeighbours(nullptr);
     DeleteFrontEnds();
     g_InstrumentInfo.SetForcedModelId(0);
     g_InstrumentInfo.SelectModel();
@@ -134,10 +132,15 @@ class ChannelDisplay : public ::testing::Test {
     UpdateControls(1, 44);
     // Only what the test itself does is looked at.
     const sSignalSet dropped = g_calls.dropped;
-    g_calls = Calls{};
-    for (int32_t& b : g_calls.bits) b = -1;
+    ForgetCalls();
     g_calls.dropped = dropped;
     g_AnalysisRequests.changedData.Clear();
+  }
+  // Forgets what the neighbours were told, and the run loop's first-trigger request.
+  static void ForgetCalls() {
+    g_calls = Calls{};
+    for (int32_t& b : g_calls.bits) b = -1;
+    TakeFirstTrigAction();
   }
   static bool Displayed(int32_t n, int32_t on) {
     for (const auto& d : g_calls.display)
@@ -168,12 +171,12 @@ TEST_F(ChannelDisplay, SwitchingASetOfAnalogChannels) {
   EXPECT_EQ(g_calls.bits[ChannelLedBit(2)], 1);
   EXPECT_EQ(g_calls.bits[ChannelLedBit(3)], -1);
   EXPECT_TRUE(g_AnalysisRequests.changedData.Contains(0)) << "a channel switched off is analysed";
-  EXPECT_EQ(g_calls.firstTrig.size(), 1u);
+  EXPECT_EQ(TakeFirstTrigAction(), 1) << "the first trigger is searched again in real time";
   for (int32_t n : {0, 1, 2}) EXPECT_TRUE(g_VerticalChangedChannels.Contains(n)) << n;
   EXPECT_EQ(GetControlInt(ChannelGroup(1), kChDisplay), 1) << "the display control reads the flag";
 
   // Off keeps the channels selected with their display flag cleared.
-  g_calls = Calls{};
+  ForgetCalls();
   SetChannelsDisplayed(sSignalSet(36, 1, 2), 0);
   EXPECT_TRUE(g_DisplayedChannels.Contains(1));
   EXPECT_EQ(ChannelCurrentRecord(1).displayed, 0);
@@ -181,10 +184,10 @@ TEST_F(ChannelDisplay, SwitchingASetOfAnalogChannels) {
   EXPECT_EQ(g_calls.bits[ChannelLedBit(1)], 0);
 
   // Nothing to change: no display work and no first-trigger request.
-  g_calls = Calls{};
+  ForgetCalls();
   SetChannelsDisplayed(sSignalSet(36, 1, 2), 0);
   EXPECT_TRUE(g_calls.display.empty());
-  EXPECT_TRUE(g_calls.firstTrig.empty());
+  EXPECT_EQ(TakeFirstTrigAction(), -1);
 
   // The installed set itself switches every installed channel.
   SetChannelsDisplayed(g_InstalledChannels, 1);
@@ -200,9 +203,9 @@ TEST_F(ChannelDisplay, SwitchingASetOfDigitalChannels) {
   EXPECT_EQ(*PodValueCell(1, kPodFirstChannelState + 0), 3);
   EXPECT_TRUE(g_DisplayedChannels.Contains(12));
   EXPECT_TRUE(Displayed(5, 1));
-  EXPECT_FALSE(g_calls.firstTrig.empty());
+  EXPECT_NE(TakeFirstTrigAction(), -1);
 
-  g_calls = Calls{};
+  ForgetCalls();
   SetDigitalChannelsDisplayed(sSignalSet(36, 5, 5), 1);
   EXPECT_FALSE(g_DisplayedChannels.Contains(4));
   EXPECT_EQ(*PodValueCell(0, kPodFirstChannelState + 0), 1);

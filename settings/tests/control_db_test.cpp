@@ -225,13 +225,13 @@ TEST_F(ControlDb, PackedRefreshListSkipsUnknownPairs) {
 
 TEST_F(ControlDb, FlushWithNothingDirtyDoesNothing) {
   UpdateControls(0, 44);
-  static int resets = 0;
-  SettingsNeighbours().resetAnalyzer = [](int32_t) { ++resets; };
+  cTestSettingsNeighbours& neighbours = TestSettingsNeighbours();
+  neighbours.analyzerResets = 0;
   FlushControlChanges();
-  EXPECT_EQ(resets, 0);
+  EXPECT_EQ(neighbours.analyzerResets, 0);
   MarkControlRefresh(FindControl(2, 8));
   FlushControlChanges();
-  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(neighbours.analyzerResets, 1);
   EXPECT_TRUE(GetDirtyGroups().IsEmpty());
 }
 

@@ -246,11 +246,11 @@ TEST_F(ControlKinds, DigitalGroupsAreInertWithoutDigitalChannels) {
   sControl* pod = FindControl(PodGroup(2), 19);
   ASSERT_NE(c, nullptr);
   UpdateControls(0, 44);
-  SettingsNeighbours().hasDigitalChannels = [] { return false; };
+  TestSettingsNeighbours().digitalChannels = false;
   EXPECT_EQ(SetI(c, 1), kResultConflict);
   EXPECT_EQ(V(c), 0);
   EXPECT_EQ(SetT(pod, "D2"), kResultConflict);
-  SettingsNeighbours().hasDigitalChannels = [] { return true; };
+  TestSettingsNeighbours().digitalChannels = true;
   EXPECT_EQ(SetI(c, 1), kResultChanged);
   EXPECT_EQ(V(c), 1);
 }
@@ -372,10 +372,9 @@ TEST_F(ControlKinds, SortEntriesByNameKeepsUnnamedInPlace) {
 
 namespace {
 
-int g_holdTimers = 0;
 TEST_F(ControlKinds, KnobStopsAtSnapValuesAndAccelerates) {
-  g_holdTimers = 0;
-  SettingsNeighbours().startKnobHoldTimer = [] { ++g_holdTimers; };
+  cTestSettingsNeighbours& neighbours = TestSettingsNeighbours();
+  neighbours.knobHoldTimers = 0;
   static const double kSnaps[] = {0.0, 5.0, kSnapListEnd};
   sControl* c = kit.Double(kG, 1, -10, 10, 0.01, 4.9);
   c->value->continuous.snapList = kSnaps;
@@ -386,7 +385,7 @@ TEST_F(ControlKinds, KnobStopsAtSnapValuesAndAccelerates) {
   r.value.i = 20;  // 4.9 + 0.2 passes 5.0
   SetControl(c, &r);
   EXPECT_DOUBLE_EQ(D(c), 5.0);
-  EXPECT_EQ(g_holdTimers, 1);
+  EXPECT_EQ(neighbours.knobHoldTimers, 1);
 
   // A started knob sequence does not snap; the acceleration factor grows with the knob speed.
   SetKnobSpeedThresholds(1000, 5000);
@@ -412,6 +411,66 @@ TEST_F(ControlKinds, SteppingAtTheLimitReportsUnchangedSilently) {
   EXPECT_EQ(SetControl(c, &r), kResultUnchanged);
   EXPECT_EQ(I(c), 10);
   EXPECT_TRUE(Messages().empty());  // the apply itself is silent for steps
+}
+
+// A Continuous control of one number type, outside any group, for its subtype's store.
+template <typename T, typename Limits>
+struct Standalone {
+  Standalone(int32_t subtype, T start, Limits lim)
+      : current(start),
+        limits(lim),
+        value(sContinuousValue{subtype, 0, subtype == kSubtypeDouble ? 15 : 6, 0, nullptr,
+                               &limits, nullptr, &current, nullptr, nullptr, nullptr, nullptr}),
+        control{kControlContinuous, 0, kG, 1, nullptr, &value, nullptr, nullptr, 0, nullptr} {}
+  T current;
+  Limits limits;
+  sControlValue value;
+  sControl control;
+};
+
+// The number types share their clamp and store but keep their own rules at the limits: a
+// signed value beyond a limit it already stands at is reported as at the limit, an unsigned one
+// as set to it again; a double is clamped only when its 15 significant digits lie outside the
+// limits, so a value inside may be rounded past a limit, while a float is clamped after its
+// rounding.
+TEST(ContinuousStore, EachNumberTypeKeepsItsRulesAtTheLimits) {
+  Standalone<int32_t, sLimitsInt> i(kSubtypeInt, 8, {2, 8, 1, 1});
+  Standalone<uint32_t, sLimitsUInt> u(kSubtypeUInt, 8, {2, 8, 1, 1});
+  sControlRequest r{};
+  r.value.i = 9;
+  EXPECT_EQ(ApplyContinuousInt(&i.control, &r), kResultAtMax);
+  r.value.u = 9;
+  EXPECT_EQ(ApplyContinuousUInt(&u.control, &r), kResultSetToMax);
+  EXPECT_EQ(u.current, 8u);
+  i.current = 2;
+  u.current = 2;
+  r.value.i = 1;
+  EXPECT_EQ(ApplyContinuousInt(&i.control, &r), kResultAtMin);
+  r.value.u = 1;
+  EXPECT_EQ(ApplyContinuousUInt(&u.control, &r), kResultSetToMin);
+  EXPECT_EQ(u.current, 2u);
+  // Inside the limits both store, unchanged when equal unless forced.
+  r.value.u = 5;
+  EXPECT_EQ(ApplyContinuousUInt(&u.control, &r), kResultChanged);
+  EXPECT_EQ(ApplyContinuousUInt(&u.control, &r), kResultUnchanged);
+  r.flags = kReqForce;
+  EXPECT_EQ(ApplyContinuousUInt(&u.control, &r), kResultChanged);
+  r.flags = 0;
+
+  // Resolution 1: values round to whole numbers; the maximum 9.6 is not one.
+  Standalone<double, sLimitsDouble> d(kSubtypeDouble, 5, {0, 9.6, 1, 1, 1});
+  Standalone<float, sLimitsFloat> f(kSubtypeFloat, 5, {0, 9.6f, 1, 1, 1});
+  r.value.d = 9.55;
+  EXPECT_EQ(ApplyContinuousDouble(&d.control, &r), kResultChanged);
+  EXPECT_EQ(d.current, 10);
+  r.value.d = 9.7;
+  EXPECT_EQ(ApplyContinuousDouble(&d.control, &r), kResultSetToMax);
+  EXPECT_EQ(d.current, 9.6);
+  r.value.d = 9.7;
+  EXPECT_EQ(ApplyContinuousDouble(&d.control, &r), kResultAtMax);
+  r.value.f = 9.55f;
+  EXPECT_EQ(ApplyContinuousFloat(&f.control, &r), kResultSetToMax);
+  EXPECT_EQ(f.current, 9.6f);
 }
 
 }  // namespace

@@ -3,12 +3,17 @@
 #pragma once
 #include <cfloat>
 #include <deque>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/run_control.h"
 #include "core/instrument_info.h"
+#include "core/user_messages.h"
 #include "settings/control_db.h"
+#include "settings/control_groups.h"
 #include "settings/neighbours.h"
 
 namespace settings_test {
@@ -26,6 +31,45 @@ inline std::vector<Message>& Messages() {
 
 inline void RecordMessage(int32_t n, const char* text) {
   Messages().push_back({n, text ? text : ""});
+}
+
+// The settings neighbours a test database runs with: the messages go to the recorder (and, when
+// a test asks, to the user messages as well); the analyzer resets and knob hold timers are
+// counted; the digital channels are the model's unless a test says otherwise.
+class cTestSettingsNeighbours : public cSettingsNeighbours {
+ public:
+  void ShowMessage(int32_t n, const char* text) override {
+    RecordMessage(n, text);
+    if (showUserMessages) ShowUserMessage(n);
+  }
+  void ResetAnalyzer(int32_t full) override {
+    ++analyzerResets;
+    fullAnalyzerResets += full;
+  }
+  void StartKnobHoldTimer() override { ++knobHoldTimers; }
+  bool HasDigitalChannels() override {
+    return digitalChannels ? *digitalChannels : cSettingsNeighbours::HasDigitalChannels();
+  }
+
+  bool showUserMessages = false;
+  std::optional<bool> digitalChannels;
+  int32_t analyzerResets = 0;
+  int32_t fullAnalyzerResets = 0;
+  int32_t knobHoldTimers = 0;
+};
+
+// Installs a fresh test neighbour set and returns it.
+inline cTestSettingsNeighbours& InstallTestSettingsNeighbours() {
+  auto fresh = std::make_unique<cTestSettingsNeighbours>();
+  cTestSettingsNeighbours& installed = *fresh;
+  InstallSettingsNeighbours(std::move(fresh));
+  return installed;
+}
+// The test neighbour set installed now (a fresh one when another set is installed).
+inline cTestSettingsNeighbours& TestSettingsNeighbours() {
+  if (auto* installed = dynamic_cast<cTestSettingsNeighbours*>(&SettingsNeighbours()))
+    return *installed;
+  return InstallTestSettingsNeighbours();
 }
 
 // Records notifies: (group, id, request flags).
@@ -158,11 +202,12 @@ class Kit {
   std::vector<std::pair<int32_t, std::vector<sControl*>>> lists_;
 };
 
-// Builds the whole database as the start-up does, with the message recorder installed.
+// Builds the whole database as the start-up does (the run controls hand in their group first),
+// with the message recorder installed.
 inline void StartDatabase() {
   g_InstrumentInfo.SelectModel();  // the start-up selects the model before the controls exist
-  ResetSettingsNeighbours();
-  SettingsNeighbours().showMessage = RecordMessage;
+  InstallTestSettingsNeighbours();
+  SetRunActionsGroupDescriptor(g_RunActionsDescriptor);
   Messages().clear();
   Notifies().clear();
   InitControlDescriptors();

@@ -22,10 +22,10 @@ int32_t Pod(int32_t pod, int32_t id) { return GetControlInt(PodGroup(pod), id); 
 class DigitalBulk : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetDigitalNeighbours();
-    ResetPodNeighbours();
+    InstallDigitalNeighbours(nullptr);
+    InstallPodNeighbours(nullptr);
     StartDatabase();
-    SettingsNeighbours().hasDigitalChannels = [] { return true; };
+    TestSettingsNeighbours().digitalChannels = true;
     UpdateControls(0, 44);
   }
 };

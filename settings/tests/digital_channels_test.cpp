@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/analysis_requests.h"
@@ -31,11 +32,15 @@ int32_t ChannelPos(int32_t k) { return GetControlInt(PodGroup(k / 8), kPodFirstP
 class DigitalChannels : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetDigitalNeighbours();
-    ResetPodNeighbours();
+    InstallDigitalNeighbours(nullptr);
+    InstallPodNeighbours(nullptr);
     StartDatabase();
-    SettingsNeighbours().hasDigitalChannels = [] { return true; };
+    TestSettingsNeighbours().digitalChannels = true;
     UpdateControls(0, 44);
+  }
+  void TearDown() override {
+    InstallDigitalNeighbours(nullptr);
+    InstallPodNeighbours(nullptr);
   }
   // Display on, pod 1 on with channels D0..D(n-1) shown, pod 2 off.
   static void ShowChannels(int32_t n) {
@@ -191,10 +196,46 @@ struct Calls {
 };
 Calls g_calls;
 sSignalSet g_analyzed(128);
+class AnalysisRecorder : public cAnalysisNeighbours {
+ public:
+  void AnalyzeChanged(const sSignalSet& s) override { g_analyzed.UnionWith(s); }
+};
 // In the changed-data set, or already handed to the analysis by the update pass.
 bool DataChanged(int32_t id) {
   return g_AnalysisRequests.changedData.Contains(id) || g_analyzed.Contains(id);
 }
+
+// The display, the math, the trigger and the board as the tests script them: every call is
+// recorded in g_calls; the display refuses to switch on while `refuse` is set and a signal is
+// shown as its last switch left it; the math holds the one definition `defined`.
+class ScriptedNeighbours : public cDigitalNeighbours {
+ public:
+  bool DisplaySignal(int32_t s, int32_t on) override {
+    g_calls.display.push_back({s, on});
+    return !(on && g_calls.refuse);
+  }
+  bool SignalShown(int32_t s) override {
+    for (auto it = g_calls.display.rbegin(); it != g_calls.display.rend(); ++it)
+      if (it->first == s) return it->second == 1;
+    return false;
+  }
+  void TraceColour(int32_t s, int32_t sel) override { g_calls.colours.push_back({s, sel}); }
+  void SelectDigitalSignal(int32_t s) override { g_calls.selected.push_back(s); }
+  void SetSignalLabelsShown(int32_t f) override { g_calls.labels.push_back(f); }
+  bool IsDerivedDefined(int32_t d) override { return d == g_calls.defined; }
+  void DefineDerived(int32_t d, int32_t kind, int32_t mode, const int32_t* m, const int32_t*,
+                     int32_t count) override {
+    g_calls.defined = d;
+    g_calls.definedKind = kind;
+    g_calls.definedMode = mode;
+    g_calls.members.assign(m, m + count);
+  }
+  void AddDerivedSource(int32_t d, int32_t s) override { g_calls.added.push_back({d, s}); }
+  void RemoveDerivedDefinition(int32_t d) override { g_calls.removedDefinitions.push_back(d); }
+  void SetControlBit(int32_t bit, int32_t on) override { g_calls.bits.push_back({bit, on}); }
+  void SetEdgeSlope(int32_t src, int32_t slope) override { g_calls.slopes.push_back({src, slope}); }
+  void UpdateSlopeLeds(sControl*) override { ++g_calls.leds; }
+};
 
 class DigitalBuses : public DigitalChannels {
  protected:
@@ -202,33 +243,12 @@ class DigitalBuses : public DigitalChannels {
     DigitalChannels::SetUp();
     g_calls = {};
     g_analyzed = sSignalSet(128);
-    AnalysisNeighbours().analyzeChanged = [](const sSignalSet& s) { g_analyzed.UnionWith(s); };
-    sDigitalNeighbours& n = DigitalNeighbours();
-    n.displaySignal = [](int32_t s, int32_t on) {
-      g_calls.display.push_back({s, on});
-      return !(on && g_calls.refuse);
-    };
-    n.signalShown = [](int32_t s) {
-      for (auto it = g_calls.display.rbegin(); it != g_calls.display.rend(); ++it)
-        if (it->first == s) return it->second == 1;
-      return false;
-    };
-    n.traceColour = [](int32_t s, int32_t sel) { g_calls.colours.push_back({s, sel}); };
-    n.selectDigitalSignal = [](int32_t s) { g_calls.selected.push_back(s); };
-    n.setSignalLabelsShown = [](int32_t f) { g_calls.labels.push_back(f); };
-    n.isDerivedDefined = [](int32_t d) { return d == g_calls.defined; };
-    n.defineDerived = [](int32_t d, int32_t kind, int32_t mode, const int32_t* m, const int32_t*,
-                         int32_t count) {
-      g_calls.defined = d;
-      g_calls.definedKind = kind;
-      g_calls.definedMode = mode;
-      g_calls.members.assign(m, m + count);
-    };
-    n.addDerivedSource = [](int32_t d, int32_t s) { g_calls.added.push_back({d, s}); };
-    n.removeDerivedDefinition = [](int32_t d) { g_calls.removedDefinitions.push_back(d); };
-    n.setControlBit = [](int32_t bit, int32_t on) { g_calls.bits.push_back({bit, on}); };
-    n.setEdgeSlope = [](int32_t src, int32_t slope) { g_calls.slopes.push_back({src, slope}); };
-    n.updateSlopeLeds = [](sControl*) { ++g_calls.leds; };
+    InstallAnalysisNeighbours(std::make_unique<AnalysisRecorder>());
+    InstallDigitalNeighbours(std::make_unique<ScriptedNeighbours>());
+  }
+  void TearDown() override {
+    InstallAnalysisNeighbours(nullptr);
+    DigitalChannels::TearDown();
   }
   static void DisplayOn() {
     SetControlIntById(kGroupDigital, kDigState, 1);
@@ -474,10 +494,10 @@ TEST_F(DigitalBuses, TheChannelSkewAndSlopeHooksReachTheDigitalSettings) {
   EXPECT_NEAR(d16->GetSampleOrigin(0), 8e-7, 1e-12);
   DeleteSignalMgr();
 
-  ResetChannelSignalOps();
+  InstallChannelSignalOps(nullptr);
   SetControlIntById(kGroupDigital, kDigSlope, 1);
-  EXPECT_EQ(ChannelSignalOps().sourceSlopeCode(10), 1);
-  EXPECT_EQ(ChannelSignalOps().sourceSlopeCode(36), -1);
+  EXPECT_EQ(ChannelSignalOps().SourceSlopeCode(10), 1);
+  EXPECT_EQ(ChannelSignalOps().SourceSlopeCode(36), -1);
 }
 
 // The trigger group's mode (2) and source (7) as the digital slope controls read them.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "core/analysis_requests.h"
 #include "settings/channel_sets.h"
@@ -28,16 +29,24 @@ float Threshold(int32_t pod) {
 
 std::vector<std::pair<int32_t, float>> g_dac;
 
+// The threshold DACs record what they are set to.
+struct RecordingDacs : cPodNeighbours {
+  void SetPodThresholdDac(int32_t pod, float v) override { g_dac.push_back({pod, v}); }
+};
+
 class DigitalPods : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetDigitalNeighbours();
-    ResetPodNeighbours();
+    InstallDigitalNeighbours(nullptr);
     g_dac.clear();
-    PodNeighbours().setPodThresholdDac = [](int32_t pod, float v) { g_dac.push_back({pod, v}); };
+    InstallPodNeighbours(std::make_unique<RecordingDacs>());
     StartDatabase();
-    SettingsNeighbours().hasDigitalChannels = [] { return true; };
+    TestSettingsNeighbours().digitalChannels = true;
     UpdateControls(0, 44);
+  }
+  void TearDown() override {
+    InstallPodNeighbours(nullptr);
+    InstallDigitalNeighbours(nullptr);
   }
 };
 
@@ -108,7 +117,7 @@ TEST_F(DigitalPods, BusMembers) {
 
 TEST(DigitalPodsModel, WithoutDigitalChannelsNothingChanges) {
   StartDatabase();
-  SettingsNeighbours().hasDigitalChannels = [] { return false; };
+  TestSettingsNeighbours().digitalChannels = false;
   EXPECT_EQ(SetControlIntById(PodGroup(0), kPodThresholdMode, THRESH_MODE_ECL), kResultConflict);
   EXPECT_FLOAT_EQ(Threshold(0), 1.4f);
 }
@@ -123,25 +132,33 @@ struct Calls {
 };
 Calls g_calls;
 
+// The display and the math record every call in g_calls.
+class RecordingNeighbours : public cDigitalNeighbours {
+ public:
+  bool DisplaySignal(int32_t s, int32_t on) override {
+    g_calls.display.push_back({s, on});
+    return true;
+  }
+  void AddDerivedSource(int32_t d, int32_t s) override { g_calls.added.push_back({d, s}); }
+  void RemoveDerivedSource(int32_t d, int32_t s) override { g_calls.removed.push_back({d, s}); }
+  void SetSignalLabelsShown(int32_t f) override { g_calls.labels.push_back(f); }
+  void RefreshFunctionDisplays(int32_t m) override { g_calls.refreshes.push_back(m); }
+  void PostChannelSetChanged() override { ++g_calls.posts; }
+};
+
 class DigitalPodSignals : public DigitalPods {
  protected:
   void SetUp() override {
     DigitalPods::SetUp();
     g_calls = {};
-    sDigitalNeighbours& n = DigitalNeighbours();
-    n.displaySignal = [](int32_t s, int32_t on) {
-      g_calls.display.push_back({s, on});
-      return true;
-    };
-    n.addDerivedSource = [](int32_t d, int32_t s) { g_calls.added.push_back({d, s}); };
-    n.removeDerivedSource = [](int32_t d, int32_t s) { g_calls.removed.push_back({d, s}); };
-    n.setSignalLabelsShown = [](int32_t f) { g_calls.labels.push_back(f); };
-    n.refreshFunctionDisplays = [](int32_t m) { g_calls.refreshes.push_back(m); };
-    n.postChannelSetChanged = [] { ++g_calls.posts; };
+    InstallDigitalNeighbours(std::make_unique<RecordingNeighbours>());
     EnsureSignalMgr(sSignalMgrConfig());
     g_AnalysisRequests.changedData.Clear();
   }
-  void TearDown() override { DeleteSignalMgr(); }
+  void TearDown() override {
+    DeleteSignalMgr();
+    DigitalPods::TearDown();
+  }
   static void DisplayOn() {
     SetControlIntById(kGroupDigital, kDigState, 1);
     UpdateControls(0, 44);

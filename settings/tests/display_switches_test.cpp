@@ -2,6 +2,10 @@
 // Functions" asks for, and what switching roll mode does to the roll hook and flags.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "core/run_state.h"
 #include "settings/control_groups.h"
 #include "settings/control_kinds.h"
@@ -16,28 +20,33 @@ using namespace settings_test;
 std::vector<std::string> g_calls;
 int g_hook = 0;
 
+// Notes what roll mode asks of the acquisition, the trigger and the markers.
+class RecordingNeighbours : public cDisplaySwitchNeighbours {
+ public:
+  void* AddInnerLoopHook() override {
+    g_calls.push_back("add");
+    return static_cast<void*>(&g_hook);
+  }
+  void RemoveInnerLoopHook(void*) override { g_calls.push_back("remove"); }
+  void ResetTriggerIndicators() override { g_calls.push_back("reset indicators"); }
+  void EnterRollTrigger() override { g_calls.push_back("enter"); }
+  void LeaveRollTrigger() override { g_calls.push_back("leave"); }
+  void RefreshTriggerPanel() override { g_calls.push_back("panel"); }
+  void SetMarkerRollFlag(int32_t on) override { g_calls.push_back(on ? "markers 1" : "markers 0"); }
+};
+
 class DisplaySwitches : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetDisplaySwitchNeighbours();
     g_calls.clear();
-    auto& n = DisplaySwitchNeighbours();
-    n.addInnerLoopHook = [] {
-      g_calls.push_back("add");
-      return static_cast<void*>(&g_hook);
-    };
-    n.removeInnerLoopHook = [](void*) { g_calls.push_back("remove"); };
-    n.resetTriggerIndicators = [] { g_calls.push_back("reset indicators"); };
-    n.enterRollTrigger = [] { g_calls.push_back("enter"); };
-    n.leaveRollTrigger = [] { g_calls.push_back("leave"); };
-    n.refreshTriggerPanel = [] { g_calls.push_back("panel"); };
-    n.setMarkerRollFlag = [](int32_t on) { g_calls.push_back(on ? "markers 1" : "markers 0"); };
+    InstallDisplaySwitchNeighbours(std::make_unique<RecordingNeighbours>());
     SetRunState(0);
     StartDatabase();
     UpdateControls(0, 44);
     g_calls.clear();
     g_RollStopFlag = 0;
   }
+  void TearDown() override { InstallDisplaySwitchNeighbours(nullptr); }
 };
 
 TEST_F(DisplaySwitches, NamesAndEntries) {

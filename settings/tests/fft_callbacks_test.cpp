@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/analysis_requests.h"
@@ -34,11 +35,37 @@ sMeasurementInstance g_instance;
 sMeasParamBlock g_instanceParams, g_slotParams[2];
 bool g_haveInstance = true;
 
+// The math functions, the signal model and the view as the test scripts them: handed-over
+// parameters and touched definitions are recorded.
+class ScriptedFunctions : public cFftNeighbours {
+ public:
+  void SetFftWindowParam(int32_t d, int32_t v) override { g_windowCalls.push_back({d, v}); }
+  void SetFftScaleParam(int32_t d, int32_t v) override { g_scaleCalls.push_back({d, v}); }
+  void TouchDerivedDefinition(int32_t d) override { g_touched.push_back(d); }
+  int32_t FunctionModeWord(int32_t) override { return g_modeWord; }
+  int32_t FunctionFirstSource(int32_t) override { return g_firstSource; }
+  sUnits SignalVerticalUnits(int32_t) override { return g_units; }
+  int32_t EditedMeasSlot() override { return g_editedSlot; }
+};
+
+// The measurement engine with one edited slot: its instance (while there is one) and the two
+// parameter blocks of its table entry.
+class ScriptedSlots : public cMeasurementSlotServices {
+ public:
+  sMeasurementInstance* FindMeasurementInstance(int32_t owner, int32_t slot, int32_t key) override {
+    const bool edited = owner == kMeasOwnerSlot && slot == g_editedSlot && key == 0;
+    return edited && g_haveInstance ? &g_instance : nullptr;
+  }
+  sMeasParamBlock* MeasurementSlotParams(int32_t slot, int32_t copy) override {
+    return slot == g_editedSlot && (copy == 0 || copy == 1) ? &g_slotParams[copy] : nullptr;
+  }
+};
+
 class FftCallbacks : public ::testing::Test {
  protected:
   void SetUp() override {
     StartDatabase();
-    ResetFftNeighbours();
+    InstallFftNeighbours(nullptr);
     ResetAnalysisRequests();
     g_ReapplyFlag = 0;
     g_windowCalls.clear();
@@ -52,20 +79,8 @@ class FftCallbacks : public ::testing::Test {
     g_instanceParams = g_slotParams[0] = g_slotParams[1] = sMeasParamBlock{0, 0, 0.0};
     g_haveInstance = true;
 
-    sFftNeighbours& n = FftNeighbours();
-    n.setFftWindowParam = [](int32_t d, int32_t v) { g_windowCalls.push_back({d, v}); };
-    n.setFftScaleParam = [](int32_t d, int32_t v) { g_scaleCalls.push_back({d, v}); };
-    n.touchDerivedDefinition = [](int32_t d) { g_touched.push_back(d); };
-    n.functionModeWord = [](int32_t) { return g_modeWord; };
-    n.functionFirstSource = [](int32_t) { return g_firstSource; };
-    n.signalVerticalUnits = [](int32_t) { return g_units; };
-    n.editedMeasSlot = [] { return g_editedSlot; };
-    g_pfnFindMeasurementInstance = [](int32_t owner, int32_t slot, int32_t key) -> sMeasurementInstance* {
-      return owner == kMeasOwnerSlot && slot == g_editedSlot && key == 0 && g_haveInstance ? &g_instance : nullptr;
-    };
-    g_pfnMeasurementSlotParams = [](int32_t slot, int32_t copy) -> sMeasParamBlock* {
-      return slot == g_editedSlot && (copy == 0 || copy == 1) ? &g_slotParams[copy] : nullptr;
-    };
+    InstallFftNeighbours(std::make_unique<ScriptedFunctions>());
+    InstallMeasurementSlotServices(std::make_unique<ScriptedSlots>());
 
     // The function groups: the FFT controls and a stand-in of control 16; group 35: the peak
     // controls and the measurement source.
@@ -92,9 +107,8 @@ class FftCallbacks : public ::testing::Test {
     ResetAnalysisRequests();
   }
   void TearDown() override {
-    g_pfnFindMeasurementInstance = nullptr;
-    g_pfnMeasurementSlotParams = nullptr;
-    ResetFftNeighbours();
+    InstallMeasurementSlotServices(nullptr);
+    InstallFftNeighbours(nullptr);
     g_ReapplyFlag = 0;
   }
   static std::vector<int32_t> Sources() {

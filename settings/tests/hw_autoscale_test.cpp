@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -33,7 +34,7 @@ class HwAutoscale : public ::testing::Test {
  protected:
   void SetUp() override {
     g_pfnChannelRangeLimits = [](int32_t) { return sChannelRangeLimits{0.016f, 80.0f, 0.001f}; };
-    ResetHwAutoscaleNeighbours();
+    InstallHwAutoscaleNeighbours(nullptr);
     ResetMeasureEngineIF();
     CreateFrontEnds();  // the channels' offset limits come from their front ends
     StartDatabase();
@@ -45,9 +46,9 @@ class HwAutoscale : public ::testing::Test {
     g_pDigitalAutoscale->Reset();
   }
   void TearDown() override {
-    ResetHwAutoscaleNeighbours();
+    InstallHwAutoscaleNeighbours(nullptr);
     ResetMeasureEngineIF();
-    ResetAutoscaleNeighbours();
+    InstallAutoscaleNeighbours(nullptr);
     DeleteFrontEnds();
     g_CmdSwitches.krn = 0;
   }
@@ -200,15 +201,21 @@ constexpr uint64_t kFull = (uint64_t{1} << 36) - 1;
 uint64_t g_events, g_time;
 bool g_counterRead;
 
+// The secondary trigger chip's counters read as the case sets them.
+class ScriptedCounters : public cHwAutoscaleNeighbours {
+ public:
+  bool ReadTriggerCounters(uint64_t* e, uint64_t* t) override {
+    *e = g_events;
+    *t = g_time;
+    return g_counterRead;
+  }
+};
+
 TEST_F(HwAutoscale, TriggerPeriodFromTheSecondaryTriggerChipsCounters) {
   // Without the chip: 30 ms.
   EXPECT_DOUBLE_EQ(MeasureTriggerPeriod(), 0.03);
   g_CmdSwitches.krn = 1;
-  HwAutoscaleNeighbours().readTriggerCounters = [](uint64_t* e, uint64_t* t) {
-    *e = g_events;
-    *t = g_time;
-    return g_counterRead;
-  };
+  InstallHwAutoscaleNeighbours(std::make_unique<ScriptedCounters>());
   struct {
     uint64_t events, time;
     bool read;
@@ -235,6 +242,17 @@ struct Script {
   std::vector<int32_t> definitions;
 } g_script;
 
+// The digitize passes give the script's results in turn.
+class ScriptedDigitize : public cAutoscaleNeighbours {
+ public:
+  int32_t Digitize() override {
+    if (g_script.digitize.empty()) return 0;
+    const int32_t r = g_script.digitize.front();
+    g_script.digitize.erase(g_script.digitize.begin());
+    return r;
+  }
+};
+
 void InstallEngine() {
   g_script = Script{};
   MeasureEngineIF().evaluateMeasurement = [](int32_t d, int32_t, const sMeasureEvalSettings* s,
@@ -244,12 +262,7 @@ void InstallEngine() {
     auto it = g_script.results.find({d, edge});
     *r = it == g_script.results.end() ? sMeasurementResult{} : it->second;
   };
-  AutoscaleNeighbours().digitize = [] {
-    if (g_script.digitize.empty()) return 0;
-    const int32_t r = g_script.digitize.front();
-    g_script.digitize.erase(g_script.digitize.begin());
-    return r;
-  };
+  InstallAutoscaleNeighbours(std::make_unique<ScriptedDigitize>());
 }
 
 double Range() { return 10 * GetControlDouble(kGroupTimebase, kTbScale); }

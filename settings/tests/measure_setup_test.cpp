@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "settings/fft_callbacks.h"
 #include "core/key_bindings.h"
@@ -22,7 +23,7 @@
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "measure/measure_engine_if.h"
-#include "measure/signal_measurement.h"
+#include "signals/measurement_state.h"
 #include "settings/display_switches.h"
 #include "settings/mask_polygons.h"
 #include "settings/measure_setup.h"
@@ -45,16 +46,19 @@ float F(int32_t id) {
   return *static_cast<float*>(FindControl(kGroupMeasureSetup, id)->value->continuous.current);
 }
 
-bool AllShown(int32_t) { return true; }
+// Every signal is shown; the rest is the defaults.
+struct AllShown : cMeasureSetupNeighbours {
+  bool IsSignalDisplayed(int32_t) override { return true; }
+};
 
 class MeasureSetup : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetMeasureSetupNeighbours();
-    MeasureSetupNeighbours().isSignalDisplayed = AllShown;
+    InstallMeasureSetupNeighbours(std::make_unique<AllShown>());
     StartDatabase();
     UpdateControls(0, 44);
   }
+  void TearDown() override { InstallMeasureSetupNeighbours(nullptr); }
 };
 
 TEST_F(MeasureSetup, FactoryThresholds) {
@@ -126,11 +130,21 @@ TEST_F(MeasureSetup, PerSourceThresholdsEditOneSignal) {
   EXPECT_FLOAT_EQ(F(29), 50);  // the controls show source 1's entry
 }
 
-TEST_F(MeasureSetup, AutoHysteresisFromAOneVoltSwing) {
-  MeasureSetupNeighbours().measureOnce = [](int32_t, int32_t m, double* v) {
+// The source swings from -1 V (V min) to 1 V (V max); `failure` non-zero: every measurement
+// fails with it.
+struct OneVoltSwing : AllShown {
+  int32_t MeasureOnce(int32_t, int32_t m, double* v) override {
+    if (failure) return failure;
     *v = m == 32 ? -1.0 : 1.0;
     return 0;
-  };
+  }
+  int32_t failure = 0;
+};
+
+TEST_F(MeasureSetup, AutoHysteresisFromAOneVoltSwing) {
+  auto swing = std::make_unique<OneVoltSwing>();
+  OneVoltSwing& source = *swing;
+  InstallMeasureSetupNeighbours(std::move(swing));
   SetControlIntById(kGroupMeasureSetup, 85, 1);
   SetControlIntById(kGroupMeasureSetup, 84, 0);
   SetControlIntById(kGroupMeasureSetup, 35, kThresholdHysteresis);
@@ -142,7 +156,7 @@ TEST_F(MeasureSetup, AutoHysteresisFromAOneVoltSwing) {
   EXPECT_FLOAT_EQ(g_MeasurementSettings.upper[0], 0.2f);
 
   // A failed measurement changes nothing.
-  MeasureSetupNeighbours().measureOnce = [](int32_t, int32_t, double*) { return 5; };
+  source.failure = 5;
   PressControlById(kGroupMeasureSetup, 112);
   UpdateControls(0, 44);
   EXPECT_FLOAT_EQ(F(109), 0.2f);
@@ -189,7 +203,7 @@ class FleetrunFiles : public vantor::testing::TempRootTest {};
 
 TEST_F(FleetrunFiles, StartCreatesTheRegistryValueAndTheEmptyFile) {
   ASSERT_TRUE(plat::vfs::CreateDirectories("C:\\scope\\util"));
-  ResetMeasureSetupNeighbours();
+  InstallMeasureSetupNeighbours(nullptr);
   ClearKeyBindings();
   g_StartupInProgress = 1;
   StartDatabase();
@@ -259,10 +273,13 @@ class MeasureSetupInSetups : public settings_test::SetupSlotsTest {
  protected:
   void SetUp() override {
     PrepareSetupSlots();
-    ResetMeasureSetupNeighbours();
-    MeasureSetupNeighbours().isSignalDisplayed = AllShown;
+    InstallMeasureSetupNeighbours(std::make_unique<AllShown>());
     StartDatabase();
     UpdateControls(0, 44);
+  }
+  void TearDown() override {
+    InstallMeasureSetupNeighbours(nullptr);
+    SetupSlotsTest::TearDown();
   }
 
   // Per-source thresholds: source 3 custom 20/40/60, source 5 hysteresis about 0.5 by 0.25;
@@ -382,10 +399,12 @@ TEST_F(MeasureSetupInSetups, ARecallTakesCommonThresholdsBack) {
 
 // ---- Threshold sources and limits
 
-bool ShownChannelsAndHistogram(int32_t s) { return s == 0 || s == 2 || s == 52; }
+struct ShownChannelsAndHistogram : cMeasureSetupNeighbours {
+  bool IsSignalDisplayed(int32_t s) override { return s == 0 || s == 2 || s == 52; }
+};
 
 TEST_F(MeasureSetup, ThresholdSourceChoicesFollowTheShownSignals) {
-  MeasureSetupNeighbours().isSignalDisplayed = ShownChannelsAndHistogram;
+  InstallMeasureSetupNeighbours(std::make_unique<ShownChannelsAndHistogram>());
   struct Case {
     int32_t perSource, reapply;
     std::vector<int32_t> allowed;
@@ -414,15 +433,18 @@ TEST_F(MeasureSetup, ThresholdSourceChoicesFollowTheShownSignals) {
   EXPECT_NE(Iv(84), 7);
 }
 
-bool PlusMinusHalfVolt(int32_t signal, float* low, float* high) {
-  if (signal != 1) return false;
-  *low = -0.5f;
-  *high = 0.5f;
-  return true;
-}
+// Signal 1 covers -0.5 V to 0.5 V; no other signal has a range.
+struct PlusMinusHalfVolt : AllShown {
+  bool SignalRange(int32_t signal, float* low, float* high) override {
+    if (signal != 1) return false;
+    *low = -0.5f;
+    *high = 0.5f;
+    return true;
+  }
+};
 
 TEST_F(MeasureSetup, AbsoluteLevelsStayInsideTheSourcesRange) {
-  MeasureSetupNeighbours().signalRange = PlusMinusHalfVolt;
+  InstallMeasureSetupNeighbours(std::make_unique<PlusMinusHalfVolt>());
   SetIv(85, 1);
   SetIv(84, 1);
   SetIv(35, kThresholdAbsolute);
@@ -526,15 +548,18 @@ TEST_F(MeasureSetup, TheCorrectionTablesFollowTheSelectedEntry) {
   EXPECT_EQ(g_AnalysisRequests.changedData.Count(), 1);
 }
 
-int32_t KindOf(int32_t s) { return s == 53 ? 7 : 0; }
-
-TEST_F(MeasureSetup, DatabaseSlotsAreReevaluatedOnlyForEyeType2) {
-  MeasureSetupNeighbours().signalKind = KindOf;
-  MeasureSetupNeighbours().updateMeasurementResult = [](int32_t slot) {
+// Signal 53 is a database signal; slot updates and re-installs are recorded.
+struct DatabaseSignal : AllShown {
+  int32_t SignalKind(int32_t s) override { return s == 53 ? 7 : 0; }
+  int32_t UpdateMeasurementResult(int32_t slot) override {
     g_calls.push_back(slot);
     return 0;
-  };
-  MeasureSetupNeighbours().reinstallMeasurements = [](int32_t s) { g_calls.push_back(100 + s); };
+  }
+  void ReinstallMeasurements(int32_t s) override { g_calls.push_back(100 + s); }
+};
+
+TEST_F(MeasureSetup, DatabaseSlotsAreReevaluatedOnlyForEyeType2) {
+  InstallMeasureSetupNeighbours(std::make_unique<DatabaseSignal>());
   sMeasurementSettings& m = g_MeasurementSettings;
   PutSlot(m.active, 1, Words(30, 53));
   PutSlot(m.active, 3, Words(30, 0));
@@ -550,9 +575,14 @@ TEST_F(MeasureSetup, DatabaseSlotsAreReevaluatedOnlyForEyeType2) {
 // ---- Measurement modes on the slots
 
 std::vector<int32_t> g_cleared;
+// Every signal but 4 is shown; cleared readouts are recorded.
+struct AllButFourShown : cMeasureSetupNeighbours {
+  bool IsSignalDisplayed(int32_t s) override { return s != 4; }
+  void ClearReadout(int32_t r) override { g_cleared.push_back(r); }
+};
+
 TEST_F(MeasureSetup, MeasurementModeReachesShownSlotsAndClearsTheOthers) {
-  MeasureSetupNeighbours().isSignalDisplayed = [](int32_t s) { return s != 4; };
-  MeasureSetupNeighbours().clearReadout = [](int32_t r) { g_cleared.push_back(r); };
+  InstallMeasureSetupNeighbours(std::make_unique<AllButFourShown>());
   sMeasurementSettings& m = g_MeasurementSettings;
   PutSlot(m.active, 0, Words(30, 1));
   PutSlot(m.active, 2, Words(40, 1, 4));
@@ -573,13 +603,19 @@ TEST_F(MeasureSetup, MeasurementModeReachesShownSlotsAndClearsTheOthers) {
 // ---- Re-creating the slots
 
 int32_t g_counterSeen = -1;
-TEST_F(MeasureSetup, SlotsAreRecreatedFromTheirTableLastFirst) {
-  MeasureSetupNeighbours().isSignalDisplayed = [](int32_t s) { return s != 9; };
-  MeasureSetupNeighbours().isTwoSourceMeasurement = [](int32_t kind) { return kind == 40; };
-  MeasureSetupNeighbours().applySlotSources = [](const sMeasurementWords& w, bool) -> uint16_t {
+// Every signal but 9 is shown, kind 40 takes two sources, and the source controls refuse
+// source 3 (the re-creation counter they see is recorded).
+struct RecreatedSlots : cMeasureSetupNeighbours {
+  bool IsSignalDisplayed(int32_t s) override { return s != 9; }
+  bool IsTwoSourceMeasurement(int32_t kind) override { return kind == 40; }
+  uint16_t ApplySlotSources(const sMeasurementWords& w, bool) override {
     g_counterSeen = g_MeasurementSettings.recreationCounter;
     return w.source1 == 3 ? kResultNotValid : 0;
-  };
+  }
+};
+
+TEST_F(MeasureSetup, SlotsAreRecreatedFromTheirTableLastFirst) {
+  InstallMeasureSetupNeighbours(std::make_unique<RecreatedSlots>());
   sMeasurementSettings& m = g_MeasurementSettings;
   PutSlot(m.pending, 0, Words(30, 1));
   PutSlot(m.pending, 1, Words(40, 1, 9));   // a source not shown: added as it is
@@ -622,9 +658,10 @@ TEST(MeasureFunctions, JitterSourceAndCollectedChannels) {
   // A function source adds the channels it is computed from.
   auto* previous = g_pfnSignalCategory;
   g_pfnSignalCategory = [](int32_t s) { return s < 4 ? 0 : s >= 44 && s < 52 ? 3 : 2; };
-  MeasureSetupNeighbours().addFunctionChannelSources = [](int32_t, sSignalSet& set) {
-    set.Add(2);
+  struct FunctionOfChannel2 : cMeasureSetupNeighbours {
+    void AddFunctionChannelSources(int32_t, sSignalSet& set) override { set.Add(2); }
   };
+  InstallMeasureSetupNeighbours(std::make_unique<FunctionOfChannel2>());
   sSignalSet set(55);
   EXPECT_TRUE(CollectFunctionSources(kMeasFunctionJitter, set));
   EXPECT_EQ(set.Count(), 1);
@@ -636,7 +673,7 @@ TEST(MeasureFunctions, JitterSourceAndCollectedChannels) {
   sSignalSet none(55);
   EXPECT_FALSE(CollectFunctionSources(9, none));
   g_pfnSignalCategory = previous;
-  ResetMeasureSetupNeighbours();
+  InstallMeasureSetupNeighbours(nullptr);
 }
 
 TEST(MeasureSettingsState, StartClearsTheAnalysisAndRollWords) {
@@ -671,7 +708,7 @@ namespace {
 class FleetrunStart : public vantor::testing::TempRootTest {};
 
 TEST_F(FleetrunStart, TheProgramGetsAnArgumentList) {
-  ResetMeasureSetupNeighbours();
+  InstallMeasureSetupNeighbours(nullptr);
   StartDatabase();
   UpdateControls(0, 44);
   ASSERT_EQ(SetT(FindControl(kGroupMeasureSetup, 100), "\"C:\\A B\\x.gpb\" V=%d;rm %s %d"), 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -16,26 +17,36 @@ int g_refreshes = 0;
 int32_t g_brightness = 0;
 bool g_maskOn = false;
 bool g_frozen = false;
+const RgbColour* g_scheme = nullptr;  // null: the built-in scheme
+
+// The display as the test scripts it: waits, register writes and refreshes are recorded.
+class ScriptedDisplay : public cPaletteNeighbours {
+ public:
+  void WaitScanWindow() override { ++g_waits; }
+  void WritePageAccess(uint32_t v) override { RegisterWrites().push_back(v); }
+  void RefreshOffscreen() override { ++g_refreshes; }
+  int32_t WaveformBrightness() override { return g_brightness; }
+  bool MaskTestOn() override { return g_maskOn; }
+  bool StoppedDisplayFrozen() override { return g_frozen; }
+  const RgbColour* CurrentScheme() override {
+    return g_scheme ? g_scheme : cPaletteNeighbours::CurrentScheme();
+  }
+};
 
 class PaletteTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetPalette();
-    ResetPaletteNeighbours();
+    InstallPaletteNeighbours(nullptr);
     RegisterWrites().clear();
     g_waits = g_refreshes = 0;
     g_brightness = 0;
     g_maskOn = g_frozen = false;
-    sPaletteNeighbours& n = PaletteNeighbours();
-    n.waitScanWindow = [] { ++g_waits; };
-    n.writePageAccess = [](uint32_t v) { RegisterWrites().push_back(v); };
-    n.refreshOffscreen = [] { ++g_refreshes; };
-    n.waveformBrightness = [] { return g_brightness; };
-    n.maskTestOn = [] { return g_maskOn; };
-    n.stoppedDisplayFrozen = [] { return g_frozen; };
+    g_scheme = nullptr;
+    InstallPaletteNeighbours(std::make_unique<ScriptedDisplay>());
   }
   void TearDown() override {
-    ResetPaletteNeighbours();
+    InstallPaletteNeighbours(nullptr);
     ResetPalette();
   }
 };
@@ -217,7 +228,7 @@ TEST_F(PaletteTest, HsbRoundTripsThroughRgb) {
 TEST_F(PaletteTest, SchemeAndGraphicsColours) {
   static RgbColour scheme[kSchemeColourCount];
   for (int32_t i = 0; i < kSchemeColourCount; ++i) scheme[i] = MakeRgb(static_cast<uint8_t>(10 * i), 0, 0);
-  PaletteNeighbours().currentScheme = [] { return static_cast<const RgbColour*>(scheme); };
+  g_scheme = scheme;
   LoadColourScheme();
   for (int32_t e = 1; e <= kSchemeColourCount; ++e) EXPECT_EQ(GetPaletteEntry(e), RgbTo565(scheme[e - 1])) << e;
   EXPECT_EQ(GetPaletteEntry(0), 0);

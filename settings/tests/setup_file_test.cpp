@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,10 +46,7 @@ class SetupFiles : public settings_test::SetupSlotsTest {
   void SetUp() override {
     PrepareSetupSlots();
     StartDatabase();
-    SettingsNeighbours().showMessage = [](int32_t n, const char* t) {
-      RecordMessage(n, t);
-      ShowUserMessage(n);
-    };
+    TestSettingsNeighbours().showUserMessages = true;
     UpdateControls(0, 44);
   }
 
@@ -332,10 +330,24 @@ TEST_F(SetupFiles, PolygonsRoundTrip) {
 
 // ---- Default setup and factory default
 
+// The slots' neighbours of a test that counts what the slots ask of them instead of deleting
+// the stored memories or closing dialogs.
+class cCountingSlotNeighbours : public cSlotsWithRunControls {
+ public:
+  void ClearStoredMemories() override { ++cleared; }
+  void CloseAllDialogs() override { ++closed; }
+  int cleared = 0;
+  int closed = 0;
+};
+cCountingSlotNeighbours& InstallCountingSlotNeighbours() {
+  auto counting = std::make_unique<cCountingSlotNeighbours>();
+  cCountingSlotNeighbours& installed = *counting;
+  InstallSetupSlotNeighbours(std::move(counting));
+  return installed;
+}
+
 TEST_F(SetupFiles, OnlyAnExplicitFactoryDefaultDeletesUserData) {
-  static int cleared;
-  cleared = 0;
-  SetupSlotNeighbours().clearStoredMemories = [] { ++cleared; };
+  const int& cleared = InstallCountingSlotNeighbours().cleared;
   EXPECT_EQ(RecallSetupFromUi(kDefaultSetupSlot, 0, 0), 1);
   EXPECT_EQ(cleared, 0);
   EXPECT_TRUE(IsActiveMessage(kMsgDefaultSetupInstalled));
@@ -540,9 +552,7 @@ TEST_F(SetupFiles, SetupKeys) {
   OnLoadNamedSetupKey(nullptr, 0);
   EXPECT_EQ(Values(), saved);
 
-  static int closed;
-  closed = 0;
-  SetupSlotNeighbours().closeAllDialogs = [] { ++closed; };
+  const int& closed = InstallCountingSlotNeighbours().closed;
   DefaultSetupPressed(nullptr, 0);
   EXPECT_EQ(closed, 1);
   EXPECT_TRUE(IsActiveMessage(kMsgDefaultSetupInstalled));
@@ -562,9 +572,8 @@ TEST_F(SetupFiles, InitSetupControlsMarksTheTransferBlockAndBindsTheKey) {
   }
 }
 
-// The run controls' undo reaches the scratch slot once the slots have installed their services.
+// The run controls' undo reaches the scratch slot.
 TEST_F(SetupFiles, RunControlsRecallThroughTheSlots) {
-  InstallSetupSlotServices();
   Change(1);
   const std::vector<int32_t> saved = Values();
   ASSERT_EQ(SaveSetup(kScratchSetupSlot, 0), 1);

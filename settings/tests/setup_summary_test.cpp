@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/run_control.h"
+#include "core/run_state.h"
 #include "core/source_names.h"
 #include "display/text_panels.h"
 #include "settings/channel_groups.h"
@@ -22,6 +24,20 @@ namespace {
 bool g_on[kSignalCount];
 std::vector<int32_t> g_formatted;
 bool g_graphical = true;
+bool g_scriptedLines = false;
+
+// The display's answers: which signals are on, whether the frame is graphical, and (when a test
+// asks) a plain text for each line, noting the order in which the lines were formatted.
+class ScriptedDisplay : public cSetupSummaryNeighbours {
+ public:
+  int32_t IsSignalDisplayed(int32_t id) override { return static_cast<int32_t>(g_on[id]); }
+  bool GraphicalMode() override { return g_graphical; }
+  void FormatSummaryLine(int32_t id, char* b, size_t size) override {
+    if (!g_scriptedLines) return cSetupSummaryNeighbours::FormatSummaryLine(id, b, size);
+    g_formatted.push_back(id);
+    std::snprintf(b, size, " line of %d", id);
+  }
+};
 
 class SetupSummary : public ::testing::Test {
  protected:
@@ -32,13 +48,11 @@ class SetupSummary : public ::testing::Test {
     kit_.Install();
     UpdateControls(0, 44);
     ResetSetupSummary();
-    ResetSetupSummaryNeighbours();
     for (bool& b : g_on) b = false;
     g_formatted.clear();
     g_graphical = true;
-    sSetupSummaryNeighbours& n = SetupSummaryNeighbours();
-    n.isSignalDisplayed = [](int32_t id) { return static_cast<int32_t>(g_on[id]); };
-    n.graphicalMode = [] { return g_graphical; };
+    g_scriptedLines = false;
+    InstallSetupSummaryNeighbours(std::make_unique<ScriptedDisplay>());
     savedDisplayed_ = g_DisplayedChannels;
     savedInstalled_ = g_InstalledChannels;
     g_DisplayedChannels = sSignalSet(36);
@@ -47,7 +61,7 @@ class SetupSummary : public ::testing::Test {
   }
   void TearDown() override {
     DeleteSetupSummaryPanel();
-    ResetSetupSummaryNeighbours();
+    InstallSetupSummaryNeighbours(nullptr);
     ResetSetupSummary();
     g_DisplayedChannels = savedDisplayed_;
     g_InstalledChannels = savedInstalled_;
@@ -89,10 +103,7 @@ TEST_F(SetupSummary, LinesGoToChannelsFunctionsMemoriesAndHistogramInOrder) {
   FunctionOn(5, 1);
   MemoryOn(1, 1);
   g_on[kHistogramSignal] = true;
-  SetupSummaryNeighbours().formatSummaryLine = [](int32_t id, char* b, size_t size) {
-    g_formatted.push_back(id);
-    std::snprintf(b, size, " line of %d", id);
-  };
+  g_scriptedLines = true;
   BuildSetupSummary(0);
 
   EXPECT_EQ(GetSetupSummaryLine(0), 1);
@@ -174,11 +185,9 @@ TEST_F(SetupSummary, ForceMarksTheShowScalingLinks) {
 }
 
 TEST_F(SetupSummary, ShowScalingBuildsTheSummary) {
-  InstallSetupSummary();
   FunctionOn(2, 1);
-  RunControlNeighbours().buildSetupSummary();
+  PressControlById(kGroupRunActions, kRunCtlShowScaling);
   EXPECT_EQ(GetSetupSummaryLine(kFirstFunction + 2), 1);
-  ResetRunControlNeighbours();
 }
 
 }  // namespace
@@ -190,7 +199,7 @@ TEST(SetupSummaryDefaults, TheChannelDisplaySwitchDecides) {
   StartDatabase();
   UpdateControls(0, 44);
   ResetSetupSummary();
-  ResetSetupSummaryNeighbours();
+  InstallSetupSummaryNeighbours(nullptr);
   const sSignalSet displayed = g_DisplayedChannels, installed = g_InstalledChannels;
   g_DisplayedChannels = sSignalSet(36, 0, 1);
   g_InstalledChannels = sSignalSet(36, 0, 3);

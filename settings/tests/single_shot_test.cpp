@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "acquisition/acq_if.h"
 #include "core/instrument_info.h"
@@ -19,38 +20,49 @@ int g_reads = 0;
 class SingleShot : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSingleShotNeighbours();
+    InstallSingleShotNeighbours(nullptr);
     g_reads = 0;
   }
   void TearDown() override {
+    InstallSingleShotNeighbours(nullptr);
     g_InstrumentInfo.SetForcedModelId(0);
     g_InstrumentInfo.SelectModel();
   }
+};
+
+// A Kandor board as a test scripts it: every status read is counted and reads 1, done from the
+// `doneAfter`-th read on (0: never), the trigger bit as `triggered` says, source 2's comparator
+// set.
+struct ScriptedKandor : cSingleShotNeighbours {
+  uint32_t ReadStatus() override {
+    ++g_reads;
+    return uint32_t{1};
+  }
+  bool IsDone(uint32_t) override { return doneAfter > 0 && g_reads >= doneAfter; }
+  bool IsTriggered(uint32_t s) override { return triggered && s == 1; }
+  bool ComparatorSet(int32_t source, int32_t) override { return source == 2; }
+  int doneAfter = 0;
+  bool triggered = true;
 };
 
 TEST_F(SingleShot, KandorGivesUpOnAStatusThatIsNeverDone) {
   g_InstrumentInfo.SetForcedModelId(5);
   g_InstrumentInfo.SelectModel();
   ASSERT_TRUE(g_InstrumentInfo.IsKandorModel());
-  auto& n = SingleShotNeighbours();
-  n.readStatus = [] {
-    ++g_reads;
-    return uint32_t{1};
-  };
-  n.isDone = [](uint32_t) { return false; };
-  n.isTriggered = [](uint32_t s) { return s == 1; };
+  auto board = std::make_unique<ScriptedKandor>();
+  ScriptedKandor& n = *board;
+  InstallSingleShotNeighbours(std::move(board));
   // Given up: a record that never completed did not trigger, whatever its trigger bit says.
   EXPECT_EQ(WaitAcquisitionIdle(), 0);
   EXPECT_EQ(g_reads, kStatusReadLimit);
 
   // Done on the third read, not triggered: the comparator decides.
   g_reads = 0;
-  n.isDone = [](uint32_t) { return g_reads >= 3; };
-  n.isTriggered = [](uint32_t) { return false; };
-  n.comparatorSet = [](int32_t source, int32_t) { return source == 2; };
+  n.doneAfter = 3;
+  n.triggered = false;
   EXPECT_EQ(ProbeTriggerComparator(2, 0), -1);
   EXPECT_EQ(ProbeTriggerComparator(1, 0), 1);
-  n.isTriggered = [](uint32_t) { return true; };
+  n.triggered = true;
   EXPECT_EQ(ProbeTriggerComparator(2, 0), 0);
 }
 
@@ -58,8 +70,10 @@ TEST_F(SingleShot, VelmarRunsAnAbortablePass) {
   g_InstrumentInfo.SetForcedModelId(22);
   g_InstrumentInfo.SelectModel();
   settings_test::StartDatabase();
-  auto& n = SingleShotNeighbours();
-  n.isTriggered = [](uint32_t) { return true; };
+  struct AlwaysTriggered : cSingleShotNeighbours {
+    bool IsTriggered(uint32_t) override { return true; }
+  };
+  InstallSingleShotNeighbours(std::make_unique<AlwaysTriggered>());
   g_DigitizeDoneEvent = plat::Event::Create(false, true);
   g_DigitizeResult = 400;
   EXPECT_EQ(WaitAcquisitionIdle(), 1);
@@ -80,6 +94,15 @@ struct ScriptedTrigger : cTrigDriver {
   }
 };
 int32_t g_memCtlArgs[4];
+struct RecordingMemCtl : cSingleShotNeighbours {
+  int32_t RunMemCtlAcquisition(int32_t a, int32_t b, void* c, int32_t d) override {
+    g_memCtlArgs[0] = a;
+    g_memCtlArgs[1] = b;
+    g_memCtlArgs[2] = c ? 1 : 0;
+    g_memCtlArgs[3] = d;
+    return 0;
+  }
+};
 
 TEST_F(SingleShot, KandorReadsTheBoardObjectsByDefault) {
   g_InstrumentInfo.SetForcedModelId(5);
@@ -88,13 +111,7 @@ TEST_F(SingleShot, KandorReadsTheBoardObjectsByDefault) {
   ScriptedTrigger trigger;
   g_pAcqStatus = &status;
   g_pTrigDriver = &trigger;
-  SingleShotNeighbours().runMemCtlAcquisition = [](int32_t a, int32_t b, void* c, int32_t d) {
-    g_memCtlArgs[0] = a;
-    g_memCtlArgs[1] = b;
-    g_memCtlArgs[2] = c ? 1 : 0;
-    g_memCtlArgs[3] = d;
-    return 0;
-  };
+  InstallSingleShotNeighbours(std::make_unique<RecordingMemCtl>());
   struct Case {
     uint32_t word;
     int32_t source, selector, expected;

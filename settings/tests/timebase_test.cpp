@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "settings/acquisition_settings.h"
 #include "settings/control_groups.h"
@@ -21,10 +23,11 @@ sControl* Tb(int32_t id) { return FindControl(kGroupTimebase, id); }
 class Timebase : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetTimebaseNeighbours();
+    InstallTimebaseNeighbours(nullptr);
     StartDatabase();
     UpdateControls(0, 44);
   }
+  void TearDown() override { InstallTimebaseNeighbours(nullptr); }
 };
 
 TEST_F(Timebase, DefaultsGiveACentredMicrosecondWindow) {
@@ -106,10 +109,14 @@ TEST_F(Timebase, DelayedSweepIsRefusedWhileAnExcludingAnalysisRuns) {
 }
 
 TEST_F(Timebase, TheToggleTwiceReturnsToOneWindow) {
-  std::vector<int32_t> seen;
-  static std::vector<int32_t>* s_seen;
-  s_seen = &seen;
-  TimebaseNeighbours().delayedSweepSwitched = [](int32_t on, int32_t) { s_seen->push_back(on); };
+  // The view follows each switch-over.
+  struct SwitchRecorder : cTimebaseNeighbours {
+    void DelayedSweepSwitched(int32_t on, int32_t) override { seen.push_back(on); }
+    std::vector<int32_t> seen;
+  };
+  auto recorder = std::make_unique<SwitchRecorder>();
+  const std::vector<int32_t>& seen = recorder->seen;
+  InstallTimebaseNeighbours(std::move(recorder));
   PressControlById(kGroupTimebase, kTbToggleDelayed);
   UpdateControls(0, 44);
   EXPECT_EQ(V(Tb(kTbDelayedSweep)), 1);
@@ -126,7 +133,13 @@ TEST_F(Timebase, ExternalReferenceFallsBackToInternal) {
 }
 
 TEST_F(Timebase, RollModeWhileRunningHoldsTheScaleAndThePosition) {
-  TimebaseNeighbours().acquisitionRunning = [] { return true; };
+  struct Acquisition : cTimebaseNeighbours {
+    bool AcquisitionRunning() override { return running; }
+    bool running = true;
+  };
+  auto acquisition = std::make_unique<Acquisition>();
+  bool& running = acquisition->running;
+  InstallTimebaseNeighbours(std::move(acquisition));
   SetOneOfNById(kGroupDisplayConfig, 5, 1);
   EXPECT_EQ(SetF(Tb(kTbScale), 1e-3f), kResultChanged);  // deferred
   UpdateControls(0, 44);
@@ -136,7 +149,7 @@ TEST_F(Timebase, RollModeWhileRunningHoldsTheScaleAndThePosition) {
   EXPECT_EQ(D(Tb(kTbPosition)), 0.0);
 
   // Stopped, the limits are the family's again.
-  TimebaseNeighbours().acquisitionRunning = [] { return false; };
+  running = false;
   SetF(Tb(kTbScale), 1e-3f);
   UpdateControls(0, 44);
   EXPECT_FLOAT_EQ(F(Tb(kTbScale)), 1e-3f);
@@ -244,12 +257,13 @@ TEST_F(Timebase, TheKnobsFollowTheDelayedSweep) {
 }  // namespace
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "acquisition/acq_if.h"
 #include "core/analysis_requests.h"
-#include "display/display_settings.h"
+#include "signals/display_settings.h"
 #include "settings/channel_groups.h"
 #include "settings/channel_sets.h"
 #include "signals/base_signal.h"
@@ -278,45 +292,75 @@ struct Calls {
   std::vector<std::pair<double, double>> templateWindows;  // (start, span) the template saw
   bool configureAnswer = false;
   int32_t newDepth = 0, maxDepth = INT32_MAX;
+  // What a test scripts beyond the recording (null: the defaults answer).
+  int32_t (*category)(int32_t signal) = nullptr;
+  bool (*steppedTrigger)(double* step, int32_t* index, int32_t* count) = nullptr;
+  double (*recomputeTriggerStep)(double width) = nullptr;
 };
 Calls g;
+
+// Records what the horizontal settings tell the trigger, the board, the display and the
+// acquisition, and answers as the test scripts it.
+class RecordingNeighbours : public cTimebaseNeighbours {
+ public:
+  void RefreshTriggerSources() override { ++g.triggerRefresh; }
+  void SetControlBit(int32_t bit, int32_t on) override { g.bits.push_back({bit, on}); }
+  void RecomputeWindowFlags() override { ++g.windowFlags; }
+  void SetAcqWindowSelector(int32_t w) override { g.selector.push_back(w); }
+  void ShowGraticuleBarState(int32_t z) override { g.graticule.push_back(z); }
+  int32_t RebaseSignalWindow(int32_t w, int32_t s) override {
+    g.rebased.push_back(s);
+    return w;
+  }
+  void MarkChangeWord(int32_t s, uint32_t bits) override { g.changeWords.push_back({s, bits}); }
+  void SetSignalInZoom(int32_t s, int32_t on) override { g.zoom.push_back({s, on}); }
+  void SetAnalysisWindow(int32_t s, int32_t w) override { g.analysisWindow.push_back({s, w}); }
+  void ClearZoomHistory() override { ++g.zoomHistory; }
+  void ResetLabelPositions(int32_t w) override { g.labels.push_back(w); }
+  // Channel 1 is an analog record, signal 50 the vertical histogram, the rest stored signals.
+  int32_t SignalKind(int32_t s) override { return s == 0 ? 0 : s == 50 ? 5 : s < 36 ? -1 : 7; }
+  bool ConfigureWindow(const sWindowConfig& c, int32_t* depth, float*,
+                       int32_t* maxDepth) override {
+    g.configs.push_back(c);
+    if (g_pSignalMgr)
+      g.templateWindows.push_back({g_pSignalMgr->GetTimeStart(c.window),
+                                   g_pSignalMgr->GetTimeSpan(c.window)});
+    if (g.newDepth) *depth = g.newDepth;
+    *maxDepth = g.maxDepth;
+    return g.configureAnswer;
+  }
+  int32_t SignalCategory(int32_t s) override {
+    return g.category ? g.category(s) : cTimebaseNeighbours::SignalCategory(s);
+  }
+  bool SteppedTrigger(double* step, int32_t* index, int32_t* count) override {
+    return g.steppedTrigger ? g.steppedTrigger(step, index, count)
+                            : cTimebaseNeighbours::SteppedTrigger(step, index, count);
+  }
+  double RecomputeTriggerStep(double width) override {
+    return g.recomputeTriggerStep ? g.recomputeTriggerStep(width)
+                                  : cTimebaseNeighbours::RecomputeTriggerStep(width);
+  }
+};
+
+class AnalysisRecorder : public cAnalysisNeighbours {
+ public:
+  void AnalyzeChanged(const sSignalSet& set) override { g.analyzed.UnionWith(set); }
+};
 
 class TimebaseNeighbourhood : public Timebase {
  protected:
   void SetUp() override {
     g = Calls{};
     Timebase::SetUp();
-    auto& n = TimebaseNeighbours();
-    n.refreshTriggerSources = [] { ++g.triggerRefresh; };
-    n.setControlBit = [](int32_t bit, int32_t on) { g.bits.push_back({bit, on}); };
-    n.recomputeWindowFlags = [] { ++g.windowFlags; };
-    n.setAcqWindowSelector = [](int32_t w) { g.selector.push_back(w); };
-    n.showGraticuleBarState = [](int32_t z) { g.graticule.push_back(z); };
-    n.rebaseSignalWindow = [](int32_t w, int32_t s) {
-      g.rebased.push_back(s);
-      return w;
-    };
-    n.markChangeWord = [](int32_t s, uint32_t bits) { g.changeWords.push_back({s, bits}); };
-    n.setSignalInZoom = [](int32_t s, int32_t on) { g.zoom.push_back({s, on}); };
-    n.setAnalysisWindow = [](int32_t s, int32_t w) { g.analysisWindow.push_back({s, w}); };
-    n.clearZoomHistory = [] { ++g.zoomHistory; };
-    n.resetLabelPositions = [](int32_t w) { g.labels.push_back(w); };
-    // Channel 1 is an analog record, signal 50 the vertical histogram, the rest stored signals.
-    n.signalKind = [](int32_t s) { return s == 0 ? 0 : s == 50 ? 5 : s < 36 ? -1 : 7; };
-    n.configureWindow = [](const sWindowConfig& c, int32_t* depth, float*, int32_t* maxDepth) {
-      g.configs.push_back(c);
-      if (g_pSignalMgr)
-        g.templateWindows.push_back({g_pSignalMgr->GetTimeStart(c.window),
-                                     g_pSignalMgr->GetTimeSpan(c.window)});
-      if (g.newDepth) *depth = g.newDepth;
-      *maxDepth = g.maxDepth;
-      return g.configureAnswer;
-    };
+    InstallTimebaseNeighbours(std::make_unique<RecordingNeighbours>());
     g_AnalysisRequests.changedData.Clear();
     g_VerticalChangedChannels.Clear();
     // The update pass ends with the analysis of the changed signals.
-    ResetAnalysisNeighbours();
-    AnalysisNeighbours().analyzeChanged = [](const sSignalSet& set) { g.analyzed.UnionWith(set); };
+    InstallAnalysisNeighbours(std::make_unique<AnalysisRecorder>());
+  }
+  void TearDown() override {
+    InstallAnalysisNeighbours(nullptr);
+    Timebase::TearDown();
   }
   static void Delayed(int32_t on) {
     SetControlIntById(kGroupTimebase, kTbDelayedSweep, on);
@@ -413,7 +457,7 @@ TEST_F(TimebaseNeighbourhood, TheModeSwitchLetsTheTemplateChooseInEquivalentTime
 }
 
 TEST_F(TimebaseNeighbourhood, TheDelayedApplyConfiguresTheZoomWindowAndRedrawsStoredSignals) {
-  TimebaseNeighbours().signalCategory = [](int32_t s) {
+  g.category = [](int32_t s) {
     return s < 4 ? kCategoryAnalog : s < 36 ? kCategoryDigital : s == 48 ? kCategoryBus
                                                                          : kCategoryMemory;
   };
@@ -446,7 +490,7 @@ class TimebaseWithSignals : public TimebaseNeighbourhood {
 
 TEST_F(TimebaseWithSignals, TheSteppedTriggerWidensOnlyTheTemplatesWindow) {
   // Four steps of 1 us from -0.5 us; in equivalent time the shortest record is 1450 quarter steps.
-  TimebaseNeighbours().steppedTrigger = [](double* step, int32_t* index, int32_t* count) {
+  g.steppedTrigger = [](double* step, int32_t* index, int32_t* count) {
     *step = 1e-6;
     *index = 1;
     *count = 4;
@@ -467,12 +511,12 @@ TEST_F(TimebaseWithSignals, TheSteppedTriggerWidensOnlyTheTemplatesWindow) {
 
   // A record too short for every step: the trigger takes a new step and the window the steps.
   static double s_asked;
-  TimebaseNeighbours().recomputeTriggerStep = [](double w) {
+  g.recomputeTriggerStep = [](double w) {
     s_asked = w;
     return 1e-3;
   };
   double w = 0, c = 0;
-  TimebaseNeighbours().steppedTrigger = [](double* step, int32_t* index, int32_t* count) {
+  g.steppedTrigger = [](double* step, int32_t* index, int32_t* count) {
     *step = 1e-3;
     *index = 2;
     *count = 1000;
@@ -482,7 +526,7 @@ TEST_F(TimebaseWithSignals, TheSteppedTriggerWidensOnlyTheTemplatesWindow) {
   EXPECT_NEAR(s_asked, 1e-3 / 4 * 1450, 1e-12);
   EXPECT_NEAR(w, 1.0, 1e-9);
   EXPECT_NEAR(c, 1.0 / 2 - 1.5e-3, 1e-9);
-  TimebaseNeighbours().steppedTrigger = [](double*, int32_t*, int32_t*) { return false; };
+  g.steppedTrigger = [](double*, int32_t*, int32_t*) { return false; };
   EXPECT_FALSE(ComputeWindowTriggerSpan(1e-6, -5e-7, &w, &c));
 }
 

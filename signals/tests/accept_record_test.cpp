@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "acquisition/record_geometry.h"
-#include "display/display_settings.h"
-#include "measure/signal_analysis_record.h"
+#include "signals/display_settings.h"
+#include "signals/record_geometry.h"
 #include "signals/scope_signal.h"
+#include "signals/signal_analysis_record.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
 

@@ -1,17 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "display/signal_display.h"
-#include "display/waveform_window.h"
-#include "math/derived_defs.h"
-#include "math/function_settings.h"
-#include "measure/signal_analysis_record.h"
-#include "measure/signal_measurement.h"
+#include "signals/function_readout.h"
+#include "signals/math_neighbours.h"
+#include "signals/measurement_neighbours.h"
+#include "signals/measurement_state.h"
 #include "signals/scope_signal.h"
+#include "signals/signal_analysis_record.h"
+#include "signals/signal_display.h"
 #include "signals/signal_mgr.h"
+#include "signals/waveform_window_neighbours.h"
 
 namespace {
 
@@ -26,31 +28,46 @@ struct Calls {
 };
 Calls g_calls;
 
+// The measurement engine, the math subsystem and the waveform window as the analysis pass meets
+// them: each notes its calls in g_calls.
+class RecordingMeasurement : public cMeasurementNeighbours {
+ public:
+  int32_t MeasureSignal(int32_t, int32_t) override { return ++g_calls.measured; }
+  void CloseWindowMeasurement(int32_t, int32_t w) override { g_calls.measuredWindows.push_back(w); }
+  void TrackMarkers(int32_t, int32_t, uint32_t f) override { g_calls.tracked.push_back(f); }
+  void DispatchReadouts(uint32_t b) override { g_calls.dispatched.push_back(b); }
+};
+
+class RecordingMath : public cMathNeighbours {
+ public:
+  int32_t RunDependents(int32_t, int32_t, int32_t, int32_t) override {
+    return g_calls.dependentsResult;
+  }
+};
+
+class RecordingWindow : public cWaveformWindowNeighbours {
+ public:
+  void SignalChanged(int32_t) override { ++g_calls.changed; }
+  void PostScaleReadout(const cScopeSignal&, int32_t, int32_t, double scale, double) override {
+    g_calls.scaleLines.push_back(scale);
+  }
+};
+
 class AnalyzeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_calls = Calls();
-    g_pfnMeasureSignal = [](int32_t, int32_t) { return ++g_calls.measured; };
-    g_pfnCloseWindowMeasurement = [](int32_t, int32_t w) { g_calls.measuredWindows.push_back(w); };
-    g_pfnTrackMarkers = [](int32_t, int32_t, uint32_t f) { g_calls.tracked.push_back(f); };
-    g_pfnDispatchReadouts = [](uint32_t b) { g_calls.dispatched.push_back(b); };
-    g_pfnRunDependents = [](int32_t, int32_t, int32_t, int32_t) { return g_calls.dependentsResult; };
-    g_pfnSignalChanged = [](int32_t) { ++g_calls.changed; };
-    g_pfnPostScaleReadout = [](const cScopeSignal&, int32_t, int32_t, double scale, double) {
-      g_calls.scaleLines.push_back(scale);
-    };
+    InstallMeasurementNeighbours(std::make_unique<RecordingMeasurement>());
+    InstallMathNeighbours(std::make_unique<RecordingMath>());
+    InstallWaveformWindowNeighbours(std::make_unique<RecordingWindow>());
     EnsureSignalMgr(sSignalMgrConfig());
   }
   void TearDown() override {
     DeleteSignalMgr();
     for (auto& r : g_SignalAnalysis) r = sSignalAnalysisRecord();
-    g_pfnMeasureSignal = nullptr;
-    g_pfnCloseWindowMeasurement = nullptr;
-    g_pfnTrackMarkers = nullptr;
-    g_pfnDispatchReadouts = nullptr;
-    g_pfnRunDependents = nullptr;
-    g_pfnSignalChanged = nullptr;
-    g_pfnPostScaleReadout = nullptr;
+    InstallMeasurementNeighbours(nullptr);
+    InstallMathNeighbours(nullptr);
+    InstallWaveformWindowNeighbours(nullptr);
     g_MeasSelectedSource = -1;
     g_DigitizePassCounter = 0;
     g_ResultsPanelFlag = 0;
@@ -169,9 +186,12 @@ TEST_F(AnalyzeTest, RedrawFamilyVisitsTheShownWindowsAndRestoresTheContext) {
   s->RefreshWindows();
   s->RedisplayWithMarkers();
   EXPECT_EQ(s->GetDisplay()->DrawCount(), 2);
-  g_pfnEvaluateDefault = [](int32_t id) { return id * 1.5; };
+  class Evaluating : public RecordingMeasurement {
+   public:
+    double EvaluateDefault(int32_t id) override { return id * 1.5; }
+  };
+  InstallMeasurementNeighbours(std::make_unique<Evaluating>());
   EXPECT_DOUBLE_EQ(s->MeasureDefault(), 72.0);
-  g_pfnEvaluateDefault = nullptr;
 }
 
 }  // namespace
@@ -190,14 +210,22 @@ bool WriteRow(int32_t row, int32_t column, const char* text) {
   return true;
 }
 
+// The waveform window with its readout rows.
+class ReadoutWindow : public RecordingWindow {
+ public:
+  bool WriteReadoutText(int32_t row, int32_t column, const char* text) override {
+    return WriteRow(row, column, text);
+  }
+};
+
 TEST_F(AnalyzeTest, ScaleReadoutLinesGoToTheirColumns) {
   for (auto& r : g_rows) r.assign(106, ' ');
-  g_pfnWriteReadoutText = &WriteRow;
+  InstallWaveformWindowNeighbours(std::make_unique<ReadoutWindow>());
   cScopeSignal* m = S(41);  // memory 2: its readout values come from the memory settings
   m->PostScaleReadout(1, 2, 0.5, -0.25);
   m->PostScaleReadout(0, 2, 1e-6, 2e-6);
   m->PostScaleReadout(1, 9, 1.0, 0.0);  // no such row: nothing
-  g_pfnWriteReadoutText = nullptr;
+  InstallWaveformWindowNeighbours(std::make_unique<RecordingWindow>());
   const std::string row = g_rows[2];
   ASSERT_GE(row.size(), 90u);
   EXPECT_EQ(row.substr(19, 15).find("500 m"), 0u) << row;  // 0.5 per division

@@ -2,16 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
-#include "acquisition/acq_if.h"
-#include "acquisition/hw_data_strategy.h"
 #include "core/instrument_info.h"
 #include "drivers/scope_device.h"
 #include "drivers/scope_ioctl.h"
 #include "platform/device/region.h"
+#include "signals/acquisition_neighbours.h"
 #include "signals/data_strategy.h"
-#include "signals/reducer_strategy.h"
+#include "signals/hw_data_strategy.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/tests/data_strategy_test_util.h"
 
@@ -99,22 +99,25 @@ TEST_F(BufferDriverTest, WithoutDriverHeapBuffers) {
   EXPECT_EQ(m->SourceIsRecord(), 1);
 }
 
-// An acquisition interface that counts the strategies asked of it.
-class CountingAcqIF : public cAcqIF {
+// A board family whose acquisition hands out its hardware data path, counting the strategies
+// asked of it.
+int g_asked = 0;
+int32_t g_lastFlag = -1;
+class CountingAcquisition : public cAcquisitionNeighbours {
  public:
   std::unique_ptr<cDataStrategy> CreateDataStrategy(int32_t hardware) override {
-    ++asked;
-    lastFlag = hardware;
-    return cAcqIF::CreateDataStrategy(hardware);
+    ++g_asked;
+    g_lastFlag = hardware;
+    return std::make_unique<cHwDataStrategy>();
   }
-  int asked = 0;
-  int32_t lastFlag = -1;
 };
 
 // A model with the hardware data path and a channel whose flags ask for it.
 class FamilyStrategyTest : public BufferDriverTest {
  protected:
   void SetUp() override {
+    g_asked = 0;
+    g_lastFlag = -1;
     g_InstrumentInfo.SetForcedModelId(21);
     g_InstrumentInfo.SelectModel();
     ASSERT_EQ(g_InstrumentInfo.GetBufferCheckFlag(), 1);
@@ -126,20 +129,19 @@ class FamilyStrategyTest : public BufferDriverTest {
     return m;
   }
   void TearDown() override {
-    g_pAcqIF = nullptr;
+    InstallAcquisitionNeighbours(nullptr);
     g_InstrumentInfo.SetForcedModelId(0);
     BufferDriverTest::TearDown();
   }
-  CountingAcqIF acq_;
   datatest::Signal ch_{1, kCategoryAnalog};
 };
 
 TEST_F(FamilyStrategyTest, FamilyStrategyOnTheDriversBuffers) {
   Open(4);
-  g_pAcqIF = &acq_;
+  InstallAcquisitionNeighbours(std::make_unique<CountingAcquisition>());
   cAcquiredSignalBufferMgr* m = Make();
-  EXPECT_EQ(acq_.asked, 1);
-  EXPECT_EQ(acq_.lastFlag, 1);
+  EXPECT_EQ(g_asked, 1);
+  EXPECT_EQ(g_lastFlag, 1);
   EXPECT_NE(dynamic_cast<cHwDataStrategy*>(m->Strategy()), nullptr);
   EXPECT_EQ(m->SourceIsRecord(), 0);
   EXPECT_TRUE(ch_.TestSignalFlags(0x10000, sContext{0}));
@@ -157,8 +159,8 @@ TEST_F(FamilyStrategyTest, FamilyStrategyOnTheDriversBuffers) {
 }
 
 TEST_F(FamilyStrategyTest, StandardStrategyWithoutAFamilyStrategy) {
-  // The driver's buffers but no acquisition interface, or an interface but heap buffers (no
-  // hardware): the record is read as stored.
+  // The driver's buffers but no family data path, or a family but heap buffers (no hardware):
+  // the record is read as stored.
   {
     Open(4);
     cAcquiredSignalBufferMgr* m = Make();
@@ -166,22 +168,12 @@ TEST_F(FamilyStrategyTest, StandardStrategyWithoutAFamilyStrategy) {
     EXPECT_NE(dynamic_cast<cStandardDataStrategy*>(m->Strategy()), nullptr);
   }
   g_hScopeDevice.reset();
-  g_pAcqIF = &acq_;
+  InstallAcquisitionNeighbours(std::make_unique<CountingAcquisition>());
   cAcquiredSignalBufferMgr* m = Make();
   ASSERT_EQ(m->IsMapped(), 0);
-  EXPECT_EQ(acq_.asked, 0);
+  EXPECT_EQ(g_asked, 0);
   EXPECT_NE(dynamic_cast<cStandardDataStrategy*>(m->Strategy()), nullptr);
   EXPECT_EQ(m->SourceIsRecord(), 1);
-}
-
-TEST(AcqIFStrategies, HardwareOrSoftwareReducer) {
-  cAcqIF acq;
-  auto hw = acq.CreateDataStrategy(1);
-  auto sw = acq.CreateDataStrategy(0);
-  ASSERT_NE(hw, nullptr);
-  ASSERT_NE(sw, nullptr);
-  EXPECT_EQ(typeid(*hw), typeid(cHwDataStrategy));
-  EXPECT_NE(dynamic_cast<cSWReducerDataStrategy*>(sw.get()), nullptr);
 }
 
 }  // namespace

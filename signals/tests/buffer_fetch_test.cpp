@@ -5,11 +5,11 @@
 #include "core/options.h"
 #include "signals/buffer_mgr.h"
 #include "signals/buffer_pool.h"
-#include "display/window_sig.h"
 #include "signals/common_buffer.h"
 #include "signals/data_strategy.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/tests/data_strategy_test_util.h"
+#include "signals/window_sig.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/instrument_info.h"
-#include "display/window_sig.h"
-#include "measure/signal_analysis_record.h"
+#include "signals/signal_analysis_record.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_classes.h"
+#include "signals/window_sig.h"
 
 namespace {
 

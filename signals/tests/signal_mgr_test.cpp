@@ -4,18 +4,19 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
-#include "display/display_settings.h"
-#include "display/window_sig.h"
-#include "math/derived_defs.h"
-#include "math/function_signal.h"
+#include "signals/display_settings.h"
+#include "signals/function_signal.h"
+#include "signals/math_neighbours.h"
 #include "signals/memory_installer.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_classes.h"
+#include "signals/window_sig.h"
 
 namespace {
 
@@ -317,14 +318,20 @@ TEST(SignalSetIterTest, SeekToStartsTheWalkAtAnId) {
   EXPECT_EQ(id, 0);
 }
 
+// A math subsystem that has defined only the colour-grade database.
+class DatabaseDefined : public cMathNeighbours {
+ public:
+  bool IsDerivedDefined(int32_t definition) override { return definition == 9; }
+};
+
 TEST(ColorGradeTest, NeedsTheFlagAndTheDatabaseDefinition) {
   g_ColorGradeFlag = 1;
   EXPECT_FALSE(IsColorGradeActive());
-  g_pfnIsDerivedDefined = [](int32_t d) { return d == 9; };
+  InstallMathNeighbours(std::make_unique<DatabaseDefined>());
   EXPECT_TRUE(IsColorGradeActive());
   g_ColorGradeFlag = 0;
   EXPECT_FALSE(IsColorGradeActive());
-  g_pfnIsDerivedDefined = nullptr;
+  InstallMathNeighbours(nullptr);
 }
 
 }  // namespace

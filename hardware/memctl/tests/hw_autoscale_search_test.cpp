@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,20 @@ bool ReadActivity(int32_t slot, uint32_t* w) {
   return true;
 }
 
+// The memory-controller chips of the bench: the analog chips' capture registers, the first
+// digital chip's activity word and an empty read-out activity.
+class BenchChips : public cQuillonChipServices {
+ public:
+  bool ReadCaptureRegister(int32_t slot, int32_t input, uint16_t* w) override {
+    return ReadCapture(slot, input, w);
+  }
+  bool ReadCaptureActivity(int32_t slot, uint32_t* w) override { return ReadActivity(slot, w); }
+  bool ReadReadoutActivity(int32_t, uint32_t* w) override {
+    *w = 0;
+    return true;
+  }
+};
+
 class ExtChip : public cVexIIIF {
  public:
   int32_t IsTriggerLatched() override {
@@ -109,18 +124,12 @@ class HwAutoscaleSearch : public ::testing::Test {
     g_EverInstalledChannels = sSignalSet(38, 37);
     BuildChannelSets();
 
-    sQuillonChipServices& s = QuillonChipServices();
-    s.readCaptureRegister = ReadCapture;
-    s.readCaptureActivity = ReadActivity;
-    s.readReadoutActivity = [](int32_t, uint32_t* w) {
-      *w = 0;
-      return true;
-    };
+    InstallQuillonChipServices(std::make_unique<BenchChips>());
     PrimaryTriggerChip().SetChipIF(&g_extChip);
 
     InstallQuillonDebugGroup();
     StartDatabase();
-    SettingsNeighbours().hasDigitalChannels = [] { return true; };
+    TestSettingsNeighbours().digitalChannels = true;
     // The trigger group's source and external level.
     std::vector<int32_t> sources;
     for (int32_t i = 0; i <= 55; ++i) sources.push_back(i);
@@ -131,13 +140,17 @@ class HwAutoscaleSearch : public ::testing::Test {
     kit_.OneOfN(kGroupTrigger, 103, {0, 1}, 1, 1);
     kit_.Double(kGroupTrigger, 104, -8, 8, 0.001, 5.0);
     kit_.Install();
+    // Every test starts from the channels' default settings, whatever an earlier search left.
+    for (int32_t n = 0; n < 4; ++n) ResetGroup(ChannelGroup(n), 0);
     UpdateControls(0, 44);
     RefreshAutoscaleSets(0);
     g_pDigitalAutoscale->Reset();
   }
   void TearDown() override {
-    ResetQuillonChipServices();
-    ResetTrigDriverServices();
+    InstallQuillonChipServices(nullptr);
+    InstallTrigDriverServices(nullptr);
+    AutoTriggerOverrideState() = sAutoTriggerOverride{};
+    PrimaryTriggerChip().SetChipIF(nullptr);
     DeleteFrontEnds();
     g_CmdSwitches.krn = 0;
     g_InstrumentInfo.SetForcedModelId(0);
@@ -305,7 +318,10 @@ TEST_F(HwAutoscaleSearch, PodsAreNotSteppedOnAStateWordThatCannotBeRead) {
   for (int i = 0; i < 8; ++i) bench_.digital[i] = {0.4f, 3.0f};
   SetControlIntById(PodGroup(0), kPodThresholdMode, THRESH_MODE_PECL);
   UpdateControls(0, 44);
-  QuillonChipServices().readCaptureActivity = [](int32_t, uint32_t*) { return false; };
+  struct UnreadableActivity : BenchChips {
+    bool ReadCaptureActivity(int32_t, uint32_t*) override { return false; }
+  };
+  InstallQuillonChipServices(std::make_unique<UnreadableActivity>());
   EXPECT_EQ(Run(), 1);
   EXPECT_EQ(g_pDigitalAutoscale->pods[0].state, TRIG_AT_PRESENT_THRES);
   EXPECT_TRUE(gHwPodsDone.IsEmpty());
@@ -329,16 +345,20 @@ TEST_F(HwAutoscaleSearch, SavedChannelSettingsComeBackForChannelsNotFound) {
 
 namespace {
 
+struct NoRecordArrives : cAutoscaleNeighbours {
+  int32_t Digitize() override { return 1; }
+};
+
 // The whole autoscale takes the hardware-assisted path on this instrument.
 class HwAutoscaleWhole : public HwAutoscaleSearch {
  protected:
   void SetUp() override {
     HwAutoscaleSearch::SetUp();
     // No record arrives for the horizontal search: the range stays the one from the period.
-    AutoscaleNeighbours().digitize = [] { return 1; };
+    InstallAutoscaleNeighbours(std::make_unique<NoRecordArrives>());
   }
   void TearDown() override {
-    ResetAutoscaleNeighbours();
+    InstallAutoscaleNeighbours(nullptr);
     HwAutoscaleSearch::TearDown();
   }
 };

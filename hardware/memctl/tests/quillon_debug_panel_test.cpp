@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <type_traits>
+#include <memory>
 
 #include "hardware/memctl/quillon_debug_panel.h"
 #include "hardware/memctl/quillon_util.h"
@@ -29,39 +29,44 @@ struct Chips {
   bool cancel = false;
 } g_chips;
 
-void InstallChips() {
-  g_chips = Chips{};
-  sQuillonChipServices& s = QuillonChipServices();
-  s.chipsUsable = [] { return g_chips.usable; };
-  s.clocksRunning = [] { return g_chips.clocks; };
-  s.startAcquisition = [](int32_t, int32_t) {
+// The chips and the board as g_chips scripts them; slot 1 is a two-channel chip.
+class ScriptedChips : public cQuillonChipServices {
+ public:
+  bool ChipsUsable() override { return g_chips.usable; }
+  bool ClocksRunning() override { return g_chips.clocks; }
+  void StartAcquisition(int32_t, int32_t) override {
     ++g_chips.starts;
     g_chips.statusReads = 0;
-  };
-  s.readStatus = []() -> uint32_t { return static_cast<uint32_t>(++g_chips.statusReads); };
-  s.isDone = [](uint32_t st) {
+  }
+  uint32_t ReadStatus() override { return static_cast<uint32_t>(++g_chips.statusReads); }
+  bool IsDone(uint32_t st) override {
     return g_chips.doneAfter >= 0 && static_cast<int>(st) >= g_chips.doneAfter;
-  };
-  s.abortAcquisition = [] { ++g_chips.aborts; };
-  s.cancelRequested = [] { return g_chips.cancel; };
-  s.readCaptureRegister = [](int32_t slot, int32_t input, uint16_t* w) {
+  }
+  void AbortAcquisition() override { ++g_chips.aborts; }
+  bool CancelRequested() override { return g_chips.cancel; }
+  bool ReadCaptureRegister(int32_t slot, int32_t input, uint16_t* w) override {
     ++g_chips.reads;
     if (g_chips.fail) return false;
     *w = g_chips.capture[slot][input];
     return true;
-  };
-  s.readCaptureActivity = [](int32_t slot, uint32_t* w) {
+  }
+  bool ReadCaptureActivity(int32_t slot, uint32_t* w) override {
     ++g_chips.reads;
     if (g_chips.fail) return false;
     *w = g_chips.activity[slot];
     return true;
-  };
-  s.readReadoutActivity = [](int32_t slot, uint32_t* w) {
+  }
+  bool ReadReadoutActivity(int32_t slot, uint32_t* w) override {
     if (g_chips.fail) return false;
     *w = g_chips.readout[slot];
     return true;
-  };
-  s.isTwoChannelChip = [](int32_t slot) { return slot == 1; };
+  }
+  bool IsTwoChannelChip(int32_t slot) override { return slot == 1; }
+};
+
+void InstallChips() {
+  g_chips = Chips{};
+  InstallQuillonChipServices(std::make_unique<ScriptedChips>());
 }
 
 class QuillonDebugPanel : public ::testing::Test {
@@ -72,7 +77,7 @@ class QuillonDebugPanel : public ::testing::Test {
     StartDatabase();
     UpdateControls(0, 44);
   }
-  void TearDown() override { ResetQuillonChipServices(); }
+  void TearDown() override { InstallQuillonChipServices(nullptr); }
 
   // Reads a value control as the settings model does; false when it is not available.
   static bool Read(int32_t id, double* value) {
@@ -158,7 +163,7 @@ TEST_F(QuillonDebugPanel, FailedReadingIsNotAvailableRatherThanTheLastValue) {
   // The values cannot be written from outside.
   EXPECT_NE(SetControlDoubleById(41, kQdCaptureCh0Max, 200), kResultChanged);
   // Without any chip service nothing is read at all.
-  ResetQuillonChipServices();
+  InstallQuillonChipServices(nullptr);
   g_chips.fail = false;
   TakeReading(0);
   EXPECT_FALSE(Read(kQdCaptureCh0Max, &v));
@@ -196,7 +201,7 @@ TEST(QuillonUtil, RunAcquisitionWaitsForDoneAndReportsWhyItFailed) {
   // A null text is allowed.
   InstallChips();
   EXPECT_TRUE(g_pQuillonUtil->RunAcquisition(1, 0, nullptr, 1));
-  ResetQuillonChipServices();
+  InstallQuillonChipServices(nullptr);
   EXPECT_FALSE(g_pQuillonUtil->RunAcquisition(1, 0, text, 1));
 }
 
@@ -208,23 +213,18 @@ TEST(QuillonUtil, AcquisitionThatNeverEndsIsAbortedAfterItsBound) {
   EXPECT_STREQ(text, "Timeout, acq too long");
   EXPECT_EQ(static_cast<uint32_t>(g_chips.statusReads), kQuillonAcqPollLimit);
   EXPECT_EQ(g_chips.aborts, 1);
-  ResetQuillonChipServices();
+  InstallQuillonChipServices(nullptr);
 }
 
 TEST(QuillonUtil, SingleShotServicesRunTheMemoryControllersAcquisition) {
   InstallChips();
-  ResetSingleShotNeighbours();
+  InstallSingleShotNeighbours(nullptr);
   InstallQuillonServices();
   g_chips.starts = 0;
-  [](auto run) {
-    if constexpr (std::is_invocable_v<decltype(run), int32_t, int32_t, void*, int32_t>)
-      run(1, 0, nullptr, 1);
-    else
-      run();
-  }(SingleShotNeighbours().runMemCtlAcquisition);
+  EXPECT_EQ(SingleShotNeighbours().RunMemCtlAcquisition(1, 0, nullptr, 1), 1);
   EXPECT_EQ(g_chips.starts, 1);
-  ResetSingleShotNeighbours();
-  ResetQuillonChipServices();
+  InstallSingleShotNeighbours(nullptr);
+  InstallQuillonChipServices(nullptr);
 }
 
 TEST(QuillonUtil, ChipNames) {

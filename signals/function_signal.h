@@ -1,7 +1,8 @@
-// The signals of the math subsystem: the base of the function, histogram, database and bus
-// signals, the eight math functions (ids 44-51) and the histogram (id 52).
+// The signals that hold the math subsystem's results: the base of the function, histogram,
+// database and bus signals, the eight math functions (ids 44-51) and the histogram (id 52).
 //
-// This holds what the signal manager builds; evaluation is added here.
+// This holds what the signal manager builds; the math subsystem evaluates them through
+// cMathNeighbours (signals/math_neighbours.h).
 #pragma once
 #include <cstdint>
 

@@ -2,6 +2,7 @@
 // window (window 2 span = window 1 span x ratio, window 2 start = window 1 span x offset ratio +
 // window 1 start). The timebase settings write them.
 #pragma once
+#include <cstdint>
 
 inline double g_ZoomRatio = 1.0;
 inline double g_ZoomOffsetRatio = 0.0;

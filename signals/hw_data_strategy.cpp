@@ -1,10 +1,10 @@
-#include "acquisition/hw_data_strategy.h"
+#include "signals/hw_data_strategy.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "display/signal_display.h"
 #include "signals/scope_signal.h"
+#include "signals/signal_display.h"
 
 sDecimationRow g_DecimationTable[kDecimationRows] = {};
 
@@ -165,7 +165,7 @@ void cHwDataStrategy::ConvertCodes(int32_t count, const int16_t* in, int16_t* ou
   if (count <= 0 || in == nullptr || out == nullptr) return;
   const cScopeSignal* s = state_.request.signal;
   cSignalDisplay* display = s ? s->GetDisplay() : nullptr;
-  const auto* table = display ? static_cast<const sDisplayLookupTable*>(display->GetLookupTable()) : nullptr;
+  const auto* table = display ? display->GetLookupTable() : nullptr;
   if (table == nullptr) {
     if (in != out) std::memmove(out, in, static_cast<size_t>(count) * 2);
     return;

@@ -1,0 +1,76 @@
+#include "app/core_wiring.h"
+
+#include <cstring>
+#include <memory>
+
+#include "acquisition/acq_if.h"
+#include "acquisition/board_id.h"
+#include "acquisition/nvram.h"
+#include "core/analysis_requests.h"
+#include "core/instrument_info.h"
+#include "core/user_messages.h"
+#include "display/text_win.h"
+#include "drivers/scope_device.h"
+#include "gui/main_frame.h"
+#include "platform/ui/message.h"
+#include "remote/remote_report.h"
+#include "settings/settings_bracket.h"
+#include "settings/setup_slots.h"
+
+namespace {
+
+// Each partner is looked up when it is needed: the objects behind the pointers come and go
+// with the start-up and the shutdown.
+class cAppUserMessageNeighbours final : public cUserMessageNeighbours {
+ public:
+  void RegisterCalMessages() override {
+    if (g_pAcqIF) g_pAcqIF->RegisterCalMessages();
+  }
+  void ReportShownMessage(int32_t n) override { ReportDeviceError(n); }
+  void PublishStatusText(const char* text) override { ::PublishStatusText(text); }
+  void WriteStatusLine(int32_t colour, const char* text) override {
+    sTextWin* win = g_pStatusLine;
+    SetTextWinColor(win, colour);
+    PrintTextWinAt(win, 0, 0, text);
+    ClearTextWinToEnd(win, 0, static_cast<int32_t>(std::strlen(text)));
+  }
+  void BlankStatusLine() override { RefreshTextWin(g_pStatusLine); }
+  bool IsRecallInProgress() override { return ::IsRecallInProgress(); }
+  void CloseMainWindow() override {
+    if (g_pMainFrame) ui::PostMessage(g_pMainFrame->GetSafeHwnd(), WM_CLOSE, 0, 0);
+  }
+};
+
+class cAppInstrumentInfoNeighbours final : public cInstrumentInfoNeighbours {
+ public:
+  int32_t AcqBoardId() override { return GetAcqBoardId(); }
+  int32_t AcqBoardRevision() override { return GetAcqBoardRevision(); }
+  void WriteNvramStart(const char* cells, size_t count) override {
+    if (cMonolNvRamStream* stream = g_pNvRamStream) {
+      stream->Rewind();
+      stream->Write(cells, count);
+    }
+  }
+  void ReadNvramStart(char* cells, size_t count) override {
+    if (cMonolNvRamStream* stream = g_pNvRamStream) {
+      stream->Rewind();
+      stream->Read(cells, count);
+    }
+  }
+  bool IsBoardWindowMapped() override { return g_pBoardWindow != nullptr; }
+};
+
+class cAppAnalysisNeighbours final : public cAnalysisNeighbours {
+ public:
+  void PauseWhenRunning() override {
+    if (g_AcqRunning || g_AnalyzerRunning) PauseAcquisition();
+  }
+};
+
+}  // namespace
+
+void InstallCoreContracts() {
+  InstallUserMessageNeighbours(std::make_unique<cAppUserMessageNeighbours>());
+  InstallInstrumentInfoNeighbours(std::make_unique<cAppInstrumentInfoNeighbours>());
+  InstallAnalysisNeighbours(std::make_unique<cAppAnalysisNeighbours>());
+}

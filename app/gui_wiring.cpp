@@ -1,0 +1,31 @@
+#include "app/gui_wiring.h"
+
+#include <memory>
+
+#include "app/app.h"
+#include "app/startup.h"
+#include "gui/main_frame.h"
+#include "gui/scope_view.h"
+
+namespace {
+
+class cAppFrameNeighbours final : public cFrameNeighbours {
+ public:
+  // The application object of the moment: none before it is made or after it is gone.
+  bool OnCommand(UINT id) override {
+    CScopeApp* app = GetScopeApp();
+    return app && app->OnCommand(id);
+  }
+};
+
+class cAppViewNeighbours final : public cViewNeighbours {
+ public:
+  void RunSystemStartup() override { ::RunSystemStartup(); }
+};
+
+}  // namespace
+
+void InstallGuiContracts() {
+  InstallFrameNeighbours(std::make_unique<cAppFrameNeighbours>());
+  InstallViewNeighbours(std::make_unique<cAppViewNeighbours>());
+}

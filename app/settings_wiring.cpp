@@ -1,0 +1,88 @@
+#include "app/settings_wiring.h"
+
+#include <memory>
+
+#include "acquisition/acq_loop.h"
+#include "app/run_control.h"
+#include "gui/scope_view.h"
+#include "platform/ui/message.h"
+#include "remote/device_clear.h"
+#include "settings/acquisition_settings.h"
+#include "settings/control_groups.h"
+#include "settings/display_switches.h"
+#include "settings/neighbours.h"
+#include "settings/settings_bracket.h"
+#include "settings/setup_slots.h"
+#include "settings/timebase.h"
+
+namespace {
+
+// The knob hold timer: timer 1 of the view.
+constexpr UINT_PTR kKnobHoldTimerId = 1;
+constexpr UINT kKnobHoldMs = 250;
+
+class cAppSettingsNeighbours final : public cSettingsNeighbours {
+ public:
+  // A knob that stops at a snap value holds there for 250 ms.
+  void StartKnobHoldTimer() override {
+    if (HWND view = GetScopeViewWindow())
+      ui::SetTimer(view, kKnobHoldTimerId, kKnobHoldMs, nullptr);
+  }
+};
+
+class cAppBracketNeighbours final : public cBracketNeighbours {
+ public:
+  void SaveCurrentSetup() override { ::SaveCurrentSetup(0); }
+  void PostDeferredCommit(int32_t save) override {
+    if (HWND view = GetScopeViewWindow())
+      ui::PostMessage(view, WM_DEFERRED_COMMIT, static_cast<WPARAM>(save), 0);
+  }
+  bool MainFrameExists() override { return GetScopeViewWindow() != nullptr; }
+};
+
+class cAppSetupSlotNeighbours final : public cSetupSlotNeighbours {
+ public:
+  void ShowRunStopState(int32_t running) override { ::ShowRunStopState(running); }
+  void StartRun() override { ::StartRun(); }
+  void StopRun() override { StopAcquisitionRun(); }
+};
+
+// A pass waiting for its record ends on a remote device clear.
+class cAppAcqSettingsNeighbours final : public cAcqSettingsNeighbours {
+ public:
+  void* RegisterDeviceClear(void (*callback)(void* context), void* context) override {
+    return RegisterDeviceClearCallback(callback, context);
+  }
+  void UnregisterDeviceClear(void* handle) override { UnregisterDeviceClearCallback(handle); }
+};
+
+// Roll mode registers the run loop's roll hook.
+class cAppDisplaySwitchNeighbours final : public cDisplaySwitchNeighbours {
+ public:
+  void* AddInnerLoopHook() override { return ::AddInnerLoopHook(RollHook); }
+  void RemoveInnerLoopHook(void* handle) override { ::RemoveInnerLoopHook(handle); }
+};
+
+// The horizontal apply reaches the family's window template and the run loop's time ranges.
+class cAppTimebaseNeighbours final : public cTimebaseNeighbours {
+ public:
+  bool ConfigureWindow(const sWindowConfig& config, int32_t* depth, float* rate,
+                       int32_t* maxDepth) override {
+    return ConfigureAcqWindow(config, depth, rate, maxDepth);
+  }
+  void SetWindowTimeRange(int32_t window, double start, double span) override {
+    ::SetWindowTimeRange(window, start, span);
+  }
+};
+
+}  // namespace
+
+void InstallSettingsContracts() {
+  SetRunActionsGroupDescriptor(g_RunActionsDescriptor);
+  InstallSettingsNeighbours(std::make_unique<cAppSettingsNeighbours>());
+  InstallBracketNeighbours(std::make_unique<cAppBracketNeighbours>());
+  InstallSetupSlotNeighbours(std::make_unique<cAppSetupSlotNeighbours>());
+  InstallAcqSettingsNeighbours(std::make_unique<cAppAcqSettingsNeighbours>());
+  InstallDisplaySwitchNeighbours(std::make_unique<cAppDisplaySwitchNeighbours>());
+  InstallTimebaseNeighbours(std::make_unique<cAppTimebaseNeighbours>());
+}

@@ -1,0 +1,128 @@
+// The application's answers to the settings' contracts: the run loop's roll hook, window template
+// and time ranges, the remote device clear, the run controls behind a recalled run state, and
+// the run controls' group in the control database.
+#include "app/settings_wiring.h"
+
+#include <gtest/gtest.h>
+
+#include "acquisition/acq_loop.h"
+#include "acquisition/window_template.h"
+#include "app/run_control.h"
+#include "gui/scope_view.h"
+#include "remote/device_clear.h"
+#include "settings/acquisition_settings.h"
+#include "settings/control_groups.h"
+#include "settings/control_kinds.h"
+#include "settings/display_switches.h"
+#include "settings/neighbours.h"
+#include "settings/settings_bracket.h"
+#include "settings/setup_slots.h"
+#include "settings/tests/control_test_kit.h"
+#include "settings/timebase.h"
+
+using namespace settings_test;
+
+namespace {
+
+class SettingsWiring : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetRunState(0);
+    StartDatabase();
+    UpdateControls(0, 44);
+    InstallSettingsContracts();
+  }
+  void TearDown() override {
+    InstallSettingsNeighbours(nullptr);
+    InstallBracketNeighbours(nullptr);
+    InstallSetupSlotNeighbours(nullptr);
+    InstallAcqSettingsNeighbours(nullptr);
+    InstallDisplaySwitchNeighbours(nullptr);
+    InstallTimebaseNeighbours(nullptr);
+    SetRunState(0);
+  }
+};
+
+TEST_F(SettingsWiring, RollModeRegistersTheRunLoopsRollHook) {
+  BuildAcqRing(2);
+  AcqRingRecord(1)->innerLoop = nullptr;
+  SetOneOfNById(kGroupDisplayConfig, kCfgRollMode, 1);
+  UpdateControls(0, 44);
+  ASSERT_TRUE(IsInnerLoopHookDispatchOn());
+  EXPECT_EQ(DispatchInnerLoopHooks(), 1);
+  EXPECT_EQ(AcqRingRecord(1)->innerLoop, &cFindFirstTrig::Instance()) << "the roll hook ran";
+  SetOneOfNById(kGroupDisplayConfig, kCfgRollMode, 0);
+  UpdateControls(0, 44);
+  EXPECT_FALSE(IsInnerLoopHookDispatchOn());
+  EXPECT_EQ(DispatchInnerLoopHooks(), 0);
+}
+
+struct RecordingTemplate : cWindowTemplate {
+  bool Configure(int32_t& window, const sWindowRequest& r, int32_t* depth, float* rate,
+                 int32_t* maxDepth, int32_t) override {
+    seenWindow = window;
+    seen = r;
+    *depth = 65536;
+    *rate = 2e8f;
+    *maxDepth = 1 << 20;
+    return true;
+  }
+  int32_t seenWindow = -1;
+  sWindowRequest seen{};
+};
+
+TEST_F(SettingsWiring, TheHorizontalApplyReachesTheWindowTemplateAndTheRunLoop) {
+  RecordingTemplate t;
+  g_pWindowTemplate = &t;
+  const sWindowConfig cfg{1, 1, 0, 1, 0, 0, 1, 2, 1, 2, 1};
+  int32_t depth = 4096, maxDepth = 0;
+  float rate = 1e7f;
+  EXPECT_TRUE(TimebaseNeighbours().ConfigureWindow(cfg, &depth, &rate, &maxDepth));
+  EXPECT_EQ(t.seenWindow, 1);
+  EXPECT_EQ(t.seen.reference, 2);
+  EXPECT_EQ(depth, 65536);
+  EXPECT_FLOAT_EQ(rate, 2e8f);
+  EXPECT_EQ(maxDepth, 1 << 20);
+  g_pWindowTemplate = nullptr;
+
+  double start = 0, span = 0;
+  TakeWindowTimeRange(1, nullptr, nullptr);
+  TimebaseNeighbours().SetWindowTimeRange(1, -5e-7, 1e-6);
+  ASSERT_TRUE(TakeWindowTimeRange(1, &start, &span));
+  EXPECT_DOUBLE_EQ(start, -5e-7);
+  EXPECT_DOUBLE_EQ(span, 1e-6);
+}
+
+int g_cleared = 0;
+void CountClear(void*) { ++g_cleared; }
+
+TEST_F(SettingsWiring, ARemoteDeviceClearReachesAPassWhileItIsRegistered) {
+  g_cleared = 0;
+  void* handle = AcqSettingsNeighbours().RegisterDeviceClear(CountClear, nullptr);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(RunDeviceClearCallbacks(), 1);
+  EXPECT_EQ(g_cleared, 1);
+  AcqSettingsNeighbours().UnregisterDeviceClear(handle);
+  EXPECT_EQ(RunDeviceClearCallbacks(), 0);
+  EXPECT_EQ(g_cleared, 1);
+}
+
+TEST_F(SettingsWiring, TheRunControlsCarryOutARecalledRunState) {
+  SetupSlotNeighbours().StartRun();
+  EXPECT_EQ(GetRunState(), 1);
+  EXPECT_EQ(GetShownRunStopState(), 1);
+  SetupSlotNeighbours().StopRun();
+  EXPECT_EQ(GetRunState(), 0);
+  EXPECT_EQ(GetShownRunStopState(), 0);
+  SetupSlotNeighbours().ShowRunStopState(1);
+  EXPECT_EQ(GetShownRunStopState(), 1);
+  ShowRunStopState(0);
+}
+
+TEST_F(SettingsWiring, TheRunControlsGroupIsHandedToTheControlDatabase) {
+  SetRunActionsGroupDescriptor(nullptr);
+  InstallSettingsContracts();
+  EXPECT_EQ(StaticGroupDescriptor(kGroupRunActions), g_RunActionsDescriptor);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// The application's answers to the signals' contracts: the signals read the control database,
+// get their displays from the waveform display and reach the acquisition's family objects.
+#include "app/signals_wiring.h"
+
+#include <gtest/gtest.h>
+
+#include "acquisition/acq_if.h"
+#include "display/signal_display.h"
+#include "settings/control.h"
+#include "settings/control_db.h"
+#include "settings/control_values.h"
+#include "settings/tests/control_test_kit.h"
+#include "signals/acquisition_neighbours.h"
+#include "signals/hw_data_strategy.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_display.h"
+#include "signals/signal_mgr.h"
+#include "signals/signal_settings_neighbours.h"
+
+using namespace settings_test;
+
+namespace {
+
+class SignalsWiring : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartDatabase();
+    UpdateControls(0, 44);
+    InstallSignalContracts();
+    EnsureSignalMgr(sSignalMgrConfig());
+  }
+  void TearDown() override {
+    DeleteSignalMgr();
+    InstallSignalDisplayFactory(nullptr);
+    InstallAcquisitionNeighbours(nullptr);
+    InstallSignalSettingsNeighbours(nullptr);
+    g_pAcqIF = nullptr;
+    g_pAcqStatus = nullptr;
+  }
+};
+
+TEST_F(SignalsWiring, TheSignalsReadTheControlDatabase) {
+  // A channel's horizontal readout: the timebase's scale and its units.
+  const sControl* scale = FindControl(kGroupTimebase, 5);
+  ASSERT_NE(scale, nullptr);
+  ASSERT_EQ(scale->kind, kControlContinuous);
+  ASSERT_NE(scale->value->continuous.units, nullptr);
+  sUnits units = kUnknownUnits;
+  double value = 0;
+  g_pSignalMgr->Signal(0)->GetHorizontalReadoutValues(1, &units, &value);
+  EXPECT_DOUBLE_EQ(value, GetControlDouble(kGroupTimebase, 5));
+  EXPECT_EQ(units.firstUnit, scale->value->continuous.units->firstUnit);
+  EXPECT_NE(units.firstUnit, kUnknownUnits.firstUnit);
+  // A control the database does not have reads unavailable, with unknown units.
+  cSignalSettingsNeighbours& settings = SignalSettingsNeighbours();
+  EXPECT_EQ(settings.ControlValue(kGroupTimebase, 9999), kUnavailableValue);
+  EXPECT_EQ(settings.ControlUnits(kGroupTimebase, 9999).firstUnit, kUnknownUnits.firstUnit);
+}
+
+TEST_F(SignalsWiring, DisplaysComeFromTheWaveformDisplayAndStrategiesFromTheFamily) {
+  cScopeSignal* s = g_pSignalMgr->Signal(0);
+  ASSERT_NE(s->GetDisplay(), nullptr);
+  EXPECT_NE(dynamic_cast<cWaveformSignalDisplay*>(s->GetDisplay()), nullptr);
+
+  EXPECT_EQ(AcquisitionNeighbours().CreateDataStrategy(1), nullptr) << "no family yet";
+  cAcqIF acq;
+  cHSAcqStatus status;
+  g_pAcqIF = &acq;
+  g_pAcqStatus = &status;
+  EXPECT_NE(dynamic_cast<cHwDataStrategy*>(AcquisitionNeighbours().CreateDataStrategy(1).get()),
+            nullptr);
+  AcquisitionNeighbours().RequestStop();
+  EXPECT_EQ(status.GetStopRequest(), 1);
+}
+
+}  // namespace

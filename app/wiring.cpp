@@ -1,0 +1,13 @@
+#include "app/wiring.h"
+
+#include "app/core_wiring.h"
+#include "app/gui_wiring.h"
+#include "app/settings_wiring.h"
+#include "app/signals_wiring.h"
+
+void InstallContracts() {
+  InstallCoreContracts();
+  InstallSignalContracts();
+  InstallSettingsContracts();
+  InstallGuiContracts();
+}

@@ -1,0 +1,62 @@
+// The display of one signal as the signal sees it: the signal owns its display and calls these
+// while it analyses and redraws; the display turns the signal's samples into the pixels of its
+// plane through the current window's strategy and look-up table.
+//
+// The signals declare it; the waveform display installs the factory of its own displays with
+// InstallSignalDisplayFactory. Until it does, every signal of a category that is shown gets the
+// stand-in below, which draws nothing and counts what it was asked to do.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+class cBaseSignal;
+struct sDisplayLookupTable;
+
+class cSignalDisplay {
+ public:
+  explicit cSignalDisplay(cBaseSignal* signal) : signal_(signal) {}
+  virtual ~cSignalDisplay() = default;
+  cSignalDisplay(const cSignalDisplay&) = delete;
+  cSignalDisplay& operator=(const cSignalDisplay&) = delete;
+
+  // Re-creates the value-to-screen table of the current window when its geometry changed, then
+  // the iterator.
+  virtual void CreateStrategy() { CreateIterator(); }
+  // Refreshes the current window's look-up table when the display flags ask for it.
+  virtual void RefreshLookupTable() {}
+  // The look-up table of the current window (none here).
+  virtual const sDisplayLookupTable* GetLookupTable() { return nullptr; }
+  // Re-creates the display iterator for the signal's kind.
+  virtual void CreateIterator() { ++iterators_; }
+  // Draws the signal in the current window when its display flags ask for it.
+  virtual void Draw(uint32_t /*windowFlags*/, int32_t /*redraw*/) { ++draws_; }
+  // Erases the signal from its plane when it is drawn; with markOthers the other drawn signals
+  // of the plane are marked for redraw.
+  virtual void Erase(int32_t /*markOthers*/) { ++erases_; }
+
+  cBaseSignal* Signal() const { return signal_; }
+  int32_t DrawCount() const { return draws_; }
+  int32_t EraseCount() const { return erases_; }
+  int32_t IteratorCount() const { return iterators_; }
+
+ private:
+  cBaseSignal* signal_;
+  int32_t draws_ = 0;
+  int32_t erases_ = 0;
+  int32_t iterators_ = 0;
+};
+
+// Makes the display of a signal.
+class cSignalDisplayFactory {
+ public:
+  virtual ~cSignalDisplayFactory() = default;
+  virtual std::unique_ptr<cSignalDisplay> Create(cBaseSignal* signal) {
+    return std::make_unique<cSignalDisplay>(signal);
+  }
+};
+cSignalDisplayFactory& SignalDisplayFactory();                                    // never null
+void InstallSignalDisplayFactory(std::unique_ptr<cSignalDisplayFactory> factory);  // null: defaults
+
+// A new display for the signal's category (analog to database, 0-6); null for other categories
+// and for no signal.
+std::unique_ptr<cSignalDisplay> CreateSignalDisplay(cBaseSignal* signal);
