@@ -24,6 +24,7 @@
 #include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
 #include "settings/setup_summary.h"
+#include "settings/timebase.h"
 #include "signals/constant_sets.h"
 
 // Until a board family brings its own search, the family's autoscale is the common body.
@@ -433,6 +434,10 @@ constexpr int32_t kMarkerCtlSignal = 1;
 constexpr int32_t kMarkerCtlOption = 22;
 constexpr int32_t kHistogramCtlOn = 0;
 constexpr int32_t kDisplayCtlStoppedFrozen = 7;
+// Two on/off settings the search may change and the result keeps, which their groups do not name:
+// the display group's first control (24/0) and the measurement setup's control 103 (35/103).
+constexpr int32_t kDisplayCtlFirstSwitch = 0;
+constexpr int32_t kMeasCtlKeptSwitch = 103;
 
 // The analysis features off: the settings that are plain values.
 constexpr sControlStep kAnalysisFeaturesOff[] = {
@@ -490,7 +495,7 @@ void RunAutoscale() {
   // 4. The analysis features off.
   SetNumber(kGroupMaskTest, 81, 0);
   UpdateControls(0, 44);
-  SetNumber(kGroupTimebase, 2, 0);
+  SetNumber(kGroupTimebase, kTbDelayedSweep, 0);
   SetNumber(kGroupTrigger, 4, GetContinuousMin(FindControl(kGroupTrigger, 4)));
   RunControlScript(kAnalysisFeaturesOff);
   Press(FunctionGroup(0), 15);
@@ -501,15 +506,25 @@ void RunAutoscale() {
   for (int32_t slot = 0; slot < 5; ++slot) UpdateSlotInUse(slot);
   Press(kGroupFiles, 49);
   // 5. The settings the search changes and the result keeps.
+  // (The average count and the completion are kept as the integers they hold.)
   struct Kept {
     int32_t group, id;
+    bool whole;
     double value;
   };
-  Kept kept[] = {{2, 18, 0}, {2, 4, 0}, {2, 5, 0}, {2, 8, 0}, {2, 11, 0}, {2, 12, 0},
-                 {2, 13, 0}, {35, 42, 0}, {24, 0, 0}, {24, 7, 0}, {35, 103, 0}};
-  for (Kept& k : kept) k.value = ReadNumber(k.group, k.id);
-  kept[3].value = GetControlInt(2, 8);
-  kept[4].value = GetControlInt(2, 11);
+  Kept kept[] = {{kGroupAcquisition, kAcqExpandAbout, false, 0},
+                 {kGroupAcquisition, kAcqSamplingMode, false, 0},
+                 {kGroupAcquisition, kAcqAveraging, false, 0},
+                 {kGroupAcquisition, kAcqAverageCount, true, 0},
+                 {kGroupAcquisition, kAcqCompletion, true, 0},
+                 {kGroupAcquisition, kAcqProcessingMode, false, 0},
+                 {kGroupAcquisition, kAcqProcessingLevel, false, 0},
+                 {kGroupMeasureSetup, kMeasCtlMode, false, 0},
+                 {kGroupDisplay, kDisplayCtlFirstSwitch, false, 0},
+                 {kGroupDisplay, kDisplayCtlStoppedFrozen, false, 0},
+                 {kGroupMeasureSetup, kMeasCtlKeptSwitch, false, 0}};
+  for (Kept& k : kept)
+    k.value = k.whole ? GetControlInt(k.group, k.id) : ReadNumber(k.group, k.id);
   int32_t listWords[2] = {0, 0};
   GetMeasureListWords(listWords);
   // 6. Presets for the search.
@@ -525,8 +540,9 @@ void RunAutoscale() {
     UpdateControls(1, 44);
     RecallSetup(kScratchSetupSlot, 0, 0);
   } else {
-    SetNumber(kGroupTimebase, 4, static_cast<float>(0.4 * ReadNumber(kGroupTimebase, 9)));
-    SetNumber(kGroupTimebase, 5, ReadNumber(kGroupTimebase, 10));
+    SetNumber(kGroupTimebase, kTbDelayedScale,
+              static_cast<float>(0.4 * ReadNumber(kGroupTimebase, kTbScale)));
+    SetNumber(kGroupTimebase, kTbDelayedPosition, ReadNumber(kGroupTimebase, kTbPosition));
     RunControlScript(kFoundSettings);
     for (const Kept& k : kept) SetNumber(k.group, k.id, k.value);
     SetMeasureListWords(listWords);

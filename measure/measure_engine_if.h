@@ -4,11 +4,12 @@
 // bringing a measurement slot up to date, and the measurement list's two state words that an
 // autoscale keeps and puts back.
 //
-// The engine installs its routines in `MeasureEngineIF()` when it is built. Until it does, every
-// evaluation fails (status 4, no value) and the one-shot measurement reports failure, so that a
-// search that relies on them finds nothing rather than a value nobody measured.
+// The engine installs its implementation in `MeasureEngineIF()` when it is built. Until it does,
+// every evaluation fails (status 4, no value) and the one-shot measurement reports failure, so
+// that a search that relies on them finds nothing rather than a value nobody measured.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 // Measurement definitions used by the settings model.
 constexpr int32_t kMeasDefPeriod = 30;
@@ -51,84 +52,47 @@ struct sMeasurementSideResults {
   int32_t clipMin = 0, clipMax = 0;  // clip status of the minimum and of the maximum
 };
 
-struct sMeasureEngineIF {
+// The measurement engine as the settings model and run control see it. The engine derives from it
+// and installs itself in `MeasureEngineIF()` when it is built; the defaults below stand in until
+// it does.
+class cMeasureEngineIF {
+ public:
+  virtual ~cMeasureEngineIF() = default;
   // Evaluates one definition on a source's current record; fills `result` and the side results.
-  void (*evaluateMeasurement)(int32_t definition, int32_t source, const sMeasureEvalSettings* settings,
-                              sMeasurementResult* result, sMeasurementSideResults* side);
-  // A blocking one-shot measurement: 0 on success with the value and status.
-  int32_t (*measureOnce)(int32_t kind, int32_t source, double* value, int32_t* status);
+  // Default: no value (status 4) and cleared side results.
+  virtual void EvaluateMeasurement(int32_t definition, int32_t source,
+                                   const sMeasureEvalSettings* settings,
+                                   sMeasurementResult* result, sMeasurementSideResults* side);
+  // A blocking one-shot measurement: 0 on success with the value and status. Default: 1, a value
+  // of 0 with status 4.
+  virtual int32_t MeasureOnce(int32_t kind, int32_t source, double* value, int32_t* status);
   // Re-evaluates the measurement of a slot (owner kind 1: the measurement list) and returns its
   // result status.
-  int32_t (*updateMeasurementResult)(int32_t ownerKind, int32_t slot);
+  virtual int32_t UpdateMeasurementResult(int32_t /*ownerKind*/, int32_t /*slot*/) { return 0; }
   // True when measurement slot 0-4 is in use.
-  bool (*isSlotInUse)(int32_t slot);
+  virtual bool IsSlotInUse(int32_t /*slot*/) { return false; }
   // The measurement list's two state words (the last active slot and its companion word).
-  void (*getListWords)(int32_t words[2]);
-  void (*setListWords)(const int32_t words[2]);
+  // Default: two words kept here, 0 until set.
+  virtual void GetListWords(int32_t words[2]);
+  virtual void SetListWords(const int32_t words[2]);
 };
-
-namespace measure_if_detail {
-inline int32_t& ListWord(int32_t i) {
-  static int32_t words[2] = {0, 0};
-  return words[i & 1];
-}
-inline sMeasurementSideResults& Side() {
-  static sMeasurementSideResults side;
-  return side;
-}
-inline sMeasureEngineIF Defaults() {
-  return sMeasureEngineIF{
-      [](int32_t, int32_t, const sMeasureEvalSettings*, sMeasurementResult* r,
-         sMeasurementSideResults* s) {
-        if (r) *r = sMeasurementResult{};
-        if (s) *s = sMeasurementSideResults{};
-      },
-      [](int32_t, int32_t, double* value, int32_t* status) {
-        if (value) *value = 0;
-        if (status) *status = kMeasStatusInvalid;
-        return 1;
-      },
-      [](int32_t, int32_t) { return 0; },
-      [](int32_t) { return false; },
-      [](int32_t words[2]) {
-        words[0] = ListWord(0);
-        words[1] = ListWord(1);
-      },
-      [](const int32_t words[2]) {
-        ListWord(0) = words[0];
-        ListWord(1) = words[1];
-      }};
-}
-}  // namespace measure_if_detail
-
-inline sMeasureEngineIF& MeasureEngineIF() {
-  static sMeasureEngineIF engine = measure_if_detail::Defaults();
-  return engine;
-}
-inline void ResetMeasureEngineIF() {
-  MeasureEngineIF() = measure_if_detail::Defaults();
-  measure_if_detail::Side() = sMeasurementSideResults{};
-  measure_if_detail::ListWord(0) = measure_if_detail::ListWord(1) = 0;
-}
+cMeasureEngineIF& MeasureEngineIF();  // never null
+// Null puts the defaults back. Every install starts from cleared side results and stand-in list
+// words: nothing the engine before left behind is seen through the new one.
+void InstallMeasureEngineIF(std::unique_ptr<cMeasureEngineIF> impl);
 
 // The values the last evaluation left beside its result.
-inline const sMeasurementSideResults& MeasurementSideResults() { return measure_if_detail::Side(); }
+const sMeasurementSideResults& MeasurementSideResults();
 
 // Evaluates `definition` on `source` with the settings (null: the engine's defaults).
-inline sMeasurementResult EvaluateMeasurement(int32_t definition, int32_t source,
-                                              const sMeasureEvalSettings* settings = nullptr) {
-  sMeasurementResult r;
-  const sMeasureEvalSettings defaults;
-  MeasureEngineIF().evaluateMeasurement(definition, source, settings ? settings : &defaults, &r,
-                                        &measure_if_detail::Side());
-  return r;
-}
+sMeasurementResult EvaluateMeasurement(int32_t definition, int32_t source,
+                                       const sMeasureEvalSettings* settings = nullptr);
 inline int32_t MeasureOnce(int32_t kind, int32_t source, double* value, int32_t* status) {
-  return MeasureEngineIF().measureOnce(kind, source, value, status);
+  return MeasureEngineIF().MeasureOnce(kind, source, value, status);
 }
 inline int32_t UpdateMeasurementResult(int32_t ownerKind, int32_t slot) {
-  return MeasureEngineIF().updateMeasurementResult(ownerKind, slot);
+  return MeasureEngineIF().UpdateMeasurementResult(ownerKind, slot);
 }
-inline bool IsMeasurementSlotInUse(int32_t slot) { return MeasureEngineIF().isSlotInUse(slot); }
-inline void GetMeasureListWords(int32_t words[2]) { MeasureEngineIF().getListWords(words); }
-inline void SetMeasureListWords(const int32_t words[2]) { MeasureEngineIF().setListWords(words); }
+inline bool IsMeasurementSlotInUse(int32_t slot) { return MeasureEngineIF().IsSlotInUse(slot); }
+inline void GetMeasureListWords(int32_t words[2]) { MeasureEngineIF().GetListWords(words); }
+inline void SetMeasureListWords(const int32_t words[2]) { MeasureEngineIF().SetListWords(words); }

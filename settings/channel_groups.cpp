@@ -25,31 +25,14 @@
 #include "settings/neighbours.h"
 #include "settings/setup_slots.h"
 
-sProbeInputLimits (*g_pfnChannelProbeLimits)(int32_t n) = [](int32_t) {
-  return sProbeInputLimits{false, 0, false, 0};
-};
-sChannelRangeLimits (*g_pfnChannelRangeLimits)(int32_t n) = [](int32_t) {
-  return sChannelRangeLimits{0.008f, 8.0f, 0.001f};
-};
-float (*g_pfnChannelProbeFactor)(int32_t n) = [](int32_t) { return 1.0f; };
-float (*g_pfnChannelProbeOffset)(int32_t n) = [](int32_t) { return 0.0f; };
-// The digital groups (skew sources 4 and 5) share the digital probe skew, and their channels are
-// moved by the digital settings.
-float (*g_pfnChannelProbeSkew)(int32_t source) = [](int32_t s) {
-  return s == 4 || s == 5 ? static_cast<float>(GetControlDouble(kGroupDigital, kDigProbeSkew)) : 0.0f;
-};
-
-int32_t (*g_pfnChannelTriggerSource)() = [] { return -1; };
-void (*g_pfnShiftSignalTime)(int32_t, float) = [](int32_t s, float delta) {
-  if (s == 4 || s == 5) ShiftDigitalGroupTime(s, delta);
-};
-
 namespace {
 
 cContract<cChannelFrontEndOps> g_frontEndOps;
 cContract<cChannelSignalOps> g_signalOps;
+cContract<cChannelProbeOps> g_probeOps;
 cChannelFrontEndOps& FrontEnd() { return g_frontEndOps.Get(); }
 cChannelSignalOps& Signal() { return g_signalOps.Get(); }
+cChannelProbeOps& Probe() { return g_probeOps.Get(); }
 
 sSkewState g_skew{};
 constexpr int32_t kTimebaseScaleId = 9;  // time per division
@@ -158,8 +141,8 @@ float ThreeDigits(float x) {
 
 // The limits that follow the probe and the front end's range.
 void ComputeLimits(Channel& ch) {
-  const sChannelRangeLimits r = g_pfnChannelRangeLimits(ch.n);
-  const float f = g_pfnChannelProbeFactor(ch.n);
+  const sChannelRangeLimits r = FrontEnd().RangeLimits(ch.n);
+  const float f = Probe().Factor(ch.n);
   const float res = ThreeDigits(r.resolution * f / 8);
   RoundLimits(ch.scale, r.minimum * f / 8, r.maximum * f / 8, res);
   ch.fixedScale = ch.scale.min == ch.scale.max;
@@ -308,7 +291,7 @@ uint16_t ApplyCoupling(sControl* c, sControlRequest* r) {
   const bool stored = (r->flags & kReqUseStored) != 0;
   const int32_t requested = stored ? *c->value->oneofn.shadow : r->value.i;
   const sInputChoice choice =
-      ResolveCouplingRequest(requested, g_current[n].impedance, g_pfnChannelProbeLimits(n));
+      ResolveCouplingRequest(requested, g_current[n].impedance, Probe().InputLimits(n));
   const bool replaced = choice.coupling != requested;
   if (stored)
     *c->value->oneofn.shadow = choice.coupling;
@@ -323,7 +306,7 @@ uint16_t ApplyImpedance(sControl* c, sControlRequest* r) {
   const int32_t n = ChannelOf(c);
   const bool stored = (r->flags & kReqUseStored) != 0;
   const int32_t requested = stored ? *c->value->oneofn.shadow : r->value.i;
-  const sProbeInputLimits probe = g_pfnChannelProbeLimits(n);
+  const sProbeInputLimits probe = Probe().InputLimits(n);
   int32_t impedance = requested;
   if (probe.fixesImpedance)
     impedance = probe.fixedImpedance;
@@ -424,14 +407,14 @@ void NotifyApplyVertical(sControl* c, uint32_t) {
 void NotifyApplyExtRange(sControl* c, uint32_t) {
   const int32_t n = ChannelOf(c);
   PauseAcquisition();
-  const float f = g_pfnChannelProbeFactor(n);
+  const float f = Probe().Factor(n);
   FrontEnd().SetExtTrigRange(n, f != 0 ? g_current[n].extTrigRange / f : g_current[n].extTrigRange);
 }
 
 // The three ranges at the probe tip.
 void ExtRangesAtTip(int32_t n, float out[3]) {
   FrontEnd().ExtTrigRanges(n, out);
-  const float f = g_pfnChannelProbeFactor(n);
+  const float f = Probe().Factor(n);
   for (int32_t i = 0; i < 3; ++i) out[i] = ThreeDigits(out[i] * f);
 }
 
@@ -558,24 +541,24 @@ uint16_t ApplyLevelPair(sControl* c, sControlRequest* r, bool levelChanged) {
 uint16_t ApplyLevel(sControl* c, sControlRequest* r) { return ApplyLevelPair(c, r, true); }
 uint16_t ApplySupplLevel(sControl* c, sControlRequest* r) { return ApplyLevelPair(c, r, false); }
 
-float ProbeOffsetOf(int32_t n) { return g_pfnChannelProbeOffset(n); }
+float ProbeOffsetOf(int32_t n) { return Probe().Offset(n); }
 
 // The hardware values follow the probe-tip values.
 void NotifyHwLevel(sControl* c, uint32_t) {
   const int32_t n = ChannelOf(c);
-  const float f = g_pfnChannelProbeFactor(n);
+  const float f = Probe().Factor(n);
   SetChannelFloat(n, kChHwLevel, HardwareValueOf(g_current[n].triggerLevel, f, ProbeOffsetOf(n)),
                   kReqQuiet);
 }
 void NotifyHwSupplLevel(sControl* c, uint32_t) {
   const int32_t n = ChannelOf(c);
-  const float f = g_pfnChannelProbeFactor(n);
+  const float f = Probe().Factor(n);
   SetChannelFloat(n, kChHwSupplLevel,
                   HardwareValueOf(g_current[n].supplTriggerLevel, f, ProbeOffsetOf(n)), kReqQuiet);
 }
 void NotifyHwOffset(sControl* c, uint32_t) {
   const int32_t n = ChannelOf(c);
-  const float f = g_pfnChannelProbeFactor(n);
+  const float f = Probe().Factor(n);
   SetChannelFloat(n, kChHwOffset,
                           HardwareValueOf(g_current[n].offset, f, ProbeOffsetOf(n)));
 }
@@ -591,7 +574,7 @@ void NotifyApplyTriggerLevels(sControl* c, uint32_t) {
   FrontEnd().ApplyTriggerLevels(n, r.hwTriggerLevel, r.hwSupplTriggerLevel);
 }
 
-void NotifySlope(sControl*, uint32_t) { UpdateSlopeLeds(g_pfnChannelTriggerSource()); }
+void NotifySlope(sControl*, uint32_t) { UpdateSlopeLeds(Signal().TriggerSource()); }
 void NotifyNothing(sControl*, uint32_t) {}
 
 // A skew change waits for the apply step, which shifts the signals relative to the trigger.
@@ -923,6 +906,23 @@ int32_t cChannelSignalOps::SourceSlopeCode(int32_t source) {
   return IsDigitalSource(source) ? GetControlInt(kGroupDigital, kDigSlope) : -1;
 }
 
+// The digital groups (skew sources 4 and 5): their channels are moved by the digital settings.
+void cChannelSignalOps::ShiftSignalTime(int32_t source, float delta) {
+  if (source == 4 || source == 5) ShiftDigitalGroupTime(source, delta);
+}
+
+cChannelProbeOps& ChannelProbeOps() { return Probe(); }
+void InstallChannelProbeOps(std::unique_ptr<cChannelProbeOps> impl) {
+  g_probeOps.Install(std::move(impl));
+}
+
+// The digital groups (skew sources 4 and 5) share the digital probe skew.
+float cChannelProbeOps::Skew(int32_t source) {
+  return source == 4 || source == 5
+             ? static_cast<float>(GetControlDouble(kGroupDigital, kDigProbeSkew))
+             : 0.0f;
+}
+
 void SetChannelInput(int32_t n, const double values[5]) {
   if (n < 0 || n >= kChannelCount || !values) return;
   if (sControl* c = Find(n, kChCoupling)) SetControlIntById(c->group, kChCoupling, static_cast<int32_t>(values[0]));
@@ -986,11 +986,11 @@ void ApplyChannelSkews() {
   float setting[kSkewSourceCount] = {};
   for (int32_t s = 0; s < kSkewSourceCount; ++s) member[s] = s < kChannelCount || g_SkewSources.Contains(s);
   for (int32_t n = 0; n < kChannelCount; ++n) setting[n] = g_current[n].skew;
-  for (int32_t src = 0; src < kSkewSourceCount; ++src) probeSkew[src] = g_pfnChannelProbeSkew(src);
+  for (int32_t src = 0; src < kSkewSourceCount; ++src) probeSkew[src] = Probe().Skew(src);
   float shift[kSkewSourceCount] = {};
-  AlignSkews(g_pfnChannelTriggerSource(), member, probeSkew, setting, g_skew, shift);
+  AlignSkews(Signal().TriggerSource(), member, probeSkew, setting, g_skew, shift);
   for (int32_t s = 0; s < kSkewSourceCount; ++s)
-    if (member[s] && shift[s] != 0) g_pfnShiftSignalTime(s, shift[s]);
+    if (member[s] && shift[s] != 0) Signal().ShiftSignalTime(s, shift[s]);
 }
 
 float EffectiveSkew(int32_t s) {

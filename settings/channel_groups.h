@@ -24,20 +24,26 @@ sControl* const* GetChannelControlList(int32_t group);
 // Input code (coupling + 8 x impedance) of channel n.
 int32_t GetChannelInputCode(int32_t n);
 
-// What the probe of input n fixes. The probe code installs its query here; until it does no
-// probe fixes anything.
-extern sProbeInputLimits (*g_pfnChannelProbeLimits)(int32_t n);
-// Full-scale range limits at the input (volts) and the probe factor of input n, installed by the
-// front ends and the probes; until they do, 0.008-8 V and a factor of 1.
+// Full-scale range limits at an input (volts).
 struct sChannelRangeLimits {
   float minimum, maximum, resolution;
 };
-extern sChannelRangeLimits (*g_pfnChannelRangeLimits)(int32_t n);
-extern float (*g_pfnChannelProbeFactor)(int32_t n);
-// The probe's offset at the tip (0 for a probe without one).
-extern float (*g_pfnChannelProbeOffset)(int32_t n);
-// The probe skew (seconds) of skew source s (0-3 channels, 4 and 5 the digital groups).
-extern float (*g_pfnChannelProbeSkew)(int32_t source);
+
+// What the probe of input n fixes and how it scales, installed by the probe code (through the
+// application); until it does, no probe is attached: nothing is fixed, the factor is 1, there is
+// no offset, and only the digital groups have a skew (the digital probe skew of their settings).
+class cChannelProbeOps {
+ public:
+  virtual ~cChannelProbeOps() = default;
+  virtual sProbeInputLimits InputLimits(int32_t /*n*/) { return {false, 0, false, 0}; }
+  virtual float Factor(int32_t /*n*/) { return 1.0f; }
+  // The probe's offset at the tip (0 for a probe without one).
+  virtual float Offset(int32_t /*n*/) { return 0.0f; }
+  // The probe skew (seconds) of skew source s (0-3 channels, 4 and 5 the digital groups).
+  virtual float Skew(int32_t source);
+};
+cChannelProbeOps& ChannelProbeOps();  // never null
+void InstallChannelProbeOps(std::unique_ptr<cChannelProbeOps> impl);  // null: defaults
 
 // Programming of input n's front end, installed by the board families (through the
 // application); until they do, nothing is programmed (an instrument without hardware keeps its
@@ -60,14 +66,18 @@ class cChannelFrontEndOps {
   virtual float BandwidthOf(int32_t /*n*/, int32_t /*limit*/) { return 0.0f; }
   virtual float MinimumBandwidth(int32_t /*n*/) { return 0.0f; }
   virtual float InputImpedance(int32_t n, int32_t inputCode);
+  // The full-scale range limits at input n (default: 0.008-8 V in steps of 1 mV).
+  virtual sChannelRangeLimits RangeLimits(int32_t /*n*/) { return {0.008f, 8.0f, 0.001f}; }
 };
 cChannelFrontEndOps& ChannelFrontEndOps();  // never null
 void InstallChannelFrontEndOps(std::unique_ptr<cChannelFrontEndOps> impl);  // null: defaults
 
 // What the channel groups hand the channel signal and the trigger: its vertical span and centre,
 // its label and bandwidth limits, the levels of a trigger source (slope code of control 16),
-// and the slope code of a non-channel source for the slope LEDs (-1: none). Installed by the
-// signal and trigger code (through the application); until they do, nothing is handed over.
+// and the slope code of a non-channel source for the slope LEDs (-1: none); for the skews, the
+// trigger source and the time shift of a source's signal. Installed by the signal and trigger
+// code (through the application); until they do, nothing is handed over, no trigger source is
+// selected and only the digital groups' channels are shifted (by the digital settings).
 class cChannelSignalOps {
  public:
   virtual ~cChannelSignalOps() = default;
@@ -84,6 +94,10 @@ class cChannelSignalOps {
   virtual void SelectTriggerLevelKnob(int32_t /*n*/, int32_t /*supplemental*/) {}
   // The trigger coupling code (2 high-frequency reject; -1 unknown).
   virtual int32_t TriggerCoupling() { return -1; }
+  // The trigger source the skews are aligned to (-1 none).
+  virtual int32_t TriggerSource() { return -1; }
+  // Shifts the signal of skew source s (0-5) in time by `delta` seconds.
+  virtual void ShiftSignalTime(int32_t source, float delta);
 };
 cChannelSignalOps& ChannelSignalOps();  // never null
 void InstallChannelSignalOps(std::unique_ptr<cChannelSignalOps> impl);  // null: defaults
@@ -119,10 +133,6 @@ constexpr int32_t kChNameToLabel = 2, kChSetHwOffset = 5, kChSetHwLevel = 18,
                   kChSetHwSupplLevel = 21, kChApplyVertical = 28, kChApplyTriggerLevels = 29,
                   kChApplySkews = 32;
 
-// Skew: the trigger source (-1 none) and the time shift of a source's signal, installed by the
-// trigger and the signal code; until they do, no source is selected and nothing is shifted.
-extern int32_t (*g_pfnChannelTriggerSource)();
-extern void (*g_pfnShiftSignalTime)(int32_t source, float delta);
 // Applies the pending skew changes of every skew source relative to the trigger source.
 void ApplyChannelSkews();
 // The effective skew last applied to skew source s (0-5).

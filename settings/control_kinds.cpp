@@ -284,9 +284,6 @@ uint16_t ClampAndStore(T* cur, const Limits* lim, T y, bool force, bool reportAt
 
 }  // namespace
 
-int32_t (*g_pfnSignalCategory)(int32_t signal) = SignalCategoryOfId;
-double (*g_pfnKnobReferenceSpan)(const sControl* control, uint32_t valueFlags) = nullptr;
-
 // ---- SetControl and the apply routines
 
 uint16_t SetControl(sControl* control, sControlRequest* request) {
@@ -564,8 +561,9 @@ uint16_t ApplySourceChoice(sControl* control, sControlRequest* request) {
     *v.current = previous;
     if (v.shadow) *v.shadow = previous;
     if (requested == -1) return kResultSetToDefault;
-    const int32_t category = g_pfnSignalCategory(requested);
-    if (category != 0 || g_InstalledChannels.Contains(requested)) return kResultConflict;
+    const int32_t category = SignalCategoryOfId(requested);
+    if (category != kCategoryAnalog || g_InstalledChannels.Contains(requested))
+      return kResultConflict;
     return kResultNotAvailable;
   }
   return r;
@@ -857,9 +855,9 @@ int32_t KnobAccelerationFactor(sControl* control, sControlRequest* request, doub
   const sContinuousValue& v = control->value->continuous;
   if (request->knobStarted) {
     double span = 0;
-    if ((v.valueFlags & 0xF0) && g_pfnKnobReferenceSpan) {
-      span = g_pfnKnobReferenceSpan(control, v.valueFlags);
-    } else if (v.limits) {
+    const bool referenced = (v.valueFlags & 0xF0) &&
+                            SettingsNeighbours().KnobReferenceSpan(control, v.valueFlags, &span);
+    if (!referenced && v.limits) {
       double lim[3] = {0, 0, 0};
       GetContinuousLimits(control, lim);
       span = lim[1] - lim[0];

@@ -31,10 +31,8 @@ uint16_t StoreTextValue(sControl* control, sControlRequest* request);
 
 // Apply function of the multiple-choice controls that select a signal as a source.
 uint16_t ApplySourceChoice(sControl* control, sControlRequest* request);
-// It tests the installed-channels and ever-installed sets (signals/constant_sets.h).
-// The category of a signal (0 analog channel ... 6 database) and its index within it; the
-// signal model answers once it exists. Defaults follow the fixed signal ids.
-extern int32_t (*g_pfnSignalCategory)(int32_t signal);
+// It tests the installed-channels and ever-installed sets (signals/constant_sets.h) and the
+// category the signal's id gives (core/signal_categories.h).
 
 // Notify: with kReqSkipNotify clears that flag and does nothing else; otherwise the notify
 // callback and re-validation marks on the linked list.
@@ -77,10 +75,9 @@ float RoundToControlResolution(int32_t group, int32_t id, float value);
 void SetKnobSpeedThresholds(int32_t low, int32_t high);
 // The divisor of the acceleration span: preference control (18, 14), default 50.
 void SetKnobSpanDivisor(double divisor);
-// The full-screen span of the quantity the reference control's signal scales (value flags
-// 0x10-0x80); providers are the channel, timebase and histogram settings. Null: the control's
-// own span is used.
-extern double (*g_pfnKnobReferenceSpan)(const sControl* control, uint32_t valueFlags);
+// The acceleration factor of a knob step of `stepSize`. The span it divides is the one of the
+// reference control's quantity (value flags 0x10-0x80) when the settings' neighbours give one
+// (settings/neighbours.h), else the control's own span.
 int32_t KnobAccelerationFactor(sControl* control, sControlRequest* request, double stepSize);
 
 // The digit limit shared by stepping and formatting.

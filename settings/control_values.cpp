@@ -13,8 +13,6 @@
 #include "settings/control_kinds.h"
 #include "settings/neighbours.h"
 
-char* (*g_pfnEnumReplyHook)(char* text, size_t size) = nullptr;
-
 namespace {
 
 // Copies text into the buffer (always terminated); returns the end of the copy.
@@ -377,8 +375,8 @@ uint16_t QueryControl(sControl* c, sControlRequest* request, char* buffer, size_
     case kControlOneOfN: {
       const sOneOfNEntry* entry = CurrentEntry(c);
       e = CopyText(entry ? EntryName(*entry, false) : "", buffer, size);
-      if ((request->queryFlags & kQueryEnumHook) && g_pfnEnumReplyHook)
-        e = g_pfnEnumReplyHook(buffer, size);
+      if (request->queryFlags & kQueryEnumHook)
+        e = SettingsNeighbours().FoldEnumReply(buffer, size, e);
       break;
     }
     case kControlText: e = CopyText(c->value ? c->value->text.buffer : "", buffer, size); break;

@@ -77,9 +77,8 @@ char* FormatControlValue(const sControl* control, char* buffer, size_t size, uin
 // availability answer of the apply function (0 available; kResultNoControl for a null control).
 uint16_t QueryControl(sControl* control, sControlRequest* request, char* buffer = nullptr,
                       size_t size = 0, char** end = nullptr);
-// The remote interface folds multiple-choice reply words through this hook (null: none): it
-// rewrites the text at `text` (buffer of `size` bytes) and returns the new end.
-extern char* (*g_pfnEnumReplyHook)(char* text, size_t size);
+// With query flag kQueryEnumHook a multiple-choice reply word is folded by the remote interface
+// (cSettingsNeighbours::FoldEnumReply, settings/neighbours.h).
 
 // Typed getters: 0 (or kUnavailableValue for the double) when the control does not exist.
 int32_t GetControlInt(int32_t group, int32_t id);

@@ -12,6 +12,7 @@
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
 #include "core/options.h"
+#include "core/signal_categories.h"
 #include "core/startup_state.h"
 #include "settings/settings_bracket.h"
 #include "settings/control_kinds.h"
@@ -234,7 +235,7 @@ void ForEachBusMember(int32_t bus, Fn fn) {
   sSignalSet allowed(128);
   N().AllowedSources(3, &allowed);
   for (int32_t id = 0; id <= 54; ++id) {
-    if (g_pfnSignalCategory(id) != kCategoryDigital || id < 4 || id > 35) continue;
+    if (SignalCategoryOfId(id) != kCategoryDigital || id < 4 || id > 35) continue;
     const int32_t state = MembershipState(id, bus);
     if ((state == 2 || state == 3) && allowed.Contains(id)) fn(id);
   }

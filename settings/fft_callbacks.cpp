@@ -6,6 +6,7 @@
 #include "core/contract.h"
 #include "core/phrases.h"
 #include "core/run_state.h"
+#include "core/signal_categories.h"
 #include "settings/settings_bracket.h"
 #include "measure/measurement_slots.h"
 #include "settings/control_db.h"
@@ -321,7 +322,7 @@ int32_t cFftNeighbours::FunctionFirstSource(int32_t k) {
 // The signal model's answers while it holds the signal.
 int32_t cFftNeighbours::SignalCategory(int32_t id) {
   if (g_pSignalMgr && g_pSignalMgr->Signal(id)) return g_pSignalMgr->Signal(id)->GetCategory();
-  return g_pfnSignalCategory ? g_pfnSignalCategory(id) : -1;
+  return SignalCategoryOfId(id);
 }
 int32_t cFftNeighbours::SignalIndexInCategory(int32_t id) {
   if (g_pSignalMgr && g_pSignalMgr->Signal(id))

@@ -10,6 +10,7 @@
 #include "settings/fft_callbacks.h"
 #include "core/key_bindings.h"
 #include "core/registry_values.h"
+#include "core/signal_categories.h"
 #include "settings/settings_bracket.h"
 #include "core/startup_state.h"
 #include "measure/measure_engine_if.h"
@@ -1009,10 +1010,10 @@ bool CollectFunctionSources(int32_t kind, sSignalSet& set) {
   if (!f) return false;
   for (int32_t s : f->sources) {
     if (s == kMeasNoSource || s < 0 || s >= kCommonThresholdEntry) continue;
-    const int32_t category = g_pfnSignalCategory(s);
-    if (category == 0)
+    const int32_t category = SignalCategoryOfId(s);
+    if (category == kCategoryAnalog)
       set.Add(s);
-    else if (category == 3)
+    else if (category == kCategoryFunction)
       N().AddFunctionChannelSources(s, set);
   }
   return set.Count() == 1;

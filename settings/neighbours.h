@@ -1,10 +1,12 @@
 // What the control database needs of the subsystems above it: the numbered messages with their
 // % text, the dialogs that show controls, the analyzer reset of the acquisition framework, the
-// dispatch of the queued messages inside the update pass, the knob hold timer of the view and
-// the instrument's digital channels. The application installs their implementation at start-up;
+// dispatch of the queued messages inside the update pass, the knob hold timer of the view, the
+// span a knob's acceleration refers to, the remote interface's folding of reply words and the
+// instrument's digital channels. The application installs their implementation at start-up;
 // until it does, the defaults below stand in (messages go to ShowUserMessage, everything else
 // does nothing, and the digital channels are those of the instrument's model).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -24,6 +26,17 @@ class cSettingsNeighbours {
   // A knob stopped at a snap value: clear the knob state flags and start the 250 ms hold timer
   // (timer id 1 on the window that handles the knob).
   virtual void StartKnobHoldTimer() {}
+  // The full-screen span of the quantity a knob's reference control scales (value flags
+  // 0x10-0x80; the channel, timebase and histogram settings know it) into *span. False: the
+  // control's own span, from its limits, is used.
+  virtual bool KnobReferenceSpan(const sControl* /*control*/, uint32_t /*valueFlags*/,
+                                 double* /*span*/) {
+    return false;
+  }
+  // A multiple-choice reply word asked for with the enum query flag, folded by the remote
+  // interface: rewrites the text at `text` (a buffer of `size` bytes, the word ending at `end`)
+  // and returns the new end. Default: the word stays as it is.
+  virtual char* FoldEnumReply(char* /*text*/, size_t /*size*/, char* end) { return end; }
   // The instrument has digital channels (mixed-signal model).
   virtual bool HasDigitalChannels();
 };

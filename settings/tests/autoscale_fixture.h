@@ -143,6 +143,15 @@ inline void Evaluate(int32_t definition, int32_t n, const sMeasureEvalSettings* 
   }
 }
 
+// The measurement engine of the scripted signals.
+class ScriptedMeasureEngine : public cMeasureEngineIF {
+ public:
+  void EvaluateMeasurement(int32_t definition, int32_t n, const sMeasureEvalSettings* settings,
+                           sMeasurementResult* r, sMeasurementSideResults* side) override {
+    Evaluate(definition, n, settings, r, side);
+  }
+};
+
 // The digitize passes give the scripted results in order.
 class ScriptedDigitize : public cAutoscaleNeighbours {
  public:
@@ -187,7 +196,7 @@ class ScriptedScope : public vantor::testing::TempRootTest {
     InstallBracketNeighbours(std::make_unique<cBracketSavingSetups>());
     ResetSetupSlots();
     InstallAutoscaleNeighbours(nullptr);
-    ResetMeasureEngineIF();
+    InstallMeasureEngineIF(nullptr);
     InstallTrigDriverServices(nullptr);
     AutoTriggerOverrideState() = sAutoTriggerOverride{};
     PrimaryTriggerChip().SetChipIF(nullptr);
@@ -224,7 +233,7 @@ class ScriptedScope : public vantor::testing::TempRootTest {
     InstallAutoscaleNeighbours(std::make_unique<ScriptedDigitize>());
     InstallSingleShotNeighbours(std::make_unique<ScriptedSingleShot>());
     PrimaryTriggerChip().SetChipIF(&latch);
-    MeasureEngineIF().evaluateMeasurement = Evaluate;
+    InstallMeasureEngineIF(std::make_unique<ScriptedMeasureEngine>());
     Messages().clear();
   }
 
@@ -235,7 +244,7 @@ class ScriptedScope : public vantor::testing::TempRootTest {
     PrimaryTriggerChip().SetChipIF(nullptr);
     InstallSingleShotNeighbours(nullptr);
     InstallAutoscaleNeighbours(nullptr);
-    ResetMeasureEngineIF();
+    InstallMeasureEngineIF(nullptr);
     DeleteFrontEnds();
     g_DigitizeDoneEvent.reset();
     g_InstrumentInfo.SetForcedModelId(0);

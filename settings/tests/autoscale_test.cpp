@@ -122,15 +122,18 @@ TEST_F(Autoscaling, MeasurementExtentSearchCodesAndFailedAcquisitions) {
   const Clip clips[] = {{0, 0, 0},    {2, 0, 21},  {0, 3, 20},  {21, 20, 22}, {2, 3, 22},
                         {1, 0, 22},   {20, 0, 20}, {0, 21, 21}, {20, 2, 20}};
   static Clip current;
-  MeasureEngineIF().evaluateMeasurement = [](int32_t, int32_t, const sMeasureEvalSettings*,
-                                             sMeasurementResult* r, sMeasurementSideResults* s) {
-    *r = {1, 0};
-    *s = sMeasurementSideResults{};
-    s->minimum = -1;
-    s->maximum = 1;
-    s->clipMin = current.a;
-    s->clipMax = current.b;
+  struct ClippingEngine : cMeasureEngineIF {
+    void EvaluateMeasurement(int32_t, int32_t, const sMeasureEvalSettings*, sMeasurementResult* r,
+                             sMeasurementSideResults* s) override {
+      *r = {1, 0};
+      *s = sMeasurementSideResults{};
+      s->minimum = -1;
+      s->maximum = 1;
+      s->clipMin = current.a;
+      s->clipMax = current.b;
+    }
   };
+  InstallMeasureEngineIF(std::make_unique<ClippingEngine>());
   for (const Clip& c : clips) {
     SCOPED_TRACE(c.a * 100 + c.b);
     current = c;
@@ -399,11 +402,14 @@ TEST_F(AutoscaleAction, FailedMeasurementsDropTheChannel) {
 TEST_F(AutoscaleAction, MeasurementSlotsAndListWordsAroundTheSearch) {
   static std::vector<std::pair<int32_t, int32_t>> updates;
   updates.clear();
-  MeasureEngineIF().isSlotInUse = [](int32_t slot) { return slot == 2 || slot == 4; };
-  MeasureEngineIF().updateMeasurementResult = [](int32_t owner, int32_t slot) {
-    updates.push_back({owner, slot});
-    return 0;
+  struct TrackedSlots : ScriptedMeasureEngine {
+    bool IsSlotInUse(int32_t slot) override { return slot == 2 || slot == 4; }
+    int32_t UpdateMeasurementResult(int32_t owner, int32_t slot) override {
+      updates.push_back({owner, slot});
+      return 0;
+    }
   };
+  InstallMeasureEngineIF(std::make_unique<TrackedSlots>());
   const int32_t words[2] = {3, 7};
   SetMeasureListWords(words);
   struct MeasuringSearch : cRunControlNeighbours {
@@ -542,11 +548,14 @@ TEST_F(Autoscaling, ExternalInputOfATwoChannelModelIsSearchedByAcquisitions) {
 TEST_F(Autoscaling, ExternalTriggerDelayFoldsTheEdgeIntoOnePeriod) {
   static double edge, period;
   static int32_t periodStatus;
-  MeasureEngineIF().evaluateMeasurement = [](int32_t definition, int32_t, const sMeasureEvalSettings*,
-                                             sMeasurementResult* r, sMeasurementSideResults*) {
-    if (definition == kMeasDefTEdge) *r = {edge, 0};
-    if (definition == kMeasDefPeriodWide) *r = {period, periodStatus};
+  struct EdgeAndPeriod : cMeasureEngineIF {
+    void EvaluateMeasurement(int32_t definition, int32_t, const sMeasureEvalSettings*,
+                             sMeasurementResult* r, sMeasurementSideResults*) override {
+      if (definition == kMeasDefTEdge) *r = {edge, 0};
+      if (definition == kMeasDefPeriodWide) *r = {period, periodStatus};
+    }
   };
+  InstallMeasureEngineIF(std::make_unique<EdgeAndPeriod>());
   struct Case {
     double edge, period;
     int32_t status;
@@ -565,10 +574,13 @@ TEST_F(Autoscaling, ExternalTriggerDelayFoldsTheEdgeIntoOnePeriod) {
     EXPECT_NEAR(position, 1e-3 + c.shift, 1e-12);
   }
   // No edge at any range: nothing measured.
-  MeasureEngineIF().evaluateMeasurement = [](int32_t, int32_t, const sMeasureEvalSettings*,
-                                             sMeasurementResult* r, sMeasurementSideResults*) {
-    *r = sMeasurementResult{};
+  struct NoEdge : cMeasureEngineIF {
+    void EvaluateMeasurement(int32_t, int32_t, const sMeasureEvalSettings*, sMeasurementResult* r,
+                             sMeasurementSideResults*) override {
+      *r = sMeasurementResult{};
+    }
   };
+  InstallMeasureEngineIF(std::make_unique<NoEdge>());
   double position = 1e-3;
   EXPECT_EQ(MeasureExtTriggerDelay(0, 3, &position), 0);
   EXPECT_EQ(position, 1e-3);

@@ -26,7 +26,23 @@ using namespace settings_test;
 
 sProbeInputLimits g_probe{};
 float g_factor = 1.0f;
+float g_probeOffset = 0.0f;
 sChannelRangeLimits g_range{0.008f, 8.0f, 0.001f};
+
+// The probe of every input as the test sets it: what it fixes, its factor and its offset (the
+// skews stay those of the defaults).
+class ScriptedProbe : public cChannelProbeOps {
+ public:
+  sProbeInputLimits InputLimits(int32_t) override { return g_probe; }
+  float Factor(int32_t) override { return g_factor; }
+  float Offset(int32_t) override { return g_probeOffset; }
+};
+
+// The front end's range limits as the test sets them.
+class ScriptedRangeFrontEnd : public cChannelFrontEndOps {
+ public:
+  sChannelRangeLimits RangeLimits(int32_t) override { return g_range; }
+};
 
 sControl* Ch(int32_t n, int32_t id) { return FindControl(ChannelGroup(n), id); }
 uint16_t Commit(uint16_t r) {
@@ -40,16 +56,25 @@ class ChannelGroups : public ::testing::Test {
   void SetUp() override {
     g_probe = {};
     g_factor = 1.0f;
+    g_probeOffset = 0.0f;
     g_range = {0.008f, 8.0f, 0.001f};
-    g_pfnChannelProbeLimits = [](int32_t) { return g_probe; };
-    g_pfnChannelProbeFactor = [](int32_t) { return g_factor; };
-    g_pfnChannelRangeLimits = [](int32_t) { return g_range; };
+    InstallChannelProbeOps(std::make_unique<ScriptedProbe>());
+    InstallFrontEnd();
     g_PresentInputs = sSignalSet(38, 0, 3);
     g_InstalledChannels = sSignalSet(36, 0, 3);
     StartDatabase();
     for (int32_t n = 0; n < kChannelCount; ++n) ResetGroup(ChannelGroup(n), 0);
     UpdateControls(1, 44);
     Messages().clear();
+  }
+  void TearDown() override {
+    InstallChannelProbeOps(nullptr);
+    InstallChannelFrontEndOps(nullptr);
+    InstallChannelSignalOps(nullptr);
+  }
+  // The front end the channels talk to; a fixture that records what it is handed puts its own.
+  virtual void InstallFrontEnd() {
+    InstallChannelFrontEndOps(std::make_unique<ScriptedRangeFrontEnd>());
   }
 };
 
@@ -198,7 +223,10 @@ TEST_F(ChannelGroups, ResetTurnsChannelOneOnAndTheOthersOff) {
 
 TEST_F(ChannelGroups, SkewsAlignToTheTriggerSource) {
   static int32_t trigger = 1;
-  g_pfnChannelTriggerSource = [] { return trigger; };
+  struct TriggerOn : cChannelSignalOps {
+    int32_t TriggerSource() override { return trigger; }
+  };
+  InstallChannelSignalOps(std::make_unique<TriggerOn>());
   trigger = 1;
   SetFAndCommit(Ch(0, kChSkew), 2e-9f);
   SetFAndCommit(Ch(1, kChSkew), 5e-9f);
@@ -208,7 +236,7 @@ TEST_F(ChannelGroups, SkewsAlignToTheTriggerSource) {
   ApplyChannelSkews();
   EXPECT_NEAR(EffectiveSkew(0), 2e-9f, 1e-12);
   EXPECT_NEAR(EffectiveSkew(1), 5e-9f, 1e-12);
-  g_pfnChannelTriggerSource = [] { return -1; };
+  InstallChannelSignalOps(nullptr);
 }
 
 TEST_F(ChannelGroups, ScaleAndOffsetInTheCallersReference) {
@@ -264,7 +292,7 @@ struct Seen {
 };
 Seen g_seen;
 
-class RecordingFrontEnd : public cChannelFrontEndOps {
+class RecordingFrontEnd : public ScriptedRangeFrontEnd {
  public:
   void ApplyVertical(int32_t n, double span, int32_t mode) override {
     g_seen.vertical.push_back({n, span});
@@ -307,7 +335,6 @@ class ChannelHardware : public ChannelGroups {
   void SetUp() override {
     g_seen = Seen{};
     for (int32_t& b : g_seen.bits) b = -1;
-    InstallChannelFrontEndOps(std::make_unique<RecordingFrontEnd>());
     InstallChannelSignalOps(std::make_unique<RecordingSignal>());
     InstallChannelSetNeighbours(std::make_unique<RecordingChannelSets>());
     InstallRunControlNeighbours(nullptr);
@@ -318,10 +345,12 @@ class ChannelHardware : public ChannelGroups {
     TakeFirstTrigAction();  // only the test's own requests count
   }
   void TearDown() override {
-    InstallChannelFrontEndOps(nullptr);
-    InstallChannelSignalOps(nullptr);
     InstallChannelSetNeighbours(nullptr);
     InstallRunControlNeighbours(nullptr);
+    ChannelGroups::TearDown();
+  }
+  void InstallFrontEnd() override {
+    InstallChannelFrontEndOps(std::make_unique<RecordingFrontEnd>());
   }
 };
 
@@ -393,14 +422,14 @@ TEST_F(ChannelHardware, SlopeLedsShowTheEdgeSourcesSlope) {
 TEST_F(ChannelHardware, TriggerLevelsReachATriggerSourcesFrontEnd) {
   g_TriggerCapableSources = sSignalSet(38, 0, 3);
   g_factor = 10.0f;
-  g_pfnChannelProbeOffset = [](int32_t) { return 0.5f; };
+  g_probeOffset = 0.5f;
   ResetGroup(9, 1);
   SetFAndCommit(Ch(0, kChLevel), 5.5f);
   EXPECT_EQ(g_seen.triggerChannel, 0);
   ASSERT_EQ(g_seen.triggerLevels.size(), 2u);
   EXPECT_NEAR(g_seen.triggerLevels[0], 0.5f, 1e-5) << "(level - probe offset) / factor";
   EXPECT_NEAR(ChannelCurrentRecord(0).hwTriggerLevel, 0.5f, 1e-5);
-  g_pfnChannelProbeOffset = [](int32_t) { return 0.0f; };
+  g_probeOffset = 0.0f;
 
   // A channel that cannot be the trigger source hands nothing over.
   g_TriggerCapableSources.Remove(1);

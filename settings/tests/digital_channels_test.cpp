@@ -478,9 +478,11 @@ TEST_F(DigitalBuses, DigitalSkewMovesItsGroupOfChannels) {
 // The channel code reaches the digital groups through its defaults: skew sources 4 and 5 take the
 // digital probe skew and move their own channels; a digital source's slope is the digital slope.
 TEST_F(DigitalBuses, TheChannelSkewAndSlopeHooksReachTheDigitalSettings) {
+  InstallChannelProbeOps(nullptr);
+  InstallChannelSignalOps(nullptr);
   g_DigitalRecord.probeSkew = 3e-9f;
-  for (int32_t s : {4, 5}) EXPECT_FLOAT_EQ(g_pfnChannelProbeSkew(s), 3e-9f) << s;
-  for (int32_t s : {0, 3}) EXPECT_EQ(g_pfnChannelProbeSkew(s), 0.0f) << s;
+  for (int32_t s : {4, 5}) EXPECT_FLOAT_EQ(ChannelProbeOps().Skew(s), 3e-9f) << s;
+  for (int32_t s : {0, 3}) EXPECT_EQ(ChannelProbeOps().Skew(s), 0.0f) << s;
 
   EnsureSignalMgr(sSignalMgrConfig());
   g_DisplayableSources.Add(4).Add(20);
@@ -488,13 +490,12 @@ TEST_F(DigitalBuses, TheChannelSkewAndSlopeHooksReachTheDigitalSettings) {
   cScopeSignal* d16 = g_pSignalMgr->Acquired(20);
   d0->SetSampleOrigin(1e-6, 0);
   d16->SetSampleOrigin(1e-6, 0);
-  g_pfnShiftSignalTime(5, 2e-7f);
-  g_pfnShiftSignalTime(1, 2e-7f);
+  ChannelSignalOps().ShiftSignalTime(5, 2e-7f);
+  ChannelSignalOps().ShiftSignalTime(1, 2e-7f);
   EXPECT_DOUBLE_EQ(d0->GetSampleOrigin(0), 1e-6);
   EXPECT_NEAR(d16->GetSampleOrigin(0), 8e-7, 1e-12);
   DeleteSignalMgr();
 
-  InstallChannelSignalOps(nullptr);
   SetControlIntById(kGroupDigital, kDigSlope, 1);
   EXPECT_EQ(ChannelSignalOps().SourceSlopeCode(10), 1);
   EXPECT_EQ(ChannelSignalOps().SourceSlopeCode(36), -1);

@@ -30,12 +30,18 @@ using namespace settings_test;
 double Scale(int32_t n) { return GetControlDouble(ChannelGroup(n), kChScale); }
 double Offset(int32_t n) { return GetControlDouble(ChannelGroup(n), kChOffset); }
 
+// Inputs whose full-scale range reaches from 16 mV to 80 V.
+class WideRangeFrontEnd : public cChannelFrontEndOps {
+ public:
+  sChannelRangeLimits RangeLimits(int32_t) override { return {0.016f, 80.0f, 0.001f}; }
+};
+
 class HwAutoscale : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_pfnChannelRangeLimits = [](int32_t) { return sChannelRangeLimits{0.016f, 80.0f, 0.001f}; };
+    InstallChannelFrontEndOps(std::make_unique<WideRangeFrontEnd>());
     InstallHwAutoscaleNeighbours(nullptr);
-    ResetMeasureEngineIF();
+    InstallMeasureEngineIF(nullptr);
     CreateFrontEnds();  // the channels' offset limits come from their front ends
     StartDatabase();
     std::vector<int32_t> sources;
@@ -46,8 +52,9 @@ class HwAutoscale : public ::testing::Test {
     g_pDigitalAutoscale->Reset();
   }
   void TearDown() override {
+    InstallChannelFrontEndOps(nullptr);
     InstallHwAutoscaleNeighbours(nullptr);
-    ResetMeasureEngineIF();
+    InstallMeasureEngineIF(nullptr);
     InstallAutoscaleNeighbours(nullptr);
     DeleteFrontEnds();
     g_CmdSwitches.krn = 0;
@@ -253,15 +260,21 @@ class ScriptedDigitize : public cAutoscaleNeighbours {
   }
 };
 
-void InstallEngine() {
-  g_script = Script{};
-  MeasureEngineIF().evaluateMeasurement = [](int32_t d, int32_t, const sMeasureEvalSettings* s,
-                                             sMeasurementResult* r, sMeasurementSideResults*) {
+// The measurements give the script's results (by definition and edge) and are recorded.
+class ScriptedEngine : public cMeasureEngineIF {
+ public:
+  void EvaluateMeasurement(int32_t d, int32_t, const sMeasureEvalSettings* s, sMeasurementResult* r,
+                           sMeasurementSideResults*) override {
     g_script.definitions.push_back(d);
     const int32_t edge = d == kMeasDefTEdge && s ? s->edge : 0;
     auto it = g_script.results.find({d, edge});
     *r = it == g_script.results.end() ? sMeasurementResult{} : it->second;
-  };
+  }
+};
+
+void InstallEngine() {
+  g_script = Script{};
+  InstallMeasureEngineIF(std::make_unique<ScriptedEngine>());
   InstallAutoscaleNeighbours(std::make_unique<ScriptedDigitize>());
 }
 

@@ -655,9 +655,7 @@ TEST(MeasureFunctions, JitterSourceAndCollectedChannels) {
   EXPECT_FALSE(IsSingleJitterSource(&result));
   EXPECT_EQ(result, 0);
 
-  // A function source adds the channels it is computed from.
-  auto* previous = g_pfnSignalCategory;
-  g_pfnSignalCategory = [](int32_t s) { return s < 4 ? 0 : s >= 44 && s < 52 ? 3 : 2; };
+  // A function source (44-51) adds the channels it is computed from; a channel (0-3) adds itself.
   struct FunctionOfChannel2 : cMeasureSetupNeighbours {
     void AddFunctionChannelSources(int32_t, sSignalSet& set) override { set.Add(2); }
   };
@@ -672,7 +670,6 @@ TEST(MeasureFunctions, JitterSourceAndCollectedChannels) {
   EXPECT_EQ(two.Count(), 2);
   sSignalSet none(55);
   EXPECT_FALSE(CollectFunctionSources(9, none));
-  g_pfnSignalCategory = previous;
   InstallMeasureSetupNeighbours(nullptr);
 }
 
@@ -733,12 +730,14 @@ namespace {
 // above 3 is a failed measurement.
 int32_t g_engineStatus = 0;
 TEST_F(MeasureSetup, AutoHysteresisThroughTheEngine) {
-  ResetMeasureEngineIF();
-  MeasureEngineIF().measureOnce = [](int32_t kind, int32_t, double* v, int32_t* status) {
-    *v = kind == kMeasKindVmin ? 1.0 : 3.0;
-    *status = g_engineStatus;
-    return 0;
+  struct ExtremesEngine : cMeasureEngineIF {
+    int32_t MeasureOnce(int32_t kind, int32_t, double* v, int32_t* status) override {
+      *v = kind == kMeasKindVmin ? 1.0 : 3.0;
+      *status = g_engineStatus;
+      return 0;
+    }
   };
+  InstallMeasureEngineIF(std::make_unique<ExtremesEngine>());
   SetIv(85, 1);
   SetIv(84, 0);
   g_engineStatus = 4;
@@ -751,7 +750,7 @@ TEST_F(MeasureSetup, AutoHysteresisThroughTheEngine) {
   UpdateControls(0, 44);
   EXPECT_FLOAT_EQ(Fv(32), 2.0f);
   EXPECT_FLOAT_EQ(Fv(109), 0.2f);
-  ResetMeasureEngineIF();
+  InstallMeasureEngineIF(nullptr);
 }
 
 }  // namespace

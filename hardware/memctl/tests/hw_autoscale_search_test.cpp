@@ -111,6 +111,12 @@ class ExtChip : public cVexIIIF {
 };
 ExtChip g_extChip;
 
+// Inputs whose full-scale range reaches from 16 mV to 80 V.
+class WideRangeFrontEnd : public cChannelFrontEndOps {
+ public:
+  sChannelRangeLimits RangeLimits(int32_t) override { return {0.016f, 80.0f, 0.001f}; }
+};
+
 class HwAutoscaleSearch : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -119,7 +125,7 @@ class HwAutoscaleSearch : public ::testing::Test {
     g_InstrumentInfo.SelectModel();
     g_InstrumentInfo.SetHwPresent(cInstrumentInfo::kAllHwPresent);
     g_CmdSwitches.krn = 1;
-    g_pfnChannelRangeLimits = [](int32_t) { return sChannelRangeLimits{0.016f, 80.0f, 0.001f}; };
+    InstallChannelFrontEndOps(std::make_unique<WideRangeFrontEnd>());
     CreateFrontEnds();
     g_EverInstalledChannels = sSignalSet(38, 37);
     BuildChannelSets();
@@ -147,6 +153,7 @@ class HwAutoscaleSearch : public ::testing::Test {
     g_pDigitalAutoscale->Reset();
   }
   void TearDown() override {
+    InstallChannelFrontEndOps(nullptr);
     InstallQuillonChipServices(nullptr);
     InstallTrigDriverServices(nullptr);
     AutoTriggerOverrideState() = sAutoTriggerOverride{};
