@@ -56,22 +56,12 @@ class cAppAcqSettingsNeighbours final : public cAcqSettingsNeighbours {
   void UnregisterDeviceClear(void* handle) override { UnregisterDeviceClearCallback(handle); }
 };
 
-// Roll mode registers the run loop's roll hook.
-class cAppDisplaySwitchNeighbours final : public cDisplaySwitchNeighbours {
- public:
-  void* AddInnerLoopHook() override { return ::AddInnerLoopHook(RollHook); }
-  void RemoveInnerLoopHook(void* handle) override { ::RemoveInnerLoopHook(handle); }
-};
-
 // The horizontal apply reaches the family's window template and the run loop's time ranges.
 class cAppTimebaseNeighbours final : public cTimebaseNeighbours {
  public:
   bool ConfigureWindow(const sWindowConfig& config, int32_t* depth, float* rate,
                        int32_t* maxDepth) override {
     return ConfigureAcqWindow(config, depth, rate, maxDepth);
-  }
-  void SetWindowTimeRange(int32_t window, double start, double span) override {
-    ::SetWindowTimeRange(window, start, span);
   }
 };
 
@@ -83,6 +73,5 @@ void InstallSettingsContracts() {
   InstallBracketNeighbours(std::make_unique<cAppBracketNeighbours>());
   InstallSetupSlotNeighbours(std::make_unique<cAppSetupSlotNeighbours>());
   InstallAcqSettingsNeighbours(std::make_unique<cAppAcqSettingsNeighbours>());
-  InstallDisplaySwitchNeighbours(std::make_unique<cAppDisplaySwitchNeighbours>());
   InstallTimebaseNeighbours(std::make_unique<cAppTimebaseNeighbours>());
 }

@@ -21,14 +21,12 @@ const sGroupTag* DisplaySwitchesGroupDescriptor();
 // The group's settings block: six 32-bit words by control id (current, shadow, defaults).
 int32_t* DisplaySwitchWords(int32_t which);  // 0 current, 1 shadow, 2 defaults
 
-// What roll mode switches in the acquisition, trigger and marker subsystems. The application
-// installs their implementation at start-up; until it does, the defaults do nothing
-// (AddInnerLoopHook returns a handle, null when it failed or nothing was registered).
+// What roll mode switches in the trigger and marker subsystems. The application installs their
+// implementation at start-up; until it does, the defaults do nothing. (The run loop's roll hook
+// is the acquisition's, registered directly.)
 class cDisplaySwitchNeighbours {
  public:
   virtual ~cDisplaySwitchNeighbours() = default;
-  virtual void* AddInnerLoopHook() { return nullptr; }
-  virtual void RemoveInnerLoopHook(void* /*handle*/) {}
   virtual void ResetTriggerIndicators() {}
   virtual void EnterRollTrigger() {}
   virtual void LeaveRollTrigger() {}

@@ -535,7 +535,7 @@ void MainHorizontalApply(sControl*, uint32_t) {
   if (stepped) SetReferenceTimebase(start, span, depth);
   g_windowStart[0] = start;
   g_windowSpan[0] = span;
-  n.SetWindowTimeRange(0, start, span);
+  SetWindowTimeRange(0, start, span);
   // Automatic rate: the window template's rate becomes the sample rate.
   if (!IsRateModeManual()) {
     const double rate = RoundToSignificant(shadowRate, 3);
@@ -580,7 +580,7 @@ void DelayedHorizontalApply(sControl*, uint32_t) {
   }
   g_windowStart[1] = start;
   g_windowSpan[1] = span;
-  n.SetWindowTimeRange(1, start, span);
+  SetWindowTimeRange(1, start, span);
   int32_t shadowDepth = depth;
   float shadowRate = static_cast<float>(GetControlDouble(kGroupAcquisition, kAcqSampleRate));
   int32_t maxDepth = INT32_MAX;

@@ -70,8 +70,6 @@ class cTimebaseNeighbours {
   // refresh controls must be marked. Default: a board without a family of its own.
   virtual bool ConfigureWindow(const sWindowConfig& config, int32_t* depth, float* rate,
                                int32_t* maxDepth);
-  // The run loop's trigger-position logic: left-edge time and span of window 0 or 1.
-  virtual void SetWindowTimeRange(int32_t /*window*/, double /*start*/, double /*span*/) {}
   // The zoom marks of the display (shown or removed).
   virtual void UpdateZoomMarks(int32_t /*show*/) {}
   // Told last when the delayed sweep has been switched over (the view follows the new layout);

@@ -1,5 +1,5 @@
-// The application's answers to the settings' contracts: the run loop's roll hook, window template
-// and time ranges, the remote device clear, the run controls behind a recalled run state, and
+// The application's answers to the settings' contracts: the family's window template, the remote
+// device clear, the run controls behind a recalled run state, and
 // the run controls' group in the control database.
 #include "app/settings_wiring.h"
 
@@ -13,7 +13,6 @@
 #include "settings/acquisition_settings.h"
 #include "settings/control_groups.h"
 #include "settings/control_kinds.h"
-#include "settings/display_switches.h"
 #include "settings/neighbours.h"
 #include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
@@ -37,25 +36,10 @@ class SettingsWiring : public ::testing::Test {
     InstallBracketNeighbours(nullptr);
     InstallSetupSlotNeighbours(nullptr);
     InstallAcqSettingsNeighbours(nullptr);
-    InstallDisplaySwitchNeighbours(nullptr);
     InstallTimebaseNeighbours(nullptr);
     SetRunState(0);
   }
 };
-
-TEST_F(SettingsWiring, RollModeRegistersTheRunLoopsRollHook) {
-  BuildAcqRing(2);
-  AcqRingRecord(1)->innerLoop = nullptr;
-  SetOneOfNById(kGroupDisplayConfig, kCfgRollMode, 1);
-  UpdateControls(0, 44);
-  ASSERT_TRUE(IsInnerLoopHookDispatchOn());
-  EXPECT_EQ(DispatchInnerLoopHooks(), 1);
-  EXPECT_EQ(AcqRingRecord(1)->innerLoop, &cFindFirstTrig::Instance()) << "the roll hook ran";
-  SetOneOfNById(kGroupDisplayConfig, kCfgRollMode, 0);
-  UpdateControls(0, 44);
-  EXPECT_FALSE(IsInnerLoopHookDispatchOn());
-  EXPECT_EQ(DispatchInnerLoopHooks(), 0);
-}
 
 struct RecordingTemplate : cWindowTemplate {
   bool Configure(int32_t& window, const sWindowRequest& r, int32_t* depth, float* rate,
@@ -71,7 +55,7 @@ struct RecordingTemplate : cWindowTemplate {
   sWindowRequest seen{};
 };
 
-TEST_F(SettingsWiring, TheHorizontalApplyReachesTheWindowTemplateAndTheRunLoop) {
+TEST_F(SettingsWiring, TheHorizontalApplyReachesTheFamilysWindowTemplate) {
   RecordingTemplate t;
   g_pWindowTemplate = &t;
   const sWindowConfig cfg{1, 1, 0, 1, 0, 0, 1, 2, 1, 2, 1};
@@ -84,13 +68,6 @@ TEST_F(SettingsWiring, TheHorizontalApplyReachesTheWindowTemplateAndTheRunLoop) 
   EXPECT_FLOAT_EQ(rate, 2e8f);
   EXPECT_EQ(maxDepth, 1 << 20);
   g_pWindowTemplate = nullptr;
-
-  double start = 0, span = 0;
-  TakeWindowTimeRange(1, nullptr, nullptr);
-  TimebaseNeighbours().SetWindowTimeRange(1, -5e-7, 1e-6);
-  ASSERT_TRUE(TakeWindowTimeRange(1, &start, &span));
-  EXPECT_DOUBLE_EQ(start, -5e-7);
-  EXPECT_DOUBLE_EQ(span, 1e-6);
 }
 
 int g_cleared = 0;

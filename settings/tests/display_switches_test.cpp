@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/acq_loop.h"
 #include "core/run_state.h"
 #include "settings/control_groups.h"
 #include "settings/control_kinds.h"
@@ -18,16 +19,10 @@ namespace {
 using namespace settings_test;
 
 std::vector<std::string> g_calls;
-int g_hook = 0;
 
-// Notes what roll mode asks of the acquisition, the trigger and the markers.
+// Notes what roll mode asks of the trigger and the markers.
 class RecordingNeighbours : public cDisplaySwitchNeighbours {
  public:
-  void* AddInnerLoopHook() override {
-    g_calls.push_back("add");
-    return static_cast<void*>(&g_hook);
-  }
-  void RemoveInnerLoopHook(void*) override { g_calls.push_back("remove"); }
   void ResetTriggerIndicators() override { g_calls.push_back("reset indicators"); }
   void EnterRollTrigger() override { g_calls.push_back("enter"); }
   void LeaveRollTrigger() override { g_calls.push_back("leave"); }
@@ -89,20 +84,39 @@ TEST_F(DisplaySwitches, AnyFunctionsRefreshesTheHorizontalApplyOnlyInAutomaticMo
 TEST_F(DisplaySwitches, RollModeOnWhileStoppedRegistersTheHookOnce) {
   SetControlIntById(kGroupDisplayConfig, kCfgRollMode, 1);
   EXPECT_EQ(GetRollStartFlag(), 0);
-  EXPECT_EQ(GetRollHookHandle(), &g_hook);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"add", "reset indicators", "enter", "markers 1"}));
+  void* const hook = GetRollHookHandle();
+  EXPECT_NE(hook, nullptr);
+  EXPECT_TRUE(IsInnerLoopHookDispatchOn()) << "the run loop's roll hook is registered";
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"reset indicators", "enter", "markers 1"}));
   g_calls.clear();
   sControlRequest r{};
   r.value.i = 1;
   r.flags = kReqForce;
   SetControl(FindControl(1, kCfgRollMode), &r);  // on again: no second hook
+  EXPECT_EQ(GetRollHookHandle(), hook);
+  EXPECT_EQ(RemoveInnerLoopHook(nullptr), 1) << "one hook on the run loop's list";
   EXPECT_EQ(g_calls, (std::vector<std::string>{"reset indicators", "enter", "markers 1"}));
 
   g_calls.clear();
   SetControlIntById(kGroupDisplayConfig, kCfgRollMode, 0);
   EXPECT_EQ(GetRollHookHandle(), nullptr);
+  EXPECT_FALSE(IsInnerLoopHookDispatchOn()) << "the roll hook is removed again";
   EXPECT_EQ(g_RollStopFlag.load(), 1);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"remove", "markers 0", "leave", "panel"}));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"markers 0", "leave", "panel"}));
+}
+
+TEST_F(DisplaySwitches, TheRollHookRunsInTheRunLoopWhileRollModeIsOn) {
+  BuildAcqRing(2);
+  AcqRingRecord(1)->innerLoop = nullptr;
+  SetOneOfNById(kGroupDisplayConfig, kCfgRollMode, 1);
+  UpdateControls(0, 44);
+  ASSERT_TRUE(IsInnerLoopHookDispatchOn());
+  EXPECT_EQ(DispatchInnerLoopHooks(), 1);
+  EXPECT_EQ(AcqRingRecord(1)->innerLoop, &cFindFirstTrig::Instance()) << "the roll hook ran";
+  SetOneOfNById(kGroupDisplayConfig, kCfgRollMode, 0);
+  UpdateControls(0, 44);
+  EXPECT_FALSE(IsInnerLoopHookDispatchOn());
+  EXPECT_EQ(DispatchInnerLoopHooks(), 0);
 }
 
 TEST_F(DisplaySwitches, RollModeOnWhileRunningSetsTheStartFlag) {
@@ -152,9 +166,10 @@ TEST_F(DisplaySwitches, ARunResetLeavesRollModeThroughItsSwitchOver) {
   SetRunState(0);
   EXPECT_EQ(GetControlInt(kGroupDisplayConfig, kCfgRollMode), 0);
   EXPECT_EQ(GetRollHookHandle(), nullptr);
+  EXPECT_FALSE(IsInnerLoopHookDispatchOn()) << "the roll hook is off the run loop";
   EXPECT_EQ(GetRollStartFlag(), 0);
   EXPECT_EQ(g_RollStopFlag.load(), 1);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"remove", "markers 0", "leave", "panel"}));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"markers 0", "leave", "panel"}));
 }
 
 TEST_F(DisplaySwitches, RollModeOnSetsTheTriggerControlToZero) {

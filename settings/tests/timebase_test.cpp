@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "acquisition/acq_loop.h"
 #include "settings/acquisition_settings.h"
 #include "settings/control_groups.h"
 #include "settings/control_kinds.h"
@@ -66,6 +67,10 @@ TEST_F(Timebase, ScaleAndRangeFollowEachOther) {
   GetWindowTimeRange(0, &start, &span);  // the main apply ran again
   EXPECT_NEAR(span, 2e-5, 1e-15);
   EXPECT_NEAR(start, -1e-5, 1e-15);
+  double loopStart = 0, loopSpan = 0;  // and gave the run loop the same window
+  ASSERT_TRUE(TakeWindowTimeRange(0, &loopStart, &loopSpan));
+  EXPECT_EQ(loopStart, start);
+  EXPECT_EQ(loopSpan, span);
 
   SetF(Tb(kTbRange), 5e-3f);
   UpdateControls(0, 44);
