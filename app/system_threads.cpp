@@ -6,15 +6,14 @@
 #include <mutex>
 #include <vector>
 
-#include "acquisition/acq_thread.h"
 #include "acquisition/acq_if.h"
+#include "acquisition/acq_thread.h"
+#include "acquisition/scope_timer.h"
 #include "acquisition/timer_if.h"
 #include "core/active_object.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "core/os_wrappers.h"
-#include "acquisition/scope_timer.h"
-#include "settings/settings_bracket.h"
 #include "core/startup_trace.h"
 #include "core/system_action.h"
 #include "core/time_stamp.h"
@@ -27,6 +26,7 @@
 #include "platform/os/thread.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
+#include "settings/settings_bracket.h"
 #include "signals/analyzer.h"
 
 std::shared_ptr<plat::Event> g_StartupEvent;

@@ -13,10 +13,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/device/device.h"
-#include "platform/os/wintypes.h"
 #include "core/thread_control.h"
 #include "drivers/scope_device.h"
+#include "platform/device/device.h"
+#include "platform/os/wintypes.h"
 #include "platform/ui/windef.h"
 
 namespace plat {

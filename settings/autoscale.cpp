@@ -7,10 +7,11 @@
 #include <cmath>
 #include <thread>
 
+#include "acquisition/scope_timer.h"
 #include "core/contract.h"
 #include "core/instrument_info.h"
 #include "core/number_format.h"
-#include "acquisition/scope_timer.h"
+#include "measure/measure_engine_if.h"
 #include "settings/acquisition_settings.h"
 #include "settings/channel_groups.h"
 #include "settings/channel_sets.h"
@@ -25,7 +26,6 @@
 #include "settings/single_shot.h"
 #include "settings/timebase.h"
 #include "signals/constant_sets.h"
-#include "measure/measure_engine_if.h"
 #include "trigger/trigger_latch.h"
 
 sSignalSet gAutoscaleDisplayed(36);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "acquisition/scope_timer.h"
 #include "core/instrument_info.h"
 #include "core/number_format.h"
-#include "acquisition/scope_timer.h"
 #include "core/step_sequences.h"
 #include "measure/measure_engine_if.h"
 #include "settings/autoscale.h"

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "acquisition/acq_loop.h"
+#include "acquisition/front_end.h"
 #include "core/analysis_requests.h"
 #include "core/contract.h"
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
-#include "settings/settings_bracket.h"
 #include "core/source_names.h"
-#include "acquisition/front_end.h"
+#include "settings/settings_bracket.h"
 #include "signals/constant_sets.h"
 
 #include "settings/channel_levels.h"

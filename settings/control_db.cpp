@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "settings/settings_bracket.h"
 #include "core/startup_trace.h"
 #include "settings/control_groups.h"
 #include "settings/neighbours.h"
+#include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
 #include "signals/analyzer.h"
 

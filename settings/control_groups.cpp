@@ -1,12 +1,12 @@
 #include "settings/control_groups.h"
 
-#include "settings/fft_callbacks.h"
 #include "settings/acquisition_records.h"
 #include "settings/acquisition_settings.h"
 #include "settings/channel_groups.h"
 #include "settings/digital_channels.h"
 #include "settings/digital_pods.h"
 #include "settings/display_switches.h"
+#include "settings/fft_callbacks.h"
 #include "settings/measure_setup.h"
 #include "settings/setup_slots.h"
 #include "settings/timebase.h"

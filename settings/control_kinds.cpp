@@ -7,11 +7,11 @@
 
 #include "core/number_format.h"
 #include "core/signal_categories.h"
-#include "settings/settings_bracket.h"
 #include "core/step_sequences.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
 #include "settings/neighbours.h"
+#include "settings/settings_bracket.h"
 #include "signals/constant_sets.h"
 
 sControlRequest g_SharedChangeRequest{};

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "core/phrases.h"
+#include "core/signal_set.h"
 #include "core/source_names.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/digital_channels.h"
 #include "settings/digital_pods.h"
-#include "core/signal_set.h"
 
 namespace {
 

@@ -13,19 +13,19 @@
 #include "core/key_bindings.h"
 #include "core/options.h"
 #include "core/signal_categories.h"
+#include "core/signal_set.h"
 #include "core/startup_state.h"
-#include "settings/settings_bracket.h"
+#include "settings/channel_groups.h"
+#include "settings/channel_sets.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/digital_pods.h"
-#include "settings/channel_groups.h"
-#include "settings/channel_sets.h"
 #include "settings/neighbours.h"
+#include "settings/settings_bracket.h"
 #include "signals/base_signal.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_classes.h"
 #include "signals/signal_mgr.h"
-#include "core/signal_set.h"
 
 alignas(8) sDigitalRecord g_DigitalRecord{}, g_DigitalShadow{}, g_DigitalDefaults{};
 

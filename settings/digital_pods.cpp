@@ -7,16 +7,16 @@
 
 #include "core/analysis_requests.h"
 #include "core/contract.h"
-#include "settings/settings_bracket.h"
+#include "core/signal_set.h"
 #include "settings/channel_sets.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/digital_channels.h"
+#include "settings/settings_bracket.h"
 #include "signals/base_signal.h"
 #include "signals/constant_sets.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
-#include "core/signal_set.h"
 
 namespace {
 

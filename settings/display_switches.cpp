@@ -3,9 +3,9 @@
 #include "acquisition/acq_loop.h"
 #include "core/contract.h"
 #include "core/run_state.h"
-#include "settings/settings_bracket.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
+#include "settings/settings_bracket.h"
 
 std::atomic<int32_t> g_RollStopFlag{0};
 

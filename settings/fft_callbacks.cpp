@@ -7,12 +7,12 @@
 #include "core/phrases.h"
 #include "core/run_state.h"
 #include "core/signal_categories.h"
-#include "settings/settings_bracket.h"
 #include "measure/measurement_slots.h"
 #include "settings/control_db.h"
 #include "settings/control_groups.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
+#include "settings/settings_bracket.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "acquisition/scope_timer.h"
 #include "core/contract.h"
 #include "core/instrument_info.h"
-#include "acquisition/scope_timer.h"
 #include "core/step_sequences.h"
 #include "measure/measure_engine_if.h"
 #include "settings/acquisition_settings.h"

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "settings/pod_threshold_search.h"
 #include "core/signal_set.h"
+#include "settings/pod_threshold_search.h"
 
 // The path exists when all hardware is present and the secondary trigger chip is fitted.
 int32_t IsHardwareAutoscaleAvailable();

@@ -7,21 +7,21 @@
 
 #include "core/analysis_requests.h"
 #include "core/contract.h"
-#include "settings/fft_callbacks.h"
 #include "core/key_bindings.h"
 #include "core/registry_values.h"
 #include "core/signal_categories.h"
-#include "settings/settings_bracket.h"
 #include "core/startup_state.h"
 #include "measure/measure_engine_if.h"
-#include "signals/measurement_state.h"
 #include "platform/os/file.h"
 #include "platform/os/process.h"
 #include "settings/channel_sets.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/display_switches.h"
+#include "settings/fft_callbacks.h"
 #include "settings/serial_services.h"
+#include "settings/settings_bracket.h"
+#include "signals/measurement_state.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/signal_set.h"
 #include "measure/measurement_settings.h"
 #include "settings/control_db.h"
 #include "settings/control_groups.h"
-#include "core/signal_set.h"
 
 namespace plat {
 class Process;

@@ -14,12 +14,12 @@
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
 #include "core/run_state.h"
-#include "settings/settings_bracket.h"
 #include "core/startup_trace.h"
 #include "core/user_messages.h"
 #include "platform/os/vfs.h"
 #include "settings/control_db.h"
 #include "settings/mask_polygons.h"
+#include "settings/settings_bracket.h"
 #include "settings/setup_file.h"
 
 int32_t g_DefaultSetupFlag = 0;

@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/os/wintypes.h"
 #include "core/signal_set.h"
+#include "platform/os/wintypes.h"
 
 class cAnalyzer {
  public:

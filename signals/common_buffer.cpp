@@ -3,9 +3,9 @@
 #include <cmath>
 #include <new>
 
-#include "drivers/scope_ioctl.h"
-#include "drivers/scope_device.h"
 #include "core/user_messages.h"
+#include "drivers/scope_device.h"
+#include "drivers/scope_ioctl.h"
 #include "platform/device/region.h"
 #include "signals/signal_mgr.h"
 

@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "settings/tests/control_test_kit.h"
-#include "core/analysis_requests.h"
-#include "core/instrument_info.h"
-#include "core/key_bindings.h"
 #include "acquisition/acq_loop.h"
 #include "app/core_wiring.h"
 #include "app/run_control.h"
+#include "core/analysis_requests.h"
+#include "core/instrument_info.h"
+#include "core/key_bindings.h"
 #include "core/startup_trace.h"
-#include "settings/settings_bracket.h"
 #include "core/user_messages.h"
 #include "gui/scope_view.h"
 #include "platform/os/sync.h"
 #include "settings/control_values.h"
+#include "settings/settings_bracket.h"
+#include "settings/tests/control_test_kit.h"
 #include "signals/constant_sets.h"
 
 using namespace settings_test;

@@ -14,17 +14,17 @@
 
 #include "acquisition/nvram.h"
 #include "app/app.h"
-#include "settings/fft_callbacks.h"
+#include "app/system_threads.h"
 #include "core/options.h"
 #include "core/startup_trace.h"
-#include "app/system_threads.h"
+#include "hardware/memctl/quillon_debug_panel.h"
 #include "platform/os/vfs.h"
 #include "platform/ui/message.h"
-#include "hardware/memctl/quillon_debug_panel.h"
 #include "services/uxtend_mgr.h"
 #include "settings/control_db.h"
 #include "settings/control_groups.h"
 #include "settings/control_values.h"
+#include "settings/fft_callbacks.h"
 #include "testing/temp_root.h"
 
 namespace {

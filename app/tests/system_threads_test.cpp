@@ -14,7 +14,6 @@
 #include "core/startup_trace.h"
 #include "core/system_action.h"
 #include "core/user_messages.h"
-#include "testing/scope_device_fake.h"
 #include "gui/dlg_mgr.h"
 #include "gui/scope_view.h"
 #include "platform/os/clock.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
+#include "testing/scope_device_fake.h"
 #include "testing/temp_root.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "core/tests/headless_ui.h"
 #include "platform/os/clock.h"
 #include "platform/os/sync.h"
 #include "platform/ui/message_box.h"
-#include "core/tests/headless_ui.h"
 #include "platform/ui/winuser.h"
 
 namespace {

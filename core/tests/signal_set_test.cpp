@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "signals/constant_sets.h"
 #include "core/signal_set.h"
+#include "signals/constant_sets.h"
 
 namespace {
 

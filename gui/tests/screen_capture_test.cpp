@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "settings/palette.h"
 #include "core/window_utils.h"
 #include "display/frame_buffer.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
+#include "settings/palette.h"
 
 namespace {
 

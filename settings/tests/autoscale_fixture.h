@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "acquisition/front_end.h"
-#include "core/instrument_info.h"
 #include "app/run_control.h"
-#include "settings/settings_bracket.h"
+#include "core/instrument_info.h"
 #include "core/user_messages.h"
 #include "measure/measure_engine_if.h"
 #include "platform/os/sync.h"
@@ -27,6 +26,7 @@
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/measure_setup.h"
+#include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
 #include "settings/single_shot.h"
 #include "settings/tests/control_test_kit.h"

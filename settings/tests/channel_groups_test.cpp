@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "acquisition/acq_loop.h"
-#include "core/analysis_requests.h"
 #include "app/run_control.h"
+#include "core/analysis_requests.h"
 #include "settings/channel_groups.h"
 #include "settings/channel_sets.h"
-#include "settings/control_values.h"
-#include "signals/constant_sets.h"
 #include "settings/control_groups.h"
 #include "settings/control_kinds.h"
+#include "settings/control_values.h"
 #include "settings/tests/control_test_kit.h"
+#include "signals/constant_sets.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/acq_loop.h"
 #include "acquisition/front_end.h"
 #include "core/analysis_requests.h"
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
-#include "acquisition/acq_loop.h"
 #include "settings/channel_groups.h"
 #include "settings/channel_sets.h"
 #include "settings/control_groups.h"

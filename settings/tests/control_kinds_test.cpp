@@ -6,9 +6,9 @@
 
 #include "control_test_kit.h"
 #include "core/number_format.h"
+#include "core/units.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
-#include "core/units.h"
 #include "signals/constant_sets.h"
 
 using namespace settings_test;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/signal_set.h"
 #include "core/source_names.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
@@ -11,7 +12,6 @@
 #include "settings/digital_pods.h"
 #include "settings/neighbours.h"
 #include "settings/tests/control_test_kit.h"
-#include "core/signal_set.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/analysis_requests.h"
+#include "core/signal_set.h"
 #include "settings/channel_sets.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
@@ -16,7 +17,6 @@
 #include "signals/constant_sets.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
-#include "core/signal_set.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "acquisition/nvram.h"
+#include "app/run_control.h"
 #include "control_test_kit.h"
 #include "core/block_checksum.h"
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
-#include "app/run_control.h"
-#include "settings/settings_bracket.h"
 #include "core/user_messages.h"
 #include "settings/control_db.h"
 #include "settings/mask_polygons.h"
+#include "settings/settings_bracket.h"
 #include "settings/setup_file.h"
 #include "settings/setup_slots.h"
 #include "settings/tests/setup_slots_fixture.h"

@@ -268,11 +268,11 @@ TEST_F(Timebase, TheKnobsFollowTheDelayedSweep) {
 
 #include "acquisition/acq_if.h"
 #include "core/analysis_requests.h"
-#include "signals/display_settings.h"
 #include "settings/channel_groups.h"
 #include "settings/channel_sets.h"
 #include "signals/base_signal.h"
 #include "signals/constant_sets.h"
+#include "signals/display_settings.h"
 #include "signals/signal_mgr.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/system_threads.h"
 #include "core/analysis_requests.h"
 #include "core/options.h"
 #include "core/run_state.h"
-#include "app/system_threads.h"
 
 namespace {
 
