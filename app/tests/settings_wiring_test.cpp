@@ -17,6 +17,7 @@
 #include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
 #include "settings/tests/control_test_kit.h"
+#include "settings/tests/recording_window_template.h"
 #include "settings/timebase.h"
 
 using namespace settings_test;
@@ -39,20 +40,6 @@ class SettingsWiring : public ::testing::Test {
     InstallTimebaseNeighbours(nullptr);
     SetRunState(0);
   }
-};
-
-struct RecordingTemplate : cWindowTemplate {
-  bool Configure(int32_t& window, const sWindowRequest& r, int32_t* depth, float* rate,
-                 int32_t* maxDepth, int32_t) override {
-    seenWindow = window;
-    seen = r;
-    *depth = 65536;
-    *rate = 2e8f;
-    *maxDepth = 1 << 20;
-    return true;
-  }
-  int32_t seenWindow = -1;
-  sWindowRequest seen{};
 };
 
 TEST_F(SettingsWiring, TheHorizontalApplyReachesTheFamilysWindowTemplate) {

@@ -22,6 +22,7 @@
 #include "settings/display_switches.h"
 #include "settings/settings_bracket.h"
 #include "settings/tests/control_test_kit.h"
+#include "settings/tests/recording_window_template.h"
 #include "settings/timebase.h"
 #include "signals/measurement_state.h"
 #include "signals/scope_signal.h"
@@ -648,20 +649,6 @@ TEST_F(AcqProcessing, MuxingIsProgrammedOnlyOnModelsThatMux) {
   EXPECT_EQ(mux.programmed, (std::vector<int32_t>{0})) << "the board leaves the pairing";
   g_pMuxingConfig = nullptr;
 }
-
-struct RecordingTemplate : cWindowTemplate {
-  bool Configure(int32_t& window, const sWindowRequest& r, int32_t* depth, float* rate,
-                 int32_t* maxDepth, int32_t) override {
-    seenWindow = window;
-    seen = r;
-    *depth = 65536;
-    *rate = 2e8f;
-    *maxDepth = 1 << 20;
-    return true;
-  }
-  int32_t seenWindow = -1;
-  sWindowRequest seen{};
-};
 
 TEST_F(AcqSettings, TheHorizontalApplyReachesTheFamilysWindowTemplate) {
   RecordingTemplate t;
