@@ -172,19 +172,7 @@ bool ConcatenateUserMenuFiles(const char* folder, const char* pattern, const cha
   if (!any) return false;
   joined.push_back(0x1A);
 
-  const std::string temp = std::string(target) + ".new";
-  plat::crt::File out;
-  if (!out.Open(temp, "wb")) return false;
-  const bool written = out.Write(joined.data(), 1, joined.size()) == joined.size();
-  if (!out.Close() || !written) {
-    plat::vfs::DeleteFile(temp);
-    return false;
-  }
-  if (!plat::vfs::MoveFile(temp, target, true)) {
-    plat::vfs::DeleteFile(temp);
-    return false;
-  }
-  return true;
+  return plat::vfs::ReplaceFileContents(target, joined);
 }
 
 }  // namespace
