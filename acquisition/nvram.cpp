@@ -76,7 +76,7 @@ void SaveNvRamStore() {
   plat::FileProblem problem;
   if (!plat::MakeDirs(plat::RootPath("sim"))) {
     problem = plat::DescribeFileProblem(plat::RootPath("sim"), "cannot make the folder",
-                                         errno == EEXIST ? ENOTDIR : errno);
+                                        errno == EEXIST ? ENOTDIR : errno);
   } else if (plat::ReplaceFile(path, bytes, &problem)) {
     g_saveProblemReported = false;
     return;

@@ -3,6 +3,11 @@
 // and the resident memory of each once running. Only the layout's bytes of the NVRAM file are
 // read, so the two should match.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -12,12 +17,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -104,7 +103,8 @@ sStart StartOnce(const std::string& root) {
       break;
     }
   }
-  if (out.seconds == 0) std::fprintf(stderr, "nvram_startup_bench: no running line:\n%s\n", seen.c_str());
+  if (out.seconds == 0)
+    std::fprintf(stderr, "nvram_startup_bench: no running line:\n%s\n", seen.c_str());
   ::kill(pid, SIGTERM);
   int status = 0;
   ::waitpid(pid, &status, 0);

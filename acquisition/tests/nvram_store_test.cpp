@@ -1,12 +1,11 @@
 // The simulated board's NVRAM file: only the layout's bytes are read, whatever the file's size;
 // a file that is no regular file is reported with its path and the NVRAM starts from defaults.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "acquisition/nvram.h"
 #include "platform/os/host_file.h"
@@ -85,11 +84,10 @@ TEST_F(NvRamStoreTest, AFolderInItsPlaceIsReportedAndTheNvRamStartsFromDefaults)
   g_pNvBankSelect->Write(1);
   g_pNvBankSelect->Write(2);  // a second failure says nothing more
   const std::string messages = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(messages,
-            "Vantor: the NVRAM could not be read: " + root.Host(kFile) +
-                ": not a regular file: Is a directory; it starts from its defaults.\n"
-                "Vantor: the NVRAM could not be stored: " +
-                root.Host(kFile) + ": not a regular file: Is a directory.\n");
+  EXPECT_EQ(messages, "Vantor: the NVRAM could not be read: " + root.Host(kFile) +
+                          ": not a regular file: Is a directory; it starts from its defaults.\n"
+                          "Vantor: the NVRAM could not be stored: " +
+                          root.Host(kFile) + ": not a regular file: Is a directory.\n");
   EXPECT_EQ(g_pNvBankSelect->Read(), 2);
   EXPECT_EQ(g_pNvStartupMarker->Read(), 0);
   EXPECT_EQ(SimFolder(), std::vector<std::string>{"display_nvram.bin"});

@@ -39,7 +39,9 @@ class StoredFilesTest : public vantor::testing::TempRootTest {
     return ::testing::internal::GetCapturedStderr();
   }
 
-  static std::string SetupFile(int n) { return "drives/c/scope/setups/setup" + std::to_string(n) + ".set"; }
+  static std::string SetupFile(int n) {
+    return "drives/c/scope/setups/setup" + std::to_string(n) + ".set";
+  }
 
   // The names in the setups folder that begin with `prefix`.
   std::vector<std::string> Named(const std::string& prefix) {
@@ -66,7 +68,8 @@ TEST_F(StoredFilesTest, DamagedStoredSetupsAreMovedAsideAndMadeAgain) {
   } cases[] = {
       {1, before[1].substr(0, 1)},
       {4, ""},
-      {7, [&] {
+      {7,
+       [&] {
          std::string f = before[7];
          f[1 + 3000] = static_cast<char>(f[1 + 3000] ^ 0x41);
          return f;

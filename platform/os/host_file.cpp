@@ -1,13 +1,13 @@
 #include "platform/os/host_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace plat {
 namespace {
@@ -23,9 +23,7 @@ std::atomic<uint64_t> g_bytesRead{0};
 std::atomic<uint32_t> g_tempSequence{0};
 
 // The injected error for `step`, or 0.
-int Injected(ReplaceStep step) {
-  return g_faultStep.load() == step ? g_faultError.load() : 0;
-}
+int Injected(ReplaceStep step) { return g_faultStep.load() == step ? g_faultError.load() : 0; }
 
 bool Fail(FileProblem* problem, const std::string& path, std::string_view what, int error) {
   if (problem) *problem = DescribeFileProblem(path, what, error);
@@ -117,7 +115,8 @@ bool ReplaceFile(const std::string& hostPath, std::string_view data, FileProblem
 
   TempFile temp;
   Fd fd(-1);
-  const std::string prefix = folder + "/." + NameOf(hostPath) + ".tmp-" + std::to_string(::getpid());
+  const std::string prefix =
+      folder + "/." + NameOf(hostPath) + ".tmp-" + std::to_string(::getpid());
   for (int attempt = 0; attempt < kTempAttempts && fd.fd < 0; ++attempt) {
     const std::string candidate = prefix + "-" + std::to_string(++g_tempSequence);
     if (int e = Injected(ReplaceStep::kCreate)) {

@@ -642,7 +642,8 @@ struct HiveState {
     for (int attempt = 0; attempt < 5; ++attempt) {
       struct stat st {};
       if (::stat(file.c_str(), &st) != 0) {
-        if (errno != ENOENT) return FileFailure(ERROR_CANTREAD, file, "cannot reach the hive", errno);
+        if (errno != ENOENT)
+          return FileFailure(ERROR_CANTREAD, file, "cannot reach the hive", errno);
         if (!loaded || id.exists) SetEmpty();
         return ERROR_SUCCESS;
       }

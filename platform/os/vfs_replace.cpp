@@ -1,7 +1,7 @@
 // Durable replacement of a file on the instrument's drives.
-#include <cerrno>
-
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include "platform/os/host_file.h"
 #include "platform/os/vfs.h"
@@ -28,10 +28,10 @@ bool ReplaceFileContents(std::string_view path, std::string_view data, std::stri
   const bool exists = ::stat(r.hostPath.c_str(), &st) == 0;
   if (!exists && !r.parentExists) {
     struct stat parent {};
-    const bool fileInPlace = ::stat(HostParent(r.hostPath).c_str(), &parent) == 0 &&
-                             !S_ISDIR(parent.st_mode);
-    return refuse(ERROR_PATH_NOT_FOUND,
-                  fileInPlace ? "a file is in the place of its folder" : "its folder does not exist");
+    const bool fileInPlace =
+        ::stat(HostParent(r.hostPath).c_str(), &parent) == 0 && !S_ISDIR(parent.st_mode);
+    return refuse(ERROR_PATH_NOT_FOUND, fileInPlace ? "a file is in the place of its folder"
+                                                    : "its folder does not exist");
   }
   if (exists && S_ISDIR(st.st_mode)) return refuse(ERROR_ACCESS_DENIED, "a folder is in its place");
   if (exists && (AttributesOf(r.hostPath, st) & FILE_ATTRIBUTE_READONLY))

@@ -1,11 +1,11 @@
 #include "platform/os/host_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-
-#include <sys/stat.h>
 
 #include "platform/os/vfs.h"
 #include "testing/temp_root.h"

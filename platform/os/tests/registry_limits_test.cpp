@@ -86,8 +86,8 @@ TEST_F(TempRootTest, RegistryHostileHivesAreReadOrMovedAside) {
   } cases[] = {
       {"a key 100,000 levels deep", "[" + DeepPath(100000) + "]\n", "line 1: key nested too deep"},
       {"a key 513 levels deep", "[" + DeepPath(513) + "]\n", "line 1: key nested too deep"},
-      {"a key path of 40,000 characters",
-       "[" + DeepPath(200, std::string(199, 'p')) + "]\n", "line 1: key path too long"},
+      {"a key path of 40,000 characters", "[" + DeepPath(200, std::string(199, 'p')) + "]\n",
+       "line 1: key path too long"},
       {"a line of 1 MB of garbage", "[A]\n" + megabyte + "\n", "line 2: malformed value"},
       {"a string value of 1 MB", "[A]\n\"big\"=sz:\"" + megabyte + "\"\n", nullptr},
       {"100,000 values in one key", manyValues, nullptr},
@@ -125,8 +125,9 @@ TEST_F(TempRootTest, RegistryHostileHivesAreReadOrMovedAside) {
 }
 
 TEST_F(TempRootTest, RegistryValuesWithEveryTypeTagAreRead) {
-  std::string hive = "[T]\n\"dword\"=dword:0000002a\n\"sz\"=sz:\"s\"\n\"expand\"=expand_sz:\"e\"\n"
-                     "\"multi\"=multi_sz:\"a\",\"b\"\n\"hex\"=hex:01,02\n";
+  std::string hive =
+      "[T]\n\"dword\"=dword:0000002a\n\"sz\"=sz:\"s\"\n\"expand\"=expand_sz:\"e\"\n"
+      "\"multi\"=multi_sz:\"a\",\"b\"\n\"hex\"=hex:01,02\n";
   const DWORD tags[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0xFFFF, 0xFFFFFFFFu};
   for (DWORD t : tags) {
     char line[64];
