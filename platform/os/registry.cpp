@@ -648,7 +648,8 @@ struct HiveState {
         return ERROR_SUCCESS;
       }
       if (loaded && IdOf(st) == id) return ERROR_SUCCESS;
-      Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+      // Without blocking: a pipe put in the hive's place is no hive, and must not stop us.
+      Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
       if (fd.fd < 0) {
         if (errno == ENOENT) continue;
         return FileFailure(ERROR_CANTREAD, file, "cannot open the hive", errno);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "platform/os/host_file.h"
 #include "platform/os/registry.h"
 #include "testing/temp_root.h"
@@ -110,6 +112,14 @@ TEST_F(TempRootTest, RegistryHostileHivesAreReadOrMovedAside) {
     }
     EXPECT_EQ(reports.size(), corrupt);
   }
+  // A pipe in the hive's place is moved aside without waiting for a writer.
+  std::filesystem::remove(root.Host("registry/HKLM.reg"));
+  ASSERT_EQ(::mkfifo(root.Host("registry/HKLM.reg").c_str(), 0600), 0);
+  Key k;
+  ASSERT_EQ(Key::Open(HKLM, "", KEY_READ, &k), ERROR_SUCCESS);
+  ASSERT_EQ(plat::reg::CorruptHives().size(), ++corrupt);
+  EXPECT_EQ(plat::reg::CorruptHives().back().reason, "not a regular file");
+
   Key many;
   PlaceHive(root, manyValues);
   ASSERT_EQ(Key::Open(HKLM, "Many", KEY_READ, &many), ERROR_SUCCESS);
