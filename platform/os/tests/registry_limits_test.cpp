@@ -1,11 +1,11 @@
 // The registry's bounds: key depth and path length in the API and in hive files, hostile hive
 // files, and failures to store a hive.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-
-#include <sys/stat.h>
 
 #include "platform/os/host_file.h"
 #include "platform/os/registry.h"
