@@ -229,11 +229,16 @@ struct sInetDriverHandle : pxl_driver_stream {
   // A pipe that wakes the input thread out of its select (room in the ring, close request).
   int wakeRead = -1;
   int wakeWrite = -1;
+  // The server that accepted the connection, while the connection is being opened; null
+  // afterwards, since a server may stop while its connections stay open.
   sInetServer* server = nullptr;
+  // The data connection's peer: the only address a control connection is accepted from.
+  uint32_t ownerAddress = 0;
   int32_t controlPort = 0;
   std::atomic<plat::net::SOCKET> controlListener{plat::net::INVALID_SOCKET};
+  // At most one control connection at a time: while it is open, another is refused.
   std::atomic<plat::net::SOCKET> controlConn{plat::net::INVALID_SOCKET};
-  // Held while the control connection is written, replaced or closed.
+  // Held while the control connection is written, taken, read for its end or closed.
   std::mutex controlLock;
   // Receive buffer of the input thread (the telnet filter works on it before the ring).
   uint8_t* rxBuf = nullptr;

@@ -38,6 +38,8 @@ namespace {
 sInetDriverHandle* H(pxl_stream* s) { return static_cast<sInetDriverHandle*>(s); }
 
 constexpr int32_t kListenBacklog = 5;
+// A control port serves one connection at a time.
+constexpr int32_t kControlBacklog = 1;
 constexpr int32_t kRxChunk = 16384;
 constexpr const char* kDefaultPrompt = "SCPI> ";
 
@@ -248,7 +250,13 @@ int32_t socketsGetControlPortNumber(sInetDriverHandle* h) {
   if (h->controlPort) return h->controlPort;
   const char* routine = "socketsGetControlPortNumber::socket";
   SOCKET s = Socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  Endpoint at{h->server ? h->server->bindAddress : 0, 0};
+  // The control port listens where its server does; without a server, where the data
+  // connection arrived.
+  Endpoint at;
+  if (h->server)
+    at.address = h->server->bindAddress;
+  else if (Endpoint local; LocalEndpoint(h->dataSocket, &local))
+    at.address = local.address;
   sockaddr_in sa = at.ToSockaddr();
   Endpoint chosen;
   bool ok = s != INVALID_SOCKET;
@@ -257,7 +265,8 @@ int32_t socketsGetControlPortNumber(sInetDriverHandle* h) {
   if (ok && !(ok = LocalEndpoint(s, &chosen))) routine = "socketsGetControlPortNumber::getsockname";
   if (ok && !(ok = SetNonBlocking(s, true) == 0))
     routine = "socketsGetControlPortNumber::ioctl(FIONBIO)";
-  if (ok && !(ok = Listen(s, 1) == 0)) routine = "socketsGetControlPortNumber::listen";
+  if (ok && !(ok = Listen(s, kControlBacklog) == 0))
+    routine = "socketsGetControlPortNumber::listen";
   if (!ok) {
     int32_t code = INET_ERR_WINSOCK_BASE + LastError();
     INET_REPORT(h, code, OP_DRIVER_ROUTINE, nullptr, routine);
@@ -271,6 +280,32 @@ int32_t socketsGetControlPortNumber(sInetDriverHandle* h) {
   return h->controlPort;
 }
 
+namespace {
+
+// Whether the peer of control connection `c` has ended it, looking without taking anything (the
+// input thread may not have read the end yet). Called with the control lock held.
+bool ControlEnded(SOCKET c) {
+  char next;
+  int n = Recv(c, &next, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n == 0 || (n < 0 && LastError() != WSAEWOULDBLOCK);
+}
+
+void DropControlLocked(sInetDriverHandle* h) {
+  SOCKET old = h->controlConn.exchange(INVALID_SOCKET);
+  CloseQuietly(old);
+  h->controlLineLen = 0;
+}
+
+// True when no control connection is open; one its peer has ended is closed first.
+bool ControlFree(sInetDriverHandle* h) {
+  std::lock_guard g(h->controlLock);
+  SOCKET c = h->controlConn.load();
+  if (c != INVALID_SOCKET && ControlEnded(c)) DropControlLocked(h);
+  return h->controlConn.load() == INVALID_SOCKET;
+}
+
+}  // namespace
+
 void socketsHandleControlListener(sInetDriverHandle* h) {
   sockaddr_in sa{};
   socklen_t len = sizeof sa;
@@ -282,8 +317,9 @@ void socketsHandleControlListener(sInetDriverHandle* h) {
     }
     return;
   }
-  // The control connection can clear the device: it is held to the same allow-list.
-  if (h->server && !telsock_peerAllowed(h->server, Endpoint::FromSockaddr(sa).address)) {
+  // The control connection clears the device and receives its service requests: it belongs to
+  // the data connection's peer, and only one is open at a time.
+  if (Endpoint::FromSockaddr(sa).address != h->ownerAddress || !ControlFree(h)) {
     CloseQuietly(c);
     return;
   }
@@ -296,9 +332,7 @@ void socketsHandleControlListener(sInetDriverHandle* h) {
   }
   SetNoDelay(c, true);
   std::lock_guard g(h->controlLock);
-  // A new control connection replaces the old one, which is not used again.
-  SOCKET old = h->controlConn.exchange(c);
-  if (old != INVALID_SOCKET) CloseQuietly(old);
+  h->controlConn = c;
   h->controlLineLen = 0;
 }
 
@@ -312,12 +346,17 @@ void ControlSend(sInetDriverHandle* h, const char* text, int len) {
 
 void DropControl(sInetDriverHandle* h) {
   std::lock_guard g(h->controlLock);
-  SOCKET old = h->controlConn.exchange(INVALID_SOCKET);
-  CloseQuietly(old);
-  h->controlLineLen = 0;
+  DropControlLocked(h);
 }
 
 }  // namespace
+
+bool telsock_clearCanBeAcknowledged(sInetDriverHandle* h) {
+  if (h->telnet) return true;
+  std::lock_guard g(h->controlLock);
+  SOCKET c = h->controlConn.load();
+  return c != INVALID_SOCKET && !ControlEnded(c);
+}
 
 void socketsHandleControlConnection(sInetDriverHandle* h) {
   SOCKET c = h->controlConn.load();
@@ -470,6 +509,7 @@ sInetDriverHandle* telsock_open_connection(pxl_memmgr* mm, inet_connect_fn notif
   h->telnet = telnet ? 1 : 0;
   h->dataSocket = dataSocket;
   h->server = server;
+  if (Endpoint peer; PeerEndpoint(dataSocket, &peer)) h->ownerAddress = peer.address;
   h->bufferSize = bufferSize > 0 ? bufferSize : kDefaultBufferSize;
   const char* routine = nullptr;
   if (SetNonBlocking(dataSocket, true) != 0) {
@@ -531,6 +571,7 @@ sInetDriverHandle* telsock_open_connection(pxl_memmgr* mm, inet_connect_fn notif
     }
   }
   if (!st) st = setConnectNotify(h, notify, user);
+  h->server = nullptr;
   int32_t mag = st < 0 ? -st : st;
   MODULE_OPENCOMPLETE(h, &st);
   if (st) {
