@@ -37,7 +37,10 @@ namespace {
 
 sInetDriverHandle* H(pxl_stream* s) { return static_cast<sInetDriverHandle*>(s); }
 
-constexpr int32_t kListenBacklog = 5;
+// Connections that completed their handshake wait in the listen queue until the accept thread
+// takes them: the largest queue the system allows, so a burst of connections is not made to
+// wait for retransmitted handshakes.
+constexpr int32_t kListenBacklog = SOMAXCONN;
 // A control port serves one connection at a time.
 constexpr int32_t kControlBacklog = 1;
 constexpr int32_t kRxChunk = 16384;
@@ -479,6 +482,8 @@ int32_t telsock_closeDriver(sInetDriverHandle* h, bool firstStep, uint8_t* held)
     }
   }
   h->dataSocket = INVALID_SOCKET;
+  if (h->openConnections) --*h->openConnections;
+  h->openConnections.reset();
   return result;
 }
 
@@ -509,6 +514,10 @@ sInetDriverHandle* telsock_open_connection(pxl_memmgr* mm, inet_connect_fn notif
   h->telnet = telnet ? 1 : 0;
   h->dataSocket = dataSocket;
   h->server = server;
+  if (server) {
+    h->openConnections = server->openConnections;
+    ++*h->openConnections;
+  }
   if (Endpoint peer; PeerEndpoint(dataSocket, &peer)) h->ownerAddress = peer.address;
   h->bufferSize = bufferSize > 0 ? bufferSize : kDefaultBufferSize;
   const char* routine = nullptr;
@@ -638,6 +647,11 @@ void AcceptThread(void* arg) {
                    server->telnet ? "telnet" : "socket", e);
       return;
     }
+    // Beyond the limit a connection is closed before anything is read from it or done for it.
+    if (server->openConnections->load() >= server->maxConnections) {
+      CloseQuietly(s);
+      continue;
+    }
     Endpoint peer = Endpoint::FromSockaddr(sa);
     std::string address = peer.AddressText();
     std::string name = HostName(peer.address, !server->reverseLookup);
@@ -676,7 +690,7 @@ sInetServer* telsock_startServer(int32_t telnet, int32_t port, int32_t bufferSiz
                                         PortKey(telnet) + "\" in platform.conf");
   if (bufferSize == -1) bufferSize = kDefaultBufferSize;
   if (bufferSize < 64) return fail(INET_ERR_PARAMETER, "LAN server: buffer size too small");
-  std::string bindText = plat::config::Get("lan.bind", "0.0.0.0");
+  std::string bindText = plat::config::Get("lan.bind", kDefaultBindAddress);
   uint32_t bindAddress = 0;
   if (!ParseAddress(bindText, &bindAddress))
     return fail(INET_ERR_PARAMETER, "LAN servers: \"lan.bind\" in platform.conf is not an IPv4 address: " + bindText);
@@ -684,6 +698,15 @@ sInetServer* telsock_startServer(int32_t telnet, int32_t port, int32_t bufferSiz
   std::string allowText = plat::config::Get("lan.allow", "");
   if (!telsock_parseAllowList(allowText, &allow))
     return fail(INET_ERR_PARAMETER, "LAN servers: \"lan.allow\" in platform.conf must list addresses or address/prefix entries: " + allowText);
+  int32_t maxConnections = kDefaultMaxConnections;
+  if (std::string text = plat::config::Get("lan.max_connections"); !text.empty()) {
+    int64_t n = plat::config::GetInt("lan.max_connections", 0);
+    if (n < 1 || n > INT32_MAX)
+      return fail(INET_ERR_PARAMETER,
+                  "LAN servers: \"lan.max_connections\" in platform.conf must be a whole number "
+                  "of 1 or more: " + text);
+    maxConnections = static_cast<int32_t>(n);
+  }
   if (!mm) return fail(INET_ERR_NO_RESOURCES, "LAN server: no memory manager");
 
   void* mem = pxl_alloc(mm, sizeof(sInetServer));
@@ -697,7 +720,8 @@ sInetServer* telsock_startServer(int32_t telnet, int32_t port, int32_t bufferSiz
   server->connectNotify = notify;
   server->connectUser = user;
   server->allow = std::move(allow);
-  server->reverseLookup = plat::config::GetBool("lan.reverse_lookup", true);
+  server->reverseLookup = plat::config::GetBool("lan.reverse_lookup", kDefaultReverseLookup);
+  server->maxConnections = maxConnections;
   server->bindAddress = bindAddress;
   auto discard = [&](int32_t code, std::string message) {
     if (server->listenSocket != INVALID_SOCKET) CloseSocket(server->listenSocket);
