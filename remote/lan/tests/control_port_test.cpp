@@ -115,6 +115,16 @@ TEST_F(ControlPortTest, ServiceRequestsReachOnlyTheOwnersControlConnection) {
   }
 }
 
+// A server that stops leaves its connections open; their control ports go on serving.
+TEST_F(ControlPortTest, ControlPortOutlivesItsServer) {
+  inst.StopServer();
+  auto control = TakeControl();
+  ASSERT_TRUE(control->Send("DCL\n"));
+  EXPECT_EQ(control->ReadExactly(4), "DCL\n");
+  EXPECT_TRUE(Refused(kOtherLoopback));
+  ExpectIdn();
+}
+
 // The peer sends DCL and goes away before reading the acknowledgement, in an orderly way or with
 // a reset: the clear completes and the data connection answers within the watchdog.
 TEST_F(ControlPortTest, DeviceClearCompletesWhenItsAcknowledgementCannotBeDelivered) {
