@@ -270,11 +270,13 @@ void InputThread(sInetDriverHandle* h, const char* selectRoutine) {
       continue;
     }
     if (rd.Contains(h->wakeRead)) DrainWakePipe(h);
-    if (rd.Contains(h->dataSocket)) telsockInputAddBlock(h);
+    // The control connection first, then its listener, then the data: a device clear or the end
+    // of a control connection takes effect before what arrived after it.
     if (!h->telnet) {
-      if (listener != INVALID_SOCKET && rd.Contains(listener)) socketsHandleControlListener(h);
       if (control != INVALID_SOCKET && rd.Contains(control)) socketsHandleControlConnection(h);
+      if (listener != INVALID_SOCKET && rd.Contains(listener)) socketsHandleControlListener(h);
     }
+    if (rd.Contains(h->dataSocket)) telsockInputAddBlock(h);
   }
   // Readers drain what is left and then see the disconnect; wait for the close.
   inet_setEvent(h->inputEvent);
@@ -353,8 +355,13 @@ void telsock_inputConsume(sInetDriverHandle* h, int32_t length) {
 
 void telsock_inputDiscard(sInetDriverHandle* h, int32_t op) {
   if (!h->ring) return;
+  // A device clear whose completion can no longer be acknowledged has ended for its peer, which
+  // may be sending its next message already: that is kept. Checked under the ring lock, so input
+  // stored after the acknowledgement became impossible is never dropped.
+  auto clearEnded = [&] { return op == OP_DEVCLR_RELEASE && !telsock_clearCanBeAcknowledged(h); };
   {
     std::lock_guard g(h->ringLock);
+    if (clearEnded()) return;
     EmptyRing(h);
   }
   // A device-clear report and a close drop what is there; the other actions also drop input that
@@ -364,6 +371,7 @@ void telsock_inputDiscard(sInetDriverHandle* h, int32_t op) {
   for (int pass = 0; pass < 50 && emptyInARow <= 10; ++pass) {
     inet_waitEvent(h->inputEvent, 50);
     std::lock_guard g(h->ringLock);
+    if (clearEnded()) return;
     if (h->count == 0)
       ++emptyInARow;
     else
