@@ -360,6 +360,63 @@ TEST_F(Connection, CloseWhileReaderBlocksEndsTheRead) {
   EXPECT_TRUE(client->WaitClosed());
 }
 
+// Once a read has taken a chunk, the next characters come from it without the handle lock; every
+// driver action on the handle still takes effect from the next read on.
+TEST_F(Connection, ActionsTakeEffectOnBytesAlreadyBuffered) {
+  struct Case {
+    const char* name;
+    void (*act)(sInetDriverHandle* h);
+    std::vector<pxl_code> next;  // what the reads give after the action
+    bool dropsInput;             // the buffered rest is gone: a new byte is read next
+  } cases[] = {
+      {"device clear", [](sInetDriverHandle* h) { pxl_stream_control(h, ioc_device_clear); },
+       {PXL_CODE_DCAS, PXL_CODE_DCAS}, true},
+      {"eof terminate", [](sInetDriverHandle* h) { pxl_stream_control(h, ioc_eof_terminate); },
+       {PXL_CODE_EOF, PXL_CODE_EOF}, false},
+      {"clear input", [](sInetDriverHandle* h) { pxl_stream_control(h, ioc_clear_input); }, {},
+       true},
+      {"reset", [](sInetDriverHandle* h) { pxl_stream_control(h, ioc_reset_driver, 0); }, {}, true},
+      {"unget", [](sInetDriverHandle* h) { pxl_unget_char(h); }, {'b', 'c', 'd'}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(false);
+    client->Send("abcdef");
+    ASSERT_EQ(pxl_get_char(h), 'a');
+    ASSERT_EQ(pxl_get_char(h), 'b');
+    c.act(h);
+    for (pxl_code expected : c.next) EXPECT_EQ(pxl_get_char(h), expected);
+    if (c.dropsInput) {
+      if (c.next.size()) pxl_stream_control(h, ioc_release_error);
+      client->Send("z");
+      EXPECT_EQ(pxl_get_char(h), 'z');
+    }
+    TearDown();
+    h = nullptr;
+    mm = nullptr;
+  }
+}
+
+// Data bytes of a message that has begun go into the output buffer without the handle lock; once
+// the host clears "message available", the next byte sets it again and may request service.
+TEST_F(Connection, MessageAvailableIsSetAgainAfterTheHostClearsIt) {
+  Open(false);
+  h->ops->spollEnSet(h, kStatusMAV);
+  pxl_put_char(h, 'a');
+  EXPECT_EQ(notes.srq, (std::vector<int>{1, 0}));
+  pxl_put_char(h, 'b');
+  EXPECT_EQ(notes.srq.size(), 2u);
+  h->ops->spollClear(h, kStatusMAV);
+  EXPECT_EQ(h->ops->spollRead(h), 0);
+  pxl_put_char(h, 'c');
+  EXPECT_EQ(notes.srq, (std::vector<int>{1, 0, 1, 0}));
+  EXPECT_EQ(h->ops->spollRead(h) & kStatusMAV, kStatusMAV);
+  pxl_stream_control(h, ioc_eom_parsed);
+  pxl_put_char(h, PXL_CODE_END);
+  EXPECT_EQ(client->ReadExactly(4), "abc\n");
+  EXPECT_EQ(h->ops->spollRead(h) & kStatusMAV, 0);
+}
+
 TEST_F(Connection, InputCountAndRegistration) {
   Open(false);
   client->Send("abcd");
