@@ -13,7 +13,7 @@
 namespace lan_bench {
 namespace {
 
-constexpr int kBlocks = 40;
+constexpr int kBlocks = 200;
 constexpr double kMiB = 1024.0 * 1024.0;
 
 using Clock = std::chrono::steady_clock;

@@ -185,41 +185,77 @@ int32_t telnetFilterInput(sInetDriverHandle* h, uint8_t* bytes, int32_t length,
   return out;
 }
 
-int32_t telsockInputAddBlock(sInetDriverHandle* h) {
+namespace {
+
+// ringLock held. Positions start over in an empty ring, so received bytes lie in one piece.
+void RestartEmptyRing(sInetDriverHandle* h) {
+  if (h->count == 0) h->readPos = h->writePos = h->editedUpTo = h->lineCount = h->lfCheckedUpTo = 0;
+}
+
+// Receives what fits into the ring: a sockets connection straight into the ring's free space
+// after its data (one buffer filled per lock), a telnet connection through the receive buffer and
+// the telnet filter. The count received (0 when the ring is full or nothing was waiting, < 0 for
+// the end of the connection or an error, with *error set).
+int32_t ReceiveIntoRing(sInetDriverHandle* h, int32_t* deviceClears, int32_t* disconnects,
+                        int* error) {
+  *error = 0;
+  if (!h->telnet) {
+    std::lock_guard g(h->ringLock);
+    if (h->count >= h->bufferSize) return 0;
+    RestartEmptyRing(h);
+    int32_t room = std::min(h->bufferSize - h->count, h->bufferSize - h->writePos);
+    int n = Recv(h->dataSocket, h->ring + h->writePos, room);
+    if (n <= 0) {
+      *error = n == 0 ? 0 : LastError();
+      return n == 0 ? -1 : (*error == WSAEWOULDBLOCK ? 0 : -1);
+    }
+    h->writePos = (h->writePos + n) % h->bufferSize;
+    h->count += n;
+    return n;
+  }
   int32_t room;
   {
     std::lock_guard g(h->ringLock);
-    if (h->count >= h->bufferSize) {
-      inet_setEvent(h->inputEvent);
-      return 0;
-    }
+    if (h->count >= h->bufferSize) return 0;
     room = std::min(h->bufferSize - h->count, kRxChunk);
   }
   int n = Recv(h->dataSocket, h->rxBuf, room);
   if (n <= 0) {
-    int e = n == 0 ? 0 : LastError();
-    if (n == 0 || e == WSAECONNABORTED || e == WSAECONNRESET) {
+    *error = n == 0 ? 0 : LastError();
+    return n == 0 ? -1 : (*error == WSAEWOULDBLOCK ? 0 : -1);
+  }
+  int32_t kept = telnetFilterInput(h, h->rxBuf, n, deviceClears, disconnects);
+  if (kept > 0) {
+    std::lock_guard g(h->ringLock);
+    RestartEmptyRing(h);
+    // At most two pieces: up to the end of the ring, and the rest from its start.
+    int32_t first = std::min(kept, h->bufferSize - h->writePos);
+    std::memcpy(h->ring + h->writePos, h->rxBuf, static_cast<size_t>(first));
+    std::memcpy(h->ring, h->rxBuf + first, static_cast<size_t>(kept - first));
+    h->writePos = (h->writePos + kept) % h->bufferSize;
+    h->count += kept;
+  }
+  return n;
+}
+
+}  // namespace
+
+int32_t telsockInputAddBlock(sInetDriverHandle* h) {
+  int32_t dcl = 0, disc = 0;
+  int e = 0;
+  int32_t n = ReceiveIntoRing(h, &dcl, &disc, &e);
+  if (n < 0) {
+    if (e == 0 || e == WSAECONNABORTED || e == WSAECONNRESET) {
       uint8_t held = 0;
       telsock_disconnect(h, false, &held);
       return 0;
     }
-    if (e == WSAESHUTDOWN || e == WSAEWOULDBLOCK) return 0;
+    if (e == WSAESHUTDOWN) return 0;
     int32_t code = INET_ERR_WINSOCK_BASE + e;
     INET_REPORT(h, code, OP_DRIVER_ROUTINE, nullptr, "telsockInputAddBlock::recv");
     return code;
   }
-  int32_t dcl = 0, disc = 0;
-  if (h->telnet) n = telnetFilterInput(h, h->rxBuf, n, &dcl, &disc);
-  if (n > 0) {
-    std::lock_guard g(h->ringLock);
-    if (h->count == 0) h->readPos = h->writePos = h->editedUpTo = h->lineCount = h->lfCheckedUpTo = 0;
-    // At most two pieces: up to the end of the ring, and the rest from its start.
-    int32_t first = std::min(n, h->bufferSize - h->writePos);
-    std::memcpy(h->ring + h->writePos, h->rxBuf, static_cast<size_t>(first));
-    std::memcpy(h->ring, h->rxBuf + first, static_cast<size_t>(n - first));
-    h->writePos = (h->writePos + n) % h->bufferSize;
-    h->count += n;
-  }
+  if (n == 0 && e == WSAEWOULDBLOCK) return 0;
   if (inet_setEvent(h->inputEvent) != 0) {
     int32_t code = INET_ERR_IO;
     INET_REPORT(h, code, OP_DRIVER_ROUTINE, nullptr, "telsockInputAddBlock::inet_setEvent");

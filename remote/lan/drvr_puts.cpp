@@ -252,6 +252,12 @@ int32_t putBlockToBuffer(sInetDriverHandle* h, const uint8_t* data, int32_t leng
   while (i < length) {
     if (h->disconnected.load()) return INET_ERR_DISCONNECT;
     if (int32_t a = h->outputAbortCode.load()) return a;
+    if (!h->telnet && length - i >= h->bufferSize) {
+      // Data larger than the buffer goes out from the caller's memory once what is buffered
+      // before it has gone, instead of through the buffer piece by piece.
+      if (int32_t r = flushOutput(h, false, held)) return r;
+      return socket_write(h, h->dataSocket, data + i, length - i, held);
+    }
     if (!h->telnet) {
       int32_t n = std::min(Free(h), length - i);
       std::memcpy(h->outBuf + h->outFill, data + i, static_cast<size_t>(n));

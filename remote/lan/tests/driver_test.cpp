@@ -360,6 +360,50 @@ TEST_F(Connection, CloseWhileReaderBlocksEndsTheRead) {
   EXPECT_TRUE(client->WaitClosed());
 }
 
+// Data many times the buffers' size goes through whole and in order: received into the input ring
+// around its end again and again, and sent from the writer's memory after what was buffered.
+TEST_F(Connection, LargeDataPassesWholeAndInOrderThroughSmallBuffers) {
+  Open(false, 4096);
+  std::string data(300000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 % 251);
+  std::string got(data.size(), '\0');
+  auto* into = reinterpret_cast<uint8_t*>(got.data());
+
+  // Bytes arrive while a read holds the first of them, so the ring's data starts past its
+  // beginning when more comes, and wraps around its end.
+  auto buffered = [&](int32_t n) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+    while (pxl_stream_status(h, ios_inbuff_count) < n && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    return pxl_stream_status(h, ios_inbuff_count) == n;
+  };
+  ASSERT_TRUE(client->Send(data.substr(0, 1000)));
+  into[0] = static_cast<uint8_t>(pxl_get_char(h));
+  ASSERT_TRUE(client->Send(data.substr(1000, 1000)));
+  ASSERT_TRUE(buffered(1999));
+  ASSERT_EQ(h->ops->getBlock(h, into + 1, 999), 999);
+  ASSERT_TRUE(client->Send(data.substr(2000, 3000)));
+  ASSERT_TRUE(buffered(4000));
+  auto sender = std::async(std::launch::async, [&] { return client->Send(data.substr(5000)); });
+  int32_t total = 1000;
+  while (total < static_cast<int32_t>(got.size())) {
+    int32_t n = h->ops->getBlock(h, into + total,
+                                 std::min<int32_t>(1000, static_cast<int32_t>(got.size()) - total));
+    ASSERT_GT(n, 0);
+    total += n;
+  }
+  EXPECT_TRUE(sender.get());
+  EXPECT_TRUE(got == data);
+
+  auto reply = std::async(std::launch::async, [&] { return client->ReadExactly(data.size() + 9); });
+  Put("head");
+  Put(data);
+  Put("tail");
+  pxl_stream_control(h, ioc_eom_parsed);
+  pxl_put_char(h, PXL_CODE_END);
+  EXPECT_TRUE(reply.get() == "head" + data + "tail\n");
+}
+
 // Once a read has taken a chunk, the next characters come from it without the handle lock; every
 // driver action on the handle still takes effect from the next read on.
 TEST_F(Connection, ActionsTakeEffectOnBytesAlreadyBuffered) {
