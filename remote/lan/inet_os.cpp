@@ -163,7 +163,8 @@ int32_t inet_waitEvent(inet_event* e, int32_t timeoutMs) {
   // A reader that has just answered a query usually gets the next one within microseconds:
   // watching for it a moment saves the wake-up of a blocked thread.
   auto spin = std::chrono::microseconds(kSpinBeforeBlockUs);
-  if (timeoutMs > 0) spin = std::min<std::chrono::microseconds>(spin, std::chrono::milliseconds(timeoutMs));
+  if (timeoutMs > 0)
+    spin = std::min<std::chrono::microseconds>(spin, std::chrono::milliseconds(timeoutMs));
   auto until = std::chrono::steady_clock::now() + spin;
   while (!e->pending.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
     CpuRelax();

@@ -373,7 +373,8 @@ TEST_F(Connection, LargeDataPassesWholeAndInOrderThroughSmallBuffers) {
   // beginning when more comes, and wraps around its end.
   auto buffered = [&](int32_t n) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
-    while (pxl_stream_status(h, ios_inbuff_count) < n && std::chrono::steady_clock::now() < deadline)
+    while (pxl_stream_status(h, ios_inbuff_count) < n &&
+           std::chrono::steady_clock::now() < deadline)
       std::this_thread::yield();
     return pxl_stream_status(h, ios_inbuff_count) == n;
   };
