@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,12 +34,29 @@ constexpr const char kIdnQuery[] = "*IDN?\n";
 constexpr const char kIdnReply[] = "VANTOR,TEST-TREE,0,1.00\n";
 constexpr size_t kBlockBytes = size_t{1} << 20;
 
-// The benchmarks keep their files (the driver's trace, if any) under a temporary root, and the
-// servers listen on the loopback address only.
+// The benchmarks keep their files (the driver's trace, if any) under a temporary root, removed
+// again when the program ends, and the servers listen on the loopback address only.
+class ScratchRoot {
+ public:
+  ScratchRoot() {
+    std::string dir = (std::filesystem::temp_directory_path() / "vantor-lan-bench-XXXXXX").string();
+    if (::mkdtemp(dir.data())) {
+      path_ = dir;
+      ::setenv("VANTOR_ROOT", path_.c_str(), 1);
+    }
+  }
+  ~ScratchRoot() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+
+ private:
+  std::string path_;
+};
+
 inline void PrepareEnvironment() {
+  static ScratchRoot root;
   static bool done = [] {
-    char dir[] = "/tmp/vantor-bench-XXXXXX";
-    if (::mkdtemp(dir)) ::setenv("VANTOR_ROOT", dir, 1);
     plat::config::Set("lan.bind", "127.0.0.1");
     plat::config::Set("lan.reverse_lookup", "0");
     return true;
