@@ -210,6 +210,10 @@ struct sInetDriverHandle : pxl_driver_stream {
   intptr_t userPtr = 0;
   std::atomic<int32_t> inputAbortCode{0};
   std::atomic<int32_t> outputAbortCode{0};
+  // Gates of the input chunk (with the pending codes) and of the output buffer: while one is
+  // open, character operations use its buffer without the handle lock (remote/lan/inet_gate.h).
+  std::atomic<uint32_t> inputGate{0};
+  std::atomic<uint32_t> outputGate{0};
 
   // ---- telsock ----
   int32_t telnet = 0;
