@@ -1,6 +1,7 @@
 #include "core/number_format.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -77,11 +78,12 @@ constexpr int kExactPowerOf10 = 22;
 // Powers of five of up to this exponent fit in the integer arithmetic below.
 constexpr int kWidePowerOf5 = 54;
 
-Wide WidePowerOf5(int k) {
-  Wide p = 1;
-  for (int i = 0; i < k; ++i) p *= 5;
+constexpr auto kPowersOf5 = [] {
+  std::array<Wide, kWidePowerOf5 + 1> p{};
+  p[0] = 1;
+  for (int i = 1; i <= kWidePowerOf5; ++i) p[i] = p[i - 1] * 5;
   return p;
-}
+}();
 
 double ExactPowerOf10(int k) {
   double p = 1.0;
@@ -96,9 +98,9 @@ bool ScaledToInteger(uint64_t bits, int q, int s, uint64_t* out) {
   if (s > kWidePowerOf5 || s < -kWidePowerOf5) return false;
   Wide num = bits, den = 1;
   if (s >= 0) {
-    if (__builtin_mul_overflow(num, WidePowerOf5(s), &num)) return false;
+    if (__builtin_mul_overflow(num, kPowersOf5[s], &num)) return false;
   } else {
-    den = WidePowerOf5(-s);
+    den = kPowersOf5[-s];
   }
   const int twos = q + s;
   if (twos >= 0) {
@@ -108,8 +110,14 @@ bool ScaledToInteger(uint64_t bits, int q, int s, uint64_t* out) {
     if (-twos >= 126 || (den >> (126 + twos)) != 0) return false;
     den <<= -twos;
   }
-  Wide whole = num / den;
-  const Wide rest = num % den;
+  Wide whole, rest;
+  if (s >= 0 && twos < 0) {  // a power of two below the line: a shift
+    whole = num >> -twos;
+    rest = num - (whole << -twos);
+  } else {
+    whole = num / den;
+    rest = num % den;
+  }
   if (2 * rest > den || (2 * rest == den && (whole & 1) != 0)) ++whole;
   if (whole > ~uint64_t{0}) return false;
   *out = static_cast<uint64_t>(whole);
@@ -127,7 +135,9 @@ bool DigitsOf(double x, uint64_t* digits, int* exponent) {
   const int zeros = __builtin_ctzll(bits);
   bits >>= zeros;
   q += zeros;
-  int e = static_cast<int>(std::floor(std::log10(std::fabs(x))));
+  // |x| lies in [2^(binary-1), 2^binary): its decade is this one or the next.
+  constexpr double kLog10Of2 = 0.30102999566398120;
+  int e = static_cast<int>(std::floor((binary - 1) * kLog10Of2));
   for (int tries = 0; tries < 4; ++tries) {
     uint64_t r = 0;
     if (!ScaledToInteger(bits, q, 14 - e, &r)) return false;
@@ -157,9 +167,15 @@ bool DigitsOf(double x, uint64_t* digits, int* exponent) {
 DigitRecord PrintDigits(double x) {
   DigitRecord r;
   r.negative = std::signbit(x);
+  if (x == 0.0) {  // printf's "0.00000000000000e+00"
+    std::memset(r.digits, '0', 16);
+    r.digits[16] = '\0';
+    r.exponent = 0;
+    return r;
+  }
   uint64_t whole = 0;
   int e = 0;
-  if (x != 0.0 && DigitsOf(x, &whole, &e)) {
+  if (DigitsOf(x, &whole, &e)) {
     for (int i = 14; i >= 0; --i, whole /= 10) r.digits[i] = static_cast<char>('0' + whole % 10);
     r.digits[15] = '0';
     r.digits[16] = '\0';

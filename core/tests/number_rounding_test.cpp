@@ -50,6 +50,7 @@ std::vector<double> Samples() {
                     9999999999999995ll, 12345678901234567ll})
     v.push_back(static_cast<double>(n));
   std::erase_if(v, [](double d) { return !std::isfinite(d); });
+  v.push_back(0.0);
   const size_t n = v.size();
   for (size_t i = 0; i < n; ++i) v.push_back(-v[i]);
   return v;
@@ -57,6 +58,7 @@ std::vector<double> Samples() {
 
 TEST(RoundingDigits, FifteenDigitsAreThoseOfPrintf) {
   for (double x : Samples()) {
+    if (x == 0.0) continue;  // shown as "0.0E+00", not as printf prints it
     char expected[64];
     std::snprintf(expected, sizeof expected, "%.14E", x);
     char text[kNumberTextSize];
