@@ -15,13 +15,13 @@
 #include "app/run_control.h"
 #include "core/instrument_info.h"
 #include "core/user_messages.h"
+#include "platform/os/root.h"
 #include "settings/control_db.h"
 #include "settings/control_groups.h"
 #include "settings/mask_polygons.h"
 #include "settings/settings_bracket.h"
 #include "settings/setup_file.h"
 #include "settings/setup_slots.h"
-#include "platform/os/root.h"
 
 namespace {
 
@@ -114,8 +114,7 @@ void BM_SetupSave(benchmark::State& state) {
   Instrument& in = TheInstrument();
   const std::string plain = in.Host(kPlainFile);
   Compare(
-      state, [] { benchmark::DoNotOptimize(SaveSetup(kSlot, 0)); },
-      [&] { PlainWrite(plain); });
+      state, [] { benchmark::DoNotOptimize(SaveSetup(kSlot, 0)); }, [&] { PlainWrite(plain); });
 }
 BENCHMARK(BM_SetupSave)->Unit(benchmark::kMicrosecond);
 

@@ -3,6 +3,12 @@
 // again as a child that prints the same line and waits. Every start runs on one scratch
 // instrument root, laid out by a first start that is not measured.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -13,13 +19,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -59,9 +58,9 @@ class ScratchRoot {
 };
 
 struct sStart {
-  double seconds = 0;     // from the spawn to the running line
-  double residentKiB = 0; // VmRSS once settled
-  double minorFaults = 0; // of the whole life of the process
+  double seconds = 0;      // from the spawn to the running line
+  double residentKiB = 0;  // VmRSS once settled
+  double minorFaults = 0;  // of the whole life of the process
 };
 
 double ResidentKiB(pid_t pid) {
@@ -77,8 +76,7 @@ double ResidentKiB(pid_t pid) {
 
 // Starts `argv` with VANTOR_ROOT=root (and `extra` in its environment), waits for the running
 // line on its standard error, lets it settle, reads its resident memory and ends it with SIGTERM.
-sStart StartOnce(const std::vector<std::string>& argv, const std::string& root,
-                 const char* extra) {
+sStart StartOnce(const std::vector<std::string>& argv, const std::string& root, const char* extra) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "VANTOR_ROOT=", 12) != 0) env.emplace_back(*e);
