@@ -289,6 +289,43 @@ TEST_F(SetupFiles, ShortFileAfterLongOneIsRefused) {
   EXPECT_EQ(LoadSetupFile("C:\\scope\\setups\\setup3.set", 0, 1), kMsgNotSetupFile);
 }
 
+// A refused file is read aside: the shared image keeps every byte of the last one taken, and a
+// file taken after it is read whole.
+TEST_F(SetupFiles, RefusedFileLeavesTheSharedImageAsItWas) {
+  Change(1);
+  ASSERT_EQ(SaveSetup(3, 0), 1);
+  const std::string good = File3();
+  ASSERT_EQ(LoadSetupFile("C:\\scope\\setups\\setup3.set", 0, 0), 0);
+  const std::vector<uint8_t> taken(SharedSetupImage(), SharedSetupImage() + kSetupBufferSize);
+  ASSERT_EQ(SharedSetupImageLength(), good.size() - 1);
+  const struct {
+    const char* what;
+    void (*spoil)(std::string&);
+  } refused[] = {
+      {"revision byte 10", [](std::string& f) { f[0] = 10; }},
+      {"header cut", [](std::string& f) { f.resize(50); }},
+      {"model 4", [](std::string& f) { PutWord(f, 24, 4); }},
+  };
+  for (const auto& c : refused) {
+    std::string f = good;
+    c.spoil(f);
+    Write3(f);
+    EXPECT_NE(LoadSetupFile("C:\\scope\\setups\\setup3.set", 0, 0), 0) << c.what;
+    EXPECT_EQ(SharedSetupImageLength(), good.size() - 1) << c.what;
+    EXPECT_TRUE(std::equal(taken.begin(), taken.end(), SharedSetupImage())) << c.what;
+  }
+  Change(2);
+  ASSERT_EQ(SaveSetup(4, 0), 1);
+  const std::string other = root.ReadFile("drives/c/scope/setups/setup4.set");
+  ASSERT_NE(other, good);
+  Write3(other);
+  ASSERT_EQ(LoadSetupFile("C:\\scope\\setups\\setup3.set", 0, 0), 0);
+  std::vector<uint8_t> expected(other.begin() + 1, other.end());
+  expected.resize(kSetupBufferSize, 0);
+  EXPECT_EQ(SharedSetupImageLength(), other.size() - 1);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), SharedSetupImage()));
+}
+
 TEST_F(SetupFiles, MissingFileGivesNotFound) {
   EXPECT_EQ(LoadSetupFile("C:\\scope\\setups\\none.set", 1, 1), kMsgFileNotFound);
 }
