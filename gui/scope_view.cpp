@@ -9,12 +9,14 @@
 #include "display/text_win.h"
 #include "gui/app_start_dlg.h"
 #include "platform/ui/window.h"
+#include "remote/gui_execute.h"
 #include "settings/settings_bracket.h"
 
 CScopeView* g_pScopeView = nullptr;
 std::atomic<int32_t> g_PendingPanelWords{0};
 
 static_assert(WM_SYSTEM_ACTION == kSystemActionMessage);
+static_assert(WM_REMOTE_COMMAND == kRemoteUnitMessage);
 
 namespace {
 
@@ -110,6 +112,8 @@ LRESULT CScopeView::Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wPara
     case WM_DEFERRED_COMMIT:
       CommitSettingChange(static_cast<int32_t>(wParam));
       return 0;
+    case WM_REMOTE_COMMAND:
+      return RunRemoteUnit(wParam, lParam);
     case WM_SETFOCUS:
       // The start-up dialog has done its work once the user can use the view.
       CloseStartupDialog();

@@ -1,0 +1,111 @@
+#include "remote/remote_support.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "core/contract.h"
+#include "core/user_messages.h"
+#include "remote/lang/pxl_reporter.h"
+#include "remote/remote_report.h"
+#include "remote/remote_session.h"
+
+namespace {
+
+cContract<cRemoteNeighbours> g_neighbours;
+
+// Run-time message slot of a remote error on the screen.
+constexpr int32_t kRemoteErrorSlot = 200;
+constexpr int32_t kRemoteErrorType = 1;
+constexpr int32_t kRemoteErrorPriority = 20;
+constexpr uint32_t kRemoteErrorDuration = 0x80003000u;
+constexpr uint32_t kInterruptedDuration = 0x3000u;
+constexpr size_t kRemoteErrorTextMax = 87;
+
+std::atomic<int32_t> g_pendingCount{0};
+std::atomic<int32_t> g_operationsComplete{1};
+std::atomic<int32_t> g_opcPending{0};
+std::atomic<int32_t> g_once[3] = {1, 1, 1};
+sPowerOnStatus g_powerOn;
+// Reports to the sessions: the hook swap of one report must not meet another's.
+std::recursive_mutex g_reportLock;
+
+void SetErrorHooks(bool on) {
+  for (int32_t id = 0; id < kRemoteSessionCount; ++id) {
+    sRemoteSession& s = RemoteSession(id);
+    if (!s.reporter) continue;
+    s.reporter->set_notify(s.reporter, "errorNotify",
+                           on ? reinterpret_cast<pxl_fn>(OnRemoteError) : nullptr, 0);
+  }
+}
+
+}  // namespace
+
+cRemoteNeighbours& RemoteNeighbours() { return g_neighbours.Get(); }
+void InstallRemoteNeighbours(std::unique_ptr<cRemoteNeighbours> impl) {
+  g_neighbours.Install(std::move(impl));
+}
+
+void InitRemoteSupport() {
+  g_pendingCount = 0;
+  g_operationsComplete = 1;
+  g_opcPending = 0;
+  RearmAllOnceEvents();
+  SetRemoteReportSink(ReportCodeToSessions);
+}
+
+void OnRemoteError(sPxlReporter* reporter, int16_t code, intptr_t) {
+  ShowUserMessage(0);
+  if (code == 0) return;
+  if (code > 0) {
+    UpdateActiveMessages(code);
+    return;
+  }
+  if (!reporter || !reporter->config) return;
+  const int16_t rc = pxl_reporter_code_of_number(reporter->config, code);
+  const char* text = reporter->text_of ? reporter->text_of(reporter, rc) : nullptr;
+  if (!text || !*text) return;
+  char copy[kRemoteErrorTextMax + 1] = {};
+  std::strncpy(copy, text, kRemoteErrorTextMax);
+  DefineUserMessage(kRemoteErrorSlot, kRemoteErrorType, kRemoteErrorPriority,
+                    code == kErrorQueryInterrupted ? kInterruptedDuration : kRemoteErrorDuration,
+                    copy, nullptr);
+}
+
+void ReportCodeToSessions(int32_t code) {
+  std::lock_guard<std::recursive_mutex> hold(g_reportLock);
+  sPxlTeeReporter* tee = RemoteTeeReporter();
+  if (!tee) return;
+  SetErrorHooks(false);
+  tee->report(tee, static_cast<int16_t>(code));
+  SetErrorHooks(true);
+}
+
+int16_t ReportEvent(int32_t code) {
+  std::lock_guard<std::recursive_mutex> hold(g_reportLock);
+  if (sPxlTeeReporter* tee = RemoteTeeReporter()) tee->report(tee, static_cast<int16_t>(code));
+  return 0;
+}
+
+void BeginPendingOperation() {
+  ++g_pendingCount;
+  g_operationsComplete = 0;
+}
+
+void EndPendingOperation() {
+  if (--g_pendingCount > 0) return;
+  g_pendingCount = 0;
+  g_operationsComplete = 1;
+  if (g_opcPending.exchange(0)) ReportEvent(kEventOperationComplete);
+}
+
+bool OperationsComplete() { return g_operationsComplete != 0; }
+void SetOpcPending(bool pending) { g_opcPending = pending ? 1 : 0; }
+
+void RearmOnceEvent(eOnceEvent event) { g_once[event] = 1; }
+void RearmAllOnceEvents() {
+  for (auto& f : g_once) f = 1;
+}
+bool TakeOnceEvent(eOnceEvent event) { return g_once[event].exchange(0) != 0; }
+
+sPowerOnStatus& PowerOnStatus() { return g_powerOn; }
