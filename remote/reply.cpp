@@ -69,6 +69,7 @@ void BuildResponseHeader(char* buffer, size_t size, char** end, const sPxlOpInfo
   std::string header;
   const sKeywordTable* t = pxl_translate_table(op->main_language, op->main_language->root);
   const int depth = std::min<int>(op->path_depth, kPxlMaxPathLevels);
+  const sCmdNode* last = nullptr;
   for (int i = 0; i < depth; ++i) {
     const char* k = op->path[i].keyword;
     if (!t || !k) return;
@@ -83,9 +84,11 @@ void BuildResponseHeader(char* buffer, size_t size, char** end, const sPxlOpInfo
                               text.end());
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     header += ":" + text;
-    const sCmdNode* node = t->entries[e].node;
-    if (node && node->children) t = pxl_translate_table(op->main_language, node->children);
+    last = t->entries[e].node;
+    if (last && last->children) t = pxl_translate_table(op->main_language, last->children);
   }
+  // A path left from an earlier unit (a common command after a main one) names another command.
+  if (last != op->node) return;
   header += " ";
   if (header.size() >= size) return;
   std::memcpy(buffer, header.c_str(), header.size() + 1);
