@@ -100,6 +100,23 @@ TEST_F(RemoteTest, ALanClientIsAnsweredByHandlersOnTheGuiThreadInOrder) {
   InstallRemoteNeighbours(nullptr);
 }
 
+TEST_F(RemoteTest, AFloodOfPipelinedQueriesIsAnsweredInOrder) {
+  ASSERT_EQ(Start(), 0);
+  Client c(SocketPort());
+  constexpr int kQueries = 3000;
+  std::string flood, expected;
+  for (int i = 0; i < kQueries; ++i) {
+    const int mask = i % 256;
+    flood += "*ESE " + std::to_string(mask) + ";*ESE?\n";
+    expected += std::to_string(mask) + "\n";
+  }
+  // The client writes everything before reading: the session must keep reading while its
+  // replies wait in the socket.
+  std::thread writer([&] { EXPECT_TRUE(c.Send(flood)); });
+  EXPECT_EQ(c.ReadExactly(expected.size()), expected);
+  writer.join();
+}
+
 TEST_F(RemoteTest, TheNextClientIsServedWhenTheFirstLeavesMidCommand) {
   ASSERT_EQ(Start(), 0);
   auto first = std::make_unique<Client>(SocketPort());

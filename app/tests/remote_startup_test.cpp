@@ -1,0 +1,57 @@
+// The running instrument serves a LAN client: the start-up opens the remote sessions, the view
+// runs every command on the GUI thread while the application's message loop runs, and the
+// shutdown ends the sessions.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/app.h"
+#include "core/instrument_info.h"
+#include "platform/os/config.h"
+#include "platform/ui/message.h"
+#include "remote/lan/tests/lan_test_support.h"
+#include "remote/lan_library.h"
+#include "remote/remote_if.h"
+#include "testing/temp_root.h"
+
+namespace {
+
+class RemoteStartupTest : public vantor::testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    plat::config::Set("lan.bind", "127.0.0.1");
+    plat::config::Set("lan.reverse_lookup", "0");
+    plat::config::Set("lan.telnet.port", "0");
+    plat::config::Set("lan.socket.port", "0");
+  }
+};
+
+TEST_F(RemoteStartupTest, ALanClientIsServedWhileTheMessageLoopRuns) {
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  const int port = LanLibraryServerPort(RemoteLanStream(), false);
+  ASSERT_GT(port, 0);
+  const HWND main = app->GetMainWindow();
+  std::string idn, error;
+  std::thread client([&] {
+    lan_test::Client c(port);
+    if (c.Send("*IDN?\n")) idn = c.ReadLine();
+    // The start-up left its own messages in the queue; they go first.
+    if (c.Send("*CLS;*ESE 300\n:SYST:ERR?\n")) error = c.ReadLine();
+    ui::PostMessage(main, WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(app->Run(), 0);
+  client.join();
+  const std::string expected = std::string("Corvane Technologies,") +
+                               g_InstrumentInfo.GetModelName(true) + "," +
+                               g_InstrumentInfo.GetSerialNumber() + ",A.03.60,0\n";
+  EXPECT_EQ(idn, expected);
+  EXPECT_EQ(error, "-222,\"Data out of range\"\n");
+  app.reset();
+  EXPECT_EQ(RemoteLanStream(), nullptr);
+  EXPECT_EQ(RemoteThreadExitCode(1), 0);
+}
+
+}  // namespace
