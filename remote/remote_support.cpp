@@ -23,6 +23,17 @@ constexpr uint32_t kInterruptedDuration = 0x3000u;
 constexpr size_t kRemoteErrorTextMax = 87;
 
 std::atomic<int32_t> g_pendingCount{0};
+std::mutex g_eventTextLock;
+std::string g_eventText;
+// Event codes.
+constexpr int16_t kEventAutoTrigger = 295, kEventTrigger = 296, kEventArm = 298;
+constexpr int16_t kEventText = 302, kEventMask1 = 303, kEventMask2 = 304;
+constexpr int16_t kEventMaskError = 312, kEventMaskComplete = 313;
+constexpr int16_t kEventLimitLow = 323, kEventLimitHigh = 324, kEventAcqDone = 327;
+constexpr int16_t kEventOverloadAny = 319, kEventOverloadChannel1 = 320;
+constexpr int32_t kOverloadChannels = 3;
+// The widest decimal FormatSignedDecimal writes.
+constexpr int32_t kDecimalMax = 999999, kNegativeDecimalMax = 99999;
 std::atomic<int32_t> g_operationsComplete{1};
 std::atomic<int32_t> g_opcPending{0};
 std::atomic<int32_t> g_once[3] = {1, 1, 1};
@@ -50,6 +61,10 @@ void InitRemoteSupport() {
   g_pendingCount = 0;
   g_operationsComplete = 1;
   g_opcPending = 0;
+  {
+    std::lock_guard<std::mutex> hold(g_eventTextLock);
+    g_eventText.clear();
+  }
   RearmAllOnceEvents();
   SetRemoteReportSink(ReportCodeToSessions);
 }
@@ -109,3 +124,68 @@ void RearmAllOnceEvents() {
 bool TakeOnceEvent(eOnceEvent event) { return g_once[event].exchange(0) != 0; }
 
 sPowerOnStatus& PowerOnStatus() { return g_powerOn; }
+
+void ReportAutoTriggerEvent() { ReportEvent(kEventAutoTrigger); }
+void ReportTriggerEvent() { ReportEvent(kEventTrigger); }
+void ReportArmEvent() { ReportEvent(kEventArm); }
+void ReportOperationComplete() { ReportEvent(kEventOperationComplete); }
+void ReportMaskTestEvent1() { ReportEvent(kEventMask1); }
+void ReportMaskTestEvent2() { ReportEvent(kEventMask2); }
+void ReportMaskTestErrorEvent() { ReportEvent(kEventMaskError); }
+void ReportMaskTestCompleteEvent() { ReportEvent(kEventMaskComplete); }
+void ReportLimitLowEvent() { ReportEvent(kEventLimitLow); }
+void ReportLimitHighEvent() { ReportEvent(kEventLimitHigh); }
+void ReportAcqDoneEvent() { ReportEvent(kEventAcqDone); }
+
+void ReportAcquisitionEvent(int32_t channel) {
+  ReportEvent(channel >= 1 && channel <= kOverloadChannels ? kEventOverloadChannel1 + channel - 1
+                                                           : kEventOverloadAny);
+}
+
+void ReportEventWithText(const char* text) {
+  {
+    std::lock_guard<std::mutex> hold(g_eventTextLock);
+    g_eventText.assign(text ? text : "");
+    if (g_eventText.size() > kEventTextMax) g_eventText.resize(kEventTextMax);
+  }
+  ReportEvent(kEventText);
+}
+
+std::string GetEventText() {
+  std::lock_guard<std::mutex> hold(g_eventTextLock);
+  return g_eventText;
+}
+
+char* FormatSignedDecimal(char* buffer, int32_t value) {
+  if (!buffer) return buffer;
+  char* w = buffer;
+  int64_t v = value;
+  if (v < 0) {
+    *w++ = '-';
+    v = -v;
+    if (v > kNegativeDecimalMax) v = kNegativeDecimalMax;
+  } else if (v > kDecimalMax) {
+    v = kDecimalMax;
+  }
+  char digits[8];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+  while (n > 0) *w++ = digits[--n];
+  *w = 0;
+  return w;
+}
+
+const char* SkipBlanks(const char* text) {
+  if (!text) return text;
+  while (*text == ' ') ++text;
+  return text;
+}
+
+std::string PadToWidth(size_t width, const std::string& text) {
+  std::string out = text.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 struct sPxlReporter;
 
@@ -20,6 +21,33 @@ int16_t ReportEvent(int32_t code);
 // The remote side of ReportDeviceError: the code reaches every session without coming back to
 // the screen through OnRemoteError.
 void ReportCodeToSessions(int32_t code);
+
+// The instrument's events, each reported to every session (nothing before the sessions exist).
+void ReportAutoTriggerEvent();                  // 295: the acquisition triggered by itself
+void ReportTriggerEvent();                      // 296: the first trigger of a run
+void ReportArmEvent();                          // 298: the trigger is armed
+void ReportOperationComplete();                 // 299
+void ReportMaskTestEvent1();                    // 303: new mask-test results
+void ReportMaskTestEvent2();                    // 304: the mask test stopped at its limit
+void ReportMaskTestErrorEvent();                // 312
+void ReportMaskTestCompleteEvent();             // 313
+void ReportLimitLowEvent();                     // 323
+void ReportLimitHighEvent();                    // 324
+void ReportAcqDoneEvent();                      // 327: an acquisition has completed
+// Overload of the channel of index 0-3: 319 for index 0, 320-322 for 1-3 (overload register
+// bits 0-3); any other index counts as 0.
+void ReportAcquisitionEvent(int32_t channel);
+// Keeps `text` (at most 91 characters) as the event text and reports 302.
+void ReportEventWithText(const char* text);
+std::string GetEventText();
+inline constexpr size_t kEventTextMax = 91;
+
+// Small text functions of the replies: a signed decimal of at most six digits (five after a
+// "-"), written without a library formatter (returns the end); the first character that is not
+// a blank; `text` padded with blanks, or cut, to exactly `width` characters.
+char* FormatSignedDecimal(char* buffer, int32_t value);
+const char* SkipBlanks(const char* text);
+std::string PadToWidth(size_t width, const std::string& text);
 
 // Standard events and instrument events.
 inline constexpr int16_t kEventOperationComplete = 299;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "core/message_table.h"
@@ -59,6 +60,49 @@ TEST_F(RemoteSupport, PendingOperationsNestAndCompleteOnce) {
   EndPendingOperation();  // one end too many changes nothing
   EXPECT_EQ(Internal("*ESR?"), "0\n");
   EXPECT_TRUE(OperationsComplete());
+}
+
+TEST_F(RemoteSupport, EventsSetTheirRegistersInEverySession) {
+  struct Case {
+    void (*report)();
+    const char* query;
+  } cases[] = {
+      {ReportTriggerEvent, ":TER?"},
+      {ReportArmEvent, ":AER?"},
+      {ReportAcqDoneEvent, ":ADER?"},
+      {ReportAutoTriggerEvent, ":ATER?"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Internal(c.query), "0\n") << c.query;
+    c.report();
+    EXPECT_EQ(Internal(c.query), "1\n") << c.query;
+  }
+  ReportAcquisitionEvent(1);             // the second channel (index 1)
+  EXPECT_EQ(Internal(":OVLR?"), "2\n");
+  EXPECT_EQ(Internal(":OVLR?"), "0\n");
+}
+
+TEST_F(RemoteSupport, EventTextIsKeptToItsLength) {
+  ReportEventWithText(std::string(200, 't').c_str());
+  EXPECT_EQ(GetEventText(), std::string(kEventTextMax, 't'));
+}
+
+TEST(RemoteText, DecimalsBlanksAndWidths) {
+  struct Case {
+    int32_t value;
+    const char* text;
+  } cases[] = {{0, "0"}, {42, "42"}, {-7, "-7"}, {999999, "999999"}, {1234567, "999999"},
+               {-99999, "-99999"}, {-123456, "-99999"}};
+  for (const Case& c : cases) {
+    char buffer[16];
+    char* end = FormatSignedDecimal(buffer, c.value);
+    EXPECT_STREQ(buffer, c.text);
+    EXPECT_EQ(end, buffer + std::strlen(c.text));
+  }
+  EXPECT_STREQ(SkipBlanks("   x y"), "x y");
+  EXPECT_STREQ(SkipBlanks(""), "");
+  EXPECT_EQ(PadToWidth(5, "ab"), "ab   ");
+  EXPECT_EQ(PadToWidth(2, "abcd"), "ab");
 }
 
 }  // namespace
