@@ -14,6 +14,7 @@
 #include "platform/ui/message.h"
 #include "remote/command_set.h"
 #include "remote/device_clear.h"
+#include "remote/enum_keywords.h"
 #include "remote/gui_execute.h"
 #include "remote/lan_loader.h"
 #include "remote/lang/pxl_debug.h"
@@ -346,7 +347,10 @@ sRemoteInterfaceSettings ReadRemoteInterfaceSettings() {
 
 const sRemoteInterfaceSettings& RemoteInterfaceSettings() { return g_settings; }
 
-void InitRemoteEnumTables() { TraceStartupCall("InitRemoteEnumTables"); }
+void InitRemoteEnumTables() {
+  TraceStartupCall("InitRemoteEnumTables");
+  ResetRemoteEnumKeywords();
+}
 
 void InitRemoteStatusModel() {
   TraceStartupCall("InitRemoteStatusModel");
