@@ -179,6 +179,7 @@ void TearDownSession(sRemoteSession& s) {
   sPxlParser* p = s.parser.exchange(nullptr);
   if (p) p->destroy(p);
   if (s.reporter) {
+    std::lock_guard<std::recursive_mutex> hold(RemoteReportLock());
     if (g_tee) g_tee->set_slot(g_tee, s.id, nullptr);
     s.reporter->destroy(s.reporter);
     s.reporter = nullptr;
@@ -201,6 +202,7 @@ void TearDownSession(sRemoteSession& s) {
 
 void ReleaseSharedObjects() {
   if (g_tee) {
+    std::lock_guard<std::recursive_mutex> hold(RemoteReportLock());
     g_tee->destroy(g_tee);
     g_tee = nullptr;
   }

@@ -21,6 +21,9 @@ constexpr int32_t kRemoteErrorPriority = 20;
 constexpr uint32_t kRemoteErrorDuration = 0x80003000u;
 constexpr uint32_t kInterruptedDuration = 0x3000u;
 constexpr size_t kRemoteErrorTextMax = 87;
+// What ReportDeviceError reports for a run-time error and a run-time fault message.
+constexpr int32_t kRunTimeErrorReport = 10;
+constexpr int32_t kRunTimeFaultReport = 13;
 
 std::atomic<int32_t> g_pendingCount{0};
 std::mutex g_eventTextLock;
@@ -38,8 +41,6 @@ std::atomic<int32_t> g_operationsComplete{1};
 std::atomic<int32_t> g_opcPending{0};
 std::atomic<int32_t> g_once[3] = {1, 1, 1};
 sPowerOnStatus g_powerOn;
-// Reports to the sessions: the hook swap of one report must not meet another's.
-std::recursive_mutex g_reportLock;
 
 void SetErrorHooks(bool on) {
   for (int32_t id = 0; id < kRemoteSessionCount; ++id) {
@@ -51,6 +52,12 @@ void SetErrorHooks(bool on) {
 }
 
 }  // namespace
+
+std::recursive_mutex& RemoteReportLock() {
+  // Reports to the sessions: the hook swap of one report must not meet another's.
+  static std::recursive_mutex lock;
+  return lock;
+}
 
 cRemoteNeighbours& RemoteNeighbours() { return g_neighbours.Get(); }
 void InstallRemoteNeighbours(std::unique_ptr<cRemoteNeighbours> impl) {
@@ -88,7 +95,11 @@ void OnRemoteError(sPxlReporter* reporter, int16_t code, intptr_t) {
 }
 
 void ReportCodeToSessions(int32_t code) {
-  std::lock_guard<std::recursive_mutex> hold(g_reportLock);
+  // A run-time error or fault message (reported as 10 or 13) changes nothing in the reporters.
+  // Skipping it also keeps the screen's showing of a session's error (run-time message 200,
+  // shown from inside that session's reporter) from reaching for the reporters again.
+  if (code == kRunTimeErrorReport || code == kRunTimeFaultReport) return;
+  std::lock_guard<std::recursive_mutex> hold(RemoteReportLock());
   sPxlTeeReporter* tee = RemoteTeeReporter();
   if (!tee) return;
   SetErrorHooks(false);
@@ -97,7 +108,7 @@ void ReportCodeToSessions(int32_t code) {
 }
 
 int16_t ReportEvent(int32_t code) {
-  std::lock_guard<std::recursive_mutex> hold(g_reportLock);
+  std::lock_guard<std::recursive_mutex> hold(RemoteReportLock());
   if (sPxlTeeReporter* tee = RemoteTeeReporter()) tee->report(tee, static_cast<int16_t>(code));
   return 0;
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 struct sPxlReporter;
@@ -16,6 +17,9 @@ void InitRemoteSupport();
 // on the screen as run-time message 200, an instrument message (positive) is put on the active
 // list, 0 (queue emptied) only clears the status line.
 void OnRemoteError(sPxlReporter* reporter, int16_t code, intptr_t user);
+// Held by every report to the sessions; whoever takes a session's reporter away (the teardown)
+// holds it too, so that no report meets a reporter being destroyed.
+std::recursive_mutex& RemoteReportLock();
 // Reports a code to every session at once (nothing before the sessions exist). Returns 0.
 int16_t ReportEvent(int32_t code);
 // The remote side of ReportDeviceError: the code reaches every session without coming back to

@@ -11,6 +11,7 @@
 #include "core/instrument_info.h"
 #include "platform/os/config.h"
 #include "platform/ui/message.h"
+#include "platform/ui/window.h"
 #include "remote/lan/tests/lan_test_support.h"
 #include "remote/lan_library.h"
 #include "remote/remote_if.h"
@@ -34,10 +35,13 @@ TEST_F(RemoteStartupTest, ALanClientIsServedWhileTheMessageLoopRuns) {
   const int port = LanLibraryServerPort(RemoteLanStream(), false);
   ASSERT_GT(port, 0);
   const HWND main = app->GetMainWindow();
+  ui::ShowWindow(main, SW_MINIMIZE);
   std::string idn, error;
+  bool restored = false;
   std::thread client([&] {
     lan_test::Client c(port);
     if (c.Send("*IDN?\n")) idn = c.ReadLine();
+    restored = !ui::IsIconic(main);
     // The start-up left its own messages in the queue; they go first.
     if (c.Send("*CLS;*ESE 300\n:SYST:ERR?\n")) error = c.ReadLine();
     ui::PostMessage(main, WM_CLOSE, 0, 0);
@@ -49,6 +53,7 @@ TEST_F(RemoteStartupTest, ALanClientIsServedWhileTheMessageLoopRuns) {
                                g_InstrumentInfo.GetSerialNumber() + ",A.03.60,0\n";
   EXPECT_EQ(idn, expected);
   EXPECT_EQ(error, "-222,\"Data out of range\"\n");
+  EXPECT_TRUE(restored) << "a remote command restores the minimised main window";
   app.reset();
   EXPECT_EQ(RemoteLanStream(), nullptr);
   EXPECT_EQ(RemoteThreadExitCode(1), 0);
