@@ -79,6 +79,26 @@ std::mutex g_endLock;
 std::condition_variable g_ended;
 bool g_gpibEnded = false;
 std::shared_ptr<plat::Event> g_threadEnded;
+// Held while a session's stream is closed or replaced (on its thread) and while another thread
+// sends it a request, so that no request reaches a closed stream.
+std::mutex g_streamLock;
+
+void CloseStream(sRemoteSession& s) {
+  std::lock_guard<std::mutex> hold(g_streamLock);
+  if (s.stream) {
+    s.stream->ops->close(s.stream);
+    s.stream = nullptr;
+  }
+}
+
+// Ends the blocked reads of the GPIB and LAN sessions.
+void TerminateInput() {
+  std::lock_guard<std::mutex> hold(g_streamLock);
+  for (int32_t id : {kLanSession, kGpibSession}) {
+    pxl_stream* stream = g_sessions[id].stream;
+    if (stream) pxl_stream_control(stream, ioc_eof_terminate);
+  }
+}
 
 pxl_status OnMessageStatus(sPxlOpInfo*, pxl_status status, intptr_t user) {
   sRemoteSession& s = RemoteSession(static_cast<int32_t>(user));
@@ -162,10 +182,7 @@ void CloseDebugAndStream(sRemoteSession& s) {
     if (g_currentDebug == s.debug) g_currentDebug = nullptr;
     s.debug = nullptr;
   }
-  if (s.stream) {
-    s.stream->ops->close(s.stream);
-    s.stream = nullptr;
-  }
+  CloseStream(s);
 }
 
 // Releases what exists of a session: debug reporter, parser, reporter, stream, evaluator.
@@ -184,10 +201,7 @@ void TearDownSession(sRemoteSession& s) {
     s.reporter->destroy(s.reporter);
     s.reporter = nullptr;
   }
-  if (s.stream) {
-    s.stream->ops->close(s.stream);
-    s.stream = nullptr;
-  }
+  CloseStream(s);
   if (s.evaluator) {
     s.evaluator->destroy(s.evaluator);
     s.evaluator = nullptr;
@@ -244,7 +258,10 @@ pxl_stream* OpenLanStream(bool reopen) {
 
 int32_t ReopenStream(sRemoteSession& s, pxl_stream* stream) {
   if (!stream) return -1;
-  s.stream = stream;
+  {
+    std::lock_guard<std::mutex> hold(g_streamLock);
+    s.stream = stream;
+  }
   s.reporter->set_component(s.reporter, "stream", stream);
   SetStreamHooks(stream);
   return AttachDebugReporter(s);
@@ -261,7 +278,8 @@ int32_t SessionThread(eRemoteSessionId id) {
   sRemoteSession& s = RemoteSession(id);
   for (;;) {
     sPxlParser* p = s.parser.load();
-    if (!p) break;
+    // A shutdown asked for while the stream was being replaced did not reach the new one.
+    if (!p || g_shutdown) break;
     s.options = 0;
     int32_t result = 0;
     if (p->process(p, &result) != 0) return 1;
@@ -430,10 +448,7 @@ void StartRemoteThreads() {
 void ShutdownRemoteInterface() {
   TraceStartupCall("ShutdownRemoteInterface");
   g_shutdown = 1;
-  for (int32_t id : {kLanSession, kGpibSession}) {
-    pxl_stream* s = RemoteSession(id).stream;
-    if (s) pxl_stream_control(s, ioc_eof_terminate);
-  }
+  TerminateInput();
   // A session thread may be waiting for this thread to run its command: serve it until both
   // threads have ended.
   while (ThreadsRunning()) {
@@ -454,10 +469,7 @@ void RequestRemoteRestart(int32_t flag) {
     g_restart[0] = g_restart[1] = 1;
   else
     g_shutdown = 1;
-  for (int32_t id : {kLanSession, kGpibSession}) {
-    pxl_stream* s = RemoteSession(id).stream;
-    if (s) pxl_stream_control(s, ioc_eof_terminate);
-  }
+  TerminateInput();
 }
 
 int32_t ReopenGpibStream() { return ReopenStream(RemoteSession(kGpibSession), OpenGpibStream()); }
@@ -468,6 +480,9 @@ int32_t RemoteThreadExitCode(int32_t session) {
   return session >= 0 && session < 2 ? g_exitCodes[session].load() : -1;
 }
 
-pxl_stream* RemoteLanStream() { return RemoteSession(kLanSession).stream; }
+pxl_stream* RemoteLanStream() {
+  std::lock_guard<std::mutex> hold(g_streamLock);
+  return RemoteSession(kLanSession).stream;
+}
 
 int32_t RemoteOpenStatus() { return g_openStatus; }

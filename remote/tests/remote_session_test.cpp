@@ -3,6 +3,7 @@
 // and of the application running on the GUI thread.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "platform/os/module.h"
@@ -130,6 +131,43 @@ TEST_F(RemoteTest, TheNextClientIsServedWhenTheFirstLeavesMidCommand) {
   first.reset();
   // The enable mask belongs to the session: the second client sees the first one's setting.
   EXPECT_EQ(second.ReadLine(), "16\n");
+}
+
+TEST_F(RemoteTest, ARestartReopensTheLanStreamAndKeepsTheSessionsStatus) {
+  ASSERT_EQ(Start(), 0);
+  const pxl_stream* before = RemoteLanStream();
+  auto first = std::make_unique<Client>(SocketPort());
+  ASSERT_TRUE(first->Send("*ESE 20;*ESE?\n"));
+  ASSERT_EQ(first->ReadLine(), "20\n");
+  RequestRemoteRestart(1);
+  // The old stream's connections end with it.
+  EXPECT_TRUE(first->WaitClosed());
+  first.reset();
+  // The reopened stream serves new clients; the status registers stayed with the session.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lan_test::kBoundMs);
+  int port = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pxl_stream* now = RemoteLanStream();
+    if (now && now != before && (port = SocketPort()) > 0) break;
+    std::this_thread::yield();
+  }
+  ASSERT_GT(port, 0);
+  Client second(port);
+  ASSERT_TRUE(second.Send("*ESE?\n"));
+  EXPECT_EQ(second.ReadLine(), "20\n");
+  Stop();
+  EXPECT_EQ(RemoteThreadExitCode(kLanSession), 0);
+}
+
+TEST_F(RemoteTest, TheMessageStatusRingWraps) {
+  ASSERT_EQ(Start(), 0);
+  const sRemoteSession& s = RemoteSession(kInternalSession);
+  for (int i = 0; i < kMessageStatusRing; ++i) Internal("*WAI");
+  EXPECT_EQ(s.ringIndex, 0);
+  EXPECT_EQ(s.ringWraps, 1);
+  Internal("*ESE 256");
+  EXPECT_EQ(s.ringIndex, 1);
+  EXPECT_NE(s.ring[0], 0);  // the failing message's status overwrote entry 0
 }
 
 TEST_F(RemoteTest, ADeviceClearOnTheControlConnectionRunsTheCallbacks) {
