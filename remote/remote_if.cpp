@@ -164,6 +164,9 @@ int32_t BuildSession(sRemoteSession& s, sPxlLanguage* language) {
   s.evaluator->set_component(s.evaluator, "scpi", p);
   s.reply.reset(new char[kReplyBufferSize]());
   s.replyPos = 0;
+  s.ringIndex = 0;
+  s.ringWraps = 0;
+  s.options = 0;
   s.completion = plat::Event::Create(false, false);
   s.parser = p;
   if (AttachDebugReporter(s) != 0) {
