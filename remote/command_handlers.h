@@ -10,6 +10,8 @@ pxl_status QueryEse(sPxlParser* c, const sPxlCommand* cmd, const char** reply);
 pxl_status QueryEsr(sPxlParser* c, const sPxlCommand* cmd, const char** reply);
 pxl_status QueryIdn(sPxlParser* c, const sPxlCommand* cmd, const char** reply);
 pxl_status QueryLrn(sPxlParser* c, const sPxlCommand* cmd, const char** reply);
+// The learn string of *LRN?: the setup transfer block.
+pxl_status LearnString(const uint8_t** data, uint32_t* length);
 pxl_status HandleOpc(sPxlParser* c, const sPxlCommand* cmd, const char** reply);
 pxl_status QueryOpc(sPxlParser* c, const sPxlCommand* cmd, const char** reply);
 pxl_status QueryOpt(sPxlParser* c, const sPxlCommand* cmd, const char** reply);

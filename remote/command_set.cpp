@@ -51,6 +51,15 @@ int32_t Stub(void*, void** components, sPxlCommand* cmd, void** outputs) {
   const sHandlers& h = kHandlers[code];
   RemoteHandler handler = cmd->query ? h.query : h.command;
   if (!handler) return PXL_ERR_UNDEFINED_HEADER;
+  if (code == kFcLrn && cmd->query) {
+    // The learn string goes out as a definite-length block.
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+    pxl_status status = LearnString(&data, &length);
+    if (status == 0 && outputs && outputs[0])
+      static_cast<sPxlParam*>(outputs[0])->block = {length, data};
+    return status;
+  }
   const char* reply = nullptr;
   pxl_status status = handler(parser, cmd, cmd->query ? &reply : nullptr);
   if (cmd->query && outputs && outputs[0])
@@ -114,6 +123,8 @@ const sFcodeRecord* const kRecords[kFcCount] = {
 
 const sResponseDesc kTextReply[] = {{pxl_out_text, 10, 0, 0, -1, 0, 0},
                                     {nullptr, 0, 0, 0, 0, 0, 0}};
+const sResponseDesc kBlockReply[] = {{pxl_out_block, 12, 0, 0, -1, 0, 0},
+                                     {nullptr, 0, 0, 0, 0, 0, 0}};
 
 constexpr uint16_t kIntStorage = 14;
 constexpr uint16_t kBoolStorage = 6;
@@ -161,6 +172,7 @@ const sParamDesc* const kStringParams[] = {&kStringParam, nullptr};
 const sCmdSyntax kNoForms = {0, nullptr, 0, nullptr, nullptr};
 const sCmdSyntax kCommand = {1, nullptr, 0, nullptr, nullptr};
 const sCmdSyntax kQuery = {0, nullptr, 1, nullptr, kTextReply};
+const sCmdSyntax kBlockQuery = {0, nullptr, 1, nullptr, kBlockReply};
 const sCmdSyntax kCommandQuery = {1, nullptr, 1, nullptr, kTextReply};
 const sCmdSyntax kIntCommand = {1, kIntParams, 0, nullptr, nullptr};
 const sCmdSyntax kIntCommandQuery = {1, kIntParams, 1, nullptr, kTextReply};
@@ -181,7 +193,7 @@ LEAF(kCls, kCommand, kFcCls);
 LEAF(kEse, kIntCommandQuery, kFcEse);
 LEAF(kEsr, kQuery, kFcEsr);
 LEAF(kIdn, kQuery, kFcIdn);
-LEAF(kLrn, kQuery, kFcLrn);
+LEAF(kLrn, kBlockQuery, kFcLrn);
 LEAF(kOpc, kCommandQuery, kFcOpc);
 LEAF(kOpt, kQuery, kFcOpt);
 LEAF(kPsc, kBoolCommandQuery, kFcPsc);

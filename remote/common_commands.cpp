@@ -4,6 +4,7 @@
 
 #include "core/instrument_info.h"
 #include "remote/command_handlers.h"
+#include "remote/control_handlers.h"
 #include "remote/device_clear.h"
 #include "remote/lang/pxl_parser.h"
 #include "remote/lang/pxl_reporter.h"
@@ -26,8 +27,11 @@ constexpr int32_t kErrorTextSize = 260;
 // The run control pressed by *TRG (the RUN key) and the default-setup control of *RST.
 constexpr int32_t kRunGroup = 43;
 constexpr int32_t kRunId = 0;
-constexpr int32_t kSetupGroup = 37;
-constexpr int32_t kDefaultSetupId = 8;
+constexpr int32_t kSetupGroup = kGroupUtilities;
+constexpr int32_t kDefaultSetupId = kSetupCtlDefaultSetup;
+// The setup keys of *SAV and *RCL.
+constexpr int32_t kSaveSetupKey = 3;
+constexpr int32_t kLoadSetupKey = 5;
 
 sPxlReporter* Reporter(sPxlParser* c) { return c ? c->scpiHapreporter : nullptr; }
 
@@ -96,8 +100,17 @@ pxl_status QueryIdn(sPxlParser* c, const sPxlCommand*, const char** reply) {
 }
 
 pxl_status QueryLrn(sPxlParser*, const sPxlCommand*, const char**) {
-  // The learn string needs the setup transfer, which the instrument does not offer yet.
+  // The learn string is a block: LearnString gives it.
   return PXL_ERR_UNDEFINED_HEADER;
+}
+
+pxl_status LearnString(const uint8_t** data, uint32_t* length) {
+  size_t n = 0;
+  const uint8_t* block = BuildRemoteSetupBlock(&n);
+  if (!block) return PXL_ERR_BAD_CALL;
+  *data = block;
+  *length = static_cast<uint32_t>(n);
+  return 0;
 }
 
 pxl_status HandleOpc(sPxlParser* c, const sPxlCommand*, const char**) {
@@ -127,18 +140,20 @@ pxl_status QueryPsc(sPxlParser* c, const sPxlCommand*, const char** reply) {
   return ReplyNumber(c, reply, PowerOnStatus().psc);
 }
 
-pxl_status HandleRcl(sPxlParser*, const sPxlCommand* cmd, const char**) {
+// Selects setup register n and presses the setup key.
+pxl_status PressSetupKey(const sPxlCommand* cmd, int32_t key) {
   const int32_t n = IntParam(cmd, 0);
   if (n < 0 || n >= kSetupRegisters) return PXL_ERR_HOOK;
-  RecallSetup(n, 1, 0);
-  return 0;
+  if (pxl_status s = RemoteSetControl(n, kGroupUtilities, kSetupCtlSelectedSlot)) return s;
+  return RemotePressControl(kGroupUtilities, key);
+}
+
+pxl_status HandleRcl(sPxlParser*, const sPxlCommand* cmd, const char**) {
+  return PressSetupKey(cmd, kLoadSetupKey);
 }
 
 pxl_status HandleSav(sPxlParser*, const sPxlCommand* cmd, const char**) {
-  const int32_t n = IntParam(cmd, 0);
-  if (n < 0 || n >= kSetupRegisters) return PXL_ERR_HOOK;
-  SaveSetup(n, 0);
-  return 0;
+  return PressSetupKey(cmd, kSaveSetupKey);
 }
 
 pxl_status HandleRst(sPxlParser*, const sPxlCommand*, const char**) {
