@@ -39,7 +39,7 @@ TEST_F(RemoteStartupTest, ALanClientIsServedWhileTheMessageLoopRuns) {
   ASSERT_GT(port, 0);
   const HWND main = app->GetMainWindow();
   ui::ShowWindow(main, SW_MINIMIZE);
-  std::string idn, error, learnHeader, learnBody, stored;
+  std::string idn, error, learnHeader, learnBody, stored, reset;
   size_t learnLength = 0;
   bool restored = false;
   std::thread client([&] {
@@ -58,6 +58,7 @@ TEST_F(RemoteStartupTest, ALanClientIsServedWhileTheMessageLoopRuns) {
       }
     }
     if (c.Send("*CLS;*SAV 3;*RCL 3;:SYST:ERR?\n")) stored = c.ReadLine();
+    if (c.Send("*RST;:STAT? CHAN1;:STAT? CLOC;*OPC?;:SYST:ERR?\n")) reset = c.ReadLine();
     ui::PostMessage(main, WM_CLOSE, 0, 0);
   });
   EXPECT_EQ(app->Run(), 0);
@@ -74,6 +75,8 @@ TEST_F(RemoteStartupTest, ALanClientIsServedWhileTheMessageLoopRuns) {
   EXPECT_EQ(learnBody.substr(learnBody.size() - 1), "\n");
   EXPECT_EQ(stored, "0,\"No error\"\n");
   EXPECT_TRUE(std::filesystem::exists(root.Host("drives/c/scope/setups/setup3.set")));
+  // After the default setup channel 1 is shown; the clock source never is.
+  EXPECT_EQ(reset, "1;0;1;0,\"No error\"\n");
   app.reset();
   EXPECT_EQ(RemoteLanStream(), nullptr);
   EXPECT_EQ(RemoteThreadExitCode(1), 0);
