@@ -71,8 +71,7 @@ pxl_status QueryControlById(sPxlParser* context, int32_t group, int32_t id, cons
   if (!at) return PXL_ERR_BAD_CALL;
   // Formatted into a working text first: the reply buffer's room is the session's affair.
   char text[kReplyBufferSize / 8] = {};
-  if (!FormatControlValue(control, text, sizeof text, 1, 1)) return 0;
-  if (!IsText(control)) FoldReplyCase(context, text);
+  FormatControlReply(context, control, text, sizeof text);
   AppendToReply(context, text);
   return 0;
 }

@@ -9,10 +9,14 @@
 #include "remote/lang/pxl_parser.h"
 #include "remote/remote_session.h"
 #include "settings/control_db.h"
+#include "settings/control_values.h"
 
 namespace {
 
 constexpr int32_t kHeaderBit = 1;
+// Query flags of a reply: number format 1 and the enum-reply hook.
+constexpr uint16_t kReplyQueryFlags = 0x4001;
+constexpr uint32_t kReplyNumberFormat = 1;
 constexpr int32_t kLongFormBit = 2;
 
 uint16_t Mask(int32_t bit) { return static_cast<uint16_t>(1u << (static_cast<uint32_t>(bit) % 16)); }
@@ -186,4 +190,33 @@ char* FoldReplyCase(sPxlParser* context, char* text) {
     if (*r != ' ') *w++ = *r;
   *w = 0;
   return text;
+}
+
+pxl_status QueryControlFolded(sPxlParser* context, sControl* control) {
+  sRemoteSession* s = Session(context);
+  if (!s || !s->reply) return PXL_ERR_BAD_CALL;
+  char* at = s->reply.get() + s->replyPos;
+  const size_t room = kReplyBufferSize - s->replyPos;
+  sControlRequest request{};
+  request.queryFlags = kReplyQueryFlags;
+  char* end = at;
+  const uint16_t status = QueryControl(control, &request, at, room, &end);
+  if (status) {
+    *at = 0;
+    return static_cast<pxl_status>(status);
+  }
+  if (!IsText(control)) FoldReplyCase(context, at);
+  s->replyPos += std::strlen(at);
+  return 0;
+}
+
+pxl_status FormatControlReply(sPxlParser* context, const sControl* control, char* destination,
+                              size_t size) {
+  if (!destination || size == 0) return 0;
+  if (!FormatControlValue(control, destination, size, kReplyNumberFormat, 1)) {
+    destination[0] = 0;
+    return 0;
+  }
+  if (!IsText(control)) FoldReplyCase(context, destination);
+  return 0;
 }

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "remote/lang/pxl_base.h"
+
 struct sPxlParser;
 struct sPxlOpInfo;
 
@@ -45,6 +47,15 @@ uint16_t TestSessionOption(sPxlParser* context, int32_t bit);
 // Headers (bit 1) and long form (bit 2) of the session.
 bool HeadersOn(sPxlParser* context);
 bool LongFormOn(sPxlParser* context);
+
+// A control's value appended to the reply, folded to the session's form: QueryControl's status
+// when it fails (nothing appended), else 0. Text controls are appended as stored.
+struct sControl;
+pxl_status QueryControlFolded(sPxlParser* context, sControl* control);
+// The control's value as reply text in `destination` (of `size` bytes), folded unless it is a
+// text control. Returns 0.
+pxl_status FormatControlReply(sPxlParser* context, const sControl* control, char* destination,
+                              size_t size);
 
 // Case-folds a reply value in place: long form upper-cases every letter, short form removes the
 // letters a..z; then every blank is removed ("RISing": "RISING" or "RIS").

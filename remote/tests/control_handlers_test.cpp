@@ -86,6 +86,18 @@ TEST_F(ControlHandlers, AChoiceAnswersByItsKeywordInTheSessionsForm) {
   EXPECT_STREQ(reply_, "My Label");  // text as stored
 }
 
+TEST_F(ControlHandlers, AQueriedValueIsAppendedFoldedAtTheWritePosition) {
+  LongForm(true);
+  BeginReply(&reply_, parser_, 0);
+  AppendToReply(parser_, "A,");
+  ASSERT_EQ(QueryControlFolded(parser_, &g_slopeControl), 0);
+  AppendToReply(parser_, ",");
+  ASSERT_EQ(QueryControlFolded(parser_, &g_labelControl), 0);
+  EXPECT_STREQ(reply_, "A,RISING,My Label");
+  EXPECT_NE(QueryControlFolded(parser_, nullptr), 0);
+  EXPECT_STREQ(reply_, "A,RISING,My Label");
+}
+
 TEST_F(ControlHandlers, LimitsAnswerInBothForms) {
   for (bool longForm : {false, true}) {
     LongForm(longForm);
