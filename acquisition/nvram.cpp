@@ -1,11 +1,12 @@
 #include "acquisition/nvram.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
+#include "platform/os/host_file.h"
 #include "platform/os/root.h"
-
 
 cMonolNvRamStream* g_pNvRamStream = nullptr;
 cMonolNvRam* g_pNvBankSelect = nullptr;
@@ -43,6 +44,7 @@ uint8_t cMonolNvRamStream::Sum(size_t n) const {
 
 namespace {
 bool g_storeAttached = false;
+bool g_saveProblemReported = false;
 constexpr const char* kStoreFile = "sim/display_nvram.bin";
 
 // The cells in the order of the file, before the stream's bytes.
@@ -69,26 +71,31 @@ void SaveNvRamStore() {
   std::string skip(saved, '\0');
   g_pNvRamStream->Read(skip.data(), saved);  // puts the position back
   bytes += stream;
-  // Written aside and renamed, so that a crash leaves the previous contents whole.
+  // Replaced in one step, so that a crash leaves the previous contents whole.
   const std::string path = plat::RootPath(kStoreFile);
-  plat::MakeDirs(plat::RootPath("sim"));
-  const std::string temp = path + ".tmp";
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) == 0 && ok) std::rename(temp.c_str(), path.c_str());
+  plat::FileProblem problem;
+  if (!plat::MakeDirs(plat::RootPath("sim"))) {
+    problem = plat::DescribeFileProblem(plat::RootPath("sim"), "cannot make the folder",
+                                        errno == EEXIST ? ENOTDIR : errno);
+  } else if (plat::ReplaceFile(path, bytes, &problem)) {
+    g_saveProblemReported = false;
+    return;
+  }
+  // Said once until a save succeeds again: every cell write tries anew.
+  if (!g_saveProblemReported) {
+    std::fprintf(stderr, "Vantor: the NVRAM could not be stored: %s.\n", problem.text.c_str());
+    g_saveProblemReported = true;
+  }
 }
 
 void AttachNvRamStore() {
-  const std::string path = plat::RootPath(kStoreFile);
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    const auto cells = Cells();
-    const size_t count = cells.size();
-    std::string bytes;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) bytes.append(buffer, n);
-    std::fclose(f);
+  const auto cells = Cells();
+  const size_t count = cells.size();
+  // Only the bytes the layout uses are read: a longer file is read to that length.
+  const size_t layout = count + (g_pNvRamStream ? g_pNvRamStream->Size() : 0);
+  std::string bytes;
+  plat::FileProblem problem;
+  if (plat::ReadFilePrefix(plat::RootPath(kStoreFile), layout, &bytes, &problem)) {
     for (size_t i = 0; i < count && i < bytes.size(); ++i)
       if (*cells[i]) (*cells[i])->Write(static_cast<uint8_t>(bytes[i]));  // not attached yet
     if (g_pNvRamStream && bytes.size() > count) {
@@ -96,7 +103,11 @@ void AttachNvRamStore() {
       g_pNvRamStream->Write(bytes.data() + count, bytes.size() - count);
       g_pNvRamStream->Rewind();
     }
+  } else if (problem.error != ENOENT) {
+    std::fprintf(stderr, "Vantor: the NVRAM could not be read: %s; it starts from its defaults.\n",
+                 problem.text.c_str());
   }
+  g_saveProblemReported = false;
   g_storeAttached = true;
 }
 

@@ -53,7 +53,10 @@ extern cMonolNvRam* g_pNvAcqCycleByte;
 // as the board's does. Attach reads it back into the objects (after they were made) and from then
 // on every cell write stores the whole NVRAM (the setup banks write their cells after their
 // records, so a stored valid cell never covers an unwritten record); Detach stores it a last
-// time and stops. A missing or short file leaves the cells and bytes at 0.
+// time and stops. A missing or short file leaves the cells and bytes at 0; of a longer file only
+// the bytes of the layout (the cells and the stream) are read. A file that cannot be read (a
+// folder in its place, say) or stored is reported on stderr with its path and the reason, and
+// the NVRAM goes on from its defaults. The file is replaced in one step (plat::ReplaceFile).
 void AttachNvRamStore();
 void DetachNvRamStore();
 void SaveNvRamStore();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "acquisition/acq_if.h"
 #include "acquisition/front_end.h"
@@ -163,8 +164,11 @@ void CScopeApp::ResetSpeakwell() {
                                         KEY_ALL_ACCESS, &key);
   if (result == ERROR_SUCCESS) result = key.SetDword(kSpeakwellValue, 0);
   if (result != ERROR_SUCCESS) {
-    std::fprintf(stderr, "Vantor: the voice-control switch could not be reset (error %u).\n",
-                 static_cast<unsigned>(result));
+    // The registry names the hive file and the host's reason when a file let it down.
+    std::string where = plat::reg::LastFileProblem();
+    if (where.empty()) where = plat::reg::HiveFilePath(plat::reg::Hive::LocalMachine);
+    std::fprintf(stderr, "Vantor: the voice-control switch could not be reset (error %u): %s.\n",
+                 static_cast<unsigned>(result), where.c_str());
   }
 }
 

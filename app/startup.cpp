@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@
 #include "settings/hw_autoscale.h"
 #include "settings/neighbours.h"
 #include "settings/settings_bracket.h"
+#include "settings/setup_file.h"
 #include "settings/setup_slots.h"
 #include "settings/setup_summary.h"
 #include "signals/analyzer.h"
@@ -62,6 +64,8 @@ constexpr const char* kUserMenuData = "C:\\scope\\bin\\zaro.dat";
 constexpr const char* kUserMenuExtension = "C:\\scope\\config\\Uxtend.txt";
 constexpr const char* kSetupFolder = "C:\\scope\\setups";
 constexpr int32_t kStoredSetups = 10;
+// Names tried for a damaged setup moved aside within one second.
+constexpr int kMaxAsideNames = 1000;
 // Debug switch of platform.conf: floating-point traps on for this run.
 constexpr const char* kFloatTrapsKey = "debug.fptraps";
 
@@ -69,18 +73,61 @@ void WriteStartupMarker(uint8_t value) {
   if (g_pNvStartupMarker) g_pNvStartupMarker->Write(value);
 }
 
-// Step 28: every stored setup file that cannot be read is made again from the default setup.
-// Returns 1 when none had to be made.
+// Why a stored setup cannot be used: 0 when it reads as an intact setup image of this instrument
+// (revision byte, size, header, check word, as a recall checks them), else the reader's error.
+int32_t CheckStoredSetup(const char* path) {
+  std::vector<uint8_t> image(kSetupBufferSize);
+  size_t length = 0;
+  if (const int32_t error = ReadSetupFile(path, image.data(), &length)) return error;
+  return ValidateSetupImage(image.data(), length);
+}
+
+const char* DescribeSetupError(int32_t error) {
+  switch (error) {
+    case kMsgUnknownFileType: return "not a setup file";
+    case kMsgNotSetupFile: return "truncated, damaged or of another instrument";
+    default: return "cannot be read";
+  }
+}
+
+// Renames a damaged stored setup to "<name>.corrupt-<UTC stamp>" beside it; the new name, or ""
+// when it could not be moved.
+std::string MoveSetupAside(const char* path) {
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &tm);
+  const std::string base = std::string(path) + ".corrupt-" + stamp;
+  std::string aside = base;
+  for (int n = 1; plat::vfs::Exists(aside) && n < kMaxAsideNames; ++n)
+    aside = base + "-" + std::to_string(n);
+  return plat::vfs::MoveFile(path, aside) ? aside : std::string();
+}
+
+// Step 28: every stored setup file is checked; a missing one is made from the default setup, and
+// a damaged one is moved aside, reported and made again. Returns 1 when none had to be made.
 int32_t CheckStoredSetups() {
+  const DWORD folder = plat::vfs::GetFileAttributes(kSetupFolder);
+  if (folder != INVALID_FILE_ATTRIBUTES && !(folder & FILE_ATTRIBUTE_DIRECTORY)) {
+    std::fprintf(stderr,
+                 "Vantor: the stored setups cannot be kept: %s is a file, not a folder.\n",
+                 kSetupFolder);
+    return 0;
+  }
   bool defaultRecalled = false;
   bool anyMade = false;
   for (int32_t n = 0; n < kStoredSetups; ++n) {
     char path[MAX_PATH];
     plat::crt::Snprintf(path, sizeof(path), "%s\\setup%d.set", kSetupFolder, n);
-    plat::crt::File f;
-    if (f.Open(path, "rb")) {
-      f.Close();
-      continue;
+    if (plat::vfs::Exists(path)) {
+      const int32_t error = CheckStoredSetup(path);
+      if (error == 0) continue;
+      const std::string aside = MoveSetupAside(path);
+      std::fprintf(stderr, "Vantor: stored setup %s is corrupt (%s, error %d); %s%s; it is made "
+                   "again from the default setup.\n",
+                   path, DescribeSetupError(error), static_cast<int>(error),
+                   aside.empty() ? "could not move it aside" : "moved aside to ", aside.c_str());
     }
     anyMade = true;
     if (!defaultRecalled) {
@@ -126,19 +173,7 @@ bool ConcatenateUserMenuFiles(const char* folder, const char* pattern, const cha
   if (!any) return false;
   joined.push_back(0x1A);
 
-  const std::string temp = std::string(target) + ".new";
-  plat::crt::File out;
-  if (!out.Open(temp, "wb")) return false;
-  const bool written = out.Write(joined.data(), 1, joined.size()) == joined.size();
-  if (!out.Close() || !written) {
-    plat::vfs::DeleteFile(temp);
-    return false;
-  }
-  if (!plat::vfs::MoveFile(temp, target, true)) {
-    plat::vfs::DeleteFile(temp);
-    return false;
-  }
-  return true;
+  return plat::vfs::ReplaceFileContents(target, joined);
 }
 
 }  // namespace

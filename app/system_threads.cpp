@@ -24,6 +24,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/sync.h"
 #include "platform/os/thread.h"
+#include "platform/os/zeroed_memory.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 #include "settings/settings_bracket.h"
@@ -50,8 +51,8 @@ std::shared_ptr<plat::Event> g_keyEvent;
 
 // The heap blocks that stand in for the board window and the shared page (only these are ever
 // freed here: a board window of a real device belongs to the device).
-std::unique_ptr<uint8_t[]> g_boardWindowStandIn;
-std::unique_ptr<uint8_t[]> g_sharedPageStandIn;
+plat::ZeroedBytes g_boardWindowStandIn;
+plat::ZeroedBytes g_sharedPageStandIn;
 
 // The minute tick: aligned to the minute's change once, then once a minute.
 std::atomic<int32_t> g_minuteAligning{0};
@@ -76,11 +77,11 @@ constexpr UINT kTimeStampPeriodMs = 100;
 
 void AllocateDeviceStandIns() {
   if (!g_pBoardWindow) {
-    g_boardWindowStandIn.reset(new uint8_t[kBoardWindowStandIn]());
+    g_boardWindowStandIn = plat::AllocateZeroed(kBoardWindowStandIn);
     g_pBoardWindow = g_boardWindowStandIn.get();
   }
   if (!g_pSharedPage) {
-    g_sharedPageStandIn.reset(new uint8_t[kSharedPageStandIn]());
+    g_sharedPageStandIn = plat::AllocateZeroed(kSharedPageStandIn);
     g_pSharedPage = g_sharedPageStandIn.get();
   }
 }

@@ -2,12 +2,14 @@
 
 #include <cctype>
 #include <cstring>
+#include <string_view>
 
 #include "core/contract.h"
 #include "core/options.h"
 #include "core/startup_trace.h"
 #include "platform/os/file.h"
 #include "platform/os/sysinfo.h"
+#include "platform/os/vfs.h"
 
 cInstrumentInfo g_InstrumentInfo;
 
@@ -126,11 +128,7 @@ bool cInstrumentInfo::SaveSerialNumber(const char* text) {
   char record[kSerialChars + 1] = {};
   if (text) std::strncpy(record, text, kSerialChars);
   std::memcpy(serial_, record, sizeof serial_);
-  plat::crt::File f;
-  if (!f.Open(kSerialFile, "wb")) return false;
-  const size_t n = f.Write(record, 1, sizeof record);
-  const bool closed = f.Close();
-  return n == sizeof record && closed;
+  return plat::vfs::ReplaceFileContents(kSerialFile, std::string_view(record, sizeof record));
 }
 
 void cInstrumentInfo::WriteSerialToNvram(const char* text) {

@@ -124,7 +124,8 @@ class cInstrumentInfo {
   const char* GetSerialNumber() const { return serial_; }
   // Selects the model again, then reads the serial number; "No Serial" without the file.
   void LoadSerialNumber();
-  // Keeps at most 10 characters of `text` and writes the file; false when it cannot be written.
+  // Keeps at most 10 characters of `text` and replaces the file in one step (an old file stays
+  // whole when that fails); false when it cannot be written.
   bool SaveSerialNumber(const char* text);
   // The serial number in the display board's NVRAM (the first 10 bytes of its stream).
   void WriteSerialToNvram(const char* text);

@@ -1,7 +1,9 @@
 #include "core/number_format.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,9 +69,119 @@ struct DigitRecord {
   char digits[17] = {};  // 15 significant digits and a 16th '0'
 };
 
+using Wide = unsigned __int128;
+
+constexpr uint64_t kTenTo14 = 100'000'000'000'000ull;
+constexpr uint64_t kTenTo15 = 1'000'000'000'000'000ull;
+// The largest power of ten a double holds exactly.
+constexpr int kExactPowerOf10 = 22;
+// Powers of five of up to this exponent fit in the integer arithmetic below.
+constexpr int kWidePowerOf5 = 54;
+
+constexpr auto kPowersOf5 = [] {
+  std::array<Wide, kWidePowerOf5 + 1> p{};
+  p[0] = 1;
+  for (int i = 1; i <= kWidePowerOf5; ++i) p[i] = p[i - 1] * 5;
+  return p;
+}();
+
+double ExactPowerOf10(int k) {
+  double p = 1.0;
+  for (int i = 0; i < k; ++i) p *= 10.0;  // exact up to kExactPowerOf10
+  return p;
+}
+
+// bits * 2^q * 10^s rounded to the nearest integer (ties to even, as printf rounds), computed
+// exactly in integers as bits * 5^s * 2^(q + s); false when the numbers do not fit (very large or
+// small exponents).
+bool ScaledToInteger(uint64_t bits, int q, int s, uint64_t* out) {
+  if (s > kWidePowerOf5 || s < -kWidePowerOf5) return false;
+  Wide num = bits, den = 1;
+  if (s >= 0) {
+    if (__builtin_mul_overflow(num, kPowersOf5[s], &num)) return false;
+  } else {
+    den = kPowersOf5[-s];
+  }
+  const int twos = q + s;
+  if (twos >= 0) {
+    if (twos >= 126 || (num >> (126 - twos)) != 0) return false;
+    num <<= twos;
+  } else {
+    if (-twos >= 126 || (den >> (126 + twos)) != 0) return false;
+    den <<= -twos;
+  }
+  Wide whole, rest;
+  if (s >= 0 && twos < 0) {  // a power of two below the line: a shift
+    whole = num >> -twos;
+    rest = num - (whole << -twos);
+  } else {
+    whole = num / den;
+    rest = num % den;
+  }
+  if (2 * rest > den || (2 * rest == den && (whole & 1) != 0)) ++whole;
+  if (whole > ~uint64_t{0}) return false;
+  *out = static_cast<uint64_t>(whole);
+  return true;
+}
+
+// The 15 significant digits of |x| (x finite, not zero) as one integer in [10^14, 10^15) and the
+// power of ten of the first digit, exactly as printf's "%.14e" gives them; false when the
+// exponents are too large or small for the integer arithmetic.
+bool DigitsOf(double x, uint64_t* digits, int* exponent) {
+  int binary = 0;
+  const double fraction = std::frexp(std::fabs(x), &binary);  // [0.5, 1) * 2^binary
+  uint64_t bits = static_cast<uint64_t>(std::ldexp(fraction, 53));
+  int q = binary - 53;
+  const int zeros = __builtin_ctzll(bits);
+  bits >>= zeros;
+  q += zeros;
+  // |x| lies in [2^(binary-1), 2^binary): its decade is this one or the next.
+  constexpr double kLog10Of2 = 0.30102999566398120;
+  int e = static_cast<int>(std::floor((binary - 1) * kLog10Of2));
+  for (int tries = 0; tries < 4; ++tries) {
+    uint64_t r = 0;
+    if (!ScaledToInteger(bits, q, 14 - e, &r)) return false;
+    if (r >= kTenTo15) {
+      ++e;
+    } else if (r < kTenTo14) {
+      --e;
+    } else {
+      // 1.00000000000000 may come from rounding up a value of the decade below, whose own digits
+      // (9.99999999999999) are the ones printed.
+      if (r == kTenTo14) {
+        uint64_t below = 0;
+        if (!ScaledToInteger(bits, q, 15 - e, &below)) return false;
+        if (below < kTenTo15) {
+          r = below;
+          --e;
+        }
+      }
+      *digits = r;
+      *exponent = e;
+      return true;
+    }
+  }
+  return false;
+}
+
 DigitRecord PrintDigits(double x) {
   DigitRecord r;
   r.negative = std::signbit(x);
+  if (x == 0.0) {  // printf's "0.00000000000000e+00"
+    std::memset(r.digits, '0', 16);
+    r.digits[16] = '\0';
+    r.exponent = 0;
+    return r;
+  }
+  uint64_t whole = 0;
+  int e = 0;
+  if (DigitsOf(x, &whole, &e)) {
+    for (int i = 14; i >= 0; --i, whole /= 10) r.digits[i] = static_cast<char>('0' + whole % 10);
+    r.digits[15] = '0';
+    r.digits[16] = '\0';
+    r.exponent = e;
+    return r;
+  }
   char text[48];
   std::snprintf(text, sizeof(text), "%.14e", std::fabs(x));
   // "d.dddddddddddddde+XX"
@@ -160,6 +272,25 @@ void WriteScientific(const Mantissa& mt, TextOut& out) {
   out.PutExponent(mt.exponent, 2);
 }
 
+// The value the scientific text of `mt` stands for, as reading the text back gives it: a product
+// or quotient of exact integers is rounded once, as the text reader rounds; other exponents are
+// read from the text.
+double ValueOf(const Mantissa& mt) {
+  if (!mt.unavailable) {
+    int64_t whole = 0;
+    for (int i = 0; i < mt.shown; ++i) whole = whole * 10 + (mt.digits[i] - '0');
+    const int k = mt.exponent - mt.shown + 1;
+    if (k >= -kExactPowerOf10 && k <= kExactPowerOf10) {
+      const double d = static_cast<double>(whole);  // at most 15 digits: exact
+      const double v = k >= 0 ? d * ExactPowerOf10(k) : d / ExactPowerOf10(-k);
+      return mt.negative ? -v : v;
+    }
+  }
+  TextOut out;
+  WriteScientific(mt, out);
+  return plat::crt::Strtod(out.c_str(), nullptr);
+}
+
 int FloorDiv3(int n) { return n >= 0 ? n / 3 : -((-n + 2) / 3); }
 
 // The digits regrouped for an exponent lowered to a multiple of three: the point moves right by
@@ -245,12 +376,10 @@ long double PowerOf10Extended(int k) {
   return k < 0 ? 1.0L / p : p;
 }
 
-// The text of FormatMantissa read back. Rounding the largest values up can pass the largest
+// The value FormatMantissa shows, read back. Rounding the largest values up can pass the largest
 // number of the type; those stay at the clamped value instead of becoming infinite.
 double ReadBack(double clamped, int digits, int limit, int m) {
-  char text[kNumberTextSize];
-  FormatMantissa(clamped, text, sizeof(text), digits, limit, m);
-  const double value = plat::crt::Strtod(text, nullptr);
+  const double value = ValueOf(BuildMantissa(clamped, digits, limit, m));
   return std::isinf(value) ? clamped : value;
 }
 
@@ -304,9 +433,9 @@ double RoundToExponent(double x, int decadeExponent, int digits) {
 double RoundToResolution(double x, double resolution, int& digits) {
   constexpr double kMax = std::numeric_limits<double>::max();
   x = std::clamp(x, -kMax, kMax);
-  char text[kNumberTextSize];
-  FormatMantissa(x, text, sizeof(text), digits, 15, GetDecadeExponent(resolution));
-  const double value = plat::crt::Strtod(text, nullptr);
+  const Mantissa mt = BuildMantissa(x, digits, 15, GetDecadeExponent(resolution));
+  digits = mt.unavailable ? 6 : mt.shown;
+  const double value = ValueOf(mt);
   return std::isinf(value) ? x : value;
 }
 
@@ -319,9 +448,9 @@ float RoundToExponentFloat(float x, int decadeExponent, int digits) {
 float RoundToResolutionFloat(float x, float resolution, int& digits) {
   constexpr float kMax = std::numeric_limits<float>::max();
   x = std::clamp(x, -kMax, kMax);
-  char text[kNumberTextSize];
-  FormatMantissa(x, text, sizeof(text), digits, 6, GetDecadeExponent(resolution));
-  const double value = plat::crt::Strtod(text, nullptr);
+  const Mantissa mt = BuildMantissa(x, digits, 6, GetDecadeExponent(resolution));
+  digits = mt.unavailable ? 6 : mt.shown;
+  const double value = ValueOf(mt);
   return static_cast<float>(std::clamp(value, double{-kMax}, double{kMax}));
 }
 

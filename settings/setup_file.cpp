@@ -1,6 +1,7 @@
 #include "settings/setup_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -253,31 +254,21 @@ int32_t WriteSetupFile(std::string_view path, const uint8_t* image, size_t polyg
                        bool showMessages) {
   const std::string name = GetFileNamePart(path);
   if (showMessages) ShowUserMessage(kMsgSaving);
-  FileHandle file = CreateFileInDir(path, GENERIC_WRITE, CREATE_ALWAYS);
+  std::string bytes(1, static_cast<char>(kSetupFileRevision));
+  bytes.append(reinterpret_cast<const char*>(image), kSetupImageSize + polygonBytes);
+  std::string problem;
   int32_t error = 0;
-  if (!file) {
+  if (!plat::vfs::ReplaceFileContents(path, bytes, &problem)) {
     error = MapWin32Error(plat::GetLastError());
-  } else {
-    const uint8_t revision = kSetupFileRevision;
-    error = WriteFileChecked(file.get(), &revision, 1);
-    if (!error) error = WriteFileChecked(file.get(), image, kSetupImageSize);
-    if (!error && polygonBytes)
-      error = WriteFileChecked(file.get(), image + kSetupImageSize, static_cast<DWORD>(polygonBytes));
-    const int32_t closeError = CloseHandleChecked(file);
-    if (!error) error = closeError;
+    if (error == kFileOk) error = kFileErrReadOnly;  // a failure is never reported as success
+    std::fprintf(stderr, "Vantor: setup not stored: %s\n", problem.c_str());
   }
+  if (showMessages) ShowUserMessage(-kMsgSaving);
   if (error) {
-    if (showMessages) {
-      ShowUserMessage(-kMsgSaving);
-      ShowUserMessageWith(error, name.c_str(), -1);
-    }
-    plat::vfs::DeleteFile(path);
+    if (showMessages) ShowUserMessageWith(error, name.c_str(), -1);
     return error;
   }
-  if (showMessages) {
-    ShowUserMessage(-kMsgSaving);
-    ShowUserMessageWith(kMsgSetupSaved, name.c_str(), -1);
-  }
+  if (showMessages) ShowUserMessageWith(kMsgSetupSaved, name.c_str(), -1);
   return 0;
 }
 
@@ -298,6 +289,12 @@ int32_t ReadSetupFile(std::string_view path, uint8_t* buffer, size_t* length) {
   if (error) return error;
   // Bytes of an earlier, longer image must not pass for part of this one.
   std::memset(buffer + got, 0, kSetupBufferSize - got);
+  // A truncated or damaged image (size, valid flag, check word) is no setup file; whether an
+  // intact one suits this instrument is the caller's test (ValidateSetupImage).
+  if (!IsSetupImageIntact(buffer, got)) {
+    std::memset(buffer, 0, got);
+    return kMsgNotSetupFile;
+  }
   *length = got;
   return 0;
 }

@@ -98,10 +98,14 @@ int32_t InstallSetupImage(uint8_t* image, size_t length, bool* polygonsInstalled
 const uint8_t* FindSetupImageSection(const uint8_t* image, size_t length, int32_t section,
                                      size_t* size);
 
-// Writes a setup file: revision byte, image, polygon block. 0 or the first file error code; a
-// failed file is deleted. With messages: 20 while writing, 82 with the file name on success.
+// Writes a setup file: revision byte, image, polygon block, in place of the old file in one step
+// (plat::vfs::ReplaceFileContents), so a crash or a failure leaves the old file whole. 0 or the
+// file error code; a failure is also written to stderr with the file and the reason. With
+// messages: 20 while writing, 82 with the file name on success, the error with it on failure.
 int32_t WriteSetupFile(std::string_view path, const uint8_t* image, size_t polygonBytes,
                        bool showMessages);
 // Reads a setup file into `buffer` (kSetupBufferSize bytes; the rest after what was read is
-// zeroed) and sets `length`. 0, a file error code or 112 (not a setup file).
+// zeroed) and sets `length`. 0, a file error code, 112 (another revision byte: not a setup file)
+// or 85 (an image that fails IsSetupImageIntact: truncated or damaged; nothing of it is left in
+// `buffer`).
 int32_t ReadSetupFile(std::string_view path, uint8_t* buffer, size_t* length);

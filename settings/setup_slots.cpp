@@ -41,6 +41,9 @@ struct SlotBuffer {
 
 struct SlotState {
   SlotBuffer shared, undo, current;
+  // Where a setup file is read before it is taken: a refused file leaves the shared buffer as it
+  // was, and a taken one trades places with it instead of being copied.
+  SlotBuffer incoming;
   int32_t selected = kScratchSetupSlot;
   std::string setupFileName;
 };
@@ -481,20 +484,21 @@ int32_t LoadSetupFile(std::string_view path, int32_t showMessages, int32_t recal
   const std::string pathText(path);
   if (showMessages) ShowProgressMessage(kMsgLoading, 6);
   SlotBuffer& shared = Slots().shared;
+  SlotBuffer& incoming = Slots().incoming;
   size_t length = 0;
-  // The file is read aside so that a refused file leaves the shared buffer as it was.
-  std::vector<uint8_t> bytes(kSetupBufferSize);
-  const int32_t error = ReadSetupFile(path, bytes.data(), &length);
+  const int32_t error = ReadSetupFile(path, incoming.image(), &length);
   if (showMessages) ShowProgressMessage(kMsgLoading, 1);
   if (error) {
     if (showMessages) ShowUserMessageWith(error, pathText.c_str(), -1);
     return error;
   }
-  if (ValidateSetupImage(bytes.data(), length) != 0) {
+  if (ValidateSetupImage(incoming.image(), length) != 0) {
     if (showMessages) ShowUserMessage(kMsgNotSetupFile);
     return 1;
   }
-  std::memcpy(shared.image(), bytes.data(), kSetupBufferSize);
+  // The bytes before the image (the transfer marker) stay the shared buffer's own.
+  std::memcpy(incoming.bytes.data(), shared.bytes.data(), kMarkerBytes);
+  shared.bytes.swap(incoming.bytes);
   shared.length = length;
   if (!recall) return 0;
   if (RecallSetup(kScratchSetupSlot, 1, 0)) {

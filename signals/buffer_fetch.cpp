@@ -1,7 +1,6 @@
 // The fetch machinery of the buffer managers: record cache, record buffers, strategy choice.
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "core/instrument_info.h"
 #include "core/options.h"
@@ -62,7 +61,7 @@ int32_t cSignalBufferMgr::ChooseRecordFor(int32_t count, int32_t fetchMode, int3
 void cSignalBufferMgr::EnsureHeapRecordBuffers() {
   for (int32_t r = 0; r < 5; ++r) {
     if (heapRecords_[r]) continue;
-    heapRecords_[r].reset(new (std::nothrow) uint8_t[kRecordBufferBytes[r]]());
+    heapRecords_[r] = plat::AllocateZeroed(kRecordBufferBytes[r]);
     sBufferDesc& d = recordBuffers_[r];
     d = sBufferDesc{};
     if (!heapRecords_[r]) continue;

@@ -51,7 +51,7 @@ cCommonBufferMgr::cCommonBufferMgr(const plat::device::FileHandle& device) {
     spareTail_ = true;
     for (int32_t i = 0; i < kCommonBlockCount; ++i) {
       // The status word and a full block of data: every byte a loan describes is there.
-      heap_[i].reset(new (std::nothrow) uint8_t[kHeapCommonBlockSize + 4]());
+      heap_[i] = plat::AllocateZeroed(kHeapCommonBlockSize + 4);
       uint8_t* h = heap_[i].get();
       sBufferDesc& d = blocks_[i].desc;
       if (h == nullptr) continue;

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/device/device.h"
+#include "platform/os/zeroed_memory.h"
 #include "signals/data_desc.h"
 
 constexpr int32_t kCommonBlockCount = 4;
@@ -72,7 +73,7 @@ class cCommonBufferMgr {
   bool fromDriver_ = false;
   bool spareTail_ = false;  // the memory holds the 4 bytes the last block's data reaches past it
   // Heap case: the four blocks, each with room for the status word and a full block of data.
-  std::unique_ptr<uint8_t[]> heap_[kCommonBlockCount];
+  plat::ZeroedBytes heap_[kCommonBlockCount];
 };
 
 // The one manager, made on first use from the scope device as it is open then (none: heap

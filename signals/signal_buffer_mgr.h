@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/os/zeroed_memory.h"
 #include "signals/data_desc.h"
 
 class cScopeSignal;
@@ -150,7 +151,7 @@ class cSignalBufferMgr {
   int32_t lengthMultiplier_ = 1;
   sSignalDataDesc lastResult_;
   sBufferDesc recordBuffers_[6];
-  std::unique_ptr<uint8_t[]> heapRecords_[5];
+  plat::ZeroedBytes heapRecords_[5];
   sSharedRegion regions_[3];
   std::unique_ptr<cStandardDataStrategy> standard_;
   // Growable records taken from the buffer pool, given back when replaced or with the manager.

@@ -1,9 +1,12 @@
 // The vantor program as a process: it starts, runs until SIGTERM or SIGINT and then shuts down
 // with exit status 0; a second start while one runs ends at once and changes nothing; a start
-// after the first was killed succeeds.
+// after the first was killed succeeds; a hive it cannot take is moved aside; a kill while it
+// stores setups leaves each setup file old or new.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,6 +65,16 @@ class Vantor {
     }
     return true;
   }
+  // Reads standard error until `text` has occurred `count` times; false when it ended first.
+  bool WaitForText(const std::string& text, int count) {
+    for (;;) {
+      int seen = 0;
+      for (size_t at = text_.find(text); at != std::string::npos; at = text_.find(text, at + 1))
+        ++seen;
+      if (seen >= count) return true;
+      if (!ReadSome()) return false;
+    }
+  }
   // Waits for the end; the exit status, or 128 + signal.
   int Wait() {
     if (ended_) return status_;
@@ -100,6 +113,41 @@ class Vantor {
   bool ended_ = false;
   int status_ = -1;
   std::string text_;
+};
+
+// Names created in a folder, as the host reports them (inotify).
+class FolderWatch {
+ public:
+  explicit FolderWatch(const std::string& folder) {
+    fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE);
+  }
+  ~FolderWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // Waits until a name beginning with `prefix` is created; false when the program ended first
+  // or nothing came within the watchdog's time.
+  bool WaitForNew(const std::string& prefix, Vantor& program) {
+    constexpr int kPollMs = 50;
+    constexpr int kWatchdogMs = 30000;
+    for (int waited = 0; fd_ >= 0 && waited < kWatchdogMs; waited += kPollMs) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, kPollMs) > 0) {
+        alignas(inotify_event) char buffer[4096];
+        const ssize_t n = ::read(fd_, buffer, sizeof(buffer));
+        for (ssize_t at = 0; at < n;) {
+          const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+          if (e->len > 0 && std::string(e->name).rfind(prefix, 0) == 0) return true;
+          at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+      }
+      if (program.HasEnded()) return false;
+    }
+    return false;
+  }
+
+ private:
+  int fd_ = -1;
 };
 
 class VantorProcessTest : public vantor::testing::TempRootTest {
@@ -197,6 +245,107 @@ TEST_F(VantorProcessTest, AStartAfterTheFirstWasKilledSucceeds) {
   ASSERT_TRUE(next.WaitRunning()) << next.ErrorText();
   next.Signal(SIGTERM);
   EXPECT_EQ(next.Wait(), 0) << next.ErrorText();
+}
+
+// A hive holding one key 100,000 levels deep is moved aside and the start goes on.
+TEST_F(VantorProcessTest, AHiveWithAKeyFarTooDeepIsMovedAsideAndTheStartGoesOn) {
+  std::string deep = "[";
+  for (int i = 0; i < 100000; ++i) deep += i ? "\\k" : "k";
+  deep += "]\n";
+  root.WriteFile("registry/HKLM.reg", deep);
+  Vantor v({"-noscope"});
+  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+  EXPECT_NE(v.ErrorText().find("is corrupt (line 1: key nested too deep)"), std::string::npos)
+      << v.ErrorText();
+  EXPECT_EQ(SpeakwellActive(), 0u);
+  v.Signal(SIGTERM);
+  EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+  int aside = 0;
+  for (const auto& e : std::filesystem::directory_iterator(root.Host("registry"))) {
+    if (e.path().filename().string().rfind("HKLM.reg.corrupt-", 0) != 0) continue;
+    ++aside;
+    std::ifstream in(e.path(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), deep);
+  }
+  EXPECT_EQ(aside, 1);
+}
+
+// The program is killed while it stores setups: every setup file is then the old image or the
+// new one, never a part of either. The start-up is what stores setups without a user, so each
+// round damages all ten and lets a start begin to mend them; round k kills it when it announces
+// the k-th one (odd rounds) or the moment the temporary file of the k-th new image appears
+// (even rounds, in the middle of the write).
+TEST_F(VantorProcessTest, KilledWhileStoringSetupsLeavesEachSetupOldOrNew) {
+  constexpr int kSetups = 10;
+  MakeScopeFolder();
+  {
+    Vantor first({"-noscope"});
+    ASSERT_TRUE(first.WaitRunning()) << first.ErrorText();
+    first.Signal(SIGTERM);
+    ASSERT_EQ(first.Wait(), 0) << first.ErrorText();
+  }
+  const std::string folder = root.Host("drives/c/scope/setups");
+  auto read = [](const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string fresh = read(folder + "/setup0.set");
+  ASSERT_GT(fresh.size(), 20000u);
+
+  for (int round = 1; round <= kSetups; ++round) {
+    SCOPED_TRACE(round);
+    // The old images: each one cut at a length of its own, so that it can be told from the new.
+    std::map<std::string, std::string> old;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+      if (e.path().filename().string().find(".corrupt-") != std::string::npos)
+        std::filesystem::remove(e.path());
+    }
+    for (int n = 0; n < kSetups; ++n) {
+      const std::string name = "setup" + std::to_string(n) + ".set";
+      old[name] = fresh.substr(0, 1000 + 100 * static_cast<size_t>(n));
+      root.WriteFile("drives/c/scope/setups/" + name, old[name]);
+    }
+    {
+      const std::string temp = ".setup" + std::to_string(round - 1) + ".set.tmp-";
+      FolderWatch watch(folder);
+      Vantor v({"-noscope"});
+      if (round % 2 == 1) {
+        ASSERT_TRUE(v.WaitForText("is corrupt", round)) << v.ErrorText();
+      } else {
+        ASSERT_TRUE(watch.WaitForNew(temp, v)) << v.ErrorText();
+      }
+      v.Signal(SIGKILL);
+      v.Wait();
+    }
+    for (int n = 0; n < kSetups; ++n) {
+      const std::string name = "setup" + std::to_string(n) + ".set";
+      SCOPED_TRACE(name);
+      const bool present = std::filesystem::exists(folder + "/" + name);
+      std::vector<std::string> aside;
+      for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        if (e.path().filename().string().rfind(name + ".corrupt-", 0) == 0)
+          aside.push_back(e.path());
+      }
+      ASSERT_LE(aside.size(), 1u);
+      if (aside.empty()) {
+        // Not reached yet: the old image where it was.
+        EXPECT_EQ(read(folder + "/" + name), old[name]);
+      } else {
+        // Moved aside whole; in its place nothing yet, or the whole new image.
+        EXPECT_EQ(read(aside[0]), old[name]);
+        if (present) {
+          EXPECT_EQ(read(folder + "/" + name), fresh);
+        }
+      }
+    }
+  }
+  // Whatever the kills left, the next start mends it.
+  Vantor last({"-noscope"});
+  ASSERT_TRUE(last.WaitRunning()) << last.ErrorText();
+  last.Signal(SIGTERM);
+  EXPECT_EQ(last.Wait(), 0) << last.ErrorText();
+  for (int n = 0; n < kSetups; ++n)
+    EXPECT_EQ(read(folder + "/setup" + std::to_string(n) + ".set"), fresh) << n;
 }
 
 }  // namespace

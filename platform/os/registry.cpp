@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/os/host_file.h"
 #include "platform/os/root.h"
 
 // Hive file format (one file per hive, sorted, readable, every byte sequence representable):
@@ -78,6 +79,7 @@ DWORD SplitPath(std::string_view path, std::vector<std::string>* parts) {
   if (path.empty()) return ERROR_SUCCESS;
   if (path.front() == '\\') return ERROR_BAD_PATHNAME;
   if (path.back() == '\\') path.remove_suffix(1);
+  if (path.size() > kMaxKeyPathLength) return ERROR_INVALID_PARAMETER;
   size_t pos = 0;
   while (pos <= path.size()) {
     size_t end = path.find('\\', pos);
@@ -86,6 +88,7 @@ DWORD SplitPath(std::string_view path, std::vector<std::string>* parts) {
     if (part.empty()) return ERROR_BAD_PATHNAME;
     if (part.size() > kMaxKeyNameLength || part.find('\0') != std::string_view::npos)
       return ERROR_INVALID_PARAMETER;
+    if (parts->size() == kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
     parts->emplace_back(part);
     pos = end + 1;
   }
@@ -218,19 +221,41 @@ void AppendValue(std::string& out, const Value& v) {
   out += '\n';
 }
 
-void AppendNode(std::string& out, const Node& n, const std::string& header, bool isRoot) {
-  if (!isRoot || !n.values.empty()) {
-    out += '[';
-    out += header;
-    out += "]\n";
-    for (const auto& [k, v] : n.values) AppendValue(out, v);
-    out += '\n';
-  }
-  for (const auto& [k, child] : n.children) {
-    std::string h = header;
-    if (!isRoot) h += '\\';
-    AppendKeyName(h, child->name);
-    AppendNode(out, *child, h, false);
+// One key: its header (skipped for the root key without values) and its values.
+void AppendKey(std::string& out, const Node& n, std::string_view header, bool isRoot) {
+  if (isRoot && n.values.empty()) return;
+  out += '[';
+  out += header;
+  out += "]\n";
+  for (const auto& [k, v] : n.values) AppendValue(out, v);
+  out += '\n';
+}
+
+// Every key in depth-first order, parents before their children, through an explicit stack and
+// one header buffer that grows and shrinks with the depth: the time is linear in the output.
+void AppendTree(std::string& out, const Node& root) {
+  struct Level {
+    const Node* node;
+    std::map<std::string, std::unique_ptr<Node>>::const_iterator next;
+    size_t headerLength;  // of the parent's header, restored when this level is left
+  };
+  std::string header;
+  std::vector<Level> stack;
+  AppendKey(out, root, header, true);
+  stack.push_back({&root, root.children.begin(), 0});
+  while (!stack.empty()) {
+    Level& top = stack.back();
+    if (top.next == top.node->children.end()) {
+      header.resize(top.headerLength);
+      stack.pop_back();
+      continue;
+    }
+    const Node& child = *(top.next++)->second;
+    const size_t parentLength = header.size();
+    if (stack.size() > 1) header += '\\';
+    AppendKeyName(header, child.name);
+    AppendKey(out, child, header, false);
+    stack.push_back({&child, child.children.begin(), parentLength});
   }
 }
 
@@ -238,7 +263,7 @@ std::string Serialize(const Node& root, int hive) {
   std::string out = "; Vantor registry hive ";
   out += kHiveNames[hive];
   out += "\n\n";
-  AppendNode(out, root, "", true);
+  AppendTree(out, root);
   return out;
 }
 
@@ -316,33 +341,36 @@ struct LineParser {
   }
 };
 
-bool ParseKeyName(std::string_view text, std::vector<std::string>* parts) {
+// The components of a key header's name; null, or what is wrong with it.
+const char* ParseKeyName(std::string_view text, std::vector<std::string>* parts) {
   parts->clear();
-  if (text.empty()) return true;
+  if (text.empty()) return nullptr;
   std::string cur;
+  size_t pathLength = 0;  // the decoded path with its separators
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (c == '\\') {
-      if (cur.empty()) return false;
+      if (cur.empty()) return "bad key name";
+      if (parts->size() + 1 == kMaxKeyDepth) return "key nested too deep";
       parts->push_back(std::move(cur));
       cur.clear();
     } else if (c == '%') {
-      if (i + 2 >= text.size()) return false;
+      if (i + 2 >= text.size()) return "bad key name";
       int hi = HexDigit(text[i + 1]), lo = HexDigit(text[i + 2]);
-      if (hi < 0 || lo < 0) return false;
+      if (hi < 0 || lo < 0) return "bad key name";
       cur.push_back(static_cast<char>(hi * 16 + lo));
       i += 2;
     } else if (c == '[' || c == ']') {
-      return false;
+      return "bad key name";
     } else {
       cur.push_back(c);
     }
+    if (cur.size() > kMaxKeyNameLength) return "bad key name";
+    if (++pathLength > kMaxKeyPathLength) return "key path too long";
   }
-  if (cur.empty()) return false;
+  if (cur.empty()) return "bad key name";
   parts->push_back(std::move(cur));
-  for (const auto& p : *parts)
-    if (p.size() > kMaxKeyNameLength) return false;
-  return true;
+  return nullptr;
 }
 
 bool ParseValueLine(std::string_view line, Value* v) {
@@ -414,7 +442,7 @@ bool Parse(std::string_view text, Node* root, std::string* reason) {
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[') {
       if (line.back() != ']') return fail("key header without ']'");
-      if (!ParseKeyName(line.substr(1, line.size() - 2), &parts)) return fail("bad key name");
+      if (const char* bad = ParseKeyName(line.substr(1, line.size() - 2), &parts)) return fail(bad);
       cur = root;
       for (auto& part : parts) {
         auto& slot = cur->children[Fold(part)];
@@ -467,19 +495,6 @@ struct Fd {
   Fd& operator=(const Fd&) = delete;
 };
 
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Reads the whole file; false on an I/O error or a file larger than kMaxHiveFile.
 bool ReadAll(int fd, std::string* out, std::string* reason) {
   out->clear();
@@ -501,6 +516,22 @@ bool ReadAll(int fd, std::string* out, std::string* reason) {
 }
 
 std::atomic<void (*)()> g_commitHook{nullptr};
+
+// What the calling thread's last failure on a hive file was (see LastFileProblem).
+thread_local std::string t_fileProblem;
+
+DWORD FileFailure(DWORD error, const std::string& path, std::string_view what, int err) {
+  t_fileProblem = plat::DescribeFileProblem(path, what, err).text;
+  return error;
+}
+
+// Why the registry folder cannot be used: a file in its place, or the host's reason.
+std::string FolderProblem(const std::string& dir, int err) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+    return dir + ": cannot make the registry folder: a file is in its place";
+  return plat::DescribeFileProblem(dir, "cannot make the registry folder", err).text;
+}
 
 struct CorruptEntry {
   std::string root;
@@ -538,11 +569,18 @@ struct HiveState {
   struct FileLock {
     int fd = -1;
     explicit FileLock(const HiveState& h) {
-      if (!MakeDirs(h.dir, 0700)) return;
+      if (!MakeDirs(h.dir, 0700)) {
+        t_fileProblem = FolderProblem(h.dir, errno);
+        return;
+      }
       fd = ::open(h.lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-      if (fd < 0) return;
+      if (fd < 0) {
+        FileFailure(0, h.lockFile, "cannot open the lock file", errno);
+        return;
+      }
       while (::flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
+          FileFailure(0, h.lockFile, "cannot lock", errno);
           ::close(fd);
           fd = -1;
           return;
@@ -590,9 +628,9 @@ struct HiveState {
     for (int n = 1; ::access(aside.c_str(), F_OK) == 0 && n < 1000; ++n)
       aside = base + "-" + std::to_string(n);
     if (::rename(file.c_str(), aside.c_str()) != 0) aside.clear();
-    std::fprintf(stderr, "registry: hive %s is corrupt (%s); %s%s; it starts empty\n",
-                 kHiveNames[index], reason.c_str(), aside.empty() ? "could not move it aside" : "moved aside to ",
-                 aside.c_str());
+    std::fprintf(stderr, "registry: hive %s (%s) is corrupt (%s); %s%s; it starts empty\n",
+                 kHiveNames[index], file.c_str(), reason.c_str(),
+                 aside.empty() ? "could not move it aside" : "moved aside to ", aside.c_str());
     std::lock_guard g(g_corruptLock);
     g_corrupt.push_back({root, {index == 0 ? Hive::CurrentUser : Hive::LocalMachine, aside, reason}});
     return true;
@@ -604,17 +642,19 @@ struct HiveState {
     for (int attempt = 0; attempt < 5; ++attempt) {
       struct stat st {};
       if (::stat(file.c_str(), &st) != 0) {
-        if (errno != ENOENT) return ERROR_CANTREAD;
+        if (errno != ENOENT)
+          return FileFailure(ERROR_CANTREAD, file, "cannot reach the hive", errno);
         if (!loaded || id.exists) SetEmpty();
         return ERROR_SUCCESS;
       }
       if (loaded && IdOf(st) == id) return ERROR_SUCCESS;
-      Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+      // Without blocking: a pipe put in the hive's place is no hive, and must not stop us.
+      Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
       if (fd.fd < 0) {
         if (errno == ENOENT) continue;
-        return ERROR_CANTREAD;
+        return FileFailure(ERROR_CANTREAD, file, "cannot open the hive", errno);
       }
-      if (::fstat(fd.fd, &st) != 0) return ERROR_CANTREAD;
+      if (::fstat(fd.fd, &st) != 0) return FileFailure(ERROR_CANTREAD, file, "cannot read", errno);
       FileId seen = IdOf(st);
       std::string text, reason;
       bool ok = S_ISREG(st.st_mode) ? ReadAll(fd.fd, &text, &reason)
@@ -634,27 +674,27 @@ struct HiveState {
         return ERROR_SUCCESS;
       }
     }
-    return ERROR_CANTREAD;
+    return FileFailure(ERROR_CANTREAD, file, "keeps changing while it is read", 0);
   }
 
+  // Writes the tree over the hive file. Called with `m` and the lock file held, so nobody else
+  // replaces the file between the write and the look at its identity afterwards.
   DWORD Commit() {
-    std::string text = Serialize(tree, index);
-    std::string tmp = file + ".tmp";
-    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    bool ok = fd.fd >= 0 && WriteAll(fd.fd, text) && ::fsync(fd.fd) == 0;
-    if (ok) {
+    plat::ReplaceOptions options;
+    options.mode = 0600;
+    options.beforeRename = [](const std::string&, plat::FileProblem*) {
       if (auto hook = g_commitHook.load()) hook();
-      ok = ::rename(tmp.c_str(), file.c_str()) == 0;
-    }
-    if (!ok) {
-      if (fd.fd >= 0) ::unlink(tmp.c_str());
+      return true;
+    };
+    plat::FileProblem problem;
+    if (!plat::ReplaceFile(file, Serialize(tree, index), &problem, options)) {
       Forget();  // the file still holds the old hive: read it again next time
+      t_fileProblem = problem.text;
       return ERROR_CANTWRITE;
     }
-    Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (d.fd >= 0) ::fsync(d.fd);
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    if (::fstat(fd.fd, &st) == 0) {
+    if (fd.fd >= 0 && ::fstat(fd.fd, &st) == 0) {
       id = IdOf(st);
       Hold(fd.fd);
       fd.fd = -1;
@@ -682,6 +722,7 @@ DWORD Read(Hive hive, Fn&& fn) {
   if (i < 0) return ERROR_INVALID_HANDLE;
   HiveState& h = State(i);
   std::lock_guard g(h.m);
+  t_fileProblem.clear();
   if (DWORD r = h.Refresh(false); r != ERROR_SUCCESS) return r;
   return fn(static_cast<const Node&>(h.tree));
 }
@@ -694,6 +735,7 @@ DWORD Write(Hive hive, Fn&& fn) {
   if (i < 0) return ERROR_INVALID_HANDLE;
   HiveState& h = State(i);
   std::lock_guard g(h.m);
+  t_fileProblem.clear();
   h.Paths();
   HiveState::FileLock lock(h);
   if (!lock.ok()) return ERROR_CANTWRITE;
@@ -1069,6 +1111,14 @@ std::vector<CorruptHiveReport> CorruptHives() {
     if (e.root == root) out.push_back(e.report);
   return out;
 }
+
+std::string HiveFilePath(Hive hive) {
+  const int i = HiveIndex(hive);
+  if (i < 0) return {};
+  return RootPath("registry") + "/" + kHiveNames[i] + ".reg";
+}
+
+std::string LastFileProblem() { return t_fileProblem; }
 
 void SetCommitHookForTest(void (*hook)()) { g_commitHook.store(hook); }
 

@@ -10,9 +10,9 @@
 // size (ERROR_UNSUPPORTED_TYPE). REG_SZ data is stored byte for byte as written, normally with
 // its terminating NUL, and read into fixed buffers.
 //
-// Every change goes to disk before the call returns: the whole hive is written to a temporary
-// file, synced and renamed over the old one while a lock file is held, so a crash at any point
-// leaves either the old or the new hive. Before each operation the hive is read again when
+// Every change goes to disk before the call returns: the whole hive replaces the old file through
+// plat::ReplaceFile (a temporary file, synced and renamed over it) while a lock file is held, so a
+// crash at any point leaves either the old or the new hive. Before each operation the hive is read again when
 // another program replaced it. A hive file that cannot be parsed is moved aside (renamed with a
 // ".corrupt-..." suffix), reported through CorruptHives() and on stderr, and the hive starts
 // empty.
@@ -66,9 +66,13 @@ bool HiveFromName(std::string_view name, Hive* out);
 // "HKLM" or "HKCU"; nullptr for a number that is no hive.
 const char* HiveName(Hive hive);
 
-// Limits of the original registry: a key name component of at most 255 bytes, a value name of at
-// most 16383 bytes. Larger data than kMaxValueData is refused (ERROR_INVALID_PARAMETER).
+// Limits of the original registry: a key name component of at most 255 bytes, a key path of at
+// most 512 levels and 32,767 characters (separators included), a value name of at most 16383
+// bytes. Larger data than kMaxValueData is refused (ERROR_INVALID_PARAMETER). A hive file holding
+// a deeper or longer key is corrupt.
 constexpr size_t kMaxKeyNameLength = 255;
+constexpr size_t kMaxKeyDepth = 512;
+constexpr size_t kMaxKeyPathLength = 32767;
 constexpr size_t kMaxValueNameLength = 16383;
 constexpr size_t kMaxValueData = 16u << 20;
 
@@ -79,8 +83,9 @@ class Key {
   // Opens hive\subKey, creating it and its missing parents when absent. `disposition` receives
   // REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY. An empty subKey names the hive's root key. A
   // subKey that begins with a backslash or holds an empty component fails with
-  // ERROR_BAD_PATHNAME; a component longer than kMaxKeyNameLength or holding a NUL with
-  // ERROR_INVALID_PARAMETER. One trailing backslash is ignored.
+  // ERROR_BAD_PATHNAME; a component longer than kMaxKeyNameLength or holding a NUL, or a path
+  // beyond kMaxKeyDepth levels or kMaxKeyPathLength characters, with ERROR_INVALID_PARAMETER.
+  // One trailing backslash is ignored.
   static DWORD Create(Hive hive, std::string_view subKey, DWORD access, Key* out,
                       DWORD* disposition = nullptr);
   // Opens an existing key; ERROR_FILE_NOT_FOUND when it does not exist.
@@ -163,6 +168,12 @@ struct CorruptHiveReport {
   std::string reason;   // what was wrong, with the line number
 };
 std::vector<CorruptHiveReport> CorruptHives();
+
+// The hive's file on the host (under the root's registry/ folder).
+std::string HiveFilePath(Hive hive);
+// When the calling thread's last registry operation failed on a file (ERROR_CANTREAD,
+// ERROR_CANTWRITE): the file and the reason ("<path>: <what failed>: <reason>"); else "".
+std::string LastFileProblem();
 
 // For tests: called in the middle of every hive write, after the temporary file has been
 // written and synced and before it is renamed over the hive (nullptr to remove). A test that

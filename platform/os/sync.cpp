@@ -10,16 +10,38 @@
 #include <vector>
 
 namespace plat {
+
+namespace detail {
+
+// A thread blocked in the layer (or about to block). Each thread has one; it lives in the
+// thread's storage and is linked to the objects it waits on only while a wait is in progress.
+// Everything but the condition variable is under the wait lock.
+struct Waiter {
+  std::condition_variable wake;
+  bool woken = false;    // a notification came since the thread last blocked
+  bool counted = false;  // counted among the blocked threads (for AwaitBlocked)
+  // The wait in progress on objects: tries to take what it waits for for its thread (with the
+  // lock held), and whether an object's change already did that on its behalf.
+  bool (*attempt)(void*) = nullptr;
+  void* attemptContext = nullptr;
+  bool satisfied = false;
+
+  static void Link(Waitable& object, Waiter* w) { object.waiters_.push_back(w); }
+  static void Unlink(Waitable& object, Waiter* w) { std::erase(object.waiters_, w); }
+};
+
+}  // namespace detail
+
 namespace {
+
+using detail::Waiter;
 
 struct WaitState {
   std::mutex mutex;
-  std::condition_variable changed;  // any waitable object or the virtual clock changed
   std::condition_variable blockedChanged;  // for AwaitBlocked only
-  // Threads blocked since the last notification: they have seen every change so far and found
-  // nothing to do. Every notification starts a new generation with none.
+  // Threads blocked now, and how many of them have seen every change that concerns them.
+  std::vector<Waiter*> blockedThreads;
   std::atomic<size_t> blocked{0};
-  std::atomic<uint64_t> generation{0};
   // Mutexes each thread owns, so that they can be abandoned when it ends. Weak: closing the last
   // handle of an owned mutex must still free it.
   std::unordered_map<uint64_t, std::vector<std::weak_ptr<Waitable>>> owned;
@@ -29,6 +51,18 @@ struct WaitState {
 WaitState& State() {
   static WaitState* state = new WaitState;
   return *state;
+}
+
+thread_local Waiter t_waiter;
+
+// Lock held. The thread will re-check what it waits for.
+void Wake(WaitState& s, Waiter* w) {
+  w->woken = true;
+  if (w->counted) {
+    w->counted = false;
+    s.blocked.fetch_sub(1, std::memory_order_relaxed);
+  }
+  w->wake.notify_one();
 }
 
 std::atomic<uint64_t> g_nextThreadId{1};
@@ -75,9 +109,18 @@ Waitable::~Waitable() = default;
 
 void Waitable::NotifyWaiters() {
   WaitState& s = State();
-  s.generation.fetch_add(1, std::memory_order_relaxed);
-  s.blocked.store(0, std::memory_order_relaxed);
-  s.changed.notify_all();
+  for (Waiter* w : s.blockedThreads) Wake(s, w);
+}
+
+void Waitable::SignalWaiters() {
+  WaitState& s = State();
+  for (Waiter* w : waiters_) {
+    if (w->satisfied || w->attempt == nullptr) continue;
+    if (w->attempt(w->attemptContext)) {
+      w->satisfied = true;
+      Wake(s, w);
+    }
+  }
 }
 
 WaitLock::WaitLock() { State().mutex.lock(); }
@@ -87,20 +130,27 @@ bool WaitLock::Block(uint64_t deadline) {
   WaitState& s = State();
   const uint64_t now = clock::Now();
   if (now >= deadline) return false;
+  Waiter* w = &t_waiter;
   std::unique_lock lock(s.mutex, std::adopt_lock);
-  const uint64_t generation = s.generation.load(std::memory_order_relaxed);
+  w->woken = false;
+  w->counted = true;
+  s.blockedThreads.push_back(w);
   s.blocked.fetch_add(1, std::memory_order_relaxed);
   s.blockedChanged.notify_all();
   // On the virtual clock only Advance (which notifies) moves time, so no host time-out is needed.
   if (deadline == clock::kNoDeadline || clock::IsVirtual()) {
-    s.changed.wait(lock);
+    w->wake.wait(lock, [w] { return w->woken; });
   } else {
-    s.changed.wait_until(lock, std::chrono::steady_clock::now() +
-                                   std::chrono::milliseconds(deadline - now));
+    w->wake.wait_until(lock,
+                       std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline - now),
+                       [w] { return w->woken; });
   }
-  // Woken without a notification (host time-out, spurious wake-up): no longer blocked.
-  if (s.generation.load(std::memory_order_relaxed) == generation)
+  // Ended by the host time-out: no longer blocked.
+  if (w->counted) {
+    w->counted = false;
     s.blocked.fetch_sub(1, std::memory_order_relaxed);
+  }
+  std::erase(s.blockedThreads, w);
   lock.release();
   return true;
 }
@@ -114,7 +164,7 @@ std::shared_ptr<Event> Event::Create(bool manualReset, bool initiallySet) {
 void Event::Set() {
   WaitLock lock;
   set_ = true;
-  NotifyWaiters();
+  SignalWaiters();
 }
 
 void Event::Reset() {
@@ -156,7 +206,7 @@ bool Semaphore::Release(int32_t count, int32_t* previous) {
   }
   if (previous) *previous = count_;
   count_ += count;
-  NotifyWaiters();
+  SignalWaiters();
   return true;
 }
 
@@ -200,7 +250,7 @@ bool Mutex::Release() {
       std::erase_if(it->second, [&](const std::weak_ptr<Waitable>& w) { return SameObject(w, me); });
       if (it->second.empty()) s.owned.erase(it);
     }
-    NotifyWaiters();
+    SignalWaiters();
   }
   return true;
 }
@@ -248,7 +298,7 @@ void Mutex::AbandonAllOwnedBy(uint64_t thread) {
     keep.push_back(std::move(h));
   }
   s.owned.erase(it);
-  NotifyWaiters();
+  for (const Handle& h : keep) static_cast<Mutex*>(h.get())->SignalWaiters();
 }
 
 // ---- waits
@@ -306,7 +356,20 @@ DWORD Wait(std::span<const Handle> hs, bool all, DWORD ms) {
   };
 
   WaitLock lock;
-  WaitUntil(lock, tryAcquire, clock::DeadlineAfter(ms));
+  if (tryAcquire()) return result;
+  // Waits on the objects: a change of one of them runs tryAcquire for this thread and wakes it
+  // only when it succeeded; a notification of the whole layer (the clock, a thread ending) wakes
+  // it to try by itself.
+  Waiter* w = &t_waiter;
+  w->attemptContext = &tryAcquire;
+  w->attempt = [](void* context) { return (*static_cast<decltype(tryAcquire)*>(context))(); };
+  w->satisfied = false;
+  for (size_t i = 0; i < n; ++i) Waiter::Link(*held[i], w);
+  WaitUntil(lock, [&] { return w->satisfied || tryAcquire(); }, clock::DeadlineAfter(ms));
+  for (size_t i = 0; i < n; ++i) Waiter::Unlink(*held[i], w);
+  w->attempt = nullptr;
+  w->attemptContext = nullptr;
+  w->satisfied = false;
   return result;
 }
 

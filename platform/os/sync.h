@@ -9,17 +9,22 @@
 // Time-outs are measured on the layer's clock (platform/os/clock.h), so a test that runs the
 // virtual clock advances waits instead of sleeping.
 //
-// Design: one process-wide wait lock guards the state of every waitable object, and one
-// condition variable wakes every waiting thread after any change; a waiter re-checks its objects
-// under the lock. That makes wait-all atomic and "an auto-reset event releases exactly one
-// waiter" hold by construction. Other layers (message queues, window timers) derive from
-// Waitable or block with WaitUntil on the same lock, so they can be waited on together with
-// events and wake on the same clock.
+// Design: one process-wide wait lock guards the state of every waitable object, so wait-all is
+// atomic. Each object keeps the list of threads waiting on it, and each waiting thread blocks on
+// its own condition variable: a change of one object (an event set, a mutex or semaphore
+// released) hands the object over to the waiters that can take it now, in the order they began
+// to wait, and wakes only those. So an auto-reset event releases exactly one waiter and no other
+// thread of the process wakes. Changes that objects cannot describe for themselves (the virtual
+// clock moving, a thread or process ending, a message queue changing) call NotifyWaiters(),
+// which wakes every blocked thread to re-check. Other layers (message queues, window timers)
+// derive from Waitable or block with WaitUntil on the same lock, so they can be waited on
+// together with events and wake on the same clock.
 #pragma once
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "platform/os/clock.h"
 #include "platform/os/wintypes.h"
@@ -28,6 +33,10 @@ namespace plat {
 
 class Waitable;
 using Handle = std::shared_ptr<Waitable>;
+
+namespace detail {
+struct Waiter;
+}
 
 // Base of every object a thread can wait on. Derived classes keep their state under the layer's
 // wait lock (WaitLock below) and call NotifyWaiters() after a change that may signal them.
@@ -49,6 +58,14 @@ class Waitable : public std::enable_shared_from_this<Waitable> {
 
  protected:
   Waitable() = default;
+  // Hands this object to the threads waiting on it that can take it now (in the order they began
+  // to wait) and wakes only them. Call it with the wait lock held, after a change that may
+  // signal this object.
+  void SignalWaiters();
+
+ private:
+  friend struct detail::Waiter;
+  std::vector<detail::Waiter*> waiters_;  // under the wait lock
 };
 
 // Holds the one lock under which the state of every waitable object changes (not re-entrant).
@@ -59,8 +76,9 @@ class WaitLock {
   WaitLock(const WaitLock&) = delete;
   WaitLock& operator=(const WaitLock&) = delete;
 
-  // Releases the lock, blocks until NotifyWaiters() or until the layer's clock reaches
-  // `deadline` (clock::Now() scale), and takes the lock again. False, without blocking, when the
+  // Releases the lock, blocks until NotifyWaiters() (or a change of an object the calling thread
+  // waits on) or until the layer's clock reaches `deadline` (clock::Now() scale), and takes the
+  // lock again. False, without blocking, when the
   // deadline has already passed; true otherwise (the caller re-checks what it waits for).
   bool Block(uint64_t deadline);
 };

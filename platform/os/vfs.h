@@ -105,6 +105,14 @@ bool MoveFile(std::string_view from, std::string_view to, bool replaceExisting =
 // is replaced in one step, so a failed copy never leaves it half-written.
 bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);
 
+// Replaces the file's contents with `data` (binary) so that a crash or a failure at any point
+// leaves the old contents or the new ones whole (plat::ReplaceFile): a missing file is created,
+// an existing one keeps its attributes and is marked for backup. A folder or a read-only file
+// gives ERROR_ACCESS_DENIED, a missing folder ERROR_PATH_NOT_FOUND. On failure `problem` (when
+// given) names the file and the reason, and the old file is intact.
+bool ReplaceFileContents(std::string_view path, std::string_view data,
+                         std::string* problem = nullptr);
+
 // Attributes: read-only, hidden, system and archive are kept with the file (an extended
 // attribute, or a table under the root where the host file system has none); DIRECTORY comes
 // from the host; a file nobody set attributes on is ARCHIVE; a file whose host permissions deny

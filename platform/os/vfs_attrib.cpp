@@ -13,6 +13,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "platform/os/host_file.h"
 #include "platform/os/root.h"
 #include "platform/os/vfs_internal.h"
 
@@ -68,17 +69,12 @@ Table LoadTable() {
 }
 
 bool SaveTable(const Table& t) {
-  std::string tmp = TablePath() + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    for (const auto& [path, v] : t) out << std::hex << v << ' ' << path << '\n';
-    out.flush();
-    if (!out) {
-      errno = ENOSPC;
-      return false;
-    }
-  }
-  return ::rename(tmp.c_str(), TablePath().c_str()) == 0;
+  std::ostringstream out;
+  for (const auto& [path, v] : t) out << std::hex << v << ' ' << path << '\n';
+  FileProblem problem;
+  if (ReplaceFile(TablePath(), out.str(), &problem)) return true;
+  errno = problem.error != 0 ? problem.error : EIO;
+  return false;
 }
 
 bool TableExists() { return ::access(TablePath().c_str(), F_OK) == 0; }

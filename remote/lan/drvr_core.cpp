@@ -4,6 +4,7 @@
 #include <new>
 
 #include "remote/lan/inet_core.h"
+#include "remote/lan/inet_gate.h"
 #include "remote/lan/inet_os.h"
 #include "remote/lang/pxl_memmgr.h"
 
@@ -201,6 +202,9 @@ int32_t MODULE_LOCK_OPERATION(sInetDriverHandle* h, int32_t slots, int32_t op, u
     slot.owner = op;
     taken |= 1 << i;
   }
+  // The character operations of a buffer stay out while another operation owns its slot.
+  if (taken & SLOT_INPUT) inetGateClose(h->inputGate);
+  if (taken & SLOT_OUTPUT) inetGateClose(h->outputGate);
   return 0;
 }
 
@@ -470,6 +474,7 @@ int32_t MODULE_RESETDRIVER(sInetDriverHandle* h, int32_t eofCode) {
     h->allExitWaiters = 0;
     for (auto& s : h->slots) s.owner = s.waiters = 0;
     h->inAbortWaiting = h->outAbortWaiting = 0;
+    inetGateClose(h->inputGate);
     h->pendingFlags = 0;
     h->chunk = {nullptr, 0, -1, 0};
     h->eofCode = PXL_CODE_EOF;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "remote/lan/inet_core.h"
+#include "remote/lan/inet_gate.h"
 #include "remote/lan/inet_os.h"
 
 using namespace plat::net;
@@ -184,40 +185,77 @@ int32_t telnetFilterInput(sInetDriverHandle* h, uint8_t* bytes, int32_t length,
   return out;
 }
 
-int32_t telsockInputAddBlock(sInetDriverHandle* h) {
+namespace {
+
+// ringLock held. Positions start over in an empty ring, so received bytes lie in one piece.
+void RestartEmptyRing(sInetDriverHandle* h) {
+  if (h->count == 0) h->readPos = h->writePos = h->editedUpTo = h->lineCount = h->lfCheckedUpTo = 0;
+}
+
+// Receives what fits into the ring: a sockets connection straight into the ring's free space
+// after its data (one buffer filled per lock), a telnet connection through the receive buffer and
+// the telnet filter. The count received (0 when the ring is full or nothing was waiting, < 0 for
+// the end of the connection or an error, with *error set).
+int32_t ReceiveIntoRing(sInetDriverHandle* h, int32_t* deviceClears, int32_t* disconnects,
+                        int* error) {
+  *error = 0;
+  if (!h->telnet) {
+    std::lock_guard g(h->ringLock);
+    if (h->count >= h->bufferSize) return 0;
+    RestartEmptyRing(h);
+    int32_t room = std::min(h->bufferSize - h->count, h->bufferSize - h->writePos);
+    int n = Recv(h->dataSocket, h->ring + h->writePos, room);
+    if (n <= 0) {
+      *error = n == 0 ? 0 : LastError();
+      return n == 0 ? -1 : (*error == WSAEWOULDBLOCK ? 0 : -1);
+    }
+    h->writePos = (h->writePos + n) % h->bufferSize;
+    h->count += n;
+    return n;
+  }
   int32_t room;
   {
     std::lock_guard g(h->ringLock);
-    if (h->count >= h->bufferSize) {
-      inet_setEvent(h->inputEvent);
-      return 0;
-    }
+    if (h->count >= h->bufferSize) return 0;
     room = std::min(h->bufferSize - h->count, kRxChunk);
   }
   int n = Recv(h->dataSocket, h->rxBuf, room);
   if (n <= 0) {
-    int e = n == 0 ? 0 : LastError();
-    if (n == 0 || e == WSAECONNABORTED || e == WSAECONNRESET) {
+    *error = n == 0 ? 0 : LastError();
+    return n == 0 ? -1 : (*error == WSAEWOULDBLOCK ? 0 : -1);
+  }
+  int32_t kept = telnetFilterInput(h, h->rxBuf, n, deviceClears, disconnects);
+  if (kept > 0) {
+    std::lock_guard g(h->ringLock);
+    RestartEmptyRing(h);
+    // At most two pieces: up to the end of the ring, and the rest from its start.
+    int32_t first = std::min(kept, h->bufferSize - h->writePos);
+    std::memcpy(h->ring + h->writePos, h->rxBuf, static_cast<size_t>(first));
+    std::memcpy(h->ring, h->rxBuf + first, static_cast<size_t>(kept - first));
+    h->writePos = (h->writePos + kept) % h->bufferSize;
+    h->count += kept;
+  }
+  return n;
+}
+
+}  // namespace
+
+int32_t telsockInputAddBlock(sInetDriverHandle* h) {
+  int32_t dcl = 0, disc = 0;
+  int e = 0;
+  int32_t n = ReceiveIntoRing(h, &dcl, &disc, &e);
+  if (n < 0) {
+    if (e == 0 || e == WSAECONNABORTED || e == WSAECONNRESET) {
       uint8_t held = 0;
       telsock_disconnect(h, false, &held);
       return 0;
     }
-    if (e == WSAESHUTDOWN || e == WSAEWOULDBLOCK) return 0;
+    if (e == WSAESHUTDOWN) return 0;
     int32_t code = INET_ERR_WINSOCK_BASE + e;
     INET_REPORT(h, code, OP_DRIVER_ROUTINE, nullptr, "telsockInputAddBlock::recv");
     return code;
   }
-  int32_t dcl = 0, disc = 0;
-  if (h->telnet) n = telnetFilterInput(h, h->rxBuf, n, &dcl, &disc);
-  if (n > 0) {
-    std::lock_guard g(h->ringLock);
-    if (h->count == 0) h->readPos = h->writePos = h->editedUpTo = h->lineCount = h->lfCheckedUpTo = 0;
-    for (int i = 0; i < n; ++i) {
-      h->ring[h->writePos] = h->rxBuf[i];
-      h->writePos = (h->writePos + 1) % h->bufferSize;
-    }
-    h->count += n;
-  }
+  if (n == 0 && e == WSAEWOULDBLOCK) return 0;
   if (inet_setEvent(h->inputEvent) != 0) {
     int32_t code = INET_ERR_IO;
     INET_REPORT(h, code, OP_DRIVER_ROUTINE, nullptr, "telsockInputAddBlock::inet_setEvent");
@@ -270,11 +308,13 @@ void InputThread(sInetDriverHandle* h, const char* selectRoutine) {
       continue;
     }
     if (rd.Contains(h->wakeRead)) DrainWakePipe(h);
-    if (rd.Contains(h->dataSocket)) telsockInputAddBlock(h);
+    // The control connection first, then its listener, then the data: a device clear or the end
+    // of a control connection takes effect before what arrived after it.
     if (!h->telnet) {
-      if (listener != INVALID_SOCKET && rd.Contains(listener)) socketsHandleControlListener(h);
       if (control != INVALID_SOCKET && rd.Contains(control)) socketsHandleControlConnection(h);
+      if (listener != INVALID_SOCKET && rd.Contains(listener)) socketsHandleControlListener(h);
     }
+    if (rd.Contains(h->dataSocket)) telsockInputAddBlock(h);
   }
   // Readers drain what is left and then see the disconnect; wait for the close.
   inet_setEvent(h->inputEvent);
@@ -353,8 +393,13 @@ void telsock_inputConsume(sInetDriverHandle* h, int32_t length) {
 
 void telsock_inputDiscard(sInetDriverHandle* h, int32_t op) {
   if (!h->ring) return;
+  // A device clear whose completion can no longer be acknowledged has ended for its peer, which
+  // may be sending its next message already: that is kept. Checked under the ring lock, so input
+  // stored after the acknowledgement became impossible is never dropped.
+  auto clearEnded = [&] { return op == OP_DEVCLR_RELEASE && !telsock_clearCanBeAcknowledged(h); };
   {
     std::lock_guard g(h->ringLock);
+    if (clearEnded()) return;
     EmptyRing(h);
   }
   // A device-clear report and a close drop what is there; the other actions also drop input that
@@ -364,6 +409,7 @@ void telsock_inputDiscard(sInetDriverHandle* h, int32_t op) {
   for (int pass = 0; pass < 50 && emptyInARow <= 10; ++pass) {
     inet_waitEvent(h->inputEvent, 50);
     std::lock_guard g(h->ringLock);
+    if (clearEnded()) return;
     if (h->count == 0)
       ++emptyInARow;
     else
@@ -403,6 +449,7 @@ int32_t MODULE_CLEAR_ABORT_INPUT(sInetDriverHandle* h, int32_t, uint8_t* held) {
 }
 
 int32_t MODULE_DISCARDINPUT(sInetDriverHandle* h, int32_t op, uint8_t* held) {
+  inetGateClose(h->inputGate);
   h->pendingCode = h->lastCode = kNoCode;
   h->pendingFlags = 0;
   if (h->chunk.start && h->chunk.length > 0) telsock_inputConsume(h, h->chunk.length);
@@ -558,6 +605,9 @@ int32_t getInputBuffer(sInetDriverHandle* h, uint16_t* code, int32_t op, uint8_t
 namespace {
 
 constexpr uint32_t kNeedsCheck = ST_DISCONNECTED | ST_DCL_PENDING | ST_EOM_PARSED | ST_INPUT_ABORTED;
+// States in which a read takes the full operation: those it must look at, and those that refuse
+// entry to the driver.
+constexpr uint32_t kFullReadStates = kNeedsCheck | ST_CLOSED | ST_CLOSING | ST_EOF | ST_RESETTING;
 
 // Takes the chunk's bytes out of the ring once the last of them has been read.
 void ConsumeIfDone(sInetDriverHandle* h) {
@@ -567,10 +617,73 @@ void ConsumeIfDone(sInetDriverHandle* h) {
   }
 }
 
+// What the end of an input operation records (ios_driver_status).
+void MarkInputEnded(sInetDriverHandle* h) {
+  if (!(h->state.load(std::memory_order_relaxed) & ST_INPUT_ENDED)) h->state |= ST_INPUT_ENDED;
+}
+
+// ---- character reads without the handle lock (inet_gate.h) ----------------------------------
+// Each serves what the full operation would serve in the same state, or leaves it to it.
+
+bool FastGetChar(sInetDriverHandle* h, pxl_code* code) {
+  if (!inetGatePass(h->inputGate)) return false;
+  bool served = false;
+  if (!(h->state.load() & kFullReadStates)) {
+    if (h->pendingFlags == 1 && h->lastCode <= PXL_CODE_EOF) {
+      h->pendingFlags = 0;
+      *code = h->lastCode;
+      served = true;
+    } else if (h->pendingFlags == 0 && h->chunk.start && h->chunk.remaining > 0) {
+      *code = h->chunk.start[h->chunk.cursor++];
+      --h->chunk.remaining;
+      ConsumeIfDone(h);
+      h->lastCode = *code;
+      served = true;
+    }
+    if (served) MarkInputEnded(h);
+  }
+  inetGateLeave(h->inputGate);
+  return served;
+}
+
+bool FastUngetChar(sInetDriverHandle* h) {
+  if (!inetGatePass(h->inputGate)) return false;
+  bool served = !(h->state.load() & kFullReadStates);
+  if (served) {
+    h->pendingFlags |= 1;
+    MarkInputEnded(h);
+  }
+  inetGateLeave(h->inputGate);
+  return served;
+}
+
+// Only a block the current chunk holds whole.
+bool FastGetBlock(sInetDriverHandle* h, uint8_t* dest, int32_t n) {
+  if (!dest || n <= 0 || !inetGatePass(h->inputGate)) return false;
+  bool served = !(h->state.load() & kFullReadStates) && h->pendingFlags == 0 && h->chunk.start &&
+                h->chunk.remaining >= n;
+  if (served) {
+    std::memcpy(dest, h->chunk.start + h->chunk.cursor, static_cast<size_t>(n));
+    h->chunk.cursor += n;
+    h->chunk.remaining -= n;
+    ConsumeIfDone(h);
+    h->lastCode = dest[n - 1];
+    MarkInputEnded(h);
+  }
+  inetGateLeave(h->inputGate);
+  return served;
+}
+
+// At the end of a read that owns the input slot: the next character reads may pass the gate.
+void OpenInputGate(sInetDriverHandle* h, uint8_t* held) {
+  if (MODULE_LOCK_HANDLE(h, kLockTimeoutMs, held) == 0) inetGateOpen(h->inputGate);
+}
+
 }  // namespace
 
 pxl_code MODULE_GETCHAR(pxl_stream* s) {
   sInetDriverHandle* h = H(s);
+  if (pxl_code c; FastGetChar(h, &c)) return c;
   uint8_t held = 0;
   int32_t st = MODULE_ENTER_DRIVER(h, SLOT_INPUT, OP_GETCHAR, &held);
   if (st) {
@@ -610,12 +723,14 @@ pxl_code MODULE_GETCHAR(pxl_stream* s) {
     code = PXL_CODE_EOF;
   }
   h->lastCode = code;
+  OpenInputGate(h, &held);
   MODULE_EXIT_DRIVER(h, SLOT_INPUT, OP_GETCHAR, &status, &held);
   return code;
 }
 
 int32_t MODULE_UNGETCHAR(pxl_stream* s) {
   sInetDriverHandle* h = H(s);
+  if (FastUngetChar(h)) return 0;
   uint8_t held = 0;
   int32_t status = MODULE_ENTER_DRIVER(h, SLOT_INPUT, OP_UNGETCHAR, &held);
   if (status) return status;
@@ -623,11 +738,13 @@ int32_t MODULE_UNGETCHAR(pxl_stream* s) {
   bool stop = (h->state.load() & kNeedsCheck) &&
               getDriverStateErrorChk(h, &status, &code, OP_UNGETCHAR, &held);
   if (!stop) h->pendingFlags |= 1;
+  OpenInputGate(h, &held);
   return MODULE_EXIT_DRIVER(h, SLOT_INPUT, OP_UNGETCHAR, &status, &held);
 }
 
 int32_t MODULE_GETBLOCK(pxl_stream* s, uint8_t* dest, int32_t n) {
   sInetDriverHandle* h = H(s);
+  if (FastGetBlock(h, dest, n)) return n;
   uint8_t held = 0;
   int32_t status = MODULE_ENTER_DRIVER(h, SLOT_INPUT, OP_GETBLOCK, &held);
   if (status) return 0;
@@ -676,6 +793,7 @@ int32_t MODULE_GETBLOCK(pxl_stream* s, uint8_t* dest, int32_t n) {
     }
     if (got > 0) h->lastCode = dest[got - 1];
   }
+  OpenInputGate(h, &held);
   MODULE_EXIT_DRIVER(h, SLOT_INPUT, OP_GETBLOCK, &status, &held);
   return got;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "remote/lan/inet_core.h"
+#include "remote/lan/inet_gate.h"
 
 using namespace plat::net;
 
@@ -150,6 +151,7 @@ void TelnetByte(sInetDriverHandle* h, uint8_t c) {
 }  // namespace
 
 void clearOutputBuffer(sInetDriverHandle* h) {
+  inetGateClose(h->outputGate);
   h->outFill = 0;
   h->lineEndState = 0;
   ResetBlockTracking(h);
@@ -200,6 +202,7 @@ int32_t socket_write(sInetDriverHandle* h, SOCKET s, const void* data, int32_t l
 }
 
 int32_t flushOutput(sInetDriverHandle* h, bool withPrompt, uint8_t* held) {
+  inetGateClose(h->outputGate);
   if (withPrompt && h->telnet) {
     for (int32_t i = 0; i < h->promptLength; ++i) {
       if (Free(h) < 2) {
@@ -217,6 +220,7 @@ int32_t flushOutput(sInetDriverHandle* h, bool withPrompt, uint8_t* held) {
 }
 
 int32_t putCharToBuffer(sInetDriverHandle* h, pxl_code code, uint8_t* held) {
+  inetGateClose(h->outputGate);
   if (h->disconnected.load()) return INET_ERR_DISCONNECT;
   bool end = code >= PXL_CODE_END;
   int32_t need = end ? (h->telnet ? (h->lineEndState == 1 ? 4 : 2) : 1) : (h->telnet ? 4 : 1);
@@ -243,10 +247,17 @@ int32_t putCharToBuffer(sInetDriverHandle* h, pxl_code code, uint8_t* held) {
 
 int32_t putBlockToBuffer(sInetDriverHandle* h, const uint8_t* data, int32_t length,
                          uint8_t* held) {
+  inetGateClose(h->outputGate);
   int32_t i = 0;
   while (i < length) {
     if (h->disconnected.load()) return INET_ERR_DISCONNECT;
     if (int32_t a = h->outputAbortCode.load()) return a;
+    if (!h->telnet && length - i >= h->bufferSize) {
+      // Data larger than the buffer goes out from the caller's memory once what is buffered
+      // before it has gone, instead of through the buffer piece by piece.
+      if (int32_t r = flushOutput(h, false, held)) return r;
+      return socket_write(h, h->dataSocket, data + i, length - i, held);
+    }
     if (!h->telnet) {
       int32_t n = std::min(Free(h), length - i);
       std::memcpy(h->outBuf + h->outFill, data + i, static_cast<size_t>(n));
@@ -373,10 +384,44 @@ void Merge(sInetDriverHandle* h, int32_t r, int32_t op, int32_t* status, const c
   else if (r < 0) mergeStatus(r, status);
 }
 
+// States in which a write takes the full operation.
+constexpr uint32_t kFullWriteStates = ST_DISCONNECTED | ST_DCL_PENDING | ST_OUTPUT_ABORTED |
+                                      ST_CLOSED | ST_CLOSING | ST_EOF | ST_RESETTING;
+// Room a data byte may take in the buffer (telnet: a pending line end, the byte, its double).
+constexpr int32_t kSocketByteRoom = 1;
+constexpr int32_t kTelnetByteRoom = 4;
+
+// A data byte into the output buffer without the handle lock (inet_gate.h), when the buffer keeps
+// room after it: the message has begun (the gate opens only then), so nothing else is due.
+bool FastPutChar(sInetDriverHandle* h, pxl_code code) {
+  if (code >= PXL_CODE_END || !inetGatePass(h->outputGate)) return false;
+  bool served = !(h->state.load() & kFullWriteStates) && !h->disconnected.load() &&
+                !h->outputAbortCode.load() &&
+                Free(h) > (h->telnet ? kTelnetByteRoom : kSocketByteRoom);
+  if (served) {
+    if (h->telnet)
+      TelnetByte(h, static_cast<uint8_t>(code));
+    else
+      Emit(h, static_cast<uint8_t>(code));
+    if (!(h->state.load(std::memory_order_relaxed) & ST_OUTPUT_ENDED)) h->state |= ST_OUTPUT_ENDED;
+  }
+  inetGateLeave(h->outputGate);
+  return served;
+}
+
+// At the end of a write that owns the output slot: while the message it began goes on, the next
+// data bytes may pass the gate.
+void OpenOutputGate(sInetDriverHandle* h, int32_t status, uint8_t* held) {
+  if (status != 0 || MODULE_LOCK_HANDLE(h, kLockTimeoutMs, held) != 0) return;
+  if ((h->statusByte & kStatusMAV) && !(h->state.load() & kFullWriteStates))
+    inetGateOpen(h->outputGate);
+}
+
 }  // namespace
 
 int32_t MODULE_PUTCHAR(pxl_stream* s, pxl_code code) {
   sInetDriverHandle* h = H(s);
+  if (FastPutChar(h, code)) return 0;
   uint8_t held = 0;
   int32_t status = MODULE_ENTER_DRIVER(h, SLOT_OUTPUT, OP_PUTCHAR, &held);
   if (status) return status;
@@ -385,6 +430,7 @@ int32_t MODULE_PUTCHAR(pxl_stream* s, pxl_code code) {
     if (code >= PXL_CODE_END && (h->state.load() & ST_EOM_PARSED) && status == 0)
       Merge(h, MODULE_PUTFLUSH(h, OP_PUTCHAR, true, &held), OP_PUTCHAR, &status, "MODULE_PUTFLUSH");
   }
+  OpenOutputGate(h, status, &held);
   return MODULE_EXIT_DRIVER(h, SLOT_OUTPUT, OP_PUTCHAR, &status, &held);
 }
 
@@ -401,6 +447,7 @@ int32_t MODULE_PUTBLOCK(pxl_stream* s, const uint8_t* data, int32_t length) {
     if (length > 2048) MODULE_UNLOCK_HANDLE(h, &held);
     Merge(h, putBlockToBuffer(h, data, length, &held), OP_PUTBLOCK, &status, "putBlockToBuffer");
   }
+  OpenOutputGate(h, status, &held);
   return MODULE_EXIT_DRIVER(h, SLOT_OUTPUT, OP_PUTBLOCK, &status, &held);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "remote/lan/inet_core.h"
+#include "remote/lan/inet_gate.h"
 
 namespace {
 
@@ -94,6 +95,8 @@ int32_t MODULE_INTERNALSPOLLSET(sInetDriverHandle* h, uint8_t bits, intptr_t ext
 int32_t MODULE_INTERNALSPOLLCLEAR(sInetDriverHandle* h, uint8_t bits, intptr_t extra,
                                   int32_t op, uint8_t* held) {
   LockIfNeeded lock(h, held);
+  // Data bytes pass the output gate only while a message has begun ("message available").
+  if (bits & kStatusMAV) inetGateClose(h->outputGate);
   h->statusByte &= static_cast<uint8_t>(~(bits & ~kStatusRQS));
   if ((h->statusByte & kStatusRQS) && !AnyEnabledSet(h))
     return spoll_changeConfig(h, false, true, extra, op, held);

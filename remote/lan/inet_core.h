@@ -135,6 +135,10 @@ bool telnetServerEcho(sInetDriverHandle* h);
 // The control-connection handling of a sockets connection.
 void socketsHandleControlListener(sInetDriverHandle* h);
 void socketsHandleControlConnection(sInetDriverHandle* h);
+// Whether the peer can still be told that a device clear has completed: always on telnet (the
+// acknowledgement goes on the connection itself); on sockets while a control connection is open
+// and its peer has not closed it. A clear that cannot be acknowledged discards no more input.
+bool telsock_clearCanBeAcknowledged(sInetDriverHandle* h);
 
 // Telnet bytes.
 enum : uint8_t {

@@ -8,6 +8,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -121,6 +122,12 @@ constexpr uint32_t kInetValidityMark = 0x9171955;
 constexpr uint16_t kNoCode = 0x7FFF;
 constexpr int32_t kDefaultTelnetPort = 23;
 constexpr int32_t kDefaultSocketPort = 7777;
+// The servers serve this computer only until "lan.bind" names another address.
+constexpr const char* kDefaultBindAddress = "127.0.0.1";
+// Connections one server keeps open at a time ("lan.max_connections").
+constexpr int32_t kDefaultMaxConnections = 32;
+// Peers are named by their dotted address unless "lan.reverse_lookup" asks for host names.
+constexpr bool kDefaultReverseLookup = false;
 constexpr int32_t kDefaultBufferSize = 52224;
 constexpr int32_t kMaxPromptLength = 25;
 constexpr uint8_t kStatusMAV = 0x10;
@@ -203,6 +210,10 @@ struct sInetDriverHandle : pxl_driver_stream {
   intptr_t userPtr = 0;
   std::atomic<int32_t> inputAbortCode{0};
   std::atomic<int32_t> outputAbortCode{0};
+  // Gates of the input chunk (with the pending codes) and of the output buffer: while one is
+  // open, character operations use its buffer without the handle lock (remote/lan/inet_gate.h).
+  std::atomic<uint32_t> inputGate{0};
+  std::atomic<uint32_t> outputGate{0};
 
   // ---- telsock ----
   int32_t telnet = 0;
@@ -229,11 +240,19 @@ struct sInetDriverHandle : pxl_driver_stream {
   // A pipe that wakes the input thread out of its select (room in the ring, close request).
   int wakeRead = -1;
   int wakeWrite = -1;
+  // The server that accepted the connection, while the connection is being opened; null
+  // afterwards, since a server may stop while its connections stay open.
   sInetServer* server = nullptr;
+  // The count of open connections this one belongs to (shared with its server, which it may
+  // outlive); null for a connection opened without a server.
+  std::shared_ptr<std::atomic<int32_t>> openConnections;
+  // The data connection's peer: the only address a control connection is accepted from.
+  uint32_t ownerAddress = 0;
   int32_t controlPort = 0;
   std::atomic<plat::net::SOCKET> controlListener{plat::net::INVALID_SOCKET};
+  // At most one control connection at a time: while it is open, another is refused.
   std::atomic<plat::net::SOCKET> controlConn{plat::net::INVALID_SOCKET};
-  // Held while the control connection is written, replaced or closed.
+  // Held while the control connection is written, taken, read for its end or closed.
   std::mutex controlLock;
   // Receive buffer of the input thread (the telnet filter works on it before the ring).
   uint8_t* rxBuf = nullptr;
@@ -271,15 +290,20 @@ struct sInetServer {
   inet_thread* acceptThread = nullptr;
   // Who may connect: (address, mask) pairs; empty admits every peer.
   std::vector<std::pair<uint32_t, uint32_t>> allow;
-  bool reverseLookup = true;
+  bool reverseLookup = kDefaultReverseLookup;
   uint32_t bindAddress = 0;
+  // A connection beyond this many open ones is closed at once, with nothing read.
+  int32_t maxConnections = kDefaultMaxConnections;
+  std::shared_ptr<std::atomic<int32_t>> openConnections = std::make_shared<std::atomic<int32_t>>(0);
 };
 
 // ---- servers and connections -------------------------------------------------------------
 
 // Starts a server. port -1: the configured port ("lan.telnet.port" / "lan.socket.port"), else 23
-// or 7777; buffer size -1: 52224. The bind address ("lan.bind"), the allow-list ("lan.allow")
-// and reverse lookup of peers ("lan.reverse_lookup") come from the platform configuration.
+// or 7777; buffer size -1: 52224. The bind address ("lan.bind", default 127.0.0.1), the
+// allow-list ("lan.allow", default empty: every peer that can reach the address), reverse lookup
+// of peers ("lan.reverse_lookup", default off) and the most connections open at a time
+// ("lan.max_connections", default 32) come from the platform configuration.
 // Returns the server, or null with *status 9 (resources), 31 (sockets missing), 30 (option or
 // listen), 29 (bind: port in use or privileged without the right), 5 (a setting that cannot be
 // read); telsock_lastStartMessage() then says why in words.

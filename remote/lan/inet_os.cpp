@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -16,6 +18,16 @@
 namespace {
 constexpr int32_t kOk = 0, kInvalid = 7, kNoResources = 9, kTimeout = 15, kIoError = 17;
 constexpr int32_t kSemaphoreMax = 32767;
+// How long an event wait watches for the event before it blocks.
+constexpr int64_t kSpinBeforeBlockUs = 50;
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
 
 DWORD WaitTime(int32_t ms) { return ms <= 0 ? INFINITE : static_cast<DWORD>(ms); }
 
@@ -39,6 +51,9 @@ struct os_semaphore {
 
 struct inet_event {
   std::shared_ptr<plat::Event> e;
+  // Set with the event and cleared by the wait that takes it: a waiter watches it for a moment
+  // before it blocks. Only a hint; the event itself decides.
+  std::atomic<int32_t> pending{0};
 };
 
 struct inet_thread {
@@ -145,17 +160,31 @@ inet_event* inet_createEvent(const char*, int32_t* status) {
 
 int32_t inet_waitEvent(inet_event* e, int32_t timeoutMs) {
   if (!e) return kInvalid;
-  return WaitResult(plat::WaitFor(e->e, WaitTime(timeoutMs)));
+  // A reader that has just answered a query usually gets the next one within microseconds:
+  // watching for it a moment saves the wake-up of a blocked thread.
+  auto spin = std::chrono::microseconds(kSpinBeforeBlockUs);
+  if (timeoutMs > 0)
+    spin = std::min<std::chrono::microseconds>(spin, std::chrono::milliseconds(timeoutMs));
+  auto until = std::chrono::steady_clock::now() + spin;
+  while (!e->pending.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
+    CpuRelax();
+  int32_t r = WaitResult(plat::WaitFor(e->e, WaitTime(timeoutMs)));
+  if (r == kOk) e->pending.store(0, std::memory_order_relaxed);
+  return r;
 }
 
 int32_t inet_setEvent(inet_event* e) {
   if (!e) return kInvalid;
+  e->pending.store(1, std::memory_order_release);
   e->e->Set();
   return kOk;
 }
 
 int32_t inet_clearEvent(inet_event* e) {
-  if (e) e->e->Reset();
+  if (e) {
+    e->pending.store(0, std::memory_order_relaxed);
+    e->e->Reset();
+  }
   return kOk;
 }
 

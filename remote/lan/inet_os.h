@@ -34,7 +34,9 @@ int32_t os_sleep(int32_t ms);  // 0 or less sleeps forever
 
 // Auto-reset, not signalled.
 inet_event* inet_createEvent(const char* name, int32_t* status);
-int32_t inet_waitEvent(inet_event* e, int32_t timeoutMs);  // 0 or less: no time-out
+// 0 or less: no time-out. The wait watches for the event for up to 50 microseconds before it
+// blocks, so a reader whose next message follows at once is not put to sleep and woken.
+int32_t inet_waitEvent(inet_event* e, int32_t timeoutMs);
 int32_t inet_setEvent(inet_event* e);
 int32_t inet_clearEvent(inet_event* e);  // takes a pending signal away
 int32_t inet_closeEvent(inet_event* e);

@@ -37,7 +37,12 @@ namespace {
 
 sInetDriverHandle* H(pxl_stream* s) { return static_cast<sInetDriverHandle*>(s); }
 
-constexpr int32_t kListenBacklog = 5;
+// Connections that completed their handshake wait in the listen queue until the accept thread
+// takes them: the largest queue the system allows, so a burst of connections is not made to
+// wait for retransmitted handshakes.
+constexpr int32_t kListenBacklog = SOMAXCONN;
+// A control port serves one connection at a time.
+constexpr int32_t kControlBacklog = 1;
 constexpr int32_t kRxChunk = 16384;
 constexpr const char* kDefaultPrompt = "SCPI> ";
 
@@ -248,7 +253,13 @@ int32_t socketsGetControlPortNumber(sInetDriverHandle* h) {
   if (h->controlPort) return h->controlPort;
   const char* routine = "socketsGetControlPortNumber::socket";
   SOCKET s = Socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  Endpoint at{h->server ? h->server->bindAddress : 0, 0};
+  // The control port listens where its server does; without a server, where the data
+  // connection arrived.
+  Endpoint at;
+  if (h->server)
+    at.address = h->server->bindAddress;
+  else if (Endpoint local; LocalEndpoint(h->dataSocket, &local))
+    at.address = local.address;
   sockaddr_in sa = at.ToSockaddr();
   Endpoint chosen;
   bool ok = s != INVALID_SOCKET;
@@ -257,7 +268,8 @@ int32_t socketsGetControlPortNumber(sInetDriverHandle* h) {
   if (ok && !(ok = LocalEndpoint(s, &chosen))) routine = "socketsGetControlPortNumber::getsockname";
   if (ok && !(ok = SetNonBlocking(s, true) == 0))
     routine = "socketsGetControlPortNumber::ioctl(FIONBIO)";
-  if (ok && !(ok = Listen(s, 1) == 0)) routine = "socketsGetControlPortNumber::listen";
+  if (ok && !(ok = Listen(s, kControlBacklog) == 0))
+    routine = "socketsGetControlPortNumber::listen";
   if (!ok) {
     int32_t code = INET_ERR_WINSOCK_BASE + LastError();
     INET_REPORT(h, code, OP_DRIVER_ROUTINE, nullptr, routine);
@@ -271,6 +283,32 @@ int32_t socketsGetControlPortNumber(sInetDriverHandle* h) {
   return h->controlPort;
 }
 
+namespace {
+
+// Whether the peer of control connection `c` has ended it, looking without taking anything (the
+// input thread may not have read the end yet). Called with the control lock held.
+bool ControlEnded(SOCKET c) {
+  char next;
+  int n = Recv(c, &next, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n == 0 || (n < 0 && LastError() != WSAEWOULDBLOCK);
+}
+
+void DropControlLocked(sInetDriverHandle* h) {
+  SOCKET old = h->controlConn.exchange(INVALID_SOCKET);
+  CloseQuietly(old);
+  h->controlLineLen = 0;
+}
+
+// True when no control connection is open; one its peer has ended is closed first.
+bool ControlFree(sInetDriverHandle* h) {
+  std::lock_guard g(h->controlLock);
+  SOCKET c = h->controlConn.load();
+  if (c != INVALID_SOCKET && ControlEnded(c)) DropControlLocked(h);
+  return h->controlConn.load() == INVALID_SOCKET;
+}
+
+}  // namespace
+
 void socketsHandleControlListener(sInetDriverHandle* h) {
   sockaddr_in sa{};
   socklen_t len = sizeof sa;
@@ -282,8 +320,9 @@ void socketsHandleControlListener(sInetDriverHandle* h) {
     }
     return;
   }
-  // The control connection can clear the device: it is held to the same allow-list.
-  if (h->server && !telsock_peerAllowed(h->server, Endpoint::FromSockaddr(sa).address)) {
+  // The control connection clears the device and receives its service requests: it belongs to
+  // the data connection's peer, and only one is open at a time.
+  if (Endpoint::FromSockaddr(sa).address != h->ownerAddress || !ControlFree(h)) {
     CloseQuietly(c);
     return;
   }
@@ -296,9 +335,7 @@ void socketsHandleControlListener(sInetDriverHandle* h) {
   }
   SetNoDelay(c, true);
   std::lock_guard g(h->controlLock);
-  // A new control connection replaces the old one, which is not used again.
-  SOCKET old = h->controlConn.exchange(c);
-  if (old != INVALID_SOCKET) CloseQuietly(old);
+  h->controlConn = c;
   h->controlLineLen = 0;
 }
 
@@ -312,12 +349,17 @@ void ControlSend(sInetDriverHandle* h, const char* text, int len) {
 
 void DropControl(sInetDriverHandle* h) {
   std::lock_guard g(h->controlLock);
-  SOCKET old = h->controlConn.exchange(INVALID_SOCKET);
-  CloseQuietly(old);
-  h->controlLineLen = 0;
+  DropControlLocked(h);
 }
 
 }  // namespace
+
+bool telsock_clearCanBeAcknowledged(sInetDriverHandle* h) {
+  if (h->telnet) return true;
+  std::lock_guard g(h->controlLock);
+  SOCKET c = h->controlConn.load();
+  return c != INVALID_SOCKET && !ControlEnded(c);
+}
 
 void socketsHandleControlConnection(sInetDriverHandle* h) {
   SOCKET c = h->controlConn.load();
@@ -440,6 +482,8 @@ int32_t telsock_closeDriver(sInetDriverHandle* h, bool firstStep, uint8_t* held)
     }
   }
   h->dataSocket = INVALID_SOCKET;
+  if (h->openConnections) --*h->openConnections;
+  h->openConnections.reset();
   return result;
 }
 
@@ -470,6 +514,11 @@ sInetDriverHandle* telsock_open_connection(pxl_memmgr* mm, inet_connect_fn notif
   h->telnet = telnet ? 1 : 0;
   h->dataSocket = dataSocket;
   h->server = server;
+  if (server) {
+    h->openConnections = server->openConnections;
+    ++*h->openConnections;
+  }
+  if (Endpoint peer; PeerEndpoint(dataSocket, &peer)) h->ownerAddress = peer.address;
   h->bufferSize = bufferSize > 0 ? bufferSize : kDefaultBufferSize;
   const char* routine = nullptr;
   if (SetNonBlocking(dataSocket, true) != 0) {
@@ -531,6 +580,7 @@ sInetDriverHandle* telsock_open_connection(pxl_memmgr* mm, inet_connect_fn notif
     }
   }
   if (!st) st = setConnectNotify(h, notify, user);
+  h->server = nullptr;
   int32_t mag = st < 0 ? -st : st;
   MODULE_OPENCOMPLETE(h, &st);
   if (st) {
@@ -597,6 +647,11 @@ void AcceptThread(void* arg) {
                    server->telnet ? "telnet" : "socket", e);
       return;
     }
+    // Beyond the limit a connection is closed before anything is read from it or done for it.
+    if (server->openConnections->load() >= server->maxConnections) {
+      CloseQuietly(s);
+      continue;
+    }
     Endpoint peer = Endpoint::FromSockaddr(sa);
     std::string address = peer.AddressText();
     std::string name = HostName(peer.address, !server->reverseLookup);
@@ -635,7 +690,7 @@ sInetServer* telsock_startServer(int32_t telnet, int32_t port, int32_t bufferSiz
                                         PortKey(telnet) + "\" in platform.conf");
   if (bufferSize == -1) bufferSize = kDefaultBufferSize;
   if (bufferSize < 64) return fail(INET_ERR_PARAMETER, "LAN server: buffer size too small");
-  std::string bindText = plat::config::Get("lan.bind", "0.0.0.0");
+  std::string bindText = plat::config::Get("lan.bind", kDefaultBindAddress);
   uint32_t bindAddress = 0;
   if (!ParseAddress(bindText, &bindAddress))
     return fail(INET_ERR_PARAMETER, "LAN servers: \"lan.bind\" in platform.conf is not an IPv4 address: " + bindText);
@@ -643,6 +698,15 @@ sInetServer* telsock_startServer(int32_t telnet, int32_t port, int32_t bufferSiz
   std::string allowText = plat::config::Get("lan.allow", "");
   if (!telsock_parseAllowList(allowText, &allow))
     return fail(INET_ERR_PARAMETER, "LAN servers: \"lan.allow\" in platform.conf must list addresses or address/prefix entries: " + allowText);
+  int32_t maxConnections = kDefaultMaxConnections;
+  if (std::string text = plat::config::Get("lan.max_connections"); !text.empty()) {
+    int64_t n = plat::config::GetInt("lan.max_connections", 0);
+    if (n < 1 || n > INT32_MAX)
+      return fail(INET_ERR_PARAMETER,
+                  "LAN servers: \"lan.max_connections\" in platform.conf must be a whole number "
+                  "of 1 or more: " + text);
+    maxConnections = static_cast<int32_t>(n);
+  }
   if (!mm) return fail(INET_ERR_NO_RESOURCES, "LAN server: no memory manager");
 
   void* mem = pxl_alloc(mm, sizeof(sInetServer));
@@ -656,7 +720,8 @@ sInetServer* telsock_startServer(int32_t telnet, int32_t port, int32_t bufferSiz
   server->connectNotify = notify;
   server->connectUser = user;
   server->allow = std::move(allow);
-  server->reverseLookup = plat::config::GetBool("lan.reverse_lookup", true);
+  server->reverseLookup = plat::config::GetBool("lan.reverse_lookup", kDefaultReverseLookup);
+  server->maxConnections = maxConnections;
   server->bindAddress = bindAddress;
   auto discard = [&](int32_t code, std::string message) {
     if (server->listenSocket != INVALID_SOCKET) CloseSocket(server->listenSocket);

@@ -173,20 +173,19 @@ TEST_F(SetupFiles, RunStateSlotsChangeNoSetting) {
 
 // ---- Refused files
 
-TEST_F(SetupFiles, FlippedByteInstallsDefaultSetup) {
-  ASSERT_EQ(RecallSetup(kDefaultSetupSlot, 1, 0), 1);
-  const std::vector<int32_t> defaults = Values();
+// A damaged file is refused by the reader and changes nothing: no default setup either.
+TEST_F(SetupFiles, FlippedByteIsRefusedAndChangesNothing) {
   Change(1);
   ASSERT_EQ(SaveSetup(3, 0), 1);
   std::string f = File3();
   f[1 + 5000] = static_cast<char>(f[1 + 5000] ^ 0x10);
   Write3(f);
   Change(2);
-  EXPECT_EQ(LoadSetupFile("C:\\scope\\setups\\setup3.set", 1, 1), 1);
-  EXPECT_TRUE(IsActiveMessage(kMsgNotSetupFile));
-  EXPECT_TRUE(IsActiveMessage(kMsgLoadingFailed));
-  // Back at the default setup, and it was not a factory default.
-  EXPECT_EQ(Values(), defaults);
+  const std::vector<int32_t> before = Values();
+  EXPECT_EQ(LoadSetupFile("C:\\scope\\setups\\setup3.set", 1, 1), kMsgNotSetupFile);
+  EXPECT_FALSE(IsActiveMessage(kMsgLoadingFailed));
+  EXPECT_EQ(Values(), before);
+  EXPECT_EQ(File3(), f);
   EXPECT_FALSE(IsRecallInProgress());
 }
 
@@ -206,7 +205,8 @@ TEST_F(SetupFiles, RefusedFilesChangeNothing) {
       {"layout 5", [](std::string& f) { PutWord(f, 16, 5); Resum(f); }, 1},
       {"revision of layout 4 is 4", [](std::string& f) { PutWord(f, 20, 3); Resum(f); }, 1},
       {"older layout", [](std::string& f) { PutWord(f, 16, 0); PutWord(f, 20, 12); Resum(f); }, 1},
-      {"header cut", [](std::string& f) { f.resize(50); }, 1},
+      {"header cut", [](std::string& f) { f.resize(50); }, kMsgNotSetupFile},
+      {"one byte", [](std::string& f) { f.resize(1); }, kMsgNotSetupFile},
   };
   Change(1);
   ASSERT_EQ(SaveSetup(3, 0), 1);
@@ -286,7 +286,44 @@ TEST_F(SetupFiles, ShortFileAfterLongOneIsRefused) {
   const std::string good = File3();
   ASSERT_EQ(LoadSetupFile("C:\\scope\\setups\\setup3.set", 0, 0), 0);
   Write3(good.substr(0, 20000));
-  EXPECT_EQ(LoadSetupFile("C:\\scope\\setups\\setup3.set", 0, 1), 1);
+  EXPECT_EQ(LoadSetupFile("C:\\scope\\setups\\setup3.set", 0, 1), kMsgNotSetupFile);
+}
+
+// A refused file is read aside: the shared image keeps every byte of the last one taken, and a
+// file taken after it is read whole.
+TEST_F(SetupFiles, RefusedFileLeavesTheSharedImageAsItWas) {
+  Change(1);
+  ASSERT_EQ(SaveSetup(3, 0), 1);
+  const std::string good = File3();
+  ASSERT_EQ(LoadSetupFile("C:\\scope\\setups\\setup3.set", 0, 0), 0);
+  const std::vector<uint8_t> taken(SharedSetupImage(), SharedSetupImage() + kSetupBufferSize);
+  ASSERT_EQ(SharedSetupImageLength(), good.size() - 1);
+  const struct {
+    const char* what;
+    void (*spoil)(std::string&);
+  } refused[] = {
+      {"revision byte 10", [](std::string& f) { f[0] = 10; }},
+      {"header cut", [](std::string& f) { f.resize(50); }},
+      {"model 4", [](std::string& f) { PutWord(f, 24, 4); }},
+  };
+  for (const auto& c : refused) {
+    std::string f = good;
+    c.spoil(f);
+    Write3(f);
+    EXPECT_NE(LoadSetupFile("C:\\scope\\setups\\setup3.set", 0, 0), 0) << c.what;
+    EXPECT_EQ(SharedSetupImageLength(), good.size() - 1) << c.what;
+    EXPECT_TRUE(std::equal(taken.begin(), taken.end(), SharedSetupImage())) << c.what;
+  }
+  Change(2);
+  ASSERT_EQ(SaveSetup(4, 0), 1);
+  const std::string other = root.ReadFile("drives/c/scope/setups/setup4.set");
+  ASSERT_NE(other, good);
+  Write3(other);
+  ASSERT_EQ(LoadSetupFile("C:\\scope\\setups\\setup3.set", 0, 0), 0);
+  std::vector<uint8_t> expected(other.begin() + 1, other.end());
+  expected.resize(kSetupBufferSize, 0);
+  EXPECT_EQ(SharedSetupImageLength(), other.size() - 1);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), SharedSetupImage()));
 }
 
 TEST_F(SetupFiles, MissingFileGivesNotFound) {

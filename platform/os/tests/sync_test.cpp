@@ -394,6 +394,48 @@ TEST(Handle, ClosingTheLastHandleWhileAWaitTimesOut) {
   EXPECT_TRUE(weak.expired());
 }
 
+// A change hands an object over in the order the waits began, passing over a waiter that cannot
+// take it yet: the signal is never lost on a wait-all that still lacks another object.
+TEST(WaitForAll, ASetPassesOverAWaitAllThatCannotTakeItToTheNextWaiter) {
+  auto ev = Event::Create(false, false);
+  auto other = Event::Create(false, false);
+  auto all = Start([=] { return WaitForAll({ev, other}, INFINITE); });
+  ASSERT_TRUE(VirtualClock::AwaitBlocked(1));
+  auto one = Start([=] { return WaitFor(ev, INFINITE); });
+  ASSERT_TRUE(VirtualClock::AwaitBlocked(2));
+  ev->Set();
+  EXPECT_EQ(JoinCode(one), WAIT_OBJECT_0);
+  EXPECT_FALSE(ev->IsSet());
+  EXPECT_FALSE(all->HasEnded());
+  other->Set();
+  ev->Set();
+  EXPECT_EQ(JoinCode(all), WAIT_OBJECT_0);
+  EXPECT_FALSE(ev->IsSet());
+  EXPECT_FALSE(other->IsSet());
+}
+
+TEST(Mutex, ReleaseHandsItToExactlyOneOfTwoWaiters) {
+  VirtualClock vc;
+  auto m = Mutex::Create(true);
+  std::atomic<int> owners{0};
+  auto waitOnce = [&] {
+    const DWORD r = WaitFor(m, 1000);
+    if (r == WAIT_OBJECT_0) ++owners;  // keeps it: the thread ends without releasing
+    return r;
+  };
+  auto a = Start(waitOnce);
+  auto b = Start(waitOnce);
+  ASSERT_TRUE(VirtualClock::AwaitBlocked(2));
+  ASSERT_TRUE(m->Release());
+  const Handle threads[] = {a, b};
+  const DWORD first = WaitForAny(threads, INFINITE);
+  ASSERT_LT(first, 2u);
+  // The other waiter now waits for a mutex abandoned by the first: it takes it as abandoned.
+  const auto& other = first == 0 ? b : a;
+  EXPECT_EQ(JoinCode(other), WAIT_ABANDONED_0);
+  EXPECT_EQ(owners, 1);
+}
+
 // ---- the building blocks other layers use
 
 // A waitable of another layer (as a message queue is): its state lives under the wait lock.

@@ -360,6 +360,108 @@ TEST_F(Connection, CloseWhileReaderBlocksEndsTheRead) {
   EXPECT_TRUE(client->WaitClosed());
 }
 
+// Data many times the buffers' size goes through whole and in order: received into the input ring
+// around its end again and again, and sent from the writer's memory after what was buffered.
+TEST_F(Connection, LargeDataPassesWholeAndInOrderThroughSmallBuffers) {
+  Open(false, 4096);
+  std::string data(300000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 % 251);
+  std::string got(data.size(), '\0');
+  auto* into = reinterpret_cast<uint8_t*>(got.data());
+
+  // Bytes arrive while a read holds the first of them, so the ring's data starts past its
+  // beginning when more comes, and wraps around its end.
+  auto buffered = [&](int32_t n) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+    while (pxl_stream_status(h, ios_inbuff_count) < n &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    return pxl_stream_status(h, ios_inbuff_count) == n;
+  };
+  ASSERT_TRUE(client->Send(data.substr(0, 1000)));
+  into[0] = static_cast<uint8_t>(pxl_get_char(h));
+  ASSERT_TRUE(client->Send(data.substr(1000, 1000)));
+  ASSERT_TRUE(buffered(1999));
+  ASSERT_EQ(h->ops->getBlock(h, into + 1, 999), 999);
+  ASSERT_TRUE(client->Send(data.substr(2000, 3000)));
+  ASSERT_TRUE(buffered(4000));
+  auto sender = std::async(std::launch::async, [&] { return client->Send(data.substr(5000)); });
+  int32_t total = 1000;
+  while (total < static_cast<int32_t>(got.size())) {
+    int32_t n = h->ops->getBlock(h, into + total,
+                                 std::min<int32_t>(1000, static_cast<int32_t>(got.size()) - total));
+    ASSERT_GT(n, 0);
+    total += n;
+  }
+  EXPECT_TRUE(sender.get());
+  EXPECT_TRUE(got == data);
+
+  auto reply = std::async(std::launch::async, [&] { return client->ReadExactly(data.size() + 9); });
+  Put("head");
+  Put(data);
+  Put("tail");
+  pxl_stream_control(h, ioc_eom_parsed);
+  pxl_put_char(h, PXL_CODE_END);
+  EXPECT_TRUE(reply.get() == "head" + data + "tail\n");
+}
+
+// Once a read has taken a chunk, the next characters come from it without the handle lock; every
+// driver action on the handle still takes effect from the next read on.
+TEST_F(Connection, ActionsTakeEffectOnBytesAlreadyBuffered) {
+  struct Case {
+    const char* name;
+    void (*act)(sInetDriverHandle* h);
+    std::vector<pxl_code> next;  // what the reads give after the action
+    bool dropsInput;             // the buffered rest is gone: a new byte is read next
+  } cases[] = {
+      {"device clear", [](sInetDriverHandle* h) { pxl_stream_control(h, ioc_device_clear); },
+       {PXL_CODE_DCAS, PXL_CODE_DCAS}, true},
+      {"eof terminate", [](sInetDriverHandle* h) { pxl_stream_control(h, ioc_eof_terminate); },
+       {PXL_CODE_EOF, PXL_CODE_EOF}, false},
+      {"clear input", [](sInetDriverHandle* h) { pxl_stream_control(h, ioc_clear_input); }, {},
+       true},
+      {"reset", [](sInetDriverHandle* h) { pxl_stream_control(h, ioc_reset_driver, 0); }, {}, true},
+      {"unget", [](sInetDriverHandle* h) { pxl_unget_char(h); }, {'b', 'c', 'd'}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(false);
+    client->Send("abcdef");
+    ASSERT_EQ(pxl_get_char(h), 'a');
+    ASSERT_EQ(pxl_get_char(h), 'b');
+    c.act(h);
+    for (pxl_code expected : c.next) EXPECT_EQ(pxl_get_char(h), expected);
+    if (c.dropsInput) {
+      if (c.next.size()) pxl_stream_control(h, ioc_release_error);
+      client->Send("z");
+      EXPECT_EQ(pxl_get_char(h), 'z');
+    }
+    TearDown();
+    h = nullptr;
+    mm = nullptr;
+  }
+}
+
+// Data bytes of a message that has begun go into the output buffer without the handle lock; once
+// the host clears "message available", the next byte sets it again and may request service.
+TEST_F(Connection, MessageAvailableIsSetAgainAfterTheHostClearsIt) {
+  Open(false);
+  h->ops->spollEnSet(h, kStatusMAV);
+  pxl_put_char(h, 'a');
+  EXPECT_EQ(notes.srq, (std::vector<int>{1, 0}));
+  pxl_put_char(h, 'b');
+  EXPECT_EQ(notes.srq.size(), 2u);
+  h->ops->spollClear(h, kStatusMAV);
+  EXPECT_EQ(h->ops->spollRead(h), 0);
+  pxl_put_char(h, 'c');
+  EXPECT_EQ(notes.srq, (std::vector<int>{1, 0, 1, 0}));
+  EXPECT_EQ(h->ops->spollRead(h) & kStatusMAV, kStatusMAV);
+  pxl_stream_control(h, ioc_eom_parsed);
+  pxl_put_char(h, PXL_CODE_END);
+  EXPECT_EQ(client->ReadExactly(4), "abc\n");
+  EXPECT_EQ(h->ops->spollRead(h) & kStatusMAV, 0);
+}
+
 TEST_F(Connection, InputCountAndRegistration) {
   Open(false);
   client->Send("abcd");

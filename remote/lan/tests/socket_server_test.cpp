@@ -120,11 +120,11 @@ TEST_F(SocketServerTest, ControlConnectionClearsDeviceAndAnswersLines) {
   ASSERT_TRUE(data.Send("*IDN?\n"));
   EXPECT_EQ(data.ReadLine(), "VANTOR,FAKE,0,1.00\n");
 
-  // A second control connection replaces the first.
+  // A second control connection is refused; the first goes on.
   Client control2(port);
-  ASSERT_TRUE(control2.Send("\n"));
-  EXPECT_EQ(control2.ReadExactly(1), "\n");
-  EXPECT_TRUE(control.WaitClosed());
+  EXPECT_TRUE(control2.WaitClosed());
+  ASSERT_TRUE(control.Send("\n"));
+  EXPECT_EQ(control.ReadExactly(1), "\n");
 }
 
 TEST_F(SocketServerTest, DeviceClearDropsPendingInputAndOutput) {

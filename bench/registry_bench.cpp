@@ -1,0 +1,128 @@
+// Registry hives of 1,000 and 10,000 keys, written (one change makes the whole hive go to disk)
+// and read (a hive replaced by another program is parsed again), beside a plain write (open,
+// write, sync, close) and a plain read of the same bytes measured in the same run. The per-key
+// cost of the hive should follow the plain file's: both linear in the size.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/os/registry.h"
+#include "platform/os/root.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using plat::reg::Hive;
+using plat::reg::Key;
+
+// A scratch instrument root for the hives, set as VANTOR_ROOT while it lives.
+class ScratchRoot {
+ public:
+  ScratchRoot() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vantor-bench-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) std::abort();
+    path_ = tmpl;
+    ::setenv("VANTOR_ROOT", path_.c_str(), 1);
+    plat::ResetRoot();
+  }
+  ~ScratchRoot() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+    ::unsetenv("VANTOR_ROOT");
+    plat::ResetRoot();
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadWhole(const std::string& path) {
+  std::string out;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) std::abort();
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<size_t>(n));
+  ::close(fd);
+  return out;
+}
+
+void WriteSynced(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+      ::fsync(fd) != 0)
+    std::abort();
+  ::close(fd);
+}
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// Keys "SOFTWARE\Bench\Gnn\Knnnnn", 100 to a group, each with a dword and a string value.
+void FillHive(int keys) {
+  for (int k = 0; k < keys; ++k) {
+    char path[64];
+    std::snprintf(path, sizeof path, "SOFTWARE\\Bench\\G%03d\\K%05d", k / 100, k);
+    Key key;
+    if (Key::Create(Hive::CurrentUser, path, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS ||
+        key.SetDword("Count", static_cast<DWORD>(k)) != ERROR_SUCCESS ||
+        key.SetString("Name", "a value of some length") != ERROR_SUCCESS)
+      std::abort();
+  }
+}
+
+void BM_RegistryHive(benchmark::State& state) {
+  const int keys = static_cast<int>(state.range(0));
+  ScratchRoot root;
+  FillHive(keys);
+  const std::string hive = plat::reg::HiveFilePath(Hive::CurrentUser);
+  const std::string plain = root.Path() + "/plain.bin";
+  const std::string other = hive + ".other";
+  Key probe;
+  if (Key::Open(Hive::CurrentUser, "SOFTWARE\\Bench", KEY_ALL_ACCESS, &probe) != ERROR_SUCCESS)
+    std::abort();
+  double write = 0, read = 0, plainWrite = 0, plainRead = 0;
+  DWORD toggle = 0;
+  for (auto _ : state) {
+    auto t = Clock::now();
+    if (probe.SetDword("Toggle", ++toggle) != ERROR_SUCCESS) std::abort();
+    write += Seconds(t);
+    const std::string bytes = ReadWhole(hive);
+
+    // Another program's copy renamed over the hive: the next use parses it again.
+    WriteSynced(other, bytes);
+    std::filesystem::rename(other, hive);
+    t = Clock::now();
+    DWORD subKeys = 0;
+    if (probe.QueryInfo(&subKeys, nullptr) != ERROR_SUCCESS) std::abort();
+    read += Seconds(t);
+
+    t = Clock::now();
+    WriteSynced(plain, bytes);
+    plainWrite += Seconds(t);
+    t = Clock::now();
+    benchmark::DoNotOptimize(ReadWhole(plain));
+    plainRead += Seconds(t);
+    state.counters["hive_bytes"] = static_cast<double>(bytes.size());
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["write_us_per_key"] = write / n / keys * 1e6;
+  state.counters["read_us_per_key"] = read / n / keys * 1e6;
+  state.counters["plain_write_us_per_key"] = plainWrite / n / keys * 1e6;
+  state.counters["plain_read_us_per_key"] = plainRead / n / keys * 1e6;
+  state.counters["write_ratio"] = write / plainWrite;
+  state.counters["read_ratio"] = read / plainRead;
+}
+BENCHMARK(BM_RegistryHive)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+BENCHMARK_MAIN();

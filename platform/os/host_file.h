@@ -1,0 +1,58 @@
+// Whole files that the program keeps on the host: replaced durably, read to a bound.
+//
+// ReplaceFile puts new contents in place of a file so that a crash or a failure at any moment
+// leaves either the old file or the new one, never a mixture: the bytes go to a temporary file in
+// the same folder, which is synced, renamed over the target, and then the folder is synced so
+// that the rename itself survives a power loss. On any failure before the rename the temporary
+// file is removed and the target is untouched. A crash (not a failure) may leave a temporary
+// file behind: it is named ".<name>.tmp-<pid>-<n>" and is never read.
+//
+// A failure fills a FileProblem: its text names the file and the reason ("<path>: <what failed>:
+// <reason>"), ready for a message, and its errno says what went wrong.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+struct FileProblem {
+  std::string text;
+  int error = 0;  // errno; 0 when no host error stands behind it (e.g. "not a regular file")
+};
+
+struct ReplaceOptions {
+  // Permissions of a new file (the process's umask applies); an existing file keeps its own.
+  unsigned mode = 0666;
+  // Called with the synced temporary file just before the rename; returning false fails the
+  // replacement (the callback fills `problem`; the temporary file is removed).
+  std::function<bool(const std::string& tempPath, FileProblem* problem)> beforeRename;
+};
+
+// Replaces `hostPath` with `data`. False with `problem` (when given) naming the file and the
+// reason; the old file is then intact and no temporary file remains.
+bool ReplaceFile(const std::string& hostPath, std::string_view data, FileProblem* problem,
+                 const ReplaceOptions& options = {});
+
+// Reads at most `limit` bytes from the start of the regular file `hostPath` into `out`; a
+// shorter file is read whole. A missing file fails with the error ENOENT; anything that is not a
+// regular file, or an error while reading, fails as well, `problem` naming the file and why.
+bool ReadFilePrefix(const std::string& hostPath, size_t limit, std::string* out,
+                    FileProblem* problem);
+
+// {"<path>: <what>: <strerror(error)>", error} (without the reason when error is 0).
+FileProblem DescribeFileProblem(const std::string& path, std::string_view what, int error);
+
+namespace testhooks {
+// The steps of a replacement at which a test can inject a failure.
+enum class ReplaceStep { kNone, kCreate, kWrite, kSync, kRename };
+// From now on every replacement fails at `step` with `error` (errno); a failure at kWrite writes
+// part of the data first. kNone switches the injection off.
+void FailReplaceAt(ReplaceStep step, int error);
+// Bytes read by ReadFilePrefix in this process so far.
+uint64_t BytesReadFromHostFiles();
+}  // namespace testhooks
+
+}  // namespace plat
