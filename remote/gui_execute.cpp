@@ -11,6 +11,7 @@
 #include "platform/ui/message.h"
 #include "remote/lang/pxl_memmgr.h"
 #include "remote/lang/pxl_parser.h"
+#include "remote/lang/pxl_reporter.h"
 #include "remote/lang/pxl_stream.h"
 #include "remote/remote_session.h"
 #include "settings/settings_bracket.h"
@@ -23,6 +24,10 @@ struct sHandOver {
   uint8_t endOfMessage;
   int16_t result;
   std::shared_ptr<plat::Event> done;
+  // Work other than a parsed unit (the nested run of a setup query), run as an internal
+  // execution.
+  pxl_status (*work)(void* context) = nullptr;
+  void* context = nullptr;
 };
 
 std::atomic<int32_t> g_depth{0};
@@ -64,7 +69,13 @@ LRESULT RunRemoteUnit(WPARAM unit, LPARAM handOver) {
   if (!record) return 0;
   ++g_remoteNesting;
   if (g_depth == 0) ShowUserMessage(0);
-  record->result = DispatchParsedUnit(reinterpret_cast<sPxlOpInfo*>(unit), record->endOfMessage);
+  if (record->work) {
+    cDepthScope depth;
+    record->result = record->work(record->context);
+  } else {
+    record->result =
+        DispatchParsedUnit(reinterpret_cast<sPxlOpInfo*>(unit), record->endOfMessage);
+  }
   CommitSettingChange(0);
   // The record belongs to the waiting thread: it may be gone once the event is set.
   std::shared_ptr<plat::Event> done = record->done;
@@ -130,3 +141,82 @@ void ExecuteInternalCommand(const char* command, char* reply) {
 int32_t InternalExecutionDepth() { return g_depth; }
 
 bool IsRemoteCommandExecuting() { return g_remoteNesting > 0; }
+
+namespace {
+
+// The nested run of a setup query, on the GUI thread.
+struct sNestedRun {
+  sPxlParser* parser;
+  strdrv_stream* stream;
+  int32_t outputLength = 0;
+};
+
+pxl_status RunNested(void* context) {
+  auto* run = static_cast<sNestedRun*>(context);
+  sPxlParser* p = run->parser;
+  auto* reporter = p->scpiHapreporter;
+  void* reporterStream = reporter ? reporter->get_component(reporter, "stream") : nullptr;
+  pxl_stream* in = p->inStream;
+  pxl_stream* out = p->outStream;
+  if (reporter) reporter->set_component(reporter, "stream", run->stream);
+  p->register_component(p, "inStream", run->stream);
+  p->register_component(p, "outStream", run->stream);
+  int32_t result = 0;
+  const pxl_status status = p->process(p, &result);
+  run->outputLength = strdrv_output_count(run->stream);
+  // The session's own streams again (the reporter keeps the status byte in its stream).
+  p->register_component(p, "inStream", in);
+  p->register_component(p, "outStream", out);
+  if (reporter) reporter->set_component(reporter, "stream", reporterStream);
+  return status;
+}
+
+}  // namespace
+
+pxl_status OutputSessionParserReply(pxl_stream* out, void* area, intptr_t, sPxlOpInfo*, intptr_t) {
+  auto* a = static_cast<sSessionReplyArea*>(area);
+  if (!out || !a || !a->parser || !a->message) return PXL_ERR_BAD_CALL;
+  std::unique_ptr<pxl_memmgr, void (*)(pxl_memmgr*)> mm(pxl_create_memmgr(0, 0, 0, 0),
+                                                        [](pxl_memmgr* m) {
+                                                          if (m) m->destroy(m);
+                                                        });
+  if (!mm) return PXL_ERR_NO_MEMORY;
+  strdrv_stream* stream = strdrv_open(mm.get());
+  auto* in = static_cast<char*>(pxl_alloc(mm.get(), kInternalCommandSize));
+  auto* reply = static_cast<char*>(pxl_alloc(mm.get(), kInternalCommandSize));
+  pxl_status status = PXL_ERR_NO_MEMORY;
+  if (stream && in && reply) {
+    std::strncpy(in, a->message, kInternalCommandSize - 2);
+    in[kInternalCommandSize - 2] = 0;
+    const size_t length = std::strlen(in);
+    if (length == 0 || in[length - 1] != '\n') {
+      in[length] = '\n';
+      in[length + 1] = 0;
+    }
+    strdrv_set_output_buffer(stream, reply, kInternalCommandSize);
+    strdrv_set_input_text(stream, in);
+    if (a->prefix && *a->prefix)
+      pxl_put_block(out, a->prefix, static_cast<int32_t>(std::strlen(a->prefix)));
+    sNestedRun run{a->parser, stream};
+    if (t_depth > 0) {
+      // Already an internal execution on this thread: the GUI thread itself.
+      status = RunNested(&run);
+    } else {
+      // The units of the nested run must run on the GUI thread, one at a time with all others.
+      sHandOver record{0, 0, plat::Event::Create(false, false), RunNested, &run};
+      HWND view = GetSystemActionWindow();
+      if (view && ui::PostMessage(view, kRemoteUnitMessage, 0, reinterpret_cast<LPARAM>(&record))) {
+        plat::WaitFor(record.done, INFINITE);
+        status = record.result;
+      } else {
+        status = PXL_ERR_BAD_CALL;
+      }
+    }
+    if (status == 0 && run.outputLength > 1)
+      pxl_put_block(out, reply, run.outputLength - 1);
+  }
+  if (stream) stream->ops->close(stream);
+  pxl_free(mm.get(), in);
+  pxl_free(mm.get(), reply);
+  return status;
+}

@@ -9,6 +9,7 @@
 #include "platform/ui/windef.h"
 #include "remote/lang/pxl_base.h"
 
+struct pxl_stream;
 struct sPxlOpInfo;
 
 // The message that carries a unit to the view: wParam the unit, lParam the hand-over record.
@@ -35,6 +36,20 @@ void ServePendingRemoteUnits();
 pxl_status ExecuteCommandString(const char* command, char* reply);
 // The same for the rest of the application, with the execution depth raised around it.
 void ExecuteInternalCommand(const char* command, char* reply);
+
+// The output function of the whole-subsystem setup queries: the reply is a prefix and what the
+// session's own parser answers to a program message (its last character, the terminator, left
+// out). The message runs on the GUI thread as an internal execution, through a private string
+// stream; the parser's streams are restored afterwards. Returns 0 or the nested run's status.
+struct sPxlParser;
+struct sSessionReplyArea {
+  int32_t reserved;
+  const char* prefix;
+  const char* message;  // at most 1023 characters
+  sPxlParser* parser;
+};
+pxl_status OutputSessionParserReply(pxl_stream* out, void* area, intptr_t arg1, sPxlOpInfo* op,
+                                    intptr_t arg2);
 
 // Internal executions in progress (changed only on the GUI thread); replies skip the flush of
 // pending control changes while it is nonzero.
