@@ -222,7 +222,7 @@ CScopeApp::~CScopeApp() {
     // 1.-3. The threads, then the remote sessions.
     g_AppExiting = 1;
     StopSystemThreads();
-    StopRemoteSessions(10);
+    ShutdownRemoteInterface();
     // 4. With the main window still up, the LAN server's console helpers are closed.
     if (HWND main = GetMainWindow(); main && ui::IsWindow(main)) {
       const char* consoleClass = GetWindowsVersion() >= 5 ? "ConsoleWindowClass" : "tty";

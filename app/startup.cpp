@@ -31,6 +31,7 @@
 #include "platform/os/sync.h"
 #include "platform/os/vfs.h"
 #include "probes/probe_manager.h"
+#include "remote/lan_library.h"
 #include "remote/remote_if.h"
 #include "services/uxtend_mgr.h"
 #include "settings/acquisition_settings.h"
@@ -237,7 +238,9 @@ void RunSystemStartup() {
     WriteAcqCycleNvramByte(0);
   }
 
-  // 18. Remote interface: GPIB when it is wanted and works, the session threads in any case.
+  // 18. Remote interface: the sessions when it is wanted and one of them works (the LAN driver
+  // library serves the built-in LAN servers), the session threads in any case.
+  RegisterLanDriverLibrary();
   InitRemoteStatusModel();
   if (g_RemoteGpib) {
     g_GpibDefaultAddress = 7;

@@ -8,13 +8,16 @@
 #include "core/user_messages.h"
 #include "display/text_win.h"
 #include "gui/app_start_dlg.h"
+#include "gui/main_frame.h"
 #include "platform/ui/window.h"
+#include "remote/gui_execute.h"
 #include "settings/settings_bracket.h"
 
 CScopeView* g_pScopeView = nullptr;
 std::atomic<int32_t> g_PendingPanelWords{0};
 
 static_assert(WM_SYSTEM_ACTION == kSystemActionMessage);
+static_assert(WM_REMOTE_COMMAND == kRemoteUnitMessage);
 
 namespace {
 
@@ -110,6 +113,15 @@ LRESULT CScopeView::Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wPara
     case WM_DEFERRED_COMMIT:
       CommitSettingChange(static_cast<int32_t>(wParam));
       return 0;
+    case WM_REMOTE_COMMAND:
+      // A remote command brings a main window that is not maximised into view (a minimised one
+      // back to its size), without taking the focus from the user.
+      if (CMainFrame* frame = g_pMainFrame) {
+        const HWND main = frame->GetSafeHwnd();
+        if (main && !ui::IsZoomed(main))
+          ui::ShowWindow(main, ui::IsIconic(main) ? SW_RESTORE : SW_SHOWNOACTIVATE);
+      }
+      return RunRemoteUnit(wParam, lParam);
     case WM_SETFOCUS:
       // The start-up dialog has done its work once the user can use the view.
       CloseStartupDialog();

@@ -6,7 +6,9 @@
 //                 (lParam); counts one pending front-panel word down;
 //   WM_USER + 1   runs action wParam of the action table;
 //   WM_USER + 12  the message slot wParam has expired;
-//   WM_USER + 18  a deferred commit of a settings change (save = wParam).
+//   WM_USER + 18  a deferred commit of a settings change (save = wParam);
+//   WM_USER + 20  runs a remote command on this thread (wParam the parsed unit, lParam the
+//                 session thread's hand-over record) while that thread waits.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -19,6 +21,7 @@ constexpr UINT WM_PANEL_WORD = WM_USER;
 constexpr UINT WM_SYSTEM_ACTION = WM_USER + 1;
 constexpr UINT WM_MESSAGE_EXPIRED = WM_USER + 12;
 constexpr UINT WM_DEFERRED_COMMIT = WM_USER + 18;
+constexpr UINT WM_REMOTE_COMMAND = WM_USER + 20;
 
 // What the view asks of the application that owns it (installed by the application when it
 // builds the view). Defaults: a view without an application has no system to start.

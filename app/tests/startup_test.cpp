@@ -18,6 +18,7 @@
 #include "core/options.h"
 #include "core/startup_trace.h"
 #include "hardware/memctl/quillon_debug_panel.h"
+#include "platform/os/config.h"
 #include "platform/os/vfs.h"
 #include "platform/ui/message.h"
 #include "services/uxtend_mgr.h"
@@ -40,6 +41,10 @@ class StartupTest : public vantor::testing::TempRootTest {
   };
 
   void SetUp() override {
+    // The LAN servers of a start listen on ports of their own choosing, on this host only.
+    plat::config::Set("lan.bind", "127.0.0.1");
+    plat::config::Set("lan.telnet.port", "0");
+    plat::config::Set("lan.socket.port", "0");
     SetStartupTraceSink([this](const char* call) {
       std::lock_guard<std::mutex> hold(lock_);
       // Just before the marker is written for the first time, leave a value in it that the
@@ -175,7 +180,7 @@ const std::vector<std::string> kShutdownOrder = {
     "cAlwaysOnTop: stop",
     "cAnalyzer::Stop",
     "cAnalyzer::ThreadProc: end",
-    "StopRemoteSessions",
+    "ShutdownRemoteInterface",
     "CScopeApp::FreeSystemResources",
     "cMonoliteGraphics::~cMonoliteGraphics",
     "DeleteCorrectionFilters",
@@ -256,11 +261,11 @@ TEST_F(StartupTest, WithoutHardwareTheGpibInterfaceIsNotTried) {
 }
 
 TEST_F(StartupTest, WithHardwareExpectedButNoDeviceRunsAsWithoutHardware) {
-  // No scope device exists: the timer thread clears the hardware-present flag, and the GPIB
-  // interface (which this platform does not have) clears the remote-GPIB flag.
+  // No scope device exists: the timer thread clears the hardware-present flag. The remote
+  // interface stays enabled: its LAN and internal sessions work without a GPIB bus.
   auto app = Start("");
   EXPECT_EQ(g_HwPresent.load(), 0);
-  EXPECT_EQ(g_RemoteGpib.load(), 0);
+  EXPECT_EQ(g_RemoteGpib.load(), 1);
   EXPECT_GE(IndexOf("InitRemoteInterface"), 0);
   EXPECT_LT(IndexOf("ConfigurePciBridges"), 0);
   EXPECT_EQ(IndexOf("MergeUserMenuData") > 0, true);

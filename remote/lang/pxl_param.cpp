@@ -464,10 +464,16 @@ pxl_status pxl_blk_to_data(const sToken* t, sPxlOpInfo* op, void* st, const sPar
   constexpr uint32_t kMax = 511;
   auto* data = static_cast<uint8_t*>(pxl_arena_alloc(op->arena, kMax));
   if (!data) return PXL_ERR_TOO_MUCH_DATA;
+  // A network connection delivers no END: there the message terminator (a newline) ends the
+  // block, which would otherwise never end.
+  const bool newlineEnds = pxl_stream_status(in, ios_connection_type) != 0;
+  auto ends = [newlineEnds](pxl_code c) {
+    return c == PXL_CODE_NL_END || (newlineEnds && c == '\n');
+  };
   uint32_t n = 0;
   for (;;) {
     pxl_code c = in->getChar(in);
-    if (c == PXL_CODE_NL_END) {
+    if (ends(c)) {
       in->ops->ungetChar(in);  // the parser sees the end of the message
       break;
     }
@@ -477,9 +483,10 @@ pxl_status pxl_blk_to_data(const sToken* t, sPxlOpInfo* op, void* st, const sPar
       return PXL_ERR_BAD_BLOCK;
     }
     if (n == kMax) {
-      // Too long: the rest of the block is read past up to its end.
-      for (pxl_code d = c; d <= 255; d = in->getChar(in)) {
-      }
+      // Too long: the rest of the block is read past up to its end (or up to a code that is
+      // not data), keeping nothing.
+      pxl_code d = c;
+      while (d <= 255 && !ends(d)) d = in->getChar(in);
       in->ops->ungetChar(in);
       return PXL_ERR_TOO_MUCH_DATA;
     }

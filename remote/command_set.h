@@ -1,0 +1,26 @@
+// The instrument's command language as the sessions parse it: the main command tree, the IEEE
+// 488.2 common commands, and the evaluator configuration that binds their function codes to the
+// handlers. Headers of the instrument command set that are not built yet are undefined (-113).
+#pragma once
+#include <cstdint>
+
+#include "remote/lang/pxl_base.h"
+
+struct sCmdLanguage;
+struct sSemevalConfig;
+struct sPxlCommand;
+struct sPxlParser;
+
+const sCmdLanguage* RemoteMainLanguage();
+const sCmdLanguage* RemoteCommonLanguage();
+const sSemevalConfig* RemoteSemevalConfig();
+
+// A handler: the context is the session's parser; a query stores its reply text in `*reply`
+// (the session's reply buffer, through BeginQueryReply); a command gets `reply` null.
+using RemoteHandler = pxl_status (*)(sPxlParser* context, const sPxlCommand* command,
+                                     const char** reply);
+
+// Parameter n of a command as an integer (0 when absent), and as a choice or boolean.
+int32_t IntParam(const sPxlCommand* command, int32_t n);
+int32_t ChoiceParam(const sPxlCommand* command, int32_t n);
+bool HasParam(const sPxlCommand* command, int32_t n);

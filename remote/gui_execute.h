@@ -1,0 +1,58 @@
+// Every command of a remote session runs on the GUI thread: the session's thread hands each
+// parsed unit to the main view (message WM_USER + 20) and waits until the GUI thread has run it.
+// Command strings of the application itself run at once through the internal session, on the
+// calling thread, which is the GUI thread.
+#pragma once
+#include <cstdint>
+
+#include "platform/os/wintypes.h"
+#include "platform/ui/windef.h"
+#include "remote/lang/pxl_base.h"
+
+struct pxl_stream;
+struct sPxlOpInfo;
+
+// The message that carries a unit to the view: wParam the unit, lParam the hand-over record.
+inline constexpr UINT kRemoteUnitMessage = 0x0400 + 20;  // WM_USER + 20
+// The longest internal command text and reply (with the terminating NUL).
+inline constexpr int32_t kInternalCommandSize = 1024;
+
+// The execute step of every session's parser. On a thread that is inside an internal execution
+// the unit runs at once; otherwise it goes to the GUI thread and the caller waits for it. -56
+// when there is no view to run it (or the remote interface is shutting down).
+pxl_status ExecuteOnGuiThread(sPxlOpInfo* unit, uint8_t endOfMessage);
+
+// The view's handling of kRemoteUnitMessage, on the GUI thread: runs the unit, commits the
+// settings change and wakes the waiting session thread.
+LRESULT RunRemoteUnit(WPARAM unit, LPARAM record);
+// Runs the units the session threads have posted to the calling thread (used while the remote
+// interface shuts down, when the view may be gone).
+void ServePendingRemoteUnits();
+
+// Runs `command` (at most 1023 characters) through the internal session and copies the reply
+// (at most 1023 characters and a NUL) into `reply`, which holds kInternalCommandSize bytes.
+// Returns the nonzero run status of the internal parser, else 0; -56 without an internal
+// session. Command errors stay in the internal session's error queue (":SYST:ERR? STRING;").
+pxl_status ExecuteCommandString(const char* command, char* reply);
+// The same for the rest of the application, with the execution depth raised around it.
+void ExecuteInternalCommand(const char* command, char* reply);
+
+// The output function of the whole-subsystem setup queries: the reply is a prefix and what the
+// session's own parser answers to a program message (its last character, the terminator, left
+// out). The message runs on the GUI thread as an internal execution, through a private string
+// stream; the parser's streams are restored afterwards. Returns 0 or the nested run's status.
+struct sPxlParser;
+struct sSessionReplyArea {
+  int32_t reserved;
+  const char* prefix;
+  const char* message;  // at most 1023 characters
+  sPxlParser* parser;
+};
+pxl_status OutputSessionParserReply(pxl_stream* out, void* area, intptr_t arg1, sPxlOpInfo* op,
+                                    intptr_t arg2);
+
+// Internal executions in progress (changed only on the GUI thread); replies skip the flush of
+// pending control changes while it is nonzero.
+int32_t InternalExecutionDepth();
+// A remote command is being run on the GUI thread (and how deeply nested).
+bool IsRemoteCommandExecuting();

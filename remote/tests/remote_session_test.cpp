@@ -1,0 +1,193 @@
+// The remote interface's start-up, sessions and threads: registry defaults, the sessions that
+// exist with and without the LAN driver library, the threads' ends, and commands of a LAN client
+// and of the application running on the GUI thread.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/os/module.h"
+#include "platform/os/registry.h"
+#include "remote/device_clear.h"
+#include "remote/lan_loader.h"
+#include "remote/lang/pxl_parser.h"
+#include "remote/remote_support.h"
+#include "remote/tests/remote_test_support.h"
+
+namespace remote_test {
+namespace {
+
+using lan_test::Client;
+
+TEST_F(RemoteTest, AFreshRegistryGetsTheEightDefaults) {
+  ASSERT_EQ(Start(), 0);
+  plat::reg::Key key;
+  ASSERT_EQ(plat::reg::Key::Open(plat::reg::Hive::LocalMachine, kRemoteInterfaceKey, KEY_READ, &key),
+            ERROR_SUCCESS);
+  struct Word {
+    const char* name;
+    DWORD value;
+  } words[] = {{"kvibLU", 7}, {"instLU", 8}, {"ioBaseAddress", 880}, {"irqNumber", 9}, {"LU", 19}};
+  for (const Word& w : words) {
+    DWORD v = 0;
+    EXPECT_EQ(key.GetDword(w.name, &v), ERROR_SUCCESS) << w.name;
+    EXPECT_EQ(v, w.value) << w.name;
+  }
+  EXPECT_EQ(RemoteInterfaceSettings().kvibName, "kvib7");
+  EXPECT_EQ(RemoteInterfaceSettings().instName, "inst0");
+  EXPECT_NE(RemoteInterfaceSettings().tiollandProgram.find("\\bin\\tiolland.exe"),
+            std::string::npos);
+}
+
+TEST_F(RemoteTest, LanAndInternalSessionsAndTheTeeExistWithoutAGpibBus) {
+  ASSERT_EQ(Start(), 0);
+  EXPECT_EQ(RemoteSession(kGpibSession).parser.load(), nullptr);
+  EXPECT_NE(RemoteSession(kLanSession).parser.load(), nullptr);
+  EXPECT_NE(RemoteSession(kInternalSession).parser.load(), nullptr);
+  EXPECT_NE(RemoteTeeReporter(), nullptr);
+  EXPECT_GT(SocketPort(), 0);
+  Stop();
+  // The GPIB thread ended at once, the LAN thread in order; nothing is left.
+  EXPECT_EQ(RemoteThreadExitCode(kGpibSession), 0);
+  EXPECT_EQ(RemoteThreadExitCode(kLanSession), 0);
+  EXPECT_EQ(RemoteTeeReporter(), nullptr);
+  EXPECT_EQ(RemoteMemoryManager(), nullptr);
+  EXPECT_EQ(RemoteSession(kInternalSession).parser.load(), nullptr);
+  EXPECT_EQ(plat::module::LoadCount(kLanDriverLibrary), 0);
+}
+
+TEST_F(RemoteTest, WithoutTheRemoteInterfaceBothThreadsEndAtOnce) {
+  // As under "nokvib": no session is made, the threads start anyway.
+  StartRemoteThreads();
+  started_ = true;
+  Stop();
+  EXPECT_EQ(RemoteThreadExitCode(kGpibSession), 0);
+  EXPECT_EQ(RemoteThreadExitCode(kLanSession), 0);
+  EXPECT_EQ(RemoteTeeReporter(), nullptr);
+}
+
+TEST_F(RemoteTest, WithoutTheLanLibraryTheLanSessionFailsAndTheInternalOneWorks) {
+  UnregisterLanDriverLibrary();
+  ASSERT_EQ(Start(), 0);
+  EXPECT_EQ(RemoteOpenStatus(), kLanDriverNotFound);
+  EXPECT_EQ(RemoteSession(kLanSession).parser.load(), nullptr);
+  EXPECT_EQ(Internal("*ESE 36;*ESE?"), "36\n");
+  Stop();
+  EXPECT_EQ(RemoteThreadExitCode(kLanSession), 0);
+  EXPECT_EQ(RemoteMemoryManager(), nullptr);
+}
+
+TEST_F(RemoteTest, ALanClientIsAnsweredByHandlersOnTheGuiThreadInOrder) {
+  ASSERT_EQ(Start(), 0);
+  struct Neighbours : cRemoteNeighbours {
+    std::atomic<int> onGui{0}, elsewhere{0};
+    std::thread::id gui;
+    const char* OptionList() override {
+      (std::this_thread::get_id() == gui ? onGui : elsewhere)++;
+      return "";
+    }
+  };
+  auto fake = std::make_unique<Neighbours>();
+  Neighbours* n = fake.get();
+  n->gui = gui_->id();
+  InstallRemoteNeighbours(std::move(fake));
+  Client c(SocketPort());
+  // Pipelined program messages come back in order.
+  ASSERT_TRUE(c.Send("*SRE 4;*SRE?\n*ESE 8;*ESE?\n*OPT?\n*OPC?\n:SYST:ERR?\n"));
+  const std::string expected = "4\n8\n0\n1\n0,\"No error\"\n";
+  EXPECT_EQ(c.ReadExactly(expected.size()), expected);
+  EXPECT_EQ(n->onGui.load(), 1);
+  EXPECT_EQ(n->elsewhere.load(), 0);
+  InstallRemoteNeighbours(nullptr);
+}
+
+TEST_F(RemoteTest, AFloodOfPipelinedQueriesIsAnsweredInOrder) {
+  ASSERT_EQ(Start(), 0);
+  Client c(SocketPort());
+  constexpr int kQueries = 3000;
+  std::string flood, expected;
+  for (int i = 0; i < kQueries; ++i) {
+    const int mask = i % 256;
+    flood += "*ESE " + std::to_string(mask) + ";*ESE?\n";
+    expected += std::to_string(mask) + "\n";
+  }
+  // The client writes everything before reading: the session must keep reading while its
+  // replies wait in the socket.
+  std::thread writer([&] { EXPECT_TRUE(c.Send(flood)); });
+  EXPECT_EQ(c.ReadExactly(expected.size()), expected);
+  writer.join();
+}
+
+TEST_F(RemoteTest, TheNextClientIsServedWhenTheFirstLeavesMidCommand) {
+  ASSERT_EQ(Start(), 0);
+  auto first = std::make_unique<Client>(SocketPort());
+  ASSERT_TRUE(first->Send("*ESE 16;*ESE?\n"));
+  EXPECT_EQ(first->ReadLine(), "16\n");
+  // The second waits behind the first; the first leaves halfway through a message.
+  Client second(SocketPort());
+  ASSERT_TRUE(second.Send("*ESE?\n"));
+  ASSERT_TRUE(first->Send("*ESE 32"));
+  first->Abort();
+  first.reset();
+  // The enable mask belongs to the session: the second client sees the first one's setting.
+  EXPECT_EQ(second.ReadLine(), "16\n");
+}
+
+TEST_F(RemoteTest, ARestartReopensTheLanStreamAndKeepsTheSessionsStatus) {
+  ASSERT_EQ(Start(), 0);
+  const pxl_stream* before = RemoteLanStream();
+  auto first = std::make_unique<Client>(SocketPort());
+  ASSERT_TRUE(first->Send("*ESE 20;*ESE?\n"));
+  ASSERT_EQ(first->ReadLine(), "20\n");
+  RequestRemoteRestart(1);
+  // The old stream's connections end with it.
+  EXPECT_TRUE(first->WaitClosed());
+  first.reset();
+  // The reopened stream serves new clients; the status registers stayed with the session.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lan_test::kBoundMs);
+  int port = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pxl_stream* now = RemoteLanStream();
+    if (now && now != before && (port = SocketPort()) > 0) break;
+    std::this_thread::yield();
+  }
+  ASSERT_GT(port, 0);
+  Client second(port);
+  ASSERT_TRUE(second.Send("*ESE?\n"));
+  EXPECT_EQ(second.ReadLine(), "20\n");
+  Stop();
+  EXPECT_EQ(RemoteThreadExitCode(kLanSession), 0);
+}
+
+TEST_F(RemoteTest, TheMessageStatusRingWraps) {
+  ASSERT_EQ(Start(), 0);
+  const sRemoteSession& s = RemoteSession(kInternalSession);
+  for (int i = 0; i < kMessageStatusRing; ++i) Internal("*WAI");
+  EXPECT_EQ(s.ringIndex, 0);
+  EXPECT_EQ(s.ringWraps, 1);
+  Internal("*ESE 256");
+  EXPECT_EQ(s.ringIndex, 1);
+  EXPECT_NE(s.ring[0], 0);  // the failing message's status overwrote entry 0
+}
+
+TEST_F(RemoteTest, ADeviceClearOnTheControlConnectionRunsTheCallbacks) {
+  ASSERT_EQ(Start(), 0);
+  auto cleared = plat::Event::Create(true, false);
+  void* handle = RegisterDeviceClearCallback(
+      [](void* e) { static_cast<plat::Event*>(e)->Set(); }, cleared.get());
+  Client data(SocketPort());
+  ASSERT_TRUE(data.Send("*OPC?\n"));
+  ASSERT_EQ(data.ReadLine(), "1\n");
+  const auto port = static_cast<int>(pxl_stream_status(RemoteLanStream(), ios_sockets_portno));
+  ASSERT_GT(port, 0);
+  Client control(port);
+  ASSERT_TRUE(control.Send("DCL\n"));
+  EXPECT_EQ(control.ReadExactly(4), "DCL\n");
+  EXPECT_EQ(plat::WaitFor(cleared, lan_test::kBoundMs), WAIT_OBJECT_0);
+  UnregisterDeviceClearCallback(handle);
+  ASSERT_TRUE(data.Send("*OPC?\n"));
+  EXPECT_EQ(data.ReadLine(), "1\n");
+}
+
+}  // namespace
+}  // namespace remote_test

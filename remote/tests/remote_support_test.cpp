@@ -1,0 +1,109 @@
+// What the remote support services do for the screen and for *OPC: a session's error is shown as
+// run-time message 200, an instrument message reaches every session's queue once, and pending
+// operations hold the operation-complete event back.
+#include "remote/remote_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/message_table.h"
+#include "core/user_messages.h"
+#include "remote/remote_report.h"
+#include "remote/tests/remote_test_support.h"
+
+namespace remote_test {
+namespace {
+
+constexpr int32_t kRemoteErrorSlot = 200;
+
+class RemoteSupport : public RemoteTest {
+ protected:
+  void SetUp() override {
+    RemoteTest::SetUp();
+    InitUserMessages();
+    ASSERT_EQ(Start(), 0);
+    Internal("*CLS");
+  }
+};
+
+TEST_F(RemoteSupport, ASessionsErrorIsShownOnTheScreen) {
+  Internal("*ESE 256");
+  const sUserMessage* shown = GetUserMessage(kRemoteErrorSlot);
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(shown->text, nullptr);
+  EXPECT_EQ(std::string(shown->text).rfind("Data out of range", 0), 0u) << shown->text;
+  EXPECT_EQ(shown->type, 1);
+}
+
+TEST_F(RemoteSupport, AShownMessageReachesEverySessionOnce) {
+  lan_test::Client c(SocketPort());
+  ReportDeviceError(kEventSettingsConflict);
+  EXPECT_EQ(Internal(":SYST:ERR?").rfind("-221,", 0), 0u);
+  EXPECT_EQ(Internal(":SYST:ERR?").rfind("0,", 0), 0u);
+  ASSERT_TRUE(c.Send(":SYST:ERR?;:SYST:ERR?\n"));
+  const std::string reply = c.ReadLine();
+  EXPECT_EQ(reply.rfind("-221,", 0), 0u) << reply;
+  EXPECT_NE(reply.find(";0,"), std::string::npos) << reply;
+}
+
+TEST_F(RemoteSupport, PendingOperationsNestAndCompleteOnce) {
+  Internal("*ESE 1");
+  BeginPendingOperation();
+  BeginPendingOperation();
+  Internal("*OPC");
+  EndPendingOperation();
+  EXPECT_EQ(Internal("*ESR?"), "0\n");
+  EndPendingOperation();
+  EXPECT_EQ(Internal("*ESR?"), "1\n");
+  EndPendingOperation();  // one end too many changes nothing
+  EXPECT_EQ(Internal("*ESR?"), "0\n");
+  EXPECT_TRUE(OperationsComplete());
+}
+
+TEST_F(RemoteSupport, EventsSetTheirRegistersInEverySession) {
+  struct Case {
+    void (*report)();
+    const char* query;
+  } cases[] = {
+      {ReportTriggerEvent, ":TER?"},
+      {ReportArmEvent, ":AER?"},
+      {ReportAcqDoneEvent, ":ADER?"},
+      {ReportAutoTriggerEvent, ":ATER?"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Internal(c.query), "0\n") << c.query;
+    c.report();
+    EXPECT_EQ(Internal(c.query), "1\n") << c.query;
+  }
+  ReportAcquisitionEvent(1);             // the second channel (index 1)
+  EXPECT_EQ(Internal(":OVLR?"), "2\n");
+  EXPECT_EQ(Internal(":OVLR?"), "0\n");
+}
+
+TEST_F(RemoteSupport, EventTextIsKeptToItsLength) {
+  ReportEventWithText(std::string(200, 't').c_str());
+  EXPECT_EQ(GetEventText(), std::string(kEventTextMax, 't'));
+}
+
+TEST(RemoteText, DecimalsBlanksAndWidths) {
+  struct Case {
+    int32_t value;
+    const char* text;
+  } cases[] = {{0, "0"}, {42, "42"}, {-7, "-7"}, {999999, "999999"}, {1234567, "999999"},
+               {-99999, "-99999"}, {-123456, "-99999"}};
+  for (const Case& c : cases) {
+    char buffer[16];
+    char* end = FormatSignedDecimal(buffer, c.value);
+    EXPECT_STREQ(buffer, c.text);
+    EXPECT_EQ(end, buffer + std::strlen(c.text));
+  }
+  EXPECT_STREQ(SkipBlanks("   x y"), "x y");
+  EXPECT_STREQ(SkipBlanks(""), "");
+  EXPECT_EQ(PadToWidth(5, "ab"), "ab   ");
+  EXPECT_EQ(PadToWidth(2, "abcd"), "ab");
+}
+
+}  // namespace
+}  // namespace remote_test

@@ -1,0 +1,110 @@
+// Test support for the remote interface: a GUI thread with a view window that runs the remote
+// commands handed to it, and a fixture that starts the remote interface on loopback ports of its
+// own choosing and shuts it down again.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "core/system_action.h"
+#include "platform/os/config.h"
+#include "platform/os/sync.h"
+#include "platform/ui/message.h"
+#include "platform/ui/window.h"
+#include "remote/gui_execute.h"
+#include "remote/lan/tests/lan_test_support.h"
+#include "remote/lan_library.h"
+#include "remote/remote_if.h"
+#include "remote/remote_session.h"
+#include "testing/temp_root.h"
+
+namespace remote_test {
+
+constexpr UINT kQuitMessage = WM_USER + 99;
+
+// The GUI thread: a window that takes the remote commands, registered as the view.
+class GuiThread {
+ public:
+  GuiThread() {
+    auto ready = plat::Event::Create(true, false);
+    thread_ = std::thread([this, ready] {
+      WNDCLASS wc;
+      wc.lpszClassName = "RemoteTestView";
+      wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+        if (msg == kRemoteUnitMessage) return RunRemoteUnit(w, l);
+        if (msg == kQuitMessage) {
+          ui::DestroyWindow(hwnd);
+          ui::PostQuitMessage(0);
+          return 0;
+        }
+        return ui::DefWindowProc(hwnd, msg, w, l);
+      };
+      ui::RegisterClass(wc);
+      hwnd_ = ui::CreateWindowEx(0, "RemoteTestView", "", 0, 0, 0, 10, 10, HWND(), nullptr,
+                                 nullptr, nullptr);
+      id_ = std::this_thread::get_id();
+      SetSystemActionWindow(hwnd_);
+      ready->Set();
+      MSG msg;
+      while (ui::GetMessage(&msg, HWND(), 0, 0) > 0) ui::DispatchMessage(&msg);
+    });
+    plat::WaitFor(ready, INFINITE);
+  }
+  ~GuiThread() {
+    SetSystemActionWindow(HWND());
+    ui::PostMessage(hwnd_, kQuitMessage, 0, 0);
+    thread_.join();
+  }
+  std::thread::id id() const { return id_; }
+
+ private:
+  std::thread thread_;
+  HWND hwnd_{};
+  std::thread::id id_;
+};
+
+// The remote interface started as the application starts it, with the GUI thread pumping.
+class RemoteTest : public vantor::testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    plat::config::Set("lan.bind", "127.0.0.1");
+    plat::config::Set("lan.reverse_lookup", "0");
+    plat::config::Set("lan.telnet.port", "0");
+    plat::config::Set("lan.socket.port", "0");
+    RegisterLanDriverLibrary();
+    gui_ = std::make_unique<GuiThread>();
+  }
+  void TearDown() override {
+    Stop();
+    gui_.reset();
+    UnregisterLanDriverLibrary();
+  }
+  // Sessions and threads; the result of InitRemoteInterface.
+  int32_t Start() {
+    InitRemoteStatusModel();
+    const int32_t r = InitRemoteInterface();
+    StartRemoteThreads();
+    started_ = true;
+    return r;
+  }
+  void Stop() {
+    if (!started_) return;
+    started_ = false;
+    ShutdownRemoteInterface();
+  }
+  int SocketPort() const { return LanLibraryServerPort(RemoteLanStream(), false); }
+  // Runs an internal command string; the reply.
+  static std::string Internal(const std::string& command) {
+    char reply[kInternalCommandSize];
+    ExecuteInternalCommand(command.c_str(), reply);
+    return reply;
+  }
+
+  std::unique_ptr<GuiThread> gui_;
+  bool started_ = false;
+};
+
+}  // namespace remote_test
