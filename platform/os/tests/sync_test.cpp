@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -427,12 +428,11 @@ TEST(Mutex, ReleaseHandsItToExactlyOneOfTwoWaiters) {
   auto b = Start(waitOnce);
   ASSERT_TRUE(VirtualClock::AwaitBlocked(2));
   ASSERT_TRUE(m->Release());
-  const Handle threads[] = {a, b};
-  const DWORD first = WaitForAny(threads, INFINITE);
-  ASSERT_LT(first, 2u);
-  // The other waiter now waits for a mutex abandoned by the first: it takes it as abandoned.
-  const auto& other = first == 0 ? b : a;
-  EXPECT_EQ(JoinCode(other), WAIT_ABANDONED_0);
+  // One waiter takes it; the other then waits for a mutex abandoned by the first thread's end and
+  // takes it as abandoned. Which of the two comes first is the scheduler's choice.
+  const DWORD codes[] = {JoinCode(a), JoinCode(b)};
+  EXPECT_EQ(std::min(codes[0], codes[1]), WAIT_OBJECT_0);
+  EXPECT_EQ(std::max(codes[0], codes[1]), WAIT_ABANDONED_0);
   EXPECT_EQ(owners, 1);
 }
 
