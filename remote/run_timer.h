@@ -1,4 +1,4 @@
-// A timer for finding out how long a piece of remote work takes: made with a name, it writes the
+// A timer for finding out how long some remote work takes: made with a name, it writes the
 // debug-trace line "<name> RUNTIME = <n> ms" when it goes out of scope.
 #pragma once
 #include <cstdint>
