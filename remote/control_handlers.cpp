@@ -1,5 +1,6 @@
 #include "remote/control_handlers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 #include "remote/lang/pxl_parser.h"
 #include "remote/remote_session.h"
 #include "remote/reply.h"
+#include "remote/source_mappers.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
@@ -17,6 +19,12 @@ namespace {
 
 constexpr const char* kNumericKind = "1,<numeric>";
 constexpr const char* kEnumKind = "1,<enum>";
+constexpr const char* kSourceLevelKind = "2,<enum>";
+constexpr const char* kNumericTag = "<numeric>";
+// The source control's entry for the auxiliary trigger input.
+constexpr int32_t kAuxiliaryEntry = 4;
+constexpr int32_t kPairDigits = 4;
+constexpr uint32_t kScientificFormat = 1;
 constexpr const char* kChannel4 = "CHANnel4";
 constexpr const char* kExternal = "EXTernal";
 constexpr int32_t kTextSize = 64;
@@ -60,6 +68,16 @@ pxl_status ReplyLimits(sPxlParser* context, const char** reply, const std::strin
   if (!BeginQueryReply(reply, context)) return PXL_ERR_BAD_CALL;
   AppendToReply(context, (kNumericKind + low + ":" + high).c_str());
   return 0;
+}
+
+// The remote name of a choice entry: its alternate name when it has one; "CHANnel4" reads
+// "EXTernal" where the external trigger input works as a channel. Null without a name.
+const char* RemoteName(const sOneOfNEntry& e) {
+  const char* const* name = e.altName ? e.altName : e.name;
+  if (!name || !*name) return nullptr;
+  if (g_InstrumentInfo.HasExtTriggerChannel() && std::strcmp(*name, kChannel4) == 0)
+    return kExternal;
+  return *name;
 }
 
 }  // namespace
@@ -126,11 +144,8 @@ pxl_status QueryEnumChoices(sPxlParser* context, int32_t group, int32_t id, cons
   for (int32_t i = 0; i < v.count; ++i) {
     const sOneOfNEntry& e = v.entries[i];
     if (v.allowed && !v.allowed->Contains(e.value)) continue;
-    const char* const* name = e.altName ? e.altName : e.name;
-    if (!name || !*name) continue;
-    const char* text = *name;
-    if (g_InstrumentInfo.HasExtTriggerChannel() && std::strcmp(text, kChannel4) == 0)
-      text = kExternal;
+    const char* text = RemoteName(e);
+    if (!text) continue;
     if (!first) list += "|";
     list += text;
     first = false;
@@ -138,4 +153,43 @@ pxl_status QueryEnumChoices(sPxlParser* context, int32_t group, int32_t id, cons
   if (!BeginQueryReply(reply, context)) return PXL_ERR_BAD_CALL;
   AppendToReply(context, list.c_str());
   return 0;
+}
+
+pxl_status QuerySourceLevelLimits(sPxlParser* context, int32_t group, int32_t id, int32_t source,
+                                  int32_t levelGroup, int32_t levelId, float factor,
+                                  const char** reply) {
+  const sControl* control = FindControl(group, id);
+  if (!IsOneOfN(control) || !control->value) return PXL_ERR_UNDEFINED_HEADER;
+  double low = 0, high = 0;
+  if (!Limits(FindControl(levelGroup, levelId), &low, &high)) return PXL_ERR_UNDEFINED_HEADER;
+  // Everything is checked before the reply starts: a refused source leaves no partial reply.
+  const int32_t signal = TriggerSourceToSignal(source);
+  if (signal < 0) return kIllegalParameterValue;
+  const int32_t entry = source == kAuxiliarySourceKeyword ? kAuxiliaryEntry : signal;
+  const sOneOfNValue& v = control->value->oneofn;
+  const char* name = entry < v.count ? RemoteName(v.entries[entry]) : nullptr;
+  if (!name) return kIllegalParameterValue;
+  if (!BeginQueryReply(reply, context)) return PXL_ERR_BAD_CALL;
+  const std::string text = std::string(kSourceLevelKind) + name + "," + kNumericTag +
+                           Exponent(static_cast<float>(low) * factor) + ":" +
+                           Exponent(static_cast<float>(high) * factor);
+  AppendToReply(context, text.c_str());
+  return 0;
+}
+
+char* FormatControlPair(char* text, size_t size, const sControl* control) {
+  if (!text || size == 0) return text;
+  text[0] = 0;
+  double low = 0, high = 0;
+  if (!Limits(control, &low, &high)) return text;
+  char lowText[kTextSize], highText[kTextSize];
+  FormatContinuous(control, low, lowText, sizeof lowText, kScientificFormat, kPairDigits);
+  FormatContinuous(control, high, highText, sizeof highText, kScientificFormat, kPairDigits);
+  const int n = std::snprintf(text, size, "%s,%s", lowText, highText);
+  return text + std::min<size_t>(n < 0 ? 0 : static_cast<size_t>(n), size - 1);
+}
+
+int32_t EnumIndexToValue(const int16_t* values, int32_t count, int32_t n) {
+  if (!values || n < 0 || n >= count) return -1;
+  return values[n];
 }

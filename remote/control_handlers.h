@@ -6,11 +6,16 @@
 // A (group, id) that names no control of this model answers nothing and gives -32 (undefined
 // header), as a command of hardware the model lacks does.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "remote/lang/pxl_base.h"
 
+struct sControl;
 struct sPxlParser;
+
+// A value a command does not accept ("Illegal parameter value").
+inline constexpr pxl_status kIllegalParameterValue = -57;
 
 // The control's value as reply text, case-folded to the session's form (text controls as
 // stored).
@@ -32,3 +37,20 @@ pxl_status QueryIntLimits(sPxlParser* context, int32_t group, int32_t id, const 
 // The choices of a multiple-choice control that are allowed now, in table order; "CHANnel4"
 // reads "EXTernal" where the external trigger input works as a channel.
 pxl_status QueryEnumChoices(sPxlParser* context, int32_t group, int32_t id, const char** reply);
+// The input a trigger level belongs to and the limits of that level, times `factor`:
+//   2,<enum><source name>,<numeric><low>:<high>
+// The source keyword is mapped as a trigger source; one that does not map gives -57 and leaves
+// the reply empty. The auxiliary input (keyword 36) is choice entry 4 of the source control
+// (group, id), every other source the entry of its signal id.
+pxl_status QuerySourceLevelLimits(sPxlParser* context, int32_t group, int32_t id, int32_t source,
+                                  int32_t levelGroup, int32_t levelId, float factor,
+                                  const char** reply);
+
+// The control's two limits as "<low>,<high>", each by the control's own number format with at
+// most four digits, into `text` of `size` bytes (always terminated). Returns the end of the
+// text; nothing is written for a control without numeric limits.
+char* FormatControlPair(char* text, size_t size, const sControl* control);
+
+// The stored value of the choice a parsed index selects: entry `n` of the command's value
+// table, -1 for an index outside its `count` entries.
+int32_t EnumIndexToValue(const int16_t* values, int32_t count, int32_t n);

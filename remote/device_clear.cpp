@@ -25,6 +25,7 @@ std::list<sEntry>& Entries() {
 void* RegisterDeviceClearCallback(DeviceClearCallback callback, void* context) {
   if (!callback) return nullptr;
   std::lock_guard<std::mutex> hold(Lock());
+  if (Entries().size() >= static_cast<size_t>(kDeviceClearPoolSize)) return nullptr;
   Entries().push_back({callback, context});
   return &Entries().back();
 }

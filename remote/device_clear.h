@@ -7,7 +7,11 @@
 
 using DeviceClearCallback = void (*)(void* context);
 
-// Registers a callback; the handle releases it. A null callback gives a null handle.
+// The callbacks that can be registered at the same time.
+inline constexpr int32_t kDeviceClearPoolSize = 20;
+
+// Registers a callback; the handle releases it. A null callback gives a null handle, and so does
+// a full pool: the caller then runs without being stopped by a device clear.
 void* RegisterDeviceClearCallback(DeviceClearCallback callback, void* context);
 // Releases a callback; once this returns the callback no longer runs. A null or unknown handle
 // changes nothing.

@@ -171,11 +171,14 @@ pxl_status RunNested(void* context) {
   return status;
 }
 
-}  // namespace
-
-pxl_status OutputSessionParserReply(pxl_stream* out, void* area, intptr_t, sPxlOpInfo*, intptr_t) {
-  auto* a = static_cast<sSessionReplyArea*>(area);
-  if (!out || !a || !a->parser || !a->message) return PXL_ERR_BAD_CALL;
+// Runs `message` through `parser` as an internal execution on the GUI thread, with a private
+// string stream in place of the parser's streams. What the parser answers (at most 1023
+// characters) is copied into `reply` (kInternalCommandSize bytes, terminated) and its length
+// into `*length`. Returns the run status.
+pxl_status RunThroughParser(sPxlParser* parser, const char* message, char* reply,
+                            int32_t* length) {
+  *length = 0;
+  reply[0] = 0;
   std::unique_ptr<pxl_memmgr, void (*)(pxl_memmgr*)> mm(pxl_create_memmgr(0, 0, 0, 0),
                                                         [](pxl_memmgr* m) {
                                                           if (m) m->destroy(m);
@@ -183,21 +186,19 @@ pxl_status OutputSessionParserReply(pxl_stream* out, void* area, intptr_t, sPxlO
   if (!mm) return PXL_ERR_NO_MEMORY;
   strdrv_stream* stream = strdrv_open(mm.get());
   auto* in = static_cast<char*>(pxl_alloc(mm.get(), kInternalCommandSize));
-  auto* reply = static_cast<char*>(pxl_alloc(mm.get(), kInternalCommandSize));
+  auto* out = static_cast<char*>(pxl_alloc(mm.get(), kInternalCommandSize));
   pxl_status status = PXL_ERR_NO_MEMORY;
-  if (stream && in && reply) {
-    std::strncpy(in, a->message, kInternalCommandSize - 2);
+  if (stream && in && out) {
+    std::strncpy(in, message, kInternalCommandSize - 2);
     in[kInternalCommandSize - 2] = 0;
-    const size_t length = std::strlen(in);
-    if (length == 0 || in[length - 1] != '\n') {
-      in[length] = '\n';
-      in[length + 1] = 0;
+    const size_t n = std::strlen(in);
+    if (n == 0 || in[n - 1] != '\n') {
+      in[n] = '\n';
+      in[n + 1] = 0;
     }
-    strdrv_set_output_buffer(stream, reply, kInternalCommandSize);
+    strdrv_set_output_buffer(stream, out, kInternalCommandSize);
     strdrv_set_input_text(stream, in);
-    if (a->prefix && *a->prefix)
-      pxl_put_block(out, a->prefix, static_cast<int32_t>(std::strlen(a->prefix)));
-    sNestedRun run{a->parser, stream};
+    sNestedRun run{parser, stream};
     if (t_depth > 0) {
       // Already an internal execution on this thread: the GUI thread itself.
       status = RunNested(&run);
@@ -212,11 +213,37 @@ pxl_status OutputSessionParserReply(pxl_stream* out, void* area, intptr_t, sPxlO
         status = PXL_ERR_BAD_CALL;
       }
     }
-    if (status == 0 && run.outputLength > 1)
-      pxl_put_block(out, reply, run.outputLength - 1);
+    if (status == 0) {
+      *length = std::clamp(run.outputLength, int32_t{0}, kInternalCommandSize - 1);
+      std::memcpy(reply, out, static_cast<size_t>(*length));
+      reply[*length] = 0;
+    }
   }
+  // Released on every path, also after a failed run.
   if (stream) stream->ops->close(stream);
   pxl_free(mm.get(), in);
-  pxl_free(mm.get(), reply);
+  pxl_free(mm.get(), out);
   return status;
+}
+
+}  // namespace
+
+pxl_status OutputSessionParserReply(pxl_stream* out, void* area, intptr_t, sPxlOpInfo*, intptr_t) {
+  auto* a = static_cast<sSessionReplyArea*>(area);
+  if (!out || !a || !a->parser || !a->message) return PXL_ERR_BAD_CALL;
+  if (a->prefix && *a->prefix)
+    pxl_put_block(out, a->prefix, static_cast<int32_t>(std::strlen(a->prefix)));
+  char reply[kInternalCommandSize];
+  int32_t length = 0;
+  const pxl_status status = RunThroughParser(a->parser, a->message, reply, &length);
+  // The reply without its last character, the terminator.
+  if (status == 0 && length > 1) pxl_put_block(out, reply, length - 1);
+  return status;
+}
+
+pxl_status ExecuteOnSessionParser(sPxlParser* parser, const char* command, char* reply) {
+  if (reply) reply[0] = 0;
+  if (!parser || !command || !reply) return PXL_ERR_BAD_CALL;
+  int32_t length = 0;
+  return RunThroughParser(parser, command, reply, &length);
 }

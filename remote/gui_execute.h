@@ -51,6 +51,12 @@ struct sSessionReplyArea {
 pxl_status OutputSessionParserReply(pxl_stream* out, void* area, intptr_t arg1, sPxlOpInfo* op,
                                     intptr_t arg2);
 
+// Runs `command` (at most 1023 characters) through another session's parser in the same way,
+// and copies what that parser answers (at most 1023 characters and a NUL) into `reply`, which
+// holds kInternalCommandSize bytes. Returns 0 or the run's nonzero status (the reply is then
+// empty); -56 without a parser, command or reply.
+pxl_status ExecuteOnSessionParser(sPxlParser* parser, const char* command, char* reply);
+
 // Internal executions in progress (changed only on the GUI thread); replies skip the flush of
 // pending control changes while it is nonzero.
 int32_t InternalExecutionDepth();

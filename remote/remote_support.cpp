@@ -24,6 +24,8 @@ constexpr size_t kRemoteErrorTextMax = 87;
 // What ReportDeviceError reports for a run-time error and a run-time fault message.
 constexpr int32_t kRunTimeErrorReport = 10;
 constexpr int32_t kRunTimeFaultReport = 13;
+// The run-time message slots, whose texts are not the messages' own.
+constexpr int32_t kFirstRunTimeSlot = 200, kLastRunTimeSlot = 294;
 
 std::atomic<int32_t> g_pendingCount{0};
 std::mutex g_eventTextLock;
@@ -165,6 +167,12 @@ void ReportEventWithText(const char* text) {
 std::string GetEventText() {
   std::lock_guard<std::mutex> hold(g_eventTextLock);
   return g_eventText;
+}
+
+const char* GetMessageText(int32_t n) {
+  if (n <= 0 || (n >= kFirstRunTimeSlot && n <= kLastRunTimeSlot)) return nullptr;
+  const sUserMessage* message = GetUserMessage(n);
+  return message ? message->text : nullptr;
 }
 
 char* FormatSignedDecimal(char* buffer, int32_t value) {

@@ -44,6 +44,9 @@ void ReportAcquisitionEvent(int32_t channel);
 // Keeps `text` (at most 91 characters) as the event text and reports 302.
 void ReportEventWithText(const char* text);
 std::string GetEventText();
+// The text of on-screen message n; null for 0, for the run-time slots 200-294 and for a number
+// the message table does not hold.
+const char* GetMessageText(int32_t n);
 inline constexpr size_t kEventTextMax = 91;
 
 // Small text functions of the replies: a signed decimal of at most six digits (five after a

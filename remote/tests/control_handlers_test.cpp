@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "remote/lang/pxl_parser.h"
 #include "remote/reply.h"
 #include "remote/tests/remote_test_support.h"
+#include "core/instrument_info.h"
+#include "settings/channel_sets.h"
 #include "settings/control_db.h"
 
 namespace remote_test {
@@ -45,8 +48,28 @@ char g_label[16] = "My Label";
 constinit sControlValue g_labelValue = sTextValue{16, 0, g_label, nullptr, nullptr};
 constinit sControl g_labelControl{kControlText, 0, kGroup, 3, nullptr, &g_labelValue, nullptr,
                                   nullptr, 0, nullptr};
-sControl* const g_list[] = {&g_slopeControl, &g_scaleControl, &g_countControl, &g_labelControl,
-                            nullptr};
+// A trigger source by signal id, the auxiliary input as entry 4, and a level of -8 to 8.
+int32_t g_source = 0, g_sourceDefault = 0;
+const char* const kChannelNames[] = {"CHANnel1", "CHANnel2", "CHANnel3", "CHANnel4"};
+const char* const kAuxiliary = "AUXiliary";
+sOneOfNEntry g_sourceEntries[] = {{0, 0, 0, &kChannelNames[0], nullptr},
+                                  {1, 0, 0, &kChannelNames[1], nullptr},
+                                  {2, 0, 0, &kChannelNames[2], nullptr},
+                                  {3, 0, 0, &kChannelNames[3], nullptr},
+                                  {36, 0, 0, &kAuxiliary, nullptr}};
+constinit sControlValue g_sourceValue = sOneOfNValue{5, 0, 0, &g_source, &g_sourceDefault,
+                                                     g_sourceEntries, nullptr, nullptr, nullptr};
+constinit sControl g_sourceControl{kControlOneOfN, 0, kGroup, 4, nullptr, &g_sourceValue,
+                                   nullptr, nullptr, 0, nullptr};
+float g_level = 0.0f, g_levelDefault = 0.0f;
+sLimitsFloat g_levelLimits{-8.0f, 8.0f, 1e-3f, 0.01f, 0.1f};
+constinit sControlValue g_levelValue =
+    sContinuousValue{kSubtypeFloat, 1, 4, 0, nullptr, &g_levelLimits, nullptr, &g_level,
+                     &g_levelDefault, nullptr, nullptr, nullptr};
+constinit sControl g_levelControl{kControlContinuous, 0, kGroup, 5, nullptr, &g_levelValue,
+                                  nullptr, nullptr, 0, nullptr};
+sControl* const g_list[] = {&g_slopeControl,  &g_scaleControl, &g_countControl, &g_labelControl,
+                            &g_sourceControl, &g_levelControl, nullptr};
 constinit const sGroupTag g_descriptor[] = {GroupList(g_list), GroupEnd()};
 
 class ControlHandlers : public RemoteTest {
@@ -135,6 +158,61 @@ TEST_F(ControlHandlers, SettingAndMissingControls) {
   EXPECT_EQ(QueryControlById(parser_, kGroup, 99, &reply_), PXL_ERR_UNDEFINED_HEADER);
   EXPECT_EQ(QueryFloatLimits(parser_, kGroup, 0, 1.0f, &reply_), PXL_ERR_UNDEFINED_HEADER);
   EXPECT_EQ(QueryEnumChoices(parser_, kGroup, 1, &reply_), PXL_ERR_UNDEFINED_HEADER);
+}
+
+TEST_F(ControlHandlers, ATriggerLevelAnswersItsSourceAndLimits) {
+  const sSignalSet saved = g_TriggerCapableSources;
+  g_TriggerCapableSources = sSignalSet(38);
+  g_TriggerCapableSources.Add(0).Add(3).Add(36);
+  const struct {
+    int32_t model, source;
+    pxl_status status;
+    const char* reply;
+  } cases[] = {
+      {21, 0, 0, "2,<enum>CHANnel1,<numeric>-8.000000E+00:8.000000E+00"},
+      {21, 36, 0, "2,<enum>AUXiliary,<numeric>-8.000000E+00:8.000000E+00"},
+      // The fourth input standing in for the external trigger.
+      {5, 39, 0, "2,<enum>EXTernal,<numeric>-8.000000E+00:8.000000E+00"},
+      // Sources that do not map: refused before any reply is started.
+      {21, 1, kIllegalParameterValue, nullptr},
+      {21, 39, kIllegalParameterValue, nullptr},
+      {21, 5000, kIllegalParameterValue, nullptr},
+  };
+  for (const auto& c : cases) {
+    g_InstrumentInfo.SetForcedModelId(c.model);
+    g_InstrumentInfo.SelectModel();
+    const char* untouched = "untouched";
+    reply_ = untouched;
+    EXPECT_EQ(QuerySourceLevelLimits(parser_, kGroup, 4, c.source, kGroup, 5, 1.0f, &reply_),
+              c.status)
+        << c.source;
+    if (c.reply)
+      EXPECT_STREQ(reply_, c.reply);
+    else
+      EXPECT_EQ(reply_, untouched);
+  }
+  g_InstrumentInfo.SetForcedModelId(0);
+  g_InstrumentInfo.SelectModel();
+  g_TriggerCapableSources = saved;
+  EXPECT_EQ(QuerySourceLevelLimits(parser_, kGroup, 0 + 99, 0, kGroup, 5, 1.0f, &reply_),
+            PXL_ERR_UNDEFINED_HEADER);
+}
+
+TEST_F(ControlHandlers, PairsAndChoiceValues) {
+  char text[64];
+  char* end = FormatControlPair(text, sizeof text, &g_levelControl);
+  EXPECT_STREQ(text, "-8.000E+00,8.000E+00");
+  EXPECT_EQ(end, text + std::strlen(text));
+  FormatControlPair(text, 8, &g_levelControl);  // cut, and terminated
+  EXPECT_EQ(std::strlen(text), 7u);
+  EXPECT_EQ(FormatControlPair(text, sizeof text, &g_slopeControl), text);
+  EXPECT_STREQ(text, "");
+
+  const int16_t values[] = {3, 4, 7};
+  EXPECT_EQ(EnumIndexToValue(values, 3, 2), 7);
+  EXPECT_EQ(EnumIndexToValue(values, 3, 3), -1);
+  EXPECT_EQ(EnumIndexToValue(values, 3, -1), -1);
+  EXPECT_EQ(EnumIndexToValue(nullptr, 3, 0), -1);
 }
 
 }  // namespace

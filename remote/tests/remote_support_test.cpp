@@ -10,7 +10,9 @@
 
 #include "core/message_table.h"
 #include "core/user_messages.h"
+#include "platform/os/clock.h"
 #include "remote/remote_report.h"
+#include "remote/run_timer.h"
 #include "remote/tests/remote_test_support.h"
 
 namespace remote_test {
@@ -85,6 +87,26 @@ TEST_F(RemoteSupport, EventsSetTheirRegistersInEverySession) {
 TEST_F(RemoteSupport, EventTextIsKeptToItsLength) {
   ReportEventWithText(std::string(200, 't').c_str());
   EXPECT_EQ(GetEventText(), std::string(kEventTextMax, 't'));
+}
+
+TEST(RemoteText, MessageTextsButNotTheRunTimeSlots) {
+  InitUserMessages();
+  EXPECT_STREQ(GetMessageText(3), "Mask align has completed.");
+  EXPECT_STREQ(GetMessageText(5), "");
+  for (int32_t n : {0, -3, 200, 250, 294}) EXPECT_EQ(GetMessageText(n), nullptr) << n;
+  EXPECT_EQ(GetMessageText(100000), nullptr);
+}
+
+TEST(RemoteText, ARunTimerTracesItsNameAndTheElapsedTime) {
+  plat::clock::VirtualClock clock;
+  ::testing::internal::CaptureStderr();
+  {
+    ScopedRunTimer timer("DIGitize");
+    clock.Advance(1234);
+    EXPECT_EQ(timer.Line(), "DIGitize RUNTIME = 1234 ms\n");
+    clock.Advance(1);
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "DIGitize RUNTIME = 1235 ms\n");
 }
 
 TEST(RemoteText, DecimalsBlanksAndWidths) {

@@ -60,45 +60,72 @@ pxl_status ConfigDestroy(const sSemevalConfig*) { return PXL_ERR_INVALID_ARGUMEN
 const sSemevalConfig kConfig = {ConfigVersion, ConfigDestroy, nullptr, &kFcodes, 0, 1, 2, 3, 4,
                                 5, nullptr, kPxlSemevalComponentNames, 7, 320};
 
-TEST_F(RemoteTest, ASetupQueryAnswersWithWhatItsMessageGivesOnTheGuiThread) {
-  pxl_memmgr* mm = pxl_create_memmgr(0, 0, 0, 0);
-  pxl_testing::SpollStream* io = pxl_testing::CreateSpollStream(mm);
-  sPxlParser* p = pxl_create_parser(mm, kParserBufferSize);
-  sPxlLanguage* language = pxl_create_language(mm, &kLanguage, nullptr);
-  sPxlSemeval* semeval = se_create(mm, &kConfig);
-  sPxlReporter* reporter = pxl_create_reporter(mm, pxl_standard_reporter_config());
-  reporter->set_component(reporter, "stream", io);
-  semeval->set_component(semeval, "hapreporter", reporter);
-  semeval->set_component(semeval, "scpi", p);
-  p->register_component(p, "semeval", semeval);
-  p->register_component(p, "hapreporter", static_cast<sPxlReporterBase*>(reporter));
-  p->register_component(p, "scpiHapreporter", reporter);
-  p->register_component(p, "inStream", io);
-  p->register_component(p, "outStream", io);
-  p->register_component(p, "languageHandle", language);
-  pxl_set_execute_step(p, ExecuteOnGuiThread);
+// A parser of its own over the small command tree above, whose units go to the GUI thread.
+class SessionParser : public RemoteTest {
+ protected:
+  void SetUp() override {
+    RemoteTest::SetUp();
+    mm_ = pxl_create_memmgr(0, 0, 0, 0);
+    io_ = pxl_testing::CreateSpollStream(mm_);
+    p_ = pxl_create_parser(mm_, kParserBufferSize);
+    language_ = pxl_create_language(mm_, &kLanguage, nullptr);
+    semeval_ = se_create(mm_, &kConfig);
+    reporter_ = pxl_create_reporter(mm_, pxl_standard_reporter_config());
+    reporter_->set_component(reporter_, "stream", io_);
+    semeval_->set_component(semeval_, "hapreporter", reporter_);
+    semeval_->set_component(semeval_, "scpi", p_);
+    p_->register_component(p_, "semeval", semeval_);
+    p_->register_component(p_, "hapreporter", static_cast<sPxlReporterBase*>(reporter_));
+    p_->register_component(p_, "scpiHapreporter", reporter_);
+    p_->register_component(p_, "inStream", io_);
+    p_->register_component(p_, "outStream", io_);
+    p_->register_component(p_, "languageHandle", language_);
+    pxl_set_execute_step(p_, ExecuteOnGuiThread);
+    g_ranOn.clear();
+  }
+  void TearDown() override {
+    reporter_->destroy(reporter_);
+    semeval_->destroy(semeval_);
+    language_->destroy(language_);
+    p_->destroy(p_);
+    pxl_testing::DestroySpollStream(io_);
+    mm_->destroy(mm_);
+    RemoteTest::TearDown();
+  }
+  void ExpectOwnStreamsAndGuiThread(size_t units) {
+    ASSERT_EQ(g_ranOn.size(), units);
+    for (std::thread::id id : g_ranOn) EXPECT_EQ(id, gui_->id());
+    EXPECT_EQ(p_->inStream, static_cast<pxl_stream*>(io_));
+    EXPECT_EQ(p_->outStream, static_cast<pxl_stream*>(io_));
+    EXPECT_EQ(reporter_->get_component(reporter_, "stream"), static_cast<void*>(io_));
+  }
+  pxl_memmgr* mm_ = nullptr;
+  pxl_testing::SpollStream* io_ = nullptr;
+  sPxlParser* p_ = nullptr;
+  sPxlLanguage* language_ = nullptr;
+  sPxlSemeval* semeval_ = nullptr;
+  sPxlReporter* reporter_ = nullptr;
+};
 
+TEST_F(SessionParser, ASetupQueryAnswersWithWhatItsMessageGivesOnTheGuiThread) {
   std::vector<char> out(256);
-  strdrv_set_output_buffer(io->inner, out.data(), static_cast<int32_t>(out.size()));
-  strdrv_set_input_text(io->inner, ":SET?;:VAL?\n");
-  g_ranOn.clear();
+  strdrv_set_output_buffer(io_->inner, out.data(), static_cast<int32_t>(out.size()));
+  strdrv_set_input_text(io_->inner, ":SET?;:VAL?\n");
   int32_t result = 0;
-  EXPECT_EQ(p->process(p, &result), 0);
-  EXPECT_EQ(std::string(out.data(), static_cast<size_t>(strdrv_output_count(io->inner))),
+  EXPECT_EQ(p_->process(p_, &result), 0);
+  EXPECT_EQ(std::string(out.data(), static_cast<size_t>(strdrv_output_count(io_->inner))),
             ":SET 42;42;42\n");
-  // Every unit, the nested ones too, ran on the GUI thread.
-  ASSERT_EQ(g_ranOn.size(), 4u);
-  for (std::thread::id id : g_ranOn) EXPECT_EQ(id, gui_->id());
-  // The session's own streams are back.
-  EXPECT_EQ(p->inStream, static_cast<pxl_stream*>(io));
-  EXPECT_EQ(reporter->get_component(reporter, "stream"), static_cast<void*>(io));
+  // Every unit, the nested ones too, ran on the GUI thread, and the session's streams are back.
+  ExpectOwnStreamsAndGuiThread(4);
+}
 
-  reporter->destroy(reporter);
-  semeval->destroy(semeval);
-  language->destroy(language);
-  p->destroy(p);
-  pxl_testing::DestroySpollStream(io);
-  mm->destroy(mm);
+TEST_F(SessionParser, ACommandTextRunsThroughAnotherSessionsParser) {
+  char reply[kInternalCommandSize];
+  ASSERT_EQ(ExecuteOnSessionParser(p_, ":VAL?;:VAL?", reply), 0);
+  EXPECT_STREQ(reply, "42;42\n");
+  ExpectOwnStreamsAndGuiThread(2);
+  EXPECT_EQ(ExecuteOnSessionParser(nullptr, ":VAL?", reply), PXL_ERR_BAD_CALL);
+  EXPECT_STREQ(reply, "");
 }
 
 }  // namespace
