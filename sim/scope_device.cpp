@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/device/mmio.h"
 #include "sim/driver_status.h"
 
 namespace sim {
@@ -19,10 +20,6 @@ constexpr uint8_t kSharedPageMark = 99;
 // Where the boards' buffers sit on the bus: consecutive, 64 KiB aligned.
 constexpr uint32_t kFirstPhysical = 0x10000000;
 constexpr uint32_t kPhysicalAlign = 0x10000;
-// The acquisition board's interrupt enable register and its bits.
-constexpr uint32_t kRegInterruptEnable = 0x0;
-constexpr uint32_t kRegBoardStatus = 0x8;
-constexpr uint32_t kIrqKey = 1u << 1;
 // Bytes the driver sends the front panel when it starts: panel reset.
 constexpr uint8_t kPanelResetBytes[] = {0xC2, 0xE5};
 constexpr size_t kConfigSpaceSize = 256;
@@ -47,12 +44,6 @@ uint32_t Word(std::span<const std::byte> in, size_t index) {
   return v;
 }
 
-uint32_t LoadWord(std::span<std::byte> bytes, uint32_t offset) {
-  uint32_t v;
-  std::memcpy(&v, bytes.data() + offset, 4);
-  return v;
-}
-
 void StoreWord(std::span<std::byte> bytes, uint32_t offset, uint32_t v) {
   std::memcpy(bytes.data() + offset, &v, 4);
 }
@@ -63,7 +54,9 @@ ScopeDevice::ScopeDevice(const sSimConfig& config)
     : config_(config),
       idWord_(static_cast<uint16_t>(kVelmarBoardId | (config.revision << kIdRevisionShift))) {}
 
-ScopeDevice::~ScopeDevice() = default;
+ScopeDevice::~ScopeDevice() {
+  if (acqWindowId_ != 0) plat::mmio::RemoveWindow(acqWindowId_);
+}
 
 std::shared_ptr<ScopeDevice> ScopeDevice::Create(const sSimConfig& config) {
   std::shared_ptr<ScopeDevice> d(new ScopeDevice(config));
@@ -98,6 +91,10 @@ bool ScopeDevice::Allocate() {
       if (!channel[b].region) return false;
     }
   }
+  acqBoard_ = std::make_shared<cAcquisitionBoard>(acq_->bytes(), idWord_,
+                                                 static_cast<cBoardInterrupts&>(*this));
+  acqWindowId_ = plat::mmio::AddWindow(acq_->data(), acq_->size(), acqBoard_);
+  if (acqWindowId_ == 0) return false;
   std::memset(page_->data(), kSharedPageFill, kSharedPageSize);
   StoreWord(page_->bytes(), kSharedPageStartWord, 1);
   return true;
@@ -212,7 +209,7 @@ DWORD ScopeDevice::Control(dev::File& file, DWORD code, std::span<const std::byt
     }
     case IOCTL_ACQ_DISABLE_KEYS:
     case IOCTL_ACQ_ENABLE_KEYS:
-      SetKeyInterrupt(code == IOCTL_ACQ_ENABLE_KEYS);
+      acqBoard_->SetKeyInterrupt(code == IOCTL_ACQ_ENABLE_KEYS);
       return ERROR_SUCCESS;
     default:
       // Including the display board's requests this board does not serve, and the interleave
@@ -331,30 +328,36 @@ DWORD ScopeDevice::Persistence(std::span<const std::byte> in) {
 }
 
 void ScopeDevice::Start() {
-  std::lock_guard<std::mutex> hold(lock_);
-  started_ = true;
-  for (uint8_t b : kPanelResetBytes) panelBytes_.Push(b);
-  while (panelBytes_.Pop()) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (uint8_t b : kPanelResetBytes) panelBytes_.Push(b);
+    while (panelBytes_.Pop()) {
+    }
   }
-  StoreWord(acq_->bytes(), kRegBoardStatus, 0);
-  StoreWord(acq_->bytes(), kRegInterruptEnable,
-            LoadWord(acq_->bytes(), kRegInterruptEnable) | kIrqKey);
+  acqBoard_->Start();
 }
 
-void ScopeDevice::SetKeyInterrupt(bool on) {
+bool ScopeDevice::DeliverTimerWord(uint32_t word) {
   std::lock_guard<std::mutex> hold(lock_);
-  const uint32_t enable = LoadWord(acq_->bytes(), kRegInterruptEnable);
-  StoreWord(acq_->bytes(), kRegInterruptEnable, on ? enable | kIrqKey : enable & ~kIrqKey);
-}
-
-bool ScopeDevice::InjectKey(uint32_t word) {
-  std::lock_guard<std::mutex> hold(lock_);
-  if ((LoadWord(acq_->bytes(), kRegInterruptEnable) & kIrqKey) == 0 || !keyEvent_) return false;
-  const bool queued = keyWords_.Push(word);
+  // Without an event the word is dropped.
+  if (!timerEvent_) return false;
+  const bool queued = timerWords_.Push(word);
   // The event is signalled even when the word was dropped.
+  timerEvent_->Set();
+  return queued;
+}
+
+bool ScopeDevice::DeliverKeyWord(uint32_t word) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!keyEvent_) return false;
+  const bool queued = keyWords_.Push(word);
   keyEvent_->Set();
   return queued;
 }
+
+bool ScopeDevice::InjectKey(uint32_t word) { return acqBoard_->Key(word); }
+
+void ScopeDevice::Poll() { acqBoard_->Poll(); }
 
 bool ScopeDevice::LedLit(int32_t index) const {
   std::lock_guard<std::mutex> hold(lock_);

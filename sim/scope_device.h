@@ -17,13 +17,14 @@
 #include "platform/device/device.h"
 #include "platform/device/region.h"
 #include "platform/os/sync.h"
+#include "sim/acquisition_board.h"
 #include "sim/panel_leds.h"
 #include "sim/sim_config.h"
 #include "sim/word_queue.h"
 
 namespace sim {
 
-class ScopeDevice final : public plat::device::Device {
+class ScopeDevice final : public plat::device::Device, private cBoardInterrupts {
  public:
   static constexpr uint32_t kBoardKindVelmar = 1;
   static constexpr uint16_t kVelmarBoardId = 0x18;
@@ -53,6 +54,9 @@ class ScopeDevice final : public plat::device::Device {
   // off, no key event was handed over, or the queue was full.
   bool InjectKey(uint32_t word);
   bool LedLit(int32_t index) const;
+  // Lets the boards catch up with the platform clock (after a test advanced the virtual clock).
+  void Poll();
+  cAcquisitionBoard& AcquisitionBoard() { return *acqBoard_; }
   uint64_t DroppedWords() const;
   std::span<std::byte> AcquisitionWindow() const { return acq_->bytes(); }
   std::span<std::byte> DisplayWindow() const { return display_->bytes(); }
@@ -79,7 +83,8 @@ class ScopeDevice final : public plat::device::Device {
   DWORD Led(std::span<const std::byte> in, bool lit);
   DWORD Persistence(std::span<const std::byte> in);
   void Start();
-  void SetKeyInterrupt(bool on);
+  bool DeliverTimerWord(uint32_t word) override;
+  bool DeliverKeyWord(uint32_t word) override;
   uint32_t MapBuffer(plat::device::File& file, const sBuffer& buffer);
 
   const sSimConfig config_;
@@ -91,6 +96,10 @@ class ScopeDevice final : public plat::device::Device {
   sBuffer common_;
   std::array<std::array<sBuffer, 3>, kChannelCount> channels_;
   std::array<uint32_t, kScopeSlotCount> slotPhysical_{};
+  // Serves the acquisition board's window; it reaches this device's queues, so the window is
+  // removed before the device goes.
+  std::shared_ptr<cAcquisitionBoard> acqBoard_;
+  uint32_t acqWindowId_ = 0;
 
   mutable std::mutex lock_;
   std::array<std::array<uint8_t, 256>, kScopeSlotCount> configSpace_{};
@@ -103,7 +112,6 @@ class ScopeDevice final : public plat::device::Device {
   cWordQueue displayTimerWords_{"display timer"};
   cWordQueue panelBytes_{"panel"};
   cPanelLeds leds_;
-  bool started_ = false;
 };
 
 }  // namespace sim
