@@ -23,6 +23,7 @@ std::shared_ptr<ScopeDevice> RegisterScopeDevice(std::string& error) {
     error = "simulated scope device: the name " + std::string(kScopeDeviceName) + " is taken";
     return nullptr;
   }
+  device->StartClock();
   return device;
 }
 

@@ -20,6 +20,8 @@ constexpr uint8_t kSharedPageMark = 99;
 // Where the boards' buffers sit on the bus: consecutive, 64 KiB aligned.
 constexpr uint32_t kFirstPhysical = 0x10000000;
 constexpr uint32_t kPhysicalAlign = 0x10000;
+// How often the boards' clock looks at them, in real milliseconds.
+constexpr int kClockPollMs = 1;
 // Bytes the driver sends the front panel when it starts: panel reset.
 constexpr uint8_t kPanelResetBytes[] = {0xC2, 0xE5};
 constexpr size_t kConfigSpaceSize = 256;
@@ -55,7 +57,29 @@ ScopeDevice::ScopeDevice(const sSimConfig& config)
       idWord_(static_cast<uint16_t>(kVelmarBoardId | (config.revision << kIdRevisionShift))) {}
 
 ScopeDevice::~ScopeDevice() {
+  if (clock_.joinable()) {
+    {
+      std::lock_guard<std::mutex> hold(clockLock_);
+      clockStop_ = true;
+    }
+    clockWake_.notify_all();
+    clock_.join();
+  }
   if (acqWindowId_ != 0) plat::mmio::RemoveWindow(acqWindowId_);
+  if (displayWindowId_ != 0) plat::mmio::RemoveWindow(displayWindowId_);
+}
+
+void ScopeDevice::StartClock() {
+  if (clock_.joinable()) return;
+  clock_ = std::thread([this] {
+    std::unique_lock<std::mutex> hold(clockLock_);
+    while (!clockStop_) {
+      hold.unlock();
+      Poll();
+      hold.lock();
+      clockWake_.wait_for(hold, std::chrono::milliseconds(kClockPollMs));
+    }
+  });
 }
 
 std::shared_ptr<ScopeDevice> ScopeDevice::Create(const sSimConfig& config) {
@@ -95,6 +119,10 @@ bool ScopeDevice::Allocate() {
                                                  static_cast<cBoardInterrupts&>(*this));
   acqWindowId_ = plat::mmio::AddWindow(acq_->data(), acq_->size(), acqBoard_);
   if (acqWindowId_ == 0) return false;
+  displayBoard_ = std::make_shared<cDisplayBoard>(display_->bytes());
+  displayWindowId_ = plat::mmio::AddWindow(display_->data(), display_->size(), displayBoard_);
+  if (displayWindowId_ == 0) return false;
+  controller_ = std::make_unique<cDisplayController>(page_->bytes());
   std::memset(page_->data(), kSharedPageFill, kSharedPageSize);
   StoreWord(page_->bytes(), kSharedPageStartWord, 1);
   return true;
@@ -357,7 +385,10 @@ bool ScopeDevice::DeliverKeyWord(uint32_t word) {
 
 bool ScopeDevice::InjectKey(uint32_t word) { return acqBoard_->Key(word); }
 
-void ScopeDevice::Poll() { acqBoard_->Poll(); }
+void ScopeDevice::Poll() {
+  acqBoard_->Poll();
+  controller_->Poll();
+}
 
 bool ScopeDevice::LedLit(int32_t index) const {
   std::lock_guard<std::mutex> hold(lock_);

@@ -17,7 +17,13 @@
 #include "platform/device/device.h"
 #include "platform/device/region.h"
 #include "platform/os/sync.h"
+#include <atomic>
+#include <condition_variable>
+#include <thread>
+
 #include "sim/acquisition_board.h"
+#include "sim/display_board.h"
+#include "sim/display_controller.h"
 #include "sim/panel_leds.h"
 #include "sim/sim_config.h"
 #include "sim/word_queue.h"
@@ -57,6 +63,11 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   // Lets the boards catch up with the platform clock (after a test advanced the virtual clock).
   void Poll();
   cAcquisitionBoard& AcquisitionBoard() { return *acqBoard_; }
+  cDisplayBoard& DisplayBoard() { return *displayBoard_; }
+  cDisplayController& DisplayController() { return *controller_; }
+  // Starts the boards' own clock: a thread that polls them each millisecond, so timers expire
+  // and frames pass without anyone asking (the device's users; tests poll by hand instead).
+  void StartClock();
   uint64_t DroppedWords() const;
   std::span<std::byte> AcquisitionWindow() const { return acq_->bytes(); }
   std::span<std::byte> DisplayWindow() const { return display_->bytes(); }
@@ -100,6 +111,13 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   // removed before the device goes.
   std::shared_ptr<cAcquisitionBoard> acqBoard_;
   uint32_t acqWindowId_ = 0;
+  std::shared_ptr<cDisplayBoard> displayBoard_;
+  uint32_t displayWindowId_ = 0;
+  std::unique_ptr<cDisplayController> controller_;
+  std::thread clock_;
+  std::mutex clockLock_;
+  std::condition_variable clockWake_;
+  bool clockStop_ = false;
 
   mutable std::mutex lock_;
   std::array<std::array<uint8_t, 256>, kScopeSlotCount> configSpace_{};
