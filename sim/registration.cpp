@@ -2,6 +2,7 @@
 
 #include "drivers/scope_ioctl.h"
 #include "platform/device/device.h"
+#include "platform/os/root.h"
 #include "sim/scope_device.h"
 #include "sim/sim_config.h"
 
@@ -14,11 +15,10 @@ std::shared_ptr<ScopeDevice> RegisterScopeDevice(std::string& error) {
     error = std::move(c.error);
     return nullptr;
   }
-  auto device = ScopeDevice::Create(*c.config);
-  if (!device) {
-    error = "simulated scope device: not enough memory for its boards";
-    return nullptr;
-  }
+  const std::string folder =
+      plat::RootPath("sim/" + c.config->board + "-" + std::to_string(c.config->model));
+  auto device = ScopeDevice::Create(*c.config, folder, &error);
+  if (!device) return nullptr;
   if (!plat::device::Register(kScopeDeviceName, device)) {
     error = "simulated scope device: the name " + std::string(kScopeDeviceName) + " is taken";
     return nullptr;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/device/mmio.h"
+#include "platform/os/clock.h"
 #include "sim/driver_status.h"
 
 namespace sim {
@@ -20,6 +21,8 @@ constexpr uint8_t kSharedPageMark = 99;
 // Where the boards' buffers sit on the bus: consecutive, 64 KiB aligned.
 constexpr uint32_t kFirstPhysical = 0x10000000;
 constexpr uint32_t kPhysicalAlign = 0x10000;
+// How often the lasting state is written out, in platform milliseconds.
+constexpr uint64_t kFlushPeriodMs = 1000;
 // How often the boards' clock looks at them, in real milliseconds.
 constexpr int kClockPollMs = 1;
 // Bytes the driver sends the front panel when it starts: panel reset.
@@ -65,6 +68,7 @@ ScopeDevice::~ScopeDevice() {
     clockWake_.notify_all();
     clock_.join();
   }
+  profile_.reset();  // flushed while the boards still stand
   if (acqWindowId_ != 0) plat::mmio::RemoveWindow(acqWindowId_);
   if (displayWindowId_ != 0) plat::mmio::RemoveWindow(displayWindowId_);
 }
@@ -82,10 +86,35 @@ void ScopeDevice::StartClock() {
   });
 }
 
-std::shared_ptr<ScopeDevice> ScopeDevice::Create(const sSimConfig& config) {
+std::shared_ptr<ScopeDevice> ScopeDevice::Create(const sSimConfig& config,
+                                                 const std::string& profileFolder,
+                                                 std::string* error) {
   std::shared_ptr<ScopeDevice> d(new ScopeDevice(config));
-  if (!d->Allocate()) return nullptr;
+  if (!d->Allocate()) {
+    if (error != nullptr) *error = "simulated scope device: not enough memory for its boards";
+    return nullptr;
+  }
+  if (!profileFolder.empty()) {
+    std::string why;
+    d->profile_ = cProfile::Open(profileFolder, config.serial, d->display_->bytes(),
+                                 *d->acqBoard_, why);
+    if (!d->profile_) {
+      if (error != nullptr) *error = why;
+      return nullptr;
+    }
+    d->lastFlushMs_ = plat::clock::Now();
+  }
   return d;
+}
+
+void ScopeDevice::Close(dev::File& /*file*/) {
+  std::lock_guard<std::mutex> hold(profileLock_);
+  if (profile_) profile_->Flush();
+}
+
+void ScopeDevice::ResetProfile() {
+  std::lock_guard<std::mutex> hold(profileLock_);
+  if (profile_) profile_->Reset();
 }
 
 bool ScopeDevice::Allocate() {
@@ -388,6 +417,11 @@ bool ScopeDevice::InjectKey(uint32_t word) { return acqBoard_->Key(word); }
 void ScopeDevice::Poll() {
   acqBoard_->Poll();
   controller_->Poll();
+  std::lock_guard<std::mutex> hold(profileLock_);
+  if (profile_ && plat::clock::Now() - lastFlushMs_ >= kFlushPeriodMs) {
+    lastFlushMs_ = plat::clock::Now();
+    profile_->Flush();
+  }
 }
 
 bool ScopeDevice::LedLit(int32_t index) const {

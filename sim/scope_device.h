@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 
 #include "drivers/scope_ioctl.h"
 #include "platform/device/device.h"
@@ -25,6 +26,7 @@
 #include "sim/display_board.h"
 #include "sim/display_controller.h"
 #include "sim/panel_leds.h"
+#include "sim/profile.h"
 #include "sim/sim_config.h"
 #include "sim/word_queue.h"
 
@@ -44,10 +46,15 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   static constexpr uint32_t kChannelDepth = 0x80000;   // bytes of the one-point buffer
   static constexpr uint32_t kFramePeriodTicks = 33333;  // 60 Hz in 500 ns ticks
 
-  // Null when the boards' memory cannot be had.
-  static std::shared_ptr<ScopeDevice> Create(const sSimConfig& config);
+  // Null when the boards' memory cannot be had, or the profile folder (empty: nothing lasts
+  // beyond the device) cannot be used; `error` then says why.
+  static std::shared_ptr<ScopeDevice> Create(const sSimConfig& config,
+                                             const std::string& profileFolder = {},
+                                             std::string* error = nullptr);
   ~ScopeDevice() override;
 
+  // A handle closed: the lasting state is flushed.
+  void Close(plat::device::File& file) override;
   DWORD Control(plat::device::File& file, DWORD code, std::span<const std::byte> in,
                 std::span<std::byte> out, DWORD& returned) override;
 
@@ -68,6 +75,8 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   // Starts the boards' own clock: a thread that polls them each millisecond, so timers expire
   // and frames pass without anyone asking (the device's users; tests poll by hand instead).
   void StartClock();
+  // The profile back to its factory image (nothing without a profile).
+  void ResetProfile();
   uint64_t DroppedWords() const;
   std::span<std::byte> AcquisitionWindow() const { return acq_->bytes(); }
   std::span<std::byte> DisplayWindow() const { return display_->bytes(); }
@@ -114,6 +123,9 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   std::shared_ptr<cDisplayBoard> displayBoard_;
   uint32_t displayWindowId_ = 0;
   std::unique_ptr<cDisplayController> controller_;
+  std::unique_ptr<cProfile> profile_;
+  std::mutex profileLock_;
+  uint64_t lastFlushMs_ = 0;
   std::thread clock_;
   std::mutex clockLock_;
   std::condition_variable clockWake_;
