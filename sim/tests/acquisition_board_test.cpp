@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "acquisition/board_timer.h"
 #include "drivers/scope_ioctl.h"
 #include "platform/device/device.h"
 #include "platform/device/mmio.h"
@@ -135,6 +136,24 @@ TEST_F(AcquisitionBoardTest, NoTimerWordWhileItsInterruptIsOff) {
   EnableTimerInterrupt();
   device->Poll();
   EXPECT_EQ(PopTimerWords(), 0);
+}
+
+// The instrument's least board timer, as its timer service drives it, gets one word per tick.
+TEST_F(AcquisitionBoardTest, TheBoardTimerOfTheInstrumentTicks) {
+  cBoardTimerIF timer(window);
+  for (int tick = 0; tick < 3; ++tick) {
+    timer.Reenable();
+    timer.Load(20'000);  // 10 ms
+    timer.Start();
+    clock.Advance(9);
+    device->Poll();
+    EXPECT_EQ(PopTimerWords(), 0) << tick;
+    EXPECT_EQ(timer.IsExpired(), 0);
+    clock.Advance(1);
+    device->Poll();
+    EXPECT_EQ(timer.IsExpired(), 1);
+    EXPECT_EQ(PopTimerWords(), 1) << tick;
+  }
 }
 
 TEST_F(AcquisitionBoardTest, InjectedKeySitsInTheKeyRegister) {
