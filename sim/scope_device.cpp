@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/device/mmio.h"
+#include "platform/device/physical.h"
 #include "platform/os/clock.h"
 #include "sim/driver_status.h"
 
@@ -18,9 +19,6 @@ constexpr uint8_t kSharedPageFill = 0xCD;
 constexpr uint32_t kSharedPageStartWord = 32;
 constexpr uint32_t kSharedPageMarkOffset = 0xFFF;
 constexpr uint8_t kSharedPageMark = 99;
-// Where the boards' buffers sit on the bus: consecutive, 64 KiB aligned.
-constexpr uint32_t kFirstPhysical = 0x10000000;
-constexpr uint32_t kPhysicalAlign = 0x10000;
 // How often the lasting state is written out, in platform milliseconds.
 constexpr uint64_t kFlushPeriodMs = 1000;
 // How often the boards' clock looks at them, in real milliseconds.
@@ -118,11 +116,10 @@ void ScopeDevice::ResetProfile() {
 }
 
 bool ScopeDevice::Allocate() {
-  uint32_t physical = kFirstPhysical;
-  auto make = [&](size_t size, uint32_t* where) {
+  // Every buffer and window has its bus address, by which the boards reach it.
+  auto make = [](size_t size, uint32_t* busAddress) {
     auto r = dev::Region::Create(size);
-    if (where != nullptr) *where = physical;
-    physical += static_cast<uint32_t>((size + kPhysicalAlign - 1) / kPhysicalAlign * kPhysicalAlign);
+    if (r && busAddress != nullptr) *busAddress = dev::AssignPhysical(r);
     return r;
   };
   acq_ = make(kAcquisitionWindowSize, &slotPhysical_[kScopeSlotAcquisition]);

@@ -6,6 +6,7 @@
 
 #include "drivers/scope_ioctl.h"
 #include "platform/device/device.h"
+#include "platform/device/physical.h"
 #include "platform/device/region.h"
 #include "platform/os/config.h"
 #include "platform/os/sync.h"
@@ -198,12 +199,17 @@ TEST_F(ScopeDeviceTest, RecordsDescribeTheBoards) {
   const uint32_t expected[3] = {0x80000, 0x100000, 0x200004};
   for (size_t b = 0; b < 3; ++b) {
     EXPECT_EQ(WordAt(channel.out, 3 * b + 2), expected[b]) << b;
-    EXPECT_NE(WordAt(channel.out, 3 * b + 1), 0u) << b;
+    // The board reaches the buffer by its bus address.
+    EXPECT_EQ(dev::ResolvePhysical(WordAt(channel.out, 3 * b + 1), expected[b]),
+              dev::Resolve(WordAt(channel.out, 3 * b), expected[b]))
+        << b;
     EXPECT_NE(dev::Resolve(WordAt(channel.out, 3 * b), expected[b]), nullptr) << b;
   }
   const sReply block = Send(IOCTL_SCOPE_GET_BLOCK, Words({0}), 12);
   EXPECT_EQ(WordAt(block.out, 2), 0x8001000u);
   EXPECT_NE(dev::Resolve(WordAt(block.out, 0), 0x8001000), nullptr);
+  EXPECT_EQ(dev::ResolvePhysical(WordAt(block.out, 1), 0x8001000),
+            dev::Resolve(WordAt(block.out, 0), 0x8001000));
 
   const sReply page = Send(IOCTL_SCOPE_GET_DISPLAY_PAGE, {}, 4);
   const auto* p = static_cast<const uint8_t*>(dev::Resolve(WordAt(page.out, 0), 4096));
