@@ -411,6 +411,11 @@ bool ScopeDevice::DeliverKeyWord(uint32_t word) {
 
 bool ScopeDevice::InjectKey(uint32_t word) { return acqBoard_->Key(word); }
 
+void ScopeDevice::AdvanceClock(plat::clock::VirtualClock& clock, uint64_t ms) {
+  clock.Advance(ms);
+  Poll();
+}
+
 void ScopeDevice::Poll() {
   acqBoard_->Poll();
   controller_->Poll();

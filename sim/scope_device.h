@@ -17,6 +17,7 @@
 #include "drivers/scope_ioctl.h"
 #include "platform/device/device.h"
 #include "platform/device/region.h"
+#include "platform/os/clock.h"
 #include "platform/os/sync.h"
 #include <atomic>
 #include <condition_variable>
@@ -69,6 +70,8 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   bool LedLit(int32_t index) const;
   // Lets the boards catch up with the platform clock (after a test advanced the virtual clock).
   void Poll();
+  // Moves a virtual clock forward and lets the boards catch up.
+  void AdvanceClock(plat::clock::VirtualClock& clock, uint64_t ms);
   cAcquisitionBoard& AcquisitionBoard() { return *acqBoard_; }
   cDisplayBoard& DisplayBoard() { return *displayBoard_; }
   cDisplayController& DisplayController() { return *controller_; }

@@ -130,8 +130,7 @@ TEST_F(DisplayBoardTest, ControllerAcknowledgesAndClearsUpdatePendingWithinAFram
   page[0x18] = 1;  // busy
   device->Poll();  // no frame has passed yet
   EXPECT_EQ(page[0x08], 1);
-  clock.Advance(17);
-  device->Poll();
+  device->AdvanceClock(clock, 17);
   EXPECT_EQ(page[0x04], 5);
   EXPECT_EQ(page[0x08], 0);
   EXPECT_EQ(page[0x18], 0);
