@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/device/mmio.h"
+#include "platform/os/clock.h"
 #include "sim/acquisition_board.h"
 #include "sim/profile.h"
 #include "sim/scope_device.h"
@@ -90,6 +91,18 @@ TEST_F(SimProfileTest, NvramSurvivesClosingAndReopening) {
   EXPECT_EQ(DisplayCell(*d, 0x8C0100), 0);
   EXPECT_EQ(SerialOfWindow(*d), "SIM0000001");
   EXPECT_EQ(d->AcquisitionBoard().NvramCells()[0x123], 0);
+}
+
+TEST_F(SimProfileTest, TheAcquisitionCellsAreWrittenOutEachSecond) {
+  plat::clock::VirtualClock clock;
+  auto d = Make();
+  ASSERT_TRUE(d);
+  StoreAcq(*d, Acq::kRegNvramAccess, 0x42020010);
+  StoreAcq(*d, Acq::kRegNvramAccess, 0x42000010);
+  d->AdvanceClock(clock, 999);
+  EXPECT_EQ(root.ReadFile("sim/velmar-21/acq-nvram.bin")[0x10], '\0');
+  d->AdvanceClock(clock, 1);
+  EXPECT_EQ(root.ReadFile("sim/velmar-21/acq-nvram.bin")[0x10], '\x42');
 }
 
 TEST_F(SimProfileTest, FilesOfTheWrongSizeAreRestoredToTheirSize) {
