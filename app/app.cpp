@@ -5,6 +5,7 @@
 #include <string>
 
 #include "acquisition/acq_if.h"
+#include "acquisition/board_timer.h"
 #include "acquisition/front_end.h"
 #include "app/app_help.h"
 #include "app/app_helpers.h"
@@ -239,6 +240,7 @@ CScopeApp::~CScopeApp() {
   frame_.reset();
   doc_.reset();
   if (ownsInstance_ && g_hScopeDevice) {
+    RemoveBoardTimer();  // it drives the board through the device's window
     plat::device::Close(g_hScopeDevice);
     g_hScopeDevice.reset();
   }

@@ -8,6 +8,7 @@
 
 #include "acquisition/acq_if.h"
 #include "acquisition/acq_thread.h"
+#include "acquisition/board_timer.h"
 #include "acquisition/scope_timer.h"
 #include "acquisition/timer_if.h"
 #include "core/active_object.h"
@@ -88,6 +89,7 @@ void AllocateDeviceStandIns() {
 
 // The device could not be brought up: close it, so that nothing takes it for a working board.
 void ForgetDevice() {
+  RemoveBoardTimer();
   if (g_hScopeDevice) plat::device::Close(g_hScopeDevice);
   g_hScopeDevice.reset();
   g_pBoardWindow = nullptr;
@@ -370,6 +372,9 @@ int32_t OpenScopeDevice() {
     if (!Request(IOCTL_DISPLAY_READ_TICKS, nullptr, 0, &ticks, 4)) return fail(1);
     if (ticks > 5) {
       g_HwStartSeconds = ticks * 5e-7;
+      // The software timers run on the acquisition board's counter.
+      InstallBoardTimer(static_cast<uint8_t*>(
+          plat::device::Resolve(g_ScopeAddressTable[0], cBoardTimerIF::kRegExpired + 4)));
       return 1;
     }
   }

@@ -16,8 +16,10 @@ namespace {
 
 // The 32-bit address space that mappings live in. Bases are aligned to 64 KiB, as the
 // original's mapping granularity, and each mapping is followed by at least 64 KiB that belong
-// to no mapping, so running off the end of a buffer never lands in the next one.
-constexpr uint64_t kSpaceLow = 0x00010000;
+// to no mapping, so running off the end of a buffer never lands in the next one. Every address
+// lies above 0x400000: the instrument takes a board window at a lower address for missing
+// hardware.
+constexpr uint64_t kSpaceLow = 0x00410000;
 constexpr uint64_t kSpaceHigh = 0xFFFF0000;
 constexpr uint64_t kGranule = 0x10000;
 

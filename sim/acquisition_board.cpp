@@ -1,0 +1,209 @@
+#include "sim/acquisition_board.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/os/clock.h"
+
+namespace sim {
+namespace {
+
+constexpr uint32_t kTimerRun = 1u << 0;
+constexpr uint32_t kTimerLoad = 1u << 1;
+constexpr uint32_t kPanelKeyAck = 0x400;
+constexpr uint32_t kNvramCellMask = 0x7FFF;
+constexpr uint32_t kNvramRead = 1u << 16;
+constexpr uint32_t kNvramStrobe = 1u << 17;
+constexpr uint32_t kNvramDataShift = 24;
+constexpr uint32_t kKeyWordMask = 0xFFFF;
+constexpr uint64_t kNsPerSecond = 1'000'000'000;
+
+}  // namespace
+
+cAcquisitionBoard::cAcquisitionBoard(std::span<std::byte> window, uint16_t idWord,
+                                     cBoardInterrupts& sink)
+    : window_(window), sink_(sink), nvram_(kNvramCells, 0) {
+  Set(kRegIdentity, idWord);
+}
+
+uint32_t cAcquisitionBoard::Get(uint32_t offset) const {
+  uint32_t v;
+  std::memcpy(&v, window_.data() + offset, 4);
+  return v;
+}
+
+void cAcquisitionBoard::Set(uint32_t offset, uint32_t value) {
+  std::memcpy(window_.data() + offset, &value, 4);
+}
+
+uint32_t cAcquisitionBoard::Counter() const {
+  if (!running_) return static_cast<uint32_t>(loadedTicks_);
+  const uint64_t elapsed = (plat::clock::NowNs() - startNs_) * kTimerHz / kNsPerSecond;
+  return static_cast<uint32_t>(elapsed >= loadedTicks_ ? 0 : loadedTicks_ - elapsed);
+}
+
+void cAcquisitionBoard::AdvanceTimer(std::vector<uint32_t>& timerWords) {
+  // The counter runs out once per load or start.
+  if (running_ && armed_ && Counter() == 0) {
+    armed_ = false;
+    Set(kRegTimerExpired, 1);
+    Set(kRegInterruptStatus, Get(kRegInterruptStatus) | kIrqTimer);
+  }
+  // A pending expiry interrupts once its interrupt is on; the interrupt then goes off.
+  const uint32_t enable = Get(kRegInterruptEnable);
+  if ((enable & kIrqTimer) != 0 && (Get(kRegInterruptStatus) & kIrqTimer) != 0) {
+    Set(kRegInterruptStatus, Get(kRegInterruptStatus) & ~kIrqTimer);
+    Set(kRegInterruptEnable, enable & ~kIrqTimer);
+    timerWords.push_back(Counter());
+  }
+}
+
+void cAcquisitionBoard::Deliver(std::vector<uint32_t>& timerWords) {
+  for (uint32_t w : timerWords) sink_.DeliverTimerWord(w);
+}
+
+void cAcquisitionBoard::Poll() {
+  std::vector<uint32_t> words;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    AdvanceTimer(words);
+  }
+  Deliver(words);
+}
+
+void cAcquisitionBoard::Start() {
+  std::lock_guard<std::mutex> hold(lock_);
+  Set(kRegBoardStatus, 0);
+  Set(kRegInterruptEnable, Get(kRegInterruptEnable) | kIrqKey);
+}
+
+void cAcquisitionBoard::SetKeyInterrupt(bool on) {
+  std::lock_guard<std::mutex> hold(lock_);
+  const uint32_t enable = Get(kRegInterruptEnable);
+  Set(kRegInterruptEnable, on ? enable | kIrqKey : enable & ~kIrqKey);
+}
+
+bool cAcquisitionBoard::Key(uint32_t word) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if ((Get(kRegInterruptEnable) & kIrqKey) == 0) return false;
+    Set(kRegKeyWord, word & kKeyWordMask);
+  }
+  // The driver reads the key word, acknowledges it and queues it; the interrupt stays on.
+  return sink_.DeliverKeyWord(word & kKeyWordMask);
+}
+
+std::vector<uint8_t> cAcquisitionBoard::NvramCells() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return nvram_;
+}
+
+void cAcquisitionBoard::SetNvramCells(std::span<const uint8_t> cells) {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::fill(nvram_.begin(), nvram_.end(), 0);
+  std::copy_n(cells.begin(), std::min(cells.size(), nvram_.size()), nvram_.begin());
+}
+
+uint32_t cAcquisitionBoard::ReadLocked(uint32_t offset, unsigned width) {
+  const uint32_t word = offset & ~3u;
+  uint32_t v;
+  if (word == kRegTimerCounter) {
+    v = Counter();
+  } else {
+    v = Get(word);
+  }
+  const unsigned shift = (offset & 3u) * 8;
+  v >>= shift;
+  return width == 4 ? v : v & ((1u << (width * 8)) - 1);
+}
+
+void cAcquisitionBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t value,
+                                    std::vector<uint32_t>& timerWords) {
+  const uint32_t word = offset & ~3u;
+  const unsigned shift = (offset & 3u) * 8;
+  const uint32_t mask = (width == 4 ? 0xFFFFFFFFu : (1u << (width * 8)) - 1) << shift;
+  const uint32_t old = Get(word);
+  const uint32_t v = (old & ~mask) | ((value << shift) & mask);
+  switch (word) {
+    case kRegInterruptStatus:
+      Set(word, old & ~v);  // ones clear
+      break;
+    case kRegPanelPort:
+      if (v == kPanelKeyAck) Set(kRegInterruptStatus, Get(kRegInterruptStatus) & ~kIrqKey);
+      Set(word, v);
+      break;
+    case kRegIdentity:
+      break;  // read only
+    case kRegTimerCounter:
+      break;  // the counter only counts
+    case kRegTimerControl: {
+      const uint32_t counter = Counter();
+      if ((v & kTimerLoad) != 0 && (old & kTimerLoad) == 0) {
+        loadedTicks_ = Get(kRegTimerCount);
+        Set(kRegTimerExpired, 0);
+      } else {
+        loadedTicks_ = counter;
+      }
+      running_ = (v & kTimerRun) != 0;
+      armed_ = loadedTicks_ != 0;
+      startNs_ = plat::clock::NowNs();
+      Set(word, v);
+      break;
+    }
+    case kRegTimerExpired:
+      Set(word, 0);
+      break;
+    case kRegNvramAccess: {
+      // A falling strobe ends a cycle.
+      if ((old & kNvramStrobe) != 0 && (v & kNvramStrobe) == 0) {
+        const uint32_t cell = v & kNvramCellMask;
+        if ((v & kNvramRead) != 0) {
+          Set(kRegNvramData, nvram_[cell]);
+        } else {
+          nvram_[cell] = static_cast<uint8_t>(v >> kNvramDataShift);
+        }
+      }
+      Set(word, v);
+      break;
+    }
+    default:
+      Set(word, v);
+      break;
+  }
+  AdvanceTimer(timerWords);
+}
+
+uint32_t cAcquisitionBoard::Access(uint32_t offset, unsigned width, const uint32_t* value) {
+  std::vector<uint32_t> words;
+  uint32_t v = 0;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    AdvanceTimer(words);
+    if (value != nullptr) {
+      WriteLocked(offset, width, *value, words);
+    } else {
+      v = ReadLocked(offset, width);
+    }
+  }
+  Deliver(words);
+  return v;
+}
+
+uint8_t cAcquisitionBoard::Read8(uint32_t offset) {
+  return static_cast<uint8_t>(Access(offset, 1, nullptr));
+}
+uint16_t cAcquisitionBoard::Read16(uint32_t offset) {
+  return static_cast<uint16_t>(Access(offset, 2, nullptr));
+}
+uint32_t cAcquisitionBoard::Read32(uint32_t offset) { return Access(offset, 4, nullptr); }
+void cAcquisitionBoard::Write8(uint32_t offset, uint8_t value) {
+  const uint32_t v = value;
+  Access(offset, 1, &v);
+}
+void cAcquisitionBoard::Write16(uint32_t offset, uint16_t value) {
+  const uint32_t v = value;
+  Access(offset, 2, &v);
+}
+void cAcquisitionBoard::Write32(uint32_t offset, uint32_t value) { Access(offset, 4, &value); }
+
+}  // namespace sim

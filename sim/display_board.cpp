@@ -1,0 +1,163 @@
+#include "sim/display_board.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/os/clock.h"
+
+namespace sim {
+namespace {
+
+constexpr uint32_t kPackedGroupStride = 0x8000;
+constexpr uint32_t kPixelsPerGroup = 8;
+constexpr uint32_t kBlitColumn = 1;
+constexpr uint32_t kBlitColumns = 2;
+constexpr uint32_t kBlitAll = 3;
+
+uint32_t WidthMask(unsigned width) { return width == 4 ? 0xFFFFFFFFu : (1u << (width * 8)) - 1; }
+
+}  // namespace
+
+cDisplayBoard::cDisplayBoard(std::span<std::byte> window) : window_(window) {
+  Set32(kRegStatus, kStatusIdle);
+}
+
+uint32_t cDisplayBoard::Get32(uint32_t offset) const {
+  uint32_t v;
+  std::memcpy(&v, window_.data() + offset, 4);
+  return v;
+}
+
+void cDisplayBoard::Set32(uint32_t offset, uint32_t value) {
+  std::memcpy(window_.data() + offset, &value, 4);
+}
+
+uint16_t cDisplayBoard::Get16(uint32_t offset) const {
+  uint16_t v;
+  std::memcpy(&v, window_.data() + offset, 2);
+  return v;
+}
+
+uint32_t cDisplayBoard::Pixel(uint32_t x, uint32_t y) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (x >= kColumns || y >= kRowsPerColumn) return 0;
+  return Get32(4 * (x * kRowsPerColumn + y));
+}
+
+std::vector<uint32_t> cDisplayBoard::DumpFrame() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::vector<uint32_t> frame;
+  frame.reserve(kColumns * kVisibleRows);
+  for (uint32_t x = 0; x < kColumns; ++x) {
+    for (uint32_t y = 0; y < kVisibleRows; ++y) frame.push_back(Get32(4 * (x * kRowsPerColumn + y)));
+  }
+  return frame;
+}
+
+void cDisplayBoard::PutPixel(uint32_t x, uint32_t y, uint32_t value) {
+  if (x >= kColumns || y >= kRowsPerColumn) return;
+  const uint32_t at = 4 * (x * kRowsPerColumn + y);
+  const uint32_t protect = Get16(kRegProtect);
+  Set32(at, (Get32(at) & protect) | (value & ~protect));
+}
+
+void cDisplayBoard::ClearPixel(uint32_t x, uint32_t y, uint32_t planes) {
+  if (x >= kColumns || y >= kRowsPerColumn) return;
+  PutPixel(x, y, Get32(4 * (x * kRowsPerColumn + y)) & ~planes);
+}
+
+void cDisplayBoard::Blit() {
+  const uint32_t code = Get32(kRegBlitCode) & 0xFF;
+  const uint32_t x = Get16(kRegBlitX);
+  const uint32_t width = std::max<uint32_t>(Get16(kRegBlitWidth), 1);
+  const uint32_t y = Get16(kRegBlitY);
+  const uint32_t rows = Get16(kRegBlitLength) + 1u;
+  uint32_t first = x;
+  uint32_t last = x;  // inclusive
+  if (code == kBlitColumns) {
+    last = x + width - 1;
+  } else if (code == kBlitAll) {
+    first = 0;
+    last = kColumns - 1;
+  } else if (code != kBlitColumn) {
+    return;  // no such operation
+  }
+  const uint32_t value = Get16(kRegPlaneValue);
+  for (uint32_t c = first; c <= last && c < kColumns; ++c) {
+    for (uint32_t r = y; r < y + rows && r < kRowsPerColumn; ++r) PutPixel(c, r, value);
+  }
+}
+
+uint32_t cDisplayBoard::ReadLocked(uint32_t offset, unsigned width) {
+  const uint32_t word = offset & ~3u;
+  uint32_t v = Get32(word);
+  if (word == kRegScanLine) {
+    const uint64_t inFrame = plat::clock::NowNs() % kFramePeriodNs;
+    v = static_cast<uint32_t>(inFrame * kScanLines / kFramePeriodNs);
+  } else if (word == kRegStatus) {
+    v = kStatusIdle;
+  }
+  return (v >> ((offset & 3u) * 8)) & WidthMask(width);
+}
+
+void cDisplayBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t value) {
+  const uint32_t word = offset & ~3u;
+  const unsigned shift = (offset & 3u) * 8;
+  const uint32_t mask = WidthMask(width) << shift;
+  const uint32_t merged = (Get32(word) & ~mask) | ((value << shift) & mask);
+  if (word < kFrameBufferEnd) {
+    PutPixel(word / 4 / kRowsPerColumn, word / 4 % kRowsPerColumn, merged);
+    return;
+  }
+  if (word >= kPackedPort && word < kPackedPortEnd) {
+    if ((Get32(kRegRasterOp) & 0xFF) != kRasterOpCopy) return;
+    const uint32_t group = (word - kPackedPort) / kPackedGroupStride;
+    const uint32_t y = (word - kPackedPort) % kPackedGroupStride / 4;
+    const uint32_t selectMask = value & 0xFF;
+    const uint32_t planeValue = Get16(kRegPlaneValue);
+    for (uint32_t i = 0; i < kPixelsPerGroup; ++i) {
+      if ((selectMask & (1u << i)) == 0) PutPixel(group * kPixelsPerGroup + i, y, planeValue);
+    }
+    return;
+  }
+  if (word >= kPixelPort && word < kPixelPort + 4 * kColumns) {
+    PutPixel((word - kPixelPort) / 4, value, Get16(kRegPlaneValue));
+    return;
+  }
+  if (word >= kColumnClearPort && word < kColumnClearPort + 4 * kColumns) {
+    const uint32_t x = (word - kColumnClearPort) / 4;
+    const uint32_t planes = Get16(kRegPlaneValue);
+    for (uint32_t y = 0; y < kRowsPerColumn; ++y) ClearPixel(x, y, planes);
+    return;
+  }
+  if (word == kRegStatus) return;  // the engine is always idle
+  Set32(word, merged);
+  if (offset == kRegBlitLength) Blit();
+}
+
+uint8_t cDisplayBoard::Read8(uint32_t offset) {
+  std::lock_guard<std::mutex> hold(lock_);
+  return static_cast<uint8_t>(ReadLocked(offset, 1));
+}
+uint16_t cDisplayBoard::Read16(uint32_t offset) {
+  std::lock_guard<std::mutex> hold(lock_);
+  return static_cast<uint16_t>(ReadLocked(offset, 2));
+}
+uint32_t cDisplayBoard::Read32(uint32_t offset) {
+  std::lock_guard<std::mutex> hold(lock_);
+  return ReadLocked(offset, 4);
+}
+void cDisplayBoard::Write8(uint32_t offset, uint8_t value) {
+  std::lock_guard<std::mutex> hold(lock_);
+  WriteLocked(offset, 1, value);
+}
+void cDisplayBoard::Write16(uint32_t offset, uint16_t value) {
+  std::lock_guard<std::mutex> hold(lock_);
+  WriteLocked(offset, 2, value);
+}
+void cDisplayBoard::Write32(uint32_t offset, uint32_t value) {
+  std::lock_guard<std::mutex> hold(lock_);
+  WriteLocked(offset, 4, value);
+}
+
+}  // namespace sim

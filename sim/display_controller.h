@@ -1,0 +1,34 @@
+// The display board's controller as the instrument's graphics layer waits on it through the
+// shared page: once per frame (60 Hz on the platform clock) it acknowledges the generation byte,
+// keeps the busy byte 0 and clears the update-pending flag (minimum persistence: nothing decays).
+//
+//   shared page 0x00 generation (written by the instrument), 0x04 acknowledged copy,
+//               0x08 update pending, 0x18 busy
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <span>
+
+namespace sim {
+
+class cDisplayController {
+ public:
+  static constexpr uint32_t kGeneration = 0x00;
+  static constexpr uint32_t kAcknowledged = 0x04;
+  static constexpr uint32_t kUpdatePending = 0x08;
+  static constexpr uint32_t kBusy = 0x18;
+  static constexpr uint64_t kFramePeriodNs = 16'666'667;
+
+  explicit cDisplayController(std::span<std::byte> sharedPage);
+  // Runs the frames that have begun on the platform clock since the last call.
+  void Poll();
+  uint64_t Frames() const;
+
+ private:
+  std::span<std::byte> page_;
+  mutable std::mutex lock_;
+  uint64_t lastFrame_;
+  uint64_t frames_ = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,52 @@
+// The simulated instrument's lasting state, in VANTOR_ROOT/sim/<board>-<model>/:
+//   display-nvram.bin  the display board's NVRAM (window 0x8C0000-0x8DD000), mapped shared into
+//                      the window, so every write lands in the file; flushed each second and at
+//                      close
+//   acq-nvram.bin      the acquisition board's 32 K NVRAM cells, loaded at open, saved each
+//                      second and at close
+// A new profile starts from the factory image: every cell 0 (the marker cell too) but the
+// serial number, whose ten cells start at 0x8C0044; the serial also goes to C:\scope\data\SerNum
+// when that file is absent. A file of the wrong size is restored to its size (torn contents are
+// the instrument's check words' business).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace sim {
+
+class cAcquisitionBoard;
+
+class cProfile {
+ public:
+  static constexpr uint32_t kDisplayNvramStart = 0x8C0000;
+  static constexpr uint32_t kDisplayNvramEnd = 0x8DD000;
+  static constexpr uint32_t kSerialCell = 0x8C0044;
+  static constexpr size_t kSerialCells = 10;
+
+  // Null with `error` set when the folder or a file cannot be had.
+  static std::unique_ptr<cProfile> Open(const std::string& folder, const std::string& serial,
+                                        std::span<std::byte> displayWindow,
+                                        cAcquisitionBoard& acqBoard, std::string& error);
+  ~cProfile();  // flushes
+  cProfile(const cProfile&) = delete;
+  cProfile& operator=(const cProfile&) = delete;
+
+  void Flush();
+  // Back to the factory image.
+  void Reset();
+
+ private:
+  cProfile(std::string folder, std::string serial, std::span<std::byte> nvram,
+           cAcquisitionBoard& acqBoard);
+  void WriteFactoryImage();
+  std::string AcqPath() const;
+
+  std::string folder_;
+  std::string serial_;
+  std::span<std::byte> nvram_;  // the mapped file inside the display window
+  cAcquisitionBoard& acqBoard_;
+};
+
+}  // namespace sim

@@ -1,0 +1,439 @@
+#include "sim/scope_device.h"
+
+#include <cstring>
+
+#include "platform/device/mmio.h"
+#include "platform/device/physical.h"
+#include "platform/os/clock.h"
+#include "sim/driver_status.h"
+
+namespace sim {
+namespace {
+
+namespace dev = plat::device;
+
+constexpr uint32_t kIdRevisionShift = 6;
+// The shared page as the display board's driver leaves it at start: filled with 0xCD, the word
+// at byte 32 set to 1; a request for the page sets its last byte to 99.
+constexpr uint8_t kSharedPageFill = 0xCD;
+constexpr uint32_t kSharedPageStartWord = 32;
+constexpr uint32_t kSharedPageMarkOffset = 0xFFF;
+constexpr uint8_t kSharedPageMark = 99;
+// How often the lasting state is written out, in platform milliseconds.
+constexpr uint64_t kFlushPeriodMs = 1000;
+// How often the boards' clock looks at them, in real milliseconds.
+constexpr int kClockPollMs = 1;
+// Bytes the driver sends the front panel when it starts: panel reset.
+constexpr uint8_t kPanelResetBytes[] = {0xC2, 0xE5};
+constexpr size_t kConfigSpaceSize = 256;
+// The persistence commands of four bytes, and the one of sixteen.
+constexpr uint32_t kPersistenceLongCommand = 3;
+
+DWORD Fail(uint32_t status, DWORD& returned) {
+  returned = 0;
+  return ErrorFromStatus(status);
+}
+
+template <class T>
+DWORD Put(std::span<std::byte> out, DWORD& returned, const T& value) {
+  std::memcpy(out.data(), &value, sizeof value);
+  returned = sizeof value;
+  return ERROR_SUCCESS;
+}
+
+uint32_t Word(std::span<const std::byte> in, size_t index) {
+  uint32_t v;
+  std::memcpy(&v, in.data() + index * 4, 4);
+  return v;
+}
+
+void StoreWord(std::span<std::byte> bytes, uint32_t offset, uint32_t v) {
+  std::memcpy(bytes.data() + offset, &v, 4);
+}
+
+}  // namespace
+
+ScopeDevice::ScopeDevice(const sSimConfig& config)
+    : config_(config),
+      idWord_(static_cast<uint16_t>(kVelmarBoardId | (config.revision << kIdRevisionShift))) {}
+
+ScopeDevice::~ScopeDevice() {
+  if (clock_.joinable()) {
+    {
+      std::lock_guard<std::mutex> hold(clockLock_);
+      clockStop_ = true;
+    }
+    clockWake_.notify_all();
+    clock_.join();
+  }
+  profile_.reset();  // flushed while the boards still stand
+  if (acqWindowId_ != 0) plat::mmio::RemoveWindow(acqWindowId_);
+  if (displayWindowId_ != 0) plat::mmio::RemoveWindow(displayWindowId_);
+}
+
+void ScopeDevice::StartClock() {
+  if (clock_.joinable()) return;
+  clock_ = std::thread([this] {
+    std::unique_lock<std::mutex> hold(clockLock_);
+    while (!clockStop_) {
+      hold.unlock();
+      Poll();
+      hold.lock();
+      clockWake_.wait_for(hold, std::chrono::milliseconds(kClockPollMs));
+    }
+  });
+}
+
+std::shared_ptr<ScopeDevice> ScopeDevice::Create(const sSimConfig& config,
+                                                 const std::string& profileFolder,
+                                                 std::string* error) {
+  std::shared_ptr<ScopeDevice> d(new ScopeDevice(config));
+  if (!d->Allocate()) {
+    if (error != nullptr) *error = "simulated scope device: not enough memory for its boards";
+    return nullptr;
+  }
+  if (!profileFolder.empty()) {
+    std::string why;
+    d->profile_ = cProfile::Open(profileFolder, config.serial, d->display_->bytes(),
+                                 *d->acqBoard_, why);
+    if (!d->profile_) {
+      if (error != nullptr) *error = why;
+      return nullptr;
+    }
+    d->lastFlushMs_ = plat::clock::Now();
+  }
+  return d;
+}
+
+void ScopeDevice::Close(dev::File& /*file*/) {
+  std::lock_guard<std::mutex> hold(profileLock_);
+  if (profile_) profile_->Flush();
+}
+
+void ScopeDevice::ResetProfile() {
+  std::lock_guard<std::mutex> hold(profileLock_);
+  if (profile_) profile_->Reset();
+}
+
+bool ScopeDevice::Allocate() {
+  // Every buffer and window has its bus address, by which the boards reach it.
+  auto make = [](size_t size, uint32_t* busAddress) {
+    auto r = dev::Region::Create(size);
+    if (r && busAddress != nullptr) *busAddress = dev::AssignPhysical(r);
+    return r;
+  };
+  acq_ = make(kAcquisitionWindowSize, &slotPhysical_[kScopeSlotAcquisition]);
+  display_ = make(kDisplayWindowSize, &slotPhysical_[kScopeSlotDisplay]);
+  if (!acq_ || !display_) return false;
+  for (int32_t i = 0; i < kMemoryControllerCount; ++i) {
+    memctl_[i] = make(kMemoryControllerWindowSize,
+                      &slotPhysical_[kScopeSlotFirstMemoryController + i]);
+    if (!memctl_[i]) return false;
+  }
+  page_ = make(kSharedPageSize, nullptr);
+  common_.region = make(kCommonBufferSize, &common_.physical);
+  if (!page_ || !common_.region) return false;
+  // One-point d, peak-detect 2d, measure 4d + 4.
+  const size_t sizes[3] = {kChannelDepth, 2 * kChannelDepth, 4 * kChannelDepth + 4};
+  for (auto& channel : channels_) {
+    for (int32_t b = 0; b < 3; ++b) {
+      channel[b].region = make(sizes[b], &channel[b].physical);
+      if (!channel[b].region) return false;
+    }
+  }
+  acqBoard_ = std::make_shared<cAcquisitionBoard>(acq_->bytes(), idWord_,
+                                                 static_cast<cBoardInterrupts&>(*this));
+  acqWindowId_ = plat::mmio::AddWindow(acq_->data(), acq_->size(), acqBoard_);
+  if (acqWindowId_ == 0) return false;
+  displayBoard_ = std::make_shared<cDisplayBoard>(display_->bytes());
+  displayWindowId_ = plat::mmio::AddWindow(display_->data(), display_->size(), displayBoard_);
+  if (displayWindowId_ == 0) return false;
+  controller_ = std::make_unique<cDisplayController>(page_->bytes());
+  std::memset(page_->data(), kSharedPageFill, kSharedPageSize);
+  StoreWord(page_->bytes(), kSharedPageStartWord, 1);
+  return true;
+}
+
+uint32_t ScopeDevice::Slot(int32_t slot, uint32_t* length, uint32_t* physical) const {
+  std::shared_ptr<dev::Region> r;
+  if (slot == kScopeSlotAcquisition) r = acq_;
+  if (slot == kScopeSlotDisplay) r = display_;
+  const int32_t m = slot - kScopeSlotFirstMemoryController;
+  if (m >= 0 && m < kMemoryControllerCount) r = memctl_[m];
+  if (length != nullptr) *length = r ? static_cast<uint32_t>(r->size()) : 0;
+  if (physical != nullptr) *physical = r ? slotPhysical_[slot] : 0;
+  return r ? 1 : 0;
+}
+
+uint32_t ScopeDevice::MapBuffer(dev::File& file, const sBuffer& buffer) {
+  return dev::Map(file, buffer.region);
+}
+
+DWORD ScopeDevice::Control(dev::File& file, DWORD code, std::span<const std::byte> in,
+                           std::span<std::byte> out, DWORD& returned) {
+  returned = 0;
+  switch (code) {
+    case IOCTL_SCOPE_GET_VERSION:
+      return ERROR_SUCCESS;
+    case IOCTL_SCOPE_GET_SLOT_ADDRESSES: {
+      uint32_t addresses[kScopeSlotCount] = {};
+      if (out.size() < sizeof addresses) return Fail(STATUS_INVALID_PARAMETER, returned);
+      const std::shared_ptr<dev::Region> windows[kScopeSlotCount] = {
+          acq_, display_, memctl_[0], memctl_[1], memctl_[2], memctl_[3], nullptr};
+      for (int32_t s = 0; s < kScopeSlotCount; ++s) {
+        if (windows[s]) addresses[s] = dev::Map(file, windows[s]);
+      }
+      return Put(out, returned, addresses);
+    }
+    case IOCTL_SCOPE_GET_SLOT_MAPPINGS: {
+      sSlotMapping mappings[kScopeSlotCount] = {};
+      if (out.size() < sizeof mappings) return Fail(STATUS_INVALID_PARAMETER, returned);
+      const std::shared_ptr<dev::Region> windows[kScopeSlotCount] = {
+          acq_, display_, memctl_[0], memctl_[1], memctl_[2], memctl_[3], nullptr};
+      for (int32_t s = 0; s < kScopeSlotCount; ++s) {
+        if (!windows[s]) continue;
+        mappings[s].userAddress = dev::Map(file, windows[s]);
+        Slot(s, &mappings[s].length, &mappings[s].physicalAddress);
+      }
+      return Put(out, returned, mappings);
+    }
+    case IOCTL_SCOPE_START_ALL:
+      Start();
+      return ERROR_SUCCESS;
+    case IOCTL_SCOPE_GET_CHANNEL_BUFFERS:
+      return ChannelBuffers(file, in, out, returned);
+    case IOCTL_SCOPE_GET_BLOCK:
+      return Block(file, in, out, returned);
+    case IOCTL_SCOPE_GET_DISPLAY_PAGE: {
+      if (out.size() < 4) return Fail(STATUS_INVALID_ADDRESS, returned);
+      page_->data()[kSharedPageMarkOffset] = std::byte{kSharedPageMark};
+      return Put(out, returned, dev::Map(file, page_));
+    }
+    case IOCTL_SCOPE_GET_BOARD_KIND:
+      if (out.size() < 4) return Fail(STATUS_INVALID_ADDRESS, returned);
+      return Put(out, returned, kBoardKindVelmar);
+    case IOCTL_SCOPE_GET_BOARD_FLAGS:
+      if (out.size() < 2) return Fail(STATUS_INVALID_ADDRESS, returned);
+      return Put(out, returned, idWord_);
+    case IOCTL_SCOPE_WRITE_REG8:
+    case IOCTL_SCOPE_WRITE_REG16:
+    case IOCTL_SCOPE_WRITE_REG32:
+    case IOCTL_SCOPE_READ_REG8:
+    case IOCTL_SCOPE_READ_REG16:
+    case IOCTL_SCOPE_READ_REG32:
+      return ConfigSpace(code, in, out, returned);
+
+    // The display board.
+    case IOCTL_DISPLAY_PERSISTENCE:
+      return Persistence(in);
+    case IOCTL_DISPLAY_AREA:
+      return in.size() < 16 ? Fail(STATUS_INVALID_PARAMETER, returned) : ERROR_SUCCESS;
+    case IOCTL_DISPLAY_STOPPED:
+    case IOCTL_DISPLAY_RUNNING:
+      return ERROR_SUCCESS;
+    case IOCTL_DISPLAY_READ_TICKS:
+      if (out.size() < 4) return Fail(STATUS_INVALID_PARAMETER, returned);
+      return Put(out, returned, kFramePeriodTicks);
+    case IOCTL_DISPLAY_COLOUR:
+      return in.size() < 8 ? Fail(STATUS_INVALID_PARAMETER, returned) : ERROR_SUCCESS;
+    case IOCTL_DISPLAY_READ_TIMER:
+      return Pop(Queue::kDisplayTimer, out, returned);
+    case IOCTL_DISPLAY_SET_EVENTS:
+      return SetEvents(in, true);
+
+    // The acquisition board.
+    case IOCTL_ACQ_SET_LED:
+    case IOCTL_ACQ_CLEAR_LED:
+      return Led(in, code == IOCTL_ACQ_SET_LED);
+    case IOCTL_ACQ_POP_TIMER:
+      return Pop(Queue::kTimer, out, returned);
+    case IOCTL_ACQ_POP_KEY:
+      return Pop(Queue::kKey, out, returned);
+    case IOCTL_ACQ_SET_EVENTS:
+      return SetEvents(in, false);
+    case IOCTL_ACQ_SEND_PANEL_REVISION:
+    case IOCTL_ACQ_SEND_PANEL_ID:
+    case IOCTL_ACQ_SEND_PANEL_POWER_STATE:
+    case IOCTL_ACQ_START_KEYS:
+      return ERROR_SUCCESS;
+    case IOCTL_ACQ_PANEL_INIT: {
+      std::lock_guard<std::mutex> hold(lock_);
+      leds_.Reset();
+      return ERROR_SUCCESS;
+    }
+    case IOCTL_ACQ_DISABLE_KEYS:
+    case IOCTL_ACQ_ENABLE_KEYS:
+      acqBoard_->SetKeyInterrupt(code == IOCTL_ACQ_ENABLE_KEYS);
+      return ERROR_SUCCESS;
+    default:
+      // Including the display board's requests this board does not serve, and the interleave
+      // buffer, which a Velmar board does not have.
+      return Fail(STATUS_INVALID_PARAMETER, returned);
+  }
+}
+
+DWORD ScopeDevice::ChannelBuffers(dev::File& file, std::span<const std::byte> in,
+                                  std::span<std::byte> out, DWORD& returned) {
+  sBufferInfo infos[3] = {};
+  if (in.size() < 4 || out.size() < sizeof infos) return Fail(STATUS_INVALID_PARAMETER, returned);
+  const int32_t channel = static_cast<int32_t>(Word(in, 0));
+  // Channel 4 (the logic channels) has no buffers on this instrument; others are out of range.
+  if (channel < 0 || channel >= kChannelCount) return Fail(STATUS_INVALID_PARAMETER, returned);
+  for (int32_t b = 0; b < 3; ++b) {
+    const sBuffer& buffer = channels_[channel][b];
+    infos[b] = {MapBuffer(file, buffer), buffer.physical,
+                static_cast<uint32_t>(buffer.region->size())};
+  }
+  return Put(out, returned, infos);
+}
+
+DWORD ScopeDevice::Block(dev::File& file, std::span<const std::byte> in, std::span<std::byte> out,
+                         DWORD& returned) {
+  if (in.size() < 4 || out.size() < sizeof(sBufferInfo))
+    return Fail(STATUS_INVALID_PARAMETER, returned);
+  // The block list holds the common buffer only.
+  if (Word(in, 0) != 0) return Fail(STATUS_INVALID_PARAMETER, returned);
+  const sBufferInfo info{MapBuffer(file, common_), common_.physical, kCommonBufferSize};
+  return Put(out, returned, info);
+}
+
+DWORD ScopeDevice::ConfigSpace(DWORD code, std::span<const std::byte> in, std::span<std::byte> out,
+                               DWORD& returned) {
+  const bool write = code <= IOCTL_SCOPE_WRITE_REG32;
+  const uint32_t width = 1u << ((code - (write ? IOCTL_SCOPE_WRITE_REG8 : IOCTL_SCOPE_READ_REG8)) / 4);
+  if (in.size() < (write ? 12u : 8u)) return Fail(STATUS_INVALID_ADDRESS, returned);
+  const int32_t slot = static_cast<uint8_t>(in[0]);
+  if (slot >= kScopeSlotCount || !Slot(slot, nullptr, nullptr))
+    return Fail(STATUS_INVALID_ADDRESS, returned);
+  const uint32_t offset = Word(in, 1);
+  // The configuration space ends at 256 bytes: nothing past it is touched.
+  if (offset > kConfigSpaceSize - width) return Fail(STATUS_INVALID_ADDRESS, returned);
+  std::lock_guard<std::mutex> hold(lock_);
+  uint8_t* space = configSpace_[slot].data() + offset;
+  if (write) {
+    const uint32_t value = Word(in, 2);
+    std::memcpy(space, &value, width);
+    return ERROR_SUCCESS;
+  }
+  if (out.size() < width) return Fail(STATUS_INVALID_ADDRESS, returned);
+  std::memcpy(out.data(), space, width);
+  returned = width;
+  return ERROR_SUCCESS;
+}
+
+DWORD ScopeDevice::SetEvents(std::span<const std::byte> in, bool display) {
+  DWORD unused = 0;
+  if (in.size() < 8) return Fail(STATUS_INVALID_PARAMETER, unused);
+  // Only events of the seam: anything else is refused and the events set before stay.
+  auto timer = dev::ReferenceEvent(Word(in, 0));
+  auto key = dev::ReferenceEvent(Word(in, 1));
+  if (!timer || !key) return Fail(STATUS_INVALID_PARAMETER, unused);
+  std::lock_guard<std::mutex> hold(lock_);
+  // The events set before are released here.
+  (display ? displayTimerEvent_ : timerEvent_) = std::move(timer);
+  (display ? displayKeyEvent_ : keyEvent_) = std::move(key);
+  return ERROR_SUCCESS;
+}
+
+DWORD ScopeDevice::Pop(Queue which, std::span<std::byte> out, DWORD& returned) {
+  if (out.size() < 4) return Fail(STATUS_INVALID_PARAMETER, returned);
+  std::optional<uint32_t> word;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    cWordQueue& q = which == Queue::kTimer  ? timerWords_
+                    : which == Queue::kKey ? keyWords_
+                                           : displayTimerWords_;
+    word = q.Pop();
+  }
+  if (!word) return Fail(STATUS_INVALID_PARAMETER, returned);
+  return Put(out, returned, *word);
+}
+
+DWORD ScopeDevice::Led(std::span<const std::byte> in, bool lit) {
+  DWORD unused = 0;
+  if (in.empty()) return Fail(STATUS_INVALID_PARAMETER, unused);
+  // The index is the low byte, whether the caller sends one byte or a 32-bit bit number.
+  const int32_t index = static_cast<uint8_t>(in[0]);
+  std::lock_guard<std::mutex> hold(lock_);
+  const auto latch = leds_.Set(index, lit);
+  if (!latch) return Fail(STATUS_INVALID_PARAMETER, unused);
+  panelBytes_.Push(*latch);
+  // The panel takes its bytes at once.
+  while (panelBytes_.Pop()) {
+  }
+  return ERROR_SUCCESS;
+}
+
+DWORD ScopeDevice::Persistence(std::span<const std::byte> in) {
+  DWORD unused = 0;
+  if (in.size() >= 16 && Word(in, 0) == kPersistenceLongCommand) return ERROR_SUCCESS;
+  if (in.size() >= 4) {
+    switch (Word(in, 0)) {
+      case 1:
+      case 2:
+      case 4:
+      case 5:
+        return ERROR_SUCCESS;
+      default:
+        break;
+    }
+  }
+  return Fail(STATUS_INVALID_PARAMETER, unused);
+}
+
+void ScopeDevice::Start() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (uint8_t b : kPanelResetBytes) panelBytes_.Push(b);
+    while (panelBytes_.Pop()) {
+    }
+  }
+  acqBoard_->Start();
+}
+
+bool ScopeDevice::DeliverTimerWord(uint32_t word) {
+  std::lock_guard<std::mutex> hold(lock_);
+  // Without an event the word is dropped.
+  if (!timerEvent_) return false;
+  const bool queued = timerWords_.Push(word);
+  // The event is signalled even when the word was dropped.
+  timerEvent_->Set();
+  return queued;
+}
+
+bool ScopeDevice::DeliverKeyWord(uint32_t word) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!keyEvent_) return false;
+  const bool queued = keyWords_.Push(word);
+  keyEvent_->Set();
+  return queued;
+}
+
+bool ScopeDevice::InjectKey(uint32_t word) { return acqBoard_->Key(word); }
+
+void ScopeDevice::AdvanceClock(plat::clock::VirtualClock& clock, uint64_t ms) {
+  clock.Advance(ms);
+  Poll();
+}
+
+void ScopeDevice::Poll() {
+  acqBoard_->Poll();
+  controller_->Poll();
+  std::lock_guard<std::mutex> hold(profileLock_);
+  if (profile_ && plat::clock::Now() - lastFlushMs_ >= kFlushPeriodMs) {
+    lastFlushMs_ = plat::clock::Now();
+    profile_->Flush();
+  }
+}
+
+bool ScopeDevice::LedLit(int32_t index) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return leds_.IsLit(index);
+}
+
+uint64_t ScopeDevice::DroppedWords() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return timerWords_.Dropped() + keyWords_.Dropped() + displayTimerWords_.Dropped();
+}
+
+}  // namespace sim

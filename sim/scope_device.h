@@ -1,0 +1,150 @@
+// The simulated scope device "\\.\Scope0": the scope driver and the drivers of the boards behind
+// it, answering the control requests the instrument sends with the records and statuses of the
+// real drivers. It owns the boards' memory: the acquisition board's window (slot 0, 64 KiB), the
+// display board's window (slot 1, 32 MiB), four memory controllers' windows (slots 2-5, 4 KiB;
+// slot 6 is empty), the display board's shared page, the channel buffers and the common buffer
+// (all lazily committed).
+//
+// A failing request reports the Windows error of the driver's status (sim/driver_status.h).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+
+#include "drivers/scope_ioctl.h"
+#include "platform/device/device.h"
+#include "platform/device/region.h"
+#include "platform/os/clock.h"
+#include "platform/os/sync.h"
+#include <atomic>
+#include <condition_variable>
+#include <thread>
+
+#include "sim/acquisition_board.h"
+#include "sim/display_board.h"
+#include "sim/display_controller.h"
+#include "sim/panel_leds.h"
+#include "sim/profile.h"
+#include "sim/sim_config.h"
+#include "sim/word_queue.h"
+
+namespace sim {
+
+class ScopeDevice final : public plat::device::Device, private cBoardInterrupts {
+ public:
+  static constexpr uint32_t kBoardKindVelmar = 1;
+  static constexpr uint16_t kVelmarBoardId = 0x18;
+  static constexpr uint32_t kAcquisitionWindowSize = 0x10000;
+  static constexpr uint32_t kDisplayWindowSize = 0x2000000;
+  static constexpr uint32_t kMemoryControllerWindowSize = 0x1000;
+  static constexpr int32_t kMemoryControllerCount = 4;
+  static constexpr uint32_t kSharedPageSize = 0x1000;
+  static constexpr uint32_t kCommonBufferSize = 0x8001000;
+  static constexpr int32_t kChannelCount = 4;          // channels 0-3 have buffers
+  static constexpr uint32_t kChannelDepth = 0x80000;   // bytes of the one-point buffer
+  static constexpr uint32_t kFramePeriodTicks = 33333;  // 60 Hz in 500 ns ticks
+
+  // Null when the boards' memory cannot be had, or the profile folder (empty: nothing lasts
+  // beyond the device) cannot be used; `error` then says why.
+  static std::shared_ptr<ScopeDevice> Create(const sSimConfig& config,
+                                             const std::string& profileFolder = {},
+                                             std::string* error = nullptr);
+  ~ScopeDevice() override;
+
+  // A handle closed: the lasting state is flushed.
+  void Close(plat::device::File& file) override;
+  DWORD Control(plat::device::File& file, DWORD code, std::span<const std::byte> in,
+                std::span<std::byte> out, DWORD& returned) override;
+
+  // The acquisition board's identity word: board id, revision in bits 6 to 9.
+  uint16_t IdWord() const { return idWord_; }
+  const sSimConfig& Config() const { return config_; }
+
+  // Control for tests and the desktop presenter.
+  // Queues a front-panel key word and signals the key event; false when the key interrupt is
+  // off, no key event was handed over, or the queue was full.
+  bool InjectKey(uint32_t word);
+  bool LedLit(int32_t index) const;
+  // Lets the boards catch up with the platform clock (after a test advanced the virtual clock).
+  void Poll();
+  // Moves a virtual clock forward and lets the boards catch up.
+  void AdvanceClock(plat::clock::VirtualClock& clock, uint64_t ms);
+  cAcquisitionBoard& AcquisitionBoard() { return *acqBoard_; }
+  cDisplayBoard& DisplayBoard() { return *displayBoard_; }
+  cDisplayController& DisplayController() { return *controller_; }
+  // Starts the boards' own clock: a thread that polls them each millisecond, so timers expire
+  // and frames pass without anyone asking (the device's users; tests poll by hand instead).
+  void StartClock();
+  // The profile back to its factory image (nothing without a profile).
+  void ResetProfile();
+  uint64_t DroppedWords() const;
+  std::span<std::byte> AcquisitionWindow() const { return acq_->bytes(); }
+  std::span<std::byte> DisplayWindow() const { return display_->bytes(); }
+  std::span<std::byte> SharedPage() const { return page_->bytes(); }
+
+ private:
+  struct sBuffer {
+    std::shared_ptr<plat::device::Region> region;
+    uint32_t physical = 0;
+  };
+  enum class Queue { kTimer, kKey, kDisplayTimer };
+
+  explicit ScopeDevice(const sSimConfig& config);
+  bool Allocate();
+  uint32_t Slot(int32_t slot, uint32_t* length, uint32_t* physical) const;
+  DWORD ChannelBuffers(plat::device::File& file, std::span<const std::byte> in,
+                       std::span<std::byte> out, DWORD& returned);
+  DWORD Block(plat::device::File& file, std::span<const std::byte> in, std::span<std::byte> out,
+              DWORD& returned);
+  DWORD ConfigSpace(DWORD code, std::span<const std::byte> in, std::span<std::byte> out,
+                    DWORD& returned);
+  DWORD SetEvents(std::span<const std::byte> in, bool display);
+  DWORD Pop(Queue which, std::span<std::byte> out, DWORD& returned);
+  DWORD Led(std::span<const std::byte> in, bool lit);
+  DWORD Persistence(std::span<const std::byte> in);
+  void Start();
+  bool DeliverTimerWord(uint32_t word) override;
+  bool DeliverKeyWord(uint32_t word) override;
+  uint32_t MapBuffer(plat::device::File& file, const sBuffer& buffer);
+
+  const sSimConfig config_;
+  const uint16_t idWord_;
+  std::shared_ptr<plat::device::Region> acq_;
+  std::shared_ptr<plat::device::Region> display_;
+  std::array<std::shared_ptr<plat::device::Region>, kMemoryControllerCount> memctl_;
+  std::shared_ptr<plat::device::Region> page_;
+  sBuffer common_;
+  std::array<std::array<sBuffer, 3>, kChannelCount> channels_;
+  std::array<uint32_t, kScopeSlotCount> slotPhysical_{};
+  // Serves the acquisition board's window; it reaches this device's queues, so the window is
+  // removed before the device goes.
+  std::shared_ptr<cAcquisitionBoard> acqBoard_;
+  uint32_t acqWindowId_ = 0;
+  std::shared_ptr<cDisplayBoard> displayBoard_;
+  uint32_t displayWindowId_ = 0;
+  std::unique_ptr<cDisplayController> controller_;
+  std::unique_ptr<cProfile> profile_;
+  std::mutex profileLock_;
+  uint64_t lastFlushMs_ = 0;
+  std::thread clock_;
+  std::mutex clockLock_;
+  std::condition_variable clockWake_;
+  bool clockStop_ = false;
+
+  mutable std::mutex lock_;
+  std::array<std::array<uint8_t, 256>, kScopeSlotCount> configSpace_{};
+  std::shared_ptr<plat::Event> timerEvent_;
+  std::shared_ptr<plat::Event> keyEvent_;
+  std::shared_ptr<plat::Event> displayTimerEvent_;
+  std::shared_ptr<plat::Event> displayKeyEvent_;
+  cWordQueue timerWords_{"timer"};
+  cWordQueue keyWords_{"key"};
+  cWordQueue displayTimerWords_{"display timer"};
+  cWordQueue panelBytes_{"panel"};
+  cPanelLeds leds_;
+};
+
+}  // namespace sim

@@ -1,0 +1,30 @@
+// Which simulated instrument the platform offers: the `sim.*` keys of platform.conf. Without
+// `sim.board` there is no simulated scope device and the instrument finds no hardware.
+//
+//   sim.board    = velmar        the board family (only velmar is simulated)
+//   sim.model    = 21            the model of the family (21 to 24)
+//   sim.revision = 6             the acquisition board's revision (0 to 15)
+//   sim.serial   = SIM0000001    the instrument's serial number (1 to 10 letters and digits)
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace sim {
+
+struct sSimConfig {
+  std::string board;
+  int32_t model = 0;
+  int32_t revision = 0;
+  std::string serial;
+};
+
+struct sSimConfigResult {
+  std::optional<sSimConfig> config;  // set when the keys describe a simulated instrument
+  std::string error;                 // a clear message when they are present but wrong
+};
+
+// Reads the keys. Neither config nor error: no simulated instrument was asked for.
+sSimConfigResult ReadSimConfig();
+
+}  // namespace sim

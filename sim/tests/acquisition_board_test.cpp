@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "acquisition/board_timer.h"
+#include "drivers/scope_ioctl.h"
+#include "platform/device/device.h"
+#include "platform/device/mmio.h"
+#include "platform/device/region.h"
+#include "platform/os/clock.h"
+#include "platform/os/sync.h"
+#include "sim/acquisition_board.h"
+#include "sim/scope_device.h"
+
+namespace {
+
+namespace dev = plat::device;
+namespace mmio = plat::mmio;
+using Board = sim::cAcquisitionBoard;
+
+class AcquisitionBoardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    device = sim::ScopeDevice::Create(sim::sSimConfig{"velmar", 21, 6, "SIM0000001"});
+    ASSERT_TRUE(device);
+    ASSERT_TRUE(dev::Register(kScopeDeviceName, device));
+    file = dev::Open(kScopeDeviceName);
+    ASSERT_TRUE(file);
+    uint32_t slots[7] = {};
+    ASSERT_TRUE(dev::Control(file, IOCTL_SCOPE_GET_SLOT_ADDRESSES, nullptr, 0, slots, 28, nullptr));
+    window = static_cast<uint8_t*>(dev::Resolve(slots[0], Board::kNvramCells));
+    ASSERT_NE(window, nullptr);
+    timerEvent = plat::Event::Create(false, false);
+    keyEvent = plat::Event::Create(false, false);
+    const uint32_t handles[2] = {dev::EventHandleValue(timerEvent), dev::EventHandleValue(keyEvent)};
+    ASSERT_TRUE(dev::Control(file, IOCTL_ACQ_SET_EVENTS, handles, 8, nullptr, 0, nullptr));
+    ASSERT_TRUE(dev::Control(file, IOCTL_SCOPE_START_ALL, nullptr, 0, nullptr, 0, nullptr));
+  }
+  void TearDown() override {
+    dev::Close(file);
+    dev::Unregister(kScopeDeviceName);
+  }
+
+  volatile uint32_t* Reg(uint32_t offset) {
+    return reinterpret_cast<volatile uint32_t*>(window + offset);
+  }
+  uint32_t Load(uint32_t offset) { return mmio::Load(Reg(offset)); }
+  void Store(uint32_t offset, uint32_t value) { mmio::Store(Reg(offset), value); }
+  uint32_t Raw(uint32_t offset) {
+    uint32_t v;
+    std::memcpy(&v, window + offset, 4);
+    return v;
+  }
+  // Loads the counter the way the instrument does (a pulse on the load bit), then runs it.
+  void LoadAndRun(uint32_t ticks) {
+    Store(Board::kRegTimerCount, ticks);
+    Store(Board::kRegTimerControl, 0);
+    Store(Board::kRegTimerControl, 2);
+    Store(Board::kRegTimerControl, 0);
+    Store(Board::kRegTimerControl, 1);
+  }
+  void EnableTimerInterrupt() {
+    Store(Board::kRegInterruptEnable, Load(Board::kRegInterruptEnable) | Board::kIrqTimer);
+  }
+  int PopTimerWords() {
+    int n = 0;
+    uint32_t w;
+    while (dev::Control(file, IOCTL_ACQ_POP_TIMER, nullptr, 0, &w, 4, nullptr)) ++n;
+    return n;
+  }
+
+  plat::clock::VirtualClock clock;
+  std::shared_ptr<sim::ScopeDevice> device;
+  dev::FileHandle file;
+  uint8_t* window = nullptr;
+  std::shared_ptr<plat::Event> timerEvent;
+  std::shared_ptr<plat::Event> keyEvent;
+};
+
+TEST_F(AcquisitionBoardTest, BringUpClearsStatusAndTurnsKeysOn) {
+  EXPECT_EQ(Load(Board::kRegBoardStatus), 0u);
+  EXPECT_EQ(Load(Board::kRegInterruptEnable) & Board::kIrqKey, Board::kIrqKey);
+  EXPECT_EQ(Load(Board::kRegIdentity), 0x198u);
+  Store(Board::kRegIdentity, 0);
+  EXPECT_EQ(Load(Board::kRegIdentity), 0x198u);  // read only
+}
+
+TEST_F(AcquisitionBoardTest, CounterCountsDownAt2MHzOnThePlatformClock) {
+  LoadAndRun(10'000);
+  EXPECT_EQ(Load(Board::kRegTimerCounter), 10'000u);
+  clock.Advance(2);
+  EXPECT_EQ(Load(Board::kRegTimerCounter), 6'000u);
+  Store(Board::kRegTimerControl, 0);  // stopped: it holds
+  clock.Advance(1);
+  EXPECT_EQ(Load(Board::kRegTimerCounter), 6'000u);
+  EXPECT_EQ(Load(Board::kRegTimerExpired), 0u);
+}
+
+TEST_F(AcquisitionBoardTest, OneTimerWordPerExpiry) {
+  EnableTimerInterrupt();
+  LoadAndRun(2'000);  // 1 ms
+  device->Poll();
+  EXPECT_EQ(PopTimerWords(), 0);
+  clock.Advance(1);
+  device->Poll();
+  EXPECT_TRUE(timerEvent->IsSet());
+  EXPECT_EQ(Load(Board::kRegTimerExpired), 1u);
+  EXPECT_EQ(Load(Board::kRegInterruptEnable) & Board::kIrqTimer, 0u);  // off until enabled again
+  clock.Advance(5);
+  device->Poll();
+  EXPECT_EQ(PopTimerWords(), 1);
+
+  // The next tick, as the timer service starts it.
+  Store(Board::kRegTimerExpired, 0);
+  EnableTimerInterrupt();
+  LoadAndRun(4'000);
+  clock.Advance(1);
+  device->Poll();
+  EXPECT_EQ(PopTimerWords(), 0);
+  clock.Advance(1);
+  device->Poll();
+  EXPECT_EQ(PopTimerWords(), 1);
+}
+
+TEST_F(AcquisitionBoardTest, NoTimerWordWhileItsInterruptIsOff) {
+  LoadAndRun(2'000);
+  clock.Advance(3);
+  device->Poll();
+  EXPECT_EQ(Load(Board::kRegTimerExpired), 1u);
+  EXPECT_EQ(Load(Board::kRegInterruptStatus) & Board::kIrqTimer, Board::kIrqTimer);
+  EXPECT_EQ(PopTimerWords(), 0);
+  EXPECT_FALSE(timerEvent->IsSet());
+  // Writing ones clears pending bits: nothing is left to interrupt.
+  Store(Board::kRegInterruptStatus, Board::kIrqTimer);
+  EnableTimerInterrupt();
+  device->Poll();
+  EXPECT_EQ(PopTimerWords(), 0);
+}
+
+// The instrument's least board timer, as its timer service drives it, gets one word per tick.
+TEST_F(AcquisitionBoardTest, TheBoardTimerOfTheInstrumentTicks) {
+  cBoardTimerIF timer(window);
+  for (int tick = 0; tick < 3; ++tick) {
+    timer.Reenable();
+    timer.Load(20'000);  // 10 ms
+    timer.Start();
+    clock.Advance(9);
+    device->Poll();
+    EXPECT_EQ(PopTimerWords(), 0) << tick;
+    EXPECT_EQ(timer.IsExpired(), 0);
+    clock.Advance(1);
+    device->Poll();
+    EXPECT_EQ(timer.IsExpired(), 1);
+    EXPECT_EQ(PopTimerWords(), 1) << tick;
+  }
+}
+
+TEST_F(AcquisitionBoardTest, InjectedKeySitsInTheKeyRegister) {
+  EXPECT_TRUE(device->InjectKey(527));
+  EXPECT_EQ(Load(Board::kRegKeyWord), 527u);
+  EXPECT_TRUE(keyEvent->IsSet());
+  uint32_t w = 0;
+  ASSERT_TRUE(dev::Control(file, IOCTL_ACQ_POP_KEY, nullptr, 0, &w, 4, nullptr));
+  EXPECT_EQ(w, 527u);
+}
+
+TEST_F(AcquisitionBoardTest, NvramPortWritesAndReadsCells) {
+  Store(Board::kRegNvramAccess, 0xA5020123);
+  Store(Board::kRegNvramAccess, 0xA5000123);
+  EXPECT_EQ(device->AcquisitionBoard().NvramCells()[0x123], 0xA5);
+  EXPECT_EQ(Load(Board::kRegNvramData), 0u);  // a write cycle leaves the data register
+  Store(Board::kRegNvramAccess, 0x00030123);
+  Store(Board::kRegNvramAccess, 0x00010123);
+  EXPECT_EQ(Load(Board::kRegNvramData), 0xA5u);
+  EXPECT_EQ(Raw(Board::kRegNvramData), 0xA5u);  // plain reads agree with hooked ones
+  // Without a falling strobe no cycle happens; the top address bit is not part of the cell.
+  Store(Board::kRegNvramAccess, 0x5A000200);
+  EXPECT_EQ(device->AcquisitionBoard().NvramCells()[0x200], 0);
+  Store(Board::kRegNvramAccess, 0x5A02FFFF);
+  Store(Board::kRegNvramAccess, 0x5A00FFFF);
+  EXPECT_EQ(device->AcquisitionBoard().NvramCells()[0x7FFF], 0x5A);
+}
+
+TEST_F(AcquisitionBoardTest, NarrowAccessesSeeTheirBytes) {
+  mmio::Store(reinterpret_cast<volatile uint8_t*>(window + Board::kRegIdentity + 1), uint8_t{0});
+  EXPECT_EQ(mmio::Load(reinterpret_cast<volatile uint16_t*>(window + Board::kRegIdentity)), 0x198);
+  EXPECT_EQ(mmio::Load(reinterpret_cast<volatile uint8_t*>(window + Board::kRegIdentity + 1)), 1);
+  Store(0x60, 0x11223344);
+  mmio::Store(reinterpret_cast<volatile uint16_t*>(window + 0x62), uint16_t{0xAABB});
+  EXPECT_EQ(Load(0x60), 0xAABB3344u);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "platform/device/mmio.h"
+#include "platform/os/clock.h"
+#include "sim/display_board.h"
+#include "sim/scope_device.h"
+
+namespace {
+
+namespace mmio = plat::mmio;
+using Board = sim::cDisplayBoard;
+
+class DisplayBoardTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    device = sim::ScopeDevice::Create(sim::sSimConfig{"velmar", 21, 6, "SIM0000001"});
+    ASSERT_TRUE(device);
+    window = reinterpret_cast<uint8_t*>(device->DisplayWindow().data());
+  }
+  template <class T>
+  void Store(uint32_t offset, T value) {
+    mmio::Store(reinterpret_cast<volatile T*>(window + offset), value);
+  }
+  template <class T>
+  T Load(uint32_t offset) {
+    return mmio::Load(reinterpret_cast<volatile T*>(window + offset));
+  }
+  static uint32_t FrameWord(uint32_t x, uint32_t y) { return 4 * (x * 1024 + y); }
+  // Two pixels, (8, 3) and (9, 3), start with these planes; the protect word and plane value are
+  // set as the instrument sets them.
+  void Fixture(uint32_t a, uint32_t b, uint16_t protect, uint16_t value) {
+    Store<uint16_t>(Board::kRegProtect, 0);
+    Store<uint32_t>(FrameWord(8, 3), a);
+    Store<uint32_t>(FrameWord(9, 3), b);
+    Store<uint16_t>(Board::kRegProtect, protect);
+    Store<uint16_t>(Board::kRegPlaneValue, value);
+  }
+  uint32_t P(uint32_t x, uint32_t y) { return device->DisplayBoard().Pixel(x, y); }
+
+  plat::clock::VirtualClock clock;
+  std::shared_ptr<sim::ScopeDevice> device;
+  uint8_t* window = nullptr;
+};
+
+void Blit(DisplayBoardTest& t, uint8_t code, uint16_t x, uint16_t width, uint16_t y,
+          uint16_t length) {
+  t.Store<uint8_t>(Board::kRegBlitCode, code);
+  t.Store<uint16_t>(Board::kRegBlitX, x);
+  t.Store<uint16_t>(Board::kRegBlitWidth, width);
+  t.Store<uint16_t>(Board::kRegBlitY, y);
+  t.Store<uint16_t>(Board::kRegBlitLength, length);
+}
+
+// Each drawing path on two neighbouring pixels that hold the grid plane (0x4000), drawing the
+// waveform planes 0x0007, with a protect word that keeps the grid plane and with one that frees
+// every plane.
+TEST_F(DisplayBoardTest, DrawingPathsObeyTheProtectWord) {
+  constexpr uint16_t kKeepGrid = 0x4000;
+  constexpr uint16_t kFree = 0x0000;
+  struct Case {
+    const char* what;
+    uint16_t protect;
+    std::function<void(DisplayBoardTest&)> draw;
+    uint32_t expect8, expect9;
+  };
+  auto pixel = [](DisplayBoardTest& t) { t.Store<uint32_t>(FrameWord(8, 3), 0x0007); };
+  auto packed = [](uint32_t mask) {
+    return [mask](DisplayBoardTest& t) {
+      t.Store<uint32_t>(Board::kRegRasterOp, 5);
+      t.Store<uint32_t>(Board::kPackedPort + 1 * 0x8000 + 4 * 3, mask);  // columns 8-15, row 3
+    };
+  };
+  auto single = [](DisplayBoardTest& t) { t.Store<uint32_t>(Board::kPixelPort + 4 * 9, 3); };
+  const Case cases[] = {
+      {"pixel", kKeepGrid, pixel, 0x4007, 0x4000},
+      {"pixel, free", kFree, pixel, 0x0007, 0x4000},
+      {"packed 0xFEFE", kKeepGrid, packed(0xFEFE), 0x4007, 0x4000},
+      {"packed 0xFEFE, free", kFree, packed(0xFEFE), 0x0007, 0x4000},
+      {"packed 0x0101", kKeepGrid, packed(0x0101), 0x4000, 0x4007},
+      {"packed 0x0101, free", kFree, packed(0x0101), 0x4000, 0x0007},
+      {"single pixel", kKeepGrid, single, 0x4000, 0x4007},
+      {"single pixel, free", kFree, single, 0x4000, 0x0007},
+      {"blit 1", kKeepGrid, [](DisplayBoardTest& t) { Blit(t, 1, 9, 0, 3, 0); }, 0x4000, 0x4007},
+      {"blit 1, free", kFree, [](DisplayBoardTest& t) { Blit(t, 1, 9, 0, 3, 0); }, 0x4000, 0x0007},
+      {"blit 2", kKeepGrid, [](DisplayBoardTest& t) { Blit(t, 2, 8, 2, 3, 0); }, 0x4007, 0x4007},
+      {"blit 2, free", kFree, [](DisplayBoardTest& t) { Blit(t, 2, 8, 1, 3, 0); }, 0x0007, 0x4000},
+      {"blit 3", kKeepGrid, [](DisplayBoardTest& t) { Blit(t, 3, 0, 0, 0, 511); }, 0x4007, 0x4007},
+      {"blit 3, free", kFree, [](DisplayBoardTest& t) { Blit(t, 3, 0, 0, 0, 511); }, 0x0007, 0x0007},
+  };
+  for (const Case& c : cases) {
+    Fixture(0x4000, 0x4000, c.protect, 0x0007);
+    c.draw(*this);
+    EXPECT_EQ(P(8, 3), c.expect8) << c.what;
+    EXPECT_EQ(P(9, 3), c.expect9) << c.what;
+  }
+}
+
+TEST_F(DisplayBoardTest, ColumnClearClearsThePlaneValuesPlanesOutsideTheProtectWord) {
+  for (const uint16_t protect : {uint16_t{0x4000}, uint16_t{0x0000}}) {
+    Fixture(0x4005, 0x4005, 0, 0x4007);  // clear the waveform planes and the grid plane
+    Store<uint32_t>(FrameWord(8, 700), 0x8001);
+    Store<uint16_t>(Board::kRegProtect, protect);
+    Store<uint32_t>(Board::kColumnClearPort + 4 * 8, 0);
+    EXPECT_EQ(P(8, 3), protect == 0x4000 ? 0x4000u : 0u) << protect;
+    EXPECT_EQ(P(8, 700), 0x8000u);  // the whole column; other planes stay
+    EXPECT_EQ(P(9, 3), 0x4005u);    // other columns are untouched
+  }
+}
+
+TEST_F(DisplayBoardTest, EngineIsIdleAndTheScanLineFollowsTheFrame) {
+  EXPECT_EQ(Load<uint8_t>(Board::kRegStatus) & Board::kStatusIdle, Board::kStatusIdle);
+  const uint16_t first = Load<uint16_t>(Board::kRegScanLine);
+  EXPECT_LT(first, 1024);
+  clock.AdvanceNs(Board::kFramePeriodNs / 2);
+  const uint16_t half = Load<uint16_t>(Board::kRegScanLine);
+  EXPECT_LT(half, 1024);
+  EXPECT_NE(half, first);
+  clock.AdvanceNs(Board::kFramePeriodNs / 2);
+  EXPECT_NEAR(Load<uint16_t>(Board::kRegScanLine), first, 1);
+}
+
+TEST_F(DisplayBoardTest, ControllerAcknowledgesAndClearsUpdatePendingWithinAFrame) {
+  uint8_t* page = reinterpret_cast<uint8_t*>(device->SharedPage().data());
+  page[0x00] = 5;  // generation
+  page[0x08] = 1;  // update pending
+  page[0x18] = 1;  // busy
+  device->Poll();  // no frame has passed yet
+  EXPECT_EQ(page[0x08], 1);
+  device->AdvanceClock(clock, 17);
+  EXPECT_EQ(page[0x04], 5);
+  EXPECT_EQ(page[0x08], 0);
+  EXPECT_EQ(page[0x18], 0);
+}
+
+TEST_F(DisplayBoardTest, FrameDumpShowsThePixels) {
+  Store<uint32_t>(FrameWord(2, 5), 0x8000);
+  const auto frame = device->DisplayBoard().DumpFrame();
+  ASSERT_EQ(frame.size(), 640u * 512u);
+  EXPECT_EQ(frame[2 * 512 + 5], 0x8000u);
+  EXPECT_EQ(frame[2 * 512 + 6], 0u);
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/device/mmio.h"
+#include "platform/os/clock.h"
+#include "sim/acquisition_board.h"
+#include "sim/profile.h"
+#include "sim/scope_device.h"
+#include "testing/temp_root.h"
+
+namespace {
+
+namespace mmio = plat::mmio;
+using vantor::testing::TempRootTest;
+using Acq = sim::cAcquisitionBoard;
+using Profile = sim::cProfile;
+
+constexpr size_t kDisplayNvramSize = Profile::kDisplayNvramEnd - Profile::kDisplayNvramStart;
+
+class SimProfileTest : public TempRootTest {
+ protected:
+  std::shared_ptr<sim::ScopeDevice> Make() {
+    std::string error;
+    auto d = sim::ScopeDevice::Create(sim::sSimConfig{"velmar", 21, 6, "SIM0000001"},
+                                      root.Host("sim/velmar-21"), &error);
+    EXPECT_TRUE(d) << error;
+    return d;
+  }
+  static uint8_t DisplayCell(sim::ScopeDevice& d, uint32_t offset) {
+    return static_cast<uint8_t>(d.DisplayWindow()[offset]);
+  }
+  static void StoreDisplay(sim::ScopeDevice& d, uint32_t offset, uint32_t v) {
+    mmio::Store(reinterpret_cast<volatile uint32_t*>(d.DisplayWindow().data() + offset), v);
+  }
+  static void StoreAcq(sim::ScopeDevice& d, uint32_t offset, uint32_t v) {
+    mmio::Store(reinterpret_cast<volatile uint32_t*>(d.AcquisitionWindow().data() + offset), v);
+  }
+  static uint32_t LoadAcq(sim::ScopeDevice& d, uint32_t offset) {
+    return mmio::Load(reinterpret_cast<volatile uint32_t*>(d.AcquisitionWindow().data() + offset));
+  }
+  std::string SerialOfWindow(sim::ScopeDevice& d) {
+    std::string s;
+    for (size_t k = 0; k < Profile::kSerialCells; ++k)
+      s += static_cast<char>(DisplayCell(d, Profile::kSerialCell + 4 * k));
+    return s;
+  }
+};
+
+TEST_F(SimProfileTest, FreshProfileStartsFromTheFactoryImage) {
+  auto d = Make();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(SerialOfWindow(*d), "SIM0000001");
+  EXPECT_EQ(DisplayCell(*d, 0x8C0028), 0);  // the marker cell
+  EXPECT_EQ(DisplayCell(*d, 0x8C0100), 0);
+  EXPECT_EQ(root.ReadFile("drives/c/scope/data/SerNum"), std::string("SIM0000001\0", 11));
+  EXPECT_EQ(std::filesystem::file_size(root.Host("sim/velmar-21/display-nvram.bin")),
+            kDisplayNvramSize);
+}
+
+TEST_F(SimProfileTest, AnExistingSerialFileIsKept) {
+  root.WriteFile("drives/c/scope/data/SerNum", std::string("MY12345678\0", 11));
+  auto d = Make();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(root.ReadFile("drives/c/scope/data/SerNum"), std::string("MY12345678\0", 11));
+}
+
+TEST_F(SimProfileTest, NvramSurvivesClosingAndReopening) {
+  {
+    auto d = Make();
+    ASSERT_TRUE(d);
+    StoreDisplay(*d, 0x8C0100, 0x5A);
+    StoreDisplay(*d, 0x8DCFFC, 0x77);  // the last cell
+    StoreAcq(*d, Acq::kRegNvramAccess, 0xA5020123);
+    StoreAcq(*d, Acq::kRegNvramAccess, 0xA5000123);
+  }
+  auto d = Make();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(DisplayCell(*d, 0x8C0100), 0x5A);
+  EXPECT_EQ(DisplayCell(*d, 0x8DCFFC), 0x77);
+  EXPECT_EQ(SerialOfWindow(*d), "SIM0000001");
+  StoreAcq(*d, Acq::kRegNvramAccess, 0x00030123);
+  StoreAcq(*d, Acq::kRegNvramAccess, 0x00010123);
+  EXPECT_EQ(LoadAcq(*d, Acq::kRegNvramData), 0xA5u);
+
+  // A reset brings the factory image back.
+  d->ResetProfile();
+  EXPECT_EQ(DisplayCell(*d, 0x8C0100), 0);
+  EXPECT_EQ(SerialOfWindow(*d), "SIM0000001");
+  EXPECT_EQ(d->AcquisitionBoard().NvramCells()[0x123], 0);
+}
+
+TEST_F(SimProfileTest, TheAcquisitionCellsAreWrittenOutEachSecond) {
+  plat::clock::VirtualClock clock;
+  auto d = Make();
+  ASSERT_TRUE(d);
+  StoreAcq(*d, Acq::kRegNvramAccess, 0x42020010);
+  StoreAcq(*d, Acq::kRegNvramAccess, 0x42000010);
+  d->AdvanceClock(clock, 999);
+  EXPECT_EQ(root.ReadFile("sim/velmar-21/acq-nvram.bin")[0x10], '\0');
+  d->AdvanceClock(clock, 1);
+  EXPECT_EQ(root.ReadFile("sim/velmar-21/acq-nvram.bin")[0x10], '\x42');
+}
+
+TEST_F(SimProfileTest, FilesOfTheWrongSizeAreRestoredToTheirSize) {
+  std::string shortDisplay(0x50, '\0');
+  shortDisplay[0x44] = 'X';  // serial cell 0 of the torn file
+  root.WriteFile("sim/velmar-21/display-nvram.bin", shortDisplay);
+  root.WriteFile("sim/velmar-21/acq-nvram.bin", std::string(0x9000, '\x11'));
+  {
+    auto d = Make();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(DisplayCell(*d, 0x8C0044), 'X');  // what there was is kept
+    EXPECT_EQ(DisplayCell(*d, 0x8C0100), 0);
+    EXPECT_EQ(d->AcquisitionBoard().NvramCells()[0x7FFF], 0x11);
+  }
+  EXPECT_EQ(std::filesystem::file_size(root.Host("sim/velmar-21/display-nvram.bin")),
+            kDisplayNvramSize);
+  EXPECT_EQ(std::filesystem::file_size(root.Host("sim/velmar-21/acq-nvram.bin")),
+            size_t{Acq::kNvramCells});
+}
+
+TEST_F(SimProfileTest, AnUnusableFolderGivesAClearError) {
+  root.WriteFile("sim/velmar-21", "a file where the folder should be");
+  std::string error;
+  EXPECT_FALSE(sim::ScopeDevice::Create(sim::sSimConfig{"velmar", 21, 6, "SIM0000001"},
+                                        root.Host("sim/velmar-21"), &error));
+  EXPECT_NE(error.find("sim/velmar-21"), std::string::npos) << error;
+}
+
+}  // namespace

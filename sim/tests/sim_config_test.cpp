@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/os/config.h"
+#include "sim/sim_config.h"
+#include "testing/temp_root.h"
+
+namespace {
+
+using vantor::testing::TempRootTest;
+
+class SimConfigTest : public TempRootTest {
+ protected:
+  sim::sSimConfigResult Read(const std::string& conf) {
+    root.WriteFile("platform.conf", conf);
+    plat::config::Reload();
+    return sim::ReadSimConfig();
+  }
+};
+
+TEST_F(SimConfigTest, NoBoardMeansNoDevice) {
+  const auto r = Read("lan.port = 5025\n");
+  EXPECT_FALSE(r.config);
+  EXPECT_TRUE(r.error.empty());
+}
+
+TEST_F(SimConfigTest, DefaultsFillRevisionAndSerial) {
+  const auto r = Read("sim.board = Velmar\nsim.model = 21\n");
+  ASSERT_TRUE(r.config) << r.error;
+  EXPECT_EQ(r.config->board, "velmar");
+  EXPECT_EQ(r.config->model, 21);
+  EXPECT_EQ(r.config->revision, 6);
+  EXPECT_EQ(r.config->serial, "SIM0000001");
+}
+
+TEST_F(SimConfigTest, ExplicitValuesAreTaken) {
+  const auto r = Read("sim.board=velmar\nsim.model=24\nsim.revision=2\nsim.serial=MY12345678\n");
+  ASSERT_TRUE(r.config) << r.error;
+  EXPECT_EQ(r.config->model, 24);
+  EXPECT_EQ(r.config->revision, 2);
+  EXPECT_EQ(r.config->serial, "MY12345678");
+}
+
+TEST_F(SimConfigTest, BadKeysGiveAClearMessageAndNoDevice) {
+  struct Case {
+    const char* conf;
+    const char* message;  // a part of the message
+  };
+  const Case cases[] = {
+      {"sim.board = kandor\nsim.model = 21\n", "sim.board \"kandor\" is not a simulated board"},
+      {"sim.board = velmar\nsim.model = 20\n", "not a model of the velmar family"},
+      {"sim.board = velmar\nsim.model = 25\n", "not a model of the velmar family"},
+      {"sim.board = velmar\n", "sim.model \"\" is not a number"},
+      {"sim.board = velmar\nsim.model = 21x\n", "sim.model \"21x\" is not a number"},
+      {"sim.board = velmar\nsim.model = 21\nsim.revision = 16\n", "not a revision from 0 to 15"},
+      {"sim.board = velmar\nsim.model = 21\nsim.revision = -1\n", "not a revision"},
+      {"sim.board = velmar\nsim.model = 21\nsim.serial = SIM00000012\n", "longer than 10"},
+      {"sim.board = velmar\nsim.model = 21\nsim.serial = ../../x\n", "other than letters"},
+      {"sim.board = velmar\nsim.model 21\n", "\"sim.model 21\" is not of the form key = value"},
+      {"sim.model = 21\n", "\"sim.model\" is set but sim.board is not"},
+  };
+  for (const Case& c : cases) {
+    const auto r = Read(c.conf);
+    EXPECT_FALSE(r.config) << c.conf;
+    EXPECT_NE(r.error.find(c.message), std::string::npos) << c.conf << " gave: " << r.error;
+    EXPECT_NE(r.error.find("no simulated scope device"), std::string::npos);
+  }
+}
+
+}  // namespace
