@@ -25,6 +25,7 @@
 #include "remote/lan/inet_dr.h"
 #include "remote/lang/pxl_memmgr.h"
 #include "remote/lang/testing/test_tree.h"
+#include "bench/bench_root.h"
 
 namespace lan_bench {
 
@@ -34,28 +35,10 @@ constexpr const char kIdnQuery[] = "*IDN?\n";
 constexpr const char kIdnReply[] = "VANTOR,TEST-TREE,0,1.00\n";
 constexpr size_t kBlockBytes = size_t{1} << 20;
 
-// The benchmarks keep their files (the driver's trace, if any) under a temporary root, removed
-// again when the program ends, and the servers listen on the loopback address only.
-class ScratchRoot {
- public:
-  ScratchRoot() {
-    std::string dir = (std::filesystem::temp_directory_path() / "vantor-lan-bench-XXXXXX").string();
-    if (::mkdtemp(dir.data())) {
-      path_ = dir;
-      ::setenv("VANTOR_ROOT", path_.c_str(), 1);
-    }
-  }
-  ~ScratchRoot() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-
- private:
-  std::string path_;
-};
-
+// The benchmarks keep their files under a temporary root, and the servers listen on the loopback
+// address only.
 inline void PrepareEnvironment() {
-  static ScratchRoot root;
+  static cBenchRoot root(cBenchRoot::kBecomeRoot);
   static bool done = [] {
     plat::config::Set("lan.bind", "127.0.0.1");
     plat::config::Set("lan.reverse_lookup", "0");

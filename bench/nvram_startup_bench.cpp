@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_root.h"
+
 extern char** environ;
 
 namespace {
@@ -27,26 +29,6 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kRunningLine = "is running";
 constexpr int kStartTimeoutMs = 60000;
 constexpr off_t kLargeNvram = off_t{1} << 30;
-
-// A scratch instrument root with drives/c/scope, laid out by a first start.
-class ScratchRoot {
- public:
-  ScratchRoot() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vantor-bench-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    path_ = tmpl;
-    std::filesystem::create_directories(path_ + "/drives/c/scope");
-  }
-  ~ScratchRoot() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& Path() const { return path_; }
-  std::string Nvram() const { return path_ + "/sim/display_nvram.bin"; }
-
- private:
-  std::string path_;
-};
 
 double ResidentKiB(pid_t pid) {
   FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
@@ -118,12 +100,12 @@ void MakeLarge(const std::string& path) {
 }
 
 void BM_StartupWithLargeNvram(benchmark::State& state) {
-  ScratchRoot normal, large;
+  cBenchRoot normal, large;
   StartOnce(normal.Path());
   StartOnce(large.Path());
   double seconds = 0, baseSeconds = 0, rss = 0, baseRss = 0;
   for (auto _ : state) {
-    MakeLarge(large.Nvram());  // each start stores the NVRAM back at its own length
+    MakeLarge(large.Path() + "/sim/display_nvram.bin");  // each start stores the NVRAM back at its own length
     const sStart a = StartOnce(large.Path());
     const sStart b = StartOnce(normal.Path());
     if (a.seconds == 0 || b.seconds == 0) {

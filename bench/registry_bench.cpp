@@ -14,34 +14,13 @@
 
 #include "platform/os/registry.h"
 #include "platform/os/root.h"
+#include "bench/bench_root.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using plat::reg::Hive;
 using plat::reg::Key;
-
-// A scratch instrument root for the hives, set as VANTOR_ROOT while it lives.
-class ScratchRoot {
- public:
-  ScratchRoot() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vantor-bench-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    path_ = tmpl;
-    ::setenv("VANTOR_ROOT", path_.c_str(), 1);
-    plat::ResetRoot();
-  }
-  ~ScratchRoot() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-    ::unsetenv("VANTOR_ROOT");
-    plat::ResetRoot();
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 std::string ReadWhole(const std::string& path) {
   std::string out;
@@ -81,7 +60,7 @@ void FillHive(int keys) {
 
 void BM_RegistryHive(benchmark::State& state) {
   const int keys = static_cast<int>(state.range(0));
-  ScratchRoot root;
+  cBenchRoot root(cBenchRoot::kBecomeRoot);
   FillHive(keys);
   const std::string hive = plat::reg::HiveFilePath(Hive::CurrentUser);
   const std::string plain = root.Path() + "/plain.bin";

@@ -21,6 +21,7 @@
 #include "remote/gui_execute.h"
 #include "remote/lan_library.h"
 #include "remote/remote_if.h"
+#include "bench/bench_root.h"
 
 namespace {
 
@@ -30,26 +31,6 @@ constexpr UINT kQuitMessage = WM_USER + 99;
 constexpr const char kQuery[] = "*IDN?\n";
 // The size of the identification reply, measured first; the baseline answers as many bytes.
 size_t g_replySize = 40;
-
-class ScratchRoot {
- public:
-  ScratchRoot() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vantor-bench-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    path_ = tmpl;
-    ::setenv("VANTOR_ROOT", path_.c_str(), 1);
-    plat::ResetRoot();
-  }
-  ~ScratchRoot() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-    ::unsetenv("VANTOR_ROOT");
-    plat::ResetRoot();
-  }
-
- private:
-  std::string path_;
-};
 
 // The GUI thread: a window that runs the remote commands handed to it.
 class GuiThread {
@@ -103,7 +84,7 @@ bool RoundTrip(SOCKET s, const char* query, size_t length, std::string* reply) {
 }
 
 void BM_IdnRoundTrip(benchmark::State& state) {
-  ScratchRoot root;
+  cBenchRoot root(cBenchRoot::kBecomeRoot);
   plat::config::Set("lan.bind", "127.0.0.1");
   plat::config::Set("lan.reverse_lookup", "0");
   plat::config::Set("lan.telnet.port", "0");

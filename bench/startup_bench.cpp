@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_root.h"
+
 extern char** environ;
 
 namespace {
@@ -37,25 +39,6 @@ std::string SelfPath() {
   std::error_code ec;
   return std::filesystem::read_symlink("/proc/self/exe", ec).string();
 }
-
-// A scratch instrument root with drives/c/scope, as the installation provides it.
-class ScratchRoot {
- public:
-  ScratchRoot() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vantor-bench-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    path_ = tmpl;
-    std::filesystem::create_directories(path_ + "/drives/c/scope");
-  }
-  ~ScratchRoot() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 struct sStart {
   double seconds = 0;      // from the spawn to the running line
@@ -131,7 +114,7 @@ sStart StartOnce(const std::vector<std::string>& argv, const std::string& root, 
 }
 
 void BM_StartupNoScope(benchmark::State& state) {
-  ScratchRoot root;
+  cBenchRoot root;
   const std::vector<std::string> vantor = {VANTOR_BINARY, "-noscope"};
   const std::vector<std::string> trivial = {SelfPath()};
   const std::string idle = std::string(kIdleChildVariable) + "=1";
