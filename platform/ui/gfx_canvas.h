@@ -5,7 +5,10 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
+#include "platform/ui/gfx_font.h"
 #include "platform/ui/gfx_surface.h"
 #include "platform/ui/gfx_types.h"
 #include "platform/ui/windef.h"
@@ -43,6 +46,19 @@ constexpr UINT BF_BOTTOM = 0x0008;
 constexpr UINT BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
 constexpr UINT BF_MIDDLE = 0x0800;
 constexpr UINT BF_ADJUST = 0x2000;
+
+// DrawText formats.
+constexpr UINT DT_TOP = 0x0000;
+constexpr UINT DT_LEFT = 0x0000;
+constexpr UINT DT_CENTER = 0x0001;
+constexpr UINT DT_RIGHT = 0x0002;
+constexpr UINT DT_VCENTER = 0x0004;
+constexpr UINT DT_BOTTOM = 0x0008;
+constexpr UINT DT_WORDBREAK = 0x0010;
+constexpr UINT DT_SINGLELINE = 0x0020;
+constexpr UINT DT_NOCLIP = 0x0100;
+constexpr UINT DT_CALCRECT = 0x0400;
+constexpr UINT DT_NOPREFIX = 0x0800;
 
 namespace gfx {
 
@@ -145,6 +161,19 @@ class Canvas {
   void TransparentBlt(int x, int y, int cx, int cy, const Surface& source, int sx, int sy,
                       int scx, int scy, COLORREF key);
 
+  // Text (gfx_text.cpp) in the selected font, the text colour and, when OPAQUE, on the
+  // background colour. Extents include the character spacing after every character.
+  const Font& SelectFont(const Font& font);
+  const Font& GetFont() const { return *font_; }
+  SIZE GetTextExtent(std::string_view text) const;
+  // Draws at (x, y) as the text alignment says (with TA_UPDATECP at the current position,
+  // which then moves past the text).
+  void TextOut(int x, int y, std::string_view text);
+  // Draws text formatted in a rectangle (DT_ flags); with DT_CALCRECT draws nothing and sets
+  // the rectangle's right and bottom to bound the text. Answers the height of the text.
+  // Without DT_NOPREFIX, '&' underlines the next character and "&&" draws one '&'.
+  int DrawText(std::string_view text, RECT& rect, UINT format);
+
   // Device-coordinate plot through the clip; the primitive every operation ends in.
   void PlotDevice(int64_t dx, int64_t dy, COLORREF colour);
 
@@ -165,9 +194,14 @@ class Canvas {
   POINT current_{};
   RECT clip_{};  // device coordinates
   Frame3dColours frame3d_;
+  const Font* font_ = &gfx::GetFont(FontId::kDialog);
 
  private:
   void StyledSegment(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+  int64_t Width(std::string_view text) const;
+  // Draws a run of text with its top-left corner at a device point; `underline` (when not
+  // empty) marks the characters to underline.
+  void DrawRun(int64_t dx, int64_t dy, std::string_view text, const std::vector<bool>& underline);
   void Copy(int x, int y, int cx, int cy, const Surface& source, int sx, int sy, int scx,
             int scy, const COLORREF* key);
 };
