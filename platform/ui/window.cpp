@@ -6,6 +6,7 @@
 
 #include "platform/ui/message.h"
 #include "platform/ui/nonclient.h"
+#include "platform/ui/paint.h"
 #include "platform/ui/wm_state.h"
 
 std::ostream& operator<<(std::ostream& os, HWND h) {
@@ -397,6 +398,11 @@ HWND GetDesktopWindow() { return kDesktop; }
 
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      if (BeginPaint(hwnd, &ps)) EndPaint(hwnd, &ps);
+      return 0;
+    }
     case WM_NCCREATE:
     case WM_QUERYENDSESSION:
     case WM_QUERYOPEN:
