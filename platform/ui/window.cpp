@@ -792,6 +792,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
     if (visible == static_cast<bool>(wasVisible)) return;
     SendMessage(hwnd, WM_SHOWWINDOW, visible ? TRUE : FALSE, 0);
     setStyle(visible ? WS_VISIBLE : 0, visible ? 0 : WS_VISIBLE);
+    if (visible) InvalidateRect(hwnd, nullptr, TRUE);  // shown: it paints itself
   };
 
   switch (command) {
@@ -932,6 +933,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (wp.flags & SWP_HIDEWINDOW) e->style &= ~WS_VISIBLE;
   }
   SendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+  // A new size or a window just shown paints itself anew.
+  if (!(wp.flags & SWP_NOSIZE) || (wp.flags & SWP_SHOWWINDOW)) InvalidateRect(hwnd, nullptr, TRUE);
   return TRUE;
 }
 

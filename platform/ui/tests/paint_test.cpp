@@ -14,12 +14,13 @@ using ui::testkit::Recorder;
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 
-// Paints the whole client area red, as far as the paint clip lets it.
+// Paints the whole client area in g_colour, as far as the paint clip lets it.
+COLORREF g_colour = kBlack;
 std::optional<LRESULT> PaintRed(HWND h, UINT msg, WPARAM, LPARAM) {
   if (msg != WM_PAINT) return std::nullopt;
   PAINTSTRUCT ps;
   HDC dc = ui::BeginPaint(h, &ps);
-  if (dc) dc->FillSolidRect(RECT{-1000, -1000, 1000, 1000}, kRed);
+  if (dc) dc->FillSolidRect(RECT{-1000, -1000, 1000, 1000}, g_colour);
   ui::EndPaint(h, &ps);
   return 0;
 }
@@ -54,7 +55,10 @@ TEST(Paint, AnInvalidationFromAnotherThreadIsPaintedByTheOwner) {
   rec.SetHandler(PaintRed);
   HWND h = rec.Create("pane", WS_POPUP);
   ui::SetWindowPos(h, nullptr, 0, 0, 8, 6, SWP_NOZORDER);
-  ui::testkit::PumpUntilIdle();
+  g_colour = kBlack;
+  ui::testkit::PumpUntilIdle();  // the new size paints itself once, all black
+  rec.Clear();
+  g_colour = kRed;
   DWORD helperError = 0;
   HDC helperDc = nullptr;
   auto helper = ui::testkit::RunOnHelper([&] {
