@@ -7,6 +7,7 @@
 #include "display/frame_buffer.h"
 #include "display/monolite_graphics.h"
 #include "gui/main_frame.h"
+#include "platform/ui/compositor.h"
 #include "platform/ui/window.h"
 #include "settings/palette.h"
 
@@ -19,6 +20,20 @@ bool cCaptureNeighbours::GridScreenRect(RECT* out) {
   if (!g_pMonoliteGraphics || !out) return false;
   *out = g_pMonoliteGraphics->GetWaveArea();
   return true;
+}
+
+void cCaptureNeighbours::CopyScreen(const RECT& screenRect, sCaptureContext& context) {
+  const std::unique_ptr<gfx::Surface> screen = ui::ComposeWindows();
+  for (int32_t y = 0; y < context.height; ++y) {
+    for (int32_t x = 0; x < context.width; ++x) {
+      const int64_t sx = int64_t{screenRect.left} + x;
+      const int64_t sy = int64_t{screenRect.top} + y;
+      if (sx < 0 || sy < 0 || sx >= screen->Width() || sy >= screen->Height()) continue;
+      const uint8_t* src = screen->PixelAddress(static_cast<int>(sx), static_cast<int>(sy));
+      uint8_t* dst = context.Pixel(x, y);
+      if (src && dst) std::memcpy(dst, src, 3);  // both blue, green, red
+    }
+  }
 }
 
 namespace {

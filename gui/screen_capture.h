@@ -49,7 +49,8 @@ RECT AlignCaptureRect(const RECT& grid, int32_t* leftAdded, int32_t* topAdded);
 
 // What the capture needs of the main window, the waveform window and the screen (installed by
 // them). Defaults: the main frame's window and its rectangle, the display graphics' waveform
-// area as the grid, and a black image (no screen compositor to read from).
+// area as the grid, and the screen compositor's image of the windows alone (without the
+// overlay: the capture merges the frame buffer itself).
 class cCaptureNeighbours {
  public:
   virtual ~cCaptureNeighbours() = default;
@@ -59,10 +60,7 @@ class cCaptureNeighbours {
   virtual bool GridScreenRect(RECT* out);
   // Copies the screen pixels of `screenRect` into the context's bitmap, which already has its
   // size; pixels off the screen stay black.
-  virtual void CopyScreen(const RECT& screenRect, sCaptureContext& context) {
-    (void)screenRect;
-    (void)context;
-  }
+  virtual void CopyScreen(const RECT& screenRect, sCaptureContext& context);
 };
 cCaptureNeighbours& CaptureNeighbours();
 void InstallCaptureNeighbours(std::unique_ptr<cCaptureNeighbours> impl);

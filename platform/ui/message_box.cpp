@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/ui/drawn_message_box.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/window.h"
 #include "platform/ui/wm_state.h"
@@ -29,6 +30,8 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     EndModalLoop(hwnd, IDCANCEL);
     return 0;
   }
+  LRESULT result = 0;
+  if (drawn_box::Handle(hwnd, msg, wParam, lParam, &result)) return result;
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
@@ -80,6 +83,14 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   if (!box) return 0;
 
   // The box is up (and its owner disabled) before anyone is told about it.
+  // Drawn when a presenter shows the screen and no responder answers for a person.
+  bool drawn = false;
+  {
+    std::lock_guard lock(B().mutex);
+    drawn = DrawnMessageBoxes() && !B().responder;
+  }
+  if (drawn) drawn_box::Layout(box, text ? text : "", type);
+
   const HWND boxOwner = GetWindow(box, GW_OWNER);
   const bool disabledOwner = boxOwner && IsWindowEnabled(boxOwner);
   if (disabledOwner) EnableWindow(boxOwner, FALSE);
@@ -98,8 +109,10 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     B().open.push_back(req);
     responder = B().responder;
   }
-  const int answer = responder ? responder(req) : DefaultMessageBoxAnswer(type);
-  if (answer != 0) EndModalLoop(box, answer);
+  if (!drawn) {
+    const int answer = responder ? responder(req) : DefaultMessageBoxAnswer(type);
+    if (answer != 0) EndModalLoop(box, answer);
+  }
 
   const int code = RunModalLoop(box);
   {
@@ -109,6 +122,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   if (IsWindow(box)) ShowWindow(box, SW_HIDE);
   if (disabledOwner && IsWindow(boxOwner)) EnableWindow(boxOwner, TRUE);
   DestroyWindow(box);
+  drawn_box::Forget(box);
   return code < 0 ? 0 : code;
 }
 

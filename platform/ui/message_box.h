@@ -2,7 +2,8 @@
 // title, owned by the given window) that runs modally on the calling thread, so the thread keeps
 // handling its messages while the box is up. Its answer comes from the responder: a test scripts
 // it (and records the texts); without one, each box takes its default button at once, as pressing
-// Enter would. The drawn box replaces the responder when the drawing work arrives.
+// Enter would. With a presenter attached (SetDrawnMessageBoxes) and no responder, the box is drawn
+// and a person answers it (platform/ui/drawn_message_box.h).
 #pragma once
 #include <cstdint>
 #include <functional>

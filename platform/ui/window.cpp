@@ -5,6 +5,8 @@
 #include <ostream>
 
 #include "platform/ui/message.h"
+#include "platform/ui/nonclient.h"
+#include "platform/ui/paint.h"
 #include "platform/ui/wm_state.h"
 
 std::ostream& operator<<(std::ostream& os, HWND h) {
@@ -97,16 +99,32 @@ void Restack(WindowEntry& e, HWND after) {
   }
 }
 
-// Lock held. The screen position of a window's client origin.
-POINT ScreenOrigin(const WindowEntry& e) {
+RECT Insets(const WindowEntry& e) {
+  return NonClientInsets(e.style, e.exStyle, !e.parent && e.menu != nullptr);
+}
+
+POINT ClientOrigin(const WindowEntry& e);
+
+// Lock held. The screen position of a window's top-left corner: a child's rectangle is
+// relative to its parent's client area.
+POINT WindowOrigin(const WindowEntry& e) {
   POINT p{e.rect.left, e.rect.top};
-  const WindowEntry* cur = &e;
-  while (cur->parent) {
-    cur = Find(cur->parent);
-    if (!cur) break;
-    p.x += cur->rect.left;
-    p.y += cur->rect.top;
+  if (e.parent) {
+    if (const WindowEntry* parent = Find(e.parent)) {
+      const POINT c = ClientOrigin(*parent);
+      p.x += c.x;
+      p.y += c.y;
+    }
   }
+  return p;
+}
+
+// Lock held. The screen position of a window's client origin.
+POINT ClientOrigin(const WindowEntry& e) {
+  POINT p = WindowOrigin(e);
+  const RECT in = Insets(e);
+  p.x += in.left;
+  p.y += in.top;
   return p;
 }
 
@@ -380,6 +398,11 @@ HWND GetDesktopWindow() { return kDesktop; }
 
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      if (BeginPaint(hwnd, &ps)) EndPaint(hwnd, &ps);
+      return 0;
+    }
     case WM_NCCREATE:
     case WM_QUERYENDSESSION:
     case WM_QUERYOPEN:
@@ -769,6 +792,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
     if (visible == static_cast<bool>(wasVisible)) return;
     SendMessage(hwnd, WM_SHOWWINDOW, visible ? TRUE : FALSE, 0);
     setStyle(visible ? WS_VISIBLE : 0, visible ? 0 : WS_VISIBLE);
+    if (visible) InvalidateRect(hwnd, nullptr, TRUE);  // shown: it paints itself
   };
 
   switch (command) {
@@ -909,6 +933,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (wp.flags & SWP_HIDEWINDOW) e->style &= ~WS_VISIBLE;
   }
   SendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+  // A new size or a window just shown paints itself anew.
+  if (!(wp.flags & SWP_NOSIZE) || (wp.flags & SWP_SHOWWINDOW)) InvalidateRect(hwnd, nullptr, TRUE);
   return TRUE;
 }
 
@@ -925,7 +951,7 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   }
   WindowEntry* e = Find(hwnd);
   if (!e) return Fail(ERROR_INVALID_WINDOW_HANDLE);
-  const POINT o = ScreenOrigin(*e);
+  const POINT o = WindowOrigin(*e);
   *rect = RECT{o.x, o.y, o.x + (e->rect.right - e->rect.left), o.y + (e->rect.bottom - e->rect.top)};
   return TRUE;
 }
@@ -939,7 +965,10 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
   }
   WindowEntry* e = Find(hwnd);
   if (!e) return Fail(ERROR_INVALID_WINDOW_HANDLE);
-  *rect = RECT{0, 0, e->rect.right - e->rect.left, e->rect.bottom - e->rect.top};
+  // The non-client parts take what they need; a window smaller than them has no client area.
+  const RECT in = Insets(*e);
+  *rect = RECT{0, 0, std::max<LONG>(0, e->rect.right - e->rect.left - in.left - in.right),
+               std::max<LONG>(0, e->rect.bottom - e->rect.top - in.top - in.bottom)};
   return TRUE;
 }
 
@@ -949,7 +978,7 @@ BOOL ClientToScreen(HWND hwnd, POINT* point) {
   if (hwnd == kDesktop) return TRUE;
   WindowEntry* e = Find(hwnd);
   if (!e) return Fail(ERROR_INVALID_WINDOW_HANDLE);
-  const POINT o = ScreenOrigin(*e);
+  const POINT o = ClientOrigin(*e);
   point->x += o.x;
   point->y += o.y;
   return TRUE;
@@ -961,7 +990,7 @@ BOOL ScreenToClient(HWND hwnd, POINT* point) {
   if (hwnd == kDesktop) return TRUE;
   WindowEntry* e = Find(hwnd);
   if (!e) return Fail(ERROR_INVALID_WINDOW_HANDLE);
-  const POINT o = ScreenOrigin(*e);
+  const POINT o = ClientOrigin(*e);
   point->x -= o.x;
   point->y -= o.y;
   return TRUE;

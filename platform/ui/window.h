@@ -8,9 +8,10 @@
 // thread unless it says otherwise; failures set the thread's last error (plat::GetLastError) to
 // the Windows number.
 //
-// Placement is kept in pixels without a non-client frame: the client area has the window's size
-// (the drawing work adds frames and captions). A child's rectangle is relative to its parent's
-// client area, a top-level window's to the 640 x 480 screen.
+// Placement is kept in pixels. The client area lies inside the non-client frame, caption and
+// menu bar that the style asks for (platform/ui/nonclient.h); a WS_POPUP window without frame
+// bits has client = window. A child's rectangle is relative to its parent's client area, a
+// top-level window's to the 640 x 480 screen.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -145,7 +146,7 @@ BOOL IsWindowEnabled(HWND hwnd);
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL GetWindowRect(HWND hwnd, RECT* rect);  // screen coordinates
-BOOL GetClientRect(HWND hwnd, RECT* rect);  // 0, 0, width, height
+BOOL GetClientRect(HWND hwnd, RECT* rect);  // 0, 0, client width, client height
 BOOL ClientToScreen(HWND hwnd, POINT* point);
 BOOL ScreenToClient(HWND hwnd, POINT* point);
 

@@ -175,6 +175,7 @@ UINT Queue::PresentBits(uint64_t now) const {
   if (!sent.empty()) bits |= QS_SENDMESSAGE;
   if (quit) bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
   if (AnyTimerDue(now)) bits |= QS_TIMER;
+  if (NextPaint(thread, nullptr, 0, 0)) bits |= QS_PAINT;
   return bits;
 }
 
@@ -315,6 +316,19 @@ Fetch FetchMessage(Queue& q, MSG* out, HWND filter, UINT min, UINT max, UINT fla
       }
     }
 
+    // WM_PAINT last: only when nothing else is queued for the filter, one per window.
+    if (kinds & QS_PAINT) {
+      if (HWND h = NextPaint(q.thread, filter, min, max)) {
+        *out = MSG{};
+        out->hwnd = h;
+        out->message = WM_PAINT;
+        out->time = static_cast<DWORD>(now);
+        if (remove) Find(h)->paintDue = false;
+        q.lastTime = out->time;
+        return Fetch::kMessage;
+      }
+    }
+
     if (!wait) return Fetch::kNone;
     uint64_t wake = plat::clock::kNoDeadline;
     if (kinds & QS_TIMER) {
@@ -324,6 +338,22 @@ Fetch FetchMessage(Queue& q, MSG* out, HWND filter, UINT min, UINT max, UINT fla
     const uint64_t seen = q.generation;
     plat::WaitUntil(lock, [&] { return q.generation != seen || (stop && stop()); }, wake);
   }
+}
+
+namespace {
+HWND NextPaintIn(const std::vector<HWND>& list, uint64_t thread, HWND filter, UINT min, UINT max) {
+  for (HWND h : list) {
+    const WindowEntry* e = Find(h);
+    if (!e || e->destroying) continue;
+    if (e->thread == thread && e->paintDue && PassesFilter(h, WM_PAINT, filter, min, max)) return h;
+    if (HWND c = NextPaintIn(e->children, thread, filter, min, max)) return c;
+  }
+  return nullptr;
+}
+}  // namespace
+
+HWND NextPaint(uint64_t thread, HWND filter, UINT min, UINT max) {
+  return NextPaintIn(S().topLevel, thread, filter, min, max);
 }
 
 }  // namespace ui::detail

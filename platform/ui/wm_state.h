@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/os/sync.h"
+#include "platform/ui/gfx_surface.h"
 #include "platform/ui/windef.h"
 #include "platform/ui/winuser.h"
 
@@ -54,6 +55,15 @@ struct WindowEntry {
   bool destroySent = false;    // WM_DESTROY was sent
   bool hasPendingEnd = false;  // EndModalLoop before the loop ran
   int pendingEnd = 0;
+  // Painting: the invalid part of the client area (client coordinates), whether a WM_PAINT is
+  // still to be handed out for it. The window's pixels (the whole window) exist twice: `surface`
+  // is drawn by the owner thread through its device contexts without the lock, `shown` is what
+  // the screen composes, copied from `surface` under the lock when a device context is released.
+  RECT update{};
+  bool hasUpdate = false;
+  bool paintDue = false;
+  std::shared_ptr<gfx::Surface> surface;
+  std::unique_ptr<gfx::Surface> shown;
 };
 
 struct SendRecord {
@@ -159,6 +169,10 @@ Fetch FetchMessage(Queue& q, MSG* out, HWND filter, UINT min, UINT max, UINT fla
 
 // The QS_* kind of a posted message.
 UINT KindOf(UINT message);
+
+// The next window of the thread whose WM_PAINT is due and passes the filter, top-level windows
+// in z-order, each before its children; none when there is nothing to paint. Lock held.
+HWND NextPaint(uint64_t thread, HWND filter, UINT min, UINT max);
 
 // Lower-case ASCII copy (class names, registered message names, window titles in look-ups).
 std::string Lower(std::string_view s);

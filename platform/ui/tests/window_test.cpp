@@ -338,7 +338,7 @@ TEST(Window, PlacementMessagesAndScreenCoordinates) {
     }
     return std::nullopt;
   });
-  HWND frame = rec.Create("frame");
+  HWND frame = rec.Create("frame", WS_POPUP);  // no frame bits: client = window
   HWND pane = rec.Create("Waveform", WS_CHILD | WS_VISIBLE, frame, 2);
   ASSERT_TRUE(ui::SetWindowPos(frame, nullptr, -2, -2, 644, 484, SWP_NOZORDER | SWP_NOACTIVATE));
   ASSERT_TRUE(ui::MoveWindow(pane, 6, 28, 632, 380, TRUE));

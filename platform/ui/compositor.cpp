@@ -1,0 +1,130 @@
+#include "platform/ui/compositor.h"
+
+#include <mutex>
+
+#include "platform/ui/gfx_canvas.h"
+#include "platform/ui/gfx_font.h"
+#include "platform/ui/nonclient.h"
+#include "platform/ui/window.h"
+#include "platform/ui/wm_state.h"
+
+namespace ui {
+
+using namespace detail;
+
+namespace {
+
+constexpr int kCaptionTextIndent = 2;
+
+std::mutex g_overlayMutex;
+std::shared_ptr<OverlaySource> g_overlay;
+
+// Lock held. Draws the frame, caption and menu bar of a window whose corner is at `at` on the
+// screen canvas.
+void DrawNonClient(gfx::Canvas& screen, const WindowEntry& e, POINT at) {
+  const LONG w = e.rect.right - e.rect.left;
+  const LONG h = e.rect.bottom - e.rect.top;
+  RECT r{at.x, at.y, at.x + w, at.y + h};
+  if (e.style & (WS_THICKFRAME | WS_DLGFRAME)) {
+    screen.DrawEdge(r, EDGE_RAISED, BF_RECT | BF_ADJUST);
+    if (e.style & WS_THICKFRAME) {
+      for (int i = kDialogFrameWidth; i < kThickFrameWidth; ++i) {
+        screen.FrameRect(r, gfx::Brush::Solid(screen.Frame3d().face));
+        r = RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+      }
+    }
+  } else if (e.style & WS_BORDER) {
+    screen.FrameRect(r, gfx::Brush::Solid(kBorderColour));
+    r = RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+  }
+  if ((e.style & WS_CAPTION) == WS_CAPTION) {
+    RECT bar{r.left, r.top, r.right, r.top + kCaptionHeight};
+    screen.FillSolidRect(bar, kCaptionColour);
+    const gfx::Font& previous = screen.SelectFont(gfx::GetFont(gfx::FontId::kDialogBold));
+    screen.SetBkMode(TRANSPARENT);
+    screen.SetTextColor(kCaptionTextColour);
+    bar.left += kCaptionTextIndent;
+    screen.DrawText(e.title, bar, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    screen.SelectFont(previous);
+    r.top += kCaptionHeight;
+  }
+  if (!e.parent && e.menu) {
+    screen.FillSolidRect(RECT{r.left, r.top, r.right, r.top + kMenuBarHeight}, kMenuBarColour);
+    r.top += kMenuBarHeight;
+  }
+  if (e.exStyle & WS_EX_CLIENTEDGE) screen.DrawEdge(r, EDGE_SUNKEN, BF_RECT);
+}
+
+// Lock held. Draws a window and its children (bottom of the z-order first) within `clip`.
+void DrawWindow(gfx::Canvas& screen, const WindowEntry& e, POINT parentClient, const RECT& clip) {
+  if (!(e.style & WS_VISIBLE) || (e.style & WS_MINIMIZE)) return;
+  const POINT at{parentClient.x + e.rect.left, parentClient.y + e.rect.top};
+  const RECT windowOnScreen{at.x, at.y, at.x + (e.rect.right - e.rect.left),
+                            at.y + (e.rect.bottom - e.rect.top)};
+  RECT own{std::max(clip.left, windowOnScreen.left), std::max(clip.top, windowOnScreen.top),
+           std::min(clip.right, windowOnScreen.right),
+           std::min(clip.bottom, windowOnScreen.bottom)};
+  if (own.right <= own.left || own.bottom <= own.top) return;
+  screen.SetClipRect(own);
+  DrawNonClient(screen, e, at);
+  const RECT in = NonClientInsets(e.style, e.exStyle, !e.parent && e.menu != nullptr);
+  const RECT client{at.x + in.left, at.y + in.top, windowOnScreen.right - in.right,
+                    windowOnScreen.bottom - in.bottom};
+  RECT inner{std::max(own.left, client.left), std::max(own.top, client.top),
+             std::min(own.right, client.right), std::min(own.bottom, client.bottom)};
+  if (inner.right <= inner.left || inner.bottom <= inner.top) return;
+  screen.SetClipRect(inner);
+  if (e.shown) {
+    screen.BitBlt(client.left, client.top, client.right - client.left,
+                  client.bottom - client.top, *e.shown, in.left, in.top);
+  }
+  for (auto it = e.children.rbegin(); it != e.children.rend(); ++it)
+    if (const WindowEntry* child = Find(*it))
+      DrawWindow(screen, *child, POINT{client.left, client.top}, inner);
+}
+
+}  // namespace
+
+void SetOverlaySource(std::shared_ptr<OverlaySource> source) {
+  std::lock_guard<std::mutex> guard(g_overlayMutex);
+  g_overlay = std::move(source);
+}
+
+std::unique_ptr<gfx::Surface> ComposeWindows() {
+  auto screen = gfx::Surface::Create(kScreenWidth, kScreenHeight);
+  screen->Fill(kDesktopColour);
+  gfx::Canvas canvas(*screen);
+  plat::WaitLock lock;
+  const State& s = S();
+  const RECT all{0, 0, kScreenWidth, kScreenHeight};
+  for (auto it = s.topLevel.rbegin(); it != s.topLevel.rend(); ++it)
+    if (const WindowEntry* e = Find(*it)) DrawWindow(canvas, *e, POINT{0, 0}, all);
+  return screen;
+}
+
+std::unique_ptr<gfx::Surface> ComposeScreen() {
+  auto screen = ComposeWindows();
+  std::shared_ptr<OverlaySource> source;
+  {
+    std::lock_guard<std::mutex> guard(g_overlayMutex);
+    source = g_overlay;
+  }
+  if (!source) return screen;
+  auto overlay = gfx::Surface::Create(kScreenWidth, kScreenHeight);
+  if (!source->CopyOverlay(*overlay)) return screen;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    uint8_t* p = screen->PixelAddress(0, y);
+    const uint8_t* o = overlay->PixelAddress(0, y);
+    for (int x = 0; x < kScreenWidth; ++x, p += 3, o += 3) {
+      if (p[0] == GetBValue(kOverlayKey) && p[1] == GetGValue(kOverlayKey) &&
+          p[2] == GetRValue(kOverlayKey)) {
+        p[0] = o[0];
+        p[1] = o[1];
+        p[2] = o[2];
+      }
+    }
+  }
+  return screen;
+}
+
+}  // namespace ui

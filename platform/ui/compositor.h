@@ -1,0 +1,39 @@
+// The screen: 640 x 480, 24-bit, composed from the top-level windows in z-order (each with its
+// frame, caption and menu bar, its client pixels as last painted, and its children over them),
+// and from an overlay picture (the display board's) that shows wherever the composed pixel has
+// the key colour.
+#pragma once
+#include <memory>
+
+#include "platform/ui/gfx_surface.h"
+#include "platform/ui/gfx_types.h"
+
+namespace ui {
+
+// The colour key: palette colour 20, stored as bytes 09 09 0A (B, G, R).
+constexpr COLORREF kOverlayKey = RGB(10, 9, 9);
+// What the screen shows where no window is.
+constexpr COLORREF kDesktopColour = RGB(0, 0, 0);
+// Non-client colours.
+constexpr COLORREF kCaptionColour = RGB(0, 0, 128);
+constexpr COLORREF kCaptionTextColour = RGB(255, 255, 255);
+constexpr COLORREF kMenuBarColour = RGB(192, 192, 192);
+constexpr COLORREF kBorderColour = RGB(0, 0, 0);
+
+// Where the overlay picture comes from. The display feeds it; until then there is none.
+class OverlaySource {
+ public:
+  virtual ~OverlaySource() = default;
+  // Copies the current overlay picture (screen-sized) into `into`; false when there is none.
+  virtual bool CopyOverlay(gfx::Surface& into) = 0;
+};
+
+// Installs the overlay source (null: none). Any thread.
+void SetOverlaySource(std::shared_ptr<OverlaySource> source);
+
+// The windows alone, without the overlay.
+std::unique_ptr<gfx::Surface> ComposeWindows();
+// The screen as seen: the windows, and the overlay through the key colour.
+std::unique_ptr<gfx::Surface> ComposeScreen();
+
+}  // namespace ui

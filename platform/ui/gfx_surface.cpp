@@ -1,0 +1,82 @@
+#include "platform/ui/gfx_surface.h"
+
+namespace gfx {
+
+namespace {
+void SetError(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+}
+}  // namespace
+
+Surface::Surface(int width, int height)
+    : width_(width),
+      height_(height),
+      stride_(StrideFor(width)),
+      bits_(static_cast<size_t>(StrideFor(width)) * static_cast<size_t>(height), 0) {}
+
+std::unique_ptr<Surface> Surface::Create(int width, int height, std::string* error) {
+  if (width < 1 || height < 1 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) {
+    SetError(error, "surface size " + std::to_string(width) + "x" + std::to_string(height) +
+                        " is outside 1.." + std::to_string(kMaxSurfaceSide));
+    return nullptr;
+  }
+  return std::unique_ptr<Surface>(new Surface(width, height));
+}
+
+std::unique_ptr<Surface> Surface::CreateDibSection(const BITMAPINFOHEADER& header,
+                                                   std::string* error) {
+  if (header.biSize != sizeof(BITMAPINFOHEADER)) {
+    SetError(error, "DIB header size " + std::to_string(header.biSize) + " is not 40");
+    return nullptr;
+  }
+  if (header.biBitCount != 24 || header.biCompression != BI_RGB || header.biPlanes != 1) {
+    SetError(error, "only uncompressed 24-bit single-plane DIB sections are served");
+    return nullptr;
+  }
+  if (header.biHeight <= 0) {
+    SetError(error, "only bottom-up DIB sections (positive height) are served");
+    return nullptr;
+  }
+  return Create(header.biWidth, header.biHeight, error);
+}
+
+BITMAPINFOHEADER Surface::Header() const {
+  BITMAPINFOHEADER h;
+  h.biWidth = width_;
+  h.biHeight = height_;
+  h.biBitCount = 24;
+  h.biSizeImage = static_cast<DWORD>(bits_.size());
+  return h;
+}
+
+uint8_t* Surface::PixelAddress(int x, int y) {
+  return const_cast<uint8_t*>(static_cast<const Surface*>(this)->PixelAddress(x, y));
+}
+
+const uint8_t* Surface::PixelAddress(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return nullptr;
+  return bits_.data() + static_cast<size_t>(height_ - 1 - y) * static_cast<size_t>(stride_) +
+         static_cast<size_t>(x) * kBytesPerPixel;
+}
+
+COLORREF Surface::GetPixel(int x, int y) const {
+  const uint8_t* p = PixelAddress(x, y);
+  if (!p) return CLR_INVALID;
+  return RGB(p[2], p[1], p[0]);
+}
+
+bool Surface::SetPixel(int x, int y, COLORREF colour) {
+  uint8_t* p = PixelAddress(x, y);
+  if (!p) return false;
+  p[0] = GetBValue(colour);
+  p[1] = GetGValue(colour);
+  p[2] = GetRValue(colour);
+  return true;
+}
+
+void Surface::Fill(COLORREF colour) {
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x) SetPixel(x, y, colour);
+}
+
+}  // namespace gfx

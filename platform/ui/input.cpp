@@ -1,0 +1,311 @@
+#include "platform/ui/input.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/os/clock.h"
+#include "platform/os/thread.h"
+#include "platform/ui/message.h"
+#include "platform/ui/nonclient.h"
+#include "platform/ui/window.h"
+#include "platform/ui/winuser.h"
+
+namespace ui {
+
+namespace {
+
+// The screen's input state. Its own lock; never held while a message is sent or posted.
+struct InputState {
+  HWND focus;
+  HWND active;
+  HWND capture;
+  POINT cursor{};
+  WPARAM buttons = 0;  // MK_ bits held down
+  // The last press, for double clicks.
+  HWND lastDownWindow;
+  input::Button lastDownButton = input::Button::kLeft;
+  uint64_t lastDownTime = 0;
+  POINT lastDownPoint{};
+  bool lastDownValid = false;
+  input::InstrumentSink sink;
+};
+
+std::mutex g_mutex;
+InputState g_state;
+
+// At once on the window's own thread, posted to another.
+void Notify(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  if (!hwnd || !IsWindow(hwnd)) return;
+  if (GetWindowThreadId(hwnd) == plat::CurrentThreadId()) {
+    SendMessage(hwnd, msg, w, l);
+  } else {
+    PostMessage(hwnd, msg, w, l);
+  }
+}
+
+HWND Exchange(HWND InputState::*member, HWND hwnd) {
+  std::lock_guard<std::mutex> guard(g_mutex);
+  HWND previous = g_state.*member;
+  g_state.*member = hwnd;
+  return previous;
+}
+
+HWND Read(HWND InputState::*member) {
+  std::lock_guard<std::mutex> guard(g_mutex);
+  HWND h = g_state.*member;
+  return IsWindow(h) ? h : HWND();
+}
+
+HWND TopLevelOf(HWND hwnd) {
+  HWND root = GetAncestor(hwnd, GA_ROOT);
+  return root ? root : hwnd;
+}
+
+bool Visible(HWND h) {
+  const LONG_PTR style = GetWindowLongPtr(h, GWL_STYLE);
+  return (style & WS_VISIBLE) && !(style & WS_MINIMIZE);
+}
+
+bool Inside(const RECT& r, POINT p) {
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+HWND DeepestAt(HWND hwnd, POINT screen) {
+  for (HWND child : ChildWindows(hwnd)) {
+    if (GetParent(child) != hwnd || !Visible(child)) continue;
+    RECT r{};
+    if (GetWindowRect(child, &r) && Inside(r, screen)) return DeepestAt(child, screen);
+  }
+  return hwnd;
+}
+
+WPARAM ButtonBit(input::Button b) {
+  switch (b) {
+    case input::Button::kLeft:
+      return MK_LBUTTON;
+    case input::Button::kRight:
+      return MK_RBUTTON;
+    case input::Button::kMiddle:
+      return MK_MBUTTON;
+  }
+  return 0;
+}
+
+UINT ClientMessage(input::Button b, bool down, bool dbl) {
+  const UINT base = b == input::Button::kLeft    ? WM_LBUTTONDOWN
+                    : b == input::Button::kRight ? WM_RBUTTONDOWN
+                                                 : WM_MBUTTONDOWN;
+  return dbl ? base + 2 : down ? base : base + 1;
+}
+
+bool WantsDoubleClicks(HWND hwnd) {
+  WNDCLASS wc{};
+  return GetClassInfo(GetClassNameString(hwnd).c_str(), &wc) && (wc.style & CS_DBLCLKS);
+}
+
+LPARAM Pack(POINT p) {
+  return MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(p.x)),
+                    static_cast<WORD>(static_cast<int16_t>(p.y)));
+}
+
+}  // namespace
+
+HWND SetFocus(HWND hwnd) {
+  if (hwnd && !IsWindow(hwnd)) return nullptr;
+  HWND previous = Exchange(&InputState::focus, hwnd);
+  if (previous == hwnd) return previous;
+  Notify(previous, WM_KILLFOCUS, static_cast<WPARAM>(hwnd.value), 0);
+  Notify(hwnd, WM_SETFOCUS, static_cast<WPARAM>(previous.value), 0);
+  return previous;
+}
+
+HWND GetFocus() { return Read(&InputState::focus); }
+
+HWND SetActiveWindow(HWND hwnd) {
+  if (hwnd && !IsWindow(hwnd)) return nullptr;
+  HWND previous = Exchange(&InputState::active, hwnd);
+  if (previous == hwnd) return previous;
+  Notify(previous, WM_ACTIVATE, WA_INACTIVE, static_cast<LPARAM>(hwnd.value));
+  Notify(hwnd, WM_ACTIVATE, WA_ACTIVE, static_cast<LPARAM>(previous.value));
+  return previous;
+}
+
+HWND GetActiveWindow() { return Read(&InputState::active); }
+
+HWND SetCapture(HWND hwnd) {
+  if (hwnd && !IsWindow(hwnd)) return nullptr;
+  HWND previous = Exchange(&InputState::capture, hwnd);
+  if (previous && previous != hwnd)
+    Notify(previous, WM_CAPTURECHANGED, 0, static_cast<LPARAM>(hwnd.value));
+  return previous;
+}
+
+BOOL ReleaseCapture() {
+  SetCapture(nullptr);
+  return TRUE;
+}
+
+HWND GetCapture() { return Read(&InputState::capture); }
+
+BOOL GetCursorPos(POINT* point) {
+  if (!point) return FALSE;
+  std::lock_guard<std::mutex> guard(g_mutex);
+  *point = g_state.cursor;
+  return TRUE;
+}
+
+HWND WindowFromPoint(POINT screen) {
+  for (HWND top : TopLevelWindows()) {
+    if (!Visible(top)) continue;
+    RECT r{};
+    if (GetWindowRect(top, &r) && Inside(r, screen)) return DeepestAt(top, screen);
+  }
+  return nullptr;
+}
+
+LRESULT HitTest(HWND hwnd, POINT screen) {
+  RECT window{};
+  if (!GetWindowRect(hwnd, &window) || !Inside(window, screen)) return HTNOWHERE;
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  POINT corner{0, 0};
+  ClientToScreen(hwnd, &corner);
+  const RECT clientOnScreen{corner.x, corner.y, corner.x + client.right,
+                            corner.y + client.bottom};
+  if (Inside(clientOnScreen, screen)) return HTCLIENT;
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
+  const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_EXSTYLE));
+  const bool menu = !(style & WS_CHILD) && GetWindowLongPtr(hwnd, GWLP_ID) != 0;
+  const RECT full = NonClientInsets(style, exStyle, menu);
+  // The frame is as wide on every side; caption and menu bar lie under its top.
+  const RECT bare{full.left, full.left, full.right, full.bottom};
+  if (screen.x >= window.left + bare.left && screen.x < window.right - bare.right &&
+      screen.y >= window.top + bare.top && screen.y < window.top + full.top) {
+    const int captionBottom =
+        window.top + bare.top + ((style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0);
+    return screen.y < captionBottom ? HTCAPTION : HTMENU;
+  }
+  return HTBORDER;
+}
+
+namespace input {
+
+void MouseMove(POINT screen) {
+  WPARAM buttons;
+  {
+    std::lock_guard<std::mutex> guard(g_mutex);
+    g_state.cursor = screen;
+    buttons = g_state.buttons;
+  }
+  HWND target = GetCapture();
+  if (!target) target = WindowFromPoint(screen);
+  if (!target) return;
+  if (!GetCapture() && HitTest(target, screen) != HTCLIENT) {
+    PostMessage(target, WM_NCMOUSEMOVE, static_cast<WPARAM>(HitTest(target, screen)), Pack(screen));
+    return;
+  }
+  POINT client = screen;
+  ScreenToClient(target, &client);
+  PostMessage(target, WM_MOUSEMOVE, buttons, Pack(client));
+}
+
+void MouseButton(POINT screen, Button button, bool down) {
+  HWND target = GetCapture();
+  const bool captured = static_cast<bool>(target);
+  if (!target) target = WindowFromPoint(screen);
+  WPARAM buttons;
+  bool dbl = false;
+  {
+    std::lock_guard<std::mutex> guard(g_mutex);
+    g_state.cursor = screen;
+    if (down) {
+      g_state.buttons |= ButtonBit(button);
+    } else {
+      g_state.buttons &= ~ButtonBit(button);
+    }
+    buttons = g_state.buttons;
+    if (down && target) {
+      const uint64_t now = plat::clock::Now();
+      dbl = g_state.lastDownValid && g_state.lastDownWindow == target &&
+            g_state.lastDownButton == button && now - g_state.lastDownTime <= kDoubleClickMs &&
+            std::abs(screen.x - g_state.lastDownPoint.x) <= kDoubleClickDistance &&
+            std::abs(screen.y - g_state.lastDownPoint.y) <= kDoubleClickDistance;
+      // A double click ends the pair; the next press starts a new one.
+      g_state.lastDownValid = !dbl;
+      g_state.lastDownWindow = target;
+      g_state.lastDownButton = button;
+      g_state.lastDownTime = now;
+      g_state.lastDownPoint = screen;
+    }
+  }
+  if (!target) return;
+  if (down) {
+    HWND top = TopLevelOf(target);
+    if (GetActiveWindow() != top) SetActiveWindow(top);
+  }
+  const LRESULT hit = captured ? HTCLIENT : HitTest(target, screen);
+  if (hit != HTCLIENT) {
+    const UINT msg = button == Button::kRight ? (down ? WM_NCRBUTTONDOWN : WM_NCRBUTTONUP)
+                                              : (down ? WM_NCLBUTTONDOWN : WM_NCLBUTTONUP);
+    PostMessage(target, msg, static_cast<WPARAM>(hit), Pack(screen));
+    return;
+  }
+  POINT client = screen;
+  ScreenToClient(target, &client);
+  const bool asDouble = dbl && WantsDoubleClicks(target);
+  PostMessage(target, ClientMessage(button, down, asDouble), buttons, Pack(client));
+}
+
+void MouseWheel(POINT screen, int delta) {
+  HWND target = GetFocus();
+  if (!target) target = WindowFromPoint(screen);
+  if (!target) return;
+  WPARAM buttons;
+  {
+    std::lock_guard<std::mutex> guard(g_mutex);
+    buttons = g_state.buttons;
+  }
+  PostMessage(target, WM_MOUSEWHEEL,
+              MAKEWPARAM(static_cast<WORD>(buttons), static_cast<WORD>(static_cast<int16_t>(delta))),
+              Pack(screen));
+}
+
+namespace {
+void PostKey(HWND target, UINT virtualKey, bool down, uint8_t ch) {
+  // Repeat count 1; a release also carries the previous-state and transition bits.
+  const LPARAM flags = down ? 1 : static_cast<LPARAM>(0xC0000001u);
+  PostMessage(target, down ? WM_KEYDOWN : WM_KEYUP, virtualKey, flags);
+  if (down && ch) PostMessage(target, WM_CHAR, ch, flags);
+}
+}  // namespace
+
+void Key(UINT virtualKey, bool down, uint8_t ch) {
+  HWND target = GetFocus();
+  if (!target) target = GetActiveWindow();
+  if (target) PostKey(target, virtualKey, down, ch);
+}
+
+BOOL SynthesizeKey(HWND target, UINT virtualKey, bool down) {
+  if (!IsWindow(target)) return FALSE;
+  PostKey(target, virtualKey, down, 0);
+  return TRUE;
+}
+
+void SetInstrumentSink(InstrumentSink sink) {
+  std::lock_guard<std::mutex> guard(g_mutex);
+  g_state.sink = std::move(sink);
+}
+
+bool DeliverInstrumentWord(uint32_t word) {
+  InstrumentSink sink;
+  {
+    std::lock_guard<std::mutex> guard(g_mutex);
+    sink = g_state.sink;
+  }
+  if (!sink) return false;
+  sink(word);
+  return true;
+}
+
+}  // namespace input
+}  // namespace ui

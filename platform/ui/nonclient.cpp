@@ -1,0 +1,23 @@
+#include "platform/ui/nonclient.h"
+
+#include "platform/ui/winuser.h"
+
+namespace ui {
+
+RECT NonClientInsets(DWORD style, DWORD exStyle, bool hasMenuBar) {
+  int frame = 0;
+  if (style & WS_THICKFRAME) {
+    frame = kThickFrameWidth;
+  } else if (style & WS_DLGFRAME) {
+    frame = kDialogFrameWidth;
+  } else if (style & WS_BORDER) {
+    frame = kBorderWidth;
+  }
+  if (exStyle & WS_EX_CLIENTEDGE) frame += kClientEdgeWidth;
+  RECT insets{frame, frame, frame, frame};
+  if ((style & WS_CAPTION) == WS_CAPTION) insets.top += kCaptionHeight;
+  if (hasMenuBar && !(style & WS_CHILD)) insets.top += kMenuBarHeight;
+  return insets;
+}
+
+}  // namespace ui

@@ -1,0 +1,212 @@
+#include "platform/ui/paint.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/message.h"
+#include "platform/ui/nonclient.h"
+#include "platform/ui/wm_state.h"
+
+namespace ui {
+
+using namespace detail;
+
+namespace {
+
+// A device context: the canvas and the pixels it draws on, kept alive while it is out.
+struct DeviceContext {
+  HWND hwnd;
+  std::shared_ptr<gfx::Surface> pixels;
+  std::unique_ptr<gfx::Canvas> canvas;
+};
+thread_local std::vector<std::unique_ptr<DeviceContext>> t_contexts;
+
+BOOL Fail(DWORD error) {
+  plat::SetLastError(error);
+  return FALSE;
+}
+
+RECT ClientRectOf(const WindowEntry& e, RECT* insets_out) {
+  const RECT in = NonClientInsets(e.style, e.exStyle, !e.parent && e.menu != nullptr);
+  if (insets_out) *insets_out = in;
+  return RECT{0, 0, std::max<LONG>(0, e.rect.right - e.rect.left - in.left - in.right),
+              std::max<LONG>(0, e.rect.bottom - e.rect.top - in.top - in.bottom)};
+}
+
+RECT Intersect(const RECT& a, const RECT& b) {
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+         std::min(a.bottom, b.bottom)};
+  if (r.right <= r.left || r.bottom <= r.top) return RECT{};
+  return r;
+}
+
+bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// Owner thread: a canvas on the window's pixels (made to the window's size), origin at the
+// client corner, clipped to `clip` (client coordinates) within the client area.
+HDC OpenContext(HWND hwnd, const RECT* clip) {
+  std::shared_ptr<gfx::Surface> pixels;
+  RECT insets{};
+  RECT client{};
+  {
+    plat::WaitLock lock;
+    WindowEntry* e = Find(hwnd);
+    if (!e) {
+      plat::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
+    if (e->thread != Self()) {
+      plat::SetLastError(ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
+    const int w = std::clamp<LONG>(e->rect.right - e->rect.left, 1, gfx::kMaxSurfaceSide);
+    const int h = std::clamp<LONG>(e->rect.bottom - e->rect.top, 1, gfx::kMaxSurfaceSide);
+    if (!e->surface || e->surface->Width() != w || e->surface->Height() != h) {
+      std::shared_ptr<gfx::Surface> fresh = gfx::Surface::Create(w, h);
+      if (e->surface) {  // keep what was drawn where it still fits
+        gfx::Canvas copy(*fresh);
+        copy.BitBlt(0, 0, w, h, *e->surface, 0, 0);
+      }
+      e->surface = std::move(fresh);
+    }
+    pixels = e->surface;
+    client = ClientRectOf(*e, &insets);
+  }
+  auto dc = std::make_unique<DeviceContext>();
+  dc->hwnd = hwnd;
+  dc->pixels = pixels;
+  dc->canvas = std::make_unique<gfx::Canvas>(*pixels);
+  dc->canvas->SetViewportOrg(insets.left, insets.top);
+  const RECT area = clip ? Intersect(*clip, client) : client;
+  dc->canvas->SetClipRect(RECT{area.left + insets.left, area.top + insets.top,
+                               area.right + insets.left, area.bottom + insets.top});
+  if (Empty(area)) dc->canvas->SetClipRect(RECT{});
+  HDC hdc = dc->canvas.get();
+  t_contexts.push_back(std::move(dc));
+  return hdc;
+}
+
+// Owner thread: hands what was drawn to the screen and forgets the context.
+BOOL CloseContext(HWND hwnd, HDC hdc) {
+  auto it = std::find_if(t_contexts.begin(), t_contexts.end(),
+                         [&](const auto& dc) { return dc->canvas.get() == hdc && dc->hwnd == hwnd; });
+  if (it == t_contexts.end()) return Fail(ERROR_INVALID_PARAMETER);
+  {
+    plat::WaitLock lock;
+    WindowEntry* e = Find(hwnd);
+    if (e && e->surface == (*it)->pixels) {
+      const gfx::Surface& src = *(*it)->pixels;
+      if (!e->shown || e->shown->Width() != src.Width() || e->shown->Height() != src.Height())
+        e->shown = gfx::Surface::Create(src.Width(), src.Height());
+      std::copy(src.Bits(), src.Bits() + src.SizeBytes(), e->shown->Bits());
+    }
+  }
+  t_contexts.erase(it);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
+  plat::WaitLock lock;
+  WindowEntry* e = Find(hwnd);
+  if (!e) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+  const RECT client = ClientRectOf(*e, nullptr);
+  const RECT area = rect ? Intersect(*rect, client) : client;
+  if (Empty(area)) return TRUE;
+  if (e->hasUpdate) {
+    e->update = RECT{std::min(e->update.left, area.left), std::min(e->update.top, area.top),
+                     std::max(e->update.right, area.right),
+                     std::max(e->update.bottom, area.bottom)};
+  } else {
+    e->update = area;
+    e->hasUpdate = true;
+  }
+  e->paintDue = true;
+  if (Queue* q = QueueOf(e->thread)) q->Changed(QS_PAINT);
+  return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect) {
+  plat::WaitLock lock;
+  WindowEntry* e = Find(hwnd);
+  if (!e) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+  if (!e->hasUpdate) return TRUE;
+  // The region is kept as one rectangle: it goes once the given rectangle covers it.
+  if (!rect || (rect->left <= e->update.left && rect->top <= e->update.top &&
+                rect->right >= e->update.right && rect->bottom >= e->update.bottom)) {
+    e->hasUpdate = false;
+    e->paintDue = false;
+    e->update = RECT{};
+  }
+  return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL) {
+  plat::WaitLock lock;
+  WindowEntry* e = Find(hwnd);
+  if (!e) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+  if (rect) *rect = e->hasUpdate ? e->update : RECT{};
+  return e->hasUpdate ? TRUE : FALSE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  {
+    plat::WaitLock lock;
+    WindowEntry* e = Find(hwnd);
+    if (!e) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+    if (!e->hasUpdate) return TRUE;
+    e->paintDue = false;
+  }
+  SendMessage(hwnd, WM_PAINT, 0, 0);
+  return TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+  if (!ps) {
+    plat::SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  RECT update{};
+  {
+    plat::WaitLock lock;
+    WindowEntry* e = Find(hwnd);
+    if (!e) {
+      plat::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
+    if (e->thread != Self()) {
+      plat::SetLastError(ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
+    update = e->hasUpdate ? e->update : RECT{};
+    e->hasUpdate = false;
+    e->paintDue = false;
+    e->update = RECT{};
+  }
+  *ps = PAINTSTRUCT{};
+  ps->hdc = OpenContext(hwnd, &update);
+  ps->rcPaint = update;
+  return ps->hdc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+  if (!ps || !ps->hdc) return Fail(ERROR_INVALID_PARAMETER);
+  return CloseContext(hwnd, ps->hdc);
+}
+
+HDC GetDC(HWND hwnd) { return OpenContext(hwnd, nullptr); }
+
+int ReleaseDC(HWND hwnd, HDC hdc) { return CloseContext(hwnd, hdc) ? 1 : 0; }
+
+std::unique_ptr<gfx::Surface> CopyWindowPixels(HWND hwnd) {
+  plat::WaitLock lock;
+  WindowEntry* e = Find(hwnd);
+  if (!e || !e->shown) return nullptr;
+  auto copy = gfx::Surface::Create(e->shown->Width(), e->shown->Height());
+  std::copy(e->shown->Bits(), e->shown->Bits() + e->shown->SizeBytes(), copy->Bits());
+  return copy;
+}
+
+}  // namespace ui

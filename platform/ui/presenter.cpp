@@ -1,0 +1,39 @@
+#include "platform/ui/presenter.h"
+
+#include "platform/os/config.h"
+#include "platform/ui/compositor.h"
+#include "platform/ui/gfx_png.h"
+
+namespace ui {
+
+namespace {
+constexpr std::string_view kPresenterKey = "ui.presenter";
+}  // namespace
+
+const gfx::Surface& HeadlessPresenter::PresentFrame() {
+  frame_ = ComposeScreen();
+  return *frame_;
+}
+
+std::vector<uint8_t> HeadlessPresenter::FramePng(std::string* error) {
+  return gfx::EncodePng(PresentFrame(), error);
+}
+
+PresenterKind ChoosePresenter(std::string_view setting, bool displayReachable,
+                              std::string* note) {
+  auto say = [&](std::string text) {
+    if (note) *note = std::move(text);
+  };
+  if (setting == "headless") return PresenterKind::kHeadless;
+  if (setting == "x11" || setting == "auto" || setting.empty()) {
+    if (displayReachable) return PresenterKind::kX11;
+    if (setting == "x11") say("no X display is reachable: running headless");
+    return PresenterKind::kHeadless;
+  }
+  say("unknown ui.presenter \"" + std::string(setting) + "\": running headless");
+  return PresenterKind::kHeadless;
+}
+
+std::string PresenterSetting() { return plat::config::Get(kPresenterKey, "auto"); }
+
+}  // namespace ui

@@ -1,0 +1,140 @@
+#include "platform/ui/compositor.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/ui/gfx_canvas.h"
+#include "platform/ui/gfx_png.h"
+#include "platform/ui/nonclient.h"
+#include "platform/ui/paint.h"
+#include "platform/ui/testkit/pixel_art.h"
+#include "platform/ui/testkit/ui_testkit.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+// The golden PNG of the fixed scene below; VANTOR_DUMP_SCENE=<file> writes the PNG for a look.
+constexpr size_t kGoldenSize = 1605;
+constexpr uLong kGoldenCrc = 252922398;
+
+using Art = std::vector<std::string>;
+using ui::testkit::FromArt;
+using ui::testkit::Recorder;
+using ui::testkit::ToArt;
+
+const ui::testkit::Legend kLegend = {{'.', ui::kDesktopColour}, {'k', ui::kOverlayKey},
+                                     {'r', RGB(255, 0, 0)},     {'b', RGB(0, 0, 255)},
+                                     {'g', RGB(0, 255, 0)},     {'w', RGB(255, 255, 255)}};
+
+// The top-left w x h pixels of the screen.
+Art Corner(const gfx::Surface& screen, int w, int h) {
+  auto part = gfx::Surface::Create(w, h);
+  gfx::Canvas(*part).BitBlt(0, 0, w, h, screen, 0, 0);
+  return ToArt(*part, kLegend);
+}
+
+// Paints rows of legend characters into the client area.
+void PaintArt(HWND h, const Art& art) {
+  HDC dc = ui::GetDC(h);
+  ASSERT_TRUE(dc);
+  for (size_t y = 0; y < art.size(); ++y)
+    for (size_t x = 0; x < art[y].size(); ++x)
+      for (const auto& [ch, colour] : kLegend)
+        if (ch == art[y][x]) dc->SetPixel(static_cast<int>(x), static_cast<int>(y), colour);
+  ui::ReleaseDC(h, dc);
+}
+
+class BlueOverlay : public ui::OverlaySource {
+ public:
+  bool CopyOverlay(gfx::Surface& into) override {
+    into.Fill(RGB(0, 0, 255));
+    return true;
+  }
+};
+
+struct OverlayGuard {
+  explicit OverlayGuard(std::shared_ptr<ui::OverlaySource> s) { ui::SetOverlaySource(std::move(s)); }
+  ~OverlayGuard() { ui::SetOverlaySource(nullptr); }
+};
+
+TEST(Compositor, KeyColourPixelsShowTheOverlayAndNoOthers) {
+  Recorder rec;
+  HWND h = rec.Create("scope", WS_POPUP | WS_VISIBLE);
+  ui::SetWindowPos(h, nullptr, 2, 1, 4, 3, SWP_NOZORDER);
+  PaintArt(h, {"krkr", "rkkr", "rrrr"});
+  OverlayGuard overlay(std::make_shared<BlueOverlay>());
+  EXPECT_EQ(Corner(*ui::ComposeScreen(), 8, 5),
+            (Art{"........", "..brbr..", "..rbbr..", "..rrrr..", "........"}));
+  // The windows alone keep the key colour, for a capture that merges the overlay itself.
+  EXPECT_EQ(Corner(*ui::ComposeWindows(), 8, 5),
+            (Art{"........", "..krkr..", "..rkkr..", "..rrrr..", "........"}));
+  ui::DestroyWindow(h);
+}
+
+TEST(Compositor, WindowsStackInZOrderAndChildrenStayInTheirParent) {
+  Recorder rec;
+  HWND low = rec.Create("low", WS_POPUP | WS_VISIBLE);
+  ui::SetWindowPos(low, nullptr, 0, 0, 4, 3, SWP_NOZORDER);
+  PaintArt(low, {"rrrr", "rrrr", "rrrr"});
+  HWND high = rec.Create("high", WS_POPUP | WS_VISIBLE);
+  ui::SetWindowPos(high, HWND_TOP, 2, 1, 4, 3, 0);
+  PaintArt(high, {"gggg", "gggg", "gggg"});
+  HWND child = rec.Create("child", WS_CHILD | WS_VISIBLE, high, 1);
+  ui::SetWindowPos(child, nullptr, 3, 1, 5, 5, SWP_NOZORDER);  // reaches past its parent
+  PaintArt(child, {"wwwww", "wwwww", "wwwww", "wwwww", "wwwww"});
+  HWND hidden = rec.Create("hidden", WS_POPUP);
+  ui::SetWindowPos(hidden, HWND_TOP, 0, 0, 8, 5, 0);
+  PaintArt(hidden, Art(5, "bbbbbbbb"));
+  EXPECT_EQ(Corner(*ui::ComposeWindows(), 8, 5),
+            (Art{"rrrr....", "rrgggg..", "rrgggw..", "..gggw..", "........"}));
+  for (HWND w : {child, high, low, hidden}) ui::DestroyWindow(w);
+}
+
+TEST(Compositor, FramesCaptionsAndMenuBarsAreDrawn) {
+  Recorder rec;
+  HWND h = rec.Create("Title", WS_POPUP | WS_CAPTION | WS_VISIBLE);
+  ui::SetWindowPos(h, nullptr, 10, 10, 100, 60, SWP_NOZORDER);
+  auto screen = ui::ComposeWindows();
+  gfx::Frame3dColours frame;
+  EXPECT_EQ(screen->GetPixel(10, 10), frame.light);         // outer raised edge, top left
+  EXPECT_EQ(screen->GetPixel(109, 69), frame.dark_shadow);  // outer raised edge, bottom right
+  EXPECT_EQ(screen->GetPixel(11, 11), frame.highlight);
+  EXPECT_EQ(screen->GetPixel(100, 13), ui::kCaptionColour);
+  ui::DestroyWindow(h);
+}
+
+// A fixed scene as the headless presenter writes it: frame with menu bar and caption, a pane
+// with text, a key-colour area over the overlay. The PNG's bytes are golden (size and CRC-32).
+TEST(Compositor, HeadlessPngOfAFixedSceneIsGolden) {
+  Recorder rec;
+  HWND frame = rec.Create("Vantor", WS_POPUP | WS_CAPTION | WS_VISIBLE);
+  ui::SetWindowPos(frame, nullptr, 20, 20, 200, 120, SWP_NOZORDER);
+  HDC dc = ui::GetDC(frame);
+  ASSERT_TRUE(dc);
+  dc->FillSolidRect(RECT{0, 0, 196, 98}, RGB(255, 255, 255));
+  dc->FillSolidRect(RECT{10, 40, 180, 90}, ui::kOverlayKey);
+  dc->SelectFont(gfx::GetFont(gfx::FontId::kScopeFixed));
+  dc->SetBkMode(TRANSPARENT);
+  dc->TextOut(10, 10, "1.00 \xBFs/div");
+  ui::ReleaseDC(frame, dc);
+  OverlayGuard overlay(std::make_shared<BlueOverlay>());
+  std::string error;
+  const std::vector<uint8_t> png = gfx::EncodePng(*ui::ComposeScreen(), &error);
+  ASSERT_FALSE(png.empty()) << error;
+  const uLong crc = crc32(0, png.data(), static_cast<uInt>(png.size()));
+  if (const char* dump = std::getenv("VANTOR_DUMP_SCENE")) {
+    FILE* f = std::fopen(dump, "wb");
+    if (f) {
+      std::fwrite(png.data(), 1, png.size(), f);
+      std::fclose(f);
+    }
+  }
+  EXPECT_EQ(png.size(), kGoldenSize);
+  EXPECT_EQ(crc, kGoldenCrc);
+  ui::DestroyWindow(frame);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include "platform/ui/drawn_message_box.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/ui/input.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/testkit/ui_testkit.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+constexpr auto kWatchdog = std::chrono::seconds(20);
+
+// Waits (with a watchdog) for a box to be up.
+HWND WaitForBox() {
+  const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto open = ui::OpenMessageBoxes();
+    if (!open.empty()) return open.front().box;
+    std::this_thread::yield();
+  }
+  return nullptr;
+}
+
+TEST(DrawnMessageBox, APersonAnswersWithAClickOrAKey) {
+  ui::SetDrawnMessageBoxes(true);
+  const struct {
+    const char* what;
+    UINT type;
+    int press;  // a button to click, or 0: a key
+    UINT key;
+    int answer;
+  } cases[] = {
+      {"click No", MB_YESNO, IDNO, 0, IDNO},
+      {"Enter takes the default", MB_YESNOCANCEL | MB_DEFBUTTON2, 0, 0x0D, IDNO},
+      {"Escape cancels", MB_OKCANCEL, 0, 0x1B, IDCANCEL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto helper = ui::testkit::RunOnHelper([&] {
+      HWND box = WaitForBox();
+      if (!box) return;
+      if (c.press) {
+        RECT b{};
+        if (!ui::drawn_box::ButtonScreenRect(box, c.press, &b)) return;
+        const POINT mid{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+        ui::input::MouseButton(mid, ui::input::Button::kLeft, true);
+        ui::input::MouseButton(mid, ui::input::Button::kLeft, false);
+      } else {
+        ui::SetFocus(box);
+        ui::input::Key(c.key, true);
+      }
+    });
+    EXPECT_EQ(ui::MessageBox(nullptr, "Save the setup before leaving?", "Vantor", c.type),
+              c.answer);
+    helper->Join();
+    ui::SetFocus(nullptr);
+  }
+  ui::SetDrawnMessageBoxes(false);
+}
+
+TEST(DrawnMessageBox, TheScriptedResponderStillAnswersForTests) {
+  ui::SetDrawnMessageBoxes(true);
+  ui::testkit::BoxScript script;
+  script.Answer(IDRETRY);
+  EXPECT_EQ(ui::MessageBox(nullptr, "text", "caption", MB_RETRYCANCEL), IDRETRY);
+  ui::SetDrawnMessageBoxes(false);
+}
+
+}  // namespace

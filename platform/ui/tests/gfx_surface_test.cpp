@@ -1,0 +1,83 @@
+#include "platform/ui/gfx_surface.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(GfxSurface, RowsAreBottomUpAndPaddedToFourBytes) {
+  auto s = gfx::Surface::Create(5, 3);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->Stride(), 16);  // 15 bytes of pixels, padded
+  EXPECT_EQ(s->SizeBytes(), 48u);
+  ASSERT_TRUE(s->SetPixel(1, 0, RGB(10, 20, 30)));
+  // The top row is the last one in memory; bytes run B, G, R.
+  const uint8_t* p = s->Bits() + 2 * 16 + 3;
+  EXPECT_EQ(p[0], 30);
+  EXPECT_EQ(p[1], 20);
+  EXPECT_EQ(p[2], 10);
+  EXPECT_EQ(s->PixelAddress(1, 0), p);
+  EXPECT_EQ(s->GetPixel(1, 0), RGB(10, 20, 30));
+  const BITMAPINFOHEADER h = s->Header();
+  EXPECT_EQ(h.biWidth, 5);
+  EXPECT_EQ(h.biHeight, 3);
+  EXPECT_EQ(h.biBitCount, 24);
+}
+
+TEST(GfxSurface, PixelAddressingRefusesEverythingOutside) {
+  auto s = gfx::Surface::Create(4, 4);
+  ASSERT_TRUE(s);
+  const struct {
+    int x, y;
+  } outside[] = {{4, 0}, {0, 4}, {-1, 0}, {0, -1}, {INT32_MIN, 0}, {INT32_MAX, INT32_MAX}};
+  for (const auto& p : outside) {
+    SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+    EXPECT_EQ(s->PixelAddress(p.x, p.y), nullptr);
+    EXPECT_EQ(s->GetPixel(p.x, p.y), CLR_INVALID);
+    EXPECT_FALSE(s->SetPixel(p.x, p.y, RGB(1, 2, 3)));
+  }
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(s->GetPixel(x, y), RGB(0, 0, 0));
+}
+
+TEST(GfxSurface, RefusesSizesOutsideTheLimits) {
+  const struct {
+    int w, h;
+  } bad[] = {{0, 1}, {1, 0}, {-5, 5}, {gfx::kMaxSurfaceSide + 1, 1}, {INT32_MAX, INT32_MAX}};
+  for (const auto& b : bad) {
+    std::string error;
+    EXPECT_EQ(gfx::Surface::Create(b.w, b.h, &error), nullptr);
+    EXPECT_NE(error.find("outside"), std::string::npos) << error;
+  }
+}
+
+TEST(GfxSurface, DibSectionsAreTwentyFourBitBottomUpOnly) {
+  BITMAPINFOHEADER h;
+  h.biWidth = 8;
+  h.biHeight = 2;
+  h.biBitCount = 24;
+  auto ok = gfx::Surface::CreateDibSection(h);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->Width(), 8);
+
+  struct Case {
+    const char* what;
+    void (*change)(BITMAPINFOHEADER&);
+  };
+  const Case cases[] = {
+      {"top-down", [](BITMAPINFOHEADER& b) { b.biHeight = -2; }},
+      {"8-bit", [](BITMAPINFOHEADER& b) { b.biBitCount = 8; }},
+      {"compressed", [](BITMAPINFOHEADER& b) { b.biCompression = 1; }},
+      {"core header", [](BITMAPINFOHEADER& b) { b.biSize = 12; }},
+      {"negative width", [](BITMAPINFOHEADER& b) { b.biWidth = -8; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BITMAPINFOHEADER bad = h;
+    c.change(bad);
+    std::string error;
+    EXPECT_EQ(gfx::Surface::CreateDibSection(bad, &error), nullptr);
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+#include "platform/ui/input.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/os/clock.h"
+#include "platform/ui/message.h"
+#include "platform/ui/nonclient.h"
+#include "platform/ui/testkit/ui_testkit.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+using ui::testkit::PumpUntilIdle;
+using ui::testkit::Recorder;
+
+class Input : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    ui::SetFocus(nullptr);
+    ui::SetActiveWindow(nullptr);
+    ui::ReleaseCapture();
+    PumpUntilIdle();
+    for (HWND h : made_) ui::DestroyWindow(h);
+  }
+  HWND Make(const char* name, RECT r, DWORD style = WS_POPUP | WS_VISIBLE) {
+    HWND h = rec_.Create(name, style);
+    ui::SetWindowPos(h, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, 0);
+    made_.push_back(h);
+    return h;
+  }
+  Recorder rec_;
+  std::vector<HWND> made_;
+};
+
+TEST_F(Input, ASynthesisedKeyReachesItsTargetWhileAnotherHasTheFocus) {
+  HWND focused = Make("focused", RECT{0, 0, 10, 10});
+  HWND target = Make("target", RECT{20, 0, 30, 10});
+  ui::SetFocus(focused);
+  PumpUntilIdle();
+  rec_.Clear();
+  ASSERT_TRUE(ui::input::SynthesizeKey(target, 0x70, true));
+  ui::input::Key(0x41, true, 'A');
+  PumpUntilIdle();
+  ASSERT_EQ(rec_.Count(WM_KEYDOWN, target), 1u);
+  EXPECT_EQ(rec_.Of(WM_KEYDOWN)[0].wParam, 0x70u);
+  EXPECT_EQ(rec_.Count(WM_KEYDOWN, focused), 1u);  // the ordinary key went to the focus
+  EXPECT_EQ(rec_.Count(WM_CHAR, focused), 1u);
+  EXPECT_EQ(rec_.Count(WM_CHAR, target), 0u);
+  EXPECT_FALSE(ui::input::SynthesizeKey(HWND(0x7FFFFFF0u), 0x70, true));
+}
+
+TEST_F(Input, FocusChangesAreHeard) {
+  HWND a = Make("a", RECT{0, 0, 10, 10});
+  HWND b = Make("b", RECT{20, 0, 30, 10});
+  EXPECT_EQ(ui::SetFocus(a), HWND());
+  rec_.Clear();
+  EXPECT_EQ(ui::SetFocus(b), a);
+  EXPECT_EQ(ui::GetFocus(), b);
+  EXPECT_EQ(rec_.Count(WM_KILLFOCUS, a), 1u);
+  EXPECT_EQ(rec_.Count(WM_SETFOCUS, b), 1u);
+}
+
+TEST_F(Input, AWheelStepArrivesWithDelta120) {
+  HWND h = Make("pane", RECT{0, 0, 100, 100});
+  ui::SetFocus(h);
+  PumpUntilIdle();
+  rec_.Clear();
+  ui::input::MouseWheel(POINT{50, 40}, WHEEL_DELTA);
+  ui::input::MouseWheel(POINT{50, 40}, -WHEEL_DELTA);
+  PumpUntilIdle();
+  const auto wheel = rec_.Of(WM_MOUSEWHEEL);
+  ASSERT_EQ(wheel.size(), 2u);
+  EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheel[0].wParam), 120);
+  EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheel[1].wParam), -120);
+  EXPECT_EQ(GET_X_LPARAM(wheel[0].lParam), 50);
+}
+
+TEST_F(Input, ClicksGoToTheWindowOnTopOrTheCaptureInClientCoordinates) {
+  HWND low = Make("low", RECT{0, 0, 100, 100});
+  HWND high = Make("high", RECT{50, 50, 150, 150}, WS_POPUP | WS_BORDER | WS_VISIBLE);
+  rec_.Clear();
+  ui::input::MouseButton(POINT{60, 70}, ui::input::Button::kLeft, true);
+  ui::input::MouseButton(POINT{60, 70}, ui::input::Button::kLeft, false);
+  ui::input::MouseButton(POINT{10, 10}, ui::input::Button::kRight, true);
+  PumpUntilIdle();
+  auto downs = rec_.Of(WM_LBUTTONDOWN);
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(downs[0].hwnd, high);
+  EXPECT_EQ(GET_X_LPARAM(downs[0].lParam), 9);  // inside the 1-pixel border
+  EXPECT_EQ(GET_Y_LPARAM(downs[0].lParam), 19);
+  EXPECT_EQ(downs[0].wParam & MK_LBUTTON, MK_LBUTTON);
+  EXPECT_EQ(rec_.Count(WM_LBUTTONUP, high), 1u);
+  EXPECT_EQ(rec_.Count(WM_RBUTTONDOWN, low), 1u);
+  EXPECT_EQ(ui::GetActiveWindow(), low);  // the last press activated its window
+
+  // On the border: a non-client press with its hit-test code.
+  rec_.Clear();
+  ui::input::MouseButton(POINT{50, 60}, ui::input::Button::kLeft, true);
+  PumpUntilIdle();
+  ASSERT_EQ(rec_.Count(WM_NCLBUTTONDOWN, high), 1u);
+  EXPECT_EQ(static_cast<LRESULT>(rec_.Of(WM_NCLBUTTONDOWN)[0].wParam), HTBORDER);
+
+  // Captured: everything goes to the capturing window, wherever the mouse is.
+  ui::SetCapture(low);
+  rec_.Clear();
+  ui::input::MouseMove(POINT{120, 130});
+  ui::input::MouseButton(POINT{120, 130}, ui::input::Button::kLeft, false);
+  PumpUntilIdle();
+  EXPECT_EQ(rec_.Count(WM_MOUSEMOVE, low), 1u);
+  ASSERT_EQ(rec_.Count(WM_LBUTTONUP, low), 1u);
+  EXPECT_EQ(GET_X_LPARAM(rec_.Of(WM_LBUTTONUP)[0].lParam), 120);
+  EXPECT_EQ(rec_.Count(WM_LBUTTONUP, high), 0u);
+}
+
+TEST_F(Input, HitTestsFindCaptionMenuBorderAndClient) {
+  static int menuToken;
+  HWND h = ui::CreateWindowEx(0, Recorder::ClassName(), "t", WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                              0, 0, 100, 100, nullptr, reinterpret_cast<HMENU>(&menuToken),
+                              nullptr, nullptr);
+  made_.push_back(h);
+  EXPECT_EQ(ui::HitTest(h, POINT{0, 0}), HTBORDER);
+  EXPECT_EQ(ui::HitTest(h, POINT{50, 2 + 5}), HTCAPTION);
+  EXPECT_EQ(ui::HitTest(h, POINT{50, 2 + ui::kCaptionHeight + 5}), HTMENU);
+  EXPECT_EQ(ui::HitTest(h, POINT{50, 60}), HTCLIENT);
+  EXPECT_EQ(ui::HitTest(h, POINT{150, 60}), HTNOWHERE);
+}
+
+std::vector<UINT> g_clicks;
+LRESULT ClickProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m >= WM_LBUTTONDOWN && m <= WM_LBUTTONDBLCLK) g_clicks.push_back(m);
+  return ui::DefWindowProc(h, m, w, l);
+}
+
+TEST_F(Input, TwoQuickPressesMakeADoubleClickForClassesThatAskForIt) {
+  plat::clock::VirtualClock clock;
+  for (const UINT classStyle : {CS_DBLCLKS, 0u}) {
+    WNDCLASS wc{};
+    wc.style = classStyle;
+    wc.lpfnWndProc = ClickProc;
+    wc.lpszClassName = "DoubleClicks";
+    ASSERT_NE(ui::RegisterClass(wc), 0);
+    HWND h = ui::CreateWindowEx(0, "DoubleClicks", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                                nullptr, nullptr, nullptr, nullptr);
+    g_clicks.clear();
+    auto click = [](POINT p) {
+      ui::input::MouseButton(p, ui::input::Button::kLeft, true);
+      ui::input::MouseButton(p, ui::input::Button::kLeft, false);
+    };
+    click(POINT{10, 10});
+    clock.Advance(ui::input::kDoubleClickMs + 1);
+    click(POINT{11, 10});  // too late: single
+    clock.Advance(10);
+    click(POINT{30, 30});  // too far: single
+    clock.Advance(ui::input::kDoubleClickMs - 1);
+    click(POINT{31, 30});  // quick and close: double
+    PumpUntilIdle();
+    const UINT second = classStyle ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
+    EXPECT_EQ(g_clicks, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN,
+                                           WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP, second,
+                                           WM_LBUTTONUP}))
+        << "class style " << classStyle;
+    ui::DestroyWindow(h);
+    ui::UnregisterClass("DoubleClicks");
+  }
+}
+
+TEST_F(Input, FrontPanelWordsGoToTheInstalledSink) {
+  EXPECT_FALSE(ui::input::DeliverInstrumentWord(48));
+  std::vector<uint32_t> words;
+  ui::input::SetInstrumentSink([&](uint32_t w) { words.push_back(w); });
+  EXPECT_TRUE(ui::input::DeliverInstrumentWord(48));
+  ui::input::SetInstrumentSink(nullptr);
+  EXPECT_EQ(words, std::vector<uint32_t>{48});
+}
+
+}  // namespace

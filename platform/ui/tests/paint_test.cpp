@@ -1,0 +1,108 @@
+#include "platform/ui/paint.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/os/thread.h"
+#include "platform/ui/message.h"
+#include "platform/ui/testkit/ui_testkit.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+using ui::testkit::Recorder;
+
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+
+// Paints the whole client area in g_colour, as far as the paint clip lets it.
+COLORREF g_colour = kBlack;
+std::optional<LRESULT> PaintRed(HWND h, UINT msg, WPARAM, LPARAM) {
+  if (msg != WM_PAINT) return std::nullopt;
+  PAINTSTRUCT ps;
+  HDC dc = ui::BeginPaint(h, &ps);
+  if (dc) dc->FillSolidRect(RECT{-1000, -1000, 1000, 1000}, g_colour);
+  ui::EndPaint(h, &ps);
+  return 0;
+}
+
+TEST(Paint, ComesOnlyWhenTheQueueIsIdleAndOncePerWindow) {
+  Recorder rec;
+  HWND a = rec.Create("a", WS_POPUP);
+  HWND b = rec.Create("b", WS_POPUP);
+  ui::InvalidateRect(a, nullptr, TRUE);
+  ui::InvalidateRect(a, nullptr, TRUE);
+  ui::PostMessage(b, WM_USER, 1, 0);
+  ui::PostMessage(b, WM_USER, 2, 0);
+  MSG m;
+  // A filter that leaves out paint sees no WM_PAINT.
+  EXPECT_TRUE(ui::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE));
+  EXPECT_EQ(m.message, WM_USER);
+  ui::DispatchMessage(&m);
+  ui::testkit::PumpUntilIdle();
+  std::vector<UINT> seen;
+  for (UINT c : rec.Codes())
+    if (c == WM_USER || c == WM_PAINT) seen.push_back(c);
+  EXPECT_EQ(seen, (std::vector<UINT>{WM_USER, WM_USER, WM_PAINT}));  // posted first, one paint
+  EXPECT_EQ(rec.Of(WM_PAINT)[0].hwnd, a);
+  EXPECT_FALSE(ui::GetUpdateRect(a, nullptr, FALSE));  // the default handling validated it
+  EXPECT_FALSE(ui::PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE));
+  ui::DestroyWindow(a);
+  ui::DestroyWindow(b);
+}
+
+TEST(Paint, AnInvalidationFromAnotherThreadIsPaintedByTheOwner) {
+  Recorder rec;
+  rec.SetHandler(PaintRed);
+  HWND h = rec.Create("pane", WS_POPUP);
+  ui::SetWindowPos(h, nullptr, 0, 0, 8, 6, SWP_NOZORDER);
+  g_colour = kBlack;
+  ui::testkit::PumpUntilIdle();  // the new size paints itself once, all black
+  rec.Clear();
+  g_colour = kRed;
+  DWORD helperError = 0;
+  HDC helperDc = nullptr;
+  auto helper = ui::testkit::RunOnHelper([&] {
+    PAINTSTRUCT ps;
+    helperDc = ui::BeginPaint(h, &ps);  // only the owner paints
+    helperError = plat::GetLastError();
+    RECT r{2, 1, 4, 3};
+    ui::InvalidateRect(h, &r, FALSE);
+  });
+  MSG m;
+  ASSERT_TRUE(ui::GetMessage(&m, nullptr, 0, 0));  // wakes for the paint
+  EXPECT_EQ(m.message, WM_PAINT);
+  ui::DispatchMessage(&m);
+  helper->Join();
+  EXPECT_EQ(helperDc, nullptr);
+  EXPECT_EQ(helperError, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  ASSERT_EQ(rec.Of(WM_PAINT).size(), 1u);
+  EXPECT_EQ(rec.Of(WM_PAINT)[0].thread, plat::CurrentThreadId());
+  auto pixels = ui::CopyWindowPixels(h);
+  ASSERT_TRUE(pixels);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const bool inside = x >= 2 && x < 4 && y >= 1 && y < 3;
+      EXPECT_EQ(pixels->GetPixel(x, y), inside ? kRed : kBlack) << x << "," << y;
+    }
+  ui::DestroyWindow(h);
+}
+
+TEST(Paint, DeviceContextsStartAtTheClientCorner) {
+  Recorder rec;
+  HWND h = rec.Create("framed", WS_POPUP | WS_BORDER);
+  ui::SetWindowPos(h, nullptr, 0, 0, 6, 5, SWP_NOZORDER);
+  HDC dc = ui::GetDC(h);
+  ASSERT_TRUE(dc);
+  dc->FillSolidRect(RECT{-10, -10, 100, 100}, kRed);
+  EXPECT_EQ(ui::ReleaseDC(h, dc), 1);
+  EXPECT_EQ(ui::ReleaseDC(h, dc), 0);  // once only
+  auto pixels = ui::CopyWindowPixels(h);
+  ASSERT_TRUE(pixels);
+  EXPECT_EQ(pixels->GetPixel(0, 0), kBlack);  // the border stays the frame's
+  EXPECT_EQ(pixels->GetPixel(1, 1), kRed);
+  EXPECT_EQ(pixels->GetPixel(4, 3), kRed);
+  EXPECT_EQ(pixels->GetPixel(5, 4), kBlack);
+  ui::DestroyWindow(h);
+}
+
+}  // namespace
