@@ -279,6 +279,9 @@ void SignalEnded(int32_t index) {
 // The procedure of the GPIB and LAN threads.
 int32_t SessionThread(eRemoteSessionId id) {
   sRemoteSession& s = RemoteSession(id);
+  // A LAN session that never opened leaves the internal session and the shared objects to the
+  // shutdown: the internal session keeps serving without it.
+  const bool opened = s.parser.load() != nullptr;
   for (;;) {
     sPxlParser* p = s.parser.load();
     // A shutdown asked for while the stream was being replaced did not reach the new one.
@@ -300,7 +303,7 @@ int32_t SessionThread(eRemoteSessionId id) {
     }
   }
   TearDownSession(s);
-  if (id == kLanSession) {
+  if (id == kLanSession && opened) {
     // The shared objects go last: after the GPIB session is gone.
     {
       std::unique_lock<std::mutex> hold(g_endLock);

@@ -71,6 +71,11 @@ TEST_F(RemoteTest, WithoutTheLanLibraryTheLanSessionFailsAndTheInternalOneWorks)
   ASSERT_EQ(Start(), 0);
   EXPECT_EQ(RemoteOpenStatus(), kLanDriverNotFound);
   EXPECT_EQ(RemoteSession(kLanSession).parser.load(), nullptr);
+  // The LAN thread has nothing to serve and ends at once; the internal session outlives it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (RemoteThreadExitCode(kLanSession) < 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  ASSERT_EQ(RemoteThreadExitCode(kLanSession), 0);
   EXPECT_EQ(Internal("*ESE 36;*ESE?"), "36\n");
   Stop();
   EXPECT_EQ(RemoteThreadExitCode(kLanSession), 0);
