@@ -116,6 +116,8 @@ void ReadTimerWord() {
     g_ScopeTimerTable.OnHardwareTick(word);
 }
 
+}  // namespace
+
 // One front-panel word: to the family's handler, else to the view with the microseconds since
 // the previous word.
 void DispatchKeyWord(uint32_t word) {
@@ -133,6 +135,8 @@ void DispatchKeyWord(uint32_t word) {
   ++g_PendingPanelWords;
   ui::PostMessage(GetSystemActionWindow(), WM_USER, word & 0xFFFF, static_cast<LPARAM>(micros));
 }
+
+namespace {
 
 // Drains the key queue until a read fails. Returns false when words are still waiting.
 bool DrainKeyWords() {

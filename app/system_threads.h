@@ -63,6 +63,10 @@ int32_t OpenScopeDevice();
 void StopSystemThreads();
 
 
+// One front-panel word: to the family's handler, else to the view (WM_USER, the word in wParam,
+// the microseconds since the previous word in lParam) once forwarding is on.
+void DispatchKeyWord(uint32_t word);
+
 // The timer window's procedure, and the handler of its minute tick (posts action 425 to the view;
 // every 500 ms until the minute has changed once, then every 60 s).
 LRESULT TimerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
