@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,11 +17,16 @@
 #include "platform/device/device.h"
 #include "platform/os/sync.h"
 #include "platform/ui/drawn_message_box.h"
+#include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
+#include "platform/ui/testkit/x_server.h"
 #include "platform/ui/window.h"
 #include "platform/ui/winuser.h"
 #include "sim/scope_device.h"
 #include "testing/temp_root.h"
+
+// Last: Xlib's macros (None, Status, ...) would clash with the headers above.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -142,6 +148,67 @@ TEST_F(InstrumentSinkTest, AWordForABoardThatHasGoneIsDropped) {
   sink(kRunWord);  // neither the dead board nor the view
   ui::testkit::PumpUntilIdle();
   EXPECT_EQ(recorder.Count(WM_USER, view), 0u);
+}
+
+// How long a test waits for the desktop window's thread before it gives up.
+constexpr auto kDesktopWatchdog = std::chrono::seconds(20);
+
+// Asks the only top-level window of the display to close, as a window manager does.
+bool SendDeleteWindow(const std::string& displayName) {
+  Display* x = XOpenDisplay(displayName.c_str());
+  if (!x) return false;
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  const bool found =
+      XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) && count > 0;
+  if (found) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = children[count - 1];
+    ev.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, children[count - 1], False, NoEventMask, &ev);
+    XFlush(x);
+  }
+  if (children) XFree(children);
+  XCloseDisplay(x);
+  return found;
+}
+
+TEST_F(InstrumentSinkTest, OnADisplayTheDesktopWindowRunsAndClosingItClosesTheMainFrame) {
+  ui::testkit::PrivateXServer server;
+  std::string why;
+  if (!server.Start(&why)) GTEST_SKIP() << why;
+  const HWND frame = recorder.Create("frame", WS_POPUP);
+  cPresenterHost::sOptions options;
+  options.setting = "auto";
+  options.display = server.Display().c_str();
+  options.mainWindow = [frame] { return frame; };
+  std::string note = "stale";
+  std::unique_ptr<cPresenterHost> host = cPresenterHost::Start(options, &note);
+  ASSERT_EQ(host->Kind(), ui::PresenterKind::kX11);
+  EXPECT_EQ(note, "");
+  EXPECT_TRUE(ui::DrawnMessageBoxes());
+  EXPECT_TRUE(ui::input::DeliverInstrumentWord(kRunWord));  // no board: to the view
+
+  ASSERT_TRUE(SendDeleteWindow(server.Display()));
+  const auto deadline = std::chrono::steady_clock::now() + kDesktopWatchdog;
+  while (recorder.Count(WM_CLOSE, frame) == 0 && std::chrono::steady_clock::now() < deadline) {
+    ui::MsgWaitForMultipleObjects({}, FALSE, 100, QS_ALLINPUT);
+    ui::testkit::PumpUntilIdle();
+  }
+  EXPECT_EQ(recorder.Count(WM_CLOSE, frame), 1u);
+  const auto words = recorder.Of(WM_USER);
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_EQ(words[0].wParam, kRunWord);
+
+  host.reset();
+  EXPECT_FALSE(ui::DrawnMessageBoxes());
+  EXPECT_FALSE(ui::input::DeliverInstrumentWord(kRunWord));
 }
 
 TEST(CloseHandler, PostsWmCloseToTheMainFrameAndNothingWithoutOne) {

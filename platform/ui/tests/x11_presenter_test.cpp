@@ -2,11 +2,6 @@
 #include "platform/ui/x11_presenter.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,67 +12,17 @@
 #include "platform/ui/input.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/testkit/ui_testkit.h"
+#include "platform/ui/testkit/x_server.h"
 #include "platform/ui/window.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-extern char** environ;
-
 namespace {
 
-constexpr int kStartWatchdogMs = 20000;
 constexpr auto kEventWatchdog = std::chrono::seconds(20);
-constexpr const char* kXvfb = "/usr/bin/Xvfb";
 
-// An Xvfb server of our own; it tells its display number through a pipe when it is ready.
-class PrivateXServer {
- public:
-  bool Start(std::string* why) {
-    if (access(kXvfb, X_OK) != 0) {
-      *why = "Xvfb is not installed (scripts/setup.sh installs the xvfb package)";
-      return false;
-    }
-    int fds[2];
-    if (pipe(fds) != 0) {
-      *why = "no pipe";
-      return false;
-    }
-    const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {kXvfb, "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
-                          "-nolisten", "tcp", nullptr};
-    if (posix_spawn(&pid_, kXvfb, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-      *why = "Xvfb could not be started";
-      return false;
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, kStartWatchdogMs) > 0) {
-      char c;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) {
-      *why = "Xvfb did not report a display";
-      return false;
-    }
-    display_ = ":" + number;
-    return true;
-  }
-  ~PrivateXServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& Display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
+using ui::testkit::PrivateXServer;
 
 LRESULT Scene(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_PAINT) {
