@@ -22,53 +22,17 @@
 #include "remote/lan_library.h"
 #include "remote/remote_if.h"
 #include "bench/bench_root.h"
+#include "remote/tests/gui_thread.h"
 
 namespace {
 
 using namespace plat::net;
 constexpr uint32_t kLoopback = 0x7F000001;
-constexpr UINT kQuitMessage = WM_USER + 99;
 constexpr const char kQuery[] = "*IDN?\n";
 // The size of the identification reply, measured first; the baseline answers as many bytes.
 size_t g_replySize = 40;
 
-// The GUI thread: a window that runs the remote commands handed to it.
-class GuiThread {
- public:
-  GuiThread() {
-    auto ready = plat::Event::Create(true, false);
-    thread_ = std::thread([this, ready] {
-      WNDCLASS wc;
-      wc.lpszClassName = "BenchView";
-      wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
-        if (msg == kRemoteUnitMessage) return RunRemoteUnit(w, l);
-        if (msg == kQuitMessage) {
-          ui::DestroyWindow(hwnd);
-          ui::PostQuitMessage(0);
-          return 0;
-        }
-        return ui::DefWindowProc(hwnd, msg, w, l);
-      };
-      ui::RegisterClass(wc);
-      hwnd_ = ui::CreateWindowEx(0, "BenchView", "", 0, 0, 0, 10, 10, HWND(), nullptr, nullptr,
-                                 nullptr);
-      SetSystemActionWindow(hwnd_);
-      ready->Set();
-      MSG msg;
-      while (ui::GetMessage(&msg, HWND(), 0, 0) > 0) ui::DispatchMessage(&msg);
-    });
-    plat::WaitFor(ready, INFINITE);
-  }
-  ~GuiThread() {
-    SetSystemActionWindow(HWND());
-    ui::PostMessage(hwnd_, kQuitMessage, 0, 0);
-    thread_.join();
-  }
-
- private:
-  std::thread thread_;
-  HWND hwnd_{};
-};
+using remote_test::GuiThread;
 
 // Sends `query` and reads up to and including the newline; false when the peer is gone.
 bool RoundTrip(SOCKET s, const char* query, size_t length, std::string* reply) {

@@ -15,6 +15,7 @@
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 #include "remote/gui_execute.h"
+#include "remote/tests/gui_thread.h"
 #include "remote/lan/tests/lan_test_support.h"
 #include "remote/lan_library.h"
 #include "remote/remote_if.h"
@@ -22,49 +23,6 @@
 #include "testing/temp_root.h"
 
 namespace remote_test {
-
-constexpr UINT kQuitMessage = WM_USER + 99;
-
-// The GUI thread: a window that takes the remote commands, registered as the view.
-class GuiThread {
- public:
-  GuiThread() {
-    auto ready = plat::Event::Create(true, false);
-    thread_ = std::thread([this, ready] {
-      WNDCLASS wc;
-      wc.lpszClassName = "RemoteTestView";
-      wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
-        if (msg == kRemoteUnitMessage) return RunRemoteUnit(w, l);
-        if (msg == kQuitMessage) {
-          ui::DestroyWindow(hwnd);
-          ui::PostQuitMessage(0);
-          return 0;
-        }
-        return ui::DefWindowProc(hwnd, msg, w, l);
-      };
-      ui::RegisterClass(wc);
-      hwnd_ = ui::CreateWindowEx(0, "RemoteTestView", "", 0, 0, 0, 10, 10, HWND(), nullptr,
-                                 nullptr, nullptr);
-      id_ = std::this_thread::get_id();
-      SetSystemActionWindow(hwnd_);
-      ready->Set();
-      MSG msg;
-      while (ui::GetMessage(&msg, HWND(), 0, 0) > 0) ui::DispatchMessage(&msg);
-    });
-    plat::WaitFor(ready, INFINITE);
-  }
-  ~GuiThread() {
-    SetSystemActionWindow(HWND());
-    ui::PostMessage(hwnd_, kQuitMessage, 0, 0);
-    thread_.join();
-  }
-  std::thread::id id() const { return id_; }
-
- private:
-  std::thread thread_;
-  HWND hwnd_{};
-  std::thread::id id_;
-};
 
 // The remote interface started as the application starts it, with the GUI thread pumping.
 class RemoteTest : public vantor::testing::TempRootTest {
