@@ -55,6 +55,18 @@ void telsock_wakeInputThread(sInetDriverHandle* h) {
   }
 }
 
+int32_t telsock_signalInput(sInetDriverHandle* h) {
+  int32_t r = inet_setEvent(h->inputEvent);
+  // Pairs with the fence of a reader that announces its wait and then looks at the ring and the
+  // flags: either it sees what this caller changed, or this caller sees it waiting.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (h->readerWaiting.load(std::memory_order_relaxed) && h->readerWakeWrite >= 0) {
+    char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(h->readerWakeWrite, &c, 1);
+  }
+  return r;
+}
+
 void telnetEditLines(sInetDriverHandle* h) {
   if (h->count == 0) {
     h->lineCount = h->editedUpTo = h->lfCheckedUpTo = 0;
@@ -256,7 +268,7 @@ int32_t telsockInputAddBlock(sInetDriverHandle* h) {
     return code;
   }
   if (n == 0 && e == WSAEWOULDBLOCK) return 0;
-  if (inet_setEvent(h->inputEvent) != 0) {
+  if (telsock_signalInput(h) != 0) {
     int32_t code = INET_ERR_IO;
     INET_REPORT(h, code, OP_DRIVER_ROUTINE, nullptr, "telsockInputAddBlock::inet_setEvent");
   }
@@ -271,9 +283,9 @@ int32_t telsockInputAddBlock(sInetDriverHandle* h) {
 
 namespace {
 
-void DrainWakePipe(sInetDriverHandle* h) {
+void DrainPipe(int fd) {
   char buf[64];
-  while (::read(h->wakeRead, buf, sizeof buf) > 0) {
+  while (::read(fd, buf, sizeof buf) > 0) {
   }
 }
 
@@ -304,27 +316,65 @@ void InputThread(sInetDriverHandle* h, const char* selectRoutine) {
       break;
     }
     if (n == 0) {
-      inet_setEvent(h->inputEvent);
+      telsock_signalInput(h);
       continue;
     }
-    if (rd.Contains(h->wakeRead)) DrainWakePipe(h);
+    if (rd.Contains(h->wakeRead)) DrainPipe(h->wakeRead);
     // The control connection first, then its listener, then the data: a device clear or the end
     // of a control connection takes effect before what arrived after it.
     if (!h->telnet) {
-      if (control != INVALID_SOCKET && rd.Contains(control)) socketsHandleControlConnection(h);
+      if (control != INVALID_SOCKET && rd.Contains(control)) {
+        h->controlBusy.store(1);
+        socketsHandleControlConnection(h);
+        h->controlBusy.store(0);
+      }
       if (listener != INVALID_SOCKET && rd.Contains(listener)) socketsHandleControlListener(h);
     }
     if (rd.Contains(h->dataSocket)) telsockInputAddBlock(h);
   }
   // Readers drain what is left and then see the disconnect; wait for the close.
-  inet_setEvent(h->inputEvent);
+  telsock_signalInput(h);
   while (!h->closeRequest.load()) {
     SocketSet rd;
     rd.Add(h->wakeRead);
     if (Select(&rd, nullptr, nullptr, -1) == SOCKET_ERROR) break;
-    DrainWakePipe(h);
-    inet_setEvent(h->inputEvent);
+    DrainPipe(h->wakeRead);
+    telsock_signalInput(h);
   }
+}
+
+// The reader's wait for input. A sockets connection's reader waits on the data socket itself and,
+// when data arrives with nothing waiting on the control connection, receives it straight into the
+// ring: the message reaches the parser with one wake-up, as on a plain socket. Everything else
+// (telnet, control traffic first, the end of the connection, errors, a full ring) stays with the
+// input thread, which keeps receiving as before: the reader then waits for its event.
+int32_t WaitForInput(sInetDriverHandle* h) {
+  if (h->telnet || h->readerWakeRead < 0) return inet_waitEvent(h->inputEvent, 0);
+  h->readerWaiting.store(1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  bool ready;
+  {
+    std::lock_guard g(h->ringLock);
+    ready = Available(h) > 0;
+  }
+  ready = ready || h->inputAbortCode.load() || Disconnected(h);
+  SocketSet rd;
+  if (!ready) {
+    rd.Add(h->readerWakeRead);
+    rd.Add(h->dataSocket);
+    SOCKET control = h->controlConn.load();
+    if (control != INVALID_SOCKET) rd.Add(control);
+    if (Select(&rd, nullptr, nullptr, -1) == SOCKET_ERROR) rd.Clear();
+  }
+  h->readerWaiting.store(0, std::memory_order_relaxed);
+  DrainPipe(h->readerWakeRead);
+  if (ready || rd.Contains(h->readerWakeRead)) return 0;  // the caller looks again
+  if (rd.Sockets().size() == 1 && rd.Contains(h->dataSocket) && !h->controlBusy.load()) {
+    int32_t deviceClears = 0, disconnects = 0;
+    int error = 0;
+    if (ReceiveIntoRing(h, &deviceClears, &disconnects, &error) > 0) return 0;
+  }
+  return inet_waitEvent(h->inputEvent, 0);
 }
 
 }  // namespace
@@ -355,7 +405,7 @@ int32_t telsock_inputGetBuffer(sInetDriverHandle* h, const uint8_t** start, int3
     if (Disconnected(h)) break;
     // A response still buffered goes out before the reader waits for the next message.
     flushOutput(h, false, held);
-    if (inet_waitEvent(h->inputEvent, 0) != 0) {
+    if (WaitForInput(h) != 0) {
       int32_t code = INET_ERR_IO;
       INET_REPORT(h, code, op, nullptr, "telsock_inputGetBuffer::inet_waitEvent");
       return code;
@@ -420,7 +470,7 @@ void telsock_inputDiscard(sInetDriverHandle* h, int32_t op) {
 
 int32_t telsock_inputAbort(sInetDriverHandle* h, int32_t abortCode) {
   h->inputAbortCode = abortCode;
-  if (inet_setEvent(h->inputEvent) != 0) {
+  if (telsock_signalInput(h) != 0) {
     int32_t code = INET_ERR_IO;
     INET_REPORT(h, code, OP_DRIVER_ROUTINE, nullptr, "telsock_inputAbort::inet_setEvent");
     return code;

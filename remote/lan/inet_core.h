@@ -105,6 +105,8 @@ void telnetInputThreadProcedure(void* handle);
 void socketsInputControlThreadProcedure(void* handle);
 // Wakes the input thread out of its wait (room in the ring, close).
 void telsock_wakeInputThread(sInetDriverHandle* h);
+// Sets the input event (data, abort, disconnect, close) and wakes a reader waiting on its socket.
+int32_t telsock_signalInput(sInetDriverHandle* h);
 
 // ---- service request, serial poll, status and control --------------------------------------
 int32_t MODULE_INTERNALSPOLLSET(sInetDriverHandle* h, uint8_t bits, intptr_t extra, int32_t op,

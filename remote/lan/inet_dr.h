@@ -240,6 +240,15 @@ struct sInetDriverHandle : pxl_driver_stream {
   // A pipe that wakes the input thread out of its select (room in the ring, close request).
   int wakeRead = -1;
   int wakeWrite = -1;
+  // A sockets connection's reader that finds the ring empty waits on the data socket itself and
+  // receives what arrives (one thread woken per message, not two); while it waits, readerWaiting
+  // is set and whatever signals the input event also writes this pipe.
+  std::atomic<int32_t> readerWaiting{0};
+  // Set by the input thread while it handles the control connection: a device clear it reports
+  // drops the input received so far, so the reader leaves data that arrives meanwhile to it.
+  std::atomic<int32_t> controlBusy{0};
+  int readerWakeRead = -1;
+  int readerWakeWrite = -1;
   // The server that accepted the connection, while the connection is being opened; null
   // afterwards, since a server may stop while its connections stay open.
   sInetServer* server = nullptr;

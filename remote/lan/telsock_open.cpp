@@ -372,7 +372,7 @@ void socketsHandleControlConnection(sInetDriverHandle* h) {
       DropControl(h);
     } else if (e == WSAESHUTDOWN) {
       h->disconnected = 1;  // receiving has ended for the whole connection
-      inet_setEvent(h->inputEvent);
+      telsock_signalInput(h);
     } else if (e != WSAEWOULDBLOCK) {
       int32_t code = INET_ERR_WINSOCK_BASE + e;
       INET_REPORT(h, code, OP_DRIVER_ROUTINE, nullptr, "socketsInputControlThreadProcedure::recv(control)");
@@ -413,7 +413,7 @@ int32_t telsock_disconnect(sInetDriverHandle* h, bool deferred, uint8_t* held) {
   h->disconnected = 1;
   uint8_t local = 0;
   MODULE_DISCONNECTDRVR(h, deferred, held ? held : &local);
-  if (inet_setEvent(h->inputEvent) != 0) {
+  if (telsock_signalInput(h) != 0) {
     int32_t code = INET_ERR_IO;
     INET_REPORT(h, code, OP_DRIVER_ROUTINE, nullptr, "telsock_disconnect::inet_setEvent");
   }
@@ -446,7 +446,7 @@ int32_t telsock_closeDriver(sInetDriverHandle* h, bool firstStep, uint8_t* held)
   if (firstStep) return 0;
   int32_t result = 0;
   h->closeRequest = 1;
-  inet_setEvent(h->inputEvent);
+  telsock_signalInput(h);
   telsock_wakeInputThread(h);
   if (inet_thread* t = h->inputThread.exchange(nullptr)) {
     for (SOCKET s : {h->dataSocket, h->controlConn.load()}) {
@@ -467,7 +467,7 @@ int32_t telsock_closeDriver(sInetDriverHandle* h, bool firstStep, uint8_t* held)
   h->addressText.clear();
   if (h->inputEvent) inet_closeEvent(h->inputEvent);
   h->inputEvent = nullptr;
-  for (int* fd : {&h->wakeRead, &h->wakeWrite}) {
+  for (int* fd : {&h->wakeRead, &h->wakeWrite, &h->readerWakeRead, &h->readerWakeWrite}) {
     if (*fd >= 0) ::close(*fd);
     *fd = -1;
   }
@@ -544,6 +544,16 @@ sInetDriverHandle* telsock_open_connection(pxl_memmgr* mm, inet_connect_fn notif
     } else {
       h->wakeRead = fds[0];
       h->wakeWrite = fds[1];
+    }
+  }
+  if (!st && !telnet) {
+    int fds[2];
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
+      st = INET_ERR_NO_RESOURCES;
+      routine = "telsock_open_connection::pipe";
+    } else {
+      h->readerWakeRead = fds[0];
+      h->readerWakeWrite = fds[1];
     }
   }
   if (!st && !(h->inputEvent = inet_createEvent(nullptr, &st))) {
