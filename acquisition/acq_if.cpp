@@ -4,8 +4,10 @@
 
 #include "acquisition/nvram.h"
 #include "acquisition/window_template.h"
+#include "core/options.h"
 #include "core/signal_set.h"
 #include "core/startup_trace.h"
+#include "drivers/scope_device.h"
 #include "signals/hw_data_strategy.h"
 #include "signals/reducer_strategy.h"
 
@@ -15,11 +17,6 @@ cUserIntIF* g_pUserIntIF = nullptr;
 cHSAcqStatus* g_pAcqStatus = nullptr;
 uint8_t g_AcqCycleNvramValue = 0;
 std::atomic<int32_t> g_GpibDefaultAddress{0};
-
-namespace {
-// The NVRAM bytes the display board offers the setup store.
-constexpr size_t kNvRamStreamSize = 0x8000;
-}  // namespace
 
 const sGroupTag* cAcqIF::GetCapabilityRecord() {
   TraceStartupCall("cAcqIF::GetCapabilityRecord");
@@ -73,25 +70,15 @@ void cHwObj::Shutdown() { TraceStartupCall("cHwObj::Shutdown"); }
 
 void cHwObj::CreateNvRam() {
   TraceStartupCall("cHwObj::CreateNvRam");
-  if (!g_pNvRamStream) g_pNvRamStream = new cMonolNvRamStream(kNvRamStreamSize);
-  if (!g_pNvBankSelect) g_pNvBankSelect = new cMonolNvRam;
-  if (!g_pNvBank1Valid) g_pNvBank1Valid = new cMonolNvRam;
-  if (!g_pNvBank2Valid) g_pNvBank2Valid = new cMonolNvRam;
-  if (!g_pNvStartupMarker) g_pNvStartupMarker = new cMonolNvRam;
-  if (!g_pNvAcqCycleByte) g_pNvAcqCycleByte = new cMonolNvRam;
-  AttachNvRamStore();
+  CreateDisplayNvRam(g_pBoardWindow);
+  // Without a board the memory that stands in for its window forgets: the file store keeps it.
+  if (!g_HwPresent) AttachNvRamStore(g_pBoardWindow);
 }
 
 void cHwObj::DeleteNvRam() {
   TraceStartupCall("cHwObj::DeleteNvRam");
   DetachNvRamStore();
-  delete g_pNvRamStream;
-  g_pNvRamStream = nullptr;
-  for (cMonolNvRam** cell : {&g_pNvBankSelect, &g_pNvBank1Valid, &g_pNvBank2Valid,
-                             &g_pNvStartupMarker, &g_pNvAcqCycleByte}) {
-    delete *cell;
-    *cell = nullptr;
-  }
+  DeleteDisplayNvRam();
 }
 
 void cHwObj::PollStatus() {}

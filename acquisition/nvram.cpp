@@ -1,76 +1,117 @@
 #include "acquisition/nvram.h"
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "platform/device/mmio.h"
 #include "platform/os/host_file.h"
 #include "platform/os/root.h"
 
 cMonolNvRamStream* g_pNvRamStream = nullptr;
+cMonolNvRamStream* g_pNvSerialStream = nullptr;
 cMonolNvRam* g_pNvBankSelect = nullptr;
 cMonolNvRam* g_pNvBank1Valid = nullptr;
 cMonolNvRam* g_pNvBank2Valid = nullptr;
 cMonolNvRam* g_pNvStartupMarker = nullptr;
 cMonolNvRam* g_pNvAcqCycleByte = nullptr;
 
-cMonolNvRamStream::cMonolNvRamStream(size_t size) : bytes_(size, 0) {}
+namespace {
+constexpr size_t kCellStride = 4;
+bool g_storeAttached = false;
+bool g_saveProblemReported = false;
+uint8_t* g_storeWindow = nullptr;
+constexpr const char* kStoreFile = "sim/display_nvram.bin";
 
-void cMonolNvRamStream::Read(void* buffer, size_t n) {
+volatile uint8_t* At(uint8_t* window, uint32_t offset) { return window + offset; }
+}  // namespace
+
+// ---- streams
+
+void cNvRamCellStream::Read(void* buffer, size_t count) {
+  ReadAt(buffer, count, cursor_);
+  cursor_ += Inside(cursor_, count);
+}
+
+void cNvRamCellStream::Write(const void* data, size_t count) {
+  WriteAt(data, count, cursor_);
+  cursor_ += Inside(cursor_, count);
+}
+
+void cNvRamCellStream::ReadAt(void* buffer, size_t count, size_t index) {
   auto* out = static_cast<uint8_t*>(buffer);
-  for (size_t i = 0; i < n; ++i, ++position_) {
-    out[i] = position_ < bytes_.size() ? bytes_[position_] : 0;
-  }
+  const size_t n = Inside(index, count);
+  for (size_t i = 0; i < n; ++i) out[i] = ReadCell(index + i);
+  if (count > n) std::memset(out + n, 0, count - n);
 }
 
-void cMonolNvRamStream::Write(const void* buffer, size_t n) {
-  WriteAt(buffer, n, position_);
-  position_ += n;
+void cNvRamCellStream::WriteAt(const void* data, size_t count, size_t index) {
+  const auto* in = static_cast<const uint8_t*>(data);
+  const size_t n = Inside(index, count);
+  for (size_t i = 0; i < n; ++i) WriteCell(index + i, in[i]);
 }
 
-void cMonolNvRamStream::WriteAt(const void* buffer, size_t n, size_t position) {
-  if (position >= bytes_.size()) return;
-  const size_t room = bytes_.size() - position;
-  const auto* in = static_cast<const uint8_t*>(buffer);
-  for (size_t i = 0; i < n && i < room; ++i) bytes_[position + i] = in[i];
-}
-
-uint8_t cMonolNvRamStream::Sum(size_t n) const {
+uint8_t cNvRamCellStream::Checksum(size_t count) {
   uint8_t sum = 0;
-  for (size_t i = 0; i < n && i < bytes_.size(); ++i) sum = static_cast<uint8_t>(sum + bytes_[i]);
+  const size_t n = Inside(0, count);
+  for (size_t k = 0; k < n; ++k) sum = static_cast<uint8_t>(sum + ReadCell(k));
   return sum;
 }
 
-namespace {
-bool g_storeAttached = false;
-bool g_saveProblemReported = false;
-constexpr const char* kStoreFile = "sim/display_nvram.bin";
+cMonolNvRamStream::cMonolNvRamStream(volatile uint8_t* start, volatile uint8_t* end)
+    : cNvRamCellStream(end > start ? static_cast<size_t>(end - start) / kCellStride : 0),
+      start_(start) {}
 
-// The cells in the order of the file, before the stream's bytes.
-std::array<cMonolNvRam**, 5> Cells() {
-  return {&g_pNvBankSelect, &g_pNvBank1Valid, &g_pNvBank2Valid, &g_pNvStartupMarker,
-          &g_pNvAcqCycleByte};
+uint8_t cMonolNvRamStream::ReadCell(size_t k) { return plat::mmio::Load(start_ + kCellStride * k); }
+
+void cMonolNvRamStream::WriteCell(size_t k, uint8_t value) {
+  plat::mmio::Store(start_ + kCellStride * k, value);
 }
-}  // namespace
 
-void cMonolNvRam::Write(uint8_t value) {
-  value_ = value;
+// ---- cells
+
+void cMonolNvRam::Write(uint32_t value) {
+  plat::mmio::Store(address_, static_cast<uint8_t>(value));
   if (g_storeAttached) SaveNvRamStore();
 }
 
+uint8_t cMonolNvRam::Read() { return plat::mmio::Load(address_); }
+
+// ---- the display board's objects
+
+void CreateDisplayNvRam(uint8_t* window) {
+  DeleteDisplayNvRam();
+  if (!window) return;
+  g_pNvBankSelect = new cMonolNvRam(At(window, kNvBankSelectCell));
+  g_pNvBank1Valid = new cMonolNvRam(At(window, kNvBank1ValidCell));
+  g_pNvBank2Valid = new cMonolNvRam(At(window, kNvBank2ValidCell));
+  g_pNvStartupMarker = new cMonolNvRam(At(window, kNvStartupMarkerCell));
+  g_pNvAcqCycleByte = new cMonolNvRam(At(window, kNvAcqCycleCell));
+  g_pNvSerialStream = new cMonolNvRamStream(At(window, kNvSerialStart), At(window, kNvSerialEnd));
+  g_pNvRamStream = new cMonolNvRamStream(At(window, kNvSetupStart), At(window, kNvSetupEnd));
+}
+
+void DeleteDisplayNvRam() {
+  for (cMonolNvRam** cell : {&g_pNvBankSelect, &g_pNvBank1Valid, &g_pNvBank2Valid,
+                             &g_pNvStartupMarker, &g_pNvAcqCycleByte}) {
+    delete *cell;
+    *cell = nullptr;
+  }
+  for (cMonolNvRamStream** stream : {&g_pNvSerialStream, &g_pNvRamStream}) {
+    delete *stream;
+    *stream = nullptr;
+  }
+}
+
+// ---- the file store
+
 void SaveNvRamStore() {
-  if (!g_pNvRamStream) return;
-  std::string bytes;
-  for (cMonolNvRam** cell : Cells()) bytes.push_back(static_cast<char>(*cell ? (*cell)->Read() : 0));
-  std::string stream(g_pNvRamStream->Size(), '\0');
-  const size_t saved = g_pNvRamStream->Position();
-  g_pNvRamStream->Rewind();
-  g_pNvRamStream->Read(stream.data(), stream.size());
-  g_pNvRamStream->Rewind();
-  std::string skip(saved, '\0');
-  g_pNvRamStream->Read(skip.data(), saved);  // puts the position back
-  bytes += stream;
+  if (!g_storeWindow) return;
+  std::string bytes(kNvRamStoreSize, '\0');
+  for (size_t k = 0; k < kNvRamStoreSize; ++k)
+    bytes[k] =
+        static_cast<char>(plat::mmio::Load(At(g_storeWindow, kNvRamWindowStart) + kCellStride * k));
   // Replaced in one step, so that a crash leaves the previous contents whole.
   const std::string path = plat::RootPath(kStoreFile);
   plat::FileProblem problem;
@@ -88,21 +129,16 @@ void SaveNvRamStore() {
   }
 }
 
-void AttachNvRamStore() {
-  const auto cells = Cells();
-  const size_t count = cells.size();
-  // Only the bytes the layout uses are read: a longer file is read to that length.
-  const size_t layout = count + (g_pNvRamStream ? g_pNvRamStream->Size() : 0);
+void AttachNvRamStore(uint8_t* window) {
+  DetachNvRamStore();
+  if (!window) return;
+  g_storeWindow = window;
   std::string bytes;
   plat::FileProblem problem;
-  if (plat::ReadFilePrefix(plat::RootPath(kStoreFile), layout, &bytes, &problem)) {
-    for (size_t i = 0; i < count && i < bytes.size(); ++i)
-      if (*cells[i]) (*cells[i])->Write(static_cast<uint8_t>(bytes[i]));  // not attached yet
-    if (g_pNvRamStream && bytes.size() > count) {
-      g_pNvRamStream->Rewind();
-      g_pNvRamStream->Write(bytes.data() + count, bytes.size() - count);
-      g_pNvRamStream->Rewind();
-    }
+  if (plat::ReadFilePrefix(plat::RootPath(kStoreFile), kNvRamStoreSize, &bytes, &problem)) {
+    for (size_t k = 0; k < bytes.size() && k < kNvRamStoreSize; ++k)
+      plat::mmio::Store(At(window, kNvRamWindowStart) + kCellStride * k,
+                        static_cast<uint8_t>(bytes[k]));
   } else if (problem.error != ENOENT) {
     std::fprintf(stderr, "Vantor: the NVRAM could not be read: %s; it starts from its defaults.\n",
                  problem.text.c_str());
@@ -112,7 +148,7 @@ void AttachNvRamStore() {
 }
 
 void DetachNvRamStore() {
-  if (!g_storeAttached) return;
-  SaveNvRamStore();
+  if (g_storeAttached) SaveNvRamStore();
   g_storeAttached = false;
+  g_storeWindow = nullptr;
 }

@@ -1,7 +1,8 @@
 // The board's hardware timer: one 2 MHz down-counter that interrupts when it expires. The
-// software timer table (core/scope_timer.h) multiplexes its timers onto it. The board families
-// derive their register-level timer from this class; the base class answers as a counter that is
-// always ready and never expires, and the expiries arrive on the driver's first timer queue.
+// software timer table (acquisition/scope_timer.h) multiplexes its timers onto it. The board
+// families derive their register-level timer from this class (the HS boards' is in
+// acquisition/board_timer.h); the base class answers as a counter that is always ready and never
+// expires, and the expiries arrive on the driver's first timer queue.
 #pragma once
 #include <cstdint>
 

@@ -250,6 +250,9 @@ CScopeApp::~CScopeApp() {
 void CScopeApp::FreeSystemResources() {
   TraceStartupCall("CScopeApp::FreeSystemResources");
   if (!g_HwPresent) {
+    // The NVRAM lives in the memory that stands in for the board: it is stored, and its objects
+    // go, before that memory does.
+    if (g_pHwObj) g_pHwObj->DeleteNvRam();
     FreeDeviceStandIns();
   } else {
     // Tell the display board's driver that the application ends, and stop the board.

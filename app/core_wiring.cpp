@@ -45,14 +45,14 @@ class cAppInstrumentInfoNeighbours final : public cInstrumentInfoNeighbours {
  public:
   int32_t AcqBoardId() override { return GetAcqBoardId(); }
   int32_t AcqBoardRevision() override { return GetAcqBoardRevision(); }
-  void WriteNvramStart(const char* cells, size_t count) override {
-    if (cMonolNvRamStream* stream = g_pNvRamStream) {
+  void WriteNvramSerial(const char* cells, size_t count) override {
+    if (cMonolNvRamStream* stream = g_pNvSerialStream) {
       stream->Rewind();
       stream->Write(cells, count);
     }
   }
-  void ReadNvramStart(char* cells, size_t count) override {
-    if (cMonolNvRamStream* stream = g_pNvRamStream) {
+  void ReadNvramSerial(char* cells, size_t count) override {
+    if (cMonolNvRamStream* stream = g_pNvSerialStream) {
       stream->Rewind();
       stream->Read(cells, count);
     }

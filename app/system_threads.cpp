@@ -378,7 +378,7 @@ int32_t OpenScopeDevice() {
       g_HwStartSeconds = ticks * 5e-7;
       // The software timers run on the acquisition board's counter.
       InstallBoardTimer(static_cast<uint8_t*>(
-          plat::device::Resolve(g_ScopeAddressTable[0], cBoardTimerIF::kRegExpired + 4)));
+          plat::device::Resolve(g_ScopeAddressTable[0], cHSTimerIF::kRegStatus + 4)));
       return 1;
     }
   }

@@ -135,13 +135,13 @@ void cInstrumentInfo::WriteSerialToNvram(const char* text) {
   char record[kSerialChars] = {};
   // The NVRAM keeps exactly ten cells, without a terminator.
   if (text) std::memcpy(record, text, strnlen(text, kSerialChars));
-  InstrumentInfoNeighbours().WriteNvramStart(record, kSerialChars);
+  InstrumentInfoNeighbours().WriteNvramSerial(record, kSerialChars);
 }
 
 char* cInstrumentInfo::ReadSerialFromNvram(char* buffer) {
   if (!buffer) return buffer;
   std::memset(buffer, 0, kSerialChars + 1);
-  InstrumentInfoNeighbours().ReadNvramStart(buffer, kSerialChars);
+  InstrumentInfoNeighbours().ReadNvramSerial(buffer, kSerialChars);
   buffer[kSerialChars] = '\0';
   return buffer;
 }

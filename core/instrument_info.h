@@ -25,10 +25,11 @@ class cInstrumentInfoNeighbours {
   virtual ~cInstrumentInfoNeighbours() = default;
   virtual int32_t AcqBoardId() { return kUnreadBoardId; }
   virtual int32_t AcqBoardRevision() { return kUnreadBoardRevision; }
-  // Writes `count` cells from the start of the NVRAM stream.
-  virtual void WriteNvramStart(const char* /*cells*/, size_t /*count*/) {}
-  // Reads `count` cells from the start of the NVRAM stream; `cells` stays as it is without one.
-  virtual void ReadNvramStart(char* /*cells*/, size_t /*count*/) {}
+  // Writes `count` cells from the start of the NVRAM's serial-number stream.
+  virtual void WriteNvramSerial(const char* /*cells*/, size_t /*count*/) {}
+  // Reads `count` cells from the start of the serial-number stream; `cells` stays as it is
+  // without one.
+  virtual void ReadNvramSerial(char* /*cells*/, size_t /*count*/) {}
   virtual bool IsBoardWindowMapped() { return false; }
 };
 cInstrumentInfoNeighbours& InstrumentInfoNeighbours();  // never null
@@ -127,7 +128,7 @@ class cInstrumentInfo {
   // Keeps at most 10 characters of `text` and replaces the file in one step (an old file stays
   // whole when that fails); false when it cannot be written.
   bool SaveSerialNumber(const char* text);
-  // The serial number in the display board's NVRAM (the first 10 bytes of its stream).
+  // The serial number in the display board's NVRAM (its serial-number stream of 10 cells).
   void WriteSerialToNvram(const char* text);
   char* ReadSerialFromNvram(char* buffer);
 

@@ -144,7 +144,7 @@ bool SaveNvram(int32_t slot) {
   stream->Rewind();
   stream->Write(&h, sizeof(h));
   for (int32_t s = 0; s < kSetupSectionCount; ++s) stream->Write(sections[s].state, sections[s].size);
-  const uint8_t high = static_cast<uint8_t>(0x100 - stream->Sum(length));
+  const uint8_t high = static_cast<uint8_t>(0x100 - stream->Checksum(length));
   stream->WriteAt(&high, 1, offsetof(sSetupNvramHeader, check) + 1);
   const uint8_t bank = slot == kNvramSetupSlot1 ? 0 : 1;
   if (g_pNvBankSelect) g_pNvBankSelect->Write(bank);
@@ -163,7 +163,8 @@ bool OpenNvramRecord(sSetupNvramHeader* header) {
   stream->Read(&h, sizeof(h));
   if (h.valid == 0 || (h.check & 0xFF) != 1 || h.layoutIndex != kSetupLayoutIndex ||
       h.layoutRevision != kSetupLayoutRevision || h.modelId != g_InstrumentInfo.GetModelId() ||
-      h.length != NvramRecordLength() || h.length > stream->Size() || stream->Sum(h.length) != 0)
+      h.length != NvramRecordLength() || h.length > stream->Size() ||
+      stream->Checksum(h.length) != 0)
     return false;
   for (int32_t s = 0; s < kSetupSectionCount; ++s)
     if (h.sectionSizes[s] != sections[s].size) return false;

@@ -18,36 +18,53 @@ class BoardTimerTest : public ::testing::Test {
   }
   void SetReg(uint32_t offset, uint32_t v) { std::memcpy(window + offset, &v, 4); }
   alignas(4) uint8_t window[0x40] = {};
-  cBoardTimerIF timer{window};
+  std::unique_ptr<cHSTimerIF> timer = cHSTimerIF::OverWindow(window);
 };
 
 TEST_F(BoardTimerTest, LoadPulsesTheLoadBitKeepingTheRunBit) {
-  timer.Start();
-  timer.Load(1234);
-  EXPECT_EQ(Reg(cBoardTimerIF::kRegCount), 1234u);
-  EXPECT_EQ(Reg(cBoardTimerIF::kRegControl), 1u);  // run kept, load pulse back to 0
-  timer.Stop();
-  EXPECT_EQ(Reg(cBoardTimerIF::kRegControl), 0u);
+  timer->Start();
+  timer->Load(1234);
+  EXPECT_EQ(Reg(cHSTimerIF::kRegCount), 1234u);
+  EXPECT_EQ(Reg(cHSTimerIF::kRegControl), 1u);  // run kept, load pulse back to 0
+  timer->Stop();
+  EXPECT_EQ(Reg(cHSTimerIF::kRegControl), 0u);
+  timer->Load(5);
+  EXPECT_EQ(Reg(cHSTimerIF::kRegControl), 0u);
 }
 
-TEST_F(BoardTimerTest, InterruptAndExpiredFlag) {
-  SetReg(cBoardTimerIF::kRegInterruptEnable, 0x2);  // the key interrupt stays as it is
-  SetReg(cBoardTimerIF::kRegExpired, 1);
-  EXPECT_EQ(timer.IsExpired(), 1);
-  timer.Reenable();
-  EXPECT_EQ(timer.IsExpired(), 0);
-  EXPECT_EQ(Reg(cBoardTimerIF::kRegInterruptEnable), 0x6u);
-  timer.Disable();
-  EXPECT_EQ(Reg(cBoardTimerIF::kRegInterruptEnable), 0x2u);
-  SetReg(cBoardTimerIF::kRegCounter, 77);
-  EXPECT_EQ(timer.ReadRemaining(), 77u);
+TEST_F(BoardTimerTest, InterruptStatusAndCounter) {
+  SetReg(cHSTimerIF::kRegInterruptControl, 0x2);  // the key interrupt stays as it is
+  EXPECT_EQ(timer->IsReady(), 0);
+  timer->Reenable();
+  EXPECT_EQ(Reg(cHSTimerIF::kRegInterruptControl), 0x6u);
+  EXPECT_EQ(timer->IsInterruptEnabled(), 4);
+  EXPECT_EQ(timer->IsReady(), 1);
+  timer->Disable();
+  EXPECT_EQ(Reg(cHSTimerIF::kRegInterruptControl), 0x2u);
+  SetReg(cHSTimerIF::kRegStatus, 1);
+  EXPECT_EQ(timer->IsExpired(), 1);
+  SetReg(cHSTimerIF::kRegCounter, 77);
+  EXPECT_EQ(timer->ReadRemaining(), 77u);
+  EXPECT_EQ(timer->UsesSecondQueue(), 0);
 }
 
-TEST_F(BoardTimerTest, InstallAndRemove) {
+// After a tick the run bit is cleared and the table must start the counter again.
+TEST_F(BoardTimerTest, NeedsRestartClearsTheRunBit) {
+  SetReg(cHSTimerIF::kRegControl, 0x5);
+  EXPECT_EQ(timer->NeedsRestart(), 1);
+  EXPECT_EQ(Reg(cHSTimerIF::kRegControl), 0x4u);
+}
+
+// Installed, the timer is stopped, holds the longest count and interrupts.
+TEST_F(BoardTimerTest, InstallBringsTheTimerUp) {
   InstallBoardTimer(nullptr);
   EXPECT_EQ(g_pTimerIF, nullptr);
+  SetReg(cHSTimerIF::kRegControl, 1);
   InstallBoardTimer(window);
-  EXPECT_NE(g_pTimerIF, nullptr);
+  ASSERT_NE(g_pTimerIF, nullptr);
+  EXPECT_EQ(Reg(cHSTimerIF::kRegControl), 0u);
+  EXPECT_EQ(Reg(cHSTimerIF::kRegCount), 0xFFFFFFFFu);
+  EXPECT_EQ(Reg(cHSTimerIF::kRegInterruptControl), 4u);
   RemoveBoardTimer();
   EXPECT_EQ(g_pTimerIF, nullptr);
 }

@@ -1,18 +1,23 @@
 // The vantor program as a process: it starts, runs until SIGTERM or SIGINT and then shuts down
 // with exit status 0; a second start while one runs ends at once and changes nothing; a start
 // after the first was killed succeeds; a hive it cannot take is moved aside; a kill while it
-// stores setups leaves each setup file old or new.
+// stores setups leaves each setup file old or new; on the simulated instrument the start-up
+// marker and the current setup last in the device's NVRAM.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -346,6 +351,215 @@ TEST_F(VantorProcessTest, KilledWhileStoringSetupsLeavesEachSetupOldOrNew) {
   EXPECT_EQ(last.Wait(), 0) << last.ErrorText();
   for (int n = 0; n < kSetups; ++n)
     EXPECT_EQ(read(folder + "/setup" + std::to_string(n) + ".set"), fresh) << n;
+}
+
+
+// ---- the simulated instrument
+
+// A client of the instrument's LAN socket server. Every wait is bounded by a watchdog that only
+// ends a hung test.
+class LanClient {
+ public:
+  static constexpr int kWatchdogMs = 30000;
+  static constexpr int kRetryMs = 50;
+
+  // Connects, trying again while the server does not listen yet.
+  LanClient(int port, Vantor& program) {
+    for (int waited = 0; waited < kWatchdogMs && !program.HasEnded(); waited += kRetryMs) {
+      fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(static_cast<uint16_t>(port));
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return;
+      ::close(fd_);
+      fd_ = -1;
+      ::poll(nullptr, 0, kRetryMs);
+    }
+  }
+  ~LanClient() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Connected() const { return fd_ >= 0; }
+  bool Send(const std::string& text) {
+    return fd_ >= 0 && ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) ==
+                           static_cast<ssize_t>(text.size());
+  }
+  // One reply line, without its newline; empty on a time-out or a closed connection.
+  std::string ReadLine() {
+    std::string line;
+    char c = 0;
+    while (ReadByte(&c) && c != '\n') line.push_back(c);
+    return line;
+  }
+  // The bytes of a definite-length block ("#<n><length><bytes>") and its newline.
+  std::string ReadBlock() {
+    char c = 0;
+    if (!ReadByte(&c) || c != '#' || !ReadByte(&c) || c < '1' || c > '9') return "";
+    std::string digits;
+    for (int n = c - '0'; n > 0 && ReadByte(&c); --n) digits.push_back(c);
+    std::string block;
+    for (size_t n = std::stoul(digits); n > 0 && ReadByte(&c); --n) block.push_back(c);
+    ReadByte(&c);
+    return block;
+  }
+
+ private:
+  bool ReadByte(char* c) {
+    pollfd p{fd_, POLLIN, 0};
+    return fd_ >= 0 && ::poll(&p, 1, kWatchdogMs) > 0 && ::recv(fd_, c, 1, 0) == 1;
+  }
+  int fd_ = -1;
+};
+
+// A port nobody listens on now.
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof a;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+    port = ntohs(a.sin_port);
+  ::close(fd);
+  return port;
+}
+
+class SimulatedInstrumentProcessTest : public VantorProcessTest {
+ protected:
+  // Offsets in the display board's NVRAM file (the window from 0x8C0000 on; one cell per word).
+  static constexpr size_t kBank1ValidCell = 0x2C;
+  static constexpr size_t kMarkerCell = 0x34;
+  static constexpr size_t kSerialCells = 0x44;
+  static constexpr uint8_t kStartupDone = 0x5A;
+  // Channel 1's scale (a float) in a setup image: its section's place plus the scale's place in
+  // the channel's block; in a setup file and in the learn block one byte (the revision or the
+  // transfer marker) comes before the image.
+  static constexpr size_t kChannel1Scale = 1 + 1372 + 40;
+  static constexpr size_t kImageSize = 20584;
+  // The setup bank's record: from cell 0x100 on; its check byte, and channel 1's scale behind the
+  // record's 96-byte header and the sections before channel 1's.
+  static constexpr size_t kSetupRecord = 0x100;
+  static constexpr size_t kRecordCheck = 13;
+  static constexpr size_t kRecordScale = 96 + 1272 + 40;
+
+  void SetUp() override {
+    MakeScopeFolder();
+    port = FreePort();
+    ASSERT_GT(port, 0);
+    root.WriteFile("platform.conf", "sim.board = velmar\nsim.model = 21\nlan.bind = 127.0.0.1\n"
+                                    "lan.telnet.port = 0\nlan.socket.port = " +
+                                        std::to_string(port) + "\n");
+  }
+  std::string Nvram() { return root.ReadFile("sim/velmar-21/display-nvram.bin"); }
+  uint8_t Cell(size_t offset) { return static_cast<uint8_t>(Nvram().at(offset)); }
+  static float ScaleIn(const std::string& bytes) {
+    float v = 0;
+    if (bytes.size() >= kChannel1Scale + sizeof v)
+      std::memcpy(&v, bytes.data() + kChannel1Scale, sizeof v);
+    return v;
+  }
+  // Channel 1's scale as the running instrument's learn string tells it.
+  float LearnedScale(Vantor& v) {
+    LanClient c(port, v);
+    EXPECT_TRUE(c.Connected()) << v.ErrorText();
+    if (!c.Send("*LRN?\n")) return 0;
+    return ScaleIn(c.ReadBlock());
+  }
+  void Quit(Vantor& v) {
+    v.Signal(SIGTERM);
+    EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+  }
+
+  int port = 0;
+};
+
+// A fresh profile starts from the default setup with the serial of its configuration; the
+// start-up marks itself finished in the device's NVRAM. Channel 1's scale in the NVRAM setup
+// bank comes back at the next start, also after a kill. A start that is killed before it
+// finished has written the marker 0, and the start after it takes the default setup.
+TEST_F(SimulatedInstrumentProcessTest, MarkerAndSetupLastInTheDevicesNvram) {
+  float defaultScale = 0;
+  float changedScale = 0;
+  {
+    Vantor v({});
+    ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+    EXPECT_EQ(Cell(kMarkerCell), kStartupDone);
+    std::string serial;
+    for (size_t k = 0; k < 10; ++k) serial.push_back(Nvram().at(kSerialCells + 4 * k));
+    EXPECT_EQ(serial, "SIM0000001");
+    const std::string stored = root.ReadFile("drives/c/scope/setups/setup0.set");
+    ASSERT_EQ(stored.size(), kImageSize + 1);
+    defaultScale = ScaleIn(stored);
+    ASSERT_GT(defaultScale, 0.0f);
+    EXPECT_EQ(LearnedScale(v), defaultScale);
+
+    {
+      LanClient c(port, v);
+      ASSERT_TRUE(c.Connected()) << v.ErrorText();
+      ASSERT_TRUE(c.Send("*IDN?\n"));
+      EXPECT_NE(c.ReadLine().find(",SIM0000001,"), std::string::npos);
+    }
+    Quit(v);
+    EXPECT_EQ(Cell(kMarkerCell), kStartupDone);
+    EXPECT_EQ(Cell(kBank1ValidCell), 1);
+  }
+  // Channel 1 at another scale in the setup bank, as a session that changed it would have left
+  // it (a change over the LAN does not store the current setup, and nothing else reaches a
+  // running instrument from here).
+  changedScale = defaultScale == 0.5f ? 0.2f : 0.5f;
+  {
+    std::string nvram = Nvram();
+    auto cell = [&](size_t k) -> char& { return nvram.at(kSetupRecord + 4 * k); };
+    uint32_t length = 0;
+    for (size_t k = 0; k < 4; ++k) length |= uint32_t{static_cast<uint8_t>(cell(k))} << (8 * k);
+    ASSERT_GT(length, kRecordScale + 4);
+    float was = 0;
+    uint8_t bytes[4];
+    for (size_t k = 0; k < 4; ++k) bytes[k] = static_cast<uint8_t>(cell(kRecordScale + k));
+    std::memcpy(&was, bytes, 4);
+    EXPECT_EQ(was, defaultScale);
+    std::memcpy(bytes, &changedScale, 4);
+    for (size_t k = 0; k < 4; ++k) cell(kRecordScale + k) = static_cast<char>(bytes[k]);
+    cell(kRecordCheck) = 0;
+    uint8_t sum = 0;
+    for (size_t k = 0; k < length; ++k) sum = static_cast<uint8_t>(sum + cell(k));
+    cell(kRecordCheck) = static_cast<char>(0x100 - sum);
+    root.WriteFile("sim/velmar-21/display-nvram.bin", nvram);
+  }
+  {
+    Vantor v({});
+    ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+    EXPECT_EQ(LearnedScale(v), changedScale);
+    v.Signal(SIGKILL);
+    v.Wait();
+  }
+  {
+    Vantor v({});
+    ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+    EXPECT_EQ(LearnedScale(v), changedScale) << "a killed instrument keeps its setup";
+    Quit(v);
+  }
+  // Damaged setup files make the start-up announce each while it mends them, between its marker
+  // 0 and its marker 0x5A: killed at the first, it leaves the marker 0.
+  for (int n = 0; n < 10; ++n)
+    root.WriteFile("drives/c/scope/setups/setup" + std::to_string(n) + ".set", "damaged");
+  {
+    Vantor v({});
+    ASSERT_TRUE(v.WaitForText("is corrupt", 1)) << v.ErrorText();
+    v.Signal(SIGKILL);
+    v.Wait();
+    EXPECT_EQ(Cell(kMarkerCell), 0);
+  }
+  {
+    Vantor v({});
+    ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+    EXPECT_EQ(Cell(kMarkerCell), kStartupDone);
+    EXPECT_EQ(LearnedScale(v), defaultScale) << "an unfinished start is followed by the default";
+    Quit(v);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "acquisition/board_id.h"
 #include "acquisition/nvram.h"
+#include "acquisition/tests/nvram_test_window.h"
 #include "core/options.h"
 #include "core/tests/core_wiring_scope.h"
 #include "drivers/scope_device.h"
@@ -205,13 +206,15 @@ TEST_F(InstrumentInfoTest, ComputerNameIsTheInstrumentsNotTheHosts) {
 }
 
 TEST_F(InstrumentInfoTest, SerialInNvram) {
-  cMonolNvRamStream stream(64);
-  cMonolNvRamStream* saved = g_pNvRamStream;
-  g_pNvRamStream = &stream;
+  cNvRamTestWindow nvram;
   info.WriteSerialToNvram("AB12345678XYZ");
   char buffer[11];
   EXPECT_STREQ(info.ReadSerialFromNvram(buffer), "AB12345678");
-  g_pNvRamStream = saved;
+  // Ten cells of their own, one in each word from 0x8C0044 on; the setup record starts empty.
+  EXPECT_EQ(nvram.Word(kNvSerialStart), uint32_t{'A'});
+  EXPECT_EQ(nvram.Word(kNvSerialStart + 4 * 9), uint32_t{'8'});
+  EXPECT_EQ(nvram.Word(kNvSerialEnd), 0u);
+  EXPECT_EQ(g_pNvRamStream->Checksum(g_pNvRamStream->Size()), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "acquisition/nvram.h"
+#include "acquisition/tests/nvram_test_window.h"
 #include "core/step_sequences.h"
 #include "settings/hw_autoscale.h"
 #include "settings/tests/autoscale_fixture.h"
@@ -435,7 +436,7 @@ TEST_F(AutoscaleAction, MeasurementSlotsAndListWordsAroundTheSearch) {
 // a factory default: the stored waveforms stay. A finished autoscale marks the start-up
 // finished again.
 TEST_F(AutoscaleAction, ACrashDuringTheSearchCostsNoUserData) {
-  g_pNvStartupMarker = new cMonolNvRam;
+  cNvRamTestWindow nvram;
   g_pNvStartupMarker->Write(0x5A);
   // The slots count the deletions of the stored memories instead of deleting them.
   struct CountingClears : settings_test::cSlotsWithRunControls {
@@ -468,8 +469,6 @@ TEST_F(AutoscaleAction, ACrashDuringTheSearchCostsNoUserData) {
   EXPECT_FALSE(IsRecallInProgress());
   EXPECT_TRUE(IsActive(kMsgDefaultSetupInstalled));
   EXPECT_FALSE(IsActive(kMsgFactoryDefaultsInstalled));
-  delete g_pNvStartupMarker;
-  g_pNvStartupMarker = nullptr;
 }
 
 // ---- Vertical-only autoscale

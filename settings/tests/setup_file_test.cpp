@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "acquisition/nvram.h"
+#include "acquisition/tests/nvram_test_window.h"
 #include "app/run_control.h"
 #include "control_test_kit.h"
 #include "core/block_checksum.h"
@@ -404,20 +405,13 @@ class SetupNvram : public SetupFiles {
  protected:
   void SetUp() override {
     SetupFiles::SetUp();
-    g_pNvRamStream = new cMonolNvRamStream(0x8000);
-    g_pNvBankSelect = new cMonolNvRam;
-    g_pNvBank1Valid = new cMonolNvRam;
-    g_pNvBank2Valid = new cMonolNvRam;
+    nvram = std::make_unique<cNvRamTestWindow>();
   }
   void TearDown() override {
-    for (cMonolNvRam** c : {&g_pNvBankSelect, &g_pNvBank1Valid, &g_pNvBank2Valid}) {
-      delete *c;
-      *c = nullptr;
-    }
-    delete g_pNvRamStream;
-    g_pNvRamStream = nullptr;
+    nvram.reset();
     SetupFiles::TearDown();
   }
+  std::unique_ptr<cNvRamTestWindow> nvram;
 };
 
 TEST_F(SetupNvram, RecordRoundTripsAndSelectsItsBank) {
@@ -430,7 +424,7 @@ TEST_F(SetupNvram, RecordRoundTripsAndSelectsItsBank) {
   g_pNvRamStream->Rewind();
   g_pNvRamStream->Read(&length, 4);
   EXPECT_EQ(length, kSetupNvramHeaderSize + 20484);
-  EXPECT_EQ(g_pNvRamStream->Sum(length), 0);
+  EXPECT_EQ(g_pNvRamStream->Checksum(length), 0);
   Change(2);
   EXPECT_EQ(RecallSetup(kNvramSetupSlot1, 1, 0), 1);
   EXPECT_EQ(Values(), saved);
@@ -455,7 +449,7 @@ TEST_F(SetupNvram, BadRecordsGiveTheDefaultSetup) {
       // Even with a matching check the foreign model is refused.
       uint8_t high = 0;
       g_pNvRamStream->WriteAt(&high, 1, 13);
-      high = static_cast<uint8_t>(0x100 - g_pNvRamStream->Sum(kSetupNvramHeaderSize + 20484));
+      high = static_cast<uint8_t>(0x100 - g_pNvRamStream->Checksum(kSetupNvramHeaderSize + 20484));
       g_pNvRamStream->WriteAt(&high, 1, 13);
     } else {
       g_pNvRamStream->WriteAt(&v, 1, c.at);
@@ -468,27 +462,21 @@ TEST_F(SetupNvram, BadRecordsGiveTheDefaultSetup) {
 
 // The NVRAM lives in the simulated board's store: what bank 1 held comes back after a restart.
 TEST_F(SetupNvram, BankSurvivesARestart) {
-  AttachNvRamStore();
+  AttachNvRamStore(nvram->Window());
   Change(1);
   const std::vector<int32_t> saved = Values();
   ASSERT_EQ(SaveSetup(kNvramSetupSlot1, 0), 1);
-  g_pNvStartupMarker = new cMonolNvRam;
   g_pNvStartupMarker->Write(0x5A);
-  DetachNvRamStore();
-  delete g_pNvStartupMarker;
-  // A new start: fresh, empty objects read the store back.
-  TearDown();
-  SetUp();
-  g_pNvStartupMarker = new cMonolNvRam;
+  // A new start: a fresh window reads the store back.
+  nvram.reset();
+  nvram = std::make_unique<cNvRamTestWindow>();
+  EXPECT_EQ(g_pNvStartupMarker->Read(), 0);
   Change(2);
-  AttachNvRamStore();
+  AttachNvRamStore(nvram->Window());
   EXPECT_EQ(g_pNvStartupMarker->Read(), 0x5A);
   EXPECT_EQ(g_pNvBank1Valid->Read(), 1);
   EXPECT_EQ(RecallSetup(kNvramSetupSlot1, 1, 0), 1);
   EXPECT_EQ(Values(), saved);
-  DetachNvRamStore();
-  delete g_pNvStartupMarker;
-  g_pNvStartupMarker = nullptr;
 }
 
 // The self-test slot leaves the self-test group as it is; every other image slot reapplies it.
@@ -534,8 +522,7 @@ TEST_F(SetupFiles, AFallbackStartKeepsTheStoredPreferences) {
   ASSERT_EQ(SetI(preference, 42), 0);
   Change(1);
   ASSERT_EQ(SaveSetup(kCurrentStateSlot, 0), 1);
-  g_pNvStartupMarker = new cMonolNvRam;
-  g_pNvBank1Valid = new cMonolNvRam;
+  cNvRamTestWindow nvram;
   g_pNvBank1Valid->Write(1);
 
   struct Start {
@@ -565,10 +552,6 @@ TEST_F(SetupFiles, AFallbackStartKeepsTheStoredPreferences) {
     UpdateControls(0, 44);
     ASSERT_EQ(SaveSetup(kCurrentStateSlot, 0), 1);
   }
-  delete g_pNvStartupMarker;
-  g_pNvStartupMarker = nullptr;
-  delete g_pNvBank1Valid;
-  g_pNvBank1Valid = nullptr;
 }
 
 // The setup keys work on the selected slot; Default Setup closes the dialogs first.

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "acquisition/board_timer.h"
+#include "acquisition/scope_timer.h"
+#include "core/options.h"
 #include "drivers/scope_ioctl.h"
 #include "platform/device/device.h"
 #include "platform/device/mmio.h"
@@ -138,22 +140,66 @@ TEST_F(AcquisitionBoardTest, NoTimerWordWhileItsInterruptIsOff) {
   EXPECT_EQ(PopTimerWords(), 0);
 }
 
-// The instrument's least board timer, as its timer service drives it, gets one word per tick.
+// The instrument's board timer, as its timer service drives it, gets one word per tick.
 TEST_F(AcquisitionBoardTest, TheBoardTimerOfTheInstrumentTicks) {
-  cBoardTimerIF timer(window);
+  auto timer = cHSTimerIF::OverWindow(window);
   for (int tick = 0; tick < 3; ++tick) {
-    timer.Reenable();
-    timer.Load(20'000);  // 10 ms
-    timer.Start();
+    timer->Reenable();
+    timer->Load(20'000);  // 10 ms
+    timer->Start();
     clock.Advance(9);
     device->Poll();
     EXPECT_EQ(PopTimerWords(), 0) << tick;
-    EXPECT_EQ(timer.IsExpired(), 0);
+    EXPECT_EQ(timer->IsExpired(), 0);
     clock.Advance(1);
     device->Poll();
-    EXPECT_EQ(timer.IsExpired(), 1);
+    EXPECT_EQ(timer->IsExpired(), 1);
+    EXPECT_EQ(timer->IsReady(), 0);  // the interrupt is off until it is enabled again
     EXPECT_EQ(PopTimerWords(), 1) << tick;
   }
+}
+
+// A software timer the instrument starts expires through the board's counter: the board's word
+// reaches the timer table as the hardware-event thread hands it over, and the timer's callback
+// runs; the timer after it is armed from what is left.
+TEST_F(AcquisitionBoardTest, ASoftwareTimerExpiresThroughTheBoardTimer) {
+  static int fired;
+  fired = 0;
+  const int32_t hwPresent = g_HwPresent.exchange(1);
+  InstallBoardTimer(window);
+  ASSERT_NE(g_pTimerIF, nullptr);
+  EXPECT_EQ(Load(Board::kRegInterruptEnable) & Board::kIrqTimer, Board::kIrqTimer);
+  auto handOver = [&] {
+    int words = 0;
+    uint32_t w;
+    while (dev::Control(file, IOCTL_ACQ_POP_TIMER, nullptr, 0, &w, 4, nullptr)) {
+      g_ScopeTimerTable.OnHardwareTick(w);
+      ++words;
+    }
+    return words;
+  };
+  g_ScopeTimerTable.Start(6, 0.010, [] { ++fired; });
+  g_ScopeTimerTable.Start(7, 0.030, [] { fired += 10; });
+  clock.Advance(9);
+  device->Poll();
+  EXPECT_EQ(handOver(), 0);
+  EXPECT_EQ(g_ScopeTimerTable.IsExpired(6), 0);
+  clock.Advance(2);  // the counter runs a few microseconds longer: timers due together fire once
+  device->Poll();
+  EXPECT_EQ(handOver(), 1);
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(g_ScopeTimerTable.IsExpired(6), 1);
+  EXPECT_EQ(g_ScopeTimerTable.IsExpired(7), 0);
+  clock.Advance(19);
+  device->Poll();
+  EXPECT_EQ(handOver(), 0);
+  clock.Advance(2);
+  device->Poll();
+  EXPECT_EQ(handOver(), 1);
+  EXPECT_EQ(fired, 11);
+  EXPECT_EQ(g_ScopeTimerTable.IsExpired(7), 1);
+  RemoveBoardTimer();
+  g_HwPresent = hwPresent;
 }
 
 TEST_F(AcquisitionBoardTest, InjectedKeySitsInTheKeyRegister) {
