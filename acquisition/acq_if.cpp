@@ -76,6 +76,8 @@ int32_t cAcqIF::SelectExternalReference(int32_t on) { return on ? 0 : 1; }
 
 double cAcqIF::GetChannelTimeOffset(int32_t) { return 0.0; }
 
+double cAcqIF::GetChannelCalOffset(int32_t) { return 0.0; }
+
 cHwObj::cHwObj() = default;
 
 cHwObj::~cHwObj() { ClearRegs(); }

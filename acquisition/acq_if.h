@@ -63,6 +63,8 @@ class cAcqIF {
   virtual int32_t SelectExternalReference(int32_t on);
   // The acquisition's own time offset of a source's channel, seconds.
   virtual double GetChannelTimeOffset(int32_t source);
+  // The calibrated offset of a channel's offset DAC, volts (the base has no calibration: 0).
+  virtual double GetChannelCalOffset(int32_t channel);
   // A new data strategy for the caller to own: 1 the hardware data path of acquired signals,
   // 0 the software reducer of stored signals. Null only when it cannot be allocated.
   virtual std::unique_ptr<cDataStrategy> CreateDataStrategy(int32_t hardware);
