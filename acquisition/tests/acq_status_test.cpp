@@ -11,28 +11,13 @@
 #include "acquisition/hw_faults.h"
 #include "acquisition/hw_reg.h"
 #include "testing/acq_status_fake.h"
+#include "testing/hw_reg_fake.h"
 
 namespace {
 
-// A status register over memory that records the control words written and can hold bits.
-struct RecordingReg : cHwReg<unsigned int> {
-  explicit RecordingReg(uint32_t* word) : cHwReg<unsigned int>(word, 0) {}
-  unsigned int Write(unsigned int v) override {
-    writes.push_back(v);
-    return cHwReg<unsigned int>::Write(v);
-  }
-  unsigned int Read() override {
-    ++reads;
-    return (cHwReg<unsigned int>::Read() & ~stuckLow) | stuckHigh;
-  }
-  std::vector<uint32_t> writes;
-  uint32_t stuckLow = 0, stuckHigh = 0;
-  int reads = 0;
-};
-
 struct RecordingStatus {
-  alignas(4) uint32_t word = 0;
-  RecordingReg reg{&word};
+  fake::RecordingReg reg;
+  uint32_t& word = reg.word;
   cHSAcqStatus status{&reg, &reg};
 };
 

@@ -10,28 +10,12 @@
 #include "acquisition/hw_faults.h"
 #include "acquisition/hw_reg.h"
 #include "core/options.h"
+#include "testing/hw_reg_fake.h"
 
 namespace {
 
-// A 32-bit register over memory that records what is written and can hold bits set.
-struct RecordingReg : cHwReg<unsigned int> {
-  RecordingReg() : cHwReg<unsigned int>(&word, 0) {}
-  unsigned int Write(unsigned int v) override {
-    writes.push_back(v);
-    return cHwReg<unsigned int>::Write(v);
-  }
-  unsigned int Read() override {
-    ++reads;
-    return cHwReg<unsigned int>::Read() | stuck;
-  }
-  alignas(4) uint32_t word = 0;
-  std::vector<uint32_t> writes;
-  uint32_t stuck = 0;
-  int reads = 0;
-};
-
 struct Board {
-  RecordingReg data, strobe;
+  fake::RecordingReg data, strobe;
   alignas(4) uint16_t selectReg = 0;
   uint16_t selectShadow = 0;
   cLatchBits<unsigned short> select{&selectReg, &selectShadow, 0x4, 0};
@@ -83,7 +67,7 @@ class AD5532 : public ::testing::Test {
  protected:
   void SetUp() override { g_HwPresent = 1; }
   void TearDown() override { g_HwPresent = 1; }
-  RecordingReg data, status;
+  fake::RecordingReg data, status;
   cAD5532Dac chip{sSignalSet(), 1e-3, &data, 0x13, 8192, &status, 0x100, -5.0, 10.0 / 16383};
 };
 
@@ -120,7 +104,7 @@ TEST_F(AD5532, WithoutHardwareNothingIsWritten) {
 }
 
 TEST_F(AD5532, AStuckBusyBitIsBoundedReportedAndTheCommandClosed) {
-  status.stuck = 0x100;
+  status.stuckHigh = 0x100;
   const uint64_t before = HwTimeoutCount(eHwTimeout::kDacBusy);
   chip.WriteChannel(2, 7);
   EXPECT_EQ(status.reads, cAD5532Dac::kBusyPolls);
@@ -141,7 +125,7 @@ TEST_F(AD5532, ChannelWritesThroughItsChip) {
 }
 
 TEST(StrobedDacReg, LoadsWithTheStrobeBit) {
-  RecordingReg reg;
+  fake::RecordingReg reg;
   cStrobedDacReg dac(&reg);
   EXPECT_EQ(dac.Write(0x1ABCD), 0x1ABCDu);
   EXPECT_EQ(dac.Read(), 0xABCDu);

@@ -11,6 +11,7 @@
 #include "acquisition/hw_reg.h"
 #include "acquisition/serial_out.h"
 #include "core/options.h"
+#include "testing/hw_reg_fake.h"
 
 namespace {
 
@@ -125,23 +126,6 @@ TEST(OstrelShiftReg, PrefixThenTheImageRepeated) {
   EXPECT_EQ(main.events, "B111EB111E") << "nothing written while reading; then sent twice";
 }
 
-// Registers over memory for the board-level outputs.
-struct RecordingReg : cHwReg<unsigned int> {
-  RecordingReg() : cHwReg<unsigned int>(&word, 0) {}
-  unsigned int Write(unsigned int v) override {
-    writes.push_back(v);
-    return cHwReg<unsigned int>::Write(v);
-  }
-  unsigned int Read() override {
-    ++reads;
-    return cHwReg<unsigned int>::Read() | stuck;
-  }
-  alignas(4) uint32_t word = 0;
-  std::vector<uint32_t> writes;
-  uint32_t stuck = 0;
-  int reads = 0;
-};
-
 struct Latch {
   alignas(4) uint32_t reg = 0;
   uint32_t shadow = 0;
@@ -157,7 +141,7 @@ struct Latch {
 };
 
 TEST(HSSerialOut, ClockPulsesAndChipSelect) {
-  RecordingReg reg, readReg;
+  fake::RecordingReg reg, readReg;
   Latch cs;
   Latch::Field select(cs);
   cHSSerialOut out(&reg, &readReg, &select, 0, 0x4);
@@ -176,7 +160,7 @@ class OstrelOut : public ::testing::Test {
  protected:
   void SetUp() override { g_HwPresent = 1; }
   void TearDown() override { g_HwPresent = 1; }
-  RecordingReg data, second, status;
+  fake::RecordingReg data, second, status;
   Latch count, start, frame, address;
   Latch::Field countF{count}, startF{start}, frameF{frame}, addressF{address};
 };
@@ -201,7 +185,7 @@ TEST_F(OstrelOut, PartialWordFirstThenFullWordsFromTheHighest) {
 
 TEST_F(OstrelOut, AStuckShifterIsBoundedReportedAndAbandoned) {
   cOstrelAddrSerialOut out(&data, &second, &status, &countF, &startF, &frameF, &addressF);
-  status.stuck = 1;
+  status.stuckHigh = 1;
   const uint8_t image[4] = {1, 2, 3, 4};
   const uint64_t before = HwTimeoutCount(eHwTimeout::kOstrelShifter);
   EXPECT_EQ(out.Send(image, 32, 0), 0);
