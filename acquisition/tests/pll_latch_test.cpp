@@ -4,17 +4,28 @@
 
 #include <vector>
 
+#include "acquisition/serial_out.h"
 #include "acquisition/shift_reg.h"
 
 namespace {
 
-struct SentWords {
+// An output that keeps every image sent, as a number.
+struct RecordingOutput : cHWSerialOut {
+  int32_t Send(const uint8_t* data, int32_t count, int32_t) override {
+    EXPECT_EQ(count, 21);
+    uint64_t image = 0;
+    for (int32_t i = 0; i < (count + 7) / 8; ++i) image |= uint64_t{data[i]} << (8 * i);
+    words.push_back(image);
+    return result;
+  }
   std::vector<uint64_t> words;
-  cShiftReg reg{21, [this](uint64_t image, int32_t bits) {
-                  EXPECT_EQ(bits, 21);
-                  words.push_back(image);
-                  return 1;
-                }};
+  int32_t result = 1;
+};
+
+struct SentWords {
+  RecordingOutput out;
+  std::vector<uint64_t>& words = out.words;
+  cShiftReg reg{21, &out, 0};
 };
 
 TEST(PllLatches, BringUpWordsGoOutFunctionThenRThenN) {
@@ -38,8 +49,8 @@ TEST(PllLatches, FieldsKeepToTheirBitsAndEachWordIsWhole) {
   // the 21 bits of the register.
   pll.Program(0xFFFFFFFF, 0xFF, 0xFFFFF, 0xFFFFFFFF);
   ASSERT_EQ(out.words.size(), 3u);
-  EXPECT_EQ(out.words[0], 0x1FFFFFu);                  // address 3, 19 data bits
-  EXPECT_EQ(out.words[1], 0x1FFFFCu);                  // address 0
+  EXPECT_EQ(out.words[0], 0x1FFFFFu);  // address 3, 19 data bits
+  EXPECT_EQ(out.words[1], 0x1FFFFCu);  // address 0
   EXPECT_EQ(out.words[2], (0x1Fu << 2) | (0x1FFFu << 7) | (1u << 20) | 1);
   // A later smaller R value leaves none of the earlier N latch bits behind.
   pll.Program(1, 0, 0, 0);
@@ -48,11 +59,11 @@ TEST(PllLatches, FieldsKeepToTheirBitsAndEachWordIsWhole) {
 }
 
 TEST(PllLatches, WriteAnswersTheSendResult) {
-  int result = 7;
-  cShiftReg reg(21, [&](uint64_t, int32_t) { return result; });
-  cPllLatches pll(reg);
+  SentWords sent;
+  sent.out.result = 7;
+  cPllLatches pll(sent.reg);
   EXPECT_EQ(pll.WriteRCounter(), 7);
-  result = 0;
+  sent.out.result = 0;
   EXPECT_EQ(pll.WriteNCounter(), 0);
 }
 

@@ -1,6 +1,7 @@
 // The simulated board's identity word as the instrument reads it at start-up.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "acquisition/board_id.h"
@@ -55,6 +56,40 @@ TEST_F(SimBoardIdentityTest, IdWordGivesBoard24AndModel21) {
     g_hScopeDevice.reset();
     dev::Unregister(kScopeDeviceName);
   }
+}
+
+// Register peeks and pokes reach the simulated slot's configuration space; outside a mapped
+// window, or past the end of the space, they are refused.
+TEST_F(SimBoardIdentityTest, PeeksAndPokesReachMappedWindowsOnly) {
+  auto device = sim::ScopeDevice::Create(sim::sSimConfig{"velmar", 21, 2, "SIM0000001"});
+  ASSERT_TRUE(device);
+  ASSERT_TRUE(dev::Register(kScopeDeviceName, device));
+  g_hScopeDevice = dev::Open(kScopeDeviceName);
+  ASSERT_TRUE(g_hScopeDevice);
+  DWORD n = 0;
+  ASSERT_TRUE(dev::Control(g_hScopeDevice, IOCTL_SCOPE_GET_SLOT_ADDRESSES, nullptr, 0,
+                           g_ScopeAddressTable, sizeof g_ScopeAddressTable, &n));
+  EXPECT_TRUE(IsHwWindowMapped(0));
+  EXPECT_FALSE(IsHwWindowMapped(6)) << "the empty slot";
+
+  EXPECT_TRUE(PokeDword(0, 0x10, 0xA1B2C3D4));
+  uint32_t d = 0;
+  uint16_t w = 0;
+  uint8_t b = 0;
+  EXPECT_TRUE(PeekDword(0, 0x10, &d));
+  EXPECT_EQ(d, 0xA1B2C3D4u);
+  EXPECT_TRUE(PeekWord(0, 0x12, &w));
+  EXPECT_EQ(w, 0xA1B2);
+  EXPECT_TRUE(PokeByte(0, 0x11, 0x5A));
+  EXPECT_TRUE(PeekByte(0, 0x11, &b));
+  EXPECT_EQ(b, 0x5A);
+  EXPECT_TRUE(PokeWord(2, 0x20, 0x1234));
+
+  EXPECT_FALSE(PeekDword(0, 0xFE, &d)) << "past the end of the space";
+  EXPECT_FALSE(PokeDword(0, 0xFFFFFFFF, 1));
+  EXPECT_FALSE(PokeDword(6, 0, 1));
+  EXPECT_FALSE(PeekByte(9, 0, &b));
+  std::memset(g_ScopeAddressTable, 0, sizeof g_ScopeAddressTable);
 }
 
 }  // namespace
