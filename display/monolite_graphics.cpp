@@ -155,6 +155,14 @@ void cMonoliteGraphics::WritePlaneFlags(uint8_t flags) {
   io_.Write8(board::kPlaneFlags, flags);
 }
 
+void cMonoliteGraphics::WaitGenerationAcknowledged() {
+  io_.WaitUntil(
+      [this] {
+        return io_.PageByte(board::kPageAcknowledged) == io_.PageByte(board::kPageGeneration);
+      },
+      "generation acknowledge");
+}
+
 bool cMonoliteGraphics::DecayBusy() const { return io_.PageByte(board::kPageBusy) != 0; }
 
 void cMonoliteGraphics::WaitDecayIdle() {
@@ -172,13 +180,12 @@ void cMonoliteGraphics::PersistenceSync() {
   io_.SetPageByte(board::kPageDrawing, 1);
 }
 
-void cMonoliteGraphics::SetProtect(uint32_t value) {
+// Before the protect word or the value register: the driver has taken the generation (up to
+// 100 ms), or the decay engine is held while drawing (longer variable persistence); then the
+// engine is idle.
+void cMonoliteGraphics::PrepareRegisterWrite() {
   if (type_ == kTypeVariableShort) {
-    io_.WaitUntil(
-        [this] {
-          return io_.PageByte(board::kPageAcknowledged) == io_.PageByte(board::kPageGeneration);
-        },
-        "generation acknowledge");
+    WaitGenerationAcknowledged();
   } else if (type_ == kTypeVariableMiddle || type_ == kTypeVariableLong) {
     if (io_.PageByte(board::kPageDrawing) == 0 && DecayBusy()) {
       WaitDecayIdle();
@@ -186,23 +193,15 @@ void cMonoliteGraphics::SetProtect(uint32_t value) {
     }
   }
   io_.WaitEngineIdle();
+}
+
+void cMonoliteGraphics::SetProtect(uint32_t value) {
+  PrepareRegisterWrite();
   io_.Write16(board::kProtect, static_cast<uint16_t>(~value));
 }
 
 void cMonoliteGraphics::SetValueRegister(uint32_t value) {
-  if (type_ == kTypeVariableShort) {
-    io_.WaitUntil(
-        [this] {
-          return io_.PageByte(board::kPageAcknowledged) == io_.PageByte(board::kPageGeneration);
-        },
-        "generation acknowledge");
-  } else if (type_ == kTypeVariableMiddle || type_ == kTypeVariableLong) {
-    if (io_.PageByte(board::kPageDrawing) == 0 && DecayBusy()) {
-      WaitDecayIdle();
-      io_.SetPageByte(board::kPageDrawing, 1);
-    }
-  }
-  io_.WaitEngineIdle();
+  PrepareRegisterWrite();
   io_.Write16(board::kValue, static_cast<uint16_t>(value));
 }
 
@@ -337,11 +336,7 @@ void cMonoliteGraphics::BeginFrame() {
   } else if (persistenceKind_ == kKindVariable) {
     if (type_ == kTypeVariableShort && DecayDue()) {
       RestartDecayClock();
-      io_.WaitUntil(
-          [this] {
-            return io_.PageByte(board::kPageAcknowledged) == io_.PageByte(board::kPageGeneration);
-          },
-          "generation acknowledge");
+      WaitGenerationAcknowledged();
     }
   } else if (DecayDue()) {
     RestartDecayClock();

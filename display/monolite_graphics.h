@@ -94,6 +94,8 @@ class cMonoliteGraphics final : public cScopeGraphics {
  private:
   void ClearPlanes(uint32_t value);
   void WaitDecayIdle();
+  void WaitGenerationAcknowledged();
+  void PrepareRegisterWrite();
   bool DecayBusy() const;
   bool DecayDue() const;
   void RestartDecayClock();
