@@ -16,6 +16,7 @@
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "core/startup_trace.h"
+#include "app/display_wiring.h"
 #include "display/monolite_graphics.h"
 #include "drivers/scope_ioctl.h"
 #include "families/tolvi/trigger_cal.h"
@@ -261,8 +262,7 @@ void CScopeApp::FreeSystemResources() {
     g_HwPresent = 0;
   }
   // The display-board graphics go in both cases: nothing draws any more.
-  delete g_pMonoliteGraphics;
-  g_pMonoliteGraphics = nullptr;
+  StopDisplay();
 
   DeleteCorrectionFilters();
   DeleteFrontEnds();

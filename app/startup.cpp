@@ -18,6 +18,7 @@
 #include "core/startup_trace.h"
 #include "core/units.h"
 #include "core/user_messages.h"
+#include "app/display_wiring.h"
 #include "display/monolite_graphics.h"
 #include "gui/app_start_dlg.h"
 #include "gui/dlg_mgr.h"
@@ -264,8 +265,7 @@ void RunSystemStartup() {
   if (g_AcqRunning || g_AnalyzerRunning) PauseAcquisition();
 
   // 23. The display-board graphics over the waveform area.
-  if (!g_pMonoliteGraphics) g_pMonoliteGraphics = new cMonoliteGraphics;
-  g_pMonoliteGraphics->SetWaveArea(g_pScopeView ? g_pScopeView->GetWaveformPaneRect() : RECT{});
+  StartDisplay();
 
   // 24. The control descriptors (the probes and the board family hand theirs over first), the
   // channel sets.

@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include "app/core_wiring.h"
+#include "app/display_wiring.h"
 #include "app/gui_wiring.h"
 #include "app/settings_wiring.h"
 #include "app/signals_wiring.h"
@@ -8,6 +9,7 @@
 void InstallContracts() {
   InstallCoreContracts();
   InstallSignalContracts();
+  InstallDisplayContracts();
   InstallSettingsContracts();
   InstallGuiContracts();
 }

@@ -1,42 +1,56 @@
-// The display controller's frame buffer: one 16-bit word per pixel of the waveform area, with a
-// colour mask that keeps the bits naming a colour look-up entry. The display board's graphics
-// own it (null while there is none: then nothing of the waveforms can be read back); the screen
-// capture reads it to fill in the waveform area of a saved or printed screen.
+// The display board's frame buffer as the screen capture and the display mirror read it: the
+// board keeps one 32-bit word per pixel, column after column (pixel x, y at word x * 1024 + y),
+// whose low 16 bits are the pixel's planes; the colour mask keeps the planes a screen copy shows.
+// Pixel (0, 0) is the top-left corner of the waveform area.
+//
+// The graphics attach a view of the board's window at creation (null while there is none: then
+// nothing of the waveforms can be read back). A buffer of its own stands in for the board in
+// tests.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 class cDisplayFrameBuffer {
  public:
-  // A buffer of width x height words, all 0 (sizes below 0 are taken as 0).
-  cDisplayFrameBuffer(int32_t width, int32_t height, uint16_t colourMask)
-      : width_(width > 0 ? width : 0),
-        height_(height > 0 ? height : 0),
-        mask_(colourMask),
-        words_(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0) {}
+  static constexpr int32_t kMaxWidth = 640;
+  static constexpr int32_t kMaxHeight = 512;
+  static constexpr uint32_t kWordsPerColumn = 1024;
+
+  // A buffer of its own, width x height pixels (clipped to 0-640 x 0-512), all 0.
+  cDisplayFrameBuffer(int32_t width, int32_t height, uint16_t colourMask);
+  // A view of the board window at `window` (640 x 512 pixels); the colour mask comes from
+  // `maskSource` at each reading when it is given.
+  cDisplayFrameBuffer(uint8_t* window, uint16_t (*maskSource)());
 
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
-  uint16_t ColourMask() const { return mask_; }
-  void SetColourMask(uint16_t mask) { mask_ = mask; }
+  uint16_t ColourMask() const { return maskSource_ ? maskSource_() : mask_; }
+  void SetColourMask(uint16_t mask) {
+    mask_ = mask;
+    maskSource_ = nullptr;
+  }
 
   bool Contains(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
-  // The word at (x, y) of the waveform area; 0 outside.
-  uint16_t Word(int32_t x, int32_t y) const { return Contains(x, y) ? words_[Index(x, y)] : 0; }
-  void SetWord(int32_t x, int32_t y, uint16_t word) {
-    if (Contains(x, y)) words_[Index(x, y)] = word;
-  }
-  void Fill(uint16_t word) { words_.assign(words_.size(), word); }
+  // The planes of pixel (x, y); 0 outside.
+  uint16_t Word(int32_t x, int32_t y) const;
+  void SetWord(int32_t x, int32_t y, uint16_t word);
+  void Fill(uint16_t word);
 
  private:
-  size_t Index(int32_t x, int32_t y) const {
-    return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
+  volatile uint32_t* At(int32_t x, int32_t y) const {
+    return words_ + static_cast<size_t>(x) * kWordsPerColumn + static_cast<size_t>(y);
   }
   int32_t width_;
   int32_t height_;
-  uint16_t mask_;
-  std::vector<uint16_t> words_;
+  uint16_t mask_ = 0xFFFF;
+  uint16_t (*maskSource_)() = nullptr;
+  std::unique_ptr<uint32_t[]> own_;
+  uint32_t* words_;
 };
 
 inline cDisplayFrameBuffer* g_pDisplayFrameBuffer = nullptr;
+
+// Points g_pDisplayFrameBuffer at a view of the board window (null: at nothing). The mask is the
+// display board graphics' screen-copy mask.
+void AttachDisplayFrameBuffer(uint8_t* window);

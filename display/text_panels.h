@@ -1,17 +1,14 @@
-// The text panels drawn over the waveform area: a set of 20 text windows, each made by its owner
-// (panel 4 holds the setup summary). A panel keeps, besides its cells, the number of rows in use
-// and the number of rows shown. Every operation returns at once for a missing panel.
+// The text panels over the screen: the table of 20 text windows (text_win.h). Panel 10 is the
+// "Scales" window, which holds the setup summary (an owner whose panel is not made yet makes a
+// window of its own in its place). A panel's owner keeps, besides its cells, the number of rows
+// in use and the number of rows shown. Every operation returns at once for a missing panel.
 #pragma once
 #include <cstdint>
 #include <mutex>
 
 #include "display/text_win.h"
 
-constexpr int32_t kTextPanelCount = 20;
-constexpr int32_t kSetupSummaryPanel = 4;
-
-// The panels (null while a panel does not exist).
-inline sTextWin* g_TextPanels[kTextPanelCount] = {};
+constexpr int32_t kSetupSummaryPanel = 10;  // "Scales"
 
 struct sTextPanelRows {
   int32_t inUse = 0;  // rows in use, set by the owner
@@ -33,7 +30,7 @@ inline void SetTextWinRowCount(sTextWin* win, int32_t rows) {
   const int32_t n = TextPanelIndex(win);
   if (n < 0) return;
   std::lock_guard<std::mutex> hold(win->lock);
-  const int32_t max = static_cast<int32_t>(win->rows_.size());
+  const int32_t max = win->Rows();
   g_TextPanelRows[n].inUse = rows < 0 ? 0 : rows > max ? max : rows;
 }
 // Shows that many rows of the panel (clipped to the panel's rows).
@@ -41,7 +38,7 @@ inline void ShowTextWinRows(sTextWin* win, int32_t rows) {
   const int32_t n = TextPanelIndex(win);
   if (n < 0) return;
   std::lock_guard<std::mutex> hold(win->lock);
-  const int32_t max = static_cast<int32_t>(win->rows_.size());
+  const int32_t max = win->Rows();
   g_TextPanelRows[n].shown = rows < 0 ? 0 : rows > max ? max : rows;
 }
 inline int32_t GetTextWinRowCount(const sTextWin* win) {

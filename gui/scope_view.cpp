@@ -7,10 +7,13 @@
 #include "core/system_action.h"
 #include "core/user_messages.h"
 #include "display/text_win.h"
+#include "display/text_win_canvas.h"
 #include "gui/app_start_dlg.h"
 #include "gui/main_frame.h"
+#include "platform/ui/paint.h"
 #include "platform/ui/window.h"
 #include "remote/gui_execute.h"
+#include "settings/palette.h"
 #include "settings/settings_bracket.h"
 
 CScopeView* g_pScopeView = nullptr;
@@ -29,8 +32,34 @@ std::atomic<int32_t> g_shownRunState{0};
 // The waveform pane in layout mode 0 (below the 640 x 28 status pane, between the decorations,
 // above the results).
 constexpr RECT kWaveformPane{6, 28, 638, 408};
-// The status line: one row over the status pane, in the display font's 6-pixel cells.
-constexpr int32_t kStatusColumns = 106;
+// The panes' fill and the waveform area's key colour, through which the display board's picture
+// shows (palette indexes).
+constexpr int32_t kPaneFillColour = 39;
+constexpr int32_t kKeyColour = 20;
+
+COLORREF PaletteColour(int32_t index) {
+  const RgbColour c = g_ScopePalette.GetColor(index);
+  return RGB(RgbRed(c), RgbGreen(c), RgbBlue(c));
+}
+
+// The panes as layout 0 has them: the pane fill, the waveform area in the key colour, and the
+// text windows over them.
+void PaintPanes(HWND hwnd, const RECT& waveformPane) {
+  PAINTSTRUCT ps;
+  HDC dc = ui::BeginPaint(hwnd, &ps);
+  if (!dc) return;
+  RECT client;
+  ui::GetClientRect(hwnd, &client);
+  dc->FillSolidRect(client, PaletteColour(kPaneFillColour));
+  POINT origin{0, 0};
+  ui::ScreenToClient(hwnd, &origin);
+  const RECT pane{waveformPane.left + origin.x, waveformPane.top + origin.y,
+                  waveformPane.right + origin.x, waveformPane.bottom + origin.y};
+  dc->FillSolidRect(pane, PaletteColour(kKeyColour));
+  cCanvasTextOutput out(*dc, origin, PaletteColour);
+  PaintTextWins(out);
+  ui::EndPaint(hwnd, &ps);
+}
 
 void RegisterViewClass() {
   WNDCLASS wc;
@@ -82,7 +111,8 @@ void CScopeView::OnInitialUpdate() {
 void CScopeView::LayoutPanes() {
   TraceStartupCall("CScopeView::LayoutPanes");
   waveformPane_ = kWaveformPane;
-  if (!g_pStatusLine) g_pStatusLine = new sTextWin(1, kStatusColumns);
+  // The text windows; the status line is their "Msg" window.
+  InitTextWins();
 }
 
 void CScopeView::SetAction(uint32_t code, Action action) {
@@ -122,6 +152,9 @@ LRESULT CScopeView::Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wPara
           ui::ShowWindow(main, ui::IsIconic(main) ? SW_RESTORE : SW_SHOWNOACTIVATE);
       }
       return RunRemoteUnit(wParam, lParam);
+    case WM_PAINT:
+      PaintPanes(hwnd, view->waveformPane_);
+      return 0;
     case WM_SETFOCUS:
       // The start-up dialog has done its work once the user can use the view.
       CloseStartupDialog();

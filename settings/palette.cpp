@@ -203,7 +203,111 @@ RgbColour HsbToRgb(const sHsb& hsb) {
   }
 }
 
-cScopePalette::cScopePalette() { std::fill(std::begin(colours_), std::end(colours_), RgbColour{0}); }
+namespace {
+
+// Indexes 20-66.
+constexpr sHsv kDefaultColours[kLastDisplayColour - kFirstDisplayColour + 1] = {
+    {3, 11, 4},    {17, 100, 100}, {30, 100, 100}, {77, 100, 100}, {91, 100, 100}, {55, 100, 100},
+    {100, 50, 80}, {0, 0, 100},    {50, 85, 90},   {9, 100, 100},  {0, 0, 45},     {0, 0, 35},
+    {0, 0, 0},     {30, 100, 100}, {0, 0, 47},     {0, 0, 100},    {0, 0, 80},     {15, 100, 100},
+    {0, 100, 100}, {0, 0, 20},     {0, 0, 0},      {0, 0, 70},     {0, 100, 100},  {15, 100, 100},
+    {100, 100, 100}, {17, 100, 100}, {30, 100, 100}, {80, 100, 100}, {91, 100, 100}, {50, 100, 50},
+    {0, 100, 90},  {12, 100, 100}, {50, 100, 70},  {0, 0, 100},    {0, 0, 100},    {0, 0, 100},
+    {33, 75, 75},  {65, 100, 100}, {83, 75, 100},  {100, 90, 75},  {9, 100, 100},  {15, 100, 90},
+    {0, 0, 100},   {0, 0, 25},     {59, 75, 88},   {79, 80, 79},   {81, 80, 81}};
+constexpr int32_t kWindowTextIndex = 40;
+constexpr int32_t kButtonFaceIndex = 41;
+constexpr RgbColour kWindowText = MakeRgb(0, 0, 0);
+constexpr RgbColour kButtonFace = MakeRgb(192, 192, 192);
+constexpr int32_t kFirstSettable = 21;
+constexpr double kBrightLength = 220.0;
+
+RgbColour EntryRgb(const sPaletteEntry& e) { return MakeRgb(e.red, e.green, e.blue); }
+
+}  // namespace
+
+sPaletteEntry HsvToPaletteEntry(int32_t hue, int32_t saturation, int32_t value) {
+  const uint32_t h = static_cast<uint32_t>(std::clamp(hue, 0, 100));
+  const uint32_t s = static_cast<uint32_t>(std::clamp(saturation, 0, 100));
+  const uint32_t v = static_cast<uint32_t>(std::clamp(value, 0, 100));
+  uint32_t x, y, z;
+  if (h < 17) {
+    x = 100, y = 6 * h, z = 0;
+  } else if (h < 34) {
+    x = 200 - 6 * h, y = 100, z = 0;
+  } else if (h < 51) {
+    x = 0, y = 100, z = 6 * h - 200;
+  } else if (h < 67) {
+    x = 0, y = 400 - 6 * h, z = 100;
+  } else if (h < 84) {
+    x = 6 * h - 400, y = 0, z = 100;
+  } else {
+    x = 100, y = 0, z = 6 * (100 - h);
+  }
+  auto component = [&](uint32_t base) {
+    return static_cast<uint8_t>((s * base + 100 * (100 - s)) * v * 255 / 1000000);
+  };
+  return sPaletteEntry{component(x), component(y), component(z), 1};
+}
+
+const sHsv& DefaultDisplayColour(int32_t index) {
+  if (index < kFirstDisplayColour || index > kLastDisplayColour) index = kFirstDisplayColour;
+  return kDefaultColours[index - kFirstDisplayColour];
+}
+
+int32_t WrapHue(int32_t hue, int32_t change) {
+  const int32_t h = hue + change;
+  if (h > 100) return h % 100 - 1;
+  if (h < 0) return h + 101;
+  return h;
+}
+
+int32_t ScaleColorBits(int32_t v, int32_t fromBits, int32_t toBits, bool rounded) {
+  if (fromBits <= 0 || toBits <= 0 || fromBits > 16 || toBits > 16) return 0;
+  if (rounded)
+    return static_cast<int32_t>(static_cast<double>(v) * ((1 << toBits) - 1) / ((1 << fromBits) - 1) + 0.5);
+  if (toBits > fromBits) return v * (1 << (toBits - fromBits));
+  return v / (1 << (fromBits - toBits));
+}
+
+cScopePalette::cScopePalette() {
+  std::fill(std::begin(colours_), std::end(colours_), RgbColour{0});
+  for (int32_t i = kFirstDisplayColour; i <= kLastDisplayColour; ++i) {
+    const sHsv& c = DefaultDisplayColour(i);
+    colours_[i] = EntryRgb(HsvToPaletteEntry(c.hue, c.saturation, c.value));
+  }
+  colours_[kWindowTextIndex] = kWindowText;
+  colours_[kButtonFaceIndex] = kButtonFace;
+}
+
+int32_t cScopePalette::SetColorHSV(int32_t index, const sHsv& hsv) {
+  if (index < kFirstSettable || index >= kDisplayColourCount || index == kWindowTextIndex ||
+      index == kButtonFaceIndex)
+    return 0;
+  // Recalled values outside the percent range are refused.
+  for (int32_t v : {hsv.hue, hsv.saturation, hsv.value})
+    if (v < 0 || v > 100) return 0;
+  RgbColour c = EntryRgb(HsvToPaletteEntry(hsv.hue, hsv.saturation, hsv.value));
+  if (c == colours_[kDisplayBackgroundIndex]) c ^= MakeRgb(0, 0, 1);
+  colours_[index] = c;
+  return 1;
+}
+
+int32_t cScopePalette::CopyColor(int32_t dest, int32_t src) {
+  if (dest < kFirstSettable || dest >= kDisplayColourCount || dest == kWindowTextIndex ||
+      dest == kButtonFaceIndex || src < 0 || src >= kDisplayColourCount)
+    return 0;
+  RgbColour c = colours_[src];
+  if (c == colours_[kDisplayBackgroundIndex]) c ^= MakeRgb(0, 0, 1);
+  colours_[dest] = c;
+  return 1;
+}
+
+bool cScopePalette::IsBright(int32_t index) const {
+  const RgbColour c = GetColor(index);
+  const double r = RgbRed(c), g = RgbGreen(c), b = RgbBlue(c);
+  return std::sqrt(r * r + g * g + b * b) > kBrightLength;
+}
 
 void cScopePalette::SetColor(int32_t index, RgbColour rgb) {
   if (index >= 0 && index < kDisplayColourCount) colours_[index] = rgb;

@@ -48,13 +48,47 @@ RgbColour HsbToRgb(const sHsb& hsb);
 // ---- the colour indices (display colours 0-120)
 
 constexpr int32_t kDisplayColourCount = 121;
+constexpr int32_t kDisplayBackgroundIndex = 20;  // the background: no other colour may equal it
 constexpr int32_t kGraticuleBackgroundIndex = 15;
 constexpr int32_t kBackgroundIndex = 32;  // the waveform background: page fills and grade slots
 
+// A colour in the colour model of the display settings: hue, saturation and value, each in
+// percent (0-100).
+struct sHsv {
+  int32_t hue;
+  int32_t saturation;
+  int32_t value;
+};
+// A palette entry: red, green, blue and the flags byte (1: animated).
+struct sPaletteEntry {
+  uint8_t red, green, blue, flags;
+};
+// The fixed colour rule: the hue picks a sector of three base components (0-100), saturation
+// blends them with white and value scales them (unsigned integer arithmetic, truncating).
+sPaletteEntry HsvToPaletteEntry(int32_t hue, int32_t saturation, int32_t value);
+// The factory colours of indexes 20-66.
+constexpr int32_t kFirstDisplayColour = 20;
+constexpr int32_t kLastDisplayColour = 66;
+const sHsv& DefaultDisplayColour(int32_t index);  // 20-66 (others: index 20's)
+// A relative hue change: past 100 it wraps to (hue + change) mod 100 - 1, below 0 to
+// hue + change + 101.
+int32_t WrapHue(int32_t hue, int32_t change);
+// A colour component of `fromBits` bits as `toBits` bits (rounded, or shifted).
+int32_t ScaleColorBits(int32_t v, int32_t fromBits, int32_t toBits, bool rounded);
+
 class cScopePalette {
  public:
-  // Every index black.
+  // Indexes 20-66 in their factory colours (40 and 41 the window-text and button-face colours),
+  // every other index black.
   cScopePalette();
+  // Index 21-120 except 40 and 41 (0, refused, for any other, and for a hue, saturation or value
+  // outside 0-100): the colour of the rule; a colour
+  // equal to the background (index 20) gets blue bit 0 flipped. 1 when set.
+  int32_t SetColorHSV(int32_t index, const sHsv& hsv);
+  // Index dest (as SetColorHSV allows) takes the colour of src (0-120).
+  int32_t CopyColor(int32_t dest, int32_t src);
+  // Whether the colour's length sqrt(R^2 + G^2 + B^2) exceeds 220.
+  bool IsBright(int32_t index) const;
   // Index 0-120; other indices change nothing.
   void SetColor(int32_t index, RgbColour rgb);
   RgbColour GetColor(int32_t index) const;

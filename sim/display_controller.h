@@ -1,9 +1,11 @@
 // The display board's controller as the instrument's graphics layer waits on it through the
 // shared page: once per frame (60 Hz on the platform clock) it acknowledges the generation byte,
-// keeps the busy byte 0 and clears the update-pending flag (minimum persistence: nothing decays).
+// keeps the busy byte 0 and, when an update is pending, shows the generation the byte names
+// (the generation bits in use of the plane flags become that generation's) and clears the
+// update-pending flag. Nothing decays.
 //
 //   shared page 0x00 generation (written by the instrument), 0x04 acknowledged copy,
-//               0x08 update pending, 0x18 busy
+//               0x08 update pending, 0x0C plane flags (low bits: generations in use), 0x18 busy
 #pragma once
 #include <cstdint>
 #include <mutex>
@@ -16,6 +18,8 @@ class cDisplayController {
   static constexpr uint32_t kGeneration = 0x00;
   static constexpr uint32_t kAcknowledged = 0x04;
   static constexpr uint32_t kUpdatePending = 0x08;
+  static constexpr uint32_t kPlaneFlags = 0x0C;
+  static constexpr uint8_t kGenerationBits = 7;
   static constexpr uint32_t kBusy = 0x18;
   static constexpr uint64_t kFramePeriodNs = 16'666'667;
 

@@ -2,6 +2,8 @@
 // platform.conf describes it, and the instrument takes its hardware path.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -9,7 +11,14 @@
 #include "app/app.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
+#include "display/display_mirror.h"
+#include "display/monolite_graphics.h"
+#include "display/scope_graphics.h"
+#include "display/text_win.h"
 #include "drivers/scope_device.h"
+#include "platform/ui/compositor.h"
+#include "platform/ui/gfx_png.h"
+#include "settings/palette.h"
 #include "platform/os/config.h"
 #include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
@@ -52,6 +61,66 @@ TEST_F(SimStartupTest, StartsOnTheSimulatedBoardsAndShutsDownCleanly) {
   app.reset();
   EXPECT_FALSE(g_hScopeDevice);
   EXPECT_EQ(g_pTimerIF, nullptr);
+  for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
+}
+
+// The screen of the running program: a line drawn into the board's planes shows through the
+// waveform pane's key colour in its palette colour, and a status text in its own.
+TEST_F(SimStartupTest, TheScreenShowsTheBoardsLineAndTheStatusText) {
+  ui::testkit::BoxScript boxes;
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ASSERT_NE(g_pMonoliteGraphics, nullptr);
+  ASSERT_NE(g_pOffscreen, nullptr);
+
+  constexpr int32_t kRow = 50;
+  {
+    sPrimitivesScope p(ScopeGraphics()->GetPrimitives(kPlaneAnalog, 0, -1));
+    p->StartSignal();
+    p->Line(0, kRow, 639, kRow);
+  }
+  PrintTextWinAt(g_pStatusLine, 0, 0, "STATUS");
+  g_pOffscreen->Update();
+  ui::testkit::PumpUntilIdle();
+  const auto screen = ui::ComposeScreen();
+  ASSERT_TRUE(screen);
+
+  if (const char* dump = std::getenv("VANTOR_SCREEN_DUMP")) {
+    const auto png = gfx::EncodePng(*screen);
+    FILE* f = std::fopen(dump, "wb");
+    if (f) {
+      std::fwrite(png.data(), 1, png.size(), f);
+      std::fclose(f);
+    }
+  }
+  const RECT area = g_pMonoliteGraphics->GetWaveArea();
+  const uint16_t word = static_cast<uint16_t>(device->DisplayBoard().Pixel(100, kRow));
+  ASSERT_NE(word, 0);
+  const uint8_t index = GetLookupIndex(word & g_pMonoliteGraphics->DisplayMask());
+  ASSERT_LT(index, kDisplayColourCount);
+  const RgbColour line = g_ScopePalette.GetColor(index);
+  const COLORREF lineColour = RGB(RgbRed(line), RgbGreen(line), RgbBlue(line));
+  const int y = area.top + kRow;
+  EXPECT_EQ(screen->GetPixel(area.left + 100, y), lineColour);
+  EXPECT_EQ(screen->GetPixel(area.right - 1, y), lineColour);
+  // Past the pane the window's own colour covers the board's picture.
+  const RgbColour fill = g_ScopePalette.GetColor(39);
+  EXPECT_EQ(screen->GetPixel(area.right, y), RGB(RgbRed(fill), RgbGreen(fill), RgbBlue(fill)));
+  // Off the line the pane shows the board's empty planes.
+  EXPECT_NE(screen->GetPixel(area.left + 100, y + 5), lineColour);
+
+  // The text takes the status line's current colour (its default when none was set).
+  const int32_t textIndex = GetTextWinColor(g_pStatusLine) ? GetTextWinColor(g_pStatusLine) : g_pStatusLine->colour;
+  const RgbColour text = g_ScopePalette.GetColor(textIndex);
+  const COLORREF textColour = RGB(RgbRed(text), RgbGreen(text), RgbBlue(text));
+  int textPixels = 0;
+  for (int ty = 0; ty < 12; ++ty)
+    for (int tx = 0; tx < 2 + 6 * 6; ++tx) textPixels += screen->GetPixel(tx, ty) == textColour;
+  EXPECT_GT(textPixels, 10);
+
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+  app.reset();
   for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
 }
 

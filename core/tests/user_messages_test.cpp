@@ -127,7 +127,7 @@ TEST_F(UserMessagesTest, WholeConstantTableIsUnchanged) {
 TEST_F(UserMessagesTest, ShowReportsAndDisplaysAndTimesTheHead) {
   ShowUserMessage(22);
   EXPECT_EQ(Line(), "The % control has been set to its minimum value.");
-  EXPECT_EQ(status->color, 37);
+  EXPECT_EQ(GetTextWinColor(status.get()), 37);
   EXPECT_EQ(reports, (std::vector<int32_t>{22, kStatusTextEvent}));
   EXPECT_EQ(GetRemoteStatusText(), Line());
   EXPECT_EQ(ActiveUserMessages(), std::vector<int32_t>{22});
@@ -159,7 +159,7 @@ TEST_F(UserMessagesTest, HigherRankStaysOnTopAndTheNextComesUpWithAFreshTimer) {
   ShowUserMessage(22);  // type 2
   EXPECT_EQ(ActiveUserMessages(), (std::vector<int32_t>{68, 22}));
   EXPECT_EQ(Line(), GetUserMessage(68)->text);
-  EXPECT_EQ(status->color, 38);
+  EXPECT_EQ(GetTextWinColor(status.get()), 38);
   EXPECT_TRUE(TimersFiringAfter(20000).empty());  // 68 has no time-out; 22 waits
   ShowUserMessage(-68);
   EXPECT_EQ(Line(), GetUserMessage(22)->text);
@@ -310,7 +310,7 @@ TEST_F(UserMessagesTest, SourceMessages) {
 TEST_F(UserMessagesTest, DefinedMessages) {
   DefineUserMessage(203, 8, 1, 0xFFFFFFFFu, "Remote: ", "listening");
   EXPECT_EQ(Line(), "Remote: listening");
-  EXPECT_EQ(status->color, 36);
+  EXPECT_EQ(GetTextWinColor(status.get()), 36);
   EXPECT_EQ(reports.front(), kStatusTextEvent);  // type 8 in a run-time slot is not reported
   DefineUserMessage(150, 2, 1, 0, "not a slot", nullptr);  // ignored
   EXPECT_EQ(ActiveUserMessages(), std::vector<int32_t>{203});

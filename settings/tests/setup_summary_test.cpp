@@ -92,7 +92,7 @@ TEST_F(SetupSummary, NothingOnShowsOnlyTheHeading) {
   for (int32_t r = 1; r < panel_->Rows(); ++r) EXPECT_EQ(Row(r), "") << r;
   EXPECT_EQ(GetTextWinRowCount(panel_), 1);
   EXPECT_EQ(GetTextWinShownRows(panel_), 1);
-  EXPECT_EQ(panel_->color, kSetupSummaryColour);
+  EXPECT_EQ(GetTextWinColor(panel_), kSetupSummaryColour);
   EXPECT_EQ(GetSetupSummaryLineCount(), 0);
   for (int32_t id = 0; id < kSignalCount; ++id) EXPECT_EQ(GetSetupSummaryLine(id), 0);
 }

@@ -1,0 +1,108 @@
+#include "app/display_wiring.h"
+
+#include <memory>
+
+#include "core/options.h"
+#include "display/display_mirror.h"
+#include "display/graphics_neighbours.h"
+#include "display/monolite_graphics.h"
+#include "display/scope_graphics.h"
+#include "display/text_win.h"
+#include "gui/main_frame.h"
+#include "gui/scope_view.h"
+#include "platform/ui/paint.h"
+#include "platform/ui/window.h"
+#include "settings/palette.h"
+#include "settings/settings_bracket.h"
+
+namespace {
+
+constexpr int32_t kMinimumPersistence = 0;
+
+// A rectangle of the screen invalidated in the view.
+void InvalidateScreenRect(RECT r) {
+  const HWND view = GetScopeViewWindow();
+  if (!view) return;
+  POINT a{r.left, r.top}, b{r.right, r.bottom};
+  ui::ScreenToClient(view, &a);
+  ui::ScreenToClient(view, &b);
+  const RECT client{a.x, a.y, b.x, b.y};
+  ui::InvalidateRect(view, &client, FALSE);
+}
+
+class cAppGraphicsNeighbours final : public cGraphicsNeighbours {
+ public:
+  void ResetColourSlots() override { ResetPalette(); }
+  void ReloadColourSlots() override { LoadColourScheme(); }
+  void ApplyPersistenceColourMap(int32_t type, int32_t flag) override {
+    WriteAllPlaneColours(type, flag);
+  }
+  void SetSchemeColour(int32_t key, uint32_t rgb, int32_t force) override {
+    SetColourByKey(key, g_pMonoliteGraphics ? g_pMonoliteGraphics->PersistenceType() : 0, rgb, force);
+  }
+  void BackgroundColour(uint8_t rgb[3]) override {
+    const RgbColour c = g_ScopePalette.GetColor(kDisplayBackgroundIndex);
+    rgb[0] = RgbRed(c);
+    rgb[1] = RgbGreen(c);
+    rgb[2] = RgbBlue(c);
+  }
+  void BuildPlaneLookupTable(uint8_t* table) override { CopyColourShadow(table); }
+  void PaletteColourBGR(int32_t index, uint8_t bgr[3]) override {
+    if (!g_ScopePalette.GetColorBGR(index, bgr)) bgr[0] = bgr[1] = bgr[2] = 0;
+  }
+  bool ShuttingDown() override { return g_AppExiting.load() != 0; }
+  bool MainFrameMinimised() override { return g_MainWindowMinimised.load() != 0; }
+  void InvalidateWaveform(const RECT& rect) override { InvalidateScreenRect(rect); }
+};
+
+class cAppTextWinNeighbours final : public cTextWinNeighbours {
+ public:
+  // The view repaints the text from the windows' cells (any thread may write them).
+  void DrawText(int32_t pane, int32_t x, int32_t y, std::string_view text, int32_t, int32_t, bool,
+                int32_t) override {
+    const POINT o = PaneOrigin(pane);
+    constexpr LONG kCellWidth = 6, kCellHeight = 12;
+    InvalidateScreenRect(RECT{o.x + x, o.y + y, o.x + x + kCellWidth * static_cast<LONG>(text.size()),
+                              o.y + y + kCellHeight});
+  }
+  void FillRect(int32_t pane, const RECT& rect, int32_t) override {
+    const POINT o = PaneOrigin(pane);
+    InvalidateScreenRect(RECT{rect.left + o.x, rect.top + o.y, rect.right + o.x, rect.bottom + o.y});
+  }
+  void PauseAcquisition() override { ::PauseAcquisition(); }
+};
+
+void MirrorUpdate(uint32_t /*code*/) {
+  if (g_pOffscreen) g_pOffscreen->Update();
+}
+
+}  // namespace
+
+void InstallDisplayContracts() {
+  InstallGraphicsNeighbours(std::make_unique<cAppGraphicsNeighbours>());
+  InstallTextWinNeighbours(std::make_unique<cAppTextWinNeighbours>());
+}
+
+void StartDisplay() {
+  const RECT pane = g_pScopeView ? g_pScopeView->GetWaveformPaneRect() : RECT{};
+  CreateGraphics(pane.left, pane.top, pane.right, pane.bottom);
+  // The factory display setting: minimum persistence, with the board's colour map.
+  if (cScopeGraphics* g = ScopeGraphics()) g->SetPersistence(kMinimumPersistence, 0, 1);
+  CreateDisplayMirror();
+  if (g_pScopeView) {
+    g_pScopeView->SetAction(kMirrorAction, MirrorUpdate);
+    g_pScopeView->SetAction(kMirrorWindowAction, MirrorUpdate);
+  }
+  InitTextWins();
+  ShowTextWin(g_pStatusLine);
+}
+
+void StopDisplay() {
+  DeleteDisplayMirror();
+  DeleteGraphics();
+}
+
+COLORREF DisplayPaletteColour(int32_t index) {
+  const RgbColour c = g_ScopePalette.GetColor(index);
+  return RGB(RgbRed(c), RgbGreen(c), RgbBlue(c));
+}

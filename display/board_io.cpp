@@ -1,0 +1,105 @@
+#include "display/board_io.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "display/graphics_neighbours.h"
+#include "platform/device/mmio.h"
+
+namespace {
+
+std::atomic<int32_t> g_waitLimitMs{board::kDefaultWaitLimitMs};
+
+// The registers whose last written value is kept.
+constexpr uint32_t kShadowed[] = {
+    board::kControlA, board::kPlaneFlags,  board::kControlB,         board::kControlC,
+    board::kProtect,  board::kValue,       board::kEngineControl,    board::kStatus,
+    board::kRasterOp, board::kControlD,    board::kScanLine,         board::kControlE,
+    board::kHorizontalOffset, board::kControlF, board::kBlitCode,    board::kBlitX,
+    board::kBlitWidth, board::kBlitY,      board::kBlitLength};
+static_assert(std::size(kShadowed) <= 32);
+
+int ShadowSlot(uint32_t offset) {
+  for (size_t i = 0; i < std::size(kShadowed); ++i)
+    if (kShadowed[i] == offset) return static_cast<int>(i);
+  return -1;
+}
+
+template <class T>
+volatile T* At(uint8_t* window, uint32_t offset) {
+  return reinterpret_cast<volatile T*>(window + offset);
+}
+
+}  // namespace
+
+cDisplayBoardIO::cDisplayBoardIO(uint8_t* window, uint8_t* page, bool hardware)
+    : window_(window), page_(page), hardware_(hardware) {}
+
+uint8_t cDisplayBoardIO::Read8(uint32_t offset) const {
+  return plat::mmio::Load(At<uint8_t>(window_, offset));
+}
+uint16_t cDisplayBoardIO::Read16(uint32_t offset) const {
+  return plat::mmio::Load(At<uint16_t>(window_, offset));
+}
+uint32_t cDisplayBoardIO::Read32(uint32_t offset) const {
+  return plat::mmio::Load(At<uint32_t>(window_, offset));
+}
+
+void cDisplayBoardIO::Write8(uint32_t offset, uint8_t value) {
+  if (const int s = ShadowSlot(offset); s >= 0) shadows_[s] = value;
+  plat::mmio::Store(At<uint8_t>(window_, offset), value);
+}
+void cDisplayBoardIO::Write16(uint32_t offset, uint16_t value) {
+  if (const int s = ShadowSlot(offset); s >= 0) shadows_[s] = value;
+  plat::mmio::Store(At<uint16_t>(window_, offset), value);
+}
+void cDisplayBoardIO::Write32(uint32_t offset, uint32_t value) {
+  if (const int s = ShadowSlot(offset); s >= 0) shadows_[s] = value;
+  plat::mmio::Store(At<uint32_t>(window_, offset), value);
+}
+
+uint32_t cDisplayBoardIO::Shadow(uint32_t offset) const {
+  const int s = ShadowSlot(offset);
+  return s >= 0 ? shadows_[s] : 0;
+}
+
+// The page is written by the driver too: byte accesses are atomic.
+uint8_t cDisplayBoardIO::PageByte(uint32_t offset) const {
+  return std::atomic_ref<uint8_t>(page_[offset]).load(std::memory_order_acquire);
+}
+void cDisplayBoardIO::SetPageByte(uint32_t offset, uint8_t value) {
+  std::atomic_ref<uint8_t>(page_[offset]).store(value, std::memory_order_release);
+}
+
+bool cDisplayBoardIO::WaitEngineIdle() {
+  return WaitUntil([this] { return (Read8(board::kStatus) & board::kStatusIdle) != 0; },
+                   "engine idle");
+}
+
+void cDisplayBoardIO::SetWaitLimitMs(int32_t ms) { g_waitLimitMs = ms > 0 ? ms : 1; }
+
+bool cDisplayBoardIO::Wait(void* context, bool (*poll)(void*), const char* what) {
+  using Clock = std::chrono::steady_clock;
+  // A board that gave up once is asked once more, not waited for again.
+  if (stuck_) {
+    if (!poll(context)) return false;
+    stuck_ = false;
+    return true;
+  }
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(g_waitLimitMs.load());
+  for (uint32_t n = 0;; ++n) {
+    if (poll(context)) {
+      stuck_ = false;
+      return true;
+    }
+    if (Clock::now() >= deadline) break;
+    if (n >= 64) std::this_thread::yield();
+  }
+  stuck_ = true;
+  char text[128];
+  std::snprintf(text, sizeof text, "The display board does not answer (%s).", what);
+  GraphicsNeighbours().BoardNotAnswering(text);
+  return false;
+}

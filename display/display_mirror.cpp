@@ -1,0 +1,264 @@
+#include "display/display_mirror.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/system_action.h"
+#include "display/frame_buffer.h"
+#include "display/graphics_neighbours.h"
+#include "display/monolite_graphics.h"
+#include "platform/os/clock.h"
+#include "platform/ui/compositor.h"
+
+sOffscreen* g_pOffscreen = nullptr;
+sDisplayMirror* g_pDisplayMirror = nullptr;
+
+namespace {
+
+constexpr size_t kLookupSize = 65536;
+constexpr int32_t kPaneFillColour = 39;
+constexpr int32_t kOnceASecondMode = 5;
+constexpr uint64_t kOnceASecondMs = 1000;
+
+COLORREF PaletteColour(int32_t index) {
+  uint8_t bgr[3];
+  GraphicsNeighbours().PaletteColourBGR(index, bgr);
+  return RGB(bgr[2], bgr[1], bgr[0]);
+}
+
+bool Blocked() {
+  cGraphicsNeighbours& n = GraphicsNeighbours();
+  return n.ShuttingDown() || n.MainFrameMinimised();
+}
+
+// The waveform picture for the screen's compositor.
+class cMirrorOverlay final : public ui::OverlaySource {
+ public:
+  bool CopyOverlay(gfx::Surface& into) override {
+    sOffscreen* o = g_pOffscreen;
+    return o && o->CopyWaveform(into);
+  }
+};
+
+}  // namespace
+
+void cGraphicsNeighbours::BuildPlaneLookupTable(uint8_t* table) {
+  std::memset(table, kMirrorNoColour, kLookupSize);
+}
+
+// ---- off-screen context
+
+sOffscreen::sOffscreen() = default;
+
+sOffscreen::~sOffscreen() {
+  if (g_pDisplayMirror && g_pDisplayMirror->offscreen_ == this) g_pDisplayMirror->Attach(nullptr);
+}
+
+void sOffscreen::Allocate(int32_t width, int32_t height) {
+  if (!g_pDisplayMirror) return;
+  std::lock_guard<std::recursive_mutex> hold(drawing_);
+  width = std::max(width, kMirrorWidth);
+  height = std::max(height, kMirrorHeight);
+  overlay_ = gfx::Surface::Create(width, height);
+  if (overlay_) overlay_->Fill(PaletteColour(kPaneFillColour));
+  waveform_ = gfx::Surface::Create(width, height);
+  g_pDisplayMirror->RequestFullRedraw();
+}
+
+void sOffscreen::SetOn(bool on) {
+  if (on == on_ || !g_pDisplayMirror) return;
+  on_ = on;
+  g_pDisplayMirror->SetOn(on);
+  if (on) {
+    const SIZE size = GraphicsNeighbours().ScopeWindowSize();
+    Allocate(size.cx, size.cy);
+  }
+}
+
+void sOffscreen::Update() {
+  sDisplayMirror* mirror = g_pDisplayMirror;
+  if (!on_ || !mirror) return;
+  RECT region{};
+  {
+    std::lock_guard<std::recursive_mutex> hold(drawing_);
+    if (!waveform_) return;
+    mirror->UpdateFromBoard(*waveform_, region);
+    dirty_ = region;
+  }
+  if (region.right > region.left && region.bottom > region.top)
+    GraphicsNeighbours().InvalidateWaveform(region);
+}
+
+void sOffscreen::Compose(gfx::Surface& destination, RECT rect) {
+  if (!on_ || Blocked()) return;
+  std::lock_guard<std::recursive_mutex> hold(drawing_);
+  if (!overlay_ || !waveform_) return;
+  rect.left = std::max<LONG>(rect.left, 0);
+  rect.top = std::max<LONG>(rect.top, 0);
+  const LONG right = std::min<LONG>({rect.right, destination.Width(), overlay_->Width(), waveform_->Width()});
+  const LONG bottom = std::min<LONG>({rect.bottom, destination.Height(), overlay_->Height(), waveform_->Height()});
+  const uint8_t key[3] = {GetBValue(ui::kOverlayKey), GetGValue(ui::kOverlayKey), GetRValue(ui::kOverlayKey)};
+  for (LONG y = rect.top; y < bottom; ++y) {
+    for (LONG x = rect.left; x < right; ++x) {
+      const uint8_t* o = overlay_->PixelAddress(x, y);
+      const uint8_t* src = std::memcmp(o, key, 3) == 0 ? waveform_->PixelAddress(x, y) : o;
+      std::memcpy(destination.PixelAddress(x, y), src, 3);
+    }
+  }
+}
+
+gfx::Surface* sOffscreen::Lock() {
+  drawing_.lock();
+  return on_ ? overlay_.get() : nullptr;
+}
+
+void sOffscreen::Unlock() { drawing_.unlock(); }
+
+bool sOffscreen::CopyWaveform(gfx::Surface& into) {
+  std::lock_guard<std::recursive_mutex> hold(drawing_);
+  if (!on_ || !waveform_) return false;
+  const int rows = std::min(into.Height(), waveform_->Height());
+  const size_t bytes = static_cast<size_t>(std::min(into.Width(), waveform_->Width())) * 3u;
+  for (int y = 0; y < rows; ++y) std::memcpy(into.PixelAddress(0, y), waveform_->PixelAddress(0, y), bytes);
+  return true;
+}
+
+// ---- mirror
+
+sDisplayMirror::sDisplayMirror()
+    : lookup_(new uint8_t[kLookupSize]),
+      shadow_(new uint8_t[static_cast<size_t>(kMirrorWidth) * kMirrorHeight]) {
+  std::memset(lookup_.get(), kMirrorNoColour, kLookupSize);
+  std::memset(shadow_.get(), kMirrorNoColour, static_cast<size_t>(kMirrorWidth) * kMirrorHeight);
+}
+
+void sDisplayMirror::SetOn(bool on) {
+  if (on == on_) return;
+  on_ = on;
+  if (on) {
+    ResetShadow();
+    RequestFullRedraw();
+  }
+  if (offscreen_) offscreen_->SetOn(on);
+}
+
+void sDisplayMirror::RequestFullRedraw() {
+  fullRedraw_ = true;
+  if (on_) PostRedraw();
+}
+
+void sDisplayMirror::ResetShadow() {
+  std::memset(shadow_.get(), kMirrorNoColour, static_cast<size_t>(kMirrorWidth) * kMirrorHeight);
+}
+
+void sDisplayMirror::PostRedraw() {
+  if (!on_ || Blocked()) return;
+  // One action at a time: the flag stays until the update ran.
+  if (posted_) return;
+  posted_ = true;
+  GraphicsNeighbours().SetAcquisitionDisplayRequest();
+  PostSystemAction(kMirrorAction);
+}
+
+void sDisplayMirror::PostWindowRedraw() {
+  if (!on_ || Blocked() || posted_) return;
+  posted_ = true;
+  PostSystemAction(kMirrorWindowAction);
+}
+
+void sDisplayMirror::RequestRedrawAfterDrawing() {
+  cGraphicsNeighbours& n = GraphicsNeighbours();
+  if (!on_ || Blocked() || n.UserCalibrationRunning()) return;
+  const int32_t mode = n.AccumulationMode();
+  const bool flag = n.AccumulationFlag();
+  bool due = mode == 0 || !flag;
+  if (mode == kOnceASecondMode) {
+    const uint64_t now = plat::clock::Now();
+    due = !flag && (!haveDue_ || now - lastDueMs_ > kOnceASecondMs);
+    if (due) {
+      haveDue_ = true;
+      lastDueMs_ = now;
+    }
+  }
+  if (!due || n.MirrorSuppressed()) return;
+  PostRedraw();
+}
+
+void sDisplayMirror::SetRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  rect_ = RECT{left, top, right, bottom};
+}
+
+void sDisplayMirror::UpdateFromBoard(gfx::Surface& dib, RECT& region) {
+  region = RECT{};
+  if (!on_ || Blocked()) return;
+  cGraphicsNeighbours& n = GraphicsNeighbours();
+  bool whole = false;
+  if (fullRedraw_) {
+    n.BuildPlaneLookupTable(lookup_.get());
+    for (int32_t i = 0; i < kMirrorColourCount; ++i) {
+      uint8_t bgr[3];
+      n.PaletteColourBGR(i, bgr);
+      colours_[i] = bgr[0] | (bgr[1] << 8) | (static_cast<uint32_t>(bgr[2]) << 16);
+    }
+    whole = true;
+    fullRedraw_ = false;
+  }
+  RECT grid = rect_;
+  if (!n.MirrorGridRect(&grid)) grid = rect_;
+  const cDisplayFrameBuffer* fb = g_pDisplayFrameBuffer;
+  if (!fb) {
+    posted_ = false;
+    return;
+  }
+  const uint16_t mask = fb->ColourMask();
+  // The grid may be larger than the shadow or the picture: only what both hold is mirrored.
+  const LONG width = std::min<LONG>({kMirrorWidth, dib.Width()});
+  const LONG height = std::min<LONG>({kMirrorHeight, dib.Height()});
+  const LONG left = std::clamp<LONG>(grid.left, 0, width), top = std::clamp<LONG>(grid.top, 0, height);
+  const LONG right = std::min<LONG>(grid.right, width - 1), bottom = std::min<LONG>(grid.bottom, height - 1);
+  LONG minX = kMirrorWidth - 1, minY = kMirrorWidth - 1, maxX = 0, maxY = 0;
+  bool changed = false;
+  for (LONG x = left; x <= right; ++x) {
+    for (LONG y = top; y <= bottom; ++y) {
+      const uint16_t w = fb->Word(x - grid.left, y - grid.top) & mask;
+      const uint8_t v = lookup_[w];
+      uint8_t& s = shadow_[x * kMirrorHeight + y];
+      if (v == s && !whole) continue;
+      s = v;
+      if (v < kMirrorColourCount) {
+        uint8_t* p = dib.PixelAddress(x, y);
+        p[0] = colours_[v] & 0xFF;
+        p[1] = (colours_[v] >> 8) & 0xFF;
+        p[2] = (colours_[v] >> 16) & 0xFF;
+      }
+      minX = std::min(minX, x);
+      minY = std::min(minY, y);
+      maxX = std::max(maxX, x);
+      maxY = std::max(maxY, y);
+      changed = true;
+    }
+  }
+  if (changed) region = RECT{minX, minY, maxX + 1, maxY + 1};
+  posted_ = false;
+}
+
+void CreateDisplayMirror() {
+  if (g_pDisplayMirror) return;
+  g_pOffscreen = new sOffscreen;
+  g_pDisplayMirror = new sDisplayMirror;
+  g_pDisplayMirror->Attach(g_pOffscreen);
+  if (g_pMonoliteGraphics) {
+    const RECT& a = g_pMonoliteGraphics->GetWaveArea();
+    g_pDisplayMirror->SetRect(a.left, a.top, a.right, a.bottom);
+  }
+  ui::SetOverlaySource(std::make_shared<cMirrorOverlay>());
+  g_pDisplayMirror->SetOn(true);
+}
+
+void DeleteDisplayMirror() {
+  ui::SetOverlaySource(nullptr);
+  delete g_pDisplayMirror;
+  g_pDisplayMirror = nullptr;
+  delete g_pOffscreen;
+  g_pOffscreen = nullptr;
+}

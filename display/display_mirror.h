@@ -1,0 +1,115 @@
+// Off-screen drawing and the display mirror. The display board draws the waveforms into its own
+// frame buffer, which the screen shows through the waveform area (the pane paints that area in
+// palette colour 20, the key colour). The mirror converts the board's frame buffer into a
+// screen-sized waveform picture pixel by pixel, touching only pixels whose palette index changed
+// (a shadow of 640 x 480 indexes, 255 = no colour yet) and reporting them as a dirty rectangle;
+// the screen's compositor shows that picture wherever the composed windows have the key colour.
+//
+// Requests from any thread become one queued action for the GUI thread (436 redraw, 437 window
+// redraw); the update itself runs on the GUI thread. On this platform the mirror is on from the
+// start: it is how the screen gets the board's picture.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "platform/ui/gfx_surface.h"
+#include "platform/ui/windef.h"
+
+struct sDisplayMirror;
+
+constexpr int32_t kMirrorWidth = 640;
+constexpr int32_t kMirrorHeight = 480;
+constexpr int32_t kMirrorColourCount = 121;
+constexpr uint8_t kMirrorNoColour = 255;
+constexpr int32_t kMirrorAction = 436;
+constexpr int32_t kMirrorWindowAction = 437;
+
+// The off-screen context: the waveform picture (and the overlay of the pane's own drawing) as
+// DIBs of at least 640 x 480, and the lock that serialises drawing into them.
+struct sOffscreen {
+  sOffscreen();
+  ~sOffscreen();
+
+  bool IsOn() const { return on_; }
+  // Frees and remakes both DIBs at max(width, 640) x max(height, 480); the waveform DIB starts
+  // cleared, the overlay in palette colour 39; then a full mirror redraw is asked for.
+  void Allocate(int32_t width, int32_t height);
+  // No change or no mirror: nothing. Else stores the flag and switches the mirror to it; on
+  // allocates (once, at the screen's size).
+  void SetOn(bool on);
+  // The mirror refreshes the waveform DIB, then the dirty rectangle is invalidated in the
+  // waveform window (GUI thread; the view's answer to actions 436 and 437).
+  void Update();
+  // For every pixel of `rect` (clipped to both pictures): the overlay pixel unless it has the key
+  // colour, else the waveform pixel.
+  void Compose(gfx::Surface& destination, RECT rect);
+
+  // Drawing into the DIBs: Lock returns the overlay (null while off); Unlock leaves.
+  gfx::Surface* Lock();
+  void Unlock();
+
+  gfx::Surface* WaveformDib() { return waveform_.get(); }
+  gfx::Surface* OverlayDib() { return overlay_.get(); }
+  // Copies the waveform picture into `into` (false while off or without a picture).
+  bool CopyWaveform(gfx::Surface& into);
+  RECT DirtyRect() const { return dirty_; }
+
+ private:
+  friend struct sDisplayMirror;
+  bool on_ = false;
+  std::unique_ptr<gfx::Surface> waveform_;
+  std::unique_ptr<gfx::Surface> overlay_;
+  RECT dirty_{};
+  std::recursive_mutex drawing_;
+};
+
+struct sDisplayMirror {
+  sDisplayMirror();
+
+  bool IsOn() const { return on_; }
+  // No change: nothing. On resets the shadow and asks for a full redraw; then the off-screen
+  // context follows.
+  void SetOn(bool on);
+  void RequestFullRedraw();
+  void ResetShadow();
+  // Action 436 (unless one is queued), with the acquisition's display request.
+  void PostRedraw();
+  // Action 437 (unless one is queued).
+  void PostWindowRedraw();
+  // The end of a display pass: a redraw is posted when due (in accumulation mode 5 at most once
+  // a second).
+  void RequestRedrawAfterDrawing();
+  // Converts the board's changed pixels into `dib`; `region` becomes their bounding rectangle
+  // (empty when none changed). The grid rectangle is clamped to the shadow and the DIB.
+  void UpdateFromBoard(gfx::Surface& dib, RECT& region);
+  // The display board's waveform area (screen coordinates).
+  void SetRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  RECT Rect() const { return rect_; }
+  // The off-screen context that follows the mirror's state.
+  void Attach(sOffscreen* offscreen) { offscreen_ = offscreen; }
+
+  uint8_t ShadowAt(int32_t x, int32_t y) const { return shadow_[x * kMirrorHeight + y]; }
+  bool RedrawPosted() const { return posted_; }
+
+ private:
+  friend struct sOffscreen;
+  bool on_ = false;
+  sOffscreen* offscreen_ = nullptr;
+  bool fullRedraw_ = true;
+  bool posted_ = false;
+  RECT rect_{};
+  uint64_t lastDueMs_ = 0;
+  bool haveDue_ = false;
+  std::unique_ptr<uint8_t[]> lookup_;
+  std::unique_ptr<uint8_t[]> shadow_;
+  uint32_t colours_[kMirrorColourCount] = {};
+};
+
+extern sOffscreen* g_pOffscreen;
+extern sDisplayMirror* g_pDisplayMirror;
+
+// Makes the off-screen context and the mirror, joins them, hands the waveform picture to the
+// screen's compositor and switches them on. Deleted again by DeleteDisplayMirror.
+void CreateDisplayMirror();
+void DeleteDisplayMirror();

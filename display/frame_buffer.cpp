@@ -1,0 +1,49 @@
+#include "display/frame_buffer.h"
+
+#include <algorithm>
+
+#include "display/monolite_graphics.h"
+#include "platform/device/mmio.h"
+
+namespace {
+
+std::unique_ptr<cDisplayFrameBuffer> g_boardView;
+
+uint16_t GraphicsMask() { return g_pMonoliteGraphics ? g_pMonoliteGraphics->DisplayMask() : 0xFFFF; }
+
+}  // namespace
+
+cDisplayFrameBuffer::cDisplayFrameBuffer(int32_t width, int32_t height, uint16_t colourMask)
+    : width_(std::clamp(width, 0, kMaxWidth)),
+      height_(std::clamp(height, 0, kMaxHeight)),
+      mask_(colourMask),
+      own_(new uint32_t[static_cast<size_t>(kMaxWidth) * kWordsPerColumn]()),
+      words_(own_.get()) {}
+
+cDisplayFrameBuffer::cDisplayFrameBuffer(uint8_t* window, uint16_t (*maskSource)())
+    : width_(window ? kMaxWidth : 0),
+      height_(window ? kMaxHeight : 0),
+      maskSource_(maskSource),
+      words_(reinterpret_cast<uint32_t*>(window)) {}
+
+uint16_t cDisplayFrameBuffer::Word(int32_t x, int32_t y) const {
+  if (!Contains(x, y)) return 0;
+  return static_cast<uint16_t>(plat::mmio::Load(At(x, y)) & 0xFFFF);
+}
+
+void cDisplayFrameBuffer::SetWord(int32_t x, int32_t y, uint16_t word) {
+  if (Contains(x, y)) plat::mmio::Store(At(x, y), word);
+}
+
+void cDisplayFrameBuffer::Fill(uint16_t word) {
+  for (int32_t x = 0; x < width_; ++x)
+    for (int32_t y = 0; y < height_; ++y) SetWord(x, y, word);
+}
+
+void AttachDisplayFrameBuffer(uint8_t* window) {
+  if (g_pDisplayFrameBuffer == g_boardView.get()) g_pDisplayFrameBuffer = nullptr;
+  g_boardView.reset();
+  if (!window) return;
+  g_boardView = std::make_unique<cDisplayFrameBuffer>(window, &GraphicsMask);
+  g_pDisplayFrameBuffer = g_boardView.get();
+}

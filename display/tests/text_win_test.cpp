@@ -1,0 +1,158 @@
+// Text windows: cells, colours, states and the information windows' group.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "display/text_win.h"
+
+namespace {
+
+struct sDrawn {
+  int32_t pane, x, y;
+  std::string text;
+  int32_t colour;
+};
+
+class cRecordingPanes final : public cTextWinNeighbours {
+ public:
+  explicit cRecordingPanes(std::vector<sDrawn>* log) : log_(log) {}
+  void DrawText(int32_t pane, int32_t x, int32_t y, std::string_view text, int32_t colour, int32_t,
+                bool, int32_t) override {
+    log_->push_back({pane, x, y, std::string(text), colour});
+  }
+
+ private:
+  std::vector<sDrawn>* log_;
+};
+
+class TextWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallTextWinNeighbours(std::make_unique<cRecordingPanes>(&drawn));
+    InitTextWins();
+    ResetTextWins();
+  }
+  void TearDown() override {
+    ResetTextWins();
+    InstallTextWinNeighbours(nullptr);
+  }
+  std::vector<sDrawn> drawn;
+};
+
+TEST_F(TextWindows, TheTableAndTheStatusLine) {
+  ASSERT_NE(g_TextPanels[0], nullptr);
+  EXPECT_STREQ(g_TextPanels[0]->name, "Measurements");
+  EXPECT_STREQ(g_TextPanels[10]->name, "Scales");
+  EXPECT_STREQ(g_TextPanels[19]->name, "User");
+  EXPECT_EQ(g_pStatusLine, FindTextWin("Msg"));
+  EXPECT_EQ(g_pStatusLine->Columns(), 91);
+  for (sTextWin* w : g_TextPanels) EXPECT_STRNE(w->name, "DSP Normalization");
+  EXPECT_EQ(FindTextWin("Text")->font, 1);
+  EXPECT_EQ(FindTextWin("Msg")->font, 0);
+}
+
+TEST_F(TextWindows, PrintingAtTheLastColumnWritesOneCharacter) {
+  sTextWin* msg = g_pStatusLine;
+  ShowTextWin(msg);
+  PrintTextWinAt(msg, 0, 90, "XYZ");
+  EXPECT_EQ(msg->RowText(0).substr(88), "  X");
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].text, "X");
+  EXPECT_EQ(drawn[0].x, 90 * 6 + 2);
+  EXPECT_EQ(drawn[0].colour, 36);  // the default colour
+}
+
+TEST_F(TextWindows, TextsAreCutAtTheWindowsWidthAndAt106) {
+  sTextWin* msg = g_pStatusLine;
+  ShowTextWin(msg);
+  const std::string longText(200, 'a');
+  PrintTextWinAt(msg, 0, 0, longText.c_str());
+  EXPECT_EQ(msg->RowText(0), std::string(91, 'a'));
+  sTextWin own(1, 150);
+  PrintTextWinAt(&own, 0, 0, longText.c_str());
+  EXPECT_EQ(own.RowText(0), std::string(106, 'a') + std::string(44, ' '));
+}
+
+TEST_F(TextWindows, AHiddenWindowIsUnchanged) {
+  sTextWin* msg = g_pStatusLine;
+  PrintTextWinAt(msg, 0, 0, "hidden");
+  EXPECT_EQ(msg->RowText(0), std::string(91, ' '));
+  EXPECT_TRUE(drawn.empty());
+  EXPECT_EQ(GetTextWinText(msg, 0, 0), nullptr);
+}
+
+TEST_F(TextWindows, BadInputIsIgnored) {
+  sTextWin* msg = g_pStatusLine;
+  ShowTextWin(msg);
+  SetTextWinColor(msg, 37);
+  for (int32_t bad : {19, 68, -1, 200}) SetTextWinColor(msg, bad);
+  EXPECT_EQ(GetTextWinColor(msg), 37);
+  SetTextWinHighlight(msg, 1);
+  SetTextWinColor(msg, 40);
+  EXPECT_EQ(GetTextWinColor(msg), 40);
+  EXPECT_EQ(IsTextWinHighlighted(msg), 1);  // the highlight is kept
+  for (auto [row, column] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 91}}) PrintTextWinAt(msg, row, column, "x");
+  PrintTextWinAt(msg, 0, 0, nullptr);
+  EXPECT_EQ(msg->RowText(0), std::string(91, ' '));
+  // Null windows: nothing, and the documented answers.
+  PrintTextWinAt(nullptr, 0, 0, "x");
+  ShowTextWin(nullptr);
+  HideTextWin(nullptr);
+  WriteTextWinLine(nullptr, "x");
+  SetTextWinColor(nullptr, 30);
+  EXPECT_EQ(GetTextWinCursorRow(nullptr), -1);
+  EXPECT_EQ(GetTextWinRows(nullptr), 0);
+  EXPECT_EQ(GetTextWinText(nullptr, 0, 0), nullptr);
+  EXPECT_TRUE(IsTextWinHidden(nullptr));
+}
+
+TEST_F(TextWindows, MaskTestSuspendsItsGroupAndHidingItBringsBackTheFirst) {
+  sTextWin* meas = FindTextWin("Measurements");
+  sTextWin* markers = FindTextWin("Markers");
+  sTextWin* mask = FindTextWin("Mask Test");
+  // Markers and Measurements share the area too: showing one suspends the other.
+  ShowTextWin(markers);
+  ShowTextWin(meas);
+  EXPECT_TRUE(IsTextWinSuspended(markers));
+  ShowTextWin(markers);
+  EXPECT_TRUE(IsTextWinSuspended(meas));
+  ShowTextWin(mask);
+  EXPECT_TRUE(IsTextWinShown(mask));
+  EXPECT_TRUE(IsTextWinSuspended(meas));
+  EXPECT_TRUE(IsTextWinSuspended(markers));
+  EXPECT_EQ(GetInfoWindowFlags() & 0x13, 0x13);
+  HideTextWin(mask);
+  EXPECT_TRUE(IsTextWinHidden(mask));
+  EXPECT_TRUE(IsTextWinShown(meas));  // sort key 0
+  EXPECT_TRUE(IsTextWinSuspended(markers));
+}
+
+TEST_F(TextWindows, WritingLinesOnTheLastRowOfAFullyVisibleWindowStaysThere) {
+  sTextWin* logic = FindTextWin("Logic");  // 6 rows, 6 visible
+  ShowTextWin(logic);
+  SetTextWinCursor(logic, 5, 0);
+  WriteTextWinLine(logic, "last");
+  EXPECT_EQ(GetTextWinCursorRow(logic), 5);
+  EXPECT_EQ(logic->RowText(5).substr(0, 4), "last");
+  WriteTextWinLine(logic, "again");
+  EXPECT_EQ(logic->RowText(5).substr(0, 5), "again");
+}
+
+TEST_F(TextWindows, ListsAreSortedBySortKey) {
+  sTextWinListEntry entries[kTextPanelCount];
+  const int32_t n = ListTextWins(2, entries, kTextPanelCount);
+  ASSERT_EQ(n, 9);  // the windows of group bit 1
+  for (int32_t i = 1; i < n; ++i) EXPECT_LE(entries[i - 1].sortKey, entries[i].sortKey);
+  EXPECT_STREQ(entries[0].name, "Measurements");
+}
+
+TEST_F(TextWindows, HitTestFindsTheShownWindowAndColumn) {
+  ShowTextWin(g_pStatusLine);
+  int32_t column = -1;
+  EXPECT_EQ(TextWinHitTest(POINT{2 + 6 * 7 + 3, 5}, &column), g_pStatusLine);
+  EXPECT_EQ(column, 7);
+  EXPECT_EQ(TextWinHitTest(POINT{630, 470}, &column), nullptr);
+}
+
+}  // namespace
