@@ -108,7 +108,7 @@ BOOL CloseContext(HWND hwnd, HDC hdc) {
 
 }  // namespace
 
-BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   plat::WaitLock lock;
   WindowEntry* e = Find(hwnd);
   if (!e) return Fail(ERROR_INVALID_WINDOW_HANDLE);
@@ -124,6 +124,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
     e->hasUpdate = true;
   }
   e->paintDue = true;
+  if (erase) e->erasePending = true;
   if (Queue* q = QueueOf(e->thread)) q->Changed(QS_PAINT);
   return TRUE;
 }
@@ -138,6 +139,7 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) {
                 rect->right >= e->update.right && rect->bottom >= e->update.bottom)) {
     e->hasUpdate = false;
     e->paintDue = false;
+    e->erasePending = false;
     e->update = RECT{};
   }
   return TRUE;
@@ -169,6 +171,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     return nullptr;
   }
   RECT update{};
+  bool erase = false;
   {
     plat::WaitLock lock;
     WindowEntry* e = Find(hwnd);
@@ -181,13 +184,20 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
       return nullptr;
     }
     update = e->hasUpdate ? e->update : RECT{};
+    erase = e->erasePending;
     e->hasUpdate = false;
     e->paintDue = false;
+    e->erasePending = false;
     e->update = RECT{};
   }
   *ps = PAINTSTRUCT{};
   ps->hdc = OpenContext(hwnd, &update);
   ps->rcPaint = update;
+  // The background first, on the same clipped context; fErase tells the painter that nobody
+  // erased it (the procedure answered 0).
+  if (ps->hdc && erase)
+    ps->fErase = SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(ps->hdc), 0) ? FALSE
+                                                                                        : TRUE;
   return ps->hdc;
 }
 

@@ -62,6 +62,7 @@ struct WindowEntry {
   RECT update{};
   bool hasUpdate = false;
   bool paintDue = false;
+  bool erasePending = false;  // an invalidation asked for the background to be erased
   std::shared_ptr<gfx::Surface> surface;
   std::unique_ptr<gfx::Surface> shown;
 };
