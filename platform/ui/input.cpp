@@ -11,6 +11,7 @@
 #include "platform/ui/vkeys.h"
 #include "platform/ui/window.h"
 #include "platform/ui/winuser.h"
+#include "platform/ui/wm_state.h"
 
 namespace ui {
 
@@ -243,15 +244,39 @@ LRESULT HitTest(HWND hwnd, POINT screen) {
   return HTBORDER;
 }
 
-int16_t GetKeyState(int virtualKey) {
-  std::lock_guard<std::mutex> guard(g_mutex);
-  const uint8_t k = g_state.keys[static_cast<size_t>(virtualKey & 0xFF)];
+namespace {
+thread_local std::array<uint8_t, 256> t_keys{};
+
+int16_t StateWord(uint8_t k) {
   return static_cast<int16_t>(((k & kKeyDown) ? 0x8000 : 0) | ((k & kKeyToggled) ? 1 : 0));
+}
+}  // namespace
+
+namespace detail {
+void NoteRetrievedKey(const MSG& msg) {
+  const bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+  if (!down && msg.message != WM_KEYUP && msg.message != WM_SYSKEYUP) return;
+  uint8_t& k = t_keys[msg.wParam & 0xFF];
+  if (down && !(k & kKeyDown)) k ^= kKeyToggled;
+  k = down ? static_cast<uint8_t>(k | kKeyDown) : static_cast<uint8_t>(k & ~kKeyDown);
+}
+}  // namespace detail
+
+int16_t GetKeyState(int virtualKey) {
+  const auto vk = static_cast<UINT>(virtualKey & 0xFF);
+  if (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON) return GetAsyncKeyState(virtualKey);
+  return StateWord(t_keys[vk]);
+}
+
+int16_t GetAsyncKeyState(int virtualKey) {
+  std::lock_guard<std::mutex> guard(g_mutex);
+  return StateWord(g_state.keys[static_cast<size_t>(virtualKey & 0xFF)]);
 }
 
 void ResetKeyState() {
   std::lock_guard<std::mutex> guard(g_mutex);
   g_state.keys.fill(0);
+  t_keys.fill(0);
 }
 
 namespace input {

@@ -54,10 +54,14 @@ LRESULT HitTest(HWND hwnd, POINT screen);
 // WM_SETCURSOR before it takes the default answer (a busy program keeps its screen responsive).
 constexpr UINT kInputSendTimeoutMs = 100;
 
-// Key state as the input has it: bit 15 set while the key is down, bit 0 toggled by every press.
-// Mouse buttons answer under VK_LBUTTON, VK_RBUTTON, VK_MBUTTON.
+// Key state: bit 15 set while the key is down, bit 0 toggled by every press. GetKeyState answers
+// as of the key messages the calling thread has taken from its queue (so a handler sees Shift as
+// it was when its key was pressed); GetAsyncKeyState as the input is now. Mouse buttons answer
+// under VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, as they are now.
 int16_t GetKeyState(int virtualKey);
-// Forgets every key and button held (tests start from a clean keyboard).
+int16_t GetAsyncKeyState(int virtualKey);
+// Forgets every key and button held, and the calling thread's key state (tests start from a
+// clean keyboard).
 void ResetKeyState();
 
 namespace input {

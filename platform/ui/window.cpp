@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "platform/ui/controls.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message.h"
@@ -271,6 +272,7 @@ int GetClassName(HWND hwnd, char* buffer, int size) {
 HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName, DWORD style,
                     int x, int y, int width, int height, HWND parent, HMENU menuOrId,
                     HINSTANCE instance, void* param) {
+  RegisterStandardControls();
   EnsureCurrentQueue();
   if (parent == kDesktop) parent = nullptr;
   const bool child = (style & WS_CHILD) != 0;

@@ -168,6 +168,10 @@ enum class Fetch { kMessage, kQuit, kNone, kStopped };
 Fetch FetchMessage(Queue& q, MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool wait,
                    const std::function<bool()>& stop = {});
 
+// Keeps the calling thread's key state (GetKeyState) in step with the key messages it takes out
+// of its queue (input.cpp).
+void NoteRetrievedKey(const MSG& msg);
+
 // The QS_* kind of a posted message.
 UINT KindOf(UINT message);
 

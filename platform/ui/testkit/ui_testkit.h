@@ -114,4 +114,26 @@ class BoxScript {
   MessageBoxResponder previous_;
 };
 
+// Scripts modal dialogs while it lives: each dialog run with DialogBox* takes the next step, in
+// order, once it is shown. A step either ends the dialog with a code, or acts on it (clicks,
+// keys, EndDialog) with what it posts handled by the dialog's loop. Dialogs beyond the script run
+// unscripted. Every dialog is recorded by its caption.
+class DialogScript {
+ public:
+  DialogScript();
+  ~DialogScript();
+  DialogScript(const DialogScript&) = delete;
+  DialogScript& operator=(const DialogScript&) = delete;
+
+  void Answer(INT_PTR code);
+  void Then(std::function<void(HWND dialog)> act);
+  std::vector<std::string> Shown() const;
+
+ private:
+  void Respond(HWND dialog);
+  mutable std::mutex mutex_;
+  std::deque<std::function<void(HWND)>> steps_;
+  std::vector<std::string> shown_;
+};
+
 }  // namespace ui::testkit

@@ -263,9 +263,15 @@ TEST_F(Input, KeyStateFollowsPressesAndAltMakesSystemKeys) {
   PumpUntilIdle();
   rec_.Clear();
   ui::input::Key(VK_SHIFT, true);
-  EXPECT_LT(ui::GetKeyState(VK_SHIFT), 0);
+  EXPECT_LT(ui::GetAsyncKeyState(VK_SHIFT), 0);
+  EXPECT_EQ(ui::GetKeyState(VK_SHIFT), 0);  // not yet taken from the queue
+  MSG m;
+  ASSERT_TRUE(ui::PeekMessage(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+  EXPECT_LT(ui::GetKeyState(VK_SHIFT), 0);  // as of the message taken out
   ui::input::Key(VK_SHIFT, false);
+  PumpUntilIdle();
   EXPECT_EQ(ui::GetKeyState(VK_SHIFT), 1);  // up, toggled once
+  EXPECT_EQ(ui::GetAsyncKeyState(VK_SHIFT), 1);
   ui::input::Key(VK_MENU, true);
   ui::input::Key('O', true, 'o');
   ui::input::Key('O', false);
