@@ -197,6 +197,7 @@ void RegisterStandardControls() {
         {WC_LISTBOX, ListBoxProc, CS_DBLCLKS, -1, 0},
         {WC_COMBOBOX, ComboBoxProc, CS_DBLCLKS, -1, 0},
         {"ComboLBox", ComboListProc, CS_DBLCLKS | CS_SAVEBITS, -1, 0},
+        {"#32768", detail::MenuPopupProcedure(), CS_SAVEBITS, -1, 0},
         {WC_DIALOG, detail::DialogClassProcedure(), CS_DBLCLKS | CS_SAVEBITS, COLOR_BTNFACE,
          DLGWINDOWEXTRA},
     };

@@ -107,7 +107,11 @@ void DrawListItems(HWND owner, HDC dc, const ListModel& model, const RECT& area,
 // The item at client y (from the top item down), or -1.
 int ListItemAt(const ListModel& model, int y, const std::function<int(int)>& heightOf);
 
-// The dialog procedure (dialog.cpp), registered with the controls.
+// The dialog procedure (dialog.cpp) and the pop-up menus' (menu.cpp), registered with the
+// controls.
 WNDPROC DialogClassProcedure();
+WNDPROC MenuPopupProcedure();
+// DefWindowProc's press on a menu bar (menu.cpp).
+void MenuBarClick(HWND hwnd, POINT screen);
 
 }  // namespace ui::detail

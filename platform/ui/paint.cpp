@@ -44,8 +44,9 @@ RECT Intersect(const RECT& a, const RECT& b) {
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 // Owner thread: a canvas on the window's pixels (made to the window's size), origin at the
-// client corner, clipped to `clip` (client coordinates) within the client area.
-HDC OpenContext(HWND hwnd, const RECT* clip) {
+// client corner, clipped to `clip` (client coordinates) within the client area; or, `whole`,
+// on the whole window from its corner.
+HDC OpenContext(HWND hwnd, const RECT* clip, bool whole = false) {
   std::shared_ptr<gfx::Surface> pixels;
   RECT insets{};
   RECT client{};
@@ -77,6 +78,11 @@ HDC OpenContext(HWND hwnd, const RECT* clip) {
   dc->hwnd = hwnd;
   dc->pixels = pixels;
   dc->canvas = std::make_unique<gfx::Canvas>(*pixels);
+  if (whole) {
+    HDC hdc = dc->canvas.get();
+    t_contexts.push_back(std::move(dc));
+    return hdc;
+  }
   dc->canvas->SetViewportOrg(insets.left, insets.top);
   const RECT area = clip ? Intersect(*clip, client) : client;
   dc->canvas->SetClipRect(RECT{area.left + insets.left, area.top + insets.top,
@@ -207,6 +213,8 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
 }
 
 HDC GetDC(HWND hwnd) { return OpenContext(hwnd, nullptr); }
+
+HDC GetWindowDC(HWND hwnd) { return OpenContext(hwnd, nullptr, true); }
 
 int ReleaseDC(HWND hwnd, HDC hdc) { return CloseContext(hwnd, hdc) ? 1 : 0; }
 

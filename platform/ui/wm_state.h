@@ -65,6 +65,7 @@ struct WindowEntry {
   bool erasePending = false;  // an invalidation asked for the background to be erased
   std::shared_ptr<gfx::Surface> surface;
   std::unique_ptr<gfx::Surface> shown;
+  bool menuBarDrawn = false;  // the menu bar's band of `shown` holds the drawn bar
 };
 
 struct SendRecord {
