@@ -18,6 +18,7 @@ LRESULT EditProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ListBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ComboListProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT TabControlProc(HWND, UINT, WPARAM, LPARAM);
 
 namespace detail {
 
@@ -30,6 +31,13 @@ RECT ClientRect(HWND h) {
   RECT r{};
   GetClientRect(h, &r);
   return r;
+}
+
+std::vector<HWND> ChildrenInOrder(HWND parent) {
+  std::vector<HWND> out;
+  for (HWND c = GetWindow(GetWindow(parent, GW_CHILD), GW_HWNDLAST); c; c = GetWindow(c, GW_HWNDPREV))
+    out.push_back(c);
+  return out;
 }
 
 void NotifyParent(HWND control, WORD code) {
@@ -197,6 +205,7 @@ void RegisterStandardControls() {
         {WC_LISTBOX, ListBoxProc, CS_DBLCLKS, -1, 0},
         {WC_COMBOBOX, ComboBoxProc, CS_DBLCLKS, -1, 0},
         {"ComboLBox", ComboListProc, CS_DBLCLKS | CS_SAVEBITS, -1, 0},
+        {WC_TABCONTROL, TabControlProc, CS_DBLCLKS, -1, 0},
         {"#32768", detail::MenuPopupProcedure(), CS_SAVEBITS, -1, 0},
         {WC_DIALOG, detail::DialogClassProcedure(), CS_DBLCLKS | CS_SAVEBITS, COLOR_BTNFACE,
          DLGWINDOWEXTRA},

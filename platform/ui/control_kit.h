@@ -50,6 +50,11 @@ inline DWORD Style(HWND h) { return static_cast<DWORD>(GetWindowLongPtr(h, GWL_S
 inline int Id(HWND h) { return GetDlgCtrlID(h); }
 RECT ClientRect(HWND h);
 
+// A parent's children in creation (template) order: the first made lies lowest, so a later item
+// draws over an earlier one (a group box before the controls it frames), and dialog navigation
+// walks this order.
+std::vector<HWND> ChildrenInOrder(HWND parent);
+
 // Tells the parent: WM_COMMAND with the control's id and the code.
 void NotifyParent(HWND control, WORD code);
 

@@ -18,6 +18,7 @@ inline constexpr const char* WC_EDIT = "Edit";
 inline constexpr const char* WC_LISTBOX = "ListBox";
 inline constexpr const char* WC_COMBOBOX = "ComboBox";
 inline constexpr const char* WC_DIALOG = "#32770";
+inline constexpr const char* WC_TABCONTROL = "SysTabControl32";
 
 // ---- buttons
 constexpr DWORD BS_PUSHBUTTON = 0x0;
@@ -194,6 +195,32 @@ constexpr WORD CBN_KILLFOCUS = 4;
 constexpr WORD CBN_DROPDOWN = 7;
 constexpr WORD CBN_CLOSEUP = 8;
 constexpr WORD CBN_SELENDOK = 9;
+
+// ---- tab controls
+constexpr UINT TCM_FIRST = 0x1300;
+constexpr UINT TCM_GETITEMCOUNT = TCM_FIRST + 4;
+constexpr UINT TCM_SETITEM = TCM_FIRST + 6;
+constexpr UINT TCM_INSERTITEM = TCM_FIRST + 7;
+constexpr UINT TCM_DELETEITEM = TCM_FIRST + 8;
+constexpr UINT TCM_GETITEMRECT = TCM_FIRST + 10;
+constexpr UINT TCM_GETCURSEL = TCM_FIRST + 11;
+constexpr UINT TCM_SETCURSEL = TCM_FIRST + 12;
+constexpr UINT TCIF_TEXT = 0x1;
+constexpr UINT TCIF_PARAM = 0x8;
+constexpr UINT TCN_SELCHANGE = static_cast<UINT>(-551);
+constexpr UINT TCN_SELCHANGING = static_cast<UINT>(-552);
+// The height of the row of tabs.
+constexpr int kTabHeaderHeight = 20;
+
+struct TCITEM {
+  UINT mask = 0;
+  DWORD dwState = 0;
+  DWORD dwStateMask = 0;
+  const char* pszText = nullptr;
+  int cchTextMax = 0;
+  int iImage = -1;
+  LPARAM lParam = 0;
+};
 
 // ---- WM_GETDLGCODE answers
 constexpr LRESULT DLGC_WANTARROWS = 0x1;

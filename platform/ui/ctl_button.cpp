@@ -44,9 +44,7 @@ void SetPushed(HWND h, ButtonState* s, bool pushed) {
 
 // The radio buttons of h's group (h's siblings between WS_GROUP marks).
 std::vector<HWND> RadioGroup(HWND h) {
-  HWND parent = GetParent(h);
-  std::vector<HWND> siblings;
-  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) siblings.push_back(c);
+  const std::vector<HWND> siblings = ChildrenInOrder(GetParent(h));
   const auto it = std::find(siblings.begin(), siblings.end(), h);
   if (it == siblings.end()) return {h};
   size_t first = static_cast<size_t>(it - siblings.begin());

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/ui/control_kit.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message.h"
@@ -50,10 +51,10 @@ LRESULT DlgCode(HWND h, MSG* msg) {
   return SendMessage(h, WM_GETDLGCODE, msg ? msg->wParam : 0, reinterpret_cast<LPARAM>(msg));
 }
 
-// The dialog's controls in navigation order: its children in z-order (template order), the
-// children of WS_EX_CONTROLPARENT children in their place.
+// The dialog's controls in navigation order: its children in template order, the children of
+// WS_EX_CONTROLPARENT children in their place.
 void CollectControls(HWND parent, std::vector<HWND>* out) {
-  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+  for (HWND c : detail::ChildrenInOrder(parent)) {
     if (GetWindowLongPtr(c, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) {
       if (Usable(c)) CollectControls(c, out);
     } else {
@@ -263,8 +264,6 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, const DialogTemplate& tpl, HW
       DestroyWindow(dlg);
       return nullptr;
     }
-    // Template order is tab order: each item goes below the ones before it.
-    SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (!sawDefault && GetClassNameString(c) == WC_BUTTON &&
         (t.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
       defId = t.id;

@@ -203,6 +203,23 @@ int BoxScript::Respond(const MessageBoxRequest& req) {
   return answer;
 }
 
+size_t PumpDialogUntilIdle(HWND dialog, size_t limit) {
+  size_t n = 0;
+  MSG m;
+  while (n < limit && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+    ++n;
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      break;
+    }
+    if (!IsWindow(dialog) || !IsDialogMessage(dialog, &m)) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+  }
+  return n;
+}
+
 DialogScript::DialogScript() {
   SetDialogResponder([this](HWND dialog) { Respond(dialog); });
 }

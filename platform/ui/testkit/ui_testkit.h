@@ -25,6 +25,10 @@ namespace ui::testkit {
 // posting itself would never leave the queue idle) and at a quit request, which stays queued.
 size_t PumpUntilIdle(size_t limit = 100000);
 
+// As PumpUntilIdle, passing every message through a modeless dialog's keyboard navigation
+// (IsDialogMessage) first, as a program's loop does for its modeless dialogs.
+size_t PumpDialogUntilIdle(HWND dialog, size_t limit = 100000);
+
 // Moves the virtual clock forward by `ms` in one step, then pumps until idle.
 size_t AdvanceAndPump(plat::clock::VirtualClock& clock, uint64_t ms);
 

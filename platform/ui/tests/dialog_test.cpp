@@ -73,16 +73,7 @@ INT_PTR SettingsProc(HWND dlg, UINT msg, WPARAM w, LPARAM) {
   }
 }
 
-// Pumps a modeless dialog's messages through its navigation until nothing is left.
-void PumpDialog(HWND dlg) {
-  MSG m;
-  while (ui::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-    if (!ui::IsDialogMessage(dlg, &m)) {
-      ui::TranslateMessage(&m);
-      ui::DispatchMessage(&m);
-    }
-  }
-}
+void PumpDialog(HWND dlg) { ui::testkit::PumpDialogUntilIdle(dlg); }
 
 void Key(UINT vk, uint8_t ch = 0) {
   ui::input::Key(vk, true, ch);
