@@ -19,6 +19,10 @@ LRESULT ListBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ComboListProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT TabControlProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ScrollBarProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT TrackBarProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT UpDownProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ProgressProc(HWND, UINT, WPARAM, LPARAM);
 
 namespace detail {
 
@@ -206,6 +210,10 @@ void RegisterStandardControls() {
         {WC_COMBOBOX, ComboBoxProc, CS_DBLCLKS, -1, 0},
         {"ComboLBox", ComboListProc, CS_DBLCLKS | CS_SAVEBITS, -1, 0},
         {WC_TABCONTROL, TabControlProc, CS_DBLCLKS, -1, 0},
+        {WC_SCROLLBAR, ScrollBarProc, CS_DBLCLKS, -1, 0},
+        {TRACKBAR_CLASS, TrackBarProc, 0, -1, 0},
+        {UPDOWN_CLASS, UpDownProc, CS_DBLCLKS, -1, 0},
+        {PROGRESS_CLASS, ProgressProc, 0, -1, 0},
         {"#32768", detail::MenuPopupProcedure(), CS_SAVEBITS, -1, 0},
         {WC_DIALOG, detail::DialogClassProcedure(), CS_DBLCLKS | CS_SAVEBITS, COLOR_BTNFACE,
          DLGWINDOWEXTRA},

@@ -10,6 +10,7 @@
 #include "platform/ui/paint.h"
 #include "platform/ui/sys_colours.h"
 #include "platform/ui/windef.h"
+#include "platform/ui/winuser.h"
 
 // ---- class names
 inline constexpr const char* WC_BUTTON = "Button";
@@ -19,6 +20,17 @@ inline constexpr const char* WC_LISTBOX = "ListBox";
 inline constexpr const char* WC_COMBOBOX = "ComboBox";
 inline constexpr const char* WC_DIALOG = "#32770";
 inline constexpr const char* WC_TABCONTROL = "SysTabControl32";
+inline constexpr const char* WC_SCROLLBAR = "ScrollBar";
+inline constexpr const char* TRACKBAR_CLASS = "msctls_trackbar32";
+inline constexpr const char* UPDOWN_CLASS = "msctls_updown32";
+inline constexpr const char* PROGRESS_CLASS = "msctls_progress32";
+
+// WM_NOTIFY's header.
+struct NMHDR {
+  HWND hwndFrom;
+  UINT_PTR idFrom = 0;
+  UINT code = 0;
+};
 
 // ---- buttons
 constexpr DWORD BS_PUSHBUTTON = 0x0;
@@ -222,6 +234,107 @@ struct TCITEM {
   LPARAM lParam = 0;
 };
 
+// ---- scrolling: WM_HSCROLL / WM_VSCROLL codes (low word; the position in the high word for
+// the thumb codes, the control in lParam)
+constexpr WORD SB_LINEUP = 0;
+constexpr WORD SB_LINELEFT = 0;
+constexpr WORD SB_LINEDOWN = 1;
+constexpr WORD SB_LINERIGHT = 1;
+constexpr WORD SB_PAGEUP = 2;
+constexpr WORD SB_PAGELEFT = 2;
+constexpr WORD SB_PAGEDOWN = 3;
+constexpr WORD SB_PAGERIGHT = 3;
+constexpr WORD SB_THUMBPOSITION = 4;
+constexpr WORD SB_THUMBTRACK = 5;
+constexpr WORD SB_TOP = 6;
+constexpr WORD SB_BOTTOM = 7;
+constexpr WORD SB_ENDSCROLL = 8;
+constexpr WORD TB_LINEUP = 0;
+constexpr WORD TB_LINEDOWN = 1;
+constexpr WORD TB_PAGEUP = 2;
+constexpr WORD TB_PAGEDOWN = 3;
+constexpr WORD TB_THUMBPOSITION = 4;
+constexpr WORD TB_THUMBTRACK = 5;
+constexpr WORD TB_TOP = 6;
+constexpr WORD TB_BOTTOM = 7;
+constexpr WORD TB_ENDTRACK = 8;
+
+// ---- scroll bars
+constexpr DWORD SBS_HORZ = 0x0;
+constexpr DWORD SBS_VERT = 0x1;
+constexpr int SB_CTL = 2;
+constexpr UINT SBM_SETPOS = 0x00E0;
+constexpr UINT SBM_GETPOS = 0x00E1;
+constexpr UINT SBM_SETRANGE = 0x00E2;
+constexpr UINT SBM_GETRANGE = 0x00E3;
+constexpr UINT SBM_SETRANGEREDRAW = 0x00E6;
+constexpr UINT SBM_SETSCROLLINFO = 0x00E9;
+constexpr UINT SBM_GETSCROLLINFO = 0x00EA;
+constexpr UINT SIF_RANGE = 0x1;
+constexpr UINT SIF_PAGE = 0x2;
+constexpr UINT SIF_POS = 0x4;
+constexpr UINT SIF_TRACKPOS = 0x10;
+constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+
+struct SCROLLINFO {
+  UINT cbSize = sizeof(SCROLLINFO);
+  UINT fMask = 0;
+  int nMin = 0;
+  int nMax = 0;
+  UINT nPage = 0;
+  int nPos = 0;
+  int nTrackPos = 0;
+};
+
+// ---- sliders (track bars)
+constexpr DWORD TBS_HORZ = 0x0;
+constexpr DWORD TBS_VERT = 0x2;
+constexpr UINT TBM_GETPOS = WM_USER;
+constexpr UINT TBM_GETRANGEMIN = WM_USER + 1;
+constexpr UINT TBM_GETRANGEMAX = WM_USER + 2;
+constexpr UINT TBM_SETPOS = WM_USER + 5;
+constexpr UINT TBM_SETRANGE = WM_USER + 6;
+constexpr UINT TBM_SETRANGEMIN = WM_USER + 7;
+constexpr UINT TBM_SETRANGEMAX = WM_USER + 8;
+constexpr UINT TBM_SETPAGESIZE = WM_USER + 21;
+constexpr UINT TBM_GETPAGESIZE = WM_USER + 22;
+constexpr UINT TBM_SETLINESIZE = WM_USER + 23;
+constexpr UINT TBM_GETLINESIZE = WM_USER + 24;
+
+// ---- up-down (spin) controls
+constexpr DWORD UDS_WRAP = 0x1;
+constexpr DWORD UDS_SETBUDDYINT = 0x2;
+constexpr DWORD UDS_ALIGNRIGHT = 0x4;
+constexpr DWORD UDS_AUTOBUDDY = 0x10;
+constexpr DWORD UDS_ARROWKEYS = 0x20;
+constexpr DWORD UDS_HORZ = 0x40;
+constexpr UINT UDM_SETBUDDY = WM_USER + 105;
+constexpr UINT UDM_GETBUDDY = WM_USER + 106;
+constexpr UINT UDM_SETRANGE32 = WM_USER + 111;
+constexpr UINT UDM_GETRANGE32 = WM_USER + 112;
+constexpr UINT UDM_SETPOS32 = WM_USER + 113;
+constexpr UINT UDM_GETPOS32 = WM_USER + 114;
+constexpr UINT UDN_DELTAPOS = static_cast<UINT>(-722);
+
+struct NMUPDOWN {
+  NMHDR hdr;
+  int iPos = 0;
+  int iDelta = 0;
+};
+
+// ---- progress bars
+constexpr DWORD PBS_SMOOTH = 0x1;
+constexpr DWORD PBS_VERTICAL = 0x4;
+constexpr UINT PBM_SETRANGE = WM_USER + 1;
+constexpr UINT PBM_SETPOS = WM_USER + 2;
+constexpr UINT PBM_DELTAPOS = WM_USER + 3;
+constexpr UINT PBM_SETSTEP = WM_USER + 4;
+constexpr UINT PBM_STEPIT = WM_USER + 5;
+constexpr UINT PBM_SETRANGE32 = WM_USER + 6;
+constexpr UINT PBM_GETRANGE = WM_USER + 7;
+constexpr UINT PBM_GETPOS = WM_USER + 8;
+constexpr UINT PBM_SETBARCOLOR = WM_USER + 9;
+
 // ---- WM_GETDLGCODE answers
 constexpr LRESULT DLGC_WANTARROWS = 0x1;
 constexpr LRESULT DLGC_WANTTAB = 0x2;
@@ -276,12 +389,6 @@ struct MEASUREITEMSTRUCT {
 // Fonts travel in WM_SETFONT / WM_GETFONT as pointers to the built-in faces.
 using HFONT = const gfx::Font*;
 
-// WM_NOTIFY's header.
-struct NMHDR {
-  HWND hwndFrom;
-  UINT_PTR idFrom = 0;
-  UINT code = 0;
-};
 
 // WM_CTLCOLOR* travel with the device context in wParam and the control in lParam; the answer
 // is an HBRUSH for the background (null: the default).
@@ -290,6 +397,14 @@ inline HWND HwndFromLParam(LPARAM l) { return HWND(static_cast<uint32_t>(l)); }
 inline WPARAM HwndToWParam(HWND h) { return static_cast<WPARAM>(h.value); }
 
 namespace ui {
+
+// A scroll bar control's position and range (SB_CTL only: windows have no scroll bars of their
+// own here).
+int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
+int GetScrollPos(HWND hwnd, int bar);
+BOOL SetScrollRange(HWND hwnd, int bar, int min, int max, BOOL redraw);
+int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw);
+BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info);
 
 // Registers the standard control classes and the dialog class (once; the window system calls
 // it before it creates a window).
