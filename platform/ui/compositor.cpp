@@ -49,7 +49,13 @@ void DrawNonClient(gfx::Canvas& screen, const WindowEntry& e, POINT at) {
     r.top += kCaptionHeight;
   }
   if (!e.parent && e.menu) {
-    screen.FillSolidRect(RECT{r.left, r.top, r.right, r.top + kMenuBarHeight}, kMenuBarColour);
+    const RECT bar{r.left, r.top, r.right, r.top + kMenuBarHeight};
+    if (e.menuBarDrawn && e.shown) {
+      screen.BitBlt(bar.left, bar.top, bar.right - bar.left, kMenuBarHeight, *e.shown,
+                    bar.left - at.x, bar.top - at.y);
+    } else {
+      screen.FillSolidRect(bar, kMenuBarColour);
+    }
     r.top += kMenuBarHeight;
   }
   if (e.exStyle & WS_EX_CLIENTEDGE) screen.DrawEdge(r, EDGE_SUNKEN, BF_RECT);

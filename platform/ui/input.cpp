@@ -1,5 +1,6 @@
 #include "platform/ui/input.h"
 
+#include <array>
 #include <cstdlib>
 #include <mutex>
 
@@ -7,8 +8,10 @@
 #include "platform/os/thread.h"
 #include "platform/ui/message.h"
 #include "platform/ui/nonclient.h"
+#include "platform/ui/vkeys.h"
 #include "platform/ui/window.h"
 #include "platform/ui/winuser.h"
+#include "platform/ui/wm_state.h"
 
 namespace ui {
 
@@ -28,10 +31,23 @@ struct InputState {
   POINT lastDownPoint{};
   bool lastDownValid = false;
   input::InstrumentSink sink;
+  // Per virtual key: kKeyDown while held, kKeyToggled flipped by every press.
+  std::array<uint8_t, 256> keys{};
 };
+
 
 std::mutex g_mutex;
 InputState g_state;
+
+constexpr uint8_t kKeyDown = 0x80;
+constexpr uint8_t kKeyToggled = 0x01;
+
+// Lock held.
+void NoteKey(UINT virtualKey, bool down) {
+  uint8_t& k = g_state.keys[virtualKey & 0xFF];
+  if (down && !(k & kKeyDown)) k ^= kKeyToggled;
+  k = down ? static_cast<uint8_t>(k | kKeyDown) : static_cast<uint8_t>(k & ~kKeyDown);
+}
 
 // At once on the window's own thread, posted to another.
 void Notify(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
@@ -106,6 +122,46 @@ bool WantsDoubleClicks(HWND hwnd) {
 LPARAM Pack(POINT p) {
   return MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(p.x)),
                     static_cast<WORD>(static_cast<int16_t>(p.y)));
+}
+
+// Sends a routing question to a window: directly on its own thread, with a time limit to
+// another; false when it did not answer in time.
+bool Ask(HWND hwnd, UINT msg, WPARAM w, LPARAM l, LRESULT* answer) {
+  if (GetWindowThreadId(hwnd) == plat::CurrentThreadId()) {
+    *answer = SendMessage(hwnd, msg, w, l);
+    return true;
+  }
+  DWORD_PTR r = 0;
+  if (!SendMessageTimeout(hwnd, msg, w, l, SMTO_ABORTIFHUNG, kInputSendTimeoutMs, &r))
+    return false;
+  *answer = static_cast<LRESULT>(r);
+  return true;
+}
+
+// Where the window says the point lies (its geometry when it does not say in time).
+LRESULT AskHitTest(HWND hwnd, POINT screen) {
+  LRESULT hit = HTNOWHERE;
+  return Ask(hwnd, WM_NCHITTEST, 0, Pack(screen), &hit) ? hit : HitTest(hwnd, screen);
+}
+
+// The window that takes the mouse at a point, with its hit-test code: the deepest window under
+// it, or the nearest ancestor that does not answer HTTRANSPARENT.
+HWND MouseTarget(POINT screen, LRESULT* hit) {
+  for (HWND h = WindowFromPoint(screen); h;) {
+    *hit = AskHitTest(h, screen);
+    if (*hit != HTTRANSPARENT) return h;
+    h = (GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD) ? GetParent(h) : HWND();
+  }
+  *hit = HTNOWHERE;
+  return nullptr;
+}
+
+// Lets the window under the mouse choose the cursor.
+void ChooseCursor(HWND target, LRESULT hit, UINT mouseMessage) {
+  LRESULT ignored = 0;
+  Ask(target, WM_SETCURSOR, static_cast<WPARAM>(target.value),
+      MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(hit)), static_cast<WORD>(mouseMessage)),
+      &ignored);
 }
 
 }  // namespace
@@ -188,6 +244,41 @@ LRESULT HitTest(HWND hwnd, POINT screen) {
   return HTBORDER;
 }
 
+namespace {
+thread_local std::array<uint8_t, 256> t_keys{};
+
+int16_t StateWord(uint8_t k) {
+  return static_cast<int16_t>(((k & kKeyDown) ? 0x8000 : 0) | ((k & kKeyToggled) ? 1 : 0));
+}
+}  // namespace
+
+namespace detail {
+void NoteRetrievedKey(const MSG& msg) {
+  const bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+  if (!down && msg.message != WM_KEYUP && msg.message != WM_SYSKEYUP) return;
+  uint8_t& k = t_keys[msg.wParam & 0xFF];
+  if (down && !(k & kKeyDown)) k ^= kKeyToggled;
+  k = down ? static_cast<uint8_t>(k | kKeyDown) : static_cast<uint8_t>(k & ~kKeyDown);
+}
+}  // namespace detail
+
+int16_t GetKeyState(int virtualKey) {
+  const auto vk = static_cast<UINT>(virtualKey & 0xFF);
+  if (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON) return GetAsyncKeyState(virtualKey);
+  return StateWord(t_keys[vk]);
+}
+
+int16_t GetAsyncKeyState(int virtualKey) {
+  std::lock_guard<std::mutex> guard(g_mutex);
+  return StateWord(g_state.keys[static_cast<size_t>(virtualKey & 0xFF)]);
+}
+
+void ResetKeyState() {
+  std::lock_guard<std::mutex> guard(g_mutex);
+  g_state.keys.fill(0);
+  t_keys.fill(0);
+}
+
 namespace input {
 
 void MouseMove(POINT screen) {
@@ -198,11 +289,15 @@ void MouseMove(POINT screen) {
     buttons = g_state.buttons;
   }
   HWND target = GetCapture();
-  if (!target) target = WindowFromPoint(screen);
-  if (!target) return;
-  if (!GetCapture() && HitTest(target, screen) != HTCLIENT) {
-    PostMessage(target, WM_NCMOUSEMOVE, static_cast<WPARAM>(HitTest(target, screen)), Pack(screen));
-    return;
+  if (!target) {
+    LRESULT hit = HTNOWHERE;
+    target = MouseTarget(screen, &hit);
+    if (!target) return;
+    ChooseCursor(target, hit, WM_MOUSEMOVE);
+    if (hit != HTCLIENT) {
+      PostMessage(target, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), Pack(screen));
+      return;
+    }
   }
   POINT client = screen;
   ScreenToClient(target, &client);
@@ -212,7 +307,8 @@ void MouseMove(POINT screen) {
 void MouseButton(POINT screen, Button button, bool down) {
   HWND target = GetCapture();
   const bool captured = static_cast<bool>(target);
-  if (!target) target = WindowFromPoint(screen);
+  LRESULT hit = HTCLIENT;
+  if (!target) target = MouseTarget(screen, &hit);
   WPARAM buttons;
   bool dbl = false;
   {
@@ -224,6 +320,10 @@ void MouseButton(POINT screen, Button button, bool down) {
       g_state.buttons &= ~ButtonBit(button);
     }
     buttons = g_state.buttons;
+    NoteKey(button == Button::kLeft    ? VK_LBUTTON
+            : button == Button::kRight ? VK_RBUTTON
+                                       : VK_MBUTTON,
+            down);
     if (down && target) {
       const uint64_t now = plat::clock::Now();
       dbl = g_state.lastDownValid && g_state.lastDownWindow == target &&
@@ -243,7 +343,7 @@ void MouseButton(POINT screen, Button button, bool down) {
     HWND top = TopLevelOf(target);
     if (GetActiveWindow() != top) SetActiveWindow(top);
   }
-  const LRESULT hit = captured ? HTCLIENT : HitTest(target, screen);
+  if (!captured && down) ChooseCursor(target, hit, ClientMessage(button, true, false));
   if (hit != HTCLIENT) {
     const UINT msg = button == Button::kRight ? (down ? WM_NCRBUTTONDOWN : WM_NCRBUTTONUP)
                                               : (down ? WM_NCLBUTTONDOWN : WM_NCLBUTTONUP);
@@ -271,23 +371,34 @@ void MouseWheel(POINT screen, int delta) {
 }
 
 namespace {
-void PostKey(HWND target, UINT virtualKey, bool down, uint8_t ch) {
+// Bit 29 of a key message: Alt was held.
+constexpr LPARAM kContextCode = 0x20000000;
+
+void PostKey(HWND target, UINT virtualKey, bool down, uint8_t ch, bool alt) {
   // Repeat count 1; a release also carries the previous-state and transition bits.
-  const LPARAM flags = down ? 1 : static_cast<LPARAM>(0xC0000001u);
-  PostMessage(target, down ? WM_KEYDOWN : WM_KEYUP, virtualKey, flags);
-  if (down && ch) PostMessage(target, WM_CHAR, ch, flags);
+  LPARAM flags = down ? 1 : static_cast<LPARAM>(0xC0000001u);
+  if (alt) flags |= kContextCode;
+  PostMessage(target, alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP),
+              virtualKey, flags);
+  if (down && ch) PostMessage(target, alt ? WM_SYSCHAR : WM_CHAR, ch, flags);
 }
 }  // namespace
 
 void Key(UINT virtualKey, bool down, uint8_t ch) {
+  bool alt;
+  {
+    std::lock_guard<std::mutex> guard(g_mutex);
+    NoteKey(virtualKey, down);
+    alt = (g_state.keys[VK_MENU] & kKeyDown) != 0;
+  }
   HWND target = GetFocus();
   if (!target) target = GetActiveWindow();
-  if (target) PostKey(target, virtualKey, down, ch);
+  if (target) PostKey(target, virtualKey, down, ch, alt && virtualKey != VK_MENU);
 }
 
 BOOL SynthesizeKey(HWND target, UINT virtualKey, bool down) {
   if (!IsWindow(target)) return FALSE;
-  PostKey(target, virtualKey, down, 0);
+  PostKey(target, virtualKey, down, 0, false);
   return TRUE;
 }
 

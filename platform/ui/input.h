@@ -18,6 +18,8 @@ constexpr WPARAM MK_MBUTTON = 0x0010;
 constexpr WPARAM WA_INACTIVE = 0;
 constexpr WPARAM WA_ACTIVE = 1;
 constexpr WPARAM WA_CLICKACTIVE = 2;
+constexpr LRESULT HTERROR = -2;
+constexpr LRESULT HTTRANSPARENT = -1;
 constexpr LRESULT HTNOWHERE = 0;
 constexpr LRESULT HTCLIENT = 1;
 constexpr LRESULT HTCAPTION = 2;
@@ -43,8 +45,24 @@ BOOL GetCursorPos(POINT* point);
 // The deepest visible window at a screen point (top of the z-order first); none over the
 // desktop.
 HWND WindowFromPoint(POINT screen);
-// Where a screen point lies in a window: HTCLIENT, HTCAPTION, HTMENU, HTBORDER or HTNOWHERE.
+// Where a screen point lies in a window by its geometry: HTCLIENT, HTCAPTION, HTMENU, HTBORDER
+// or HTNOWHERE. This is the default answer to WM_NCHITTEST; mouse input asks the window itself
+// (WM_NCHITTEST), and a window answering HTTRANSPARENT passes the mouse to its parent.
 LRESULT HitTest(HWND hwnd, POINT screen);
+
+// How long mouse routing waits for a window of another thread to answer WM_NCHITTEST or
+// WM_SETCURSOR before it takes the default answer (a busy program keeps its screen responsive).
+constexpr UINT kInputSendTimeoutMs = 100;
+
+// Key state: bit 15 set while the key is down, bit 0 toggled by every press. GetKeyState answers
+// as of the key messages the calling thread has taken from its queue (so a handler sees Shift as
+// it was when its key was pressed); GetAsyncKeyState as the input is now. Mouse buttons answer
+// under VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, as they are now.
+int16_t GetKeyState(int virtualKey);
+int16_t GetAsyncKeyState(int virtualKey);
+// Forgets every key and button held, and the calling thread's key state (tests start from a
+// clean keyboard).
+void ResetKeyState();
 
 namespace input {
 
@@ -60,6 +78,7 @@ void MouseButton(POINT screen, Button button, bool down);
 // One wheel step is WHEEL_DELTA (120); forward is positive.
 void MouseWheel(POINT screen, int delta);
 // A key to the focus window (else the active window); `ch` non-zero adds WM_CHAR on a press.
+// VK_MENU held turns keys into WM_SYSKEYDOWN/WM_SYSKEYUP and characters into WM_SYSCHAR.
 void Key(UINT virtualKey, bool down, uint8_t ch = 0);
 // A key to `target` only, whichever window has the focus. FALSE for a dead window.
 BOOL SynthesizeKey(HWND target, UINT virtualKey, bool down);

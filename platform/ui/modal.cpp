@@ -10,7 +10,9 @@ namespace ui {
 
 using namespace detail;
 
-int RunModalLoop(HWND hwnd) {
+int RunModalLoop(HWND hwnd) { return RunModalLoop(hwnd, {}); }
+
+int RunModalLoop(HWND hwnd, const std::function<bool(MSG&)>& filter) {
   std::shared_ptr<Queue> q = EnsureCurrentQueue();
   ModalFrame frame;
   frame.hwnd = hwnd;
@@ -47,6 +49,7 @@ int RunModalLoop(HWND hwnd) {
       }
       break;
     }
+    if (filter && filter(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }

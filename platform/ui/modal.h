@@ -2,7 +2,10 @@
 // code. Loops nest; each returns its own end code. While a loop runs the thread keeps handling
 // every message (sent, posted, timers), so other windows of the thread stay alive.
 #pragma once
+#include <functional>
+
 #include "platform/ui/windef.h"
+#include "platform/ui/winuser.h"
 
 namespace ui {
 
@@ -12,6 +15,9 @@ namespace ui {
 // posted again for the enclosing loop), or when hwnd is not a window of the calling thread
 // (ERROR_INVALID_WINDOW_HANDLE, ERROR_WINDOW_OF_OTHER_THREAD).
 int RunModalLoop(HWND hwnd);
+// The same loop, offering each message to `filter` first (a dialog's keyboard navigation); a
+// message the filter answers true for is not dispatched again.
+int RunModalLoop(HWND hwnd, const std::function<bool(MSG&)>& filter);
 
 // Ends the innermost modal loop of the window (any thread may call it). Without a running loop,
 // the code waits for the window's next loop. FALSE for a dead window.

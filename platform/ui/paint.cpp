@@ -44,8 +44,9 @@ RECT Intersect(const RECT& a, const RECT& b) {
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 // Owner thread: a canvas on the window's pixels (made to the window's size), origin at the
-// client corner, clipped to `clip` (client coordinates) within the client area.
-HDC OpenContext(HWND hwnd, const RECT* clip) {
+// client corner, clipped to `clip` (client coordinates) within the client area; or, `whole`,
+// on the whole window from its corner.
+HDC OpenContext(HWND hwnd, const RECT* clip, bool whole = false) {
   std::shared_ptr<gfx::Surface> pixels;
   RECT insets{};
   RECT client{};
@@ -77,6 +78,11 @@ HDC OpenContext(HWND hwnd, const RECT* clip) {
   dc->hwnd = hwnd;
   dc->pixels = pixels;
   dc->canvas = std::make_unique<gfx::Canvas>(*pixels);
+  if (whole) {
+    HDC hdc = dc->canvas.get();
+    t_contexts.push_back(std::move(dc));
+    return hdc;
+  }
   dc->canvas->SetViewportOrg(insets.left, insets.top);
   const RECT area = clip ? Intersect(*clip, client) : client;
   dc->canvas->SetClipRect(RECT{area.left + insets.left, area.top + insets.top,
@@ -108,7 +114,7 @@ BOOL CloseContext(HWND hwnd, HDC hdc) {
 
 }  // namespace
 
-BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   plat::WaitLock lock;
   WindowEntry* e = Find(hwnd);
   if (!e) return Fail(ERROR_INVALID_WINDOW_HANDLE);
@@ -124,6 +130,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
     e->hasUpdate = true;
   }
   e->paintDue = true;
+  if (erase) e->erasePending = true;
   if (Queue* q = QueueOf(e->thread)) q->Changed(QS_PAINT);
   return TRUE;
 }
@@ -138,6 +145,7 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) {
                 rect->right >= e->update.right && rect->bottom >= e->update.bottom)) {
     e->hasUpdate = false;
     e->paintDue = false;
+    e->erasePending = false;
     e->update = RECT{};
   }
   return TRUE;
@@ -169,6 +177,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     return nullptr;
   }
   RECT update{};
+  bool erase = false;
   {
     plat::WaitLock lock;
     WindowEntry* e = Find(hwnd);
@@ -181,13 +190,20 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
       return nullptr;
     }
     update = e->hasUpdate ? e->update : RECT{};
+    erase = e->erasePending;
     e->hasUpdate = false;
     e->paintDue = false;
+    e->erasePending = false;
     e->update = RECT{};
   }
   *ps = PAINTSTRUCT{};
   ps->hdc = OpenContext(hwnd, &update);
   ps->rcPaint = update;
+  // The background first, on the same clipped context; fErase tells the painter that nobody
+  // erased it (the procedure answered 0).
+  if (ps->hdc && erase)
+    ps->fErase = SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(ps->hdc), 0) ? FALSE
+                                                                                        : TRUE;
   return ps->hdc;
 }
 
@@ -197,6 +213,8 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
 }
 
 HDC GetDC(HWND hwnd) { return OpenContext(hwnd, nullptr); }
+
+HDC GetWindowDC(HWND hwnd) { return OpenContext(hwnd, nullptr, true); }
 
 int ReleaseDC(HWND hwnd, HDC hdc) { return CloseContext(hwnd, hdc) ? 1 : 0; }
 

@@ -37,6 +37,9 @@ BOOL UpdateWindow(HWND hwnd);
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 HDC GetDC(HWND hwnd);
+// A context on the whole window, origin at its corner, for drawing its non-client parts (the
+// menu bar). Released with ReleaseDC.
+HDC GetWindowDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC hdc);
 
 // A copy of the window's pixels as last released (the whole window); null before it was

@@ -4,9 +4,14 @@
 #include <cstring>
 #include <ostream>
 
+#include "platform/ui/control_kit.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/cursor.h"
+#include "platform/ui/input.h"
 #include "platform/ui/message.h"
 #include "platform/ui/nonclient.h"
 #include "platform/ui/paint.h"
+#include "platform/ui/sys_colours.h"
 #include "platform/ui/wm_state.h"
 
 std::ostream& operator<<(std::ostream& os, HWND h) {
@@ -268,6 +273,7 @@ int GetClassName(HWND hwnd, char* buffer, int size) {
 HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName, DWORD style,
                     int x, int y, int width, int height, HWND parent, HMENU menuOrId,
                     HINSTANCE instance, void* param) {
+  RegisterStandardControls();
   EnsureCurrentQueue();
   if (parent == kDesktop) parent = nullptr;
   const bool child = (style & WS_CHILD) != 0;
@@ -402,6 +408,42 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       PAINTSTRUCT ps;
       if (BeginPaint(hwnd, &ps)) EndPaint(hwnd, &ps);
       return 0;
+    }
+    case WM_ERASEBKGND: {
+      // The class's background brush over what the context may paint; 0 without one.
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      void* background = nullptr;
+      {
+        plat::WaitLock lock;
+        if (WindowEntry* e = Find(hwnd)) background = e->cls->wc.hbrBackground;
+      }
+      gfx::Brush brush;
+      if (!dc || !ResolveBrush(static_cast<HBRUSH>(background), &brush)) return 0;
+      dc->FillRect(dc->GetClipBox(), brush);
+      return 1;
+    }
+    case WM_NCHITTEST:
+      return HitTest(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_NCLBUTTONDOWN:
+      if (static_cast<LRESULT>(wParam) == HTMENU)
+        MenuBarClick(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
+    case WM_SETCURSOR: {
+      // A child asks its parent first; in the client area the class cursor, elsewhere the arrow.
+      const HWND parent = (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : HWND();
+      if (parent && SendMessage(parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
+      const auto hit = static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam)));
+      if (hit == HTCLIENT) {
+        void* cursor = nullptr;
+        {
+          plat::WaitLock lock;
+          if (WindowEntry* e = Find(hwnd)) cursor = e->cls->wc.hCursor;
+        }
+        if (cursor) SetCursor(static_cast<HCURSOR>(cursor));
+        return FALSE;
+      }
+      SetCursor(LoadCursor(nullptr, IDC_ARROW));
+      return FALSE;
     }
     case WM_NCCREATE:
     case WM_QUERYENDSESSION:

@@ -276,7 +276,10 @@ Fetch FetchMessage(Queue& q, MSG* out, HWND filter, UINT min, UINT max, UINT fla
       if (!(KindOf(it->message) & kinds)) continue;
       if (!isQuit && !PassesFilter(it->hwnd, it->message, filter, min, max)) continue;
       *out = *it;
-      if (remove) q.posted.erase(it);
+      if (remove) {
+        q.posted.erase(it);
+        NoteRetrievedKey(*out);
+      }
       q.lastTime = out->time;
       return isQuit ? Fetch::kQuit : Fetch::kMessage;
     }

@@ -62,8 +62,10 @@ struct WindowEntry {
   RECT update{};
   bool hasUpdate = false;
   bool paintDue = false;
+  bool erasePending = false;  // an invalidation asked for the background to be erased
   std::shared_ptr<gfx::Surface> surface;
   std::unique_ptr<gfx::Surface> shown;
+  bool menuBarDrawn = false;  // the menu bar's band of `shown` holds the drawn bar
 };
 
 struct SendRecord {
@@ -166,6 +168,10 @@ bool InIncomingSend();
 enum class Fetch { kMessage, kQuit, kNone, kStopped };
 Fetch FetchMessage(Queue& q, MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool wait,
                    const std::function<bool()>& stop = {});
+
+// Keeps the calling thread's key state (GetKeyState) in step with the key messages it takes out
+// of its queue (input.cpp).
+void NoteRetrievedKey(const MSG& msg);
 
 // The QS_* kind of a posted message.
 UINT KindOf(UINT message);

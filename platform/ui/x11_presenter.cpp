@@ -4,19 +4,105 @@
 #include <vector>
 
 #include "platform/ui/compositor.h"
+#include "platform/ui/cursor.h"
 #include "platform/ui/input.h"
+#include "platform/ui/panel_map.h"
+#include "platform/ui/vkeys.h"
 #include "platform/ui/window.h"
 
 // Xlib last: its macros (None, Bool, KeyPress, ...) must not reach the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/keysym.h>
 
 namespace ui {
 
-const PanelKeyMapping kPanelKeyMap[4] = {
-    {"F5", 48}, {"F6", 49}, {"F7", 50}, {"F8", 52}};
+UINT VirtualKeyOfKeySym(unsigned long keysym) {
+  if (keysym >= XK_a && keysym <= XK_z) return static_cast<UINT>('A' + (keysym - XK_a));
+  if (keysym >= XK_A && keysym <= XK_Z) return static_cast<UINT>('A' + (keysym - XK_A));
+  if (keysym >= XK_0 && keysym <= XK_9) return static_cast<UINT>('0' + (keysym - XK_0));
+  if (keysym >= XK_F1 && keysym <= XK_F24) return static_cast<UINT>(VK_F1 + (keysym - XK_F1));
+  if (keysym >= XK_KP_0 && keysym <= XK_KP_9)
+    return static_cast<UINT>(VK_NUMPAD0 + (keysym - XK_KP_0));
+  switch (keysym) {
+    case XK_BackSpace: return VK_BACK;
+    case XK_Tab:
+    case XK_ISO_Left_Tab: return VK_TAB;
+    case XK_Return:
+    case XK_KP_Enter: return VK_RETURN;
+    case XK_Escape: return VK_ESCAPE;
+    case XK_space: return VK_SPACE;
+    case XK_Prior:
+    case XK_KP_Prior: return VK_PRIOR;
+    case XK_Next:
+    case XK_KP_Next: return VK_NEXT;
+    case XK_End:
+    case XK_KP_End: return VK_END;
+    case XK_Home:
+    case XK_KP_Home: return VK_HOME;
+    case XK_Left:
+    case XK_KP_Left: return VK_LEFT;
+    case XK_Up:
+    case XK_KP_Up: return VK_UP;
+    case XK_Right:
+    case XK_KP_Right: return VK_RIGHT;
+    case XK_Down:
+    case XK_KP_Down: return VK_DOWN;
+    case XK_Insert:
+    case XK_KP_Insert: return VK_INSERT;
+    case XK_Delete:
+    case XK_KP_Delete: return VK_DELETE;
+    case XK_Shift_L:
+    case XK_Shift_R: return VK_SHIFT;
+    case XK_Control_L:
+    case XK_Control_R: return VK_CONTROL;
+    case XK_Alt_L:
+    case XK_Alt_R:
+    case XK_Meta_L:
+    case XK_Meta_R: return VK_MENU;
+    case XK_KP_Multiply: return VK_MULTIPLY;
+    case XK_KP_Add: return VK_ADD;
+    case XK_KP_Subtract: return VK_SUBTRACT;
+    case XK_KP_Decimal: return VK_DECIMAL;
+    case XK_KP_Divide: return VK_DIVIDE;
+    case XK_Pause: return VK_PAUSE;
+    case XK_Print: return VK_SNAPSHOT;
+    default: return 0;
+  }
+}
 
 namespace {
+
+uint32_t ModifiersOf(unsigned int state) {
+  return ((state & ShiftMask) ? kModShift : 0) | ((state & ControlMask) ? kModControl : 0) |
+         ((state & Mod1Mask) ? kModAlt : 0);
+}
+
+void Deliver(const std::vector<uint32_t>& words) {
+  for (uint32_t w : words) input::DeliverInstrumentWord(w);
+}
+
+unsigned int FontCursorOf(CursorKind shape) {
+  switch (shape) {
+    case CursorKind::kArrow: return XC_left_ptr;
+    case CursorKind::kIBeam: return XC_xterm;
+    case CursorKind::kWait:
+    case CursorKind::kAppStarting: return XC_watch;
+    case CursorKind::kCross: return XC_crosshair;
+    case CursorKind::kUpArrow: return XC_sb_up_arrow;
+    case CursorKind::kSizeNWSE: return XC_bottom_right_corner;
+    case CursorKind::kSizeNESW: return XC_bottom_left_corner;
+    case CursorKind::kSizeWE: return XC_sb_h_double_arrow;
+    case CursorKind::kSizeNS: return XC_sb_v_double_arrow;
+    case CursorKind::kSizeAll: return XC_fleur;
+    case CursorKind::kNo: return XC_X_cursor;
+    case CursorKind::kHand: return XC_hand2;
+    case CursorKind::kHelp: return XC_question_arrow;
+  }
+  return XC_left_ptr;
+}
+
 constexpr int kWheelUpButton = 4;
 constexpr int kWheelDownButton = 5;
 constexpr int kBytesPerXPixel = 4;
@@ -35,8 +121,11 @@ struct X11Presenter::Impl {
   Atom deleteWindow = 0;
   std::vector<char> pixels;  // the XImage's bytes, 32 bits per pixel
   XImage* image = nullptr;
+  Cursor cursor = 0;  // the pointer shown over the window (0: the parent's)
+  int cursorGlyph = -1;
 
   ~Impl() {
+    if (cursor) XFreeCursor(display, cursor);
     if (image) {
       image->data = nullptr;  // ours, in `pixels`
       XDestroyImage(image);
@@ -95,7 +184,34 @@ std::unique_ptr<X11Presenter> X11Presenter::Open(const char* display, std::strin
   return std::unique_ptr<X11Presenter>(new X11Presenter(std::move(impl)));
 }
 
+void X11Presenter::ShowCursorKind() {
+  const CursorView view = CurrentCursor();
+  if (view.serial == cursorSerial_) return;
+  cursorSerial_ = view.serial;
+  Display* d = impl_->display;
+  Cursor next = 0;
+  int glyph = -1;
+  if (view.visible) {
+    glyph = static_cast<int>(FontCursorOf(view.shape));
+    next = XCreateFontCursor(d, static_cast<unsigned int>(glyph));
+  } else {
+    // No cursor: a one-pixel pointer with an empty mask.
+    static const char kBlank[1] = {0};
+    const Pixmap blank = XCreateBitmapFromData(d, impl_->window, kBlank, 1, 1);
+    XColor black{};
+    next = XCreatePixmapCursor(d, blank, blank, &black, &black, 0, 0);
+    XFreePixmap(d, blank);
+  }
+  XDefineCursor(d, impl_->window, next);
+  if (impl_->cursor) XFreeCursor(d, impl_->cursor);
+  impl_->cursor = next;
+  impl_->cursorGlyph = glyph;
+}
+
+int X11Presenter::ShownCursorGlyph() const { return impl_->cursorGlyph; }
+
 const gfx::Surface& X11Presenter::PresentFrame() {
+  ShowCursorKind();
   frame_ = ComposeScreen();
   XImage* img = impl_->image;
   for (int y = 0; y < kScreenHeight; ++y) {
@@ -133,9 +249,14 @@ int X11Presenter::HandleEvents() {
       case ButtonRelease: {
         const POINT at{ev.xbutton.x, ev.xbutton.y};
         if (ev.xbutton.button == kWheelUpButton || ev.xbutton.button == kWheelDownButton) {
-          if (ev.type == ButtonPress)
-            input::MouseWheel(at, ev.xbutton.button == kWheelUpButton ? WHEEL_DELTA
-                                                                      : -WHEEL_DELTA);
+          if (ev.type != ButtonPress) break;
+          const int delta = ev.xbutton.button == kWheelUpButton ? WHEEL_DELTA : -WHEEL_DELTA;
+          std::vector<uint32_t> words;
+          if (MapPanelWheel(ModifiersOf(ev.xbutton.state), delta, &words)) {
+            Deliver(words);
+          } else {
+            input::MouseWheel(at, delta);
+          }
           break;
         }
         input::MouseButton(at, ButtonOf(ev.xbutton.button), ev.type == ButtonPress);
@@ -146,17 +267,16 @@ int X11Presenter::HandleEvents() {
         char text[8] = {};
         KeySym sym = NoSymbol;
         const int n = XLookupString(&ev.xkey, text, sizeof text - 1, &sym, nullptr);
-        const char* name = XKeysymToString(sym);
-        bool panel = false;
-        for (const PanelKeyMapping& m : kPanelKeyMap) {
-          if (name && std::strcmp(name, m.keyName) == 0) {
-            panel = true;
-            if (ev.type == KeyPress) input::DeliverInstrumentWord(m.word);
-          }
+        const UINT vk = VirtualKeyOfKeySym(sym);
+        const bool down = ev.type == KeyPress;
+        std::vector<uint32_t> words;
+        if (vk && MapPanelKey(vk, ModifiersOf(ev.xkey.state), down, &words)) {
+          Deliver(words);
+          break;
         }
-        if (!panel)
-          input::Key(static_cast<UINT>(sym & 0xFFFF), ev.type == KeyPress,
-                     n == 1 ? static_cast<uint8_t>(text[0]) : 0);
+        // Characters pass in the instrument's single-byte code page (Latin-1 keys as they are).
+        const uint8_t ch = n == 1 ? static_cast<uint8_t>(text[0]) : 0;
+        if (vk || ch) input::Key(vk, down, ch);
         break;
       }
       case ClientMessage:

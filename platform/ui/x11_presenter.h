@@ -1,24 +1,21 @@
-// The desktop presenter: a 640 x 480 window on an X display that shows the composed screen,
-// maps the mouse and the PC keyboard onto it, maps some PC keys (a table) onto the instrument's
-// front-panel words for the input sink, and asks the program to close when the window is
-// closed.
+// The desktop presenter: a 640 x 480 window on an X display that shows the composed screen and
+// the window system's cursor shape, maps the mouse and the PC keyboard onto it (X keys become
+// virtual keys), hands the PC keys and wheel turns of the panel table (platform/ui/panel_map.h)
+// to the input sink as front-panel key and knob words, and asks the program to close when the
+// window is closed.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "platform/os/wintypes.h"
 #include "platform/ui/presenter.h"
 
 namespace ui {
 
-// One PC key mapped onto a front-panel word.
-struct PanelKeyMapping {
-  const char* keyName;  // X key name, e.g. "F5"
-  uint32_t word;
-};
-// F5 Run (48), F6 Stop/Single (49), F7 Clear (50), F8 AutoScale (52).
-extern const PanelKeyMapping kPanelKeyMap[4];
+// The virtual key of an X key symbol; 0 for keys the instrument has no use for.
+UINT VirtualKeyOfKeySym(unsigned long keysym);
 
 class X11Presenter final : public Presenter {
  public:
@@ -40,13 +37,18 @@ class X11Presenter final : public Presenter {
   std::unique_ptr<gfx::Surface> ReadBack();
   // The X window id, for tests that send events to it.
   unsigned long WindowId() const;
+  // The X font cursor shown over the window (XC_ shape number), for tests; -1 for none.
+  int ShownCursorGlyph() const;
 
  private:
   struct Impl;
   explicit X11Presenter(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
+  void ShowCursorKind();
+
   std::unique_ptr<gfx::Surface> frame_;
   std::function<void()> onClose_;
+  uint64_t cursorSerial_ = ~uint64_t{0};
 };
 
 }  // namespace ui

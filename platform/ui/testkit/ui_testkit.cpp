@@ -1,5 +1,7 @@
 #include "platform/ui/testkit/ui_testkit.h"
 
+#include "platform/ui/dialog.h"
+
 #include "platform/ui/queue_snapshot.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
@@ -199,6 +201,55 @@ int BoxScript::Respond(const MessageBoxRequest& req) {
   }
   shown_->Set();
   return answer;
+}
+
+size_t PumpDialogUntilIdle(HWND dialog, size_t limit) {
+  size_t n = 0;
+  MSG m;
+  while (n < limit && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+    ++n;
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      break;
+    }
+    if (!IsWindow(dialog) || !IsDialogMessage(dialog, &m)) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+  }
+  return n;
+}
+
+DialogScript::DialogScript() {
+  SetDialogResponder([this](HWND dialog) { Respond(dialog); });
+}
+
+DialogScript::~DialogScript() { SetDialogResponder(nullptr); }
+
+void DialogScript::Answer(INT_PTR code) {
+  Then([code](HWND dialog) { EndDialog(dialog, code); });
+}
+
+void DialogScript::Then(std::function<void(HWND)> act) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  steps_.push_back(std::move(act));
+}
+
+std::vector<std::string> DialogScript::Shown() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return shown_;
+}
+
+void DialogScript::Respond(HWND dialog) {
+  std::function<void(HWND)> step;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    shown_.push_back(GetWindowTextString(dialog));
+    if (steps_.empty()) return;
+    step = std::move(steps_.front());
+    steps_.pop_front();
+  }
+  step(dialog);
 }
 
 }  // namespace ui::testkit

@@ -25,6 +25,10 @@ namespace ui::testkit {
 // posting itself would never leave the queue idle) and at a quit request, which stays queued.
 size_t PumpUntilIdle(size_t limit = 100000);
 
+// As PumpUntilIdle, passing every message through a modeless dialog's keyboard navigation
+// (IsDialogMessage) first, as a program's loop does for its modeless dialogs.
+size_t PumpDialogUntilIdle(HWND dialog, size_t limit = 100000);
+
 // Moves the virtual clock forward by `ms` in one step, then pumps until idle.
 size_t AdvanceAndPump(plat::clock::VirtualClock& clock, uint64_t ms);
 
@@ -112,6 +116,28 @@ class BoxScript {
   std::vector<MessageBoxRequest> shown_list_;
   std::shared_ptr<plat::Event> shown_;
   MessageBoxResponder previous_;
+};
+
+// Scripts modal dialogs while it lives: each dialog run with DialogBox* takes the next step, in
+// order, once it is shown. A step either ends the dialog with a code, or acts on it (clicks,
+// keys, EndDialog) with what it posts handled by the dialog's loop. Dialogs beyond the script run
+// unscripted. Every dialog is recorded by its caption.
+class DialogScript {
+ public:
+  DialogScript();
+  ~DialogScript();
+  DialogScript(const DialogScript&) = delete;
+  DialogScript& operator=(const DialogScript&) = delete;
+
+  void Answer(INT_PTR code);
+  void Then(std::function<void(HWND dialog)> act);
+  std::vector<std::string> Shown() const;
+
+ private:
+  void Respond(HWND dialog);
+  mutable std::mutex mutex_;
+  std::deque<std::function<void(HWND)>> steps_;
+  std::vector<std::string> shown_;
 };
 
 }  // namespace ui::testkit

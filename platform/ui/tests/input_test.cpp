@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/clock.h"
+#include "platform/ui/cursor.h"
 #include "platform/ui/message.h"
 #include "platform/ui/nonclient.h"
 #include "platform/ui/testkit/ui_testkit.h"
+#include "platform/ui/vkeys.h"
 #include "platform/ui/window.h"
 
 namespace {
@@ -171,6 +173,118 @@ TEST_F(Input, FrontPanelWordsGoToTheInstalledSink) {
   EXPECT_TRUE(ui::input::DeliverInstrumentWord(48));
   ui::input::SetInstrumentSink(nullptr);
   EXPECT_EQ(words, std::vector<uint32_t>{48});
+}
+
+}  // namespace
+
+namespace {
+
+// A window whose client area is transparent to the mouse where x < 20 and which counts the
+// routing questions it hears.
+int g_hitTests = 0;
+int g_setCursors = 0;
+LRESULT RoutedProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_NCHITTEST) {
+    ++g_hitTests;
+    POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+    ui::ScreenToClient(h, &p);
+    if (p.x < 20) return HTTRANSPARENT;
+  }
+  if (m == WM_SETCURSOR) ++g_setCursors;
+  return ui::DefWindowProc(h, m, w, l);
+}
+
+TEST_F(Input, TheMouseAsksTheWindowWhereItIsAndWhichCursorItWants) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = RoutedProc;
+  wc.hCursor = ui::LoadCursor(nullptr, IDC_CROSS);
+  wc.lpszClassName = "Routed";
+  ASSERT_NE(ui::RegisterClass(wc), 0);
+  HWND parent = Make("parent", RECT{0, 0, 200, 200}, WS_POPUP | WS_CAPTION | WS_VISIBLE);
+  HWND child = ui::CreateWindowEx(0, "Routed", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 50,
+                                  parent, ui::ChildId(5), nullptr, nullptr);
+  ASSERT_TRUE(child);
+  POINT corner{0, 0};
+  ui::ClientToScreen(child, &corner);
+
+  // Over the child's solid part: asked once each, the class cursor is chosen.
+  g_hitTests = g_setCursors = 0;
+  ui::SetCursor(ui::LoadCursor(nullptr, IDC_ARROW));
+  rec_.Clear();
+  ui::input::MouseMove(POINT{corner.x + 50, corner.y + 10});
+  PumpUntilIdle();
+  EXPECT_EQ(g_hitTests, 1);
+  EXPECT_EQ(g_setCursors, 1);
+  EXPECT_EQ(ui::ShapeOf(ui::GetCursor()), CursorKind::kCross);
+
+  // Over its transparent part: the parent takes the click.
+  ui::input::MouseButton(POINT{corner.x + 5, corner.y + 10}, ui::input::Button::kLeft, true);
+  PumpUntilIdle();
+  EXPECT_EQ(rec_.Count(WM_LBUTTONDOWN, parent), 1u);
+  EXPECT_EQ(ui::ShapeOf(ui::GetCursor()), CursorKind::kCross);  // the parent's class sets none
+
+  // Over the parent's caption: the arrow, and a non-client move.
+  ui::input::MouseMove(POINT{100, 5});
+  PumpUntilIdle();
+  EXPECT_EQ(ui::ShapeOf(ui::GetCursor()), CursorKind::kArrow);
+  ASSERT_EQ(rec_.Count(WM_NCMOUSEMOVE, parent), 1u);
+  EXPECT_EQ(static_cast<LRESULT>(rec_.Of(WM_NCMOUSEMOVE)[0].wParam), HTCAPTION);
+  ui::input::MouseButton(POINT{100, 5}, ui::input::Button::kLeft, false);
+  ui::DestroyWindow(child);
+  ui::UnregisterClass("Routed");
+}
+
+TEST_F(Input, CursorsComeFromTheStockAndTheDisplayCountHidesThem) {
+  EXPECT_EQ(ui::LoadCursor(nullptr, IDC_WAIT), ui::LoadCursor(nullptr, IDC_WAIT));
+  EXPECT_EQ(ui::ShapeOf(ui::LoadCursor(nullptr, IDC_IBEAM)), CursorKind::kIBeam);
+  EXPECT_EQ(ui::LoadCursor(nullptr, MAKEINTRESOURCE(1)), nullptr);
+  EXPECT_EQ(ui::LoadCursor(nullptr, "NoSuchCursor"), nullptr);
+  EXPECT_EQ(plat::GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+
+  ui::SetCursor(ui::LoadCursor(nullptr, IDC_WAIT));
+  const ui::CursorView before = ui::CurrentCursor();
+  EXPECT_EQ(before.shape, CursorKind::kWait);
+  EXPECT_TRUE(before.visible);
+  EXPECT_EQ(ui::ShowCursor(FALSE), -1);
+  const ui::CursorView hidden = ui::CurrentCursor();
+  EXPECT_FALSE(hidden.visible);
+  EXPECT_NE(hidden.serial, before.serial);
+  EXPECT_EQ(ui::ShowCursor(TRUE), 0);
+  EXPECT_TRUE(ui::CurrentCursor().visible);
+  EXPECT_EQ(ui::SetCursor(nullptr), ui::LoadCursor(nullptr, IDC_WAIT));
+  EXPECT_FALSE(ui::CurrentCursor().visible);  // no cursor set: none shows
+  ui::SetCursor(ui::LoadCursor(nullptr, IDC_ARROW));
+}
+
+TEST_F(Input, KeyStateFollowsPressesAndAltMakesSystemKeys) {
+  ui::ResetKeyState();
+  HWND h = Make("keys", RECT{0, 0, 10, 10});
+  ui::SetFocus(h);
+  PumpUntilIdle();
+  rec_.Clear();
+  ui::input::Key(VK_SHIFT, true);
+  EXPECT_LT(ui::GetAsyncKeyState(VK_SHIFT), 0);
+  EXPECT_EQ(ui::GetKeyState(VK_SHIFT), 0);  // not yet taken from the queue
+  MSG m;
+  ASSERT_TRUE(ui::PeekMessage(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+  EXPECT_LT(ui::GetKeyState(VK_SHIFT), 0);  // as of the message taken out
+  ui::input::Key(VK_SHIFT, false);
+  PumpUntilIdle();
+  EXPECT_EQ(ui::GetKeyState(VK_SHIFT), 1);  // up, toggled once
+  EXPECT_EQ(ui::GetAsyncKeyState(VK_SHIFT), 1);
+  ui::input::Key(VK_MENU, true);
+  ui::input::Key('O', true, 'o');
+  ui::input::Key('O', false);
+  ui::input::Key(VK_MENU, false);
+  PumpUntilIdle();
+  EXPECT_EQ(rec_.Count(WM_SYSKEYDOWN, h), 1u);  // 'O' with Alt
+  EXPECT_EQ(rec_.Count(WM_SYSCHAR, h), 1u);
+  EXPECT_EQ(rec_.Count(WM_CHAR, h), 0u);
+  ui::input::MouseButton(POINT{5, 5}, ui::input::Button::kLeft, true);
+  EXPECT_LT(ui::GetKeyState(VK_LBUTTON), 0);
+  ui::input::MouseButton(POINT{5, 5}, ui::input::Button::kLeft, false);
+  EXPECT_GE(ui::GetKeyState(VK_LBUTTON), 0);
+  ui::ResetKeyState();
 }
 
 }  // namespace

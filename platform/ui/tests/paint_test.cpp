@@ -4,6 +4,7 @@
 
 #include "platform/os/thread.h"
 #include "platform/ui/message.h"
+#include "platform/ui/sys_colours.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
 
@@ -103,6 +104,63 @@ TEST(Paint, DeviceContextsStartAtTheClientCorner) {
   EXPECT_EQ(pixels->GetPixel(4, 3), kRed);
   EXPECT_EQ(pixels->GetPixel(5, 4), kBlack);
   ui::DestroyWindow(h);
+}
+
+// Paints nothing itself: records whether BeginPaint left the background to it.
+std::vector<BOOL> g_fErase;
+LRESULT ErasingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    ui::BeginPaint(h, &ps);
+    g_fErase.push_back(ps.fErase);
+    ui::EndPaint(h, &ps);
+    return 0;
+  }
+  return ui::DefWindowProc(h, m, w, l);
+}
+
+TEST(Paint, BeginPaintErasesWithTheClassBrushWhenTheInvalidationAskedForIt) {
+  struct Case {
+    const char* name;
+    HBRUSH background;
+    COLORREF expected;
+    BOOL fErase;
+  };
+  HBRUSH own = ui::CreateSolidBrush(kRed);
+  const Case cases[] = {
+      {"OwnBrush", own, kRed, FALSE},
+      {"SystemIndex", reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), ui::GetSysColor(COLOR_BTNFACE),
+       FALSE},
+      {"NoBrush", nullptr, kBlack, TRUE},  // nobody erased: the painter must
+  };
+  for (const Case& c : cases) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = ErasingProc;
+    wc.hbrBackground = c.background;
+    wc.lpszClassName = c.name;
+    ASSERT_NE(ui::RegisterClass(wc), 0);
+    HWND h = ui::CreateWindowEx(0, c.name, "", WS_POPUP | WS_VISIBLE, 0, 0, 6, 4, nullptr,
+                                nullptr, nullptr, nullptr);
+    g_fErase.clear();
+    ui::testkit::PumpUntilIdle();  // shown: invalidated with erase
+    ASSERT_EQ(g_fErase.size(), 1u) << c.name;
+    EXPECT_EQ(g_fErase[0], c.fErase) << c.name;
+    auto pixels = ui::CopyWindowPixels(h);
+    ASSERT_TRUE(pixels) << c.name;
+    EXPECT_EQ(pixels->GetPixel(3, 2), c.expected) << c.name;
+
+    // Without erase, the background stays as painted.
+    g_fErase.clear();
+    ui::InvalidateRect(h, nullptr, FALSE);
+    ui::testkit::PumpUntilIdle();
+    ASSERT_EQ(g_fErase.size(), 1u);
+    EXPECT_EQ(g_fErase[0], FALSE) << c.name;
+    ui::DestroyWindow(h);
+    ui::UnregisterClass(c.name);
+  }
+  EXPECT_TRUE(ui::DeleteObject(own));
+  EXPECT_FALSE(ui::DeleteObject(own));
+  EXPECT_FALSE(ui::DeleteObject(ui::GetSysColorBrush(COLOR_WINDOW)));  // stock brushes stay
 }
 
 }  // namespace

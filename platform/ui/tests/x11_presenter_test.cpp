@@ -4,18 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include "platform/ui/compositor.h"
+#include "platform/ui/cursor.h"
 #include "platform/ui/input.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/testkit/x_server.h"
+#include "platform/ui/vkeys.h"
 #include "platform/ui/window.h"
 
 #include <X11/Xlib.h>
+#include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -92,6 +97,87 @@ TEST(X11Presenter, ShowsTheHeadlessFrameAndMapsRunToTheSink) {
 
   ui::DestroyWindow(h);
   ui::UnregisterClass("X11Scene");
+}
+
+// Sends a button or key event to the presenter's window from a second connection.
+void SendToWindow(const PrivateXServer& server, unsigned long window, int type, unsigned int detail,
+                  unsigned int state) {
+  Display* sender = XOpenDisplay(server.Display().c_str());
+  ASSERT_TRUE(sender);
+  XEvent ev{};
+  if (type == ButtonPress) {
+    ev.xbutton.type = ButtonPress;
+    ev.xbutton.display = sender;
+    ev.xbutton.window = window;
+    ev.xbutton.root = DefaultRootWindow(sender);
+    ev.xbutton.button = detail;
+    ev.xbutton.state = state;
+    ev.xbutton.x = 100;
+    ev.xbutton.y = 100;
+    ev.xbutton.same_screen = True;
+    XSendEvent(sender, window, True, ButtonPressMask, &ev);
+  } else {
+    ev.xkey.type = type;
+    ev.xkey.display = sender;
+    ev.xkey.window = window;
+    ev.xkey.root = DefaultRootWindow(sender);
+    ev.xkey.keycode = XKeysymToKeycode(sender, detail);
+    ev.xkey.state = state;
+    ev.xkey.same_screen = True;
+    XSendEvent(sender, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &ev);
+  }
+  XSync(sender, False);
+  XCloseDisplay(sender);
+}
+
+TEST(X11Presenter, CtrlWheelAndCtrlArrowsTurnKnobsAndTheCursorShapeIsShown) {
+  PrivateXServer server;
+  std::string why;
+  if (!server.Start(&why)) GTEST_SKIP() << why;
+  std::string error;
+  auto presenter = ui::X11Presenter::Open(server.Display().c_str(), &error);
+  ASSERT_TRUE(presenter) << error;
+
+  std::mutex mutex;
+  std::vector<uint32_t> heard;
+  ui::input::SetInstrumentSink([&](uint32_t w) {
+    std::lock_guard<std::mutex> guard(mutex);
+    heard.push_back(w);
+  });
+  const unsigned long window = presenter->WindowId();
+  SendToWindow(server, window, ButtonPress, 4, ControlMask);  // wheel forward, Ctrl
+  SendToWindow(server, window, KeyPress, XK_Left, ControlMask);
+  SendToWindow(server, window, KeyRelease, XK_Left, ControlMask);
+  const std::vector<uint32_t> expected{0x001, 53, 192 | 0xF, 53};
+  const auto deadline = std::chrono::steady_clock::now() + kEventWatchdog;
+  for (;;) {
+    presenter->HandleEvents();
+    std::lock_guard<std::mutex> guard(mutex);
+    if (heard.size() >= expected.size() || std::chrono::steady_clock::now() > deadline) break;
+  }
+  ui::input::SetInstrumentSink(nullptr);
+  EXPECT_EQ(heard, expected);
+
+  ui::SetCursor(ui::LoadCursor(nullptr, IDC_WAIT));
+  presenter->PresentFrame();
+  EXPECT_EQ(presenter->ShownCursorGlyph(), XC_watch);
+  ui::ShowCursor(FALSE);
+  presenter->PresentFrame();
+  EXPECT_EQ(presenter->ShownCursorGlyph(), -1);
+  ui::ShowCursor(TRUE);
+  ui::SetCursor(ui::LoadCursor(nullptr, IDC_ARROW));
+}
+
+TEST(X11Presenter, KeySymbolsBecomeVirtualKeys) {
+  EXPECT_EQ(ui::VirtualKeyOfKeySym(XK_F5), VK_F5);
+  EXPECT_EQ(ui::VirtualKeyOfKeySym(XK_a), static_cast<UINT>('A'));
+  EXPECT_EQ(ui::VirtualKeyOfKeySym(XK_Q), static_cast<UINT>('Q'));
+  EXPECT_EQ(ui::VirtualKeyOfKeySym(XK_7), static_cast<UINT>('7'));
+  EXPECT_EQ(ui::VirtualKeyOfKeySym(XK_Prior), VK_PRIOR);
+  EXPECT_EQ(ui::VirtualKeyOfKeySym(XK_ISO_Left_Tab), VK_TAB);
+  EXPECT_EQ(ui::VirtualKeyOfKeySym(XK_Control_R), VK_CONTROL);
+  EXPECT_EQ(ui::VirtualKeyOfKeySym(XK_KP_3), VK_NUMPAD0 + 3);
+  EXPECT_EQ(ui::VirtualKeyOfKeySym(XK_dead_acute), 0u);
 }
 
 TEST(X11Presenter, WithoutADisplayItSaysSo) {
