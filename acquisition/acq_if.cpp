@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "acquisition/hw_reg.h"
 #include "acquisition/nvram.h"
 #include "acquisition/window_template.h"
 #include "core/signal_set.h"
@@ -12,13 +13,26 @@
 cAcqIF* g_pAcqIF = nullptr;
 cHwObj* g_pHwObj = nullptr;
 cUserIntIF* g_pUserIntIF = nullptr;
-cHSAcqStatus* g_pAcqStatus = nullptr;
 uint8_t g_AcqCycleNvramValue = 0;
 std::atomic<int32_t> g_GpibDefaultAddress{0};
 
 namespace {
 // The NVRAM bytes the display board offers the setup store.
 constexpr size_t kNvRamStreamSize = 0x8000;
+
+// The board without a family of its own has no register window: its registers are ordinary
+// memory, so its status register reads back what the control register was given. The status and
+// the control register are one word of it.
+constexpr int32_t kStandInStatusReg = 0;
+constexpr size_t kStandInWindowWords = 4;
+std::unique_ptr<uint32_t[]> g_standInWindow;
+
+// The temperature the board without sensors answers (degrees Celsius).
+constexpr double kRoomTemperature = 25.0;
+
+// Signal ids of the digital channels.
+constexpr int32_t kFirstDigitalId = 4;
+constexpr int32_t kLastDigitalId = 35;
 }  // namespace
 
 const sGroupTag* cAcqIF::GetCapabilityRecord() {
@@ -62,14 +76,38 @@ int32_t cAcqIF::SelectExternalReference(int32_t on) { return on ? 0 : 1; }
 
 double cAcqIF::GetChannelTimeOffset(int32_t) { return 0.0; }
 
-cHwObj::~cHwObj() = default;
+cHwObj::cHwObj() = default;
+
+cHwObj::~cHwObj() { ClearRegs(); }
 
 void cHwObj::Init() {
   TraceStartupCall("cHwObj::Init");
   CreateNvRam();
 }
 
-void cHwObj::Shutdown() { TraceStartupCall("cHwObj::Shutdown"); }
+void cHwObj::Exit() { TraceStartupCall("cHwObj::Exit"); }
+
+double cHwObj::ReadTemperature() { return kRoomTemperature; }
+
+void cHwObj::ResetBeforeAcquisition() {}
+
+cHwReg<unsigned int>* cHwObj::AddReg(int32_t offset) {
+  regs_.push_back({offset, std::make_unique<cHwReg<unsigned int>>(windowBase_ + offset, 0)});
+  return regs_.back().reg.get();
+}
+
+cHwReg<unsigned int>* cHwObj::FindReg(int32_t key) const {
+  for (const sHwRegObj& r : regs_)
+    if (r.key == key) return r.reg.get();
+  return nullptr;
+}
+
+void cHwObj::ClearRegs() {
+  regs_.clear();
+  regs_.shrink_to_fit();
+}
+
+bool IsDigitalChannelId(int32_t id) { return id >= kFirstDigitalId && id <= kLastDigitalId; }
 
 void cHwObj::CreateNvRam() {
   TraceStartupCall("cHwObj::CreateNvRam");
@@ -98,27 +136,6 @@ void cHwObj::PollStatus() {}
 
 void cUserIntIF::RegisterControls() { TraceStartupCall("cUserIntIF::RegisterControls"); }
 
-void cHSAcqStatus::SetStopRequest(int32_t on) {
-  TraceStartupCall("cHSAcqStatus::SetStopRequest");
-  std::lock_guard<std::mutex> hold(lock_);
-  stopRequest_ = on == 1 ? 1 : 0;
-}
-
-void cHSAcqStatus::SetHold(int32_t on) {
-  std::lock_guard<std::mutex> hold(lock_);
-  hold_ = on == 1 ? 1 : 0;
-}
-
-uint32_t cHSAcqStatus::Read() { return word_.load(); }
-
-int32_t cHSAcqStatus::IsDone(uint32_t status) const {
-  if (hold_.load()) return 0;
-  if ((status & 0x280u) == 0x80u) return 1;
-  return (status & 0x80u) && alternateDone_.load() ? 1 : 0;
-}
-
-int32_t cHSAcqStatus::IsTriggered(uint32_t status) { return (status & 8u) == 0 ? 1 : 0; }
-
 std::unique_ptr<cDataStrategy> cAcqIF::CreateDataStrategy(int32_t hardware) {
   if (hardware == 1) return std::unique_ptr<cDataStrategy>(new (std::nothrow) cHwDataStrategy);
   return std::unique_ptr<cDataStrategy>(new (std::nothrow) cSWReducerDataStrategy);
@@ -128,9 +145,17 @@ void CreateAcqObjects(int32_t modelIndex) {
   TraceStartupCall("CreateAcqObjects");
   (void)modelIndex;  // every family answers with the base objects until the families exist
   if (!g_pAcqIF) g_pAcqIF = new cAcqIF;
-  if (!g_pHwObj) g_pHwObj = new cHwObj;
+  if (!g_pHwObj) {
+    g_standInWindow = std::make_unique<uint32_t[]>(kStandInWindowWords);
+    g_pHwObj = new cHwObj;
+    g_pHwObj->SetWindowBase(g_standInWindow.get());
+    g_pHwObj->AddReg(kStandInStatusReg);
+  }
   if (!g_pUserIntIF) g_pUserIntIF = new cUserIntIF;
-  if (!g_pAcqStatus) g_pAcqStatus = new cHSAcqStatus;
+  if (!g_pAcqStatus) {
+    cHwReg<unsigned int>* reg = g_pHwObj->FindReg(kStandInStatusReg);
+    g_pAcqStatus = new cHSAcqStatus(reg, reg);
+  }
   if (!g_pWindowTemplate) g_pWindowTemplate = new cWindowTemplate;
   if (!g_pMuxingConfig) g_pMuxingConfig = new cMuxingConfig;
 }
@@ -141,13 +166,15 @@ void DeleteAcqObjects() {
   g_pAcqIF = nullptr;
   delete g_pUserIntIF;
   g_pUserIntIF = nullptr;
+  // The status refers to the hardware object's registers: it goes first.
+  delete g_pAcqStatus;
+  g_pAcqStatus = nullptr;
   if (g_pHwObj) {
     g_pHwObj->DeleteNvRam();
     delete g_pHwObj;
     g_pHwObj = nullptr;
   }
-  delete g_pAcqStatus;
-  g_pAcqStatus = nullptr;
+  g_standInWindow.reset();
   delete g_pWindowTemplate;
   g_pWindowTemplate = nullptr;
   delete g_pMuxingConfig;

@@ -204,16 +204,17 @@ void AbortAcquisition() {
     if (present) {
       g_pAcqStatus->Abort();
       bool stopped = false;
-      for (int32_t i = 0; i < kAbortPolls && !stopped; ++i) stopped = g_pAcqStatus->IsStopped();
+      for (int32_t i = 0; i < kAbortPolls && !stopped; ++i)
+        stopped = !(g_pAcqStatus->IsAbortPending() && g_pAcqStatus->IsBusy());
       if (!stopped) {
         char text[80];
         std::snprintf(text, sizeof text, "Timeout attempting to abort acquisition, AcqStatus: 0x%X",
-                      g_pAcqStatus->Read());
+                      g_pAcqStatus->ReadStatus());
         ShowFatalError(text, 2);
       }
     }
-    g_pAcqStatus->Rearm();
-    g_pAcqStatus->SetAlternateDone(0);
+    g_pAcqStatus->Arm(1);
+    g_pAcqStatus->SetArmedWord(0);
   }
   g_ScopeTimerTable.Stop(kAcqAutoTriggerTimer);
 }

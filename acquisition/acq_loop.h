@@ -104,8 +104,8 @@ int32_t GetAcqWindowSelector();
 void SetWindowTimeRange(int32_t window, double start, double span);
 bool TakeWindowTimeRange(int32_t window, double* start, double* span);
 
-// Stops a running acquisition: the status is told to abort and polled (bounded) until the
-// acquisition has stopped; "Timeout attempting to abort acquisition, AcqStatus: 0x%X" goes to the
-// critical-error box when it does not. The status is re-armed and its alternate-done flag
+// Stops a running acquisition: the status is told to abort and polled (bounded) while its abort
+// is pending and the board busy; "Timeout attempting to abort acquisition, AcqStatus: 0x%X" goes
+// to the critical-error box when that does not end. The status is armed again and its armed word
 // cleared in every case.
 void AbortAcquisition();

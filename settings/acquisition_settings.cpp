@@ -1006,8 +1006,7 @@ int32_t RunPass(int32_t tenths, bool resetAbort) {
   const bool wasRunning = g_AcqRunning.load() != 0;
   if (!wasRunning) {
     AcqSettingsNeighbours().RunAnalyzerAndWait();
-    if (g_pAcqStatus) g_pAcqStatus->SetStopRequest(0);
-    if (g_pAcqStatus) g_pAcqStatus->SetHold(0);
+    if (g_pAcqStatus) g_pAcqStatus->SetStopRequest(0);  // the stop latch too
     if (g_AcqResumeEvent) g_AcqResumeEvent->Set();
     g_AcqRunning.store(1);
     if (!WaitDigitize(ms)) {
@@ -1026,7 +1025,7 @@ int32_t RunPass(int32_t tenths, bool resetAbort) {
       g_CompletionCounter.fetch_sub(1);
       return 1;
     }
-    if (g_pAcqStatus) g_pAcqStatus->SetHold(0);
+    if (g_pAcqStatus) g_pAcqStatus->ClearStopLatch();
     if (g_AcqResumeEvent) g_AcqResumeEvent->Set();
     AcqSettingsNeighbours().RunAnalyzerAndWait();
     g_AcqRunning.store(1);

@@ -8,6 +8,7 @@
 #include "acquisition/acq_loop.h"
 #include "acquisition/window_template.h"
 #include "core/instrument_info.h"
+#include "testing/acq_status_fake.h"
 
 namespace {
 
@@ -99,46 +100,48 @@ TEST(AcqRequests, WindowTimeRangesAreTakenOncePerChange) {
 }
 
 TEST(AcqStatus, DoneAndTriggeredTests) {
-  cHSAcqStatus status;
+  fake::MemoryAcqStatus status;
   struct Case {
     uint32_t word;
-    int32_t alternate, hold, done, triggered;
+    int32_t armed, latch, done, triggered;
   } cases[] = {
       {0x80, 0, 0, 1, 1},  {0x88, 0, 0, 1, 0},  {0x280, 0, 0, 0, 1}, {0x280, 1, 0, 1, 1},
       {0x200, 1, 0, 0, 1}, {0x80, 0, 1, 0, 1},  {0x280, 1, 1, 0, 1}, {0x00, 0, 0, 0, 1},
   };
   for (const Case& c : cases) {
-    status.SetAlternateDone(c.alternate);
-    status.SetHold(c.hold);
-    EXPECT_EQ(status.IsDone(c.word), c.done) << std::hex << c.word << " " << c.alternate << c.hold;
-    EXPECT_EQ(cHSAcqStatus::IsTriggered(c.word), c.triggered) << std::hex << c.word;
+    status.SetArmedWord(c.armed);
+    status.SetStopRequest(c.latch);
+    EXPECT_EQ(status.IsAcqDone(c.word), c.done != 0)
+        << std::hex << c.word << " " << c.armed << c.latch;
+    EXPECT_EQ(status.IsTriggeredNormally(c.word), c.triggered != 0) << std::hex << c.word;
   }
 }
 
-struct CountingStatus : cHSAcqStatus {
+struct CountingStatus : fake::MemoryAcqStatus {
   void Abort() override { ++aborts; }
-  bool IsStopped() override { return ++polls >= 3; }
-  void Rearm() override { ++rearms; }
+  bool IsAbortPending() override { return ++polls < 3; }
+  bool IsBusy() override { return true; }
+  void Arm(int32_t wait) override { rearms += wait; }
   int aborts = 0, polls = 0, rearms = 0;
 };
 
 TEST(AcqAbort, AbortsOnlyWithTheHardwareAndAlwaysRearms) {
   CountingStatus status;
   g_pAcqStatus = &status;
-  status.SetAlternateDone(1);
+  status.SetArmedWord(1);
   g_InstrumentInfo.ClearHwPresent();
   AbortAcquisition();
   EXPECT_EQ(status.aborts, 0);
   EXPECT_EQ(status.rearms, 1);
-  EXPECT_EQ(status.GetAlternateDone(), 0);
+  EXPECT_EQ(status.GetArmedWord(), 0);
 
   g_InstrumentInfo.SetHwPresent(6);
-  status.SetAlternateDone(1);
+  status.SetArmedWord(1);
   AbortAcquisition();
   EXPECT_EQ(status.aborts, 1);
   EXPECT_EQ(status.polls, 3) << "polled until it stopped";
   EXPECT_EQ(status.rearms, 2);
-  EXPECT_EQ(status.GetAlternateDone(), 0);
+  EXPECT_EQ(status.GetArmedWord(), 0);
   g_InstrumentInfo.ClearHwPresent();
   g_pAcqStatus = nullptr;
 }
