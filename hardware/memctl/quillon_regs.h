@@ -91,8 +91,8 @@ class cQuillonHwObjs {
   const sMismatch& Mismatch() const { return mismatch_; }
 
  protected:
-  // Builds the 247 objects; `make` gives the address of a chip offset (swap: whether the
-  // templates swap lanes) for the hardware map, null for the simulated one.
+  // Builds the 247 objects: over window + offset with the lane swap (hardware map), or, with a
+  // client, as requests at simBase + offset (simulated map).
   cQuillonHwObjs() = default;
   void Build(volatile uint8_t* window, cQuillonSimClient* client, uint32_t simBase);
   void SetLast(uint32_t bytes, uintptr_t address);
