@@ -47,6 +47,11 @@ class cQuillonHwVars {
   virtual int32_t SlotValue(int32_t /*slot*/) { return 0; }
   virtual uint8_t SecondSet(int32_t kind) { return kind == 3 ? 1 : 0; }
   virtual int32_t ActivityDefault() { return 0; }
+  // ADC-slice delays: the variant number (2 loads the 13 defaults of the variant with partners),
+  // the variant's default delay of an index 0-12 and the base default of an index 0-21.
+  virtual int32_t SliceVariantNumber() { return 0; }
+  virtual int32_t DefaultSliceDelay(int32_t /*index*/) { return 0; }
+  virtual int32_t BaseSliceDelay(int32_t /*index*/) { return 0; }
   // Reducer output mode.
   virtual int32_t ReducerFlag() { return 0; }
 };
