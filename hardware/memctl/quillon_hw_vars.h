@@ -54,6 +54,26 @@ class cQuillonHwVars {
   virtual int32_t BaseSliceDelay(int32_t /*index*/) { return 0; }
   // Reducer output mode.
   virtual int32_t ReducerFlag() { return 0; }
+  // Manager: the mapped register window of a slot (null when not mapped), the data sources a
+  // slot's chip serves (out gets one or two; the count), the muxing mode (2 = paired) and the
+  // register-mode word (0 while simulated, 2 on hardware).
+  virtual volatile void* MappedRegisterBase(int32_t /*slot*/) { return nullptr; }
+  virtual int32_t SourcesOfSlot(int32_t slot, int32_t out[2]) {
+    out[0] = slot;
+    return 1;
+  }
+  virtual int32_t MuxingMode() { return 0; }
+  virtual void SetRegisterMode(int32_t mode) { registerMode = mode; }
+  int32_t registerMode = 2;
+  // Utility: the three clock settings of every chip, the master's clock setting, the
+  // clock-feedback query, the chain order (slot at a ready-chain position; 6 or more ends it),
+  // the merge order of a pair and the digital-sample bit map (16 target bit positions).
+  virtual int32_t ClockSetting(int32_t /*n*/) { return 0; }
+  virtual int32_t MasterClockSetting() { return 0; }
+  virtual int32_t ClockFeedback() { return 0; }
+  virtual int32_t ChainOrder(int32_t position) { return position == 0 ? 0 : 6; }
+  virtual int32_t MergeOrder(int32_t /*slot*/) { return 0; }
+  virtual const int32_t* BitMap();
 };
 
 // The installed variables (never null; the defaults above until a family installs its own).
