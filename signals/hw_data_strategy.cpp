@@ -2,11 +2,72 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "signals/scope_signal.h"
 #include "signals/signal_display.h"
 
 sDecimationRow g_DecimationTable[kDecimationRows] = {};
+
+namespace {
+
+// The memory controller's reducer table: for each reduction mode 0-10, the decimation types that
+// may use it and their row (mode code, one-channel code, two-channel code, pattern flag, minimum,
+// step, maximum interval). Rows not listed are not allowed; modes 11-15 have no rows.
+struct sReducerRowSpec {
+  int32_t mode;
+  std::initializer_list<int32_t> types;
+  int32_t code, oneChannel, twoChannel, pattern, minimum, step, maximum;
+};
+constexpr int32_t kModeFactors[kReducerModes] = {1, 1, 1, 2, 2, 1, 4, 4, 1, 1, 2};
+
+void FillDecimationTable() {
+  const sReducerRowSpec rows[] = {
+      {0, {0, 1, 2, 11}, 2, 0, 16, 0, 1, 1, 1},
+      {0, {3, 4}, 2, 3, 19, 0, 1, 1, 1},
+      {0, {5}, 2, 8, 24, 0, 1, 1, 1},
+      {0, {6, 7}, 2, 1, 17, 0, 1, 1, 1},
+      {1, {0, 1, 2}, 2, 0, 16, 0, 1, 1, 0x0FFFFFFF},
+      {1, {6, 7}, 2, 0, 16, 0, 4, 4, 0x0FFFFFFC},
+      {2, {0, 1, 2}, 2, 0, 16, 1, 2, 1, 0x0FFFFFFF},
+      {2, {6, 7}, 8, 0, 16, 1, 4, 4, 0x0FFFFFFC},
+      {3, {0, 1, 2, 3}, 58, 3, 19, 0, 4, 2, 0x0FFFFFFE},
+      {3, {6}, 58, 3, 19, 0, 4, 4, 0x0FFFFFFC},
+      {4, {0, 1, 2}, 59, 3, 19, 0, 4, 2, 0x0FFFFFFE},
+      {4, {4}, 58, 3, 19, 0, 4, 2, 0x0FFFFFFE},
+      {4, {7}, 58, 3, 19, 0, 4, 4, 0x0FFFFFFC},
+      {5, {0, 1, 2}, 50, 8, 24, 0, 4, 2, 0x0FFFFFFE},
+      {5, {5}, 48, 8, 24, 0, 4, 2, 0x0FFFFFFE},
+      {6, {0, 1, 2}, 42, 1, 17, 1, 8, 2, 0x0FFFFFFE},
+      {6, {6}, 40, 1, 17, 1, 8, 4, 0x0FFFFFFC},
+      {7, {0, 1, 2}, 43, 1, 17, 1, 8, 2, 0x0FFFFFFE},
+      {7, {7}, 40, 1, 17, 1, 8, 4, 0x0FFFFFFC},
+      {8, {8, 9, 10}, 2, 3, 23, 0, 1, 1, 1},
+      {9, {8, 9}, 2, 3, 23, 0, 1, 1, 0x0FFFFFFF},
+      {9, {10}, 2, 3, 23, 0, 2, 2, 0x0FFFFFFE},
+      {10, {8, 9}, 54, 3, 23, 0, 4, 2, 0x0FFFFFFE},
+      {10, {10}, 52, 3, 23, 0, 4, 2, 0x0FFFFFFE},
+  };
+  for (int32_t mode = 0; mode < kReducerModes; ++mode) {
+    for (int32_t type = 0; type < kDecimationTypes; ++type) {
+      // Type 11 ("running" decimation) passes through every mode unchanged.
+      g_DecimationTable[type + kDecimationTypes * mode] =
+          type == 11 ? sDecimationRow{{1, 2, 0, 16, 0, 1, 1, 1, kModeFactors[mode]}}
+                     : sDecimationRow{{0, 2, 0, 16, 0, 1, 1, 1, kModeFactors[mode]}};
+    }
+  }
+  for (const sReducerRowSpec& r : rows) {
+    for (int32_t type : r.types) {
+      g_DecimationTable[type + kDecimationTypes * r.mode] = sDecimationRow{
+          {1, r.code, r.oneChannel, r.twoChannel, r.pattern, r.minimum, r.step, r.maximum,
+           kModeFactors[r.mode]}};
+    }
+  }
+}
+
+const bool g_decimationTableFilled = (FillDecimationTable(), true);
+
+}  // namespace
 
 const sDecimationRow& DecimationTableRow(int32_t sourceKind, int32_t reductionMode) {
   static const sDecimationRow kZero = {};

@@ -14,14 +14,29 @@
 
 #include "signals/data_strategy.h"
 
-// One row of the memory controller's decimation table (36 bytes), indexed by source kind + 12 x
-// reduction mode; a non-zero word 4 means the reduction walks a decimation sequence.
+// One row of the memory controller's decimation (reducer) table (36 bytes), indexed by decimation
+// type (source kind) 0-11 + 12 x reduction mode 0-10; a non-zero pattern word means the
+// reduction walks a decimation sequence (the chip reads from its pattern source).
 struct sDecimationRow {
   int32_t words[9];
 };
 static_assert(sizeof(sDecimationRow) == 36);
+// Words of a row.
+enum : int32_t {
+  kDecValid = 0,       // 1: the combination is allowed
+  kDecModeCode = 1,    // the chip's mode code
+  kDecOneChannel = 2,  // read-out code for one channel
+  kDecTwoChannel = 3,  // read-out code for two channels
+  kDecPattern = 4,     // 1: reads from the pattern source, needs a non-zero seed
+  kDecMinimum = 5,     // interval limits
+  kDecStep = 6,
+  kDecMaximum = 7,
+  kDecModeFactor = 8,  // the same for every type of a mode
+};
+constexpr int32_t kDecimationTypes = 12;
+constexpr int32_t kReducerModes = 11;
 constexpr int32_t kDecimationRows = 12 * 16;
-// The table: all zero until the memory controller fills it.
+// The table, filled at start-up; modes 11-15 have zero rows.
 extern sDecimationRow g_DecimationTable[kDecimationRows];
 // The row of (source kind, reduction mode); a zero row for indices outside the table.
 const sDecimationRow& DecimationTableRow(int32_t sourceKind, int32_t reductionMode);

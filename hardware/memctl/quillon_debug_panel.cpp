@@ -1,5 +1,8 @@
 #include "hardware/memctl/quillon_debug_panel.h"
 
+#include "hardware/memctl/quillon_chip.h"
+#include "hardware/memctl/quillon_mgr.h"
+#include "hardware/memctl/quillon_types.h"
 #include "hardware/memctl/quillon_util.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
@@ -152,33 +155,34 @@ void InitQuillonDebugPanel(int32_t) {
 
 void ReadQuillonActivity() {
   sQuillonDebugPanel& p = g_QuillonDebugPanel;
-  cQuillonChipServices& s = QuillonChipServices();
   const int32_t slot = p.chip;
+  // A chip is read only when it is there: simulated, or present and mapped.
+  cQuillonMgr* m = g_pQuillonMgr;
+  cQuillonChip* chip = m && (m->IsSimulated(slot) || m->IsHardwareUsable(slot)) ? m->Live(slot)
+                                                                                : nullptr;
   if (slot >= kQuillonFirstDigitalSlot) {
-    uint32_t capture = 0, readout = 0;
-    p.digitalValid = g_pQuillonUtil->ReadCaptureActivity(slot, &capture) ? 1 : 0;
-    p.captureActivity = p.digitalValid ? capture : 0;
-    p.readoutValid = g_pQuillonUtil->ReadReadoutActivity(slot, &readout) ? 1 : 0;
-    p.readoutActivity = p.readoutValid ? readout : 0;
+    p.digitalValid = chip ? 1 : 0;
+    p.captureActivity = chip ? g_pQuillonUtil->ReadCaptureActivity(*chip) : 0;
+    p.readoutValid = chip ? 1 : 0;
+    p.readoutActivity = chip ? g_pQuillonUtil->ReadReadoutActivity(*chip) : 0;
     Changed(kQdCaptureActivity);
     Changed(kQdReadoutActivity);
     return;
   }
   uint16_t ch0 = 0, ch1 = 0;
   uint32_t readout = 0;
-  p.captureValid = slot >= 0 && slot < kQuillonSlotCount && s.ReadCaptureRegister(slot, 0, &ch0) ? 1 : 0;
-  if (!p.captureValid) ch0 = 0;
-  // The second input only on a chip that takes both.
-  if (p.captureValid && s.IsTwoChannelChip(slot) && !s.ReadCaptureRegister(slot, 1, &ch1)) {
-    p.captureValid = 0;
-    ch1 = 0;
+  p.captureValid = chip ? 1 : 0;
+  if (chip) {
+    ch0 = chip->activity.capture[0]->Read();
+    // The second input only on a chip that takes both.
+    if (chip->kind == kQuillonTwoChannel) ch1 = chip->activity.capture[1]->Read();
   }
   p.captureCh0Max = ch0 >> 8;
   p.captureCh0Min = ch0 & 0xFFu;
   p.captureCh1Max = ch1 >> 8;
   p.captureCh1Min = ch1 & 0xFFu;
-  p.readoutValid = g_pQuillonUtil->ReadReadoutActivity(slot, &readout) ? 1 : 0;
-  if (!p.readoutValid) readout = 0;
+  p.readoutValid = chip ? 1 : 0;
+  if (chip) readout = g_pQuillonUtil->ReadReadoutActivity(*chip);
   p.readoutMax = static_cast<int16_t>(readout >> 16);
   p.readoutMin = static_cast<int16_t>(readout & 0xFFFFu);
   for (int32_t id : {kQdReadoutMax, kQdReadoutMin, kQdCaptureCh0Max, kQdCaptureCh0Min,

@@ -16,6 +16,7 @@
 #include "core/options.h"
 #include "hardware/memctl/quillon_debug_panel.h"
 #include "hardware/memctl/quillon_util.h"
+#include "hardware/memctl/tests/quillon_test_rig.h"
 #include "settings/autoscale.h"
 #include "settings/channel_groups.h"
 #include "settings/channel_sets.h"
@@ -87,19 +88,29 @@ bool ReadActivity(int32_t slot, uint32_t* w) {
   return true;
 }
 
-// The memory-controller chips of the bench: the analog chips' capture registers, the first
-// digital chip's activity word and an empty read-out activity.
-class BenchChips : public cQuillonChipServices {
- public:
-  bool ReadCaptureRegister(int32_t slot, int32_t input, uint16_t* w) override {
-    return ReadCapture(slot, input, w);
+// The memory-controller chips of the bench: the analog chips' capture registers, the digital
+// chips' activity words and an empty read-out activity, as their register windows answer them.
+bool BenchRegisters(int32_t slot, uint32_t chip, uint32_t, uint32_t* v) {
+  uint16_t w16 = 0;
+  uint32_t w32 = 0;
+  switch (chip) {
+    case 508:
+      if (!ReadCapture(slot, 0, &w16)) return false;
+      *v = w16;
+      return true;
+    case 504:
+    case 506:
+      if (!ReadActivity(slot, &w32)) return false;
+      *v = chip == 504 ? quillon_test::InterleaveBits(w32) & 0xFFFF
+                       : quillon_test::InterleaveBits(w32) >> 16;
+      return true;
+    case 32:
+      *v = 0;
+      return true;
+    default:
+      return false;
   }
-  bool ReadCaptureActivity(int32_t slot, uint32_t* w) override { return ReadActivity(slot, w); }
-  bool ReadReadoutActivity(int32_t, uint32_t* w) override {
-    *w = 0;
-    return true;
-  }
-};
+}
 
 class ExtChip : public cVexIIIF {
  public:
@@ -130,7 +141,8 @@ class HwAutoscaleSearch : public ::testing::Test {
     g_EverInstalledChannels = sSignalSet(38, 37);
     BuildChannelSets();
 
-    InstallQuillonChipServices(std::make_unique<BenchChips>());
+    rig_ = std::make_unique<quillon_test::cRig>(std::vector<int32_t>{0, 1, 2, 3, 4, 5}, nullptr,
+                                                &BenchRegisters);
     PrimaryTriggerChip().SetChipIF(&g_extChip);
 
     InstallQuillonDebugGroup();
@@ -154,7 +166,7 @@ class HwAutoscaleSearch : public ::testing::Test {
   }
   void TearDown() override {
     InstallChannelFrontEndOps(nullptr);
-    InstallQuillonChipServices(nullptr);
+    rig_.reset();
     InstallTrigDriverServices(nullptr);
     AutoTriggerOverrideState() = sAutoTriggerOverride{};
     PrimaryTriggerChip().SetChipIF(nullptr);
@@ -176,6 +188,7 @@ class HwAutoscaleSearch : public ::testing::Test {
   }
 
   Bench bench_;
+  std::unique_ptr<quillon_test::cRig> rig_;
   Kit kit_;
 };
 
@@ -309,14 +322,15 @@ TEST_F(HwAutoscaleSearch, ChannelThatNeverSettlesIsGivenUpAfterTwentyRounds) {
 }
 
 TEST_F(HwAutoscaleSearch, ChannelThatCannotBeReadKeepsItsSettingsAndOthersGoOn) {
-  bench_.rule[0] = [](int32_t, uint16_t*) { return false; };
+  rig_->vars.windows[0] = nullptr;  // channel 0's chip is not mapped: it cannot be read
   bench_.analog[1] = {VoltsAtCode(1, 32), VoltsAtCode(1, 224)};
   const double scale0 = Scale(0), offset0 = Offset(0);
   Run();
   EXPECT_TRUE(gHwAnalogSettled.Contains(1));
   EXPECT_FALSE(gHwAnalogFound.Contains(0));
   EXPECT_FALSE(gHwAnalogDc.Contains(0));
-  EXPECT_EQ(bench_.captureReads[0], 2 * kHwAutoscaleRounds);
+  EXPECT_EQ(bench_.captureReads[0], 0);  // its register was never touched
+  EXPECT_GT(bench_.captureReads[1], 0);
   EXPECT_DOUBLE_EQ(Scale(0), scale0);
   EXPECT_DOUBLE_EQ(Offset(0), offset0);
 }
@@ -325,10 +339,7 @@ TEST_F(HwAutoscaleSearch, PodsAreNotSteppedOnAStateWordThatCannotBeRead) {
   for (int i = 0; i < 8; ++i) bench_.digital[i] = {0.4f, 3.0f};
   SetControlIntById(PodGroup(0), kPodThresholdMode, THRESH_MODE_PECL);
   UpdateControls(0, 44);
-  struct UnreadableActivity : BenchChips {
-    bool ReadCaptureActivity(int32_t, uint32_t*) override { return false; }
-  };
-  InstallQuillonChipServices(std::make_unique<UnreadableActivity>());
+  rig_->vars.windows[4] = nullptr;  // the pod's chip cannot be read
   EXPECT_EQ(Run(), 1);
   EXPECT_EQ(g_pDigitalAutoscale->pods[0].state, TRIG_AT_PRESENT_THRES);
   EXPECT_TRUE(gHwPodsDone.IsEmpty());

@@ -8,6 +8,7 @@
 
 #include "hardware/memctl/quillon_debug_panel.h"
 #include "hardware/memctl/quillon_util.h"
+#include "hardware/memctl/tests/quillon_test_rig.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/single_shot.h"
@@ -17,57 +18,40 @@ namespace {
 
 using namespace settings_test;
 
+using namespace quillon_test;
+
 struct Chips {
   uint16_t capture[kQuillonSlotCount][2] = {};
   uint32_t activity[kQuillonSlotCount] = {};
   uint32_t readout[kQuillonSlotCount] = {};
-  bool fail = false;
   int reads = 0;
-  bool usable = true, clocks = true;
-  int doneAfter = 3;  // status reads until done (-1: never)
-  int statusReads = 0, starts = 0, aborts = 0;
-  bool cancel = false;
 } g_chips;
 
-// The chips and the board as g_chips scripts them; slot 1 is a two-channel chip.
-class ScriptedChips : public cQuillonChipServices {
- public:
-  bool ChipsUsable() override { return g_chips.usable; }
-  bool ClocksRunning() override { return g_chips.clocks; }
-  void StartAcquisition(int32_t, int32_t) override {
-    ++g_chips.starts;
-    g_chips.statusReads = 0;
+// Chips in slots 0-2 and 4 whose activity monitors answer what g_chips holds; slot 1 is a
+// two-channel chip.
+struct ScriptedRig {
+  std::unique_ptr<cRig> rig;
+  void Build() {
+    g_chips = Chips{};
+    rig.reset();
+    rig = std::make_unique<cRig>(std::vector<int32_t>{0, 1, 2, 4}, nullptr, &Script,
+                                 std::vector<std::pair<int32_t, int32_t>>{{1, kQuillonTwoChannel}});
+    g_pQuillonUtil->StartAdcClocks(0);
   }
-  uint32_t ReadStatus() override { return static_cast<uint32_t>(++g_chips.statusReads); }
-  bool IsDone(uint32_t st) override {
-    return g_chips.doneAfter >= 0 && static_cast<int>(st) >= g_chips.doneAfter;
+  cRigBoard& Board() { return *rig->board; }
+  static bool Script(int32_t slot, uint32_t chip, uint32_t, uint32_t* v) {
+    switch (chip) {
+      case 508: ++g_chips.reads; *v = g_chips.capture[slot][0]; return true;
+      case 510: *v = g_chips.capture[slot][1]; return true;
+      case 504: ++g_chips.reads; *v = InterleaveBits(g_chips.activity[slot]) & 0xFFFF; return true;
+      case 506: *v = InterleaveBits(g_chips.activity[slot]) >> 16; return true;
+      case 32: *v = g_chips.readout[slot]; return true;
+      default: return false;
+    }
   }
-  void AbortAcquisition() override { ++g_chips.aborts; }
-  bool CancelRequested() override { return g_chips.cancel; }
-  bool ReadCaptureRegister(int32_t slot, int32_t input, uint16_t* w) override {
-    ++g_chips.reads;
-    if (g_chips.fail) return false;
-    *w = g_chips.capture[slot][input];
-    return true;
-  }
-  bool ReadCaptureActivity(int32_t slot, uint32_t* w) override {
-    ++g_chips.reads;
-    if (g_chips.fail) return false;
-    *w = g_chips.activity[slot];
-    return true;
-  }
-  bool ReadReadoutActivity(int32_t slot, uint32_t* w) override {
-    if (g_chips.fail) return false;
-    *w = g_chips.readout[slot];
-    return true;
-  }
-  bool IsTwoChannelChip(int32_t slot) override { return slot == 1; }
-};
+} g_rig;
 
-void InstallChips() {
-  g_chips = Chips{};
-  InstallQuillonChipServices(std::make_unique<ScriptedChips>());
-}
+void InstallChips() { g_rig.Build(); }
 
 class QuillonDebugPanel : public ::testing::Test {
  protected:
@@ -77,7 +61,7 @@ class QuillonDebugPanel : public ::testing::Test {
     StartDatabase();
     UpdateControls(0, 44);
   }
-  void TearDown() override { InstallQuillonChipServices(nullptr); }
+  void TearDown() override { g_rig.rig.reset(); }
 
   // Reads a value control as the settings model does; false when it is not available.
   static bool Read(int32_t id, double* value) {
@@ -150,7 +134,7 @@ TEST_F(QuillonDebugPanel, FailedReadingIsNotAvailableRatherThanTheLastValue) {
   g_chips.activity[4] = 0x10001u;
   TakeReading(0);
   TakeReading(4);
-  g_chips.fail = true;
+  g_InstrumentInfo.ClearHwPresent();  // no chip can be read
   TakeReading(0);
   TakeReading(4);
   Messages().clear();
@@ -162,9 +146,9 @@ TEST_F(QuillonDebugPanel, FailedReadingIsNotAvailableRatherThanTheLastValue) {
   EXPECT_TRUE(Messages().empty());
   // The values cannot be written from outside.
   EXPECT_NE(SetControlDoubleById(41, kQdCaptureCh0Max, 200), kResultChanged);
-  // Without any chip service nothing is read at all.
-  InstallQuillonChipServices(nullptr);
-  g_chips.fail = false;
+  // Without a manager nothing is read at all.
+  g_InstrumentInfo.SetHwPresent(cInstrumentInfo::kAllHwPresent);
+  g_pQuillonMgr = nullptr;
   TakeReading(0);
   EXPECT_FALSE(Read(kQdCaptureCh0Max, &v));
 }
@@ -174,9 +158,9 @@ TEST(QuillonUtil, RunAcquisitionWaitsForDoneAndReportsWhyItFailed) {
   char text[kQuillonTextSize];
   EXPECT_TRUE(g_pQuillonUtil->RunAcquisition(1, 0, text, 1));
   EXPECT_STREQ(text, "");
-  EXPECT_EQ(g_chips.starts, 1);
-  EXPECT_EQ(g_chips.statusReads, 3);
-  EXPECT_EQ(g_chips.aborts, 0);
+  EXPECT_EQ(g_rig.Board().starts, 1);
+  EXPECT_EQ(g_rig.Board().statusReads, 3);
+  EXPECT_EQ(g_rig.Board().aborts, 0);
 
   struct {
     bool usable, clocks, cancel;
@@ -190,41 +174,41 @@ TEST(QuillonUtil, RunAcquisitionWaitsForDoneAndReportsWhyItFailed) {
   };
   for (const auto& c : cases) {
     InstallChips();
-    g_chips.usable = c.usable;
-    g_chips.clocks = c.clocks;
-    g_chips.cancel = c.cancel;
-    g_chips.doneAfter = c.doneAfter;
+    if (!c.usable) g_InstrumentInfo.ClearHwPresent();
+    if (!c.clocks) g_pQuillonUtil->StopAdcClocks();
+    g_rig.Board().cancel = c.cancel;
+    g_rig.Board().doneAfter = c.doneAfter;
     EXPECT_FALSE(g_pQuillonUtil->RunAcquisition(0, 1, text, 1));
     EXPECT_STREQ(text, c.text);
-    EXPECT_EQ(g_chips.aborts, c.aborts);
+    EXPECT_EQ(g_rig.Board().aborts, c.aborts);
   }
   // A null text is allowed.
   InstallChips();
   EXPECT_TRUE(g_pQuillonUtil->RunAcquisition(1, 0, nullptr, 1));
-  InstallQuillonChipServices(nullptr);
+  g_rig.rig.reset();  // no hardware, no simulator
   EXPECT_FALSE(g_pQuillonUtil->RunAcquisition(1, 0, text, 1));
+  EXPECT_STREQ(text, "Can't Run Acq on Fake Quillons");
 }
 
 TEST(QuillonUtil, AcquisitionThatNeverEndsIsAbortedAfterItsBound) {
   InstallChips();
-  g_chips.doneAfter = -1;
+  g_rig.Board().doneAfter = -1;
   char text[kQuillonTextSize];
   EXPECT_FALSE(g_pQuillonUtil->RunAcquisition(1, 0, text, 1));
   EXPECT_STREQ(text, "Timeout, acq too long");
-  EXPECT_EQ(static_cast<uint32_t>(g_chips.statusReads), kQuillonAcqPollLimit);
-  EXPECT_EQ(g_chips.aborts, 1);
-  InstallQuillonChipServices(nullptr);
+  EXPECT_EQ(static_cast<uint32_t>(g_rig.Board().statusReads), kQuillonAcqPollLimit);
+  EXPECT_EQ(g_rig.Board().aborts, 1);
+  g_rig.rig.reset();
 }
 
 TEST(QuillonUtil, SingleShotServicesRunTheMemoryControllersAcquisition) {
   InstallChips();
   InstallSingleShotNeighbours(nullptr);
   InstallQuillonServices();
-  g_chips.starts = 0;
   EXPECT_EQ(SingleShotNeighbours().RunMemCtlAcquisition(1, 0, nullptr, 1), 1);
-  EXPECT_EQ(g_chips.starts, 1);
+  EXPECT_EQ(g_rig.Board().starts, 1);
   InstallSingleShotNeighbours(nullptr);
-  InstallQuillonChipServices(nullptr);
+  g_rig.rig.reset();
 }
 
 TEST(QuillonUtil, ChipNames) {

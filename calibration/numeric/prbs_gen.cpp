@@ -1,0 +1,160 @@
+#include "calibration/numeric/prbs_gen.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+// Primitive polynomials by degree 1-32: the exponents below the leading term, ending with 0.
+struct sPolynomialRow {
+  int32_t degree;
+  int32_t exponents[6];
+};
+constexpr sPolynomialRow kPolynomials[] = {
+    {1, {0}},           {2, {1, 0}},         {3, {1, 0}},          {4, {1, 0}},
+    {5, {2, 0}},        {6, {1, 0}},         {7, {1, 0}},          {8, {4, 3, 2, 0}},
+    {9, {4, 0}},        {10, {3, 0}},        {11, {2, 0}},         {12, {6, 4, 1, 0}},
+    {13, {4, 3, 1, 0}}, {14, {5, 3, 1, 0}},  {15, {1, 0}},         {16, {5, 3, 2, 0}},
+    {17, {3, 0}},       {18, {5, 2, 1, 0}},  {19, {5, 2, 1, 0}},   {20, {3, 0}},
+    {21, {2, 0}},       {22, {1, 0}},        {23, {5, 0}},         {24, {4, 3, 1, 0}},
+    {25, {3, 0}},       {26, {6, 2, 1, 0}},  {27, {5, 2, 1, 0}},   {28, {3, 0}},
+    {29, {2, 0}},       {30, {6, 4, 1, 0}},  {31, {3, 0}},         {32, {7, 5, 3, 2, 1, 0}},
+};
+
+constexpr uint8_t kPattern[32] = {0x01, 0xe2, 0x48, 0x07, 0x26, 0xd9, 0x09, 0x6a,
+                                  0x6b, 0x1a, 0xbe, 0xbd, 0x2e, 0xc2, 0xc6, 0x73,
+                                  0x46, 0x4b, 0x94, 0xca, 0xdd, 0xbc, 0x5f, 0x66,
+                                  0xc5, 0xe0, 0xaa, 0x4f, 0x21, 0xff, 0xd0, 0x63};
+
+uint8_t g_patternTable[256];
+std::once_flag g_patternOnce;
+
+}  // namespace
+
+cPrbsGen::cPrbsGen(int32_t length, int32_t stepShift)
+    : length_(std::clamp(length, 1, kPrbsMaxLength)),
+      stepShift_(std::max(stepShift, 1)),
+      mask_(length_ == 32 ? 0xFFFFFFFFu : (1u << length_) - 1u) {
+  BuildTables();
+}
+
+void cPrbsGen::LoadPolynomial() {
+  polynomial_ = 0;
+  for (const sPolynomialRow& row : kPolynomials) {
+    if (row.degree != length_) continue;
+    for (int32_t e : row.exponents) {
+      polynomial_ |= 1u << e;
+      if (e == 0) break;
+    }
+  }
+}
+
+void cPrbsGen::BuildReductionTable() {
+  for (int32_t i = 0; i < length_; ++i) reduction_[i] = 1u << i;
+  reduction_[length_] = polynomial_;
+  const uint32_t top = 1u << (length_ - 1);
+  for (int32_t i = length_ + 1; i <= 2 * length_ - 2; ++i) {
+    const uint32_t prev = reduction_[i - 1];
+    uint32_t row = (prev << 1) & mask_;
+    if (prev & top) row ^= polynomial_;
+    reduction_[i] = row;
+  }
+}
+
+void cPrbsGen::FillSquareTable(uint32_t base, uint32_t* table) const {
+  table[0] = base;
+  for (int32_t i = 1; i < length_; ++i) table[i] = MulMod(table[i - 1], table[i - 1]);
+}
+
+void cPrbsGen::BuildTables() {
+  LoadPolynomial();
+  BuildReductionTable();
+  // Length 1: the field has the one element 1 and x = 1.
+  FillSquareTable(length_ == 1 ? 1u : 2u, forwardSquares_);
+  // x^mask = 1, so exponents count modulo the period.
+  const uint32_t shift = static_cast<uint32_t>(stepShift_) % mask_;
+  forwardStep_ = PowMod(shift, forwardSquares_);
+  backwardStep_ = PowMod(shift == 0 ? 0 : mask_ - shift, forwardSquares_);
+  FillSquareTable(forwardStep_, forwardSquares_);
+  FillSquareTable(backwardStep_, backwardSquares_);
+}
+
+uint32_t cPrbsGen::MulMod(uint32_t a, uint32_t b) const {
+  uint32_t low = (b & 1u) ? a : 0u;
+  uint32_t high = 0;
+  for (int32_t i = 1; i < length_; ++i) {
+    if (!(b & (1u << i))) continue;
+    low ^= a << i;
+    high ^= a >> (length_ - i);
+  }
+  for (int32_t m = 0; high != 0; ++m, high >>= 1)
+    if (high & 1u) low ^= reduction_[length_ + m];
+  return low & mask_;
+}
+
+uint32_t cPrbsGen::PowMod(uint32_t e, const uint32_t* table) const {
+  uint32_t result = 1;
+  for (int32_t k = 0; e != 0 && k < kPrbsMaxLength; ++k, e >>= 1)
+    if (e & 1u) result = MulMod(result, table[k]);
+  return result;
+}
+
+uint32_t cPrbsGen::Jump(uint32_t n, uint32_t oneStep, const uint32_t* squares, sJumpCache& cache) {
+  if (n == 0) return state;
+  uint32_t multiplier = oneStep;
+  if (n != 1) {
+    if (n >= mask_) n %= mask_;
+    if (n == 0) return state;
+    if (n != cache.distance) {
+      cache.multiplier = PowMod(n, squares);
+      cache.distance = n;
+    }
+    multiplier = cache.multiplier;
+  }
+  state = MulMod(state, multiplier);
+  return state;
+}
+
+uint32_t cPrbsGen::Advance(uint32_t n) { return Jump(n, forwardStep_, forwardSquares_, forward_); }
+
+uint32_t cPrbsGen::Retreat(uint32_t n) {
+  return Jump(n, backwardStep_, backwardSquares_, backward_);
+}
+
+uint32_t PrbsPatternWindow(uint32_t i) {
+  uint32_t v = 0;
+  for (uint32_t k = 0; k < 8; ++k) {
+    const uint32_t bit = (i + k) % 256;
+    v |= ((kPattern[bit / 8] >> (bit % 8)) & 1u) << k;
+  }
+  return v;
+}
+
+void EnsurePrbsPatternTable() {
+  std::call_once(g_patternOnce, [] {
+    for (uint32_t i = 0; i < 256; ++i) g_patternTable[i] = static_cast<uint8_t>(PrbsPatternWindow(i));
+  });
+}
+
+const uint8_t* PrbsPatternTable() {
+  EnsurePrbsPatternTable();
+  return g_patternTable;
+}
+
+uint32_t PrbsPatternMapWord(uint32_t v) {
+  const uint8_t* t = PrbsPatternTable();
+  uint32_t out = 0;
+  for (int32_t shift = 0; shift < 32; shift += 8) out |= uint32_t{t[(v >> shift) & 0xFFu]} << shift;
+  return out;
+}
+
+uint32_t Gcd(uint32_t a, uint32_t b) {
+  if (b == 0) return a;
+  while (true) {
+    const uint32_t r = a % b;
+    if (r == 1) return 1;
+    if (r == 0) return b;
+    a = b;
+    b = r;
+  }
+}

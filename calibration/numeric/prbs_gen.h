@@ -1,0 +1,73 @@
+// Pseudo-random binary sequences of the kind the acquisition hardware generates for its test
+// patterns. The state is an element of GF(2)[x]/P(x), P the primitive polynomial of degree
+// `length` (bit k of the state is the coefficient of x^k); one step multiplies it by
+// x^stepShift, the same as stepShift shifts of a left-shifting Galois LFSR. Any distance, forward
+// or back, is one field multiplication by a power of x built from a table of squares, so a jump
+// costs at most `length` multiplications however far it goes.
+//
+// Also here: the pattern-window table, a fixed 256-bit pattern and its 256 8-bit windows, with
+// which chip models encode register values byte by byte.
+//
+// No dependencies: the simulated chips share this with the memory-controller model.
+#pragma once
+#include <cstdint>
+
+constexpr int32_t kPrbsMaxLength = 32;
+constexpr int32_t kPrbsDefaultLength = 32;
+constexpr int32_t kPrbsDefaultStepShift = 14;
+
+class cPrbsGen {
+ public:
+  // Length 32, 14 shifts per step.
+  cPrbsGen() : cPrbsGen(kPrbsDefaultLength, kPrbsDefaultStepShift) {}
+  // length is taken into 1-32 and stepShift (shifts per step) into 1 or more.
+  cPrbsGen(int32_t length, int32_t stepShift);
+
+  // n steps forward / back; the new state. 0 changes nothing; a multiple of the period neither.
+  uint32_t Advance(uint32_t n);
+  uint32_t Retreat(uint32_t n);
+
+  int32_t Length() const { return length_; }
+  int32_t StepShift() const { return stepShift_; }
+  // 2^length - 1: the period and the mask of a state.
+  uint32_t Mask() const { return mask_; }
+
+  // The state word; owners seed it directly (never 0 for a useful sequence).
+  uint32_t state = 1;
+
+ private:
+  struct sJumpCache {
+    uint32_t multiplier = 0;
+    uint32_t distance = 0;
+  };
+  void BuildTables();
+  void LoadPolynomial();
+  void BuildReductionTable();
+  void FillSquareTable(uint32_t base, uint32_t* table) const;
+  uint32_t MulMod(uint32_t a, uint32_t b) const;
+  uint32_t PowMod(uint32_t e, const uint32_t* table) const;
+  uint32_t Jump(uint32_t n, uint32_t oneStep, const uint32_t* squares, sJumpCache& cache);
+
+  int32_t length_;
+  int32_t stepShift_;
+  uint32_t mask_;
+  sJumpCache forward_, backward_;
+  uint32_t forwardSquares_[kPrbsMaxLength] = {};
+  uint32_t backwardSquares_[kPrbsMaxLength] = {};
+  uint32_t polynomial_ = 0;  // bit k: coefficient of x^k in P (x^length implied)
+  uint32_t reduction_[2 * kPrbsMaxLength - 1] = {};  // entry j: x^j mod P
+  uint32_t forwardStep_ = 0;   // x^stepShift mod P
+  uint32_t backwardStep_ = 0;  // x^-stepShift mod P
+};
+
+// The 8 bits of the fixed pattern starting at bit i (0-255; bits past 255 wrap to bit 0), in the
+// low byte of the result. i is taken modulo 256.
+uint32_t PrbsPatternWindow(uint32_t i);
+// The table of the 256 windows (entry i = PrbsPatternWindow(i)), built on first use.
+void EnsurePrbsPatternTable();
+const uint8_t* PrbsPatternTable();
+// Each byte b of v replaced by the window at bit b, each in its own place.
+uint32_t PrbsPatternMapWord(uint32_t v);
+
+// Greatest common divisor by Euclid's remainders (1 as soon as a remainder of 1 occurs).
+uint32_t Gcd(uint32_t a, uint32_t b);

@@ -1,0 +1,94 @@
+#include "calibration/numeric/prbs_gen.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Single Galois shifts: the reference the jumps must agree with.
+uint32_t GaloisShifts(uint32_t state, uint64_t shifts, int32_t length, uint32_t lowPoly) {
+  const uint32_t mask = length == 32 ? 0xFFFFFFFFu : (1u << length) - 1u;
+  for (uint64_t i = 0; i < shifts; ++i) {
+    const bool out = state & (1u << (length - 1));
+    state = (state << 1) & mask;
+    if (out) state ^= lowPoly;
+  }
+  return state;
+}
+
+TEST(PrbsGen, DefaultGeneratorSingleSteps) {
+  cPrbsGen g;
+  const uint32_t expected[] = {0x4000, 0x10000000, 0x2BC00, 0xAF000000, 0x111540, 0x455002BC};
+  for (uint32_t e : expected) EXPECT_EQ(g.Advance(1), e);
+}
+
+TEST(PrbsGen, LongJumpMatchesShiftsAndRetreatUndoesIt) {
+  cPrbsGen g;
+  g.state = 5;
+  const uint32_t reference = GaloisShifts(5, 14000, 32, 0xAF);
+  EXPECT_EQ(reference, 0x9EF02E34u);
+  EXPECT_EQ(g.Advance(1000), 0x9EF02E34u);
+  EXPECT_EQ(g.Retreat(1000), 5u);
+  // The cached distance is used again and still right.
+  EXPECT_EQ(g.Advance(1000), 0x9EF02E34u);
+}
+
+TEST(PrbsGen, ZeroAndWholePeriodsChangeNothing) {
+  cPrbsGen g(15, 1);
+  EXPECT_EQ(g.Advance(1), 2u);
+  g.state = 0x1234;
+  EXPECT_EQ(g.Advance(0), 0x1234u);
+  EXPECT_EQ(g.Advance(32767), 0x1234u);
+  EXPECT_EQ(g.Retreat(2 * 32767), 0x1234u);
+}
+
+TEST(PrbsGen, EveryLengthRetreatsWhatItAdvanced) {
+  for (int32_t length = 2; length <= 32; ++length) {
+    SCOPED_TRACE(length);
+    cPrbsGen g(length, 1);
+    const uint32_t start = 0x5A5A5A5Au & g.Mask() ? 0x5A5A5A5Au & g.Mask() : 1u;
+    for (uint32_t n : {1u, 2u, 3u, 1000u, g.Mask() - 1u}) {
+      g.state = start;
+      g.Advance(n);
+      EXPECT_EQ(g.Retreat(n), start) << n;
+      // Advancing by period - n is moving back by n.
+      cPrbsGen a(length, 1), b(length, 1);
+      a.state = b.state = start;
+      EXPECT_EQ(a.Advance(g.Mask() - n % g.Mask()), b.Retreat(n)) << n;
+    }
+    // Agrees with single shifts of the table's polynomial on a short walk.
+    cPrbsGen s(length, 1);
+    s.state = 1;
+    const uint32_t after = s.Advance(3 * length + 1);
+    cPrbsGen t(length, 1);
+    uint32_t x = 1;
+    for (int32_t i = 0; i < 3 * length + 1; ++i) x = t.Advance(1);
+    EXPECT_EQ(after, x);
+  }
+}
+
+TEST(PrbsGen, OutOfRangeConstructionIsClamped) {
+  cPrbsGen g(40, 0);
+  EXPECT_EQ(g.Length(), 32);
+  EXPECT_EQ(g.StepShift(), 1);
+  cPrbsGen small(0, 1);
+  EXPECT_EQ(small.Length(), 1);
+  EXPECT_EQ(small.Advance(5), 1u);
+}
+
+TEST(PrbsPattern, Windows) {
+  const struct {
+    uint32_t bit, window;
+  } cases[] = {{0, 0x01}, {8, 0xe2}, {4, 0x20}, {249, 0xb1}, {255, 0x02}};
+  for (const auto& c : cases) EXPECT_EQ(PrbsPatternWindow(c.bit), c.window) << c.bit;
+  EXPECT_EQ(PrbsPatternTable()[249], 0xb1);
+  EXPECT_EQ(PrbsPatternMapWord(0xFEDCBA98u), 0x051459CAu);
+  EXPECT_EQ(PrbsPatternMapWord(0x000045A8u), 0x0101D3BCu);
+}
+
+TEST(PrbsGen, Gcd) {
+  EXPECT_EQ(Gcd(12, 18), 6u);
+  EXPECT_EQ(Gcd(7, 5), 1u);
+  EXPECT_EQ(Gcd(9, 0), 9u);
+}
+
+}  // namespace

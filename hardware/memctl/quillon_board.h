@@ -1,0 +1,58 @@
+// What the memory-controller code needs of the acquisition board and the instrument around it:
+// the acquisition status (read, done test, start, abort, switch to the simulated status
+// registers), the cancel box, the critical-error box, the time-stamp stopwatch of the DMA waits
+// and the shared flags word. The board family installs its implementation; until then the
+// defaults answer: an acquisition never completes, nothing is cancelled, the stopwatch runs on
+// the host's steady clock.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+class cQuillonBoardNeighbours {
+ public:
+  virtual ~cQuillonBoardNeighbours() = default;
+
+  // Acquisition status.
+  virtual uint32_t ReadStatus() { return 0; }
+  virtual bool IsDone(uint32_t /*status*/) { return false; }
+  // Starts one acquisition: triggered, or (autoTrigger non-zero) with the automatic trigger.
+  virtual void StartAcquisition(int32_t /*autoTrigger*/, int32_t /*triggered*/) {}
+  virtual void AbortAcquisition() {}
+  // The status object's alternate-completion flag (a read-out may run while busy).
+  virtual bool AlternateCompletion() { return false; }
+  // The status registers and the switchable latch follow the chips into simulation and back.
+  virtual void SelectSimulatedStatus(bool /*simulated*/) {}
+  // Acquisition status operations of the bring-up and the checks: arm (wait for the board to
+  // run or not), the reset pulse, the forced trigger, the abort control bit, and the three
+  // consecutive on/off control operations of the acquisition interface (0-2).
+  virtual void Arm(int32_t /*wait*/) {}
+  virtual void PulseReset() {}
+  virtual void SetForceTrigger() {}
+  virtual void SetAbortControl() {}
+  virtual void SetControl(int32_t /*which*/, int32_t /*on*/) {}
+  // Board latches: the interpolator-calibration latch, and latches 4 and 5 where the board has
+  // them; the calibration-signal routing of raw read-outs; the `dijog` command-line option.
+  virtual void SetIcalLatch(int32_t /*value*/) {}
+  virtual bool HasBoardLatch(int32_t /*n*/) { return false; }
+  virtual void WriteBoardLatch(int32_t /*n*/, uint32_t /*value*/) {}
+  virtual void SetCalRouting(int32_t /*mode*/) {}
+  virtual bool DiJogOption() { return false; }
+  // Cancel box of cancelable operations.
+  virtual void ShowCancelBox(bool /*show*/) {}
+  virtual bool CancelRequested() { return false; }
+  // A power-on finding shown as a critical error.
+  virtual void ShowCriticalError(const char* /*text*/) {}
+  // Seconds since the stopwatch was started (the DMA waits).
+  virtual void StartStopwatch();
+  virtual double StopwatchSeconds();
+  // The shared flags word: bit 0 initialisation pending, bit 1 ADC-clock pause pending.
+  virtual uint32_t SharedFlags() { return sharedFlags_; }
+  virtual void SetSharedFlags(uint32_t v) { sharedFlags_ = v; }
+
+ private:
+  uint32_t sharedFlags_ = 0;
+  int64_t stopwatchStart_ = 0;
+};
+
+cQuillonBoardNeighbours& QuillonBoardNeighbours();  // never null
+void InstallQuillonBoardNeighbours(std::unique_ptr<cQuillonBoardNeighbours> impl);
