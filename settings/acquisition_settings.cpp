@@ -30,8 +30,6 @@
 #include "signals/signal_mgr.h"
 
 alignas(8) sAcqRecord g_AcqRecord{}, g_AcqShadow{}, g_AcqDefaults{};
-std::shared_ptr<plat::Event> g_DigitizeDoneEvent;
-std::atomic<int32_t> g_DigitizeResult{0};
 std::atomic<int32_t> g_CompletionCounter{0};
 
 namespace {
@@ -1074,7 +1072,7 @@ int32_t RunAcquisitionAbortable(int32_t tenths) {
   PauseAcquisition();
   UpdateControls(0, 44);
   MarkChannelsInUse();
-  ResetAcqRecords();
+  ResetRingLoops();
   return RunWithDigitizeCycle(tenths);
 }
 
@@ -1098,7 +1096,7 @@ int32_t RunEnsemblePass(int32_t tenths) {
   g_averagingAllowed.Add(3);
   SetControlIntById(kGroupAcquisition, kAcqAveraging, 3, kReqQuiet);
   MarkChannelsInUse();
-  ResetAcqRecords();
+  ResetRingLoops();
   FlushControlChanges();
   const int32_t r = RunAcquisitionAbortable(tenths);
   if (!had3) g_averagingAllowed.Remove(3);
