@@ -9,10 +9,11 @@
 #include <atomic>
 #include <cstdint>
 
-#include "acquisition/acq_if.h"
-
 struct sAcqRecord;
 struct sSignalSet;
+
+// A cycle function (also declared with the acquisition interface, acquisition/acq_if.h).
+using AcqCycleFn = int32_t (*)();
 
 int32_t RunAcqCycle();
 int32_t SingleAcqCycle();
@@ -43,5 +44,6 @@ extern std::atomic<int32_t> g_SingleMode;
 extern std::atomic<int32_t> g_LastAcquiredMarker;
 constexpr int32_t kNoMarker = 0xffff;
 sSignalSet& TriggeredChannels();
-// Set by the roll loop when a single acquisition in roll mode must end.
+// Set when a single acquisition in roll mode must end (roll mode switched off, or the roll loop
+// saw the record full); the single cycle then aborts and finishes.
 extern std::atomic<int32_t> g_RollStopFlag;

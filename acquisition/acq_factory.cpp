@@ -4,7 +4,9 @@
 #include <new>
 
 #include "acquisition/acq_if.h"
+#include "acquisition/acq_status.h"
 #include "acquisition/front_end.h"
+#include "acquisition/hw_reg.h"
 #include "acquisition/window_template.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
@@ -26,6 +28,27 @@ constexpr int32_t kFirstChannelGroup = 9;
 constexpr int32_t kSpareInputs[2] = {1, 3};
 
 sAcqFamilyMakers g_families[kAcqFamilyCount];
+
+// The least family's board has no register window: its registers are ordinary memory, so its
+// status register reads back what the control register was given. The status and the control
+// register are one word of it.
+constexpr int32_t kStandInStatusReg = 0;
+constexpr size_t kStandInWindowWords = 4;
+std::unique_ptr<uint32_t[]> g_standInWindow;
+
+cHwObj* MakeLeastHwObj() {
+  g_standInWindow = std::make_unique<uint32_t[]>(kStandInWindowWords);
+  cHwObj* hw = new (std::nothrow) cHwObj;
+  if (!hw) return nullptr;
+  hw->SetWindowBase(g_standInWindow.get());
+  hw->AddReg(kStandInStatusReg);
+  return hw;
+}
+
+cAcqStatus* MakeLeastAcqStatus(cHwObj* hw) {
+  cHwReg<unsigned int>* reg = hw ? hw->FindReg(kStandInStatusReg) : nullptr;
+  return reg ? new (std::nothrow) cHSAcqStatus(reg, reg) : nullptr;
+}
 
 // The least family's external-trigger input: a trigger-only input.
 class cPlainExtTrigFrontEnd final : public cFrontEnd {
@@ -89,8 +112,10 @@ void CreateAcqObjects(int32_t modelId) {
   }
   const sAcqFamilyMakers& m = g_families[family];
   if (!g_pAcqIF) g_pAcqIF = m.makeAcqIF ? m.makeAcqIF() : Make<cAcqIF>();
-  if (!g_pHwObj) g_pHwObj = m.makeHwObj ? m.makeHwObj() : Make<cHwObj>();
+  if (!g_pHwObj) g_pHwObj = m.makeHwObj ? m.makeHwObj() : MakeLeastHwObj();
   if (!g_pUserIntIF) g_pUserIntIF = m.makeUserIntIF ? m.makeUserIntIF() : Make<cUserIntIF>();
+  if (!g_pAcqStatus)
+    g_pAcqStatus = m.makeAcqStatus ? m.makeAcqStatus(g_pHwObj) : MakeLeastAcqStatus(g_pHwObj);
   if (!g_pWindowTemplate) g_pWindowTemplate = Make<cWindowTemplate>();
   if (!g_pMuxingConfig) g_pMuxingConfig = Make<cMuxingConfig>();
   if (g_pAcqIF) g_pAcqIF->Init();
@@ -101,10 +126,13 @@ void DeleteAcqObjects() {
   TraceStartupCall("DeleteAcqObjects");
   DeleteAndClear(g_pAcqIF);
   DeleteAndClear(g_pUserIntIF);
+  // The status refers to the hardware object's registers: it goes first.
+  DeleteAndClear(g_pAcqStatus);
   if (g_pHwObj) {
     g_pHwObj->DeleteNvRam();
     DeleteAndClear(g_pHwObj);
   }
+  g_standInWindow.reset();
   DeleteAndClear(g_pWindowTemplate);
   DeleteAndClear(g_pMuxingConfig);
 }

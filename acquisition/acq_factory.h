@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class cAcqIF;
+class cAcqStatus;
 class cHwObj;
 class cUserIntIF;
 class cFrontEnd;
@@ -29,6 +30,8 @@ struct sAcqFamilyMakers {
   cAcqIF* (*makeAcqIF)() = nullptr;
   cHwObj* (*makeHwObj)() = nullptr;
   cUserIntIF* (*makeUserIntIF)() = nullptr;
+  // The acquisition status over the board's registers (the hardware object just made).
+  cAcqStatus* (*makeAcqStatus)(cHwObj* hw) = nullptr;
   // The front end of a real input (index 0-3, channel group 9-12).
   cFrontEnd* (*makeFrontEnd)(int32_t input, int32_t group) = nullptr;
   // The external-trigger input as channel 4 of a two-channel model (Kandor).
@@ -42,12 +45,15 @@ void InstallAcqFamily(int32_t family, const sAcqFamilyMakers& makers);
 // The family of a model id: 5-20 Kandor, 21-24 Velmar, 25 Tolvi, -1 none.
 int32_t AcqFamilyOfModel(int32_t modelId);
 
-// Creates the acquisition interface, the hardware object and the user-interface hooks of the
-// model's family (in that order), then runs cAcqIF::Init and cHwObj::CreateNvRam. A model id
+// Creates the acquisition interface, the hardware object, the user-interface hooks and the
+// acquisition status of the model's family (in that order), then runs cAcqIF::Init and
+// cHwObj::CreateNvRam. The least family's hardware object has a plain-memory register window
+// whose one word is both its status and its control register. A model id
 // outside 5-25 belongs to no family: nothing is made, the critical-error box says so, and the
 // application is asked to close (the start-up goes on without a board and stops in order).
 void CreateAcqObjects(int32_t modelId);
-// Frees the interface and the hooks, then the hardware object (its NVRAM objects first).
+// Frees the interface and the hooks, the status, then the hardware object (its NVRAM objects
+// first).
 void DeleteAcqObjects();
 
 // Creates the four channel front ends and the two spare null front ends (channels 2 and 4) and

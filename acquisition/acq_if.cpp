@@ -5,6 +5,7 @@
 #include "acquisition/acq_cycles.h"
 #include "acquisition/acq_loop.h"
 #include "acquisition/acq_start.h"
+#include "acquisition/hw_reg.h"
 #include "acquisition/nvram.h"
 #include "acquisition/window_template.h"
 #include "core/run_state.h"
@@ -16,13 +17,19 @@
 cAcqIF* g_pAcqIF = nullptr;
 cHwObj* g_pHwObj = nullptr;
 cUserIntIF* g_pUserIntIF = nullptr;
-cHSAcqStatus* g_pAcqStatus = nullptr;
 uint8_t g_AcqCycleNvramValue = 0;
 std::atomic<int32_t> g_GpibDefaultAddress{0};
 
 namespace {
 // The NVRAM bytes the display board offers the setup store.
 constexpr size_t kNvRamStreamSize = 0x8000;
+
+// The temperature the board without sensors answers (degrees Celsius).
+constexpr double kRoomTemperature = 25.0;
+
+// Signal ids of the digital channels.
+constexpr int32_t kFirstDigitalId = 4;
+constexpr int32_t kLastDigitalId = 35;
 }  // namespace
 
 const sGroupTag* cAcqIF::GetCapabilityRecord() {
@@ -64,14 +71,38 @@ int32_t cAcqIF::SelectExternalReference(int32_t on) { return on ? 0 : 1; }
 
 double cAcqIF::GetChannelTimeOffset(int32_t) { return 0.0; }
 
-cHwObj::~cHwObj() = default;
+cHwObj::cHwObj() = default;
+
+cHwObj::~cHwObj() { ClearRegs(); }
 
 void cHwObj::Init() {
   TraceStartupCall("cHwObj::Init");
   CreateNvRam();
 }
 
-void cHwObj::Shutdown() { TraceStartupCall("cHwObj::Shutdown"); }
+void cHwObj::Exit() { TraceStartupCall("cHwObj::Exit"); }
+
+double cHwObj::ReadTemperature() { return kRoomTemperature; }
+
+void cHwObj::ResetBeforeAcquisition() {}
+
+cHwReg<unsigned int>* cHwObj::AddReg(int32_t offset) {
+  regs_.push_back({offset, std::make_unique<cHwReg<unsigned int>>(windowBase_ + offset, 0)});
+  return regs_.back().reg.get();
+}
+
+cHwReg<unsigned int>* cHwObj::FindReg(int32_t key) const {
+  for (const sHwRegObj& r : regs_)
+    if (r.key == key) return r.reg.get();
+  return nullptr;
+}
+
+void cHwObj::ClearRegs() {
+  regs_.clear();
+  regs_.shrink_to_fit();
+}
+
+bool IsDigitalChannelId(int32_t id) { return id >= kFirstDigitalId && id <= kLastDigitalId; }
 
 void cHwObj::CreateNvRam() {
   TraceStartupCall("cHwObj::CreateNvRam");
@@ -99,27 +130,6 @@ void cHwObj::DeleteNvRam() {
 void cHwObj::PollStatus() {}
 
 void cUserIntIF::RegisterControls() { TraceStartupCall("cUserIntIF::RegisterControls"); }
-
-void cHSAcqStatus::SetStopRequest(int32_t on) {
-  TraceStartupCall("cHSAcqStatus::SetStopRequest");
-  std::lock_guard<std::mutex> hold(lock_);
-  stopRequest_ = on == 1 ? 1 : 0;
-}
-
-void cHSAcqStatus::SetHold(int32_t on) {
-  std::lock_guard<std::mutex> hold(lock_);
-  hold_ = on == 1 ? 1 : 0;
-}
-
-uint32_t cHSAcqStatus::Read() { return word_.load(); }
-
-int32_t cHSAcqStatus::IsDone(uint32_t status) const {
-  if (hold_.load()) return 0;
-  if ((status & 0x280u) == 0x80u) return 1;
-  return (status & 0x80u) && alternateDone_.load() ? 1 : 0;
-}
-
-int32_t cHSAcqStatus::IsTriggered(uint32_t status) { return (status & 8u) == 0 ? 1 : 0; }
 
 std::unique_ptr<cDataStrategy> cAcqIF::CreateDataStrategy(int32_t hardware) {
   if (hardware == 1) return std::unique_ptr<cDataStrategy>(new (std::nothrow) cHwDataStrategy);

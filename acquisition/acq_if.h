@@ -1,8 +1,8 @@
 // The board-family objects the rest of the system reaches the acquisition hardware through: the
 // acquisition interface (cAcqIF), the hardware object (cHwObj), the user-interface hooks
-// (cUserIntIF) and the acquisition status (cHSAcqStatus), one process-wide object each, made by
-// CreateAcqObjects for the model and deleted by DeleteAcqObjects. Null before the start-up made
-// them.
+// (cUserIntIF) and the acquisition status (acquisition/acq_status.h), one process-wide object
+// each, made by CreateAcqObjects for the model and deleted by DeleteAcqObjects. Null before the
+// start-up made them.
 //
 // The base classes answer for a board without family-specific behaviour; the board families
 // derive from them and CreateAcqObjects makes the family's objects. This holds the operations
@@ -12,7 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
+#include <vector>
+
+#include "acquisition/acq_status.h"
 
 class cDataStrategy;
 struct sGroupTag;
@@ -209,19 +211,60 @@ uint16_t AcqReadFrontEndReg(intptr_t a0, intptr_t a1, intptr_t a2);
 uint16_t AcqWriteFrontEndReg(intptr_t a0, intptr_t a1, intptr_t a2);
 }
 
+template <class T>
+class cHwReg;
+
+// An entry of the hardware object's register list: a 32-bit board register and its key, the
+// register's byte offset in the board's register window.
+struct sHwRegObj {
+  int32_t key;
+  std::unique_ptr<cHwReg<unsigned int>> reg;
+};
+
+// The board's hardware object: brings the board up, owns the NVRAM objects, resets the hardware
+// before acquisition and polls board status. The base keeps a list of 32-bit board registers by
+// key, so that family code can make registers at bring-up and find them later by their offset;
+// it owns the registers of its list.
 class cHwObj {
  public:
+  cHwObj();
   virtual ~cHwObj();
+  cHwObj(const cHwObj&) = delete;
+  cHwObj& operator=(const cHwObj&) = delete;
+
   // Brings the board up; called once at start-up. Makes the NVRAM objects.
   virtual void Init();
   // The board's shutdown step.
-  virtual void Shutdown();
+  virtual void Exit();
   // Make and delete the display board's NVRAM stream and byte cells (acquisition/nvram.h).
-  void CreateNvRam();
-  void DeleteNvRam();
+  virtual void CreateNvRam();
+  virtual void DeleteNvRam();
+  // The board temperature in degrees Celsius.
+  virtual double ReadTemperature();
+  // Called by the acquisition thread before it starts cycling.
+  virtual void ResetBeforeAcquisition();
   // Polls the board status once.
   virtual void PollStatus();
+
+  // The board's register window; set before registers are added.
+  void SetWindowBase(volatile void* base) { windowBase_ = static_cast<volatile uint8_t*>(base); }
+  volatile uint8_t* GetWindowBase() const { return windowBase_; }
+  // Makes a register at window base + offset and adds it to the list (a key added twice has two
+  // entries); answers the register.
+  cHwReg<unsigned int>* AddReg(int32_t offset);
+  // The register of the first entry with the key; null when there is none.
+  cHwReg<unsigned int>* FindReg(int32_t key) const;
+  // Deletes every register of the list and empties it.
+  void ClearRegs();
+  size_t RegCount() const { return regs_.size(); }
+
+ private:
+  volatile uint8_t* windowBase_ = nullptr;
+  std::vector<sHwRegObj> regs_;
 };
+
+// Signal ids 4 to 35 are the digital channels.
+bool IsDigitalChannelId(int32_t id);
 
 class cUserIntIF {
  public:
@@ -230,49 +273,9 @@ class cUserIntIF {
   virtual void RegisterControls();
 };
 
-// The acquisition status: the stop-request and hold flags change only under its own lock.
-class cHSAcqStatus {
- public:
-  virtual ~cHSAcqStatus() = default;
-  // Stop request := 1 when `on` is 1, else 0. The acquisition thread serves a set request before
-  // its next cycle.
-  void SetStopRequest(int32_t on);
-  int32_t GetStopRequest() const { return stopRequest_.load(); }
-  void SetHold(int32_t on);
-  int32_t GetHold() const { return hold_.load(); }
-  // The alternate-done flag: bit 7 alone then counts as done.
-  void SetAlternateDone(int32_t on) { alternateDone_.store(on ? 1 : 0); }
-  int32_t GetAlternateDone() const { return alternateDone_.load(); }
-
-  // The current status word (the family reads its register; the base answers the word the
-  // board without a family of its own was given with SetStatusWord).
-  virtual uint32_t Read();
-  void SetStatusWord(uint32_t word) { word_.store(word); }
-  // Non-zero when the record is complete: (status AND 0x280) = 0x80, or bit 7 set while the
-  // alternate-done flag is set; only while the hold flag is clear.
-  int32_t IsDone(uint32_t status) const;
-  // Non-zero when a real trigger made the record (bit 3 clear); zero for an auto-triggered one.
-  static int32_t IsTriggered(uint32_t status);
-
-  // Abort: tells the board to stop the acquisition; IsStopped says whether it has; Rearm resets
-  // the memory-controller chips and the acquisition logic and arms the status again. The base
-  // has nothing running.
-  virtual void Abort() {}
-  virtual bool IsStopped() { return true; }
-  virtual void Rearm() {}
-
- private:
-  std::mutex lock_;
-  std::atomic<int32_t> stopRequest_{0};
-  std::atomic<int32_t> hold_{0};
-  std::atomic<int32_t> alternateDone_{0};
-  std::atomic<uint32_t> word_{0x88};  // done, auto-triggered
-};
-
 extern cAcqIF* g_pAcqIF;
 extern cHwObj* g_pHwObj;
 extern cUserIntIF* g_pUserIntIF;
-extern cHSAcqStatus* g_pAcqStatus;
 
 // CreateAcqObjects and DeleteAcqObjects: acquisition/acq_factory.h.
 

@@ -15,10 +15,6 @@ const sFrontEndInputTable kDefaultInput = {0, {0, 0, 0}};
 const sFrontEndInputTable kHsInputs[4] = {
     {0, {0, 0, 0}}, {1, {1, 0, 0}}, {2, {2, 0, 0}}, {3, {3, 0, 0}}};
 
-// SnapTo125 modes.
-constexpr int kSnapBelow = 0;
-constexpr int kSnapNearest = 2;
-constexpr int kSnapAtOrAbove = 3;
 // Digits the offset limits keep.
 constexpr int kOffsetDigits = 6;
 

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "acquisition/acq_cycles.h"
+#include "acquisition/acq_if.h"
 #include "acquisition/acq_loop.h"
 #include "acquisition/acq_start.h"
 #include "acquisition/acq_status.h"

@@ -265,7 +265,7 @@ void CScopeApp::FreeSystemResources() {
   DeleteCorrectionFilters();
   DeleteFrontEnds();
   if (g_pAcqIF) g_pAcqIF->DeleteSelfTestObjects();
-  if (g_pHwObj) g_pHwObj->Shutdown();
+  if (g_pHwObj) g_pHwObj->Exit();
   DeleteTriggerRegisters();
   DeleteAcqObjects();
   FreeAnalysisEngineTables();

@@ -29,7 +29,7 @@
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 
-alignas(8) sAcqRecord g_AcqRecord{}, g_AcqShadow{}, g_AcqDefaults{};
+alignas(8) sAcqSettingsRecord g_AcqRecord{}, g_AcqShadow{}, g_AcqDefaults{};
 std::atomic<int32_t> g_CompletionCounter{0};
 
 namespace {
@@ -799,8 +799,8 @@ void Reapply(int32_t group, int32_t force) {
 const sGroupTag g_descriptor[] = {GroupList(g_list), GroupAfterInit(AfterInit),
                                   GroupReapply(Reapply), GroupEnd()};
 
-sAcqRecord Defaults() {
-  sAcqRecord d{};
+sAcqSettingsRecord Defaults() {
+  sAcqSettingsRecord d{};
   d.memoryDepth = 4096;
   d.depthMode = 1;
   d.processingMode = 6;
@@ -1004,8 +1004,7 @@ int32_t RunPass(int32_t tenths, bool resetAbort) {
   const bool wasRunning = g_AcqRunning.load() != 0;
   if (!wasRunning) {
     AcqSettingsNeighbours().RunAnalyzerAndWait();
-    if (g_pAcqStatus) g_pAcqStatus->SetStopRequest(0);
-    if (g_pAcqStatus) g_pAcqStatus->SetHold(0);
+    if (g_pAcqStatus) g_pAcqStatus->SetStopRequest(0);  // the stop latch too
     if (g_AcqResumeEvent) g_AcqResumeEvent->Set();
     g_AcqRunning.store(1);
     if (!WaitDigitize(ms)) {
@@ -1024,7 +1023,7 @@ int32_t RunPass(int32_t tenths, bool resetAbort) {
       g_CompletionCounter.fetch_sub(1);
       return 1;
     }
-    if (g_pAcqStatus) g_pAcqStatus->SetHold(0);
+    if (g_pAcqStatus) g_pAcqStatus->ClearStopLatch();
     if (g_AcqResumeEvent) g_AcqResumeEvent->Set();
     AcqSettingsNeighbours().RunAnalyzerAndWait();
     g_AcqRunning.store(1);

@@ -1,13 +1,12 @@
 #include "settings/display_switches.h"
 
+#include "acquisition/acq_cycles.h"
 #include "acquisition/acq_loop.h"
 #include "core/contract.h"
 #include "core/run_state.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/settings_bracket.h"
-
-std::atomic<int32_t> g_RollStopFlag{0};
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "acquisition/acq_if.h"
-#include "acquisition/acq_loop.h"
+#include "acquisition/acq_start.h"
 #include "core/contract.h"
 #include "core/instrument_info.h"
 #include "settings/acquisition_settings.h"
@@ -35,12 +35,14 @@ void InstallSingleShotNeighbours(std::unique_ptr<cSingleShotNeighbours> impl) {
 
 // The defaults: the board objects' acquisition status, abort and trigger driver.
 void cSingleShotNeighbours::AbortAcquisition() { ::AbortAcquisition(); }
-uint32_t cSingleShotNeighbours::ReadStatus() { return g_pAcqStatus ? g_pAcqStatus->Read() : 0x88u; }
+uint32_t cSingleShotNeighbours::ReadStatus() {
+  return g_pAcqStatus ? g_pAcqStatus->ReadStatus() : 0x88u;
+}
 bool cSingleShotNeighbours::IsDone(uint32_t status) {
-  return !g_pAcqStatus || g_pAcqStatus->IsDone(status) != 0;
+  return !g_pAcqStatus || g_pAcqStatus->IsAcqDone(status);
 }
 bool cSingleShotNeighbours::IsTriggered(uint32_t status) {
-  return cHSAcqStatus::IsTriggered(status) != 0;
+  return g_pAcqStatus ? g_pAcqStatus->IsTriggeredNormally(status) : (status & 0x8u) == 0;
 }
 bool cSingleShotNeighbours::ComparatorSet(int32_t source, int32_t selector) {
   return g_pTrigDriver && g_pTrigDriver->GetComparatorState(source, selector) != 0;

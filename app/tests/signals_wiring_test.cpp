@@ -16,6 +16,7 @@
 #include "signals/signal_display.h"
 #include "signals/signal_mgr.h"
 #include "signals/signal_settings_neighbours.h"
+#include "testing/acq_status_fake.h"
 
 using namespace settings_test;
 
@@ -64,7 +65,7 @@ TEST_F(SignalsWiring, DisplaysComeFromTheWaveformDisplayAndStrategiesFromTheFami
 
   EXPECT_EQ(AcquisitionNeighbours().CreateDataStrategy(1), nullptr) << "no family yet";
   cAcqIF acq;
-  cHSAcqStatus status;
+  fake::MemoryAcqStatus status;
   g_pAcqIF = &acq;
   g_pAcqStatus = &status;
   EXPECT_NE(dynamic_cast<cHwDataStrategy*>(AcquisitionNeighbours().CreateDataStrategy(1).get()),

@@ -186,7 +186,7 @@ const std::vector<std::string> kShutdownOrder = {
     "DeleteCorrectionFilters",
     "DeleteFrontEnds",
     "cAcqIF::DeleteSelfTestObjects",
-    "cHwObj::Shutdown",
+    "cHwObj::Exit",
     "DeleteTriggerRegisters",
     "DeleteAcqObjects",
     "cHwObj::DeleteNvRam",

@@ -11,6 +11,7 @@
 #include "settings/acquisition_settings.h"
 #include "settings/single_shot.h"
 #include "settings/tests/control_test_kit.h"
+#include "testing/acq_status_fake.h"
 #include "trigger/trig_driver.h"
 
 namespace {
@@ -84,9 +85,8 @@ TEST_F(SingleShot, VelmarRunsAnAbortablePass) {
 
 // The board objects answer by default: the status word, the memory controller's run and the
 // trigger driver's comparator.
-struct ScriptedStatus : cHSAcqStatus {
-  uint32_t Read() override { return word; }
-  uint32_t word = 0x88;
+struct ScriptedStatus : fake::MemoryAcqStatus {
+  ScriptedStatus() { word = 0x88; }
 };
 struct ScriptedTrigger : cTrigDriver {
   int32_t GetComparatorState(int32_t source, int32_t selector) override {
@@ -129,9 +129,9 @@ TEST_F(SingleShot, KandorReadsTheBoardObjectsByDefault) {
   EXPECT_EQ(g_memCtlArgs[1], 0);
   EXPECT_EQ(g_memCtlArgs[2], 0);
   EXPECT_EQ(g_memCtlArgs[3], 1);
-  // A held status is never done: given up, no trigger.
+  // A latched stop is never done: given up, no trigger.
   status.word = 0x80;
-  status.SetHold(1);
+  status.SetStopRequest(1);
   EXPECT_EQ(WaitAcquisitionIdle(), 0);
   g_pAcqStatus = nullptr;
   g_pTrigDriver = nullptr;
