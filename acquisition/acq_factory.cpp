@@ -63,9 +63,9 @@ T* Make(Args... args) {
 }
 
 struct sFrontEndSlots {
-  cFrontEnd* channel[kInputCount] = {};   // what the factory made for channels 1-4
-  cFrontEnd* spare[2] = {};               // the spare null front ends of channels 2 and 4
-  cFrontEnd* active[kInputCount] = {};    // what each channel uses now
+  cFrontEnd* channel[kInputCount] = {};  // what the factory made for channels 1-4
+  cFrontEnd* spare[2] = {};              // the spare null front ends of channels 2 and 4
+  cFrontEnd* active[kInputCount] = {};   // what each channel uses now
 };
 sFrontEndSlots g_frontEnds;
 

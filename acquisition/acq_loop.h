@@ -88,7 +88,7 @@ struct sAcqRecord {
   int32_t restart = 0;                   // 1 after ResetRingLoops, 0 after RestoreRingSources
   int32_t secondLoops = 0;               // the second main and trigger-qualified loop
   int32_t averaging = 0;
-  int32_t loopState = 0;                 // the first-trigger loop's loop-state word
+  int32_t loopState = 0;  // the first-trigger loop's loop-state word
   sWindowRecord* windowRecord = nullptr;
   int32_t hold = 0;
 
@@ -120,8 +120,8 @@ extern std::atomic<sAcqRecord*> g_pCurrentAcqRecord;
 // Cursor and mark (the cycles' ring walk). Steps go round the ring; an empty ring never steps.
 void AcqRingStep(bool forward);
 bool AcqRingAtMark();
-void AcqRingSaveMark();       // mark := cursor
-void AcqRingRestoreMark();    // cursor := mark
+void AcqRingSaveMark();     // mark := cursor
+void AcqRingRestoreMark();  // cursor := mark
 int32_t AcqRingCursor();
 // The steps taken back from the mark while looking for a record whose channels are ready.
 extern std::atomic<int32_t> g_AcqRingSteps;

@@ -36,8 +36,8 @@ class cAcqLoopNeighbours {
   // Every control of the group marked changed; with `run` the update pass runs.
   virtual void MarkGroupChanged(int32_t /*group*/, int32_t /*run*/) {}
   // Binds a front-panel key or knob to control `id` of `group` (id -1: to nothing).
-  virtual void BindInputKey(int32_t /*code*/, int32_t /*group*/, int32_t /*id*/,
-                            int32_t /*mode*/) {}
+  virtual void BindInputKey(int32_t /*code*/, int32_t /*group*/, int32_t /*id*/, int32_t /*mode*/) {
+  }
   virtual void RefreshChannelInputChoices(int32_t /*input*/) {}
 
   // ---- memory-controller chips

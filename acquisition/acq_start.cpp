@@ -54,9 +54,7 @@ double RecordTime(const sAcqRecord* record) {
   return record && record->windowRecord ? record->windowRecord->recordTime : 0.0;
 }
 
-bool AllExpired(const sSignalSet& timers) {
-  return g_ScopeTimerTable.AreAllExpired(timers) != 0;
-}
+bool AllExpired(const sSignalSet& timers) { return g_ScopeTimerTable.AreAllExpired(timers) != 0; }
 
 }  // namespace
 
@@ -130,8 +128,10 @@ void StartAcquisitionBoards() {
   // The chips never came ready: keep going (the inner loop's time-outs apply), but say so.
   const uint64_t count = g_startTimeouts.fetch_add(1) + 1;
   if (count == 1 || count % 10 == 0)
-    std::fprintf(stderr, "acquisition: the memory-controller chips stayed busy after the start "
-                         "(%llu times)\n", static_cast<unsigned long long>(count));
+    std::fprintf(stderr,
+                 "acquisition: the memory-controller chips stayed busy after the start "
+                 "(%llu times)\n",
+                 static_cast<unsigned long long>(count));
 }
 
 uint64_t AcqStartTimeoutCount() { return g_startTimeouts.load(); }

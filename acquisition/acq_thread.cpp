@@ -58,6 +58,7 @@ void InitAcqThread() {
   SetAcqFpuMode();
   g_AcqRingSteps.store(0);
   AcqLoopNeighbours().LoadFrameCal();
+  if (g_pHwObj) g_pHwObj->ResetBeforeAcquisition();
   TriggeredChannels().Clear();
   if (g_pAcqIF) g_pAcqIF->BuildChannelMasks();
   // The signals and their buffers are built here, once, while start-up waits for this thread to

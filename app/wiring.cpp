@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 
+#include "app/acquisition_wiring.h"
 #include "app/core_wiring.h"
 #include "app/gui_wiring.h"
 #include "app/settings_wiring.h"
@@ -9,5 +10,6 @@ void InstallContracts() {
   InstallCoreContracts();
   InstallSignalContracts();
   InstallSettingsContracts();
+  InstallAcquisitionContracts();
   InstallGuiContracts();
 }

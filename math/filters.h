@@ -15,8 +15,7 @@ class cReconFilter {
  public:
   // family index 0 Kandor, 1 Velmar, 2 Tolvi; bandwidth class 0-2; the correction filter it
   // follows; its index 0 or 1.
-  cReconFilter(int32_t family, int32_t bandwidthClass, cCorrectionFilter* correction,
-               int32_t index)
+  cReconFilter(int32_t family, int32_t bandwidthClass, cCorrectionFilter* correction, int32_t index)
       : family_(family), bandwidthClass_(bandwidthClass), correction_(correction), index_(index) {}
   virtual ~cReconFilter() = default;
   int32_t GetFamily() const { return family_; }

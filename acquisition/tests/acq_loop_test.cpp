@@ -1,11 +1,12 @@
 // The run loop's shared state: the hook lists, roll mode's hook over the ring, the
 // ring's restart, the status tests, the abort and the muxing configuration.
+#include "acquisition/acq_loop.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 
 #include "acquisition/acq_if.h"
-#include "acquisition/acq_loop.h"
 #include "acquisition/acq_start.h"
 #include "acquisition/window_template.h"
 #include "core/instrument_info.h"
@@ -128,8 +129,8 @@ TEST(AcqStatus, DoneAndTriggeredTests) {
     uint32_t word;
     int32_t armed, latch, done, triggered;
   } cases[] = {
-      {0x80, 0, 0, 1, 1},  {0x88, 0, 0, 1, 0},  {0x280, 0, 0, 0, 1}, {0x280, 1, 0, 1, 1},
-      {0x200, 1, 0, 0, 1}, {0x80, 0, 1, 0, 1},  {0x280, 1, 1, 0, 1}, {0x00, 0, 0, 0, 1},
+      {0x80, 0, 0, 1, 1},  {0x88, 0, 0, 1, 0}, {0x280, 0, 0, 0, 1}, {0x280, 1, 0, 1, 1},
+      {0x200, 1, 0, 0, 1}, {0x80, 0, 1, 0, 1}, {0x280, 1, 1, 0, 1}, {0x00, 0, 0, 0, 1},
   };
   for (const Case& c : cases) {
     status.SetArmedWord(c.armed);
