@@ -8,6 +8,7 @@
 #include "acquisition/acq_cycles.h"
 #include "acquisition/acq_loop.h"
 #include "acquisition/acq_status.h"
+#include "acquisition/hw_faults.h"
 #include "acquisition/scope_timer.h"
 #include "acquisition/window_template.h"
 #include "core/instrument_info.h"
@@ -36,8 +37,6 @@ struct sStopwatch {
   std::atomic<double> elapsed{0};
 };
 sStopwatch g_stopwatch;
-
-std::atomic<uint64_t> g_startTimeouts{0};
 
 // Stores the time since the stopwatch started.
 void StoreElapsed() {
@@ -126,15 +125,8 @@ void StartAcquisitionBoards() {
     ++polls;
   if (polls < kAcqPollLimit) return;
   // The chips never came ready: keep going (the inner loop's time-outs apply), but say so.
-  const uint64_t count = g_startTimeouts.fetch_add(1) + 1;
-  if (count == 1 || count % 10 == 0)
-    std::fprintf(stderr,
-                 "acquisition: the memory-controller chips stayed busy after the start "
-                 "(%llu times)\n",
-                 static_cast<unsigned long long>(count));
+  ReportHwTimeout(eHwTimeout::kStart, "the memory-controller chips stayed busy after the start");
 }
-
-uint64_t AcqStartTimeoutCount() { return g_startTimeouts.load(); }
 
 void AbortAcquisition() {
   if (g_pAcqStatus && g_InstrumentInfo.IsAbortHandshakeEnabled()) {

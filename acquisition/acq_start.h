@@ -26,10 +26,9 @@ void StartTriggeredAcquisition(sAcqRecord* record);
 // Arms the status (Arm(1)) while its armed word is 0. Returns 1.
 int32_t ArmAcqStatusIfIdle(sAcqRecord* record = nullptr, int32_t word = 0);
 // Starts every active chip, then polls (bounded) while the status runs and a chip is busy. A
-// start whose chips stay busy is reported and counted (AcqStartTimeoutCount), and the inner
-// loop's own time-outs apply.
+// start whose chips stay busy is reported and counted (HwTimeoutCount(eHwTimeout::kStart)), and
+// the inner loop's own time-outs apply.
 void StartAcquisitionBoards();
-uint64_t AcqStartTimeoutCount();
 // Stops a running acquisition: with the identity's abort handshake, aborts the status and polls
 // (bounded) while its abort is pending and it is busy ("Timeout attempting to abort acquisition,
 // AcqStatus: 0x%X" to the critical-error box when that does not end); then stops the chips,
