@@ -4,3 +4,11 @@
 
 std::shared_ptr<plat::Event> g_AcqIdleEvent;
 std::shared_ptr<plat::Event> g_AcqResumeEvent;
+std::shared_ptr<plat::Event> g_DigitizeDoneEvent;
+std::atomic<int32_t> g_DigitizeResult{0};
+
+void SetDigitizeDone(int32_t value) {
+  g_DigitizeResult.store(value);
+  if (!g_DigitizeDoneEvent) g_DigitizeDoneEvent = plat::Event::Create(false, false);
+  g_DigitizeDoneEvent->Set();
+}

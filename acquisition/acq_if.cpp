@@ -2,10 +2,14 @@
 
 #include <new>
 
+#include "acquisition/acq_cycles.h"
+#include "acquisition/acq_loop.h"
+#include "acquisition/acq_start.h"
 #include "acquisition/hw_reg.h"
 #include "acquisition/nvram.h"
 #include "acquisition/window_template.h"
 #include "core/options.h"
+#include "core/run_state.h"
 #include "core/signal_set.h"
 #include "core/startup_trace.h"
 #include "drivers/scope_device.h"
@@ -19,12 +23,6 @@ uint8_t g_AcqCycleNvramValue = 0;
 std::atomic<int32_t> g_GpibDefaultAddress{0};
 
 namespace {
-// The board without a family of its own has no register window: its registers are ordinary
-// memory, so its status register reads back what the control register was given. The status and
-// the control register are one word of it.
-constexpr int32_t kStandInStatusReg = 0;
-constexpr size_t kStandInWindowWords = 4;
-std::unique_ptr<uint32_t[]> g_standInWindow;
 
 // The temperature the board without sensors answers (degrees Celsius).
 constexpr double kRoomTemperature = 25.0;
@@ -49,8 +47,6 @@ void cAcqIF::EnableAcqInterrupts() { TraceStartupCall("cAcqIF::EnableAcqInterrup
 
 cAcqIF::PanelEventHandler cAcqIF::GetPanelEventHandler() { return nullptr; }
 
-int32_t cAcqIF::KeepsAnalysisOnRestart() { return 0; }
-
 sTimebaseLimits cAcqIF::GetTimebaseLimits() { return {5e-11f, 20.0f, 1e-12f, 0.0f}; }
 
 sPositionLimits cAcqIF::GetPositionLimits() { return {-200.0, 200.0, 1e-11}; }
@@ -74,8 +70,6 @@ const sSignalSet& cAcqIF::GetSamplingModeSet() {
 int32_t cAcqIF::SelectExternalReference(int32_t on) { return on ? 0 : 1; }
 
 double cAcqIF::GetChannelTimeOffset(int32_t) { return 0.0; }
-
-double cAcqIF::GetChannelCalOffset(int32_t) { return 0.0; }
 
 cHwObj::cHwObj() = default;
 
@@ -132,46 +126,6 @@ std::unique_ptr<cDataStrategy> cAcqIF::CreateDataStrategy(int32_t hardware) {
   return std::unique_ptr<cDataStrategy>(new (std::nothrow) cSWReducerDataStrategy);
 }
 
-void CreateAcqObjects(int32_t modelIndex) {
-  TraceStartupCall("CreateAcqObjects");
-  (void)modelIndex;  // every family answers with the base objects until the families exist
-  if (!g_pAcqIF) g_pAcqIF = new cAcqIF;
-  if (!g_pHwObj) {
-    g_standInWindow = std::make_unique<uint32_t[]>(kStandInWindowWords);
-    g_pHwObj = new cHwObj;
-    g_pHwObj->SetWindowBase(g_standInWindow.get());
-    g_pHwObj->AddReg(kStandInStatusReg);
-  }
-  if (!g_pUserIntIF) g_pUserIntIF = new cUserIntIF;
-  if (!g_pAcqStatus) {
-    cHwReg<unsigned int>* reg = g_pHwObj->FindReg(kStandInStatusReg);
-    g_pAcqStatus = new cHSAcqStatus(reg, reg);
-  }
-  if (!g_pWindowTemplate) g_pWindowTemplate = new cWindowTemplate;
-  if (!g_pMuxingConfig) g_pMuxingConfig = new cMuxingConfig;
-}
-
-void DeleteAcqObjects() {
-  TraceStartupCall("DeleteAcqObjects");
-  delete g_pAcqIF;
-  g_pAcqIF = nullptr;
-  delete g_pUserIntIF;
-  g_pUserIntIF = nullptr;
-  // The status refers to the hardware object's registers: it goes first.
-  delete g_pAcqStatus;
-  g_pAcqStatus = nullptr;
-  if (g_pHwObj) {
-    g_pHwObj->DeleteNvRam();
-    delete g_pHwObj;
-    g_pHwObj = nullptr;
-  }
-  g_standInWindow.reset();
-  delete g_pWindowTemplate;
-  g_pWindowTemplate = nullptr;
-  delete g_pMuxingConfig;
-  g_pMuxingConfig = nullptr;
-}
-
 void ConfigurePciBridges() { TraceStartupCall("ConfigurePciBridges"); }
 
 uint8_t WriteAcqCycleNvramByte(uint8_t value) {
@@ -180,4 +134,115 @@ uint8_t WriteAcqCycleNvramByte(uint8_t value) {
   g_pNvAcqCycleByte->Write(value);
   g_AcqCycleNvramValue = g_pNvAcqCycleByte->Read();
   return g_AcqCycleNvramValue;
+}
+
+void cAcqIF::SetAcqRunning() { g_AcqRunning = 1; }
+
+void cAcqIF::StopAcquisition() {
+  g_AcqRunning = 0;
+  AbortAcquisition();
+}
+
+namespace {
+// Timebase control 2: the zoom window is shown. Acquisition control 5: averaging (0 or 1).
+constexpr int32_t kGroupTimebase = 4;
+constexpr int32_t kTbZoomShown = 2;
+constexpr int32_t kGroupAcquisition = 2;
+constexpr int32_t kAcqAveraging = 5;
+}  // namespace
+
+void cAcqIF::InitAcqRecord(sAcqRecord* record) {
+  if (!record) return;
+  cAcqLoopNeighbours& n = AcqLoopNeighbours();
+  record->hold = 0;
+  const int32_t window = n.ControlInt(kGroupTimebase, kTbZoomShown) == 0 ? 1 : 0;
+  record->windowRecord = g_pWindowTemplate ? g_pWindowTemplate->GetWindowRecord(window) : nullptr;
+  const int32_t averaging = n.ControlInt(kGroupAcquisition, kAcqAveraging);
+  record->averaging = averaging == 1 ? 1 : 0;
+  const bool implicit = !record->windowRecord || record->windowRecord->loopKind == 1;
+  // An averaging value other than 0 or 1 has no loop of its own: the normal loop serves it.
+  const int32_t kind = implicit ? (averaging == 1 ? kLoopImplAvg : kLoopImplNorm)
+                                : (averaging == 1 ? kLoopExplAvg : kLoopExplNorm);
+  record->mainLoops[0] = record->mainLoops[1] = GetFamilyLoop(kind);
+  record->qualLoops[0] = record->qualLoops[1] =
+      GetFamilyLoop(implicit ? kLoopImplTrigQual : kLoopExplTrigQual);
+  if (record->windowRecord && record->windowRecord->rollFlag)
+    record->mainLoops[0] = record->mainLoops[1] = GetFamilyLoop(kLoopImplRoll);
+  record->completion = nullptr;
+  record->currentLoop = &cFindFirstTrig::Instance();
+}
+
+bool cAcqIF::IsRepetitive() { return IsRepetitiveAcquisition(); }
+
+AcqCycleFn cAcqIF::GetRunCycle() { return RunAcqCycle; }
+AcqCycleFn cAcqIF::GetSingleCycle() { return SingleAcqCycle; }
+AcqCycleFn cAcqIF::GetDigitizeCycle() { return DigitizeAcqCycle; }
+
+extern "C" {
+uint32_t AcqServiceCmd1(intptr_t a0, intptr_t a1, intptr_t a2) {
+  return g_pAcqIF ? g_pAcqIF->ServiceCmd1(a0, a1, a2) : 0;
+}
+uint32_t AcqServiceCmd2(intptr_t a0, intptr_t a1) {
+  return g_pAcqIF ? g_pAcqIF->ServiceCmd2(a0, a1) : 0;
+}
+uint32_t AcqServiceCmd3(intptr_t a0, intptr_t a1) {
+  return g_pAcqIF ? g_pAcqIF->ServiceCmd3(a0, a1) : 0;
+}
+uint32_t AcqServiceCmd4(intptr_t a0, intptr_t a1) {
+  return g_pAcqIF ? g_pAcqIF->ServiceCmd4(a0, a1) : 0;
+}
+uint32_t AcqServiceCmd5(intptr_t a0, intptr_t a1) {
+  return g_pAcqIF ? g_pAcqIF->ServiceCmd5(a0, a1) : 0;
+}
+uint32_t AcqServiceCmd6(intptr_t a0, intptr_t a1, intptr_t a2, intptr_t a3) {
+  return g_pAcqIF ? g_pAcqIF->ServiceCmd6(a0, a1, a2, a3) : 0;
+}
+uint32_t AcqServiceCmd7(intptr_t a0, intptr_t a1) {
+  return g_pAcqIF ? g_pAcqIF->ServiceCmd7(a0, a1) : 0;
+}
+uint32_t AcqServiceCmd8(intptr_t a0, intptr_t a1, intptr_t a2) {
+  return g_pAcqIF ? g_pAcqIF->ServiceCmd8(a0, a1, a2) : 0;
+}
+uint32_t AcqServiceCmd9(intptr_t a0, intptr_t a1, intptr_t a2) {
+  return g_pAcqIF ? g_pAcqIF->ServiceCmd9(a0, a1, a2) : 0;
+}
+uint32_t AcqServiceCmd10(intptr_t a0, intptr_t a1) {
+  return g_pAcqIF ? g_pAcqIF->ServiceCmd10(a0, a1) : 0;
+}
+uint32_t AcqServiceCmd11(intptr_t a0, intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4) {
+  return g_pAcqIF ? g_pAcqIF->ServiceCmd11(a0, a1, a2, a3, a4) : 0;
+}
+uint32_t AcqServiceCmd12(intptr_t a0, intptr_t a1, intptr_t a2) {
+  return g_pAcqIF ? g_pAcqIF->ServiceCmd12(a0, a1, a2) : 0;
+}
+uint32_t AcqServiceCmd13(intptr_t a0, intptr_t a1, intptr_t a2, intptr_t a3) {
+  return g_pAcqIF ? g_pAcqIF->ServiceCmd13(a0, a1, a2, a3) : 0;
+}
+uint32_t AcqServiceCmd14(intptr_t a0, intptr_t a1, intptr_t a2, intptr_t a3) {
+  return g_pAcqIF ? g_pAcqIF->ServiceCmd14(a0, a1, a2, a3) : 0;
+}
+uint32_t AcqServiceCmd15(intptr_t a0, intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4) {
+  return g_pAcqIF ? g_pAcqIF->ServiceCmd15(a0, a1, a2, a3, a4) : 0;
+}
+uint32_t AcqServiceCmd16(intptr_t a0, intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4) {
+  return g_pAcqIF ? g_pAcqIF->ServiceCmd16(a0, a1, a2, a3, a4) : 0;
+}
+uint32_t AcqServiceCmd17(intptr_t a0, intptr_t a1, intptr_t a2) {
+  return g_pAcqIF ? g_pAcqIF->ServiceCmd17(a0, a1, a2) : 0;
+}
+uint32_t AcqServiceCmd18(intptr_t a0, intptr_t a1, intptr_t a2) {
+  return g_pAcqIF ? g_pAcqIF->ServiceCmd18(a0, a1, a2) : 0;
+}
+uint32_t AcqServiceCmd19(intptr_t a0, intptr_t a1, intptr_t a2, intptr_t a3) {
+  return g_pAcqIF ? g_pAcqIF->ServiceCmd19(a0, a1, a2, a3) : 0;
+}
+uint32_t AcqServiceCmd20(intptr_t a0, intptr_t a1, intptr_t a2, intptr_t a3) {
+  return g_pAcqIF ? g_pAcqIF->ServiceCmd20(a0, a1, a2, a3) : 0;
+}
+uint16_t AcqReadFrontEndReg(intptr_t a0, intptr_t a1, intptr_t a2) {
+  return g_pAcqIF ? g_pAcqIF->ReadFrontEndReg(a0, a1, a2) : 0;
+}
+uint16_t AcqWriteFrontEndReg(intptr_t a0, intptr_t a1, intptr_t a2) {
+  return g_pAcqIF ? g_pAcqIF->WriteFrontEndReg(a0, a1, a2) : 0;
+}
 }

@@ -9,6 +9,7 @@
 // the start-up and the shutdown call; the others are added here.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -28,25 +29,145 @@ struct sPositionLimits {
   double min, max, resolution;
 };
 
+struct sAcqRecord;
+
+// A cycle function of the acquisition thread: returns a cycle result (acquisition/acq_loop.h).
+using AcqCycleFn = int32_t (*)();
+
 class cAcqIF {
  public:
   virtual ~cAcqIF() = default;
+  // The family's initialisation, run by the factory right after it made the objects.
+  virtual void Init() {}
   // The control-group descriptor of group 40 (the family's service settings), handed to the
   // control database before it fills its descriptors. Null when the family has none of its own
   // (the base class): the database's own table of the group is used.
   virtual const sGroupTag* GetCapabilityRecord();
+  // Spare family hooks.
+  virtual void NotifyHook(int32_t, int32_t, int32_t) {}
+  virtual int32_t QueryHook(int32_t, int32_t, int32_t, int32_t) { return 0; }
+  // Depths in samples: a math function's largest record, the acquisition memory, the largest
+  // acquisition record, and the depth the display's filter chain works in pieces of half of.
+  virtual int32_t GetMaxFunctionDepth() { return 16777216; }
+  virtual int32_t GetMaxMemoryDepth() { return 33554432; }
+  virtual int32_t GetMaxAcqDepth() { return 33554432; }
+  virtual int32_t GetMaxDisplayDepth() { return 67108864; }
+  // Row selector (0-2) and column selector (0-6) of the correction and reconstruction filters.
+  virtual int32_t SelectCorrectionFilter(int32_t /*signal*/) { return 0; }
+  virtual int32_t GetFilterColumn(int32_t) { return 0; }
+  virtual double GetMinSampleInterval() { return 0.0; }
+  // Called by the family inner loops after a pass.
+  virtual void UpdateFrontEnd(int32_t) {}
+  // The sample step of a decimating signal callback.
+  virtual int32_t GetSampleBlockSize() { return 32; }
+  // A word of the family's front-panel test state.
+  virtual int32_t GetFrontPanelKind() { return 0; }
+  // Marks the acquisition loop running (the run-state flag := 1).
+  virtual void SetAcqRunning();
+  // Stops acquiring: clears the run-state flag, then AbortAcquisition.
+  virtual void StopAcquisition();
+  // The board revision word ("FW Rev: %x" in service reports).
+  virtual uint32_t GetFirmwareRevision() { return 0; }
+  virtual void SetExtendedFeatures(int32_t /*on*/) {}
+  // Tolvi input-mode hooks.
+  virtual void SetInputModeA(int32_t) {}
+  virtual void SetInputModeB(int32_t) {}
+  virtual int32_t GetInputMode() { return 0; }
   // The family's self-test objects: made once after the board bring-up, deleted at shutdown.
   virtual void CreateSelfTestObjects();
   virtual void DeleteSelfTestObjects();
+  // The front-panel test state: reset (and any cursor clipping released), ended (the dialogs
+  // call it when they open and close; the base resets), one word cleared.
+  virtual void BeginFrontPanelTest() {}
+  virtual void EndFrontPanelTest() { BeginFrontPanelTest(); }
+  virtual int32_t FamilyPairQuery(int32_t, int32_t) { return 0; }
+  virtual void ResetFrontPanelTest() {}
+  virtual double GetSensorLimitLow(int32_t /*key*/) { return 0.0; }
+  virtual double GetSensorLimitHigh(int32_t /*key*/) { return 0.0; }
+  virtual void SetTrigChipParam(int32_t /*source*/, int32_t /*value*/, int32_t /*word*/) {}
+  virtual int32_t HasRelayBoard() { return 0; }
+  virtual int32_t GetRelayStates(void* /*out*/, const void* /*in*/, void* /*outList*/) {
+    return 0;
+  }
   // Fills the user-message entries of the calibration connection prompts.
   virtual void RegisterCalMessages();
+  // Builds the family's channel masks; called once when the acquisition thread starts.
+  virtual void BuildChannelMasks() {}
+  // One step of the periodic self-calibration; non-zero means go on acquiring.
+  virtual int32_t RunPeriodicSelfCal(int32_t) { return 1; }
   // Enables the board's acquisition interrupts (near the end of the start-up).
   virtual void EnableAcqInterrupts();
+  virtual double GetExtTrigCalValue(int32_t, int32_t) { return 0.0; }
+  // The memory-controller chip states around a calibration.
+  virtual void SaveHardwareState() {}
+  virtual void RestoreHardwareState() {}
+  // Routes the calibration signal (modes 0-4), and switches it off.
+  virtual void SetCalSignalMode(int32_t /*mode*/) {}
+  virtual void CalSignalOff() {}
+  // Non-zero when the sample clock now runs from the asked reference (1 the external 10 MHz
+  // reference, 0 the internal one); the base accepts only the internal one.
+  virtual int32_t SelectExternalReference(int32_t on);
+  // The acquisition's own time offset of a source's channel, seconds.
+  virtual double GetChannelTimeOffset(int32_t source);
+  // Fills a new acquisition record: hold word cleared, the window record of the window shown
+  // (the zoom window while timebase control 2 is on), the main and trigger-qualified loops of
+  // the window's loop kind and the averaging control (the roll loop in roll mode), no completion
+  // callback, the find-first-trigger loop current.
+  virtual void InitAcqRecord(sAcqRecord* record);
+  // Zero when a source's channel state does not fit the record's window record.
+  virtual int32_t CheckChannelStates(sAcqRecord* /*record*/) { return 1; }
+  // False only while the single cycle is installed in a single-shot mode.
+  virtual bool IsRepetitive();
+  // Whether the analysis state survives a resume: zero makes ResumeAcquisition reset the
+  // analyzer; non-zero makes the first-trigger loop's no-trigger notice run it once.
+  virtual int32_t KeepsAnalyzerOnResume() { return 0; }
+  // Family latch bits pulsed by the memory-controller utility, and a fourth family latch.
+  virtual void SetLatchA(int32_t) {}
+  virtual void SetLatchB(int32_t) {}
+  virtual void SetLatchC(int32_t) {}
+  virtual void SetLatchD(int32_t) {}
+  // The channel's calibrated offset, volts.
+  virtual double GetChannelCalOffset(int32_t /*channel*/) { return 0.0; }
+  // The remote service commands and queries: a status word whose low 16 bits are the command
+  // language's error number (0 success). Their meanings are the families'.
+  virtual uint32_t ServiceCmd1(intptr_t, intptr_t, intptr_t) { return 0; }
+  virtual uint32_t ServiceCmd2(intptr_t, intptr_t) { return 0; }
+  virtual uint32_t ServiceCmd3(intptr_t, intptr_t) { return 0; }
+  virtual uint32_t ServiceCmd4(intptr_t, intptr_t) { return 0; }
+  virtual uint32_t ServiceCmd5(intptr_t, intptr_t) { return 0; }
+  virtual uint32_t ServiceCmd6(intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
+  virtual uint32_t ServiceCmd7(intptr_t, intptr_t) { return 0; }
+  virtual uint32_t ServiceCmd8(intptr_t, intptr_t, intptr_t) { return 0; }
+  virtual uint32_t ServiceCmd9(intptr_t, intptr_t, intptr_t) { return 0; }
+  virtual uint32_t ServiceCmd10(intptr_t, intptr_t) { return 0; }
+  virtual uint32_t ServiceCmd11(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
+  virtual uint32_t ServiceCmd12(intptr_t, intptr_t, intptr_t) { return 0; }
+  virtual uint32_t ServiceCmd13(intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
+  virtual uint32_t ServiceCmd14(intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
+  virtual uint32_t ServiceCmd15(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
+  virtual uint32_t ServiceCmd16(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
+  virtual uint32_t ServiceCmd17(intptr_t, intptr_t, intptr_t) { return 0; }
+  virtual uint32_t ServiceCmd18(intptr_t, intptr_t, intptr_t) { return 0; }
+  virtual uint32_t ServiceCmd19(intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
+  virtual uint32_t ServiceCmd20(intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
+  // Tolvi front-end register file.
+  virtual uint16_t ReadFrontEndReg(intptr_t, intptr_t, intptr_t) { return 0; }
+  virtual uint16_t WriteFrontEndReg(intptr_t, intptr_t, intptr_t) { return 0; }
+  // The cycle functions of the acquisition thread (the same for every family).
+  virtual AcqCycleFn GetRunCycle();
+  virtual AcqCycleFn GetSingleCycle();
+  virtual AcqCycleFn GetDigitizeCycle();
   // The family's front-panel event handler, or null.
   using PanelEventHandler = void (*)(uint32_t keyWord);
   virtual PanelEventHandler GetPanelEventHandler();
-  // Whether the analysis state survives an acquisition restart.
-  virtual int32_t KeepsAnalysisOnRestart();
+  // Raw front-panel codes: mapped, and tested (the base takes every code as it is).
+  virtual uint32_t MapPanelCode(uint32_t code) { return code; }
+  virtual bool IsValidPanelCode(uint32_t /*code*/) { return true; }
+  virtual void OnPanelIdle() {}
+  // Time offset of the external trigger input, seconds.
+  virtual double GetExtTrigTimeOffset() { return 0.0; }
+  virtual void SetTriggerPathLatch(int32_t) {}
+  virtual int32_t CheckMeasureNode() { return 0; }
 
   // What the horizontal and acquisition settings ask of the family. The base class answers for a
   // board with the Kandor memory (depths 1 to 33554432 in powers of two).
@@ -58,17 +179,37 @@ class cAcqIF {
   virtual int32_t GetFixedDigitalDepth();
   // The sampling modes the family allows (0 equivalent time, 1 real time).
   virtual const sSignalSet& GetSamplingModeSet();
-  // Non-zero when the sample clock now runs from the asked reference (1 the external 10 MHz
-  // reference, 0 the internal one); the base accepts only the internal one.
-  virtual int32_t SelectExternalReference(int32_t on);
-  // The acquisition's own time offset of a source's channel, seconds.
-  virtual double GetChannelTimeOffset(int32_t source);
-  // The calibrated offset of a channel's offset DAC, volts (the base has no calibration: 0).
-  virtual double GetChannelCalOffset(int32_t channel);
   // A new data strategy for the caller to own: 1 the hardware data path of acquired signals,
   // 0 the software reducer of stored signals. Null only when it cannot be allocated.
   virtual std::unique_ptr<cDataStrategy> CreateDataStrategy(int32_t hardware);
 };
+
+// The service forwarders of the remote command stubs: each calls the operation of the
+// acquisition interface with its arguments (0 before the interface exists).
+extern "C" {
+uint32_t AcqServiceCmd1(intptr_t a0, intptr_t a1, intptr_t a2);
+uint32_t AcqServiceCmd2(intptr_t a0, intptr_t a1);
+uint32_t AcqServiceCmd3(intptr_t a0, intptr_t a1);
+uint32_t AcqServiceCmd4(intptr_t a0, intptr_t a1);
+uint32_t AcqServiceCmd5(intptr_t a0, intptr_t a1);
+uint32_t AcqServiceCmd6(intptr_t a0, intptr_t a1, intptr_t a2, intptr_t a3);
+uint32_t AcqServiceCmd7(intptr_t a0, intptr_t a1);
+uint32_t AcqServiceCmd8(intptr_t a0, intptr_t a1, intptr_t a2);
+uint32_t AcqServiceCmd9(intptr_t a0, intptr_t a1, intptr_t a2);
+uint32_t AcqServiceCmd10(intptr_t a0, intptr_t a1);
+uint32_t AcqServiceCmd11(intptr_t a0, intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4);
+uint32_t AcqServiceCmd12(intptr_t a0, intptr_t a1, intptr_t a2);
+uint32_t AcqServiceCmd13(intptr_t a0, intptr_t a1, intptr_t a2, intptr_t a3);
+uint32_t AcqServiceCmd14(intptr_t a0, intptr_t a1, intptr_t a2, intptr_t a3);
+uint32_t AcqServiceCmd15(intptr_t a0, intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4);
+uint32_t AcqServiceCmd16(intptr_t a0, intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4);
+uint32_t AcqServiceCmd17(intptr_t a0, intptr_t a1, intptr_t a2);
+uint32_t AcqServiceCmd18(intptr_t a0, intptr_t a1, intptr_t a2);
+uint32_t AcqServiceCmd19(intptr_t a0, intptr_t a1, intptr_t a2, intptr_t a3);
+uint32_t AcqServiceCmd20(intptr_t a0, intptr_t a1, intptr_t a2, intptr_t a3);
+uint16_t AcqReadFrontEndReg(intptr_t a0, intptr_t a1, intptr_t a2);
+uint16_t AcqWriteFrontEndReg(intptr_t a0, intptr_t a1, intptr_t a2);
+}
 
 template <class T>
 class cHwReg;
@@ -136,11 +277,7 @@ extern cAcqIF* g_pAcqIF;
 extern cHwObj* g_pHwObj;
 extern cUserIntIF* g_pUserIntIF;
 
-// Creates the objects of the family the model index selects (5-20 Kandor, 21-24 Velmar, 25
-// Tolvi); DeleteAcqObjects frees them at shutdown (the hardware object deletes its NVRAM
-// objects first).
-void CreateAcqObjects(int32_t modelIndex);
-void DeleteAcqObjects();
+// CreateAcqObjects and DeleteAcqObjects: acquisition/acq_factory.h.
 
 // Finds the board's PCI bridges, programs their configuration registers and copies their
 // settings (start-up, with the hardware present).

@@ -1,36 +1,74 @@
 #include "acquisition/acq_loop.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
 #include "acquisition/acq_if.h"
-#include "acquisition/scope_timer.h"
 #include "core/analysis_requests.h"
 #include "core/contract.h"
-#include "core/instrument_info.h"
-#include "core/user_messages.h"
 #include "signals/analyzer.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 
-std::atomic<sAcqRingRecord*> g_pCurrentAcqRecord{nullptr};
+std::atomic<sAcqRecord*> g_pCurrentAcqRecord{nullptr};
+std::atomic<int32_t> g_AcqRingSteps{0};
 
 namespace {
 
-sAcqRingRecord g_ring[kAcqRingCapacity];
+sAcqRecord g_ring[kAcqRingCapacity];
 std::atomic<int32_t> g_ringSize{0};
+std::atomic<int32_t> g_cursor{0};
+std::atomic<int32_t> g_mark{0};
 
-// The hook list: each hook has a node of its own, so its handle stays valid while others come
-// and go.
+// A hook list: each hook has a node of its own, so its handle stays valid while others come and
+// go.
 struct sHookNode {
-  InnerLoopHook hook;
+  AcqHookFn hook;
 };
-std::mutex g_hookLock;
-std::vector<sHookNode*> g_hooks;
-std::atomic<bool> g_dispatch{false};
+struct sHookList {
+  std::mutex lock;
+  std::vector<sHookNode*> nodes;
+  std::atomic<bool> dispatch{false};
+
+  void* Add(AcqHookFn hook) {
+    if (!hook) return nullptr;
+    std::lock_guard<std::mutex> hold(lock);
+    if (static_cast<int32_t>(nodes.size()) >= kAcqHookListSize) return nullptr;
+    auto* node = new sHookNode{hook};
+    nodes.push_back(node);
+    dispatch.store(true);
+    return node;
+  }
+  int32_t Remove(void* handle) {
+    std::lock_guard<std::mutex> hold(lock);
+    auto it = std::find(nodes.begin(), nodes.end(), handle);
+    if (it != nodes.end()) {
+      delete *it;
+      nodes.erase(it);
+    }
+    if (nodes.empty()) dispatch.store(false);
+    return static_cast<int32_t>(nodes.size());
+  }
+  int32_t Dispatch() {
+    if (!dispatch.load()) return 0;
+    std::vector<AcqHookFn> hooks;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      for (const sHookNode* node : nodes) hooks.push_back(node->hook);
+    }
+    int32_t result = 0;
+    for (AcqHookFn hook : hooks)
+      if (hook() == kAcqHookEnd) result = kAcqHookEnd;
+    return result;
+  }
+};
+sHookList g_cycleHooks;
+sHookList g_acqHooks;
 
 std::atomic<int32_t> g_firstTrigAction{-1};
+std::atomic<int32_t> g_instantCountMode{0};
+std::atomic<bool> g_instantCountRequest{false};
 std::atomic<int32_t> g_windowSelector{0};
 struct sWindowRange {
   double start = 0, span = 0;
@@ -42,82 +80,14 @@ std::atomic<int32_t> g_averagingActive{0}, g_averagingChanged{0};
 
 cContract<cAcqLoopNeighbours> g_neighbours;
 
-// Software timer 7 times the acquisition's auto-trigger; an aborted acquisition needs it no
-// more.
-constexpr int32_t kAcqAutoTriggerTimer = 7;
-// Polls of the status before an abort is given up.
-constexpr int32_t kAbortPolls = 65535;
+std::atomic<cAcqInnerLoop*> g_familyLoops[kFamilyLoopCount];
+
+void SetCursor(int32_t index) {
+  g_cursor.store(index);
+  g_pCurrentAcqRecord.store(g_ringSize.load() > 0 ? &g_ring[index] : nullptr);
+}
 
 }  // namespace
-
-cFindFirstTrig& cFindFirstTrig::Instance() {
-  static cFindFirstTrig loop;
-  return loop;
-}
-
-void BuildAcqRing(int32_t count) {
-  if (count < 1) count = 1;
-  if (count > kAcqRingCapacity) count = kAcqRingCapacity;
-  for (int32_t i = 0; i < kAcqRingCapacity; ++i) g_ring[i] = sAcqRingRecord{};
-  g_ringSize.store(count);
-  ResetAcqRecords();
-  g_pCurrentAcqRecord.store(&g_ring[0]);
-}
-
-int32_t AcqRingSize() { return g_ringSize.load(); }
-
-sAcqRingRecord* AcqRingRecord(int32_t index) {
-  return index >= 0 && index < g_ringSize.load() ? &g_ring[index] : nullptr;
-}
-
-void ResetAcqRecords() {
-  const int32_t n = g_ringSize.load();
-  for (int32_t i = 0; i < n; ++i) {
-    g_ring[i].innerLoop = &cFindFirstTrig::Instance();
-    g_ring[i].restart[0] = g_ring[i].restart[1] = 1;
-  }
-}
-
-void* AddInnerLoopHook(InnerLoopHook hook) {
-  if (!hook) return nullptr;
-  std::lock_guard<std::mutex> hold(g_hookLock);
-  auto* node = new sHookNode{hook};
-  g_hooks.push_back(node);
-  g_dispatch.store(true);
-  return node;
-}
-
-int32_t RemoveInnerLoopHook(void* handle) {
-  std::lock_guard<std::mutex> hold(g_hookLock);
-  for (auto it = g_hooks.begin(); it != g_hooks.end(); ++it)
-    if (*it == handle) {
-      delete *it;
-      g_hooks.erase(it);
-      break;
-    }
-  if (g_hooks.empty()) g_dispatch.store(false);
-  return static_cast<int32_t>(g_hooks.size());
-}
-
-bool IsInnerLoopHookDispatchOn() { return g_dispatch.load(); }
-
-int32_t DispatchInnerLoopHooks() {
-  if (!g_dispatch.load()) return 0;
-  std::vector<InnerLoopHook> hooks;
-  {
-    std::lock_guard<std::mutex> hold(g_hookLock);
-    for (const sHookNode* node : g_hooks) hooks.push_back(node->hook);
-  }
-  for (InnerLoopHook hook : hooks) hook();
-  return static_cast<int32_t>(hooks.size());
-}
-
-int32_t RollHook() {
-  const int32_t n = g_ringSize.load();
-  for (int32_t i = 0; i < n; ++i) g_ring[i].innerLoop = &cFindFirstTrig::Instance();
-  ResetAcqInnerLoop(0, 1);
-  return 1;
-}
 
 sSignalSet cAcqLoopNeighbours::ChannelsInUse() { return g_ChannelsInUse; }
 
@@ -126,10 +96,120 @@ void InstallAcqLoopNeighbours(std::unique_ptr<cAcqLoopNeighbours> impl) {
   g_neighbours.Install(std::move(impl));
 }
 
-int32_t ResetAcqInnerLoop(int32_t flag, int32_t measurements) {
+cFindFirstTrig& cFindFirstTrig::Instance() {
+  static cFindFirstTrig loop;
+  return loop;
+}
+
+cReportNextTrig& cReportNextTrig::Instance() {
+  static cReportNextTrig loop;
+  return loop;
+}
+
+void SetFamilyLoop(int32_t slot, cAcqInnerLoop* loop) {
+  if (slot >= 0 && slot < kFamilyLoopCount) g_familyLoops[slot].store(loop);
+}
+
+cAcqInnerLoop* GetFamilyLoop(int32_t slot) {
+  return slot >= 0 && slot < kFamilyLoopCount ? g_familyLoops[slot].load() : nullptr;
+}
+
+// ---- Ring
+
+void InitAcqRing() {
+  for (sAcqRecord& r : g_ring) r = sAcqRecord{};
+  g_ringSize.store(0);
+  g_mark.store(0);
+  g_AcqRingSteps.store(0);
+  SetCursor(0);
+}
+
+void BuildAcqRing(int32_t count) {
+  count = std::clamp(count, 1, kAcqRingCapacity);
+  InitAcqRing();
+  const sSignalSet sources = AcqLoopNeighbours().ChannelsInUse();
+  for (int32_t i = 0; i < count; ++i) {
+    sAcqRecord r;
+    if (g_pAcqIF) g_pAcqIF->InitAcqRecord(&r);
+    if (!r.currentLoop) r.currentLoop = &cFindFirstTrig::Instance();
+    r.inUse = 1;
+    r.pending = 1;
+    r.sources = sources;
+    r.savedSources = sources;
+    r.statusTimeout = kAcqRecordTimeout;
+    AppendAcqRecord(r);
+  }
+}
+
+sAcqRecord* AppendAcqRecord(const sAcqRecord& record) {
+  const int32_t n = g_ringSize.load();
+  if (n >= kAcqRingCapacity) return nullptr;
+  g_ring[n] = record;
+  g_ringSize.store(n + 1);
+  if (n == 0) SetCursor(0);
+  return &g_ring[n];
+}
+
+int32_t AcqRingSize() { return g_ringSize.load(); }
+
+sAcqRecord* AcqRingRecord(int32_t index) {
+  return index >= 0 && index < g_ringSize.load() ? &g_ring[index] : nullptr;
+}
+
+void AcqRingStep(bool forward) {
+  const int32_t n = g_ringSize.load();
+  if (n == 0) return;
+  SetCursor((g_cursor.load() + (forward ? 1 : n - 1)) % n);
+}
+
+bool AcqRingAtMark() { return g_cursor.load() == g_mark.load(); }
+void AcqRingSaveMark() { g_mark.store(g_cursor.load()); }
+void AcqRingRestoreMark() { SetCursor(g_ringSize.load() > 0 ? g_mark.load() : 0); }
+int32_t AcqRingCursor() { return g_cursor.load(); }
+
+void ResetRingLoops() {
+  const int32_t n = g_ringSize.load();
+  for (int32_t i = 0; i < n; ++i) {
+    g_ring[i].restart = 1;
+    g_ring[i].pending = 1;
+    g_ring[i].currentLoop = &cFindFirstTrig::Instance();
+  }
+}
+
+void RestoreRingSources() {
+  const int32_t n = g_ringSize.load();
+  for (int32_t i = 0; i < n; ++i) {
+    g_ring[i].sources = g_ring[i].savedSources;
+    g_ring[i].restart = 0;
+  }
+}
+
+void SetRingLoopsToFirstTrigger() {
+  const int32_t n = g_ringSize.load();
+  for (int32_t i = 0; i < n; ++i) g_ring[i].currentLoop = &cFindFirstTrig::Instance();
+}
+
+// ---- Hooks
+
+void* AddCycleHook(AcqHookFn hook) { return g_cycleHooks.Add(hook); }
+int32_t RemoveCycleHook(void* handle) { return g_cycleHooks.Remove(handle); }
+bool IsCycleHookDispatchOn() { return g_cycleHooks.dispatch.load(); }
+void* AddAcqHook(AcqHookFn hook) { return g_acqHooks.Add(hook); }
+int32_t RemoveAcqHook(void* handle) { return g_acqHooks.Remove(handle); }
+bool IsAcqHookDispatchOn() { return g_acqHooks.dispatch.load(); }
+int32_t DispatchCycleHooks() { return g_cycleHooks.Dispatch(); }
+int32_t DispatchAcqHooks() { return g_acqHooks.Dispatch(); }
+
+int32_t RollHook() {
+  SetRingLoopsToFirstTrigger();
+  ResetAcqSources(false, true);
+  return 1;
+}
+
+bool ResetAcqSources(bool quiet, bool clearCounts) {
   cAcqLoopNeighbours& neighbours = AcqLoopNeighbours();
   const sSignalSet inUse = neighbours.ChannelsInUse();
-  int32_t pending = 0;
+  bool pending = false;
   if (g_pSignalMgr) {
     sSignalSet set = inUse;
     sSignalSetIter it(set);
@@ -137,9 +217,9 @@ int32_t ResetAcqInnerLoop(int32_t flag, int32_t measurements) {
     while (it.Next(id)) {
       cScopeSignal* s = g_pSignalMgr->Signal(id);
       if (!s) continue;
-      if (s->GetAcquisitionCount() != 0) pending = 1;
+      if (s->GetAcquisitionCount() != 0) pending = true;
       s->SetAcquisitionCount(0);
-      if (measurements) {
+      if (clearCounts) {
         neighbours.ResetMeasurementStatistics(0);
         neighbours.MarkMeasurementsStale();
       }
@@ -147,7 +227,7 @@ int32_t ResetAcqInnerLoop(int32_t flag, int32_t measurements) {
         s->SetHorizontalChangeBits(s->GetHorizontalChangeBits(kContextIncomingCurrent) | 0x100u,
                                    kContextIncomingCurrent);
     }
-    if (sAcqRingRecord* record = g_pCurrentAcqRecord.load()) {
+    if (sAcqRecord* record = g_pCurrentAcqRecord.load()) {
       sSignalSet sources = record->sources;
       sSignalSetIter rit(sources);
       while (rit.Next(id))
@@ -157,7 +237,7 @@ int32_t ResetAcqInnerLoop(int32_t flag, int32_t measurements) {
   if (g_pAnalyzer) {
     g_pAnalyzer->RequestAnalysis(inUse);
     g_pAnalyzer->SetSecondFlagSet(sSignalSet(kSignalCount, kSignalCount));
-    if (flag == 0) {
+    if (!quiet) {
       g_pAnalyzer->Run();
       g_pAnalyzer->WaitIdle();
     }
@@ -165,8 +245,18 @@ int32_t ResetAcqInnerLoop(int32_t flag, int32_t measurements) {
   return pending;
 }
 
+// ---- Requests
+
 void SetFirstTrigAction(int32_t value) { g_firstTrigAction.store(value); }
 int32_t TakeFirstTrigAction() { return g_firstTrigAction.exchange(-1); }
+bool IsFirstTrigActionPending() { return g_firstTrigAction.load() != -1; }
+
+void SetInstantCountMode(int32_t value) {
+  g_instantCountMode.store(value);
+  g_instantCountRequest.store(true);
+}
+int32_t GetInstantCountMode() { return g_instantCountMode.load(); }
+bool TakeInstantCountRequest() { return g_instantCountRequest.exchange(false); }
 
 void SetAveragingActive(int32_t on) {
   g_averagingActive.store(on ? 1 : 0);
@@ -195,26 +285,4 @@ bool TakeWindowTimeRange(int32_t window, double* start, double* span) {
   const bool changed = r.changed;
   r.changed = false;
   return changed;
-}
-
-void AbortAcquisition() {
-  if (g_pAcqStatus) {
-    const bool present =
-        g_InstrumentInfo.IsHwPresent(g_InstrumentInfo.IsKandorModel() ? 6 : 0);
-    if (present) {
-      g_pAcqStatus->Abort();
-      bool stopped = false;
-      for (int32_t i = 0; i < kAbortPolls && !stopped; ++i)
-        stopped = !(g_pAcqStatus->IsAbortPending() && g_pAcqStatus->IsBusy());
-      if (!stopped) {
-        char text[80];
-        std::snprintf(text, sizeof text, "Timeout attempting to abort acquisition, AcqStatus: 0x%X",
-                      g_pAcqStatus->ReadStatus());
-        ShowFatalError(text, 2);
-      }
-    }
-    g_pAcqStatus->Arm(1);
-    g_pAcqStatus->SetArmedWord(0);
-  }
-  g_ScopeTimerTable.Stop(kAcqAutoTriggerTimer);
 }

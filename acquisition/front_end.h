@@ -1,42 +1,181 @@
-// The front ends of the four analog inputs. The front-end table holds one per input 0-3; an input
-// the model does not have is served by a null front end (no input: kind 2, no controls, empty
-// limits). The hardware operations of the base class do nothing; the board families derive their
-// front ends from it.
+// The analog front end of one input (four inputs). The factory (acquisition/acq_factory.h) makes
+// one per input at start-up: the family's front end for every real input, a null front end for an
+// input the model does not have. The front end answers range questions (scale limits, offset and
+// position limits, valid choices), snaps scales, binds the input's front-panel keys and knobs, and
+// resets or applies the input's settings records.
 //
-// This holds what the start-up and the shutdown need; the limit, set and programming operations
-// are added here.
+// cFrontEnd answers for an input without family-specific behaviour (the answers of a null front
+// end) wherever a family must supply the operation; cHSFrontEnd is the shared base of the two
+// families of the HS layer, with its offset and position range tables.
 #pragma once
 #include <cstdint>
 
+#include "core/signal_set.h"
+
 struct sControl;
+
+// The input's settings record as the front end reads and writes it.
+struct sFrontEndSettings {
+  int32_t value = 0;         // value word
+  float offset = 0;          // o
+  float refScale = 1.0f;     // r
+  float scale = 1.0f;        // s, volts per division
+  int32_t impedance = 1;     // 1 high impedance
+  int32_t offsetMode = 1;    // 0, 2 or other
+  int32_t position = 4;      // k
+  int32_t choice[2] = {2, 2};
+};
+
+// The input's probe calibration record.
+struct sProbeCalRecord {
+  int32_t forceTable = 0;  // the front end's own offset table applies whatever the probe says
+  int32_t calibrated = 0;
+  float offset = 0;        // calibrated offset
+};
+
+// {minimum, maximum, resolution} and {low, high, resolution, step}.
+struct sScaleLimits {
+  double minimum = 0, maximum = 0, resolution = 0;
+};
+struct sOffsetLimits {
+  double low = 0, high = 0, resolution = 0, step = 0;
+};
+// A range-table entry; entries are ordered by falling threshold.
+struct sRangeEntry {
+  float threshold, minimum, maximum, step;
+};
+// The constant input record of GetInputTable.
+struct sFrontEndInputTable {
+  int32_t input;
+  int32_t words[3];
+};
 
 class cFrontEnd {
  public:
+  // The kind word every front end carries.
+  static constexpr int32_t kKind = 3;
+
+  cFrontEnd(int32_t input, int32_t group, int32_t familyValue);
   virtual ~cFrontEnd() = default;
-  // 0 an acquiring input, 1 a trigger-only input, 2 no input.
+
+  // ---- the operations of the front-end table (families override what the base answers)
+  virtual int32_t HasOptionA() { return 0; }
+  virtual int32_t HasOptionB() { return 0; }
+  virtual int32_t HasOptionC() { return 0; }
+  virtual void GetScaleLimits(sScaleLimits* /*out*/) {}
+  virtual int32_t QueryFlag() { return 0; }
+  virtual void GetOffsetLimits(double /*scale*/, sOffsetLimits* /*out*/) {}
+  virtual void GetOffsetLimitsAtProbe(double /*scale*/, sOffsetLimits* /*out*/) {}
+  virtual void GetChoiceSetA(sSignalSet* /*out*/) {}
+  virtual void GetChoiceSetB(sSignalSet* /*out*/) {}
+  virtual void GetChoiceSetC(sSignalSet* /*out*/) {}
+  virtual void GetPositionLimitsAtProbe(sOffsetLimits* /*out*/) {}
+  virtual void GetPositionLimits(sOffsetLimits* /*out*/) {}
+  virtual void SnapScale(double /*x*/, double* /*out*/) {}
+  // A set of size 4 holding {0}.
+  virtual void GetChoiceSetD(sSignalSet* out);
+  virtual void SelectPath(int32_t /*type*/, int32_t /*input*/) {}
+  virtual void SetInputOption(int32_t /*input*/, int32_t /*value*/) {}
+  virtual void ApplyHook(int32_t, int32_t, int32_t, int32_t /*type*/, int32_t) {}
+  virtual double GetExtraValue() { return 0; }
+  virtual double GetReferenceValue() { return 0; }
+  virtual double GetInputImpedance() { return 0; }
+  virtual double GetOffsetStep() { return 0; }
+  virtual int32_t QueryMode() { return 0; }
+  virtual const sFrontEndInputTable* GetInputTable();
+  // Binds the input's front-panel keys and knobs (after the input's control group exists).
+  virtual void BindPanelKeys() {}
+  // Working and shadow value words := the default's; the input's group is marked changed, with
+  // the update pass when `flag` is set.
+  virtual void ApplyDefaults(int32_t flag);
+  // Both choice words := 2.
+  virtual void ResetSelections();
+  virtual void SpareHookA(int32_t) {}
+  virtual void SpareHookB(int32_t, int32_t, int32_t) {}
+  virtual void SpareHookC() {}
+  virtual void SpareHookD(int32_t, int32_t, int32_t) {}
+  virtual void SpareHookE() {}
+  virtual void UpdateTriggerLevel() {}
+  virtual void ApplyInput() {}
+  // The family's range tables; the factory calls it right after making the front end.
+  virtual void InitTables() {}
+
+  // What the channel settings ask: 0 an acquiring input, 1 a trigger-only input, 2 no input.
   virtual int32_t GetInputKind() const { return 0; }
-  // The null-terminated control list of the channel group.
+  // The null-terminated control list of the channel group (none of its own in the base).
   virtual const sControl* const* GetControlList() const;
-  // Binds the channel's front-panel keys and knobs.
-  virtual void AfterInit() {}
+
+  int32_t GetInput() const { return input_; }
+  int32_t GetGroup() const { return group_; }
+  int32_t GetFamilyValue() const { return familyValue_; }
+  float GetGainFactor() const { return gain_; }
+  void SetGainFactor(float x) { gain_ = x; }
+  float GetAuxFactor() const { return aux_; }
+  void SetAuxFactor(float x) { aux_ = x; }
+  float GetProbeFactor() const { return probe_; }
+  void SetProbeFactor(float x) { probe_ = x; }
+
+  // The input's three settings records and its probe calibration record.
+  sFrontEndSettings& Working() { return working_; }
+  sFrontEndSettings& Shadow() { return shadow_; }
+  sFrontEndSettings& Defaults() { return defaults_; }
+  sProbeCalRecord& ProbeCal() { return probeCal_; }
+
+ protected:
+  int32_t input_;
+  int32_t group_;
+  int32_t familyValue_;
+  sFrontEndSettings working_, shadow_, defaults_;
+  sProbeCalRecord probeCal_;
+  float aux_ = 8.0f;
+  float gain_ = 1.0f;
+  float probe_ = 0.0f;
 };
 
+// The front end of an input the model does not have: every query answers 0 or nothing,
+// QueryMode 2.
 class cNullFrontEnd final : public cFrontEnd {
  public:
+  static constexpr int32_t kFamilyValue = 4;
+  cNullFrontEnd(int32_t input, int32_t group) : cFrontEnd(input, group, kFamilyValue) {}
+  int32_t QueryMode() override { return 2; }
   int32_t GetInputKind() const override { return 2; }
 };
 
-// The front end of input n (0-3), or null outside the table or before CreateFrontEnds.
+// The shared front end of the HS families: the offset and position range tables and the range
+// arithmetic over them, with the probe's attenuation factor.
+class cHSFrontEnd : public cFrontEnd {
+ public:
+  static constexpr int32_t kFamilyValue = 4;
+  cHSFrontEnd(int32_t input, int32_t group) : cFrontEnd(input, group, kFamilyValue) {}
+
+  int32_t HasOptionC() override { return 1; }
+  void GetScaleLimits(sScaleLimits* out) override;
+  void GetOffsetLimits(double scale, sOffsetLimits* out) override;
+  void GetOffsetLimitsAtProbe(double scale, sOffsetLimits* out) override;
+  void GetChoiceSetA(sSignalSet* out) override;
+  void GetChoiceSetB(sSignalSet* out) override;
+  void GetChoiceSetC(sSignalSet* out) override;
+  void GetPositionLimitsAtProbe(sOffsetLimits* out) override;
+  void GetPositionLimits(sOffsetLimits* out) override;
+  void SnapScale(double x, double* out) override;
+  double GetInputImpedance() override { return 50; }
+  double GetOffsetStep() override;
+  const sFrontEndInputTable* GetInputTable() override;
+  void BindPanelKeys() override;
+  void ResetSelections() override;
+
+  void SetRangeTables(const sRangeEntry* offsetTable, int32_t offsetCount,
+                      const sRangeEntry* positionTable, int32_t positionCount);
+  // f = the probe's attenuation calibration factor x its gain, in single precision.
+  float AttenuationFactor() const;
+
+ private:
+  const sRangeEntry* offsetTable_ = nullptr;
+  int32_t offsetCount_ = 0;
+  const sRangeEntry* positionTable_ = nullptr;
+  int32_t positionCount_ = 0;
+};
+
+// The front end input n (0-3) uses now, or null outside the table or before CreateFrontEnds.
 cFrontEnd* GetFrontEnd(int32_t n);
-
-// Create and delete the four front ends (real or null by family and model).
-void CreateFrontEnds();
-void DeleteFrontEnds();
-// Make input n (the third or fourth input of a two-channel model) use its real or its null front
-// end.
-void UseRealFrontEnd(int32_t n);
-void UseNullFrontEnd(int32_t n);
-
-// Create and delete the family's correction, reconstruction and hardware filters.
-void CreateCorrectionFilters();
-void DeleteCorrectionFilters();

@@ -8,6 +8,7 @@ enum class eHwTimeout : int32_t {
   kArm,            // the acquisition did not start running after the arm pulse
   kDacBusy,        // a DAC chip kept its busy bit set
   kOstrelShifter,  // an Ostrel serial shifter stayed busy
+  kStart,          // the memory-controller chips stayed busy after an acquisition start
   kCount
 };
 

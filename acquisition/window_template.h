@@ -24,9 +24,21 @@ struct sWindowRequest {
   const cAcqSmplRate* rateTable = nullptr;
 };
 
+// The window record of one waveform window: what an acquisition record needs of the window the
+// template computed.
+struct sWindowRecord {
+  int32_t loopKind = 1;     // 0 explicitly sampled, 1 implicitly sampled
+  int32_t rollFlag = 0;     // the window is acquired in roll mode
+  double recordTime = 0;    // seconds the record spans
+};
+
 class cWindowTemplate {
  public:
   virtual ~cWindowTemplate() = default;
+  // The window record of window 0 (main) or 1 (zoom); null for any other index.
+  sWindowRecord* GetWindowRecord(int32_t window) {
+    return window == 0 || window == 1 ? &records_[window] : nullptr;
+  }
   // Computes the acquisition window of `window` (0 main, 1 zoom) and writes the depth and rate
   // the hardware will use, and a maximum depth (left at INT32_MAX when there is none). True when
   // the per-source refresh controls must be marked. The base, for a board without a family of
@@ -35,6 +47,9 @@ class cWindowTemplate {
   // changes.
   virtual bool Configure(int32_t& window, const sWindowRequest& request, int32_t* depth,
                          float* rate, int32_t* maxDepth, int32_t reserved);
+
+ private:
+  sWindowRecord records_[2];
 };
 
 class cMuxingConfig {

@@ -6,6 +6,7 @@
 
 #include "acquisition/acq_if.h"
 #include "acquisition/board_timer.h"
+#include "acquisition/acq_factory.h"
 #include "acquisition/front_end.h"
 #include "app/app_help.h"
 #include "app/app_helpers.h"

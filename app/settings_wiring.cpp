@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "acquisition/acq_cycles.h"
 #include "acquisition/acq_loop.h"
+#include "app/acquisition_wiring.h"
 #include "app/run_control.h"
 #include "gui/scope_view.h"
 #include "platform/ui/message.h"
@@ -28,6 +30,8 @@ class cAppSettingsNeighbours final : public cSettingsNeighbours {
     if (HWND view = GetScopeViewWindow())
       ui::SetTimer(view, kKnobHoldTimerId, kKnobHoldMs, nullptr);
   }
+  // The acquisition's last-acquired marker and a full analysis; unless quiet, the analyzer runs.
+  void ResetAnalyzer(int32_t quiet) override { ::ResetAnalyzer(quiet != 0); }
 };
 
 class cAppBracketNeighbours final : public cBracketNeighbours {
@@ -54,6 +58,7 @@ class cAppAcqSettingsNeighbours final : public cAcqSettingsNeighbours {
     return RegisterDeviceClearCallback(callback, context);
   }
   void UnregisterDeviceClear(void* handle) override { UnregisterDeviceClearCallback(handle); }
+  void InstallDigitizeCycle(int32_t on) override { ::InstallDigitizeCycle(on); }
 };
 
 // The horizontal apply reaches the family's window template and the run loop's time ranges.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "acquisition/acq_if.h"
+#include "acquisition/acq_factory.h"
 #include "acquisition/front_end.h"
 #include "acquisition/nvram.h"
 #include "app/run_control.h"

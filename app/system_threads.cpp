@@ -54,6 +54,9 @@ std::shared_ptr<plat::Event> g_keyEvent;
 // freed here: a board window of a real device belongs to the device).
 plat::ZeroedBytes g_boardWindowStandIn;
 plat::ZeroedBytes g_sharedPageStandIn;
+// The acquisition board's slot windows without hardware: slots 0 and 2-5.
+constexpr int32_t kStandInSlots[] = {0, 2, 3, 4, 5};
+plat::ZeroedBytes g_slotWindowStandIns[kScopeSlotCount];
 
 // The minute tick: aligned to the minute's change once, then once a minute.
 std::atomic<int32_t> g_minuteAligning{0};
@@ -85,6 +88,11 @@ void AllocateDeviceStandIns() {
     g_sharedPageStandIn = plat::AllocateZeroed(kSharedPageStandIn);
     g_pSharedPage = g_sharedPageStandIn.get();
   }
+  for (int32_t slot : kStandInSlots) {
+    if (g_pSlotWindows[slot]) continue;
+    g_slotWindowStandIns[slot] = plat::AllocateZeroed(kSlotWindowStandInBytes);
+    g_pSlotWindows[slot] = g_slotWindowStandIns[slot].get();
+  }
 }
 
 // The device could not be brought up: close it, so that nothing takes it for a working board.
@@ -94,6 +102,7 @@ void ForgetDevice() {
   g_hScopeDevice.reset();
   g_pBoardWindow = nullptr;
   g_pSharedPage = nullptr;
+  for (uint8_t*& window : g_pSlotWindows) window = nullptr;
   std::memset(g_ScopeAddressTable, 0, sizeof g_ScopeAddressTable);
 }
 
@@ -354,6 +363,9 @@ int32_t OpenScopeDevice() {
     return fail(2);
   g_pBoardWindow = static_cast<uint8_t*>(plat::device::Resolve(g_ScopeAddressTable[1], 1));
   if (!g_pBoardWindow) return fail(2);
+  for (int32_t slot : kStandInSlots)
+    g_pSlotWindows[slot] =
+        static_cast<uint8_t*>(plat::device::Resolve(g_ScopeAddressTable[slot], 1));
   uint32_t page = 0;
   if (!Request(IOCTL_SCOPE_GET_DISPLAY_PAGE, nullptr, 0, &page, 4)) return fail(3);
   g_pSharedPage = static_cast<uint8_t*>(plat::device::Resolve(page, kSharedPageStandIn));
@@ -435,4 +447,9 @@ void FreeDeviceStandIns() {
   if (g_sharedPageStandIn && g_pSharedPage == g_sharedPageStandIn.get()) g_pSharedPage = nullptr;
   g_boardWindowStandIn.reset();
   g_sharedPageStandIn.reset();
+  for (int32_t slot : kStandInSlots) {
+    if (g_slotWindowStandIns[slot] && g_pSlotWindows[slot] == g_slotWindowStandIns[slot].get())
+      g_pSlotWindows[slot] = nullptr;
+    g_slotWindowStandIns[slot].reset();
+  }
 }

@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 
+#include "app/acquisition_wiring.h"
 #include "app/core_wiring.h"
 #include "app/display_wiring.h"
 #include "app/gui_wiring.h"
@@ -11,5 +12,6 @@ void InstallContracts() {
   InstallSignalContracts();
   InstallDisplayContracts();
   InstallSettingsContracts();
+  InstallAcquisitionContracts();
   InstallGuiContracts();
 }

@@ -17,6 +17,12 @@ extern std::atomic<int32_t> g_CurrentCycleIsSingle;  // the cycle function: 0 ru
 extern std::atomic<int32_t> g_AutoscaleSucceeded;
 extern std::atomic<int32_t> g_GiveUpAllowed;          // 1 after the run controls' init
 
+// The acquisition's run words, kept by the settings bracket and the acquisition thread.
+extern std::atomic<int32_t> g_AcqEnabled;       // the bracket may restart anything; the thread
+                                                // clears it when a single acquisition completes
+extern std::atomic<int32_t> g_AcqRunning;       // the acquisition loop was released
+extern std::atomic<int32_t> g_AnalyzerRunning;  // the analyzer was woken
+
 // The ids of the run-control group's controls (group kGroupRunActions).
 constexpr int32_t kRunCtlRun = 0;
 constexpr int32_t kRunCtlStop = 1;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "drivers/scope_ioctl.h"
 #include "platform/device/device.h"
 
 // The scope device; null while not open.
@@ -18,6 +19,11 @@ extern double g_HwStartSeconds;
 
 // The mapped board window and the driver's shared page (or their stand-ins).
 extern uint8_t* g_pBoardWindow;
+// The other board-slot windows (slots 0 and 2-5: the acquisition board's register banks), or the
+// plain-memory blocks that stand in for them without hardware; null where neither exists. Slot 1
+// is g_pBoardWindow.
+constexpr size_t kSlotWindowStandInBytes = 0x10000;
+extern uint8_t* g_pSlotWindows[kScopeSlotCount];
 extern uint8_t* g_pSharedPage;
 // 0 none, 1 tick counter unreadable, 2 address table unreadable, 3 shared page or event hand-over
 // failed, 4 tick counter did not advance.

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #pragma pack(push, 1)
-struct sAcqRecord {
+struct sAcqSettingsRecord {
   int32_t memoryDepth;         // 2/2, points
   int32_t averagingMode;       // 2/5
   int32_t decimationMode;      // 2/6
@@ -49,11 +49,11 @@ struct sHorizontalRecord {
 };
 #pragma pack(pop)
 
-static_assert(sizeof(sAcqRecord) == 68);
-static_assert(offsetof(sAcqRecord, memoryDepth) == 0);
-static_assert(offsetof(sAcqRecord, samplingMode) == 28);
-static_assert(offsetof(sAcqRecord, manualDepth) == 56);
-static_assert(offsetof(sAcqRecord, filterBandwidth) == 64);
+static_assert(sizeof(sAcqSettingsRecord) == 68);
+static_assert(offsetof(sAcqSettingsRecord, memoryDepth) == 0);
+static_assert(offsetof(sAcqSettingsRecord, samplingMode) == 28);
+static_assert(offsetof(sAcqSettingsRecord, manualDepth) == 56);
+static_assert(offsetof(sAcqSettingsRecord, filterBandwidth) == 64);
 static_assert(sizeof(sHorizontalRecord) == 92);
 static_assert(offsetof(sHorizontalRecord, sampleRateMode) == 8);
 static_assert(offsetof(sHorizontalRecord, sampleRate) == 12);
@@ -92,7 +92,7 @@ sHorizontalRecord PackHorizontal(const sHorizontalValues& v);
 sHorizontalValues UnpackHorizontal(const sHorizontalRecord& r);
 
 // The current, shadow and default copies (4-byte fields only in the acquisition record).
-extern sAcqRecord g_AcqRecord, g_AcqShadow, g_AcqDefaults;
+extern sAcqSettingsRecord g_AcqRecord, g_AcqShadow, g_AcqDefaults;
 extern sHorizontalValues g_Horz, g_HorzShadow, g_HorzDefaults;
 
 // The settings blocks of groups 2 and 4 as setups copy them: Store writes the controls' current,

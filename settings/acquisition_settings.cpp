@@ -29,9 +29,7 @@
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 
-alignas(8) sAcqRecord g_AcqRecord{}, g_AcqShadow{}, g_AcqDefaults{};
-std::shared_ptr<plat::Event> g_DigitizeDoneEvent;
-std::atomic<int32_t> g_DigitizeResult{0};
+alignas(8) sAcqSettingsRecord g_AcqRecord{}, g_AcqShadow{}, g_AcqDefaults{};
 std::atomic<int32_t> g_CompletionCounter{0};
 
 namespace {
@@ -801,8 +799,8 @@ void Reapply(int32_t group, int32_t force) {
 const sGroupTag g_descriptor[] = {GroupList(g_list), GroupAfterInit(AfterInit),
                                   GroupReapply(Reapply), GroupEnd()};
 
-sAcqRecord Defaults() {
-  sAcqRecord d{};
+sAcqSettingsRecord Defaults() {
+  sAcqSettingsRecord d{};
   d.memoryDepth = 4096;
   d.depthMode = 1;
   d.processingMode = 6;
@@ -1073,7 +1071,7 @@ int32_t RunAcquisitionAbortable(int32_t tenths) {
   PauseAcquisition();
   UpdateControls(0, 44);
   MarkChannelsInUse();
-  ResetAcqRecords();
+  ResetRingLoops();
   return RunWithDigitizeCycle(tenths);
 }
 
@@ -1097,7 +1095,7 @@ int32_t RunEnsemblePass(int32_t tenths) {
   g_averagingAllowed.Add(3);
   SetControlIntById(kGroupAcquisition, kAcqAveraging, 3, kReqQuiet);
   MarkChannelsInUse();
-  ResetAcqRecords();
+  ResetRingLoops();
   FlushControlChanges();
   const int32_t r = RunAcquisitionAbortable(tenths);
   if (!had3) g_averagingAllowed.Remove(3);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "acquisition/acq_events.h"
 #include "settings/control_db.h"
 
 class cAcqSmplRate;
@@ -145,8 +146,7 @@ void SetCommunicationMode(int32_t on);
 
 // Signalled by the acquisition thread when a digitize cycle has ended; the action code it ended
 // with (400: acquisition done) is in g_DigitizeResult.
-extern std::shared_ptr<plat::Event> g_DigitizeDoneEvent;
-extern std::atomic<int32_t> g_DigitizeResult;
+// (g_DigitizeDoneEvent and g_DigitizeResult: acquisition/acq_events.h.)
 // The completion counter, raised for the length of every pass (the acquisition thread marks the
 // acquired signals while it is non-zero).
 extern std::atomic<int32_t> g_CompletionCounter;

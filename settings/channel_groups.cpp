@@ -690,7 +690,7 @@ void AfterInit(int32_t group) {
     BindFrontPanelKey(ChannelScaleKnobCode(n), Find(n, kChScale), kBindKnob);
     BindFrontPanelKey(ChannelOffsetKnobCode(n), Find(n, kChOffset), kBindKnob);
   }
-  if (fe) fe->AfterInit();
+  if (fe) fe->BindPanelKeys();
   RefreshChannelInputChoices(n, nullptr);
 }
 // A recall wrote the record into the shadow record, which the controls' shadows are.

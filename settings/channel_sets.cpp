@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "acquisition/acq_loop.h"
+#include "acquisition/acq_factory.h"
 #include "acquisition/front_end.h"
 #include "core/analysis_requests.h"
 #include "core/contract.h"

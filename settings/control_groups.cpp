@@ -372,7 +372,7 @@ sSettingsBlock GetGroupSettingsBlock(int32_t group) {
             reinterpret_cast<uint8_t*>(&g_DigitalDefaults), static_cast<uint16_t>(sizeof(sDigitalRecord))};
   if (group == kGroupAcquisition)
     return {reinterpret_cast<uint8_t*>(&g_AcqRecord), reinterpret_cast<uint8_t*>(&g_AcqShadow),
-            reinterpret_cast<uint8_t*>(&g_AcqDefaults), static_cast<uint16_t>(sizeof(sAcqRecord))};
+            reinterpret_cast<uint8_t*>(&g_AcqDefaults), static_cast<uint16_t>(sizeof(sAcqSettingsRecord))};
   if (group == kGroupTimebase) {
     Block* b = S().blocks[group].get();
     StoreHorizontalBlock(b->current.data(), b->shadow.data(), b->defaults.data());

@@ -1,13 +1,12 @@
 #include "settings/display_switches.h"
 
+#include "acquisition/acq_cycles.h"
 #include "acquisition/acq_loop.h"
 #include "core/contract.h"
 #include "core/run_state.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/settings_bracket.h"
-
-std::atomic<int32_t> g_RollStopFlag{0};
 
 namespace {
 
@@ -84,7 +83,7 @@ void RollModeChanged(sControl*, uint32_t) {
   if (g_AcqRunning.load() || g_AnalyzerRunning.load()) PauseAcquisition();
   g_rollStart.store(0);
   if (g_words[0][kCfgRollMode] != 0) {
-    if (!g_rollHook) g_rollHook = AddInnerLoopHook(RollHook);
+    if (!g_rollHook) g_rollHook = AddCycleHook(RollHook);
     if (GetRunState() != 0) g_rollStart.store(1);
     n.ResetTriggerIndicators();
     n.EnterRollTrigger();
@@ -92,7 +91,7 @@ void RollModeChanged(sControl*, uint32_t) {
     SetControlIntById(kGroupTrigger, 119, 0);
   } else {
     if (g_rollHook) {
-      RemoveInnerLoopHook(g_rollHook);
+      RemoveCycleHook(g_rollHook);
       g_rollHook = nullptr;
     }
     g_RollStopFlag.store(1);

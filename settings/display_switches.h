@@ -47,9 +47,7 @@ int32_t GetRollDisplayFlag();
 void SetRollDisplayFlag(int32_t value);
 int32_t GetRollRecordFlag();
 void SetRollRecordFlag(int32_t value);
-// Raised when roll mode is switched off; the acquisition thread's periodic self-calibration
-// clears it.
-extern std::atomic<int32_t> g_RollStopFlag;
+// g_RollStopFlag (acquisition/acq_cycles.h) is raised when roll mode is switched off.
 // The roll hook registered with the inner loop (null while roll mode is off).
 void* GetRollHookHandle();
 // Clears the start and record flags (the analysis-table initialisation).

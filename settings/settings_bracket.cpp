@@ -16,9 +16,6 @@
 #include "settings/neighbours.h"
 #include "signals/analyzer.h"
 
-std::atomic<int32_t> g_AcqEnabled{0};
-std::atomic<int32_t> g_AcqRunning{0};
-std::atomic<int32_t> g_AnalyzerRunning{0};
 std::atomic<int32_t> g_RemoteMode{0};
 std::atomic<int32_t> g_CommitBusy{0};
 std::atomic<int32_t> g_UiChange{0};
@@ -155,9 +152,10 @@ void ResumeAcquisition() {
     if (g_pAnalyzer) g_pAnalyzer->Run();
     return;
   }
-  // No family keeps its analysis state over a restart.
-  SettingsNeighbours().ResetAnalyzer(1);
-  if (g_pAnalyzer) g_pAnalyzer->Run();
+  if (!g_pAcqIF || !g_pAcqIF->KeepsAnalyzerOnResume()) {
+    SettingsNeighbours().ResetAnalyzer(1);
+    if (g_pAnalyzer) g_pAnalyzer->Run();
+  }
   // The loop signals idle afresh when it stops again; an idle left over from before must not
   // end the next pause early.
   if (g_AcqIdleEvent) g_AcqIdleEvent->Reset();

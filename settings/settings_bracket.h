@@ -18,6 +18,7 @@
 
 #include "acquisition/acq_events.h"
 #include "core/pool_list.h"
+#include "core/run_state.h"
 #include "platform/os/wintypes.h"
 
 namespace plat {
@@ -26,10 +27,7 @@ class Event;
 struct sControl;
 struct sControlRequest;
 
-// Bracket flags, shared with the acquisition thread.
-extern std::atomic<int32_t> g_AcqEnabled;       // the bracket may restart anything
-extern std::atomic<int32_t> g_AcqRunning;       // the acquisition loop was released
-extern std::atomic<int32_t> g_AnalyzerRunning;  // the analyzer was woken
+// Bracket flags (g_AcqEnabled, g_AcqRunning, g_AnalyzerRunning: core/run_state.h).
 extern std::atomic<int32_t> g_RemoteMode;       // the instrument is under remote control
 extern std::atomic<int32_t> g_CommitBusy;       // CommitSettingChange is in its update pass
 extern std::atomic<int32_t> g_UiChange;         // a user-interface setter is applying a change

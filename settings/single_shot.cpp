@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "acquisition/acq_if.h"
-#include "acquisition/acq_loop.h"
+#include "acquisition/acq_start.h"
 #include "core/contract.h"
 #include "core/instrument_info.h"
 #include "settings/acquisition_settings.h"

@@ -2,6 +2,9 @@
 
 #include "core/startup_trace.h"
 
+std::atomic<int32_t> g_AlternateTrigger{0};
+sTrigSetupModes g_TrigSetupModes;
+
 cTrigDriver* g_pTrigDriver = nullptr;
 
 int32_t cTrigDriver::GetComparatorState(int32_t, int32_t) { return 0; }

@@ -6,6 +6,7 @@
 
 #include <typeinfo>
 
+#include "acquisition/acq_factory.h"
 #include "acquisition/acq_signal_neighbours.h"
 #include "acquisition/hw_reg.h"
 #include "signals/hw_data_strategy.h"

@@ -1,11 +1,13 @@
-// The run loop's shared state: the inner-loop hook list, roll mode's hook over the ring, the
+// The run loop's shared state: the hook lists, roll mode's hook over the ring, the
 // ring's restart, the status tests, the abort and the muxing configuration.
+#include "acquisition/acq_loop.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 
 #include "acquisition/acq_if.h"
-#include "acquisition/acq_loop.h"
+#include "acquisition/acq_start.h"
 #include "acquisition/window_template.h"
 #include "core/instrument_info.h"
 #include "testing/acq_status_fake.h"
@@ -15,34 +17,53 @@ namespace {
 int g_runsA = 0, g_runsB = 0;
 void* g_self = nullptr;
 
-TEST(InnerLoopHooks, AddDispatchAndRemove) {
-  EXPECT_EQ(AddInnerLoopHook(nullptr), nullptr);
-  EXPECT_FALSE(IsInnerLoopHookDispatchOn());
-  EXPECT_EQ(DispatchInnerLoopHooks(), 0);
+TEST(AcqHooks, AddDispatchAndRemove) {
+  EXPECT_EQ(AddAcqHook(nullptr), nullptr);
+  EXPECT_FALSE(IsAcqHookDispatchOn());
+  EXPECT_EQ(DispatchAcqHooks(), 0);
 
-  void* a = AddInnerLoopHook([] { return ++g_runsA; });
-  void* b = AddInnerLoopHook([] { return ++g_runsB; });
+  void* a = AddAcqHook([] { return ++g_runsA; });
+  void* b = AddAcqHook([] { return ++g_runsB; });
   ASSERT_NE(a, nullptr);
-  EXPECT_TRUE(IsInnerLoopHookDispatchOn());
-  EXPECT_EQ(DispatchInnerLoopHooks(), 2);
-  EXPECT_EQ(RemoveInnerLoopHook(a), 1);
-  EXPECT_EQ(RemoveInnerLoopHook(a), 1) << "an unknown handle changes nothing";
-  EXPECT_EQ(DispatchInnerLoopHooks(), 1);
-  EXPECT_EQ(RemoveInnerLoopHook(b), 0);
-  EXPECT_FALSE(IsInnerLoopHookDispatchOn());
-  EXPECT_EQ(DispatchInnerLoopHooks(), 0);
+  EXPECT_TRUE(IsAcqHookDispatchOn());
+  EXPECT_FALSE(IsCycleHookDispatchOn()) << "the two lists are separate";
+  EXPECT_EQ(DispatchAcqHooks(), 0);
+  EXPECT_EQ(RemoveAcqHook(a), 1);
+  EXPECT_EQ(RemoveAcqHook(a), 1) << "an unknown handle changes nothing";
+  EXPECT_EQ(DispatchAcqHooks(), 0);
+  EXPECT_EQ(RemoveAcqHook(b), 0);
+  EXPECT_FALSE(IsAcqHookDispatchOn());
+  EXPECT_EQ(DispatchAcqHooks(), 0);
   EXPECT_EQ(g_runsA, 1);
   EXPECT_EQ(g_runsB, 2);
 
   // A hook may take itself off the list while the loop dispatches.
-  g_self = AddInnerLoopHook([] { return RemoveInnerLoopHook(g_self); });
-  EXPECT_EQ(DispatchInnerLoopHooks(), 1);
-  EXPECT_FALSE(IsInnerLoopHookDispatchOn());
+  g_self = AddCycleHook([] { return RemoveCycleHook(g_self); });
+  EXPECT_EQ(DispatchCycleHooks(), 0);
+  EXPECT_FALSE(IsCycleHookDispatchOn());
 }
 
-struct OtherLoop : cAcqInnerLoop {};
+TEST(AcqHooks, NineFromAnyHookEndsTheCycleAndASixthIsRefused) {
+  void* handles[kAcqHookListSize];
+  for (int32_t i = 0; i < kAcqHookListSize; ++i) {
+    handles[i] = AddCycleHook(i == 2 ? +[] { return kAcqHookEnd; } : +[] { return 1; });
+    ASSERT_NE(handles[i], nullptr);
+  }
+  EXPECT_EQ(AddCycleHook([] { return 0; }), nullptr) << "the list holds five";
+  EXPECT_EQ(DispatchCycleHooks(), kAcqHookEnd);
+  EXPECT_EQ(RemoveCycleHook(handles[2]), kAcqHookListSize - 1);
+  EXPECT_EQ(DispatchCycleHooks(), 0);
+  for (int32_t i = 0; i < kAcqHookListSize; ++i)
+    if (i != 2) RemoveCycleHook(handles[i]);
+  EXPECT_FALSE(IsCycleHookDispatchOn());
+}
+
+struct OtherLoop : cAcqInnerLoop {
+  int32_t Run(sAcqRecord*) override { return 0; }
+};
 
 TEST(AcqRing, RollHookAndResetSendEveryRecordToTheFirstTriggerSearch) {
+  InitAcqRing();
   BuildAcqRing(kAcqRingCapacity + 5);
   EXPECT_EQ(AcqRingSize(), kAcqRingCapacity);
   BuildAcqRing(0);
@@ -54,19 +75,22 @@ TEST(AcqRing, RollHookAndResetSendEveryRecordToTheFirstTriggerSearch) {
 
   OtherLoop other;
   for (int32_t i = 0; i < 4; ++i) {
-    AcqRingRecord(i)->innerLoop = &other;
-    AcqRingRecord(i)->restart[0] = AcqRingRecord(i)->restart[1] = 0;
+    AcqRingRecord(i)->currentLoop = &other;
+    AcqRingRecord(i)->restart = 0;
+    AcqRingRecord(i)->pending = 0;
   }
   EXPECT_EQ(RollHook(), 1);
   for (int32_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(AcqRingRecord(i)->innerLoop, &cFindFirstTrig::Instance());
-    EXPECT_EQ(AcqRingRecord(i)->restart[0], 0) << "roll mode leaves the restart flags";
+    EXPECT_EQ(AcqRingRecord(i)->currentLoop, &cFindFirstTrig::Instance());
+    EXPECT_EQ(AcqRingRecord(i)->restart, 0) << "roll mode leaves the restart word";
   }
-  ResetAcqRecords();
+  ResetRingLoops();
   for (int32_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(AcqRingRecord(i)->restart[0], 1);
-    EXPECT_EQ(AcqRingRecord(i)->restart[1], 1);
+    EXPECT_EQ(AcqRingRecord(i)->restart, 1);
+    EXPECT_EQ(AcqRingRecord(i)->pending, 1);
   }
+  RestoreRingSources();
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(AcqRingRecord(i)->restart, 0);
 }
 
 TEST(AcqRequests, OneShotFirstTriggerAndAveraging) {
@@ -105,8 +129,8 @@ TEST(AcqStatus, DoneAndTriggeredTests) {
     uint32_t word;
     int32_t armed, latch, done, triggered;
   } cases[] = {
-      {0x80, 0, 0, 1, 1},  {0x88, 0, 0, 1, 0},  {0x280, 0, 0, 0, 1}, {0x280, 1, 0, 1, 1},
-      {0x200, 1, 0, 0, 1}, {0x80, 0, 1, 0, 1},  {0x280, 1, 1, 0, 1}, {0x00, 0, 0, 0, 1},
+      {0x80, 0, 0, 1, 1},  {0x88, 0, 0, 1, 0}, {0x280, 0, 0, 0, 1}, {0x280, 1, 0, 1, 1},
+      {0x200, 1, 0, 0, 1}, {0x80, 0, 1, 0, 1}, {0x280, 1, 1, 0, 1}, {0x00, 0, 0, 0, 1},
   };
   for (const Case& c : cases) {
     status.SetArmedWord(c.armed);
@@ -125,24 +149,22 @@ struct CountingStatus : fake::MemoryAcqStatus {
   int aborts = 0, polls = 0, rearms = 0;
 };
 
-TEST(AcqAbort, AbortsOnlyWithTheHardwareAndAlwaysRearms) {
+TEST(AcqAbort, AbortsOnlyWithTheHandshakeAndAlwaysRearms) {
   CountingStatus status;
   g_pAcqStatus = &status;
   status.SetArmedWord(1);
-  g_InstrumentInfo.ClearHwPresent();
   AbortAcquisition();
-  EXPECT_EQ(status.aborts, 0);
+  EXPECT_EQ(status.aborts, 0) << "no abort handshake";
   EXPECT_EQ(status.rearms, 1);
   EXPECT_EQ(status.GetArmedWord(), 0);
 
-  g_InstrumentInfo.SetHwPresent(6);
+  g_InstrumentInfo.EnableAbortHandshake();
   status.SetArmedWord(1);
   AbortAcquisition();
   EXPECT_EQ(status.aborts, 1);
   EXPECT_EQ(status.polls, 3) << "polled until it stopped";
   EXPECT_EQ(status.rearms, 2);
   EXPECT_EQ(status.GetArmedWord(), 0);
-  g_InstrumentInfo.ClearHwPresent();
   g_pAcqStatus = nullptr;
 }
 

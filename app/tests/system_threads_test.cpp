@@ -122,6 +122,12 @@ TEST_F(SystemThreadsTest, WithoutHardwareNoDeviceIsOpenedAndTheStandInsExist) {
   ASSERT_NE(g_pSharedPage, nullptr);
   g_pBoardWindow[0x2000000 - 1] = 1;  // 32 MiB
   g_pSharedPage[0xFFF] = 1;           // 4 KiB
+  // The acquisition board's slot windows: plain memory for slots 0 and 2-5.
+  for (int32_t slot : {0, 2, 3, 4, 5}) {
+    ASSERT_NE(g_pSlotWindows[slot], nullptr) << slot;
+    g_pSlotWindows[slot][kSlotWindowStandInBytes - 1] = 1;
+  }
+  EXPECT_EQ(g_pSlotWindows[1], nullptr) << "slot 1 is the board window";
   EXPECT_EQ(g_DeviceFailed, 0);
   EXPECT_EQ(g_DeviceErrorCode, 0);
   const HWND timer = GetTimerWindow();

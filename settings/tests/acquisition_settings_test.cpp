@@ -332,8 +332,8 @@ TEST_F(AcqPass, ADeviceClearEndsOnlyTheAbortablePasses) {
 TEST_F(AcqPass, AbortablePassesRestartTheRingAndDigitizeWithACountRaisesTheCounter) {
   BuildAcqRing(3);
   for (int32_t i = 0; i < 3; ++i) {
-    AcqRingRecord(i)->innerLoop = nullptr;
-    AcqRingRecord(i)->restart[0] = AcqRingRecord(i)->restart[1] = 0;
+    AcqRingRecord(i)->currentLoop = nullptr;
+    AcqRingRecord(i)->restart = 0;
   }
   static int32_t s_counter = -1;
   // The digitize pass counter the digitize cycle starts with.
@@ -347,8 +347,8 @@ TEST_F(AcqPass, AbortablePassesRestartTheRingAndDigitizeWithACountRaisesTheCount
   g_DigitizeResult = 400;
   EXPECT_EQ(RunAcquisitionAbortable(10), 0);
   for (int32_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(AcqRingRecord(i)->innerLoop, &cFindFirstTrig::Instance()) << i;
-    EXPECT_EQ(AcqRingRecord(i)->restart[0] + AcqRingRecord(i)->restart[1], 2) << i;
+    EXPECT_EQ(AcqRingRecord(i)->currentLoop, &cFindFirstTrig::Instance()) << i;
+    EXPECT_EQ(AcqRingRecord(i)->restart, 1) << i;
   }
   EXPECT_EQ(s_counter, 0);
 

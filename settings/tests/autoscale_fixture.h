@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "acquisition/acq_factory.h"
 #include "acquisition/front_end.h"
 #include "app/run_control.h"
 #include "core/instrument_info.h"

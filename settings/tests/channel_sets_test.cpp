@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "acquisition/acq_loop.h"
+#include "acquisition/acq_factory.h"
 #include "acquisition/front_end.h"
 #include "core/analysis_requests.h"
 #include "core/instrument_info.h"

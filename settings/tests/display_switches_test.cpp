@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/acq_cycles.h"
 #include "acquisition/acq_loop.h"
 #include "core/run_state.h"
 #include "settings/control_groups.h"
@@ -86,7 +87,7 @@ TEST_F(DisplaySwitches, RollModeOnWhileStoppedRegistersTheHookOnce) {
   EXPECT_EQ(GetRollStartFlag(), 0);
   void* const hook = GetRollHookHandle();
   EXPECT_NE(hook, nullptr);
-  EXPECT_TRUE(IsInnerLoopHookDispatchOn()) << "the run loop's roll hook is registered";
+  EXPECT_TRUE(IsCycleHookDispatchOn()) << "the run loop's roll hook is registered";
   EXPECT_EQ(g_calls, (std::vector<std::string>{"reset indicators", "enter", "markers 1"}));
   g_calls.clear();
   sControlRequest r{};
@@ -94,29 +95,29 @@ TEST_F(DisplaySwitches, RollModeOnWhileStoppedRegistersTheHookOnce) {
   r.flags = kReqForce;
   SetControl(FindControl(1, kCfgRollMode), &r);  // on again: no second hook
   EXPECT_EQ(GetRollHookHandle(), hook);
-  EXPECT_EQ(RemoveInnerLoopHook(nullptr), 1) << "one hook on the run loop's list";
+  EXPECT_EQ(RemoveCycleHook(nullptr), 1) << "one hook on the run loop's list";
   EXPECT_EQ(g_calls, (std::vector<std::string>{"reset indicators", "enter", "markers 1"}));
 
   g_calls.clear();
   SetControlIntById(kGroupDisplayConfig, kCfgRollMode, 0);
   EXPECT_EQ(GetRollHookHandle(), nullptr);
-  EXPECT_FALSE(IsInnerLoopHookDispatchOn()) << "the roll hook is removed again";
+  EXPECT_FALSE(IsCycleHookDispatchOn()) << "the roll hook is removed again";
   EXPECT_EQ(g_RollStopFlag.load(), 1);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"markers 0", "leave", "panel"}));
 }
 
 TEST_F(DisplaySwitches, TheRollHookRunsInTheRunLoopWhileRollModeIsOn) {
   BuildAcqRing(2);
-  AcqRingRecord(1)->innerLoop = nullptr;
+  AcqRingRecord(1)->currentLoop = nullptr;
   SetOneOfNById(kGroupDisplayConfig, kCfgRollMode, 1);
   UpdateControls(0, 44);
-  ASSERT_TRUE(IsInnerLoopHookDispatchOn());
-  EXPECT_EQ(DispatchInnerLoopHooks(), 1);
-  EXPECT_EQ(AcqRingRecord(1)->innerLoop, &cFindFirstTrig::Instance()) << "the roll hook ran";
+  ASSERT_TRUE(IsCycleHookDispatchOn());
+  EXPECT_EQ(DispatchCycleHooks(), 0) << "the roll hook does not end the cycle";
+  EXPECT_EQ(AcqRingRecord(1)->currentLoop, &cFindFirstTrig::Instance()) << "the roll hook ran";
   SetOneOfNById(kGroupDisplayConfig, kCfgRollMode, 0);
   UpdateControls(0, 44);
-  EXPECT_FALSE(IsInnerLoopHookDispatchOn());
-  EXPECT_EQ(DispatchInnerLoopHooks(), 0);
+  EXPECT_FALSE(IsCycleHookDispatchOn());
+  EXPECT_EQ(DispatchCycleHooks(), 0);
 }
 
 TEST_F(DisplaySwitches, RollModeOnWhileRunningSetsTheStartFlag) {
@@ -166,7 +167,7 @@ TEST_F(DisplaySwitches, ARunResetLeavesRollModeThroughItsSwitchOver) {
   SetRunState(0);
   EXPECT_EQ(GetControlInt(kGroupDisplayConfig, kCfgRollMode), 0);
   EXPECT_EQ(GetRollHookHandle(), nullptr);
-  EXPECT_FALSE(IsInnerLoopHookDispatchOn()) << "the roll hook is off the run loop";
+  EXPECT_FALSE(IsCycleHookDispatchOn()) << "the roll hook is off the run loop";
   EXPECT_EQ(GetRollStartFlag(), 0);
   EXPECT_EQ(g_RollStopFlag.load(), 1);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"markers 0", "leave", "panel"}));

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "acquisition/acq_factory.h"
 #include "acquisition/front_end.h"
 #include "core/instrument_info.h"
 #include "core/options.h"

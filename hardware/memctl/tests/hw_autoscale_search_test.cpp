@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/acq_factory.h"
 #include "acquisition/front_end.h"
 #include "core/instrument_info.h"
 #include "core/options.h"

@@ -1,0 +1,457 @@
+#include "acquisition/acq_cycles.h"
+
+#include "acquisition/acq_events.h"
+#include "acquisition/acq_loop.h"
+#include "acquisition/acq_start.h"
+#include "acquisition/acq_status.h"
+#include "acquisition/scope_timer.h"
+#include "acquisition/trigger_search.h"
+#include "acquisition/window_template.h"
+#include "core/run_state.h"
+#include "core/system_action.h"
+#include "core/user_messages.h"
+#include "display/display_frame.h"
+#include "math/function_state.h"
+#include "measure/analysis_scheduling.h"
+#include "signals/analyzer.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
+#include "trigger/trig_driver.h"
+
+std::atomic<int32_t> g_FirstTrigReported{0};
+std::atomic<int32_t> g_SingleMode{0};
+std::atomic<int32_t> g_LastAcquiredMarker{kNoMarker};
+std::atomic<int32_t> g_RollStopFlag{0};
+
+namespace {
+
+std::atomic<AcqCycleFn> g_cycle{nullptr};
+std::atomic<int32_t> g_alternateToggle{0};
+sSignalSet g_triggered{128};
+
+// Remote status model: an acquisition completed.
+constexpr int32_t kRemoteAcqCompleted = 327;
+// The analyzer's answer for a signal that brought no new data.
+constexpr int32_t kNoNewData = 2;
+// Signal flag: the record is complete (acquired in this record).
+constexpr uint32_t kAcquiredFlag = 0x20;
+// Stop reason of the database: stopped by a forced trigger.
+constexpr int32_t kStopByForcedTrigger = 6;
+constexpr int32_t kTriggerForced = 2;
+// "Press Stop to perform all the math functions you chose."
+constexpr int32_t kMsgStopForFunctions = 179;
+
+sAcqRecord* Current() { return g_pCurrentAcqRecord.load(); }
+
+bool StopRequested() { return g_pAcqStatus && g_pAcqStatus->GetStopRequest() != 0; }
+
+bool IsRoll(const sAcqRecord* r) { return r && r->windowRecord && r->windowRecord->rollFlag; }
+
+void FlipAlternateTrigger() {
+  if (!g_AlternateTrigger.load()) return;
+  const int32_t v = g_alternateToggle.load() ^ 1;
+  g_alternateToggle.store(v);
+  if (g_pTrigDriver) g_pTrigDriver->SetAlternateSource(v);
+}
+
+void RearmTrigger() {
+  if (g_pTrigDriver) g_pTrigDriver->Rearm();
+}
+
+// A record without a loop has nothing to acquire: the thread parks.
+int32_t RunCurrentLoop(sAcqRecord* r) {
+  if (!r || !r->currentLoop) return kAcqRingEmpty;
+  return r->currentLoop->Run(r);
+}
+
+// Starts the next acquisition of the current record.
+void StartNext() {
+  sAcqRecord* r = Current();
+  StartTriggeredAcquisition(r);
+  if (r) RestartStatusTimeout(r->statusTimeout);
+  FlipAlternateTrigger();
+}
+
+void AnalyzeAndWait() {
+  if (!g_pAnalyzer) return;
+  g_pAnalyzer->RequestFullAnalysis();
+  g_pAnalyzer->Run();
+  g_pAnalyzer->WaitIdle();
+}
+
+// The counter display gets the marker after each completed record while its mode is on.
+void ShowCounter() {
+  const int32_t mode = GetInstantCountMode();
+  const int32_t marker = g_LastAcquiredMarker.load();
+  if (mode != 0 && marker != kNoMarker) {
+    AcqLoopNeighbours().ShowAcquisitionCounter(mode, marker);
+    g_LastAcquiredMarker.store(kNoMarker);
+  }
+}
+
+// The marking of a completed record in the run and single cycles.
+void MarkCompleted(bool schedule) {
+  BeginDisplayFrame();
+  AcqLoopNeighbours().NotifyRemoteEvent(kRemoteAcqCompleted);
+  MarkAcquiredChannels(Current());
+  if (schedule) ScheduleAnalysis(false);
+  EndDisplayFrame();
+  if (schedule) RedisplaySignals(false);
+}
+
+void StartCycle(int32_t single) {
+  ResetNoTriggerNotice(single != 0);
+  g_FirstTrigReported.store(0);
+  g_SingleMode.store(single);
+  g_LastAcquiredMarker.store(kNoMarker);
+}
+
+void RequestStop() {
+  if (g_pAcqStatus) g_pAcqStatus->SetStopRequest(1);
+}
+
+// The steps after a wait for the channels that were all ready: a pending first-trigger action
+// makes a record on its main loop report the next trigger.
+void AfterSelect() {
+  sAcqRecord* r = Current();
+  if (!r || !IsFirstTrigActionPending()) return;
+  if (r->currentLoop && (r->currentLoop == r->mainLoops[0] || r->currentLoop == r->mainLoops[1]))
+    r->currentLoop = &cReportNextTrig::Instance();
+}
+
+}  // namespace
+
+sSignalSet& TriggeredChannels() { return g_triggered; }
+
+void SetAcqCycle(AcqCycleFn cycle) { g_cycle.store(cycle); }
+AcqCycleFn GetAcqCycle() { return g_cycle.load(); }
+
+int32_t SelectNextAcqRecord() {
+  const int32_t size = AcqRingSize();
+  if (size == 0) return kAcqRingComplete;
+  // 1. A pending record from the cursor on.
+  while (!Current()->pending) {
+    if (AcqRingAtMark()) return kAcqRingComplete;
+    if (!Current()->sources.IsEmpty()) return kAcqGoOn;
+    AcqRingStep(true);
+  }
+  // 2. Its channels are ready.
+  sSignalSet timers = BuildSourceTimerSet(Current()->sources);
+  auto ready = [&] { return g_ScopeTimerTable.AreAllExpired(timers) != 0; };
+  if (ready()) return AcqRingAtMark() ? kAcqRingComplete : kAcqGoOn;
+  // 3. Look back from the mark for a record that is done and may become the mark.
+  int32_t steps = g_AcqRingSteps.load();
+  if (steps > 0) {
+    AcqRingRestoreMark();
+  } else {
+    while (!AcqRingAtMark()) {
+      AcqRingStep(false);
+      ++steps;
+    }
+    if (steps < size - 1) {
+      AcqRingStep(false);
+      if (!Current()->pending) {
+        AcqRingSaveMark();
+        g_AcqRingSteps.store(steps + 1);
+        return kAcqGoOn;
+      }
+      ++steps;
+    }
+  }
+  // 4. Back to the record, and wait for its channels.
+  for (int32_t i = 0; i < steps; ++i) AcqRingStep(true);
+  g_AcqRingSteps.store(0);
+  timers = BuildSourceTimerSet(Current()->sources);
+  while (!StopRequested()) {
+    if (ready()) return AcqRingAtMark() ? kAcqRingComplete : kAcqGoOn;
+  }
+  return kAcqStopWhileWaiting;
+}
+
+int32_t WaitForAcqStart() {
+  g_AcqRingSteps.store(0);
+  AcqRingRestoreMark();
+  if (AcqRingSize() == 0) return kAcqRingEmpty;
+  const sSignalSet timers = BuildChannelTimerSet(AcqLoopNeighbours().ChannelsInUse());
+  while (g_ScopeTimerTable.AreAllExpired(timers) == 0)
+    if (StopRequested()) return kAcqStopped;
+  int32_t code = SelectNextAcqRecord();
+  if (code == kAcqRingComplete) code = kAcqGoOn;
+  if (code == kAcqStopWhileWaiting) code = kAcqStopped;
+  if (code == kAcqGoOn) AfterSelect();
+  return code;
+}
+
+int32_t AdvanceAcqRing() {
+  if (AcqRingSize() == 0) return kAcqRingEmpty;
+  const int32_t steps = g_AcqRingSteps.load();
+  for (int32_t i = 0; i < (steps > 0 ? steps : 1); ++i) AcqRingStep(true);
+  const int32_t code = SelectNextAcqRecord();
+  if (code == kAcqGoOn) AfterSelect();
+  return code;
+}
+
+void MarkAcquiredChannels(sAcqRecord* record) {
+  if (!record || record->sources.IsEmpty()) return;
+  cAnalyzer* an = g_pAnalyzer;
+  if (an) {
+    sSignalSet set(128);
+    set.UnionWith(record->sources);
+    an->RequestAnalysis(record->sources);
+    an->MarkNewData(set);
+    an->SetSecondFlagSet(set.Complemented());
+    an->SetMinAcqCount(g_LastAcquiredMarker.load());
+    an->Run();
+    an->WaitIdle();
+  }
+  sSignalSet sources = record->sources;
+  sSignalSetIter it(sources);
+  int32_t id = 0;
+  while (it.Next(id)) {
+    if (an && an->GetResult(id) == kNoNewData) continue;
+    cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr;
+    if (!s || !s->TestSignalFlags(kAcquiredFlag, kContextCurrent)) continue;
+    g_triggered.Add(id);
+    if (record->currentLoop != &cFindFirstTrig::Instance())
+      record->currentLoop = &cReportNextTrig::Instance();
+  }
+  if (an) g_LastAcquiredMarker.store(an->GetMinAcqCount());
+}
+
+int32_t CompleteDigitizedRecord(sAcqRecord* record) {
+  if (!record) return 4;
+  int32_t first = 4;
+  for (int32_t w = 0; w < 4; ++w)
+    if (record->sources.words[w] != 0) {
+      first = w;
+      break;
+    }
+  if (first == 4) return first;
+  if (IsRoll(record) && !g_RollStopFlag.load()) return first;
+  cAnalyzer* an = g_pAnalyzer;
+  sSignalSet sources = record->sources;
+  sSignalSetIter it(sources);
+  int32_t id = 0;
+  while (it.Next(id)) {
+    cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr;
+    if (!s || !s->TestSignalFlags(kAcquiredFlag, kContextCurrent)) continue;
+    if (record->completion) record->completion(id);
+    sSignalSet one(128);
+    one.Add(id);
+    if (an) {
+      an->RequestAnalysis(one);
+      an->MarkNewData(one);
+      an->Run();
+      an->WaitIdle();
+    }
+    if (an && an->GetResult(id) == kNoNewData) {
+      record->sources.Remove(id);
+      g_triggered.Remove(id);
+    } else {
+      g_triggered.Add(id);
+      if (record->currentLoop != &cFindFirstTrig::Instance())
+        record->currentLoop = &cReportNextTrig::Instance();
+      AcqLoopNeighbours().ClearMeasurementWait();
+    }
+  }
+  if (an) g_LastAcquiredMarker.store(an->GetMinAcqCount());
+  if (record->sources.IsEmpty()) record->completion = nullptr;
+  return first;
+}
+
+void ResetAnalyzer(bool quiet) {
+  g_LastAcquiredMarker.store(kNoMarker);
+  if (!g_pAnalyzer) return;
+  g_pAnalyzer->RequestFullAnalysis();
+  if (!quiet) {
+    g_pAnalyzer->Run();
+    g_pAnalyzer->WaitIdle();
+  }
+}
+
+int32_t RunAcqCycle() {
+  if (DispatchCycleHooks() == kAcqHookEnd) return kAcqGoOn;
+  if (StoppedOnlyFunctionsPending(nullptr)) ShowUserMessage(kMsgStopForFunctions);
+  StartCycle(0);
+  int32_t code = WaitForAcqStart();
+  if (code == kAcqGoOn) {
+    sAcqRecord* r = Current();
+    DisarmAutoTrigTimeout(!IsRoll(r));
+    FlipAlternateTrigger();
+    ArmAcqStatusIfIdle(r);
+    StartTriggeredAcquisition(r);
+    RestartStatusTimeout(r->statusTimeout);
+    for (;;) {
+      code = RunCurrentLoop(Current());
+      if (code == kAcqGoOn) {
+        code = AdvanceAcqRing();
+        if (code == kAcqGoOn) {
+          BeginDisplayFrame();
+          ArmAcqStatusIfIdle(Current());
+          MarkAcquiredChannels(Current());
+          EndDisplayFrame();
+          StartNext();
+          continue;
+        }
+      }
+      if (code != kAcqRingComplete) break;
+      MarkCompleted(true);
+      ShowCounter();
+      if (DispatchAcqHooks() == kAcqHookEnd) {
+        EndDisplayCycle();
+        return kAcqGoOn;
+      }
+      if (AcqLoopNeighbours().SelfCalDue()) {
+        EndDisplayCycle();
+        return kAcqSelfCalDue;
+      }
+      ArmAcqStatusIfIdle(Current());
+      StartNext();
+    }
+  }
+  if (code == kAcqStopWhileWaiting) {
+    MarkCompleted(false);
+    code = kAcqStopped;
+  }
+  AcqRingSaveMark();
+  AbortAcquisition();
+  AnalyzeAndWait();
+  EndDisplayCycle();
+  return code;
+}
+
+int32_t SingleAcqCycle() {
+  DisarmAutoTrigTimeout(false);
+  if (DispatchCycleHooks() == kAcqHookEnd) return kAcqGoOn;
+  StartCycle(1);
+  int32_t code = WaitForAcqStart();
+  if (code == kAcqGoOn) {
+    sAcqRecord* r = Current();
+    FlipAlternateTrigger();
+    RestartStatusTimeout(0);
+    ArmAcqStatusIfIdle(r);
+    RearmTrigger();
+    StartTriggeredAcquisition(r);
+    code = RunCurrentLoop(r);
+    while (code == kAcqGoOn || code == kAcqRingComplete) {
+      MarkCompleted(true);
+      ShowCounter();
+      DispatchAcqHooks();
+      r = Current();
+      bool finish = !IsRoll(r);
+      if (finish) {
+        if (code == kAcqGoOn) AdvanceAcqRing();
+      } else if (g_RollStopFlag.load()) {
+        AbortAcquisition();
+        finish = true;
+      }
+      if (finish) {
+        AcqRingSaveMark();
+        AnalyzeAndWait();
+        RequestStop();
+        g_AcqEnabled = 0;
+        PostSystemAction(kDigitizeDone);
+        EndDisplayCycle();
+        return kAcqGoOn;
+      }
+      ArmAcqStatusIfIdle(r);
+      StartTriggeredAcquisition(r);
+      code = RunCurrentLoop(r);
+    }
+  }
+  if (code == kAcqStopWhileWaiting) {
+    MarkCompleted(false);
+    code = kAcqStopped;
+  }
+  AcqRingSaveMark();
+  AbortAcquisition();
+  AnalyzeAndWait();
+  EndDisplayCycle();
+  return code;
+}
+
+int32_t DigitizeAcqCycle() {
+  if (DispatchCycleHooks() == kAcqHookEnd) {
+    SetDigitizeDone(kDigitizeDone);
+    RequestStop();
+    return kAcqGoOn;
+  }
+  StartCycle(0);
+  BeginDisplayFrame();
+  int32_t code = WaitForAcqStart();
+  bool success = false;
+  if (code == kAcqGoOn) {
+    sAcqRecord* r = Current();
+    FlipAlternateTrigger();
+    DisarmAutoTrigTimeout(!IsRoll(r));
+    ArmAcqStatusIfIdle(r);
+    RearmTrigger();
+    StartTriggeredAcquisition(r);
+    RestartStatusTimeout(r->statusTimeout);
+    for (;;) {
+      code = RunCurrentLoop(Current());
+      if (g_DatabaseCountingMode.load() == 1 && g_pAcqStatus &&
+          g_pAcqStatus->GetTriggerKind() == kTriggerForced) {
+        code = kAcqStopped;
+        g_DatabaseStopReason.store(kStopByForcedTrigger);
+      }
+      if (code == kAcqGoOn) {
+        code = AdvanceAcqRing();
+        if (code == kAcqGoOn) {
+          ArmAcqStatusIfIdle(Current());
+          CompleteDigitizedRecord(Current());
+          StartNext();
+          continue;
+        }
+      }
+      if (code != kAcqRingComplete) break;
+      CompleteDigitizedRecord(Current());
+      ScheduleAnalysis(false);
+      ShowCounter();
+      if (DispatchAcqHooks() == kAcqHookEnd) {
+        success = true;
+        break;
+      }
+      if (Current()->sources.IsEmpty()) {
+        code = AdvanceAcqRing();
+        if (code == kAcqRingComplete) {
+          success = true;
+          break;
+        }
+        if (code != kAcqGoOn) break;
+      }
+      ArmAcqStatusIfIdle(Current());
+    }
+  }
+  if (success) {
+    if (IsRoll(Current())) AbortAcquisition();
+    RestoreRingSources();
+    SetDigitizeDone(kDigitizeDone);
+    RequestStop();
+    EndDisplayFrame();
+    RedisplaySignals(false);
+    return kAcqGoOn;
+  }
+  if (code == kAcqStopWhileWaiting) {
+    CompleteDigitizedRecord(Current());
+    code = kAcqStopped;
+  }
+  AcqRingSaveMark();
+  for (int32_t i = 0; i < AcqRingSize(); ++i) {
+    sAcqRecord* rec = AcqRingRecord(i);
+    if (!rec->completion) continue;
+    sSignalSet sources = rec->sources;
+    sSignalSetIter it(sources);
+    int32_t id = 0;
+    while (it.Next(id)) rec->completion(id);
+    rec->completion = nullptr;
+  }
+  RestoreRingSources();
+  AbortAcquisition();
+  SetDigitizeDone(kDigitizeStopped);
+  RequestStop();
+  ReportRingAfterStop();
+  EndDisplayFrame();
+  RedisplaySignals(false);
+  return code;
+}

@@ -1,0 +1,49 @@
+// The acquisition cycles the acquisition thread runs in its loop: RunAcqCycle (continuous run),
+// SingleAcqCycle (one acquisition, then stop) and DigitizeAcqCycle (one acquisition for a
+// requester waiting on the digitize-done event); the ring walk that picks each next record; the
+// marking of the acquired channels for the analyzer.
+//
+// Results: acquisition/acq_loop.h (0 go on, 2 single done, 3 ring complete, 4 self-calibration
+// due, 5 stopped, 6 stopped while waiting for channels, 7 ring empty).
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+struct sAcqRecord;
+struct sSignalSet;
+
+// A cycle function (also declared with the acquisition interface, acquisition/acq_if.h).
+using AcqCycleFn = int32_t (*)();
+
+int32_t RunAcqCycle();
+int32_t SingleAcqCycle();
+int32_t DigitizeAcqCycle();
+
+// The current cycle function of the acquisition thread (null: none installed).
+void SetAcqCycle(AcqCycleFn cycle);
+AcqCycleFn GetAcqCycle();
+
+// The ring walk: 0, 5 or 7; 0, 3, 5, 6 or 7; 0, 3 or 6.
+int32_t WaitForAcqStart();
+int32_t AdvanceAcqRing();
+int32_t SelectNextAcqRecord();
+
+// Hands the record's sources to the analyzer and moves those that brought data into the
+// triggered set (run and single cycles).
+void MarkAcquiredChannels(sAcqRecord* record);
+// The digitize cycle's marking; answers the index of the first non-empty source word (4 none).
+int32_t CompleteDigitizedRecord(sAcqRecord* record);
+// Last-acquired marker := none, full analysis requested; unless `quiet` the analyzer runs once.
+void ResetAnalyzer(bool quiet);
+
+// State the trigger search reads: the first trigger has been reported, the single cycle runs,
+// the lowest acquisition count among the signals just completed (0xffff none), the triggered
+// channels.
+extern std::atomic<int32_t> g_FirstTrigReported;
+extern std::atomic<int32_t> g_SingleMode;
+extern std::atomic<int32_t> g_LastAcquiredMarker;
+constexpr int32_t kNoMarker = 0xffff;
+sSignalSet& TriggeredChannels();
+// Set when a single acquisition in roll mode must end (roll mode switched off, or the roll loop
+// saw the record full); the single cycle then aborts and finishes.
+extern std::atomic<int32_t> g_RollStopFlag;

@@ -1,0 +1,447 @@
+// The acquisition engine over the test family: start, arm and abort, the cycles and the ring, the
+// trigger search and its no-trigger notice on the virtual clock, and the acquisition thread.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "acquisition/acq_cycles.h"
+#include "acquisition/acq_events.h"
+#include "acquisition/acq_start.h"
+#include "acquisition/acq_thread.h"
+#include "acquisition/hw_faults.h"
+#include "acquisition/tests/acq_test_family.h"
+#include "acquisition/trigger_search.h"
+#include "core/options.h"
+#include "core/run_state.h"
+#include "core/system_action.h"
+#include "core/thread_control.h"
+#include "core/user_messages.h"
+#include "platform/os/sync.h"
+#include "platform/ui/message.h"
+#include "platform/ui/queue_snapshot.h"
+#include "platform/ui/window.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
+#include "trigger/trigger_latch.h"
+
+namespace {
+
+// A view window on this thread: the actions the engine posts wait in its queue.
+HWND MakeView() {
+  WNDCLASS probe;
+  if (!ui::GetClassInfo("AcqEngineTestView", &probe)) {
+    WNDCLASS wc;
+    wc.lpfnWndProc = ui::DefWindowProc;
+    wc.lpszClassName = "AcqEngineTestView";
+    ui::RegisterClass(wc);
+  }
+  return ui::CreateWindowEx(0, "AcqEngineTestView", "view", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
+                            nullptr, nullptr, nullptr, nullptr);
+}
+
+std::vector<WPARAM> Posted(UINT message) {
+  std::vector<WPARAM> codes;
+  for (const MSG& m : ui::inspect::Queue(plat::CurrentThreadId()).posted)
+    if (m.message == message) codes.push_back(m.wParam);
+  return codes;
+}
+std::vector<WPARAM> PostedActions() { return Posted(kSystemActionMessage); }
+
+// The shown messages with the virtual time they came at; message 171 may stop the run.
+struct sShown {
+  int32_t n;
+  double at;
+};
+class RecordingMessages : public cUserMessageNeighbours {
+ public:
+  explicit RecordingMessages(testfamily::Counter* counter) : counter_(counter) {}
+  void ReportShownMessage(int32_t n) override {
+    shown.push_back({n, counter_->Now()});
+    if (n == stopAt && g_pAcqStatus) g_pAcqStatus->SetStopRequest(1);
+  }
+  std::vector<sShown> shown;
+  int32_t stopAt = -1;
+
+ private:
+  testfamily::Counter* counter_;
+};
+
+constexpr int32_t kMsgDataLost = 171;
+
+class AcqEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_HwPresent = 1;
+    g_pTimerIF = &counter;
+    g_pAcqStatus = &status;
+    g_pAcqIF = &acqIF;
+    auto n = std::make_unique<testfamily::Neighbours>(&status);
+    nb = n.get();
+    InstallAcqLoopNeighbours(std::move(n));
+    auto m = std::make_unique<RecordingMessages>(&counter);
+    messages = m.get();
+    InstallUserMessageNeighbours(std::move(m));
+    for (int32_t slot = 0; slot < kFamilyLoopCount; ++slot) SetFamilyLoop(slot, &main);
+    BuildAcqRing(1);
+    SetSystemActionWindow(MakeView());
+    AutoTriggerOverrideState() = {0, 0};
+  }
+  void TearDown() override {
+    g_ScopeTimerTable.StopSet(sSignalSet(cScopeTimerTable::kTimerCount, 0, 39));
+    InitAcqRing();
+    for (int32_t slot = 0; slot < kFamilyLoopCount; ++slot) SetFamilyLoop(slot, nullptr);
+    SetSystemActionWindow(HWND());
+    InstallUserMessageNeighbours(nullptr);
+    InstallAcqLoopNeighbours(nullptr);
+    g_pAcqIF = nullptr;
+    g_pAcqStatus = nullptr;
+    g_pTimerIF = nullptr;
+    g_HwPresent = 0;
+    EXPECT_FALSE(status.watchdog) << "the run never ended by itself";
+  }
+  sAcqRecord* Rec() { return g_pCurrentAcqRecord.load(); }
+  bool Shown(int32_t n) const {
+    for (const sShown& s : messages->shown)
+      if (s.n == n) return true;
+    return false;
+  }
+  double ShownAt(int32_t n) const {
+    for (const sShown& s : messages->shown)
+      if (s.n == n) return s.at;
+    return -1;
+  }
+
+  testfamily::Counter counter;
+  testfamily::ScriptedStatus status{counter};
+  testfamily::AcqIF acqIF;
+  testfamily::MainLoop main;
+  testfamily::Neighbours* nb = nullptr;
+  RecordingMessages* messages = nullptr;
+};
+
+// ---- Start, arm and abort
+
+TEST_F(AcqEngine, AutoTriggerTimerOnlyWithAutoTriggerOn) {
+  StartTriggeredAcquisition(Rec());
+  EXPECT_EQ(nb->chipStarts, 1);
+  EXPECT_FALSE(g_ScopeTimerTable.IsEnabled(kTimerAutoTrigger)) << "auto trigger off";
+
+  AbortAcquisition();
+  AutoTriggerOverrideState() = {2, 0.02};
+  StartTriggeredAcquisition(Rec());
+  ASSERT_TRUE(g_ScopeTimerTable.IsEnabled(kTimerAutoTrigger));
+  // Record time 0: the chips' time-out plus the extra time; nobody triggers, so the timer forces
+  // the trigger then.
+  const double period = GetTriggerTimeoutPeriod() + 0.02;
+  counter.Advance(period - 1e-4);
+  EXPECT_EQ(status.forces, 0);
+  counter.Advance(2e-4);
+  EXPECT_EQ(status.forces, 1);
+}
+
+TEST_F(AcqEngine, ChipTimeOutFollowsTheStopwatchWithinItsBounds) {
+  struct Case {
+    double elapsed, expected;
+  } cases[] = {{1.0, 0.1}, {0.0, 1e-5}, {0.1, 0.03}};
+  for (const Case& c : cases) {
+    DisarmAutoTrigTimeout(true);
+    StartAutoTrigStopwatch();
+    counter.Advance(c.elapsed);
+    const size_t before = nb->timeouts.size();
+    StartTriggeredAcquisition(Rec());
+    ASSERT_EQ(nb->timeouts.size(), before + 1) << c.elapsed;
+    EXPECT_NEAR(nb->timeouts.back(), c.expected, 1e-9) << c.elapsed;
+    // The stopwatch stopped: the next start programs nothing.
+    AbortAcquisition();
+    StartTriggeredAcquisition(Rec());
+    EXPECT_EQ(nb->timeouts.size(), before + 1);
+    AbortAcquisition();
+  }
+}
+
+TEST_F(AcqEngine, ASecondStartWhileArmedDoesNothing) {
+  status.SetArmedWord(1);
+  StartTriggeredAcquisition(Rec());
+  EXPECT_EQ(nb->chipStarts, 0);
+  EXPECT_EQ(ArmAcqStatusIfIdle(Rec()), 1);
+  EXPECT_EQ(status.arms, 0) << "armed already";
+}
+
+TEST_F(AcqEngine, AbortWithoutHandshakeStopsTheChipsAndCancelsTimer7) {
+  g_ScopeTimerTable.Start(kTimerAbort, 1.0, nullptr);
+  status.SetArmedWord(1);
+  AbortAcquisition();
+  EXPECT_EQ(status.aborts, 0) << "no handshake polling";
+  EXPECT_EQ(nb->chipStops, 1);
+  EXPECT_EQ(status.arms, 1);
+  EXPECT_EQ(status.GetArmedWord(), 0);
+  EXPECT_FALSE(g_ScopeTimerTable.IsEnabled(kTimerAbort));
+}
+
+TEST_F(AcqEngine, AStartWhoseChipsStayBusyIsReportedAndCounted) {
+  nb->chipsBusy = true;
+  const uint64_t before = HwTimeoutCount(eHwTimeout::kStart);
+  StartAcquisitionBoards();
+  EXPECT_EQ(HwTimeoutCount(eHwTimeout::kStart), before + 1);
+  nb->chipsBusy = false;
+  StartAcquisitionBoards();
+  EXPECT_EQ(HwTimeoutCount(eHwTimeout::kStart), before + 1);
+}
+
+// ---- Cycles and ring
+
+TEST_F(AcqEngine, EachCompletedSinglePostsOneAcquisitionDone) {
+  g_AcqEnabled = 1;
+  status.triggers = {0.005};
+  SetAcqCycle(SingleAcqCycle);
+  EXPECT_EQ(SingleAcqCycle(), kAcqGoOn);
+  EXPECT_EQ(main.runs, 1);
+  EXPECT_EQ(PostedActions(), std::vector<WPARAM>{400});
+  EXPECT_EQ(g_AcqEnabled.load(), 0);
+  EXPECT_EQ(status.GetStopRequest(), 1) << "the thread parks after it";
+}
+
+TEST_F(AcqEngine, ABeforeCycleHookAnsweringNineEndsEveryCycle) {
+  void* hook = AddCycleHook([] { return kAcqHookEnd; });
+  EXPECT_EQ(RunAcqCycle(), kAcqGoOn);
+  EXPECT_EQ(SingleAcqCycle(), kAcqGoOn);
+  g_DigitizeResult = 0;
+  EXPECT_EQ(DigitizeAcqCycle(), kAcqGoOn);
+  EXPECT_EQ(g_DigitizeResult.load(), kDigitizeDone);
+  EXPECT_EQ(status.starts, 0) << "nothing was started";
+  EXPECT_TRUE(PostedActions().empty());
+  RemoveCycleHook(hook);
+}
+
+TEST_F(AcqEngine, SelfCalibrationDueEndsTheRunAfterTheRecord) {
+  status.triggers = {0.002};
+  nb->selfCalDue = true;
+  EXPECT_EQ(RunAcqCycle(), kAcqSelfCalDue);
+  EXPECT_EQ(main.runs, 1);
+  EXPECT_EQ(Rec()->pending, 0) << "the record was completed";
+}
+
+TEST_F(AcqEngine, AnAfterAcquisitionHookAnsweringNineEndsTheRunQuietly) {
+  status.triggers = {0.002, 0.002};
+  void* hook = AddAcqHook([] { return kAcqHookEnd; });
+  EXPECT_EQ(RunAcqCycle(), kAcqGoOn);
+  EXPECT_EQ(nb->chipStops, 0) << "no abort";
+  RemoveAcqHook(hook);
+}
+
+TEST_F(AcqEngine, APauseWhileChannelsSettleGivesSixThenTheRunStops) {
+  // While the first record is read, a pause arrives and channel 0 starts settling again.
+  struct SettlingLoop : testfamily::MainLoop {
+    int32_t Run(sAcqRecord* r) override {
+      g_ScopeTimerTable.Start(0, 1.0, nullptr);
+      g_pAcqStatus->SetStopRequest(1);
+      return MainLoop::Run(r);
+    }
+  } settling;
+  for (int32_t slot = 0; slot < kFamilyLoopCount; ++slot) SetFamilyLoop(slot, &settling);
+  BuildAcqRing(2);
+  status.triggers = {0.002};
+  EXPECT_EQ(RunAcqCycle(), kAcqStopped);
+  EXPECT_EQ(settling.runs, 1);
+  EXPECT_EQ(nb->chipStops, 1) << "the hardware was aborted";
+  for (int32_t slot = 0; slot < kFamilyLoopCount; ++slot) SetFamilyLoop(slot, &main);
+}
+
+TEST_F(AcqEngine, AnEmptyRingParksTheThread) {
+  InitAcqRing();
+  EXPECT_EQ(RunAcqCycle(), kAcqRingEmpty);
+  EXPECT_EQ(SingleAcqCycle(), kAcqRingEmpty);
+  EXPECT_EQ(status.starts, 0);
+}
+
+TEST_F(AcqEngine, AnAveragingValueWithoutALoopTakesTheNormalLoop) {
+  testfamily::MainLoop averaging;
+  SetFamilyLoop(kLoopImplAvg, &averaging);
+  struct Case {
+    int32_t value;
+    cAcqInnerLoop* loop;
+    int32_t flag;
+  } cases[] = {{0, &main, 0}, {1, &averaging, 1}, {2, &main, 0}, {-1, &main, 0}};
+  for (const Case& c : cases) {
+    nb->controls = {{2, 5, c.value}};
+    sAcqRecord r;
+    acqIF.InitAcqRecord(&r);
+    EXPECT_EQ(r.mainLoops[0], c.loop) << c.value;
+    EXPECT_EQ(r.mainLoops[1], c.loop) << c.value;
+    EXPECT_EQ(r.averaging, c.flag) << c.value;
+    EXPECT_EQ(r.currentLoop, &cFindFirstTrig::Instance());
+  }
+  SetFamilyLoop(kLoopImplAvg, &main);
+}
+
+// ---- Trigger search on the virtual clock
+
+TEST_F(AcqEngine, NoTriggerNoticeComesAfterTheTimeOutAndMoreInRunMode) {
+  EnsureSignalMgr(sSignalMgrConfig());
+  g_pSignalMgr->Signal(0)->SetAcquisitionCount(3);
+  acqIF.channelStatesFit = 0;
+  messages->stopAt = kMsgDataLost;
+  const double t0 = counter.Now();
+  EXPECT_EQ(RunAcqCycle(), kAcqStopped);
+  ASSERT_TRUE(Shown(kMsgDataLost));
+  // Each time-out is seen at the next status poll.
+  EXPECT_NEAR(ShownAt(kMsgDataLost) - t0, kAcqRecordTimeout + 0.075,
+              3 * testfamily::ScriptedStatus::kPollSeconds);
+  DeleteSignalMgr();
+}
+
+TEST_F(AcqEngine, NoTriggerNoticeComesAtTheFirstTimeOutInSingleMode) {
+  EnsureSignalMgr(sSignalMgrConfig());
+  g_pSignalMgr->Signal(0)->SetAcquisitionCount(3);
+  acqIF.channelStatesFit = 0;
+  messages->stopAt = kMsgDataLost;
+  const double t0 = counter.Now();
+  EXPECT_EQ(SingleAcqCycle(), kAcqStopped);
+  ASSERT_TRUE(Shown(kMsgDataLost));
+  EXPECT_LT(ShownAt(kMsgDataLost) - t0, 2e-3) << "the single cycle's time-out is 0";
+  DeleteSignalMgr();
+}
+
+TEST_F(AcqEngine, ATriggerWithinTheExtraWaitGivesNoNotice) {
+  EnsureSignalMgr(sSignalMgrConfig());
+  g_pSignalMgr->Signal(0)->SetAcquisitionCount(3);
+  acqIF.channelStatesFit = 0;
+  status.triggers = {kAcqRecordTimeout + 0.05};
+  void* hook = AddAcqHook([] { return kAcqHookEnd; });
+  EXPECT_EQ(RunAcqCycle(), kAcqGoOn);
+  EXPECT_FALSE(Shown(kMsgDataLost));
+  EXPECT_EQ(main.runs, 1);
+  RemoveAcqHook(hook);
+  DeleteSignalMgr();
+}
+
+TEST_F(AcqEngine, ADeepStopPendingAtTheFirstTriggerPostsItsAction) {
+  g_DeepStopArmed = 1;
+  status.triggers = {0.002};
+  void* hook = AddAcqHook([] { return kAcqHookEnd; });
+  EXPECT_EQ(RunAcqCycle(), kAcqGoOn);
+  EXPECT_EQ(PostedActions(), std::vector<WPARAM>{443});
+  EXPECT_EQ(status.GetStopRequest(), 1);
+  EXPECT_EQ(g_DeepStopArmed.load(), 0);
+  RemoveAcqHook(hook);
+}
+
+TEST_F(AcqEngine, TriggerPositionBeforeAndAfterTiming) {
+  EXPECT_DOUBLE_EQ(GetTriggerPositionPercent(0), 150.0);
+  EXPECT_DOUBLE_EQ(GetTriggerPositionPercent(1), 150.0);
+  SetWindowTiming(0, 1e-3, -5e-4);
+  SetWindowReference(0, 0.0, 0.0);
+  UpdateTriggerPosition(true, false);
+  EXPECT_DOUBLE_EQ(GetTriggerPositionPercent(0), 50.0);
+  UpdateTriggerPosition(true, false);
+  EXPECT_EQ(Posted(kMsgTriggerPositions).size(), 1u) << "the same values post once";
+  UpdateTriggerPosition(true, true);
+  EXPECT_EQ(Posted(kMsgTriggerPositions).size(), 2u) << "unless forced";
+  ClearTimingValid();
+  EXPECT_DOUBLE_EQ(GetTriggerPositionPercent(0), 150.0);
+}
+
+// ---- The acquisition thread (a real thread; its hand-overs are watched with a time limit)
+
+constexpr DWORD kWatchdogMs = 10000;
+
+std::vector<int32_t> g_cycleCodes;
+int g_cycleCalls = 0;
+int32_t ScriptedCycle() {
+  const int32_t code = g_cycleCalls < static_cast<int>(g_cycleCodes.size())
+                           ? g_cycleCodes[g_cycleCalls]
+                           : kAcqRingEmpty;
+  ++g_cycleCalls;
+  // A pause that arrives while the cycle runs.
+  if (code == kAcqStopped && g_pAcqStatus) g_pAcqStatus->SetStopRequest(1);
+  return code;
+}
+
+class ThreadAcqIF : public cAcqIF {
+ public:
+  AcqCycleFn GetRunCycle() override { return ScriptedCycle; }
+};
+
+class AcqThread : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitThreadControl();
+    g_pAcqIF = &acqIF;
+    g_pAcqStatus = &status;
+    g_AcqIdleEvent = plat::Event::Create(false, false);
+    g_AcqResumeEvent = plat::Event::Create(false, false);
+    g_cycleCalls = 0;
+    SetSystemActionWindow(view);
+  }
+  void TearDown() override {
+    SetSystemActionWindow(HWND());
+    g_pAcqIF = nullptr;
+    g_pAcqStatus = nullptr;
+    g_HwPresent = 0;
+    DeleteSignalMgr();
+  }
+  void Start() {
+    SetThreadRunFlag(kThreadAcquisition, 1);
+    thread = std::thread([] { AcqThreadProc(); });
+  }
+  bool WaitIdle() { return plat::WaitFor(g_AcqIdleEvent, kWatchdogMs) == WAIT_OBJECT_0; }
+  void Resume() {
+    status.SetStopRequest(0);
+    g_AcqResumeEvent->Set();
+  }
+  void End() {
+    SetThreadRunFlag(kThreadAcquisition, 0);
+    g_AcqResumeEvent->Set();
+    thread.join();
+  }
+
+  testfamily::Counter counter{false};  // the thread waits in real time
+  testfamily::ScriptedStatus status{counter};
+  ThreadAcqIF acqIF;
+  HWND view = MakeView();
+  std::thread thread;
+};
+
+TEST_F(AcqThread, CodeSevenParksUntilTheNextResume) {
+  g_HwPresent = 1;
+  g_cycleCodes = {kAcqRingEmpty, kAcqRingEmpty};
+  Start();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(g_cycleCalls, 1);
+  Resume();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(g_cycleCalls, 2) << "the same cycle function again";
+  End();
+  EXPECT_EQ(g_cycleCalls, 2);
+}
+
+TEST_F(AcqThread, APauseDuringACycleIsHonouredWhenItReturns) {
+  g_HwPresent = 1;
+  g_AcqEnabled = 1;
+  g_cycleCodes = {kAcqSingleDone, kAcqStopped, kAcqRingEmpty};
+  Start();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(g_cycleCalls, 2) << "parked after the cycle that saw the pause";
+  EXPECT_EQ(g_AcqEnabled.load(), 0) << "the single acquisition completed";
+  Resume();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(g_cycleCalls, 3);
+  End();
+  EXPECT_EQ(PostedActions(), std::vector<WPARAM>{400}) << "one action per completed single";
+}
+
+TEST_F(AcqThread, WithoutHardwareNoCycleRunsButPausesAreAnswered) {
+  g_HwPresent = 0;
+  g_cycleCodes = {kAcqGoOn};
+  Start();
+  ASSERT_TRUE(WaitIdle());
+  status.SetStopRequest(1);
+  Resume();
+  ASSERT_TRUE(WaitIdle());
+  End();
+  EXPECT_EQ(g_cycleCalls, 0);
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// The board-family factory over test families that record what is made and deleted.
+#include "acquisition/acq_factory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "acquisition/acq_if.h"
+#include "acquisition/front_end.h"
+#include "acquisition/tests/acq_test_family.h"
+#include "core/instrument_info.h"
+#include "math/filters.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+int32_t g_madeFamily = -1;
+
+class LogFrontEnd : public cFrontEnd {
+ public:
+  LogFrontEnd(int32_t input, int32_t group, const char* kind)
+      : cFrontEnd(input, group, 0), kind(kind) {}
+  ~LogFrontEnd() override { g_log.push_back("front end " + std::to_string(GetInput())); }
+  std::string kind;
+};
+class LogHwObj : public cHwObj {
+ public:
+  void Exit() override { g_log.push_back("exit"); }
+  ~LogHwObj() override { g_log.push_back("hardware object"); }
+};
+class LogHooks : public cUserIntIF {
+ public:
+  ~LogHooks() override { g_log.push_back("hooks"); }
+};
+class LogCorrection : public cCorrectionFilter {
+ public:
+  ~LogCorrection() override { g_log.push_back("correction filter"); }
+};
+
+template <int F>
+sAcqFamilyMakers Makers() {
+  sAcqFamilyMakers m;
+  m.makeAcqIF = [] -> cAcqIF* {
+    g_madeFamily = F;
+    return new testfamily::AcqIF(&g_log);
+  };
+  m.makeHwObj = [] -> cHwObj* { return new LogHwObj; };
+  m.makeUserIntIF = [] -> cUserIntIF* { return new LogHooks; };
+  m.makeFrontEnd = [](int32_t input, int32_t group) -> cFrontEnd* {
+    return new LogFrontEnd(input, group, "real");
+  };
+  m.makeExtTrigFrontEnd = [](int32_t input, int32_t group) -> cFrontEnd* {
+    return new LogFrontEnd(input, group, "external trigger");
+  };
+  m.makeCorrectionFilter = [](int32_t) -> cCorrectionFilter* { return new LogCorrection; };
+  return m;
+}
+
+class AcqFactory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallAcqFamily(kAcqFamilyKandor, Makers<kAcqFamilyKandor>());
+    InstallAcqFamily(kAcqFamilyVelmar, Makers<kAcqFamilyVelmar>());
+    InstallAcqFamily(kAcqFamilyTolvi, Makers<kAcqFamilyTolvi>());
+    g_log.clear();
+  }
+  void TearDown() override {
+    DeleteCorrectionFilters();
+    DeleteFrontEnds();
+    DeleteAcqObjects();
+    for (int32_t f = 0; f < kAcqFamilyCount; ++f) InstallAcqFamily(f, sAcqFamilyMakers());
+    g_InstrumentInfo.SetForceTwoChannel(0);
+    g_InstrumentInfo.SetForcedModelId(0);
+    g_InstrumentInfo.SelectModel();
+  }
+  static void Select(int32_t model) {
+    g_InstrumentInfo.SetForcedModelId(model);
+    g_InstrumentInfo.SelectModel();
+  }
+  static std::string Kind(int32_t n) {
+    cFrontEnd* fe = GetFrontEnd(n);
+    if (auto* log = dynamic_cast<LogFrontEnd*>(fe)) return log->kind;
+    return dynamic_cast<cNullFrontEnd*>(fe) ? "null" : "other";
+  }
+};
+
+TEST_F(AcqFactory, ModelIdsReachTheirFamily) {
+  struct Case {
+    int32_t model, family;
+  } cases[] = {{5, kAcqFamilyKandor},
+               {20, kAcqFamilyKandor},
+               {21, kAcqFamilyVelmar},
+               {24, kAcqFamilyVelmar},
+               {25, kAcqFamilyTolvi},
+               {4, -1},
+               {26, -1},
+               {-1, -1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(AcqFamilyOfModel(c.model), c.family) << c.model;
+    if (c.family < 0) continue;
+    g_madeFamily = -1;
+    CreateAcqObjects(c.model);
+    EXPECT_EQ(g_madeFamily, c.family) << c.model;
+    EXPECT_NE(g_pHwObj, nullptr);
+    EXPECT_NE(g_pUserIntIF, nullptr);
+    DeleteAcqObjects();
+    EXPECT_EQ(g_pAcqIF, nullptr);
+  }
+}
+
+TEST_F(AcqFactory, TwoChannelKandorTakesTheExternalTriggerAsChannelFour) {
+  Select(5);
+  ASSERT_TRUE(g_InstrumentInfo.HasExtTriggerChannel());
+  CreateFrontEnds();
+  EXPECT_EQ(Kind(0), "real");
+  EXPECT_EQ(Kind(1), "real");
+  EXPECT_EQ(Kind(2), "null");
+  EXPECT_EQ(Kind(3), "external trigger");
+
+  cFrontEnd* channel2 = GetFrontEnd(1);
+  UseNullFrontEnd(1);
+  EXPECT_EQ(Kind(1), "null");
+  UseRealFrontEnd(1);
+  EXPECT_EQ(GetFrontEnd(1), channel2);
+  cFrontEnd* channel3 = GetFrontEnd(2);
+  UseRealFrontEnd(2);
+  UseNullFrontEnd(2);
+  EXPECT_EQ(GetFrontEnd(2), channel3) << "only channels 2 and 4 switch";
+}
+
+TEST_F(AcqFactory, FourChannelsForcedToTwoMakeTwoHardwareFilters) {
+  Select(9);
+  g_InstrumentInfo.SetForceTwoChannel(1);
+  CreateCorrectionFilters();
+  EXPECT_NE(g_pHwFilters[0], nullptr);
+  EXPECT_NE(g_pHwFilters[1], nullptr);
+  EXPECT_EQ(g_pHwFilters[2], nullptr);
+  EXPECT_EQ(g_pHwFilters[3], nullptr);
+  DeleteCorrectionFilters();
+  for (cHwFilter* f : g_pHwFilters) EXPECT_EQ(f, nullptr);
+
+  g_InstrumentInfo.SetForceTwoChannel(0);
+  CreateCorrectionFilters();
+  for (cHwFilter* f : g_pHwFilters) EXPECT_NE(f, nullptr);
+}
+
+TEST_F(AcqFactory, TeardownRunsInItsOrder) {
+  Select(21);
+  CreateAcqObjects(21);
+  CreateFrontEnds();
+  CreateCorrectionFilters();
+  ASSERT_NE(g_pChannelCorrectionFilter, nullptr);
+  // The shutdown's order.
+  DeleteCorrectionFilters();
+  DeleteFrontEnds();
+  g_pAcqIF->DeleteSelfTestObjects();
+  g_pHwObj->Exit();
+  DeleteAcqObjects();
+  EXPECT_EQ(g_log,
+            (std::vector<std::string>{"correction filter", "front end 0", "front end 1",
+                                      "front end 2", "front end 3", "self-test objects", "exit",
+                                      "acquisition interface", "hooks", "hardware object"}));
+}
+
+}  // namespace

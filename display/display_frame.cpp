@@ -1,0 +1,6 @@
+#include "display/display_frame.h"
+
+void BeginDisplayFrame() {}
+void EndDisplayFrame() {}
+void EndDisplayCycle() {}
+void RedisplaySignals(bool) {}

@@ -1,0 +1,3 @@
+#include "measure/analysis_scheduling.h"
+
+void ScheduleAnalysis(bool) {}
