@@ -47,6 +47,18 @@ std::vector<HWND> ChildrenInOrder(HWND parent) {
   return out;
 }
 
+char MnemonicOf(std::string_view text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 1])));
+  }
+  return 0;
+}
+
 void NotifyParent(HWND control, WORD code) {
   HWND parent = GetParent(control);
   if (!parent) return;

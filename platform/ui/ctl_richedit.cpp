@@ -178,18 +178,12 @@ void PaintRich(HDC dc, const RECT& client, const RichState& s) {
 }  // namespace
 
 LRESULT RichEditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT common = 0;
+  if (HandleCommonMessage(g_riches, h, msg, wParam, lParam, &common)) return common;
   RichState* s = g_riches.Get(h);
   switch (msg) {
-    case WM_NCCREATE:
-      g_riches.Make(h);
-      return DefWindowProc(h, msg, wParam, lParam);
-    case WM_NCDESTROY:
-      g_riches.Drop(h);
-      return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
-    case WM_ERASEBKGND:
-      return 1;
     case WM_PAINT:
       if (s) PaintControl(h, [&](HDC dc, const RECT& r) { PaintRich(dc, r, *s); });
       return 0;

@@ -99,18 +99,12 @@ void Show(HWND h, TipState& s) {
 }  // namespace
 
 LRESULT ToolTipProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT common = 0;
+  if (HandleCommonMessage(g_tips, h, msg, wParam, lParam, &common)) return common;
   TipState* s = g_tips.Get(h);
   switch (msg) {
-    case WM_NCCREATE:
-      g_tips.Make(h);
-      return DefWindowProc(h, msg, wParam, lParam);
-    case WM_NCDESTROY:
-      g_tips.Drop(h);
-      return 0;
     case WM_NCHITTEST:
       return HTTRANSPARENT;
-    case WM_ERASEBKGND:
-      return 1;
     case WM_PAINT:
       PaintControl(h, [h](HDC dc, const RECT& r) {
         dc->FillSolidRect(r, GetSysColor(COLOR_INFOBK));

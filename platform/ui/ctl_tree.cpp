@@ -169,21 +169,12 @@ _TREEITEM* Neighbour(const std::vector<_TREEITEM*>& level, _TREEITEM* item, int 
 }  // namespace
 
 LRESULT TreeViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-  LRESULT fontAnswer = 0;
-  if (HandleFontMessage(h, msg, wParam, &fontAnswer)) return fontAnswer;
+  LRESULT common = 0;
+  if (HandleCommonMessage(g_trees, h, msg, wParam, lParam, &common)) return common;
   TreeState* s = g_trees.Get(h);
   switch (msg) {
-    case WM_NCCREATE:
-      g_trees.Make(h);
-      return DefWindowProc(h, msg, wParam, lParam);
-    case WM_NCDESTROY:
-      g_trees.Drop(h);
-      ForgetFont(h);
-      return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_ERASEBKGND:
-      return 1;
     case WM_PAINT:
       if (s) PaintControl(h, [&](HDC dc, const RECT& r) { PaintTree(h, dc, r, *s); });
       return 0;

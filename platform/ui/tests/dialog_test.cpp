@@ -498,6 +498,21 @@ TEST_F(Dialogs, OwnerDrawnControlsGetTheirDrawRecords) {
   EXPECT_EQ(l.rcItem, (RECT{0, 0, 100, 20}));
   EXPECT_NE(l.itemState & ODS_SELECTED, 0u);
 
+  // An owner-drawn drop list: its parent measures it and draws the field with the selection.
+  HWND combo = ui::CreateWindowEx(0, WC_COMBOBOX, "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST |
+                                  CBS_OWNERDRAWFIXED, 10, 120, 100, 20, parent, ui::ChildId(79),
+                                  nullptr, nullptr);
+  EXPECT_EQ(ui::SendMessage(combo, CB_GETITEMHEIGHT, 0, 0), 20);
+  ui::SendMessage(combo, CB_ADDSTRING, 0, 0x55);
+  ui::SendMessage(combo, CB_SETCURSEL, 0, 0);
+  g_drawn.clear();
+  ui::testkit::PumpUntilIdle();
+  ASSERT_EQ(g_drawn.size(), 1u);
+  EXPECT_EQ(g_drawn[0].CtlType, ODT_COMBOBOX);
+  EXPECT_EQ(g_drawn[0].CtlID, 79u);
+  EXPECT_NE(g_drawn[0].itemState & ODS_COMBOBOXEDIT, 0u);
+  EXPECT_EQ(g_drawn[0].itemData, 0x55u);
+
   // Pressed, the button is drawn selected.
   g_drawn.clear();
   ui::input::MouseButton(POINT{20, 20}, ui::input::Button::kLeft, true);

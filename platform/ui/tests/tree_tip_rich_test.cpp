@@ -13,6 +13,7 @@
 #include "platform/ui/cursor.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message.h"
+#include "platform/ui/testkit/control_host.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/vkeys.h"
 #include "platform/ui/window.h"
@@ -20,58 +21,38 @@
 namespace {
 
 using ui::testkit::PumpUntilIdle;
-using ui::testkit::Recorder;
 
 std::vector<UINT> g_notes;          // WM_NOTIFY codes the parent heard
 std::vector<CHARRANGE> g_links;     // EN_LINK ranges
 std::string g_tipText = "Tab Help";
+
+std::optional<LRESULT> HostHandler(HWND, UINT msg, WPARAM, LPARAM l) {
+  if (msg != WM_NOTIFY) return std::nullopt;
+  const auto* hdr = reinterpret_cast<const NMHDR*>(l);
+  g_notes.push_back(hdr->code);
+  if (hdr->code == TTN_NEEDTEXT) {
+    auto* info = reinterpret_cast<NMTTDISPINFO*>(l);
+    std::snprintf(info->szText, sizeof info->szText, "%s", g_tipText.c_str());
+    return 1;
+  }
+  if (hdr->code == EN_LINK) {
+    const auto* link = reinterpret_cast<const ENLINK*>(l);
+    if (link->msg == WM_LBUTTONDOWN) g_links.push_back(link->chrg);
+  }
+  return 0;
+}
 
 class Controls : public ::testing::Test {
  protected:
   void SetUp() override {
     g_notes.clear();
     g_links.clear();
-    rec_.SetHandler([](HWND, UINT msg, WPARAM, LPARAM l) -> std::optional<LRESULT> {
-      if (msg != WM_NOTIFY) return std::nullopt;
-      const auto* hdr = reinterpret_cast<const NMHDR*>(l);
-      g_notes.push_back(hdr->code);
-      if (hdr->code == TTN_NEEDTEXT) {
-        auto* info = reinterpret_cast<NMTTDISPINFO*>(l);
-        std::snprintf(info->szText, sizeof info->szText, "%s", g_tipText.c_str());
-        return 1;
-      }
-      if (hdr->code == EN_LINK) {
-        const auto* link = reinterpret_cast<const ENLINK*>(l);
-        if (link->msg == WM_LBUTTONDOWN) g_links.push_back(link->chrg);
-      }
-      return 0;
-    });
-    parent_ = rec_.Create("parent", WS_POPUP | WS_VISIBLE);
-    ui::SetWindowPos(parent_, nullptr, 0, 0, 400, 300, SWP_NOZORDER);
   }
-  void TearDown() override {
-    ui::ReleaseCapture();
-    ui::SetFocus(nullptr);
-    ui::DestroyWindow(parent_);
-    PumpUntilIdle();
-  }
-  HWND Make(const char* cls, DWORD style, RECT r, int id = 1) {
-    return ui::CreateWindowEx(0, cls, "", WS_CHILD | WS_VISIBLE | style, r.left, r.top,
-                              r.right - r.left, r.bottom - r.top, parent_, ui::ChildId(id),
-                              nullptr, nullptr);
-  }
-  void Click(POINT p) {
-    ui::input::MouseButton(p, ui::input::Button::kLeft, true);
-    ui::input::MouseButton(p, ui::input::Button::kLeft, false);
-    PumpUntilIdle();
-  }
-  void Key(UINT vk) {
-    ui::input::Key(vk, true);
-    ui::input::Key(vk, false);
-    PumpUntilIdle();
-  }
-  Recorder rec_;
-  HWND parent_;
+  HWND Make(const char* cls, DWORD style, RECT r, int id = 1) { return host_.Make(cls, style, r, id); }
+  void Click(POINT p) { host_.Click(p); }
+  void Key(UINT vk) { host_.Key(vk); }
+  HWND Parent() const { return host_.Parent(); }
+  ui::testkit::ControlHost host_{HostHandler};
 };
 
 HTREEITEM Insert(HWND tree, HTREEITEM parent, const char* text) {
@@ -142,11 +123,11 @@ TEST_F(Controls, ATreeKeepsItsItemsAndSelectsByMouseAndKeys) {
 TEST_F(Controls, ATooltipShowsAfterTheDelayAndGoesOnAPress) {
   plat::clock::VirtualClock clock;
   HWND button = Make(WC_BUTTON, BS_PUSHBUTTON, RECT{100, 100, 150, 120}, 56912);
-  HWND tip = ui::CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, "", WS_POPUP, 0, 0, 0, 0, parent_,
+  HWND tip = ui::CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, "", WS_POPUP, 0, 0, 0, 0, Parent(),
                                 nullptr, nullptr, nullptr);
   TOOLINFO ti;
   ti.uFlags = TTF_IDISHWND;
-  ti.hwnd = parent_;
+  ti.hwnd = Parent();
   ti.uId = button.value;
   ti.lpszText = LPSTR_TEXTCALLBACK;
   ASSERT_TRUE(ui::SendMessage(tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti)));
