@@ -562,6 +562,25 @@ struct MEASUREITEMSTRUCT {
 using HFONT = const gfx::Font*;
 
 
+// Reflection: what a parent leaves to its default handling about a control (its colours, its
+// owner-drawn look, its notifications, its scrolling) goes back to that control as
+// OCM__BASE + the message, so that a control class can handle its own; the control's answer is
+// the parent's (0 when it does not handle it either).
+constexpr UINT OCM__BASE = WM_USER + 0x1C00;
+constexpr UINT OCM_COMMAND = OCM__BASE + WM_COMMAND;
+constexpr UINT OCM_CTLCOLORBTN = OCM__BASE + WM_CTLCOLORBTN;
+constexpr UINT OCM_CTLCOLOREDIT = OCM__BASE + WM_CTLCOLOREDIT;
+constexpr UINT OCM_CTLCOLORDLG = OCM__BASE + WM_CTLCOLORDLG;
+constexpr UINT OCM_CTLCOLORLISTBOX = OCM__BASE + WM_CTLCOLORLISTBOX;
+constexpr UINT OCM_CTLCOLORMSGBOX = OCM__BASE + WM_CTLCOLORMSGBOX;
+constexpr UINT OCM_CTLCOLORSCROLLBAR = OCM__BASE + WM_CTLCOLORSCROLLBAR;
+constexpr UINT OCM_CTLCOLORSTATIC = OCM__BASE + WM_CTLCOLORSTATIC;
+constexpr UINT OCM_DRAWITEM = OCM__BASE + WM_DRAWITEM;
+constexpr UINT OCM_MEASUREITEM = OCM__BASE + WM_MEASUREITEM;
+constexpr UINT OCM_HSCROLL = OCM__BASE + WM_HSCROLL;
+constexpr UINT OCM_VSCROLL = OCM__BASE + WM_VSCROLL;
+constexpr UINT OCM_NOTIFY = OCM__BASE + WM_NOTIFY;
+
 // WM_CTLCOLOR* travel with the device context in wParam and the control in lParam; the answer
 // is an HBRUSH for the background (null: the default).
 inline LPARAM HwndToLParam(HWND h) { return static_cast<LPARAM>(h.value); }
