@@ -23,6 +23,9 @@ LRESULT ScrollBarProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT TrackBarProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT UpDownProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ProgressProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT TreeViewProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ToolTipProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT RichEditProc(HWND, UINT, WPARAM, LPARAM);
 
 namespace detail {
 
@@ -42,6 +45,18 @@ std::vector<HWND> ChildrenInOrder(HWND parent) {
   for (HWND c = GetWindow(GetWindow(parent, GW_CHILD), GW_HWNDLAST); c; c = GetWindow(c, GW_HWNDPREV))
     out.push_back(c);
   return out;
+}
+
+char MnemonicOf(std::string_view text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 1])));
+  }
+  return 0;
 }
 
 void NotifyParent(HWND control, WORD code) {
@@ -214,6 +229,9 @@ void RegisterStandardControls() {
         {TRACKBAR_CLASS, TrackBarProc, 0, -1, 0},
         {UPDOWN_CLASS, UpDownProc, CS_DBLCLKS, -1, 0},
         {PROGRESS_CLASS, ProgressProc, 0, -1, 0},
+        {WC_TREEVIEW, TreeViewProc, CS_DBLCLKS, -1, 0},
+        {TOOLTIPS_CLASS, ToolTipProc, CS_SAVEBITS, -1, 0},
+        {RICHEDIT_CLASS, RichEditProc, CS_DBLCLKS, -1, 0},
         {"#32768", detail::MenuPopupProcedure(), CS_SAVEBITS, -1, 0},
         {WC_DIALOG, detail::DialogClassProcedure(), CS_DBLCLKS | CS_SAVEBITS, COLOR_BTNFACE,
          DLGWINDOWEXTRA},
@@ -223,7 +241,7 @@ void RegisterStandardControls() {
       wc.style = e.style | CS_GLOBALCLASS;
       wc.lpfnWndProc = e.proc;
       wc.cbWndExtra = e.extra;
-      wc.hCursor = LoadCursor(nullptr, e.proc == EditProc ? IDC_IBEAM : IDC_ARROW);
+      wc.hCursor = LoadCursor(nullptr, e.proc == EditProc || e.proc == RichEditProc ? IDC_IBEAM : IDC_ARROW);
       if (e.background >= 0)
         wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(e.background + 1));
       wc.lpszClassName = e.name;

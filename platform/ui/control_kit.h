@@ -55,6 +55,9 @@ RECT ClientRect(HWND h);
 // walks this order.
 std::vector<HWND> ChildrenInOrder(HWND parent);
 
+// The mnemonic of a text (the character after a single '&', lower-cased); 0 without one.
+char MnemonicOf(std::string_view text);
+
 // Tells the parent: WM_COMMAND with the control's id and the code.
 void NotifyParent(HWND control, WORD code);
 
@@ -67,6 +70,32 @@ const gfx::Font& ControlFont(HWND control);
 // WM_SETFONT / WM_GETFONT for every control.
 bool HandleFontMessage(HWND control, UINT msg, WPARAM wParam, LRESULT* result);
 void ForgetFont(HWND control);
+
+// What every control's procedure handles alike: its face (WM_SETFONT, WM_GETFONT), its state
+// in `table` (made at WM_NCCREATE, dropped at WM_NCDESTROY) and no background erase of its own
+// (controls paint their whole client area). True when the message was one of these, with the
+// answer in *result.
+template <class T>
+bool HandleCommonMessage(ControlTable<T>& table, HWND h, UINT msg, WPARAM wParam, LPARAM lParam,
+                         LRESULT* result) {
+  if (HandleFontMessage(h, msg, wParam, result)) return true;
+  switch (msg) {
+    case WM_NCCREATE:
+      table.Make(h);
+      *result = DefWindowProc(h, msg, wParam, lParam);
+      return true;
+    case WM_NCDESTROY:
+      table.Drop(h);
+      ForgetFont(h);
+      *result = 0;
+      return true;
+    case WM_ERASEBKGND:
+      *result = 1;
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Runs `draw` on the control's paint context (BeginPaint to EndPaint) with its face selected.
 void PaintControl(HWND control, const std::function<void(HDC, const RECT&)>& draw);

@@ -24,6 +24,9 @@ inline constexpr const char* WC_SCROLLBAR = "ScrollBar";
 inline constexpr const char* TRACKBAR_CLASS = "msctls_trackbar32";
 inline constexpr const char* UPDOWN_CLASS = "msctls_updown32";
 inline constexpr const char* PROGRESS_CLASS = "msctls_progress32";
+inline constexpr const char* WC_TREEVIEW = "SysTreeView32";
+inline constexpr const char* TOOLTIPS_CLASS = "tooltips_class32";
+inline constexpr const char* RICHEDIT_CLASS = "RichEdit20A";
 
 // WM_NOTIFY's header.
 struct NMHDR {
@@ -335,6 +338,175 @@ constexpr UINT PBM_GETRANGE = WM_USER + 7;
 constexpr UINT PBM_GETPOS = WM_USER + 8;
 constexpr UINT PBM_SETBARCOLOR = WM_USER + 9;
 
+// ---- tree views
+struct _TREEITEM;
+using HTREEITEM = _TREEITEM*;
+inline _TREEITEM* const TVI_ROOT = reinterpret_cast<_TREEITEM*>(static_cast<intptr_t>(-0x10000));
+inline _TREEITEM* const TVI_FIRST = reinterpret_cast<_TREEITEM*>(static_cast<intptr_t>(-0xFFFF));
+inline _TREEITEM* const TVI_LAST = reinterpret_cast<_TREEITEM*>(static_cast<intptr_t>(-0xFFFE));
+constexpr DWORD TVS_HASBUTTONS = 0x1;
+constexpr DWORD TVS_HASLINES = 0x2;
+constexpr DWORD TVS_LINESATROOT = 0x4;
+constexpr UINT TVIF_TEXT = 0x1;
+constexpr UINT TVIF_PARAM = 0x4;
+constexpr UINT TVIF_STATE = 0x8;
+constexpr UINT TVIF_HANDLE = 0x10;
+constexpr UINT TVIF_CHILDREN = 0x40;
+constexpr UINT TVIS_SELECTED = 0x2;
+constexpr UINT TVIS_EXPANDED = 0x20;
+constexpr UINT TV_FIRST = 0x1100;
+constexpr UINT TVM_INSERTITEM = TV_FIRST + 0;
+constexpr UINT TVM_DELETEITEM = TV_FIRST + 1;
+constexpr UINT TVM_EXPAND = TV_FIRST + 2;
+constexpr UINT TVM_GETITEMRECT = TV_FIRST + 4;
+constexpr UINT TVM_GETCOUNT = TV_FIRST + 5;
+constexpr UINT TVM_GETNEXTITEM = TV_FIRST + 10;
+constexpr UINT TVM_SELECTITEM = TV_FIRST + 11;
+constexpr UINT TVM_GETITEM = TV_FIRST + 12;
+constexpr UINT TVM_SETITEM = TV_FIRST + 13;
+constexpr WPARAM TVGN_ROOT = 0x0;
+constexpr WPARAM TVGN_NEXT = 0x1;
+constexpr WPARAM TVGN_PREVIOUS = 0x2;
+constexpr WPARAM TVGN_PARENT = 0x3;
+constexpr WPARAM TVGN_CHILD = 0x4;
+constexpr WPARAM TVGN_FIRSTVISIBLE = 0x5;
+constexpr WPARAM TVGN_NEXTVISIBLE = 0x6;
+constexpr WPARAM TVGN_CARET = 0x9;
+constexpr WPARAM TVE_COLLAPSE = 0x1;
+constexpr WPARAM TVE_EXPAND = 0x2;
+constexpr WPARAM TVE_TOGGLE = 0x3;
+constexpr UINT TVN_SELCHANGING = static_cast<UINT>(-401);
+constexpr UINT TVN_SELCHANGED = static_cast<UINT>(-402);
+constexpr UINT TVN_ITEMEXPANDING = static_cast<UINT>(-405);
+constexpr UINT TVN_ITEMEXPANDED = static_cast<UINT>(-406);
+constexpr UINT TVC_UNKNOWN = 0;
+constexpr UINT TVC_BYMOUSE = 1;
+constexpr UINT TVC_BYKEYBOARD = 2;
+
+struct TVITEM {
+  UINT mask = 0;
+  HTREEITEM hItem = nullptr;
+  UINT state = 0;
+  UINT stateMask = 0;
+  char* pszText = nullptr;  // in: the text; out: a buffer of cchTextMax bytes
+  int cchTextMax = 0;
+  int iImage = 0;
+  int iSelectedImage = 0;
+  int cChildren = 0;
+  LPARAM lParam = 0;
+};
+
+struct TVINSERTSTRUCT {
+  HTREEITEM hParent = nullptr;
+  HTREEITEM hInsertAfter = nullptr;
+  TVITEM item;
+};
+
+struct NMTREEVIEW {
+  NMHDR hdr;
+  UINT action = 0;
+  TVITEM itemOld;
+  TVITEM itemNew;
+  POINT ptDrag;
+};
+
+// ---- tooltips
+constexpr UINT TTF_IDISHWND = 0x1;
+constexpr UINT TTM_ACTIVATE = WM_USER + 1;
+constexpr UINT TTM_SETDELAYTIME = WM_USER + 3;
+constexpr UINT TTM_ADDTOOL = WM_USER + 4;
+constexpr UINT TTM_DELTOOL = WM_USER + 5;
+constexpr UINT TTM_RELAYEVENT = WM_USER + 7;
+constexpr UINT TTM_UPDATETIPTEXT = WM_USER + 12;
+constexpr UINT TTM_GETTOOLCOUNT = WM_USER + 13;
+constexpr UINT TTM_POP = WM_USER + 28;
+constexpr WPARAM TTDT_AUTOPOP = 2;
+constexpr WPARAM TTDT_INITIAL = 3;
+constexpr UINT TTN_NEEDTEXT = static_cast<UINT>(-520);
+constexpr UINT TTN_NEEDTEXTA = TTN_NEEDTEXT;
+constexpr UINT TTN_SHOW = static_cast<UINT>(-521);
+constexpr UINT TTN_POP = static_cast<UINT>(-522);
+// A tool whose text is asked for each time it shows (TTN_NEEDTEXT).
+inline char* const LPSTR_TEXTCALLBACK = reinterpret_cast<char*>(static_cast<intptr_t>(-1));
+// The initial delay and how long a tip stays, in milliseconds.
+constexpr UINT kToolTipInitialMs = 500;
+constexpr UINT kToolTipAutoPopMs = 5000;
+
+struct TOOLINFO {
+  UINT cbSize = sizeof(TOOLINFO);
+  UINT uFlags = 0;
+  HWND hwnd;               // the window that holds the tool (and hears TTN_NEEDTEXT)
+  UINT_PTR uId = 0;        // with TTF_IDISHWND the tool window's handle value
+  RECT rect{};             // the tool's area in hwnd's client coordinates (not TTF_IDISHWND)
+  HINSTANCE hinst = nullptr;
+  char* lpszText = nullptr;  // the text, or LPSTR_TEXTCALLBACK
+  LPARAM lParam = 0;
+};
+
+struct NMTTDISPINFO {
+  NMHDR hdr;
+  char* lpszText = nullptr;
+  char szText[80] = {};
+  HINSTANCE hinst = nullptr;
+  UINT uFlags = 0;
+  LPARAM lParam = 0;
+};
+
+// ---- rich text
+constexpr UINT EM_LINESCROLL = 0x00B6;
+constexpr UINT EM_GETFIRSTVISIBLELINE = 0x00CE;
+constexpr UINT EM_POSFROMCHAR = 0x00D6;
+constexpr UINT EM_CHARFROMPOS = 0x00D7;
+constexpr UINT EM_EXGETSEL = WM_USER + 52;
+constexpr UINT EM_EXSETSEL = WM_USER + 55;
+constexpr UINT EM_GETCHARFORMAT = WM_USER + 58;
+constexpr UINT EM_GETEVENTMASK = WM_USER + 59;
+constexpr UINT EM_GETSELTEXT = WM_USER + 62;
+constexpr UINT EM_HIDESELECTION = WM_USER + 63;
+constexpr UINT EM_SETBKGNDCOLOR = WM_USER + 67;
+constexpr UINT EM_SETCHARFORMAT = WM_USER + 68;
+constexpr UINT EM_SETEVENTMASK = WM_USER + 69;
+constexpr WPARAM SCF_DEFAULT = 0x0;
+constexpr WPARAM SCF_SELECTION = 0x1;
+constexpr WPARAM SCF_ALL = 0x4;
+constexpr DWORD CFM_BOLD = 0x1;
+constexpr DWORD CFM_ITALIC = 0x2;
+constexpr DWORD CFM_UNDERLINE = 0x4;
+constexpr DWORD CFM_LINK = 0x20;
+constexpr DWORD CFM_COLOR = 0x40000000;
+constexpr DWORD CFE_BOLD = 0x1;
+constexpr DWORD CFE_ITALIC = 0x2;
+constexpr DWORD CFE_UNDERLINE = 0x4;
+constexpr DWORD CFE_LINK = 0x20;
+constexpr DWORD CFE_AUTOCOLOR = 0x40000000;
+constexpr LPARAM ENM_LINK = 0x04000000;
+constexpr UINT EN_LINK = 0x070B;
+
+struct CHARRANGE {
+  LONG cpMin = 0;
+  LONG cpMax = 0;
+};
+
+struct CHARFORMAT {
+  UINT cbSize = sizeof(CHARFORMAT);
+  DWORD dwMask = 0;
+  DWORD dwEffects = 0;
+  LONG yHeight = 0;
+  LONG yOffset = 0;
+  COLORREF crTextColor = 0;
+  BYTE bCharSet = 0;
+  BYTE bPitchAndFamily = 0;
+  char szFaceName[32] = {};
+};
+
+struct ENLINK {
+  NMHDR nmhdr;
+  UINT msg = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  CHARRANGE chrg;
+};
+
 // ---- WM_GETDLGCODE answers
 constexpr LRESULT DLGC_WANTARROWS = 0x1;
 constexpr LRESULT DLGC_WANTTAB = 0x2;
@@ -389,6 +561,25 @@ struct MEASUREITEMSTRUCT {
 // Fonts travel in WM_SETFONT / WM_GETFONT as pointers to the built-in faces.
 using HFONT = const gfx::Font*;
 
+
+// Reflection: what a parent leaves to its default handling about a control (its colours, its
+// owner-drawn look, its notifications, its scrolling) goes back to that control as
+// OCM__BASE + the message, so that a control class can handle its own; the control's answer is
+// the parent's (0 when it does not handle it either).
+constexpr UINT OCM__BASE = WM_USER + 0x1C00;
+constexpr UINT OCM_COMMAND = OCM__BASE + WM_COMMAND;
+constexpr UINT OCM_CTLCOLORBTN = OCM__BASE + WM_CTLCOLORBTN;
+constexpr UINT OCM_CTLCOLOREDIT = OCM__BASE + WM_CTLCOLOREDIT;
+constexpr UINT OCM_CTLCOLORDLG = OCM__BASE + WM_CTLCOLORDLG;
+constexpr UINT OCM_CTLCOLORLISTBOX = OCM__BASE + WM_CTLCOLORLISTBOX;
+constexpr UINT OCM_CTLCOLORMSGBOX = OCM__BASE + WM_CTLCOLORMSGBOX;
+constexpr UINT OCM_CTLCOLORSCROLLBAR = OCM__BASE + WM_CTLCOLORSCROLLBAR;
+constexpr UINT OCM_CTLCOLORSTATIC = OCM__BASE + WM_CTLCOLORSTATIC;
+constexpr UINT OCM_DRAWITEM = OCM__BASE + WM_DRAWITEM;
+constexpr UINT OCM_MEASUREITEM = OCM__BASE + WM_MEASUREITEM;
+constexpr UINT OCM_HSCROLL = OCM__BASE + WM_HSCROLL;
+constexpr UINT OCM_VSCROLL = OCM__BASE + WM_VSCROLL;
+constexpr UINT OCM_NOTIFY = OCM__BASE + WM_NOTIFY;
 
 // WM_CTLCOLOR* travel with the device context in wParam and the control in lParam; the answer
 // is an HBRUSH for the background (null: the default).

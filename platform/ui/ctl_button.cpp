@@ -183,17 +183,10 @@ void PaintButton(HWND h, HDC dc, const RECT& client, const ButtonState& s) {
 }  // namespace
 
 LRESULT ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-  LRESULT fontAnswer = 0;
-  if (HandleFontMessage(h, msg, wParam, &fontAnswer)) return fontAnswer;
+  LRESULT common = 0;
+  if (HandleCommonMessage(g_buttons, h, msg, wParam, lParam, &common)) return common;
   ButtonState* s = g_buttons.Get(h);
   switch (msg) {
-    case WM_NCCREATE:
-      g_buttons.Make(h);
-      return DefWindowProc(h, msg, wParam, lParam);
-    case WM_NCDESTROY:
-      g_buttons.Drop(h);
-      ForgetFont(h);
-      return 0;
     case WM_GETDLGCODE: {
       const DWORD type = Type(h);
       if (type == BS_GROUPBOX) return DLGC_STATIC;

@@ -149,14 +149,12 @@ ListItem MakeItem(HWND h, LPARAM lParam) {
 }  // namespace
 
 LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-  LRESULT fontAnswer = 0;
-  if (HandleFontMessage(h, msg, wParam, &fontAnswer)) return fontAnswer;
+  LRESULT common = 0;
+  if (HandleCommonMessage(g_combos, h, msg, wParam, lParam, &common)) return common;
   ComboState* s = g_combos.Get(h);
   switch (msg) {
-    case WM_NCCREATE:
-      g_combos.Make(h)->itemHeight = gfx::GetFont(gfx::FontId::kDialog).height;
-      return DefWindowProc(h, msg, wParam, lParam);
     case WM_CREATE:
+      if (s) s->itemHeight = gfx::GetFont(gfx::FontId::kDialog).height;
       if (s && OwnerDraw(h)) {
         MeasureItem(h, ODT_COMBOBOX, static_cast<UINT>(-1), 0, static_cast<UINT>(s->itemHeight));
         s->itemHeight = static_cast<int>(
@@ -166,10 +164,6 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       if (s) CloseList(h, *s);
       return 0;
-    case WM_NCDESTROY:
-      g_combos.Drop(h);
-      ForgetFont(h);
-      return 0;
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
       const auto* m = reinterpret_cast<const MSG*>(lParam);
@@ -178,8 +172,6 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         code |= DLGC_WANTMESSAGE;
       return code;
     }
-    case WM_ERASEBKGND:
-      return 1;
     case WM_PAINT:
       if (s) PaintControl(h, [&](HDC dc, const RECT& r) { PaintCombo(h, dc, r, *s); });
       return 0;
@@ -342,17 +334,11 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // The dropped list: it holds the mouse while it is open.
 LRESULT ComboListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT common = 0;
+  if (HandleCommonMessage(g_comboLists, h, msg, wParam, lParam, &common)) return common;
   ComboListState* l = g_comboLists.Get(h);
   ComboState* s = l ? g_combos.Get(l->combo) : nullptr;
   switch (msg) {
-    case WM_NCCREATE:
-      g_comboLists.Make(h);
-      return DefWindowProc(h, msg, wParam, lParam);
-    case WM_NCDESTROY:
-      g_comboLists.Drop(h);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
     case WM_PAINT:
       PaintControl(h, [&](HDC dc, const RECT& r) {
         dc->FillSolidRect(r, GetSysColor(COLOR_WINDOW));

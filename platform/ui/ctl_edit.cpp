@@ -251,18 +251,12 @@ size_t HitIndex(HWND h, const EditState& s, int x, int y) {
 }  // namespace
 
 LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-  LRESULT fontAnswer = 0;
-  if (HandleFontMessage(h, msg, wParam, &fontAnswer)) return fontAnswer;
+  LRESULT common = 0;
+  if (HandleCommonMessage(g_edits, h, msg, wParam, lParam, &common)) return common;
   EditState* s = g_edits.Get(h);
   switch (msg) {
-    case WM_NCCREATE: {
-      EditState* made = g_edits.Make(h);
-      if (Style(h) & ES_PASSWORD) made->passwordChar = kDefaultPasswordChar;
-      return DefWindowProc(h, msg, wParam, lParam);
-    }
-    case WM_NCDESTROY:
-      g_edits.Drop(h);
-      ForgetFont(h);
+    case WM_CREATE:
+      if (s && (Style(h) & ES_PASSWORD)) s->passwordChar = kDefaultPasswordChar;
       return 0;
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
@@ -272,8 +266,6 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         code |= DLGC_WANTMESSAGE;
       return code;
     }
-    case WM_ERASEBKGND:
-      return 1;
     case WM_PAINT:
       if (s) PaintControl(h, [&](HDC dc, const RECT& r) { PaintEdit(h, dc, r, *s); });
       return 0;

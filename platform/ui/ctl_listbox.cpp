@@ -108,26 +108,18 @@ ListItem MakeItem(HWND h, ListBoxState& s, LPARAM lParam) {
 }  // namespace
 
 LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-  LRESULT fontAnswer = 0;
-  if (HandleFontMessage(h, msg, wParam, &fontAnswer)) return fontAnswer;
+  LRESULT common = 0;
+  if (HandleCommonMessage(g_lists, h, msg, wParam, lParam, &common)) return common;
   ListBoxState* s = g_lists.Get(h);
   switch (msg) {
-    case WM_NCCREATE:
-      g_lists.Make(h)->itemHeight = gfx::GetFont(gfx::FontId::kDialog).height;
-      return DefWindowProc(h, msg, wParam, lParam);
     case WM_CREATE:
+      if (s) s->itemHeight = gfx::GetFont(gfx::FontId::kDialog).height;
       if (s && (Style(h) & LBS_OWNERDRAWFIXED))
         s->itemHeight = static_cast<int>(
             MeasureItem(h, ODT_LISTBOX, 0, 0, static_cast<UINT>(s->itemHeight)));
       return 0;
-    case WM_NCDESTROY:
-      g_lists.Drop(h);
-      ForgetFont(h);
-      return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_ERASEBKGND:
-      return 1;
     case WM_PAINT:
       if (s)
         PaintControl(h, [&](HDC dc, const RECT& r) {

@@ -40,16 +40,10 @@ int SetPos(HWND h, ProgressState& s, int64_t pos) {
 }  // namespace
 
 LRESULT ProgressProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT common = 0;
+  if (HandleCommonMessage(g_bars, h, msg, wParam, lParam, &common)) return common;
   ProgressState* s = g_bars.Get(h);
   switch (msg) {
-    case WM_NCCREATE:
-      g_bars.Make(h);
-      return DefWindowProc(h, msg, wParam, lParam);
-    case WM_NCDESTROY:
-      g_bars.Drop(h);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
     case WM_PAINT:
       if (s) PaintControl(h, [&](HDC dc, const RECT& r) { PaintProgress(h, dc, r, *s); });
       return 0;

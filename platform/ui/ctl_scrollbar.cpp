@@ -18,7 +18,10 @@ namespace {
 
 constexpr int kMinThumb = 8;
 
+constexpr int kDefaultMax = 100;
+
 struct ScrollState {
+  ScrollState() { info.nMax = kDefaultMax; }
   SCROLLINFO info;
   bool dragging = false;
   int dragOffset = 0;  // from the thumb's start to the pointer
@@ -78,18 +81,12 @@ void PaintScroll(HWND h, HDC dc, const RECT& client, const ScrollState& s) {
 }  // namespace
 
 LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT common = 0;
+  if (HandleCommonMessage(g_scrolls, h, msg, wParam, lParam, &common)) return common;
   ScrollState* s = g_scrolls.Get(h);
   switch (msg) {
-    case WM_NCCREATE:
-      g_scrolls.Make(h)->info.nMax = 100;
-      return DefWindowProc(h, msg, wParam, lParam);
-    case WM_NCDESTROY:
-      g_scrolls.Drop(h);
-      return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;
-    case WM_ERASEBKGND:
-      return 1;
     case WM_PAINT:
       if (s) PaintControl(h, [&](HDC dc, const RECT& r) { PaintScroll(h, dc, r, *s); });
       return 0;

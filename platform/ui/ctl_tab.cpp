@@ -77,21 +77,12 @@ void PaintTabs(HWND h, HDC dc, const RECT& client, const TabState& s) {
 }  // namespace
 
 LRESULT TabControlProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-  LRESULT fontAnswer = 0;
-  if (HandleFontMessage(h, msg, wParam, &fontAnswer)) return fontAnswer;
+  LRESULT common = 0;
+  if (HandleCommonMessage(g_tabs, h, msg, wParam, lParam, &common)) return common;
   TabState* s = g_tabs.Get(h);
   switch (msg) {
-    case WM_NCCREATE:
-      g_tabs.Make(h);
-      return DefWindowProc(h, msg, wParam, lParam);
-    case WM_NCDESTROY:
-      g_tabs.Drop(h);
-      ForgetFont(h);
-      return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;
-    case WM_ERASEBKGND:
-      return 1;
     case WM_PAINT:
       if (s) PaintControl(h, [&](HDC dc, const RECT& r) { PaintTabs(h, dc, r, *s); });
       return 0;

@@ -73,18 +73,12 @@ void PaintTrack(HWND h, HDC dc, const RECT& client, const TrackState& s) {
 }  // namespace
 
 LRESULT TrackBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT common = 0;
+  if (HandleCommonMessage(g_tracks, h, msg, wParam, lParam, &common)) return common;
   TrackState* s = g_tracks.Get(h);
   switch (msg) {
-    case WM_NCCREATE:
-      g_tracks.Make(h);
-      return DefWindowProc(h, msg, wParam, lParam);
-    case WM_NCDESTROY:
-      g_tracks.Drop(h);
-      return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;
-    case WM_ERASEBKGND:
-      return 1;
     case WM_PAINT:
       if (s) PaintControl(h, [&](HDC dc, const RECT& r) { PaintTrack(h, dc, r, *s); });
       return 0;

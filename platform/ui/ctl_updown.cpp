@@ -78,11 +78,10 @@ void PaintSpin(HWND h, HDC dc, const RECT& client) {
 }  // namespace
 
 LRESULT UpDownProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT common = 0;
+  if (HandleCommonMessage(g_spins, h, msg, wParam, lParam, &common)) return common;
   UpDownState* s = g_spins.Get(h);
   switch (msg) {
-    case WM_NCCREATE:
-      g_spins.Make(h);
-      return DefWindowProc(h, msg, wParam, lParam);
     case WM_CREATE:
       if (s && (Style(h) & UDS_AUTOBUDDY)) {
         const std::vector<HWND> siblings = ChildrenInOrder(GetParent(h));
@@ -90,11 +89,6 @@ LRESULT UpDownProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (it != siblings.begin() && it != siblings.end()) s->buddy = *(it - 1);
       }
       return 0;
-    case WM_NCDESTROY:
-      g_spins.Drop(h);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
     case WM_PAINT:
       PaintControl(h, [h](HDC dc, const RECT& r) { PaintSpin(h, dc, r); });
       return 0;

@@ -69,19 +69,6 @@ std::vector<HWND> Controls(HWND dlg) {
   return all;
 }
 
-// The character after a single '&' in the text, lower-cased; 0 without one.
-char Mnemonic(const std::string& text) {
-  for (size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != '&') continue;
-    if (text[i + 1] == '&') {
-      ++i;
-      continue;
-    }
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 1])));
-  }
-  return 0;
-}
-
 // Presses a button the way the keyboard does: the parent hears BN_CLICKED (a disabled button
 // says nothing).
 void Press(HWND dlg, int id) {
@@ -101,7 +88,7 @@ bool HandleMnemonic(HWND dlg, char ch) {
   const std::vector<HWND> all = Controls(dlg);
   for (size_t i = 0; i < all.size(); ++i) {
     HWND c = all[i];
-    if (!Usable(c) || Mnemonic(GetWindowTextString(c)) != want) continue;
+    if (!Usable(c) || detail::MnemonicOf(GetWindowTextString(c)) != want) continue;
     const LRESULT code = DlgCode(c, nullptr);
     if (code & DLGC_STATIC) {
       // A label names the control after it.

@@ -117,18 +117,6 @@ std::string WithoutAmpersands(std::string_view text) {
   return out;
 }
 
-char MnemonicOf(std::string_view text) {
-  for (size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != '&') continue;
-    if (text[i + 1] == '&') {
-      ++i;
-      continue;
-    }
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 1])));
-  }
-  return 0;
-}
-
 int TextWidth(std::string_view text) {
   const gfx::Font& f = gfx::GetFont(gfx::FontId::kDialog);
   int w = 0;
@@ -469,7 +457,7 @@ bool TrackingKey(const MSG& m) {
   const char ch = static_cast<char>(std::tolower(static_cast<int>(m.wParam & 0xFF)));
   if (ch == '\r' || ch == 0x1B) return true;  // Enter and Escape came as keys already
   for (int i = 0; i < n; ++i) {
-    if (MnemonicOf(items[static_cast<size_t>(i)].text) == ch) {
+    if (detail::MnemonicOf(items[static_cast<size_t>(i)].text) == ch) {
       SetHot(top, i);
       Activate(top);
       return true;

@@ -402,6 +402,17 @@ HWND GetDesktopWindow() { return kDesktop; }
 
 // ---- procedures
 
+namespace {
+// Hands a message about a child control back to that control (OCM__BASE + msg); 0 when the
+// window is no child of `parent` (the dialog itself, a menu, a stranger).
+LRESULT Reflect(HWND parent, HWND control, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!control || control == parent || GetParent(control) != parent ||
+      !(GetWindowLongPtr(control, GWL_STYLE) & WS_CHILD))
+    return 0;
+  return SendMessage(control, OCM__BASE + msg, wParam, lParam);
+}
+}  // namespace
+
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_PAINT: {
@@ -424,6 +435,30 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NCHITTEST:
       return HitTest(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+    case WM_COMMAND:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      return Reflect(hwnd, HwndFromLParam(lParam), msg, wParam, lParam);
+    case WM_DRAWITEM: {
+      const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      return dis && dis->CtlType != ODT_MENU ? Reflect(hwnd, dis->hwndItem, msg, wParam, lParam) : 0;
+    }
+    case WM_MEASUREITEM: {
+      const auto* mis = reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam);
+      if (!mis || mis->CtlType == ODT_MENU) return 0;
+      return Reflect(hwnd, GetDlgItem(hwnd, static_cast<int>(mis->CtlID)), msg, wParam, lParam);
+    }
+    case WM_NOTIFY: {
+      const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+      return hdr ? Reflect(hwnd, hdr->hwndFrom, msg, wParam, lParam) : 0;
+    }
     case WM_NCLBUTTONDOWN:
       if (static_cast<LRESULT>(wParam) == HTMENU)
         MenuBarClick(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});

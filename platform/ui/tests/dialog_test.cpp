@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -498,6 +499,21 @@ TEST_F(Dialogs, OwnerDrawnControlsGetTheirDrawRecords) {
   EXPECT_EQ(l.rcItem, (RECT{0, 0, 100, 20}));
   EXPECT_NE(l.itemState & ODS_SELECTED, 0u);
 
+  // An owner-drawn drop list: its parent measures it and draws the field with the selection.
+  HWND combo = ui::CreateWindowEx(0, WC_COMBOBOX, "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST |
+                                  CBS_OWNERDRAWFIXED, 10, 120, 100, 20, parent, ui::ChildId(79),
+                                  nullptr, nullptr);
+  EXPECT_EQ(ui::SendMessage(combo, CB_GETITEMHEIGHT, 0, 0), 20);
+  ui::SendMessage(combo, CB_ADDSTRING, 0, 0x55);
+  ui::SendMessage(combo, CB_SETCURSEL, 0, 0);
+  g_drawn.clear();
+  ui::testkit::PumpUntilIdle();
+  ASSERT_EQ(g_drawn.size(), 1u);
+  EXPECT_EQ(g_drawn[0].CtlType, ODT_COMBOBOX);
+  EXPECT_EQ(g_drawn[0].CtlID, 79u);
+  EXPECT_NE(g_drawn[0].itemState & ODS_COMBOBOXEDIT, 0u);
+  EXPECT_EQ(g_drawn[0].itemData, 0x55u);
+
   // Pressed, the button is drawn selected.
   g_drawn.clear();
   ui::input::MouseButton(POINT{20, 20}, ui::input::Button::kLeft, true);
@@ -539,6 +555,48 @@ TEST_F(Dialogs, AListBoxKeepsItsItemsAndSelects) {
   EXPECT_EQ(ui::SendMessage(list, LB_DELETESTRING, 3, 0), 3);
   EXPECT_EQ(ui::SendMessage(list, LB_GETCURSEL, 0, 0), LB_ERR);
   ui::DestroyWindow(parent);
+}
+
+// A control class of the program's own: it answers what its parent reflects back to it.
+std::vector<UINT> g_reflected;
+WNDPROC g_staticProc = nullptr;
+HBRUSH g_ownBrush = nullptr;
+LRESULT OwnStatic(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m >= OCM__BASE && m <= OCM__BASE + 0xFFFF) g_reflected.push_back(m - OCM__BASE);
+  if (m == OCM_CTLCOLORSTATIC) return reinterpret_cast<LRESULT>(g_ownBrush);
+  return ui::CallWindowProc(g_staticProc, h, m, w, l);
+}
+
+TEST_F(Dialogs, WhatTheParentLeavesIsReflectedToTheControl) {
+  ui::testkit::Recorder rec;  // answers everything with DefWindowProc
+  HWND parent = rec.Create("parent", WS_POPUP | WS_VISIBLE);
+  ui::SetWindowPos(parent, nullptr, 0, 0, 100, 100, SWP_NOZORDER);
+  HWND label = ui::CreateWindowEx(0, WC_STATIC, "Volts", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 10, 10,
+                                  60, 16, parent, ui::ChildId(5), nullptr, nullptr);
+  g_ownBrush = ui::CreateSolidBrush(RGB(0, 128, 0));
+  g_staticProc = ui::SubclassWindow(label, OwnStatic);
+  g_reflected.clear();
+  ui::InvalidateRect(label, nullptr, TRUE);
+  ui::testkit::PumpUntilIdle();
+  ui::input::MouseButton(POINT{20, 15}, ui::input::Button::kLeft, true);
+  ui::input::MouseButton(POINT{20, 15}, ui::input::Button::kLeft, false);
+  ui::testkit::PumpUntilIdle();
+  EXPECT_NE(std::find(g_reflected.begin(), g_reflected.end(), WM_CTLCOLORSTATIC), g_reflected.end());
+  EXPECT_NE(std::find(g_reflected.begin(), g_reflected.end(), WM_COMMAND), g_reflected.end());  // STN_CLICKED
+  auto pixels = ui::CopyWindowPixels(label);
+  ASSERT_TRUE(pixels);
+  EXPECT_EQ(pixels->GetPixel(58, 2), RGB(0, 128, 0));  // painted with the control's own brush
+  // A parent that handles a message itself reflects nothing.
+  rec.SetHandler([](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (m == WM_CTLCOLORSTATIC) return 0;
+    return std::nullopt;
+  });
+  g_reflected.clear();
+  ui::InvalidateRect(label, nullptr, TRUE);
+  ui::testkit::PumpUntilIdle();
+  EXPECT_EQ(std::find(g_reflected.begin(), g_reflected.end(), WM_CTLCOLORSTATIC), g_reflected.end());
+  ui::DestroyWindow(parent);
+  ui::DeleteObject(g_ownBrush);
 }
 
 // The Settings dialog as the headless presenter shows it. Its PNG bytes are golden (size and

@@ -8,6 +8,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message.h"
+#include "platform/ui/testkit/control_host.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/vkeys.h"
 #include "platform/ui/window.h"
@@ -15,7 +16,6 @@
 namespace {
 
 using ui::testkit::PumpUntilIdle;
-using ui::testkit::Recorder;
 
 struct Scroll {
   UINT msg;
@@ -25,48 +25,29 @@ struct Scroll {
 std::vector<Scroll> g_scrolls;
 bool g_refuseSpin = false;
 
+std::optional<LRESULT> HostHandler(HWND, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_HSCROLL || msg == WM_VSCROLL)
+    g_scrolls.push_back({msg, LOWORD(w), static_cast<int16_t>(HIWORD(w))});
+  if (msg == WM_NOTIFY && reinterpret_cast<const NMHDR*>(l)->code == UDN_DELTAPOS)
+    return g_refuseSpin ? 1 : 0;
+  return std::nullopt;
+}
+
 class RangeControls : public ::testing::Test {
  protected:
   void SetUp() override {
     g_scrolls.clear();
     g_refuseSpin = false;
-    rec_.SetHandler([](HWND, UINT msg, WPARAM w, LPARAM l) -> std::optional<LRESULT> {
-      if (msg == WM_HSCROLL || msg == WM_VSCROLL)
-        g_scrolls.push_back({msg, LOWORD(w), static_cast<int16_t>(HIWORD(w))});
-      if (msg == WM_NOTIFY && reinterpret_cast<const NMHDR*>(l)->code == UDN_DELTAPOS)
-        return g_refuseSpin ? 1 : 0;
-      return std::nullopt;
-    });
-    parent_ = rec_.Create("parent", WS_POPUP | WS_VISIBLE);
-    ui::SetWindowPos(parent_, nullptr, 0, 0, 400, 300, SWP_NOZORDER);
   }
-  void TearDown() override {
-    ui::ReleaseCapture();
-    ui::SetFocus(nullptr);
-    ui::DestroyWindow(parent_);
-    PumpUntilIdle();
-  }
-  HWND Make(const char* cls, DWORD style, RECT r, int id = 1) {
-    return ui::CreateWindowEx(0, cls, "", WS_CHILD | WS_VISIBLE | style, r.left, r.top,
-                              r.right - r.left, r.bottom - r.top, parent_, ui::ChildId(id), nullptr,
-                              nullptr);
-  }
-  void Press(POINT p, bool down = true) {
-    ui::input::MouseButton(p, ui::input::Button::kLeft, down);
-    PumpUntilIdle();
-  }
-  void Key(UINT vk) {
-    ui::input::Key(vk, true);
-    ui::input::Key(vk, false);
-    PumpUntilIdle();
-  }
+  HWND Make(const char* cls, DWORD style, RECT r, int id = 1) { return host_.Make(cls, style, r, id); }
+  void Press(POINT p, bool down = true) { host_.Press(p, down); }
+  void Key(UINT vk) { host_.Key(vk); }
   std::vector<WORD> Codes() const {
     std::vector<WORD> c;
     for (const Scroll& s : g_scrolls) c.push_back(s.code);
     return c;
   }
-  Recorder rec_;
-  HWND parent_;
+  ui::testkit::ControlHost host_{HostHandler};
 };
 
 TEST_F(RangeControls, AScrollBarTellsItsParentAndLeavesThePositionToIt) {

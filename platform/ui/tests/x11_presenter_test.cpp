@@ -43,6 +43,37 @@ LRESULT Scene(HWND h, UINT m, WPARAM w, LPARAM l) {
   return ui::DefWindowProc(h, m, w, l);
 }
 
+// Sends a button or key event to the presenter's window from a second connection.
+void SendToWindow(const PrivateXServer& server, unsigned long window, int type, unsigned int detail,
+                  unsigned int state) {
+  Display* sender = XOpenDisplay(server.Display().c_str());
+  ASSERT_TRUE(sender);
+  XEvent ev{};
+  if (type == ButtonPress) {
+    ev.xbutton.type = ButtonPress;
+    ev.xbutton.display = sender;
+    ev.xbutton.window = window;
+    ev.xbutton.root = DefaultRootWindow(sender);
+    ev.xbutton.button = detail;
+    ev.xbutton.state = state;
+    ev.xbutton.x = 100;
+    ev.xbutton.y = 100;
+    ev.xbutton.same_screen = True;
+    XSendEvent(sender, window, True, ButtonPressMask, &ev);
+  } else {
+    ev.xkey.type = type;
+    ev.xkey.display = sender;
+    ev.xkey.window = window;
+    ev.xkey.root = DefaultRootWindow(sender);
+    ev.xkey.keycode = XKeysymToKeycode(sender, detail);
+    ev.xkey.state = state;
+    ev.xkey.same_screen = True;
+    XSendEvent(sender, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &ev);
+  }
+  XSync(sender, False);
+  XCloseDisplay(sender);
+}
+
 TEST(X11Presenter, ShowsTheHeadlessFrameAndMapsRunToTheSink) {
   PrivateXServer server;
   std::string why;
@@ -75,18 +106,7 @@ TEST(X11Presenter, ShowsTheHeadlessFrameAndMapsRunToTheSink) {
   // F5 is Run: the sink hears word 48.
   std::atomic<uint32_t> heard{0};
   ui::input::SetInstrumentSink([&](uint32_t w) { heard = w; });
-  Display* sender = XOpenDisplay(server.Display().c_str());
-  ASSERT_TRUE(sender);
-  XEvent ev{};
-  ev.xkey.type = KeyPress;
-  ev.xkey.display = sender;
-  ev.xkey.window = presenter->WindowId();
-  ev.xkey.root = DefaultRootWindow(sender);
-  ev.xkey.keycode = XKeysymToKeycode(sender, XK_F5);
-  ev.xkey.same_screen = True;
-  XSendEvent(sender, presenter->WindowId(), True, KeyPressMask, &ev);
-  XSync(sender, False);
-  XCloseDisplay(sender);
+  SendToWindow(server, presenter->WindowId(), KeyPress, XK_F5, 0);
   const auto deadline = std::chrono::steady_clock::now() + kEventWatchdog;
   while (heard == 0 && std::chrono::steady_clock::now() < deadline) {
     presenter->HandleEvents();
@@ -97,37 +117,6 @@ TEST(X11Presenter, ShowsTheHeadlessFrameAndMapsRunToTheSink) {
 
   ui::DestroyWindow(h);
   ui::UnregisterClass("X11Scene");
-}
-
-// Sends a button or key event to the presenter's window from a second connection.
-void SendToWindow(const PrivateXServer& server, unsigned long window, int type, unsigned int detail,
-                  unsigned int state) {
-  Display* sender = XOpenDisplay(server.Display().c_str());
-  ASSERT_TRUE(sender);
-  XEvent ev{};
-  if (type == ButtonPress) {
-    ev.xbutton.type = ButtonPress;
-    ev.xbutton.display = sender;
-    ev.xbutton.window = window;
-    ev.xbutton.root = DefaultRootWindow(sender);
-    ev.xbutton.button = detail;
-    ev.xbutton.state = state;
-    ev.xbutton.x = 100;
-    ev.xbutton.y = 100;
-    ev.xbutton.same_screen = True;
-    XSendEvent(sender, window, True, ButtonPressMask, &ev);
-  } else {
-    ev.xkey.type = type;
-    ev.xkey.display = sender;
-    ev.xkey.window = window;
-    ev.xkey.root = DefaultRootWindow(sender);
-    ev.xkey.keycode = XKeysymToKeycode(sender, detail);
-    ev.xkey.state = state;
-    ev.xkey.same_screen = True;
-    XSendEvent(sender, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &ev);
-  }
-  XSync(sender, False);
-  XCloseDisplay(sender);
 }
 
 TEST(X11Presenter, CtrlWheelAndCtrlArrowsTurnKnobsAndTheCursorShapeIsShown) {
