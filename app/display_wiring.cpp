@@ -12,6 +12,7 @@
 #include "gui/scope_view.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/window.h"
+#include "settings/colour_schemes.h"
 #include "settings/palette.h"
 #include "settings/settings_bracket.h"
 
@@ -72,6 +73,16 @@ class cAppTextWinNeighbours final : public cTextWinNeighbours {
   void PauseAcquisition() override { ::PauseAcquisition(); }
 };
 
+// A colour change: the screen repaints in the new colours, the board's picture included.
+class cAppColourSchemeNeighbours final : public cColourSchemeNeighbours {
+ public:
+  void RedrawInNewColours() override {
+    RefreshAllTextWins();
+    if (g_pDisplayMirror) g_pDisplayMirror->RequestFullRedraw();
+    if (const HWND view = GetScopeViewWindow()) ui::InvalidateRect(view, nullptr, FALSE);
+  }
+};
+
 void MirrorUpdate(uint32_t /*code*/) {
   if (g_pOffscreen) g_pOffscreen->Update();
 }
@@ -81,6 +92,7 @@ void MirrorUpdate(uint32_t /*code*/) {
 void InstallDisplayContracts() {
   InstallGraphicsNeighbours(std::make_unique<cAppGraphicsNeighbours>());
   InstallTextWinNeighbours(std::make_unique<cAppTextWinNeighbours>());
+  InstallColourSchemeNeighbours(std::make_unique<cAppColourSchemeNeighbours>());
 }
 
 void StartDisplay() {

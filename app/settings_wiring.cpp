@@ -10,6 +10,7 @@
 #include "platform/ui/message.h"
 #include "remote/device_clear.h"
 #include "settings/acquisition_settings.h"
+#include "settings/colour_schemes.h"
 #include "settings/control_groups.h"
 #include "settings/display_switches.h"
 #include "settings/neighbours.h"
@@ -49,6 +50,10 @@ class cAppSetupSlotNeighbours final : public cSetupSlotNeighbours {
   void ShowRunStopState(int32_t running) override { ::ShowRunStopState(running); }
   void StartRun() override { ::StartRun(); }
   void StopRun() override { StopAcquisitionRun(); }
+  // The end of every recall: the level colours are taken afresh.
+  void NotifyDisplayRecall(int32_t recalled) override {
+    RequestLevelColorRefresh(static_cast<uint32_t>(recalled));
+  }
 };
 
 // A pass waiting for its record ends on a remote device clear.

@@ -59,6 +59,7 @@ void sOffscreen::Allocate(int32_t width, int32_t height) {
   std::lock_guard<std::recursive_mutex> hold(drawing_);
   width = std::max(width, kMirrorWidth);
   height = std::max(height, kMirrorHeight);
+  overlayCanvas_.reset();
   overlay_ = gfx::Surface::Create(width, height);
   if (overlay_) overlay_->Fill(PaletteColour(kPaneFillColour));
   waveform_ = gfx::Surface::Create(width, height);
@@ -107,12 +108,40 @@ void sOffscreen::Compose(gfx::Surface& destination, RECT rect) {
   }
 }
 
-gfx::Surface* sOffscreen::Lock() {
+gfx::Canvas* sOffscreen::Lock() {
   drawing_.lock();
-  return on_ ? overlay_.get() : nullptr;
+  cGraphicsNeighbours& n = GraphicsNeighbours();
+  ++(n.IsGuiThread() ? guiLocks_ : otherLocks_);
+  gfx::Canvas* dc = nullptr;
+  bool window = false;
+  if (on_) {
+    if (overlay_ && !overlayCanvas_) overlayCanvas_ = std::make_unique<gfx::Canvas>(*overlay_);
+    dc = overlay_ ? overlayCanvas_.get() : nullptr;
+  } else {
+    if (!windowDc_) windowDc_ = n.GetWindowDC();
+    dc = windowDc_;
+    window = dc != nullptr;
+    if (window) ++windowDcLocks_;
+  }
+  lockKinds_.push_back(window);
+  return dc;
 }
 
-void sOffscreen::Unlock() { drawing_.unlock(); }
+void sOffscreen::Unlock() {
+  cGraphicsNeighbours& n = GraphicsNeighbours();
+  int32_t& depth = n.IsGuiThread() ? guiLocks_ : otherLocks_;
+  if (depth > 0) --depth;
+  if (!lockKinds_.empty()) {
+    const bool window = lockKinds_.back();
+    lockKinds_.pop_back();
+    // The drawing reaches the screen when the last lock that holds the window's context ends.
+    if (window && --windowDcLocks_ == 0 && windowDc_) {
+      n.ReleaseWindowDC(windowDc_);
+      windowDc_ = nullptr;
+    }
+  }
+  drawing_.unlock();
+}
 
 bool sOffscreen::CopyWaveform(gfx::Surface& into) {
   std::lock_guard<std::recursive_mutex> hold(drawing_);

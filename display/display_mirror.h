@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
+#include "platform/ui/gfx_canvas.h"
 #include "platform/ui/gfx_surface.h"
 #include "platform/ui/windef.h"
 
@@ -45,9 +47,13 @@ struct sOffscreen {
   // colour, else the waveform pixel.
   void Compose(gfx::Surface& destination, RECT rect);
 
-  // Drawing into the DIBs: Lock returns the overlay (null while off); Unlock leaves.
-  gfx::Surface* Lock();
+  // The pane's drawing context: Lock takes the drawing lock (counted apart on the GUI thread and
+  // on other threads) and answers the overlay's canvas while on, else the window's device context
+  // (null when there is none, for example on a thread that does not own the window). Unlock
+  // gives back what the matching Lock took and leaves. Locks nest on one thread.
+  gfx::Canvas* Lock();
   void Unlock();
+  int32_t LockDepth(bool guiThread) const { return guiThread ? guiLocks_ : otherLocks_; }
 
   gfx::Surface* WaveformDib() { return waveform_.get(); }
   gfx::Surface* OverlayDib() { return overlay_.get(); }
@@ -62,6 +68,14 @@ struct sOffscreen {
   std::unique_ptr<gfx::Surface> overlay_;
   RECT dirty_{};
   std::recursive_mutex drawing_;
+  std::unique_ptr<gfx::Canvas> overlayCanvas_;
+  // The window's device context while a lock holds it, and the locks that took it.
+  gfx::Canvas* windowDc_ = nullptr;
+  int32_t windowDcLocks_ = 0;
+  // What each nested lock took: true for the window's device context.
+  std::vector<bool> lockKinds_;
+  int32_t guiLocks_ = 0;
+  int32_t otherLocks_ = 0;
 };
 
 struct sDisplayMirror {

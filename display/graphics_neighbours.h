@@ -8,6 +8,10 @@
 #include "core/signal_set.h"
 #include "platform/ui/windef.h"
 
+namespace gfx {
+class Canvas;
+}
+
 class cGraphicsNeighbours {
  public:
   virtual ~cGraphicsNeighbours() = default;
@@ -28,6 +32,12 @@ class cGraphicsNeighbours {
   virtual int32_t PersistenceSetting() { return 0; }
   virtual bool NormalDisplayMode() { return true; }
   virtual bool ColourGradeDisplay() { return false; }
+  // The histogram (52) is displayed in the histogram display mode / a signal of its source group
+  // is displayed (the hit test passes over a pixel of the histogram alone then).
+  virtual bool HistogramInHistogramMode() { return false; }
+  virtual bool HistogramSourceGroupDisplayed() { return false; }
+  // The one signal a colour-grade pixel belongs to, from its plane bits; -1 when none.
+  virtual int32_t ColourGradeSignal(uint32_t /*pixel*/) { return -1; }
 
   // The display manager's sets and records.
   virtual bool SignalManagerHoldsDisplay() { return false; }
@@ -62,6 +72,11 @@ class cGraphicsNeighbours {
   virtual void InvalidateWaveform(const RECT& /*rect*/) {}
   // The client size of the scope window (the off-screen pictures' size).
   virtual SIZE ScopeWindowSize() { return SIZE{640, 480}; }
+  // The waveform window's own device context (drawing without the off-screen pictures), with
+  // screen coordinates; null when it cannot be had (no window, or not the window's thread).
+  virtual gfx::Canvas* GetWindowDC() { return nullptr; }
+  virtual void ReleaseWindowDC(gfx::Canvas* /*dc*/) {}
+  virtual bool IsGuiThread() { return true; }
 
   // A wait on the board gave up: the critical-error box.
   virtual void BoardNotAnswering(const char* what);

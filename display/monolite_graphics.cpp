@@ -91,6 +91,8 @@ constexpr uint32_t kHitMasksInfinite[9] = {~0xE01u, ~0xE02u, ~0xE04u, ~0xE08u, ~
 constexpr int32_t kHitOrder[8] = {0, 1, 2, 3, 4, 5, 7, 8};
 constexpr int32_t kHistogramEntry = 9;
 constexpr int32_t kHitMarker = 4;
+constexpr int32_t kHitPickFlags = 0x1B;
+constexpr int32_t kHitPointer = 0x10;
 
 }  // namespace
 
@@ -571,14 +573,32 @@ int32_t cMonoliteGraphics::HitTest(int32_t x, int32_t y, int32_t flags, sSignalS
   const uint32_t bits = pixel & considered;
   if (bits == 0) return 0;
   cGraphicsNeighbours& n = N();
+  // A pixel of the histogram alone, while the histogram shows without its sources, is no signal
+  // for a pick.
+  if ((flags & kHitPickFlags) && !(flags & kHitPointer) && (bits & kHistogramPlane) &&
+      !(bits & kWaveformPlanes) && n.HistogramInHistogramMode() && !n.HistogramSourceGroupDisplayed())
+    return 0;
   const uint32_t* masks = type_ == kTypeInfinite ? kHitMasksInfinite : kHitMasks;
   sSignalSet found;
   bool have = false;
+  if (n.ColourGradeDisplay()) {
+    uint32_t groups = 0;
+    for (int32_t entry : kHitOrder) groups |= ~masks[entry] & considered;
+    if (bits & groups) {
+      const int32_t id = n.ColourGradeSignal(pixel);
+      if (id >= 0) {
+        if (signals) signals->Add(id);
+        return 2;
+      }
+    }
+    found = n.SignalsOfEntry(kHistogramEntry);
+    have = true;
+  }
   for (int32_t entry : kHitOrder) {
+    if (have) break;
     if ((bits & masks[entry]) == 0) {
       found = n.SignalsOfEntry(entry);
       have = true;
-      break;
     }
   }
   if (!have) {

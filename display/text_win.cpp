@@ -496,6 +496,11 @@ void PaintTextWins(cTextWinOutput& out) {
 void SetTextWinOwner(int32_t id) { g_owner = id; }
 void SetTextWinOwnerOf(const sTextWin* win) { g_owner = win ? win->owner : kTextWinNoOwner; }
 int32_t GetTextWinOwner() { return g_owner; }
+int32_t GetTextWinOwnerPreferring(const sTextWin* win, const sTextWin* second) {
+  if (second && (second->owner == N().BottomPaneOwner() || second->owner == g_owner))
+    return second->owner;
+  return win ? win->owner : kTextWinNoOwner;
+}
 
 void RunTextWinCallbacks() {
   FlushRedraw();

@@ -131,6 +131,8 @@ class cTextWinNeighbours : public cTextWinOutput {
   virtual void LayoutAfterRedraw() {}
   // The display-mode mask changes: acquisition pauses first when it runs.
   virtual void PauseAcquisition() {}
+  // The owner id whose windows the bottom graticule pane shows now (10: none).
+  virtual int32_t BottomPaneOwner() { return kTextWinNoOwner; }
   // A pane's origin on the screen (layout 0: 0 results, 1 waveform area, 2 and 3 status line).
   virtual POINT PaneOrigin(int32_t pane);
 };
@@ -213,6 +215,9 @@ void PaintTextWins(cTextWinOutput& out);
 void SetTextWinOwner(int32_t id);
 void SetTextWinOwnerOf(const sTextWin* win);
 int32_t GetTextWinOwner();
+// The owner of `second` when that is the bottom pane's current owner or the current owner, else
+// the owner of `win` (10 for null windows).
+int32_t GetTextWinOwnerPreferring(const sTextWin* win, const sTextWin* second);
 void RunTextWinCallbacks();
 void ClearTextWinRedraw();
 bool IsTextWinRedrawPending();

@@ -3,6 +3,7 @@
 #include "settings/acquisition_records.h"
 #include "settings/acquisition_settings.h"
 #include "settings/channel_groups.h"
+#include "settings/colour_schemes.h"
 #include "settings/digital_channels.h"
 #include "settings/digital_pods.h"
 #include "settings/display_switches.h"
@@ -266,6 +267,12 @@ void ApplyFills() {
       *v.current = f.defaultValue;
       *v.shadow = f.defaultValue;
     }
+  }
+  // The edited colour (24/10) names palette indexes: the editable colours, the first by default.
+  if (sControl* c = Find(kGroupDisplay, 10); c && c->kind == kControlOneOfN) {
+    sOneOfNValue& v = c->value->oneofn;
+    for (int32_t k = 0; k < v.count && k < kEditableColourCount; ++k) v.entries[k].value = kEditableColours[k];
+    *const_cast<int32_t*>(v.defaultValue) = *v.current = *v.shadow = kEditableColours[0];
   }
 }
 

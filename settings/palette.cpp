@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "core/contract.h"
+#include "settings/colour_schemes.h"
 #include "settings/control_values.h"
 
 cScopePalette g_ScopePalette;
@@ -13,17 +14,6 @@ cScopePalette g_ScopePalette;
 namespace {
 
 // ---- neighbours
-
-// The colours of the built-in scheme, entries 1-21: traces 1-4, the selected trace, memories and
-// histogram, overlap; then background and decoration colours; the seven colour-grade levels; the
-// mask colour.
-const RgbColour kDefaultScheme[kSchemeColourCount] = {
-    MakeRgb(255, 255, 0),   MakeRgb(0, 255, 0),     MakeRgb(80, 160, 255),  MakeRgb(255, 80, 160),
-    MakeRgb(255, 160, 0),   MakeRgb(200, 120, 255), MakeRgb(255, 255, 255), MakeRgb(96, 96, 96),
-    MakeRgb(160, 160, 160), MakeRgb(128, 128, 128), MakeRgb(0, 0, 0),       MakeRgb(0, 0, 64),
-    MakeRgb(0, 0, 255),     MakeRgb(0, 128, 255),   MakeRgb(0, 255, 255),   MakeRgb(0, 255, 0),
-    MakeRgb(255, 255, 0),   MakeRgb(255, 128, 0),   MakeRgb(255, 0, 0),     MakeRgb(255, 255, 255),
-    MakeRgb(255, 0, 255)};
 
 cContract<cPaletteNeighbours> g_neighbours;
 cPaletteNeighbours& N() { return g_neighbours.Get(); }
@@ -448,7 +438,11 @@ void InstallPaletteNeighbours(std::unique_ptr<cPaletteNeighbours> impl) {
 int32_t cPaletteNeighbours::WaveformBrightness() { return GetControlInt(24, 25); }
 bool cPaletteNeighbours::MaskTestOn() { return GetControlInt(23, 0) != 0; }
 bool cPaletteNeighbours::StoppedDisplayFrozen() { return GetControlInt(24, 7) != 0; }
-const RgbColour* cPaletteNeighbours::CurrentScheme() { return kDefaultScheme; }
+const RgbColour* cPaletteNeighbours::CurrentScheme() {
+  static RgbColour colours[kSchemeColourCount];
+  CurrentSchemeBoardColours(colours);
+  return colours;
+}
 
 void ResetPalette() {
   sPaletteState& s = S();

@@ -159,7 +159,8 @@ uint32_t GetLookupColour(uint32_t entry);
 uint8_t GetLookupIndex(uint32_t entry);
 
 // What the palette needs of the display (installed by it; defaults: no board to wait for, no
-// register, waveform brightness from display control 24/25, the built-in colour scheme).
+// register, waveform brightness from display control 24/25, the current colour scheme of
+// colour_schemes.h).
 class cPaletteNeighbours {
  public:
   virtual ~cPaletteNeighbours() = default;

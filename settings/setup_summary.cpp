@@ -140,6 +140,12 @@ void BuildSetupSummary(int32_t force) {
 
   sTextWin* panel = GetTextPanel(kSetupSummaryPanel);
   if (!panel) return;
+  // A hidden text window keeps no text: the panel is shown before it is written (in the
+  // graphical interface; otherwise it is kept suspended, holding its text without drawing it).
+  if (n.GraphicalMode())
+    ShowTextWin(panel);
+  else if (IsTextWinHidden(panel))
+    SuspendTextWin(panel);
   SetTextWinColor(panel, kSetupSummaryColour);
   RefreshTextWin(panel);
   PrintTextWinAt(panel, 0, 0, kSetupSummaryHeading);

@@ -6,6 +6,7 @@
 #include "display/display_mirror.h"
 #include "display/frame_buffer.h"
 #include "display/graphics_neighbours.h"
+#include "display/text_win_canvas.h"
 #include "platform/ui/compositor.h"
 
 namespace {
@@ -112,3 +113,121 @@ TEST_F(Mirror, SwitchingOnTwiceDoesNothingTheSecondTime) {
 }
 
 }  // namespace
+
+// ---- the pane's drawing context
+
+// A window device context of the test's own, and which thread asks.
+struct sWindow final : cGraphicsNeighbours {
+  explicit sWindow(gfx::Surface& pixels) : canvas(pixels) {}
+  void PaletteColourBGR(int32_t index, uint8_t bgr[3]) override {
+    bgr[0] = static_cast<uint8_t>(index);  // blue carries the index
+    bgr[1] = bgr[2] = 0;
+  }
+  gfx::Canvas* GetWindowDC() override {
+    ++taken;
+    return available ? &canvas : nullptr;
+  }
+  void ReleaseWindowDC(gfx::Canvas* dc) override {
+    EXPECT_EQ(dc, &canvas);
+    ++released;
+  }
+  bool IsGuiThread() override { return gui; }
+  gfx::Canvas canvas;
+  bool available = true;
+  bool gui = true;
+  int taken = 0, released = 0;
+};
+
+COLORREF IndexColour(int32_t index) { return RGB(0, 0, index); }
+
+class PaneDrawing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pixels = gfx::Surface::Create(640, 480);
+    auto n = std::make_unique<sWindow>(*pixels);
+    window = n.get();
+    InstallGraphicsNeighbours(std::move(n));
+    CreateDisplayMirror();
+  }
+  void TearDown() override {
+    DeleteDisplayMirror();
+    InstallGraphicsNeighbours(nullptr);
+  }
+  // Whether any pixel of the rectangle has the colour.
+  static bool Has(gfx::Surface& s, RECT r, COLORREF c) {
+    for (LONG y = r.top; y < r.bottom; ++y)
+      for (LONG x = r.left; x < r.right; ++x)
+        if (s.GetPixel(x, y) == c) return true;
+    return false;
+  }
+  std::unique_ptr<gfx::Surface> pixels;
+  sWindow* window = nullptr;
+};
+
+TEST_F(PaneDrawing, LockGivesTheOverlayWhileOnAndTheWindowWhileOff) {
+  ASSERT_TRUE(g_pOffscreen->IsOn());
+  gfx::Canvas* dc = g_pOffscreen->Lock();
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(&dc->GetSurface(), g_pOffscreen->OverlayDib());
+  EXPECT_EQ(g_pOffscreen->LockDepth(true), 1);
+  g_pOffscreen->Unlock();
+  EXPECT_EQ(g_pOffscreen->LockDepth(true), 0);
+  EXPECT_EQ(window->taken, 0);
+
+  g_pDisplayMirror->SetOn(false);
+  ASSERT_FALSE(g_pOffscreen->IsOn());
+  // Nested locks share one window context, given back when the outer lock ends.
+  window->gui = false;
+  EXPECT_EQ(g_pOffscreen->Lock(), &window->canvas);
+  EXPECT_EQ(g_pOffscreen->Lock(), &window->canvas);
+  EXPECT_EQ(g_pOffscreen->LockDepth(false), 2);
+  EXPECT_EQ(g_pOffscreen->LockDepth(true), 0);
+  g_pOffscreen->Unlock();
+  EXPECT_EQ(window->released, 0);
+  g_pOffscreen->Unlock();
+  EXPECT_EQ(window->released, 1);
+  EXPECT_EQ(window->taken, 1);
+  EXPECT_EQ(g_pOffscreen->LockDepth(false), 0);
+
+  // No window context to be had: null, and nothing to give back.
+  window->available = false;
+  EXPECT_EQ(g_pOffscreen->Lock(), nullptr);
+  g_pOffscreen->Unlock();
+  EXPECT_EQ(window->released, 1);
+}
+
+TEST_F(PaneDrawing, TextsAreDrawnCellByCellWhereTheLockLeadsThem) {
+  InstallTextWinNeighbours(nullptr);  // pane origins of layout 0
+  cLockedTextOutput out(IndexColour);
+  const POINT o = TextWinNeighbours().PaneOrigin(1);
+  // On: into the overlay, each character in its 6 x 12 cell on its background.
+  out.DrawText(1, 12, 24, "A B", 35, 40, false, 0);
+  gfx::Surface& overlay = *g_pOffscreen->OverlayDib();
+  const LONG x = o.x + 12, y = o.y + 24;
+  EXPECT_TRUE(Has(overlay, RECT{x, y, x + 6, y + 12}, IndexColour(35)));          // 'A'
+  EXPECT_FALSE(Has(overlay, RECT{x + 6, y, x + 12, y + 12}, IndexColour(35)));    // ' '
+  EXPECT_EQ(overlay.GetPixel(x + 6, y), IndexColour(40));
+  EXPECT_TRUE(Has(overlay, RECT{x + 12, y, x + 18, y + 12}, IndexColour(35)));    // 'B'
+  EXPECT_FALSE(Has(overlay, RECT{x + 18, y, x + 30, y + 12}, IndexColour(40)));   // nothing past it
+  // Highlighted: the colours change places.
+  out.DrawText(1, 0, 0, " ", 35, 39, true, 0);
+  EXPECT_EQ(overlay.GetPixel(o.x, o.y), IndexColour(35));
+  EXPECT_EQ(g_pOffscreen->LockDepth(true), 0);
+
+  // Off: into the window's own context.
+  g_pDisplayMirror->SetOn(false);
+  out.DrawText(0, 6, 0, "x", 36, 39, false, 0);
+  const POINT o0 = TextWinNeighbours().PaneOrigin(0);
+  EXPECT_TRUE(Has(*pixels, RECT{o0.x + 6, o0.y, o0.x + 12, o0.y + 12}, IndexColour(36)));
+  out.FillRect(0, RECT{0, 0, 4, 4}, 20);
+  EXPECT_EQ(pixels->GetPixel(o0.x, o0.y), IndexColour(20));
+  EXPECT_EQ(window->released, 2);
+}
+
+TEST_F(PaneDrawing, WithoutTheOffscreenContextNothingIsDrawn) {
+  DeleteDisplayMirror();
+  cLockedTextOutput out(IndexColour);
+  out.DrawText(1, 0, 0, "A", 35, 39, false, 0);
+  out.FillRect(1, RECT{0, 0, 4, 4}, 20);
+  EXPECT_EQ(window->taken, 0);
+}

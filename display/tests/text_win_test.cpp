@@ -156,3 +156,20 @@ TEST_F(TextWindows, HitTestFindsTheShownWindowAndColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextWindows, TheOwnerVariantPrefersTheSecondWindowOfTheCurrentOwner) {
+  sTextWin* measurements = FindTextWin("Measurements");  // owner 1
+  sTextWin* markers = FindTextWin("Markers");             // owner 2
+  ASSERT_TRUE(measurements && markers);
+  EXPECT_EQ(GetTextWinOwnerPreferring(measurements, markers), 1);
+  SetTextWinOwnerOf(markers);
+  EXPECT_EQ(GetTextWinOwnerPreferring(measurements, markers), 2);
+  EXPECT_EQ(GetTextWinOwnerPreferring(measurements, nullptr), 1);
+  SetTextWinOwnerOf(nullptr);
+  EXPECT_EQ(GetTextWinOwner(), kTextWinNoOwner);
+  EXPECT_EQ(GetTextWinOwnerPreferring(nullptr, markers), kTextWinNoOwner);
+}
+
+}  // namespace

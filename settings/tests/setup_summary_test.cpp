@@ -168,6 +168,40 @@ TEST_F(SetupSummary, RowsAreShownOnlyInTheGraphicalMode) {
   EXPECT_EQ(GetTextWinShownRows(panel_), 0);
 }
 
+TEST_F(SetupSummary, TheScalesWindowIsShownBeforeItIsWritten) {
+  // The display's own table: its "Scales" window starts hidden, and a hidden window keeps no
+  // text.
+  DeleteSetupSummaryPanel();
+  InitTextWins();
+  sTextWin* scales = GetTextPanel(kSetupSummaryPanel);
+  ASSERT_NE(scales, nullptr);
+  ASSERT_STREQ(scales->name, "Scales");
+  ASSERT_TRUE(IsTextWinHidden(scales));
+  g_scriptedLines = true;
+  ShowChannel(0);
+  BuildSetupSummary(0);
+  EXPECT_TRUE(IsTextWinShown(scales));
+  panel_ = scales;
+  EXPECT_EQ(Row(0), kSetupSummaryHeading);
+  EXPECT_EQ(Row(1), " line of 0");
+  ResetTextWins();
+}
+
+TEST_F(SetupSummary, OutsideTheGraphicalModeTheScalesWindowKeepsItsTextUnshown) {
+  DeleteSetupSummaryPanel();
+  InitTextWins();
+  sTextWin* scales = GetTextPanel(kSetupSummaryPanel);
+  ASSERT_NE(scales, nullptr);
+  g_graphical = false;
+  g_scriptedLines = true;
+  ShowChannel(0);
+  BuildSetupSummary(0);
+  EXPECT_TRUE(IsTextWinSuspended(scales));
+  panel_ = scales;
+  EXPECT_EQ(Row(1), " line of 0");
+  ResetTextWins();
+}
+
 TEST_F(SetupSummary, WithoutAPanelTheLinesAreStillCounted) {
   DeleteSetupSummaryPanel();
   FunctionOn(7, 1);
