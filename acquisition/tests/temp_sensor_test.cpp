@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "acquisition/serial_out.h"
 #include "core/options.h"
 
 namespace {
@@ -19,16 +20,18 @@ TEST(TempSensor, RawReadingsInDegrees) {
     EXPECT_DOUBLE_EQ(cHSTempSensor::RawToCelsius(c.raw), c.celsius) << c.raw;
 }
 
-// A link that records what is sent and answers the two read commands.
-class FakeLink final : public cHSTempSensor::cSerialLink {
+// A serial output that records what is sent and answers the two read commands.
+class FakeLink final : public cHWSerialOut {
  public:
-  void Send(const uint8_t* data, int32_t count, int32_t msbFirst) override {
+  int32_t Send(const uint8_t* data, int32_t count, int32_t msbFirst) override {
     sent.push_back({count, msbFirst, data[0] | (count > 8 ? data[1] << 8 : 0)});
     last = data[0];
+    return 1;
   }
-  void Receive(uint8_t* buffer, int32_t count, int32_t) override {
+  int32_t Receive(uint8_t* buffer, int32_t count, int32_t) override {
     received.push_back(count);
     buffer[0] = last == 1 ? low : high;
+    return 1;
   }
   struct Sent {
     int32_t count;
