@@ -7,6 +7,7 @@
 #include "acquisition/acq_start.h"
 #include "acquisition/hw_reg.h"
 #include "acquisition/nvram.h"
+#include "acquisition/temp_sensor.h"
 #include "acquisition/window_template.h"
 #include "core/options.h"
 #include "core/run_state.h"
@@ -26,6 +27,8 @@ namespace {
 
 // The temperature the board without sensors answers (degrees Celsius).
 constexpr double kRoomTemperature = 25.0;
+// The board sensor is read at its lowest resolution: the shortest conversion.
+constexpr int32_t kTemperatureResolution = cHSTempSensor::kLowestResolution;
 
 // Signal ids of the digital channels.
 constexpr int32_t kFirstDigitalId = 4;
@@ -82,7 +85,9 @@ void cHwObj::Init() {
 
 void cHwObj::Exit() { TraceStartupCall("cHwObj::Exit"); }
 
-double cHwObj::ReadTemperature() { return kRoomTemperature; }
+double cHwObj::ReadTemperature() {
+  return tempSensor_ ? tempSensor_->ReadTemperature(kTemperatureResolution) : kRoomTemperature;
+}
 
 void cHwObj::ResetBeforeAcquisition() {}
 

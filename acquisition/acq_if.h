@@ -213,6 +213,7 @@ uint16_t AcqWriteFrontEndReg(intptr_t a0, intptr_t a1, intptr_t a2);
 
 template <class T>
 class cHwReg;
+class cHSTempSensor;
 
 // An entry of the hardware object's register list: a 32-bit board register and its key, the
 // register's byte offset in the board's register window.
@@ -239,7 +240,8 @@ class cHwObj {
   // Make and delete the display board's NVRAM stream and byte cells (acquisition/nvram.h).
   virtual void CreateNvRam();
   virtual void DeleteNvRam();
-  // The board temperature in degrees Celsius.
+  // The board temperature in degrees Celsius: the reading of the board's temperature sensor at
+  // its lowest resolution (8 bits), or room temperature (25) while the board has given none.
   virtual double ReadTemperature();
   // Called by the acquisition thread before it starts cycling.
   virtual void ResetBeforeAcquisition();
@@ -257,9 +259,13 @@ class cHwObj {
   // Deletes every register of the list and empties it.
   void ClearRegs();
   size_t RegCount() const { return regs_.size(); }
+  // The sensor ReadTemperature answers with, made by the family's bring-up on its serial output
+  // and not owned here (null: none).
+  void SetTemperatureSensor(cHSTempSensor* sensor) { tempSensor_ = sensor; }
 
  private:
   volatile uint8_t* windowBase_ = nullptr;
+  cHSTempSensor* tempSensor_ = nullptr;
   std::vector<sHwRegObj> regs_;
 };
 

@@ -9,10 +9,14 @@
 // interrupt is on, NeedsRestart clears the run bit (so the counter must always be started again),
 // ReadRemaining reads the counter and UsesSecondQueue is the board's kind, 0.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 
 #include "acquisition/timer_if.h"
+
+template <class T>
+class cHwReg;
 
 class cHSTimerIF final : public cTimerIF {
  public:
@@ -25,14 +29,12 @@ class cHSTimerIF final : public cTimerIF {
   static constexpr uint32_t kRun = 1u << 0;
   static constexpr uint32_t kLoadPulse = 1u << 1;
 
-  using Reg = volatile uint32_t*;
-  cHSTimerIF(Reg count, Reg counter, Reg control, Reg status, Reg interruptControl)
-      : count_(count),
-        counter_(counter),
-        control_(control),
-        status_(status),
-        interruptControl_(interruptControl) {}
-  // Over the acquisition board's mapped register window.
+  using Reg = cHwReg<unsigned int>*;
+  // The registers belong to the board's register map; the timer does not own them.
+  cHSTimerIF(Reg count, Reg counter, Reg control, Reg status, Reg interruptControl);
+  ~cHSTimerIF() override;
+  // Over the acquisition board's mapped register window, with registers of its own at the
+  // offsets above; null for a null window.
   static std::unique_ptr<cHSTimerIF> OverWindow(uint8_t* window);
 
   // The board's operations.
@@ -67,6 +69,8 @@ class cHSTimerIF final : public cTimerIF {
   Reg control_;
   Reg status_;
   Reg interruptControl_;
+  // The registers made by OverWindow.
+  std::array<std::unique_ptr<cHwReg<unsigned int>>, 5> own_;
 };
 
 // Installs the board timer over the acquisition board's window as g_pTimerIF and brings it up as

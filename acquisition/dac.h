@@ -4,6 +4,7 @@
 // acquisitions wait until the output has settled (cScopeTimerTable::AreAllExpired).
 //
 //   cDac <- cDacChan <- cSerialDac <- cFennickDacChan <- cFennickIncrDacChan
+//                                                      <- cFennickTestDac (acquisition/test_dac.h)
 //   cDac <- cDacChan <- cParallelDac <- cAD7846Dac
 //   cDac <- cAD5532DacChan (one channel of the 32-channel cAD5532Dac chip)
 //   cStrobedDacReg: a DAC register loaded with a strobe bit
@@ -41,6 +42,8 @@ class cDac {
   int32_t GetDefaultCode() const { return defaultCode_; }
   double GetSettleTime() const { return settleSeconds_; }
   void SetSettleTime(double seconds) { settleSeconds_ = seconds; }
+  // Forgets the code written last, so that the next write reaches the chip whatever its code.
+  void ForgetCode() { lastCode_ = kNoCode; }
 
  protected:
   // The common frame: false when `code` is the code written last; else it is remembered.

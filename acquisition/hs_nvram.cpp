@@ -1,6 +1,6 @@
 #include "acquisition/hs_nvram.h"
 
-#include "platform/device/mmio.h"
+#include "acquisition/hw_reg.h"
 
 namespace {
 constexpr uint32_t kCellMask = 0x7FFF;
@@ -11,13 +11,13 @@ constexpr uint32_t kDataShift = 24;
 
 void cHSNvRamPort::WriteByte(uint32_t address, uint32_t value) {
   const uint32_t word = (value << kDataShift) | (address & kCellMask);
-  plat::mmio::Store(access_, word | kStrobe);
-  plat::mmio::Store(access_, word);
+  access_->Write(word | kStrobe);
+  access_->Write(word);
 }
 
 uint32_t cHSNvRamPort::ReadByte(uint32_t address) {
   const uint32_t word = (address & kCellMask) | kRead;
-  plat::mmio::Store(access_, word | kStrobe);
-  plat::mmio::Store(access_, word);
-  return plat::mmio::Load(data_);
+  access_->Write(word | kStrobe);
+  access_->Write(word);
+  return data_->Read();
 }

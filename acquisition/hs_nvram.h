@@ -7,9 +7,13 @@
 
 #include "acquisition/nvram.h"
 
+template <class T>
+class cHwReg;
+
+// The two registers belong to the board's register map; the port does not own them.
 class cHSNvRamPort {
  public:
-  using Reg = volatile uint32_t*;
+  using Reg = cHwReg<unsigned int>*;
   cHSNvRamPort(Reg accessRegister, Reg dataRegister)
       : access_(accessRegister), data_(dataRegister) {}
 

@@ -19,6 +19,19 @@ cMonolNvRam* g_pNvAcqCycleByte = nullptr;
 
 namespace {
 constexpr size_t kCellStride = 4;
+// The window the NVRAM objects were made over (null: none).
+uint8_t* g_nvWindow = nullptr;
+struct sWordReader {
+  uint32_t address = kNvRamWindowStart;
+  uint32_t value = 0;
+};
+sWordReader g_wordReaders[kNvRamWordReaders];
+
+bool IsReader(int32_t reader) { return reader >= 0 && reader < kNvRamWordReaders; }
+bool IsCell(uint32_t address) {
+  return address >= kNvRamWindowStart && address < kNvRamWindowEnd &&
+         address % kCellStride == 0;
+}
 bool g_storeAttached = false;
 bool g_saveProblemReported = false;
 uint8_t* g_storeWindow = nullptr;
@@ -83,6 +96,7 @@ uint8_t cMonolNvRam::Read() { return plat::mmio::Load(address_); }
 void CreateDisplayNvRam(uint8_t* window) {
   DeleteDisplayNvRam();
   if (!window) return;
+  g_nvWindow = window;
   g_pNvBankSelect = new cMonolNvRam(At(window, kNvBankSelectCell));
   g_pNvBank1Valid = new cMonolNvRam(At(window, kNvBank1ValidCell));
   g_pNvBank2Valid = new cMonolNvRam(At(window, kNvBank2ValidCell));
@@ -93,6 +107,7 @@ void CreateDisplayNvRam(uint8_t* window) {
 }
 
 void DeleteDisplayNvRam() {
+  g_nvWindow = nullptr;
   for (cMonolNvRam** cell : {&g_pNvBankSelect, &g_pNvBank1Valid, &g_pNvBank2Valid,
                              &g_pNvStartupMarker, &g_pNvAcqCycleByte}) {
     delete *cell;
@@ -102,6 +117,29 @@ void DeleteDisplayNvRam() {
     delete *stream;
     *stream = nullptr;
   }
+}
+
+// ---- the debug readers
+
+uint32_t ReadNvRamWordAt(int32_t reader, uint32_t address) {
+  if (!IsReader(reader) || !IsCell(address) || !g_nvWindow) return 0;
+  g_wordReaders[reader].address = address;
+  return ReadNvRamWord(reader);
+}
+
+uint32_t ReadNvRamWord(int32_t reader) {
+  if (!IsReader(reader) || !g_nvWindow) return 0;
+  sWordReader& r = g_wordReaders[reader];
+  r.value = cMonolNvRam(At(g_nvWindow, r.address)).Read();
+  return r.value;
+}
+
+uint32_t GetNvRamWordAddress(int32_t reader) {
+  return IsReader(reader) ? g_wordReaders[reader].address : 0;
+}
+
+uint32_t GetNvRamWordValue(int32_t reader) {
+  return IsReader(reader) ? g_wordReaders[reader].value : 0;
 }
 
 // ---- the file store

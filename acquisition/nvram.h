@@ -121,6 +121,19 @@ extern cMonolNvRam* g_pNvBank2Valid;
 extern cMonolNvRam* g_pNvStartupMarker;
 extern cMonolNvRam* g_pNvAcqCycleByte;
 
+// Readers of the display board's NVRAM for the debug screens: three, each with its own current
+// address (a window offset of a cell) and the value it read last. ReadNvRamWordAt selects the
+// address and reads the cell there, ReadNvRamWord reads at the current address; both keep the
+// value and answer it. An address that is not a cell of the NVRAM (outside it, or not the start
+// of a 32-bit word) is refused: nothing is read or selected, and the answer is 0; so is a reader
+// number other than 0 to 2, and any read before the NVRAM objects exist.
+constexpr int32_t kNvRamWordReaders = 3;
+uint32_t ReadNvRamWordAt(int32_t reader, uint32_t address);
+uint32_t ReadNvRamWord(int32_t reader);
+// The reader's current address (kNvRamWindowStart at first) and the value it read last.
+uint32_t GetNvRamWordAddress(int32_t reader);
+uint32_t GetNvRamWordValue(int32_t reader);
+
 // Makes the objects over the display board's window (which must reach kNvRamWindowEnd); a null
 // window makes none. Delete removes them again.
 void CreateDisplayNvRam(uint8_t* window);

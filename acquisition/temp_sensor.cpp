@@ -1,15 +1,23 @@
 #include "acquisition/temp_sensor.h"
 
 #include "acquisition/scope_timer.h"
+#include "acquisition/serial_out.h"
+#include "acquisition/shift_reg.h"
 #include "platform/os/clock.h"
 
 namespace {
 // Conversion times of resolutions 8 to 12, seconds (index: resolution & 7).
 constexpr double kConversionSeconds[8] = {0.076, 0.151, 0.301, 0.601, 1.201, 0.0, 0.0, 0.0};
-constexpr uint32_t kConfigStart = 1u << 0;
-constexpr uint32_t kConfigFixed = 0xF0u;         // bits 4-7
-constexpr uint32_t kConfigHighByte = 128u << 8;  // bits 8-15
+// The configuration word: bit 0 starts a conversion, bits 1-3 the resolution, bits 4-7 15,
+// bits 8-15 128; sent highest bit first.
 constexpr int32_t kConfigBits = 16;
+constexpr int32_t kMsbFirst = 1;
+constexpr uint32_t kConfigStart = 1;
+constexpr int32_t kResolutionOffset = 1, kResolutionWidth = 3;
+constexpr int32_t kFixedOffset = 4, kFixedWidth = 4;
+constexpr uint32_t kFixedValue = 15;
+constexpr int32_t kHighOffset = 8, kHighWidth = 8;
+constexpr uint32_t kHighValue = 128;
 constexpr int32_t kByteBits = 8;
 constexpr uint8_t kReadLow = 1;
 constexpr uint8_t kReadHigh = 2;
@@ -31,18 +39,21 @@ double cHSTempSensor::RawToCelsius(uint32_t raw) {
 }
 
 uint8_t cHSTempSensor::ReadByte(uint8_t command) {
-  link_->Send(&command, kByteBits, 1);
+  output_->Send(&command, kByteBits, kMsbFirst);
   uint8_t value = 0;
-  link_->Receive(&value, kByteBits, 1);
+  output_->Receive(&value, kByteBits, kMsbFirst);
   return value;
 }
 
 double cHSTempSensor::ReadTemperature(int32_t resolution) {
-  if (resolution < kLowestResolution || resolution > kHighestResolution || !link_) return 0.0;
-  const uint32_t config =
-      kConfigStart | (static_cast<uint32_t>(resolution & 7) << 1) | kConfigFixed | kConfigHighByte;
-  const uint8_t image[2] = {static_cast<uint8_t>(config), static_cast<uint8_t>(config >> 8)};
-  link_->Send(image, kConfigBits, 1);
+  if (resolution < kLowestResolution || resolution > kHighestResolution || !output_) return 0.0;
+  cShiftReg config(kConfigBits, output_, kMsbFirst);
+  cShiftRegField(config, 0, 1).Write(kConfigStart);
+  cShiftRegField(config, kResolutionOffset, kResolutionWidth)
+      .Write(static_cast<uint32_t>(resolution & 7));
+  cShiftRegField(config, kFixedOffset, kFixedWidth).Write(kFixedValue);
+  cShiftRegField(config, kHighOffset, kHighWidth).Write(kHighValue);
+  config.Send();
 
   const double seconds = ConversionTime(resolution);
   g_ScopeTimerTable.Start(kConversionTimer, seconds, nullptr);

@@ -166,8 +166,15 @@ uint16_t TestSessionOption(sPxlParser* context, int32_t bit) {
   return s ? static_cast<uint16_t>(s->options & Mask(bit)) : 0;
 }
 
-bool HeadersOn(sPxlParser* context) { return TestSessionOption(context, kHeaderBit) != 0; }
-bool LongFormOn(sPxlParser* context) { return TestSessionOption(context, kLongFormBit) != 0; }
+bool HeadersOn(sPxlParser* context) { return GetSessionOption1(context) != 0; }
+bool LongFormOn(sPxlParser* context) { return GetSessionOption2(context) != 0; }
+
+uint16_t GetSessionOption1(sPxlParser* context) { return TestSessionOption(context, kHeaderBit); }
+void SetSessionOption1(sPxlParser* context) { SetSessionOption(context, kHeaderBit); }
+void ClearSessionOption1(sPxlParser* context) { ClearSessionOption(context, kHeaderBit); }
+uint16_t GetSessionOption2(sPxlParser* context) { return TestSessionOption(context, kLongFormBit); }
+void SetSessionOption2(sPxlParser* context) { SetSessionOption(context, kLongFormBit); }
+void ClearSessionOption2(sPxlParser* context) { ClearSessionOption(context, kLongFormBit); }
 
 void StripLowerCase(char* text) {
   if (!text) return;

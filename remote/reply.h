@@ -47,6 +47,13 @@ uint16_t TestSessionOption(sPxlParser* context, int32_t bit);
 // Headers (bit 1) and long form (bit 2) of the session.
 bool HeadersOn(sPxlParser* context);
 bool LongFormOn(sPxlParser* context);
+// The same two bits by number: Get answers non-zero when the bit is set (0 without a session).
+uint16_t GetSessionOption1(sPxlParser* context);
+void SetSessionOption1(sPxlParser* context);
+void ClearSessionOption1(sPxlParser* context);
+uint16_t GetSessionOption2(sPxlParser* context);
+void SetSessionOption2(sPxlParser* context);
+void ClearSessionOption2(sPxlParser* context);
 
 // A control's value appended to the reply, folded to the session's form: QueryControl's status
 // when it fails (nothing appended), else 0. Text controls are appended as stored.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "acquisition/hw_reg.h"
 #include "platform/device/mmio.h"
 
 namespace {
@@ -43,7 +44,9 @@ class HsNvRamTest : public ::testing::Test {
   alignas(4) uint32_t regs[2] = {};
   std::shared_ptr<PortModel> model = std::make_shared<PortModel>();
   uint32_t id = 0;
-  cHSNvRamPort port{&regs[0], &regs[1]};
+  cHwReg<unsigned int> access{&regs[0], 0};
+  cHwReg<unsigned int> data{&regs[1], 0};
+  cHSNvRamPort port{&access, &data};
 };
 
 TEST_F(HsNvRamTest, CellCyclesWriteTheirAccessWords) {

@@ -138,4 +138,34 @@ TEST(DisplayNvRam, NoWindowMakesNoObjects) {
   EXPECT_EQ(g_pNvStartupMarker, nullptr);
 }
 
+// The debug readers: each keeps its own address and value; addresses that are not cells are
+// refused.
+TEST_F(NvRamTest, WordReadersKeepTheirOwnAddressAndValue) {
+  nvram.Window()[0x8C0034] = 0x5A;
+  nvram.Window()[0x8C0044] = 'S';
+  EXPECT_EQ(ReadNvRamWordAt(0, 0x8C0034), 0x5Au);
+  EXPECT_EQ(ReadNvRamWordAt(1, 0x8C0044), uint32_t{'S'});
+  nvram.Window()[0x8C0034] = 0x00;
+  EXPECT_EQ(ReadNvRamWord(0), 0u) << "read again at its current address";
+  EXPECT_EQ(GetNvRamWordValue(1), uint32_t{'S'});
+  EXPECT_EQ(GetNvRamWordAddress(2), kNvRamWindowStart);
+
+  struct Case {
+    int32_t reader;
+    uint32_t address;
+  } refused[] = {{1, 0x8C0045},     {1, kNvRamWindowStart - 4}, {1, kNvRamWindowEnd},
+                 {1, 0xFFFFFFFC},   {3, 0x8C0034},              {-1, 0x8C0034}};
+  for (const Case& c : refused) {
+    EXPECT_EQ(ReadNvRamWordAt(c.reader, c.address), 0u) << c.reader << " " << c.address;
+    EXPECT_EQ(GetNvRamWordAddress(1), 0x8C0044u) << "the address stays";
+  }
+  EXPECT_EQ(ReadNvRamWord(5), 0u);
+}
+
+TEST(NvRamWordReaders, WithoutTheNvRamObjectsNothingIsRead) {
+  CreateDisplayNvRam(nullptr);
+  EXPECT_EQ(ReadNvRamWordAt(0, 0x8C0034), 0u);
+  EXPECT_EQ(ReadNvRamWord(0), 0u);
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "acquisition/acq_if.h"
+#include "acquisition/serial_out.h"
 #include "core/options.h"
 
 namespace {
@@ -19,16 +21,18 @@ TEST(TempSensor, RawReadingsInDegrees) {
     EXPECT_DOUBLE_EQ(cHSTempSensor::RawToCelsius(c.raw), c.celsius) << c.raw;
 }
 
-// A link that records what is sent and answers the two read commands.
-class FakeLink final : public cHSTempSensor::cSerialLink {
+// A serial output that records what is sent and answers the two read commands.
+class FakeLink final : public cHWSerialOut {
  public:
-  void Send(const uint8_t* data, int32_t count, int32_t msbFirst) override {
+  int32_t Send(const uint8_t* data, int32_t count, int32_t msbFirst) override {
     sent.push_back({count, msbFirst, data[0] | (count > 8 ? data[1] << 8 : 0)});
     last = data[0];
+    return 1;
   }
-  void Receive(uint8_t* buffer, int32_t count, int32_t) override {
+  int32_t Receive(uint8_t* buffer, int32_t count, int32_t) override {
     received.push_back(count);
     buffer[0] = last == 1 ? low : high;
+    return 1;
   }
   struct Sent {
     int32_t count;
@@ -76,6 +80,23 @@ TEST_F(TempSensorRead, ResolutionsOutsideEightToTwelveTouchNothing) {
   EXPECT_TRUE(link.sent.empty());
   EXPECT_DOUBLE_EQ(cHSTempSensor::ConversionTime(8), 0.076);
   EXPECT_DOUBLE_EQ(cHSTempSensor::ConversionTime(12), 1.201);
+}
+
+// The hardware object answers the board temperature with the sensor its bring-up gave it, read at
+// 8 bits; without one, room temperature.
+TEST_F(TempSensorRead, TheHardwareObjectAnswersWithItsSensor) {
+  cHwObj hw;
+  EXPECT_DOUBLE_EQ(hw.ReadTemperature(), 25.0);
+  EXPECT_TRUE(link.sent.empty());
+  hw.SetTemperatureSensor(&sensor);
+  link.high = 0x19;
+  EXPECT_DOUBLE_EQ(hw.ReadTemperature(), 25.0);
+  link.high = 0x80;
+  EXPECT_DOUBLE_EQ(hw.ReadTemperature(), -128.0);
+  ASSERT_EQ(link.sent.size(), 4u);
+  EXPECT_EQ(link.sent[0], (FakeLink::Sent{16, 1, 0x80F1})) << "resolution 8: 8 & 7 = 0";
+  hw.SetTemperatureSensor(nullptr);
+  EXPECT_DOUBLE_EQ(hw.ReadTemperature(), 25.0);
 }
 
 }  // namespace

@@ -84,6 +84,26 @@ class ReplyTest : public RemoteTest {
   sPxlParser* parser_ = nullptr;
 };
 
+// Options 1 and 2 are the headers and long-form bits; each accessor touches only its own bit.
+TEST_F(ReplyTest, SessionOptionsOneAndTwo) {
+  ClearSessionOption1(parser_);
+  ClearSessionOption2(parser_);
+  SetSessionOption(parser_, 3);
+  SetSessionOption1(parser_);
+  EXPECT_NE(GetSessionOption1(parser_), 0);
+  EXPECT_EQ(GetSessionOption2(parser_), 0);
+  EXPECT_TRUE(HeadersOn(parser_));
+  SetSessionOption2(parser_);
+  ClearSessionOption1(parser_);
+  EXPECT_EQ(GetSessionOption1(parser_), 0);
+  EXPECT_TRUE(LongFormOn(parser_));
+  ClearSessionOption2(parser_);
+  EXPECT_EQ(GetSessionOption2(parser_), 0);
+  EXPECT_NE(TestSessionOption(parser_, 3), 0) << "other bits stay";
+  EXPECT_EQ(GetSessionOption1(nullptr), 0);
+  SetSessionOption1(nullptr);
+}
+
 TEST_F(ReplyTest, ValuesFoldToTheSessionsForm) {
   struct Case {
     const char* value;

@@ -1,0 +1,80 @@
+// A control's name and value as text: the capitalised name, the engineering number with its
+// units, a OneofN entry name, and buffers too small for the text.
+#include "settings/control_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/units.h"
+#include "settings/control.h"
+
+namespace {
+
+const sUnits kVolts = {kUnitVolt, kUnitConstant, 1, 0};
+const sUnits kPercent = {kUnitPercent, kUnitConstant, 1, 0};
+
+// A double control outside any group.
+struct Number {
+  Number(const char* text, double v, const sUnits* units, uint32_t valueFlags = 0)
+      : name(text),
+        current(v),
+        value(sContinuousValue{kSubtypeDouble, 0, 6, valueFlags, units, &limits, nullptr,
+                               &current, nullptr, nullptr, nullptr, nullptr}),
+        control{kControlContinuous, 0, 99, 1, &name, &value, nullptr, nullptr, 0, nullptr} {}
+  const char* name;
+  double current;
+  sLimitsDouble limits{-100, 100, 1e-3, 1, 1};
+  sControlValue value;
+  sControl control;
+};
+
+std::string Text(char* (*format)(const sControl*, char*, size_t), const sControl* c,
+                 size_t size = 64) {
+  std::string buffer(size, 'x');
+  char* end = format(c, buffer.data(), size);
+  EXPECT_EQ(*end, '\0');
+  return std::string(buffer.data(), end);
+}
+
+TEST(ControlText, NameBlankAndValueWithUnits) {
+  Number offset("offset", 0.5, &kVolts);
+  EXPECT_EQ(Text(FormatControlName, &offset.control), "Offset");
+  // Six digits kept, four shown; the units in their long form unless the control asks otherwise.
+  EXPECT_EQ(Text(FormatControlText, &offset.control), "Offset 500 mVolt");
+  EXPECT_EQ(Text(FormatControlNumber, &offset.control), "500 mVolt");
+
+  Number scale("Scale/div", 2.0, &kVolts, kValAppendSlash | kValUnitOption);
+  EXPECT_EQ(Text(FormatControlText, &scale.control), "Scale/div 2.000 V/");
+  // Percent values are plain numbers.
+  Number duty("1st duty", 0.05, &kPercent, kValUnitOption);
+  EXPECT_EQ(Text(FormatControlText, &duty.control), "1st duty 0.050%");
+}
+
+TEST(ControlText, OneOfNShowsTheCurrentEntryAndOtherKindsOnlyTheName) {
+  const char* names[] = {"off", "on"};
+  sOneOfNEntry entries[] = {{0, 0, 0, &names[0], nullptr}, {1, 0, 0, &names[1], nullptr}};
+  int32_t current = 1;
+  sControlValue value(sOneOfNValue{2, 0, 0, &current, nullptr, entries, nullptr, nullptr, nullptr});
+  const char* name = "averaging";
+  sControl oneOfN{kControlOneOfN, 0, 99, 2, &name, &value, nullptr, nullptr, 0, nullptr};
+  EXPECT_EQ(Text(FormatControlText, &oneOfN), "Averaging on");
+  EXPECT_EQ(Text(FormatControlNumber, &oneOfN), "");
+
+  sControl momentary{kControlMomentary, 0, 99, 3, &name, nullptr, nullptr, nullptr, 0, nullptr};
+  EXPECT_EQ(Text(FormatControlText, &momentary), "Averaging ");
+  EXPECT_EQ(Text(FormatControlText, nullptr), " ");
+}
+
+TEST(ControlText, TheTextIsCutToTheBuffer) {
+  Number offset("offset", 0.5, &kVolts);
+  struct Case {
+    size_t size;
+    const char* text;
+  } cases[] = {{1, ""}, {4, "Off"}, {7, "Offset"}, {8, "Offset "}, {10, "Offset 50"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(Text(FormatControlText, &offset.control, c.size), c.text) << c.size;
+  EXPECT_EQ(FormatControlText(&offset.control, nullptr, 10), nullptr);
+}
+
+}  // namespace
