@@ -51,11 +51,11 @@ void FlipAlternateTrigger() {
   if (!g_AlternateTrigger.load()) return;
   const int32_t v = g_alternateToggle.load() ^ 1;
   g_alternateToggle.store(v);
-  if (g_pTrigDriver) g_pTrigDriver->SetAlternateSource(v);
+  if (g_pTrigDriver) g_pTrigDriver->SetAlternateSlope(v);
 }
 
 void RearmTrigger() {
-  if (g_pTrigDriver) g_pTrigDriver->Rearm();
+  if (g_pTrigDriver) g_pTrigDriver->ReArm();
 }
 
 // A record without a loop has nothing to acquire: the thread parks.

@@ -16,7 +16,7 @@
 #include "core/user_messages.h"
 #include "platform/os/clock.h"
 #include "signals/acq_allowed_check.h"
-#include "trigger/trigger_latch.h"
+#include "trigger/trig_driver.h"
 
 namespace {
 

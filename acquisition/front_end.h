@@ -96,6 +96,13 @@ class cFrontEnd {
   virtual void SpareHookD(int32_t, int32_t, int32_t) {}
   virtual void SpareHookE() {}
   virtual void UpdateTriggerLevel() {}
+  // The trigger input of the front end, as the trigger driver programs it: the coupling, the
+  // hysteresis mode and the levels of a source (with its slope code; dual when the source uses
+  // both levels). The family turns them into its DAC codes and relays.
+  virtual void SetTrigCoupling(int32_t /*coupling*/, int32_t /*source*/) {}
+  virtual void SetTrigHysteresis(int32_t /*source*/, int32_t /*mode*/) {}
+  virtual void SetTrigLevels(int32_t /*source*/, float /*level1*/, int32_t /*slope*/,
+                             float /*level2*/, int32_t /*dual*/) {}
   virtual void ApplyInput() {}
   // The family's range tables; the factory calls it right after making the front end.
   virtual void InitTables() {}

@@ -49,6 +49,7 @@
 #include "settings/setup_slots.h"
 #include "settings/setup_summary.h"
 #include "signals/analyzer.h"
+#include "trigger/drivers/vex_lt_trigger.h"
 #include "trigger/trigger_registers.h"
 
 const char* const kStartupFolders[kStartupFolderCount] = {
@@ -212,6 +213,9 @@ void RunSystemStartup() {
   // 12.-14. PCI bridges (hardware only), board bring-up, self-test objects, front ends, filters.
   if (g_HwPresent) ConfigurePciBridges();
   if (g_pHwObj) g_pHwObj->Init();
+  // The trigger driver of a family that did not make its own at bring-up: the primary chip and
+  // the logic trigger over the family's chip access objects.
+  CreateTriggerDriver(AcqFamilyOfModel(model), nullptr, nullptr);
   if (g_pAcqIF) g_pAcqIF->CreateSelfTestObjects();
   CreateFrontEnds();
   CreateCorrectionFilters();

@@ -6,6 +6,7 @@
 #include "app/gui_wiring.h"
 #include "app/settings_wiring.h"
 #include "app/signals_wiring.h"
+#include "app/trigger_wiring.h"
 
 void InstallContracts() {
   InstallCoreContracts();
@@ -13,5 +14,6 @@ void InstallContracts() {
   InstallDisplayContracts();
   InstallSettingsContracts();
   InstallAcquisitionContracts();
+  InstallTriggerContracts();
   InstallGuiContracts();
 }

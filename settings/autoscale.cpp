@@ -26,6 +26,7 @@
 #include "settings/single_shot.h"
 #include "settings/timebase.h"
 #include "signals/constant_sets.h"
+#include "trigger/trig_driver.h"
 #include "trigger/trigger_latch.h"
 
 sSignalSet gAutoscaleDisplayed(36);
@@ -148,7 +149,7 @@ void SetTriggerLevelControl(int32_t source, double level, int32_t which) {
 }
 
 void SetAutoTriggerOverride(int32_t type, double seconds) {
-  TrigDriverServices().SetAutoTriggerOverride(type, seconds);
+  SetAutoTrigger(type, static_cast<float>(seconds));
 }
 
 void AutoscaleUpdate(int32_t refresh) { UpdateControls(refresh, 44); }

@@ -317,7 +317,7 @@ void DigitalSlopeChanged(sControl* c, uint32_t) {
   if (source < 4 || source > 39 || source == 36 || source == 37) return;
   PauseAcquisition();
   RaiseTriggerChanged();
-  N().SetEdgeSlope(source, g_DigitalRecord.slope);
+  N().SetSourceSlope(source, g_DigitalRecord.slope);
   N().UpdateSlopeLeds(c);
 }
 
@@ -325,7 +325,7 @@ void DigitalTriggerSourceChanged(sControl*, uint32_t) {
   const int32_t source = TriggerSource();
   if (source < 4 || source > 35 || !g_TriggerCapableSources.Contains(source)) return;
   PauseAcquisition();
-  if (TriggerMode() == 0) N().SetEdgeSlope(source, g_DigitalRecord.slope);
+  if (TriggerMode() == 0) N().SetSourceSlope(source, g_DigitalRecord.slope);
   RaiseTriggerChanged();
 }
 

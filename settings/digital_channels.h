@@ -80,7 +80,7 @@ class cDigitalNeighbours {
   // Board control bits (front-panel indicators), the trigger chip's edge slope and the slope
   // indicators of the selected trigger source.
   virtual void SetControlBit(int32_t bit, int32_t on);
-  virtual void SetEdgeSlope(int32_t, int32_t) {}
+  virtual void SetSourceSlope(int32_t, int32_t) {}
   virtual void UpdateSlopeLeds(sControl* selected);
   // The shown channel set changed (raises the system event while the text window is shown).
   virtual void PostChannelSetChanged();

@@ -45,7 +45,7 @@ bool cSingleShotNeighbours::IsTriggered(uint32_t status) {
   return g_pAcqStatus ? g_pAcqStatus->IsTriggeredNormally(status) : (status & 0x8u) == 0;
 }
 bool cSingleShotNeighbours::ComparatorSet(int32_t source, int32_t selector) {
-  return g_pTrigDriver && g_pTrigDriver->GetComparatorState(source, selector) != 0;
+  return g_pTrigDriver && g_pTrigDriver->ProbeComparator(source, selector);
 }
 
 int32_t WaitAcquisitionIdle() {

@@ -24,7 +24,7 @@
 #include "platform/ui/window.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
-#include "trigger/trigger_latch.h"
+#include "trigger/trig_driver.h"
 
 namespace {
 

@@ -34,6 +34,7 @@
 #include "settings/tests/setup_slots_fixture.h"
 #include "signals/constant_sets.h"
 #include "testing/temp_root.h"
+#include "trigger/trig_driver.h"
 #include "trigger/trigger_latch.h"
 
 namespace autoscale_test {
@@ -198,7 +199,6 @@ class ScriptedScope : public vantor::testing::TempRootTest {
     ResetSetupSlots();
     InstallAutoscaleNeighbours(nullptr);
     InstallMeasureEngineIF(nullptr);
-    InstallTrigDriverServices(nullptr);
     AutoTriggerOverrideState() = sAutoTriggerOverride{};
     PrimaryTriggerChip().SetChipIF(nullptr);
     InstallSingleShotNeighbours(nullptr);

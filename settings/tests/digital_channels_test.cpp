@@ -233,7 +233,7 @@ class ScriptedNeighbours : public cDigitalNeighbours {
   void AddDerivedSource(int32_t d, int32_t s) override { g_calls.added.push_back({d, s}); }
   void RemoveDerivedDefinition(int32_t d) override { g_calls.removedDefinitions.push_back(d); }
   void SetControlBit(int32_t bit, int32_t on) override { g_calls.bits.push_back({bit, on}); }
-  void SetEdgeSlope(int32_t src, int32_t slope) override { g_calls.slopes.push_back({src, slope}); }
+  void SetSourceSlope(int32_t src, int32_t slope) override { g_calls.slopes.push_back({src, slope}); }
   void UpdateSlopeLeds(sControl*) override { ++g_calls.leds; }
 };
 

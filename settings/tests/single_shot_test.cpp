@@ -89,7 +89,7 @@ struct ScriptedStatus : fake::MemoryAcqStatus {
   ScriptedStatus() { word = 0x88; }
 };
 struct ScriptedTrigger : cTrigDriver {
-  int32_t GetComparatorState(int32_t source, int32_t selector) override {
+  bool ProbeComparator(int32_t source, int32_t selector) override {
     return source == 1 && selector == 1;
   }
 };

@@ -28,6 +28,7 @@
 #include "settings/hw_autoscale.h"
 #include "settings/tests/control_test_kit.h"
 #include "signals/constant_sets.h"
+#include "trigger/trig_driver.h"
 #include "trigger/trigger_latch.h"
 
 namespace {
@@ -168,7 +169,6 @@ class HwAutoscaleSearch : public ::testing::Test {
   void TearDown() override {
     InstallChannelFrontEndOps(nullptr);
     rig_.reset();
-    InstallTrigDriverServices(nullptr);
     AutoTriggerOverrideState() = sAutoTriggerOverride{};
     PrimaryTriggerChip().SetChipIF(nullptr);
     DeleteFrontEnds();

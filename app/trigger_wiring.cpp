@@ -1,0 +1,76 @@
+#include "app/trigger_wiring.h"
+
+#include <memory>
+
+#include "acquisition/front_end.h"
+#include "settings/channel_groups.h"
+#include "settings/control_values.h"
+#include "settings/digital_channels.h"
+#include "trigger/model/trig_group.h"
+#include "trigger/model/trig_services.h"
+#include "trigger/trig_driver.h"
+
+namespace {
+
+class cAppTrigDriverNeighbours final : public cTrigDriverNeighbours {
+ public:
+  void SetTrigCoupling(int32_t fe, int32_t coupling, int32_t source) override {
+    if (cFrontEnd* f = GetFrontEnd(fe)) f->SetTrigCoupling(coupling, source);
+  }
+  void SetTrigHysteresis(int32_t fe, int32_t source, int32_t mode) override {
+    if (cFrontEnd* f = GetFrontEnd(fe)) f->SetTrigHysteresis(source, mode);
+  }
+  void SetTrigLevels(int32_t fe, int32_t source, float level1, int32_t slope, float level2,
+                     int32_t dual) override {
+    if (cFrontEnd* f = GetFrontEnd(fe)) f->SetTrigLevels(source, level1, slope, level2, dual);
+  }
+  double HoldTime() override { return TrigDouble(kTrigHoldTime); }
+  std::string DescribeTriggerControls(int32_t violationType) override {
+    static constexpr int32_t kByType[4][3] = {{99, 111, -1}, {96, -1, -1}, {98, 97, -1},
+                                              {89, 10, 117}};
+    std::string line;
+    auto add = [&line](int32_t id) {
+      char buffer[64];
+      if (sControl* c = TrigControl(id)) {
+        line += FormatControlValue(c, buffer, sizeof buffer, 0, 0);
+        line += ' ';
+      }
+    };
+    add(2);
+    add(91);
+    if (violationType >= 0 && violationType <= 3)
+      for (int32_t id : kByType[violationType])
+        if (id >= 0) add(id);
+    add(8);
+    add(94);
+    return line;
+  }
+};
+
+// The trigger's part of what the channel groups hand over: a trigger source's slope and levels
+// go to the driver, and the trigger's coupling and source are answered from the trigger group.
+class cAppChannelSignalOps final : public cChannelSignalOps {
+ public:
+  void TriggerLevelsChanged(int32_t n, int32_t slope, float level, float suppl) override {
+    if (!g_pTrigDriver) return;
+    g_pTrigDriver->SetSourceSlope(n, slope);
+    g_pTrigDriver->SetLevels(n, level, suppl, UsesDualTrigLevels(n) ? 1 : 0);
+  }
+  int32_t TriggerCoupling() override { return TrigInt(kTrigEdgeCoupling); }
+  int32_t TriggerSource() override { return GetCurrentTrigSource(); }
+};
+
+class cAppDigitalNeighbours final : public cDigitalNeighbours {
+ public:
+  void SetSourceSlope(int32_t source, int32_t slope) override {
+    if (g_pTrigDriver) g_pTrigDriver->SetSourceSlope(source, slope);
+  }
+};
+
+}  // namespace
+
+void InstallTriggerContracts() {
+  InstallTrigDriverNeighbours(std::make_unique<cAppTrigDriverNeighbours>());
+  InstallChannelSignalOps(std::make_unique<cAppChannelSignalOps>());
+  InstallDigitalNeighbours(std::make_unique<cAppDigitalNeighbours>());
+}

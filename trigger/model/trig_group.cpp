@@ -1,0 +1,528 @@
+#include "trigger/model/trig_group.h"
+
+#include <cfloat>
+#include <cstring>
+#include <deque>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "core/instrument_info.h"
+#include "core/key_bindings.h"
+#include "settings/channel_sets.h"
+#include "settings/control_db.h"
+#include "settings/control_groups.h"
+#include "settings/control_values.h"
+#include "trigger/model/trig_callbacks.h"
+
+namespace {
+
+// The two upper time limits: the longest time, and the longest lower bound of a range.
+constexpr double kMaxTime = 10.0;
+constexpr double kMaxLowerBound = 9.9999999;
+// Display codes of the source entries.
+constexpr uint16_t kCodeChannel1 = 0x2015, kCodeDigital = 0x2019, kCodeExternal = 0x2037;
+
+enum Kind { kOne, kMom, kDbl, kFlt, kInt, kTxt };
+
+struct Entry {
+  int32_t value;
+  const char* name;
+};
+
+struct Storage {
+  std::deque<sControl> controls;
+  std::deque<sControlValue> values;
+  std::deque<std::vector<sOneOfNEntry>> entries;
+  std::deque<std::string> texts;
+  std::deque<const char*> names;
+  std::deque<sLimitsDouble> limitsD;
+  std::deque<sLimitsFloat> limitsF;
+  std::deque<sLimitsInt> limitsI;
+  std::deque<sSignalSet> sets;
+  std::deque<std::vector<uint8_t>> cells;
+  std::deque<std::vector<sControl*>> links;
+  std::vector<sControl*> list;
+  std::vector<sGroupTag> descriptor;
+  sSettingsBlock block{};
+  size_t used = 0;
+};
+
+Storage& S() {
+  static Storage s;
+  return s;
+}
+
+struct Cells {
+  uint8_t *current, *shadow, *defaults;
+};
+Cells Allocate(size_t bytes) {
+  Storage& st = S();
+  const size_t align = bytes >= 8 ? 7 : 3;
+  const size_t at = (st.used + align) & ~align;
+  if (st.block.current && at + bytes <= st.block.size) {
+    st.used = at + bytes;
+    return {st.block.current + at, st.block.shadow + at, st.block.defaults + at};
+  }
+  auto& c = st.cells.emplace_back(bytes * 3 + 8, 0);
+  return {c.data(), c.data() + bytes, c.data() + 2 * bytes};
+}
+
+const char* const* Name(const char* text) {
+  if (!text) return nullptr;
+  Storage& st = S();
+  return &st.names.emplace_back(st.texts.emplace_back(text).c_str());
+}
+
+sControl* Add(int32_t id, int32_t kind, uint32_t flags, const char* name, sControlValue* value,
+              ControlNotifyFn notify = nullptr, ControlApplyFn apply = nullptr) {
+  sControl c{};
+  c.kind = kind;
+  c.flags = flags;
+  c.group = kGroupTrigger;
+  c.id = id;
+  c.name = Name(name);
+  c.value = value;
+  c.notify = notify;
+  c.apply = apply;
+  sControl* made = &S().controls.emplace_back(c);
+  S().list.push_back(made);
+  return made;
+}
+
+sSignalSet* NewSet(int32_t size, bool all) {
+  return &S().sets.emplace_back(all ? sSignalSet(size, 0, size - 1) : sSignalSet(size));
+}
+
+sControl* OneOfN(int32_t id, uint32_t flags, const char* name, std::initializer_list<Entry> list,
+                 int32_t def, ControlNotifyFn notify = nullptr, sSignalSet* allowed = nullptr,
+                 ControlValidateFn validate = nullptr, ControlApplyFn apply = nullptr,
+                 uint16_t code = 0) {
+  Storage& st = S();
+  auto& e = st.entries.emplace_back();
+  for (const Entry& x : list) e.push_back(sOneOfNEntry{x.value, code, 0, Name(x.name), nullptr});
+  Cells cells = Allocate(4);
+  std::memcpy(cells.current, &def, 4);
+  std::memcpy(cells.shadow, &def, 4);
+  std::memcpy(cells.defaults, &def, 4);
+  sOneOfNValue v{static_cast<int32_t>(e.size()), 0, 0, reinterpret_cast<int32_t*>(cells.current),
+                 reinterpret_cast<const int32_t*>(cells.defaults), e.data(), allowed, validate,
+                 reinterpret_cast<int32_t*>(cells.shadow)};
+  if (validate) flags |= kCtlPreValidate;
+  return Add(id, kControlOneOfN, flags, name, &st.values.emplace_back(v), notify, apply);
+}
+
+// A source list: channels 1-4, "aux", "line", digital channels 0..lastDigital.
+std::vector<sOneOfNEntry> SourceEntries(int32_t lastDigital, bool aux, bool line) {
+  static const char* kChannels[4] = {"channel 1", "channel 2", "channel 3", "channel 4"};
+  std::vector<sOneOfNEntry> e;
+  for (int32_t n = 0; n < 4; ++n)
+    e.push_back({n, static_cast<uint16_t>(kCodeChannel1 + n), 0, Name(kChannels[n]), nullptr});
+  if (aux) e.push_back({36, kCodeExternal, 0, Name("aux"), nullptr});
+  if (line) e.push_back({37, kCodeExternal, 0, Name("line"), nullptr});
+  for (int32_t d = 0; d <= lastDigital; ++d)
+    e.push_back({4 + d, kCodeDigital, 0, Name(("digital " + std::to_string(d)).c_str()), nullptr});
+  return e;
+}
+
+sControl* Source(int32_t id, const char* name, std::vector<sOneOfNEntry> list, int32_t def,
+                 ControlNotifyFn notify, sSignalSet* allowed, ControlValidateFn validate,
+                 ControlApplyFn apply) {
+  Storage& st = S();
+  auto& e = st.entries.emplace_back(std::move(list));
+  Cells cells = Allocate(4);
+  for (uint8_t* p : {cells.current, cells.shadow, cells.defaults}) std::memcpy(p, &def, 4);
+  sOneOfNValue v{static_cast<int32_t>(e.size()), 0, 0, reinterpret_cast<int32_t*>(cells.current),
+                 reinterpret_cast<const int32_t*>(cells.defaults), e.data(), allowed, validate,
+                 reinterpret_cast<int32_t*>(cells.shadow)};
+  uint32_t flags = kCtlDeferred | (validate ? kCtlPreValidate : 0);
+  return Add(id, kControlOneOfN, flags, name, &st.values.emplace_back(v), notify, apply);
+}
+
+sControl* Double(int32_t id, uint32_t flags, const char* name, int32_t stepMode, int32_t digits,
+                 sLimitsDouble limits, double def, ControlNotifyFn notify = nullptr,
+                 ControlValidateFn validate = nullptr, ControlApplyFn apply = nullptr,
+                 sLimitsDouble* shared = nullptr) {
+  Storage& st = S();
+  sLimitsDouble* l = shared ? shared : &st.limitsD.emplace_back(limits);
+  Cells cells = Allocate(8);
+  for (uint8_t* p : {cells.current, cells.shadow, cells.defaults}) std::memcpy(p, &def, 8);
+  sContinuousValue v{kSubtypeDouble, stepMode, digits, 0, nullptr, l, validate, cells.current,
+                     cells.defaults, cells.shadow, nullptr, nullptr};
+  if (validate) flags |= kCtlPreValidate;
+  return Add(id, kControlContinuous, flags, name, &st.values.emplace_back(v), notify, apply);
+}
+
+sControl* Int(int32_t id, uint32_t flags, const char* name, int32_t stepMode, int32_t digits,
+              int32_t lo, int32_t hi, int32_t def, ControlNotifyFn notify = nullptr) {
+  Storage& st = S();
+  sLimitsInt* l = &st.limitsI.emplace_back(sLimitsInt{lo, hi, 1, 1});
+  Cells cells = Allocate(4);
+  for (uint8_t* p : {cells.current, cells.shadow, cells.defaults}) std::memcpy(p, &def, 4);
+  sContinuousValue v{kSubtypeInt, stepMode, digits, 0, nullptr, l, nullptr, cells.current,
+                     cells.defaults, cells.shadow, nullptr, nullptr};
+  return Add(id, kControlContinuous, flags, name, &st.values.emplace_back(v), notify);
+}
+
+sControl* Momentary(int32_t id, uint32_t flags, const char* name, ControlNotifyFn notify = nullptr) {
+  return Add(id, kControlMomentary, flags, name, nullptr, notify);
+}
+
+sControl* Text(int32_t id, const char* name) {
+  Storage& st = S();
+  constexpr int32_t kLen = 7;
+  Cells cells = Allocate(kLen);
+  sTextValue v{kLen, 0, reinterpret_cast<char*>(cells.current),
+               reinterpret_cast<const char*>(cells.defaults), reinterpret_cast<char*>(cells.shadow)};
+  return Add(id, kControlText, kCtlDeferred, name, &st.values.emplace_back(v));
+}
+
+// Link lists, resolved after every group is declared: (group, id) pairs.
+struct LinkSpec {
+  sControl* control;
+  std::vector<std::pair<int32_t, int32_t>> targets;
+};
+std::vector<LinkSpec>& PendingLinks() {
+  static std::vector<LinkSpec> l;
+  return l;
+}
+using Targets = std::vector<std::pair<int32_t, int32_t>>;
+const Targets kLinkA = {{3, 1}, {4, 15}, {3, 86}, {43, 11}, {2, 0}, {2, 2}, {4, 13}, {23, 79}};
+const Targets kLinkB = {{3, 86}, {4, 15}, {43, 11}, {2, 0}, {2, 2}, {4, 13}};
+void Link(sControl* c, Targets targets) { PendingLinks().push_back({c, std::move(targets)}); }
+Targets Plus(Targets a, const Targets& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Links that name this group point into it at once; links into other groups are looked up
+// after the database is built (the after-initialisation handler), when the controls exist.
+void ResolveLinks() {
+  for (LinkSpec& spec : PendingLinks()) {
+    auto& list = S().links.emplace_back();
+    for (auto [g, id] : spec.targets) {
+      sControl* t = g == kGroupTrigger ? TrigControl(id) : FindControl(g, id);
+      if (t) list.push_back(t);
+    }
+    list.push_back(nullptr);
+    spec.control->linked = list.data();
+  }
+}
+
+// ---- group handlers
+
+void AfterInit(int32_t) {
+  ResolveLinks();
+  // The external input as channel index 3: the channel-4 entries carry its display code.
+  if (g_InstrumentInfo.HasExtTriggerChannel()) {
+    for (int32_t id : {kTrigEdgeSource, kTrigTvSource, kTrigClockSource}) {
+      sControl* c = TrigControl(id);
+      if (!IsOneOfN(c)) continue;
+      sOneOfNValue& v = c->value->oneofn;
+      for (int32_t i = 0; i < v.count; ++i) {
+        if (v.entries[i].value != 3) continue;
+        v.entries[i].word = kCodeExternal;
+        if (id == kTrigClockSource) v.entries[i].name = Name("aux");
+      }
+    }
+  }
+  SetPreviousSweep(0);
+  // The delay sources share one allowed set: the trigger sources.
+  if (sControl* c = TrigControl(kTrigArmSource)) {
+    if (c->value->oneofn.allowed) *c->value->oneofn.allowed = g_TriggerCapableSources;
+  }
+  if (sControl* c = TrigControl(kTrigDigitalLevelSource)) {
+    sSignalSet s(38);
+    for (int32_t d = 4; d <= 35; ++d)
+      if (g_TriggerCapableSources.Contains(d)) s.Add(d);
+    s.Add(4);
+    *c->value->oneofn.allowed = s;
+  }
+  if (g_InstrumentInfo.HasKrnTrigger()) {
+    if (sControl* c = TrigControl(kTrigTvStandard)) c->value->oneofn.allowed->Remove(2);
+  } else {
+    auto set = [](int32_t id, double lo, double hi, double res) {
+      sControl* c = TrigControl(id);
+      if (!IsContinuousDouble(c)) return;
+      auto* l = static_cast<sLimitsDouble*>(c->value->continuous.limits);
+      l->min = lo;
+      l->max = hi;
+      l->resolution = res;
+    };
+    for (int32_t id : {kTrigPatternRangeMin, kTrigTvUserMinTime}) set(id, 2e-8, 0.15, 1e-8);
+    for (int32_t id : {kTrigPatternRangeMax, kTrigPatternLtTime, kTrigPatternGtTime,
+                       kTrigTvUserMaxTime})
+      set(id, 3e-8, 0.16, 1e-8);
+    set(kTrigDelayTime, 2e-8, 0.16, 1e-8);
+    set(kTrigHoldoffTime, 8e-8, 0.32, 2e-8);
+    if (sControl* c = TrigControl(kTrigHoldoffTime)) {
+      const double def = 8e-8;
+      std::memcpy(const_cast<void*>(c->value->continuous.defaultValue), &def, 8);
+    }
+  }
+  BindFrontPanelKey(41, TrigControl(kTrigKeyMode), 32);
+  BindFrontPanelKey(42, TrigControl(kTrigKeySource), 32);
+  BindFrontPanelKey(43, TrigControl(kTrigKeySlope), 32);
+  BindFrontPanelKey(44, TrigControl(kTrigKeySweep), 32);
+  BindFrontPanelKey(420, TrigControl(kTrigKeyLevels), 0x10000);
+}
+
+void ResetDefaults(int32_t group) {
+  // The range minimum registers a change even when it already holds its default.
+  if (sControl* c = TrigControl(kTrigPatternRangeMin)) {
+    double v = 0;
+    std::memcpy(&v, c->value->continuous.defaultValue, 8);
+    v += 1e-9;
+    std::memcpy(c->value->continuous.current, &v, 8);
+  }
+  ResetGroupDefaults(group, 0);
+  if (sControl* c = TrigControl(kTrigEdgeSource)) {
+    sSignalSetIter it(g_TriggerCapableSources);
+    int32_t first = -1;
+    if (it.Next(first) && c->value->oneofn.shadow) *c->value->oneofn.shadow = first;
+  }
+}
+
+void Build() {
+  Storage& st = S();
+  st.block = GetGroupSettingsBlock(kGroupTrigger);
+  using namespace trig_cb;
+  constexpr uint32_t I = 0, D = kCtlDeferred, K = kCtlSkip;
+  const bool krn = g_InstrumentInfo.HasKrnTrigger();
+
+  Link(OneOfN(kTrigSweep, I, "sweep", {{2, "auto"}, {0, "triggered"}, {1, "single"}}, 2, Sweep,
+              NewSet(3, true), AllowedSweep),
+       {{3, 1}, {2, 2}, {4, 13}, {4, 8}});
+  Link(Momentary(kTrigApplyTimeout, D, "sweep", ApplyTimeout), {{43, 11}});
+  OneOfN(kTrigMode, D, "mode", {{0, "edge"}, {1, "glitch"}, {2, "advanced"}}, 0, Mode,
+         NewSet(3, true), AllowedMode);
+  Link(OneOfN(kTrigHoldoffKind, D, "mode", {{0, "time"}, {1, "event"}}, 0, HoldoffKind), kLinkA);
+  Link(Double(kTrigHoldoffTime, D, "holdoff time", 4, 8,
+              krn ? sLimitsDouble{5e-8, kMaxTime, 1e-8, 0, 0}
+                  : sLimitsDouble{8e-8, 0.32, 2e-8, 0, 0},
+              krn ? 5e-8 : 8e-8, HoldoffTime, nullptr, HoldoffApply),
+       kLinkA);
+  Link(Int(kTrigHoldoffEvents, I, "holdoff time", 4, 8, 1, 16000000, 1, HoldoffEvents), kLinkA);
+  Link(OneOfN(kTrigSensitivity, D, "sensitivity", {{0, "normal"}, {1, "noise reject"}, {3, "high"}},
+              0, Sensitivity, NewSet(4, false), AllowedSensitivity),
+       {{4, 15}, {3, 86}, {43, 11}});
+  sSignalSet* triggerSources = &g_TriggerCapableSources;
+  Link(Source(kTrigEdgeSource, "source", SourceEntries(31, true, true), 0, EdgeGlitchSource,
+              NewSet(38, false), AllowedEdgeSource, SourceApply),
+       kLinkA);
+  Link(Source(kTrigViolSource, "source", SourceEntries(29, true, true), 0, nullptr,
+              NewSet(38, false), AllowedViolSource, SourceApply),
+       Plus(kLinkA, {{3, 10}, {35, 145}}));
+  Link(OneOfN(kTrigGlitchPolarity, D, "polarity", {{1, "pos"}, {0, "neg"}}, 1, GlitchPolarity),
+       kLinkA);
+  static sLimitsDouble widthLimits{1.5e-9, kMaxTime, 5e-10, 0, 0};
+  Link(Double(kTrigWidth, D, "width", 0, 8, {}, 1.5e-9, Width, WidthLimits, WidthApply,
+              &widthLimits),
+       kLinkA);
+  Momentary(11, K, "Set Pattern To 1");
+  Momentary(12, K, "Set Pattern To 0");
+  Momentary(13, K, "Set Pattern To X");
+  static const char* kChannelPattern[4] = {"Channel 1 Pattern", "Channel 2 Pattern",
+                                           "Channel 3 Pattern", "Channel 4 Pattern"};
+  for (int32_t s = 0; s < 36; ++s) {
+    const std::string name = s < 4 ? kChannelPattern[s] : "D" + std::to_string(s - 4) + " Pattern";
+    Link(OneOfN(kTrigFirstPattern + s, D, name.c_str(),
+                {{0, " H "}, {1, " L "}, {2, " X "}, {3, "rising"}, {4, "falling"}, {5, "Both"}},
+                2, nullptr, NewSet(6, true), AllowedPattern),
+         {{3, 62}, {3, 63}, {3, 61}, {3, 60}, {3, 51}, {3, 52}, {3, 53}, {3, 65}});
+  }
+  {
+    std::vector<sOneOfNEntry> e;
+    static const char* kShort[4] = {" 1 ", " 2 ", " 3 ", " 4 "};
+    for (int32_t n = 0; n < 4; ++n)
+      e.push_back({n, static_cast<uint16_t>(kCodeChannel1 + n), 0, Name(kShort[n]), nullptr});
+    for (int32_t d = 0; d < 32; ++d)
+      e.push_back({4 + d, kCodeDigital, 0, Name(("D" + std::to_string(d)).c_str()), nullptr});
+    e.push_back({36, kCodeExternal, 0, Name("none"), nullptr});
+    Link(Source(kTrigClockSource, "clock", std::move(e), 36, ClockSource, NewSet(37, false),
+                AllowedClockSource, nullptr),
+         {{3, 51}, {3, 52}, {3, 53}, {3, 65}});
+  }
+  Momentary(51, D, "Pattern Update");
+  Momentary(52, D, "Pattern Bus1 Update");
+  Momentary(53, D, "Pattern Bus2 Update");
+  Link(Text(56, "Pattern Hex"), {{3, 51}});
+  Link(Text(57, "Pattern Bus1 Hex"), {{3, 52}});
+  Link(Text(58, "Pattern Bus2 Hex"), {{3, 53}});
+  Link(OneOfN(kTrigPatternQual, D, "when",
+              {{0, "entered"}, {1, "exited"}, {2, "present >"}, {3, "present <"}, {4, "range"}}, 0),
+       kLinkA);
+  Link(Double(kTrigPatternGtTime, D, "> time", 0, 8, {1.5e-9, kMaxTime, 5e-10, 0, 0}, 2e-8,
+              nullptr, PatternTimeLimits, WidthApply),
+       kLinkA);
+  Link(Double(kTrigPatternLtTime, D, "< time", 0, 8, {1.5e-9, kMaxTime, 5e-10, 0, 0}, 5e-8,
+              nullptr, PatternTimeLimits, WidthApply),
+       kLinkA);
+  Link(Double(kTrigPatternRangeMin, D, "> time", 0, 8, {1e-8, kMaxLowerBound, 5e-9, 0, 0}, 2e-8,
+              nullptr, nullptr, RangeMinApply),
+       kLinkA);
+  Link(Double(kTrigPatternRangeMax, D, "< time", 0, 8, {1.5e-8, kMaxTime, 5e-9, 0, 0}, 5e-8,
+              nullptr, nullptr, RangeMaxApply),
+       kLinkA);
+  Link(OneOfN(kTrigStateLogic, D, "pattern", {{1, "and"}, {0, "nand"}}, 1), kLinkB);
+  Link(Momentary(65, D, "Pattern Write"), kLinkB);
+  Link(Double(kTrigDelayTime, D, "time", 0, 8, {5e-9, kMaxTime, 5e-10, 0, 0}, 3e-8, nullptr,
+              DelayTimeLimits, WidthApply),
+       Plus(kLinkB, {{3, 1}}));
+  Link(Int(kTrigDelayEvents, D, "event", 4, 8, 0, 16000000, 0), kLinkB);
+  sSignalSet* delaySources = NewSet(38, false);
+  Source(kTrigArmSource, "arm on", SourceEntries(29, true, true), 0, nullptr, delaySources,
+         nullptr, SourceApply);
+  Link(OneOfN(70, I, "slope", {{1, "positive"}, {0, "negative"}}, 1), {{3, 85}});
+  Source(kTrigEventSource, "event", SourceEntries(29, true, true), 0, nullptr, delaySources,
+         nullptr, SourceApply);
+  Link(OneOfN(72, I, "slope", {{1, "positive"}, {0, "negative"}}, 1), {{3, 85}});
+  Source(kTrigDelaySource, "trigger on", SourceEntries(29, true, true), 0, nullptr, delaySources,
+         nullptr, SourceApply);
+  Link(OneOfN(74, I, "slope", {{1, "positive"}, {0, "negative"}}, 1), {{3, 85}});
+  Link(Source(kTrigTvSource, "source", SourceEntries(-1, false, false), 0, nullptr, triggerSources,
+              nullptr, SourceApply),
+       {{3, 84}, {3, 86}});
+  Link(OneOfN(76, D, "sync polarity", {{0, "neg"}, {1, "pos"}}, 0), {{3, 84}, {3, 86}});
+  Link(OneOfN(77, D, "field", {{0, " 1 "}, {1, " 2 "}}, 0),
+       {{3, 78}, {3, 83}, {4, 15}, {43, 11}, {3, 86}});
+  Link(Int(78, D, "line", 0, 3, 1, 1023, 1), {{3, 83}, {4, 15}, {43, 11}, {3, 86}});
+  OneOfN(kTrigTvStandard, D, "standard",
+         {{0, "525/60 Hz"}, {1, "625/50 Hz"}, {2, "875/60 Hz"}, {3, "user defined"}}, 0, nullptr,
+         NewSet(4, true));
+  Link(Int(80, D, "edge number", 0, 8, 1, 16000000, 1), kLinkB);
+  Link(OneOfN(81, D, "polarity", {{0, "neg"}, {1, "pos"}}, 0), {{3, 84}, {3, 86}});
+  Link(OneOfN(82, D, "trigger on", {{1, "rising"}, {0, "falling"}}, 0), {{3, 84}, {3, 86}});
+  Momentary(kTrigTvApply, D, nullptr);
+  Momentary(kTrigTvSourceApply, D, nullptr);
+  Momentary(kTrigDelayApply, D, nullptr);
+  Momentary(kTrigApply, D, nullptr, trig_cb::Apply);
+  Double(kTrigTvUserMaxTime, I, "< time", 4, 8, {5.5e-9, kMaxTime, 5e-10, 0, 0}, 2.8e-5);
+  Double(kTrigTvUserMinTime, I, "> time", 4, 8, {5e-9, kMaxLowerBound, 5e-10, 0, 0}, 2.6e-5);
+  Link(OneOfN(kTrigWidthQual, D, "direction", {{0, "width <"}, {1, "width >"}}, 0), kLinkA);
+  Link(OneOfN(kTrigDelayBy, D, "delay by", {{0, "time"}, {1, "event"}}, 1),
+       {{3, 86}, {3, 67}, {3, 68}, {3, 73}, {3, 69}, {3, 71}, {3, 1}, {3, 85}});
+  OneOfN(kTrigViolType, D, "type", {{1, "setup"}, {2, "transition"}, {3, "Pulse Width"}, {0, "runt"}},
+         1, nullptr, NewSet(4, false), AllowedViolType);
+  Source(kTrigClockSourceSH, "clock", SourceEntries(-1, false, false), 1, nullptr, NewSet(38, false),
+         AllowedClockSourceSH, nullptr);
+  Link(OneOfN(95, I, "slope", {{1, "rising"}, {0, "falling"}}, 1), {{3, 86}});
+  OneOfN(kTrigSetupHoldMode, D, "mode", {{0, "setup time"}, {1, "hold time"}, {2, "setup and hold"}},
+         2);
+  OneOfN(97, D, "trigger on", {{1, "> time"}, {0, "< time"}}, 0);
+  Link(OneOfN(98, D, "direction", {{0, "rise time"}, {1, "fall time"}}, 0), {{3, 86}});
+  Link(OneOfN(kTrigRuntPolarity, D, "direction", {{1, "positive"}, {0, "negative"}, {2, "Either"}},
+              1),
+       {{3, 111}, {3, 86}});
+  static sLimitsDouble setupHoldLimits{1.5e-9, 2e-8, 5e-10, 0, 0};
+  Double(kTrigSetupTime, D, "time", 3, 3, {}, 1.5e-9, nullptr, SetupHoldLimits, SetupHoldApply,
+         &setupHoldLimits);
+  Link(Double(kTrigHoldTime, D, "time", 3, 3, {}, 1.5e-9, nullptr, SetupHoldLimits,
+              SetupHoldApply, &setupHoldLimits),
+       kLinkA);
+  Link(OneOfN(kTrigEdgeCoupling, D, "coupling",
+              {{0, "DC"}, {1, "AC"}, {3, "LF Reject"}, {2, "HF Reject"}}, 0, Coupling),
+       {{3, 86}});
+  Link(OneOfN(kTrigExtSlope, I, "slope", {{1, "rising"}, {0, "falling"}}, 1, ExtSlope), kLinkA);
+  {
+    Storage& s = S();
+    sLimitsFloat* l = &s.limitsF.emplace_back(sLimitsFloat{-5.0f, 5.0f, 0.001f, 0, 0});
+    Cells cells = Allocate(4);
+    sContinuousValue v{kSubtypeFloat, 1, 6, 0, nullptr, l, nullptr, cells.current,
+                       cells.defaults, cells.shadow, nullptr, nullptr};
+    Link(Add(kTrigExtLevel, kControlContinuous, D, "level", &s.values.emplace_back(v), ExtLevel),
+         {{43, 9}, {43, 11}});
+  }
+  Momentary(kTrigKeyMode, K, "mode", KeyMode);
+  Momentary(kTrigKeySource, K, "source");
+  Momentary(kTrigKeySlope, K, "slope", KeySlope);
+  Momentary(kTrigKeySweep, K, "sweep", KeySweep);
+  Momentary(kTrigKeyCoupling, K, "coupling", KeyCoupling);
+  Link(Source(kTrigGlitchSource, "source", SourceEntries(29, true, true), 0, EdgeGlitchSource,
+              triggerSources, nullptr, SourceApply),
+       Plus(kLinkA, {{3, 10}, {35, 145}}));
+  OneOfN(kTrigRuntTimeQual, D, "time qualified", {{0, "off"}, {1, "on"}}, 0, nullptr,
+         NewSet(2, true), AllowedRuntTimeQual);
+  Momentary(kTrigKeyLevels, K, "coupling");
+  {
+    std::initializer_list<Entry> levels = {{0, nullptr},  {1, nullptr},  {2, nullptr},
+                                           {3, nullptr},  {4, nullptr},  {5, nullptr},
+                                           {6, nullptr},  {7, nullptr},  {8, nullptr},
+                                           {9, nullptr},  {10, nullptr}, {11, nullptr},
+                                           {12, "aux"},   {13, "line"},  {14, "digital"}};
+    OneOfN(kTrigKnobLevel, D, "source", levels, 0, nullptr, NewSet(15, true), AllowedKnobLevel);
+  }
+  OneOfN(kTrigAdvMode, D, "advanced",
+         {{0, "pattern"}, {1, "state"}, {2, "delay"}, {3, "violation"}, {4, "TV"}, {5, "communication"}},
+         0, AdvMode, NewSet(6, false), AllowedAdvMode);
+  OneOfN(kTrigAdvSelect, D, "advanced",
+         {{0, "Pattern/State"}, {2, "delay"}, {3, "violation"}, {4, "TV"}, {5, "communication"}}, 0,
+         AdvSelect, NewSet(6, false), AllowedAdvSelect);
+  Link(OneOfN(kTrigWidthPolarity, D, "polarity", {{1, "pos"}, {0, "neg"}}, 1), kLinkA);
+  Link(OneOfN(118, D, "trigger on", {{0, "pattern exits"}, {1, "timeout"}}, 0),
+       {{3, 86}, {3, 65}, {4, 15}, {43, 11}, {2, 0}, {2, 2}, {4, 13}});
+  Link(OneOfN(kTrigSerialEnable, I, "communication", {{0, "off"}, {1, "on"}}, 0),
+       {{3, 116}, {3, 115}});
+  Link(OneOfN(120, D, "polarity", {{1, "pos"}, {0, "neg"}}, 1), kLinkA);
+  Link(Source(kTrigSerialSource, "source", SourceEntries(-1, false, false), 0, nullptr,
+              &g_ModelAnalogInputs, nullptr, SourceApply),
+       kLinkA);
+  Link(OneOfN(122, I, "encoding", {{0, "rz"}, {1, "nrz"}}, 0), {{3, 129}});
+  const int32_t symbols[6] = {1, 0, 1, 0, 1, 1};
+  for (int32_t i = 0; i < 6; ++i)
+    Link(OneOfN(123 + i, I, "bit", {{0, " 1 "}, {1, " 0 "}, {2, "-1"}}, symbols[i]),
+         {{43, 9}, {4, 13}});
+  Link(Int(129, I, "bit", 0, 2, 1, 6, 5), {{43, 9}, {4, 13}});
+  Link(Double(kTrigSerialBitTime, I, "bit period", 0, 6, {1e-10, 0.001, 1e-14, 0, 0}, 1e-7),
+       {{43, 9}, {4, 13}});
+  Momentary(kTrigKeySensitivity, K, "hysteresis", KeySensitivity);
+  Source(kTrigDigitalLevelSource, "source", SourceEntries(29, true, true), 4, nullptr,
+         NewSet(38, false), nullptr, nullptr);
+  OneOfN(kTrigPatternLastEdge, I, "Pattern Last Edge",
+         {{0, " H "}, {1, " L "}, {2, " X "}, {3, "rising"}, {4, "falling"}, {5, "Both"}}, 3,
+         nullptr, &S().sets.emplace_back(sSignalSet(6, 3, 5)));
+
+  st.list.push_back(nullptr);
+  st.descriptor = {GroupList(st.list.data()), GroupAfterInit(AfterInit), GroupReset(ResetDefaults),
+                   GroupEnd()};
+}
+
+int32_t g_previousSweep = 0;
+
+}  // namespace
+
+const sGroupTag* TriggerGroupDescriptor() {
+  if (S().descriptor.empty()) Build();
+  return S().descriptor.data();
+}
+
+void InstallTriggerGroup() { SetGroupDescriptor(kGroupTrigger, TriggerGroupDescriptor()); }
+
+sControl* TrigControl(int32_t id) {
+  for (sControl* c : S().list)
+    if (c && c->id == id) return c;
+  return nullptr;
+}
+
+int32_t TrigInt(int32_t id) {
+  sControl* c = TrigControl(id);
+  if (!c || !c->value) return 0;
+  if (c->kind == kControlOneOfN) return *c->value->oneofn.current;
+  if (IsContinuousInt(c)) return *static_cast<int32_t*>(c->value->continuous.current);
+  return 0;
+}
+
+double TrigDouble(int32_t id) {
+  sControl* c = TrigControl(id);
+  if (!c || !c->value) return 0;
+  double d = 0;
+  if (GetContinuousAsDouble(c, &d)) return d;
+  return c->kind == kControlOneOfN ? *c->value->oneofn.current : 0;
+}
+
+bool IsEdgeSource(int32_t source) {
+  return source == 36 || source == 37 || g_TriggerCapableSources.Contains(source);
+}
+
+int32_t PreviousSweep() { return g_previousSweep; }
+void SetPreviousSweep(int32_t sweep) { g_previousSweep = sweep; }
