@@ -180,6 +180,28 @@ TEST_F(AcqEngine, AbortWithoutHandshakeStopsTheChipsAndCancelsTimer7) {
   EXPECT_FALSE(g_ScopeTimerTable.IsEnabled(kTimerAbort));
 }
 
+TEST_F(AcqEngine, TheRunCycleStartsWithTheAbortWordsCleared) {
+  AbortAcquisition();
+  EXPECT_EQ(g_AcqAborted.load(), 1);
+  g_AcqAbortTimedOut = 1;  // as an abort whose handshake ran out leaves it
+  // What the family's loop sees of them once the run has started.
+  struct WordsLoop : testfamily::MainLoop {
+    int32_t Run(sAcqRecord* r) override {
+      seen.push_back(g_AcqAborted.load() + 2 * g_AcqAbortTimedOut.load());
+      return MainLoop::Run(r);
+    }
+    std::vector<int32_t> seen;
+  } loop;
+  for (int32_t slot = 0; slot < kFamilyLoopCount; ++slot) SetFamilyLoop(slot, &loop);
+  BuildAcqRing(1);
+  status.triggers = {0.002};
+  void* hook = AddAcqHook([] { return kAcqHookEnd; });
+  EXPECT_EQ(RunAcqCycle(), kAcqGoOn);
+  EXPECT_EQ(loop.seen, std::vector<int32_t>{0});
+  RemoveAcqHook(hook);
+  for (int32_t slot = 0; slot < kFamilyLoopCount; ++slot) SetFamilyLoop(slot, &main);
+}
+
 TEST_F(AcqEngine, AStartWhoseChipsStayBusyIsReportedAndCounted) {
   nb->chipsBusy = true;
   const uint64_t before = HwTimeoutCount(eHwTimeout::kStart);
