@@ -2,7 +2,10 @@
 // trigger search and its no-trigger notice on the virtual clock, and the acquisition thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "acquisition/trigger_search.h"
 #include "core/options.h"
 #include "core/run_state.h"
+#include "core/startup_trace.h"
 #include "core/system_action.h"
 #include "core/thread_control.h"
 #include "core/user_messages.h"
@@ -452,6 +456,24 @@ TEST_F(AcqThread, APauseDuringACycleIsHonouredWhenItReturns) {
   EXPECT_EQ(g_cycleCalls, 3);
   End();
   EXPECT_EQ(PostedActions(), std::vector<WPARAM>{400}) << "one action per completed single";
+}
+
+TEST_F(AcqThread, TheAnalysisEngineStartsOnTheThreadBeforeItsFirstPark) {
+  std::mutex lock;
+  std::vector<std::string> calls;
+  StartupTraceSink previous = SetStartupTraceSink([&](const char* call) {
+    std::lock_guard<std::mutex> hold(lock);
+    calls.push_back(call);
+  });
+  g_HwPresent = 0;
+  Start();
+  ASSERT_TRUE(WaitIdle());
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "InitAnalysis"), 1);
+  }
+  End();
+  SetStartupTraceSink(previous);
 }
 
 TEST_F(AcqThread, WithoutHardwareNoCycleRunsButPausesAreAnswered) {
