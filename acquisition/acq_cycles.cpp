@@ -273,6 +273,7 @@ int32_t RunAcqCycle() {
   if (DispatchCycleHooks() == kAcqHookEnd) return kAcqGoOn;
   if (StoppedOnlyFunctionsPending(nullptr)) ShowUserMessage(kMsgStopForFunctions);
   StartCycle(0);
+  ClearAcqAbortWords();
   int32_t code = WaitForAcqStart();
   if (code == kAcqGoOn) {
     sAcqRecord* r = Current();

@@ -18,6 +18,9 @@
 #include "signals/acq_allowed_check.h"
 #include "trigger/trig_driver.h"
 
+std::atomic<int32_t> g_AcqAborted{0};
+std::atomic<int32_t> g_AcqAbortTimedOut{0};
+
 namespace {
 
 // The chips' trigger time-out: 0.3 of what the last trigger took plus the record time, within
@@ -128,13 +131,20 @@ void StartAcquisitionBoards() {
   ReportHwTimeout(eHwTimeout::kStart, "the memory-controller chips stayed busy after the start");
 }
 
+void ClearAcqAbortWords() {
+  g_AcqAborted.store(0);
+  g_AcqAbortTimedOut.store(0);
+}
+
 void AbortAcquisition() {
+  g_AcqAborted.store(1);
   if (g_pAcqStatus && g_InstrumentInfo.IsAbortHandshakeEnabled()) {
     g_pAcqStatus->Abort();
     int32_t polls = 0;
     while (polls < kAcqPollLimit && g_pAcqStatus->IsAbortPending() && g_pAcqStatus->IsBusy())
       ++polls;
     if (polls >= kAcqPollLimit) {
+      g_AcqAbortTimedOut.store(1);
       char text[80];
       std::snprintf(text, sizeof text, "Timeout attempting to abort acquisition, AcqStatus: 0x%X",
                     g_pAcqStatus->ReadStatus());

@@ -5,6 +5,7 @@
 // The auto-trigger stopwatch measures, on the platform clock, how long the loops waited for the
 // trigger; the next start programs the chips' trigger time-out from it.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "core/signal_set.h"
@@ -32,8 +33,14 @@ void StartAcquisitionBoards();
 // Stops a running acquisition: with the identity's abort handshake, aborts the status and polls
 // (bounded) while its abort is pending and it is busy ("Timeout attempting to abort acquisition,
 // AcqStatus: 0x%X" to the critical-error box when that does not end); then stops the chips,
-// arms the status again, clears its armed word and cancels timer 7.
+// arms the status again, clears its armed word and cancels timer 7. Sets the abort words.
 void AbortAcquisition();
+
+// The two abort words: an abort was made since the run cycle last started, and its handshake ran
+// out. The families' loops read them; the run cycle clears both when it starts.
+extern std::atomic<int32_t> g_AcqAborted;
+extern std::atomic<int32_t> g_AcqAbortTimedOut;
+void ClearAcqAbortWords();
 
 // The auto-trigger stopwatch.
 void StartAutoTrigStopwatch();

@@ -12,6 +12,7 @@
 #include "core/startup_trace.h"
 #include "core/system_action.h"
 #include "core/thread_control.h"
+#include "measure/analysis_tables.h"
 #include "platform/os/crt.h"
 #include "platform/os/sync.h"
 #include "signals/acq_allowed_check.h"
@@ -71,6 +72,7 @@ void InitAcqThread() {
   TakeInstantCountRequest();
   g_AcqRingSteps.store(0);
   g_LastAcquiredMarker.store(kNoMarker);
+  InitAnalysis();
 }
 
 DWORD AcqThreadProc() {

@@ -61,6 +61,25 @@ void PaintPanes(HWND hwnd, const RECT& waveformPane) {
   ui::EndPaint(hwnd, &ps);
 }
 
+// The actions of the front-panel keys and of the system events the acquisition posts. A key
+// press clears the message line and runs the key's binding; a silent press (a system event)
+// keeps the message line.
+void KeyPress(uint32_t code) { DispatchPanelCode(static_cast<int32_t>(code), 1); }
+void SilentPress(uint32_t code) { DispatchPanelCode(static_cast<int32_t>(code), 0); }
+
+struct sActionEntry {
+  uint32_t code;
+  CScopeView::Action action;
+};
+constexpr sActionEntry kActionList[] = {
+    {48, KeyPress},      // Run
+    {49, KeyPress},      // Stop / Single
+    {50, KeyPress},      // Clear Display
+    {400, SilentPress},  // a single acquisition has completed
+    {443, SilentPress},  // deep stop at the trigger
+    {455, SilentPress},  // stop
+};
+
 void RegisterViewClass() {
   WNDCLASS wc;
   wc.lpszClassName = kViewClass;
@@ -83,7 +102,9 @@ void InstallViewNeighbours(std::unique_ptr<cViewNeighbours> impl) {
   g_neighbours.Install(std::move(impl));
 }
 
-CScopeView::CScopeView() = default;
+CScopeView::CScopeView() {
+  for (const sActionEntry& e : kActionList) SetAction(e.code, e.action);
+}
 
 CScopeView::~CScopeView() {
   if (g_pScopeView == this) g_pScopeView = nullptr;

@@ -66,8 +66,8 @@ class CScopeView {
   static LRESULT Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
  private:
-  HWND hwnd_;
-  RECT waveformPane_;
+  HWND hwnd_{};
+  RECT waveformPane_{};
   Action actions_[kActionCount] = {};
 };
 

@@ -2,4 +2,6 @@
 
 #include "core/startup_trace.h"
 
+void InitAnalysis() { TraceStartupCall("InitAnalysis"); }
+
 void FreeAnalysisEngineTables() { TraceStartupCall("FreeAnalysisEngineTables"); }

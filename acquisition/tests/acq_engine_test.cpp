@@ -2,7 +2,10 @@
 // trigger search and its no-trigger notice on the virtual clock, and the acquisition thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "acquisition/trigger_search.h"
 #include "core/options.h"
 #include "core/run_state.h"
+#include "core/startup_trace.h"
 #include "core/system_action.h"
 #include "core/thread_control.h"
 #include "core/user_messages.h"
@@ -178,6 +182,28 @@ TEST_F(AcqEngine, AbortWithoutHandshakeStopsTheChipsAndCancelsTimer7) {
   EXPECT_EQ(status.arms, 1);
   EXPECT_EQ(status.GetArmedWord(), 0);
   EXPECT_FALSE(g_ScopeTimerTable.IsEnabled(kTimerAbort));
+}
+
+TEST_F(AcqEngine, TheRunCycleStartsWithTheAbortWordsCleared) {
+  AbortAcquisition();
+  EXPECT_EQ(g_AcqAborted.load(), 1);
+  g_AcqAbortTimedOut = 1;  // as an abort whose handshake ran out leaves it
+  // What the family's loop sees of them once the run has started.
+  struct WordsLoop : testfamily::MainLoop {
+    int32_t Run(sAcqRecord* r) override {
+      seen.push_back(g_AcqAborted.load() + 2 * g_AcqAbortTimedOut.load());
+      return MainLoop::Run(r);
+    }
+    std::vector<int32_t> seen;
+  } loop;
+  for (int32_t slot = 0; slot < kFamilyLoopCount; ++slot) SetFamilyLoop(slot, &loop);
+  BuildAcqRing(1);
+  status.triggers = {0.002};
+  void* hook = AddAcqHook([] { return kAcqHookEnd; });
+  EXPECT_EQ(RunAcqCycle(), kAcqGoOn);
+  EXPECT_EQ(loop.seen, std::vector<int32_t>{0});
+  RemoveAcqHook(hook);
+  for (int32_t slot = 0; slot < kFamilyLoopCount; ++slot) SetFamilyLoop(slot, &main);
 }
 
 TEST_F(AcqEngine, AStartWhoseChipsStayBusyIsReportedAndCounted) {
@@ -430,6 +456,24 @@ TEST_F(AcqThread, APauseDuringACycleIsHonouredWhenItReturns) {
   EXPECT_EQ(g_cycleCalls, 3);
   End();
   EXPECT_EQ(PostedActions(), std::vector<WPARAM>{400}) << "one action per completed single";
+}
+
+TEST_F(AcqThread, TheAnalysisEngineStartsOnTheThreadBeforeItsFirstPark) {
+  std::mutex lock;
+  std::vector<std::string> calls;
+  StartupTraceSink previous = SetStartupTraceSink([&](const char* call) {
+    std::lock_guard<std::mutex> hold(lock);
+    calls.push_back(call);
+  });
+  g_HwPresent = 0;
+  Start();
+  ASSERT_TRUE(WaitIdle());
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "InitAnalysis"), 1);
+  }
+  End();
+  SetStartupTraceSink(previous);
 }
 
 TEST_F(AcqThread, WithoutHardwareNoCycleRunsButPausesAreAnswered) {

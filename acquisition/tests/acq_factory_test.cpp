@@ -3,14 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "acquisition/acq_if.h"
+#include "acquisition/acq_status.h"
 #include "acquisition/front_end.h"
 #include "acquisition/tests/acq_test_family.h"
 #include "core/instrument_info.h"
+#include "core/user_messages.h"
 #include "math/filters.h"
+#include "platform/ui/message_box.h"
 
 namespace {
 
@@ -127,6 +131,63 @@ TEST_F(AcqFactory, TwoChannelKandorTakesTheExternalTriggerAsChannelFour) {
   UseRealFrontEnd(2);
   UseNullFrontEnd(2);
   EXPECT_EQ(GetFrontEnd(2), channel3) << "only channels 2 and 4 switch";
+}
+
+TEST_F(AcqFactory, TwoChannelKandorWithoutTheExternalTriggerFlagHasANullChannelFour) {
+  // Every two-channel Kandor model of the table carries the flag; a four-channel one forced to
+  // two channels is the two-channel Kandor without it.
+  Select(9);
+  g_InstrumentInfo.SetForceTwoChannel(1);
+  ASSERT_FALSE(g_InstrumentInfo.HasExtTriggerChannel());
+  ASSERT_FALSE(g_InstrumentInfo.IsFourChannel());
+  CreateFrontEnds();
+  EXPECT_EQ(Kind(0), "real");
+  EXPECT_EQ(Kind(1), "real");
+  EXPECT_EQ(Kind(2), "null");
+  EXPECT_EQ(Kind(3), "null");
+  // Channel 4's spare null front end is another object than the one it was made with.
+  cFrontEnd* channel4 = GetFrontEnd(3);
+  UseNullFrontEnd(3);
+  UseRealFrontEnd(3);
+  EXPECT_EQ(GetFrontEnd(3), channel4);
+}
+
+// The critical-error box is answered by the script; the main window's close is recorded.
+class ClosingWindow : public cUserMessageNeighbours {
+ public:
+  void CloseMainWindow() override { ++closes; }
+  int closes = 0;
+};
+
+TEST_F(AcqFactory, AModelOfNoFamilyMakesNothingAndStopsThroughTheCriticalErrorBox) {
+  std::vector<ui::MessageBoxRequest> boxes;
+  ui::MessageBoxResponder previous =
+      ui::SetMessageBoxResponder([&boxes](const ui::MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return IDOK;
+      });
+  auto window = std::make_unique<ClosingWindow>();
+  ClosingWindow* closing = window.get();
+  InstallUserMessageNeighbours(std::move(window));
+
+  for (int32_t model : {0, 4, 26}) {
+    boxes.clear();
+    closing->closes = 0;
+    g_madeFamily = -1;
+    CreateAcqObjects(model);
+    EXPECT_EQ(g_madeFamily, -1) << model;
+    EXPECT_EQ(g_pAcqIF, nullptr) << model;
+    EXPECT_EQ(g_pHwObj, nullptr) << model;
+    EXPECT_EQ(g_pUserIntIF, nullptr) << model;
+    EXPECT_EQ(g_pAcqStatus, nullptr) << model;
+    ASSERT_EQ(boxes.size(), 1u) << model;
+    EXPECT_EQ(boxes[0].caption, "Critical Error");
+    EXPECT_NE(boxes[0].text.find("model " + std::to_string(model)), std::string::npos)
+        << boxes[0].text;
+    EXPECT_EQ(closing->closes, 1) << "the main window is asked to close";
+  }
+  InstallUserMessageNeighbours(nullptr);
+  ui::SetMessageBoxResponder(previous);
 }
 
 TEST_F(AcqFactory, FourChannelsForcedToTwoMakeTwoHardwareFilters) {

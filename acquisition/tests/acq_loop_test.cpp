@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
+#include <vector>
 
 #include "acquisition/acq_if.h"
 #include "acquisition/acq_start.h"
 #include "acquisition/window_template.h"
 #include "core/instrument_info.h"
+#include "platform/ui/message_box.h"
 #include "testing/acq_status_fake.h"
 
 namespace {
@@ -166,6 +169,38 @@ TEST(AcqAbort, AbortsOnlyWithTheHandshakeAndAlwaysRearms) {
   EXPECT_EQ(status.rearms, 2);
   EXPECT_EQ(status.GetArmedWord(), 0);
   g_pAcqStatus = nullptr;
+}
+
+// A board whose abort never takes effect.
+struct StuckStatus : fake::MemoryAcqStatus {
+  bool IsAbortPending() override { return true; }
+  bool IsBusy() override { return true; }
+  uint32_t ReadStatus() override { return 0x1234; }
+};
+
+TEST(AcqAbort, AnAbortThatNeverEndsOpensTheCriticalErrorBoxAndLeavesItsWord) {
+  std::vector<std::string> texts;
+  ui::MessageBoxResponder previous =
+      ui::SetMessageBoxResponder([&texts](const ui::MessageBoxRequest& r) {
+        texts.push_back(r.text);
+        return IDIGNORE;
+      });
+  StuckStatus status;
+  g_pAcqStatus = &status;
+  g_InstrumentInfo.EnableAbortHandshake();
+  ClearAcqAbortWords();
+  status.SetArmedWord(1);
+  AbortAcquisition();
+  EXPECT_EQ(texts,
+            std::vector<std::string>{"Timeout attempting to abort acquisition, AcqStatus: 0x1234"});
+  EXPECT_EQ(g_AcqAborted.load(), 1);
+  EXPECT_EQ(g_AcqAbortTimedOut.load(), 1);
+  EXPECT_EQ(status.GetArmedWord(), 0) << "the rest of the abort still ran";
+  ClearAcqAbortWords();
+  EXPECT_EQ(g_AcqAborted.load(), 0);
+  EXPECT_EQ(g_AcqAbortTimedOut.load(), 0);
+  g_pAcqStatus = nullptr;
+  ui::SetMessageBoxResponder(previous);
 }
 
 struct CountingMux : cMuxingConfig {
