@@ -73,4 +73,6 @@ class cHSChipSet {
   virtual bool DataOnPartner(int32_t /*source*/) const { return false; }
   // The memory controller's clock period (seconds).
   virtual double ClockPeriod() const { return 8e-9; }
+  // The memory controller's muxing mode (1: paired channels share chips).
+  virtual int32_t MuxingMode() const { return 1; }
 };
