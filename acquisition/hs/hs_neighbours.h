@@ -27,6 +27,20 @@ class cHSNeighbours {
   virtual int32_t ModelId() { return 25; }
   // The muxing selection (acquisition control 16).
   virtual int32_t MuxingSelection() { return 0; }
+
+  // ---- trigger refinement (the "JitterFree" switch) and qualification
+  virtual bool TriggerRefinementOn() { return false; }
+  // The trigger level in ADC codes of the trigger source and its slope (true rising).
+  virtual double TriggerLevelCode() { return 0.0; }
+  virtual bool TriggerRising() { return true; }
+  // The communication-trigger pattern search over the qualifying record (`count` samples from
+  // `samples`, the first at `firstTime`, `interval` apart): true when the pattern is found.
+  virtual bool FindQualifierPattern(const int16_t* /*samples*/, int32_t /*count*/,
+                                    double /*firstTime*/, double /*interval*/) {
+    return true;
+  }
+  // The source the communication trigger qualifies on (-1: none).
+  virtual int32_t QualifyingSource() { return 0; }
 };
 cHSNeighbours& HSNeighbours();                                  // never null
 void InstallHSNeighbours(std::unique_ptr<cHSNeighbours> impl);  // null: defaults

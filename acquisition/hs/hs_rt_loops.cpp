@@ -66,6 +66,7 @@ int32_t cHSImplNormAcqLoop::Acquire() {
   SetTrigKindFromStatus(lastStatus_);
   ReadTriggerTiming();
   UpdateSegmentPointers(false);
+  const double t0 = RefineTriggerTime();
   const bool stampData = !HSNeighbours().SerialSearchActive() && !HSNeighbours().CommTriggerActive();
   cMuxingConfig* mux = g_HSLoopBoard.muxing;
   for (int32_t i = 0; i <= analogCount_; ++i) {
@@ -73,7 +74,8 @@ int32_t cHSImplNormAcqLoop::Acquire() {
     current_ = source;
     if (markSet_.Contains(source)) CountAcquisition(source);
     ReadTriggerAddress();
-    PlaceFirstSample(window_ ? window_->delay[source] : 0.0, false);
+    PlaceFirstSample(t0 + (window_ ? window_->delay[source] : 0.0), false);
+    firstSampleTime_ -= t0;
     sAcqRecordWords& w = AcqRecordWords(source);
     w.acquisitionId = acquisitionId_;
     if (stampData) {
@@ -86,6 +88,46 @@ int32_t cHSImplNormAcqLoop::Acquire() {
   }
   AdvanceDither();
   return 0;
+}
+
+double cHSImplNormAcqLoop::RefineTriggerTime() {
+  cHSNeighbours& n = HSNeighbours();
+  if (!n.TriggerRefinementOn() || !window_ || !window_->preTriggerLimited) return 0.0;
+  const int32_t source = n.TriggerSourceChannel();
+  if (source < 0 || source > 3) return 0.0;
+  const int32_t saved = current_;
+  current_ = source;
+  ReadTriggerAddress();
+  PlaceFirstSample(window_->delay[source], false);
+  current_ = saved;
+  const double dt = window_->outputInterval[source];
+  if (!(dt > 0)) return 0.0;
+  const int32_t b = kRefineSamples;
+  // The read window: b samples centred on where the trigger should lie.
+  const int64_t g = startAddress_ - static_cast<int64_t>(std::llround(firstSampleTime_ / dt)) -
+                    (b - 1) / 2;
+  const int64_t lastValid = IsMemCtlPath(window_->windowMode)
+                                ? static_cast<int64_t>(startAddress_) + window_->recordLength[source] - 1
+                                : adcTriggerAddress_;
+  if (g < firstValid_ || g < 0 || g + b - 1 > lastValid) return 0.0;
+  int16_t samples[kRefineSamples];
+  if (!ReadSourceSamples(source, static_cast<uint32_t>(g), b, samples)) return 0.0;
+  const double level = n.TriggerLevelCode();
+  const bool rising = n.TriggerRising();
+  const int32_t centre = (b - 1) / 2;
+  // Alternately forward and backward from the centre for the step that crosses the level.
+  for (int32_t k = 0; k < b; ++k) {
+    const int32_t i = centre + ((k & 1) ? -(k + 1) / 2 : k / 2);
+    if (i < 0 || i + 1 >= b) continue;
+    const double a = samples[i], c = samples[i + 1];
+    const bool crosses = rising ? (a < level && c >= level) : (a > level && c <= level);
+    if (!crosses) continue;
+    const double within = (level - a) / (c - a);
+    const double correction = ((g + i + within) - (g + centre)) * dt;
+    return std::clamp(correction, -1e-9, 1e-9);
+  }
+  const bool above = samples[centre] >= level;
+  return (above == rising) ? -1e-9 : 1e-9;
 }
 
 // ---- averaging
@@ -295,10 +337,24 @@ int32_t cHSImplTrigQualAcqLoop::Acquire() {
   ++searches_;
   ReadTriggerTiming();
   UpdateSegmentPointers(true);
-  // The pattern search belongs to the communication-trigger and serial-search owners; without
-  // them every acquisition qualifies.
-  const bool accept = true;
-  if (accept || g_QualForcedAccept) {
+  cHSNeighbours& n = HSNeighbours();
+  bool accept = true;
+  const int32_t source = n.QualifyingSource();
+  if (n.CommTriggerActive() && source >= 0 && source < kPassSources && window_) {
+    current_ = source;
+    ReadTriggerAddress();
+    PlaceFirstSample(window_->delay[source], false);
+    const int32_t count = std::clamp(window_->recordLength[source], 0, kQualSamples);
+    static int16_t scratch[kQualSamples];
+    accept = count > 0 && ReadSourceSamples(source, static_cast<uint32_t>(std::max(startAddress_, 0)),
+                                            static_cast<uint32_t>(count), scratch) &&
+             n.FindQualifierPattern(scratch, count, firstSampleTime_, window_->outputInterval[source]);
+    if (g_QualForcedAccept) {
+      if (g_pAcqStatus) g_pAcqStatus->ForceTrigger();
+      accept = true;
+    }
+  }
+  if (accept) {
     StopQualificationTimer();
     return cHSImplNormAcqLoop::Acquire();
   }

@@ -21,6 +21,12 @@ class cHSImplNormAcqLoop : public cHSImplAcqLoop {
  public:
   int32_t GetSumMode(sAcqRecord*) override { return 0; }
   int32_t Acquire() override;
+  // The software correction of the trigger time on the trigger channel (seconds, within
+  // +-1 ns); 0 unless refinement is on and the window was limited for it, or when the samples
+  // it needs lie outside the record.
+  double RefineTriggerTime();
+  // Samples around the expected trigger that the refinement reads.
+  static constexpr int32_t kRefineSamples = 94;
   // The ids stamped by the last pass (tests and the analyzer's staleness check read them).
   uint32_t LastAcquisitionId() const { return acquisitionId_; }
 };
@@ -76,6 +82,8 @@ class cHSImplTrigQualAcqLoop : public cHSImplNormAcqLoop {
   int32_t OnDone() override;
   int32_t Acquire() override;
   int32_t Searches() const { return searches_; }
+  // Samples of the qualifying read.
+  static constexpr int32_t kQualSamples = 4096;
 
  private:
   int32_t searches_ = 0;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "acquisition/acq_status.h"
+#include "acquisition/hs/hs_neighbours.h"
 #include "acquisition/hs/hs_rt_loops.h"
 #include "acquisition/hs/tests/hs_chip_double.h"
 #include "acquisition/window_template.h"
@@ -239,6 +240,92 @@ TEST_F(Loops, AnUnreadableChipDeliversNothing) {
   EXPECT_EQ(buffer[0], 7);
   EXPECT_TRUE(loop.ReadSourceSamples(0, 10, 4, buffer));
   EXPECT_EQ(buffer[0], hsdouble::Sample(0, 10));
+}
+
+}  // namespace
+
+namespace {
+
+struct Refining : cHSNeighbours {
+  bool TriggerRefinementOn() override { return on; }
+  double TriggerLevelCode() override { return level; }
+  bool TriggerRising() override { return rising; }
+  bool CommTriggerActive() override { return comm; }
+  bool FindQualifierPattern(const int16_t* samples, int32_t count, double, double) override {
+    ++searches;
+    if (forceDuringSearch) g_QualForcedAccept = 1;  // the qualification timer fires meanwhile
+    EXPECT_NE(samples, nullptr);
+    EXPECT_GT(count, 0);
+    if (found.empty()) return true;
+    const bool f = found.front();
+    found.erase(found.begin());
+    return f;
+  }
+  bool on = true, rising = true, comm = false, forceDuringSearch = false;
+  double level = -4999.5;
+  std::vector<bool> found;
+  int searches = 0;
+};
+
+TEST_F(Loops, TriggerRefinementInterpolatesTheCrossingAndStaysWithinANanosecond) {
+  auto n = std::make_unique<Refining>();
+  Refining* r = n.get();
+  InstallHSNeighbours(std::move(n));
+  cHSImplNormAcqLoop loop;
+  Sources({0});
+  loop.Prepare(&record);
+  chips.Get(0)->trigger = 5000;
+  loop.SetTriggerTimes(0, 0);
+  window.recordLength[0] = 100000;
+  EXPECT_EQ(loop.RefineTriggerTime(), 0.0) << "the window was not limited for refinement";
+  window.preTriggerLimited = 1;
+  EXPECT_NEAR(loop.RefineTriggerTime(), 0.5e-9, 1e-15);
+  r->rising = false;  // no falling crossing on the ramp: the side of the centre decides
+  EXPECT_EQ(loop.RefineTriggerTime(), -1e-9);
+  r->rising = true;
+  r->on = false;
+  EXPECT_EQ(loop.RefineTriggerTime(), 0.0);
+  InstallHSNeighbours(nullptr);
+}
+
+TEST_F(Loops, ARefinementWindowOutsideTheDataGivesNoCorrection) {
+  auto n = std::make_unique<Refining>();
+  InstallHSNeighbours(std::move(n));
+  cHSImplNormAcqLoop loop;
+  Sources({0});
+  loop.Prepare(&record);
+  window.preTriggerLimited = 1;
+  loop.SetTriggerTimes(0, 0);
+  chips.Get(0)->trigger = 10;  // the window would start before the record
+  EXPECT_EQ(loop.RefineTriggerTime(), 0.0);
+  chips.Get(0)->trigger = 5000;
+  window.recordLength[0] = 10;  // and here end after it
+  EXPECT_EQ(loop.RefineTriggerTime(), 0.0);
+  EXPECT_EQ(chips.Get(0)->reads, 0);
+  InstallHSNeighbours(nullptr);
+}
+
+TEST_F(Loops, AQualifiedPassKeepsPollingUntilThePatternIsFound) {
+  auto n = std::make_unique<Refining>();
+  Refining* r = n.get();
+  r->on = false;
+  r->comm = true;
+  r->found = {false, false};  // two acquisitions without the pattern, then one with it
+  InstallHSNeighbours(std::move(n));
+  cHSImplTrigQualAcqLoop loop;
+  Sources({0});
+  status.implicit = false;
+  loop.Prepare(&record);
+  EXPECT_EQ(loop.Run(&record), kAcqGoOn);
+  EXPECT_EQ(loop.Searches(), 3);
+  EXPECT_EQ(r->searches, 3);
+  // Once auto-trigger forces acceptance the search's answer does not matter.
+  r->found = {false};
+  r->forceDuringSearch = true;
+  EXPECT_EQ(loop.Run(&record), kAcqGoOn);
+  EXPECT_EQ(loop.Searches(), 4);
+  g_QualForcedAccept = 0;
+  InstallHSNeighbours(nullptr);
 }
 
 }  // namespace
