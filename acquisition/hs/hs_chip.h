@@ -38,6 +38,9 @@ class cHSChip {
     return static_cast<double>(counter_) * CounterUnit() / ClockFrequency();
   }
   virtual void SetRollEnable(int32_t /*on*/) {}
+  // The fractional-delay filter: bypassed, or the 8 tap registers written.
+  virtual void SetFilterBypass(bool /*on*/) {}
+  virtual void WriteFilterTap(int32_t /*reg*/, int16_t /*value*/) {}
   virtual void SetTimeout(double /*seconds*/) {}
   // The trigger registers of the last acquisition.
   virtual int32_t ReadCoarse() const { return 0; }

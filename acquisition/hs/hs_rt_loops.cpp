@@ -173,6 +173,22 @@ int32_t cHSImplAvgAcqLoop::FilterPhase(bool paired) const {
   return static_cast<int32_t>(subSample_ * (paired ? 32 : 16)) & 15;
 }
 
+void cHSImplAvgAcqLoop::ProgramFilterPhase() {
+  cMuxingConfig* mux = g_HSLoopBoard.muxing;
+  const bool paired = window_ && current_ >= 0 && current_ < kWindowSources && window_->paired[current_];
+  cHSChip* chips[2] = {ChipOf(current_),
+                       paired && mux ? ChipOf(SwapChannelPair(current_, mux->GetMode())) : nullptr};
+  const int32_t phase = FilterPhase(paired);
+  static constexpr int32_t kPairedOrder[8] = {0, 4, 1, 5, 2, 6, 3, 7};
+  for (cHSChip* chip : chips) {
+    if (!chip) continue;
+    chip->SetFilterBypass(phase < 0);
+    if (phase < 0) continue;
+    for (int32_t i = 0; i < 8; ++i)
+      chip->WriteFilterTap(paired ? kPairedOrder[i] : i, Coefficients()[phase][i]);
+  }
+}
+
 void cHSImplAvgAcqLoop::Accumulate(int32_t n, const int16_t* fresh, int16_t* hi, uint16_t* lo,
                                    bool sumMode, int32_t acquisitions) {
   if (n <= 0 || !fresh || !hi || !lo) return;
@@ -216,6 +232,7 @@ int32_t cHSImplAvgAcqLoop::Acquire() {
     CountAcquisition(source);
     ReadTriggerAddress();
     PlaceFirstSample(window_ ? window_->delay[source] : 0.0, filterMode_[source & 3] == 0);
+    ProgramFilterPhase();
     AcqRecordWords(source).startAddress = startAddress_;
     MarkSignalAcquired(source, sumMode_);
   }

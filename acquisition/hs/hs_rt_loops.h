@@ -49,6 +49,9 @@ class cHSImplAvgAcqLoop : public cHSImplAcqLoop {
   static void Normalise(int32_t n, int16_t* hi, uint16_t* lo, int32_t acquisitions,
                         int32_t averageCount);
   void SetFilterMode(int32_t source, int32_t mode) { filterMode_[source & 3] = mode; }
+  // Bypasses the current source's filter (mode 0) or writes the taps of its phase; paired
+  // sources write tap i to register 0, 4, 1, 5, 2, 6, 3, 7 of both chips.
+  void ProgramFilterPhase();
 
  private:
   int32_t filterMode_[4] = {};

@@ -44,6 +44,8 @@ class Chip : public cHSChip {
   }
   void LoadDitherSeed(uint32_t seed) override { ditherSeed = seed; }
   void SetTimeout(double s) override { timeout = s; }
+  void SetFilterBypass(bool on) override { bypass = on; }
+  void WriteFilterTap(int32_t reg, int16_t value) override { taps[reg & 7] = value; }
   bool ReadSamples(uint32_t start, uint32_t count, int16_t* dst) override {
     ++reads;
     if (!readable) return false;
@@ -61,6 +63,8 @@ class Chip : public cHSChip {
   int32_t reducerMode = -1, reducerInterval = -1;
   uint32_t ditherSeed = 0;
   double timeout = -1;
+  bool bypass = false;
+  int16_t taps[8] = {};
   int32_t reads = 0;
 
  private:

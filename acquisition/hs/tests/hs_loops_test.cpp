@@ -165,8 +165,14 @@ TEST_F(Loops, TheFilterPhaseFollowsTheSubSampleOffset) {
   loop.ReadTriggerAddress();
   loop.PlaceFirstSample(0.53e-9, false);
   EXPECT_EQ(loop.FilterPhase(false), -1) << "bypassed while the filter mode is 0";
+  loop.ProgramFilterPhase();
+  EXPECT_TRUE(chips.Get(0)->bypass);
   loop.SetFilterMode(0, 1);
   EXPECT_EQ(loop.FilterPhase(false), 8);
+  loop.ProgramFilterPhase();
+  EXPECT_FALSE(chips.Get(0)->bypass);
+  for (int32_t i = 0; i < 8; ++i)
+    EXPECT_EQ(chips.Get(0)->taps[i], cHSImplAvgAcqLoop::Coefficients()[8][i]) << i;
   // Every phase's taps add up to about unity gain.
   for (const auto& phase : cHSImplAvgAcqLoop::Coefficients()) {
     int32_t sum = 0;
