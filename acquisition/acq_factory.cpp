@@ -7,6 +7,7 @@
 #include "acquisition/acq_status.h"
 #include "acquisition/front_end.h"
 #include "acquisition/hw_reg.h"
+#include "acquisition/muxing_config.h"
 #include "acquisition/window_template.h"
 #include "core/instrument_info.h"
 #include "core/options.h"

@@ -32,6 +32,8 @@ struct sModelEntry {
 constexpr uint32_t kModelFlagKnown = 0x01;
 constexpr uint32_t kModelFlagMixedSignal = 0x04;
 constexpr uint32_t kModelFlagReal = 0x20;
+// The model's converters run at half their rate unless the full-rate override is on.
+constexpr uint32_t kModelFlagHalfRate = 0x40;
 
 constexpr int kModelCount = 26;
 extern const sModelEntry g_ModelTable[kModelCount];

@@ -94,6 +94,8 @@ struct sLabelRecord {
     int32_t group;
     int32_t id;
   } controls[10];  // free pairs are {9, 255}
+  // The settings summary text of the record: writes at `out`, answers the end of the text.
+  char* (*format)(const sLabelRecord* record, char* out) = nullptr;
 };
 
 constexpr int kLabelTableSlots = 14;

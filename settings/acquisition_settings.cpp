@@ -6,6 +6,7 @@
 
 #include "acquisition/acq_if.h"
 #include "acquisition/acq_loop.h"
+#include "acquisition/muxing_config.h"
 #include "acquisition/window_template.h"
 #include "core/contract.h"
 #include "core/instrument_info.h"
@@ -699,7 +700,7 @@ void NotifyMuxing(sControl* c, uint32_t) {
   }
   PauseAcquisition();
   AcqSettingsNeighbours().RebuildSourceLists();
-  if (g_pMuxingConfig) g_pMuxingConfig->SetMode(g_AcqRecord.muxingMode);
+  if (g_pMuxingConfig) g_pMuxingConfig->SetMuxingMode(g_AcqRecord.muxingMode);
   ArmFirstTrigger();
   const int32_t channels = g_InstrumentInfo.IsFourChannel() ? 4 : 2;
   for (int32_t ch = 0; ch < channels; ++ch)

@@ -184,24 +184,25 @@ const sSignalDataDesc* cSignalBufferMgr::Fetch(int32_t first, int32_t last, int3
   return result;
 }
 
-#define VANTOR_FETCH(n, keepArg)                                                                                   \
+// Data type n is served by the strategy's fetch of that type.
+#define VANTOR_FETCH(n, keepArg, op)                                                                               \
   const sSignalDataDesc* cSignalBufferMgr::FetchType##n(int32_t first, int32_t last, int32_t count KEEP_PARAM_##keepArg) { \
-    return Fetch(first, last, count, n, &cDataStrategy::FetchType##n, KEEP_VALUE_##keepArg);                         \
+    return Fetch(first, last, count, n, &cDataStrategy::op, KEEP_VALUE_##keepArg);                                   \
   }
 #define KEEP_PARAM_1 , int32_t keep
 #define KEEP_VALUE_1 keep
 #define KEEP_PARAM_0
 #define KEEP_VALUE_0 1
-VANTOR_FETCH(1, 1)
-VANTOR_FETCH(0, 1)
-VANTOR_FETCH(4, 1)
-VANTOR_FETCH(3, 0)
-VANTOR_FETCH(6, 0)
-VANTOR_FETCH(5, 0)
-VANTOR_FETCH(7, 0)
-VANTOR_FETCH(8, 1)
-VANTOR_FETCH(9, 1)
-VANTOR_FETCH(10, 1)
+VANTOR_FETCH(1, 1, FetchScaledLfd)
+VANTOR_FETCH(0, 1, FetchScaledPeak)
+VANTOR_FETCH(4, 1, FetchScaledGlitch)
+VANTOR_FETCH(3, 0, FetchScaledTimingSd)
+VANTOR_FETCH(6, 0, FetchGlitch)
+VANTOR_FETCH(5, 0, FetchTimingSd)
+VANTOR_FETCH(7, 0, FetchKandorWords)
+VANTOR_FETCH(8, 1, FetchLfd)
+VANTOR_FETCH(9, 1, FetchPeak)
+VANTOR_FETCH(10, 1, FetchSamples)
 #undef VANTOR_FETCH
 #undef KEEP_PARAM_1
 #undef KEEP_VALUE_1
@@ -219,7 +220,7 @@ const sSignalDataDesc* cSignalBufferMgr::FetchRaw(int32_t first, int32_t last) {
     sBufferDesc buffer;
     GetRecordBuffer(n, 11, r, buffer);
     records_[r].desc.Zero();
-    strategy_->FetchRaw(owner_, first, last, buffer, 1, records_[r].desc);
+    strategy_->FetchFullRecord(owner_, first, last, buffer, 1, records_[r].desc);
     RememberRecord(first, last, n, 11, r);
   }
   return &records_[r].desc;
@@ -252,7 +253,7 @@ const sSignalDataDesc* cSignalBufferMgr::FetchOtherSignal(int32_t id, int32_t fi
     if (!sourceIsRecord_ && buffer.data) buffer.data += region->offset;
   }
   records_[r].desc.Zero();
-  strategy_->FetchOtherSignal(other, first, last, n, fetchMode, buffer, records_[r].desc);
+  strategy_->FetchPackedBits(other, first, last, n, fetchMode, buffer, records_[r].desc);
   if (region != nullptr) {
     region->owner = id;
     region->busy = records_[r].desc.count > 0 ? 1 : 0;
@@ -263,7 +264,7 @@ const sSignalDataDesc* cSignalBufferMgr::FetchOtherSignal(int32_t id, int32_t fi
   return &records_[r].desc;
 }
 
-int32_t cSignalBufferMgr::GetElementSize() { return strategy_ ? strategy_->GetElementSize(owner_) : 2; }
+int32_t cSignalBufferMgr::GetElementSize() { return strategy_ ? strategy_->BytesPerPoint(owner_) : 2; }
 
 void cSignalBufferMgr::ReleaseBuffers() {
   if (records_[kRecordCommon].valid && owner_ != nullptr) {
@@ -483,18 +484,18 @@ sBufferDesc MainRecordOnly(uint8_t* main) {
 
 const sSignalDataDesc* cDataOnlySignalBufferMgr::FetchType8(int32_t first, int32_t last, int32_t count, int32_t keep) {
   if (owner_ != nullptr && ClampRange(first, last))
-    standard_->FetchType8(owner_, first, last, count, 1, MainRecordOnly(typed_[kMainRecord].data), keep, result_);
+    standard_->FetchLfd(owner_, first, last, count, 1, MainRecordOnly(typed_[kMainRecord].data), keep, result_);
   return &result_;
 }
 
 const sSignalDataDesc* cDataOnlySignalBufferMgr::FetchType10(int32_t first, int32_t last, int32_t count, int32_t keep) {
   if (owner_ != nullptr && ClampRange(first, last))
-    standard_->FetchType10(owner_, first, last, count, 1, MainRecordOnly(typed_[kMainRecord].data), keep, result_);
+    standard_->FetchSamples(owner_, first, last, count, 1, MainRecordOnly(typed_[kMainRecord].data), keep, result_);
   return &result_;
 }
 
 const sSignalDataDesc* cDataOnlySignalBufferMgr::FetchRaw(int32_t first, int32_t last) {
   if (owner_ != nullptr && ClampRange(first, last))
-    standard_->FetchRaw(owner_, first, last, MainRecordOnly(typed_[kMainRecord].data), 1, result_);
+    standard_->FetchFullRecord(owner_, first, last, MainRecordOnly(typed_[kMainRecord].data), 1, result_);
   return &result_;
 }

@@ -46,7 +46,7 @@ const sDisplayLookupTable* DisplayTable(cScopeSignal& signal) {
 
 }  // namespace
 
-void cStandardDataStrategy::FetchType1(cScopeSignal* signal, int32_t first, int32_t last, int32_t, int32_t,
+void cStandardDataStrategy::FetchScaledLfd(cScopeSignal* signal, int32_t first, int32_t last, int32_t, int32_t,
                                        const sBufferDesc& buffer, int32_t keep, sSignalDataDesc& out) {
   if (signal == nullptr) return;
   DescribeRecord(*signal, first, last, kFmtDisplayCodes, out);
@@ -69,16 +69,16 @@ void cStandardDataStrategy::FetchType1(cScopeSignal* signal, int32_t first, int3
                                    const sBufferDesc& buffer, int32_t, sSignalDataDesc& out) {              \
     DescribeStored(signal, first, last, format, buffer, out);                                               \
   }
-VANTOR_STORED_FETCH(FetchType3, kFmtRawPerPoint)
-VANTOR_STORED_FETCH(FetchType4, kFmtRawPerPoint)
-VANTOR_STORED_FETCH(FetchType5, kFmtRawPerPoint)
-VANTOR_STORED_FETCH(FetchType6, kFmtRawPerPoint)
-VANTOR_STORED_FETCH(FetchType8, kFmtRawSamples8)
-VANTOR_STORED_FETCH(FetchType9, kFmtRawSamples)
-VANTOR_STORED_FETCH(FetchType10, kFmtRawSamples)
+VANTOR_STORED_FETCH(FetchScaledTimingSd, kFmtRawPerPoint)
+VANTOR_STORED_FETCH(FetchScaledGlitch, kFmtRawPerPoint)
+VANTOR_STORED_FETCH(FetchTimingSd, kFmtRawPerPoint)
+VANTOR_STORED_FETCH(FetchGlitch, kFmtRawPerPoint)
+VANTOR_STORED_FETCH(FetchLfd, kFmtRawSamples8)
+VANTOR_STORED_FETCH(FetchPeak, kFmtRawSamples)
+VANTOR_STORED_FETCH(FetchSamples, kFmtRawSamples)
 #undef VANTOR_STORED_FETCH
 
-void cStandardDataStrategy::FetchRaw(cScopeSignal* signal, int32_t first, int32_t last, const sBufferDesc& buffer,
+void cStandardDataStrategy::FetchFullRecord(cScopeSignal* signal, int32_t first, int32_t last, const sBufferDesc& buffer,
                                      int32_t, sSignalDataDesc& out) {
   if (signal == nullptr) return;
   DescribeRecord(*signal, first, last, kFmtRawSamples, out);
@@ -89,7 +89,7 @@ void cStandardDataStrategy::FetchRaw(cScopeSignal* signal, int32_t first, int32_
     out.data = buffer.data + static_cast<int64_t>(first) * SampleBytes(signal->GetDataFormat(kContextCurrent));
 }
 
-void cStandardDataStrategy::FetchOtherSignal(cScopeSignal* source, int32_t first, int32_t last, int32_t count,
+void cStandardDataStrategy::FetchPackedBits(cScopeSignal* source, int32_t first, int32_t last, int32_t count,
                                              int32_t, const sBufferDesc& buffer, sSignalDataDesc& out) {
   if (source == nullptr) return;
   DescribeRecord(*source, first, last, kFmtPackedBits, out);

@@ -40,24 +40,24 @@ class cDataStrategy {
                     [[maybe_unused]] int32_t last, [[maybe_unused]] int32_t count,                   \
                     [[maybe_unused]] int32_t mode, [[maybe_unused]] const sBufferDesc& buffer,       \
                     [[maybe_unused]] int32_t keep, [[maybe_unused]] sSignalDataDesc& out)
-  VANTOR_TYPED_FETCH(FetchType1) = 0;
-  VANTOR_TYPED_FETCH(FetchType0) = 0;
-  VANTOR_TYPED_FETCH(FetchType4) = 0;
-  VANTOR_TYPED_FETCH(FetchType6) = 0;
-  VANTOR_TYPED_FETCH(FetchType3) = 0;
-  VANTOR_TYPED_FETCH(FetchType5) = 0;
-  VANTOR_TYPED_FETCH(FetchType7) = 0;
-  VANTOR_TYPED_FETCH(Operation8) {}
-  VANTOR_TYPED_FETCH(FetchType8) = 0;
-  VANTOR_TYPED_FETCH(FetchType9) = 0;
-  VANTOR_TYPED_FETCH(FetchType10) = 0;
+  VANTOR_TYPED_FETCH(FetchScaledLfd) = 0;
+  VANTOR_TYPED_FETCH(FetchScaledPeak) = 0;
+  VANTOR_TYPED_FETCH(FetchScaledGlitch) = 0;
+  VANTOR_TYPED_FETCH(FetchGlitch) = 0;
+  VANTOR_TYPED_FETCH(FetchScaledTimingSd) = 0;
+  VANTOR_TYPED_FETCH(FetchTimingSd) = 0;
+  VANTOR_TYPED_FETCH(FetchKandorWords) = 0;
+  VANTOR_TYPED_FETCH(FetchScaledKandorWords) {}
+  VANTOR_TYPED_FETCH(FetchLfd) = 0;
+  VANTOR_TYPED_FETCH(FetchPeak) = 0;
+  VANTOR_TYPED_FETCH(FetchSamples) = 0;
 #undef VANTOR_TYPED_FETCH
-  virtual void FetchRaw(cScopeSignal* signal, int32_t first, int32_t last, const sBufferDesc& buffer, int32_t mode,
+  virtual void FetchFullRecord(cScopeSignal* signal, int32_t first, int32_t last, const sBufferDesc& buffer, int32_t mode,
                         sSignalDataDesc& out) = 0;
   // The data of another signal (the source, not the manager's own) into this manager's memory.
-  virtual void FetchOtherSignal(cScopeSignal* /*source*/, int32_t /*first*/, int32_t /*last*/, int32_t /*count*/,
+  virtual void FetchPackedBits(cScopeSignal* /*source*/, int32_t /*first*/, int32_t /*last*/, int32_t /*count*/,
                                 int32_t /*mode*/, const sBufferDesc& /*buffer*/, sSignalDataDesc& /*out*/) {}
-  virtual int32_t GetElementSize(cScopeSignal* /*signal*/) { return 2; }
+  virtual int32_t BytesPerPoint(cScopeSignal* /*signal*/) { return 2; }
 };
 
 class cSWDataStrategy : public cDataStrategy {};
@@ -69,22 +69,22 @@ class cStandardDataStrategy : public cSWDataStrategy {
             [[maybe_unused]] int32_t last, [[maybe_unused]] int32_t count, [[maybe_unused]] int32_t mode, \
             [[maybe_unused]] const sBufferDesc& buffer, [[maybe_unused]] int32_t keep,               \
             [[maybe_unused]] sSignalDataDesc& out) override
-  VANTOR_TYPED_FETCH(FetchType1);
-  VANTOR_TYPED_FETCH(FetchType0) {}
-  VANTOR_TYPED_FETCH(FetchType4);
-  VANTOR_TYPED_FETCH(FetchType6);
-  VANTOR_TYPED_FETCH(FetchType3);
-  VANTOR_TYPED_FETCH(FetchType5);
-  VANTOR_TYPED_FETCH(FetchType7) {}
-  VANTOR_TYPED_FETCH(FetchType8);
-  VANTOR_TYPED_FETCH(FetchType9);
-  VANTOR_TYPED_FETCH(FetchType10);
+  VANTOR_TYPED_FETCH(FetchScaledLfd);
+  VANTOR_TYPED_FETCH(FetchScaledPeak) {}
+  VANTOR_TYPED_FETCH(FetchScaledGlitch);
+  VANTOR_TYPED_FETCH(FetchGlitch);
+  VANTOR_TYPED_FETCH(FetchScaledTimingSd);
+  VANTOR_TYPED_FETCH(FetchTimingSd);
+  VANTOR_TYPED_FETCH(FetchKandorWords) {}
+  VANTOR_TYPED_FETCH(FetchLfd);
+  VANTOR_TYPED_FETCH(FetchPeak);
+  VANTOR_TYPED_FETCH(FetchSamples);
 #undef VANTOR_TYPED_FETCH
-  void FetchRaw(cScopeSignal* signal, int32_t first, int32_t last, const sBufferDesc& buffer, int32_t mode,
+  void FetchFullRecord(cScopeSignal* signal, int32_t first, int32_t last, const sBufferDesc& buffer, int32_t mode,
                 sSignalDataDesc& out) override;
   // Packs the digital channel `source` (ids 4-35) into bits: 16 points per word, first point in
   // bit 0; format 12.
-  void FetchOtherSignal(cScopeSignal* source, int32_t first, int32_t last, int32_t count, int32_t mode,
+  void FetchPackedBits(cScopeSignal* source, int32_t first, int32_t last, int32_t count, int32_t mode,
                         const sBufferDesc& buffer, sSignalDataDesc& out) override;
 };
 

@@ -4,10 +4,24 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "signals/acq_record_words.h"
+#include "signals/hw_data_chips.h"
+#include "signals/hw_fetch.h"
 #include "signals/scope_signal.h"
+#include "core/contract.h"
+#include <cmath>
 #include "signals/signal_display.h"
 
 sDecimationRow g_DecimationTable[kDecimationRows] = {};
+
+namespace {
+cContract<cHwDataNeighbours> g_hwDataNeighbours;
+}  // namespace
+
+cHwDataNeighbours& HwDataNeighbours() { return g_hwDataNeighbours.Get(); }
+void InstallHwDataNeighbours(std::unique_ptr<cHwDataNeighbours> impl) {
+  g_hwDataNeighbours.Install(std::move(impl));
+}
 
 namespace {
 
@@ -116,7 +130,8 @@ int32_t HwFormatCode(int32_t outputKind, int32_t convert) {
 }
 
 void cHwDataStrategy::Run(cScopeSignal* signal, int32_t first, int32_t last, int32_t count, int32_t mode,
-                          const sBufferDesc& buffer, int32_t keep, sSignalDataDesc& out, int32_t selector) {
+                          const sBufferDesc& buffer, int32_t keep, sSignalDataDesc& out, int32_t selector,
+                          int32_t requestedMode, int32_t scaled) {
   sHwFetchRequest r;
   r.signal = signal;
   r.first = first;
@@ -127,39 +142,53 @@ void cHwDataStrategy::Run(cScopeSignal* signal, int32_t first, int32_t last, int
   r.out = &out;
   r.convert = 1;
   r.selector = selector;
+  r.requestedMode = requestedMode;
+  r.scaled = scaled;
   Bind(r);
   Compute(keep);
 }
 
-#define VANTOR_HW_FETCH(name, selector)                                                                       \
-  void cHwDataStrategy::name(cScopeSignal* signal, int32_t first, int32_t last, int32_t count, int32_t mode,  \
+namespace {
+// Analog channels and ids 40 and up read the analog modes; the others the timing modes.
+bool AnalogId(const cScopeSignal* s) {
+  const int32_t id = s ? s->GetId() : 0;
+  return id < 4 || id >= 40;
+}
+}  // namespace
+
+#define VANTOR_HW_FETCH(name, selector, mode, scaled)                                                 \
+  void cHwDataStrategy::name(cScopeSignal* signal, int32_t first, int32_t last, int32_t count, int32_t m,  \
                              const sBufferDesc& buffer, int32_t keep, sSignalDataDesc& out) {                 \
-    Run(signal, first, last, count, mode, buffer, keep, out, selector);                                       \
+    Run(signal, first, last, count, m, buffer, keep, out, selector, mode, scaled);                          \
   }
-VANTOR_HW_FETCH(FetchType1, kHwOutSamples)
-VANTOR_HW_FETCH(FetchType0, kHwOutMinMax)
-VANTOR_HW_FETCH(FetchType4, kHwOutEnvelope)
-VANTOR_HW_FETCH(FetchType6, kHwOutPairs)
-VANTOR_HW_FETCH(FetchType3, kHwOutSamples)
-VANTOR_HW_FETCH(FetchType5, kHwOutAverage)
-VANTOR_HW_FETCH(FetchType7, kHwOutPairs2)
-VANTOR_HW_FETCH(Operation8, kHwOutSequenced)
-VANTOR_HW_FETCH(FetchType8, kHwOutWords)
-VANTOR_HW_FETCH(FetchType9, kHwOutWords)
-VANTOR_HW_FETCH(FetchType10, kHwOutGlitch)
+VANTOR_HW_FETCH(FetchScaledLfd, kHwOutSamples, 2, 1)
+VANTOR_HW_FETCH(FetchScaledPeak, kHwOutMinMax, 4, 1)
+VANTOR_HW_FETCH(FetchScaledGlitch, kHwOutEnvelope, 10, 1)
+VANTOR_HW_FETCH(FetchGlitch, kHwOutPairs, 10, 0)
+VANTOR_HW_FETCH(FetchScaledTimingSd, kHwOutSamples, 9, 1)
+VANTOR_HW_FETCH(FetchTimingSd, kHwOutAverage, 9, 0)
+VANTOR_HW_FETCH(FetchKandorWords, kHwOutPairs2, 7, 0)
+VANTOR_HW_FETCH(FetchScaledKandorWords, kHwOutSequenced, 7, 1)
+VANTOR_HW_FETCH(FetchLfd, kHwOutWords, 2, 0)
+VANTOR_HW_FETCH(FetchPeak, kHwOutWords, 4, 0)
 #undef VANTOR_HW_FETCH
 
-void cHwDataStrategy::FetchRaw(cScopeSignal* signal, int32_t first, int32_t last, const sBufferDesc& buffer,
-                               int32_t mode, sSignalDataDesc& out) {
-  Run(signal, first, last, 0, mode, buffer, 1, out, kHwOutSamples);
+void cHwDataStrategy::FetchSamples(cScopeSignal* signal, int32_t first, int32_t last, int32_t count, int32_t mode,
+                                   const sBufferDesc& buffer, int32_t keep, sSignalDataDesc& out) {
+  Run(signal, first, last, count, mode, buffer, keep, out, kHwOutGlitch, AnalogId(signal) ? 1 : 9, 0);
 }
 
-void cHwDataStrategy::FetchOtherSignal(cScopeSignal* source, int32_t first, int32_t last, int32_t count,
-                                       int32_t mode, const sBufferDesc& buffer, sSignalDataDesc& out) {
-  Run(source, first, last, count, mode, buffer, 1, out, kHwOutWords);
+void cHwDataStrategy::FetchFullRecord(cScopeSignal* signal, int32_t first, int32_t last, const sBufferDesc& buffer,
+                                      int32_t, sSignalDataDesc& out) {
+  Run(signal, first, last, last - first + 1, 1, buffer, 1, out, kHwOutSamples, AnalogId(signal) ? 0 : 8, 0);
 }
 
-int32_t cHwDataStrategy::GetElementSize(cScopeSignal*) { return 2 * std::max(state_.outputDivisor, 1); }
+void cHwDataStrategy::FetchPackedBits(cScopeSignal* source, int32_t first, int32_t last, int32_t count,
+                                      int32_t mode, const sBufferDesc& buffer, sSignalDataDesc& out) {
+  Run(source, first, last, count, mode, buffer, 1, out, kHwOutWords, 10, 0);
+}
+
+int32_t cHwDataStrategy::BytesPerPoint(cScopeSignal*) { return 2 * std::max(state_.outputDivisor, 1); }
 
 void cHwDataStrategy::Bind(const sHwFetchRequest& request) {
   state_.request = request;
@@ -235,10 +264,135 @@ void cHwDataStrategy::ConvertCodes(int32_t count, const int16_t* in, int16_t* ou
   for (int32_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>(ToDisplayCode(*table, in[i]));
 }
 
-void cHwDataStrategy::Compute(int32_t) {
+void cHwDataStrategy::Compute(int32_t keep) {
   PrepareFetch();
   SetUpFetch();
   state_.input = reinterpret_cast<const int16_t*>(state_.request.buffer.data);
-  state_.output = reinterpret_cast<int16_t*>(SoftwareDestination(state_.request.buffer));
-  FillDescriptor(0);
+  state_.output = reinterpret_cast<int16_t*>(state_.request.buffer.data);
+  FetchFromChip(keep != 0);
+}
+
+void cHwDataStrategy::FetchFromChip(bool read) {
+  choice_ = sHwFetchChoice{};
+  sHwFetchRequest& r = state_.request;
+  sSignalDataDesc* out = r.out;
+  const cScopeSignal* signal = r.signal;
+  if (out == nullptr) return;
+  const int32_t id = signal ? signal->GetId() : 0;
+  const sAcqRecordWords& words = AcqRecordWords(id);
+  cHwDataNeighbours& hw = HwDataNeighbours();
+  const int32_t sourceClass = HwSourceClass(id);
+  cHwDataChip* chip = hw.ChipForSource(HwChipSource(sourceClass, words.pairedFlag ? 1 : 0));
+  const int32_t type = words.decimationType;
+  const int32_t lastIndex = state_.lastIndex;
+  const bool analog = id < 4 || id >= 40;
+  const bool roll = hw.IsRollMode();
+
+  sHwDecimationInputs di;
+  di.requestedMode = r.requestedMode;
+  di.modeArgument = r.mode;
+  di.span = state_.span;
+  di.interval = state_.interval > 0 ? state_.interval : 1;
+  di.recordLength = lastIndex + 1;
+  di.roll = roll;
+  di.requestedCount = r.count;
+  di.analog = analog;
+  di.maxRollDecimation = words.rollDecimation;
+  int32_t d = HwComputeDecimation(di);
+
+  sHwModeInputs mi;
+  mi.requestedMode = r.requestedMode;
+  mi.d = d;
+  mi.type = type;
+  mi.modeArgument = r.mode;
+  mi.requestedCount = r.count;
+  mi.capacity = state_.capacity;
+  const int32_t chosen = HwChooseHardwareMode(mi);
+  const int32_t effective = HwEffectiveMode(chosen, type);
+  int32_t h = 1;
+  if (chosen == 0 || chosen == 8) {
+    d = 1;
+  } else {
+    h = HwHardwareDecimation(type, chosen, d);
+    d = h;
+  }
+  const int32_t wpp = HwWordsPerPoint(type, effective);
+  choice_.decimation = d;
+  choice_.chosenMode = chosen;
+  choice_.effectiveMode = effective;
+  choice_.hardwareDecimation = h;
+  choice_.wordsPerPoint = wpp;
+  if (chip) chip->SetReducer(chosen, h);
+
+  // Scaling: in the chip's scaler unless the request is raw or the chip digital.
+  if (read && chip) {
+    chip->SelectInputs(hw.InputSelector(sourceClass));
+    if (!r.scaled || chip->Kind() == 3) {
+      chip->SetScalerBypass(true);
+    } else {
+      double g = 1, o = 0, yA = -32768, yB = 32767;
+      hw.DisplayScale(id, &g, &o, &yA, &yB);
+      const double e = 32767 / (std::fabs(g) * 32767 + std::fabs(o));
+      if (e < 1) {
+        chip->SetScalerBypass(true);
+      } else {
+        chip->SetScalerBypass(false);
+        const int32_t t = std::max(chip->SetScalerRange(HwScalerRange(e)), 1);
+        const int32_t v = HwScalerGainWord(g, t);
+        const double G = static_cast<double>(v) / t / 16384;
+        const int32_t D = static_cast<int32_t>(std::lround(o * t));
+        const double O = static_cast<double>(D) / t;
+        chip->WriteScaler(v, D, SaturateToInt16((yA - O) / G, false),
+                          SaturateToInt16((yB - O) / G, true), SaturateToInt16(yA, false),
+                          SaturateToInt16(yB, true));
+        choice_.gainWord = v;
+        choice_.scalerTouched = 1;
+      }
+    }
+  }
+
+  const int32_t spp = std::max(1, HwSamplesPerPoint(type));
+  const int32_t start =
+      HwAlignStart(r.first, 1, d, 0, StartPhase(), r.last, r.mode, lastIndex);
+  const int32_t portFactor = chip ? std::max(chip->PortFactor(), 1) : 1;
+  const sHwAddress a = HwStartAddress(words.startAddress, start, 1, spp, wpp, effective,
+                                      state_.interval, roll, d, portFactor);
+  choice_.start = start;
+  choice_.address = a.address;
+
+  // Words to read: the request, the capacity and what is left of the record.
+  const int64_t points = static_cast<int64_t>(r.last) - r.first + 1;
+  int64_t n = d > 1 && points == 2 && (r.mode == 2 || r.mode == 3)
+                  ? 2 * static_cast<int64_t>(wpp)
+                  : static_cast<int64_t>(wpp) * points / d * portFactor;
+  if (n < 0) n = 0;
+  n = std::min<int64_t>(n, state_.capacity);
+  const int32_t pipeline = chip ? chip->PipelineDelay() : 0;
+  const int64_t left =
+      (static_cast<int64_t>(lastIndex) - start - pipeline + 1) * portFactor * wpp / d / wpp * wpp;
+  n = std::min(n, std::max<int64_t>(left, 0));
+  n = n / wpp * wpp;
+  choice_.words = static_cast<int32_t>(n);
+
+  int16_t* data = reinterpret_cast<int16_t*>(r.buffer.data);
+  if (read && n > 0) {
+    if (chip) chip->ProgramReadout(type, chosen, words.startAddress, 0, 0);
+    const bool readOk = chip && chip->IsReadable() && data &&
+                        chip->Readout(a.address, static_cast<int32_t>(n), data);
+    if (!readOk) {
+      // Nothing was read: describe no data rather than the buffer's stale contents.
+      out->Zero();
+      choice_.noData = 1;
+      return;
+    }
+    data += a.skipWords;
+  }
+  out->count = static_cast<int32_t>(std::max<int64_t>(n / wpp, 0));
+  out->xIncrement = d * state_.interval;
+  const double centre = effective == 1 || effective == 9 || effective == 10 ? 0.0 : (d - 1) * 0.5;
+  out->xFirst = (start + centre) * state_.interval + a.timeAdjust + state_.origin;
+  out->format = HwDataTypeCode(effective, r.scaled != 0);
+  out->reduced = d > 3 ? 1 : 0;
+  out->fromHardware = 1;
+  out->data = out->count > 0 ? data : nullptr;
 }

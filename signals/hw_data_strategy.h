@@ -83,6 +83,23 @@ struct sHwFetchRequest {
   sSignalDataDesc* out = nullptr;
   int32_t convert = 0;
   int32_t selector = 0;
+  int32_t requestedMode = 0;  // the reduction mode the fetch asks of the chip
+  int32_t scaled = 0;         // display-scaled data wanted
+};
+
+// What the hardware path of the last fetch chose (tests and the raw extras read it).
+struct sHwFetchChoice {
+  int32_t decimation = 1;
+  int32_t chosenMode = 0;
+  int32_t effectiveMode = 1;
+  int32_t hardwareDecimation = 1;
+  int32_t wordsPerPoint = 1;
+  int32_t start = 0;
+  int32_t address = 0;
+  int32_t words = 0;
+  int32_t gainWord = 0;
+  int32_t scalerTouched = 0;
+  int32_t noData = 0;  // the chip could not be read
 };
 
 // The state of one fetch.
@@ -126,24 +143,24 @@ class cHwDataStrategy : public cDataStrategy {
 #define VANTOR_TYPED_FETCH(name)                                                                               \
   void name(cScopeSignal* signal, int32_t first, int32_t last, int32_t count, int32_t mode,                   \
             const sBufferDesc& buffer, int32_t keep, sSignalDataDesc& out) override
-  VANTOR_TYPED_FETCH(FetchType1);
-  VANTOR_TYPED_FETCH(FetchType0);
-  VANTOR_TYPED_FETCH(FetchType4);
-  VANTOR_TYPED_FETCH(FetchType6);
-  VANTOR_TYPED_FETCH(FetchType3);
-  VANTOR_TYPED_FETCH(FetchType5);
-  VANTOR_TYPED_FETCH(FetchType7);
-  VANTOR_TYPED_FETCH(Operation8);
-  VANTOR_TYPED_FETCH(FetchType8);
-  VANTOR_TYPED_FETCH(FetchType9);
-  VANTOR_TYPED_FETCH(FetchType10);
+  VANTOR_TYPED_FETCH(FetchScaledLfd);
+  VANTOR_TYPED_FETCH(FetchScaledPeak);
+  VANTOR_TYPED_FETCH(FetchScaledGlitch);
+  VANTOR_TYPED_FETCH(FetchGlitch);
+  VANTOR_TYPED_FETCH(FetchScaledTimingSd);
+  VANTOR_TYPED_FETCH(FetchTimingSd);
+  VANTOR_TYPED_FETCH(FetchKandorWords);
+  VANTOR_TYPED_FETCH(FetchScaledKandorWords);
+  VANTOR_TYPED_FETCH(FetchLfd);
+  VANTOR_TYPED_FETCH(FetchPeak);
+  VANTOR_TYPED_FETCH(FetchSamples);
 #undef VANTOR_TYPED_FETCH
-  void FetchRaw(cScopeSignal* signal, int32_t first, int32_t last, const sBufferDesc& buffer, int32_t mode,
+  void FetchFullRecord(cScopeSignal* signal, int32_t first, int32_t last, const sBufferDesc& buffer, int32_t mode,
                 sSignalDataDesc& out) override;
-  void FetchOtherSignal(cScopeSignal* source, int32_t first, int32_t last, int32_t count, int32_t mode,
+  void FetchPackedBits(cScopeSignal* source, int32_t first, int32_t last, int32_t count, int32_t mode,
                         const sBufferDesc& buffer, sSignalDataDesc& out) override;
   // Bytes per element of the output.
-  int32_t GetElementSize(cScopeSignal* signal) override;
+  int32_t BytesPerPoint(cScopeSignal* signal) override;
 
   // Stores the request and the signal's geometry in the fetch state.
   virtual void Bind(const sHwFetchRequest& request);
@@ -168,13 +185,17 @@ class cHwDataStrategy : public cDataStrategy {
   int32_t AlternationStep() const { return 1; }
 
   const sHwFetchState& State() const { return state_; }
+  const sHwFetchChoice& Choice() const { return choice_; }
 
  protected:
   sHwFetchState state_;
+  sHwFetchChoice choice_;
 
  private:
   void Run(cScopeSignal* signal, int32_t first, int32_t last, int32_t count, int32_t mode, const sBufferDesc& buffer,
-           int32_t keep, sSignalDataDesc& out, int32_t selector);
+           int32_t keep, sSignalDataDesc& out, int32_t selector, int32_t requestedMode, int32_t scaled);
+  // The hardware read of the bound request: reduction, scaling, address, read-out, descriptor.
+  void FetchFromChip(bool read);
 };
 
 // The memory controller's format code of an output kind, with or without conversion to display

@@ -44,7 +44,7 @@ int32_t SubsampleAlternating(const int16_t* in, int64_t inWords, int32_t points,
   return i;
 }
 
-int32_t cSWReducerDataStrategy::GetElementSize(cScopeSignal* signal) {
+int32_t cSWReducerDataStrategy::BytesPerPoint(cScopeSignal* signal) {
   const int32_t* w = DerivationOf(signal);
   return 2 * (w != nullptr && w[5] > 0 ? w[5] : 1);
 }

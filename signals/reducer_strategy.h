@@ -20,7 +20,7 @@ class cSWReducerDataStrategy : public cHwDataStrategy {
   cSWReducerDataStrategy() = default;
 
   // 2 x the stride of the signal's derivation record.
-  int32_t GetElementSize(cScopeSignal* signal) override;
+  int32_t BytesPerPoint(cScopeSignal* signal) override;
   // Stores the request and geometry, then loads the reduction parameters from the derivation.
   void Bind(const sHwFetchRequest& request) override;
   // Position, count, reduction and descriptor of the bound request.

@@ -39,9 +39,12 @@ class cAcqSmplRate {
   const sSignalSet& Allowed() const { return allowed_; }
   int32_t MaxIndex() const { return maxIndex_; }
   int32_t MinIndex() const { return minIndex_; }
+  bool IsAllowed(int32_t index) const { return index >= 0 && allowed_.Contains(index); }
+  // The rate the board runs at when nothing else is asked (its base rate; 0 until a board says).
+  int32_t NominalCode() const { return nominalCode_; }
 
  protected:
-  int32_t reserved_ = 0;
+  int32_t nominalCode_ = 0;
   sSignalSet allowed_;
   int32_t maxIndex_;
   int32_t minIndex_;

@@ -97,7 +97,7 @@ void cPhakeDataStrategy::FullResolutionDisplay(cScopeSignal& signal, int32_t fir
   if (keep == 1 && n > 0) ConvertToDisplayCodes(*table, main.data + first, n, reinterpret_cast<uint16_t*>(buffer.data));
 }
 
-void cPhakeDataStrategy::FetchType1(cScopeSignal* signal, int32_t first, int32_t last, int32_t count, int32_t,
+void cPhakeDataStrategy::FetchScaledLfd(cScopeSignal* signal, int32_t first, int32_t last, int32_t count, int32_t,
                                     const sBufferDesc& buffer, int32_t keep, sSignalDataDesc& out) {
   if (signal == nullptr) return;
   int32_t ratio = 1;
@@ -117,7 +117,7 @@ void cPhakeDataStrategy::FetchType1(cScopeSignal* signal, int32_t first, int32_t
     dest[k] = ToDisplayCode(*table, main.data[first + static_cast<int64_t>(k) * ratio_ + Random(ratio_)]);
 }
 
-void cPhakeDataStrategy::FetchType0(cScopeSignal* signal, int32_t first, int32_t last, int32_t count, int32_t,
+void cPhakeDataStrategy::FetchScaledPeak(cScopeSignal* signal, int32_t first, int32_t last, int32_t count, int32_t,
                                     const sBufferDesc& buffer, int32_t keep, sSignalDataDesc& out) {
   if (signal == nullptr) return;
   int32_t ratio = 1;
@@ -170,31 +170,31 @@ void cPhakeDataStrategy::ReferenceFetch(cScopeSignal* signal, int32_t first, int
   }
 }
 
-void cPhakeDataStrategy::FetchType6(cScopeSignal* signal, int32_t first, int32_t last, int32_t count, int32_t,
+void cPhakeDataStrategy::FetchGlitch(cScopeSignal* signal, int32_t first, int32_t last, int32_t count, int32_t,
                                     const sBufferDesc& buffer, int32_t keep, sSignalDataDesc& out) {
   int32_t ratio = 1;
   const bool full = SimulatedRatio(first, last, count, ratio) > 0 && ratio == 1;
   ReferenceFetch(signal, first, last, count, buffer, keep, true, full ? kFmtReferenceWords : kFmtWordAndChanged, out);
 }
 
-void cPhakeDataStrategy::FetchType4(cScopeSignal* signal, int32_t first, int32_t last, int32_t count, int32_t mode,
+void cPhakeDataStrategy::FetchScaledGlitch(cScopeSignal* signal, int32_t first, int32_t last, int32_t count, int32_t mode,
                                     const sBufferDesc& buffer, int32_t keep, sSignalDataDesc& out) {
-  FetchType6(signal, first, last, count, mode, buffer, keep, out);
+  FetchGlitch(signal, first, last, count, mode, buffer, keep, out);
   if (signal != nullptr) out.format = kFmtFirstAndChanged;
 }
 
-void cPhakeDataStrategy::FetchType5(cScopeSignal* signal, int32_t first, int32_t last, int32_t count, int32_t,
+void cPhakeDataStrategy::FetchTimingSd(cScopeSignal* signal, int32_t first, int32_t last, int32_t count, int32_t,
                                     const sBufferDesc& buffer, int32_t keep, sSignalDataDesc& out) {
   ReferenceFetch(signal, first, last, count, buffer, keep, false, kFmtReferenceWords, out);
 }
 
-void cPhakeDataStrategy::FetchType3(cScopeSignal* signal, int32_t first, int32_t last, int32_t count, int32_t mode,
+void cPhakeDataStrategy::FetchScaledTimingSd(cScopeSignal* signal, int32_t first, int32_t last, int32_t count, int32_t mode,
                                     const sBufferDesc& buffer, int32_t keep, sSignalDataDesc& out) {
-  FetchType5(signal, first, last, count, mode, buffer, keep, out);
+  FetchTimingSd(signal, first, last, count, mode, buffer, keep, out);
   if (signal != nullptr) out.format = kFmtRawPerPoint;
 }
 
-void cPhakeDataStrategy::FetchType8(cScopeSignal* signal, int32_t first, int32_t last, int32_t count, int32_t,
+void cPhakeDataStrategy::FetchLfd(cScopeSignal* signal, int32_t first, int32_t last, int32_t count, int32_t,
                                     const sBufferDesc& buffer, int32_t keep, sSignalDataDesc& out) {
   if (signal == nullptr) return;
   const sRecord main = MainRecord(signal);
@@ -212,7 +212,7 @@ void cPhakeDataStrategy::FetchType8(cScopeSignal* signal, int32_t first, int32_t
   for (int32_t k = 0; k < n; ++k) dest[k] = main.data[first + static_cast<int64_t>(k) * ratio_ + Random(ratio_)];
 }
 
-void cPhakeDataStrategy::FetchType10(cScopeSignal* signal, int32_t first, int32_t last, int32_t count, int32_t,
+void cPhakeDataStrategy::FetchSamples(cScopeSignal* signal, int32_t first, int32_t last, int32_t count, int32_t,
                                      const sBufferDesc& buffer, int32_t keep, sSignalDataDesc& out) {
   if (signal == nullptr) return;
   const sRecord main = MainRecord(signal);
@@ -223,7 +223,7 @@ void cPhakeDataStrategy::FetchType10(cScopeSignal* signal, int32_t first, int32_
   Subsample(main.data + first, n, ratio_, 1, reinterpret_cast<int16_t*>(buffer.data));
 }
 
-void cPhakeDataStrategy::FetchRaw(cScopeSignal* signal, int32_t first, int32_t last, const sBufferDesc&, int32_t,
+void cPhakeDataStrategy::FetchFullRecord(cScopeSignal* signal, int32_t first, int32_t last, const sBufferDesc&, int32_t,
                                   sSignalDataDesc& out) {
   if (signal == nullptr) return;
   cSignalBufferMgr* mgr = signal->GetBufferMgr();

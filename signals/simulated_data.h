@@ -28,18 +28,18 @@ class cPhakeDataStrategy : public cSWDataStrategy {
             [[maybe_unused]] int32_t last, [[maybe_unused]] int32_t count, [[maybe_unused]] int32_t mode, \
             [[maybe_unused]] const sBufferDesc& buffer, [[maybe_unused]] int32_t keep,               \
             [[maybe_unused]] sSignalDataDesc& out) override
-  VANTOR_TYPED_FETCH(FetchType1);
-  VANTOR_TYPED_FETCH(FetchType0);
-  VANTOR_TYPED_FETCH(FetchType4);
-  VANTOR_TYPED_FETCH(FetchType6);
-  VANTOR_TYPED_FETCH(FetchType3);
-  VANTOR_TYPED_FETCH(FetchType5);
-  VANTOR_TYPED_FETCH(FetchType7) {}
-  VANTOR_TYPED_FETCH(FetchType8);
-  VANTOR_TYPED_FETCH(FetchType9) {}
-  VANTOR_TYPED_FETCH(FetchType10);
+  VANTOR_TYPED_FETCH(FetchScaledLfd);
+  VANTOR_TYPED_FETCH(FetchScaledPeak);
+  VANTOR_TYPED_FETCH(FetchScaledGlitch);
+  VANTOR_TYPED_FETCH(FetchGlitch);
+  VANTOR_TYPED_FETCH(FetchScaledTimingSd);
+  VANTOR_TYPED_FETCH(FetchTimingSd);
+  VANTOR_TYPED_FETCH(FetchKandorWords) {}
+  VANTOR_TYPED_FETCH(FetchLfd);
+  VANTOR_TYPED_FETCH(FetchPeak) {}
+  VANTOR_TYPED_FETCH(FetchSamples);
 #undef VANTOR_TYPED_FETCH
-  void FetchRaw(cScopeSignal* signal, int32_t first, int32_t last, const sBufferDesc& buffer, int32_t mode,
+  void FetchFullRecord(cScopeSignal* signal, int32_t first, int32_t last, const sBufferDesc& buffer, int32_t mode,
                 sSignalDataDesc& out) override;
 
   // Samples per output point of the last fetch.

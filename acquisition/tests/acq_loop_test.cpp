@@ -10,6 +10,7 @@
 
 #include "acquisition/acq_if.h"
 #include "acquisition/acq_start.h"
+#include "acquisition/muxing_config.h"
 #include "acquisition/window_template.h"
 #include "core/instrument_info.h"
 #include "platform/ui/message_box.h"
@@ -204,19 +205,18 @@ TEST(AcqAbort, AnAbortThatNeverEndsOpensTheCriticalErrorBoxAndLeavesItsWord) {
 }
 
 struct CountingMux : cMuxingConfig {
-  void Program(int32_t mode) override { programmed.push_back(mode); }
+  void OnMuxingModeChange(int32_t mode) override { programmed.push_back(mode); }
   std::vector<int32_t> programmed;
 };
 
-TEST(MuxingConfig, ProgramsOnlyAChange) {
+TEST(MuxingConfig, NotifiesOnlyAChange) {
   CountingMux mux;
-  EXPECT_FALSE(mux.SetMode(0));
-  EXPECT_TRUE(mux.SetMode(3));
-  EXPECT_FALSE(mux.SetMode(3));
-  EXPECT_FALSE(mux.SetMode(5));
-  EXPECT_FALSE(mux.SetMode(-1));
-  EXPECT_TRUE(mux.SetMode(0));
-  EXPECT_EQ(mux.programmed, (std::vector<int32_t>{3, 0}));
+  EXPECT_EQ(mux.GetMode(), kMuxingModeNone);
+  EXPECT_EQ(mux.SetMuxingMode(0), 1) << "the first mode always takes effect";
+  EXPECT_EQ(mux.SetMuxingMode(3), 1);
+  EXPECT_EQ(mux.SetMuxingMode(3), 3) << "an unchanged mode is answered unchanged";
+  EXPECT_EQ(mux.SetMuxingMode(0), 1);
+  EXPECT_EQ(mux.programmed, (std::vector<int32_t>{0, 3, 0}));
   EXPECT_EQ(mux.GetMode(), 0);
 }
 

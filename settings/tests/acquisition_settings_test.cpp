@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "acquisition/acq_loop.h"
+#include "acquisition/muxing_config.h"
 #include "acquisition/window_template.h"
 #include "app/run_control.h"
 #include "core/analysis_requests.h"
@@ -621,7 +622,7 @@ namespace {
 // ---- Muxing and the window template on the board objects
 
 struct RecordingMux : cMuxingConfig {
-  void Program(int32_t mode) override { programmed.push_back(mode); }
+  void OnMuxingModeChange(int32_t mode) override { programmed.push_back(mode); }
   std::vector<int32_t> programmed;
 };
 

@@ -138,7 +138,7 @@ TEST(StandardDataStrategy, DescriptionsOfTheStoredRecord) {
   cStandardDataStrategy st;
   sSignalDataDesc d;
   d.Zero();
-  st.FetchType3(&s, 100, 149, 50, 0, buffer, 1, d);
+  st.FetchScaledTimingSd(&s, 100, 149, 50, 0, buffer, 1, d);
   EXPECT_EQ(d.count, 50);
   EXPECT_DOUBLE_EQ(d.xIncrement, 1e-9);
   EXPECT_NEAR(d.xFirst, -4.9e-6, 1e-18);
@@ -151,15 +151,15 @@ TEST(StandardDataStrategy, DescriptionsOfTheStoredRecord) {
   } cases[] = {{0, 20}, {1, 20}, {5, 40}, {6, 40}, {7, 40}};
   for (const Case& c : cases) {
     s.SetKind(c.kind, kContextCurrent);
-    for (auto op : {&cStandardDataStrategy::FetchType3, &cStandardDataStrategy::FetchType5,
-                    &cStandardDataStrategy::FetchType8, &cStandardDataStrategy::FetchType10}) {
+    for (auto op : {&cStandardDataStrategy::FetchScaledTimingSd, &cStandardDataStrategy::FetchTimingSd,
+                    &cStandardDataStrategy::FetchLfd, &cStandardDataStrategy::FetchSamples}) {
       (st.*op)(&s, 10, 19, 10, 0, buffer, 1, d);
       EXPECT_EQ(static_cast<uint8_t*>(d.data) - buffer.data, c.bytes) << c.kind;
     }
   }
-  st.FetchType8(&s, 0, 9, 10, 0, buffer, 1, d);
+  st.FetchLfd(&s, 0, 9, 10, 0, buffer, 1, d);
   EXPECT_EQ(d.format, kFmtRawSamples8);
-  st.FetchType9(&s, 0, 9, 10, 0, buffer, 1, d);
+  st.FetchPeak(&s, 0, 9, 10, 0, buffer, 1, d);
   EXPECT_EQ(d.format, kFmtRawSamples);
   for (int32_t w : d.derivation) EXPECT_EQ(w, 0);
 }
@@ -175,7 +175,7 @@ TEST(StandardDataStrategy, RawFetchStepsByTheSampleWidth) {
   for (const Case& c : cases) {
     s.SetVerticalFormat(c.type);
     sSignalDataDesc d;
-    st.FetchRaw(&s, 10, 19, buffer, 1, d);
+    st.FetchFullRecord(&s, 10, 19, buffer, 1, d);
     EXPECT_EQ(d.format, kFmtRawSamples);
     EXPECT_EQ(d.count, 10);
     EXPECT_EQ(static_cast<uint8_t*>(d.data) - buffer.data, c.bytes) << c.type;
@@ -189,11 +189,11 @@ TEST(StandardDataStrategy, DisplayCodesWithoutKeepOrTableDescribeButPointNowhere
   const sBufferDesc buffer = SoftwareBuffer(record, &dest);
   cStandardDataStrategy st;
   sSignalDataDesc d;
-  st.FetchType1(&s, 0, 49, 50, 0, buffer, 0, d);
+  st.FetchScaledLfd(&s, 0, 49, 50, 0, buffer, 0, d);
   EXPECT_EQ(d.format, kFmtDisplayCodes);
   EXPECT_EQ(d.count, 50);
   EXPECT_EQ(d.data, nullptr);
-  st.FetchType1(&s, 0, 49, 50, 0, buffer, 1, d);  // the display has no table
+  st.FetchScaledLfd(&s, 0, 49, 50, 0, buffer, 1, d);  // the display has no table
   EXPECT_EQ(d.data, nullptr);
 }
 
@@ -213,7 +213,7 @@ TEST(StandardDataStrategy, PacksEitherPodsChannelFromItsOwnBit) {
     Signal q(c.id, kCategoryDigital, 39);
     q.BindRecord(words, &valid);
     sSignalDataDesc d;
-    st.FetchOtherSignal(&q, 0, 19, 20, 0, buffer, d);
+    st.FetchPackedBits(&q, 0, 19, 20, 0, buffer, d);
     EXPECT_EQ(d.format, kFmtPackedBits);
     EXPECT_EQ(d.count, 20);
     EXPECT_EQ(d.data, dest.data());

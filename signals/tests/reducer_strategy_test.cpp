@@ -186,10 +186,10 @@ TEST(ReducerStrategy, ElementSizeFollowsTheStride) {
   cSWReducerDataStrategy r;
   Stored s;
   s.SetDerivation(Derivation(6, 2, 4));
-  EXPECT_EQ(r.GetElementSize(&s), 8);
+  EXPECT_EQ(r.BytesPerPoint(&s), 8);
   s.SetDerivation(sDerivation{});
-  EXPECT_EQ(r.GetElementSize(&s), 2);
-  EXPECT_EQ(r.GetElementSize(nullptr), 2);
+  EXPECT_EQ(r.BytesPerPoint(&s), 2);
+  EXPECT_EQ(r.BytesPerPoint(nullptr), 2);
 }
 
 TEST(ReducerStrategy, OutputDerivationWrittenOnlyForUnconvertedFetches) {

@@ -77,7 +77,7 @@ TEST(SimulatedData, ReducedDisplayCodesPickOneSampleOfEachInterval) {
   Fixture f;
   sSignalDataDesc d;
   f.phake.pick = 1;
-  f.phake.FetchType1(&f.channel, 0, 9999, 4001, 0, f.buffer, 1, d);
+  f.phake.FetchScaledLfd(&f.channel, 0, 9999, 4001, 0, f.buffer, 1, d);
   EXPECT_EQ(f.phake.Ratio(), 2);
   EXPECT_EQ(d.count, 5000);
   EXPECT_DOUBLE_EQ(d.xIncrement, 2e-9);
@@ -89,7 +89,7 @@ TEST(SimulatedData, ReducedDisplayCodesPickOneSampleOfEachInterval) {
 
   // With the run-time's generator every pick stays in its interval.
   f.phake.pick = -1;
-  f.phake.FetchType8(&f.channel, 100, 9099, 1000, 0, f.buffer, 1, d);
+  f.phake.FetchLfd(&f.channel, 100, 9099, 1000, 0, f.buffer, 1, d);
   EXPECT_EQ(f.phake.Ratio(), 8);
   EXPECT_EQ(d.count, 1125);
   EXPECT_EQ(d.format, kFmtRawSamples8);
@@ -98,14 +98,14 @@ TEST(SimulatedData, ReducedDisplayCodesPickOneSampleOfEachInterval) {
     EXPECT_GE(index, 100 + 8 * k);
     EXPECT_LT(index, 100 + 8 * k + 8);
   }
-  f.phake.FetchType1(&f.channel, 0, 9999, 1000, 0, f.buffer, 1, d);
+  f.phake.FetchScaledLfd(&f.channel, 0, 9999, 1000, 0, f.buffer, 1, d);
   EXPECT_EQ(d.reduced, 1);  // 9 samples per point
 }
 
 TEST(SimulatedData, FullResolutionAndNoKeep) {
   Fixture f;
   sSignalDataDesc d;
-  for (auto op : {&cPhakeDataStrategy::FetchType1, &cPhakeDataStrategy::FetchType0}) {
+  for (auto op : {&cPhakeDataStrategy::FetchScaledLfd, &cPhakeDataStrategy::FetchScaledPeak}) {
     (f.phake.*op)(&f.channel, 0, 9, 20, 0, f.buffer, 1, d);
     EXPECT_EQ(d.format, kFmtDisplayPerSample);
     EXPECT_EQ(d.count, 10);
@@ -114,22 +114,22 @@ TEST(SimulatedData, FullResolutionAndNoKeep) {
   }
   // Without keep only the descriptor is written.
   f.dest.assign(f.dest.size(), 0x1234);
-  f.phake.FetchType1(&f.channel, 0, 9999, 4001, 0, f.buffer, 0, d);
+  f.phake.FetchScaledLfd(&f.channel, 0, 9999, 4001, 0, f.buffer, 0, d);
   EXPECT_EQ(d.count, 5000);
   EXPECT_EQ(f.dest[0], 0x1234);
   // Without a display table there are no codes to point at.
   f.phake.table = false;
-  f.phake.FetchType1(&f.channel, 0, 9999, 4001, 0, f.buffer, 1, d);
+  f.phake.FetchScaledLfd(&f.channel, 0, 9999, 4001, 0, f.buffer, 1, d);
   EXPECT_EQ(d.data, nullptr);
 
   // Own record in place at ratio 1; every sample copied for type 10.
-  f.phake.FetchType8(&f.channel, 10, 19, 10, 0, f.buffer, 1, d);
+  f.phake.FetchLfd(&f.channel, 10, 19, 10, 0, f.buffer, 1, d);
   EXPECT_EQ(d.format, kFmtRawSamples);
   EXPECT_EQ(d.data, f.record.data() + 10);
-  f.phake.FetchType10(&f.channel, 10, 19, 10, 0, f.buffer, 0, d);
+  f.phake.FetchSamples(&f.channel, 10, 19, 10, 0, f.buffer, 0, d);
   EXPECT_EQ(d.data, f.buffer.data);
   EXPECT_EQ(f.dest[9], f.record[19]);
-  f.phake.FetchType10(&f.channel, 0, 9999, 100, 0, f.buffer, 1, d);
+  f.phake.FetchSamples(&f.channel, 0, 9999, 100, 0, f.buffer, 1, d);
   EXPECT_EQ(f.phake.Ratio(), 99);
   EXPECT_EQ(f.dest[3], f.record[3 * 99]);
 }
@@ -140,7 +140,7 @@ TEST(SimulatedData, MinMaxPairsOverEachInterval) {
   f.record[2] = -900;
   f.record[5] = 0x7D00;  // a reserved code above the fourth: never a minimum, still a maximum
   sSignalDataDesc d;
-  f.phake.FetchType0(&f.channel, 0, 99, 25, 0, f.buffer, 1, d);
+  f.phake.FetchScaledPeak(&f.channel, 0, 99, 25, 0, f.buffer, 1, d);
   EXPECT_EQ(f.phake.Ratio(), 3);
   EXPECT_EQ(d.count, 33);
   EXPECT_EQ(d.format, kFmtMinMaxPairs);
@@ -162,7 +162,7 @@ TEST(SimulatedData, DigitalWordsFromTheReferenceRecord) {
   Signal pod(4, kCategoryDigital, 9999);
   pod.SetGeometry(2e-9, 0.0);
   sSignalDataDesc d;
-  f.phake.FetchType6(&pod, 0, 7, 2, 0, f.buffer, 1, d);
+  f.phake.FetchGlitch(&pod, 0, 7, 2, 0, f.buffer, 1, d);
   EXPECT_EQ(f.phake.Ratio(), 3);  // 7 / 2
   EXPECT_EQ(d.count, 2);
   EXPECT_EQ(d.format, kFmtWordAndChanged);
@@ -172,38 +172,38 @@ TEST(SimulatedData, DigitalWordsFromTheReferenceRecord) {
   EXPECT_EQ(f.dest[1], 0x0001);
   EXPECT_EQ(f.dest[2], 0x0000);
   EXPECT_EQ(f.dest[3], 0x0010);
-  f.phake.FetchType4(&pod, 0, 7, 2, 0, f.buffer, 1, d);
+  f.phake.FetchScaledGlitch(&pod, 0, 7, 2, 0, f.buffer, 1, d);
   EXPECT_EQ(d.format, kFmtFirstAndChanged);
 
   int16_t changed[2];
   ChangedBits(words, 1, 4, changed);  // 0, 1, 1, 0
   EXPECT_EQ(changed[1], 1);
 
-  f.phake.FetchType5(&pod, 0, 7, 4, 0, f.buffer, 1, d);
+  f.phake.FetchTimingSd(&pod, 0, 7, 4, 0, f.buffer, 1, d);
   EXPECT_EQ(d.format, kFmtReferenceWords);
   EXPECT_EQ(d.count, 8);  // 7 / 4 = 1 sample per point: the record itself, in place
   EXPECT_EQ(d.data, f.record.data());
-  f.phake.FetchType3(&pod, 0, 7, 3, 0, f.buffer, 1, d);
+  f.phake.FetchScaledTimingSd(&pod, 0, 7, 3, 0, f.buffer, 1, d);
   EXPECT_EQ(d.format, kFmtRawPerPoint);
   EXPECT_EQ(f.phake.Ratio(), 2);
   EXPECT_EQ(f.dest[1], words[2]);
 
   // No reference signal: no data.
   f.phake.reference = nullptr;
-  f.phake.FetchType5(&pod, 0, 7, 3, 0, f.buffer, 1, d);
+  f.phake.FetchTimingSd(&pod, 0, 7, 3, 0, f.buffer, 1, d);
   EXPECT_EQ(d.count, 0);
 }
 
 TEST(SimulatedData, RangesOutsideTheRecordOrDestinationGiveNoMore) {
   Fixture f(100);
   sSignalDataDesc d;
-  f.phake.FetchType10(&f.channel, 0, 199, 20, 0, f.buffer, 1, d);
+  f.phake.FetchSamples(&f.channel, 0, 199, 20, 0, f.buffer, 1, d);
   EXPECT_EQ(d.count, 0);  // the range leaves the record
   f.buffer.size = 10;     // room for 5 values
-  f.phake.FetchType10(&f.channel, 0, 99, 20, 0, f.buffer, 1, d);
+  f.phake.FetchSamples(&f.channel, 0, 99, 20, 0, f.buffer, 1, d);
   EXPECT_EQ(d.count, 5);
   EXPECT_EQ(f.dest[5], 0x1234);
-  f.phake.FetchRaw(&f.channel, 90, 120, f.buffer, 1, d);
+  f.phake.FetchFullRecord(&f.channel, 90, 120, f.buffer, 1, d);
   EXPECT_EQ(d.count, 10);
   EXPECT_EQ(d.data, f.record.data() + 90);
   EXPECT_EQ(d.format, kFmtRawSamples);

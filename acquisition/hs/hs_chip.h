@@ -1,0 +1,81 @@
+// The memory-controller chips as the HS acquisition layer uses them: one object per chip slot
+// with the registers and blocks the window template, the inner loops and the muxing
+// configuration program and read (the memory controller's own chip objects stand behind it on a
+// board; the tests use a double that holds a known record).
+#pragma once
+#include <cstdint>
+
+class cHSChip {
+ public:
+  virtual ~cHSChip() = default;
+  virtual int32_t Slot() const = 0;
+  // Chip kind (0-3, 3 digital) and port mode.
+  virtual int32_t Kind() const { return 0; }
+  virtual int32_t PortMode() const { return 0; }
+  virtual void SetPortMode(int32_t /*mode*/) {}
+  virtual void SetInputSelect(int32_t /*partner*/) {}
+  // The chip can be read (simulated, or present and usable).
+  virtual bool IsReadable() const { return true; }
+  virtual uint64_t MemorySize() const { return 1u << 24; }
+  virtual int32_t MemoryAddressBits() const { return 24; }
+  virtual double ClockFrequency() const { return 125e6; }
+  // 16, 16, 16 or 8 by the configuration kind.
+  virtual int32_t CounterUnit() const { return 16; }
+  // The configuration mode word (memory-controller mode 0-11).
+  virtual int32_t GetMode() const { return mode_; }
+  virtual void SetMode(int32_t mode) { mode_ = mode; }
+  virtual void SetDecimationInterval(int32_t /*n*/) {}
+  virtual void SetReducer(int32_t /*mode*/, int32_t /*interval*/) {}
+  virtual void EnableBlocks() {}
+  virtual void ReloadPattern() {}
+  virtual void LoadDitherSeed(uint32_t /*seed*/) {}
+  virtual void LoadPrbs(int32_t /*set*/, uint32_t /*seed*/, int32_t /*count*/) {}
+  virtual void SetFineDelay(int32_t /*set*/, int32_t /*count*/) {}
+  // The 40-bit trigger delay counter and the programmed trigger time it gives.
+  virtual void WriteTriggerDelayCounter(uint64_t v) { counter_ = v; }
+  uint64_t TriggerDelayCounter() const { return counter_; }
+  virtual double GetProgrammedTime(int32_t /*which*/) const {
+    return static_cast<double>(counter_) * CounterUnit() / ClockFrequency();
+  }
+  virtual void SetRollEnable(int32_t /*on*/) {}
+  // The fractional-delay filter: bypassed, or the 8 tap registers written.
+  virtual void SetFilterBypass(bool /*on*/) {}
+  virtual void WriteFilterTap(int32_t /*reg*/, int16_t /*value*/) {}
+  virtual void SetTimeout(double /*seconds*/) {}
+  // The trigger registers of the last acquisition.
+  virtual int32_t ReadCoarse() const { return 0; }
+  virtual int32_t ReadTriggerAddress(bool /*partner*/) const { return 0; }
+  virtual uint32_t ReadWriteAddress(bool /*partner*/) const { return 0; }
+  virtual int32_t TimerResolution() const { return 0; }
+  // Segments: the current (being written), read and write segment registers and their count.
+  virtual int32_t CurrentSegment() const { return 0; }
+  virtual void SetReadSegment(int32_t /*s*/) {}
+  virtual void SetWriteSegment(int32_t /*s*/) {}
+  virtual int32_t SegmentCount() const { return 1; }
+  virtual void SetSegmentSize(int32_t /*sizeCode*/) {}
+  // count samples from start into dst; false when the chip cannot be read.
+  virtual bool ReadSamples(uint32_t /*start*/, uint32_t /*count*/, int16_t* /*dst*/) {
+    return false;
+  }
+
+ private:
+  int32_t mode_ = 1;
+  uint64_t counter_ = 0;
+};
+
+// The chips of the board by slot (0-3 analog, 4-5 digital) and the source each serves.
+class cHSChipSet {
+ public:
+  virtual ~cHSChipSet() = default;
+  static constexpr int32_t kSlots = 6;
+  // Null for an inactive slot.
+  virtual cHSChip* Chip(int32_t slot) = 0;
+  virtual cHSChip* ChipForSource(int32_t source) = 0;
+  virtual int32_t Master() const { return 0; }
+  // The source's data lie on the partner chip's input.
+  virtual bool DataOnPartner(int32_t /*source*/) const { return false; }
+  // The memory controller's clock period (seconds).
+  virtual double ClockPeriod() const { return 8e-9; }
+  // The memory controller's muxing mode (1: paired channels share chips).
+  virtual int32_t MuxingMode() const { return 1; }
+};

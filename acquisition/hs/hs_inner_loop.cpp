@@ -1,0 +1,211 @@
+#include "acquisition/hs/hs_inner_loop.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "acquisition/acq_start.h"
+#include "acquisition/acq_status.h"
+#include "acquisition/hs/hs_chip.h"
+#include "acquisition/muxing_config.h"
+#include "acquisition/window_template.h"
+#include "core/options.h"
+#include "hardware/chips/ostrel_access.h"
+#include "hardware/memctl/memctl_mode_table.h"
+#include "signals/acq_record_words.h"
+#include "signals/record_geometry.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
+
+sHSLoopBoard g_HSLoopBoard;
+
+namespace {
+int32_t g_ditherIndex = 0;
+constexpr int32_t kStatusPolls = 65535;
+}  // namespace
+
+uint32_t DrawAcquisitionId() {
+  const uint32_t id = static_cast<uint32_t>(std::rand()) * static_cast<uint32_t>(std::rand());
+  return id == 0 ? 1 : id;
+}
+
+int32_t StepAcquisitionCounter(int32_t counter) {
+  const uint32_t next = static_cast<uint32_t>(counter) + 1;
+  return next == 0 ? -1 : static_cast<int32_t>(next);
+}
+
+int32_t cHSAcqInnerLoop::DitherIndex() { return g_ditherIndex; }
+void cHSAcqInnerLoop::AdvanceDither() { g_ditherIndex = (g_ditherIndex + 1) % 5; }
+
+cHSChip* cHSAcqInnerLoop::ChipOf(int32_t source) const {
+  return g_HSLoopBoard.chips ? g_HSLoopBoard.chips->ChipForSource(source) : nullptr;
+}
+
+bool cHSAcqInnerLoop::OnPartner(int32_t source) const {
+  return g_HSLoopBoard.chips && g_HSLoopBoard.chips->DataOnPartner(source);
+}
+
+void cHSAcqInnerLoop::Prepare(sAcqRecord* record) {
+  record_ = record;
+  window_ = record ? record->windowRecord : nullptr;
+  sumMode_ = GetSumMode(record);
+  analogCount_ = -1;
+  markSet_ = sSignalSet(35);
+  if (!record) return;
+  for (int32_t id = 0; id < kPassSources; ++id)
+    if (record->sources.Contains(id)) passList_[++analogCount_] = static_cast<uint8_t>(id);
+  for (int32_t id = 0; id <= 35; ++id)
+    if (record->sources.Contains(id)) markSet_.Add(id);
+  PrepareChips(false, 0);
+}
+
+void cHSAcqInnerLoop::CountAcquisition(int32_t source) {
+  cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
+  if (s) s->SetAcquisitionCount(StepAcquisitionCounter(s->GetAcquisitionCount()));
+}
+
+void cHSAcqInnerLoop::ReadTriggerTiming() {
+  if (g_pAcqStatus)
+    for (int32_t i = 0; i < kStatusPolls && g_pAcqStatus->IsBusy(); ++i) {
+    }
+  fineTime_ = g_HSLoopBoard.readFineTime ? g_HSLoopBoard.readFineTime() : 0.0;
+  cHSChipSet* chips = g_HSLoopBoard.chips;
+  cHSChip* master = chips ? chips->Chip(chips->Master()) : nullptr;
+  coarseTime_ = master ? (master->ReadCoarse() & 0xFF) * chips->ClockPeriod() : 0.0;
+}
+
+void cHSAcqInnerLoop::ReadTriggerAddress() {
+  cHSChip* chip = ChipOf(current_);
+  if (!chip) return;
+  const bool partner = OnPartner(current_);
+  if (window_ && !IsMemCtlPath(window_->windowMode)) {
+    adcTriggerAddress_ = 2 * chip->ReadTriggerAddress(partner) + 1;
+  } else {
+    coarseCount_ = chip->ReadCoarse();
+    memTriggerAddress_ = chip->ReadTriggerAddress(partner);
+    if (partner && memTriggerAddress_ >= 0) memTriggerAddress_ -= 32;
+  }
+}
+
+double cHSAcqInnerLoop::ComputeTriggerTime() const {
+  double t = coarseTime_ - fineTime_;
+  if (window_ && IsMemCtlPath(window_->windowMode) && current_ >= 0 && current_ < kWindowSources)
+    t += (coarseCount_ - 1) * window_->coarsePeriod[current_];
+  return t;
+}
+
+namespace {
+// Splits a position into whole and fraction: rounding set, fraction in [-0.5, 0.5); clear, [0, 1).
+void Split(double position, bool rounding, int64_t* whole, double* fraction) {
+  const double w = rounding ? std::floor(position + 0.5) : std::floor(position);
+  *whole = static_cast<int64_t>(w);
+  *fraction = position - w;
+}
+}  // namespace
+
+void cHSAcqInnerLoop::PlaceFirstSample(double t0, bool rounding) {
+  if (!window_ || current_ < 0 || current_ >= kWindowSources) return;
+  const double t = ComputeTriggerTime() - window_->timeOffset[current_];
+  const double dt = window_->hwInterval[current_] > 0 ? window_->hwInterval[current_]
+                                                      : window_->outputInterval[current_];
+  if (!(dt > 0)) return;
+  int64_t whole = 0;
+  double fraction = 0;
+  if (!IsMemCtlPath(window_->windowMode)) {
+    cOstrelChipAccess* adc =
+        g_HSLoopBoard.ostrel ? g_HSLoopBoard.ostrel->GetChip(current_) : nullptr;
+    const int32_t f38 = adc ? adc->ReadField(38) : 0, f39 = adc ? adc->ReadField(39) : 0;
+    const double a = adc ? adc->GetTriggerTime() : 0.0;
+    const double m = 80.0 * (f39 - f38 + 1);
+    firstValid_ = adcTriggerAddress_ - 80 * f38 + 1;
+    const double tp = a + t - m * dt;
+    Split(adcTriggerAddress_ - (tp - t0) / dt, rounding, &whole, &fraction);
+    subSample_ = fraction;
+    startAddress_ = static_cast<int32_t>(whole);
+    firstSampleTime_ = tp - (adcTriggerAddress_ - whole) * dt;
+  } else {
+    cHSChip* chip = ChipOf(current_);
+    const int32_t g = chip ? MemCtlGranularity(chip->GetMode()) : 1;
+    Split(memTriggerAddress_ - ((t - t0) / dt) * g, rounding, &whole, &fraction);
+    subSample_ = fraction;
+    const int64_t aligned = whole - (((whole % g) + g) % g);
+    startAddress_ = static_cast<int32_t>(aligned);
+    firstSampleTime_ = t - (memTriggerAddress_ - aligned) * dt / g;
+  }
+  ApplyHorizontalDither();
+}
+
+void cHSAcqInnerLoop::ApplyHorizontalDither() {
+  if (g_CmdSwitches.noHorzDither) return;
+  firstSampleTime_ += kHorzDither[g_ditherIndex];
+}
+
+bool cHSAcqInnerLoop::ReadSourceSamples(int32_t source, uint32_t start, uint32_t count,
+                                        int16_t* dst) {
+  cHSChip* chip = ChipOf(source);
+  if (!chip || !dst || !chip->IsReadable()) return false;
+  return chip->ReadSamples(start, count, dst);
+}
+
+void cHSAcqInnerLoop::UpdateSegmentPointers(bool readOnly) {
+  cHSChipSet* chips = g_HSLoopBoard.chips;
+  if (!chips || !window_) return;
+  for (int32_t slot = 0; slot < cHSChipSet::kSlots; ++slot) {
+    cHSChip* chip = chips->Chip(slot);
+    if (!chip || chip->SegmentCount() <= 1) continue;
+    const int32_t current = chip->CurrentSegment();
+    chip->SetReadSegment(current);
+    if (!readOnly) chip->SetWriteSegment((current + 1) % chip->SegmentCount());
+  }
+}
+
+void cHSAcqInnerLoop::PrepareChips(bool reseed, uint32_t seed) {
+  cHSChipSet* chips = g_HSLoopBoard.chips;
+  if (!chips) return;
+  for (int32_t slot = 0; slot < cHSChipSet::kSlots; ++slot) {
+    cHSChip* chip = chips->Chip(slot);
+    if (!chip) continue;
+    if (reseed) chip->LoadDitherSeed(seed);
+    const sDecimationEntry* e = window_ ? &window_->decimation[slot] : nullptr;
+    if (e && e->enabled) {
+      chip->SetReducer(e->mode, e->interval);
+    } else if (reseed && chip->Kind() != 3) {
+      const int32_t m = chip->GetMode();
+      chip->SetReducer(m == 6 || m == 7 ? 1 : 0, 1);
+    } else {
+      continue;
+    }
+    chip->EnableBlocks();
+    chip->ReloadPattern();
+  }
+}
+
+void cHSAcqInnerLoop::MarkSignalAcquired(int32_t source, int32_t) {
+  sAcqRecordWords& w = AcqRecordWords(source);
+  w.statusWord |= 0x10 | 0x400 | 0x800 | 0x20;
+  w.statusWord &= ~0x8u;
+  w.postProcessing = -1;
+  if (!window_ || source < 0 || source >= kRecordGeometryGroups) return;
+  const int32_t index = record_ && record_->windowSelector ? 1 : 0;
+  sRecordGeometry& g = g_RecordGeometry[source][index];
+  g.sampleInterval = window_->outputInterval[source];
+  g.firstSampleTime = firstSampleTime_;
+  g.lastIndex = window_->recordLength[source] - 1;
+  if (cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr) {
+    s->SetSampleOrigin(firstSampleTime_, kContextCurrent);
+    s->SetSampleInterval(g.sampleInterval, kContextCurrent);
+  }
+}
+
+void cHSAcqInnerLoop::SetTrigKindFromStatus(uint32_t s) {
+  trigKind_ = g_pAcqStatus && g_pAcqStatus->IsTriggeredNormally(s) ? 1 : 2;
+}
+
+void cHSAcqInnerLoop::FinishPass(bool restartAutoTrigger) {
+  if (autoTrigPending_ || restartAutoTrigger) {
+    if (g_pAcqStatus) g_pAcqStatus->ClearForceTrigger();
+    autoTrigPending_ = 0;
+  }
+  if (g_pAcqStatus) g_pAcqStatus->Arm(1);
+  if (window_) SetAutoTrigTimeout(window_->recordTime);
+  StartAcquisitionBoards();
+}

@@ -1,0 +1,107 @@
+// The inner loops of the HS hardware layer: an inner loop takes the current acquisition record,
+// polls the acquisition status until the hardware has finished, works out where in acquisition
+// memory each channel's record lies and when its first sample was taken, and marks the channel
+// signals freshly acquired (new acquisition and data ids, record words, record geometry) so that
+// the analyzer fetches their samples.
+//
+// cHSAcqInnerLoop holds what every loop of the layer shares; the real-time loops are in
+// hs_rt_loops.h. On this layer a record holds analog sources 0-3 only.
+#pragma once
+#include <cstdint>
+
+#include "acquisition/acq_loop.h"
+#include "core/signal_set.h"
+
+class cHSChipSet;
+class cHSChip;
+class cMuxingConfig;
+class cOstrelMgrAccess;
+struct sWindowRecord;
+
+// The five horizontal dither offsets (seconds), taken in turn by consecutive acquisitions.
+constexpr double kHorzDither[5] = {-3e-13, -1.5e-13, 0.0, 1.5e-13, 3e-13};
+constexpr int32_t kPassSources = 4;
+
+// The per-loop view of the board: chips, muxing configuration, converters (set by the family).
+struct sHSLoopBoard {
+  cHSChipSet* chips = nullptr;
+  cMuxingConfig* muxing = nullptr;
+  cOstrelMgrAccess* ostrel = nullptr;
+  // Reads the fine trigger time of the timebase interpolator (seconds).
+  double (*readFineTime)() = nullptr;
+};
+extern sHSLoopBoard g_HSLoopBoard;
+
+// A random non-zero 32-bit id: the product of two draws of the run-time generator, 1 for 0.
+uint32_t DrawAcquisitionId();
+// The next value of a 32-bit acquisition counter: 0 means "never acquired", so a wrap gives -1.
+int32_t StepAcquisitionCounter(int32_t counter);
+
+class cHSAcqInnerLoop : public cHwAcqInnerLoop {
+ public:
+  void Prepare(sAcqRecord* record) override;
+  virtual void StartPass(sAcqRecord* record) = 0;
+  virtual int32_t GetSumMode(sAcqRecord* record) = 0;
+  // Steps the acquisition counter of a source's signal.
+  virtual void CountAcquisition(int32_t source);
+  virtual void ReadTriggerTiming();
+  virtual void ReadTriggerAddress();
+
+  double ComputeTriggerTime() const;
+  // Places the current source's record: start address, sub-sample offset, first-sample time.
+  void PlaceFirstSample(double t0, bool rounding);
+  void ApplyHorizontalDither();
+  // count samples of a source from start into dst; false (dst untouched) when its chip cannot be
+  // read.
+  bool ReadSourceSamples(int32_t source, uint32_t start, uint32_t count, int16_t* dst);
+  void UpdateSegmentPointers(bool readOnly);
+  void PrepareChips(bool reseed, uint32_t seed);
+  // Stamps the signal of a source acquired: status bits, record words, geometry.
+  void MarkSignalAcquired(int32_t source, int32_t sumMode);
+  void SetTrigKindFromStatus(uint32_t s);
+  void FinishPass(bool restartAutoTrigger);
+
+  // The dither index shared by all loops (0-4), advanced once per acquiring pass.
+  static int32_t DitherIndex();
+  static void AdvanceDither();
+
+  const uint8_t* PassList() const { return passList_; }
+  int32_t AnalogCount() const { return analogCount_; }
+  int32_t CurrentSource() const { return current_; }
+  void SetCurrentSource(int32_t s) { current_ = s; }
+  double FirstSampleTime() const { return firstSampleTime_; }
+  int32_t StartAddress() const { return startAddress_; }
+  double SubSampleOffset() const { return subSample_; }
+  int32_t TriggerKind() const { return trigKind_; }
+  sWindowRecord* Window() const { return window_; }
+  void SetWindow(sWindowRecord* w) { window_ = w; }
+  // Test and family access to the trigger registers read last.
+  void SetTriggerTimes(double coarse, double fine) {
+    coarseTime_ = coarse;
+    fineTime_ = fine;
+  }
+
+ protected:
+  cHSChip* ChipOf(int32_t source) const;
+  bool OnPartner(int32_t source) const;
+
+  sWindowRecord* window_ = nullptr;
+  sAcqRecord* record_ = nullptr;
+  int32_t current_ = 0;
+  uint8_t passList_[36] = {};
+  sSignalSet markSet_{35};
+  int32_t analogCount_ = -1;
+  uint32_t lastStatus_ = 0;
+  int32_t sumMode_ = 0;
+  double firstSampleTime_ = 0;
+  int32_t startAddress_ = 0;
+  int32_t firstValid_ = 0;
+  int32_t adcTriggerAddress_ = 0;
+  double subSample_ = 0;
+  int32_t autoTrigPending_ = 0;
+  double fineTime_ = 0, coarseTime_ = 0;
+  int32_t coarseCount_ = 0;
+  int32_t memTriggerAddress_ = 0;
+  int32_t trigKind_ = 0;
+  uint32_t acquisitionId_ = 0;
+};

@@ -1,0 +1,45 @@
+#include "acquisition/hs/hs_muxing_config.h"
+
+#include "acquisition/acq_hw_vars.h"
+#include "acquisition/hs/hs_chip.h"
+#include "acquisition/window_template.h"
+#include "hardware/chips/ostrel_access.h"
+#include "signals/acq_record_words.h"
+
+cHSMuxingConfig::cHSMuxingConfig(cAcqHwVars* vars, int32_t a, int32_t b, cHSChipSet* chips,
+                                 cOstrelMgrAccess* ostrel)
+    : cHwMuxingConfig(vars, a, b), chips_(chips), ostrel_(ostrel) {}
+
+int32_t cHSMuxingConfig::MemCtlMuxingMode() const { return chips_ ? chips_->MuxingMode() : 1; }
+
+int32_t cHSMuxingConfig::GetMaxRecordDepth(int32_t flag, int32_t kind, int32_t source,
+                                           int32_t chipCount) {
+  const bool paired = IsPairedActive();
+  const int32_t d = chipCount == 1 ? 1 : vars_ ? vars_->ChipsForSource(source, paired) : 1;
+  int64_t depth = vars_ ? vars_->GetMaxDepth(0, kind, d) : 0;
+  if (paired) depth *= 2;
+  if (kind == 0 && flag == 0 && d != 0) depth /= 2;
+  return static_cast<int32_t>(depth > INT32_MAX ? INT32_MAX : depth);
+}
+
+void cHSMuxingConfig::OnMuxingModeChange(int32_t mode) {
+  if (!ostrel_) return;
+  ostrel_->SetMuxingMode(mode);
+  ostrel_->SetMuxingOn(mode != 0 ? 1 : 0);
+}
+
+void cHSMuxingConfig::ApplyWindowToChips(const sWindowRecord& w, uint32_t sources) {
+  for (int32_t s = 0; s < kWindowSources; ++s) {
+    if (!(sources >> s & 1)) continue;
+    cHSChip* chip = chips_ ? chips_->ChipForSource(s) : nullptr;
+    const int32_t slot = chip ? chip->Slot() : s;
+    if (slot < 0 || slot >= kWindowChips) continue;
+    sAcqRecordWords& words = AcqRecordWords(s);
+    const sDecimationEntry& e = w.decimation[slot];
+    words.processingMode = e.mode;
+    words.segmentWord = w.segmentWord[slot];
+    words.ditherAmount = e.ditherAmount;
+    words.pairedFlag = w.paired[s];
+    if (w.segmentCounter[s >= 4 ? 1 : 0] == 0) words.decimationType = 0;
+  }
+}

@@ -1,0 +1,46 @@
+// What the HS acquisition layer needs of the modules above it: the math functions, the serial
+// data analysis, the trigger settings, the reference signal's window and the per-source path
+// delays. The defaults answer for an instrument without them.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+class cHSNeighbours {
+ public:
+  virtual ~cHSNeighbours() = default;
+  virtual bool AnyMathFunctionOn() { return false; }
+  // Control 103 of the serial-data analysis group.
+  virtual int32_t SerialAnalysisControl() { return 0; }
+  virtual bool SerialSearchActive() { return false; }
+  virtual bool CommTriggerActive() { return false; }
+  // The trigger: an edge trigger on a channel 0-3, its source (-1 none).
+  virtual bool IsEdgeTrigger() { return true; }
+  virtual int32_t TriggerSourceChannel() { return 0; }
+  virtual bool AutoTriggerEnabled() { return false; }
+  // The reference signal's span and centre time of a window.
+  virtual double ReferenceSpan(int32_t /*window*/) { return 1e-6; }
+  virtual double ReferenceCentre(int32_t /*window*/) { return 0.0; }
+  // The source's trigger-path delay (seconds).
+  virtual float PathDelay(int32_t /*source*/) { return 0.0f; }
+  // The acquisition interface's minimum sample interval.
+  virtual double MinSampleInterval() { return 2.5e-11; }
+  virtual int32_t ModelId() { return 25; }
+  // The muxing selection (acquisition control 16).
+  virtual int32_t MuxingSelection() { return 0; }
+
+  // ---- trigger refinement (the "JitterFree" switch) and qualification
+  virtual bool TriggerRefinementOn() { return false; }
+  // The trigger level in ADC codes of the trigger source and its slope (true rising).
+  virtual double TriggerLevelCode() { return 0.0; }
+  virtual bool TriggerRising() { return true; }
+  // The communication-trigger pattern search over the qualifying record (`count` samples from
+  // `samples`, the first at `firstTime`, `interval` apart): true when the pattern is found.
+  virtual bool FindQualifierPattern(const int16_t* /*samples*/, int32_t /*count*/,
+                                    double /*firstTime*/, double /*interval*/) {
+    return true;
+  }
+  // The source the communication trigger qualifies on (-1: none).
+  virtual int32_t QualifyingSource() { return 0; }
+};
+cHSNeighbours& HSNeighbours();                                  // never null
+void InstallHSNeighbours(std::unique_ptr<cHSNeighbours> impl);  // null: defaults

@@ -1,0 +1,393 @@
+#include "acquisition/hs/hs_rt_loops.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "acquisition/acq_start.h"
+#include "acquisition/acq_status.h"
+#include "acquisition/hs/hs_chip.h"
+#include "acquisition/hs/hs_neighbours.h"
+#include "acquisition/muxing_config.h"
+#include "acquisition/window_template.h"
+#include "core/user_messages.h"
+#include "hardware/memctl/memctl_mode_table.h"
+#include "signals/acq_record_words.h"
+
+int32_t g_QualForcedAccept = 0;
+int32_t g_QualMessage = 0;
+
+void StopQualificationTimer() {
+  if (g_QualMessage > 0) g_QualMessage = -g_QualMessage;
+}
+
+// ---- the polling loop
+
+int32_t cHSImplAcqLoop::Run(sAcqRecord* record) {
+  StartPass(record);
+  if (!g_pAcqStatus) return kAcqStopped;
+  for (;;) {
+    const uint32_t s = g_pAcqStatus->ReadStatus();
+    lastStatus_ = s;
+    if (g_pAcqStatus->IsTriggerSeen()) StartAutoTrigStopwatch();
+    if (g_pAcqStatus->IsAcqDoneImplicit(s)) {
+      if (Acquire() == 0) return kAcqGoOn;
+      continue;
+    }
+    if (g_pAcqStatus->GetStopRequest()) return OnStopRequest();
+    if (!g_pAcqStatus->IsAcqEventPending(s)) continue;
+    if (!g_pAcqStatus->IsAcqDone(s)) continue;
+    if (OnDone() == 0) return kAcqGoOn;
+  }
+}
+
+void cHSImplAcqLoop::StartPass(sAcqRecord*) {
+  trigKind_ = 0;
+  firstValid_ = 0;
+  adcTriggerAddress_ = 0;
+}
+
+int32_t cHSImplAcqLoop::OnStopRequest() {
+  if (HSNeighbours().SerialSearchActive()) {
+    Acquire();
+    return kAcqGoOn;
+  }
+  return kAcqStopped;
+}
+
+int32_t cHSImplAcqLoop::OnDone() {
+  Acquire();
+  return kAcqGoOn;
+}
+
+// ---- plain acquisition
+
+int32_t cHSImplNormAcqLoop::Acquire() {
+  acquisitionId_ = DrawAcquisitionId();
+  SetTrigKindFromStatus(lastStatus_);
+  ReadTriggerTiming();
+  UpdateSegmentPointers(false);
+  const double t0 = RefineTriggerTime();
+  const bool stampData = !HSNeighbours().SerialSearchActive() && !HSNeighbours().CommTriggerActive();
+  cMuxingConfig* mux = g_HSLoopBoard.muxing;
+  for (int32_t i = 0; i <= analogCount_; ++i) {
+    const int32_t source = passList_[i];
+    current_ = source;
+    if (markSet_.Contains(source)) CountAcquisition(source);
+    ReadTriggerAddress();
+    PlaceFirstSample(t0 + (window_ ? window_->delay[source] : 0.0), false);
+    firstSampleTime_ -= t0;
+    sAcqRecordWords& w = AcqRecordWords(source);
+    w.acquisitionId = acquisitionId_;
+    if (stampData) {
+      w.dataId = DrawAcquisitionId();
+      if (mux && mux->IsPairedActive())
+        AcqRecordWords(SwapChannelPair(source, mux->GetMode())).dataId = w.dataId;
+    }
+    w.startAddress = startAddress_;
+    MarkSignalAcquired(source, sumMode_);
+  }
+  AdvanceDither();
+  return 0;
+}
+
+double cHSImplNormAcqLoop::RefineTriggerTime() {
+  cHSNeighbours& n = HSNeighbours();
+  if (!n.TriggerRefinementOn() || !window_ || !window_->preTriggerLimited) return 0.0;
+  const int32_t source = n.TriggerSourceChannel();
+  if (source < 0 || source > 3) return 0.0;
+  const int32_t saved = current_;
+  current_ = source;
+  ReadTriggerAddress();
+  PlaceFirstSample(window_->delay[source], false);
+  current_ = saved;
+  const double dt = window_->outputInterval[source];
+  if (!(dt > 0)) return 0.0;
+  const int32_t b = kRefineSamples;
+  // The read window: b samples centred on where the trigger should lie.
+  const int64_t g = startAddress_ - static_cast<int64_t>(std::llround(firstSampleTime_ / dt)) -
+                    (b - 1) / 2;
+  const int64_t lastValid = IsMemCtlPath(window_->windowMode)
+                                ? static_cast<int64_t>(startAddress_) + window_->recordLength[source] - 1
+                                : adcTriggerAddress_;
+  if (g < firstValid_ || g < 0 || g + b - 1 > lastValid) return 0.0;
+  int16_t samples[kRefineSamples];
+  if (!ReadSourceSamples(source, static_cast<uint32_t>(g), b, samples)) return 0.0;
+  const double level = n.TriggerLevelCode();
+  const bool rising = n.TriggerRising();
+  const int32_t centre = (b - 1) / 2;
+  // Alternately forward and backward from the centre for the step that crosses the level.
+  for (int32_t k = 0; k < b; ++k) {
+    const int32_t i = centre + ((k & 1) ? -(k + 1) / 2 : k / 2);
+    if (i < 0 || i + 1 >= b) continue;
+    const double a = samples[i], c = samples[i + 1];
+    const bool crosses = rising ? (a < level && c >= level) : (a > level && c <= level);
+    if (!crosses) continue;
+    const double within = (level - a) / (c - a);
+    const double correction = ((g + i + within) - (g + centre)) * dt;
+    return std::clamp(correction, -1e-9, 1e-9);
+  }
+  const bool above = samples[centre] >= level;
+  return (above == rising) ? -1e-9 : 1e-9;
+}
+
+// ---- averaging
+
+namespace {
+
+// 8-tap fractional-delay filters for 16 phases: windowed-sinc taps around a delay of
+// phase / 16 samples, normalised to unit gain.
+struct sFilterTable {
+  int16_t c[16][8];
+  sFilterTable() {
+    for (int32_t p = 0; p < 16; ++p) {
+      double taps[8], sum = 0;
+      const double delay = p / 16.0;
+      for (int32_t k = 0; k < 8; ++k) {
+        const double x = k - 3.5 - (delay - 0.5);
+        const double sinc = std::fabs(x) < 1e-12 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);
+        const double w = 0.54 + 0.46 * std::cos(M_PI * x / 4.5);
+        taps[k] = sinc * w;
+        sum += taps[k];
+      }
+      for (int32_t k = 0; k < 8; ++k)
+        c[p][k] = static_cast<int16_t>(std::lround(std::clamp(taps[k] / sum, -0.99997, 0.99997) * 32768));
+    }
+  }
+};
+
+}  // namespace
+
+cHSImplAvgAcqLoop::cHSImplAvgAcqLoop() { Coefficients(); }
+
+const int16_t (&cHSImplAvgAcqLoop::Coefficients())[16][8] {
+  static const sFilterTable table;
+  return table.c;
+}
+
+int32_t cHSImplAvgAcqLoop::GetSumMode(sAcqRecord* record) {
+  return record && record->averaging ? 1 : 0;
+}
+
+int32_t cHSImplAvgAcqLoop::FilterPhase(bool paired) const {
+  if (filterMode_[current_ & 3] == 0) return -1;
+  return static_cast<int32_t>(subSample_ * (paired ? 32 : 16)) & 15;
+}
+
+void cHSImplAvgAcqLoop::ProgramFilterPhase() {
+  cMuxingConfig* mux = g_HSLoopBoard.muxing;
+  const bool paired = window_ && current_ >= 0 && current_ < kWindowSources && window_->paired[current_];
+  cHSChip* chips[2] = {ChipOf(current_),
+                       paired && mux ? ChipOf(SwapChannelPair(current_, mux->GetMode())) : nullptr};
+  const int32_t phase = FilterPhase(paired);
+  static constexpr int32_t kPairedOrder[8] = {0, 4, 1, 5, 2, 6, 3, 7};
+  for (cHSChip* chip : chips) {
+    if (!chip) continue;
+    chip->SetFilterBypass(phase < 0);
+    if (phase < 0) continue;
+    for (int32_t i = 0; i < 8; ++i)
+      chip->WriteFilterTap(paired ? kPairedOrder[i] : i, Coefficients()[phase][i]);
+  }
+}
+
+void cHSImplAvgAcqLoop::Accumulate(int32_t n, const int16_t* fresh, int16_t* hi, uint16_t* lo,
+                                   bool sumMode, int32_t acquisitions) {
+  if (n <= 0 || !fresh || !hi || !lo) return;
+  const int32_t count = std::max(acquisitions, 1);
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t v = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(hi[i])) << 16 | lo[i]);
+    if (sumMode) {
+      v = static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(fresh[i]));
+    } else {
+      v >>= 1;
+      const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(fresh[i]) << 15) - v;
+      v = v - static_cast<int32_t>(std::trunc(d * (-1.0 / count)));
+      v = static_cast<int32_t>(static_cast<uint32_t>(v) << 1);
+    }
+    hi[i] = static_cast<int16_t>(static_cast<uint32_t>(v) >> 16);
+    lo[i] = static_cast<uint16_t>(v & 0xFFFF);
+  }
+}
+
+void cHSImplAvgAcqLoop::Normalise(int32_t n, int16_t* hi, uint16_t* lo, int32_t acquisitions,
+                                  int32_t averageCount) {
+  const int32_t count = std::min(acquisitions, averageCount);
+  if (count <= 0 || !hi || !lo) return;
+  const int64_t x = 65536 / count;
+  if (x == 0) return;
+  for (int32_t i = 0; i < n; ++i) {
+    const int64_t v = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(hi[i])) << 16 | lo[i]);
+    const uint64_t r = static_cast<uint64_t>(v * x);
+    hi[i] = static_cast<int16_t>((r >> 16) & 0xFFFF);
+    lo[i] = static_cast<uint16_t>(r & 0xFFFF);
+  }
+}
+
+int32_t cHSImplAvgAcqLoop::Acquire() {
+  SetTrigKindFromStatus(lastStatus_);
+  ReadTriggerTiming();
+  UpdateSegmentPointers(false);
+  for (int32_t i = 0; i <= analogCount_; ++i) {
+    const int32_t source = passList_[i];
+    current_ = source;
+    CountAcquisition(source);
+    ReadTriggerAddress();
+    PlaceFirstSample(window_ ? window_->delay[source] : 0.0, filterMode_[source & 3] == 0);
+    ProgramFilterPhase();
+    AcqRecordWords(source).startAddress = startAddress_;
+    MarkSignalAcquired(source, sumMode_);
+  }
+  AdvanceDither();
+  return 0;
+}
+
+// ---- roll mode
+
+void cHSImplRollAcqLoop::Prepare(sAcqRecord* record) {
+  cHSImplNormAcqLoop::Prepare(record);
+  const uint32_t id = DrawAcquisitionId();
+  for (int32_t s = 0; s < 6; ++s) {
+    filled_[s] = 0;
+    prevStart_[s] = 0;
+    cHSChip* chip = ChipOf(s);
+    prevWrite_[s] = chip ? chip->ReadWriteAddress(OnPartner(s)) : 0;
+  }
+  for (int32_t i = 0; i <= analogCount_; ++i) {
+    sAcqRecordWords& w = AcqRecordWords(passList_[i]);
+    w.acquisitionId = id;
+    w.dataId = DrawAcquisitionId();
+    w.rollDecimation = window_ ? window_->decimationFactor[passList_[i]] : 0;
+    w.ditherPhaseA = w.ditherPhaseB = 0;
+  }
+}
+
+bool cHSImplRollAcqLoop::ComputeRollWindow() {
+  const int32_t s = current_;
+  cHSChip* chip = ChipOf(s);
+  if (!chip || !window_ || s < 0 || s >= 6) return false;
+  const int32_t n = std::max(window_->recordLength[s], 1);
+  const double dt = window_->outputInterval[s];
+  const int32_t g = MemCtlGranularity(chip->GetMode());
+  const int32_t dfac = std::max(window_->decimationFactor[s], 1) * g;
+  for (int32_t repeat = 0; repeat < kRollRepeats; ++repeat) {
+    uint32_t address = 0;
+    if (havePassAddress_) {
+      address = passAddress_;
+    } else {
+      // Until the write address moves; bounded, and a stop request ends the wait.
+      int32_t reads = 0;
+      do {
+        address = chip->ReadWriteAddress(OnPartner(s));
+        if (g_pAcqStatus && g_pAcqStatus->GetStopRequest()) return false;
+      } while (address == prevWrite_[s] && ++reads < kAddressReads);
+      if (address == prevWrite_[s]) return false;
+      prevWrite_[s] = address;
+      passAddress_ = address;
+      havePassAddress_ = true;
+    }
+    const int64_t a = static_cast<int64_t>(address) / g * g;
+    int64_t start = a - static_cast<int64_t>(n - 1) * g;
+    start = start >= 0 ? start / dfac * dfac : -((-start + dfac - 1) / dfac) * dfac;
+    if (!filled_[s]) {
+      const int32_t minimum = chip->Kind() == 1 && chip->PortMode() == 0 && !OnPartner(s) ? 32 : 0;
+      if (start < minimum)
+        start = (minimum + dfac - 1) / dfac * dfac;
+      else
+        filled_[s] = 1;
+    }
+    validCount_ = static_cast<int32_t>(std::min<int64_t>((a - start - 1) / g, n - 1));
+    if (validCount_ < 0) validCount_ = 0;
+    firstSampleTime_ = (n - validCount_ - 1) * dt + window_->delay[s];
+    startAddress_ = static_cast<int32_t>(start);
+    if (firstSampleTime_ < window_->rollLimit) {
+      sAcqRecordWords& w = AcqRecordWords(s);
+      const int64_t k = ((start - prevStart_[s]) % (int64_t{1} << 28) + (int64_t{1} << 28)) %
+                        (int64_t{1} << 28) / dfac;
+      w.ditherPhaseA = static_cast<int32_t>((w.ditherPhaseA + k) % 0x7FFFFFFF);
+      w.ditherPhaseB = static_cast<int32_t>((w.ditherPhaseB + k) % 0x7FFFFFFF);
+      prevStart_[s] = static_cast<int32_t>(start);
+      return true;
+    }
+    havePassAddress_ = false;  // beyond the roll limit: read again
+  }
+  return false;
+}
+
+int32_t cHSImplRollAcqLoop::Acquire() {
+  havePassAddress_ = false;
+  for (int32_t i = 0; i <= analogCount_; ++i) {
+    const int32_t source = passList_[i];
+    current_ = source;
+    if (!ComputeRollWindow()) {
+      if (g_pAcqStatus && g_pAcqStatus->GetStopRequest()) return 0;
+      continue;
+    }
+    sAcqRecordWords& w = AcqRecordWords(source);
+    w.startAddress = startAddress_;
+    MarkSignalAcquired(source, sumMode_);
+  }
+  SetTrigKindFromStatus(lastStatus_);
+  return 0;
+}
+
+// ---- trigger qualification
+
+void cHSImplTrigQualAcqLoop::StartPass(sAcqRecord* record) {
+  cHSImplAcqLoop::StartPass(record);
+  acquisitionId_ = DrawAcquisitionId();
+  PrepareChips(true, acquisitionId_);
+  g_QualForcedAccept = 0;
+}
+
+int32_t cHSImplTrigQualAcqLoop::OnStopRequest() {
+  StopQualificationTimer();
+  return kAcqStopped;
+}
+
+int32_t cHSImplTrigQualAcqLoop::OnDone() {
+  if (g_pAcqStatus && g_pAcqStatus->IsTriggeredNormally(lastStatus_)) return Acquire();
+  // A forced acquisition ends the pass without a search.
+  StopQualificationTimer();
+  return 0;
+}
+
+int32_t cHSImplTrigQualAcqLoop::Acquire() {
+  ++searches_;
+  ReadTriggerTiming();
+  UpdateSegmentPointers(true);
+  cHSNeighbours& n = HSNeighbours();
+  bool accept = true;
+  const int32_t source = n.QualifyingSource();
+  if (n.CommTriggerActive() && source >= 0 && source < kPassSources && window_) {
+    current_ = source;
+    ReadTriggerAddress();
+    PlaceFirstSample(window_->delay[source], false);
+    const int32_t count = std::clamp(window_->recordLength[source], 0, kQualSamples);
+    static int16_t scratch[kQualSamples];
+    accept = count > 0 && ReadSourceSamples(source, static_cast<uint32_t>(std::max(startAddress_, 0)),
+                                            static_cast<uint32_t>(count), scratch) &&
+             n.FindQualifierPattern(scratch, count, firstSampleTime_, window_->outputInterval[source]);
+    if (g_QualForcedAccept) {
+      if (g_pAcqStatus) g_pAcqStatus->ForceTrigger();
+      accept = true;
+    }
+  }
+  if (accept) {
+    StopQualificationTimer();
+    return cHSImplNormAcqLoop::Acquire();
+  }
+  FinishPass(true);
+  return 1;
+}
+
+// ---- the loop table
+
+void InstallHSLoops() {
+  static cHSImplNormAcqLoop norm;
+  static cHSImplAvgAcqLoop avg;
+  static cHSImplRollAcqLoop roll;
+  static cHSImplTrigQualAcqLoop qual;
+  SetFamilyLoop(kLoopImplNorm, &norm);
+  SetFamilyLoop(kLoopImplAvg, &avg);
+  SetFamilyLoop(kLoopImplRoll, &roll);
+  SetFamilyLoop(kLoopImplTrigQual, &qual);
+}

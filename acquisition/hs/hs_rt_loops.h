@@ -1,0 +1,102 @@
+// The real-time (implicit) loops of the HS layer: one trigger fills the whole record. The
+// polling loop and the pass are cHSImplAcqLoop's; its subclasses differ in what one acquisition
+// does: plain (Norm), averaging in software with the chip's fractional-delay filter aligning the
+// acquisitions (Avg), roll mode read as a sliding window (Roll), and software trigger
+// qualification (TrigQual).
+#pragma once
+#include <cstdint>
+
+#include "acquisition/hs/hs_inner_loop.h"
+
+class cHSImplAcqLoop : public cHSAcqInnerLoop {
+ public:
+  int32_t Run(sAcqRecord* record) override;
+  void StartPass(sAcqRecord* record) override;
+  virtual int32_t OnStopRequest();
+  virtual int32_t OnDone();
+  virtual int32_t Acquire() = 0;
+};
+
+class cHSImplNormAcqLoop : public cHSImplAcqLoop {
+ public:
+  int32_t GetSumMode(sAcqRecord*) override { return 0; }
+  int32_t Acquire() override;
+  // The software correction of the trigger time on the trigger channel (seconds, within
+  // +-1 ns); 0 unless refinement is on and the window was limited for it, or when the samples
+  // it needs lie outside the record.
+  double RefineTriggerTime();
+  // Samples around the expected trigger that the refinement reads.
+  static constexpr int32_t kRefineSamples = 94;
+  // The ids stamped by the last pass (tests and the analyzer's staleness check read them).
+  uint32_t LastAcquisitionId() const { return acquisitionId_; }
+};
+
+class cHSImplAvgAcqLoop : public cHSImplAcqLoop {
+ public:
+  cHSImplAvgAcqLoop();
+  int32_t GetSumMode(sAcqRecord* record) override;
+  int32_t Acquire() override;
+  // Phase 0-15 of the fractional-delay filter for the current sub-sample offset; the source's
+  // filter mode 0 means the filter is bypassed (-1).
+  int32_t FilterPhase(bool paired) const;
+  // The 16 x 8 coefficients (x 32768).
+  static const int16_t (&Coefficients())[16][8];
+  // Adds (sum mode) or averages (running average over N acquisitions) n new samples into the
+  // 32-bit fixed-point record held as high and low 16-bit words.
+  static void Accumulate(int32_t n, const int16_t* fresh, int16_t* hi, uint16_t* lo, bool sumMode,
+                         int32_t acquisitions);
+  // Normalises a summed record of `acquisitions` acquisitions (at most `averageCount`).
+  static void Normalise(int32_t n, int16_t* hi, uint16_t* lo, int32_t acquisitions,
+                        int32_t averageCount);
+  void SetFilterMode(int32_t source, int32_t mode) { filterMode_[source & 3] = mode; }
+  // Bypasses the current source's filter (mode 0) or writes the taps of its phase; paired
+  // sources write tap i to register 0, 4, 1, 5, 2, 6, 3, 7 of both chips.
+  void ProgramFilterPhase();
+
+ private:
+  int32_t filterMode_[4] = {};
+};
+
+class cHSImplRollAcqLoop : public cHSImplNormAcqLoop {
+ public:
+  void Prepare(sAcqRecord* record) override;
+  int32_t Acquire() override;
+  // The current source's roll window; false when the write address never moved or the stop was
+  // requested within the bounded number of reads.
+  bool ComputeRollWindow();
+  int32_t ValidCount() const { return validCount_; }
+  // Bounds of the roll window's re-reads.
+  static constexpr int32_t kAddressReads = 65535;
+  static constexpr int32_t kRollRepeats = 1000;
+
+ private:
+  int32_t filled_[6] = {};
+  int32_t prevStart_[6] = {};
+  uint32_t prevWrite_[6] = {};
+  int32_t validCount_ = 0;
+  uint32_t passAddress_ = 0;
+  bool havePassAddress_ = false;
+};
+
+class cHSImplTrigQualAcqLoop : public cHSImplNormAcqLoop {
+ public:
+  void StartPass(sAcqRecord* record) override;
+  int32_t OnStopRequest() override;
+  int32_t OnDone() override;
+  int32_t Acquire() override;
+  int32_t Searches() const { return searches_; }
+  // Samples of the qualifying read.
+  static constexpr int32_t kQualSamples = 4096;
+
+ private:
+  int32_t searches_ = 0;
+};
+
+// The forced-accept flag (set by the qualification timer while auto-trigger is on).
+extern int32_t g_QualForcedAccept;
+// The qualification message shown (positive) or removed (negated).
+extern int32_t g_QualMessage;
+void StopQualificationTimer();
+
+// The seven loop singletons of the layer and their installation into the family loop table.
+void InstallHSLoops();

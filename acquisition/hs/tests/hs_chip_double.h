@@ -1,0 +1,89 @@
+// A memory-controller double for the HS layer's tests: chips that hold a known record (sample i
+// is `Sample(slot, i)`) around a trigger address, with segment, write-address and programming
+// registers the tests read back.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "acquisition/hs/hs_chip.h"
+
+namespace hsdouble {
+
+inline int16_t Sample(int32_t slot, uint32_t i) {
+  return static_cast<int16_t>((slot * 1000 + static_cast<int32_t>(i % 20000)) - 10000);
+}
+
+class Chip : public cHSChip {
+ public:
+  explicit Chip(int32_t slot) : slot_(slot) {}
+  int32_t Slot() const override { return slot_; }
+  int32_t Kind() const override { return kind; }
+  int32_t PortMode() const override { return portMode; }
+  void SetPortMode(int32_t m) override { portMode = m; }
+  bool IsReadable() const override { return readable; }
+  uint64_t MemorySize() const override { return memory; }
+  int32_t ReadCoarse() const override { return coarse; }
+  int32_t ReadTriggerAddress(bool partner) const override {
+    return partner ? partnerTrigger : trigger;
+  }
+  uint32_t ReadWriteAddress(bool) const override {
+    ++writeReads;
+    if (writeAddresses.empty()) return 0;
+    const uint32_t a = writeAddresses.front();
+    if (writeAddresses.size() > 1) writeAddresses.erase(writeAddresses.begin());
+    return a;
+  }
+  int32_t CurrentSegment() const override { return current; }
+  void SetReadSegment(int32_t s) override { readSegment = s; }
+  void SetWriteSegment(int32_t s) override { writeSegment = s; }
+  int32_t SegmentCount() const override { return segments; }
+  void SetReducer(int32_t mode, int32_t interval) override {
+    reducerMode = mode;
+    reducerInterval = interval;
+  }
+  void LoadDitherSeed(uint32_t seed) override { ditherSeed = seed; }
+  void SetTimeout(double s) override { timeout = s; }
+  void SetFilterBypass(bool on) override { bypass = on; }
+  void WriteFilterTap(int32_t reg, int16_t value) override { taps[reg & 7] = value; }
+  bool ReadSamples(uint32_t start, uint32_t count, int16_t* dst) override {
+    ++reads;
+    if (!readable) return false;
+    for (uint32_t i = 0; i < count; ++i) dst[i] = Sample(slot_, start + i);
+    return true;
+  }
+
+  int32_t kind = 0, portMode = 0;
+  bool readable = true;
+  uint64_t memory = 1u << 24;
+  int32_t coarse = 1, trigger = 0, partnerTrigger = 0;
+  mutable std::vector<uint32_t> writeAddresses;
+  mutable int32_t writeReads = 0;
+  int32_t current = 0, readSegment = -1, writeSegment = -1, segments = 1;
+  int32_t reducerMode = -1, reducerInterval = -1;
+  uint32_t ditherSeed = 0;
+  double timeout = -1;
+  bool bypass = false;
+  int16_t taps[8] = {};
+  int32_t reads = 0;
+
+ private:
+  int32_t slot_;
+};
+
+class Chips : public cHSChipSet {
+ public:
+  explicit Chips(int32_t count = 4) {
+    for (int32_t i = 0; i < count; ++i) chips_.push_back(std::make_unique<hsdouble::Chip>(i));
+  }
+  cHSChip* Chip(int32_t slot) override { return Get(slot); }
+  cHSChip* ChipForSource(int32_t source) override { return Get(source); }
+  hsdouble::Chip* Get(int32_t slot) {
+    return slot >= 0 && slot < static_cast<int32_t>(chips_.size()) ? chips_[slot].get() : nullptr;
+  }
+
+ private:
+  std::vector<std::unique_ptr<hsdouble::Chip>> chips_;
+};
+
+}  // namespace hsdouble

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "acquisition/acq_status.h"
+#include "acquisition/hs/hs_neighbours.h"
+#include "acquisition/hs/hs_rt_loops.h"
+#include "acquisition/hs/tests/hs_chip_double.h"
+#include "acquisition/window_template.h"
+#include "core/options.h"
+#include "signals/acq_record_words.h"
+#include "signals/record_geometry.h"
+
+namespace {
+
+// A status that reports a completed, normally triggered acquisition on every read.
+class DoneStatus : public cAcqStatus {
+ public:
+  uint32_t ReadStatus() override { return forced ? 0x88 : 0x80; }
+  bool IsTrigArmed(uint32_t) override { return false; }
+  bool IsAcqDone(uint32_t s) override { return (s & 0x80) != 0; }
+  bool IsTriggeredNormally(uint32_t s) override { return (s & 0x8) == 0; }
+  bool IsAutoTriggered(uint32_t s) override { return (s & 0x8) != 0; }
+  bool IsAcqDoneImplicit(uint32_t s) override { return implicit && IsAcqDone(s); }
+  bool IsAcqEventPending(uint32_t) override { return true; }
+  bool IsTriggerSeen() override { return true; }
+  bool IsBusy() override { return false; }
+  void SetStopRequest(int32_t on) override { stopRequest_.store(on); }
+  void ResetControl() override {}
+  bool TestRegisters(uint32_t*, uint32_t*) override { return true; }
+  bool forced = false;
+  bool implicit = true;
+};
+
+struct Loops : ::testing::Test {
+  void SetUp() override {
+    g_HSLoopBoard = sHSLoopBoard{};
+    g_HSLoopBoard.chips = &chips;
+    g_pAcqStatus = &status;
+    g_CmdSwitches.noHorzDither = 1;
+    for (int32_t s = 0; s < kWindowSources; ++s) {
+      window.hwInterval[s] = window.outputInterval[s] = 1e-9;
+      window.recordLength[s] = 1000;
+      window.coarsePeriod[s] = 5e-10;
+    }
+    window.rollLimit = 1.0;
+    record.windowRecord = &window;
+  }
+  void TearDown() override {
+    g_pAcqStatus = nullptr;
+    g_HSLoopBoard = sHSLoopBoard{};
+    g_CmdSwitches.noHorzDither = 0;
+  }
+  void Sources(std::initializer_list<int32_t> ids) {
+    record.sources.Clear();
+    for (int32_t id : ids) record.sources.Add(id);
+  }
+
+  hsdouble::Chips chips;
+  DoneStatus status;
+  sWindowRecord window;
+  sAcqRecord record;
+};
+
+TEST_F(Loops, ThePassListHoldsTheRecordsAnalogSourcesInOrder) {
+  cHSImplNormAcqLoop loop;
+  Sources({2, 0});
+  loop.Prepare(&record);
+  EXPECT_EQ(loop.AnalogCount(), 1);
+  EXPECT_EQ(loop.PassList()[0], 0);
+  EXPECT_EQ(loop.PassList()[1], 2);
+}
+
+TEST_F(Loops, TheFirstSampleFallsOnTheChipsGranularity) {
+  cHSImplNormAcqLoop loop;
+  Sources({0});
+  loop.Prepare(&record);
+  chips.Get(0)->SetMode(6);  // four samples per memory unit
+  chips.Get(0)->trigger = 1001;
+  loop.SetCurrentSource(0);
+  loop.SetTriggerTimes(0, 0);
+  loop.ReadTriggerAddress();
+  loop.PlaceFirstSample(0.075e-9, false);  // position 1001.3
+  EXPECT_EQ(loop.StartAddress(), 1000);
+  EXPECT_NEAR(loop.SubSampleOffset(), 0.3, 1e-9);
+  EXPECT_DOUBLE_EQ(loop.FirstSampleTime(), -0.25e-9) << "exact without horizontal dither";
+}
+
+TEST_F(Loops, ConsecutiveAcquisitionsStepThroughTheFiveDitherOffsets) {
+  cHSImplNormAcqLoop loop;
+  Sources({0});
+  loop.Prepare(&record);
+  loop.Acquire();
+  const double exact = g_RecordGeometry[0][0].firstSampleTime;
+  g_CmdSwitches.noHorzDither = 0;
+  for (int32_t i = 0; i < 5; ++i) {
+    const int32_t index = cHSAcqInnerLoop::DitherIndex();
+    loop.Acquire();
+    EXPECT_DOUBLE_EQ(g_RecordGeometry[0][0].firstSampleTime, exact + kHorzDither[index]) << i;
+    EXPECT_EQ(cHSAcqInnerLoop::DitherIndex(), (index + 1) % 5);
+  }
+}
+
+TEST_F(Loops, TheAcquisitionCounterNeverWrapsToZero) {
+  EXPECT_EQ(StepAcquisitionCounter(0), 1);
+  EXPECT_EQ(StepAcquisitionCounter(static_cast<int32_t>(0xFFFFFFFF)), -1);
+  EXPECT_EQ(StepAcquisitionCounter(41), 42);
+}
+
+TEST_F(Loops, PingPongReadsTheSegmentJustWrittenAndWritesTheNext) {
+  cHSImplNormAcqLoop loop;
+  Sources({0});
+  loop.Prepare(&record);
+  chips.Get(0)->segments = 4;
+  chips.Get(0)->current = 3;
+  loop.UpdateSegmentPointers(false);
+  EXPECT_EQ(chips.Get(0)->readSegment, 3);
+  EXPECT_EQ(chips.Get(0)->writeSegment, 0);
+  EXPECT_EQ(chips.Get(1)->readSegment, -1) << "a single-segment chip is left alone";
+}
+
+TEST_F(Loops, APassStampsOneAcquisitionIdAndADataIdPerSource) {
+  cHSImplNormAcqLoop loop;
+  Sources({0, 1});
+  loop.Prepare(&record);
+  EXPECT_EQ(loop.Run(&record), kAcqGoOn);
+  const sAcqRecordWords& a = AcqRecordWords(0);
+  const sAcqRecordWords& b = AcqRecordWords(1);
+  EXPECT_NE(a.acquisitionId, 0u);
+  EXPECT_EQ(a.acquisitionId, b.acquisitionId);
+  EXPECT_EQ(a.acquisitionId, loop.LastAcquisitionId());
+  EXPECT_NE(a.dataId, b.dataId);
+  EXPECT_NE(a.statusWord & 0x20, 0u) << "marked acquired";
+  EXPECT_EQ(g_RecordGeometry[1][0].lastIndex, 999);
+}
+
+TEST_F(Loops, SummingAddsAndTheNormaliserScalesByTheAcquisitions) {
+  int16_t hi[1] = {0};
+  uint16_t lo[1] = {0};
+  const int16_t fresh[1] = {100};
+  for (int i = 0; i < 4; ++i) cHSImplAvgAcqLoop::Accumulate(1, fresh, hi, lo, true, i + 1);
+  EXPECT_EQ(hi[0], 0);
+  EXPECT_EQ(lo[0], 400);
+  cHSImplAvgAcqLoop::Normalise(1, hi, lo, 4, 8);  // x 16384
+  EXPECT_EQ(hi[0], 100);
+  EXPECT_EQ(lo[0], 0);
+}
+
+TEST_F(Loops, TheRunningAverageMovesHalfWayOnTheSecondAcquisition) {
+  int16_t hi[2] = {0, 100};
+  uint16_t lo[2] = {0, 0};
+  const int16_t fresh[2] = {100, -100};
+  cHSImplAvgAcqLoop::Accumulate(2, fresh, hi, lo, false, 2);
+  EXPECT_EQ(hi[0], 50);
+  EXPECT_EQ(hi[1], 0);
+}
+
+TEST_F(Loops, TheFilterPhaseFollowsTheSubSampleOffset) {
+  cHSImplAvgAcqLoop loop;
+  Sources({0});
+  loop.Prepare(&record);
+  chips.Get(0)->trigger = 1001;
+  loop.SetCurrentSource(0);
+  loop.ReadTriggerAddress();
+  loop.PlaceFirstSample(0.53e-9, false);
+  EXPECT_EQ(loop.FilterPhase(false), -1) << "bypassed while the filter mode is 0";
+  loop.ProgramFilterPhase();
+  EXPECT_TRUE(chips.Get(0)->bypass);
+  loop.SetFilterMode(0, 1);
+  EXPECT_EQ(loop.FilterPhase(false), 8);
+  loop.ProgramFilterPhase();
+  EXPECT_FALSE(chips.Get(0)->bypass);
+  for (int32_t i = 0; i < 8; ++i)
+    EXPECT_EQ(chips.Get(0)->taps[i], cHSImplAvgAcqLoop::Coefficients()[8][i]) << i;
+  // Every phase's taps add up to about unity gain.
+  for (const auto& phase : cHSImplAvgAcqLoop::Coefficients()) {
+    int32_t sum = 0;
+    for (int16_t c : phase) sum += c;
+    EXPECT_NEAR(sum, 32768, 16);
+  }
+}
+
+TEST_F(Loops, BeforeTheWrapTheRollStartStaysAbove32) {
+  cHSImplRollAcqLoop loop;
+  Sources({0});
+  hsdouble::Chip& chip = *chips.Get(0);
+  chip.kind = 1;
+  chip.portMode = 0;
+  chip.writeAddresses = {0, 100};
+  loop.Prepare(&record);
+  loop.SetCurrentSource(0);
+  ASSERT_TRUE(loop.ComputeRollWindow());
+  EXPECT_EQ(loop.StartAddress(), 32);
+  EXPECT_EQ(loop.ValidCount(), 67);
+}
+
+TEST_F(Loops, AStoppedRollClockEndsTheReadsInsteadOfHanging) {
+  cHSImplRollAcqLoop loop;
+  Sources({0});
+  chips.Get(0)->writeAddresses = {500};
+  loop.Prepare(&record);
+  loop.SetCurrentSource(0);
+  EXPECT_FALSE(loop.ComputeRollWindow());
+  EXPECT_LE(chips.Get(0)->writeReads, cHSImplRollAcqLoop::kAddressReads + 1);
+  // A stop request ends the wait at once.
+  chips.Get(0)->writeReads = 0;
+  status.SetStopRequest(1);
+  EXPECT_FALSE(loop.ComputeRollWindow());
+  EXPECT_EQ(chips.Get(0)->writeReads, 1);
+  EXPECT_EQ(loop.Acquire(), 0);
+}
+
+TEST_F(Loops, ARollWindowBeyondItsLimitIsReadAgainButNotForever) {
+  cHSImplRollAcqLoop loop;
+  Sources({0});
+  window.rollLimit = -1.0;  // every first-sample time lies beyond it
+  std::vector<uint32_t> addresses;
+  for (uint32_t a = 0; a < 3000; ++a) addresses.push_back(a * 10);
+  chips.Get(0)->writeAddresses = addresses;
+  loop.Prepare(&record);
+  loop.SetCurrentSource(0);
+  EXPECT_FALSE(loop.ComputeRollWindow());
+}
+
+TEST_F(Loops, AForcedAcquisitionEndsAQualifiedPassWithoutASearch) {
+  cHSImplTrigQualAcqLoop loop;
+  Sources({0});
+  loop.Prepare(&record);
+  status.forced = true;
+  status.implicit = false;
+  g_QualMessage = 9;
+  EXPECT_EQ(loop.Run(&record), kAcqGoOn);
+  EXPECT_EQ(loop.Searches(), 0);
+  EXPECT_EQ(g_QualMessage, -9) << "the qualification message is removed";
+  status.forced = false;
+  EXPECT_EQ(loop.Run(&record), kAcqGoOn);
+  EXPECT_EQ(loop.Searches(), 1);
+}
+
+TEST_F(Loops, AnUnreadableChipDeliversNothing) {
+  cHSImplNormAcqLoop loop;
+  int16_t buffer[4] = {7, 7, 7, 7};
+  chips.Get(1)->readable = false;
+  EXPECT_FALSE(loop.ReadSourceSamples(1, 0, 4, buffer));
+  EXPECT_EQ(buffer[0], 7);
+  EXPECT_TRUE(loop.ReadSourceSamples(0, 10, 4, buffer));
+  EXPECT_EQ(buffer[0], hsdouble::Sample(0, 10));
+}
+
+}  // namespace
+
+namespace {
+
+struct Refining : cHSNeighbours {
+  bool TriggerRefinementOn() override { return on; }
+  double TriggerLevelCode() override { return level; }
+  bool TriggerRising() override { return rising; }
+  bool CommTriggerActive() override { return comm; }
+  bool FindQualifierPattern(const int16_t* samples, int32_t count, double, double) override {
+    ++searches;
+    if (forceDuringSearch) g_QualForcedAccept = 1;  // the qualification timer fires meanwhile
+    EXPECT_NE(samples, nullptr);
+    EXPECT_GT(count, 0);
+    if (found.empty()) return true;
+    const bool f = found.front();
+    found.erase(found.begin());
+    return f;
+  }
+  bool on = true, rising = true, comm = false, forceDuringSearch = false;
+  double level = -4999.5;
+  std::vector<bool> found;
+  int searches = 0;
+};
+
+TEST_F(Loops, TriggerRefinementInterpolatesTheCrossingAndStaysWithinANanosecond) {
+  auto n = std::make_unique<Refining>();
+  Refining* r = n.get();
+  InstallHSNeighbours(std::move(n));
+  cHSImplNormAcqLoop loop;
+  Sources({0});
+  loop.Prepare(&record);
+  chips.Get(0)->trigger = 5000;
+  loop.SetTriggerTimes(0, 0);
+  window.recordLength[0] = 100000;
+  EXPECT_EQ(loop.RefineTriggerTime(), 0.0) << "the window was not limited for refinement";
+  window.preTriggerLimited = 1;
+  EXPECT_NEAR(loop.RefineTriggerTime(), 0.5e-9, 1e-15);
+  r->rising = false;  // no falling crossing on the ramp: the side of the centre decides
+  EXPECT_EQ(loop.RefineTriggerTime(), -1e-9);
+  r->rising = true;
+  r->on = false;
+  EXPECT_EQ(loop.RefineTriggerTime(), 0.0);
+  InstallHSNeighbours(nullptr);
+}
+
+TEST_F(Loops, ARefinementWindowOutsideTheDataGivesNoCorrection) {
+  auto n = std::make_unique<Refining>();
+  InstallHSNeighbours(std::move(n));
+  cHSImplNormAcqLoop loop;
+  Sources({0});
+  loop.Prepare(&record);
+  window.preTriggerLimited = 1;
+  loop.SetTriggerTimes(0, 0);
+  chips.Get(0)->trigger = 10;  // the window would start before the record
+  EXPECT_EQ(loop.RefineTriggerTime(), 0.0);
+  chips.Get(0)->trigger = 5000;
+  window.recordLength[0] = 10;  // and here end after it
+  EXPECT_EQ(loop.RefineTriggerTime(), 0.0);
+  EXPECT_EQ(chips.Get(0)->reads, 0);
+  InstallHSNeighbours(nullptr);
+}
+
+TEST_F(Loops, AQualifiedPassKeepsPollingUntilThePatternIsFound) {
+  auto n = std::make_unique<Refining>();
+  Refining* r = n.get();
+  r->on = false;
+  r->comm = true;
+  r->found = {false, false};  // two acquisitions without the pattern, then one with it
+  InstallHSNeighbours(std::move(n));
+  cHSImplTrigQualAcqLoop loop;
+  Sources({0});
+  status.implicit = false;
+  loop.Prepare(&record);
+  EXPECT_EQ(loop.Run(&record), kAcqGoOn);
+  EXPECT_EQ(loop.Searches(), 3);
+  EXPECT_EQ(r->searches, 3);
+  // Once auto-trigger forces acceptance the search's answer does not matter.
+  r->found = {false};
+  r->forceDuringSearch = true;
+  EXPECT_EQ(loop.Run(&record), kAcqGoOn);
+  EXPECT_EQ(loop.Searches(), 4);
+  g_QualForcedAccept = 0;
+  InstallHSNeighbours(nullptr);
+}
+
+}  // namespace

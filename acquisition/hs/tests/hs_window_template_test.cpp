@@ -1,0 +1,164 @@
+#include "acquisition/hs/hs_window_template.h"
+
+#include <gtest/gtest.h>
+
+#include "acquisition/acq_hw_vars.h"
+#include "acquisition/hs/hs_acq_cycle.h"
+#include "acquisition/hs/hs_smpl_rate.h"
+#include "acquisition/hs/tests/hs_chip_double.h"
+#include "acquisition/muxing_config.h"
+#include "core/options.h"
+#include "signals/sample_rate_ladder.h"
+
+namespace {
+
+struct Template : ::testing::Test {
+  void SetUp() override {
+    g_DoubleRateFlag = 0;
+    g_CmdSwitches.noVertDither = 0;
+    mux.SetMuxingMode(0);
+  }
+  void TearDown() override { g_CmdSwitches.noVertDither = 0; }
+
+  sHSComputeArgs Args() {
+    sHSComputeArgs a;
+    a.recordLength = &length;
+    a.rate = &rate;
+    a.maxLength = &maxLength;
+    return a;
+  }
+
+  cAcqHwVars vars;
+  cHwMuxingConfig mux{&vars, 1, 1000000};
+  hsdouble::Chips chips;
+  cSourceTimingTable timing;
+  cHSWindowTemplate t{&timing, &vars, &mux, &chips};
+  uint32_t length = 1000;
+  float rate = 1e9f;
+  int32_t maxLength = 0;
+};
+
+TEST_F(Template, WindowIndexOneOnlyCommits) {
+  timing.SetInterval(2, 0, 3e-9);
+  sHSComputeArgs a = Args();
+  a.windowIndex = 1;
+  length = 1234;
+  EXPECT_EQ(t.Compute(1, a), 0);
+  EXPECT_EQ(length, 1234u) << "nothing recomputed";
+  EXPECT_EQ(timing.Interval(2, 1), 3e-9) << "committed";
+  EXPECT_EQ(chips.Get(0)->TriggerDelayCounter(), 0u);
+}
+
+TEST_F(Template, ATenPointRequestYieldsSixteen) {
+  sHSComputeArgs a = Args();
+  length = 10;
+  t.Compute(1, a);
+  EXPECT_EQ(length, 16u);
+}
+
+TEST_F(Template, ARateAboveTheMaximumTakesTheHighestAllowedCode) {
+  sHSComputeArgs a = Args();
+  rate = 1e12f;
+  t.Compute(1, a);
+  EXPECT_EQ(t.st.kind[0].code, t.st.kind[0].rate->MaxIndex());
+  EXPECT_EQ(t.st.kind[0].code, 54);
+}
+
+TEST_F(Template, AStartBeyondTheCounterTakesItsLargestValue) {
+  const double unit = 16 / 125e6;
+  EXPECT_EQ(cHSWindowTemplate::TriggerDelayCount(unit * 1.1e12, unit), 0xFFFFFFFFFFull);
+  EXPECT_EQ(cHSWindowTemplate::TriggerDelayCount(-1.0, unit), 0u);
+  EXPECT_EQ(cHSWindowTemplate::TriggerDelayCount(unit * 2.5, unit), 3u);
+}
+
+TEST_F(Template, AMemoryControllerWindowIsComputedForEverySource) {
+  sHSComputeArgs a = Args();
+  rate = 1e9f;
+  length = 1000;
+  EXPECT_EQ(t.Compute(1, a), 0);
+  const sWindowRecord& w = *t.GetWindowRecord(0);
+  EXPECT_EQ(w.windowMode, 0);
+  EXPECT_EQ(w.loopKind, 1);
+  EXPECT_EQ(t.st.kind[0].code, 47);
+  for (int32_t s = 0; s < 4; ++s) {
+    EXPECT_DOUBLE_EQ(w.outputInterval[s], 1e-9) << s;
+    EXPECT_GE(w.recordLength[s], 16) << s;
+    EXPECT_LE(w.delay[s], 0.0) << s;
+  }
+  EXPECT_GT(maxLength, 0);
+}
+
+// ---- the cycles
+
+TEST_F(Template, RealTimeWithModeWordAHasASmallMemoryAndMinimum) {
+  t.SelectCycle(1);
+  t.st.args.modeA = 1;
+  EXPECT_LE(t.Cycle()->GetMemoryLimit(), 0x10000);
+  EXPECT_EQ(t.Cycle()->GetMinRecordLength(), 1000);
+  t.st.args.modeA = 0;
+  EXPECT_EQ(t.Cycle()->GetMinRecordLength(), 10000);
+  EXPECT_EQ(t.Cycle()->GetMemoryLimit(), 40000000);
+}
+
+TEST_F(Template, EquivalentTimeHasItsOwnLimitAndExplicitLoops) {
+  t.SelectCycle(0);
+  EXPECT_EQ(t.Cycle()->GetMemoryLimit(), 0x8000);
+  t.Cycle()->SetLoopKind();
+  EXPECT_EQ(t.GetWindowRecord(0)->loopKind, 0);
+  t.SelectCycle(1);
+  t.Cycle()->SetLoopKind();
+  EXPECT_EQ(t.GetWindowRecord(0)->loopKind, 1);
+}
+
+TEST_F(Template, PreTriggerPoints) {
+  cHSAcqCycle& rt = t.RealTime();
+  EXPECT_EQ(rt.GetPreTriggerPoints(0, 0, 0), 262);
+  EXPECT_EQ(rt.GetPreTriggerPoints(0, 1, 1), 270);
+  EXPECT_EQ(rt.GetPreTriggerPointsHalf(0, 1), 135);
+  EXPECT_EQ(rt.GetPreTriggerPoints(1, 0, 0), 0);
+  EXPECT_EQ(rt.GetPreTriggerPointsHalf(1, 1), 0);
+  EXPECT_EQ(t.EquivalentTime().GetPreTriggerPoints(0, 1, 1), 0);
+}
+
+TEST_F(Template, EquivalentTimeStep) {
+  t.SelectCycle(0);
+  t.st.kind[0].interval = 4e-10;
+  t.st.kind[0].length = 1000;
+  t.st.span = 1e-7;
+  t.st.args.autoLength = 0;
+  t.Cycle()->StoreSampleInterval(0);
+  EXPECT_EQ(t.st.kind[0].step, 4.0);
+  EXPECT_EQ(t.st.kind[0].stepFraction, 0.0);
+  EXPECT_NEAR(t.st.kind[0].outInterval, 1e-10, 1e-22);
+  // An impossible span still keeps the bin at 0.5 ps or more.
+  t.st.span = 0;
+  t.Cycle()->StoreSampleInterval(0);
+  EXPECT_GT(t.st.kind[0].outInterval, 0.0);
+  EXPECT_LE(t.st.kind[0].step, 4e-10 / 5e-13 + 1);
+}
+
+TEST_F(Template, NoVerticalDitherClearsEveryChipsDitherAmount) {
+  t.SelectCycle(1);
+  t.Cycle()->ProgramChipDecimation();
+  EXPECT_EQ(t.GetWindowRecord(0)->decimation[0].ditherAmount, 8);
+  g_CmdSwitches.noVertDither = 1;
+  for (int32_t sampling : {1, 0}) {
+    t.SelectCycle(sampling);
+    t.Cycle()->ProgramChipDecimation();
+    for (int32_t slot = 0; slot < 4; ++slot)
+      EXPECT_EQ(t.GetWindowRecord(0)->decimation[slot].ditherAmount, 0) << slot;
+  }
+}
+
+TEST_F(Template, RequestedLengthsAreClampedIntoTheRecordRange) {
+  const uint32_t cases[] = {0u, 1u, 0xFFFFFFFFu};
+  for (uint32_t asked : cases) {
+    sHSComputeArgs a = Args();
+    length = asked;
+    t.Compute(1, a);
+    EXPECT_GE(length, 16u) << asked;
+    EXPECT_LE(length, 1u << 28) << asked;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// What the hardware data strategy needs of the memory-controller chips: the chip that holds a
+// source's record, its reducer, read-out port, scaler and the read-out itself. The memory
+// controller implements it and the application installs it; the default has no chips, so a
+// hardware fetch describes no data.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+class cHwDataChip {
+ public:
+  virtual ~cHwDataChip() = default;
+  // Kind 3: a digital chip.
+  virtual int32_t Kind() const { return 0; }
+  // Simulated with the simulator up, or present and usable: its memory can be read.
+  virtual bool IsReadable() const { return false; }
+  virtual int32_t PipelineDelay() const { return 0; }
+  virtual int32_t PortFactor() const { return 1; }
+  virtual void SetReducer(int32_t /*mode*/, int32_t /*decimation*/) {}
+  virtual void SelectInputs(int32_t /*selector*/) {}
+  // Scaler: bypass, the range factor 4^r read back, gain and offset words, clips, output limits.
+  virtual void SetScalerBypass(bool /*on*/) {}
+  virtual int32_t SetScalerRange(int32_t r) { return 1 << (2 * r); }
+  virtual void WriteScaler(int32_t /*gain*/, int32_t /*offset*/, int16_t /*clipLow*/,
+                           int16_t /*clipHigh*/, int16_t /*outLow*/, int16_t /*outHigh*/) {}
+  virtual void ProgramReadout(int32_t /*type*/, int32_t /*mode*/, int32_t /*start*/,
+                              uint32_t /*seed*/, int32_t /*advance*/) {}
+  // n 16-bit words from `address` into dst; false when nothing was read.
+  virtual bool Readout(int32_t /*address*/, int32_t /*n*/, int16_t* /*dst*/) { return false; }
+};
+
+class cHwDataNeighbours {
+ public:
+  virtual ~cHwDataNeighbours() = default;
+  // The live chip of a source index (after the muxing remap); null: none.
+  virtual cHwDataChip* ChipForSource(int32_t /*sourceIndex*/) { return nullptr; }
+  // The source's data lie on the chip's second input.
+  virtual int32_t InputSelector(int32_t /*sourceIndex*/) { return 0; }
+  virtual bool IsRollMode() { return false; }
+  // The signal display's code gain and offset, and the area's y limits.
+  virtual bool DisplayScale(int32_t /*signalId*/, double* gain, double* offset, double* yA,
+                            double* yB) {
+    *gain = 1.0;
+    *offset = 0.0;
+    *yA = -32768;
+    *yB = 32767;
+    return false;
+  }
+};
+cHwDataNeighbours& HwDataNeighbours();                                  // never null
+void InstallHwDataNeighbours(std::unique_ptr<cHwDataNeighbours> impl);  // null: defaults

@@ -1,0 +1,244 @@
+#include "signals/hw_fetch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "signals/acq_record_words.h"
+#include "signals/hw_data_chips.h"
+#include "signals/hw_data_strategy.h"
+#include "signals/tests/data_strategy_test_util.h"
+
+namespace {
+
+// A memory-controller double: a record of known codes (code i = i - 500) that the chip reduces
+// to (max, min) rows in the peak modes.
+class Chip : public cHwDataChip {
+ public:
+  bool IsReadable() const override { return readable; }
+  void SetReducer(int32_t m, int32_t d) override {
+    mode = m;
+    decimation = d;
+  }
+  void SetScalerBypass(bool) override { ++scalerWrites; }
+  void WriteScaler(int32_t, int32_t, int16_t, int16_t, int16_t, int16_t) override {
+    ++scalerWrites;
+  }
+  static int16_t Code(int32_t i) { return static_cast<int16_t>(i - 500); }
+  bool Readout(int32_t address, int32_t n, int16_t* dst) override {
+    ++reads;
+    if (mode == 3 || mode == 4) {
+      for (int32_t p = 0; p < n / 2; ++p) {
+        int16_t hi = -32768, lo = 32767;
+        for (int32_t k = 0; k < decimation; ++k) {
+          const int16_t v = Code(address + p * decimation + k);
+          hi = std::max(hi, v);
+          lo = std::min(lo, v);
+        }
+        dst[2 * p] = hi;
+        dst[2 * p + 1] = lo;
+      }
+    } else {
+      for (int32_t i = 0; i < n; ++i) dst[i] = Code(address + i);
+    }
+    return true;
+  }
+  bool readable = true;
+  int32_t mode = -1, decimation = 0, reads = 0, scalerWrites = 0;
+};
+
+class Board : public cHwDataNeighbours {
+ public:
+  explicit Board(Chip* chip) : chip_(chip) {}
+  cHwDataChip* ChipForSource(int32_t) override { return chip_; }
+  bool IsRollMode() override { return roll; }
+  bool roll = false;
+
+ private:
+  Chip* chip_;
+};
+
+struct HwFetch : ::testing::Test {
+  void SetUp() override {
+    auto b = std::make_unique<Board>(&chip);
+    board = b.get();
+    InstallHwDataNeighbours(std::move(b));
+    signal.SetGeometry(1e-6, -5e-4);
+    signal.SetHorizontalSpan(1e-3, kContextCurrent);
+    AcqRecordWords(0) = sAcqRecordWords{};
+    buffer.data = reinterpret_cast<uint8_t*>(storage.data());
+    buffer.size = static_cast<int32_t>(storage.size() * 2);
+  }
+  void TearDown() override { InstallHwDataNeighbours(nullptr); }
+
+  Chip chip;
+  Board* board = nullptr;
+  datatest::Signal signal{0, 0, 999};
+  std::vector<int16_t> storage = std::vector<int16_t>(8192, 0x7777);
+  sBufferDesc buffer;
+  sSignalDataDesc d;
+  cHwDataStrategy st;
+};
+
+TEST_F(HwFetch, SamplesAreExactlyTheChipsCodes) {
+  st.FetchSamples(&signal, 100, 149, 50, 1, buffer, 1, d);
+  ASSERT_EQ(d.count, 50);
+  const auto* v = static_cast<const int16_t*>(d.data);
+  for (int32_t i = 0; i < 50; ++i) EXPECT_EQ(v[i], Chip::Code(100 + i)) << i;
+  EXPECT_DOUBLE_EQ(d.xIncrement, 1e-6);
+  EXPECT_DOUBLE_EQ(d.xFirst, 100 * 1e-6 - 5e-4);
+  EXPECT_EQ(d.format, 10);
+  EXPECT_EQ(chip.scalerWrites, 1) << "an unscaled fetch only bypasses the scaler";
+}
+
+TEST_F(HwFetch, ScaledPeaksComeAsMaxMinRows) {
+  st.FetchScaledPeak(&signal, 0, 999, 100, 0, buffer, 1, d);
+  EXPECT_EQ(d.format, 0);
+  EXPECT_EQ(st.Choice().effectiveMode, 4);
+  const int32_t dec = st.Choice().decimation;
+  ASSERT_GT(dec, 1);
+  ASSERT_GT(d.count, 0);
+  const auto* v = static_cast<const int16_t*>(d.data);
+  EXPECT_GT(v[0], v[1]);
+  EXPECT_DOUBLE_EQ(d.xIncrement, dec * 1e-6);
+}
+
+TEST_F(HwFetch, AnUnreadableChipGivesNoDataRatherThanStaleContents) {
+  chip.readable = false;
+  st.FetchSamples(&signal, 0, 99, 100, 1, buffer, 1, d);
+  EXPECT_EQ(d.count, 0);
+  EXPECT_EQ(d.data, nullptr);
+  EXPECT_EQ(st.Choice().noData, 1);
+  EXPECT_EQ(chip.reads, 0);
+  InstallHwDataNeighbours(nullptr);  // no chips at all
+  st.FetchSamples(&signal, 0, 99, 100, 1, buffer, 1, d);
+  EXPECT_EQ(d.count, 0);
+}
+
+TEST_F(HwFetch, WithoutTheReadFlagOnlyTheDescriptionIsComputed) {
+  st.FetchSamples(&signal, 0, 99, 100, 1, buffer, 0, d);
+  EXPECT_EQ(d.count, 100);
+  EXPECT_EQ(chip.reads, 0);
+  EXPECT_EQ(storage[0], 0x7777);
+}
+
+TEST_F(HwFetch, RequestsOutsideTheRecordOrBufferAreClamped) {
+  st.FetchSamples(&signal, 900, 5000, 4101, 1, buffer, 1, d);
+  EXPECT_EQ(d.count, 100) << "the record ends at index 999";
+  st.FetchSamples(&signal, 50, 10, 1, 1, buffer, 1, d);
+  EXPECT_EQ(d.count, 0) << "a negative word count reads nothing";
+  sBufferDesc small = buffer;
+  small.size = 20;
+  st.FetchSamples(&signal, 0, 999, 1000, 1, small, 1, d);
+  EXPECT_EQ(d.count, 10);
+}
+
+TEST(HwFetchRules, GainWordsWithZeroLowBitsAreWrittenAsOne) {
+  EXPECT_EQ(HwScalerGainWord(4.0, 1), 1);
+  EXPECT_EQ(HwScalerGainWord(-4.0, 1), -1);
+  EXPECT_EQ(HwScalerGainWord(0.5, 4), 32768);
+  EXPECT_EQ(HwScalerGainWord(1.0, 4), 1) << "16384 x 4 = 65536";
+  EXPECT_EQ(HwScalerRange(3.9), 0);
+  EXPECT_EQ(HwScalerRange(200), 3);
+  EXPECT_EQ(HwScalerRange(300), 4);
+  EXPECT_EQ(SaturateToInt16(1e9, true), 32767);
+  EXPECT_EQ(SaturateToInt16(-1e9, false), -32768);
+  EXPECT_EQ(SaturateToInt16(1.2, true), 2);
+}
+
+TEST(HwFetchRules, AGlitchReadAtFullRateBecomesATimingPass) {
+  sHwModeInputs in;
+  in.requestedMode = 10;
+  in.d = 1;
+  in.type = 10;
+  EXPECT_EQ(HwChooseHardwareMode(in), 8);
+  in.type = 9;
+  EXPECT_EQ(HwChooseHardwareMode(in), 8);
+  in.d = 8;
+  in.type = 10;
+  EXPECT_EQ(HwChooseHardwareMode(in), 10);
+  // Peaks at full rate read the plain record; filtered data read mode 1.
+  in.requestedMode = 4;
+  in.d = 1;
+  in.type = 0;
+  in.capacity = 0;
+  in.requestedCount = 100;
+  in.filtered = true;
+  EXPECT_EQ(HwChooseHardwareMode(in), 1);
+}
+
+TEST(HwFetchRules, DataTypeCodes) {
+  const struct {
+    int32_t mode;
+    bool scaled;
+    int32_t code;
+  } cases[] = {{2, true, 1}, {2, false, 8}, {3, true, 0}, {4, false, 9}, {6, true, 7},
+               {7, false, 7}, {9, true, 3}, {9, false, 5}, {10, true, 4}, {10, false, 6},
+               {1, true, 2},  {1, false, 10}, {5, true, 2}};
+  for (const auto& c : cases) EXPECT_EQ(HwDataTypeCode(c.mode, c.scaled), c.code) << c.mode;
+  EXPECT_EQ(HwSourceClass(2), 2);
+  EXPECT_EQ(HwSourceClass(36), 4);
+  EXPECT_EQ(HwSourceClass(54), 4);
+  EXPECT_EQ(HwSourceClass(20), 5);
+  EXPECT_EQ(HwChipSource(1, 1), 0);
+  EXPECT_EQ(HwChipSource(2, 2), 3);
+  EXPECT_EQ(HwChipSource(3, 0), 3);
+}
+
+TEST(HwFetchRules, ATwoPointPairRequestStepsBackSoThatTwoPointsFit) {
+  // Record of 1000 points, d = 10, a two-point request at the very end.
+  const int32_t start = HwAlignStart(995, 1, 10, 0, 0, 996, 2, 999);
+  EXPECT_LE(start, 980);
+  EXPECT_GE((999 - start + 1) / 10, 2);
+  // Other requests keep their aligned start.
+  EXPECT_EQ(HwAlignStart(995, 1, 10, 0, 0, 996, 0, 999), 1000);
+  EXPECT_EQ(HwAlignStart(0, 1, 1, 0, 0, 1, 2, 999), 0);
+}
+
+TEST(HwFetchRules, AnOddAddressIsRoundedDownAndTheFirstPointMovesEarlier) {
+  const sHwAddress a = HwStartAddress(101, 0, 1, 2, 2, 4, 1e-6, false, 4, 1);
+  EXPECT_EQ(a.address, 100);
+  EXPECT_DOUBLE_EQ(a.timeAdjust, -1e-6);
+  const sHwAddress hires = HwStartAddress(101, 0, 1, 1, 1, 5, 1e-6, false, 1, 1);
+  EXPECT_EQ(hires.address, 100);
+  const sHwAddress plain = HwStartAddress(101, 0, 1, 1, 1, 1, 1e-6, false, 1, 1);
+  EXPECT_EQ(plain.address, 101);
+  EXPECT_EQ(plain.timeAdjust, 0.0);
+}
+
+TEST(HwFetchRules, RollAddressesKeepOutOfTheLastThreeEighthsOfABlock) {
+  for (int32_t bits : {5, 6, 7}) {
+    const int32_t address = 0x1000 + (bits << 4);
+    const sHwAddress a = HwStartAddress(address, 0, 1, 1, 1, 1, 1e-6, true, 4, 1);
+    EXPECT_LT(a.address & 0x70, 0x50) << bits;
+    EXPECT_LT(a.address, address);
+    EXPECT_GT(a.skipWords, 0);
+    const sHwAddress b = HwStartAddress(address, 0, 1, 1, 1, 1, 1e-6, true, 128, 1);
+    EXPECT_EQ(b.address & 0x70, 0x40) << "a decimation of whole blocks sets bits 4-6 to 4";
+  }
+  const sHwAddress untouched = HwStartAddress(0x1040, 0, 1, 1, 1, 1, 1e-6, true, 4, 1);
+  EXPECT_EQ(untouched.address, 0x1040);
+}
+
+TEST(HwFetchRules, DecimationFollowsTheSpanAndTheRollLimit) {
+  sHwDecimationInputs in;
+  in.requestedMode = 4;
+  in.span = 1e-3;
+  in.interval = 1e-6;
+  in.recordLength = 100000;
+  in.requestedCount = 100;
+  EXPECT_EQ(HwComputeDecimation(in), 10);
+  in.requestedMode = 0;
+  EXPECT_EQ(HwComputeDecimation(in), 1);
+  in.requestedMode = 4;
+  in.roll = true;
+  in.maxRollDecimation = 64;
+  EXPECT_EQ(HwComputeDecimation(in), 16) << "the smallest 64 / 2^k not below 10";
+  in.span = 1e-1;
+  EXPECT_EQ(HwComputeDecimation(in), 64);
+  in.requestedCount = 0;
+  EXPECT_GE(HwComputeDecimation(in), 1);
+}
+
+}  // namespace
