@@ -10,6 +10,7 @@
 #include "settings/fft_callbacks.h"
 #include "settings/measure_setup.h"
 #include "settings/setup_slots.h"
+#include "settings/text_records.h"
 #include "settings/timebase.h"
 #include "signals/constant_sets.h"
 
@@ -155,11 +156,12 @@ const sGroupTag* MakeGroup(int32_t group, const StandIn (&standIns)[N], Block* b
   return d.data();
 }
 
-const sGroupTag* MakeEmptyGroup() {
+const sGroupTag* MakeEmptyGroup(GroupInitFn afterInit = nullptr) {
   Storage& st = S();
   auto& list = st.lists.emplace_back(1, nullptr);
   auto& d = st.descriptors.emplace_back();
   d.push_back(GroupList(list.data()));
+  if (afterInit) d.push_back(GroupAfterInit(afterInit));
   d.push_back(GroupEnd());
   return d.data();
 }
@@ -319,7 +321,8 @@ const Table& Descriptors() {
            static_cast<uint16_t>(kMeasureSetupBlockSize)});
     }
     S().measureSlots = std::make_unique<Block>(2624);
-    t.d[36] = MakeEmptyGroup();
+    // No controls: building it installs every subsystem's text records.
+    t.d[36] = MakeEmptyGroup(InstallAllTextRecords);
     // The setup keys and the selected slot join the utilities group's other controls.
     t.d[37] = SetupKeysGroupDescriptor(MakeGroup(37, kUtilities, NewBlock(37, 160))[0].list);
     NewBlock(38, 44);
