@@ -369,8 +369,7 @@ bool cOstrelChip::Refuse(const char* what) {
   uint64_t n = refused_;
   while (n % 10 == 0) n /= 10;
   if (n == 1)
-    std::fprintf(stderr,
-                 "Ostrel chip %d: write refused (%s outside its chain or range), %llu so far\n",
+    std::fprintf(stderr, "Ostrel chip %d: %s refused: outside its chain or range (%llu so far)\n",
                  chipIndex_, what, static_cast<unsigned long long>(refused_));
   return false;
 }

@@ -86,7 +86,7 @@ uint32_t cOstrelChip::PhaseCode(int32_t phase, bool twoChannel) {
 
 bool cOstrelChip::SetSampleMode(int32_t mode, int32_t subMode, int32_t twoChannel) {
   if (mode < 0 || mode >= kSampleModes || subMode < 0 || subMode >= kNdec[mode])
-    return Refuse("the sample mode");
+    return Refuse("sample mode");
   const bool modeChanged = mode != mode_;
   const bool subChanged = subMode != subMode_;
   const bool flagChanged = twoChannel != twoChannel_;
