@@ -1,8 +1,10 @@
-// The instrument the Ostrel tests run on: a Velmar or Tolvi model, and which chips are present.
+// The instrument the Ostrel tests run on: a Velmar or Tolvi model, which chips are present, and no
+// scope device (so every software timer counts as expired at once).
 #pragma once
 #include <gtest/gtest.h>
 
 #include "core/instrument_info.h"
+#include "core/options.h"
 
 class cOstrelTestEnv : public ::testing::Test {
  protected:
@@ -14,11 +16,16 @@ class cOstrelTestEnv : public ::testing::Test {
     g_InstrumentInfo.SelectModel();
   }
   void SetUp() override {
+    hwPresent_ = g_HwPresent.exchange(0);
     UseModel(kVelmarModel);
     g_InstrumentInfo.ClearHwPresent();
   }
   void TearDown() override {
     g_InstrumentInfo.ClearHwPresent();
     UseModel(0);
+    g_HwPresent.store(hwPresent_);
   }
+
+ private:
+  int32_t hwPresent_ = 0;
 };
