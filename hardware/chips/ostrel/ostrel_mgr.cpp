@@ -41,6 +41,16 @@ cOstrelChip* cOstrelMgr::AddChip(int32_t n, std::unique_ptr<cOstrelChip> chip,
   return chips_[n].get();
 }
 
+cOstrelChip* cOstrelMgr::MakeChip(int32_t n, cHWSerialOut* dataOut, cHWSerialOut* addrOut,
+                                  cHWSerialOut* secondOut, cLatchBits<unsigned int>* toggle,
+                                  cLatchBits<unsigned int>* bist, cLatchBits<unsigned int>* ptest,
+                                  std::unique_ptr<cOstrelIF> ostrelIf) {
+  if (!ValidChip(n)) return nullptr;
+  auto chip = std::make_unique<cOstrelChip>(n, dataOut, addrOut, secondOut);
+  auto cal = std::make_unique<cOstrelCalMgr>(ostrelIf.get(), chip.get());
+  return AddChip(n, std::move(chip), toggle, bist, ptest, std::move(ostrelIf), std::move(cal));
+}
+
 void cOstrelMgr::DeleteChips() {
   for (int32_t n = 0; n < kChips; ++n) {
     calMgrs_[n].reset();

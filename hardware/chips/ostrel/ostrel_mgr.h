@@ -94,6 +94,14 @@ class cOstrelMgr {
                        cLatchBits<unsigned int>* toggle, cLatchBits<unsigned int>* bist,
                        cLatchBits<unsigned int>* ptest, std::unique_ptr<cOstrelIF> ostrelIf,
                        std::unique_ptr<cOstrelCalMgr> calMgr);
+  // What both families do to make chip n: the chip on its outputs, the family's interface, a
+  // calibration manager over the two, then AddChip.
+  cOstrelChip* MakeChip(int32_t n, cHWSerialOut* dataOut, cHWSerialOut* addrOut,
+                        cHWSerialOut* secondOut, cLatchBits<unsigned int>* toggle,
+                        cLatchBits<unsigned int>* bist, cLatchBits<unsigned int>* ptest,
+                        std::unique_ptr<cOstrelIF> ostrelIf);
+  // The mapping of both families: chips 1-3 serve channels 1-3, anything else channel 0.
+  static int32_t ChannelOfChip(int32_t chip) { return chip >= 1 && chip <= 3 ? chip : 0; }
   // Chips 0-3, or every chip for kAllChips and above; false for a negative selector.
   static bool Selects(int32_t selector, int32_t n);
 
