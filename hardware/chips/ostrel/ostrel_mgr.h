@@ -1,0 +1,126 @@
+// The Ostrel manager: the four Ostrel chips of one acquisition board (chips 0-3), each with its
+// interface object, its calibration manager and three control lines of the board's register map
+// (chip toggle, memory-BIST start, Ptest start). Chips are found here by number or by acquisition
+// channel; all chips are programmed together, their memory self test is run, and the ADC clocks
+// are restarted after a chip was reprogrammed.
+//
+// The board family derives its own manager: it makes the chips (through AddChip), maps chips to
+// channels and restarts the clocks. The family bring-up publishes the one manager of the board in
+// g_pOstrelMgr, through which the chips reach it; the manager clears it again when it goes.
+//
+// The manager also keeps the channel-muxing mode the hardware layer sets for the chips.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "acquisition/hw_reg.h"
+
+class cHWSerialOut;
+class cOstrelCalMgr;
+class cOstrelChip;
+class cOstrelIF;
+struct sOstrelCalTable;
+
+class cOstrelMgr {
+ public:
+  static constexpr int32_t kChips = 4;
+  static constexpr int32_t kChannels = 6;
+  // A chip selector of this or more means every chip.
+  static constexpr int32_t kAllChips = 4;
+  // Memory self-test kinds.
+  static constexpr int32_t kBist = 0;
+  static constexpr int32_t kPtest = 1;
+  static constexpr int32_t kBistAndPtest = 2;
+  // The software timer the self test waits on, and its two waits.
+  static constexpr int32_t kBistTimer = 34;
+  static constexpr double kBistSeconds = 0.004;
+  static constexpr double kPtestSeconds = 0.86;
+
+  cOstrelMgr();
+  virtual ~cOstrelMgr();
+  cOstrelMgr(const cOstrelMgr&) = delete;
+  cOstrelMgr& operator=(const cOstrelMgr&) = delete;
+
+  // The acquisition channel a chip serves (and so the channel-to-chip entry it fills).
+  virtual int32_t MapChannel(int32_t chip) = 0;
+  // Makes chip n with its interface and calibration manager; the base makes nothing.
+  virtual cOstrelChip* CreateChip(int32_t n, int32_t spare, cHWSerialOut* dataOut,
+                                  cHWSerialOut* addrOut, cHWSerialOut* secondOut,
+                                  cLatchBits<unsigned int>* toggle, cLatchBits<unsigned int>* bist,
+                                  cLatchBits<unsigned int>* ptest, sOstrelCalTable* tableA,
+                                  sOstrelCalTable* tableB);
+  virtual int32_t IsSpare() = 0;
+  // Deletes every chip and calibration manager; the interfaces stay.
+  virtual void DeleteChips();
+  // Null for a number outside 0-3 or a chip not (or no longer) made.
+  virtual cOstrelChip* GetChip(int32_t n) const;
+  // The chip serving acquisition channel c (0-5; null outside).
+  virtual cOstrelChip* GetChipForChannel(int32_t c) const;
+  virtual int32_t GetSpareFlag() const;
+  // For chips 0-3: the three lines to 0, then the chip's complete programming.
+  virtual void ProgramAllChips();
+  // Runs the memory self test (kind 0 BIST, 1 Ptest, 2 both) on one chip (0-3) or all (4 or
+  // more); answers bit n set for each chip whose test failed, -1 for a negative selector.
+  virtual int32_t RunMemoryBist(int32_t selector, int32_t kind);
+  virtual int32_t RunMemoryBistAll() { return RunMemoryBist(kAllChips, kBistAndPtest); }
+  // Flips the toggle line of the selected chips.
+  virtual void ToggleChipLatch(int32_t selector);
+  virtual void RestartAdcClocks() = 0;
+  // The Tolvi family's input-mode and input-flag hooks.
+  virtual void SetInputMode(int32_t /*mode*/) {}
+  virtual int32_t GetInputMode() { return 0; }
+  virtual void SetInputFlag(int32_t /*flag*/) {}
+  virtual int32_t GetInputFlag() { return 0; }
+  virtual cOstrelCalMgr* GetCalMgr(int32_t n) const;
+  virtual cOstrelCalMgr* GetCalMgrForChannel(int32_t c) const;
+  virtual void SetBistStartLine(int32_t n, int32_t flag);
+  virtual void SetPtestStartLine(int32_t n, int32_t flag);
+
+  cOstrelIF* GetInterface(int32_t n) const;
+  bool IsChipCreated(int32_t n) const;
+
+  // The channel-muxing mode and whether muxing is on, as the hardware layer last set them.
+  void SetMuxingMode(int32_t mode) { muxingMode_ = mode; }
+  int32_t GetMuxingMode() const { return muxingMode_; }
+  void SetMuxingOn(int32_t flag) { muxingOn_ = flag != 0 ? 1 : 0; }
+  int32_t IsMuxingOn() const { return muxingOn_; }
+
+ protected:
+  // Stores a chip made by the family with its lines, interface and calibration manager, fills
+  // the channel-to-chip entry of its channel and marks it made. Answers the chip (null for a
+  // number outside 0-3, and then nothing is kept).
+  cOstrelChip* AddChip(int32_t n, std::unique_ptr<cOstrelChip> chip,
+                       cLatchBits<unsigned int>* toggle, cLatchBits<unsigned int>* bist,
+                       cLatchBits<unsigned int>* ptest, std::unique_ptr<cOstrelIF> ostrelIf,
+                       std::unique_ptr<cOstrelCalMgr> calMgr);
+  // What both families do to make chip n: the chip on its outputs, the family's interface, a
+  // calibration manager over the two, then AddChip.
+  cOstrelChip* MakeChip(int32_t n, cHWSerialOut* dataOut, cHWSerialOut* addrOut,
+                        cHWSerialOut* secondOut, cLatchBits<unsigned int>* toggle,
+                        cLatchBits<unsigned int>* bist, cLatchBits<unsigned int>* ptest,
+                        std::unique_ptr<cOstrelIF> ostrelIf);
+  // The mapping of both families: chips 1-3 serve channels 1-3, anything else channel 0.
+  static int32_t ChannelOfChip(int32_t chip) { return chip >= 1 && chip <= 3 ? chip : 0; }
+  // Chips 0-3, or every chip for kAllChips and above; false for a negative selector.
+  static bool Selects(int32_t selector, int32_t n);
+
+ private:
+  static bool ValidChip(int32_t n) { return n >= 0 && n < kChips; }
+  static void SetLine(cLatchBits<unsigned int>* line, int32_t value);
+  void WaitOnBistTimer(double seconds);
+
+  std::array<std::unique_ptr<cOstrelChip>, kChips> chips_;
+  std::array<std::unique_ptr<cOstrelCalMgr>, kChips> calMgrs_;
+  std::array<std::unique_ptr<cOstrelIF>, kChips> interfaces_;
+  std::array<cLatchBits<unsigned int>*, kChips> toggle_{};
+  std::array<cLatchBits<unsigned int>*, kChips> bistStart_{};
+  std::array<cLatchBits<unsigned int>*, kChips> ptestStart_{};
+  std::array<int32_t, kChannels> channelToChip_{};
+  uint32_t created_ = 0;  // bit n: chip n made
+  int32_t muxingMode_ = 0;
+  int32_t muxingOn_ = 0;
+};
+
+// The board's one Ostrel manager (null until the family bring-up sets it).
+extern cOstrelMgr* g_pOstrelMgr;
