@@ -351,7 +351,7 @@ TEST_F(Connection, PeerCloseLetsReaderDrainThenEnds) {
 
 TEST_F(Connection, CloseWhileReaderBlocksEndsTheRead) {
   Open(false);
-  auto reader = std::async(std::launch::async, [&] { return pxl_get_char(h); });
+  auto reader = std::async(std::launch::async, [s = h] { return pxl_get_char(s); });
   EXPECT_EQ(reader.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
   EXPECT_EQ(h->ops->close(h), 0);
   h = nullptr;
