@@ -50,6 +50,7 @@
 #include "settings/setup_summary.h"
 #include "signals/analyzer.h"
 #include "trigger/drivers/vex_lt_trigger.h"
+#include "trigger/model/trig_group.h"
 #include "trigger/trigger_registers.h"
 
 const char* const kStartupFolders[kStartupFolderCount] = {
@@ -285,6 +286,7 @@ void RunSystemStartup() {
   // autoscale starts from its reset state.
   InstallQuillonDebugGroup();
   InstallQuillonServices();
+  InstallTriggerGroup();
   g_pDigitalAutoscale->Reset();
   InitControlDescriptors();
   BuildChannelSets();

@@ -198,8 +198,12 @@ Targets Plus(Targets a, const Targets& b) {
 // Links that name this group point into it at once; links into other groups are looked up
 // after the database is built (the after-initialisation handler), when the controls exist.
 void ResolveLinks() {
+  // A group built again resolves its links again, in place.
+  S().links.resize(PendingLinks().size());
+  size_t n = 0;
   for (LinkSpec& spec : PendingLinks()) {
-    auto& list = S().links.emplace_back();
+    auto& list = S().links[n++];
+    list.clear();
     for (auto [g, id] : spec.targets) {
       sControl* t = g == kGroupTrigger ? TrigControl(id) : FindControl(g, id);
       if (t) list.push_back(t);
