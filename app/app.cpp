@@ -38,6 +38,7 @@
 #include "signals/buffer_pool.h"
 #include "signals/common_buffer.h"
 #include "signals/signal_mgr.h"
+#include "trigger/drivers/display_board_regs.h"
 #include "trigger/trig_driver.h"
 #include "trigger/trigger_registers.h"
 
@@ -270,6 +271,7 @@ void CScopeApp::FreeSystemResources() {
   if (g_pAcqIF) g_pAcqIF->DeleteSelfTestObjects();
   if (g_pHwObj) g_pHwObj->Exit();
   DeleteTriggerRegisters();
+  DeleteDisplayBoardRegs();
   DeleteAcqObjects();
   FreeAnalysisEngineTables();
   // The signals were built on the acquisition thread; every thread has stopped by now.

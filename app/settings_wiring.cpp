@@ -10,6 +10,8 @@
 #include "platform/ui/message.h"
 #include "remote/device_clear.h"
 #include "settings/acquisition_settings.h"
+#include "settings/channel_sets.h"
+#include "settings/control_db.h"
 #include "settings/colour_schemes.h"
 #include "settings/control_groups.h"
 #include "settings/display_switches.h"
@@ -17,6 +19,7 @@
 #include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
 #include "settings/timebase.h"
+#include "trigger/model/trig_services.h"
 
 namespace {
 
@@ -64,6 +67,9 @@ class cAppAcqSettingsNeighbours final : public cAcqSettingsNeighbours {
   }
   void UnregisterDeviceClear(void* handle) override { UnregisterDeviceClearCallback(handle); }
   void InstallDigitizeCycle(int32_t on) override { ::InstallDigitizeCycle(on); }
+  // The serial trigger sub-mode fixes the sample rate it needs.
+  bool AdvancedTrigMode5() override { return IsAdvancedTrigMode(5); }
+  float TriggerModeRate() override { return GetSerialSampleRate(); }
 };
 
 // The horizontal apply reaches the family's window template and the run loop's time ranges.
@@ -72,6 +78,12 @@ class cAppTimebaseNeighbours final : public cTimebaseNeighbours {
   bool ConfigureWindow(const sWindowConfig& config, int32_t* depth, float* rate,
                        int32_t* maxDepth) override {
     return ConfigureAcqWindow(config, depth, rate, maxDepth);
+  }
+  // Every trigger-capable source's trigger-apply control is refreshed.
+  void RefreshTriggerSources() override {
+    sSignalSetIter it(g_TriggerCapableSources);
+    for (int32_t s; it.Next(s);)
+      if (sControl* c = FindSourceTriggerControl(s)) MarkControlRefresh(c);
   }
 };
 

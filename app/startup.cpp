@@ -49,7 +49,9 @@
 #include "settings/setup_slots.h"
 #include "settings/setup_summary.h"
 #include "signals/analyzer.h"
+#include "trigger/drivers/display_board_regs.h"
 #include "trigger/drivers/vex_lt_trigger.h"
+#include "trigger/model/trig_group.h"
 #include "trigger/trigger_registers.h"
 
 const char* const kStartupFolders[kStartupFolderCount] = {
@@ -201,6 +203,7 @@ void RunSystemStartup() {
 
   // 5.-10. Trigger registers, model, dialog manager, panes, board-family objects, serial number.
   CreateTriggerRegisters();
+  CreateDisplayBoardRegs();
   const int32_t model = g_InstrumentInfo.SelectModel();
   CreateDlgMgr();
   if (g_pScopeView) g_pScopeView->LayoutPanes();
@@ -285,6 +288,7 @@ void RunSystemStartup() {
   // autoscale starts from its reset state.
   InstallQuillonDebugGroup();
   InstallQuillonServices();
+  InstallTriggerGroup();
   g_pDigitalAutoscale->Reset();
   InitControlDescriptors();
   BuildChannelSets();

@@ -172,9 +172,6 @@ Block* NewBlock(int32_t group, size_t size) {
 }
 
 // clang-format off
-const StandIn kTrigger[] = {{0, kO, 2, nullptr}, {2, kO, 2, nullptr}, {4, kD, 0, nullptr},
-    {6, kO, 2, nullptr}, {7, kO, 2, nullptr}, {102, kO, 2, nullptr}, {103, kO, 3, nullptr},
-    {104, kO, 2, nullptr}, {119, kO, 2, nullptr}, {121, kO, 4, nullptr}};
 const StandIn kProbe[] = {{4, kI, 0, nullptr}};
 const StandIn kPreferences[] = {{12, kI, 0, nullptr}, {13, kI, 0, nullptr}, {14, kI, 0, nullptr},
     {15, kI, 0, nullptr}, {16, kI, 0, nullptr}, {17, kI, 0, nullptr},
@@ -258,7 +255,7 @@ void ApplyFills() {
       {40, 97, &g_ostrelSelect, -2},  {40, 108, &g_ostrelNdec, -2},
       {40, 128, &g_sarrowSelect, -2},
   };
-  // (3, 121) and (40, 111) choose among the installed channels: the channel sets attach them.
+  // (40, 111) chooses among the installed channels: the channel sets attach it.
   for (const Fill& f : fills) {
     sControl* c = Find(f.group, f.id);
     if (!c || c->kind != kControlOneOfN) continue;
@@ -290,7 +287,9 @@ const Table& Descriptors() {
     Table t;
     t.d[1] = DisplaySwitchesGroupDescriptor();
     t.d[2] = AcquisitionGroupDescriptor();
-    t.d[3] = MakeGroup(3, kTrigger, NewBlock(3, 528));
+    // The trigger group's owner hands its controls in over this block (SetGroupDescriptor).
+    NewBlock(3, 528);
+    t.d[3] = MakeEmptyGroup();
     NewBlock(4, 92);
     t.d[4] = TimebaseGroupDescriptor();
     for (int32_t n = 0; n < 4; ++n) t.d[ProbeGroup(n)] = MakeGroup(ProbeGroup(n), kProbe, nullptr);

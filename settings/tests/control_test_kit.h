@@ -13,6 +13,7 @@
 #include "core/instrument_info.h"
 #include "core/user_messages.h"
 #include "settings/control_db.h"
+#include "trigger/model/trig_group.h"
 #include "settings/control_groups.h"
 #include "settings/neighbours.h"
 
@@ -208,6 +209,7 @@ inline void StartDatabase() {
   g_InstrumentInfo.SelectModel();  // the start-up selects the model before the controls exist
   InstallTestSettingsNeighbours();
   SetRunActionsGroupDescriptor(g_RunActionsDescriptor);
+  InstallTriggerGroup();  // the trigger group's owner hands its controls in, as at start-up
   Messages().clear();
   Notifies().clear();
   InitControlDescriptors();

@@ -27,6 +27,7 @@ void AdvSelect(sControl* c, uint32_t flags);
 void AdvMode(sControl* c, uint32_t flags);
 void ClockSource(sControl* c, uint32_t flags);
 void KeyMode(sControl* c, uint32_t flags);
+void KeySource(sControl* c, uint32_t flags);
 void KeySweep(sControl* c, uint32_t flags);
 void KeySlope(sControl* c, uint32_t flags);
 void KeyCoupling(sControl* c, uint32_t flags);

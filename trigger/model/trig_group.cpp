@@ -198,8 +198,12 @@ Targets Plus(Targets a, const Targets& b) {
 // Links that name this group point into it at once; links into other groups are looked up
 // after the database is built (the after-initialisation handler), when the controls exist.
 void ResolveLinks() {
+  // A group built again resolves its links again, in place.
+  S().links.resize(PendingLinks().size());
+  size_t n = 0;
   for (LinkSpec& spec : PendingLinks()) {
-    auto& list = S().links.emplace_back();
+    auto& list = S().links[n++];
+    list.clear();
     for (auto [g, id] : spec.targets) {
       sControl* t = g == kGroupTrigger ? TrigControl(id) : FindControl(g, id);
       if (t) list.push_back(t);
@@ -238,27 +242,35 @@ void AfterInit(int32_t) {
     s.Add(4);
     *c->value->oneofn.allowed = s;
   }
-  if (g_InstrumentInfo.HasKrnTrigger()) {
-    if (sControl* c = TrigControl(kTrigTvStandard)) c->value->oneofn.allowed->Remove(2);
-  } else {
-    auto set = [](int32_t id, double lo, double hi, double res) {
-      sControl* c = TrigControl(id);
-      if (!IsContinuousDouble(c)) return;
-      auto* l = static_cast<sLimitsDouble*>(c->value->continuous.limits);
-      l->min = lo;
-      l->max = hi;
-      l->resolution = res;
-    };
-    for (int32_t id : {kTrigPatternRangeMin, kTrigTvUserMinTime}) set(id, 2e-8, 0.15, 1e-8);
-    for (int32_t id : {kTrigPatternRangeMax, kTrigPatternLtTime, kTrigPatternGtTime,
-                       kTrigTvUserMaxTime})
-      set(id, 3e-8, 0.16, 1e-8);
-    set(kTrigDelayTime, 2e-8, 0.16, 1e-8);
-    set(kTrigHoldoffTime, 8e-8, 0.32, 2e-8);
-    if (sControl* c = TrigControl(kTrigHoldoffTime)) {
-      const double def = 8e-8;
-      std::memcpy(const_cast<void*>(c->value->continuous.defaultValue), &def, 8);
-    }
+  // Models without the secondary trigger chip time with the primary chip's coarser counters; the
+  // secondary chip has no TV standard 2.
+  const bool krn = g_InstrumentInfo.HasKrnTrigger();
+  if (sControl* c = TrigControl(kTrigTvStandard)) {
+    c->value->oneofn.allowed->Add(2);
+    if (krn) c->value->oneofn.allowed->Remove(2);
+  }
+  struct TimeLimits {
+    int32_t id;
+    sLimitsDouble withKrn, without;
+  };
+  static const TimeLimits kTimeLimits[] = {
+      {kTrigPatternRangeMin, {1e-8, kMaxLowerBound, 5e-9, 0, 0}, {2e-8, 0.15, 1e-8, 0, 0}},
+      {kTrigTvUserMinTime, {5e-9, kMaxLowerBound, 5e-10, 0, 0}, {2e-8, 0.15, 1e-8, 0, 0}},
+      {kTrigPatternRangeMax, {1.5e-8, kMaxTime, 5e-9, 0, 0}, {3e-8, 0.16, 1e-8, 0, 0}},
+      {kTrigPatternLtTime, {1.5e-9, kMaxTime, 5e-10, 0, 0}, {3e-8, 0.16, 1e-8, 0, 0}},
+      {kTrigPatternGtTime, {1.5e-9, kMaxTime, 5e-10, 0, 0}, {3e-8, 0.16, 1e-8, 0, 0}},
+      {kTrigTvUserMaxTime, {5.5e-9, kMaxTime, 5e-10, 0, 0}, {3e-8, 0.16, 1e-8, 0, 0}},
+      {kTrigDelayTime, {5e-9, kMaxTime, 5e-10, 0, 0}, {2e-8, 0.16, 1e-8, 0, 0}},
+      {kTrigHoldoffTime, {5e-8, kMaxTime, 1e-8, 0, 0}, {8e-8, 0.32, 2e-8, 0, 0}},
+  };
+  for (const TimeLimits& t : kTimeLimits) {
+    sControl* c = TrigControl(t.id);
+    if (!IsContinuousDouble(c)) continue;
+    *static_cast<sLimitsDouble*>(c->value->continuous.limits) = krn ? t.withKrn : t.without;
+  }
+  if (sControl* c = TrigControl(kTrigHoldoffTime)) {
+    const double def = krn ? 5e-8 : 8e-8;
+    std::memcpy(const_cast<void*>(c->value->continuous.defaultValue), &def, 8);
   }
   BindFrontPanelKey(41, TrigControl(kTrigKeyMode), 32);
   BindFrontPanelKey(42, TrigControl(kTrigKeySource), 32);
@@ -288,7 +300,6 @@ void Build() {
   st.block = GetGroupSettingsBlock(kGroupTrigger);
   using namespace trig_cb;
   constexpr uint32_t I = 0, D = kCtlDeferred, K = kCtlSkip;
-  const bool krn = g_InstrumentInfo.HasKrnTrigger();
 
   Link(OneOfN(kTrigSweep, I, "sweep", {{2, "auto"}, {0, "triggered"}, {1, "single"}}, 2, Sweep,
               NewSet(3, true), AllowedSweep),
@@ -298,9 +309,7 @@ void Build() {
          NewSet(3, true), AllowedMode);
   Link(OneOfN(kTrigHoldoffKind, D, "mode", {{0, "time"}, {1, "event"}}, 0, HoldoffKind), kLinkA);
   Link(Double(kTrigHoldoffTime, D, "holdoff time", 4, 8,
-              krn ? sLimitsDouble{5e-8, kMaxTime, 1e-8, 0, 0}
-                  : sLimitsDouble{8e-8, 0.32, 2e-8, 0, 0},
-              krn ? 5e-8 : 8e-8, HoldoffTime, nullptr, HoldoffApply),
+              {5e-8, kMaxTime, 1e-8, 0, 0}, 5e-8, HoldoffTime, nullptr, HoldoffApply),
        kLinkA);
   Link(Int(kTrigHoldoffEvents, I, "holdoff time", 4, 8, 1, 16000000, 1, HoldoffEvents), kLinkA);
   Link(OneOfN(kTrigSensitivity, D, "sensitivity", {{0, "normal"}, {1, "noise reject"}, {3, "high"}},
@@ -434,7 +443,7 @@ void Build() {
          {{43, 9}, {43, 11}});
   }
   Momentary(kTrigKeyMode, K, "mode", KeyMode);
-  Momentary(kTrigKeySource, K, "source");
+  Momentary(kTrigKeySource, K, "source", KeySource);
   Momentary(kTrigKeySlope, K, "slope", KeySlope);
   Momentary(kTrigKeySweep, K, "sweep", KeySweep);
   Momentary(kTrigKeyCoupling, K, "coupling", KeyCoupling);

@@ -118,15 +118,13 @@ void Mode(sControl*, uint32_t) {
 void Sweep(sControl*, uint32_t) {
   Prologue();
   const int32_t sweep = TrigInt(kTrigSweep);
+  sControl* single = FindControl(1, 0);
   if (sweep == 1) {
-    Refresh(kGroupRunActions, 1);
-    if (sControl* single = FindControl(1, 0)) {
-      if (GetOneOfNValue(single) != 1) SetControlIntById(1, 0, 1);
-    }
-  } else if (FindControl(1, 0) && GetControlInt(1, 0) != 0) {
+    PressControlById(kGroupRunActions, 1);
+    if (single && GetOneOfNValue(single) != 1) SetControlIntById(1, 0, 1);
+  } else if (single && GetOneOfNValue(single) != 0) {
     SetControlIntById(1, 0, 0);
   }
-  if (sweep == 1) PressControlById(kGroupRunActions, 1);
   if ((sweep == 0 || sweep == 2) && PreviousSweep() == 1) PressControlById(kGroupRunActions, 0);
   SetPreviousSweep(sweep);
 }
@@ -332,6 +330,51 @@ void KeyMode(sControl*, uint32_t) {
   SetTrigOneOfN(kTrigMode, (TrigInt(kTrigMode) + 1) % 3);
 }
 
+// The source after `s` for the source key: the model's next channel, then the external input,
+// the line, the digital level source (mixed-signal models) and back to channel 1.
+int32_t NextKeySource(int32_t s, bool glitch) {
+  static constexpr int32_t kFourChannel[4] = {1, 2, 3, 36};
+  static constexpr int32_t kTwoChannel[4] = {1, 3, 0, 37};  // index 3 is the external input
+  const bool four = g_InstrumentInfo.IsFourChannel();
+  const int32_t digital = g_InstrumentInfo.IsMixedSignal() ? TrigInt(kTrigDigitalLevelSource) : 0;
+  if (s >= 0 && s <= 3) {
+    if (glitch && s >= (four ? 3 : 1)) return digital;
+    return four ? kFourChannel[s] : kTwoChannel[s];
+  }
+  if (s == 36) return 37;
+  if (s == 37) return digital;
+  return 0;
+}
+
+// The control offers the source: listed, and allowed once its allowed set is recomputed.
+bool OffersSource(sControl* c, int32_t source) {
+  if (!IsOneOfN(c)) return false;
+  const sOneOfNValue& v = c->value->oneofn;
+  if (v.validate) v.validate(c, nullptr);
+  bool listed = false;
+  for (int32_t i = 0; i < v.count; ++i)
+    if (v.entries[i].value == source) listed = true;
+  return listed && (!v.allowed || v.allowed->Contains(source));
+}
+
+void KeySource(sControl*, uint32_t) {
+  constexpr int32_t kMaxSteps = 38;
+  if (GetControlInt(1, 5) != 0) return;
+  const int32_t mode = TrigInt(kTrigMode);
+  if (mode != kEdge && mode != kGlitch) return;
+  const int32_t id = mode == kEdge ? kTrigEdgeSource : kTrigGlitchSource;
+  sControl* c = TrigControl(id);
+  if (!c) return;
+  int32_t next = TrigInt(id);
+  for (int32_t step = 0; step < kMaxSteps; ++step) {
+    next = NextKeySource(next, mode == kGlitch);
+    if (OffersSource(c, next)) {
+      SetTrigOneOfN(id, next);
+      return;
+    }
+  }
+}
+
 void KeySweep(sControl*, uint32_t) {
   static constexpr int32_t kNext[3] = {1, 2, 0};  // triggered, single, auto
   const int32_t sweep = TrigInt(kTrigSweep);
@@ -395,6 +438,11 @@ uint16_t SourceApply(sControl* c, sControlRequest* r) {
                                              : kResultAtMin;
   if (c->id == kTrigEdgeSource && (result == kResultNotValid || previous == -1))
     result = kResultChanged;
+  // A refused source keeps the previous one.
+  if (result != kResultChanged && result != kResultUnchanged && result != kResultDeferred) {
+    *c->value->oneofn.current = previous;
+    if (c->value->oneofn.shadow) *c->value->oneofn.shadow = previous;
+  }
   return result;
 }
 

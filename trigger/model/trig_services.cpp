@@ -1,9 +1,12 @@
 #include "trigger/model/trig_services.h"
 
 #include "core/instrument_info.h"
+#include "settings/acquisition_settings.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
+#include "signals/sample_rate_ladder.h"
+#include "signals/sample_rates.h"
 #include "trigger/model/trig_group.h"
 
 namespace {
@@ -151,7 +154,9 @@ int32_t GetLevelIndex(int32_t source, int32_t role) {
 
 void SetTrigSerialEnable(int32_t value) { WriteInt(kGroupTrigger, kTrigSerialEnable, value); }
 
-double GetSerialTargetRate() {
+float GetSerialSampleRate() {
   const double bit = TrigDouble(kTrigSerialBitTime);
-  return bit > 0 ? kSamplesPerBit / bit : 0;
+  const cAcqSmplRate* rates = CurrentRateTable();
+  if (!(bit > 0) || !rates) return 0;
+  return RateLadderAt(rates->FindRate(kSamplesPerBit / bit, kRateAbove));
 }

@@ -28,5 +28,6 @@ int32_t GetLevelIndexSource(int32_t index);
 // The source and role of a level knob index (the reverse of GetLevelIndexSource/Role).
 int32_t GetLevelIndex(int32_t source, int32_t role);
 void SetTrigSerialEnable(int32_t value);
-// The sample rate the serial trigger asks for: 200 samples per bit.
-double GetSerialTargetRate();
+// The sample rate of the serial trigger: the first rate of the current rate table above 200
+// samples per bit (0 without a bit time or a table).
+float GetSerialSampleRate();

@@ -5,6 +5,7 @@
 
 #include "core/user_messages.h"
 #include "trigger/busy_notice.h"
+#include "trigger/drivers/display_board_regs.h"
 #include "trigger_fakes.h"
 
 using namespace trigger_test;
@@ -410,3 +411,12 @@ TEST_F(TriggerDriver, AlternateSlopeMovesTheBitsOfEachPhase) {
 }
 
 }  // namespace
+
+TEST(DisplayBoardRegs, WithoutAWindowTheSetStaysEmpty) {
+  CreateDisplayBoardRegs();
+  EXPECT_EQ(GetDisplayMemoryBase(), nullptr);
+  EXPECT_EQ(DisplayBoardRegs().w800000, nullptr);
+  EXPECT_EQ(DisplayBoardRegs().cellA48000, nullptr);
+  DeleteDisplayBoardRegs();  // nothing to delete
+  EXPECT_EQ(DisplayBoardRegs().wA5C00A, nullptr);
+}
