@@ -48,18 +48,13 @@ uint32_t cHsSerialBus::Read(uint32_t offset, uint32_t stored, cBoardAccess& boar
 void cHsSerialBus::Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAccess& board) {
   std::lock_guard<std::mutex> hold(lock_);
   switch (offset) {
-    case kRegSelect:
-      Selects(value, old);
-      break;
-    case kRegClockData:
-      ClockData(value, old, board.Word(kRegSelect));
-      break;
+    case kRegSelect: Selects(value, old); break;
+    case kRegClockData: ClockData(value, old, board.Word(kRegSelect)); break;
     case kRegMeasAdc:
       if ((value & kMeasAdcConvert) != 0 && (old & kMeasAdcConvert) == 0)
         adc_.Convert(adcVolts_[value & kMeasAdcSelectMask]);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -54,7 +54,8 @@ void cTempSensorDevice::Clock(int bit) {
 
 void cTempSensorDevice::Deselect() {
   if (clocks_ == kConfigBits && (in_ & kConfigStart) != 0) {
-    const int32_t r = kLowestResolution + static_cast<int32_t>((in_ >> kResolutionShift) & kResolutionCode);
+    const int32_t r =
+        kLowestResolution + static_cast<int32_t>((in_ >> kResolutionShift) & kResolutionCode);
     resolution_ = std::min(r, kHighestResolution);
   } else if (clocks_ == kByteBits && (in_ & kByteMask) != 0) {
     pointer_ = in_ & kByteMask;  // a frame of zeros is a read, not a command
@@ -63,8 +64,8 @@ void cTempSensorDevice::Deselect() {
 
 uint32_t cTempSensorDevice::Raw() const {
   const double sixteenths = std::isfinite(celsius_) ? std::round(celsius_ * kSixteenths) : 0.0;
-  const long raw = std::clamp(static_cast<long>(std::clamp(sixteenths, -1e6, 1e6)), kLowestRaw,
-                              kHighestRaw);
+  const long raw =
+      std::clamp(static_cast<long>(std::clamp(sixteenths, -1e6, 1e6)), kLowestRaw, kHighestRaw);
   // The bits below the resolution read 0.
   const uint32_t unused = (1u << (kHighestResolution - resolution_)) - 1;
   return static_cast<uint32_t>(raw) & kRawMask & ~unused;

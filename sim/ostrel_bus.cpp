@@ -12,10 +12,20 @@ struct sChainLength {
   int32_t address;
   int32_t bits;
 };
-constexpr sChainLength kChains[] = {{1, kShortRostelCtl}, {2, 1345}, {4, 23760}, {5, 154},
-                                    {6, 21},              {7, 73},   {8, 560},   {12, 60},
-                                    {17, 62},             {18, kShortVoltTest},  {19, 5},
-                                    {20, 91},             {21, 288}, {29, 256}};
+constexpr sChainLength kChains[] = {{1, kShortRostelCtl},
+                                    {2, 1345},
+                                    {4, 23760},
+                                    {5, 154},
+                                    {6, 21},
+                                    {7, 73},
+                                    {8, 560},
+                                    {12, 60},
+                                    {17, 62},
+                                    {18, kShortVoltTest},
+                                    {19, 5},
+                                    {20, 91},
+                                    {21, 288},
+                                    {29, 256}};
 
 bool IsChip(int32_t chip) { return chip >= 0 && chip < cOstrelBus::kChips; }
 bool IsAddress(int32_t address) { return address >= 0 && address < cOstrelBus::kAddresses; }
@@ -65,12 +75,9 @@ void cOstrelBus::Shift(uint32_t latches, uint32_t data) {
 uint32_t cOstrelBus::Read(uint32_t offset, uint32_t stored, cBoardAccess&) {
   std::lock_guard<std::mutex> hold(lock_);
   switch (offset) {
-    case kRegCapture:
-      return capture_;
-    case kRegStatus:
-      return 0;
-    default:
-      return stored;
+    case kRegCapture: return capture_;
+    case kRegStatus: return 0;
+    default: return stored;
   }
 }
 
@@ -83,8 +90,7 @@ void cOstrelBus::Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAcce
     case kRegCapture:
       board.SetWord(offset, old);  // read only
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -94,8 +100,7 @@ int32_t cOstrelBus::ChainLength(int32_t chip, int32_t address) const {
   return chips_[chip].chains[address].Length();
 }
 
-uint32_t cOstrelBus::ChainField(int32_t chip, int32_t address, int32_t first,
-                                int32_t width) const {
+uint32_t cOstrelBus::ChainField(int32_t chip, int32_t address, int32_t first, int32_t width) const {
   std::lock_guard<std::mutex> hold(lock_);
   if (!IsChip(chip) || !IsAddress(address)) return 0;
   return chips_[chip].chains[address].Field(first, width);

@@ -20,8 +20,7 @@ int cSerialChain::Bit(int32_t k) const {
 
 uint32_t cSerialChain::Field(int32_t first, int32_t width) const {
   uint32_t v = 0;
-  for (int32_t i = 0; i < width && i < 32; ++i)
-    v |= static_cast<uint32_t>(Bit(first + i)) << i;
+  for (int32_t i = 0; i < width && i < 32; ++i) v |= static_cast<uint32_t>(Bit(first + i)) << i;
   return v;
 }
 

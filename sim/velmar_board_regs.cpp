@@ -47,8 +47,7 @@ sVelmarBoardModels AddVelmarBoardRegisters(cAcquisitionBoard& board, sOstrelChai
       board.AddHandler(cOstrelBus::kFirstRegister, cOstrelBus::kLastRegister, m.ostrel) &&
       board.AddHandler(cHsSerialBus::kRegMeasAdc, cHsSerialBus::kRegMeasAdc, m.serial) &&
       board.AddHandler(cHsSerialBus::kRegSelect, cHsSerialBus::kRegClockData, m.serial) &&
-      board.AddHandler(cVelmarBoardRegs::kRegProbeRead, cVelmarBoardRegs::kRegProbeRead,
-                       m.board) &&
+      board.AddHandler(cVelmarBoardRegs::kRegProbeRead, cVelmarBoardRegs::kRegProbeRead, m.board) &&
       board.AddHandler(cVelmarBoardRegs::kRegLatches, cVelmarBoardRegs::kRegLatches, m.board);
   return added ? m : sVelmarBoardModels{};
 }
