@@ -17,6 +17,15 @@ constexpr uint32_t kNvramStrobe = 1u << 17;
 constexpr uint32_t kNvramDataShift = 24;
 constexpr uint32_t kKeyWordMask = 0xFFFF;
 constexpr uint64_t kNsPerSecond = 1'000'000'000;
+constexpr uint32_t kWordBytes = 4;
+// The registers the board serves itself; no handler may take them.
+constexpr uint32_t kOwnRegisters[] = {
+    cAcquisitionBoard::kRegInterruptEnable, cAcquisitionBoard::kRegInterruptStatus,
+    cAcquisitionBoard::kRegBoardStatus,     cAcquisitionBoard::kRegPanelPort,
+    cAcquisitionBoard::kRegKeyWord,         cAcquisitionBoard::kRegTimerCount,
+    cAcquisitionBoard::kRegTimerCounter,    cAcquisitionBoard::kRegTimerControl,
+    cAcquisitionBoard::kRegTimerExpired,    cAcquisitionBoard::kRegIdentity,
+    cAcquisitionBoard::kRegNvramAccess,     cAcquisitionBoard::kRegNvramData};
 
 }  // namespace
 
@@ -42,7 +51,38 @@ uint32_t cAcquisitionBoard::Counter() const {
   return static_cast<uint32_t>(elapsed >= loadedTicks_ ? 0 : loadedTicks_ - elapsed);
 }
 
+uint32_t cAcquisitionBoard::cAccess::Word(uint32_t offset) const {
+  return offset <= board_.window_.size() - kWordBytes ? board_.Get(offset & ~3u) : 0;
+}
+
+void cAcquisitionBoard::cAccess::SetWord(uint32_t offset, uint32_t value) {
+  if (offset <= board_.window_.size() - kWordBytes) board_.Set(offset & ~3u, value);
+}
+
+bool cAcquisitionBoard::AddHandler(uint32_t first, uint32_t last,
+                                   std::shared_ptr<cBoardRegisterHandler> handler) {
+  if (!handler || (first % kWordBytes) != 0 || (last % kWordBytes) != 0 || last < first ||
+      window_.size() < kWordBytes || last > window_.size() - kWordBytes)
+    return false;
+  std::lock_guard<std::mutex> hold(lock_);
+  for (uint32_t own : kOwnRegisters)
+    if (own >= first && own <= last) return false;
+  for (const sHandlerRange& r : ranges_)
+    if (first <= r.last && r.first <= last) return false;
+  ranges_.push_back({first, last, handler.get()});
+  if (std::find(handlers_.begin(), handlers_.end(), handler) == handlers_.end())
+    handlers_.push_back(std::move(handler));
+  return true;
+}
+
+cBoardRegisterHandler* cAcquisitionBoard::HandlerFor(uint32_t word) const {
+  for (const sHandlerRange& r : ranges_)
+    if (word >= r.first && word <= r.last) return r.handler;
+  return nullptr;
+}
+
 void cAcquisitionBoard::AdvanceTimer(std::vector<uint32_t>& timerWords) {
+  for (const auto& h : handlers_) h->Poll(access_);
   // The counter runs out once per load or start.
   if (running_ && armed_ && Counter() == 0) {
     armed_ = false;
@@ -58,17 +98,20 @@ void cAcquisitionBoard::AdvanceTimer(std::vector<uint32_t>& timerWords) {
   }
 }
 
-void cAcquisitionBoard::Deliver(std::vector<uint32_t>& timerWords) {
+void cAcquisitionBoard::Deliver(std::vector<uint32_t>& timerWords,
+                                std::vector<uint32_t>& keyWords) {
   for (uint32_t w : timerWords) sink_.DeliverTimerWord(w);
+  for (uint32_t w : keyWords) sink_.DeliverKeyWord(w);
 }
 
 void cAcquisitionBoard::Poll() {
-  std::vector<uint32_t> words;
+  std::vector<uint32_t> words, keys;
   {
     std::lock_guard<std::mutex> hold(lock_);
     AdvanceTimer(words);
+    keys.swap(handlerKeys_);
   }
-  Deliver(words);
+  Deliver(words, keys);
 }
 
 void cAcquisitionBoard::Start() {
@@ -109,6 +152,8 @@ uint32_t cAcquisitionBoard::ReadLocked(uint32_t offset, unsigned width) {
   uint32_t v;
   if (word == kRegTimerCounter) {
     v = Counter();
+  } else if (cBoardRegisterHandler* h = HandlerFor(word)) {
+    v = h->Read(word, Get(word), access_);
   } else {
     v = Get(word);
   }
@@ -168,13 +213,14 @@ void cAcquisitionBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t va
     }
     default:
       Set(word, v);
+      if (cBoardRegisterHandler* h = HandlerFor(word)) h->Write(word, v, old, access_);
       break;
   }
   AdvanceTimer(timerWords);
 }
 
 uint32_t cAcquisitionBoard::Access(uint32_t offset, unsigned width, const uint32_t* value) {
-  std::vector<uint32_t> words;
+  std::vector<uint32_t> words, keys;
   uint32_t v = 0;
   {
     std::lock_guard<std::mutex> hold(lock_);
@@ -184,8 +230,9 @@ uint32_t cAcquisitionBoard::Access(uint32_t offset, unsigned width, const uint32
     } else {
       v = ReadLocked(offset, width);
     }
+    keys.swap(handlerKeys_);
   }
-  Deliver(words);
+  Deliver(words, keys);
   return v;
 }
 

@@ -18,13 +18,18 @@
 //
 // An expiry or a key whose interrupt is enabled is delivered as a word to the board's queues;
 // the timer interrupt then switches itself off until it is enabled again.
+//
+// The board's other registers get their side effects from register handlers
+// (sim/board_register_handler.h) added for their word offsets.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
 
 #include "platform/device/mmio.h"
+#include "sim/board_register_handler.h"
 
 namespace sim {
 
@@ -63,8 +68,12 @@ class cAcquisitionBoard final : public plat::mmio::RegisterModel {
   void SetKeyInterrupt(bool on);
   // A front-panel key: false when its interrupt is off or the word was dropped.
   bool Key(uint32_t word);
-  // Lets the timer catch up with the platform clock.
+  // Lets the timer and the handlers catch up with the platform clock.
   void Poll();
+  // Serves the words [first, last] (4-byte aligned offsets inside the window) with `handler`.
+  // False, and nothing added, for a range that is misaligned, reversed, outside the window, or
+  // meets a register of the board's own or of another handler.
+  bool AddHandler(uint32_t first, uint32_t last, std::shared_ptr<cBoardRegisterHandler> handler);
   // The NVRAM cells (for persistence).
   std::vector<uint8_t> NvramCells() const;
   void SetNvramCells(std::span<const uint8_t> cells);
@@ -77,11 +86,27 @@ class cAcquisitionBoard final : public plat::mmio::RegisterModel {
   void Write32(uint32_t offset, uint32_t value) override;
 
  private:
+  struct sHandlerRange {
+    uint32_t first, last;
+    cBoardRegisterHandler* handler;
+  };
+  class cAccess final : public cBoardAccess {
+   public:
+    explicit cAccess(cAcquisitionBoard& board) : board_(board) {}
+    uint32_t Word(uint32_t offset) const override;
+    void SetWord(uint32_t offset, uint32_t value) override;
+    void QueueKeyWord(uint32_t word) override { board_.handlerKeys_.push_back(word); }
+
+   private:
+    cAcquisitionBoard& board_;
+  };
+
+  cBoardRegisterHandler* HandlerFor(uint32_t word) const;
+  void Deliver(std::vector<uint32_t>& timerWords, std::vector<uint32_t>& keyWords);
   uint32_t Get(uint32_t offset) const;
   void Set(uint32_t offset, uint32_t value);
   // Lock held. Words to deliver are collected and handed over after the lock is released.
   void AdvanceTimer(std::vector<uint32_t>& timerWords);
-  void Deliver(std::vector<uint32_t>& timerWords);
   uint32_t ReadLocked(uint32_t offset, unsigned width);
   void WriteLocked(uint32_t offset, unsigned width, uint32_t value,
                    std::vector<uint32_t>& timerWords);
@@ -97,6 +122,10 @@ class cAcquisitionBoard final : public plat::mmio::RegisterModel {
   bool armed_ = false;         // an expiry is still to come
   uint64_t loadedTicks_ = 0;   // the counter when it last started or was loaded
   uint64_t startNs_ = 0;       // when it did, on the platform clock
+  std::vector<std::shared_ptr<cBoardRegisterHandler>> handlers_;
+  std::vector<sHandlerRange> ranges_;
+  std::vector<uint32_t> handlerKeys_;  // queued by handlers, delivered after the lock
+  cAccess access_{*this};
 };
 
 }  // namespace sim

@@ -143,6 +143,8 @@ bool ScopeDevice::Allocate() {
   }
   acqBoard_ = std::make_shared<cAcquisitionBoard>(acq_->bytes(), idWord_,
                                                  static_cast<cBoardInterrupts&>(*this));
+  velmarRegs_ = AddVelmarBoardRegisters(*acqBoard_);
+  if (!velmarRegs_.board) return false;
   acqWindowId_ = plat::mmio::AddWindow(acq_->data(), acq_->size(), acqBoard_);
   if (acqWindowId_ == 0) return false;
   displayBoard_ = std::make_shared<cDisplayBoard>(display_->bytes());

@@ -29,6 +29,7 @@
 #include "sim/panel_leds.h"
 #include "sim/profile.h"
 #include "sim/sim_config.h"
+#include "sim/velmar_board_regs.h"
 #include "sim/word_queue.h"
 
 namespace sim {
@@ -73,6 +74,8 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   // Moves a virtual clock forward and lets the boards catch up.
   void AdvanceClock(plat::clock::VirtualClock& clock, uint64_t ms);
   cAcquisitionBoard& AcquisitionBoard() { return *acqBoard_; }
+  // The Velmar board's register handlers on the acquisition board.
+  const sVelmarBoardModels& VelmarRegisters() const { return velmarRegs_; }
   cDisplayBoard& DisplayBoard() { return *displayBoard_; }
   cDisplayController& DisplayController() { return *controller_; }
   // Starts the boards' own clock: a thread that polls them each millisecond, so timers expire
@@ -123,6 +126,7 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   // removed before the device goes.
   std::shared_ptr<cAcquisitionBoard> acqBoard_;
   uint32_t acqWindowId_ = 0;
+  sVelmarBoardModels velmarRegs_;
   std::shared_ptr<cDisplayBoard> displayBoard_;
   uint32_t displayWindowId_ = 0;
   std::unique_ptr<cDisplayController> controller_;

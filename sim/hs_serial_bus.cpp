@@ -1,0 +1,106 @@
+#include "sim/hs_serial_bus.h"
+
+namespace sim {
+namespace {
+constexpr uint32_t kDataBit = 0x1;
+constexpr uint32_t kClockBit = 0x2;
+constexpr uint32_t kNoRead = 0;
+
+bool IsSensor(int32_t n) { return n >= 0 && n < cHsSerialBus::kTempSensors; }
+}  // namespace
+
+cHsSerialBus::cHsSerialBus() {
+  adcVolts_.fill(kDefaultMeasAdcVolts);
+  for (int32_t n = 0; n < kTempSensors; ++n)
+    slots_[n] = {kSelectFirstTempSensor << n, kSelectFirstTempSensor << n, &temp_[n]};
+  slots_[kTempSensors + 0] = {kSelectMeasAdc, kSelectMeasAdc, &adc_};
+  slots_[kTempSensors + 1] = {kSelectLogicTrigger, kSelectLogicTrigger, &logic_};
+  slots_[kTempSensors + 2] = {kSelectPrimaryTrigger, kNoRead, &primary_};
+  slots_[kTempSensors + 3] = {kSelectSynthesizer, kNoRead, &synthesizer_};
+}
+
+void cHsSerialBus::Selects(uint32_t value, uint32_t old) {
+  for (const sSlot& s : slots_) {
+    const bool now = (value & s.select) != 0, before = (old & s.select) != 0;
+    if (now && !before) s.device->Select();
+    if (!now && before) s.device->Deselect();
+  }
+}
+
+void cHsSerialBus::ClockData(uint32_t value, uint32_t old, uint32_t select) {
+  if ((value & kClockBit) == 0 || (old & kClockBit) != 0) return;
+  for (const sSlot& s : slots_)
+    if ((select & s.select) != 0) s.device->Clock(static_cast<int>(value & kDataBit));
+}
+
+uint32_t cHsSerialBus::ReadBits(uint32_t select) const {
+  uint32_t v = 0;
+  for (const sSlot& s : slots_)
+    if ((select & s.select) != 0 && s.device->Out() != 0) v |= s.read;
+  return v;
+}
+
+uint32_t cHsSerialBus::Read(uint32_t offset, uint32_t stored, cBoardAccess& board) {
+  std::lock_guard<std::mutex> hold(lock_);
+  return offset == kRegRead ? ReadBits(board.Word(kRegSelect)) : stored;
+}
+
+void cHsSerialBus::Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAccess& board) {
+  std::lock_guard<std::mutex> hold(lock_);
+  switch (offset) {
+    case kRegSelect: Selects(value, old); break;
+    case kRegClockData: ClockData(value, old, board.Word(kRegSelect)); break;
+    case kRegMeasAdc:
+      if ((value & kMeasAdcConvert) != 0 && (old & kMeasAdcConvert) == 0)
+        adc_.Convert(adcVolts_[value & kMeasAdcSelectMask]);
+      break;
+    default: break;
+  }
+}
+
+void cHsSerialBus::SetTemperature(int32_t sensor, double celsius) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (IsSensor(sensor)) temp_[sensor].SetCelsius(celsius);
+}
+
+double cHsSerialBus::Temperature(int32_t sensor) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return IsSensor(sensor) ? temp_[sensor].Celsius() : 0.0;
+}
+
+int32_t cHsSerialBus::TempResolution(int32_t sensor) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return IsSensor(sensor) ? temp_[sensor].Resolution() : 0;
+}
+
+void cHsSerialBus::SetMeasAdcVolts(uint32_t selectCode, double volts) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (selectCode < adcVolts_.size()) adcVolts_[selectCode] = volts;
+}
+
+uint32_t cHsSerialBus::MeasAdcResult() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return adc_.Result();
+}
+
+uint32_t cHsSerialBus::SynthesizerWord(uint32_t control) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return synthesizer_.Latched(control);
+}
+
+int32_t cHsSerialBus::SynthesizerLoads() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return synthesizer_.LatchCount();
+}
+
+uint32_t cHsSerialBus::PrimaryTriggerBank(int32_t bank) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return primary_.Bank(bank);
+}
+
+uint32_t cHsSerialBus::LogicTriggerRegister(int32_t index) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return logic_.Register(index);
+}
+
+}  // namespace sim

@@ -1,0 +1,75 @@
+// The Velmar board's serial bus and the chips on it, with the measurement ADC's latches.
+//
+//   0x130   measurement ADC: bits 0-5 input select, a rising bit 6 converts the selected input
+//   0x1200  chip selects: 0x10 << n temperature sensor n (0-4), 0x200 measurement ADC, 0x400
+//           logic trigger, 0x800 primary trigger, 0x1000 clock synthesizer
+//   0x1204  read register: each selected chip's bit at its mask (temperature sensor n 0x10 << n,
+//           measurement ADC 0x200, logic trigger 0x400; the others cannot be read)
+//   0x1208  bit 0 data, a rising bit 1 clocks the data into every selected chip
+#pragma once
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+#include "sim/board_register_handler.h"
+#include "sim/hs_serial_devices.h"
+
+namespace sim {
+
+class cHsSerialBus final : public cBoardRegisterHandler {
+ public:
+  static constexpr uint32_t kRegMeasAdc = 0x130;
+  static constexpr uint32_t kRegSelect = 0x1200;
+  static constexpr uint32_t kRegRead = 0x1204;
+  static constexpr uint32_t kRegClockData = 0x1208;
+  static constexpr uint32_t kMeasAdcSelectMask = 0x3F;
+  static constexpr uint32_t kMeasAdcConvert = 0x40;
+  static constexpr uint32_t kSelectMeasAdc = 0x200;
+  static constexpr uint32_t kSelectLogicTrigger = 0x400;
+  static constexpr uint32_t kSelectPrimaryTrigger = 0x800;
+  static constexpr uint32_t kSelectSynthesizer = 0x1000;
+  static constexpr uint32_t kSelectFirstTempSensor = 0x10;
+  static constexpr int32_t kTempSensors = 5;
+  static constexpr int32_t kSynthesizerBits = 21;
+  static constexpr int32_t kMeasAdcInputs = 64;
+  // What every measurement-ADC input reads until told otherwise: mid-scale.
+  static constexpr double kDefaultMeasAdcVolts = 2.0;
+
+  cHsSerialBus();
+
+  uint32_t Read(uint32_t offset, uint32_t stored, cBoardAccess& board) override;
+  void Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAccess& board) override;
+
+  // Controls and views of the chips.
+  void SetTemperature(int32_t sensor, double celsius);
+  double Temperature(int32_t sensor) const;
+  int32_t TempResolution(int32_t sensor) const;
+  // The volts at the converter for an input select code (0-63).
+  void SetMeasAdcVolts(uint32_t selectCode, double volts);
+  uint32_t MeasAdcResult() const;
+  uint32_t SynthesizerWord(uint32_t control) const;
+  int32_t SynthesizerLoads() const;
+  uint32_t PrimaryTriggerBank(int32_t bank) const;
+  uint32_t LogicTriggerRegister(int32_t index) const;
+
+ private:
+  struct sSlot {
+    uint32_t select;
+    uint32_t read;
+    cHsSerialDevice* device;
+  };
+  void Selects(uint32_t value, uint32_t old);
+  void ClockData(uint32_t value, uint32_t old, uint32_t select);
+  uint32_t ReadBits(uint32_t select) const;
+
+  mutable std::mutex lock_;
+  std::array<cTempSensorDevice, kTempSensors> temp_;
+  cMeasAdcDevice adc_;
+  cLogicTriggerDevice logic_;
+  cPrimaryTriggerDevice primary_;
+  cLatchingChainDevice synthesizer_{kSynthesizerBits};
+  std::array<double, kMeasAdcInputs> adcVolts_;
+  std::array<sSlot, kTempSensors + 4> slots_;
+};
+
+}  // namespace sim

@@ -1,0 +1,458 @@
+// The Velmar board's register handlers against the instrument's own classes that drive them: the
+// AD5532 chips, the Ostrel serial outputs and shift registers, the temperature sensor, the
+// measurement ADC and the board serial output.
+#include "sim/velmar_board_regs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "acquisition/dac.h"
+#include "acquisition/hw_faults.h"
+#include "acquisition/hw_reg.h"
+#include "acquisition/meas_adc.h"
+#include "acquisition/serial_out.h"
+#include "acquisition/shift_reg.h"
+#include "acquisition/temp_sensor.h"
+#include "core/options.h"
+#include "core/signal_set.h"
+#include "platform/device/mmio.h"
+#include "platform/os/clock.h"
+#include "sim/acquisition_board.h"
+#include "sim/scope_device.h"
+
+namespace {
+
+namespace mmio = plat::mmio;
+using Board = sim::cAcquisitionBoard;
+using Regs = sim::cVelmarBoardRegs;
+using Serial = sim::cHsSerialBus;
+using Ostrel = sim::cOstrelBus;
+
+constexpr uint32_t kWindowSize = 0x10000;
+
+class RecordingSink final : public sim::cBoardInterrupts {
+ public:
+  bool DeliverTimerWord(uint32_t w) override {
+    timers.push_back(w);
+    return true;
+  }
+  bool DeliverKeyWord(uint32_t w) override {
+    keys.push_back(w);
+    return true;
+  }
+  std::vector<uint32_t> timers, keys;
+};
+
+// A board over ordinary memory with the Velmar handlers, reached through the register hook.
+class VelmarRegsTest : public ::testing::Test {
+ public:
+  void SetUp() override { Build({}); }
+  void TearDown() override {
+    if (id != 0) mmio::RemoveWindow(id);
+    g_HwPresent = savedHw;
+  }
+  void Build(sim::sOstrelChainShape shape) {
+    if (id != 0) mmio::RemoveWindow(id);
+    std::fill(memory.begin(), memory.end(), 0);
+    board = std::make_shared<Board>(std::as_writable_bytes(std::span(memory)), 0x18, sink);
+    models = sim::AddVelmarBoardRegisters(*board, shape);
+    ASSERT_TRUE(models.board);
+    id = mmio::AddWindow(memory.data(), kWindowSize, board);
+    ASSERT_NE(id, 0u);
+  }
+  uint8_t* At(uint32_t offset) { return reinterpret_cast<uint8_t*>(memory.data()) + offset; }
+  volatile uint32_t* Reg(uint32_t offset) {
+    return reinterpret_cast<volatile uint32_t*>(At(offset));
+  }
+  uint32_t Load(uint32_t offset) { return mmio::Load(Reg(offset)); }
+  void Store(uint32_t offset, uint32_t value) { mmio::Store(Reg(offset), value); }
+
+  std::vector<uint32_t> memory = std::vector<uint32_t>(kWindowSize / 4);
+  RecordingSink sink;
+  std::shared_ptr<Board> board;
+  sim::sVelmarBoardModels models;
+  uint32_t id = 0;
+  int32_t savedHw = g_HwPresent.load();
+};
+
+// ---- handlers on the board ----
+
+TEST_F(VelmarRegsTest, TheBoardRefusesRangesItCannotServe) {
+  auto h = std::make_shared<Regs>();
+  struct Case {
+    uint32_t first, last;
+    const char* why;
+  };
+  const Case cases[] = {
+      {0x302, 0x304, "misaligned"},          {0x308, 0x300, "reversed"},
+      {0xFFFC, 0x10000, "past the window"},  {0x20, 0x20, "the board's own timer"},
+      {0x100, 0x110, "meets the DAC ports"}, {0x1124, 0x1124, "inside the Ostrel bus"}};
+  for (const Case& c : cases) EXPECT_FALSE(board->AddHandler(c.first, c.last, h)) << c.why;
+  EXPECT_FALSE(board->AddHandler(0x300, 0x300, nullptr));
+  EXPECT_TRUE(board->AddHandler(0x300, 0x308, h));
+  // The Velmar handlers cannot be added twice.
+  EXPECT_FALSE(sim::AddVelmarBoardRegisters(*board).board);
+}
+
+TEST(VelmarRegsOnDevice, TheSimulatedDeviceCarriesThemFansGoodAndNoProbe) {
+  auto device = sim::ScopeDevice::Create(sim::sSimConfig{"velmar", 21, 6, "SIM0000001"});
+  ASSERT_TRUE(device);
+  ASSERT_TRUE(device->VelmarRegisters().board);
+  uint8_t* window = reinterpret_cast<uint8_t*>(device->AcquisitionWindow().data());
+  auto reg = [&](uint32_t offset) { return reinterpret_cast<volatile uint32_t*>(window + offset); };
+  mmio::Store(reg(Regs::kRegProbeRead), 0xFFFFu);
+  EXPECT_EQ(mmio::Load(reg(Regs::kRegProbeRead)), 0u) << "no probe interface answers";
+  EXPECT_EQ(mmio::Load(reg(Regs::kRegBoardStatus)) &
+                (Regs::kStatusFanFailure | Regs::kStatusOneFanFailed | Regs::kStatusProbeEvent),
+            0u);
+  EXPECT_DOUBLE_EQ(device->VelmarRegisters().serial->Temperature(4), 35.0);
+}
+
+// ---- AD5532 ports ----
+
+TEST_F(VelmarRegsTest, DacBusyClearsThirtyMicrosecondsAfterACommand) {
+  plat::clock::VirtualClock clock;
+  const uint32_t word = (0xEu << 24) | (1u << 29) | (1u << 22) | (5u << 14) | 0x1234;
+  Store(sim::cAd5532Ports::kRegData, word);
+  EXPECT_EQ(Load(sim::cAd5532Ports::kRegStatus) & sim::cAd5532Ports::kBusy,
+            sim::cAd5532Ports::kBusy);
+  clock.AdvanceNs(29'999);
+  EXPECT_NE(Load(sim::cAd5532Ports::kRegStatus) & sim::cAd5532Ports::kBusy, 0u);
+  clock.AdvanceNs(1);
+  EXPECT_EQ(Load(sim::cAd5532Ports::kRegStatus), 0u) << "no busy, no overload";
+  // The closing write (load bit cleared) starts nothing.
+  Store(sim::cAd5532Ports::kRegData, word & ~(1u << 29));
+  EXPECT_EQ(Load(sim::cAd5532Ports::kRegStatus), 0u);
+  EXPECT_EQ(models.dacs->Code(0, 5), 0x1234);
+  EXPECT_EQ(models.dacs->Commands(), 1);
+}
+
+TEST_F(VelmarRegsTest, TheInstrumentsDacChipsReachTheirChannels) {
+  // On the platform's own clock: the chip polls the busy bit until the 30 us have passed.
+  g_HwPresent = 1;
+  const uint64_t timeouts = HwTimeoutCount(eHwTimeout::kDacBusy);
+  cHwReg<unsigned int> data(At(sim::cAd5532Ports::kRegData), 0);
+  cHwReg<unsigned int> status(At(sim::cAd5532Ports::kRegStatus), 0);
+  const uint32_t selects[4] = {0xE, 0xD, 0xB, 0x7};
+  for (int32_t chip = 0; chip < 4; ++chip) {
+    cAD5532Dac dac(sSignalSet{}, 3e-5, &data, selects[chip], 8192, &status, 0x10, 0.0, 1.0);
+    EXPECT_EQ(dac.WriteChannel(31, 0x100 + chip), 0x100 + chip);
+    EXPECT_EQ(dac.WriteChannel(0, 0x7FFF), 0x3FFF) << "clamped to 14 bits";
+    EXPECT_EQ(dac.WriteOffset(0x2000 + chip), 0x2000 + chip);
+  }
+  for (int32_t chip = 0; chip < 4; ++chip) {
+    EXPECT_EQ(models.dacs->Code(chip, 31), 0x100 + chip) << chip;
+    EXPECT_EQ(models.dacs->Code(chip, 0), 0x3FFF) << chip;
+    EXPECT_EQ(models.dacs->OffsetCode(chip), 0x2000 + chip) << chip;
+    EXPECT_EQ(models.dacs->Code(chip, 1), sim::cAd5532Ports::kNoCode) << chip;
+  }
+  EXPECT_EQ(HwTimeoutCount(eHwTimeout::kDacBusy), timeouts);
+  // Select lines low for two chips at once: both take the code.
+  Store(sim::cAd5532Ports::kRegData, (0xCu << 24) | (1u << 29) | (1u << 22) | (9u << 14) | 77);
+  EXPECT_EQ(models.dacs->Code(0, 9), 77);
+  EXPECT_EQ(models.dacs->Code(1, 9), 77);
+  EXPECT_EQ(models.dacs->Code(2, 9), sim::cAd5532Ports::kNoCode);
+}
+
+// ---- Ostrel serial bus ----
+
+// The board's Ostrel outputs of chip n as bring-up makes them (0x1110 latches; data 0x1120,
+// second 0x1124, status 0x1128), with a read-back at the register level: zeros are shifted out
+// word by word, the highest first, and what comes back is taken from the second register.
+class OstrelLink {
+ public:
+  OstrelLink(VelmarRegsTest& t, int32_t chip)
+      : data_(t.At(Ostrel::kRegData), 0),
+        second_(t.At(Ostrel::kRegCapture), 0),
+        status_(t.At(Ostrel::kRegStatus), 0),
+        count_(t.At(Ostrel::kRegLatches), &shadow_, Ostrel::kBitCountMask, 0),
+        start_(t.At(Ostrel::kRegLatches), &shadow_, Ostrel::kStart, 0),
+        frame_(t.At(Ostrel::kRegLatches), &shadow_, 0x40u << chip, 0),
+        address_(t.At(Ostrel::kRegLatches), &shadow_, Ostrel::kAddressLine, 0),
+        out_(*this),
+        addr_(&data_, &second_, &status_, &count_, &start_, &frame_, &address_) {}
+
+  cShiftReg* Chain(int32_t address, int32_t length) {
+    chains_.push_back(std::make_unique<cOstrelShiftReg>(length, &out_, 1, &addr_,
+                                                        static_cast<uint32_t>(address), 5, 1));
+    return chains_.back().get();
+  }
+
+  // The loop-back test of a chain at a trial length: six patterns, each sent, read back and
+  // compared; the chain's image is put back afterwards.
+  bool LoopBack(int32_t address, int32_t length) {
+    cShiftReg* chain = Chain(address, length);
+    for (uint8_t pattern : {0x00, 0xFF, 0x55, 0xAA, 0x66, 0x77}) {
+      std::vector<uint8_t> bits((length + 7) / 8, pattern);
+      chain->PutBits(0, bits.data(), length);
+      chain->Send();
+      chain->Receive();
+      std::vector<uint8_t> back((length + 7) / 8, 0);
+      chain->GetBits(0, back.data(), length);
+      for (int32_t i = 0; i < length; ++i)
+        if (((back[i / 8] >> (i % 8)) & 1) != ((pattern >> (i % 8)) & 1)) return false;
+    }
+    return true;
+  }
+  // The first of the trial lengths that passes; 0 when none does.
+  int32_t Probe(int32_t address, std::initializer_list<int32_t> lengths) {
+    for (int32_t l : lengths)
+      if (LoopBack(address, l)) return l;
+    return 0;
+  }
+
+ private:
+  class cReadingOut final : public cOstrelSerialOut {
+   public:
+    explicit cReadingOut(OstrelLink& l)
+        : cOstrelSerialOut(&l.data_, &l.second_, &l.status_, &l.count_, &l.start_, &l.frame_),
+          l_(l) {}
+    int32_t Receive(uint8_t* buffer, int32_t count, int32_t) override {
+      l_.frame_.Write(1);
+      int32_t k = count / 32;
+      if (count % 32 != 0) Take(buffer, k, count % 32);
+      while (k-- > 0) Take(buffer, k, 32);
+      l_.frame_.Write(0);
+      return 1;
+    }
+
+   private:
+    void Take(uint8_t* buffer, int32_t word, int32_t bits) {
+      l_.count_.Write(static_cast<uint32_t>(bits - 1));
+      l_.data_.Write(0);
+      l_.start_.Write(1);
+      l_.start_.Write(0);
+      const uint32_t w = l_.second_.Read();
+      for (int32_t j = 0; j < bits; ++j) {
+        const int32_t i = word * 32 + j;
+        const uint8_t m = static_cast<uint8_t>(1u << (i % 8));
+        buffer[i / 8] = ((w >> j) & 1) ? buffer[i / 8] | m : buffer[i / 8] & ~m;
+      }
+    }
+    OstrelLink& l_;
+  };
+
+  uint32_t shadow_ = 0;
+  cHwReg<unsigned int> data_, second_, status_;
+  cLatchBits<unsigned int> count_, start_, frame_, address_;
+  cReadingOut out_;
+  cOstrelAddrSerialOut addr_;
+  std::vector<std::unique_ptr<cShiftReg>> chains_;
+};
+
+TEST_F(VelmarRegsTest, OstrelChainsProbeAtTheirTrueLengths) {
+  struct Case {
+    sim::sOstrelChainShape shape;
+    int32_t voltTest, rostelCtl;
+  };
+  const Case cases[] = {{{false, false}, 5, 54}, {{true, true}, 6, 66}};
+  for (const Case& c : cases) {
+    Build(c.shape);
+    for (int32_t chip = 0; chip < Ostrel::kChips; ++chip) {
+      OstrelLink link(*this, chip);
+      EXPECT_EQ(link.Probe(Ostrel::kVoltTestAddress, {5, 6, 7}), c.voltTest) << chip;
+      EXPECT_EQ(link.Probe(Ostrel::kRostelCtlAddress, {54, 66}), c.rostelCtl) << chip;
+      EXPECT_EQ(link.Probe(30, {5}), 0) << "no chain at address 30";
+    }
+  }
+}
+
+TEST_F(VelmarRegsTest, AnOstrelImageLandsInTheAddressedChainOfTheSelectedChip) {
+  OstrelLink link(*this, 2);
+  // READOUT (560 bits, 17 full words and a partial one) and ACQ_CTL (73 bits, sent 8 times).
+  for (auto [address, length] : {std::pair{8, 560}, std::pair{7, 73}}) {
+    cShiftReg* chain = link.Chain(address, length);
+    cShiftRegField(*chain, 0, 7).Write(0x5A);
+    cShiftRegField(*chain, length - 9, 9).Write(0x1C3);
+    ASSERT_EQ(chain->Send(), 1);
+    EXPECT_EQ(models.ostrel->ChainField(2, address, 0, 7), 0x5Au) << address;
+    EXPECT_EQ(models.ostrel->ChainField(2, address, length - 9, 9), 0x1C3u) << address;
+    EXPECT_EQ(models.ostrel->ChainField(1, address, 0, 7), 0u) << "chip 1 was not selected";
+  }
+  EXPECT_EQ(models.ostrel->Address(2), 7);
+  EXPECT_EQ(models.ostrel->ChainLength(2, 4), 23760);
+  EXPECT_EQ(Load(Ostrel::kRegStatus), 0u) << "the shifter is never busy";
+}
+
+// ---- board serial bus ----
+
+// A serial output of the board bus with its select latch (bring-up's table).
+struct SerialLink {
+  SerialLink(VelmarRegsTest& t, uint32_t select, uint32_t readMask, int32_t lateSample)
+      : clockData(t.At(Serial::kRegClockData), 0),
+        read(t.At(Serial::kRegRead), 0),
+        chipSelect(t.At(Serial::kRegSelect), &shadow, select, 0),
+        out(&clockData, &read, &chipSelect, lateSample, readMask) {}
+  uint32_t shadow = 0;
+  cHwReg<unsigned int> clockData, read;
+  cLatchBits<unsigned int> chipSelect;
+  cHSSerialOut out;
+};
+
+TEST_F(VelmarRegsTest, TheTemperatureSensorsRead35Degrees) {
+  g_HwPresent = 0;  // the conversion timer counts as expired at once
+  for (int32_t n = 0; n < Serial::kTempSensors; ++n) {
+    SerialLink link(*this, 0x10u << n, 0x10u << n, 1);
+    cHSTempSensor sensor(&link.out);
+    for (int32_t resolution : {8, 10, 12}) {
+      EXPECT_DOUBLE_EQ(sensor.ReadTemperature(resolution), 35.0) << n << " " << resolution;
+      EXPECT_EQ(models.serial->TempResolution(n), resolution);
+    }
+  }
+  struct Case {
+    double set;
+    int32_t resolution;
+    double read;
+  };
+  const Case cases[] = {{25.5625, 12, 25.5625},
+                        {25.5625, 8, 25.0},
+                        {-10.0, 12, -10.0},
+                        {-300.0, 12, -128.0},
+                        {500.0, 12, 127.9375}};
+  SerialLink link(*this, 0x10u << 4, 0x10u << 4, 1);
+  cHSTempSensor sensor(&link.out);
+  for (const Case& c : cases) {
+    models.serial->SetTemperature(4, c.set);
+    EXPECT_DOUBLE_EQ(sensor.ReadTemperature(c.resolution), c.read) << c.set;
+  }
+}
+
+TEST_F(VelmarRegsTest, TheMeasurementAdcConvertsTheSelectedInput) {
+  g_HwPresent = 0;
+  SerialLink link(*this, Serial::kSelectMeasAdc, Serial::kSelectMeasAdc, 0);
+  uint32_t shadow = 0;
+  cLatchBits<unsigned int> select(At(Serial::kRegMeasAdc), &shadow, Serial::kMeasAdcSelectMask, 0);
+  cLatchBits<unsigned int> convert(At(Serial::kRegMeasAdc), &shadow, Serial::kMeasAdcConvert, 0);
+  cHSMeasAdc adc(&link.out, &select, &convert);
+  struct Case {
+    int32_t input;
+    uint32_t base;
+    double adcVolts, measured;
+  };
+  const Case cases[] = {{6, 0, 1.25, 1.25}, {0, 2, 2.0, 2.0},
+                        {7, 1, 3.0, 0.12},  {9, 3, 3.5, 1.75},
+                        {6, 1, 0.0, 0.0},   {6, 2, 3.99993896484375, 3.99993896484375}};
+  for (const Case& c : cases) {
+    models.serial->SetMeasAdcVolts(cHSMeasAdc::SelectCode(c.input, c.base), c.adcVolts);
+    EXPECT_NEAR(adc.MeasureAvg(c.input, c.base), c.measured, 1e-4) << c.input << " " << c.base;
+  }
+  // Untouched inputs read mid-scale.
+  EXPECT_NEAR(adc.MeasureAvg(6, 3), Serial::kDefaultMeasAdcVolts, 1e-4);
+}
+
+TEST_F(VelmarRegsTest, TheTriggerChipsAndTheSynthesizerTakeTheirFrames) {
+  // Primary trigger chip: 16 value bits and 2 bank bits, lowest first, one selection each.
+  SerialLink primary(*this, Serial::kSelectPrimaryTrigger, 0, 0);
+  for (uint32_t bank = 0; bank < 4; ++bank) {
+    const uint32_t frame = (0xA5C3u ^ bank) | (bank << 16);
+    uint8_t bits[3] = {static_cast<uint8_t>(frame), static_cast<uint8_t>(frame >> 8),
+                       static_cast<uint8_t>(frame >> 16)};
+    primary.out.Send(bits, 18, 0);
+  }
+  for (int32_t bank = 0; bank < 4; ++bank)
+    EXPECT_EQ(models.serial->PrimaryTriggerBank(bank), 0xA5C3u ^ static_cast<uint32_t>(bank));
+
+  // Logic trigger: write frames, then reads in the same selection and in the next one.
+  SerialLink logic(*this, Serial::kSelectLogicTrigger, Serial::kSelectLogicTrigger, 1);
+  for (uint32_t index : {0u, 17u, 49u}) {
+    const uint32_t word = ((index * 7 + 3) & 0xFF) | ((index | 0x80) << 8);
+    uint8_t bits[2] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)};
+    logic.out.Send(bits, 16, 0);
+    EXPECT_EQ(models.serial->LogicTriggerRegister(static_cast<int32_t>(index)),
+              (index * 7 + 3) & 0xFF);
+  }
+  auto read = [&](uint32_t index, bool reselect) {
+    uint8_t command = static_cast<uint8_t>(index | 0x40), value = 0;
+    logic.out.Begin();
+    for (int32_t i = 0; i < 8; ++i) logic.out.WriteBit((command >> i) & 1);
+    if (reselect) logic.out.End();
+    logic.out.BeginRead();
+    for (int32_t i = 0; i < 8; ++i) value |= static_cast<uint8_t>(logic.out.ReadBit() << i);
+    logic.out.EndRead();
+    return value;
+  };
+  EXPECT_EQ(read(17, false), (17 * 7 + 3) & 0xFF);
+  EXPECT_EQ(read(49, true), (49 * 7 + 3) & 0xFF);
+  EXPECT_EQ(read(5, false), 0) << "never written";
+
+  // Clock synthesizer: a 21-bit register sent highest bit first, taken on deselect.
+  SerialLink synth(*this, Serial::kSelectSynthesizer, 0, 0);
+  cShiftReg reg(21, &synth.out, 1);
+  for (uint32_t word : {0x00028u | 0u, 0x1028u | 1u, 0x1F0802u}) {
+    cShiftRegField(reg, 0, 21).Write(word);
+    reg.Send();
+    EXPECT_EQ(models.serial->SynthesizerWord(word & 3), word);
+  }
+  EXPECT_EQ(models.serial->SynthesizerLoads(), 3);
+}
+
+// ---- board events and the latches of 0xF000 ----
+
+TEST_F(VelmarRegsTest, TheEventAcknowledgeLeavesTheCalibrationLatches) {
+  const uint32_t latches = 0x200 | 0x10 | 0x40 | 0x80;
+  Store(Regs::kRegLatches, latches);
+  models.board->RaiseBoardEvent(Regs::kStatusProbeEvent);
+  board->Poll();
+  EXPECT_TRUE(sink.keys.empty()) << "the event interrupt is off";
+  EXPECT_NE(Load(Regs::kRegInterruptStatus) & Regs::kIrqBoardEvent, 0u);
+
+  Store(Regs::kRegInterruptEnable, Load(Regs::kRegInterruptEnable) | Regs::kIrqBoardEvent | 0x100);
+  EXPECT_EQ(sink.keys, std::vector<uint32_t>{Regs::kEventWord});
+  EXPECT_EQ(models.board->Acknowledges(), 1);
+  EXPECT_EQ(Load(Regs::kRegLatches), latches) << "the acknowledge does not touch the latches";
+  EXPECT_EQ(Load(Regs::kRegInterruptStatus) & Regs::kIrqBoardEvent, 0u);
+  EXPECT_EQ(Load(Regs::kRegInterruptEnable) & (Regs::kIrqBoardEvent | 0x100), 0x100u)
+      << "the event interrupt switched itself off";
+  EXPECT_EQ(Load(Regs::kRegBoardStatus) & Regs::kStatusProbeEvent, Regs::kStatusProbeEvent);
+
+  // The instrument's own write of 1 sets the latches to 1 and acknowledges nothing.
+  models.board->RaiseBoardEvent(Regs::kStatusFanFailure);
+  Store(Regs::kRegLatches, 1);
+  EXPECT_EQ(Load(Regs::kRegLatches), 1u);
+  EXPECT_EQ(models.board->Acknowledges(), 1);
+  EXPECT_EQ(sink.keys.size(), 1u);
+  Store(Regs::kRegInterruptEnable, Regs::kIrqBoardEvent);
+  EXPECT_EQ(sink.keys.size(), 2u);
+  EXPECT_EQ(Load(Regs::kRegLatches), 1u);
+}
+
+// ---- bad input ----
+
+TEST_F(VelmarRegsTest, AnyValueAtAnyOffsetKeepsTheModelWhole) {
+  std::mt19937 random(7);
+  const uint32_t values[] = {0, 0xFFFFFFFF, 0x55555555, 0xAAAAAAAA};
+  for (uint32_t offset = 0; offset < kWindowSize; offset += 4) {
+    for (uint32_t v : values) {
+      const uint32_t r = random();
+      Store(offset, v);
+      mmio::Store(reinterpret_cast<volatile uint16_t*>(At(offset + 2)), static_cast<uint16_t>(r));
+      mmio::Store(reinterpret_cast<volatile uint8_t*>(At(offset + 1)), static_cast<uint8_t>(r));
+      Load(offset);
+      mmio::Load(reinterpret_cast<volatile uint8_t*>(At(offset + 3)));
+      mmio::Load(reinterpret_cast<volatile uint16_t*>(At(offset + 2)));
+    }
+  }
+  board->Poll();
+  // Every select and latch at once, and the longest shifts through every chain.
+  Store(Serial::kRegSelect, 0xFFFFFFFF);
+  for (int i = 0; i < 64; ++i) Store(Serial::kRegClockData, static_cast<uint32_t>(i & 3));
+  for (uint32_t address = 0; address < 32; ++address) {
+    Store(Ostrel::kRegLatches, Ostrel::kAddressLine | 0x3C0 | 4);
+    Store(Ostrel::kRegData, address);
+    Store(Ostrel::kRegLatches, Ostrel::kAddressLine | 0x3C0 | 4 | Ostrel::kStart);
+    Store(Ostrel::kRegLatches, 0x3C0 | 31);
+    Store(Ostrel::kRegLatches, 0x3C0 | 31 | Ostrel::kStart);
+  }
+  // The models still answer.
+  g_HwPresent = 0;
+  Store(Serial::kRegSelect, 0);
+  SerialLink link(*this, 0x10, 0x10, 1);
+  models.serial->SetTemperature(0, 35.0);
+  EXPECT_DOUBLE_EQ(cHSTempSensor(&link.out).ReadTemperature(12), 35.0);
+}
+
+}  // namespace

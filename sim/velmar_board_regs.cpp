@@ -1,0 +1,55 @@
+#include "sim/velmar_board_regs.h"
+
+#include "sim/acquisition_board.h"
+
+namespace sim {
+
+uint32_t cVelmarBoardRegs::Read(uint32_t offset, uint32_t stored, cBoardAccess&) {
+  return offset == kRegProbeRead ? 0 : stored;
+}
+
+void cVelmarBoardRegs::Write(uint32_t offset, uint32_t /*value*/, uint32_t old,
+                             cBoardAccess& board) {
+  if (offset == kRegProbeRead) board.SetWord(offset, old);  // read only
+}
+
+void cVelmarBoardRegs::Poll(cBoardAccess& board) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (pendingStatus_ != 0) {
+    board.SetWord(kRegBoardStatus, board.Word(kRegBoardStatus) | pendingStatus_);
+    board.SetWord(kRegInterruptStatus, board.Word(kRegInterruptStatus) | kIrqBoardEvent);
+    pendingStatus_ = 0;
+  }
+  const uint32_t enable = board.Word(kRegInterruptEnable);
+  if ((board.Word(kRegInterruptStatus) & enable & kIrqBoardEvent) == 0) return;
+  // The interrupt path: acknowledge (the latches in 0xF000 stay), announce, switch off.
+  board.SetWord(kRegInterruptStatus, board.Word(kRegInterruptStatus) & ~kIrqBoardEvent);
+  ++acknowledges_;
+  board.QueueKeyWord(kEventWord);
+  board.SetWord(kRegInterruptEnable, enable & ~kIrqBoardEvent);
+}
+
+void cVelmarBoardRegs::RaiseBoardEvent(uint32_t statusBits) {
+  std::lock_guard<std::mutex> hold(lock_);
+  pendingStatus_ |= statusBits;
+}
+
+int32_t cVelmarBoardRegs::Acknowledges() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return acknowledges_;
+}
+
+sVelmarBoardModels AddVelmarBoardRegisters(cAcquisitionBoard& board, sOstrelChainShape shape) {
+  sVelmarBoardModels m{std::make_shared<cAd5532Ports>(), std::make_shared<cOstrelBus>(shape),
+                       std::make_shared<cHsSerialBus>(), std::make_shared<cVelmarBoardRegs>()};
+  const bool added =
+      board.AddHandler(cAd5532Ports::kRegData, cAd5532Ports::kRegStatus, m.dacs) &&
+      board.AddHandler(cOstrelBus::kFirstRegister, cOstrelBus::kLastRegister, m.ostrel) &&
+      board.AddHandler(cHsSerialBus::kRegMeasAdc, cHsSerialBus::kRegMeasAdc, m.serial) &&
+      board.AddHandler(cHsSerialBus::kRegSelect, cHsSerialBus::kRegClockData, m.serial) &&
+      board.AddHandler(cVelmarBoardRegs::kRegProbeRead, cVelmarBoardRegs::kRegProbeRead, m.board) &&
+      board.AddHandler(cVelmarBoardRegs::kRegLatches, cVelmarBoardRegs::kRegLatches, m.board);
+  return added ? m : sVelmarBoardModels{};
+}
+
+}  // namespace sim

@@ -1,0 +1,74 @@
+// The Velmar acquisition board's registers with side effects, as handlers on the slot-0 board
+// model: the DAC ports (sim/ad5532_ports.h), the Ostrel serial bus (sim/ostrel_bus.h), the board
+// serial bus with its sensors and chips (sim/hs_serial_bus.h), and here the board's event
+// interrupt, its enables and calibration-signal latches and the probe interface.
+//
+//   0x34    probe interface read register: reads 0, as with no probe interface answering, so
+//           every input has no probe
+//   0xF000  board enables (0x1, 0x200) and calibration-signal latches (0x10 enable, 0x20, 0x40,
+//           0x80 routing): as written
+//
+// Board events (probe, overload, fans) set their bits in the board status (0x8) and the event bit
+// 9 of the interrupt status. The interrupt path then acknowledges the event, hands the word 433
+// to the front-panel queue and switches the event interrupt off until it is enabled again. The
+// board's driver acknowledges by writing 1 to 0xF000; here the acknowledge only clears the
+// pending event and leaves the latches that share the register as they were (a write of 1 would
+// drop the calibration routing and the board enables). No fan fails and no probe event comes
+// unless raised.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "sim/ad5532_ports.h"
+#include "sim/board_register_handler.h"
+#include "sim/hs_serial_bus.h"
+#include "sim/ostrel_bus.h"
+
+namespace sim {
+
+class cAcquisitionBoard;
+
+class cVelmarBoardRegs final : public cBoardRegisterHandler {
+ public:
+  static constexpr uint32_t kRegProbeRead = 0x34;
+  static constexpr uint32_t kRegLatches = 0xF000;
+  static constexpr uint32_t kRegBoardStatus = 0x8;
+  static constexpr uint32_t kRegInterruptEnable = 0x0;
+  static constexpr uint32_t kRegInterruptStatus = 0x4;
+  static constexpr uint32_t kIrqBoardEvent = 1u << 9;
+  static constexpr uint32_t kEventWord = 433;
+  // Board status bits.
+  static constexpr uint32_t kStatusProbeEvent = 1u << 3;
+  static constexpr uint32_t kStatusOverloadMask = 0xF0;
+  static constexpr uint32_t kStatusOneFanFailed = 1u << 8;
+  static constexpr uint32_t kStatusFanFailure = 1u << 9;
+
+  uint32_t Read(uint32_t offset, uint32_t stored, cBoardAccess& board) override;
+  void Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAccess& board) override;
+  void Poll(cBoardAccess& board) override;
+
+  // A board event: its board status bits are set at the board's next access or poll.
+  void RaiseBoardEvent(uint32_t statusBits);
+  // How often the interrupt path acknowledged an event.
+  int32_t Acknowledges() const;
+
+ private:
+  mutable std::mutex lock_;
+  uint32_t pendingStatus_ = 0;
+  int32_t acknowledges_ = 0;
+};
+
+// The Velmar board's handlers, for tests and the models that feed them.
+struct sVelmarBoardModels {
+  std::shared_ptr<cAd5532Ports> dacs;
+  std::shared_ptr<cOstrelBus> ostrel;
+  std::shared_ptr<cHsSerialBus> serial;
+  std::shared_ptr<cVelmarBoardRegs> board;
+};
+
+// Adds the Velmar handlers to the board; all null when the board refused one of them (ranges
+// that meet other handlers' are a fault of the build).
+sVelmarBoardModels AddVelmarBoardRegisters(cAcquisitionBoard& board, sOstrelChainShape shape = {});
+
+}  // namespace sim
