@@ -104,11 +104,31 @@ void cAcquisitionBoard::SetNvramCells(std::span<const uint8_t> cells) {
   std::copy_n(cells.begin(), std::min(cells.size(), nvram_.size()), nvram_.begin());
 }
 
+bool cAcquisitionBoard::AddHandler(uint32_t first, uint32_t last,
+                                   std::shared_ptr<cBoardRegisterHandler> handler) {
+  first &= ~3u;
+  last &= ~3u;
+  if (!handler || first > last || last + 4 > window_.size() || last <= kRegNvramData) return false;
+  std::lock_guard<std::mutex> hold(lock_);
+  for (const sHandled& h : handlers_)
+    if (first <= h.last && h.first <= last) return false;
+  handlers_.push_back({first, last, std::move(handler)});
+  return true;
+}
+
+cBoardRegisterHandler* cAcquisitionBoard::HandlerOf(uint32_t word) const {
+  for (const sHandled& h : handlers_)
+    if (word >= h.first && word <= h.last) return h.handler.get();
+  return nullptr;
+}
+
 uint32_t cAcquisitionBoard::ReadLocked(uint32_t offset, unsigned width) {
   const uint32_t word = offset & ~3u;
   uint32_t v;
   if (word == kRegTimerCounter) {
     v = Counter();
+  } else if (cBoardRegisterHandler* h = HandlerOf(word)) {
+    v = h->ReadWord(word, Get(word));
   } else {
     v = Get(word);
   }
@@ -132,10 +152,8 @@ void cAcquisitionBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t va
       if (v == kPanelKeyAck) Set(kRegInterruptStatus, Get(kRegInterruptStatus) & ~kIrqKey);
       Set(word, v);
       break;
-    case kRegIdentity:
-      break;  // read only
-    case kRegTimerCounter:
-      break;  // the counter only counts
+    case kRegIdentity: break;      // read only
+    case kRegTimerCounter: break;  // the counter only counts
     case kRegTimerControl: {
       const uint32_t counter = Counter();
       if ((v & kTimerLoad) != 0 && (old & kTimerLoad) == 0) {
@@ -150,9 +168,7 @@ void cAcquisitionBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t va
       Set(word, v);
       break;
     }
-    case kRegTimerExpired:
-      Set(word, 0);
-      break;
+    case kRegTimerExpired: Set(word, 0); break;
     case kRegNvramAccess: {
       // A falling strobe ends a cycle.
       if ((old & kNvramStrobe) != 0 && (v & kNvramStrobe) == 0) {
@@ -168,6 +184,7 @@ void cAcquisitionBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t va
     }
     default:
       Set(word, v);
+      if (cBoardRegisterHandler* h = HandlerOf(word)) h->WriteWord(word, v, old);
       break;
   }
   AdvanceTimer(timerWords);

@@ -18,8 +18,12 @@
 //
 // An expiry or a key whose interrupt is enabled is delivered as a word to the board's queues;
 // the timer interrupt then switches itself off until it is enabled again.
+//
+// Other registers with side effects are served by handlers that other models register for a
+// range of words (AddHandler).
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -35,6 +39,16 @@ class cBoardInterrupts {
   // False when the word was dropped.
   virtual bool DeliverTimerWord(uint32_t word) = 0;
   virtual bool DeliverKeyWord(uint32_t word) = 0;
+};
+
+// Serves a range of the board's 32-bit registers. Called with the board's lock held; `offset` is
+// the word's offset (a multiple of 4). A narrower write arrives merged into the whole word; the
+// window holds what was written, and `stored` is that.
+class cBoardRegisterHandler {
+ public:
+  virtual ~cBoardRegisterHandler() = default;
+  virtual uint32_t ReadWord(uint32_t offset, uint32_t stored) = 0;
+  virtual void WriteWord(uint32_t offset, uint32_t value, uint32_t old) = 0;
 };
 
 class cAcquisitionBoard final : public plat::mmio::RegisterModel {
@@ -68,6 +82,9 @@ class cAcquisitionBoard final : public plat::mmio::RegisterModel {
   // The NVRAM cells (for persistence).
   std::vector<uint8_t> NvramCells() const;
   void SetNvramCells(std::span<const uint8_t> cells);
+  // Words first..last (offsets, inclusive) served by `handler`; false when the range overlaps a
+  // range already handled, or a register this board serves itself.
+  bool AddHandler(uint32_t first, uint32_t last, std::shared_ptr<cBoardRegisterHandler> handler);
 
   uint8_t Read8(uint32_t offset) override;
   uint16_t Read16(uint32_t offset) override;
@@ -89,14 +106,21 @@ class cAcquisitionBoard final : public plat::mmio::RegisterModel {
   // One hooked access: a write of *value, or a read when value is null.
   uint32_t Access(uint32_t offset, unsigned width, const uint32_t* value);
 
+  struct sHandled {
+    uint32_t first, last;
+    std::shared_ptr<cBoardRegisterHandler> handler;
+  };
+  cBoardRegisterHandler* HandlerOf(uint32_t word) const;
+
+  std::vector<sHandled> handlers_;
   std::span<std::byte> window_;
   cBoardInterrupts& sink_;
   mutable std::mutex lock_;
   std::vector<uint8_t> nvram_;
   bool running_ = false;
-  bool armed_ = false;         // an expiry is still to come
-  uint64_t loadedTicks_ = 0;   // the counter when it last started or was loaded
-  uint64_t startNs_ = 0;       // when it did, on the platform clock
+  bool armed_ = false;        // an expiry is still to come
+  uint64_t loadedTicks_ = 0;  // the counter when it last started or was loaded
+  uint64_t startNs_ = 0;      // when it did, on the platform clock
 };
 
 }  // namespace sim

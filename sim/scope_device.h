@@ -8,26 +8,27 @@
 // A failing request reports the Windows error of the driver's status (sim/driver_status.h).
 #pragma once
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 
 #include "drivers/scope_ioctl.h"
 #include "platform/device/device.h"
 #include "platform/device/region.h"
 #include "platform/os/clock.h"
 #include "platform/os/sync.h"
-#include <atomic>
-#include <condition_variable>
-#include <thread>
-
 #include "sim/acquisition_board.h"
 #include "sim/display_board.h"
 #include "sim/display_controller.h"
+#include "sim/memctl_chip.h"
 #include "sim/panel_leds.h"
 #include "sim/profile.h"
+#include "sim/sim_acquisition.h"
 #include "sim/sim_config.h"
 #include "sim/word_queue.h"
 
@@ -43,8 +44,8 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   static constexpr int32_t kMemoryControllerCount = 4;
   static constexpr uint32_t kSharedPageSize = 0x1000;
   static constexpr uint32_t kCommonBufferSize = 0x8001000;
-  static constexpr int32_t kChannelCount = 4;          // channels 0-3 have buffers
-  static constexpr uint32_t kChannelDepth = 0x80000;   // bytes of the one-point buffer
+  static constexpr int32_t kChannelCount = 4;           // channels 0-3 have buffers
+  static constexpr uint32_t kChannelDepth = 0x80000;    // bytes of the one-point buffer
   static constexpr uint32_t kFramePeriodTicks = 33333;  // 60 Hz in 500 ns ticks
 
   // Null when the boards' memory cannot be had, or the profile folder (empty: nothing lasts
@@ -75,6 +76,9 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   cAcquisitionBoard& AcquisitionBoard() { return *acqBoard_; }
   cDisplayBoard& DisplayBoard() { return *displayBoard_; }
   cDisplayController& DisplayController() { return *controller_; }
+  // The acquisition the status machine and the memory-controller chips (0-3: slots 2-5) share.
+  cSimAcquisition& Acquisition() { return *acquisition_; }
+  cMemCtlChip& MemCtlChip(int32_t chip) { return *chips_[static_cast<size_t>(chip)]; }
   // Starts the boards' own clock: a thread that polls them each millisecond, so timers expire
   // and frames pass without anyone asking (the device's users; tests poll by hand instead).
   void StartClock();
@@ -119,6 +123,9 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   sBuffer common_;
   std::array<std::array<sBuffer, 3>, kChannelCount> channels_;
   std::array<uint32_t, kScopeSlotCount> slotPhysical_{};
+  std::unique_ptr<cSimAcquisition> acquisition_;
+  std::array<std::shared_ptr<cMemCtlChip>, kMemoryControllerCount> chips_;
+  std::array<uint32_t, kMemoryControllerCount> chipWindowIds_{};
   // Serves the acquisition board's window; it reaches this device's queues, so the window is
   // removed before the device goes.
   std::shared_ptr<cAcquisitionBoard> acqBoard_;

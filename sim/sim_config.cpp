@@ -2,9 +2,8 @@
 
 #include <cctype>
 #include <charconv>
-#include <string_view>
-
 #include <fstream>
+#include <string_view>
 
 #include "platform/os/config.h"
 #include "platform/os/root.h"
