@@ -152,8 +152,10 @@ void cAcquisitionBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t va
       if (v == kPanelKeyAck) Set(kRegInterruptStatus, Get(kRegInterruptStatus) & ~kIrqKey);
       Set(word, v);
       break;
-    case kRegIdentity: break;      // read only
-    case kRegTimerCounter: break;  // the counter only counts
+    case kRegIdentity:
+      break;  // read only
+    case kRegTimerCounter:
+      break;  // the counter only counts
     case kRegTimerControl: {
       const uint32_t counter = Counter();
       if ((v & kTimerLoad) != 0 && (old & kTimerLoad) == 0) {
@@ -168,7 +170,9 @@ void cAcquisitionBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t va
       Set(word, v);
       break;
     }
-    case kRegTimerExpired: Set(word, 0); break;
+    case kRegTimerExpired:
+      Set(word, 0);
+      break;
     case kRegNvramAccess: {
       // A falling strobe ends a cycle.
       if ((old & kNvramStrobe) != 0 && (v & kNvramStrobe) == 0) {

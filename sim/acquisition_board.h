@@ -118,9 +118,9 @@ class cAcquisitionBoard final : public plat::mmio::RegisterModel {
   mutable std::mutex lock_;
   std::vector<uint8_t> nvram_;
   bool running_ = false;
-  bool armed_ = false;        // an expiry is still to come
-  uint64_t loadedTicks_ = 0;  // the counter when it last started or was loaded
-  uint64_t startNs_ = 0;      // when it did, on the platform clock
+  bool armed_ = false;         // an expiry is still to come
+  uint64_t loadedTicks_ = 0;   // the counter when it last started or was loaded
+  uint64_t startNs_ = 0;       // when it did, on the platform clock
 };
 
 }  // namespace sim

@@ -49,8 +49,7 @@ std::vector<uint32_t> cDisplayBoard::DumpFrame() const {
   std::vector<uint32_t> frame;
   frame.reserve(kColumns * kVisibleRows);
   for (uint32_t x = 0; x < kColumns; ++x) {
-    for (uint32_t y = 0; y < kVisibleRows; ++y)
-      frame.push_back(Get32(4 * (x * kRowsPerColumn + y)));
+    for (uint32_t y = 0; y < kVisibleRows; ++y) frame.push_back(Get32(4 * (x * kRowsPerColumn + y)));
   }
   return frame;
 }

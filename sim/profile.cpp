@@ -96,8 +96,7 @@ void cProfile::Flush() {
   ::msync(nvram_.data(), nvram_.size(), MS_SYNC);
   const std::vector<uint8_t> cells = acqBoard_.NvramCells();
   std::ofstream out(AcqPath(), std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(cells.data()),
-            static_cast<std::streamsize>(cells.size()));
+  out.write(reinterpret_cast<const char*>(cells.data()), static_cast<std::streamsize>(cells.size()));
 }
 
 void cProfile::Reset() {

@@ -97,8 +97,8 @@ std::shared_ptr<ScopeDevice> ScopeDevice::Create(const sSimConfig& config,
   }
   if (!profileFolder.empty()) {
     std::string why;
-    d->profile_ =
-        cProfile::Open(profileFolder, config.serial, d->display_->bytes(), *d->acqBoard_, why);
+    d->profile_ = cProfile::Open(profileFolder, config.serial, d->display_->bytes(),
+                                 *d->acqBoard_, why);
     if (!d->profile_) {
       if (error != nullptr) *error = why;
       return nullptr;
@@ -129,8 +129,8 @@ bool ScopeDevice::Allocate() {
   display_ = make(kDisplayWindowSize, &slotPhysical_[kScopeSlotDisplay]);
   if (!acq_ || !display_) return false;
   for (int32_t i = 0; i < kMemoryControllerCount; ++i) {
-    memctl_[i] =
-        make(kMemoryControllerWindowSize, &slotPhysical_[kScopeSlotFirstMemoryController + i]);
+    memctl_[i] = make(kMemoryControllerWindowSize,
+                      &slotPhysical_[kScopeSlotFirstMemoryController + i]);
     if (!memctl_[i]) return false;
   }
   page_ = make(kSharedPageSize, nullptr);
@@ -145,7 +145,7 @@ bool ScopeDevice::Allocate() {
     }
   }
   acqBoard_ = std::make_shared<cAcquisitionBoard>(acq_->bytes(), idWord_,
-                                                  static_cast<cBoardInterrupts&>(*this));
+                                                 static_cast<cBoardInterrupts&>(*this));
   acqWindowId_ = plat::mmio::AddWindow(acq_->data(), acq_->size(), acqBoard_);
   if (acqWindowId_ == 0) return false;
   acquisition_ = std::make_unique<cSimAcquisition>();
@@ -185,7 +185,8 @@ DWORD ScopeDevice::Control(dev::File& file, DWORD code, std::span<const std::byt
                            std::span<std::byte> out, DWORD& returned) {
   returned = 0;
   switch (code) {
-    case IOCTL_SCOPE_GET_VERSION: return ERROR_SUCCESS;
+    case IOCTL_SCOPE_GET_VERSION:
+      return ERROR_SUCCESS;
     case IOCTL_SCOPE_GET_SLOT_ADDRESSES: {
       uint32_t addresses[kScopeSlotCount] = {};
       if (out.size() < sizeof addresses) return Fail(STATUS_INVALID_PARAMETER, returned);
@@ -208,9 +209,13 @@ DWORD ScopeDevice::Control(dev::File& file, DWORD code, std::span<const std::byt
       }
       return Put(out, returned, mappings);
     }
-    case IOCTL_SCOPE_START_ALL: Start(); return ERROR_SUCCESS;
-    case IOCTL_SCOPE_GET_CHANNEL_BUFFERS: return ChannelBuffers(file, in, out, returned);
-    case IOCTL_SCOPE_GET_BLOCK: return Block(file, in, out, returned);
+    case IOCTL_SCOPE_START_ALL:
+      Start();
+      return ERROR_SUCCESS;
+    case IOCTL_SCOPE_GET_CHANNEL_BUFFERS:
+      return ChannelBuffers(file, in, out, returned);
+    case IOCTL_SCOPE_GET_BLOCK:
+      return Block(file, in, out, returned);
     case IOCTL_SCOPE_GET_DISPLAY_PAGE: {
       if (out.size() < 4) return Fail(STATUS_INVALID_ADDRESS, returned);
       page_->data()[kSharedPageMarkOffset] = std::byte{kSharedPageMark};
@@ -227,32 +232,42 @@ DWORD ScopeDevice::Control(dev::File& file, DWORD code, std::span<const std::byt
     case IOCTL_SCOPE_WRITE_REG32:
     case IOCTL_SCOPE_READ_REG8:
     case IOCTL_SCOPE_READ_REG16:
-    case IOCTL_SCOPE_READ_REG32: return ConfigSpace(code, in, out, returned);
+    case IOCTL_SCOPE_READ_REG32:
+      return ConfigSpace(code, in, out, returned);
 
     // The display board.
-    case IOCTL_DISPLAY_PERSISTENCE: return Persistence(in);
+    case IOCTL_DISPLAY_PERSISTENCE:
+      return Persistence(in);
     case IOCTL_DISPLAY_AREA:
       return in.size() < 16 ? Fail(STATUS_INVALID_PARAMETER, returned) : ERROR_SUCCESS;
     case IOCTL_DISPLAY_STOPPED:
-    case IOCTL_DISPLAY_RUNNING: return ERROR_SUCCESS;
+    case IOCTL_DISPLAY_RUNNING:
+      return ERROR_SUCCESS;
     case IOCTL_DISPLAY_READ_TICKS:
       if (out.size() < 4) return Fail(STATUS_INVALID_PARAMETER, returned);
       return Put(out, returned, kFramePeriodTicks);
     case IOCTL_DISPLAY_COLOUR:
       return in.size() < 8 ? Fail(STATUS_INVALID_PARAMETER, returned) : ERROR_SUCCESS;
-    case IOCTL_DISPLAY_READ_TIMER: return Pop(Queue::kDisplayTimer, out, returned);
-    case IOCTL_DISPLAY_SET_EVENTS: return SetEvents(in, true);
+    case IOCTL_DISPLAY_READ_TIMER:
+      return Pop(Queue::kDisplayTimer, out, returned);
+    case IOCTL_DISPLAY_SET_EVENTS:
+      return SetEvents(in, true);
 
     // The acquisition board.
     case IOCTL_ACQ_SET_LED:
-    case IOCTL_ACQ_CLEAR_LED: return Led(in, code == IOCTL_ACQ_SET_LED);
-    case IOCTL_ACQ_POP_TIMER: return Pop(Queue::kTimer, out, returned);
-    case IOCTL_ACQ_POP_KEY: return Pop(Queue::kKey, out, returned);
-    case IOCTL_ACQ_SET_EVENTS: return SetEvents(in, false);
+    case IOCTL_ACQ_CLEAR_LED:
+      return Led(in, code == IOCTL_ACQ_SET_LED);
+    case IOCTL_ACQ_POP_TIMER:
+      return Pop(Queue::kTimer, out, returned);
+    case IOCTL_ACQ_POP_KEY:
+      return Pop(Queue::kKey, out, returned);
+    case IOCTL_ACQ_SET_EVENTS:
+      return SetEvents(in, false);
     case IOCTL_ACQ_SEND_PANEL_REVISION:
     case IOCTL_ACQ_SEND_PANEL_ID:
     case IOCTL_ACQ_SEND_PANEL_POWER_STATE:
-    case IOCTL_ACQ_START_KEYS: return ERROR_SUCCESS;
+    case IOCTL_ACQ_START_KEYS:
+      return ERROR_SUCCESS;
     case IOCTL_ACQ_PANEL_INIT: {
       std::lock_guard<std::mutex> hold(lock_);
       leds_.Reset();
@@ -297,8 +312,7 @@ DWORD ScopeDevice::Block(dev::File& file, std::span<const std::byte> in, std::sp
 DWORD ScopeDevice::ConfigSpace(DWORD code, std::span<const std::byte> in, std::span<std::byte> out,
                                DWORD& returned) {
   const bool write = code <= IOCTL_SCOPE_WRITE_REG32;
-  const uint32_t width =
-      1u << ((code - (write ? IOCTL_SCOPE_WRITE_REG8 : IOCTL_SCOPE_READ_REG8)) / 4);
+  const uint32_t width = 1u << ((code - (write ? IOCTL_SCOPE_WRITE_REG8 : IOCTL_SCOPE_READ_REG8)) / 4);
   if (in.size() < (write ? 12u : 8u)) return Fail(STATUS_INVALID_ADDRESS, returned);
   const int32_t slot = static_cast<uint8_t>(in[0]);
   if (slot >= kScopeSlotCount || !Slot(slot, nullptr, nullptr))
@@ -338,7 +352,7 @@ DWORD ScopeDevice::Pop(Queue which, std::span<std::byte> out, DWORD& returned) {
   std::optional<uint32_t> word;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    cWordQueue& q = which == Queue::kTimer ? timerWords_
+    cWordQueue& q = which == Queue::kTimer  ? timerWords_
                     : which == Queue::kKey ? keyWords_
                                            : displayTimerWords_;
     word = q.Pop();
@@ -370,8 +384,10 @@ DWORD ScopeDevice::Persistence(std::span<const std::byte> in) {
       case 1:
       case 2:
       case 4:
-      case 5: return ERROR_SUCCESS;
-      default: break;
+      case 5:
+        return ERROR_SUCCESS;
+      default:
+        break;
     }
   }
   return Fail(STATUS_INVALID_PARAMETER, unused);

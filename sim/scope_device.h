@@ -8,20 +8,21 @@
 // A failing request reports the Windows error of the driver's status (sim/driver_status.h).
 #pragma once
 #include <array>
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string>
-#include <thread>
 
 #include "drivers/scope_ioctl.h"
 #include "platform/device/device.h"
 #include "platform/device/region.h"
 #include "platform/os/clock.h"
 #include "platform/os/sync.h"
+#include <atomic>
+#include <condition_variable>
+#include <thread>
+
 #include "sim/acquisition_board.h"
 #include "sim/display_board.h"
 #include "sim/display_controller.h"
@@ -44,8 +45,8 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   static constexpr int32_t kMemoryControllerCount = 4;
   static constexpr uint32_t kSharedPageSize = 0x1000;
   static constexpr uint32_t kCommonBufferSize = 0x8001000;
-  static constexpr int32_t kChannelCount = 4;           // channels 0-3 have buffers
-  static constexpr uint32_t kChannelDepth = 0x80000;    // bytes of the one-point buffer
+  static constexpr int32_t kChannelCount = 4;          // channels 0-3 have buffers
+  static constexpr uint32_t kChannelDepth = 0x80000;   // bytes of the one-point buffer
   static constexpr uint32_t kFramePeriodTicks = 33333;  // 60 Hz in 500 ns ticks
 
   // Null when the boards' memory cannot be had, or the profile folder (empty: nothing lasts

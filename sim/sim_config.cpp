@@ -2,8 +2,9 @@
 
 #include <cctype>
 #include <charconv>
-#include <fstream>
 #include <string_view>
+
+#include <fstream>
 
 #include "platform/os/config.h"
 #include "platform/os/root.h"
