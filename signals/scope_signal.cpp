@@ -713,10 +713,9 @@ void cScopeSignal::Redisplay() {
   ForShownWindows(1, [this](int32_t w, int32_t) {
     if (cWindowSig* ws = windows_[w].get()) ws->Update();
     if (display_) {
-      display_->RefreshLookupTable();
+      display_->RefreshLookUp();
       display_->CreateStrategy();
-      const sSignalAnalysisRecord* r = SignalAnalysisRecord(GetId());
-      display_->Draw(r ? r->displayWord[w] : 0, 1);
+      display_->Draw(1, 0);
     }
   });
 }
@@ -724,7 +723,7 @@ void cScopeSignal::Redisplay() {
 void cScopeSignal::RedisplayWithMarkers() {
   ForShownWindows(0, [this](int32_t w, int32_t) {
     if (cWindowSig* ws = windows_[w].get()) ws->Update();
-    if (display_) display_->RefreshLookupTable();
+    if (display_) display_->RefreshLookUp();
     MeasurementNeighbours().UpdateMarkerReadouts(GetId(), GetCategory() == kCategoryMemory);
   });
 }
@@ -899,7 +898,7 @@ int32_t cScopeSignal::Analyze(int32_t newData, int32_t second, int32_t* minimum)
       const bool busy = GetAcquiredDataCount() != 0 && g_MeasSlotInUse != 0 && g_MeasRecordWide != 0 && ws &&
                         !ws->X().empty && int64_t{GetLastIndex(kContextCurrent)} + 1 > kBusyRecordPoints;
       sBusyNotice notice(busy);
-      if (display_) display_->RefreshLookupTable();
+      if (display_) display_->RefreshLookUp();
 
       const uint32_t vbits = GetVerticalChangeBits(kContextCurrent);
       const uint32_t hbits = GetHorizontalChangeBits(w);
@@ -937,7 +936,7 @@ int32_t cScopeSignal::Analyze(int32_t newData, int32_t second, int32_t* minimum)
 
       if (display_) display_->CreateStrategy();
       evaluation = MathNeighbours().RunDependents(id, newData, second, shown > 1);
-      if (display_) display_->Draw(rec->displayWord[w], 0);
+      if (display_) display_->Draw(0, 0);
 
       if (vbits & 5u) {
         const bool drawn = (rec->displayWord[w] & 3u) != 0 && kind != 5;
