@@ -634,4 +634,3 @@ uint16_t cMonoliteGraphics::DisplayMask() {
   return kMasks[PlaneFlags() & kGenerationBits];
 }
 
-void DeleteWindowSigStrategies() { TraceStartupCall("DeleteWindowSigStrategies"); }

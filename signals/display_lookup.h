@@ -24,7 +24,8 @@ struct sDisplayLookupTable {
 
 // The row of a code. The table must have been built (every block pointer set).
 inline int16_t CodeToY(const sDisplayLookupTable& table, int16_t code) {
-  const uint32_t entry = ((static_cast<uint32_t>(static_cast<uint16_t>(code)) >> table.shift) - 1024u) &
-                         static_cast<uint32_t>(kLookUpEntries - 1);
+  const uint32_t entry =
+      ((static_cast<uint32_t>(static_cast<uint16_t>(code)) >> table.shift) - 1024u) &
+      static_cast<uint32_t>(kLookUpEntries - 1);
   return table.blocks[(code >> 9) + 64][entry];
 }
