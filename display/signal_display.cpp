@@ -1,5 +1,205 @@
 #include "display/signal_display.h"
 
+#include "display/analog_strategies.h"
+#include "display/disp_lookup_table.h"
+#include "display/display_iterators.h"
+#include "display/display_manager.h"
+#include "display/scope_graphics.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_analysis_record.h"
+#include "signals/window_sig.h"
+
+namespace {
+
+constexpr uint32_t kDigitalValued = 0x20000;
+constexpr uint32_t kForceVectors = 0x1000;
+constexpr uint32_t kFullResolution = 0x10000;
+constexpr uint32_t kDataChanged = 0x01;
+constexpr uint32_t kChangeBits = 0x01 | 0x02 | 0x10;
+
+}  // namespace
+
+// ---- common
+
+cWaveformSignalDisplay::cWaveformSignalDisplay(cScopeSignal* signal)
+    : cSignalDisplay(signal), scope_(signal) {}
+cWaveformSignalDisplay::~cWaveformSignalDisplay() = default;
+
+int32_t cWaveformSignalDisplay::Context() const {
+  return scope_ && scope_->GetCurrentContext() == 1 ? 1 : 0;
+}
+
+cDisplayStrategy* cWaveformSignalDisplay::GetStrategy(int32_t window) const {
+  return strategies_[window == 1 ? 1 : 0].get();
+}
+
+bool cWaveformSignalDisplay::VectorsOn() {
+  return (DisplayFlags(scope_->GetId(), Context()) & kVectorsFlag) != 0 ||
+         scope_->TestSignalFlags(kForceVectors, -1);
+}
+
+bool cWaveformSignalDisplay::NeedsNewStrategy() {
+  const int32_t c = Context();
+  if (!strategies_[c]) return true;
+  const cWindowSig* ws = scope_->GetWindowSig(c);
+  const int32_t n = scope_->GetLastIndex(-1);
+  const bool inRange =
+      scope_->GetKind(-1) == 4 ||
+      (ws != nullptr && ws->X().attribute.first >= 0 && ws->X().attribute.first <= n &&
+       ws->X().attribute.last >= 0 && ws->X().attribute.last <= n);
+  if (!scope_->TestVerticalChangeBits(kChangeBits, -1) &&
+      !(scope_->GetHorizontalChangeBits(c) & 0x3u) && pending_[c] == 0)
+    return false;
+  if (!inRange) return false;
+  const cWindowSig* main = scope_->GetWindowSig(0);
+  if (scope_->GetAcquiredDataCount() != 0 && main != nullptr && main->X().status == kWindowValid) {
+    pending_[c] = 0;
+    return true;
+  }
+  pending_[c] = 1;
+  return false;
+}
+
+bool cWaveformSignalDisplay::NeedsErase(const cWindowSig& ws) {
+  const int32_t kind = scope_->GetKind(-1);
+  if (ws.X().status <= kWindowNothingInside && ws.yStatus <= kWindowNothingInside) return false;
+  if (kind == 4) return false;
+  return kind != 5 && kind != 6;
+}
+
+void cWaveformSignalDisplay::Draw(int32_t force, int32_t incremental) {
+  CountDraw();
+  const int32_t id = scope_->GetId();
+  const int32_t c = Context();
+  const uint32_t flags = DisplayFlags(id, c);
+  if (flags & kShownInWindow) {
+    const cWindowSig* ws = scope_->GetWindowSig(c);
+    if (c == 0 || !(DisplayFlags(id, 0) & kShownInWindow)) {
+      if ((ws != nullptr && NeedsErase(*ws)) || scope_->GetAcquiredDataCount() == 0) {
+        Erase(1);
+        ErasedSignals().Add(id);
+      }
+    }
+    const bool changed = scope_->TestVerticalChangeBits(kDataChanged | kDisplayChanged, -1) ||
+                         (scope_->GetHorizontalChangeBits(c) & kDataChanged) != 0;
+    if (!incremental && !force && !changed) return;
+    if (cDisplayStrategy* s = strategies_[c].get()) s->Draw(incremental);
+    if (incremental || changed) UpdatedSignals().Add(id);
+    return;
+  }
+  if (c != 0 || (DisplayFlags(id, 0) & kShownInWindow) || !(DisplayFlags(id, 1) & kShownInWindow)) {
+    Erase(1);
+    ErasedSignals().Add(id);
+    if (incremental) UpdatedSignals().Add(id);
+  }
+}
+
+void cWaveformSignalDisplay::Erase(int32_t redrawOthers) {
+  CountErase();
+  const int32_t id = scope_->GetId();
+  sSignalSet& drawn = DrawnSignals();
+  if (!drawn.Test(id)) return;
+  drawn.Remove(id);
+  cScopeGraphics* g = ScopeGraphics();
+  if (g == nullptr) return;
+  sPrimitivesScope p(g->GetPrimitives(PlaneKindOfSignal(id), id, -1));
+  p->Begin();
+  if (redrawOthers) {
+    sSignalSet others = drawn;
+    others.IntersectWith(RoutingGroupSignals(RoutingGroup(id)));
+    sSignalSetIter it(others);
+    for (int32_t k = 0; it.Next(k);) {
+      drawn.Remove(k);
+      RedrawSignals().Add(k);
+    }
+  }
+}
+
+// ---- analog
+
+cAnalogSignalDisplay::cAnalogSignalDisplay(cScopeSignal* signal) : cWaveformSignalDisplay(signal) {
+  const int32_t category = signal->GetCategory();
+  if (category == kCategoryAnalog || category == kCategoryMemory || category == kCategoryFunction) {
+    tables_[0] = std::make_unique<cDispLkThruTable>(signal);
+    tables_[1] = std::make_unique<cDispLkThruTable>(signal);
+  }
+}
+cAnalogSignalDisplay::~cAnalogSignalDisplay() = default;
+
+cDispLkThruTable* cAnalogSignalDisplay::Table(int32_t context) const {
+  return tables_[context == 1 ? 1 : 0].get();
+}
+
+bool cAnalogSignalDisplay::UseDoubleStepping() {
+  const int32_t kind = scope_->GetKind(-1);
+  return scope_->GetCategory() == kCategoryFunction &&
+         !scope_->TestSignalFlags(kFullResolution, -1) && kind != 1 && kind != 3;
+}
+
+void cAnalogSignalDisplay::CreateStrategy() {
+  if (!NeedsNewStrategy()) return;
+  const int32_t c = Context();
+  strategies_[c].reset();
+  const int32_t kind = scope_->GetKind(-1);
+  if (kind >= 0 && kind <= 3) {
+    if (UseDoubleStepping())
+      strategies_[c] = std::make_unique<cDispNoReduceFunctionAnalog>(scope_);
+    else
+      strategies_[c] = std::make_unique<cDispImplExplAnalog>(scope_);
+  }
+  CreateIterator();
+}
+
+void cAnalogSignalDisplay::CreateIterator() {
+  CountIterator();
+  const int32_t kind = scope_->GetKind(-1);
+  iterator_.reset();
+  if (kind == 1 || kind == 3)
+    iterator_ = std::make_unique<cExplAnalogDisplayIterator>(scope_);
+  else if (kind == 4)
+    return;  // the XY iterator comes with the XY strategy
+  else if (UseDoubleStepping())
+    iterator_ = std::make_unique<cImplDoubleDisplayIterator>(scope_);
+  else
+    iterator_ = std::make_unique<cImplAnalogDisplayIterator>(scope_);
+}
+
+void cAnalogSignalDisplay::RefreshLookUp() {
+  cDispLkThruTable* t = Table(Context());
+  if (t == nullptr) return;
+  const bool changed =
+      scope_->TestVerticalChangeBits(kDataChanged | kDisplayChanged, -1) ||
+      (scope_->GetKind(-1) == 4 && (scope_->GetHorizontalChangeBits(Context()) & kDataChanged));
+  if (changed || !t->IsBuilt()) t->Build();
+}
+
+const sDisplayLookupTable* cAnalogSignalDisplay::GetLookUp() {
+  cDispLkThruTable* t = Table(Context());
+  if (t == nullptr) return nullptr;
+  if (!t->IsBuilt()) t->Build();
+  return t->IsBuilt() ? &t->Table() : nullptr;
+}
+
+int16_t cAnalogSignalDisplay::ValueToY(int16_t code, int32_t context) {
+  cDispLkThruTable* t = Table(context);
+  return t && t->IsBuilt() ? t->CodeToY(code) : int16_t{-1};
+}
+
+int32_t cAnalogSignalDisplay::LookUpCodeMask() {
+  cDispLkThruTable* t = Table(Context());
+  return t ? static_cast<int32_t>(~0u << t->Shift()) : -1;
+}
+
+// ---- factory
+
 std::unique_ptr<cSignalDisplay> cWaveformSignalDisplayFactory::Create(cBaseSignal* signal) {
-  return std::make_unique<cWaveformSignalDisplay>(signal);
+  auto* s = dynamic_cast<cScopeSignal*>(signal);
+  if (s == nullptr) return std::make_unique<cSignalDisplay>(signal);
+  const int32_t category = s->GetCategory();
+  const bool digitalValued = s->TestSignalFlags(kDigitalValued, -1);
+  const int32_t kind = s->GetKind(-1);
+  if (category == kCategoryAnalog || (category == kCategoryFunction && !digitalValued) ||
+      (category == kCategoryMemory && !digitalValued && kind != 5 && kind != 6))
+    return std::make_unique<cAnalogSignalDisplay>(s);
+  return std::make_unique<cSignalDisplay>(signal);
 }
