@@ -3,17 +3,22 @@
 #include <memory>
 
 #include "core/options.h"
+#include "display/display_manager.h"
 #include "display/display_mirror.h"
 #include "display/graphics_neighbours.h"
 #include "display/monolite_graphics.h"
 #include "display/scope_graphics.h"
+#include "display/screen_coords.h"
+#include "display/signal_display.h"
 #include "display/text_win.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
+#include "gui/waveform_wnd.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/window.h"
 #include "settings/palette.h"
 #include "settings/settings_bracket.h"
+#include "signals/window_sig.h"
 
 namespace {
 
@@ -38,7 +43,8 @@ class cAppGraphicsNeighbours final : public cGraphicsNeighbours {
     WriteAllPlaneColours(type, flag);
   }
   void SetSchemeColour(int32_t key, uint32_t rgb, int32_t force) override {
-    SetColourByKey(key, g_pMonoliteGraphics ? g_pMonoliteGraphics->PersistenceType() : 0, rgb, force);
+    SetColourByKey(key, g_pMonoliteGraphics ? g_pMonoliteGraphics->PersistenceType() : 0, rgb,
+                   force);
   }
   void BackgroundColour(uint8_t rgb[3]) override {
     const RgbColour c = g_ScopePalette.GetColor(kDisplayBackgroundIndex);
@@ -53,6 +59,17 @@ class cAppGraphicsNeighbours final : public cGraphicsNeighbours {
   bool ShuttingDown() override { return g_AppExiting.load() != 0; }
   bool MainFrameMinimised() override { return g_MainWindowMinimised.load() != 0; }
   void InvalidateWaveform(const RECT& rect) override { InvalidateScreenRect(rect); }
+  // The display manager's records and sets.
+  int32_t ColourEntry(int32_t signal) override { return SignalColourEntry(signal); }
+  bool IsSignalDisplayed(int32_t signal) override { return ::IsSignalDisplayed(signal) != 0; }
+};
+
+// The window states place signals in the grids of the waveform window.
+class cAppWindowSigNeighbours final : public cWindowSigNeighbours {
+ public:
+  sScreenRect GridRect(int32_t id, int32_t window) override {
+    return GetSignalGridRect(id, window);
+  }
 };
 
 class cAppTextWinNeighbours final : public cTextWinNeighbours {
@@ -62,12 +79,14 @@ class cAppTextWinNeighbours final : public cTextWinNeighbours {
                 int32_t) override {
     const POINT o = PaneOrigin(pane);
     constexpr LONG kCellWidth = 6, kCellHeight = 12;
-    InvalidateScreenRect(RECT{o.x + x, o.y + y, o.x + x + kCellWidth * static_cast<LONG>(text.size()),
+    InvalidateScreenRect(RECT{o.x + x, o.y + y,
+                              o.x + x + kCellWidth * static_cast<LONG>(text.size()),
                               o.y + y + kCellHeight});
   }
   void FillRect(int32_t pane, const RECT& rect, int32_t) override {
     const POINT o = PaneOrigin(pane);
-    InvalidateScreenRect(RECT{rect.left + o.x, rect.top + o.y, rect.right + o.x, rect.bottom + o.y});
+    InvalidateScreenRect(
+        RECT{rect.left + o.x, rect.top + o.y, rect.right + o.x, rect.bottom + o.y});
   }
   void PauseAcquisition() override { ::PauseAcquisition(); }
 };
@@ -81,6 +100,7 @@ void MirrorUpdate(uint32_t /*code*/) {
 void InstallDisplayContracts() {
   InstallGraphicsNeighbours(std::make_unique<cAppGraphicsNeighbours>());
   InstallTextWinNeighbours(std::make_unique<cAppTextWinNeighbours>());
+  InstallWindowSigNeighbours(std::make_unique<cAppWindowSigNeighbours>());
 }
 
 void StartDisplay() {
@@ -88,6 +108,9 @@ void StartDisplay() {
   CreateGraphics(pane.left, pane.top, pane.right, pane.bottom);
   // The factory display setting: minimum persistence, with the board's colour map.
   if (cScopeGraphics* g = ScopeGraphics()) g->SetPersistence(kMinimumPersistence, 0, 1);
+  // The waveform window's grid becomes the board's waveform area.
+  SetWaveformHardwareInUse(g_HwPresent.load() != 0);
+  if (g_pWaveformWnd) g_pWaveformWnd->OnFirstShow();
   CreateDisplayMirror();
   if (g_pScopeView) {
     g_pScopeView->SetAction(kMirrorAction, MirrorUpdate);
