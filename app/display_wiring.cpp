@@ -16,6 +16,8 @@
 #include "gui/waveform_wnd.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/window.h"
+#include "settings/autoscale.h"
+#include "settings/channel_sets.h"
 #include "settings/palette.h"
 #include "settings/settings_bracket.h"
 #include "signals/window_sig.h"
@@ -64,6 +66,23 @@ class cAppGraphicsNeighbours final : public cGraphicsNeighbours {
   bool IsSignalDisplayed(int32_t signal) override { return ::IsSignalDisplayed(signal) != 0; }
 };
 
+// The display entries of the settings' neighbours: switching signals on and off for display, and
+// the grids autoscale places channels in.
+class cAppChannelSetNeighbours final : public cChannelSetNeighbours {
+ public:
+  void DisplaySignal(int32_t signal, int32_t on) override {
+    if (on)
+      DisplaySignalOn(signal);
+    else
+      DisplaySignalOff(signal, 0);
+  }
+};
+class cAppAutoscaleNeighbours final : public cAutoscaleNeighbours {
+ public:
+  int32_t GridCount() override { return ActiveGridCount(); }
+  int32_t GridOfChannel(int32_t n) override { return SignalGrid(n, 0); }
+};
+
 // The window states place signals in the grids of the waveform window.
 class cAppWindowSigNeighbours final : public cWindowSigNeighbours {
  public:
@@ -101,6 +120,8 @@ void InstallDisplayContracts() {
   InstallGraphicsNeighbours(std::make_unique<cAppGraphicsNeighbours>());
   InstallTextWinNeighbours(std::make_unique<cAppTextWinNeighbours>());
   InstallWindowSigNeighbours(std::make_unique<cAppWindowSigNeighbours>());
+  InstallChannelSetNeighbours(std::make_unique<cAppChannelSetNeighbours>());
+  InstallAutoscaleNeighbours(std::make_unique<cAppAutoscaleNeighbours>());
 }
 
 void StartDisplay() {
