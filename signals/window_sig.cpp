@@ -186,7 +186,6 @@ class cImplWindowSigX : public cWindowSigStrategyX {
   void SetRanges(cWindowSig& ws) {
     sXWindow& x = ws.X();
     const sXWindowBlock& b = x.current;
-    cScopeSignal& s = *ws.Signal();
     int32_t first = 0, last = n_;
     const int32_t gating = WindowSigNeighbours().MeasurementGating();
     if (gating == 1) {
