@@ -11,9 +11,11 @@
 #include "display/screen_coords.h"
 #include "display/signal_display.h"
 #include "display/text_win.h"
+#include "drivers/display_requests.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
 #include "gui/waveform_wnd.h"
+#include "platform/device/mmio.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/window.h"
 #include "settings/autoscale.h"
@@ -21,10 +23,13 @@
 #include "settings/palette.h"
 #include "settings/settings_bracket.h"
 #include "signals/window_sig.h"
+#include "sim/display_board.h"
 
 namespace {
 
 constexpr int32_t kMinimumPersistence = 0;
+// The register window of the simulated board over the stand-in window (0: none).
+uint32_t g_standInBoard = 0;
 
 // A rectangle of the screen invalidated in the view.
 void InvalidateScreenRect(RECT r) {
@@ -127,6 +132,14 @@ void InstallDisplayContracts() {
 void StartDisplay() {
   const RECT pane = g_pScopeView ? g_pScopeView->GetWaveformPaneRect() : RECT{};
   CreateGraphics(pane.left, pane.top, pane.right, pane.bottom);
+  // Without a board the simulated board's model serves the window that stands in for it, so the
+  // planes behave as on the instrument.
+  if (uint8_t* standIn = DisplayWindowStandIn()) {
+    g_standInBoard =
+        plat::mmio::AddWindow(standIn, kDisplayWindowSize,
+                              std::make_shared<sim::cDisplayBoard>(std::span<std::byte>(
+                                  reinterpret_cast<std::byte*>(standIn), kDisplayWindowSize)));
+  }
   // The factory display setting: minimum persistence, with the board's colour map.
   if (cScopeGraphics* g = ScopeGraphics()) g->SetPersistence(kMinimumPersistence, 0, 1);
   // The waveform window's grid becomes the board's waveform area.
@@ -143,6 +156,8 @@ void StartDisplay() {
 
 void StopDisplay() {
   DeleteDisplayMirror();
+  if (g_standInBoard != 0) plat::mmio::RemoveWindow(g_standInBoard);
+  g_standInBoard = 0;
   DeleteGraphics();
 }
 

@@ -14,11 +14,11 @@ std::atomic<int32_t> g_waitLimitMs{board::kDefaultWaitLimitMs};
 
 // The registers whose last written value is kept.
 constexpr uint32_t kShadowed[] = {
-    board::kControlA,         board::kPlaneFlags, board::kControlB,      board::kControlC,
-    board::kProtect,          board::kValue,      board::kEngineControl, board::kStatus,
-    board::kRasterOp,         board::kControlD,   board::kScanLine,      board::kControlE,
-    board::kHorizontalOffset, board::kControlF,   board::kBlitCode,      board::kBlitX,
-    board::kBlitWidth,        board::kBlitY,      board::kBlitLength};
+    board::kControlA, board::kPlaneFlags,  board::kControlB,         board::kControlC,
+    board::kProtect,  board::kValue,       board::kEngineControl,    board::kStatus,
+    board::kRasterOp, board::kControlD,    board::kScanLine,         board::kControlE,
+    board::kHorizontalOffset, board::kControlF, board::kBlitCode,    board::kBlitX,
+    board::kBlitWidth, board::kBlitY,      board::kBlitLength};
 static_assert(std::size(kShadowed) <= 32);
 
 int ShadowSlot(uint32_t offset) {
@@ -57,12 +57,6 @@ void cDisplayBoardIO::Write16(uint32_t offset, uint16_t value) {
 }
 void cDisplayBoardIO::Write32(uint32_t offset, uint32_t value) {
   if (const int s = ShadowSlot(offset); s >= 0) shadows_[s] = value;
-  // Without the board its window is plain memory: a frame-buffer word keeps its protected bits
-  // as the board keeps them, so that a drawing sets only the planes it was given.
-  if (!hardware_ && offset < board::kPackedPort) {
-    const uint32_t protect = Read16(board::kProtect);
-    value = (Read32(offset) & protect) | (value & ~protect);
-  }
   plat::mmio::Store(At<uint32_t>(window_, offset), value);
 }
 

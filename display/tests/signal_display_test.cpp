@@ -1,0 +1,171 @@
+// The analog signal displays drawing a channel into the board's planes (the board's stand-in
+// without hardware): the trace at its look-up rows, the window between two samples, a record
+// without acquired samples, and erasing.
+#include "display/signal_display.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "core/options.h"
+#include "display/disp_lookup_table.h"
+#include "display/display_manager.h"
+#include "display/frame_buffer.h"
+#include "display/scope_graphics.h"
+#include "display/screen_coords.h"
+#include "drivers/display_requests.h"
+#include "platform/device/mmio.h"
+#include "signals/buffer_mgr.h"
+#include "signals/display_lookup.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_analysis_record.h"
+#include "signals/signal_buffer_mgr.h"
+#include "signals/signal_mgr.h"
+#include "signals/window_sig.h"
+#include "sim/display_board.h"
+
+namespace {
+
+constexpr int32_t kPoints = 1000;
+constexpr uint16_t kWaveformBits = 0xFFF;
+
+struct Grids : cWindowSigNeighbours {
+  sScreenRect GridRect(int32_t id, int32_t window) override {
+    return GetSignalGridRect(id, window);
+  }
+};
+
+class SignalDisplayDrawTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hw = g_HwPresent.load();
+    g_HwPresent = 0;
+    ASSERT_TRUE(CreateGraphics(0, 0, 500, 400));
+    // The simulated board's model over the stand-in window, as the program has it.
+    uint8_t* window = DisplayWindowStandIn();
+    ASSERT_NE(window, nullptr);
+    boardWindow =
+        plat::mmio::AddWindow(window, kDisplayWindowSize,
+                              std::make_shared<sim::cDisplayBoard>(std::span<std::byte>(
+                                  reinterpret_cast<std::byte*>(window), kDisplayWindowSize)));
+    ComputeGridLayouts(0, 0, 500, 400);
+    ApplyGridLayout();
+    BuildClipTables();
+    InstallWindowSigNeighbours(std::make_unique<Grids>());
+    InstallSignalDisplayFactory(std::make_unique<cWaveformSignalDisplayFactory>());
+    EnsureSignalMgr(sSignalMgrConfig());
+    EnableSimulatedData();
+    s = Channel(0);
+  }
+  void TearDown() override {
+    DeleteSignalMgr();
+    for (auto& r : g_SignalAnalysis) r = sSignalAnalysisRecord();
+    DrawnSignals().Clear();
+    RedrawSignals().Clear();
+    UpdatedSignals().Clear();
+    ErasedSignals().Clear();
+    InstallSignalDisplayFactory(nullptr);
+    InstallWindowSigNeighbours(nullptr);
+    plat::mmio::RemoveWindow(boardWindow);
+    DeleteGraphics();
+    g_HwPresent = hw;
+  }
+  // A channel with a ramp of 2 codes a sample over 1 ms at 1 us, 8 V over the grid.
+  cScopeSignal* Channel(int32_t id) {
+    cScopeSignal* c = g_pSignalMgr->Signal(id);
+    cSignalBufferMgr* mgr = c->GetBufferMgr();
+    mgr->InitStrategy();
+    if (mgr->GetTypedCapacity(2) < kPoints * 2) EXPECT_TRUE(mgr->AllocTypedBuffer(2, kPoints * 2));
+    mgr->AliasTypedBuffer(2, kMainRecord);
+    record = reinterpret_cast<int16_t*>(mgr->GetTypedBuffer(kMainRecord));
+    for (int32_t i = 0; i < kPoints; ++i) record[i] = static_cast<int16_t>(2 * i - kPoints);
+    for (int32_t w = 0; w < 2; ++w) {
+      c->SetKind(0, w);
+      c->SetSampleInterval(1e-6, w);
+      c->SetSampleOrigin(0.0, w);
+      c->SetLastIndex(kPoints - 1, w);
+      c->SetDisplayedLastIndex(kPoints - 1, w);
+      c->SetHorizontalSpan(1e-3, w);
+      c->SetHorizontalStart(0.0, w);
+      c->SetVerticalIncrement(1e-3, w);
+      c->SetVerticalOffset(0.0, w);
+      c->SetVerticalRange(8.0, w);
+      c->SetVerticalCentre(0.0, w);
+    }
+    c->SetValidFlag(1);
+    c->SetAcquiredDataCount(1);
+    c->SetCurrentContext(0);
+    c->RecreateDisplay();
+    DisplaySignalOn(id);
+    SetDisplayFlags(id, 1, 0);
+    return c;
+  }
+  static int32_t TracePixels(int32_t x0, int32_t x1) {
+    int32_t n = 0;
+    for (int32_t x = x0; x <= x1; ++x)
+      for (int32_t y = 0; y <= 400; ++y)
+        n += (g_pDisplayFrameBuffer->Word(x, y) & kWaveformBits) != 0;
+    return n;
+  }
+  int32_t hw = 1;
+  uint32_t boardWindow = 0;
+  cScopeSignal* s = nullptr;
+  int16_t* record = nullptr;
+};
+
+TEST_F(SignalDisplayDrawTest, DotsLandOnTheLookUpRows) {
+  ASSERT_NE(dynamic_cast<cAnalogSignalDisplay*>(s->GetDisplay()), nullptr);
+  s->Redisplay();
+  EXPECT_TRUE(DrawnSignals().Test(0));
+  const sDisplayLookupTable* t = s->GetDisplay()->GetLookUp();
+  ASSERT_NE(t, nullptr);
+  const sXWindowBlock& b = s->GetWindowSig(0)->X().attribute;
+  for (int32_t i : {2, 100, 500, 998}) {
+    const int32_t x = static_cast<int32_t>(i * b.pixelsPerSample + b.xFirst);
+    const int32_t row = CodeToY(*t, record[i]);
+    bool hit = false;
+    for (int32_t d = -1; d <= 1; ++d)
+      hit = hit || (g_pDisplayFrameBuffer->Word(x, row + d) & kWaveformBits) != 0;
+    EXPECT_TRUE(hit) << i;
+  }
+  EXPECT_EQ(CodeToY(*t, 0), 200);
+}
+
+TEST_F(SignalDisplayDrawTest, WindowBetweenTwoSamplesDrawsOnlyWithVectors) {
+  s->SetHorizontalStart(100.2e-6, 0);
+  s->SetHorizontalSpan(0.5e-6, 0);
+  s->Redisplay();
+  EXPECT_EQ(s->GetWindowSig(0)->X().status, kWindowNothingInside);
+  EXPECT_EQ(TracePixels(0, 500), 0);
+  // Connect dots: one line across the window, from the left edge's row to the right edge's.
+  SetDisplayFlags(0, 0, DisplayFlags(0, 0) | kVectorsFlag);
+  s->SetVerticalChangeBitsOr(kDisplayChanged, 0);
+  s->Redisplay();
+  const sDisplayLookupTable* t = s->GetDisplay()->GetLookUp();
+  const int32_t row = CodeToY(*t, record[100]);
+  EXPECT_NE(g_pDisplayFrameBuffer->Word(0, row) & kWaveformBits, 0);
+  EXPECT_NE(g_pDisplayFrameBuffer->Word(500, row) & kWaveformBits, 0);
+  EXPECT_GE(TracePixels(0, 500), 500);
+  EXPECT_LE(TracePixels(0, 500), 503);
+}
+
+TEST_F(SignalDisplayDrawTest, ARecordWithoutAcquiredSamplesDrawsNothing) {
+  for (int32_t i = 0; i < kPoints; ++i) record[i] = kCodeNotAcquired;
+  s->Redisplay();
+  EXPECT_EQ(TracePixels(0, 500), 0);
+}
+
+TEST_F(SignalDisplayDrawTest, ErasingMovesThePlanesOtherSignalsToRedraw) {
+  s->Redisplay();
+  DrawnSignals().Add(44);  // a function of channel 1, on the same plane
+  DrawnSignals().Add(1);
+  s->GetDisplay()->Erase(1);
+  EXPECT_FALSE(DrawnSignals().Test(0));
+  EXPECT_FALSE(DrawnSignals().Test(44));
+  EXPECT_TRUE(RedrawSignals().Test(44));
+  EXPECT_TRUE(DrawnSignals().Test(1));  // another plane
+  EXPECT_EQ(TracePixels(0, 500), 0);    // the plane is cleared
+}
+
+}  // namespace
