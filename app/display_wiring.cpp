@@ -9,10 +9,9 @@
 #include "display/monolite_graphics.h"
 #include "display/scope_graphics.h"
 #include "display/screen_coords.h"
-#include "display/signal_display.h"
 #include "display/text_win.h"
-#include "drivers/display_requests.h"
 #include "gui/main_frame.h"
+#include "drivers/display_requests.h"
 #include "gui/scope_view.h"
 #include "gui/waveform_wnd.h"
 #include "platform/device/mmio.h"
@@ -50,8 +49,7 @@ class cAppGraphicsNeighbours final : public cGraphicsNeighbours {
     WriteAllPlaneColours(type, flag);
   }
   void SetSchemeColour(int32_t key, uint32_t rgb, int32_t force) override {
-    SetColourByKey(key, g_pMonoliteGraphics ? g_pMonoliteGraphics->PersistenceType() : 0, rgb,
-                   force);
+    SetColourByKey(key, g_pMonoliteGraphics ? g_pMonoliteGraphics->PersistenceType() : 0, rgb, force);
   }
   void BackgroundColour(uint8_t rgb[3]) override {
     const RgbColour c = g_ScopePalette.GetColor(kDisplayBackgroundIndex);
@@ -66,7 +64,7 @@ class cAppGraphicsNeighbours final : public cGraphicsNeighbours {
   bool ShuttingDown() override { return g_AppExiting.load() != 0; }
   bool MainFrameMinimised() override { return g_MainWindowMinimised.load() != 0; }
   void InvalidateWaveform(const RECT& rect) override { InvalidateScreenRect(rect); }
-  // The display manager's records and sets.
+  // The display manager's records.
   int32_t ColourEntry(int32_t signal) override { return SignalColourEntry(signal); }
   bool IsSignalDisplayed(int32_t signal) override { return ::IsSignalDisplayed(signal) != 0; }
 };
@@ -91,9 +89,7 @@ class cAppAutoscaleNeighbours final : public cAutoscaleNeighbours {
 // The window states place signals in the grids of the waveform window.
 class cAppWindowSigNeighbours final : public cWindowSigNeighbours {
  public:
-  sScreenRect GridRect(int32_t id, int32_t window) override {
-    return GetSignalGridRect(id, window);
-  }
+  sScreenRect GridRect(int32_t id, int32_t window) override { return GetSignalGridRect(id, window); }
 };
 
 class cAppTextWinNeighbours final : public cTextWinNeighbours {
@@ -103,14 +99,12 @@ class cAppTextWinNeighbours final : public cTextWinNeighbours {
                 int32_t) override {
     const POINT o = PaneOrigin(pane);
     constexpr LONG kCellWidth = 6, kCellHeight = 12;
-    InvalidateScreenRect(RECT{o.x + x, o.y + y,
-                              o.x + x + kCellWidth * static_cast<LONG>(text.size()),
+    InvalidateScreenRect(RECT{o.x + x, o.y + y, o.x + x + kCellWidth * static_cast<LONG>(text.size()),
                               o.y + y + kCellHeight});
   }
   void FillRect(int32_t pane, const RECT& rect, int32_t) override {
     const POINT o = PaneOrigin(pane);
-    InvalidateScreenRect(
-        RECT{rect.left + o.x, rect.top + o.y, rect.right + o.x, rect.bottom + o.y});
+    InvalidateScreenRect(RECT{rect.left + o.x, rect.top + o.y, rect.right + o.x, rect.bottom + o.y});
   }
   void PauseAcquisition() override { ::PauseAcquisition(); }
 };
@@ -135,10 +129,9 @@ void StartDisplay() {
   // Without a board the simulated board's model serves the window that stands in for it, so the
   // planes behave as on the instrument.
   if (uint8_t* standIn = DisplayWindowStandIn()) {
+    const std::span<std::byte> window(reinterpret_cast<std::byte*>(standIn), kDisplayWindowSize);
     g_standInBoard =
-        plat::mmio::AddWindow(standIn, kDisplayWindowSize,
-                              std::make_shared<sim::cDisplayBoard>(std::span<std::byte>(
-                                  reinterpret_cast<std::byte*>(standIn), kDisplayWindowSize)));
+        plat::mmio::AddWindow(standIn, kDisplayWindowSize, std::make_shared<sim::cDisplayBoard>(window));
   }
   // The factory display setting: minimum persistence, with the board's colour map.
   if (cScopeGraphics* g = ScopeGraphics()) g->SetPersistence(kMinimumPersistence, 0, 1);

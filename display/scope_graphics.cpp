@@ -86,26 +86,22 @@ void cScopeGraphics::DrawGridStyle1(int32_t minorTicks, int32_t x0, int32_t y0, 
   p->HSpan(bottom, x0, x1);
   p->VLine(x0, y0, bottom);
   p->VLine(x1, y0, bottom);
-  for (int32_t k = 0; k <= nx; ++k)
-    p->DottedVLine(Position(x0, x1, static_cast<float>(k), nx), y0, bottom);
-  for (int32_t k = 0; k <= ny; ++k)
-    p->DottedHLine(Position(y0, y1, static_cast<float>(k), ny), x0, x1);
+  for (int32_t k = 0; k <= nx; ++k) p->DottedVLine(Position(x0, x1, static_cast<float>(k), nx), y0, bottom);
+  for (int32_t k = 0; k <= ny; ++k) p->DottedHLine(Position(y0, y1, static_cast<float>(k), ny), x0, x1);
   if (!minorTicks) return;
   const int32_t xm = Position(x0, x1, static_cast<float>(nx / 2), nx);
   const int32_t ym = Position(y0, y1, static_cast<float>(ny / 2), ny);
   if (ny > 0) {
     for (int32_t d = 0; d < ny; ++d)
       for (int32_t k = 1; k <= 3; ++k) {
-        const int32_t y =
-            Position(y0, y1, static_cast<float>(d) + static_cast<float>(k) / 4.0f, ny);
+        const int32_t y = Position(y0, y1, static_cast<float>(d) + static_cast<float>(k) / 4.0f, ny);
         p->HSpan(y, xm - 2, xm + 2);
       }
   }
   if (nx > 0) {
     for (int32_t d = 0; d < nx; ++d)
       for (int32_t k = 1; k <= 4; ++k) {
-        const int32_t x =
-            Position(x0, x1, static_cast<float>(d) + static_cast<float>(k) / 5.0f, nx);
+        const int32_t x = Position(x0, x1, static_cast<float>(d) + static_cast<float>(k) / 5.0f, nx);
         p->VLine(x, ym - 2, ym + 2);
       }
   }
@@ -153,8 +149,7 @@ bool CreateGraphics(int32_t left, int32_t top, int32_t right, int32_t bottom) {
 }
 
 uint8_t* DisplayWindowStandIn() {
-  return g_pMonoliteGraphics && !g_pMonoliteGraphics->Io().Hardware() ? g_windowStandIn.get()
-                                                                      : nullptr;
+  return g_pMonoliteGraphics && !g_pMonoliteGraphics->Io().Hardware() ? g_windowStandIn.get() : nullptr;
 }
 
 void DeleteGraphics() {

@@ -15,7 +15,7 @@
 #include "core/signal_set.h"
 
 // Plane kinds (GetPrimitives, SelectPlane). Kinds 1 and 2 are planes only the board code selects.
-constexpr int32_t kPlaneAnalog = 0;  // analog channels and functions
+constexpr int32_t kPlaneAnalog = 0;     // analog channels and functions
 constexpr int32_t kPlaneMarker = 1;
 constexpr int32_t kPlaneText = 2;
 constexpr int32_t kPlaneMemory = 3;     // waveform memories 40-43
@@ -23,7 +23,7 @@ constexpr int32_t kPlaneHistogram = 4;  // histogram 52
 constexpr int32_t kPlaneDatabase = 5;   // database 53
 constexpr int32_t kPlaneDigital = 6;    // digital channels and buses 4-39
 constexpr int32_t kPlaneGrid = 7;
-constexpr int32_t kPlaneNone = 8;  // finishes drawing
+constexpr int32_t kPlaneNone = 8;       // finishes drawing
 
 // The plane kind a signal is drawn on.
 int32_t PlaneKindOfSignal(int32_t signal);

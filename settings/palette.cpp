@@ -51,8 +51,7 @@ sPaletteState& S() {
 // The look-up memory's colour word of a palette entry.
 uint32_t LookupColourOf(int32_t entry) {
   const RgbColour c = Rgb565ToRgb(GetPaletteEntry(entry));
-  return (static_cast<uint32_t>(RgbRed(c)) << 16) | (static_cast<uint32_t>(RgbGreen(c)) << 8) |
-         RgbBlue(c);
+  return (static_cast<uint32_t>(RgbRed(c)) << 16) | (static_cast<uint32_t>(RgbGreen(c)) << 8) | RgbBlue(c);
 }
 
 // One bracketed write of `count` entries from `offset` with one colour and index.
@@ -151,8 +150,9 @@ int32_t TraceLevelOfWord(uint32_t word, int32_t levels) {
 
 namespace {
 
-const double kRampFactors[3][6] = {
-    {0.9, 0.7, 0.6, 0.4, 0.3, 0.2}, {0.9, 0.8, 0.6, 0.4, 0.3, 0.2}, {0.9, 0.7, 0.6, 0.4, 0.3, 0.1}};
+const double kRampFactors[3][6] = {{0.9, 0.7, 0.6, 0.4, 0.3, 0.2},
+                                   {0.9, 0.8, 0.6, 0.4, 0.3, 0.2},
+                                   {0.9, 0.7, 0.6, 0.4, 0.3, 0.1}};
 
 int32_t ScaledBrightness(int32_t brightness, double factor) {
   const double b = std::round(brightness * factor);
@@ -164,15 +164,13 @@ void BuildShadeRamp(int32_t trace, RgbColour rgb) {
   const sHsb base = RgbToHsb(rgb);
   const double* factors = kRampFactors[trace == 1 ? 0 : trace == 2 ? 1 : 2];
   for (int32_t k = 0; k < 6; ++k) {
-    const RgbColour shade =
-        HsbToRgb({base.hue, base.saturation, ScaledBrightness(base.brightness, factors[k])});
+    const RgbColour shade = HsbToRgb({base.hue, base.saturation, ScaledBrightness(base.brightness, factors[k])});
     g_ScopePalette.SetColor(ShadeIndex(trace, k), shade);
     S().entries[ShadeSlot(trace, k)] = RgbTo565(shade);
   }
   if (trace <= 6) {
     const double f = MainShadeFactor(trace, N().WaveformBrightness());
-    const RgbColour shade =
-        HsbToRgb({base.hue, base.saturation, ScaledBrightness(base.brightness, f)});
+    const RgbColour shade = HsbToRgb({base.hue, base.saturation, ScaledBrightness(base.brightness, f)});
     g_ScopePalette.SetColor(MainShadeIndex(trace), shade);
     S().entries[MainShadeSlot(trace)] = RgbTo565(shade);
   }
@@ -191,8 +189,7 @@ uint16_t RgbTo565(RgbColour rgb) {
 
 RgbColour Rgb565ToRgb(uint16_t word) {
   const uint32_t r = (word >> 11) & 0x1F, g = (word >> 5) & 0x3F, b = word & 0x1F;
-  return MakeRgb(static_cast<uint8_t>((r * 255u + 15u) / 31u),
-                 static_cast<uint8_t>((g * 255u + 31u) / 63u),
+  return MakeRgb(static_cast<uint8_t>((r * 255u + 15u) / 31u), static_cast<uint8_t>((g * 255u + 31u) / 63u),
                  static_cast<uint8_t>((b * 255u + 15u) / 31u));
 }
 
@@ -222,9 +219,7 @@ RgbColour HsbToRgb(const sHsb& hsb) {
   const double s = std::clamp(hsb.saturation, 0, 255) / 255.0;
   int32_t hue = hsb.hue % 360;
   if (hue < 0) hue += 360;
-  const auto byte = [](double x) {
-    return static_cast<uint8_t>(std::clamp(std::lround(x), 0L, 255L));
-  };
+  const auto byte = [](double x) { return static_cast<uint8_t>(std::clamp(std::lround(x), 0L, 255L)); };
   if (s == 0.0) return MakeRgb(byte(v), byte(v), byte(v));
   const int32_t sector = hue / 60;
   const double f = (hue % 60) / 60.0;
@@ -243,14 +238,14 @@ namespace {
 
 // Indexes 20-66.
 constexpr sHsv kDefaultColours[kLastDisplayColour - kFirstDisplayColour + 1] = {
-    {3, 11, 4},      {17, 100, 100}, {30, 100, 100}, {77, 100, 100}, {91, 100, 100}, {55, 100, 100},
-    {100, 50, 80},   {0, 0, 100},    {50, 85, 90},   {9, 100, 100},  {0, 0, 45},     {0, 0, 35},
-    {0, 0, 0},       {30, 100, 100}, {0, 0, 47},     {0, 0, 100},    {0, 0, 80},     {15, 100, 100},
-    {0, 100, 100},   {0, 0, 20},     {0, 0, 0},      {0, 0, 70},     {0, 100, 100},  {15, 100, 100},
+    {3, 11, 4},    {17, 100, 100}, {30, 100, 100}, {77, 100, 100}, {91, 100, 100}, {55, 100, 100},
+    {100, 50, 80}, {0, 0, 100},    {50, 85, 90},   {9, 100, 100},  {0, 0, 45},     {0, 0, 35},
+    {0, 0, 0},     {30, 100, 100}, {0, 0, 47},     {0, 0, 100},    {0, 0, 80},     {15, 100, 100},
+    {0, 100, 100}, {0, 0, 20},     {0, 0, 0},      {0, 0, 70},     {0, 100, 100},  {15, 100, 100},
     {100, 100, 100}, {17, 100, 100}, {30, 100, 100}, {80, 100, 100}, {91, 100, 100}, {50, 100, 50},
-    {0, 100, 90},    {12, 100, 100}, {50, 100, 70},  {0, 0, 100},    {0, 0, 100},    {0, 0, 100},
-    {33, 75, 75},    {65, 100, 100}, {83, 75, 100},  {100, 90, 75},  {9, 100, 100},  {15, 100, 90},
-    {0, 0, 100},     {0, 0, 25},     {59, 75, 88},   {79, 80, 79},   {81, 80, 81}};
+    {0, 100, 90},  {12, 100, 100}, {50, 100, 70},  {0, 0, 100},    {0, 0, 100},    {0, 0, 100},
+    {33, 75, 75},  {65, 100, 100}, {83, 75, 100},  {100, 90, 75},  {9, 100, 100},  {15, 100, 90},
+    {0, 0, 100},   {0, 0, 25},     {59, 75, 88},   {79, 80, 79},   {81, 80, 81}};
 constexpr int32_t kWindowTextIndex = 40;
 constexpr int32_t kButtonFaceIndex = 41;
 constexpr RgbColour kWindowText = MakeRgb(0, 0, 0);
@@ -301,8 +296,7 @@ int32_t WrapHue(int32_t hue, int32_t change) {
 int32_t ScaleColorBits(int32_t v, int32_t fromBits, int32_t toBits, bool rounded) {
   if (fromBits <= 0 || toBits <= 0 || fromBits > 16 || toBits > 16) return 0;
   if (rounded)
-    return static_cast<int32_t>(
-        static_cast<double>(v) * ((1 << toBits) - 1) / ((1 << fromBits) - 1) + 0.5);
+    return static_cast<int32_t>(static_cast<double>(v) * ((1 << toBits) - 1) / ((1 << fromBits) - 1) + 0.5);
   if (toBits > fromBits) return v * (1 << (toBits - fromBits));
   return v / (1 << (fromBits - toBits));
 }
@@ -421,8 +415,7 @@ void SetColourByKey(int32_t key, int32_t plane, RgbColour rgb, int32_t force) {
 void LoadColourScheme() {
   const RgbColour* scheme = N().CurrentScheme();
   if (!scheme) return;
-  for (int32_t entry = 1; entry <= kSchemeColourCount; ++entry)
-    SetPaletteColour(entry, scheme[entry - 1], 1);
+  for (int32_t entry = 1; entry <= kSchemeColourCount; ++entry) SetPaletteColour(entry, scheme[entry - 1], 1);
 }
 
 void ApplyGraphicsColours(int32_t plane, const RgbColour* channelColours) {
@@ -475,12 +468,8 @@ void CopyColourShadow(uint8_t* out) {
   if (out) std::memcpy(out, S().shadow, kColourShadowSize);
 }
 
-uint32_t GetLookupColour(uint32_t entry) {
-  return entry < kLookupEntryCount ? S().lookup[entry] : 0;
-}
-uint8_t GetLookupIndex(uint32_t entry) {
-  return entry < kLookupEntryCount ? S().shadow[entry] : 0xFF;
-}
+uint32_t GetLookupColour(uint32_t entry) { return entry < kLookupEntryCount ? S().lookup[entry] : 0; }
+uint8_t GetLookupIndex(uint32_t entry) { return entry < kLookupEntryCount ? S().shadow[entry] : 0xFF; }
 
 cPaletteNeighbours& PaletteNeighbours() { return N(); }
 void InstallPaletteNeighbours(std::unique_ptr<cPaletteNeighbours> impl) {

@@ -25,8 +25,7 @@
 // A 24-bit colour as the colour settings keep it: red in the low byte, then green, then blue.
 using RgbColour = uint32_t;
 constexpr RgbColour MakeRgb(uint8_t r, uint8_t g, uint8_t b) {
-  return static_cast<RgbColour>(r) | (static_cast<RgbColour>(g) << 8) |
-         (static_cast<RgbColour>(b) << 16);
+  return static_cast<RgbColour>(r) | (static_cast<RgbColour>(g) << 8) | (static_cast<RgbColour>(b) << 16);
 }
 constexpr uint8_t RgbRed(RgbColour c) { return static_cast<uint8_t>(c & 0xFF); }
 constexpr uint8_t RgbGreen(RgbColour c) { return static_cast<uint8_t>((c >> 8) & 0xFF); }
@@ -187,16 +186,16 @@ uint8_t GetLookupIndex(uint32_t entry);
 class cPaletteNeighbours {
  public:
   virtual ~cPaletteNeighbours() = default;
-  virtual void WaitScanWindow() {}                     // cMonoliteGraphics::WaitScanWindow
+  virtual void WaitScanWindow() {}                   // cMonoliteGraphics::WaitScanWindow
   virtual void WritePageAccess(uint32_t /*value*/) {}  // the board's page-access register
-  virtual void RefreshOffscreen() {}                   // the off-screen copy of the waveform area
+  virtual void RefreshOffscreen() {}                 // the off-screen copy of the waveform area
   virtual int32_t WaveformBrightness();
   virtual bool MaskTestOn();            // control 23/0
   virtual bool StoppedDisplayFrozen();  // display control 24/7
   // The 21 colours of the current scheme (entries 1-21).
   virtual const RgbColour* CurrentScheme();
 };
-cPaletteNeighbours& PaletteNeighbours();                                  // never null
+cPaletteNeighbours& PaletteNeighbours();                                   // never null
 void InstallPaletteNeighbours(std::unique_ptr<cPaletteNeighbours> impl);  // null: defaults
 
 // Every entry back to its start value (entry n holds n), the colour indices black and the
