@@ -8,6 +8,7 @@
 #include "signals/analyzer.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_analysis_record.h"
+#include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
 
 namespace {
@@ -27,6 +28,7 @@ struct sManager {
   sSignalSet updated{kSignalCount};
   sSignalSet erased{kSignalCount};
   int32_t routing[kSignalCount] = {};
+  int32_t connectDots = 0;
   sSignalSet groups[kRoutingGroupCount];
   sManager() {
     for (int32_t id = 0; id < kSignalCount; ++id) Route(id, DefaultGroup(id));
@@ -208,6 +210,31 @@ void EndDisplayFrame() {
 }
 void EndDisplayCycle() {
   if (cScopeGraphics* g = ScopeGraphics()) g->EndCycle();
+}
+
+void ApplyConnectDots(int32_t on) {
+  M().connectDots = on == 1 ? 1 : 0;
+  for (int32_t id = 0; id < kSignalCount; ++id) SyncRedrawFlag(id);
+}
+
+int32_t ConnectDots() { return M().connectDots; }
+
+void SyncRedrawFlag(int32_t id) {
+  for (int32_t w = 0; w < 2; ++w) {
+    const uint32_t f = DisplayFlags(id, w);
+    SetDisplayFlags(id, w, M().connectDots ? f | kVectorsFlag : f & ~kVectorsFlag);
+  }
+}
+
+void RefreshSignalDisplays() {
+  for (int32_t id = 0; id < kSignalCount; ++id) {
+    cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr;
+    if (s == nullptr) continue;
+    SyncRedrawFlag(id);
+    s->SetVerticalChangeBitsOr(kDisplayChanged, 0);
+    s->SetVerticalChangeBitsOr(kDisplayChanged, 1);
+    if (cSignalBufferMgr* mgr = s->GetBufferMgr()) mgr->ReleaseBuffers();
+  }
 }
 
 void ClearDisplayPlanes() {

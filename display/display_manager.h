@@ -79,6 +79,14 @@ int32_t RedisplaySignals(int32_t immediate);
 void BeginDisplayFrame();
 void EndDisplayFrame();
 void EndDisplayCycle();
+// The connect-dots setting, copied into bit 0x08 (vectors) of both display flags words of every
+// signal.
+void ApplyConnectDots(int32_t on);
+int32_t ConnectDots();
+void SyncRedrawFlag(int32_t id);
+// Every signal marked for redraw: its vectors bit synced, its display changed, its fetched
+// buffers released.
+void RefreshSignalDisplays();
 // Empties the waveform and histogram planes when anything is drawn.
 void ClearDisplayPlanes();
 // The waveform planes; the memories and the histogram stay drawn.

@@ -251,3 +251,28 @@ int16_t ReferenceLevelScreenY(int32_t id, int32_t window) {
   }
   return ClampRow(row, r);
 }
+
+namespace {
+int32_t CurrentWindow(int32_t id) {
+  cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr;
+  return s && s->GetCurrentContext() == 1 ? 1 : 0;
+}
+}  // namespace
+
+int16_t ScreenRectTop(int32_t id) { return GetSignalGridRect(id, CurrentWindow(id)).top; }
+int16_t ScreenRectBottom(int32_t id) { return GetSignalGridRect(id, CurrentWindow(id)).bottom; }
+
+float RowsPerCode(int32_t id) {
+  const int32_t w = CurrentWindow(id);
+  const sSignalView v = View(id, w);
+  if (v.ws == nullptr || !Usable(v.ws->valuePerPixel)) return 0.0f;
+  return static_cast<float>(v.signal->GetVerticalIncrement(w) / v.ws->valuePerPixel);
+}
+
+float RowOfCodeZero(int32_t id) {
+  const int32_t w = CurrentWindow(id);
+  const sSignalView v = View(id, w);
+  if (v.ws == nullptr || !Usable(v.ws->valuePerPixel)) return 0.0f;
+  const double pv = v.signal->GetVerticalCentre(w);
+  return static_cast<float>((v.signal->GetVerticalOffset(w) - pv) / v.ws->valuePerPixel + GetSignalGridRect(id, w).cy);
+}

@@ -57,3 +57,11 @@ double ScreenYToValue(int32_t id, int32_t window, int32_t y);
 double ValueToScreenX(int32_t id, int32_t window, double value);
 double ScreenXToValue(int32_t id, int32_t window, double x, bool centred);
 int16_t ReferenceLevelScreenY(int32_t id, int32_t window);
+// The top and bottom rows of the signal's grid in its current window (the clip range of the
+// drawing).
+int16_t ScreenRectTop(int32_t id);
+int16_t ScreenRectBottom(int32_t id);
+// The linear form row = code x RowsPerCode + RowOfCodeZero of the signal in its current window,
+// as the hardware scaler is programmed; 0 for both without a usable value per pixel.
+float RowsPerCode(int32_t id);
+float RowOfCodeZero(int32_t id);

@@ -53,6 +53,18 @@ TEST_F(DisplayManagerTest, ColourEntriesGiveChannelOneItsPlanes) {
   EXPECT_EQ(SignalColourEntry(41), 9);
 }
 
+TEST_F(DisplayManagerTest, ConnectDotsReachesBothWindowsOfEverySignal) {
+  DisplaySignalOn(2);
+  ApplyConnectDots(1);
+  EXPECT_EQ(ConnectDots(), 1);
+  EXPECT_EQ(DisplayFlags(2, 0), kShownInWindow | kVectorsFlag);
+  EXPECT_EQ(DisplayFlags(2, 1), kShownInWindow | kVectorsFlag);
+  EXPECT_EQ(DisplayFlags(40, 1), kVectorsFlag);
+  ApplyConnectDots(0);
+  EXPECT_EQ(DisplayFlags(2, 0), kShownInWindow);
+  EXPECT_EQ(DisplayFlags(40, 1), 0u);
+}
+
 TEST_F(DisplayManagerTest, LabelsAsTypedOrTrimmed) {
   EXPECT_EQ(ValidateLabelText("   ", "old", false, false), "?");
   EXPECT_EQ(ValidateLabelText("  \t", "old", true, false), "old");

@@ -126,12 +126,24 @@ TEST_F(ScreenCoordsSignalTest, ValuesToRowsStayInsideTheGrid) {
   EXPECT_EQ(ReferenceLevelScreenY(0, 0), 200);
 }
 
+TEST_F(ScreenCoordsSignalTest, TheLinearFormOfTheHardwareScaler) {
+  s->SetVerticalIncrement(1e-3, 0);
+  s->SetVerticalOffset(0.0, 0);
+  s->SetCurrentContext(0);
+  // 8 V over 400 rows: -50 rows a volt, 0 V on row 200.5.
+  EXPECT_FLOAT_EQ(RowsPerCode(0), -0.05f);
+  EXPECT_FLOAT_EQ(RowOfCodeZero(0), 200.5f);
+  EXPECT_EQ(ScreenRectTop(0), 0);
+  EXPECT_EQ(ScreenRectBottom(0), 400);
+}
+
 TEST_F(ScreenCoordsSignalTest, NoUsableValuePerPixelGivesNoRow) {
   for (float bad :
        {0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
     s->GetWindowSig(0)->valuePerPixel = bad;
     EXPECT_EQ(ValueToScreenY(0, 0, 1.0f), -999) << bad;
     EXPECT_EQ(ReferenceLevelScreenY(0, 0), 0) << bad;  // the row of 0, limited to the grid
+    EXPECT_EQ(RowsPerCode(0), 0.0f) << bad;
   }
 }
 
