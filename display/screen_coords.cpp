@@ -274,5 +274,6 @@ float RowOfCodeZero(int32_t id) {
   const sSignalView v = View(id, w);
   if (v.ws == nullptr || !Usable(v.ws->valuePerPixel)) return 0.0f;
   const double pv = v.signal->GetVerticalCentre(w);
-  return static_cast<float>((v.signal->GetVerticalOffset(w) - pv) / v.ws->valuePerPixel + GetSignalGridRect(id, w).cy);
+  return static_cast<float>((v.signal->GetVerticalOffset(w) - pv) / v.ws->valuePerPixel +
+                            GetSignalGridRect(id, w).cy);
 }

@@ -1,12 +1,20 @@
 #include "display/signal_display.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 #include "display/analog_strategies.h"
 #include "display/disp_lookup_table.h"
 #include "display/display_iterators.h"
 #include "display/display_manager.h"
 #include "display/scope_graphics.h"
+#include "display/screen_coords.h"
+#include "signals/buffer_mgr.h"
+#include "signals/display_lookup.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_analysis_record.h"
+#include "signals/signal_buffer_mgr.h"
 #include "signals/window_sig.h"
 
 namespace {
@@ -188,6 +196,64 @@ int16_t cAnalogSignalDisplay::ValueToY(int16_t code, int32_t context) {
 int32_t cAnalogSignalDisplay::LookUpCodeMask() {
   cDispLkThruTable* t = Table(Context());
   return t ? static_cast<int32_t>(~0u << t->Shift()) : -1;
+}
+
+int32_t cAnalogSignalDisplay::HitTest(int32_t x, int32_t y, int32_t, int32_t* markerHit) {
+  if (markerHit) *markerHit = 0;
+  const int32_t id = scope_->GetId();
+  const int32_t c = Context();
+  const cWindowSig* ws = scope_->GetWindowSig(c);
+  cSignalBufferMgr* mgr = scope_->GetBufferMgr();
+  if (scope_->GetAcquiredDataCount() == 0 || ws == nullptr || mgr == nullptr) return kNoHit;
+  if (DisplayFlags(id, c) & kReferenceMarkerFlags) {
+    const int32_t y0 = ValueToScreenY(id, c, static_cast<float>(scope_->GetReferenceLevel(c)));
+    if (y - 10 < y0 && y0 < y + 10) {
+      if (markerHit) *markerHit = 1;
+      return std::abs(y0 - 10);
+    }
+  }
+  const int32_t kind = scope_->GetKind(-1);
+  if (kind == 4 || kind == 5 || kind == 6) return kNoHit;  // XY records are not tested here yet
+  const sXWindow& xw = ws->X();
+  const int32_t n = scope_->GetLastIndex(-1);
+  const int32_t g = std::max(xw.functionFirst, xw.attribute.first - 1);
+  const int32_t d = std::min(xw.attribute.last + 1, xw.functionLast);
+  if (g < 0 || d < g) return kNoHit;
+  const sSignalDataDesc* desc = mgr->FetchType1(g, d, kCountAllPoints, 1);
+  if (desc == nullptr || desc->data == nullptr || desc->count <= 0) return kNoHit;
+  const auto* rows = static_cast<const int16_t*>(desc->data);
+  const int32_t count = desc->count;
+  if (xw.status == kWindowNothingInside) {
+    // The window lies between two samples: the band of the two rows around it.
+    int32_t v = rows[0], a = rows[std::min(1, count - 1)];
+    if (v == kNoPointRow || a == kNoPointRow) return kNoHit;
+    if (v > a) std::swap(v, a);
+    return a + 5 >= y && y >= v - 5 ? std::max(y - v + 5, a - y + 5) : kNoHit;
+  }
+  const int32_t xF = static_cast<int32_t>(xw.attribute.xFirst),
+                xL = static_cast<int32_t>(xw.attribute.xLast);
+  if ((x < xF - 2 && g == 0) || (x > xL + 2 && d == n)) return kNoHit;
+  double pps = xw.attribute.pixelsPerSample;
+  if (!(pps > 0.0) || !std::isfinite(pps)) {
+    const sScreenRect& r = GetSignalGridRect(id, c);
+    pps = r.right > 0 ? r.right : 1.0;
+  }
+  const double t = 1.0 / pps;
+  const int32_t u = t > 1 ? static_cast<int32_t>(std::min(std::lround(10 * t), 5000L)) : 2;
+  int64_t i = std::max<int64_t>(
+      std::llround(t * x) - std::llround(t * xF) - u + 1 + (xw.attribute.first - g), 0);
+  int64_t j = std::min<int64_t>(i + 2 * u, count - 1);
+  int32_t lo = 10000, hi = -10000;
+  for (int64_t k = i; k <= j && k < count; ++k) {
+    if (rows[k] == kNoPointRow) {
+      if (j < count - 1) ++j;
+      continue;
+    }
+    lo = std::min<int32_t>(lo, rows[k]);
+    hi = std::max<int32_t>(hi, rows[k]);
+  }
+  if (hi < lo) return kNoHit;
+  return hi + 5 >= y && y >= lo - 5 ? std::min(hi - y + 5, y - lo + 5) : kNoHit;
 }
 
 // ---- factory

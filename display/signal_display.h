@@ -26,6 +26,16 @@ class cWaveformSignalDisplay : public cSignalDisplay {
   void Erase(int32_t redrawOthers) override;
   bool VectorsOn() override;
 
+  // How close a point of the window lies to the drawn trace, in rows (smaller is closer);
+  // kNoHit when it does not. markerHit tells that the reference marker was hit instead. The
+  // caller runs it inside the settings bracket, so no drawing overlaps it.
+  static constexpr int32_t kNoHit = 0x7FFFFFFF;
+  virtual int32_t HitTest(int32_t /*x*/, int32_t /*y*/, int32_t /*pointerFlag*/,
+                          int32_t* markerHit) {
+    if (markerHit) *markerHit = 0;
+    return kNoHit;
+  }
+
   cDisplayIterator* GetPrimaryIterator() const { return iterator_.get(); }
   cDisplayStrategy* GetStrategy(int32_t window) const;
   int32_t RebuildPending(int32_t window) const { return pending_[window == 1 ? 1 : 0]; }
@@ -52,6 +62,7 @@ class cAnalogSignalDisplay final : public cWaveformSignalDisplay {
 
   void CreateStrategy() override;
   void CreateIterator() override;
+  int32_t HitTest(int32_t x, int32_t y, int32_t pointerFlag, int32_t* markerHit) override;
   void RefreshLookUp() override;
   const sDisplayLookupTable* GetLookUp() override;
   int16_t ValueToY(int16_t code, int32_t context) override;

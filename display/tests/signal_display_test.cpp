@@ -156,6 +156,36 @@ TEST_F(SignalDisplayDrawTest, ARecordWithoutAcquiredSamplesDrawsNothing) {
   EXPECT_EQ(TracePixels(0, 500), 0);
 }
 
+TEST_F(SignalDisplayDrawTest, HitTestTellsHowCloseThePointerIsToTheTrace) {
+  s->Redisplay();
+  auto* d = dynamic_cast<cAnalogSignalDisplay*>(s->GetDisplay());
+  ASSERT_NE(d, nullptr);
+  const sDisplayLookupTable* t = d->GetLookUp();
+  const sXWindowBlock& b = s->GetWindowSig(0)->X().attribute;
+  const int32_t x = static_cast<int32_t>(500 * b.pixelsPerSample + b.xFirst);
+  const int32_t row = CodeToY(*t, record[500]);
+  int32_t marker = -1;
+  const int32_t onTrace = d->HitTest(x, row, 1, &marker);
+  EXPECT_EQ(marker, 0);
+  EXPECT_LE(onTrace, 10);
+  EXPECT_NE(d->HitTest(x, row + 4, 1, &marker), cWaveformSignalDisplay::kNoHit);
+  EXPECT_EQ(d->HitTest(x, row + 60, 1, &marker), cWaveformSignalDisplay::kNoHit);
+  // A record that starts inside the window: nothing more than 2 columns left of its first sample.
+  s->SetHorizontalStart(-100e-6, 0);
+  s->GetWindowSig(0)->Update();
+  const int32_t first = static_cast<int32_t>(s->GetWindowSig(0)->X().attribute.xFirst);
+  EXPECT_EQ(d->HitTest(first - 3, CodeToY(*t, record[0]), 1, &marker),
+            cWaveformSignalDisplay::kNoHit);
+  // The reference marker within 10 rows of the pointer.
+  SetDisplayFlags(0, 0, DisplayFlags(0, 0) | 0x10);
+  s->SetReferenceLevel(0.0, 0);
+  d->HitTest(x, 205, 1, &marker);
+  EXPECT_EQ(marker, 1);
+  // Without data nothing is hit.
+  s->SetAcquiredDataCount(0);
+  EXPECT_EQ(d->HitTest(x, row, 1, &marker), cWaveformSignalDisplay::kNoHit);
+}
+
 TEST_F(SignalDisplayDrawTest, ErasingMovesThePlanesOtherSignalsToRedraw) {
   s->Redisplay();
   DrawnSignals().Add(44);  // a function of channel 1, on the same plane
