@@ -221,3 +221,97 @@ int32_t cExplAnalogDisplayIterator::RightEdgeY() {
   const int32_t i1 = x->status == 0 ? x->attribute.last + 1 : x->attribute.last;
   return i1 > signal_->GetLastIndex(-1) ? kHole : EdgeY(i0, i1, false);
 }
+
+// ---- peak data
+
+namespace {
+
+constexpr int32_t kNoLow = 10000;
+constexpr int32_t kNoHigh = -10000;
+
+// The peak pairs of first..last (reduced to the window) and the fixed-point stepper of the
+// current block.
+const int16_t* FetchPeaks(cScopeSignal* s, int32_t first, int32_t last, int32_t countCode,
+                          int32_t* count) {
+  *count = 0;
+  cSignalBufferMgr* mgr = s ? s->GetBufferMgr() : nullptr;
+  if (mgr == nullptr) return nullptr;
+  const sSignalDataDesc* d = mgr->FetchType0(first, last, countCode, 1);
+  if (d == nullptr || d->data == nullptr || d->count <= 0) return nullptr;
+  *count = d->count;
+  return static_cast<const int16_t*>(d->data);
+}
+
+void LoadStepper(const sXWindow& x, uint32_t* position, int32_t* step) {
+  *position =
+      static_cast<uint32_t>(static_cast<int64_t>(static_cast<float>(x.current.xFirst) * kFixedOne));
+  *step = static_cast<int32_t>(
+      std::floor(static_cast<float>(x.current.pixelsPerSample) * kFixedOne + 0.5));
+}
+
+}  // namespace
+
+void cPeakDisplayColumnIterator::Seek() {
+  count_ = 0;
+  const sXWindow* x = XWindow(signal_);
+  if (x == nullptr) return;
+  first_ = FetchPeaks(signal_, x->attribute.first, x->attribute.last, kCountReduced, &count_);
+  second_ = first_ ? first_ + 1 : nullptr;
+  LoadStepper(*x, &position_, &step_);
+  column_.lastSecond = kNoLow;
+  column_.lastFirst = kNoHigh;
+}
+
+const sPeakColumn* cPeakDisplayColumnIterator::Next() {
+  if (count_ <= 0 || first_ == nullptr) return nullptr;
+  const int32_t x = static_cast<int32_t>(position_ >> kFixedShift);
+  column_.x = x;
+  column_.high = kNoHigh;
+  column_.low = kNoLow;
+  while (count_ > 0 && static_cast<int32_t>(position_ >> kFixedShift) == x) {
+    column_.high = std::max<int32_t>(column_.high, *first_);
+    column_.low = std::min<int32_t>(column_.low, *second_);
+    column_.lastSecond = *second_;
+    column_.lastFirst = *first_;
+    first_ += 2;
+    second_ += 2;
+    --count_;
+    position_ += static_cast<uint32_t>(step_);
+  }
+  return &column_;
+}
+
+int32_t cPeakDisplayColumnIterator::Edge(bool left, bool high) {
+  const sXWindow* x = XWindow(signal_);
+  if (x == nullptr) return 0;
+  const int32_t i0 = left ? x->attribute.first - 1 : x->attribute.last;
+  const int32_t i1 = i0 + 1;
+  int32_t n = 0;
+  const int16_t* pairs = FetchPeaks(signal_, i0, i1, kCountAllPoints, &n);
+  if (pairs == nullptr || n < 2) return 0;
+  const int32_t k = high ? 0 : 1;
+  const double guard = left ? x->attribute.leftGuard : x->attribute.rightGuard;
+  return static_cast<int32_t>(std::trunc(InterpolateAt(
+      signal_->IndexToX(i0, -1), pairs[k], signal_->IndexToX(i1, -1), pairs[2 + k], guard)));
+}
+
+void cPeakDisplayIterator::Seek() {
+  count_ = 0;
+  const sXWindow* x = XWindow(signal_);
+  if (x == nullptr) return;
+  first_ = FetchPeaks(signal_, x->attribute.first, x->attribute.last, kCountReduced, &count_);
+  second_ = first_ ? first_ + 1 : nullptr;
+  LoadStepper(*x, &position_, &step_);
+}
+
+const sPeakPoint* cPeakDisplayIterator::Next() {
+  if (count_ <= 0 || first_ == nullptr) return nullptr;
+  point_.first = *first_;
+  point_.second = *second_;
+  point_.x = static_cast<int32_t>(position_ >> kFixedShift);
+  position_ += static_cast<uint32_t>(step_);
+  first_ += 2;
+  second_ += 2;
+  --count_;
+  return &point_;
+}

@@ -115,3 +115,63 @@ class cExplAnalogDisplayIterator final : public cAnalogDisplayIterator {
   double step_ = 0.0;
   double offsetScale_ = 0.0;
 };
+
+// Peak data: pairs of rows per point (the two ends of the point's min/max span, the first not
+// smaller than the second), from the display-scaled peak-data fetch. Made on the stack by the
+// strategies that draw peaks.
+struct sPeakColumn {
+  int32_t x = 0;
+  int32_t unused = 0;
+  int32_t high = 0;  // the largest first value of the column
+  int32_t low = 0;   // the smallest second value of the column
+  int32_t lastSecond = 0;
+  int32_t lastFirst = 0;
+};
+
+// One record per screen column.
+class cPeakDisplayColumnIterator final : public cDisplayIterator {
+ public:
+  using cDisplayIterator::cDisplayIterator;
+  void Seek();
+  const sPeakColumn* Next();
+  // The peak values where the trace crosses the window's edges (first values: High, second
+  // values: Low); 0 when the pairs around the edge cannot be fetched.
+  int32_t LeftEdgeHigh() { return Edge(true, true); }
+  int32_t LeftEdgeLow() { return Edge(true, false); }
+  int32_t RightEdgeHigh() { return Edge(false, true); }
+  int32_t RightEdgeLow() { return Edge(false, false); }
+
+ private:
+  int32_t Edge(bool left, bool high);
+  const int16_t* first_ = nullptr;
+  const int16_t* second_ = nullptr;
+  int32_t count_ = 0;
+  sPeakColumn column_;
+  int32_t step_ = 0;
+  uint32_t position_ = 0;
+};
+
+struct sPeakPoint {
+  int32_t x = 0;
+  int32_t unused = 0;
+  int32_t first = 0;
+  int32_t second = 0;
+};
+
+// One record per point.
+class cPeakDisplayIterator final : public cDisplayIterator {
+ public:
+  using cDisplayIterator::cDisplayIterator;
+  bool HasDataLeft() override { return false; }
+  bool HasDataRight() override { return false; }
+  void Seek();
+  const sPeakPoint* Next();
+
+ private:
+  const int16_t* first_ = nullptr;
+  const int16_t* second_ = nullptr;
+  int32_t count_ = 0;
+  sPeakPoint point_;
+  int32_t step_ = 0;
+  uint32_t position_ = 0;
+};

@@ -10,6 +10,7 @@
 
 #include "core/options.h"
 #include "display/disp_lookup_table.h"
+#include "display/display_iterators.h"
 #include "display/display_manager.h"
 #include "display/frame_buffer.h"
 #include "display/scope_graphics.h"
@@ -184,6 +185,29 @@ TEST_F(SignalDisplayDrawTest, HitTestTellsHowCloseThePointerIsToTheTrace) {
   // Without data nothing is hit.
   s->SetAcquiredDataCount(0);
   EXPECT_EQ(d->HitTest(x, row, 1, &marker), cWaveformSignalDisplay::kNoHit);
+}
+
+TEST_F(SignalDisplayDrawTest, PeakIteratorsWalkTheMinMaxPairs) {
+  s->Redisplay();  // window state and table
+  const sDisplayLookupTable* t = s->GetDisplay()->GetLookUp();
+  cPeakDisplayColumnIterator columns(s);
+  columns.Seek();
+  int32_t n = 0, previous = -1;
+  while (const sPeakColumn* c = columns.Next()) {
+    EXPECT_GT(c->x, previous);
+    EXPECT_GE(c->high, c->low);  // rows: the low code's row is the larger
+    previous = c->x;
+    ++n;
+  }
+  EXPECT_GT(n, 400);
+  EXPECT_EQ(columns.Next(), nullptr);
+  cPeakDisplayIterator points(s);
+  points.Seek();
+  const sPeakPoint* p = points.Next();
+  ASSERT_NE(p, nullptr);
+  EXPECT_GE(p->first, p->second);
+  EXPECT_NEAR(p->first, CodeToY(*t, record[0]), 1);
+  EXPECT_FALSE(points.HasDataLeft());
 }
 
 TEST_F(SignalDisplayDrawTest, ErasingMovesThePlanesOtherSignalsToRedraw) {
