@@ -6,9 +6,11 @@
 #include "core/contract.h"
 #include "core/signal_categories.h"
 #include "core/startup_trace.h"
+#include "signals/buffer_mgr.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_analysis_record.h"
 #include "signals/signal_buffer_mgr.h"
+#include "signals/signal_classes.h"
 #include "signals/signal_display.h"
 
 namespace {
@@ -208,6 +210,9 @@ class cImplWindowSigX : public cWindowSigStrategyX {
     int32_t ff = gating == 0 ? 0 : (first > 0 ? first - 1 : first);
     int32_t fl = gating == 0 ? n_ : last;
     if (fl < n_) ++fl;
+    // Never more than the deepest function record.
+    const int32_t depth = g_BufferMgrSettings.maxFunctionDepth.load();
+    if (depth > 0 && int64_t{fl} - ff + 1 > depth) fl = ff + depth - 1;
     x.functionFirst = ff;
     x.functionLast = fl;
   }
@@ -251,6 +256,119 @@ class cVersusWindowSigX final : public cImplWindowSigX {
     b.rightEdge = b.rightGuard = position_ + span_ / 2 - b.timePerPixel / 2;
     b.lastSampleTime = T(n_);
   }
+};
+
+// Vertical histograms: the bins run upwards, from the grid's bottom row.
+class cVHistWindowSigX final : public cWindowSigStrategyX {
+ public:
+  void Update(cWindowSig& ws) override {
+    cScopeSignal& s = *ws.Signal();
+    const int32_t c = ws.GetWindowIndex();
+    const sScreenRect r = WindowSigNeighbours().GridRect(ws.SignalId(), c);
+    sXWindow& x = ws.X();
+    sXWindowBlock& b = x.current;
+    const double delta = s.GetSampleInterval(c), t0 = s.GetSampleOrigin(c),
+                 span = s.GetHorizontalSpan(c);
+    const double position = s.GetHorizontalStart(c);
+    const int32_t n = s.GetLastIndex(c);
+    x.status = kWindowValid;
+    const int32_t height = r.bottom - r.top;
+    if (n < 0 || height <= 0 || !(delta > 0.0) || !Finite(delta) || !Finite(t0) || !(span > 0.0) ||
+        !Finite(span) || !Finite(position)) {
+      x.status = kWindowDataBeyondLow;
+      return;
+    }
+    auto t = [&](double i) { return i * delta + t0; };
+    b.lastSampleTime = t(n);
+    b.timePerPixel = span / height;
+    b.leftEdge = b.leftGuard = position - b.timePerPixel / 2;
+    b.rightEdge = b.rightGuard = position + span + b.timePerPixel / 2;
+    if (b.lastSampleTime < b.leftGuard) {
+      x.status = kWindowDataBeyondLow;
+      return;
+    }
+    if (b.rightGuard < t0) {
+      x.status = kWindowDataBeyondHigh;
+      return;
+    }
+    auto row = [&](int64_t i) {
+      return (r.bottom + 1) - (t(static_cast<double>(i)) - b.leftEdge) / b.timePerPixel;
+    };
+    auto walk = [&](int64_t i) {
+      while (row(i) < r.top && i > 0) --i;
+      while (row(i) >= r.bottom + 1 && i < n) ++i;
+      return i;
+    };
+    const int64_t first =
+        walk(std::clamp<int64_t>(static_cast<int64_t>((b.leftEdge - t0) / delta), 0, n));
+    const int64_t last =
+        walk(b.lastSampleTime > b.rightEdge
+                 ? std::clamp<int64_t>(static_cast<int64_t>((b.rightEdge - t0) / delta), 0, n)
+                 : n);
+    b.first = static_cast<int32_t>(first);
+    b.last = static_cast<int32_t>(std::max(first, last));
+    b.xFirst = row(b.first);
+    b.xLast = row(b.last);
+    b.pixelsPerSample = b.first == b.last ? 0.0 : (b.xLast - b.xFirst) / (b.last - b.first);
+  }
+};
+
+// The colour-grade database: its columns span the grid.
+class cDatabaseWindowSigX final : public cWindowSigStrategyX {
+ public:
+  void Update(cWindowSig& ws) override {
+    auto* db = dynamic_cast<cDatabaseSignal*>(ws.Signal());
+    cScopeSignal& s = *ws.Signal();
+    const int32_t c = ws.GetWindowIndex();
+    const sScreenRect r = WindowSigNeighbours().GridRect(ws.SignalId(), c);
+    const int32_t columns = db ? db->Columns() : 0;
+    sXWindow& x = ws.X();
+    sXWindowBlock& b = x.current;
+    x.status = kWindowValid;
+    x.zoomOverlap = 0;
+    x.filterWords[0] = x.filterWords[1] = 0;
+    x.codeShift = 0;
+    b.first = x.measureFirst = x.functionFirst = 0;
+    b.last = x.measureLast = x.functionLast = columns - 1;
+    b.xFirst = r.left;
+    b.xLast = r.right;
+    b.pixelsPerSample = columns < 2 ? 1.0 : static_cast<double>(r.right - r.left) / (columns - 1);
+    const double span = s.GetHorizontalSpan(c);
+    b.lastSampleTime = (columns - 1) * s.GetSampleInterval(c) + s.GetSampleOrigin(c);
+    b.timePerPixel = r.right > r.left ? span / (r.right - r.left) : 0.0;
+    b.leftEdge = s.GetHorizontalStart(c) - b.timePerPixel / 2;
+    b.rightEdge = s.GetHorizontalStart(c) + span + b.timePerPixel / 2;
+    const double guard = span * kGuardFraction;
+    b.leftGuard = b.leftEdge < 0 ? b.leftEdge - guard : b.leftEdge + guard;
+    b.rightGuard = b.rightEdge < 0 ? b.rightEdge - guard : b.rightEdge + guard;
+  }
+};
+
+// The colour-grade database's rows span the grid.
+class cDatabaseWindowSigY final : public cWindowSigStrategyY {
+ public:
+  void Update(cWindowSig& ws) override {
+    auto* db = dynamic_cast<cDatabaseSignal*>(ws.Signal());
+    cScopeSignal& s = *ws.Signal();
+    const int32_t c = ws.GetWindowIndex();
+    if (!s.TestSignalFlags(kDatabaseChanged, c)) return;
+    const sScreenRect r = WindowSigNeighbours().GridRect(ws.SignalId(), c);
+    const int32_t rows = db ? db->Rows() : 0;
+    const double inc = s.GetVerticalIncrement(c), off = s.GetVerticalOffset(c);
+    ws.yStatus = kWindowValid;
+    ws.firstCode = 0;
+    ws.lastCode = rows - 1;
+    ws.rowOfFirstCode = r.bottom;
+    ws.rowOfLastCode = r.top;
+    ws.bottomValue = static_cast<float>(off - rows / 2.0 * inc);
+    ws.topValue = static_cast<float>(off + rows / 2.0 * inc);
+    ws.pixelsPerCode = rows < 2 ? 1.0f : static_cast<float>(r.top - r.bottom) / (rows - 1);
+    ws.valuePerPixel =
+        r.top != r.bottom ? static_cast<float>(s.GetVerticalRange(c) / (r.top - r.bottom)) : 0.0f;
+  }
+
+ private:
+  static constexpr uint32_t kDatabaseChanged = 0x001 | 0x004 | 0x200;
 };
 
 // Analog values, linear or logarithmic.
@@ -384,6 +502,9 @@ struct sStrategies {
   cVersusWindowSigX versus;
   cNormWindowSigY norm;
   cDigitalWindowSigY digital;
+  cVHistWindowSigX vhist;
+  cDatabaseWindowSigX databaseX;
+  cDatabaseWindowSigY databaseY;
 };
 std::unique_ptr<sStrategies> g_strategies;
 
@@ -428,14 +549,16 @@ void cWindowSig::SelectStrategies() {
   strategyY_ = nullptr;
   if (signal_ == nullptr) return;
   const int32_t kind = signal_->GetKind(window_);
-  // Vertical histograms and the colour-grade database have no strategy here yet: their windows
-  // are not updated.
   if (kind == 0 || kind == 2 || kind == 6)
     strategyX_ = &g_strategies->impl;
   else if (kind == 1 || kind == 3)
     strategyX_ = &g_strategies->expl;
   else if (kind == 4)
     strategyX_ = &g_strategies->versus;
+  else if (kind == 5)
+    strategyX_ = &g_strategies->vhist;
+  else if (kind == 7)
+    strategyX_ = &g_strategies->databaseX;
   switch (signal_->GetCategory()) {
     case kCategoryAnalog:
       if (kind == 0 || kind == 1) strategyY_ = &g_strategies->norm;
@@ -448,6 +571,9 @@ void cWindowSig::SelectStrategies() {
       break;
     case kCategoryHistogram:
       if (kind == 6) strategyY_ = &g_strategies->norm;
+      break;
+    case kCategoryDatabase:
+      if (kind == 7) strategyY_ = &g_strategies->databaseY;
       break;
     case kCategoryDigital:
     case kCategoryBus:

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <limits>
 
+#include "signals/buffer_mgr.h"
+#include "signals/signal_analysis_record.h"
+#include "signals/signal_classes.h"
+#include "signals/signal_mgr.h"
 #include "signals/tests/data_strategy_test_util.h"
 
 namespace {
@@ -128,6 +132,53 @@ TEST(WindowSigTest, DigitalTraceNeverThinnerThanOneAndAHalfPixels) {
   d.SetVerticalRange(0.1, 0);  // 0.1 x 200 - 3
   ws.UpdateY();
   EXPECT_FLOAT_EQ(ws.pixelsPerCode, 17.0f);
+}
+
+TEST(WindowSigTest, LogarithmicScaleOfOneDecadeAndPositionZero) {
+  Fixture f;
+  SignalAnalysisRecord(44)->verticalScaleMode = 1;
+  f.s.SetVerticalRange(1.0, 0);
+  f.s.SetVerticalCentre(0.0, 0);
+  f.ws.UpdateY();
+  EXPECT_FLOAT_EQ(f.ws.valuePerPixel, -1.0f / 400);  // one decade over the grid's height
+  const float bottom = f.ws.bottomValue, top = f.ws.topValue;
+  f.s.SetVerticalCentre(1.0, 0);
+  f.ws.UpdateY();
+  EXPECT_FLOAT_EQ(f.ws.bottomValue, bottom);  // position 0 behaves as 1
+  EXPECT_FLOAT_EQ(f.ws.topValue, top);
+  SignalAnalysisRecord(44)->verticalScaleMode = 0;
+}
+
+TEST(WindowSigTest, HistogramAndDatabaseWindows) {
+  Fixture f;
+  f.s.SetKind(5, 0);
+  f.ws.SelectStrategies();
+  f.ws.UpdateX();
+  EXPECT_NEAR(f.ws.X().current.timePerPixel, 1e-3 / 400, 1e-15);  // the bins run up the grid
+  EXPECT_EQ(f.ws.X().status, kWindowValid);
+
+  EnsureSignalMgr(sSignalMgrConfig());
+  cDatabaseSignal* db = g_pSignalMgr->Database();
+  ASSERT_NE(db, nullptr);
+  cWindowSig ws(db, 0);
+  db->SetKind(7, 0);
+  ws.SelectStrategies();
+  for (int32_t columns : {1, 251}) {
+    ASSERT_TRUE(db->SetDatabaseSize(columns, 100));
+    ws.UpdateX();
+    EXPECT_DOUBLE_EQ(ws.X().current.pixelsPerSample, columns == 1 ? 1.0 : 2.0) << columns;
+    EXPECT_EQ(ws.X().current.last, columns - 1);
+  }
+  DeleteSignalMgr();
+}
+
+TEST(WindowSigTest, FunctionRangeNeverDeeperThanTheDeepestFunctionRecord) {
+  Fixture f;
+  g_BufferMgrSettings.maxFunctionDepth = 100;
+  f.ws.UpdateX();
+  EXPECT_EQ(f.ws.X().functionFirst, 0);
+  EXPECT_EQ(f.ws.X().functionLast, 99);
+  g_BufferMgrSettings.maxFunctionDepth = 16777216;
 }
 
 TEST(WindowSigTest, FetchedRecordRemapsTheCurrentBlockOnly) {
