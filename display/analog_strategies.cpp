@@ -4,6 +4,7 @@
 #include "display/screen_coords.h"
 #include "display/signal_display.h"
 #include "signals/buffer_mgr.h"
+#include "signals/data_format.h"
 #include "signals/display_lookup.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_buffer_mgr.h"
@@ -116,4 +117,22 @@ void cDispNoReduceFunctionAnalog::DrawVectors(cBaseDrawPrimitives& p) {
 void cDispNoReduceFunctionAnalog::DrawBetweenSamples(cBaseDrawPrimitives& p) {
   p.SetDim(0);
   DrawEdgeToEdgeLine(*Iterator(), p, rect_);
+}
+
+void cDispVersusAnalog::Draw(int32_t) {
+  if (signal_ == nullptr || signal_->GetAcquiredDataCount() == 0) return;
+  auto* display = dynamic_cast<cAnalogSignalDisplay*>(signal_->GetDisplay());
+  cScopeGraphics* g = ScopeGraphics();
+  if (display == nullptr || g == nullptr) return;
+  auto* it = dynamic_cast<cVersusDisplayIterator*>(display->GetPrimaryIterator());
+  if (it == nullptr) return;
+  const sDataFormat* f = signal_->GetDataFormat(-1);
+  const int16_t noData = static_cast<int16_t>(f ? f->reserved[2] : kCodeNotAcquired);
+  const int32_t noDataX = display->ValueToXVersus(noData);
+  const int32_t noDataY = display->ValueToY(noData, signal_->GetCurrentContext());
+  sPrimitivesScope p(g->GetPrimitives(PlaneKindOfSignal(id_), id_, -1));
+  p->StartSignal();
+  it->Seek(false);
+  DrawVersusPoints(*it, *p.operator->(), display->VectorsOn(), noDataX, noDataY);
+  DrawnSignals().Add(id_);
 }

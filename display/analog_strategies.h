@@ -72,6 +72,14 @@ class cDispNoReduceFunctionAnalog final : public cDispNormalAnalog {
   void DrawBetweenSamples(cBaseDrawPrimitives& p) override;
 };
 
+// XY display: the record's values against the x-source's, as dots or joined; points at the
+// no-data column or row are skipped and the line joins their neighbours.
+class cDispVersusAnalog final : public cDispAnalog {
+ public:
+  using cDispAnalog::cDispAnalog;
+  void Draw(int32_t incremental) override;
+};
+
 constexpr int32_t kNoColumnRow = -999;
 
 // A pixel for every point; a point without a column (-999, or left of the buffer) is never drawn.
@@ -172,4 +180,24 @@ void DrawHeldSteps(It& it, cBaseDrawPrimitives& p, const sScreenRect& r, int32_t
     py = y;
   }
   p.Step(px, py, acquiredAfter ? r.right + 1 : std::min(xEnd, r.right + 1), py);
+}
+
+// The XY walk over any iterator: dots, or lines between the points off the no-data position.
+template <class It>
+void DrawVersusPoints(It& it, cBaseDrawPrimitives& p, bool vectors, int32_t noDataX,
+                      int32_t noDataY) {
+  p.SetDim(0);
+  if (!vectors) {
+    while (const sDisplayPoint* pt = it.Next()) p.Pixel(pt->x, pt->y);
+    return;
+  }
+  const sDisplayPoint* pt = it.Next();
+  while (pt != nullptr && (pt->x == noDataX || pt->y == noDataY)) pt = it.Next();
+  if (pt == nullptr) return;
+  sDisplayPoint previous = *pt;
+  while ((pt = it.Next()) != nullptr) {
+    if (pt->x == noDataX || pt->y == noDataY) continue;
+    p.Line(previous.x, previous.y, pt->x, pt->y);
+    previous = *pt;
+  }
 }

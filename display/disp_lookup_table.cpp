@@ -11,6 +11,9 @@ namespace {
 constexpr uint32_t kDigitalValued = 0x20000;
 constexpr int32_t kBlockOffset = 64;
 constexpr int32_t kLastOrdinaryBlock = 60;  // 61-63 hold the reserved codes
+constexpr int32_t kXHoleBeyond = 50;        // the no-sample column, right of the area
+
+int32_t XInset(const sScreenRect& r) { return 2 * ((r.right - r.left) / 10); }
 
 // Bottom and top tables: the single grid, two grids, four grids.
 struct sClipTables {
@@ -18,6 +21,9 @@ struct sClipTables {
   int16_t two[2][2][kLookUpEntries];
   int16_t four[4][2][kLookUpEntries];
   int16_t hole[kLookUpEntries];
+  int16_t left[kLookUpEntries];
+  int16_t right[kLookUpEntries];
+  int16_t xHole[kLookUpEntries];
 };
 sClipTables& Clips() {
   static sClipTables* c = [] {
@@ -64,7 +70,16 @@ void BuildClipTables() {
     Fill(c.four[g][1], FourGridLayout(g).top);
   }
   Fill(c.hole, kNoPointRow);
+  const sScreenRect& g = SingleGridLayout();
+  const int32_t inset = XInset(g);
+  Fill(c.left, static_cast<int16_t>(g.left + inset));
+  Fill(c.right, static_cast<int16_t>(g.right - inset));
+  Fill(c.xHole, static_cast<int16_t>(g.right + kXHoleBeyond));
 }
+
+const int16_t* LeftClipTable() { return Clips().left; }
+const int16_t* RightClipTable() { return Clips().right; }
+const int16_t* XHoleClipTable() { return Clips().xHole; }
 
 const int16_t* BottomClipTable(int32_t grid, int32_t count) { return ClipTable(grid, count, 0); }
 const int16_t* TopClipTable(int32_t grid, int32_t count) { return ClipTable(grid, count, 1); }
@@ -152,4 +167,61 @@ void cDispLkThruTable::Build() {
   }
   table_.shift = s;
   reserved();
+}
+
+void cDispVsLkThruTable::Build() {
+  cDispLkThruTable::Build();
+  if (signal_ == nullptr) return;
+  const int32_t context = signal_->GetCurrentContext();
+  if (signal_->GetKind(context) != 4) return;
+  const cWindowSig* ws = signal_->GetWindowSig(context);
+  if (ws == nullptr) return;
+  const sXWindow& xw = ws->X();
+  auto reserved = [&] {
+    xTable_.blocks[(kCodeNotAcquired >> 9) + kBlockOffset] = XHoleClipTable();
+    xTable_.blocks[(kCodeBelowRange >> 9) + kBlockOffset] = LeftClipTable();
+    xTable_.blocks[(kCodeAboveRange >> 9) + kBlockOffset] = RightClipTable();
+  };
+  if (xw.status != kWindowValid) {
+    const int16_t* all = xw.status == kWindowDataBeyondLow ? LeftClipTable() : RightClipTable();
+    for (const int16_t*& b : xTable_.blocks) b = all;
+    if (xw.status != kWindowDataBeyondLow) reserved();
+    return;
+  }
+  const sXWindowBlock& b = xw.current;
+  const int32_t firstCode = std::max(b.first, -32768), lastCode = std::min(b.last, 32767);
+  const uint8_t s = LookUpShift(lastCode - firstCode);
+  const int16_t v = AdjustLookUpCode(firstCode, s), w = AdjustLookUpCode(lastCode, s);
+  const int32_t bl = static_cast<int16_t>(v & 0xFE00) >> 9,
+                bh = static_cast<int16_t>(w & 0xFE00) >> 9;
+  for (int32_t k = -kBlockOffset; k < kBlockOffset; ++k) {
+    const int16_t*& p = xTable_.blocks[k + kBlockOffset];
+    p = k < bl ? LeftClipTable() : k > bh ? RightClipTable() : xFine_;
+  }
+  reserved();
+  const sScreenRect& r = GetSignalGridRect(signal_->GetId(), context);
+  const int32_t inset = XInset(r);
+  const int16_t leftColumn = static_cast<int16_t>(r.left + inset),
+                rightColumn = static_cast<int16_t>(r.right - inset);
+  for (int16_t& e : xFine_) e = 0;
+  for (int32_t j = static_cast<int16_t>(v & 0xFE00) >> s; j <= (v >> s) - 1; ++j)
+    xFine_[Entry(j)] = leftColumn;
+  for (int32_t j = (w >> s) + 1; j <= ((w | 0x1FF) >> s); ++j) xFine_[Entry(j)] = rightColumn;
+  if (v < w) {
+    const float step = static_cast<float>(b.pixelsPerSample) * static_cast<float>(1 << s);
+    float x = static_cast<float>(b.xFirst);
+    // A step of nothing (or no number) leaves every column at the first one.
+    if (step > 0.0f && std::isfinite(step))
+      while (x < leftColumn) x += step;
+    for (int32_t j = v >> s, k = 0; j <= (w >> s); ++j, ++k) {
+      const float column = std::trunc(x + static_cast<float>(k) *
+                                              (step > 0.0f && std::isfinite(step) ? step : 0.0f));
+      xFine_[Entry(j)] = column > rightColumn ? rightColumn
+                         : std::isnan(column) ? leftColumn
+                                              : static_cast<int16_t>(column);
+    }
+  } else {
+    xFine_[Entry(v)] = static_cast<int16_t>(std::trunc(b.xFirst));
+  }
+  xTable_.shift = s;
 }

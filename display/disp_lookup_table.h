@@ -32,6 +32,22 @@ class cDispLkThruTable {
   int16_t fine_[kLookUpEntries] = {};
 };
 
+// The table of an XY signal: the rows of its y codes as above, and the columns of its x-source
+// codes. Built like the rows, from the window's x-source code range; codes left of it go to
+// the left inset column, codes right of it to the right inset column (I = 2 x (width / 10)),
+// the no-sample code to a column right of the area.
+class cDispVsLkThruTable final : public cDispLkThruTable {
+ public:
+  using cDispLkThruTable::cDispLkThruTable;
+  void Build() override;
+  int16_t CodeToX(int16_t code) const { return ::CodeToY(xTable_, code); }
+  const sDisplayLookupTable& XTable() const { return xTable_; }
+
+ private:
+  sDisplayLookupTable xTable_;
+  int16_t xFine_[kLookUpEntries] = {};
+};
+
 // The resolution shift for a visible span of codes (0 below 1024 codes, up to 5 from 16384).
 uint8_t LookUpShift(int32_t span);
 // A code adjusted to the middle of its entry at that shift.
@@ -43,3 +59,7 @@ void BuildClipTables();
 const int16_t* BottomClipTable(int32_t grid, int32_t count);
 const int16_t* TopClipTable(int32_t grid, int32_t count);
 const int16_t* HoleClipTable();
+// The column tables of the XY display: left inset, right inset, and no sample.
+const int16_t* LeftClipTable();
+const int16_t* RightClipTable();
+const int16_t* XHoleClipTable();

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "display/disp_lookup_table.h"
 #include "display/screen_coords.h"
+#include "display/signal_display.h"
 #include "signals/buffer_mgr.h"
 #include "signals/display_lookup.h"
 #include "signals/scope_signal.h"
@@ -220,6 +222,58 @@ int32_t cExplAnalogDisplayIterator::RightEdgeY() {
   const int32_t i0 = x->status == 0 ? x->attribute.last : x->attribute.first;
   const int32_t i1 = x->status == 0 ? x->attribute.last + 1 : x->attribute.last;
   return i1 > signal_->GetLastIndex(-1) ? kHole : EdgeY(i0, i1, false);
+}
+
+// ---- XY
+
+void cVersusDisplayIterator::Seek(bool) {
+  count_ = 0;
+  xPosition_ = yPosition_ = 0.0f;
+  cSignalBufferMgr* mgr = signal_ ? signal_->GetBufferMgr() : nullptr;
+  auto* display = signal_ ? dynamic_cast<cAnalogSignalDisplay*>(signal_->GetDisplay()) : nullptr;
+  table_ = display ? display->GetVersusLookUp() : nullptr;
+  if (mgr == nullptr || table_ == nullptr) return;
+  xCodes_ = reinterpret_cast<const int16_t*>(mgr->GetTypedBuffer(kOffsetBuffer));
+  int32_t samples = 0;
+  cursor_ = start_ = RawRecord(signal_, &samples);
+  if (xCodes_ == nullptr || cursor_ == nullptr) return;
+  // Never read past either record.
+  const int64_t nx = std::min<int64_t>(int64_t{signal_->GetLastIndex(kContextVersus)} + 1,
+                                       mgr->GetTypedCapacity(kOffsetBuffer) / 2);
+  const int64_t ny = std::min<int64_t>(int64_t{signal_->GetLastIndex(-1)} + 1, samples);
+  if (nx <= 0 || ny <= 0) return;
+  xCount_ = nx;
+  yCount_ = ny;
+  if (ny < nx) {
+    count_ = static_cast<int32_t>(ny);
+    yStep_ = 1.0f;
+    xStep_ = static_cast<float>(nx) / static_cast<float>(ny);
+  } else {
+    count_ = static_cast<int32_t>(nx);
+    xStep_ = 1.0f;
+    yStep_ = static_cast<float>(ny) / static_cast<float>(nx);
+  }
+  const sDataFormat* f = signal_->GetDataFormat(-1);
+  noData_ = static_cast<int16_t>(f ? f->reserved[2] : kCodeNotAcquired);
+}
+
+const sDisplayPoint* cVersusDisplayIterator::Next() {
+  if (count_ <= 0 || table_ == nullptr) return nullptr;
+  int16_t y = noData_, x = noData_;
+  bool more = true;
+  do {
+    const int64_t yi = std::min<int64_t>(static_cast<int64_t>(yPosition_), yCount_ - 1);
+    const int64_t xi = std::min<int64_t>(static_cast<int64_t>(xPosition_), xCount_ - 1);
+    y = start_[yi];
+    x = xCodes_[xi];
+    yPosition_ += yStep_;
+    xPosition_ += xStep_;
+    more = count_-- > 0;
+  } while (more && count_ > 0 && (y == noData_ || x == noData_));
+  if (y == noData_ || x == noData_) return nullptr;
+  point_.y = table_->CodeToY(y);
+  point_.x = table_->CodeToX(x);
+  return &point_;
 }
 
 // ---- peak data

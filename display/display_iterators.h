@@ -116,6 +116,30 @@ class cExplAnalogDisplayIterator final : public cAnalogDisplayIterator {
   double offsetScale_ = 0.0;
 };
 
+class cDispVsLkThruTable;
+
+// XY records: the y codes of the record against the x-source's codes, both through the signal's
+// XY look-up table. Records of different lengths: the shorter steps by one, the longer by the
+// length ratio.
+class cVersusDisplayIterator final : public cAnalogDisplayIterator {
+ public:
+  using cAnalogDisplayIterator::cAnalogDisplayIterator;
+  void Seek(bool allPoints) override;
+  const sDisplayPoint* Next() override;
+  int32_t LeftEdgeY() override { return -1; }
+  int32_t RightEdgeY() override { return -1; }
+  bool HasDataLeft() override { return false; }
+  bool HasDataRight() override { return false; }
+
+ private:
+  const int16_t* xCodes_ = nullptr;
+  int64_t xCount_ = 0;
+  int64_t yCount_ = 0;
+  const cDispVsLkThruTable* table_ = nullptr;
+  float xPosition_ = 0, yPosition_ = 0, xStep_ = 0, yStep_ = 0;
+  int16_t noData_ = 0x7A00;
+};
+
 // Peak data: pairs of rows per point (the two ends of the point's min/max span, the first not
 // smaller than the second), from the display-scaled peak-data fetch. Made on the stack by the
 // strategies that draw peaks.

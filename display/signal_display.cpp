@@ -127,8 +127,13 @@ void cWaveformSignalDisplay::Erase(int32_t redrawOthers) {
 
 cAnalogSignalDisplay::cAnalogSignalDisplay(cScopeSignal* signal) : cWaveformSignalDisplay(signal) {
   const int32_t category = signal->GetCategory();
-  if (category == kCategoryAnalog || category == kCategoryMemory || category == kCategoryFunction) {
+  if (category == kCategoryAnalog) {
     tables_[0] = std::make_unique<cDispLkThruTable>(signal);
+    tables_[1] = std::make_unique<cDispLkThruTable>(signal);
+  } else if (category == kCategoryMemory || category == kCategoryFunction) {
+    auto versus = std::make_unique<cDispVsLkThruTable>(signal);
+    versus_ = versus.get();
+    tables_[0] = std::move(versus);
     tables_[1] = std::make_unique<cDispLkThruTable>(signal);
   }
 }
@@ -149,7 +154,9 @@ void cAnalogSignalDisplay::CreateStrategy() {
   const int32_t c = Context();
   strategies_[c].reset();
   const int32_t kind = scope_->GetKind(-1);
-  if (kind >= 0 && kind <= 3) {
+  if (kind == 4) {
+    strategies_[c] = std::make_unique<cDispVersusAnalog>(scope_);
+  } else if (kind >= 0 && kind <= 3) {
     if (UseDoubleStepping())
       strategies_[c] = std::make_unique<cDispNoReduceFunctionAnalog>(scope_);
     else
@@ -165,7 +172,7 @@ void cAnalogSignalDisplay::CreateIterator() {
   if (kind == 1 || kind == 3)
     iterator_ = std::make_unique<cExplAnalogDisplayIterator>(scope_);
   else if (kind == 4)
-    return;  // the XY iterator comes with the XY strategy
+    iterator_ = std::make_unique<cVersusDisplayIterator>(scope_);
   else if (UseDoubleStepping())
     iterator_ = std::make_unique<cImplDoubleDisplayIterator>(scope_);
   else
@@ -191,6 +198,15 @@ const sDisplayLookupTable* cAnalogSignalDisplay::GetLookUp() {
 int16_t cAnalogSignalDisplay::ValueToY(int16_t code, int32_t context) {
   cDispLkThruTable* t = Table(context);
   return t && t->IsBuilt() ? t->CodeToY(code) : int16_t{-1};
+}
+
+cDispVsLkThruTable* cAnalogSignalDisplay::GetVersusLookUp() {
+  if (versus_ != nullptr && !versus_->IsBuilt()) versus_->Build();
+  return versus_;
+}
+
+int16_t cAnalogSignalDisplay::ValueToXVersus(int16_t code) {
+  return versus_ != nullptr && versus_->IsBuilt() ? versus_->CodeToX(code) : int16_t{-1};
 }
 
 int32_t cAnalogSignalDisplay::LookUpCodeMask() {

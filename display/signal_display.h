@@ -14,6 +14,7 @@
 class cDisplayStrategy;
 class cDisplayIterator;
 class cDispLkThruTable;
+class cDispVsLkThruTable;
 class cScopeSignal;
 class cWindowSig;
 
@@ -69,10 +70,15 @@ class cAnalogSignalDisplay final : public cWaveformSignalDisplay {
   // The resolution mask of the current table: codes that differ only below it share a row.
   int32_t LookUpCodeMask();
   bool UseDoubleStepping();
+  // The XY table (memories and functions; null for channels), built when it never was.
+  cDispVsLkThruTable* GetVersusLookUp();
+  // The column of an x-source code (-1 without an XY table).
+  int16_t ValueToXVersus(int16_t code);
 
  private:
   cDispLkThruTable* Table(int32_t context) const;
   std::unique_ptr<cDispLkThruTable> tables_[2];
+  cDispVsLkThruTable* versus_ = nullptr;  // the window-0 table of memories and functions
 };
 
 class cWaveformSignalDisplayFactory final : public cSignalDisplayFactory {

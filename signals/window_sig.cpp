@@ -247,14 +247,66 @@ class cExplWindowSigX final : public cImplWindowSigX {
   static constexpr int32_t kOffsetBuffer = 5;
 };
 
-// XY display: the x-source's codes run across the window.
-class cVersusWindowSigX final : public cImplWindowSigX {
- protected:
-  void ComputeScale(sXWindowBlock& b) override {
-    b.timePerPixel = span_ / (rect_.right - rect_.left) * kVersusWidthFactor;
-    b.leftEdge = b.leftGuard = position_ - span_ / 2 - b.timePerPixel / 2;
-    b.rightEdge = b.rightGuard = position_ + span_ / 2 - b.timePerPixel / 2;
-    b.lastSampleTime = T(n_);
+// XY display: the x-source's codes run across the window; first and last are the lowest and
+// highest x-source codes inside it.
+class cVersusWindowSigX final : public cWindowSigStrategyX {
+ public:
+  void Update(cWindowSig& ws) override {
+    cScopeSignal& s = *ws.Signal();
+    const int32_t c = ws.GetWindowIndex();
+    const sScreenRect r = WindowSigNeighbours().GridRect(ws.SignalId(), c);
+    sXWindow& x = ws.X();
+    sXWindowBlock& b = x.current;
+    const double delta = s.GetSampleInterval(c), t0 = s.GetSampleOrigin(c),
+                 span = s.GetHorizontalSpan(c);
+    const double position = s.GetHorizontalStart(c);
+    const sDataFormat* f = s.GetHorizontalDataFormat(kContextVersus);
+    const int32_t lowest = f ? f->lowest : -32736, highest = f ? f->reserved[3] : 0x7800;
+    x.status = kWindowValid;
+    const int32_t width = r.right - r.left;
+    if (width <= 0 || !(delta > 0.0) || !Finite(delta) || !Finite(t0) || !(span > 0.0) ||
+        !Finite(span) || !Finite(position)) {
+      x.status = kWindowDataBeyondLow;
+      return;
+    }
+    auto t = [&](double code) { return code * delta + t0; };
+    b.timePerPixel = span / width * kVersusWidthFactor;
+    b.leftEdge = b.leftGuard = position - span / 2 - b.timePerPixel / 2;
+    b.rightEdge = b.rightGuard = position + span / 2 - b.timePerPixel / 2;
+    b.lastSampleTime = t(highest);
+    auto column = [&](int64_t code) {
+      return (t(static_cast<double>(code)) - position) / b.timePerPixel + r.cx;
+    };
+    auto find = [&](bool first, int64_t* code, double* col) {
+      const bool beyond = first ? t(lowest) < b.leftEdge : t(highest) > b.rightEdge;
+      int64_t k = first ? lowest : highest;
+      if (beyond) {
+        k = std::clamp<int64_t>(
+            static_cast<int64_t>(((first ? b.leftEdge : b.rightEdge) - t0) / delta), lowest,
+            highest);
+        if (column(k) < r.left) ++k;
+        if (column(k) > r.right) --k;
+      }
+      *code = k;
+      *col = column(k);
+      if (*col < r.left) {
+        x.status = kWindowDataBeyondLow;
+        return false;
+      }
+      if (*col > r.right) {
+        x.status = kWindowDataBeyondHigh;
+        return false;
+      }
+      return true;
+    };
+    int64_t first = 0, last = 0;
+    double xFirst = 0, xLast = 0;
+    if (!find(true, &first, &xFirst) || !find(false, &last, &xLast)) return;
+    b.first = static_cast<int32_t>(first);
+    b.last = static_cast<int32_t>(last);
+    b.xFirst = xFirst;
+    b.xLast = xLast;
+    b.pixelsPerSample = first == last ? 0.0 : (xLast - xFirst) / static_cast<double>(last - first);
   }
 };
 

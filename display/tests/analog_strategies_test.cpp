@@ -181,6 +181,17 @@ TEST(AnalogWalks, HeldSteps) {
   EXPECT_TRUE(r5.calls.empty());
 }
 
+TEST(AnalogWalks, VersusLinesSkipTheNoDataPosition) {
+  Points pts{{{550, 10}, {10, 20}, {550, 30}, {30, 40}, {40, -999}, {50, 60}}};
+  Recorder r;
+  DrawVersusPoints(pts, r, true, 550, -999);
+  EXPECT_EQ(r.calls, (std::vector<std::string>{"L 10,20,30,40", "L 30,40,50,60"}));
+  Points dots{{{10, 20}, {30, 40}}};
+  Recorder r2;
+  DrawVersusPoints(dots, r2, false, 550, -999);
+  EXPECT_EQ(r2.calls, (std::vector<std::string>{"P 10,20,0,0", "P 30,40,0,0"}));
+}
+
 TEST(AnalogWalks, InterpolationBetweenTwoPoints) {
   EXPECT_DOUBLE_EQ(InterpolateAt(0, 10, 10, 20, 5), 15);
   EXPECT_DOUBLE_EQ(InterpolateAt(0, 10, 10, 20, 0), 15);   // at an end: the mean

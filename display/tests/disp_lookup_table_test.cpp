@@ -111,6 +111,36 @@ TEST_F(LookUpTest, AGridChoiceFoldsToTheActiveGrids) {
   EXPECT_EQ(t.CodeToY(32000 - 1024), TwoGridLayout(1).top);
 }
 
+TEST_F(LookUpTest, VersusColumnsLeftOfTheWindowGoToTheLeftInset) {
+  cScopeSignal* f = g_pSignalMgr->Signal(44);
+  f->SetKind(4, 0);
+  f->SetCurrentContext(0);
+  cWindowSig* fw = f->GetWindowSig(0);
+  fw->yStatus = kWindowValid;
+  fw->firstCode = -1000;
+  fw->lastCode = 1000;
+  fw->valuePerPixel = -0.02f;
+  fw->X().status = kWindowDataBeyondLow;
+  cDispVsLkThruTable t(f);
+  t.Build();
+  const int16_t left = static_cast<int16_t>(2 * (500 / 10));
+  for (int16_t code :
+       {int16_t{-30000}, int16_t{0}, int16_t{30000}, kCodeNotAcquired, kCodeAboveRange})
+    EXPECT_EQ(t.CodeToX(code), left) << code;
+  // Inside: the columns of the visible codes, the no-sample code right of the area.
+  fw->X().status = kWindowValid;
+  fw->X().current.first = -100;
+  fw->X().current.last = 100;
+  fw->X().current.xFirst = 100;
+  fw->X().current.pixelsPerSample = 1.5;
+  t.Build();
+  EXPECT_EQ(t.CodeToX(-100), 100);
+  EXPECT_EQ(t.CodeToX(0), 250);
+  EXPECT_EQ(t.CodeToX(-5000), left);
+  EXPECT_EQ(t.CodeToX(5000), 500 - left);
+  EXPECT_EQ(t.CodeToX(kCodeNotAcquired), 550);
+}
+
 TEST_F(LookUpTest, AnUnusableValuePerPixelGivesTheBottomRow) {
   ws->valuePerPixel = 0.0f;
   cDispLkThruTable t(s);

@@ -210,6 +210,51 @@ TEST_F(SignalDisplayDrawTest, PeakIteratorsWalkTheMinMaxPairs) {
   EXPECT_FALSE(points.HasDataLeft());
 }
 
+TEST_F(SignalDisplayDrawTest, VersusRecordsOfDifferentLengths) {
+  // Function 1 as an XY record: 100 y codes against 400 x-source codes.
+  cScopeSignal* f = g_pSignalMgr->Signal(44);
+  cSignalBufferMgr* mgr = f->GetBufferMgr();
+  ASSERT_TRUE(mgr->AllocTypedBuffer(2, 200));
+  mgr->AliasTypedBuffer(2, kMainRecord);
+  ASSERT_TRUE(mgr->AllocTypedBuffer(5, 800));
+  auto* y = reinterpret_cast<int16_t*>(mgr->GetTypedBuffer(kMainRecord));
+  auto* x = reinterpret_cast<int16_t*>(mgr->GetTypedBuffer(5));
+  for (int32_t i = 0; i < 100; ++i) y[i] = static_cast<int16_t>(20 * i - 1000);
+  for (int32_t i = 0; i < 400; ++i) x[i] = static_cast<int16_t>(5 * i - 1000);
+  for (int32_t w = 0; w < 2; ++w) {
+    f->SetKind(4, w);
+    f->SetLastIndex(99, w);
+    f->SetSampleInterval(1e-3, w);  // volts a code of the x-source
+    f->SetSampleOrigin(0.0, w);
+    f->SetHorizontalSpan(8.0, w);
+    f->SetHorizontalStart(0.0, w);
+    f->SetVerticalIncrement(1e-3, w);
+    f->SetVerticalOffset(0.0, w);
+    f->SetVerticalRange(8.0, w);
+    f->SetVerticalCentre(0.0, w);
+  }
+  f->SetLastIndex(399, kContextVersus);
+  f->SetAcquiredDataCount(1);
+  f->SetCurrentContext(0);
+  f->RecreateDisplay();
+  for (int32_t w = 0; w < 2; ++w) f->GetWindowSig(w)->SelectStrategies();
+  f->GetWindowSig(0)->Update();
+  auto* d = dynamic_cast<cAnalogSignalDisplay*>(f->GetDisplay());
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d->GetVersusLookUp(), nullptr);
+  cVersusDisplayIterator it(f);
+  it.Seek(false);
+  EXPECT_EQ(it.Count(), 100);  // the shorter record steps by one
+  std::vector<sDisplayPoint> points;
+  while (const sDisplayPoint* p = it.Next()) points.push_back(*p);
+  ASSERT_EQ(points.size(), 100u);
+  // Point k pairs y code k with x code 4 k: both axes run along the same line.
+  EXPECT_EQ(points[10].y, d->ValueToY(y[10], 0));
+  EXPECT_EQ(points[10].x, d->ValueToXVersus(x[40]));
+  EXPECT_LT(points[0].x, points[99].x);
+  EXPECT_GT(points[0].y, points[99].y);
+}
+
 TEST_F(SignalDisplayDrawTest, ErasingMovesThePlanesOtherSignalsToRedraw) {
   s->Redisplay();
   DrawnSignals().Add(44);  // a function of channel 1, on the same plane
