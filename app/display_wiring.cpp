@@ -86,6 +86,21 @@ class cAppAutoscaleNeighbours final : public cAutoscaleNeighbours {
   int32_t GridOfChannel(int32_t n) override { return SignalGrid(n, 0); }
 };
 
+// The waveform window draws the zoom band the grids ask for.
+class cAppScreenCoordsNeighbours final : public cScreenCoordsNeighbours {
+ public:
+  void DrawZoomBand(int32_t x1, int32_t x2) override {
+    if (!g_pWaveformWnd) return;
+    g_pWaveformWnd->SetZoomBand(x1, x2);
+    InvalidateScreenRect(g_pWaveformWnd->GetWindowRect());
+  }
+  void ClearZoomBand() override {
+    if (!g_pWaveformWnd) return;
+    g_pWaveformWnd->ClearZoomBand();
+    InvalidateScreenRect(g_pWaveformWnd->GetWindowRect());
+  }
+};
+
 // The window states place signals in the grids of the waveform window.
 class cAppWindowSigNeighbours final : public cWindowSigNeighbours {
  public:
@@ -119,6 +134,7 @@ void InstallDisplayContracts() {
   InstallGraphicsNeighbours(std::make_unique<cAppGraphicsNeighbours>());
   InstallTextWinNeighbours(std::make_unique<cAppTextWinNeighbours>());
   InstallWindowSigNeighbours(std::make_unique<cAppWindowSigNeighbours>());
+  InstallScreenCoordsNeighbours(std::make_unique<cAppScreenCoordsNeighbours>());
   InstallChannelSetNeighbours(std::make_unique<cAppChannelSetNeighbours>());
   InstallAutoscaleNeighbours(std::make_unique<cAppAutoscaleNeighbours>());
 }

@@ -277,3 +277,43 @@ float RowOfCodeZero(int32_t id) {
   return static_cast<float>((v.signal->GetVerticalOffset(w) - pv) / v.ws->valuePerPixel +
                             GetSignalGridRect(id, w).cy);
 }
+
+namespace {
+bool g_zoomBandDrawn = false;
+constexpr double kDivisions = 10.0;
+}  // namespace
+
+bool ZoomBandColumns(const sZoomBandValues& v, int32_t left, int32_t width, int32_t* x1,
+                     int32_t* x2) {
+  const double span = kDivisions * v.mainTimePerDivision;
+  if (!Usable(span) || !std::isfinite(v.horizontalPosition) ||
+      !std::isfinite(v.zoomStartFraction) || !std::isfinite(v.zoomTimePerDivision))
+    return false;
+  const double shift = v.timeReference == 1 ? 5.0 : v.timeReference == 2 ? 10.0 : 0.0;
+  const double leftTime = v.horizontalPosition - shift * v.mainTimePerDivision;
+  const double start = leftTime + v.zoomStartFraction * span;
+  auto column = [&](double t) {
+    const double c = std::trunc((t - leftTime) / span * width + left + 0.5);
+    return static_cast<int32_t>(
+        std::clamp(c, static_cast<double>(left), static_cast<double>(left + width)));
+  };
+  *x1 = column(start);
+  *x2 = column(start + kDivisions * v.zoomTimePerDivision);
+  return true;
+}
+
+void UpdateZoomBand(bool show) {
+  cScreenCoordsNeighbours& n = ScreenCoordsNeighbours();
+  if (!g_zoomBandDrawn || !show) {
+    if (!n.MaskOverlayShown()) n.ClearZoomBand();
+    g_zoomBandDrawn = false;
+    if (!show) return;
+  }
+  const sScreenRect& g = ActiveGrid(0);
+  int32_t x1 = 0, x2 = 0;
+  if (!ZoomBandColumns(n.ZoomBand(), g.left, g.right - g.left, &x1, &x2)) return;
+  n.DrawZoomBand(x1, x2);
+  g_zoomBandDrawn = true;
+}
+
+bool ZoomBandDrawn() { return g_zoomBandDrawn; }

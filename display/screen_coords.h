@@ -15,10 +15,25 @@ constexpr int32_t kGridSignalCount = kSignalCount;  // ids 0-55, the serial trig
 
 // What the grids need of the settings above the display. Installed by the application; the
 // defaults are one grid, no zoom window and every signal's chosen grid 0.
+// The timebase values the zoom band is drawn from (seconds; reference 0 left, 1 centre, 2 right).
+struct sZoomBandValues {
+  double mainTimePerDivision = 0.0;
+  double zoomTimePerDivision = 0.0;
+  double horizontalPosition = 0.0;
+  double zoomStartFraction = 0.0;
+  int32_t timeReference = 0;
+};
+
 class cScreenCoordsNeighbours {
  public:
   virtual ~cScreenCoordsNeighbours() = default;
   virtual bool ZoomWindowShown() { return false; }
+  virtual sZoomBandValues ZoomBand() { return sZoomBandValues(); }
+  // The mask test's overlay owns the waveform area (the band is not cleared under it).
+  virtual bool MaskOverlayShown() { return false; }
+  // The waveform window draws the band between two columns of grid 0, or clears it.
+  virtual void DrawZoomBand(int32_t /*x1*/, int32_t /*x2*/) {}
+  virtual void ClearZoomBand() {}
   virtual int32_t GridCountSetting() { return 1; }
   // The grid (0-3) the user chose for a signal in the main window.
   virtual int32_t ChosenGrid(int32_t /*id*/) { return 0; }
@@ -57,6 +72,14 @@ double ScreenYToValue(int32_t id, int32_t window, int32_t y);
 double ValueToScreenX(int32_t id, int32_t window, double value);
 double ScreenXToValue(int32_t id, int32_t window, double x, bool centred);
 int16_t ReferenceLevelScreenY(int32_t id, int32_t window);
+// The columns of the zoom band in grid 0 (left column L, width W) for the timebase values,
+// limited to L..L + W; false when the main span is not usable.
+bool ZoomBandColumns(const sZoomBandValues& v, int32_t left, int32_t width, int32_t* x1,
+                     int32_t* x2);
+// Shows the band of the zoom window's part of the time axis in the main window, or hides it.
+void UpdateZoomBand(bool show);
+bool ZoomBandDrawn();
+
 // The top and bottom rows of the signal's grid in its current window (the clip range of the
 // drawing).
 int16_t ScreenRectTop(int32_t id);

@@ -62,6 +62,11 @@ int32_t TriggerGlyphX(double percent, int32_t left, int32_t right) {
   return static_cast<int32_t>(std::trunc(percent * (right - left) * 0.01 + left));
 }
 
+uint32_t PackPoint(int32_t x, int32_t y) {
+  return static_cast<uint32_t>(std::clamp(x, 0, 65535)) << 16 |
+         static_cast<uint32_t>(std::clamp(y, 0, 65535));
+}
+
 RECT CWaveformWnd::GetGridScreenRect() const { return GridScreenRect(rect_, 0, 0); }
 
 RECT CWaveformWnd::GetGridRect(int32_t grid) const {
@@ -91,6 +96,48 @@ void CWaveformWnd::SetTriggerPosition(int32_t window, double percent) {
   trigger_[window == 1 ? 1 : 0] = percent;
 }
 
+void CWaveformWnd::SetZoomBand(int32_t x1, int32_t x2) {
+  const RECT g = GetGridRect(0);
+  band_ = RECT{g.left + x1 - 2, g.top + 1, g.left + x2 + 3, g.bottom - 1};
+}
+
+void CWaveformWnd::ClearZoomBand() { band_ = RECT{}; }
+
+POINT CWaveformWnd::ClampToGrid(POINT p) const {
+  if (p.x < rect_.left || p.x >= rect_.right || p.y < rect_.top || p.y >= rect_.bottom) return p;
+  const RECT first = GetGridRect(0);
+  if (p.x < first.left && p.x > 2) p.x = first.left;
+  const int32_t count = ActiveGridCount();
+  const RECT last = GetGridRect(count == 1 ? 0 : count - 1);
+  if (p.y < first.top) {
+    p.y = first.top;
+    return p;
+  }
+  if (p.y >= last.bottom) {
+    p.y = last.bottom - 1;
+    return p;
+  }
+  for (int32_t i = 0; i + 1 < count; ++i) {
+    const RECT a = GetGridRect(i), b = GetGridRect(i + 1);
+    if (p.y >= a.bottom && p.y < b.top) p.y = p.y < (a.bottom + b.top) / 2 ? a.bottom - 1 : b.top;
+  }
+  return p;
+}
+
+void CWaveformWnd::DrawZoomBand(HDC dc, POINT origin) {
+  if (band_.right <= band_.left) return;
+  const RECT band = Moved(band_, origin);
+  const gfx::Brush face = gfx::Brush::Solid(Colour(kPaneColour));
+  dc->FrameRect(band, face);
+  const RECT inner{band.left + 1, band.top + 1, band.right - 1, band.bottom - 1};
+  const RECT outer{band.left - 1, band.top - 1, band.right + 1, band.bottom + 1};
+  const gfx::Frame3dColours& c = dc->Frame3d();
+  dc->Draw3dRect(inner.left, inner.top, inner.right - inner.left, inner.bottom - inner.top,
+                 c.dark_shadow, c.highlight);
+  dc->Draw3dRect(outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
+                 c.highlight, c.dark_shadow);
+}
+
 void CWaveformWnd::Redraw(HDC dc, POINT origin) {
   if (!dc) return;
   dc->FillSolidRect(Moved(rect_, origin), Colour(kPaneColour));
@@ -111,6 +158,7 @@ void CWaveformWnd::Redraw(HDC dc, POINT origin) {
   dc->FillSolidRect(pane.left, pane.bottom - kFrame, pane.right - pane.left, kFrame, face);
   dc->FillSolidRect(pane.left, pane.top, kFrame, pane.bottom - pane.top, face);
   dc->FillSolidRect(pane.right - kFrame, pane.top, kFrame, pane.bottom - pane.top, face);
+  DrawZoomBand(dc, origin);
   DrawTriggerGlyphs(dc, origin, 0);
   DrawTriggerGlyphs(dc, origin, 1);
 }

@@ -16,6 +16,9 @@ RECT GridScreenRect(const RECT& pane, int32_t topPaneHeight, int32_t bottomPaneH
 // position is outside 0-100 (150: none).
 int32_t TriggerGlyphX(double percent, int32_t left, int32_t right);
 
+// A point of the pane as one word: each coordinate limited to 0..65535, x in the high half.
+uint32_t PackPoint(int32_t x, int32_t y);
+
 class CWaveformWnd final : public CScopeWnd {
  public:
   void OnFirstShow() override;
@@ -29,10 +32,20 @@ class CWaveformWnd final : public CScopeWnd {
   void UpdateGridArea();
   // The trigger position of a window (percent; 150 none).
   void SetTriggerPosition(int32_t window, double percent);
+  // The zoom band between two columns relative to grid 0's left edge; ClearZoomBand removes it.
+  void SetZoomBand(int32_t x1, int32_t x2);
+  void ClearZoomBand();
+  const RECT& ZoomBand() const { return band_; }
+  // A point of the pane moved into the grid area: left of the grid to its left edge, in a gap
+  // between grids to the nearer grid's edge, above the first grid to its top, below the last to
+  // its bottom row.
+  POINT ClampToGrid(POINT p) const;
 
  private:
   void DrawTriggerGlyphs(HDC dc, POINT origin, int32_t window);
+  void DrawZoomBand(HDC dc, POINT origin);
   RECT grid_{};
+  RECT band_{};
   double trigger_[2] = {150.0, 150.0};
   bool shown_ = false;
 };

@@ -89,6 +89,25 @@ TEST_F(ScreenCoordsTest, FindGridAtRowSkipsTheOuterEighths) {
   EXPECT_FALSE(FindGridAtRow(0, 0, 105, &grid));  // the outer eighth of grid 1
 }
 
+TEST_F(ScreenCoordsTest, ZoomBandColumnsFollowTheTimeReference) {
+  sZoomBandValues v;
+  v.mainTimePerDivision = 1e-3;  // 10 ms over 500 columns
+  v.zoomTimePerDivision = 1e-4;  // 1 ms: 50 columns
+  v.zoomStartFraction = 0.5;
+  int32_t x1 = -1, x2 = -1;
+  for (int32_t reference : {0, 1, 2, 7}) {
+    v.timeReference = reference;
+    ASSERT_TRUE(ZoomBandColumns(v, 0, 500, &x1, &x2));
+    EXPECT_EQ(x1, 250) << reference;  // the start fraction does not depend on the reference
+    EXPECT_EQ(x2, 300) << reference;
+  }
+  v.zoomTimePerDivision = 1.0;  // far wider than the main window: limited to its right edge
+  ASSERT_TRUE(ZoomBandColumns(v, 10, 500, &x1, &x2));
+  EXPECT_EQ(x2, 510);
+  v.mainTimePerDivision = 0.0;
+  EXPECT_FALSE(ZoomBandColumns(v, 0, 500, &x1, &x2));
+}
+
 class ScreenCoordsSignalTest : public ScreenCoordsTest {
  protected:
   void SetUp() override {

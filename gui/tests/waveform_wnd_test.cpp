@@ -35,4 +35,22 @@ TEST(WaveformWndTest, TriggerGlyphColumn) {
   EXPECT_EQ(TriggerGlyphX(100.0, 12, 612), 612);
 }
 
+TEST(WaveformWndTest, PackedPointsAndPointsMovedIntoTheGrid) {
+  EXPECT_EQ(PackPoint(3, 4), (3u << 16) | 4u);
+  EXPECT_EQ(PackPoint(-5, 70000), 65535u);
+  CWaveformWnd w;
+  w.SetRect(RECT{6, 28, 638, 408});
+  w.UpdateGridArea();  // one grid at 12,33 .. 612,401
+  EXPECT_EQ(w.ClampToGrid(POINT{8, 100}).x, 12);
+  EXPECT_EQ(w.ClampToGrid(POINT{100, 30}).y, 33);
+  EXPECT_EQ(w.ClampToGrid(POINT{100, 405}).y, 401);
+  EXPECT_EQ(w.ClampToGrid(POINT{100, 200}).y, 200);
+  EXPECT_EQ(w.ClampToGrid(POINT{700, 700}).x, 700);  // outside the pane: left alone
+  w.SetZoomBand(100, 150);
+  EXPECT_EQ(w.ZoomBand().left, 12 + 98);
+  EXPECT_EQ(w.ZoomBand().right, 12 + 153);
+  w.ClearZoomBand();
+  EXPECT_EQ(w.ZoomBand().right, 0);
+}
+
 }  // namespace
