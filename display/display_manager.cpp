@@ -4,6 +4,7 @@
 
 #include "core/contract.h"
 #include "core/instrument_info.h"
+#include "display/display_mirror.h"
 #include "display/scope_graphics.h"
 #include "signals/analyzer.h"
 #include "signals/scope_signal.h"
@@ -206,6 +207,8 @@ void BeginDisplayFrame() {
   if (cScopeGraphics* g = ScopeGraphics()) g->BeginFrame();
 }
 void EndDisplayFrame() {
+  if (g_pDisplayMirror) g_pDisplayMirror->RequestRedrawAfterDrawing();
+  DisplayManagerNeighbours().RunFrameActions();
   if (cScopeGraphics* g = ScopeGraphics()) g->EndFrame();
 }
 void EndDisplayCycle() {

@@ -38,6 +38,9 @@ class cDisplayManagerNeighbours {
   virtual bool DigitalMarkerPanelShown() { return false; }
   // Signals whose display just changed: measurement sources, readouts, label bar.
   virtual void DisplayChanged(int32_t /*id*/, bool /*on*/) {}
+  // The actions flagged since the last frame (e-mail on trigger, the trigger count, the
+  // next-trigger notice), run once at the end of a frame unless the acquisition asks every loop.
+  virtual void RunFrameActions() {}
 };
 cDisplayManagerNeighbours& DisplayManagerNeighbours();  // never null
 void InstallDisplayManagerNeighbours(

@@ -68,11 +68,43 @@ bool cWaveformSignalDisplay::NeedsNewStrategy() {
   return false;
 }
 
+namespace {
+constexpr uint32_t kEraseChanges = 0x01 | 0x04 | 0x80;
+constexpr uint32_t kDisplayStateZoom = 0x02;
+}  // namespace
+
+// A change that asks the signal's drawing to be erased (with the erase-on-change word set).
+static bool ChangedForErase(cScopeSignal& s) {
+  const sSignalAnalysisRecord* r = SignalAnalysisRecord(s.GetId());
+  return (s.GetHorizontalChangeBits(s.GetCurrentContext()) & 0x01) != 0 ||
+         ((s.GetHorizontalChangeBits(1) & 0x01) != 0 && r != nullptr &&
+          (r->displayState & kDisplayStateZoom)) ||
+         s.TestVerticalChangeBits(kEraseChanges, -1);
+}
+
 bool cWaveformSignalDisplay::NeedsErase(const cWindowSig& ws) {
   const int32_t kind = scope_->GetKind(-1);
-  if (ws.X().status <= kWindowNothingInside && ws.yStatus <= kWindowNothingInside) return false;
-  if (kind == 4) return false;
-  return kind != 5 && kind != 6;
+  if (eraseOnChange_ != 0) {
+    if (!ChangedForErase(*scope_)) return false;
+  } else {
+    if (ws.X().status <= kWindowNothingInside && ws.yStatus <= kWindowNothingInside) return false;
+    if (kind == 4) return false;
+  }
+  if ((kind != 5 && kind != 6) || scope_->TestVerticalChangeBits(0x80, -1)) return true;
+  // Histograms: only when another signal of the plane is shown.
+  sSignalSetIter it(RoutingGroupSignals(RoutingGroup(scope_->GetId())));
+  for (int32_t k = 0; it.Next(k);)
+    if (k != scope_->GetId() &&
+        (DisplayFlags(k, 0) & kShownInWindow || DisplayFlags(k, 1) & kShownInWindow))
+      return true;
+  return false;
+}
+
+bool cWaveformSignalDisplay::NeedsRedisplay(const cWindowSig& ws) {
+  if (eraseOnChange_ == 0) return false;
+  if (ChangedForErase(*scope_)) return true;
+  return !(ws.X().status <= kWindowNothingInside && ws.yStatus < kWindowDataBeyondHigh) &&
+         scope_->GetKind(-1) != 4;
 }
 
 void cWaveformSignalDisplay::Draw(int32_t force, int32_t incremental) {
@@ -92,7 +124,7 @@ void cWaveformSignalDisplay::Draw(int32_t force, int32_t incremental) {
                          (scope_->GetHorizontalChangeBits(c) & kDataChanged) != 0;
     if (!incremental && !force && !changed) return;
     if (cDisplayStrategy* s = strategies_[c].get()) s->Draw(incremental);
-    if (incremental || changed) UpdatedSignals().Add(id);
+    if (incremental || (eraseOnChange_ == 0 && changed)) UpdatedSignals().Add(id);
     return;
   }
   if (c != 0 || (DisplayFlags(id, 0) & kShownInWindow) || !(DisplayFlags(id, 1) & kShownInWindow)) {

@@ -40,6 +40,10 @@ class cWaveformSignalDisplay : public cSignalDisplay {
   cDisplayIterator* GetPrimaryIterator() const { return iterator_.get(); }
   cDisplayStrategy* GetStrategy(int32_t window) const;
   int32_t RebuildPending(int32_t window) const { return pending_[window == 1 ? 1 : 0]; }
+  // Whether a window needs the signal redrawn although its record did not change (read by the
+  // measurement engine): only with the erase-on-change word set.
+  bool NeedsRedisplay(const cWindowSig& ws);
+  void SetEraseOnChange(int32_t on) { eraseOnChange_ = on; }
   // The signal's row of a code in a window (-1 without a table).
   virtual int16_t ValueToY(int16_t /*code*/, int32_t /*context*/) { return -1; }
 
@@ -54,6 +58,7 @@ class cWaveformSignalDisplay : public cSignalDisplay {
   std::unique_ptr<cDisplayStrategy> strategies_[2];
   std::unique_ptr<cDisplayIterator> iterator_;
   int32_t pending_[2] = {0, 0};
+  int32_t eraseOnChange_ = 0;
 };
 
 class cAnalogSignalDisplay final : public cWaveformSignalDisplay {

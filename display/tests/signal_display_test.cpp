@@ -255,6 +255,25 @@ TEST_F(SignalDisplayDrawTest, VersusRecordsOfDifferentLengths) {
   EXPECT_GT(points[0].y, points[99].y);
 }
 
+TEST_F(SignalDisplayDrawTest, RedisplayNeededOnlyWithEraseOnChange) {
+  auto* d = dynamic_cast<cWaveformSignalDisplay*>(s->GetDisplay());
+  ASSERT_NE(d, nullptr);
+  cWindowSig* ws = s->GetWindowSig(0);
+  ws->Update();
+  s->SetVerticalChangeBits(0, 0);
+  s->SetHorizontalChangeBits(0, 0);
+  EXPECT_FALSE(d->NeedsRedisplay(*ws));
+  d->SetEraseOnChange(1);
+  EXPECT_FALSE(d->NeedsRedisplay(*ws));  // inside the window, nothing changed
+  s->SetHorizontalStart(1.0, 0);         // the record now ends left of the window
+  ws->Update();
+  EXPECT_TRUE(d->NeedsRedisplay(*ws));
+  s->SetHorizontalStart(0.0, 0);
+  ws->Update();
+  s->SetVerticalChangeBitsOr(0x80, 0);
+  EXPECT_TRUE(d->NeedsRedisplay(*ws));
+}
+
 TEST_F(SignalDisplayDrawTest, ErasingMovesThePlanesOtherSignalsToRedraw) {
   s->Redisplay();
   DrawnSignals().Add(44);  // a function of channel 1, on the same plane
