@@ -20,6 +20,7 @@
 #include "signals/scope_signal.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
+#include "testing/shown_record.h"
 
 namespace {
 
@@ -30,36 +31,10 @@ constexpr int kFrames = 50;
 
 // A sine of 3 V per channel, a quarter period apart.
 bool FillChannel(cScopeSignal& s, int32_t channel) {
-  cSignalBufferMgr* mgr = s.GetBufferMgr();
-  if (mgr == nullptr) return false;
-  mgr->InitStrategy();
-  if (mgr->GetTypedCapacity(2) < kPoints * 2 && !mgr->AllocTypedBuffer(2, kPoints * 2))
-    return false;
-  mgr->AliasTypedBuffer(2, kMainRecord);
-  auto* record = reinterpret_cast<int16_t*>(mgr->GetTypedBuffer(kMainRecord));
-  if (record == nullptr) return false;
-  for (int32_t i = 0; i < kPoints; ++i)
-    record[i] = static_cast<int16_t>(
-        std::lround(3000.0 * std::sin(2 * M_PI * (i + channel * kPoints / 4) / kPoints)));
-  for (int32_t w = 0; w < 2; ++w) {
-    s.SetKind(0, w);
-    s.SetSampleInterval(1e-6, w);
-    s.SetSampleOrigin(0.0, w);
-    s.SetLastIndex(kPoints - 1, w);
-    s.SetDisplayedLastIndex(kPoints - 1, w);
-    s.SetHorizontalSpan(4e-3, w);
-    s.SetHorizontalStart(0.0, w);
-    s.SetVerticalIncrement(1e-3, w);
-    s.SetVerticalOffset(0.0, w);
-    s.SetVerticalRange(8.0, w);
-    s.SetVerticalCentre(0.0, w);
-  }
-  s.SetValidFlag(1);
-  s.SetAcquiredDataCount(1);
-  s.SetCurrentContext(0);
-  DisplaySignalOn(s.GetId());
-  SetDisplayFlags(s.GetId(), 1, 0);
-  return true;
+  return vantor::testing::ShowRecord(s, kPoints, [channel](int32_t i) {
+           return static_cast<int16_t>(
+               std::lround(3000.0 * std::sin(2 * M_PI * (i + channel * kPoints / 4) / kPoints)));
+         }) != nullptr;
 }
 
 double PlainCopySeconds() {

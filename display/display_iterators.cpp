@@ -98,6 +98,27 @@ int32_t cAnalogDisplayIterator::EdgeY(int32_t i0, int32_t i1, bool left) {
   return std::clamp(y, static_cast<int32_t>(r.top), static_cast<int32_t>(r.bottom));
 }
 
+// The edges of the implicit records: the samples around the edge (or, in a window between two
+// samples, those two); at the record's ends the first or last two.
+int32_t cAnalogDisplayIterator::ImplicitLeftEdgeY() {
+  const sXWindow* x = XWindow(signal_);
+  if (x == nullptr) return kHole;
+  int32_t i0 = x->status != 0 ? x->attribute.first : x->attribute.first - 1;
+  int32_t i1 = x->status != 0 ? x->attribute.last : x->attribute.first;
+  if (i0 < 0) i0 = 0, i1 = 1;
+  return EdgeY(i0, i1, true);
+}
+
+int32_t cAnalogDisplayIterator::ImplicitRightEdgeY() {
+  const sXWindow* x = XWindow(signal_);
+  if (x == nullptr) return kHole;
+  int32_t i0 = x->status == 0 ? x->attribute.last : x->attribute.first;
+  int32_t i1 = x->status == 0 ? x->attribute.last + 1 : x->attribute.last;
+  const int32_t n = signal_->GetLastIndex(-1);
+  if (i1 > n) i0 = n - 1, i1 = n;
+  return EdgeY(i0, i1, false);
+}
+
 // ---- implicit, fixed point
 
 void cImplAnalogDisplayIterator::Seek(bool allPoints) {
@@ -119,24 +140,9 @@ const sDisplayPoint* cImplAnalogDisplayIterator::Next() {
   return &point_;
 }
 
-int32_t cImplAnalogDisplayIterator::LeftEdgeY() {
-  const sXWindow* x = XWindow(signal_);
-  if (x == nullptr) return kHole;
-  int32_t i0 = x->status != 0 ? x->attribute.first : x->attribute.first - 1;
-  int32_t i1 = x->status != 0 ? x->attribute.last : x->attribute.first;
-  if (i0 < 0) i0 = 0, i1 = 1;
-  return EdgeY(i0, i1, true);
-}
+int32_t cImplAnalogDisplayIterator::LeftEdgeY() { return ImplicitLeftEdgeY(); }
 
-int32_t cImplAnalogDisplayIterator::RightEdgeY() {
-  const sXWindow* x = XWindow(signal_);
-  if (x == nullptr) return kHole;
-  int32_t i0 = x->status == 0 ? x->attribute.last : x->attribute.first;
-  int32_t i1 = x->status == 0 ? x->attribute.last + 1 : x->attribute.last;
-  const int32_t n = signal_->GetLastIndex(-1);
-  if (i1 > n) i0 = n - 1, i1 = n;
-  return EdgeY(i0, i1, false);
-}
+int32_t cImplAnalogDisplayIterator::RightEdgeY() { return ImplicitRightEdgeY(); }
 
 // ---- implicit, double precision
 
@@ -157,24 +163,9 @@ const sDisplayPoint* cImplDoubleDisplayIterator::Next() {
   return &point_;
 }
 
-int32_t cImplDoubleDisplayIterator::LeftEdgeY() {
-  const sXWindow* x = XWindow(signal_);
-  if (x == nullptr) return kHole;
-  int32_t i0 = x->status != 0 ? x->attribute.first : x->attribute.first - 1;
-  int32_t i1 = x->status != 0 ? x->attribute.last : x->attribute.first;
-  if (i0 < 0) i0 = 0, i1 = 1;
-  return EdgeY(i0, i1, true);
-}
+int32_t cImplDoubleDisplayIterator::LeftEdgeY() { return ImplicitLeftEdgeY(); }
 
-int32_t cImplDoubleDisplayIterator::RightEdgeY() {
-  const sXWindow* x = XWindow(signal_);
-  if (x == nullptr) return kHole;
-  int32_t i0 = x->status == 0 ? x->attribute.last : x->attribute.first;
-  int32_t i1 = x->status == 0 ? x->attribute.last + 1 : x->attribute.last;
-  const int32_t n = signal_->GetLastIndex(-1);
-  if (i1 > n) i0 = n - 1, i1 = n;
-  return EdgeY(i0, i1, false);
-}
+int32_t cImplDoubleDisplayIterator::RightEdgeY() { return ImplicitRightEdgeY(); }
 
 // ---- explicit
 

@@ -31,6 +31,7 @@
 #include "signals/signal_display.h"
 #include "signals/signal_mgr.h"
 #include "signals/window_sig.h"
+#include "testing/shown_record.h"
 #include "testing/temp_root.h"
 
 namespace {
@@ -61,32 +62,8 @@ class TraceScreenTest : public vantor::testing::TempRootTest {
     EnableSimulatedData();
     s = g_pSignalMgr->Signal(0);
     ASSERT_NE(s, nullptr);
-    cSignalBufferMgr* mgr = s->GetBufferMgr();
-    ASSERT_NE(mgr, nullptr);
-    mgr->InitStrategy();
-    if (mgr->GetTypedCapacity(2) < kPoints * 2) ASSERT_TRUE(mgr->AllocTypedBuffer(2, kPoints * 2));
-    mgr->AliasTypedBuffer(2, kMainRecord);
-    record = reinterpret_cast<int16_t*>(mgr->GetTypedBuffer(kMainRecord));
+    record = vantor::testing::ShowRecord(*s, kPoints, Sample);
     ASSERT_NE(record, nullptr);
-    for (int32_t i = 0; i < kPoints; ++i) record[i] = Sample(i);
-    for (int32_t w = 0; w < 2; ++w) {
-      s->SetKind(0, w);
-      s->SetSampleInterval(1e-6, w);
-      s->SetSampleOrigin(0.0, w);
-      s->SetLastIndex(kPoints - 1, w);
-      s->SetDisplayedLastIndex(kPoints - 1, w);
-      s->SetHorizontalSpan(1e-3, w);
-      s->SetHorizontalStart(0.0, w);
-      s->SetVerticalIncrement(1e-3, w);
-      s->SetVerticalOffset(0.0, w);
-      s->SetVerticalRange(8.0, w);
-      s->SetVerticalCentre(0.0, w);
-    }
-    s->SetValidFlag(1);
-    s->SetAcquiredDataCount(1);
-    s->SetCurrentContext(0);
-    ASSERT_EQ(DisplaySignalOn(0), 1);
-    SetDisplayFlags(0, 1, DisplayFlags(0, 1) & ~kShownInWindow);  // the main window only
     s->Redisplay();
     ASSERT_TRUE(DrawnSignals().Test(0));
     g_pOffscreen->Update();

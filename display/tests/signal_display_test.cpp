@@ -25,6 +25,7 @@
 #include "signals/signal_mgr.h"
 #include "signals/window_sig.h"
 #include "sim/display_board.h"
+#include "testing/shown_record.h"
 
 namespace {
 
@@ -75,31 +76,10 @@ class SignalDisplayDrawTest : public ::testing::Test {
   // A channel with a ramp of 2 codes a sample over 1 ms at 1 us, 8 V over the grid.
   cScopeSignal* Channel(int32_t id) {
     cScopeSignal* c = g_pSignalMgr->Signal(id);
-    cSignalBufferMgr* mgr = c->GetBufferMgr();
-    mgr->InitStrategy();
-    if (mgr->GetTypedCapacity(2) < kPoints * 2) EXPECT_TRUE(mgr->AllocTypedBuffer(2, kPoints * 2));
-    mgr->AliasTypedBuffer(2, kMainRecord);
-    record = reinterpret_cast<int16_t*>(mgr->GetTypedBuffer(kMainRecord));
-    for (int32_t i = 0; i < kPoints; ++i) record[i] = static_cast<int16_t>(2 * i - kPoints);
-    for (int32_t w = 0; w < 2; ++w) {
-      c->SetKind(0, w);
-      c->SetSampleInterval(1e-6, w);
-      c->SetSampleOrigin(0.0, w);
-      c->SetLastIndex(kPoints - 1, w);
-      c->SetDisplayedLastIndex(kPoints - 1, w);
-      c->SetHorizontalSpan(1e-3, w);
-      c->SetHorizontalStart(0.0, w);
-      c->SetVerticalIncrement(1e-3, w);
-      c->SetVerticalOffset(0.0, w);
-      c->SetVerticalRange(8.0, w);
-      c->SetVerticalCentre(0.0, w);
-    }
-    c->SetValidFlag(1);
-    c->SetAcquiredDataCount(1);
-    c->SetCurrentContext(0);
+    record = vantor::testing::ShowRecord(
+        *c, kPoints, [](int32_t i) { return static_cast<int16_t>(2 * i - kPoints); });
+    EXPECT_NE(record, nullptr);
     c->RecreateDisplay();
-    DisplaySignalOn(id);
-    SetDisplayFlags(id, 1, 0);
     return c;
   }
   static int32_t TracePixels(int32_t x0, int32_t x1) {
