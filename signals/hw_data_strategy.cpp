@@ -270,13 +270,13 @@ void cHwDataStrategy::ConvertCodes(int32_t count, const int16_t* in, int16_t* ou
   if (count <= 0 || in == nullptr || out == nullptr) return;
   const cScopeSignal* s = state_.request.signal;
   cSignalDisplay* display = s ? s->GetDisplay() : nullptr;
-  const auto* table = display ? display->GetLookupTable() : nullptr;
+  const auto* table = display ? display->GetLookUp() : nullptr;
   if (table == nullptr) {
     if (in != out) std::memmove(out, in, static_cast<size_t>(count) * 2);
     return;
   }
   // One code at a time, so that converting in place reads each code before it is replaced.
-  for (int32_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>(ToDisplayCode(*table, in[i]));
+  for (int32_t i = 0; i < count; ++i) out[i] = CodeToY(*table, in[i]);
 }
 
 void cHwDataStrategy::Compute(int32_t keep) {
