@@ -1,7 +1,8 @@
 // The simulated memory controller's read-out: samples per second that the instrument's DMA
-// read-out (cQuillonUtil::Readout) gets from a chip model, in reducer mode 1 (every sample) and
-// mode 4 (max/min pairs of 16 samples), for a noisy ramp with the corrector, scaler and dither
-// at work. The baseline, measured in the same run, is a plain memcpy of the same bytes.
+// read-out (cQuillonUtil::Readout) gets from a chip model (16-bit words delivered, and the stored
+// samples they cover), in reducer mode 1 (every sample) and mode 4 (max/min pairs of 16
+// samples), for a noisy ramp with the corrector, scaler and dither at work. The baseline,
+// measured in the same run, is a plain memcpy of the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -72,6 +73,8 @@ void BM_Readout(benchmark::State& state) {
   }
   const double n = static_cast<double>(state.iterations()) * kCount;
   state.counters["samples_per_s"] = n / model;
+  // Stored samples the read-out went through: a max/min pair covers `interval` of them.
+  state.counters["stored_samples_per_s"] = n * interval / (mode == 4 ? 2 : 1) / model;
   state.counters["baseline_samples_per_s"] = n / plain;
   state.counters["ratio"] = model / plain;
   rig.Close();

@@ -79,7 +79,8 @@ void cSimAcquisition::PlaceTrigger() {
   auto reachable = [](sSegment& s) {
     const double early = sTriggerTiming::kEarliestNs + s.triggerFractionNs;
     if (early <= 0) return;
-    const uint64_t n = std::min(static_cast<uint64_t>(std::ceil(early / s.sampleNs)), s.postSamples);
+    const uint64_t n =
+        std::min(static_cast<uint64_t>(std::ceil(early / s.sampleNs)), s.postSamples);
     s.triggerAddress = (s.triggerAddress + n) & (s.Size() - 1);
     s.postSamples -= n;
     s.triggerFractionNs -= static_cast<double>(n) * s.sampleNs;

@@ -10,6 +10,12 @@
 // post-trigger count of the master chip later the record is complete and the chips stop. The
 // abort bit or the last chip stopping ends a run that has not completed (status 0).
 //
+// When a record completes, each segment keeps its trigger sample (the trigger-address register)
+// and how far before the crossing it lies; the interpolator counts and the chips' coarse
+// registers are chosen so that the instrument's trigger-time formulas place the crossing at 0
+// (sim/trigger_timing.h): exactly on the master chip and on chips of its compressor interval,
+// to the nearest 0.5 ns on chips of another interval.
+//
 // Every operation expects Mutex() held: the board and the chips take it around each access.
 #pragma once
 #include <array>

@@ -27,8 +27,8 @@ bool cTimebaseInterp::AddTo(cAcquisitionBoard& board, cSimAcquisition& acq) {
 
 void cTimebaseInterp::Capture(uint32_t hesitation) {
   const uint64_t key = Mix(++captures_);
-  const int32_t distance = std::abs(static_cast<int32_t>(hesitation & 0xFF) -
-                                    static_cast<int32_t>(kBestHesitation));
+  const int32_t distance =
+      std::abs(static_cast<int32_t>(hesitation & 0xFF) - static_cast<int32_t>(kBestHesitation));
   const int32_t spread = static_cast<int32_t>((key >> 8) % (2 * kSpread + 1)) - kSpread;
   const int32_t count = kBestMean + kCountsPerCode * distance + spread;
   reading_.boardCoarse = static_cast<uint8_t>(key & 7);
@@ -55,17 +55,14 @@ void cTimebaseInterp::Write(uint32_t offset, uint32_t value, uint32_t old, cBoar
     case kRegCoarse:
       board.SetWord(offset, old);  // read only
       break;
-    case kRegHesitation:
-      board.SetWord(offset, value & 0xFF);
-      break;
+    case kRegHesitation: board.SetWord(offset, value & 0xFF); break;
     case kRegLatches:
       if ((value & kHold) != 0 && (value & kStart) != 0 && (old & kStart) == 0) {
         std::lock_guard<std::mutex> hold(acq_.Mutex());
         Capture(board.Word(kRegHesitation));
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -15,13 +15,13 @@
 namespace sim {
 
 struct sTriggerTiming {
-  static constexpr double kClockNs = 8.0;           // memory-controller clock period
-  static constexpr double kCoarsePeriodNs = 0.5;    // one step of a chip's coarse register
-  static constexpr double kPhaseNs = 1.0;           // one step of the board coarse register
-  static constexpr double kFineGainNs = 3.2e-4;     // default interpolator gain
-  static constexpr double kPathOffsetNs = 7.569;    // the memory-controller path's fixed delay
-  static constexpr int32_t kFineLimit = 8191;       // 14-bit signed
-  static constexpr uint32_t kChipCoarseMax = 15;    // the chips' coarse register has 4 bits
+  static constexpr double kClockNs = 8.0;         // memory-controller clock period
+  static constexpr double kCoarsePeriodNs = 0.5;  // one step of a chip's coarse register
+  static constexpr double kPhaseNs = 1.0;         // one step of the board coarse register
+  static constexpr double kFineGainNs = 3.2e-4;   // default interpolator gain
+  static constexpr double kPathOffsetNs = 7.569;  // the memory-controller path's fixed delay
+  static constexpr int32_t kFineLimit = 8191;     // 14-bit signed
+  static constexpr uint32_t kChipCoarseMax = 15;  // the chips' coarse register has 4 bits
   // How early the trigger sample may lie before the crossing and still be placed exactly.
   static constexpr double kEarliestNs = -2.5;
 

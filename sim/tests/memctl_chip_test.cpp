@@ -101,7 +101,7 @@ TEST_F(MemCtlChipTest, TheTimeOutWrittenByTheUtilityEndsTheRecord) {
   g_pQuillonUtil->Init();
   cQuillonChip& master = C(mgr->Master());
   struct sCase {
-    uint32_t d;         // 0.5 ns x d
+    uint32_t d;          // 0.5 ns x d
     uint32_t register_;  // ticks of 128 ns, a partial one counting whole, plus 5
   };
   for (const sCase& c : {sCase{256, 6}, sCase{257, 7}, sCase{2560, 15}}) {
