@@ -91,6 +91,29 @@ class cAppHSChip final : public cHSChip, public cHwDataChip {
       c->acqMem.SetEnable(1);
     }
   }
+  // Applying a window: the compressor is the converter block whose setting is recomputed; the
+  // timer block re-writes its time-out; the slice block's first three latches are the clock
+  // latches.
+  void ApplyConverter(bool recompute) override {
+    if (cQuillonChip* c = Live(); c && recompute) c->compressor.SetInterval(c->compressor.Interval());
+  }
+  uint32_t PatternSeed() const override {
+    return Live() ? static_cast<uint32_t>(Live()->reducer.GetPatternSeed()) : 0;
+  }
+  uint32_t SecondSeed(int32_t set) const override {
+    return Live() ? Live()->compressor.GetSeed(set) : 0;
+  }
+  void RefreshTimer() override {
+    if (cQuillonChip* c = Live()) c->timerBlock.SetTimeout(c->timerBlock.StoredTimeout());
+  }
+  void SetClockLatches(int32_t first, int32_t middle, int32_t third) override {
+    cQuillonChip* c = Live();
+    if (!c) return;
+    const int32_t values[3] = {first, middle, third};
+    for (int32_t i = 0; i < 3; ++i)
+      if (values[i] >= 0)
+        if (auto* latch = c->slice.Latch(i + 1)) latch->Write(static_cast<uint8_t>(values[i]));
+  }
   void LoadDitherSeed(uint32_t seed) override {
     if (cQuillonChip* c = Live()) c->linCor.seed->Load(seed, 0);
   }

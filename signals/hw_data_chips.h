@@ -41,6 +41,17 @@ class cHwDataChip {
   virtual bool Readout(int32_t /*address*/, int32_t /*n*/, int16_t* /*dst*/) { return false; }
 };
 
+// The reconstruction of a signal's record: whether it is filtered (its reconstruction flag), the
+// current filter entry's taps and delay, the output points per sample and the signal's index
+// offset (used when the record is not filtered).
+struct sHwReconstruction {
+  bool filtered = false;
+  int32_t taps = 0;
+  int32_t delay = 0;
+  int32_t interpolation = 1;
+  int32_t indexOffset = 0;
+};
+
 class cHwDataNeighbours {
  public:
   virtual ~cHwDataNeighbours() = default;
@@ -52,6 +63,13 @@ class cHwDataNeighbours {
   // The family marks the chip as the odd one of a pair (it holds the odd samples, and the one
   // that samples half an interval later).
   virtual bool IsOddChip(const cHwDataChip* /*chip*/) { return false; }
+  virtual sHwReconstruction Reconstruction(int32_t /*signalId*/) { return {}; }
+  // Filters n words from `in` by the reconstruction filter with the interpolation factor into
+  // the signal's filter buffer; the filtered words, or null when there is no filter.
+  virtual const int16_t* Reconstruct(int32_t /*signalId*/, const int16_t* /*in*/, int32_t /*n*/,
+                                     int32_t /*interpolation*/) {
+    return nullptr;
+  }
   // The signal display's code gain and offset, and the area's y limits.
   virtual bool DisplayScale(int32_t /*signalId*/, double* gain, double* offset, double* yA,
                             double* yB) {

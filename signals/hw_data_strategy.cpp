@@ -332,7 +332,24 @@ void cHwDataStrategy::FetchFromChip(bool read) {
   const int32_t subMode = paired ? words.pairingSubMode : 0;
   const int32_t partnerSource = PartnerSource(sourceClass, words.pairedFlag);
   const int32_t recordClass = HwRecordClass(subMode, type);
-  const bool hwRecon = false;  // set by filtered fetches on chips that reconstruct
+  // Reconstruction: a filtered record is reconstructed by the chip when it has a pipeline,
+  // else by the software filter; the request's indices are the filtered record's.
+  const sHwReconstruction recon = hw.Reconstruction(id);
+  const bool filtered = recon.filtered;
+  const int32_t pipeline = chip ? chip->PipelineDelay() : 0;
+  const bool hwRecon = filtered && pipeline > 0;
+  const bool swFilter = filtered && !hwRecon;
+  const int32_t interpolation = filtered ? std::max(recon.interpolation, 1) : 1;
+  const int32_t halfTaps = recon.taps / 2;
+  const int32_t filterDelay = filtered ? recon.delay + halfTaps - 1 : 0;
+  const int32_t filterMargin = filtered ? (recon.delay + halfTaps) * 2 - 2 : 0;
+  const int32_t extraPoints = swFilter ? filterMargin : 0;
+  const int32_t filterLead = filtered ? words.filterLead : 0;
+  int32_t first = r.first, last = r.last;
+  if (!filtered) {
+    first += recon.indexOffset;
+    last += recon.indexOffset;
+  }
 
   sHwDecimationInputs di;
   di.requestedMode = r.requestedMode;
@@ -344,6 +361,7 @@ void cHwDataStrategy::FetchFromChip(bool read) {
   di.requestedCount = r.count;
   di.analog = analog;
   di.maxRollDecimation = words.rollDecimation;
+  di.filtered = filtered;
   int32_t d = HwComputeDecimation(di);
 
   sHwModeInputs mi;
@@ -354,6 +372,7 @@ void cHwDataStrategy::FetchFromChip(bool read) {
   mi.modeArgument = r.mode;
   mi.requestedCount = r.count;
   mi.capacity = state_.capacity;
+  mi.filtered = filtered;
   mi.perChipPeak = HwPairingEntry(4, recordClass, paired, hwRecon).decimationPerChip;
   mi.perChipHiRes = HwPairingEntry(5, recordClass, paired, hwRecon).decimationPerChip;
   const int32_t chosen = HwChooseHardwareMode(mi);
@@ -398,6 +417,10 @@ void cHwDataStrategy::FetchFromChip(bool read) {
     };
     if (!r.scaled || chip->Kind() == 3) {
       bypass(true);
+    } else if ((partner && filtered) || swFilter) {
+      // The words change after the read-out: they are mapped in software.
+      bypass(true);
+      softwareLut = true;
     } else {
       double g = 1, o = 0, yA = -32768, yB = 32767;
       hw.DisplayScale(id, &g, &o, &yA, &yB);
@@ -427,7 +450,7 @@ void cHwDataStrategy::FetchFromChip(bool read) {
 
   const int32_t spp = std::max(1, HwSamplesPerPoint(type));
   const int32_t start =
-      HwAlignStart(r.first, 1, d, 0, StartPhase(), r.last, r.mode, lastIndex);
+      HwAlignStart(first, interpolation, d, filterLead, StartPhase(), last, r.mode, lastIndex);
   const int32_t portFactor = chip ? std::max(chip->PortFactor(), 1) : 1;
   // A record spread over two chips point by point: the main chip may start one point late.
   int32_t leadingSkip = 0, addressSkip = 0;
@@ -477,14 +500,14 @@ void cHwDataStrategy::FetchFromChip(bool read) {
 
   // Words to read: the request, the capacity and what is left of the record.
   const int32_t skipAll = leadingSkip + a.skipWords;
-  const int64_t points = static_cast<int64_t>(r.last) - r.first + 1;
+  const int64_t points = static_cast<int64_t>(last) - first + 1;
+  const int64_t readPoints = swFilter ? points / interpolation + extraPoints + 3 : points;
   int64_t n = d > 1 && points == 2 && (r.mode == 2 || r.mode == 3)
-                  ? 2 * static_cast<int64_t>(wpp)
-                  : static_cast<int64_t>(wpp) * points / d * portFactor;
+                  ? (extraPoints + 2) * static_cast<int64_t>(wpp)
+                  : static_cast<int64_t>(wpp) * readPoints / d * portFactor;
   if (n < 0) n = 0;
   // The skipped words are read too, and everything fits the buffer.
   n = std::min<int64_t>(n, std::max(state_.capacity - skipAll, 0));
-  const int32_t pipeline = chip ? chip->PipelineDelay() : 0;
   const int64_t left =
       (static_cast<int64_t>(lastIndex) - start - pipeline + 1) * portFactor * wpp / d / wpp * wpp;
   n = std::min(n, std::max<int64_t>(left, 0));
@@ -518,12 +541,34 @@ void cHwDataStrategy::FetchFromChip(bool read) {
       return;
     }
     data += skipAll;
-    if (softwareLut) ConvertCodes(static_cast<int32_t>(n), data, data);
   }
-  out->count = static_cast<int32_t>(std::max<int64_t>(n / wpp, 0));
-  out->xIncrement = d * state_.interval;
+  // The filtered points: interpolation x (n - taps - filter delay + 1) + 1.
+  int64_t c = n;
+  if (swFilter)
+    c = n > 0 ? std::max<int64_t>(
+                    interpolation * (n - recon.taps - filterDelay + 1) + 1, 0)
+              : 0;
+  if (read && n > 0) {
+    if (swFilter) {
+      const int16_t* filteredWords =
+          hw.Reconstruct(id, data, static_cast<int32_t>(n), interpolation);
+      if (filteredWords) {
+        data = const_cast<int16_t*>(filteredWords);
+      } else {
+        c = 0;  // no filter to run: nothing that could be described
+      }
+    }
+    if (softwareLut && c > 0) ConvertCodes(static_cast<int32_t>(c), data, data);
+  }
+  int64_t count = c / wpp;
+  if (filterMargin > 0) count = std::min(count, points);
+  out->count = static_cast<int32_t>(std::max<int64_t>(count, 0));
+  out->xIncrement = d * state_.interval / interpolation;
   const double centre = effective == 1 || effective == 9 || effective == 10 ? 0.0 : (d - 1) * 0.5;
-  out->xFirst = (start + centre) * state_.interval + a.timeAdjust + state_.origin;
+  const int32_t phase = ((first % interpolation) + interpolation) % interpolation;
+  out->xFirst = (start + filterDelay + centre) * state_.interval + a.timeAdjust + state_.origin +
+                phase * out->xIncrement;
+  data += phase;
   out->format = HwDataTypeCode(effective, r.scaled != 0);
   out->reduced = d > 3 ? 1 : 0;
   out->fromHardware = 1;
@@ -543,7 +588,7 @@ void cHwDataStrategy::FetchFromChip(bool read) {
   x[kRawFormatKind] = formatKind;
   x[kRawWordsPerPoint] = wpp;
   x[kRawRecordLength] = lastIndex + 1;
-  x[kRawFiltered] = 0;
+  x[kRawFiltered] = filtered ? 1 : 0;
   x[kRawPaired] = paired ? 1 : 0;
   x[kRawPairingSubMode] = subMode;
   x[kRawPortFlag] = kind == 3 ? 1 : kind == 1 ? (chip->PortFlag() ? 0 : 1) : 0;

@@ -61,6 +61,10 @@ class cHSChip {
   virtual int32_t InputState() const { return 0; }
   virtual void SetDitherAmount(uint8_t /*amount*/) {}
   virtual void RefreshReducers() {}
+  // The seeds a record was read in with: the reducer's pattern seed and the compressor's seed
+  // of a channel set (0 or 1); the data strategy re-programs them at read-out.
+  virtual uint32_t PatternSeed() const { return 0; }
+  virtual uint32_t SecondSeed(int32_t /*set*/) const { return 0; }
   // The trigger registers of the last acquisition.
   virtual int32_t ReadCoarse() const { return 0; }
   virtual int32_t ReadTriggerAddress(bool /*partner*/) const { return 0; }

@@ -48,6 +48,9 @@ class Chip : public cHSChip {
   int32_t InputState() const override { return inputState; }
   void SetDitherAmount(uint8_t a) override { ditherAmount = a; }
   void RefreshReducers() override { ++reducerRefreshes; }
+  uint32_t PatternSeed() const override { return patternSeed; }
+  uint32_t SecondSeed(int32_t set) const override { return secondSeeds[set & 1]; }
+  uint32_t patternSeed = 0, secondSeeds[2] = {};
   int32_t converter = 0, divider = -1, timerRefreshes = 0, reducerRefreshes = 0;
   int32_t latches[3] = {-1, -1, -1};
   int32_t clockState = 0, inputState = 0;

@@ -446,4 +446,17 @@ TEST_F(Loops, AQualifyingSearchBeforeTheFirstTriggerKeepsTheSignalsWords) {
   AcqRecordWords(0) = sAcqRecordWords{};
 }
 
+TEST_F(Loops, AnAcquiredRecordKeepsTheSeedsItWasReadInWith) {
+  cHSImplNormAcqLoop loop;
+  Sources({0});
+  chips.Get(0)->patternSeed = 0xBEEF;
+  chips.Get(0)->secondSeeds[0] = 0x1234;
+  chips.Get(0)->secondSeeds[1] = 0x5678;
+  loop.Prepare(&record);
+  ASSERT_EQ(loop.Run(&record), kAcqGoOn);
+  EXPECT_EQ(AcqRecordWords(0).prbsSeed, 0xBEEFu);
+  EXPECT_EQ(AcqRecordWords(0).secondSeed, 0x1234u);
+  AcqRecordWords(0) = sAcqRecordWords{};
+}
+
 }  // namespace
