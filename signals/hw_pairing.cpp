@@ -87,7 +87,6 @@ int32_t HwMergePaired(const sHwMerge& m, int16_t* x, const int16_t* y, int32_t w
         if (bits && bits[q / 4] == 1) x[q + 3] = y[q + 3];
       }
       return words / 4 * 4;
-    default:
-      return words;
+    default: return words;
   }
 }

@@ -6,11 +6,11 @@
 
 // One entry of the pairing table.
 struct sHwPairing {
-  int32_t chips = 1;              // 1: no partner
+  int32_t chips = 1;  // 1: no partner
   int32_t decimationPerChip = 1;
-  int32_t unitsPerPoint = 1;      // address units per point
-  int32_t mergeFactor = 1;        // output words per word read from one chip
-  int32_t partnerOffset = 0;      // 1: the chips sample half a decimation interval apart
+  int32_t unitsPerPoint = 1;  // address units per point
+  int32_t mergeFactor = 1;    // output words per word read from one chip
+  int32_t partnerOffset = 0;  // 1: the chips sample half a decimation interval apart
 };
 
 // Record class: 3 with a pairing sub-mode; else 1 for types 3, 4, 6, 7, 2 for type 5, 0 others.
