@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "acquisition/hw_reg.h"
-#include "families/velmar/velmar_latch.h"
 #include "families/velmar/velmar_cal_block.h"
+#include "families/velmar/velmar_latch.h"
 
 namespace Velmar {
 
@@ -21,8 +21,7 @@ void cVelmarInterp::SetDefaults(sVelmarCalBlock& block) {
   block.interpGain = kDefaultGain;
   block.hesitation = kDefaultHesitation;
   for (auto& channel : block.trigPathSkew) std::fill(std::begin(channel), std::end(channel), 0.0);
-  for (auto& channel : block.analogPathSkew)
-    std::fill(std::begin(channel), std::end(channel), 0.0);
+  for (auto& channel : block.analogPathSkew) std::fill(std::begin(channel), std::end(channel), 0.0);
 }
 
 uint32_t cVelmarInterp::ReadFineCount() { return hw_.fine ? hw_.fine->Read() : 0; }

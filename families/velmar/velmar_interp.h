@@ -16,10 +16,10 @@ struct sVelmarCalBlock;
 // The board registers and latch bits the interpolator uses (any may be null).
 struct sVelmarInterpHw {
   cHwReg<unsigned int>* hesitation = nullptr;
-  cHwReg<unsigned int>* fine = nullptr;    // 16 bits: 14-bit signed count, bit 15 busy
-  cHwReg<unsigned int>* coarse = nullptr;  // 8 bits
-  cLatchBits<unsigned int>* hold = nullptr;     // 0x1160 bit 5: held at 1 around a capture
-  cLatchBits<unsigned int>* start = nullptr;    // 0x1160 bit 6: pulsed 0, 1 to capture
+  cHwReg<unsigned int>* fine = nullptr;       // 16 bits: 14-bit signed count, bit 15 busy
+  cHwReg<unsigned int>* coarse = nullptr;     // 8 bits
+  cLatchBits<unsigned int>* hold = nullptr;   // 0x1160 bit 5: held at 1 around a capture
+  cLatchBits<unsigned int>* start = nullptr;  // 0x1160 bit 6: pulsed 0, 1 to capture
   sVelmarCalBlock* block = nullptr;
 };
 

@@ -49,10 +49,10 @@ TEST(VelmarInterp, FineTimeFromTheCounts) {
     double seconds;
   };
   const Case cases[] = {
-      {5, 0x2001, -8191 * 3.2e-13},          // coarse (5 + 3) mod 8 = 0; bit 13 is the sign
+      {5, 0x2001, -8191 * 3.2e-13},  // coarse (5 + 3) mod 8 = 0; bit 13 is the sign
       {0, 0x1FFF, 3e-9 + 8191 * 3.2e-13},
       {4, 0xC000 | 0x0002, 7e-9 + 2 * 3.2e-13},  // bits 14 and 15 are not part of the count
-      {0x1D, 0x3FFF, 0 - 1 * 3.2e-13},       // coarse 29 + 3 = 32, mod 8 = 0
+      {0x1D, 0x3FFF, 0 - 1 * 3.2e-13},           // coarse 29 + 3 = 32, mod 8 = 0
   };
   for (const Case& c : cases) {
     t.coarse.values = {c.coarse};
