@@ -38,29 +38,6 @@ void SendBits(cHWSerialOut* serial, uint32_t word, int32_t bits) {
   for (int32_t i = 0; i < bits; ++i) serial->WriteBit(static_cast<int32_t>((word >> i) & 1));
 }
 
-struct sInitTable {
-  uint32_t words[kVexBitTableWords];
-  constexpr sInitTable() : words() {
-    constexpr uint32_t kSelectA[12] = {4,     8,     0, 0x40,   0x80,   4,
-                                       0x400, 0x800, 0, 0x4000, 0x8000, 0x400};
-    constexpr uint32_t kSelectB[12] = {4,     4,     0, 0x80,   0x40,   4,
-                                       0x400, 0x400, 0, 0x8000, 0x4000, 0x400};
-    for (int i = 0; i < 12; ++i) {
-      words[i] = words[12 + i] = kSelectA[i];
-      words[24 + i] = words[36 + i] = kSelectB[i];
-    }
-    // Four pattern fields of two bits, each for both bank halves, each written twice.
-    for (int field = 0; field < 4; ++field)
-      for (int v = 0; v < 4; ++v)
-        for (int copy = 0; copy < 2; ++copy) {
-          const int base = 48 + field * 16 + copy * 8;
-          words[base + v] = static_cast<uint32_t>(v) << (2 * field);
-          words[base + 4 + v] = static_cast<uint32_t>(v) << (2 * field + 8);
-        }
-  }
-};
-constexpr sInitTable kInitTable;
-
 // The family's analog input map of the logic trigger.
 constexpr int32_t kInputMap[kLogicInputMapWords] = {2,    3,    0, 1,    0x30, 1,    0,    2,
                                                     3,    0x10, 0, 0x20, 3,    0x10, 0,    0x20,
@@ -72,7 +49,7 @@ cVelmarFrontEnd* VelmarFrontEnd(int32_t n) {
 
 }  // namespace
 
-const uint32_t* VelmarTrigInitTable() { return kInitTable.words; }
+const uint32_t* VelmarTrigInitTable() { return VexBitTable(eVexFamily::kVelmar); }
 
 // ---- primary chip model
 

@@ -199,6 +199,21 @@ TEST_F(VelmarTriggerOnInputs, AComparatorReadRestoresThePathAndTheRoute) {
   EXPECT_EQ(paths[2].GetValue(), 0u);
 }
 
+TEST(VelmarTrigInit, TheChipTableInWordOrder) {
+  std::vector<uint32_t> want;
+  const uint32_t selectA[12] = {4, 8, 0, 0x40, 0x80, 4, 0x400, 0x800, 0, 0x4000, 0x8000, 0x400};
+  const uint32_t selectB[12] = {4, 4, 0, 0x80, 0x40, 4, 0x400, 0x400, 0, 0x8000, 0x4000, 0x400};
+  for (const uint32_t* words : {selectA, selectA, selectB, selectB})
+    want.insert(want.end(), words, words + 12);
+  for (int field = 0; field < 4; ++field)
+    for (int copy = 0; copy < 2; ++copy) {
+      for (uint32_t v = 0; v < 4; ++v) want.push_back(v << (2 * field));
+      for (uint32_t v = 0; v < 4; ++v) want.push_back(v << (2 * field + 8));
+    }
+  const uint32_t* table = Velmar::VelmarTrigInitTable();
+  EXPECT_EQ(std::vector<uint32_t>(table, table + kVexBitTableWords), want);
+}
+
 TEST(VelmarVexIIIF, OneFramePerNewValueAndBankNumbersModuloFour) {
   SerialRecorder serial;
   alignas(4) unsigned int reg = 0, shadow = 0;
