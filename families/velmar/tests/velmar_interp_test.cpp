@@ -1,0 +1,145 @@
+// The timebase interpolator: fine time from the coarse and signed fine counts, the interpolator
+// check over 16 captures, and the hesitation register.
+#include "families/velmar/velmar_interp.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "acquisition/hw_reg.h"
+#include "families/velmar/velmar_cal_block.h"
+#include "testing/hw_reg_fake.h"
+#include "trigger/trigger_latch.h"
+
+namespace {
+
+using Velmar::cVelmarInterp;
+
+// A register that reads the next value of a list on every read (the last one again at the end).
+struct Sequence : cHwReg<unsigned int> {
+  Sequence() : cHwReg<unsigned int>(&word, 0) {}
+  unsigned int Read() override {
+    const unsigned int v = values.empty() ? 0 : values[std::min(next, values.size() - 1)];
+    ++next;
+    return v;
+  }
+  alignas(4) unsigned int word = 0;
+  std::vector<unsigned int> values;
+  size_t next = 0;
+};
+
+struct Interp {
+  Interp() {
+    block.interpGain = 3.2e-13;
+    hw.hesitation = &hesitation;
+    hw.fine = &fine;
+    hw.coarse = &coarse;
+    hw.block = &block;
+  }
+  Velmar::sVelmarCalBlock block{};
+  fake::RecordingReg hesitation;
+  Sequence fine, coarse;
+  Velmar::sVelmarInterpHw hw;
+};
+
+TEST(VelmarInterp, FineTimeFromTheCounts) {
+  Interp t;
+  cVelmarInterp interp(t.hw);
+  struct Case {
+    unsigned int coarse, fine;
+    double seconds;
+  };
+  const Case cases[] = {
+      {5, 0x2001, -8191 * 3.2e-13},  // coarse (5 + 3) mod 8 = 0; bit 13 is the sign
+      {0, 0x1FFF, 3e-9 + 8191 * 3.2e-13},
+      {4, 0xC000 | 0x0002, 7e-9 + 2 * 3.2e-13},  // bits 14 and 15 are not part of the count
+      {0x1D, 0x3FFF, 0 - 1 * 3.2e-13},           // coarse 29 + 3 = 32, mod 8 = 0
+  };
+  for (const Case& c : cases) {
+    t.coarse.values = {c.coarse};
+    t.fine.values = {c.fine};
+    t.coarse.next = t.fine.next = 0;
+    EXPECT_DOUBLE_EQ(interp.GetFineTime(), c.seconds) << c.coarse << " " << c.fine;
+  }
+  interp.SetCoarseOnly(true);
+  t.coarse.values = {0};
+  t.fine.values = {0x2001};
+  EXPECT_DOUBLE_EQ(interp.GetFineTime(), 3e-9);
+}
+
+TEST(VelmarInterp, CheckPassesWithMoreThanSevenDistinctReadings) {
+  for (int distinct : {7, 8, 16}) {
+    Interp t;
+    cVelmarInterp interp(t.hw);
+    t.coarse.values.assign(16, 0);
+    for (int i = 0; i < 16; ++i) t.fine.values.push_back(static_cast<unsigned int>(i % distinct));
+    EXPECT_EQ(interp.CheckInterpolator(), distinct > 7) << distinct;
+  }
+}
+
+TEST(VelmarInterp, HesitationFromTheBlock) {
+  Interp t;
+  Velmar::cVelmarInterp::SetDefaults(t.block);
+  EXPECT_DOUBLE_EQ(t.block.interpGain, 3.2e-13);
+  cVelmarInterp interp(t.hw);
+  interp.ApplyHesitation();
+  EXPECT_EQ(interp.GetHesitation(), 108);
+  EXPECT_EQ(t.hesitation.writes, std::vector<uint32_t>{108});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VelmarInterp, SingleAcquisitionWaitsForTheFineCountBoundedly) {
+  Interp t;
+  cVelmarInterp interp(t.hw);
+  t.fine.values = {0x8000, 0x8000, 0x0123};
+  EXPECT_EQ(interp.SingleAcquisition(), 0);
+  EXPECT_EQ(t.fine.next, 3u);
+  t.fine.values = {0x8000};
+  t.fine.next = 0;
+  EXPECT_EQ(interp.SingleAcquisition(), 1);
+  EXPECT_EQ(t.fine.next, static_cast<size_t>(cVelmarInterp::kMaxPolls));
+}
+
+TEST(VelmarInterp, ChannelTimeOffsetFromTheSkews) {
+  Interp t;
+  t.block.analogPathSkew[1][3] = 10e-12;
+  t.block.analogPathSkew[2][5] = 4e-12;
+  t.block.trigPathSkew[2][1] = 1e-12;
+  const int32_t scales[4] = {0, 3, 5, 6};
+  cVelmarInterp interp(t.hw);
+  interp.SetHystIndex(1);
+  EXPECT_DOUBLE_EQ(interp.GetChannelTimeOffset(1, 2, scales), 10e-12 - 4e-12 + 1e-12);
+  EXPECT_DOUBLE_EQ(interp.GetChannelTimeOffset(1, 36, scales), 10e-12) << "not an input";
+  EXPECT_DOUBLE_EQ(interp.GetChannelTimeOffset(2, 2, scales), 1e-12);
+  interp.SetTimeOffsetOverride(true, 5e-9);
+  EXPECT_DOUBLE_EQ(interp.GetChannelTimeOffset(1, 2, scales), 5e-9);
+}
+
+TEST(VelmarInterp, TriggerChipTestModesChangeOnlyTheListedWords) {
+  struct Case {
+    int32_t type;
+    uint32_t before[4], after[4];
+  };
+  const Case cases[] = {
+      {2, {0, 6, 0, 0x1234}, {0, 6, 0, 0x1234}},  // word 1 holds none of the listed values
+      {2, {0, 8, 0, 0}, {0, 1, 0, 0}},           {5, {2048, 0, 0, 0}, {256, 0, 0, 0}},
+      {7, {0, 512, 0, 0}, {0, 1024, 0, 0}},      {1, {1, 2, 3, 4}, {1, 2, 3, 129}},
+      {10, {1, 2, 3, 4}, {1, 8, 3, 24656}},      {0, {1, 2, 3, 0x5678}, {1, 2, 3, 0x678}},
+  };
+  struct Banks : cVexIIIF {
+  } banks;
+  PrimaryTriggerChip().SetChipIF(&banks);
+  for (const Case& c : cases) {
+    PrimaryTriggerChip().WriteBanks(c.before);
+    cVelmarInterp::SetTrigChipTestMode(c.type);
+    uint32_t now[4];
+    PrimaryTriggerChip().ReadBanks(now);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(now[i], c.after[i]) << c.type << " word " << i;
+  }
+  PrimaryTriggerChip().SetChipIF(nullptr);
+}
+
+}  // namespace
