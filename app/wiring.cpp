@@ -7,6 +7,7 @@
 #include "app/settings_wiring.h"
 #include "app/signals_wiring.h"
 #include "app/trigger_wiring.h"
+#include "families/velmar/velmar_family.h"
 
 void InstallContracts() {
   InstallCoreContracts();
@@ -16,4 +17,6 @@ void InstallContracts() {
   InstallAcquisitionContracts();
   InstallTriggerContracts();
   InstallGuiContracts();
+  // The board families fill their rows of the factory's creation table.
+  Velmar::InstallVelmarFamily();
 }
