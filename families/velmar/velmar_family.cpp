@@ -7,12 +7,14 @@
 #include "core/instrument_info.h"
 #include "families/velmar/velmar_acq_if.h"
 #include "families/velmar/velmar_hw_obj.h"
+#include "families/velmar/velmar_user_int_if.h"
 
 namespace Velmar {
 
 namespace {
 
 cAcqIF* MakeAcqIF() { return new (std::nothrow) cVelmarAcqIF; }
+cUserIntIF* MakeUserIntIF() { return new (std::nothrow) cVelmarUserIntIF; }
 
 cHwObj* MakeHwObj() {
   auto* hw = new (std::nothrow) cVelmarHwObj;
@@ -37,7 +39,8 @@ void InstallVelmarFamily() {
   makers.makeAcqIF = &MakeAcqIF;
   makers.makeHwObj = &MakeHwObj;
   makers.makeAcqStatus = &MakeAcqStatus;
-  // Creation point: the Velmar front ends, user-interface object and correction filter.
+  makers.makeUserIntIF = &MakeUserIntIF;
+  // Creation point: the Velmar front ends and correction filter.
   InstallAcqFamily(kAcqFamilyVelmar, makers);
 }
 
