@@ -119,6 +119,21 @@ void AfterSelect() {
     r->currentLoop = &cReportNextTrig::Instance();
 }
 
+// The end of a run or single cycle that did not finish its record: a stop while waiting for
+// channels counts as stopped with what was acquired marked, the acquisition is aborted and the
+// acquired records analysed before the display's cycle ends.
+int32_t EndInterruptedCycle(int32_t code) {
+  if (code == kAcqStopWhileWaiting) {
+    MarkCompleted(false);
+    code = kAcqStopped;
+  }
+  AcqRingSaveMark();
+  AbortAcquisition();
+  AnalyzeAndWait();
+  EndDisplayCycle();
+  return code;
+}
+
 }  // namespace
 
 sSignalSet& TriggeredChannels() { return g_triggered; }
@@ -310,15 +325,7 @@ int32_t RunAcqCycle() {
       StartNext();
     }
   }
-  if (code == kAcqStopWhileWaiting) {
-    MarkCompleted(false);
-    code = kAcqStopped;
-  }
-  AcqRingSaveMark();
-  AbortAcquisition();
-  AnalyzeAndWait();
-  EndDisplayCycle();
-  return code;
+  return EndInterruptedCycle(code);
 }
 
 int32_t SingleAcqCycle() {
@@ -360,15 +367,7 @@ int32_t SingleAcqCycle() {
       code = RunCurrentLoop(r);
     }
   }
-  if (code == kAcqStopWhileWaiting) {
-    MarkCompleted(false);
-    code = kAcqStopped;
-  }
-  AcqRingSaveMark();
-  AbortAcquisition();
-  AnalyzeAndWait();
-  EndDisplayCycle();
-  return code;
+  return EndInterruptedCycle(code);
 }
 
 int32_t DigitizeAcqCycle() {

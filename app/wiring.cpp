@@ -4,6 +4,7 @@
 #include "app/core_wiring.h"
 #include "app/display_wiring.h"
 #include "app/gui_wiring.h"
+#include "app/hs_wiring.h"
 #include "app/settings_wiring.h"
 #include "app/signals_wiring.h"
 #include "app/trigger_wiring.h"
@@ -16,6 +17,7 @@ void InstallContracts() {
   InstallSettingsContracts();
   InstallAcquisitionContracts();
   InstallTriggerContracts();
+  InstallHSContracts();
   InstallGuiContracts();
   // The board families fill their rows of the factory's creation table.
   Velmar::InstallVelmarFamily();

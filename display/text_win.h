@@ -153,6 +153,8 @@ void ResetTextWins();
 extern sTextWin* g_TextPanels[kTextPanelCount];
 // The status line: the "Msg" window (null while there is none).
 extern sTextWin* g_pStatusLine;
+// The shared character-cell window the diagnostics write into ("Text"); null before start-up.
+extern sTextWin* g_pDiagTextPanel;
 
 // ---- contents and cursor
 

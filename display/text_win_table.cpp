@@ -5,6 +5,7 @@
 
 sTextWin* g_TextPanels[kTextPanelCount] = {};
 sTextWin* g_pStatusLine = nullptr;
+sTextWin* g_pDiagTextPanel = nullptr;
 
 namespace {
 
@@ -166,6 +167,7 @@ void InitTextWins() {
   if (!g_built) Build();
   for (int32_t i = 0; i < kTextPanelCount; ++i) g_TextPanels[i] = FindTextWin(kPanelOrder[i]);
   g_pStatusLine = FindTextWin("Msg");
+  g_pDiagTextPanel = FindTextWin("Text");
 }
 
 void ResetTextWins() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "signals/acq_record_words.h"
 #include "signals/hw_data_chips.h"
@@ -186,6 +187,20 @@ void cHwDataStrategy::FetchFullRecord(cScopeSignal* signal, int32_t first, int32
 void cHwDataStrategy::FetchPackedBits(cScopeSignal* source, int32_t first, int32_t last, int32_t count,
                                       int32_t mode, const sBufferDesc& buffer, sSignalDataDesc& out) {
   Run(source, first, last, count, mode, buffer, 1, out, kHwOutWords, 10, 0);
+  if (out.count <= 0 || out.data == nullptr) return;
+  // The fetched words become the channel's packed bits, in place.
+  const int32_t effective = choice_.effectiveMode;
+  const int32_t words = out.count * (effective == 10 ? 2 : 1);
+  auto* data = static_cast<int16_t*>(out.data);
+  std::vector<uint16_t> packed(static_cast<size_t>(words + 15) / 16 * 3 + 1);
+  const int32_t bits =
+      HwPackDigitalBits(data, words, effective, HwDigitalBit(source ? source->GetId() : 4), packed.data());
+  std::memcpy(data, packed.data(), static_cast<size_t>(bits + 15) / 16 * 2);
+  if (effective == 10) {
+    out.count *= 3;
+    out.xIncrement /= 3;
+  }
+  out.format = kHwPackedBitsCode;
 }
 
 int32_t cHwDataStrategy::BytesPerPoint(cScopeSignal*) { return 2 * std::max(state_.outputDivisor, 1); }
@@ -324,7 +339,9 @@ void cHwDataStrategy::FetchFromChip(bool read) {
   choice_.wordsPerPoint = wpp;
   if (chip) chip->SetReducer(chosen, h);
 
-  // Scaling: in the chip's scaler unless the request is raw or the chip digital.
+  // Scaling: in the chip's scaler unless the request is raw or the chip digital; a scale the
+  // scaler cannot hold maps the words through the display's look-up table instead.
+  bool softwareLut = false;
   if (read && chip) {
     chip->SelectInputs(hw.InputSelector(sourceClass));
     if (!r.scaled || chip->Kind() == 3) {
@@ -335,6 +352,7 @@ void cHwDataStrategy::FetchFromChip(bool read) {
       const double e = 32767 / (std::fabs(g) * 32767 + std::fabs(o));
       if (e < 1) {
         chip->SetScalerBypass(true);
+        softwareLut = true;
       } else {
         chip->SetScalerBypass(false);
         const int32_t t = std::max(chip->SetScalerRange(HwScalerRange(e)), 1);
@@ -386,6 +404,7 @@ void cHwDataStrategy::FetchFromChip(bool read) {
       return;
     }
     data += a.skipWords;
+    if (softwareLut) ConvertCodes(static_cast<int32_t>(n), data, data);
   }
   out->count = static_cast<int32_t>(std::max<int64_t>(n / wpp, 0));
   out->xIncrement = d * state_.interval;

@@ -125,6 +125,9 @@ struct sHwFetchState {
   sAlternationMask mask;
 };
 
+// The data type code of a fetch's packed digital bits.
+constexpr int32_t kHwPackedBitsCode = 12;
+
 // Output selectors of the fetch operations: the output kind each asks the data path for.
 enum : int32_t {
   kHwOutSamples = 1,      // one value per point

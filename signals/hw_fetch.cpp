@@ -169,3 +169,33 @@ sHwAddress HwStartAddress(int32_t recordStart, int32_t start, int32_t unitsPerPo
   }
   return a;
 }
+
+int32_t HwPackDigitalBits(const int16_t* in, int32_t n, int32_t mode, int32_t bit, uint16_t* out) {
+  if (!in || !out || n <= 0) return 0;
+  static constexpr uint32_t kGlitchCode[4] = {0, 7, 2, 5};  // by level + 2 x glitch
+  const uint32_t mask = 1u << (bit & 15);
+  int32_t bits = 0;
+  uint32_t word = 0;
+  auto put = [&](uint32_t value, int32_t width) {
+    for (int32_t k = 0; k < width; ++k, ++bits) {
+      if (value >> k & 1u) word |= 1u << (bits & 15);
+      if ((bits & 15) == 15) {
+        out[bits >> 4] = static_cast<uint16_t>(word);
+        word = 0;
+      }
+    }
+  };
+  if (mode == 10) {
+    for (int32_t i = 0; i + 1 < n; i += 2) {
+      const uint32_t level = (static_cast<uint16_t>(in[i]) & mask) ? 1 : 0;
+      const uint32_t glitch = (static_cast<uint16_t>(in[i + 1]) & mask) ? 1 : 0;
+      put(kGlitchCode[level + 2 * glitch], 3);
+    }
+  } else {
+    for (int32_t i = 0; i < n; ++i) put((static_cast<uint16_t>(in[i]) & mask) ? 1 : 0, 1);
+  }
+  if (bits & 15) out[bits >> 4] = static_cast<uint16_t>(word);
+  return bits;
+}
+
+int32_t HwDigitalBit(int32_t id) { return id >= 20 && id <= 35 ? id - 20 : (id - 4) & 15; }

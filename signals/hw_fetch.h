@@ -72,3 +72,12 @@ struct sHwAddress {
 sHwAddress HwStartAddress(int32_t recordStart, int32_t start, int32_t unitsPerPoint,
                           int32_t samplesPerPoint, int32_t wordsPerPoint, int32_t effectiveMode,
                           double interval, bool roll, int32_t d, int32_t portFactor);
+
+// Packs one digital channel (bit `bit` of every 16-bit word) of a fetch's n words into `out`,
+// LSB first: in mode 10 every (level, glitch) pair becomes a 3-bit code -- (0,0) 0, (1,0) 7,
+// (0,1) 2, (1,1) 5 -- else one bit per word. Returns the bits written (3 per pair, 1 per word);
+// `out` needs (bits + 15) / 16 words.
+int32_t HwPackDigitalBits(const int16_t* in, int32_t n, int32_t mode, int32_t bit, uint16_t* out);
+// The bit of a digital channel id in its controller's words: id - 4 on the first controller,
+// id - 20 on the second.
+int32_t HwDigitalBit(int32_t id);

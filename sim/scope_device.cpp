@@ -6,6 +6,7 @@
 #include "platform/device/physical.h"
 #include "platform/os/clock.h"
 #include "sim/driver_status.h"
+#include "sim/hs_status_machine.h"
 
 namespace sim {
 namespace {
@@ -69,6 +70,8 @@ ScopeDevice::~ScopeDevice() {
   profile_.reset();  // flushed while the boards still stand
   if (acqWindowId_ != 0) plat::mmio::RemoveWindow(acqWindowId_);
   if (displayWindowId_ != 0) plat::mmio::RemoveWindow(displayWindowId_);
+  for (uint32_t id : chipWindowIds_)
+    if (id != 0) plat::mmio::RemoveWindow(id);
 }
 
 void ScopeDevice::StartClock() {
@@ -147,6 +150,15 @@ bool ScopeDevice::Allocate() {
   if (!velmarRegs_.board) return false;
   acqWindowId_ = plat::mmio::AddWindow(acq_->data(), acq_->size(), acqBoard_);
   if (acqWindowId_ == 0) return false;
+  acquisition_ = std::make_unique<cSimAcquisition>();
+  if (!acqBoard_->AddHandler(cHsStatusMachine::kRegStatus, cHsStatusMachine::kRegControl,
+                             std::make_shared<cHsStatusMachine>(*acquisition_)))
+    return false;
+  for (int32_t i = 0; i < kMemoryControllerCount; ++i) {
+    chips_[i] = std::make_shared<cMemCtlChip>(i, *acquisition_);
+    chipWindowIds_[i] = plat::mmio::AddWindow(memctl_[i]->data(), memctl_[i]->size(), chips_[i]);
+    if (chipWindowIds_[i] == 0) return false;
+  }
   displayBoard_ = std::make_shared<cDisplayBoard>(display_->bytes());
   displayWindowId_ = plat::mmio::AddWindow(display_->data(), display_->size(), displayBoard_);
   if (displayWindowId_ == 0) return false;

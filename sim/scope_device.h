@@ -26,8 +26,10 @@
 #include "sim/acquisition_board.h"
 #include "sim/display_board.h"
 #include "sim/display_controller.h"
+#include "sim/memctl_chip.h"
 #include "sim/panel_leds.h"
 #include "sim/profile.h"
+#include "sim/sim_acquisition.h"
 #include "sim/sim_config.h"
 #include "sim/velmar_board_regs.h"
 #include "sim/word_queue.h"
@@ -78,6 +80,9 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   const sVelmarBoardModels& VelmarRegisters() const { return velmarRegs_; }
   cDisplayBoard& DisplayBoard() { return *displayBoard_; }
   cDisplayController& DisplayController() { return *controller_; }
+  // The acquisition the status machine and the memory-controller chips (0-3: slots 2-5) share.
+  cSimAcquisition& Acquisition() { return *acquisition_; }
+  cMemCtlChip& MemCtlChip(int32_t chip) { return *chips_[static_cast<size_t>(chip)]; }
   // Starts the boards' own clock: a thread that polls them each millisecond, so timers expire
   // and frames pass without anyone asking (the device's users; tests poll by hand instead).
   void StartClock();
@@ -122,6 +127,9 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   sBuffer common_;
   std::array<std::array<sBuffer, 3>, kChannelCount> channels_;
   std::array<uint32_t, kScopeSlotCount> slotPhysical_{};
+  std::unique_ptr<cSimAcquisition> acquisition_;
+  std::array<std::shared_ptr<cMemCtlChip>, kMemoryControllerCount> chips_;
+  std::array<uint32_t, kMemoryControllerCount> chipWindowIds_{};
   // Serves the acquisition board's window; it reaches this device's queues, so the window is
   // removed before the device goes.
   std::shared_ptr<cAcquisitionBoard> acqBoard_;

@@ -9,10 +9,14 @@
 #include "acquisition/hs/hs_smpl_rate.h"
 #include "acquisition/hs/hs_window_template.h"
 #include "acquisition/muxing_config.h"
+#include "core/number_format.h"
 #include "core/options.h"
 #include "hardware/chips/ostrel_access.h"
 #include "hardware/memctl/memctl_mode_table.h"
+#include "signals/acq_record_words.h"
 #include "signals/sample_rate_ladder.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
 
 namespace {
 
@@ -49,6 +53,38 @@ uint8_t DitherAmount(const cHSChip& chip, int32_t memMode, int32_t modeA, bool d
     return static_cast<uint8_t>(kDitherAmount / divisor);
   }
   return kDitherAmount;
+}
+
+void WriteRefCounts(const sHSWindowState& s, double value) {
+  if (!g_pSignalMgr) return;
+  const int32_t e = GetDecadeExponent(value);
+  g_pSignalMgr->SetRefIntParam1(e, s.args.windowIndex);
+  g_pSignalMgr->SetRefIntParam2(e, s.args.windowIndex);
+}
+
+constexpr uint32_t kRecordChangeBit = 32;
+
+// Status bits and display kind of every acquired signal of the window (real time sets, equivalent
+// time clears), then change bit 32.
+void MarkSignals(cHSWindowTemplate* t, bool realTime) {
+  const sHSWindowState& s = t->st;
+  for (int32_t id = 0; id < kWindowSources; ++id) {
+    if (!t->HasSource(id)) continue;
+    const bool analog = id <= 3 || id > 39;
+    uint32_t& w = AcqRecordWords(id).statusWord;
+    int32_t kind;
+    if (realTime) {
+      w = (w | 0x400 | 0x10) & ~0x8u;
+      w = analog ? (w | 0x800) : (w & ~0x800u);
+      kind = analog ? 0 : 2;
+    } else {
+      w &= ~(0x400u | 0x800u | 0x10u);
+      kind = id >= 4 && id <= 39 ? 3 : s.args.modeA == 0 ? 1 : 0;
+    }
+    if (cScopeSignal* sig = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr)
+      sig->SetKind(kind, s.args.windowIndex);
+  }
+  if (g_pSignalMgr) g_pSignalMgr->SetChangeBits(kRecordChangeBit, s.args.windowIndex);
 }
 
 }  // namespace
@@ -173,6 +209,12 @@ void cHSRTAcqCycle::FinishTimeWindow() {
   s.end += s.recordTimeOffset;
   s.span = s.end - s.start;
 }
+
+void cHSRTAcqCycle::WriteReferenceCounts(int32_t kind) {
+  WriteRefCounts(t_->st, t_->st.kind[kind & 1].outInterval * 0.001);
+}
+
+void cHSRTAcqCycle::MarkRecordSignals() { MarkSignals(t_, true); }
 
 void cHSRTAcqCycle::SetLoopKind() { t_->st.wr->loopKind = 1; }
 
@@ -305,6 +347,7 @@ void cHSETAcqCycle::WriteSourceIntervals() {
     s.wr->outputInterval[src] = k.outInterval;
     if (t_->Timing()) t_->Timing()->SetInterval(src, s.args.windowIndex, k.outInterval);
   }
+  if (g_pSignalMgr) g_pSignalMgr->SetSampleInterval(s.kind[0].outInterval, s.args.windowIndex);
 }
 
 double cHSETAcqCycle::WriteSourceDelay(int32_t source) {
@@ -326,6 +369,12 @@ void cHSETAcqCycle::FinishTimeWindow() {
   t_->ComputeTimeWindow();
   s.end = std::max(s.end, s.start + s.span);
 }
+
+void cHSETAcqCycle::WriteReferenceCounts(int32_t kind) {
+  WriteRefCounts(t_->st, std::max(t_->st.kind[kind & 1].outInterval / 65536 / 3.4641, kMinEtInterval));
+}
+
+void cHSETAcqCycle::MarkRecordSignals() { MarkSignals(t_, false); }
 
 void cHSETAcqCycle::SetLoopKind() { t_->st.wr->loopKind = 0; }
 

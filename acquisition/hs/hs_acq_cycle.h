@@ -20,8 +20,12 @@ class cHSAcqCycle {
   virtual void StoreSampleInterval(int32_t kind) = 0;
   virtual void WriteSourceIntervals() = 0;
   virtual double WriteSourceDelay(int32_t source) = 0;
+  // Both count parameters of the reference signal: the decade of the kind's output interval.
+  virtual void WriteReferenceCounts(int32_t kind) = 0;
   virtual void AdjustTimeWindow(bool flag) = 0;
   virtual void FinishTimeWindow() = 0;
+  // The acquired signals' status bits and display kinds, and change bit 32 of the window.
+  virtual void MarkRecordSignals() = 0;
   virtual void SetLoopKind() = 0;
   virtual void SetupKind1() = 0;
   virtual int32_t GetPreTriggerPoints(int32_t kind, int32_t a, int32_t b) = 0;
@@ -48,8 +52,10 @@ class cHSRTAcqCycle : public cHSAcqCycle {
   void StoreSampleInterval(int32_t kind) override;
   void WriteSourceIntervals() override;
   double WriteSourceDelay(int32_t source) override;
+  void WriteReferenceCounts(int32_t kind) override;
   void AdjustTimeWindow(bool flag) override;
   void FinishTimeWindow() override;
+  void MarkRecordSignals() override;
   void SetLoopKind() override;
   void SetupKind1() override;
   int32_t GetPreTriggerPoints(int32_t kind, int32_t a, int32_t b) override;
@@ -73,8 +79,10 @@ class cHSETAcqCycle : public cHSAcqCycle {
   void StoreSampleInterval(int32_t kind) override;
   void WriteSourceIntervals() override;
   double WriteSourceDelay(int32_t source) override;
+  void WriteReferenceCounts(int32_t kind) override;
   void AdjustTimeWindow(bool flag) override;
   void FinishTimeWindow() override;
+  void MarkRecordSignals() override;
   void SetLoopKind() override;
   void SetupKind1() override;
   int32_t GetPreTriggerPoints(int32_t, int32_t, int32_t) override { return 0; }

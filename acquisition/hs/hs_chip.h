@@ -2,8 +2,12 @@
 // with the registers and blocks the window template, the inner loops and the muxing
 // configuration program and read (the memory controller's own chip objects stand behind it on a
 // board; the tests use a double that holds a known record).
+//
+// The board's chip set is a contract: the application installs the one over the memory
+// controller's manager (HSChipSet / InstallHSChipSet); the default has no chips.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 class cHSChip {
  public:
@@ -38,6 +42,8 @@ class cHSChip {
     return static_cast<double>(counter_) * CounterUnit() / ClockFrequency();
   }
   virtual void SetRollEnable(int32_t /*on*/) {}
+  // The rate word the chip's configuration gives its sources' record words.
+  virtual int32_t RateWord() const { return 0; }
   // The fractional-delay filter: bypassed, or the 8 tap registers written.
   virtual void SetFilterBypass(bool /*on*/) {}
   virtual void WriteFilterTap(int32_t /*reg*/, int16_t /*value*/) {}
@@ -57,6 +63,9 @@ class cHSChip {
   virtual bool ReadSamples(uint32_t /*start*/, uint32_t /*count*/, int16_t* /*dst*/) {
     return false;
   }
+  // The interleave latch: the chip and its partner each hold every other sample of a paired
+  // source (else each holds the whole record, and the two are added).
+  virtual bool Interleaved() const { return false; }
 
  private:
   int32_t mode_ = 1;
@@ -69,8 +78,8 @@ class cHSChipSet {
   virtual ~cHSChipSet() = default;
   static constexpr int32_t kSlots = 6;
   // Null for an inactive slot.
-  virtual cHSChip* Chip(int32_t slot) = 0;
-  virtual cHSChip* ChipForSource(int32_t source) = 0;
+  virtual cHSChip* Chip(int32_t /*slot*/) { return nullptr; }
+  virtual cHSChip* ChipForSource(int32_t /*source*/) { return nullptr; }
   virtual int32_t Master() const { return 0; }
   // The source's data lie on the partner chip's input.
   virtual bool DataOnPartner(int32_t /*source*/) const { return false; }
@@ -78,4 +87,16 @@ class cHSChipSet {
   virtual double ClockPeriod() const { return 8e-9; }
   // The memory controller's muxing mode (1: paired channels share chips).
   virtual int32_t MuxingMode() const { return 1; }
+  // The merge order of a paired read-out on a slot (0: the partner's sample comes first, and the
+  // merged record starts one sample later).
+  virtual int32_t MergeOrder(int32_t /*slot*/) const { return 1; }
+  // Saves or restores every active chip's state (selector as the memory controller takes it).
+  virtual void SaveChipStates(int32_t /*selector*/) {}
+  virtual void RestoreChipStates(int32_t /*selector*/) {}
+  // The memory controller's global word a window leaves in each source's record words.
+  virtual int32_t GlobalWord() const { return 0; }
 };
+
+cHSChipSet& HSChipSet();  // never null
+// Installs the board's chip set (null: none) and hands it to the inner loops.
+void InstallHSChipSet(std::unique_ptr<cHSChipSet> impl);

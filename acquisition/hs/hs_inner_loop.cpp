@@ -1,7 +1,9 @@
 #include "acquisition/hs/hs_inner_loop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "acquisition/acq_start.h"
 #include "acquisition/acq_status.h"
@@ -11,6 +13,7 @@
 #include "core/options.h"
 #include "hardware/chips/ostrel_access.h"
 #include "hardware/memctl/memctl_mode_table.h"
+#include "hardware/memctl/quillon_util.h"
 #include "signals/acq_record_words.h"
 #include "signals/record_geometry.h"
 #include "signals/scope_signal.h"
@@ -144,6 +147,36 @@ bool cHSAcqInnerLoop::ReadSourceSamples(int32_t source, uint32_t start, uint32_t
   cHSChip* chip = ChipOf(source);
   if (!chip || !dst || !chip->IsReadable()) return false;
   return chip->ReadSamples(start, count, dst);
+}
+
+bool cHSAcqInnerLoop::ReadRecordSamples(int32_t source, uint32_t start, uint32_t count, bool reseed,
+                                        int16_t* dst) {
+  cHSChip* chip = ChipOf(source);
+  if (!chip || !dst || count == 0) return false;
+  if (reseed) chip->LoadDitherSeed(DrawAcquisitionId());
+  const bool paired = window_ && source >= 0 && source < kWindowSources && window_->paired[source];
+  cMuxingConfig* mux = g_HSLoopBoard.muxing;
+  cHSChip* partner = paired && mux ? ChipOf(SwapChannelPair(source, mux->GetMode())) : nullptr;
+  if (!partner || partner == chip) return ReadSourceSamples(source, start, count, dst);
+  if (reseed) partner->LoadDitherSeed(DrawAcquisitionId());
+  const int32_t order = g_HSLoopBoard.chips ? g_HSLoopBoard.chips->MergeOrder(chip->Slot()) : 1;
+  const uint32_t skip = (order == 0 ? 1u : 0u) + (subSample_ >= 0.5 ? 1u : 0u);
+  // Enough merged samples that the skipped ones do not shorten the record.
+  const uint32_t needed = count + skip;
+  const bool interleaved = chip->Interleaved();
+  const uint32_t each = interleaved ? (needed + 1) / 2 : needed;
+  std::vector<int16_t> own(interleaved ? 2 * static_cast<size_t>(each) : each), other(each);
+  if (!chip->IsReadable() || !partner->IsReadable() || !chip->ReadSamples(start, each, own.data()) ||
+      !partner->ReadSamples(start, each, other.data()))
+    return false;
+  if (interleaved) {
+    cQuillonUtil::MergeHalves(own.data(), other.data(), static_cast<int32_t>(2 * each), order);
+  } else {
+    for (uint32_t i = 0; i < each; ++i)
+      own[i] = static_cast<int16_t>(own[i] + other[i]);
+  }
+  std::copy(own.begin() + skip, own.begin() + skip + count, dst);
+  return true;
 }
 
 void cHSAcqInnerLoop::UpdateSegmentPointers(bool readOnly) {

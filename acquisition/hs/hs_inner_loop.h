@@ -54,6 +54,12 @@ class cHSAcqInnerLoop : public cHwAcqInnerLoop {
   // count samples of a source from start into dst; false (dst untouched) when its chip cannot be
   // read.
   bool ReadSourceSamples(int32_t source, uint32_t start, uint32_t count, int16_t* dst);
+  // count samples of the source's record from start into dst; with reseed the chips' dither
+  // sequences get fresh seeds first. A paired source reads its own and its partner's chip and
+  // merges them: interleaved halves into full rate (in the hardware's merge order), else added
+  // sample by sample; a sub-sample offset of 0.5 or more starts one sample later. False (dst
+  // untouched) when a chip cannot be read.
+  bool ReadRecordSamples(int32_t source, uint32_t start, uint32_t count, bool reseed, int16_t* dst);
   void UpdateSegmentPointers(bool readOnly);
   void PrepareChips(bool reseed, uint32_t seed);
   // Stamps the signal of a source acquired: status bits, record words, geometry.

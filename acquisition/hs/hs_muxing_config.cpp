@@ -36,10 +36,38 @@ void cHSMuxingConfig::ApplyWindowToChips(const sWindowRecord& w, uint32_t source
     if (slot < 0 || slot >= kWindowChips) continue;
     sAcqRecordWords& words = AcqRecordWords(s);
     const sDecimationEntry& e = w.decimation[slot];
+    words.rateWord = chip ? chip->RateWord() : 0;
+    words.globalWord = chips_ ? chips_->GlobalWord() : 0;
     words.processingMode = e.mode;
     words.segmentWord = w.segmentWord[slot];
     words.ditherAmount = e.ditherAmount;
     words.pairedFlag = w.paired[s];
     if (w.segmentCounter[s >= 4 ? 1 : 0] == 0) words.decimationType = 0;
+  }
+}
+
+void cHSMuxingConfig::SaveSourceAcqParams(uint32_t sources) {
+  if (chips_) chips_->SaveChipStates(1);
+  for (int32_t s = 0; s < kWindowSources; ++s) {
+    if (!(sources >> s & 1)) continue;
+    const sAcqRecordWords& w = AcqRecordWords(s);
+    saved_[s] = sSavedWords{true,         w.rateWord,   w.processingMode, w.segmentWord,
+                            w.ditherAmount, w.globalWord, w.decimationType, w.pairedFlag};
+  }
+}
+
+void cHSMuxingConfig::RestoreSourceAcqParams(uint32_t sources) {
+  if (chips_) chips_->RestoreChipStates(1);
+  for (int32_t s = 0; s < kWindowSources; ++s) {
+    if (!(sources >> s & 1) || !saved_[s].saved) continue;
+    sAcqRecordWords& w = AcqRecordWords(s);
+    const sSavedWords& v = saved_[s];
+    w.rateWord = v.rateWord;
+    w.processingMode = v.processingMode;
+    w.segmentWord = v.segmentWord;
+    w.ditherAmount = v.ditherAmount;
+    w.globalWord = v.globalWord;
+    w.decimationType = v.decimationType;
+    w.pairedFlag = v.pairedFlag;
   }
 }

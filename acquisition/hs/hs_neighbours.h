@@ -1,6 +1,5 @@
 // What the HS acquisition layer needs of the modules above it: the math functions, the serial
-// data analysis, the trigger settings, the reference signal's window and the per-source path
-// delays. The defaults answer for an instrument without them.
+// data analysis, the trigger settings, the settings' controls and the per-source path delays. The defaults answer for an instrument without them.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -17,9 +16,6 @@ class cHSNeighbours {
   virtual bool IsEdgeTrigger() { return true; }
   virtual int32_t TriggerSourceChannel() { return 0; }
   virtual bool AutoTriggerEnabled() { return false; }
-  // The reference signal's span and centre time of a window.
-  virtual double ReferenceSpan(int32_t /*window*/) { return 1e-6; }
-  virtual double ReferenceCentre(int32_t /*window*/) { return 0.0; }
   // The source's trigger-path delay (seconds).
   virtual float PathDelay(int32_t /*source*/) { return 0.0f; }
   // The acquisition interface's minimum sample interval.

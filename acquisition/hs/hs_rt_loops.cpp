@@ -12,6 +12,9 @@
 #include "core/user_messages.h"
 #include "hardware/memctl/memctl_mode_table.h"
 #include "signals/acq_record_words.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_buffer_mgr.h"
+#include "signals/signal_mgr.h"
 
 int32_t g_QualForcedAccept = 0;
 int32_t g_QualMessage = 0;
@@ -111,7 +114,7 @@ double cHSImplNormAcqLoop::RefineTriggerTime() {
                                 : adcTriggerAddress_;
   if (g < firstValid_ || g < 0 || g + b - 1 > lastValid) return 0.0;
   int16_t samples[kRefineSamples];
-  if (!ReadSourceSamples(source, static_cast<uint32_t>(g), b, samples)) return 0.0;
+  if (!ReadRecordSamples(source, static_cast<uint32_t>(g), b, false, samples)) return 0.0;
   const double level = n.TriggerLevelCode();
   const bool rising = n.TriggerRising();
   const int32_t centre = (b - 1) / 2;
@@ -222,6 +225,44 @@ void cHSImplAvgAcqLoop::Normalise(int32_t n, int16_t* hi, uint16_t* lo, int32_t 
   }
 }
 
+void cHSImplAvgAcqLoop::Prepare(sAcqRecord* record) {
+  cHSImplAcqLoop::Prepare(record);
+  for (int32_t i = 0; i <= analogCount_; ++i) {
+    const int32_t source = passList_[i];
+    cHSChip* chip = ChipOf(source);
+    const int32_t slot = chip ? chip->Slot() : -1;
+    const bool hardware = window_ && slot >= 0 && slot < kWindowChips &&
+                          window_->decimation[slot].averagingEnable != 0;
+    filterMode_[source & 3] = hardware ? 1 : 0;
+  }
+}
+
+void cHSImplAvgAcqLoop::CountAcquisition(int32_t source) {
+  cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
+  if (!s) return;
+  const int32_t limit = std::max(s->GetAveragingCount(kContextCurrent), 1);
+  const int32_t n = s->GetAcquisitionCount();
+  s->SetAcquisitionCount(n >= 0 && n < limit ? StepAcquisitionCounter(n) : limit);
+}
+
+bool cHSImplAvgAcqLoop::AccumulateRecord(int32_t source) {
+  cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
+  cSignalBufferMgr* buffers = s ? s->GetBufferMgr() : nullptr;
+  if (!buffers || !window_ || source < 0 || source >= kWindowSources) return false;
+  const int32_t n = window_->recordLength[source];
+  auto* hi = reinterpret_cast<int16_t*>(buffers->GetTypedBuffer(2));
+  auto* lo = reinterpret_cast<uint16_t*>(buffers->GetTypedBuffer(3));
+  if (n <= 0 || !hi || !lo || buffers->GetTypedCapacity(2) / 2 < n ||
+      buffers->GetTypedCapacity(3) / 2 < n)
+    return false;
+  scratch_.resize(static_cast<size_t>(n));
+  if (!ReadRecordSamples(source, static_cast<uint32_t>(std::max(startAddress_, 0)),
+                         static_cast<uint32_t>(n), true, scratch_.data()))
+    return false;
+  Accumulate(n, scratch_.data(), hi, lo, sumMode_ != 0, s->GetAcquisitionCount());
+  return true;
+}
+
 int32_t cHSImplAvgAcqLoop::Acquire() {
   SetTrigKindFromStatus(lastStatus_);
   ReadTriggerTiming();
@@ -234,6 +275,7 @@ int32_t cHSImplAvgAcqLoop::Acquire() {
     PlaceFirstSample(window_ ? window_->delay[source] : 0.0, filterMode_[source & 3] == 0);
     ProgramFilterPhase();
     AcqRecordWords(source).startAddress = startAddress_;
+    AccumulateRecord(source);
     MarkSignalAcquired(source, sumMode_);
   }
   AdvanceDither();

@@ -5,6 +5,7 @@
 // qualification (TrigQual).
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "acquisition/hs/hs_inner_loop.h"
 
@@ -34,8 +35,16 @@ class cHSImplNormAcqLoop : public cHSImplAcqLoop {
 class cHSImplAvgAcqLoop : public cHSImplAcqLoop {
  public:
   cHSImplAvgAcqLoop();
+  // The plain set-up, then per source filter mode 1 where the window averages in the chip.
+  void Prepare(sAcqRecord* record) override;
   int32_t GetSumMode(sAcqRecord* record) override;
+  // The counter steps up to the signal's average count and stays there.
+  void CountAcquisition(int32_t source) override;
   int32_t Acquire() override;
+  // Reads the source's record (reseeded) and accumulates it into the signal's record (high
+  // words, buffer 2) and low words (buffer 3); false when the buffers are too small or the chip
+  // cannot be read.
+  bool AccumulateRecord(int32_t source);
   // Phase 0-15 of the fractional-delay filter for the current sub-sample offset; the source's
   // filter mode 0 means the filter is bypassed (-1).
   int32_t FilterPhase(bool paired) const;
@@ -55,6 +64,7 @@ class cHSImplAvgAcqLoop : public cHSImplAcqLoop {
 
  private:
   int32_t filterMode_[4] = {};
+  std::vector<int16_t> scratch_;
 };
 
 class cHSImplRollAcqLoop : public cHSImplNormAcqLoop {

@@ -15,6 +15,7 @@
 #include "hardware/chips/ostrel_access.h"
 #include "hardware/memctl/memctl_mode_table.h"
 #include "signals/sample_rate_ladder.h"
+#include "signals/signal_mgr.h"
 
 cHSWindowTemplate* g_pHSWindowTemplate = nullptr;
 
@@ -28,6 +29,7 @@ constexpr double kAdcPathOffset = 7.507e-8;
 constexpr double kCoarsePeriod = 5e-10;
 constexpr double kTimerTick = 1.28e-7;
 constexpr uint32_t kTimerMaxTicks = 4294967290u;
+constexpr double kDefaultSpan = 1e-6;
 
 }  // namespace
 
@@ -87,11 +89,16 @@ int32_t cHSWindowTemplate::GetTriggerHeadroom(int32_t kind, int32_t divisor) {
 }
 
 void cHSWindowTemplate::ComputeRequestedWindow() {
-  const double span = HSNeighbours().ReferenceSpan(st.args.windowIndex);
-  const double centre = HSNeighbours().ReferenceCentre(st.args.windowIndex);
+  // The reference signal's time window (a microsecond about the trigger without a signal manager).
+  double span = g_pSignalMgr ? g_pSignalMgr->GetTimeSpan(st.args.windowIndex) : 0.0;
+  double position = g_pSignalMgr ? g_pSignalMgr->GetTimeStart(st.args.windowIndex) : 0.0;
+  if (!(span > 0)) {
+    span = kDefaultSpan;
+    position = -span / 2;
+  }
   const int32_t n = std::max(st.entryPoints, 2);
   const double point = span / (n - 1);
-  st.reqStart = centre - span / 2 - point / 2;
+  st.reqStart = position - point / 2;
   st.reqSpan = span + point;
   st.wr->rollLimit = st.reqStart + st.reqSpan - point;
   st.start = st.reqStart;
@@ -281,6 +288,7 @@ void cHSWindowTemplate::ComputeSourceWindows() {
 }
 
 void cHSWindowTemplate::WriteSourceLengths() {
+  if (g_pSignalMgr) g_pSignalMgr->SetLastIndex(0, st.args.windowIndex);
   for (int32_t s = 0; s < kWindowSources; ++s) {
     if (!HasSource(s)) continue;
     const int32_t k = SourceKind(s);
@@ -529,6 +537,7 @@ int32_t cHSWindowTemplate::Compute(int32_t samplingMode, const sHSComputeArgs& a
   cycle_->ClampRecordLength();
   cycle_->StoreSampleInterval(0);
   cycle_->AdjustTimeWindow(false);
+  cycle_->WriteReferenceCounts(0);
   if (args.autoLength) ComputeRecordLength(0);
   if (args.recordLength) *args.recordLength = st.kind[0].length;
   const int32_t changed = SetOstrelModes();
@@ -547,6 +556,7 @@ int32_t cHSWindowTemplate::Compute(int32_t samplingMode, const sHSComputeArgs& a
   SeedChipDither();
   SetMasterTimeout();
   WriteSourceFirstIndices();
+  cycle_->MarkRecordSignals();
   cycle_->SetLoopKind();
   cycle_->ProgramChipDecimation();
   st.wr->rollFlag = args.rollFlag;

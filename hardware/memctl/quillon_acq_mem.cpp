@@ -5,6 +5,7 @@
 #include "hardware/memctl/quillon_chip_blocks.h"
 #include "hardware/memctl/quillon_frontend_blocks.h"
 #include "hardware/memctl/quillon_hw_vars.h"
+#include "hardware/memctl/quillon_reg_copy.h"
 #include "hardware/memctl/quillon_types.h"
 
 namespace {
@@ -17,14 +18,6 @@ constexpr uint32_t kTimeoutExtra = 5;
 constexpr uint32_t kPow2Max = 0xFFFFFFFFu;
 uint32_t g_pow2Overflows = 0;
 
-template <class T>
-void Copy(cHwRegNoRd<T>* to, const cHwRegNoRd<T>* from) {
-  to->Write(from->GetShadow());
-}
-template <class T>
-void Copy(cLatchBits<T>* to, const cLatchBits<T>* from) {
-  to->Write(from->GetValue());
-}
 }  // namespace
 
 sQuillonMemGeometry& QuillonMemGeometry() { return g_geometry; }
@@ -205,10 +198,10 @@ bool cQuillonAcqMem::CheckReadSegment(char* text) const {
 
 cQuillonAcqMem& cQuillonAcqMem::CopySegmentsFrom(const cQuillonAcqMem& o) {
   if (&o == this) return *this;
-  Copy(writeCount, o.writeCount);
-  Copy(readCount, o.readCount);
-  Copy(writeCode, o.writeCode);
-  Copy(readCode, o.readCode);
+  CopyRegister(writeCount, o.writeCount);
+  CopyRegister(readCount, o.readCount);
+  CopyRegister(writeCode, o.writeCode);
+  CopyRegister(readCode, o.readCode);
   return *this;
 }
 
@@ -373,8 +366,8 @@ void cQuillonTimerBlock::Reset() {
 cQuillonTimerBlock& cQuillonTimerBlock::CopyFrom(const cQuillonTimerBlock& o) {
   if (&o == this) return *this;
   timeout_ = o.timeout_;
-  Copy(timeoutReg, o.timeoutReg);
-  Copy(pow2, o.pow2);
+  CopyRegister(timeoutReg, o.timeoutReg);
+  CopyRegister(pow2, o.pow2);
   for (int32_t i = 0; i < 2; ++i) counter[i]->Write(o.counter[i]->LastLow(), o.counter[i]->LastHigh());
   return *this;
 }

@@ -5,18 +5,11 @@
 #include "hardware/memctl/quillon_acq_mem.h"
 #include "hardware/memctl/quillon_frontend_blocks.h"
 #include "hardware/memctl/quillon_hw_vars.h"
+#include "hardware/memctl/quillon_reg_copy.h"
 #include "hardware/memctl/quillon_types.h"
 #include "hardware/memctl/reducer_rules.h"
 
 namespace {
-template <class T>
-void Copy(cHwRegNoRd<T>* to, const cHwRegNoRd<T>* from) {
-  to->Write(from->GetShadow());
-}
-template <class T>
-void Copy(cLatchBits<T>* to, const cLatchBits<T>* from) {
-  to->Write(from->GetValue());
-}
 constexpr double kHalfNs = 0.5e-9;
 // rand() never 0.
 uint32_t RandomSeed() {
@@ -142,16 +135,16 @@ cQuillonChanCfg& cQuillonChanCfg::CopyFrom(const cQuillonChanCfg& o) {
   if (&o == this) return *this;
   type_ = o.type_;
   rate_ = o.rate_;
-  Copy(interval, o.interval);
-  Copy(delay[0], o.delay[0]);
-  Copy(delay[1], o.delay[1]);
-  Copy(typeCode, o.typeCode);
-  Copy(channelEnable, o.channelEnable);
-  Copy(hiResShift, o.hiResShift);
-  Copy(rateRange, o.rateRange);
-  Copy(secondSet, o.secondSet);
-  Copy(fieldSkip[0], o.fieldSkip[0]);
-  Copy(fieldSkip[1], o.fieldSkip[1]);
+  CopyRegister(interval, o.interval);
+  CopyRegister(delay[0], o.delay[0]);
+  CopyRegister(delay[1], o.delay[1]);
+  CopyRegister(typeCode, o.typeCode);
+  CopyRegister(channelEnable, o.channelEnable);
+  CopyRegister(hiResShift, o.hiResShift);
+  CopyRegister(rateRange, o.rateRange);
+  CopyRegister(secondSet, o.secondSet);
+  CopyRegister(fieldSkip[0], o.fieldSkip[0]);
+  CopyRegister(fieldSkip[1], o.fieldSkip[1]);
   LoadPrbsSeed(0, o.prbs[o.SelectChannelSet(0)]->Model().Seed(), 0);
   const int32_t set = SelectChannelSet(1);
   prbs[set]->Load(Interval(), o.prbs[o.SelectChannelSet(1)]->Model().Seed(), 0);
@@ -266,8 +259,8 @@ void cQuillonSmoothFilter::Reset() {
 
 cQuillonSmoothFilter& cQuillonSmoothFilter::CopyFrom(const cQuillonSmoothFilter& o) {
   if (&o == this) return *this;
-  Copy(threshold, o.threshold);
-  Copy(passThru, o.passThru);
+  CopyRegister(threshold, o.threshold);
+  CopyRegister(passThru, o.passThru);
   return *this;
 }
 
@@ -303,11 +296,11 @@ cQuillonWfmRecon& cQuillonWfmRecon::CopyFrom(const cQuillonWfmRecon& o) {
   state[0] = o.state[0];
   state[1] = o.state[1];
   for (int32_t i = 0; i < kRams; ++i) CopyRamWindow(*ram[i], *o.ram[i]);
-  Copy(ratio, o.ratio);
-  Copy(passThru, o.passThru);
-  Copy(phase, o.phase);
-  Copy(coefId, o.coefId);
-  Copy(control, o.control);
+  CopyRegister(ratio, o.ratio);
+  CopyRegister(passThru, o.passThru);
+  CopyRegister(phase, o.phase);
+  CopyRegister(coefId, o.coefId);
+  CopyRegister(control, o.control);
   return *this;
 }
 
@@ -335,8 +328,8 @@ void cQuillonMinMaxCorrect::Reset() {
 
 cQuillonMinMaxCorrect& cQuillonMinMaxCorrect::CopyFrom(const cQuillonMinMaxCorrect& o) {
   if (&o == this) return *this;
-  Copy(select, o.select);
-  for (int32_t i = 0; i < 16; ++i) Copy(value[i], o.value[i]);
+  CopyRegister(select, o.select);
+  for (int32_t i = 0; i < 16; ++i) CopyRegister(value[i], o.value[i]);
   strobe->Write(1);
   return *this;
 }
@@ -438,6 +431,6 @@ void cQuillonActivity::Reset() {
 
 cQuillonActivity& cQuillonActivity::CopyFrom(const cQuillonActivity& o) {
   if (&o == this) return *this;
-  Copy(familyDefault, o.familyDefault);
+  CopyRegister(familyDefault, o.familyDefault);
   return *this;
 }

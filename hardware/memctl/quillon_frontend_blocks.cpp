@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "hardware/memctl/quillon_hw_vars.h"
+#include "hardware/memctl/quillon_reg_copy.h"
 #include "hardware/memctl/quillon_types.h"
 
 void SetQuillonText(char* text, const char* s) {
@@ -10,14 +11,6 @@ void SetQuillonText(char* text, const char* s) {
 }
 
 namespace {
-template <class T>
-void Copy(cHwRegNoRd<T>* to, const cHwRegNoRd<T>* from) {
-  to->Write(from->GetShadow());
-}
-template <class T>
-void Copy(cLatchBits<T>* to, const cLatchBits<T>* from) {
-  to->Write(from->GetValue());
-}
 u8 Bit(int32_t on) { return on ? 1 : 0; }
 }  // namespace
 
@@ -70,14 +63,14 @@ void cQuillonRegCtl::UpdatePortSelect() {
 
 cQuillonRegCtl& cQuillonRegCtl::CopyFrom(const cQuillonRegCtl& o) {
   if (&o == this) return *this;
-  for (int32_t p = 0; p < 2; ++p) Copy(xorByte[p], o.xorByte[p]);
-  for (int32_t p = 0; p < 2; ++p) Copy(reverseBits[p], o.reverseBits[p]);
-  for (int32_t p = 0; p < 2; ++p) Copy(zeroLsb[p], o.zeroLsb[p]);
-  for (int32_t p = 0; p < 2; ++p) Copy(zeroBits[p], o.zeroBits[p]);
-  Copy(swapOrder, o.swapOrder);
-  Copy(grayPassThru, o.grayPassThru);
-  Copy(grayMode, o.grayMode);
-  for (int32_t p = 0; p < 2; ++p) Copy(zeroWord[p], o.zeroWord[p]);
+  for (int32_t p = 0; p < 2; ++p) CopyRegister(xorByte[p], o.xorByte[p]);
+  for (int32_t p = 0; p < 2; ++p) CopyRegister(reverseBits[p], o.reverseBits[p]);
+  for (int32_t p = 0; p < 2; ++p) CopyRegister(zeroLsb[p], o.zeroLsb[p]);
+  for (int32_t p = 0; p < 2; ++p) CopyRegister(zeroBits[p], o.zeroBits[p]);
+  CopyRegister(swapOrder, o.swapOrder);
+  CopyRegister(grayPassThru, o.grayPassThru);
+  CopyRegister(grayMode, o.grayMode);
+  for (int32_t p = 0; p < 2; ++p) CopyRegister(zeroWord[p], o.zeroWord[p]);
   return *this;
 }
 
@@ -132,16 +125,16 @@ void cQuillonGosBlock::Reset() {
 
 cQuillonGosBlock& cQuillonGosBlock::CopyFrom(const cQuillonGosBlock& o) {
   if (&o == this) return *this;
-  Copy(first, o.first);
-  for (int32_t c = 0; c < 2; ++c) Copy(scaling[c], o.scaling[c]);
-  Copy(passThru, o.passThru);
+  CopyRegister(first, o.first);
+  for (int32_t c = 0; c < 2; ++c) CopyRegister(scaling[c], o.scaling[c]);
+  CopyRegister(passThru, o.passThru);
   for (int32_t c = 0; c < 2; ++c) {
-    Copy(hiLevel[c], o.hiLevel[c]);
-    Copy(loLevel[c], o.loLevel[c]);
-    Copy(hiOut[c], o.hiOut[c]);
-    Copy(loOut[c], o.loOut[c]);
-    Copy(gain[c], o.gain[c]);
-    Copy(offset[c], o.offset[c]);
+    CopyRegister(hiLevel[c], o.hiLevel[c]);
+    CopyRegister(loLevel[c], o.loLevel[c]);
+    CopyRegister(hiOut[c], o.hiOut[c]);
+    CopyRegister(loOut[c], o.loOut[c]);
+    CopyRegister(gain[c], o.gain[c]);
+    CopyRegister(offset[c], o.offset[c]);
   }
   return *this;
 }
@@ -203,13 +196,13 @@ cQuillonLinCor& cQuillonLinCor::CopyFrom(const cQuillonLinCor& o) {
   if (&o == this) return *this;
   CopyRamWindow(*ram[0], *o.ram[0]);
   CopyRamWindow(*ram[1], *o.ram[1]);
-  Copy(bias, o.bias);
-  Copy(scaling, o.scaling);
-  Copy(incrBy2, o.incrBy2);
-  Copy(optionA, o.optionA);
-  Copy(optionB, o.optionB);
-  Copy(passThru, o.passThru);
-  Copy(minMaxPassThru, o.minMaxPassThru);
+  CopyRegister(bias, o.bias);
+  CopyRegister(scaling, o.scaling);
+  CopyRegister(incrBy2, o.incrBy2);
+  CopyRegister(optionA, o.optionA);
+  CopyRegister(optionB, o.optionB);
+  CopyRegister(passThru, o.passThru);
+  CopyRegister(minMaxPassThru, o.minMaxPassThru);
   seed->Load(o.seed->LastSeed(), 0);
   return *this;
 }
@@ -258,8 +251,8 @@ void cQuillonAcqCtl::EndReadout() {
 
 cQuillonAcqCtl& cQuillonAcqCtl::CopyFrom(const cQuillonAcqCtl& o) {
   if (&o == this) return *this;
-  Copy(mode[0], o.mode[0]);
-  Copy(mode[1], o.mode[1]);
+  CopyRegister(mode[0], o.mode[0]);
+  CopyRegister(mode[1], o.mode[1]);
   limit[0]->Write(255);
   limit[1]->Write(255);
   return *this;

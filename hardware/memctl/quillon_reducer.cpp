@@ -6,19 +6,12 @@
 #include "hardware/memctl/quillon_chip_blocks.h"
 #include "hardware/memctl/quillon_frontend_blocks.h"
 #include "hardware/memctl/quillon_hw_vars.h"
+#include "hardware/memctl/quillon_reg_copy.h"
 #include "hardware/memctl/quillon_types.h"
 #include "hardware/memctl/reducer_rules.h"
 #include "signals/hw_data_strategy.h"
 
 namespace {
-template <class T>
-void Copy(cHwRegNoRd<T>* to, const cHwRegNoRd<T>* from) {
-  to->Write(from->GetShadow());
-}
-template <class T>
-void Copy(cLatchBits<T>* to, const cLatchBits<T>* from) {
-  to->Write(from->GetValue());
-}
 // The row's word, or the word of a row that is not allowed.
 int32_t Word(int32_t type, int32_t mode, int32_t word) {
   const sDecimationRow* r = ReducerRow(type, mode);
@@ -217,15 +210,15 @@ cQuillonReducer& cQuillonReducer::CopyFrom(const cQuillonReducer& o) {
   shift_ = o.shift_;
   divisor_ = o.divisor_;
   shiftBase_ = o.shiftBase_;
-  Copy(modeCode, o.modeCode);
-  Copy(twoChannel, o.twoChannel);
-  Copy(rowSkip, o.rowSkip);
-  Copy(readoutCode, o.readoutCode);
-  Copy(channelSelect, o.channelSelect);
-  Copy(f293_40, o.f293_40);
-  Copy(hiResShift, o.hiResShift);
-  Copy(scale, o.scale);
-  Copy(intervalReg, o.intervalReg);
+  CopyRegister(modeCode, o.modeCode);
+  CopyRegister(twoChannel, o.twoChannel);
+  CopyRegister(rowSkip, o.rowSkip);
+  CopyRegister(readoutCode, o.readoutCode);
+  CopyRegister(channelSelect, o.channelSelect);
+  CopyRegister(f293_40, o.f293_40);
+  CopyRegister(hiResShift, o.hiResShift);
+  CopyRegister(scale, o.scale);
+  CopyRegister(intervalReg, o.intervalReg);
   LoadPattern(o.pattern->Model().Seed(), 0, 0);
   return *this;
 }

@@ -242,3 +242,32 @@ TEST(HwFetchRules, DecimationFollowsTheSpanAndTheRollLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HwFetchRules, DigitalBitsPackLsbFirst) {
+  struct Case {
+    const char* name;
+    std::vector<int16_t> in;
+    int32_t mode, bit, bits;
+    std::vector<uint16_t> out;
+  } cases[] = {
+      {"glitch pairs become 3-bit codes", {0, 0, 1, 0, 0, 1, 1, 1}, 10, 0, 12,
+       {0 | 7 << 3 | 2 << 6 | 5 << 9}},
+      {"one bit per word otherwise", {1, 0, 1, 1}, 9, 0, 4, {0xD}},
+      {"the channel's own bit", {4, 3, 4}, 8, 2, 3, {0x5}},
+      {"a code across a word boundary", {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 1}, 10, 0, 18, {0xFFFF, 0x2}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint16_t> out(c.out.size(), 0xAAAA);
+    EXPECT_EQ(HwPackDigitalBits(c.in.data(), static_cast<int32_t>(c.in.size()), c.mode, c.bit,
+                                out.data()),
+              c.bits)
+        << c.name;
+    EXPECT_EQ(out, c.out) << c.name;
+  }
+  EXPECT_EQ(HwDigitalBit(6), 2);
+  EXPECT_EQ(HwDigitalBit(21), 1);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "trigger/model/trig_services.h"
 
 #include "core/instrument_info.h"
+#include "display/text_win.h"
 #include "settings/acquisition_settings.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
@@ -159,4 +160,8 @@ float GetSerialSampleRate() {
   const cAcqSmplRate* rates = CurrentRateTable();
   if (!(bit > 0) || !rates) return 0;
   return RateLadderAt(rates->FindRate(kSamplesPerBit / bit, kRateAbove));
+}
+
+void HideDiagTextPanel() {
+  if (g_pDiagTextPanel) HideTextWin(g_pDiagTextPanel);
 }

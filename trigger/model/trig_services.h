@@ -31,3 +31,6 @@ void SetTrigSerialEnable(int32_t value);
 // The sample rate of the serial trigger: the first rate of the current rate table above 200
 // samples per bit (0 without a bit time or a table).
 float GetSerialSampleRate();
+
+// Hides the diagnostic text panel (the self-test dialog's).
+void HideDiagTextPanel();

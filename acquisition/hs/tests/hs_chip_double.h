@@ -46,6 +46,7 @@ class Chip : public cHSChip {
   void SetTimeout(double s) override { timeout = s; }
   void SetFilterBypass(bool on) override { bypass = on; }
   void WriteFilterTap(int32_t reg, int16_t value) override { taps[reg & 7] = value; }
+  bool Interleaved() const override { return interleaved; }
   bool ReadSamples(uint32_t start, uint32_t count, int16_t* dst) override {
     ++reads;
     if (!readable) return false;
@@ -66,6 +67,7 @@ class Chip : public cHSChip {
   bool bypass = false;
   int16_t taps[8] = {};
   int32_t reads = 0;
+  bool interleaved = false;
 
  private:
   int32_t slot_;
@@ -78,6 +80,11 @@ class Chips : public cHSChipSet {
   }
   cHSChip* Chip(int32_t slot) override { return Get(slot); }
   cHSChip* ChipForSource(int32_t source) override { return Get(source); }
+  int32_t MergeOrder(int32_t) const override { return mergeOrder; }
+  void SaveChipStates(int32_t selector) override { saves.push_back(selector); }
+  void RestoreChipStates(int32_t selector) override { restores.push_back(selector); }
+  int32_t mergeOrder = 1;
+  std::vector<int32_t> saves, restores;
   hsdouble::Chip* Get(int32_t slot) {
     return slot >= 0 && slot < static_cast<int32_t>(chips_.size()) ? chips_[slot].get() : nullptr;
   }

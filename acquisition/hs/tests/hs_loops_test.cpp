@@ -11,6 +11,9 @@
 #include "core/options.h"
 #include "signals/acq_record_words.h"
 #include "signals/record_geometry.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_buffer_mgr.h"
+#include "signals/signal_mgr.h"
 
 namespace {
 
@@ -332,6 +335,55 @@ TEST_F(Loops, AQualifiedPassKeepsPollingUntilThePatternIsFound) {
   EXPECT_EQ(loop.Searches(), 4);
   g_QualForcedAccept = 0;
   InstallHSNeighbours(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Loops, TheAveragingLoopSumsEachRecordIntoTheSignalsBuffers) {
+  EnsureSignalMgr(sSignalMgrConfig());
+  cScopeSignal* signal = g_pSignalMgr->Signal(0);
+  ASSERT_NE(signal, nullptr);
+  cSignalBufferMgr* buffers = signal->GetBufferMgr();
+  ASSERT_NE(buffers, nullptr);
+  window.recordLength[0] = 8;
+  ASSERT_TRUE(buffers->AllocTypedBuffer(2, 16));
+  ASSERT_TRUE(buffers->AllocTypedBuffer(3, 32));
+  buffers->FillTypedShorts(2, 8, 0);
+  buffers->FillTypedWords(3, 8, 0);
+  signal->SetAveragingCount(8, kContextCurrent);
+  record.averaging = 1;
+  Sources({0});
+  cHSImplAvgAcqLoop loop;
+  loop.Prepare(&record);
+  chips.Get(0)->trigger = 5000;
+  ASSERT_EQ(loop.Run(&record), kAcqGoOn);
+  ASSERT_EQ(loop.Run(&record), kAcqGoOn);
+  const auto* hi = reinterpret_cast<const int16_t*>(buffers->GetTypedBuffer(2));
+  const auto* lo = reinterpret_cast<const uint16_t*>(buffers->GetTypedBuffer(3));
+  const int32_t start = AcqRecordWords(0).startAddress;
+  // Two acquisitions of the same record summed: the low words carry twice each sample.
+  for (int32_t i = 0; i < 8; ++i) {
+    const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(hi[i])) << 16 | lo[i]);
+    EXPECT_EQ(v, 2 * hsdouble::Sample(0, static_cast<uint32_t>(start + i))) << i;
+  }
+  EXPECT_EQ(signal->GetAcquisitionCount(), 2);
+  EXPECT_NE(chips.Get(0)->ditherSeed, 0u) << "each record read reseeds the dither";
+  DeleteSignalMgr();
+}
+
+TEST_F(Loops, TheAveragingCounterStopsAtTheAverageCount) {
+  EnsureSignalMgr(sSignalMgrConfig());
+  cScopeSignal* signal = g_pSignalMgr->Signal(0);
+  signal->SetAveragingCount(4, kContextCurrent);
+  cHSImplAvgAcqLoop loop;
+  for (const auto& [before, after] : {std::pair{0, 1}, {3, 4}, {4, 4}, {9, 4}, {-1, 4}}) {
+    signal->SetAcquisitionCount(before);
+    loop.CountAcquisition(0);
+    EXPECT_EQ(signal->GetAcquisitionCount(), after) << before;
+  }
+  DeleteSignalMgr();
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 #include "acquisition/hs/hs_smpl_rate.h"
 #include "acquisition/hs/tests/hs_chip_double.h"
 #include "acquisition/muxing_config.h"
+#include "core/number_format.h"
 #include "core/options.h"
+#include "signals/acq_record_words.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
 #include "signals/sample_rate_ladder.h"
 
 namespace {
@@ -159,6 +163,51 @@ TEST_F(Template, RequestedLengthsAreClampedIntoTheRecordRange) {
     EXPECT_GE(length, 16u) << asked;
     EXPECT_LE(length, 1u << 28) << asked;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The window's signals through the signal manager: the reference window, the counts and the
+// acquired signals' marks.
+struct TemplateSignals : Template {
+  void SetUp() override {
+    Template::SetUp();
+    EnsureSignalMgr(sSignalMgrConfig());
+  }
+  void TearDown() override {
+    DeleteSignalMgr();
+    for (int32_t id = 0; id < kWindowSources; ++id) AcqRecordWords(id) = sAcqRecordWords{};
+    Template::TearDown();
+  }
+};
+
+TEST_F(TemplateSignals, RealTimeMarksTheAcquiredSignalsAndWritesTheCounts) {
+  g_pSignalMgr->SetTimeSpan(2e-6f, 0);
+  g_pSignalMgr->SetTimeStart(-1e-6, 0);
+  AcqRecordWords(0).statusWord = 0x8;
+  t.SetAcqSources(0x1);
+  sHSComputeArgs a = Args();
+  a.autoRate = 1;
+  t.Compute(1, a);
+  EXPECT_EQ(AcqRecordWords(0).statusWord & 0xC18u, 0xC10u) << "0x400, 0x800, 0x10 set; 0x8 cleared";
+  EXPECT_EQ(g_pSignalMgr->Signal(0)->GetKind(0), 0);
+  // The decade of a thousandth of the output interval.
+  const int32_t e = g_pSignalMgr->GetRefIntParam1(0);
+  EXPECT_EQ(e, g_pSignalMgr->GetRefIntParam2(0));
+  EXPECT_EQ(e, GetDecadeExponent(t.st.kind[0].outInterval * 0.001));
+  // The requested window is the reference signal's, widened by half a point each side.
+  EXPECT_NEAR(t.st.reqSpan, 2e-6 + 2e-6 / 999, 1e-12);
+}
+
+TEST_F(TemplateSignals, EquivalentTimeClearsTheMarks) {
+  AcqRecordWords(0).statusWord = 0xC10;
+  t.SetAcqSources(0x1);
+  sHSComputeArgs a = Args();
+  t.Compute(0, a);
+  EXPECT_EQ(AcqRecordWords(0).statusWord & 0xC10u, 0u);
+  EXPECT_EQ(g_pSignalMgr->Signal(0)->GetKind(0), 1) << "mode word A 0";
 }
 
 }  // namespace

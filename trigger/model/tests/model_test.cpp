@@ -18,6 +18,7 @@
 #include "settings/timebase.h"
 #include "signals/sample_rate_ladder.h"
 #include "signals/sample_rates.h"
+#include "display/text_win.h"
 #include "trigger/drivers/tests/trigger_fakes.h"
 #include "trigger/model/trig_group.h"
 #include "trigger/model/trig_services.h"
@@ -544,4 +545,17 @@ TEST_F(TriggerModel, AnEdgeTriggerOnChannelOneReachesTheChips) {
   InstallTrigDriverNeighbours(nullptr);
 }
 
+}  // namespace
+
+namespace {
+// The self-test dialog hides the diagnostics' text panel through the trigger services.
+TEST(TriggerServices, HideDiagTextPanelHidesTheDiagnosticsWindow) {
+  HideDiagTextPanel();  // before start-up: no panel, nothing happens
+  InitTextWins();
+  ASSERT_NE(g_pDiagTextPanel, nullptr);
+  ShowTextWin(g_pDiagTextPanel);
+  ASSERT_FALSE(IsTextWinHidden(g_pDiagTextPanel));
+  HideDiagTextPanel();
+  EXPECT_TRUE(IsTextWinHidden(g_pDiagTextPanel));
+}
 }  // namespace

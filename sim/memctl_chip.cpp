@@ -1,0 +1,314 @@
+#include "sim/memctl_chip.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "calibration/numeric/prbs_gen.h"
+#include "platform/device/physical.h"
+
+namespace sim {
+namespace {
+
+constexpr uint32_t kBankMask = cMemCtlChip::kSecondBank - 1;
+constexpr uint8_t kReadyLatchBit = 0x04;
+constexpr uint8_t kCalLatchBit = 0x08;  // slice latch 14 (519): the long calibration path
+constexpr uint8_t kChipClockBit = 0x40;
+constexpr uint8_t kGosPassThru = 0x80;
+constexpr uint8_t kCorrectorPassThru = 0x80;
+constexpr uint8_t kDitherScaling = 0x0F;
+constexpr uint8_t kReadoutAtBit = 0x04;
+constexpr uint32_t kPortCommand = 0x7;
+constexpr uint32_t kPortWrite = 4, kPortRead = 5;
+constexpr uint32_t kPortDataWords = 14;
+constexpr uint32_t kDecimateCode = 2, kPeakCode = 59, kPeakCodeAlt = 58;
+constexpr uint8_t kOverrideA = 0xAA, kOverrideB = 0x55;
+constexpr uint32_t kTransferLimit = 0x0FFFFFFF;
+// The patterns the RAM calibration expects per port at good taps (A), and past them (B).
+constexpr uint32_t kPatternA[4] = {0x55AAAAAA, 0xAAAA5555, 0x555555AA, 0xAAAAAA55};
+constexpr uint32_t kPatternB[4] = {0xAA555555, 0x5555AAAA, 0xAAAAAA55, 0x555555AA};
+constexpr int32_t kFirstGoodTap = 3, kLastGoodTap = 9, kFirstLateTap = 14;
+
+uint64_t Mix(uint64_t x) {  // splitmix64
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+int32_t Signed16(uint32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+
+}  // namespace
+
+cMemCtlChip::cMemCtlChip(int32_t chip, cSimAcquisition& acq) : chip_(chip), acq_(acq) {
+  SetReg(kRegAcqCtl, 1, 4);
+  SetReg(kRegClockState, 1, 3);
+  SetReg(kRegIdentity, 1, static_cast<uint32_t>(chip + 3));
+  std::lock_guard<std::mutex> hold(acq_.Mutex());
+  acq_.Chip(chip).present = true;
+}
+
+uint32_t cMemCtlChip::Reg(uint32_t chipOffset, uint32_t width) const {
+  const uint32_t host = width == 1 ? chipOffset ^ 3u : width == 2 ? chipOffset ^ 2u : chipOffset;
+  uint32_t v = 0;
+  if (host + width <= sizeof bytes_) std::memcpy(&v, bytes_ + host, width);
+  return v;
+}
+
+void cMemCtlChip::SetReg(uint32_t chipOffset, uint32_t width, uint32_t value) {
+  const uint32_t host = width == 1 ? chipOffset ^ 3u : width == 2 ? chipOffset ^ 2u : chipOffset;
+  if (host + width <= sizeof bytes_) std::memcpy(bytes_ + host, &value, width);
+}
+
+uint32_t cMemCtlChip::Read(uint32_t host, uint32_t width) {
+  std::lock_guard<std::mutex> hold(acq_.Mutex());
+  host &= kBankMask;
+  const uint32_t chip = width == 1 ? host ^ 3u : width == 2 ? host ^ 2u : host;
+  switch (chip) {
+    case kRegJogAck: return 0;
+    case kRegClockState: return 3;
+    case kRegAcqStatus: return acq_.ChipClockRunning(chip_) ? kChipClockBit : 0;
+    case kRegPortStatus: return 0;
+    case kRegIcalShort:
+    case kRegIcalLong:
+      if (width == 2) {
+        const bool longPath = (Reg(kRegSysCtl, 1) & kCalLatchBit) != 0 || chip == kRegIcalLong;
+        return longPath ? kIcalLong : kIcalShort;
+      }
+      break;
+    case kRegTriggerAddress:
+      if (width == 4) return static_cast<uint32_t>(acq_.Segment(chip_).triggerAddress);
+      break;
+    default:
+      if (width == 4 && chip >= kRegPortData && chip < kRegPortData + 4 * kPortDataWords)
+        return PortData();
+      break;
+  }
+  uint32_t v = 0;
+  std::memcpy(&v, bytes_ + host, width);
+  return v;
+}
+
+void cMemCtlChip::Write(uint32_t host, uint32_t width, uint32_t value) {
+  std::lock_guard<std::mutex> hold(acq_.Mutex());
+  host &= kBankMask;
+  const uint32_t chip = width == 1 ? host ^ 3u : width == 2 ? host ^ 2u : host;
+  if (chip == kRegIdentity) return;  // read only
+  if (width == 4 && chip >= kRegPortData && chip < kRegPortData + 4 * kPortDataWords) {
+    PortData(value);
+    return;
+  }
+  std::memcpy(bytes_ + host, &value, width);
+  SetReg(kRegIdentity, 1, static_cast<uint32_t>(chip_ + 3));  // a wider write spares it
+  AfterWrite(chip, width, value);
+}
+
+void cMemCtlChip::AfterWrite(uint32_t chip, uint32_t width, uint32_t value) {
+  cSimAcquisition::sChipLink& link = acq_.Chip(chip_);
+  switch (chip) {
+    case kRegAcqCtl:
+      if (width == 1) acq_.ChipControl(chip_, static_cast<uint8_t>(value));
+      break;
+    case kRegSliceLatches:
+      if (width == 1) acq_.SetReadyLatch(chip_, (value & kReadyLatchBit) != 0);
+      break;
+    case kRegInterval:
+      if (width == 4) link.interval = value;
+      break;
+    case kRegTimeout:
+      if (width == 4) link.timeout = value;
+      break;
+    case kRegPostCounter:
+      if (width == 4) link.postCount = value;
+      break;
+    case kRegWriteSegment:
+      if (width == 1) link.writeLog2 = static_cast<int32_t>(value & 0x1F) + 10;
+      break;
+    case kRegPortAddress:
+      if (width == 4) portAddress_ = value;
+      break;
+    case kRegDmaAddress:
+      if (width == 4) {
+        if (Reg(kRegReadoutAt, 1) & kReadoutAtBit)
+          completionAddress_ = value;
+        else
+          dataAddress_ = value;
+      }
+      break;
+    case kRegTransferCount:
+      if (width == 4 && (Reg(kRegReadoutAt, 1) & kReadoutAtBit) == 0) dataCount_ = value;
+      break;
+    case kRegRouteA:
+      if (width == 1 && value == 1 && Reg(kRegRouteB, 1) == 0) Readout();
+      break;
+    default: break;
+  }
+}
+
+// ---- the RAM port
+
+uint32_t cMemCtlChip::PortData() {
+  if ((Reg(kRegPortControl, 4) & kPortCommand) != kPortRead) return 0;
+  const uint64_t a = portAddress_;
+  portAddress_ += 4;
+  if (const auto it = overlay_.find(a); it != overlay_.end()) return it->second;
+  uint32_t w = 0;
+  for (uint32_t i = 0; i < 4; ++i) w |= uint32_t{CodeLocked(a + i)} << (8 * i);
+  return w;
+}
+
+void cMemCtlChip::PortData(uint32_t value) {
+  if ((Reg(kRegPortControl, 4) & kPortCommand) != kPortWrite) return;
+  overlay_[portAddress_ & ~uint64_t{3}] = value;
+  portAddress_ += 4;
+}
+
+// ---- samples
+
+uint8_t cMemCtlChip::CodeLocked(uint64_t address) {
+  const cSimAcquisition::sSegment& s = acq_.Segment(chip_);
+  address &= s.Size() - 1;
+  if (!overlay_.empty()) {
+    const auto it = overlay_.find(address & ~uint64_t{3});
+    if (it != overlay_.end()) return static_cast<uint8_t>(it->second >> (8 * (address & 3)));
+  }
+  // A port whose bits are zeroed delivers its XOR byte (even addresses port 0, odd port 1).
+  const uint32_t port = static_cast<uint32_t>(address & 1);
+  if (Reg(0, 1) & (0x10u << port)) return static_cast<uint8_t>(Reg(1 + port, 1));
+  const int64_t index = s.IndexOf(address);
+  const double seconds = (static_cast<double>(index) * s.sampleNs - s.triggerFractionNs) * 1e-9;
+  int32_t code = acq_.Source().Code(chip_, s.acquisition, index, seconds);
+  if (const int32_t amp = acq_.Source().NoiseCodes(); amp > 0) {
+    const uint64_t key = Mix(Mix(Mix(s.acquisition) ^ static_cast<uint64_t>(chip_)) ^ address);
+    code += static_cast<int32_t>(key % static_cast<uint64_t>(2 * amp + 1)) - amp;
+  }
+  return static_cast<uint8_t>(std::clamp(code, 0, 255));
+}
+
+int32_t cMemCtlChip::Dither(uint64_t address) const {
+  const uint32_t scaling = Reg(kRegDitherControl, 1) & kDitherScaling;
+  if (scaling == 0) return 0;
+  cPrbsGen gen;
+  gen.state = Reg(kRegDitherSeed, 4);
+  const uint32_t bits = gen.Advance(static_cast<uint32_t>(address)) & ((1u << scaling) - 1);
+  return static_cast<int32_t>(bits) - static_cast<int32_t>(1u << (scaling - 1));
+}
+
+int32_t cMemCtlChip::Scale(int32_t v) const {
+  const uint32_t control = Reg(kRegGosControl, 1);
+  if (control & kGosPassThru) return v;
+  const int32_t hi = Signed16(Reg(kRegHiLevel, 2)), lo = Signed16(Reg(kRegLoLevel, 2));
+  int64_t r = (int64_t{v} * Signed16(Reg(kRegGain, 2))) / 0x4000 + Signed16(Reg(kRegOffset, 2));
+  r >>= 2 * std::min<uint32_t>((control >> 1) & 7u, 4u);
+  if (r > hi) return Signed16(Reg(kRegHiOut, 2));
+  if (r < lo) return Signed16(Reg(kRegLoOut, 2));
+  return static_cast<int32_t>(r);
+}
+
+int16_t cMemCtlChip::SampleLocked(uint64_t address) {
+  const uint8_t code = CodeLocked(address);
+  int32_t v;
+  if (Reg(kRegDitherControl, 1) & kCorrectorPassThru) {
+    v = Signed16(uint32_t{code} << 8);
+  } else {
+    v = Signed16(Reg(kRamCorrector0 + 2 * uint32_t{code}, 2)) + Dither(address);
+  }
+  return static_cast<int16_t>(std::clamp(Scale(v), -32768, 32767));
+}
+
+bool cMemCtlChip::RamCaptureOverride() const {
+  return (Reg(0, 1) & 0x30) == 0x30 && Reg(1, 1) == kOverrideA && Reg(2, 1) == kOverrideB;
+}
+
+uint16_t cMemCtlChip::RamCaptureSample(uint64_t k) const {
+  // Sample k carries byte lane (k % 2) + 2 (k / 8) of port (k % 8) / 2; what the port reads
+  // depends on its tap (coarse timing in the port-timing register, fine in slice delay 9 + port).
+  const uint32_t port = static_cast<uint32_t>((k % 8) / 2);
+  const uint32_t lane = static_cast<uint32_t>((k % 2) + 2 * ((k / 8) % 2));
+  const uint32_t coarse = (Reg(kRegPortTiming, 1) >> (2 * port)) & 3u;
+  const uint32_t fine = Reg(kRegSliceDelay0 + 2 + 2 * (9 + port), 1) & 7u;
+  const int32_t tap = static_cast<int32_t>(8 * coarse + (fine + 4) % 8);
+  uint32_t word = 0;
+  if (tap >= kFirstGoodTap && tap <= kLastGoodTap) word = kPatternA[port];
+  if (tap >= kFirstLateTap) word = kPatternB[port];
+  return static_cast<uint16_t>(((word >> (8 * lane)) & 0xFF) << 8);
+}
+
+// ---- read-out
+
+void cMemCtlChip::Refuse(const char* what, uint64_t a, uint64_t b) {
+  char text[160];
+  std::snprintf(text, sizeof text, "memory controller %d: read-out refused: %s (0x%llX, 0x%llX)",
+                chip_ + 1, what, static_cast<unsigned long long>(a),
+                static_cast<unsigned long long>(b));
+  acq_.Log().Write(text);
+}
+
+bool cMemCtlChip::Readout() {
+  const cSimAcquisition::sSegment seg = acq_.Segment(chip_);
+  const uint32_t count = dataCount_;
+  const uint64_t start = Reg(kRegReadoutStart, 4);
+  const uint32_t code = (Reg(kRegModeCode, 1) & 0xFC) >> 2;
+  const uint32_t n = Reg(kRegReducerInterval, 4);
+  const bool decimate = code == kDecimateCode && Reg(kRegPattern, 4) == 0;
+  const bool peak = code == kPeakCode || code == kPeakCodeAlt;
+  if (!seg.valid) {
+    Refuse("no record", start, count);
+    return false;
+  }
+  if (!decimate && !peak) {
+    Refuse("reducer mode not served", code, Reg(kRegPattern, 4));
+    return false;
+  }
+  if (n == 0) {
+    Refuse("reducer interval 0", start, count);
+    return false;
+  }
+  const uint64_t readSize = uint64_t{1} << ((Reg(kRegReadSegment, 1) & 0x1F) + 10);
+  const uint64_t size = std::min(readSize, seg.Size());
+  const uint64_t span = peak ? uint64_t{n} * (count / 2) : uint64_t{n} * count;
+  if (count == 0 || count > kTransferLimit || (peak && count % 2) || start >= size || span > size) {
+    Refuse("count or start outside the segment", start, count);
+    return false;
+  }
+  auto* out = static_cast<int16_t*>(plat::device::ResolvePhysical(dataAddress_, count * 2ull));
+  if (out == nullptr) {
+    Refuse("DMA address does not resolve", dataAddress_, count * 2ull);
+    return false;
+  }
+  auto* done = static_cast<uint32_t*>(plat::device::ResolvePhysical(completionAddress_, 4));
+  if (done == nullptr) {
+    Refuse("completion address does not resolve", completionAddress_, 4);
+    return false;
+  }
+  const bool capture = RamCaptureOverride();
+  if (decimate) {
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint64_t a = start + uint64_t{i} * n;
+      out[i] = capture ? static_cast<int16_t>(RamCaptureSample(i)) : SampleLocked(a);
+    }
+  } else {
+    for (uint32_t j = 0; j < count / 2; ++j) {
+      int16_t hi = INT16_MIN, lo = INT16_MAX;
+      for (uint32_t k = 0; k < n; ++k) {
+        const int16_t v = SampleLocked(start + uint64_t{j} * n + k);
+        hi = std::max(hi, v);
+        lo = std::min(lo, v);
+      }
+      out[2 * j] = hi;
+      out[2 * j + 1] = lo;
+    }
+  }
+  *done = kCompletionWord;
+  return true;
+}
+
+uint8_t cMemCtlChip::Read8(uint32_t o) { return static_cast<uint8_t>(Read(o, 1)); }
+uint16_t cMemCtlChip::Read16(uint32_t o) { return static_cast<uint16_t>(Read(o, 2)); }
+uint32_t cMemCtlChip::Read32(uint32_t o) { return Read(o, 4); }
+void cMemCtlChip::Write8(uint32_t o, uint8_t v) { Write(o, 1, v); }
+void cMemCtlChip::Write16(uint32_t o, uint16_t v) { Write(o, 2, v); }
+void cMemCtlChip::Write32(uint32_t o, uint32_t v) { Write(o, 4, v); }
+
+}  // namespace sim

@@ -1,0 +1,120 @@
+// One simulated memory-controller chip behind a slot 2-5 window (4 KiB). The window keeps the
+// chip's registers in host byte order: an 8-bit register at chip offset n sits at host byte
+// n ^ 3, a 16-bit one at n ^ 2, a 32-bit one at n, and the second bank (chip offset + 2048)
+// writes the same registers as the first. Plain registers read back what was written; the chip
+// answers these itself:
+//
+//   327  ACQ_CTL        4 at power-on; 1 or 5 start the chip, 4 stops it (in either bank)
+//   368  acq. status    0x40 while the chip's acquisition clock runs
+//   516  slice latches  bit 2 (latch 3) ends the ready chain at this chip
+//   518  jog acknowledge 0
+//   523  clock state    3 (ADC clock enabled and running)
+//   531  identity       device slot + 1 (read only)
+//   88, 90  interpolator short / long calibration results
+//   535  route A        1 with route B 0: the read-out DMA runs, synchronously
+//   392-447 (port data) RAM-port transfers into a sparse overlay of the acquisition memory
+//
+// Every access takes the shared acquisition's lock.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/device/mmio.h"
+#include "sim/sim_acquisition.h"
+
+namespace sim {
+
+class cMemCtlChip final : public plat::mmio::RegisterModel {
+ public:
+  static constexpr uint32_t kWindowBytes = 0x1000;
+  static constexpr uint32_t kSecondBank = 2048;
+  // Chip offsets.
+  static constexpr uint32_t kRegInterval = 8;
+  static constexpr uint32_t kRegGosControl = 51;
+  static constexpr uint32_t kRegGain = 68;
+  static constexpr uint32_t kRegOffset = 72;
+  static constexpr uint32_t kRegHiLevel = 52;
+  static constexpr uint32_t kRegLoLevel = 56;
+  static constexpr uint32_t kRegHiOut = 60;
+  static constexpr uint32_t kRegLoOut = 64;
+  static constexpr uint32_t kRegIcalShort = 88;
+  static constexpr uint32_t kRegIcalLong = 90;
+  static constexpr uint32_t kRegTriggerAddress = 92;
+  static constexpr uint32_t kRegSliceDelay0 = 123;  // delay i > 0 at 125 + 2i
+  static constexpr uint32_t kRegWriteSegment = 294;
+  static constexpr uint32_t kRegReadSegment = 293;
+  static constexpr uint32_t kRegModeCode = 264;
+  static constexpr uint32_t kRegDitherSeed = 268;
+  static constexpr uint32_t kRegPattern = 272;
+  static constexpr uint32_t kRegReducerInterval = 276;
+  static constexpr uint32_t kRegDitherControl = 282;
+  static constexpr uint32_t kRegReadoutStart = 288;
+  static constexpr uint32_t kRegPortTiming = 296;
+  static constexpr uint32_t kRegAcqCtl = 327;
+  static constexpr uint32_t kRegTimeout = 332;
+  static constexpr uint32_t kRegPostCounter = 336;
+  static constexpr uint32_t kRegAcqStatus = 368;
+  static constexpr uint32_t kRegPortStatus = 369;
+  static constexpr uint32_t kRegPortControl = 384;
+  static constexpr uint32_t kRegPortAddress = 388;
+  static constexpr uint32_t kRegPortData = 392;  // 14 words
+  static constexpr uint32_t kRegReadoutAt = 451;
+  static constexpr uint32_t kRegDmaAddress = 452;
+  static constexpr uint32_t kRegTransferCount = 460;
+  static constexpr uint32_t kRegSliceLatches = 516;
+  static constexpr uint32_t kRegJogAck = 518;
+  static constexpr uint32_t kRegSysCtl = 519;
+  static constexpr uint32_t kRegClockState = 523;
+  static constexpr uint32_t kRegIdentity = 531;
+  static constexpr uint32_t kRegRouteA = 535;
+  static constexpr uint32_t kRegRouteB = 539;
+  static constexpr uint32_t kRamCorrector0 = 1024;
+  static constexpr uint16_t kIcalShort = 59;
+  static constexpr uint16_t kIcalLong = 105;
+  static constexpr uint32_t kCompletionWord = 0;  // anything but the instrument's marker
+
+  // `chip` 0-3 (device slot chip + 2).
+  cMemCtlChip(int32_t chip, cSimAcquisition& acq);
+
+  uint8_t Read8(uint32_t offset) override;
+  uint16_t Read16(uint32_t offset) override;
+  uint32_t Read32(uint32_t offset) override;
+  void Write8(uint32_t offset, uint8_t value) override;
+  void Write16(uint32_t offset, uint16_t value) override;
+  void Write32(uint32_t offset, uint32_t value) override;
+
+  // The 16-bit read-out value of the sample at `address` of the last record, as a read-out with
+  // the chip's present settings gives it (tests build their reference from it). Lock held.
+  int16_t SampleLocked(uint64_t address);
+  // The stored ADC code at an address of the last record. Lock held.
+  uint8_t CodeLocked(uint64_t address);
+
+ private:
+  // Register value by chip offset (bank 1) and width in bytes.
+  uint32_t Reg(uint32_t chipOffset, uint32_t width) const;
+  void SetReg(uint32_t chipOffset, uint32_t width, uint32_t value);
+  uint32_t Read(uint32_t host, uint32_t width);
+  void Write(uint32_t host, uint32_t width, uint32_t value);
+  void AfterWrite(uint32_t chipOffset, uint32_t width, uint32_t value);
+  uint32_t PortData();
+  void PortData(uint32_t value);
+  // The read-out DMA; false when refused (logged).
+  bool Readout();
+  bool RamCaptureOverride() const;
+  uint16_t RamCaptureSample(uint64_t index) const;
+  int32_t Dither(uint64_t address) const;
+  int32_t Scale(int32_t v) const;
+  void Refuse(const char* what, uint64_t a, uint64_t b);
+
+  int32_t chip_;
+  cSimAcquisition& acq_;
+  uint8_t bytes_[kWindowBytes / 2] = {};
+  std::map<uint64_t, uint32_t> overlay_;  // RAM-port words by byte address
+  uint32_t portAddress_ = 0;
+  uint32_t dataAddress_ = 0, dataCount_ = 0;
+  uint32_t completionAddress_ = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,63 @@
+// What the simulated acquisition memory samples: the signal at each ADC input, as 8-bit ADC codes
+// (centre 127.5; below 2 and above 253 count as clipped), and, when the signal crosses the
+// trigger, when it does. The acquisition board asks the source only for the samples a read-out
+// touches, so a record is never materialised.
+//
+// Here: fixed patterns and ramps. The simulated signals put the analog front end behind the same
+// interface later.
+#pragma once
+#include <cstdint>
+#include <optional>
+
+namespace sim {
+
+class cSampleSource {
+ public:
+  virtual ~cSampleSource() = default;
+  // The code of input `channel` (0-3) at sample `index` of acquisition `acquisition`; index 0 is
+  // the trigger point, `seconds` its time from the trigger.
+  virtual uint8_t Code(int32_t channel, uint64_t acquisition, int64_t index,
+                       double seconds) const = 0;
+  // Nanoseconds from the moment the pre-trigger samples are in until the signal triggers; none:
+  // it never does (only a forced trigger completes the record).
+  virtual std::optional<uint64_t> TriggerDelayNs(uint64_t /*acquisition*/) const {
+    return std::nullopt;
+  }
+  // Peak amplitude, in codes, of the noise added to every sample (0: none).
+  virtual int32_t NoiseCodes() const { return 0; }
+};
+
+// A constant code or a ramp (code = first + index x step, modulo 256) on every channel, each
+// channel offset by `channelStep` codes; an optional trigger delay and noise.
+class cPatternSource final : public cSampleSource {
+ public:
+  struct sPattern {
+    uint8_t first = 128;
+    int32_t step = 0;  // 0: constant
+    int32_t channelStep = 0;
+    std::optional<uint64_t> triggerDelayNs;
+    int32_t noiseCodes = 0;
+  };
+  cPatternSource() = default;
+  explicit cPatternSource(const sPattern& p) : p_(p) {}
+  static sPattern Constant(uint8_t code) {
+    sPattern p;
+    p.first = code;
+    return p;
+  }
+  static sPattern Ramp(uint8_t first, int32_t step) {
+    sPattern p;
+    p.first = first;
+    p.step = step;
+    return p;
+  }
+
+  uint8_t Code(int32_t channel, uint64_t acquisition, int64_t index, double seconds) const override;
+  std::optional<uint64_t> TriggerDelayNs(uint64_t) const override { return p_.triggerDelayNs; }
+  int32_t NoiseCodes() const override { return p_.noiseCodes; }
+
+ private:
+  sPattern p_;
+};
+
+}  // namespace sim

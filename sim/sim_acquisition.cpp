@@ -1,0 +1,172 @@
+#include "sim/sim_acquisition.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/os/clock.h"
+
+namespace sim {
+
+int64_t cSimAcquisition::sSegment::IndexOf(uint64_t address) const {
+  const uint64_t mask = Size() - 1;
+  const uint64_t last = (triggerAddress + postSamples) & mask;  // the last address written
+  const uint64_t back = (last - (address & mask)) & mask;
+  return static_cast<int64_t>(postSamples) - static_cast<int64_t>(back);
+}
+
+cSimAcquisition::cSimAcquisition(std::shared_ptr<cSampleSource> source) {
+  SetSource(std::move(source));
+}
+
+void cSimAcquisition::SetSource(std::shared_ptr<cSampleSource> source) {
+  source_ = source ? std::move(source) : std::make_shared<cPatternSource>();
+}
+
+bool cSimAcquisition::AnyChipRunning() const {
+  return std::any_of(chips_.begin(), chips_.end(),
+                     [](const sChipLink& c) { return c.present && c.running; });
+}
+
+void cSimAcquisition::StopChips() {
+  for (sChipLink& c : chips_) c.running = false;
+}
+
+uint64_t cSimAcquisition::PostTriggerNs() const {
+  const sChipLink& m = chips_[kMasterChip];
+  // Never more than one segment of samples after the trigger.
+  const double sampleNs = kSampleNs * std::max(m.interval, 1u);
+  const double segmentNs = std::ldexp(sampleNs, std::clamp(m.writeLog2, 10, 40));
+  const double ns = std::min(static_cast<double>(m.postCount) * 16.0 * sampleNs, segmentNs);
+  const uint64_t v =
+      ns >= static_cast<double>(kMaxPostTriggerNs) ? kMaxPostTriggerNs : static_cast<uint64_t>(ns);
+  return std::max(v, kMinPostTriggerNs);
+}
+
+void cSimAcquisition::StartRun(uint64_t now) {
+  phase_ = ePhase::kRunning;
+  runStartNs_ = now;
+  triggerNs_ = 0;
+  forceNs_ = (control_ & kForce) != 0 ? now : 0;
+  ++acquisition_;
+}
+
+void cSimAcquisition::Complete(uint64_t now) {
+  phase_ = ePhase::kComplete;
+  ++completed_;
+  lastTriggerNs_ = triggerNs_;
+  for (int32_t i = 0; i < kChips; ++i) {
+    const sChipLink& c = chips_[static_cast<size_t>(i)];
+    if (!c.present) continue;
+    sSegment& s = segments_[static_cast<size_t>(i)];
+    s.valid = true;
+    s.acquisition = acquisition_;
+    s.log2 = std::clamp(c.writeLog2, 10, 40);
+    s.sampleNs = kSampleNs * std::max(c.interval, 1u);
+    const double sinceStart = static_cast<double>(triggerNs_ - runStartNs_);
+    const double samples = std::floor(sinceStart / s.sampleNs);
+    s.triggerAddress = static_cast<uint64_t>(samples) & (s.Size() - 1);
+    s.triggerFractionNs = sinceStart - samples * s.sampleNs;
+    const double post = static_cast<double>(now - triggerNs_) / s.sampleNs;
+    s.postSamples = std::min(static_cast<uint64_t>(post), s.Size() - 1);
+  }
+  StopChips();
+}
+
+void cSimAcquisition::Advance() {
+  if (phase_ != ePhase::kRunning) return;
+  const uint64_t now = plat::clock::NowNs();
+  const uint64_t filled = runStartNs_ + kPreTriggerNs;
+  if (triggerNs_ == 0) {
+    uint64_t at = UINT64_MAX;
+    if (forceNs_ != 0) at = std::max(forceNs_, filled);
+    if (const auto d = source_->TriggerDelayNs(acquisition_)) at = std::min(at, filled + *d);
+    const sChipLink& m = chips_[kMasterChip];
+    if (m.present && m.timeout > kTimeoutExtra)
+      at = std::min(at, filled + uint64_t{m.timeout - kTimeoutExtra} * kTimeoutTickNs);
+    if (at <= now) triggerNs_ = at;
+  }
+  if (triggerNs_ != 0 && now >= triggerNs_ + PostTriggerNs())
+    Complete(triggerNs_ + PostTriggerNs());
+}
+
+void cSimAcquisition::WriteControl(uint32_t value) {
+  const uint32_t old = control_;
+  control_ = value;
+  const uint64_t now = plat::clock::NowNs();
+  if ((value & kAbort) != 0 && (old & kAbort) == 0) {
+    phase_ = ePhase::kIdle;
+    StopChips();
+  }
+  if ((value & kArm) != 0 && (old & kArm) == 0 && (value & kAbort) == 0) {
+    phase_ = ePhase::kArmed;
+    if (AnyChipRunning()) StartRun(now);
+  }
+  if ((value & kForce) != 0 && (old & kForce) == 0 && phase_ == ePhase::kRunning && forceNs_ == 0)
+    forceNs_ = now;
+  Advance();
+}
+
+uint32_t cSimAcquisition::ReadStatus() {
+  Advance();
+  const uint64_t now = plat::clock::NowNs();
+  uint32_t s = control_ & kReadBack;
+  if (now < busyUntilNs_) s |= kBusy;
+  switch (phase_) {
+    case ePhase::kRunning:
+      s |= kRunning;
+      if (now >= runStartNs_ + kPreTriggerNs) s |= kPreTriggerIn;
+      if (triggerNs_ != 0) {
+        s |= kTriggered;
+        if (now < triggerNs_ + kBusyNs) s |= kBusy;
+      }
+      break;
+    case ePhase::kComplete: s |= kComplete | kTriggered; break;
+    case ePhase::kIdle:
+    case ePhase::kArmed:
+      // Outside a run the ready chain ends at the chip whose latch is set.
+      for (const sChipLink& c : chips_)
+        if (c.present && c.readyLatch && c.running) s |= kRunning;
+      break;
+  }
+  return s;
+}
+
+void cSimAcquisition::ChipControl(int32_t chip, uint8_t code) {
+  if (chip < 0 || chip >= kChips) return;
+  Advance();
+  sChipLink& c = chips_[static_cast<size_t>(chip)];
+  c.acqCtl = code;
+  const uint64_t now = plat::clock::NowNs();
+  switch (code) {
+    case 1:
+    case 5:
+      c.running = true;
+      if (phase_ == ePhase::kArmed) StartRun(now);
+      break;
+    case 2:  // interpolator calibration: busy a moment
+      busyUntilNs_ = now + kBusyNs;
+      break;
+    default:
+      c.running = false;
+      if (phase_ == ePhase::kRunning && !AnyChipRunning()) phase_ = ePhase::kIdle;
+      break;
+  }
+}
+
+void cSimAcquisition::SetReadyLatch(int32_t chip, bool on) {
+  if (chip >= 0 && chip < kChips) chips_[static_cast<size_t>(chip)].readyLatch = on;
+}
+
+bool cSimAcquisition::ChipClockRunning(int32_t chip) {
+  Advance();
+  if (chip < 0 || chip >= kChips) return false;
+  return phase_ == ePhase::kRunning && chips_[static_cast<size_t>(chip)].running;
+}
+
+const cSimAcquisition::sSegment& cSimAcquisition::Segment(int32_t chip) {
+  static const sSegment kNone;
+  Advance();
+  return chip >= 0 && chip < kChips ? segments_[static_cast<size_t>(chip)] : kNone;
+}
+
+}  // namespace sim

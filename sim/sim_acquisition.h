@@ -1,0 +1,126 @@
+// The acquisition the simulated boards run together: the acquisition board's status machine and
+// the four memory-controller chips share it. It keeps the run state (armed, running, triggered,
+// complete, aborted), which chips run, the ready chain, and for each chip the write segment of
+// the last completed record. Transitions happen on the platform clock (virtual in tests) and are
+// worked out when someone looks: a status read or a chip access moves the machine to "now".
+//
+// A record: the arm pulse arms; the first chip that gets a run code (1 or 5) starts the run; the
+// pre-trigger samples are in after kPreTriggerNs; the trigger comes from the force bit, from the
+// sample source's trigger delay, or from the master chip's time-out, whichever is first; the
+// post-trigger count of the master chip later the record is complete and the chips stop. The
+// abort bit or the last chip stopping ends a run that has not completed (status 0).
+//
+// Every operation expects Mutex() held: the board and the chips take it around each access.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "sim/model_log.h"
+#include "sim/sample_source.h"
+
+namespace sim {
+
+class cSimAcquisition {
+ public:
+  static constexpr int32_t kChips = 4;
+  static constexpr int32_t kMasterChip = 0;
+  static constexpr uint64_t kPreTriggerNs = 1000;
+  static constexpr uint64_t kBusyNs = 1000;            // 0x10 after the trigger
+  static constexpr uint64_t kMinPostTriggerNs = 1000;  // the busy time fits in every record
+  static constexpr uint64_t kMaxPostTriggerNs = 10'000'000'000;
+  static constexpr uint64_t kTimeoutTickNs = 128;
+  static constexpr uint32_t kTimeoutExtra = 5;  // a time-out register of 5 or less is off
+  static constexpr double kSampleNs = 0.5;      // one stored sample at interval 1
+
+  // Status bits.
+  static constexpr uint32_t kBusy = 0x10;
+  static constexpr uint32_t kPreTriggerIn = 0x20;
+  static constexpr uint32_t kComplete = 0x80;
+  static constexpr uint32_t kRunning = 0x200;
+  static constexpr uint32_t kTriggered = 0x10000;
+  // Control bits.
+  static constexpr uint32_t kAbort = 0x4;
+  static constexpr uint32_t kForce = 0x8;
+  static constexpr uint32_t kArm = 0x100;
+  // Control bits the status word reads back.
+  static constexpr uint32_t kReadBack = 0x1 | 0x8 | 0x4000 | 0x8000 | 0x100000;
+
+  // What a chip tells the run (its register model keeps these up to date).
+  struct sChipLink {
+    bool present = false;
+    uint8_t acqCtl = 4;
+    bool running = false;     // got 1 or 5 since the last stop
+    bool readyLatch = false;  // slice latch 3: the chip ends the ready chain
+    uint32_t interval = 1;    // compressor interval (stored samples are 0.5 ns x interval apart)
+    uint32_t timeout = 0;     // time-out register
+    uint32_t postCount = 0;   // post-trigger counter (16 stored samples per count)
+    int32_t writeLog2 = 20;   // write segment size
+  };
+  // The write segment of a completed record.
+  struct sSegment {
+    bool valid = false;
+    uint64_t acquisition = 0;
+    int32_t log2 = 20;
+    uint64_t triggerAddress = 0;
+    uint64_t postSamples = 0;  // samples written after the trigger
+    double sampleNs = kSampleNs;
+    double triggerFractionNs = 0.0;  // the crossing lies this far after the trigger sample
+    uint64_t Size() const { return uint64_t{1} << log2; }
+    // Sample index (0 at the trigger) of an address.
+    int64_t IndexOf(uint64_t address) const;
+  };
+
+  explicit cSimAcquisition(std::shared_ptr<cSampleSource> source = nullptr);
+
+  std::mutex& Mutex() { return lock_; }
+  cModelLog& Log() { return log_; }
+
+  void SetSource(std::shared_ptr<cSampleSource> source);
+  const cSampleSource& Source() const { return *source_; }
+
+  // The acquisition board's control word written, and the status word read.
+  void WriteControl(uint32_t value);
+  uint32_t ReadStatus();
+
+  sChipLink& Chip(int32_t chip) { return chips_[static_cast<size_t>(chip)]; }
+  // A chip's acquisition-control code; a bank-2 write lands here too.
+  void ChipControl(int32_t chip, uint8_t code);
+  // The ready-chain latch of a chip.
+  void SetReadyLatch(int32_t chip, bool on);
+  // The chip's own status bit 0x40: its acquisition clock runs.
+  bool ChipClockRunning(int32_t chip);
+  // The segment of the chip's last completed record (invalid before the first).
+  const sSegment& Segment(int32_t chip);
+  // The trigger of the last record, in ns on the platform clock (0: none yet).
+  uint64_t TriggerNs() const { return lastTriggerNs_; }
+  // Records completed so far.
+  uint64_t Completed() const { return completed_; }
+
+ private:
+  enum class ePhase { kIdle, kArmed, kRunning, kComplete };
+  void Advance();
+  void StartRun(uint64_t now);
+  void StopChips();
+  bool AnyChipRunning() const;
+  uint64_t PostTriggerNs() const;
+  void Complete(uint64_t now);
+
+  std::mutex lock_;
+  cModelLog log_;
+  std::shared_ptr<cSampleSource> source_;
+  std::array<sChipLink, kChips> chips_{};
+  std::array<sSegment, kChips> segments_{};
+  ePhase phase_ = ePhase::kIdle;
+  uint32_t control_ = 0;
+  uint64_t runStartNs_ = 0;
+  uint64_t forceNs_ = 0;    // when the force bit was seen in this run (0: not)
+  uint64_t triggerNs_ = 0;  // 0: not triggered
+  uint64_t lastTriggerNs_ = 0;
+  uint64_t busyUntilNs_ = 0;  // interpolator calibration busy
+  uint64_t acquisition_ = 0;
+  uint64_t completed_ = 0;
+};
+
+}  // namespace sim

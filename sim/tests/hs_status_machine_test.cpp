@@ -1,0 +1,126 @@
+#include "sim/hs_status_machine.h"
+
+#include <gtest/gtest.h>
+
+#include "sim/tests/sim_acq_rig.h"
+
+namespace {
+
+using sim_rig::SimAcqTest;
+using Acq = sim::cSimAcquisition;
+
+class HsStatusMachineTest : public SimAcqTest {
+ protected:
+  void Start() {
+    status->Arm(1);
+    AllChips(1);
+  }
+  uint32_t Status() { return status->ReadStatus(); }
+};
+
+TEST_F(HsStatusMachineTest, ArmIsQuietUntilTheChipsStart) {
+  EXPECT_EQ(Status(), 0u);
+  status->Arm(1);
+  EXPECT_TRUE(status->IsRunning());  // quiet: Arm(1) returns at once
+  EXPECT_EQ(Status() & 0x3200u, 0u);
+  ChipControl(0, 5);
+  EXPECT_EQ(Status(), 0x200u);
+  EXPECT_FALSE(status->IsRunning());  // the board start waits for this
+  clock->AdvanceNs(Acq::kPreTriggerNs);
+  EXPECT_EQ(Status(), 0x220u);
+}
+
+TEST_F(HsStatusMachineTest, ForcedRecordCompletes) {
+  Start();
+  clock->AdvanceNs(2000);
+  status->ForceTrigger();
+  EXPECT_EQ(Status(), 0x10238u | 0x10u);  // triggered, busy, force read back
+  clock->AdvanceNs(Acq::kBusyNs);
+  EXPECT_EQ(Status() & 0x10u, 0u);
+  clock->AdvanceNs(Acq::kMinPostTriggerNs);
+  EXPECT_EQ(Status(), 0x10088u);
+  EXPECT_TRUE(status->IsAcqDone(Status()));
+  EXPECT_TRUE(status->IsAutoTriggered(Status()));
+  // Forcing again over the complete word writes it back with the force bit.
+  status->ForceTrigger();
+  EXPECT_EQ(Status(), 0x10088u);
+}
+
+TEST_F(HsStatusMachineTest, ForceBeforeThePreTriggerIsInWaitsForIt) {
+  Start();
+  status->ForceTrigger();
+  EXPECT_EQ(Status() & 0x10000u, 0u);
+  clock->AdvanceNs(Acq::kPreTriggerNs);
+  EXPECT_NE(Status() & 0x10000u, 0u);
+}
+
+TEST_F(HsStatusMachineTest, NothingCompletesWithoutATrigger) {
+  Start();
+  clock->AdvanceNs(5'000'000'000);
+  EXPECT_EQ(Status(), 0x220u);
+  EXPECT_FALSE(status->IsAcqDone(Status()));
+}
+
+TEST_F(HsStatusMachineTest, SourceTriggerCompletesTheRecord) {
+  sim::cPatternSource::sPattern p;
+  p.triggerDelayNs = 5000;
+  {
+    std::lock_guard<std::mutex> hold(Acq().Mutex());
+    Acq().SetSource(std::make_shared<sim::cPatternSource>(p));
+  }
+  Start();
+  clock->AdvanceNs(Acq::kPreTriggerNs + 4999);
+  EXPECT_EQ(Status(), 0x220u);
+  clock->AdvanceNs(1);
+  EXPECT_EQ(Status(), 0x10230u);
+  EXPECT_TRUE(status->IsTriggeredNormally(Status()));
+  clock->AdvanceNs(Acq::kMinPostTriggerNs);
+  EXPECT_EQ(Status(), 0x10080u);
+}
+
+TEST_F(HsStatusMachineTest, AbortGivesZero) {
+  struct sCase {
+    const char* name;
+    bool bank2;  // stop every chip with ACQ_CTL 4 in bank 2 instead of the abort bit
+  };
+  for (const sCase& c : {sCase{"abort bit", false}, sCase{"chip stop in bank 2", true}}) {
+    SCOPED_TRACE(c.name);
+    Start();
+    clock->AdvanceNs(2000);
+    ASSERT_EQ(Status(), 0x220u);
+    if (c.bank2) {
+      for (int32_t i = 0; i < 4; ++i) ChipControl(i, 4, true);
+    } else {
+      status->Abort();
+    }
+    EXPECT_EQ(Status(), 0u);
+  }
+}
+
+TEST_F(HsStatusMachineTest, ControlBitsReadBack) {
+  for (uint32_t bit : {0x1u, 0x8u, 0x4000u, 0x8000u, 0x100000u}) {
+    plat::mmio::Store(reinterpret_cast<volatile uint32_t*>(board + 0x1004), bit);
+    EXPECT_EQ(Status(), bit) << std::hex << bit;
+    // One pair: the status word reads at either address, the control word writes at either.
+    plat::mmio::Store(reinterpret_cast<volatile uint32_t*>(board + 0x1000), 0u);
+    EXPECT_EQ(plat::mmio::Load(reinterpret_cast<volatile uint32_t*>(board + 0x1004)), 0u);
+  }
+  for (uint32_t bit : {0x2u, 0x4u, 0x10u, 0x20u, 0x80u, 0x200u, 0x10000u}) {
+    plat::mmio::Store(reinterpret_cast<volatile uint32_t*>(board + 0x1004), bit);
+    EXPECT_EQ(Status(), 0u) << std::hex << bit;
+  }
+}
+
+TEST_F(HsStatusMachineTest, AnotherHandlerCannotTakeThePair) {
+  struct sNull : sim::cBoardRegisterHandler {
+    uint32_t Read(uint32_t, uint32_t, sim::cBoardAccess&) override { return 0; }
+    void Write(uint32_t, uint32_t, uint32_t, sim::cBoardAccess&) override {}
+  };
+  auto& b = device->AcquisitionBoard();
+  EXPECT_FALSE(b.AddHandler(0x1004, 0x1008, std::make_shared<sNull>()));
+  EXPECT_FALSE(b.AddHandler(0x20, 0x20, std::make_shared<sNull>()));  // the timer's own
+  EXPECT_FALSE(b.AddHandler(0xFFFC, 0x10000, std::make_shared<sNull>()));
+  EXPECT_TRUE(b.AddHandler(0x2000, 0x2000, std::make_shared<sNull>()));
+}
+
+}  // namespace

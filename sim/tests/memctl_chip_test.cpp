@@ -1,0 +1,259 @@
+#include "sim/memctl_chip.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "calibration/numeric/prbs_gen.h"
+#include "hardware/memctl/quillon_regs.h"
+#include "platform/os/file.h"
+#include "sim/tests/sim_acq_rig.h"
+
+namespace {
+
+using sim_rig::SimAcqTest;
+using Chip = sim::cMemCtlChip;
+
+class MemCtlChipTest : public SimAcqTest {
+ protected:
+  void Init() {
+    StartInstrument();
+    neighbours->forceOnStart = true;  // the family's start forces the calibration's record
+    g_pQuillonUtil->Init();
+  }
+  void SetSource(const sim::cPatternSource::sPattern& p) {
+    std::lock_guard<std::mutex> hold(Acq().Mutex());
+    Acq().SetSource(std::make_shared<sim::cPatternSource>(p));
+  }
+  cQuillonChip& C(int32_t s) { return *mgr->Live(s); }
+  // A read-out of `count` samples from `start` into a fresh buffer.
+  bool Readout(int32_t slot, uint32_t start, uint32_t count, std::vector<int16_t>* out,
+               sBufferDesc* used = nullptr) {
+    sBufferDesc buf;
+    if (!g_pQuillonUtil->AllocReadoutBuffer(-1, slot, count, &buf)) return false;
+    *buf.status = 0;
+    char text[kQuillonTextSize] = {};
+    const bool ok = g_pQuillonUtil->Readout(slot, start, count, &buf, 0, text, 0);
+    if (used) *used = buf;
+    if (ok && out) {
+      const auto* s = reinterpret_cast<const int16_t*>(buf.data);
+      out->assign(s, s + count + (count & 1));
+    }
+    return ok;
+  }
+  std::vector<int16_t> Expected(int32_t slot, uint64_t start, uint32_t count, uint32_t step) {
+    std::vector<int16_t> v;
+    std::lock_guard<std::mutex> hold(Acq().Mutex());
+    for (uint32_t i = 0; i < count; ++i)
+      v.push_back(device->MemCtlChip(slot).SampleLocked(start + uint64_t{i} * step));
+    return v;
+  }
+  void SetMode(int32_t slot, int32_t mode, uint32_t interval) {
+    C(slot).reducer.SetDecimationMode(mode);
+    C(slot).reducer.SetInterval(interval);
+  }
+};
+
+TEST_F(MemCtlChipTest, PowerOnAnswers) {
+  StartInstrument();
+  for (int32_t s = 0; s < 4; ++s) {
+    EXPECT_EQ(GetChipIdByte(chips[s]), s + 3) << s;  // device slot + 1
+    uint32_t v = 99;
+    ASSERT_TRUE(C(s).regs->ReadReg(180, &v));
+    EXPECT_EQ(v, 3u);
+    ASSERT_TRUE(C(s).regs->ReadReg(127, &v));  // ACQ_CTL
+    EXPECT_EQ(v, 4u);
+  }
+  std::ostringstream out;
+  EXPECT_TRUE(g_pQuillonUtil->CheckRegisters(out)) << out.str();
+  EXPECT_TRUE(g_pQuillonUtil->CheckAdcClockState(out)) << out.str();
+  EXPECT_TRUE(g_pQuillonUtil->CheckIcal(out)) << out.str();
+  EXPECT_TRUE(g_pQuillonUtil->CheckJogAck(out)) << out.str();
+}
+
+TEST_F(MemCtlChipTest, InitFindsNothingAndTheRamCalibrationCentres) {
+  Init();
+  EXPECT_EQ(neighbours->errors, "");
+  EXPECT_TRUE(g_pQuillonUtil->Initialised());
+  // The RAM calibration ran on every port of every chip and found its window (a failure would
+  // have been reported): A at taps 3-9 and B from tap 14 centre it at entry 16.
+}
+
+TEST_F(MemCtlChipTest, ReadyChainFollowsTheLatchAndTheArm) {
+  StartInstrument();
+  std::ostringstream out;
+  g_pQuillonUtil->StartAdcClocks(0);
+  EXPECT_TRUE(g_pQuillonUtil->CheckReadyChain(out)) << out.str();
+}
+
+TEST_F(MemCtlChipTest, ForcedRecordAndReadoutReplaceTheMarker) {
+  Init();
+  ASSERT_TRUE(ForcedRecord());
+  std::vector<int16_t> got;
+  sBufferDesc buf;
+  ASSERT_TRUE(Readout(0, 0, 5, &got, &buf));
+  EXPECT_EQ(got.size(), 6u);
+  EXPECT_NE(*buf.status, kQuillonDmaMarker);
+  EXPECT_EQ(got, Expected(0, 0, 6, 1));
+}
+
+TEST_F(MemCtlChipTest, ModesEqualAReferenceReductionOfARamp) {
+  SetSource(sim::cPatternSource::Ramp(3, 1));
+  Init();
+  for (int32_t s = 0; s < 4; ++s) C(s).gos.passThru->Write(1);
+  ASSERT_TRUE(ForcedRecord());
+  // The stored samples, read one by one (mode 0), are the reference.
+  SetMode(0, 0, 1);
+  std::vector<int16_t> all;
+  ASSERT_TRUE(Readout(0, 0, 512, &all));
+  EXPECT_EQ(all, Expected(0, 0, 512, 1));
+  // Consecutive codes of a ramp give distinct corrected samples.
+  EXPECT_NE(all[0], all[1]);
+  SetMode(0, 1, 8);
+  std::vector<int16_t> sub;
+  ASSERT_TRUE(Readout(0, 0, 64, &sub));
+  for (size_t i = 0; i < sub.size(); ++i) EXPECT_EQ(sub[i], all[8 * i]) << i;
+  SetMode(0, 4, 16);
+  std::vector<int16_t> peaks;
+  ASSERT_TRUE(Readout(0, 0, 64, &peaks));
+  for (size_t j = 0; j < 32; ++j) {
+    const auto first = all.begin() + static_cast<long>(16 * j);
+    EXPECT_EQ(peaks[2 * j], *std::max_element(first, first + 16)) << j;
+    EXPECT_EQ(peaks[2 * j + 1], *std::min_element(first, first + 16)) << j;
+  }
+}
+
+TEST_F(MemCtlChipTest, PassThruGivesTheCodeInTheHighByte) {
+  SetSource(sim::cPatternSource::Ramp(10, 3));
+  Init();
+  ASSERT_TRUE(ForcedRecord());
+  C(1).linCor.passThru->Write(1);
+  C(1).gos.passThru->Write(1);
+  std::vector<int16_t> got;
+  ASSERT_TRUE(Readout(1, 0, 32, &got));
+  std::lock_guard<std::mutex> hold(Acq().Mutex());
+  for (uint32_t i = 0; i < 32; ++i) {
+    const uint8_t code = device->MemCtlChip(1).CodeLocked(i);
+    EXPECT_EQ(static_cast<uint16_t>(got[i]), code << 8) << i;
+  }
+  // A ramp: consecutive codes three apart.
+  EXPECT_EQ(static_cast<uint8_t>(device->MemCtlChip(1).CodeLocked(1) -
+                                 device->MemCtlChip(1).CodeLocked(0)),
+            3);
+}
+
+TEST_F(MemCtlChipTest, DitherFollowsTheGenerator) {
+  SetSource(sim::cPatternSource::Constant(100));
+  Init();
+  ASSERT_TRUE(ForcedRecord());
+  std::vector<int16_t> plain, dithered;
+  ASSERT_TRUE(Readout(2, 0, 64, &plain));
+  constexpr uint32_t kSeed = 0x1234567;
+  plat::mmio::Store(reinterpret_cast<volatile uint32_t*>(chips[2] + 268), kSeed);
+  C(2).linCor.SetPrbsScaling(4);
+  const uint32_t seedWord = kSeed;
+  ASSERT_TRUE(Readout(2, 0, 64, &dithered));
+  cPrbsGen gen;
+  gen.state = seedWord;
+  int32_t distinct = 0;
+  for (uint32_t i = 0; i < 64; ++i) {
+    cPrbsGen g = gen;
+    const int32_t d = static_cast<int32_t>(g.Advance(i) & 0xF) - 8;
+    EXPECT_EQ(dithered[i] - plain[i], d) << i;
+    distinct += d != 0;
+  }
+  EXPECT_GT(distinct, 32);
+}
+
+TEST_F(MemCtlChipTest, ReadoutsRepeatAndNoiseFollowsTheRecord) {
+  sim::cPatternSource::sPattern p = sim::cPatternSource::Constant(128);
+  p.noiseCodes = 2;
+  SetSource(p);
+  Init();
+  ASSERT_TRUE(ForcedRecord());
+  std::vector<int16_t> a, b, c;
+  ASSERT_TRUE(Readout(3, 100, 256, &a));
+  ASSERT_TRUE(Readout(3, 100, 256, &b));
+  EXPECT_EQ(a, b);
+  EXPECT_GT(std::set<int16_t>(a.begin(), a.end()).size(), 2u);  // noisy
+  ASSERT_TRUE(ForcedRecord());
+  ASSERT_TRUE(Readout(3, 100, 256, &c));
+  EXPECT_NE(a, c);  // another record, other noise
+}
+
+TEST_F(MemCtlChipTest, RefusedReadoutsAreLogged) {
+  Init();
+  ASSERT_TRUE(ForcedRecord());
+  std::vector<int16_t> got;
+  Acq().Log().Clear();
+  // A mode the model does not serve.
+  SetMode(0, 5, 4);
+  EXPECT_FALSE(Readout(0, 0, 16, &got));
+  EXPECT_TRUE(Acq().Log().Contains("mode not served"));
+  SetMode(0, 0, 1);
+  ASSERT_TRUE(Readout(0, 0, 16, &got));
+  struct sCase {
+    const char* name;
+    uint32_t start, interval, count, dataAddress, completionAddress;
+    const char* logged;
+  };
+  const uint32_t big = 0x40000000;
+  for (const sCase& c : {
+           sCase{"start past the segment", big, 1, 16, 0, 0, "outside the segment"},
+           sCase{"count past the segment", 0, 1, big, 0, 0, "outside the segment"},
+           sCase{"count 0", 0, 1, 0, 0, 0, "outside the segment"},
+           sCase{"interval 0", 0, 0, 16, 0, 0, "interval 0"},
+           sCase{"data nowhere", 0, 1, 16, 0x10, 0, "DMA address"},
+           sCase{"completion nowhere", 0, 1, 16, 0, 0x10, "completion address"},
+       }) {
+    SCOPED_TRACE(c.name);
+    Acq().Log().Clear();
+    sBufferDesc buf;
+    ASSERT_TRUE(g_pQuillonUtil->AllocReadoutBuffer(-1, 0, 16, &buf));
+    *buf.status = kQuillonDmaMarker;
+    // The registers as the utility writes them, with the bad value.
+    cQuillonReducer& r = C(0).reducer;
+    r.intervalReg->Write(c.interval);
+    C(0).acqMem.SetPortRouting(0);
+    r.SetReadout(c.start, c.dataAddress ? c.dataAddress : static_cast<uint32_t>(buf.physical),
+                 c.count);
+    r.SetReadoutAt(
+        c.completionAddress ? c.completionAddress : static_cast<uint32_t>(buf.statusPhysical), 2);
+    C(0).acqMem.SetPortRouting(2);
+    EXPECT_EQ(*buf.status, kQuillonDmaMarker);
+    EXPECT_TRUE(Acq().Log().Contains(c.logged));
+  }
+}
+
+TEST_F(MemCtlChipTest, AnyValueAtAnyOffsetIsHarmless) {
+  std::mt19937 rng(7);
+  for (int32_t round = 0; round < 20000; ++round) {
+    const int32_t chip = static_cast<int32_t>(rng() % 4);
+    const uint32_t width = 1u << (rng() % 3);
+    const uint32_t offset = (rng() % Chip::kWindowBytes) & ~(width - 1);
+    const uint32_t value = rng();
+    auto* p = chips[chip] + offset;
+    switch (width) {
+      case 1:
+        plat::mmio::Store(reinterpret_cast<volatile uint8_t*>(p), static_cast<uint8_t>(value));
+        break;
+      case 2:
+        plat::mmio::Store(reinterpret_cast<volatile uint16_t*>(p), static_cast<uint16_t>(value));
+        break;
+      default: plat::mmio::Store(reinterpret_cast<volatile uint32_t*>(p), value); break;
+    }
+    if (round % 3 == 0)
+      plat::mmio::Load(reinterpret_cast<volatile uint32_t*>(chips[chip] + (offset & ~3u)));
+    if (round % 97 == 0) {
+      plat::mmio::Store(reinterpret_cast<volatile uint32_t*>(board + 0x1000 + 4 * (rng() % 2)),
+                        static_cast<uint32_t>(rng()));
+      clock->AdvanceNs(rng() % 5000);
+    }
+  }
+  EXPECT_EQ(GetChipIdByte(chips[0]), 3);
+}
+
+}  // namespace
