@@ -13,7 +13,13 @@
 #include "platform/os/sysinfo.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/winuser.h"
+#include "platform/ui/message.h"
+#include "platform/ui/testkit/ui_testkit.h"
+#include "sim/registration.h"
+#include "sim/scope_device.h"
 #include "testing/temp_root.h"
+#include "families/velmar/velmar_quillon_util.h"
+#include "hardware/memctl/quillon_mgr.h"
 
 namespace {
 
@@ -49,6 +55,38 @@ TEST_F(VelmarStartup, FanFailureShowsTheMessageAndEndsVantorInOrder) {
   EXPECT_EQ(app->Run(), 0);
   app.reset();
   EXPECT_EQ(Velmar::g_pVelmarHwObj, nullptr);
+}
+
+// On the simulated boards the memory-controller chips of the Velmar board come up: the checks and
+// the RAM calibration of the chip initialisation pass and no box is shown.
+class VelmarSimStartup : public vantor::testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    root.WriteFile("platform.conf", "sim.board = velmar\nsim.model = 21\n");
+    plat::config::Reload();
+    std::string error;
+    device = sim::RegisterScopeDevice(error);
+    ASSERT_TRUE(device) << error;
+  }
+  void TearDown() override { sim::UnregisterScopeDevice(); }
+  std::shared_ptr<sim::ScopeDevice> device;
+};
+
+TEST_F(VelmarSimStartup, TheMemoryControllerChipsComeUpWithoutABox) {
+  ui::testkit::BoxScript boxes;
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  EXPECT_EQ(g_InstrumentInfo.GetModelId(), 21);
+  ASSERT_NE(Velmar::g_pVelmarQuillonUtil, nullptr);
+  ASSERT_NE(g_pQuillonMgr, nullptr);
+  for (int32_t chip = 0; chip < 4; ++chip)
+    EXPECT_TRUE(g_pQuillonMgr->IsHardwareUsable(chip)) << chip;
+  EXPECT_TRUE(Velmar::g_pVelmarQuillonUtil->InitChips());
+  for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+  app.reset();
+  for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "core/instrument_info.h"
 #include "core/options.h"
+#include "drivers/scope_device.h"
 
 namespace Velmar {
 
@@ -15,6 +16,8 @@ std::atomic<int32_t> g_liveCount{0};
 constexpr int32_t kInterleaveMap[cVelmarQuillonHwVars::kInterleaveEntries] = {
     6, 2, 6, 0, 4, 4, 0, 2, 6, 2, 7, 0, 5};
 constexpr int32_t kVertDither = 16;
+// The board slot of memory-controller chip 0.
+constexpr int32_t kFirstChipSlot = 2;
 // "clkkludge" slows the memory-controller clocks.
 constexpr double kKludgeClockTime = 1.6e-08;
 constexpr uint8_t kKludgeClockByte0 = 3;
@@ -81,6 +84,12 @@ bool cVelmarQuillonHwVars::IsPartnerSource(int32_t source) const {
 
 int32_t cVelmarQuillonHwVars::GetInterleaveEntry(int32_t i) const {
   return i >= 0 && i < kInterleaveEntries ? kInterleaveMap[i] : 0;
+}
+
+volatile void* cVelmarQuillonHwVars::MappedRegisterBase(int32_t chip) {
+  const int32_t slot = chip + kFirstChipSlot;
+  if (chip < 0 || slot >= kScopeSlotCount || !g_InstrumentInfo.IsHwPresent(chip)) return nullptr;
+  return g_pSlotWindows[slot];
 }
 
 int32_t cVelmarQuillonHwVars::SourcesOfSlot(int32_t slot, int32_t out[2]) {

@@ -36,6 +36,9 @@ class cVelmarQuillonHwVars : public cQuillonHwVars {
   // The muxing mode the muxing configuration chose (2 paired); 0 until it says.
   int32_t MuxingMode() override { return muxingMode_; }
   void SetMuxingMode(int32_t mode) { muxingMode_ = mode; }
+  // Chip n's register window: the driver's board-slot window n + 2 (chips 0-3 sit in slots 2-5
+  // of the board); null without the board or when the driver did not map it.
+  volatile void* MappedRegisterBase(int32_t chip) override;
   int32_t SourcesOfSlot(int32_t slot, int32_t out[2]) override;
   int32_t ChainOrder(int32_t position) override;
   int32_t ClockSetting(int32_t n) override;

@@ -1,0 +1,168 @@
+// The Velmar calibration block and its manager: which stored blocks are taken, the defaults, the
+// application to the hardware, and the clock record in NVRAM behind its check byte.
+#include "families/velmar/velmar_cal_mgr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "acquisition/dac.h"
+#include "acquisition/nvram.h"
+#include "core/instrument_info.h"
+#include "core/options.h"
+#include "families/velmar/velmar_interp.h"
+#include "testing/hw_reg_fake.h"
+
+namespace {
+
+using Velmar::cVelmarCalMgr;
+using Velmar::sVelmarCalBlock;
+
+struct Cells : cNvRamCellStream {
+  Cells() : cNvRamCellStream(16), cells(16, 0) {}
+  uint8_t ReadCell(size_t k) override { return cells[k]; }
+  void WriteCell(size_t k, uint8_t v) override { cells[k] = v; }
+  std::vector<uint8_t> cells;
+};
+
+struct CheckByte : cHwNvRam {
+  void Write(uint32_t v) override { value = static_cast<uint8_t>(v); }
+  uint8_t Read() override { return value; }
+  uint8_t value = 0;
+};
+
+struct RecordingDac : cDac {
+  RecordingDac() : cDac(sSignalSet(), 0, 0, 0x3FFF, 0) {}
+  int32_t Write(int32_t code) override {
+    writes.push_back(code);
+    return code;
+  }
+  std::vector<int32_t> writes;
+};
+
+class VelmarCalBlock : public ::testing::Test {
+ protected:
+  VelmarCalBlock() {
+    block = std::make_unique<sVelmarCalBlock>();
+    hw.refClockDac = &refClock;
+    hw.oscTuneDac = &oscTune;
+    hw.clockNvram = &nvram;
+    hw.clockCheck = &check;
+    hw.boardRevision = 6;
+    mgr = std::make_unique<cVelmarCalMgr>(block.get(), hw);
+    Velmar::g_VelmarCalLoaded = 0;
+  }
+  ~VelmarCalBlock() override {
+    g_CmdSwitches.serviceMode = 0;
+    Velmar::g_VelmarCalLoaded = 0;
+  }
+  std::vector<uint8_t> Stored(uint8_t rev, size_t length = Velmar::kVelmarCalBlockBytes) {
+    std::vector<uint8_t> image(length, 0x5A);
+    if (length > 10) image[10] = rev;
+    return image;
+  }
+  std::unique_ptr<sVelmarCalBlock> block;
+  RecordingDac refClock, oscTune;
+  Cells nvram;
+  CheckByte check;
+  Velmar::sVelmarCalHw hw;
+  std::unique_ptr<cVelmarCalMgr> mgr;
+};
+
+TEST_F(VelmarCalBlock, OnlyBlocksOfTheLengthWithRevisionZeroAreTaken) {
+  const sVelmarCalBlock before = *block;
+  for (size_t length : {size_t{0}, size_t{37427}, size_t{37429}, size_t{208}}) {
+    const auto image = Stored(0, length);
+    EXPECT_EQ(mgr->ValidateCalBlock(image.data(), image.size()), 0) << length;
+  }
+  const auto rev1 = Stored(1);
+  EXPECT_EQ(mgr->ValidateCalBlock(rev1.data(), rev1.size()), 0);
+  EXPECT_EQ(mgr->ValidateCalBlock(nullptr, Velmar::kVelmarCalBlockBytes), 0);
+  EXPECT_EQ(std::memcmp(&before, block.get(), sizeof before), 0) << "nothing copied";
+  EXPECT_EQ(Velmar::g_VelmarCalLoaded.load(), 0);
+  const auto rev0 = Stored(0);
+  EXPECT_EQ(mgr->ValidateCalBlock(rev0.data(), rev0.size()), 1);
+  EXPECT_EQ(std::memcmp(rev0.data(), block.get(), rev0.size()), 0);
+  EXPECT_EQ(Velmar::g_VelmarCalLoaded.load(), 1);
+}
+
+TEST_F(VelmarCalBlock, HeaderAndLogicTriggerDefaults) {
+  mgr->SetCalDefaults();
+  const sFrameCalHeader& h = block->header;
+  EXPECT_EQ(h.nBytes, 37428);
+  EXPECT_EQ(h.status, 2);
+  EXPECT_EQ(h.rev, 0);
+  EXPECT_STREQ(h.swRev, "A.03.60");
+  EXPECT_STREQ(mgr->GetCalRevision(), "A.03.60");
+  EXPECT_EQ(h.frameModel, g_InstrumentInfo.GetModelId());
+  EXPECT_FLOAT_EQ(h.temperature, 30.0f);
+  EXPECT_EQ(std::memcmp(&h.date, &kNeverCalibratedDate, sizeof h.date), 0);
+  EXPECT_EQ(h.mainCalTime, 50);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(h.slotRefTime[i], 290);
+    EXPECT_EQ(h.slotCalTime[i], 190);
+  }
+  EXPECT_EQ(h.secondaryCalTime, 10);
+  int32_t lt[10];
+  std::memcpy(lt, reinterpret_cast<const uint8_t*>(block.get()) + 576, sizeof lt);
+  const int32_t want[10] = {12368, 0, 1, 7, 0, 1, 7, 0, 1, 7};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(lt[i], want[i]) << i;
+}
+
+TEST_F(VelmarCalBlock, LoadingWithoutAStoredBlockTakesAndAppliesTheDefaults) {
+  EXPECT_EQ(mgr->LoadFrameCal(nullptr, 0), 0);
+  EXPECT_EQ(block->header.status, 2);
+  EXPECT_DOUBLE_EQ(block->vert[1].scale[4].maxRange, 1.1 * 1.6);
+  EXPECT_EQ(block->vert[3].offsetNull, 8608);
+  EXPECT_DOUBLE_EQ(block->vert[0].scale[6].offsetScale, -551);
+  EXPECT_EQ(block->trigLvl[2].hyst10mV[1], 2048);
+  EXPECT_DOUBLE_EQ(block->auxTrigLvlNeg[1], 810);
+  EXPECT_EQ(block->hesitation, 108);
+  EXPECT_EQ(block->clock.refClockDac, 9421);
+  EXPECT_EQ(refClock.writes, std::vector<int32_t>{9421});
+  EXPECT_EQ(oscTune.writes, std::vector<int32_t>{12368});
+  const auto rev0 = Stored(0);
+  EXPECT_EQ(mgr->LoadFrameCal(rev0.data(), rev0.size()), 1);
+  EXPECT_EQ(block->header.status, 0x5A5A5A5A);
+}
+
+TEST_F(VelmarCalBlock, ABadCheckByteReadsAsNeverCalibrated) {
+  const sTimeStamp date = {0, 10, 20, 8, 3, 4, 64, 2};
+  mgr->SetCurrentCal(date, 24.5f);
+  g_CmdSwitches.serviceMode = 1;
+  mgr->StoreCalClock(9500);
+  sTimeStamp read = mgr->ReadNvCalDate();
+  EXPECT_EQ(std::memcmp(&read, &date, sizeof date), 0);
+  EXPECT_FLOAT_EQ(mgr->ReadNvCalTemperature(), 24.5f);
+  check.value ^= 1;
+  read = mgr->ReadNvCalDate();
+  EXPECT_EQ(std::memcmp(&read, &kNeverCalibratedDate, sizeof read), 0);
+  EXPECT_FLOAT_EQ(mgr->ReadNvCalTemperature(), 30.0f);
+  block->clock.refClockDac = 1;
+  EXPECT_EQ(mgr->LoadCalClockFromNvram(), 0);
+  EXPECT_EQ(block->clock.refClockDac, 1) << "block unchanged";
+  check.value ^= 1;
+  EXPECT_EQ(mgr->LoadCalClockFromNvram(), 1);
+  EXPECT_EQ(block->clock.refClockDac, 9500);
+}
+
+TEST_F(VelmarCalBlock, StoreCalClockWritesNvramOnlyInServiceMode) {
+  g_CmdSwitches.serviceMode = 0;
+  const std::vector<uint8_t> old = nvram.cells;
+  mgr->SetCurrentCal({0, 0, 0, 12, 1, 6, 65, 1}, 22.0f);
+  mgr->StoreCalClock(9000);
+  EXPECT_EQ(nvram.cells, old);
+  EXPECT_EQ(check.value, 0);
+  EXPECT_EQ(block->clock.refClockDac, 9000) << "the block takes it in every mode";
+  EXPECT_FLOAT_EQ(mgr->GetCalTemperature(), 22.0f);
+  mgr->ClearCurrentCal();
+  g_CmdSwitches.serviceMode = 1;
+  mgr->StoreCalClock(9100);
+  EXPECT_FLOAT_EQ(mgr->ReadNvCalTemperature(), 30.0f);
+  uint8_t sum = 0;
+  for (uint8_t c : nvram.cells) sum = static_cast<uint8_t>(sum + c);
+  EXPECT_EQ(check.value, static_cast<uint8_t>(63 - sum));
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// The Velmar trigger driver: the holdoff split, the analog timers over the calibrated tables (and
+// the table index kept inside the table), the bank and logic-register frames, where levels go,
+// and the comparator read's refusal of sources past the analog inputs.
+#include "families/velmar/velmar_trigger.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "acquisition/dac.h"
+#include "acquisition/hw_reg.h"
+#include "acquisition/serial_out.h"
+#include "families/velmar/velmar_cal_block.h"
+#include "trigger/trig_driver.h"
+
+namespace {
+
+using Velmar::cVelmarTrigDriver;
+
+struct SerialRecorder : cHWSerialOut {
+  void Begin() override { ++begins; }
+  void WriteBit(int32_t bit) override { bits.push_back(bit); }
+  void End() override { ++ends; }
+  int32_t ReadBit() override { return (readWord >> readBits++) & 1; }
+  std::vector<int32_t> bits;
+  int begins = 0, ends = 0, readBits = 0;
+  uint32_t readWord = 0;
+};
+
+std::vector<int32_t> Bits(uint32_t word, int n) {
+  std::vector<int32_t> out;
+  for (int i = 0; i < n; ++i) out.push_back((word >> i) & 1);
+  return out;
+}
+
+struct Timer : cDac {
+  Timer() : cDac(sSignalSet(), 0, 0, 0x3FFF, 8192) {}
+  int32_t Write(int32_t code) override {
+    TakeNewCode(code);
+    writes.push_back(code);
+    return code;
+  }
+  std::vector<int32_t> writes;
+};
+
+class VelmarTrigger : public ::testing::Test {
+ protected:
+  VelmarTrigger() {
+    block = std::make_unique<Velmar::sVelmarCalBlock>();
+    for (int i = 0; i < Velmar::kVelmarTimerTableSize; ++i) {
+      block->clockDelayDac[i] = 9000.0f + 100.0f * i;
+      block->dataDelayDac[i] = 8500.0f + 150.0f * i;
+    }
+    Velmar::sVelmarTrigHw hw;
+    hw.block = block.get();
+    hw.timerA = &timerA;
+    hw.timerB = &timerB;
+    DeleteTriggerDriver();
+    driver = Velmar::CreateVelmarTrigDriver(hw);
+  }
+  ~VelmarTrigger() override { DeleteTriggerDriver(); }
+  std::unique_ptr<Velmar::sVelmarCalBlock> block;
+  Timer timerA, timerB;
+  cVelmarTrigDriver* driver = nullptr;
+};
+
+TEST_F(VelmarTrigger, HoldoffUpToTwentyNanosecondsEnabledUsesTimerB) {
+  ASSERT_NE(driver, nullptr);
+  EXPECT_EQ(g_pTrigDriver, driver);
+  driver->SetQualifierTime(0, 1, 2e-8);
+  EXPECT_FALSE(driver->Counted());
+  EXPECT_FLOAT_EQ(driver->DataDelayTime(), 2e-8f);
+  ASSERT_FALSE(timerB.writes.empty());
+  driver->SetQualifierTime(0, 1, 2.0001e-8);
+  EXPECT_TRUE(driver->Counted());
+  driver->SetQualifierTime(0, 0, 1e-8);
+  EXPECT_TRUE(driver->Counted()) << "disabled: the counter";
+}
+
+TEST_F(VelmarTrigger, TimerBStretchesReferenceThreeAndLimitsItBeforeOffsetB) {
+  block->trigThreshDelay = 1e-10f;
+  driver->SetAnalogTimerB(5e-9, 3);
+  EXPECT_FLOAT_EQ(driver->DataDelayTime(), static_cast<float>(5e-9 * 1.2f + 1e-10f));
+  driver->SetAnalogTimerB(1.9e-8, 3);
+  EXPECT_FLOAT_EQ(driver->DataDelayTime(), static_cast<float>(2e-8 + 1e-10f));
+  driver->SetAnalogTimerB(3.3e-9, 0);
+  EXPECT_EQ(driver->DataDelayCode(), 9490);
+  block->trigPropDelay = 1e-9f;
+  driver->SetAnalogTimerA(3.2e-9, 1);
+  EXPECT_EQ(driver->ClockDelayCode(), 9840);
+}
+
+TEST_F(VelmarTrigger, ShortTimesKeepThePresentCode) {
+  driver->SetAnalogTimerA(5e-9, 0);
+  const int32_t code = driver->ClockDelayCode();
+  for (int32_t reference : {0, 1, 2, 3}) {
+    driver->SetAnalogTimerA(1e-9, reference);
+    EXPECT_EQ(driver->ClockDelayCode(), code) << reference;
+  }
+}
+
+TEST_F(VelmarTrigger, TableCodesFlatOutsideAndPastTheTable) {
+  float flat[Velmar::kVelmarTimerTableSize];
+  for (float& x : flat) x = 9000.0f;
+  flat[11] = 9000.0005f;
+  EXPECT_EQ(cVelmarTrigDriver::TimeToDacCode(flat, 5.2e-9), 8200);
+  // Times past 22 ns (an offset may carry them there) stay on the last interval of the table.
+  const float* table = block->dataDelayDac;
+  EXPECT_EQ(cVelmarTrigDriver::TimeToDacCode(table, 22e-9), static_cast<int32_t>(8500 + 150 * 44 + 0.5));
+  EXPECT_EQ(cVelmarTrigDriver::TimeToDacCode(table, 30e-9), static_cast<int32_t>(8500 + 150 * 60 + 0.5));
+  EXPECT_EQ(cVelmarTrigDriver::TimeToDacCode(table, -1e-9), static_cast<int32_t>(8500 - 150 * 2 + 0.5));
+  // A code outside the timer's range takes 0x2000.
+  driver->SetAnalogTimerB(30e-9, 0);
+  EXPECT_EQ(driver->DataDelayCode(), 0x2000);
+}
+
+TEST_F(VelmarTrigger, LevelsOfTheAuxAndOtherSourcesReachTheFirstFrontEnd) {
+  struct Levels : cTrigDriverNeighbours {
+    explicit Levels(std::vector<int32_t>* seen) : seen(seen) {}
+    void SetTrigLevels(int32_t fe, int32_t, float, int32_t, float, int32_t) override {
+      seen->push_back(fe);
+    }
+    std::vector<int32_t>* seen;
+  };
+  std::vector<int32_t> seen;
+  InstallTrigDriverNeighbours(std::make_unique<Levels>(&seen));
+  for (int32_t source : {36, 39, 2, 37}) driver->SetLevels(source, 0.1f, 0.0f, 0);
+  InstallTrigDriverNeighbours(nullptr);
+  EXPECT_EQ(seen, (std::vector<int32_t>{0, 0, 2, 0}));
+}
+
+TEST_F(VelmarTrigger, ComparatorReadsPastTheAnalogInputsGiveZero) {
+  for (int32_t source : {5, 36, 39}) EXPECT_EQ(driver->ReadComparator(source, 1), 0) << source;
+  EXPECT_FALSE(driver->ProbeComparator(36, 1));
+}
+
+TEST(VelmarVexIIIF, OneFramePerNewValueAndBankNumbersModuloFour) {
+  SerialRecorder serial;
+  alignas(4) unsigned int reg = 0, shadow = 0;
+  cLatchBits<unsigned int> load(&reg, &shadow, 1, 0);
+  Velmar::cVelmarVexIIIF chip(&serial, &load, nullptr, nullptr);
+  chip.WriteBank(5, 0xA5C3);
+  chip.WriteBank(1, 0xA5C3);
+  EXPECT_EQ(serial.begins, 1);
+  std::vector<int32_t> want = Bits(0xA5C3, 16);
+  for (int32_t b : Bits(1, 2)) want.push_back(b);
+  EXPECT_EQ(serial.bits, want);
+  EXPECT_EQ(load.GetValue(), 1u);
+  chip.WriteBank(2, 0xA5C3);
+  EXPECT_EQ(serial.begins, 2);
+}
+
+TEST(VelmarVexIIIF, TriggerStateIsBit18OfTheStatus) {
+  struct Status : cHwReg<unsigned int> {
+    Status() : cHwReg<unsigned int>(&word, 0) {}
+    unsigned int Read() override { return word; }
+    alignas(4) unsigned int word = 0;
+  } status;
+  Velmar::cVelmarVexIIIF chip(nullptr, nullptr, nullptr, &status);
+  EXPECT_EQ(chip.IsTriggerLatched(), 0);
+  status.word = 1u << 18;
+  EXPECT_EQ(chip.IsTriggerLatched(), 1);
+}
+
+TEST(VelmarLogicTrigIF, WriteAndReadFrames) {
+  SerialRecorder serial;
+  alignas(4) unsigned int reg = 0, shadow = 0;
+  cLatchBits<unsigned int> select(&reg, &shadow, 1, 0), strobe(&reg, &shadow, 2, 0);
+  Velmar::cVelmarLogicTrigIF logic(&serial, &select, &strobe);
+  logic.WriteLogicReg(3, 0x1AB);  // the value is taken modulo 256
+  EXPECT_EQ(serial.bits, Bits(0xAB | (0x83u << 8), 16));
+  logic.WriteLogicReg(67, 0xAB);  // index 67 is index 3: the cached value, nothing sent
+  EXPECT_EQ(serial.begins, 1);
+  serial.bits.clear();
+  serial.readWord = 0x5A;
+  EXPECT_EQ(logic.ReadLogicReg(7), 0x5A);
+  EXPECT_EQ(serial.bits, Bits(7 | 0x40, 8));
+  EXPECT_EQ(select.GetValue(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include "families/velmar/velmar_cal_mgr.h"
+
+#include <cstring>
+
+#include "acquisition/dac.h"
+#include "acquisition/nvram.h"
+#include "core/instrument_info.h"
+#include "core/options.h"
+#include "families/velmar/velmar_gain.h"
+#include "families/velmar/velmar_interp.h"
+#include "families/velmar/velmar_offset.h"
+#include "families/velmar/velmar_trig_level.h"
+
+namespace Velmar {
+
+std::atomic<int32_t> g_VelmarCalLoaded{0};
+
+namespace {
+
+constexpr int32_t kDefaultStatus = 2;
+constexpr int32_t kMainCalTime = 50, kSlotRefTime = 290, kSlotCalTime = 190,
+                  kSecondaryCalTime = 10;
+constexpr int32_t kOscTune = 12368, kDlyLogical = 0, kClkSel = 1, kDlySel = 7;
+// The check byte of the NVRAM clock record: this minus the 8-bit sum of its bytes.
+constexpr uint8_t kCheckBase = 63;
+
+}  // namespace
+
+cVelmarCalMgr::cVelmarCalMgr(sVelmarCalBlock* block, const sVelmarCalHw& hw)
+    : block_(block), hw_(hw) {}
+
+int32_t cVelmarCalMgr::ValidateCalBlock(const void* data, size_t length) {
+  if (!data || length != kVelmarCalBlockBytes) return 0;
+  if (static_cast<const uint8_t*>(data)[offsetof(sFrameCalHeader, rev)] != 0) return 0;
+  std::memcpy(block_, data, kVelmarCalBlockBytes);
+  g_VelmarCalLoaded = 1;
+  return 1;
+}
+
+void cVelmarCalMgr::SetCalDefaults() {
+  sFrameCalHeader& h = block_->header;
+  h = {};
+  h.nBytes = static_cast<int32_t>(kVelmarCalBlockBytes);
+  h.status = kDefaultStatus;
+  std::strncpy(h.swRev, kCalRevision, sizeof h.swRev);
+  h.temperature = kNeverCalibratedTemperature;
+  h.date = kNeverCalibratedDate;
+  h.mainCalTime = kMainCalTime;
+  for (int32_t& t : h.slotRefTime) t = kSlotRefTime;
+  for (int32_t& t : h.slotCalTime) t = kSlotCalTime;
+  h.secondaryCalTime = kSecondaryCalTime;
+  h.frameModel = g_InstrumentInfo.GetModelId();
+  sVelmarCalBlock& b = *block_;
+  b.ltOscTune = kOscTune;
+  b.ltPatDurDlyLogical = b.ltTimDlyDlyLogical = b.ltTimeoutPatDurDlyLogical = kDlyLogical;
+  b.ltPatDurClkSel = b.ltTimDlyClkSel = b.ltTimeoutPatDurClkSel = kClkSel;
+  b.ltPatDurDlySel = b.ltTimDlyDlySel = b.ltTimeoutPatDurDlySel = kDlySel;
+}
+
+void cVelmarCalMgr::SetStepDefaults() {
+  sVelmarCalBlock& b = *block_;
+  for (int32_t c = 0; c < kVelmarChannels; ++c) {
+    cVelmarFtEndDriver::SetChannelDefaults(b, c, hw_.boardRevision);
+    cVelmarOffsetDriver::SetNullDefault(b, c);
+    cVelmarOffsetDriver::SetScaleDefaults(b, c);
+    cVelmarTrigLvlDriver::SetLevelDefaults(b, c);
+    cVelmarTrigLvlDriver::SetHystDefaults(b, c);
+  }
+  cVelmarTrigLvlDriver::SetAuxDefaults(b);
+  cVelmarInterp::SetDefaults(b);
+  // The clock keeps a valid NVRAM record: it is the instrument's own, not the block's.
+  if (!LoadCalClockFromNvram()) {
+    b.clock.date = kNeverCalibratedDate;
+    b.clock.temperature = kNeverCalibratedTemperature;
+    b.clock.refClockDac = kDefaultRefClockDac;
+  }
+}
+
+void cVelmarCalMgr::ApplyCal() {
+  if (hw_.interp) hw_.interp->ApplyHesitation();
+  if (hw_.refClockDac) hw_.refClockDac->Write(block_->clock.refClockDac);
+  if (hw_.applyOstrelCal)
+    for (int32_t chip = 0; chip < kVelmarChannels; ++chip) hw_.applyOstrelCal(chip);
+  if (hw_.oscTuneDac) hw_.oscTuneDac->Write(block_->ltOscTune);
+}
+
+bool cVelmarCalMgr::ReadNvClock(sCalClockRecord* out) {
+  if (!hw_.clockNvram || !hw_.clockCheck) return false;
+  hw_.clockNvram->Rewind();
+  hw_.clockNvram->Read(out, sizeof *out);
+  const uint8_t sum = hw_.clockNvram->Checksum(sizeof *out);
+  return hw_.clockCheck->Read() == static_cast<uint8_t>(kCheckBase - sum);
+}
+
+sTimeStamp cVelmarCalMgr::ReadNvCalDate() {
+  sCalClockRecord r;
+  return ReadNvClock(&r) ? r.date : kNeverCalibratedDate;
+}
+
+float cVelmarCalMgr::ReadNvCalTemperature() {
+  sCalClockRecord r;
+  return ReadNvClock(&r) ? r.temperature : kNeverCalibratedTemperature;
+}
+
+void cVelmarCalMgr::StoreCalClock(int32_t refClockDac) {
+  sCalClockRecord& r = block_->clock;
+  r.date = GetCurrentCalDate();
+  r.temperature = GetCurrentCalTemperature();
+  r.refClockDac = refClockDac;
+  if (!g_CmdSwitches.serviceMode || !hw_.clockNvram || !hw_.clockCheck) return;
+  hw_.clockNvram->Rewind();
+  hw_.clockNvram->Write(&r, sizeof r);
+  hw_.clockCheck->Write(static_cast<uint8_t>(kCheckBase - hw_.clockNvram->Checksum(sizeof r)));
+}
+
+int32_t cVelmarCalMgr::LoadCalClockFromNvram() {
+  sCalClockRecord r;
+  if (!ReadNvClock(&r)) return 0;
+  block_->clock = r;
+  return 1;
+}
+
+}  // namespace Velmar

@@ -1,0 +1,68 @@
+// The Velmar calibration manager: the family's calibration block behind the frame calibration
+// file. It checks and accepts a stored block, loads the defaults, applies the block to the
+// hardware, and keeps the calibration date, temperature and 10 MHz reference DAC code both in the
+// block and in display-board NVRAM (a 16-byte record behind a check byte).
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "calibration/cal_mgr.h"
+#include "families/velmar/velmar_cal_block.h"
+
+class cDac;
+class cHwNvRam;
+class cHwNvRamStream;
+
+namespace Velmar {
+
+class cVelmarInterp;
+
+// Set once a stored block was accepted (shared with the Ostrel calibration).
+extern std::atomic<int32_t> g_VelmarCalLoaded;
+
+struct sVelmarCalHw {
+  int32_t boardRevision = 0;
+  cDac* refClockDac = nullptr;    // 10 MHz reference clock DAC channel
+  cDac* oscTuneDac = nullptr;     // logic-trigger oscillator DAC channel
+  cVelmarInterp* interp = nullptr;
+  cHwNvRamStream* clockNvram = nullptr;  // the 16-byte clock record
+  cHwNvRam* clockCheck = nullptr;        // its check byte
+  // Tells Ostrel chip n (0-3) to apply its calibration data.
+  std::function<void(int32_t chip)> applyOstrelCal;
+};
+
+class cVelmarCalMgr : public cCalMgr {
+ public:
+  static constexpr const char* kCalRevision = "A.03.60";
+  static constexpr int32_t kDefaultRefClockDac = 9421;
+
+  cVelmarCalMgr(sVelmarCalBlock* block, const sVelmarCalHw& hw);
+
+  int32_t ValidateCalBlock(const void* data, size_t length) override;
+  const char* GetCalRevision() const override { return kCalRevision; }
+  void SetCalDefaults() override;
+  void SetStepDefaults() override;
+  void ApplyCal() override;
+
+  sTimeStamp GetCalDate() const { return block_->clock.date; }
+  float GetCalTemperature() const { return block_->clock.temperature; }
+  // From NVRAM; the never-calibrated date and temperature when the record is not valid.
+  sTimeStamp ReadNvCalDate();
+  float ReadNvCalTemperature();
+  // The current calibration's date and temperature with the reference code into the block, and
+  // in service mode into NVRAM too.
+  void StoreCalClock(int32_t refClockDac);
+  // 1 when the NVRAM record was valid and copied into the block; else 0 (block unchanged).
+  int32_t LoadCalClockFromNvram();
+
+  sVelmarCalBlock& Block() { return *block_; }
+
+ private:
+  bool ReadNvClock(sCalClockRecord* out);
+
+  sVelmarCalBlock* block_;
+  sVelmarCalHw hw_;
+};
+
+}  // namespace Velmar

@@ -1,0 +1,39 @@
+// What the drivers of one Velmar input reach: the input's DAC block, the calibration block, the
+// board's register bits and latches, and the outputs that other subsystems keep (the memory
+// controller's code-correction table, the channel signal's volts per code, the Ostrel chip's
+// calibration). The hardware object fills one per input at bring-up; every pointer may be null
+// (nothing is written), every output may be empty.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+class cAD5532Dac;
+template <class T>
+class cHwReg;
+template <class T>
+class cLatchBits;
+
+namespace Velmar {
+
+class cVelmarChanDacs;
+class cVelmarInterp;
+struct sVelmarCalBlock;
+
+struct sVelmarChannelHw {
+  cVelmarChanDacs* dacs = nullptr;
+  sVelmarCalBlock* block = nullptr;
+  cHwReg<unsigned int>* boardReg0 = nullptr;           // overload enable: bit (channel + 4)
+  cLatchBits<unsigned int>* pathLatch = nullptr;       // the input's comparator path latch
+  cLatchBits<unsigned int>* mainTrigLatch = nullptr;   // shared by the four inputs
+  cAD5532Dac* auxTrigDac = nullptr;                    // the third chip: aux trigger level
+  cLatchBits<unsigned int>* auxTrigLatch = nullptr;    // 0x1160 bit 2
+  cVelmarInterp* interp = nullptr;
+  // The code-correction table of the input (n entries, one per ADC code).
+  std::function<void(int32_t channel, const int16_t* table, int32_t n)> setCorrectionTable;
+  // The input signal's volts per sample code.
+  std::function<void(int32_t channel, double voltsPerCode)> setVerticalIncrement;
+  // Tells the Ostrel chip serving the input to apply its calibration data.
+  std::function<void(int32_t channel)> applyOstrelCal;
+};
+
+}  // namespace Velmar

@@ -1,0 +1,133 @@
+#include "families/velmar/velmar_front_end.h"
+
+#include <cmath>
+
+#include "acquisition/dac.h"
+#include "acquisition/hw_reg.h"
+#include "core/number_format.h"
+#include "families/velmar/velmar_cal_block.h"
+#include "families/velmar/velmar_chan_dacs.h"
+#include "families/velmar/velmar_gain.h"
+#include "families/velmar/velmar_interp.h"
+#include "families/velmar/velmar_offset.h"
+#include "families/velmar/velmar_trig_level.h"
+#include "trigger/trig_driver.h"
+
+namespace Velmar {
+
+namespace {
+
+constexpr int32_t kCouplingDc = 0, kCouplingLfReject = 3;
+// Source setting words that use comparator path 0, and the one that also uses comparator 1.
+constexpr int32_t kKindPath0A = 1, kKindPath0B = 4, kKindBoth = 5;
+constexpr double kDecadeConstantMode1 = 0.0011276333, kDecadeConstant = 0.00056381663;
+// The aux trigger level: channel 31 of the third chip.
+constexpr int32_t kAuxLevelChannel = 31;
+constexpr int32_t kFullCode = 0x3FFF;
+constexpr int32_t kRows = 10;
+
+// {scale threshold, minimum offset, maximum offset, resolution}.
+constexpr sRangeEntry kTableA[kRows] = {
+    {8.0f, -8.0f, 8.0f, 0.02f},          {4.0f, -6.0f, 6.0f, 0.01f},
+    {1.6f, -2.4f, 2.4f, 0.005f},         {0.8f, -1.2f, 1.2f, 0.002f},
+    {0.4f, -0.6f, 0.6f, 0.001f},         {0.16f, -0.24f, 0.24f, 0.0005f},
+    {0.08f, -0.12f, 0.12f, 0.0002f},     {0.04f, -0.06f, 0.06f, 0.0002f},
+    {0.016f, -0.024f, 0.024f, 0.0002f},  {0.0f, -0.012f, 0.012f, 2e-05f}};
+constexpr sRangeEntry kTableB[kRows] = {
+    {8.0f, -5.0f, 5.0f, 0.02f},          {4.0f, -5.0f, 5.0f, 0.01f},
+    {1.6f, -2.4f, 2.4f, 0.005f},         {0.8f, -1.2f, 1.2f, 0.002f},
+    {0.4f, -0.6f, 0.6f, 0.001f},         {0.16f, -0.24f, 0.24f, 0.0005f},
+    {0.08f, -0.12f, 0.12f, 0.0002f},     {0.04f, -0.06f, 0.06f, 0.0002f},
+    {0.016f, -0.024f, 0.024f, 0.0002f},  {0.0f, -0.012f, 0.012f, 2e-05f}};
+
+}  // namespace
+
+cVelmarFrontEnd::cVelmarFrontEnd(int32_t input, int32_t group, const sVelmarChannelHw& hw)
+    : cHSFrontEnd(input, group),
+      hw_(hw),
+      gain_(std::make_unique<cVelmarFtEndDriver>(input, hw)),
+      offset_(std::make_unique<cVelmarOffsetDriver>(input, hw, gain_.get())),
+      trigLvl_(std::make_unique<cVelmarTrigLvlDriver>(input, hw, gain_.get())) {}
+
+cVelmarFrontEnd::~cVelmarFrontEnd() {
+  offset_.reset();
+  gain_.reset();
+  trigLvl_.reset();
+}
+
+void cVelmarFrontEnd::InitTables() { SetRangeTables(kTableA, kRows, kTableB, kRows); }
+
+void cVelmarFrontEnd::SetTrigCoupling(int32_t coupling, int32_t /*source*/) {
+  if (coupling == kCouplingDc) trigLvl_->SetHystMode(1);
+  if (coupling == kCouplingLfReject) trigLvl_->SetHystMode(0);
+}
+
+void cVelmarFrontEnd::SetTrigLevels(int32_t source, float level1, int32_t kind, float level2,
+                                    int32_t dual) {
+  int32_t path = kind == kKindPath0A || kind == kKindPath0B ? 0 : 1;
+  if (mainTrigger_) path = 0;
+  if (source == kTrigSourceExternal) {
+    if (!hw_.block) return;
+    const sPackedF64* line = path == 0 ? hw_.block->auxTrigLvlPos : hw_.block->auxTrigLvlNeg;
+    const double code = std::trunc(level1 * line[1] + line[0] + 0.5);
+    const int32_t c = code >= 0 && code <= kFullCode ? static_cast<int32_t>(code) : kFullCode;
+    if (hw_.auxTrigDac) hw_.auxTrigDac->WriteChannel(kAuxLevelChannel, c);
+    if (hw_.auxTrigLatch) hw_.auxTrigLatch->Write(1);
+    return;
+  }
+  if (source != input_) return;
+  if (hw_.interp) hw_.interp->SetTriggerChannel(input_);
+  trigLvl_->SetLevel1(path, level1, 0);
+  if (dual) {
+    trigLvl_->SetLevel2(path, level2, 0);
+  } else if (kind == kKindBoth) {
+    trigLvl_->SetLevel2(0, level1, 0);
+  } else {
+    trigLvl_->SetLevel2(path, 0.0, 1);
+  }
+}
+
+void cVelmarFrontEnd::SetScale(double scale, int32_t mode) {
+  const double g = AttenuationFactor();
+  if (!forceUpdate_ && std::fabs(heldScale_ - scale) < kSameScale &&
+      std::fabs(GetGainFactor() - g) < kSameScale)
+    return;
+  SetGainFactor(static_cast<float>(g));
+  heldScale_ = scale;
+  const double s = scale / g;
+  gain_->SetRange(s, g);
+  decadeExponent_ =
+      GetDecadeExponent(s * (mode == 1 ? kDecadeConstantMode1 : kDecadeConstant) * g);
+  forceUpdate_ = 0;
+  update_ = 1;
+}
+
+void cVelmarFrontEnd::SetOffset() {
+  update_ = 1;
+  SetProbeFactor(probeCal_.offset);
+  // Probes with an offset control of their own are not supported yet: every input offsets in
+  // the scope.
+  offset_->SetOffset(working_.offset);
+  update_ = 0;
+}
+
+void cVelmarFrontEnd::SetMainTrigger(int32_t flag) {
+  mainTrigger_ = flag;
+  trigLvl_->SetMainTrigger(flag);
+}
+
+void cVelmarFrontEnd::ResetChannelDacs() {
+  if (hw_.dacs) hw_.dacs->Reset(hw_.block ? hw_.block->vert[input_ & 3].fedacOffset : 0);
+}
+
+void cVelmarFrontEnd::ReapplyAll() {
+  MarkForReprogram();
+  gain_->Reapply();
+  offset_->ReapplyOffset();
+  for (int32_t c = 0; c < 2; ++c) {
+    const sVelmarComparator& r = trigLvl_->GetComparator(c);
+    trigLvl_->SetComparatorLevel(c, r.slopeBit ? 0 : 1, trigLvl_->GetLevel(c), r.on ? 0 : 1);
+  }
+}
+
+}  // namespace Velmar

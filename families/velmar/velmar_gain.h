@@ -1,0 +1,67 @@
+// The front-end gain driver of one Velmar input: picks one of seven gain settings (scales,
+// 10 mV/div to 1 V/div) for a requested full-scale range, programs the gain stages through the
+// input's DAC block, sets the continuous gain DAC from the calibrated range curve, fills the
+// input's code-correction table from the calibrated linearity curve and reports the volts per
+// sample code. It also arms the input's overload detector and holds the vertical defaults of the
+// calibration block.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "families/velmar/velmar_cal_block.h"
+#include "families/velmar/velmar_channel_hw.h"
+
+namespace Velmar {
+
+// The ADC codes between which a gain span is measured.
+extern double g_ScreenCodeUpper, g_ScreenCodeLower;
+
+class cVelmarFtEndDriver {
+ public:
+  static constexpr int32_t kTopScale = kVelmarScales - 1;
+  static constexpr int32_t kCorrectionEntries = 256;
+
+  cVelmarFtEndDriver(int32_t channel, const sVelmarChannelHw& hw);
+  virtual ~cVelmarFtEndDriver();
+
+  // The full-scale range of a scale (8.01 for any other index).
+  static double GetNominalRange(int32_t scale);
+  static void GetDefaultSettings(sVelmarGainSetting* out, int32_t scale, int32_t channel,
+                                 int32_t boardRevision);
+  // The vertical defaults of the input's part of the block (the gain step's defaults).
+  static void SetChannelDefaults(sVelmarCalBlock& block, int32_t channel, int32_t boardRevision);
+  // The code-correction table of a linearity cubic; answers the volts per sample value.
+  static double BuildCorrectionTable(const sPackedF64 linearity[4], int16_t table[kCorrectionEntries]);
+
+  void ApplySettings(const sVelmarGainSetting& setting);
+  int32_t SelectScale(int32_t scale);
+  void Reapply();
+  // The normal-operation entry: full-scale range in volts and the probe factor.
+  void SetRange(double range, double factor);
+  void SetNominalRange(int32_t scale) { SetRange(GetNominalRange(scale), 1.0); }
+  int32_t GetScale() const { return scale_; }
+  void SetScale(int32_t scale) { scale_ = scale; }
+  void CommitScale() { committedScale_ = scale_; }
+  int32_t GetCommittedScale() const { return committedScale_; }
+  double GetExpansion() const { return expansion_; }
+  double GetOffsetNullCode() const;
+  void DisableOverload();
+  void EnableOverload() { overloadEnabled_ = 1; }
+  int32_t RearmOverload();
+  const sVelmarGainSetting* GetSetting() const { return setting_.get(); }
+  int32_t GetChannel() const { return channel_; }
+
+ private:
+  sVelmarVertChanCal& Cal() const;
+  void PulseOverloadReset();
+
+  int32_t channel_;
+  sVelmarChannelHw hw_;
+  int32_t overloadEnabled_ = 1;
+  int32_t scale_ = kTopScale;
+  std::unique_ptr<sVelmarGainSetting> setting_;
+  double expansion_ = 1.0;
+  int32_t committedScale_ = 0;
+};
+
+}  // namespace Velmar
