@@ -134,6 +134,7 @@ const std::vector<std::string> kStartupOrder = {
     "Velmar: variables",
     "Velmar: memory-controller manager",
     "Velmar: Ostrel manager",
+    "Velmar: calibration manager",
     "cHwObj::CreateNvRam",
     "cAcqIF::CreateSelfTestObjects",
     "CreateFrontEnds",                 // 14
@@ -194,6 +195,7 @@ const std::vector<std::string> kShutdownOrder = {
     "DeleteFrontEnds",
     "cAcqIF::DeleteSelfTestObjects",
     "cHwObj::Exit",
+    "Velmar: delete calibration manager",
     "Velmar: delete Ostrel manager",
     "Velmar: delete memory-controller manager",
     "Velmar: delete variables",

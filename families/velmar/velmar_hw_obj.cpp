@@ -9,6 +9,7 @@
 #include "core/startup_trace.h"
 #include "drivers/scope_device.h"
 #include "families/velmar/velmar_acq_hw_vars.h"
+#include "families/velmar/velmar_cal_mgr.h"
 #include "families/velmar/velmar_ostrel_mgr.h"
 #include "families/velmar/velmar_quillon_hw_vars.h"
 #include "families/velmar/velmar_quillon_util.h"
@@ -24,6 +25,7 @@ cVelmarHwObj* g_pVelmarHwObj = nullptr;
 cVelmarAcqHwVars* g_pVelmarAcqHwVars = nullptr;
 cVelmarQuillonHwVars* g_pVelmarQuillonHwVars = nullptr;
 cVelmarQuillonUtil* g_pVelmarQuillonUtil = nullptr;
+cVelmarCalMgr* g_pVelmarCalMgr = nullptr;
 int32_t g_VelmarBoardRevision = 0;
 
 namespace {
@@ -177,12 +179,30 @@ void cVelmarHwObj::CreateObjects() {
   // Creation point: the four Ostrel chips on their serial outputs.
   Built("Velmar: Ostrel manager");
   // The acquisition status, sample rate, muxing and window template are the factory's; the
-  // Ostrel acquisition objects, the inner loops and the calibration manager come with their
-  // owners.
+  // Ostrel acquisition objects and the inner loops come with their owners.
+  // The calibration manager over the family's block, holding the defaults until a stored block
+  // is loaded.
+  calBlock_ = Make<sVelmarCalBlock>();
+  if (calBlock_) {
+    sVelmarCalHw calHw;
+    calHw.boardRevision = g_VelmarBoardRevision;
+    calMgr_ = Make<cVelmarCalMgr>(calBlock_.get(), calHw);
+  }
+  if (calMgr_) {
+    calMgr_->SetCalDefaults();
+    g_pVelmarCalMgr = calMgr_.get();
+    g_pCalMgr = calMgr_.get();
+  }
+  Built("Velmar: calibration manager");
 }
 
 void cVelmarHwObj::DeleteObjects() {
   if (built_.empty()) return;
+  if (g_pCalMgr == calMgr_.get()) g_pCalMgr = nullptr;
+  g_pVelmarCalMgr = nullptr;
+  calMgr_.reset();
+  calBlock_.reset();
+  TraceStartupCall("Velmar: delete calibration manager");
   if (ostrelMgr_) {
     ostrelMgr_->DeleteChips();
     ostrelMgr_.reset();

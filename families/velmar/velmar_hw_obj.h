@@ -16,6 +16,8 @@ class cQuillonUtil;
 namespace Velmar {
 
 class cVelmarAcqHwVars;
+class cVelmarCalMgr;
+struct sVelmarCalBlock;
 class cVelmarOstrelMgr;
 class cVelmarQuillonHwVars;
 class cVelmarQuillonUtil;
@@ -117,6 +119,8 @@ class cVelmarHwObj : public cHwObj {
   std::unique_ptr<cVelmarAcqHwVars> acqHwVars_;
   std::unique_ptr<cHwQuillonMgr> quillonMgr_;
   std::unique_ptr<cVelmarOstrelMgr> ostrelMgr_;
+  std::unique_ptr<sVelmarCalBlock> calBlock_;
+  std::unique_ptr<cVelmarCalMgr> calMgr_;
 };
 
 // Either fan condition was reported this run (the one-fan warning appears once); tests reset it.
@@ -133,6 +137,7 @@ extern cVelmarHwObj* g_pVelmarHwObj;
 extern cVelmarAcqHwVars* g_pVelmarAcqHwVars;
 extern cVelmarQuillonHwVars* g_pVelmarQuillonHwVars;
 extern cVelmarQuillonUtil* g_pVelmarQuillonUtil;
+extern cVelmarCalMgr* g_pVelmarCalMgr;
 // The board revision read at bring-up.
 extern int32_t g_VelmarBoardRevision;
 

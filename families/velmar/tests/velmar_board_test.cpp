@@ -12,6 +12,7 @@
 #include "core/options.h"
 #include "core/user_messages.h"
 #include "families/velmar/velmar_acq_if.h"
+#include "families/velmar/velmar_cal_mgr.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_quillon_hw_vars.h"
 #include "families/velmar/velmar_quillon_util.h"
@@ -62,7 +63,11 @@ TEST_F(VelmarBoard, BringUpBuildsTheGraphInOrderAndExitDeletesIt) {
   EXPECT_EQ(order, (std::vector<std::string>{
                        "Velmar: memory-controller utility", "Velmar: probe manager",
                        "Velmar: self-cal", "Velmar: variables",
-                       "Velmar: memory-controller manager", "Velmar: Ostrel manager"}));
+                       "Velmar: memory-controller manager", "Velmar: Ostrel manager",
+                       "Velmar: calibration manager"}));
+  ASSERT_NE(g_pVelmarCalMgr, nullptr);
+  EXPECT_EQ(g_pCalMgr, g_pVelmarCalMgr);
+  EXPECT_EQ(g_pVelmarCalMgr->Block().header.status, 2);
   EXPECT_EQ(g_pVelmarHwObj, &hw_);
   EXPECT_EQ(g_pQuillonUtil, g_pVelmarQuillonUtil);
   EXPECT_NE(g_pQuillonMgr, nullptr);
@@ -73,6 +78,7 @@ TEST_F(VelmarBoard, BringUpBuildsTheGraphInOrderAndExitDeletesIt) {
   EXPECT_TRUE(hw_.BuiltObjects().empty());
   EXPECT_EQ(g_pQuillonMgr, nullptr);
   EXPECT_EQ(g_pSelfCal, nullptr);
+  EXPECT_EQ(g_pCalMgr, nullptr);
   EXPECT_EQ(g_pVelmarQuillonHwVars, nullptr);
   EXPECT_NE(g_pQuillonUtil, nullptr);
   EXPECT_EQ(cVelmarSelfCal::LiveCount(), 0);
