@@ -9,17 +9,17 @@
 #include "app/app.h"
 #include "core/instrument_info.h"
 #include "families/velmar/velmar_hw_obj.h"
+#include "families/velmar/velmar_quillon_util.h"
+#include "hardware/memctl/quillon_mgr.h"
 #include "platform/os/config.h"
 #include "platform/os/sysinfo.h"
-#include "platform/ui/message_box.h"
-#include "platform/ui/winuser.h"
 #include "platform/ui/message.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/testkit/ui_testkit.h"
+#include "platform/ui/winuser.h"
 #include "sim/registration.h"
 #include "sim/scope_device.h"
 #include "testing/temp_root.h"
-#include "families/velmar/velmar_quillon_util.h"
-#include "hardware/memctl/quillon_mgr.h"
 
 namespace {
 

@@ -13,8 +13,8 @@ namespace {
 std::atomic<int32_t> g_liveCount{0};
 
 // The interleave map of the Velmar variant (the memory controller's variant row 2).
-constexpr int32_t kInterleaveMap[cVelmarQuillonHwVars::kInterleaveEntries] = {
-    6, 2, 6, 0, 4, 4, 0, 2, 6, 2, 7, 0, 5};
+constexpr int32_t kInterleaveMap[cVelmarQuillonHwVars::kInterleaveEntries] = {6, 2, 6, 0, 4, 4, 0,
+                                                                              2, 6, 2, 7, 0, 5};
 constexpr int32_t kVertDither = 16;
 // The board slot of memory-controller chip 0.
 constexpr int32_t kFirstChipSlot = 2;
@@ -35,8 +35,7 @@ cVelmarQuillonHwVars::cVelmarQuillonHwVars() {
   modelChips_.fill(kNoChip);
   int32_t next = 0;
   for (int32_t chip = 0; chip < kChipListLength; ++chip)
-    if (g_InstrumentInfo.IsHwPresent(chip))
-      modelChips_[next++] = chip;
+    if (g_InstrumentInfo.IsHwPresent(chip)) modelChips_[next++] = chip;
 }
 
 cVelmarQuillonHwVars::~cVelmarQuillonHwVars() { --g_liveCount; }
@@ -98,9 +97,7 @@ int32_t cVelmarQuillonHwVars::SourcesOfSlot(int32_t slot, int32_t out[2]) {
   return 1;
 }
 
-int32_t cVelmarQuillonHwVars::ChainOrder(int32_t position) {
-  return GetModelChip(position);
-}
+int32_t cVelmarQuillonHwVars::ChainOrder(int32_t position) { return GetModelChip(position); }
 
 int32_t cVelmarQuillonHwVars::ClockSetting(int32_t n) {
   return n >= 0 && n < 3 ? kPortSettings[n] : 0;

@@ -62,9 +62,8 @@ TEST_F(VelmarBoard, BringUpBuildsTheGraphInOrderAndExitDeletesIt) {
   const std::vector<std::string> order(hw_.BuiltObjects().begin(), hw_.BuiltObjects().end());
   EXPECT_EQ(order, (std::vector<std::string>{
                        "Velmar: memory-controller utility", "Velmar: probe manager",
-                       "Velmar: self-cal", "Velmar: variables",
-                       "Velmar: memory-controller manager", "Velmar: Ostrel manager",
-                       "Velmar: calibration manager"}));
+                       "Velmar: self-cal", "Velmar: variables", "Velmar: memory-controller manager",
+                       "Velmar: Ostrel manager", "Velmar: calibration manager"}));
   ASSERT_NE(g_pVelmarCalMgr, nullptr);
   EXPECT_EQ(g_pCalMgr, g_pVelmarCalMgr);
   EXPECT_EQ(g_pVelmarCalMgr->Block().header.status, 2);
@@ -147,11 +146,10 @@ TEST_F(VelmarBoard, ChipsForSource) {
   cVelmarQuillonHwVars vars;
   struct {
     int32_t mode, source, flag, count, a, b;
-  } cases[] = {
-      {2, 0, 0, 2, 0, 1}, {2, 0, 1, 1, 0, -1}, {0, 0, 0, 1, 0, -1}, {2, 1, 0, 2, 2, 3},
-      {2, 1, 1, 1, 2, -1}, {0, 1, 0, 1, 1, -1}, {0, 1, 1, 1, 0, -1}, {0, 2, 0, 1, 2, -1},
-      {0, 3, 0, 1, 3, -1}, {0, 3, 1, 1, 2, -1}, {0, 4, 0, 1, 4, -1}, {0, 5, 0, 1, 5, -1},
-      {0, 9, 0, 1, -1, -1}};
+  } cases[] = {{2, 0, 0, 2, 0, 1},  {2, 0, 1, 1, 0, -1}, {0, 0, 0, 1, 0, -1}, {2, 1, 0, 2, 2, 3},
+               {2, 1, 1, 1, 2, -1}, {0, 1, 0, 1, 1, -1}, {0, 1, 1, 1, 0, -1}, {0, 2, 0, 1, 2, -1},
+               {0, 3, 0, 1, 3, -1}, {0, 3, 1, 1, 2, -1}, {0, 4, 0, 1, 4, -1}, {0, 5, 0, 1, 5, -1},
+               {0, 9, 0, 1, -1, -1}};
   for (const auto& c : cases) {
     vars.SetMuxingMode(c.mode);
     int32_t out[2] = {-1, -1};

@@ -19,7 +19,7 @@ TEST(VelmarUserIntIF, PanelIndicators) {
     int32_t mode;
     uint32_t set, clear;
   } cases[] = {
-      {true, true, 0, 0, kIndicatorTriggered | kIndicatorAuto},   // roll mode: both off
+      {true, true, 0, 0, kIndicatorTriggered | kIndicatorAuto},  // roll mode: both off
       {true, true, 1, 0, kIndicatorTriggered | kIndicatorAuto},
       {false, false, 1, 0, kIndicatorTriggered | kIndicatorAuto},  // only sources 36 and 37
       {false, true, 0, kIndicatorAuto, kIndicatorTriggered},
