@@ -10,7 +10,7 @@
 #include "core/run_state.h"
 #include "core/system_action.h"
 #include "core/user_messages.h"
-#include "display/display_frame.h"
+#include "display/display_manager.h"
 #include "math/function_state.h"
 #include "measure/analysis_scheduling.h"
 #include "signals/analyzer.h"
@@ -96,7 +96,7 @@ void MarkCompleted(bool schedule) {
   MarkAcquiredChannels(Current());
   if (schedule) ScheduleAnalysis(false);
   EndDisplayFrame();
-  if (schedule) RedisplaySignals(false);
+  if (schedule) RedisplaySignals(0);
 }
 
 void StartCycle(int32_t single) {
@@ -429,7 +429,7 @@ int32_t DigitizeAcqCycle() {
     SetDigitizeDone(kDigitizeDone);
     RequestStop();
     EndDisplayFrame();
-    RedisplaySignals(false);
+    RedisplaySignals(0);
     return kAcqGoOn;
   }
   if (code == kAcqStopWhileWaiting) {
@@ -452,6 +452,6 @@ int32_t DigitizeAcqCycle() {
   RequestStop();
   ReportRingAfterStop();
   EndDisplayFrame();
-  RedisplaySignals(false);
+  RedisplaySignals(0);
   return code;
 }

@@ -91,6 +91,9 @@ struct sAcqRecord {
   int32_t loopState = 0;  // the first-trigger loop's loop-state word
   sWindowRecord* windowRecord = nullptr;
   int32_t hold = 0;
+  // What the record's loop does to a source's finished record (null: nothing), e.g. turning a
+  // sum of acquisitions into their average.
+  void (*postProcess)(sAcqRecord* record, int32_t source) = nullptr;
 
   cAcqInnerLoop* MainLoop() const { return mainLoops[secondLoops ? 1 : 0]; }
   cAcqInnerLoop* QualLoop() const { return qualLoops[secondLoops ? 1 : 0]; }

@@ -9,6 +9,7 @@ enum class eHwTimeout : int32_t {
   kDacBusy,        // a DAC chip kept its busy bit set
   kOstrelShifter,  // an Ostrel serial shifter stayed busy
   kStart,          // the memory-controller chips stayed busy after an acquisition start
+  kOstrelBist,     // the Ostrel memory self test's software timer never expired
   kCount
 };
 

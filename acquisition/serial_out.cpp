@@ -16,6 +16,14 @@ constexpr int32_t kWordBits = 32;
 constexpr double kBitSeconds = 1e-6;
 
 int Bit(const uint8_t* data, int32_t i) { return (data[i / 8] >> (i % 8)) & 1; }
+void SetBit(uint8_t* data, int32_t i, uint32_t bit) {
+  const uint8_t m = static_cast<uint8_t>(1u << (i % 8));
+  data[i / 8] = static_cast<uint8_t>(bit ? data[i / 8] | m : data[i / 8] & ~m);
+}
+// Bits 0 .. count - 1 to 0.
+void ClearBits(uint8_t* data, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) SetBit(data, i, 0);
+}
 
 // 32-bit word k of an image of `count` bits, bytes least significant first; bits past the count
 // are 0.
@@ -41,9 +49,7 @@ int32_t cHWSerialOut::Send(const uint8_t* data, int32_t count, int32_t msbFirst)
 int32_t cHWSerialOut::Receive(uint8_t* buffer, int32_t count, int32_t msbFirst) {
   BeginRead();
   for (int32_t n = 0; buffer && n < count; ++n) {
-    const int32_t i = msbFirst ? count - 1 - n : n;
-    const uint8_t m = static_cast<uint8_t>(1u << (i % 8));
-    buffer[i / 8] = static_cast<uint8_t>(ReadBit() ? buffer[i / 8] | m : buffer[i / 8] & ~m);
+    SetBit(buffer, msbFirst ? count - 1 - n : n, ReadBit() ? 1u : 0u);
   }
   EndRead();
   return 1;
@@ -150,33 +156,54 @@ void cOstrelSerialOut::StartPulse() {
   start_->Write(0);
 }
 
-int32_t cOstrelSerialOut::Transfer(const uint8_t* data, int32_t count) {
+// Shifts word k of the image (`bits` of them, 1-32) and, with `capture`, stores what came back.
+bool cOstrelSerialOut::ShiftWord(const uint8_t* data, int32_t count, int32_t k, int32_t bits,
+                                 uint8_t* capture) {
+  const uint32_t w = Word(data, count, k);
+  if (data_) data_->Write(w);
+  StartPulse();
+  const bool done = WaitNotBusy();
+  if (capture) {
+    const uint32_t back = done && second_ ? second_->Read() : 0;
+    for (int32_t b = 0; b < bits; ++b) SetBit(capture, k * kWordBits + b, (back >> b) & 1u);
+  }
+  Delay(kBitSeconds);
+  return done;
+}
+
+int32_t cOstrelSerialOut::Transfer(const uint8_t* data, int32_t count, uint8_t* capture) {
   if (!data || count <= 0) return 1;
-  if (!WaitNotBusy()) return 0;
+  if (!WaitNotBusy()) {
+    if (capture) ClearBits(capture, count);
+    return 0;
+  }
   if (frame_) frame_->Write(1);
-  int32_t result = 1;
+  bool ok = true;
   int32_t k = count / kWordBits;
   const int32_t partial = count % kWordBits;
   if (partial != 0) {
     if (bitCount_) bitCount_->Write(static_cast<uint32_t>(partial - 1));
-    if (data_) data_->Write(Word(data, count, k));
-    StartPulse();
-    if (!WaitNotBusy()) result = 0;
-    Delay(kBitSeconds);
+    ok = ShiftWord(data, count, k, partial, capture);
   }
-  if (result && k > 0 && bitCount_) bitCount_->Write(kWordBits - 1);
-  while (result && k-- > 0) {
-    if (data_) data_->Write(Word(data, count, k));
-    StartPulse();
-    if (!WaitNotBusy()) result = 0;
-    Delay(kBitSeconds);
-  }
+  if (ok && k > 0 && bitCount_) bitCount_->Write(kWordBits - 1);
+  while (ok && k-- > 0) ok = ShiftWord(data, count, k, kWordBits, capture);
+  // A transfer abandoned half-way read nothing for the words it did not reach.
+  if (!ok && capture) ClearBits(capture, k * kWordBits);
   if (frame_) frame_->Write(0);
-  return result;
+  return ok ? 1 : 0;
 }
 
 int32_t cOstrelSerialOut::Send(const uint8_t* data, int32_t count, int32_t) {
   return Transfer(data, count);
+}
+
+int32_t cOstrelSerialOut::Receive(uint8_t* buffer, int32_t count, int32_t) {
+  if (!buffer || count <= 0) return 1;
+  if (!second_) {
+    ClearBits(buffer, count);
+    return 0;
+  }
+  return Transfer(buffer, count, buffer);
 }
 
 cOstrelAddrSerialOut::cOstrelAddrSerialOut(cHwReg<unsigned int>* data, cHwReg<unsigned int>* second,

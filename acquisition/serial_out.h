@@ -4,7 +4,8 @@
 //
 //   cHSSerialOut          a clock/data register with a chip-select latch
 //   cOstrelSlowSerialOut  four latches (select, data, clock, enable), bit by bit, highest first
-//   cOstrelSerialOut      the Ostrel shifter: 32-bit words with a bit count and a start pulse
+//   cOstrelSerialOut      the Ostrel shifter: 32-bit words with a bit count and a start pulse;
+//                         what falls out of the chip comes back in the second register
 //   cOstrelAddrSerialOut  the same inside an address latch
 //
 // The outputs refer to registers and latches of the board's register map; they own none.
@@ -84,14 +85,22 @@ class cOstrelSerialOut : public cHWSerialOut {
   // The highest partial 32-bit word first (when the count is not a multiple of 32), then the full
   // words from the highest down.
   int32_t Send(const uint8_t* data, int32_t count, int32_t msbFirst) override;
+  // The read-back: the buffer goes out word by word as Send sends it, and after each word the
+  // second register holds the bits that fell out of the chip's chain, the first bit out highest;
+  // they replace the word's bits in the buffer, so a chain of the count's length comes back as it
+  // stood. Without a second register (or when the shifter stayed busy) the bits not read come
+  // back 0 and the answer is 0.
+  int32_t Receive(uint8_t* buffer, int32_t count, int32_t msbFirst) override;
 
  protected:
   // False when the shifter stayed busy (reported).
   bool WaitNotBusy();
-  int32_t Transfer(const uint8_t* data, int32_t count);
+  // Sends `count` bits of `data`; with `capture`, stores what came back in it (it may be `data`).
+  int32_t Transfer(const uint8_t* data, int32_t count, uint8_t* capture = nullptr);
 
  private:
   void StartPulse();
+  bool ShiftWord(const uint8_t* data, int32_t count, int32_t k, int32_t bits, uint8_t* capture);
 
   cHwReg<unsigned int>* data_;
   cHwReg<unsigned int>* second_;

@@ -19,6 +19,7 @@
 #include "core/startup_trace.h"
 #include "app/display_wiring.h"
 #include "display/monolite_graphics.h"
+#include "signals/window_sig.h"
 #include "drivers/scope_ioctl.h"
 #include "families/tolvi/trigger_cal.h"
 #include "gui/app_start_dlg.h"

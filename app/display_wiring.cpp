@@ -3,22 +3,33 @@
 #include <memory>
 
 #include "core/options.h"
+#include "display/display_manager.h"
 #include "display/display_mirror.h"
 #include "display/graphics_neighbours.h"
 #include "display/monolite_graphics.h"
 #include "display/scope_graphics.h"
+#include "display/screen_coords.h"
 #include "display/text_win.h"
 #include "gui/main_frame.h"
+#include "drivers/display_requests.h"
 #include "gui/scope_view.h"
+#include "gui/waveform_wnd.h"
+#include "platform/device/mmio.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/window.h"
+#include "settings/autoscale.h"
+#include "settings/channel_sets.h"
 #include "settings/colour_schemes.h"
 #include "settings/palette.h"
 #include "settings/settings_bracket.h"
+#include "signals/window_sig.h"
+#include "sim/display_board.h"
 
 namespace {
 
 constexpr int32_t kMinimumPersistence = 0;
+// The register window of the simulated board over the stand-in window (0: none).
+uint32_t g_standInBoard = 0;
 
 // A rectangle of the screen invalidated in the view.
 void InvalidateScreenRect(RECT r) {
@@ -54,6 +65,47 @@ class cAppGraphicsNeighbours final : public cGraphicsNeighbours {
   bool ShuttingDown() override { return g_AppExiting.load() != 0; }
   bool MainFrameMinimised() override { return g_MainWindowMinimised.load() != 0; }
   void InvalidateWaveform(const RECT& rect) override { InvalidateScreenRect(rect); }
+  // The display manager's records.
+  int32_t ColourEntry(int32_t signal) override { return SignalColourEntry(signal); }
+  bool IsSignalDisplayed(int32_t signal) override { return ::IsSignalDisplayed(signal) != 0; }
+};
+
+// The display entries of the settings' neighbours: switching signals on and off for display, and
+// the grids autoscale places channels in.
+class cAppChannelSetNeighbours final : public cChannelSetNeighbours {
+ public:
+  void DisplaySignal(int32_t signal, int32_t on) override {
+    if (on)
+      DisplaySignalOn(signal);
+    else
+      DisplaySignalOff(signal, 0);
+  }
+};
+class cAppAutoscaleNeighbours final : public cAutoscaleNeighbours {
+ public:
+  int32_t GridCount() override { return ActiveGridCount(); }
+  int32_t GridOfChannel(int32_t n) override { return SignalGrid(n, 0); }
+};
+
+// The waveform window draws the zoom band the grids ask for.
+class cAppScreenCoordsNeighbours final : public cScreenCoordsNeighbours {
+ public:
+  void DrawZoomBand(int32_t x1, int32_t x2) override {
+    if (!g_pWaveformWnd) return;
+    g_pWaveformWnd->SetZoomBand(x1, x2);
+    InvalidateScreenRect(g_pWaveformWnd->GetWindowRect());
+  }
+  void ClearZoomBand() override {
+    if (!g_pWaveformWnd) return;
+    g_pWaveformWnd->ClearZoomBand();
+    InvalidateScreenRect(g_pWaveformWnd->GetWindowRect());
+  }
+};
+
+// The window states place signals in the grids of the waveform window.
+class cAppWindowSigNeighbours final : public cWindowSigNeighbours {
+ public:
+  sScreenRect GridRect(int32_t id, int32_t window) override { return GetSignalGridRect(id, window); }
 };
 
 class cAppTextWinNeighbours final : public cTextWinNeighbours {
@@ -93,13 +145,27 @@ void InstallDisplayContracts() {
   InstallGraphicsNeighbours(std::make_unique<cAppGraphicsNeighbours>());
   InstallTextWinNeighbours(std::make_unique<cAppTextWinNeighbours>());
   InstallColourSchemeNeighbours(std::make_unique<cAppColourSchemeNeighbours>());
+  InstallWindowSigNeighbours(std::make_unique<cAppWindowSigNeighbours>());
+  InstallScreenCoordsNeighbours(std::make_unique<cAppScreenCoordsNeighbours>());
+  InstallChannelSetNeighbours(std::make_unique<cAppChannelSetNeighbours>());
+  InstallAutoscaleNeighbours(std::make_unique<cAppAutoscaleNeighbours>());
 }
 
 void StartDisplay() {
   const RECT pane = g_pScopeView ? g_pScopeView->GetWaveformPaneRect() : RECT{};
   CreateGraphics(pane.left, pane.top, pane.right, pane.bottom);
+  // Without a board the simulated board's model serves the window that stands in for it, so the
+  // planes behave as on the instrument.
+  if (uint8_t* standIn = DisplayWindowStandIn()) {
+    const std::span<std::byte> window(reinterpret_cast<std::byte*>(standIn), kDisplayWindowSize);
+    g_standInBoard =
+        plat::mmio::AddWindow(standIn, kDisplayWindowSize, std::make_shared<sim::cDisplayBoard>(window));
+  }
   // The factory display setting: minimum persistence, with the board's colour map.
   if (cScopeGraphics* g = ScopeGraphics()) g->SetPersistence(kMinimumPersistence, 0, 1);
+  // The waveform window's grid becomes the board's waveform area.
+  SetWaveformHardwareInUse(g_HwPresent.load() != 0);
+  if (g_pWaveformWnd) g_pWaveformWnd->OnFirstShow();
   CreateDisplayMirror();
   if (g_pScopeView) {
     g_pScopeView->SetAction(kMirrorAction, MirrorUpdate);
@@ -111,6 +177,8 @@ void StartDisplay() {
 
 void StopDisplay() {
   DeleteDisplayMirror();
+  if (g_standInBoard != 0) plat::mmio::RemoveWindow(g_standInBoard);
+  g_standInBoard = 0;
   DeleteGraphics();
 }
 

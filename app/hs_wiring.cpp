@@ -8,6 +8,7 @@
 #include "acquisition/hs/hs_chip.h"
 #include "acquisition/hs/hs_neighbours.h"
 #include "acquisition/hs/hs_window_template.h"
+#include "calibration/numeric/prbs_gen.h"
 #include "core/instrument_info.h"
 #include "hardware/memctl/quillon_chip.h"
 #include "hardware/memctl/quillon_hw_vars.h"
@@ -89,6 +90,29 @@ class cAppHSChip final : public cHSChip, public cHwDataChip {
       c->compressor.SetChannelEnable(1);
       c->acqMem.SetEnable(1);
     }
+  }
+  // Applying a window: the compressor is the converter block whose setting is recomputed; the
+  // timer block re-writes its time-out; the slice block's first three latches are the clock
+  // latches.
+  void ApplyConverter(bool recompute) override {
+    if (cQuillonChip* c = Live(); c && recompute) c->compressor.SetInterval(c->compressor.Interval());
+  }
+  uint32_t PatternSeed() const override {
+    return Live() ? static_cast<uint32_t>(Live()->reducer.GetPatternSeed()) : 0;
+  }
+  uint32_t SecondSeed(int32_t set) const override {
+    return Live() ? Live()->compressor.GetSeed(set) : 0;
+  }
+  void RefreshTimer() override {
+    if (cQuillonChip* c = Live()) c->timerBlock.SetTimeout(c->timerBlock.StoredTimeout());
+  }
+  void SetClockLatches(int32_t first, int32_t middle, int32_t third) override {
+    cQuillonChip* c = Live();
+    if (!c) return;
+    const int32_t values[3] = {first, middle, third};
+    for (int32_t i = 0; i < 3; ++i)
+      if (values[i] >= 0)
+        if (auto* latch = c->slice.Latch(i + 1)) latch->Write(static_cast<uint8_t>(values[i]));
   }
   void LoadDitherSeed(uint32_t seed) override {
     if (cQuillonChip* c = Live()) c->linCor.seed->Load(seed, 0);
@@ -199,6 +223,25 @@ class cAppHSChip final : public cHSChip, public cHwDataChip {
         c->reducer.LoadPattern(static_cast<int32_t>(seed), static_cast<uint32_t>(std::max(start, 0)),
                                static_cast<uint32_t>(std::max(advance, 0)));
   }
+  // Both sequence registers run on the chip's 32-bit generator.
+  uint32_t PrbsPeriod() const override { return cPrbsGen().Mask(); }
+  uint32_t SecondSeedPeriod() const override { return cPrbsGen().Mask(); }
+  void LoadSecondSeed(uint32_t seed, uint32_t advance) override {
+    if (cQuillonChip* c = Live())
+      c->compressor.LoadPrbsSeed(channel_, seed, static_cast<int32_t>(advance & 0x7FFFFFFF));
+  }
+  void SetHiResShift(int32_t shift) override {
+    if (cQuillonChip* c = Live()) c->reducer.hiResShift->Write(static_cast<uint8_t>(shift));
+  }
+  void PatternBits(uint32_t seed, uint32_t advance, int32_t count, uint8_t* bits) override {
+    cPrbsGen g;
+    g.state = seed;
+    g.Advance(advance);
+    for (int32_t i = 0; i < count; ++i) {
+      bits[i] = static_cast<uint8_t>(g.state & 1);
+      g.Advance(1);
+    }
+  }
   bool Readout(int32_t address, int32_t n, int16_t* dst) override {
     return address >= 0 && n > 0 &&
            ReadSamples(static_cast<uint32_t>(address), static_cast<uint32_t>(n), dst);
@@ -240,6 +283,11 @@ class cAppHwDataNeighbours final : public cHwDataNeighbours {
  public:
   cHwDataChip* ChipForSource(int32_t source) override { return AppSlotForSource(source); }
   int32_t InputSelector(int32_t source) override { return SecondInput(source) ? 1 : 0; }
+  // The second chip of a pair in the family's merge order is the odd one.
+  bool IsOddChip(const cHwDataChip* chip) override {
+    const auto* c = dynamic_cast<const cAppHSChip*>(chip);
+    return c && QuillonHwVars().MergeOrder(c->Slot()) != 0;
+  }
   bool IsRollMode() override { return GetControlInt(kGroupDisplayConfig, kCfgRollMode) != 0; }
 };
 

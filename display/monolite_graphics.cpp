@@ -654,4 +654,3 @@ uint16_t cMonoliteGraphics::DisplayMask() {
   return kMasks[PlaneFlags() & kGenerationBits];
 }
 
-void DeleteWindowSigStrategies() { TraceStartupCall("DeleteWindowSigStrategies"); }

@@ -126,5 +126,3 @@ class cMonoliteGraphics final : public cScopeGraphics {
 
 extern cMonoliteGraphics* g_pMonoliteGraphics;
 
-// Deletes the window-strategy singletons (shutdown).
-void DeleteWindowSigStrategies();

@@ -148,6 +148,10 @@ bool CreateGraphics(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   return true;
 }
 
+uint8_t* DisplayWindowStandIn() {
+  return g_pMonoliteGraphics && !g_pMonoliteGraphics->Io().Hardware() ? g_windowStandIn.get() : nullptr;
+}
+
 void DeleteGraphics() {
   AttachDisplayFrameBuffer(nullptr);
   delete g_pMonoliteGraphics;

@@ -122,3 +122,7 @@ cScopeGraphics* ScopeGraphics();
 bool CreateGraphics(int32_t left, int32_t top, int32_t right, int32_t bottom);
 // Deletes it (exit).
 void DeleteGraphics();
+// The memory that stands in for the board window when no board answers (null while the graphics
+// use a board, or do not exist); its size is the board window's. The application may give it
+// the board's register model.
+uint8_t* DisplayWindowStandIn();

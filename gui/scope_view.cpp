@@ -10,6 +10,7 @@
 #include "display/text_win_canvas.h"
 #include "gui/app_start_dlg.h"
 #include "gui/main_frame.h"
+#include "gui/waveform_wnd.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/window.h"
 #include "remote/gui_execute.h"
@@ -55,7 +56,11 @@ void PaintPanes(HWND hwnd, const RECT& waveformPane) {
   ui::ScreenToClient(hwnd, &origin);
   const RECT pane{waveformPane.left + origin.x, waveformPane.top + origin.y,
                   waveformPane.right + origin.x, waveformPane.bottom + origin.y};
-  dc->FillSolidRect(pane, PaletteColour(kKeyColour));
+  // The waveform pane paints itself (grid area, grids, frame, glyphs).
+  if (g_pWaveformWnd)
+    g_pWaveformWnd->Redraw(dc, origin);
+  else
+    dc->FillSolidRect(pane, PaletteColour(kKeyColour));
   cCanvasTextOutput out(*dc, origin, PaletteColour);
   PaintTextWins(out);
   ui::EndPaint(hwnd, &ps);
@@ -108,6 +113,7 @@ CScopeView::CScopeView() {
 
 CScopeView::~CScopeView() {
   if (g_pScopeView == this) g_pScopeView = nullptr;
+  if (g_pWaveformWnd == waveformWnd_.get()) g_pWaveformWnd = nullptr;
   if (hwnd_ && ui::IsWindow(hwnd_)) ui::DestroyWindow(hwnd_);
 }
 
@@ -132,6 +138,10 @@ void CScopeView::OnInitialUpdate() {
 void CScopeView::LayoutPanes() {
   TraceStartupCall("CScopeView::LayoutPanes");
   waveformPane_ = kWaveformPane;
+  // The waveform window takes the waveform pane.
+  if (!waveformWnd_) waveformWnd_ = std::make_unique<CWaveformWnd>();
+  waveformWnd_->SetRect(waveformPane_);
+  g_pWaveformWnd = waveformWnd_.get();
   // The text windows; the status line is their "Msg" window.
   InitTextWins();
 }

@@ -17,6 +17,8 @@
 #include "platform/ui/windef.h"
 #include "platform/ui/winuser.h"
 
+class CWaveformWnd;
+
 constexpr UINT WM_PANEL_WORD = WM_USER;
 constexpr UINT WM_SYSTEM_ACTION = WM_USER + 1;
 constexpr UINT WM_MESSAGE_EXPIRED = WM_USER + 12;
@@ -68,6 +70,7 @@ class CScopeView {
  private:
   HWND hwnd_{};
   RECT waveformPane_{};
+  std::unique_ptr<CWaveformWnd> waveformWnd_;
   Action actions_[kActionCount] = {};
 };
 

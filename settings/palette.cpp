@@ -88,13 +88,34 @@ void RefreshTraceDescriptors(int32_t plane) {
   for (int32_t n = 1; n <= 7; ++n) S().traceLevels[n] = LevelsForPlane(plane);
 }
 
+// Every plane word of trace n (1-6): bits only in its two groups, at least one in each; trace 7
+// has the one word with every bit.
+template <class Fn>
+void ForEachTraceWord(int32_t trace, Fn fn) {
+  if (trace < 1 || trace > 6) {
+    fn(kAllTraceBits);
+    return;
+  }
+  const uint32_t pair = kTraceGroupPairs[trace - 1];
+  for (uint32_t w = 1; w <= kAllTraceBits; ++w) {
+    if ((w & ~pair) != 0) continue;
+    bool bothGroups = true;
+    for (uint32_t g = 0; g < 4; ++g) {
+      const uint32_t group = 7u << (3 * g);
+      if ((pair & group) != 0 && (w & group) == 0) bothGroups = false;
+    }
+    if (bothGroups) fn(w);
+  }
+}
+
 void WriteTraceEntries(int32_t plane, int32_t trace) {
   const bool grade = plane == 5;
   const bool mask = N().MaskTestOn();
   const int32_t levels = S().traceLevels[trace];
   for (uint32_t page : kTracePages) {
-    for (int32_t level = 0; level < levels; ++level) {
-      const uint32_t at = page + TraceLookupOffset(trace, level);
+    ForEachTraceWord(trace, [&](uint32_t word) {
+      const int32_t level = TraceLevelOfWord(word, levels);
+      const uint32_t at = page + word;
       if (grade) {
         WriteLookup(at, 1, LookupColourOf(11), kBackgroundIndex);
       } else if (level == 0) {
@@ -105,9 +126,19 @@ void WriteTraceEntries(int32_t plane, int32_t trace) {
         WriteLookup(at, 1, LookupColourOf(ShadeSlot(trace, level - 1)),
                     static_cast<uint8_t>(ShadeIndex(trace, level - 1)));
       }
-    }
+    });
   }
 }
+
+}  // namespace
+
+int32_t TraceLevelOfWord(uint32_t word, int32_t levels) {
+  if (levels <= 1) return 0;
+  const int32_t faded = 6 - __builtin_popcount(word & kAllTraceBits);
+  return std::clamp(faded, 0, levels - 1);
+}
+
+namespace {
 
 const double kRampFactors[3][6] = {{0.9, 0.7, 0.6, 0.4, 0.3, 0.2},
                                    {0.9, 0.8, 0.6, 0.4, 0.3, 0.2},

@@ -148,10 +148,33 @@ double MainShadeFactor(int32_t trace, int32_t waveformBrightness);
 
 constexpr uint32_t kLookupPageSize = 0x1000;
 constexpr uint32_t kLookupEntryCount = 0x10000;
-// The look-up offset of persistence level `level` (0 the trace colour itself, up to 7) of trace
-// n (1-7) inside a page: the trace plane is the top three bits of the page's 12.
+// The plane words of a trace. The twelve waveform bits form four groups of three (bits 0-2, 3-5,
+// 6-8, 9-11); traces 1-5 draw into two groups each as the graphics' colour entries 1-5 do, trace
+// 6 as colour entry 0, trace 7 is every bit at once (colour entries 6 and 12). A word with bits in
+// exactly the two groups of a trace shows that trace; its persistence level is the number of its
+// six bits that have faded (0 the trace colour itself).
+constexpr uint32_t kTraceGroupPairs[6] = {0x1C7, 0xE07, 0x1F8, 0xE38, 0xFC0, 0x03F};
+constexpr uint32_t kAllTraceBits = 0xFFF;
+constexpr int32_t kDeepestTraceLevel = 4;  // two bits left, one in each group
+// The level of a plane word of trace n (1-6) for a display type with `levels` levels (1: every
+// word of the trace is level 0).
+int32_t TraceLevelOfWord(uint32_t word, int32_t levels);
+// A plane word of trace n (1-7) at persistence level `level` (levels above 4 give the level-4
+// word): bits fade from the trace's upper group first.
 constexpr uint32_t TraceLookupOffset(int32_t trace, int32_t level) {
-  return 512u * static_cast<uint32_t>(trace) + static_cast<uint32_t>(level);
+  if (trace < 1 || trace > 6) return kAllTraceBits;
+  uint32_t word = kTraceGroupPairs[trace - 1];
+  const int32_t fade = level < 0 ? 0 : level > kDeepestTraceLevel ? kDeepestTraceLevel : level;
+  int32_t removed = 0;
+  for (int32_t bit = 11; bit >= 0 && removed < fade; --bit) {
+    if (!(word >> bit & 1u)) continue;
+    const uint32_t group = 7u << (bit / 3 * 3);
+    if (__builtin_popcount(word & group) > 1) {
+      word &= ~(1u << bit);
+      ++removed;
+    }
+  }
+  return word;
 }
 
 // The 32-bit colour (0x00RRGGBB) and the shadow index of look-up entry n.

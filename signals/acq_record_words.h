@@ -18,10 +18,25 @@ struct sAcqRecordWords {
   uint8_t ditherAmount = 0;
   int32_t globalWord = 0;
   int32_t decimationType = 0;
+  // The pairing mode: 0 unpaired; 1-4 the source shares its converters with its neighbour and
+  // its samples are spread over both chips.
   int32_t pairedFlag = 0;
-  // Roll mode: the decimation factor and the two dither-sequence phases.
+  // Roll mode: the largest decimation and how often the reducer's and the second seed's
+  // sequences wrapped since the record started.
   int32_t rollDecimation = 0;
-  int32_t ditherPhaseA = 0, ditherPhaseB = 0;
+  int32_t rollWrapA = 0, rollWrapB = 0;
+  // How the record was read into memory: the muxing mode (0-2) that picks the chip, the
+  // reducer's PRBS seed and the compressor's second seed, the record format kind (2 HiRes shift
+  // in use, 3 digital), the pairing sub-mode, the HiRes shift byte and the reconstruction
+  // filter's lead and offset words.
+  int32_t muxingMode = 0;
+  uint32_t prbsSeed = 0;
+  uint32_t secondSeed = 0;
+  int32_t formatKind = 0;
+  int32_t pairingSubMode = 0;
+  uint8_t hiResShift = 0;
+  int32_t filterLead = 0;
+  int32_t filterOffset = 0;
   uint32_t statusWord = 0;
   int32_t postProcessing = 0;
 };

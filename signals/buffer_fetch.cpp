@@ -165,7 +165,7 @@ const sSignalDataDesc* cSignalBufferMgr::Fetch(int32_t first, int32_t last, int3
     // The window that asked learns the geometry of what it will draw.
     if (fetchMode == 0 || fetchMode == 1) {
       if (cWindowSig* w = signal->GetWindowSig(signal->GetCurrentContext()))
-        w->NoteDataGeometry(result->count, result->xIncrement, result->xFirst);
+        w->UpdateFromData(result->count, result->xIncrement, result->xFirst);
     }
   } else {
     GetRecordBuffer(PointCount(first, last, count), type, r, buffer);

@@ -41,7 +41,7 @@ void DescribeStored(cScopeSignal* signal, int32_t first, int32_t last, int32_t f
 
 const sDisplayLookupTable* DisplayTable(cScopeSignal& signal) {
   cSignalDisplay* display = signal.GetDisplay();
-  return display ? display->GetLookupTable() : nullptr;
+  return display ? display->GetLookUp() : nullptr;
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ void cStandardDataStrategy::FetchScaledLfd(cScopeSignal* signal, int32_t first, 
       static_cast<int64_t>(out.count) * 2 > buffer.size)
     return;
   ConvertToDisplayCodes(*table, reinterpret_cast<const int16_t*>(buffer.data) + first, out.count,
-                        reinterpret_cast<uint16_t*>(dest));
+                        reinterpret_cast<int16_t*>(dest));
   out.data = dest;
 }
 
@@ -114,14 +114,8 @@ void cStandardDataStrategy::FetchPackedBits(cScopeSignal* source, int32_t first,
 
 // ---- kernels ----
 
-uint16_t ToDisplayCode(const sDisplayLookupTable& table, int16_t code) {
-  const int32_t row = (code >> 9) + 64;
-  const uint32_t entry = ((static_cast<uint32_t>(static_cast<uint16_t>(code)) >> table.shift) - 1024u) & 2047u;
-  return table.rows[row][entry];
-}
-
-void ConvertToDisplayCodes(const sDisplayLookupTable& table, const int16_t* in, int32_t n, uint16_t* out) {
-  for (int32_t i = 0; i < n; ++i) out[i] = ToDisplayCode(table, in[i]);
+void ConvertToDisplayCodes(const sDisplayLookupTable& table, const int16_t* in, int32_t n, int16_t* out) {
+  for (int32_t i = 0; i < n; ++i) out[i] = CodeToY(table, in[i]);
 }
 
 int32_t PackDigitalBits(const int16_t* samples, const int16_t* valid, int32_t count, int32_t bit, uint16_t* out) {

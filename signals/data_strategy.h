@@ -16,16 +16,9 @@
 #include <cstdint>
 
 #include "signals/data_desc.h"
+#include "signals/display_lookup.h"
 
 class cScopeSignal;
-
-// The display's table from sample codes to display codes for one window: 128 sub-tables of 2048
-// codes, chosen by the sample's top bits (arithmetic shift by 9, -64 .. 63, row = that + 64), and
-// the shift that picks the entry. cSignalDisplay::GetLookupTable answers a pointer to one.
-struct sDisplayLookupTable {
-  const uint16_t* rows[128];
-  int32_t shift;
-};
 
 // The destination a software-layout buffer names in its second field.
 inline uint8_t* SoftwareDestination(const sBufferDesc& b) { return reinterpret_cast<uint8_t*>(b.physical); }
@@ -95,9 +88,8 @@ void DescribeRecord(const cScopeSignal& signal, int32_t first, int32_t last, int
 
 // ---- kernels (16-bit samples; counts of output points) ----
 
-// code -> display code: rows[(code >> 9) + 64][(((uint16)code >> shift) - 1024) mod 2048].
-uint16_t ToDisplayCode(const sDisplayLookupTable& table, int16_t code);
-void ConvertToDisplayCodes(const sDisplayLookupTable& table, const int16_t* in, int32_t n, uint16_t* out);
+// Codes to screen rows through the window's look-up table (CodeToY); -999 stays a 16-bit -999.
+void ConvertToDisplayCodes(const sDisplayLookupTable& table, const int16_t* in, int32_t n, int16_t* out);
 
 // Bit `bit` (0-15) of `count` samples from `samples`, 16 per output word, first in bit 0; samples
 // whose valid flag (bit 0 of `valid`, null: all valid) is clear repeat the last valid value.

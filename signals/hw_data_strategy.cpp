@@ -8,6 +8,7 @@
 #include "signals/acq_record_words.h"
 #include "signals/hw_data_chips.h"
 #include "signals/hw_fetch.h"
+#include "signals/hw_pairing.h"
 #include "signals/scope_signal.h"
 #include "core/contract.h"
 #include <cmath>
@@ -270,13 +271,13 @@ void cHwDataStrategy::ConvertCodes(int32_t count, const int16_t* in, int16_t* ou
   if (count <= 0 || in == nullptr || out == nullptr) return;
   const cScopeSignal* s = state_.request.signal;
   cSignalDisplay* display = s ? s->GetDisplay() : nullptr;
-  const auto* table = display ? display->GetLookupTable() : nullptr;
+  const auto* table = display ? display->GetLookUp() : nullptr;
   if (table == nullptr) {
     if (in != out) std::memmove(out, in, static_cast<size_t>(count) * 2);
     return;
   }
   // One code at a time, so that converting in place reads each code before it is replaced.
-  for (int32_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>(ToDisplayCode(*table, in[i]));
+  for (int32_t i = 0; i < count; ++i) out[i] = CodeToY(*table, in[i]);
 }
 
 void cHwDataStrategy::Compute(int32_t keep) {
@@ -286,6 +287,30 @@ void cHwDataStrategy::Compute(int32_t keep) {
   state_.output = reinterpret_cast<int16_t*>(state_.request.buffer.data);
   FetchFromChip(keep != 0);
 }
+
+namespace {
+// Analog sources are paired with their neighbour (0 with 1, 2 with 3).
+int32_t PartnerSource(int32_t sourceClass, int32_t pairingMode) {
+  if (pairingMode < 1 || pairingMode > 4 || sourceClass > 3) return sourceClass;
+  return sourceClass ^ 1;
+}
+
+// The shared scratch of paired read-outs (one fetch at a time).
+std::vector<int16_t>& PairScratch() {
+  static std::vector<int16_t> scratch(kHwPairScratchWords);
+  return scratch;
+}
+
+// Advance of a read-out sequence: in roll mode moved on by the record's wraps, within the
+// register's period.
+uint32_t SequenceAdvance(int64_t b, bool roll, int32_t maxRoll, int32_t h, int32_t wraps,
+                         uint32_t period) {
+  int64_t f = b;
+  if (roll) f += static_cast<int64_t>(maxRoll / std::max(h, 1)) * wraps;
+  if (period != 0) f = ((f % period) + period) % period;
+  return static_cast<uint32_t>(std::max<int64_t>(f, 0));
+}
+}  // namespace
 
 void cHwDataStrategy::FetchFromChip(bool read) {
   choice_ = sHwFetchChoice{};
@@ -297,11 +322,34 @@ void cHwDataStrategy::FetchFromChip(bool read) {
   const sAcqRecordWords& words = AcqRecordWords(id);
   cHwDataNeighbours& hw = HwDataNeighbours();
   const int32_t sourceClass = HwSourceClass(id);
-  cHwDataChip* chip = hw.ChipForSource(HwChipSource(sourceClass, words.pairedFlag ? 1 : 0));
+  cHwDataChip* chip = hw.ChipForSource(HwChipSource(sourceClass, words.muxingMode));
   const int32_t type = words.decimationType;
   const int32_t lastIndex = state_.lastIndex;
   const bool analog = id < 4 || id >= 40;
   const bool roll = hw.IsRollMode();
+  const int32_t formatKind = id >= 4 && id <= 39 ? 3 : words.formatKind;
+  const bool paired = words.pairedFlag != 0 && analog;
+  const int32_t subMode = paired ? words.pairingSubMode : 0;
+  const int32_t partnerSource = PartnerSource(sourceClass, words.pairedFlag);
+  const int32_t recordClass = HwRecordClass(subMode, type);
+  // Reconstruction: a filtered record is reconstructed by the chip when it has a pipeline,
+  // else by the software filter; the request's indices are the filtered record's.
+  const sHwReconstruction recon = hw.Reconstruction(id);
+  const bool filtered = recon.filtered;
+  const int32_t pipeline = chip ? chip->PipelineDelay() : 0;
+  const bool hwRecon = filtered && pipeline > 0;
+  const bool swFilter = filtered && !hwRecon;
+  const int32_t interpolation = filtered ? std::max(recon.interpolation, 1) : 1;
+  const int32_t halfTaps = recon.taps / 2;
+  const int32_t filterDelay = filtered ? recon.delay + halfTaps - 1 : 0;
+  const int32_t filterMargin = filtered ? (recon.delay + halfTaps) * 2 - 2 : 0;
+  const int32_t extraPoints = swFilter ? filterMargin : 0;
+  const int32_t filterLead = filtered ? words.filterLead : 0;
+  int32_t first = r.first, last = r.last;
+  if (!filtered) {
+    first += recon.indexOffset;
+    last += recon.indexOffset;
+  }
 
   sHwDecimationInputs di;
   di.requestedMode = r.requestedMode;
@@ -313,23 +361,31 @@ void cHwDataStrategy::FetchFromChip(bool read) {
   di.requestedCount = r.count;
   di.analog = analog;
   di.maxRollDecimation = words.rollDecimation;
+  di.filtered = filtered;
   int32_t d = HwComputeDecimation(di);
 
   sHwModeInputs mi;
   mi.requestedMode = r.requestedMode;
   mi.d = d;
   mi.type = type;
+  mi.formatKind = formatKind;
   mi.modeArgument = r.mode;
   mi.requestedCount = r.count;
   mi.capacity = state_.capacity;
+  mi.filtered = filtered;
+  mi.perChipPeak = HwPairingEntry(4, recordClass, paired, hwRecon).decimationPerChip;
+  mi.perChipHiRes = HwPairingEntry(5, recordClass, paired, hwRecon).decimationPerChip;
   const int32_t chosen = HwChooseHardwareMode(mi);
   const int32_t effective = HwEffectiveMode(chosen, type);
+  const int32_t category = HwPairingCategory(effective, d, type);
+  const sHwPairing pairing = HwPairingEntry(category, recordClass, paired, hwRecon);
   int32_t h = 1;
   if (chosen == 0 || chosen == 8) {
     d = 1;
   } else {
-    h = HwHardwareDecimation(type, chosen, d);
-    d = h;
+    const int32_t k = std::max(pairing.decimationPerChip, 1);
+    h = HwHardwareDecimation(type, chosen, d / k);
+    d = k * h;
   }
   const int32_t wpp = HwWordsPerPoint(type, effective);
   choice_.decimation = d;
@@ -337,55 +393,121 @@ void cHwDataStrategy::FetchFromChip(bool read) {
   choice_.effectiveMode = effective;
   choice_.hardwareDecimation = h;
   choice_.wordsPerPoint = wpp;
-  if (chip) chip->SetReducer(chosen, h);
+  choice_.pairingCategory = category;
 
-  // Scaling: in the chip's scaler unless the request is raw or the chip digital; a scale the
+  cHwDataChip* partner =
+      pairing.chips > 1 && chip ? hw.ChipForSource(HwChipSource(partnerSource, words.muxingMode))
+                                : nullptr;
+  if (partner == chip) partner = nullptr;
+  choice_.paired = partner ? 1 : 0;
+  for (cHwDataChip* c : {chip, partner})
+    if (c) c->SetReducer(chosen, h);
+
+  // Scaling: in the chips' scalers unless the request is raw or the chip digital; a scale the
   // scaler cannot hold maps the words through the display's look-up table instead.
   bool softwareLut = false;
+  bool hwScaled = false;
   if (read && chip) {
-    chip->SelectInputs(hw.InputSelector(sourceClass));
+    const int32_t selector = hw.InputSelector(sourceClass);
+    for (cHwDataChip* c : {chip, partner})
+      if (c) c->SelectInputs(selector);
+    auto bypass = [&](bool on) {
+      for (cHwDataChip* c : {chip, partner})
+        if (c) c->SetScalerBypass(on);
+    };
     if (!r.scaled || chip->Kind() == 3) {
-      chip->SetScalerBypass(true);
+      bypass(true);
+    } else if ((partner && filtered) || swFilter) {
+      // The words change after the read-out: they are mapped in software.
+      bypass(true);
+      softwareLut = true;
     } else {
       double g = 1, o = 0, yA = -32768, yB = 32767;
       hw.DisplayScale(id, &g, &o, &yA, &yB);
       const double e = 32767 / (std::fabs(g) * 32767 + std::fabs(o));
       if (e < 1) {
-        chip->SetScalerBypass(true);
+        bypass(true);
         softwareLut = true;
       } else {
-        chip->SetScalerBypass(false);
+        bypass(false);
         const int32_t t = std::max(chip->SetScalerRange(HwScalerRange(e)), 1);
+        if (partner) partner->SetScalerRange(HwScalerRange(e));
         const int32_t v = HwScalerGainWord(g, t);
         const double G = static_cast<double>(v) / t / 16384;
         const int32_t D = static_cast<int32_t>(std::lround(o * t));
         const double O = static_cast<double>(D) / t;
-        chip->WriteScaler(v, D, SaturateToInt16((yA - O) / G, false),
-                          SaturateToInt16((yB - O) / G, true), SaturateToInt16(yA, false),
-                          SaturateToInt16(yB, true));
+        for (cHwDataChip* c : {chip, partner})
+          if (c)
+            c->WriteScaler(v, D, SaturateToInt16((yA - O) / G, false),
+                           SaturateToInt16((yB - O) / G, true), SaturateToInt16(yA, false),
+                           SaturateToInt16(yB, true));
         choice_.gainWord = v;
         choice_.scalerTouched = 1;
+        hwScaled = true;
       }
     }
   }
 
   const int32_t spp = std::max(1, HwSamplesPerPoint(type));
   const int32_t start =
-      HwAlignStart(r.first, 1, d, 0, StartPhase(), r.last, r.mode, lastIndex);
+      HwAlignStart(first, interpolation, d, filterLead, StartPhase(), last, r.mode, lastIndex);
   const int32_t portFactor = chip ? std::max(chip->PortFactor(), 1) : 1;
-  const sHwAddress a = HwStartAddress(words.startAddress, start, 1, spp, wpp, effective,
-                                      state_.interval, roll, d, portFactor);
+  // A record spread over two chips point by point: the main chip may start one point late.
+  int32_t leadingSkip = 0, addressSkip = 0;
+  if (pairing.unitsPerPoint >= 2 && category == 0) {
+    if (start & 1) leadingSkip = wpp * portFactor;
+    if (!hw.IsOddChip(chip)) {
+      addressSkip = wpp * portFactor;
+      leadingSkip += addressSkip;
+    }
+  }
+  const sHwAddress a = HwStartAddress(words.startAddress, start, pairing.unitsPerPoint, spp, wpp,
+                                      effective, state_.interval, roll, d, portFactor);
   choice_.start = start;
   choice_.address = a.address;
 
+  // Read-out programming: the pattern source's seed and advance, the second seed.
+  uint32_t patternSeed = 0, patternAdvance = 0;
+  const sDecimationRow& ownRow = DecimationTableRow(type, chosen);
+  if (read && chip) {
+    const int64_t b = static_cast<int64_t>(start) / std::max(pairing.unitsPerPoint, 1) / h -
+                      a.skipWords / portFactor / std::max(wpp, 1);
+    if (ownRow.words[kDecPattern] == 0) {
+      chip->ProgramReadout(type, chosen, 0, 0, 0);
+      if (partner) partner->ProgramReadout(0, 0, 0, 0, 0);
+    } else {
+      patternSeed = words.prbsSeed;
+      patternAdvance = SequenceAdvance(b, roll, words.rollDecimation, h, words.rollWrapA,
+                                       chip->PrbsPeriod());
+      for (cHwDataChip* c : {chip, partner})
+        if (c)
+          c->ProgramReadout(type, chosen, words.startAddress, patternSeed,
+                            static_cast<int32_t>(patternAdvance));
+    }
+    if (chip->Kind() != 3) {
+      const int32_t rowWords = std::max(ownRow.words[kDecModeFactor], 1);
+      const uint32_t b2 = SequenceAdvance(b, roll, words.rollDecimation, h, words.rollWrapB,
+                                          chip->SecondSeedPeriod());
+      chip->LoadSecondSeed(words.secondSeed, b2 * rowWords);
+      if (partner) partner->LoadSecondSeed(AcqRecordWords(partnerSource).secondSeed, b2 * rowWords);
+    }
+    if (formatKind == 2)
+      for (cHwDataChip* c : {chip, partner})
+        if (c) c->SetHiResShift(words.hiResShift / h);
+  }
+  choice_.patternSeed = patternSeed;
+  choice_.patternAdvance = patternAdvance;
+
   // Words to read: the request, the capacity and what is left of the record.
-  const int64_t points = static_cast<int64_t>(r.last) - r.first + 1;
+  const int32_t skipAll = leadingSkip + a.skipWords;
+  const int64_t points = static_cast<int64_t>(last) - first + 1;
+  const int64_t readPoints = swFilter ? points / interpolation + extraPoints + 3 : points;
   int64_t n = d > 1 && points == 2 && (r.mode == 2 || r.mode == 3)
-                  ? 2 * static_cast<int64_t>(wpp)
-                  : static_cast<int64_t>(wpp) * points / d * portFactor;
+                  ? (extraPoints + 2) * static_cast<int64_t>(wpp)
+                  : static_cast<int64_t>(wpp) * readPoints / d * portFactor;
   if (n < 0) n = 0;
-  n = std::min<int64_t>(n, state_.capacity);
-  const int32_t pipeline = chip ? chip->PipelineDelay() : 0;
+  // The skipped words are read too, and everything fits the buffer.
+  n = std::min<int64_t>(n, std::max(state_.capacity - skipAll, 0));
   const int64_t left =
       (static_cast<int64_t>(lastIndex) - start - pipeline + 1) * portFactor * wpp / d / wpp * wpp;
   n = std::min(n, std::max<int64_t>(left, 0));
@@ -394,24 +516,119 @@ void cHwDataStrategy::FetchFromChip(bool read) {
 
   int16_t* data = reinterpret_cast<int16_t*>(r.buffer.data);
   if (read && n > 0) {
-    if (chip) chip->ProgramReadout(type, chosen, words.startAddress, 0, 0);
-    const bool readOk = chip && chip->IsReadable() && data &&
-                        chip->Readout(a.address, static_cast<int32_t>(n), data);
+    const int32_t total = static_cast<int32_t>(n) + skipAll;
+    bool readOk = false;
+    if (chip && chip->IsReadable() && data) {
+      if (partner && partner->IsReadable()) {
+        sHwMerge m;
+        m.effectiveMode = effective;
+        m.hwRecon = hwRecon;
+        m.oddChip = hw.IsOddChip(chip);
+        m.hwScaled = hwScaled;
+        m.mergeFactor = pairing.mergeFactor;
+        const int32_t ownOffset = pairing.partnerOffset && hw.IsOddChip(chip) ? d / 2 : 0;
+        const int32_t partnerOffset = pairing.partnerOffset && hw.IsOddChip(partner) ? d / 2 : 0;
+        readOk = ReadoutPaired(chip, partner, a.address, a.address + partnerOffset - ownOffset,
+                               total, m, h, spp, portFactor, wpp, patternSeed, patternAdvance, data);
+      } else {
+        readOk = chip->Readout(a.address, total, data);
+      }
+    }
     if (!readOk) {
       // Nothing was read: describe no data rather than the buffer's stale contents.
       out->Zero();
       choice_.noData = 1;
       return;
     }
-    data += a.skipWords;
-    if (softwareLut) ConvertCodes(static_cast<int32_t>(n), data, data);
+    data += skipAll;
   }
-  out->count = static_cast<int32_t>(std::max<int64_t>(n / wpp, 0));
-  out->xIncrement = d * state_.interval;
+  // The filtered points: interpolation x (n - taps - filter delay + 1) + 1.
+  int64_t c = n;
+  if (swFilter)
+    c = n > 0 ? std::max<int64_t>(
+                    interpolation * (n - recon.taps - filterDelay + 1) + 1, 0)
+              : 0;
+  if (read && n > 0) {
+    if (swFilter) {
+      const int16_t* filteredWords =
+          hw.Reconstruct(id, data, static_cast<int32_t>(n), interpolation);
+      if (filteredWords) {
+        data = const_cast<int16_t*>(filteredWords);
+      } else {
+        c = 0;  // no filter to run: nothing that could be described
+      }
+    }
+    if (softwareLut && c > 0) ConvertCodes(static_cast<int32_t>(c), data, data);
+  }
+  int64_t count = c / wpp;
+  if (filterMargin > 0) count = std::min(count, points);
+  out->count = static_cast<int32_t>(std::max<int64_t>(count, 0));
+  out->xIncrement = d * state_.interval / interpolation;
   const double centre = effective == 1 || effective == 9 || effective == 10 ? 0.0 : (d - 1) * 0.5;
-  out->xFirst = (start + centre) * state_.interval + a.timeAdjust + state_.origin;
+  const int32_t phase = ((first % interpolation) + interpolation) % interpolation;
+  out->xFirst = (start + filterDelay + centre) * state_.interval + a.timeAdjust + state_.origin +
+                phase * out->xIncrement;
+  data += phase;
   out->format = HwDataTypeCode(effective, r.scaled != 0);
   out->reduced = d > 3 ? 1 : 0;
   out->fromHardware = 1;
   out->data = out->count > 0 ? data : nullptr;
+
+  // The raw extras: what a later reader needs to interpret the raw words.
+  int32_t* x = out->derivation;
+  if (r.scaled) {
+    x[kRawExtrasValid] = 0;
+    return;
+  }
+  const int32_t kind = chip ? chip->Kind() : 0;
+  x[kRawRecordStart] = words.startAddress;
+  x[kRawPrbsSeed] = static_cast<int32_t>(words.prbsSeed);
+  x[kRawStartPlusSkip] = start + addressSkip;
+  x[kRawEffectiveMode] = effective;
+  x[kRawFormatKind] = formatKind;
+  x[kRawWordsPerPoint] = wpp;
+  x[kRawRecordLength] = lastIndex + 1;
+  x[kRawFiltered] = filtered ? 1 : 0;
+  x[kRawPaired] = paired ? 1 : 0;
+  x[kRawPairingSubMode] = subMode;
+  x[kRawPortFlag] = kind == 3 ? 1 : kind == 1 ? (chip->PortFlag() ? 0 : 1) : 0;
+  x[kRawExtrasValid] = 1;
+  x[kRawMaxRollDecimation] = words.rollDecimation;
+}
+
+bool cHwDataStrategy::ReadoutPaired(cHwDataChip* chip, cHwDataChip* partner, int32_t address,
+                                    int32_t partnerAddress, int32_t n, const sHwMerge& m,
+                                    int32_t h, int32_t spp, int32_t portFactor, int32_t wpp,
+                                    uint32_t seed, uint32_t advance, int16_t* dst) {
+  std::vector<int16_t>& scratch = PairScratch();
+  const int32_t half = static_cast<int32_t>(scratch.size() / 2);
+  // With an interleave every chip holds half of the words.
+  const bool interleave = !m.hwRecon && m.mergeFactor == 2;
+  int32_t remaining = interleave ? (n + 1) / 2 : n;
+  int32_t outLeft = n;
+  const bool byQuad = m.effectiveMode == 6 || m.effectiveMode == 7;
+  std::vector<uint8_t> bits;
+  uint32_t bitPos = advance;
+  while (remaining > 0 && outLeft > 0) {
+    const int32_t chunk = std::min(remaining, half);
+    if (!chip->Readout(address, chunk, dst)) return false;
+    if (!partner->Readout(partnerAddress, chunk, scratch.data())) return false;
+    const uint8_t* b = nullptr;
+    if (m.effectiveMode == 2 || byQuad) {
+      const int32_t count = byQuad ? chunk / 4 + 1 : chunk;
+      bits.resize(static_cast<size_t>(count));
+      chip->PatternBits(seed, bitPos, count, bits.data());
+      bitPos += static_cast<uint32_t>(byQuad ? chunk / 4 : chunk);
+      b = bits.data();
+    }
+    const int32_t written = HwMergePaired(m, dst, scratch.data(), chunk, b, outLeft);
+    dst += written;
+    outLeft -= written;
+    remaining -= chunk;
+    int64_t step = static_cast<int64_t>(chunk) * h * spp / portFactor / std::max(wpp, 1);
+    if (m.hwRecon) step /= 2;
+    address += static_cast<int32_t>(step);
+    partnerAddress += static_cast<int32_t>(step);
+  }
+  return true;
 }

@@ -14,6 +14,9 @@
 
 #include "signals/data_strategy.h"
 
+class cHwDataChip;
+struct sHwMerge;
+
 // One row of the memory controller's decimation (reducer) table (36 bytes), indexed by decimation
 // type (source kind) 0-11 + 12 x reduction mode 0-10; a non-zero pattern word means the
 // reduction walks a decimation sequence (the chip reads from its pattern source).
@@ -100,7 +103,31 @@ struct sHwFetchChoice {
   int32_t gainWord = 0;
   int32_t scalerTouched = 0;
   int32_t noData = 0;  // the chip could not be read
+  int32_t pairingCategory = 0;
+  int32_t paired = 0;          // a partner chip was used
+  uint32_t patternSeed = 0;    // the read-out's pattern source (seed 0: not used)
+  uint32_t patternAdvance = 0;
 };
+
+// The raw extras of an unscaled fetch, in the descriptor's derivation words: what a later reader
+// needs to interpret the raw words. The software reducer writes the same layout.
+enum : int32_t {
+  kRawRecordStart = 0,
+  kRawPrbsSeed = 1,
+  kRawStartPlusSkip = 2,
+  kRawEffectiveMode = 3,
+  kRawFormatKind = 4,
+  kRawWordsPerPoint = 5,
+  kRawRecordLength = 6,
+  kRawFiltered = 7,
+  kRawPaired = 8,
+  kRawPairingSubMode = 9,
+  kRawPortFlag = 10,
+  kRawExtrasValid = 11,  // 0: the other words say nothing (a display-scaled fetch)
+  kRawMaxRollDecimation = 12,
+};
+// 16-bit words of the scratch a paired read-out reads the partner chip into.
+constexpr int32_t kHwPairScratchWords = 65536;
 
 // The state of one fetch.
 struct sHwFetchState {
@@ -199,6 +226,12 @@ class cHwDataStrategy : public cDataStrategy {
            int32_t keep, sSignalDataDesc& out, int32_t selector, int32_t requestedMode, int32_t scaled);
   // The hardware read of the bound request: reduction, scaling, address, read-out, descriptor.
   void FetchFromChip(bool read);
+  // Reads n words from both chips of a paired record in chunks of half the scratch and merges
+  // the partner's words into the main chip's; false when a chip could not be read.
+  bool ReadoutPaired(cHwDataChip* chip, cHwDataChip* partner, int32_t address,
+                     int32_t partnerAddress, int32_t n, const sHwMerge& m, int32_t h,
+                     int32_t spp, int32_t portFactor, int32_t wpp, uint32_t seed,
+                     uint32_t advance, int16_t* dst);
 };
 
 // The memory controller's format code of an output kind, with or without conversion to display

@@ -89,12 +89,12 @@ int32_t HwChooseHardwareMode(const sHwModeInputs& in) {
   const int32_t d = in.d, type = in.type;
   if (in.formatKind == 2) {
     const int32_t min5 = std::max(DecimationTableRow(0, 5).words[kDecMinimum], 1);
-    if (d >= min5 || type == 5) a = 5;
+    if (d >= in.perChipHiRes * min5 || type == 5) a = 5;
   }
   // Reading unreduced is preferred while the buffer holds it and little is lost.
   if (in.modeArgument != 1 && a != 3 && a != 4 && a != 6 && a != 7) {
     const int32_t b = a >= 8 && a <= 10 ? std::max(DecimationTableRow(8, 10).words[kDecMinimum], 1)
-                                        : std::max(DecimationTableRow(0, 4).words[kDecMinimum], 1);
+                                        : in.perChipPeak * std::max(DecimationTableRow(0, 4).words[kDecMinimum], 1);
     const int64_t need = in.modeArgument == 2 || in.modeArgument == 3
                              ? 2 * b - 2
                              : static_cast<int64_t>(b - 1) * std::max(in.requestedCount, 0);

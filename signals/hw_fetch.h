@@ -38,6 +38,9 @@ struct sHwModeInputs {
   int32_t modeArgument = 0;
   int32_t requestedCount = 0;
   int32_t capacity = 0;  // 16-bit words
+  // Decimation per chip of the pairing categories 4 (peaks) and 5 (HiRes); 1 unpaired.
+  int32_t perChipPeak = 1;
+  int32_t perChipHiRes = 1;
 };
 // The reducer mode asked of the chip.
 int32_t HwChooseHardwareMode(const sHwModeInputs& in);

@@ -155,10 +155,13 @@ void cScopeSignal::CreateWindowSigs() {
   }
 }
 
-void cScopeSignal::ShareBufferMgr(cBufferHolder* holder, const std::shared_ptr<sXWindowResult> xResults[2]) {
-  for (int32_t w = 0; w < 2; ++w)
-    if (windows_[w] == nullptr)
+void cScopeSignal::ShareBufferMgr(cBufferHolder* holder, const std::shared_ptr<sXWindow> xResults[2]) {
+  for (int32_t w = 0; w < 2; ++w) {
+    if (windows_[w] == nullptr) {
       windows_[w] = std::make_unique<cWindowSig>(this, w, xResults ? xResults[w] : nullptr);
+      windows_[w]->SelectStrategies();
+    }
+  }
   if (holder == nullptr || holder == holder_) return;
   holder->AddUser();
   ReplaceHolder(holder);
@@ -182,13 +185,12 @@ int32_t cScopeSignal::PointCount(const cScopeSignal& s) const {
   const cWindowSig* w = s.GetWindowSig(s.GetCurrentContext());
   // An empty window shows no point (never a negative count that a caller might divide by or
   // copy with).
-  if (w == nullptr || w->X().empty || w->X().last < w->X().first) return 0;
-  return w->X().last - w->X().first + 1;
+  return w ? w->ShownPointCount() : 0;
 }
 
 int32_t cScopeSignal::FirstPoint(const cScopeSignal& s) const {
   const cWindowSig* w = s.GetWindowSig(s.GetCurrentContext());
-  return w ? w->X().first : 0;
+  return w ? w->FirstShown() : 0;
 }
 
 namespace {
@@ -305,11 +307,11 @@ void cScopeSignal::BuildWfmHeader(sWfmHeaderBlock& h, int32_t part) const {
 
   auto span = [this](int32_t w) {
     const cWindowSig* ws = GetWindowSig(w);
-    return ws && !ws->X().empty ? ws->X().last - ws->X().first : 0;
+    return ws && ws->ShownPointCount() > 0 ? ws->ShownPointCount() - 1 : 0;
   };
   auto first = [this](int32_t w) {
     const cWindowSig* ws = GetWindowSig(w);
-    return ws ? ws->X().first : 0;
+    return ws ? ws->FirstShown() : 0;
   };
   const bool versus = h.kind == 4;
   if (versus) h.verticalCount = GetLastIndex(kContextVersus);
@@ -713,10 +715,9 @@ void cScopeSignal::Redisplay() {
   ForShownWindows(1, [this](int32_t w, int32_t) {
     if (cWindowSig* ws = windows_[w].get()) ws->Update();
     if (display_) {
-      display_->RefreshLookupTable();
+      display_->RefreshLookUp();
       display_->CreateStrategy();
-      const sSignalAnalysisRecord* r = SignalAnalysisRecord(GetId());
-      display_->Draw(r ? r->displayWord[w] : 0, 1);
+      display_->Draw(1, 0);
     }
   });
 }
@@ -724,7 +725,7 @@ void cScopeSignal::Redisplay() {
 void cScopeSignal::RedisplayWithMarkers() {
   ForShownWindows(0, [this](int32_t w, int32_t) {
     if (cWindowSig* ws = windows_[w].get()) ws->Update();
-    if (display_) display_->RefreshLookupTable();
+    if (display_) display_->RefreshLookUp();
     MeasurementNeighbours().UpdateMarkerReadouts(GetId(), GetCategory() == kCategoryMemory);
   });
 }
@@ -886,8 +887,6 @@ int32_t cScopeSignal::Analyze(int32_t newData, int32_t second, int32_t* minimum)
     if (mask == 2u) SetVerticalChangeBitsOr(GetVerticalChangeBits(kContextWindow1), kContextWindow2);
 
     PrepareWindows(mask, 1);
-    for (const std::unique_ptr<cWindowSig>& ws : windows_)
-      if (ws) ws->PrepareY();
 
     const int32_t previous = GetCurrentContext();
     bool sawData = false;
@@ -895,11 +894,11 @@ int32_t cScopeSignal::Analyze(int32_t newData, int32_t second, int32_t* minimum)
       if (!(mask >> w & 1u)) continue;
       SetCurrentContext(w);
       cWindowSig* ws = windows_[w].get();
-      if (ws) ws->UpdateX();
+      if (ws) ws->Update();
       const bool busy = GetAcquiredDataCount() != 0 && g_MeasSlotInUse != 0 && g_MeasRecordWide != 0 && ws &&
-                        !ws->X().empty && int64_t{GetLastIndex(kContextCurrent)} + 1 > kBusyRecordPoints;
+                        ws->ShownPointCount() > 0 && int64_t{GetLastIndex(kContextCurrent)} + 1 > kBusyRecordPoints;
       sBusyNotice notice(busy);
-      if (display_) display_->RefreshLookupTable();
+      if (display_) display_->RefreshLookUp();
 
       const uint32_t vbits = GetVerticalChangeBits(kContextCurrent);
       const uint32_t hbits = GetHorizontalChangeBits(w);
@@ -937,7 +936,7 @@ int32_t cScopeSignal::Analyze(int32_t newData, int32_t second, int32_t* minimum)
 
       if (display_) display_->CreateStrategy();
       evaluation = MathNeighbours().RunDependents(id, newData, second, shown > 1);
-      if (display_) display_->Draw(rec->displayWord[w], 0);
+      if (display_) display_->Draw(0, 0);
 
       if (vbits & 5u) {
         const bool drawn = (rec->displayWord[w] & 3u) != 0 && kind != 5;

@@ -17,7 +17,7 @@ class cBaseSigMemInstaller;
 class cSignalDisplay;
 class cWindowSig;
 class cBaseFilter;
-struct sXWindowResult;
+struct sXWindow;
 
 // A buffer manager shared by counted users (all digital channels and buses share one). The
 // manager is deleted with the last user; a holder may hold no manager.
@@ -167,7 +167,7 @@ class cScopeSignal : public cBaseSignal {
   }
   void CreateWindowSigs();
   // Window states on the given shared x results, and the given buffer holder adopted.
-  void ShareBufferMgr(cBufferHolder* holder, const std::shared_ptr<sXWindowResult> xResults[2]);
+  void ShareBufferMgr(cBufferHolder* holder, const std::shared_ptr<sXWindow> xResults[2]);
   int32_t FirstShownWindow() const;
   int32_t ShownWindowCount() const;
 

@@ -11,6 +11,8 @@ struct sSignalAnalysisRecord {
   uint32_t pendingReadouts = 0;      // handed to the readout dispatcher and cleared
   uint32_t scaleReadoutRequest = 0;  // bit 1 vertical line, bit 0 horizontal line
   int32_t scaleReadoutRow = -1;      // row of the scale readout, -1 none
+  int32_t verticalScaleMode = 0;     // 1 logarithmic (histograms and measurements set it)
+  uint8_t displayState = 0;          // bit 0x02 read with window 2's change bit by the drawing
 };
 
 constexpr int32_t kSignalAnalysisRecordCount = 56;

@@ -19,25 +19,33 @@ class cSignalDisplay {
   cSignalDisplay(const cSignalDisplay&) = delete;
   cSignalDisplay& operator=(const cSignalDisplay&) = delete;
 
-  // Re-creates the value-to-screen table of the current window when its geometry changed, then
+  // Makes the strategy of the current window when the signal's data or settings ask for it, then
   // the iterator.
   virtual void CreateStrategy() { CreateIterator(); }
-  // Refreshes the current window's look-up table when the display flags ask for it.
-  virtual void RefreshLookupTable() {}
-  // The look-up table of the current window (none here).
-  virtual const sDisplayLookupTable* GetLookupTable() { return nullptr; }
+  // Rebuilds the current window's look-up table when the display flags ask for it.
+  virtual void RefreshLookUp() {}
+  // The look-up table of the current window, built when it never was (none here).
+  virtual const sDisplayLookupTable* GetLookUp() { return nullptr; }
   // Re-creates the display iterator for the signal's kind.
   virtual void CreateIterator() { ++iterators_; }
-  // Draws the signal in the current window when its display flags ask for it.
-  virtual void Draw(uint32_t /*windowFlags*/, int32_t /*redraw*/) { ++draws_; }
-  // Erases the signal from its plane when it is drawn; with markOthers the other drawn signals
+  // Draws the signal in the current window: with force even when nothing changed; incremental
+  // adds to what is drawn (and always counts as an update).
+  virtual void Draw(int32_t /*force*/, int32_t /*incremental*/) { ++draws_; }
+  // Erases the signal from its plane when it is drawn; with redrawOthers the other drawn signals
   // of the plane are marked for redraw.
-  virtual void Erase(int32_t /*markOthers*/) { ++erases_; }
+  virtual void Erase(int32_t /*redrawOthers*/) { ++erases_; }
+  // Whether the points of the current window are joined (connect dots).
+  virtual bool VectorsOn() { return false; }
 
   cBaseSignal* Signal() const { return signal_; }
   int32_t DrawCount() const { return draws_; }
   int32_t EraseCount() const { return erases_; }
   int32_t IteratorCount() const { return iterators_; }
+
+ protected:
+  void CountDraw() { ++draws_; }
+  void CountErase() { ++erases_; }
+  void CountIterator() { ++iterators_; }
 
  private:
   cBaseSignal* signal_;

@@ -285,8 +285,7 @@ cSignalMgr::cSignalMgr(const sSignalMgrConfig& config) {
   auto* digitalHolder = new cBufferHolder(new cAcquiredSignalBufferMgr(digital_[0], installer_));
   auto share = [digitalHolder](cScopeSignal* s) {
     if (s == nullptr) return;
-    const std::shared_ptr<sXWindowResult> x[2] = {std::make_shared<sXWindowResult>(),
-                                                  std::make_shared<sXWindowResult>()};
+    const std::shared_ptr<sXWindow> x[2] = {std::make_shared<sXWindow>(), std::make_shared<sXWindow>()};
     s->ShareBufferMgr(digitalHolder, x);
   };
   for (cScopeSignal* s : digital_) share(s);

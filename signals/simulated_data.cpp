@@ -64,7 +64,7 @@ cPhakeDataStrategy::sRecord cPhakeDataStrategy::MainRecord(const cScopeSignal* s
 
 const sDisplayLookupTable* cPhakeDataStrategy::LookupTable(cScopeSignal& signal) const {
   cSignalDisplay* display = signal.GetDisplay();
-  return display ? display->GetLookupTable() : nullptr;
+  return display ? display->GetLookUp() : nullptr;
 }
 
 int32_t cPhakeDataStrategy::Describe(cScopeSignal& signal, int32_t first, int32_t last, int32_t count,
@@ -94,7 +94,7 @@ void cPhakeDataStrategy::FullResolutionDisplay(cScopeSignal& signal, int32_t fir
     out.data = nullptr;  // no codes to show without the window's table
     return;
   }
-  if (keep == 1 && n > 0) ConvertToDisplayCodes(*table, main.data + first, n, reinterpret_cast<uint16_t*>(buffer.data));
+  if (keep == 1 && n > 0) ConvertToDisplayCodes(*table, main.data + first, n, reinterpret_cast<int16_t*>(buffer.data));
 }
 
 void cPhakeDataStrategy::FetchScaledLfd(cScopeSignal* signal, int32_t first, int32_t last, int32_t count, int32_t,
@@ -112,9 +112,9 @@ void cPhakeDataStrategy::FetchScaledLfd(cScopeSignal* signal, int32_t first, int
     return;
   }
   if (keep != 1) return;
-  auto* dest = reinterpret_cast<uint16_t*>(buffer.data);
+  auto* dest = reinterpret_cast<int16_t*>(buffer.data);
   for (int32_t k = 0; k < n; ++k)
-    dest[k] = ToDisplayCode(*table, main.data[first + static_cast<int64_t>(k) * ratio_ + Random(ratio_)]);
+    dest[k] = CodeToY(*table, main.data[first + static_cast<int64_t>(k) * ratio_ + Random(ratio_)]);
 }
 
 void cPhakeDataStrategy::FetchScaledPeak(cScopeSignal* signal, int32_t first, int32_t last, int32_t count, int32_t,
@@ -133,7 +133,7 @@ void cPhakeDataStrategy::FetchScaledPeak(cScopeSignal* signal, int32_t first, in
   if (keep != 1) return;
   const sDataFormat* format = signal->GetDataFormat(kContextCurrent);
   if (format == nullptr) format = FormatDescriptorForType(kFormatSigned16);
-  auto* dest = reinterpret_cast<uint16_t*>(buffer.data);
+  auto* dest = reinterpret_cast<int16_t*>(buffer.data);
   for (int32_t k = 0; k < n; ++k) {
     // The reserved codes above the fourth are never a minimum; nothing is below the lowest code.
     int32_t lo = format->reserved[3], hi = format->lowest;
@@ -142,8 +142,8 @@ void cPhakeDataStrategy::FetchScaledPeak(cScopeSignal* signal, int32_t first, in
       lo = std::min<int32_t>(lo, p[j]);
       hi = std::max<int32_t>(hi, p[j]);
     }
-    dest[2 * k] = ToDisplayCode(*table, static_cast<int16_t>(lo));
-    dest[2 * k + 1] = ToDisplayCode(*table, static_cast<int16_t>(hi));
+    dest[2 * k] = CodeToY(*table, static_cast<int16_t>(lo));
+    dest[2 * k + 1] = CodeToY(*table, static_cast<int16_t>(hi));
   }
 }
 

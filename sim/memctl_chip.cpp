@@ -77,6 +77,9 @@ uint32_t cMemCtlChip::Read(uint32_t host, uint32_t width) {
         return longPath ? kIcalLong : kIcalShort;
       }
       break;
+    case kRegCoarse:
+      if (width == 1) return acq_.Segment(chip_).coarse;
+      break;
     case kRegTriggerAddress:
       if (width == 4) return static_cast<uint32_t>(acq_.Segment(chip_).triggerAddress);
       break;

@@ -10,7 +10,9 @@
 //   518  jog acknowledge 0
 //   523  clock state    3 (ADC clock enabled and running)
 //   531  identity       device slot + 1 (read only)
+//   87   coarse count   the last record's coarse register (sim/trigger_timing.h)
 //   88, 90  interpolator short / long calibration results
+//   92   trigger address  the last record's trigger sample
 //   535  route A        1 with route B 0: the read-out DMA runs, synchronously
 //   392-447 (port data) RAM-port transfers into a sparse overlay of the acquisition memory
 //
@@ -39,6 +41,7 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   static constexpr uint32_t kRegLoLevel = 56;
   static constexpr uint32_t kRegHiOut = 60;
   static constexpr uint32_t kRegLoOut = 64;
+  static constexpr uint32_t kRegCoarse = 87;
   static constexpr uint32_t kRegIcalShort = 88;
   static constexpr uint32_t kRegIcalLong = 90;
   static constexpr uint32_t kRegTriggerAddress = 92;

@@ -7,6 +7,7 @@
 #include "platform/os/clock.h"
 #include "sim/driver_status.h"
 #include "sim/hs_status_machine.h"
+#include "sim/timebase_interp.h"
 
 namespace sim {
 namespace {
@@ -152,7 +153,8 @@ bool ScopeDevice::Allocate() {
   if (acqWindowId_ == 0) return false;
   acquisition_ = std::make_unique<cSimAcquisition>();
   if (!acqBoard_->AddHandler(cHsStatusMachine::kRegStatus, cHsStatusMachine::kRegControl,
-                             std::make_shared<cHsStatusMachine>(*acquisition_)))
+                             std::make_shared<cHsStatusMachine>(*acquisition_)) ||
+      !cTimebaseInterp::AddTo(*acqBoard_, *acquisition_))
     return false;
   for (int32_t i = 0; i < kMemoryControllerCount; ++i) {
     chips_[i] = std::make_shared<cMemCtlChip>(i, *acquisition_);

@@ -69,7 +69,33 @@ void cSimAcquisition::Complete(uint64_t now) {
     const double post = static_cast<double>(now - triggerNs_) / s.sampleNs;
     s.postSamples = std::min(static_cast<uint64_t>(post), s.Size() - 1);
   }
+  PlaceTrigger();
   StopChips();
+}
+
+void cSimAcquisition::PlaceTrigger() {
+  // A trigger sample too far before the crossing for the fine count to reach moves on to a later
+  // sample (samples keep their times: the fraction takes up the move).
+  auto reachable = [](sSegment& s) {
+    const double early = sTriggerTiming::kEarliestNs + s.triggerFractionNs;
+    if (early <= 0) return;
+    const uint64_t n =
+        std::min(static_cast<uint64_t>(std::ceil(early / s.sampleNs)), s.postSamples);
+    s.triggerAddress = (s.triggerAddress + n) & (s.Size() - 1);
+    s.postSamples -= n;
+    s.triggerFractionNs -= static_cast<double>(n) * s.sampleNs;
+  };
+  sSegment& master = segments_[kMasterChip];
+  if (!chips_[kMasterChip].present) return;
+  reachable(master);
+  timing_ = sTriggerTiming::For(-master.triggerFractionNs);
+  master.coarse = timing_.masterCoarse;
+  for (int32_t i = 0; i < kChips; ++i) {
+    if (i == kMasterChip || !chips_[static_cast<size_t>(i)].present) continue;
+    sSegment& s = segments_[static_cast<size_t>(i)];
+    reachable(s);
+    s.coarse = timing_.ChipCoarseFor(-s.triggerFractionNs);
+  }
 }
 
 void cSimAcquisition::Advance() {

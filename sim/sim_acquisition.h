@@ -10,6 +10,12 @@
 // post-trigger count of the master chip later the record is complete and the chips stop. The
 // abort bit or the last chip stopping ends a run that has not completed (status 0).
 //
+// When a record completes, each segment keeps its trigger sample (the trigger-address register)
+// and how far before the crossing it lies; the interpolator counts and the chips' coarse
+// registers are chosen so that the instrument's trigger-time formulas place the crossing at 0
+// (sim/trigger_timing.h): exactly on the master chip and on chips of its compressor interval,
+// to the nearest 0.5 ns on chips of another interval.
+//
 // Every operation expects Mutex() held: the board and the chips take it around each access.
 #pragma once
 #include <array>
@@ -19,6 +25,7 @@
 
 #include "sim/model_log.h"
 #include "sim/sample_source.h"
+#include "sim/trigger_timing.h"
 
 namespace sim {
 
@@ -44,8 +51,11 @@ class cSimAcquisition {
   static constexpr uint32_t kAbort = 0x4;
   static constexpr uint32_t kForce = 0x8;
   static constexpr uint32_t kArm = 0x100;
-  // Control bits the status word reads back.
-  static constexpr uint32_t kReadBack = 0x1 | 0x8 | 0x4000 | 0x8000 | 0x100000;
+  // Control bits the status word reads back: the general bits, force, abort, the time-out flag,
+  // bit 15 and bit 20. The instrument's register test writes 0x4000, 0x8000, 0x8, 0x4, 0x2 and 0x1
+  // one after the other and expects each to read back, so the abort and pulse bits do too (the
+  // abort bit stays set until the next arm clears it; the state bits read 0 meanwhile).
+  static constexpr uint32_t kReadBack = 0x1 | 0x2 | kAbort | kForce | 0x4000 | 0x8000 | 0x100000;
 
   // What a chip tells the run (its register model keeps these up to date).
   struct sChipLink {
@@ -67,6 +77,7 @@ class cSimAcquisition {
     uint64_t postSamples = 0;  // samples written after the trigger
     double sampleNs = kSampleNs;
     double triggerFractionNs = 0.0;  // the crossing lies this far after the trigger sample
+    uint8_t coarse = 1;              // the chip's coarse register (sim/trigger_timing.h)
     uint64_t Size() const { return uint64_t{1} << log2; }
     // Sample index (0 at the trigger) of an address.
     int64_t IndexOf(uint64_t address) const;
@@ -95,6 +106,8 @@ class cSimAcquisition {
   const sSegment& Segment(int32_t chip);
   // The trigger of the last record, in ns on the platform clock (0: none yet).
   uint64_t TriggerNs() const { return lastTriggerNs_; }
+  // The interpolator and coarse values of the last record (sim/trigger_timing.h).
+  const sTriggerTiming& Timing() const { return timing_; }
   // Records completed so far.
   uint64_t Completed() const { return completed_; }
 
@@ -106,6 +119,7 @@ class cSimAcquisition {
   bool AnyChipRunning() const;
   uint64_t PostTriggerNs() const;
   void Complete(uint64_t now);
+  void PlaceTrigger();
 
   std::mutex lock_;
   cModelLog log_;
@@ -121,6 +135,7 @@ class cSimAcquisition {
   uint64_t busyUntilNs_ = 0;  // interpolator calibration busy
   uint64_t acquisition_ = 0;
   uint64_t completed_ = 0;
+  sTriggerTiming timing_;
 };
 
 }  // namespace sim

@@ -48,6 +48,23 @@ class cHSChip {
   virtual void SetFilterBypass(bool /*on*/) {}
   virtual void WriteFilterTap(int32_t /*reg*/, int16_t /*value*/) {}
   virtual void SetTimeout(double /*seconds*/) {}
+
+  // Applying a window: the converter block recomputes and applies its setting, or takes its
+  // latch field's value + 10 (+ 1 in mode 2); its divider; the timer block's refresh; the three
+  // clock latches (first, middle, third; middle -1 leaves it as it is); the clock state (3: the
+  // middle latch is not driven) and the input's state; the dither amount; the reducer blocks.
+  virtual void ApplyConverter(bool /*recompute*/) {}
+  virtual void WriteDivider(int32_t /*value*/) {}
+  virtual void RefreshTimer() {}
+  virtual void SetClockLatches(int32_t /*first*/, int32_t /*middle*/, int32_t /*third*/) {}
+  virtual int32_t ClockState() const { return 0; }
+  virtual int32_t InputState() const { return 0; }
+  virtual void SetDitherAmount(uint8_t /*amount*/) {}
+  virtual void RefreshReducers() {}
+  // The seeds a record was read in with: the reducer's pattern seed and the compressor's seed
+  // of a channel set (0 or 1); the data strategy re-programs them at read-out.
+  virtual uint32_t PatternSeed() const { return 0; }
+  virtual uint32_t SecondSeed(int32_t /*set*/) const { return 0; }
   // The trigger registers of the last acquisition.
   virtual int32_t ReadCoarse() const { return 0; }
   virtual int32_t ReadTriggerAddress(bool /*partner*/) const { return 0; }

@@ -217,6 +217,10 @@ void cHSAcqInnerLoop::MarkSignalAcquired(int32_t source, int32_t) {
   w.statusWord |= 0x10 | 0x400 | 0x800 | 0x20;
   w.statusWord &= ~0x8u;
   w.postProcessing = -1;
+  if (cHSChip* chip = ChipOf(source)) {
+    w.prbsSeed = chip->PatternSeed();
+    w.secondSeed = chip->SecondSeed(OnPartner(source) ? 1 : 0);
+  }
   if (!window_ || source < 0 || source >= kRecordGeometryGroups) return;
   const int32_t index = record_ && record_->windowSelector ? 1 : 0;
   sRecordGeometry& g = g_RecordGeometry[source][index];

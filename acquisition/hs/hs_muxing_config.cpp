@@ -29,6 +29,28 @@ void cHSMuxingConfig::OnMuxingModeChange(int32_t mode) {
 }
 
 void cHSMuxingConfig::ApplyWindowToChips(const sWindowRecord& w, uint32_t sources) {
+  for (int32_t slot = 0; slot < kWindowChips && chips_; ++slot) {
+    cHSChip* chip = chips_->Chip(slot);
+    if (!chip) continue;
+    const bool digitalSlot = slot >= 4;
+    if (w.segmentCounter[digitalSlot ? 1 : 0] != 0) {
+      chip->ApplyConverter(true);
+      chip->WriteDivider(0);
+    } else {
+      chip->ApplyConverter(false);
+      // Segment word 1 only (-1 reads as a large unsigned value).
+      if (static_cast<uint32_t>(w.segmentWord[slot]) < 2) chip->WriteDivider(0);
+    }
+    chip->RefreshTimer();
+    const bool clockHeld = chip->ClockState() == 3;
+    if (chip->Kind() == 3) {
+      chip->SetClockLatches(1, clockHeld ? -1 : 1, 1);
+    } else {
+      chip->SetClockLatches(0, clockHeld ? -1 : chip->InputState(), 0);
+      chip->SetDitherAmount(w.decimation[slot].ditherAmount);
+      chip->RefreshReducers();
+    }
+  }
   for (int32_t s = 0; s < kWindowSources; ++s) {
     if (!(sources >> s & 1)) continue;
     cHSChip* chip = chips_ ? chips_->ChipForSource(s) : nullptr;
@@ -42,6 +64,7 @@ void cHSMuxingConfig::ApplyWindowToChips(const sWindowRecord& w, uint32_t source
     words.segmentWord = w.segmentWord[slot];
     words.ditherAmount = e.ditherAmount;
     words.pairedFlag = w.paired[s];
+    words.muxingMode = chips_ ? chips_->MuxingMode() : 0;
     if (w.segmentCounter[s >= 4 ? 1 : 0] == 0) words.decimationType = 0;
   }
 }

@@ -5,7 +5,9 @@
 
 #include "acquisition/acq_start.h"
 #include "acquisition/acq_status.h"
+#include "acquisition/trigger_search.h"
 #include "acquisition/hs/hs_chip.h"
+#include "acquisition/hs/hs_muxing_config.h"
 #include "acquisition/hs/hs_neighbours.h"
 #include "acquisition/muxing_config.h"
 #include "acquisition/window_template.h"
@@ -168,7 +170,21 @@ const int16_t (&cHSImplAvgAcqLoop::Coefficients())[16][8] {
 }
 
 int32_t cHSImplAvgAcqLoop::GetSumMode(sAcqRecord* record) {
-  return record && record->averaging ? 1 : 0;
+  if (!record || !record->averaging) return 0;
+  record->postProcess = &cHSImplAvgAcqLoop::NormaliseSource;
+  return 1;
+}
+
+void cHSImplAvgAcqLoop::NormaliseSource(sAcqRecord* record, int32_t source) {
+  if (!record || !record->windowRecord || source < 0 || source > 3) return;
+  cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
+  cSignalBufferMgr* buffers = s ? s->GetBufferMgr() : nullptr;
+  if (!buffers) return;
+  const int32_t n = std::min({record->windowRecord->recordLength[source],
+                              buffers->GetTypedCapacity(2) / 2, buffers->GetTypedCapacity(3) / 2});
+  Normalise(n, reinterpret_cast<int16_t*>(buffers->GetTypedBuffer(2)),
+            reinterpret_cast<uint16_t*>(buffers->GetTypedBuffer(3)), s->GetAcquisitionCount(),
+            std::max(s->GetAveragingCount(kContextCurrent), 1));
 }
 
 int32_t cHSImplAvgAcqLoop::FilterPhase(bool paired) const {
@@ -263,6 +279,11 @@ bool cHSImplAvgAcqLoop::AccumulateRecord(int32_t source) {
   return true;
 }
 
+bool cHSImplAvgAcqLoop::SumComplete(int32_t source) const {
+  cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
+  return s && s->GetAcquisitionCount() >= std::max(s->GetAveragingCount(kContextCurrent), 1);
+}
+
 int32_t cHSImplAvgAcqLoop::Acquire() {
   SetTrigKindFromStatus(lastStatus_);
   ReadTriggerTiming();
@@ -276,6 +297,9 @@ int32_t cHSImplAvgAcqLoop::Acquire() {
     ProgramFilterPhase();
     AcqRecordWords(source).startAddress = startAddress_;
     AccumulateRecord(source);
+    // A sum is complete once the average count is reached: it becomes the average.
+    if (sumMode_ && record_ && record_->postProcess && SumComplete(source))
+      record_->postProcess(record_, source);
     MarkSignalAcquired(source, sumMode_);
   }
   AdvanceDither();
@@ -298,7 +322,7 @@ void cHSImplRollAcqLoop::Prepare(sAcqRecord* record) {
     w.acquisitionId = id;
     w.dataId = DrawAcquisitionId();
     w.rollDecimation = window_ ? window_->decimationFactor[passList_[i]] : 0;
-    w.ditherPhaseA = w.ditherPhaseB = 0;
+    w.rollWrapA = w.rollWrapB = 0;
   }
 }
 
@@ -344,8 +368,8 @@ bool cHSImplRollAcqLoop::ComputeRollWindow() {
       sAcqRecordWords& w = AcqRecordWords(s);
       const int64_t k = ((start - prevStart_[s]) % (int64_t{1} << 28) + (int64_t{1} << 28)) %
                         (int64_t{1} << 28) / dfac;
-      w.ditherPhaseA = static_cast<int32_t>((w.ditherPhaseA + k) % 0x7FFFFFFF);
-      w.ditherPhaseB = static_cast<int32_t>((w.ditherPhaseB + k) % 0x7FFFFFFF);
+      w.rollWrapA = static_cast<int32_t>((w.rollWrapA + k) % 0x7FFFFFFF);
+      w.rollWrapB = static_cast<int32_t>((w.rollWrapB + k) % 0x7FFFFFFF);
       prevStart_[s] = static_cast<int32_t>(start);
       return true;
     }
@@ -373,6 +397,27 @@ int32_t cHSImplRollAcqLoop::Acquire() {
 
 // ---- trigger qualification
 
+namespace {
+cHSMuxingConfig* HSMuxing() { return dynamic_cast<cHSMuxingConfig*>(g_HSLoopBoard.muxing); }
+}  // namespace
+
+void cHSImplTrigQualAcqLoop::Prepare(sAcqRecord* record) {
+  cHSImplNormAcqLoop::Prepare(record);
+  sourceBits_ = 0;
+  if (!record) return;
+  for (int32_t s = 0; s < kWindowSources; ++s)
+    if (record->sources.Contains(s)) sourceBits_ |= 1u << s;
+  if (cHSMuxingConfig* mux = HSMuxing()) {
+    mux->SaveSourceAcqParams(sourceBits_);
+    if (window_) mux->ApplyWindowToChips(*window_, sourceBits_);
+  }
+}
+
+void cHSImplTrigQualAcqLoop::RestoreAfterSearch() {
+  if (g_FirstTriggerSeen.load() != 0) return;
+  if (cHSMuxingConfig* mux = HSMuxing()) mux->RestoreSourceAcqParams(sourceBits_);
+}
+
 void cHSImplTrigQualAcqLoop::StartPass(sAcqRecord* record) {
   cHSImplAcqLoop::StartPass(record);
   acquisitionId_ = DrawAcquisitionId();
@@ -381,6 +426,7 @@ void cHSImplTrigQualAcqLoop::StartPass(sAcqRecord* record) {
 }
 
 int32_t cHSImplTrigQualAcqLoop::OnStopRequest() {
+  RestoreAfterSearch();
   StopQualificationTimer();
   return kAcqStopped;
 }
@@ -414,6 +460,7 @@ int32_t cHSImplTrigQualAcqLoop::Acquire() {
     }
   }
   if (accept) {
+    RestoreAfterSearch();
     StopQualificationTimer();
     return cHSImplNormAcqLoop::Acquire();
   }

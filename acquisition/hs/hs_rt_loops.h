@@ -57,12 +57,16 @@ class cHSImplAvgAcqLoop : public cHSImplAcqLoop {
   // Normalises a summed record of `acquisitions` acquisitions (at most `averageCount`).
   static void Normalise(int32_t n, int16_t* hi, uint16_t* lo, int32_t acquisitions,
                         int32_t averageCount);
+  // The post-processing of a summed record: the analog source's sum becomes the average of
+  // its acquisitions.
+  static void NormaliseSource(sAcqRecord* record, int32_t source);
   void SetFilterMode(int32_t source, int32_t mode) { filterMode_[source & 3] = mode; }
   // Bypasses the current source's filter (mode 0) or writes the taps of its phase; paired
   // sources write tap i to register 0, 4, 1, 5, 2, 6, 3, 7 of both chips.
   void ProgramFilterPhase();
 
  private:
+  bool SumComplete(int32_t source) const;
   int32_t filterMode_[4] = {};
   std::vector<int16_t> scratch_;
 };
@@ -90,6 +94,10 @@ class cHSImplRollAcqLoop : public cHSImplNormAcqLoop {
 
 class cHSImplTrigQualAcqLoop : public cHSImplNormAcqLoop {
  public:
+  // The plain set-up; the record's signals keep their acquisition words (saved here, put back
+  // when a search that ran before the first trigger ends) while the window is applied to the
+  // chips for the qualifying reads.
+  void Prepare(sAcqRecord* record) override;
   void StartPass(sAcqRecord* record) override;
   int32_t OnStopRequest() override;
   int32_t OnDone() override;
@@ -99,7 +107,10 @@ class cHSImplTrigQualAcqLoop : public cHSImplNormAcqLoop {
   static constexpr int32_t kQualSamples = 4096;
 
  private:
+  // Before the first trigger the saved acquisition words go back when the search ends.
+  void RestoreAfterSearch();
   int32_t searches_ = 0;
+  uint32_t sourceBits_ = 0;  // the record's sources 0-5
 };
 
 // The forced-accept flag (set by the qualification timer while auto-trigger is on).

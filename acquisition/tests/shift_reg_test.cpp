@@ -203,4 +203,31 @@ TEST_F(OstrelOut, AStuckShifterIsBoundedReportedAndAbandoned) {
   EXPECT_EQ(address.values, (std::vector<uint32_t>{1, 0}));
 }
 
+// The read-back shifts the buffer out as Send does and takes each word's bits from the second
+// register; a read that cannot happen leaves zeros, never the pattern that was in the buffer.
+TEST_F(OstrelOut, ReceiveTakesEachWordFromTheSecondRegister) {
+  cOstrelSerialOut out(&data, &second, &status, &countF, &startF, &frameF);
+  second.word = 0xA5C3E1F0u;
+  std::vector<uint8_t> buffer{1, 2, 3, 4, 5};
+  EXPECT_EQ(out.Receive(buffer.data(), 40, 1), 1);
+  EXPECT_EQ(data.writes, (std::vector<uint32_t>{0x05u, 0x04030201u}));
+  EXPECT_EQ(count.values, (std::vector<uint32_t>{7, 31}));
+  EXPECT_EQ(buffer, (std::vector<uint8_t>{0xF0, 0xE1, 0xC3, 0xA5, 0xF0}));
+  EXPECT_EQ(second.reads, 2);
+
+  struct Case {
+    const char* what;
+    bool withSecond, stuck;
+  };
+  const Case cases[] = {{"no second register", false, false}, {"a stuck shifter", true, true}};
+  for (const Case& c : cases) {
+    cOstrelSerialOut failing(&data, c.withSecond ? &second : nullptr, &status, &countF, &startF,
+                             &frameF);
+    status.stuckHigh = c.stuck ? 1 : 0;
+    std::vector<uint8_t> pattern(5, 0xFF);
+    EXPECT_EQ(failing.Receive(pattern.data(), 37, 1), 0) << c.what;
+    EXPECT_EQ(pattern, (std::vector<uint8_t>{0, 0, 0, 0, 0xE0})) << c.what << ": bits past 37 kept";
+  }
+}
+
 }  // namespace

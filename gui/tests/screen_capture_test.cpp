@@ -23,6 +23,8 @@ std::vector<RECT> g_copied;
 const RgbColour kBackground = MakeRgb(0, 0, 40);
 const RgbColour kText = MakeRgb(200, 200, 200);
 const RgbColour kTrace = MakeRgb(255, 255, 0);
+// Channel 1 drawn in the first generation (0x249 & 0x1C7).
+constexpr uint16_t kTraceWord = 0x041;
 
 void Bgr(RgbColour c, uint8_t out[3]) {
   out[0] = RgbBlue(c);
@@ -77,7 +79,7 @@ class ScreenCapture : public ::testing::Test {
     ResetPalette();
     InstallPaletteNeighbours(std::make_unique<MaskTestOff>());
     g_ScopePalette.SetColor(kGraticuleBackgroundIndex, kBackground);
-    SetColourByKey(21, 0, kTrace, 1);  // trace 1: look-up entries 512 of each trace page, index 21
+    SetColourByKey(21, 0, kTrace, 1);  // trace 1: the words of groups 0 and 2 of each trace page, index 21
     fb_ = std::make_unique<cDisplayFrameBuffer>(637, 413, 0x7FFF);
     g_pDisplayFrameBuffer = fb_.get();
   }
@@ -157,10 +159,10 @@ TEST_F(ScreenCapture, NoMainWindowOrNoGridGivesNoCapture) {
 }
 
 TEST_F(ScreenCapture, WaveformPixelsFillTheBackground) {
-  fb_->SetWord(0, 0, 512);          // trace 1
-  fb_->SetWord(4, 6, 0x8000 | 512);  // trace 1 with a bit outside the colour mask
+  fb_->SetWord(0, 0, kTraceWord);          // trace 1
+  fb_->SetWord(4, 6, 0x8000 | kTraceWord);  // trace 1 with a bit outside the colour mask
   fb_->SetWord(7, 7, 0x0300);        // an entry that shows no colour
-  fb_->SetWord(636, 412, 512);       // the last pixel of the area
+  fb_->SetWord(636, 412, kTraceWord);       // the last pixel of the area
   sCaptureContext ctx;
   ASSERT_TRUE(CaptureScreenWithWaveforms(ctx, 1, 0));
   // The area starts at (1, 1) of the aligned bitmap.
@@ -174,7 +176,7 @@ TEST_F(ScreenCapture, WaveformPixelsFillTheBackground) {
 
 TEST_F(ScreenCapture, OnlyBackgroundPixelsUnlessAllPixelsAreAsked) {
   // Screen (15, 26) is a text pixel: area (5, 6), bitmap (6, 7).
-  fb_->SetWord(5, 6, 512);
+  fb_->SetWord(5, 6, kTraceWord);
   sCaptureContext ctx;
   ASSERT_TRUE(CaptureScreenWithWaveforms(ctx, 1, 0));
   EXPECT_TRUE(PixelIs(ctx, 6, 7, kText));
@@ -183,7 +185,7 @@ TEST_F(ScreenCapture, OnlyBackgroundPixelsUnlessAllPixelsAreAsked) {
 }
 
 TEST_F(ScreenCapture, WithoutAFrameBufferTheCaptureHasNoWaveforms) {
-  fb_->Fill(512);
+  fb_->Fill(kTraceWord);
   g_pDisplayFrameBuffer = nullptr;
   sCaptureContext ctx;
   ASSERT_TRUE(CaptureScreenWithWaveforms(ctx, 1, 1));
@@ -194,7 +196,7 @@ TEST_F(ScreenCapture, WithoutAFrameBufferTheCaptureHasNoWaveforms) {
 
 TEST_F(ScreenCapture, ASmallerFrameBufferIsReadOnlyWhereItReaches) {
   fb_ = std::make_unique<cDisplayFrameBuffer>(4, 4, 0xFFFF);
-  fb_->Fill(512);
+  fb_->Fill(kTraceWord);
   g_pDisplayFrameBuffer = fb_.get();
   sCaptureContext ctx;
   ASSERT_TRUE(CaptureScreenWithWaveforms(ctx, 0, 1));

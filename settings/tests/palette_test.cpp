@@ -151,7 +151,8 @@ TEST_F(PaletteTest, TraceEntriesFollowTheDisplayType) {
   WritePlaneColours(4, 2);  // seven levels: the colour and six shades
   for (uint32_t page : {0x0000u, 0x1000u, 0x5000u, 0x4000u}) {
     EXPECT_EQ(GetLookupIndex(page + TraceLookupOffset(2, 0)), ColourKeyOfEntry(2));
-    for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(GetLookupIndex(page + TraceLookupOffset(2, k + 1)), ShadeIndex(2, k));
+    for (int32_t k = 0; k < kDeepestTraceLevel; ++k)
+      EXPECT_EQ(GetLookupIndex(page + TraceLookupOffset(2, k + 1)), ShadeIndex(2, k));
   }
   EXPECT_EQ(GetLookupIndex(TraceLookupOffset(1, 0)), 0xFF);  // other traces untouched
 
@@ -164,11 +165,32 @@ TEST_F(PaletteTest, TraceEntriesFollowTheDisplayType) {
     for (int32_t level = 0; level < 8; ++level) EXPECT_EQ(GetLookupIndex(TraceLookupOffset(n, level)), 32);
 }
 
+// The display board draws channel 1 (colour entry 1) with its generation's bits of groups 0 and 2
+// (generation & 0x1C7); in minimum persistence every generation shows the trace colour, and in
+// variable persistence the faded words show the shades.
+TEST_F(PaletteTest, TraceWordsOfEveryGenerationShowTheTraceColour) {
+  LoadColourScheme();
+  WriteAllPlaneColours(0, 1);
+  for (uint32_t generation : {0x249u, 0x492u, 0x924u}) {
+    EXPECT_EQ(GetLookupIndex(generation & 0x1C7), 21) << std::hex << generation;
+    EXPECT_EQ(GetLookupIndex(generation & 0xE38), 24) << std::hex << generation;  // colour entry 4
+    EXPECT_EQ(GetLookupIndex(generation & 0x03F), 26) << std::hex << generation;  // colour entry 0
+  }
+  EXPECT_EQ(GetLookupIndex(0xFFF), 27);  // colour entries 6 and 12
+  EXPECT_EQ(GetLookupIndex(0x001), 32);  // one group only: no trace
+
+  WriteAllPlaneColours(4, 1);
+  EXPECT_EQ(GetLookupIndex(0x1C7), 21);  // freshly drawn
+  EXPECT_EQ(GetLookupIndex(0x1C7 & ~0x100u), ShadeIndex(1, 0));
+  EXPECT_EQ(GetLookupIndex(0x041), ShadeIndex(1, 3));  // two bits left
+  EXPECT_EQ(TraceLevelOfWord(0x041, 1), 0);
+}
+
 TEST_F(PaletteTest, PageFillsWriteFirstEntryOthersAndMarkers) {
   LoadColourScheme();
   WriteAllPlaneColours(0, 1);
   EXPECT_EQ(GetLookupIndex(0x0000), 32);
-  EXPECT_EQ(GetLookupIndex(0x0009), 27);  // an overlap entry
+  EXPECT_EQ(GetLookupIndex(0x0049), 27);  // three groups: an overlap entry
   for (uint32_t c : {1u, 8u, 64u})
     for (uint32_t k = 1; k <= 7; ++k) EXPECT_EQ(GetLookupIndex(0x2000 + c * k), 32);
   EXPECT_EQ(GetLookupIndex(0x2000), 28);

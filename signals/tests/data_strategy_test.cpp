@@ -114,20 +114,21 @@ TEST(DataStrategyKernels, PackDigitalBitsSixteenPointsPerWord) {
 }
 
 TEST(DataStrategyKernels, DisplayCodesThroughTheWindowsTable) {
-  static uint16_t rows[128][2048];
+  static int16_t rows[128][2048];
   sDisplayLookupTable t{};
   for (int32_t r = 0; r < 128; ++r) {
-    for (int32_t e = 0; e < 2048; ++e) rows[r][e] = static_cast<uint16_t>(r * 500 + e);
-    t.rows[r] = rows[r];
+    for (int32_t e = 0; e < 2048; ++e) rows[r][e] = static_cast<int16_t>(r * 200 + e);
+    t.blocks[r] = rows[r];
   }
+  rows[64][1024] = kNoPointRow;  // the row of no point stays a 16-bit -999
   t.shift = 5;
   const int16_t codes[] = {0, -1, 0x7E00, -32736};
-  uint16_t out[4];
+  int16_t out[4];
   ConvertToDisplayCodes(t, codes, 4, out);
-  EXPECT_EQ(out[0], 64 * 500 + 1024);   // row 64, (0 - 1024) mod 2048
-  EXPECT_EQ(out[1], 63 * 500 + 1023);   // row 63, (2047 - 1024)
-  EXPECT_EQ(out[2], 127 * 500 + 2032);  // row 127, (1008 - 1024) mod 2048
-  EXPECT_EQ(out[3], 0 * 500 + 1);       // row 0, (1025 - 1024)
+  EXPECT_EQ(out[0], kNoPointRow);       // block 64, (0 - 1024) mod 2048
+  EXPECT_EQ(out[1], 63 * 200 + 1023);   // block 63, (2047 - 1024)
+  EXPECT_EQ(out[2], 127 * 200 + 2032);  // block 127, (1008 - 1024) mod 2048
+  EXPECT_EQ(out[3], 0 * 200 + 1);       // block 0, (1025 - 1024)
 }
 
 TEST(StandardDataStrategy, DescriptionsOfTheStoredRecord) {

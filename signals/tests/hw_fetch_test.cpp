@@ -17,6 +17,7 @@ namespace {
 class Chip : public cHwDataChip {
  public:
   bool IsReadable() const override { return readable; }
+  int32_t PipelineDelay() const override { return pipeline; }
   void SetReducer(int32_t m, int32_t d) override {
     mode = m;
     decimation = d;
@@ -45,7 +46,7 @@ class Chip : public cHwDataChip {
     return true;
   }
   bool readable = true;
-  int32_t mode = -1, decimation = 0, reads = 0, scalerWrites = 0;
+  int32_t mode = -1, decimation = 0, reads = 0, scalerWrites = 0, pipeline = 0;
 };
 
 class Board : public cHwDataNeighbours {
@@ -53,7 +54,19 @@ class Board : public cHwDataNeighbours {
   explicit Board(Chip* chip) : chip_(chip) {}
   cHwDataChip* ChipForSource(int32_t) override { return chip_; }
   bool IsRollMode() override { return roll; }
+  sHwReconstruction Reconstruction(int32_t) override { return recon; }
+  // A stand-in filter: every input word repeated `interpolation` times.
+  const int16_t* Reconstruct(int32_t, const int16_t* in, int32_t n, int32_t interpolation) override {
+    ++filterRuns;
+    filterInput = n;
+    filtered.assign(static_cast<size_t>(n) * interpolation, 0);
+    for (size_t i = 0; i < filtered.size(); ++i) filtered[i] = in[i / interpolation];
+    return filtered.data();
+  }
   bool roll = false;
+  sHwReconstruction recon;
+  std::vector<int16_t> filtered;
+  int32_t filterRuns = 0, filterInput = 0;
 
  private:
   Chip* chip_;
@@ -268,6 +281,45 @@ TEST(HwFetchRules, DigitalBitsPackLsbFirst) {
   }
   EXPECT_EQ(HwDigitalBit(6), 2);
   EXPECT_EQ(HwDigitalBit(21), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HwFetch, AFilteredRecordRunsTheSoftwareFilterWhenTheChipDoesNot) {
+  board->recon = sHwReconstruction{true, 4, 1, 2, 0};
+  st.FetchSamples(&signal, 10, 49, 40, 1, buffer, 1, d);
+  // Half the points plus the filter's margin are read; delay 1 + 4/2 - 1 = 2 samples.
+  EXPECT_EQ(board->filterRuns, 1);
+  EXPECT_EQ(board->filterInput, 40 / 2 + 4 + 3);
+  EXPECT_EQ(d.count, 40) << "limited to the request";
+  EXPECT_DOUBLE_EQ(d.xIncrement, 0.5e-6);
+  EXPECT_DOUBLE_EQ(d.xFirst, (5 + 2) * 1e-6 - 5e-4);
+  EXPECT_EQ(d.data, board->filtered.data());
+  EXPECT_EQ(d.derivation[kRawFiltered], 1);
+  // An odd first index starts one output point into the filtered words.
+  st.FetchSamples(&signal, 11, 50, 40, 1, buffer, 1, d);
+  EXPECT_EQ(d.data, board->filtered.data() + 1);
+  // Display codes of filtered words come from the display's table, never the chip's scaler.
+  chip.scalerWrites = 0;
+  st.FetchScaledLfd(&signal, 10, 49, 40, 0, buffer, 1, d);
+  EXPECT_EQ(st.Choice().scalerTouched, 0);
+}
+
+TEST_F(HwFetch, AChipWithAPipelineReconstructsItself) {
+  board->recon = sHwReconstruction{true, 4, 1, 2, 0};
+  chip.pipeline = 4;
+  st.FetchSamples(&signal, 10, 49, 40, 1, buffer, 1, d);
+  EXPECT_EQ(board->filterRuns, 0);
+  EXPECT_EQ(d.count, 40);
+}
+
+TEST_F(HwFetch, AnUnfilteredRequestIsShiftedByTheIndexOffset) {
+  board->recon.indexOffset = 5;
+  st.FetchSamples(&signal, 0, 9, 10, 1, buffer, 1, d);
+  ASSERT_EQ(d.count, 10);
+  EXPECT_EQ(static_cast<const int16_t*>(d.data)[0], Chip::Code(5));
 }
 
 }  // namespace

@@ -321,7 +321,7 @@ TEST(ScopeSignalTest, EmptyWindowShowsNoPoints) {
   auto s = MakeFunction();
   s->SetHorizontalStart(1.0, kContextWindow1);  // far right of the record
   s->GetWindowSig(0)->UpdateX();
-  EXPECT_TRUE(s->GetWindowSig(0)->X().empty);
+  EXPECT_NE(s->GetWindowSig(0)->X().status, kWindowValid);
   EXPECT_EQ(s->PointCount(*s), 0);
   s->SetHorizontalStart(0.0, kContextWindow1);
   s->GetWindowSig(0)->UpdateX();
@@ -420,8 +420,7 @@ TEST(ScopeSignalTest, SharedHolderDeletesTheManagerWithItsLastUser) {
   std::vector<std::unique_ptr<cDigitalSignal>> digital;
   for (int32_t id = 4; id < 8; ++id) {
     digital.push_back(std::make_unique<cDigitalSignal>(id, id - 4, t.st, t.h, t.v, nullptr));
-    const std::shared_ptr<sXWindowResult> x[2] = {std::make_shared<sXWindowResult>(),
-                                                  std::make_shared<sXWindowResult>()};
+    const std::shared_ptr<sXWindow> x[2] = {std::make_shared<sXWindow>(), std::make_shared<sXWindow>()};
     digital.back()->ShareBufferMgr(holder, x);
   }
   EXPECT_EQ(holder->UseCount(), 5);

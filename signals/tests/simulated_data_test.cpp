@@ -12,10 +12,10 @@ using datatest::Signal;
 
 // Display code = the sample's top 11 bits, so expectations can be computed.
 const sDisplayLookupTable& TopBitsTable() {
-  static uint16_t row[2048];
+  static int16_t row[2048];
   static sDisplayLookupTable t{};
-  for (int32_t e = 0; e < 2048; ++e) row[e] = static_cast<uint16_t>((e + 1024) & 2047);
-  for (auto& r : t.rows) r = row;
+  for (int32_t e = 0; e < 2048; ++e) row[e] = static_cast<int16_t>((e + 1024) & 2047);
+  for (auto& r : t.blocks) r = row;
   t.shift = 5;
   return t;
 }

@@ -93,21 +93,41 @@ TEST_F(HsStatusMachineTest, AbortGivesZero) {
     } else {
       status->Abort();
     }
+    // The state bits are gone; the abort bit reads back until the next arm clears it.
+    EXPECT_EQ(Status(), c.bank2 ? 0u : Acq::kAbort);
+    status->Arm(0);
     EXPECT_EQ(Status(), 0u);
   }
 }
 
 TEST_F(HsStatusMachineTest, ControlBitsReadBack) {
-  for (uint32_t bit : {0x1u, 0x8u, 0x4000u, 0x8000u, 0x100000u}) {
+  for (uint32_t bit : {0x1u, 0x2u, 0x4u, 0x8u, 0x4000u, 0x8000u, 0x100000u}) {
     plat::mmio::Store(reinterpret_cast<volatile uint32_t*>(board + 0x1004), bit);
     EXPECT_EQ(Status(), bit) << std::hex << bit;
     // One pair: the status word reads at either address, the control word writes at either.
     plat::mmio::Store(reinterpret_cast<volatile uint32_t*>(board + 0x1000), 0u);
     EXPECT_EQ(plat::mmio::Load(reinterpret_cast<volatile uint32_t*>(board + 0x1004)), 0u);
   }
-  for (uint32_t bit : {0x2u, 0x4u, 0x10u, 0x20u, 0x80u, 0x200u, 0x10000u}) {
+  for (uint32_t bit : {0x10u, 0x20u, 0x80u, 0x200u, 0x10000u, 0x40000u}) {
     plat::mmio::Store(reinterpret_cast<volatile uint32_t*>(board + 0x1004), bit);
     EXPECT_EQ(Status(), 0u) << std::hex << bit;
+  }
+}
+
+TEST_F(HsStatusMachineTest, TheInstrumentsRegisterTestPasses) {
+  // Idle, and again over a completed record: every pattern reads back and the word before the
+  // test is written back.
+  for (bool afterRecord : {false, true}) {
+    SCOPED_TRACE(afterRecord ? "after a record" : "idle");
+    if (afterRecord) {
+      Start();
+      status->ForceTrigger();
+      clock->AdvanceNs(Acq::kPreTriggerNs + Acq::kMinPostTriggerNs + Acq::kBusyNs);
+    }
+    const uint32_t before = Status();
+    uint32_t expected = 0, read = 0;
+    EXPECT_TRUE(status->TestRegisters(&expected, &read)) << std::hex << expected << " " << read;
+    EXPECT_EQ(Status() & Acq::kReadBack, before & Acq::kReadBack);
   }
 }
 

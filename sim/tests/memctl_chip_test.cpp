@@ -21,7 +21,6 @@ class MemCtlChipTest : public SimAcqTest {
  protected:
   void Init() {
     StartInstrument();
-    neighbours->forceOnStart = true;  // the family's start forces the calibration's record
     g_pQuillonUtil->Init();
   }
   void SetSource(const sim::cPatternSource::sPattern& p) {
@@ -80,6 +79,54 @@ TEST_F(MemCtlChipTest, InitFindsNothingAndTheRamCalibrationCentres) {
   EXPECT_TRUE(g_pQuillonUtil->Initialised());
   // The RAM calibration ran on every port of every chip and found its window (a failure would
   // have been reported): A at taps 3-9 and B from tap 14 centre it at entry 16.
+}
+
+TEST_F(MemCtlChipTest, TheRamCalibrationRecordEndsOnTheChipTimeOut) {
+  // Nothing forces the calibration's record: the master chip's time-out ends it.
+  root.WriteFile("drives/c/scope/cal/RamCal.csv", "stale");
+  StartInstrument();
+  g_pQuillonUtil->Init();
+  EXPECT_EQ(neighbours->errors, "");
+  EXPECT_EQ(Acq().Completed(), 1u);
+  // Every port of every chip centres at entry 16: coarse code 1, fine delay 4.
+  EXPECT_EQ(root.ReadFile("drives/c/scope/cal/RamCal.csv"),
+            "16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, \r\n");
+  const sRamTap mid = RamTapEntry(16);
+  EXPECT_EQ(mid.coarse, 1);
+  EXPECT_EQ(mid.fine, 4);
+}
+
+TEST_F(MemCtlChipTest, TheTimeOutWrittenByTheUtilityEndsTheRecord) {
+  StartInstrument();
+  g_pQuillonUtil->Init();
+  cQuillonChip& master = C(mgr->Master());
+  struct sCase {
+    uint32_t d;          // 0.5 ns x d
+    uint32_t register_;  // ticks of 128 ns, a partial one counting whole, plus 5
+  };
+  for (const sCase& c : {sCase{256, 6}, sCase{257, 7}, sCase{2560, 15}}) {
+    SCOPED_TRACE(c.d);
+    g_pQuillonUtil->SetAcqTimeout(&master, 1, 1, 0, c.d, 1);
+    {
+      std::lock_guard<std::mutex> hold(Acq().Mutex());
+      EXPECT_EQ(Acq().Chip(0).timeout, c.register_);
+    }
+    const uint64_t before = Acq().Completed();
+    char text[kQuillonTextSize] = {};
+    EXPECT_TRUE(g_pQuillonUtil->RunAcquisition(0, 0, text, 1)) << text;
+    EXPECT_EQ(Acq().Completed(), before + 1);
+  }
+  // Cleared (register 5): no time-out, and without a trigger the record never ends.
+  master.timerBlock.ClearCounters();
+  {
+    std::lock_guard<std::mutex> hold(Acq().Mutex());
+    EXPECT_EQ(Acq().Chip(0).timeout, 5u);
+  }
+  status->ClearForceTrigger();
+  status->Arm(1);
+  AllChips(1);
+  clock->AdvanceNs(10'000'000'000);
+  EXPECT_FALSE(status->IsAcqDone(status->ReadStatus()));
 }
 
 TEST_F(MemCtlChipTest, ReadyChainFollowsTheLatchAndTheArm) {

@@ -161,8 +161,8 @@ TEST_F(VelmarRegsTest, TheInstrumentsDacChipsReachTheirChannels) {
 // ---- Ostrel serial bus ----
 
 // The board's Ostrel outputs of chip n as bring-up makes them (0x1110 latches; data 0x1120,
-// second 0x1124, status 0x1128), with a read-back at the register level: zeros are shifted out
-// word by word, the highest first, and what comes back is taken from the second register.
+// second 0x1124, status 0x1128); a read-back takes what comes out of the chip from the second
+// register.
 class OstrelLink {
  public:
   OstrelLink(VelmarRegsTest& t, int32_t chip)
@@ -173,7 +173,7 @@ class OstrelLink {
         start_(t.At(Ostrel::kRegLatches), &shadow_, Ostrel::kStart, 0),
         frame_(t.At(Ostrel::kRegLatches), &shadow_, 0x40u << chip, 0),
         address_(t.At(Ostrel::kRegLatches), &shadow_, Ostrel::kAddressLine, 0),
-        out_(*this),
+        out_(&data_, &second_, &status_, &count_, &start_, &frame_),
         addr_(&data_, &second_, &status_, &count_, &start_, &frame_, &address_) {}
 
   cShiftReg* Chain(int32_t address, int32_t length) {
@@ -206,40 +206,10 @@ class OstrelLink {
   }
 
  private:
-  class cReadingOut final : public cOstrelSerialOut {
-   public:
-    explicit cReadingOut(OstrelLink& l)
-        : cOstrelSerialOut(&l.data_, &l.second_, &l.status_, &l.count_, &l.start_, &l.frame_),
-          l_(l) {}
-    int32_t Receive(uint8_t* buffer, int32_t count, int32_t) override {
-      l_.frame_.Write(1);
-      int32_t k = count / 32;
-      if (count % 32 != 0) Take(buffer, k, count % 32);
-      while (k-- > 0) Take(buffer, k, 32);
-      l_.frame_.Write(0);
-      return 1;
-    }
-
-   private:
-    void Take(uint8_t* buffer, int32_t word, int32_t bits) {
-      l_.count_.Write(static_cast<uint32_t>(bits - 1));
-      l_.data_.Write(0);
-      l_.start_.Write(1);
-      l_.start_.Write(0);
-      const uint32_t w = l_.second_.Read();
-      for (int32_t j = 0; j < bits; ++j) {
-        const int32_t i = word * 32 + j;
-        const uint8_t m = static_cast<uint8_t>(1u << (i % 8));
-        buffer[i / 8] = ((w >> j) & 1) ? buffer[i / 8] | m : buffer[i / 8] & ~m;
-      }
-    }
-    OstrelLink& l_;
-  };
-
   uint32_t shadow_ = 0;
   cHwReg<unsigned int> data_, second_, status_;
   cLatchBits<unsigned int> count_, start_, frame_, address_;
-  cReadingOut out_;
+  cOstrelSerialOut out_;
   cOstrelAddrSerialOut addr_;
   std::vector<std::unique_ptr<cShiftReg>> chains_;
 };

@@ -35,6 +35,26 @@ class Chip : public cHSChip {
     return a;
   }
   int32_t CurrentSegment() const override { return current; }
+  // Applying a window.
+  void ApplyConverter(bool recompute) override { converter = recompute ? 1 : 2; }
+  void WriteDivider(int32_t v) override { divider = v; }
+  void RefreshTimer() override { ++timerRefreshes; }
+  void SetClockLatches(int32_t a, int32_t b, int32_t c) override {
+    latches[0] = a;
+    if (b >= 0) latches[1] = b;
+    latches[2] = c;
+  }
+  int32_t ClockState() const override { return clockState; }
+  int32_t InputState() const override { return inputState; }
+  void SetDitherAmount(uint8_t a) override { ditherAmount = a; }
+  void RefreshReducers() override { ++reducerRefreshes; }
+  uint32_t PatternSeed() const override { return patternSeed; }
+  uint32_t SecondSeed(int32_t set) const override { return secondSeeds[set & 1]; }
+  uint32_t patternSeed = 0, secondSeeds[2] = {};
+  int32_t converter = 0, divider = -1, timerRefreshes = 0, reducerRefreshes = 0;
+  int32_t latches[3] = {-1, -1, -1};
+  int32_t clockState = 0, inputState = 0;
+  uint8_t ditherAmount = 0;
   void SetReadSegment(int32_t s) override { readSegment = s; }
   void SetWriteSegment(int32_t s) override { writeSegment = s; }
   int32_t SegmentCount() const override { return segments; }

@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "acquisition/acq_status.h"
+#include "acquisition/hs/hs_muxing_config.h"
 #include "acquisition/hs/hs_neighbours.h"
 #include "acquisition/hs/hs_rt_loops.h"
 #include "acquisition/hs/tests/hs_chip_double.h"
+#include "acquisition/trigger_search.h"
 #include "acquisition/window_template.h"
 #include "core/options.h"
 #include "signals/acq_record_words.h"
@@ -384,6 +386,77 @@ TEST_F(Loops, TheAveragingCounterStopsAtTheAverageCount) {
     EXPECT_EQ(signal->GetAcquisitionCount(), after) << before;
   }
   DeleteSignalMgr();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Loops, ACompleteSumIsNormalisedIntoTheAverage) {
+  EnsureSignalMgr(sSignalMgrConfig());
+  cScopeSignal* signal = g_pSignalMgr->Signal(0);
+  cSignalBufferMgr* buffers = signal->GetBufferMgr();
+  window.recordLength[0] = 8;
+  ASSERT_TRUE(buffers->AllocTypedBuffer(2, 16));
+  ASSERT_TRUE(buffers->AllocTypedBuffer(3, 32));
+  buffers->FillTypedShorts(2, 8, 0);
+  buffers->FillTypedWords(3, 8, 0);
+  signal->SetAcquisitionCount(0);
+  signal->SetAveragingCount(2, kContextCurrent);
+  record.averaging = 1;
+  Sources({0});
+  cHSImplAvgAcqLoop loop;
+  loop.Prepare(&record);
+  EXPECT_NE(record.postProcess, nullptr) << "summing installs the normaliser";
+  chips.Get(0)->trigger = 5000;
+  ASSERT_EQ(loop.Run(&record), kAcqGoOn);
+  const auto* hi = reinterpret_cast<const int16_t*>(buffers->GetTypedBuffer(2));
+  const auto* lo = reinterpret_cast<const uint16_t*>(buffers->GetTypedBuffer(3));
+  const int32_t start = AcqRecordWords(0).startAddress;
+  const int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(hi[0])) << 16 | lo[0]);
+  EXPECT_EQ(sum, hsdouble::Sample(0, static_cast<uint32_t>(start))) << "one of two: still a sum";
+  ASSERT_EQ(loop.Run(&record), kAcqGoOn);
+  // Two equal acquisitions: the average is the sample itself, in the high word.
+  for (int32_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(hi[i], hsdouble::Sample(0, static_cast<uint32_t>(start + i))) << i;
+    EXPECT_EQ(lo[i], 0) << i;
+  }
+  record.postProcess = nullptr;
+  record.averaging = 0;
+  DeleteSignalMgr();
+}
+
+TEST_F(Loops, AQualifyingSearchBeforeTheFirstTriggerKeepsTheSignalsWords) {
+  cHSMuxingConfig mux(nullptr, 1, 1, &chips);
+  g_HSLoopBoard.muxing = &mux;
+  const int32_t firstSeen = g_FirstTriggerSeen.load();
+  Sources({0});
+  window.segmentWord[0] = 77;
+  AcqRecordWords(0).segmentWord = 5;
+  for (int32_t seen : {0, 1}) {
+    g_FirstTriggerSeen.store(seen);
+    AcqRecordWords(0).segmentWord = 5;
+    cHSImplTrigQualAcqLoop loop;
+    loop.Prepare(&record);
+    EXPECT_EQ(AcqRecordWords(0).segmentWord, 77) << "the window is applied for the search";
+    EXPECT_EQ(loop.Run(&record), kAcqGoOn);
+    EXPECT_EQ(AcqRecordWords(0).segmentWord, seen ? 77 : 5) << seen;
+  }
+  g_FirstTriggerSeen.store(firstSeen);
+  AcqRecordWords(0) = sAcqRecordWords{};
+}
+
+TEST_F(Loops, AnAcquiredRecordKeepsTheSeedsItWasReadInWith) {
+  cHSImplNormAcqLoop loop;
+  Sources({0});
+  chips.Get(0)->patternSeed = 0xBEEF;
+  chips.Get(0)->secondSeeds[0] = 0x1234;
+  chips.Get(0)->secondSeeds[1] = 0x5678;
+  loop.Prepare(&record);
+  ASSERT_EQ(loop.Run(&record), kAcqGoOn);
+  EXPECT_EQ(AcqRecordWords(0).prbsSeed, 0xBEEFu);
+  EXPECT_EQ(AcqRecordWords(0).secondSeed, 0x1234u);
+  AcqRecordWords(0) = sAcqRecordWords{};
 }
 
 }  // namespace

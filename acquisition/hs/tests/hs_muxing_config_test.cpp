@@ -4,6 +4,7 @@
 
 #include "acquisition/acq_hw_vars.h"
 #include "acquisition/hs/tests/hs_chip_double.h"
+#include "acquisition/window_template.h"
 #include "hardware/chips/ostrel_access.h"
 
 namespace {
@@ -44,6 +45,43 @@ TEST(HSMuxingConfig, TheConvertersHearOfEveryNewMode) {
   ostrel.mode = -1;
   m.SetMuxingMode(0);
   EXPECT_EQ(ostrel.mode, -1) << "an unchanged mode is not passed on";
+}
+
+TEST(HSMuxingConfig, ApplyingAWindowSetsUpEveryChip) {
+  hsdouble::Chips chips(6);
+  cHSMuxingConfig m(nullptr, 1, 1, &chips);
+  sWindowRecord w;
+  w.segmentCounter[0] = 1;  // analog chips recompute their converters
+  w.segmentCounter[1] = 0;
+  w.segmentWord[4] = 1;
+  w.segmentWord[5] = -1;
+  w.decimation[0].ditherAmount = 9;
+  chips.Get(4)->kind = 3;
+  chips.Get(5)->kind = 3;
+  chips.Get(5)->clockState = 3;
+  chips.Get(0)->inputState = 1;
+  chips.Get(1)->clockState = 3;
+  chips.Get(1)->latches[1] = 7;
+  m.ApplyWindowToChips(w, 0x1);
+  const struct {
+    int32_t slot, converter, divider, latch0, latch1, latch2, reducerRefreshes;
+  } cases[] = {
+      {0, 1, 0, 0, 1, 0, 1},    // analog: from the input's state
+      {1, 1, 0, 0, 7, 0, 1},    // a held clock keeps the middle latch
+      {4, 2, 0, 1, 1, 1, 0},    // digital, segment word 1
+      {5, 2, -1, 1, -1, 1, 0},  // segment word -1: divider left; held clock
+  };
+  for (const auto& c : cases) {
+    hsdouble::Chip* chip = chips.Get(c.slot);
+    EXPECT_EQ(chip->converter, c.converter) << c.slot;
+    EXPECT_EQ(chip->divider, c.divider) << c.slot;
+    EXPECT_EQ(chip->latches[0], c.latch0) << c.slot;
+    EXPECT_EQ(chip->latches[1], c.latch1) << c.slot;
+    EXPECT_EQ(chip->latches[2], c.latch2) << c.slot;
+    EXPECT_EQ(chip->reducerRefreshes, c.reducerRefreshes) << c.slot;
+    EXPECT_EQ(chip->timerRefreshes, 1) << c.slot;
+  }
+  EXPECT_EQ(chips.Get(0)->ditherAmount, 9);
 }
 
 }  // namespace

@@ -1,16 +1,19 @@
 #include "hardware/chips/ostrel/ostrel_mgr.h"
 
-#include <thread>
+#include <cmath>
 
+#include "acquisition/hw_faults.h"
 #include "acquisition/scope_timer.h"
 #include "core/instrument_info.h"
+#include "hardware/chips/ostrel/ostrel_access_view.h"
 #include "hardware/chips/ostrel/ostrel_cal_mgr.h"
 #include "hardware/chips/ostrel/ostrel_chip.h"
 #include "hardware/chips/ostrel/ostrel_if.h"
+#include "platform/os/clock.h"
 
 cOstrelMgr* g_pOstrelMgr = nullptr;
 
-cOstrelMgr::cOstrelMgr() = default;
+cOstrelMgr::cOstrelMgr() : view_(std::make_unique<cOstrelMgrView>(*this)) {}
 
 cOstrelMgr::~cOstrelMgr() {
   if (g_pOstrelMgr == this) g_pOstrelMgr = nullptr;
@@ -30,6 +33,7 @@ cOstrelChip* cOstrelMgr::AddChip(int32_t n, std::unique_ptr<cOstrelChip> chip,
                                  std::unique_ptr<cOstrelCalMgr> calMgr) {
   if (!ValidChip(n) || !chip) return nullptr;
   chips_[n] = std::move(chip);
+  chipViews_[n] = std::make_unique<cOstrelChipView>(*chips_[n]);
   ptestStart_[n] = ptest;
   toggle_[n] = toggle;
   bistStart_[n] = bist;
@@ -54,6 +58,7 @@ cOstrelChip* cOstrelMgr::MakeChip(int32_t n, cHWSerialOut* dataOut, cHWSerialOut
 void cOstrelMgr::DeleteChips() {
   for (int32_t n = 0; n < kChips; ++n) {
     calMgrs_[n].reset();
+    chipViews_[n].reset();
     chips_[n].reset();
   }
   created_ = 0;
@@ -79,6 +84,13 @@ cOstrelCalMgr* cOstrelMgr::GetCalMgrForChannel(int32_t c) const {
 
 cOstrelIF* cOstrelMgr::GetInterface(int32_t n) const {
   return ValidChip(n) ? interfaces_[n].get() : nullptr;
+}
+
+cOstrelMgrAccess* cOstrelMgr::Access() { return view_.get(); }
+
+cOstrelChipAccess* cOstrelMgr::GetChipAccessForChannel(int32_t c) const {
+  if (c < 0 || c >= kChannels) return nullptr;
+  return ValidChip(channelToChip_[c]) ? chipViews_[channelToChip_[c]].get() : nullptr;
 }
 
 bool cOstrelMgr::IsChipCreated(int32_t n) const { return ValidChip(n) && (created_ >> n) & 1u; }
@@ -115,9 +127,22 @@ void cOstrelMgr::ProgramAllChips() {
   }
 }
 
-void cOstrelMgr::WaitOnBistTimer(double seconds) {
+bool cOstrelMgr::WaitOnBistTimer(double seconds) {
+  const uint64_t deadline =
+      plat::clock::Now() +
+      static_cast<uint64_t>(std::ceil((seconds + kBistTimerGraceSeconds) * 1e3));
   g_ScopeTimerTable.Start(kBistTimer, seconds, nullptr);
-  while (!g_ScopeTimerTable.IsExpired(kBistTimer)) std::this_thread::yield();
+  while (!g_ScopeTimerTable.IsExpired(kBistTimer)) {
+    if (plat::clock::Now() >= deadline) {
+      g_ScopeTimerTable.Stop(kBistTimer);
+      ReportHwTimeout(eHwTimeout::kOstrelBist,
+                      "the Ostrel memory self test's timer never expired; the results were read "
+                      "after the longest wait");
+      return false;
+    }
+    plat::Sleep(1);
+  }
+  return true;
 }
 
 int32_t cOstrelMgr::RunMemoryBist(int32_t selector, int32_t kind) {

@@ -8,7 +8,9 @@
 // channels and restarts the clocks. The family bring-up publishes the one manager of the board in
 // g_pOstrelMgr, through which the chips reach it; the manager clears it again when it goes.
 //
-// The manager also keeps the channel-muxing mode the hardware layer sets for the chips.
+// The manager also keeps the channel-muxing mode the hardware layer sets for the chips. That
+// layer reaches the manager and its chips through Access() (hardware/chips/ostrel_access.h), a
+// view the manager owns that forwards to these objects.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -19,7 +21,11 @@
 class cHWSerialOut;
 class cOstrelCalMgr;
 class cOstrelChip;
+class cOstrelChipAccess;
+class cOstrelChipView;
 class cOstrelIF;
+class cOstrelMgrAccess;
+class cOstrelMgrView;
 struct sOstrelCalTable;
 
 class cOstrelMgr {
@@ -36,6 +42,10 @@ class cOstrelMgr {
   static constexpr int32_t kBistTimer = 34;
   static constexpr double kBistSeconds = 0.004;
   static constexpr double kPtestSeconds = 0.86;
+  // A self-test wait whose timer has not expired this long after it should have (a board whose
+  // timer never ticks) gives up: the time-out is reported and counted (eHwTimeout::kOstrelBist)
+  // and the results are read, the chips having had more than their time.
+  static constexpr double kBistTimerGraceSeconds = 1.0;
 
   cOstrelMgr();
   virtual ~cOstrelMgr();
@@ -61,7 +71,8 @@ class cOstrelMgr {
   // For chips 0-3: the three lines to 0, then the chip's complete programming.
   virtual void ProgramAllChips();
   // Runs the memory self test (kind 0 BIST, 1 Ptest, 2 both) on one chip (0-3) or all (4 or
-  // more); answers bit n set for each chip whose test failed, -1 for a negative selector.
+  // more); answers bit n set for each chip whose test failed, -1 for a negative selector. Each of
+  // its waits is bounded (kBistTimerGraceSeconds).
   virtual int32_t RunMemoryBist(int32_t selector, int32_t kind);
   virtual int32_t RunMemoryBistAll() { return RunMemoryBist(kAllChips, kBistAndPtest); }
   // Flips the toggle line of the selected chips.
@@ -79,6 +90,12 @@ class cOstrelMgr {
 
   cOstrelIF* GetInterface(int32_t n) const;
   bool IsChipCreated(int32_t n) const;
+
+  // The manager as the HS hardware layer uses it (lives as long as the manager).
+  cOstrelMgrAccess* Access();
+  // The HS layer's view of the chip serving acquisition channel c (null where GetChipForChannel
+  // is null).
+  cOstrelChipAccess* GetChipAccessForChannel(int32_t c) const;
 
   // The channel-muxing mode and whether muxing is on, as the hardware layer last set them.
   void SetMuxingMode(int32_t mode) { muxingMode_ = mode; }
@@ -108,11 +125,14 @@ class cOstrelMgr {
  private:
   static bool ValidChip(int32_t n) { return n >= 0 && n < kChips; }
   static void SetLine(cLatchBits<unsigned int>* line, int32_t value);
-  void WaitOnBistTimer(double seconds);
+  // False when the wait gave up (reported).
+  bool WaitOnBistTimer(double seconds);
 
   std::array<std::unique_ptr<cOstrelChip>, kChips> chips_;
   std::array<std::unique_ptr<cOstrelCalMgr>, kChips> calMgrs_;
   std::array<std::unique_ptr<cOstrelIF>, kChips> interfaces_;
+  std::array<std::unique_ptr<cOstrelChipView>, kChips> chipViews_;
+  std::unique_ptr<cOstrelMgrView> view_;
   std::array<cLatchBits<unsigned int>*, kChips> toggle_{};
   std::array<cLatchBits<unsigned int>*, kChips> bistStart_{};
   std::array<cLatchBits<unsigned int>*, kChips> ptestStart_{};

@@ -2,15 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <future>
 #include <string>
 #include <vector>
 
+#include "acquisition/acq_hw_vars.h"
+#include "acquisition/hs/hs_muxing_config.h"
+#include "acquisition/hs/hs_window_template.h"
+#include "acquisition/hw_faults.h"
+#include "acquisition/scope_timer.h"
 #include "acquisition/shift_reg.h"
 #include "hardware/chips/ostrel/ostrel_cal_mgr.h"
 #include "hardware/chips/ostrel/ostrel_chip.h"
 #include "hardware/chips/ostrel/ostrel_if.h"
 #include "hardware/chips/ostrel/tests/ostrel_fake_bus.h"
 #include "hardware/chips/ostrel/tests/ostrel_test_env.h"
+#include "hardware/chips/ostrel_access.h"
+#include "platform/os/clock.h"
 
 namespace {
 
@@ -144,6 +154,40 @@ TEST_F(OstrelMgr, MemoryBistOfAllChipsReportsEachFailure) {
   EXPECT_TRUE(bus.log.empty());
 }
 
+// A board whose timer never ticks (the hardware is there, but no timer thread serves it): each
+// wait of the self test gives up once its time and the grace have passed on the clock, says so,
+// and the results are still read.
+TEST_F(OstrelMgr, MemoryBistGivesUpOnATimerThatNeverExpires) {
+  CreateChips();
+  BistPasses();
+  const struct {
+    int32_t kind, waits;
+  } cases[] = {{cOstrelMgr::kBist, 1}, {cOstrelMgr::kPtest, 1}, {cOstrelMgr::kBistAndPtest, 2}};
+  for (const auto& c : cases) {
+    plat::clock::VirtualClock clock;
+    g_HwPresent.store(1);
+    const uint64_t before = HwTimeoutCount(eHwTimeout::kOstrelBist);
+    auto run = std::async(std::launch::async, [&] { return mgr.RunMemoryBist(1, c.kind); });
+    for (int32_t w = 0; w < c.waits; ++w) {
+      ASSERT_TRUE(plat::clock::VirtualClock::AwaitBlocked(1)) << c.kind;
+      // Just short of the bound the wait goes on; at it, it gives up.
+      const double bound = (c.kind == cOstrelMgr::kPtest || w == 1 ? cOstrelMgr::kPtestSeconds
+                                                                   : cOstrelMgr::kBistSeconds) +
+                           cOstrelMgr::kBistTimerGraceSeconds;
+      const uint64_t ms = static_cast<uint64_t>(std::ceil(bound * 1e3));
+      clock.Advance(ms - 1);
+      ASSERT_TRUE(plat::clock::VirtualClock::AwaitBlocked(1)) << c.kind;
+      EXPECT_EQ(HwTimeoutCount(eHwTimeout::kOstrelBist), before + w) << c.kind;
+      clock.Advance(1);
+    }
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(30)), std::future_status::ready) << c.kind;
+    EXPECT_EQ(run.get(), 0) << c.kind << ": the passing results were read";
+    EXPECT_EQ(HwTimeoutCount(eHwTimeout::kOstrelBist), before + c.waits) << c.kind;
+    EXPECT_TRUE(g_ScopeTimerTable.IsExpired(cOstrelMgr::kBistTimer)) << "the timer was stopped";
+    g_HwPresent.store(0);
+  }
+}
+
 TEST_F(OstrelMgr, ToggleTwiceLeavesTheLineAsItWas) {
   CreateChips();
   toggle[1]->Write(1);
@@ -188,6 +232,45 @@ TEST_F(OstrelMgr, MuxingModeAndTheGlobalManager) {
     g_pOstrelMgr = &other;
   }
   EXPECT_EQ(g_pOstrelMgr, nullptr);
+}
+
+// The HS layer holds the manager's view: the muxing configuration's notices and the window
+// template's reads land on the real manager and chips, and the chips' chains go out.
+TEST_F(OstrelMgr, TheHsLayerReachesTheRealChipsThroughTheManagersView) {
+  CreateChips();
+  cOstrelMgrAccess* access = mgr.Access();
+  ASSERT_NE(access, nullptr);
+  cAcqHwVars vars;
+  cHSMuxingConfig mux{&vars, 1, 1000000, nullptr, access};
+  mux.OnMuxingModeChange(2);
+  EXPECT_EQ(mgr.GetMuxingMode(), 2);
+  EXPECT_EQ(mgr.IsMuxingOn(), 1);
+  mux.OnMuxingModeChange(0);
+  EXPECT_EQ(mgr.IsMuxingOn(), 0);
+
+  cSourceTimingTable timing;
+  cHSWindowTemplate t{&timing, &vars, &mux, nullptr, access};
+  t.st.windowMode = 1;  // the converters' path
+  ASSERT_TRUE(mgr.GetChip(2)->WriteField(38, 5));
+  EXPECT_EQ(t.GetSourceRecordPoints(2), 400) << "80 samples per readout block of chip 2";
+
+  cOstrelChipAccess* adc = access->GetChip(3);
+  ASSERT_NE(adc, nullptr);
+  adc->SetSampleMode(2, 1);
+  EXPECT_EQ(mgr.GetChip(3)->GetSampleMode(), 2);
+  EXPECT_EQ(mgr.GetChip(3)->GetSubMode(), 1);
+  adc->WriteField(39, 321);
+  EXPECT_EQ(mgr.GetChip(3)->GetReadoutStart(), 321u);
+  bus.log.clear();
+  adc->WriteReadoutChain();
+  Log sent{"A7"};
+  sent.insert(sent.end(), 8, "D7");  // ACQ_CTL goes out eight times
+  EXPECT_EQ(bus.log, sent);
+  EXPECT_EQ(adc->GetTimeStep(), mgr.GetChip(3)->GetTimeStep());
+
+  EXPECT_EQ(access->GetChip(6), nullptr);
+  mgr.DeleteChips();
+  EXPECT_EQ(access->GetChip(3), nullptr) << "no view outlives its chip";
 }
 
 }  // namespace

@@ -1,0 +1,179 @@
+// A trace on the screen of the running program: without instrument hardware ("noscope") the
+// simulated data strategy serves a known record in channel 1, the signal is switched on and
+// redisplayed, and the composed screen shows the grid in the waveform pane and the trace in
+// channel 1's palette colour at the rows the look-up table gives.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "display/display_manager.h"
+#include "display/display_mirror.h"
+#include "display/monolite_graphics.h"
+#include "gui/waveform_wnd.h"
+#include "platform/ui/compositor.h"
+#include "platform/ui/gfx_png.h"
+#include "platform/ui/message.h"
+#include "platform/ui/testkit/ui_testkit.h"
+#include "platform/ui/testkit/x_server.h"
+#include "platform/ui/window.h"
+#include "platform/ui/x11_presenter.h"
+#include "settings/palette.h"
+#include "signals/buffer_mgr.h"
+#include "signals/display_lookup.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_buffer_mgr.h"
+#include "signals/signal_display.h"
+#include "signals/signal_mgr.h"
+#include "signals/window_sig.h"
+#include "testing/shown_record.h"
+#include "testing/temp_root.h"
+
+namespace {
+
+constexpr int32_t kPoints = 1000;
+
+COLORREF Palette(int32_t index) {
+  const RgbColour c = g_ScopePalette.GetColor(index);
+  return RGB(RgbRed(c), RgbGreen(c), RgbBlue(c));
+}
+
+// One period of a sine of 3 V in 1 mV codes.
+int16_t Sample(int32_t i) {
+  return static_cast<int16_t>(std::lround(3000.0 * std::sin(2 * M_PI * i / kPoints)));
+}
+
+class TraceScreenTest : public vantor::testing::TempRootTest {
+ protected:
+  // Starts the program without hardware, puts the known record into channel 1, switches it on
+  // and redisplays it.
+  void ShowChannelOne() {
+    app = std::make_unique<CScopeApp>("-noscope");
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_NE(g_pWaveformWnd, nullptr);
+    ASSERT_NE(g_pOffscreen, nullptr);
+    EnsureSignalMgr();
+    ASSERT_NE(g_pSignalMgr, nullptr);
+    EnableSimulatedData();
+    s = g_pSignalMgr->Signal(0);
+    ASSERT_NE(s, nullptr);
+    record = vantor::testing::ShowRecord(*s, kPoints, Sample);
+    ASSERT_NE(record, nullptr);
+    s->Redisplay();
+    ASSERT_TRUE(DrawnSignals().Test(0));
+    g_pOffscreen->Update();
+    ui::testkit::PumpUntilIdle();
+  }
+  void Close() {
+    ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+    EXPECT_EQ(app->Run(), 0);
+    app.reset();
+  }
+  // Samples of the trace away from the grid lines and from other windows of the program: the
+  // screen pixel at (or a row next to) the sample's look-up row, against the colour.
+  void ExpectTraceRows(const gfx::Surface& screen, COLORREF colour) {
+    const RECT grid = g_pWaveformWnd->GetGridScreenRect();
+    const sDisplayLookupTable* table = s->GetDisplay()->GetLookUp();
+    ASSERT_NE(table, nullptr);
+    const sXWindowBlock& b = s->GetWindowSig(0)->X().attribute;
+    ASSERT_GT(b.pixelsPerSample, 0.0);
+    // Other windows of the program (a start-up notice) may still lie over the screen's middle.
+    static std::vector<RECT> covers;
+    static HWND mainWindow;
+    covers.clear();
+    mainWindow = app->GetMainWindow();
+    ui::EnumWindows(
+        [](HWND h, LPARAM) -> BOOL {
+          RECT r;
+          if (h != mainWindow && ui::IsWindowVisible(h) && ui::GetWindowRect(h, &r))
+            covers.push_back(r);
+          return TRUE;
+        },
+        0);
+    auto covered = [](int32_t x, int32_t y) {
+      for (const RECT& r : covers)
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+      return false;
+    };
+    int32_t columns = 0, found = 0;
+    for (int32_t i = 0; i < kPoints; i += 7) {
+      const int32_t x = static_cast<int32_t>(i * b.pixelsPerSample + b.xFirst);
+      const int32_t row = CodeToY(*table, record[i]);
+      // The grid's own lines lie over the board's picture.
+      const bool onGridLine = x == 0 || grid.left + x == (grid.left + grid.right) / 2 ||
+                              grid.left + x == grid.right - 1;
+      if (onGridLine || covered(grid.left + x, grid.top + row)) continue;
+      ++columns;
+      bool hit = false;
+      for (int32_t d = -1; d <= 1 && !hit; ++d)
+        hit = screen.GetPixel(grid.left + x, grid.top + row + d) == colour;
+      found += hit;
+    }
+    EXPECT_GT(columns, kPoints / 7 / 2);
+    EXPECT_EQ(found, columns);
+    EXPECT_EQ(CodeToY(*table, 0), (grid.bottom - grid.top - 1) / 2);  // 0 V on the centre row
+  }
+
+  ui::testkit::BoxScript boxes;
+  std::unique_ptr<CScopeApp> app;
+  cScopeSignal* s = nullptr;
+  int16_t* record = nullptr;
+};
+
+TEST_F(TraceScreenTest, ChannelOneShowsInItsColourOnTheGrid) {
+  ShowChannelOne();
+  const auto screen = ui::ComposeScreen();
+  ASSERT_TRUE(screen);
+  if (const char* dump = std::getenv("VANTOR_SCREEN_DUMP")) {
+    const auto png = gfx::EncodePng(*screen);
+    if (FILE* f = std::fopen(dump, "wb")) {
+      std::fwrite(png.data(), 1, png.size(), f);
+      std::fclose(f);
+    }
+  }
+  // The grid lies in the waveform pane at 6,28 632 x 380, outlined in the grid colour.
+  const RECT grid = g_pWaveformWnd->GetGridScreenRect();
+  EXPECT_GE(grid.left, 6);
+  EXPECT_LE(grid.right, 6 + 632);
+  EXPECT_GE(grid.top, 28);
+  EXPECT_LE(grid.bottom, 28 + 380);
+  EXPECT_EQ(screen->GetPixel(grid.left, grid.top + 5), Palette(31));
+  EXPECT_EQ(screen->GetPixel(grid.right - 1, grid.top + 5), Palette(31));
+  EXPECT_EQ(screen->GetPixel((grid.left + grid.right) / 2, grid.top + 5),
+            Palette(31));  // the centre line
+  // Away from the trace and the lines, the board's empty planes.
+  EXPECT_EQ(screen->GetPixel(grid.left + 100, grid.bottom - 5), Palette(GetLookupIndex(0)));
+  ExpectTraceRows(*screen, Palette(21));
+  Close();
+  for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
+}
+
+// The same frame in the desktop window, read back from a private X server.
+TEST_F(TraceScreenTest, TheDesktopWindowShowsTheSameTrace) {
+  ui::testkit::PrivateXServer server;
+  std::string why;
+  if (!server.Start(&why)) GTEST_SKIP() << why;
+  std::unique_ptr<ui::X11Presenter> desktop =
+      ui::X11Presenter::Open(server.Display().c_str(), &why);
+  ASSERT_TRUE(desktop) << why;
+  ShowChannelOne();
+  const auto composed = ui::ComposeScreen();
+  ASSERT_TRUE(composed);
+  desktop->PresentFrame();
+  const auto shown = desktop->ReadBack();
+  ASSERT_TRUE(shown);
+  ExpectTraceRows(*shown, Palette(21));
+  const RECT grid = g_pWaveformWnd->GetGridScreenRect();
+  for (int32_t y = grid.top; y < grid.bottom; y += 3)
+    for (int32_t x = grid.left; x < grid.right; x += 3)
+      ASSERT_EQ(shown->GetPixel(x, y), composed->GetPixel(x, y)) << x << "," << y;
+  desktop.reset();
+  Close();
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// The simulated memory controller's read-out: samples per second that the instrument's DMA
+// read-out (cQuillonUtil::Readout) gets from a chip model (16-bit words delivered, and the stored
+// samples they cover), in reducer mode 1 (every sample) and mode 4 (max/min pairs of 16
+// samples), for a noisy ramp with the corrector, scaler and dither at work. The baseline,
+// measured in the same run, is a plain memcpy of the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "bench/bench_root.h"
+#include "sim/tests/sim_instrument_rig.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr uint32_t kCount = 1 << 16;  // 16-bit words per read-out
+constexpr int32_t kSlot = 0;
+
+double Readout(sBufferDesc& buf) {
+  const auto t0 = Clock::now();
+  char text[kQuillonTextSize] = {};
+  if (!g_pQuillonUtil->Readout(kSlot, 0, kCount, &buf, 0, text, 0)) std::abort();
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+double Copy(std::vector<int16_t>& dst, const std::vector<int16_t>& src) {
+  const auto t0 = Clock::now();
+  std::memcpy(dst.data(), src.data(), src.size() * sizeof(int16_t));
+  benchmark::DoNotOptimize(dst.data());
+  benchmark::ClobberMemory();
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void BM_Readout(benchmark::State& state) {
+  const int32_t mode = static_cast<int32_t>(state.range(0));
+  const int32_t interval = static_cast<int32_t>(state.range(1));
+  cBenchRoot root(cBenchRoot::kBecomeRoot);
+  sim_rig::cSimInstrument rig;
+  if (!rig.Open()) {
+    state.SkipWithError("no simulated device");
+    return;
+  }
+  {
+    sim::cPatternSource::sPattern p = sim::cPatternSource::Ramp(3, 1);
+    p.noiseCodes = 2;
+    std::lock_guard<std::mutex> hold(rig.Acq().Mutex());
+    rig.Acq().SetSource(std::make_shared<sim::cPatternSource>(p));
+  }
+  rig.StartInstrument();
+  g_pQuillonUtil->Init();
+  char text[kQuillonTextSize] = {};
+  sBufferDesc buf;
+  cQuillonChip& chip = *rig.mgr->Live(kSlot);
+  chip.linCor.SetPrbsScaling(4);
+  chip.reducer.SetDecimationMode(mode);
+  chip.reducer.SetInterval(interval);
+  if (!g_pQuillonUtil->RunAcquisition(1, 0, text, 1) ||
+      !g_pQuillonUtil->AllocReadoutBuffer(-1, kSlot, kCount, &buf)) {
+    state.SkipWithError("no record");
+    rig.Close();
+    return;
+  }
+  std::vector<int16_t> src(kCount, 0x1234), dst(kCount);
+  double model = 0, plain = 0;
+  for (auto _ : state) {
+    model += Readout(buf);
+    plain += Copy(dst, src);
+  }
+  const double n = static_cast<double>(state.iterations()) * kCount;
+  state.counters["samples_per_s"] = n / model;
+  // Stored samples the read-out went through: a max/min pair covers `interval` of them.
+  state.counters["stored_samples_per_s"] = n * interval / (mode == 4 ? 2 : 1) / model;
+  state.counters["baseline_samples_per_s"] = n / plain;
+  state.counters["ratio"] = model / plain;
+  rig.Close();
+}
+BENCHMARK(BM_Readout)->Args({1, 1})->Args({4, 16})->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,103 @@
+// The display manager: the bookkeeping core of the waveform display. Which signals are shown
+// and in which window, the palette colour and board colour entry of each signal, the four signal
+// sets through which drawing, erasing and redrawing are coordinated between the GUI and the
+// analyzer thread, and the redisplay entry points. Free functions over global state.
+//
+// The per-signal display flags live in the signals' analysis records (displayWord[0] and [1]:
+// 0x01 shown in this window, 0x02 a colour-grade source instead of a trace (window 0), 0x04 the
+// zoom flag (window 0), 0x08 vectors, 0x10 and 0x20 reference marker shown).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/signal_set.h"
+
+constexpr uint32_t kShownInWindow = 0x01;
+constexpr uint32_t kColourGradeSource = 0x02;
+constexpr uint32_t kZoomFlag = 0x04;
+constexpr uint32_t kVectorsFlag = 0x08;
+constexpr uint32_t kReferenceMarkerFlags = 0x30;
+// Display-change flags of a signal (in its vertical change bits).
+constexpr uint32_t kDisplayChanged = 0x04;
+
+// Routing groups: the signals that share one drawing plane.
+constexpr int32_t kRoutingGroupCount = 13;
+constexpr int32_t kRoutingPinned = 5;
+constexpr int32_t kRoutingMemories = 9;
+constexpr int32_t kRoutingDatabase = 10;
+
+// What the display manager needs of the settings and panels above the display. Installed by the
+// application; the defaults answer from the display flags alone.
+class cDisplayManagerNeighbours {
+ public:
+  virtual ~cDisplayManagerNeighbours() = default;
+  // The setting that switches a signal on (the channel's display item, a function's, ...); with
+  // pending the shadow copy. The default: bit 0x01 of either display flags word.
+  virtual bool DisplaySetting(int32_t id, bool pending);
+  virtual bool DigitalMarkerPanelShown() { return false; }
+  // Signals whose display just changed: measurement sources, readouts, label bar.
+  virtual void DisplayChanged(int32_t /*id*/, bool /*on*/) {}
+  // The actions flagged since the last frame (e-mail on trigger, the trigger count, the
+  // next-trigger notice), run once at the end of a frame unless the acquisition asks every loop.
+  virtual void RunFrameActions() {}
+};
+cDisplayManagerNeighbours& DisplayManagerNeighbours();  // never null
+void InstallDisplayManagerNeighbours(
+    std::unique_ptr<cDisplayManagerNeighbours> impl);  // null: defaults
+
+// The four sets (ids 0-55).
+sSignalSet& DrawnSignals();
+sSignalSet& RedrawSignals();
+sSignalSet& UpdatedSignals();
+sSignalSet& ErasedSignals();
+
+int32_t IsSignalDisplayed(int32_t id, const int32_t* pending = nullptr);
+bool IsShownInMainWindow(int32_t id);
+uint32_t DisplayFlags(int32_t id, int32_t window);
+void SetDisplayFlags(int32_t id, int32_t window, uint32_t flags);
+
+// Palette colours (indexes of the display palette).
+int32_t GetSignalColorIndex(int32_t id);
+int32_t GetSourceColorIndex(int32_t source);
+// The display board's colour entry (0-15) of a signal: channels 1-4 and the functions computed
+// from them 1-4, digital channels 5, buses 6 (every plane bit), memories and the histogram 9 (the
+// histogram plane), the database 10, any other 0.
+int32_t SignalColourEntry(int32_t id);
+
+int32_t RoutingGroup(int32_t id);
+const sSignalSet& RoutingGroupSignals(int32_t group);
+void SetRoutingGroupPinned(int32_t id);
+void SetRoutingGroupByKind(int32_t id);
+
+// Switching signals on and off (inside the settings bracket).
+int32_t DisplaySignalOn(int32_t id);
+void DisplaySignalOff(int32_t id, int32_t flag);
+
+// Brings the screen up to date: the signals to redraw that are not drawn are redisplayed now
+// (immediate) or by the analyzer (which is run and waited for), then the updated members of each
+// redrawn plane. Empties the redraw, updated and erased sets.
+int32_t RedisplaySignals(int32_t immediate);
+// Around each acquisition.
+void BeginDisplayFrame();
+void EndDisplayFrame();
+void EndDisplayCycle();
+// The connect-dots setting, copied into bit 0x08 (vectors) of both display flags words of every
+// signal.
+void ApplyConnectDots(int32_t on);
+int32_t ConnectDots();
+void SyncRedrawFlag(int32_t id);
+// Every signal marked for redraw: its vectors bit synced, its display changed, its fetched
+// buffers released.
+void RefreshSignalDisplays();
+// Empties the waveform and histogram planes when anything is drawn.
+void ClearDisplayPlanes();
+// The waveform planes; the memories and the histogram stay drawn.
+void ClearAccumulatedPlanes();
+
+// A label as typed: unless taken as typed, trailing blanks go, and a label with nothing left
+// becomes the previous text (keepPrevious) or "?".
+std::string ValidateLabelText(const std::string& text, const std::string& previous,
+                              bool keepPrevious, bool asTyped);
+// The bits of value under the set bits of mask, most significant first.
+int32_t GatherBits(int32_t mask, int32_t value);

@@ -1,0 +1,319 @@
+#include "display/screen_coords.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/contract.h"
+#include "signals/display_lookup.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
+#include "signals/window_sig.h"
+
+namespace {
+
+cContract<cScreenCoordsNeighbours> g_neighbours;
+
+constexpr int32_t kZoomGap = 20;
+constexpr int32_t kPlainGap = 4;
+constexpr double kDragMargin = 0.125;
+
+struct sGrids {
+  sScreenRect single;
+  sScreenRect two[2];
+  sScreenRect four[4];
+  sScreenRect active[kMaxGrids];
+  int32_t activeCount = 1;
+  sSignalSet members[kMaxGrids];
+  int32_t gridOf[kGridSignalCount][2] = {};
+};
+sGrids& G() {
+  static sGrids g;
+  return g;
+}
+
+void Centre(sScreenRect& r, int32_t width) {
+  r.left = 0;
+  r.right = static_cast<int16_t>(width);
+  r.cx = (width + 1) * 0.5f;
+  r.cy = r.top == 0 ? (r.bottom + 1) * 0.5f : (r.bottom - r.top + 1) * 0.5f + r.top;
+}
+
+sScreenRect Rect(int32_t bottom, int32_t top, int32_t width) {
+  sScreenRect r;
+  r.bottom = static_cast<int16_t>(bottom);
+  r.top = static_cast<int16_t>(top);
+  Centre(r, width);
+  return r;
+}
+
+bool InRange(int32_t id, int32_t window) {
+  return id >= 0 && id < kGridSignalCount && (window == 0 || window == 1);
+}
+
+// Usable divisors only.
+bool Usable(double d) { return d != 0.0 && std::isfinite(d); }
+
+int16_t ClampRow(double row, const sScreenRect& r) {
+  if (std::isnan(row)) return kNoPointRow;
+  return static_cast<int16_t>(
+      std::clamp(std::trunc(row), static_cast<double>(r.top), static_cast<double>(r.bottom)));
+}
+
+struct sSignalView {
+  cScopeSignal* signal = nullptr;
+  cWindowSig* ws = nullptr;
+  int32_t kind = 0;
+};
+sSignalView View(int32_t id, int32_t window) {
+  sSignalView v;
+  v.signal = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr;
+  if (v.signal) {
+    v.ws = v.signal->GetWindowSig(window);
+    v.kind = v.signal->GetKind(window);
+  }
+  return v;
+}
+
+}  // namespace
+
+cScreenCoordsNeighbours& ScreenCoordsNeighbours() { return g_neighbours.Get(); }
+void InstallScreenCoordsNeighbours(std::unique_ptr<cScreenCoordsNeighbours> impl) {
+  g_neighbours.Install(std::move(impl));
+}
+
+void ComputeGridLayouts(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  sGrids& g = G();
+  const int32_t w = static_cast<int16_t>(x1 - x0), h = static_cast<int16_t>(y1 - y0);
+  const int32_t e = ScreenCoordsNeighbours().ZoomWindowShown() ? kZoomGap : kPlainGap;
+  g.single = Rect(h, 0, w);
+  g.two[0] = Rect(h / 2 - e, 0, w);
+  g.two[1] = Rect(h, h / 2 + e, w);
+  g.four[0] = Rect(h / 4 - 2, 0, w);
+  g.four[1] = Rect(h / 2 - 1, h / 4 + 1, w);
+  g.four[2] = Rect(3 * h / 4 - 1, h / 2 + 1, w);
+  g.four[3] = Rect(h, 3 * h / 4 + 2, w);
+}
+
+const sScreenRect& SingleGridLayout() { return G().single; }
+const sScreenRect& TwoGridLayout(int32_t grid) { return G().two[grid == 1 ? 1 : 0]; }
+const sScreenRect& FourGridLayout(int32_t grid) { return G().four[std::clamp(grid, 0, 3)]; }
+
+int32_t FoldGrid(int32_t grid, int32_t count) {
+  if (count <= 1) return 0;
+  if (count == 2) return grid == 1 || grid == 3 ? 1 : 0;
+  return std::clamp(grid, 0, 3);
+}
+
+void ApplyGridLayout() {
+  sGrids& g = G();
+  cScreenCoordsNeighbours& n = ScreenCoordsNeighbours();
+  int32_t count = n.GridCountSetting();
+  if (count != 2 && count != 4) count = 1;
+  for (int32_t i = 0; i < kMaxGrids; ++i)
+    g.active[i] = count == 1 ? g.single : count == 2 ? g.two[i % 2] : g.four[i];
+  g.activeCount = count;
+  const bool zoom = n.ZoomWindowShown();
+  for (int32_t id = 0; id < kGridSignalCount; ++id) {
+    MoveSignalToGrid(id, 0, count > 1 && !zoom ? FoldGrid(n.ChosenGrid(id), count) : 0);
+    MoveSignalToGrid(id, 1, 1);
+  }
+}
+
+int32_t ActiveGridCount() { return G().activeCount; }
+const sScreenRect& ActiveGrid(int32_t grid) {
+  return G().active[std::clamp(grid, 0, kMaxGrids - 1)];
+}
+
+void MoveSignalToGrid(int32_t id, int32_t window, int32_t grid) {
+  if (!InRange(id, window) || grid < 0 || grid >= kMaxGrids) return;
+  sGrids& g = G();
+  g.members[g.gridOf[id][window]].Remove(id);
+  g.gridOf[id][window] = grid;
+  g.members[grid].Add(id);
+}
+
+int32_t SignalGrid(int32_t id, int32_t window) {
+  return InRange(id, window) ? G().gridOf[id][window] : 0;
+}
+const sSignalSet& SignalsInGrid(int32_t grid) {
+  return G().members[std::clamp(grid, 0, kMaxGrids - 1)];
+}
+
+const sScreenRect& GetSignalGridRect(int32_t id, int32_t window) {
+  return G().active[InRange(id, window) ? G().gridOf[id][window] : 0];
+}
+
+bool FindGridAtRow(int32_t id, int32_t window, int32_t y, int32_t* grid) {
+  const int32_t own = SignalGrid(id, window);
+  if (grid) *grid = own;
+  const sGrids& g = G();
+  if (g.activeCount == 1 || ScreenCoordsNeighbours().ZoomWindowShown()) return false;
+  const sScreenRect& r = g.active[own];
+  if (r.top <= y && y <= r.bottom) return false;
+  for (int32_t i = 0; i < kMaxGrids; ++i) {
+    const sScreenRect& a = g.active[i];
+    const double m = (a.bottom - a.top) * kDragMargin;
+    if (a.top + m < y && y < a.bottom - m) {
+      if (grid) *grid = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+int16_t ValueToScreenY(int32_t id, int32_t window, float value) {
+  const sScreenRect& r = GetSignalGridRect(id, window);
+  const sSignalView v = View(id, window);
+  double row = 0.0;
+  if (v.kind == 2 || v.kind == 3) {
+    row = r.cy - static_cast<double>(value) * (r.bottom - r.top);
+  } else if (v.kind == 5) {
+    const sXWindowBlock* b = v.ws ? &v.ws->X().attribute : nullptr;
+    if (b == nullptr || !Usable(b->timePerPixel)) return kNoPointRow;
+    row = r.bottom - (value - b->leftGuard) / b->timePerPixel;
+  } else {
+    if (v.ws == nullptr || !Usable(v.ws->valuePerPixel)) return kNoPointRow;
+    row = (value - v.signal->GetVerticalCentre(window)) / v.ws->valuePerPixel + r.cy;
+  }
+  return ClampRow(row, r);
+}
+
+double ScreenYToValue(int32_t id, int32_t window, int32_t y) {
+  const sScreenRect& r = GetSignalGridRect(id, window);
+  const sSignalView v = View(id, window);
+  if (v.kind == 2 || v.kind == 3) {
+    if (y > r.bottom) return -0.5;
+    if (y < r.top) return 0.5;
+    return r.bottom == r.top ? 0.0 : (r.cy - y) / (r.bottom - r.top);
+  }
+  if (v.ws == nullptr) return 0.0;
+  if (v.kind == 5) {
+    const sXWindowBlock& b = v.ws->X().attribute;
+    if (y > r.bottom) return b.leftGuard;
+    if (y < r.top) return b.rightGuard;
+    return (r.bottom - y) * b.timePerPixel + b.leftGuard;
+  }
+  if (y > r.bottom) return v.ws->bottomValue;
+  if (y < r.top) return v.ws->topValue;
+  return (y + 0.5 - r.cy) * v.ws->valuePerPixel + v.signal->GetVerticalCentre(window);
+}
+
+double ValueToScreenX(int32_t id, int32_t window, double value) {
+  const sScreenRect& r = GetSignalGridRect(id, window);
+  const sSignalView v = View(id, window);
+  if (v.ws == nullptr) return r.left;
+  const sXWindowBlock& b = v.ws->X().attribute;
+  double x = 0.0;
+  if (v.kind == 5) {
+    if (!Usable(v.ws->valuePerPixel)) return r.left;
+    x = (value - v.signal->GetVerticalCentre(window)) / v.ws->valuePerPixel + r.cx;
+  } else {
+    if (!Usable(b.timePerPixel)) return r.left;
+    x = v.kind == 4 ? (value - v.signal->GetHorizontalStart(window)) / b.timePerPixel + r.cx
+                    : (value - b.leftGuard) / b.timePerPixel + r.left;
+  }
+  if (std::isnan(x)) return r.left;
+  return std::clamp(x, static_cast<double>(r.left), static_cast<double>(r.right));
+}
+
+double ScreenXToValue(int32_t id, int32_t window, double x, bool centred) {
+  const sScreenRect& r = GetSignalGridRect(id, window);
+  const sSignalView v = View(id, window);
+  if (v.ws == nullptr) return 0.0;
+  const sXWindowBlock& b = v.ws->X().attribute;
+  const double d = centred ? x + 0.5 : x;
+  if (v.kind == 5) {
+    if (x < r.left) return v.ws->bottomValue;
+    if (x > r.right) return v.ws->topValue;
+    return v.signal->GetVerticalCentre(window) + v.ws->valuePerPixel * (d - r.cx);
+  }
+  if (x < r.left) return b.leftGuard;
+  if (x > r.right) return b.rightGuard;
+  if (v.kind == 4) return v.signal->GetHorizontalStart(window) + b.timePerPixel * (d - r.cx);
+  return b.leftGuard + b.timePerPixel * (d - r.left);
+}
+
+int16_t ReferenceLevelScreenY(int32_t id, int32_t window) {
+  const sScreenRect& r = GetSignalGridRect(id, window);
+  const sSignalView v = View(id, window);
+  if (v.ws == nullptr) return r.bottom;
+  double row = 0.0;
+  if (v.kind == 5) {
+    const sXWindowBlock& b = v.ws->X().attribute;
+    if (!Usable(b.timePerPixel)) return r.bottom;
+    row = r.bottom + b.leftGuard / b.timePerPixel;
+  } else if (v.kind == 2 || v.kind == 3 || v.signal->GetCategory() == kCategoryBus) {
+    row = (v.ws->rowOfFirstCode + v.ws->rowOfLastCode) * 0.5;
+  } else if (!Usable(v.ws->valuePerPixel)) {
+    row = 0.0;
+  } else {
+    row = -v.signal->GetVerticalCentre(window) / v.ws->valuePerPixel + r.cy;
+  }
+  return ClampRow(row, r);
+}
+
+namespace {
+int32_t CurrentWindow(int32_t id) {
+  cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr;
+  return s && s->GetCurrentContext() == 1 ? 1 : 0;
+}
+}  // namespace
+
+int16_t ScreenRectTop(int32_t id) { return GetSignalGridRect(id, CurrentWindow(id)).top; }
+int16_t ScreenRectBottom(int32_t id) { return GetSignalGridRect(id, CurrentWindow(id)).bottom; }
+
+float RowsPerCode(int32_t id) {
+  const int32_t w = CurrentWindow(id);
+  const sSignalView v = View(id, w);
+  if (v.ws == nullptr || !Usable(v.ws->valuePerPixel)) return 0.0f;
+  return static_cast<float>(v.signal->GetVerticalIncrement(w) / v.ws->valuePerPixel);
+}
+
+float RowOfCodeZero(int32_t id) {
+  const int32_t w = CurrentWindow(id);
+  const sSignalView v = View(id, w);
+  if (v.ws == nullptr || !Usable(v.ws->valuePerPixel)) return 0.0f;
+  const double pv = v.signal->GetVerticalCentre(w);
+  return static_cast<float>((v.signal->GetVerticalOffset(w) - pv) / v.ws->valuePerPixel +
+                            GetSignalGridRect(id, w).cy);
+}
+
+namespace {
+bool g_zoomBandDrawn = false;
+constexpr double kDivisions = 10.0;
+}  // namespace
+
+bool ZoomBandColumns(const sZoomBandValues& v, int32_t left, int32_t width, int32_t* x1,
+                     int32_t* x2) {
+  const double span = kDivisions * v.mainTimePerDivision;
+  if (!Usable(span) || !std::isfinite(v.horizontalPosition) ||
+      !std::isfinite(v.zoomStartFraction) || !std::isfinite(v.zoomTimePerDivision))
+    return false;
+  const double shift = v.timeReference == 1 ? 5.0 : v.timeReference == 2 ? 10.0 : 0.0;
+  const double leftTime = v.horizontalPosition - shift * v.mainTimePerDivision;
+  const double start = leftTime + v.zoomStartFraction * span;
+  auto column = [&](double t) {
+    const double c = std::trunc((t - leftTime) / span * width + left + 0.5);
+    return static_cast<int32_t>(
+        std::clamp(c, static_cast<double>(left), static_cast<double>(left + width)));
+  };
+  *x1 = column(start);
+  *x2 = column(start + kDivisions * v.zoomTimePerDivision);
+  return true;
+}
+
+void UpdateZoomBand(bool show) {
+  cScreenCoordsNeighbours& n = ScreenCoordsNeighbours();
+  if (!g_zoomBandDrawn || !show) {
+    if (!n.MaskOverlayShown()) n.ClearZoomBand();
+    g_zoomBandDrawn = false;
+    if (!show) return;
+  }
+  const sScreenRect& g = ActiveGrid(0);
+  int32_t x1 = 0, x2 = 0;
+  if (!ZoomBandColumns(n.ZoomBand(), g.left, g.right - g.left, &x1, &x2)) return;
+  n.DrawZoomBand(x1, x2);
+  g_zoomBandDrawn = true;
+}
+
+bool ZoomBandDrawn() { return g_zoomBandDrawn; }

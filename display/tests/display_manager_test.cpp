@@ -1,0 +1,85 @@
+// The display manager's answers about signals: shown or not, their colours, labels.
+#include "display/display_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "core/instrument_info.h"
+#include "signals/signal_analysis_record.h"
+
+namespace {
+
+class DisplayManagerTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (auto& r : g_SignalAnalysis) r = sSignalAnalysisRecord();
+    g_InstrumentInfo.SetForceTwoChannel(0);
+  }
+};
+
+TEST_F(DisplayManagerTest, DisplayedFollowsTheFlagsAndRefusesBadIds) {
+  EXPECT_EQ(IsSignalDisplayed(-1), 0);
+  EXPECT_EQ(IsSignalDisplayed(56), 0);
+  EXPECT_EQ(IsSignalDisplayed(0), 0);
+  EXPECT_EQ(DisplaySignalOn(0), 1);
+  EXPECT_EQ(IsSignalDisplayed(0), 1);
+  EXPECT_TRUE(IsShownInMainWindow(0));
+  EXPECT_EQ(SignalAnalysisRecord(0)->windowMask, 3u);
+  DisplaySignalOff(0, 0);
+  EXPECT_EQ(IsSignalDisplayed(0), 0);
+  EXPECT_EQ(SignalAnalysisRecord(0)->windowMask, 0u);
+  EXPECT_EQ(IsSignalDisplayed(54), 0);  // the digital marker follows its panel
+  EXPECT_EQ(DisplaySignalOn(-3), 0);
+}
+
+TEST_F(DisplayManagerTest, PaletteColoursOfSignalsAndSources) {
+  struct Case {
+    int32_t id, colour;
+  } cases[] = {{0, 21},  {3, 24},  {4, 25},  {35, 25}, {36, 27}, {40, 28}, {44, 21},
+               {47, 24}, {48, 21}, {51, 24}, {52, 34}, {55, 34}, {-1, 34}};
+  for (const Case& c : cases) EXPECT_EQ(GetSignalColorIndex(c.id), c.colour) << c.id;
+  EXPECT_EQ(GetSourceColorIndex(3), 24);
+  EXPECT_EQ(GetSourceColorIndex(4), 25);
+  EXPECT_EQ(GetSourceColorIndex(40), 55);
+  g_InstrumentInfo.SetForceTwoChannel(1);
+  EXPECT_EQ(GetSourceColorIndex(3), 55);
+  EXPECT_EQ(GetSourceColorIndex(1), 22);
+}
+
+TEST_F(DisplayManagerTest, ColourEntriesGiveChannelOneItsPlanes) {
+  EXPECT_EQ(SignalColourEntry(0), 1);
+  EXPECT_EQ(SignalColourEntry(44), 1);  // a function of channel 1
+  EXPECT_EQ(SignalColourEntry(4), 5);
+  EXPECT_EQ(SignalColourEntry(36), 6);
+  EXPECT_EQ(SignalColourEntry(41), 9);
+}
+
+TEST_F(DisplayManagerTest, ConnectDotsReachesBothWindowsOfEverySignal) {
+  DisplaySignalOn(2);
+  ApplyConnectDots(1);
+  EXPECT_EQ(ConnectDots(), 1);
+  EXPECT_EQ(DisplayFlags(2, 0), kShownInWindow | kVectorsFlag);
+  EXPECT_EQ(DisplayFlags(2, 1), kShownInWindow | kVectorsFlag);
+  EXPECT_EQ(DisplayFlags(40, 1), kVectorsFlag);
+  ApplyConnectDots(0);
+  EXPECT_EQ(DisplayFlags(2, 0), kShownInWindow);
+  EXPECT_EQ(DisplayFlags(40, 1), 0u);
+}
+
+TEST_F(DisplayManagerTest, LabelsAsTypedOrTrimmed) {
+  EXPECT_EQ(ValidateLabelText("   ", "old", false, false), "?");
+  EXPECT_EQ(ValidateLabelText("  \t", "old", true, false), "old");
+  EXPECT_EQ(ValidateLabelText("ch1  ", "old", false, false), "ch1");
+  EXPECT_EQ(ValidateLabelText("  ", "old", false, true), "  ");
+}
+
+TEST_F(DisplayManagerTest, RoutingGroupsAndGatheredBits) {
+  EXPECT_EQ(RoutingGroup(0), 0);
+  EXPECT_EQ(RoutingGroup(48), 0);  // function 5 is computed from channel 1
+  EXPECT_EQ(RoutingGroup(45), 1);
+  EXPECT_EQ(RoutingGroup(40), kRoutingMemories);
+  EXPECT_TRUE(RoutingGroupSignals(0).Test(44));
+  EXPECT_EQ(GatherBits(0b1010, 0b1000), 0b10);
+  EXPECT_EQ(GatherBits(0x10001, 0x10000), 0b10);
+}
+
+}  // namespace

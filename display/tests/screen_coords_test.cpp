@@ -1,0 +1,169 @@
+// Grids and the conversions between a signal's values and screen positions.
+#include "display/screen_coords.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
+#include "signals/window_sig.h"
+
+namespace {
+
+struct Settings : cScreenCoordsNeighbours {
+  bool zoom = false;
+  int32_t count = 1;
+  int32_t chosen = 0;
+  bool ZoomWindowShown() override { return zoom; }
+  int32_t GridCountSetting() override { return count; }
+  int32_t ChosenGrid(int32_t) override { return chosen; }
+};
+
+class ScreenCoordsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto s = std::make_unique<Settings>();
+    settings = s.get();
+    InstallScreenCoordsNeighbours(std::move(s));
+  }
+  void TearDown() override {
+    InstallScreenCoordsNeighbours(nullptr);
+    ComputeGridLayouts(0, 0, 0, 0);
+    ApplyGridLayout();
+  }
+  Settings* settings = nullptr;
+};
+
+TEST_F(ScreenCoordsTest, TwoAndFourGridsOfA400RowArea) {
+  ComputeGridLayouts(0, 0, 500, 400);
+  EXPECT_EQ(TwoGridLayout(0).bottom, 196);
+  EXPECT_EQ(TwoGridLayout(0).top, 0);
+  EXPECT_EQ(TwoGridLayout(1).bottom, 400);
+  EXPECT_EQ(TwoGridLayout(1).top, 204);
+  settings->zoom = true;
+  ComputeGridLayouts(0, 0, 500, 400);
+  EXPECT_EQ(TwoGridLayout(0).bottom, 180);
+  EXPECT_EQ(TwoGridLayout(1).top, 220);
+  const int16_t expected[4][2] = {{98, 0}, {199, 101}, {299, 201}, {400, 302}};
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(FourGridLayout(i).bottom, expected[i][0]) << i;
+    EXPECT_EQ(FourGridLayout(i).top, expected[i][1]) << i;
+    EXPECT_EQ(FourGridLayout(i).right, 500);
+  }
+  EXPECT_FLOAT_EQ(FourGridLayout(0).cy, 49.5f);
+  EXPECT_FLOAT_EQ(FourGridLayout(1).cy, 49.5f + 101);  // (B - T + 1) / 2 + T
+  EXPECT_FLOAT_EQ(SingleGridLayout().cx, 250.5f);
+}
+
+TEST_F(ScreenCoordsTest, ChosenGridsFoldToTheActiveCount) {
+  ComputeGridLayouts(0, 0, 500, 400);
+  settings->chosen = 3;
+  settings->count = 2;
+  ApplyGridLayout();
+  EXPECT_EQ(SignalGrid(0, 0), 1);
+  EXPECT_EQ(GetSignalGridRect(0, 0).top, 204);
+  EXPECT_EQ(SignalGrid(0, 1), 1);
+  EXPECT_TRUE(SignalsInGrid(1).Test(0));
+  EXPECT_FALSE(SignalsInGrid(0).Test(0));
+  settings->count = 1;
+  ApplyGridLayout();
+  EXPECT_EQ(SignalGrid(0, 0), 0);
+  // The serial trigger (id 55) has its grid like every other signal; ids beyond do not.
+  EXPECT_EQ(SignalGrid(55, 0), 0);
+  MoveSignalToGrid(56, 0, 2);
+  MoveSignalToGrid(3, 0, 7);
+  EXPECT_EQ(SignalGrid(3, 0), 0);
+  EXPECT_EQ(GetSignalGridRect(99, 5).bottom, 400);
+}
+
+TEST_F(ScreenCoordsTest, FindGridAtRowSkipsTheOuterEighths) {
+  ComputeGridLayouts(0, 0, 500, 400);
+  settings->count = 4;
+  ApplyGridLayout();
+  int32_t grid = -1;
+  EXPECT_FALSE(FindGridAtRow(0, 0, 50, &grid));  // inside its own grid
+  EXPECT_TRUE(FindGridAtRow(0, 0, 150, &grid));
+  EXPECT_EQ(grid, 1);
+  EXPECT_FALSE(FindGridAtRow(0, 0, 105, &grid));  // the outer eighth of grid 1
+}
+
+TEST_F(ScreenCoordsTest, ZoomBandColumnsFollowTheTimeReference) {
+  sZoomBandValues v;
+  v.mainTimePerDivision = 1e-3;  // 10 ms over 500 columns
+  v.zoomTimePerDivision = 1e-4;  // 1 ms: 50 columns
+  v.zoomStartFraction = 0.5;
+  int32_t x1 = -1, x2 = -1;
+  for (int32_t reference : {0, 1, 2, 7}) {
+    v.timeReference = reference;
+    ASSERT_TRUE(ZoomBandColumns(v, 0, 500, &x1, &x2));
+    EXPECT_EQ(x1, 250) << reference;  // the start fraction does not depend on the reference
+    EXPECT_EQ(x2, 300) << reference;
+  }
+  v.zoomTimePerDivision = 1.0;  // far wider than the main window: limited to its right edge
+  ASSERT_TRUE(ZoomBandColumns(v, 10, 500, &x1, &x2));
+  EXPECT_EQ(x2, 510);
+  v.mainTimePerDivision = 0.0;
+  EXPECT_FALSE(ZoomBandColumns(v, 0, 500, &x1, &x2));
+}
+
+class ScreenCoordsSignalTest : public ScreenCoordsTest {
+ protected:
+  void SetUp() override {
+    ScreenCoordsTest::SetUp();
+    EnsureSignalMgr(sSignalMgrConfig());
+    ComputeGridLayouts(0, 0, 500, 400);
+    ApplyGridLayout();
+    InstallWindowSigNeighbours(std::make_unique<Grids>());
+    s = g_pSignalMgr->Signal(0);
+    s->SetVerticalRange(8.0, 0);
+    s->SetVerticalCentre(0.0, 0);
+    s->GetWindowSig(0)->UpdateY();
+  }
+  void TearDown() override {
+    InstallWindowSigNeighbours(nullptr);
+    DeleteSignalMgr();
+    ScreenCoordsTest::TearDown();
+  }
+  struct Grids : cWindowSigNeighbours {
+    sScreenRect GridRect(int32_t id, int32_t window) override {
+      return GetSignalGridRect(id, window);
+    }
+  };
+  cScopeSignal* s = nullptr;
+};
+
+TEST_F(ScreenCoordsSignalTest, ValuesToRowsStayInsideTheGrid) {
+  EXPECT_EQ(ValueToScreenY(0, 0, 0.0f), 200);  // the centre row (200.5, truncated)
+  EXPECT_EQ(ValueToScreenY(0, 0, 1e30f), 0);
+  EXPECT_EQ(ValueToScreenY(0, 0, -1e30f), 400);
+  EXPECT_EQ(ValueToScreenY(0, 0, std::numeric_limits<float>::infinity()), 0);
+  EXPECT_DOUBLE_EQ(ScreenYToValue(0, 0, 1000), s->GetWindowSig(0)->bottomValue);
+  EXPECT_DOUBLE_EQ(ScreenYToValue(0, 0, -5), s->GetWindowSig(0)->topValue);
+  EXPECT_NEAR(ScreenYToValue(0, 0, 200), 0.0, 0.02);
+  EXPECT_EQ(ReferenceLevelScreenY(0, 0), 200);
+}
+
+TEST_F(ScreenCoordsSignalTest, TheLinearFormOfTheHardwareScaler) {
+  s->SetVerticalIncrement(1e-3, 0);
+  s->SetVerticalOffset(0.0, 0);
+  s->SetCurrentContext(0);
+  // 8 V over 400 rows: -50 rows a volt, 0 V on row 200.5.
+  EXPECT_FLOAT_EQ(RowsPerCode(0), -0.05f);
+  EXPECT_FLOAT_EQ(RowOfCodeZero(0), 200.5f);
+  EXPECT_EQ(ScreenRectTop(0), 0);
+  EXPECT_EQ(ScreenRectBottom(0), 400);
+}
+
+TEST_F(ScreenCoordsSignalTest, NoUsableValuePerPixelGivesNoRow) {
+  for (float bad :
+       {0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    s->GetWindowSig(0)->valuePerPixel = bad;
+    EXPECT_EQ(ValueToScreenY(0, 0, 1.0f), -999) << bad;
+    EXPECT_EQ(ReferenceLevelScreenY(0, 0), 0) << bad;  // the row of 0, limited to the grid
+    EXPECT_EQ(RowsPerCode(0), 0.0f) << bad;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+#include "gui/waveform_wnd.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "display/disp_lookup_table.h"
+#include "display/scope_graphics.h"
+#include "display/screen_coords.h"
+#include "platform/ui/gfx_canvas.h"
+#include "settings/palette.h"
+
+CWaveformWnd* g_pWaveformWnd = nullptr;
+
+namespace {
+
+constexpr int32_t kFrame = 3;
+constexpr int32_t kGroundStrip = 22;
+constexpr int32_t kHorizontalReserve = 32;  // frame, gap, frame, strip and one pixel
+constexpr int32_t kLeftInset = 6;           // frame and gap
+constexpr int32_t kColumnsPerDivision = 50;
+constexpr int32_t kRowDivisions = 8;
+constexpr int32_t kPaneColour = 39;  // the pane fill of the other panes
+constexpr int32_t kKeyColour = 20;
+constexpr int32_t kGridColour = 31;
+constexpr int32_t kGlyphColour = 29;
+constexpr double kNoTrigger = 150.0;
+bool g_hardwareInUse = false;
+
+COLORREF Colour(int32_t index) {
+  const RgbColour c = g_ScopePalette.GetColor(index);
+  return RGB(RgbRed(c), RgbGreen(c), RgbBlue(c));
+}
+
+RECT Moved(const RECT& r, POINT o) {
+  return RECT{r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y};
+}
+
+}  // namespace
+
+void SetWaveformHardwareInUse(bool inUse) { g_hardwareInUse = inUse; }
+
+void CScopeWnd::DrawOutline(HDC dc, POINT origin) {
+  if (dc) dc->FillSolidRect(Moved(rect_, origin), Colour(39));
+}
+
+RECT GridScreenRect(const RECT& pane, int32_t topPaneHeight, int32_t bottomPaneHeight) {
+  const int32_t w = std::max<int32_t>(pane.right - pane.left - kHorizontalReserve, 0);
+  const int32_t c = w % kColumnsPerDivision;
+  RECT r;
+  r.left = pane.left + kLeftInset + c / 2;
+  r.right = r.left + (w - c) + 1;
+  const int32_t t = pane.top + topPaneHeight + 2;
+  const int32_t d = std::max<int32_t>(pane.bottom - bottomPaneHeight - t - kFrame, 0);
+  const int32_t e = d % kRowDivisions;
+  r.top = t + e / 2;
+  r.bottom = r.top + (d - e) + 1;
+  return r;
+}
+
+int32_t TriggerGlyphX(double percent, int32_t left, int32_t right) {
+  if (!(percent >= 0.0 && percent <= 100.0)) return -1;
+  return static_cast<int32_t>(std::trunc(percent * (right - left) * 0.01 + left));
+}
+
+uint32_t PackPoint(int32_t x, int32_t y) {
+  return static_cast<uint32_t>(std::clamp(x, 0, 65535)) << 16 |
+         static_cast<uint32_t>(std::clamp(y, 0, 65535));
+}
+
+RECT CWaveformWnd::GetGridScreenRect() const { return GridScreenRect(rect_, 0, 0); }
+
+RECT CWaveformWnd::GetGridRect(int32_t grid) const {
+  const sScreenRect& g = ActiveGrid(grid);
+  return RECT{grid_.left + g.left, grid_.top + g.top, grid_.left + g.right + 1,
+              grid_.top + g.bottom + 1};
+}
+
+void CWaveformWnd::UpdateGridArea() {
+  grid_ = GetGridScreenRect();
+  ComputeGridLayouts(grid_.left, grid_.top, grid_.right - 1, grid_.bottom - 1);
+  ApplyGridLayout();
+  BuildClipTables();
+  if (cScopeGraphics* g = ScopeGraphics())
+    g->SetWaveArea(grid_.left, grid_.top, grid_.right - 1, grid_.bottom - 1);
+}
+
+void CWaveformWnd::OnFirstShow() {
+  if (shown_) return;
+  shown_ = true;
+  Layout();
+}
+
+void CWaveformWnd::Layout() { UpdateGridArea(); }
+
+void CWaveformWnd::SetTriggerPosition(int32_t window, double percent) {
+  trigger_[window == 1 ? 1 : 0] = percent;
+}
+
+void CWaveformWnd::SetZoomBand(int32_t x1, int32_t x2) {
+  const RECT g = GetGridRect(0);
+  band_ = RECT{g.left + x1 - 2, g.top + 1, g.left + x2 + 3, g.bottom - 1};
+}
+
+void CWaveformWnd::ClearZoomBand() { band_ = RECT{}; }
+
+POINT CWaveformWnd::ClampToGrid(POINT p) const {
+  if (p.x < rect_.left || p.x >= rect_.right || p.y < rect_.top || p.y >= rect_.bottom) return p;
+  const RECT first = GetGridRect(0);
+  if (p.x < first.left && p.x > 2) p.x = first.left;
+  const int32_t count = ActiveGridCount();
+  const RECT last = GetGridRect(count == 1 ? 0 : count - 1);
+  if (p.y < first.top) {
+    p.y = first.top;
+    return p;
+  }
+  if (p.y >= last.bottom) {
+    p.y = last.bottom - 1;
+    return p;
+  }
+  for (int32_t i = 0; i + 1 < count; ++i) {
+    const RECT a = GetGridRect(i), b = GetGridRect(i + 1);
+    if (p.y >= a.bottom && p.y < b.top) p.y = p.y < (a.bottom + b.top) / 2 ? a.bottom - 1 : b.top;
+  }
+  return p;
+}
+
+void CWaveformWnd::DrawZoomBand(HDC dc, POINT origin) {
+  if (band_.right <= band_.left) return;
+  const RECT band = Moved(band_, origin);
+  const gfx::Brush face = gfx::Brush::Solid(Colour(kPaneColour));
+  dc->FrameRect(band, face);
+  const RECT inner{band.left + 1, band.top + 1, band.right - 1, band.bottom - 1};
+  const RECT outer{band.left - 1, band.top - 1, band.right + 1, band.bottom + 1};
+  const gfx::Frame3dColours& c = dc->Frame3d();
+  dc->Draw3dRect(inner.left, inner.top, inner.right - inner.left, inner.bottom - inner.top,
+                 c.dark_shadow, c.highlight);
+  dc->Draw3dRect(outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
+                 c.highlight, c.dark_shadow);
+}
+
+void CWaveformWnd::Redraw(HDC dc, POINT origin) {
+  if (!dc) return;
+  dc->FillSolidRect(Moved(rect_, origin), Colour(kPaneColour));
+  // The board's picture shows through the key colour of the grid area.
+  dc->FillSolidRect(Moved(grid_, origin), Colour(kKeyColour));
+  if (!g_hardwareInUse) {
+    const gfx::Brush grid = gfx::Brush::Solid(Colour(kGridColour));
+    for (int32_t i = 0; i < ActiveGridCount(); ++i) {
+      const RECT r = Moved(GetGridRect(i), origin);
+      dc->FrameRect(r, grid);
+      // Its left half: the centre line.
+      dc->FrameRect(RECT{r.left, r.top, (r.left + r.right) / 2 + 1, r.bottom}, grid);
+    }
+  }
+  const RECT pane = Moved(rect_, origin);
+  const COLORREF face = Colour(kPaneColour);
+  dc->FillSolidRect(pane.left, pane.top, pane.right - pane.left, kFrame, face);
+  dc->FillSolidRect(pane.left, pane.bottom - kFrame, pane.right - pane.left, kFrame, face);
+  dc->FillSolidRect(pane.left, pane.top, kFrame, pane.bottom - pane.top, face);
+  dc->FillSolidRect(pane.right - kFrame, pane.top, kFrame, pane.bottom - pane.top, face);
+  DrawZoomBand(dc, origin);
+  DrawTriggerGlyphs(dc, origin, 0);
+  DrawTriggerGlyphs(dc, origin, 1);
+}
+
+void CWaveformWnd::DrawTriggerGlyphs(HDC dc, POINT origin, int32_t window) {
+  const int32_t count = ActiveGridCount();
+  if (window == 1 && count < 2) return;
+  const int32_t firstGrid = count == 4 ? 2 * window : window;
+  const int32_t secondGrid = count == 4 ? 2 * window + 1 : window;
+  const RECT a = Moved(GetGridRect(firstGrid), origin), b = Moved(GetGridRect(secondGrid), origin);
+  const int32_t x = TriggerGlyphX(trigger_[window], a.left, a.right);
+  if (x < 0) return;
+  const COLORREF c = Colour(kGlyphColour);
+  static constexpr int32_t kRows[5][3] = {
+      {-4, 5, 0}, {-3, 4, 1}, {-2, 3, 2}, {-1, 2, 3}, {0, 1, 4}};
+  for (const auto& row : kRows) {
+    const int32_t from = std::max<int32_t>(x + row[0], a.left),
+                  to = std::min<int32_t>(x + row[1], a.right);
+    if (to > from) dc->FillSolidRect(from, a.top + row[2], to - from, 1, c);
+    const int32_t from2 = std::max<int32_t>(x + row[0], b.left),
+                  to2 = std::min<int32_t>(x + row[1], b.right);
+    if (to2 > from2) dc->FillSolidRect(from2, b.bottom - 1 - row[2], to2 - from2, 1, c);
+  }
+}

@@ -1,0 +1,57 @@
+// The waveform window: the pane of the graticule area. The display board draws the waveforms
+// into its own planes; this pane computes the grid geometry that the rest of the display uses,
+// hands the grid to the board as its waveform area, and paints what lies around and over it: the
+// pane, the grid area in the key colour through which the board's picture shows, the grid
+// outlines and centre lines when the instrument hardware is not in use, the 3-pixel frame, and
+// the trigger-position glyphs.
+#pragma once
+#include <cstdint>
+
+#include "gui/scope_wnd.h"
+
+// The grid rectangle of a pane (screen coordinates, right and bottom exclusive) with the heights
+// of the graticule panes above and below it: 50 k + 1 pixels wide and 8 m + 1 high, centred.
+RECT GridScreenRect(const RECT& pane, int32_t topPaneHeight, int32_t bottomPaneHeight);
+// The glyph column of a trigger position in percent on a grid (left, right), or -1 when the
+// position is outside 0-100 (150: none).
+int32_t TriggerGlyphX(double percent, int32_t left, int32_t right);
+
+// A point of the pane as one word: each coordinate limited to 0..65535, x in the high half.
+uint32_t PackPoint(int32_t x, int32_t y);
+
+class CWaveformWnd final : public CScopeWnd {
+ public:
+  void OnFirstShow() override;
+  void Layout() override;
+  void Redraw(HDC dc, POINT origin) override;
+
+  // The grid rectangle (screen coordinates); the rectangle of active grid i.
+  RECT GetGridScreenRect() const;
+  RECT GetGridRect(int32_t grid) const;
+  // Computes the grid area, the grid layouts and the board's waveform area.
+  void UpdateGridArea();
+  // The trigger position of a window (percent; 150 none).
+  void SetTriggerPosition(int32_t window, double percent);
+  // The zoom band between two columns relative to grid 0's left edge; ClearZoomBand removes it.
+  void SetZoomBand(int32_t x1, int32_t x2);
+  void ClearZoomBand();
+  const RECT& ZoomBand() const { return band_; }
+  // A point of the pane moved into the grid area: left of the grid to its left edge, in a gap
+  // between grids to the nearer grid's edge, above the first grid to its top, below the last to
+  // its bottom row.
+  POINT ClampToGrid(POINT p) const;
+
+ private:
+  void DrawTriggerGlyphs(HDC dc, POINT origin, int32_t window);
+  void DrawZoomBand(HDC dc, POINT origin);
+  RECT grid_{};
+  RECT band_{};
+  double trigger_[2] = {150.0, 150.0};
+  bool shown_ = false;
+};
+
+// The one waveform window (null before the view makes it).
+extern CWaveformWnd* g_pWaveformWnd;
+// Whether the program drives instrument hardware (not "noscope"); the waveform window outlines
+// the grids itself when it does not.
+void SetWaveformHardwareInUse(bool inUse);

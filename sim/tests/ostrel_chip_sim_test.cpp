@@ -1,0 +1,178 @@
+// The instrument's Ostrel chip image over the simulated Velmar board's Ostrel bus, through the
+// board's real serial outputs: the chips probe their chain lengths by loop-back, pass the chain
+// test on their chains, read back what they hold and put it back after a test.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "acquisition/hw_reg.h"
+#include "acquisition/serial_out.h"
+#include "acquisition/shift_reg.h"
+#include "core/instrument_info.h"
+#include "core/options.h"
+#include "hardware/chips/ostrel/ostrel_chip.h"
+#include "platform/device/mmio.h"
+#include "sim/acquisition_board.h"
+#include "sim/velmar_board_regs.h"
+
+namespace {
+
+namespace mmio = plat::mmio;
+using Bus = sim::cOstrelBus;
+
+constexpr uint32_t kWindowSize = 0x10000;
+constexpr int32_t kVelmarModel = 22;
+
+class NoInterrupts final : public sim::cBoardInterrupts {
+ public:
+  bool DeliverTimerWord(uint32_t) override { return true; }
+  bool DeliverKeyWord(uint32_t) override { return true; }
+};
+
+// The Ostrel outputs of one chip as the board wires them: data 0x1120, read-back 0x1124, status
+// 0x1128, and the bit count, start, chip select and address lines in 0x1110.
+class ChipOutputs {
+ public:
+  ChipOutputs(uint8_t* base, int32_t chip)
+      : data_(base + Bus::kRegData, 0),
+        second_(base + Bus::kRegCapture, 0),
+        status_(base + Bus::kRegStatus, 0),
+        count_(base + Bus::kRegLatches, &shadow_, Bus::kBitCountMask, 0),
+        start_(base + Bus::kRegLatches, &shadow_, Bus::kStart, 0),
+        frame_(base + Bus::kRegLatches, &shadow_, 0x40u << chip, 0),
+        address_(base + Bus::kRegLatches, &shadow_, Bus::kAddressLine, 0),
+        data(&data_, &second_, &status_, &count_, &start_, &frame_),
+        addr(&data_, &second_, &status_, &count_, &start_, &frame_, &address_) {}
+
+ private:
+  uint32_t shadow_ = 0;
+  cHwReg<unsigned int> data_, second_, status_;
+  cLatchBits<unsigned int> count_, start_, frame_, address_;
+
+ public:
+  cOstrelSerialOut data;
+  cOstrelAddrSerialOut addr;
+};
+
+class OstrelOnSimBoard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hwPresent_ = g_HwPresent.exchange(0);  // no timer hardware: the bit delays return at once
+    g_InstrumentInfo.SetForcedModelId(kVelmarModel);
+    g_InstrumentInfo.SelectModel();
+    g_InstrumentInfo.SetHwPresent(cInstrumentInfo::kAllHwPresent);
+    Build({});
+  }
+  void TearDown() override {
+    chips.clear();
+    outputs.clear();
+    if (id_ != 0) mmio::RemoveWindow(id_);
+    g_InstrumentInfo.ClearHwPresent();
+    g_InstrumentInfo.SetForcedModelId(0);
+    g_InstrumentInfo.SelectModel();
+    g_HwPresent.store(hwPresent_);
+  }
+  void Build(sim::sOstrelChainShape shape) {
+    chips.clear();
+    outputs.clear();
+    if (id_ != 0) mmio::RemoveWindow(id_);
+    std::fill(memory_.begin(), memory_.end(), 0);
+    board_ = std::make_shared<sim::cAcquisitionBoard>(std::as_writable_bytes(std::span(memory_)),
+                                                      0x18, sink_);
+    models = sim::AddVelmarBoardRegisters(*board_, shape);
+    ASSERT_TRUE(models.ostrel);
+    id_ = mmio::AddWindow(memory_.data(), kWindowSize, board_);
+    ASSERT_NE(id_, 0u);
+  }
+  // Chips 0-3 on their outputs (each probes its chains as it is made).
+  void MakeChips() {
+    auto* base = reinterpret_cast<uint8_t*>(memory_.data());
+    for (int32_t n = 0; n < Bus::kChips; ++n) {
+      outputs.push_back(std::make_unique<ChipOutputs>(base, n));
+      chips.push_back(
+          std::make_unique<cOstrelChip>(n, &outputs[n]->data, &outputs[n]->addr, nullptr));
+    }
+  }
+
+  sim::sVelmarBoardModels models;
+  std::vector<std::unique_ptr<ChipOutputs>> outputs;
+  std::vector<std::unique_ptr<cOstrelChip>> chips;
+
+ private:
+  std::vector<uint32_t> memory_ = std::vector<uint32_t>(kWindowSize / 4);
+  NoInterrupts sink_;
+  std::shared_ptr<sim::cAcquisitionBoard> board_;
+  uint32_t id_ = 0;
+  int32_t hwPresent_ = 0;
+};
+
+TEST_F(OstrelOnSimBoard, ChipsProbeTheirChainsAtTheBoardsLengths) {
+  struct Case {
+    sim::sOstrelChainShape shape;
+    bool longVoltTest;
+    int32_t layout, voltTestBits, rostelBits;
+  };
+  const Case cases[] = {
+      {{false, false}, false, cOstrelChip::kLayoutShort, 5, 54},
+      {{true, true}, true, cOstrelChip::kLayoutThermal, 6, 66},
+  };
+  for (const Case& c : cases) {
+    Build(c.shape);
+    MakeChips();
+    for (int32_t n = 0; n < Bus::kChips; ++n) {
+      const cOstrelChip& chip = *chips[n];
+      EXPECT_EQ(chip.HasLongVoltTest(), c.longVoltTest) << n;
+      EXPECT_EQ(chip.GetRostelLayout(), c.layout) << n;
+      EXPECT_EQ(chip.GetChain(kOstrelVoltTest)->Length(), c.voltTestBits) << n;
+      EXPECT_EQ(chip.GetChain(kOstrelRostelCtl)->Length(), c.rostelBits) << n;
+    }
+  }
+}
+
+TEST_F(OstrelOnSimBoard, EveryChainOfTheImagePassesItsLoopBackAndAWrongLengthFails) {
+  MakeChips();
+  cOstrelChip& chip = *chips[1];
+  // Single and repeated chains, partial and whole 32-bit words, and the longest one.
+  for (int32_t address : {kOstrelVoltTest, kOstrelMemCtl, kOstrelAcqCtl, kOstrelReadout,
+                          kOstrelMemBist, kOstrelSamplCal, kOstrelRadixCoefs})
+    EXPECT_TRUE(chip.TestChain(*chip.GetChain(address))) << address;
+  for (int32_t length : {72, 74}) {
+    cOstrelShiftReg wrong(length, &outputs[1]->data, 1, &outputs[1]->addr, kOstrelAcqCtl, 5, 8);
+    EXPECT_FALSE(chip.TestChain(wrong)) << length;
+  }
+  cOstrelShiftReg nowhere(5, &outputs[1]->data, 1, &outputs[1]->addr, 30, 5, 1);
+  EXPECT_FALSE(chip.TestChain(nowhere)) << "no chain at address 30";
+}
+
+TEST_F(OstrelOnSimBoard, ALoopBackLeavesTheChipAndTheImageAsTheyWere) {
+  MakeChips();
+  cOstrelChip& chip = *chips[2];
+  chip.SetReadoutStart(1234);
+  chip.SetField(eOstrelField::kNoAcq, 1);
+  chip.WriteAcqCtl();
+  std::vector<uint8_t> before(chip.GetChain(kOstrelAcqCtl)->Image(),
+                              chip.GetChain(kOstrelAcqCtl)->Image() + 10);
+  ASSERT_TRUE(chip.TestChain(*chip.GetChain(kOstrelAcqCtl)));
+  EXPECT_EQ(std::vector<uint8_t>(chip.GetChain(kOstrelAcqCtl)->Image(),
+                                 chip.GetChain(kOstrelAcqCtl)->Image() + 10),
+            before);
+  EXPECT_EQ(models.ostrel->ChainField(2, kOstrelAcqCtl, 40, 14), 1234u);
+  EXPECT_EQ(models.ostrel->ChainField(2, kOstrelAcqCtl, 72, 1), 1u);
+  EXPECT_EQ(models.ostrel->ChainField(1, kOstrelAcqCtl, 40, 14), 0u) << "chip 1 untouched";
+}
+
+TEST_F(OstrelOnSimBoard, AReadBackReturnsWhatTheChipHolds) {
+  MakeChips();
+  cOstrelChip& chip = *chips[3];
+  chip.SetVoltageTest(13);
+  chip.GetChain(kOstrelVoltTest)->SetBits(0, std::vector<uint8_t>{0}.data(), 5);
+  EXPECT_EQ(chip.ReadVoltageTest(), 13);
+  chip.SetReadoutNum(777);
+  chip.WriteAcqCtl();
+  chip.SetReadoutNum(1);
+  chip.ReadAcqCtl();
+  EXPECT_EQ(chip.GetReadoutNum(), 777u);
+}
+
+}  // namespace

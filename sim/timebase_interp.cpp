@@ -1,0 +1,69 @@
+#include "sim/timebase_interp.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "platform/os/clock.h"
+#include "sim/acquisition_board.h"
+
+namespace sim {
+
+namespace {
+uint64_t Mix(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+}  // namespace
+
+bool cTimebaseInterp::AddTo(cAcquisitionBoard& board, cSimAcquisition& acq) {
+  auto interp = std::make_shared<cTimebaseInterp>(acq);
+  return board.AddHandler(kRegHesitation, kRegCoarse, interp) &&
+         board.AddHandler(kRegLatches, kRegLatches, interp);
+}
+
+void cTimebaseInterp::Capture(uint32_t hesitation) {
+  const uint64_t key = Mix(++captures_);
+  const int32_t distance =
+      std::abs(static_cast<int32_t>(hesitation & 0xFF) - static_cast<int32_t>(kBestHesitation));
+  const int32_t spread = static_cast<int32_t>((key >> 8) % (2 * kSpread + 1)) - kSpread;
+  const int32_t count = kBestMean + kCountsPerCode * distance + spread;
+  reading_.boardCoarse = static_cast<uint8_t>(key & 7);
+  reading_.fine = static_cast<int16_t>(
+      std::clamp(count, -sTriggerTiming::kFineLimit - 1, sTriggerTiming::kFineLimit));
+  captured_ = true;
+  captureRecord_ = acq_.Completed();
+  busyUntilNs_ = plat::clock::NowNs() + kBusyNs;
+}
+
+uint32_t cTimebaseInterp::Read(uint32_t offset, uint32_t stored, cBoardAccess&) {
+  if (offset != kRegFine && offset != kRegCoarse) return stored;
+  std::lock_guard<std::mutex> hold(acq_.Mutex());
+  const bool fromCapture = captured_ && acq_.Completed() == captureRecord_;
+  const sTriggerTiming& t = fromCapture ? reading_ : acq_.Timing();
+  if (offset == kRegCoarse) return t.boardCoarse;
+  const bool busy = fromCapture && plat::clock::NowNs() < busyUntilNs_;
+  return t.FineWord() | (busy ? kBusy : 0u);
+}
+
+void cTimebaseInterp::Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAccess& board) {
+  switch (offset) {
+    case kRegFine:
+    case kRegCoarse:
+      board.SetWord(offset, old);  // read only
+      break;
+    case kRegHesitation: board.SetWord(offset, value & 0xFF); break;
+    case kRegLatches:
+      if ((value & kHold) != 0 && (value & kStart) != 0 && (old & kStart) == 0) {
+        std::lock_guard<std::mutex> hold(acq_.Mutex());
+        Capture(board.Word(kRegHesitation));
+      }
+      break;
+    default: break;
+  }
+}
+
+}  // namespace sim

@@ -1,0 +1,56 @@
+// The Velmar board's timebase interpolator, a handler on the slot-0 board model:
+//
+//   0x1010  hesitation code, as written (8 bits)
+//   0x1014  fine count: bit 15 busy while a capture is measured, bits 0-13 the signed count
+//   0x1018  coarse count (8 bits): the clock phase of the trigger
+//   0x1160  board switches, as written; a capture starts when bit 6 rises while bit 5 is set
+//
+// After a record the two counts are the record's (sim/trigger_timing.h: they place its crossing
+// at 0); after a capture they are the capture's own reading until the next record completes. A
+// capture reads a trigger that falls at an arbitrary phase: the phase and the count are drawn
+// from a counter keyed by the capture, so every run gives the same sequence. The mean count
+// depends on the hesitation code, lowest (negative) at the default code 108 and rising by 40
+// counts per code either side, so a scan for the most negative mean finds 108.
+#pragma once
+#include <cstdint>
+
+#include "sim/board_register_handler.h"
+#include "sim/sim_acquisition.h"
+
+namespace sim {
+
+class cTimebaseInterp final : public cBoardRegisterHandler {
+ public:
+  static constexpr uint32_t kRegHesitation = 0x1010;
+  static constexpr uint32_t kRegFine = 0x1014;
+  static constexpr uint32_t kRegCoarse = 0x1018;
+  static constexpr uint32_t kRegLatches = 0x1160;
+  static constexpr uint32_t kBusy = 1u << 15;
+  static constexpr uint32_t kHold = 1u << 5;
+  static constexpr uint32_t kStart = 1u << 6;
+  static constexpr uint64_t kBusyNs = 1000;
+  static constexpr uint32_t kBestHesitation = 108;
+  static constexpr int32_t kBestMean = -2000;
+  static constexpr int32_t kCountsPerCode = 40;
+  static constexpr int32_t kSpread = 600;  // captures spread +-kSpread counts about the mean
+
+  explicit cTimebaseInterp(cSimAcquisition& acq) : acq_(acq) {}
+
+  uint32_t Read(uint32_t offset, uint32_t stored, cBoardAccess& board) override;
+  void Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAccess& board) override;
+
+  // Adds the interpolator's registers to the board; false when a range is taken.
+  static bool AddTo(class cAcquisitionBoard& board, cSimAcquisition& acq);
+
+ private:
+  void Capture(uint32_t hesitation);
+
+  cSimAcquisition& acq_;
+  uint64_t captures_ = 0;
+  bool captured_ = false;
+  uint64_t captureRecord_ = 0;  // records completed when the capture was taken
+  uint64_t busyUntilNs_ = 0;
+  sTriggerTiming reading_;
+};
+
+}  // namespace sim

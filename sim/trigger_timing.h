@@ -1,0 +1,44 @@
+// Where the trigger of a record lies, as the board's timebase interpolator and the memory
+// controllers' coarse registers tell it. The instrument reads back
+//
+//   fine time    F = ((board coarse + 3) mod 8) x 1 ns + (14-bit signed fine count) x gain
+//   coarse time  C = (coarse register of the master chip) x 8 ns
+//   trigger time T = C - F + (coarse register of the source's chip - 1) x 0.5 ns
+//
+// and takes the sample at the trigger address to lie at T minus the source's path delay, which,
+// uncalibrated on the memory-controller path, is -7.569 ns. The model knows where the crossing
+// truly falls and chooses the values so that an uncalibrated instrument (gain 3.2e-13 s per
+// count) places it at 0.
+#pragma once
+#include <cstdint>
+
+namespace sim {
+
+struct sTriggerTiming {
+  static constexpr double kClockNs = 8.0;         // memory-controller clock period
+  static constexpr double kCoarsePeriodNs = 0.5;  // one step of a chip's coarse register
+  static constexpr double kPhaseNs = 1.0;         // one step of the board coarse register
+  static constexpr double kFineGainNs = 3.2e-4;   // default interpolator gain
+  static constexpr double kPathOffsetNs = 7.569;  // the memory-controller path's fixed delay
+  static constexpr int32_t kFineLimit = 8191;     // 14-bit signed
+  static constexpr uint32_t kChipCoarseMax = 15;  // the chips' coarse register has 4 bits
+  // How early the trigger sample may lie before the crossing and still be placed exactly.
+  static constexpr double kEarliestNs = -2.5;
+
+  uint8_t boardCoarse = 5;  // phase (5 + 3) mod 8 = 0
+  int16_t fine = 0;
+  uint8_t masterCoarse = 1;
+
+  // The fine register's word: the 14-bit count, busy bit 15 clear.
+  uint32_t FineWord() const { return static_cast<uint16_t>(fine) & 0x3FFFu; }
+  // T - path delay, in ns, as the instrument computes it for a chip with coarse register `cc`.
+  double PlacedNs(uint32_t cc) const;
+  // Values that place the master's trigger sample `sampleNs` from the crossing (the sample lies
+  // before it: sampleNs <= 0, not earlier than kEarliestNs).
+  static sTriggerTiming For(double sampleNs);
+  // The coarse register of another chip whose trigger sample lies `sampleNs` from the crossing:
+  // the nearest the 0.5 ns steps reach.
+  uint8_t ChipCoarseFor(double sampleNs) const;
+};
+
+}  // namespace sim

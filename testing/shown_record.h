@@ -1,0 +1,49 @@
+// A known record shown in the main window, for the tests and benchmarks that draw traces: the
+// samples go into the signal's main record (served by whatever data strategy the signal's
+// buffer manager picks, the simulated one when simulated data is on), the record spans the
+// window at 1 us a sample, 1 mV a code, 8 V over the grid centred on 0 V, and the signal is
+// switched on in the main window only.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "display/display_manager.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_buffer_mgr.h"
+
+namespace vantor::testing {
+
+// Null when the signal has no buffer manager or its record cannot hold the points.
+inline int16_t* ShowRecord(cScopeSignal& s, int32_t points,
+                           const std::function<int16_t(int32_t)>& sample) {
+  cSignalBufferMgr* mgr = s.GetBufferMgr();
+  if (mgr == nullptr || points <= 0) return nullptr;
+  mgr->InitStrategy();
+  if (mgr->GetTypedCapacity(2) < points * 2 && !mgr->AllocTypedBuffer(2, points * 2))
+    return nullptr;
+  mgr->AliasTypedBuffer(2, kMainRecord);
+  auto* record = reinterpret_cast<int16_t*>(mgr->GetTypedBuffer(kMainRecord));
+  if (record == nullptr) return nullptr;
+  for (int32_t i = 0; i < points; ++i) record[i] = sample(i);
+  for (int32_t w = 0; w < 2; ++w) {
+    s.SetKind(0, w);
+    s.SetSampleInterval(1e-6, w);
+    s.SetSampleOrigin(0.0, w);
+    s.SetLastIndex(points - 1, w);
+    s.SetDisplayedLastIndex(points - 1, w);
+    s.SetHorizontalSpan(points * 1e-6, w);
+    s.SetHorizontalStart(0.0, w);
+    s.SetVerticalIncrement(1e-3, w);
+    s.SetVerticalOffset(0.0, w);
+    s.SetVerticalRange(8.0, w);
+    s.SetVerticalCentre(0.0, w);
+  }
+  s.SetValidFlag(1);
+  s.SetAcquiredDataCount(1);
+  s.SetCurrentContext(0);
+  DisplaySignalOn(s.GetId());
+  SetDisplayFlags(s.GetId(), 1, DisplayFlags(s.GetId(), 1) & ~kShownInWindow);
+  return record;
+}
+
+}  // namespace vantor::testing
