@@ -18,4 +18,6 @@ void cCalMgr::SetCurrentCal(const sTimeStamp& date, float temperature) {
   calTemperature_ = temperature;
 }
 
-void cCalMgr::ClearCurrentCal() { SetCurrentCal(kNeverCalibratedDate, kNeverCalibratedTemperature); }
+void cCalMgr::ClearCurrentCal() {
+  SetCurrentCal(kNeverCalibratedDate, kNeverCalibratedTemperature);
+}

@@ -13,9 +13,9 @@
 namespace Velmar {
 
 constexpr int32_t kVelmarChannels = 4;
-constexpr int32_t kVelmarScales = 7;          // 10 mV/div .. 1 V/div
-constexpr int32_t kVelmarComparators = 2;     // the two trigger comparator paths of a channel
-constexpr int32_t kVelmarTimerTableSize = 45; // 0 .. 22 ns in 0.5 ns steps
+constexpr int32_t kVelmarScales = 7;           // 10 mV/div .. 1 V/div
+constexpr int32_t kVelmarComparators = 2;      // the two trigger comparator paths of a channel
+constexpr int32_t kVelmarTimerTableSize = 45;  // 0 .. 22 ns in 0.5 ns steps
 constexpr int32_t kOstrelSlices = 80;
 
 #pragma pack(push, 1)
@@ -31,16 +31,16 @@ struct sVelmarGainSetting {
   int32_t bandwidth;   // bandwidth DAC code
 };
 
-// Polynomials hold their coefficients lowest order first. Doubles are kept byte-wise (sPackedF64): the
-// layout puts many of them off an 8-byte boundary.
+// Polynomials hold their coefficients lowest order first. Doubles are kept byte-wise (sPackedF64):
+// the layout puts many of them off an 8-byte boundary.
 struct sVelmarScaleCal {
   sPackedF64 offsetValue[4];  // centring offset code as a cubic of the gain6dB code
   sPackedF64 offsetScale;     // offset DAC codes per volt
   sVelmarGainSetting setting;
-  sPackedF64 range[4];        // gain6dB code as a cubic of the full-scale range
+  sPackedF64 range[4];  // gain6dB code as a cubic of the full-scale range
   sPackedF64 maxRange;
   sPackedF64 minRange;
-  sPackedF64 linearity[4];    // input volts as a cubic of (ADC code - 127.5)
+  sPackedF64 linearity[4];  // input volts as a cubic of (ADC code - 127.5)
 };
 
 struct sOstrelSliceWeights {
@@ -52,7 +52,7 @@ struct sVelmarVertChanCal {
   sVelmarScaleCal scale[kVelmarScales];
   sPackedF64 ostrelCalibrator[2];
   sPackedF64 ftEndDac[2];  // volts per code line of the channel's DAC chip
-  int32_t fedacOffset; // offset code of the channel's DAC chip
+  int32_t fedacOffset;     // offset code of the channel's DAC chip
   int32_t globalGainDac[4];
   int32_t globalGainDacSingle;
   int32_t sliceDac[kOstrelSlices][2];  // gain, offset
@@ -71,9 +71,9 @@ struct sVelmarVertChanCal {
 struct sVelmarTrigLvlChanCal {
   // [comparator][scale][hysteresis mode][slope index], cubic in volts, lowest order first.
   sPackedF64 thresholdEq[kVelmarComparators][kVelmarScales][2][2][4];
-  int32_t hyst[kVelmarComparators];        // scales 2-6
-  int32_t hyst10mV[kVelmarComparators];    // scale 0
-  int32_t hyst20mV[kVelmarComparators];    // scale 1
+  int32_t hyst[kVelmarComparators];      // scales 2-6
+  int32_t hyst10mV[kVelmarComparators];  // scale 0
+  int32_t hyst20mV[kVelmarComparators];  // scale 1
 };
 
 // The calibration clock record, also kept in display-board NVRAM behind a check byte.
@@ -87,8 +87,8 @@ struct sVelmarCalBlock {
   sFrameCalHeader header;
   float clockDelayDac[kVelmarTimerTableSize];  // analog timer A table
   float dataDelayDac[kVelmarTimerTableSize];   // analog timer B table
-  float trigPropDelay;                          // delay offset A, seconds
-  float trigThreshDelay;                        // delay offset B, seconds
+  float trigPropDelay;                         // delay offset A, seconds
+  float trigThreshDelay;                       // delay offset B, seconds
   int32_t ltOscTune;
   int32_t ltPatDurDlyLogical, ltPatDurClkSel, ltPatDurDlySel;
   int32_t ltTimDlyDlyLogical, ltTimDlyClkSel, ltTimDlyDlySel;
@@ -179,6 +179,8 @@ static_assert(offsetof(sVelmarCalBlock, status) == 33768);
 sVelmarCalBlock& VelmarCalBlock();
 
 // Evaluates a cubic given lowest order first.
-inline double Cubic(const sPackedF64 c[4], double x) { return ((c[3] * x + c[2]) * x + c[1]) * x + c[0]; }
+inline double Cubic(const sPackedF64 c[4], double x) {
+  return ((c[3] * x + c[2]) * x + c[1]) * x + c[0];
+}
 
 }  // namespace Velmar

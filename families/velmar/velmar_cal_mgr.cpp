@@ -18,8 +18,7 @@ std::atomic<int32_t> g_VelmarCalLoaded{0};
 namespace {
 
 constexpr int32_t kDefaultStatus = 2;
-constexpr int32_t kMainCalTime = 50, kSlotRefTime = 290, kSlotCalTime = 190,
-                  kSecondaryCalTime = 10;
+constexpr int32_t kMainCalTime = 50, kSlotRefTime = 290, kSlotCalTime = 190, kSecondaryCalTime = 10;
 constexpr int32_t kOscTune = 12368, kDlyLogical = 0, kClkSel = 1, kDlySel = 7;
 // The check byte of the NVRAM clock record: this minus the 8-bit sum of its bytes.
 constexpr uint8_t kCheckBase = 63;

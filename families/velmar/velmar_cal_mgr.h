@@ -23,8 +23,8 @@ extern std::atomic<int32_t> g_VelmarCalLoaded;
 
 struct sVelmarCalHw {
   int32_t boardRevision = 0;
-  cDac* refClockDac = nullptr;    // 10 MHz reference clock DAC channel
-  cDac* oscTuneDac = nullptr;     // logic-trigger oscillator DAC channel
+  cDac* refClockDac = nullptr;  // 10 MHz reference clock DAC channel
+  cDac* oscTuneDac = nullptr;   // logic-trigger oscillator DAC channel
   cVelmarInterp* interp = nullptr;
   cHwNvRamStream* clockNvram = nullptr;  // the 16-byte clock record
   cHwNvRam* clockCheck = nullptr;        // its check byte

@@ -25,8 +25,9 @@ constexpr int32_t kAttenCodes[4][4] = {
 
 cVelmarChanDacs::cVelmarChanDacs(cAD5532Dac* chip, int32_t boardRevision)
     : chip_(chip), boardRevision_(boardRevision) {
-  g_comparatorOffLevel =
-      boardRevision >= 0 && boardRevision <= kLastOldOffLevelRevision ? kOffLevelOldBoards : kOffLevel;
+  g_comparatorOffLevel = boardRevision >= 0 && boardRevision <= kLastOldOffLevelRevision
+                             ? kOffLevelOldBoards
+                             : kOffLevel;
 }
 
 double cVelmarChanDacs::ComparatorOffLevel() { return g_comparatorOffLevel; }

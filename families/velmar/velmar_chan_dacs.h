@@ -25,9 +25,19 @@ class cVelmarChanDacs {
   static constexpr int32_t kFullCode = 0x3FFF;
   // DAC channels of the chip.
   enum : int32_t {
-    kPadOn = 0, kPadOff = 1, kAtten15First = 2, kNullOffset = 6, kUserOffset = 7, kBandwidth = 8,
-    kGain6dB = 9, kVernier3dB = 10, kGain1dB = 11, kGain4dB = 12, kPosOverload = 25,
-    kNegOverload = 26, kOverloadReset = 27
+    kPadOn = 0,
+    kPadOff = 1,
+    kAtten15First = 2,
+    kNullOffset = 6,
+    kUserOffset = 7,
+    kBandwidth = 8,
+    kGain6dB = 9,
+    kVernier3dB = 10,
+    kGain1dB = 11,
+    kGain4dB = 12,
+    kPosOverload = 25,
+    kNegOverload = 26,
+    kOverloadReset = 27
   };
   // The gain stages' off level and the 1 dB / 4 dB on levels of board revision 1, volts.
   static constexpr double kStageOffVolts = -3.0, kRev1OnVolts1dB = 5.5, kRev1OnVolts4dB = 4.9;

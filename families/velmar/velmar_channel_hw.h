@@ -22,11 +22,11 @@ struct sVelmarCalBlock;
 struct sVelmarChannelHw {
   cVelmarChanDacs* dacs = nullptr;
   sVelmarCalBlock* block = nullptr;
-  cHwReg<unsigned int>* boardReg0 = nullptr;           // overload enable: bit (channel + 4)
-  cLatchBits<unsigned int>* pathLatch = nullptr;       // the input's comparator path latch
-  cLatchBits<unsigned int>* mainTrigLatch = nullptr;   // shared by the four inputs
-  cAD5532Dac* auxTrigDac = nullptr;                    // the third chip: aux trigger level
-  cLatchBits<unsigned int>* auxTrigLatch = nullptr;    // 0x1160 bit 2
+  cHwReg<unsigned int>* boardReg0 = nullptr;          // overload enable: bit (channel + 4)
+  cLatchBits<unsigned int>* pathLatch = nullptr;      // the input's comparator path latch
+  cLatchBits<unsigned int>* mainTrigLatch = nullptr;  // shared by the four inputs
+  cAD5532Dac* auxTrigDac = nullptr;                   // the third chip: aux trigger level
+  cLatchBits<unsigned int>* auxTrigLatch = nullptr;   // 0x1160 bit 2
   cVelmarInterp* interp = nullptr;
   // The code-correction table of the input (n entries, one per ADC code).
   std::function<void(int32_t channel, const int16_t* table, int32_t n)> setCorrectionTable;

@@ -28,17 +28,17 @@ constexpr int32_t kRows = 10;
 
 // {scale threshold, minimum offset, maximum offset, resolution}.
 constexpr sRangeEntry kTableA[kRows] = {
-    {8.0f, -8.0f, 8.0f, 0.02f},          {4.0f, -6.0f, 6.0f, 0.01f},
-    {1.6f, -2.4f, 2.4f, 0.005f},         {0.8f, -1.2f, 1.2f, 0.002f},
-    {0.4f, -0.6f, 0.6f, 0.001f},         {0.16f, -0.24f, 0.24f, 0.0005f},
-    {0.08f, -0.12f, 0.12f, 0.0002f},     {0.04f, -0.06f, 0.06f, 0.0002f},
-    {0.016f, -0.024f, 0.024f, 0.0002f},  {0.0f, -0.012f, 0.012f, 2e-05f}};
+    {8.0f, -8.0f, 8.0f, 0.02f},         {4.0f, -6.0f, 6.0f, 0.01f},
+    {1.6f, -2.4f, 2.4f, 0.005f},        {0.8f, -1.2f, 1.2f, 0.002f},
+    {0.4f, -0.6f, 0.6f, 0.001f},        {0.16f, -0.24f, 0.24f, 0.0005f},
+    {0.08f, -0.12f, 0.12f, 0.0002f},    {0.04f, -0.06f, 0.06f, 0.0002f},
+    {0.016f, -0.024f, 0.024f, 0.0002f}, {0.0f, -0.012f, 0.012f, 2e-05f}};
 constexpr sRangeEntry kTableB[kRows] = {
-    {8.0f, -5.0f, 5.0f, 0.02f},          {4.0f, -5.0f, 5.0f, 0.01f},
-    {1.6f, -2.4f, 2.4f, 0.005f},         {0.8f, -1.2f, 1.2f, 0.002f},
-    {0.4f, -0.6f, 0.6f, 0.001f},         {0.16f, -0.24f, 0.24f, 0.0005f},
-    {0.08f, -0.12f, 0.12f, 0.0002f},     {0.04f, -0.06f, 0.06f, 0.0002f},
-    {0.016f, -0.024f, 0.024f, 0.0002f},  {0.0f, -0.012f, 0.012f, 2e-05f}};
+    {8.0f, -5.0f, 5.0f, 0.02f},         {4.0f, -5.0f, 5.0f, 0.01f},
+    {1.6f, -2.4f, 2.4f, 0.005f},        {0.8f, -1.2f, 1.2f, 0.002f},
+    {0.4f, -0.6f, 0.6f, 0.001f},        {0.16f, -0.24f, 0.24f, 0.0005f},
+    {0.08f, -0.12f, 0.12f, 0.0002f},    {0.04f, -0.06f, 0.06f, 0.0002f},
+    {0.016f, -0.024f, 0.024f, 0.0002f}, {0.0f, -0.012f, 0.012f, 2e-05f}};
 
 }  // namespace
 
@@ -96,8 +96,7 @@ void cVelmarFrontEnd::SetScale(double scale, int32_t mode) {
   heldScale_ = scale;
   const double s = scale / g;
   gain_->SetRange(s, g);
-  decadeExponent_ =
-      GetDecadeExponent(s * (mode == 1 ? kDecadeConstantMode1 : kDecadeConstant) * g);
+  decadeExponent_ = GetDecadeExponent(s * (mode == 1 ? kDecadeConstantMode1 : kDecadeConstant) * g);
   forceUpdate_ = 0;
   update_ = 1;
 }

@@ -62,8 +62,8 @@ double cVelmarFtEndDriver::GetNominalRange(int32_t scale) {
   return scale >= 0 && scale < kVelmarScales ? kNominalRange[scale] : kNoScaleRange;
 }
 
-void cVelmarFtEndDriver::GetDefaultSettings(sVelmarGainSetting* out, int32_t scale,
-                                            int32_t channel, int32_t boardRevision) {
+void cVelmarFtEndDriver::GetDefaultSettings(sVelmarGainSetting* out, int32_t scale, int32_t channel,
+                                            int32_t boardRevision) {
   const sScaleDefault& d = kScaleDefaults[std::clamp(scale, 0, kTopScale)];
   *out = {};
   out->pad20 = d.pad20;
@@ -189,8 +189,8 @@ void cVelmarFtEndDriver::PulseOverloadReset() {
 }
 
 int32_t cVelmarFtEndDriver::RearmOverload() {
-  const double a = std::clamp(GetNominalRange(scale_) * kOverloadRangeFactor, kOverloadMin,
-                              kOverloadMax);
+  const double a =
+      std::clamp(GetNominalRange(scale_) * kOverloadRangeFactor, kOverloadMin, kOverloadMax);
   if (hw_.dacs) {
     hw_.dacs->WriteVolts(cVelmarChanDacs::kNegOverload, kOverloadThreshold * a);
     hw_.dacs->WriteVolts(cVelmarChanDacs::kPosOverload, -kOverloadThreshold * a);

@@ -31,7 +31,8 @@ class cVelmarFtEndDriver {
   // The vertical defaults of the input's part of the block (the gain step's defaults).
   static void SetChannelDefaults(sVelmarCalBlock& block, int32_t channel, int32_t boardRevision);
   // The code-correction table of a linearity cubic; answers the volts per sample value.
-  static double BuildCorrectionTable(const sPackedF64 linearity[4], int16_t table[kCorrectionEntries]);
+  static double BuildCorrectionTable(const sPackedF64 linearity[4],
+                                     int16_t table[kCorrectionEntries]);
 
   void ApplySettings(const sVelmarGainSetting& setting);
   int32_t SelectScale(int32_t scale);

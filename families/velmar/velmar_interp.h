@@ -16,10 +16,10 @@ struct sVelmarCalBlock;
 // The board registers and latch bits the interpolator uses (any may be null).
 struct sVelmarInterpHw {
   cHwReg<unsigned int>* hesitation = nullptr;
-  cHwReg<unsigned int>* fine = nullptr;    // 16 bits: 14-bit signed count, bit 15 busy
-  cHwReg<unsigned int>* coarse = nullptr;  // 8 bits
-  cLatchBits<unsigned int>* hold = nullptr;     // 0x1160 bit 5: held at 1 around a capture
-  cLatchBits<unsigned int>* start = nullptr;    // 0x1160 bit 6: pulsed 0, 1 to capture
+  cHwReg<unsigned int>* fine = nullptr;       // 16 bits: 14-bit signed count, bit 15 busy
+  cHwReg<unsigned int>* coarse = nullptr;     // 8 bits
+  cLatchBits<unsigned int>* hold = nullptr;   // 0x1160 bit 5: held at 1 around a capture
+  cLatchBits<unsigned int>* start = nullptr;  // 0x1160 bit 6: pulsed 0, 1 to capture
   sVelmarCalBlock* block = nullptr;
 };
 
@@ -30,6 +30,8 @@ class cVelmarInterp {
   static constexpr int32_t kCheckCaptures = 16;
   // More distinct readings than this pass the check.
   static constexpr int32_t kCheckMinDistinct = 7;
+  static constexpr int32_t kMaxPolls = 100;
+  static constexpr double kPollSeconds = 0.5e-6;
 
   explicit cVelmarInterp(const sVelmarInterpHw& hw) : hw_(hw) {}
   virtual ~cVelmarInterp() = default;
@@ -51,6 +53,21 @@ class cVelmarInterp {
   void SetCoarseOnly(bool on) { coarseOnly_ = on; }
   // One capture of the counts.
   void Capture();
+  // Starts a capture and waits for the fine count (bit 15 clear): 0, or 1 after 100 polls.
+  int32_t SingleAcquisition();
+  // The time offset of an input for a trigger source (the caller resolves "none" to the lowest
+  // input that is on; a negative source counts as input 1), with the inputs' current
+  // scales: the analog-path skews, and the trigger path's skew of the source at the hysteresis
+  // index; the override value while it is set.
+  double GetChannelTimeOffset(int32_t channel, int32_t triggerSource,
+                              const int32_t scales[4]) const;
+  void SetTimeOffsetOverride(bool on, double seconds) {
+    overrideOn_ = on;
+    overrideValue_ = seconds;
+  }
+  // Changes the primary trigger chip's mode words for a timing test (types 1-10; any other type
+  // keeps the low 12 bits of word 3) and writes them back.
+  static void SetTrigChipTestMode(int32_t type);
   // True when more than 7 of 16 captures read distinct times.
   bool CheckInterpolator();
 
@@ -59,6 +76,8 @@ class cVelmarInterp {
   int32_t hystIndex_ = 0;
   int32_t triggerChannel_ = 0;
   bool coarseOnly_ = false;
+  bool overrideOn_ = false;
+  double overrideValue_ = 0;
   int32_t hesitation_ = 0;
 };
 

@@ -45,8 +45,8 @@ void cVelmarOffsetDriver::SetOffset(double volts) {
   const double nullCode = gain_ ? gain_->GetOffsetNullCode() : kCentreCode;
   const double code = std::floor(nullCode + OffsetScale() * volts + 0.5);
   // An offset beyond the DAC takes the end code it reaches.
-  WriteOffsetCode(static_cast<int32_t>(
-      std::clamp(std::isfinite(code) ? code : kCentreCode, 0.0, double{cVelmarChanDacs::kFullCode})));
+  WriteOffsetCode(static_cast<int32_t>(std::clamp(std::isfinite(code) ? code : kCentreCode, 0.0,
+                                                  double{cVelmarChanDacs::kFullCode})));
 }
 
 void cVelmarOffsetDriver::WriteOffsetCode(int32_t code) {

@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "acquisition/hw_reg.h"
-#include "families/velmar/velmar_latch.h"
 #include "acquisition/scope_timer.h"
 #include "families/velmar/velmar_cal_block.h"
 #include "families/velmar/velmar_chan_dacs.h"
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_interp.h"
+#include "families/velmar/velmar_latch.h"
 #include "trigger/trigger_latch.h"
 
 namespace Velmar {
@@ -58,8 +58,8 @@ void cVelmarTrigLvlDriver::SetHystMode(int32_t mode) {
   if (hw_.interp) hw_.interp->SetHystIndex(mode);
 }
 
-void cVelmarTrigLvlDriver::SetComparatorLevel(int32_t comparator, int32_t slopeIndex,
-                                              double level, int32_t off) {
+void cVelmarTrigLvlDriver::SetComparatorLevel(int32_t comparator, int32_t slopeIndex, double level,
+                                              int32_t off) {
   comparator &= 1;
   level_[comparator] = level;
   sVelmarComparator r;

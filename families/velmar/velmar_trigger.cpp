@@ -6,12 +6,12 @@
 #include "acquisition/dac.h"
 #include "acquisition/front_end.h"
 #include "acquisition/hw_reg.h"
-#include "families/velmar/velmar_latch.h"
 #include "acquisition/scope_timer.h"
 #include "acquisition/serial_out.h"
 #include "families/velmar/velmar_cal_block.h"
 #include "families/velmar/velmar_chan_dacs.h"
 #include "families/velmar/velmar_front_end.h"
+#include "families/velmar/velmar_latch.h"
 #include "families/velmar/velmar_trig_level.h"
 
 namespace Velmar {
@@ -38,39 +38,18 @@ void SendBits(cHWSerialOut* serial, uint32_t word, int32_t bits) {
   for (int32_t i = 0; i < bits; ++i) serial->WriteBit(static_cast<int32_t>((word >> i) & 1));
 }
 
-struct sInitTable {
-  uint32_t words[kVexBitTableWords];
-  constexpr sInitTable() : words() {
-    constexpr uint32_t kSelectA[12] = {4, 8, 0, 0x40, 0x80, 4, 0x400, 0x800, 0, 0x4000, 0x8000,
-                                       0x400};
-    constexpr uint32_t kSelectB[12] = {4, 4, 0, 0x80, 0x40, 4, 0x400, 0x400, 0, 0x8000, 0x4000,
-                                       0x400};
-    for (int i = 0; i < 12; ++i) {
-      words[i] = words[12 + i] = kSelectA[i];
-      words[24 + i] = words[36 + i] = kSelectB[i];
-    }
-    // Four pattern fields of two bits, each for both bank halves, each written twice.
-    for (int field = 0; field < 4; ++field)
-      for (int v = 0; v < 4; ++v)
-        for (int copy = 0; copy < 2; ++copy) {
-          const int base = 48 + field * 16 + copy * 8;
-          words[base + v] = static_cast<uint32_t>(v) << (2 * field);
-          words[base + 4 + v] = static_cast<uint32_t>(v) << (2 * field + 8);
-        }
-  }
-};
-constexpr sInitTable kInitTable;
-
 // The family's analog input map of the logic trigger.
-constexpr int32_t kInputMap[kLogicInputMapWords] = {2,    3, 0,    1, 0x30, 1, 0,    2, 3, 0x10,
-                                                    0,    0x20, 3, 0x10, 0, 0x20, 0x30, 0, 1, 2,
-                                                    0x22, 2, 0x22, 0x20};
+constexpr int32_t kInputMap[kLogicInputMapWords] = {2,    3,    0, 1,    0x30, 1,    0,    2,
+                                                    3,    0x10, 0, 0x20, 3,    0x10, 0,    0x20,
+                                                    0x30, 0,    1, 2,    0x22, 2,    0x22, 0x20};
 
-cVelmarFrontEnd* VelmarFrontEnd(int32_t n) { return dynamic_cast<cVelmarFrontEnd*>(GetFrontEnd(n)); }
+cVelmarFrontEnd* VelmarFrontEnd(int32_t n) {
+  return dynamic_cast<cVelmarFrontEnd*>(GetFrontEnd(n));
+}
 
 }  // namespace
 
-const uint32_t* VelmarTrigInitTable() { return kInitTable.words; }
+const uint32_t* VelmarTrigInitTable() { return VexBitTable(eVexFamily::kVelmar); }
 
 // ---- primary chip model
 
@@ -80,7 +59,9 @@ cVelmarVexIIPrimaryTrigger::cVelmarVexIIPrimaryTrigger(cVexIITrig* banks, cDac* 
                                                        cLatchBits<unsigned int>* sourceSelect)
     : cVexIIPrimaryTrigger(banks, timerA, timerB, cal, initTable), sourceSelect_(sourceSelect) {}
 
-void cVelmarVexIIPrimaryTrigger::SourceHook(int32_t flag) { WriteLatch(sourceSelect_, flag ? 1 : 0); }
+void cVelmarVexIIPrimaryTrigger::SourceHook(int32_t flag) {
+  WriteLatch(sourceSelect_, flag ? 1 : 0);
+}
 
 static int32_t PresentCode(const cDac* dac) {
   if (!dac) return 0;
@@ -217,7 +198,8 @@ void cVelmarTrigDriver::SetAnalogTimerA(double seconds, int32_t reference) {
   if (reference == 1) t += primary_->GetDelayOffsetA();
   if (reference == 2) t -= primary_->GetDelayOffsetA();
   if (reference == 3) t += primary_->GetDelayOffsetB();
-  const int32_t code = block_ ? LimitTimerCode(TimeToDacCode(block_->clockDelayDac, t)) : kTimerMinCode;
+  const int32_t code =
+      block_ ? LimitTimerCode(TimeToDacCode(block_->clockDelayDac, t)) : kTimerMinCode;
   primary_->WriteClockDac(code);
   clockDelayTime_ = static_cast<float>(t);
   clockDelayCode_ = code;
@@ -277,11 +259,10 @@ cVelmarTrigDriver* CreateVelmarTrigDriver(const sVelmarTrigHw& hw) {
                                    &b.ltTimDlyClkSel,        &b.ltTimDlyDlySel};
   PrimaryTriggerChip().InvalidateBanks();
   LogicTrigger().InvalidateCache();
-  auto chip = std::make_unique<cVelmarVexIIPrimaryTrigger>(&PrimaryTriggerChip(), hw.timerA,
-                                                           hw.timerB, cal, VelmarTrigInitTable(),
-                                                           hw.sourceSelect);
-  auto* driver = new cVelmarTrigDriver(std::move(chip), pairs, kInputMap, &b,
-                                       hw.comparatorReadEnable);
+  auto chip = std::make_unique<cVelmarVexIIPrimaryTrigger>(
+      &PrimaryTriggerChip(), hw.timerA, hw.timerB, cal, VelmarTrigInitTable(), hw.sourceSelect);
+  auto* driver =
+      new cVelmarTrigDriver(std::move(chip), pairs, kInputMap, &b, hw.comparatorReadEnable);
   g_pTrigDriver = driver;
   return driver;
 }

@@ -99,8 +99,12 @@ class cVelmarTrigDriver : public cVexLTTrigger {
   void SetLevels(int32_t source, float level1, float level2, int32_t dual) override;
   // The holdoff: the analog timer B for enabled times up to 20 ns, else the counter.
   void SetQualifierTime(int32_t upper, int32_t single, double seconds) override;
-  void SetClockDelay(double seconds, int32_t reference) override { SetAnalogTimerA(seconds, reference); }
-  void SetDataDelay(double seconds, int32_t reference) override { SetAnalogTimerB(seconds, reference); }
+  void SetClockDelay(double seconds, int32_t reference) override {
+    SetAnalogTimerA(seconds, reference);
+  }
+  void SetDataDelay(double seconds, int32_t reference) override {
+    SetAnalogTimerB(seconds, reference);
+  }
   bool ProbeComparator(int32_t source, int32_t expected) override {
     return ReadComparator(source, expected) != 0;
   }
@@ -121,8 +125,8 @@ class cVelmarTrigDriver : public cVexLTTrigger {
 // The hardware the driver is made over (any pointer may be null).
 struct sVelmarTrigHw {
   sVelmarCalBlock* block = nullptr;
-  cDac* timerA = nullptr;  // channel 30 of the second AD5532
-  cDac* timerB = nullptr;  // channel 30 of the first AD5532
+  cDac* timerA = nullptr;                                    // channel 30 of the second AD5532
+  cDac* timerB = nullptr;                                    // channel 30 of the first AD5532
   cLatchBits<unsigned int>* sourceSelect = nullptr;          // 0x1160 bit 4
   cLatchBits<unsigned int>* comparatorReadEnable = nullptr;  // 0x1160 bit 0
 };

@@ -1,7 +1,5 @@
 // The Velmar calibration block and its manager: which stored blocks are taken, the defaults, the
 // application to the hardware, and the clock record in NVRAM behind its check byte.
-#include "families/velmar/velmar_cal_mgr.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +9,7 @@
 #include "acquisition/nvram.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
+#include "families/velmar/velmar_cal_mgr.h"
 #include "families/velmar/velmar_interp.h"
 #include "testing/hw_reg_fake.h"
 

@@ -6,24 +6,27 @@
 
 #include "acquisition/hw_reg.h"
 #include "families/velmar/tests/velmar_test_board.h"
+#include "trigger/trigger_latch.h"
 
 namespace {
 
-using velmar_test::Chip;
-using velmar_test::HwPresent;
-using velmar_test::Input;
 using Velmar::cVelmarChanDacs;
 using Velmar::cVelmarFrontEnd;
 using Velmar::cVelmarFtEndDriver;
 using Velmar::cVelmarOffsetDriver;
 using Velmar::cVelmarTrigLvlDriver;
+using velmar_test::Chip;
+using velmar_test::HwPresent;
+using velmar_test::Input;
 
 TEST(VelmarChanDacs, AttenuatorModesAndAModeOutsideThemIsOnlyStored) {
   HwPresent present;
   Chip c;
   cVelmarChanDacs dacs(&c.chip, 6);
-  const int32_t want[4][4] = {{0, 0x3FFF, 0, 0x3FFF}, {0, 0x3FFF, 0x3FFF, 0},
-                              {0x3FFF, 0, 0, 0x3FFF}, {0x3FFF, 0, 0x3FFF, 0}};  // ch 5, 4, 3, 2
+  const int32_t want[4][4] = {{0, 0x3FFF, 0, 0x3FFF},
+                              {0, 0x3FFF, 0x3FFF, 0},
+                              {0x3FFF, 0, 0, 0x3FFF},
+                              {0x3FFF, 0, 0x3FFF, 0}};  // ch 5, 4, 3, 2
   for (int32_t mode = 0; mode < 4; ++mode) {
     dacs.Set15dBMode(mode);
     for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(c.Code(5 - k), want[mode][k]) << mode;
@@ -155,6 +158,37 @@ TEST_F(VelmarTrigLvl, MainTriggerRoutesThePath) {
   EXPECT_EQ(level->GetComparator(0).mainBit, 1);
   EXPECT_EQ(in.chip.Code(24), in.chip.CodeOf(0.0));
   EXPECT_EQ(path.GetValue(), 1u);
+}
+
+TEST(VelmarTrigLvlSelect, AComparatorIsRoutedThroughTwoBanksOfThePrimaryChip) {
+  struct Banks : cVexIIIF {
+    void WriteRegister(int32_t, uint32_t) override { ++writes; }
+    int writes = 0;
+  } banks;
+  PrimaryTriggerChip().SetChipIF(&banks);
+  struct Case {
+    int32_t channel, comparator;
+    uint32_t bank0, bank1;
+  };
+  const Case cases[] = {{0, 0, 0, 4},     {0, 1, 0, 1}, {1, 0, 0, 0x400},
+                        {1, 1, 0, 0x100}, {2, 1, 1, 0}, {3, 0, 0x400, 0}};
+  const uint32_t start[4] = {0x11, 0x22, 0x33, 0x44};
+  for (const Case& c : cases) {
+    PrimaryTriggerChip().WriteBanks(start);
+    cVelmarTrigLvlDriver(c.channel, Velmar::sVelmarChannelHw(), nullptr)
+        .SelectComparator(c.comparator);
+    uint32_t now[4];
+    PrimaryTriggerChip().ReadBanks(now);
+    EXPECT_EQ(now[0], c.bank0) << c.channel << " " << c.comparator;
+    EXPECT_EQ(now[1], c.bank1) << c.channel << " " << c.comparator;
+    EXPECT_EQ(now[2], 0x33u);
+    EXPECT_EQ(now[3], 0x44u);
+  }
+  PrimaryTriggerChip().WriteBanks(start);
+  const int before = banks.writes;
+  cVelmarTrigLvlDriver(4, Velmar::sVelmarChannelHw(), nullptr).SelectComparator(0);
+  EXPECT_EQ(banks.writes, before) << "no such input";
+  PrimaryTriggerChip().SetChipIF(nullptr);
 }
 
 class VelmarFrontEnd : public ::testing::Test {

@@ -11,9 +11,9 @@
 
 namespace {
 
-using velmar_test::Input;
 using Velmar::cVelmarChanDacs;
 using Velmar::cVelmarFtEndDriver;
+using velmar_test::Input;
 
 TEST(VelmarGain, ScaleEffectiveRangeAndExpansionForARange) {
   struct Case {
@@ -22,10 +22,10 @@ TEST(VelmarGain, ScaleEffectiveRangeAndExpansionForARange) {
     double effective, expansion;
   };
   const Case cases[] = {
-      {0.05, 0, 0.08, 1.0},    // below scale 0's minimum, which is below 0.08
-      {0.3, 2, 0.36, 0.9},     // below scale 2's minimum 0.36
-      {1.6, 4, 1.6, 1.0},      // 200 mV/div
-      {100.0, 6, 100.0, 12.5}, // above every maximum
+      {0.05, 0, 0.08, 1.0},     // below scale 0's minimum, which is below 0.08
+      {0.3, 2, 0.36, 0.9},      // below scale 2's minimum 0.36
+      {1.6, 4, 1.6, 1.0},       // 200 mV/div
+      {100.0, 6, 100.0, 12.5},  // above every maximum
   };
   for (const Case& c : cases) {
     Input in;
@@ -33,8 +33,10 @@ TEST(VelmarGain, ScaleEffectiveRangeAndExpansionForARange) {
     gain.SetRange(c.range, 1.0);
     EXPECT_EQ(gain.GetScale(), c.scale) << c.range;
     EXPECT_DOUBLE_EQ(gain.GetExpansion(), c.expansion) << c.range;
-    const double gainCode = 4096 + 8192 / cVelmarFtEndDriver::GetNominalRange(c.scale) * c.effective;
-    EXPECT_EQ(in.block->vert[0].scale[c.scale].setting.gain6dB, static_cast<int32_t>(gainCode + 0.5));
+    const double gainCode =
+        4096 + 8192 / cVelmarFtEndDriver::GetNominalRange(c.scale) * c.effective;
+    EXPECT_EQ(in.block->vert[0].scale[c.scale].setting.gain6dB,
+              static_cast<int32_t>(gainCode + 0.5));
   }
   EXPECT_DOUBLE_EQ(cVelmarFtEndDriver::GetNominalRange(7), 8.01);
   EXPECT_DOUBLE_EQ(cVelmarFtEndDriver::GetNominalRange(-1), 8.01);
@@ -95,7 +97,8 @@ TEST(VelmarGain, OverloadDetectorArmsAndParks) {
   const double a = 0.8 * 2.5;
   EXPECT_EQ(in.chip.Code(cVelmarChanDacs::kNegOverload), in.chip.CodeOf(0.55 * a));
   EXPECT_EQ(in.chip.Code(cVelmarChanDacs::kPosOverload), in.chip.CodeOf(-0.55 * a));
-  EXPECT_EQ(in.chip.Code(cVelmarChanDacs::kOverloadReset), in.chip.CodeOf(0.0)) << "reset pulse ended";
+  EXPECT_EQ(in.chip.Code(cVelmarChanDacs::kOverloadReset), in.chip.CodeOf(0.0))
+      << "reset pulse ended";
   EXPECT_NE(in.reg0.word & (1u << 6), 0u);
   gain.DisableOverload();
   EXPECT_EQ(in.reg0.word & (1u << 6), 0u);

@@ -9,6 +9,7 @@
 #include "acquisition/hw_reg.h"
 #include "families/velmar/velmar_cal_block.h"
 #include "testing/hw_reg_fake.h"
+#include "trigger/trigger_latch.h"
 
 namespace {
 
@@ -49,10 +50,10 @@ TEST(VelmarInterp, FineTimeFromTheCounts) {
     double seconds;
   };
   const Case cases[] = {
-      {5, 0x2001, -8191 * 3.2e-13},          // coarse (5 + 3) mod 8 = 0; bit 13 is the sign
+      {5, 0x2001, -8191 * 3.2e-13},  // coarse (5 + 3) mod 8 = 0; bit 13 is the sign
       {0, 0x1FFF, 3e-9 + 8191 * 3.2e-13},
       {4, 0xC000 | 0x0002, 7e-9 + 2 * 3.2e-13},  // bits 14 and 15 are not part of the count
-      {0x1D, 0x3FFF, 0 - 1 * 3.2e-13},       // coarse 29 + 3 = 32, mod 8 = 0
+      {0x1D, 0x3FFF, 0 - 1 * 3.2e-13},           // coarse 29 + 3 = 32, mod 8 = 0
   };
   for (const Case& c : cases) {
     t.coarse.values = {c.coarse};
@@ -84,6 +85,61 @@ TEST(VelmarInterp, HesitationFromTheBlock) {
   interp.ApplyHesitation();
   EXPECT_EQ(interp.GetHesitation(), 108);
   EXPECT_EQ(t.hesitation.writes, std::vector<uint32_t>{108});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VelmarInterp, SingleAcquisitionWaitsForTheFineCountBoundedly) {
+  Interp t;
+  cVelmarInterp interp(t.hw);
+  t.fine.values = {0x8000, 0x8000, 0x0123};
+  EXPECT_EQ(interp.SingleAcquisition(), 0);
+  EXPECT_EQ(t.fine.next, 3u);
+  t.fine.values = {0x8000};
+  t.fine.next = 0;
+  EXPECT_EQ(interp.SingleAcquisition(), 1);
+  EXPECT_EQ(t.fine.next, static_cast<size_t>(cVelmarInterp::kMaxPolls));
+}
+
+TEST(VelmarInterp, ChannelTimeOffsetFromTheSkews) {
+  Interp t;
+  t.block.analogPathSkew[1][3] = 10e-12;
+  t.block.analogPathSkew[2][5] = 4e-12;
+  t.block.trigPathSkew[2][1] = 1e-12;
+  const int32_t scales[4] = {0, 3, 5, 6};
+  cVelmarInterp interp(t.hw);
+  interp.SetHystIndex(1);
+  EXPECT_DOUBLE_EQ(interp.GetChannelTimeOffset(1, 2, scales), 10e-12 - 4e-12 + 1e-12);
+  EXPECT_DOUBLE_EQ(interp.GetChannelTimeOffset(1, 36, scales), 10e-12) << "not an input";
+  EXPECT_DOUBLE_EQ(interp.GetChannelTimeOffset(2, 2, scales), 1e-12);
+  interp.SetTimeOffsetOverride(true, 5e-9);
+  EXPECT_DOUBLE_EQ(interp.GetChannelTimeOffset(1, 2, scales), 5e-9);
+}
+
+TEST(VelmarInterp, TriggerChipTestModesChangeOnlyTheListedWords) {
+  struct Case {
+    int32_t type;
+    uint32_t before[4], after[4];
+  };
+  const Case cases[] = {
+      {2, {0, 6, 0, 0x1234}, {0, 6, 0, 0x1234}},  // word 1 holds none of the listed values
+      {2, {0, 8, 0, 0}, {0, 1, 0, 0}},           {5, {2048, 0, 0, 0}, {256, 0, 0, 0}},
+      {7, {0, 512, 0, 0}, {0, 1024, 0, 0}},      {1, {1, 2, 3, 4}, {1, 2, 3, 129}},
+      {10, {1, 2, 3, 4}, {1, 8, 3, 24656}},      {0, {1, 2, 3, 0x5678}, {1, 2, 3, 0x678}},
+  };
+  struct Banks : cVexIIIF {
+  } banks;
+  PrimaryTriggerChip().SetChipIF(&banks);
+  for (const Case& c : cases) {
+    PrimaryTriggerChip().WriteBanks(c.before);
+    cVelmarInterp::SetTrigChipTestMode(c.type);
+    uint32_t now[4];
+    PrimaryTriggerChip().ReadBanks(now);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(now[i], c.after[i]) << c.type << " word " << i;
+  }
+  PrimaryTriggerChip().SetChipIF(nullptr);
 }
 
 }  // namespace

@@ -7,10 +7,15 @@
 
 #include <vector>
 
+#include "acquisition/acq_factory.h"
 #include "acquisition/dac.h"
+#include "acquisition/front_end.h"
 #include "acquisition/hw_reg.h"
 #include "acquisition/serial_out.h"
+#include "core/instrument_info.h"
+#include "families/velmar/tests/velmar_test_board.h"
 #include "families/velmar/velmar_cal_block.h"
+#include "families/velmar/velmar_front_end.h"
 #include "trigger/trig_driver.h"
 
 namespace {
@@ -106,9 +111,12 @@ TEST_F(VelmarTrigger, TableCodesFlatOutsideAndPastTheTable) {
   EXPECT_EQ(cVelmarTrigDriver::TimeToDacCode(flat, 5.2e-9), 8200);
   // Times past 22 ns (an offset may carry them there) stay on the last interval of the table.
   const float* table = block->dataDelayDac;
-  EXPECT_EQ(cVelmarTrigDriver::TimeToDacCode(table, 22e-9), static_cast<int32_t>(8500 + 150 * 44 + 0.5));
-  EXPECT_EQ(cVelmarTrigDriver::TimeToDacCode(table, 30e-9), static_cast<int32_t>(8500 + 150 * 60 + 0.5));
-  EXPECT_EQ(cVelmarTrigDriver::TimeToDacCode(table, -1e-9), static_cast<int32_t>(8500 - 150 * 2 + 0.5));
+  EXPECT_EQ(cVelmarTrigDriver::TimeToDacCode(table, 22e-9),
+            static_cast<int32_t>(8500 + 150 * 44 + 0.5));
+  EXPECT_EQ(cVelmarTrigDriver::TimeToDacCode(table, 30e-9),
+            static_cast<int32_t>(8500 + 150 * 60 + 0.5));
+  EXPECT_EQ(cVelmarTrigDriver::TimeToDacCode(table, -1e-9),
+            static_cast<int32_t>(8500 - 150 * 2 + 0.5));
   // A code outside the timer's range takes 0x2000.
   driver->SetAnalogTimerB(30e-9, 0);
   EXPECT_EQ(driver->DataDelayCode(), 0x2000);
@@ -132,6 +140,78 @@ TEST_F(VelmarTrigger, LevelsOfTheAuxAndOtherSourcesReachTheFirstFrontEnd) {
 TEST_F(VelmarTrigger, ComparatorReadsPastTheAnalogInputsGiveZero) {
   for (int32_t source : {5, 36, 39}) EXPECT_EQ(driver->ReadComparator(source, 1), 0) << source;
   EXPECT_FALSE(driver->ProbeComparator(36, 1));
+}
+
+// The driver over the four front ends of a model 21 made by the factory.
+velmar_test::Input* g_inputs[4];
+
+cFrontEnd* MakeVelmarFrontEnd(int32_t input, int32_t group) {
+  return new Velmar::cVelmarFrontEnd(input, group, g_inputs[input]->hw);
+}
+
+class VelmarTriggerOnInputs : public VelmarTrigger {
+ protected:
+  VelmarTriggerOnInputs() {
+    for (int32_t i = 0; i < 4; ++i) {
+      inputs[i] = std::make_unique<velmar_test::Input>(i);
+      inputs[i]->hw.pathLatch = &paths[i];
+      g_inputs[i] = inputs[i].get();
+    }
+    sAcqFamilyMakers makers;
+    makers.makeFrontEnd = MakeVelmarFrontEnd;
+    InstallAcqFamily(kAcqFamilyVelmar, makers);
+    g_InstrumentInfo.SetForcedModelId(21);
+    g_InstrumentInfo.SelectModel();
+    CreateFrontEnds();
+  }
+  ~VelmarTriggerOnInputs() override {
+    DeleteFrontEnds();
+    InstallAcqFamily(kAcqFamilyVelmar, sAcqFamilyMakers());
+    g_InstrumentInfo.SetForcedModelId(0);
+    g_InstrumentInfo.SelectModel();
+  }
+  Velmar::cVelmarFrontEnd* Fe(int32_t n) {
+    return dynamic_cast<Velmar::cVelmarFrontEnd*>(GetFrontEnd(n));
+  }
+  std::unique_ptr<velmar_test::Input> inputs[4];
+  alignas(4) unsigned int words[4] = {}, shadows[4] = {};
+  cLatchBits<unsigned int> paths[4] = {{&words[0], &shadows[0], 1, 0},
+                                       {&words[1], &shadows[1], 1, 0},
+                                       {&words[2], &shadows[2], 1, 0},
+                                       {&words[3], &shadows[3], 1, 0}};
+};
+
+TEST_F(VelmarTriggerOnInputs, MainModeReachesEveryInput) {
+  for (int32_t n = 0; n < 4; ++n) ASSERT_NE(Fe(n), nullptr) << n;
+  driver->ComputeMainMode(2, 0);
+  for (int32_t n = 0; n < 4; ++n) EXPECT_EQ(Fe(n)->GetTrigLvlDriver()->GetMainTrigger(), 1) << n;
+  driver->ComputeMainMode(0, 0);
+  for (int32_t n = 0; n < 4; ++n) EXPECT_EQ(Fe(n)->GetTrigLvlDriver()->GetMainTrigger(), 0) << n;
+}
+
+TEST_F(VelmarTriggerOnInputs, AComparatorReadRestoresThePathAndTheRoute) {
+  inputs[2]->dacs.SetTrigBypass(0, 0);
+  paths[2].Write(0);
+  const int32_t route = inputs[2]->chip.Code(24);
+  driver->ReadComparator(2, 1);
+  EXPECT_EQ(inputs[2]->chip.Code(24), route);
+  EXPECT_EQ(inputs[2]->dacs.State().path[0].trigBypass, 0);
+  EXPECT_EQ(paths[2].GetValue(), 0u);
+}
+
+TEST(VelmarTrigInit, TheChipTableInWordOrder) {
+  std::vector<uint32_t> want;
+  const uint32_t selectA[12] = {4, 8, 0, 0x40, 0x80, 4, 0x400, 0x800, 0, 0x4000, 0x8000, 0x400};
+  const uint32_t selectB[12] = {4, 4, 0, 0x80, 0x40, 4, 0x400, 0x400, 0, 0x8000, 0x4000, 0x400};
+  for (const uint32_t* words : {selectA, selectA, selectB, selectB})
+    want.insert(want.end(), words, words + 12);
+  for (int field = 0; field < 4; ++field)
+    for (int copy = 0; copy < 2; ++copy) {
+      for (uint32_t v = 0; v < 4; ++v) want.push_back(v << (2 * field));
+      for (uint32_t v = 0; v < 4; ++v) want.push_back(v << (2 * field + 8));
+    }
+  const uint32_t* table = Velmar::VelmarTrigInitTable();
+  EXPECT_EQ(std::vector<uint32_t>(table, table + kVexBitTableWords), want);
 }
 
 TEST(VelmarVexIIIF, OneFramePerNewValueAndBankNumbersModuloFour) {
