@@ -8,6 +8,7 @@
 #include "acquisition/acq_loop.h"
 #include "acquisition/acq_neighbours.h"
 #include "app/run_control.h"
+#include "calibration/self_cal.h"
 #include "core/options.h"
 #include "settings/control_values.h"
 
@@ -44,6 +45,8 @@ class cAppRunControlNeighbours final : public cRunControlNeighbours {
 class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
  public:
   int32_t ControlInt(int32_t group, int32_t id) override { return GetControlInt(group, id); }
+  // Due only on a board whose family has a self-calibration driver.
+  bool SelfCalDue() override { return g_pSelfCal && IsSelfCalDue(); }
 };
 
 }  // namespace

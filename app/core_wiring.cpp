@@ -16,6 +16,7 @@
 #include "remote/remote_report.h"
 #include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
+#include "platform/os/sysinfo.h"
 
 namespace {
 
@@ -73,4 +74,6 @@ void InstallCoreContracts() {
   InstallUserMessageNeighbours(std::make_unique<cAppUserMessageNeighbours>());
   InstallInstrumentInfoNeighbours(std::make_unique<cAppInstrumentInfoNeighbours>());
   InstallAnalysisNeighbours(std::make_unique<cAppAnalysisNeighbours>());
+  // A request to shut the system down ends Vantor in order; the host stays up.
+  plat::sysinfo::SetShutdownHook([](bool) { UserMessageNeighbours().CloseMainWindow(); });
 }

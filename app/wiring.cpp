@@ -8,6 +8,7 @@
 #include "app/settings_wiring.h"
 #include "app/signals_wiring.h"
 #include "app/trigger_wiring.h"
+#include "families/velmar/velmar_family.h"
 
 void InstallContracts() {
   InstallCoreContracts();
@@ -18,4 +19,6 @@ void InstallContracts() {
   InstallTriggerContracts();
   InstallHSContracts();
   InstallGuiContracts();
+  // The board families fill their rows of the factory's creation table.
+  Velmar::InstallVelmarFamily();
 }

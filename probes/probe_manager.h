@@ -24,6 +24,9 @@ class cProbeManager {
   void ApplyProbe(int32_t n);
   // The probe of input n (0-3), or null.
   cProbe* GetProbe(int32_t n);
+  // The board reported a probe connected or removed: every input still reports no probe, so
+  // nothing changes.
+  void OnProbeEvent() {}
   bool WasCalDataUpgraded() const { return calDataUpgraded_ != 0; }
   void ClearCalDataUpgraded() { calDataUpgraded_ = 0; }
 

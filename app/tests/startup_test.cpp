@@ -127,6 +127,14 @@ const std::vector<std::string> kStartupOrder = {
     "CreateAcqObjects",                // 9
     "cInstrumentInfo::LoadSerialNumber",  // 10
     "cHwObj::Init",                    // 13
+    // Model 21: the Velmar board's object graph on plain memory.
+    "Velmar: memory-controller utility",
+    "Velmar: probe manager",
+    "Velmar: self-cal",
+    "Velmar: variables",
+    "Velmar: memory-controller manager",
+    "Velmar: Ostrel manager",
+    "Velmar: calibration manager",
     "cHwObj::CreateNvRam",
     "cAcqIF::CreateSelfTestObjects",
     "CreateFrontEnds",                 // 14
@@ -187,6 +195,13 @@ const std::vector<std::string> kShutdownOrder = {
     "DeleteFrontEnds",
     "cAcqIF::DeleteSelfTestObjects",
     "cHwObj::Exit",
+    "Velmar: delete calibration manager",
+    "Velmar: delete Ostrel manager",
+    "Velmar: delete memory-controller manager",
+    "Velmar: delete variables",
+    "Velmar: delete self-cal",
+    "Velmar: delete probe manager",
+    "Velmar: delete memory-controller utility",
     "DeleteTriggerRegisters",
     "DeleteAcqObjects",
     "cHwObj::DeleteNvRam",

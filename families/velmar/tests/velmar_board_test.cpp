@@ -1,0 +1,287 @@
+// The Velmar board without hardware: bring-up and teardown of the object graph, the acquisition
+// interface's tables, the memory-controller variables and manager, the status poll and the
+// periodic self-calibration.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "acquisition/scope_timer.h"
+#include "calibration/self_cal.h"
+#include "core/instrument_info.h"
+#include "core/options.h"
+#include "core/user_messages.h"
+#include "families/velmar/velmar_acq_if.h"
+#include "families/velmar/velmar_cal_mgr.h"
+#include "families/velmar/velmar_hw_obj.h"
+#include "families/velmar/velmar_quillon_hw_vars.h"
+#include "families/velmar/velmar_quillon_util.h"
+#include "families/velmar/velmar_self_cal.h"
+#include "hardware/memctl/quillon_mgr.h"
+#include "hardware/memctl/quillon_util.h"
+#include "platform/os/sysinfo.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/winuser.h"
+
+namespace {
+
+using namespace Velmar;
+
+// A board on plain memory whose overload handling records the channels.
+class cRecordingHwObj : public cVelmarHwObj {
+ public:
+  std::vector<int32_t> overloads;
+  void SetStatus(uint32_t v) { FindReg(kRegStatus)->Write(v); }
+  void SetOverloads(uint32_t v) { FindReg(kRegOverload)->Write(v); }
+  uint32_t Control() { return FindReg(kRegControl)->Read(); }
+
+ protected:
+  void HandleChannelOverload(int32_t channel) override { overloads.push_back(channel); }
+};
+
+class VelmarBoard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_CmdSwitches = sCmdSwitches{};
+    g_InstrumentInfo.ClearHwPresent();
+    ResetFanWarned();
+    hw_.MapRegisters();
+    hw_.Init();
+  }
+  void TearDown() override {
+    hw_.Exit();
+    g_InstrumentInfo.ClearHwPresent();
+    g_CmdSwitches = sCmdSwitches{};
+    plat::sysinfo::SetShutdownHook(nullptr);
+    ui::SetMessageBoxResponder(nullptr);
+  }
+  cRecordingHwObj hw_;
+};
+
+TEST_F(VelmarBoard, BringUpBuildsTheGraphInOrderAndExitDeletesIt) {
+  const std::vector<std::string> order(hw_.BuiltObjects().begin(), hw_.BuiltObjects().end());
+  EXPECT_EQ(order, (std::vector<std::string>{
+                       "Velmar: memory-controller utility", "Velmar: probe manager",
+                       "Velmar: self-cal", "Velmar: variables", "Velmar: memory-controller manager",
+                       "Velmar: Ostrel manager", "Velmar: calibration manager"}));
+  ASSERT_NE(g_pVelmarCalMgr, nullptr);
+  EXPECT_EQ(g_pCalMgr, g_pVelmarCalMgr);
+  EXPECT_EQ(g_pVelmarCalMgr->Block().header.status, 2);
+  EXPECT_EQ(g_pVelmarHwObj, &hw_);
+  EXPECT_EQ(g_pQuillonUtil, g_pVelmarQuillonUtil);
+  EXPECT_NE(g_pQuillonMgr, nullptr);
+  EXPECT_EQ(cVelmarSelfCal::LiveCount(), 1);
+  EXPECT_EQ(cVelmarQuillonHwVars::LiveCount(), 1);
+  EXPECT_EQ(&QuillonHwVars(), g_pVelmarQuillonHwVars);
+  hw_.Exit();
+  EXPECT_TRUE(hw_.BuiltObjects().empty());
+  EXPECT_EQ(g_pQuillonMgr, nullptr);
+  EXPECT_EQ(g_pSelfCal, nullptr);
+  EXPECT_EQ(g_pCalMgr, nullptr);
+  EXPECT_EQ(g_pVelmarQuillonHwVars, nullptr);
+  EXPECT_NE(g_pQuillonUtil, nullptr);
+  EXPECT_EQ(cVelmarSelfCal::LiveCount(), 0);
+  EXPECT_EQ(cVelmarQuillonHwVars::LiveCount(), 0);
+}
+
+TEST_F(VelmarBoard, CorrectionFilterByInterval) {
+  struct {
+    double interval;
+    int32_t filter;
+  } cases[] = {{50e-12, 3}, {100e-12, 2}, {200e-12, 1}, {400e-12, 0}, {25e-12, 3}};
+  for (const auto& c : cases)
+    EXPECT_EQ(CorrectionFilterForInterval(kCorrectionOn, c.interval), c.filter) << c.interval;
+  EXPECT_EQ(CorrectionFilterForInterval(0, 50e-12), 0);
+}
+
+TEST_F(VelmarBoard, PanelCodes) {
+  cVelmarAcqIF acq;
+  for (uint32_t code : {32u, 63u, 256u, 528u}) EXPECT_FALSE(acq.IsValidPanelCode(code)) << code;
+  for (uint32_t code : {0u, 31u, 64u, 255u, 512u, 527u})
+    EXPECT_TRUE(acq.IsValidPanelCode(code)) << code;
+}
+
+TEST_F(VelmarBoard, CalSignalRouting) {
+  struct {
+    int32_t code;
+    int a, b, c;
+  } cases[] = {{1, 1, 0, 0}, {2, 0, 1, 0}, {4, 0, 1, 1}, {7, 1, 1, 1},
+               {0, 0, 0, 0}, {3, 0, 0, 0}, {5, 0, 0, 0}, {6, 0, 0, 0}};
+  for (const auto& c : cases) {
+    hw_.SetCalSignalRouting(7);
+    hw_.SetCalSignalRouting(c.code);
+    EXPECT_EQ(hw_.BoardEnableLatch(0x10)->GetValue(), 1u) << c.code;
+    EXPECT_EQ(hw_.BoardEnableLatch(0x20)->GetValue(), static_cast<unsigned>(c.a)) << c.code;
+    EXPECT_EQ(hw_.BoardEnableLatch(0x40)->GetValue(), static_cast<unsigned>(c.b)) << c.code;
+    EXPECT_EQ(hw_.BoardEnableLatch(0x80)->GetValue(), static_cast<unsigned>(c.c)) << c.code;
+  }
+  cVelmarAcqIF acq;
+  hw_.SetCalSignalRouting(7);
+  acq.SetCalSignalMode(3);
+  for (uint32_t mask : {0x20u, 0x40u, 0x80u}) EXPECT_EQ(hw_.BoardEnableLatch(mask)->GetValue(), 0u);
+  acq.SetCalSignalMode(1);  // routing 4
+  EXPECT_EQ(hw_.BoardEnableLatch(0x40)->GetValue(), 1u);
+  EXPECT_EQ(hw_.BoardEnableLatch(0x80)->GetValue(), 1u);
+  acq.EnableAcqInterrupts();
+  EXPECT_EQ(hw_.Control() & kControlInterrupts, kControlInterrupts);
+}
+
+TEST_F(VelmarBoard, InitMarksChipsZeroToThreeWithTheBoard) {
+  // Without the board nothing is claimed.
+  cVelmarAcqIF acq;
+  acq.Init();
+  EXPECT_FALSE(g_InstrumentInfo.IsHwPresent(0));
+  EXPECT_EQ(g_InstrumentInfo.GetSpareFlagB(), 1);
+  g_InstrumentInfo.SetHwPresent(cInstrumentInfo::kAllHwPresent);
+  acq.Init();
+  cVelmarQuillonHwVars vars;
+  const int32_t expected[] = {0, 1, 2, 3, 6, 6};
+  for (int32_t n = 0; n < 6; ++n) EXPECT_EQ(vars.GetModelChip(n), expected[n]) << n;
+  EXPECT_EQ(vars.GetModelChip(3), 3);
+  EXPECT_EQ(vars.GetModelChip(4), 6);
+  EXPECT_EQ(vars.GetModelChip(9), 6);
+}
+
+TEST_F(VelmarBoard, ChipsForSource) {
+  cVelmarQuillonHwVars vars;
+  struct {
+    int32_t mode, source, flag, count, a, b;
+  } cases[] = {{2, 0, 0, 2, 0, 1},  {2, 0, 1, 1, 0, -1}, {0, 0, 0, 1, 0, -1}, {2, 1, 0, 2, 2, 3},
+               {2, 1, 1, 1, 2, -1}, {0, 1, 0, 1, 1, -1}, {0, 1, 1, 1, 0, -1}, {0, 2, 0, 1, 2, -1},
+               {0, 3, 0, 1, 3, -1}, {0, 3, 1, 1, 2, -1}, {0, 4, 0, 1, 4, -1}, {0, 5, 0, 1, 5, -1},
+               {0, 9, 0, 1, -1, -1}};
+  for (const auto& c : cases) {
+    vars.SetMuxingMode(c.mode);
+    int32_t out[2] = {-1, -1};
+    EXPECT_EQ(vars.GetChipsForSource(c.source, out, c.flag), c.count) << c.source;
+    EXPECT_EQ(out[0], c.a) << c.mode << " " << c.source << " " << c.flag;
+    if (c.count == 2) {
+      EXPECT_EQ(out[1], c.b) << c.source;
+    }
+  }
+  vars.SetMuxingMode(2);
+  EXPECT_TRUE(vars.IsPartnerSource(1));
+  EXPECT_TRUE(vars.IsPartnerSource(3));
+  EXPECT_FALSE(vars.IsPartnerSource(0));
+}
+
+TEST_F(VelmarBoard, VertDitherAndInterleave) {
+  cVelmarQuillonHwVars vars;
+  EXPECT_EQ(vars.GetVertDither(), 16);
+  g_CmdSwitches.noVertDither = 1;
+  EXPECT_EQ(vars.GetVertDither(), 0);
+  EXPECT_EQ(vars.DitherBiasBase(), 0);
+  EXPECT_EQ(vars.GetInterleaveEntry(0), 6);
+  EXPECT_EQ(vars.GetInterleaveEntry(12), 5);
+  EXPECT_EQ(vars.ClockTime(0), 8e-09);
+  g_CmdSwitches.clkKludge = 1;
+  cVelmarQuillonHwVars kludged;
+  EXPECT_EQ(kludged.ClockTime(1), 1.6e-08);
+  EXPECT_EQ(kludged.ClockByte(0), 3);
+  EXPECT_EQ(kludged.ClockByte(1), 7);
+}
+
+TEST_F(VelmarBoard, ManagerChipsByMuxingMode) {
+  ASSERT_TRUE(g_InstrumentInfo.IsFourChannel());
+  cVelmarQuillonHwVars vars;
+  vars.SetMuxingMode(2);
+  auto paired = CreateVelmarQuillonMgr(vars);
+  ASSERT_NE(paired, nullptr);
+  for (int32_t slot = 0; slot < 6; ++slot)
+    EXPECT_EQ(paired->Live(slot) != nullptr, slot < 2) << slot;
+  paired->DeleteChips();
+  vars.SetMuxingMode(0);
+  auto unpaired = CreateVelmarQuillonMgr(vars);
+  for (int32_t slot = 0; slot < 6; ++slot)
+    EXPECT_EQ(unpaired->Live(slot) != nullptr, slot < 4) << slot;
+  unpaired->DeleteChips();
+}
+
+TEST_F(VelmarBoard, NoQuillonInitSkipsTheChipInitialisation) {
+  g_InstrumentInfo.SetHwPresent(0);
+  g_CmdSwitches.noQuillonInit = 1;
+  hw_.ResetBeforeAcquisition();
+  EXPECT_FALSE(g_pVelmarQuillonUtil->Initialised());
+  EXPECT_EQ(hw_.BoardEnableLatch(0x200)->GetValue(), 1u);
+  EXPECT_EQ(hw_.BoardEnableLatch(0x1)->GetValue(), 0u);  // "clkkludge" off
+  g_CmdSwitches.clkKludge = 1;
+  hw_.ResetBeforeAcquisition();
+  EXPECT_EQ(hw_.BoardEnableLatch(0x1)->GetValue(), 1u);
+}
+
+TEST_F(VelmarBoard, OneFanWarnsOnce) {
+  InitUserMessages();
+  auto count62 = [] {
+    int n = 0;
+    for (const auto& m : ActiveMessageElements()) n += m.slot == kOneFanMessage - 1;
+    return n;
+  };
+  hw_.SetControlBits(kControlInterrupts, true);
+  hw_.SetStatus(kStatusOneFanFailed);
+  hw_.PollStatus();
+  EXPECT_EQ(count62(), 1);
+  EXPECT_EQ(hw_.Control() & kControlOneFanInterrupt, 0u);
+  hw_.SetControlBits(kControlOneFanInterrupt, true);
+  hw_.PollStatus();
+  EXPECT_EQ(count62(), 1);
+  EXPECT_EQ(hw_.Control() & kControlOneFanInterrupt, kControlOneFanInterrupt);
+  EXPECT_EQ(plat::sysinfo::ShutdownRequests(), 0);
+}
+
+TEST_F(VelmarBoard, FanFailureShowsTheMessageAndAsksVantorToShutDown) {
+  std::vector<std::string> boxes;
+  ui::SetMessageBoxResponder([&](const ui::MessageBoxRequest& r) {
+    boxes.push_back(r.caption + "|" + r.text);
+    return IDOK;
+  });
+  int hooks = 0;
+  plat::sysinfo::SetShutdownHook([&](bool reboot) {
+    EXPECT_FALSE(reboot);
+    ++hooks;
+  });
+  const int before = plat::sysinfo::ShutdownRequests();
+  // With the one-fan bit too, only the shutdown runs.
+  hw_.SetStatus(kStatusFanFailure | kStatusOneFanFailed);
+  hw_.PollStatus();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], std::string(kFanFailureTitle) + "|" + kFanFailureText);
+  EXPECT_EQ(hooks, 1);
+  EXPECT_EQ(plat::sysinfo::ShutdownRequests(), before + 1);
+  EXPECT_TRUE(FanWarned());
+}
+
+TEST_F(VelmarBoard, OverloadsAreHandledInChannelOrder) {
+  hw_.SetOverloads(0xA);  // channels 1 and 3
+  hw_.SetStatus(0x20);
+  hw_.PollStatus();
+  EXPECT_EQ(hw_.overloads, (std::vector<int32_t>{1, 3}));
+  hw_.overloads.clear();
+  hw_.SetStatus(0);
+  hw_.PollStatus();
+  EXPECT_TRUE(hw_.overloads.empty());
+}
+
+TEST_F(VelmarBoard, SelfCalWithoutHardwareSucceedsAndLeavesTheTimerOff) {
+  cVelmarAcqIF acq;
+  g_ScopeTimerTable.Stop(cSelfCal::kTimerId);
+  SetSelfCalDue(true);
+  EXPECT_EQ(acq.RunPeriodicSelfCal(0), 1);
+  EXPECT_FALSE(g_ScopeTimerTable.IsEnabled(cSelfCal::kTimerId));
+  EXPECT_TRUE(IsSelfCalDue());
+}
+
+TEST_F(VelmarBoard, SelfCalWithTheBoardRestartsTheClocksAndRearms) {
+  g_InstrumentInfo.SetHwPresent(0);
+  cVelmarAcqIF acq;
+  SetSelfCalDue(true);
+  EXPECT_EQ(acq.RunPeriodicSelfCal(0), 1);
+  EXPECT_FALSE(IsSelfCalDue());
+  EXPECT_TRUE(g_ScopeTimerTable.IsEnabled(cSelfCal::kTimerId));
+  EXPECT_EQ(g_pSelfCal->RepeatPeriod(), 300.0);
+  char text[8] = "x";
+  EXPECT_EQ(g_pSelfCal->RunReport(text), 1);
+  EXPECT_STREQ(text, "");
+  g_ScopeTimerTable.Stop(cSelfCal::kTimerId);
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#include "families/velmar/velmar_user_int_if.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(VelmarUserIntIF, DialogIds) {
+  using Velmar::cVelmarUserIntIF;
+  const int32_t expected[] = {1500, 1501, 1502, 0, 1503, 1504, 1505, 0};
+  for (int32_t kind = 0; kind < 8; ++kind)
+    EXPECT_EQ(cVelmarUserIntIF::GetDialogId(kind), expected[kind]) << kind;
+  EXPECT_EQ(cVelmarUserIntIF::GetDialogId(-1), 0);
+}
+
+TEST(VelmarUserIntIF, PanelIndicators) {
+  using namespace Velmar;
+  struct {
+    bool roll, anySource;
+    int32_t mode;
+    uint32_t set, clear;
+  } cases[] = {
+      {true, true, 0, 0, kIndicatorTriggered | kIndicatorAuto},  // roll mode: both off
+      {true, true, 1, 0, kIndicatorTriggered | kIndicatorAuto},
+      {false, false, 1, 0, kIndicatorTriggered | kIndicatorAuto},  // only sources 36 and 37
+      {false, true, 0, kIndicatorAuto, kIndicatorTriggered},
+      {false, true, 2, kIndicatorTriggered, kIndicatorAuto}};
+  for (const auto& c : cases) {
+    const sPanelIndicatorBits b = PanelIndicatorsFor(c.roll, c.anySource, c.mode);
+    EXPECT_EQ(b.set, c.set);
+    EXPECT_EQ(b.clear, c.clear | kIndicatorSpare);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+#include "families/velmar/velmar_hw_obj.h"
+
+#include <new>
+
+#include "acquisition/acq_status.h"
+#include "acquisition/board_id.h"
+#include "core/instrument_info.h"
+#include "core/options.h"
+#include "core/startup_trace.h"
+#include "drivers/scope_device.h"
+#include "families/velmar/velmar_acq_hw_vars.h"
+#include "families/velmar/velmar_cal_mgr.h"
+#include "families/velmar/velmar_ostrel_mgr.h"
+#include "families/velmar/velmar_quillon_hw_vars.h"
+#include "families/velmar/velmar_quillon_util.h"
+#include "families/velmar/velmar_self_cal.h"
+#include "hardware/chips/ostrel/ostrel_mgr.h"
+#include "hardware/memctl/quillon_mgr.h"
+#include "hardware/memctl/sim/quillon_sim_client.h"
+#include "probes/probe_manager.h"
+
+namespace Velmar {
+
+cVelmarHwObj* g_pVelmarHwObj = nullptr;
+cVelmarAcqHwVars* g_pVelmarAcqHwVars = nullptr;
+cVelmarQuillonHwVars* g_pVelmarQuillonHwVars = nullptr;
+cVelmarQuillonUtil* g_pVelmarQuillonUtil = nullptr;
+cVelmarCalMgr* g_pVelmarCalMgr = nullptr;
+int32_t g_VelmarBoardRevision = 0;
+
+namespace {
+
+// The board register list, in the order it is made (0x28 and 0x2C twice).
+constexpr int32_t kRegisterList[] = {
+    0x20,   0x24,   0x28,   0x2C,  0x110, 0x140,  0x144,  0x1000, 0x1004, 0x1100, 0x1104, 0x1120,
+    0x1124, 0x1128, 0x4,    0x0,   0x8,   0x1200, 0x1208, 0x1204, 0x120,  0x1010, 0x28,   0x1014,
+    0x1018, 0xF000, 0xFFF8, 0x130, 0x54,  0x40,   0x44,   0x128,  0xF100, 0x150,  0x114,  0x2C};
+// The fixed byte register of the board memory that the poll marks.
+constexpr size_t kPollDoneOffset = 0xA50000;
+// Latch masks of the board-enable, switch and logic-line registers.
+constexpr unsigned int kEnableMasks[] = {0x1, 0x10, 0x20, 0x40, 0x80, 0x100, 0x200};
+constexpr unsigned int kSwitchMasks[] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x40, 0x80};
+constexpr unsigned int kLogicMasks[] = {0x1, 0x2, 0x8, 0x10};
+constexpr unsigned int kCalSignalEnable = 0x10;
+constexpr unsigned int kCalRouteA = 0x20, kCalRouteB = 0x40, kCalRouteC = 0x80;
+constexpr unsigned int kBoardEnableClock = 0x1, kBoardEnableMain = 0x200;
+constexpr unsigned int kSwitchComparatorRead = 0x1;
+constexpr unsigned int kLogicLine8 = 0x8;
+// The register window of the hardware: the first driver-mapped window.
+constexpr int32_t kRegisterSlot = 0;
+
+template <class T, class... Args>
+std::unique_ptr<T> Make(Args&&... args) {
+  return std::unique_ptr<T>(new (std::nothrow) T(std::forward<Args>(args)...));
+}
+
+cLatchBits<unsigned int>* FindLatch(std::vector<std::unique_ptr<cLatchBits<unsigned int>>>& v,
+                                    const unsigned int* masks, size_t n, uint32_t mask) {
+  for (size_t i = 0; i < n && i < v.size(); ++i)
+    if (masks[i] == mask) return v[i].get();
+  return nullptr;
+}
+
+}  // namespace
+
+const char kFanFailureText[] =
+    "A fan failure has been detected.  You MUST have the instrument serviced.  Lumetra will "
+    "shutdown in 1 minute.";
+const char kFanFailureTitle[] = "EMERGENCY SHUTDOWN: Fan Failure";
+const char kOneFanText[] =
+    "Warning... At least one fan isn't working. The instrument will continue to run but must be "
+    "serviced.";
+
+std::unique_ptr<cHwQuillonMgr> CreateVelmarQuillonMgr(cVelmarQuillonHwVars& vars) {
+  auto mgr = Make<cHwQuillonMgr>(nullptr, &vars);
+  if (!mgr) return nullptr;
+  const bool four = g_InstrumentInfo.IsFourChannel();
+  auto add = [&](int32_t chip) {
+    mgr->CreateChip(chip, g_InstrumentInfo.IsHwPresent(chip) ? 1 : 0);
+  };
+  add(0);
+  if (vars.IsPairedMode()) {
+    if (four) add(1);
+  } else {
+    add(1);
+    if (four) {
+      add(2);
+      add(3);
+    }
+  }
+  if (g_InstrumentInfo.IsMixedSignal()) add(4);
+  return mgr;
+}
+
+cVelmarHwObj::cVelmarHwObj() { g_pVelmarHwObj = this; }
+
+cVelmarHwObj::~cVelmarHwObj() {
+  DeleteObjects();
+  if (g_pVelmarHwObj == this) g_pVelmarHwObj = nullptr;
+}
+
+void cVelmarHwObj::MapRegisters() {
+  if (mapped_) return;
+  mapped_ = true;
+  g_VelmarBoardRevision = GetVelmarBoardRevision();
+  const bool hardware = g_InstrumentInfo.IsHwPresent(cInstrumentInfo::kAllHwPresent);
+  volatile void* base = hardware ? g_pSlotWindows[kRegisterSlot] : nullptr;
+  if (!base) {
+    // Without the board every register lives in plain memory.
+    heapWindow_ = std::make_unique<uint32_t[]>(kRegWindowBytes / sizeof(uint32_t));
+    base = heapWindow_.get();
+  }
+  SetWindowBase(base);
+  for (int32_t key : kRegisterList) AddReg(key);
+  uint8_t* boardMemory = g_pBoardWindow;
+  pollDone_ = std::make_unique<cHwReg<uint8_t>>(
+      boardMemory ? static_cast<void*>(boardMemory + kPollDoneOffset) : &heapPollDone_, 0);
+}
+
+void cVelmarHwObj::Init() {
+  TraceStartupCall("cHwObj::Init");
+  MapRegisters();
+  if (auto* r = FindReg(kRegTimerC)) r->Write(0);
+  if (auto* r = FindReg(kRegTimerA)) r->Write(0xFFFFFFFFu);
+  CreateLatches();
+  // The channel DAC chips and the board's serial outputs are made here by the front-end and
+  // serial-output code of the family when they arrive.
+  CreateObjects();
+  CreateNvRam();
+}
+
+void cVelmarHwObj::CreateLatches() {
+  volatile uint8_t* base = GetWindowBase();
+  auto make = [&](int32_t key, unsigned int* shadow, const unsigned int* masks, size_t n,
+                  std::vector<std::unique_ptr<cLatchBits<unsigned int>>>& out) {
+    out.clear();
+    for (size_t i = 0; i < n; ++i)
+      out.push_back(std::make_unique<cLatchBits<unsigned int>>(base + key, shadow, masks[i], 0));
+  };
+  make(kRegBoardEnables, &enableShadow_, kEnableMasks, std::size(kEnableMasks), enableLatches_);
+  make(kRegSwitches, &switchShadow_, kSwitchMasks, std::size(kSwitchMasks), switchLatches_);
+  make(kRegLogicLines, &logicShadow_, kLogicMasks, std::size(kLogicMasks), logicLatches_);
+}
+
+void cVelmarHwObj::Built(const char* name) {
+  built_.push_back(name);
+  TraceStartupCall(name);
+}
+
+void cVelmarHwObj::CreateObjects() {
+  // A fan that failed before the start ends the program before anything is built on it.
+  if (ReadStatusRegister() & kStatusFanFailure) FanFailureShutdown();
+  baseUtil_ = g_pQuillonUtil;
+  quillonUtil_ = Make<cVelmarQuillonUtil>();
+  if (quillonUtil_) {
+    g_pQuillonUtil = quillonUtil_.get();
+    g_pVelmarQuillonUtil = quillonUtil_.get();
+  }
+  Built("Velmar: memory-controller utility");
+  // Creation point: the board timer interface, the four channel DAC blocks, the calibrator and
+  // the measurement ADC.
+  // The probe chain: every input reports no probe through the instrument's probe manager.
+  Built("Velmar: probe manager");
+  // Creation point: the clock synthesizer, the interpolator, the temperature sensors and the
+  // trigger chip interfaces.
+  selfCal_ = Make<cVelmarSelfCal>();
+  g_pSelfCal = selfCal_.get();
+  Built("Velmar: self-cal");
+  acqHwVars_ = Make<cVelmarAcqHwVars>();
+  g_pVelmarAcqHwVars = acqHwVars_.get();
+  auto vars = Make<cVelmarQuillonHwVars>();
+  g_pVelmarQuillonHwVars = vars.get();
+  InstallQuillonHwVars(std::move(vars));
+  Built("Velmar: variables");
+  quillonMgr_ = g_pVelmarQuillonHwVars ? CreateVelmarQuillonMgr(*g_pVelmarQuillonHwVars) : nullptr;
+  if (quillonMgr_) g_pQuillonMgr = quillonMgr_.get();
+  Built("Velmar: memory-controller manager");
+  ostrelMgr_ = Make<cVelmarOstrelMgr>();
+  // Creation point: the four Ostrel chips on their serial outputs.
+  Built("Velmar: Ostrel manager");
+  // The acquisition status, sample rate, muxing and window template are the factory's; the
+  // Ostrel acquisition objects and the inner loops come with their owners.
+  // The calibration manager over the family's block, holding the defaults until a stored block
+  // is loaded.
+  calBlock_ = Make<sVelmarCalBlock>();
+  if (calBlock_) {
+    sVelmarCalHw calHw;
+    calHw.boardRevision = g_VelmarBoardRevision;
+    calMgr_ = Make<cVelmarCalMgr>(calBlock_.get(), calHw);
+  }
+  if (calMgr_) {
+    calMgr_->SetCalDefaults();
+    g_pVelmarCalMgr = calMgr_.get();
+    g_pCalMgr = calMgr_.get();
+  }
+  Built("Velmar: calibration manager");
+}
+
+void cVelmarHwObj::DeleteObjects() {
+  if (built_.empty()) return;
+  if (g_pCalMgr == calMgr_.get()) g_pCalMgr = nullptr;
+  g_pVelmarCalMgr = nullptr;
+  calMgr_.reset();
+  calBlock_.reset();
+  TraceStartupCall("Velmar: delete calibration manager");
+  if (ostrelMgr_) {
+    ostrelMgr_->DeleteChips();
+    ostrelMgr_.reset();
+  }
+  TraceStartupCall("Velmar: delete Ostrel manager");
+  if (quillonMgr_) {
+    quillonMgr_->DeleteChips();
+    if (g_pQuillonMgr == quillonMgr_.get()) g_pQuillonMgr = nullptr;
+    quillonMgr_.reset();
+  }
+  TraceStartupCall("Velmar: delete memory-controller manager");
+  g_pVelmarQuillonHwVars = nullptr;
+  InstallQuillonHwVars(nullptr);
+  g_pVelmarAcqHwVars = nullptr;
+  acqHwVars_.reset();
+  TraceStartupCall("Velmar: delete variables");
+  if (g_pSelfCal == selfCal_.get()) g_pSelfCal = nullptr;
+  selfCal_.reset();
+  TraceStartupCall("Velmar: delete self-cal");
+  TraceStartupCall("Velmar: delete probe manager");
+  if (quillonUtil_ && g_pQuillonUtil == quillonUtil_.get()) g_pQuillonUtil = baseUtil_;
+  g_pVelmarQuillonUtil = nullptr;
+  quillonUtil_.reset();
+  TraceStartupCall("Velmar: delete memory-controller utility");
+  built_.clear();
+}
+
+void cVelmarHwObj::Exit() {
+  TraceStartupCall("cHwObj::Exit");
+  DeleteObjects();
+  enableLatches_.clear();
+  switchLatches_.clear();
+  logicLatches_.clear();
+}
+
+cLatchBits<unsigned int>* cVelmarHwObj::BoardEnableLatch(uint32_t mask) {
+  return FindLatch(enableLatches_, kEnableMasks, std::size(kEnableMasks), mask);
+}
+
+cLatchBits<unsigned int>* cVelmarHwObj::SwitchLatch(uint32_t mask) {
+  return FindLatch(switchLatches_, kSwitchMasks, std::size(kSwitchMasks), mask);
+}
+
+void cVelmarHwObj::SetCalSignalRouting(int32_t code) {
+  int a = 0, b = 0, c = 0;
+  switch (code) {
+    case 1: a = 1; break;
+    case 2: b = 1; break;
+    case 4: b = c = 1; break;
+    case kCalRouteOff: a = b = c = 1; break;
+    default: break;
+  }
+  if (auto* l = BoardEnableLatch(kCalSignalEnable)) l->Write(1);
+  if (auto* l = BoardEnableLatch(kCalRouteA)) l->Write(a);
+  if (auto* l = BoardEnableLatch(kCalRouteB)) l->Write(b);
+  if (auto* l = BoardEnableLatch(kCalRouteC)) l->Write(c);
+}
+
+void cVelmarHwObj::SetControlBits(uint32_t bits, bool on) {
+  cHwReg<unsigned int>* r = FindReg(kRegControl);
+  if (!r) return;
+  const uint32_t v = r->Read();
+  r->Write(on ? (v | bits) : (v & ~bits));
+}
+
+uint32_t cVelmarHwObj::ReadStatusRegister() {
+  cHwReg<unsigned int>* r = FindReg(kRegStatus);
+  return r ? r->Read() : 0;
+}
+
+void cVelmarHwObj::ResetBeforeAcquisition() {
+  // Creation point: the channel DAC resets and the Ostrel chip resets of the front-end code.
+  const bool hardware = g_InstrumentInfo.IsHwPresent(cInstrumentInfo::kAllHwPresent) ||
+                        g_InstrumentInfo.IsHwPresent(0);
+  if (hardware) {
+    if (g_pAcqStatus) g_pAcqStatus->ResetControl();
+    if (auto* l = BoardEnableLatch(kBoardEnableMain)) l->Write(1);
+    if (g_CmdSwitches.clkKludge)
+      if (auto* l = BoardEnableLatch(kBoardEnableClock)) l->Write(1);
+    if (!g_CmdSwitches.noQuillonInit && g_pVelmarQuillonUtil) g_pVelmarQuillonUtil->InitChips();
+  }
+  if (ostrelMgr_) ostrelMgr_->RestartAdcClocks();
+  if (auto* l = SwitchLatch(kSwitchComparatorRead)) l->Write(1);
+  if (logicLatches_.size() > 2) logicLatches_[2]->Write(0);  // the 0x8 line
+  static_assert(kLogicMasks[2] == kLogicLine8);
+  // Creation point: the trigger driver and the calibrator's reset.
+}
+
+}  // namespace Velmar

@@ -1,0 +1,144 @@
+// The Velmar board's hardware object: maps the board registers, builds the latch fields and the
+// family's object graph at bring-up (each object behind its global), puts the board into a known
+// state before every acquisition run, polls the board status (probe events, input overloads, fan
+// failures) and deletes the graph in reverse order at shutdown.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "acquisition/acq_if.h"
+#include "acquisition/hw_reg.h"
+
+class cHwQuillonMgr;
+class cQuillonUtil;
+
+namespace Velmar {
+
+class cVelmarAcqHwVars;
+class cVelmarCalMgr;
+struct sVelmarCalBlock;
+class cVelmarOstrelMgr;
+class cVelmarQuillonHwVars;
+class cVelmarQuillonUtil;
+class cVelmarSelfCal;
+
+// Board registers by key (byte offset from the register base).
+constexpr int32_t kRegControl = 0x0;
+constexpr int32_t kRegStatus = 0x8;
+constexpr int32_t kRegTimerA = 0x20;
+constexpr int32_t kRegTimerB = 0x24;
+constexpr int32_t kRegTimerC = 0x28;
+constexpr int32_t kRegTimerD = 0x2C;
+constexpr int32_t kRegOverload = 0x114;
+constexpr int32_t kRegAcqStatus = 0x1000;
+constexpr int32_t kRegAcqControl = 0x1004;
+constexpr int32_t kRegSwitches = 0x1160;
+constexpr int32_t kRegLogicLines = 0x1150;
+constexpr int32_t kRegBoardEnables = 0xF000;
+constexpr int32_t kRegBoardStatusWord = 0xF100;
+// The bytes of register window the board uses; without hardware a heap block of this size.
+constexpr size_t kRegWindowBytes = 0x10000;
+
+// Board status bits.
+constexpr uint32_t kStatusProbeEvent = 0x8;
+constexpr uint32_t kStatusOverloads = 0xF0;
+constexpr uint32_t kStatusOneFanFailed = 0x100;
+constexpr uint32_t kStatusFanFailure = 0x200;
+// Board control bits: channel n's overload detection, the two interrupt enables.
+constexpr uint32_t kControlOverloadEnable0 = 0x10;
+constexpr uint32_t kControlInterrupts = 0x300;
+constexpr uint32_t kControlOneFanInterrupt = 0x100;
+// Bit 5 of the poll-done register, set at the end of every poll.
+constexpr uint8_t kPollDoneBit = 0x20;
+
+// Calibration-signal routing codes.
+constexpr int32_t kCalRouteOff = 7;
+
+// Texts of the fan conditions.
+extern const char kFanFailureText[];
+extern const char kFanFailureTitle[];
+extern const char kOneFanText[];
+// The user message of one failed fan.
+constexpr int32_t kOneFanMessage = 62;
+
+class cVelmarHwObj : public cHwObj {
+ public:
+  static constexpr int32_t kChannels = 4;
+
+  cVelmarHwObj();
+  ~cVelmarHwObj() override;
+
+  // Reads the board revision, chooses the register base and adds the board registers; runs once
+  // (the factory calls it so that the status can be made over the registers before bring-up).
+  void MapRegisters();
+  void Init() override;
+  void Exit() override;
+  void ResetBeforeAcquisition() override;
+  void PollStatus() override;
+
+  // Cal-signal enable, then routing latches A, B, C by code (1, 2, 4, 7; any other code: off).
+  void SetCalSignalRouting(int32_t code);
+  // Board control register 0x0 bits.
+  void SetControlBits(uint32_t bits, bool on);
+  uint32_t ReadStatusRegister();
+
+  // The names of the objects of the graph, in the order bring-up made them (empty after Exit).
+  const std::vector<const char*>& BuiltObjects() const { return built_; }
+  // A latch field of the board-enable register (0xF000) by mask, null for another mask.
+  cLatchBits<unsigned int>* BoardEnableLatch(uint32_t mask);
+  cLatchBits<unsigned int>* SwitchLatch(uint32_t mask);
+
+ protected:
+  // One channel's overload (0-3); the gain driver of the channel decides what is done.
+  virtual void HandleChannelOverload(int32_t channel);
+  // The fan-failure shutdown: the message, then Vantor's own shutdown through the platform's
+  // shutdown request (never the host's).
+  virtual void FanFailureShutdown();
+
+ private:
+  void CreateLatches();
+  void CreateObjects();
+  void DeleteObjects();
+  void Built(const char* name);
+
+  bool mapped_ = false;
+  std::unique_ptr<uint32_t[]> heapWindow_;
+  uint8_t heapPollDone_ = 0;
+  std::unique_ptr<cHwReg<uint8_t>> pollDone_;
+  // Latch fields and their shadow words, one per register.
+  unsigned int enableShadow_ = 0, switchShadow_ = 0, logicShadow_ = 0;
+  std::vector<std::unique_ptr<cLatchBits<unsigned int>>> enableLatches_, switchLatches_,
+      logicLatches_;
+  bool overloadBoxOpen_[kChannels] = {};
+  std::vector<const char*> built_;
+  // The object graph.
+  cQuillonUtil* baseUtil_ = nullptr;
+  std::unique_ptr<cVelmarQuillonUtil> quillonUtil_;
+  std::unique_ptr<cVelmarSelfCal> selfCal_;
+  std::unique_ptr<cVelmarAcqHwVars> acqHwVars_;
+  std::unique_ptr<cHwQuillonMgr> quillonMgr_;
+  std::unique_ptr<cVelmarOstrelMgr> ostrelMgr_;
+  std::unique_ptr<sVelmarCalBlock> calBlock_;
+  std::unique_ptr<cVelmarCalMgr> calMgr_;
+};
+
+// Either fan condition was reported this run (the one-fan warning appears once); tests reset it.
+bool FanWarned();
+void ResetFanWarned();
+
+// The memory-controller manager with the chips of the muxing mode and model: chip 0, and chip 1
+// on a four-channel model, when paired; else chips 0 and 1, and 2 and 3 on a four-channel model;
+// chip 4 on a mixed-signal model.
+std::unique_ptr<cHwQuillonMgr> CreateVelmarQuillonMgr(cVelmarQuillonHwVars& vars);
+
+// The board family's objects (null outside bring-up and exit).
+extern cVelmarHwObj* g_pVelmarHwObj;
+extern cVelmarAcqHwVars* g_pVelmarAcqHwVars;
+extern cVelmarQuillonHwVars* g_pVelmarQuillonHwVars;
+extern cVelmarQuillonUtil* g_pVelmarQuillonUtil;
+extern cVelmarCalMgr* g_pVelmarCalMgr;
+// The board revision read at bring-up.
+extern int32_t g_VelmarBoardRevision;
+
+}  // namespace Velmar
