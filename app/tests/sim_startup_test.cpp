@@ -24,23 +24,12 @@
 #include "platform/ui/testkit/ui_testkit.h"
 #include "sim/registration.h"
 #include "sim/scope_device.h"
+#include "testing/sim_device_root.h"
 #include "testing/temp_root.h"
 
 namespace {
 
-class SimStartupTest : public vantor::testing::TempRootTest {
- protected:
-  void SetUp() override {
-    root.WriteFile("platform.conf", "sim.board = velmar\nsim.model = 21\n");
-    plat::config::Reload();
-    std::string error;
-    device = sim::RegisterScopeDevice(error);
-    ASSERT_TRUE(device) << error;
-  }
-  void TearDown() override { sim::UnregisterScopeDevice(); }
-
-  std::shared_ptr<sim::ScopeDevice> device;
-};
+class SimStartupTest : public vantor::testing::SimDeviceRootTest {};
 
 TEST_F(SimStartupTest, StartsOnTheSimulatedBoardsAndShutsDownCleanly) {
   ui::testkit::BoxScript boxes;

@@ -19,6 +19,7 @@
 #include "platform/ui/winuser.h"
 #include "sim/registration.h"
 #include "sim/scope_device.h"
+#include "testing/sim_device_root.h"
 #include "testing/temp_root.h"
 
 namespace {
@@ -59,18 +60,7 @@ TEST_F(VelmarStartup, FanFailureShowsTheMessageAndEndsVantorInOrder) {
 
 // On the simulated boards the memory-controller chips of the Velmar board come up: the checks and
 // the RAM calibration of the chip initialisation pass and no box is shown.
-class VelmarSimStartup : public vantor::testing::TempRootTest {
- protected:
-  void SetUp() override {
-    root.WriteFile("platform.conf", "sim.board = velmar\nsim.model = 21\n");
-    plat::config::Reload();
-    std::string error;
-    device = sim::RegisterScopeDevice(error);
-    ASSERT_TRUE(device) << error;
-  }
-  void TearDown() override { sim::UnregisterScopeDevice(); }
-  std::shared_ptr<sim::ScopeDevice> device;
-};
+class VelmarSimStartup : public vantor::testing::SimDeviceRootTest {};
 
 TEST_F(VelmarSimStartup, TheMemoryControllerChipsComeUpWithoutABox) {
   ui::testkit::BoxScript boxes;

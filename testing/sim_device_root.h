@@ -1,0 +1,31 @@
+// A temporary instrument root whose platform.conf describes the simulated Velmar board (model
+// 21), with the simulated scope device registered on the device seam for the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/os/config.h"
+#include "sim/registration.h"
+#include "sim/scope_device.h"
+#include "testing/temp_root.h"
+
+namespace vantor::testing {
+
+class SimDeviceRootTest : public TempRootTest {
+ protected:
+  void SetUp() override {
+    root.WriteFile("platform.conf", "sim.board = velmar\nsim.model = 21\n");
+    plat::config::Reload();
+    std::string error;
+    device = sim::RegisterScopeDevice(error);
+    ASSERT_TRUE(device) << error;
+  }
+  void TearDown() override { sim::UnregisterScopeDevice(); }
+
+  std::shared_ptr<sim::ScopeDevice> device;
+};
+
+}  // namespace vantor::testing
