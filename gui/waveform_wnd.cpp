@@ -124,6 +124,18 @@ POINT CWaveformWnd::ClampToGrid(POINT p) const {
   return p;
 }
 
+void CWaveformWnd::SetGroundMarkerState(int32_t signal, int32_t window, bool shown, int32_t y) {
+  if (signal < 0 || signal >= kMarkedSignals || (window != 0 && window != 1)) return;
+  // The zoom window's markers sit beside grid 1 (with one grid, grid 1 is the whole area).
+  const int32_t top = ActiveGrid(window).top;
+  markers_[signal][window] = sGroundMarker{shown, shown ? y - top : -1};
+}
+
+CWaveformWnd::sGroundMarker CWaveformWnd::GroundMarker(int32_t signal, int32_t window) const {
+  if (signal < 0 || signal >= kMarkedSignals || (window != 0 && window != 1)) return {};
+  return markers_[signal][window];
+}
+
 void CWaveformWnd::DrawZoomBand(HDC dc, POINT origin) {
   if (band_.right <= band_.left) return;
   const RECT band = Moved(band_, origin);
