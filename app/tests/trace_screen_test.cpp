@@ -155,6 +155,10 @@ TEST_F(TraceScreenTest, ChannelOneShowsInItsColourOnTheGrid) {
   const COLORREF empty = screen->GetPixel(grid.left + 100, grid.bottom - 5);
   EXPECT_EQ(empty, Palette(kBackgroundIndex));
   EXPECT_NE(empty, Palette(kDisplayBackgroundIndex));
+  // Around the grid the pane shows the same background inside its 3-pixel frame.
+  const RECT pane = g_pWaveformWnd->GetWindowRect();
+  EXPECT_EQ(screen->GetPixel(grid.left - 2, grid.top + 5), Palette(kBackgroundIndex));
+  EXPECT_NE(screen->GetPixel(pane.left + 1, grid.top + 5), Palette(kBackgroundIndex));
   ExpectTraceRows(*screen, Palette(21));
   Close();
   for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
