@@ -10,6 +10,7 @@
 #include "display/monolite_graphics.h"
 #include "display/scope_graphics.h"
 #include "display/screen_coords.h"
+#include "display/text_panels.h"
 #include "display/text_win.h"
 #include "gui/main_frame.h"
 #include "drivers/display_requests.h"
@@ -146,9 +147,16 @@ class cAppScreenCoordsNeighbours final : public cScreenCoordsNeighbours {
   }
 };
 
-// A signal's reference level shows as its ground marker beside its grid.
+// A signal's reference level shows as its ground marker beside its grid; its scale readouts are
+// the lines of the "Scales" panel.
 class cAppWaveformWindowNeighbours final : public cWaveformWindowNeighbours {
  public:
+  bool WriteReadoutText(int32_t row, int32_t column, const char* text) override {
+    sTextWin* panel = GetTextPanel(kSetupSummaryPanel);
+    if (!panel || !text || row < 0 || row >= GetTextWinRows(panel) || column < 0) return false;
+    PrintTextWinAt(panel, row, column, text);
+    return true;
+  }
   void ReferenceLevelMark(int32_t id, int32_t window, double /*level*/, int32_t drawn) override {
     if (!g_pWaveformWnd) return;
     g_pWaveformWnd->SetGroundMarkerState(id, window, drawn != 0, ReferenceLevelScreenY(id, window));

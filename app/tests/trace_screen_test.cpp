@@ -16,6 +16,7 @@
 #include "display/display_mirror.h"
 #include "display/monolite_graphics.h"
 #include "display/screen_coords.h"
+#include "display/text_panels.h"
 #include "gui/waveform_wnd.h"
 #include "platform/ui/compositor.h"
 #include "platform/ui/gfx_png.h"
@@ -180,6 +181,21 @@ TEST_F(TraceScreenTest, ReferenceLevelShowsAsTheGroundMarker) {
   WaveformWindowNeighbours().ReferenceLevelMark(0, 2, 0.0, 1);
   EXPECT_FALSE(g_pWaveformWnd->GroundMarker(kSignalCount, 0).shown);
   EXPECT_FALSE(g_pWaveformWnd->GroundMarker(0, 1).shown);
+  Close();
+}
+
+// A signal's scale readout lines are written into the "Scales" panel, at rows it has.
+TEST_F(TraceScreenTest, ScaleReadoutsGoToTheScalesPanel) {
+  ShowChannelOne();
+  sTextWin* panel = GetTextPanel(kSetupSummaryPanel);
+  ASSERT_NE(panel, nullptr);
+  cWaveformWindowNeighbours& n = WaveformWindowNeighbours();
+  EXPECT_TRUE(n.WriteReadoutText(2, 18, "1.00 V/div"));
+  EXPECT_EQ(std::string(GetTextWinText(panel, 2, 18)).substr(0, 10), "1.00 V/div");
+  const int32_t rows = GetTextWinRows(panel);
+  EXPECT_FALSE(n.WriteReadoutText(rows, 0, "x"));
+  EXPECT_FALSE(n.WriteReadoutText(-1, 0, "x"));
+  EXPECT_FALSE(n.WriteReadoutText(1, 0, nullptr));
   Close();
 }
 
