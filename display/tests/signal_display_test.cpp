@@ -191,6 +191,24 @@ TEST_F(SignalDisplayDrawTest, PeakIteratorsWalkTheMinMaxPairs) {
   EXPECT_FALSE(points.HasDataLeft());
 }
 
+// Memories draw into the histogram plane only while the display state word lets that plane
+// draw; channels draw either way.
+TEST_F(SignalDisplayDrawTest, ColourSlotGuardKeepsMemoriesFromDrawing) {
+  cScopeSignal* m = Channel(kFirstMemory);
+  ASSERT_NE(m->GetDisplay(), nullptr);
+  const uint32_t word = DisplayStateWord();
+  ASSERT_NE(word & kHistogramPlaneDrawn, 0u);  // set at start
+  SetDisplayStateWord(word & ~kHistogramPlaneDrawn);
+  m->Redisplay();
+  s->Redisplay();
+  EXPECT_FALSE(DrawnSignals().Test(kFirstMemory));
+  EXPECT_TRUE(DrawnSignals().Test(0));
+  SetDisplayStateWord(word);
+  m->SetVerticalChangeBitsOr(kDisplayChanged, 0);
+  m->Redisplay();
+  EXPECT_TRUE(DrawnSignals().Test(kFirstMemory));
+}
+
 // The edge rows of an explicitly sampled record take each sample's own time offset (1/65536 of
 // the interval): a window between samples 100 and 101, the two samples far apart in rows.
 TEST_F(SignalDisplayDrawTest, ExplicitEdgesUseEachSamplesOffset) {
