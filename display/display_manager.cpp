@@ -147,7 +147,9 @@ std::atomic<uint32_t> g_displayStateWord{kHistogramPlaneDrawn};
 }  // namespace
 
 uint32_t DisplayStateWord() { return g_displayStateWord.load(std::memory_order_relaxed); }
-void SetDisplayStateWord(uint32_t word) { g_displayStateWord.store(word, std::memory_order_relaxed); }
+void SetDisplayStateWord(uint32_t word) {
+  g_displayStateWord.store(word, std::memory_order_relaxed);
+}
 bool ColourSlotGuarded(int32_t id) {
   return SignalColourEntry(id) == kHistogramPlaneEntry &&
          (DisplayStateWord() & kHistogramPlaneDrawn) == 0;

@@ -173,8 +173,9 @@ void CWaveformWnd::Redraw(HDC dc, POINT origin) {
   dc->FillSolidRect(pane.left, pane.bottom - kFrame, pane.right - pane.left, kFrame, face);
   dc->FillSolidRect(pane.left, pane.top, kFrame, pane.bottom - pane.top, face);
   dc->FillSolidRect(pane.right - kFrame, pane.top, kFrame, pane.bottom - pane.top, face);
-  dc->Draw3dRect(pane.left + kFrame - 1, pane.top + kFrame - 1, pane.right - pane.left - 2 * kFrame + 2,
-                 pane.bottom - pane.top - 2 * kFrame + 2, system.dark_shadow, system.highlight);
+  dc->Draw3dRect(pane.left + kFrame - 1, pane.top + kFrame - 1,
+                 pane.right - pane.left - 2 * kFrame + 2, pane.bottom - pane.top - 2 * kFrame + 2,
+                 system.dark_shadow, system.highlight);
   DrawZoomBand(dc, origin);
   DrawTriggerGlyphs(dc, origin, 0);
   DrawTriggerGlyphs(dc, origin, 1);

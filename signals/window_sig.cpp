@@ -481,7 +481,8 @@ class cNormWindowSigY final : public cWindowSigStrategyY {
       const double v = code * inc + off;
       if (!log) return (v - pv) / vpp + centre;
       if (v <= 0) return fallback;
-      return pv > 0 ? (std::log10(v) - std::log10(pv)) / vpp + centre : std::log10(v) / vpp + centre;
+      return pv > 0 ? (std::log10(v) - std::log10(pv)) / vpp + centre
+                    : std::log10(v) / vpp + centre;
     };
     if (vMax < bottom) {
       ws.yStatus = kWindowDataBeyondLow;

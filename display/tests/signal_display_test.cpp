@@ -236,13 +236,15 @@ TEST_F(SignalDisplayDrawTest, ExplicitEdgesUseEachSamplesOffset) {
   for (const Case& c : cases) {
     offsets[100] = c.offset100;
     offsets[101] = c.offset101;
-    const double t0 = (100 + c.offset100 / 65536.0) * 1e-6, t1 = (101 + c.offset101 / 65536.0) * 1e-6;
+    const double t0 = (100 + c.offset100 / 65536.0) * 1e-6,
+                 t1 = (101 + c.offset101 / 65536.0) * 1e-6;
     cExplAnalogDisplayIterator it(s);
-    EXPECT_EQ(it.LeftEdgeY(), static_cast<int32_t>(std::trunc(
-                                  InterpolateAt(t0, y0, t1, y1, x.attribute.leftGuard))))
+    EXPECT_EQ(it.LeftEdgeY(), static_cast<int32_t>(
+                                  std::trunc(InterpolateAt(t0, y0, t1, y1, x.attribute.leftGuard))))
         << c.offset100;
-    EXPECT_EQ(it.RightEdgeY(), static_cast<int32_t>(std::trunc(
-                                   InterpolateAt(t0, y0, t1, y1, x.attribute.rightGuard))))
+    EXPECT_EQ(
+        it.RightEdgeY(),
+        static_cast<int32_t>(std::trunc(InterpolateAt(t0, y0, t1, y1, x.attribute.rightGuard))))
         << c.offset100;
   }
   // Half a sample later, sample 100 lies right of the left edge: the edge takes the middle row.
