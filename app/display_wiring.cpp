@@ -3,31 +3,43 @@
 #include <memory>
 
 #include "core/options.h"
+#include "core/signal_set.h"
 #include "display/display_manager.h"
 #include "display/display_mirror.h"
 #include "display/graphics_neighbours.h"
 #include "display/monolite_graphics.h"
 #include "display/scope_graphics.h"
 #include "display/screen_coords.h"
+#include "display/text_panels.h"
 #include "display/text_win.h"
-#include "gui/main_frame.h"
 #include "drivers/display_requests.h"
+#include "gui/main_frame.h"
 #include "gui/scope_view.h"
 #include "gui/waveform_wnd.h"
 #include "platform/device/mmio.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/window.h"
+#include "settings/acquisition_records.h"
 #include "settings/autoscale.h"
 #include "settings/channel_sets.h"
 #include "settings/colour_schemes.h"
+#include "settings/control.h"
+#include "settings/control_groups.h"
+#include "settings/control_values.h"
 #include "settings/palette.h"
 #include "settings/settings_bracket.h"
+#include "settings/timebase.h"
+#include "signals/waveform_window_neighbours.h"
 #include "signals/window_sig.h"
 #include "sim/display_board.h"
 
 namespace {
 
 constexpr int32_t kMinimumPersistence = 0;
+// Display settings items of the grids.
+constexpr int32_t kGridCountItem = 2;
+constexpr int32_t kGridEditSignalItem = 3;
+constexpr int32_t kEditedGridItem = 4;
 // The register window of the simulated board over the stand-in window (0: none).
 uint32_t g_standInBoard = 0;
 
@@ -87,9 +99,42 @@ class cAppAutoscaleNeighbours final : public cAutoscaleNeighbours {
   int32_t GridOfChannel(int32_t n) override { return SignalGrid(n, 0); }
 };
 
-// The waveform window draws the zoom band the grids ask for.
+// The grid choices of the stored display settings: two words per signal (main and zoom window)
+// from word 22 of the display block.
+constexpr size_t kGridChoiceOffset = 22 * sizeof(int32_t);
+int32_t* GridChoice(int32_t id) {
+  const sSettingsBlock b = GetGroupSettingsBlock(kGroupDisplay);
+  const size_t at = kGridChoiceOffset + 2 * sizeof(int32_t) * static_cast<size_t>(id);
+  if (b.current == nullptr || id < 0 || id >= kSignalCount || at + sizeof(int32_t) > b.size)
+    return nullptr;
+  return reinterpret_cast<int32_t*>(b.current + at);
+}
+
+// The grids read the timebase and display settings, and the waveform window draws the zoom band
+// they ask for.
 class cAppScreenCoordsNeighbours final : public cScreenCoordsNeighbours {
  public:
+  bool ZoomWindowShown() override { return g_Horz.delayedSweep != 0; }
+  sZoomBandValues ZoomBand() override {
+    sZoomBandValues v;
+    v.mainTimePerDivision = g_Horz.scale;
+    v.zoomTimePerDivision = g_Horz.delayedScale;
+    v.horizontalPosition = g_Horz.position;
+    v.zoomStartFraction = GetZoomGeometry().start;
+    v.timeReference = g_Horz.reference;
+    return v;
+  }
+  bool MaskOverlayShown() override { return GetControlInt(kGroupMaskTest, 0) != 0; }
+  int32_t GridCountSetting() override { return GetControlInt(kGroupDisplay, kGridCountItem); }
+  int32_t ChosenGrid(int32_t id) override {
+    const int32_t* g = GridChoice(id);
+    return g ? *g : 0;
+  }
+  void SetChosenGrid(int32_t id, int32_t grid) override {
+    if (int32_t* g = GridChoice(id)) *g = grid;
+  }
+  int32_t GridEditSignal() override { return GetControlInt(kGroupDisplay, kGridEditSignalItem); }
+  int32_t EditedGrid() override { return GetControlInt(kGroupDisplay, kEditedGridItem); }
   void DrawZoomBand(int32_t x1, int32_t x2) override {
     if (!g_pWaveformWnd) return;
     g_pWaveformWnd->SetZoomBand(x1, x2);
@@ -99,6 +144,22 @@ class cAppScreenCoordsNeighbours final : public cScreenCoordsNeighbours {
     if (!g_pWaveformWnd) return;
     g_pWaveformWnd->ClearZoomBand();
     InvalidateScreenRect(g_pWaveformWnd->GetWindowRect());
+  }
+};
+
+// A signal's reference level shows as its ground marker beside its grid; its scale readouts are
+// the lines of the "Scales" panel.
+class cAppWaveformWindowNeighbours final : public cWaveformWindowNeighbours {
+ public:
+  bool WriteReadoutText(int32_t row, int32_t column, const char* text) override {
+    sTextWin* panel = GetTextPanel(kSetupSummaryPanel);
+    if (!panel || !text || row < 0 || row >= GetTextWinRows(panel) || column < 0) return false;
+    PrintTextWinAt(panel, row, column, text);
+    return true;
+  }
+  void ReferenceLevelMark(int32_t id, int32_t window, double /*level*/, int32_t drawn) override {
+    if (!g_pWaveformWnd) return;
+    g_pWaveformWnd->SetGroundMarkerState(id, window, drawn != 0, ReferenceLevelScreenY(id, window));
   }
 };
 
@@ -147,6 +208,7 @@ void InstallDisplayContracts() {
   InstallColourSchemeNeighbours(std::make_unique<cAppColourSchemeNeighbours>());
   InstallWindowSigNeighbours(std::make_unique<cAppWindowSigNeighbours>());
   InstallScreenCoordsNeighbours(std::make_unique<cAppScreenCoordsNeighbours>());
+  InstallWaveformWindowNeighbours(std::make_unique<cAppWaveformWindowNeighbours>());
   InstallChannelSetNeighbours(std::make_unique<cAppChannelSetNeighbours>());
   InstallAutoscaleNeighbours(std::make_unique<cAppAutoscaleNeighbours>());
 }

@@ -6,6 +6,7 @@
 #include "acquisition/acq_loop.h"
 #include "app/acquisition_wiring.h"
 #include "app/run_control.h"
+#include "display/screen_coords.h"
 #include "gui/scope_view.h"
 #include "platform/ui/message.h"
 #include "remote/device_clear.h"
@@ -79,6 +80,8 @@ class cAppTimebaseNeighbours final : public cTimebaseNeighbours {
                        int32_t* maxDepth) override {
     return ConfigureAcqWindow(config, depth, rate, maxDepth);
   }
+  // The zoom band of the main window shows the zoom window's part of the time axis.
+  void UpdateZoomMarks(int32_t show) override { UpdateZoomBand(show != 0); }
   // Every trigger-capable source's trigger-apply control is refreshed.
   void RefreshTriggerSources() override {
     sSignalSetIter it(g_TriggerCapableSources);

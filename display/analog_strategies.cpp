@@ -81,7 +81,9 @@ void cDispNormalAnalog::Draw(int32_t) {
   if (xs == kWindowDataBeyondHigh || xs == kWindowDataBeyondLow ||
       (xs == kWindowNothingInside && !vectors))
     return;
-  if (ws->yStatus == kWindowNothingInside || signal_->GetAcquiredDataCount() == 0) return;
+  if (ws->yStatus == kWindowNothingInside || signal_->GetAcquiredDataCount() == 0 ||
+      ColourSlotGuarded(id_))
+    return;
   cAnalogDisplayIterator* it = Iterator();
   if (it == nullptr) return;
   sPrimitivesScope p(g->GetPrimitives(PlaneKindOfSignal(id_), id_, -1));
@@ -120,7 +122,7 @@ void cDispNoReduceFunctionAnalog::DrawBetweenSamples(cBaseDrawPrimitives& p) {
 }
 
 void cDispVersusAnalog::Draw(int32_t) {
-  if (signal_ == nullptr || signal_->GetAcquiredDataCount() == 0) return;
+  if (signal_ == nullptr || signal_->GetAcquiredDataCount() == 0 || ColourSlotGuarded(id_)) return;
   auto* display = dynamic_cast<cAnalogSignalDisplay*>(signal_->GetDisplay());
   cScopeGraphics* g = ScopeGraphics();
   if (display == nullptr || g == nullptr) return;

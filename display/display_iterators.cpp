@@ -18,6 +18,7 @@ namespace {
 constexpr double kFixedOne = 2097152.0;  // 2^21
 constexpr int32_t kFixedShift = 21;
 constexpr int32_t kOffsetBuffer = 5;
+constexpr double kOffsetUnit = 65536.0;  // per-sample offsets count 1/65536 of the interval
 
 const sXWindow* XWindow(cScopeSignal* s) {
   const cWindowSig* ws = s ? s->GetWindowSig(s->GetCurrentContext()) : nullptr;
@@ -78,7 +79,7 @@ void cAnalogDisplayIterator::Seek(bool allPoints) {
   cursor_ = start_ = static_cast<const int16_t*>(d->data);
 }
 
-int32_t cAnalogDisplayIterator::EdgeY(int32_t i0, int32_t i1, bool left) {
+int32_t cAnalogDisplayIterator::EdgeY(int32_t i0, int32_t i1, bool left, bool sampleOffsets) {
   const sXWindow* x = XWindow(signal_);
   int32_t samples = 0;
   const int16_t* raw = RawRecord(signal_, &samples);
@@ -92,8 +93,14 @@ int32_t cAnalogDisplayIterator::EdgeY(int32_t i0, int32_t i1, bool left) {
   const int32_t y0 = CodeRow(signal_, raw[i0]), y1 = CodeRow(signal_, raw[i1]);
   if (y0 == kHole || y1 == kHole) return kHole;
   const double guard = left ? x->attribute.leftGuard : x->attribute.rightGuard;
-  const int32_t y = static_cast<int32_t>(std::trunc(
-      InterpolateAt(signal_->IndexToX(i0, -1), y0, signal_->IndexToX(i1, -1), y1, guard)));
+  int32_t offsetCount = 0;
+  const uint16_t* offsets = sampleOffsets ? Offsets(signal_, &offsetCount) : nullptr;
+  auto time = [&](int32_t i) {
+    const double offset = offsets != nullptr && i < offsetCount ? offsets[i] / kOffsetUnit : 0.0;
+    return signal_->IndexToX(i + offset, -1);
+  };
+  const int32_t y =
+      static_cast<int32_t>(std::trunc(InterpolateAt(time(i0), y0, time(i1), y1, guard)));
   const sScreenRect& r = GetSignalGridRect(signal_->GetId(), signal_->GetCurrentContext());
   return std::clamp(y, static_cast<int32_t>(r.top), static_cast<int32_t>(r.bottom));
 }
@@ -182,7 +189,7 @@ void cExplAnalogDisplayIterator::Seek(bool allPoints) {
   }
   base_ = x->current.xFirst;
   step_ = x->current.pixelsPerSample;
-  offsetScale_ = step_ / 65536.0;
+  offsetScale_ = step_ / kOffsetUnit;
 }
 
 const sDisplayPoint* cExplAnalogDisplayIterator::Next() {
@@ -204,7 +211,7 @@ int32_t cExplAnalogDisplayIterator::LeftEdgeY() {
   if (x == nullptr) return kHole;
   const int32_t i0 = x->status != 0 ? x->attribute.first : x->attribute.first - 1;
   const int32_t i1 = x->status != 0 ? x->attribute.last : x->attribute.first;
-  return i0 < 0 ? kHole : EdgeY(i0, i1, true);
+  return i0 < 0 ? kHole : EdgeY(i0, i1, true, true);
 }
 
 int32_t cExplAnalogDisplayIterator::RightEdgeY() {
@@ -212,7 +219,7 @@ int32_t cExplAnalogDisplayIterator::RightEdgeY() {
   if (x == nullptr) return kHole;
   const int32_t i0 = x->status == 0 ? x->attribute.last : x->attribute.first;
   const int32_t i1 = x->status == 0 ? x->attribute.last + 1 : x->attribute.last;
-  return i1 > signal_->GetLastIndex(-1) ? kHole : EdgeY(i0, i1, false);
+  return i1 > signal_->GetLastIndex(-1) ? kHole : EdgeY(i0, i1, false, true);
 }
 
 // ---- XY

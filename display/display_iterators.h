@@ -61,7 +61,8 @@ class cAnalogDisplayIterator : public cDisplayIterator {
   }
   // The edge row between samples i0 and i1 at time tq, from the raw record (holes skipped
   // outward), limited to the signal's grid; -999 when there is none.
-  int32_t EdgeY(int32_t i0, int32_t i1, bool left);
+  // With sampleOffsets each sample's time includes its own offset (explicit records).
+  int32_t EdgeY(int32_t i0, int32_t i1, bool left, bool sampleOffsets = false);
   int32_t ImplicitLeftEdgeY();
   int32_t ImplicitRightEdgeY();
 

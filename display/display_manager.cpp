@@ -1,6 +1,7 @@
 #include "display/display_manager.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "core/contract.h"
 #include "core/instrument_info.h"
@@ -139,6 +140,19 @@ int32_t SignalColourEntry(int32_t id) {
   if ((id >= kFirstMemory && id < kFirstFunction) || id == kHistogramSignal) return 9;
   if (id == kDatabaseSignal) return 10;
   return 0;
+}
+
+namespace {
+std::atomic<uint32_t> g_displayStateWord{kHistogramPlaneDrawn};
+}  // namespace
+
+uint32_t DisplayStateWord() { return g_displayStateWord.load(std::memory_order_relaxed); }
+void SetDisplayStateWord(uint32_t word) {
+  g_displayStateWord.store(word, std::memory_order_relaxed);
+}
+bool ColourSlotGuarded(int32_t id) {
+  return SignalColourEntry(id) == kHistogramPlaneEntry &&
+         (DisplayStateWord() & kHistogramPlaneDrawn) == 0;
 }
 
 int32_t RoutingGroup(int32_t id) { return ValidId(id) ? M().routing[id] : 0; }

@@ -64,6 +64,17 @@ int32_t GetSourceColorIndex(int32_t source);
 // from them 1-4, digital channels 5, buses 6 (every plane bit), memories and the histogram 9 (the
 // histogram plane), the database 10, any other 0.
 int32_t SignalColourEntry(int32_t id);
+constexpr int32_t kHistogramPlaneEntry = 9;
+
+// The display state word. While its bit 0x08 is clear the analog strategies draw nothing for the
+// signals of colour entry 9 (memories and the histogram, whose plane is the histogram plane). The
+// bit is set at start, so those signals draw until the owner of the word clears it.
+constexpr uint32_t kHistogramPlaneDrawn = 0x08;
+uint32_t DisplayStateWord();
+void SetDisplayStateWord(uint32_t word);
+// The colour-slot guard of the drawing: true when the signal's colour entry is 9 and the display
+// state word keeps that plane from drawing.
+bool ColourSlotGuarded(int32_t id);
 
 int32_t RoutingGroup(int32_t id);
 const sSignalSet& RoutingGroupSignals(int32_t group);

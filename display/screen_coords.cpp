@@ -120,6 +120,20 @@ void ApplyGridLayout() {
 }
 
 int32_t ActiveGridCount() { return G().activeCount; }
+
+void SetSignalGrid() {
+  cScreenCoordsNeighbours& n = ScreenCoordsNeighbours();
+  const int32_t id = n.GridEditSignal(), grid = n.EditedGrid();
+  if (!InRange(id, 0) || grid < 0 || grid >= kMaxGrids) return;
+  const int32_t folded = FoldGrid(grid, G().activeCount);
+  n.SetChosenGrid(id, grid);
+  MoveSignalToGrid(id, 0, folded);
+  if (n.DatabaseFollows(id)) {
+    n.SetChosenGrid(kHistogramSignal, grid);
+    MoveSignalToGrid(kHistogramSignal, 0, folded);
+  }
+  n.RefreshMarkers();
+}
 const sScreenRect& ActiveGrid(int32_t grid) {
   return G().active[std::clamp(grid, 0, kMaxGrids - 1)];
 }

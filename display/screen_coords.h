@@ -35,8 +35,17 @@ class cScreenCoordsNeighbours {
   virtual void DrawZoomBand(int32_t /*x1*/, int32_t /*x2*/) {}
   virtual void ClearZoomBand() {}
   virtual int32_t GridCountSetting() { return 1; }
-  // The grid (0-3) the user chose for a signal in the main window.
+  // The grid (0-3) the user chose for a signal in the main window, and a new choice kept.
   virtual int32_t ChosenGrid(int32_t /*id*/) { return 0; }
+  virtual void SetChosenGrid(int32_t /*id*/, int32_t /*grid*/) {}
+  // The grid editor of the display settings: the signal it edits and the grid asked for it.
+  virtual int32_t GridEditSignal() { return 0; }
+  virtual int32_t EditedGrid() { return 0; }
+  // A database display is on with this signal as its source: the histogram signal (52) that
+  // shows the database follows the signal to its grid.
+  virtual bool DatabaseFollows(int32_t /*id*/) { return false; }
+  // The markers follow a signal that changed grids.
+  virtual void RefreshMarkers() {}
 };
 cScreenCoordsNeighbours& ScreenCoordsNeighbours();  // never null
 void InstallScreenCoordsNeighbours(
@@ -53,6 +62,10 @@ int32_t FoldGrid(int32_t grid, int32_t count);
 // The active grids from the grid-count setting, and every signal placed in its grid.
 void ApplyGridLayout();
 int32_t ActiveGridCount();
+// The grid editor's choice: the edited signal moves to the asked grid (folded for the active
+// count) in the main window and keeps it as its choice; a database display's histogram follows
+// its source. Signals and grids out of range are ignored.
+void SetSignalGrid();
 const sScreenRect& ActiveGrid(int32_t grid);
 // Moves a signal of a window (0, 1) to a grid (0-3); other ids, windows and grids are ignored.
 void MoveSignalToGrid(int32_t id, int32_t window, int32_t grid);

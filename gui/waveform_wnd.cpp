@@ -19,7 +19,7 @@ constexpr int32_t kHorizontalReserve = 32;  // frame, gap, frame, strip and one 
 constexpr int32_t kLeftInset = 6;           // frame and gap
 constexpr int32_t kColumnsPerDivision = 50;
 constexpr int32_t kRowDivisions = 8;
-constexpr int32_t kPaneColour = 39;  // the pane fill of the other panes
+constexpr int32_t kWaveformBackground = 32;  // the pane, and the board's empty planes
 constexpr int32_t kKeyColour = 20;
 constexpr int32_t kGridColour = 31;
 constexpr int32_t kGlyphColour = 29;
@@ -124,10 +124,22 @@ POINT CWaveformWnd::ClampToGrid(POINT p) const {
   return p;
 }
 
+void CWaveformWnd::SetGroundMarkerState(int32_t signal, int32_t window, bool shown, int32_t y) {
+  if (signal < 0 || signal >= kMarkedSignals || (window != 0 && window != 1)) return;
+  // The zoom window's markers sit beside grid 1 (with one grid, grid 1 is the whole area).
+  const int32_t top = ActiveGrid(window).top;
+  markers_[signal][window] = sGroundMarker{shown, shown ? y - top : -1};
+}
+
+CWaveformWnd::sGroundMarker CWaveformWnd::GroundMarker(int32_t signal, int32_t window) const {
+  if (signal < 0 || signal >= kMarkedSignals || (window != 0 && window != 1)) return {};
+  return markers_[signal][window];
+}
+
 void CWaveformWnd::DrawZoomBand(HDC dc, POINT origin) {
   if (band_.right <= band_.left) return;
   const RECT band = Moved(band_, origin);
-  const gfx::Brush face = gfx::Brush::Solid(Colour(kPaneColour));
+  const gfx::Brush face = gfx::Brush::Solid(dc->Frame3d().face);
   dc->FrameRect(band, face);
   const RECT inner{band.left + 1, band.top + 1, band.right - 1, band.bottom - 1};
   const RECT outer{band.left - 1, band.top - 1, band.right + 1, band.bottom + 1};
@@ -140,7 +152,7 @@ void CWaveformWnd::DrawZoomBand(HDC dc, POINT origin) {
 
 void CWaveformWnd::Redraw(HDC dc, POINT origin) {
   if (!dc) return;
-  dc->FillSolidRect(Moved(rect_, origin), Colour(kPaneColour));
+  dc->FillSolidRect(Moved(rect_, origin), Colour(kWaveformBackground));
   // The board's picture shows through the key colour of the grid area.
   dc->FillSolidRect(Moved(grid_, origin), Colour(kKeyColour));
   if (!g_hardwareInUse) {
@@ -152,12 +164,18 @@ void CWaveformWnd::Redraw(HDC dc, POINT origin) {
       dc->FrameRect(RECT{r.left, r.top, (r.left + r.right) / 2 + 1, r.bottom}, grid);
     }
   }
+  // The 3-pixel frame in the button face, with the highlight and dark-shadow lines along its
+  // inner edges.
   const RECT pane = Moved(rect_, origin);
-  const COLORREF face = Colour(kPaneColour);
+  const gfx::Frame3dColours& system = dc->Frame3d();
+  const COLORREF face = system.face;
   dc->FillSolidRect(pane.left, pane.top, pane.right - pane.left, kFrame, face);
   dc->FillSolidRect(pane.left, pane.bottom - kFrame, pane.right - pane.left, kFrame, face);
   dc->FillSolidRect(pane.left, pane.top, kFrame, pane.bottom - pane.top, face);
   dc->FillSolidRect(pane.right - kFrame, pane.top, kFrame, pane.bottom - pane.top, face);
+  dc->Draw3dRect(pane.left + kFrame - 1, pane.top + kFrame - 1,
+                 pane.right - pane.left - 2 * kFrame + 2, pane.bottom - pane.top - 2 * kFrame + 2,
+                 system.dark_shadow, system.highlight);
   DrawZoomBand(dc, origin);
   DrawTriggerGlyphs(dc, origin, 0);
   DrawTriggerGlyphs(dc, origin, 1);

@@ -41,12 +41,24 @@ class CWaveformWnd final : public CScopeWnd {
   // its bottom row.
   POINT ClampToGrid(POINT p) const;
 
+  // The ground marker of a signal in a window: shown or hidden at a row of the ground strip right
+  // of the window's grid (grid 0 for the main window, grid 1 for the zoom window; the row counted
+  // from that grid's top). Signals and windows out of range are ignored.
+  struct sGroundMarker {
+    bool shown = false;
+    int32_t y = -1;
+  };
+  void SetGroundMarkerState(int32_t signal, int32_t window, bool shown, int32_t y);
+  sGroundMarker GroundMarker(int32_t signal, int32_t window) const;
+
  private:
   void DrawTriggerGlyphs(HDC dc, POINT origin, int32_t window);
   void DrawZoomBand(HDC dc, POINT origin);
   RECT grid_{};
   RECT band_{};
   double trigger_[2] = {150.0, 150.0};
+  static constexpr int32_t kMarkedSignals = 56;  // signal ids 0-55
+  sGroundMarker markers_[kMarkedSignals][2];
   bool shown_ = false;
 };
 

@@ -184,7 +184,7 @@ const StandIn kResults[] = {{0, kO, 2, nullptr}};
 const StandIn kMaskTest[] = {{0, kO, 2, nullptr}, {1, kO, 55, nullptr}, {23, kO, 33, nullptr},
     {81, kO, 2, nullptr}, {92, kM, 0, nullptr}};
 const StandIn kDisplay[] = {{0, kO, 2, nullptr}, {2, kO, 3, nullptr}, {3, kO, 55, nullptr},
-    {6, kO, 6, nullptr}, {7, kO, 2, nullptr}, {9, kO, 3, nullptr}, {10, kO, 27, nullptr},
+    {4, kO, 4, nullptr}, {6, kO, 6, nullptr}, {7, kO, 2, nullptr}, {9, kO, 3, nullptr}, {10, kO, 27, nullptr},
     {20, kO, 2, nullptr}, {23, kO, 2, "Label State"}, {25, kI, 0, "Waveform Brightness"},
     {26, kO, 2, nullptr}, {27, kO, 2, "Dim Peaks"}, {28, kO, 2, "Single Min Persist Plane"}};
 const StandIn kFiles[] = {{23, kO, 29, nullptr}, {26, kO, 2, nullptr}, {32, kO, 4, nullptr},
@@ -266,6 +266,13 @@ void ApplyFills() {
       *v.current = f.defaultValue;
       *v.shadow = f.defaultValue;
     }
+  }
+  // The grid count (24/2) is 1, 2 or 4 grids, one by default.
+  if (sControl* c = Find(kGroupDisplay, 2); c && c->kind == kControlOneOfN) {
+    sOneOfNValue& v = c->value->oneofn;
+    constexpr int32_t kGridCounts[] = {1, 2, 4};
+    for (int32_t k = 0; k < v.count && k < 3; ++k) v.entries[k].value = kGridCounts[k];
+    *const_cast<int32_t*>(v.defaultValue) = *v.current = *v.shadow = kGridCounts[0];
   }
   // The edited colour (24/10) names palette indexes: the editable colours, the first by default.
   if (sControl* c = Find(kGroupDisplay, 10); c && c->kind == kControlOneOfN) {

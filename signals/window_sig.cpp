@@ -423,9 +423,11 @@ class cDatabaseWindowSigY final : public cWindowSigStrategyY {
   static constexpr uint32_t kDatabaseChanged = 0x001 | 0x004 | 0x200;
 };
 
-// Analog values, linear or logarithmic.
+// Analog values, linear or logarithmic, up the grid's rows; a vertical histogram's values run to
+// the right along its columns instead (the same mapping on the other axis).
 class cNormWindowSigY final : public cWindowSigStrategyY {
  public:
+  explicit cNormWindowSigY(bool columns = false) : columns_(columns) {}
   void Update(cWindowSig& ws) override {
     cScopeSignal& s = *ws.Signal();
     const sScreenRect r = WindowSigNeighbours().GridRect(ws.SignalId(), ws.GetWindowIndex());
@@ -439,19 +441,30 @@ class cNormWindowSigY final : public cWindowSigStrategyY {
     const bool log = rec != nullptr && rec->verticalScaleMode == 1;
     const float pv = static_cast<float>(s.GetVerticalCentre(ctx)),
                 sv = static_cast<float>(s.GetVerticalRange(ctx));
-    const int32_t height = r.top - r.bottom;  // negative
-    if (height == 0 || !std::isfinite(sv) || !std::isfinite(pv) || !(inc != 0.0) || !Finite(inc) ||
+    // The axis: where the lowest value lies (B or L), the highest (T or R), the signed extent
+    // from the one to the other and the centre. Rows grow downwards, so the row extent is
+    // negative.
+    const int32_t lowEnd = columns_ ? r.left : r.bottom, highEnd = columns_ ? r.right : r.top;
+    const int32_t extent = columns_ ? r.right - r.left : r.top - r.bottom;
+    const float centre = columns_ ? r.cx : r.cy;
+    // A position beyond the lowest end (status 3) or beyond the highest (status 2).
+    auto beyondLow = [&](double p) { return columns_ ? p < lowEnd : p >= lowEnd + 1; };
+    auto beyondHigh = [&](double p) { return columns_ ? p >= highEnd + 1 : p < highEnd; };
+    // The last code's walk back stops one step earlier on rows (at T itself) than on columns.
+    auto pastHigh = [&](double p) { return columns_ ? p > highEnd + 1 : p <= highEnd; };
+    if (extent == 0 || !std::isfinite(sv) || !std::isfinite(pv) || !(inc != 0.0) || !Finite(inc) ||
         !Finite(off)) {
       ws.yStatus = kWindowNothingInside;
       return;
     }
     float vpp, bottom, top;
     if (!log) {
-      vpp = sv / height;
-      bottom = pv - sv / 2 + vpp / 2;
-      top = pv + sv / 2 - vpp / 2;
+      // Half a pixel beyond the nominal range at each end.
+      vpp = sv / extent;
+      bottom = pv - sv / 2 - std::fabs(vpp) / 2;
+      top = pv + sv / 2 + std::fabs(vpp) / 2;
     } else {
-      vpp = sv > 1 ? std::log10(sv) / height : 1.0f / height;
+      vpp = sv > 1 ? std::log10(sv) / extent : 1.0f / extent;
       const float h = sv > 0 ? std::log10(sv) / 2 : 0.0f;
       const float c = pv > 0 ? std::log10(pv) : 0.0f;
       bottom = std::pow(10.0f, c - h + vpp / 2);
@@ -464,11 +477,12 @@ class cNormWindowSigY final : public cWindowSigStrategyY {
       ws.yStatus = kWindowNothingInside;
       return;
     }
-    auto row = [&](double code, float fallback) -> double {
+    auto at = [&](double code, float fallback) -> double {
       const double v = code * inc + off;
-      if (!log) return (v - pv) / vpp + r.cy;
+      if (!log) return (v - pv) / vpp + centre;
       if (v <= 0) return fallback;
-      return pv > 0 ? (std::log10(v) - std::log10(pv)) / vpp + r.cy : std::log10(v) / vpp + r.cy;
+      return pv > 0 ? (std::log10(v) - std::log10(pv)) / vpp + centre
+                    : std::log10(v) / vpp + centre;
     };
     if (vMax < bottom) {
       ws.yStatus = kWindowDataBeyondLow;
@@ -478,38 +492,38 @@ class cNormWindowSigY final : public cWindowSigStrategyY {
       ws.yStatus = kWindowDataBeyondHigh;
       return;
     }
-    // The first code: the lowest whose row lies inside the grid.
+    // The first code: the lowest whose position lies inside the grid.
     int64_t c = lowest;
-    double y = row(static_cast<double>(c), r.bottom);
+    double y = at(static_cast<double>(c), lowEnd);
     if (vMin < bottom) {
       c = std::clamp<int64_t>(static_cast<int64_t>((bottom - off) / inc), lowest, highest);
-      y = row(static_cast<double>(c), r.bottom);
-      while (y >= r.bottom + 1 && c < highest) y = row(static_cast<double>(++c), r.bottom);
-      while (y < r.top && c > lowest) y = row(static_cast<double>(--c), r.bottom);
+      y = at(static_cast<double>(c), lowEnd);
+      while (beyondLow(y) && c < highest) y = at(static_cast<double>(++c), lowEnd);
+      while (beyondHigh(y) && c > lowest) y = at(static_cast<double>(--c), lowEnd);
     }
-    if (y >= r.bottom + 1) {
+    if (beyondLow(y)) {
       ws.yStatus = kWindowDataBeyondLow;
       return;
     }
-    if (y < r.top) {
+    if (beyondHigh(y)) {
       ws.yStatus = kWindowDataBeyondHigh;
       return;
     }
     const int64_t first = c;
     const double firstRow = y;
     c = highest;
-    y = row(static_cast<double>(c), r.top);
+    y = at(static_cast<double>(c), highEnd);
     if (vMax > top) {
       c = std::clamp<int64_t>(static_cast<int64_t>((top - off) / inc), lowest, highest);
-      y = row(static_cast<double>(c), r.top);
-      while (y >= r.bottom + 1 && c < highest) y = row(static_cast<double>(++c), r.top);
-      while (y <= r.top && c > lowest) y = row(static_cast<double>(--c), r.top);
+      y = at(static_cast<double>(c), highEnd);
+      while (beyondLow(y) && c < highest) y = at(static_cast<double>(++c), highEnd);
+      while (pastHigh(y) && c > lowest) y = at(static_cast<double>(--c), highEnd);
     }
-    if (y >= r.bottom + 1) {
+    if (beyondLow(y)) {
       ws.yStatus = kWindowDataBeyondLow;
       return;
     }
-    if (y < r.top) {
+    if (beyondHigh(y)) {
       ws.yStatus = kWindowDataBeyondHigh;
       return;
     }
@@ -526,6 +540,9 @@ class cNormWindowSigY final : public cWindowSigStrategyY {
                            : (ws.rowOfLastCode - ws.rowOfFirstCode) / static_cast<float>(c - first);
     ws.yStatus = kWindowValid;
   }
+
+ private:
+  bool columns_;
 };
 
 // A digital trace: logic 0 and 1 rows around the signal's centre row.
@@ -553,6 +570,7 @@ struct sStrategies {
   cExplWindowSigX expl;
   cVersusWindowSigX versus;
   cNormWindowSigY norm;
+  cNormWindowSigY vhistY{true};
   cDigitalWindowSigY digital;
   cVHistWindowSigX vhist;
   cDatabaseWindowSigX databaseX;
@@ -616,12 +634,16 @@ void cWindowSig::SelectStrategies() {
       if (kind == 0 || kind == 1) strategyY_ = &g_strategies->norm;
       break;
     case kCategoryMemory:
-      if (kind != 5 && kind != 7 && kind != 8) strategyY_ = &g_strategies->norm;
+      if (kind == 5)
+        strategyY_ = &g_strategies->vhistY;
+      else if (kind != 7 && kind != 8)
+        strategyY_ = &g_strategies->norm;
       break;
     case kCategoryFunction:
       if (kind >= 0 && kind <= 4) strategyY_ = &g_strategies->norm;
       break;
     case kCategoryHistogram:
+      if (kind == 5) strategyY_ = &g_strategies->vhistY;
       if (kind == 6) strategyY_ = &g_strategies->norm;
       break;
     case kCategoryDatabase:

@@ -1,6 +1,7 @@
 #include "sim/display_board.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/os/clock.h"
@@ -22,14 +23,20 @@ cDisplayBoard::cDisplayBoard(std::span<std::byte> window) : window_(window) {
   Set32(kRegStatus, kStatusIdle);
 }
 
+// Words are loaded and stored whole, so that a frame-buffer read outside the lock sees a word
+// either before or after a drawing changed it.
 uint32_t cDisplayBoard::Get32(uint32_t offset) const {
-  uint32_t v;
-  std::memcpy(&v, window_.data() + offset, 4);
-  return v;
+  return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(window_.data() + offset))
+      .load(std::memory_order_relaxed);
 }
 
 void cDisplayBoard::Set32(uint32_t offset, uint32_t value) {
-  std::memcpy(window_.data() + offset, &value, 4);
+  std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(window_.data() + offset))
+      .store(value, std::memory_order_relaxed);
+}
+
+uint32_t cDisplayBoard::ReadFrame(uint32_t offset, unsigned width) const {
+  return (Get32(offset & ~3u) >> ((offset & 3u) * 8)) & WidthMask(width);
 }
 
 uint16_t cDisplayBoard::Get16(uint32_t offset) const {
@@ -61,9 +68,12 @@ void cDisplayBoard::PutPixel(uint32_t x, uint32_t y, uint32_t value) {
   Set32(at, (Get32(at) & protect) | (value & ~protect));
 }
 
-void cDisplayBoard::ClearPixel(uint32_t x, uint32_t y, uint32_t planes) {
+template <typename Update>
+void cDisplayBoard::UpdateColumn(uint32_t x, uint32_t y, uint32_t rows, Update update) {
   if (x >= kColumns || y >= kRowsPerColumn) return;
-  PutPixel(x, y, Get32(4 * (x * kRowsPerColumn + y)) & ~planes);
+  const uint32_t end = std::min<uint64_t>(uint64_t{y} + rows, kRowsPerColumn);
+  for (uint32_t at = 4 * (x * kRowsPerColumn + y), r = y; r < end; ++r, at += 4)
+    Set32(at, update(Get32(at)));
 }
 
 void cDisplayBoard::Blit() {
@@ -83,8 +93,9 @@ void cDisplayBoard::Blit() {
     return;  // no such operation
   }
   const uint32_t value = Get16(kRegPlaneValue);
+  const uint32_t protect = Get16(kRegProtect);
   for (uint32_t c = first; c <= last && c < kColumns; ++c) {
-    for (uint32_t r = y; r < y + rows && r < kRowsPerColumn; ++r) PutPixel(c, r, value);
+    UpdateColumn(c, y, rows, [&](uint32_t old) { return (old & protect) | (value & ~protect); });
   }
 }
 
@@ -127,7 +138,9 @@ void cDisplayBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t value)
   if (word >= kColumnClearPort && word < kColumnClearPort + 4 * kColumns) {
     const uint32_t x = (word - kColumnClearPort) / 4;
     const uint32_t planes = Get16(kRegPlaneValue);
-    for (uint32_t y = 0; y < kRowsPerColumn; ++y) ClearPixel(x, y, planes);
+    const uint32_t protect = Get16(kRegProtect);
+    UpdateColumn(x, 0, kRowsPerColumn,
+                 [&](uint32_t old) { return (old & protect) | (old & ~planes & ~protect); });
     return;
   }
   if (word == kRegStatus) return;  // the engine is always idle
@@ -135,15 +148,20 @@ void cDisplayBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t value)
   if (offset == kRegBlitLength) Blit();
 }
 
+// Frame-buffer words have no side effects on reading: the display mirror reads them all every
+// frame without taking the lock.
 uint8_t cDisplayBoard::Read8(uint32_t offset) {
+  if (offset < kFrameBufferEnd) return static_cast<uint8_t>(ReadFrame(offset, 1));
   std::lock_guard<std::mutex> hold(lock_);
   return static_cast<uint8_t>(ReadLocked(offset, 1));
 }
 uint16_t cDisplayBoard::Read16(uint32_t offset) {
+  if (offset < kFrameBufferEnd) return static_cast<uint16_t>(ReadFrame(offset, 2));
   std::lock_guard<std::mutex> hold(lock_);
   return static_cast<uint16_t>(ReadLocked(offset, 2));
 }
 uint32_t cDisplayBoard::Read32(uint32_t offset) {
+  if (offset < kFrameBufferEnd) return ReadFrame(offset, 4);
   std::lock_guard<std::mutex> hold(lock_);
   return ReadLocked(offset, 4);
 }

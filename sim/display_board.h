@@ -70,9 +70,14 @@ class cDisplayBoard final : public plat::mmio::RegisterModel {
   uint32_t Get32(uint32_t offset) const;
   void Set32(uint32_t offset, uint32_t value);
   uint16_t Get16(uint32_t offset) const;
+  // A frame-buffer read of `width` bytes from the word that holds the offset (as a register read).
+  uint32_t ReadFrame(uint32_t offset, unsigned width) const;
   // Lock held.
   void PutPixel(uint32_t x, uint32_t y, uint32_t value);
-  void ClearPixel(uint32_t x, uint32_t y, uint32_t planes);
+  // Rows y .. y + rows - 1 of column x (those inside the column) each take update(old word);
+  // the callers fold the protect word into the update.
+  template <typename Update>
+  void UpdateColumn(uint32_t x, uint32_t y, uint32_t rows, Update update);
   void Blit();
   uint32_t ReadLocked(uint32_t offset, unsigned width);
   void WriteLocked(uint32_t offset, unsigned width, uint32_t value);

@@ -92,9 +92,10 @@ TEST_F(SimStartupTest, TheScreenShowsTheBoardsLineAndTheStatusText) {
   const int y = area.top + kRow;
   EXPECT_EQ(screen->GetPixel(area.left + 100, y), lineColour);
   EXPECT_EQ(screen->GetPixel(area.right, y), lineColour);  // the area's right column is its last
-  // Past the area the window's own colour covers the board's picture.
-  const RgbColour fill = g_ScopePalette.GetColor(39);
+  // Past the area the pane's own colour (the waveform background) covers the board's picture.
+  const RgbColour fill = g_ScopePalette.GetColor(kBackgroundIndex);
   EXPECT_EQ(screen->GetPixel(area.right + 1, y), RGB(RgbRed(fill), RgbGreen(fill), RgbBlue(fill)));
+  EXPECT_NE(screen->GetPixel(area.right + 1, y), lineColour);
   // Off the line the pane shows the board's empty planes.
   EXPECT_NE(screen->GetPixel(area.left + 100, y + 5), lineColour);
 

@@ -15,6 +15,8 @@
 #include "display/display_manager.h"
 #include "display/display_mirror.h"
 #include "display/monolite_graphics.h"
+#include "display/screen_coords.h"
+#include "display/text_panels.h"
 #include "gui/waveform_wnd.h"
 #include "platform/ui/compositor.h"
 #include "platform/ui/gfx_png.h"
@@ -30,6 +32,7 @@
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_display.h"
 #include "signals/signal_mgr.h"
+#include "signals/waveform_window_neighbours.h"
 #include "signals/window_sig.h"
 #include "testing/shown_record.h"
 #include "testing/temp_root.h"
@@ -146,11 +149,54 @@ TEST_F(TraceScreenTest, ChannelOneShowsInItsColourOnTheGrid) {
   EXPECT_EQ(screen->GetPixel(grid.right - 1, grid.top + 5), Palette(31));
   EXPECT_EQ(screen->GetPixel((grid.left + grid.right) / 2, grid.top + 5),
             Palette(31));  // the centre line
-  // Away from the trace and the lines, the board's empty planes.
-  EXPECT_EQ(screen->GetPixel(grid.left + 100, grid.bottom - 5), Palette(GetLookupIndex(0)));
+  // Away from the trace and the lines the board's empty planes show, in the waveform background
+  // (colour 32). The key colour (colour 20, 10,9,9) that the pane paints the grid area with only
+  // lets the board's picture through and never reaches the screen itself.
+  EXPECT_EQ(GetLookupIndex(0), kBackgroundIndex);
+  const COLORREF empty = screen->GetPixel(grid.left + 100, grid.bottom - 5);
+  EXPECT_EQ(empty, Palette(kBackgroundIndex));
+  EXPECT_NE(empty, Palette(kDisplayBackgroundIndex));
+  // Around the grid the pane shows the same background inside its 3-pixel frame.
+  const RECT pane = g_pWaveformWnd->GetWindowRect();
+  EXPECT_EQ(screen->GetPixel(grid.left - 2, grid.top + 5), Palette(kBackgroundIndex));
+  EXPECT_NE(screen->GetPixel(pane.left + 1, grid.top + 5), Palette(kBackgroundIndex));
   ExpectTraceRows(*screen, Palette(21));
   Close();
   for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
+}
+
+// The signal's reference level (0 V, the grid's centre) as its ground marker beside the grid; a
+// hidden mark, and a signal or window out of range, change nothing else.
+TEST_F(TraceScreenTest, ReferenceLevelShowsAsTheGroundMarker) {
+  ShowChannelOne();
+  WaveformWindowNeighbours().ReferenceLevelMark(0, 0, 0.0, 1);
+  CWaveformWnd::sGroundMarker m = g_pWaveformWnd->GroundMarker(0, 0);
+  EXPECT_TRUE(m.shown);
+  EXPECT_EQ(m.y, static_cast<int32_t>(ActiveGrid(0).cy));
+  WaveformWindowNeighbours().ReferenceLevelMark(0, 0, 0.0, 0);
+  m = g_pWaveformWnd->GroundMarker(0, 0);
+  EXPECT_FALSE(m.shown);
+  EXPECT_EQ(m.y, -1);
+  WaveformWindowNeighbours().ReferenceLevelMark(kSignalCount, 0, 0.0, 1);
+  WaveformWindowNeighbours().ReferenceLevelMark(0, 2, 0.0, 1);
+  EXPECT_FALSE(g_pWaveformWnd->GroundMarker(kSignalCount, 0).shown);
+  EXPECT_FALSE(g_pWaveformWnd->GroundMarker(0, 1).shown);
+  Close();
+}
+
+// A signal's scale readout lines are written into the "Scales" panel, at rows it has.
+TEST_F(TraceScreenTest, ScaleReadoutsGoToTheScalesPanel) {
+  ShowChannelOne();
+  sTextWin* panel = GetTextPanel(kSetupSummaryPanel);
+  ASSERT_NE(panel, nullptr);
+  cWaveformWindowNeighbours& n = WaveformWindowNeighbours();
+  EXPECT_TRUE(n.WriteReadoutText(2, 18, "1.00 V/div"));
+  EXPECT_EQ(std::string(GetTextWinText(panel, 2, 18)).substr(0, 10), "1.00 V/div");
+  const int32_t rows = GetTextWinRows(panel);
+  EXPECT_FALSE(n.WriteReadoutText(rows, 0, "x"));
+  EXPECT_FALSE(n.WriteReadoutText(-1, 0, "x"));
+  EXPECT_FALSE(n.WriteReadoutText(1, 0, nullptr));
+  Close();
 }
 
 // The same frame in the desktop window, read back from a private X server.

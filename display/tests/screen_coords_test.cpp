@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 #include <memory>
 
 #include "signals/scope_signal.h"
@@ -16,9 +17,17 @@ struct Settings : cScreenCoordsNeighbours {
   bool zoom = false;
   int32_t count = 1;
   int32_t chosen = 0;
+  // The grid editor.
+  int32_t editSignal = 0, editedGrid = 0, databaseSource = -1, markerRefreshes = 0;
+  std::map<int32_t, int32_t> kept;
   bool ZoomWindowShown() override { return zoom; }
   int32_t GridCountSetting() override { return count; }
   int32_t ChosenGrid(int32_t) override { return chosen; }
+  void SetChosenGrid(int32_t id, int32_t grid) override { kept[id] = grid; }
+  int32_t GridEditSignal() override { return editSignal; }
+  int32_t EditedGrid() override { return editedGrid; }
+  bool DatabaseFollows(int32_t id) override { return id == databaseSource; }
+  void RefreshMarkers() override { ++markerRefreshes; }
 };
 
 class ScreenCoordsTest : public ::testing::Test {
@@ -76,6 +85,51 @@ TEST_F(ScreenCoordsTest, ChosenGridsFoldToTheActiveCount) {
   MoveSignalToGrid(3, 0, 7);
   EXPECT_EQ(SignalGrid(3, 0), 0);
   EXPECT_EQ(GetSignalGridRect(99, 5).bottom, 400);
+}
+
+// The grid editor moves one signal in the main window, folded for the active count, and keeps
+// the unfolded choice; a database display's histogram follows its source.
+TEST_F(ScreenCoordsTest, GridEditorMovesTheEditedSignal) {
+  ComputeGridLayouts(0, 0, 500, 400);
+  struct Case {
+    int32_t count, asked, expect;
+  } cases[] = {{4, 3, 3}, {4, 2, 2}, {2, 3, 1}, {2, 2, 0}, {1, 3, 0}};
+  for (const Case& c : cases) {
+    settings->count = c.count;
+    ApplyGridLayout();
+    settings->editSignal = 2;
+    settings->editedGrid = c.asked;
+    settings->kept.clear();
+    SetSignalGrid();
+    EXPECT_EQ(SignalGrid(2, 0), c.expect) << c.count << " " << c.asked;
+    EXPECT_EQ(SignalGrid(2, 1), 1);  // the zoom window's grid stays
+    EXPECT_EQ(settings->kept[2], c.asked);
+    EXPECT_EQ(SignalGrid(1, 0), 0) << "other signals stay";
+    EXPECT_GT(settings->markerRefreshes, 0);
+  }
+  // The histogram follows its database's source; without a database display it stays.
+  settings->count = 4;
+  ApplyGridLayout();
+  settings->editSignal = 1;
+  settings->editedGrid = 2;
+  SetSignalGrid();
+  EXPECT_EQ(SignalGrid(kHistogramSignal, 0), 0);
+  settings->databaseSource = 1;
+  settings->editedGrid = 3;
+  SetSignalGrid();
+  EXPECT_EQ(SignalGrid(kHistogramSignal, 0), 3);
+  EXPECT_EQ(settings->kept[kHistogramSignal], 3);
+  // Out of range: nothing moves, nothing is kept.
+  const int32_t refreshes = settings->markerRefreshes;
+  settings->kept.clear();
+  for (const auto& [id, grid] : {std::pair{56, 1}, std::pair{-1, 1}, std::pair{1, 4}}) {
+    settings->editSignal = id;
+    settings->editedGrid = grid;
+    SetSignalGrid();
+  }
+  EXPECT_TRUE(settings->kept.empty());
+  EXPECT_EQ(settings->markerRefreshes, refreshes);
+  EXPECT_EQ(SignalGrid(1, 0), 3);
 }
 
 TEST_F(ScreenCoordsTest, FindGridAtRowSkipsTheOuterEighths) {

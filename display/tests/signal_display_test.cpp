@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -188,6 +189,68 @@ TEST_F(SignalDisplayDrawTest, PeakIteratorsWalkTheMinMaxPairs) {
   EXPECT_GE(p->first, p->second);
   EXPECT_NEAR(p->first, CodeToY(*t, record[0]), 1);
   EXPECT_FALSE(points.HasDataLeft());
+}
+
+// Memories draw into the histogram plane only while the display state word lets that plane
+// draw; channels draw either way.
+TEST_F(SignalDisplayDrawTest, ColourSlotGuardKeepsMemoriesFromDrawing) {
+  cScopeSignal* m = Channel(kFirstMemory);
+  ASSERT_NE(m->GetDisplay(), nullptr);
+  const uint32_t word = DisplayStateWord();
+  ASSERT_NE(word & kHistogramPlaneDrawn, 0u);  // set at start
+  SetDisplayStateWord(word & ~kHistogramPlaneDrawn);
+  m->Redisplay();
+  s->Redisplay();
+  EXPECT_FALSE(DrawnSignals().Test(kFirstMemory));
+  EXPECT_TRUE(DrawnSignals().Test(0));
+  SetDisplayStateWord(word);
+  m->SetVerticalChangeBitsOr(kDisplayChanged, 0);
+  m->Redisplay();
+  EXPECT_TRUE(DrawnSignals().Test(kFirstMemory));
+}
+
+// The edge rows of an explicitly sampled record take each sample's own time offset (1/65536 of
+// the interval): a window between samples 100 and 101, the two samples far apart in rows.
+TEST_F(SignalDisplayDrawTest, ExplicitEdgesUseEachSamplesOffset) {
+  cSignalBufferMgr* mgr = s->GetBufferMgr();
+  ASSERT_TRUE(mgr->AllocTypedBuffer(5, kPoints * 2));
+  auto* offsets = reinterpret_cast<uint16_t*>(mgr->GetTypedBuffer(5));
+  std::fill(offsets, offsets + kPoints, uint16_t{0});
+  record[100] = -2000;
+  record[101] = 2000;
+  for (int32_t w = 0; w < 2; ++w) s->SetKind(1, w);
+  s->SetHorizontalStart(100.2e-6, 0);
+  s->SetHorizontalSpan(0.5e-6, 0);
+  s->RecreateDisplay();
+  for (int32_t w = 0; w < 2; ++w) s->GetWindowSig(w)->SelectStrategies();
+  s->Redisplay();
+  const sXWindow& x = s->GetWindowSig(0)->X();
+  ASSERT_EQ(x.status, kWindowNothingInside);
+  const sDisplayLookupTable* t = s->GetDisplay()->GetLookUp();
+  ASSERT_NE(t, nullptr);
+  const double y0 = CodeToY(*t, record[100]), y1 = CodeToY(*t, record[101]);
+  ASSERT_GT(y0 - y1, 100.0);
+  struct Case {
+    uint16_t offset100, offset101;
+  } cases[] = {{0, 0}, {0x1000, 0}, {0x8000, 0x4000}, {0xF000, 0xF000}};
+  for (const Case& c : cases) {
+    offsets[100] = c.offset100;
+    offsets[101] = c.offset101;
+    const double t0 = (100 + c.offset100 / 65536.0) * 1e-6,
+                 t1 = (101 + c.offset101 / 65536.0) * 1e-6;
+    cExplAnalogDisplayIterator it(s);
+    EXPECT_EQ(it.LeftEdgeY(), static_cast<int32_t>(
+                                  std::trunc(InterpolateAt(t0, y0, t1, y1, x.attribute.leftGuard))))
+        << c.offset100;
+    EXPECT_EQ(
+        it.RightEdgeY(),
+        static_cast<int32_t>(std::trunc(InterpolateAt(t0, y0, t1, y1, x.attribute.rightGuard))))
+        << c.offset100;
+  }
+  // Half a sample later, sample 100 lies right of the left edge: the edge takes the middle row.
+  offsets[100] = 0x8000;
+  offsets[101] = 0;
+  EXPECT_EQ(cExplAnalogDisplayIterator(s).LeftEdgeY(), static_cast<int32_t>((y0 + y1) / 2));
 }
 
 TEST_F(SignalDisplayDrawTest, VersusRecordsOfDifferentLengths) {

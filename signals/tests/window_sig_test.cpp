@@ -118,6 +118,38 @@ TEST(WindowSigTest, LinearYRangeOfTheGrid) {
   EXPECT_EQ(f.ws.yStatus, kWindowDataBeyondLow);
 }
 
+// A vertical histogram's values run to the right: the same range over the grid's 500 columns, for
+// memories and histograms alike.
+TEST(WindowSigTest, VerticalHistogramValuesRunAlongTheColumns) {
+  for (const int32_t category : {kCategoryMemory, kCategoryHistogram}) {
+    datatest::Signal h(52, category);
+    cWindowSig ws(&h, 0);
+    h.SetKind(5, 0);
+    h.SetVerticalIncrement(1e-3, 0);
+    h.SetVerticalOffset(0.0, 0);
+    h.SetVerticalRange(8.0, 0);
+    h.SetVerticalCentre(0.0, 0);
+    ws.SelectStrategies();
+    ws.UpdateY();
+    EXPECT_EQ(ws.yStatus, kWindowValid) << category;
+    EXPECT_FLOAT_EQ(ws.valuePerPixel, 8.0f / 500) << category;  // positive: to the right
+    EXPECT_FLOAT_EQ(ws.bottomValue, -4.0f - 0.008f) << category;
+    EXPECT_FLOAT_EQ(ws.topValue, 4.0f + 0.008f) << category;
+    EXPECT_NEAR(ws.firstCode, -4008, 2) << category;
+    EXPECT_NEAR(ws.lastCode, 4008, 2) << category;
+    EXPECT_GE(ws.rowOfFirstCode, 0.0f) << category;  // columns inside 0 .. 500
+    EXPECT_LT(ws.rowOfLastCode, 501.0f) << category;
+    EXPECT_GT(ws.pixelsPerCode, 0.0f) << category;
+    // Every code right of the window, then left of it.
+    h.SetVerticalOffset(1000.0, 0);
+    ws.UpdateY();
+    EXPECT_EQ(ws.yStatus, kWindowDataBeyondHigh) << category;
+    h.SetVerticalOffset(-1000.0, 0);
+    ws.UpdateY();
+    EXPECT_EQ(ws.yStatus, kWindowDataBeyondLow) << category;
+  }
+}
+
 TEST(WindowSigTest, DigitalTraceNeverThinnerThanOneAndAHalfPixels) {
   datatest::Signal d(4, kCategoryDigital);
   cWindowSig ws(&d, 0);

@@ -1,0 +1,88 @@
+// The application's answers to the grids' contract: the grid count, the grid editor and the
+// kept grid choices come from the display settings, the zoom band from the timebase settings.
+#include "app/display_wiring.h"
+
+#include <gtest/gtest.h>
+
+#include "app/settings_wiring.h"
+#include "display/screen_coords.h"
+#include "settings/acquisition_records.h"
+#include "settings/control.h"
+#include "settings/control_kinds.h"
+#include "settings/control_values.h"
+#include "settings/tests/control_test_kit.h"
+#include "settings/timebase.h"
+
+using namespace settings_test;
+
+namespace {
+
+class DisplayWiring : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetRunState(0);
+    StartDatabase();
+    UpdateControls(0, 44);
+    InstallSettingsContracts();
+    InstallDisplayContracts();
+  }
+  void TearDown() override {
+    InstallScreenCoordsNeighbours(nullptr);
+    InstallTimebaseNeighbours(nullptr);
+    ComputeGridLayouts(0, 0, 0, 0);
+    ApplyGridLayout();
+    SetRunState(0);
+  }
+};
+
+TEST_F(DisplayWiring, GridsFollowTheDisplaySettings) {
+  cScreenCoordsNeighbours& n = ScreenCoordsNeighbours();
+  EXPECT_EQ(n.GridCountSetting(), 1);  // one grid by default
+  for (const int32_t count : {4, 2, 1}) {
+    SetControlIntById(kGroupDisplay, 2, count);
+    UpdateControls(0, 44);
+    EXPECT_EQ(n.GridCountSetting(), count);
+  }
+  // The grid editor: signal 2 asked into grid 3 of four, kept as its choice.
+  ComputeGridLayouts(0, 0, 500, 400);
+  SetControlIntById(kGroupDisplay, 2, 4);
+  SetControlIntById(kGroupDisplay, 3, 2);
+  SetControlIntById(kGroupDisplay, 4, 3);
+  UpdateControls(0, 44);
+  ApplyGridLayout();
+  SetSignalGrid();
+  EXPECT_EQ(SignalGrid(2, 0), 3);
+  EXPECT_EQ(n.ChosenGrid(2), 3);
+  EXPECT_EQ(n.ChosenGrid(1), 0);
+  // A new layout places the signal by its kept choice.
+  SetControlIntById(kGroupDisplay, 2, 2);
+  UpdateControls(0, 44);
+  ApplyGridLayout();
+  EXPECT_EQ(SignalGrid(2, 0), 1);
+  n.SetChosenGrid(kSignalCount, 2);  // no such signal: nothing is written
+  EXPECT_EQ(n.ChosenGrid(kSignalCount), 0);
+}
+
+TEST_F(DisplayWiring, ZoomBandFollowsTheTimebase) {
+  cScreenCoordsNeighbours& n = ScreenCoordsNeighbours();
+  SetTimebaseState(1, 1e-3, 2e-4);
+  UpdateControls(0, 44);
+  EXPECT_FALSE(n.ZoomWindowShown());
+  SetControlIntById(kGroupTimebase, kTbDelayedSweep, 1);
+  UpdateControls(0, 44);
+  EXPECT_TRUE(n.ZoomWindowShown());
+  const sZoomBandValues v = n.ZoomBand();
+  EXPECT_FLOAT_EQ(static_cast<float>(v.mainTimePerDivision), 1e-4f);
+  EXPECT_DOUBLE_EQ(v.horizontalPosition, 2e-4);
+  EXPECT_EQ(v.timeReference, 1);
+  EXPECT_DOUBLE_EQ(v.zoomTimePerDivision, g_Horz.delayedScale);
+  EXPECT_DOUBLE_EQ(v.zoomStartFraction, GetZoomGeometry().start);
+  // Switching the zoom window on shows the band, switching it off hides it.
+  EXPECT_TRUE(ZoomBandDrawn());
+  SetControlIntById(kGroupTimebase, kTbDelayedSweep, 0);
+  UpdateControls(0, 44);
+  EXPECT_FALSE(n.ZoomWindowShown());
+  EXPECT_FALSE(ZoomBandDrawn());
+}
+
+}  // namespace
