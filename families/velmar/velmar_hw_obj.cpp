@@ -194,13 +194,13 @@ cAD5532DacChan* cVelmarHwObj::TimerDac(int32_t chip) const {
                                   : nullptr;
 }
 
-sVelmarChannelHw cVelmarHwObj::ChannelHw(int32_t input) const {
+sVelmarChannelHw cVelmarHwObj::ChannelHw(int32_t input) {
   sVelmarChannelHw hw;
   hw.dacs = ChanDacs(input);
   hw.block = calBlock_.get();
-  hw.boardReg0 = const_cast<cVelmarHwObj*>(this)->FindReg(kRegControl);
+  hw.boardReg0 = FindReg(kRegControl);
   hw.auxTrigDac = DacChip(kAuxTrigDacChip);
-  hw.auxTrigLatch = const_cast<cVelmarHwObj*>(this)->SwitchLatch(kSwitchAuxTrigRoute);
+  hw.auxTrigLatch = SwitchLatch(kSwitchAuxTrigRoute);
   hw.interp = interp_.get();
   return hw;
 }
@@ -284,16 +284,20 @@ void cVelmarHwObj::CreateObjects() {
     g_pCalMgr = calMgr_.get();
   }
   Built("Velmar: calibration manager");
-  // The family's trigger driver over the block and the timer DACs (the start-up's generic one is
-  // then not made).
+  CreateTrigDriver();
+  Built("Velmar: trigger driver");
+}
+
+void cVelmarHwObj::CreateTrigDriver() {
+  // The family's trigger driver over the block and the timer DACs, unless a driver exists (the
+  // start-up's generic one is then not made).
   sVelmarTrigHw trigHw;
   trigHw.block = calBlock_.get();
   trigHw.timerA = TimerDac(kTimerADacChip);
   trigHw.timerB = TimerDac(kTimerBDacChip);
   trigHw.sourceSelect = SwitchLatch(kSwitchSourceSelect);
   trigHw.comparatorReadEnable = SwitchLatch(kSwitchComparatorRead);
-  trigDriver_ = CreateVelmarTrigDriver(trigHw);
-  Built("Velmar: trigger driver");
+  if (cVelmarTrigDriver* made = CreateVelmarTrigDriver(trigHw)) trigDriver_ = made;
 }
 
 void cVelmarHwObj::DeleteObjects() {
@@ -410,7 +414,9 @@ void cVelmarHwObj::ResetBeforeAcquisition() {
   if (auto* l = SwitchLatch(kSwitchComparatorRead)) l->Write(1);
   if (logicLatches_.size() > 2) logicLatches_[2]->Write(0);  // the 0x8 line
   static_assert(kLogicMasks[2] == kLogicLine8);
-  // Creation point: the trigger driver and the calibrator's reset.
+  // A driver deleted since bring-up is made again.
+  if (!built_.empty()) CreateTrigDriver();
+  // Creation point: the calibrator's reset.
 }
 
 }  // namespace Velmar

@@ -114,7 +114,7 @@ class cVelmarHwObj : public cHwObj {
   cAD5532DacChan* TimerDac(int32_t chip) const;
   cVelmarInterp* Interp() const { return interp_.get(); }
   // What the drivers of input n reach (everything null before bring-up).
-  sVelmarChannelHw ChannelHw(int32_t input) const;
+  sVelmarChannelHw ChannelHw(int32_t input);
 
  protected:
   // One channel's overload (0-3); the gain driver of the channel decides what is done.
@@ -126,6 +126,7 @@ class cVelmarHwObj : public cHwObj {
  private:
   void CreateLatches();
   void CreateDacs();
+  void CreateTrigDriver();
   void CreateObjects();
   void DeleteObjects();
   void Built(const char* name);

@@ -108,6 +108,18 @@ TEST_F(VelmarBoard, BringUpBuildsTheGraphInOrderAndExitDeletesIt) {
   EXPECT_EQ(cVelmarQuillonHwVars::LiveCount(), 0);
 }
 
+TEST_F(VelmarBoard, ARunRemakesADeletedTriggerDriverAndKeepsAnExistingOne) {
+  cTrigDriver* made = g_pTrigDriver;
+  ASSERT_NE(made, nullptr);
+  hw_.ResetBeforeAcquisition();
+  EXPECT_EQ(g_pTrigDriver, made);
+  DeleteTriggerDriver();
+  hw_.ResetBeforeAcquisition();
+  EXPECT_NE(dynamic_cast<cVelmarTrigDriver*>(g_pTrigDriver), nullptr);
+  hw_.Exit();
+  EXPECT_EQ(g_pTrigDriver, nullptr) << "the remade driver goes with the board";
+}
+
 TEST_F(VelmarBoard, CorrectionFilterByInterval) {
   struct {
     double interval;
