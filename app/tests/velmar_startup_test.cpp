@@ -6,10 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/dac.h"
+#include "acquisition/front_end.h"
 #include "app/app.h"
 #include "core/instrument_info.h"
+#include "families/velmar/velmar_front_end.h"
+#include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_quillon_util.h"
+#include "families/velmar/velmar_trigger.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "platform/os/config.h"
 #include "platform/os/sysinfo.h"
@@ -21,6 +26,9 @@
 #include "sim/scope_device.h"
 #include "testing/sim_device_root.h"
 #include "testing/temp_root.h"
+#include "trigger/drivers/logic_trig.h"
+#include "trigger/trig_driver.h"
+#include "trigger/trigger_latch.h"
 
 namespace {
 
@@ -40,7 +48,7 @@ TEST_F(VelmarStartup, FanFailureShowsTheMessageAndEndsVantorInOrder) {
   ASSERT_TRUE(app->InitInstance());
   EXPECT_EQ(g_InstrumentInfo.GetModelId(), cInstrumentInfo::kNoHardwareModelId);
   ASSERT_NE(Velmar::g_pVelmarHwObj, nullptr);
-  EXPECT_EQ(Velmar::g_pVelmarHwObj->BuiltObjects().size(), 7u);
+  EXPECT_EQ(Velmar::g_pVelmarHwObj->BuiltObjects().size(), 11u);
 
   std::vector<std::string> boxes;
   ui::SetMessageBoxResponder([&](const ui::MessageBoxRequest& r) {
@@ -77,6 +85,51 @@ TEST_F(VelmarSimStartup, TheMemoryControllerChipsComeUpWithoutABox) {
   EXPECT_EQ(app->Run(), 0);
   app.reset();
   for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
+}
+
+// Channel 1 at 200 mV/div reaches the first DAC chip of the simulated board with the stage codes
+// of the default block; the family's trigger driver and chip interfaces are in place.
+TEST_F(VelmarSimStartup, ChannelOneAtTwoHundredMillivoltsPerDivisionReachesItsDacChip) {
+  ui::testkit::BoxScript boxes;
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ASSERT_NE(Velmar::g_pVelmarHwObj, nullptr);
+  auto* fe = dynamic_cast<Velmar::cVelmarFrontEnd*>(GetFrontEnd(0));
+  ASSERT_NE(fe, nullptr);
+  EXPECT_EQ(fe->Hw().dacs, Velmar::g_pVelmarHwObj->ChanDacs(0));
+  EXPECT_NE(fe->Hw().interp, nullptr);
+  EXPECT_NE(dynamic_cast<Velmar::cVelmarTrigDriver*>(g_pTrigDriver), nullptr);
+  EXPECT_NE(dynamic_cast<Velmar::cVelmarVexIIIF*>(PrimaryTriggerChip().GetChipIF()), nullptr);
+  EXPECT_NE(dynamic_cast<Velmar::cVelmarLogicTrigIF*>(LogicTrigger().GetIF()), nullptr);
+
+  fe->SetScale(1.6, 1);  // 8 divisions of 200 mV
+  EXPECT_EQ(fe->GetGainDriver()->GetScale(), 4);
+  const auto& dacs = *device->VelmarRegisters().dacs;
+  const cAD5532Dac* chip = Velmar::g_pVelmarHwObj->DacChip(0);
+  ASSERT_NE(chip, nullptr);
+  struct Expected {
+    int32_t channel, code;
+    const char* what;
+  };
+  const Expected expected[] = {
+      {0, 0x3FFF, "20 dB pad in"},
+      {1, 0, "20 dB pad bypass off"},
+      {5, 0, "attenuator mode 0"},
+      {4, 0x3FFF, "attenuator mode 0"},
+      {3, 0, "attenuator mode 0"},
+      {2, 0x3FFF, "attenuator mode 0"},
+      {9, 12288, "gain DAC from the range curve"},
+      {10, 8192, "vernier"},
+      {11, chip->VoltsToCode(-3.0), "1 dB stage off"},
+      {12, chip->VoltsToCode(-3.0), "4 dB stage off"},
+  };
+  for (const Expected& e : expected)
+    EXPECT_EQ(dacs.Code(0, e.channel), e.code) << e.what << ", channel " << e.channel;
+  for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+  app.reset();
+  EXPECT_EQ(g_pTrigDriver, nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "acquisition/acq_status.h"
 #include "core/instrument_info.h"
 #include "families/velmar/velmar_acq_if.h"
+#include "families/velmar/velmar_channel_hw.h"
+#include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_user_int_if.h"
 
@@ -32,6 +34,14 @@ cAcqStatus* MakeAcqStatus(cHwObj* hw) {
   return status && control ? new (std::nothrow) cHSAcqStatus(status, control) : nullptr;
 }
 
+// The input's front end over what bring-up made for it (without the hardware object, over
+// nothing: the drivers then write nothing).
+cFrontEnd* MakeFrontEnd(int32_t input, int32_t group) {
+  const sVelmarChannelHw hw =
+      g_pVelmarHwObj ? g_pVelmarHwObj->ChannelHw(input) : sVelmarChannelHw{};
+  return new (std::nothrow) cVelmarFrontEnd(input, group, hw);
+}
+
 }  // namespace
 
 void InstallVelmarFamily() {
@@ -40,7 +50,8 @@ void InstallVelmarFamily() {
   makers.makeHwObj = &MakeHwObj;
   makers.makeAcqStatus = &MakeAcqStatus;
   makers.makeUserIntIF = &MakeUserIntIF;
-  // Creation point: the Velmar front ends and correction filter.
+  makers.makeFrontEnd = &MakeFrontEnd;
+  // Creation point: the Velmar correction filter.
   InstallAcqFamily(kAcqFamilyVelmar, makers);
 }
 

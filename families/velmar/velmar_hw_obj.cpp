@@ -4,20 +4,28 @@
 
 #include "acquisition/acq_status.h"
 #include "acquisition/board_id.h"
+#include "acquisition/dac.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "core/startup_trace.h"
 #include "drivers/scope_device.h"
 #include "families/velmar/velmar_acq_hw_vars.h"
 #include "families/velmar/velmar_cal_mgr.h"
+#include "families/velmar/velmar_chan_dacs.h"
+#include "families/velmar/velmar_channel_hw.h"
+#include "families/velmar/velmar_interp.h"
 #include "families/velmar/velmar_ostrel_mgr.h"
 #include "families/velmar/velmar_quillon_hw_vars.h"
 #include "families/velmar/velmar_quillon_util.h"
 #include "families/velmar/velmar_self_cal.h"
+#include "families/velmar/velmar_trigger.h"
 #include "hardware/chips/ostrel/ostrel_mgr.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/sim/quillon_sim_client.h"
 #include "probes/probe_manager.h"
+#include "trigger/drivers/logic_trig.h"
+#include "trigger/trig_driver.h"
+#include "trigger/trigger_latch.h"
 
 namespace Velmar {
 
@@ -46,6 +54,20 @@ constexpr unsigned int kCalRouteA = 0x20, kCalRouteB = 0x40, kCalRouteC = 0x80;
 constexpr unsigned int kBoardEnableClock = 0x1, kBoardEnableMain = 0x200;
 constexpr unsigned int kSwitchComparatorRead = 0x1;
 constexpr unsigned int kLogicLine8 = 0x8;
+constexpr unsigned int kSwitchAuxTrigRoute = 0x4;
+constexpr unsigned int kSwitchTrigReset = 0x2, kSwitchBankLoad = 0x8, kSwitchSourceSelect = 0x10;
+constexpr unsigned int kLogicChipSelect = 0x1, kLogicStrobe = 0x2;
+constexpr unsigned int kSwitchInterpHold = 0x20, kSwitchInterpStart = 0x40;
+// The DAC chips: select codes (active low: chip n is selected by clearing bit n), busy bit of the
+// status register, settling time per channel (channel 7 slower), the code of an unknown channel.
+constexpr uint32_t kDacSelect[cVelmarHwObj::kDacChips] = {0xE, 0xD, 0xB, 0x7};
+constexpr uint32_t kDacBusy = 0x10;
+constexpr double kDacSettleSeconds = 3e-05, kDacSlowSettleSeconds = 1e-04;
+constexpr int32_t kDacSlowChannel = 7;
+constexpr int32_t kDacDefaultCode = 8192;
+// The chips' transfer (volts = offset + slope x code) until the front-end DAC calibration
+// measures it: the calibration's default line.
+constexpr double kDacDefaultOffset = -10.0, kDacDefaultSlope = 0.0012816;
 // The register window of the hardware: the first driver-mapped window.
 constexpr int32_t kRegisterSlot = 0;
 
@@ -123,8 +145,9 @@ void cVelmarHwObj::Init() {
   if (auto* r = FindReg(kRegTimerC)) r->Write(0);
   if (auto* r = FindReg(kRegTimerA)) r->Write(0xFFFFFFFFu);
   CreateLatches();
-  // The channel DAC chips and the board's serial outputs are made here by the front-end and
-  // serial-output code of the family when they arrive.
+  CreateDacs();
+  // The board's serial outputs are made here by the serial-output code of the family when it
+  // arrives.
   CreateObjects();
   CreateNvRam();
 }
@@ -142,6 +165,46 @@ void cVelmarHwObj::CreateLatches() {
   make(kRegLogicLines, &logicShadow_, kLogicMasks, std::size(kLogicMasks), logicLatches_);
 }
 
+void cVelmarHwObj::CreateDacs() {
+  cHwReg<unsigned int>* data = FindReg(kRegDacData);
+  cHwReg<unsigned int>* status = FindReg(kRegOverload);
+  for (int32_t n = 0; n < kDacChips; ++n) {
+    dacChips_[n] =
+        Make<cAD5532Dac>(sSignalSet(), kDacSettleSeconds, data, kDacSelect[n], kDacDefaultCode,
+                         status, kDacBusy, kDacDefaultOffset, kDacDefaultSlope);
+    if (dacChips_[n]) dacChips_[n]->SetSettleTime(kDacSlowChannel, kDacSlowSettleSeconds);
+  }
+  timerDacs_[0] =
+      Make<cAD5532DacChan>(dacChips_[kTimerBDacChip].get(), kTimerDacChannel, kDacSettleSeconds);
+  timerDacs_[1] =
+      Make<cAD5532DacChan>(dacChips_[kTimerADacChip].get(), kTimerDacChannel, kDacSettleSeconds);
+}
+
+cAD5532Dac* cVelmarHwObj::DacChip(int32_t n) const {
+  return n >= 0 && n < kDacChips ? dacChips_[n].get() : nullptr;
+}
+
+cVelmarChanDacs* cVelmarHwObj::ChanDacs(int32_t n) const {
+  return n >= 0 && n < kChannels ? chanDacs_[n].get() : nullptr;
+}
+
+cAD5532DacChan* cVelmarHwObj::TimerDac(int32_t chip) const {
+  return chip == kTimerBDacChip   ? timerDacs_[0].get()
+         : chip == kTimerADacChip ? timerDacs_[1].get()
+                                  : nullptr;
+}
+
+sVelmarChannelHw cVelmarHwObj::ChannelHw(int32_t input) {
+  sVelmarChannelHw hw;
+  hw.dacs = ChanDacs(input);
+  hw.block = calBlock_.get();
+  hw.boardReg0 = FindReg(kRegControl);
+  hw.auxTrigDac = DacChip(kAuxTrigDacChip);
+  hw.auxTrigLatch = SwitchLatch(kSwitchAuxTrigRoute);
+  hw.interp = interp_.get();
+  return hw;
+}
+
 void cVelmarHwObj::Built(const char* name) {
   built_.push_back(name);
   TraceStartupCall(name);
@@ -157,12 +220,38 @@ void cVelmarHwObj::CreateObjects() {
     g_pVelmarQuillonUtil = quillonUtil_.get();
   }
   Built("Velmar: memory-controller utility");
-  // Creation point: the board timer interface, the four channel DAC blocks, the calibrator and
-  // the measurement ADC.
+  // The calibration block's storage: zeroed until the calibration manager gives its defaults or
+  // loads the stored block; the drivers made before the manager read it.
+  calBlock_ = Make<sVelmarCalBlock>();
+  // Creation point: the board timer interface.
+  for (int32_t n = 0; n < kChannels; ++n)
+    chanDacs_[n] = Make<cVelmarChanDacs>(dacChips_[n].get(), g_VelmarBoardRevision);
+  Built("Velmar: channel DAC blocks");
+  // Creation point: the calibrator and the measurement ADC.
   // The probe chain: every input reports no probe through the instrument's probe manager.
   Built("Velmar: probe manager");
-  // Creation point: the clock synthesizer, the interpolator, the temperature sensors and the
-  // trigger chip interfaces.
+  // Creation point: the clock synthesizer.
+  sVelmarInterpHw interpHw;
+  interpHw.hesitation = FindReg(kRegInterpHesitation);
+  interpHw.fine = FindReg(kRegInterpFine);
+  interpHw.coarse = FindReg(kRegInterpCoarse);
+  interpHw.hold = SwitchLatch(kSwitchInterpHold);
+  interpHw.start = SwitchLatch(kSwitchInterpStart);
+  interpHw.block = calBlock_.get();
+  interp_ = Make<cVelmarInterp>(interpHw);
+  Built("Velmar: interpolator");
+  // Creation point: the temperature sensors.
+  // The trigger chip interfaces; their serial outputs come with the board's serial-output code
+  // (until then the interfaces send nothing).
+  vexIF_ = Make<cVelmarVexIIIF>(nullptr, SwitchLatch(kSwitchBankLoad),
+                                SwitchLatch(kSwitchTrigReset), FindReg(kRegAcqStatus));
+  PrimaryTriggerChip().SetChipIF(vexIF_.get());
+  PrimaryTriggerChip().InvalidateBanks();
+  logicIF_ =
+      Make<cVelmarLogicTrigIF>(nullptr, LogicLatch(kLogicChipSelect), LogicLatch(kLogicStrobe));
+  LogicTrigger().SetIF(logicIF_.get());
+  LogicTrigger().InvalidateCache();
+  Built("Velmar: trigger chip interfaces");
   selfCal_ = Make<cVelmarSelfCal>();
   g_pSelfCal = selfCal_.get();
   Built("Velmar: self-cal");
@@ -182,26 +271,47 @@ void cVelmarHwObj::CreateObjects() {
   // Ostrel acquisition objects and the inner loops come with their owners.
   // The calibration manager over the family's block, holding the defaults until a stored block
   // is loaded.
-  calBlock_ = Make<sVelmarCalBlock>();
   if (calBlock_) {
     sVelmarCalHw calHw;
     calHw.boardRevision = g_VelmarBoardRevision;
+    calHw.interp = interp_.get();
     calMgr_ = Make<cVelmarCalMgr>(calBlock_.get(), calHw);
   }
   if (calMgr_) {
-    calMgr_->SetCalDefaults();
+    // No stored block is read yet: the defaults, the steps' defaults, applied.
+    calMgr_->LoadFrameCal(nullptr, 0);
     g_pVelmarCalMgr = calMgr_.get();
     g_pCalMgr = calMgr_.get();
   }
   Built("Velmar: calibration manager");
+  CreateTrigDriver();
+  Built("Velmar: trigger driver");
+}
+
+void cVelmarHwObj::CreateTrigDriver() {
+  // The family's trigger driver over the block and the timer DACs, unless a driver exists (the
+  // start-up's generic one is then not made).
+  sVelmarTrigHw trigHw;
+  trigHw.block = calBlock_.get();
+  trigHw.timerA = TimerDac(kTimerADacChip);
+  trigHw.timerB = TimerDac(kTimerBDacChip);
+  trigHw.sourceSelect = SwitchLatch(kSwitchSourceSelect);
+  trigHw.comparatorReadEnable = SwitchLatch(kSwitchComparatorRead);
+  if (cVelmarTrigDriver* made = CreateVelmarTrigDriver(trigHw)) trigDriver_ = made;
 }
 
 void cVelmarHwObj::DeleteObjects() {
   if (built_.empty()) return;
+  // The trigger driver reads the block and the timer DACs: it goes first.
+  if (trigDriver_ && g_pTrigDriver == trigDriver_) {
+    delete g_pTrigDriver;
+    g_pTrigDriver = nullptr;
+  }
+  trigDriver_ = nullptr;
+  TraceStartupCall("Velmar: delete trigger driver");
   if (g_pCalMgr == calMgr_.get()) g_pCalMgr = nullptr;
   g_pVelmarCalMgr = nullptr;
   calMgr_.reset();
-  calBlock_.reset();
   TraceStartupCall("Velmar: delete calibration manager");
   if (ostrelMgr_) {
     ostrelMgr_->DeleteChips();
@@ -222,9 +332,19 @@ void cVelmarHwObj::DeleteObjects() {
   if (g_pSelfCal == selfCal_.get()) g_pSelfCal = nullptr;
   selfCal_.reset();
   TraceStartupCall("Velmar: delete self-cal");
+  if (LogicTrigger().GetIF() == logicIF_.get()) LogicTrigger().SetIF(nullptr);
+  logicIF_.reset();
+  if (PrimaryTriggerChip().GetChipIF() == vexIF_.get()) PrimaryTriggerChip().SetChipIF(nullptr);
+  vexIF_.reset();
+  TraceStartupCall("Velmar: delete trigger chip interfaces");
+  interp_.reset();
+  TraceStartupCall("Velmar: delete interpolator");
   TraceStartupCall("Velmar: delete probe manager");
   if (quillonUtil_ && g_pQuillonUtil == quillonUtil_.get()) g_pQuillonUtil = baseUtil_;
   g_pVelmarQuillonUtil = nullptr;
+  for (auto& d : chanDacs_) d.reset();
+  TraceStartupCall("Velmar: delete channel DAC blocks");
+  calBlock_.reset();
   quillonUtil_.reset();
   TraceStartupCall("Velmar: delete memory-controller utility");
   built_.clear();
@@ -233,6 +353,8 @@ void cVelmarHwObj::DeleteObjects() {
 void cVelmarHwObj::Exit() {
   TraceStartupCall("cHwObj::Exit");
   DeleteObjects();
+  for (auto& t : timerDacs_) t.reset();
+  for (auto& c : dacChips_) c.reset();
   enableLatches_.clear();
   switchLatches_.clear();
   logicLatches_.clear();
@@ -244,6 +366,10 @@ cLatchBits<unsigned int>* cVelmarHwObj::BoardEnableLatch(uint32_t mask) {
 
 cLatchBits<unsigned int>* cVelmarHwObj::SwitchLatch(uint32_t mask) {
   return FindLatch(switchLatches_, kSwitchMasks, std::size(kSwitchMasks), mask);
+}
+
+cLatchBits<unsigned int>* cVelmarHwObj::LogicLatch(uint32_t mask) {
+  return FindLatch(logicLatches_, kLogicMasks, std::size(kLogicMasks), mask);
 }
 
 void cVelmarHwObj::SetCalSignalRouting(int32_t code) {
@@ -288,7 +414,9 @@ void cVelmarHwObj::ResetBeforeAcquisition() {
   if (auto* l = SwitchLatch(kSwitchComparatorRead)) l->Write(1);
   if (logicLatches_.size() > 2) logicLatches_[2]->Write(0);  // the 0x8 line
   static_assert(kLogicMasks[2] == kLogicLine8);
-  // Creation point: the trigger driver and the calibrator's reset.
+  // A driver deleted since bring-up is made again.
+  if (!built_.empty()) CreateTrigDriver();
+  // Creation point: the calibrator's reset.
 }
 
 }  // namespace Velmar

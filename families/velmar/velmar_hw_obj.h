@@ -10,6 +10,8 @@
 #include "acquisition/acq_if.h"
 #include "acquisition/hw_reg.h"
 
+class cAD5532Dac;
+class cAD5532DacChan;
 class cHwQuillonMgr;
 class cQuillonUtil;
 
@@ -17,6 +19,12 @@ namespace Velmar {
 
 class cVelmarAcqHwVars;
 class cVelmarCalMgr;
+class cVelmarChanDacs;
+class cVelmarInterp;
+class cVelmarLogicTrigIF;
+class cVelmarTrigDriver;
+class cVelmarVexIIIF;
+struct sVelmarChannelHw;
 struct sVelmarCalBlock;
 class cVelmarOstrelMgr;
 class cVelmarQuillonHwVars;
@@ -30,9 +38,13 @@ constexpr int32_t kRegTimerA = 0x20;
 constexpr int32_t kRegTimerB = 0x24;
 constexpr int32_t kRegTimerC = 0x28;
 constexpr int32_t kRegTimerD = 0x2C;
-constexpr int32_t kRegOverload = 0x114;
+constexpr int32_t kRegDacData = 0x110;
+constexpr int32_t kRegOverload = 0x114;  // also the DAC chips' status (busy bit 4)
 constexpr int32_t kRegAcqStatus = 0x1000;
 constexpr int32_t kRegAcqControl = 0x1004;
+constexpr int32_t kRegInterpHesitation = 0x1010;
+constexpr int32_t kRegInterpFine = 0x1014;
+constexpr int32_t kRegInterpCoarse = 0x1018;
 constexpr int32_t kRegSwitches = 0x1160;
 constexpr int32_t kRegLogicLines = 0x1150;
 constexpr int32_t kRegBoardEnables = 0xF000;
@@ -65,6 +77,12 @@ constexpr int32_t kOneFanMessage = 62;
 class cVelmarHwObj : public cHwObj {
  public:
   static constexpr int32_t kChannels = 4;
+  // The DAC chips: chip n serves input n.
+  static constexpr int32_t kDacChips = 4;
+  // Chip 2's channel 31: the auxiliary trigger level; channel 30 of chips 1 and 0: the trigger
+  // driver's timers A and B.
+  static constexpr int32_t kAuxTrigDacChip = 2, kAuxTrigDacChannel = 31;
+  static constexpr int32_t kTimerADacChip = 1, kTimerBDacChip = 0, kTimerDacChannel = 30;
 
   cVelmarHwObj();
   ~cVelmarHwObj() override;
@@ -88,6 +106,15 @@ class cVelmarHwObj : public cHwObj {
   // A latch field of the board-enable register (0xF000) by mask, null for another mask.
   cLatchBits<unsigned int>* BoardEnableLatch(uint32_t mask);
   cLatchBits<unsigned int>* SwitchLatch(uint32_t mask);
+  cLatchBits<unsigned int>* LogicLatch(uint32_t mask);
+  // The DAC chip n (0-3) and the DAC block of input n; null outside 0-3 or before bring-up.
+  cAD5532Dac* DacChip(int32_t n) const;
+  cVelmarChanDacs* ChanDacs(int32_t n) const;
+  // Channel 30 of the first and the second chip (the trigger driver's timers B and A).
+  cAD5532DacChan* TimerDac(int32_t chip) const;
+  cVelmarInterp* Interp() const { return interp_.get(); }
+  // What the drivers of input n reach (everything null before bring-up).
+  sVelmarChannelHw ChannelHw(int32_t input);
 
  protected:
   // One channel's overload (0-3); the gain driver of the channel decides what is done.
@@ -98,6 +125,8 @@ class cVelmarHwObj : public cHwObj {
 
  private:
   void CreateLatches();
+  void CreateDacs();
+  void CreateTrigDriver();
   void CreateObjects();
   void DeleteObjects();
   void Built(const char* name);
@@ -112,9 +141,17 @@ class cVelmarHwObj : public cHwObj {
       logicLatches_;
   bool overloadBoxOpen_[kChannels] = {};
   std::vector<const char*> built_;
+  std::unique_ptr<cAD5532Dac> dacChips_[kDacChips];
+  std::unique_ptr<cAD5532DacChan> timerDacs_[2];
   // The object graph.
   cQuillonUtil* baseUtil_ = nullptr;
   std::unique_ptr<cVelmarQuillonUtil> quillonUtil_;
+  std::unique_ptr<cVelmarChanDacs> chanDacs_[kChannels];
+  std::unique_ptr<cVelmarInterp> interp_;
+  std::unique_ptr<cVelmarVexIIIF> vexIF_;
+  std::unique_ptr<cVelmarLogicTrigIF> logicIF_;
+  // The trigger driver made here; the framework's global holds it.
+  cVelmarTrigDriver* trigDriver_ = nullptr;
   std::unique_ptr<cVelmarSelfCal> selfCal_;
   std::unique_ptr<cVelmarAcqHwVars> acqHwVars_;
   std::unique_ptr<cHwQuillonMgr> quillonMgr_;

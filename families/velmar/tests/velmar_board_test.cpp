@@ -13,15 +13,19 @@
 #include "core/user_messages.h"
 #include "families/velmar/velmar_acq_if.h"
 #include "families/velmar/velmar_cal_mgr.h"
+#include "families/velmar/velmar_chan_dacs.h"
+#include "families/velmar/velmar_channel_hw.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_quillon_hw_vars.h"
 #include "families/velmar/velmar_quillon_util.h"
 #include "families/velmar/velmar_self_cal.h"
+#include "families/velmar/velmar_trigger.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/quillon_util.h"
 #include "platform/os/sysinfo.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/winuser.h"
+#include "trigger/trig_driver.h"
 
 namespace {
 
@@ -61,9 +65,25 @@ class VelmarBoard : public ::testing::Test {
 TEST_F(VelmarBoard, BringUpBuildsTheGraphInOrderAndExitDeletesIt) {
   const std::vector<std::string> order(hw_.BuiltObjects().begin(), hw_.BuiltObjects().end());
   EXPECT_EQ(order, (std::vector<std::string>{
-                       "Velmar: memory-controller utility", "Velmar: probe manager",
-                       "Velmar: self-cal", "Velmar: variables", "Velmar: memory-controller manager",
-                       "Velmar: Ostrel manager", "Velmar: calibration manager"}));
+                       "Velmar: memory-controller utility", "Velmar: channel DAC blocks",
+                       "Velmar: probe manager", "Velmar: interpolator",
+                       "Velmar: trigger chip interfaces", "Velmar: self-cal", "Velmar: variables",
+                       "Velmar: memory-controller manager", "Velmar: Ostrel manager",
+                       "Velmar: calibration manager", "Velmar: trigger driver"}));
+  for (int32_t n = 0; n < cVelmarHwObj::kChannels; ++n) {
+    ASSERT_NE(hw_.ChanDacs(n), nullptr) << n;
+    EXPECT_EQ(hw_.ChanDacs(n)->Chip(), hw_.DacChip(n)) << "chip n serves input n";
+    const sVelmarChannelHw in = hw_.ChannelHw(n);
+    EXPECT_EQ(in.dacs, hw_.ChanDacs(n));
+    EXPECT_EQ(in.auxTrigDac, hw_.DacChip(cVelmarHwObj::kAuxTrigDacChip));
+    EXPECT_EQ(in.interp, hw_.Interp());
+    EXPECT_NE(in.block, nullptr);
+  }
+  EXPECT_EQ(hw_.ChanDacs(4), nullptr);
+  EXPECT_EQ(hw_.DacChip(-1), nullptr);
+  EXPECT_NE(hw_.TimerDac(cVelmarHwObj::kTimerADacChip), nullptr);
+  EXPECT_NE(hw_.TimerDac(cVelmarHwObj::kTimerBDacChip), nullptr);
+  EXPECT_NE(dynamic_cast<cVelmarTrigDriver*>(g_pTrigDriver), nullptr);
   ASSERT_NE(g_pVelmarCalMgr, nullptr);
   EXPECT_EQ(g_pCalMgr, g_pVelmarCalMgr);
   EXPECT_EQ(g_pVelmarCalMgr->Block().header.status, 2);
@@ -75,6 +95,10 @@ TEST_F(VelmarBoard, BringUpBuildsTheGraphInOrderAndExitDeletesIt) {
   EXPECT_EQ(&QuillonHwVars(), g_pVelmarQuillonHwVars);
   hw_.Exit();
   EXPECT_TRUE(hw_.BuiltObjects().empty());
+  EXPECT_EQ(g_pTrigDriver, nullptr);
+  EXPECT_EQ(hw_.ChanDacs(0), nullptr);
+  EXPECT_EQ(hw_.DacChip(0), nullptr);
+  EXPECT_EQ(hw_.Interp(), nullptr);
   EXPECT_EQ(g_pQuillonMgr, nullptr);
   EXPECT_EQ(g_pSelfCal, nullptr);
   EXPECT_EQ(g_pCalMgr, nullptr);
@@ -82,6 +106,18 @@ TEST_F(VelmarBoard, BringUpBuildsTheGraphInOrderAndExitDeletesIt) {
   EXPECT_NE(g_pQuillonUtil, nullptr);
   EXPECT_EQ(cVelmarSelfCal::LiveCount(), 0);
   EXPECT_EQ(cVelmarQuillonHwVars::LiveCount(), 0);
+}
+
+TEST_F(VelmarBoard, ARunRemakesADeletedTriggerDriverAndKeepsAnExistingOne) {
+  cTrigDriver* made = g_pTrigDriver;
+  ASSERT_NE(made, nullptr);
+  hw_.ResetBeforeAcquisition();
+  EXPECT_EQ(g_pTrigDriver, made);
+  DeleteTriggerDriver();
+  hw_.ResetBeforeAcquisition();
+  EXPECT_NE(dynamic_cast<cVelmarTrigDriver*>(g_pTrigDriver), nullptr);
+  hw_.Exit();
+  EXPECT_EQ(g_pTrigDriver, nullptr) << "the remade driver goes with the board";
 }
 
 TEST_F(VelmarBoard, CorrectionFilterByInterval) {
