@@ -127,7 +127,8 @@ const std::vector<std::string> kStartupOrder = {
     "CreateAcqObjects",                // 9
     "cInstrumentInfo::LoadSerialNumber",  // 10
     "cHwObj::Init",                    // 13
-    // Model 21: the Velmar board's object graph on plain memory.
+    // Model 21: the Velmar board's serial outputs and object graph on plain memory.
+    "Velmar: serial outputs",
     "Velmar: memory-controller utility",
     "Velmar: channel DAC blocks",
     "Velmar: probe manager",
@@ -210,6 +211,7 @@ const std::vector<std::string> kShutdownOrder = {
     "Velmar: delete probe manager",
     "Velmar: delete channel DAC blocks",
     "Velmar: delete memory-controller utility",
+    "Velmar: delete serial outputs",
     "DeleteTriggerRegisters",
     "DeleteAcqObjects",
     "cHwObj::DeleteNvRam",

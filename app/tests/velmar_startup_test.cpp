@@ -22,11 +22,16 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/winuser.h"
+#include "settings/control.h"
+#include "settings/control_db.h"
+#include "settings/control_kinds.h"
 #include "sim/registration.h"
 #include "sim/scope_device.h"
 #include "testing/sim_device_root.h"
 #include "testing/temp_root.h"
 #include "trigger/drivers/logic_trig.h"
+#include "trigger/model/trig_group.h"
+#include "trigger/model/trig_services.h"
 #include "trigger/trig_driver.h"
 #include "trigger/trigger_latch.h"
 
@@ -130,6 +135,38 @@ TEST_F(VelmarSimStartup, ChannelOneAtTwoHundredMillivoltsPerDivisionReachesItsDa
   EXPECT_EQ(app->Run(), 0);
   app.reset();
   EXPECT_EQ(g_pTrigDriver, nullptr);
+}
+
+// The trigger reaches the chips on the simulated board through the board's serial outputs: an edge
+// trigger on channel 1 rising at 0 V loads the four banks of the primary trigger chip.
+TEST_F(VelmarSimStartup, AnEdgeTriggerOnChannelOneLoadsThePrimaryTriggerChip) {
+  ui::testkit::BoxScript boxes;
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ASSERT_NE(Velmar::g_pVelmarHwObj, nullptr);
+  for (int32_t n = 0; n < Velmar::kSerialOutCount; ++n)
+    EXPECT_NE(Velmar::g_pVelmarHwObj->SerialOut(n), nullptr) << n;
+  const auto& serial = *device->VelmarRegisters().serial;
+
+  constexpr int32_t kChannelOne = 0, kRising = 1, kAutoSweep = 2, kNormalSensitivity = 0;
+  SetEdgeTrigger(kChannelOne, kRising, 0.0f, kAutoSweep, kNormalSensitivity);
+  UpdateControls(0, 44);
+  SetControlIntById(kGroupTrigger, kTrigApply, 1);
+  UpdateControls(0, 44);
+
+  struct Bank {
+    int32_t bank;
+    uint32_t word;
+  };
+  for (const Bank& b : {Bank{3, 0xA050}, Bank{2, 0}, Bank{1, 0x4}, Bank{0, 0}})
+    EXPECT_EQ(serial.PrimaryTriggerBank(b.bank), b.word) << "bank " << b.bank;
+  // The logic trigger took its run-control start over its own output.
+  EXPECT_EQ(serial.LogicTriggerRegister(0), 2u);
+  for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+  app.reset();
+  EXPECT_EQ(Velmar::g_pVelmarHwObj, nullptr);
 }
 
 }  // namespace

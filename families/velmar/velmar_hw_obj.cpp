@@ -5,6 +5,7 @@
 #include "acquisition/acq_status.h"
 #include "acquisition/board_id.h"
 #include "acquisition/dac.h"
+#include "acquisition/serial_out.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "core/startup_trace.h"
@@ -49,6 +50,32 @@ constexpr size_t kPollDoneOffset = 0xA50000;
 constexpr unsigned int kEnableMasks[] = {0x1, 0x10, 0x20, 0x40, 0x80, 0x100, 0x200};
 constexpr unsigned int kSwitchMasks[] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x40, 0x80};
 constexpr unsigned int kLogicMasks[] = {0x1, 0x2, 0x8, 0x10};
+// The select latches of the board serial bus (0x1200): temperature sensors 0-4, then the
+// measurement ADC, the logic trigger, the primary trigger and the clock synthesizer.
+constexpr unsigned int kSerialSelectMasks[] = {0x10,  0x20,  0x40,  0x80,  0x100,
+                                               0x200, 0x400, 0x800, 0x1000};
+// Each serial output: its select latch, the bit of the data-in register it reads (0: none) and
+// whether it samples that bit late (after the clock falls).
+struct sSerialOutDef {
+  unsigned int select;
+  uint32_t readMask;
+  int32_t lateSample;
+};
+constexpr unsigned int kSelectMeasAdc = 0x200, kSelectLogicTrigger = 0x400,
+                       kSelectPrimaryTrigger = 0x800, kSelectSynthesizer = 0x1000,
+                       kSelectFirstTempSensor = 0x10;
+constexpr sSerialOutDef kSerialOutDefs[kSerialFirstTempSensor] = {
+    {kSelectMeasAdc, kSelectMeasAdc, 0},
+    {kSelectSynthesizer, 0, 0},
+    {kSelectLogicTrigger, kSelectLogicTrigger, 1},
+    {kSelectPrimaryTrigger, 0, 0}};
+static_assert(kSerialMeasAdc == 0 && kSerialSynthesizer == 1 && kSerialLogicTrigger == 2 &&
+              kSerialPrimaryTrigger == 3);
+sSerialOutDef SerialOutDef(int32_t which) {
+  if (which < kSerialFirstTempSensor) return kSerialOutDefs[which];
+  const unsigned int select = kSelectFirstTempSensor << (which - kSerialFirstTempSensor);
+  return {select, select, 1};
+}
 constexpr unsigned int kCalSignalEnable = 0x10;
 constexpr unsigned int kCalRouteA = 0x20, kCalRouteB = 0x40, kCalRouteC = 0x80;
 constexpr unsigned int kBoardEnableClock = 0x1, kBoardEnableMain = 0x200;
@@ -146,8 +173,7 @@ void cVelmarHwObj::Init() {
   if (auto* r = FindReg(kRegTimerA)) r->Write(0xFFFFFFFFu);
   CreateLatches();
   CreateDacs();
-  // The board's serial outputs are made here by the serial-output code of the family when it
-  // arrives.
+  CreateSerialOuts();
   CreateObjects();
   CreateNvRam();
 }
@@ -163,6 +189,32 @@ void cVelmarHwObj::CreateLatches() {
   make(kRegBoardEnables, &enableShadow_, kEnableMasks, std::size(kEnableMasks), enableLatches_);
   make(kRegSwitches, &switchShadow_, kSwitchMasks, std::size(kSwitchMasks), switchLatches_);
   make(kRegLogicLines, &logicShadow_, kLogicMasks, std::size(kLogicMasks), logicLatches_);
+  make(kRegSerialSelect, &serialShadow_, kSerialSelectMasks, std::size(kSerialSelectMasks),
+       serialLatches_);
+}
+
+void cVelmarHwObj::CreateSerialOuts() {
+  // No chip selected before the first frame.
+  serialShadow_ = 0;
+  if (auto* r = FindReg(kRegSerialSelect)) r->Write(0);
+  cHwReg<unsigned int>* out = FindReg(kRegSerialOut);
+  cHwReg<unsigned int>* in = FindReg(kRegSerialIn);
+  for (int32_t n = 0; n < kSerialOutCount; ++n) {
+    const sSerialOutDef def = SerialOutDef(n);
+    serialOuts_[n] = Make<cHSSerialOut>(
+        out, in,
+        FindLatch(serialLatches_, kSerialSelectMasks, std::size(kSerialSelectMasks), def.select),
+        def.lateSample, def.readMask);
+  }
+  TraceStartupCall("Velmar: serial outputs");
+}
+
+void cVelmarHwObj::DeleteSerialOuts() {
+  for (auto& s : serialOuts_) s.reset();
+}
+
+cHSSerialOut* cVelmarHwObj::SerialOut(int32_t which) const {
+  return which >= 0 && which < kSerialOutCount ? serialOuts_[which].get() : nullptr;
 }
 
 void cVelmarHwObj::CreateDacs() {
@@ -241,14 +293,13 @@ void cVelmarHwObj::CreateObjects() {
   interp_ = Make<cVelmarInterp>(interpHw);
   Built("Velmar: interpolator");
   // Creation point: the temperature sensors.
-  // The trigger chip interfaces; their serial outputs come with the board's serial-output code
-  // (until then the interfaces send nothing).
-  vexIF_ = Make<cVelmarVexIIIF>(nullptr, SwitchLatch(kSwitchBankLoad),
+  // The trigger chip interfaces on their serial outputs.
+  vexIF_ = Make<cVelmarVexIIIF>(SerialOut(kSerialPrimaryTrigger), SwitchLatch(kSwitchBankLoad),
                                 SwitchLatch(kSwitchTrigReset), FindReg(kRegAcqStatus));
   PrimaryTriggerChip().SetChipIF(vexIF_.get());
   PrimaryTriggerChip().InvalidateBanks();
-  logicIF_ =
-      Make<cVelmarLogicTrigIF>(nullptr, LogicLatch(kLogicChipSelect), LogicLatch(kLogicStrobe));
+  logicIF_ = Make<cVelmarLogicTrigIF>(SerialOut(kSerialLogicTrigger), LogicLatch(kLogicChipSelect),
+                                      LogicLatch(kLogicStrobe));
   LogicTrigger().SetIF(logicIF_.get());
   LogicTrigger().InvalidateCache();
   Built("Velmar: trigger chip interfaces");
@@ -347,17 +398,21 @@ void cVelmarHwObj::DeleteObjects() {
   calBlock_.reset();
   quillonUtil_.reset();
   TraceStartupCall("Velmar: delete memory-controller utility");
+  DeleteSerialOuts();
+  TraceStartupCall("Velmar: delete serial outputs");
   built_.clear();
 }
 
 void cVelmarHwObj::Exit() {
   TraceStartupCall("cHwObj::Exit");
   DeleteObjects();
+  DeleteSerialOuts();
   for (auto& t : timerDacs_) t.reset();
   for (auto& c : dacChips_) c.reset();
   enableLatches_.clear();
   switchLatches_.clear();
   logicLatches_.clear();
+  serialLatches_.clear();
 }
 
 cLatchBits<unsigned int>* cVelmarHwObj::BoardEnableLatch(uint32_t mask) {

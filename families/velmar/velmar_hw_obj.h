@@ -12,6 +12,7 @@
 
 class cAD5532Dac;
 class cAD5532DacChan;
+class cHSSerialOut;
 class cHwQuillonMgr;
 class cQuillonUtil;
 
@@ -45,6 +46,9 @@ constexpr int32_t kRegAcqControl = 0x1004;
 constexpr int32_t kRegInterpHesitation = 0x1010;
 constexpr int32_t kRegInterpFine = 0x1014;
 constexpr int32_t kRegInterpCoarse = 0x1018;
+constexpr int32_t kRegSerialSelect = 0x1200;
+constexpr int32_t kRegSerialIn = 0x1204;
+constexpr int32_t kRegSerialOut = 0x1208;
 constexpr int32_t kRegSwitches = 0x1160;
 constexpr int32_t kRegLogicLines = 0x1150;
 constexpr int32_t kRegBoardEnables = 0xF000;
@@ -63,6 +67,19 @@ constexpr uint32_t kControlInterrupts = 0x300;
 constexpr uint32_t kControlOneFanInterrupt = 0x100;
 // Bit 5 of the poll-done register, set at the end of every poll.
 constexpr uint8_t kPollDoneBit = 0x20;
+
+// The serial outputs of the board bus (data out 0x1208, data in 0x1204), each with its select
+// latch of 0x1200: the measurement ADC, the clock synthesizer, the two trigger chips and the five
+// temperature sensors.
+constexpr int32_t kVelmarTempSensors = 5;
+enum eVelmarSerialOut : int32_t {
+  kSerialMeasAdc,
+  kSerialSynthesizer,
+  kSerialLogicTrigger,
+  kSerialPrimaryTrigger,
+  kSerialFirstTempSensor,
+  kSerialOutCount = kSerialFirstTempSensor + kVelmarTempSensors
+};
 
 // Calibration-signal routing codes.
 constexpr int32_t kCalRouteOff = 7;
@@ -113,6 +130,8 @@ class cVelmarHwObj : public cHwObj {
   // Channel 30 of the first and the second chip (the trigger driver's timers B and A).
   cAD5532DacChan* TimerDac(int32_t chip) const;
   cVelmarInterp* Interp() const { return interp_.get(); }
+  // A serial output of the board bus (eVelmarSerialOut); null outside the list or before bring-up.
+  cHSSerialOut* SerialOut(int32_t which) const;
   // What the drivers of input n reach (everything null before bring-up).
   sVelmarChannelHw ChannelHw(int32_t input);
 
@@ -126,6 +145,8 @@ class cVelmarHwObj : public cHwObj {
  private:
   void CreateLatches();
   void CreateDacs();
+  void CreateSerialOuts();
+  void DeleteSerialOuts();
   void CreateTrigDriver();
   void CreateObjects();
   void DeleteObjects();
@@ -136,9 +157,10 @@ class cVelmarHwObj : public cHwObj {
   uint8_t heapPollDone_ = 0;
   std::unique_ptr<cHwReg<uint8_t>> pollDone_;
   // Latch fields and their shadow words, one per register.
-  unsigned int enableShadow_ = 0, switchShadow_ = 0, logicShadow_ = 0;
+  unsigned int enableShadow_ = 0, switchShadow_ = 0, logicShadow_ = 0, serialShadow_ = 0;
   std::vector<std::unique_ptr<cLatchBits<unsigned int>>> enableLatches_, switchLatches_,
-      logicLatches_;
+      logicLatches_, serialLatches_;
+  std::unique_ptr<cHSSerialOut> serialOuts_[kSerialOutCount];
   bool overloadBoxOpen_[kChannels] = {};
   std::vector<const char*> built_;
   std::unique_ptr<cAD5532Dac> dacChips_[kDacChips];

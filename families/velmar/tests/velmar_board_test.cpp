@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "acquisition/scope_timer.h"
+#include "acquisition/serial_out.h"
 #include "calibration/self_cal.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
@@ -26,6 +27,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/winuser.h"
 #include "trigger/trig_driver.h"
+#include "trigger/trigger_latch.h"
 
 namespace {
 
@@ -106,6 +108,41 @@ TEST_F(VelmarBoard, BringUpBuildsTheGraphInOrderAndExitDeletesIt) {
   EXPECT_NE(g_pQuillonUtil, nullptr);
   EXPECT_EQ(cVelmarSelfCal::LiveCount(), 0);
   EXPECT_EQ(cVelmarQuillonHwVars::LiveCount(), 0);
+}
+
+// Each serial output of the board bus selects its own chip (its bit of 0x1200) while it sends and
+// releases it after; the trigger chip interfaces send over theirs. Exit deletes the outputs.
+TEST_F(VelmarBoard, EachSerialOutputSelectsItsChip) {
+  struct Case {
+    int32_t output;
+    uint32_t select;
+  };
+  const Case cases[] = {{kSerialMeasAdc, 0x200},
+                        {kSerialSynthesizer, 0x1000},
+                        {kSerialLogicTrigger, 0x400},
+                        {kSerialPrimaryTrigger, 0x800},
+                        {kSerialFirstTempSensor + 0, 0x10},
+                        {kSerialFirstTempSensor + 4, 0x100}};
+  cHwReg<unsigned int>* select = hw_.FindReg(kRegSerialSelect);
+  ASSERT_NE(select, nullptr);
+  EXPECT_EQ(select->Read(), 0u);
+  for (const Case& c : cases) {
+    cHSSerialOut* out = hw_.SerialOut(c.output);
+    ASSERT_NE(out, nullptr) << c.output;
+    out->Begin();
+    EXPECT_EQ(select->Read(), c.select) << c.output;
+    out->End();
+    EXPECT_EQ(select->Read(), 0u) << c.output;
+  }
+  EXPECT_EQ(hw_.SerialOut(kSerialOutCount), nullptr);
+  // A bank frame goes out over the primary trigger output: its clock and data register moved.
+  auto* vex = dynamic_cast<cVelmarVexIIIF*>(PrimaryTriggerChip().GetChipIF());
+  ASSERT_NE(vex, nullptr);
+  hw_.FindReg(kRegSerialOut)->Write(0xFFu);
+  vex->WriteBank(1, 0x1235);
+  EXPECT_EQ(hw_.FindReg(kRegSerialOut)->Read(), 0u) << "the last data bit (bank bit 1) went out";
+  hw_.Exit();
+  EXPECT_EQ(hw_.SerialOut(kSerialMeasAdc), nullptr);
 }
 
 TEST_F(VelmarBoard, ARunRemakesADeletedTriggerDriverAndKeepsAnExistingOne) {
