@@ -107,7 +107,9 @@ void cVelmarVexIIIF::ClearTriggerLatch() {
 
 cVelmarLogicTrigIF::cVelmarLogicTrigIF(cHWSerialOut* serial, cLatchBits<unsigned int>* chipSelect,
                                        cLatchBits<unsigned int>* strobe)
-    : serial_(serial), chipSelect_(chipSelect), strobe_(strobe) {}
+    : serial_(serial), chipSelect_(chipSelect), strobe_(strobe) {
+  std::fill(std::begin(cache_), std::end(cache_), kNotSent);
+}
 
 void cVelmarLogicTrigIF::Strobe() {
   WriteLatch(chipSelect_, 0);

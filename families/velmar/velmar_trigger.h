@@ -76,7 +76,10 @@ class cVelmarLogicTrigIF : public cLogicTrigIF {
  private:
   void Strobe();
 
-  uint8_t cache_[64] = {};
+  // The value last sent to each register; kNotSent until the first write, so that a register's
+  // first value goes to the chip whatever it is (the chip's power-on contents are not known).
+  static constexpr uint16_t kNotSent = 0xFFFF;
+  uint16_t cache_[64];
   cHWSerialOut* serial_;
   cLatchBits<unsigned int>* chipSelect_;
   cLatchBits<unsigned int>* strobe_;

@@ -258,4 +258,18 @@ TEST(VelmarLogicTrigIF, WriteAndReadFrames) {
   EXPECT_EQ(select.GetValue(), 1u);
 }
 
+// A register's first value goes to the chip even when it is 0: the chip's contents at power-on
+// are not known.
+TEST(VelmarLogicTrigIF, TheFirstWriteOfARegisterIsSentEvenWhenZero) {
+  SerialRecorder serial;
+  alignas(4) unsigned int reg = 0, shadow = 0;
+  cLatchBits<unsigned int> select(&reg, &shadow, 1, 0), strobe(&reg, &shadow, 2, 0);
+  Velmar::cVelmarLogicTrigIF logic(&serial, &select, &strobe);
+  logic.WriteLogicReg(5, 0);
+  EXPECT_EQ(serial.begins, 1);
+  EXPECT_EQ(serial.bits, Bits(0x85u << 8, 16));
+  logic.WriteLogicReg(5, 0);  // now known: nothing sent
+  EXPECT_EQ(serial.begins, 1);
+}
+
 }  // namespace
