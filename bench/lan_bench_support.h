@@ -24,6 +24,7 @@
 #include "platform/os/config.h"
 #include "remote/lan/inet_dr.h"
 #include "remote/lang/pxl_memmgr.h"
+#include "remote/lan/tests/parser_host.h"
 #include "remote/lang/testing/test_tree.h"
 #include "bench/bench_root.h"
 
@@ -238,74 +239,15 @@ class PlainServer {
 // The socket server with a parser session of the test tree on a thread of every connection. The
 // tree answers ":DISP:DATA?" with a block of kBlockBytes. (Its parser keeps a 32 KiB buffer: a
 // larger block sent to it is read through to its end and refused, as any over-long block is.)
-class ParserServer {
+class ParserServer : public lan_test::ParserHost {
  public:
-  ParserServer() : mm_(pxl_create_memmgr(0, 0, 0, 0)) {
+  ParserServer() {
     PrepareEnvironment();
-    int32_t st = 0;
-    server_ = telsock_startServer(0, 0, -1, 1, mm_, &OnConnect, reinterpret_cast<intptr_t>(this),
-                                  &st);
-    if (server_) port_ = telsock_serverPort(server_);
+    Start(false, kBlockBytes);
   }
-  ~ParserServer() {
-    if (server_) telsock_stopServer(server_);
-    std::vector<std::shared_ptr<Conn>> all;
-    {
-      std::lock_guard g(m_);
-      all = conns_;
-    }
-    for (auto& c : all) {
-      {
-        std::lock_guard g(c->m);
-        if (!c->closed) pxl_stream_control(c->h, ioc_eof_terminate);
-      }
-      c->t.join();
-    }
-    mm_->destroy(mm_);
-  }
-  bool ok() const { return port_ != 0; }
-  int port() const { return port_; }
+  bool ok() const { return port() != 0; }
   // Waits until `n` connections have their parser session running.
-  bool WaitSessions(int n) {
-    std::unique_lock l(m_);
-    return cv_.wait_for(l, std::chrono::seconds(10),
-                        [&] { return static_cast<int>(conns_.size()) >= n; });
-  }
-
- private:
-  struct Conn {
-    sInetDriverHandle* h = nullptr;
-    std::thread t;
-    std::mutex m;
-    bool closed = false;
-  };
-  static int32_t OnConnect(sInetDriverHandle* h, int32_t connected, intptr_t user) {
-    if (!connected) return 0;
-    auto* self = reinterpret_cast<ParserServer*>(user);
-    auto c = std::make_shared<Conn>();
-    c->h = h;
-    std::lock_guard g(self->m_);
-    self->conns_.push_back(c);
-    c->t = std::thread([c] {
-      {
-        pxl_testing::Session session(c->h);
-        session.state.reply_block_size = kBlockBytes;
-        session.Process();
-      }
-      std::lock_guard g(c->m);
-      c->h->ops->close(c->h);
-      c->closed = true;
-    });
-    self->cv_.notify_all();
-    return 0;
-  }
-
-  pxl_memmgr* mm_;
-  sInetServer* server_ = nullptr;
-  int port_ = 0;
-  std::mutex m_;
-  std::condition_variable cv_;
-  std::vector<std::shared_ptr<Conn>> conns_;
+  bool WaitSessions(int n) { return WaitConn(n) != nullptr; }
 };
 
 // Median and 99th percentile of samples in microseconds.

@@ -492,6 +492,10 @@ class cNormWindowSigY final : public cWindowSigStrategyY {
       ws.yStatus = kWindowDataBeyondHigh;
       return;
     }
+    // The status of a row outside the grid, or 0 inside it.
+    auto outside = [&](double row) {
+      return beyondLow(row) ? kWindowDataBeyondLow : beyondHigh(row) ? kWindowDataBeyondHigh : 0;
+    };
     // The first code: the lowest whose position lies inside the grid.
     int64_t c = lowest;
     double y = at(static_cast<double>(c), lowEnd);
@@ -501,12 +505,8 @@ class cNormWindowSigY final : public cWindowSigStrategyY {
       while (beyondLow(y) && c < highest) y = at(static_cast<double>(++c), lowEnd);
       while (beyondHigh(y) && c > lowest) y = at(static_cast<double>(--c), lowEnd);
     }
-    if (beyondLow(y)) {
-      ws.yStatus = kWindowDataBeyondLow;
-      return;
-    }
-    if (beyondHigh(y)) {
-      ws.yStatus = kWindowDataBeyondHigh;
+    if (int32_t status = outside(y)) {
+      ws.yStatus = status;
       return;
     }
     const int64_t first = c;
@@ -519,12 +519,8 @@ class cNormWindowSigY final : public cWindowSigStrategyY {
       while (beyondLow(y) && c < highest) y = at(static_cast<double>(++c), highEnd);
       while (pastHigh(y) && c > lowest) y = at(static_cast<double>(--c), highEnd);
     }
-    if (beyondLow(y)) {
-      ws.yStatus = kWindowDataBeyondLow;
-      return;
-    }
-    if (beyondHigh(y)) {
-      ws.yStatus = kWindowDataBeyondHigh;
+    if (int32_t status = outside(y)) {
+      ws.yStatus = status;
       return;
     }
     ws.firstCode = static_cast<int32_t>(first);

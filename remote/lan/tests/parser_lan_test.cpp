@@ -7,6 +7,7 @@
 
 #include "platform/os/config.h"
 #include "remote/lan/tests/lan_test_support.h"
+#include "remote/lan/tests/parser_host.h"
 #include "remote/lang/testing/test_tree.h"
 #include "testing/temp_root.h"
 
@@ -14,73 +15,6 @@ extern char** environ;
 
 namespace lan_test {
 namespace {
-
-// Every accepted connection gets a parser session of the test tree on a thread of its own,
-// which runs until its stream ends and then closes the connection's handle.
-class ParserHost {
- public:
-  struct Conn {
-    sInetDriverHandle* h = nullptr;
-    std::thread t;
-    std::mutex m;
-    bool closed = false;
-  };
-  ParserHost() : mm_(pxl_create_memmgr(0, 0, 0, 0)) {}
-  ~ParserHost() {
-    if (server_) telsock_stopServer(server_);
-    std::vector<std::shared_ptr<Conn>> all;
-    {
-      std::lock_guard g(m_);
-      all = conns_;
-    }
-    for (auto& c : all) {
-      {
-        std::lock_guard g(c->m);
-        if (!c->closed) pxl_stream_control(c->h, ioc_eof_terminate);
-      }
-      c->t.join();
-    }
-    mm_->destroy(mm_);
-  }
-  bool Start(bool telnet) {
-    int32_t st = 0;
-    server_ = telsock_startServer(telnet, 0, -1, 1, mm_, &OnConnect, reinterpret_cast<intptr_t>(this), &st);
-    return server_ != nullptr;
-  }
-  int port() const { return telsock_serverPort(server_); }
-  std::shared_ptr<Conn> WaitConn(int n) {
-    std::unique_lock l(m_);
-    cv_.wait_for(l, std::chrono::seconds(10), [&] { return static_cast<int>(conns_.size()) >= n; });
-    return static_cast<int>(conns_.size()) >= n ? conns_[n - 1] : nullptr;
-  }
-
- private:
-  static int32_t OnConnect(sInetDriverHandle* h, int32_t connected, intptr_t user) {
-    if (!connected) return 0;
-    auto* self = reinterpret_cast<ParserHost*>(user);
-    auto c = std::make_shared<Conn>();
-    c->h = h;
-    std::lock_guard g(self->m_);
-    self->conns_.push_back(c);
-    c->t = std::thread([c] {
-      {
-        pxl_testing::Session session(c->h);
-        session.Process();
-      }
-      std::lock_guard g(c->m);
-      c->h->ops->close(c->h);
-      c->closed = true;
-    });
-    self->cv_.notify_all();
-    return 0;
-  }
-
-  pxl_memmgr* mm_;
-  sInetServer* server_ = nullptr;
-  std::mutex m_;
-  std::condition_variable cv_;
-  std::vector<std::shared_ptr<Conn>> conns_;
-};
 
 const std::string kIdn = "VANTOR,TEST-TREE,0,1.00";
 const std::string kPrompt = "SCPI> ";
