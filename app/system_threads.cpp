@@ -139,7 +139,12 @@ void DispatchKeyWord(uint32_t word) {
   LONGLONG now = 0;
   plat::QueryPerformanceCounter(&now);
   const int64_t frequency = g_PerfFrequency > 0 ? g_PerfFrequency : 1000000000;
-  const int64_t micros = (now - g_previousKeyCounter) * 1000000 / frequency;
+  // Whole seconds and the rest apart, so that a long gap (the first word after hours of
+  // running) cannot overflow.
+  const int64_t elapsed = now - g_previousKeyCounter;
+  constexpr int64_t kMicrosPerSecond = 1000000;
+  const int64_t micros = elapsed / frequency * kMicrosPerSecond +
+                         elapsed % frequency * kMicrosPerSecond / frequency;
   g_previousKeyCounter = now;
   ++g_PendingPanelWords;
   ui::PostMessage(GetSystemActionWindow(), WM_USER, word & 0xFFFF, static_cast<LPARAM>(micros));

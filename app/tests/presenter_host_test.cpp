@@ -15,6 +15,7 @@
 #include "drivers/scope_ioctl.h"
 #include "gui/scope_view.h"
 #include "platform/device/device.h"
+#include "platform/os/clock.h"
 #include "platform/os/sync.h"
 #include "platform/ui/drawn_message_box.h"
 #include "platform/ui/message.h"
@@ -136,6 +137,18 @@ TEST_F(InstrumentSinkTest, WithoutABoardAWordIsPostedToTheView) {
   ASSERT_EQ(words.size(), 1u);
   EXPECT_EQ(words[0].hwnd, view);
   EXPECT_EQ(words[0].wParam, kRunWord);
+}
+
+// A word carries the microseconds since the previous one; the first word after a long uptime
+// gives the whole gap, not an overflowed count.
+TEST_F(InstrumentSinkTest, TheGapBeforeAWordSurvivesALongUptime) {
+  constexpr uint64_t kThirtyDaysMs = 30ull * 24 * 3600 * 1000;
+  plat::clock::VirtualClock clock(kThirtyDaysMs);
+  MakeInstrumentSink({})(kRunWord);
+  ui::testkit::PumpUntilIdle();
+  const auto words = recorder.Of(WM_USER);
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_EQ(static_cast<int64_t>(words[0].lParam), static_cast<int64_t>(kThirtyDaysMs) * 1000);
 }
 
 TEST_F(InstrumentSinkTest, AWordForABoardThatHasGoneIsDropped) {
