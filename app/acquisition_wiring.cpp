@@ -8,6 +8,7 @@
 #include "acquisition/acq_loop.h"
 #include "acquisition/acq_neighbours.h"
 #include "app/run_control.h"
+#include "calibration/cal_mgr.h"
 #include "calibration/self_cal.h"
 #include "core/options.h"
 #include "settings/control_values.h"
@@ -47,6 +48,10 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   int32_t ControlInt(int32_t group, int32_t id) override { return GetControlInt(group, id); }
   // Due only on a board whose family has a self-calibration driver.
   bool SelfCalDue() override { return g_pSelfCal && IsSelfCalDue(); }
+  // The stored frame calibration, or the defaults and the not-calibrated message.
+  void LoadFrameCal() override {
+    if (g_pCalMgr) g_pCalMgr->LoadFrameCal();
+  }
 };
 
 }  // namespace
