@@ -239,10 +239,9 @@ int32_t cCalMgr::DebugRun(const sCalLogEntry& entry, sTextWin* window, CalProgre
   SetTextWinCursor(window, 0, 0);
   for (cCal* step : entry.steps) step->PrintSummary(window, "                      ", count);
   if (statistics) {
-    for (cCal* step : entry.steps) {
-      step->PrintValueNames(window, 0);
-      step->PrintStatistics(window, 0);
-    }
+    // The names under the header, then the statistics beside them, step after step.
+    for (size_t i = 0; i < entry.steps.size(); ++i) entry.steps[i]->PrintValueNames(window, i == 0);
+    for (size_t i = 0; i < entry.steps.size(); ++i) entry.steps[i]->PrintStatistics(window, i == 0);
   }
   SetTextWinCursor(window, row, 1);
   return last;

@@ -280,4 +280,25 @@ TEST_F(CalMgr, AFailedCalibrationKeepsAStoredOneThatPassed) {
   EXPECT_GE(after.size(), before.size()) << "the failed block is archived";
 }
 
+TEST_F(CalMgr, AStatisticsRunShowsTheHeaderTheSummaryAndNoMessages) {
+  cScriptedStep a("Alpha");
+  const int32_t entry = mgr.AddMainCal(&a, kCalFlagMain);
+  dialogs->count = 3;
+  dialogs->mode = kCalStatsMode;
+  mgr.RunDebugEntry(entry);
+  const auto lines = Lines(log);
+  for (const auto& l : lines) EXPECT_EQ(l.find("Starting"), std::string::npos) << l;
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[2],
+            "Name                 |  Current  |    Mean   |   StdDev  |    Min    |    Max");
+  // The final summary on top, the last iteration's below it, the statistics beside the names.
+  EXPECT_EQ(lines[0].rfind("Alpha", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("3 PASSED"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("3 RUNS"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("3 RUNS"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[3].rfind("Gain", 0), 0u) << lines[3];
+  EXPECT_NE(lines[3].find("1.5000"), std::string::npos) << lines[3];
+  EXPECT_EQ(a.GetPassCount(), 3);
+}
+
 }  // namespace
