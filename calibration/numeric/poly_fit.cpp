@@ -75,6 +75,9 @@ int32_t PolyFitLeastSquares(const double* x, const double* y, int32_t count, int
       if (m <= order) t[m] += p * y[i];
     }
   }
+  // Sums past the double range have no solution to give (and would make the elimination invalid).
+  for (int32_t m = 0; m <= 2 * order; ++m)
+    if (!std::isfinite(s[m]) || (m <= order && !std::isfinite(t[m]))) return 0;
   SolverMatrix matrix = {};
   for (int32_t r = 0; r <= order; ++r) {
     for (int32_t c = 0; c <= order; ++c) matrix[r][c] = s[r + c];

@@ -123,6 +123,7 @@ TEST(PolyFit, EdgeCases) {
       {"two distinct x, order 2", {1, 2, 1, 2}, {1, 2, 3, 4}, 2, 0},
       {"negative order", {1, 2}, {1, 2}, -1, 0},
       {"order 7", {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}, 7, 0},
+      {"sums past the double range", {1e200, 2e200, 3e200}, {1, 2, 3}, 2, 0},
   };
   plat::crt::SetFloatTraps(true);
   for (const auto& r : refused) {
