@@ -56,8 +56,8 @@ class cPrbsGen {
   uint32_t backwardSquares_[kPrbsMaxLength] = {};
   uint32_t polynomial_ = 0;  // bit k: coefficient of x^k in P (x^length implied)
   uint32_t reduction_[2 * kPrbsMaxLength - 1] = {};  // entry j: x^j mod P
-  uint32_t forwardStep_ = 0;                         // x^stepShift mod P
-  uint32_t backwardStep_ = 0;                        // x^-stepShift mod P
+  uint32_t forwardStep_ = 0;   // x^stepShift mod P
+  uint32_t backwardStep_ = 0;  // x^-stepShift mod P
 };
 
 // The 8 bits of the fixed pattern starting at bit i (0-255; bits past 255 wrap to bit 0), in the
