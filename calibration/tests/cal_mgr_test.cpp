@@ -301,4 +301,19 @@ TEST_F(CalMgr, AStatisticsRunShowsTheHeaderTheSummaryAndNoMessages) {
   EXPECT_EQ(a.GetPassCount(), 3);
 }
 
+TEST_F(CalMgr, AMainPassPreparesOnlyTheSelectedChannels) {
+  cScriptedStep main("Main"), vert("Vert");
+  mgr.AddMainCal(&main, kCalFlagMain);
+  mgr.AddChannelCal(&vert, kCalFlagVertical, 0, 0);
+  for (int c = 0; c < 4; ++c) mgr.block.status.channelStatus[0][c] = 0;
+  dialogs->selected = 0x5;  // channels 1 and 3
+  mgr.RunMainCals();
+  EXPECT_EQ(vert.defaults, (std::vector<int32_t>{0, 2}));
+  const int32_t want[4] = {1, 0, 1, 0};
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(mgr.block.status.channelStatus[0][c], want[c]) << c;
+  mgr.SetDefaultsAll();
+  EXPECT_EQ(vert.defaults, (std::vector<int32_t>{0, 2, 0, 1, 2, 3}));
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(mgr.block.status.channelStatus[0][c], 1) << c;
+}
+
 }  // namespace
