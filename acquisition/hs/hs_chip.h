@@ -72,10 +72,14 @@ class cHSChip {
   virtual int32_t TimerResolution() const { return 0; }
   // Segments: the current (being written), read and write segment registers and their count.
   virtual int32_t CurrentSegment() const { return 0; }
+  virtual int32_t ReadSegment() const { return 0; }
   virtual void SetReadSegment(int32_t /*s*/) {}
   virtual void SetWriteSegment(int32_t /*s*/) {}
   virtual int32_t SegmentCount() const { return 1; }
   virtual void SetSegmentSize(int32_t /*sizeCode*/) {}
+  // Samples of the read segment: acquisition memory is read as a ring of this many samples, so a
+  // record's addresses wrap within it (0: not known).
+  virtual int64_t ReadSegmentWords() const { return 0; }
   // count samples from start into dst; false when the chip cannot be read.
   virtual bool ReadSamples(uint32_t /*start*/, uint32_t /*count*/, int16_t* /*dst*/) {
     return false;

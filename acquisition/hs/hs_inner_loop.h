@@ -60,6 +60,10 @@ class cHSAcqInnerLoop : public cHwAcqInnerLoop {
   // sample by sample; a sub-sample offset of 0.5 or more starts one sample later. False (dst
   // untouched) when a chip cannot be read.
   bool ReadRecordSamples(int32_t source, uint32_t start, uint32_t count, bool reseed, int16_t* dst);
+  // The read-out address of a record start of a source: acquisition memory is a ring of the
+  // chip's read segment, so a start before the segment (a trigger early in it) or past its end
+  // wraps; without a known segment a start before 0 reads from 0.
+  uint32_t RecordStart(int32_t source, int64_t start) const;
   void UpdateSegmentPointers(bool readOnly);
   void PrepareChips(bool reseed, uint32_t seed);
   // Stamps the signal of a source acquired: status bits, record words, geometry.

@@ -101,15 +101,27 @@ class cHSImplTrigQualAcqLoop : public cHSImplNormAcqLoop {
   void StartPass(sAcqRecord* record) override;
   int32_t OnStopRequest() override;
   int32_t OnDone() override;
+  // One qualifying search over the acquired record: 0 (accepted, the record's own loop then
+  // acquires it) or 1 (not accepted: the hardware is re-armed and polling goes on).
   int32_t Acquire() override;
   int32_t Searches() const { return searches_; }
   // Samples of the qualifying read.
   static constexpr int32_t kQualSamples = 4096;
+  // The signal the qualifying record is searched in.
+  static constexpr int32_t kQualScratchSignal = 55;
 
  private:
+  static constexpr int32_t kQualChipSlots = 6;
   // Before the first trigger the saved acquisition words go back when the search ends.
   void RestoreAfterSearch();
+  // The qualifying source's record into the scratch signal and the pattern search over it: true
+  // when the pattern is there.
+  bool Qualify(int32_t source);
+  // The chips' read-segment registers around a search (it reads the segment just written).
+  void SaveReadSegments();
+  void RestoreReadSegments();
   int32_t searches_ = 0;
+  int32_t savedReadSegment_[kQualChipSlots] = {};
   uint32_t sourceBits_ = 0;  // the record's sources 0-5
 };
 

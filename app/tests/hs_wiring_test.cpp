@@ -69,6 +69,25 @@ TEST_F(HSWiring, ChipsReachTheManagersLiveChips) {
   EXPECT_EQ(samples[0], 7);
 }
 
+TEST_F(HSWiring, ApplyingAWindowReachesTheChipsBlocks) {
+  cHwQuillonMgr mgr;
+  g_pQuillonMgr = &mgr;
+  cQuillonChip* live = mgr.CreateChip(0, 0);
+  ASSERT_NE(live, nullptr);
+  cHSChip* chip = HSChipSet().Chip(0);
+  ASSERT_NE(chip, nullptr);
+  // The dither amount is the linear corrector's PRBS scaling.
+  chip->SetDitherAmount(3);
+  EXPECT_EQ(live->linCor.scaling->GetValue(), 3);
+  // A reducer refresh writes back the mode and the interval it holds.
+  chip->SetReducer(3, 8);
+  const uint32_t interval = live->reducer.GetInterval();
+  chip->RefreshReducers();
+  EXPECT_EQ(live->reducer.Mode(), 3);
+  EXPECT_EQ(live->reducer.GetInterval(), interval);
+  EXPECT_EQ(live->reducer.GetSampleInterval(), 8u);
+}
+
 TEST_F(HSWiring, NeighboursAnswerFromTheInstrument) {
   EXPECT_EQ(HSNeighbours().ModelId(), g_InstrumentInfo.GetModelId());
 }
