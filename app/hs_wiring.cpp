@@ -94,6 +94,12 @@ class cAppHSChip final : public cHSChip, public cHwDataChip {
       c->acqMem.SetEnable(1);
     }
   }
+  int32_t ChannelEnable() const override {
+    return Live() ? static_cast<int32_t>(Live()->compressor.channelEnable->GetValue()) : 0;
+  }
+  void SetChannelEnable(int32_t on) override {
+    if (cQuillonChip* c = Live()) c->compressor.SetChannelEnable(on);
+  }
   // Applying a window: the compressor is the converter block whose setting is recomputed; the
   // timer block re-writes its time-out; the slice block's first three latches are the clock
   // latches.

@@ -31,6 +31,9 @@ class cHSChip {
   virtual void SetDecimationInterval(int32_t /*n*/) {}
   virtual void SetReducer(int32_t /*mode*/, int32_t /*interval*/) {}
   virtual void EnableBlocks() {}
+  // The channel block's enable bit on its own (EnableBlocks sets it with the read-out block's).
+  virtual int32_t ChannelEnable() const { return 1; }
+  virtual void SetChannelEnable(int32_t /*on*/) {}
   virtual void ReloadPattern() {}
   virtual void LoadDitherSeed(uint32_t /*seed*/) {}
   virtual void LoadPrbs(int32_t /*set*/, uint32_t /*seed*/, int32_t /*count*/) {}
@@ -53,6 +56,8 @@ class cHSChip {
   // latch field's value + 10 (+ 1 in mode 2); its divider; the timer block's refresh; the three
   // clock latches (first, middle, third; middle -1 leaves it as it is); the clock state (3: the
   // middle latch is not driven) and the input's state; the dither amount; the reducer blocks.
+  // The converter's latch-field form, the divider and the input's state are blocks the board
+  // family keeps, not memory-controller registers: they stay empty until a family fills them.
   virtual void ApplyConverter(bool /*recompute*/) {}
   virtual void WriteDivider(int32_t /*value*/) {}
   virtual void RefreshTimer() {}

@@ -420,12 +420,23 @@ void cHSImplTrigQualAcqLoop::Prepare(sAcqRecord* record) {
 }
 
 void cHSImplTrigQualAcqLoop::RestoreAfterSearch() {
-  if (g_FirstTriggerSeen.load() != 0) return;
-  if (cHSMuxingConfig* mux = HSMuxing()) mux->RestoreSourceAcqParams(sourceBits_);
+  if (g_FirstTriggerSeen.load() == 0)
+    if (cHSMuxingConfig* mux = HSMuxing()) mux->RestoreSourceAcqParams(sourceBits_);
+  // The chips' channel blocks as the pass found them (its preparation enables them).
+  cHSChipSet* chips = g_HSLoopBoard.chips;
+  for (int32_t slot = 0; slot < kQualChipSlots; ++slot) {
+    cHSChip* chip = chips ? chips->Chip(slot) : nullptr;
+    if (chip && savedChannelEnable_[slot] >= 0) chip->SetChannelEnable(savedChannelEnable_[slot]);
+  }
 }
 
 void cHSImplTrigQualAcqLoop::StartPass(sAcqRecord* record) {
   cHSImplAcqLoop::StartPass(record);
+  cHSChipSet* chips = g_HSLoopBoard.chips;
+  for (int32_t slot = 0; slot < kQualChipSlots; ++slot) {
+    cHSChip* chip = chips ? chips->Chip(slot) : nullptr;
+    savedChannelEnable_[slot] = chip ? chip->ChannelEnable() : -1;
+  }
   acquisitionId_ = DrawAcquisitionId();
   PrepareChips(true, acquisitionId_);
   g_QualForcedAccept = 0;

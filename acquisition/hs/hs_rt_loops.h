@@ -112,7 +112,8 @@ class cHSImplTrigQualAcqLoop : public cHSImplNormAcqLoop {
 
  private:
   static constexpr int32_t kQualChipSlots = 6;
-  // Before the first trigger the saved acquisition words go back when the search ends.
+  // When a search ends: before the first trigger the saved acquisition words go back, and the
+  // chips' channel-block enables always.
   void RestoreAfterSearch();
   // The qualifying source's record into the scratch signal and the pattern search over it: true
   // when the pattern is there.
@@ -122,6 +123,7 @@ class cHSImplTrigQualAcqLoop : public cHSImplNormAcqLoop {
   void RestoreReadSegments();
   int32_t searches_ = 0;
   int32_t savedReadSegment_[kQualChipSlots] = {};
+  int32_t savedChannelEnable_[kQualChipSlots] = {-1, -1, -1, -1, -1, -1};
   uint32_t sourceBits_ = 0;  // the record's sources 0-5
 };
 

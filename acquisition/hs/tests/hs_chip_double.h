@@ -35,6 +35,10 @@ class Chip : public cHSChip {
     return a;
   }
   int32_t CurrentSegment() const override { return current; }
+  void EnableBlocks() override { channelEnable = 1; }
+  int32_t ChannelEnable() const override { return channelEnable; }
+  void SetChannelEnable(int32_t on) override { channelEnable = on; }
+  int32_t channelEnable = 1;
   int32_t ReadSegment() const override { return readSegment; }
   int64_t ReadSegmentWords() const override { return segmentWords; }
   // Applying a window.

@@ -445,6 +445,7 @@ TEST_F(Loops, AnAcceptedQualificationLeavesTheRecordToItsOwnLoop) {
   chip.current = 2;
   chip.readSegment = 1;
   chip.trigger = 5000;
+  chip.channelEnable = 0;
   window.recordLength[0] = 100;
   Sources({0});
   status.implicit = false;
@@ -452,6 +453,7 @@ TEST_F(Loops, AnAcceptedQualificationLeavesTheRecordToItsOwnLoop) {
   loop.Prepare(&record);
   ASSERT_EQ(loop.Run(&record), kAcqGoOn);
   EXPECT_EQ(r->searches, 1);
+  EXPECT_EQ(chip.channelEnable, 0) << "the channel block as the pass found it";
   // The search read the segment just written, then the read segment went back.
   EXPECT_EQ(chip.readSegment, 1);
   EXPECT_EQ(chip.writeSegment, -1) << "a search never moves the write segment";
