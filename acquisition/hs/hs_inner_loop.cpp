@@ -8,6 +8,7 @@
 #include "acquisition/acq_start.h"
 #include "acquisition/acq_status.h"
 #include "acquisition/hs/hs_chip.h"
+#include "acquisition/hs/hs_muxing_config.h"
 #include "acquisition/muxing_config.h"
 #include "acquisition/window_template.h"
 #include "core/options.h"
@@ -54,15 +55,24 @@ void cHSAcqInnerLoop::Prepare(sAcqRecord* record) {
   window_ = record ? record->windowRecord : nullptr;
   sumMode_ = GetSumMode(record);
   analogCount_ = -1;
+  sourceBits_ = 0;
   markSet_ = sSignalSet(35);
   if (!record) return;
   for (int32_t id = 0; id < kPassSources; ++id)
     if (record->sources.Contains(id)) passList_[++analogCount_] = static_cast<uint8_t>(id);
   for (int32_t id = 0; id <= 35; ++id)
     if (record->sources.Contains(id)) markSet_.Add(id);
+  for (int32_t s = 0; s < kWindowSources; ++s)
+    if (record->sources.Contains(s)) sourceBits_ |= 1u << s;
   // Not a roll acquisition (the roll loop raises the flag after each pass).
   SetRollDisplayFlag(0);
+  ApplyWindow();
   PrepareChips(false, 0);
+}
+
+void cHSAcqInnerLoop::ApplyWindow() {
+  auto* mux = dynamic_cast<cHSMuxingConfig*>(g_HSLoopBoard.muxing);
+  if (mux && window_) mux->ApplyWindowToChips(*window_, sourceBits_);
 }
 
 void cHSAcqInnerLoop::CountAcquisition(int32_t source) {

@@ -84,6 +84,8 @@ class cHSAcqInnerLoop : public cHwAcqInnerLoop {
   double SubSampleOffset() const { return subSample_; }
   int32_t TriggerKind() const { return trigKind_; }
   sWindowRecord* Window() const { return window_; }
+  // The record's sources 0-5 as bits.
+  uint32_t SourceBits() const { return sourceBits_; }
   void SetWindow(sWindowRecord* w) { window_ = w; }
   // Test and family access to the trigger registers read last.
   void SetTriggerTimes(double coarse, double fine) {
@@ -94,6 +96,8 @@ class cHSAcqInnerLoop : public cHwAcqInnerLoop {
  protected:
   cHSChip* ChipOf(int32_t source) const;
   bool OnPartner(int32_t source) const;
+  // The set-up's application of the window to the chips and to the sources' record words.
+  virtual void ApplyWindow();
 
   sWindowRecord* window_ = nullptr;
   sAcqRecord* record_ = nullptr;
@@ -101,6 +105,7 @@ class cHSAcqInnerLoop : public cHwAcqInnerLoop {
   uint8_t passList_[36] = {};
   sSignalSet markSet_{35};
   int32_t analogCount_ = -1;
+  uint32_t sourceBits_ = 0;
   uint32_t lastStatus_ = 0;
   int32_t sumMode_ = 0;
   double firstSampleTime_ = 0;

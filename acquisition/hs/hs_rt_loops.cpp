@@ -407,16 +407,11 @@ namespace {
 cHSMuxingConfig* HSMuxing() { return dynamic_cast<cHSMuxingConfig*>(g_HSLoopBoard.muxing); }
 }  // namespace
 
-void cHSImplTrigQualAcqLoop::Prepare(sAcqRecord* record) {
-  cHSImplNormAcqLoop::Prepare(record);
-  sourceBits_ = 0;
-  if (!record) return;
-  for (int32_t s = 0; s < kWindowSources; ++s)
-    if (record->sources.Contains(s)) sourceBits_ |= 1u << s;
-  if (cHSMuxingConfig* mux = HSMuxing()) {
-    mux->SaveSourceAcqParams(sourceBits_);
-    if (window_) mux->ApplyWindowToChips(*window_, sourceBits_);
-  }
+void cHSImplTrigQualAcqLoop::ApplyWindow() {
+  // The record's signals keep their words outside the search: saved before the window writes
+  // them.
+  if (cHSMuxingConfig* mux = HSMuxing()) mux->SaveSourceAcqParams(sourceBits_);
+  cHSImplNormAcqLoop::ApplyWindow();
 }
 
 void cHSImplTrigQualAcqLoop::RestoreAfterSearch() {

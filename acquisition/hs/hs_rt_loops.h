@@ -94,10 +94,6 @@ class cHSImplRollAcqLoop : public cHSImplNormAcqLoop {
 
 class cHSImplTrigQualAcqLoop : public cHSImplNormAcqLoop {
  public:
-  // The plain set-up; the record's signals keep their acquisition words (saved here, put back
-  // when a search that ran before the first trigger ends) while the window is applied to the
-  // chips for the qualifying reads.
-  void Prepare(sAcqRecord* record) override;
   void StartPass(sAcqRecord* record) override;
   int32_t OnStopRequest() override;
   int32_t OnDone() override;
@@ -109,6 +105,11 @@ class cHSImplTrigQualAcqLoop : public cHSImplNormAcqLoop {
   static constexpr int32_t kQualSamples = 4096;
   // The signal the qualifying record is searched in.
   static constexpr int32_t kQualScratchSignal = 55;
+
+ protected:
+  // The plain set-up's window, with the record's signals' acquisition words saved first (they go
+  // back when a search that ran before the first trigger ends).
+  void ApplyWindow() override;
 
  private:
   static constexpr int32_t kQualChipSlots = 6;
@@ -124,7 +125,6 @@ class cHSImplTrigQualAcqLoop : public cHSImplNormAcqLoop {
   int32_t searches_ = 0;
   int32_t savedReadSegment_[kQualChipSlots] = {};
   int32_t savedChannelEnable_[kQualChipSlots] = {-1, -1, -1, -1, -1, -1};
-  uint32_t sourceBits_ = 0;  // the record's sources 0-5
 };
 
 // The forced-accept flag (set by the qualification timer while auto-trigger is on).

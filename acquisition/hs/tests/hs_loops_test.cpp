@@ -501,6 +501,22 @@ TEST_F(Loops, OnlyTheRollLoopRaisesTheRollDisplayFlag) {
   SetRollRecordFlag(0);
 }
 
+TEST_F(Loops, EveryLoopsSetUpAppliesTheWindow) {
+  cHSMuxingConfig mux(nullptr, 1, 1, &chips);
+  g_HSLoopBoard.muxing = &mux;
+  Sources({0});
+  window.paired[0] = 1;
+  window.segmentWord[0] = 1;
+  AcqRecordWords(0) = sAcqRecordWords{};
+  cHSImplNormAcqLoop loop;
+  loop.Prepare(&record);
+  EXPECT_EQ(AcqRecordWords(0).pairedFlag, 1) << "the data strategy reads the record as paired";
+  EXPECT_EQ(AcqRecordWords(0).segmentWord, 1);
+  EXPECT_EQ(chips.Get(0)->timerRefreshes, 1);
+  EXPECT_EQ(chips.Get(0)->divider, 0) << "a single segment";
+  AcqRecordWords(0) = sAcqRecordWords{};
+}
+
 TEST_F(Loops, AQualifyingSearchBeforeTheFirstTriggerKeepsTheSignalsWords) {
   cHSMuxingConfig mux(nullptr, 1, 1, &chips);
   g_HSLoopBoard.muxing = &mux;
