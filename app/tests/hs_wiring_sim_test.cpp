@@ -79,6 +79,8 @@ TEST_F(HSWiringOverModel, ARecordStartBeforeOrPastTheSegmentIsReadWhereItWraps) 
   ASSERT_NE(chip, nullptr);
   ASSERT_TRUE(chip->IsReadable());
   ASSERT_EQ(chip->ReadSegmentWords(), segment) << "the read segment is the record's segment";
+  ASSERT_NE(HSChipSet().ChipForSource(0), nullptr);
+  EXPECT_EQ(HSChipSet().ChipForSource(0)->ReadSegmentWords(), segment) << "the loops' ring too";
   // The loops give a start before the segment when the trigger sample lies early in it; the
   // same record may also be described past the segment's end.
   for (const int64_t recordStart : {start, start - segment, start + segment}) {

@@ -9,6 +9,7 @@
 #include "acquisition/hs/hs_neighbours.h"
 #include "core/instrument_info.h"
 #include "hardware/memctl/quillon_chip.h"
+#include "hardware/memctl/quillon_hw_vars.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/sim/quillon_sim_client.h"
 #include "signals/hw_data_chips.h"
@@ -86,6 +87,25 @@ TEST_F(HSWiring, ApplyingAWindowReachesTheChipsBlocks) {
   EXPECT_EQ(live->reducer.Mode(), 3);
   EXPECT_EQ(live->reducer.GetInterval(), interval);
   EXPECT_EQ(live->reducer.GetSampleInterval(), 8u);
+}
+
+// Variables whose merge order puts slot 1's words first in a pair.
+class PairOrder : public cQuillonHwVars {
+ public:
+  int32_t MergeOrder(int32_t slot) override { return slot == 1 ? 1 : 0; }
+};
+
+TEST_F(HSWiring, TheOddChipIsTheOneWhoseWordsComeSecondAsTheLoopsMergeThem) {
+  cHwQuillonMgr mgr;
+  g_pQuillonMgr = &mgr;
+  ASSERT_NE(mgr.CreateChip(0, 0), nullptr);
+  ASSERT_NE(mgr.CreateChip(1, 0), nullptr);
+  InstallQuillonHwVars(std::make_unique<PairOrder>());
+  cHwDataNeighbours& hw = HwDataNeighbours();
+  EXPECT_TRUE(hw.IsOddChip(hw.ChipForSource(0))) << "merge order 0: the partner's word first";
+  EXPECT_FALSE(hw.IsOddChip(hw.ChipForSource(1)));
+  EXPECT_EQ(HSChipSet().MergeOrder(1), 1);
+  InstallQuillonHwVars(nullptr);
 }
 
 TEST_F(HSWiring, NeighboursAnswerFromTheInstrument) {
