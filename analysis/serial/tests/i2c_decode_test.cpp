@@ -93,3 +93,31 @@ TEST_F(I2cDecodeTest, TheBinaryLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame end as TrimFrameEnd leaves it, for each frame of a pass.
+class cTrimmer : public cI2CDecode {
+ public:
+  std::vector<std::pair<int32_t, int32_t>> frames;  // first, last after trimming
+
+ protected:
+  int32_t Decode() override {
+    TrimFrameEnd();
+    frames.push_back({frameFirst_, frameLast_});
+    return 0;
+  }
+};
+
+TEST_F(I2cDecodeTest, TrimmingDropsTheLastBitOfAFrameOfMoreThanOne) {
+  cTrimmer trimmer;
+  trimmer.UseGraphics(&graphics);
+  std::vector<sSerialBit> bits = Frame("1010", 1.0, 10.0);
+  // A lone bit ends the list; the trimmed bit of the first frame becomes a frame of its own.
+  std::vector<sSerialBit> lone = Frame("1", 50.0, 10.0, false, false);
+  bits.insert(bits.end(), lone.begin(), lone.end());
+  trimmer.DecodeAll(bits.data(), static_cast<int32_t>(bits.size()), 0);
+  EXPECT_EQ(trimmer.frames, (std::vector<std::pair<int32_t, int32_t>>{{0, 2}, {3, 3}, {4, 4}}));
+}
+
+}  // namespace
