@@ -135,7 +135,7 @@ void BM_SpiDecode(benchmark::State& state) {
   for (int32_t i = 0; i < kBits; ++i) {
     bits[i].time = i * 1e-6;
     bits[i].bit = random() & 1;
-    bits[i].marker = i % kFrameBits == 0 ? kFrameFirstBit
+    bits[i].marker = i % kFrameBits == 0                ? kFrameFirstBit
                      : i % kFrameBits == kFrameBits - 1 ? kFrameLastBit
                                                         : kFrameNoMarker;
   }

@@ -13,8 +13,8 @@ class cScopeGraphics;
 struct sTextPlacer {
   int32_t lowerRow = 0;  // the band's lower row (the larger number)
   int32_t upperRow = 0;
-  int32_t font = -1;     // -1: no font fits the band
-  sScreenRect rect;      // the signal's screen rectangle (only its right column is read)
+  int32_t font = -1;  // -1: no font fits the band
+  sScreenRect rect;   // the signal's screen rectangle (only its right column is read)
   bool hasRect = false;
   cBaseDrawPrimitives* primitives = nullptr;
   cScopeGraphics* graphics = nullptr;

@@ -51,7 +51,8 @@ int32_t cCANDecode::Destuff() {
         uint32_t dlc = 0;
         for (int32_t k = needed - kDlcBits; k < needed; ++k) dlc = (dlc << 1) | value(k);
         const bool remote = value(needed == kExtDlcEnd ? kExtRtrPosition : kBaseRtrPosition) != 0;
-        const int32_t bytes = remote ? 0 : std::min<int32_t>(static_cast<int32_t>(dlc), kMaxDataBytes);
+        const int32_t bytes =
+            remote ? 0 : std::min<int32_t>(static_cast<int32_t>(dlc), kMaxDataBytes);
         needed += kByteBits * bytes + kCrcBits;
         continue;
       }

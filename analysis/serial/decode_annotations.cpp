@@ -22,6 +22,13 @@ constexpr int32_t kTextInsetAfterStart = 2;
 
 cScopeGraphics* cSerialDecode::Graphics() const { return graphics_ ? graphics_ : ScopeGraphics(); }
 
+// The primitives of the signal's plane, started for drawing (the caller's scope ends them).
+cBaseDrawPrimitives& cSerialDecode::StartDrawing(cScopeGraphics& g) const {
+  cBaseDrawPrimitives& p = g.GetPrimitives(PlaneKindOfSignal(signalId_), signalId_, -1);
+  p.StartSignal();
+  return p;
+}
+
 bool cSerialDecode::SetupScreenMapping() {
   cScopeGraphics* g = Graphics();
   if (signal_ == nullptr || g == nullptr) return false;
@@ -93,8 +100,7 @@ bool cSerialDecode::Annotate(const char* text, int32_t first, int32_t last) {
   const int32_t right = EdgeToX(RightEdge(last), &clamped);
   cScopeGraphics* g = Graphics();
   if (left == right || g == nullptr) return false;
-  sPrimitivesScope p(g->GetPrimitives(PlaneKindOfSignal(signalId_), signalId_, -1));
-  p->StartSignal();
+  sPrimitivesScope p(StartDrawing(*g));
   sTextPlacer placer;
   placer.Init(p.operator->(), g);
   placer.SetRect(area_);
@@ -102,8 +108,8 @@ bool cSerialDecode::Annotate(const char* text, int32_t first, int32_t last) {
   const int32_t x0 = left + (first == frameFirst_ ? kTextInsetAfterStart : kTextInset);
   const int32_t x1 = right - (last == frameLast_ ? 0 : kTextInset);
   const bool drawn = text != nullptr && placer.DrawText(x0, x1, text);
-  for (int32_t y = std::max<int32_t>(bandTop_, area_.top); y <= std::min<int32_t>(baseLine_, area_.bottom);
-       ++y) {
+  for (int32_t y = std::max<int32_t>(bandTop_, area_.top);
+       y <= std::min<int32_t>(baseLine_, area_.bottom); ++y) {
     p->Pixel(left, y);
     p->Pixel(right, y);
   }
@@ -118,8 +124,7 @@ void cSerialDecode::DrawFrame() {
   const int32_t end = EdgeToX(RightEdge(frameLast_), &endClamped);
   const bool startBar = bits_[frameFirst_].marker == kFrameFirstBit && !startClamped;
   const bool endBar = bits_[frameLast_].marker == kFrameLastBit && !endClamped;
-  sPrimitivesScope p(g->GetPrimitives(PlaneKindOfSignal(signalId_), signalId_, -1));
-  p->StartSignal();
+  sPrimitivesScope p(StartDrawing(*g));
   for (int32_t y = std::max<int32_t>(bandTop_, area_.top);
        y <= std::min<int32_t>(bandBottom_, area_.bottom); ++y) {
     if (startBar) {
@@ -151,8 +156,7 @@ void cSerialDecode::DrawBitTicks() {
   const double firstTime = bits_[frameFirst_].time, lastTime = bits_[frameLast_].time;
   const double firstX = clampX(TimeToX(firstTime)), lastX = clampX(TimeToX(lastTime));
   const auto onScreen = [this](double t) { return t > screenStart_ && t < screenEnd_; };
-  sPrimitivesScope p(g->GetPrimitives(PlaneKindOfSignal(signalId_), signalId_, -1));
-  p->StartSignal();
+  sPrimitivesScope p(StartDrawing(*g));
   if (onScreen(firstTime)) Tick(*p.operator->(), static_cast<int32_t>(firstX));
   if (onScreen(lastTime)) Tick(*p.operator->(), static_cast<int32_t>(lastX));
   if ((lastX - firstX) * 10 < static_cast<double>(kTickSpacingTenths) * (frameLength_ - 1)) return;

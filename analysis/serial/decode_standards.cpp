@@ -32,9 +32,9 @@ constexpr sControlSymbolRow kControlSymbols[] = {
     {"K30.7", 0b0111101000, 254, false, {"EDB", "EBP", nullptr, nullptr, nullptr, "K30.7"}},
 };
 
-constexpr const char* kSymbolNameFiles[kStandardCount] = {
-    "PCIEDecode.txt", "InfinibandDecode.txt", "SATADecode.txt",
-    "SASDecode.txt",  "FCDecode.txt",         "UserDefDecode.txt"};
+constexpr const char* kSymbolNameFiles[kStandardCount] = {"PCIEDecode.txt", "InfinibandDecode.txt",
+                                                          "SATADecode.txt", "SASDecode.txt",
+                                                          "FCDecode.txt",   "UserDefDecode.txt"};
 
 int32_t Column(int32_t standard) {
   return standard >= 0 && standard < kStandardCount ? standard : kStandardUserDefined;

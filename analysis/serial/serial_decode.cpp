@@ -113,14 +113,9 @@ int32_t cSerialDecode::ReadBits(uint32_t* value, int32_t* count) {
 std::string cSerialDecode::FormatWord(uint32_t value, int32_t bits) const {
   char text[40];
   switch (WordFormat()) {
-    case kWordFormatDecimal:
-      std::snprintf(text, sizeof text, "%u", value);
-      return text;
-    case kWordFormatBinary:
-      return BinaryDigits(value, bits);
-    default:
-      std::snprintf(text, sizeof text, "%X", value);
-      return text;
+    case kWordFormatDecimal: std::snprintf(text, sizeof text, "%u", value); return text;
+    case kWordFormatBinary: return BinaryDigits(value, bits);
+    default: std::snprintf(text, sizeof text, "%X", value); return text;
   }
 }
 

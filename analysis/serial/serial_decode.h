@@ -124,6 +124,7 @@ class cSerialDecode {
   double RightEdge(int32_t last) const;
   int32_t EdgeToX(double edge, bool* clamped) const;
   cScopeGraphics* Graphics() const;
+  cBaseDrawPrimitives& StartDrawing(cScopeGraphics& g) const;
   void Tick(cBaseDrawPrimitives& p, int32_t x) const;
 
   double screenStart_ = 0.0;

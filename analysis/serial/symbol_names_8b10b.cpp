@@ -48,8 +48,7 @@ void c8b10bTable::ApplyNameLine(const char* line, const std::string& fileName, i
                         std::string(symbol) + "\"");
 }
 
-bool c8b10bTable::LoadSymbolNames(const std::string& fileName,
-                                  std::vector<std::string>* problems) {
+bool c8b10bTable::LoadSymbolNames(const std::string& fileName, std::vector<std::string>* problems) {
   for (s8b10bEntry& e : entries_) e.protocolNameSet = 0;
   for (const sControlCode& c : controlCodes_) {
     entries_[c.entry].protocolName = c.protocolName;

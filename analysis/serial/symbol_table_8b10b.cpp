@@ -150,17 +150,12 @@ void c8b10bTable::DecodeSymbol(uint16_t code, bool markDisparity, std::string* t
       case kSymbolFormatHex:
         t = control && e.protocolNameSet ? e.protocolName : Format("%X", byte);
         break;
-      case kSymbolFormatName:
-        t = e.name;
-        break;
-      case kSymbolFormatLabel:
-        t = e.protocolNameSet ? e.protocolName : Format("%X", byte);
-        break;
+      case kSymbolFormatName: t = e.name; break;
+      case kSymbolFormatLabel: t = e.protocolNameSet ? e.protocolName : Format("%X", byte); break;
       case kSymbolFormatDecimal:
         t = control && e.protocolNameSet ? e.protocolName : Format("%d", byte);
         break;
-      default:
-        break;
+      default: break;
     }
     k = control ? "K" : "D";
     if (markDisparity && e.code != e.alternateCode) {
@@ -187,16 +182,11 @@ std::string c8b10bTable::GetControlCodeName(int32_t n) const {
   if (i >= controlCodes_.size()) return std::string();
   const s8b10bEntry& e = entries_[controlCodes_[i].entry];
   switch (SerialAnalysisParams().symbolFormat) {
-    case kSymbolFormatHex:
-      return Format("%X", e.value & 0xFF);
-    case kSymbolFormatName:
-      return e.name;
-    case kSymbolFormatLabel:
-      return e.protocolNameSet ? e.protocolName : e.name;
-    case kSymbolFormatDecimal:
-      return Format("%d", e.value & 0xFF);
-    default:
-      return std::string();
+    case kSymbolFormatHex: return Format("%X", e.value & 0xFF);
+    case kSymbolFormatName: return e.name;
+    case kSymbolFormatLabel: return e.protocolNameSet ? e.protocolName : e.name;
+    case kSymbolFormatDecimal: return Format("%d", e.value & 0xFF);
+    default: return std::string();
   }
 }
 

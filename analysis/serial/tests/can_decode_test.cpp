@@ -21,7 +21,7 @@ std::vector<std::string> Expected(const sCanFrame& f, uint32_t crc, bool crcGood
   std::vector<std::string> t;
   if (f.extended) {
     t = {Text("BaseID:%u", f.id >> 18), "SRR:1", "IDE:1", Text("ExtID:%u", f.id & 0x3FFFF),
-         Text("RTR:%u", f.remote), "r1:0", "r0:0"};
+         Text("RTR:%u", f.remote),      "r1:0",  "r0:0"};
   } else {
     t = {Text("ID:%u", f.id), Text("RTR:%u", f.remote), "IDE:0", "r0:0"};
   }

@@ -19,9 +19,9 @@ struct sCanFrame {
 };
 
 struct sBusFrame {
-  std::string bits;                 // from the first identifier bit to the end of frame
-  std::vector<size_t> stuffBits;    // positions of the stuff bits in `bits`
-  uint32_t crc = 0;                 // as sent
+  std::string bits;               // from the first identifier bit to the end of frame
+  std::vector<size_t> stuffBits;  // positions of the stuff bits in `bits`
+  uint32_t crc = 0;               // as sent
 };
 
 inline void Append(std::string& s, uint32_t value, int32_t bits) { s += Binary(value, bits); }

@@ -47,8 +47,7 @@ class AnnotationTest : public DecodeTest {
   // Rows of a boundary line in column x (band top to one above the base line).
   bool BoundaryAt(int32_t x) const {
     const int32_t top = probe.BandTop();
-    return graphics.recorder.CountInColumn(x, top, probe.BaseLine() - 1) ==
-           probe.BaseLine() - top;
+    return graphics.recorder.CountInColumn(x, top, probe.BaseLine() - 1) == probe.BaseLine() - top;
   }
   cProbe probe;
 };
@@ -166,7 +165,9 @@ TEST_F(AnnotationTest, ASpanAtAFramesFirstBitStartsHalfABitBeforeItOrAtTheMidpoi
 
 TEST_F(AnnotationTest, OneBitFramesAtTheEndsOfTheListKeepTheirSpanOnTheBit) {
   std::vector<std::pair<int32_t, bool>> spans;
-  probe.body = [&](cProbe& p) { spans.push_back({p.First(), p.Annotate("", p.First(), p.Last())}); };
+  probe.body = [&](cProbe& p) {
+    spans.push_back({p.First(), p.Annotate("", p.First(), p.Last())});
+  };
   // A one-bit frame that began before the record, a frame, and a one-bit frame at the end.
   Run(Bits({{10.0, kFrameLastBit},
             {20.0, kFrameFirstBit},

@@ -56,8 +56,8 @@ TEST_F(I2cDecodeTest, AcknowledgesFallBackByWidth) {
     char ack;
     double pixelsPerBit;
     const char* text;
-  } cases[] = {{'1', 100, "Missing Ack"}, {'1', 50, "NoAck"}, {'1', 30, "NA"}, {'1', 15, nullptr},
-               {'0', 30, "Ack"},          {'0', 20, "A"},      {'0', 8, nullptr}};
+  } cases[] = {{'1', 100, "Missing Ack"}, {'1', 50, "NoAck"}, {'1', 30, "NA"},  {'1', 15, nullptr},
+               {'0', 30, "Ack"},          {'0', 20, "A"},     {'0', 8, nullptr}};
   for (const Case& c : cases) {
     // The acknowledge (bit 8, at 9 us) two bits from the screen's left edge.
     const std::vector<std::string> texts =
@@ -85,11 +85,10 @@ TEST_F(I2cDecodeTest, TheBinaryLayout) {
   EXPECT_EQ(Decode("10100000 0 00111100 1", 26),
             (std::vector<std::string>{"1", "0", "1", "0", "0", "0", "0", "W", "A", "0", "0", "1",
                                       "1", "1", "1", "0", "0"}));
-  EXPECT_EQ(Decode("1010000", 26),
-            (std::vector<std::string>{"1", "0", "1", "0", "0", "0", "0"}));
-  EXPECT_EQ(Decode("10100001 0 0011", 26),
-            (std::vector<std::string>{"1", "0", "1", "0", "0", "0", "0", "R", "A", "0", "0", "1",
-                                      "1"}));
+  EXPECT_EQ(Decode("1010000", 26), (std::vector<std::string>{"1", "0", "1", "0", "0", "0", "0"}));
+  EXPECT_EQ(
+      Decode("10100001 0 0011", 26),
+      (std::vector<std::string>{"1", "0", "1", "0", "0", "0", "0", "R", "A", "0", "0", "1", "1"}));
 }
 
 }  // namespace

@@ -49,8 +49,7 @@ class SigrokOracleTest : public DecodeTest {
       GTEST_SKIP() << "sigrok-cli is not installed";
     DecodeTest::SetUp();
     UseScreen(30000, 80.0 / kBitMicros);
-    dir_ = std::filesystem::temp_directory_path() /
-           ("serial_oracle_" + std::to_string(::getpid()));
+    dir_ = std::filesystem::temp_directory_path() / ("serial_oracle_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override {
@@ -114,7 +113,8 @@ TEST_F(SigrokOracleTest, SpiWords) {
   // Compared as numbers (the oracle writes two digits).
   const auto numbers = [](const std::vector<std::string>& texts) {
     std::vector<uint32_t> n;
-    for (const std::string& s : texts) n.push_back(static_cast<uint32_t>(std::stoul(s, nullptr, 16)));
+    for (const std::string& s : texts)
+      n.push_back(static_cast<uint32_t>(std::stoul(s, nullptr, 16)));
     return n;
   };
   EXPECT_EQ(numbers(Sigrok(t, "spi:clk=clk:mosi=mosi:cs=cs", "spi=mosi-data")),
@@ -193,8 +193,7 @@ TEST_F(SigrokOracleTest, CanFrames) {
 
     // Identifier, data length, data bytes and CRC as numbers, from both.
     std::vector<uint32_t> theirs, ours;
-    for (const std::string& s : Sigrok(t, "can:can_rx=rx:nominal_bitrate=100000",
-                                       "can=fields")) {
+    for (const std::string& s : Sigrok(t, "can:can_rx=rx:nominal_bitrate=100000", "can=fields")) {
       const size_t colon = s.find(": ");
       if (colon == std::string::npos) continue;
       const std::string key = s.substr(0, colon), value = s.substr(colon + 2);

@@ -82,14 +82,20 @@ TEST_F(SpiDecodeTest, WordFormatsAndSizes) {
     std::vector<std::string> texts;
     double pixelsPerBit;
   } cases[] = {
-      {kWordFormatHex, 32, Binary(0xDEADBEEF, 32) + Binary(0x12345678, 32),
-       {"DEADBEEF", "12345678"}, 4},
+      {kWordFormatHex,
+       32,
+       Binary(0xDEADBEEF, 32) + Binary(0x12345678, 32),
+       {"DEADBEEF", "12345678"},
+       4},
       {kWordFormatDecimal, 32, Binary(0xFFFFFFFF, 32), {"4294967295"}, 4},
       {kWordFormatDecimal, 8, Binary(200, 8), {"200"}, 4},
       {7, 8, Binary(0xC3, 8), {"C3"}, 4},  // any other format is hexadecimal
       // Binary goes bit by bit through the binary layout; a trailing short group is not shown.
-      {kWordFormatBinary, 8, Binary(0xA5, 8) + Binary(0x3C, 8) + "0101",
-       {"10100101", "00111100"}, 10},
+      {kWordFormatBinary,
+       8,
+       Binary(0xA5, 8) + Binary(0x3C, 8) + "0101",
+       {"10100101", "00111100"},
+       10},
       {kWordFormatBinary, 4, "10010", {"1001"}, 10},
   };
   for (const Case& c : cases) {

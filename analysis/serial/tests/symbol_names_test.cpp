@@ -53,14 +53,14 @@ TEST_F(SymbolNamesTest, LinesThatNameNothingOrNoName) {
     std::string k28_5;  // its label afterwards
     bool clean;
   } cases[] = {
-      {"K28.5\n", "", true},                 // no comma: an empty name
+      {"K28.5\n", "", true},  // no comma: an empty name
       {"K28.5,\n", "", true},
-      {"  # K28.5, X\n", "COM", true},       // a comment, even with a comma
-      {"k28.5, X\n", "COM", false},          // names are matched case-sensitively
-      {", X\n\n   \n", "COM", true},        // no symbol: ignored
-      {"K28.5, AB CDEF\r\n", "AB CD", true}, // cut to five characters
+      {"  # K28.5, X\n", "COM", true},        // a comment, even with a comma
+      {"k28.5, X\n", "COM", false},           // names are matched case-sensitively
+      {", X\n\n   \n", "COM", true},          // no symbol: ignored
+      {"K28.5, AB CDEF\r\n", "AB CD", true},  // cut to five characters
       {"\tK28.5\t,\tZ\t\n", "Z", true},
-      {"K28.5, A\nK28.5, B", "B", true},     // the last line wins, without a line end too
+      {"K28.5, A\nK28.5, B", "B", true},  // the last line wins, without a line end too
       {std::string("K28.5, A\0B\n", 11), "A", true},
   };
   for (const Case& c : cases) {

@@ -32,9 +32,8 @@ const sSub kK28_6b = {"001111", "110000"};
 const sSub k4bData[8] = {{"1011", "0100"}, {"1001", "1001"}, {"0101", "0101"}, {"1100", "0011"},
                          {"1101", "0010"}, {"1010", "1010"}, {"0110", "0110"}, {"1110", "0001"}};
 const sSub k4bDataA7 = {"0111", "1000"};
-const sSub k4bControl[8] = {{"1011", "0100"}, {"0110", "1001"}, {"1010", "0101"},
-                            {"1100", "0011"}, {"1101", "0010"}, {"0101", "1010"},
-                            {"1001", "0110"}, {"0111", "1000"}};
+const sSub k4bControl[8] = {{"1011", "0100"}, {"0110", "1001"}, {"1010", "0101"}, {"1100", "0011"},
+                            {"1101", "0010"}, {"0101", "1010"}, {"1001", "0110"}, {"0111", "1000"}};
 
 int Disparity(const std::string& s) {
   int d = 0;
@@ -47,9 +46,9 @@ std::pair<uint16_t, int> Encode(int x, int y, bool control, int rd) {
   const sSub& six = control && x == 28 ? kK28_6b : k6b[x];
   std::string code = rd < 0 ? six.minus : six.plus;
   if (Disparity(code) != 0) rd = -rd;
-  const bool a7 = !control && y == 7 &&
-                  ((rd < 0 && (x == 17 || x == 18 || x == 20)) ||
-                   (rd > 0 && (x == 11 || x == 13 || x == 14)));
+  const bool a7 =
+      !control && y == 7 &&
+      ((rd < 0 && (x == 17 || x == 18 || x == 20)) || (rd > 0 && (x == 11 || x == 13 || x == 14)));
   const sSub& four = control ? k4bControl[y] : a7 ? k4bDataA7 : k4bData[y];
   const std::string tail = rd < 0 ? four.minus : four.plus;
   if (Disparity(tail) != 0) rd = -rd;
@@ -132,8 +131,7 @@ TEST_F(SymbolTableTest, DisplayTexts) {
       {kStandardPciExpress, kSymbolFormatName, 0b0000000000, true, "Invalid", "Inv", "I"},
       {kStandardPciExpress, kSymbolFormatName, 0b1111111111, false, "Invalid", "Inv", "I"},
       // Codes above 10 bits are masked.
-      {kStandardPciExpress, kSymbolFormatName, 0xFC00 | 0b0011111010, true, "K28.5-", "K28.5",
-       "K"},
+      {kStandardPciExpress, kSymbolFormatName, 0xFC00 | 0b0011111010, true, "K28.5-", "K28.5", "K"},
       {kStandardPciExpress, kSymbolFormatHex, 0b0011111010, false, "COM", "COM", "K"},
       {kStandardPciExpress, kSymbolFormatHex, 0b1010101010, false, "B5", "B5", "D"},
       {kStandardPciExpress, kSymbolFormatLabel, 0b1010101010, false, "B5", "B5", "D"},
@@ -203,9 +201,12 @@ TEST_F(SymbolTableTest, CommasAndLookUps) {
     const char* name;
     uint16_t value;
   } cases[] = {
-      {kSymbolFormatHex, 5, "BC", 188},      {kSymbolFormatName, 5, "K28.5", 188},
-      {kSymbolFormatLabel, 5, "COM", 188},   {kSymbolFormatDecimal, 5, "188", 188},
-      {7, 5, "", 188},                       {kSymbolFormatName, 12, "", 0},
+      {kSymbolFormatHex, 5, "BC", 188},
+      {kSymbolFormatName, 5, "K28.5", 188},
+      {kSymbolFormatLabel, 5, "COM", 188},
+      {kSymbolFormatDecimal, 5, "188", 188},
+      {7, 5, "", 188},
+      {kSymbolFormatName, 12, "", 0},
       {kSymbolFormatName, 256 + 5, "K28.5", 188},  // taken modulo 256
       {kSymbolFormatName, -1, "", 0},
   };
