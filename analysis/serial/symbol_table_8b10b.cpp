@@ -1,5 +1,6 @@
 #include "analysis/serial/symbol_table_8b10b.h"
 
+#include <array>
 #include <bit>
 #include <cstdio>
 
@@ -61,6 +62,19 @@ std::string Format(const char* format, int32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, format, value);
   return text;
+}
+
+// The text of a byte value in hexadecimal or decimal (made once).
+const std::string& ValueText(uint16_t value, bool decimal) {
+  static const auto texts = [] {
+    std::array<std::array<std::string, kDataSymbolCount>, 2> t;
+    for (int32_t v = 0; v < kDataSymbolCount; ++v) {
+      t[0][v] = Format("%X", v);
+      t[1][v] = Format("%d", v);
+    }
+    return t;
+  }();
+  return texts[decimal ? 1 : 0][value & 0xFF];
 }
 
 }  // namespace
@@ -136,45 +150,43 @@ const s8b10bEntry& c8b10bTable::EntryOfCode(uint16_t code) const {
 
 void c8b10bTable::DecodeSymbol(uint16_t code, bool markDisparity, std::string* text,
                                std::string* shortText, std::string* kind) const {
-  std::string t, s, k;
+  // The outputs are written in place (their storage is reused from one symbol to the next).
+  std::string unusedShort, unusedKind, unusedText;
+  std::string& t = text ? *text : unusedText;
+  std::string& s = shortText ? *shortText : unusedShort;
+  std::string& k = kind ? *kind : unusedKind;
+  t.clear();
+  s.clear();
   const uint16_t c = code & kCodeMask;
   if (codeIndex_[c] == 0) {
-    t = "Invalid";
-    s = "Inv";
-    k = "I";
-  } else {
-    const s8b10bEntry& e = EntryOfCode(c);
-    const bool control = (e.value & kControlValueBit) != 0;
-    const int32_t byte = e.value & 0xFF;
-    switch (SerialAnalysisParams().symbolFormat) {
-      case kSymbolFormatHex:
-        t = control && e.protocolNameSet ? e.protocolName : Format("%X", byte);
-        break;
-      case kSymbolFormatName: t = e.name; break;
-      case kSymbolFormatLabel: t = e.protocolNameSet ? e.protocolName : Format("%X", byte); break;
-      case kSymbolFormatDecimal:
-        t = control && e.protocolNameSet ? e.protocolName : Format("%d", byte);
-        break;
-      default: break;
-    }
-    k = control ? "K" : "D";
-    if (markDisparity && e.code != e.alternateCode) {
-      if (c == e.code) {
-        s = t;
-        t += "-";
-      } else if (c == e.alternateCode) {
-        s = t;
-        t += "+";
-      } else {
-        t = "Invalid";
-        s = "Inv";
-      }
+    t.assign("Invalid");
+    s.assign("Inv");
+    k.assign("I");
+    return;
+  }
+  const s8b10bEntry& e = EntryOfCode(c);
+  const bool control = (e.value & kControlValueBit) != 0;
+  const bool named = control && e.protocolNameSet;
+  switch (SerialAnalysisParams().symbolFormat) {
+    case kSymbolFormatHex: t.assign(named ? e.protocolName : ValueText(e.value, false)); break;
+    case kSymbolFormatName: t.assign(e.name); break;
+    case kSymbolFormatLabel:
+      t.assign(e.protocolNameSet ? e.protocolName : ValueText(e.value, false));
+      break;
+    case kSymbolFormatDecimal: t.assign(named ? e.protocolName : ValueText(e.value, true)); break;
+    default: break;
+  }
+  k.assign(control ? "K" : "D");
+  if (markDisparity && e.code != e.alternateCode) {
+    if (c == e.code || c == e.alternateCode) {
+      s.assign(t);
+      t.push_back(c == e.code ? '-' : '+');
+    } else {
+      t.assign("Invalid");
+      s.assign("Inv");
     }
   }
-  if (s.empty()) s = t;
-  if (text) *text = std::move(t);
-  if (shortText) *shortText = std::move(s);
-  if (kind) *kind = std::move(k);
+  if (s.empty()) s.assign(t);
 }
 
 std::string c8b10bTable::GetControlCodeName(int32_t n) const {
@@ -182,10 +194,10 @@ std::string c8b10bTable::GetControlCodeName(int32_t n) const {
   if (i >= controlCodes_.size()) return std::string();
   const s8b10bEntry& e = entries_[controlCodes_[i].entry];
   switch (SerialAnalysisParams().symbolFormat) {
-    case kSymbolFormatHex: return Format("%X", e.value & 0xFF);
+    case kSymbolFormatHex: return ValueText(e.value, false);
     case kSymbolFormatName: return e.name;
     case kSymbolFormatLabel: return e.protocolNameSet ? e.protocolName : e.name;
-    case kSymbolFormatDecimal: return Format("%d", e.value & 0xFF);
+    case kSymbolFormatDecimal: return ValueText(e.value, true);
     default: return std::string();
   }
 }
