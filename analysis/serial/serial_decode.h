@@ -72,7 +72,6 @@ class cSerialDecode {
   void UseGraphics(cScopeGraphics* graphics) { graphics_ = graphics; }
 
   // The mapping of the last pass.
-  const sScreenRect& Area() const { return area_; }
   int32_t BaseLine() const { return baseLine_; }
   int32_t BandTop() const { return bandTop_; }
   int32_t BandBottom() const { return bandBottom_; }
@@ -100,7 +99,6 @@ class cSerialDecode {
   // (list indexes, in order); null reads every bit of the frame.
   void ReadThrough(const std::vector<int32_t>* view) { view_ = view; }
   int32_t Readable() const { return view_ ? static_cast<int32_t>(view_->size()) : frameLength_; }
-  int32_t ReadPosition() const { return readPos_; }
 
   const sSerialBit* bits_ = nullptr;
   int32_t count_ = 0;

@@ -1,11 +1,14 @@
 // An outside oracle: sigrok-cli with its protocol decoders reads the same frames as logic traces
 // (VCD) and must find the words, addresses and fields the decoders show. Skipped where
 // sigrok-cli is not installed.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "analysis/serial/can_decode.h"
 #include "analysis/serial/i2c_decode.h"
