@@ -319,29 +319,28 @@ void cQSummingIter<T>::Walk(int32_t mode) {
 }
 
 template <class T>
-void cQSummingIter<T>::SumAll() {
+void cQSummingIter<T>::WalkFor(int32_t mode) {
   if (squares_)
-    Walk<true>(0);
+    Walk<true>(mode);
   else
-    Walk<false>(0);
+    Walk<false>(mode);
+}
+
+template <class T>
+void cQSummingIter<T>::SumAll() {
+  WalkFor(0);
 }
 
 template <class T>
 void cQSummingIter<T>::SumValid() {
   validCount = 0;
-  if (squares_)
-    Walk<true>(1);
-  else
-    Walk<false>(1);
+  WalkFor(1);
 }
 
 template <class T>
 void cQSummingIter<T>::SumValidClips() {
   validCount = 0;
-  if (squares_)
-    Walk<true>(2);
-  else
-    Walk<false>(2);
+  WalkFor(2);
 }
 
 template <class T>

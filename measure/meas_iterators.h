@@ -193,6 +193,8 @@ class cQSummingIter : public cMeasIter<T> {
   double* squares_ = nullptr;
 
  private:
+  // mode 0 every value, 1 the valid ones, 2 the valid ones noting the clips.
+  void WalkFor(int32_t mode);
   template <bool kSquares>
   void Walk(int32_t mode);
 };

@@ -120,9 +120,45 @@ int32_t RawExtreme(int32_t id, int32_t first, int32_t last, int32_t step, bool m
   return maximum ? it.MaxRefetched(true, true) : it.MinRefetched(false, true);
 }
 
-// The time of the extreme code found in the measurement range (16-bit records).
-int32_t TimeOfExtreme16(const sMeasKernelInstance& in, int32_t* status, double* value,
-                        bool maximum) {
+// The record position of the extreme code in the measurement range of a 16-bit record, with the
+// fine position of records of explicit time (kinds 1 and 3); false when the code is not there.
+bool FindExtreme16(const sSource& src, int32_t code, double* position) {
+  const int32_t first = src.MeasureFirst(), last = src.MeasureLast();
+  cFindIter<short> it(src.s, first, last >= first ? last - first + 1 : 0, true);
+  if (!it.FindValue(static_cast<short>(code))) return false;
+  const int32_t index = it.FoundIndex();
+  *position = index;
+  if (src.kind == 1 || src.kind == 3) {
+    cSignalBufferMgr* mgr = src.s->GetBufferMgr();
+    const auto* fine =
+        mgr ? reinterpret_cast<const uint16_t*>(mgr->GetTypedBuffer(kFineBuffer)) : nullptr;
+    if (fine != nullptr && index >= 0 && (index + 1) * 2 <= mgr->GetTypedCapacity(kFineBuffer))
+      *position += fine[index] / 65536.0;
+  }
+  return true;
+}
+
+// 32-bit records (histogram bins): the first (minimum) or last (maximum) point of the range that
+// holds a value.
+bool FindExtreme32(const sSource& src, bool maximum, double* position) {
+  const int32_t first = src.MeasureFirst(), last = src.MeasureLast();
+  cFindIter<int> it(src.s, first, last >= first ? last - first + 1 : 0, false);
+  const int* d = it.Data();
+  const int32_t n = d ? it.WalkCount() : 0;
+  const int32_t noValue = it.Codes().noValue;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t i = maximum ? n - 1 - k : k;
+    if (d[i] != noValue) {
+      *position = first + i;
+      return true;
+    }
+  }
+  return false;
+}
+
+// "T max" (maximum) and "T min" for one format.
+int32_t TimeOfExtreme(const sMeasKernelInstance& in, int32_t* status, double* value, bool maximum,
+                      bool wide) {
   sSource src;
   if (!OpenSource(in.source, src)) return NoSource(status);
   sMeasScratch& m = g_MeasScratch;
@@ -133,24 +169,11 @@ int32_t TimeOfExtreme16(const sMeasKernelInstance& in, int32_t* status, double* 
   }
   *status = extremeStatus > 0 ? kMeasUncertain : kMeasValid;
   const int32_t code = maximum ? m.rawMaxCode : m.rawMinCode;
-  const int32_t first = src.MeasureFirst();
-  const int32_t last = src.MeasureLast();
-  cFindIter<short> it(src.s, first, last >= first ? last - first + 1 : 0, true);
-  double t = 0.0;
-  if (it.FindValue(static_cast<short>(code))) {
-    const int32_t index = it.FoundIndex();
-    double position = index;
-    if (src.kind == 1 || src.kind == 3) {
-      cSignalBufferMgr* mgr = src.s->GetBufferMgr();
-      const auto* fine =
-          mgr ? reinterpret_cast<const uint16_t*>(mgr->GetTypedBuffer(kFineBuffer)) : nullptr;
-      if (fine != nullptr && index >= 0 && (index + 1) * 2 <= mgr->GetTypedCapacity(kFineBuffer))
-        position += fine[index] / 65536.0;
-    }
+  double position = 0.0, t = 0.0;
+  if (wide ? FindExtreme32(src, maximum, &position) : FindExtreme16(src, code, &position))
     t = position * src.Interval() + src.Origin();
-  } else {
+  else
     *status = maximum ? kMeasNoMaximum : kMeasNoMinimum;
-  }
   *value = t;
   if (in.markersLinked) {
     const float extreme = maximum ? m.vMax : m.vMin;
@@ -162,58 +185,18 @@ int32_t TimeOfExtreme16(const sMeasKernelInstance& in, int32_t* status, double* 
       g_MarkerRequest.level1 = g_MarkerRequest.level2 = src.MarkerLevel(code);
     }
     g_MarkerRequest.request = kMarkerTimesValid | kMarkerLevelsValid;
-    g_MarkerRequest.xStatus = g_MarkerRequest.yStatus = 0;
+    g_MarkerRequest.yStatus = 0;
   }
   return 0;
 }
 
-// 32-bit records (histogram bins): the first (T min) or last (T max) point holding a value.
-int32_t TimeOfExtreme32(const sMeasKernelInstance& in, int32_t* status, double* value,
-                        bool maximum) {
+// "T max" and "T min": databases go to the histogram analysis, the rest by format.
+int32_t ComputeTimeOfExtreme(const sMeasKernelInstance& in, int32_t* status, double* value,
+                             int32_t flags, bool maximum) {
   sSource src;
   if (!OpenSource(in.source, src)) return NoSource(status);
-  sMeasScratch& m = g_MeasScratch;
-  const int32_t extremeStatus = maximum ? m.vMaxStatus : m.vMinStatus;
-  if (extremeStatus >= 4) {
-    *status = extremeStatus;
-    return 0;
-  }
-  *status = extremeStatus > 0 ? kMeasUncertain : kMeasValid;
-  const int32_t first = src.MeasureFirst();
-  const int32_t last = src.MeasureLast();
-  cFindIter<int> it(src.s, first, last >= first ? last - first + 1 : 0, false);
-  const int* d = it.Data();
-  const int32_t n = d ? it.WalkCount() : 0;
-  const int32_t noValue = it.Codes().noValue;
-  int32_t found = -1;
-  if (maximum) {
-    for (int32_t i = n - 1; i >= 0 && found < 0; --i)
-      if (d[i] != noValue) found = i;
-  } else {
-    for (int32_t i = 0; i < n && found < 0; ++i)
-      if (d[i] != noValue) found = i;
-  }
-  double t = 0.0;
-  if (found >= 0) {
-    t = (first + found) * src.Interval() + src.Origin();
-  } else {
-    *status = maximum ? kMeasNoMaximum : kMeasNoMinimum;
-  }
-  *value = t;
-  if (in.markersLinked) {
-    const float extreme = maximum ? m.vMax : m.vMin;
-    const int32_t code = maximum ? m.rawMaxCode : m.rawMinCode;
-    if (src.kind == 5) {
-      RequestTimes(extreme, extreme);
-      g_MarkerRequest.level1 = g_MarkerRequest.level2 = static_cast<float>(t);
-    } else {
-      RequestTimes(t, t);
-      g_MarkerRequest.level1 = g_MarkerRequest.level2 = src.MarkerLevel(code);
-    }
-    g_MarkerRequest.request = kMarkerTimesValid | kMarkerLevelsValid;
-    g_MarkerRequest.xStatus = g_MarkerRequest.yStatus = 0;
-  }
-  return 0;
+  if (src.kind == 7) return (maximum ? g_kind7.tMax : g_kind7.tMin)(in, status, value, flags);
+  return DispatchCompute(maximum ? kSlotTMax : kSlotTMin, in, status, value, flags);
 }
 
 // "V min" (maximum false) and "V max".
@@ -599,56 +582,29 @@ int32_t ComputeVpp(const sMeasKernelInstance& in, int32_t* status, double* value
 }
 
 int32_t ComputeTMax(const sMeasKernelInstance& in, int32_t* status, double* value, int32_t f) {
-  sSource src;
-  if (!OpenSource(in.source, src)) return NoSource(status);
-  if (src.kind == 7) return g_kind7.tMax(in, status, value, f);
-  return DispatchCompute(kSlotTMax, in, status, value, f);
+  return ComputeTimeOfExtreme(in, status, value, f, true);
 }
 
 int32_t ComputeTMin(const sMeasKernelInstance& in, int32_t* status, double* value, int32_t f) {
-  sSource src;
-  if (!OpenSource(in.source, src)) return NoSource(status);
-  if (src.kind == 7) return g_kind7.tMin(in, status, value, f);
-  return DispatchCompute(kSlotTMin, in, status, value, f);
+  return ComputeTimeOfExtreme(in, status, value, f, false);
 }
 
-int32_t TMax16(const sMeasKernelInstance& in, int32_t* s, double* v, int32_t) {
-  return TimeOfExtreme16(in, s, v, true);
-}
-int32_t TMin16(const sMeasKernelInstance& in, int32_t* s, double* v, int32_t) {
-  return TimeOfExtreme16(in, s, v, false);
-}
-int32_t TMax32(const sMeasKernelInstance& in, int32_t* s, double* v, int32_t) {
-  return TimeOfExtreme32(in, s, v, true);
-}
-int32_t TMin32(const sMeasKernelInstance& in, int32_t* s, double* v, int32_t) {
-  return TimeOfExtreme32(in, s, v, false);
-}
-
-int32_t VAvg16(const sMeasKernelInstance& in, int32_t* s, double* v, int32_t) {
-  return WindowSum(in, s, v, eSum::kMean);
-}
-int32_t Area16(const sMeasKernelInstance& in, int32_t* s, double* v, int32_t) {
-  return WindowSum(in, s, v, eSum::kArea);
-}
-int32_t ACVrms16(const sMeasKernelInstance& in, int32_t* s, double* v, int32_t) {
-  return WindowSum(in, s, v, eSum::kAcRms);
-}
-int32_t DCVrms16(const sMeasKernelInstance& in, int32_t* s, double* v, int32_t) {
-  return WindowSum(in, s, v, eSum::kDcRms);
-}
-int32_t VAvgCycle16(const sMeasKernelInstance& in, int32_t* s, double* v, int32_t) {
-  return CycleSum(in, s, v, eSum::kMean);
-}
-int32_t AreaCycle16(const sMeasKernelInstance& in, int32_t* s, double* v, int32_t) {
-  return CycleSum(in, s, v, eSum::kArea);
-}
-int32_t ACVrmsCycle16(const sMeasKernelInstance& in, int32_t* s, double* v, int32_t) {
-  return CycleSum(in, s, v, eSum::kAcRms);
-}
-int32_t DCVrmsCycle16(const sMeasKernelInstance& in, int32_t* s, double* v, int32_t) {
-  return CycleSum(in, s, v, eSum::kDcRms);
-}
+// The routines of the table's blocks.
+#define VANTOR_KERNEL(name, call) \
+  int32_t name(const sMeasKernelInstance& in, int32_t* s, double* v, int32_t) { return call; }
+VANTOR_KERNEL(TMax16, TimeOfExtreme(in, s, v, true, false))
+VANTOR_KERNEL(TMin16, TimeOfExtreme(in, s, v, false, false))
+VANTOR_KERNEL(TMax32, TimeOfExtreme(in, s, v, true, true))
+VANTOR_KERNEL(TMin32, TimeOfExtreme(in, s, v, false, true))
+VANTOR_KERNEL(VAvg16, WindowSum(in, s, v, eSum::kMean))
+VANTOR_KERNEL(Area16, WindowSum(in, s, v, eSum::kArea))
+VANTOR_KERNEL(ACVrms16, WindowSum(in, s, v, eSum::kAcRms))
+VANTOR_KERNEL(DCVrms16, WindowSum(in, s, v, eSum::kDcRms))
+VANTOR_KERNEL(VAvgCycle16, CycleSum(in, s, v, eSum::kMean))
+VANTOR_KERNEL(AreaCycle16, CycleSum(in, s, v, eSum::kArea))
+VANTOR_KERNEL(ACVrmsCycle16, CycleSum(in, s, v, eSum::kAcRms))
+VANTOR_KERNEL(DCVrmsCycle16, CycleSum(in, s, v, eSum::kDcRms))
+#undef VANTOR_KERNEL
 
 #define VANTOR_SUM_COMPUTE(name, slot)                                                         \
   int32_t name(const sMeasKernelInstance& in, int32_t* status, double* value, int32_t flags) { \
