@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/signal_set.h"
 #include "signals/buffer_mgr.h"
 #include "signals/data_desc.h"
 #include "signals/data_format.h"
@@ -108,8 +109,14 @@ void cMeasIter<T>::Fetch(int32_t mode, int32_t idFetch) {
     if (const uint8_t* fine = mgr->GetTypedBuffer(kFineBuffer))
       fine_ = reinterpret_cast<const uint16_t*>(fine) + first_;
     const int32_t code = mode == kMeasFetchEveryPoint ? kCountAllPoints : kCountReducedScaled;
-    if (idFetch) {
-      got = mgr->FetchOtherSignal(signal_->GetId(), first_, last, code);
+    // The fetch by signal id serves the digital channels only (it packs their bits); any other
+    // stored record asked for by id would come back as points without samples, so it is fetched
+    // as a stored record.
+    const int32_t id = signal_->GetId();
+    const bool digital =
+        id >= kFirstDigitalChannel && id < kFirstDigitalChannel + kDigitalChannelCount;
+    if (idFetch && digital) {
+      got = mgr->FetchOtherSignal(id, first_, last, code);
       if (got->format == kFmtWordAndChanged || got->format == kFmtFirstAndChanged) stride_ += 2;
     } else {
       got = mgr->FetchType4(first_, last, code, 1);

@@ -237,3 +237,20 @@ TEST_F(StatisticKernels, AMissingSourceHasNoData) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StatisticKernels, StoredWaveformsAreMeasuredLikeChannels) {
+  cScopeSignal* s = Record(kFirstMemory, {10, -30, 50, 20});
+  ASSERT_NE(s, nullptr);
+  for (int32_t w = 0; w < 2; ++w) s->SetKind(2, w);
+  g_MeasScratch.vMinStatus = g_MeasScratch.vMaxStatus = kMeasUncertain;
+  const sResult vmax = Run(ComputeVMax, s), vmin = Run(ComputeVMin, s);
+  EXPECT_EQ(vmax.status, kMeasValid);
+  EXPECT_FLOAT_EQ(vmax.value, 0.05f);
+  EXPECT_EQ(vmin.status, kMeasValid);
+  EXPECT_FLOAT_EQ(vmin.value, -0.03f);
+  EXPECT_NEAR(Run(ComputeVAvg, s).value, 0.0125, 1e-12);
+}
+
+}  // namespace
