@@ -1,5 +1,6 @@
 #include "measure/meas_iterators.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/signal_set.h"
@@ -145,25 +146,58 @@ void cMeasIter<T>::Fetch(int32_t mode, int32_t idFetch) {
   count_ = data_ != nullptr ? ownDesc_->count : 0;
 }
 
+namespace {
+
+// The walks as reductions without an early exit, so that the compiler can use vector
+// instructions: a walk that "ends at the first clip code" returns that code whenever one is there
+// at all, which is the same as noting whether one is there.
+template <class T, int32_t kStride>
+void Reduce(const T* p, int32_t n, int32_t stride, T& lo, T& hi, T& hiValid, T noValue, T lowClip,
+            T highClip, bool& lowHit, bool& highHit) {
+  const int32_t step = kStride > 0 ? kStride : stride;
+  const T none = hiValid;
+  T a = lo, b = hi, c = hiValid, l = 0, h = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const T v = p[static_cast<int64_t>(i) * step];
+    a = std::min(a, v);
+    b = std::max(b, v);
+    c = std::max(c, v < noValue ? v : none);
+    l |= static_cast<T>(v == lowClip);
+    h |= static_cast<T>(v == highClip);
+  }
+  lo = a;
+  hi = b;
+  hiValid = c;
+  lowHit = l != 0;
+  highHit = h != 0;
+}
+
+}  // namespace
+
+template <class T>
+void cMeasIter<T>::ScanExtremes(bool second, T& lo, T& hi, T& hiValid, bool& lowHit,
+                                bool& highHit) const {
+  const T* p = data_ + (second && stride_ > 1 ? 1 : 0);
+  const T noValue = static_cast<T>(codes_.noValue);
+  const T lowClip = static_cast<T>(codes_.lowClip);
+  const T highClip = static_cast<T>(codes_.highClip);
+  if (stride_ == 1)
+    Reduce<T, 1>(p, count_, 1, lo, hi, hiValid, noValue, lowClip, highClip, lowHit, highHit);
+  else
+    Reduce<T, 0>(p, count_, stride_, lo, hi, hiValid, noValue, lowClip, highClip, lowHit, highHit);
+}
+
 template <class T>
 T cMeasIter<T>::Min(bool second) const {
   const T noValue = static_cast<T>(codes_.noValue);
-  T r = noValue;
   if (count_ <= 0 || data_ == nullptr) return noValue;
-  const T* p = data_ + (second && stride_ > 1 ? 1 : 0);
-  const int32_t stride = stride_;
-  if (clean_) {
-    for (int32_t i = 0; i < count_; ++i, p += stride)
-      if (*p < r) r = *p;
-    return r;
-  }
-  const T lowClip = static_cast<T>(codes_.lowClip);
-  for (int32_t i = 0; i < count_; ++i, p += stride) {
-    const T v = *p;
-    if (v == lowClip) return lowClip;
-    if (v < r) r = v;
-  }
-  return r;
+  const T none = static_cast<T>(codes_.lowestValid - 1);
+  T lo = noValue, hi = none, hiValid = none;
+  bool lowHit = false, highHit = false;
+  ScanExtremes(second, lo, hi, hiValid, lowHit, highHit);
+  // A low-clip code ends the walk; special codes above the no-value code never win.
+  if (!clean_ && lowHit) return static_cast<T>(codes_.lowClip);
+  return lo;
 }
 
 template <class T>
@@ -171,23 +205,13 @@ T cMeasIter<T>::Max(bool second) const {
   const T noValue = static_cast<T>(codes_.noValue);
   if (count_ <= 0 || data_ == nullptr) return noValue;
   const T none = static_cast<T>(codes_.lowestValid - 1);
-  T r = none;
-  const T* p = data_ + (second && stride_ > 1 ? 1 : 0);
-  const int32_t stride = stride_;
-  if (clean_) {
-    for (int32_t i = 0; i < count_; ++i, p += stride)
-      if (*p > r) r = *p;
-  } else {
-    const T highClip = static_cast<T>(codes_.highClip);
-    for (int32_t i = 0; i < count_; ++i, p += stride) {
-      const T v = *p;
-      if (v >= noValue) {
-        if (v == highClip) return highClip;
-        continue;
-      }
-      if (v > r) r = v;
-    }
-  }
+  T lo = noValue, hi = none, hiValid = none;
+  bool lowHit = false, highHit = false;
+  ScanExtremes(second, lo, hi, hiValid, lowHit, highHit);
+  // On a clean record every code counts; otherwise a high-clip code ends the walk and the other
+  // special codes are skipped.
+  T r = hi;
+  if (!clean_) r = highHit ? static_cast<T>(codes_.highClip) : hiValid;
   return r == none ? noValue : r;
 }
 

@@ -92,6 +92,10 @@ class cMeasIter {
   const uint16_t* FinePositions() const { return fine_; }
 
  protected:
+  // One pass over the walk: the smallest and largest code, the largest code below the no-value
+  // code, and whether a low-clip or high-clip code was seen.
+  void ScanExtremes(bool second, T& lo, T& hi, T& hiValid, bool& lowHit, bool& highHit) const;
+
   double fullScale_;
   cScopeSignal* signal_ = nullptr;
   const T* data_ = nullptr;

@@ -94,8 +94,14 @@ bool AnyCount(const int32_t* census, int32_t a, int32_t b) {
   if (census == nullptr) return false;
   a = std::max(a + kCodeCensusZero, 0);
   b = std::min(b + kCodeCensusZero, kCodeCensusSize - 1);
-  for (int32_t i = a; i <= b; ++i)
-    if (census[i] != 0) return true;
+  // In blocks, so that each block is one vector reduction.
+  constexpr int32_t kBlock = 256;
+  for (int32_t start = a; start <= b; start += kBlock) {
+    const int32_t end = std::min(start + kBlock - 1, b);
+    int32_t any = 0;
+    for (int32_t i = start; i <= end; ++i) any |= census[i];
+    if (any != 0) return true;
+  }
   return false;
 }
 
