@@ -169,4 +169,21 @@ TEST_F(MeasIterators, SuppliedDataIsNeverFetched) {
   for (int32_t i = 0; i < 18; ++i) EXPECT_EQ(bits.BitAt(i), expected[i]) << i;
 }
 
+TEST_F(MeasIterators, PairedDataIsWalkedByPoint) {
+  // {first value, second value} per point: the walks read one of the two.
+  const int16_t pairs[] = {5, 100, 3, kHigh, 9, -7};
+  sSignalDataDesc d;
+  d.data = const_cast<int16_t*>(pairs);
+  d.count = 3;
+  d.format = kFmtFirstAndChanged;
+  struct cPairs : cMeasIter<short> {
+    using cMeasIter<short>::cMeasIter;
+  } it(&d);
+  EXPECT_EQ(it.Stride(), 2);
+  EXPECT_EQ(it.Min(false), 3);
+  EXPECT_EQ(it.Max(false), 9);
+  EXPECT_EQ(it.Min(true), -7);
+  EXPECT_EQ(it.Max(true), kHigh);
+}
+
 }  // namespace
