@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "measure/meas_iterators.h"
 #include "measure/tests/meas_record_fixture.h"
+#include "signals/signal_classes.h"
 
 namespace {
 
@@ -251,6 +253,90 @@ TEST_F(StatisticKernels, StoredWaveformsAreMeasuredLikeChannels) {
   EXPECT_EQ(vmin.status, kMeasValid);
   EXPECT_FLOAT_EQ(vmin.value, -0.03f);
   EXPECT_NEAR(Run(ComputeVAvg, s).value, 0.0125, 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StatisticKernels, CensusBinsFollowTheCodeShift) {
+  // A wide y window: codes are counted in bins of 8.
+  cScopeSignal* s = Record(0, {-16000, 100, 16000});
+  Window(s).X().codeShift = 3;
+  Window(s).firstCode = -20000;
+  Window(s).lastCode = 20000;
+  Census(s, 0);
+  EXPECT_EQ(g_MeasScratch.census[(16000 >> 3) + kCodeCensusZero], 1);
+  EXPECT_EQ(g_MeasScratch.census[(-16000 >> 3) + kCodeCensusZero], 1);
+  EXPECT_EQ(g_MeasScratch.vMinStatus, kMeasUncertain);
+  EXPECT_EQ(g_MeasScratch.vMaxStatus, kMeasUncertain);
+  // The same record below a window of the upper codes.
+  std::fill(g_MeasScratch.census, g_MeasScratch.census + kCodeCensusSize, 0);
+  Window(s).firstCode = 17000;
+  Window(s).lastCode = 25000;
+  Census(s, 0);
+  EXPECT_EQ(g_MeasScratch.vMinStatus, kMeasClippedLow);
+  EXPECT_EQ(Run(ComputeVpp, s).status, kMeasClippedLow);
+}
+
+TEST_F(StatisticKernels, ThirtyTwoBitRecordsTakeTheWindowCodes) {
+  cScopeSignal* s = Record32(0, {1, 2, 3}, kFormatSigned32, 0);
+  ASSERT_NE(s, nullptr);
+  Window(s).firstCode = -1000;
+  Window(s).lastCode = 3000;
+  struct sCase {
+    uint32_t flags;
+    int32_t minStatus, maxStatus;
+    float vMin, vMax;
+  } cases[] = {
+      {0, kMeasUncertain, kMeasUncertain, -1.0f, 3.0f},
+      {kSignalLowClipCodes, kMeasBelowScreen, kMeasUncertain, -4.0f, 3.0f},
+      {kSignalHighClipCodes, kMeasUncertain, kMeasAboveScreen, -1.0f, 4.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags);
+    SetFlags(s, c.flags);
+    sResult r = Run(ComputeMeasMinMax, s);
+    EXPECT_EQ(r.status, kMeasWaitingForPartner);
+    EXPECT_EQ(g_MeasScratch.vMinStatus, c.minStatus);
+    EXPECT_EQ(g_MeasScratch.vMaxStatus, c.maxStatus);
+    EXPECT_FLOAT_EQ(g_MeasScratch.vMin, c.vMin);
+    EXPECT_FLOAT_EQ(g_MeasScratch.vMax, c.vMax);
+    EXPECT_EQ(g_MeasScratch.rawMaxCodeCopy, 3000);
+  }
+}
+
+TEST_F(StatisticKernels, ADatabaseIsJudgedByItsCensusRows) {
+  auto* db = g_pSignalMgr->Database();
+  ASSERT_NE(db, nullptr);
+  ASSERT_TRUE(db->SetDatabaseSize(4, 10));
+  for (int32_t w = 0; w < 2; ++w) {
+    db->SetKind(7, w);
+    db->SetVerticalIncrement(0.5, w);
+    db->SetVerticalOffset(0.0, w);
+  }
+  db->SetCurrentContext(0);
+  g_MeasScratch.censusStatus = 0;
+  g_MeasScratch.census[3] = 1;
+  g_MeasScratch.census[7] = 2;
+  g_MeasScratch.census[12] = 5;  // beyond the rows: not counted
+  Run(ComputeMeasMinMax, db);
+  EXPECT_EQ(g_MeasScratch.vMinStatus, kMeasValid);
+  EXPECT_EQ(g_MeasScratch.rawMaxCode, 7);
+  EXPECT_FLOAT_EQ(g_MeasScratch.vMin, -1.0f);  // (3 - 5) x 0.5 V
+  EXPECT_FLOAT_EQ(g_MeasScratch.vMax, 1.0f);
+  // Without a census status below 4, the census status stands for both.
+  g_MeasScratch.censusStatus = kMeasNoResultYet;
+  Run(ComputeMeasMinMax, db);
+  EXPECT_EQ(g_MeasScratch.vMaxStatus, kMeasNoResultYet);
+  // An empty census has no extremes.
+  g_MeasScratch.censusStatus = 0;
+  std::fill(g_MeasScratch.census, g_MeasScratch.census + kCodeCensusSize, 0);
+  Run(ComputeMeasMinMax, db);
+  EXPECT_EQ(g_MeasScratch.vMinStatus, kMeasNoValidSample);
+  // The other database routines wait for the histogram analysis.
+  EXPECT_EQ(Run(ComputeVMax, db).status, kMeasNoResultYet);
+  EXPECT_EQ(Run(ComputeTMin, db).status, kMeasNoResultYet);
 }
 
 }  // namespace
