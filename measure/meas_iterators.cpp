@@ -9,6 +9,7 @@
 #include "signals/data_format.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_buffer_mgr.h"
+#include "signals/signal_mgr.h"
 
 namespace {
 
@@ -398,6 +399,75 @@ bool cQSummingIter<T>::Run(bool reportClips) {
   if (CheckEmpty()) return false;
   status = 0;
   return true;
+}
+
+// ---- point searches ----
+
+namespace {
+
+int32_t NoSearchYet(cFindPtIter<short>& it) {
+  it.resultStatus = 17;
+  return 0;
+}
+sPointSearchSteps g_searchSteps{NoSearchYet, NoSearchYet, NoSearchYet};
+
+// The outcome of a search: positions of supplied data become record positions.
+void Report(const cFindPtIter<short>& it, const sSignalDataDesc* desc, sPointSearchResult* out) {
+  out->status = it.resultStatus;
+  out->start = it.start;
+  out->end = it.end;
+  const cScopeSignal* s = it.Signal();
+  const double interval = s ? s->GetSampleInterval(kContextCurrent) : 0.0;
+  if (desc != nullptr && interval != 0.0) {
+    const double origin = s->GetSampleOrigin(kContextCurrent);
+    out->start = (it.start * desc->xIncrement + desc->xFirst - origin) / interval;
+    out->end = (it.end * desc->xIncrement + desc->xFirst - origin) / interval;
+  }
+  out->words[0] = it.inOut[0];
+  out->words[1] = it.inOut[1];
+}
+
+cScopeSignal* SignalOf(int32_t id) { return g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr; }
+
+}  // namespace
+
+void InstallPointSearchSteps(const sPointSearchSteps& steps) {
+  g_searchSteps.rangeA = steps.rangeA ? steps.rangeA : NoSearchYet;
+  g_searchSteps.rangeB = steps.rangeB ? steps.rangeB : NoSearchYet;
+  g_searchSteps.interpolate = steps.interpolate ? steps.interpolate : NoSearchYet;
+}
+
+int32_t PointSearchRange(int32_t id, double target, int32_t first, int32_t last, int32_t paramA,
+                         int32_t ignored, int32_t backwards, int32_t paramB, int32_t everyPoint,
+                         const sSignalDataDesc* desc, sPointSearchResult* result) {
+  cScopeSignal* s = SignalOf(id);
+  if (s == nullptr || result == nullptr) return 17;
+  first = std::max(first, 0);
+  const int32_t count = std::min(s->GetLastIndex(kContextCurrent) + 1, last - first + 1);
+  cFindPtIter<short> it(s, first, std::max(count, 0), target, paramA, ignored, backwards != 0,
+                        paramB, everyPoint != 0, desc);
+  it.inOut[0] = result->words[0];
+  it.inOut[1] = result->words[1];
+  g_searchSteps.rangeA(it);
+  g_searchSteps.rangeB(it);
+  Report(it, desc, result);
+  return result->status;
+}
+
+int32_t PointSearchThree(int32_t id, double position, int32_t paramA, int32_t ignored,
+                         sPointSearchResult* result) {
+  cScopeSignal* s = SignalOf(id);
+  if (s == nullptr || result == nullptr) return 17;
+  const int32_t lastIndex = s->GetLastIndex(kContextCurrent);
+  // fmax also turns a position that is not a number into 0.
+  int32_t first = static_cast<int32_t>(std::fmin(std::fmax(position - 1, 0.0), 2.0e9));
+  if (first + 3 >= lastIndex) first = std::max(lastIndex - 4, 0);
+  cFindPtIter<short> it(s, first, 3, position, paramA, ignored, false, 0, false, nullptr);
+  it.inOut[0] = result->words[0];
+  it.inOut[1] = result->words[1];
+  const int32_t r = g_searchSteps.interpolate(it);
+  Report(it, nullptr, result);
+  return r;
 }
 
 template class cMeasIter<short>;

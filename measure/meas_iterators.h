@@ -221,6 +221,40 @@ class cQSumSqIter : public cQSummingIter<T> {
   double sumSquares = 0.0;
 };
 
+// ---- point searches over 16-bit samples ----
+
+// What a point search hands back: the status of the search, the start and end of the window it
+// found (record positions) and the caller's two in/out words.
+struct sPointSearchResult {
+  int32_t status = 0;
+  double start = 0.0;
+  double end = 0.0;
+  int32_t words[2] = {0, 0};
+};
+
+// The search steps belong to the measurement algorithms: two steps over a range and the
+// interpolation step over three samples, each reading and updating the iterator. Until the
+// algorithms install theirs, a search finds nothing (status 17, no result yet).
+using tPointSearchStep = int32_t (*)(cFindPtIter<short>& it);
+struct sPointSearchSteps {
+  tPointSearchStep rangeA = nullptr;
+  tPointSearchStep rangeB = nullptr;
+  tPointSearchStep interpolate = nullptr;
+};
+void InstallPointSearchSteps(const sPointSearchSteps& steps);  // null entries: the stand-in
+
+// Searches first..last of signal `id` around `target` (a record index) with the two range steps;
+// `desc` (or null) is data the caller holds. `result` carries the caller's words in and the
+// outcome out. Returns the result status.
+int32_t PointSearchRange(int32_t id, double target, int32_t first, int32_t last, int32_t paramA,
+                         int32_t ignored, int32_t backwards, int32_t paramB, int32_t everyPoint,
+                         const sSignalDataDesc* desc, sPointSearchResult* result);
+// The interpolation step over the three samples around `position`; returns its result.
+int32_t PointSearchThree(int32_t id, double position, int32_t paramA, int32_t ignored,
+                         sPointSearchResult* result);
+using tPointSearchRangeFn = decltype(&PointSearchRange);
+using tPointSearchThreeFn = decltype(&PointSearchThree);
+
 extern template class cMeasIter<short>;
 extern template class cMeasIter<int>;
 extern template class cFindIter<short>;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "measure/meas_iterators.h"
 #include "measure/statistic_kernels.h"
 
 tIterRoutine IterFactoryTable[kIterFactorySlotCount] = {};
@@ -21,6 +22,8 @@ const tImage& Image() {
     put(kSlotMinMaxCensus + k16, MinMaxCensus16);
     put(kSlotMinMaxCensus + k32, MinMaxCensus32);
     put(kSlotCensusFill + k16, CensusFill16);
+    put(kSlotPointSearchThree + k16, PointSearchThree);
+    put(kSlotPointSearchRange + k16, PointSearchRange);
     put(kSlotTMax + k16, TMax16);
     put(kSlotTMax + k32, TMax32);
     put(kSlotTMin + k16, TMin16);

@@ -186,4 +186,93 @@ TEST_F(MeasIterators, PairedDataIsWalkedByPoint) {
   EXPECT_EQ(it.Max(true), kHigh);
 }
 
+struct sSeenSearch {
+  int32_t first = -1, count = -1, fetchMode = -1;
+  double start = 0, end = 0;
+  int32_t words[2] = {0, 0};
+  int32_t calls = 0;
+};
+sSeenSearch g_seen;
+
+int32_t RecordSearch(cFindPtIter<short>& it) {
+  g_seen.first = it.First();
+  g_seen.count = it.RequestedCount();
+  g_seen.fetchMode = it.FetchMode();
+  g_seen.start = it.start;
+  g_seen.end = it.end;
+  g_seen.words[0] = it.inOut[0];
+  g_seen.words[1] = it.inOut[1];
+  ++g_seen.calls;
+  it.inOut[0] += 1;
+  it.resultStatus = 5;
+  return 7;
+}
+
+class PointSearch : public cMeasRecordTest {
+ protected:
+  void TearDown() override {
+    InstallPointSearchSteps(sPointSearchSteps());
+    g_seen = sSeenSearch();
+    cMeasRecordTest::TearDown();
+  }
+};
+
+TEST_F(PointSearch, WithoutTheAlgorithmsNothingIsFound) {
+  Record(0, std::vector<int16_t>(20, 1));
+  sPointSearchResult r;
+  EXPECT_EQ(PointSearchRange(0, 5, 0, 19, 0, 0, 0, 0, 0, nullptr, &r), 17);
+  EXPECT_EQ(r.status, 17);
+  PointSearchThree(0, 5, 0, 0, &r);
+  EXPECT_EQ(r.status, 17);
+  EXPECT_EQ(PointSearchRange(70, 5, 0, 19, 0, 0, 0, 0, 0, nullptr, &r), 17);  // no such signal
+}
+
+TEST_F(PointSearch, TheStepsSeeTheWindowAndTheCallersWords) {
+  Record(0, std::vector<int16_t>(20, 1));
+  sPointSearchSteps steps;
+  steps.rangeA = steps.rangeB = steps.interpolate = RecordSearch;
+  InstallPointSearchSteps(steps);
+  sPointSearchResult r;
+  r.words[0] = 40;
+  r.words[1] = 41;
+  // The range is clamped to the record; a backwards search ends at the target.
+  EXPECT_EQ(PointSearchRange(0, 8, -5, 100, 0, 0, 1, 0, 0, nullptr, &r), 5);
+  EXPECT_EQ(g_seen.calls, 2);
+  EXPECT_EQ(g_seen.first, 0);
+  EXPECT_EQ(g_seen.count, 20);
+  EXPECT_EQ(g_seen.fetchMode, kMeasFetchEveryPoint);
+  EXPECT_NEAR(g_seen.end, 8.0, 1e-5);
+  EXPECT_NEAR(g_seen.start, 7.0, 1e-5);
+  EXPECT_EQ(r.words[0], 42);  // both steps saw and raised it
+  EXPECT_EQ(r.words[1], 41);
+  EXPECT_NEAR(r.start, 7.0, 1e-5);
+  // Three samples around a position near the end start four before the last index.
+  g_seen = sSeenSearch();
+  EXPECT_EQ(PointSearchThree(0, 18, 0, 0, &r), 7);
+  EXPECT_EQ(g_seen.first, 15);
+  EXPECT_EQ(g_seen.count, 3);
+  EXPECT_NEAR(g_seen.start, 18.0, 1e-5);
+  g_seen = sSeenSearch();
+  PointSearchThree(0, 6, 0, 0, &r);
+  EXPECT_EQ(g_seen.first, 5);
+}
+
+TEST_F(PointSearch, PositionsInSuppliedDataComeBackAsRecordPositions) {
+  Record(0, std::vector<int16_t>(100, 1));
+  sPointSearchSteps steps;
+  steps.rangeA = steps.rangeB = RecordSearch;
+  InstallPointSearchSteps(steps);
+  std::vector<int16_t> data(10, 0);
+  sSignalDataDesc d;
+  d.data = data.data();
+  d.count = 10;
+  d.xIncrement = 2e-6;  // every second sample from sample 10
+  d.xFirst = 10e-6;
+  sPointSearchResult r;
+  PointSearchRange(0, 20, 0, 99, 0, 0, 0, 0, 1, &d, &r);
+  EXPECT_NEAR(g_seen.start, 5.0, 1e-5);  // the target in the supplied data
+  EXPECT_NEAR(r.start, 20.0, 1e-4);      // and back in the record
+  EXPECT_NEAR(r.end, 22.0, 1e-4);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "measure/meas_iterators.h"
 #include "measure/statistic_kernels.h"
 
 namespace {
@@ -35,6 +36,9 @@ TEST_F(KernelTable, BlocksReachTheirVariants) {
       {FormatSlot(kSlotArea, 1), AsIterRoutine(Area16)},
       {FormatSlot(kSlotDCVrmsCycle, 1), AsIterRoutine(DCVrmsCycle16)},
       {FormatSlot(kSlotCensusFill, 1), AsIterRoutine(CensusFill16)},
+      {FormatSlot(kSlotPointSearchThree, 1), AsIterRoutine(PointSearchThree)},
+      {FormatSlot(kSlotPointSearchRange, 1), AsIterRoutine(PointSearchRange)},
+      {FormatSlot(kSlotPointSearchRange, 2), nullptr},
       // The 32-bit sums are another share's; they stay empty here.
       {FormatSlot(kSlotVAvg, 2), nullptr},
       {FormatSlot(kSlotArea, 2), nullptr},
