@@ -161,8 +161,9 @@ std::optional<double> cSignalSampleSource::TriggerDelayNs(uint64_t acquisition,
   const cInputSignal& signal = snap.signals[static_cast<size_t>(t.source)];
   if (!t.decoded) t.level = (signal.Low() + signal.High()) / 2;
   Note(triggerWhy_, t.decoded ? std::string()
-                              : "trigger: " + t.why +
-                                    "; triggering on input 1's first rising edge at mid level");
+                              : "trigger: " + t.why + "; triggering on input " +
+                                    std::to_string(t.source + 1) +
+                                    "'s first rising edge at mid level");
   const long double from = static_cast<long double>(filledNs) / kNsPerSecond;
   if (const auto crossing = signal.CrossingAfter(from, t.level, t.rising))
     triggerDelay_ = static_cast<double>((*crossing - from) * kNsPerSecond);

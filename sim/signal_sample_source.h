@@ -9,8 +9,8 @@
 // the DAC codes or of a signal takes effect from then on.
 //
 // A trigger chip whose four banks are 0 has no source and never triggers; a mode it does not
-// decode triggers on the first rising edge of input 1 at the signal's mid level, and the model
-// log says so once per change of reason.
+// decode triggers on the first rising edge of its source (input 1 when that is unclear) at the
+// signal's mid level, and the model log says so once per change of reason.
 #pragma once
 #include <array>
 #include <cstdint>

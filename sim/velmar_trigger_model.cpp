@@ -15,9 +15,23 @@ constexpr int32_t kBankOfSource[4] = {1, 1, 0, 0};
 sVelmarTrigger DecodeVelmarTrigger(const std::array<uint32_t, 4>& banks,
                                    const std::array<sVelmarInput, 4>& inputs) {
   sVelmarTrigger t;
+  int32_t found = 0, source = 0;
+  bool both = false;
+  uint32_t bits = 0;
+  for (int32_t s = 0; s < 4; ++s) {
+    const uint32_t b = (banks[static_cast<size_t>(kBankOfSource[s])] >>
+                        (s % 2 * kSecondSourceShift)) &
+                       (kRisingLow | kFallingLow);
+    if (b == 0) continue;
+    both = both || b == (kRisingLow | kFallingLow);
+    ++found;
+    source = s;
+    bits = b;
+  }
+  // Not decoded: the one source the banks select, if there is one, on its rising edge.
   auto fail = [&](std::string why) {
     t.why = std::move(why);
-    t.source = 0;
+    t.source = found == 1 ? source : 0;
     t.rising = true;
     return t;
   };
@@ -27,20 +41,12 @@ sVelmarTrigger DecodeVelmarTrigger(const std::array<uint32_t, 4>& banks,
     return fail(text);
   }
   if (banks[2] != 0) return fail("the auxiliary or line source is not simulated");
-  int32_t found = 0;
-  for (int32_t s = 0; s < 4; ++s) {
-    const uint32_t bits = (banks[kBankOfSource[s]] >> (s % 2 * kSecondSourceShift)) &
-                          (kRisingLow | kFallingLow);
-    if (bits == 0) continue;
-    if (bits == (kRisingLow | kFallingLow)) return fail("a source is set for both slopes");
-    ++found;
-    t.source = s;
-    t.rising = bits == kRisingLow;
-  }
   if (found != 1) return fail(found == 0 ? "no source is selected" : "several sources are selected");
+  if (both) return fail("the source is selected for both slopes");
+  const sVelmarInput& in = inputs[static_cast<size_t>(source)];
   t.decoded = true;
-  const sVelmarInput& in = inputs[static_cast<size_t>(t.source)];
-  t.rising = t.rising && !in.fallingSlope;
+  t.source = source;
+  t.rising = bits == kRisingLow && !in.fallingSlope;
   t.level = in.TriggerLevel();
   return t;
 }

@@ -13,7 +13,8 @@
 //
 // Exactly one analog source with exactly one slope bit decodes; anything else (another mode, the
 // auxiliary input, no source or several) does not, and the trigger then falls back to the first
-// rising edge of input 1 at its mid level, saying why.
+// rising edge at mid level of the one source the banks select (input 1 when they select none or
+// several), saying why.
 #pragma once
 #include <array>
 #include <cstdint>

@@ -241,15 +241,16 @@ TEST_F(SignalAcquisitionTest, TheTriggerFallsOnTheTrueCrossing) {
 }
 
 // Banks of 0 have no source: nothing triggers until forced. A mode the model does not decode
-// triggers on input 1's first rising edge at its mid level, and says so.
-TEST_F(SignalAcquisitionTest, UndecodedModesFallBackToInputOnesFirstRisingEdge) {
+// triggers on the first rising edge of the source the banks select (input 1 when they select
+// none) at its mid level, and says so.
+TEST_F(SignalAcquisitionTest, UndecodedModesFallBackToTheSourcesFirstRisingEdge) {
   ProgramScale(6, 0.0);
   sSignal s;
   s.kind = eSignalKind::kSquare;
   s.freq = 1e6;
   s.vpp = 2.0;
   s.offset = 1.0;
-  SetSignal(s);
+  SetSignal(s);  // input 2 keeps its default: a 10 MHz square about 0 V
   Chip0(1, 4000);
   status->Arm(1);
   AllChips(1);
@@ -258,19 +259,24 @@ TEST_F(SignalAcquisitionTest, UndecodedModesFallBackToInputOnesFirstRisingEdge) 
   status->Abort();
   AllChips(4);
 
-  TriggerBank(3, 0x9082);  // a glitch trigger
-  TriggerBank(1, 0x8);
-  clock->AdvanceNs(333);  // the fill ends between edges
-  ASSERT_TRUE(Record(false));
-  EXPECT_TRUE(Acq().Log().Contains("mode word 0x9082 is not an edge trigger")) << [&] {
-    std::string all;
-    for (const auto& l : Acq().Log().Lines()) all += l + "\n";
-    return all;
-  }();
-  const long double crossing = CrossingSeconds();
-  const long double filled = (runStartNs + Acq::kPreTriggerNs) * 1e-9L;
-  EXPECT_NEAR(static_cast<double>(crossing - std::ceil(filled * 1e6L) / 1e6L) * 1e9, 0.0,
-              Acq::kSampleNs);
+  struct sCase {
+    uint32_t bank1;
+    const char* says;
+    double period;
+  };
+  for (const sCase& c : {sCase{0x800, "triggering on input 2's first rising edge", 100e-9},
+                         sCase{0, "triggering on input 1's first rising edge", 1e-6}}) {
+    SCOPED_TRACE(c.says);
+    TriggerBank(3, 0x9082);  // a glitch trigger
+    TriggerBank(1, c.bank1);
+    clock->AdvanceNs(333);  // the fill ends between edges
+    ASSERT_TRUE(Record(false));
+    EXPECT_TRUE(Acq().Log().Contains(c.says));
+    EXPECT_TRUE(Acq().Log().Contains("mode word 0x9082 is not an edge trigger"));
+    const long double filled = (runStartNs + Acq::kPreTriggerNs) * 1e-9L;
+    const long double edge = std::ceil(filled / c.period) * c.period;
+    EXPECT_NEAR(static_cast<double>(CrossingSeconds() - edge) * 1e9, 0.0, Acq::kSampleNs);
+  }
 }
 
 }  // namespace
