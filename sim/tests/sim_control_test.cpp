@@ -4,8 +4,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -231,6 +233,55 @@ TEST_F(SimControlTest, BadClientsNeitherStopNorHangTheServer) {
   EXPECT_NE(raw(std::string("\x01\xff\x00junk\n", 8), false).find("error unknown request"),
             std::string::npos);
   EXPECT_EQ(Request("leds").substr(0, 3), "ok ");
+}
+
+// The vantor-sim command: what it prints, the file it writes and its exit status (0 done, 1 refused,
+// 2 not reached or a wrong command line). It finds the socket under VANTOR_ROOT, the test's root.
+TEST_F(SimControlTest, TheVantorSimCommand) {
+  struct sRun {
+    int status;
+    std::string out;
+  };
+  auto run = [](const std::string& arguments) {
+    sRun r;
+    FILE* p = ::popen((std::string(VANTOR_SIM_BINARY) + " " + arguments + " 2>&1").c_str(), "r");
+    if (p == nullptr) return sRun{-1, ""};
+    char buffer[256];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) r.out.append(buffer, n);
+    const int status = ::pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+  };
+  struct sCase {
+    const char* arguments;
+    int status;
+    const char* says;
+  };
+  const sCase cases[] = {
+      {"set ch2 vpp=0.3", 0, "ch2 kind=square"},
+      {"leds", 0, "0000000000"},
+      {"set ch2 vpp=-1", 1, "outside"},
+      {"bogus", 1, "unknown request"},
+      {"", 2, "usage"},
+      {"screen", 2, "usage"},
+  };
+  for (const sCase& c : cases) {
+    const sRun r = run(c.arguments);
+    EXPECT_EQ(r.status, c.status) << c.arguments << ": " << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.arguments << ": " << r.out;
+  }
+  EXPECT_EQ(device->Signals().Signal(1).vpp, 0.3);
+
+  const std::string png = root.Host("shot.png");
+  ASSERT_EQ(run("screen " + png).status, 0);
+  const std::string bytes = root.ReadFile("shot.png");
+  ASSERT_GE(bytes.size(), 8u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+
+  control.reset();
+  const sRun gone = run("leds");
+  EXPECT_EQ(gone.status, 2);
+  EXPECT_NE(gone.out.find("is a simulated instrument running?"), std::string::npos) << gone.out;
 }
 
 }  // namespace
