@@ -17,6 +17,9 @@ namespace {
 
 constexpr uint64_t kFrontEndNoiseKey = 0x5EED0F0E;
 constexpr double kNsPerSecond = 1e9;
+// A signals file is a few lines; a bigger one is refused, and a flood of bad lines summed up.
+constexpr int64_t kMaxConfBytes = 1 << 20;
+constexpr size_t kMaxConfMessages = 20;
 
 }  // namespace
 
@@ -64,6 +67,10 @@ void cSignalSampleSource::RefreshLocked() const {
   stamp_ = now;
   std::string text;
   if (now.exists) {
+    if (now.size > kMaxConfBytes) {
+      log_.Write("signals.conf: larger than 1 MiB; the inputs keep their sources");
+      return;
+    }
     std::ifstream in(confPath_, std::ios::binary);
     if (!in) {
       log_.Write("signals.conf: cannot be read; the inputs keep their sources");
@@ -73,7 +80,10 @@ void cSignalSampleSource::RefreshLocked() const {
   }
   std::vector<std::string> errors;
   signals_ = ParseSignalsConf(text, signals_, errors);
-  for (const std::string& e : errors) log_.Write(e);
+  for (size_t i = 0; i < errors.size() && i < kMaxConfMessages; ++i) log_.Write(errors[i]);
+  if (errors.size() > kMaxConfMessages)
+    log_.Write("signals.conf: " + std::to_string(errors.size() - kMaxConfMessages) +
+               " more bad lines");
   ++version_;
 }
 

@@ -150,6 +150,20 @@ TEST(SignalsConf, TheSourceRereadsTheFileWhenItChanges) {
   source.Refresh();
   EXPECT_EQ(log.Lines().size(), 1u) << "an unchanged file is not read again";
 
+  // A file of junk: the first bad lines are named, the rest counted; a huge one is not read.
+  log.Clear();
+  std::string junk;
+  for (int32_t i = 0; i < 100; ++i) junk += "\x01\xfe junk\n";
+  root.WriteFile("sim/signals.conf", junk + "ch1.offset = 0.5\n");
+  source.Refresh();
+  EXPECT_EQ(source.Signal(0).offset, 0.5);
+  EXPECT_EQ(log.Lines().size(), 21u);
+  EXPECT_TRUE(log.Contains("signals.conf: 80 more bad lines"));
+  root.WriteFile("sim/signals.conf", std::string(2 << 20, '#') + "\nch1.offset = 0.7\n");
+  source.Refresh();
+  EXPECT_EQ(source.Signal(0).offset, 0.5);
+  EXPECT_TRUE(log.Contains("larger than 1 MiB"));
+
   std::filesystem::remove(root.Host("sim/signals.conf"));
   source.Refresh();
   EXPECT_EQ(source.Signal(0).Describe(), sim::sSignal::Default(0).Describe());
