@@ -228,6 +228,9 @@ TEST_F(SignalAcquisitionTest, TheTriggerFallsOnTheTrueCrossing) {
     const long double shift = c.rising ? 0.0L : 0.5e-6L;
     const long double edge = std::ceil((filled - shift) * 1e6L) / 1e6L + shift;
     EXPECT_NEAR(static_cast<double>(crossing - edge) * 1e9, 0.0, Acq::kSampleNs);
+    // The instrument's reading of the interpolator and coarse registers puts the trigger sample
+    // where it lies from the crossing, to the fine count's step.
+    EXPECT_NEAR(PlacedTriggerNs(0), -Segment().triggerFractionNs, 2e-4);
     const std::vector<int32_t> codes = Codes(3);
     std::vector<int32_t> before;
     {
