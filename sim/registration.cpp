@@ -35,6 +35,7 @@ std::shared_ptr<ScopeDevice> RegisterScopeDevice(std::string& error) {
   // Without its control socket the simulated instrument still runs; the reason goes to the
   // standard error.
   std::string why;
+  g_control.reset();  // a device registered before gives its socket up first
   g_control = cSimControl::Start(plat::RootPath("run"), device, why);
   if (!g_control) std::fprintf(stderr, "vantor: sim-control: %s\n", why.c_str());
   return device;

@@ -207,6 +207,20 @@ TEST_F(SimControlTest, MalformedRequestsGetAnError) {
     EXPECT_NE(reply.find(c.says), std::string::npos) << c.request << ": " << reply;
   }
   EXPECT_EQ(device->Signals().Signal(0).Describe(), ch1) << "a refused set changes nothing";
+  // Lines of any bytes, with and without the request words in front, are answered.
+  uint32_t x = 12345;
+  const char* heads[] = {"", "set ch1 ", "key ", "advance ", "set ch2 kind="};
+  for (int32_t i = 0; i < 500; ++i) {
+    std::string line = heads[i % 5];
+    const int32_t n = i % 40;
+    for (int32_t k = 0; k < n; ++k) {
+      x = x * 1103515245u + 12345u;
+      line += static_cast<char>((x >> 16) & 0xFF);
+    }
+    std::vector<uint8_t> bytes;
+    const std::string reply = control->Handle(line, bytes);
+    EXPECT_TRUE(reply.rfind("ok", 0) == 0 || reply.rfind("error ", 0) == 0) << reply;
+  }
 }
 
 // A client that sends too much, no line feed, or binary junk gets its error or is dropped; the
