@@ -175,8 +175,12 @@ std::optional<double> cSignalSampleSource::TriggerDelayNs(uint64_t acquisition,
                                     std::to_string(t.source + 1) +
                                     "'s first rising edge at mid level");
   const long double from = static_cast<long double>(filledNs) / kNsPerSecond;
-  if (const auto crossing = signal.CrossingAfter(from, t.level, t.rising))
-    triggerDelay_ = static_cast<double>((*crossing - from) * kNsPerSecond);
+  std::optional<long double> crossing = signal.CrossingAfter(from, t.level, t.rising);
+  if (t.either) {
+    const auto other = signal.CrossingAfter(from, t.level, !t.rising);
+    if (other && (!crossing || *other < *crossing)) crossing = other;
+  }
+  if (crossing) triggerDelay_ = static_cast<double>((*crossing - from) * kNsPerSecond);
   return triggerDelay_;
 }
 

@@ -41,9 +41,9 @@ enum : int32_t {
   kVernier = 10,
   kStage1dB = 11,
   kStage4dB = 12,
-  kThresholdPath0 = 19,
-  kSlopePath0 = 23
 };
+// Threshold, slope and bypass controls of paths 0 and 1.
+constexpr int32_t kThreshold[2] = {19, 13}, kSlope[2] = {23, 17}, kBypass[2] = {24, 18};
 // A comparator control is set at 0 V and off at 6 V (9.5 V on early boards).
 constexpr double kControlSetBelow = 3.0;
 
@@ -54,8 +54,10 @@ double ChipVolts(int32_t code) { return kChipOffsetVolts + kChipVoltsPerCode * c
 
 }  // namespace
 
-double sVelmarInput::TriggerLevel() const {
-  return offset + (kLevelCentre - levelCode) * fullScale / kLevelSpan;
+double sVelmarInput::TriggerLevel(int32_t path) const {
+  return offset +
+         (kLevelCentre - comparators[static_cast<size_t>(path & 1)].levelCode) * fullScale /
+             kLevelSpan;
 }
 
 double VelmarModelBandwidth(int32_t model) {
@@ -101,9 +103,15 @@ sVelmarInput DecodeVelmarInput(const cAd5532Ports& dacs, int32_t input, double m
   in.offset = (code(kUserOffset) - kHalfCode) / kOffsetCodesPerVolt[scale];
   if (const int32_t b = code(kBandwidth); b != cAd5532Ports::kNoCode && b < kFullBandwidthCode)
     in.bandwidthHz = modelBandwidthHz * std::max(b, 1) / kFullBandwidthCode;
-  if (code(kThresholdPath0) != cAd5532Ports::kNoCode) in.levelCode = code(kThresholdPath0);
-  in.fallingSlope = code(kSlopePath0) != cAd5532Ports::kNoCode &&
-                    ChipVolts(code(kSlopePath0)) < kControlSetBelow;
+  auto set = [&](int32_t channel) {
+    return code(channel) != cAd5532Ports::kNoCode && ChipVolts(code(channel)) < kControlSetBelow;
+  };
+  for (size_t p = 0; p < in.comparators.size(); ++p) {
+    sVelmarComparatorState& c = in.comparators[p];
+    if (code(kThreshold[p]) != cAd5532Ports::kNoCode) c.levelCode = code(kThreshold[p]);
+    c.falling = set(kSlope[p]);
+    c.on = code(kBypass[p]) != cAd5532Ports::kNoCode && !set(kBypass[p]);
+  }
   return in;
 }
 

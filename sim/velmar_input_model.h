@@ -13,9 +13,11 @@
 //   volts per code    the scale's default linearity slope x expansion, over the 1 dB stage (11,
 //                     x 10^(1/20) when on) and the vernier (10, 10^(3/20 (code - 8192)/8192))
 //   offset            (user offset code (7) - 8192) / the scale's default codes per volt
-//   trigger level     offset + (8192 - threshold code) x full scale x expansion / 5344
-//   trigger slope     the path-0 comparator's slope control (23): 0 V (set) takes the falling
-//                     edge of the input (the front end inverts), the off level the rising one
+//   comparators       paths 0 and 1 (channels 19, 23, 24 and 13, 17, 18): the level is
+//                     offset + (8192 - threshold code) x full scale x expansion / 5344; the slope
+//                     control at 0 V (set) takes the falling edge of the input (the front end
+//                     inverts), at the off level the rising one; the bypass control at the off
+//                     level lets the comparator feed the trigger (on), at 0 V bypasses it
 //   bandwidth         the model's bandwidth at codes from 4096 up, proportionally less below
 //
 // The ADC code of input volts V is 127.5 + (V - offset) / volts per code. The null offset DAC
@@ -23,12 +25,19 @@
 // codes that no scale programs is undecodable: the input then behaves as the top scale with no
 // offset, and the decode says why.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 
 namespace sim {
 
 class cAd5532Ports;
+
+struct sVelmarComparatorState {
+  bool on = false;
+  bool falling = false;
+  int32_t levelCode = 8192;
+};
 
 struct sVelmarInput {
   bool programmed = false;  // every stage decodable
@@ -39,14 +48,13 @@ struct sVelmarInput {
   double voltsPerCode = 0.03;
   double offset = 0;
   double bandwidthHz = 0;
-  int32_t levelCode = 8192;  // the path-0 positive threshold
-  bool fallingSlope = false;  // the path-0 comparator's slope control is set
+  std::array<sVelmarComparatorState, 2> comparators;  // paths 0 and 1
 
   double VoltsPerDivision() const { return fullScale / 8; }
   // The ADC code, unclamped and unrounded, of volts at the input.
   double CodeOf(double volts) const { return 127.5 + (volts - offset) / voltsPerCode; }
-  // The volts at the input at which the path-0 comparator switches.
-  double TriggerLevel() const;
+  // The volts at the input at which a path's comparator switches.
+  double TriggerLevel(int32_t path = 0) const;
 };
 
 // The input `input` (0-3) of a board whose model has `modelBandwidthHz`.

@@ -1,6 +1,7 @@
 #include "sim/velmar_trigger_model.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace sim {
 namespace {
@@ -9,6 +10,8 @@ constexpr uint32_t kEdgeWord = 0xA050;
 constexpr uint32_t kRisingLow = 0x4, kFallingLow = 0x8;  // sources 0 and 2; 1 and 3 shifted 8
 constexpr int32_t kSecondSourceShift = 8;
 constexpr int32_t kBankOfSource[4] = {1, 1, 0, 0};
+// Two comparators this close watch the same level.
+constexpr int32_t kSameLevelCodes = 1;
 
 }  // namespace
 
@@ -46,7 +49,11 @@ sVelmarTrigger DecodeVelmarTrigger(const std::array<uint32_t, 4>& banks,
   const sVelmarInput& in = inputs[static_cast<size_t>(source)];
   t.decoded = true;
   t.source = source;
-  t.rising = bits == kRisingLow && !in.fallingSlope;
+  const sVelmarComparatorState& first = in.comparators[0];
+  const sVelmarComparatorState& second = in.comparators[1];
+  t.rising = bits == kRisingLow && !first.falling;
+  t.either = second.on && second.falling == t.rising &&
+             std::abs(second.levelCode - first.levelCode) <= kSameLevelCodes;
   t.level = in.TriggerLevel();
   return t;
 }

@@ -9,7 +9,8 @@
 //   level     the source input's path-0 threshold (sim/velmar_input_model.h)
 //   slope     falling when the select code is the falling one or the source input's path-0
 //             comparator takes the falling edge (the second select table has one code for both
-//             slopes, and the family keeps the slope in the comparator)
+//             slopes, and the family keeps the slope in the comparator); either when the path-1
+//             comparator is on as well, at the same level, for the other edge
 //
 // Exactly one analog source with exactly one slope bit decodes; anything else (another mode, the
 // auxiliary input, no source or several) does not, and the trigger then falls back to the first
@@ -29,6 +30,7 @@ struct sVelmarTrigger {
   std::string why;  // why not
   int32_t source = 0;
   bool rising = true;
+  bool either = false;  // both edges
   double level = 0;  // volts at the source input; unused when not decoded
 };
 

@@ -165,7 +165,8 @@ TEST_F(VelmarSignalChain, ASineAtTwoHundredMillivoltsPerDivisionReadsItsVolts) {
 }
 
 // An edge trigger the instrument sets on channel 1 decodes into its source, slope and level, and
-// the crossing the model hands the board is the square's first after the fill, within a sample.
+// the crossing the model hands the board is the square's first after the fill (on the slope
+// asked for; on either edge for "either"), within a sample.
 TEST_F(VelmarSignalChain, AnEdgeTriggerDecodesAndFiresAtTheTrueCrossing) {
   fe->SetScale(8.0, 1);
   fe->GetOffsetDriver()->SetOffset(0.0);
@@ -176,12 +177,15 @@ TEST_F(VelmarSignalChain, AnEdgeTriggerDecodesAndFiresAtTheTrueCrossing) {
   square.offset = 1.5;
   SetSignal(square);
   constexpr int32_t kChannelOne = 0, kAutoSweep = 2, kNormalSensitivity = 0;
+  constexpr int32_t kFalling = 0, kRising = 1, kEither = 2;
   struct sCase {
     float level;
-    int32_t slope;  // 1 rising, 0 falling
+    int32_t slope;
   };
+  const sCase cases[] = {{1.0f, kRising}, {2.0f, kRising}, {1.0f, kFalling},
+                         {2.0f, kFalling}, {1.0f, kEither}, {2.0f, kEither}};
   uint64_t acquisition = 500;
-  for (const sCase& c : {sCase{1.0f, 1}, sCase{2.0f, 1}, sCase{1.0f, 0}, sCase{2.0f, 0}}) {
+  for (const sCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.level << " V, slope " << c.slope);
     SetEdgeTrigger(kChannelOne, c.slope, c.level, kAutoSweep, kNormalSensitivity);
     UpdateControls(0, 44);
@@ -190,16 +194,23 @@ TEST_F(VelmarSignalChain, AnEdgeTriggerDecodesAndFiresAtTheTrueCrossing) {
     const sim::sVelmarTrigger t = Signals().Trigger();
     ASSERT_TRUE(t.decoded) << t.why;
     EXPECT_EQ(t.source, 0);
-    EXPECT_EQ(t.rising, c.slope == 1);
+    EXPECT_EQ(t.either, c.slope == kEither);
+    if (c.slope != kEither) EXPECT_EQ(t.rising, c.slope == kRising);
     EXPECT_NEAR(t.level, c.level, 8.0 / 5344);
 
-    const uint64_t filledNs = 1'000'000'000'123ull + 777ull * static_cast<uint64_t>(acquisition);
-    const auto delay = Signals().TriggerDelayNs(++acquisition, filledNs);
-    ASSERT_TRUE(delay.has_value());
-    const long double filled = filledNs * 1e-9L;
-    const long double shift = c.slope == 1 ? 0.0L : 0.5e-6L;
-    const long double edge = std::ceil((filled - shift) * 1e6L) / 1e6L + shift;
-    EXPECT_NEAR(*delay, static_cast<double>((edge - filled) * 1e9L), sim::cSimAcquisition::kSampleNs);
+    // Rising edges at whole microseconds, falling ones half way.
+    for (uint64_t late : {123ull, 623ull}) {
+      const uint64_t filledNs = 1'000'000'000'000ull + late + 7'000ull * acquisition;
+      const auto delay = Signals().TriggerDelayNs(++acquisition, filledNs);
+      ASSERT_TRUE(delay.has_value());
+      const long double filled = filledNs * 1e-9L;
+      const long double step = c.slope == kEither ? 0.5e-6L : 1e-6L;
+      const long double shift = c.slope == kFalling ? 0.5e-6L : 0.0L;
+      const long double edge = std::ceil((filled - shift) / step) * step + shift;
+      EXPECT_NEAR(*delay, static_cast<double>((edge - filled) * 1e9L),
+                  sim::cSimAcquisition::kSampleNs)
+          << late;
+    }
   }
 }
 
