@@ -15,7 +15,9 @@
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_quillon_util.h"
 #include "families/velmar/velmar_trigger.h"
+#include "hardware/memctl/quillon_chip.h"
 #include "hardware/memctl/quillon_mgr.h"
+#include "platform/device/mmio.h"
 #include "platform/os/config.h"
 #include "platform/os/sysinfo.h"
 #include "platform/ui/message.h"
@@ -25,6 +27,8 @@
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
 #include "sim/registration.h"
 #include "sim/scope_device.h"
 #include "testing/sim_device_root.h"
@@ -53,7 +57,7 @@ TEST_F(VelmarStartup, FanFailureShowsTheMessageAndEndsVantorInOrder) {
   ASSERT_TRUE(app->InitInstance());
   EXPECT_EQ(g_InstrumentInfo.GetModelId(), cInstrumentInfo::kNoHardwareModelId);
   ASSERT_NE(Velmar::g_pVelmarHwObj, nullptr);
-  EXPECT_EQ(Velmar::g_pVelmarHwObj->BuiltObjects().size(), 11u);
+  EXPECT_EQ(Velmar::g_pVelmarHwObj->BuiltObjects().size(), 13u);
 
   std::vector<std::string> boxes;
   ui::SetMessageBoxResponder([&](const ui::MessageBoxRequest& r) {
@@ -130,6 +134,32 @@ TEST_F(VelmarSimStartup, ChannelOneAtTwoHundredMillivoltsPerDivisionReachesItsDa
   };
   for (const Expected& e : expected)
     EXPECT_EQ(dacs.Code(0, e.channel), e.code) << e.what << ", channel " << e.channel;
+  // The code-correction table of the default linearity went into both tables of the linear
+  // corrector of the memory-controller chip that serves channel 1, down to the chip's window.
+  cQuillonChip* memctl = g_pQuillonMgr ? g_pQuillonMgr->GetChipForSource(0) : nullptr;
+  ASSERT_NE(memctl, nullptr);
+  struct Entry {
+    uint32_t index;
+    int16_t value;
+  };
+  const Entry entries[] = {{0, -32736}, {255, 30720}, {128, 124 - 1008}};
+  for (auto* ram : memctl->linCor.ram) {
+    ASSERT_NE(ram, nullptr);
+    for (const Entry& e : entries)
+      EXPECT_EQ(static_cast<int16_t>(ram->Word(e.index)), e.value) << "entry " << e.index;
+  }
+  EXPECT_EQ(static_cast<int16_t>(plat::mmio::Load(
+                reinterpret_cast<volatile uint16_t*>(memctl->linCor.ram[1]->LastAddress()))),
+            30720)
+      << "the last entry reached the chip";
+  // The signal of channel 1 takes its volts per code; a larger range gives more.
+  ASSERT_NE(g_pSignalMgr, nullptr);
+  cScopeSignal* signal = g_pSignalMgr->Signal(0);
+  ASSERT_NE(signal, nullptr);
+  const double increment = signal->GetVerticalIncrement(kContextIncomingCurrent);
+  EXPECT_GT(increment, 0.0);
+  fe->SetScale(8.0, 1);
+  EXPECT_GT(signal->GetVerticalIncrement(kContextIncomingCurrent), increment);
   for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
