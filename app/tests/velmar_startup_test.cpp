@@ -8,6 +8,8 @@
 
 #include "acquisition/dac.h"
 #include "acquisition/front_end.h"
+#include "acquisition/meas_adc.h"
+#include "acquisition/pll_latch.h"
 #include "app/app.h"
 #include "core/instrument_info.h"
 #include "families/velmar/velmar_front_end.h"
@@ -57,7 +59,7 @@ TEST_F(VelmarStartup, FanFailureShowsTheMessageAndEndsVantorInOrder) {
   ASSERT_TRUE(app->InitInstance());
   EXPECT_EQ(g_InstrumentInfo.GetModelId(), cInstrumentInfo::kNoHardwareModelId);
   ASSERT_NE(Velmar::g_pVelmarHwObj, nullptr);
-  EXPECT_EQ(Velmar::g_pVelmarHwObj->BuiltObjects().size(), 13u);
+  EXPECT_EQ(Velmar::g_pVelmarHwObj->BuiltObjects().size(), 16u);
 
   std::vector<std::string> boxes;
   ui::SetMessageBoxResponder([&](const ui::MessageBoxRequest& r) {
@@ -165,6 +167,30 @@ TEST_F(VelmarSimStartup, ChannelOneAtTwoHundredMillivoltsPerDivisionReachesItsDa
   EXPECT_EQ(app->Run(), 0);
   app.reset();
   EXPECT_EQ(g_pTrigDriver, nullptr);
+}
+
+// Bring-up programs the clock synthesizer once (function, R counter, N counter latches); the
+// board temperature is sensor 4's reading and the measurement ADC reads the board's voltages.
+TEST_F(VelmarSimStartup, TheSynthesizerSensorsAndMeasurementAdcWorkOnTheBoardBus) {
+  ui::testkit::BoxScript boxes;
+  auto& serial = *device->VelmarRegisters().serial;
+  serial.SetTemperature(4, 41.0);
+  serial.SetTemperature(0, 20.0);
+  serial.SetMeasAdcVolts(cHSMeasAdc::SelectCode(6, 0), 2.0);
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ASSERT_NE(Velmar::g_pVelmarHwObj, nullptr);
+  EXPECT_EQ(serial.SynthesizerLoads(), 3);
+  EXPECT_EQ(serial.SynthesizerWord(3), (cPllLatches::kVelmarFunctionWord << 2) | 3u);
+  EXPECT_EQ(serial.SynthesizerWord(0), cPllLatches::kBringUpR << 2);
+  EXPECT_EQ(serial.SynthesizerWord(1),
+            1u | cPllLatches::kBringUpA << 2 | cPllLatches::kBringUpB << 7 | 1u << 20);
+  EXPECT_DOUBLE_EQ(Velmar::g_pVelmarHwObj->ReadTemperature(), 41.0);
+  ASSERT_NE(Velmar::g_pVelmarHwObj->MeasAdc(), nullptr);
+  EXPECT_NEAR(Velmar::g_pVelmarHwObj->MeasAdc()->MeasureAvg(6, 0), 2.0, 1e-3);
+  for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
 }
 
 // The trigger reaches the chips on the simulated board through the board's serial outputs: an edge

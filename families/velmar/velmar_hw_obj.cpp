@@ -11,7 +11,11 @@
 #include "acquisition/hs/hs_muxing_config.h"
 #include "acquisition/hs/hs_rt_loops.h"
 #include "acquisition/hs/hs_window_template.h"
+#include "acquisition/meas_adc.h"
+#include "acquisition/pll_latch.h"
 #include "acquisition/serial_out.h"
+#include "acquisition/shift_reg.h"
+#include "acquisition/temp_sensor.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "core/startup_trace.h"
@@ -76,6 +80,13 @@ constexpr unsigned int kOstrelToggleLine = 0x100, kOstrelBistLine = 0x10, kOstre
 // trigger latch the four inputs share; 0x2, 0x4 and 0x8 are made and not driven.
 constexpr unsigned int kTrigPathMasks[] = {0x1, 0x2, 0x4, 0x8, 0x100};
 constexpr unsigned int kComparatorPath = 0x1, kMainTrigPath = 0x100;
+// The measurement ADC's input select and convert latches (0x130).
+constexpr unsigned int kMeasAdcMasks[] = {0x3F, 0x40};
+constexpr unsigned int kMeasAdcSelect = 0x3F, kMeasAdcConvert = 0x40;
+// The clock synthesizer's register: 21 bits, highest first.
+constexpr int32_t kSynthBits = 21, kSynthOrder = 1;
+// The sensor whose reading is the board temperature.
+constexpr int32_t kBoardTempSensor = 4;
 // The muxing configuration's depth of one unpaired channel (its paired depth is twice this).
 constexpr int32_t kMuxingDepth = 1049600;
 // The select latches of the board serial bus (0x1200): temperature sensors 0-4, then the
@@ -219,6 +230,7 @@ void cVelmarHwObj::CreateLatches() {
   make(kRegLogicLines, &logicShadow_, kLogicMasks, std::size(kLogicMasks), logicLatches_);
   make(kRegSerialSelect, &serialShadow_, kSerialSelectMasks, std::size(kSerialSelectMasks),
        serialLatches_);
+  make(kRegMeasAdc, &measAdcShadow_, kMeasAdcMasks, std::size(kMeasAdcMasks), measAdcLatches_);
   make(kRegTrigPath, &trigPathShadow_, kTrigPathMasks, std::size(kTrigPathMasks), trigPathLatches_);
   make(kRegOstrelLines, &ostrelLineShadow_, kOstrelLineMasks, std::size(kOstrelLineMasks),
        ostrelLineLatches_);
@@ -428,10 +440,20 @@ void cVelmarHwObj::CreateObjects() {
   for (int32_t n = 0; n < kChannels; ++n)
     chanDacs_[n] = Make<cVelmarChanDacs>(dacChips_[n].get(), g_VelmarBoardRevision);
   Built("Velmar: channel DAC blocks");
-  // Creation point: the calibrator and the measurement ADC.
+  // Creation point: the calibrator.
+  measAdc_ = Make<cHSMeasAdc>(
+      SerialOut(kSerialMeasAdc),
+      FindLatch(measAdcLatches_, kMeasAdcMasks, std::size(kMeasAdcMasks), kMeasAdcSelect),
+      FindLatch(measAdcLatches_, kMeasAdcMasks, std::size(kMeasAdcMasks), kMeasAdcConvert));
+  Built("Velmar: measurement ADC");
   // The probe chain: every input reports no probe through the instrument's probe manager.
   Built("Velmar: probe manager");
-  // Creation point: the clock synthesizer.
+  synthReg_ = Make<cShiftReg>(kSynthBits, SerialOut(kSerialSynthesizer), kSynthOrder);
+  if (synthReg_) synth_ = Make<cPllLatches>(*synthReg_);
+  if (synth_)
+    synth_->Program(cPllLatches::kBringUpR, cPllLatches::kBringUpA, cPllLatches::kBringUpB,
+                    cPllLatches::kVelmarFunctionWord);
+  Built("Velmar: clock synthesizer");
   sVelmarInterpHw interpHw;
   interpHw.hesitation = FindReg(kRegInterpHesitation);
   interpHw.fine = FindReg(kRegInterpFine);
@@ -441,7 +463,10 @@ void cVelmarHwObj::CreateObjects() {
   interpHw.block = calBlock_.get();
   interp_ = Make<cVelmarInterp>(interpHw);
   Built("Velmar: interpolator");
-  // Creation point: the temperature sensors.
+  for (int32_t n = 0; n < kVelmarTempSensors; ++n)
+    tempSensors_[n] = Make<cHSTempSensor>(SerialOut(kSerialFirstTempSensor + n));
+  SetTemperatureSensor(tempSensors_[kBoardTempSensor].get());
+  Built("Velmar: temperature sensors");
   // The trigger chip interfaces on their serial outputs.
   vexIF_ = Make<cVelmarVexIIIF>(SerialOut(kSerialPrimaryTrigger), SwitchLatch(kSwitchBankLoad),
                                 SwitchLatch(kSwitchTrigReset), FindReg(kRegAcqStatus));
@@ -544,9 +569,17 @@ void cVelmarHwObj::DeleteObjects() {
   if (PrimaryTriggerChip().GetChipIF() == vexIF_.get()) PrimaryTriggerChip().SetChipIF(nullptr);
   vexIF_.reset();
   TraceStartupCall("Velmar: delete trigger chip interfaces");
+  SetTemperatureSensor(nullptr);
+  for (auto& t : tempSensors_) t.reset();
+  TraceStartupCall("Velmar: delete temperature sensors");
   interp_.reset();
   TraceStartupCall("Velmar: delete interpolator");
+  synth_.reset();
+  synthReg_.reset();
+  TraceStartupCall("Velmar: delete clock synthesizer");
   TraceStartupCall("Velmar: delete probe manager");
+  measAdc_.reset();
+  TraceStartupCall("Velmar: delete measurement ADC");
   if (quillonUtil_ && g_pQuillonUtil == quillonUtil_.get()) g_pQuillonUtil = baseUtil_;
   g_pVelmarQuillonUtil = nullptr;
   for (auto& d : chanDacs_) d.reset();
@@ -573,6 +606,11 @@ void cVelmarHwObj::Exit() {
   ostrelLineLatches_.clear();
   ostrelBusLatches_.clear();
   trigPathLatches_.clear();
+  measAdcLatches_.clear();
+}
+
+cHSTempSensor* cVelmarHwObj::TempSensor(int32_t n) const {
+  return n >= 0 && n < kVelmarTempSensors ? tempSensors_[n].get() : nullptr;
 }
 
 void cVelmarHwObj::ApplyOstrelCal(int32_t n) {

@@ -13,14 +13,18 @@
 
 class cAD5532Dac;
 class cAD5532DacChan;
+class cHSMeasAdc;
 class cHSMuxingConfig;
 class cHSSerialOut;
+class cHSTempSensor;
 class cHSWindowTemplate;
 class cHwQuillonMgr;
 class cOstrelAddrSerialOut;
 class cOstrelChip;
 class cOstrelSerialOut;
+class cPllLatches;
 class cQuillonUtil;
+class cShiftReg;
 class cSourceTimingTable;
 
 namespace Velmar {
@@ -66,6 +70,7 @@ constexpr int32_t kRegLogicLines = 0x1150;
 constexpr int32_t kRegBoardEnables = 0xF000;
 constexpr int32_t kRegBoardStatusWord = 0xF100;
 constexpr int32_t kRegTrigPath = 0x150;
+constexpr int32_t kRegMeasAdc = 0x130;
 // The bytes of register window the board uses; without hardware a heap block of this size.
 constexpr size_t kRegWindowBytes = 0x10000;
 
@@ -152,6 +157,9 @@ class cVelmarHwObj : public cHwObj {
   // A named channel (28, 30 or 31) of DAC chip 0-3; null for any other.
   cAD5532DacChan* NamedDac(int32_t chip, int32_t channel) const;
   cVelmarInterp* Interp() const { return interp_.get(); }
+  cHSMeasAdc* MeasAdc() const { return measAdc_.get(); }
+  // Temperature sensor n (0-4); the board temperature is sensor 4's.
+  cHSTempSensor* TempSensor(int32_t n) const;
   // Ostrel chip n (0-3) as bring-up made it; null outside 0-3 or before bring-up.
   cOstrelChip* OstrelChip(int32_t n) const;
   cVelmarOstrelMgr* OstrelMgr() const { return ostrelMgr_.get(); }
@@ -194,9 +202,10 @@ class cVelmarHwObj : public cHwObj {
   uint8_t heapPollDone_ = 0;
   std::unique_ptr<cHwReg<uint8_t>> pollDone_;
   // Latch fields and their shadow words, one per register.
-  unsigned int enableShadow_ = 0, switchShadow_ = 0, logicShadow_ = 0, serialShadow_ = 0;
+  unsigned int enableShadow_ = 0, switchShadow_ = 0, logicShadow_ = 0, serialShadow_ = 0,
+               measAdcShadow_ = 0;
   std::vector<std::unique_ptr<cLatchBits<unsigned int>>> enableLatches_, switchLatches_,
-      logicLatches_, serialLatches_;
+      logicLatches_, serialLatches_, measAdcLatches_;
   std::unique_ptr<cHSSerialOut> serialOuts_[kSerialOutCount];
   // The Ostrel chips' three control lines each (0x1100) and their serial bus (0x1110 latches,
   // one plain and one addressed output per chip).
@@ -215,6 +224,11 @@ class cVelmarHwObj : public cHwObj {
   std::unique_ptr<cVelmarQuillonUtil> quillonUtil_;
   std::unique_ptr<cVelmarChanDacs> chanDacs_[kChannels];
   std::unique_ptr<cVelmarInterp> interp_;
+  std::unique_ptr<cHSMeasAdc> measAdc_;
+  // The clock synthesizer's 21-bit register and its latches.
+  std::unique_ptr<cShiftReg> synthReg_;
+  std::unique_ptr<cPllLatches> synth_;
+  std::unique_ptr<cHSTempSensor> tempSensors_[kVelmarTempSensors];
   std::unique_ptr<cVelmarVexIIIF> vexIF_;
   std::unique_ptr<cVelmarLogicTrigIF> logicIF_;
   // The trigger driver made here; the framework's global holds it.

@@ -78,13 +78,15 @@ class VelmarBoard : public ::testing::Test {
 
 TEST_F(VelmarBoard, BringUpBuildsTheGraphInOrderAndExitDeletesIt) {
   const std::vector<std::string> order(hw_.BuiltObjects().begin(), hw_.BuiltObjects().end());
-  EXPECT_EQ(order,
-            (std::vector<std::string>{
-                "Velmar: memory-controller utility", "Velmar: channel DAC blocks",
-                "Velmar: probe manager", "Velmar: interpolator", "Velmar: trigger chip interfaces",
-                "Velmar: self-cal", "Velmar: variables", "Velmar: memory-controller manager",
-                "Velmar: Ostrel manager", "Velmar: muxing and window template",
-                "Velmar: inner loops", "Velmar: calibration manager", "Velmar: trigger driver"}));
+  EXPECT_EQ(
+      order,
+      (std::vector<std::string>{
+          "Velmar: memory-controller utility", "Velmar: channel DAC blocks",
+          "Velmar: measurement ADC", "Velmar: probe manager", "Velmar: clock synthesizer",
+          "Velmar: interpolator", "Velmar: temperature sensors", "Velmar: trigger chip interfaces",
+          "Velmar: self-cal", "Velmar: variables", "Velmar: memory-controller manager",
+          "Velmar: Ostrel manager", "Velmar: muxing and window template", "Velmar: inner loops",
+          "Velmar: calibration manager", "Velmar: trigger driver"}));
   for (int32_t n = 0; n < cVelmarHwObj::kChannels; ++n) {
     ASSERT_NE(hw_.ChanDacs(n), nullptr) << n;
     EXPECT_EQ(hw_.ChanDacs(n)->Chip(), hw_.DacChip(n)) << "chip n serves input n";
