@@ -685,15 +685,29 @@ void cVelmarHwObj::WriteNamedDac(int32_t chip, int32_t channel, int32_t code) {
   }
 }
 
+void cVelmarHwObj::ResetInputDacs(bool reprogram) {
+  for (int32_t n = 0; n < kChannels; ++n)
+    if (auto* fe = dynamic_cast<cVelmarFrontEnd*>(GetFrontEnd(n))) {
+      fe->ResetChannelDacs();
+      if (reprogram) fe->MarkForReprogram();
+    }
+}
+
+void cVelmarHwObj::RestoreHwState() {
+  ResetInputDacs(true);
+  if (interp_) interp_->ApplyHesitation();
+  if (!calBlock_) return;
+  WriteNamedDac(kRefClockDacChip, kClockDacChannel, calBlock_->clock.refClockDac);
+  WriteNamedDac(kOscTuneDacChip, kClockDacChannel, calBlock_->ltOscTune);
+}
+
 void cVelmarHwObj::ResetBeforeAcquisition() {
   int32_t held[std::size(kHeldDacChannels)];
   for (size_t i = 0; i < std::size(kHeldDacChannels); ++i) {
     const cAD5532Dac* chip = DacChip(kHeldDacChannels[i].chip);
     held[i] = chip ? chip->GetChannelCode(kHeldDacChannels[i].channel) : cAD5532Dac::kUnknownCode;
   }
-  // Every input's DAC chip to its reset state (codes unknown, mid-scale, the block's offset).
-  for (int32_t n = 0; n < kChannels; ++n)
-    if (auto* fe = dynamic_cast<cVelmarFrontEnd*>(GetFrontEnd(n))) fe->ResetChannelDacs();
+  ResetInputDacs(false);
   if (calBlock_) WriteNamedDac(kOscTuneDacChip, kClockDacChannel, calBlock_->ltOscTune);
   if (ostrelMgr_) ostrelMgr_->ResetChips();
   const bool hardware = g_InstrumentInfo.IsHwPresent(cInstrumentInfo::kAllHwPresent) ||

@@ -133,6 +133,9 @@ class cVelmarHwObj : public cHwObj {
   void Init() override;
   void Exit() override;
   void ResetBeforeAcquisition() override;
+  // The board after a calibration or test: every input's DAC chip reset and the input marked for
+  // reprogramming, the interpolator's hesitation and the two clock DACs from the block.
+  void RestoreHwState();
   void PollStatus() override;
 
   // Cal-signal enable, then routing latches A, B, C by code (1, 2, 4, 7; any other code: off).
@@ -194,6 +197,9 @@ class cVelmarHwObj : public cHwObj {
   // Writes a code to a DAC chip channel through its named channel when it has one, even when
   // that channel held the code; an unknown code writes nothing.
   void WriteNamedDac(int32_t chip, int32_t channel, int32_t code);
+  // Every input's DAC chip to its reset state (codes unknown, mid-scale, the block's offset);
+  // with `reprogram` the input is marked for reprogramming too.
+  void ResetInputDacs(bool reprogram);
   // Ostrel chip n takes its calibration data from the block.
   void ApplyOstrelCal(int32_t n);
 

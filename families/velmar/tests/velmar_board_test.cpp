@@ -25,6 +25,7 @@
 #include "families/velmar/velmar_chan_dacs.h"
 #include "families/velmar/velmar_channel_hw.h"
 #include "families/velmar/velmar_family.h"
+#include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_ostrel_mgr.h"
 #include "families/velmar/velmar_quillon_hw_vars.h"
@@ -225,40 +226,68 @@ TEST_F(VelmarBoard, TheInputsGetTheirLatchesAndOutputs) {
   hw_.ChannelHw(0).setVerticalIncrement(7, 0.5);
 }
 
+// The board with its four front ends made by the family's factory row over its inputs.
+class VelmarBoardWithInputs : public VelmarBoard {
+ protected:
+  void SetUp() override {
+    VelmarBoard::SetUp();
+    InstallVelmarFamily();
+    g_InstrumentInfo.SetForcedModelId(21);
+    g_InstrumentInfo.SelectModel();
+    CreateFrontEnds();
+  }
+  void TearDown() override {
+    DeleteFrontEnds();
+    InstallAcqFamily(kAcqFamilyVelmar, sAcqFamilyMakers());
+    g_InstrumentInfo.SetForcedModelId(0);
+    g_InstrumentInfo.SelectModel();
+    VelmarBoard::TearDown();
+  }
+  velmar_test::HwPresent present_;  // the chips keep their codes
+};
+
 // A run start resets the inputs' DAC chips and writes the clock DACs from the block; the trigger
 // timer and the auxiliary level get the codes they held back.
-TEST_F(VelmarBoard, ARunStartResetsTheDacsAndPutsTheHeldCodesBack) {
-  InstallVelmarFamily();
-  g_InstrumentInfo.SetForcedModelId(21);
-  g_InstrumentInfo.SelectModel();
-  CreateFrontEnds();
-  {
-    velmar_test::HwPresent present;  // the chips keep their codes
-    cAD5532Dac* chip0 = hw_.DacChip(0);
-    cAD5532Dac* chip1 = hw_.DacChip(1);
-    cAD5532Dac* chip2 = hw_.DacChip(2);
-    hw_.TimerDac(cVelmarHwObj::kTimerADacChip)->Write(0x1234);
-    chip2->WriteChannel(30, 0x2345);
-    chip2->WriteChannel(31, 0x0456);
-    chip0->WriteChannel(9, 100);
-    chip0->WriteChannel(31, 5);
-    hw_.NamedDac(1, 31)->Write(6);  // the named channel holds 6: the reset must still write
-    hw_.ResetBeforeAcquisition();
-    EXPECT_EQ(chip0->GetChannelCode(9), 8192) << "reset to mid-scale";
-    EXPECT_EQ(chip1->GetChannelCode(30), 0x1234);
-    EXPECT_EQ(chip2->GetChannelCode(30), 0x2345);
-    EXPECT_EQ(chip2->GetChannelCode(31), 0x0456);
-    ASSERT_NE(g_pVelmarCalMgr, nullptr);
-    EXPECT_EQ(chip0->GetChannelCode(31), g_pVelmarCalMgr->Block().ltOscTune);
-    EXPECT_EQ(chip1->GetChannelCode(31), g_pVelmarCalMgr->Block().clock.refClockDac);
-    EXPECT_EQ(chip1->GetChannelCode(31), cVelmarCalMgr::kDefaultRefClockDac);
-    // The Ostrel chips took the block's data.
-    EXPECT_EQ(hw_.OstrelChip(3)->GetSliceGainDac(0) & 0x1F, cVelmarOstrelMgr::kDefaultSliceGainDac);
-  }
-  DeleteFrontEnds();
-  InstallAcqFamily(kAcqFamilyVelmar, sAcqFamilyMakers());
-  g_InstrumentInfo.SetForcedModelId(0);
-  g_InstrumentInfo.SelectModel();
+TEST_F(VelmarBoardWithInputs, ARunStartResetsTheDacsAndPutsTheHeldCodesBack) {
+  cAD5532Dac* chip0 = hw_.DacChip(0);
+  cAD5532Dac* chip1 = hw_.DacChip(1);
+  cAD5532Dac* chip2 = hw_.DacChip(2);
+  hw_.TimerDac(cVelmarHwObj::kTimerADacChip)->Write(0x1234);
+  chip2->WriteChannel(30, 0x2345);
+  chip2->WriteChannel(31, 0x0456);
+  chip0->WriteChannel(9, 100);
+  chip0->WriteChannel(31, 5);
+  hw_.NamedDac(1, 31)->Write(6);  // the named channel holds 6: the reset must still write
+  hw_.ResetBeforeAcquisition();
+  EXPECT_EQ(chip0->GetChannelCode(9), 8192) << "reset to mid-scale";
+  EXPECT_EQ(chip1->GetChannelCode(30), 0x1234);
+  EXPECT_EQ(chip2->GetChannelCode(30), 0x2345);
+  EXPECT_EQ(chip2->GetChannelCode(31), 0x0456);
+  ASSERT_NE(g_pVelmarCalMgr, nullptr);
+  EXPECT_EQ(chip0->GetChannelCode(31), g_pVelmarCalMgr->Block().ltOscTune);
+  EXPECT_EQ(chip1->GetChannelCode(31), g_pVelmarCalMgr->Block().clock.refClockDac);
+  EXPECT_EQ(chip1->GetChannelCode(31), cVelmarCalMgr::kDefaultRefClockDac);
+  // The Ostrel chips took the block's data.
+  EXPECT_EQ(hw_.OstrelChip(3)->GetSliceGainDac(0) & 0x1F, cVelmarOstrelMgr::kDefaultSliceGainDac);
+}
+
+// After a calibration the board goes back to the block's state, and the next scale setting
+// reprograms the input even though the scale did not change.
+TEST_F(VelmarBoardWithInputs, RestoringTheHardwareStateResetsTheDacsAndReprogramsTheInputs) {
+  auto* fe = dynamic_cast<cVelmarFrontEnd*>(GetFrontEnd(0));
+  ASSERT_NE(fe, nullptr);
+  cAD5532Dac* chip0 = hw_.DacChip(0);
+  cAD5532Dac* chip1 = hw_.DacChip(1);
+  fe->SetScale(1.6, 1);
+  const int32_t gain = chip0->GetChannelCode(9);
+  ASSERT_NE(gain, 8192);
+  chip1->WriteChannel(31, 7);
+  cVelmarAcqIF acq;
+  acq.RestoreHardwareState();
+  EXPECT_EQ(chip0->GetChannelCode(9), 8192);
+  EXPECT_EQ(chip1->GetChannelCode(31), cVelmarCalMgr::kDefaultRefClockDac);
+  fe->SetScale(1.6, 1);
+  EXPECT_EQ(chip0->GetChannelCode(9), gain) << "the same scale reprogrammed";
 }
 
 TEST_F(VelmarBoard, ARunRemakesADeletedTriggerDriverAndKeepsAnExistingOne) {
