@@ -12,6 +12,7 @@
 #include "acquisition/pll_latch.h"
 #include "app/app.h"
 #include "core/instrument_info.h"
+#include "families/velmar/velmar_cal_mgr.h"
 #include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_hw_obj.h"
@@ -75,6 +76,30 @@ TEST_F(VelmarStartup, FanFailureShowsTheMessageAndEndsVantorInOrder) {
   EXPECT_EQ(app->Run(), 0);
   app.reset();
   EXPECT_EQ(Velmar::g_pVelmarHwObj, nullptr);
+}
+
+// In service mode the calibration clock goes into the display board's NVRAM; the next start reads
+// it back into the block. Outside service mode NVRAM keeps the earlier record.
+TEST_F(VelmarStartup, TheCalibrationClockRecordSurvivesARestart) {
+  struct Step {
+    const char* options;
+    int32_t store;      // the reference code stored (0: none)
+    int32_t atStartUp;  // the block's code right after the start
+  };
+  const Step steps[] = {{"-noscope -service", 1234, Velmar::cVelmarCalMgr::kDefaultRefClockDac},
+                        {"-noscope", 4321, 1234},
+                        {"-noscope", 0, 1234}};
+  for (const Step& step : steps) {
+    auto app = std::make_unique<CScopeApp>(step.options);
+    ASSERT_TRUE(app->InitInstance()) << step.options;
+    ASSERT_NE(Velmar::g_pVelmarCalMgr, nullptr);
+    EXPECT_EQ(Velmar::g_pVelmarCalMgr->Block().clock.refClockDac, step.atStartUp)
+        << step.options << " storing " << step.store;
+    if (step.store) Velmar::g_pVelmarCalMgr->StoreCalClock(step.store);
+    ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+    EXPECT_EQ(app->Run(), 0);
+    app.reset();
+  }
 }
 
 // On the simulated boards the memory-controller chips of the Velmar board come up: the checks and

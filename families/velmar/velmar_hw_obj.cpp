@@ -12,6 +12,7 @@
 #include "acquisition/hs/hs_rt_loops.h"
 #include "acquisition/hs/hs_window_template.h"
 #include "acquisition/meas_adc.h"
+#include "acquisition/nvram.h"
 #include "acquisition/pll_latch.h"
 #include "acquisition/serial_out.h"
 #include "acquisition/shift_reg.h"
@@ -85,6 +86,10 @@ constexpr unsigned int kMeasAdcMasks[] = {0x3F, 0x40};
 constexpr unsigned int kMeasAdcSelect = 0x3F, kMeasAdcConvert = 0x40;
 // The clock synthesizer's register: 21 bits, highest first.
 constexpr int32_t kSynthBits = 21, kSynthOrder = 1;
+// The calibration clock record's cells in the display board's memory: the 16-byte record and its
+// check byte.
+constexpr size_t kClockRecordStart = 0x8DC100, kClockRecordEnd = 0x8DC140;
+constexpr size_t kClockCheckCell = 0x8DC144;
 // The sensor whose reading is the board temperature.
 constexpr int32_t kBoardTempSensor = 4;
 // The muxing configuration's depth of one unpaired channel (its paired depth is twice this).
@@ -504,6 +509,12 @@ void cVelmarHwObj::CreateObjects() {
     calHw.refClockDac = NamedDac(kRefClockDacChip, kClockDacChannel);
     calHw.oscTuneDac = NamedDac(kOscTuneDacChip, kClockDacChannel);
     calHw.applyOstrelCal = [this](int32_t chip) { ApplyOstrelCal(chip); };
+    if (uint8_t* memory = g_pBoardWindow) {
+      clockNvram_ = Make<cMonolNvRamStream>(memory + kClockRecordStart, memory + kClockRecordEnd);
+      clockCheck_ = Make<cMonolNvRam>(memory + kClockCheckCell);
+    }
+    calHw.clockNvram = clockNvram_.get();
+    calHw.clockCheck = clockCheck_.get();
     calMgr_ = Make<cVelmarCalMgr>(calBlock_.get(), calHw);
   }
   if (calMgr_) {
@@ -541,6 +552,8 @@ void cVelmarHwObj::DeleteObjects() {
   if (g_pCalMgr == calMgr_.get()) g_pCalMgr = nullptr;
   g_pVelmarCalMgr = nullptr;
   calMgr_.reset();
+  clockCheck_.reset();
+  clockNvram_.reset();
   TraceStartupCall("Velmar: delete calibration manager");
   DeleteHSModels();
   if (ostrelMgr_) {

@@ -12,6 +12,8 @@
 #include "acquisition/hw_reg.h"
 
 class cAD5532Dac;
+class cMonolNvRam;
+class cMonolNvRamStream;
 class cAD5532DacChan;
 class cHSMeasAdc;
 class cHSMuxingConfig;
@@ -248,6 +250,10 @@ class cVelmarHwObj : public cHwObj {
   std::unique_ptr<cHSMuxingConfig> muxing_;
   std::unique_ptr<cHSWindowTemplate> template_;
   std::unique_ptr<sVelmarCalBlock> calBlock_;
+  // The calibration clock record in the display board's NVRAM and its check byte (none without
+  // the board's memory).
+  std::unique_ptr<cMonolNvRamStream> clockNvram_;
+  std::unique_ptr<cMonolNvRam> clockCheck_;
   std::unique_ptr<cVelmarCalMgr> calMgr_;
 };
 
