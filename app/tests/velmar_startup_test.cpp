@@ -16,8 +16,10 @@
 #include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_hw_obj.h"
+#include "families/velmar/velmar_ostrel_mgr.h"
 #include "families/velmar/velmar_quillon_util.h"
 #include "families/velmar/velmar_trigger.h"
+#include "hardware/chips/ostrel/ostrel_chip.h"
 #include "hardware/memctl/quillon_chip.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "platform/device/mmio.h"
@@ -116,6 +118,20 @@ TEST_F(VelmarSimStartup, TheMemoryControllerChipsComeUpWithoutABox) {
   for (int32_t chip = 0; chip < 4; ++chip)
     EXPECT_TRUE(g_pQuillonMgr->IsHardwareUsable(chip)) << chip;
   EXPECT_TRUE(Velmar::g_pVelmarQuillonUtil->InitChips());
+  // The four Ostrel chips hold the block's calibration: their timing reads back as written and
+  // their radix coefficients are in the chips' chains.
+  Velmar::cVelmarOstrelMgr* ostrel = Velmar::g_pVelmarHwObj->OstrelMgr();
+  ASSERT_NE(ostrel, nullptr);
+  ASSERT_NE(Velmar::g_pVelmarCalMgr, nullptr);
+  const auto& models = device->VelmarRegisters();
+  for (int32_t n = 0; n < 4; ++n) {
+    EXPECT_TRUE(ostrel->ApplyCal(n, Velmar::g_pVelmarCalMgr->Block().vert[n])) << n;
+    EXPECT_GT(models.ostrel->ChainLength(n, kOstrelRadixCoefs), 0) << n;
+    uint32_t any = 0;
+    for (int32_t first = 0; first < 256; first += 32)
+      any |= models.ostrel->ChainField(n, kOstrelRadixCoefs, first, 32);
+    EXPECT_NE(any, 0u) << "chip " << n << " has its coefficients";
+  }
   for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
