@@ -16,6 +16,7 @@
 #include "families/velmar/velmar_channel_hw.h"
 #include "families/velmar/velmar_interp.h"
 #include "families/velmar/velmar_ostrel_mgr.h"
+#include "families/velmar/velmar_probe_mgr.h"
 #include "families/velmar/velmar_quillon_hw_vars.h"
 #include "families/velmar/velmar_quillon_util.h"
 #include "families/velmar/velmar_self_cal.h"
@@ -280,7 +281,8 @@ void cVelmarHwObj::CreateObjects() {
     chanDacs_[n] = Make<cVelmarChanDacs>(dacChips_[n].get(), g_VelmarBoardRevision);
   Built("Velmar: channel DAC blocks");
   // Creation point: the calibrator and the measurement ADC.
-  // The probe chain: every input reports no probe through the instrument's probe manager.
+  // The probe chain: the interface chip, its DACs, the probe bus, files and manager.
+  CreateVelmarProbeManager(*this);
   Built("Velmar: probe manager");
   // Creation point: the clock synthesizer.
   sVelmarInterpHw interpHw;
@@ -390,6 +392,7 @@ void cVelmarHwObj::DeleteObjects() {
   TraceStartupCall("Velmar: delete trigger chip interfaces");
   interp_.reset();
   TraceStartupCall("Velmar: delete interpolator");
+  DeleteVelmarProbeManager();
   TraceStartupCall("Velmar: delete probe manager");
   if (quillonUtil_ && g_pQuillonUtil == quillonUtil_.get()) g_pQuillonUtil = baseUtil_;
   g_pVelmarQuillonUtil = nullptr;
