@@ -1,6 +1,7 @@
 #include "probes/probe_bus.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "acquisition/scope_timer.h"
@@ -16,7 +17,14 @@ constexpr int32_t kAckPolls = 100;
 // A line wait never holds the caller longer than this, whatever the timer table says.
 constexpr uint64_t kLineWaitLimitMs = 1100;
 
-void Wait(double seconds) { g_ScopeTimerTable.Delay(seconds); }
+// The bit timing of the bus: microseconds, busy-waited on the host's clock (the board timer's
+// own overhead is many times a bit's time).
+void Wait(double seconds) {
+  const auto end = std::chrono::steady_clock::now() +
+                   std::chrono::nanoseconds(static_cast<int64_t>(seconds * 1e9));
+  while (std::chrono::steady_clock::now() < end) {
+  }
+}
 
 }  // namespace
 
@@ -51,12 +59,14 @@ void cProbeI2CBus::ReleaseData(int32_t input) {
 }
 
 int32_t cProbeI2CBus::WaitLine(int32_t input, bool clock, int32_t high) {
+  auto state = [&] { return clock ? chip_->ReadClockLine(input) : chip_->ReadDataLine(input); };
+  // A line already in its state needs no time-out.
+  if (state() == (high ? 1 : 0)) return 1;
   g_ScopeTimerTable.Stop(kLineTimer);
   g_ScopeTimerTable.Start(kLineTimer, kLineTimeout, nullptr);
   const uint64_t limit = plat::clock::Now() + kLineWaitLimitMs;
   for (;;) {
-    const int32_t state = clock ? chip_->ReadClockLine(input) : chip_->ReadDataLine(input);
-    if (state == (high ? 1 : 0)) {
+    if (state() == (high ? 1 : 0)) {
       g_ScopeTimerTable.Stop(kLineTimer);
       return 1;
     }
@@ -243,7 +253,7 @@ int32_t cProbeI2CBus::WritePaged(int32_t input, uint32_t address, int32_t count,
     chunk = kPageBytes;
   }
   Stop(input);
-  Wait(kPageWriteWait);
+  g_ScopeTimerTable.Delay(kPageWriteWait);
   return 1;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -124,15 +125,27 @@ TEST_F(ProbeManagerTest, ASmartProbeIsReadFromItsMemoryAndKeptWhileUnchanged) {
 }
 
 TEST_F(ProbeManagerTest, AnUnreadableSmartProbeBecomesUnknownWithAReadError) {
-  ManagerBench m;
-  m.Plug(0, eSimProbe::kSmart);
-  auto memory = sim::BuildSmartProbeMemory();
-  memory[1] = 0x10;  // a length below 80
-  m.bench.model.SetSmartMemory(0, memory);
-  ASSERT_EQ(m.manager->DetectAll(), 1);
-  EXPECT_EQ(m.manager->GetProbe(0)->GetType(), kProbeUnknown);
-  const auto active = ActiveUserMessages();
-  EXPECT_NE(std::find(active.begin(), active.end(), kProbeReadErrorMessage), active.end());
+  struct Case {
+    const char* what;
+    int32_t at;
+    uint8_t value;
+  };
+  const Case cases[] = {{"a length below 80", 1, 0x10},
+                        {"a length of 256", 0, 0x01},
+                        {"no signature", 0xF3, 'X'}};
+  for (const Case& c : cases) {
+    ManagerBench m;
+    m.Plug(0, eSimProbe::kSmart);
+    auto memory = sim::BuildSmartProbeMemory();
+    memory[c.at] = c.value;
+    m.bench.model.SetSmartMemory(0, memory);
+    ShowUserMessage(-kProbeReadErrorMessage);
+    ASSERT_EQ(m.manager->DetectAll(), 1) << c.what;
+    EXPECT_EQ(m.manager->GetProbe(0)->GetType(), kProbeUnknown) << c.what;
+    const auto active = ActiveUserMessages();
+    EXPECT_NE(std::find(active.begin(), active.end(), kProbeReadErrorMessage), active.end())
+        << c.what;
+  }
 }
 
 namespace {
