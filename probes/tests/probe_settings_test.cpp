@@ -339,3 +339,88 @@ TEST_F(ProbeRecordsTest, AProbeNameThatWouldLeaveTheFolderStaysInIt) {
   EXPECT_EQ(SaveProbeConfig(0), 1);
   EXPECT_TRUE(plat::vfs::Exists(path));
 }
+
+namespace {
+
+// The simulated smart probe as another model (the image's byte sum kept at 0).
+std::array<uint8_t, 256> SmartModel(const char* model) {
+  auto m = sim::BuildSmartProbeMemory();
+  std::memset(&m[0x95], 0, 17);
+  std::strncpy(reinterpret_cast<char*>(&m[0x95]), model, 16);
+  m[0x06] = 0;
+  uint32_t sum = 0;
+  for (int32_t i = 0; i < 0xE0; ++i) sum += m[i];
+  m[0x06] = static_cast<uint8_t>(0x100 - (sum & 0xFF));
+  return m;
+}
+
+}  // namespace
+
+TEST_F(ProbeRecordsTest, AStoredHeadConfigurationIsKeptInTheHeadList) {
+  ManagerBench m;
+  m.Plug(0, eSimProbe::kSmart);
+  m.bench.model.SetSmartMemory(0, SmartModel("7330A"));
+  ASSERT_EQ(m.manager->DetectAll(), 1);
+  cProbe* amp = m.manager->GetProbe(0);
+  ASSERT_EQ(amp->GetHeadCount(), 8);
+  ASSERT_EQ(amp->GetDefaultHead(), 1);
+
+  struct Case {
+    const char* what;
+    uint32_t headInUse;
+    uint32_t headType;
+    uint32_t status;  // both calibration statuses of the record
+    int32_t copiedTo;  // -1: nothing copied
+    uint32_t selected;
+  };
+  const Case cases[] = {
+      {"no head in use: the first empty entry, selected", 0, 3, kCalStatusDone, 0, 0},
+      {"head in use, calibrated: the first empty entry", 1, 3, kCalStatusDone, 0, 5},
+      {"head in use, uncalibrated default head: nothing", 1, 1, kCalStatusNone, -1, 5},
+  };
+  for (const Case& c : cases) {
+    sProbeSettings r = ProbeDefaultRecord();
+    r.type = kProbeSmart;
+    r.headInUse = c.headInUse;
+    r.selectedHead = 5;
+    r.headType = c.headType;
+    r.attenStatus = r.skewStatus = c.status;
+    r.calGain = 0.25f;
+    ASSERT_EQ(ApplyProbeRecord(r, 0), 1) << c.what;
+    const sProbeSettings& now = ProbeCurrentRecord(0);
+    EXPECT_EQ(now.headType, 0u) << c.what;
+    EXPECT_EQ(now.attenStatus, kCalStatusNone) << c.what;
+    EXPECT_EQ(now.headInUse, 1u) << c.what;  // the probe has heads
+    EXPECT_EQ(now.selectedHead, c.selected) << c.what;
+    if (c.copiedTo < 0) {
+      for (const sProbeHeadRecord& h : now.heads) EXPECT_EQ(h.type, -1) << c.what;
+      continue;
+    }
+    const sProbeHeadRecord& e = now.heads[c.copiedTo];
+    EXPECT_STREQ(e.label, "Copied") << c.what;
+    EXPECT_EQ(e.type, static_cast<int32_t>(c.headType)) << c.what;
+    EXPECT_FLOAT_EQ(e.calGain, 0.25f) << c.what;
+    EXPECT_EQ(e.attenStatus, c.status) << c.what;
+    EXPECT_FLOAT_EQ(e.gain, amp->GetHead(static_cast<int32_t>(c.headType))->GetGain()) << c.what;
+  }
+}
+
+TEST_F(ProbeRecordsTest, ResettingTheCalibrationRecordsDropsAUserProbe) {
+  ManagerBench m;
+  ASSERT_EQ(m.manager->DetectAll(), 1);
+  m.manager->EndStartupDetection();
+  ASSERT_EQ(m.manager->ToggleUserProbe(2), 1);
+  ProbeCurrentRecord(2).calGain = 0.5f;
+  ProbeCurrentRecord(2).attenStatus = kCalStatusDone;
+  ResetProbeCalRecords();
+  EXPECT_EQ(m.manager->GetProbe(2)->GetType(), kProbeNone);
+  EXPECT_FALSE(IsUserProbeRecord(2));
+  EXPECT_EQ(ProbeCurrentRecord(2).attenStatus, kCalStatusNone);
+  EXPECT_FLOAT_EQ(ProbeCurrentRecord(2).calGain, 1.0f);
+  // The power-off file holds the default record.
+  sProbeFile file{};
+  ASSERT_EQ(m.files.ReadPowerOff(2, &file, kProbeFileBytes), kProbeFileBytes);
+  EXPECT_TRUE(IsValidProbeFile(file));
+  EXPECT_EQ(Bytes(file.record), Bytes(ProbeDefaultRecord()));
+  EXPECT_FALSE(PowerOffHoldsUserProbe(2));
+}
