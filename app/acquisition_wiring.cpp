@@ -8,6 +8,7 @@
 #include "acquisition/acq_loop.h"
 #include "acquisition/acq_neighbours.h"
 #include "app/run_control.h"
+#include "calibration/cal_mgr.h"
 #include "calibration/self_cal.h"
 #include "core/options.h"
 #include "probes/probe.h"
@@ -60,6 +61,10 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   int32_t ProbeRangeMode(int32_t input) override {
     cProbe* p = g_ProbeManager ? g_ProbeManager->GetProbe(input) : nullptr;
     return p ? p->GetRangeMode() : 0;
+  }
+  // The stored frame calibration, or the defaults and the not-calibrated message.
+  void LoadFrameCal() override {
+    if (g_pCalMgr) g_pCalMgr->LoadFrameCal();
   }
 };
 
