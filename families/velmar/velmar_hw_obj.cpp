@@ -28,6 +28,7 @@
 #include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_interp.h"
 #include "families/velmar/velmar_ostrel_mgr.h"
+#include "families/velmar/velmar_probe_mgr.h"
 #include "families/velmar/velmar_quillon_hw_vars.h"
 #include "families/velmar/velmar_quillon_util.h"
 #include "families/velmar/velmar_self_cal.h"
@@ -451,7 +452,8 @@ void cVelmarHwObj::CreateObjects() {
       FindLatch(measAdcLatches_, kMeasAdcMasks, std::size(kMeasAdcMasks), kMeasAdcSelect),
       FindLatch(measAdcLatches_, kMeasAdcMasks, std::size(kMeasAdcMasks), kMeasAdcConvert));
   Built("Velmar: measurement ADC");
-  // The probe chain: every input reports no probe through the instrument's probe manager.
+  // The probe chain: the interface chip, its DACs, the probe bus, files and manager.
+  CreateVelmarProbeManager(*this);
   Built("Velmar: probe manager");
   synthReg_ = Make<cShiftReg>(kSynthBits, SerialOut(kSerialSynthesizer), kSynthOrder);
   if (synthReg_) synth_ = Make<cPllLatches>(*synthReg_);
@@ -590,6 +592,7 @@ void cVelmarHwObj::DeleteObjects() {
   synth_.reset();
   synthReg_.reset();
   TraceStartupCall("Velmar: delete clock synthesizer");
+  DeleteVelmarProbeManager();
   TraceStartupCall("Velmar: delete probe manager");
   measAdc_.reset();
   TraceStartupCall("Velmar: delete measurement ADC");
