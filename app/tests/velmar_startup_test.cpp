@@ -234,6 +234,33 @@ TEST_F(VelmarSimStartup, TheSynthesizerSensorsAndMeasurementAdcWorkOnTheBoardBus
   EXPECT_EQ(app->Run(), 0);
 }
 
+// The trigger sensitivity lights its front-panel lamp (board control bit 4 low, 3 high) while a
+// channel is the trigger source; with the auxiliary input as the source both stay dark, and the
+// two spare lamps always do.
+TEST_F(VelmarSimStartup, TheSensitivityLampsFollowTheTrigger) {
+  ui::testkit::BoxScript boxes;
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  struct Case {
+    int32_t source, sensitivity;
+    bool low, high;
+  };
+  constexpr int32_t kRising = 1, kAutoSweep = 2;
+  const Case cases[] = {
+      {0, 0, true, false}, {0, 3, false, true}, {36, 3, false, false}, {1, 0, true, false}};
+  for (const Case& c : cases) {
+    SetEdgeTrigger(c.source, kRising, 0.0f, kAutoSweep, c.sensitivity);
+    UpdateControls(0, 44);
+    EXPECT_EQ(device->LedLit(4), c.low) << c.source << "/" << c.sensitivity;
+    EXPECT_EQ(device->LedLit(3), c.high) << c.source << "/" << c.sensitivity;
+    EXPECT_FALSE(device->LedLit(5));
+    EXPECT_FALSE(device->LedLit(6));
+  }
+  for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+}
+
 // The trigger reaches the chips on the simulated board through the board's serial outputs: an edge
 // trigger on channel 1 rising at 0 V loads the four banks of the primary trigger chip.
 TEST_F(VelmarSimStartup, AnEdgeTriggerOnChannelOneLoadsThePrimaryTriggerChip) {
