@@ -21,6 +21,7 @@
 #include "sim/scope_device.h"
 #include "sim/signal_sample_source.h"
 #include "sim/signals_conf.h"
+#include "sim/velmar_board_regs.h"
 
 namespace sim {
 namespace {
@@ -30,7 +31,8 @@ constexpr mode_t kSocketMode = 0600;
 constexpr const char* kSocketName = "sim.sock";
 constexpr int kBacklog = 4;
 constexpr uint32_t kMaxKeyWord = 0xFFFF;
-constexpr const char* kRequests = "set, key, leds, screen, advance or reset-profile";
+constexpr const char* kRequests =
+    "set, plug, unplug, key, leds, screen, advance or reset-profile";
 
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -258,6 +260,20 @@ std::string cSimControl::Set(const std::vector<std::string>& words) {
   return "ok ch" + std::to_string(input + 1) + " " + signal.Describe();
 }
 
+std::string cSimControl::Plug(int32_t input, const std::string& probe) {
+  sSimProbeSpec spec;
+  std::string why;
+  if (!ParseSimProbe(probe, &spec, &why)) return "error " + why;
+  const auto& board = device_->VelmarRegisters().board;
+  if (!board) return "error the simulated board has no probe inputs";
+  board->Probes().Plug(input, spec);
+  // The probe divides what reaches the input.
+  sSignal signal = device_->Signals().Signal(input);
+  signal.probe = SimProbeAttenuation(spec);
+  device_->Signals().SetSignal(input, signal);
+  return "ok ch" + std::to_string(input + 1) + " probe " + probe;
+}
+
 std::string cSimControl::Handle(const std::string& line, std::vector<uint8_t>& payload) {
   payload.clear();
   const std::vector<std::string> words = Words(line);
@@ -265,6 +281,15 @@ std::string cSimControl::Handle(const std::string& line, std::vector<uint8_t>& p
   const std::string& what = words[0];
   auto arguments = [&](size_t n) { return words.size() == n + 1; };
   if (what == "set") return Set(words);
+  if (what == "plug" || what == "unplug") {
+    const bool plug = what == "plug";
+    if (!arguments(plug ? 2 : 1))
+      return plug ? "error plug needs an input and a probe (none, 1:1, 10:1, smart or id:<n>)"
+                  : "error unplug needs an input";
+    const int32_t input = InputOfName(words[1]);
+    if (input < 0) return "error \"" + words[1] + "\" is no input (ch1 to ch4)";
+    return Plug(input, plug ? words[2] : "none");
+  }
   if (what == "key") {
     uint64_t word = 0;
     if (!arguments(1) || !ParseCount(words[1], kMaxKeyWord, word))

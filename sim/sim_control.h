@@ -10,6 +10,9 @@
 //
 //   set <ch1-ch4> key=value ...   that input's signal (sim/signal_source.h), all or nothing;
 //                                 answers the input's settings
+//   plug <ch1-ch4> <probe>        plugs a probe (none, 1:1, 10:1, smart or id:<n>) into the
+//                                 input; its attenuation divides the input's signal
+//   unplug <ch1-ch4>              removes the input's probe
 //   key <word>                    a front-panel word (0-0xFFFF, decimal or 0x hex)
 //   leds                          the 43 LEDs as 0s and 1s, LED 0 first
 //   screen                        the screen: "ok png <bytes>", then the PNG's bytes
@@ -61,6 +64,7 @@ class cSimControl {
   void Serve();
   void Client(int fd);
   std::string Set(const std::vector<std::string>& words);
+  std::string Plug(int32_t input, const std::string& probe);
 
   std::shared_ptr<ScopeDevice> device_;
   std::string path_;

@@ -2,6 +2,8 @@
 // sim-control socket (VANTOR_ROOT/run/sim.sock).
 //
 //   vantor-sim set ch1 kind=sine freq=1e3 vpp=1
+//   vantor-sim plug ch2 10:1
+//   vantor-sim unplug ch2
 //   vantor-sim key 0x21
 //   vantor-sim leds
 //   vantor-sim screen shot.png
@@ -23,7 +25,8 @@ constexpr int kDone = 0, kRefused = 1, kFailed = 2;
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: vantor-sim set <ch1-ch4> key=value ... | key <word> | leds |\n"
+               "usage: vantor-sim set <ch1-ch4> key=value ... | plug <ch1-ch4> <probe> |\n"
+               "                  unplug <ch1-ch4> | key <word> | leds |\n"
                "                  screen <file.png> | advance <ms> | reset-profile\n");
   return kFailed;
 }

@@ -175,6 +175,18 @@ TEST_F(SimControlTest, TheScreenComesAsAPng) {
 }
 
 // Malformed requests get an error reply naming what is wrong, and change nothing.
+TEST_F(SimControlTest, ProbesArePluggedAndRemoved) {
+  EXPECT_EQ(Request("plug ch2 10:1"), "ok ch2 probe 10:1");
+  auto& probes = device->VelmarRegisters().board->Probes();
+  EXPECT_EQ(probes.ProbeOn(1).kind, sim::eSimProbe::kTenToOne);
+  EXPECT_EQ(device->Signals().Signal(1).probe, 10.0) << "the probe divides the signal";
+  EXPECT_EQ(Request("plug ch1 smart"), "ok ch1 probe smart");
+  EXPECT_EQ(probes.ProbeOn(0).kind, sim::eSimProbe::kSmart);
+  EXPECT_EQ(Request("unplug ch2"), "ok ch2 probe none");
+  EXPECT_EQ(probes.ProbeOn(1).kind, sim::eSimProbe::kNone);
+  EXPECT_EQ(device->Signals().Signal(1).probe, 1.0);
+}
+
 TEST_F(SimControlTest, MalformedRequestsGetAnError) {
   struct sCase {
     const char* request;
@@ -189,6 +201,11 @@ TEST_F(SimControlTest, MalformedRequestsGetAnError) {
       {"set ch1 vpp", "no \"=\""},
       {"set ch1 vpp=1 freq=-3", "outside"},
       {"set ch1 kind=triangle", "unknown kind"},
+      {"plug ch1", "needs an input and a probe"},
+      {"plug ch9 10:1", "no input"},
+      {"plug ch1 100:1", "expected none"},
+      {"plug ch1 id:99", "no id line"},
+      {"unplug", "needs an input"},
       {"key", "0xFFFF"},
       {"key 0x10000", "0xFFFF"},
       {"key -1", "0xFFFF"},
