@@ -1,0 +1,53 @@
+// The code census and record completion: the hidden types every measurement list starts with.
+// "MeasHist" counts the codes of the measurement range (shifted down so the range fits), records
+// which special codes occur and whether the record is complete; "MeasCompl" reports how complete
+// the record is in percent; "MeasEnsCnt" reports the ensemble count. Their results drive the
+// signal's state flags and the readout resolution of averaged signals.
+//
+// One census serves the whole engine and assumes one evaluation at a time (the analyzer thread,
+// or a one-shot caller while acquisition and analysis are paused).
+#pragma once
+#include <cstdint>
+
+struct sMeasInstance;
+class cScopeSignal;
+
+// Signal state flags the census writes.
+constexpr uint32_t kStateHighClip = 0x02;
+constexpr uint32_t kStateLowClip = 0x04;
+constexpr uint32_t kStateSpecialCode = 0x08;
+constexpr uint32_t kStateCensusDone = 0x10;
+constexpr uint32_t kStateComplete = 0x20;
+constexpr uint32_t kStateNoPointCounts = 0x400 | 0x4000;
+constexpr uint32_t kStateSkipMeasurement = 0x100;
+
+constexpr int32_t kCensusBins = 131072;
+constexpr int32_t kCensusOffset = 32768;  // bin of shifted code c: c + 32768
+
+struct sCodeCensus {
+  int32_t owner = -1;
+  int32_t counts[kCensusBins] = {};
+};
+extern sCodeCensus g_CodeCensus;
+// The count of a shifted code (0 outside the census).
+int32_t CensusCount(int32_t shiftedCode);
+
+// The per-pass flags: cleared with the census status set to 4 before a list is evaluated.
+inline int32_t g_CensusRan = 0;
+inline int32_t g_CompletionDecided = 0;
+void ResetCensusPass();
+
+// The code shift for a code span of the y window.
+uint8_t CensusCodeShift(int32_t codeSpan);
+// Lowers the resolution by the ensemble: 0 for 9 or less, 1 below 1000, else 2.
+int32_t EnsembleResolutionAdjust(int32_t smallestCount);
+// Completion test: complete when C >= R and the longest gap G <= trunc(1 / (R / N + 0.000001)).
+bool CompletionTestPasses(int32_t required, int32_t points, int32_t complete, int32_t longestGap);
+
+int32_t ComputeMeasHist(sMeasInstance* instance, int32_t* status, double* value, uint32_t newData);
+int32_t ComputeMeasCompl(sMeasInstance* instance, int32_t* status, double* value, uint32_t newData);
+int32_t ComputeMeasEnsCnt(sMeasInstance* instance, int32_t* status, double* value,
+                          uint32_t newData);
+
+// Smallest per-point acquisition count of the record (digital channels and buses 0).
+int32_t EnsembleMinCount(const cScopeSignal& signal, int32_t count, int32_t first);
