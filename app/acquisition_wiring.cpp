@@ -10,6 +10,7 @@
 #include "app/run_control.h"
 #include "calibration/self_cal.h"
 #include "core/options.h"
+#include "measure/meas_instances.h"
 #include "settings/control_values.h"
 
 namespace {
@@ -47,6 +48,9 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   int32_t ControlInt(int32_t group, int32_t id) override { return GetControlInt(group, id); }
   // Due only on a board whose family has a self-calibration driver.
   bool SelfCalDue() override { return g_pSelfCal && IsSelfCalDue(); }
+  void ResetMeasurementStatistics(int32_t clearMinMax) override {
+    ::ResetMeasurementStatistics(clearMinMax);
+  }
 };
 
 }  // namespace

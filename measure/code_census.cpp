@@ -96,10 +96,10 @@ void CensusFill(cScopeSignal& s, int32_t first, int32_t last, uint8_t shift) {
   const double inc = s.GetVerticalIncrement(kContextCurrent);
   const double off = s.GetVerticalOffset(kContextCurrent);
   for (int32_t k = 0; k < 2; ++k) {
-    g_MeasScratch.rawMinCode[k] = lo;
-    g_MeasScratch.rawMaxCode[k] = hi;
-    g_MeasScratch.vMin[k] = static_cast<float>(lo * inc + off);
-    g_MeasScratch.vMax[k] = static_cast<float>(hi * inc + off);
+    (k == 0 ? g_MeasScratch.rawMinCode : g_MeasScratch.rawMinCodeCopy) = lo;
+    (k == 0 ? g_MeasScratch.rawMaxCode : g_MeasScratch.rawMaxCodeCopy) = hi;
+    (k == 0 ? g_MeasScratch.vMin : g_MeasScratch.vMinCopy) = static_cast<float>(lo * inc + off);
+    (k == 0 ? g_MeasScratch.vMax : g_MeasScratch.vMaxCopy) = static_cast<float>(hi * inc + off);
   }
 }
 
@@ -176,6 +176,7 @@ int32_t Census16(cScopeSignal& s, cWindowSig& ws) {
   ws.X().codeShift = shift;
   std::fill(std::begin(g_CodeCensus.counts), std::end(g_CodeCensus.counts), 0);
   g_CodeCensus.owner = s.GetId();
+  g_MeasScratch.census = g_CodeCensus.counts;
 
   const int32_t points = s.GetLastIndex(kContextCurrent) + 1;
   const bool averaging = IsAveragingKind(s.GetOperatorKind(kContextCurrent));

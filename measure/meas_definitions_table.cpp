@@ -17,6 +17,17 @@
 
 namespace {
 
+// A kernel's compute routine reached from a definition: the kernel sees the instance's source and
+// whether markers follow it.
+template <int32_t (*Kernel)(const sMeasKernelInstance&, int32_t*, double*, int32_t)>
+int32_t OnKernel(sMeasInstance* instance, int32_t* status, double* value, uint32_t newData) {
+  sMeasKernelInstance k;
+  k.source = instance->source;
+  k.markersLinked = instance->markerLink;
+  k.owner = instance;
+  return Kernel(k, status, value, static_cast<int32_t>(newData));
+}
+
 struct sMeasDefRecord {
   int32_t prerequisites[4];
   const char* name;  // null: the type copies record 0
@@ -56,7 +67,7 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{0, 0, 0, 0}, "MeasCompl", ComputeMeasCompl, nullptr, nullptr, nullptr, kMeasKindsEnsemble, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 8, 3, -2, 0, 0, 0, 0, 0x63, 120, 0x0},  // 19
     {{0, 0, 0, 0}, "MeasEnsCnt", ComputeMeasEnsCnt, nullptr, nullptr, nullptr, kMeasKindsMinMax, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 5, 0, 0, 0, 0, 0, 0x3, 140, 0x0},  // 20
     {{0, 0, 0, 0}, "MeasHist", ComputeMeasHist, nullptr, nullptr, nullptr, kMeasKindsComplete, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x1, 100, 0x0},  // 21
-    {{21, 0, 0, 0}, "MeasMinMax", ComputeMeasMinMax, nullptr, nullptr, nullptr, kMeasKindsTopBase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 500, 0x0},  // 22
+    {{21, 0, 0, 0}, "MeasMinMax", OnKernel<ComputeMeasMinMax>, nullptr, nullptr, nullptr, kMeasKindsTopBase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 500, 0x0},  // 22
     {{22, 0, 0, 0}, "MeasTopBas", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1000, 0x0},  // 23
     {{0, 0, 0, 0}, "MeasThresh", nullptr, nullptr, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 0, 0x0},  // 24
     {{23, 0, 0, 0}, "MeasThrshP", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1300, 0x0},  // 25
@@ -66,11 +77,11 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{27, 0, 0, 0}, "Fall time", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 3, 3, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 2, 3, 1, 0x10080, 1650, 0x1},  // 29
     {{116, 114, 125, 0}, "Period", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsWithDigital, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 1, 0, 0, 0, 2, 4, 1, 0x11000, 2010, 0x0},  // 30
     {{127, 127, 128, 0}, "Frequency", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsWithDigital, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 5, 15, 0, 0, 2, 4, 1, 0x11080, 2050, 0x1},  // 31
-    {{22, 0, 0, 0}, "V min", ComputeVMin, PrepareThresholds, nullptr, nullptr, kMeasKindsTopBase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 550, 0x0},  // 32
-    {{22, 0, 0, 0}, "V max", ComputeVMax, PrepareThresholds, nullptr, nullptr, kMeasKindsTopBase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 600, 0x0},  // 33
-    {{32, 33, 0, 0}, "V p-p", ComputeVpp, PrepareThresholds, nullptr, nullptr, kMeasKindsTopBase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x80, 650, 0x0},  // 34
-    {{34, 0, 0, 0}, "T max", ComputeTMax, PrepareThresholds, nullptr, nullptr, kMeasKindsTimeMin, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 750, 0x0},  // 35
-    {{34, 0, 0, 0}, "T min", ComputeTMin, PrepareThresholds, nullptr, nullptr, kMeasKindsTimeMin, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 700, 0x0},  // 36
+    {{22, 0, 0, 0}, "V min", OnKernel<ComputeVMin>, PrepareThresholds, nullptr, nullptr, kMeasKindsTopBase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 550, 0x0},  // 32
+    {{22, 0, 0, 0}, "V max", OnKernel<ComputeVMax>, PrepareThresholds, nullptr, nullptr, kMeasKindsTopBase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 600, 0x0},  // 33
+    {{32, 33, 0, 0}, "V p-p", OnKernel<ComputeVpp>, PrepareThresholds, nullptr, nullptr, kMeasKindsTopBase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x80, 650, 0x0},  // 34
+    {{34, 0, 0, 0}, "T max", OnKernel<ComputeTMax>, PrepareThresholds, nullptr, nullptr, kMeasKindsTimeMin, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 750, 0x0},  // 35
+    {{34, 0, 0, 0}, "T min", OnKernel<ComputeTMin>, PrepareThresholds, nullptr, nullptr, kMeasKindsTimeMin, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 700, 0x0},  // 36
     {{23, 0, 0, 0}, "V top", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1050, 0x0},  // 37
     {{23, 0, 0, 0}, "V base", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1100, 0x0},  // 38
     {{23, 0, 0, 0}, "V amptd", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x80, 1150, 0x0},  // 39
@@ -81,19 +92,19 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{135, 135, 136, 0}, "\xB4" "Time", nullptr, nullptr, nullptr, nullptr, kMeasKindsDeltaFirst, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 3, 0, 0x1080, 1700, 0x3F0},  // 44
     {{137, 137, 138, 0}, "\xB4" "Time", nullptr, nullptr, nullptr, nullptr, kMeasKindsDeltaFirst, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 3, 0, 0x1080, 1750, 0x3F0},  // 45
     {{47, 48, 0, 0}, "V rms", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsNone, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 2, 0, 0, 0x84, 0, 0x0},  // 46
-    {{30, 0, 0, 0}, "DCVrms cyc", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 2, 6, -3, 0, 2, 4, 0, 0x80, 2100, 0x1},  // 47
-    {{22, 0, 0, 0}, "DCVrms", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, -3, 0, 1, 0, 0, 0x80, 540, 0x0},  // 48
+    {{30, 0, 0, 0}, "DCVrms cyc", OnKernel<ComputeDCVrmsCycle>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 2, 6, -3, 0, 2, 4, 0, 0x80, 2100, 0x1},  // 47
+    {{22, 0, 0, 0}, "DCVrms", OnKernel<ComputeDCVrms>, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, -3, 0, 1, 0, 0, 0x80, 540, 0x0},  // 48
     {{129, 129, 130, 0}, "+ width", nullptr, PrepareWidthEdges, nullptr, nullptr, kMeasKindsWithDigital, 1, 2, 2, {{0, 3}, {1, 3}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x11080, 2250, 0x0},  // 49
     {{131, 131, 132, 0}, "- width", ComputeNoValueYet, PrepareWidthEdges, nullptr, nullptr, kMeasKindsWithDigital, 1, 3, 3, {{0, 2}, {1, 2}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x11080, 1800, 0x0},  // 50
     {{27, 34, 0, 0}, "Overshoot", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {0, 0}}, 8, 3, -2, 0, 2, 4, 0, 0x80, 1850, 0x1},  // 51
     {{27, 34, 0, 0}, "Preshoot", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{-1, 1}, {0, 0}, {0, 0}}, 8, 3, -2, 0, 2, 4, 0, 0x80, 1900, 0x1},  // 52
     {{133, 133, 134, 0}, "Duty cycle", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsWithDigital, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 8, 3, -2, 0, 2, 4, 1, 0x11080, 2300, 0x1},  // 53
     {{55, 56, 0, 0}, "V avg", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsNone, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 2, 0, 0, 0x84, 0, 0x0},  // 54
-    {{30, 0, 0, 0}, "Vavg cycle", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 2, 6, -3, 0, 2, 4, 0, 0x80, 2150, 0x1},  // 55
-    {{22, 0, 0, 0}, "V avg", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsAcRms, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, -3, 0, 1, 0, 0, 0x80, 510, 0x0},  // 56
-    {{58, 59, 0, 0}, "AC V rms", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsNone, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 2, 0, 0, 0x84, 0, 0x0},  // 57
-    {{30, 0, 0, 0}, "ACVrms cyc", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 2, 6, -3, 0, 2, 4, 0, 0x80, 2200, 0x1},  // 58
-    {{22, 0, 0, 0}, "ACVrms", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsAcRms, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, -3, 0, 1, 0, 0, 0x80, 520, 0x0},  // 59
+    {{30, 0, 0, 0}, "Vavg cycle", OnKernel<ComputeVAvgCycle>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 2, 6, -3, 0, 2, 4, 0, 0x80, 2150, 0x1},  // 55
+    {{22, 0, 0, 0}, "V avg", OnKernel<ComputeVAvg>, nullptr, nullptr, nullptr, kMeasKindsAcRms, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, -3, 0, 1, 0, 0, 0x80, 510, 0x0},  // 56
+    {{58, 59, 0, 0}, "AC V rms", OnKernel<ComputeACVrms>, PrepareThresholds, nullptr, nullptr, kMeasKindsNone, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 2, 0, 0, 0x84, 0, 0x0},  // 57
+    {{30, 0, 0, 0}, "ACVrms cyc", OnKernel<ComputeACVrmsCycle>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 2, 6, -3, 0, 2, 4, 0, 0x80, 2200, 0x1},  // 58
+    {{22, 0, 0, 0}, "ACVrms", OnKernel<ComputeACVrms>, nullptr, nullptr, nullptr, kMeasKindsAcRms, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, -3, 0, 1, 0, 0, 0x80, 520, 0x0},  // 59
     {{24, 0, 0, 0}, "V upper", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1350, 0x0},  // 60
     {{24, 0, 0, 0}, "V middle", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1400, 0x0},  // 61
     {{24, 0, 0, 0}, "V lower", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1450, 0x0},  // 62
@@ -155,8 +166,8 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{111, 117, 0, 0}, "DutCyc dist", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 0, 0x0, 1810, 0x0},  // 118
     {{19, 0, 0, 0}, "db peak", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 10, 0, 0, 0, 0, 0, 0x0, 190, 0x0},  // 119
     {{121, 122, 0, 0}, "Area", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsNone, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 2, 0, 0, 0x84, 0, 0x0},  // 120
-    {{30, 0, 0, 0}, "Area cycle", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 11, 6, -3, 0, 2, 4, 0, 0x80, 2180, 0x1},  // 121
-    {{22, 0, 0, 0}, "Area", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 11, 6, -3, 0, 1, 0, 0, 0x80, 530, 0x0},  // 122
+    {{30, 0, 0, 0}, "Area cycle", OnKernel<ComputeAreaCycle>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 11, 6, -3, 0, 2, 4, 0, 0x80, 2180, 0x1},  // 121
+    {{22, 0, 0, 0}, "Area", OnKernel<ComputeArea>, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 11, 6, -3, 0, 1, 0, 0, 0x80, 530, 0x0},  // 122
     {{0, 0, 0, 0}, "is <", ComputeLevelCompare, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 0, 0, 0x80, 1230, 0x0},  // 123
     {{108, 0, 0, 0}, "eye peak", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 0, 0, 0, 0, 0x0, 1240, 0x0},  // 124
     {{126, 0, 0, 0}, "Period", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 1, 1, {{1, 1}, {2, 1}, {0, 0}}, 1, 15, 0, 0, 2, 4, 0, 0x80, 2220, 0x0},  // 125

@@ -64,7 +64,25 @@ void TakeCensusStatus(sMeasInstance* i, int32_t* status) {
   }
 }
 
-sResultCell* OwnerCells(const sMeasInstance* i) { return static_cast<sResultCell*>(i->ownerData); }
+sMeasResultCell* OwnerCells(const sMeasInstance* i) {
+  return static_cast<sMeasResultCell*>(i->ownerData);
+}
+
+// Adds a result to the statistics that `keeper` holds for the measurement of `i`.
+void AddToStatistics(sMeasInstance* keeper, const sMeasInstance* i, const sMeasInstance* partner,
+                     double value, int32_t status) {
+  sMeasStatisticsOwner owner;
+  owner.type = keeper->type;
+  owner.source1 = keeper->source;
+  owner.source2 = partner->source;
+  owner.changed = (i->newData | partner->newData) != 0 ? 1 : 0;
+  owner.allEdges = keeper->allEdgesMode;
+  owner.outputs = keeper->statisticsOutputs;
+  owner.key = keeper->slotKey;
+  owner.key2 = keeper->secondKey;
+  owner.cells = OwnerCells(keeper);
+  UpdateMeasurementStatistics(keeper->statistics, owner, value, status);
+}
 
 }  // namespace
 
@@ -160,16 +178,16 @@ void RecordMeasurementResult(sMeasInstance* i, uint32_t newData, int32_t release
       i->statistics.restart = 1;
     if (mode == kMeasSourcePairFirst && partner != i) {
       if (i->statistics.restart) partner->statistics.restart = 1;
-      UpdateMeasurementStatistics(partner, value, status);
+      AddToStatistics(partner, i, partner, value, status);
       i->statistics.restart = 0;
       partner->newData = 0;
     } else if (mode == kMeasSourcePairSecond && partner != i) {
       if (partner->statistics.restart) i->statistics.restart = 1;
-      UpdateMeasurementStatistics(i, value, status);
+      AddToStatistics(i, i, partner, value, status);
       partner->statistics.restart = 0;
       partner->newData = 0;
     } else {
-      UpdateMeasurementStatistics(i, value, status);
+      AddToStatistics(i, i, partner, value, status);
     }
   }
   i->newData = 0;
@@ -181,25 +199,25 @@ void RecordMeasurementResult(sMeasInstance* i, uint32_t newData, int32_t release
     if (mode == kMeasSourcePairFirst && partner != i) {
       if (i->limit.restart) partner->limit.restart = 1;
       UpdateLimitTest(&partner->limit, i->type, other, i->source, i->limitOutputs, base,
-                      i->ownerData, value, status, partner->newData != 0);
+                      OwnerCells(i), value, status, partner->newData != 0);
       i->limit.restart = 0;
       partner->newData = 0;
     } else if (mode == kMeasSourcePairSecond && partner != i) {
       if (partner->limit.restart) i->limit.restart = 1;
-      UpdateLimitTest(&i->limit, i->type, other, i->source, i->limitOutputs, base, i->ownerData,
+      UpdateLimitTest(&i->limit, i->type, other, i->source, i->limitOutputs, base, OwnerCells(i),
                       value, status, partner->newData != 0);
       partner->limit.restart = 0;
       partner->newData = 0;
     } else {
-      UpdateLimitTest(&i->limit, i->type, other, i->source, i->limitOutputs, base, i->ownerData,
+      UpdateLimitTest(&i->limit, i->type, other, i->source, i->limitOutputs, base, OwnerCells(i),
                       value, status, newData != 0);
     }
     i->newData = 0;
   }
 
   const sMeasDef& d = GetMeasDef(i->type);
-  sResultCell* cells = OwnerCells(i);
-  sResultCell* valueCell = cells != nullptr ? &cells[kResultCellValue] : nullptr;
+  sMeasResultCell* cells = OwnerCells(i);
+  sMeasResultCell* valueCell = cells != nullptr ? &cells[kResultCellValue] : nullptr;
   if (i->ownerKind != kMeasOwnerNone) {
     const int32_t second = IsPairHalf(i) ? partner->source : i->source;
     if (i->secondKey != -1)
@@ -263,7 +281,7 @@ int32_t MeasureTypesOnce(int32_t source, int32_t context, const int32_t types[])
 }
 
 void EvaluateMeasurement(int32_t source1, int32_t source2, int32_t context, int32_t type,
-                         int32_t area, int32_t dcFlag, int32_t tieMode, sResultCell* cell) {
+                         int32_t area, int32_t dcFlag, int32_t tieMode, sMeasResultCell* cell) {
   if (cell == nullptr || !IsValidMeasType(type)) return;
   ResetCensusPass();
   int32_t t1 = type, t2 = type;

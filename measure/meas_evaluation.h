@@ -29,7 +29,7 @@ void RecordMeasurementResult(sMeasInstance* instance, uint32_t newData, int32_t 
 // Evaluates `type` once on one or two sources into `cell` (owner cells 0..10 of a result block:
 // the value lands in cell 0). Chain types are refused and leave the cell as it was.
 void EvaluateMeasurement(int32_t source1, int32_t source2, int32_t context, int32_t type,
-                         int32_t area, int32_t dcFlag, int32_t tieMode, sResultCell* cell);
+                         int32_t area, int32_t dcFlag, int32_t tieMode, sMeasResultCell* cell);
 // Evaluates a zero-terminated list of types once on temporary instances.
 int32_t MeasureTypesOnce(int32_t source, int32_t context, const int32_t types[]);
 // Appends every prerequisite of the type, transitively and resolved for the source, each once

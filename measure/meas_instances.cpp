@@ -49,6 +49,11 @@ bool IsChainMember(const sMeasInstance* i) {
   const int32_t m = GetMeasDef(i->type).sourceMode;
   return m >= 4 && m <= 8;
 }
+bool IsPermanentInItsContext(const sMeasInstance* i) {
+  const uint32_t flags = GetMeasDef(i->type).flags;
+  return (i->context == 0 && (flags & kMeasFlagPermanent0)) ||
+         (i->context == 1 && (flags & kMeasFlagPermanent1));
+}
 sMeasInstance* PartnerOf(const sMeasInstance* i) {
   return i->params != nullptr ? i->params->partner : nullptr;
 }
@@ -255,7 +260,10 @@ sMeasInstance* AddOwnedInstance(int32_t sel, int32_t source, int32_t context, in
   sMeasInstance* i = AddMeasurementInstance(source, context, type, 0);
   if (i == nullptr) return nullptr;
   const sMeasDef& d = GetMeasDef(i->type);
-  i->limit.limits = limits != nullptr ? *limits : sLimitSettings{};
+  const sLimitSettings chosen = limits != nullptr ? *limits : sLimitSettings{};
+  i->limit.upper = chosen.upper;
+  i->limit.lower = chosen.lower;
+  i->limit.failMode = chosen.failMode;
   if (i->ownerKind != kMeasOwnerNone) {
     uint32_t& s = i->statisticsOutputs;
     uint32_t& l = i->limitOutputs;
@@ -398,10 +406,7 @@ void RemoveMeasurementInstance(int32_t source, int32_t context, int32_t type) {
     if (i == nullptr) i = FindInstanceOnSignal(source, context, kMeasTypeThresholdAbsolute);
   }
   if (i == nullptr) return;
-  const uint32_t flags = GetMeasDef(i->type).flags;
-  if ((context == 0 && (flags & kMeasFlagPermanent0)) ||
-      (context == 1 && (flags & kMeasFlagPermanent1)))
-    return;
+  if (IsPermanentInItsContext(i)) return;
   DropInstanceReference(i);
 }
 
@@ -436,7 +441,11 @@ void DropOwnedInstance(sMeasInstance* instance) {
     m->limit.restart = 1;
     if (m->params != nullptr && m->references == 1) m->params->partner = nullptr;
   }
-  for (int32_t k = 0; k < n; ++k) DropInstanceReference(members[k]);
+  // An owner of a shared instance took no reference of its own: the last reference of a
+  // permanent instance stays with its signal.
+  for (int32_t k = 0; k < n; ++k)
+    if (!IsPermanentInItsContext(members[k]) || members[k]->references > 1)
+      DropInstanceReference(members[k]);
   for (int32_t k = 0; k < n; ++k) MarkSourceChanged(sources[k]);
 }
 
@@ -624,8 +633,8 @@ void ResetMeasurementStatistics(int32_t clearMinMax) {
         sMeasInstance* i = static_cast<sMeasListNode*>(p)->instance;
         if (i == nullptr) continue;
         if (clearMinMax) {
-          i->statistics.lastPostedMinimum = kMeasNoTime;
-          i->statistics.lastPostedMaximum = kMeasNoTime;
+          i->statistics.lastMinimum = kMeasNoTime;
+          i->statistics.lastMaximum = kMeasNoTime;
         } else {
           i->statistics.restart = 1;
           i->reSetup = 1;

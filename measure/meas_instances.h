@@ -44,6 +44,13 @@ struct sMeasParams {
   int32_t spare2[2] = {};
 };
 
+// The limits an owner sets: fail mode 0 inside, 1 outside, 2 never (default), 3 always.
+struct sLimitSettings {
+  double upper = 0.0;
+  double lower = 0.0;
+  int32_t failMode = 2;
+};
+
 // The caller's parameter block (the leading fields of sMeasParams).
 struct sMeasCallerParams {
   int32_t edgeNumber = 0;
@@ -73,9 +80,9 @@ struct sMeasInstance {
   int32_t slotKey = 0;
   int32_t secondKey = -1;
   void* ownerData = nullptr;
-  sMeasStatistics statistics;  // its restart word is the statistics restart flag
+  sMeasStatisticsBlock statistics;  // its restart word is the statistics restart flag
   sMeasParams* params = nullptr;
-  sLimitTest limit;
+  sMeasLimitBlock limit;
   // The status and value the last measuring pass left (computed, or taken from the census).
   int32_t lastStatus = kMeasStatusWaitingForPartner;
   double lastValue = 0.0;

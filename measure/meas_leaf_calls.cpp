@@ -3,37 +3,43 @@
 // reaches only the result cell.
 #include "measure/meas_leaf_calls.h"
 
-#include "measure/meas_algorithm_hooks.h"
-
 sMeasScratch g_MeasScratch;
 
-int32_t ComputeMeasMinMax(sMeasInstance* i, int32_t* s, double* v, uint32_t n) {
-  return ComputeNoValueYet(i, s, v, n);
+namespace {
+int32_t NoValueYet(int32_t* status, double* value) {
+  *status = 17;
+  *value = 0.0;
+  return 0;
 }
-int32_t ComputeVMin(sMeasInstance* i, int32_t* s, double* v, uint32_t n) {
-  return ComputeNoValueYet(i, s, v, n);
-}
-int32_t ComputeVMax(sMeasInstance* i, int32_t* s, double* v, uint32_t n) {
-  return ComputeNoValueYet(i, s, v, n);
-}
-int32_t ComputeVpp(sMeasInstance* i, int32_t* s, double* v, uint32_t n) {
-  return ComputeNoValueYet(i, s, v, n);
-}
-int32_t ComputeTMax(sMeasInstance* i, int32_t* s, double* v, uint32_t n) {
-  return ComputeNoValueYet(i, s, v, n);
-}
-int32_t ComputeTMin(sMeasInstance* i, int32_t* s, double* v, uint32_t n) {
-  return ComputeNoValueYet(i, s, v, n);
-}
+}  // namespace
 
-void UpdateMeasurementStatistics(sMeasInstance*, double, int32_t) {}
-
-void UpdateLimitTest(sLimitTest*, int32_t, int32_t, int32_t, uint32_t, int32_t, void*, double,
-                     int32_t, int32_t) {}
+#define VANTOR_NO_VALUE_YET(name) \
+  int32_t name(const sMeasKernelInstance&, int32_t* s, double* v, int32_t) { return NoValueYet(s, v); }
+VANTOR_NO_VALUE_YET(ComputeMeasMinMax)
+VANTOR_NO_VALUE_YET(ComputeVMin)
+VANTOR_NO_VALUE_YET(ComputeVMax)
+VANTOR_NO_VALUE_YET(ComputeVpp)
+VANTOR_NO_VALUE_YET(ComputeTMax)
+VANTOR_NO_VALUE_YET(ComputeTMin)
+VANTOR_NO_VALUE_YET(ComputeVAvg)
+VANTOR_NO_VALUE_YET(ComputeVAvgCycle)
+VANTOR_NO_VALUE_YET(ComputeArea)
+VANTOR_NO_VALUE_YET(ComputeAreaCycle)
+VANTOR_NO_VALUE_YET(ComputeACVrms)
+VANTOR_NO_VALUE_YET(ComputeACVrmsCycle)
+VANTOR_NO_VALUE_YET(ComputeDCVrms)
+VANTOR_NO_VALUE_YET(ComputeDCVrmsCycle)
+#undef VANTOR_NO_VALUE_YET
 
 void PostReadout(int32_t, int32_t, int32_t, int32_t status, int32_t mode, int32_t, double value,
-                 sResultCell* cell, const sUnits*, int32_t) {
+                 sMeasResultCell* cell, const sUnits*, int32_t) {
   if ((mode & 2) == 0 || cell == nullptr) return;
   cell->value = value;
   cell->status = status;
 }
+
+void UpdateMeasurementStatistics(sMeasStatisticsBlock&, const sMeasStatisticsOwner&, double,
+                                 int32_t) {}
+
+void UpdateLimitTest(sMeasLimitBlock*, int32_t, int32_t, int32_t, uint32_t, int32_t,
+                     sMeasResultCell*, double, int32_t, int32_t) {}

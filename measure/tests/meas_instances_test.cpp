@@ -131,13 +131,13 @@ TEST_F(MeasInstances, DeltaTimeLinksTwoHalves) {
 }
 
 TEST_F(MeasInstances, OwnersShareAnInstance) {
-  sResultCell cells[11];
+  sMeasResultCell cells[11];
   const sMeasCallerParams block{};
   sMeasInstance* i = AddOwnedInstance(1, 0, 0, 34, &block, kMeasOwnedBySlot, 2, 1, -1, nullptr,
                                       nullptr);
   ASSERT_NE(i, nullptr);
   EXPECT_EQ(i->limitOutputs, 2u);
-  EXPECT_EQ(i->limit.limits.failMode, 2);  // the default limits
+  EXPECT_EQ(i->limit.failMode, 2);  // the default limits
   EXPECT_EQ(AddOwnedInstance(2, 0, 0, 34, &block, kMeasOwnedByOther, 1, 5, -1, cells, nullptr),
             i);
   EXPECT_EQ(i->ownerKind, 3);
@@ -243,10 +243,10 @@ TEST_F(MeasInstances, StatisticsAndLimitRestarts) {
   i->statistics.restart = 0;
   i->reSetup = 0;
   i->limit.restart = 0;
-  i->statistics.lastPostedMinimum = 1.0;
+  i->statistics.lastMinimum = 1.0;
   ResetMeasurementStatistics(1);
   EXPECT_EQ(i->statistics.restart, 0);
-  EXPECT_EQ(i->statistics.lastPostedMinimum, kMeasNoTime);
+  EXPECT_EQ(i->statistics.lastMinimum, kMeasNoTime);
   ResetMeasurementStatistics(0);
   EXPECT_EQ(i->statistics.restart, 1);
   EXPECT_EQ(i->reSetup, 1);
