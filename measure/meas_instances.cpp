@@ -672,3 +672,147 @@ void PrepareWidthEdges(int32_t restore, int32_t source, int32_t* context1, int32
   }
   PrepareThresholds(restore, source, context1, context2);
 }
+
+namespace {
+
+// The instance of an owner and, for a two-source half, its partner.
+template <class Fn>
+void ForOwnerAndPartner(int32_t ownerKind, int32_t key, const void* ownerData, Fn fn) {
+  sMeasInstance* i = FindMeasurementInstance(ownerKind, key, ownerData);
+  if (i == nullptr) return;
+  fn(i);
+  sMeasInstance* partner = PartnerOf(i);
+  if (IsPairHalf(i) && partner != nullptr && partner != i) fn(partner);
+}
+
+uint32_t StatisticsMaskFor(int32_t ownerKind, int32_t sel, int32_t otherSel) {
+  uint32_t mask = 0;
+  if (ownerKind & kMeasOwnedBySlot) mask |= SlotStatisticsMask(sel);
+  if (ownerKind & kMeasOwnedByOther) mask |= OtherStatisticsMask(otherSel) & 0xCu;
+  if ((ownerKind & kMeasOwnedByOther) && otherSel == 4) mask |= 0x10u;
+  return mask;
+}
+
+uint32_t LimitMaskFor(int32_t ownerKind, int32_t pol, int32_t otherPol) {
+  uint32_t mask = 0;
+  if (ownerKind & kMeasOwnedBySlot) mask |= SlotLimitMask(pol);
+  if (ownerKind & kMeasOwnedByOther) mask |= OtherLimitMask(otherPol);
+  return mask;
+}
+
+}  // namespace
+
+void SetStatisticsOutputs(int32_t ownerKind, int32_t key, const void* ownerData, int32_t sel,
+                          int32_t otherSel) {
+  ForOwnerAndPartner(ownerKind, key, ownerData, [&](sMeasInstance* i) {
+    i->statisticsOutputs = StatisticsMaskFor(i->ownerKind, sel, otherSel);
+    if (i->statisticsOutputs == 0) i->statistics.restart = 1;
+  });
+}
+
+void SetLimitOutputs(int32_t ownerKind, int32_t key, const void* ownerData, int32_t policy,
+                     int32_t otherPolicy) {
+  ForOwnerAndPartner(ownerKind, key, ownerData, [&](sMeasInstance* i) {
+    i->limitOutputs = LimitMaskFor(i->ownerKind, policy, otherPolicy);
+    if (i->limitOutputs == 0) i->limit.restart = 1;
+  });
+}
+
+void SetLimitSettings(int32_t ownerKind, int32_t key, const void* ownerData,
+                      const sLimitSettings& limits) {
+  ForOwnerAndPartner(ownerKind, key, ownerData, [&](sMeasInstance* i) {
+    i->limit.upper = limits.upper;
+    i->limit.lower = limits.lower;
+    i->limit.failMode = limits.failMode;
+  });
+}
+
+void RestartLimitTest(int32_t ownerKind, int32_t key, const void* ownerData) {
+  ForOwnerAndPartner(ownerKind, key, ownerData, [](sMeasInstance* i) {
+    if (i->limitOutputs != 0) i->limit.restart = 1;
+  });
+}
+
+int32_t AdjustFunctionUsers(int32_t add, int32_t ownerKind, int32_t key, const void* ownerData) {
+  int32_t before = 0;
+  bool first = true;
+  ForOwnerAndPartner(ownerKind, key, ownerData, [&](sMeasInstance* i) {
+    if (first) before = i->functionUsers;
+    first = false;
+    i->functionUsers = add ? i->functionUsers + 1 : (i->functionUsers > 0 ? i->functionUsers - 1 : 0);
+  });
+  return before;
+}
+
+void SetOwnerData(int32_t ownerKind, int32_t key, const void* ownerData, int32_t newOwnerKind,
+                  int32_t newKey, void* newOwnerData) {
+  sMeasInstance* i = FindMeasurementInstance(ownerKind, key, ownerData);
+  if (i == nullptr) return;
+  i->ownerKind = newOwnerKind;
+  i->slotKey = newKey;
+  i->ownerData = newOwnerData;
+  sMeasInstance* partner = PartnerOf(i);
+  if (IsPairHalf(i) && partner != nullptr && partner != i) {
+    partner->ownerKind = newOwnerKind;
+    partner->slotKey = newKey;
+    partner->ownerData = newOwnerData;
+    if (partner->params != nullptr) partner->params->status = kMeasStatusWaitingForPartner;
+  }
+}
+
+void RenameSlotKey(int32_t oldKey, int32_t newKey, int32_t newSecondKey) {
+  sMeasInstance* i = FindMeasurementInstance(kMeasOwnedBySlot, oldKey, nullptr);
+  if (i == nullptr) return;
+  auto rekey = [&](sMeasInstance* m) {
+    if (m->slotKey == oldKey) m->slotKey = newKey;
+    if (m->secondKey == oldKey || newSecondKey != -1) m->secondKey = newSecondKey;
+  };
+  rekey(i);
+  sMeasInstance* partner = PartnerOf(i);
+  if (IsPairHalf(i) && partner != nullptr && partner != i) rekey(partner);
+}
+
+void CopyInstance(sMeasInstance* destination, const sMeasInstance& source) {
+  if (destination != nullptr) *destination = source;
+}
+
+sMeasInstance* FindClockRecoveryInstance(int32_t source) {
+  const cScopeSignal* sig = SignalOf(source);
+  const int32_t context = sig != nullptr && sig->GetCurrentContext() == 1 ? 1 : 0;
+  if (sMeasInstance* i = FindInstanceOnSignal(source, context, kMeasTypeClockRecovery)) return i;
+  return FindInstanceOfType(kMeasTypeClockRecovery);
+}
+
+sMeasInstance* FindSerialDecodeInstance(int32_t source, int32_t* selector) {
+  static constexpr int32_t kChainTypes[] = {188, 184, 191};
+  constexpr int32_t kBusDecodeType = 178;
+  const bool chain = selector != nullptr && *selector != 0;
+  if (selector != nullptr) *selector = 0;
+  if (!chain) return FindInstanceOnSignal(source, 0, kBusDecodeType);
+  for (int32_t t : kChainTypes)
+    if (sMeasInstance* i = FindInstanceOnSignal(source, 0, t)) return i;
+  return nullptr;
+}
+
+void RemoveDecodeInstance(int32_t source, int32_t context, int32_t type) {
+  sMeasInstance* i = nullptr;
+  if (context == 2) {
+    i = FindInstanceOnSignal(source, 0, type);
+    if (i == nullptr) i = FindInstanceOnSignal(source, 1, type);
+  } else {
+    i = FindInstanceOnSignal(source, context, type);
+  }
+  if (i != nullptr) DropOwnedInstance(i);
+}
+
+bool HasVerticalUnitMeasurement(int32_t source) {
+  const cScopeSignal* sig = SignalOf(source);
+  const int32_t context = sig != nullptr && sig->GetCurrentContext() == 1 ? 1 : 0;
+  const cPoolList* list = InstanceList(source, context);
+  if (list == nullptr) return false;
+  for (void* p = list->First(); p != nullptr; p = list->Next(p)) {
+    const sMeasInstance* i = static_cast<sMeasListNode*>(p)->instance;
+    if (i != nullptr && GetMeasDef(i->type).unitRule == 2) return true;
+  }
+  return false;
+}

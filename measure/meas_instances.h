@@ -160,6 +160,32 @@ void AddEdgeRequest(int32_t source, int32_t context, int32_t edgeNumber, int32_t
 void RemoveEdgeRequest(int32_t source, int32_t context, int32_t edgeNumber, int32_t direction,
                        double time, int32_t allEdges);
 
+// Owner-data setters: each finds the instance of the owner (nothing happens without one) and
+// applies the change to a two-source partner too.
+void SetStatisticsOutputs(int32_t ownerKind, int32_t key, const void* ownerData,
+                          int32_t statisticsSelect, int32_t otherSelect);
+void SetLimitOutputs(int32_t ownerKind, int32_t key, const void* ownerData, int32_t policy,
+                     int32_t otherPolicy);
+void SetLimitSettings(int32_t ownerKind, int32_t key, const void* ownerData,
+                      const sLimitSettings& limits);
+void RestartLimitTest(int32_t ownerKind, int32_t key, const void* ownerData);
+// Raises or lowers (not below 0) the count of measurement-histogram functions fed by the
+// instance; returns the count before.
+int32_t AdjustFunctionUsers(int32_t add, int32_t ownerKind, int32_t key, const void* ownerData);
+void SetOwnerData(int32_t ownerKind, int32_t key, const void* ownerData, int32_t newOwnerKind,
+                  int32_t newKey, void* newOwnerData);
+// Re-keys the slot instance of oldKey (and its partner) when slots move.
+void RenameSlotKey(int32_t oldKey, int32_t newKey, int32_t newSecondKey);
+void CopyInstance(sMeasInstance* destination, const sMeasInstance& source);
+// Type 193 on the source's current context, else the first of the global list.
+sMeasInstance* FindClockRecoveryInstance(int32_t source);
+// With a non-zero *selector types 188, 184 and 191 in turn, else 178; context 0.
+sMeasInstance* FindSerialDecodeInstance(int32_t source, int32_t* selector);
+// Context 2 looks in context 0 and then 1; the instance found loses its owner.
+void RemoveDecodeInstance(int32_t source, int32_t context, int32_t type);
+// An instance of the source's current context has vertical units (unit rule 2).
+bool HasVerticalUnitMeasurement(int32_t source);
+
 void MarkForRestart(int32_t ownerKind, int32_t key, const void* ownerData);
 void ResetMeasurementStatistics(int32_t clearMinMax);
 void RestartAllLimitTests();

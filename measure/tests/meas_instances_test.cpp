@@ -254,4 +254,64 @@ TEST_F(MeasInstances, StatisticsAndLimitRestarts) {
   EXPECT_EQ(i->limit.restart, 1);
 }
 
+TEST_F(MeasInstances, OwnerSettersReachBothHalves) {
+  const int32_t sources[4] = {0, 1, 55, 55};
+  AddMeasurement(sources, 0, 43, 1, kMeasOwnedBySlot, 1, 3, -1, 2, 2, 3, nullptr, nullptr,
+                 nullptr, nullptr);
+  sMeasInstance* a = FindInstanceOnSignal(0, 0, 135);
+  sMeasInstance* b = FindInstanceOnSignal(1, 0, 137);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  struct Case {
+    int32_t sel;
+    uint32_t mask;
+    int32_t restart;
+  } cases[] = {{4, 0x10u, 0}, {2, 3u, 0}, {0, 0u, 1}};
+  for (const Case& c : cases) {
+    a->statistics.restart = b->statistics.restart = 0;
+    SetStatisticsOutputs(kMeasOwnedBySlot, 3, nullptr, c.sel, 0);
+    for (const sMeasInstance* i : {a, b}) {
+      EXPECT_EQ(i->statisticsOutputs, c.mask) << c.sel;
+      EXPECT_EQ(i->statistics.restart, c.restart) << c.sel;
+    }
+  }
+  SetLimitOutputs(kMeasOwnedBySlot, 3, nullptr, 3, 0);
+  EXPECT_EQ(b->limitOutputs, 4u);
+  SetLimitSettings(kMeasOwnedBySlot, 3, nullptr, sLimitSettings{2.0, 1.0, 1});
+  EXPECT_EQ(b->limit.upper, 2.0);
+  EXPECT_EQ(b->limit.failMode, 1);
+  b->limit.restart = 0;
+  RestartLimitTest(kMeasOwnedBySlot, 3, nullptr);
+  EXPECT_EQ(b->limit.restart, 1);
+  EXPECT_EQ(AdjustFunctionUsers(1, kMeasOwnedBySlot, 3, nullptr), 0);
+  EXPECT_EQ(AdjustFunctionUsers(0, kMeasOwnedBySlot, 3, nullptr), 1);
+  EXPECT_EQ(AdjustFunctionUsers(0, kMeasOwnedBySlot, 3, nullptr), 0);
+  EXPECT_EQ(b->functionUsers, 0);  // never below 0
+  RenameSlotKey(3, 4, -1);
+  EXPECT_EQ(FindMeasurementInstance(kMeasOwnedBySlot, 3, nullptr), nullptr);
+  EXPECT_EQ(FindMeasurementInstance(kMeasOwnedBySlot, 4, nullptr), a);
+  EXPECT_EQ(b->slotKey, 4);
+  // Setters for an owner that has no instance do nothing.
+  SetStatisticsOutputs(kMeasOwnedBySlot, 2, nullptr, 1, 0);
+  EXPECT_EQ(AdjustFunctionUsers(1, kMeasOwnedBySlot, 2, nullptr), 0);
+}
+
+TEST_F(MeasInstances, LookUps) {
+  EXPECT_FALSE(HasVerticalUnitMeasurement(0));
+  AddMeasurementInstance(0, 0, 34, 1);
+  EXPECT_TRUE(HasVerticalUnitMeasurement(0));
+  EXPECT_FALSE(HasVerticalUnitMeasurement(1));
+  EXPECT_EQ(FindClockRecoveryInstance(2), nullptr);
+  sMeasInstance* clock = AddMeasurementInstance(3, 0, 193, 1);
+  EXPECT_EQ(FindClockRecoveryInstance(2), clock);  // none on the source: the first of the list
+  int32_t selector = 1;
+  EXPECT_EQ(FindSerialDecodeInstance(0, &selector), nullptr);
+  EXPECT_EQ(selector, 0);
+  sMeasInstance* decode = AddMeasurementInstance(0, 0, 184, 1);
+  selector = 1;
+  EXPECT_EQ(FindSerialDecodeInstance(0, &selector), decode);
+  RemoveDecodeInstance(0, 2, 184);
+  EXPECT_FALSE(IsTypeOnSignal(0, 0, 184));
+}
+
 }  // namespace
