@@ -7,8 +7,8 @@
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
 #include "measure/meas_leaf_calls.h"
-#include "signals/data_format.h"
 #include "signals/data_desc.h"
+#include "signals/data_format.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
@@ -23,6 +23,8 @@ constexpr int32_t kStatusClippedLow = 21;
 constexpr int32_t kStatusNoDataInWindow = 24;
 constexpr int32_t kStatusNoResultYet = 17;
 constexpr int32_t kPerPointCounts = 5;  // typed buffer of per-point acquisition counts
+constexpr int32_t kSizeClass16 = 1;
+constexpr int32_t kSizeClass32 = 2;
 // The valid span of the standard 16-bit format: highest valid - lowest valid + 1.
 constexpr int32_t kStandardCodeSpan = 30720 - (-32736) + 1;
 
@@ -30,15 +32,38 @@ cScopeSignal* SignalOf(int32_t id) {
   return g_pSignalMgr != nullptr ? g_pSignalMgr->Signal(id) : nullptr;
 }
 
+// The sample format index of the census blocks: the size class of the data format.
+int32_t SizeClass(const cScopeSignal& s) {
+  const sDataFormat* f = s.GetDataFormat(kContextCurrent);
+  return f != nullptr ? f->sizeClass : kSizeClass16;
+}
+
+// The routines of a block for the 16- and 32-bit size classes (the 8-bit column is empty).
+template <class Fn>
+Fn BySizeClass(int32_t sizeClass, Fn f16, Fn f32) {
+  return sizeClass == kSizeClass16 ? f16 : sizeClass == kSizeClass32 ? f32 : nullptr;
+}
+
 // Averaging operator kinds: "average" 0 and 20.
 bool IsAveragingKind(int32_t kind) { return kind == 0 || kind == 20; }
+bool IsAveraging(const cScopeSignal& s) {
+  return IsAveragingKind(s.GetOperatorKind(kContextCurrent));
+}
+bool OneShotRun() { return g_MeasAnalysisFlags.oneShotRun != 0; }
 
 int32_t DecadeExponent(double interval) {
   return interval > 0 ? static_cast<int32_t>(std::floor(std::log10(interval))) : 0;
 }
 
+// The acquisitions a complete record needs (the averaging count, 1 by default).
 int32_t RequiredAcquisitions(const cScopeSignal& s) {
-  return std::max(1, s.GetCompletionCount(kContextCurrent));
+  return std::max(1, s.GetAveragingCount(kContextCurrent));
+}
+int32_t RecordPoints(const cScopeSignal& s) { return s.GetLastIndex(kContextCurrent) + 1; }
+// The points a complete record holds (the completion count, which follows the record length).
+int32_t RequiredPoints(const cScopeSignal& s) {
+  const int32_t n = s.GetCompletionCount(kContextCurrent);
+  return n > 0 ? n : RecordPoints(s);
 }
 
 cWindowSig* MeasuredWindow(const cScopeSignal& s) {
@@ -51,6 +76,14 @@ int32_t PutStateBits(cScopeSignal& s, uint32_t bits, bool on) {
   const uint32_t after = on ? before | bits : before & ~bits;
   s.SetSignalFlags(after, kContextCurrent);
   return after != before ? 2 : 0;
+}
+
+// The ensemble word: 0 no data, the smallest per-point count of an averaged record, else 1 when
+// the record has no holes.
+int32_t SetEnsembleWord(cScopeSignal& s, int32_t value) {
+  const int32_t before = s.GetAcquiredDataCount();
+  s.SetAcquiredDataCount(value);
+  return before != value ? 2 : 0;
 }
 
 void ResetExponents(cScopeSignal& s, bool horizontal) {
@@ -79,169 +112,71 @@ const int16_t* FetchCodes(cScopeSignal& s, int32_t first, int32_t last, int32_t*
 
 // The raw extremes with their voltages into the scratch record, and every code of the range
 // into the census.
-void CensusFill(cScopeSignal& s, int32_t first, int32_t last, uint8_t shift) {
+void CensusFill(int32_t id, int32_t first, int32_t count) {
+  cScopeSignal* s = SignalOf(id);
+  cWindowSig* ws = s != nullptr ? MeasuredWindow(*s) : nullptr;
+  if (ws == nullptr) return;
+  const uint8_t shift = ws->X().codeShift;
   int32_t n = 0;
-  const int16_t* codes = FetchCodes(s, first, last, &n);
-  const sDataFormat* f = s.GetDataFormat(kContextCurrent);
-  const int32_t noValue = NoDataCode(f);
+  const int16_t* codes = FetchCodes(*s, first, first + count - 1, &n);
+  const int32_t noValue = NoDataCode(s->GetDataFormat(kContextCurrent));
   int32_t lo = noValue, hi = noValue;
   for (int32_t k = 0; k < n; ++k) {
     const int32_t c = codes[k];
-    const int32_t bin = (c >> shift) + kCensusOffset;
-    if (bin >= 0 && bin < kCensusBins) ++g_CodeCensus.counts[bin];
+    ++g_CodeCensus.counts[(c >> shift) + kCensusOffset];
     if (c >= noValue) continue;
     if (lo == noValue || c < lo) lo = c;
     if (hi == noValue || c > hi) hi = c;
   }
-  const double inc = s.GetVerticalIncrement(kContextCurrent);
-  const double off = s.GetVerticalOffset(kContextCurrent);
-  for (int32_t k = 0; k < 2; ++k) {
-    (k == 0 ? g_MeasScratch.rawMinCode : g_MeasScratch.rawMinCodeCopy) = lo;
-    (k == 0 ? g_MeasScratch.rawMaxCode : g_MeasScratch.rawMaxCodeCopy) = hi;
-    (k == 0 ? g_MeasScratch.vMin : g_MeasScratch.vMinCopy) = static_cast<float>(lo * inc + off);
-    (k == 0 ? g_MeasScratch.vMax : g_MeasScratch.vMaxCopy) = static_cast<float>(hi * inc + off);
-  }
+  const double inc = s->GetVerticalIncrement(kContextCurrent);
+  const double off = s->GetVerticalOffset(kContextCurrent);
+  sMeasScratch& m = g_MeasScratch;
+  m.rawMinCode = m.rawMinCodeCopy = lo;
+  m.rawMaxCode = m.rawMaxCodeCopy = hi;
+  m.vMin = m.vMinCopy = static_cast<float>(lo * inc + off);
+  m.vMax = m.vMaxCopy = static_cast<float>(hi * inc + off);
 }
 
-// Points at or above the required count, the longest run below it and the smallest count over
-// the whole record (per-point counts, or the acquisition count for signals that keep none).
-struct sRunCensus {
-  int32_t complete = 0;
-  int32_t longestRun = 0;
-  int32_t smallest = 0x7FFFFFFF;
-};
-sRunCensus RunCensus(const cScopeSignal& s, int32_t points) {
+// The census of the whole record of a signal by its size class.
+sRunCensus RunCensusOf(const cScopeSignal& s, bool gaps) {
   sRunCensus r;
-  const int32_t required = RequiredAcquisitions(s);
-  const int32_t acquisitions = s.GetAcquisitionCount();
-  if (s.TestSignalFlags(kStateNoPointCounts, kContextCurrent)) {
-    r.smallest = std::min(acquisitions, required);
-    if (acquisitions >= required) r.complete = points;
-    return r;
-  }
-  cSignalBufferMgr* mgr = s.GetBufferMgr();
-  const auto* counts =
-      mgr != nullptr ? reinterpret_cast<const uint16_t*>(mgr->GetTypedBuffer(kPerPointCounts)) : nullptr;
-  const int32_t capacity = mgr != nullptr ? mgr->GetTypedCapacity(kPerPointCounts) / 2 : 0;
-  int32_t run = 0;
-  for (int32_t k = 0; k < points; ++k) {
-    const int32_t c = counts != nullptr && k < capacity ? counts[k] : 0;
-    r.smallest = std::min(r.smallest, c);
-    if (c >= required) {
-      ++r.complete;
-      run = 0;
-    } else {
-      r.longestRun = std::max(r.longestRun, ++run);
-    }
-  }
-  if (points <= 0) r.smallest = 0;
+  if (tRunCensusFn fn = BySizeClass<tRunCensusFn>(SizeClass(s), gaps ? GapCensus16 : RunCensus16,
+                                                   nullptr))
+    fn(s.GetId(), 0, RecordPoints(s), &r);
+  if (r.smallest == 0x7FFFFFFF) r.smallest = 0;
   return r;
 }
 
-// Filled points (not the no-value code) and the longest run of empty ones.
-sRunCensus GapCensus(cScopeSignal& s, int32_t points) {
-  sRunCensus r;
-  if (s.TestSignalFlags(kStateNoPointCounts, kContextCurrent)) {
-    if (s.GetAcquisitionCount() >= RequiredAcquisitions(s)) r.complete = points;
-    return r;
-  }
-  int32_t n = 0;
-  const int16_t* codes = FetchCodes(s, 0, points - 1, &n);
-  const int32_t noValue = NoDataCode(s.GetDataFormat(kContextCurrent));
-  int32_t run = 0;
-  for (int32_t k = 0; k < points; ++k) {
-    if (k < n && codes[k] != noValue) {
-      ++r.complete;
-      run = 0;
-    } else {
-      r.longestRun = std::max(r.longestRun, ++run);
-    }
-  }
-  return r;
-}
-
-int32_t SetEnsembleWord(cScopeSignal& s, int32_t value) {
-  const int32_t before = s.GetAcquiredDataCount();
-  s.SetAcquiredDataCount(value);
-  return before != value ? 2 : 0;
-}
-
-// The census of a 16-bit record.
-int32_t Census16(cScopeSignal& s, cWindowSig& ws) {
-  int32_t changed = 0;
-  g_CensusRan = 1;
-  g_CompletionDecided = 1;
-  g_MeasScratch.censusStatus = 0;
-  const uint8_t shift = CensusCodeShift(ws.lastCode - ws.firstCode);
-  ws.X().codeShift = shift;
-  std::fill(std::begin(g_CodeCensus.counts), std::end(g_CodeCensus.counts), 0);
-  g_CodeCensus.owner = s.GetId();
-  g_MeasScratch.census = g_CodeCensus.counts;
-
-  const int32_t points = s.GetLastIndex(kContextCurrent) + 1;
-  const bool averaging = IsAveragingKind(s.GetOperatorKind(kContextCurrent));
-  const bool oneShot = g_MeasAnalysisFlags.oneShotRun != 0;
-  const int32_t acquisitions = s.GetAcquisitionCount();
-  const int32_t first = ws.X().measureFirst, last = ws.X().measureLast;
-  bool complete = true;
-  auto noAcquisition = [&](bool horizontal) {
-    changed |= SetEnsembleWord(s, 0);
-    changed |= PutStateBits(s, kStateComplete, false);
-    ResetExponents(s, horizontal);
-    g_MeasScratch.censusStatus = kStatusNoResultYet;
-    return changed;
-  };
-  if (averaging && acquisitions <= 0) return noAcquisition(true);
-  if (averaging) {
-    sRunCensus r = RunCensus(s, points);
-    const int32_t smallest = oneShot ? r.smallest : EnsembleMinCount(s, points, 0);
-    CensusFill(s, first, last, shift);
-    changed |= SetEnsembleWord(s, smallest);
-    LowerExponents(s, smallest);
-    if (oneShot) complete = CompletionTestPasses(points, points, r.complete, r.longestRun);
-  } else if (oneShot) {
-    if (acquisitions < RequiredAcquisitions(s)) return noAcquisition(false);
-    const sRunCensus r = GapCensus(s, points);
-    CensusFill(s, first, last, shift);
-    changed |= SetEnsembleWord(s, r.longestRun == 0 && r.complete == points ? 1 : 0);
-    ResetExponents(s, false);
-    complete = CompletionTestPasses(points, points, r.complete, r.longestRun);
-  } else {
-    if (acquisitions <= 0 && s.GetAcquiredDataCount() <= 0) return noAcquisition(false);
-    CensusFill(s, first, last, shift);
-  }
-  changed |= PutStateBits(s, kStateComplete, complete);
-  if (!complete) g_MeasScratch.censusStatus = kStatusNoResultYet;
-
-  const sDataFormat* f = s.GetDataFormat(kContextCurrent);
-  const int32_t highClip = f != nullptr ? f->reserved[0] : 0x7E00;
-  const int32_t lowClip = f != nullptr ? f->reserved[1] : 0x7C00;
-  const int32_t noValue = NoDataCode(f);
-  changed |= PutStateBits(s, kStateHighClip, CensusCount(highClip >> shift) != 0);
-  changed |= PutStateBits(s, kStateLowClip, CensusCount(lowClip >> shift) != 0);
-  changed |= PutStateBits(s, kStateSpecialCode, CensusCount(noValue >> shift) != 0);
-  if (!averaging && !oneShot) {
-    changed |= SetEnsembleWord(s, s.TestSignalFlags(kStateSpecialCode, kContextCurrent) ? 0 : 1);
-    ResetExponents(s, false);
-  }
-  const bool special =
-      s.TestSignalFlags(kStateHighClip | kStateLowClip | kStateSpecialCode, kContextCurrent);
-  PutStateBits(s, kStateSpecialCode, special);
-  PutStateBits(s, kStateCensusDone, true);
-  return changed;
+// The window checks every census variant starts with: false (and the census status set) when the
+// window has no samples or codes.
+bool WindowHasData(const cScopeSignal& s, bool stored) {
+  const cWindowSig* ws = MeasuredWindow(s);
+  int32_t status = 0;
+  if (ws == nullptr || ws->X().status != kWindowValid)
+    status = kStatusNoDataInWindow;
+  else if (ws->yStatus == kWindowNothingInside || ws->yStatus == kWindowDataBeyondHigh)
+    status = kStatusClippedHigh;
+  else if (ws->yStatus == kWindowDataBeyondLow)
+    status = kStatusClippedLow;
+  if (status == 0) return true;
+  g_MeasScratch.censusStatus = status;
+  if (stored) g_MeasScratch.vMinStatus = g_MeasScratch.vMaxStatus = status;
+  return false;
 }
 
 // The census of 32-bit records and of stored waveforms: completion from the acquisitions alone.
-int32_t CensusWide(cScopeSignal& s, bool stored) {
+int32_t CensusWide(int32_t id, bool stored) {
+  cScopeSignal* s = SignalOf(id);
+  if (s == nullptr || !WindowHasData(*s, stored)) return 0;
   g_CensusRan = 1;
   g_CompletionDecided = 1;
   g_MeasScratch.censusStatus = 0;
-  ResetExponents(s, false);
+  ResetExponents(*s, false);
   int32_t changed = 0;
-  if (s.GetAcquisitionCount() > 0 || s.GetAcquiredDataCount() > 0) {
-    changed |= PutStateBits(s, kStateComplete, true);
+  if (s->GetAcquisitionCount() > 0 || s->GetAcquiredDataCount() > 0) {
+    changed |= PutStateBits(*s, kStateComplete, true);
   } else {
-    changed |= PutStateBits(s, kStateComplete, false);
+    changed |= PutStateBits(*s, kStateComplete, false);
     g_MeasScratch.censusStatus = kStatusNoResultYet;
   }
   if (stored) g_MeasScratch.vMinStatus = g_MeasScratch.vMaxStatus = g_MeasScratch.censusStatus;
@@ -277,107 +212,238 @@ bool CompletionTestPasses(int32_t required, int32_t points, int32_t complete, in
   return complete >= required && gap <= static_cast<int32_t>(1.0 / (ratio + 0.000001));
 }
 
+void RunCensus16(int32_t id, int32_t first, int32_t count, sRunCensus* r) {
+  const cScopeSignal* s = SignalOf(id);
+  if (s == nullptr || r == nullptr) return;
+  const int32_t required = RequiredAcquisitions(*s);
+  const int32_t acquisitions = s->GetAcquisitionCount();
+  if (s->TestSignalFlags(kStateNoPointCounts, kContextCurrent)) {
+    r->smallest = std::min(r->smallest, std::min(acquisitions, required));
+    if (acquisitions >= required) r->complete += count;
+    r->runState = 0;
+    return;
+  }
+  cSignalBufferMgr* mgr = s->GetBufferMgr();
+  const auto* counts = mgr != nullptr
+                           ? reinterpret_cast<const uint16_t*>(mgr->GetTypedBuffer(kPerPointCounts))
+                           : nullptr;
+  const int32_t capacity = mgr != nullptr ? mgr->GetTypedCapacity(kPerPointCounts) / 2 : 0;
+  int32_t run = r->runState ? r->currentRun : 0;
+  for (int32_t k = first; k < first + count; ++k) {
+    const int32_t c = counts != nullptr && k >= 0 && k < capacity ? counts[k] : 0;
+    r->smallest = std::min(r->smallest, c);
+    if (c >= required) {
+      ++r->complete;
+      run = 0;
+    } else {
+      r->longestRun = std::max(r->longestRun, ++run);
+    }
+  }
+  r->currentRun = run;
+  r->runState = run > 0 ? 1 : 0;
+}
+
+void GapCensus16(int32_t id, int32_t first, int32_t count, sRunCensus* r) {
+  cScopeSignal* s = SignalOf(id);
+  if (s == nullptr || r == nullptr) return;
+  if (s->TestSignalFlags(kStateNoPointCounts, kContextCurrent)) {
+    if (s->GetAcquisitionCount() >= RequiredAcquisitions(*s)) r->complete += count;
+    r->runState = 0;
+    return;
+  }
+  int32_t n = 0;
+  const int16_t* codes = FetchCodes(*s, first, first + count - 1, &n);
+  const int32_t noValue = NoDataCode(s->GetDataFormat(kContextCurrent));
+  int32_t run = r->runState ? r->currentRun : 0;
+  for (int32_t k = 0; k < count; ++k) {
+    if (k < n && codes[k] != noValue) {
+      ++r->complete;
+      run = 0;
+    } else {
+      r->longestRun = std::max(r->longestRun, ++run);
+    }
+  }
+  r->currentRun = run;
+  r->runState = run > 0 ? 1 : 0;
+}
+
+bool HoleTest16(int32_t id, int32_t first, int32_t count) {
+  cScopeSignal* s = SignalOf(id);
+  if (s == nullptr) return true;
+  if (s->TestSignalFlags(kStateNoPointCounts, kContextCurrent))
+    return s->GetAcquisitionCount() < RequiredAcquisitions(*s);
+  sRunCensus r;
+  GapCensus16(id, first, count, &r);
+  return r.complete < count;
+}
+
 int32_t EnsembleMinCount(const cScopeSignal& s, int32_t count, int32_t first) {
   const int32_t id = s.GetId();
   if (id >= kFirstDigitalChannel && id < kFirstBus + kBusCount) return 0;
   if (s.TestSignalFlags(kStateNoPointCounts, kContextCurrent))
     return std::min(s.GetAcquisitionCount(), RequiredAcquisitions(s));
-  return RunCensus(s, first + count).smallest;
+  sRunCensus r;
+  RunCensus16(id, first, count, &r);
+  return r.smallest == 0x7FFFFFFF ? 0 : r.smallest;
 }
+
+int32_t CodeCensus16(int32_t id) {
+  cScopeSignal* sp = SignalOf(id);
+  if (sp == nullptr || !WindowHasData(*sp, false)) return 0;
+  cScopeSignal& s = *sp;
+  cWindowSig& ws = *MeasuredWindow(s);
+  int32_t changed = 0;
+  g_CensusRan = 1;
+  g_CompletionDecided = 1;
+  g_MeasScratch.censusStatus = 0;
+  const uint8_t shift = CensusCodeShift(ws.lastCode - ws.firstCode);
+  ws.X().codeShift = shift;
+  std::fill(std::begin(g_CodeCensus.counts), std::end(g_CodeCensus.counts), 0);
+  g_CodeCensus.owner = id;
+  g_MeasScratch.census = g_CodeCensus.counts;
+
+  const int32_t points = RecordPoints(s);
+  const bool averaging = IsAveraging(s);
+  const int32_t acquisitions = s.GetAcquisitionCount();
+  const int32_t first = ws.X().measureFirst;
+  const int32_t count = ws.X().measureLast - first + 1;
+  bool complete = true;
+  auto noAcquisition = [&](bool horizontal) {
+    changed |= SetEnsembleWord(s, 0);
+    changed |= PutStateBits(s, kStateComplete, false);
+    ResetExponents(s, horizontal);
+    g_MeasScratch.censusStatus = kStatusNoResultYet;
+    return changed;
+  };
+  if (averaging && acquisitions <= 0) return noAcquisition(true);
+  if (averaging) {
+    const sRunCensus r = OneShotRun() ? RunCensusOf(s, false) : sRunCensus{};
+    const int32_t smallest = OneShotRun() ? r.smallest : EnsembleMinCount(s, points, 0);
+    CensusFill(id, first, count);
+    changed |= SetEnsembleWord(s, smallest);
+    LowerExponents(s, smallest);
+    if (OneShotRun())
+      complete = CompletionTestPasses(RequiredPoints(s), points, r.complete,
+                                      r.longestRun);
+  } else if (OneShotRun()) {
+    if (acquisitions < RequiredAcquisitions(s)) return noAcquisition(false);
+    const sRunCensus r = RunCensusOf(s, true);
+    CensusFill(id, first, count);
+    changed |= SetEnsembleWord(s, r.complete == points ? 1 : 0);
+    ResetExponents(s, false);
+    complete = CompletionTestPasses(RequiredPoints(s), points, r.complete,
+                                    r.longestRun);
+  } else {
+    if (acquisitions <= 0 && s.GetAcquiredDataCount() <= 0) return noAcquisition(false);
+    CensusFill(id, first, count);
+  }
+  changed |= PutStateBits(s, kStateComplete, complete);
+  if (!complete) g_MeasScratch.censusStatus = kStatusNoResultYet;
+
+  const sDataFormat* f = s.GetDataFormat(kContextCurrent);
+  const int32_t highClip = f != nullptr ? f->reserved[0] : 0x7E00;
+  const int32_t lowClip = f != nullptr ? f->reserved[1] : 0x7C00;
+  const int32_t noValue = NoDataCode(f);
+  changed |= PutStateBits(s, kStateHighClip, CensusCount(highClip >> shift) != 0);
+  changed |= PutStateBits(s, kStateLowClip, CensusCount(lowClip >> shift) != 0);
+  changed |= PutStateBits(s, kStateSpecialCode, CensusCount(noValue >> shift) != 0);
+  if (!averaging && !OneShotRun()) {
+    changed |= SetEnsembleWord(s, s.TestSignalFlags(kStateSpecialCode, kContextCurrent) ? 0 : 1);
+    ResetExponents(s, false);
+  }
+  const bool special =
+      s.TestSignalFlags(kStateHighClip | kStateLowClip | kStateSpecialCode, kContextCurrent);
+  PutStateBits(s, kStateSpecialCode, special);
+  PutStateBits(s, kStateCensusDone, true);
+  return changed;
+}
+
+int32_t CodeCensus32(int32_t id) { return CensusWide(id, false); }
 
 int32_t ComputeMeasHist(sMeasInstance* instance, int32_t* status, double* value, uint32_t) {
   *status = kMeasStatusWaitingForPartner;
   *value = 0.0;
-  cScopeSignal* s = SignalOf(instance->source);
+  const cScopeSignal* s = SignalOf(instance->source);
   if (s == nullptr) return 0;
   const int32_t kind = s->GetKind(kContextCurrent);
-  cWindowSig* ws = MeasuredWindow(*s);
-  if (ws == nullptr || ws->X().status != kWindowValid) {
-    g_MeasScratch.censusStatus = kStatusNoDataInWindow;
-  } else if (ws->yStatus == kWindowNothingInside || ws->yStatus == kWindowDataBeyondHigh) {
-    g_MeasScratch.censusStatus = kStatusClippedHigh;
-  } else if (ws->yStatus == kWindowDataBeyondLow) {
-    g_MeasScratch.censusStatus = kStatusClippedLow;
-  } else if (kind == 2 || kind == 3) {
-    return CensusWide(*s, true);
-  } else {
-    switch (DataFormatCode(s->GetDataFormat(kContextCurrent))) {
-      case 1:
-      case 2:
-        return Census16(*s, *ws);
-      case 3:
-        return CensusWide(*s, false);
-      default:
-        return 0;  // no 8-bit census: the preset status stays
-    }
-  }
-  if (kind == 2 || kind == 3)
-    g_MeasScratch.vMinStatus = g_MeasScratch.vMaxStatus = g_MeasScratch.censusStatus;
-  return 0;
+  if (kind == 2 || kind == 3) return CensusWide(instance->source, true);
+  if (kind == 7) return 0;  // the histogram analysis' census: not built, no data yet
+  const tCodeCensusFn fn = BySizeClass<tCodeCensusFn>(SizeClass(*s), CodeCensus16, CodeCensus32);
+  return fn != nullptr ? fn(instance->source) : 0;
 }
 
-int32_t ComputeMeasCompl(sMeasInstance* instance, int32_t* status, double* value, uint32_t) {
-  cScopeSignal* s = SignalOf(instance->source);
-  *value = 0.0;
-  *status = kStatusNoResultYet;
-  if (s == nullptr) return 0;
+int32_t RecordCompletion(int32_t id, int32_t* status, double* value) {
+  cScopeSignal* sp = SignalOf(id);
+  if (sp == nullptr) return 0;
+  cScopeSignal& s = *sp;
   if (g_CompletionDecided) {
-    const bool complete = s->TestSignalFlags(kStateComplete, kContextCurrent);
+    const bool complete = s.TestSignalFlags(kStateComplete, kContextCurrent);
     *value = complete ? 100.0 : 0.0;
     *status = complete ? 0 : kStatusNoResultYet;
     return 0;
   }
   g_CensusRan = 1;
-  const int32_t kind = s->GetKind(kContextCurrent);
-  const bool averaging = IsAveragingKind(s->GetOperatorKind(kContextCurrent));
-  const int32_t acquisitions = s->GetAcquisitionCount();
-  const int32_t points = s->GetLastIndex(kContextCurrent) + 1;
+  const bool averaging = IsAveraging(s);
+  const int32_t acquisitions = s.GetAcquisitionCount();
+  const int32_t points = RecordPoints(s);
+  const int32_t required = RequiredPoints(s);
   int32_t changed = 0;
-  if (kind >= 5 && kind <= 7) {
-    ResetExponents(*s, false);
-    if (g_MeasAnalysisFlags.oneShotRun == 0)
-      changed |= PutStateBits(*s, kStateComplete, acquisitions > 0);
-    g_MeasScratch.censusStatus = s->TestSignalFlags(kStateComplete, kContextCurrent) ? 0 : 17;
-  } else if (g_MeasAnalysisFlags.oneShotRun != 0 && acquisitions < RequiredAcquisitions(*s) &&
-             !averaging) {
-    changed |= PutStateBits(*s, kStateComplete, false);
-    changed |= SetEnsembleWord(*s, 0);
-    *value = 100.0 * acquisitions / RequiredAcquisitions(*s);
+  auto incomplete = [&](double percent) {
+    changed |= PutStateBits(s, kStateComplete, false);
+    *value = percent;
+    *status = kStatusNoResultYet;
     return changed;
-  } else if (g_MeasAnalysisFlags.oneShotRun != 0) {
-    const sRunCensus r = averaging ? RunCensus(*s, points) : GapCensus(*s, points);
+  };
+  if (OneShotRun()) {
     if (averaging && acquisitions <= 0) {
-      changed |= SetEnsembleWord(*s, 0);
-      changed |= PutStateBits(*s, kStateComplete, false);
-      ResetExponents(*s, true);
-      return changed;
+      changed |= SetEnsembleWord(s, 0);
+      ResetExponents(s, true);
+      return incomplete(0.0);
     }
+    if (!averaging && acquisitions < RequiredAcquisitions(s)) {
+      changed |= SetEnsembleWord(s, 0);
+      return incomplete(100.0 * acquisitions / RequiredAcquisitions(s));
+    }
+    const sRunCensus r = RunCensusOf(s, !averaging);
     if (averaging) {
-      changed |= SetEnsembleWord(*s, r.smallest);
-      LowerExponents(*s, r.smallest);
+      changed |= SetEnsembleWord(s, r.smallest);
+      LowerExponents(s, r.smallest);
     } else {
-      changed |= SetEnsembleWord(*s, r.longestRun == 0 && r.complete == points ? 1 : 0);
+      changed |= SetEnsembleWord(s, r.complete == points ? 1 : 0);
     }
-    const bool complete = CompletionTestPasses(points, points, r.complete, r.longestRun);
-    changed |= PutStateBits(*s, kStateComplete, complete);
-    if (!complete) {
-      *value = points > 0 ? 100.0 * r.complete / points : 0.0;
-      return changed;
-    }
+    if (!CompletionTestPasses(required, points, r.complete, r.longestRun))
+      return incomplete(required > 0 ? 100.0 * r.complete / required : 0.0);
   } else if (acquisitions > 0) {
     if (averaging) {
-      const int32_t smallest = EnsembleMinCount(*s, points, 0);
-      changed |= SetEnsembleWord(*s, smallest);
-      LowerExponents(*s, smallest);
+      const int32_t smallest = EnsembleMinCount(s, points, 0);
+      changed |= SetEnsembleWord(s, smallest);
+      LowerExponents(s, smallest);
     } else {
-      changed |= SetEnsembleWord(*s, 1);
+      changed |= SetEnsembleWord(s, 1);
     }
-    changed |= PutStateBits(*s, kStateComplete, true);
   } else {
-    changed |= SetEnsembleWord(*s, 0);
-    changed |= PutStateBits(*s, kStateComplete, false);
-    ResetExponents(*s, averaging);
-    return changed;
+    changed |= SetEnsembleWord(s, 0);
+    ResetExponents(s, averaging);
+    return incomplete(0.0);
+  }
+  changed |= PutStateBits(s, kStateComplete, true);
+  *value = 100.0;
+  *status = 0;
+  return changed;
+}
+
+int32_t HistogramCompletion(int32_t id, int32_t* status, double* value) {
+  cScopeSignal* s = SignalOf(id);
+  if (s == nullptr) return 0;
+  int32_t changed = 0;
+  if (!g_CompletionDecided) {
+    g_CensusRan = 1;
+    ResetExponents(*s, false);
+    if (!OneShotRun()) {
+      const bool data = s->GetAcquisitionCount() > 0;
+      changed |= PutStateBits(*s, kStateComplete, data);
+      g_MeasScratch.censusStatus = data ? 0 : kStatusNoResultYet;
+    }
   }
   const bool complete = s->TestSignalFlags(kStateComplete, kContextCurrent);
   *value = complete ? 100.0 : 0.0;
@@ -385,15 +451,28 @@ int32_t ComputeMeasCompl(sMeasInstance* instance, int32_t* status, double* value
   return changed;
 }
 
+int32_t ComputeMeasCompl(sMeasInstance* instance, int32_t* status, double* value, uint32_t) {
+  *value = 0.0;
+  *status = kStatusNoResultYet;
+  const cScopeSignal* s = SignalOf(instance->source);
+  if (s == nullptr) return 0;
+  // Kinds 5, 6 and 7 share the histogram routine; versus records (4) have none yet.
+  const int32_t kind = s->GetKind(kContextCurrent);
+  const tCompletionFn fn = kind == 4                           ? nullptr
+                           : (kind == 5 || kind == 6 || kind == 7) ? HistogramCompletion
+                                                                   : RecordCompletion;
+  return fn != nullptr ? fn(instance->source, status, value) : 0;
+}
+
 int32_t ComputeMeasEnsCnt(sMeasInstance* instance, int32_t* status, double* value, uint32_t) {
-  cScopeSignal* s = SignalOf(instance->source);
   *value = 0.0;
   *status = 0;
+  cScopeSignal* s = SignalOf(instance->source);
   if (s == nullptr) return 0;
   int32_t changed = 0;
   if (!g_CensusRan) {
-    const bool averaging = IsAveragingKind(s->GetOperatorKind(kContextCurrent));
-    const int32_t points = s->GetLastIndex(kContextCurrent) + 1;
+    const bool averaging = IsAveraging(*s);
+    const int32_t points = RecordPoints(*s);
     if (s->GetAcquisitionCount() <= 0) {
       changed |= SetEnsembleWord(*s, 0);
       ResetExponents(*s, averaging);
@@ -404,7 +483,8 @@ int32_t ComputeMeasEnsCnt(sMeasInstance* instance, int32_t* status, double* valu
     } else if (s->GetKind(kContextCurrent) == 4) {
       changed |= SetEnsembleWord(*s, 1);
     } else {
-      changed |= SetEnsembleWord(*s, GapCensus(*s, points).longestRun == 0 ? 1 : 0);
+      const tHoleTestFn hole = BySizeClass<tHoleTestFn>(SizeClass(*s), HoleTest16, nullptr);
+      changed |= SetEnsembleWord(*s, hole != nullptr && !hole(s->GetId(), 0, points) ? 1 : 0);
       ResetExponents(*s, false);
     }
   }

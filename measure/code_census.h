@@ -51,3 +51,29 @@ int32_t ComputeMeasEnsCnt(sMeasInstance* instance, int32_t* status, double* valu
 
 // Smallest per-point acquisition count of the record (digital channels and buses 0).
 int32_t EnsembleMinCount(const cScopeSignal& signal, int32_t count, int32_t first);
+
+// ---- the census routines by sample format (kernel-table blocks) ----
+// The state of a run or gap census, carried from one call to the next.
+struct sRunCensus {
+  int32_t currentRun = 0;
+  int32_t longestRun = 0;
+  int32_t complete = 0;  // complete (run census) or filled (gap census) points
+  int32_t smallest = 0x7FFFFFFF;
+  int32_t runState = 0;  // an open run continues into the next call
+};
+// The code census of the measured window ("MeasHist"): returns the changed word.
+using tCodeCensusFn = int32_t (*)(int32_t id);
+int32_t CodeCensus16(int32_t id);
+int32_t CodeCensus32(int32_t id);
+// Per-point acquisition counts (run census) and filled points (gap census) of first..first+count-1.
+using tRunCensusFn = void (*)(int32_t id, int32_t first, int32_t count, sRunCensus* state);
+void RunCensus16(int32_t id, int32_t first, int32_t count, sRunCensus* state);
+void GapCensus16(int32_t id, int32_t first, int32_t count, sRunCensus* state);
+// True when a point of the range is missing.
+using tHoleTestFn = bool (*)(int32_t id, int32_t first, int32_t count);
+bool HoleTest16(int32_t id, int32_t first, int32_t count);
+// Completion by signal kind ("MeasCompl"): value in percent, status 0 or 17; returns the changed
+// word. Ordinary records (kinds 0-3, 8) and histograms and databases (5-7).
+using tCompletionFn = int32_t (*)(int32_t id, int32_t* status, double* value);
+int32_t RecordCompletion(int32_t id, int32_t* status, double* value);
+int32_t HistogramCompletion(int32_t id, int32_t* status, double* value);

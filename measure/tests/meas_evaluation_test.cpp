@@ -180,6 +180,45 @@ TEST_F(MeasEvaluation, CompletionTest) {
         << c.required << "/" << c.points << " gap " << c.gap;
 }
 
+int16_t Gap3(int32_t i) { return i >= 500 && i < 503 ? 0x7A00 : static_cast<int16_t>(i); }
+
+TEST_F(MeasEvaluation, GapsAndHolesOfAOneShotRecord) {
+  cScopeSignal* s = Record(0, Gap3);
+  sRunCensus r;
+  GapCensus16(0, 0, kPoints, &r);
+  EXPECT_EQ(r.complete, kPoints - 3);
+  EXPECT_EQ(r.longestRun, 3);
+  EXPECT_TRUE(HoleTest16(0, 0, kPoints));
+  EXPECT_FALSE(HoleTest16(0, 0, 500));
+  // A run open at the end of one call continues into the next.
+  sRunCensus split;
+  GapCensus16(0, 0, 502, &split);
+  EXPECT_EQ(split.runState, 1);
+  GapCensus16(0, 502, 498, &split);
+  EXPECT_EQ(split.longestRun, 3);
+  // A one-shot run is not complete with the gap: the percentage of filled points, no result yet.
+  g_MeasAnalysisFlags.oneShotRun = 1;
+  s->SetCompletionCount(kPoints, kContextCurrent);
+  int32_t status = -1;
+  double value = -1;
+  ResetCensusPass();
+  RecordCompletion(0, &status, &value);
+  EXPECT_EQ(status, 17);
+  EXPECT_DOUBLE_EQ(value, 99.7);
+  EXPECT_FALSE(s->TestSignalFlags(kStateComplete, kContextCurrent));
+  // Half the points are enough, but a gap of 3 is more than trunc(1 / 0.5) = 1 allows.
+  s->SetCompletionCount(kPoints / 2, kContextCurrent);
+  ResetCensusPass();
+  RecordCompletion(0, &status, &value);
+  EXPECT_EQ(status, 17);
+  // Too few acquisitions: their share of the required ones.
+  s->SetAveragingCount(4, kContextCurrent);
+  ResetCensusPass();
+  RecordCompletion(0, &status, &value);
+  EXPECT_EQ(status, 17);
+  EXPECT_DOUBLE_EQ(value, 25.0);
+}
+
 TEST_F(MeasEvaluation, CompletionWithoutDataInANormalRun) {
   cScopeSignal* s = g_pSignalMgr->Signal(1);
   s->SetAcquisitionCount(0);
@@ -198,7 +237,7 @@ TEST_F(MeasEvaluation, AveragedRecordsLowerTheResolution) {
   cScopeSignal* s = g_pSignalMgr->Signal(1);
   s->SetOperatorKind(0, kContextCurrent);  // "average"
   s->SetSignalFlagBits(0x400, kContextCurrent);
-  s->SetCompletionCount(100000, kContextCurrent);
+  s->SetAveragingCount(100000, kContextCurrent);
   s->SetVerticalExponent2(-3, kContextCurrent);
   s->SetSampleInterval(1e-6, kContextCurrent);
   struct Case {
