@@ -8,6 +8,7 @@
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
 #include "signals/scope_signal.h"
+#include "signals/signal_analysis_record.h"
 #include "signals/signal_mgr.h"
 
 namespace {
@@ -26,6 +27,12 @@ uint32_t StateFlags(const cScopeSignal* s) {
 bool HasNewData(const cScopeSignal* s) {
   if (s == nullptr) return false;
   return (StateFlags(s) & 0x81u) != 0 || (s->GetVerticalChangeBits(kContextCurrent) & 3u) != 0;
+}
+
+// A signal is switched on while a window shows it.
+bool IsSwitchedOn(int32_t id) {
+  const sSignalAnalysisRecord* r = SignalAnalysisRecord(id);
+  return r != nullptr && ((r->displayWord[0] | r->displayWord[1]) & 3u) != 0;
 }
 
 bool IsStoredMemory(int32_t source) { return SignalCategoryOfId(source) == kCategoryMemory; }
@@ -290,7 +297,8 @@ void EvaluateMeasurement(int32_t source1, int32_t source2, int32_t context, int3
   const bool pair = GetSourceMode(type, tieMode) == kMeasSourcePairParent;
   cScopeSignal* s1 = SignalOf(source1);
   cScopeSignal* s2 = pair ? SignalOf(source2) : s1;
-  if (s1 == nullptr || s2 == nullptr) {
+  if (s1 == nullptr || s2 == nullptr || !IsSwitchedOn(source1) ||
+      (pair && !IsSwitchedOn(source2))) {
     cell->status = kMeasStatusNotAllowed;
     cell->value = 0.0;
     return;

@@ -27,7 +27,8 @@ void RecordMeasurementResult(sMeasInstance* instance, uint32_t newData, int32_t 
                              int32_t status, double value);
 
 // Evaluates `type` once on one or two sources into `cell` (owner cells 0..10 of a result block:
-// the value lands in cell 0). Chain types are refused and leave the cell as it was.
+// the value lands in cell 0). Chain types are refused and leave the cell as it was; a source that
+// is not switched on gives status 18.
 void EvaluateMeasurement(int32_t source1, int32_t source2, int32_t context, int32_t type,
                          int32_t area, int32_t dcFlag, int32_t tieMode, sMeasResultCell* cell);
 // Evaluates a zero-terminated list of types once on temporary instances.

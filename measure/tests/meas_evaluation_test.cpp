@@ -154,6 +154,16 @@ TEST_F(MeasEvaluation, TheCensusFindsTheClipCodes) {
             kStateCensusDone);
 }
 
+TEST_F(MeasEvaluation, AnEightBitRecordHasNoCensus) {
+  cScopeSignal* s = Record(0, Ramp);
+  s->SetVerticalFormat(kFormatSigned8);
+  sMeasInstance* vmax = AddMeasurementInstance(0, 0, 33, 1);
+  Measure(0);
+  // No census routine for 8-bit codes: the status preset for the pass stays, nothing is measured.
+  EXPECT_EQ(g_MeasScratch.censusStatus, 4);
+  EXPECT_EQ(vmax->lastStatus, 4);
+}
+
 TEST_F(MeasEvaluation, CodeShift) {
   struct Case {
     int32_t span;
@@ -266,6 +276,9 @@ TEST_F(MeasEvaluation, OneShotEvaluationRefusesChainsAndMissingSources) {
   EvaluateMeasurement(60, 60, 0, 34, 2, 2, 3, &cell);
   EXPECT_EQ(cell.status, kMeasStatusNotAllowed);
   EvaluateMeasurement(0, 0, 0, 194, 2, 2, 3, &cell);
+  EXPECT_EQ(cell.status, kMeasStatusNotAllowed);
+  cell.status = 99;
+  EvaluateMeasurement(2, 2, 0, 34, 2, 2, 3, &cell);  // channel 3 is switched off
   EXPECT_EQ(cell.status, kMeasStatusNotAllowed);
   // A one-shot evaluation leaves no instance behind.
   const uint32_t before = GlobalInstanceList().Count();
