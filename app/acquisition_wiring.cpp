@@ -8,6 +8,7 @@
 #include "acquisition/acq_loop.h"
 #include "acquisition/acq_neighbours.h"
 #include "app/run_control.h"
+#include "calibration/cal_mgr.h"
 #include "calibration/self_cal.h"
 #include "core/options.h"
 #include "measure/meas_instances.h"
@@ -50,6 +51,10 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   bool SelfCalDue() override { return g_pSelfCal && IsSelfCalDue(); }
   void ResetMeasurementStatistics(int32_t clearMinMax) override {
     ::ResetMeasurementStatistics(clearMinMax);
+  }
+  // The stored frame calibration, or the defaults and the not-calibrated message.
+  void LoadFrameCal() override {
+    if (g_pCalMgr) g_pCalMgr->LoadFrameCal();
   }
 };
 

@@ -22,6 +22,9 @@
 
 namespace {
 
+// The register row of the memory controller's ADC clock state.
+constexpr int32_t kClockStateRow = 180;
+
 // Controls the layer reads.
 constexpr int32_t kAcqMuxingSelection = 16;
 constexpr int32_t kTimebaseJitterFree = 19;
@@ -91,6 +94,12 @@ class cAppHSChip final : public cHSChip, public cHwDataChip {
       c->acqMem.SetEnable(1);
     }
   }
+  int32_t ChannelEnable() const override {
+    return Live() ? static_cast<int32_t>(Live()->compressor.channelEnable->GetValue()) : 0;
+  }
+  void SetChannelEnable(int32_t on) override {
+    if (cQuillonChip* c = Live()) c->compressor.SetChannelEnable(on);
+  }
   // Applying a window: the compressor is the converter block whose setting is recomputed; the
   // timer block re-writes its time-out; the slice block's first three latches are the clock
   // latches.
@@ -113,6 +122,24 @@ class cAppHSChip final : public cHSChip, public cHwDataChip {
     for (int32_t i = 0; i < 3; ++i)
       if (values[i] >= 0)
         if (auto* latch = c->slice.Latch(i + 1)) latch->Write(static_cast<uint8_t>(values[i]));
+  }
+  // The chip's ADC clock state (3: enabled and running), its vertical dither amount (the linear
+  // corrector's PRBS scaling, with the bias that centres it) and its reducer re-written from
+  // what it holds.
+  int32_t ClockState() const override {
+    uint32_t v = 0;
+    if (const cQuillonChip* c = Live(); c && c->regs) c->regs->ReadReg(kClockStateRow, &v);
+    return static_cast<int32_t>(v & 3u);
+  }
+  void SetDitherAmount(uint8_t amount) override {
+    if (cQuillonChip* c = Live()) c->linCor.SetPrbsScaling(amount);
+  }
+  void RefreshReducers() override {
+    if (cQuillonChip* c = Live()) {
+      const uint32_t n = c->reducer.GetSampleInterval();
+      c->reducer.SetDecimationMode(c->reducer.Mode());
+      c->reducer.SetInterval(n);
+    }
   }
   void LoadDitherSeed(uint32_t seed) override {
     if (cQuillonChip* c = Live()) c->linCor.seed->Load(seed, 0);
@@ -155,6 +182,9 @@ class cAppHSChip final : public cHSChip, public cHwDataChip {
   }
   int32_t CurrentSegment() const override {
     return Live() ? static_cast<int32_t>(Live()->acqMem.writeCount->GetShadow()) : 0;
+  }
+  int32_t ReadSegment() const override {
+    return Live() ? static_cast<int32_t>(Live()->acqMem.readCount->GetShadow()) : 0;
   }
   void SetReadSegment(int32_t s) override {
     if (cQuillonChip* c = Live()) c->acqMem.readCount->Write(static_cast<uint32_t>(s));
@@ -242,6 +272,13 @@ class cAppHSChip final : public cHSChip, public cHwDataChip {
       g.Advance(1);
     }
   }
+  // The read segment's size in samples, as the read-out checks addresses against it.
+  int64_t ReadSegmentWords() const override {
+    const cQuillonChip* c = Live();
+    if (!c) return 0;
+    const int32_t log2 = c->acqMem.GetSegmentLog2(1);
+    return log2 > 0 && log2 < 62 ? int64_t{1} << log2 : 0;
+  }
   bool Readout(int32_t address, int32_t n, int16_t* dst) override {
     return address >= 0 && n > 0 &&
            ReadSamples(static_cast<uint32_t>(address), static_cast<uint32_t>(n), dst);
@@ -283,10 +320,11 @@ class cAppHwDataNeighbours final : public cHwDataNeighbours {
  public:
   cHwDataChip* ChipForSource(int32_t source) override { return AppSlotForSource(source); }
   int32_t InputSelector(int32_t source) override { return SecondInput(source) ? 1 : 0; }
-  // The second chip of a pair in the family's merge order is the odd one.
+  // The odd chip of a pair holds the later sample of each pair: its words come second when the
+  // halves merge, which is merge order 0 for it (as the loops merge their record reads).
   bool IsOddChip(const cHwDataChip* chip) override {
     const auto* c = dynamic_cast<const cAppHSChip*>(chip);
-    return c && QuillonHwVars().MergeOrder(c->Slot()) != 0;
+    return c && QuillonHwVars().MergeOrder(c->Slot()) == 0;
   }
   bool IsRollMode() override { return GetControlInt(kGroupDisplayConfig, kCfgRollMode) != 0; }
 };

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "acquisition/acq_cycles.h"
+#include "analysis/serial/serial_decode_services.h"
 #include "acquisition/acq_loop.h"
 #include "app/acquisition_wiring.h"
 #include "app/run_control.h"
@@ -101,4 +102,5 @@ void InstallSettingsContracts() {
   InstallSetupSlotNeighbours(std::make_unique<cAppSetupSlotNeighbours>());
   InstallAcqSettingsNeighbours(std::make_unique<cAppAcqSettingsNeighbours>());
   InstallTimebaseNeighbours(std::make_unique<cAppTimebaseNeighbours>());
+  InstallSerialServicesNeighbours(std::make_unique<cSerialDecodeServices>());
 }

@@ -6,6 +6,8 @@ std::atomic<int32_t> g_TimebaseReapply{0};
 std::atomic<int32_t> g_CurrentCycleIsSingle{0};
 std::atomic<int32_t> g_AutoscaleSucceeded{0};
 std::atomic<int32_t> g_GiveUpAllowed{0};
+std::atomic<int32_t> g_CalRunning{0};
+std::atomic<int32_t> g_CalInProgress{0};
 std::atomic<int32_t> g_AcqEnabled{0};
 std::atomic<int32_t> g_AcqRunning{0};
 std::atomic<int32_t> g_AnalyzerRunning{0};

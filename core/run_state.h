@@ -23,6 +23,12 @@ extern std::atomic<int32_t> g_AcqEnabled;       // the bracket may restart anyth
 extern std::atomic<int32_t> g_AcqRunning;       // the acquisition loop was released
 extern std::atomic<int32_t> g_AnalyzerRunning;  // the analyzer was woken
 
+// A user calibration is under way: CalRunning is read by the acquisition thread and the trigger
+// drivers (cleared when its passes end), CalInProgress by the screen and the automation
+// interface (cleared when everything is restored).
+extern std::atomic<int32_t> g_CalRunning;
+extern std::atomic<int32_t> g_CalInProgress;
+
 // The ids of the run-control group's controls (group kGroupRunActions).
 constexpr int32_t kRunCtlRun = 0;
 constexpr int32_t kRunCtlStop = 1;

@@ -73,7 +73,7 @@ class cAnalogSignalDisplay final : public cWaveformSignalDisplay {
   const sDisplayLookupTable* GetLookUp() override;
   int16_t ValueToY(int16_t code, int32_t context) override;
   // The resolution mask of the current table: codes that differ only below it share a row.
-  int32_t LookUpCodeMask();
+  int32_t LookUpCodeMask() override;
   bool UseDoubleStepping();
   // The XY table (memories and functions; null for channels), built when it never was.
   cDispVsLkThruTable* GetVersusLookUp();

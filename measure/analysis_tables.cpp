@@ -4,10 +4,30 @@
 #include "core/startup_trace.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
+#include "measure/meas_kernel_table.h"
+#include "measure/result_units.h"
+
+namespace {
+
+// What the readouts need of a measurement type.
+sMeasTypeTraits TraitsOfType(int32_t type) {
+  const sMeasDef& d = GetMeasDef(type);
+  sMeasTypeTraits t;
+  t.unitRule = d.unitRule;
+  t.flags = d.flags;
+  t.sourceMode = d.sourceMode;
+  t.readoutFormat = d.readoutFormat;
+  t.digitsAdjust = d.digitsAdjust;
+  return t;
+}
+
+}  // namespace
 
 void InitAnalysis() {
   TraceStartupCall("InitAnalysis");
+  InstallIterFactoryTable();
   BuildMeasDefTable();
+  InstallMeasTypeTraitsLookup(TraitsOfType);
   InitMeasInstances();
 }
 

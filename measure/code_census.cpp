@@ -6,7 +6,8 @@
 #include "core/signal_categories.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
-#include "measure/meas_leaf_calls.h"
+#include "measure/meas_kernel_table.h"
+#include "measure/statistic_kernels.h"
 #include "signals/data_desc.h"
 #include "signals/data_format.h"
 #include "signals/scope_signal.h"
@@ -23,8 +24,7 @@ constexpr int32_t kStatusClippedLow = 21;
 constexpr int32_t kStatusNoDataInWindow = 24;
 constexpr int32_t kStatusNoResultYet = 17;
 constexpr int32_t kPerPointCounts = 5;  // typed buffer of per-point acquisition counts
-constexpr int32_t kSizeClass16 = 1;
-constexpr int32_t kSizeClass32 = 2;
+constexpr int32_t kSizeClass16 = 1;  // a signal without a format record reads 16-bit
 // The valid span of the standard 16-bit format: highest valid - lowest valid + 1.
 constexpr int32_t kStandardCodeSpan = 30720 - (-32736) + 1;
 
@@ -38,11 +38,6 @@ int32_t SizeClass(const cScopeSignal& s) {
   return f != nullptr ? f->sizeClass : kSizeClass16;
 }
 
-// The routines of a block for the 16- and 32-bit size classes (the 8-bit column is empty).
-template <class Fn>
-Fn BySizeClass(int32_t sizeClass, Fn f16, Fn f32) {
-  return sizeClass == kSizeClass16 ? f16 : sizeClass == kSizeClass32 ? f32 : nullptr;
-}
 
 // Averaging operator kinds: "average" 0 and 20.
 bool IsAveragingKind(int32_t kind) { return kind == 0 || kind == 20; }
@@ -110,38 +105,18 @@ const int16_t* FetchCodes(cScopeSignal& s, int32_t first, int32_t last, int32_t*
   return static_cast<const int16_t*>(d->data);
 }
 
-// The raw extremes with their voltages into the scratch record, and every code of the range
-// into the census.
-void CensusFill(int32_t id, int32_t first, int32_t count) {
-  cScopeSignal* s = SignalOf(id);
-  cWindowSig* ws = s != nullptr ? MeasuredWindow(*s) : nullptr;
-  if (ws == nullptr) return;
-  const uint8_t shift = ws->X().codeShift;
-  int32_t n = 0;
-  const int16_t* codes = FetchCodes(*s, first, first + count - 1, &n);
-  const int32_t noValue = NoDataCode(s->GetDataFormat(kContextCurrent));
-  int32_t lo = noValue, hi = noValue;
-  for (int32_t k = 0; k < n; ++k) {
-    const int32_t c = codes[k];
-    ++g_CodeCensus.counts[(c >> shift) + kCensusOffset];
-    if (c >= noValue) continue;
-    if (lo == noValue || c < lo) lo = c;
-    if (hi == noValue || c > hi) hi = c;
-  }
-  const double inc = s->GetVerticalIncrement(kContextCurrent);
-  const double off = s->GetVerticalOffset(kContextCurrent);
-  sMeasScratch& m = g_MeasScratch;
-  m.rawMinCode = m.rawMinCodeCopy = lo;
-  m.rawMaxCode = m.rawMaxCodeCopy = hi;
-  m.vMin = m.vMinCopy = static_cast<float>(lo * inc + off);
-  m.vMax = m.vMaxCopy = static_cast<float>(hi * inc + off);
+// The raw extremes with their voltages into the scratch record, and every min/max code of the
+// range into the census (the census fill of the kernel table).
+void CensusFill(const cScopeSignal& s, int32_t first, int32_t count) {
+  if (const tCensusFillFn fill = IterSlot<tCensusFillFn>(FormatSlot(kSlotCensusFill, SizeClass(s))))
+    fill(s.GetId(), first, count, 1, 1);
 }
 
 // The census of the whole record of a signal by its size class.
 sRunCensus RunCensusOf(const cScopeSignal& s, bool gaps) {
   sRunCensus r;
-  if (tRunCensusFn fn = BySizeClass<tRunCensusFn>(SizeClass(s), gaps ? GapCensus16 : RunCensus16,
-                                                   nullptr))
+  if (const tRunCensusFn fn = IterSlot<tRunCensusFn>(
+          FormatSlot(gaps ? kSlotGapCensus : kSlotRunCensus, SizeClass(s))))
     fn(s.GetId(), 0, RecordPoints(s), &r);
   if (r.smallest == 0x7FFFFFFF) r.smallest = 0;
   return r;
@@ -319,7 +294,7 @@ int32_t CodeCensus16(int32_t id) {
   if (averaging) {
     const sRunCensus r = OneShotRun() ? RunCensusOf(s, false) : sRunCensus{};
     const int32_t smallest = OneShotRun() ? r.smallest : EnsembleMinCount(s, points, 0);
-    CensusFill(id, first, count);
+    CensusFill(s, first, count);
     changed |= SetEnsembleWord(s, smallest);
     LowerExponents(s, smallest);
     if (OneShotRun())
@@ -328,14 +303,14 @@ int32_t CodeCensus16(int32_t id) {
   } else if (OneShotRun()) {
     if (acquisitions < RequiredAcquisitions(s)) return noAcquisition(false);
     const sRunCensus r = RunCensusOf(s, true);
-    CensusFill(id, first, count);
+    CensusFill(s, first, count);
     changed |= SetEnsembleWord(s, r.complete == points ? 1 : 0);
     ResetExponents(s, false);
     complete = CompletionTestPasses(RequiredPoints(s), points, r.complete,
                                     r.longestRun);
   } else {
     if (acquisitions <= 0 && s.GetAcquiredDataCount() <= 0) return noAcquisition(false);
-    CensusFill(id, first, count);
+    CensusFill(s, first, count);
   }
   changed |= PutStateBits(s, kStateComplete, complete);
   if (!complete) g_MeasScratch.censusStatus = kStatusNoResultYet;
@@ -368,7 +343,7 @@ int32_t ComputeMeasHist(sMeasInstance* instance, int32_t* status, double* value,
   const int32_t kind = s->GetKind(kContextCurrent);
   if (kind == 2 || kind == 3) return CensusWide(instance->source, true);
   if (kind == 7) return 0;  // the histogram analysis' census: not built, no data yet
-  const tCodeCensusFn fn = BySizeClass<tCodeCensusFn>(SizeClass(*s), CodeCensus16, CodeCensus32);
+  const auto fn = IterSlot<tCodeCensusFn>(FormatSlot(kSlotCodeCensus, SizeClass(*s)));
   return fn != nullptr ? fn(instance->source) : 0;
 }
 
@@ -456,11 +431,10 @@ int32_t ComputeMeasCompl(sMeasInstance* instance, int32_t* status, double* value
   *status = kStatusNoResultYet;
   const cScopeSignal* s = SignalOf(instance->source);
   if (s == nullptr) return 0;
+  if (instance->markerLink != 0) g_MarkerRequest.request = 0;
   // Kinds 5, 6 and 7 share the histogram routine; versus records (4) have none yet.
-  const int32_t kind = s->GetKind(kContextCurrent);
-  const tCompletionFn fn = kind == 4                           ? nullptr
-                           : (kind == 5 || kind == 6 || kind == 7) ? HistogramCompletion
-                                                                   : RecordCompletion;
+  const auto fn = IterSlot<tCompletionFn>(
+      KindSlot(kSlotCompletion, CompletionKind(s->GetKind(kContextCurrent))));
   return fn != nullptr ? fn(instance->source, status, value) : 0;
 }
 
@@ -483,11 +457,12 @@ int32_t ComputeMeasEnsCnt(sMeasInstance* instance, int32_t* status, double* valu
     } else if (s->GetKind(kContextCurrent) == 4) {
       changed |= SetEnsembleWord(*s, 1);
     } else {
-      const tHoleTestFn hole = BySizeClass<tHoleTestFn>(SizeClass(*s), HoleTest16, nullptr);
+      const auto hole = IterSlot<tHoleTestFn>(FormatSlot(kSlotEnsembleCount, SizeClass(*s)));
       changed |= SetEnsembleWord(*s, hole != nullptr && !hole(s->GetId(), 0, points) ? 1 : 0);
       ResetExponents(*s, false);
     }
   }
   *value = s->GetAcquiredDataCount();
+  if (instance->markerLink != 0) g_MarkerRequest.request = 0;
   return changed;
 }

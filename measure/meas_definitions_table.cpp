@@ -12,7 +12,7 @@
 #include "measure/meas_definitions.h"
 #include "measure/meas_evaluation.h"
 #include "measure/meas_instances.h"
-#include "measure/meas_leaf_calls.h"
+#include "measure/statistic_kernels.h"
 #include "signals/constant_sets.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "measure/meas_definitions.h"
-#include "measure/meas_leaf_calls.h"
+#include "measure/meas_statistics.h"
 
 class cPoolList;
 

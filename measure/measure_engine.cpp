@@ -5,6 +5,7 @@
 #include "measure/meas_definitions.h"
 #include "measure/meas_evaluation.h"
 #include "measure/meas_instances.h"
+#include "measure/statistic_kernels.h"
 
 namespace {
 

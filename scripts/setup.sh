@@ -9,6 +9,7 @@ packages=(
   libx11-dev libpng-dev libjpeg-dev libtiff-dev libgif-dev
   python3 attr
   python3-pyvisa-py
+  sigrok-cli
   xvfb
 )
 

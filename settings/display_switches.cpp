@@ -7,10 +7,11 @@
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/settings_bracket.h"
+#include "signals/buffer_mgr.h"
 
 namespace {
 
-std::atomic<int32_t> g_rollStart{0}, g_rollDisplay{0}, g_rollRecord{0};
+std::atomic<int32_t> g_rollStart{0}, g_rollRecord{0};
 void* g_rollHook = nullptr;
 
 cContract<cDisplaySwitchNeighbours> g_neighbours;
@@ -102,8 +103,11 @@ void RollModeChanged(sControl*, uint32_t) {
 }
 
 int32_t GetRollStartFlag() { return g_rollStart.load(std::memory_order_relaxed); }
-int32_t GetRollDisplayFlag() { return g_rollDisplay.load(std::memory_order_relaxed); }
-void SetRollDisplayFlag(int32_t value) { g_rollDisplay.store(value, std::memory_order_relaxed); }
+// The roll display flag is the one the buffer managers limit their display fetches by.
+int32_t GetRollDisplayFlag() { return g_BufferMgrSettings.rollDisplay.load(std::memory_order_relaxed); }
+void SetRollDisplayFlag(int32_t value) {
+  g_BufferMgrSettings.rollDisplay.store(value, std::memory_order_relaxed);
+}
 int32_t GetRollRecordFlag() { return g_rollRecord.load(std::memory_order_relaxed); }
 void SetRollRecordFlag(int32_t value) { g_rollRecord.store(value, std::memory_order_relaxed); }
 void* GetRollHookHandle() { return g_rollHook; }

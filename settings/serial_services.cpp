@@ -1,12 +1,11 @@
 #include "settings/serial_services.h"
 
-#include <atomic>
-
+#include "core/contract.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
 
 namespace {
-std::atomic<int32_t> g_tablesReady{0};
+cContract<cSerialServicesNeighbours> g_neighbours;
 
 bool On(int32_t group, int32_t id) { return FindControl(group, id) && GetControlInt(group, id) != 0; }
 }  // namespace
@@ -24,4 +23,9 @@ void UpdateSerialDecodeEnable() {}
 
 void RebuildClockRecoveryMethods() {}
 
-bool InitSerialDecodeTables() { return g_tablesReady.exchange(1) == 0; }
+cSerialServicesNeighbours& SerialServicesNeighbours() { return g_neighbours.Get(); }
+void InstallSerialServicesNeighbours(std::unique_ptr<cSerialServicesNeighbours> impl) {
+  g_neighbours.Install(std::move(impl));
+}
+
+bool InitSerialDecodeTables() { return SerialServicesNeighbours().BuildDecodeTables(); }

@@ -1,8 +1,9 @@
-// What the settings model and the signals need of the serial data analysis, until that subsystem
-// is built: the mask-test and serial-decode switches read from their controls, and the one-time
-// table set-up. The serial data analysis takes these routines over (this file then goes).
+// What the settings model and the signals need of the serial data analysis: the mask-test and
+// serial-decode switches read from their controls, and the one-time set-up of the serial-decode
+// tables, which the serial data analysis above does through the contract below.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 // True while the mask-test run switch (23/81) is on.
 bool IsMaskTestOn();
@@ -15,6 +16,19 @@ bool IsSerialDecodeShown();
 void UpdateSerialDecodeEnable();
 // Rebuilds the available clock-recovery methods (none yet).
 void RebuildClockRecoveryMethods();
-// The one-time set-up of the serial-decode tables; later calls return at once. Returns true on
-// the call that did the work.
+
+// What the settings model needs of the serial data analysis. Installed by the application; the
+// default builds nothing (no serial decode).
+class cSerialServicesNeighbours {
+ public:
+  virtual ~cSerialServicesNeighbours() = default;
+  // Builds the 8b10b symbol table's data symbols once; true on the call that built them.
+  virtual bool BuildDecodeTables() { return false; }
+};
+cSerialServicesNeighbours& SerialServicesNeighbours();  // never null
+void InstallSerialServicesNeighbours(
+    std::unique_ptr<cSerialServicesNeighbours> impl);  // null: defaults
+
+// The one-time set-up of the serial-decode tables (the measurement setup's after-init); later
+// calls return at once. Returns true on the call that did the work.
 bool InitSerialDecodeTables();

@@ -65,7 +65,7 @@ int32_t ChooseRecord(int32_t bytes, int32_t fetchMode, int32_t type, const sReco
 int32_t NextTypedCapacity(int32_t capacity, int32_t count, int32_t maxFunctionDepth);
 
 // What the buffer managers read of their neighbours, each written by its owner: the roll display
-// flag (display configuration), the acquisition interface's maximum function-record depth (board
+// flag (the display configuration's, set through SetRollDisplayFlag), the acquisition interface's maximum function-record depth (board
 // bring-up), the record-length setting (0: the default output length) and the simulated-data
 // switch. The "nodatareduction" option is read from the command-line switches.
 struct sBufferMgrSettings {

@@ -32,12 +32,14 @@ struct sSignalDataDesc {
   double xIncrement = 0.0;    // seconds between consecutive points
   double xFirst = 0.0;        // x of the first point
   int32_t format = kFmtRawSamples;
-  int32_t reduced = 0;        // 1 when one code per point stands for more than 3 samples
+  // The simulated strategy: 1 when one code per point stands for more than 3 samples. The
+  // hardware strategy: 1 when the record can be read as peaks at the fetch's decimation.
+  int32_t reduced = 0;
   int32_t derivation[kDerivationWords] = {};
   void* data = nullptr;       // the first point
   int16_t auxA = 0;           // two values no operation of the signal model writes
   int16_t auxB = 0;
-  int32_t fromHardware = 0;   // 1 when the hardware strategy filled it
+  int32_t fromHardware = 0;   // 1 when the hardware strategy filled it (every fetch of it)
 
   // Every field 0, format 10.
   void Init();

@@ -37,6 +37,9 @@ class cHwDataChip {
   virtual void PatternBits(uint32_t /*seed*/, uint32_t /*advance*/, int32_t count, uint8_t* bits) {
     for (int32_t i = 0; i < count; ++i) bits[i] = 0;
   }
+  // Words of the read segment: acquisition memory is read as a ring of this many words, so a
+  // record's addresses wrap within it. 0: no segment known, addresses are used as they are.
+  virtual int64_t ReadSegmentWords() const { return 0; }
   // n 16-bit words from `address` into dst; false when nothing was read.
   virtual bool Readout(int32_t /*address*/, int32_t /*n*/, int16_t* /*dst*/) { return false; }
 };

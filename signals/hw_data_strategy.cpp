@@ -147,7 +147,7 @@ void cHwDataStrategy::Run(cScopeSignal* signal, int32_t first, int32_t last, int
   r.requestedMode = requestedMode;
   r.scaled = scaled;
   Bind(r);
-  Compute(keep);
+  Fetch(keep);
 }
 
 namespace {
@@ -280,7 +280,7 @@ void cHwDataStrategy::ConvertCodes(int32_t count, const int16_t* in, int16_t* ou
   for (int32_t i = 0; i < count; ++i) out[i] = CodeToY(*table, in[i]);
 }
 
-void cHwDataStrategy::Compute(int32_t keep) {
+void cHwDataStrategy::Fetch(int32_t keep) {
   PrepareFetch();
   SetUpFetch();
   state_.input = reinterpret_cast<const int16_t*>(state_.request.buffer.data);
@@ -299,6 +299,14 @@ int32_t PartnerSource(int32_t sourceClass, int32_t pairingMode) {
 std::vector<int16_t>& PairScratch() {
   static std::vector<int16_t> scratch(kHwPairScratchWords);
   return scratch;
+}
+
+// The record can be read as peaks at this hardware decimation: not a HiRes record, the reducer
+// serves peaks for its type, and the decimation reaches the peak reduction's minimum.
+bool PeakCapable(int32_t type, int32_t formatKind, int32_t h) {
+  const sDecimationRow& row = DecimationTableRow(type, 4);
+  if (formatKind == 2 || row.words[kDecValid] == 0) return false;
+  return h >= std::max(row.words[kDecMinimum] / std::max(HwSamplesPerPoint(type), 1), 1);
 }
 
 // Advance of a read-out sequence: in roll mode moved on by the record's wraps, within the
@@ -452,17 +460,23 @@ void cHwDataStrategy::FetchFromChip(bool read) {
   const int32_t start =
       HwAlignStart(first, interpolation, d, filterLead, StartPhase(), last, r.mode, lastIndex);
   const int32_t portFactor = chip ? std::max(chip->PortFactor(), 1) : 1;
-  // A record spread over two chips point by point: the main chip may start one point late.
+  // A record spread over two chips sample by sample: index 0 of the record is the main chip's
+  // sample at the record start. The merged words run in time order, so when the main chip holds
+  // the later sample of each pair (the odd chip) the merge starts one word before index 0; an
+  // odd start begins one word into its pair.
   int32_t leadingSkip = 0, addressSkip = 0;
   if (pairing.unitsPerPoint >= 2 && category == 0) {
     if (start & 1) leadingSkip = wpp * portFactor;
-    if (!hw.IsOddChip(chip)) {
+    if (hw.IsOddChip(chip)) {
       addressSkip = wpp * portFactor;
       leadingSkip += addressSkip;
     }
   }
-  const sHwAddress a = HwStartAddress(words.startAddress, start, pairing.unitsPerPoint, spp, wpp,
-                                      effective, state_.interval, roll, d, portFactor);
+  sHwAddress a = HwStartAddress(words.startAddress, start, pairing.unitsPerPoint, spp, wpp,
+                                effective, state_.interval, roll, d, portFactor);
+  // The record lies in the chip's read segment, a ring: an address before its start or past its
+  // end is the one it wraps to.
+  a.address = HwWrapAddress(a.address, chip ? chip->ReadSegmentWords() : 0);
   choice_.start = start;
   choice_.address = a.address;
 
@@ -570,7 +584,7 @@ void cHwDataStrategy::FetchFromChip(bool read) {
                 phase * out->xIncrement;
   data += phase;
   out->format = HwDataTypeCode(effective, r.scaled != 0);
-  out->reduced = d > 3 ? 1 : 0;
+  out->reduced = PeakCapable(type, formatKind, h) ? 1 : 0;
   out->fromHardware = 1;
   out->data = out->count > 0 ? data : nullptr;
 
@@ -611,6 +625,8 @@ bool cHwDataStrategy::ReadoutPaired(cHwDataChip* chip, cHwDataChip* partner, int
   uint32_t bitPos = advance;
   while (remaining > 0 && outLeft > 0) {
     const int32_t chunk = std::min(remaining, half);
+    address = HwWrapAddress(address, chip->ReadSegmentWords());
+    partnerAddress = HwWrapAddress(partnerAddress, partner->ReadSegmentWords());
     if (!chip->Readout(address, chunk, dst)) return false;
     if (!partner->Readout(partnerAddress, chunk, scratch.data())) return false;
     const uint8_t* b = nullptr;

@@ -1,11 +1,11 @@
 // The hardware data strategy of acquired signals: every fetch of the buffer manager becomes one
-// request to the board's data path (Bind), which is then computed (Compute). The strategy keeps
+// request to the board's data path (Bind), which is then fetched (Fetch). The strategy keeps
 // the state of one fetch between the two: the request, the signal's geometry, and what the
 // preparation of the fetch makes of it (start index, output kind, reduction mode, divisor).
 //
-// The board's own readout and reduction are not here yet: the base Compute prepares the fetch and
-// describes it, with no points. The software reducer (signals/reducer_strategy.h) builds on the
-// same state and performs the reductions of the memory controller in software.
+// Fetch chooses the reduction, programs the memory-controller chips (reducer, scaler, read-out
+// port), reads the record and describes it. The software reducer (signals/reducer_strategy.h)
+// builds on the same state and performs the reductions of the memory controller in software.
 //
 // Also here: the parts of the memory controller's decimation model the strategies walk (the
 // decimation table, the decimation sequence and the alternation mask).
@@ -194,13 +194,13 @@ class cHwDataStrategy : public cDataStrategy {
 
   // Stores the request and the signal's geometry in the fetch state.
   virtual void Bind(const sHwFetchRequest& request);
-  // Computes the output of the bound request; the base describes it without points (the board's
-  // readout comes with the board families).
-  virtual void Compute(int32_t keep);
+  // Fetches the bound request from the chips (keep 0: only describes it, nothing is programmed
+  // or read).
+  virtual void Fetch(int32_t keep);
   // Samples to skip before the first reduction interval.
   virtual int32_t StartPhase() { return 0; }
 
-  // First steps of Compute: afterwards the state holds the start index, output kind, reduction
+  // First steps of a fetch: afterwards the state holds the start index, output kind, reduction
   // mode and output divisor of the request.
   void PrepareFetch();
   void SetUpFetch();

@@ -170,6 +170,12 @@ sHwAddress HwStartAddress(int32_t recordStart, int32_t start, int32_t unitsPerPo
   return a;
 }
 
+int32_t HwWrapAddress(int64_t address, int64_t segmentWords) {
+  if (segmentWords <= 0) return static_cast<int32_t>(std::clamp<int64_t>(address, INT32_MIN, INT32_MAX));
+  const int64_t a = ((address % segmentWords) + segmentWords) % segmentWords;
+  return static_cast<int32_t>(std::min<int64_t>(a, INT32_MAX));
+}
+
 int32_t HwPackDigitalBits(const int16_t* in, int32_t n, int32_t mode, int32_t bit, uint16_t* out) {
   if (!in || !out || n <= 0) return 0;
   static constexpr uint32_t kGlitchCode[4] = {0, 7, 2, 5};  // by level + 2 x glitch

@@ -76,6 +76,10 @@ sHwAddress HwStartAddress(int32_t recordStart, int32_t start, int32_t unitsPerPo
                           int32_t samplesPerPoint, int32_t wordsPerPoint, int32_t effectiveMode,
                           double interval, bool roll, int32_t d, int32_t portFactor);
 
+// An address of a record within its read segment of `segmentWords` words (a ring: before the
+// segment's start counts back from its end); unchanged when the segment is not known (0 or less).
+int32_t HwWrapAddress(int64_t address, int64_t segmentWords);
+
 // Packs one digital channel (bit `bit` of every 16-bit word) of a fetch's n words into `out`,
 // LSB first: in mode 10 every (level, glitch) pair becomes a 3-bit code -- (0,0) 0, (1,0) 7,
 // (0,1) 2, (1,1) 5 -- else one bit per word. Returns the bits written (3 per pair, 1 per word);

@@ -70,7 +70,7 @@ int32_t cSWReducerDataStrategy::StartPhase() {
   return (r - phase) % r;
 }
 
-void cSWReducerDataStrategy::Compute(int32_t keep) {
+void cSWReducerDataStrategy::Fetch(int32_t keep) {
   PrepareFetch();
   SetUpFetch();
   int64_t start = static_cast<int64_t>(state_.startIndex) * state_.stride;

@@ -24,7 +24,7 @@ class cSWReducerDataStrategy : public cHwDataStrategy {
   // Stores the request and geometry, then loads the reduction parameters from the derivation.
   void Bind(const sHwFetchRequest& request) override;
   // Position, count, reduction and descriptor of the bound request.
-  void Compute(int32_t keep) override;
+  void Fetch(int32_t keep) override;
   // (ratio - phase mod ratio) mod ratio.
   int32_t StartPhase() override;
 

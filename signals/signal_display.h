@@ -36,6 +36,9 @@ class cSignalDisplay {
   virtual void Erase(int32_t /*redrawOthers*/) { ++erases_; }
   // Whether the points of the current window are joined (connect dots).
   virtual bool VectorsOn() { return false; }
+  // The resolution mask of the current look-up table: codes that differ only below it share a
+  // row (all bits without a table).
+  virtual int32_t LookUpCodeMask() { return -1; }
 
   cBaseSignal* Signal() const { return signal_; }
   int32_t DrawCount() const { return draws_; }

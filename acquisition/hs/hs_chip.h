@@ -31,6 +31,9 @@ class cHSChip {
   virtual void SetDecimationInterval(int32_t /*n*/) {}
   virtual void SetReducer(int32_t /*mode*/, int32_t /*interval*/) {}
   virtual void EnableBlocks() {}
+  // The channel block's enable bit on its own (EnableBlocks sets it with the read-out block's).
+  virtual int32_t ChannelEnable() const { return 1; }
+  virtual void SetChannelEnable(int32_t /*on*/) {}
   virtual void ReloadPattern() {}
   virtual void LoadDitherSeed(uint32_t /*seed*/) {}
   virtual void LoadPrbs(int32_t /*set*/, uint32_t /*seed*/, int32_t /*count*/) {}
@@ -53,6 +56,8 @@ class cHSChip {
   // latch field's value + 10 (+ 1 in mode 2); its divider; the timer block's refresh; the three
   // clock latches (first, middle, third; middle -1 leaves it as it is); the clock state (3: the
   // middle latch is not driven) and the input's state; the dither amount; the reducer blocks.
+  // The converter's latch-field form, the divider and the input's state are blocks the board
+  // family keeps, not memory-controller registers: they stay empty until a family fills them.
   virtual void ApplyConverter(bool /*recompute*/) {}
   virtual void WriteDivider(int32_t /*value*/) {}
   virtual void RefreshTimer() {}
@@ -72,10 +77,14 @@ class cHSChip {
   virtual int32_t TimerResolution() const { return 0; }
   // Segments: the current (being written), read and write segment registers and their count.
   virtual int32_t CurrentSegment() const { return 0; }
+  virtual int32_t ReadSegment() const { return 0; }
   virtual void SetReadSegment(int32_t /*s*/) {}
   virtual void SetWriteSegment(int32_t /*s*/) {}
   virtual int32_t SegmentCount() const { return 1; }
   virtual void SetSegmentSize(int32_t /*sizeCode*/) {}
+  // Samples of the read segment: acquisition memory is read as a ring of this many samples, so a
+  // record's addresses wrap within it (0: not known).
+  virtual int64_t ReadSegmentWords() const { return 0; }
   // count samples from start into dst; false when the chip cannot be read.
   virtual bool ReadSamples(uint32_t /*start*/, uint32_t /*count*/, int16_t* /*dst*/) {
     return false;

@@ -8,13 +8,16 @@
 #include "acquisition/acq_start.h"
 #include "acquisition/acq_status.h"
 #include "acquisition/hs/hs_chip.h"
+#include "acquisition/hs/hs_muxing_config.h"
 #include "acquisition/muxing_config.h"
 #include "acquisition/window_template.h"
 #include "core/options.h"
 #include "hardware/chips/ostrel_access.h"
 #include "hardware/memctl/memctl_mode_table.h"
 #include "hardware/memctl/quillon_util.h"
+#include "settings/display_switches.h"
 #include "signals/acq_record_words.h"
+#include "signals/hw_fetch.h"
 #include "signals/record_geometry.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
@@ -52,13 +55,24 @@ void cHSAcqInnerLoop::Prepare(sAcqRecord* record) {
   window_ = record ? record->windowRecord : nullptr;
   sumMode_ = GetSumMode(record);
   analogCount_ = -1;
+  sourceBits_ = 0;
   markSet_ = sSignalSet(35);
   if (!record) return;
   for (int32_t id = 0; id < kPassSources; ++id)
     if (record->sources.Contains(id)) passList_[++analogCount_] = static_cast<uint8_t>(id);
   for (int32_t id = 0; id <= 35; ++id)
     if (record->sources.Contains(id)) markSet_.Add(id);
+  for (int32_t s = 0; s < kWindowSources; ++s)
+    if (record->sources.Contains(s)) sourceBits_ |= 1u << s;
+  // Not a roll acquisition (the roll loop raises the flag after each pass).
+  SetRollDisplayFlag(0);
+  ApplyWindow();
   PrepareChips(false, 0);
+}
+
+void cHSAcqInnerLoop::ApplyWindow() {
+  auto* mux = dynamic_cast<cHSMuxingConfig*>(g_HSLoopBoard.muxing);
+  if (mux && window_) mux->ApplyWindowToChips(*window_, sourceBits_);
 }
 
 void cHSAcqInnerLoop::CountAcquisition(int32_t source) {
@@ -147,6 +161,13 @@ bool cHSAcqInnerLoop::ReadSourceSamples(int32_t source, uint32_t start, uint32_t
   cHSChip* chip = ChipOf(source);
   if (!chip || !dst || !chip->IsReadable()) return false;
   return chip->ReadSamples(start, count, dst);
+}
+
+uint32_t cHSAcqInnerLoop::RecordStart(int32_t source, int64_t start) const {
+  const cHSChip* chip = ChipOf(source);
+  const int64_t segment = chip ? chip->ReadSegmentWords() : 0;
+  if (segment > 0) return static_cast<uint32_t>(HwWrapAddress(start, segment));
+  return static_cast<uint32_t>(std::clamp<int64_t>(start, 0, UINT32_MAX));
 }
 
 bool cHSAcqInnerLoop::ReadRecordSamples(int32_t source, uint32_t start, uint32_t count, bool reseed,

@@ -60,6 +60,10 @@ class cHSAcqInnerLoop : public cHwAcqInnerLoop {
   // sample by sample; a sub-sample offset of 0.5 or more starts one sample later. False (dst
   // untouched) when a chip cannot be read.
   bool ReadRecordSamples(int32_t source, uint32_t start, uint32_t count, bool reseed, int16_t* dst);
+  // The read-out address of a record start of a source: acquisition memory is a ring of the
+  // chip's read segment, so a start before the segment (a trigger early in it) or past its end
+  // wraps; without a known segment a start before 0 reads from 0.
+  uint32_t RecordStart(int32_t source, int64_t start) const;
   void UpdateSegmentPointers(bool readOnly);
   void PrepareChips(bool reseed, uint32_t seed);
   // Stamps the signal of a source acquired: status bits, record words, geometry.
@@ -80,6 +84,8 @@ class cHSAcqInnerLoop : public cHwAcqInnerLoop {
   double SubSampleOffset() const { return subSample_; }
   int32_t TriggerKind() const { return trigKind_; }
   sWindowRecord* Window() const { return window_; }
+  // The record's sources 0-5 as bits.
+  uint32_t SourceBits() const { return sourceBits_; }
   void SetWindow(sWindowRecord* w) { window_ = w; }
   // Test and family access to the trigger registers read last.
   void SetTriggerTimes(double coarse, double fine) {
@@ -90,6 +96,8 @@ class cHSAcqInnerLoop : public cHwAcqInnerLoop {
  protected:
   cHSChip* ChipOf(int32_t source) const;
   bool OnPartner(int32_t source) const;
+  // The set-up's application of the window to the chips and to the sources' record words.
+  virtual void ApplyWindow();
 
   sWindowRecord* window_ = nullptr;
   sAcqRecord* record_ = nullptr;
@@ -97,6 +105,7 @@ class cHSAcqInnerLoop : public cHwAcqInnerLoop {
   uint8_t passList_[36] = {};
   sSignalSet markSet_{35};
   int32_t analogCount_ = -1;
+  uint32_t sourceBits_ = 0;
   uint32_t lastStatus_ = 0;
   int32_t sumMode_ = 0;
   double firstSampleTime_ = 0;

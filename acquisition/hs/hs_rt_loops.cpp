@@ -13,6 +13,7 @@
 #include "acquisition/window_template.h"
 #include "core/user_messages.h"
 #include "hardware/memctl/memctl_mode_table.h"
+#include "settings/display_switches.h"
 #include "signals/acq_record_words.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_buffer_mgr.h"
@@ -272,8 +273,8 @@ bool cHSImplAvgAcqLoop::AccumulateRecord(int32_t source) {
       buffers->GetTypedCapacity(3) / 2 < n)
     return false;
   scratch_.resize(static_cast<size_t>(n));
-  if (!ReadRecordSamples(source, static_cast<uint32_t>(std::max(startAddress_, 0)),
-                         static_cast<uint32_t>(n), true, scratch_.data()))
+  if (!ReadRecordSamples(source, RecordStart(source, startAddress_), static_cast<uint32_t>(n), true,
+                         scratch_.data()))
     return false;
   Accumulate(n, scratch_.data(), hi, lo, sumMode_ != 0, s->GetAcquisitionCount());
   return true;
@@ -310,6 +311,7 @@ int32_t cHSImplAvgAcqLoop::Acquire() {
 
 void cHSImplRollAcqLoop::Prepare(sAcqRecord* record) {
   cHSImplNormAcqLoop::Prepare(record);
+  SetRollRecordFlag(0);
   const uint32_t id = DrawAcquisitionId();
   for (int32_t s = 0; s < 6; ++s) {
     filled_[s] = 0;
@@ -380,6 +382,7 @@ bool cHSImplRollAcqLoop::ComputeRollWindow() {
 
 int32_t cHSImplRollAcqLoop::Acquire() {
   havePassAddress_ = false;
+  SetRollRecordFlag(1);
   for (int32_t i = 0; i <= analogCount_; ++i) {
     const int32_t source = passList_[i];
     current_ = source;
@@ -389,9 +392,12 @@ int32_t cHSImplRollAcqLoop::Acquire() {
     }
     sAcqRecordWords& w = AcqRecordWords(source);
     w.startAddress = startAddress_;
+    // A record the memory has not filled yet is not a whole roll record.
+    if (!filled_[source]) SetRollRecordFlag(0);
     MarkSignalAcquired(source, sumMode_);
   }
   SetTrigKindFromStatus(lastStatus_);
+  SetRollDisplayFlag(1);
   return 0;
 }
 
@@ -401,25 +407,31 @@ namespace {
 cHSMuxingConfig* HSMuxing() { return dynamic_cast<cHSMuxingConfig*>(g_HSLoopBoard.muxing); }
 }  // namespace
 
-void cHSImplTrigQualAcqLoop::Prepare(sAcqRecord* record) {
-  cHSImplNormAcqLoop::Prepare(record);
-  sourceBits_ = 0;
-  if (!record) return;
-  for (int32_t s = 0; s < kWindowSources; ++s)
-    if (record->sources.Contains(s)) sourceBits_ |= 1u << s;
-  if (cHSMuxingConfig* mux = HSMuxing()) {
-    mux->SaveSourceAcqParams(sourceBits_);
-    if (window_) mux->ApplyWindowToChips(*window_, sourceBits_);
-  }
+void cHSImplTrigQualAcqLoop::ApplyWindow() {
+  // The record's signals keep their words outside the search: saved before the window writes
+  // them.
+  if (cHSMuxingConfig* mux = HSMuxing()) mux->SaveSourceAcqParams(sourceBits_);
+  cHSImplNormAcqLoop::ApplyWindow();
 }
 
 void cHSImplTrigQualAcqLoop::RestoreAfterSearch() {
-  if (g_FirstTriggerSeen.load() != 0) return;
-  if (cHSMuxingConfig* mux = HSMuxing()) mux->RestoreSourceAcqParams(sourceBits_);
+  if (g_FirstTriggerSeen.load() == 0)
+    if (cHSMuxingConfig* mux = HSMuxing()) mux->RestoreSourceAcqParams(sourceBits_);
+  // The chips' channel blocks as the pass found them (its preparation enables them).
+  cHSChipSet* chips = g_HSLoopBoard.chips;
+  for (int32_t slot = 0; slot < kQualChipSlots; ++slot) {
+    cHSChip* chip = chips ? chips->Chip(slot) : nullptr;
+    if (chip && savedChannelEnable_[slot] >= 0) chip->SetChannelEnable(savedChannelEnable_[slot]);
+  }
 }
 
 void cHSImplTrigQualAcqLoop::StartPass(sAcqRecord* record) {
   cHSImplAcqLoop::StartPass(record);
+  cHSChipSet* chips = g_HSLoopBoard.chips;
+  for (int32_t slot = 0; slot < kQualChipSlots; ++slot) {
+    cHSChip* chip = chips ? chips->Chip(slot) : nullptr;
+    savedChannelEnable_[slot] = chip ? chip->ChannelEnable() : -1;
+  }
   acquisitionId_ = DrawAcquisitionId();
   PrepareChips(true, acquisitionId_);
   g_QualForcedAccept = 0;
@@ -438,31 +450,72 @@ int32_t cHSImplTrigQualAcqLoop::OnDone() {
   return 0;
 }
 
+void cHSImplTrigQualAcqLoop::SaveReadSegments() {
+  cHSChipSet* chips = g_HSLoopBoard.chips;
+  for (int32_t slot = 0; slot < kQualChipSlots; ++slot) {
+    cHSChip* chip = chips ? chips->Chip(slot) : nullptr;
+    savedReadSegment_[slot] = chip ? chip->ReadSegment() : -1;
+  }
+}
+
+void cHSImplTrigQualAcqLoop::RestoreReadSegments() {
+  cHSChipSet* chips = g_HSLoopBoard.chips;
+  for (int32_t slot = 0; slot < kQualChipSlots; ++slot) {
+    cHSChip* chip = chips ? chips->Chip(slot) : nullptr;
+    if (chip && savedReadSegment_[slot] >= 0) chip->SetReadSegment(savedReadSegment_[slot]);
+  }
+}
+
+bool cHSImplTrigQualAcqLoop::Qualify(int32_t source) {
+  current_ = source;
+  ReadTriggerAddress();
+  PlaceFirstSample(window_->delay[source], false);
+  const int32_t count = std::clamp(window_->recordLength[source], 0, kQualSamples);
+  static int16_t samples[kQualSamples];
+  if (count <= 0 || !ReadSourceSamples(source, RecordStart(source, startAddress_),
+                                       static_cast<uint32_t>(count), samples))
+    return false;
+  // The qualifying record is the scratch signal's for the search; its length only meanwhile.
+  cScopeSignal* scratch = g_pSignalMgr ? g_pSignalMgr->Signal(kQualScratchSignal) : nullptr;
+  if (markSet_.Contains(source)) CountAcquisition(kQualScratchSignal);
+  const double dt = window_->outputInterval[source];
+  int32_t lastIndex = 0;
+  if (scratch) {
+    lastIndex = scratch->GetLastIndex(kContextCurrent);
+    scratch->SetSampleOrigin(firstSampleTime_, kContextCurrent);
+    scratch->SetSampleInterval(dt, kContextCurrent);
+    scratch->SetLastIndex(count - 1, kContextCurrent);
+  }
+  sAcqRecordWords& w = AcqRecordWords(kQualScratchSignal);
+  w.startAddress = startAddress_;
+  w.statusWord |= 0x10 | 0x400 | 0x800 | 0x20;
+  w.statusWord &= ~0x8u;
+  const bool found = HSNeighbours().FindQualifierPattern(samples, count, firstSampleTime_, dt);
+  if (scratch) scratch->SetLastIndex(lastIndex, kContextCurrent);
+  return found;
+}
+
 int32_t cHSImplTrigQualAcqLoop::Acquire() {
   ++searches_;
   ReadTriggerTiming();
+  SaveReadSegments();
   UpdateSegmentPointers(true);
   cHSNeighbours& n = HSNeighbours();
   bool accept = true;
   const int32_t source = n.QualifyingSource();
   if (n.CommTriggerActive() && source >= 0 && source < kPassSources && window_) {
-    current_ = source;
-    ReadTriggerAddress();
-    PlaceFirstSample(window_->delay[source], false);
-    const int32_t count = std::clamp(window_->recordLength[source], 0, kQualSamples);
-    static int16_t scratch[kQualSamples];
-    accept = count > 0 && ReadSourceSamples(source, static_cast<uint32_t>(std::max(startAddress_, 0)),
-                                            static_cast<uint32_t>(count), scratch) &&
-             n.FindQualifierPattern(scratch, count, firstSampleTime_, window_->outputInterval[source]);
+    accept = Qualify(source);
     if (g_QualForcedAccept) {
       if (g_pAcqStatus) g_pAcqStatus->ForceTrigger();
       accept = true;
     }
   }
+  RestoreReadSegments();
   if (accept) {
+    // Qualified: the record's own loop acquires it.
     RestoreAfterSearch();
     StopQualificationTimer();
-    return cHSImplNormAcqLoop::Acquire();
+    return kAcqGoOn;
   }
   FinishPass(true);
   return 1;

@@ -94,23 +94,37 @@ class cHSImplRollAcqLoop : public cHSImplNormAcqLoop {
 
 class cHSImplTrigQualAcqLoop : public cHSImplNormAcqLoop {
  public:
-  // The plain set-up; the record's signals keep their acquisition words (saved here, put back
-  // when a search that ran before the first trigger ends) while the window is applied to the
-  // chips for the qualifying reads.
-  void Prepare(sAcqRecord* record) override;
   void StartPass(sAcqRecord* record) override;
   int32_t OnStopRequest() override;
   int32_t OnDone() override;
+  // One qualifying search over the acquired record: 0 (accepted, the record's own loop then
+  // acquires it) or 1 (not accepted: the hardware is re-armed and polling goes on).
   int32_t Acquire() override;
   int32_t Searches() const { return searches_; }
   // Samples of the qualifying read.
   static constexpr int32_t kQualSamples = 4096;
+  // The signal the qualifying record is searched in.
+  static constexpr int32_t kQualScratchSignal = 55;
+
+ protected:
+  // The plain set-up's window, with the record's signals' acquisition words saved first (they go
+  // back when a search that ran before the first trigger ends).
+  void ApplyWindow() override;
 
  private:
-  // Before the first trigger the saved acquisition words go back when the search ends.
+  static constexpr int32_t kQualChipSlots = 6;
+  // When a search ends: before the first trigger the saved acquisition words go back, and the
+  // chips' channel-block enables always.
   void RestoreAfterSearch();
+  // The qualifying source's record into the scratch signal and the pattern search over it: true
+  // when the pattern is there.
+  bool Qualify(int32_t source);
+  // The chips' read-segment registers around a search (it reads the segment just written).
+  void SaveReadSegments();
+  void RestoreReadSegments();
   int32_t searches_ = 0;
-  uint32_t sourceBits_ = 0;  // the record's sources 0-5
+  int32_t savedReadSegment_[kQualChipSlots] = {};
+  int32_t savedChannelEnable_[kQualChipSlots] = {-1, -1, -1, -1, -1, -1};
 };
 
 // The forced-accept flag (set by the qualification timer while auto-trigger is on).

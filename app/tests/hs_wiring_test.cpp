@@ -9,6 +9,7 @@
 #include "acquisition/hs/hs_neighbours.h"
 #include "core/instrument_info.h"
 #include "hardware/memctl/quillon_chip.h"
+#include "hardware/memctl/quillon_hw_vars.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/sim/quillon_sim_client.h"
 #include "signals/hw_data_chips.h"
@@ -67,6 +68,44 @@ TEST_F(HSWiring, ChipsReachTheManagersLiveChips) {
   EXPECT_FALSE(chip->ReadSamples(0, 4, samples));
   EXPECT_FALSE(data->Readout(0, 4, samples));
   EXPECT_EQ(samples[0], 7);
+}
+
+TEST_F(HSWiring, ApplyingAWindowReachesTheChipsBlocks) {
+  cHwQuillonMgr mgr;
+  g_pQuillonMgr = &mgr;
+  cQuillonChip* live = mgr.CreateChip(0, 0);
+  ASSERT_NE(live, nullptr);
+  cHSChip* chip = HSChipSet().Chip(0);
+  ASSERT_NE(chip, nullptr);
+  // The dither amount is the linear corrector's PRBS scaling.
+  chip->SetDitherAmount(3);
+  EXPECT_EQ(live->linCor.scaling->GetValue(), 3);
+  // A reducer refresh writes back the mode and the interval it holds.
+  chip->SetReducer(3, 8);
+  const uint32_t interval = live->reducer.GetInterval();
+  chip->RefreshReducers();
+  EXPECT_EQ(live->reducer.Mode(), 3);
+  EXPECT_EQ(live->reducer.GetInterval(), interval);
+  EXPECT_EQ(live->reducer.GetSampleInterval(), 8u);
+}
+
+// Variables whose merge order puts slot 1's words first in a pair.
+class PairOrder : public cQuillonHwVars {
+ public:
+  int32_t MergeOrder(int32_t slot) override { return slot == 1 ? 1 : 0; }
+};
+
+TEST_F(HSWiring, TheOddChipIsTheOneWhoseWordsComeSecondAsTheLoopsMergeThem) {
+  cHwQuillonMgr mgr;
+  g_pQuillonMgr = &mgr;
+  ASSERT_NE(mgr.CreateChip(0, 0), nullptr);
+  ASSERT_NE(mgr.CreateChip(1, 0), nullptr);
+  InstallQuillonHwVars(std::make_unique<PairOrder>());
+  cHwDataNeighbours& hw = HwDataNeighbours();
+  EXPECT_TRUE(hw.IsOddChip(hw.ChipForSource(0))) << "merge order 0: the partner's word first";
+  EXPECT_FALSE(hw.IsOddChip(hw.ChipForSource(1)));
+  EXPECT_EQ(HSChipSet().MergeOrder(1), 1);
+  InstallQuillonHwVars(nullptr);
 }
 
 TEST_F(HSWiring, NeighboursAnswerFromTheInstrument) {

@@ -26,10 +26,19 @@ constexpr uint8_t kCheckBase = 63;
 }  // namespace
 
 cVelmarCalMgr::cVelmarCalMgr(sVelmarCalBlock* block, const sVelmarCalHw& hw)
-    : block_(block), hw_(hw) {}
+    : block_(block), hw_(hw) {
+  SetCalBlock(block, kVelmarCalBlockBytes, &block->status);
+  DescribeCalBlock();
+}
 
-int32_t cVelmarCalMgr::ValidateCalBlock(const void* data, size_t length) {
-  if (!data || length != kVelmarCalBlockBytes) return 0;
+void cVelmarCalMgr::DescribeCalBlock() {
+  NewLayout();
+  DescribeHeader();
+  DescribeCalStatus();
+}
+
+int32_t cVelmarCalMgr::Validate(const void* data, int32_t length) {
+  if (!data || length != static_cast<int32_t>(kVelmarCalBlockBytes)) return 0;
   if (static_cast<const uint8_t*>(data)[offsetof(sFrameCalHeader, rev)] != 0) return 0;
   std::memcpy(block_, data, kVelmarCalBlockBytes);
   g_VelmarCalLoaded = 1;
@@ -75,7 +84,7 @@ void cVelmarCalMgr::SetStepDefaults() {
   }
 }
 
-void cVelmarCalMgr::ApplyCal() {
+void cVelmarCalMgr::Apply() {
   if (hw_.interp) hw_.interp->ApplyHesitation();
   if (hw_.refClockDac) hw_.refClockDac->Write(block_->clock.refClockDac);
   if (hw_.applyOstrelCal)
@@ -103,8 +112,8 @@ float cVelmarCalMgr::ReadNvCalTemperature() {
 
 void cVelmarCalMgr::StoreCalClock(int32_t refClockDac) {
   sCalClockRecord& r = block_->clock;
-  r.date = GetCurrentCalDate();
-  r.temperature = GetCurrentCalTemperature();
+  GetCurrentDate(&r.date);
+  r.temperature = GetCurrentTemperature();
   r.refClockDac = refClockDac;
   if (!g_CmdSwitches.serviceMode || !hw_.clockNvram || !hw_.clockCheck) return;
   hw_.clockNvram->Rewind();

@@ -39,14 +39,25 @@ class cVelmarCalMgr : public cCalMgr {
 
   cVelmarCalMgr(sVelmarCalBlock* block, const sVelmarCalHw& hw);
 
-  int32_t ValidateCalBlock(const void* data, size_t length) override;
-  const char* GetCalRevision() const override { return kCalRevision; }
-  void SetCalDefaults() override;
-  void SetStepDefaults() override;
-  void ApplyCal() override;
+  int32_t Validate(const void* data, int32_t length) override;
+  const char* GetRevisionText() const override { return kCalRevision; }
+  // The header defaults and the drivers' defaults (the family has no listed steps yet).
+  void SetFamilyDefaults() override {
+    SetCalDefaults();
+    SetStepDefaults();
+  }
+  void SetCalDefaults();
+  void SetStepDefaults();
+  void Apply() override;
+  void BuildCalLists() override {}
+  void BuildLogEntries() override {}
+  // The registry over the header and the status block.
+  void DescribeCalBlock() override;
 
-  sTimeStamp GetCalDate() const { return block_->clock.date; }
-  float GetCalTemperature() const { return block_->clock.temperature; }
+  void GetCalDate(sTimeStamp* out) const override { *out = block_->clock.date; }
+  float GetCalTemperature() const override { return block_->clock.temperature; }
+  void GetNvCalDate(sTimeStamp* out) override { *out = ReadNvCalDate(); }
+  float GetNvCalTemperature() override { return ReadNvCalTemperature(); }
   // From NVRAM; the never-calibrated date and temperature when the record is not valid.
   sTimeStamp ReadNvCalDate();
   float ReadNvCalTemperature();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "measure/analysis_tables.h"
 #include "measure/meas_instances.h"
 #include "measure/measurement_settings.h"
 
@@ -51,8 +52,7 @@ class AnalysisScheduling : public ::testing::Test {
  protected:
   void SetUp() override {
     g_MeasurementSettings = sMeasurementSettings{};
-    BuildMeasDefTable();
-    InitMeasInstances();
+    InitAnalysis();
     auto l = std::make_unique<Links>();
     links = l.get();
     InstallAnalysisSchedulingNeighbours(std::move(l));

@@ -10,9 +10,11 @@
 
 #include "core/pool_list.h"
 #include "core/user_messages.h"
+#include "measure/analysis_tables.h"
 #include "measure/code_census.h"
 #include "measure/meas_instances.h"
 #include "measure/measurement_settings.h"
+#include "measure/statistic_kernels.h"
 #include "signals/buffer_mgr.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_analysis_record.h"
@@ -33,8 +35,7 @@ class MeasEvaluation : public ::testing::Test {
     InitUserMessages();
     EnsureSignalMgr(sSignalMgrConfig());
     EnableSimulatedData();
-    BuildMeasDefTable();
-    InitMeasInstances();
+    InitAnalysis();
   }
   void TearDown() override {
     DeleteSignalMgr();

@@ -9,7 +9,9 @@
 
 #include "core/pool_list.h"
 #include "core/user_messages.h"
+#include "measure/analysis_tables.h"
 #include "measure/measurement_settings.h"
+#include "measure/result_units.h"
 
 namespace {
 
@@ -34,8 +36,7 @@ class MeasInstances : public ::testing::Test {
     g_MeasAnalysisFlags = sMeasAnalysisFlags{};
     InitUserMessages();
     InstallUserMessageNeighbours(std::make_unique<MessageLog>(&shown));
-    BuildMeasDefTable();
-    InitMeasInstances();
+    InitAnalysis();
     permanent = static_cast<int32_t>(GlobalInstanceList().Count());
   }
   void TearDown() override { InstallUserMessageNeighbours(nullptr); }

@@ -14,6 +14,7 @@
 #include "settings/control_values.h"
 #include "settings/display_switches.h"
 #include "settings/tests/control_test_kit.h"
+#include "signals/buffer_mgr.h"
 
 namespace {
 
@@ -191,6 +192,9 @@ TEST(RollFlags, PlainReadsAndWrites) {
   ClearRollFlags();
   EXPECT_EQ(GetRollRecordFlag(), 0);
   EXPECT_EQ(GetRollDisplayFlag(), 1);
+  EXPECT_EQ(g_BufferMgrSettings.rollDisplay.load(), 1) << "the buffer managers limit by it";
+  SetRollDisplayFlag(0);
+  EXPECT_EQ(g_BufferMgrSettings.rollDisplay.load(), 0);
 }
 
 }  // namespace

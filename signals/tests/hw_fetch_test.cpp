@@ -147,6 +147,46 @@ TEST_F(HwFetch, RequestsOutsideTheRecordOrBufferAreClamped) {
   EXPECT_EQ(d.count, 10);
 }
 
+TEST_F(HwFetch, ThePeakCapableWordSaysWhetherTheRecordReadsAsPeaksAtThisDecimation) {
+  const struct {
+    const char* what;
+    int32_t type, formatKind;
+    bool peaks;  // a scaled peak fetch of the whole record (d = 10), else samples (d = 1)
+    int32_t keep;
+    int32_t want;
+  } cases[] = {
+      {"plain record at d 10", 0, 0, true, 1, 1},
+      {"the same, sizing only", 0, 0, true, 0, 1},
+      {"below the peak minimum", 0, 0, false, 1, 0},
+      {"HiRes shift in use", 0, 2, true, 1, 0},
+      {"a type the reducer has no peaks for", 5, 0, true, 1, 0},
+      {"peak-detect record, minimum per sample pair", 4, 0, true, 1, 1},
+  };
+  for (const auto& c : cases) {
+    AcqRecordWords(0).decimationType = c.type;
+    AcqRecordWords(0).formatKind = c.formatKind;
+    d = sSignalDataDesc{};
+    if (c.peaks) {
+      st.FetchScaledPeak(&signal, 0, 999, 100, 0, buffer, c.keep, d);
+    } else {
+      st.FetchSamples(&signal, 0, 99, 100, 1, buffer, c.keep, d);
+    }
+    EXPECT_EQ(d.reduced, c.want) << c.what;
+    EXPECT_EQ(d.fromHardware, 1) << c.what;
+  }
+}
+
+TEST(HwFetchRules, AddressesWrapWithinTheReadSegment) {
+  const struct {
+    int64_t address, segment;
+    int32_t want;
+  } cases[] = {{0, 4096, 0},     {4095, 4096, 4095}, {4096, 4096, 0},       {4101, 4096, 5},
+               {-10, 4096, 4086}, {-4097, 4096, 4095}, {-10, 0, -10},        {12345, 0, 12345},
+               {int64_t{1} << 33, int64_t{1} << 20, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(HwWrapAddress(c.address, c.segment), c.want) << c.address << " in " << c.segment;
+}
+
 TEST(HwFetchRules, GainWordsWithZeroLowBitsAreWrittenAsOne) {
   EXPECT_EQ(HwScalerGainWord(4.0, 1), 1);
   EXPECT_EQ(HwScalerGainWord(-4.0, 1), -1);

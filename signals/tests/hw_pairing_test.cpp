@@ -129,13 +129,15 @@ TEST(HwPairingRules, AnInterleaveNeverWritesPastItsLimit) {
 }
 
 // A memory-controller double that records how it is programmed; its record holds code
-// `base + step * address` at each address.
+// `base + step * address` at each address. With a read segment it refuses, as the chips do, a
+// read-out that starts outside the segment.
 class Chip : public cHwDataChip {
  public:
   Chip(int32_t base, int32_t step) : base_(base), step_(step) {}
   int32_t Kind() const override { return kind; }
   bool IsReadable() const override { return true; }
   uint32_t PrbsPeriod() const override { return period; }
+  int64_t ReadSegmentWords() const override { return segment; }
   void ProgramReadout(int32_t, int32_t, int32_t start, uint32_t s, int32_t a) override {
     recordStart = start;
     seed = s;
@@ -147,12 +149,16 @@ class Chip : public cHwDataChip {
     ++secondLoads;
   }
   bool Readout(int32_t address, int32_t n, int16_t* dst) override {
+    if (segment > 0 && (address < 0 || address >= segment)) return false;
+    addresses.push_back(address);
     words += n;
     for (int32_t i = 0; i < n; ++i) dst[i] = static_cast<int16_t>(base_ + step_ * (address + i));
     return true;
   }
   int32_t kind = 0;
   uint32_t period = 0;
+  int64_t segment = 0;
+  std::vector<int32_t> addresses;
   int32_t recordStart = -1, advance = -1, words = 0, secondLoads = 0;
   uint32_t seed = 99, secondSeed = 0, secondAdvance = 0;
 
@@ -162,11 +168,12 @@ class Chip : public cHwDataChip {
 
 class Board : public cHwDataNeighbours {
  public:
-  Board(Chip* a, Chip* b) : a_(a), b_(b) {}
+  Board(Chip* a, Chip* b) : odd(a), a_(a), b_(b) {}
   cHwDataChip* ChipForSource(int32_t s) override { return s == 0 ? a_ : s == 1 ? b_ : nullptr; }
   bool IsRollMode() override { return roll; }
-  bool IsOddChip(const cHwDataChip* c) override { return c == a_; }
+  bool IsOddChip(const cHwDataChip* c) override { return c == odd; }
   bool roll = false;
+  const cHwDataChip* odd;
 
  private:
   Chip *a_, *b_;
@@ -195,17 +202,53 @@ struct HwPaired : ::testing::Test {
   cHwDataStrategy st;
 };
 
-TEST_F(HwPaired, APairedRecordReadsBothChipsAndInterleavesThem) {
+TEST_F(HwPaired, APairedRecordReadsBothChipsAndInterleavesThemFromTheMainChipsFirstSample) {
   AcqRecordWords(0).pairedFlag = 1;
   AcqRecordWords(0).pairingSubMode = 1;
-  for (int32_t first : {100, 101}) {
-    st.FetchSamples(&signal, first, first + 49, 50, 1, buffer, 1, d);
-    ASSERT_EQ(d.count, 50) << first;
+  // Index 0 of the record is the main chip's sample at the record start; the other chip's sample
+  // of a pair is the one before it (main chip odd) or after it (main chip even).
+  const struct {
+    bool mainOdd;
+    int32_t first;
+    int32_t mainWords;  // each chip reads half of the merged words, skipped ones included
+  } cases[] = {{true, 100, 26}, {true, 101, 26}, {false, 100, 25}, {false, 101, 26}};
+  for (const auto& c : cases) {
+    Chip main{0, 2}, other{c.mainOdd ? -1 : 1, 2};
+    InstallHwDataNeighbours(std::make_unique<Board>(&main, &other));
+    board().odd = c.mainOdd ? &main : &other;
+    st.FetchSamples(&signal, c.first, c.first + 49, 50, 1, buffer, 1, d);
+    ASSERT_EQ(d.count, 50) << c.mainOdd << " " << c.first;
     EXPECT_EQ(st.Choice().paired, 1);
     const auto* v = static_cast<const int16_t*>(d.data);
-    for (int32_t i = 0; i < 50; ++i) ASSERT_EQ(v[i], first + i) << first << " point " << i;
+    for (int32_t i = 0; i < 50; ++i)
+      ASSERT_EQ(v[i], c.first + i) << c.mainOdd << " " << c.first << " point " << i;
+    EXPECT_EQ(main.words, c.mainWords) << c.mainOdd << " " << c.first;
+    EXPECT_EQ(other.words, c.mainWords);
   }
-  EXPECT_EQ(odd.words, 25 + 26) << "each chip reads half of the words (and the skipped one)";
+}
+
+TEST_F(HwPaired, ARecordStartOutsideTheReadSegmentIsReadWhereItWraps) {
+  odd.segment = even.segment = 4096;
+  const struct {
+    int32_t recordStart, first, paired, address;
+  } cases[] = {{-10, 0, 0, 4086}, {-10, 20, 0, 10}, {4100, 8, 0, 12}, {-3, 0, 1, 4093}};
+  for (const auto& c : cases) {
+    AcqRecordWords(0).startAddress = c.recordStart;
+    AcqRecordWords(0).pairedFlag = c.paired;
+    AcqRecordWords(0).pairingSubMode = c.paired;
+    odd.addresses.clear();
+    even.addresses.clear();
+    st.FetchSamples(&signal, c.first, c.first + 9, 10, 1, buffer, 1, d);
+    ASSERT_EQ(d.count, 10) << c.recordStart << " " << c.first;
+    ASSERT_FALSE(odd.addresses.empty());
+    EXPECT_EQ(odd.addresses.front(), c.address) << c.recordStart << " " << c.first;
+    if (c.paired) {
+      ASSERT_FALSE(even.addresses.empty());
+      EXPECT_EQ(even.addresses.front(), c.address);
+    } else {
+      EXPECT_EQ(static_cast<const int16_t*>(d.data)[0], 1 + 2 * c.address);
+    }
+  }
 }
 
 TEST_F(HwPaired, AnUnpairedRecordReadsOneChip) {

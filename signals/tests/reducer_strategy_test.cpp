@@ -50,7 +50,7 @@ struct Fetch {
     r.convert = convert;
     r.selector = selector;
     reducer.Bind(r);
-    reducer.Compute(keep);
+    reducer.Fetch(keep);
   }
   std::vector<int16_t> Words(int32_t n) const {
     const auto* p = static_cast<const int16_t*>(out.data);

@@ -35,6 +35,12 @@ class Chip : public cHSChip {
     return a;
   }
   int32_t CurrentSegment() const override { return current; }
+  void EnableBlocks() override { channelEnable = 1; }
+  int32_t ChannelEnable() const override { return channelEnable; }
+  void SetChannelEnable(int32_t on) override { channelEnable = on; }
+  int32_t channelEnable = 1;
+  int32_t ReadSegment() const override { return readSegment; }
+  int64_t ReadSegmentWords() const override { return segmentWords; }
   // Applying a window.
   void ApplyConverter(bool recompute) override { converter = recompute ? 1 : 2; }
   void WriteDivider(int32_t v) override { divider = v; }
@@ -69,6 +75,7 @@ class Chip : public cHSChip {
   bool Interleaved() const override { return interleaved; }
   bool ReadSamples(uint32_t start, uint32_t count, int16_t* dst) override {
     ++reads;
+    readStarts.push_back(start);
     if (!readable) return false;
     for (uint32_t i = 0; i < count; ++i) dst[i] = Sample(slot_, start + i);
     return true;
@@ -81,6 +88,8 @@ class Chip : public cHSChip {
   mutable std::vector<uint32_t> writeAddresses;
   mutable int32_t writeReads = 0;
   int32_t current = 0, readSegment = -1, writeSegment = -1, segments = 1;
+  int64_t segmentWords = 0;
+  std::vector<uint32_t> readStarts;
   int32_t reducerMode = -1, reducerInterval = -1;
   uint32_t ditherSeed = 0;
   double timeout = -1;

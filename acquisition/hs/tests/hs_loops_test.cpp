@@ -11,6 +11,7 @@
 #include "acquisition/trigger_search.h"
 #include "acquisition/window_template.h"
 #include "core/options.h"
+#include "settings/display_switches.h"
 #include "signals/acq_record_words.h"
 #include "signals/record_geometry.h"
 #include "signals/scope_signal.h"
@@ -424,6 +425,96 @@ TEST_F(Loops, ACompleteSumIsNormalisedIntoTheAverage) {
   record.postProcess = nullptr;
   record.averaging = 0;
   DeleteSignalMgr();
+}
+
+TEST_F(Loops, AnAcceptedQualificationLeavesTheRecordToItsOwnLoop) {
+  EnsureSignalMgr(sSignalMgrConfig());
+  auto n = std::make_unique<Refining>();
+  Refining* r = n.get();
+  r->on = false;
+  r->comm = true;
+  InstallHSNeighbours(std::move(n));
+  cScopeSignal* scratch = g_pSignalMgr->Signal(cHSImplTrigQualAcqLoop::kQualScratchSignal);
+  ASSERT_NE(scratch, nullptr);
+  scratch->SetLastIndex(7, kContextCurrent);
+  AcqRecordWords(0) = sAcqRecordWords{};
+  AcqRecordWords(cHSImplTrigQualAcqLoop::kQualScratchSignal) = sAcqRecordWords{};
+  g_RecordGeometry[0][0] = sRecordGeometry{};
+  hsdouble::Chip& chip = *chips.Get(0);
+  chip.segments = 4;
+  chip.current = 2;
+  chip.readSegment = 1;
+  chip.trigger = 5000;
+  chip.channelEnable = 0;
+  window.recordLength[0] = 100;
+  Sources({0});
+  status.implicit = false;
+  cHSImplTrigQualAcqLoop loop;
+  loop.Prepare(&record);
+  ASSERT_EQ(loop.Run(&record), kAcqGoOn);
+  EXPECT_EQ(r->searches, 1);
+  EXPECT_EQ(chip.channelEnable, 0) << "the channel block as the pass found it";
+  // The search read the segment just written, then the read segment went back.
+  EXPECT_EQ(chip.readSegment, 1);
+  EXPECT_EQ(chip.writeSegment, -1) << "a search never moves the write segment";
+  // The qualifying record was the scratch signal's, only for the search.
+  EXPECT_EQ(scratch->GetLastIndex(kContextCurrent), 7);
+  EXPECT_EQ(AcqRecordWords(cHSImplTrigQualAcqLoop::kQualScratchSignal).startAddress,
+            loop.StartAddress());
+  // The record itself is not acquired here.
+  EXPECT_EQ(AcqRecordWords(0).acquisitionId, 0u);
+  EXPECT_EQ(g_RecordGeometry[0][0].lastIndex, sRecordGeometry{}.lastIndex);
+  InstallHSNeighbours(nullptr);
+  DeleteSignalMgr();
+}
+
+TEST_F(Loops, RecordStartsWrapWithinTheReadSegment) {
+  cHSImplNormAcqLoop loop;
+  const struct {
+    int64_t segment, start;
+    uint32_t want;
+  } cases[] = {{4096, 100, 100}, {4096, -10, 4086}, {4096, 4100, 4}, {0, -10, 0}, {0, 70000, 70000}};
+  for (const auto& c : cases) {
+    chips.Get(0)->segmentWords = c.segment;
+    EXPECT_EQ(loop.RecordStart(0, c.start), c.want) << c.segment << " " << c.start;
+  }
+}
+
+TEST_F(Loops, OnlyTheRollLoopRaisesTheRollDisplayFlag) {
+  Sources({0});
+  chips.Get(0)->writeAddresses = {100, 5000};
+  window.recordLength[0] = 1000;
+  window.decimationFactor[0] = 1;
+  SetRollDisplayFlag(1);
+  cHSImplNormAcqLoop norm;
+  norm.Prepare(&record);
+  EXPECT_EQ(GetRollDisplayFlag(), 0);
+  cHSImplRollAcqLoop roll;
+  roll.Prepare(&record);
+  EXPECT_EQ(GetRollRecordFlag(), 0);
+  ASSERT_EQ(roll.Acquire(), 0);
+  EXPECT_EQ(GetRollDisplayFlag(), 1);
+  EXPECT_EQ(GetRollRecordFlag(), 1) << "5000 samples written: the record is filled";
+  cHSImplTrigQualAcqLoop qual;
+  qual.Prepare(&record);
+  EXPECT_EQ(GetRollDisplayFlag(), 0);
+  SetRollRecordFlag(0);
+}
+
+TEST_F(Loops, EveryLoopsSetUpAppliesTheWindow) {
+  cHSMuxingConfig mux(nullptr, 1, 1, &chips);
+  g_HSLoopBoard.muxing = &mux;
+  Sources({0});
+  window.paired[0] = 1;
+  window.segmentWord[0] = 1;
+  AcqRecordWords(0) = sAcqRecordWords{};
+  cHSImplNormAcqLoop loop;
+  loop.Prepare(&record);
+  EXPECT_EQ(AcqRecordWords(0).pairedFlag, 1) << "the data strategy reads the record as paired";
+  EXPECT_EQ(AcqRecordWords(0).segmentWord, 1);
+  EXPECT_EQ(chips.Get(0)->timerRefreshes, 1);
+  EXPECT_EQ(chips.Get(0)->divider, 0) << "a single segment";
+  AcqRecordWords(0) = sAcqRecordWords{};
 }
 
 TEST_F(Loops, AQualifyingSearchBeforeTheFirstTriggerKeepsTheSignalsWords) {

@@ -85,10 +85,32 @@ TEST(PrbsPattern, Windows) {
   EXPECT_EQ(PrbsPatternMapWord(0x000045A8u), 0x0101D3BCu);
 }
 
+// The memory-controller self test's check of every length: from state L - 1, advancing by L
+// must move, moving back by L must return, and advancing by period - L must give E[L].
+TEST(PrbsGen, EveryLengthGivesTheSelfTestWord) {
+  const uint32_t expected[] = {
+      0x2,      0x7,       0x1,     0x16,      0x3,        0x2,        0xAE,      0x8C,
+      0x1,      0x2,       0x242,   0x922,     0x3849,     0x7FFB,     0xB6CA,    0x12494,
+      0x2E5DF,  0x1A340,   0x49249, 0x4,       0x3FFFF2,   0x6B5ACC,   0x924929,  0x16DB6DD,
+      0x4752F7, 0x427B08D, 0x3,     0xAAAAAAD, 0x1B6DB6C6, 0x6DB6DB68, 0xA5D9FA91};
+  for (int32_t length = 2; length <= 32; ++length) {
+    SCOPED_TRACE(length);
+    const uint32_t seed = static_cast<uint32_t>(length - 1);
+    cPrbsGen g(length, 1);
+    g.state = seed;
+    EXPECT_NE(g.Advance(static_cast<uint32_t>(length)), seed);
+    EXPECT_EQ(g.Retreat(static_cast<uint32_t>(length)), seed);
+    g.state = seed;
+    EXPECT_EQ(g.Advance(g.Mask() - static_cast<uint32_t>(length)), expected[length - 2]);
+  }
+}
+
 TEST(PrbsGen, Gcd) {
   EXPECT_EQ(Gcd(12, 18), 6u);
   EXPECT_EQ(Gcd(7, 5), 1u);
   EXPECT_EQ(Gcd(9, 0), 9u);
+  EXPECT_EQ(Gcd(32767, 7), 7u);
+  EXPECT_EQ(Gcd(100, 75), 25u);
 }
 
 }  // namespace

@@ -7,11 +7,16 @@
 
 #include "acquisition/dac.h"
 #include "acquisition/nvram.h"
+#include "core/block_checksum.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
+#include "core/user_messages.h"
 #include "families/velmar/velmar_cal_mgr.h"
 #include "families/velmar/velmar_interp.h"
+#include "platform/os/file.h"
+#include "platform/os/vfs.h"
 #include "testing/hw_reg_fake.h"
+#include "testing/temp_root.h"
 
 namespace {
 
@@ -59,6 +64,8 @@ class VelmarCalBlock : public ::testing::Test {
   std::vector<uint8_t> Stored(uint8_t rev, size_t length = Velmar::kVelmarCalBlockBytes) {
     std::vector<uint8_t> image(length, 0x5A);
     if (length > 10) image[10] = rev;
+    // Stored blocks carry their checksum: the bytes sum to 0.
+    if (length > 10) SetBlockChecksum(image.data(), image.data() + 4, length);
     return image;
   }
   std::unique_ptr<sVelmarCalBlock> block;
@@ -73,15 +80,15 @@ TEST_F(VelmarCalBlock, OnlyBlocksOfTheLengthWithRevisionZeroAreTaken) {
   const sVelmarCalBlock before = *block;
   for (size_t length : {size_t{0}, size_t{37427}, size_t{37429}, size_t{208}}) {
     const auto image = Stored(0, length);
-    EXPECT_EQ(mgr->ValidateCalBlock(image.data(), image.size()), 0) << length;
+    EXPECT_EQ(mgr->Validate(image.data(), static_cast<int32_t>(image.size())), 0) << length;
   }
   const auto rev1 = Stored(1);
-  EXPECT_EQ(mgr->ValidateCalBlock(rev1.data(), rev1.size()), 0);
-  EXPECT_EQ(mgr->ValidateCalBlock(nullptr, Velmar::kVelmarCalBlockBytes), 0);
+  EXPECT_EQ(mgr->Validate(rev1.data(), static_cast<int32_t>(rev1.size())), 0);
+  EXPECT_EQ(mgr->Validate(nullptr, static_cast<int32_t>(Velmar::kVelmarCalBlockBytes)), 0);
   EXPECT_EQ(std::memcmp(&before, block.get(), sizeof before), 0) << "nothing copied";
   EXPECT_EQ(Velmar::g_VelmarCalLoaded.load(), 0);
   const auto rev0 = Stored(0);
-  EXPECT_EQ(mgr->ValidateCalBlock(rev0.data(), rev0.size()), 1);
+  EXPECT_EQ(mgr->Validate(rev0.data(), static_cast<int32_t>(rev0.size())), 1);
   EXPECT_EQ(std::memcmp(rev0.data(), block.get(), rev0.size()), 0);
   EXPECT_EQ(Velmar::g_VelmarCalLoaded.load(), 1);
 }
@@ -93,7 +100,7 @@ TEST_F(VelmarCalBlock, HeaderAndLogicTriggerDefaults) {
   EXPECT_EQ(h.status, 2);
   EXPECT_EQ(h.rev, 0);
   EXPECT_STREQ(h.swRev, "A.03.60");
-  EXPECT_STREQ(mgr->GetCalRevision(), "A.03.60");
+  EXPECT_STREQ(mgr->GetRevisionText(), "A.03.60");
   EXPECT_EQ(h.frameModel, g_InstrumentInfo.GetModelId());
   EXPECT_FLOAT_EQ(h.temperature, 30.0f);
   EXPECT_EQ(std::memcmp(&h.date, &kNeverCalibratedDate, sizeof h.date), 0);
@@ -162,6 +169,40 @@ TEST_F(VelmarCalBlock, StoreCalClockWritesNvramOnlyInServiceMode) {
   uint8_t sum = 0;
   for (uint8_t c : nvram.cells) sum = static_cast<uint8_t>(sum + c);
   EXPECT_EQ(check.value, static_cast<uint8_t>(63 - sum));
+}
+
+// The block through the frame calibration file: a saved block loads without the not-calibrated
+// message; one changed byte brings the defaults and the message back.
+TEST_F(VelmarCalBlock, ASavedBlockLoadsBackFromTheFile) {
+  vantor::testing::TempRoot root;
+  InitUserMessages();
+  auto shown68 = [] {
+    for (int32_t n : ActiveUserMessages())
+      if (n == 68) return true;
+    return false;
+  };
+  EXPECT_EQ(mgr->LoadFrameCal(), 1);
+  EXPECT_TRUE(shown68()) << "no file";
+  EXPECT_EQ(block->header.status, 2);
+  ShowUserMessage(-68);
+  block->hesitation = 99;
+  ASSERT_EQ(mgr->SaveFrameCal(), 1);
+  block->hesitation = 1;
+  EXPECT_EQ(mgr->LoadFrameCal(), 1);
+  EXPECT_EQ(block->hesitation, 99);
+  EXPECT_FALSE(shown68());
+  std::string bytes(Velmar::kVelmarCalBlockBytes, '\0');
+  {
+    plat::crt::File f;
+    ASSERT_TRUE(f.Open(cCalMgr::kFrameCalFile, "rb"));
+    ASSERT_EQ(f.Read(bytes.data(), 1, bytes.size()), bytes.size());
+  }
+  bytes[1000] ^= 1;
+  ASSERT_TRUE(plat::vfs::ReplaceFileContents(cCalMgr::kFrameCalFile, bytes));
+  EXPECT_EQ(mgr->LoadFrameCal(), 1);
+  EXPECT_TRUE(shown68());
+  EXPECT_EQ(block->hesitation, 108) << "the defaults";
+  ShowUserMessage(-68);
 }
 
 }  // namespace

@@ -1,0 +1,6 @@
+#include "analysis/serial/serial_analysis_params.h"
+
+sSerialAnalysisParams& SerialAnalysisParams() {
+  static sSerialAnalysisParams params;
+  return params;
+}

@@ -1,0 +1,58 @@
+#include "measure/meas_kernel_table.h"
+
+#include <algorithm>
+#include <array>
+
+#include "measure/code_census.h"
+#include "measure/meas_iterators.h"
+#include "measure/statistic_kernels.h"
+
+tIterRoutine IterFactoryTable[kIterFactorySlotCount] = {};
+
+namespace {
+
+using tImage = std::array<tIterRoutine, kIterFactorySlotCount>;
+
+// The constant image. The 8-bit column is empty everywhere; a block whose variants are not written
+// yet stays empty until its owner adds them here.
+const tImage& Image() {
+  static const tImage image = [] {
+    tImage t{};
+    auto put = [&t](int32_t slot, auto fn) { t[slot] = AsIterRoutine(fn); };
+    constexpr int32_t k16 = kSampleFormat16, k32 = kSampleFormat32;
+    put(kSlotMinMaxCensus + k16, MinMaxCensus16);
+    put(kSlotMinMaxCensus + k32, MinMaxCensus32);
+    put(kSlotCensusFill + k16, CensusFill16);
+    put(kSlotCodeCensus + k16, CodeCensus16);
+    put(kSlotCodeCensus + k32, CodeCensus32);
+    put(kSlotRunCensus + k16, RunCensus16);
+    put(kSlotGapCensus + k16, GapCensus16);
+    put(kSlotEnsembleCount + k16, HoleTest16);
+    for (int32_t kind : {0, 1, 2, 3, 8}) put(kSlotCompletion + kind, RecordCompletion);
+    for (int32_t kind : {5, 6, 7}) put(kSlotCompletion + kind, HistogramCompletion);
+    put(kSlotPointSearchThree + k16, PointSearchThree);
+    put(kSlotPointSearchRange + k16, PointSearchRange);
+    put(kSlotTMax + k16, TMax16);
+    put(kSlotTMax + k32, TMax32);
+    put(kSlotTMin + k16, TMin16);
+    put(kSlotTMin + k32, TMin32);
+    put(kSlotDCVrms + k16, DCVrms16);
+    put(kSlotDCVrmsCycle + k16, DCVrmsCycle16);
+    put(kSlotVAvg + k16, VAvg16);
+    put(kSlotVAvgCycle + k16, VAvgCycle16);
+    put(kSlotACVrms + k16, ACVrms16);
+    put(kSlotACVrmsCycle + k16, ACVrmsCycle16);
+    put(kSlotRawMin + k16, RawMin16);
+    put(kSlotRawMin + k32, RawMin32);
+    put(kSlotRawMax + k16, RawMax16);
+    put(kSlotRawMax + k32, RawMax32);
+    put(kSlotArea + k16, Area16);
+    put(kSlotAreaCycle + k16, AreaCycle16);
+    return t;
+  }();
+  return image;
+}
+
+}  // namespace
+
+void InstallIterFactoryTable() { std::copy(Image().begin(), Image().end(), IterFactoryTable); }
