@@ -66,7 +66,7 @@ bool RingHasValidPartner(const sMeasInstance* instance) {
   bool found = false;
   ForRing(instance, [&](sMeasInstance* m) {
     const int32_t s = ParamStatus(m);
-    if (s < 4 && s != kMeasStatusWaitingForPartner && !IsStored(m->source)) found = true;
+    if (s < 4 && s != kMeasWaitingForPartner && !IsStored(m->source)) found = true;
   });
   return found;
 }
@@ -80,7 +80,7 @@ bool RingHasSourceIn(const sSignalSet& set, const sMeasInstance* instance) {
 void MarkRingStale(sMeasInstance* instance) {
   ForRing(instance, [](sMeasInstance* m) {
     if (m->params != nullptr && !IsStored(m->source))
-      m->params->status = kMeasStatusWaitingForPartner;
+      m->params->status = kMeasWaitingForPartner;
   });
 }
 
@@ -125,8 +125,8 @@ void ScheduleAnalysis(bool measureNow) {
     const auto* i = static_cast<const sMeasInstance*>(p);
     const sMeasInstance* partner = Partner(i);
     if (!IsMultiSource(i) || partner == nullptr || partner == i) continue;
-    const bool mine = ParamStatus(i) == kMeasStatusWaitingForPartner;
-    const bool theirs = ParamStatus(partner) == kMeasStatusWaitingForPartner;
+    const bool mine = ParamStatus(i) == kMeasWaitingForPartner;
+    const bool theirs = ParamStatus(partner) == kMeasWaitingForPartner;
     if (theirs && !mine && IsFunction(partner->source)) functions.Add(partner->source);
     if (mine && !theirs && IsFunction(i->source)) functions.Add(i->source);
   }
@@ -211,7 +211,7 @@ int32_t SettleDependentMeasurements() {
         if (list == nullptr) continue;
         for (void* p = list->First(); p != nullptr; p = list->Next(p)) {
           sMeasInstance* i = static_cast<sMeasListNode*>(p)->instance;
-          if (i == nullptr || !IsMultiSource(i) || ParamStatus(i) != kMeasStatusWaitingForPartner)
+          if (i == nullptr || !IsMultiSource(i) || ParamStatus(i) != kMeasWaitingForPartner)
             continue;
           if (RingHasValidPartner(i) || RingHasSourceIn(live, i)) {
             AddRingSources(live, i);

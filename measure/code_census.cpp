@@ -8,7 +8,6 @@
 #include "measure/meas_instances.h"
 #include "measure/meas_kernel_table.h"
 #include "measure/statistic_kernels.h"
-#include "signals/data_desc.h"
 #include "signals/data_format.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_buffer_mgr.h"
@@ -24,7 +23,6 @@ constexpr int32_t kStatusClippedLow = 21;
 constexpr int32_t kStatusNoDataInWindow = 24;
 constexpr int32_t kStatusNoResultYet = 17;
 constexpr int32_t kPerPointCounts = 5;  // typed buffer of per-point acquisition counts
-constexpr int32_t kSizeClass16 = 1;  // a signal without a format record reads 16-bit
 // The valid span of the standard 16-bit format: highest valid - lowest valid + 1.
 constexpr int32_t kStandardCodeSpan = 30720 - (-32736) + 1;
 
@@ -35,7 +33,7 @@ cScopeSignal* SignalOf(int32_t id) {
 // The sample format index of the census blocks: the size class of the data format.
 int32_t SizeClass(const cScopeSignal& s) {
   const sDataFormat* f = s.GetDataFormat(kContextCurrent);
-  return f != nullptr ? f->sizeClass : kSizeClass16;
+  return f != nullptr ? f->sizeClass : kSampleFormat16;  // no format record: 16-bit
 }
 
 
@@ -94,16 +92,12 @@ void LowerExponents(cScopeSignal& s, int32_t smallest) {
                            kContextCurrent);
 }
 
-// Every code of first..last, one per sample (null with count 0 when there is none).
-const int16_t* FetchCodes(cScopeSignal& s, int32_t first, int32_t last, int32_t* count) {
-  *count = 0;
-  cSignalBufferMgr* mgr = s.GetBufferMgr();
-  if (mgr == nullptr || last < first) return nullptr;
-  const sSignalDataDesc* d = mgr->FetchType10(first, last, -2, 1);
-  if (d == nullptr || d->data == nullptr || d->count <= 0) return nullptr;
-  *count = d->count;
-  return static_cast<const int16_t*>(d->data);
-}
+// The completion iterator: every point of a range of a 16-bit record.
+class cComplEnsIter16 final : public cMeasIter<short> {
+ public:
+  cComplEnsIter16(cScopeSignal* signal, int32_t first, int32_t count)
+      : cMeasIter<short>(signal, nullptr, first, count, kMeasFetchEveryPoint, -1, 1, 1) {}
+};
 
 // The raw extremes with their voltages into the scratch record, and every min/max code of the
 // range into the census (the census fill of the kernel table).
@@ -149,9 +143,9 @@ int32_t CensusWide(int32_t id, bool stored) {
   ResetExponents(*s, false);
   int32_t changed = 0;
   if (s->GetAcquisitionCount() > 0 || s->GetAcquiredDataCount() > 0) {
-    changed |= PutStateBits(*s, kStateComplete, true);
+    changed |= PutStateBits(*s, kSignalRecordComplete, true);
   } else {
-    changed |= PutStateBits(*s, kStateComplete, false);
+    changed |= PutStateBits(*s, kSignalRecordComplete, false);
     g_MeasScratch.censusStatus = kStatusNoResultYet;
   }
   if (stored) g_MeasScratch.vMinStatus = g_MeasScratch.vMaxStatus = g_MeasScratch.censusStatus;
@@ -161,8 +155,8 @@ int32_t CensusWide(int32_t id, bool stored) {
 }  // namespace
 
 int32_t CensusCount(int32_t shiftedCode) {
-  const int32_t bin = shiftedCode + kCensusOffset;
-  return bin >= 0 && bin < kCensusBins ? g_CodeCensus.counts[bin] : 0;
+  const int32_t bin = shiftedCode + kCodeCensusZero;
+  return bin >= 0 && bin < kCodeCensusSize ? g_CodeCensus.counts[bin] : 0;
 }
 
 void ResetCensusPass() {
@@ -226,12 +220,13 @@ void GapCensus16(int32_t id, int32_t first, int32_t count, sRunCensus* r) {
     r->runState = 0;
     return;
   }
-  int32_t n = 0;
-  const int16_t* codes = FetchCodes(*s, first, first + count - 1, &n);
-  const int32_t noValue = NoDataCode(s->GetDataFormat(kContextCurrent));
+  const cComplEnsIter16 it(s, first, count);
+  const short* codes = it.Data();
+  const int32_t n = codes != nullptr ? it.WalkCount() : 0;
+  const int32_t noValue = it.Codes().noValue;
   int32_t run = r->runState ? r->currentRun : 0;
   for (int32_t k = 0; k < count; ++k) {
-    if (k < n && codes[k] != noValue) {
+    if (k < n && codes[k * it.Stride()] != noValue) {
       ++r->complete;
       run = 0;
     } else {
@@ -285,7 +280,7 @@ int32_t CodeCensus16(int32_t id) {
   bool complete = true;
   auto noAcquisition = [&](bool horizontal) {
     changed |= SetEnsembleWord(s, 0);
-    changed |= PutStateBits(s, kStateComplete, false);
+    changed |= PutStateBits(s, kSignalRecordComplete, false);
     ResetExponents(s, horizontal);
     g_MeasScratch.censusStatus = kStatusNoResultYet;
     return changed;
@@ -312,31 +307,28 @@ int32_t CodeCensus16(int32_t id) {
     if (acquisitions <= 0 && s.GetAcquiredDataCount() <= 0) return noAcquisition(false);
     CensusFill(s, first, count);
   }
-  changed |= PutStateBits(s, kStateComplete, complete);
+  changed |= PutStateBits(s, kSignalRecordComplete, complete);
   if (!complete) g_MeasScratch.censusStatus = kStatusNoResultYet;
 
-  const sDataFormat* f = s.GetDataFormat(kContextCurrent);
-  const int32_t highClip = f != nullptr ? f->reserved[0] : 0x7E00;
-  const int32_t lowClip = f != nullptr ? f->reserved[1] : 0x7C00;
-  const int32_t noValue = NoDataCode(f);
-  changed |= PutStateBits(s, kStateHighClip, CensusCount(highClip >> shift) != 0);
-  changed |= PutStateBits(s, kStateLowClip, CensusCount(lowClip >> shift) != 0);
-  changed |= PutStateBits(s, kStateSpecialCode, CensusCount(noValue >> shift) != 0);
+  const sMeasCodes codes = MeasCodesOf(&s);
+  changed |= PutStateBits(s, kSignalHighClipCodes, CensusCount(codes.highClip >> shift) != 0);
+  changed |= PutStateBits(s, kSignalLowClipCodes, CensusCount(codes.lowClip >> shift) != 0);
+  changed |= PutStateBits(s, kSignalSpecialCodes, CensusCount(codes.noValue >> shift) != 0);
   if (!averaging && !OneShotRun()) {
-    changed |= SetEnsembleWord(s, s.TestSignalFlags(kStateSpecialCode, kContextCurrent) ? 0 : 1);
+    changed |= SetEnsembleWord(s, s.TestSignalFlags(kSignalSpecialCodes, kContextCurrent) ? 0 : 1);
     ResetExponents(s, false);
   }
   const bool special =
-      s.TestSignalFlags(kStateHighClip | kStateLowClip | kStateSpecialCode, kContextCurrent);
-  PutStateBits(s, kStateSpecialCode, special);
-  PutStateBits(s, kStateCensusDone, true);
+      s.TestSignalFlags(kSignalHighClipCodes | kSignalLowClipCodes | kSignalSpecialCodes, kContextCurrent);
+  PutStateBits(s, kSignalSpecialCodes, special);
+  PutStateBits(s, kSignalCensusDone, true);
   return changed;
 }
 
 int32_t CodeCensus32(int32_t id) { return CensusWide(id, false); }
 
 int32_t ComputeMeasHist(sMeasInstance* instance, int32_t* status, double* value, uint32_t) {
-  *status = kMeasStatusWaitingForPartner;
+  *status = kMeasWaitingForPartner;
   *value = 0.0;
   const cScopeSignal* s = SignalOf(instance->source);
   if (s == nullptr) return 0;
@@ -352,7 +344,7 @@ int32_t RecordCompletion(int32_t id, int32_t* status, double* value) {
   if (sp == nullptr) return 0;
   cScopeSignal& s = *sp;
   if (g_CompletionDecided) {
-    const bool complete = s.TestSignalFlags(kStateComplete, kContextCurrent);
+    const bool complete = s.TestSignalFlags(kSignalRecordComplete, kContextCurrent);
     *value = complete ? 100.0 : 0.0;
     *status = complete ? 0 : kStatusNoResultYet;
     return 0;
@@ -364,7 +356,7 @@ int32_t RecordCompletion(int32_t id, int32_t* status, double* value) {
   const int32_t required = RequiredPoints(s);
   int32_t changed = 0;
   auto incomplete = [&](double percent) {
-    changed |= PutStateBits(s, kStateComplete, false);
+    changed |= PutStateBits(s, kSignalRecordComplete, false);
     *value = percent;
     *status = kStatusNoResultYet;
     return changed;
@@ -401,7 +393,7 @@ int32_t RecordCompletion(int32_t id, int32_t* status, double* value) {
     ResetExponents(s, averaging);
     return incomplete(0.0);
   }
-  changed |= PutStateBits(s, kStateComplete, true);
+  changed |= PutStateBits(s, kSignalRecordComplete, true);
   *value = 100.0;
   *status = 0;
   return changed;
@@ -416,11 +408,11 @@ int32_t HistogramCompletion(int32_t id, int32_t* status, double* value) {
     ResetExponents(*s, false);
     if (!OneShotRun()) {
       const bool data = s->GetAcquisitionCount() > 0;
-      changed |= PutStateBits(*s, kStateComplete, data);
+      changed |= PutStateBits(*s, kSignalRecordComplete, data);
       g_MeasScratch.censusStatus = data ? 0 : kStatusNoResultYet;
     }
   }
-  const bool complete = s->TestSignalFlags(kStateComplete, kContextCurrent);
+  const bool complete = s->TestSignalFlags(kSignalRecordComplete, kContextCurrent);
   *value = complete ? 100.0 : 0.0;
   *status = complete ? 0 : kStatusNoResultYet;
   return changed;

@@ -9,24 +9,19 @@
 #pragma once
 #include <cstdint>
 
+#include "measure/meas_iterators.h"
+#include "measure/statistic_kernels.h"
+
 struct sMeasInstance;
 class cScopeSignal;
 
-// Signal state flags the census writes.
-constexpr uint32_t kStateHighClip = 0x02;
-constexpr uint32_t kStateLowClip = 0x04;
-constexpr uint32_t kStateSpecialCode = 0x08;
-constexpr uint32_t kStateCensusDone = 0x10;
-constexpr uint32_t kStateComplete = 0x20;
+// Signal state flags the census reads besides those it writes (measure/meas_iterators.h).
 constexpr uint32_t kStateNoPointCounts = 0x400 | 0x4000;
 constexpr uint32_t kStateSkipMeasurement = 0x100;
 
-constexpr int32_t kCensusBins = 131072;
-constexpr int32_t kCensusOffset = 32768;  // bin of shifted code c: c + 32768
-
 struct sCodeCensus {
   int32_t owner = -1;
-  int32_t counts[kCensusBins] = {};
+  int32_t counts[kCodeCensusSize] = {};
 };
 extern sCodeCensus g_CodeCensus;
 // The count of a shifted code (0 outside the census).

@@ -6,8 +6,7 @@
 #include <cstdint>
 
 #include "measure/meas_definitions.h"
-
-constexpr int32_t kMeasStatusNoResultYet = 17;
+#include "measure/statistic_kernels.h"
 
 // Runs the type's compute routine on the instance: returns its changed word; a status of 4 or
 // above, or -3, forces the value to 0. The last status is kept in g_LastMeasStatus.

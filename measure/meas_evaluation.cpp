@@ -17,6 +17,8 @@
 namespace {
 
 constexpr int32_t kResultCellValue = 0;
+constexpr int32_t kDigitalMarkersKind = 24;  // operator kind "digital markers"
+constexpr int32_t kMeasTypeCursorX = 6;      // the type the digital markers' value posts as
 constexpr int32_t kMaxCollected = 64;
 
 cScopeSignal* SignalOf(int32_t id) {
@@ -55,21 +57,21 @@ void TakeCensusStatus(sMeasInstance* i, int32_t* status) {
   if (i->params == nullptr) return;
   sMeasInstance* partner = PartnerOf(i);
   if (IsPairHalf(i) && partner != nullptr && partner != i) {
-    if (partner->params != nullptr && partner->params->status == kMeasStatusWaitingForPartner) {
+    if (partner->params != nullptr && partner->params->status == kMeasWaitingForPartner) {
       i->params->status = *status;
     } else {
-      if (!IsStoredMemory(i->source)) i->params->status = kMeasStatusWaitingForPartner;
+      if (!IsStoredMemory(i->source)) i->params->status = kMeasWaitingForPartner;
       if (partner->params != nullptr && !IsStoredMemory(partner->source))
-        partner->params->status = kMeasStatusWaitingForPartner;
+        partner->params->status = kMeasWaitingForPartner;
     }
   } else if (IsChainMember(i)) {
     if (IsAnyChainMemberWaiting(i)) {
       i->params->status = *status;
     } else {
-      if (!IsStoredMemory(i->source)) i->params->status = kMeasStatusWaitingForPartner;
+      if (!IsStoredMemory(i->source)) i->params->status = kMeasWaitingForPartner;
       for (sMeasInstance* m = partner; m != nullptr && m != i; m = PartnerOf(m))
         if (m->params != nullptr && !IsStoredMemory(m->source))
-          m->params->status = kMeasStatusWaitingForPartner;
+          m->params->status = kMeasWaitingForPartner;
     }
   }
 }
@@ -173,7 +175,7 @@ void RecordMeasurementResult(sMeasInstance* i, uint32_t newData, int32_t release
   if (partner == nullptr) partner = i;
   i->lastStatus = status;
   i->lastValue = value;
-  if (status == kMeasStatusWaitingForPartner) {
+  if (status == kMeasWaitingForPartner) {
     if (IsPairHalf(i) && fresh) {
       i->statistics.restart = 1;
       i->limit.restart = 1;
@@ -228,7 +230,16 @@ void RecordMeasurementResult(sMeasInstance* i, uint32_t newData, int32_t release
   const sMeasDef& d = GetMeasDef(i->type);
   sMeasResultCell* cells = OwnerCells(i);
   sMeasResultCell* valueCell = cells != nullptr ? &cells[kResultCellValue] : nullptr;
-  if (i->ownerKind != kMeasOwnerNone) {
+  const int32_t sourceKind = s != nullptr ? s->GetOperatorKind(kContextCurrent) : -1;
+  if (i->ownerKind != kMeasOwnerNone && sourceKind == kDigitalMarkersKind) {
+    // The digital markers' value goes to their own readout (the binary lines are the slot
+    // layer's).
+    if (status == 0)
+      PostReadout(i->source, i->source, kMeasTypeCursorX, status, kPostToReadout,
+                  i->type == kMeasTypeBinaryReadout ? kReadoutDigitalMarkerA
+                                                    : kReadoutDigitalMarkerB,
+                  value, nullptr, nullptr, d.digitsAdjust);
+  } else if (i->ownerKind != kMeasOwnerNone) {
     const int32_t second = IsPairHalf(i) ? partner->source : i->source;
     if (i->secondKey != -1)
       PostReadout(i->source, second, i->type, status, i->ownerKind, i->secondKey, value,
@@ -237,7 +248,7 @@ void RecordMeasurementResult(sMeasInstance* i, uint32_t newData, int32_t release
                 nullptr, d.digitsAdjust);
   }
   if ((i->ownerKind & kMeasOwnedByOther) && valueCell != nullptr && valueCell->ready == 0 &&
-      (status != kMeasStatusNoResultYet || IsStoredMemory(i->source) ||
+      (status != kMeasNoResultYet || IsStoredMemory(i->source) ||
        (IsPairHalf(i) && IsStoredMemory(partner->source))))
     valueCell->ready = 1;
   const bool firstHalfOnOneSource =
@@ -362,7 +373,7 @@ void ClearReSetupAll(int32_t signalId, int32_t context) {
 bool IsAnyChainMemberWaiting(const sMeasInstance* instance) {
   for (const sMeasInstance* m = PartnerOf(instance); m != nullptr && m != instance;
        m = PartnerOf(m))
-    if (m->params != nullptr && m->params->status == kMeasStatusWaitingForPartner) return true;
+    if (m->params != nullptr && m->params->status == kMeasWaitingForPartner) return true;
   return false;
 }
 

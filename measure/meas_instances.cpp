@@ -343,7 +343,9 @@ int32_t AddMeasurement(const int32_t sources[4], int32_t context, int32_t type, 
                        const sMeasCallerParams* block1, const sMeasCallerParams* block2,
                        const sLimitSettings* limits) {
   if (!IsValidMeasType(type)) return -1;
-  for (int32_t k = 0; k < 4; ++k)
+  // The first source is a signal 0..54; the others may also be 55, no source.
+  if (sources[0] < 0 || sources[0] >= kMeasSourceNone) return -1;
+  for (int32_t k = 1; k < 4; ++k)
     if (sources[k] < 0 || sources[k] > kMeasSourceNone) return -1;
   int32_t t1 = type, t2 = type;
   ResolveMeasurementType(type, sources[0], sources[1], &t1, &t2, area, dcFlag, tieMode);
@@ -756,7 +758,7 @@ void SetOwnerData(int32_t ownerKind, int32_t key, const void* ownerData, int32_t
     partner->ownerKind = newOwnerKind;
     partner->slotKey = newKey;
     partner->ownerData = newOwnerData;
-    if (partner->params != nullptr) partner->params->status = kMeasStatusWaitingForPartner;
+    if (partner->params != nullptr) partner->params->status = kMeasWaitingForPartner;
   }
 }
 

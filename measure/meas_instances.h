@@ -13,6 +13,7 @@
 
 #include "measure/meas_definitions.h"
 #include "measure/meas_statistics.h"
+#include "measure/statistic_kernels.h"
 
 class cPoolList;
 
@@ -23,7 +24,6 @@ constexpr int32_t kEdgeRequestCapacity = 32;
 constexpr int32_t kMeasContexts = 2;
 constexpr int32_t kMeasFullMessage = 13;
 constexpr double kMeasNoTime = 1.7976931348623157e308;
-constexpr int32_t kMeasStatusWaitingForPartner = -3;
 
 // Owner kinds: bit 0 a measurement slot, bit 1 another owner.
 constexpr int32_t kMeasOwnerNone = 0;
@@ -37,7 +37,7 @@ struct sMeasParams {
   double time = kMeasNoTime;
   int32_t allEdges = 0;
   int32_t words[9] = {};
-  int32_t status = kMeasStatusWaitingForPartner;
+  int32_t status = kMeasWaitingForPartner;
   int32_t spare1[2] = {};
   void* dataDescriptor = nullptr;
   sMeasInstance* partner = nullptr;
@@ -84,7 +84,7 @@ struct sMeasInstance {
   sMeasParams* params = nullptr;
   sMeasLimitBlock limit;
   // The status and value the last measuring pass left (computed, or taken from the census).
-  int32_t lastStatus = kMeasStatusWaitingForPartner;
+  int32_t lastStatus = kMeasWaitingForPartner;
   double lastValue = 0.0;
 };
 

@@ -94,7 +94,7 @@ TEST_F(AnalysisScheduling, APairHalfWaitingForAFunctionSchedulesIt) {
   sMeasInstance* onFunction = onChannel->params->partner;
   ASSERT_NE(onFunction, nullptr);
   onChannel->params->status = 0;
-  onFunction->params->status = kMeasStatusWaitingForPartner;
+  onFunction->params->status = kMeasWaitingForPartner;
   ScheduleAnalysis(true);
   EXPECT_EQ(links->measured, std::vector<int32_t>{44});
 }
@@ -123,7 +123,7 @@ TEST_F(AnalysisScheduling, RingRoutines) {
   b->params->status = 0;
   EXPECT_TRUE(RingHasValidPartner(a));
   MarkRingStale(a);
-  EXPECT_EQ(b->params->status, kMeasStatusWaitingForPartner);
+  EXPECT_EQ(b->params->status, kMeasWaitingForPartner);
   EXPECT_FALSE(RingHasValidPartner(a));
   sSignalSet set(56);
   EXPECT_FALSE(RingHasSourceIn(set, a));

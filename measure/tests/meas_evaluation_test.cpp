@@ -97,15 +97,15 @@ TEST_F(MeasEvaluation, AHalfWaitingForItsPartnerRestartsItsStatistics) {
   first->newData = 1;
   // Channel 1 brought new data, channel 2 did not.
   g_pSignalMgr->Signal(0)->SetSignalFlagBits(0x01, kContextCurrent);
-  RecordMeasurementResult(first, 1, 1, kMeasStatusWaitingForPartner, 0.0);
-  EXPECT_EQ(first->lastStatus, kMeasStatusWaitingForPartner);
+  RecordMeasurementResult(first, 1, 1, kMeasWaitingForPartner, 0.0);
+  EXPECT_EQ(first->lastStatus, kMeasWaitingForPartner);
   EXPECT_EQ(first->statistics.restart, 1);
   EXPECT_EQ(first->limit.restart, 1);
   EXPECT_EQ(first->newData, 0u);
   // Without new data on its own source nothing restarts.
   sMeasInstance* second = first->params->partner;
   second->statistics.restart = 0;
-  RecordMeasurementResult(second, 0, 1, kMeasStatusWaitingForPartner, 0.0);
+  RecordMeasurementResult(second, 0, 1, kMeasWaitingForPartner, 0.0);
   EXPECT_EQ(second->statistics.restart, 0);
 }
 
@@ -140,19 +140,19 @@ TEST_F(MeasEvaluation, TheCensusFindsTheClipCodes) {
   EXPECT_LT(g_MeasScratch.censusStatus, 4);
   EXPECT_EQ(g_CodeCensus.owner, 0);
   const uint32_t flags = s->GetSignalFlags(kContextCurrent);
-  EXPECT_TRUE(flags & kStateHighClip);
-  EXPECT_FALSE(flags & kStateLowClip);
-  EXPECT_TRUE(flags & kStateSpecialCode);
-  EXPECT_TRUE(flags & kStateCensusDone);
-  EXPECT_TRUE(flags & kStateComplete);
+  EXPECT_TRUE(flags & kSignalHighClipCodes);
+  EXPECT_FALSE(flags & kSignalLowClipCodes);
+  EXPECT_TRUE(flags & kSignalSpecialCodes);
+  EXPECT_TRUE(flags & kSignalCensusDone);
+  EXPECT_TRUE(flags & kSignalRecordComplete);
   // A clean record has none.
   cScopeSignal* clean = Record(1, Ramp);
-  clean->SetSignalFlagBits(kStateHighClip | kStateSpecialCode, kContextCurrent);
+  clean->SetSignalFlagBits(kSignalHighClipCodes | kSignalSpecialCodes, kContextCurrent);
   AddMeasurementInstance(1, 0, 34, 1);
   Measure(1);
   EXPECT_EQ(clean->GetSignalFlags(kContextCurrent) &
-                (kStateHighClip | kStateLowClip | kStateSpecialCode | kStateCensusDone),
-            kStateCensusDone);
+                (kSignalHighClipCodes | kSignalLowClipCodes | kSignalSpecialCodes | kSignalCensusDone),
+            kSignalCensusDone);
 }
 
 TEST_F(MeasEvaluation, AnEightBitRecordHasNoCensus) {
@@ -216,7 +216,7 @@ TEST_F(MeasEvaluation, GapsAndHolesOfAOneShotRecord) {
   RecordCompletion(0, &status, &value);
   EXPECT_EQ(status, 17);
   EXPECT_DOUBLE_EQ(value, 99.7);
-  EXPECT_FALSE(s->TestSignalFlags(kStateComplete, kContextCurrent));
+  EXPECT_FALSE(s->TestSignalFlags(kSignalRecordComplete, kContextCurrent));
   // Half the points are enough, but a gap of 3 is more than trunc(1 / 0.5) = 1 allows.
   s->SetCompletionCount(kPoints / 2, kContextCurrent);
   ResetCensusPass();

@@ -104,10 +104,12 @@ TEST_F(MeasInstances, RefusedRequests) {
   EXPECT_EQ(AddMeasurementInstance(56, 0, 34, 1), nullptr);
   EXPECT_EQ(AddMeasurementInstance(0, 2, 34, 1), nullptr);
   EXPECT_EQ(AddMeasurementInstance(0, 0, 194, 1), nullptr);
-  const int32_t sources[4] = {0, 77, 55, 55};
-  EXPECT_EQ(AddMeasurement(sources, 0, 43, 1, 1, 0, 0, -1, 2, 2, 3, nullptr, nullptr, nullptr,
-                           nullptr),
-            -1);
+  for (const auto& sources : {std::vector<int32_t>{0, 77, 55, 55},
+                              std::vector<int32_t>{55, 1, 55, 55},
+                              std::vector<int32_t>{-2, 1, 55, 55}})
+    EXPECT_EQ(AddMeasurement(sources.data(), 0, 43, 1, 1, 0, 0, -1, 2, 2, 3, nullptr, nullptr,
+                             nullptr, nullptr),
+              -1);
   EXPECT_TRUE(Created().empty());
   EXPECT_TRUE(shown.empty());
 }

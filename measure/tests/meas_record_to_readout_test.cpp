@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "measure/analysis_tables.h"
+#include "measure/meas_evaluation.h"
 #include "measure/meas_instances.h"
 #include "measure/meas_statistics.h"
 #include "measure/measure_engine.h"
@@ -126,6 +127,28 @@ TEST_F(RecordToResult, TMaxTakesTheFirstOfTwoEqualMaxima) {
   s->Measure(1);
   EXPECT_EQ(cells[kCellValue].status, 0);
   EXPECT_NEAR(cells[kCellValue].value, 100e-6, 1e-12);  // 1 us a sample
+}
+
+TEST_F(RecordToResult, DigitalMarkerValuesGoToTheirOwnReadouts) {
+  cReadoutRecorder* readouts = InstallReadoutRecorder();
+  g_pSignalMgr->Signal(kDigitalMarkerSignal)->SetOperatorKind(24, kContextCurrent);
+  const sMeasCallerParams block{};
+  struct Case {
+    int32_t type, readout;
+  } cases[] = {{164, kReadoutDigitalMarkerA}, {165, kReadoutDigitalMarkerB}};
+  for (const Case& c : cases) {
+    sMeasInstance* i = AddOwnedInstance(0, kDigitalMarkerSignal, 0, c.type, &block,
+                                        kMeasOwnedBySlot, 0, 1, -1, nullptr, nullptr);
+    ASSERT_NE(i, nullptr);
+    RecordMeasurementResult(i, 1, 1, 0, 12.0);
+    ASSERT_TRUE(readouts->Posted(c.readout)) << c.type;
+    EXPECT_EQ(readouts->last[c.readout].value, 12.0);
+    EXPECT_FALSE(readouts->Posted(1));  // not the slot's readout
+  }
+  // Without a value nothing is posted.
+  readouts->last.clear();
+  RecordMeasurementResult(FindInstanceOnSignal(kDigitalMarkerSignal, 0, 164), 1, 1, 17, 0.0);
+  EXPECT_TRUE(readouts->last.empty());
 }
 
 }  // namespace
