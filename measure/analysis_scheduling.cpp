@@ -27,12 +27,11 @@ bool IsChannel(int32_t id) {
 bool IsStored(int32_t id) { return SignalCategoryOfId(id) == kCategoryMemory; }
 
 bool IsTwoSource(const sDerivedLinks& d) {
-  return d.operandMode == kOperandTwoSignals || (d.operandMode == kOperandSlot && d.sourceCount > 1);
+  return d.operandMode == kOperandTwoSignals ||
+         (d.operandMode == kOperandSlot && d.sourceCount > 1);
 }
 
-int32_t ParamStatus(const sMeasInstance* i) {
-  return i->params != nullptr ? i->params->status : 0;
-}
+int32_t ParamStatus(const sMeasInstance* i) { return i->params != nullptr ? i->params->status : 0; }
 const sMeasInstance* Partner(const sMeasInstance* i) {
   return i->params != nullptr ? i->params->partner : nullptr;
 }
@@ -79,8 +78,7 @@ bool RingHasSourceIn(const sSignalSet& set, const sMeasInstance* instance) {
 
 void MarkRingStale(sMeasInstance* instance) {
   ForRing(instance, [](sMeasInstance* m) {
-    if (m->params != nullptr && !IsStored(m->source))
-      m->params->status = kMeasWaitingForPartner;
+    if (m->params != nullptr && !IsStored(m->source)) m->params->status = kMeasWaitingForPartner;
   });
 }
 
@@ -173,11 +171,12 @@ int32_t SettleDependentMeasurements() {
             }
           }
         } else if (d->operandMode == kOperandNSignals) {
-          const int32_t sources = d->sourceCount < kDerivedSourceMax ? d->sourceCount
-                                                                     : kDerivedSourceMax;
+          const int32_t sources =
+              d->sourceCount < kDerivedSourceMax ? d->sourceCount : kDerivedSourceMax;
           auto anyFresh = [&] {
             for (int32_t j = 0; j < sources; ++j)
-              if (d->sources[j] < kMeasSourceNone && (d->state[j] == 1 || live.Contains(d->sources[j])))
+              if (d->sources[j] < kMeasSourceNone &&
+                  (d->state[j] == 1 || live.Contains(d->sources[j])))
                 return true;
             return false;
           };

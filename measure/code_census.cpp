@@ -36,7 +36,6 @@ int32_t SizeClass(const cScopeSignal& s) {
   return f != nullptr ? f->sizeClass : kSampleFormat16;  // no format record: 16-bit
 }
 
-
 // Averaging operator kinds: "average" 0 and 20.
 bool IsAveragingKind(int32_t kind) { return kind == 0 || kind == 20; }
 bool IsAveraging(const cScopeSignal& s) {
@@ -109,8 +108,8 @@ void CensusFill(const cScopeSignal& s, int32_t first, int32_t count) {
 // The census of the whole record of a signal by its size class.
 sRunCensus RunCensusOf(const cScopeSignal& s, bool gaps) {
   sRunCensus r;
-  if (const tRunCensusFn fn = IterSlot<tRunCensusFn>(
-          FormatSlot(gaps ? kSlotGapCensus : kSlotRunCensus, SizeClass(s))))
+  if (const tRunCensusFn fn =
+          IterSlot<tRunCensusFn>(FormatSlot(gaps ? kSlotGapCensus : kSlotRunCensus, SizeClass(s))))
     fn(s.GetId(), 0, RecordPoints(s), &r);
   if (r.smallest == 0x7FFFFFFF) r.smallest = 0;
   return r;
@@ -293,16 +292,14 @@ int32_t CodeCensus16(int32_t id) {
     changed |= SetEnsembleWord(s, smallest);
     LowerExponents(s, smallest);
     if (OneShotRun())
-      complete = CompletionTestPasses(RequiredPoints(s), points, r.complete,
-                                      r.longestRun);
+      complete = CompletionTestPasses(RequiredPoints(s), points, r.complete, r.longestRun);
   } else if (OneShotRun()) {
     if (acquisitions < RequiredAcquisitions(s)) return noAcquisition(false);
     const sRunCensus r = RunCensusOf(s, true);
     CensusFill(s, first, count);
     changed |= SetEnsembleWord(s, r.complete == points ? 1 : 0);
     ResetExponents(s, false);
-    complete = CompletionTestPasses(RequiredPoints(s), points, r.complete,
-                                    r.longestRun);
+    complete = CompletionTestPasses(RequiredPoints(s), points, r.complete, r.longestRun);
   } else {
     if (acquisitions <= 0 && s.GetAcquiredDataCount() <= 0) return noAcquisition(false);
     CensusFill(s, first, count);
@@ -318,8 +315,8 @@ int32_t CodeCensus16(int32_t id) {
     changed |= SetEnsembleWord(s, s.TestSignalFlags(kSignalSpecialCodes, kContextCurrent) ? 0 : 1);
     ResetExponents(s, false);
   }
-  const bool special =
-      s.TestSignalFlags(kSignalHighClipCodes | kSignalLowClipCodes | kSignalSpecialCodes, kContextCurrent);
+  const bool special = s.TestSignalFlags(
+      kSignalHighClipCodes | kSignalLowClipCodes | kSignalSpecialCodes, kContextCurrent);
   PutStateBits(s, kSignalSpecialCodes, special);
   PutStateBits(s, kSignalCensusDone, true);
   return changed;

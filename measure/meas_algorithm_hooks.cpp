@@ -2,8 +2,7 @@
 
 #include "measure/meas_instances.h"
 
-int32_t CallMeasCompute(sMeasInstance* instance, int32_t* status, double* value,
-                        uint32_t newData) {
+int32_t CallMeasCompute(sMeasInstance* instance, int32_t* status, double* value, uint32_t newData) {
   const sMeasDef& def = GetMeasDef(instance->type);
   int32_t changed = 0;
   if (def.compute != nullptr) changed = def.compute(instance, status, value, newData);

@@ -42,8 +42,8 @@ int32_t MapRmsType(int32_t type, int32_t dcFlag) {
 
 int32_t MapThresholdType(int32_t type, int32_t source) {
   if (type != kMeasTypeThreshold) return type;
-  const bool absolute = source >= 0 && source < kMeasSignalEntries &&
-                        g_MeasurementSettings.absolute[source] != 0;
+  const bool absolute =
+      source >= 0 && source < kMeasSignalEntries && g_MeasurementSettings.absolute[source] != 0;
   return absolute ? kMeasTypeThresholdAbsolute : kMeasTypeThresholdPercent;
 }
 
@@ -147,8 +147,7 @@ void GetTypeAllowedSources(int32_t type, sSignalSet* out) {
       case kCategoryFunction:  // a function's operator kind is its definition's
         allowed = inSet;
         break;
-      default:
-        break;
+      default: break;
     }
     if (allowed) out->Add(id);
   }

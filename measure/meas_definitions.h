@@ -69,8 +69,7 @@ constexpr int32_t kEdgeFalling = 3;
 constexpr int32_t kFurtherEdgeAlternating = 1;
 
 // compute(instance, status out, value out, new-data flags) -> changed word.
-using MeasComputeFn = int32_t (*)(sMeasInstance*, int32_t* status, double* value,
-                                  uint32_t newData);
+using MeasComputeFn = int32_t (*)(sMeasInstance*, int32_t* status, double* value, uint32_t newData);
 // prepare(restore, source, first context, second context): saves (0) or restores (1) the
 // threshold parameters of a measurement around its (re)installation.
 using MeasPrepareFn = void (*)(int32_t restore, int32_t source, int32_t* context1,

@@ -44,6 +44,7 @@ struct sMeasDefRecord {
   uint32_t paramMask;
 };
 
+// clang-format off
 const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{0, 0, 0, 0}, "Undefined", nullptr, nullptr, nullptr, nullptr, kMeasKindsNone, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 0, 0x0},  // 0
     {{0, 0, 0, 0}, "StatMin", nullptr, nullptr, nullptr, nullptr, kMeasKindsNone, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 15, 0, 0, 0, 0, 0, 0x0, 0, 0x0},  // 1
@@ -240,6 +241,7 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{193, 0, 0, 0}, "Deemphasis", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 7, 15, -2, 0, 0, 2, 2, 0x10280, 3380, 0xB00000},  // 192
     {{27, 0, 0, 0}, "ClockRecDep", ComputeNoValueYet, PrepareSpecific, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 1, 2, 0x8200, 3300, 0x0},  // 193
 };
+// clang-format on
 
 sMeasDef g_table[kMeasTypeCount];
 sSignalSet g_kindSets[kMeasTypeCount];

@@ -235,15 +235,15 @@ void RecordMeasurementResult(sMeasInstance* i, uint32_t newData, int32_t release
     // The digital markers' value goes to their own readout (the binary lines are the slot
     // layer's).
     if (status == 0)
-      PostReadout(i->source, i->source, kMeasTypeCursorX, status, kPostToReadout,
-                  i->type == kMeasTypeBinaryReadout ? kReadoutDigitalMarkerA
-                                                    : kReadoutDigitalMarkerB,
-                  value, nullptr, nullptr, d.digitsAdjust);
+      PostReadout(
+          i->source, i->source, kMeasTypeCursorX, status, kPostToReadout,
+          i->type == kMeasTypeBinaryReadout ? kReadoutDigitalMarkerA : kReadoutDigitalMarkerB,
+          value, nullptr, nullptr, d.digitsAdjust);
   } else if (i->ownerKind != kMeasOwnerNone) {
     const int32_t second = IsPairHalf(i) ? partner->source : i->source;
     if (i->secondKey != -1)
-      PostReadout(i->source, second, i->type, status, i->ownerKind, i->secondKey, value,
-                  valueCell, nullptr, d.digitsAdjust);
+      PostReadout(i->source, second, i->type, status, i->ownerKind, i->secondKey, value, valueCell,
+                  nullptr, d.digitsAdjust);
     PostReadout(i->source, second, i->type, status, i->ownerKind, i->slotKey, value, valueCell,
                 nullptr, d.digitsAdjust);
   }

@@ -4,8 +4,8 @@
 // autoscale) evaluate one type once on temporary instances that are in no list.
 #pragma once
 #include <cstdint>
-#include "measure/result_units.h"
 
+#include "measure/result_units.h"
 
 struct sMeasInstance;
 

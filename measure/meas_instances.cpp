@@ -113,14 +113,15 @@ void ReleaseLastReference(sMeasInstance* i) {
   RemovePrerequisites(source, context, type);
   if (d.release != nullptr) d.release(i);
   RegisterInstanceEdges(i, 0);
-  if (sMeasListNode* node = NodeOf(i))
-    g_lists[source].instances[context].Remove(node);
+  if (sMeasListNode* node = NodeOf(i)) g_lists[source].instances[context].Remove(node);
   FreeInstanceRecord(i);
   if (type == kMeasTypeFindEdges)
     if (sMeasInstance* other = FindInstanceOfType(kMeasTypeFindEdges)) other->reSetup = 1;
 }
 
-uint32_t SlotStatisticsMask(int32_t sel) { return sel == 0 ? 0u : sel <= 3 ? 3u : sel == 4 ? 0x10u : 0u; }
+uint32_t SlotStatisticsMask(int32_t sel) {
+  return sel == 0 ? 0u : sel <= 3 ? 3u : sel == 4 ? 0x10u : 0u;
+}
 uint32_t SlotLimitMask(int32_t pol) { return pol == 1 ? 1u : pol == 2 ? 2u : pol == 3 ? 4u : 0u; }
 uint32_t OtherStatisticsMask(int32_t sel) {
   static constexpr uint32_t k[] = {0, 4, 8, 0xC, 0x10};
@@ -243,7 +244,7 @@ sMeasInstance* AddMeasurementInstance(int32_t source, int32_t context, int32_t t
   node.order = static_cast<uint32_t>(d.order);
   node.instance = instance;
   if (g_lists[source].instances[context].InsertOrdered(cPoolList::kOrderedKeepDuplicates,
-                                                        cPoolList::kKeyDword, &node) == nullptr) {
+                                                       cPoolList::kKeyDword, &node) == nullptr) {
     ShowUserMessage(kMeasFullMessage);
     FreeInstanceRecord(instance);
     RemovePrerequisites(source, context, t);
@@ -358,9 +359,9 @@ int32_t AddMeasurement(const int32_t sources[4], int32_t context, int32_t type, 
     int32_t n = 0;
     for (int32_t k = 0; k < 4; ++k) {
       if (parent.prerequisites[k] == 0) continue;
-      sMeasInstance* m = AddOwnedInstance(sel, sources[k], context, parent.prerequisites[k],
-                                          &defaults, ownerKind, pol, slotKey, secondKey,
-                                          ownerData, limits);
+      sMeasInstance* m =
+          AddOwnedInstance(sel, sources[k], context, parent.prerequisites[k], &defaults, ownerKind,
+                           pol, slotKey, secondKey, ownerData, limits);
       if (m != nullptr) members[n++] = m;
     }
     for (int32_t k = 0; k < n; ++k) {
@@ -383,10 +384,9 @@ int32_t AddMeasurement(const int32_t sources[4], int32_t context, int32_t type, 
       UpdateSourceUsage(1, sources[0], sources[1]);
     MarkSourceChanged(sources[0]);
     MarkSourceChanged(sources[1]);
-    const int32_t parentType =
-        type != kMeasTypeDataTie ? type
-        : tieMode == 2           ? kMeasTypeDataTiePair
-                                 : kMeasTypeDataTieSingle;
+    const int32_t parentType = type != kMeasTypeDataTie ? type
+                               : tieMode == 2           ? kMeasTypeDataTiePair
+                                                        : kMeasTypeDataTieSingle;
     registered = GetMeasDef(parentType).prerequisites[0];
   } else {
     sMeasInstance* a = AddOwnedInstance(sel, sources[0], context, t1, block1 ? block1 : &defaults,
@@ -451,8 +451,7 @@ void DropOwnedInstance(sMeasInstance* instance) {
   for (int32_t k = 0; k < n; ++k) MarkSourceChanged(sources[k]);
 }
 
-void RemoveMeasurementOwner(int32_t ownerKind, int32_t key, void* ownerData,
-                            int32_t keepSecond) {
+void RemoveMeasurementOwner(int32_t ownerKind, int32_t key, void* ownerData, int32_t keepSecond) {
   sMeasInstance* i = FindMeasurementInstance(ownerKind, key, ownerData);
   if (i == nullptr) return;
   if (i->ownerKind == ownerKind) {
@@ -569,7 +568,8 @@ void AddEdgeRequest(int32_t source, int32_t context, int32_t n, int32_t directio
     sEdgeTimeRequest r;
     r.time = r.time2 = time;
     r.direction = direction;
-    if (const cScopeSignal* sig = SignalOf(source)) r.span = sig->GetHorizontalSpan(kContextCurrent);
+    if (const cScopeSignal* sig = SignalOf(source))
+      r.span = sig->GetHorizontalSpan(kContextCurrent);
     if (s.edgeTimes[context].InsertAfter(s.edgeTimes[context].Last(), &r) == nullptr)
       ShowUserMessage(kMeasFullMessage);
     return;
@@ -579,7 +579,8 @@ void AddEdgeRequest(int32_t source, int32_t context, int32_t n, int32_t directio
   r.edgeNumber = n;
   r.direction = direction;
   r.references = 1;
-  if (auto* found = static_cast<sEdgeRequest*>(s.edges[context].FindByKey(cPoolList::kKeyDwordPair, &r))) {
+  if (auto* found =
+          static_cast<sEdgeRequest*>(s.edges[context].FindByKey(cPoolList::kKeyDwordPair, &r))) {
     ++found->references;
     return;
   }
@@ -611,7 +612,8 @@ void RemoveEdgeRequest(int32_t source, int32_t context, int32_t n, int32_t direc
   }
   sEdgeRequest key;
   FoldEdgeRequest(n, direction, &key.index, &key.code);
-  if (auto* found = static_cast<sEdgeRequest*>(s.edges[context].FindByKey(cPoolList::kKeyDwordPair, &key)))
+  if (auto* found =
+          static_cast<sEdgeRequest*>(s.edges[context].FindByKey(cPoolList::kKeyDwordPair, &key)))
     if (--found->references <= 0) s.edges[context].Remove(found);
 }
 
@@ -741,7 +743,8 @@ int32_t AdjustFunctionUsers(int32_t add, int32_t ownerKind, int32_t key, const v
   ForOwnerAndPartner(ownerKind, key, ownerData, [&](sMeasInstance* i) {
     if (first) before = i->functionUsers;
     first = false;
-    i->functionUsers = add ? i->functionUsers + 1 : (i->functionUsers > 0 ? i->functionUsers - 1 : 0);
+    i->functionUsers =
+        add ? i->functionUsers + 1 : (i->functionUsers > 0 ? i->functionUsers - 1 : 0);
   });
   return before;
 }

@@ -39,8 +39,7 @@ void cMeasureEngine::EvaluateMeasurement(int32_t definition, int32_t source,
   }
 }
 
-int32_t cMeasureEngine::MeasureOnce(int32_t kind, int32_t source, double* value,
-                                    int32_t* status) {
+int32_t cMeasureEngine::MeasureOnce(int32_t kind, int32_t source, double* value, int32_t* status) {
   sMeasurementResult r;
   EvaluateMeasurement(kind, source, nullptr, &r, nullptr);
   if (value != nullptr) *value = r.value;

@@ -9,9 +9,8 @@
 
 class cMeasureEngine final : public cMeasureEngineIF {
  public:
-  void EvaluateMeasurement(int32_t definition, int32_t source,
-                           const sMeasureEvalSettings* settings, sMeasurementResult* result,
-                           sMeasurementSideResults* side) override;
+  void EvaluateMeasurement(int32_t definition, int32_t source, const sMeasureEvalSettings* settings,
+                           sMeasurementResult* result, sMeasurementSideResults* side) override;
   int32_t MeasureOnce(int32_t kind, int32_t source, double* value, int32_t* status) override;
 };
 

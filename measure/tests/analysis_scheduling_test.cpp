@@ -62,10 +62,10 @@ class AnalysisScheduling : public ::testing::Test {
 };
 
 TEST_F(AnalysisScheduling, AFunctionOfAFreshAndAStaleSourceMeasuresTheStaleFunction) {
-  links->defs.push_back(TwoSources(0, 45, 1, 0));   // f1 = ch1 + f2, only ch1 acquired
-  links->defs.push_back(TwoSources(46, 1, 0, 1));   // f3 = f4 + ch2, only ch2 acquired
-  links->defs.push_back(TwoSources(0, 47, 1, 1));   // both fresh: nothing to do
-  links->defs.push_back(TwoSources(2, 48, 0, 0));   // neither fresh
+  links->defs.push_back(TwoSources(0, 45, 1, 0));  // f1 = ch1 + f2, only ch1 acquired
+  links->defs.push_back(TwoSources(46, 1, 0, 1));  // f3 = f4 + ch2, only ch2 acquired
+  links->defs.push_back(TwoSources(0, 47, 1, 1));  // both fresh: nothing to do
+  links->defs.push_back(TwoSources(2, 48, 0, 0));  // neither fresh
   ScheduleAnalysis(true);
   EXPECT_EQ(links->measured, (std::vector<int32_t>{45, 46}));
 }
@@ -87,8 +87,8 @@ TEST_F(AnalysisScheduling, NSourceDefinitionsScheduleTheirStaleFunctions) {
 
 TEST_F(AnalysisScheduling, APairHalfWaitingForAFunctionSchedulesIt) {
   const int32_t sources[4] = {0, 44, 55, 55};
-  AddMeasurement(sources, 0, 43, 1, kMeasOwnedBySlot, 0, 0, -1, 2, 2, 3, nullptr, nullptr,
-                 nullptr, nullptr);
+  AddMeasurement(sources, 0, 43, 1, kMeasOwnedBySlot, 0, 0, -1, 2, 2, 3, nullptr, nullptr, nullptr,
+                 nullptr);
   sMeasInstance* onChannel = FindInstanceOnSignal(0, 0, 135);
   ASSERT_NE(onChannel, nullptr);
   sMeasInstance* onFunction = onChannel->params->partner;
@@ -116,8 +116,8 @@ TEST_F(AnalysisScheduling, SettlingStopsAfterElevenPasses) {
 
 TEST_F(AnalysisScheduling, RingRoutines) {
   const int32_t sources[4] = {0, 1, 55, 55};
-  AddMeasurement(sources, 0, 43, 1, kMeasOwnedBySlot, 0, 0, -1, 2, 2, 3, nullptr, nullptr,
-                 nullptr, nullptr);
+  AddMeasurement(sources, 0, 43, 1, kMeasOwnedBySlot, 0, 0, -1, 2, 2, 3, nullptr, nullptr, nullptr,
+                 nullptr);
   sMeasInstance* a = FindInstanceOnSignal(0, 0, 135);
   sMeasInstance* b = a->params->partner;
   b->params->status = 0;

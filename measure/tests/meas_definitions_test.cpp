@@ -12,8 +12,7 @@ namespace {
 
 constexpr int32_t kAnalog = 0, kDigital = 4, kDatabase = 53, kUnknown = -1;
 
-int32_t Resolve(int32_t type, int32_t source, int32_t area = 2, int32_t dc = 2,
-                int32_t tie = 3) {
+int32_t Resolve(int32_t type, int32_t source, int32_t area = 2, int32_t dc = 2, int32_t tie = 3) {
   int32_t t1 = -1, t2 = -1;
   ResolveMeasurementType(type, source, source, &t1, &t2, area, dc, tie);
   return t1;
@@ -82,8 +81,13 @@ TEST_F(MeasDefinitions, RecordsCarryTheirFields) {
   // The instrument font's delta sign and the "+-n sigma" bytes.
   EXPECT_EQ(static_cast<unsigned char>(GetMeasDef(43).name[0]), 0xB4);
   EXPECT_STREQ(GetMeasDef(43).name + 1, "Time");
-  EXPECT_STREQ(GetMeasDef(66).name, "FFT \xB4" "freq");
-  EXPECT_EQ(std::strcmp(GetMeasDef(77).name, "\xBF\x9D" "2\xC6"), 0);
+  EXPECT_STREQ(GetMeasDef(66).name,
+               "FFT \xB4"
+               "freq");
+  EXPECT_EQ(std::strcmp(GetMeasDef(77).name,
+                        "\xBF\x9D"
+                        "2\xC6"),
+            0);
 }
 
 TEST_F(MeasDefinitions, KindSets) {
@@ -91,18 +95,15 @@ TEST_F(MeasDefinitions, KindSets) {
     int32_t type, kind;
     bool allowed;
   } cases[] = {
-      {33, 8, true},    // V max on an analog channel ("magnify")
-      {33, 2, false},   // ... not on a digital one
-      {33, 4, true},    // ... but on a database signal
-      {28, 4, false},   // Rise time: the analog set only
-      {125, 2, true},   // digital Period
-      {64, 19, true},   // FFT on an FFT magnitude
-      {64, 8, false},
-      {19, 24, false},  // MeasCompl: every kind but the digital markers
-      {19, 32, true},
-      {176, 11, true},  // serial decode of a bus of functions
-      {176, 12, false},
-      {182, 2, true},   // serial decode chain
+      {33, 8, true},                      // V max on an analog channel ("magnify")
+      {33, 2, false},                     // ... not on a digital one
+      {33, 4, true},                      // ... but on a database signal
+      {28, 4, false},                     // Rise time: the analog set only
+      {125, 2, true},                     // digital Period
+      {64, 19, true},                     // FFT on an FFT magnitude
+      {64, 8, false},   {19, 24, false},  // MeasCompl: every kind but the digital markers
+      {19, 32, true},   {176, 11, true},  // serial decode of a bus of functions
+      {176, 12, false}, {182, 2, true},   // serial decode chain
       {182, 1, false},
   };
   for (const Case& c : cases)
@@ -116,23 +117,23 @@ TEST_F(MeasDefinitions, Resolution) {
   struct Case {
     int32_t type, source, area, dc, tie, expected;
   } cases[] = {
-      {46, kAnalog, 0, 1, 3, 47},    // rms by area
+      {46, kAnalog, 0, 1, 3, 47},  // rms by area
       {46, kAnalog, 1, 1, 3, 48},
-      {46, kAnalog, 0, 0, 3, 58},    // DC flag 0: the AC variant first
+      {46, kAnalog, 0, 0, 3, 58},  // DC flag 0: the AC variant first
       {46, kAnalog, 1, 0, 3, 59},
-      {54, kAnalog, 1, 2, 3, 56},    // V avg by area
-      {120, kAnalog, 0, 2, 3, 121},  // Area by area
-      {30, kDigital, 2, 2, 3, 125},  // Period by source class
+      {54, kAnalog, 1, 2, 3, 56},     // V avg by area
+      {120, kAnalog, 0, 2, 3, 121},   // Area by area
+      {30, kDigital, 2, 2, 3, 125},   // Period by source class
       {30, kDatabase, 2, 2, 3, 116},  // 114 "db period", itself an alias by jitter mode
       {30, kAnalog, 2, 2, 3, 116},
-      {27, kAnalog, 2, 2, 3, 115},   // FindEdges
+      {27, kAnalog, 2, 2, 3, 115},  // FindEdges
       {27, kDigital, 2, 2, 3, 126},
       {24, kAnalog, 2, 2, 3, 25},    // threshold in percent
       {154, kAnalog, 2, 2, 2, 175},  // paired Data TIE: its first half
       {154, kAnalog, 2, 2, 0, 171},
-      {24, kUnknown, 2, 2, 3, 24},   // no source: the source rules are skipped
+      {24, kUnknown, 2, 2, 3, 24},  // no source: the source rules are skipped
       {30, kUnknown, 2, 2, 3, 30},
-      {34, kAnalog, 2, 2, 3, 34},    // an ordinary type resolves to itself
+      {34, kAnalog, 2, 2, 3, 34},  // an ordinary type resolves to itself
   };
   for (const Case& c : cases)
     EXPECT_EQ(Resolve(c.type, c.source, c.area, c.dc, c.tie), c.expected)
@@ -180,8 +181,7 @@ TEST_F(MeasDefinitions, EdgesOfAType) {
     int32_t index, anchor, offset, kind;
   } cases[] = {
       {0, 2, 0, 3}, {1, 2, 1, 2}, {2, 2, 1, 3},  // odd offsets the opposite direction
-      {0, 3, 0, 2}, {1, 3, 1, 3},
-      {0, 1, 1, 1},                              // an "either" anchor: as stored
+      {0, 3, 0, 2}, {1, 3, 1, 3}, {0, 1, 1, 1},  // an "either" anchor: as stored
   };
   for (const Case& c : cases) {
     int32_t offset = -9, kind = -9;

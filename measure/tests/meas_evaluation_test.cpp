@@ -88,8 +88,8 @@ TEST_F(MeasEvaluation, KindsAndUnitsTheTypeDoesNotAllow) {
 
 TEST_F(MeasEvaluation, AHalfWaitingForItsPartnerRestartsItsStatistics) {
   const int32_t sources[4] = {0, 1, 55, 55};
-  AddMeasurement(sources, 0, 43, 1, kMeasOwnedBySlot, 1, 0, -1, 2, 2, 3, nullptr, nullptr,
-                 nullptr, nullptr);
+  AddMeasurement(sources, 0, 43, 1, kMeasOwnedBySlot, 1, 0, -1, 2, 2, 3, nullptr, nullptr, nullptr,
+                 nullptr);
   sMeasInstance* first = FindInstanceOnSignal(0, 0, 135);
   ASSERT_NE(first, nullptr);
   first->statistics.restart = 0;
@@ -113,8 +113,8 @@ TEST_F(MeasEvaluation, AOneShotOwnerGoesAfterItsFirstResult) {
   cScopeSignal* s = Record(0, Ramp);
   sMeasResultCell cells[11];
   const sMeasCallerParams block{};
-  sMeasInstance* completion = AddOwnedInstance(0, 0, 0, 19, &block, kMeasOwnedByOther, 0, 5, -1,
-                                          cells, nullptr);
+  sMeasInstance* completion =
+      AddOwnedInstance(0, 0, 0, 19, &block, kMeasOwnedByOther, 0, 5, -1, cells, nullptr);
   ASSERT_NE(completion, nullptr);
   // No acquisition yet: "no result yet" keeps the owner.
   s->SetAcquisitionCount(0);
@@ -150,8 +150,8 @@ TEST_F(MeasEvaluation, TheCensusFindsTheClipCodes) {
   clean->SetSignalFlagBits(kSignalHighClipCodes | kSignalSpecialCodes, kContextCurrent);
   AddMeasurementInstance(1, 0, 34, 1);
   Measure(1);
-  EXPECT_EQ(clean->GetSignalFlags(kContextCurrent) &
-                (kSignalHighClipCodes | kSignalLowClipCodes | kSignalSpecialCodes | kSignalCensusDone),
+  EXPECT_EQ(clean->GetSignalFlags(kContextCurrent) & (kSignalHighClipCodes | kSignalLowClipCodes |
+                                                      kSignalSpecialCodes | kSignalCensusDone),
             kSignalCensusDone);
 }
 
@@ -169,8 +169,8 @@ TEST_F(MeasEvaluation, CodeShift) {
   struct Case {
     int32_t span;
     uint8_t shift;
-  } cases[] = {{31729, 7}, {31728, 6}, {15865, 6}, {15864, 5}, {7933, 5}, {3967, 4}, {1984, 3},
-               {992, 2},   {496, 1},   {495, 0},   {0, 0}};
+  } cases[] = {{31729, 7}, {31728, 6}, {15865, 6}, {15864, 5}, {7933, 5}, {3967, 4},
+               {1984, 3},  {992, 2},   {496, 1},   {495, 0},   {0, 0}};
   for (const Case& c : cases) EXPECT_EQ(CensusCodeShift(c.span), c.shift) << c.span;
 }
 
@@ -180,11 +180,9 @@ TEST_F(MeasEvaluation, CompletionTest) {
     bool passes;
   } cases[] = {
       {500, 1000, 997, 3, false},  // enough points, but a gap of 3 > trunc(1 / 0.5) = 1
-      {500, 1000, 999, 1, true},
-      {500, 1000, 499, 0, false},  // too few points
-      {100, 1000, 900, 9, true},   // gaps up to trunc(1 / 0.1) = 9
-      {100, 1000, 900, 10, false},
-      {10, 0, 0, 0, false},        // an empty record is never complete
+      {500, 1000, 999, 1, true},   {500, 1000, 499, 0, false},  // too few points
+      {100, 1000, 900, 9, true},                                // gaps up to trunc(1 / 0.1) = 9
+      {100, 1000, 900, 10, false}, {10, 0, 0, 0, false},        // an empty record is never complete
   };
   for (const Case& c : cases)
     EXPECT_EQ(CompletionTestPasses(c.required, c.points, c.complete, c.gap), c.passes)

@@ -104,9 +104,9 @@ TEST_F(MeasInstances, RefusedRequests) {
   EXPECT_EQ(AddMeasurementInstance(56, 0, 34, 1), nullptr);
   EXPECT_EQ(AddMeasurementInstance(0, 2, 34, 1), nullptr);
   EXPECT_EQ(AddMeasurementInstance(0, 0, 194, 1), nullptr);
-  for (const auto& sources : {std::vector<int32_t>{0, 77, 55, 55},
-                              std::vector<int32_t>{55, 1, 55, 55},
-                              std::vector<int32_t>{-2, 1, 55, 55}})
+  for (const auto& sources :
+       {std::vector<int32_t>{0, 77, 55, 55}, std::vector<int32_t>{55, 1, 55, 55},
+        std::vector<int32_t>{-2, 1, 55, 55}})
     EXPECT_EQ(AddMeasurement(sources.data(), 0, 43, 1, 1, 0, 0, -1, 2, 2, 3, nullptr, nullptr,
                              nullptr, nullptr),
               -1);
@@ -116,8 +116,8 @@ TEST_F(MeasInstances, RefusedRequests) {
 
 TEST_F(MeasInstances, DeltaTimeLinksTwoHalves) {
   const int32_t sources[4] = {0, 1, 55, 55};
-  const int32_t registered = AddMeasurement(sources, 0, 43, 1, kMeasOwnedBySlot, 0, 2, -1, 2, 2,
-                                            3, nullptr, nullptr, nullptr, nullptr);
+  const int32_t registered = AddMeasurement(sources, 0, 43, 1, kMeasOwnedBySlot, 0, 2, -1, 2, 2, 3,
+                                            nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(registered, 44);
   sMeasInstance* a = FindInstanceOnSignal(0, 0, 135);
   sMeasInstance* b = FindInstanceOnSignal(1, 0, 137);
@@ -136,13 +136,12 @@ TEST_F(MeasInstances, DeltaTimeLinksTwoHalves) {
 TEST_F(MeasInstances, OwnersShareAnInstance) {
   sMeasResultCell cells[11];
   const sMeasCallerParams block{};
-  sMeasInstance* i = AddOwnedInstance(1, 0, 0, 34, &block, kMeasOwnedBySlot, 2, 1, -1, nullptr,
-                                      nullptr);
+  sMeasInstance* i =
+      AddOwnedInstance(1, 0, 0, 34, &block, kMeasOwnedBySlot, 2, 1, -1, nullptr, nullptr);
   ASSERT_NE(i, nullptr);
   EXPECT_EQ(i->limitOutputs, 2u);
   EXPECT_EQ(i->limit.failMode, 2);  // the default limits
-  EXPECT_EQ(AddOwnedInstance(2, 0, 0, 34, &block, kMeasOwnedByOther, 1, 5, -1, cells, nullptr),
-            i);
+  EXPECT_EQ(AddOwnedInstance(2, 0, 0, 34, &block, kMeasOwnedByOther, 1, 5, -1, cells, nullptr), i);
   EXPECT_EQ(i->ownerKind, 3);
   EXPECT_EQ(i->statisticsOutputs, 3u | (2u << 2));
   EXPECT_EQ(i->limitOutputs, 2u | (1u << 3));
@@ -193,8 +192,8 @@ TEST_F(MeasInstances, EdgeRequestsFoldAndCount) {
   block.edgeNumber = 3;
   block.edgeDirection = 1;
   block.time = kMeasNoTime;
-  sMeasInstance* rise = AddOwnedInstance(1, 1, 0, 28, &block, kMeasOwnedBySlot, 0, 0, -1,
-                                         nullptr, nullptr);
+  sMeasInstance* rise =
+      AddOwnedInstance(1, 1, 0, 28, &block, kMeasOwnedBySlot, 0, 0, -1, nullptr, nullptr);
   ASSERT_NE(rise, nullptr);
   EXPECT_EQ(EdgeRequests(1, 0)->Count(), 1u);
   RemoveMeasurementOwner(kMeasOwnedBySlot, 0, nullptr, 0);
@@ -220,7 +219,8 @@ TEST_F(MeasInstances, TheInstancePoolHoldsThreeHundred) {
 
 TEST_F(MeasInstances, AFullListCreatesNothing) {
   // Mask folding halves keep a parameter record of their own: one new instance each time.
-  for (int32_t k = 1; k < kMeasListCapacity; ++k) ASSERT_NE(AddMeasurementInstance(0, 0, 181, 1), nullptr);
+  for (int32_t k = 1; k < kMeasListCapacity; ++k)
+    ASSERT_NE(AddMeasurementInstance(0, 0, 181, 1), nullptr);
   const int32_t before = static_cast<int32_t>(GlobalInstanceList().Count());
   EXPECT_EQ(AddMeasurementInstance(0, 0, 181, 1), nullptr);
   EXPECT_EQ(shown, std::vector<int32_t>{kMeasFullMessage});
@@ -259,8 +259,8 @@ TEST_F(MeasInstances, StatisticsAndLimitRestarts) {
 
 TEST_F(MeasInstances, OwnerSettersReachBothHalves) {
   const int32_t sources[4] = {0, 1, 55, 55};
-  AddMeasurement(sources, 0, 43, 1, kMeasOwnedBySlot, 1, 3, -1, 2, 2, 3, nullptr, nullptr,
-                 nullptr, nullptr);
+  AddMeasurement(sources, 0, 43, 1, kMeasOwnedBySlot, 1, 3, -1, 2, 2, 3, nullptr, nullptr, nullptr,
+                 nullptr);
   sMeasInstance* a = FindInstanceOnSignal(0, 0, 135);
   sMeasInstance* b = FindInstanceOnSignal(1, 0, 137);
   ASSERT_NE(a, nullptr);

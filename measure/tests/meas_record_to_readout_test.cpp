@@ -13,14 +13,14 @@
 #include "measure/measurement_settings.h"
 #include "measure/result_units.h"
 #include "measure/statistic_kernels.h"
+#include "measure/tests/readout_recorder.h"
 #include "signals/buffer_mgr.h"
-#include "signals/signal_buffer_mgr.h"
 #include "signals/measurement_neighbours.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_analysis_record.h"
+#include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
 #include "signals/window_sig.h"
-#include "measure/tests/readout_recorder.h"
 #include "testing/shown_record.h"
 
 namespace {
@@ -93,14 +93,15 @@ TEST_F(RecordToResult, VppOfChannel1AfterEachRecord) {
     EXPECT_EQ(readouts->last[kSlot].status, 0) << amplitude;
     EXPECT_NEAR(readouts->last[kSlot].value, 2 * amplitude * 1e-3, 1e-6) << amplitude;
     // V p-p keeps the units of its source.
-    EXPECT_EQ(readouts->last[kSlot].units.firstUnit, s->GetVerticalUnits(kContextCurrent).firstUnit);
+    EXPECT_EQ(readouts->last[kSlot].units.firstUnit,
+              s->GetVerticalUnits(kContextCurrent).firstUnit);
   }
-  EXPECT_NEAR(readouts->last[kSlot + 5].value, 4.0, 1e-6);    // mean
-  EXPECT_NEAR(readouts->last[kSlot + 25].value, 2.0, 1e-6);   // deviation
-  EXPECT_EQ(readouts->last[kSlot + 30].value, 3.0);           // count
-  EXPECT_NEAR(readouts->last[kSlot + 10].value, 2.0, 1e-6);   // minimum
-  EXPECT_NEAR(readouts->last[kSlot + 15].value, 6.0, 1e-6);   // maximum
-  EXPECT_NEAR(readouts->last[kSlot + 20].value, 4.0, 1e-6);   // range
+  EXPECT_NEAR(readouts->last[kSlot + 5].value, 4.0, 1e-6);   // mean
+  EXPECT_NEAR(readouts->last[kSlot + 25].value, 2.0, 1e-6);  // deviation
+  EXPECT_EQ(readouts->last[kSlot + 30].value, 3.0);          // count
+  EXPECT_NEAR(readouts->last[kSlot + 10].value, 2.0, 1e-6);  // minimum
+  EXPECT_NEAR(readouts->last[kSlot + 15].value, 6.0, 1e-6);  // maximum
+  EXPECT_NEAR(readouts->last[kSlot + 20].value, 4.0, 1e-6);  // range
 }
 
 TEST_F(RecordToResult, ClippedAtTheTopTheMaximumIsTheScreenEdge) {
