@@ -86,10 +86,14 @@ void RemovePrerequisites(int32_t source, int32_t context, int32_t type) {
 
 // Registers (add 1) or removes (add 0) the edges of an instance with a parameter record of kind
 // 3 or 4: the anchor edge and, without an explicit time, the further edges.
-void RegisterInstanceEdges(const sMeasInstance* i, int32_t add) {
+void RegisterInstanceEdges(sMeasInstance* i, int32_t add) {
   const sMeasParams* p = i->params;
   const sMeasDef& d = GetMeasDef(i->type);
   if (p == nullptr || (d.paramRecord != 3 && d.paramRecord != 4)) return;
+  // Only what was registered is given back: an instance without an owner's parameters asked for
+  // no edges, and must not take away another instance's request for the same edge.
+  if ((add != 0) == (i->edgesRegistered != 0)) return;
+  i->edgesRegistered = add != 0 ? 1 : 0;
   auto apply = [&](int32_t n, int32_t dir, double time, int32_t all) {
     if (add)
       AddEdgeRequest(i->source, i->context, n, dir, time, all);

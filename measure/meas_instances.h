@@ -83,6 +83,8 @@ struct sMeasInstance {
   sMeasStatisticsBlock statistics;  // its restart word is the statistics restart flag
   sMeasParams* params = nullptr;
   sMeasLimitBlock limit;
+  // 1 while the instance's edges are registered with the edge search (an owner's parameters).
+  int32_t edgesRegistered = 0;
   // The status and value the last measuring pass left (computed, or taken from the census).
   int32_t lastStatus = kMeasWaitingForPartner;
   double lastValue = 0.0;

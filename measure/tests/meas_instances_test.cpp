@@ -200,6 +200,22 @@ TEST_F(MeasInstances, EdgeRequestsFoldAndCount) {
   EXPECT_EQ(EdgeRequests(1, 0)->Count(), 0u);
 }
 
+TEST_F(MeasInstances, AnInstanceGivesBackOnlyTheEdgesItRegistered) {
+  sMeasCallerParams block;
+  block.edgeNumber = 1;
+  block.edgeDirection = 1;
+  block.time = kMeasNoTime;
+  ASSERT_NE(AddOwnedInstance(1, 0, 0, 28, &block, kMeasOwnedBySlot, 0, 0, -1, nullptr, nullptr),
+            nullptr);
+  ASSERT_EQ(EdgeRequests(0, 0)->Count(), 1u);  // edge 1: (1, rising)
+  // A Period made without an owner asked for nothing; removing it leaves the slot's request.
+  ASSERT_NE(AddMeasurementInstance(0, 0, 116, 1), nullptr);
+  RemoveMeasurementInstance(0, 0, 116);
+  EXPECT_EQ(EdgeRequests(0, 0)->Count(), 1u);
+  RemoveMeasurementOwner(kMeasOwnedBySlot, 0, nullptr, 0);
+  EXPECT_EQ(EdgeRequests(0, 0)->Count(), 0u);
+}
+
 TEST_F(MeasInstances, TheInstancePoolHoldsThreeHundred) {
   // One-source types without prerequisites or a parameter record: each a new instance per list.
   const int32_t types[] = {1, 2, 3, 4, 5, 6, 9, 11, 14, 16, 17, 18, 164, 165, 173};
