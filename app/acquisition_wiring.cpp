@@ -12,6 +12,9 @@
 #include "calibration/self_cal.h"
 #include "core/options.h"
 #include "measure/meas_instances.h"
+#include "probes/probe.h"
+#include "probes/probe_manager.h"
+#include "probes/probe_settings.h"
 #include "settings/control_values.h"
 
 namespace {
@@ -51,6 +54,17 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   bool SelfCalDue() override { return g_pSelfCal && IsSelfCalDue(); }
   void ResetMeasurementStatistics(int32_t clearMinMax) override {
     ::ResetMeasurementStatistics(clearMinMax);
+  }
+  // The probe of the input: its attenuation, external scaling and range mode.
+  float ProbeCalAttenFactor(int32_t input) override {
+    return input >= 0 && input < kProbeInputs ? GetProbeCalAttenFactor(input) : 1.0f;
+  }
+  float ProbeGain(int32_t input) override {
+    return input >= 0 && input < kProbeInputs ? GetProbeGain(input) : 1.0f;
+  }
+  int32_t ProbeRangeMode(int32_t input) override {
+    cProbe* p = g_ProbeManager ? g_ProbeManager->GetProbe(input) : nullptr;
+    return p ? p->GetRangeMode() : 0;
   }
   // The stored frame calibration, or the defaults and the not-calibrated message.
   void LoadFrameCal() override {
