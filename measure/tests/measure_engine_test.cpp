@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/analysis_requests.h"
 #include "measure/analysis_tables.h"
+#include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
 #include "measure/measurement_settings.h"
+#include "signals/scope_signal.h"
 #include "signals/signal_analysis_record.h"
 #include "signals/signal_mgr.h"
 
@@ -69,6 +73,29 @@ TEST_F(InstalledEngine, AveragingInstancesOnTheChannels) {
   EXPECT_FALSE(IsTypeOnSignal(4, 0, 20));
   SetAveragingInstances(0);
   EXPECT_EQ(FindInstanceOfType(20), nullptr);
+}
+
+TEST_F(InstalledEngine, TheSourcesATypeMayBeMeasuredOn) {
+  for (int32_t id : {0, 1, 4, 53}) SignalAnalysisRecord(id)->displayWord[0] = 1;  // switched on
+  g_pSignalMgr->Signal(53)->SetOperatorKind(4, kContextCurrent);                  // a database
+  struct Case {
+    int32_t type;
+    std::vector<int32_t> sources;
+  } cases[] = {
+      {34, {0, 1, 53}},  // V p-p: analog channels and the database, not a digital channel
+      {28, {0, 1}},      // Rise time: the analog set only
+      {125, {4}},        // digital Period
+      {64, {}},          // an FFT peak needs a source in Hertz
+      {5, {}},           // a readout identity is never measured
+  };
+  for (const Case& c : cases) {
+    sSignalSet allowed;
+    GetTypeAllowedSources(c.type, &allowed);
+    std::vector<int32_t> got;
+    for (int32_t id = 0; id < 56; ++id)
+      if (allowed.Contains(id)) got.push_back(id);
+    EXPECT_EQ(got, c.sources) << c.type;
+  }
 }
 
 TEST_F(InstalledEngine, RemovingAChannelsMeasurementsKeepsThePermanentOnes) {
