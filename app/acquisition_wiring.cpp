@@ -11,6 +11,7 @@
 #include "calibration/cal_mgr.h"
 #include "calibration/self_cal.h"
 #include "core/options.h"
+#include "measure/meas_instances.h"
 #include "probes/probe.h"
 #include "probes/probe_manager.h"
 #include "probes/probe_settings.h"
@@ -51,6 +52,9 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   int32_t ControlInt(int32_t group, int32_t id) override { return GetControlInt(group, id); }
   // Due only on a board whose family has a self-calibration driver.
   bool SelfCalDue() override { return g_pSelfCal && IsSelfCalDue(); }
+  void ResetMeasurementStatistics(int32_t clearMinMax) override {
+    ::ResetMeasurementStatistics(clearMinMax);
+  }
   // The probe of the input: its attenuation, external scaling and range mode.
   float ProbeCalAttenFactor(int32_t input) override {
     return input >= 0 && input < kProbeInputs ? GetProbeCalAttenFactor(input) : 1.0f;
