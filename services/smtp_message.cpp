@@ -112,10 +112,17 @@ bool CSMTPMessage::AddAddressList(std::string_view text, int kind) {
 void CSMTPMessage::EnableMime() {
   if (mimeMode_) return;
   mimeMode_ = true;
-  const std::string kept = root_->Text();
+  if (root_->Text().empty() || root_->ChildCount() > 0) {
+    root_->SetPartText(kPreamble);
+    root_->SetContentType("multipart/mixed");
+    return;
+  }
+  // The body text moves under the root as it is: it was prepared (line ends, dots) when it was
+  // set, and preparing it again would double its dots.
+  CSMTPBodyPart body(*root_);
   root_->SetPartText(kPreamble);
   root_->SetContentType("multipart/mixed");
-  if (!kept.empty()) SetBodyText(kept);
+  root_->AddChild(body);
 }
 
 void CSMTPMessage::SetBodyText(std::string_view text) {

@@ -157,6 +157,8 @@ class PeerLink {
       in_.append(block, static_cast<size_t>(n));
     }
   }
+  // Ends the connection from this side.
+  void Close() { ::shutdown(fd_, SHUT_RDWR); }
   // Waits until the client closes (or the test ends); true when it closed.
   bool WaitClosed() {
     char block[256];
