@@ -11,6 +11,7 @@
 #include "calibration/cal_mgr.h"
 #include "calibration/self_cal.h"
 #include "core/options.h"
+#include "services/email_service.h"
 #include "settings/control_values.h"
 
 namespace {
@@ -52,6 +53,9 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   void LoadFrameCal() override {
     if (g_pCalMgr) g_pCalMgr->LoadFrameCal();
   }
+  // E-mail and quick action on trigger.
+  void NoteTriggerActions() override { EmailService().NoteTrigger(); }
+  void RunPostAcquisitionStep() override { EmailService().RunPostAcquisitionStep(); }
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/display_wiring.h"
 #include "app/gui_wiring.h"
 #include "app/hs_wiring.h"
+#include "app/services_wiring.h"
 #include "app/settings_wiring.h"
 #include "app/signals_wiring.h"
 #include "app/trigger_wiring.h"
@@ -19,6 +20,7 @@ void InstallContracts() {
   InstallTriggerContracts();
   InstallHSContracts();
   InstallGuiContracts();
+  InstallServicesContracts();
   // The board families fill their rows of the factory's creation table.
   Velmar::InstallVelmarFamily();
 }
