@@ -11,6 +11,7 @@
 #include "gui/scope_view.h"
 #include "platform/ui/message.h"
 #include "remote/device_clear.h"
+#include "services/email_service.h"
 #include "settings/acquisition_settings.h"
 #include "settings/channel_sets.h"
 #include "settings/control_db.h"
@@ -59,6 +60,7 @@ class cAppSetupSlotNeighbours final : public cSetupSlotNeighbours {
   void NotifyDisplayRecall(int32_t recalled) override {
     RequestLevelColorRefresh(static_cast<uint32_t>(recalled));
   }
+  void SwitchTriggerActionsOff() override { EmailService().SwitchTriggerActionsOff(); }
 };
 
 // A pass waiting for its record ends on a remote device clear.
