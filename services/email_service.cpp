@@ -219,9 +219,10 @@ bool cEmailService::DisconnectMailServer() {
 
 bool cEmailService::SendScopeMail(bool onTrigger) {
   EmailNeighbours().RestoreMainFrame();
+  // A failed connection has shown message 47 already (once: a second copy would only stand
+  // twice on the status line).
   ConnectMailServer(true);
   if (!connected_) {
-    ShowUserMessage(kMsgNoServer);
     DisconnectMailServer();
     return false;
   }
