@@ -100,6 +100,7 @@ std::string cEmailService::SafeFileStem(std::string_view subject) {
 }
 
 bool cEmailService::SetTo(std::string_view text) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   for (const auto& a : SplitAddresses(text))
     if (!IsSafeMailAddress(a)) return false;
   if (!IsSafeMailHeaderText(text, kMaxMailAddressChars)) return false;
@@ -113,6 +114,7 @@ bool cEmailService::SetTo(std::string_view text) {
 }
 
 bool cEmailService::SetFrom(std::string_view text) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!IsSafeMailHeaderText(text, kMaxMailAddressChars) || !IsSafeMailAddress(FirstAddress(text)))
     return false;
   settings_.from = text;
@@ -121,6 +123,7 @@ bool cEmailService::SetFrom(std::string_view text) {
 }
 
 bool cEmailService::SetServer(std::string_view text) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!IsSafeMailHeaderText(text, kMaxServerChars)) return false;
   settings_.server = text;
   StoreText(kEmailRegistryKey, "emailServer", settings_.server);
@@ -132,6 +135,7 @@ bool cEmailService::SetServer(std::string_view text) {
 }
 
 bool cEmailService::SetSubject(std::string_view text) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!IsSafeMailHeaderText(text, kMaxMailSubjectChars)) return false;
   settings_.subject = text;
   StoreText(kEmailRegistryKey, "emailSubject", settings_.subject);
@@ -139,6 +143,7 @@ bool cEmailService::SetSubject(std::string_view text) {
 }
 
 bool cEmailService::IsMailSetupComplete() const {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   return EmailNeighbours().HasNetwork() && !TrimRight(settings_.to).empty() &&
          !TrimRight(settings_.server).empty();
 }
@@ -148,11 +153,13 @@ int32_t cEmailService::TriggerCountLimit() const {
 }
 
 int32_t cEmailService::SetTriggerCount(int32_t count) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   settings_.count = std::clamp(count, 1, TriggerCountLimit());
   return settings_.count;
 }
 
 bool cEmailService::SetMailOnTrigger(bool on) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   if (on) {
     on = IsMailSetupComplete() && ConnectMailServer(true) == 0 && connected_;
     DisconnectMailServer();
@@ -165,6 +172,7 @@ bool cEmailService::SetMailOnTrigger(bool on) {
 }
 
 void cEmailService::SetQuickActionOnTrigger(bool on) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   settings_.quickAction = on;
   armQuick_ = on;
   if (on) counter_ = 0;
@@ -176,6 +184,7 @@ void cEmailService::SwitchTriggerActionsOff() {
 }
 
 int32_t cEmailService::ConnectMailServer(bool showMessages) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!EmailNeighbours().HasNetwork()) {
     if (showMessages) ShowUserMessage(kMsgNoServer);
     return kMailNoNetwork;
@@ -204,6 +213,7 @@ int32_t cEmailService::ConnectMailServer(bool showMessages) {
 }
 
 bool cEmailService::DisconnectMailServer() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   bool result = true;
   if (connected_) {
     result = MailConnection().CloseSession();
@@ -218,6 +228,7 @@ bool cEmailService::DisconnectMailServer() {
 }
 
 bool cEmailService::SendScopeMail(bool onTrigger) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   EmailNeighbours().RestoreMainFrame();
   // A failed connection has shown message 47 already (once: a second copy would only stand
   // twice on the status line).
@@ -278,6 +289,7 @@ void cEmailService::CountTriggerAction() {
 }
 
 void cEmailService::RunTriggerQuickAction() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   EmailNeighbours().RestoreMainFrame();
   PostSystemAction(kTriggerQuickActionCode);
   CountTriggerAction();
@@ -295,6 +307,7 @@ void cEmailService::RunPostAcquisitionStep() {
 }
 
 void cEmailService::Reapply() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   settings_.onTrigger = settings_.quickAction = false;
   armMail_ = armQuick_ = false;
   pendingMail_ = pendingQuick_ = false;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,7 +69,10 @@ class cEmailService {
   cEmailService();
   ~cEmailService();
 
-  const sEmailSettings& Settings() const { return settings_; }
+  sEmailSettings Settings() const {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    return settings_;
+  }
 
   // Entry of the texts: false, nothing changed, for text unfit for a mail header or too long.
   // A To entered while From is empty also fills From with the To text's first address. Each
@@ -77,7 +81,10 @@ class cEmailService {
   bool SetFrom(std::string_view text);
   bool SetServer(std::string_view text);
   bool SetSubject(std::string_view text);
-  void SetAttachSetup(bool on) { settings_.attachSetup = on; }
+  void SetAttachSetup(bool on) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    settings_.attachSetup = on;
+  }
   // E-mail on trigger: on only while the set-up is complete and the server answers; the answer
   // is the value that stands. Switching it on resets the trigger-action counter.
   bool SetMailOnTrigger(bool on);
@@ -124,6 +131,9 @@ class cEmailService {
  private:
   void CountTriggerAction();
 
+  // The GUI thread (entries, requested mail) and the acquisition thread's end-of-cycle step (trigger
+  // mail) take turns on the settings and the one mail connection.
+  mutable std::recursive_mutex lock_;
   sEmailSettings settings_;
   std::atomic<bool> armMail_{false}, armQuick_{false};
   std::atomic<bool> pendingMail_{false}, pendingQuick_{false};
