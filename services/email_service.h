@@ -137,7 +137,7 @@ class cEmailService {
   sEmailSettings settings_;
   std::atomic<bool> armMail_{false}, armQuick_{false};
   std::atomic<bool> pendingMail_{false}, pendingQuick_{false};
-  bool inhibit_ = false;
+  std::atomic<bool> inhibit_{false};
   int32_t counter_ = 0;
   bool connected_ = false;
   std::unique_ptr<cSockClient> probe_;

@@ -185,7 +185,10 @@ class ScriptedPeer {
       port_ = at.port;
     thread_ = std::thread([this] { Run(); });
   }
-  ~ScriptedPeer() {
+  ~ScriptedPeer() { Stop(); }
+  // Ends the peer once its current script has run (what the script recorded may then be read).
+  void Stop() {
+    if (!thread_.joinable()) return;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stop_ = true;

@@ -118,8 +118,7 @@ TEST_F(SmtpConnectionTest, LoginsAreRefusedBeforeAnyCredentialIsSent) {
     EXPECT_FALSE(c.OpenSession("127.0.0.1", method, "user", "secret", peer.port(), ""));
     EXPECT_EQ(c.LastError(), method == 1 ? 87 : 50) << method;  // invalid / not supported
     EXPECT_FALSE(c.IsConnected());
-    peer.~ScriptedPeer();
-    new (&peer) ScriptedPeer([](PeerLink&) {});
+    peer.Stop();
     const std::vector<std::string> expected = {"EHLO h", "QUIT"};
     EXPECT_EQ(seen, expected) << method;
   }
@@ -207,8 +206,7 @@ TEST_F(SmtpConnectionTest, GreetingOtherThan220SendsQuitAndFails) {
   EXPECT_FALSE(c.OpenSession("127.0.0.1", 0, "", "", peer.port(), ""));
   EXPECT_EQ(c.LastReplyCode(), 221);
   EXPECT_FALSE(c.IsConnected());
-  peer.~ScriptedPeer();
-  new (&peer) ScriptedPeer([](PeerLink&) {});
+  peer.Stop();
   EXPECT_EQ(got, "QUIT");
 }
 
@@ -238,8 +236,7 @@ TEST_F(SmtpConnectionTest, UnsafeOrUnbuildableMailSendsNothing) {
   plat::vfs::DeleteFile("C:\\scope\\temp\\gone.gif");
   EXPECT_FALSE(c.SendMail(vanished));
   EXPECT_TRUE(c.CloseSession());
-  peer.~ScriptedPeer();
-  new (&peer) ScriptedPeer([](PeerLink&) {});
+  peer.Stop();
   const std::vector<std::string> expected = {"HELO h", "QUIT"};
   EXPECT_EQ(seen, expected);
 }
