@@ -23,6 +23,12 @@ class cAcqLoopNeighbours {
   // The measurement wait flag, cleared when a digitized source brought new data.
   virtual void ClearMeasurementWait() {}
 
+  // ---- trigger actions (e-mail and quick action on trigger)
+  // A trigger of a completed acquisition was found: the armed trigger actions become pending.
+  virtual void NoteTriggerActions() {}
+  // The end of a run, single or digitize cycle: the pending trigger actions run.
+  virtual void RunPostAcquisitionStep() {}
+
   // ---- settings
   // An integer control of the control database (0 when it does not exist).
   virtual int32_t ControlInt(int32_t /*group*/, int32_t /*id*/) { return 0; }

@@ -129,6 +129,7 @@ void MarkLeavingTriggered(int32_t id) {
 // First trigger: the record's loops become current and its main loop reads the record.
 int32_t FirstTrigger(sAcqRecord* r) {
   g_FirstTriggerSeen.store(1);
+  AcqLoopNeighbours().NoteTriggerActions();
   ShowUserMessage(-kMsgDataLost);
   MakeLoopsCurrent(r);
   const int32_t action = TakeFirstTrigAction();
@@ -221,6 +222,7 @@ int32_t cReportNextTrig::Run(sAcqRecord* r) {
     if (g_pAcqStatus->IsAcqDone(s)) break;
     if (StopRequested()) return kAcqStopped;
   }
+  AcqLoopNeighbours().NoteTriggerActions();
   MakeLoopsCurrent(r);
   int32_t code = kAcqGoOn;
   if (SetupModeOn()) code = RunLoop(r->currentQualLoop, r);

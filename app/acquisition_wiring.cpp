@@ -15,6 +15,7 @@
 #include "probes/probe.h"
 #include "probes/probe_manager.h"
 #include "probes/probe_settings.h"
+#include "services/email_service.h"
 #include "settings/control_values.h"
 
 namespace {
@@ -70,6 +71,9 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   void LoadFrameCal() override {
     if (g_pCalMgr) g_pCalMgr->LoadFrameCal();
   }
+  // E-mail and quick action on trigger.
+  void NoteTriggerActions() override { EmailService().NoteTrigger(); }
+  void RunPostAcquisitionStep() override { EmailService().RunPostAcquisitionStep(); }
 };
 
 }  // namespace

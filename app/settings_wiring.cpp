@@ -12,6 +12,7 @@
 #include "measure/measure_engine.h"
 #include "platform/ui/message.h"
 #include "remote/device_clear.h"
+#include "services/email_service.h"
 #include "settings/acquisition_settings.h"
 #include "settings/channel_sets.h"
 #include "settings/control_db.h"
@@ -60,6 +61,7 @@ class cAppSetupSlotNeighbours final : public cSetupSlotNeighbours {
   void NotifyDisplayRecall(int32_t recalled) override {
     RequestLevelColorRefresh(static_cast<uint32_t>(recalled));
   }
+  void SwitchTriggerActionsOff() override { EmailService().SwitchTriggerActionsOff(); }
 };
 
 // A pass waiting for its record ends on a remote device clear.

@@ -7,6 +7,7 @@
 #include "app/display_wiring.h"
 #include "app/gui_wiring.h"
 #include "app/hs_wiring.h"
+#include "app/services_wiring.h"
 #include "app/settings_wiring.h"
 #include "app/signals_wiring.h"
 #include "app/trigger_wiring.h"
@@ -25,6 +26,7 @@ void InstallContracts() {
   InstallGuiContracts();
   // The probes' answers to the channels.
   InstallChannelProbeOps(std::make_unique<cProbeChannelOps>());
+  InstallServicesContracts();
   // The board families fill their rows of the factory's creation table.
   Velmar::InstallVelmarFamily();
 }

@@ -11,9 +11,11 @@
 #include "gui/app_start_dlg.h"
 #include "gui/main_frame.h"
 #include "gui/waveform_wnd.h"
+#include "platform/ui/message.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/window.h"
 #include "remote/gui_execute.h"
+#include "services/email_service.h"
 #include "settings/palette.h"
 #include "settings/settings_bracket.h"
 
@@ -183,6 +185,15 @@ LRESULT CScopeView::Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wPara
           ui::ShowWindow(main, ui::IsIconic(main) ? SW_RESTORE : SW_SHOWNOACTIVATE);
       }
       return RunRemoteUnit(wParam, lParam);
+    case WM_COMMAND:
+      if (LOWORD(wParam) != kSendEmailCommand) break;
+      ui::SetTimer(hwnd, kSendEmailTimer, kSendEmailDelayMs, nullptr);
+      return 0;
+    case WM_TIMER:
+      if (wParam != kSendEmailTimer) break;
+      ui::KillTimer(hwnd, kSendEmailTimer);
+      EmailService().SendScopeMail(false);
+      return 0;
     case WM_PAINT:
       PaintPanes(hwnd, view->waveformPane_);
       return 0;

@@ -64,6 +64,12 @@ class CScopeView {
   // Runs action `code` now; false when the code is outside the table or has no action.
   bool RunAction(uint32_t code);
 
+  // WM_COMMAND kSendEmailCommand (the Send E-mail dialog's Send) arms the "send e-mail" timer;
+  // when it comes due the mail goes out from the GUI thread, after the dialog has closed.
+  static constexpr UINT kSendEmailCommand = 699;
+  static constexpr UINT_PTR kSendEmailTimer = 699;
+  static constexpr UINT kSendEmailDelayMs = 100;
+
   // The window procedure's work for this view.
   static LRESULT Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libpng-dev libjpeg-dev libtiff-dev libgif-dev
   python3 attr
-  python3-pyvisa-py
+  python3-pyvisa-py python3-aiosmtpd
   sigrok-cli
   xvfb
 )

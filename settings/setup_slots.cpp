@@ -569,7 +569,10 @@ sControlValue g_vSelected{sContinuousValue{kSubtypeInt, 0, 2, 0, nullptr, &g_sel
                                            nullptr, nullptr, &kSelectedDefault, &g_selectedShadow,
                                            nullptr, nullptr}};
 const char* const kNameSelected = "setup slot";
-constexpr int32_t kKeyIds[] = {3, 4, 5, 6, 7, 8, 15};
+constexpr int32_t kKeyIds[] = {3, 4, 5, 6, 7, 8, 15, 28};
+constexpr int32_t kTriggerActionsOffId = 28;
+
+void OnTriggerActionsOff(sControl*, uint32_t) { Neighbours().SwitchTriggerActionsOff(); }
 sControl g_keys[] = {
     {kControlMomentary, kCtlSkip, kGroupUtilities, 3, nullptr, nullptr, OnSaveSetupKey, nullptr, 0, nullptr},
     {kControlContinuous, 0, kGroupUtilities, 4, &kNameSelected, &g_vSelected, nullptr, nullptr, 0, nullptr},
@@ -578,11 +581,23 @@ sControl g_keys[] = {
     {kControlMomentary, kCtlSkip, kGroupUtilities, 7, nullptr, nullptr, OnRecallSetupKey, nullptr, 0, nullptr},
     {kControlMomentary, kCtlSkip, kGroupUtilities, 8, nullptr, nullptr, DefaultSetupPressed, nullptr, 0, nullptr},
     {kControlMomentary, kCtlSkip, kGroupUtilities, 15, nullptr, nullptr, OnLoadNamedSetupKey, nullptr, 0, nullptr},
+    {kControlMomentary, kCtlSkip, kGroupUtilities, kTriggerActionsOffId, nullptr, nullptr, OnTriggerActionsOff, nullptr, 0, nullptr},
 };
 std::vector<sControl*> g_keysList;
 std::vector<sGroupTag> g_keysDescriptor;
 
-void UtilitiesAfterInit(int32_t) { InitSetupControls(); }
+// The front-panel codes of the group: both trigger actions off, and the setup keys.
+struct sUtilityKey {
+  int32_t code, id;
+};
+constexpr sUtilityKey kUtilityKeys[] = {
+    {434, kTriggerActionsOffId}, {439, 5}, {442, 3}, {440, 7}, {441, 15}};
+
+void UtilitiesAfterInit(int32_t) {
+  InitSetupControls();
+  for (const sUtilityKey& k : kUtilityKeys)
+    if (sControl* c = FindControl(kGroupUtilities, k.id)) BindFrontPanelKey(k.code, c, kBindKey);
+}
 
 }  // namespace
 

@@ -159,6 +159,8 @@ class cSetupSlotNeighbours {
   // The run controls' Run and Stop, which carry out a recalled run state.
   virtual void StartRun();
   virtual void StopRun();
+  // The utilities group's control 28: e-mail and quick action on trigger both switch off.
+  virtual void SwitchTriggerActionsOff() {}
 };
 cSetupSlotNeighbours& SetupSlotNeighbours();  // never null
 void InstallSetupSlotNeighbours(std::unique_ptr<cSetupSlotNeighbours> impl);  // null: defaults

@@ -592,6 +592,28 @@ TEST_F(SetupFiles, InitSetupControlsMarksTheTransferBlockAndBindsTheKey) {
   }
 }
 
+TEST_F(SetupFiles, UtilityKeysAreBoundAndTheTriggerActionsKeyReachesItsOwner) {
+  const struct {
+    int32_t code, id;
+  } keys[] = {{434, 28}, {439, 5}, {442, 3}, {440, 7}, {441, 15}};
+  for (const auto& k : keys) {
+    ASSERT_NE(FindControl(kGroupUtilities, k.id), nullptr) << k.id;
+    EXPECT_EQ(GetKeyBinding(k.code).control, FindControl(kGroupUtilities, k.id)) << k.code;
+  }
+  struct Counting : cSetupSlotNeighbours {
+    int* switched = nullptr;
+    void SwitchTriggerActionsOff() override { ++*switched; }
+  };
+  int switched = 0;
+  auto counting = std::make_unique<Counting>();
+  counting->switched = &switched;
+  InstallSetupSlotNeighbours(std::move(counting));
+  sControl* off = FindControl(kGroupUtilities, 28);
+  off->notify(off, 0);
+  EXPECT_EQ(switched, 1);
+  InstallSetupSlotNeighbours(nullptr);
+}
+
 // The run controls' undo reaches the scratch slot.
 TEST_F(SetupFiles, RunControlsRecallThroughTheSlots) {
   Change(1);
