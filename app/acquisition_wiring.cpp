@@ -11,6 +11,9 @@
 #include "calibration/cal_mgr.h"
 #include "calibration/self_cal.h"
 #include "core/options.h"
+#include "hardware/memctl/quillon_chip.h"
+#include "hardware/memctl/quillon_mgr.h"
+#include "hardware/memctl/quillon_regs.h"
 #include "settings/control_values.h"
 
 namespace {
@@ -43,8 +46,31 @@ class cAppRunControlNeighbours final : public cRunControlNeighbours {
   int32_t DeepStopOption() override { return g_CmdSwitches.deepStop; }
 };
 
+// The live chip of every installed memory-controller slot.
+template <typename Fn>
+void ForEachActiveChip(Fn fn) {
+  if (!g_pQuillonMgr) return;
+  for (int32_t slot = 0; slot < kQuillonSlots; ++slot)
+    if (g_pQuillonMgr->Installed().Test(slot))
+      if (cQuillonChip* chip = g_pQuillonMgr->Live(slot)) fn(*chip);
+}
+
 class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
  public:
+  // The acquisition control register of a chip: 1 starts its acquisition, 4 in the second bank
+  // stops it.
+  static constexpr uint8_t kChipStart = 1;
+  static constexpr uint8_t kChipStop = 4;
+
+  void StartChips() override {
+    ForEachActiveChip([](cQuillonChip& c) { c.acqCtl.control->Write(kChipStart); });
+  }
+  void StopChips() override {
+    ForEachActiveChip(
+        [](cQuillonChip& c) { c.acqCtl.control->WriteAt(kChipStop, kQuillonSecondBank); });
+    if (cQuillonChip* master = g_pQuillonMgr ? g_pQuillonMgr->Live(g_pQuillonMgr->Master()) : nullptr)
+      master->acqCtl.status->Read();
+  }
   int32_t ControlInt(int32_t group, int32_t id) override { return GetControlInt(group, id); }
   // Due only on a board whose family has a self-calibration driver.
   bool SelfCalDue() override { return g_pSelfCal && IsSelfCalDue(); }
