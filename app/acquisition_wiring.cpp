@@ -7,6 +7,7 @@
 #include "acquisition/acq_if.h"
 #include "acquisition/acq_loop.h"
 #include "acquisition/acq_neighbours.h"
+#include "acquisition/front_end.h"
 #include "app/run_control.h"
 #include "calibration/cal_mgr.h"
 #include "calibration/self_cal.h"
@@ -14,6 +15,7 @@
 #include "hardware/memctl/quillon_chip.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/quillon_regs.h"
+#include "settings/channel_groups.h"
 #include "settings/control_values.h"
 
 namespace {
@@ -80,6 +82,17 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   }
 };
 
+// The channel settings' vertical apply reaches the input's front end.
+class cAppChannelFrontEndOps final : public cChannelFrontEndOps {
+ public:
+  void ApplyVertical(int32_t n, double span, int32_t samplingMode) override {
+    cFrontEnd* fe = GetFrontEnd(n);
+    if (!fe) return;
+    fe->SetVerticalSpan(span, samplingMode, 0);
+    fe->ApplyVertical();
+  }
+};
+
 }  // namespace
 
 void InstallDigitizeCycle(int32_t on) {
@@ -94,4 +107,5 @@ void InstallDigitizeCycle(int32_t on) {
 void InstallAcquisitionContracts() {
   InstallRunControlNeighbours(std::make_unique<cAppRunControlNeighbours>());
   InstallAcqLoopNeighbours(std::make_unique<cAppAcqLoopNeighbours>());
+  InstallChannelFrontEndOps(std::make_unique<cAppChannelFrontEndOps>());
 }

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "acquisition/acq_loop.h"
@@ -27,9 +27,15 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/winuser.h"
+#include "settings/channel_groups.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
+#include "settings/control_script.h"
+#include "settings/control_values.h"
+#include "settings/settings_bracket.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
 #include "sim/registration.h"
 #include "sim/scope_device.h"
 #include "sim/sim_acquisition.h"
@@ -141,6 +147,30 @@ TEST_F(VelmarSimStartup, ChannelOneAtTwoHundredMillivoltsPerDivisionReachesItsDa
   EXPECT_EQ(app->Run(), 0);
   app.reset();
   EXPECT_EQ(g_pTrigDriver, nullptr);
+}
+
+// Channel 1's scale set through the settings reaches its front end (the gain stages on the DAC
+// chip) and the channel signal's vertical span: 200 mV/div is 1.6 V over the 8 divisions.
+TEST_F(VelmarSimStartup, ChannelOneScaleFromTheSettingsReachesItsFrontEndAndSignal) {
+  ui::testkit::BoxScript boxes;
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  auto* fe = dynamic_cast<Velmar::cVelmarFrontEnd*>(GetFrontEnd(0));
+  ASSERT_NE(fe, nullptr);
+  sControl* scale = FindControl(kGroupFirstChannel, kChScale);
+  ASSERT_NE(scale, nullptr);
+  PauseAcquisition();
+  SetControlNumber(kGroupFirstChannel, kChScale, 0.2);
+  CommitSettingChange(0);
+  EXPECT_FLOAT_EQ(static_cast<float>(GetControlDouble(kGroupFirstChannel, kChScale)), 0.2f);
+  EXPECT_EQ(fe->GetGainDriver()->GetScale(), 4);
+  const auto& dacs = *device->VelmarRegisters().dacs;
+  EXPECT_EQ(dacs.Code(0, 9), 12288) << "gain DAC";
+  ASSERT_NE(g_pSignalMgr, nullptr);
+  EXPECT_NEAR(g_pSignalMgr->Signal(0)->GetVerticalRange(kContextCurrent), 1.6, 1e-6);
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+  app.reset();
 }
 
 // The trigger reaches the chips on the simulated board through the board's serial outputs: an edge
