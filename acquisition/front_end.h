@@ -59,6 +59,10 @@ class cFrontEnd {
   virtual ~cFrontEnd() = default;
 
   // ---- the operations of the front-end table (families override what the base answers)
+  // The vertical span (8 x scale, volts at the probe tip) in the sampling mode (1 real time, 0
+  // equivalent time; `flag` is reserved), and the vertical settings put into the hardware.
+  virtual void SetVerticalSpan(double /*span*/, int32_t /*samplingMode*/, int32_t /*flag*/) {}
+  virtual void ApplyVertical() {}
   virtual int32_t HasOptionA() { return 0; }
   virtual int32_t HasOptionB() { return 0; }
   virtual int32_t HasOptionC() { return 0; }

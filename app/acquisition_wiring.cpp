@@ -7,6 +7,7 @@
 #include "acquisition/acq_if.h"
 #include "acquisition/acq_loop.h"
 #include "acquisition/acq_neighbours.h"
+#include "acquisition/front_end.h"
 #include "app/run_control.h"
 #include "calibration/cal_mgr.h"
 #include "calibration/self_cal.h"
@@ -16,6 +17,10 @@
 #include "probes/probe_manager.h"
 #include "probes/probe_settings.h"
 #include "services/email_service.h"
+#include "hardware/memctl/quillon_chip.h"
+#include "hardware/memctl/quillon_mgr.h"
+#include "hardware/memctl/quillon_regs.h"
+#include "settings/channel_groups.h"
 #include "settings/control_values.h"
 
 namespace {
@@ -48,8 +53,31 @@ class cAppRunControlNeighbours final : public cRunControlNeighbours {
   int32_t DeepStopOption() override { return g_CmdSwitches.deepStop; }
 };
 
+// The live chip of every installed memory-controller slot.
+template <typename Fn>
+void ForEachActiveChip(Fn fn) {
+  if (!g_pQuillonMgr) return;
+  for (int32_t slot = 0; slot < kQuillonSlots; ++slot)
+    if (g_pQuillonMgr->Installed().Test(slot))
+      if (cQuillonChip* chip = g_pQuillonMgr->Live(slot)) fn(*chip);
+}
+
 class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
  public:
+  // The acquisition control register of a chip: 1 starts its acquisition, 4 in the second bank
+  // stops it.
+  static constexpr uint8_t kChipStart = 1;
+  static constexpr uint8_t kChipStop = 4;
+
+  void StartChips() override {
+    ForEachActiveChip([](cQuillonChip& c) { c.acqCtl.control->Write(kChipStart); });
+  }
+  void StopChips() override {
+    ForEachActiveChip(
+        [](cQuillonChip& c) { c.acqCtl.control->WriteAt(kChipStop, kQuillonSecondBank); });
+    if (cQuillonChip* master = g_pQuillonMgr ? g_pQuillonMgr->Live(g_pQuillonMgr->Master()) : nullptr)
+      master->acqCtl.status->Read();
+  }
   int32_t ControlInt(int32_t group, int32_t id) override { return GetControlInt(group, id); }
   // Due only on a board whose family has a self-calibration driver.
   bool SelfCalDue() override { return g_pSelfCal && IsSelfCalDue(); }
@@ -76,6 +104,17 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   void RunPostAcquisitionStep() override { EmailService().RunPostAcquisitionStep(); }
 };
 
+// The channel settings' vertical apply reaches the input's front end.
+class cAppChannelFrontEndOps final : public cChannelFrontEndOps {
+ public:
+  void ApplyVertical(int32_t n, double span, int32_t samplingMode) override {
+    cFrontEnd* fe = GetFrontEnd(n);
+    if (!fe) return;
+    fe->SetVerticalSpan(span, samplingMode, 0);
+    fe->ApplyVertical();
+  }
+};
+
 }  // namespace
 
 void InstallDigitizeCycle(int32_t on) {
@@ -90,4 +129,5 @@ void InstallDigitizeCycle(int32_t on) {
 void InstallAcquisitionContracts() {
   InstallRunControlNeighbours(std::make_unique<cAppRunControlNeighbours>());
   InstallAcqLoopNeighbours(std::make_unique<cAppAcqLoopNeighbours>());
+  InstallChannelFrontEndOps(std::make_unique<cAppChannelFrontEndOps>());
 }

@@ -7,6 +7,7 @@
 #include "acquisition/acq_if.h"
 #include "acquisition/hs/hs_chip.h"
 #include "acquisition/hs/hs_neighbours.h"
+#include "acquisition/hs/hs_rt_loops.h"
 #include "acquisition/hs/hs_window_template.h"
 #include "calibration/numeric/prbs_gen.h"
 #include "core/instrument_info.h"
@@ -358,6 +359,9 @@ class cAppHSNeighbours final : public cHSNeighbours {
 }  // namespace
 
 void InstallHSContracts() {
+  // The real-time loops of the HS layer fill the loop table the acquisition records take their
+  // inner loops from (without them a record has no loop after its first trigger).
+  InstallHSLoops();
   InstallHSChipSet(std::make_unique<cAppHSChipSet>());
   InstallHwDataNeighbours(std::make_unique<cAppHwDataNeighbours>());
   InstallHSNeighbours(std::make_unique<cAppHSNeighbours>());

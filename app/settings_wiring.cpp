@@ -50,6 +50,7 @@ class cAppBracketNeighbours final : public cBracketNeighbours {
       ui::PostMessage(view, WM_DEFERRED_COMMIT, static_cast<WPARAM>(save), 0);
   }
   bool MainFrameExists() override { return GetScopeViewWindow() != nullptr; }
+  int32_t KnobDelta() override { return g_pScopeView ? g_pScopeView->KnobDelta() : 0; }
 };
 
 class cAppSetupSlotNeighbours final : public cSetupSlotNeighbours {

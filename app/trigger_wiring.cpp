@@ -4,6 +4,8 @@
 
 #include "acquisition/front_end.h"
 #include "settings/channel_groups.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
 #include "settings/control_values.h"
 #include "settings/digital_channels.h"
 #include "trigger/model/trig_group.h"
@@ -47,10 +49,18 @@ class cAppTrigDriverNeighbours final : public cTrigDriverNeighbours {
   }
 };
 
-// The trigger's part of what the channel groups hand over: a trigger source's slope and levels
-// go to the driver, and the trigger's coupling and source are answered from the trigger group.
+// What the channel groups hand the channel signal and the trigger: the signal takes its vertical
+// span and centre, a trigger source's slope and levels go to the driver, and the trigger's
+// coupling and source are answered from the trigger group.
 class cAppChannelSignalOps final : public cChannelSignalOps {
  public:
+  // The channel signal's vertical attributes: its span (8 divisions) and centre.
+  void SetVertical(int32_t n, double span, double centre) override {
+    cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(n) : nullptr;
+    if (!s) return;
+    s->SetVerticalRange(span, kContextCurrent);
+    s->SetVerticalCentre(centre, kContextCurrent);
+  }
   void TriggerLevelsChanged(int32_t n, int32_t slope, float level, float suppl) override {
     if (!g_pTrigDriver) return;
     g_pTrigDriver->SetSourceSlope(n, slope);

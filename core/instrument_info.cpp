@@ -1,6 +1,7 @@
 #include "core/instrument_info.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -34,9 +35,17 @@ void InstallInstrumentInfoNeighbours(std::unique_ptr<cInstrumentInfoNeighbours> 
 }
 
 const sModelEntry* cInstrumentInfo::FindModelEntry() const {
-  int32_t id = kNoHardwareModelId;
-  if (g_HwPresent.load()) id = ModelIdFromBoardId(InstrumentInfoNeighbours().AcqBoardId());
-  if (forcedModelId_ != 0) id = forcedModelId_;
+  if (!g_HwPresent.load()) return EntryWithId(forcedModelId_ != 0 ? forcedModelId_ : kNoHardwareModelId);
+  const int32_t boardId = InstrumentInfoNeighbours().AcqBoardId();
+  if (boardId == cInstrumentInfoNeighbours::kUnreadBoardId)
+    return EntryWithId(forcedModelId_);  // entry 0 unless a model is forced
+  // A board that told its id decides what it is: a forced model cannot make it another board.
+  const int32_t id = ModelIdFromBoardId(boardId);
+  if (forcedModelId_ != 0 && forcedModelId_ != id &&
+      !forcedMismatchLogged_.exchange(true, std::memory_order_relaxed))
+    std::fprintf(stderr,
+                 "Vantor: the board reports id %d (model %d); the forced model %d is ignored.\n",
+                 boardId, id, forcedModelId_);
   return EntryWithId(id);
 }
 

@@ -46,8 +46,10 @@ class cInstrumentInfo {
   static constexpr int32_t kAllHwPresent = 6;
 
   // ---- model selection
-  // The entry for this instrument: from the board id while the hardware is present (model 21
-  // without it), replaced by the forced model when one is set; entry 0 when no entry has the id.
+  // The entry for this instrument: without hardware the forced model, else model 21; with
+  // hardware the board id decides, and a forced model only stands in while the id could not be
+  // read (a forced model that differs from the board's is ignored and the mismatch logged once on
+  // standard error). Entry 0 when no entry has the id.
   const sModelEntry* FindModelEntry() const;
   // Makes FindModelEntry's entry the current one; returns its model id.
   int32_t SelectModel();
@@ -100,7 +102,10 @@ class cInstrumentInfo {
 
   // ---- switches from the command line
   // "tolvi" forces 25; 0 clears the forced model.
-  void SetForcedModelId(int32_t id) { forcedModelId_ = id; }
+  void SetForcedModelId(int32_t id) {
+    forcedModelId_ = id;
+    forcedMismatchLogged_.store(false, std::memory_order_relaxed);
+  }
   void SetForceTwoChannel(int32_t flag) { forceTwoChannel_ = flag; }
   // Presence flags 0-6: SetHwPresent(6) sets the all-present flag, any other n clears it and
   // sets flag n. IsHwPresent(n) is flag n or the all-present flag.
@@ -143,6 +148,7 @@ class cInstrumentInfo {
  private:
   std::atomic<const sModelEntry*> model_{&g_ModelTable[0]};
   int32_t forcedModelId_ = 0;
+  mutable std::atomic<bool> forcedMismatchLogged_{false};
   int32_t forceTwoChannel_ = 0;
   int32_t spareA_ = 0;
   int32_t spareB_ = 0;

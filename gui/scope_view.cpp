@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "acquisition/acq_if.h"
 #include "core/contract.h"
 #include "core/startup_trace.h"
 #include "core/system_action.h"
@@ -148,6 +149,31 @@ void CScopeView::LayoutPanes() {
   InitTextWins();
 }
 
+void CScopeView::OnPanelWord(uint32_t word, int64_t micros) {
+  constexpr uint32_t kKnobRelease = 53, kPollCode = 433;
+  constexpr uint32_t kKnobCodeBits = 0x2F0, kStepBits = 0xF;
+  const uint32_t code = word & 0xFFFF;
+  cAcqIF* acq = g_pAcqIF;
+  if (acq && acq->IsValidPanelCode(code)) {
+    // A knob word: the family maps it to the knob's code and the signed four-bit step count,
+    // and the knob's binding steps its control by that count.
+    const uint32_t event = acq->MapPanelCode(code);
+    const int32_t steps = static_cast<int32_t>(event & kStepBits);
+    knobDelta_ = steps >= 8 ? steps - 16 : steps;
+    g_KnobElapsedMicros = micros;
+    DispatchPanelCode(static_cast<int32_t>(event & kKnobCodeBits), 0);
+    knobDelta_ = 0;
+    return;
+  }
+  if (code == kKnobRelease) {
+    RestartKnobSequence();
+    return;
+  }
+  // Every other word is a key or system code: it runs its binding (the poll code keeps the
+  // message line).
+  DispatchPanelCode(static_cast<int32_t>(code), code == kPollCode ? 0 : 1);
+}
+
 void CScopeView::SetAction(uint32_t code, Action action) {
   if (code < kActionCount) actions_[code] = action;
 }
@@ -165,6 +191,7 @@ LRESULT CScopeView::Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wPara
       int32_t pending = g_PendingPanelWords.load();
       while (pending > 0 && !g_PendingPanelWords.compare_exchange_weak(pending, pending - 1)) {
       }
+      view->OnPanelWord(static_cast<uint32_t>(wParam), static_cast<int64_t>(lParam));
       return 0;
     }
     case WM_SYSTEM_ACTION:

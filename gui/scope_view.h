@@ -3,7 +3,9 @@
 //
 // Messages it takes from other threads:
 //   WM_USER       a front-panel word (wParam) and the microseconds since the previous one
-//                 (lParam); counts one pending front-panel word down;
+//                 (lParam); counts one pending front-panel word down and dispatches the word:
+//                 a knob word (as the acquisition interface tells) turns its knob by the
+//                 steps the interface maps it to, every other word runs its key binding;
 //   WM_USER + 1   runs action wParam of the action table;
 //   WM_USER + 12  the message slot wParam has expired;
 //   WM_USER + 18  a deferred commit of a settings change (save = wParam);
@@ -70,6 +72,12 @@ class CScopeView {
   static constexpr UINT_PTR kSendEmailTimer = 699;
   static constexpr UINT kSendEmailDelayMs = 100;
 
+  // One front-panel word from the board (or a PC key standing in for it), `micros` after the
+  // previous one: mapped through the acquisition interface and dispatched to its binding.
+  void OnPanelWord(uint32_t word, int64_t micros);
+  // The signed step count of the knob word being dispatched (0 outside a knob turn).
+  int32_t KnobDelta() const { return knobDelta_; }
+
   // The window procedure's work for this view.
   static LRESULT Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -78,6 +86,7 @@ class CScopeView {
   RECT waveformPane_{};
   std::unique_ptr<CWaveformWnd> waveformWnd_;
   Action actions_[kActionCount] = {};
+  int32_t knobDelta_ = 0;
 };
 
 // The view of the running instrument (null before it exists and after it is gone).

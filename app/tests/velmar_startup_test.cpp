@@ -2,10 +2,15 @@
 // the board shows its message and ends Vantor in order.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "acquisition/acq_loop.h"
+#include "acquisition/acq_neighbours.h"
 #include "acquisition/dac.h"
 #include "acquisition/front_end.h"
 #include "acquisition/meas_adc.h"
@@ -29,13 +34,18 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/winuser.h"
+#include "settings/channel_groups.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
+#include "settings/control_script.h"
+#include "settings/control_values.h"
+#include "settings/settings_bracket.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 #include "sim/registration.h"
 #include "sim/scope_device.h"
+#include "sim/sim_acquisition.h"
 #include "testing/sim_device_root.h"
 #include "testing/temp_root.h"
 #include "trigger/drivers/logic_trig.h"
@@ -261,6 +271,30 @@ TEST_F(VelmarSimStartup, TheSensitivityLampsFollowTheTrigger) {
   EXPECT_EQ(app->Run(), 0);
 }
 
+// Channel 1's scale set through the settings reaches its front end (the gain stages on the DAC
+// chip) and the channel signal's vertical span: 200 mV/div is 1.6 V over the 8 divisions.
+TEST_F(VelmarSimStartup, ChannelOneScaleFromTheSettingsReachesItsFrontEndAndSignal) {
+  ui::testkit::BoxScript boxes;
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  auto* fe = dynamic_cast<Velmar::cVelmarFrontEnd*>(GetFrontEnd(0));
+  ASSERT_NE(fe, nullptr);
+  sControl* scale = FindControl(kGroupFirstChannel, kChScale);
+  ASSERT_NE(scale, nullptr);
+  PauseAcquisition();
+  SetControlNumber(kGroupFirstChannel, kChScale, 0.2);
+  CommitSettingChange(0);
+  EXPECT_FLOAT_EQ(static_cast<float>(GetControlDouble(kGroupFirstChannel, kChScale)), 0.2f);
+  EXPECT_EQ(fe->GetGainDriver()->GetScale(), 4);
+  const auto& dacs = *device->VelmarRegisters().dacs;
+  EXPECT_EQ(dacs.Code(0, 9), 12288) << "gain DAC";
+  ASSERT_NE(g_pSignalMgr, nullptr);
+  EXPECT_NEAR(g_pSignalMgr->Signal(0)->GetVerticalRange(kContextCurrent), 1.6, 1e-6);
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+  app.reset();
+}
+
 // The trigger reaches the chips on the simulated board through the board's serial outputs: an edge
 // trigger on channel 1 rising at 0 V loads the four banks of the primary trigger chip.
 TEST_F(VelmarSimStartup, AnEdgeTriggerOnChannelOneLoadsThePrimaryTriggerChip) {
@@ -291,6 +325,80 @@ TEST_F(VelmarSimStartup, AnEdgeTriggerOnChannelOneLoadsThePrimaryTriggerChip) {
   EXPECT_EQ(app->Run(), 0);
   app.reset();
   EXPECT_EQ(Velmar::g_pVelmarHwObj, nullptr);
+}
+
+// The records of the Velmar family take their inner loops from the HS layer's real-time loops.
+TEST_F(VelmarSimStartup, TheRecordsHaveTheRealTimeLoopsOfTheHSLayer) {
+  ui::testkit::BoxScript boxes;
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  for (int32_t kind : {kLoopImplNorm, kLoopImplAvg, kLoopImplRoll, kLoopImplTrigQual})
+    EXPECT_NE(GetFamilyLoop(kind), nullptr) << kind;
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+  app.reset();
+  for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
+}
+
+// The Run key through the board's key queue starts the acquisition on the simulated board, and
+// records complete there one after the other (waited for with a watchdog on the board's count).
+TEST_F(VelmarSimStartup, TheRunKeyFromTheKeyQueueMakesRecordsComplete) {
+  ui::testkit::BoxScript boxes;
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  constexpr uint32_t kStopKey = 49, kRunKey = 48;
+  constexpr uint64_t kRecords = 10;
+  constexpr auto kWatchdog = std::chrono::seconds(60);
+  auto completed = [&] {
+    std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
+    return device->Acquisition().Completed();
+  };
+  ASSERT_TRUE(device->InjectKey(kStopKey));
+  ASSERT_TRUE(device->InjectKey(kRunKey));
+  const uint64_t before = completed();
+  const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+  while (completed() < before + kRecords && std::chrono::steady_clock::now() < deadline) {
+    ui::testkit::PumpUntilIdle();
+    std::this_thread::yield();
+  }
+  EXPECT_GE(completed(), before + kRecords);
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+  app.reset();
+}
+
+// The acquisition start and stop reach the memory-controller chips of the simulated board: the
+// start gives every chip of the board its run code, the stop its stop code.
+TEST_F(VelmarSimStartup, TheAcquisitionStartsAndStopsTheMemoryControllerChips) {
+  ui::testkit::BoxScript boxes;
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ASSERT_NE(g_pQuillonMgr, nullptr);
+  constexpr uint8_t kRunCode = 1, kStopCode = 4;
+  struct Step {
+    void (cAcqLoopNeighbours::*call)();
+    uint8_t code;
+    bool running;
+  } steps[] = {{&cAcqLoopNeighbours::StartChips, kRunCode, true},
+               {&cAcqLoopNeighbours::StopChips, kStopCode, false}};
+  for (const Step& step : steps) {
+    {
+      std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
+      for (int32_t chip = 0; chip < sim::cSimAcquisition::kChips; ++chip)
+        device->Acquisition().Chip(chip).acqCtl = 0;
+    }
+    (AcqLoopNeighbours().*step.call)();
+    std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
+    for (int32_t chip = 0; chip < sim::cSimAcquisition::kChips; ++chip) {
+      if (!device->Acquisition().Chip(chip).present) continue;
+      EXPECT_EQ(device->Acquisition().Chip(chip).acqCtl, step.code) << "chip " << chip;
+      EXPECT_EQ(device->Acquisition().Chip(chip).running, step.running) << "chip " << chip;
+    }
+  }
+  for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+  app.reset();
 }
 
 }  // namespace

@@ -53,16 +53,30 @@ TEST_F(InstrumentInfoTest, WithoutHardwareTheModelIsThe71255A) {
   EXPECT_FLOAT_EQ(info.GetTimeResolution(), 5e-12f);
 }
 
-TEST_F(InstrumentInfoTest, TolviOptionForcesModel25WithOrWithoutHardware) {
+// The forced model stands in while no board told its id; a board id read from the hardware
+// decides, and a forced model that differs from it is named on standard error once.
+TEST_F(InstrumentInfoTest, TolviOptionForcesModel25OnlyWhileNoBoardToldItsId) {
   fake::RegisteredScope scope;
   info.SetForcedModelId(cInstrumentInfo::kTolviModelId);
   EXPECT_EQ(info.SelectModel(), 25);
   EXPECT_STREQ(info.GetModelName(false), "71257B");
-  OpenDevice();
-  scope.device->boardFlags = 8;  // a Kandor board
-  EXPECT_EQ(info.SelectModel(), 25);
   EXPECT_TRUE(info.IsTolviModel());
-  EXPECT_TRUE(cInstrumentInfo::IsVelmarOrTolviModel() || g_InstrumentInfo.GetModelId() == 0);
+  OpenDevice();
+  ::testing::internal::CaptureStderr();
+  scope.device->boardFlags = 0;  // board kind 0: id 8, a Kandor board (model 5)
+  scope.device->boardKind = 0;
+  EXPECT_EQ(info.SelectModel(), 5);
+  EXPECT_EQ(info.SelectModel(), 5);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("forced model 25 is ignored"), std::string::npos) << said;
+  EXPECT_EQ(said.find("ignored"), said.rfind("ignored")) << "logged once: " << said;
+  // The board's own model forced changes nothing and says nothing.
+  ResetAcqBoardIdentity();
+  scope.device->boardFlags = 27;  // the Tolvi board
+  scope.device->boardKind = 1;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(info.SelectModel(), 25);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(InstrumentInfoTest, BoardIdTable) {

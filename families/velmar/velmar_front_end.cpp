@@ -87,6 +87,17 @@ void cVelmarFrontEnd::SetTrigLevels(int32_t source, float level1, int32_t kind, 
   }
 }
 
+void cVelmarFrontEnd::SetVerticalSpan(double span, int32_t samplingMode, int32_t /*flag*/) {
+  verticalSpan_ = span;
+  samplingMode_ = samplingMode;
+}
+
+void cVelmarFrontEnd::ApplyVertical() {
+  if (!(verticalSpan_ > 0)) return;
+  SetScale(verticalSpan_, samplingMode_);
+  SetOffset();
+}
+
 void cVelmarFrontEnd::SetScale(double scale, int32_t mode) {
   const double g = AttenuationFactor();
   if (!forceUpdate_ && std::fabs(heldScale_ - scale) < kSameScale &&

@@ -29,6 +29,10 @@ class cVelmarFrontEnd : public cHSFrontEnd {
                      int32_t dual) override;
   void InitTables() override;
 
+  // The channel settings' vertical apply: the span and sampling mode are held, and the apply
+  // sets the scale from them and the offset of the working settings.
+  void SetVerticalSpan(double span, int32_t samplingMode, int32_t flag) override;
+  void ApplyVertical() override;
   // Full-scale range in volts at the probe tip; `mode` 1 selects the wider decade constant.
   void SetScale(double scale, int32_t mode);
   // The offset of the working settings.
@@ -58,6 +62,8 @@ class cVelmarFrontEnd : public cHSFrontEnd {
   int32_t forceUpdate_ = 1;
   int32_t reprogram_ = 0, update_ = 0;
   double heldScale_ = 0;
+  double verticalSpan_ = 0;
+  int32_t samplingMode_ = 1;
   int32_t decadeExponent_ = 0;
 };
 

@@ -1,0 +1,181 @@
+// The vantor program as a child process for the tests that run it whole: its standard error read
+// through a pipe, and a client of its LAN socket server.
+#pragma once
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace vantor::testing {
+
+// One running vantor, its standard error read through a pipe.
+class Vantor {
+ public:
+  explicit Vantor(std::vector<std::string> args) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> all = {VANTOR_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, VANTOR_BINARY, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    err_ = fds[0];
+  }
+  ~Vantor() {
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      Wait();
+    }
+    if (err_ >= 0) ::close(err_);
+  }
+
+  bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
+
+  // Reads standard error until the program says it runs; false when it ended first.
+  bool WaitRunning() {
+    while (text_.find("Vantor is running") == std::string::npos) {
+      if (!ReadSome()) return false;
+    }
+    return true;
+  }
+  // Reads standard error until `text` has occurred `count` times; false when it ended first.
+  bool WaitForText(const std::string& text, int count) {
+    for (;;) {
+      int seen = 0;
+      for (size_t at = text_.find(text); at != std::string::npos; at = text_.find(text, at + 1))
+        ++seen;
+      if (seen >= count) return true;
+      if (!ReadSome()) return false;
+    }
+  }
+  // Waits for the end; the exit status, or 128 + signal.
+  int Wait() {
+    if (ended_) return status_;
+    int raw = 0;
+    while (::waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
+    }
+    ended_ = true;
+    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    while (ReadSome()) {
+    }
+    return status_;
+  }
+  bool HasEnded() {
+    if (ended_) return true;
+    int raw = 0;
+    if (::waitpid(pid_, &raw, WNOHANG) != pid_) return false;
+    ended_ = true;
+    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return true;
+  }
+  void Signal(int signo) { ::kill(pid_, signo); }
+  const std::string& ErrorText() const { return text_; }
+
+ private:
+  bool ReadSome() {
+    char buffer[512];
+    const ssize_t n = ::read(err_, buffer, sizeof(buffer));
+    if (n < 0 && errno == EINTR) return true;
+    if (n <= 0) return false;
+    text_.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int err_ = -1;
+  bool ended_ = false;
+  int status_ = -1;
+  std::string text_;
+};
+
+// A client of the instrument's LAN socket server. Every wait is bounded by a watchdog that only
+// ends a hung test.
+class LanClient {
+ public:
+  static constexpr int kWatchdogMs = 30000;
+  static constexpr int kRetryMs = 50;
+
+  // Connects, trying again while the server does not listen yet.
+  LanClient(int port, Vantor& program) {
+    for (int waited = 0; waited < kWatchdogMs && !program.HasEnded(); waited += kRetryMs) {
+      fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(static_cast<uint16_t>(port));
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return;
+      ::close(fd_);
+      fd_ = -1;
+      ::poll(nullptr, 0, kRetryMs);
+    }
+  }
+  ~LanClient() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Connected() const { return fd_ >= 0; }
+  bool Send(const std::string& text) {
+    return fd_ >= 0 && ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) ==
+                           static_cast<ssize_t>(text.size());
+  }
+  // One reply line, without its newline; empty on a time-out or a closed connection.
+  std::string ReadLine() {
+    std::string line;
+    char c = 0;
+    while (ReadByte(&c) && c != '\n') line.push_back(c);
+    return line;
+  }
+  // The bytes of a definite-length block ("#<n><length><bytes>") and its newline.
+  std::string ReadBlock() {
+    char c = 0;
+    if (!ReadByte(&c) || c != '#' || !ReadByte(&c) || c < '1' || c > '9') return "";
+    std::string digits;
+    for (int n = c - '0'; n > 0 && ReadByte(&c); --n) digits.push_back(c);
+    std::string block;
+    for (size_t n = std::stoul(digits); n > 0 && ReadByte(&c); --n) block.push_back(c);
+    ReadByte(&c);
+    return block;
+  }
+
+ private:
+  bool ReadByte(char* c) {
+    pollfd p{fd_, POLLIN, 0};
+    return fd_ >= 0 && ::poll(&p, 1, kWatchdogMs) > 0 && ::recv(fd_, c, 1, 0) == 1;
+  }
+  int fd_ = -1;
+};
+
+// A port nobody listens on now.
+inline int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof a;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+    port = ntohs(a.sin_port);
+  ::close(fd);
+  return port;
+}
+
+}  // namespace vantor::testing
