@@ -8,6 +8,7 @@
 #include "core/user_messages.h"
 #include "files/wfm_file_io.h"
 #include "platform/os/vfs.h"
+#include "settings/files_group.h"
 #include "settings/settings_bracket.h"
 #include "signals/data_format.h"
 #include "signals/signal_buffer_mgr.h"
@@ -98,4 +99,17 @@ int32_t ShowLoadedMemory(bool isDatabase, int32_t /*flag*/) {
   if (isDatabase) return 0;
   if (cScopeSignal* s = MemorySignal(CurrentMemory())) s->RecreateDisplay();
   return 0;
+}
+
+namespace {
+
+class cMemoryFilesGroup final : public cFilesGroupNeighbours {
+ public:
+  void LoadMemoryFiles() override { ::LoadMemoryFiles(0); }
+};
+
+}  // namespace
+
+std::unique_ptr<cFilesGroupNeighbours> MakeMemoryFilesGroupNeighbours() {
+  return std::make_unique<cMemoryFilesGroup>();
 }

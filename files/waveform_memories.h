@@ -3,6 +3,7 @@
 // so that the memories come back after a restart.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // The memory file of memory m (0-3).
@@ -26,3 +27,8 @@ void LoadMemoryFiles(int32_t flag);
 void ClearAllMemories();
 // Shows the current memory after a load (`isDatabase`: the colour-grade database instead).
 int32_t ShowLoadedMemory(bool isDatabase, int32_t flag);
+
+// The memory group's services (loading the memory files once the group is built), for the
+// application to install.
+class cFilesGroupNeighbours;
+std::unique_ptr<cFilesGroupNeighbours> MakeMemoryFilesGroupNeighbours();
