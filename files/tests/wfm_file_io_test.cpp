@@ -13,6 +13,8 @@
 #include "files/tests/wfm_test_util.h"
 #include "files/waveform_memories.h"
 #include "platform/os/vfs.h"
+#include "settings/control_db.h"
+#include "settings/files_group.h"
 #include "signals/derived_signal.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
@@ -244,6 +246,17 @@ TEST_F(WfmFileIoTest, MemoriesStoreClearAndComeBackAfterARestart) {
   UpdateActiveMessages(0);
   EXPECT_EQ(StoreToMemory(0, 3, 0, false), kWfmSaveNoData);
   EXPECT_TRUE(Active(41));
+}
+
+TEST_F(WfmFileIoTest, TheMemoryGroupLoadsTheMemoryFilesWhenItIsBuilt) {
+  Script(kChannel1, 64);
+  ASSERT_EQ(SaveWaveformFile(0, kChannel1, MemoryFilePath(3), false), kWfmSaveOk);
+  const std::vector<int16_t> saved = Samples(g_pSignalMgr->Signal(kChannel1));
+  InstallFilesGroupNeighbours(MakeMemoryFilesGroupNeighbours());
+  InitControlDescriptors();
+  BuildAllControlGroups();
+  InstallFilesGroupNeighbours(nullptr);
+  EXPECT_EQ(Samples(g_pSignalMgr->Signal(kMemory1 + 3)), saved);
 }
 
 }  // namespace
