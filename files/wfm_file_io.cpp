@@ -7,6 +7,7 @@
 #include "core/file_utils.h"
 #include "core/signal_set.h"
 #include "core/user_messages.h"
+#include "files/save_preparation.h"
 #include "files/waveform_memories.h"
 #include "files/wfm_file_format.h"
 #include "platform/os/file.h"
@@ -104,6 +105,7 @@ uint16_t SaveWaveformFile(int32_t range, int32_t id, std::string_view path, bool
     return kWfmSaveBadKind;
   }
 
+  const cSavePreparation prepared(*s, range);
   // The index range: the whole record, or the shown part widened by a point on each side.
   const int32_t recordLast = s->GetLastIndex(kContextCurrent);
   int32_t first = 0;

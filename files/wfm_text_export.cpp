@@ -8,6 +8,7 @@
 #include "core/number_format.h"
 #include "core/user_messages.h"
 #include "files/files_neighbours.h"
+#include "files/save_preparation.h"
 #include "files/wfm_ascii_writers.h"
 #include "platform/os/vfs.h"
 #include "settings/settings_bracket.h"
@@ -124,6 +125,7 @@ int16_t ExportWaveformText(int32_t range, int32_t source, bool withHeader, int32
     else FilesNeighbours().ReportEvent(kTextExportNoData);
     return kTextExportFailed;
   }
+  const cSavePreparation prepared(*s, range);
   int32_t first = 0;
   int32_t last = s->GetLastIndex(kContextCurrent);
   if (range != 0) {

@@ -13,7 +13,9 @@
 #include "files/tests/wfm_test_util.h"
 #include "files/waveform_memories.h"
 #include "platform/os/vfs.h"
+#include "files/save_preparation.h"
 #include "settings/control_db.h"
+#include "settings/control_values.h"
 #include "settings/files_group.h"
 #include "signals/derived_signal.h"
 #include "signals/signal_buffer_mgr.h"
@@ -257,6 +259,50 @@ TEST_F(WfmFileIoTest, TheMemoryGroupLoadsTheMemoryFilesWhenItIsBuilt) {
   BuildAllControlGroups();
   InstallFilesGroupNeighbours(nullptr);
   EXPECT_EQ(Samples(g_pSignalMgr->Signal(kMemory1 + 3)), saved);
+}
+
+TEST_F(WfmFileIoTest, ARecordOfAnotherModeIsSavedWithThatModeSelected) {
+  InitControlDescriptors();
+  BuildAllControlGroups();
+  const sControl* level = FindControl(2, 13);
+  ASSERT_NE(level, nullptr);
+  const int32_t before = GetOneOfNValue(level);
+  cScopeSignal* ch = Script(kChannel1, 1000);
+  Show(ch, 100, 199);
+  // What the save runs with, seen from inside it (the disk-space check asks while it runs).
+  int32_t during = -1;
+  bool forced = false;
+  plat::vfs::testhooks::SetFreeSpace([&](char, plat::vfs::FreeSpace& out) {
+    during = GetOneOfNValue(level);
+    forced = IsSaveModeForced(kChannel1);
+    out = {};
+    out.freeToCaller = out.total = out.totalFree = uint64_t{1} << 34;
+    return true;
+  });
+  struct Case {
+    uint32_t bits;
+    int32_t range;
+    const char* path;
+    int32_t expectedLevel;  // -1: left as it was
+  };
+  for (const Case& c : {Case{16, 0, "a", 6}, Case{8, 0, "a", 5}, Case{4, 0, "a", 4}, Case{2, 0, "a", 3},
+                        Case{1, 0, "a", 2}, Case{24, 0, "a", 6}, Case{8, 1, "a", -1}, Case{0, 0, "a", -1},
+                        Case{8, 0, "nowhere\\deeper\\a", 5}}) {
+    ch->SetFilterFlags(c.bits, kContextCurrent);
+    during = -1;
+    const std::string path = std::string("C:\\scope\\data\\") + c.path + ".wfm";
+    SaveWaveformFile(c.range, kChannel1, path, false);
+    EXPECT_EQ(during, c.expectedLevel == -1 ? before : c.expectedLevel) << c.bits << " " << c.range;
+    EXPECT_EQ(forced, c.expectedLevel != -1) << c.bits;
+    // Back on every return, the failed write's included.
+    EXPECT_EQ(GetOneOfNValue(level), before) << c.bits;
+    EXPECT_FALSE(IsSaveModeForced(kChannel1));
+  }
+  // A view of the whole record needs no forcing.
+  Show(ch, 0, 999);
+  ch->SetFilterFlags(8, kContextCurrent);
+  SaveWaveformFile(0, kChannel1, "C:\\scope\\data\\a.wfm", false);
+  EXPECT_EQ(during, before);
 }
 
 }  // namespace
