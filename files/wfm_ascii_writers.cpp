@@ -1,5 +1,6 @@
 #include "files/wfm_ascii_writers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -68,4 +69,41 @@ void WriteHistogramText(const cScopeSignal& s, int32_t first, int32_t last, int3
   WriteLines(s, first, last, format, out, [](int64_t code, char* text, size_t size) {
     std::snprintf(text, size, "%lld", static_cast<long long>(code));
   });
+}
+
+void WriteWaveformColumnsText(const cScopeSignal& reference, int32_t first, int32_t count,
+                              const std::vector<sTextColumn>& columns, int32_t format, std::string& out) {
+  struct sSource {
+    const uint8_t* base;
+    int32_t size;
+    double inc, org;
+  };
+  std::vector<sSource> sources;
+  for (const sTextColumn& c : columns) {
+    const int32_t size = SampleBytes(c.signal->GetDataFormat(kContextCurrent));
+    sources.push_back({Samples(*c.signal, 0, c.endIndex, size), size, c.signal->GetVerticalIncrement(kContextCurrent),
+                       c.signal->GetVerticalOffset(kContextCurrent)});
+  }
+  const double interval = reference.GetSampleInterval(kContextCurrent);
+  const double origin = reference.GetSampleOrigin(kContextCurrent);
+  const char* separator = format == kTextFormatTxt ? "\t" : TextSeparator(format);
+  char text[48];
+  for (int32_t k = 0; k < count; ++k) {
+    std::string line;
+    if (format != kTextFormatTxt) {
+      std::snprintf(text, sizeof text, "%.10E", (int64_t{first} + k) * interval + origin);
+      line += text;
+    }
+    for (size_t j = 0; j < columns.size(); ++j) {
+      if (format != kTextFormatTxt || j > 0) line += separator;
+      const sSource& src = sources[j];
+      if (src.base == nullptr) continue;
+      const double at = columns[j].startIndex + k * columns[j].ratio;
+      const int64_t index = std::min<int64_t>(static_cast<int64_t>(at), columns[j].endIndex);
+      std::snprintf(text, sizeof text, "%.6E", static_cast<double>(Code(src.base + index * src.size, src.size)) * src.inc + src.org);
+      line += text;
+    }
+    out += line;
+    out += "\r\n";
+  }
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class cScopeSignal;
 
@@ -20,3 +21,16 @@ void WriteWaveformRecordText(const cScopeSignal& signal, int32_t first, int32_t 
                              std::string& out);
 // The same for a histogram: the 32-bit bin counts as whole numbers.
 void WriteHistogramText(const cScopeSignal& signal, int32_t first, int32_t last, int32_t format, std::string& out);
+
+// One column of a column export: a signal and where the reference's points fall in it.
+struct sTextColumn {
+  const cScopeSignal* signal = nullptr;
+  double startIndex = 0;  // this signal's index at the reference's first point
+  double ratio = 1;       // the reference's sample interval over this signal's
+  int32_t endIndex = 0;   // the last index read (later points repeat it)
+};
+// One line per reference point k (0 .. count - 1): for formats 2 and 3 the time of the
+// reference's point first + k, then each column's value at index startIndex + k x ratio, each
+// value preceded by the separator (TAB for format 1, where the first value has none).
+void WriteWaveformColumnsText(const cScopeSignal& reference, int32_t first, int32_t count,
+                              const std::vector<sTextColumn>& columns, int32_t format, std::string& out);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/signal_set.h"
 #include "core/units.h"
 #include "core/user_messages.h"
+#include "display/display_manager.h"
 #include "files/files_neighbours.h"
 #include "files/tests/wfm_test_util.h"
 #include "files/wfm_text_import.h"
@@ -144,6 +146,42 @@ TEST_F(WfmTextExportTest, ASingleSignalExportReadsBackWithItsUnits) {
   EXPECT_NEAR(m->GetSampleInterval(kContextWindow1), 1e-9, 1e-20);
   const auto* codes = reinterpret_cast<const int16_t*>(m->GetBufferMgr()->GetTypedBuffer(kMainRecord));
   for (int32_t i = 0; i < 50; ++i) EXPECT_NEAR(codes[i], i * 100 - 500, 1) << i;
+}
+
+TEST_F(WfmTextExportTest, ColumnExportCoversTheReferenceSpanInEveryColumn) {
+  // Channel 1 at 1 ns (1000 points) is the reference; channel 2 at 4 ns covers it in 250 points.
+  cScopeSignal* ref = Script(0, 1000);
+  cScopeSignal* slow = Script(1, 400);
+  slow->SetSampleInterval(4e-9, kContextCurrent);
+  for (cScopeSignal* s : {ref, slow}) {
+    s->SetHorizontalUnits(sUnits{kUnitSecond, kUnitConstant, 1, 0}, kContextCurrent);
+    SetDisplayFlags(s->GetId(), 0, 1);
+  }
+  ASSERT_EQ(ExportWaveformText(0, 55, true, 2, "C:\\scope\\data\\c.csv", false, -1, -1), kTextExportOk);
+  const std::vector<std::string> lines = Lines(Read("c.csv"));
+  // Header rows: the label padded to 20, then "," before every value.
+  size_t at = 1;
+  for (; at < lines.size() && lines[at].rfind("Time Pts:", 0) != 0; ++at) {
+    ASSERT_GT(lines[at].size(), 20u) << lines[at];
+    EXPECT_EQ(lines[at][20], ',') << lines[at];
+    EXPECT_EQ(std::count(lines[at].begin() + 20, lines[at].end(), ','), 2) << lines[at];
+  }
+  ASSERT_LT(at, lines.size());
+  ASSERT_EQ(lines.size() - at - 1, 1000u);
+  auto column = [](const std::string& line, int n) {
+    size_t p = 0;
+    for (int i = 0; i < n; ++i) p = line.find(',', p) + 1;
+    return std::stod(line.substr(p));
+  };
+  const std::string& k4 = lines[at + 1 + 4];
+  EXPECT_NEAR(column(k4, 0), 4e-9, 1e-18);
+  EXPECT_DOUBLE_EQ(column(k4, 1), (4 * 100 - 500) * 0.001);
+  EXPECT_DOUBLE_EQ(column(k4, 2), (1 * 100 - 500) * 0.001);  // 4 ns: index 1
+  EXPECT_DOUBLE_EQ(column(lines.back(), 2), (249 * 100 - 500) * 0.001);
+
+  // A single displayed signal is no column export.
+  SetDisplayFlags(1, 0, 0);
+  EXPECT_EQ(ExportWaveformText(0, 55, true, 2, "C:\\scope\\data\\d.csv", false, -1, -1), kTextExportNoSource);
 }
 
 }  // namespace
