@@ -8,6 +8,7 @@
 #include "core/user_messages.h"
 #include "files/wfm_file_io.h"
 #include "platform/os/vfs.h"
+#include "settings/control_kinds.h"
 #include "settings/files_group.h"
 #include "settings/settings_bracket.h"
 #include "signals/data_format.h"
@@ -20,6 +21,8 @@ namespace {
 constexpr int32_t kMessageDataNotValid = 41;
 constexpr int32_t kMessageLoadedInto = 43;
 constexpr int32_t kAuxRecord = 5;
+constexpr int32_t kMemoryGroup = 25;
+constexpr int32_t kStoreTarget = 50;  // the memory the last store went into
 
 std::atomic<int32_t> g_currentMemory{0};
 
@@ -69,6 +72,7 @@ uint16_t StoreToMemory(int32_t range, int32_t source, int32_t memory, bool show)
   if (saved != kWfmSaveOk || source == kFirstMemory + memory) return saved;
   const uint16_t loaded = LoadWaveformFile(kFirstMemory + memory, path, show, 1);
   if (loaded != kWfmLoadOk) return loaded;
+  SetOneOfNById(kMemoryGroup, kStoreTarget, memory);
   char name[16];
   std::snprintf(name, sizeof name, "Memory %d", memory + 1);
   ShowUserMessageWith(kMessageLoadedInto, name, -1);

@@ -208,9 +208,16 @@ TEST_F(WfmFileIoTest, ABadFileLeavesTheTargetUntouched) {
 }
 
 TEST_F(WfmFileIoTest, MemoriesStoreClearAndComeBackAfterARestart) {
+  InitControlDescriptors();
+  BuildAllControlGroups();
   Script(kChannel1, 300);
   UpdateActiveMessages(0);
   ASSERT_EQ(StoreToMemory(0, kChannel1, 1, true), kWfmLoadOk);
+  EXPECT_EQ(GetOneOfNValue(FindControl(25, 50)), 1);  // the store target follows the store
+  bool told = false;
+  for (const sActiveMessage& m : ActiveMessageElements())
+    told = told || std::string(m.text).find("Memory 2") != std::string::npos;
+  EXPECT_TRUE(told);  // "Your waveform has been loaded into ... Memory 2."
   const std::string file = root.ReadFile("drives/c/scope/memories/memory2.wfm");
   EXPECT_EQ(file.size(), 296u + 600u);
   EXPECT_EQ(g_pSignalMgr->Signal(kMemory1 + 1)->GetLastIndex(kContextCurrent), 299);
