@@ -206,8 +206,16 @@ int32_t ReadWaveformTextFile(int32_t memory, std::string_view path) {
   plat::crt::File file;
   if (!file.Open(path, "r")) return 1;
   sWfmTextImport text;
-  const int32_t parsed =
-      ParseWaveformText([&file](std::string& line) { return file.GetLine(line); }, form, kWfmMaxFilePoints, text);
+  // Lines are read at most one character past the longest allowed, so that an overlong line is
+  // refused without being held whole.
+  char buffer[kWfmTextMaxLine + 3];
+  auto next = [&file, &buffer](std::string& line) {
+    if (file.Gets(buffer, sizeof buffer) == nullptr) return false;
+    line = buffer;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    return true;
+  };
+  const int32_t parsed = ParseWaveformText(next, form, kWfmMaxFilePoints, text);
   file.Close();
   if (parsed != 0) return 1;
 
