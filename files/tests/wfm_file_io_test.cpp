@@ -201,8 +201,13 @@ TEST_F(WfmFileIoTest, ABadFileLeavesTheTargetUntouched) {
     EXPECT_EQ(Samples(mem), before) << c.name;
     EXPECT_EQ(mem->GetLastIndex(kContextCurrent), 49) << c.name;
   }
+  UpdateActiveMessages(0);
   EXPECT_EQ(LoadWaveformFile(kMemory1, "C:\\scope\\data\\missing.wfm", true, 0), kWfmLoadFailed);
   EXPECT_EQ(Samples(mem), before);
+  bool named = false;  // "File % not found." with the path
+  for (const sActiveMessage& m : ActiveMessageElements())
+    named = named || std::string(m.text).find("missing.wfm") != std::string::npos;
+  EXPECT_TRUE(named);
   // The good file is still good after all that.
   EXPECT_EQ(root.ReadFile("drives/c/scope/data/good.wfm"), good);
 }
