@@ -19,7 +19,7 @@ mkdir -p "$out/corpus" "$out/wfm-corpus"
 if [ "$target" = wfm ]; then
   cmake -S . -B build/fuzz-wfm -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_COMPILER=clang -DVANTOR_TESTS=OFF -DVANTOR_FUZZ=ON \
-    -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+    -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -Wno-invalid-constexpr"
   cmake --build build/fuzz-wfm -j 3 --target wfm_fuzz
   cd "$out"
   exec ../fuzz-wfm/wfm_fuzz wfm-corpus ../../fuzz/corpus/wfm -max_total_time="$seconds" \
