@@ -8,17 +8,21 @@
 #include "app/acquisition_wiring.h"
 #include "app/run_control.h"
 #include "display/screen_coords.h"
+#include "files/files_neighbours.h"
+#include "files/waveform_memories.h"
 #include "gui/scope_view.h"
 #include "measure/measure_engine.h"
 #include "platform/ui/message.h"
 #include "remote/device_clear.h"
 #include "services/email_service.h"
+#include "remote/remote_support.h"
 #include "settings/acquisition_settings.h"
 #include "settings/channel_sets.h"
 #include "settings/control_db.h"
 #include "settings/colour_schemes.h"
 #include "settings/control_groups.h"
 #include "settings/display_switches.h"
+#include "settings/files_group.h"
 #include "settings/neighbours.h"
 #include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
@@ -58,11 +62,19 @@ class cAppSetupSlotNeighbours final : public cSetupSlotNeighbours {
   void ShowRunStopState(int32_t running) override { ::ShowRunStopState(running); }
   void StartRun() override { ::StartRun(); }
   void StopRun() override { StopAcquisitionRun(); }
+  // Default setup: the memory files are deleted and the memories blanked.
+  void ClearStoredMemories() override { ClearAllMemories(); }
   // The end of every recall: the level colours are taken afresh.
   void NotifyDisplayRecall(int32_t recalled) override {
     RequestLevelColorRefresh(static_cast<uint32_t>(recalled));
   }
   void SwitchTriggerActionsOff() override { EmailService().SwitchTriggerActionsOff(); }
+};
+
+// The waveform files report their status events to the remote sessions.
+class cAppFilesNeighbours final : public cFilesNeighbours {
+ public:
+  void ReportEvent(int32_t code) override { ::ReportEvent(code); }
 };
 
 // A pass waiting for its record ends on a remote device clear.
@@ -103,6 +115,8 @@ void InstallSettingsContracts() {
   InstallSettingsNeighbours(std::make_unique<cAppSettingsNeighbours>());
   InstallBracketNeighbours(std::make_unique<cAppBracketNeighbours>());
   InstallSetupSlotNeighbours(std::make_unique<cAppSetupSlotNeighbours>());
+  InstallFilesGroupNeighbours(MakeMemoryFilesGroupNeighbours());
+  InstallFilesNeighbours(std::make_unique<cAppFilesNeighbours>());
   InstallAcqSettingsNeighbours(std::make_unique<cAppAcqSettingsNeighbours>());
   InstallTimebaseNeighbours(std::make_unique<cAppTimebaseNeighbours>());
   InstallSerialServicesNeighbours(std::make_unique<cSerialDecodeServices>());

@@ -1,14 +1,30 @@
 #!/bin/sh
-# Builds the command-language fuzz target with clang's libFuzzer and runs it.
-#   fuzz/run.sh [seconds] [extra libFuzzer options...]
-# New inputs go to build/fuzz/corpus; crashes to build/fuzz/ (crash-*, leak-*, timeout-*).
-# Seeds worth keeping are copied by hand into fuzz/corpus, which the unit tests replay.
+# Builds a fuzz target with clang's libFuzzer and runs it.
+#   fuzz/run.sh [target] [seconds] [extra libFuzzer options...]
+# Targets: pxl (the default) the command-language scanner and parser; wfm the waveform file
+# readers (binary and text), built with the instrument's libraries in build/fuzz-wfm.
+# New inputs go to build/fuzz/corpus (build/fuzz/wfm-corpus); crashes to build/fuzz/ (crash-*,
+# leak-*, timeout-*). Seeds worth keeping are copied by hand into fuzz/corpus (fuzz/corpus/wfm),
+# which the unit tests replay.
 set -eu
 cd "$(dirname "$0")/.."
+target=pxl
+case "${1:-}" in
+  pxl|wfm) target=$1; shift ;;
+esac
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 out=build/fuzz
-mkdir -p "$out/corpus"
+mkdir -p "$out/corpus" "$out/wfm-corpus"
+if [ "$target" = wfm ]; then
+  cmake -S . -B build/fuzz-wfm -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_C_COMPILER=clang -DVANTOR_TESTS=OFF -DVANTOR_FUZZ=ON \
+    -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -Wno-invalid-constexpr"
+  cmake --build build/fuzz-wfm -j 3 --target wfm_fuzz
+  cd "$out"
+  exec ../fuzz-wfm/wfm_fuzz wfm-corpus ../../fuzz/corpus/wfm -max_total_time="$seconds" \
+    -max_len=65536 -timeout=10 -rss_limit_mb=2048 "$@"
+fi
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I. fuzz/pxl_fuzz.cpp remote/lang/*.cpp remote/lang/testing/test_tree.cpp -o "$out/pxl_fuzz"
 cd "$out"

@@ -8,6 +8,7 @@
 #include "settings/digital_pods.h"
 #include "settings/display_switches.h"
 #include "settings/fft_callbacks.h"
+#include "settings/files_group.h"
 #include "settings/measure_setup.h"
 #include "settings/setup_slots.h"
 #include "settings/text_records.h"
@@ -144,7 +145,7 @@ sControl* MakeControl(int32_t group, const StandIn& sp, Block* block) {
 // `owned` (null-terminated, may be null): controls of the group's owner that join the stand-ins.
 template <size_t N>
 const sGroupTag* MakeGroup(int32_t group, const StandIn (&standIns)[N], Block* block,
-                           sControl* const* owned = nullptr) {
+                           sControl* const* owned = nullptr, GroupInitFn afterInit = nullptr) {
   Storage& st = S();
   auto& list = st.lists.emplace_back();
   for (const StandIn& sp : standIns) list.push_back(MakeControl(group, sp, block));
@@ -152,6 +153,7 @@ const sGroupTag* MakeGroup(int32_t group, const StandIn (&standIns)[N], Block* b
   list.push_back(nullptr);
   auto& d = st.descriptors.emplace_back();
   d.push_back(GroupList(list.data()));
+  if (afterInit) d.push_back(GroupAfterInit(afterInit));
   d.push_back(GroupEnd());
   return d.data();
 }
@@ -310,7 +312,7 @@ const Table& Descriptors() {
     t.d[22] = MakeGroup(22, kResults, NewBlock(22, 1148));
     t.d[23] = MakeGroup(23, kMaskTest, NewBlock(23, 1744));
     t.d[24] = MakeGroup(24, kDisplay, NewBlock(24, 584));
-    t.d[25] = MakeGroup(25, kFiles, NewBlock(25, 280));
+    t.d[25] = MakeGroup(25, kFiles, NewBlock(25, 280), nullptr, FilesGroupAfterInit);
     S().functionBlock = std::make_unique<Block>(1212);
     for (int32_t n = 0; n < 8; ++n)
       t.d[FunctionGroup(n)] = MakeGroup(FunctionGroup(n), kFunction, S().functionBlock.get(),

@@ -408,12 +408,22 @@ int32_t AuxRecordBytes(const cScopeSignal& s, sContext ctx) {
 
 namespace {
 
+// What the check words read besides the header bytes.
+struct sCheckShape {
+  int32_t kind = 0;
+  int32_t operatorKind = 0;
+  int32_t acquiredData = 0;
+  int64_t bytesPerPoint = 2;  // of the summed samples
+  int64_t xBytes = 0;         // of the summed x block (kinds 0-3 with an x block: last x 2 + 2)
+  int64_t versusBytes = 0;    // of the versus x block (kind 4)
+};
+
 // The three block words of a record; false when a block is shorter than the record claims.
-bool RecordWords(const cScopeSignal& s, const sWfmHeaderBlock& h, const uint8_t* data, size_t dataBytes,
+bool RecordWords(const sCheckShape& shape, const sWfmHeaderBlock& h, const uint8_t* data, size_t dataBytes,
                  const uint8_t* second, size_t secondBytes, uint16_t words[3]) {
   bool complete = true;
   auto word = [&complete](const uint8_t* p, size_t have, int64_t need) -> uint16_t {
-    if (need <= 0) return 0;
+    if (need <= 0) return BlockCheckWord(nullptr, 0);  // an empty block still counts: 0x0001
     if (p == nullptr || static_cast<uint64_t>(need) > have) {
       complete = false;
       return BlockCheckWord(p, p ? have : 0);
@@ -421,19 +431,36 @@ bool RecordWords(const cScopeSignal& s, const sWfmHeaderBlock& h, const uint8_t*
     return BlockCheckWord(p, static_cast<size_t>(need));
   };
   words[0] = 0;
-  if (s.GetAcquiredDataCount() != 0) {
-    const int64_t per = s.GetDataFormat(kContextCurrent) == FormatDescriptorForType(kFormatSigned32) ? 4 : 2;
-    words[0] = word(data, dataBytes, int64_t{h.horizontal[0].pointCount} * per);
-  }
-  const int32_t kind = s.GetKind(kContextCurrent);
+  if (shape.acquiredData != 0) words[0] = word(data, dataBytes, int64_t{h.horizontal[0].pointCount} * shape.bytesPerPoint);
+  const int32_t kind = shape.kind;
   words[1] = 0;
-  if (kind == 1 || kind == 3 ||
-      ((kind == 0 || kind == 2) && OperatorKindHasFlag(s.GetOperatorKind(kContextCurrent), 1u)))
-    words[1] = word(second, secondBytes, (int64_t{s.GetLastIndex(kContextCurrent)} + 1) * 2);
+  if (kind == 1 || kind == 3 || ((kind == 0 || kind == 2) && OperatorKindHasFlag(shape.operatorKind, 1u)))
+    words[1] = word(second, secondBytes, shape.xBytes);
   else if (kind == 4)
-    words[1] = word(second, secondBytes, AuxRecordBytes(s, kContextVersus));
+    words[1] = word(second, secondBytes, shape.versusBytes);
   words[2] = BlockCheckWord(reinterpret_cast<const uint8_t*>(&h), sizeof h);
   return complete;
+}
+
+sCheckShape SignalShape(const cScopeSignal& s) {
+  sCheckShape shape;
+  shape.kind = s.GetKind(kContextCurrent);
+  shape.operatorKind = s.GetOperatorKind(kContextCurrent);
+  shape.acquiredData = s.GetAcquiredDataCount();
+  shape.bytesPerPoint = s.GetDataFormat(kContextCurrent) == FormatDescriptorForType(kFormatSigned32) ? 4 : 2;
+  shape.xBytes = (int64_t{s.GetLastIndex(kContextCurrent)} + 1) * 2;
+  shape.versusBytes = AuxRecordBytes(s, kContextVersus);
+  return shape;
+}
+
+sCheckShape HeaderShape(const sWfmHeaderBlock& h) {
+  sCheckShape shape;
+  shape.kind = h.kind;
+  shape.operatorKind = h.operatorKind;
+  shape.acquiredData = h.acquiredData;
+  shape.bytesPerPoint = h.verticalFormat == kWfmFormatCode32 ? 4 : 2;
+  shape.xBytes = (int64_t{h.verticalCount} + 1) * 2;
+  return shape;
 }
 
 void PutWords(uint8_t out[8], const uint16_t w[4]) {
@@ -447,29 +474,59 @@ bool KnownModel(int32_t id) { return id >= 5 && id <= 25; }
 
 }  // namespace
 
-uint16_t MakeWfmChecksum(const cScopeSignal& s, const sWfmHeaderBlock& h, const uint8_t* data, size_t dataBytes,
-                         const uint8_t* second, size_t secondBytes) {
-  uint16_t w[4];
-  RecordWords(s, h, data, dataBytes, second, secondBytes, w);
-  w[3] = 0x0001;
+namespace {
+
+uint16_t FinalWord(const uint16_t w[4]) {
   uint8_t bytes[8];
   PutWords(bytes, w);
   return BlockCheckWord(bytes, 8);
 }
 
-int32_t VerifyWfmChecksum(uint16_t stored, const cScopeSignal& s, const sWfmHeaderBlock& h, const uint8_t* data,
-                          size_t dataBytes, const uint8_t* second, size_t secondBytes) {
-  if (s.GetValidFlag() != 0 && s.GetValidFlag() != 1) return 0;
+uint16_t MakeChecksum(const sCheckShape& shape, const sWfmHeaderBlock& h, const uint8_t* data, size_t dataBytes,
+                      const uint8_t* second, size_t secondBytes) {
   uint16_t w[4];
-  if (!RecordWords(s, h, data, dataBytes, second, secondBytes, w)) return 0;
+  RecordWords(shape, h, data, dataBytes, second, secondBytes, w);
+  w[3] = 0x0001;
+  return FinalWord(w);
+}
+
+int32_t VerifyChecksum(uint16_t stored, int32_t validFlag, int32_t sourceModel, const sCheckShape& shape,
+                       const sWfmHeaderBlock& h, const uint8_t* data, size_t dataBytes, const uint8_t* second,
+                       size_t secondBytes) {
+  if (validFlag != 0 && validFlag != 1) return 0;
+  uint16_t w[4];
+  if (!RecordWords(shape, h, data, dataBytes, second, secondBytes, w)) return 0;
   w[3] = stored;
   uint8_t bytes[8];
   PutWords(bytes, w);
   uint8_t sum = 0;
   for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
   if (sum != 0) return 0;
-  if (!KnownModel(g_InstrumentInfo.GetModelId()) || !KnownModel(s.GetSourceModel(kContextCurrent))) return 0;
+  if (!KnownModel(g_InstrumentInfo.GetModelId()) || !KnownModel(sourceModel)) return 0;
   return 1;
+}
+
+}  // namespace
+
+uint16_t MakeWfmChecksum(const cScopeSignal& s, const sWfmHeaderBlock& h, const uint8_t* data, size_t dataBytes,
+                         const uint8_t* second, size_t secondBytes) {
+  return MakeChecksum(SignalShape(s), h, data, dataBytes, second, secondBytes);
+}
+
+int32_t VerifyWfmChecksum(uint16_t stored, const cScopeSignal& s, const sWfmHeaderBlock& h, const uint8_t* data,
+                          size_t dataBytes, const uint8_t* second, size_t secondBytes) {
+  return VerifyChecksum(stored, s.GetValidFlag(), s.GetSourceModel(kContextCurrent), SignalShape(s), h, data,
+                        dataBytes, second, secondBytes);
+}
+
+uint16_t MakeWfmHeaderChecksum(const sWfmHeaderBlock& h, const uint8_t* data, size_t dataBytes,
+                               const uint8_t* second, size_t secondBytes) {
+  return MakeChecksum(HeaderShape(h), h, data, dataBytes, second, secondBytes);
+}
+
+int32_t VerifyWfmHeaderChecksum(uint16_t stored, const sWfmHeaderBlock& h, const uint8_t* data, size_t dataBytes,
+                                const uint8_t* second, size_t secondBytes) {
+  return VerifyChecksum(stored, h.valid, h.sourceModel, HeaderShape(h), h, data, dataBytes, second, secondBytes);
 }
 
 // ---- new records ----

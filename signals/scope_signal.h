@@ -123,6 +123,8 @@ enum eWfmHeaderError : int32_t {
   kWfmHeaderBadValue = 6,
   kWfmHeaderBadSignal = 7,
 };
+// The data format code of 32-bit samples (every 32-bit format is stored as this code).
+constexpr int32_t kWfmFormatCode32 = 3;
 // The deepest record a header may describe (points).
 constexpr int32_t kMaxHeaderPoints = 1 << 28;
 // Checks a header that came from outside: kind 0-8, window 0 or 1, known units, counts from -1 to
@@ -255,5 +257,11 @@ uint16_t MakeWfmChecksum(const cScopeSignal& signal, const sWfmHeaderBlock& head
 // instrument's model and the record's source model are known models (5-25); else 0.
 int32_t VerifyWfmChecksum(uint16_t stored, const cScopeSignal& signal, const sWfmHeaderBlock& header,
                           const uint8_t* data, size_t dataBytes, const uint8_t* second, size_t secondBytes);
+// The same two over a header read from a file, before any signal takes it: kind, operator kind,
+// valid and data-present flags, data format and source model are the header's.
+uint16_t MakeWfmHeaderChecksum(const sWfmHeaderBlock& header, const uint8_t* data, size_t dataBytes,
+                               const uint8_t* second, size_t secondBytes);
+int32_t VerifyWfmHeaderChecksum(uint16_t stored, const sWfmHeaderBlock& header, const uint8_t* data,
+                                size_t dataBytes, const uint8_t* second, size_t secondBytes);
 // The check word of a byte block: low byte 1, high byte the two's complement of the byte sum.
 uint16_t BlockCheckWord(const uint8_t* bytes, size_t count);

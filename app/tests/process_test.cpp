@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "app/tests/vantor_process.h"
+#include "files/tests/wfm_test_util.h"
+#include "files/wfm_file_format.h"
 #include "platform/os/registry.h"
 #include "testing/temp_root.h"
 
@@ -189,6 +191,27 @@ TEST_F(VantorProcessTest, AHiveWithAKeyFarTooDeepIsMovedAsideAndTheStartGoesOn) 
 // round damages all ten and lets a start begin to mend them; round k kills it when it announces
 // the k-th one (odd rounds) or the moment the temporary file of the k-th new image appears
 // (even rounds, in the middle of the write).
+TEST_F(VantorProcessTest, MemoryFilesGoodOrTruncatedLeaveTheStartAndStopClean) {
+  MakeScopeFolder();
+  {
+    Vantor first({"-noscope"});
+    ASSERT_TRUE(first.WaitRunning()) << first.ErrorText();
+    first.Signal(SIGTERM);
+    ASSERT_EQ(first.Wait(), 0) << first.ErrorText();
+  }
+  sWfmFileImage record = wfmtest::MakeRecord(500);
+  const std::string good = EncodeWfmFile(record);
+  const std::string truncated = good.substr(0, 300);
+  root.WriteFile("drives/c/scope/memories/memory1.wfm", good);
+  root.WriteFile("drives/c/scope/memories/memory2.wfm", truncated);
+  Vantor v({"-noscope"});
+  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+  v.Signal(SIGTERM);
+  EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+  EXPECT_EQ(root.ReadFile("drives/c/scope/memories/memory1.wfm"), good);
+  EXPECT_EQ(root.ReadFile("drives/c/scope/memories/memory2.wfm"), truncated);
+}
+
 TEST_F(VantorProcessTest, KilledWhileStoringSetupsLeavesEachSetupOldOrNew) {
   constexpr int kSetups = 10;
   MakeScopeFolder();

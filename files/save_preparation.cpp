@@ -1,0 +1,58 @@
+#include "files/save_preparation.h"
+
+#include <atomic>
+
+#include "core/signal_set.h"
+#include "settings/control_db.h"
+#include "settings/control_kinds.h"
+#include "settings/control_values.h"
+#include "signals/scope_signal.h"
+#include "signals/window_sig.h"
+
+namespace {
+
+constexpr int32_t kAcquisitionGroup = 2;
+constexpr int32_t kProcessingLevel = 13;
+constexpr int32_t kUpdateUpToGroup = 44;
+constexpr uint32_t kModeBits = 0x1F;
+
+std::atomic<bool> g_modeForced[kSignalCount] = {};
+
+bool ShowsWholeRecord(const cScopeSignal& s) {
+  const cWindowSig* ws = s.GetWindowSig(0);
+  if (ws == nullptr || ws->ShownPointCount() <= 0) return false;
+  return ws->FirstShown() == 0 && ws->FirstShown() + ws->ShownPointCount() - 1 == s.GetLastIndex(kContextCurrent);
+}
+
+}  // namespace
+
+int32_t ProcessingLevelForModeBits(uint32_t bits) {
+  if (bits & 16u) return 6;
+  if (bits & 8u) return 5;
+  if (bits & 4u) return 4;
+  if (bits & 2u) return 3;
+  if (bits & 1u) return 2;
+  return 0;
+}
+
+bool IsSaveModeForced(int32_t id) { return id >= 0 && id < kSignalCount && g_modeForced[id].load(); }
+
+cSavePreparation::cSavePreparation(const cScopeSignal& s, int32_t range) {
+  const uint32_t bits = s.GetFilterFlags(kContextCurrent) & kModeBits;
+  if (bits == 0 || range == 1 || range == 2 || ShowsWholeRecord(s)) return;
+  const sControl* level = FindControl(kAcquisitionGroup, kProcessingLevel);
+  if (level == nullptr || s.GetId() < 0 || s.GetId() >= kSignalCount) return;
+  id_ = s.GetId();
+  savedLevel_ = GetOneOfNValue(level);
+  savedForced_ = g_modeForced[id_].exchange(true);
+  active_ = true;
+  SetOneOfNById(kAcquisitionGroup, kProcessingLevel, ProcessingLevelForModeBits(bits));
+  UpdateControls(0, kUpdateUpToGroup);
+}
+
+cSavePreparation::~cSavePreparation() {
+  if (!active_) return;
+  SetOneOfNById(kAcquisitionGroup, kProcessingLevel, savedLevel_);
+  g_modeForced[id_].store(savedForced_);
+  UpdateControls(0, kUpdateUpToGroup);
+}

@@ -1,0 +1,29 @@
+// A record made in another acquisition processing mode is saved with that mode selected: while a
+// whole-record save of a signal whose view shows only part of it runs, the processing-level
+// control (2, 13) holds the record's mode and the signal is marked mode-forced; both come back
+// when the preparation ends, on every path.
+#pragma once
+#include <cstdint>
+
+class cScopeSignal;
+
+// The processing level that matches a record's acquisition-mode bits (16, 8, 4, 2, 1 give 6, 5,
+// 4, 3, 2); 0 for none.
+int32_t ProcessingLevelForModeBits(uint32_t bits);
+
+// Whether the signal's save is running with its mode forced.
+bool IsSaveModeForced(int32_t id);
+
+class cSavePreparation {
+ public:
+  cSavePreparation(const cScopeSignal& signal, int32_t range);
+  ~cSavePreparation();
+  cSavePreparation(const cSavePreparation&) = delete;
+  cSavePreparation& operator=(const cSavePreparation&) = delete;
+
+ private:
+  int32_t id_ = -1;
+  bool active_ = false;
+  int32_t savedLevel_ = 0;
+  bool savedForced_ = false;
+};

@@ -1,0 +1,187 @@
+#include "files/wfm_text_export.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/signal_set.h"
+#include "core/units.h"
+#include "core/user_messages.h"
+#include "display/display_manager.h"
+#include "files/files_neighbours.h"
+#include "files/tests/wfm_test_util.h"
+#include "files/wfm_text_import.h"
+#include "signals/signal_buffer_mgr.h"
+#include "signals/signal_mgr.h"
+#include "testing/temp_root.h"
+
+namespace {
+
+std::vector<int32_t> g_events;
+
+class RecordingNeighbours : public cFilesNeighbours {
+ public:
+  void ReportEvent(int32_t code) override { g_events.push_back(code); }
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+class WfmTextExportTest : public vantor::testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    InitUserMessages();
+    InitUnitNames();
+    wfmtest::SelectKnownModel();
+    EnsureSignalMgr(sSignalMgrConfig());
+    root.WriteFile("drives/c/scope/data/.keep", "");
+    g_events.clear();
+    InstallFilesNeighbours(std::make_unique<RecordingNeighbours>());
+  }
+  void TearDown() override {
+    InstallFilesNeighbours(nullptr);
+    DeleteSignalMgr();
+  }
+  // Channel `id`: `points` codes i * 100 - 500 at 1 mV a code, 1 ns a point.
+  cScopeSignal* Script(int32_t id, int32_t points) {
+    cScopeSignal* s = g_pSignalMgr->Signal(id);
+    cSignalBufferMgr* mgr = s->GetBufferMgr();
+    EXPECT_TRUE(mgr->AllocTypedBuffer(2, points * 2));
+    mgr->AliasTypedBuffer(2, kMainRecord);
+    auto* codes = reinterpret_cast<int16_t*>(mgr->GetTypedBuffer(kMainRecord));
+    for (int32_t i = 0; i < points; ++i) codes[i] = static_cast<int16_t>(i * 100 - 500);
+    const sContext c = kContextCurrent;
+    s->SetSourceModel(7, c);
+    s->SetKind(0, c);
+    s->SetValidFlag(1);
+    s->SetAcquiredDataCount(1);
+    s->SetVerticalFormat(kFormatSigned16);
+    s->SetLastIndex(points - 1, c);
+    s->SetSampleInterval(1e-9, c);
+    s->SetSampleOrigin(0.0, c);
+    s->SetVerticalIncrement(0.001, c);
+    s->SetVerticalOffset(0.0, c);
+    s->SetVerticalUnits(sUnits{kUnitVolt, kUnitConstant, 1, 0}, c);
+    return s;
+  }
+  std::string Read(const char* name) { return root.ReadFile(std::string("drives/c/scope/data/") + name); }
+};
+
+TEST_F(WfmTextExportTest, HeaderValuesStartInColumnTwentyOne) {
+  Script(0, 10);
+  ASSERT_EQ(ExportWaveformText(0, 0, true, 1, "C:\\scope\\data\\a.txt", false, -1, -1), kTextExportOk);
+  const std::vector<std::string> lines = Lines(Read("a.txt"));
+  size_t data = 0;
+  while (data < lines.size() && lines[data] != "Data:") {
+    const std::string& l = lines[data];
+    ASSERT_GT(l.size(), 20u) << l;
+    EXPECT_EQ(l[19], ' ') << l;
+    EXPECT_NE(l[20], ' ') << l;
+    ++data;
+  }
+  ASSERT_LT(data, lines.size());
+  EXPECT_EQ(lines.size() - data - 1, 10u);
+  EXPECT_EQ(std::stod(lines[data + 1]), -0.5);
+  EXPECT_EQ(lines[0].substr(0, 9), "Revision:");
+}
+
+TEST_F(WfmTextExportTest, CsvLinesCarryTheTimeAndStartSkips) {
+  Script(0, 10);
+  ASSERT_EQ(ExportWaveformText(0, 0, false, 2, "C:\\scope\\data\\a.csv", false, 1, 3), kTextExportOk);
+  const std::vector<std::string> lines = Lines(Read("a.csv"));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NEAR(std::stod(lines[0]), 1e-9, 1e-18);
+  EXPECT_EQ(std::stod(lines[0].substr(lines[0].find(',') + 1)), -0.4);
+  ASSERT_EQ(ExportWaveformText(0, 0, false, 3, "C:\\scope\\data\\a.tsv", false, -1, -1), kTextExportOk);
+  for (const std::string& l : Lines(Read("a.tsv"))) EXPECT_NE(l.find('\t'), std::string::npos) << l;
+}
+
+TEST_F(WfmTextExportTest, RefusalsAnswerTheirCodes) {
+  Script(0, 10);
+  struct Case {
+    int32_t source, format, start, points;
+    int16_t expected;
+  };
+  for (const Case& c : {Case{-1, 1, -1, -1, 41}, Case{0, 1, 0, -1, -11}, Case{0, 1, -2, -1, -11},
+                        Case{0, 1, -1, 0, -11}, Case{0, 1, 10, -1, -11}, Case{0, 4, -1, -1, -11}}) {
+    EXPECT_EQ(ExportWaveformText(0, c.source, false, c.format, "C:\\scope\\data\\r.txt", false, c.start, c.points),
+              c.expected)
+        << c.source << " " << c.start << " " << c.points;
+  }
+  EXPECT_EQ(Read("r.txt"), "");
+  // No digital channel holds data: 137, reported to the sessions.
+  for (int32_t id = 4; id < 20; ++id) g_pSignalMgr->Signal(id)->SetAcquiredDataCount(0);
+  EXPECT_EQ(ExportWaveformText(0, 11, false, 1, "C:\\scope\\data\\d.txt", false, -1, -1), kTextExportNoData);
+  EXPECT_EQ(g_events, std::vector<int32_t>{137});
+  // A digital group exports its first channel with data.
+  Script(13, 4);
+  EXPECT_EQ(ExportWaveformText(0, 19, false, 1, "C:\\scope\\data\\d.txt", false, -1, -1), kTextExportOk);
+  EXPECT_EQ(Lines(Read("d.txt")).size(), 4u);
+  // X-versus-Y: 1. A file that cannot be written: 1 and no file.
+  g_pSignalMgr->Signal(1)->SetKind(4, kContextCurrent);
+  Script(1, 4)->SetKind(4, kContextCurrent);
+  EXPECT_EQ(ExportWaveformText(0, 1, false, 1, "C:\\scope\\data\\v.txt", false, -1, -1), kTextExportFailed);
+  EXPECT_EQ(ExportWaveformText(0, 0, false, 1, "C:\\scope\\nowhere\\deep\\x.txt", false, -1, -1), kTextExportFailed);
+}
+
+TEST_F(WfmTextExportTest, ASingleSignalExportReadsBackWithItsUnits) {
+  Script(0, 50);
+  ASSERT_EQ(ExportWaveformText(0, 0, true, 2, "C:\\scope\\data\\rt.csv", false, -1, -1), kTextExportOk);
+  ASSERT_EQ(ReadWaveformTextFile(2, "C:\\scope\\data\\rt.csv"), 0);
+  const cScopeSignal* m = g_pSignalMgr->Signal(kFirstMemory + 2);
+  EXPECT_EQ(m->GetVerticalUnits(kContextCurrent).firstUnit, kUnitVolt);
+  EXPECT_EQ(m->GetLastIndex(kContextCurrent), 49);
+  EXPECT_DOUBLE_EQ(m->GetVerticalIncrement(kContextCurrent), 0.001);
+  EXPECT_NEAR(m->GetSampleInterval(kContextWindow1), 1e-9, 1e-20);
+  const auto* codes = reinterpret_cast<const int16_t*>(m->GetBufferMgr()->GetTypedBuffer(kMainRecord));
+  for (int32_t i = 0; i < 50; ++i) EXPECT_NEAR(codes[i], i * 100 - 500, 1) << i;
+}
+
+TEST_F(WfmTextExportTest, ColumnExportCoversTheReferenceSpanInEveryColumn) {
+  // Channel 1 at 1 ns (1000 points) is the reference; channel 2 at 4 ns covers it in 250 points.
+  cScopeSignal* ref = Script(0, 1000);
+  cScopeSignal* slow = Script(1, 400);
+  slow->SetSampleInterval(4e-9, kContextCurrent);
+  for (cScopeSignal* s : {ref, slow}) {
+    s->SetHorizontalUnits(sUnits{kUnitSecond, kUnitConstant, 1, 0}, kContextCurrent);
+    SetDisplayFlags(s->GetId(), 0, 1);
+  }
+  ASSERT_EQ(ExportWaveformText(0, 55, true, 2, "C:\\scope\\data\\c.csv", false, -1, -1), kTextExportOk);
+  const std::vector<std::string> lines = Lines(Read("c.csv"));
+  // Header rows: the label padded to 20, then "," before every value.
+  size_t at = 1;
+  for (; at < lines.size() && lines[at].rfind("Time Pts:", 0) != 0; ++at) {
+    ASSERT_GT(lines[at].size(), 20u) << lines[at];
+    EXPECT_EQ(lines[at][20], ',') << lines[at];
+    EXPECT_EQ(std::count(lines[at].begin() + 20, lines[at].end(), ','), 2) << lines[at];
+  }
+  ASSERT_LT(at, lines.size());
+  ASSERT_EQ(lines.size() - at - 1, 1000u);
+  auto column = [](const std::string& line, int n) {
+    size_t p = 0;
+    for (int i = 0; i < n; ++i) p = line.find(',', p) + 1;
+    return std::stod(line.substr(p));
+  };
+  const std::string& k4 = lines[at + 1 + 4];
+  EXPECT_NEAR(column(k4, 0), 4e-9, 1e-18);
+  EXPECT_DOUBLE_EQ(column(k4, 1), (4 * 100 - 500) * 0.001);
+  EXPECT_DOUBLE_EQ(column(k4, 2), (1 * 100 - 500) * 0.001);  // 4 ns: index 1
+  EXPECT_DOUBLE_EQ(column(lines.back(), 2), (249 * 100 - 500) * 0.001);
+
+  // A single displayed signal is no column export.
+  SetDisplayFlags(1, 0, 0);
+  EXPECT_EQ(ExportWaveformText(0, 55, true, 2, "C:\\scope\\data\\d.csv", false, -1, -1), kTextExportNoSource);
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+#include "files/wfm_file_io.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/file_utils.h"
+#include "core/signal_set.h"
+#include "core/user_messages.h"
+#include "files/save_preparation.h"
+#include "files/waveform_memories.h"
+#include "files/wfm_file_format.h"
+#include "platform/os/file.h"
+#include "platform/os/vfs.h"
+#include "settings/settings_bracket.h"
+#include "signals/data_format.h"
+#include "signals/derived_signal.h"
+#include "signals/signal_buffer_mgr.h"
+#include "signals/signal_mgr.h"
+#include "signals/window_sig.h"
+
+namespace {
+
+constexpr int32_t kMessageLoading = 19;
+constexpr int32_t kMessageSaving = 20;
+constexpr int32_t kMessageDataNotValid = 41;
+constexpr int32_t kMessageCannotSave = 54;
+constexpr int32_t kMessageFileNotFound = 105;
+constexpr int32_t kKindVersus = 4;
+constexpr int32_t kProgressBar = 0;
+constexpr int32_t kProgressRemove = 1;
+constexpr int32_t kAuxRecord = 5;
+constexpr uint32_t kEstimateOverhead = 238;
+constexpr int32_t kMemoryDerivedWord = 7;  // the derivation word at byte 28
+constexpr uint32_t kFlagOwnDerivation = 0x10000;
+
+cScopeSignal* SignalOf(int32_t id) { return g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr; }
+
+// A byte source over an open file.
+class cFileSource : public cWfmByteSource {
+ public:
+  explicit cFileSource(plat::crt::File& file) : file_(file) {
+    const int64_t length = file.Length();
+    length_ = length > 0 ? static_cast<uint64_t>(length) : 0;
+  }
+  size_t Read(void* to, size_t count) override {
+    const size_t n = file_.Read(to, 1, count);
+    read_ += n;
+    return n;
+  }
+  uint64_t Remaining() const override { return read_ < length_ ? length_ - read_ : 0; }
+
+ private:
+  plat::crt::File& file_;
+  uint64_t length_ = 0;
+  uint64_t read_ = 0;
+};
+
+// The samples first..last of a record, widened to 16 bits when they are 8-bit codes.
+bool TakeSamples(const cScopeSignal& s, int32_t first, int32_t last, std::vector<uint8_t>& out, uint32_t& width) {
+  const cSignalBufferMgr* mgr = s.GetBufferMgr();
+  const uint8_t* base = mgr ? mgr->GetTypedBuffer(kMainRecord) : nullptr;
+  const int64_t size = SampleBytes(s.GetDataFormat(kContextCurrent));
+  const int64_t points = int64_t{last} - first + 1;
+  if (base == nullptr || points <= 0 || (int64_t{last} + 1) * size > mgr->GetTypedCapacity(kMainRecord)) return false;
+  width = size == 4 ? 4 : 2;
+  out.resize(static_cast<size_t>(points * width));
+  if (size == 1) {
+    for (int64_t i = 0; i < points; ++i) {
+      const auto code = static_cast<int16_t>(static_cast<int8_t>(base[first + i]));
+      std::memcpy(&out[static_cast<size_t>(i * 2)], &code, 2);
+    }
+  } else {
+    std::memcpy(out.data(), base + first * size, out.size());
+  }
+  return true;
+}
+
+bool TakeXBlock(const cScopeSignal& s, int32_t first, int64_t points, int32_t xWidth, std::vector<uint8_t>& out) {
+  const cSignalBufferMgr* mgr = s.GetBufferMgr();
+  const uint8_t* base = mgr ? mgr->GetTypedBuffer(kAuxRecord) : nullptr;
+  const int64_t bytes = points * xWidth;
+  if (base == nullptr || (int64_t{first} * xWidth + bytes) > mgr->GetTypedCapacity(kAuxRecord)) return false;
+  out.assign(base + int64_t{first} * xWidth, base + int64_t{first} * xWidth + bytes);
+  return true;
+}
+
+void RemoveProgress(bool show) {
+  if (show) ShowProgressMessage(kMessageSaving, kProgressRemove);
+}
+
+}  // namespace
+
+uint16_t SaveWaveformFile(int32_t range, int32_t id, std::string_view path, bool show) {
+  if (id == -1) return kWfmSaveNoData;
+  PauseAcquisition();
+  cScopeSignal* s = SignalOf(id);
+  if (s == nullptr || s->GetAcquiredDataCount() == 0 || s->GetValidFlag() == 0) {
+    ShowUserMessage(kMessageDataNotValid);
+    return kWfmSaveNoData;
+  }
+  const int32_t kind = s->GetKind(kContextCurrent);
+  if (kind == kKindVersus) {
+    ShowUserMessage(kMessageCannotSave);
+    return kWfmSaveBadKind;
+  }
+
+  const cSavePreparation prepared(*s, range);
+  // The index range: the whole record, or the shown part widened by a point on each side.
+  const int32_t recordLast = s->GetLastIndex(kContextCurrent);
+  int32_t first = 0;
+  int32_t last = recordLast;
+  if (range == 1 || range == 2) {
+    const cWindowSig* ws = s->GetWindowSig(range - 1);
+    if (ws == nullptr || ws->ShownPointCount() <= 0) {
+      ShowUserMessage(kMessageDataNotValid);
+      return kWfmSaveNoData;
+    }
+    first = ws->FirstShown() > 0 ? ws->FirstShown() - 1 : 0;
+    last = ws->FirstShown() + ws->ShownPointCount();
+    if (last > recordLast) last = recordLast;
+  }
+
+  sWfmFileImage file;
+  file.fileKind = kWfmFileKindRecord;
+  if (!TakeSamples(*s, first, last, file.data, file.image.sampleWidth)) {
+    ShowUserMessage(kMessageDataNotValid);
+    return kWfmSaveNoData;
+  }
+  const int32_t points = last - first + 1;
+  sWfmHeaderBlock& h = file.image.header;
+  s->BuildWfmHeader(h, range);
+  h.verticalFormat = file.image.sampleWidth == 4 ? kWfmFormatCode32 : MapWfmFormatCode(h.verticalFormat);
+  if (h.verticalFormat == 0) h.verticalFormat = 1;  // 8-bit codes are written as 16-bit ones
+  h.verticalCount = points - 1;
+  const double firstX = first * s->GetSampleInterval(kContextCurrent) + s->GetSampleOrigin(kContextCurrent);
+  for (sWfmHorizontalRecord& r : h.horizontal) {
+    r.pointCount = points - 1;
+    r.formatCode = MapWfmFormatCode(r.formatCode);
+    if (range == 1 || range == 2) r.firstX = firstX;
+  }
+  if (WfmHasXBlock(kind, h.operatorKind) &&
+      !TakeXBlock(*s, first, points, WfmXWidth(kind, h.horizontal[0].formatCode), file.xBlock)) {
+    ShowUserMessage(kMessageDataNotValid);
+    return kWfmSaveNoData;
+  }
+  if (const auto* derived = dynamic_cast<const cDerivedSignal*>(s)) file.image.derivation = derived->GetDerivation();
+
+  const uint64_t estimate = uint64_t{static_cast<uint32_t>(points)} * 2 + kEstimateOverhead + file.xBlock.size();
+  if (const int code = CheckDiskSpace(path, estimate); code != kFileOk) {
+    if (show) ShowUserMessage(code);
+    return static_cast<uint16_t>(code);
+  }
+  if (show) ShowProgressMessage(kMessageSaving, kProgressBar);
+  const std::string bytes = EncodeWfmFile(file);
+  if (!plat::vfs::ReplaceFileContents(path, bytes)) {
+    RemoveProgress(show);
+    return kWfmSaveWriteFailed;
+  }
+  RemoveProgress(show);
+  return kWfmSaveOk;
+}
+
+uint16_t LoadWaveformFile(int32_t id, std::string_view path, bool show, int32_t flag) {
+  PauseAcquisition();
+  if (show) ShowProgressMessage(kMessageLoading, kProgressBar);
+  auto fail = [show](int32_t message) {
+    if (show) {
+      ShowProgressMessage(kMessageLoading, kProgressRemove);
+      ShowUserMessage(message);
+    }
+    return kWfmLoadFailed;
+  };
+  FileHandle handle = OpenFileForReadInDir(path);
+  if (!handle) {
+    if (show) {
+      ShowProgressMessage(kMessageLoading, kProgressRemove);
+      ShowUserMessageWith(kMessageFileNotFound, std::string(path).c_str(), -1);
+    }
+    return kWfmLoadFailed;
+  }
+  sWfmFileImage file;
+  cFileSource source(*handle);
+  const eWfmReadError error = ReadWfmFile(source, kWfmMaxFilePoints, file);
+  handle.reset();
+  if (error != kWfmReadOk) return fail(WfmReadErrorMessage(error));
+  cScopeSignal* s = SignalOf(id);
+  cSignalBufferMgr* mgr = s ? s->GetBufferMgr() : nullptr;
+  if (mgr == nullptr) return fail(kMessageDataNotValid);
+
+  // Everything is checked: the signal takes the file.
+  if (!mgr->AllocTypedBuffer(2, static_cast<int32_t>(file.data.size())) ||
+      (!file.xBlock.empty() && !mgr->AllocTypedBuffer(kAuxRecord, static_cast<int32_t>(file.xBlock.size()))))
+    return fail(kMessageDataNotValid);
+  std::memcpy(mgr->GetTypedBuffer(2), file.data.data(), file.data.size());
+  mgr->AliasTypedBuffer(2, kMainRecord);
+  if (!file.xBlock.empty()) std::memcpy(mgr->GetTypedBuffer(kAuxRecord), file.xBlock.data(), file.xBlock.size());
+  if (s->ApplyWfmHeader(file.image.header) != kWfmHeaderOk) return fail(kMessageDataNotValid);
+  const bool memory = id >= kFirstMemory && id < kFirstMemory + kMemoryCount;
+  if (auto* derived = dynamic_cast<cDerivedSignal*>(s)) {
+    derived->SetDerivation(file.image.derivation);
+    if (memory && file.image.derivation.words[kMemoryDerivedWord] != 0)
+      s->SetSignalFlags(s->GetSignalFlags(kContextCurrent) & ~kFlagOwnDerivation, kContextCurrent);
+  }
+  s->RecreateDisplay();
+  if (show) ShowProgressMessage(kMessageLoading, kProgressRemove);
+  if (memory) {
+    SetCurrentMemory(id - kFirstMemory);
+    ShowLoadedMemory(false, flag);
+  }
+  return kWfmLoadOk;
+}
