@@ -96,8 +96,8 @@ TEST_F(LoopTimers, ARestartedPassWaitsTheMasterChipsTimeOutTheSpanAndTheExtraTim
     int32_t resolution;
     double span, extra;
   };
-  for (const Case c : {Case{0, 1e-3, 0.02}, Case{20, 1e-3, 0.02}, Case{10, 0.0, 0.5},
-                       Case{31, 0.0, 0.0}}) {
+  for (const Case c :
+       {Case{0, 1e-3, 0.02}, Case{20, 1e-3, 0.02}, Case{10, 0.0, 0.5}, Case{31, 0.0, 0.0}}) {
     SCOPED_TRACE(c.resolution);
     chips.Get(0)->timerResolution = c.resolution;
     window.recordTime = c.span;
