@@ -48,10 +48,6 @@ void StoreElapsed() {
   g_stopwatch.elapsed.store(now >= start ? static_cast<double>(now - start) * 1e-9 : 0.0);
 }
 
-// Auto trigger on (the trigger sweep's auto modes), and its extra waiting time.
-bool AutoTriggerEnabled() { return AutoTriggerOverrideState().type != 0; }
-double AutoTriggerExtra() { return AutoTriggerOverrideState().seconds; }
-
 double RecordTime(const sAcqRecord* record) {
   return record && record->windowRecord ? record->windowRecord->recordTime : 0.0;
 }
@@ -59,6 +55,9 @@ double RecordTime(const sAcqRecord* record) {
 bool AllExpired(const sSignalSet& timers) { return g_ScopeTimerTable.AreAllExpired(timers) != 0; }
 
 }  // namespace
+
+bool AutoTriggerEnabled() { return AutoTriggerOverrideState().type != 0; }
+double AutoTriggerExtra() { return AutoTriggerOverrideState().seconds; }
 
 sSignalSet BuildSourceTimerSet(const sSignalSet& sources) {
   sSignalSet timers = TimerSet();
@@ -186,9 +185,10 @@ void DisarmAutoTrigTimeout(bool enable) {
 
 double GetAutoTrigElapsed() { return g_stopwatch.elapsed.load(); }
 
+double TriggerTimeoutPeriod(int32_t exponent) { return std::ldexp(kTimeoutUnit, exponent & 31); }
+
 double GetTriggerTimeoutPeriod() {
-  const int32_t e = AcqLoopNeighbours().TriggerTimeoutExponent() & 31;
-  return std::ldexp(kTimeoutUnit, e);
+  return TriggerTimeoutPeriod(AcqLoopNeighbours().TriggerTimeoutExponent());
 }
 
 bool IsRepetitiveAcquisition() {

@@ -52,8 +52,15 @@ void SetAutoTrigTimeout(double seconds);
 void DisarmAutoTrigTimeout(bool enable);
 // The elapsed time last stored by the stopwatch (seconds).
 double GetAutoTrigElapsed();
-// The current chip's trigger time-out, 2^(e & 31) x 16 ns.
+// The trigger time-out of a chip whose timer-resolution field is `exponent`: 2^(e & 31) x 16 ns.
+double TriggerTimeoutPeriod(int32_t exponent);
+// The current chip's trigger time-out.
 double GetTriggerTimeoutPeriod();
+// Auto trigger is on (the trigger sweep's auto modes), and its extra waiting time (seconds): an
+// acquisition without trigger triggers by itself that long after the chips' time-out and the
+// record time.
+bool AutoTriggerEnabled();
+double AutoTriggerExtra();
 
 // False only when the single cycle is installed, the single-shot mode word is 1 and its
 // override word is 0.

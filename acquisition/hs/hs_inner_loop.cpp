@@ -9,7 +9,9 @@
 #include "acquisition/acq_status.h"
 #include "acquisition/hs/hs_chip.h"
 #include "acquisition/hs/hs_muxing_config.h"
+#include "acquisition/hs/hs_neighbours.h"
 #include "acquisition/muxing_config.h"
+#include "acquisition/scope_timer.h"
 #include "acquisition/window_template.h"
 #include "core/options.h"
 #include "hardware/chips/ostrel_access.h"
@@ -26,6 +28,8 @@ sHSLoopBoard g_HSLoopBoard;
 
 namespace {
 int32_t g_ditherIndex = 0;
+// Acquisition thread only, like the dither index.
+double g_recordTimeOffset = 0;
 constexpr int32_t kStatusPolls = 65535;
 }  // namespace
 
@@ -40,6 +44,8 @@ int32_t StepAcquisitionCounter(int32_t counter) {
 }
 
 int32_t cHSAcqInnerLoop::DitherIndex() { return g_ditherIndex; }
+double cHSAcqInnerLoop::RecordTimeOffset() { return g_recordTimeOffset; }
+void cHSAcqInnerLoop::SetRecordTimeOffset(double seconds) { g_recordTimeOffset = seconds; }
 void cHSAcqInnerLoop::AdvanceDither() { g_ditherIndex = (g_ditherIndex + 1) % 5; }
 
 cHSChip* cHSAcqInnerLoop::ChipOf(int32_t source) const {
@@ -64,6 +70,8 @@ void cHSAcqInnerLoop::Prepare(sAcqRecord* record) {
     if (record->sources.Contains(id)) markSet_.Add(id);
   for (int32_t s = 0; s < kWindowSources; ++s)
     if (record->sources.Contains(s)) sourceBits_ |= 1u << s;
+  // A serial-search run keeps the offset its decoding found.
+  if (!HSNeighbours().SerialSearchActive()) g_recordTimeOffset = 0;
   // Not a roll acquisition (the roll loop raises the flag after each pass).
   SetRollDisplayFlag(0);
   ApplyWindow();
@@ -258,12 +266,29 @@ void cHSAcqInnerLoop::SetTrigKindFromStatus(uint32_t s) {
   trigKind_ = g_pAcqStatus && g_pAcqStatus->IsTriggeredNormally(s) ? 1 : 2;
 }
 
+void cHSAcqInnerLoop::StopAutoTrigTimer() {
+  if (AutoTriggerEnabled()) g_ScopeTimerTable.Stop(kTimerAutoTrigger);
+}
+
 void cHSAcqInnerLoop::FinishPass(bool restartAutoTrigger) {
   if (autoTrigPending_ || restartAutoTrigger) {
-    if (g_pAcqStatus) g_pAcqStatus->ClearForceTrigger();
+    if (AutoTriggerEnabled()) {
+      g_ScopeTimerTable.Stop(kTimerAutoTrigger);
+      if (g_pAcqStatus) g_pAcqStatus->ClearForceTrigger();
+    }
     autoTrigPending_ = 0;
   }
   if (g_pAcqStatus) g_pAcqStatus->Arm(1);
-  if (window_) SetAutoTrigTimeout(window_->recordTime);
+  const double span = window_ ? window_->recordTime : 0.0;
+  StopAutoTrigStopwatch();
+  SetAutoTrigTimeout(span);
   StartAcquisitionBoards();
+  if (!restartAutoTrigger || !AutoTriggerEnabled()) return;
+  cHSChipSet* chips = g_HSLoopBoard.chips;
+  const cHSChip* master = chips ? chips->Chip(chips->Master()) : nullptr;
+  const int32_t resolution = master ? master->TimerResolution() : 0;
+  g_ScopeTimerTable.Start(kTimerAutoTrigger,
+                          TriggerTimeoutPeriod(resolution) + span + AutoTriggerExtra(),
+                          AutoTrigTimerProc);
+  autoTrigPending_ = 1;
 }

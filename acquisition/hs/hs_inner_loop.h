@@ -69,7 +69,20 @@ class cHSAcqInnerLoop : public cHwAcqInnerLoop {
   // Stamps the signal of a source acquired: status bits, record words, geometry.
   void MarkSignalAcquired(int32_t source, int32_t sumMode);
   void SetTrigKindFromStatus(uint32_t s);
+  // Re-arms the hardware for the next acquisition within the pass. The auto-trigger timer (8) of
+  // the last start is stopped first when it is the loop's own or a restart is asked for; with
+  // restartAutoTrigger and auto trigger on it starts again for the master chip's trigger
+  // time-out + the window's time span + the auto-trigger extra time.
   void FinishPass(bool restartAutoTrigger);
+  // Stops timer 8 while auto trigger is on (an acquisition in hand needs no forced trigger).
+  static void StopAutoTrigTimer();
+  // The loop's own auto-trigger timer is running (FinishPass started it).
+  bool AutoTrigPending() const { return autoTrigPending_ != 0; }
+
+  // The record time offset added to every record's x origin (seconds). Each run's set-up clears
+  // it, except during a serial-search run, whose decoding sets it.
+  static double RecordTimeOffset();
+  static void SetRecordTimeOffset(double seconds);
 
   // The dither index shared by all loops (0-4), advanced once per acquiring pass.
   static int32_t DitherIndex();

@@ -15,7 +15,6 @@ class cHSNeighbours {
   // The trigger: an edge trigger on a channel 0-3, its source (-1 none).
   virtual bool IsEdgeTrigger() { return true; }
   virtual int32_t TriggerSourceChannel() { return 0; }
-  virtual bool AutoTriggerEnabled() { return false; }
   // The source's trigger-path delay (seconds).
   virtual float PathDelay(int32_t /*source*/) { return 0.0f; }
   // The acquisition interface's minimum sample interval.

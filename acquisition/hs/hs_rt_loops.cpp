@@ -69,6 +69,7 @@ int32_t cHSImplAcqLoop::OnDone() {
 
 int32_t cHSImplNormAcqLoop::Acquire() {
   acquisitionId_ = DrawAcquisitionId();
+  StopAutoTrigTimer();
   SetTrigKindFromStatus(lastStatus_);
   ReadTriggerTiming();
   UpdateSegmentPointers(false);
@@ -81,7 +82,7 @@ int32_t cHSImplNormAcqLoop::Acquire() {
     if (markSet_.Contains(source)) CountAcquisition(source);
     ReadTriggerAddress();
     PlaceFirstSample(t0 + (window_ ? window_->delay[source] : 0.0), false);
-    firstSampleTime_ -= t0;
+    firstSampleTime_ += RecordTimeOffset() - t0;
     sAcqRecordWords& w = AcqRecordWords(source);
     w.acquisitionId = acquisitionId_;
     if (stampData) {
@@ -286,6 +287,7 @@ bool cHSImplAvgAcqLoop::SumComplete(int32_t source) const {
 }
 
 int32_t cHSImplAvgAcqLoop::Acquire() {
+  StopAutoTrigTimer();
   SetTrigKindFromStatus(lastStatus_);
   ReadTriggerTiming();
   UpdateSegmentPointers(false);
@@ -296,6 +298,7 @@ int32_t cHSImplAvgAcqLoop::Acquire() {
     ReadTriggerAddress();
     PlaceFirstSample(window_ ? window_->delay[source] : 0.0, filterMode_[source & 3] == 0);
     ProgramFilterPhase();
+    firstSampleTime_ += RecordTimeOffset();
     AcqRecordWords(source).startAddress = startAddress_;
     AccumulateRecord(source);
     // A sum is complete once the average count is reached: it becomes the average.
@@ -312,6 +315,8 @@ int32_t cHSImplAvgAcqLoop::Acquire() {
 void cHSImplRollAcqLoop::Prepare(sAcqRecord* record) {
   cHSImplNormAcqLoop::Prepare(record);
   SetRollRecordFlag(0);
+  // The acquisition runs on without triggers.
+  StopAutoTrigTimer();
   const uint32_t id = DrawAcquisitionId();
   for (int32_t s = 0; s < 6; ++s) {
     filled_[s] = 0;
@@ -497,9 +502,12 @@ bool cHSImplTrigQualAcqLoop::Qualify(int32_t source) {
 
 int32_t cHSImplTrigQualAcqLoop::Acquire() {
   ++searches_;
+  StopAutoTrigTimer();
   ReadTriggerTiming();
   SaveReadSegments();
   UpdateSegmentPointers(true);
+  // The qualifying record is placed without the offset; a serial search's decoding sets it anew.
+  SetRecordTimeOffset(0);
   cHSNeighbours& n = HSNeighbours();
   bool accept = true;
   const int32_t source = n.QualifyingSource();

@@ -34,6 +34,8 @@ class Chip : public cHSChip {
     if (writeAddresses.size() > 1) writeAddresses.erase(writeAddresses.begin());
     return a;
   }
+  int32_t TimerResolution() const override { return timerResolution; }
+  int32_t timerResolution = 0;
   int32_t CurrentSegment() const override { return current; }
   void EnableBlocks() override { channelEnable = 1; }
   int32_t ChannelEnable() const override { return channelEnable; }
