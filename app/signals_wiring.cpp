@@ -4,6 +4,8 @@
 
 #include "acquisition/acq_signal_neighbours.h"
 #include "display/signal_display.h"
+#include "math/function_math_neighbours.h"
+#include "math/operator_kinds.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
@@ -31,4 +33,6 @@ void InstallSignalContracts() {
   InstallSignalDisplayFactory(std::make_unique<cWaveformSignalDisplayFactory>());
   InstallAcquisitionNeighbours(std::make_unique<cAcqSignalNeighbours>());
   InstallSignalSettingsNeighbours(std::make_unique<cControlDatabaseAnswers>());
+  PublishOperatorKindFlags();
+  InstallMathNeighbours(std::make_unique<cFunctionMathNeighbours>());
 }

@@ -4,7 +4,8 @@
 #include <cstdint>
 
 constexpr int32_t kMathOperatorKindCount = 33;
-// Bit 0: the operator's records carry an explicit x block.
+// Bit 0 (kKindFlagAveraging of the math table): an averaging kind; waveform files and memories
+// treat the records of such a data kind as averaged.
 inline uint32_t g_OperatorKindFlags[kMathOperatorKindCount] = {};
 
 inline bool OperatorKindHasFlag(int32_t kind, uint32_t flag) {
