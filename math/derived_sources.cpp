@@ -4,6 +4,7 @@
 #include "core/signal_categories.h"
 #include "math/derived_defs.h"
 #include "math/derived_eval.h"
+#include "math/function_settings.h"
 #include "math/operator_kinds.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
@@ -72,10 +73,11 @@ void GetAllowedSources(int32_t kind, sSignalSet* out) {
         dataKind = s->GetOperatorKind(kContextCurrent);
         break;
       case kCategoryFunction: {
-        // A function feeds by the operator it is defined with.
-        const sDerivedDef* d = FindDerived(id - kFirstFunction);
-        if (d == nullptr || (averaging && DependsOnlyOnMemories(id))) continue;
-        dataKind = d->operatorKind;
+        // A function feeds by the operator of its settings, defined yet or not.
+        const sFunctionSection* section = FunctionSettingsNeighbours().Current();
+        const int32_t op = section ? section->functions[id - kFirstFunction].operatorKind : -1;
+        if (op == kNoOperator || (averaging && DependsOnlyOnMemories(id))) continue;
+        dataKind = op;
         break;
       }
       case kCategoryBus:

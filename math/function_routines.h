@@ -9,25 +9,26 @@ struct sDerivedDef;
 #define VANTOR_DERIVED_ROUTINES(X)                                                                \
   X(BuildBusFromChannels)                                                                         \
   X(AccumulateDatabase)                                                                           \
-  X(AccumulateVertHistogram) X(AccumulateHorzHistogram) X(AccumulateMeasHistogram) X(             \
-      MagnifySource) X(ConstantWaveform) X(InvertByMultiply) X(AddSubConstant) X(AddSubConstants) \
-      X(SubtractFromConstant) X(MulDivSources) X(MulDivConstant) X(MulDivConstants)               \
-          X(DivideConstantBySource) X(VersusSources) X(VersusSourceConstant)                      \
-              X(VersusConstantSource) X(VersusConstants) X(IntegrateSource) X(IntegrateConstant)  \
-                  X(DifferentiateSource) X(DifferentiateConstant) X(MinMaxSource)                 \
-                      X(MinMaxConstant) X(FftMagnitudeSource) X(FftConstant) X(AverageSource)     \
-                          X(FftPhaseSource) X(MeasurementTrend) X(SmoothSource)                   \
-                              X(BuildDigitalMarkers) X(RecoverClock) X(LowPassFilterSource)       \
-                                  X(HighPassFilterSource) X(AbsoluteValueSource) X(PathTransform) \
-                                      X(SliceTransform) X(ReserveVersusBuffers)                   \
-                                          X(ReleaseVersusBuffers) X(ReserveFftBuffers)            \
-                                              X(ReleaseFftBuffers) X(ReserveAverageBuffers)       \
-                                                  X(ReleaseAverageBuffers)                        \
-                                                      X(ReserveMeasurementBuffers)                \
-                                                          X(ReserveClockRecoveryBuffers)          \
-                                                              X(ReleaseClockRecoveryBuffers)      \
-                                                                  X(ReleaseFilterBuffers)         \
-                                                                      X(ReleaseMagnifyBuffers)
+  X(AccumulateVertHistogram)                                                                      \
+  X(AccumulateHorzHistogram) X(AccumulateMeasHistogram) X(MagnifySource) X(ConstantWaveform)      \
+      X(InvertByMultiply) X(AddSubConstant) X(AddSubConstants) X(SubtractFromConstant)            \
+          X(MulDivSources) X(MulDivConstant) X(MulDivConstants) X(DivideConstantBySource)         \
+              X(VersusSources) X(VersusSourceConstant) X(VersusConstantSource) X(VersusConstants) \
+                  X(IntegrateSource) X(IntegrateConstant) X(DifferentiateSource)                  \
+                      X(DifferentiateConstant) X(MinMaxSource) X(MinMaxConstant)                  \
+                          X(FftMagnitudeSource) X(FftConstant) X(AverageSource) X(FftPhaseSource) \
+                              X(MeasurementTrend) X(SmoothSource) X(BuildDigitalMarkers)          \
+                                  X(RecoverClock) X(LowPassFilterSource) X(HighPassFilterSource)  \
+                                      X(AbsoluteValueSource) X(PathTransform) X(SliceTransform)   \
+                                          X(ReserveVersusBuffers) X(ReleaseVersusBuffers)         \
+                                              X(ReserveFftBuffers) X(ReleaseFftBuffers)           \
+                                                  X(ReserveAverageBuffers)                        \
+                                                      X(ReleaseAverageBuffers)                    \
+                                                          X(ReserveMeasurementBuffers)            \
+                                                              X(ReserveClockRecoveryBuffers)      \
+                                                                  X(ReleaseClockRecoveryBuffers)  \
+                                                                      X(ReleaseFilterBuffers)     \
+                                                                          X(ReleaseMagnifyBuffers)
 
 #define VANTOR_DECLARE_ROUTINE(name) int32_t name(sDerivedDef& d);
 VANTOR_DERIVED_ROUTINES(VANTOR_DECLARE_ROUTINE)
