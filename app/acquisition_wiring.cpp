@@ -11,6 +11,7 @@
 #include "calibration/cal_mgr.h"
 #include "calibration/self_cal.h"
 #include "core/options.h"
+#include "math/function_definitions.h"
 #include "settings/control_values.h"
 
 namespace {
@@ -20,6 +21,7 @@ std::atomic<AcqCycleFn> g_cycleBeforeDigitize{nullptr};
 
 class cAppRunControlNeighbours final : public cRunControlNeighbours {
  public:
+  int32_t AnyFunctionOn() override { return AnyFunctionEnabled() ? 1 : 0; }
   void SelectCycle(int32_t single) override {
     if (!g_pAcqIF) return;
     SetAcqCycle(single ? g_pAcqIF->GetSingleCycle() : g_pAcqIF->GetRunCycle());
