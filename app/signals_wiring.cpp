@@ -4,7 +4,17 @@
 
 #include "acquisition/acq_signal_neighbours.h"
 #include "display/signal_display.h"
+#include "acquisition/acq_cycles.h"
+#include "acquisition/acq_if.h"
+#include "core/run_state.h"
+#include "display/display_manager.h"
+#include "math/derived_eval.h"
+#include "math/function_definitions.h"
 #include "math/function_math_neighbours.h"
+#include "math/function_settings.h"
+#include "settings/function_controls.h"
+#include "settings/settings_bracket.h"
+#include "signals/buffer_mgr.h"
 #include "math/operator_kinds.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
@@ -29,10 +39,44 @@ class cControlDatabaseAnswers final : public cSignalSettingsNeighbours {
 
 }  // namespace
 
+namespace {
+
+// The math functions switch their signals on and off through the display manager.
+class cAppFunctionDisplay final : public cFunctionDisplayNeighbours {
+ public:
+  bool DisplaySignalOn(int32_t signal) override { return ::DisplaySignalOn(signal) != 0; }
+  void DisplaySignalOff(int32_t signal, int32_t redraw) override { ::DisplaySignalOff(signal, redraw); }
+  bool IsSignalDisplayed(int32_t signal) override { return ::IsSignalDisplayed(signal) != 0; }
+};
+
+// The evaluation stops the acquisition at a run limit and skips what roll mode cannot compute.
+class cAppDerivedEval final : public cDerivedEvalNeighbours {
+ public:
+  bool RollModeRunning() override {
+    return g_BufferMgrSettings.rollDisplay.load() != 0 && g_AcqRunning.load() != 0;
+  }
+  bool DigitizeCycleInUse() override {
+    return g_pAcqIF != nullptr && GetAcqCycle() == g_pAcqIF->GetDigitizeCycle();
+  }
+  void StopAcquisition() override {
+    if (g_pAcqIF) g_pAcqIF->StopAcquisition();
+  }
+  void SetAcquisitionRunning() override {
+    if (g_pAcqIF) g_pAcqIF->SetAcqRunning();
+  }
+  bool AcquisitionRunning() override { return g_AcqRunning.load() != 0; }
+  void PauseAcquisition() override { ::PauseAcquisition(); }
+};
+
+}  // namespace
+
 void InstallSignalContracts() {
   InstallSignalDisplayFactory(std::make_unique<cWaveformSignalDisplayFactory>());
   InstallAcquisitionNeighbours(std::make_unique<cAcqSignalNeighbours>());
   InstallSignalSettingsNeighbours(std::make_unique<cControlDatabaseAnswers>());
   PublishOperatorKindFlags();
   InstallMathNeighbours(std::make_unique<cFunctionMathNeighbours>());
+  InstallFunctionSettingsNeighbours(MakeFunctionSectionAnswers());
+  InstallFunctionDisplayNeighbours(std::make_unique<cAppFunctionDisplay>());
+  InstallDerivedEvalNeighbours(std::make_unique<cAppDerivedEval>());
 }

@@ -8,6 +8,7 @@
 #include "core/signal_categories.h"
 #include "core/user_messages.h"
 #include "math/derived_eval.h"
+#include "math/math_signals.h"
 #include "math/operator_kinds.h"
 #include "signals/data_format.h"
 #include "signals/derived_signal.h"
@@ -62,10 +63,7 @@ bool UnlinkRow(int32_t signal, int32_t id) {
   return true;
 }
 
-cScopeSignal* SignalOf(int32_t signal) {
-  return g_pSignalMgr && signal >= 0 && signal < kSignalCount ? g_pSignalMgr->Signal(signal)
-                                                              : nullptr;
-}
+cScopeSignal* SignalOf(int32_t signal) { return MathSignal(signal); }
 
 int32_t WaveformTypeOf(int32_t kind) {
   switch (kind) {

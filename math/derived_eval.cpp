@@ -10,6 +10,7 @@
 #include "core/system_action.h"
 #include "core/user_messages.h"
 #include "math/derived_defs.h"
+#include "math/math_signals.h"
 #include "math/operator_kinds.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_buffer_mgr.h"
@@ -28,10 +29,8 @@ constexpr uint32_t kSecondWindowShown = 0x2;
 constexpr int32_t kRunUntilMessage = 124;
 constexpr int32_t kMaxEvaluatedIds = kDerivedIdCount;
 
-cScopeSignal* Sig(int32_t id) {
-  return g_pSignalMgr && id >= 0 && id < kSignalCount ? g_pSignalMgr->Signal(id) : nullptr;
-}
-cScopeSignal* Output(const sDerivedDef& d) { return Sig(DerivedSignalId(d.id)); }
+cScopeSignal* Sig(int32_t id) { return MathSignal(id); }
+cScopeSignal* Output(const sDerivedDef& d) { return DerivedOutput(d); }
 
 uint32_t Flags(const cScopeSignal* s) { return s ? s->GetSignalFlags(kContextCurrent) : 0; }
 bool HasData(const cScopeSignal* s) { return s && s->GetAcquiredDataCount() != 0; }

@@ -5,15 +5,14 @@
 #include "math/derived_defs.h"
 #include "math/derived_eval.h"
 #include "math/function_settings.h"
+#include "math/math_signals.h"
 #include "math/operator_kinds.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 
 namespace {
 
-cScopeSignal* Sig(int32_t id) {
-  return g_pSignalMgr && id >= 0 && id < kSignalCount ? g_pSignalMgr->Signal(id) : nullptr;
-}
+cScopeSignal* Sig(int32_t id) { return MathSignal(id); }
 
 bool RestsOnMemories(int32_t signal, int32_t depth) {
   if (signal >= kNoSource || signal < 0) return true;

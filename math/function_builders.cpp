@@ -7,6 +7,7 @@
 #include "core/signal_categories.h"
 #include "math/derived_defs.h"
 #include "math/func_data_iter.h"
+#include "math/math_signals.h"
 #include "signals/buffer_mgr.h"
 #include "signals/data_desc.h"
 #include "signals/data_format.h"
@@ -191,10 +192,9 @@ sAlignment AlignTwoSources(const sAlignSource& a, const sAlignSource& b, bool wh
 }
 
 int32_t BuildTwoSourceFunction(sDerivedDef& d) {
-  if (g_pSignalMgr == nullptr) return 0;
-  cScopeSignal* f = g_pSignalMgr->Signal(DerivedSignalId(d.id));
-  cScopeSignal* a = g_pSignalMgr->Signal(d.sources[0]);
-  cScopeSignal* b = g_pSignalMgr->Signal(d.sources[1]);
+  cScopeSignal* f = DerivedOutput(d);
+  cScopeSignal* a = MathSignal(d.sources[0]);
+  cScopeSignal* b = MathSignal(d.sources[1]);
   if (f == nullptr || a == nullptr || b == nullptr) return 0;
   constexpr sContext cur = kContextCurrent;
   const uint32_t fa = a->GetSignalFlags(cur), fb = b->GetSignalFlags(cur);
@@ -281,7 +281,6 @@ int32_t BuildTwoSourceFunction(sDerivedDef& d) {
 
 int32_t BuildOneSourceFunction(sDerivedDef& d) {
   // The one-signal operators are not computed yet: the function stays without data.
-  if (g_pSignalMgr)
-    if (cScopeSignal* f = g_pSignalMgr->Signal(DerivedSignalId(d.id))) f->SetAcquiredDataCount(0);
+  if (cScopeSignal* f = DerivedOutput(d)) f->SetAcquiredDataCount(0);
   return 0;
 }

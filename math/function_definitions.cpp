@@ -11,6 +11,7 @@
 #include "math/derived_defs.h"
 #include "math/derived_eval.h"
 #include "math/function_settings.h"
+#include "math/math_signals.h"
 #include "math/operator_kinds.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
@@ -30,8 +31,7 @@ bool IsFunctionSignal(int32_t s) {
 }
 
 int32_t DataKindOf(int32_t s) {
-  const cScopeSignal* sig =
-      g_pSignalMgr && s >= 0 && s < kSignalCount ? g_pSignalMgr->Signal(s) : nullptr;
+  const cScopeSignal* sig = MathSignal(s);
   return sig ? sig->GetOperatorKind(kContextCurrent) : -1;
 }
 
@@ -119,9 +119,7 @@ bool DefineFunction(int32_t n, sFuncSettings& r, int32_t signal) {
   q.verticalCentre = r.offset;
   q.measurementSlot = r.measurementSlot;
   if (DefineDerived(n, k, mode, q) == 0 && !IsDerivedDefined(n)) return false;
-  if (g_pSignalMgr)
-    if (cScopeSignal* f = g_pSignalMgr->Signal(signal))
-      f->SetVerticalChangeBitsOr(0x6, kContextCurrent);
+  if (cScopeSignal* f = MathSignal(signal)) f->SetVerticalChangeBitsOr(0x6, kContextCurrent);
   r.scaleFlags &= ~(kScaleHorizontalRequest | kScaleVerticalRequest);
   return true;
 }

@@ -7,6 +7,7 @@
 #include "core/units.h"
 #include "math/derived_defs.h"
 #include "math/function_builders.h"
+#include "math/math_signals.h"
 #include "math/operator_kinds.h"
 #include "signals/data_format.h"
 #include "signals/scope_signal.h"
@@ -15,10 +16,8 @@
 
 namespace {
 
-cScopeSignal* Sig(int32_t id) {
-  return g_pSignalMgr && id >= 0 && id < kSignalCount ? g_pSignalMgr->Signal(id) : nullptr;
-}
-cScopeSignal* Output(const sDerivedDef& d) { return Sig(DerivedSignalId(d.id)); }
+cScopeSignal* Sig(int32_t id) { return MathSignal(id); }
+cScopeSignal* Output(const sDerivedDef& d) { return DerivedOutput(d); }
 
 int32_t LeaveWithoutData(sDerivedDef& d) {
   if (cScopeSignal* f = Output(d)) f->SetAcquiredDataCount(0);

@@ -10,10 +10,11 @@ struct sDerivedDef;
   X(BuildBusFromChannels)                                                                         \
   X(AccumulateDatabase)                                                                           \
   X(AccumulateVertHistogram)                                                                      \
-  X(AccumulateHorzHistogram) X(AccumulateMeasHistogram) X(MagnifySource) X(ConstantWaveform)      \
-      X(InvertByMultiply) X(AddSubConstant) X(AddSubConstants) X(SubtractFromConstant)            \
-          X(MulDivSources) X(MulDivConstant) X(MulDivConstants) X(DivideConstantBySource)         \
-              X(VersusSources) X(VersusSourceConstant) X(VersusConstantSource) X(VersusConstants) \
+  X(AccumulateHorzHistogram)                                                                      \
+  X(AccumulateMeasHistogram) X(MagnifySource) X(ConstantWaveform) X(InvertByMultiply)             \
+      X(AddSubConstant) X(AddSubConstants) X(SubtractFromConstant) X(MulDivSources)               \
+          X(MulDivConstant) X(MulDivConstants) X(DivideConstantBySource) X(VersusSources)         \
+              X(VersusSourceConstant) X(VersusConstantSource) X(VersusConstants)                  \
                   X(IntegrateSource) X(IntegrateConstant) X(DifferentiateSource)                  \
                       X(DifferentiateConstant) X(MinMaxSource) X(MinMaxConstant)                  \
                           X(FftMagnitudeSource) X(FftConstant) X(AverageSource) X(FftPhaseSource) \

@@ -1,0 +1,81 @@
+// The math functions' controls over the real control database: their cells are the function
+// settings section, and switching a function on or changing its operands makes or removes its
+// derived definitions.
+#include "settings/function_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "math/derived_defs.h"
+#include "math/derived_eval.h"
+#include "math/function_definitions.h"
+#include "math/function_settings.h"
+#include "math/operator_kinds.h"
+#include "settings/control_groups.h"
+#include "settings/control_values.h"
+#include "settings/tests/control_test_kit.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
+
+using namespace settings_test;
+
+namespace {
+
+class FunctionControls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartDatabase();
+    EnsureSignalMgr(sSignalMgrConfig());
+    for (int32_t ch : {0, 1}) g_pSignalMgr->Signal(ch)->SetValidFlag(1);
+    ResetDerivedDefinitions();
+    InitFunctionControls();
+    InstallFunctionSettingsNeighbours(MakeFunctionSectionAnswers());
+    g_FunctionDisplay = sFunctionDisplayState();
+  }
+  void TearDown() override {
+    ResetDerivedDefinitions();
+    InstallFunctionSettingsNeighbours(nullptr);
+    DeleteSignalMgr();
+  }
+  static const sFunctionSection& Section() {
+    return *reinterpret_cast<const sFunctionSection*>(
+        GetGroupSettingsBlock(FunctionGroup(0)).current);
+  }
+};
+
+TEST_F(FunctionControls, TheControlsStoreIntoTheSection) {
+  // Factory values.
+  EXPECT_EQ(GetControlInt(FunctionGroup(4), kFnCtlOperator), kKindMagnify);
+  EXPECT_EQ(GetControlInt(FunctionGroup(3), kFnCtlOperator), kKindFftMagnitude);
+  EXPECT_EQ(Section().functions[4].operatorKind, kKindMagnify);
+  EXPECT_EQ(Section().fft[3].logarithmic, 0u);
+  SetControlIntById(FunctionGroup(5), kFnCtlOperand1 + 1, 3);
+  EXPECT_EQ(Section().functions[5].sources[1], 3);
+  SetControlIntById(FunctionGroup(5), kFnCtlSmoothPoints, 9);
+  EXPECT_EQ(Section().smoothPoints[5], 9);
+}
+
+TEST_F(FunctionControls, Function1IsDefinedWhileItIsShown) {
+  const int32_t g = FunctionGroup(4);
+  SetControlIntById(g, kFnCtlOperator, kKindAdd);
+  SetControlIntById(g, kFnCtlOperand1, 0);
+  SetControlIntById(g, kFnCtlOperand1 + 1, 1);
+  EXPECT_FALSE(IsDerivedDefined(4));
+  SetControlIntById(g, kFnCtlDisplay, 1);
+  ASSERT_TRUE(IsDerivedDefined(4));
+  EXPECT_EQ(FindDerived(4)->operatorKind, kKindAdd);
+  EXPECT_EQ(FindDerived(4)->sources[1], 1);
+  // A new operator while shown replaces the definition.
+  SetControlIntById(g, kFnCtlOperator, kKindSubtract);
+  ASSERT_TRUE(IsDerivedDefined(4));
+  EXPECT_EQ(FindDerived(4)->operatorKind, kKindSubtract);
+  // The constant entry as second operand makes it signal op constant.
+  SetControlIntById(g, kFnCtlOperand1 + 1, kConstantEntry);
+  ASSERT_TRUE(IsDerivedDefined(4));
+  EXPECT_EQ(FindDerived(4)->operandMode, kModeSignalConstant);
+  SetControlIntById(g, kFnCtlDisplay, 0);
+  EXPECT_FALSE(IsDerivedDefined(4));
+}
+
+}  // namespace
