@@ -8,10 +8,12 @@
 #include "acquisition/acq_if.h"
 #include "core/run_state.h"
 #include "display/display_manager.h"
+#include "math/derived_defs.h"
 #include "math/derived_eval.h"
 #include "math/function_definitions.h"
 #include "math/function_math_neighbours.h"
 #include "math/function_settings.h"
+#include "settings/fft_callbacks.h"
 #include "settings/function_controls.h"
 #include "settings/settings_bracket.h"
 #include "signals/buffer_mgr.h"
@@ -68,6 +70,26 @@ class cAppDerivedEval final : public cDerivedEvalNeighbours {
   void PauseAcquisition() override { ::PauseAcquisition(); }
 };
 
+// The FFT controls hand their selections to the function definitions.
+class cAppFftNeighbours final : public cFftNeighbours {
+ public:
+  void SetFftWindowParam(int32_t definition, int32_t window) override {
+    SetDerivedFftWindow(definition, window);
+  }
+  void SetFftScaleParam(int32_t definition, int32_t scale) override {
+    SetDerivedFftScale(definition, scale);
+  }
+  void TouchDerivedDefinition(int32_t definition) override { ::TouchDerivedDefinition(definition); }
+  int32_t FunctionModeWord(int32_t k) override {
+    const sFuncSettings* r = FunctionRecord(k);
+    return r ? static_cast<int32_t>(r->operand1Kind) : 0;
+  }
+  int32_t FunctionFirstSource(int32_t k) override {
+    const sFuncSettings* r = FunctionRecord(k);
+    return r ? r->sources[0] : -1;
+  }
+};
+
 }  // namespace
 
 void InstallSignalContracts() {
@@ -79,4 +101,5 @@ void InstallSignalContracts() {
   InstallFunctionSettingsNeighbours(MakeFunctionSectionAnswers());
   InstallFunctionDisplayNeighbours(std::make_unique<cAppFunctionDisplay>());
   InstallDerivedEvalNeighbours(std::make_unique<cAppDerivedEval>());
+  InstallFftNeighbours(std::make_unique<cAppFftNeighbours>());
 }

@@ -13,6 +13,7 @@
 #include "signals/data_format.h"
 #include "signals/derived_signal.h"
 #include "signals/scope_signal.h"
+#include "signals/signal_analysis_record.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
 
@@ -460,6 +461,16 @@ bool HasMagnifyDependent(int32_t signal) {
     if (d && d->operatorKind == kKindMagnify) return true;
   }
   return false;
+}
+
+void SetDerivedFftWindow(int32_t function, int32_t value) {
+  if (function < 0 || function >= kFunctionCount) return;
+  SignalAnalysisRecord(kFirstFunction + function)->fftWindow = value;
+}
+
+void SetDerivedFftScale(int32_t function, int32_t value) {
+  if (function < 0 || function >= kFunctionCount) return;
+  SignalAnalysisRecord(kFirstFunction + function)->fftScale = value;
 }
 
 int32_t GetOperatorSourceCount(int32_t kind, int32_t slot) {

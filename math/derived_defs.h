@@ -126,6 +126,10 @@ void SetDerivedRunLimits(int32_t id, uint32_t flags, const sRunLimits& limits);
 void MergeRunLimits(uint32_t flagsA, uint32_t flagsB, uint32_t* outFlags, const sRunLimits& a,
                     const sRunLimits& b, sRunLimits* out);
 bool HasMagnifyDependent(int32_t signal);
+// A function's FFT window and vertical scale selections, kept in its signal's analysis record
+// (function numbers 0-7; others are ignored).
+void SetDerivedFftWindow(int32_t function, int32_t value);
+void SetDerivedFftScale(int32_t function, int32_t value);
 // 55 for N-source kinds, 2 for kinds with a two-operand mode, 1 without the measurement-slot
 // mode; measurement kinds: 0 for slot -1, else 1 (two-source measurements are the engine's).
 int32_t GetOperatorSourceCount(int32_t kind, int32_t slot);
