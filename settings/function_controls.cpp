@@ -1,11 +1,16 @@
 #include "settings/function_controls.h"
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cstddef>
+#include <vector>
 
+#include "core/instrument_info.h"
+#include "core/options.h"
 #include "math/derived_defs.h"
 #include "math/function_definitions.h"
+#include "math/function_lists.h"
 #include "math/function_settings.h"
 #include "math/operator_kinds.h"
 #include "settings/control.h"
@@ -178,7 +183,26 @@ sControl* const* FunctionGroupControls(int32_t n) {
   return n >= 0 && n < kMathFunctionCount ? All()[static_cast<size_t>(n)].list : nullptr;
 }
 
+namespace {
+
+// The "operator" entries: the user list for Function 1-4, every kind for the internal functions.
+void SetOperatorEntries() {
+  const sOperatorLists lists =
+      BuildOperatorLists(g_InstrumentInfo.GetModelFlags(), g_CmdSwitches.internalMode != 0);
+  for (int32_t n = 0; n < kMathFunctionCount; ++n) {
+    sFunctionControls& f = All()[static_cast<size_t>(n)];
+    const std::vector<int32_t>& kinds = n >= kFirstUserFunction ? lists.user : lists.internal;
+    const int32_t count = std::min<int32_t>(static_cast<int32_t>(kinds.size()), kOperatorEntries);
+    for (int32_t i = 0; i < count; ++i)
+      f.operators[i] = sOneOfNEntry{kinds[static_cast<size_t>(i)], 0, 0, nullptr, nullptr};
+    f.values[5].oneofn.count = count;
+  }
+}
+
+}  // namespace
+
 void InitFunctionControls() {
+  SetOperatorEntries();
   const sSettingsBlock block = GetGroupSettingsBlock(FunctionGroup(0));
   if (!block.current || !block.shadow || !block.defaults || block.size < sizeof(sFunctionSection))
     return;

@@ -7,11 +7,13 @@
 
 #include <memory>
 
+#include "core/instrument_info.h"
 #include "math/derived_defs.h"
 #include "math/derived_eval.h"
 #include "math/function_definitions.h"
 #include "math/function_settings.h"
 #include "math/operator_kinds.h"
+#include "settings/control_db.h"
 #include "settings/control_groups.h"
 #include "settings/control_values.h"
 #include "settings/tests/control_test_kit.h"
@@ -22,10 +24,15 @@ using namespace settings_test;
 
 namespace {
 
+constexpr int32_t kVelmarModel = 21;
+
 class FunctionControls : public ::testing::Test {
  protected:
   void SetUp() override {
     StartDatabase();
+    // A known model: its operators are offered to the user functions.
+    g_InstrumentInfo.SetForcedModelId(kVelmarModel);
+    g_InstrumentInfo.SelectModel();
     EnsureSignalMgr(sSignalMgrConfig());
     for (int32_t ch : {0, 1}) g_pSignalMgr->Signal(ch)->SetValidFlag(1);
     ResetDerivedDefinitions();
@@ -34,6 +41,8 @@ class FunctionControls : public ::testing::Test {
     g_FunctionDisplay = sFunctionDisplayState();
   }
   void TearDown() override {
+    g_InstrumentInfo.SetForcedModelId(0);
+    g_InstrumentInfo.SelectModel();
     ResetDerivedDefinitions();
     InstallFunctionSettingsNeighbours(nullptr);
     DeleteSignalMgr();
@@ -43,6 +52,16 @@ class FunctionControls : public ::testing::Test {
         GetGroupSettingsBlock(FunctionGroup(0)).current);
   }
 };
+
+TEST_F(FunctionControls, TheOperatorListsFollowTheModel) {
+  const sControl* user = FindControl(FunctionGroup(4), kFnCtlOperator);
+  const sControl* internal = FindControl(FunctionGroup(0), kFnCtlOperator);
+  ASSERT_NE(user, nullptr);
+  ASSERT_NE(internal, nullptr);
+  EXPECT_EQ(user->value->oneofn.count, 18);
+  EXPECT_EQ(internal->value->oneofn.count, 25);
+  EXPECT_EQ(internal->value->oneofn.entries[0].value, kKindAbsolute);
+}
 
 TEST_F(FunctionControls, TheControlsStoreIntoTheSection) {
   // Factory values.
