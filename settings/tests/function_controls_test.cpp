@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/instrument_info.h"
 #include "math/derived_defs.h"
@@ -16,6 +19,7 @@
 #include "settings/control_db.h"
 #include "settings/control_groups.h"
 #include "settings/control_values.h"
+#include "settings/setup_file.h"
 #include "settings/tests/control_test_kit.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
@@ -95,6 +99,28 @@ TEST_F(FunctionControls, Function1IsDefinedWhileItIsShown) {
   EXPECT_EQ(FindDerived(4)->operandMode, kModeSignalConstant);
   SetControlIntById(g, kFnCtlDisplay, 0);
   EXPECT_FALSE(IsDerivedDefined(4));
+}
+
+TEST_F(FunctionControls, ARecalledFunctionSectionIsCheckedBeforeUse) {
+  std::vector<uint8_t> image(kSetupImageSize);
+  BuildSetupImage(image.data(), image.size(), 0, false);
+  const size_t length = image.size();
+  // Find the function section in the image by the factory record of Function 1.
+  const sFunctionSection& live = Section();
+  const auto* record = reinterpret_cast<const uint8_t*>(&live.functions[4]);
+  auto at = std::search(image.begin(), image.end(), record, record + sizeof(sFuncSettings));
+  ASSERT_NE(at, image.end());
+  sFuncSettings bad;
+  std::memcpy(&bad, &*at, sizeof bad);
+  bad.operatorKind = 40;
+  bad.sources[1] = 99;
+  std::memcpy(&*at, &bad, sizeof bad);
+  bool polygons = false;
+  ASSERT_EQ(InstallSetupImage(image.data(), length, &polygons), 0);
+  const sFunctionSection& pending =
+      *reinterpret_cast<const sFunctionSection*>(GetGroupSettingsBlock(FunctionGroup(0)).shadow);
+  EXPECT_EQ(pending.functions[4].operatorKind, kKindMagnify);
+  EXPECT_EQ(pending.functions[4].sources[1], 0);
 }
 
 }  // namespace
