@@ -21,6 +21,7 @@
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/quillon_regs.h"
 #include "settings/channel_groups.h"
+#include "math/function_definitions.h"
 #include "settings/control_values.h"
 
 namespace {
@@ -30,6 +31,7 @@ std::atomic<AcqCycleFn> g_cycleBeforeDigitize{nullptr};
 
 class cAppRunControlNeighbours final : public cRunControlNeighbours {
  public:
+  int32_t AnyFunctionOn() override { return AnyFunctionEnabled() ? 1 : 0; }
   void SelectCycle(int32_t single) override {
     if (!g_pAcqIF) return;
     SetAcqCycle(single ? g_pAcqIF->GetSingleCycle() : g_pAcqIF->GetRunCycle());

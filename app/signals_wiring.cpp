@@ -5,6 +5,20 @@
 #include "acquisition/acq_signal_neighbours.h"
 #include "display/signal_display.h"
 #include "measure/measure_engine.h"
+#include "acquisition/acq_cycles.h"
+#include "acquisition/acq_if.h"
+#include "core/run_state.h"
+#include "display/display_manager.h"
+#include "math/derived_defs.h"
+#include "math/derived_eval.h"
+#include "math/function_definitions.h"
+#include "math/function_math_neighbours.h"
+#include "math/function_settings.h"
+#include "settings/fft_callbacks.h"
+#include "settings/function_controls.h"
+#include "settings/settings_bracket.h"
+#include "signals/buffer_mgr.h"
+#include "math/operator_kinds.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
@@ -28,6 +42,57 @@ class cControlDatabaseAnswers final : public cSignalSettingsNeighbours {
 
 }  // namespace
 
+namespace {
+
+// The math functions switch their signals on and off through the display manager.
+class cAppFunctionDisplay final : public cFunctionDisplayNeighbours {
+ public:
+  bool DisplaySignalOn(int32_t signal) override { return ::DisplaySignalOn(signal) != 0; }
+  void DisplaySignalOff(int32_t signal, int32_t redraw) override { ::DisplaySignalOff(signal, redraw); }
+  bool IsSignalDisplayed(int32_t signal) override { return ::IsSignalDisplayed(signal) != 0; }
+};
+
+// The evaluation stops the acquisition at a run limit and skips what roll mode cannot compute.
+class cAppDerivedEval final : public cDerivedEvalNeighbours {
+ public:
+  bool RollModeRunning() override {
+    return g_BufferMgrSettings.rollDisplay.load() != 0 && g_AcqRunning.load() != 0;
+  }
+  bool DigitizeCycleInUse() override {
+    return g_pAcqIF != nullptr && GetAcqCycle() == g_pAcqIF->GetDigitizeCycle();
+  }
+  void StopAcquisition() override {
+    if (g_pAcqIF) g_pAcqIF->StopAcquisition();
+  }
+  void SetAcquisitionRunning() override {
+    if (g_pAcqIF) g_pAcqIF->SetAcqRunning();
+  }
+  bool AcquisitionRunning() override { return g_AcqRunning.load() != 0; }
+  void PauseAcquisition() override { ::PauseAcquisition(); }
+};
+
+// The FFT controls hand their selections to the function definitions.
+class cAppFftNeighbours final : public cFftNeighbours {
+ public:
+  void SetFftWindowParam(int32_t definition, int32_t window) override {
+    SetDerivedFftWindow(definition, window);
+  }
+  void SetFftScaleParam(int32_t definition, int32_t scale) override {
+    SetDerivedFftScale(definition, scale);
+  }
+  void TouchDerivedDefinition(int32_t definition) override { ::TouchDerivedDefinition(definition); }
+  int32_t FunctionModeWord(int32_t k) override {
+    const sFuncSettings* r = FunctionRecord(k);
+    return r ? static_cast<int32_t>(r->operand1Kind) : 0;
+  }
+  int32_t FunctionFirstSource(int32_t k) override {
+    const sFuncSettings* r = FunctionRecord(k);
+    return r ? r->sources[0] : -1;
+  }
+};
+
+}  // namespace
+
 void InstallSignalContracts() {
   InstallSignalDisplayFactory(std::make_unique<cWaveformSignalDisplayFactory>());
   InstallAcquisitionNeighbours(std::make_unique<cAcqSignalNeighbours>());
@@ -35,4 +100,10 @@ void InstallSignalContracts() {
   // The measurement engine: the analysis pass measures through it, the settings evaluate with it.
   InstallMeasurementNeighbours(std::make_unique<cMeasureEngineNeighbours>());
   InstallMeasureEngineIF(std::make_unique<cMeasureEngine>());
+  PublishOperatorKindFlags();
+  InstallMathNeighbours(std::make_unique<cFunctionMathNeighbours>());
+  InstallFunctionSettingsNeighbours(MakeFunctionSectionAnswers());
+  InstallFunctionDisplayNeighbours(std::make_unique<cAppFunctionDisplay>());
+  InstallDerivedEvalNeighbours(std::make_unique<cAppDerivedEval>());
+  InstallFftNeighbours(std::make_unique<cAppFftNeighbours>());
 }

@@ -42,6 +42,7 @@
 #include "settings/control_kinds.h"
 #include "settings/digital_bulk.h"
 #include "settings/fft_callbacks.h"
+#include "settings/function_controls.h"
 #include "settings/hw_autoscale.h"
 #include "settings/neighbours.h"
 #include "settings/settings_bracket.h"
@@ -300,7 +301,9 @@ void RunSystemStartup() {
   WriteStartupMarker(kStartupMarkerBuilding);
   BuildAllControlGroups();
   if (g_pUserIntIF) g_pUserIntIF->RegisterControls();
-  // The FFT records take their factory values before the start-up setup overwrites them.
+  // The function records and then the FFT records take their factory values before the
+  // start-up setup overwrites them.
+  InitFunctionControls();
   InitFftControls();
   g_PanelForwarding = 1;
   if (g_ProbeManager) {

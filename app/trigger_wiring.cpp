@@ -3,6 +3,9 @@
 #include <memory>
 
 #include "acquisition/front_end.h"
+#include "math/derived_defs.h"
+#include "math/derived_eval.h"
+#include "math/function_definitions.h"
 #include "settings/channel_groups.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
@@ -28,8 +31,8 @@ class cAppTrigDriverNeighbours final : public cTrigDriverNeighbours {
   }
   double HoldTime() override { return TrigDouble(kTrigHoldTime); }
   std::string DescribeTriggerControls(int32_t violationType) override {
-    static constexpr int32_t kByType[4][3] = {{99, 111, -1}, {96, -1, -1}, {98, 97, -1},
-                                              {89, 10, 117}};
+    static constexpr int32_t kByType[4][3] = {
+        {99, 111, -1}, {96, -1, -1}, {98, 97, -1}, {89, 10, 117}};
     std::string line;
     auto add = [&line](int32_t id) {
       char buffer[64];
@@ -75,6 +78,32 @@ class cAppDigitalNeighbours final : public cDigitalNeighbours {
   void SetSourceSlope(int32_t source, int32_t slope) override {
     if (g_pTrigDriver) g_pTrigDriver->SetSourceSlope(source, slope);
   }
+  // The buses' definitions are the math subsystem's.
+  bool IsDerivedDefined(int32_t definition) override { return ::IsDerivedDefined(definition); }
+  void DefineDerived(int32_t definition, int32_t operatorKind, int32_t operandMode,
+                     const int32_t* members, const int32_t* memberFlags, int32_t count) override {
+    sDerivedRequest r;
+    r.sources = members;
+    r.sourceCount = count;
+    r.staticFlags = memberFlags;
+    ::DefineDerived(definition, operatorKind, operandMode, r);
+  }
+  void AddDerivedSource(int32_t definition, int32_t signal) override {
+    ::AddDerivedSource(definition, signal);
+  }
+  void RemoveDerivedSource(int32_t definition, int32_t signal) override {
+    MarkDerivedSourceForRemoval(definition, signal);
+  }
+  void RemoveDerivedDefinition(int32_t definition) override {
+    ::RemoveDerivedDefinition(definition);
+  }
+  void AllowedSources(int32_t operatorKind, sSignalSet* out) override {
+    if (out) GetAllowedSources(operatorKind, out);
+  }
+  int32_t DependsOnlyOnMemories(int32_t signal) override {
+    return ::DependsOnlyOnMemories(signal) ? 1 : 0;
+  }
+  void RefreshFunctionDisplays(int32_t action) override { ::RefreshFunctionDisplays(action); }
 };
 
 }  // namespace

@@ -115,7 +115,7 @@ int32_t MapWfmFormatCode(int32_t code) {
 }
 
 bool WfmHasXBlock(int32_t kind, int32_t operatorKind) {
-  return kind == 1 || kind == 3 || ((kind == 0 || kind == 2) && OperatorKindHasFlag(operatorKind, 1u));
+  return RecordHasXBlock(kind, operatorKind);
 }
 
 int32_t WfmXWidth(int32_t kind, int32_t xFormatCode) {

@@ -9,6 +9,7 @@
 #include "settings/display_switches.h"
 #include "settings/fft_callbacks.h"
 #include "settings/files_group.h"
+#include "settings/function_controls.h"
 #include "settings/measure_setup.h"
 #include "settings/setup_slots.h"
 #include "settings/text_records.h"
@@ -191,9 +192,9 @@ const StandIn kDisplay[] = {{0, kO, 2, nullptr}, {2, kO, 3, nullptr}, {3, kO, 55
     {26, kO, 2, nullptr}, {27, kO, 2, "Dim Peaks"}, {28, kO, 2, "Single Min Persist Plane"}};
 const StandIn kFiles[] = {{23, kO, 29, nullptr}, {26, kO, 2, nullptr}, {32, kO, 4, nullptr},
     {35, kF, 0, nullptr}, {36, kF, 0, nullptr}, {49, kM, 0, nullptr}, {50, kO, 4, nullptr}};
-// (19, 20 and 29 are the FFT controls, which keep their records in the function section.)
-const StandIn kFunction[] = {{0, kO, 2, nullptr}, {1, kO, 33, nullptr}, {15, kM, 0, nullptr},
-    {16, kO, 2, nullptr}, {18, kO, 2, nullptr}};
+// (The function's own controls and the FFT controls 19, 20 and 29 keep their cells in the
+// function settings section.)
+const StandIn kFunction[] = {{15, kM, 0, nullptr}};
 // (27, 35, 42, 45 and 84 are the measurement setup's own controls.)
 const StandIn kMeasureSetup[] = {{0, kM, 0, nullptr}, {103, kO, 2, nullptr},
     {115, kO, 5, nullptr}, {120, kO, 2, nullptr}, {121, kO, 7, nullptr},
@@ -316,7 +317,7 @@ const Table& Descriptors() {
     S().functionBlock = std::make_unique<Block>(1212);
     for (int32_t n = 0; n < 8; ++n)
       t.d[FunctionGroup(n)] = MakeGroup(FunctionGroup(n), kFunction, S().functionBlock.get(),
-                                        FftFunctionControls(n));
+                                        FunctionGroupControls(n));
     NewBlock(34, 4344);
     t.d[34] = MakeEmptyGroup();
     {

@@ -10,6 +10,7 @@
 #include "core/file_utils.h"
 #include "core/instrument_info.h"
 #include "core/user_messages.h"
+#include "math/function_settings.h"
 #include "platform/os/vfs.h"
 #include "settings/control_groups.h"
 #include "settings/mask_polygons.h"
@@ -218,6 +219,10 @@ int32_t InstallSetupImage(uint8_t* image, size_t length, bool* polygonsInstalled
     const sSetupSection& sec = t.sections[s];
     std::memcpy(sec.shadow, image + at[s], std::min<size_t>(h.sectionSizes[s], sec.size));
   }
+  // A recalled function section is checked before its values serve as indices or sizes.
+  const sSettingsBlock functions = GetGroupSettingsBlock(kGroupFirstFunction);
+  if (functions.shadow && functions.size >= sizeof(sFunctionSection))
+    RevalidateFunctionSection(reinterpret_cast<sFunctionSection*>(functions.shadow));
   // The stored name is terminated in the live block as well.
   std::memcpy(t.sections[kSetupPolygonSection].state, &ph,
               std::min<size_t>(sizeof(ph), t.sections[kSetupPolygonSection].size));

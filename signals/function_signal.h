@@ -13,6 +13,10 @@ class cFuncBaseSignal : public cDerivedSignal {
  public:
   using cDerivedSignal::cDerivedSignal;
   ~cFuncBaseSignal() override = default;
+  // A copy of the source's shown samples that starts at the time of the first copied sample:
+  // flag 0x800 cleared, flag 0x20 kept, window 1 and 2 origins at that sample. A versus record
+  // takes the source's samples (or no-data codes) at the width of its horizontal format.
+  void CopyData(cScopeSignal& source, int32_t maximum) override;
 };
 
 class cFunctionSignal : public cFuncBaseSignal {

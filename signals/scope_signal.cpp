@@ -434,7 +434,7 @@ bool RecordWords(const sCheckShape& shape, const sWfmHeaderBlock& h, const uint8
   if (shape.acquiredData != 0) words[0] = word(data, dataBytes, int64_t{h.horizontal[0].pointCount} * shape.bytesPerPoint);
   const int32_t kind = shape.kind;
   words[1] = 0;
-  if (kind == 1 || kind == 3 || ((kind == 0 || kind == 2) && OperatorKindHasFlag(shape.operatorKind, 1u)))
+  if (RecordHasXBlock(kind, shape.operatorKind))
     words[1] = word(second, secondBytes, shape.xBytes);
   else if (kind == 4)
     words[1] = word(second, secondBytes, shape.versusBytes);

@@ -13,6 +13,8 @@ struct sSignalAnalysisRecord {
   int32_t scaleReadoutRow = -1;      // row of the scale readout, -1 none
   int32_t verticalScaleMode = 0;     // 1 logarithmic (histograms and measurements set it)
   uint8_t displayState = 0;          // bit 0x02 read with window 2's change bit by the drawing
+  int32_t fftWindow = 1;             // a function's FFT window (0 rectangular, 1 Hanning, 2 flattop)
+  int32_t fftScale = 1;              // a function's FFT vertical scale (0 linear, 1 logarithmic)
 };
 
 constexpr int32_t kSignalAnalysisRecordCount = 56;

@@ -2,7 +2,8 @@
 // samples go into the signal's main record (served by whatever data strategy the signal's
 // buffer manager picks, the simulated one when simulated data is on), the record spans the
 // window at 1 us a sample, 1 mV a code, 8 V over the grid centred on 0 V, and the signal is
-// switched on in the main window only.
+// switched on in the main window only. It counts as one acquisition, as a record the board
+// delivered would.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,7 @@ inline int16_t* ShowRecord(cScopeSignal& s, int32_t points,
   }
   s.SetValidFlag(1);
   s.SetAcquiredDataCount(1);
+  s.SetAcquisitionCount(1);
   s.SetCurrentContext(0);
   DisplaySignalOn(s.GetId());
   SetDisplayFlags(s.GetId(), 1, DisplayFlags(s.GetId(), 1) & ~kShownInWindow);

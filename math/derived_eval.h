@@ -1,0 +1,80 @@
+// The evaluation of derived signals: when a signal has been analysed, the definitions that take
+// it as a source are brought up to date (validate, then the routine of the operand mode), or their
+// derived signal is emptied when its sources are not ready or not acceptable. Then the run limits
+// are kept and the derived signal is analysed, which runs its own dependents: chains of functions
+// are evaluated depth first on the analyzer thread.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "core/signal_set.h"
+
+struct sDerivedDef;
+
+// What the evaluation needs of the modules above it: the acquisition's run state and stop, the
+// display's window flags and roll mode, the clock, the posting of system actions and the run-until
+// message. The defaults: no roll mode, one window, the free-running cycle, the steady clock and
+// the core's posting and messages.
+class cDerivedEvalNeighbours {
+ public:
+  virtual ~cDerivedEvalNeighbours() = default;
+  // The display's window flags (bit 1: the second window is shown).
+  virtual uint32_t DisplayWindowFlags() { return 0; }
+  // Roll mode is on and acquisition runs.
+  virtual bool RollModeRunning() { return false; }
+  // The acquisition runs the digitize cycle (a run limit then stops it at once).
+  virtual bool DigitizeCycleInUse() { return false; }
+  virtual void StopAcquisition() {}
+  virtual void SetAcquisitionRunning() {}
+  virtual bool AcquisitionRunning() { return false; }
+  virtual void PauseAcquisition() {}
+  // Whole seconds of a monotonic clock.
+  virtual int64_t NowSeconds();
+  virtual void PostAction(int32_t code);
+  virtual void ShowMessageWith(int32_t number, const char* text);
+  // The message action of a reached run limit (0 histogram, 1 mask test, 2 none): the histogram
+  // and mask-test settings decide; `plain` is the action without either of them configured.
+  virtual int32_t RunLimitAction(uint32_t /*limitBit*/, int32_t plain) { return plain; }
+  // Whether a signal is shown in some window (histogram and database sources).
+  virtual bool IsSignalDisplayed(int32_t /*signal*/) { return false; }
+};
+cDerivedEvalNeighbours& DerivedEvalNeighbours();
+void InstallDerivedEvalNeighbours(std::unique_ptr<cDerivedEvalNeighbours> impl);
+
+// System actions the evaluation posts.
+constexpr int32_t kActionApplyAutoScales = 407;
+constexpr int32_t kActionRunLimitReached = 414;
+
+// Evaluation status.
+constexpr int32_t kEvalWaiting = 2;
+constexpr int32_t kEvalRefused = 5;
+constexpr int32_t kEvalThrottled = -1;
+
+// Evaluates every definition in the dependents row of `source` (and the definitions that list it
+// as an extra source); 0 when some evaluation returned 0, else 2.
+int32_t RunDependents(int32_t source, int32_t newData, int32_t force, int32_t twoWindows);
+int32_t EvaluateDerived(sDerivedDef& d, int32_t source, int32_t extra, int32_t newData,
+                        int32_t force);
+int32_t ApplyOperator(sDerivedDef& d, uint32_t accumulate, int32_t force);
+int32_t CheckRunLimits(sDerivedDef& d, uint32_t accumulate, int32_t force, int32_t result);
+// Whether roll mode keeps `d` from being evaluated (null: whether any definition would be).
+bool IsRollModeSkipped(sDerivedDef* d);
+// Shows the run-until message once the acquisition was stopped by a run limit (GUI thread).
+void RunLimitReached();
+
+// The state words of the evaluation.
+struct sDerivedEvalState {
+  sSignalSet autoScaleReports{16};
+  sSignalSet runLimitReached{16};
+  int32_t runLimitAction = 2;  // 0 histogram, 1 mask test, 2 none
+  int32_t runLimitStop = 0;
+  int64_t lastAnalysis[16] = {};
+};
+extern sDerivedEvalState g_DerivedEval;
+
+// Whether the signal, followed through existing definitions, rests only on stored waveforms.
+bool DefinitionRestsOnlyOnMemories(int32_t signal);
+// Same name as the settings use for a function's sources.
+inline bool DependsOnlyOnMemories(int32_t signal) { return DefinitionRestsOnlyOnMemories(signal); }
+// The signals 0-54 that may feed `kind` now.
+void GetAllowedSources(int32_t kind, sSignalSet* out);

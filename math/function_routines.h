@@ -1,0 +1,45 @@
+// The routines the operator-kind table names. Every one exists; the buffer reservation and
+// release and the two-signal add/subtract compute, every other operator routine leaves its
+// function without data (data count 0, result 0) until its computation is built in its place.
+#pragma once
+#include <cstdint>
+
+struct sDerivedDef;
+
+#define VANTOR_DERIVED_ROUTINES(X)                                                                \
+  X(BuildBusFromChannels)                                                                         \
+  X(AccumulateDatabase)                                                                           \
+  X(AccumulateVertHistogram)                                                                      \
+  X(AccumulateHorzHistogram)                                                                      \
+  X(AccumulateMeasHistogram) X(MagnifySource) X(ConstantWaveform) X(InvertByMultiply)             \
+      X(AddSubConstant) X(AddSubConstants) X(SubtractFromConstant) X(MulDivSources)               \
+          X(MulDivConstant) X(MulDivConstants) X(DivideConstantBySource) X(VersusSources)         \
+              X(VersusSourceConstant) X(VersusConstantSource) X(VersusConstants)                  \
+                  X(IntegrateSource) X(IntegrateConstant) X(DifferentiateSource)                  \
+                      X(DifferentiateConstant) X(MinMaxSource) X(MinMaxConstant)                  \
+                          X(FftMagnitudeSource) X(FftConstant) X(AverageSource) X(FftPhaseSource) \
+                              X(MeasurementTrend) X(SmoothSource) X(BuildDigitalMarkers)          \
+                                  X(RecoverClock) X(LowPassFilterSource) X(HighPassFilterSource)  \
+                                      X(AbsoluteValueSource) X(PathTransform) X(SliceTransform)   \
+                                          X(ReserveVersusBuffers) X(ReleaseVersusBuffers)         \
+                                              X(ReserveFftBuffers) X(ReleaseFftBuffers)           \
+                                                  X(ReserveAverageBuffers)                        \
+                                                      X(ReleaseAverageBuffers)                    \
+                                                          X(ReserveMeasurementBuffers)            \
+                                                              X(ReserveClockRecoveryBuffers)      \
+                                                                  X(ReleaseClockRecoveryBuffers)  \
+                                                                      X(ReleaseFilterBuffers)     \
+                                                                          X(ReleaseMagnifyBuffers)
+
+#define VANTOR_DECLARE_ROUTINE(name) int32_t name(sDerivedDef& d);
+VANTOR_DERIVED_ROUTINES(VANTOR_DECLARE_ROUTINE)
+#undef VANTOR_DECLARE_ROUTINE
+
+// Reserves the derived signal's main record for the longest source record plus 2 points (16-bit
+// codes); 0 when the memory cannot be had.
+int32_t ReserveDerivedBuffers(sDerivedDef& d);
+// Gives the derived signal's buffers back and empties it; returns 1.
+int32_t ReleaseDerivedBuffers(sDerivedDef& d);
+// Add, subtract and common mode of two signals: fills the arithmetic parameters from the sources'
+// scales and runs the two-source builder.
+int32_t AddSubSources(sDerivedDef& d);

@@ -1,0 +1,200 @@
+#include "math/derived_eval.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "derived_fixture.h"
+#include "math/operator_kinds.h"
+#include "signals/signal_analysis_record.h"
+
+namespace {
+
+using DerivedEval = cDerivedTest;
+
+constexpr int32_t kF1 = 4, kF2 = 5;
+constexpr int32_t kF1Signal = 48, kF2Signal = 49;
+
+// Function code of a sum (ch1 + ch2 at 1 mV a code lands at 2 mV a code).
+int16_t SumCode(int32_t a, int32_t b) { return static_cast<int16_t>((a + b) / 2); }
+
+TEST_F(DerivedEval, TwoLiveChannelsComputeOnceBothReported) {
+  Record(0, {100, 200, -300, 400});
+  Record(1, {10, 20, 30, 40});
+  ASSERT_NE(DefineTwo(kF1, kKindAdd, 0, 1), 0);
+  cScopeSignal* f = Sig(kF1Signal);
+  EXPECT_EQ(RunDependents(0, 1, 0, 0), 2);
+  EXPECT_EQ(f->GetAcquiredDataCount(), 0);  // waiting for channel 2
+  RunDependents(1, 1, 0, 0);
+  EXPECT_EQ(f->GetAcquiredDataCount(), 1);
+  EXPECT_EQ(Codes(kF1Signal), (std::vector<int16_t>{SumCode(100, 10), SumCode(200, 20),
+                                                    SumCode(-300, 30), SumCode(400, 40)}));
+  EXPECT_NEAR(f->RawToY(Codes(kF1Signal)[1], kContextCurrent), 0.220, 2e-3);
+  // The next record: channel 1 alone does not recompute.
+  RunDependents(0, 1, 0, 0);
+  EXPECT_EQ(f->GetAcquiredDataCount(), 1);
+  RunDependents(1, 1, 0, 0);
+  EXPECT_EQ(f->GetAcquiredDataCount(), 2);
+}
+
+TEST_F(DerivedEval, AMemoryAsSecondSourceComputesEveryRecord) {
+  Record(0, {100, 200});
+  Record(40, {2, 4});
+  const int32_t statics[2] = {0, 1};
+  ASSERT_NE(DefineTwo(kF1, kKindAdd, 0, 40, statics), 0);
+  // The memory stands as always arrived once it reported.
+  FindDerived(kF1)->arrival[40] = kAlwaysArrived;
+  for (int32_t record = 1; record <= 3; ++record) {
+    RunDependents(0, 1, 0, 0);
+    EXPECT_EQ(Sig(kF1Signal)->GetAcquiredDataCount(), record);
+  }
+}
+
+TEST_F(DerivedEval, AFunctionOfAFunctionFollowsInTheSameRecord) {
+  Record(0, {1000, 2000, 3000});
+  Record(1, {100, 200, 300});
+  ASSERT_NE(DefineTwo(kF1, kKindAdd, 0, 1), 0);
+  ASSERT_NE(DefineTwo(kF2, kKindAdd, kF1Signal, 0), 0);
+  // Function 1 is shown, so its analysis evaluates what rests on it.
+  SignalAnalysisRecord(kF1Signal)->windowMask = 1;
+  RunDependents(0, 1, 0, 0);
+  RunDependents(1, 1, 0, 0);
+  // Function 1's analysis ran its own dependents: function 2 = 2 ch1 + ch2, once.
+  cScopeSignal* f2 = Sig(kF2Signal);
+  ASSERT_EQ(f2->GetAcquiredDataCount(), 1);
+  const std::vector<int16_t> codes = Codes(kF2Signal);
+  ASSERT_EQ(codes.size(), 3u);
+  for (int32_t i = 0; i < 3; ++i) {
+    const double expected = 2 * (1000 * (i + 1)) * 1e-3 + 100 * (i + 1) * 1e-3;
+    EXPECT_NEAR(f2->RawToY(codes[i], kContextCurrent), expected, 0.01) << i;
+  }
+}
+
+TEST_F(DerivedEval, RollModeEmptiesSpectraButComputesSums) {
+  Record(0, {1, 2});
+  Record(1, {3, 4});
+  ASSERT_NE(DefineTwo(kF1, kKindAdd, 0, 1), 0);
+  const int32_t one[1] = {0};
+  sDerivedRequest r;
+  r.sources = one;
+  r.sourceCount = 1;
+  ASSERT_NE(DefineDerived(kF2, kKindFftMagnitude, 4, r), 0);
+  const int32_t sum[1] = {kF1Signal};
+  r.sources = sum;
+  ASSERT_NE(DefineDerived(6, kKindFftMagnitude, 4, r), 0);
+  eval_.roll = true;
+  EXPECT_TRUE(IsRollModeSkipped(nullptr));
+  EXPECT_TRUE(IsRollModeSkipped(FindDerived(kF2)));
+  EXPECT_TRUE(IsRollModeSkipped(FindDerived(6)));
+  EXPECT_FALSE(IsRollModeSkipped(FindDerived(kF1)));
+  RunDependents(0, 1, 0, 0);
+  RunDependents(1, 1, 0, 0);
+  EXPECT_EQ(Sig(kF1Signal)->GetAcquiredDataCount(), 1);
+  EXPECT_EQ(Sig(kF2Signal)->GetAcquiredDataCount(), 0);
+  eval_.roll = false;
+  EXPECT_FALSE(IsRollModeSkipped(nullptr));
+}
+
+TEST_F(DerivedEval, ARefusedValidationKeepsTheContents) {
+  Record(0, {10, 20});
+  Record(1, {1, 2});
+  ASSERT_NE(DefineTwo(kF1, kKindAdd, 0, 1), 0);
+  RunDependents(0, 1, 0, 0);
+  RunDependents(1, 1, 0, 0);
+  const std::vector<int16_t> before = Codes(kF1Signal);
+  ASSERT_FALSE(before.empty());
+  // A source record too long for any buffer: the reservation fails.
+  Sig(0)->SetLastIndex(INT32_MAX - 1, kContextCurrent);
+  EXPECT_EQ(ApplyOperator(*FindDerived(kF1), 1, 0), kEvalRefused);
+  EXPECT_EQ(Codes(kF1Signal), before);
+}
+
+TEST_F(DerivedEval, AnUpdateIntervalThrottlesTheAnalysis) {
+  Record(0, {10, 20});
+  Record(40, {1, 2});
+  const int32_t statics[2] = {0, 1};
+  ASSERT_NE(DefineTwo(kF1, kKindAdd, 0, 40, statics), 0);
+  sDerivedDef& d = *FindDerived(kF1);
+  SetDerivedUpdateInterval(kF1, 2);
+  std::vector<int32_t> results;
+  for (int32_t step = 0; step < 5; ++step) {
+    results.push_back(CheckRunLimits(d, 1, 0, 0));
+    ++eval_.now;
+  }
+  // Analysed at most once in any two seconds: every other call is throttled.
+  int32_t analysed = 0;
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (results[i] != kEvalThrottled) {
+      ++analysed;
+      if (i > 0) EXPECT_EQ(results[i - 1], kEvalThrottled) << i;
+    }
+  }
+  EXPECT_GE(analysed, 2);
+  EXPECT_LE(analysed, 3);
+}
+
+TEST_F(DerivedEval, AWaveformLimitStopsTheRun) {
+  Record(0, {10, 20});
+  Record(1, {1, 2});
+  ASSERT_NE(DefineTwo(kF1, kKindAdd, 0, 1), 0);
+  sRunLimits limits;
+  limits.waveforms = 1000;
+  SetDerivedRunLimits(kF1, kRunLimitWaveforms, limits);
+  sDerivedDef& d = *FindDerived(kF1);
+  struct sCase {
+    bool digitize;
+    int32_t counter;
+    bool stopped;
+  };
+  const sCase cases[] = {{false, 999, false}, {false, 1000, true}, {true, 1000, true}};
+  for (const sCase& c : cases) {
+    g_DerivedEval = sDerivedEvalState();
+    eval_ = cScriptedEval::sState();
+    eval_.digitize = c.digitize;
+    d.runCounters[0] = c.counter;
+    CheckRunLimits(d, 1, 0, 0);
+    EXPECT_EQ(g_DerivedEval.runLimitStop, c.stopped ? 1 : 0) << c.counter;
+    if (!c.stopped) continue;
+    if (c.digitize) {
+      EXPECT_EQ(eval_.stops, 1);
+      EXPECT_EQ(eval_.messages,
+                (std::vector<std::string>{"The Histogram Run Until criteria was achieved. "
+                                          "Acquisition has been stopped."}));
+    } else {
+      EXPECT_EQ(eval_.actions, (std::vector<int32_t>{kActionRunLimitReached}));
+      RunLimitReached();
+      EXPECT_EQ(eval_.messages.size(), 1u);
+    }
+  }
+}
+
+TEST_F(DerivedEval, RescalesPostOneActionUntilTheReportsAreTaken) {
+  Record(0, {10, 20});
+  Record(1, {1, 2});
+  ASSERT_NE(DefineTwo(kF1, kKindAdd, 0, 1), 0);
+  ASSERT_NE(DefineTwo(kF2, kKindSubtract, 0, 1), 0);
+  CheckRunLimits(*FindDerived(kF1), 0, 0, 1);
+  CheckRunLimits(*FindDerived(kF2), 0, 0, 1);
+  CheckRunLimits(*FindDerived(kF1), 0, 0, 1);
+  EXPECT_EQ(eval_.actions, (std::vector<int32_t>{kActionApplyAutoScales}));
+  EXPECT_TRUE(g_DerivedEval.autoScaleReports.Contains(kF1));
+  EXPECT_TRUE(g_DerivedEval.autoScaleReports.Contains(kF2));
+  g_DerivedEval.autoScaleReports = sSignalSet(16);  // the GUI thread took them
+  CheckRunLimits(*FindDerived(kF1), 0, 0, 1);
+  EXPECT_EQ(eval_.actions.size(), 2u);
+}
+
+TEST_F(DerivedEval, RemovingEmptiesTheFunction) {
+  Record(0, {10, 20});
+  Record(1, {1, 2});
+  ASSERT_NE(DefineTwo(kF1, kKindAdd, 0, 1), 0);
+  RunDependents(0, 1, 0, 0);
+  RunDependents(1, 1, 0, 0);
+  ASSERT_EQ(Sig(kF1Signal)->GetAcquiredDataCount(), 1);
+  RemoveDerivedDefinition(kF1);
+  EXPECT_FALSE(IsDerivedDefined(kF1));
+  EXPECT_EQ(Sig(kF1Signal)->GetAcquiredDataCount(), 0);
+  EXPECT_EQ(RunDependents(0, 1, 0, 0), 2);
+}
+
+}  // namespace

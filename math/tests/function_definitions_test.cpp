@@ -1,0 +1,128 @@
+#include "math/function_definitions.h"
+
+#include <gtest/gtest.h>
+
+#include "derived_fixture.h"
+#include "math/function_settings.h"
+#include "math/operator_kinds.h"
+
+namespace {
+
+class FunctionDefinitions : public cDerivedTest {
+ protected:
+  void SetUp() override {
+    cDerivedTest::SetUp();
+    InstallFunctionSettingsNeighbours(nullptr);  // a fresh section of defaults
+    g_FunctionDisplay = sFunctionDisplayState();
+    Record(0, {100, 200, 300});
+    Record(1, {10, 20, 30});
+  }
+  void TearDown() override {
+    InstallFunctionSettingsNeighbours(nullptr);
+    cDerivedTest::TearDown();
+  }
+  sFuncSettings& F(int32_t n) { return *FunctionRecord(n); }
+  void Add(int32_t n, int32_t a, int32_t b) {
+    F(n).operatorKind = kKindAdd;
+    F(n).sources[0] = a;
+    F(n).sources[1] = b;
+  }
+};
+
+TEST_F(FunctionDefinitions, Function1IsDefinedFromItsSettingsAndComputed) {
+  Add(4, 0, 1);
+  ASSERT_TRUE(SetFunctionDisplayed(4, true));
+  EXPECT_TRUE(IsDerivedDefined(4));
+  EXPECT_EQ(FindDerived(4)->operatorKind, kKindAdd);
+  EXPECT_EQ(FindDerived(4)->operandMode, kModeSignalSignal);
+  EXPECT_TRUE(g_FunctionDisplay.sources.Contains(0));
+  EXPECT_TRUE(g_FunctionDisplay.sources.Contains(1));
+  EXPECT_TRUE(AnyFunctionEnabled());
+  RunDependents(0, 1, 0, 0);
+  RunDependents(1, 1, 0, 0);
+  EXPECT_EQ(Sig(48)->GetAcquiredDataCount(), 1);
+  ASSERT_TRUE(SetFunctionDisplayed(4, false));
+  EXPECT_FALSE(IsDerivedDefined(4));
+  EXPECT_EQ(Sig(48)->GetAcquiredDataCount(), 0);
+  EXPECT_FALSE(AnyFunctionEnabled());
+}
+
+TEST_F(FunctionDefinitions, AFunctionOfAnUndisplayedFunctionDefinesBoth) {
+  Add(4, 0, 1);
+  Add(5, 48, 0);  // Function 2 = Function 1 + channel 1, Function 1 off
+  ASSERT_TRUE(SetFunctionDisplayed(5, true));
+  EXPECT_TRUE(IsDerivedDefined(5));
+  EXPECT_TRUE(IsDerivedDefined(4));
+  ASSERT_TRUE(SetFunctionDisplayed(5, false));
+  EXPECT_FALSE(IsDerivedDefined(5));
+  EXPECT_FALSE(IsDerivedDefined(4));
+}
+
+TEST_F(FunctionDefinitions, ANewOperatorUnderADisplayedFunctionBringsItBack) {
+  Add(4, 0, 1);
+  Add(5, 48, 0);
+  ASSERT_TRUE(SetFunctionDisplayed(5, true));
+  F(4).operatorKind = kKindSubtract;
+  RedefineFunctionsAfterChange(4);
+  EXPECT_TRUE(IsDerivedDefined(5));
+  ASSERT_TRUE(IsDerivedDefined(4));
+  EXPECT_EQ(FindDerived(4)->operatorKind, kKindSubtract);
+}
+
+TEST_F(FunctionDefinitions, SpansFromTheScaleSettings) {
+  struct sCase {
+    int32_t op;
+    float span;
+    double centre;
+  };
+  // Scale 2 per division, position 1: versus spans 6 divisions about the position, the others
+  // 10 divisions starting half a span before it.
+  const sCase cases[] = {{kKindVersus, 12.0f, 1.0}, {kKindAdd, 20.0f, -9.0}};
+  for (const sCase& c : cases) {
+    Add(4, 0, 1);
+    F(4).operatorKind = c.op;
+    F(4).horizontalScale = 2.0f;
+    F(4).position = 1.0;
+    F(4).scaleFlags = 0;  // manual scales: the settings' span stands
+    ASSERT_TRUE(SetFunctionDisplayed(4, true)) << c.op;
+    EXPECT_NEAR(Sig(48)->GetHorizontalSpan(kContextWindow1), c.span, 1e-6) << c.op;
+    EXPECT_NEAR(Sig(48)->GetHorizontalStart(kContextWindow1), c.centre, 1e-6) << c.op;
+    SetFunctionDisplayed(4, false);
+  }
+}
+
+TEST_F(FunctionDefinitions, RefusedFunctionsShowTheirMessage) {
+  Record(2, {1, 2, 3}, kKindPeakDetect);
+  F(4).operatorKind = kKindFftMagnitude;
+  F(4).sources[0] = 2;
+  EXPECT_FALSE(SetFunctionDisplayed(4, true));
+  EXPECT_FALSE(IsDerivedDefined(4));
+  EXPECT_EQ(F(4).display, 0u);
+  ASSERT_FALSE(shown_.empty());
+  EXPECT_EQ(shown_.back(), kMsgPeakDetectFunction);
+  // A digital channel cannot be added.
+  Record(4, {1, 2, 3}, kKindDigital);
+  Add(5, 0, 4);
+  EXPECT_FALSE(SetFunctionDisplayed(5, true));
+  EXPECT_EQ(shown_.back(), kMsgFunctionNotPossible);
+  // Two measurement functions.
+  F(6).operatorKind = kKindMeasurement;
+  F(6).operand1Kind = kOperandMeasurement;
+  F(6).measurementSlot = 0;
+  sDerivedRequest r;
+  const int32_t src[1] = {0};
+  r.sources = src;
+  r.sourceCount = 1;
+  r.measurementSlot = 1;
+  ASSERT_NE(DefineDerived(7, kKindMeasurement, kModeMeasurementSlot, r), 0);
+  EXPECT_FALSE(SetFunctionDisplayed(6, true));
+  EXPECT_EQ(shown_.back(), kMsgOneMeasurementFunction);
+}
+
+TEST_F(FunctionDefinitions, InternalFunctionsAreNotSwitchedHere) {
+  EXPECT_FALSE(SetFunctionDisplayed(0, true));
+  EXPECT_FALSE(SetFunctionDisplayed(8, true));
+  EXPECT_FALSE(IsDerivedDefined(0));
+}
+
+}  // namespace

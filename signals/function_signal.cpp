@@ -1,0 +1,61 @@
+#include "signals/function_signal.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "signals/data_format.h"
+
+namespace {
+
+constexpr uint32_t kFlagRunLimited = 0x20;
+constexpr uint32_t kFlagCopyCleared = 0x800;
+constexpr int32_t kVersusKind = 4;
+
+}  // namespace
+
+void cFuncBaseSignal::CopyData(cScopeSignal& source, int32_t maximum) {
+  const uint32_t kept = GetSignalFlags(kContextCurrent) & kFlagRunLimited;
+  cScopeSignal::CopyData(source, maximum);
+  SetSignalFlags((GetSignalFlags(kContextCurrent) & ~(kFlagCopyCleared | kFlagRunLimited)) | kept,
+                 kContextCurrent);
+  const int32_t first = source.FirstPoint(source);
+  const double interval = source.GetSampleInterval(kContextCurrent);
+  const double origin = source.GetSampleOrigin(kContextCurrent);
+  for (int32_t w : {kContextWindow1, kContextWindow2}) {
+    SetPadCount(0, w);
+    SetSampleOrigin(first * interval + origin, w);
+  }
+  if (GetKind(kContextCurrent) != kVersusKind) return;
+  int32_t n = source.PointCount(source);
+  if (maximum != 0 && maximum < n) n = maximum;
+  cSignalBufferMgr* to = GetBufferMgr();
+  const cSignalBufferMgr* from = source.GetBufferMgr();
+  const sDataFormat* format = GetHorizontalDataFormat(kContextCurrent);
+  const int32_t width = SampleBytes(format);
+  uint8_t* dst = to ? to->GetTypedBuffer(kMainRecord) : nullptr;
+  if (dst == nullptr || n <= 0) return;
+  const int64_t room = to->GetTypedCapacity(kMainRecord) / width;
+  if (source.GetAcquiredDataCount() != 0) {
+    const uint8_t* src = from ? from->GetTypedBuffer(kMainRecord) : nullptr;
+    if (src == nullptr || first < 0) return;
+    const int64_t have = from->GetTypedCapacity(kMainRecord) / width - first;
+    const int64_t count = std::min<int64_t>({n, room, have});
+    if (count > 0)
+      std::memmove(dst, src + static_cast<size_t>(first) * width,
+                   static_cast<size_t>(count) * width);
+    return;
+  }
+  const int32_t code = NoDataCode(format);
+  const int64_t count = std::min<int64_t>(n, room);
+  for (int64_t i = 0; i < count; ++i) {
+    uint8_t* at = dst + static_cast<size_t>(i) * width;
+    if (width == 1) {
+      *at = static_cast<uint8_t>(code);
+    } else if (width == 2) {
+      const int16_t v = static_cast<int16_t>(code);
+      std::memcpy(at, &v, 2);
+    } else {
+      std::memcpy(at, &code, 4);
+    }
+  }
+}
