@@ -1,0 +1,372 @@
+#include "measure/edge_iterators.h"
+
+#include <algorithm>
+
+#include "measure/top_base.h"
+#include "signals/scope_signal.h"
+
+namespace {
+
+constexpr uint32_t kDigitalCensusDone = 1u << 10;
+constexpr int32_t kFullResolutionLimit = 10000;
+
+// The sample tests of a search. The fast form compares codes only; the checked form passes over
+// special codes, except that the high-clip code counts as high and the low-clip code as low (and
+// then marks the status).
+template <bool kChecked>
+struct sCodeTest {
+  short special, highClip, lowClip;
+  int32_t* status;
+
+  bool AtOrAbove(short v, short level) const {
+    if constexpr (kChecked) {
+      if (v == highClip) {
+        *status = kEdgeSpecialCodes;
+        return true;
+      }
+      return v >= level && v < special;
+    } else {
+      return v >= level;
+    }
+  }
+  bool AtOrBelow(short v, short level) const {
+    if constexpr (kChecked) {
+      if (v == lowClip) {
+        *status = kEdgeSpecialCodes;
+        return true;
+      }
+      return v <= level && v < special;
+    } else {
+      return v <= level;
+    }
+  }
+};
+
+short Code16(int32_t code) { return static_cast<short>(code); }
+
+}  // namespace
+
+// ---- cEdgeIter16 ----
+
+cEdgeIter16::cEdgeIter16(cScopeSignal* signal, const sSignalDataDesc* desc, int32_t first,
+                         int32_t count, int32_t fetchMode, int32_t thresholdMode)
+    : cMeasIter<short>(signal, desc, first, count, fetchMode, -1, 1, 1) {
+  if (thresholdMode == kAnalogThresholds) {
+    const sThresholdCodes& t = g_MeasPassState.codes;
+    lowerHi = Code16(t.lowerHi);
+    lowerLo = Code16(t.lowerLo);
+    upperHi = Code16(t.upperHi);
+    upperLo = Code16(t.upperLo);
+    middleHi = Code16(t.middleHi);
+    middleLo = Code16(t.middleLo);
+  } else {
+    upperHi = upperLo = middleHi = 1;
+  }
+  invalidCode = Codes().noValue;
+  pos = std::max(RecordIndexToDescIndex(first), 0);
+  endPos = pos + 1;
+}
+
+bool cEdgeIter16::MayHoldSpecialCodes() const {
+  if (signal_ == nullptr) return true;
+  const uint32_t flags = signal_->GetSignalFlags(kContextCurrent);
+  const int32_t kind = signal_->GetKind(kContextCurrent);
+  if (kind == 2 || kind == 3) return (flags & kDigitalCensusDone) == 0;
+  return !IsCleanRecord(signal_);
+}
+
+bool cEdgeIter16::Run() {
+  if (data_ == nullptr || pos < 0 || pos > LastPosition()) return false;
+  const bool found = MayHoldSpecialCodes() ? SearchChecked() : SearchFast();
+  if (found && pos >= 0) pos = MapToRecordIndex(pos);
+  return found;
+}
+
+// ---- cDigitalEdgeIter16 ----
+
+int32_t cDigitalEdgeIter16::NextBitChange(int32_t& p) const {
+  const int32_t last = LastPosition();
+  if (p < 0 || p > last) {
+    p = last;
+    return 0;
+  }
+  const int32_t bit = BitAt(p);
+  for (int32_t i = p + 1; i <= last; ++i) {
+    if (BitAt(i) != bit) {
+      p = i - 1;
+      return bit == 0 ? kEdgeDirRising : kEdgeDirFalling;
+    }
+  }
+  p = last;
+  return 0;
+}
+
+// ---- analog rise and fall ----
+
+cAnalogRiseFallEdgeIter16::cAnalogRiseFallEdgeIter16(cScopeSignal* signal,
+                                                     const sSignalDataDesc* desc, int32_t first,
+                                                     int32_t count, bool fullResolution,
+                                                     int32_t skip, int32_t stepSize,
+                                                     const sEdgeCrossings* seed)
+    : cEdgeIter16(signal, desc, first, count,
+                  fullResolution || count <= kFullResolutionLimit ? kMeasFetchEveryPoint
+                                                                  : kMeasFetchReduced,
+                  kAnalogThresholds),
+      skipCount(std::max(skip, 0)),
+      step(std::max(stepSize, 1)) {
+  if (seed != nullptr) edge = *seed;
+  status = kEdgeNotFound;
+}
+
+bool cAnalogRiseFallEdgeIter16::Run() {
+  if (!cEdgeIter16::Run()) return false;
+  edge.lowerPos = MapPosition(edge.lowerPos);
+  edge.middlePos = MapPosition(edge.middlePos);
+  edge.upperPos = MapPosition(edge.upperPos);
+  return true;
+}
+
+// Rising: arm at or below lowerLo (passing skipCount rises first), then lower, middle and upper
+// crossings; a fall back to lowerLo starts again at the lower crossing, one to middleLo at the
+// middle crossing.
+template <bool kChecked>
+bool cAnalogRiseEdgeIter16::Search() {
+  if constexpr (kChecked) status = kEdgeFound;
+  const sCodeTest<kChecked> t{Code16(invalidCode), Code16(Codes().highClip),
+                              Code16(Codes().lowClip), &status};
+  const int32_t last = LastPosition();
+  int32_t p = pos, skipped = 0;
+  auto fail = [&] {
+    if constexpr (kChecked) status = kEdgeNotFound;
+    pos = std::min(p, last + 1);
+    return false;
+  };
+  for (;;) {  // arming
+    while (p <= last && !t.AtOrBelow(At(p), lowerLo)) p += step;
+    if (p > last) return fail();
+    if (skipped >= skipCount) break;
+    ++skipped;
+    while (p <= last && !t.AtOrAbove(At(p), upperHi)) p += step;
+  }
+  for (;;) {
+    // lower crossing
+    while (p <= last && !t.AtOrAbove(At(p), lowerHi)) p += step;
+    if (p > last) return fail();
+    edge.lowerPos = p;
+    bool restart = false;
+    for (;;) {
+      // middle crossing
+      while (p <= last) {
+        const short v = At(p);
+        if (t.AtOrAbove(v, middleHi)) break;
+        p += step;
+        if (t.AtOrBelow(v, lowerLo)) {
+          restart = true;
+          break;
+        }
+      }
+      if (restart) break;
+      if (p > last) return fail();
+      edge.middlePos = p;
+      // upper crossing
+      bool toMiddle = false;
+      while (p <= last) {
+        const short v = At(p);
+        if (t.AtOrAbove(v, upperHi)) {
+          edge.upperPos = p;
+          if constexpr (!kChecked) status = kEdgeFound;
+          pos = p;
+          return true;
+        }
+        p += step;
+        if (t.AtOrBelow(v, lowerLo)) {
+          restart = true;
+          break;
+        }
+        if (t.AtOrBelow(v, middleLo)) {
+          toMiddle = true;
+          break;
+        }
+      }
+      if (restart) break;
+      if (!toMiddle) return fail();
+    }
+  }
+}
+
+bool cAnalogRiseEdgeIter16::SearchChecked() { return Search<true>(); }
+bool cAnalogRiseEdgeIter16::SearchFast() { return Search<false>(); }
+
+// Falling mirrors rising: arm at or above upperHi, then upper, middle and lower crossings.
+template <bool kChecked>
+bool cAnalogFallEdgeIter16::Search() {
+  if constexpr (kChecked) status = kEdgeFound;
+  const sCodeTest<kChecked> t{Code16(invalidCode), Code16(Codes().highClip),
+                              Code16(Codes().lowClip), &status};
+  const int32_t last = LastPosition();
+  int32_t p = pos, skipped = 0;
+  auto fail = [&] {
+    if constexpr (kChecked) status = kEdgeNotFound;
+    pos = std::min(p, last + 1);
+    return false;
+  };
+  for (;;) {  // arming
+    while (p <= last && !t.AtOrAbove(At(p), upperHi)) p += step;
+    if (p > last) return fail();
+    if (skipped >= skipCount) break;
+    ++skipped;
+    while (p <= last && !t.AtOrBelow(At(p), lowerLo)) p += step;
+  }
+  for (;;) {
+    // upper crossing
+    while (p <= last && !t.AtOrBelow(At(p), upperLo)) p += step;
+    if (p > last) return fail();
+    edge.upperPos = p;
+    bool restart = false;
+    for (;;) {
+      // middle crossing
+      while (p <= last) {
+        const short v = At(p);
+        if (t.AtOrBelow(v, middleLo)) break;
+        p += step;
+        if (t.AtOrAbove(v, upperHi)) {
+          restart = true;
+          break;
+        }
+      }
+      if (restart) break;
+      if (p > last) return fail();
+      edge.middlePos = p;
+      // lower crossing
+      bool toMiddle = false;
+      while (p <= last) {
+        const short v = At(p);
+        if (t.AtOrBelow(v, lowerLo)) {
+          edge.lowerPos = p;
+          if constexpr (!kChecked) status = kEdgeFound;
+          pos = p;
+          return true;
+        }
+        p += step;
+        if (t.AtOrAbove(v, upperHi)) {
+          restart = true;
+          break;
+        }
+        if (t.AtOrAbove(v, middleHi)) {
+          toMiddle = true;
+          break;
+        }
+      }
+      if (restart) break;
+      if (!toMiddle) return fail();
+    }
+  }
+}
+
+bool cAnalogFallEdgeIter16::SearchChecked() { return Search<true>(); }
+bool cAnalogFallEdgeIter16::SearchFast() { return Search<false>(); }
+
+// ---- digital rise and fall ----
+
+cDigitalRiseFallEdgeIter16::cDigitalRiseFallEdgeIter16(cScopeSignal* signal,
+                                                       const sSignalDataDesc* desc, int32_t first,
+                                                       int32_t count, const sEdgeCrossings* seed,
+                                                       int32_t bitMask)
+    : cDigitalEdgeIter16(signal, desc, first, count,
+                         count <= kFullResolutionLimit ? kMeasFetchEveryPoint : kMeasFetchReduced,
+                         bitMask) {
+  if (seed != nullptr) edge = *seed;
+}
+
+bool cDigitalRiseFallEdgeIter16::Search() {
+  const int32_t last = LastPosition();
+  int32_t p = pos;
+  while (p <= last) {
+    const int32_t change = NextBitChange(p);
+    if (change == 0) break;
+    ++p;  // the first sample of the new level
+    if (change == direction || direction == kEdgeDirEither) {
+      edge.lowerPos = edge.middlePos = edge.upperPos = p;
+      direction = change;
+      status = kEdgeFound;
+      pos = p;
+      return true;
+    }
+  }
+  edge = sEdgeCrossings{};
+  pos = last + 1;
+  return false;
+}
+
+bool cDigitalRiseFallEdgeIter16::Run() {
+  const bool found = cEdgeIter16::Run();
+  if (data_ == nullptr) return found;
+  edge.lowerPos = MapPosition(edge.lowerPos);
+  edge.middlePos = MapPosition(edge.middlePos);
+  edge.upperPos = MapPosition(edge.upperPos);
+  return found;
+}
+
+// ---- first excursions ----
+
+cAnalogFirstEdgeIter16::cAnalogFirstEdgeIter16(cScopeSignal* signal, const sSignalDataDesc* desc,
+                                               int32_t first, int32_t count, int32_t fetchMode)
+    : cEdgeIter16(signal, desc, first, count, fetchMode, kAnalogThresholds) {
+  ChoosePairMember();
+}
+
+void cAnalogFirstEdgeIter16::ChoosePairMember() {
+  if (data_ == nullptr || stride_ <= 1) return;
+  bool spans[2] = {false, false};
+  for (int32_t member = 0; member < 2; ++member) {
+    const int32_t offset = member == 0 ? 0 : stride_ - 1;
+    short lo = 0x7FFF, hi = -0x8000;
+    for (int32_t i = 0; i < count_; ++i) {
+      const short v = data_[static_cast<int64_t>(i) * stride_ + offset];
+      if (v >= invalidCode) continue;
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+    spans[member] = hi > upperHi && lo < lowerLo;
+  }
+  if (spans[1] && !spans[0]) {
+    pairOffset = stride_ - 1;
+  } else if (spans[0] && !spans[1]) {
+    pairOffset = 0;
+  } else {
+    Fetch(kMeasFetchReduced, 1);
+    pairOffset = 0;
+  }
+}
+
+template <bool kChecked>
+bool cAnalogFirstEdgeIter16::Search() {
+  int32_t ignored = 0;
+  const sCodeTest<kChecked> t{Code16(invalidCode), Code16(Codes().highClip),
+                              Code16(Codes().lowClip), &ignored};
+  const int32_t last = LastPosition();
+  if (pos < 0 || pos > last) return false;
+  direction = kEdgeDirNone;
+  int32_t p = pos;
+  for (; p <= last; ++p) {
+    const short v = At(p);
+    if (t.AtOrBelow(v, lowerLo)) {
+      direction = kEdgeDirRising;
+      break;
+    }
+    if (t.AtOrAbove(v, upperHi)) {
+      direction = kEdgeDirFalling;
+      break;
+    }
+  }
+  pos = std::min(p, last);
+  return true;
+}
+
+bool cDigitalFirstEdgeIter16::Search() {
+  if (pos < 0 || pos > LastPosition()) return false;
+  int32_t p = pos;
+  direction = NextBitChange(p);
+  pos = p;
+  return direction != kEdgeDirNone;
+}
