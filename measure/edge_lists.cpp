@@ -1,0 +1,470 @@
+#include "measure/edge_lists.h"
+
+#include <algorithm>
+#include <new>
+
+#include "measure/measurement_settings.h"
+#include "measure/top_base.h"
+#include "signals/data_desc.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
+#include "signals/window_sig.h"
+
+namespace {
+
+constexpr int32_t kDatabaseKind = 7;
+constexpr int32_t kLastTableIndex = kEdgeTableEntries - 1;
+constexpr int32_t kDigitalBitMask = 1;
+constexpr int32_t kResultKindNextNearCentre = 3;
+constexpr int32_t kReferenceCentre = 1;
+constexpr int32_t kReferenceRight = 2;
+constexpr double kCentrePixels = 2.0;
+
+sEdgeEntry g_risingTable[kEdgeTableGroups][kEdgeTableEntries];
+sEdgeEntry g_fallingTable[kEdgeTableGroups][kEdgeTableEntries];
+
+std::unique_ptr<sEdgeList> g_sharedList;
+sEdgeList* g_activeList = nullptr;
+
+int32_t NoRequests(int32_t, sEdgeRequestView*, int32_t) { return 0; }
+bool NoFullRecord(int32_t) { return false; }
+void NoBegin(int32_t) {}
+bool NeverCancelled(int32_t, int32_t) { return false; }
+void NoEnd() {}
+void NoBusy() {}
+sEdgeFindingNeighbours g_neighbours{NoRequests, NoFullRecord, NoBegin, NeverCancelled, NoEnd,
+                                    NoBusy};
+
+cScopeSignal* SignalOf(int32_t source) {
+  return g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
+}
+
+bool IsDigital(const cScopeSignal* s) {
+  const int32_t kind = s->GetKind(kContextCurrent);
+  return kind == 2 || kind == 3;
+}
+
+int32_t OtherSlope(int32_t slope) { return slope == kSlopeRising ? kSlopeFalling : kSlopeRising; }
+
+// The record's last index (the descriptor's when the caller holds the data).
+int32_t LastIndexOf(const cScopeSignal* s, const sSignalDataDesc* desc) {
+  if (desc != nullptr) return desc->count - 1;
+  return s->GetLastIndex(kContextCurrent);
+}
+
+// The whole record fetched once, so that a search over many edges does not fetch per edge.
+class cWholeRecord : public cMeasIter<short> {
+ public:
+  cWholeRecord(cScopeSignal* s, int32_t last)
+      : cMeasIter<short>(s, nullptr, 0, last + 1, kMeasFetchEveryPoint, -1, 1, 1) {}
+  ~cWholeRecord() override = default;
+  const sSignalDataDesc* Data() const { return WalkCount() > 0 ? Descriptor() : nullptr; }
+};
+
+// The list the lookups read, without making the shared one.
+sEdgeList* PeekActiveList() { return g_activeList ? g_activeList : g_sharedList.get(); }
+
+void EmptyActiveList(int32_t source) {
+  if (sEdgeList* list = PeekActiveList()) {
+    list->risingCount = list->fallingCount = 0;
+    list->source = source;
+  }
+}
+
+// The entry numbered `number` in a group, or null.
+sEdgeEntry* FindInGroup(sEdgeEntry (*table)[kEdgeTableEntries], int32_t group, uint32_t number,
+                        int32_t* index) {
+  if (table == nullptr || group < 0 || group >= kEdgeTableGroups) return nullptr;
+  for (int32_t i = 0; i < kLastTableIndex && table[group][i].number != 0; ++i) {
+    if (table[group][i].number == number) {
+      if (index) *index = i;
+      return &table[group][i];
+    }
+  }
+  return nullptr;
+}
+
+// With the reference at the window centre, of two consecutive reference edges the later one when
+// it is nearer the centre by more than two pixel widths.
+bool TakeNextNearCentre(int32_t source, const sEdgeEntry& e, const sEdgeEntry& next) {
+  const cScopeSignal* s = SignalOf(source);
+  const cWindowSig* ws = s ? s->GetWindowSig(s->GetCurrentContext()) : nullptr;
+  if (ws == nullptr || !(ws->X().attribute.timePerPixel > 0.0)) return false;
+  const double centre = s->GetHorizontalStart(kContextCurrent) +
+                        s->GetHorizontalSpan(kContextCurrent) / 2.0;
+  const double d1 = centre - s->IndexToX(e.crossings.middlePos, kContextCurrent);
+  const double d2 = s->IndexToX(next.crossings.middlePos, kContextCurrent) - centre;
+  return d1 > d2 && d1 - d2 > kCentrePixels * ws->X().attribute.timePerPixel;
+}
+
+template <class tRise, class tFall, class tDigitalRise, class tDigitalFall>
+int32_t FindNextEdge(bool rising, sEdgeCrossings* record, int32_t source, bool force,
+                     int32_t skipCount, int32_t lastIndex, int32_t* position,
+                     const sSignalDataDesc* desc) {
+  cScopeSignal* s = SignalOf(source);
+  if (s == nullptr || position == nullptr || *position < 0 || *position > lastIndex)
+    return kEdgeNotFound;
+  const int32_t count = lastIndex - *position + 1;
+  auto run = [&](cEdgeIter16& it) {
+    if (!it.Run()) return kEdgeNotFound;
+    *position = it.pos;
+    if (record != nullptr) *record = it.edge;
+    return it.status;
+  };
+  if (IsDigital(s)) {
+    if (rising) {
+      tDigitalRise it(s, desc, *position, count, record, kDigitalBitMask);
+      return run(it);
+    }
+    tDigitalFall it(s, desc, *position, count, record, kDigitalBitMask);
+    return run(it);
+  }
+  if (rising) {
+    tRise it(s, desc, *position, count, force, skipCount, 1, record);
+    return run(it);
+  }
+  tFall it(s, desc, *position, count, force, skipCount, 1, record);
+  return run(it);
+}
+
+int32_t FindNext(int32_t slope, sEdgeCrossings* record, int32_t source, bool force,
+                 int32_t skipCount, int32_t lastIndex, int32_t* position,
+                 const sSignalDataDesc* desc) {
+  return slope == kSlopeRising
+             ? FindNextRisingEdge(record, source, force, skipCount, lastIndex, position, desc)
+             : FindNextFallingEdge(record, source, force, skipCount, lastIndex, position, desc);
+}
+
+// Places the numbered requests of the source: each both-direction number converted by the first
+// slope, the edge of a both-direction request with its partner of the other slope.
+void PlaceNumberedRequests(int32_t source, int32_t lastIndex, const sSignalDataDesc* desc) {
+  sEdgeRequestView requests[kPlacedEdgeCapacity];
+  const int32_t n = std::clamp(g_neighbours.numberedRequests(source, requests,
+                                                             kPlacedEdgeCapacity),
+                               0, kPlacedEdgeCapacity);
+  const int32_t first = g_MeasPassState.firstEdgeSlope;
+  int32_t counts[2] = {0, 0};  // rising, falling
+  for (int32_t i = 0; i < n; ++i) {
+    const sEdgeRequestView& r = requests[i];
+    if (r.number == 0) continue;
+    int32_t slope = r.slope;
+    uint32_t index = r.number;
+    if (slope == kSlopeBoth) BothToSlopeIndex(r.number, first, &slope, &index);
+    if (slope != kSlopeRising && slope != kSlopeFalling) continue;
+    const int32_t slopes[2] = {slope, OtherSlope(slope)};
+    for (int32_t k = 0; k < (r.slope == kSlopeBoth ? 2 : 1); ++k) {
+      const int32_t sl = slopes[k];
+      int32_t* count = sl == kSlopeRising ? &counts[0] : &counts[1];
+      if (index == 0 || index > static_cast<uint32_t>(kEdgeListCapacity) ||
+          FindInGroup(EdgeTable(sl), 0, index, nullptr) != nullptr || *count >= kLastTableIndex)
+        continue;
+      sEdgeEntry& e = EdgeTable(sl)[0][*count];
+      int32_t position = 0;
+      const int32_t status = FindNext(sl, &e.crossings, source, false,
+                                      static_cast<int32_t>(index) - 1, lastIndex, &position, desc);
+      if (status == kEdgeNotFound) {
+        e.number = 0;
+        continue;
+      }
+      e.number = index;
+      e.timeKey = kNoTimeKey;
+      e.slope = sl;
+      e.status = status;
+      e.crossings.refinedMask = 0;
+      ++*count;
+      EdgeTable(sl)[0][*count].number = 0;
+    }
+  }
+}
+
+}  // namespace
+
+sEdgeEntry (*EdgeTable(int32_t slope))[kEdgeTableEntries] {
+  if (slope == kSlopeRising) return g_risingTable;
+  if (slope == kSlopeFalling) return g_fallingTable;
+  return nullptr;
+}
+
+void ClearEdgeTables() {
+  for (int32_t g = 0; g < kEdgeTableGroups; ++g) {
+    g_risingTable[g][0].number = 0;
+    g_fallingTable[g][0].number = 0;
+  }
+}
+
+std::unique_ptr<sEdgeList> MakeEdgeList() {
+  return std::unique_ptr<sEdgeList>(new (std::nothrow) sEdgeList());
+}
+
+sEdgeList* ActiveEdgeList() {
+  if (g_activeList != nullptr) return g_activeList;
+  if (g_sharedList == nullptr) g_sharedList = MakeEdgeList();
+  return g_sharedList.get();
+}
+
+void SetActiveEdgeList(sEdgeList* list) { g_activeList = list; }
+
+void InstallEdgeFindingNeighbours(const sEdgeFindingNeighbours& n) {
+  g_neighbours.numberedRequests = n.numberedRequests ? n.numberedRequests : NoRequests;
+  g_neighbours.needsFullRecord = n.needsFullRecord ? n.needsFullRecord : NoFullRecord;
+  g_neighbours.searchBegin = n.searchBegin ? n.searchBegin : NoBegin;
+  g_neighbours.searchProgress = n.searchProgress ? n.searchProgress : NeverCancelled;
+  g_neighbours.searchEnd = n.searchEnd ? n.searchEnd : NoEnd;
+  g_neighbours.showBusy = n.showBusy ? n.showBusy : NoBusy;
+}
+
+void BothToSlopeIndex(uint32_t number, int32_t firstSlope, int32_t* slope, uint32_t* index) {
+  if (number % 2 == 1) {
+    *slope = firstSlope;
+    *index = number / 2 + 1;
+  } else {
+    *slope = firstSlope == kSlopeNone ? kSlopeNone : OtherSlope(firstSlope);
+    *index = number / 2;
+  }
+}
+
+// ---- searches ----
+
+bool FindFirstEdge(int32_t source, int32_t lastIndex, int32_t* position, int32_t* slopeOut,
+                   const sSignalDataDesc* desc) {
+  cScopeSignal* s = SignalOf(source);
+  if (s == nullptr || position == nullptr || *position < 0 || *position > lastIndex) return false;
+  const int32_t count = lastIndex - *position + 1;
+  auto take = [&](cEdgeIter16& it) {
+    if (!it.Run() || it.direction == kEdgeDirNone) return false;
+    *position = it.pos;
+    *slopeOut = it.direction;
+    return true;
+  };
+  if (IsDigital(s)) {
+    cDigitalFirstEdgeIter16 it(s, desc, *position, count, kDigitalBitMask);
+    return take(it);
+  }
+  cAnalogFirstEdgeIter16 it(s, desc, *position, count, kMeasFetchPairs);
+  return take(it);
+}
+
+int32_t FindNextRisingEdge(sEdgeCrossings* record, int32_t source, bool force, int32_t skipCount,
+                           int32_t lastIndex, int32_t* position, const sSignalDataDesc* desc) {
+  return FindNextEdge<cAnalogRiseEdgeIter16, cAnalogFallEdgeIter16, cDigitalRiseEdgeIter16,
+                      cDigitalFallEdgeIter16>(true, record, source, force, skipCount, lastIndex,
+                                              position, desc);
+}
+
+int32_t FindNextFallingEdge(sEdgeCrossings* record, int32_t source, bool force,
+                            int32_t skipCount, int32_t lastIndex, int32_t* position,
+                            const sSignalDataDesc* desc) {
+  return FindNextEdge<cAnalogRiseEdgeIter16, cAnalogFallEdgeIter16, cDigitalRiseEdgeIter16,
+                      cDigitalFallEdgeIter16>(false, record, source, force, skipCount, lastIndex,
+                                              position, desc);
+}
+
+// ---- tables ----
+
+bool FillEdgeEntry(int32_t source, uint32_t number, int32_t slope, int32_t group,
+                   int32_t lastIndex, int32_t* risingCount, int32_t* fallingCount,
+                   int32_t* position, int32_t statusOverride, const sSignalDataDesc* desc) {
+  auto table = EdgeTable(slope);
+  int32_t* count = slope == kSlopeRising ? risingCount : fallingCount;
+  if (table == nullptr || count == nullptr || group < 0 || group >= kEdgeTableGroups ||
+      position == nullptr)
+    return false;
+  if (*count < 0 || *count >= kLastTableIndex) {  // full: the group stays ended
+    table[group][kLastTableIndex].number = 0;
+    return false;
+  }
+  sEdgeEntry& e = table[group][*count];
+  int32_t status = FindNext(slope, &e.crossings, source, false, 0, lastIndex, position, desc);
+  if (status == kEdgeNotFound) {
+    e.number = 0;
+    *position = lastIndex + 1;
+    return false;
+  }
+  if (statusOverride != 0) status = statusOverride;
+  e.number = number;
+  e.timeKey = kNoTimeKey;
+  e.slope = slope;
+  e.status = status;
+  e.crossings.refinedMask = 0;
+  ++*count;
+  table[group][*count].number = 0;
+  return true;
+}
+
+sEdgeCrossings* GetEdgeEntry(uint32_t number, int32_t slope, int32_t* group, int32_t* slopeOut,
+                             int32_t* statusOut, bool fromReference, int32_t resultKind,
+                             int32_t source) {
+  *statusOut = kEdgeNotFound;
+  const sMeasPassState& p = g_MeasPassState;
+  if (number == 0 || p.firstEdgeSlope == kSlopeNone) return nullptr;
+  const int32_t g = group != nullptr && *group == 1 ? 1 : 0;
+  uint32_t index = number;
+  if (fromReference) {
+    if (p.refEdgeSlope == kSlopeNone) return nullptr;
+    if (slope == kSlopeBoth) BothToSlopeIndex(number, p.refEdgeSlope, &slope, &index);
+    if (slopeOut) *slopeOut = slope;
+    auto table = EdgeTable(slope);
+    int32_t at = 0;
+    sEdgeEntry* e = FindInGroup(table, g, kFirstRelativeEdgeNumber + (index - 1), &at);
+    if (e != nullptr) {
+      const sEdgeEntry& next = table[g][at + 1];
+      if (resultKind == kResultKindNextNearCentre && at + 1 < kLastTableIndex &&
+          next.number != 0 && next.number == e->number + 1 &&
+          (g_EdgeReferencePosition == kReferenceRight ||
+           (g_EdgeReferencePosition == kReferenceCentre && TakeNextNearCentre(source, *e, next))))
+        e = &table[g][at + 1];
+      if (group) *group = g;
+      *statusOut = e->status;
+      return &e->crossings;
+    }
+    *statusOut = 0;
+    return nullptr;
+  }
+  if (slope == kSlopeBoth) BothToSlopeIndex(number, p.firstEdgeSlope, &slope, &index);
+  if (slopeOut) *slopeOut = slope;
+  if (sEdgeEntry* e = FindInGroup(EdgeTable(slope), g, index, nullptr)) {
+    if (group) *group = g;
+    *statusOut = e->status;
+    return &e->crossings;
+  }
+  sEdgeCrossings* listed = GetListEdge(index, slope);
+  if (listed != nullptr && group) *group = 0;
+  *statusOut = 0;
+  return listed;
+}
+
+sEdgeCrossings* GetListEdge(uint32_t number, int32_t slope) {
+  sEdgeList* list = PeekActiveList();
+  if (list == nullptr || number == 0) return nullptr;
+  uint32_t index = number;
+  if (slope == kSlopeBoth) BothToSlopeIndex(number, g_MeasPassState.firstEdgeSlope, &slope, &index);
+  if (slope == kSlopeRising && index <= static_cast<uint32_t>(list->risingCount))
+    return &list->rising[index - 1];
+  if (slope == kSlopeFalling && index <= static_cast<uint32_t>(list->fallingCount))
+    return &list->falling[index - 1];
+  return nullptr;
+}
+
+sEdgeEntry* FindEdgeByTime(int32_t kind, double time, int32_t* index, int32_t* slopeOut) {
+  *slopeOut = kSlopeNone;
+  if (kind < 1 || kind > 3 || time == kNoTimeKey) return nullptr;
+  const int32_t slopes[2] = {kSlopeRising, kSlopeFalling};
+  for (int32_t slope : slopes) {
+    if ((kind == 2 && slope != kSlopeRising) || (kind == 3 && slope != kSlopeFalling)) continue;
+    auto table = EdgeTable(slope);
+    for (int32_t i = 0; i < kLastTableIndex && table[0][i].number != 0; ++i) {
+      if (table[0][i].timeKey == time) {
+        if (index) *index = i;
+        *slopeOut = slope;
+        return &table[0][i];
+      }
+    }
+  }
+  return nullptr;
+}
+
+bool EdgeOnScreen(int32_t source, int32_t slope, uint32_t number, int32_t slope2,
+                  uint32_t number2) {
+  const cScopeSignal* s = SignalOf(source);
+  const cWindowSig* ws = s ? s->GetWindowSig(s->GetCurrentContext()) : nullptr;
+  if (ws == nullptr) return false;
+  const double first = ws->X().attribute.first, last = ws->X().attribute.last;
+  auto inside = [&](int32_t sl, uint32_t n) {
+    int32_t resolved = sl;
+    uint32_t index = n;
+    if (sl == kSlopeBoth) BothToSlopeIndex(n, g_MeasPassState.firstEdgeSlope, &resolved, &index);
+    const sEdgeCrossings* e = GetListEdge(index, resolved);
+    if (e == nullptr) return false;
+    const double start = resolved == kSlopeRising ? e->lowerPos : e->upperPos;
+    const double end = resolved == kSlopeRising ? e->upperPos : e->lowerPos;
+    return start >= first && end <= last;
+  };
+  return inside(slope, number) && (number2 == 0 || inside(slope2, number2));
+}
+
+// ---- measurement routines ----
+
+int32_t BuildEdgeList(int32_t source, const sSignalDataDesc* desc, bool rebuild) {
+  sEdgeList* list = ActiveEdgeList();
+  cScopeSignal* s = SignalOf(source);
+  if (list == nullptr || s == nullptr) return kMeasWaitingForPartner;
+  if (list->source == source && !rebuild) return kMeasWaitingForPartner;
+  list->risingCount = list->fallingCount = 0;
+  list->source = source;
+  if (g_MeasPassState.thresholdStatus >= 4) return kMeasWaitingForPartner;
+  const int32_t last = LastIndexOf(s, desc);
+  if (last < 0) return kMeasWaitingForPartner;
+  std::unique_ptr<cWholeRecord> whole;
+  if (desc == nullptr && !IsDigital(s)) {
+    whole = std::make_unique<cWholeRecord>(s, last);
+    desc = whole->Data();
+  }
+  bool busy = false;
+  if (last > kEdgeBusyPoints) {
+    g_neighbours.showBusy();
+    busy = true;
+  }
+  const bool prompt = last + 1 > kEdgePromptPoints;
+  int32_t position = 0, firstSlope = kSlopeNone;
+  if (!FindFirstEdge(source, last, &position, &firstSlope, desc)) return kMeasWaitingForPartner;
+  if (prompt) g_neighbours.searchBegin(source);
+  const int32_t kinds[2] = {firstSlope, OtherSlope(firstSlope)};
+  for (int32_t counter = 1; counter < kEdgeListCapacity; ++counter) {
+    if (counter > kBusyEdgePairs && !busy) {
+      g_neighbours.showBusy();
+      busy = true;
+    }
+    if (prompt && source != kMeasNoSource &&
+        g_neighbours.searchProgress(
+            source, static_cast<int32_t>(static_cast<double>(position) / last * 100.0)))
+      break;
+    bool ended = false;
+    for (int32_t slope : kinds) {
+      int32_t& count = slope == kSlopeRising ? list->risingCount : list->fallingCount;
+      sEdgeCrossings* into = slope == kSlopeRising ? list->rising : list->falling;
+      if (count >= kEdgeListCapacity ||
+          FindNext(slope, &into[count], source, true, 0, last, &position, desc) ==
+              kEdgeNotFound) {
+        ended = true;
+        break;
+      }
+      into[count].refinedMask = 0;
+      ++count;
+    }
+    if (ended) break;
+  }
+  if (prompt) g_neighbours.searchEnd();
+  return kMeasWaitingForPartner;
+}
+
+int32_t FindEdgesIn(const sMeasKernelInstance& in, const sSignalDataDesc* desc, bool rebuild,
+                    int32_t* status) {
+  ClearEdgeTables();
+  sMeasPassState& p = g_MeasPassState;
+  p.firstEdgeSlope = kSlopeNone;
+  p.refEdgeSlope = kSlopeNone;
+  *status = kMeasWaitingForPartner;
+  cScopeSignal* s = SignalOf(in.source);
+  if (p.thresholdStatus >= 4 || s == nullptr || s->GetKind(kContextCurrent) == kDatabaseKind) {
+    EmptyActiveList(in.source);
+    return 0;
+  }
+  const int32_t last = LastIndexOf(s, desc);
+  int32_t position = 0, slope = kSlopeNone;
+  if (!FindFirstEdge(in.source, last, &position, &slope, desc)) {
+    EmptyActiveList(in.source);
+    return 0;
+  }
+  p.firstEdgeSlope = slope;
+  if (g_MeasureAllEdges != 0 || g_neighbours.needsFullRecord(in.source)) {
+    *status = BuildEdgeList(in.source, desc, rebuild);
+  } else {
+    EmptyActiveList(in.source);
+    PlaceNumberedRequests(in.source, last, desc);
+  }
+  return 0;
+}
+
+int32_t FindEdges(const sMeasKernelInstance& in, int32_t* status, double*, int32_t newDataFlags) {
+  return FindEdgesIn(in, nullptr, newDataFlags != 0, status);
+}
