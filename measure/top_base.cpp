@@ -220,9 +220,9 @@ int32_t ReportThreshold(const sMeasKernelInstance& in, int32_t* status, double* 
     if (*status < 4) *status = kMeasNoData;
     return 0;
   }
+  if (*status >= 4) return 0;
   *value = src.Volts(level - src.rowShift);
-  if (in.markersLinked && *status < 4)
-    RequestLevels(static_cast<float>(*value), static_cast<float>(*value));
+  if (in.markersLinked) RequestLevels(static_cast<float>(*value), static_cast<float>(*value));
   return 0;
 }
 
