@@ -44,6 +44,33 @@ struct sCodeTest {
 
 short Code16(int32_t code) { return static_cast<short>(code); }
 
+// The first position from p on (stepping by `step`) whose sample is at or below (kBelow) or at or
+// above the level; last + 1 when none. The fast form over plain samples first skips whole blocks
+// that hold no such sample, in a loop the compiler can vectorise.
+template <bool kChecked, bool kBelow>
+int32_t Seek(const short* d, int32_t stride, int32_t step, int32_t p, int32_t last, short level,
+             const sCodeTest<kChecked>& t) {
+  if constexpr (!kChecked) {
+    if (stride == 1 && step == 1) {
+      constexpr int32_t kBlock = 64;
+      while (p >= 0 && p + kBlock - 1 <= last) {
+        int32_t hit = 0;
+        for (int32_t i = 0; i < kBlock; ++i)
+          hit |= kBelow ? static_cast<int32_t>(d[p + i] <= level)
+                        : static_cast<int32_t>(d[p + i] >= level);
+        if (hit) break;
+        p += kBlock;
+      }
+    }
+  }
+  while (p <= last) {
+    const short v = d[static_cast<int64_t>(p) * stride];
+    if (kBelow ? t.AtOrBelow(v, level) : t.AtOrAbove(v, level)) break;
+    p += step;
+  }
+  return p;
+}
+
 }  // namespace
 
 // ---- cEdgeIter16 ----
@@ -135,6 +162,7 @@ bool cAnalogRiseEdgeIter16::Search() {
   const sCodeTest<kChecked> t{Code16(invalidCode), Code16(Codes().highClip),
                               Code16(Codes().lowClip), &status};
   const int32_t last = LastPosition();
+  const short* base = data_ != nullptr ? data_ + pairOffset : nullptr;
   int32_t p = pos, skipped = 0;
   auto fail = [&] {
     if constexpr (kChecked) status = kEdgeNotFound;
@@ -142,15 +170,15 @@ bool cAnalogRiseEdgeIter16::Search() {
     return false;
   };
   for (;;) {  // arming
-    while (p <= last && !t.AtOrBelow(At(p), lowerLo)) p += step;
+    p = Seek<kChecked, true>(base, stride_, step, p, last, lowerLo, t);
     if (p > last) return fail();
     if (skipped >= skipCount) break;
     ++skipped;
-    while (p <= last && !t.AtOrAbove(At(p), upperHi)) p += step;
+    p = Seek<kChecked, false>(base, stride_, step, p, last, upperHi, t);
   }
   for (;;) {
     // lower crossing
-    while (p <= last && !t.AtOrAbove(At(p), lowerHi)) p += step;
+    p = Seek<kChecked, false>(base, stride_, step, p, last, lowerHi, t);
     if (p > last) return fail();
     edge.lowerPos = p;
     bool restart = false;
@@ -204,6 +232,7 @@ bool cAnalogFallEdgeIter16::Search() {
   const sCodeTest<kChecked> t{Code16(invalidCode), Code16(Codes().highClip),
                               Code16(Codes().lowClip), &status};
   const int32_t last = LastPosition();
+  const short* base = data_ != nullptr ? data_ + pairOffset : nullptr;
   int32_t p = pos, skipped = 0;
   auto fail = [&] {
     if constexpr (kChecked) status = kEdgeNotFound;
@@ -211,15 +240,15 @@ bool cAnalogFallEdgeIter16::Search() {
     return false;
   };
   for (;;) {  // arming
-    while (p <= last && !t.AtOrAbove(At(p), upperHi)) p += step;
+    p = Seek<kChecked, false>(base, stride_, step, p, last, upperHi, t);
     if (p > last) return fail();
     if (skipped >= skipCount) break;
     ++skipped;
-    while (p <= last && !t.AtOrBelow(At(p), lowerLo)) p += step;
+    p = Seek<kChecked, true>(base, stride_, step, p, last, lowerLo, t);
   }
   for (;;) {
     // upper crossing
-    while (p <= last && !t.AtOrBelow(At(p), upperLo)) p += step;
+    p = Seek<kChecked, true>(base, stride_, step, p, last, upperLo, t);
     if (p > last) return fail();
     edge.upperPos = p;
     bool restart = false;
