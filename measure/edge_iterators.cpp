@@ -78,7 +78,8 @@ int32_t Seek(const short* d, int32_t stride, int32_t step, int32_t p, int32_t la
 cEdgeIter16::cEdgeIter16(cScopeSignal* signal, const sSignalDataDesc* desc, int32_t first,
                          int32_t count, int32_t fetchMode, int32_t thresholdMode)
     : cMeasIter<short>(signal, desc, first, count, fetchMode, -1, 1, 1) {
-  if (thresholdMode == kAnalogThresholds) {
+  digital_ = thresholdMode != kAnalogThresholds;
+  if (!digital_) {
     const sThresholdCodes& t = g_MeasPassState.codes;
     lowerHi = Code16(t.lowerHi);
     lowerLo = Code16(t.lowerLo);
@@ -398,4 +399,246 @@ bool cDigitalFirstEdgeIter16::Search() {
   direction = NextBitChange(p);
   pos = p;
   return direction != kEdgeDirNone;
+}
+
+// ---- nearest-edge search ----
+
+namespace {
+
+int32_t Opposite(int32_t d) { return d == kEdgeDirRising ? kEdgeDirFalling : kEdgeDirRising; }
+
+int32_t WindowCount(int32_t first, int32_t center, int32_t last) {
+  return center >= first && center <= last ? last - first + 1 : 0;
+}
+
+}  // namespace
+
+cNearestEdgeIter16::cNearestEdgeIter16(cScopeSignal* signal, const sSignalDataDesc* desc,
+                                       int32_t first, int32_t center, int32_t last,
+                                       int32_t wantedDirection, int32_t thresholdMode)
+    : cEdgeIter16(signal, desc, first, WindowCount(first, center, last), kMeasFetchEveryPoint,
+                  thresholdMode) {
+  direction = wantedDirection;
+  if (WindowCount(first, center, last) == 0 || data_ == nullptr) {
+    pos = -1;
+  } else {
+    pos = std::clamp(RecordIndexToDescIndex(center), 0, std::max(count_ - 1, 0));
+  }
+  spanFirst = spanLast = pos;
+}
+
+int32_t cNearestEdgeIter16::FirstAtOrAbove(int32_t a, int32_t level) const {
+  for (int32_t i = std::max(a, 0); i < count_; ++i)
+    if (IsAtOrAbove(i, level)) return i;
+  return count_;
+}
+int32_t cNearestEdgeIter16::FirstAtOrBelow(int32_t a, int32_t level) const {
+  for (int32_t i = std::max(a, 0); i < count_; ++i)
+    if (IsAtOrBelow(i, level)) return i;
+  return count_;
+}
+int32_t cNearestEdgeIter16::LastAtOrAbove(int32_t n, int32_t level) const {
+  for (int32_t i = std::min(n, count_ - 1); i >= 0; --i)
+    if (IsAtOrAbove(i, level)) return i;
+  return -1;
+}
+int32_t cNearestEdgeIter16::LastAtOrBelow(int32_t n, int32_t level) const {
+  for (int32_t i = std::min(n, count_ - 1); i >= 0; --i)
+    if (IsAtOrBelow(i, level)) return i;
+  return -1;
+}
+
+int32_t cNearestEdgeIter16::ForwardEdge(int32_t& p) const {
+  for (int32_t i = std::max(p, 0); i < count_; ++i) {
+    if (IsAtOrBelow(i, lowerLo)) {
+      const int32_t up = FirstAtOrAbove(i, upperHi);
+      if (up >= count_) break;
+      p = LastAtOrBelow(up, lowerLo);
+      return kEdgeDirRising;
+    }
+    if (IsAtOrAbove(i, upperHi)) {
+      const int32_t down = FirstAtOrBelow(i, lowerLo);
+      if (down >= count_) break;
+      p = LastAtOrAbove(down, upperHi);
+      return kEdgeDirFalling;
+    }
+  }
+  p = count_;
+  return kEdgeDirNone;
+}
+
+int32_t cNearestEdgeIter16::BackwardEdge(int32_t& p) const {
+  int32_t n = std::min(p, count_ - 1);
+  if (n < 0) return kEdgeDirNone;
+  if (IsAtOrAbove(n, upperHi))
+    n = LastAtOrBelow(n, middleLo);
+  else if (IsAtOrBelow(n, lowerLo))
+    n = LastAtOrAbove(n, middleHi);
+  while (n >= 0) {
+    if (IsAtOrBelow(n, lowerLo)) {
+      // Does the rise after n reach the upper threshold before falling back to the lower one?
+      const int32_t b = FirstAtOrBelow(FirstAtOrAbove(n + 1, lowerHi) + 1, lowerLo);
+      if (FirstAtOrAbove(n + 1, upperHi) < b) {
+        p = n;
+        return kEdgeDirRising;
+      }
+      n = LastAtOrAbove(n, middleHi);
+    } else if (IsAtOrAbove(n, upperHi)) {
+      const int32_t b = FirstAtOrAbove(FirstAtOrBelow(n + 1, upperLo) + 1, upperHi);
+      if (FirstAtOrBelow(n + 1, lowerLo) < b) {
+        p = n;
+        return kEdgeDirFalling;
+      }
+      n = LastAtOrBelow(n, middleLo);
+    } else {
+      --n;
+    }
+  }
+  return kEdgeDirNone;
+}
+
+int32_t cNearestEdgeIter16::ForwardEdgeOfDirection(int32_t& p, int32_t wanted) const {
+  int32_t q = p;
+  for (;;) {
+    const int32_t d = ForwardEdge(q);
+    if (d == kEdgeDirNone) return kEdgeDirNone;
+    if (d == wanted) {
+      p = q;
+      return d;
+    }
+    ++q;
+  }
+}
+
+int32_t cNearestEdgeIter16::BackwardEdgeOfDirection(int32_t& p, int32_t wanted) const {
+  int32_t q = p;
+  for (;;) {
+    const int32_t d = BackwardEdge(q);
+    if (d == kEdgeDirNone) return kEdgeDirNone;
+    if (d == wanted) {
+      p = q;
+      return d;
+    }
+    if (--q < 0) return kEdgeDirNone;
+  }
+}
+
+int32_t cNearestEdgeIter16::EdgeEnd(int32_t c, int32_t d) const {
+  return d == kEdgeDirRising ? FirstAtOrAbove(c, upperHi) : FirstAtOrBelow(c, lowerLo);
+}
+
+void cNearestEdgeIter16::SetEdgeSpan(int32_t first, int32_t last, int32_t d) {
+  direction = d;
+  const int32_t top = std::max(count_ - 1, 0);
+  spanFirst = std::clamp(first, 0, top);
+  spanLast = std::clamp(last, 0, top);
+  status = 0;
+  pos = std::max(MapToRecordIndex(spanFirst) - 1, 0);
+  endPos = MapToRecordIndex(spanLast) + 1;
+}
+
+void cNearestEdgeIter16::TakeEdge(int32_t c, int32_t d) {
+  if (d == kEdgeDirNone) {
+    SetEdgeSpan(c, c + 1, kEdgeDirNone);
+    return;
+  }
+  SetEdgeSpan(c, EdgeEnd(c, d), d);
+}
+
+bool cNearestEdgeIter16::SearchFast() {
+  const int32_t at = pos, wanted = direction;
+  int32_t chosen = -1, chosenDir = kEdgeDirNone;
+  if (wanted == kEdgeDirRising || wanted == kEdgeDirFalling) {
+    int32_t f = at, b = at;
+    const bool hasF = ForwardEdgeOfDirection(f, wanted) != kEdgeDirNone;
+    const bool hasB = BackwardEdgeOfDirection(b, wanted) != kEdgeDirNone;
+    int32_t f2 = at, b2 = at;
+    const bool validF = hasF && !(ForwardEdgeOfDirection(f2, Opposite(wanted)) != 0 && f2 <= f);
+    const bool validB = hasB && !(BackwardEdgeOfDirection(b2, Opposite(wanted)) != 0 && b2 >= b);
+    if (validF && validB)
+      chosen = at - b < f - at ? b : f;
+    else if (validF)
+      chosen = f;
+    else if (validB)
+      chosen = b;
+    if (chosen >= 0) chosenDir = wanted;
+  } else {
+    int32_t f = at;
+    const int32_t fd = ForwardEdge(f);
+    int32_t b = at, bd = kEdgeDirNone;
+    const bool digital = digital_;
+    if (digital || fd == kEdgeDirNone) {
+      bd = BackwardEdge(b);
+    } else if (IsAtOrAbove(at, upperHi)) {
+      bd = BackwardEdgeOfDirection(b, kEdgeDirRising);
+    } else if (IsAtOrBelow(at, lowerLo)) {
+      bd = BackwardEdgeOfDirection(b, kEdgeDirFalling);
+    } else {
+      bd = BackwardEdgeOfDirection(b, Opposite(fd));
+    }
+    if (bd != kEdgeDirNone && (fd == kEdgeDirNone || at - b < f - at)) {
+      chosen = b;
+      chosenDir = bd;
+    } else if (fd != kEdgeDirNone) {
+      chosen = f;
+      chosenDir = fd;
+    }
+  }
+  if (chosenDir == kEdgeDirNone) {
+    direction = kEdgeDirNone;
+    return false;
+  }
+  TakeEdge(chosen, chosenDir);
+  return true;
+}
+
+bool cNearestEdgeIter16::Run() {
+  if (data_ == nullptr || pos < 0 || pos > count_ - 1) {
+    pos = -1;
+    direction = kEdgeDirNone;
+    return false;
+  }
+  if (!SearchFast()) {
+    pos = MapToRecordIndex(pos);
+    return false;
+  }
+  return true;
+}
+
+bool cNearestEdgeIter16::NextEdge(int32_t wanted, int32_t move) {
+  if (direction == kEdgeDirNone) return wanted != 0;
+  int32_t p = spanLast == spanFirst ? spanLast + 1 : spanLast;
+  const int32_t w = wanted == 0 ? Opposite(direction) : wanted;
+  const int32_t d = w == kEdgeDirEither ? ForwardEdge(p) : ForwardEdgeOfDirection(p, w);
+  if (d == kEdgeDirNone) return false;
+  if (move) {
+    TakeEdge(p, d);
+    if (direction == g_CountedEdgeDirection) ++edgeCount;
+  }
+  return true;
+}
+
+bool cNearestEdgeIter16::PrevEdge() {
+  int32_t p = spanFirst;
+  const int32_t d =
+      direction == kEdgeDirNone ? BackwardEdge(p) : BackwardEdgeOfDirection(p, Opposite(direction));
+  TakeEdge(d == kEdgeDirNone ? spanFirst : p, d);
+  if (direction != kEdgeDirNone && direction != g_CountedEdgeDirection) --edgeCount;
+  return d != kEdgeDirNone;
+}
+
+double cNearestEdgeIter16::LowerCrossing() const {
+  if (direction == kEdgeDirRising) return MapToRecordIndex(FirstAtOrAbove(spanFirst, lowerLo));
+  if (direction == kEdgeDirFalling) return MapToRecordIndex(FirstAtOrBelow(spanLast, lowerHi));
+  return pos;
+}
+double cNearestEdgeIter16::MiddleCrossing() const {
+  if (direction == kEdgeDirRising) return MapToRecordIndex(FirstAtOrAbove(spanFirst, middleHi));
+  if (direction == kEdgeDirFalling) return MapToRecordIndex(FirstAtOrBelow(spanFirst, middleLo));
+  return pos;
+}
+double cNearestEdgeIter16::UpperCrossing() const {
+  if (direction == kEdgeDirRising) return MapToRecordIndex(FirstAtOrAbove(spanLast, upperLo));
+  if (direction == kEdgeDirFalling) return MapToRecordIndex(FirstAtOrBelow(spanFirst, upperHi));
+  return pos;
 }

@@ -71,6 +71,8 @@ class cEdgeIter16 : public cMeasIter<short> {
   double MapPosition(double p) const { return MapToRecordIndex(static_cast<int32_t>(p)); }
   short At(int32_t p) const { return data_[static_cast<int64_t>(p) * stride_ + pairOffset]; }
   int32_t LastPosition() const { return data_ != nullptr ? count_ - 1 : -1; }
+
+  bool digital_ = false;  // the bits' own thresholds
 };
 
 class cDigitalEdgeIter16 : public cEdgeIter16 {
@@ -185,4 +187,89 @@ class cDigitalFirstEdgeIter16 : public cDigitalEdgeIter16 {
 
  private:
   bool Search();
+};
+
+// ---- nearest-edge search ----
+
+// The direction whose edges NextEdge and PrevEdge count (0, 2 or 3).
+inline int32_t g_CountedEdgeDirection = 0;
+
+// The edge nearest a position of a window, its direction, its extent and its three crossings, and
+// stepping to the next or previous edge. An edge starts at the last sample at or below lowerLo
+// before a rise to upperHi (rising), or the last sample at or above upperHi before a fall to
+// lowerLo (falling).
+class cNearestEdgeIter16 : public cEdgeIter16 {
+ public:
+  // The window is record indexes first..last (empty when `center` lies outside it); direction 1
+  // either, 2 rising, 3 falling.
+  cNearestEdgeIter16(cScopeSignal* signal, const sSignalDataDesc* desc, int32_t first,
+                     int32_t center, int32_t last, int32_t wantedDirection, int32_t thresholdMode);
+  ~cNearestEdgeIter16() override = default;
+
+  // The nearest edge: true with `pos` and `endPos` the record indexes one sample before its start
+  // and one after its end, `direction` its direction; false with pos -1 and direction 0.
+  bool Run() override;
+  // wanted 0: the direction opposite the current one; 1 any; 2 or 3. move 0 only tells whether
+  // there is one; move 1 makes it current.
+  bool NextEdge(int32_t wanted, int32_t move) override;
+  bool PrevEdge() override;
+  bool SearchChecked() override { return SearchFast(); }
+  bool SearchFast() override;
+
+  // The crossings of the current edge as record indexes (no edge: MiddleCrossing gives pos).
+  double LowerCrossing() const;
+  double MiddleCrossing() const;
+  double UpperCrossing() const;
+
+  int32_t edgeCount = 0;
+  int32_t spanFirst = 0;
+  int32_t spanLast = 0;
+
+ protected:
+  virtual bool IsAtOrBelow(int32_t i, int32_t level) const = 0;
+  virtual bool IsAtOrAbove(int32_t i, int32_t level) const = 0;
+  void SetEdgeSpan(int32_t first, int32_t last, int32_t edgeDirection);
+
+  int32_t FirstAtOrAbove(int32_t a, int32_t level) const;
+  int32_t FirstAtOrBelow(int32_t a, int32_t level) const;
+  int32_t LastAtOrAbove(int32_t n, int32_t level) const;
+  int32_t LastAtOrBelow(int32_t n, int32_t level) const;
+  int32_t ForwardEdge(int32_t& p) const;
+  int32_t BackwardEdge(int32_t& p) const;
+  int32_t ForwardEdgeOfDirection(int32_t& p, int32_t wanted) const;
+  int32_t BackwardEdgeOfDirection(int32_t& p, int32_t wanted) const;
+  // The end of an edge that starts at c.
+  int32_t EdgeEnd(int32_t c, int32_t edgeDirection) const;
+  // Makes the edge at c current (no edge: the span c, c + 1 and direction 0).
+  void TakeEdge(int32_t c, int32_t edgeDirection);
+};
+
+class cAnalogNearestEdgeIter16 : public cNearestEdgeIter16 {
+ public:
+  cAnalogNearestEdgeIter16(cScopeSignal* signal, const sSignalDataDesc* desc, int32_t first,
+                           int32_t center, int32_t last, int32_t wantedDirection)
+      : cNearestEdgeIter16(signal, desc, first, center, last, wantedDirection,
+                           kAnalogThresholds) {}
+
+ protected:
+  bool IsAtOrBelow(int32_t i, int32_t level) const override {
+    const short v = At(i);
+    return v <= level && v < invalidCode;
+  }
+  bool IsAtOrAbove(int32_t i, int32_t level) const override {
+    const short v = At(i);
+    return v >= level && v < invalidCode;
+  }
+};
+
+class cDigitalNearestEdgeIter16 : public cNearestEdgeIter16 {
+ public:
+  cDigitalNearestEdgeIter16(cScopeSignal* signal, const sSignalDataDesc* desc, int32_t first,
+                            int32_t center, int32_t last, int32_t wantedDirection,
+                            int32_t bitMask)
+      : cNearestEdgeIter16(signal, desc, first, center, last, wantedDirection, bitMask) {}
+
+ protected:
+  bool IsAtOrBelow(int32_t i, int32_t level) const override { return BitAt(i) <= level; }
+  bool IsAtOrAbove(int32_t i, int32_t level) const override { return BitAt(i) >= level; }
 };

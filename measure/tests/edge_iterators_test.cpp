@@ -233,3 +233,95 @@ TEST_F(EdgeIteratorsOnRecords, PositionsAreRecordIndexes) {
 }
 
 }  // namespace
+
+namespace {
+
+struct sNearestCase {
+  const char* what;
+  std::vector<short> codes;
+  int32_t center, wanted;
+  int32_t direction;
+  double middle;  // the middle crossing of the edge found
+};
+
+TEST_F(EdgeIterators, NearestEdges) {
+  const std::vector<short> pulse = {0, 0, 0, 100, 100, 100, 100, 0, 0, 0};
+  const sNearestCase cases[] = {
+      {"on the plateau, the rise that led to it is nearer", pulse, 3, kEdgeDirEither,
+       kEdgeDirRising, 3},
+      {"on the plateau, the fall is nearer", pulse, 5, kEdgeDirEither, kEdgeDirFalling, 7},
+      {"equal distances go forward", pulse, 4, kEdgeDirEither, kEdgeDirFalling, 7},
+      {"rising wanted after the pulse: its fall lies between", pulse, 9, kEdgeDirRising,
+       kEdgeDirNone, 0},
+      {"falling wanted after the pulse", pulse, 9, kEdgeDirFalling, kEdgeDirFalling, 7},
+      {"an opposite edge between rules the nearer candidate out",
+       {0, 0, 100, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 100}, 6, kEdgeDirRising,
+       kEdgeDirRising, 15},
+      {"no edge", {50, 50, 50, 50}, 1, kEdgeDirEither, kEdgeDirNone, 0},
+  };
+  for (const sNearestCase& c : cases) {
+    sData d(c.codes);
+    cAnalogNearestEdgeIter16 it(nullptr, &d.desc, 0, c.center, d.desc.count - 1, c.wanted);
+    EXPECT_EQ(it.Run(), c.direction != kEdgeDirNone) << c.what;
+    EXPECT_EQ(it.direction, c.direction) << c.what;
+    if (c.direction != kEdgeDirNone) {
+      EXPECT_EQ(it.MiddleCrossing(), c.middle) << c.what;
+    }
+  }
+  // The span of the rise of the pulse: one sample before its start to one after its end.
+  sData d(pulse);
+  cAnalogNearestEdgeIter16 it(nullptr, &d.desc, 0, 3, 9, kEdgeDirEither);
+  ASSERT_TRUE(it.Run());
+  EXPECT_EQ(it.pos, 1);
+  EXPECT_EQ(it.endPos, 4);
+  EXPECT_EQ(it.LowerCrossing(), 3);
+  EXPECT_EQ(it.UpperCrossing(), 3);
+}
+
+TEST_F(EdgeIterators, NearestEdgeOutsideItsWindow) {
+  sData d({0, 100, 0});
+  cAnalogNearestEdgeIter16 it(nullptr, &d.desc, 0, 7, 2, kEdgeDirEither);
+  EXPECT_FALSE(it.Run());
+  EXPECT_EQ(it.pos, -1);
+  EXPECT_EQ(it.direction, kEdgeDirNone);
+}
+
+TEST_F(EdgeIterators, SteppingCountsTheCountedDirection) {
+  g_CountedEdgeDirection = kEdgeDirRising;
+  sData d({100, 100, 0, 0, 0, 100, 100, 100, 0, 0});  // falls at 1, rises at 4, falls at 7
+  cAnalogNearestEdgeIter16 it(nullptr, &d.desc, 0, 1, 9, kEdgeDirFalling);
+  ASSERT_TRUE(it.Run());
+  EXPECT_TRUE(it.NextEdge(0, 0));  // there is a rise; nothing moves
+  EXPECT_EQ(it.direction, kEdgeDirFalling);
+  ASSERT_TRUE(it.NextEdge(0, 1));
+  EXPECT_EQ(it.direction, kEdgeDirRising);
+  EXPECT_EQ(it.edgeCount, 1);
+  ASSERT_TRUE(it.NextEdge(0, 1));  // the fall at 7: not counted
+  EXPECT_EQ(it.direction, kEdgeDirFalling);
+  EXPECT_EQ(it.edgeCount, 1);
+  EXPECT_FALSE(it.NextEdge(0, 1));
+  ASSERT_TRUE(it.PrevEdge());  // back to the rise
+  EXPECT_EQ(it.direction, kEdgeDirRising);
+  EXPECT_EQ(it.edgeCount, 1);
+  ASSERT_TRUE(it.PrevEdge());  // leaving the counted rise backward uncounts it
+  EXPECT_EQ(it.direction, kEdgeDirFalling);
+  EXPECT_EQ(it.edgeCount, 0);
+  g_CountedEdgeDirection = 0;
+}
+
+TEST_F(EdgeIterators, DigitalNearestEdge) {
+  sData d({static_cast<short>(0x00F0)});
+  d.desc.count = 16;
+  struct sCase {
+    int32_t center, direction;
+    double middle;
+  } cases[] = {{4, kEdgeDirRising, 4}, {5, kEdgeDirFalling, 8}, {1, kEdgeDirRising, 4}};
+  for (const sCase& c : cases) {
+    cDigitalNearestEdgeIter16 it(nullptr, &d.desc, 0, c.center, 15, kEdgeDirEither, 1);
+    ASSERT_TRUE(it.Run()) << c.center;
+    EXPECT_EQ(it.direction, c.direction) << c.center;
+    EXPECT_EQ(it.MiddleCrossing(), c.middle) << c.center;
+  }
+}
+
+}  // namespace
