@@ -1,6 +1,7 @@
 #include "measure/edge_lists.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "measure/measurement_settings.h"
@@ -177,6 +178,30 @@ void PlaceNumberedRequests(int32_t source, int32_t lastIndex, const sSignalDataD
   }
 }
 
+// The nearest edge of a slope where the forward search found none: analog sources over the rest
+// of the range from its middle, digital ones over the whole record from the position. Fills the
+// crossings, moves the position past the edge and returns the iterator's status (4: none).
+int32_t NearestOfSlope(int32_t source, int32_t slope, int32_t lastIndex, int32_t* position,
+                       const sSignalDataDesc* desc, sEdgeEntry* e) {
+  cScopeSignal* s = SignalOf(source);
+  if (s == nullptr || *position < 0 || *position > lastIndex) return kEdgeNotFound;
+  auto take = [&](cNearestEdgeIter16& it) {
+    if (!it.Run() || it.direction != slope) return kEdgeNotFound;
+    e->crossings.lowerPos = it.LowerCrossing();
+    e->crossings.middlePos = it.MiddleCrossing();
+    e->crossings.upperPos = it.UpperCrossing();
+    *position = it.endPos;
+    return it.status;
+  };
+  if (IsDigital(s)) {
+    cDigitalNearestEdgeIter16 it(s, desc, 0, *position, LastIndexOf(s, desc), slope,
+                                 kDigitalBitMask);
+    return take(it);
+  }
+  cAnalogNearestEdgeIter16 it(s, desc, *position, (lastIndex + *position) / 2, lastIndex, slope);
+  return take(it);
+}
+
 }  // namespace
 
 sEdgeEntry (*EdgeTable(int32_t slope))[kEdgeTableEntries] {
@@ -275,6 +300,7 @@ bool FillEdgeEntry(int32_t source, uint32_t number, int32_t slope, int32_t group
   }
   sEdgeEntry& e = table[group][*count];
   int32_t status = FindNext(slope, &e.crossings, source, false, 0, lastIndex, position, desc);
+  if (status == kEdgeNotFound) status = NearestOfSlope(source, slope, lastIndex, position, desc, &e);
   if (status == kEdgeNotFound) {
     e.number = 0;
     *position = lastIndex + 1;
@@ -467,4 +493,34 @@ int32_t FindEdgesIn(const sMeasKernelInstance& in, const sSignalDataDesc* desc, 
 
 int32_t FindEdges(const sMeasKernelInstance& in, int32_t* status, double*, int32_t newDataFlags) {
   return FindEdgesIn(in, nullptr, newDataFlags != 0, status);
+}
+
+int32_t SnapTimeToNearestEdge(int32_t source, int32_t slope, double time, int32_t* slopeOut,
+                              double* timeOut) {
+  cScopeSignal* s = SignalOf(source);
+  if (s == nullptr || g_MeasPassState.thresholdStatus >= 4 || !std::isfinite(time)) return 0;
+  const int32_t last = s->GetLastIndex(kContextCurrent);
+  int32_t position = 0, first = kSlopeNone;
+  if (!FindFirstEdge(source, last, &position, &first, nullptr)) return 0;
+  const double at = s->XToIndex(time, kContextCurrent);
+  const auto center = static_cast<int32_t>(std::clamp(at, -1.0, static_cast<double>(last) + 1));
+  *slopeOut = kSlopeNone;
+  *timeOut = time;
+  if (IsDigital(s)) {
+    cDigitalNearestEdgeIter16 it(s, nullptr, 0, center, last, slope, kDigitalBitMask);
+    if (!it.Run() || it.direction == kEdgeDirNone) return 0;
+    *slopeOut = it.direction;
+    *timeOut = s->IndexToX(it.MiddleCrossing(), kContextCurrent);
+    return 1;
+  }
+  cAnalogNearestEdgeIter16 it(s, nullptr, 0, center, last, slope);
+  if (!it.Run() || it.direction == kEdgeDirNone) return 0;
+  *slopeOut = it.direction;
+  ClearEdgeTables();
+  int32_t counts[2] = {0, 0};
+  int32_t from = it.pos;
+  if (FillEdgeEntry(source, 1, it.direction, 0, std::min(it.endPos, last), &counts[0], &counts[1],
+                    &from, it.status, nullptr))
+    *timeOut = s->IndexToX(EdgeTable(it.direction)[0][0].crossings.middlePos, kContextCurrent);
+  return 1;
 }

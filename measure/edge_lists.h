@@ -129,6 +129,11 @@ int32_t FindEdges(const sMeasKernelInstance& instance, int32_t* status, double* 
                   int32_t newDataFlags);
 int32_t FindEdgesIn(const sMeasKernelInstance& instance, const sSignalDataDesc* desc,
                     bool rebuild, int32_t* status);
+// The edge nearest `time` (slope 1 either) on the source with the pass's thresholds: *slopeOut its
+// slope and *timeOut the time of its middle crossing; 0 (time kept, slope 0) when there is none.
+// Nothing is written when the record has no edge at all.
+int32_t SnapTimeToNearestEdge(int32_t source, int32_t slope, double time, int32_t* slopeOut,
+                              double* timeOut);
 // The full-record search into the active list; returns -3. rebuild: the list must be searched
 // again even when it was built for this source.
 int32_t BuildEdgeList(int32_t source, const sSignalDataDesc* desc, bool rebuild);

@@ -339,4 +339,31 @@ TEST_F(EdgeLists, AListOwnedByAMeasurement) {
   EXPECT_NE(ActiveEdgeList(), own.get());
 }
 
+TEST_F(EdgeLists, SnapATimeToTheNearestEdge) {
+  Clean(Record(0, Square(3, 10)));
+  struct sCase {
+    double time;
+    int32_t slope, slopeOut;
+    double timeOut;
+  } cases[] = {
+      {12e-6, kSlopeBoth, kSlopeRising, 10e-6},
+      {18e-6, kSlopeBoth, kSlopeFalling, 20e-6},
+      {18e-6, kSlopeRising, kSlopeRising, 10e-6},  // the next rise lies beyond a fall
+  };
+  for (const sCase& c : cases) {
+    int32_t slope = -1;
+    double time = -1;
+    EXPECT_EQ(SnapTimeToNearestEdge(0, c.slope, c.time, &slope, &time), 1) << c.time;
+    EXPECT_EQ(slope, c.slopeOut) << c.time;
+    EXPECT_NEAR(time, c.timeOut, 1e-12) << c.time;
+  }
+  // A record without edges writes nothing.
+  Clean(Record(0, std::vector<int16_t>(50, 0)));
+  int32_t slope = -1;
+  double time = -1;
+  EXPECT_EQ(SnapTimeToNearestEdge(0, kSlopeBoth, 5e-6, &slope, &time), 0);
+  EXPECT_EQ(slope, -1);
+  EXPECT_EQ(time, -1);
+}
+
 }  // namespace
