@@ -33,8 +33,13 @@ void NoBegin(int32_t) {}
 bool NeverCancelled(int32_t, int32_t) { return false; }
 void NoEnd() {}
 void NoBusy() {}
-sEdgeFindingNeighbours g_neighbours{NoRequests, NoFullRecord, NoBegin, NeverCancelled, NoEnd,
-                                    NoBusy};
+int32_t NoTimeRequests(int32_t, sEdgeTimeRequestView*, int32_t) { return 0; }
+void NoMove(int32_t, int32_t, double) {}
+bool NoReference(int32_t) { return false; }
+void NoSetReference(int32_t, double, int32_t) {}
+sEdgeFindingNeighbours g_neighbours{NoRequests,     NoFullRecord, NoBegin,     NeverCancelled,
+                                    NoEnd,          NoBusy,       NoTimeRequests, NoMove,
+                                    NoReference,    NoSetReference};
 
 cScopeSignal* SignalOf(int32_t source) {
   return g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
@@ -138,13 +143,13 @@ int32_t FindNext(int32_t slope, sEdgeCrossings* record, int32_t source, bool for
 
 // Places the numbered requests of the source: each both-direction number converted by the first
 // slope, the edge of a both-direction request with its partner of the other slope.
-void PlaceNumberedRequests(int32_t source, int32_t lastIndex, const sSignalDataDesc* desc) {
+void PlaceNumberedRequests(int32_t source, int32_t lastIndex, const sSignalDataDesc* desc,
+                           int32_t* counts) {
   sEdgeRequestView requests[kPlacedEdgeCapacity];
   const int32_t n = std::clamp(g_neighbours.numberedRequests(source, requests,
                                                              kPlacedEdgeCapacity),
                                0, kPlacedEdgeCapacity);
   const int32_t first = g_MeasPassState.firstEdgeSlope;
-  int32_t counts[2] = {0, 0};  // rising, falling
   for (int32_t i = 0; i < n; ++i) {
     const sEdgeRequestView& r = requests[i];
     if (r.number == 0) continue;
@@ -202,6 +207,128 @@ int32_t NearestOfSlope(int32_t source, int32_t slope, int32_t lastIndex, int32_t
   return take(it);
 }
 
+// A nearest-edge search of the source's kind over its record.
+std::unique_ptr<cNearestEdgeIter16> MakeNearest(cScopeSignal* s, int32_t center, int32_t last,
+                                                int32_t wanted) {
+  if (IsDigital(s))
+    return std::make_unique<cDigitalNearestEdgeIter16>(s, nullptr, 0, center, last, wanted,
+                                                       kDigitalBitMask);
+  return std::make_unique<cAnalogNearestEdgeIter16>(s, nullptr, 0, center, last, wanted);
+}
+
+// Up to n edges from the iterator's current one on (any direction), with their spans, slopes and
+// statuses; returns how many.
+struct sCollected {
+  int32_t first = 0, last = 0, slope = 0, status = 0;
+};
+int32_t CollectEdges(cNearestEdgeIter16& it, int32_t n, sCollected* out) {
+  int32_t k = 0;
+  if (it.direction == kEdgeDirNone) return 0;
+  for (;;) {
+    out[k] = {it.pos, it.endPos, it.direction, it.status};
+    if (++k >= n || !it.NextEdge(kEdgeDirEither, 1)) break;
+  }
+  return k;
+}
+
+// Appends a collected edge under `number` over its own span.
+bool AppendCollected(int32_t source, uint32_t number, const sCollected& c, int32_t* counts,
+                     int32_t last) {
+  int32_t from = c.first;
+  return FillEdgeEntry(source, number, c.slope, 0, std::min(c.last, last), &counts[0], &counts[1],
+                       &from, c.status, nullptr);
+}
+
+int32_t IndexAt(const cScopeSignal* s, double time, int32_t last) {
+  const double at = s->XToIndex(time, kContextCurrent);
+  if (!std::isfinite(at)) return 0;
+  return static_cast<int32_t>(std::clamp(at, 0.0, static_cast<double>(last)));
+}
+
+// The edges of the time-keyed requests, under private numbers from kTimeKeyedEdgeBase; a copy of
+// each request's own edge carries its key time so that FindEdgeByTime finds it.
+void PlaceTimeRequests(int32_t source, cScopeSignal* s, int32_t last, int32_t* counts) {
+  sEdgeTimeRequestView requests[kTimeRequestCapacity];
+  const int32_t n = std::clamp(g_neighbours.timeRequests(source, requests, kTimeRequestCapacity),
+                               0, kTimeRequestCapacity);
+  const int32_t firstSlope = g_MeasPassState.firstEdgeSlope;
+  const bool follow = ((s->GetHorizontalChangeBits(kContextCurrent) |
+                        s->GetVerticalChangeBits(kContextCurrent)) &
+                       1u) != 0;
+  uint32_t f = kTimeKeyedEdgeBase;
+  for (int32_t r = 0; r < n; ++r) {
+    const sEdgeTimeRequestView& q = requests[r];
+    if (q.slope != kSlopeRising && q.slope != kSlopeFalling) continue;
+    const int32_t index = IndexAt(s, q.currentTime, last);
+    auto it = MakeNearest(s, index, last, q.slope);
+    sCollected found[4];
+    const int32_t got = it->Run() ? CollectEdges(*it, 4, found) : 0;
+    const uint32_t n0 = q.slope == firstSlope ? f + 1 : f;
+    const uint32_t numbers[4] = {n0, f + 1, n0 + 1, f + 2};
+    int32_t placedOwn = 0;
+    for (int32_t k = 0; k < got; ++k) {
+      if (!AppendCollected(source, numbers[k], found[k], counts, last)) break;
+      if (k % 2 != 0) continue;
+      // The copy keyed by the request's time.
+      int32_t* count = found[k].slope == kSlopeRising ? &counts[0] : &counts[1];
+      auto table = EdgeTable(found[k].slope);
+      if (*count >= kLastTableIndex) continue;
+      table[0][*count] = table[0][*count - 1];
+      table[0][*count].timeKey = q.keyTime;
+      ++*count;
+      table[0][*count].number = 0;
+      if (placedOwn++ == 0 && follow && s->GetHorizontalSpan(kContextCurrent) <= q.span)
+        g_neighbours.moveTimeRequest(
+            source, r, s->IndexToX(table[0][*count - 1].crossings.middlePos, kContextCurrent));
+    }
+    // The edge before the request position.
+    auto back = MakeNearest(s, index, last, q.slope);
+    if (back->Run() && back->PrevEdge()) {
+      const sCollected c{back->pos, back->endPos, back->direction, 0};
+      int32_t from = c.first;
+      FillEdgeEntry(source, f, c.slope, 0, std::min(c.last, last), &counts[0], &counts[1], &from,
+                    0, nullptr);
+    }
+    f = n0 + (got > 2 ? 3 : 2);
+  }
+}
+
+// The reference edge at the window's left edge, centre or right edge and the edges around it,
+// numbered per slope from kFirstRelativeEdgeNumber.
+void PlaceReferenceEdges(int32_t source, cScopeSignal* s, int32_t last, int32_t* counts) {
+  if (!g_neighbours.referenceInUse(source)) return;
+  const double fraction = g_EdgeReferencePosition == kReferenceCentre  ? 0.5
+                          : g_EdgeReferencePosition == kReferenceRight ? 1.0
+                                                                        : 0.0;
+  const double refTime = s->GetHorizontalStart(kContextCurrent) +
+                         fraction * s->GetHorizontalSpan(kContextCurrent);
+  const int32_t index = IndexAt(s, refTime, last);
+  auto it = MakeNearest(s, index, last, kEdgeDirEither);
+  if (!it->Run()) return;
+  if (g_EdgeReferencePosition == kReferenceCentre) {
+    if (it->NextEdge(kEdgeDirEither, 1))
+      it->PrevEdge();
+    else if (it->PrevEdge())
+      it->PrevEdge();
+  } else if (g_EdgeReferencePosition == kReferenceRight) {
+    if (it->PrevEdge()) it->PrevEdge();
+  }
+  if (it->direction == kEdgeDirNone) return;
+  const double edgeTime = s->IndexToX(it->MiddleCrossing(), kContextCurrent);
+  g_neighbours.setReference(source, edgeTime, it->direction);
+  const int32_t refSlope = it->direction;
+  g_MeasPassState.refEdgeSlope = refSlope;
+
+  auto walk = MakeNearest(s, IndexAt(s, edgeTime, last), last, refSlope);
+  sCollected found[3];
+  const int32_t got = walk->Run() ? CollectEdges(*walk, 3, found) : 0;
+  uint32_t number = kFirstRelativeEdgeNumber;
+  for (int32_t k = 0; k < got; ++k) {
+    AppendCollected(source, number, found[k], counts, last);
+    if (found[k].slope != refSlope) ++number;
+  }
+}
+
 }  // namespace
 
 sEdgeEntry (*EdgeTable(int32_t slope))[kEdgeTableEntries] {
@@ -236,6 +363,10 @@ void InstallEdgeFindingNeighbours(const sEdgeFindingNeighbours& n) {
   g_neighbours.searchProgress = n.searchProgress ? n.searchProgress : NeverCancelled;
   g_neighbours.searchEnd = n.searchEnd ? n.searchEnd : NoEnd;
   g_neighbours.showBusy = n.showBusy ? n.showBusy : NoBusy;
+  g_neighbours.timeRequests = n.timeRequests ? n.timeRequests : NoTimeRequests;
+  g_neighbours.moveTimeRequest = n.moveTimeRequest ? n.moveTimeRequest : NoMove;
+  g_neighbours.referenceInUse = n.referenceInUse ? n.referenceInUse : NoReference;
+  g_neighbours.setReference = n.setReference ? n.setReference : NoSetReference;
 }
 
 void BothToSlopeIndex(uint32_t number, int32_t firstSlope, int32_t* slope, uint32_t* index) {
@@ -482,12 +613,15 @@ int32_t FindEdgesIn(const sMeasKernelInstance& in, const sSignalDataDesc* desc, 
     return 0;
   }
   p.firstEdgeSlope = slope;
-  if (g_MeasureAllEdges != 0 || g_neighbours.needsFullRecord(in.source)) {
+  int32_t counts[2] = {0, 0};  // rising, falling
+  const bool full = g_MeasureAllEdges != 0 || g_neighbours.needsFullRecord(in.source);
+  if (full)
     *status = BuildEdgeList(in.source, desc, rebuild);
-  } else {
+  else
     EmptyActiveList(in.source);
-    PlaceNumberedRequests(in.source, last, desc);
-  }
+  PlaceTimeRequests(in.source, s, last, counts);
+  PlaceReferenceEdges(in.source, s, last, counts);
+  if (!full) PlaceNumberedRequests(in.source, last, desc, counts);
   return 0;
 }
 

@@ -27,6 +27,9 @@ constexpr double kNoTimeKey = 1.7976931348623157e308;  // the largest finite dou
 constexpr int32_t kNoEdgeStatus = 5;
 // Requests placed per pass at most.
 constexpr int32_t kPlacedEdgeCapacity = 32;
+// Private numbers of the edges placed for time-keyed requests start above this.
+constexpr uint32_t kTimeKeyedEdgeBase = 262144;
+constexpr int32_t kTimeRequestCapacity = 32;
 
 struct sEdgeEntry {
   uint32_t number = 0;
@@ -70,6 +73,14 @@ struct sEdgeRequestView {
   uint32_t number = 0;
   int32_t slope = 0;  // 1 both, 2 rising, 3 falling
 };
+// A request for the edge at a time: the time asked for (the key), the time the request follows
+// now, the window span when it was made and its slope (2 or 3).
+struct sEdgeTimeRequestView {
+  double keyTime = 0.0;
+  double currentTime = 0.0;
+  double span = 0.0;
+  int32_t slope = 0;
+};
 struct sEdgeFindingNeighbours {
   // Fills up to `capacity` requests of the source; returns how many.
   int32_t (*numberedRequests)(int32_t source, sEdgeRequestView* out, int32_t capacity) = nullptr;
@@ -80,6 +91,13 @@ struct sEdgeFindingNeighbours {
   bool (*searchProgress)(int32_t source, int32_t percent) = nullptr;
   void (*searchEnd)() = nullptr;
   void (*showBusy)() = nullptr;
+  // The time-keyed requests of the source (up to `capacity`) and the move of request `index` to
+  // the time its edge now has.
+  int32_t (*timeRequests)(int32_t source, sEdgeTimeRequestView* out, int32_t capacity) = nullptr;
+  void (*moveTimeRequest)(int32_t source, int32_t index, double time) = nullptr;
+  // Whether relative numbering is in use on the source, and where its reference edge now is.
+  bool (*referenceInUse)(int32_t source) = nullptr;
+  void (*setReference)(int32_t source, double time, int32_t slope) = nullptr;
 };
 void InstallEdgeFindingNeighbours(const sEdgeFindingNeighbours& n);  // null entries: defaults
 

@@ -366,4 +366,79 @@ TEST_F(EdgeLists, SnapATimeToTheNearestEdge) {
   EXPECT_EQ(time, -1);
 }
 
+struct sMoveLog {
+  int32_t index = -1;
+  double time = 0;
+};
+sMoveLog g_moved;
+double g_referenceTime = -1;
+int32_t g_referenceSlope = -1;
+
+TEST_F(EdgeLists, ATimeKeyedRequestFindsAndFollowsItsEdge) {
+  cScopeSignal* s = Clean(Record(0, Square(3, 10)));
+  for (int32_t w = 0; w < 2; ++w) s->SetHorizontalChangeBits(1, w);
+  sEdgeFindingNeighbours n;
+  n.timeRequests = [](int32_t, sEdgeTimeRequestView* out, int32_t) {
+    out[0] = {21e-6, 21e-6, 1.0, kSlopeFalling};
+    return 1;
+  };
+  n.moveTimeRequest = [](int32_t, int32_t index, double time) { g_moved = {index, time}; };
+  InstallEdgeFindingNeighbours(n);
+  g_moved = sMoveLog{};
+  Find(s);
+  int32_t index = -1, slope = 0;
+  const sEdgeEntry* e = FindEdgeByTime(kSlopeFalling, 21e-6, &index, &slope);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(slope, kSlopeFalling);
+  EXPECT_EQ(e->crossings.middlePos, 20);
+  EXPECT_GE(e->number, kTimeKeyedEdgeBase);
+  // The request follows its edge.
+  EXPECT_EQ(g_moved.index, 0);
+  EXPECT_NEAR(g_moved.time, 20e-6, 1e-12);
+  // The rising edges around it (numbered as absolute numbers relate) and the one before it.
+  int32_t group = 0, status = 0;
+  const sEdgeCrossings* after =
+      GetEdgeEntry(kTimeKeyedEdgeBase + 1, kSlopeRising, &group, &slope, &status, false, 2, 0);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->middlePos, 30);
+  const sEdgeCrossings* before =
+      GetEdgeEntry(kTimeKeyedEdgeBase, kSlopeRising, &group, &slope, &status, false, 2, 0);
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(before->middlePos, 10);
+  // Without change bit 0 the request stays where it is.
+  for (int32_t w = 0; w < 2; ++w) s->SetHorizontalChangeBits(0, w);
+  g_moved = sMoveLog{};
+  Find(s);
+  EXPECT_EQ(g_moved.index, -1);
+}
+
+TEST_F(EdgeLists, ReferenceEdgesAreNumberedPerSlope) {
+  cScopeSignal* s = Clean(Record(0, Square(3, 10)));
+  sEdgeFindingNeighbours n;
+  n.referenceInUse = [](int32_t) { return true; };
+  n.setReference = [](int32_t, double time, int32_t slope) {
+    g_referenceTime = time;
+    g_referenceSlope = slope;
+  };
+  InstallEdgeFindingNeighbours(n);
+  g_EdgeReferencePosition = 0;
+  Find(s);
+  EXPECT_EQ(g_referenceSlope, kSlopeRising);
+  EXPECT_NEAR(g_referenceTime, 10e-6, 1e-12);
+  EXPECT_EQ(g_MeasPassState.refEdgeSlope, kSlopeRising);
+  struct sCase {
+    uint32_t number;
+    int32_t slope;
+    double middle;
+  } cases[] = {{1, kSlopeRising, 10}, {2, kSlopeRising, 30}, {1, kSlopeFalling, 20},
+               {2, kSlopeBoth, 20},   {3, kSlopeBoth, 30}};
+  for (const sCase& c : cases) {
+    int32_t group = 0, slope = 0, status = 0;
+    const sEdgeCrossings* e =
+        GetEdgeEntry(c.number, c.slope, &group, &slope, &status, true, 2, 0);
+    ASSERT_NE(e, nullptr) << c.number << " " << c.slope;
+    EXPECT_EQ(e->middlePos, c.middle) << c.number << " " << c.slope;
+  }
+}
+
 }  // namespace
