@@ -66,7 +66,8 @@ double FractionAt(const cScopeSignal* s, int32_t p) {
   if (kind != 1 && kind != 3) return 0.0;
   cSignalBufferMgr* mgr = s->GetBufferMgr();
   const uint8_t* fine = mgr ? mgr->GetTypedBuffer(kFineBuffer) : nullptr;
-  if (fine == nullptr || p < 0 || (static_cast<int64_t>(p) + 1) * 2 > mgr->GetTypedCapacity(kFineBuffer))
+  if (fine == nullptr || p < 0 ||
+      (static_cast<int64_t>(p) + 1) * 2 > mgr->GetTypedCapacity(kFineBuffer))
     return 0.0;
   return reinterpret_cast<const uint16_t*>(fine)[p] / kFineScale;
 }
@@ -105,16 +106,18 @@ int32_t SearchWindow(cScopeSignal* s, const sSignalDataDesc* desc, int32_t start
   if (q > wl || !r.Has(q)) {
     // A start beyond the window has no sample on either side: both outside.
     if (st == kBeforeWindow || st == kAfterWindow) return kBothOutside;
-    return st == kBeforeHighClip ? kBothHighClip : st == kBeforeLowClip ? kMixedClips : kAfterWindow;
+    return st == kBeforeHighClip  ? kBothHighClip
+           : st == kBeforeLowClip ? kMixedClips
+                                  : kAfterWindow;
   }
   const int32_t v = r.At(q);
   if (v == codes.lowClip)
     return st == kBeforeWindow || st == kBeforeHighClip || st == kBeforeLowClip ? kMixedClips
                                                                                 : kAfterLowClip;
   if (v == codes.highClip)
-    return st == kBeforeLowClip                                ? kMixedClips
+    return st == kBeforeLowClip                           ? kMixedClips
            : st == kBeforeWindow || st == kBeforeHighClip ? kBothHighClip
-                                                               : kAfterHighClip;
+                                                          : kAfterHighClip;
   out->pAfter = q + FractionAt(s, q);
   out->cAfter = v;
   return st;
@@ -175,8 +178,7 @@ void InstallCrossingRefiner(const sCrossingRefiner& refiner) { g_refiner = refin
 double InterpolateCrossing(const sBracket& b, double level) {
   const double mid = (b.pBefore + b.pAfter) / 2.0;
   if (b.cBefore == b.cAfter) return mid;
-  const double t =
-      b.pAfter - (b.cAfter - level) * (b.pAfter - b.pBefore) / (b.cAfter - b.cBefore);
+  const double t = b.pAfter - (b.cAfter - level) * (b.pAfter - b.pBefore) / (b.cAfter - b.cBefore);
   return t >= b.pBefore && t <= b.pAfter ? t : mid;
 }
 
@@ -193,7 +195,7 @@ int32_t CrossingFromBracket(int32_t u, const sBracket& b, double level, double* 
     *position = b.pBefore;
     return kCrossingAtSample;
   }
-  return u == kBothOutside ? kCrossingOutside
+  return u == kBothOutside    ? kCrossingOutside
          : u == kBothHighClip ? kCrossingClippedHigh
                               : kCrossingClippedLow;
 }
@@ -211,7 +213,9 @@ int32_t BracketCrossing(int32_t source, double position, int32_t first, int32_t 
   // The sample before the crossing: the one before a whole position, the one at or before a
   // fractional one.
   const double c = std::ceil(position) - 1.0;
-  if (c < first - 1 || c > last) return search(static_cast<int32_t>(std::clamp<double>(c, first - 1.0, last + 1.0)), first, last);
+  if (c < first - 1 || c > last)
+    return search(static_cast<int32_t>(std::clamp<double>(c, first - 1.0, last + 1.0)), first,
+                  last);
   const auto start = static_cast<int32_t>(c);
   for (int64_t w = kBracketHalfWidth;; w *= 10) {
     const auto wf = static_cast<int32_t>(std::max<int64_t>(first, start - w));
@@ -228,19 +232,18 @@ int32_t FindCrossing(int32_t source, int32_t type, int32_t updateFlags, uint32_t
   const cScopeSignal* s = SignalOf(source);
   const int32_t kind = s ? s->GetKind(kContextCurrent) : 0;
   if (kind == 2 || kind == 3) {
-    DigitalEdgeTime(source, edgeNumber, level, slope, timeKey, fromReference, groupSelector,
-                    status, position, levelOut);
+    DigitalEdgeTime(source, edgeNumber, level, slope, timeKey, fromReference, groupSelector, status,
+                    position, levelOut);
     return 0;
   }
   return AnalogCrossingTime(source, type, updateFlags, edgeNumber, level, slope, timeKey,
-                            fromReference, groupSelector, refine, status, position, levelOut,
-                            desc);
+                            fromReference, groupSelector, refine, status, position, levelOut, desc);
 }
 
 int32_t AnalogCrossingTime(int32_t source, int32_t, int32_t, uint32_t edgeNumber, int32_t level,
-                           int32_t slope, double timeKey, bool fromReference,
-                           int32_t groupSelector, bool refine, int32_t* status, double* position,
-                           double* levelOut, const sSignalDataDesc* desc) {
+                           int32_t slope, double timeKey, bool fromReference, int32_t groupSelector,
+                           bool refine, int32_t* status, double* position, double* levelOut,
+                           const sSignalDataDesc* desc) {
   *position = 0.0;
   *levelOut = 0.0;
   const sMeasPassState& p = g_MeasPassState;
@@ -258,8 +261,8 @@ int32_t AnalogCrossingTime(int32_t source, int32_t, int32_t, uint32_t edgeNumber
   }
   int32_t edgeSlope = slope;
   uint32_t number = 0;
-  sEdgeCrossings* e = LookUpEdge(source, edgeNumber, slope, timeKey, fromReference,
-                                 groupSelector, &edgeSlope, &number, status);
+  sEdgeCrossings* e = LookUpEdge(source, edgeNumber, slope, timeKey, fromReference, groupSelector,
+                                 &edgeSlope, &number, status);
   if (e == nullptr) return 0;
   const bool rising = edgeSlope == kSlopeRising;
   const double span = rising ? e->upperPos - e->lowerPos : e->lowerPos - e->upperPos;
@@ -274,7 +277,7 @@ int32_t AnalogCrossingTime(int32_t source, int32_t, int32_t, uint32_t edgeNumber
   }
 
   const int32_t bit = level == kLevelLower ? 1 : level == kLevelMiddle ? 2 : 4;
-  double* stored = level == kLevelLower ? &e->lowerPos
+  double* stored = level == kLevelLower    ? &e->lowerPos
                    : level == kLevelMiddle ? &e->middlePos
                                            : &e->upperPos;
   const double threshold = level == kLevelLower    ? p.lowerLevel
@@ -295,8 +298,8 @@ int32_t AnalogCrossingTime(int32_t source, int32_t, int32_t, uint32_t edgeNumber
   sBracket br;
   const int32_t u = BracketCrossing(source, *stored, wf, wl, desc, &br);
   if (u == 0 && allowed) {
-    const int32_t r = g_refiner.refine(source, edgeSlope, threshold,
-                                       static_cast<int32_t>(*stored), &br);
+    const int32_t r =
+        g_refiner.refine(source, edgeSlope, threshold, static_cast<int32_t>(*stored), &br);
     if (r != 0) {
       *status = r < 0 && level == kLevelMiddle ? kCrossingNoEdge : kCrossingRefineFailed;
       return 0;
@@ -339,14 +342,13 @@ void DigitalEdgeTime(int32_t source, uint32_t edgeNumber, int32_t level, int32_t
 }
 
 int32_t RawCrossingPosition(int32_t source, uint32_t edgeNumber, int32_t level, int32_t slope,
-                            double timeKey, bool fromReference, int32_t* status,
-                            double* position) {
+                            double timeKey, bool fromReference, int32_t* status, double* position) {
   const cScopeSignal* s = SignalOf(source);
   const int32_t kind = s ? s->GetKind(kContextCurrent) : 0;
   if (kind == 2 || kind == 3) {
     double levelOut = 0.0;
-    DigitalEdgeTime(source, edgeNumber, level, slope, timeKey, fromReference, 0, status,
-                    position, &levelOut);
+    DigitalEdgeTime(source, edgeNumber, level, slope, timeKey, fromReference, 0, status, position,
+                    &levelOut);
     return *status;
   }
   if (g_MeasPassState.thresholdStatus >= 4) {
@@ -355,14 +357,16 @@ int32_t RawCrossingPosition(int32_t source, uint32_t edgeNumber, int32_t level, 
   }
   int32_t edgeSlope = slope;
   uint32_t number = 0;
-  const sEdgeCrossings* e = LookUpEdge(source, edgeNumber, slope, timeKey, fromReference, 0,
-                                       &edgeSlope, &number, status);
+  const sEdgeCrossings* e =
+      LookUpEdge(source, edgeNumber, slope, timeKey, fromReference, 0, &edgeSlope, &number, status);
   if (e == nullptr) return *status;
   if (level < kLevelLower || level > kLevelUpper) {
     *status = kCrossingBadLevel;
     return *status;
   }
-  *position = level == kLevelLower ? e->lowerPos : level == kLevelMiddle ? e->middlePos : e->upperPos;
+  *position = level == kLevelLower    ? e->lowerPos
+              : level == kLevelMiddle ? e->middlePos
+                                      : e->upperPos;
   return *status;
 }
 

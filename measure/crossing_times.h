@@ -64,8 +64,8 @@ int32_t InterpolationFactor(uint32_t flags, uint32_t rateFlags);
 struct sCrossingRefiner {
   bool (*hasFilter)(int32_t source) = nullptr;
   uint32_t (*rateFlags)(int32_t source) = nullptr;
-  int32_t (*refine)(int32_t source, int32_t slope, double level, int32_t b, sBracket* out) =
-      nullptr;
+  int32_t (*refine)(int32_t source, int32_t slope, double level, int32_t b,
+                    sBracket* out) = nullptr;
 };
 void InstallCrossingRefiner(const sCrossingRefiner& refiner);  // all null: none
 
@@ -84,8 +84,7 @@ void DigitalEdgeTime(int32_t source, uint32_t edgeNumber, int32_t level, int32_t
                      double* position, double* levelOut);
 // The stored crossing position without refinement.
 int32_t RawCrossingPosition(int32_t source, uint32_t edgeNumber, int32_t level, int32_t slope,
-                            double timeKey, bool fromReference, int32_t* status,
-                            double* position);
+                            double timeKey, bool fromReference, int32_t* status, double* position);
 // The crossing of `level` near `position` within [low, high]; returns the status.
 int32_t CrossingNear(int32_t source, double position, int32_t low, int32_t high, double level,
                      double* out, const sSignalDataDesc* desc);

@@ -248,8 +248,7 @@ class cAnalogNearestEdgeIter16 : public cNearestEdgeIter16 {
  public:
   cAnalogNearestEdgeIter16(cScopeSignal* signal, const sSignalDataDesc* desc, int32_t first,
                            int32_t center, int32_t last, int32_t wantedDirection)
-      : cNearestEdgeIter16(signal, desc, first, center, last, wantedDirection,
-                           kAnalogThresholds) {}
+      : cNearestEdgeIter16(signal, desc, first, center, last, wantedDirection, kAnalogThresholds) {}
 
  protected:
   bool IsAtOrBelow(int32_t i, int32_t level) const override {
@@ -265,8 +264,7 @@ class cAnalogNearestEdgeIter16 : public cNearestEdgeIter16 {
 class cDigitalNearestEdgeIter16 : public cNearestEdgeIter16 {
  public:
   cDigitalNearestEdgeIter16(cScopeSignal* signal, const sSignalDataDesc* desc, int32_t first,
-                            int32_t center, int32_t last, int32_t wantedDirection,
-                            int32_t bitMask)
+                            int32_t center, int32_t last, int32_t wantedDirection, int32_t bitMask)
       : cNearestEdgeIter16(signal, desc, first, center, last, wantedDirection, bitMask) {}
 
  protected:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "core/system_action.h"
 #include "measure/measurement_settings.h"
 #include "measure/top_base.h"
 #include "signals/data_desc.h"
@@ -29,7 +30,7 @@ sEdgeList* g_activeList = nullptr;
 
 int32_t NoRequests(int32_t, sEdgeRequestView*, int32_t) { return 0; }
 bool NoFullRecord(int32_t) { return false; }
-void NoBegin(int32_t) {}
+void AskViewForPrompt(int32_t) { PostSystemAction(kEdgeSearchPromptAction); }
 bool NeverCancelled(int32_t, int32_t) { return false; }
 void NoEnd() {}
 void NoBusy() {}
@@ -37,9 +38,9 @@ int32_t NoTimeRequests(int32_t, sEdgeTimeRequestView*, int32_t) { return 0; }
 void NoMove(int32_t, int32_t, double) {}
 bool NoReference(int32_t) { return false; }
 void NoSetReference(int32_t, double, int32_t) {}
-sEdgeFindingNeighbours g_neighbours{NoRequests,     NoFullRecord, NoBegin,     NeverCancelled,
-                                    NoEnd,          NoBusy,       NoTimeRequests, NoMove,
-                                    NoReference,    NoSetReference};
+sEdgeFindingNeighbours g_neighbours{NoRequests,  NoFullRecord,  AskViewForPrompt, NeverCancelled,
+                                    NoEnd,       NoBusy,        NoTimeRequests,   NoMove,
+                                    NoReference, NoSetReference};
 
 cScopeSignal* SignalOf(int32_t source) {
   return g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
@@ -96,8 +97,8 @@ bool TakeNextNearCentre(int32_t source, const sEdgeEntry& e, const sEdgeEntry& n
   const cScopeSignal* s = SignalOf(source);
   const cWindowSig* ws = s ? s->GetWindowSig(s->GetCurrentContext()) : nullptr;
   if (ws == nullptr || !(ws->X().attribute.timePerPixel > 0.0)) return false;
-  const double centre = s->GetHorizontalStart(kContextCurrent) +
-                        s->GetHorizontalSpan(kContextCurrent) / 2.0;
+  const double centre =
+      s->GetHorizontalStart(kContextCurrent) + s->GetHorizontalSpan(kContextCurrent) / 2.0;
   const double d1 = centre - s->IndexToX(e.crossings.middlePos, kContextCurrent);
   const double d2 = s->IndexToX(next.crossings.middlePos, kContextCurrent) - centre;
   return d1 > d2 && d1 - d2 > kCentrePixels * ws->X().attribute.timePerPixel;
@@ -146,8 +147,7 @@ int32_t FindNext(int32_t slope, sEdgeCrossings* record, int32_t source, bool for
 void PlaceNumberedRequests(int32_t source, int32_t lastIndex, const sSignalDataDesc* desc,
                            int32_t* counts) {
   sEdgeRequestView requests[kPlacedEdgeCapacity];
-  const int32_t n = std::clamp(g_neighbours.numberedRequests(source, requests,
-                                                             kPlacedEdgeCapacity),
+  const int32_t n = std::clamp(g_neighbours.numberedRequests(source, requests, kPlacedEdgeCapacity),
                                0, kPlacedEdgeCapacity);
   const int32_t first = g_MeasPassState.firstEdgeSlope;
   for (int32_t i = 0; i < n; ++i) {
@@ -249,12 +249,12 @@ int32_t IndexAt(const cScopeSignal* s, double time, int32_t last) {
 // each request's own edge carries its key time so that FindEdgeByTime finds it.
 void PlaceTimeRequests(int32_t source, cScopeSignal* s, int32_t last, int32_t* counts) {
   sEdgeTimeRequestView requests[kTimeRequestCapacity];
-  const int32_t n = std::clamp(g_neighbours.timeRequests(source, requests, kTimeRequestCapacity),
-                               0, kTimeRequestCapacity);
+  const int32_t n = std::clamp(g_neighbours.timeRequests(source, requests, kTimeRequestCapacity), 0,
+                               kTimeRequestCapacity);
   const int32_t firstSlope = g_MeasPassState.firstEdgeSlope;
-  const bool follow = ((s->GetHorizontalChangeBits(kContextCurrent) |
-                        s->GetVerticalChangeBits(kContextCurrent)) &
-                       1u) != 0;
+  const bool follow =
+      ((s->GetHorizontalChangeBits(kContextCurrent) | s->GetVerticalChangeBits(kContextCurrent)) &
+       1u) != 0;
   uint32_t f = kTimeKeyedEdgeBase;
   for (int32_t r = 0; r < n; ++r) {
     const sEdgeTimeRequestView& q = requests[r];
@@ -286,8 +286,8 @@ void PlaceTimeRequests(int32_t source, cScopeSignal* s, int32_t last, int32_t* c
     if (back->Run() && back->PrevEdge()) {
       const sCollected c{back->pos, back->endPos, back->direction, 0};
       int32_t from = c.first;
-      FillEdgeEntry(source, f, c.slope, 0, std::min(c.last, last), &counts[0], &counts[1], &from,
-                    0, nullptr);
+      FillEdgeEntry(source, f, c.slope, 0, std::min(c.last, last), &counts[0], &counts[1], &from, 0,
+                    nullptr);
     }
     f = n0 + (got > 2 ? 3 : 2);
   }
@@ -299,9 +299,9 @@ void PlaceReferenceEdges(int32_t source, cScopeSignal* s, int32_t last, int32_t*
   if (!g_neighbours.referenceInUse(source)) return;
   const double fraction = g_EdgeReferencePosition == kReferenceCentre  ? 0.5
                           : g_EdgeReferencePosition == kReferenceRight ? 1.0
-                                                                        : 0.0;
-  const double refTime = s->GetHorizontalStart(kContextCurrent) +
-                         fraction * s->GetHorizontalSpan(kContextCurrent);
+                                                                       : 0.0;
+  const double refTime =
+      s->GetHorizontalStart(kContextCurrent) + fraction * s->GetHorizontalSpan(kContextCurrent);
   const int32_t index = IndexAt(s, refTime, last);
   auto it = MakeNearest(s, index, last, kEdgeDirEither);
   if (!it->Run()) return;
@@ -359,7 +359,7 @@ void SetActiveEdgeList(sEdgeList* list) { g_activeList = list; }
 void InstallEdgeFindingNeighbours(const sEdgeFindingNeighbours& n) {
   g_neighbours.numberedRequests = n.numberedRequests ? n.numberedRequests : NoRequests;
   g_neighbours.needsFullRecord = n.needsFullRecord ? n.needsFullRecord : NoFullRecord;
-  g_neighbours.searchBegin = n.searchBegin ? n.searchBegin : NoBegin;
+  g_neighbours.searchBegin = n.searchBegin ? n.searchBegin : AskViewForPrompt;
   g_neighbours.searchProgress = n.searchProgress ? n.searchProgress : NeverCancelled;
   g_neighbours.searchEnd = n.searchEnd ? n.searchEnd : NoEnd;
   g_neighbours.showBusy = n.showBusy ? n.showBusy : NoBusy;
@@ -407,9 +407,8 @@ int32_t FindNextRisingEdge(sEdgeCrossings* record, int32_t source, bool force, i
                                               position, desc);
 }
 
-int32_t FindNextFallingEdge(sEdgeCrossings* record, int32_t source, bool force,
-                            int32_t skipCount, int32_t lastIndex, int32_t* position,
-                            const sSignalDataDesc* desc) {
+int32_t FindNextFallingEdge(sEdgeCrossings* record, int32_t source, bool force, int32_t skipCount,
+                            int32_t lastIndex, int32_t* position, const sSignalDataDesc* desc) {
   return FindNextEdge<cAnalogRiseEdgeIter16, cAnalogFallEdgeIter16, cDigitalRiseEdgeIter16,
                       cDigitalFallEdgeIter16>(false, record, source, force, skipCount, lastIndex,
                                               position, desc);
@@ -417,9 +416,9 @@ int32_t FindNextFallingEdge(sEdgeCrossings* record, int32_t source, bool force,
 
 // ---- tables ----
 
-bool FillEdgeEntry(int32_t source, uint32_t number, int32_t slope, int32_t group,
-                   int32_t lastIndex, int32_t* risingCount, int32_t* fallingCount,
-                   int32_t* position, int32_t statusOverride, const sSignalDataDesc* desc) {
+bool FillEdgeEntry(int32_t source, uint32_t number, int32_t slope, int32_t group, int32_t lastIndex,
+                   int32_t* risingCount, int32_t* fallingCount, int32_t* position,
+                   int32_t statusOverride, const sSignalDataDesc* desc) {
   auto table = EdgeTable(slope);
   int32_t* count = slope == kSlopeRising ? risingCount : fallingCount;
   if (table == nullptr || count == nullptr || group < 0 || group >= kEdgeTableGroups ||
@@ -431,7 +430,8 @@ bool FillEdgeEntry(int32_t source, uint32_t number, int32_t slope, int32_t group
   }
   sEdgeEntry& e = table[group][*count];
   int32_t status = FindNext(slope, &e.crossings, source, false, 0, lastIndex, position, desc);
-  if (status == kEdgeNotFound) status = NearestOfSlope(source, slope, lastIndex, position, desc, &e);
+  if (status == kEdgeNotFound)
+    status = NearestOfSlope(source, slope, lastIndex, position, desc, &e);
   if (status == kEdgeNotFound) {
     e.number = 0;
     *position = lastIndex + 1;
@@ -465,8 +465,8 @@ sEdgeCrossings* GetEdgeEntry(uint32_t number, int32_t slope, int32_t* group, int
     sEdgeEntry* e = FindInGroup(table, g, kFirstRelativeEdgeNumber + (index - 1), &at);
     if (e != nullptr) {
       const sEdgeEntry& next = table[g][at + 1];
-      if (resultKind == kResultKindNextNearCentre && at + 1 < kLastTableIndex &&
-          next.number != 0 && next.number == e->number + 1 &&
+      if (resultKind == kResultKindNextNearCentre && at + 1 < kLastTableIndex && next.number != 0 &&
+          next.number == e->number + 1 &&
           (g_EdgeReferencePosition == kReferenceRight ||
            (g_EdgeReferencePosition == kReferenceCentre && TakeNextNearCentre(source, *e, next))))
         e = &table[g][at + 1];
@@ -580,8 +580,7 @@ int32_t BuildEdgeList(int32_t source, const sSignalDataDesc* desc, bool rebuild)
       int32_t& count = slope == kSlopeRising ? list->risingCount : list->fallingCount;
       sEdgeCrossings* into = slope == kSlopeRising ? list->rising : list->falling;
       if (count >= kEdgeListCapacity ||
-          FindNext(slope, &into[count], source, true, 0, last, &position, desc) ==
-              kEdgeNotFound) {
+          FindNext(slope, &into[count], source, true, 0, last, &position, desc) == kEdgeNotFound) {
         ended = true;
         break;
       }

@@ -68,7 +68,8 @@ inline int32_t g_MeasureAllEdges = 0;
 
 // What edge finding needs of the engine: the numbered edge requests of a source's instances and
 // whether any of them measures every edge; and the long search's prompt. The defaults: no
-// requests, no all-edges instance, a prompt that is never cancelled.
+// requests, no all-edges instance, a prompt asked for through the view's action 456 that is never
+// cancelled.
 struct sEdgeRequestView {
   uint32_t number = 0;
   int32_t slope = 0;  // 1 both, 2 rising, 3 falling
@@ -101,6 +102,14 @@ struct sEdgeFindingNeighbours {
 };
 void InstallEdgeFindingNeighbours(const sEdgeFindingNeighbours& n);  // null entries: defaults
 
+// The long search's prompt: the action that asks the view to show it, and its texts (the title
+// ends with the source's name and " ...").
+constexpr int32_t kEdgeSearchPromptAction = 456;
+inline constexpr const char* kEdgeSearchPromptMessage =
+    "Finding edges on this waveform will take a while. You may cancel the operation which will "
+    "remove all measurements.";
+inline constexpr const char* kEdgeSearchPromptTitle = "Finding edges on ";
+
 // Records longer than this are searched with the prompt consulted; longer than the busy limit (or
 // after kBusyEdgePairs edge pairs) the busy notice is shown.
 constexpr int32_t kEdgePromptPoints = 8388608;
@@ -124,9 +133,9 @@ int32_t FindNextFallingEdge(sEdgeCrossings* record, int32_t source, bool force, 
 // ---- tables ----
 // Appends the next edge of `slope` from *position to the table group; false (and the group ended)
 // when there is none or the group is full. statusOverride replaces the edge's status unless 0.
-bool FillEdgeEntry(int32_t source, uint32_t number, int32_t slope, int32_t group,
-                   int32_t lastIndex, int32_t* risingCount, int32_t* fallingCount,
-                   int32_t* position, int32_t statusOverride, const sSignalDataDesc* desc);
+bool FillEdgeEntry(int32_t source, uint32_t number, int32_t slope, int32_t group, int32_t lastIndex,
+                   int32_t* risingCount, int32_t* fallingCount, int32_t* position,
+                   int32_t statusOverride, const sSignalDataDesc* desc);
 // The crossings of edge `number` of `slope` (1 both), from the tables or the active list; null
 // when there is none. *group is the table group to search (0 or 1) and the group found.
 sEdgeCrossings* GetEdgeEntry(uint32_t number, int32_t slope, int32_t* group, int32_t* slopeOut,
@@ -137,16 +146,15 @@ sEdgeCrossings* GetListEdge(uint32_t number, int32_t slope);
 // The table entry whose time key is `time` (kind 1 both tables, 2 rising, 3 falling).
 sEdgeEntry* FindEdgeByTime(int32_t kind, double time, int32_t* index, int32_t* slopeOut);
 // Whether list edges lie inside the source's displayed indexes (number2 0: one edge).
-bool EdgeOnScreen(int32_t source, int32_t slope, uint32_t number, int32_t slope2,
-                  uint32_t number2);
+bool EdgeOnScreen(int32_t source, int32_t slope, uint32_t number, int32_t slope2, uint32_t number2);
 
 // ---- measurement routines ----
 // Types "FindEdges", "FindEdgesDig", "edges": the tables (and the list when needed) for the
 // source. Status -3. desc: the whole record when the caller holds it.
 int32_t FindEdges(const sMeasKernelInstance& instance, int32_t* status, double* value,
                   int32_t newDataFlags);
-int32_t FindEdgesIn(const sMeasKernelInstance& instance, const sSignalDataDesc* desc,
-                    bool rebuild, int32_t* status);
+int32_t FindEdgesIn(const sMeasKernelInstance& instance, const sSignalDataDesc* desc, bool rebuild,
+                    int32_t* status);
 // The edge nearest `time` (slope 1 either) on the source with the pass's thresholds: *slopeOut its
 // slope and *timeOut the time of its middle crossing; 0 (time kept, slope 0) when there is none.
 // Nothing is written when the record has no edge at all.

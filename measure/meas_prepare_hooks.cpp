@@ -74,7 +74,7 @@ void FreeAll(sMeasAlgorithmState& s) {
 
 }  // namespace
 
-#define VANTOR_PREPARE_ARGS                                                                   \
+#define VANTOR_PREPARE_ARGS                                                                 \
   int32_t load, int32_t *source1, int32_t *, int32_t *source2, int32_t *, int32_t *source3, \
       int32_t *, int32_t *, int32_t *, int32_t, sMeasEdgeSpec *spec1, sMeasEdgeSpec *spec2
 
@@ -174,7 +174,7 @@ int32_t PrepareClockRecoveryDependent(VANTOR_PREPARE_ARGS) {
 int32_t PrepareNCycleJitter(VANTOR_PREPARE_ARGS) {
   (void)source1, (void)source2, (void)source3;
   Generic(load, spec1, spec2);
-  int32_t (&words)[2] = g_PrepareDefaults.nCycleWords;
+  int32_t(&words)[2] = g_PrepareDefaults.nCycleWords;
   if (load) {
     ForBoth(spec1, spec2, [](sMeasEdgeSpec& s) {
       s.auxWord1 = g_PrepareDefaults.nCycleWords[0];
@@ -259,21 +259,18 @@ bool SetupAlgorithmStateFor(int32_t type, sMeasAlgorithmState& s) {
     case kTypeEdgeListA:
     case kTypeEdgeListB:
     case kTypeEdgeListC:
-    case kTypeEdgeListD:
-      return EnsureEdgeList(s);
+    case kTypeEdgeListD: return EnsureEdgeList(s);
     case kTypeDataTie:
       if (s.auxMode != kRecoveredClockMode) {
         s.edgeList.reset();
         return true;
       }
       return EnsureEdgeList(s);
-    case kTypeSerialSource:
-      return EnsureEdgeList(s) && EnsureWork(s, kSerialWorkBytes);
+    case kTypeSerialSource: return EnsureEdgeList(s) && EnsureWork(s, kSerialWorkBytes);
     case kTypeClockRecovery:
       s.slope = g_ClockRecoveryWords.edgeSetting;
       return EnsureWork(s, kBusWorkBytes);
-    default:
-      break;
+    default: break;
   }
   if ((type >= kTypeBusFirst && type <= kTypeBusLast) || type == kTypeI2cA || type == kTypeI2cB) {
     if (!EnsureEdgeList(s)) return false;

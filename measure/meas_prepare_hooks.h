@@ -49,7 +49,7 @@ struct sClockRecoveryWords {
   int32_t methodWord = 1;  // 1: the clock frequency or an estimate; else recovered
   int32_t flagWord = 1;    // with method word 1: 1 estimate the clock, else the saved frequency
   double clockFrequency = 0.0;
-  int32_t method = 0;      // the recovery method; 6 an explicit clock
+  int32_t method = 0;  // the recovery method; 6 an explicit clock
   int32_t explicitClockSource = -1;
   int32_t edgeSetting = 2;  // the slope of the recovered clock
 };
@@ -65,11 +65,11 @@ inline sSerialDecodeWords g_SerialDecodeWords{};
 // prepare(load, source cells ..., type, spec 1, spec 2): the hooks write only the cells of source
 // 1 (`source1`), source 2 (`source2`) and a third source (`source3`). Returns 1 when the clock
 // recovery's edge setting was taken (the clock-recovery type), else 0.
-using tPrepareHook = int32_t (*)(int32_t load, int32_t* source1, int32_t* cellA,
-                                 int32_t* source2, int32_t* cellB, int32_t* source3,
-                                 int32_t* cellC, int32_t* cellD, int32_t* cellE, int32_t type,
-                                 sMeasEdgeSpec* spec1, sMeasEdgeSpec* spec2);
-#define VANTOR_PREPARE_HOOK(name)                                                              \
+using tPrepareHook = int32_t (*)(int32_t load, int32_t* source1, int32_t* cellA, int32_t* source2,
+                                 int32_t* cellB, int32_t* source3, int32_t* cellC, int32_t* cellD,
+                                 int32_t* cellE, int32_t type, sMeasEdgeSpec* spec1,
+                                 sMeasEdgeSpec* spec2);
+#define VANTOR_PREPARE_HOOK(name)                                                                \
   int32_t name(int32_t load, int32_t* source1, int32_t* cellA, int32_t* source2, int32_t* cellB, \
                int32_t* source3, int32_t* cellC, int32_t* cellD, int32_t* cellE, int32_t type,   \
                sMeasEdgeSpec* spec1, sMeasEdgeSpec* spec2)
@@ -89,7 +89,7 @@ VANTOR_PREPARE_HOOK(PrepareSetupHold);
 // goes away).
 struct sMeasAlgorithmState {
   std::unique_ptr<sEdgeList> edgeList;
-  std::vector<uint8_t> work;          // the work array; empty when none
+  std::vector<uint8_t> work;           // the work array; empty when none
   std::vector<double> recoveredClock;  // the clock-recovery type's recovered clock edges
   int32_t slope = 0;
   int32_t auxWord1 = 0;

@@ -142,10 +142,10 @@ void TopBaseFromCensus(int32_t source, bool histogramOnly) {
   if (s > 0 && span < (static_cast<int64_t>(kBinsToTrust) << s))
     p.topStatus = p.baseStatus = kMeasUncertain;
 
-  const auto topStart = static_cast<int32_t>(static_cast<float>(lo) +
-                                             kTopBandStart * static_cast<float>(span));
-  const auto baseEnd = static_cast<int32_t>(static_cast<float>(lo) +
-                                            kBaseBandEnd * static_cast<float>(span));
+  const auto topStart =
+      static_cast<int32_t>(static_cast<float>(lo) + kTopBandStart * static_cast<float>(span));
+  const auto baseEnd =
+      static_cast<int32_t>(static_cast<float>(lo) + kBaseBandEnd * static_cast<float>(span));
   const sBand top = ScanBand(topStart >> s, hi >> s, true);
   const sBand base = ScanBand(lo >> s, baseEnd >> s, false);
   const int32_t topCode = PeakAccepted(top, histogramOnly) ? top.peakBin * (1 << s) : hi;
@@ -309,8 +309,7 @@ int32_t ComputeThresholdsVolts(const sMeasKernelInstance& in, int32_t* status, d
   return 0;
 }
 
-int32_t ComputeThresholdsPercent(const sMeasKernelInstance& in, int32_t* status, double*,
-                                 int32_t) {
+int32_t ComputeThresholdsPercent(const sMeasKernelInstance& in, int32_t* status, double*, int32_t) {
   *status = kMeasWaitingForPartner;
   sMeasPassState& p = g_MeasPassState;
   if (p.topStatus >= 4 || p.baseStatus >= 4) {

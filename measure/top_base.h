@@ -81,8 +81,8 @@ int32_t ComputeTopBase(const sMeasKernelInstance& instance, int32_t* status, dou
                        int32_t newDataFlags);
 int32_t ComputeThresholdsPercent(const sMeasKernelInstance& instance, int32_t* status,
                                  double* value, int32_t newDataFlags);
-int32_t ComputeThresholdsVolts(const sMeasKernelInstance& instance, int32_t* status,
-                               double* value, int32_t newDataFlags);
+int32_t ComputeThresholdsVolts(const sMeasKernelInstance& instance, int32_t* status, double* value,
+                               int32_t newDataFlags);
 int32_t MeasVTop(const sMeasKernelInstance& instance, int32_t* status, double* value,
                  int32_t newDataFlags);
 int32_t MeasVBase(const sMeasKernelInstance& instance, int32_t* status, double* value,

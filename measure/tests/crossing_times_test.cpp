@@ -167,7 +167,7 @@ TEST_F(CrossingTimes, CrossingsOfEdges) {
   } cases[] = {
       {kLevelLower, kSlopeRising, 9.25, -500},   {kLevelMiddle, kSlopeRising, 10.5, 0},
       {kLevelUpper, kSlopeRising, 11.75, 500},   {kLevelMiddle, kSlopeFalling, 16.75, 0},
-      {kLevelUpper, kSlopeFalling, 16.125, 500},  {kLevelMiddle, kSlopeBoth, 10.5, 0},
+      {kLevelUpper, kSlopeFalling, 16.125, 500}, {kLevelMiddle, kSlopeBoth, 10.5, 0},
   };
   for (const sCase& c : cases) {
     const sCrossing x = Crossing(1, c.level, c.slope);
@@ -237,9 +237,22 @@ TEST_F(CrossingTimes, RefinementOfShortEdges) {
       {"not asked", {{10, 1000}, {11, 1000}}, 0, 0, false},
       {"a factor-16 source", {{10, 1000}, {11, 1000}}, kRefinable | 0x100, 0x10, false},
       {"an edge of ten samples",
-       {{5, -480}, {6, -400}, {7, -300}, {8, -200}, {9, -100}, {10, 0}, {11, 100}, {12, 200},
-        {13, 300}, {14, 400}, {15, 450}, {16, 600}, {17, 1000}},
-       kRefinable, 0, false},
+       {{5, -480},
+        {6, -400},
+        {7, -300},
+        {8, -200},
+        {9, -100},
+        {10, 0},
+        {11, 100},
+        {12, 200},
+        {13, 300},
+        {14, 400},
+        {15, 450},
+        {16, 600},
+        {17, 1000}},
+       kRefinable,
+       0,
+       false},
   };
   for (const sCase& c : cases) {
     cScopeSignal* s = Record(0, With(40, c.at));

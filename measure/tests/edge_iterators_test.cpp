@@ -55,15 +55,26 @@ TEST_F(EdgeIterators, RisingEdges) {
   const sEdgeCase cases[] = {
       {"plain", {0, 0, 20, 60, 100, 100}, 0, true, 0, 2, 3, 4},
       {"back to the middle: the later middle crossing, the earlier lower one",
-       {0, 20, 60, 50, 60, 100}, 0, true, 0, 1, 4, 5},
-      {"back to the lower threshold: the search starts again", {0, 20, 60, 5, 20, 60, 100}, 0,
-       true, 0, 4, 5, 6},
+       {0, 20, 60, 50, 60, 100},
+       0,
+       true,
+       0,
+       1,
+       4,
+       5},
+      {"back to the lower threshold: the search starts again",
+       {0, 20, 60, 5, 20, 60, 100},
+       0,
+       true,
+       0,
+       4,
+       5,
+       6},
       {"one edge skipped", {0, 100, 0, 100}, 1, true, 0, 3, 3, 3},
       {"a rise in progress at the start is not an edge", {60, 100, 0, 100}, 0, true, 0, 3, 3, 3},
       {"through a high-clip code", {0, 20, 60, kHighClip}, 0, true, 1, 1, 2, 3},
       {"armed by a low-clip code", {kLowClip, 100}, 0, true, 1, 1, 1, 1},
-      {"a no-value code is passed over", {0, kNoValue, 20, kNoValue, 60, 100}, 0, true, 0, 2, 4,
-       5},
+      {"a no-value code is passed over", {0, kNoValue, 20, kNoValue, 60, 100}, 0, true, 0, 2, 4, 5},
       {"incomplete", {0, 0, 20, 60}, 0, false, 4, 0, 0, 0},
       {"never low", {60, 100, 60, 100}, 0, false, 4, 0, 0, 0},
       {"all holes", {kNoValue, kNoValue, kNoValue}, 0, false, 4, 0, 0, 0},
@@ -160,10 +171,8 @@ TEST_F(EdgeIterators, FirstExcursion) {
     std::vector<short> codes;
     int32_t direction, pos;
   } cases[] = {
-      {{50, 60, 5, 100}, kEdgeDirRising, 2},
-      {{50, 95, 0}, kEdgeDirFalling, 1},
-      {{50, 50, 50}, kEdgeDirNone, 2},
-      {{50, kNoValue, kLowClip, 100}, kEdgeDirRising, 2},
+      {{50, 60, 5, 100}, kEdgeDirRising, 2},    {{50, 95, 0}, kEdgeDirFalling, 1},
+      {{50, 50, 50}, kEdgeDirNone, 2},          {{50, kNoValue, kLowClip, 100}, kEdgeDirRising, 2},
       {{50, kHighClip, 0}, kEdgeDirFalling, 1},
   };
   for (const sCase& c : cases) {
@@ -255,8 +264,11 @@ TEST_F(EdgeIterators, NearestEdges) {
        kEdgeDirNone, 0},
       {"falling wanted after the pulse", pulse, 9, kEdgeDirFalling, kEdgeDirFalling, 7},
       {"an opposite edge between rules the nearer candidate out",
-       {0, 0, 100, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 100}, 6, kEdgeDirRising,
-       kEdgeDirRising, 15},
+       {0, 0, 100, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 100},
+       6,
+       kEdgeDirRising,
+       kEdgeDirRising,
+       15},
       {"no edge", {50, 50, 50, 50}, 1, kEdgeDirEither, kEdgeDirNone, 0},
   };
   for (const sNearestCase& c : cases) {

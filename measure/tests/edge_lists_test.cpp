@@ -302,8 +302,8 @@ TEST_F(EdgeLists, TableGroupsEndWithinTheirBounds) {
   EXPECT_EQ(EdgeTable(kSlopeRising)[1][kEdgeTableEntries - 1].number, 0u);
   // An unknown slope or group writes nothing.
   EXPECT_FALSE(FillEdgeEntry(0, 1, 5, 0, 2403, &rising, &falling, &position, 0, nullptr));
-  EXPECT_FALSE(FillEdgeEntry(0, 1, kSlopeRising, 2, 2403, &rising, &falling, &position, 0,
-                             nullptr));
+  EXPECT_FALSE(
+      FillEdgeEntry(0, 1, kSlopeRising, 2, 2403, &rising, &falling, &position, 0, nullptr));
 }
 
 TEST_F(EdgeLists, ManyEdgePairsShowTheBusyNoticeOnce) {
@@ -430,12 +430,14 @@ TEST_F(EdgeLists, ReferenceEdgesAreNumberedPerSlope) {
     uint32_t number;
     int32_t slope;
     double middle;
-  } cases[] = {{1, kSlopeRising, 10}, {2, kSlopeRising, 30}, {1, kSlopeFalling, 20},
-               {2, kSlopeBoth, 20},   {3, kSlopeBoth, 30}};
+  } cases[] = {{1, kSlopeRising, 10},
+               {2, kSlopeRising, 30},
+               {1, kSlopeFalling, 20},
+               {2, kSlopeBoth, 20},
+               {3, kSlopeBoth, 30}};
   for (const sCase& c : cases) {
     int32_t group = 0, slope = 0, status = 0;
-    const sEdgeCrossings* e =
-        GetEdgeEntry(c.number, c.slope, &group, &slope, &status, true, 2, 0);
+    const sEdgeCrossings* e = GetEdgeEntry(c.number, c.slope, &group, &slope, &status, true, 2, 0);
     ASSERT_NE(e, nullptr) << c.number << " " << c.slope;
     EXPECT_EQ(e->middlePos, c.middle) << c.number << " " << c.slope;
   }

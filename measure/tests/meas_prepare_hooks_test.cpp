@@ -21,8 +21,8 @@ class PrepareHooks : public ::testing::Test {
     int32_t cells[8] = {1, 0, 2, 0, 3, 0, 0, 0};
     sMeasEdgeSpec spec1, spec2;
     int32_t Run(tPrepareHook hook, int32_t load, int32_t type = 0) {
-      return hook(load, &cells[0], &cells[1], &cells[2], &cells[3], &cells[4], &cells[5],
-                  &cells[6], &cells[7], type, &spec1, &spec2);
+      return hook(load, &cells[0], &cells[1], &cells[2], &cells[3], &cells[4], &cells[5], &cells[6],
+                  &cells[7], type, &spec1, &spec2);
     }
   };
 };
@@ -56,8 +56,10 @@ TEST_F(PrepareHooks, TieByClockRecoverySettings) {
     double auxValue1;
     int32_t source2;
   } cases[] = {
-      {2, 0, 0, 2, 0.0, 2},   {2, 0, 6, 2, 0.0, 9},  // explicit clock: its source
-      {1, 1, 6, 0, 0.0, 2},   {1, 0, 0, 1, 5e6, 2},
+      {2, 0, 0, 2, 0.0, 2},
+      {2, 0, 6, 2, 0.0, 9},  // explicit clock: its source
+      {1, 1, 6, 0, 0.0, 2},
+      {1, 0, 0, 1, 5e6, 2},
   };
   for (const sCase& c : cases) {
     g_ClockRecoveryWords.methodWord = c.methodWord;
@@ -173,10 +175,9 @@ TEST_F(PrepareHooks, SetupAllocatesAndReleaseFrees) {
     bool list;
     size_t work;
   } cases[] = {
-      {143, 0, true, 0},         {175, 0, false, 0},       {175, 1, false, 0},
-      {175, 2, true, 0},         {178, 0, true, 524288},   {183, 0, true, 0},
-      {184, 0, true, 4194304},   {190, 0, true, 0},        {191, 0, true, 4194304},
-      {193, 0, false, 4194304},  {42, 0, false, 0},
+      {143, 0, true, 0},       {175, 0, false, 0},       {175, 1, false, 0},      {175, 2, true, 0},
+      {178, 0, true, 524288},  {183, 0, true, 0},        {184, 0, true, 4194304}, {190, 0, true, 0},
+      {191, 0, true, 4194304}, {193, 0, false, 4194304}, {42, 0, false, 0},
   };
   for (const sCase& c : cases) {
     sMeasAlgorithmState s;

@@ -103,9 +103,8 @@ TEST(ThresholdRounding, WholeCodesUpAndDown) {
     double level;
     int32_t hi, lo;
   } cases[] = {
-      {5.0, 5, 5},        {5.3, 6, 5},   {5.0000005, 5, 5}, {-5.0, -5, -5},
-      {-5.3, -5, -6},     {0.0, 0, 0},   {0.4, 1, 0},       {-0.4, 0, -1},
-      {-4.9999995, -4, -5},
+      {5.0, 5, 5}, {5.3, 6, 5}, {5.0000005, 5, 5}, {-5.0, -5, -5},       {-5.3, -5, -6},
+      {0.0, 0, 0}, {0.4, 1, 0}, {-0.4, 0, -1},     {-4.9999995, -4, -5},
   };
   for (const sCase& c : cases) {
     EXPECT_EQ(ThresholdHi(c.level), c.hi) << c.level;
@@ -156,8 +155,8 @@ TEST_F(TopBase, TooLittleAmplitudeReachesEveryLevel) {
   EXPECT_EQ(g_MeasPassState.topStatus, kMeasTooLittleAmplitude);
   EXPECT_EQ(g_MeasPassState.baseStatus, kMeasTooLittleAmplitude);
   EXPECT_EQ(g_MeasPassState.thresholdStatus, kMeasTooLittleAmplitude);
-  for (tMeasComputeFn fn : {MeasVTop, MeasVBase, MeasVAmplitude, MeasVUpper, MeasVMiddle,
-                            MeasVLower}) {
+  for (tMeasComputeFn fn :
+       {MeasVTop, MeasVBase, MeasVAmplitude, MeasVUpper, MeasVMiddle, MeasVLower}) {
     EXPECT_EQ(Run(fn, s).status, kMeasTooLittleAmplitude);
   }
 }
@@ -170,8 +169,8 @@ TEST_F(TopBase, ReportedLevelsOfASquare) {
   struct sCase {
     tMeasComputeFn fn;
     double volts;
-  } cases[] = {{MeasVTop, 1.0},    {MeasVBase, -1.0},  {MeasVAmplitude, 2.0},
-               {MeasVUpper, 0.5},  {MeasVMiddle, 0.0}, {MeasVLower, -0.5}};
+  } cases[] = {{MeasVTop, 1.0},   {MeasVBase, -1.0},  {MeasVAmplitude, 2.0},
+               {MeasVUpper, 0.5}, {MeasVMiddle, 0.0}, {MeasVLower, -0.5}};
   for (const sCase& c : cases) {
     const sResult r = Run(c.fn, s);
     EXPECT_EQ(r.status, 0);
@@ -251,13 +250,12 @@ TEST_F(TopBase, FewCensusBinsUnderACodeShiftAreAWeakBasis) {
 }
 
 TEST_F(TopBase, AnUnusableScaleGivesNoLevels) {
-  for (double increment : {0.0, std::numeric_limits<double>::infinity(),
-                           std::numeric_limits<double>::quiet_NaN()}) {
+  for (double increment :
+       {0.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
     cScopeSignal* s = Record(0, SquareWithSpikes());
     for (int32_t w = 0; w < 2; ++w) s->SetVerticalIncrement(increment, w);
     for (int32_t absolute : {0, 1}) {
-      Thresholds(absolute ? -0.5f : 0.1f, absolute ? 0.0f : 0.5f, absolute ? 0.5f : 0.9f,
-                 absolute);
+      Thresholds(absolute ? -0.5f : 0.1f, absolute ? 0.0f : 0.5f, absolute ? 0.5f : 0.9f, absolute);
       Pass(s, kTopBaseMinMax);
       EXPECT_GE(g_MeasPassState.thresholdStatus, 4) << increment << " " << absolute;
       EXPECT_GE(Run(MeasVUpper, s).status, 4);
