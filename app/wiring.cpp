@@ -5,6 +5,7 @@
 #include "app/display_wiring.h"
 #include "app/gui_wiring.h"
 #include "app/hs_wiring.h"
+#include "app/measure_wiring.h"
 #include "app/settings_wiring.h"
 #include "app/signals_wiring.h"
 #include "app/trigger_wiring.h"
@@ -17,6 +18,7 @@ void InstallContracts() {
   InstallSettingsContracts();
   InstallAcquisitionContracts();
   InstallTriggerContracts();
+  InstallMeasureAlgorithmContracts();
   InstallHSContracts();
   InstallGuiContracts();
   // The board families fill their rows of the factory's creation table.

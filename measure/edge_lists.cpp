@@ -34,13 +34,14 @@ void AskViewForPrompt(int32_t) { PostSystemAction(kEdgeSearchPromptAction); }
 bool NeverCancelled(int32_t, int32_t) { return false; }
 void NoEnd() {}
 void NoBusy() {}
+bool g_busyShown = false;
 int32_t NoTimeRequests(int32_t, sEdgeTimeRequestView*, int32_t) { return 0; }
 void NoMove(int32_t, int32_t, double) {}
 bool NoReference(int32_t) { return false; }
 void NoSetReference(int32_t, double, int32_t) {}
-sEdgeFindingNeighbours g_neighbours{NoRequests,  NoFullRecord,  AskViewForPrompt, NeverCancelled,
-                                    NoEnd,       NoBusy,        NoTimeRequests,   NoMove,
-                                    NoReference, NoSetReference};
+sEdgeFindingNeighbours g_neighbours{NoRequests, NoFullRecord, AskViewForPrompt, NeverCancelled,
+                                    NoEnd,      NoBusy,       NoBusy,           NoTimeRequests,
+                                    NoMove,     NoReference,  NoSetReference};
 
 cScopeSignal* SignalOf(int32_t source) {
   return g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
@@ -363,6 +364,7 @@ void InstallEdgeFindingNeighbours(const sEdgeFindingNeighbours& n) {
   g_neighbours.searchProgress = n.searchProgress ? n.searchProgress : NeverCancelled;
   g_neighbours.searchEnd = n.searchEnd ? n.searchEnd : NoEnd;
   g_neighbours.showBusy = n.showBusy ? n.showBusy : NoBusy;
+  g_neighbours.hideBusy = n.hideBusy ? n.hideBusy : NoBusy;
   g_neighbours.timeRequests = n.timeRequests ? n.timeRequests : NoTimeRequests;
   g_neighbours.moveTimeRequest = n.moveTimeRequest ? n.moveTimeRequest : NoMove;
   g_neighbours.referenceInUse = n.referenceInUse ? n.referenceInUse : NoReference;
@@ -559,7 +561,7 @@ int32_t BuildEdgeList(int32_t source, const sSignalDataDesc* desc, bool rebuild)
   bool busy = false;
   if (last > kEdgeBusyPoints) {
     g_neighbours.showBusy();
-    busy = true;
+    g_busyShown = busy = true;
   }
   const bool prompt = last + 1 > kEdgePromptPoints;
   int32_t position = 0, firstSlope = kSlopeNone;
@@ -569,7 +571,7 @@ int32_t BuildEdgeList(int32_t source, const sSignalDataDesc* desc, bool rebuild)
   for (int32_t counter = 1; counter < kEdgeListCapacity; ++counter) {
     if (counter > kBusyEdgePairs && !busy) {
       g_neighbours.showBusy();
-      busy = true;
+      g_busyShown = busy = true;
     }
     if (prompt && source != kMeasNoSource &&
         g_neighbours.searchProgress(
@@ -625,7 +627,12 @@ int32_t FindEdgesIn(const sMeasKernelInstance& in, const sSignalDataDesc* desc, 
 }
 
 int32_t FindEdges(const sMeasKernelInstance& in, int32_t* status, double*, int32_t newDataFlags) {
-  return FindEdgesIn(in, nullptr, newDataFlags != 0, status);
+  FindEdgesIn(in, nullptr, newDataFlags != 0, status);
+  if (g_busyShown) {
+    g_busyShown = false;
+    g_neighbours.hideBusy();
+  }
+  return 0;
 }
 
 int32_t SnapTimeToNearestEdge(int32_t source, int32_t slope, double time, int32_t* slopeOut,

@@ -92,6 +92,7 @@ struct sEdgeFindingNeighbours {
   bool (*searchProgress)(int32_t source, int32_t percent) = nullptr;
   void (*searchEnd)() = nullptr;
   void (*showBusy)() = nullptr;
+  void (*hideBusy)() = nullptr;  // after the edge finding that showed it
   // The time-keyed requests of the source (up to `capacity`) and the move of request `index` to
   // the time its edge now has.
   int32_t (*timeRequests)(int32_t source, sEdgeTimeRequestView* out, int32_t capacity) = nullptr;
