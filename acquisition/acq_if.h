@@ -277,6 +277,9 @@ class cUserIntIF {
   virtual ~cUserIntIF() = default;
   // Binds the family's front-panel keys to controls, once the control groups exist.
   virtual void RegisterControls();
+  // Sets the front-panel lamps the family drives from the trigger and display settings; run
+  // where the trigger settings refresh the front-panel user interface.
+  virtual void UpdatePanelIndicators() {}
 };
 
 extern cAcqIF* g_pAcqIF;

@@ -14,6 +14,10 @@ namespace {
 // The counter's flags settle within microseconds; these bounds only keep a dead board from
 // hanging the caller.
 constexpr int kMaxFlagPolls = 1000000;
+// Waits shorter than this are timed on the host's clock: reprogramming the board's counter takes
+// longer than the wait itself, and it would hold the table while the counter's own expiry waits
+// for the interrupt path that needs it.
+constexpr double kShortestCounterDelay = 1e-5;
 }  // namespace
 
 cScopeTimerTable::cScopeTimerTable() {
@@ -184,6 +188,13 @@ void cScopeTimerTable::SetBusy(const sSignalSet& set, uint32_t value) {
 void cScopeTimerTable::Delay(double seconds) {
   cTimerIF* timer = g_pTimerIF;
   if (!HasHardware() || !timer) return;
+  if (!(seconds >= kShortestCounterDelay)) {
+    const double ns = std::isfinite(seconds) && seconds > 0 ? seconds * 1e9 : 0.0;
+    const uint64_t end = plat::clock::NowNs() + static_cast<uint64_t>(ns);
+    while (plat::clock::NowNs() < end) {
+    }
+    return;
+  }
   std::lock_guard<std::recursive_mutex> hold(lock_);
   FreezeHardwareTimer();
   const uint32_t frozen = timer->ReadRemaining();
@@ -194,8 +205,7 @@ void cScopeTimerTable::Delay(double seconds) {
   // A board whose counter never expires must not hold the caller: give up a second after the
   // delay should have ended.
   const double limitMs = (std::isfinite(seconds) && seconds > 0 ? seconds * 1000.0 : 0.0) + 1000.0;
-  const uint64_t deadline =
-      plat::clock::Now() + static_cast<uint64_t>(std::min(limitMs, 4.0e9));
+  const uint64_t deadline = plat::clock::Now() + static_cast<uint64_t>(std::min(limitMs, 4.0e9));
   while (!timer->IsExpired() && plat::clock::Now() < deadline) {
   }
   timer->Stop();

@@ -11,6 +11,10 @@
 #include "calibration/cal_mgr.h"
 #include "calibration/self_cal.h"
 #include "core/options.h"
+#include "measure/meas_instances.h"
+#include "probes/probe.h"
+#include "probes/probe_manager.h"
+#include "probes/probe_settings.h"
 #include "settings/control_values.h"
 
 namespace {
@@ -48,6 +52,20 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   int32_t ControlInt(int32_t group, int32_t id) override { return GetControlInt(group, id); }
   // Due only on a board whose family has a self-calibration driver.
   bool SelfCalDue() override { return g_pSelfCal && IsSelfCalDue(); }
+  void ResetMeasurementStatistics(int32_t clearMinMax) override {
+    ::ResetMeasurementStatistics(clearMinMax);
+  }
+  // The probe of the input: its attenuation, external scaling and range mode.
+  float ProbeCalAttenFactor(int32_t input) override {
+    return input >= 0 && input < kProbeInputs ? GetProbeCalAttenFactor(input) : 1.0f;
+  }
+  float ProbeGain(int32_t input) override {
+    return input >= 0 && input < kProbeInputs ? GetProbeGain(input) : 1.0f;
+  }
+  int32_t ProbeRangeMode(int32_t input) override {
+    cProbe* p = g_ProbeManager ? g_ProbeManager->GetProbe(input) : nullptr;
+    return p ? p->GetRangeMode() : 0;
+  }
   // The stored frame calibration, or the defaults and the not-calibrated message.
   void LoadFrameCal() override {
     if (g_pCalMgr) g_pCalMgr->LoadFrameCal();

@@ -16,6 +16,7 @@
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
 #include "gui/waveform_wnd.h"
+#include "measure/measure_engine.h"
 #include "platform/device/mmio.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/window.h"
@@ -86,6 +87,7 @@ class cAppGraphicsNeighbours final : public cGraphicsNeighbours {
 // the grids autoscale places channels in.
 class cAppChannelSetNeighbours final : public cChannelSetNeighbours {
  public:
+  void RemoveChannelMeasurements(int32_t channel) override { ::RemoveChannelMeasurements(channel); }
   void DisplaySignal(int32_t signal, int32_t on) override {
     if (on)
       DisplaySignalOn(signal);

@@ -9,6 +9,7 @@
 #include "app/run_control.h"
 #include "display/screen_coords.h"
 #include "gui/scope_view.h"
+#include "measure/measure_engine.h"
 #include "platform/ui/message.h"
 #include "remote/device_clear.h"
 #include "settings/acquisition_settings.h"
@@ -64,6 +65,7 @@ class cAppSetupSlotNeighbours final : public cSetupSlotNeighbours {
 // A pass waiting for its record ends on a remote device clear.
 class cAppAcqSettingsNeighbours final : public cAcqSettingsNeighbours {
  public:
+  void AveragingInstances(int32_t on) override { SetAveragingInstances(on); }
   void* RegisterDeviceClear(void (*callback)(void* context), void* context) override {
     return RegisterDeviceClearCallback(callback, context);
   }

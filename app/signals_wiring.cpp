@@ -4,6 +4,7 @@
 
 #include "acquisition/acq_signal_neighbours.h"
 #include "display/signal_display.h"
+#include "measure/measure_engine.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
@@ -31,4 +32,7 @@ void InstallSignalContracts() {
   InstallSignalDisplayFactory(std::make_unique<cWaveformSignalDisplayFactory>());
   InstallAcquisitionNeighbours(std::make_unique<cAcqSignalNeighbours>());
   InstallSignalSettingsNeighbours(std::make_unique<cControlDatabaseAnswers>());
+  // The measurement engine: the analysis pass measures through it, the settings evaluate with it.
+  InstallMeasurementNeighbours(std::make_unique<cMeasureEngineNeighbours>());
+  InstallMeasureEngineIF(std::make_unique<cMeasureEngine>());
 }

@@ -303,9 +303,12 @@ void RunSystemStartup() {
   // The FFT records take their factory values before the start-up setup overwrites them.
   InitFftControls();
   g_PanelForwarding = 1;
-  g_ProbeManager.DetectAll();
-  for (int32_t n = 0; n < g_InstrumentInfo.GetAnalogChannelCount(); ++n) {
-    g_ProbeManager.ApplyProbe(n);
+  if (g_ProbeManager) {
+    g_ProbeManager->DetectAll();
+    for (int32_t n = 0; n < g_InstrumentInfo.GetAnalogChannelCount(); ++n) {
+      g_ProbeManager->ApplyProbe(n);
+    }
+    g_ProbeManager->EndStartupDetection();
   }
 
   // 28.-29. Stored setups, then the recall of the chosen slot.
@@ -328,9 +331,9 @@ void RunSystemStartup() {
 
   // 32. The start-up is over; tell the user when the probe calibration data had to be upgraded.
   g_StartupInProgress = 0;
-  if (g_ProbeManager.WasCalDataUpgraded()) {
+  if (g_ProbeManager && g_ProbeManager->WasCalDataUpgraded()) {
     ShowUserMessage(161);
-    g_ProbeManager.ClearCalDataUpgraded();
+    g_ProbeManager->ClearCalDataUpgraded();
   }
 
   // 33.-37. The always-on-top keeper, the marker "finished", the acquisition interrupts, the

@@ -1,5 +1,7 @@
 #include "app/wiring.h"
 
+#include <memory>
+
 #include "app/acquisition_wiring.h"
 #include "app/core_wiring.h"
 #include "app/display_wiring.h"
@@ -10,6 +12,8 @@
 #include "app/signals_wiring.h"
 #include "app/trigger_wiring.h"
 #include "families/velmar/velmar_family.h"
+#include "probes/probe_channel_ops.h"
+#include "settings/channel_groups.h"
 
 void InstallContracts() {
   InstallCoreContracts();
@@ -21,6 +25,8 @@ void InstallContracts() {
   InstallMeasureAlgorithmContracts();
   InstallHSContracts();
   InstallGuiContracts();
+  // The probes' answers to the channels.
+  InstallChannelProbeOps(std::make_unique<cProbeChannelOps>());
   // The board families fill their rows of the factory's creation table.
   Velmar::InstallVelmarFamily();
 }

@@ -4,6 +4,10 @@
 // are computed and the result enters the slot's statistics, which post their readouts. The
 // baseline, measured in the same run, is a plain minimum/maximum loop over the same four
 // records; the ratio says how many plain loops one measured record costs.
+//
+// The second benchmark measures the same records through the analysis pass: each channel's
+// instance list (census, completion, minimum and maximum, V min, V max, V p-p in a measurement
+// slot) is walked by the evaluation, which records the result into the slot's statistics.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +16,9 @@
 #include <cstring>
 #include <vector>
 
+#include "measure/analysis_tables.h"
+#include "measure/meas_evaluation.h"
+#include "measure/meas_instances.h"
 #include "measure/meas_kernel_table.h"
 #include "measure/meas_statistics.h"
 #include "measure/statistic_kernels.h"
@@ -47,11 +54,13 @@ int16_t* FillChannel(cScopeSignal& s, int32_t channel) {
   }
   s.SetValidFlag(1);
   s.SetAcquiredDataCount(1);
+  s.SetAcquisitionCount(1);
   s.SetCurrentContext(0);
   cWindowSig& ws = *s.GetWindowSig(0);
   ws.X().status = kWindowValid;
   ws.X().measureFirst = 0;
   ws.X().measureLast = kPoints - 1;
+  ws.yStatus = kWindowValid;
   ws.firstCode = -4000;
   ws.lastCode = 4000;
   return record;
@@ -125,6 +134,48 @@ void BM_VppWithStatistics(benchmark::State& state) {
   DeleteSignalMgr();
 }
 BENCHMARK(BM_VppWithStatistics)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+constexpr int32_t kVpp = 34;
+
+void BM_VppThroughTheAnalysisPass(benchmark::State& state) {
+  EnsureSignalMgr(sSignalMgrConfig());
+  InitAnalysis();
+  std::vector<int16_t*> records;
+  std::vector<sMeasInstance*> vpp;
+  const sMeasCallerParams block{};
+  for (int32_t n = 0; n < kChannels; ++n) {
+    cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(n) : nullptr;
+    int16_t* record = s ? FillChannel(*s, n) : nullptr;
+    if (record == nullptr) return state.SkipWithError("no channel to measure");
+    vpp.push_back(
+        AddOwnedInstance(1, n, 0, kVpp, &block, kMeasOwnedBySlot, 0, n, -1, nullptr, nullptr));
+    if (vpp.back() == nullptr) return state.SkipWithError("no instance");
+    records.push_back(record);
+  }
+  double total = 0;
+  int64_t measured = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    for (int r = 0; r < kRecords; ++r) {
+      for (int32_t n = 0; n < kChannels; ++n) {
+        int32_t listStatus = 0;
+        benchmark::DoNotOptimize(MeasureSignal(n, 1, &listStatus));
+      }
+    }
+    total += std::chrono::duration<double>(Clock::now() - start).count();
+    measured += kRecords;
+  }
+  for (const sMeasInstance* i : vpp)
+    if (i->lastStatus != 0) return state.SkipWithError("V p-p measured no value");
+  const double perRecord = total / static_cast<double>(measured);
+  const double baseline = PlainMinMaxSeconds(records);
+  state.counters["records_per_s"] = 1.0 / perRecord;
+  state.counters["baseline_minmax_per_s"] = 1.0 / baseline;
+  state.counters["ratio_to_minmax"] = perRecord / baseline;
+  FreeAnalysisEngineTables();
+  DeleteSignalMgr();
+}
+BENCHMARK(BM_VppThroughTheAnalysisPass)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

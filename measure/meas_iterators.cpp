@@ -176,44 +176,38 @@ void Reduce(const T* p, int32_t n, int32_t stride, T& lo, T& hi, T& hiValid, T n
 }  // namespace
 
 template <class T>
-void cMeasIter<T>::ScanExtremes(bool second, T& lo, T& hi, T& hiValid, bool& lowHit,
-                                bool& highHit) const {
+typename cMeasIter<T>::sScan cMeasIter<T>::ScanExtremes(bool second) const {
   const T* p = data_ + (second && stride_ > 1 ? 1 : 0);
   const T noValue = static_cast<T>(codes_.noValue);
   const T lowClip = static_cast<T>(codes_.lowClip);
   const T highClip = static_cast<T>(codes_.highClip);
+  const T none = static_cast<T>(codes_.lowestValid - 1);
+  sScan r{noValue, none, none, false, false};
   if (stride_ == 1)
-    Reduce<T, 1>(p, count_, 1, lo, hi, hiValid, noValue, lowClip, highClip, lowHit, highHit);
+    Reduce<T, 1>(p, count_, 1, r.lo, r.hi, r.hiValid, noValue, lowClip, highClip, r.lowHit,
+                 r.highHit);
   else
-    Reduce<T, 0>(p, count_, stride_, lo, hi, hiValid, noValue, lowClip, highClip, lowHit, highHit);
+    Reduce<T, 0>(p, count_, stride_, r.lo, r.hi, r.hiValid, noValue, lowClip, highClip, r.lowHit,
+                 r.highHit);
+  return r;
 }
 
 template <class T>
 T cMeasIter<T>::Min(bool second) const {
-  const T noValue = static_cast<T>(codes_.noValue);
-  if (count_ <= 0 || data_ == nullptr) return noValue;
-  const T none = static_cast<T>(codes_.lowestValid - 1);
-  T lo = noValue, hi = none, hiValid = none;
-  bool lowHit = false, highHit = false;
-  ScanExtremes(second, lo, hi, hiValid, lowHit, highHit);
+  if (count_ <= 0 || data_ == nullptr) return static_cast<T>(codes_.noValue);
+  const sScan r = ScanExtremes(second);
   // A low-clip code ends the walk; special codes above the no-value code never win.
-  if (!clean_ && lowHit) return static_cast<T>(codes_.lowClip);
-  return lo;
+  return !clean_ && r.lowHit ? static_cast<T>(codes_.lowClip) : r.lo;
 }
 
 template <class T>
 T cMeasIter<T>::Max(bool second) const {
-  const T noValue = static_cast<T>(codes_.noValue);
-  if (count_ <= 0 || data_ == nullptr) return noValue;
-  const T none = static_cast<T>(codes_.lowestValid - 1);
-  T lo = noValue, hi = none, hiValid = none;
-  bool lowHit = false, highHit = false;
-  ScanExtremes(second, lo, hi, hiValid, lowHit, highHit);
+  if (count_ <= 0 || data_ == nullptr) return static_cast<T>(codes_.noValue);
+  const sScan r = ScanExtremes(second);
   // On a clean record every code counts; otherwise a high-clip code ends the walk and the other
-  // special codes are skipped.
-  T r = hi;
-  if (!clean_) r = highHit ? static_cast<T>(codes_.highClip) : hiValid;
-  return r == none ? noValue : r;
+  // special codes are skipped. Nothing valid seen: the no-value code.
+  const T m = clean_ ? r.hi : r.highHit ? static_cast<T>(codes_.highClip) : r.hiValid;
+  return m == static_cast<T>(codes_.lowestValid - 1) ? static_cast<T>(codes_.noValue) : m;
 }
 
 template <class T>

@@ -94,7 +94,11 @@ class cMeasIter {
  protected:
   // One pass over the walk: the smallest and largest code, the largest code below the no-value
   // code, and whether a low-clip or high-clip code was seen.
-  void ScanExtremes(bool second, T& lo, T& hi, T& hiValid, bool& lowHit, bool& highHit) const;
+  struct sScan {
+    T lo, hi, hiValid;
+    bool lowHit, highHit;
+  };
+  sScan ScanExtremes(bool second) const;
 
   double fullScale_;
   cScopeSignal* signal_ = nullptr;

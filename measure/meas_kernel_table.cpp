@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "measure/code_census.h"
 #include "measure/meas_iterators.h"
 #include "measure/statistic_kernels.h"
 #include "measure/top_base.h"
@@ -23,6 +24,13 @@ const tImage& Image() {
     put(kSlotMinMaxCensus + k16, MinMaxCensus16);
     put(kSlotMinMaxCensus + k32, MinMaxCensus32);
     put(kSlotCensusFill + k16, CensusFill16);
+    put(kSlotCodeCensus + k16, CodeCensus16);
+    put(kSlotCodeCensus + k32, CodeCensus32);
+    put(kSlotRunCensus + k16, RunCensus16);
+    put(kSlotGapCensus + k16, GapCensus16);
+    put(kSlotEnsembleCount + k16, HoleTest16);
+    for (int32_t kind : {0, 1, 2, 3, 8}) put(kSlotCompletion + kind, RecordCompletion);
+    for (int32_t kind : {5, 6, 7}) put(kSlotCompletion + kind, HistogramCompletion);
     put(kSlotPointSearchThree + k16, PointSearchThree);
     put(kSlotPointSearchRange + k16, PointSearchRange);
     put(kSlotTMax + k16, TMax16);

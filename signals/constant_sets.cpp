@@ -119,6 +119,8 @@ constinit const sSignalSet kMeasureKinds[kMeasKindSetCount] = {
     sSignalSet(33, 4),
     sSignalSet(33, 2),
     sSignalSet(33),
+    sSignalSet(33, 8, 11),
+    Ranges(33, {{0, 0}, {2, 2}, {8, 8}}),
 };
 
 }  // namespace

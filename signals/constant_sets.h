@@ -65,6 +65,8 @@ enum eMeasureKindSet : int32_t {
   kMeasKindsDatabase,         // database and eye measurements
   kMeasKindsDigital,
   kMeasKindsNone,             // limit test, statistics, per-cycle variants, mask folding
+  kMeasKindsSerialBus,        // serial decode of a bus made of functions
+  kMeasKindsSerialChain,      // the members of a serial-decode chain
   kMeasKindSetCount
 };
 const sSignalSet& MeasurementSourceKinds(int32_t which);

@@ -7,6 +7,7 @@
 
 #include "calibration/numeric/prbs_gen.h"
 #include "platform/device/physical.h"
+#include "sim/sim_random.h"
 
 namespace sim {
 namespace {
@@ -29,13 +30,6 @@ constexpr uint32_t kTransferLimit = 0x0FFFFFFF;
 constexpr uint32_t kPatternA[4] = {0x55AAAAAA, 0xAAAA5555, 0x555555AA, 0xAAAAAA55};
 constexpr uint32_t kPatternB[4] = {0xAA555555, 0x5555AAAA, 0xAAAAAA55, 0x555555AA};
 constexpr int32_t kFirstGoodTap = 3, kLastGoodTap = 9, kFirstLateTap = 14;
-
-uint64_t Mix(uint64_t x) {  // splitmix64
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
-}
 
 int32_t Signed16(uint32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
 
@@ -179,9 +173,7 @@ uint8_t cMemCtlChip::CodeLocked(uint64_t address) {
   // A port whose bits are zeroed delivers its XOR byte (even addresses port 0, odd port 1).
   const uint32_t port = static_cast<uint32_t>(address & 1);
   if (Reg(0, 1) & (0x10u << port)) return static_cast<uint8_t>(Reg(1 + port, 1));
-  const int64_t index = s.IndexOf(address);
-  const double seconds = (static_cast<double>(index) * s.sampleNs - s.triggerFractionNs) * 1e-9;
-  int32_t code = acq_.Source().Code(chip_, s.acquisition, index, seconds);
+  int32_t code = acq_.Source().Code(chip_, s.At(address));
   if (const int32_t amp = acq_.Source().NoiseCodes(); amp > 0) {
     const uint64_t key = Mix(Mix(Mix(s.acquisition) ^ static_cast<uint64_t>(chip_)) ^ address);
     code += static_cast<int32_t>(key % static_cast<uint64_t>(2 * amp + 1)) - amp;

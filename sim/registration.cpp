@@ -1,12 +1,19 @@
 #include "sim/registration.h"
 
+#include <cstdio>
+#include <memory>
+
 #include "drivers/scope_ioctl.h"
 #include "platform/device/device.h"
 #include "platform/os/root.h"
 #include "sim/scope_device.h"
 #include "sim/sim_config.h"
+#include "sim/sim_control.h"
 
 namespace sim {
+namespace {
+std::unique_ptr<cSimControl> g_control;
+}  // namespace
 
 std::shared_ptr<ScopeDevice> RegisterScopeDevice(std::string& error) {
   error.clear();
@@ -23,10 +30,22 @@ std::shared_ptr<ScopeDevice> RegisterScopeDevice(std::string& error) {
     error = "simulated scope device: the name " + std::string(kScopeDeviceName) + " is taken";
     return nullptr;
   }
+  device->Signals().SetConfPath(plat::RootPath("sim/signals.conf"));
   device->StartClock();
+  // Without its control socket the simulated instrument still runs; the reason goes to the
+  // standard error.
+  std::string why;
+  g_control.reset();  // a device registered before gives its socket up first
+  g_control = cSimControl::Start(plat::RootPath("run"), device, why);
+  if (!g_control) std::fprintf(stderr, "vantor: sim-control: %s\n", why.c_str());
   return device;
 }
 
-void UnregisterScopeDevice() { plat::device::Unregister(kScopeDeviceName); }
+cSimControl* SimControl() { return g_control.get(); }
+
+void UnregisterScopeDevice() {
+  g_control.reset();
+  plat::device::Unregister(kScopeDeviceName);
+}
 
 }  // namespace sim

@@ -3,24 +3,33 @@
 // trigger, when it does. The acquisition board asks the source only for the samples a read-out
 // touches, so a record is never materialised.
 //
-// Here: fixed patterns and ramps. The simulated signals put the analog front end behind the same
-// interface later.
+// Here: fixed patterns and ramps (tests of the boards); the simulated signals behind the Velmar
+// front end are sim/signal_sample_source.h.
 #pragma once
 #include <cstdint>
 #include <optional>
 
 namespace sim {
 
+// Where a sample lies: sample `index` of acquisition `acquisition` (index 0 is the trigger
+// point), `seconds` its time from the trigger, `clockSeconds` its time on the platform clock.
+struct sSampleAt {
+  uint64_t acquisition = 0;
+  int64_t index = 0;
+  double seconds = 0;
+  long double clockSeconds = 0;
+};
+
 class cSampleSource {
  public:
   virtual ~cSampleSource() = default;
-  // The code of input `channel` (0-3) at sample `index` of acquisition `acquisition`; index 0 is
-  // the trigger point, `seconds` its time from the trigger.
-  virtual uint8_t Code(int32_t channel, uint64_t acquisition, int64_t index,
-                       double seconds) const = 0;
-  // Nanoseconds from the moment the pre-trigger samples are in until the signal triggers; none:
-  // it never does (only a forced trigger completes the record).
-  virtual std::optional<uint64_t> TriggerDelayNs(uint64_t /*acquisition*/) const {
+  // The code of input `channel` (0-3) at a sample.
+  virtual uint8_t Code(int32_t channel, const sSampleAt& at) const = 0;
+  // Nanoseconds from the moment the pre-trigger samples are in (`filledNs` on the platform
+  // clock) until the signal triggers; none: it never does (only a forced trigger or a time-out
+  // completes the record).
+  virtual std::optional<double> TriggerDelayNs(uint64_t /*acquisition*/,
+                                               uint64_t /*filledNs*/) const {
     return std::nullopt;
   }
   // Peak amplitude, in codes, of the noise added to every sample (0: none).
@@ -52,8 +61,11 @@ class cPatternSource final : public cSampleSource {
     return p;
   }
 
-  uint8_t Code(int32_t channel, uint64_t acquisition, int64_t index, double seconds) const override;
-  std::optional<uint64_t> TriggerDelayNs(uint64_t) const override { return p_.triggerDelayNs; }
+  uint8_t Code(int32_t channel, const sSampleAt& at) const override;
+  std::optional<double> TriggerDelayNs(uint64_t, uint64_t) const override {
+    if (!p_.triggerDelayNs) return std::nullopt;
+    return static_cast<double>(*p_.triggerDelayNs);
+  }
   int32_t NoiseCodes() const override { return p_.noiseCodes; }
 
  private:

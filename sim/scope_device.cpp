@@ -152,6 +152,10 @@ bool ScopeDevice::Allocate() {
   acqWindowId_ = plat::mmio::AddWindow(acq_->data(), acq_->size(), acqBoard_);
   if (acqWindowId_ == 0) return false;
   acquisition_ = std::make_unique<cSimAcquisition>();
+  signals_ = std::make_shared<cSignalSampleSource>(velmarRegs_.dacs, velmarRegs_.serial,
+                                                   VelmarModelBandwidth(config_.model),
+                                                   acquisition_->Log());
+  acquisition_->SetSource(signals_);
   if (!acqBoard_->AddHandler(cHsStatusMachine::kRegStatus, cHsStatusMachine::kRegControl,
                              std::make_shared<cHsStatusMachine>(*acquisition_)) ||
       !cTimebaseInterp::AddTo(*acqBoard_, *acquisition_))

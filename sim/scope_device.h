@@ -30,6 +30,7 @@
 #include "sim/panel_leds.h"
 #include "sim/profile.h"
 #include "sim/sim_acquisition.h"
+#include "sim/signal_sample_source.h"
 #include "sim/sim_config.h"
 #include "sim/velmar_board_regs.h"
 #include "sim/word_queue.h"
@@ -83,6 +84,9 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   // The acquisition the status machine and the memory-controller chips (0-3: slots 2-5) share.
   cSimAcquisition& Acquisition() { return *acquisition_; }
   cMemCtlChip& MemCtlChip(int32_t chip) { return *chips_[static_cast<size_t>(chip)]; }
+  // The signals at the inputs and the front end and trigger they pass: the acquisition's sample
+  // source unless a test put another in its place.
+  cSignalSampleSource& Signals() { return *signals_; }
   // Starts the boards' own clock: a thread that polls them each millisecond, so timers expire
   // and frames pass without anyone asking (the device's users; tests poll by hand instead).
   void StartClock();
@@ -128,6 +132,7 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   std::array<std::array<sBuffer, 3>, kChannelCount> channels_;
   std::array<uint32_t, kScopeSlotCount> slotPhysical_{};
   std::unique_ptr<cSimAcquisition> acquisition_;
+  std::shared_ptr<cSignalSampleSource> signals_;
   std::array<std::shared_ptr<cMemCtlChip>, kMemoryControllerCount> chips_;
   std::array<uint32_t, kMemoryControllerCount> chipWindowIds_{};
   // Serves the acquisition board's window; it reaches this device's queues, so the window is

@@ -14,6 +14,17 @@ int64_t cSimAcquisition::sSegment::IndexOf(uint64_t address) const {
   return static_cast<int64_t>(postSamples) - static_cast<int64_t>(back);
 }
 
+sSampleAt cSimAcquisition::sSegment::At(uint64_t address) const {
+  sSampleAt at;
+  at.acquisition = acquisition;
+  at.index = IndexOf(address);
+  const double fromCrossingNs = static_cast<double>(at.index) * sampleNs - triggerFractionNs;
+  at.seconds = fromCrossingNs * 1e-9;
+  at.clockSeconds = (static_cast<long double>(crossingNs) + crossingFractionNs + fromCrossingNs) *
+                    1e-9L;
+  return at;
+}
+
 cSimAcquisition::cSimAcquisition(std::shared_ptr<cSampleSource> source) {
   SetSource(std::move(source));
 }
@@ -46,6 +57,7 @@ void cSimAcquisition::StartRun(uint64_t now) {
   phase_ = ePhase::kRunning;
   runStartNs_ = now;
   triggerNs_ = 0;
+  triggerFractionNs_ = 0;
   forceNs_ = (control_ & kForce) != 0 ? now : 0;
   ++acquisition_;
 }
@@ -62,12 +74,14 @@ void cSimAcquisition::Complete(uint64_t now) {
     s.acquisition = acquisition_;
     s.log2 = std::clamp(c.writeLog2, 10, 40);
     s.sampleNs = kSampleNs * std::max(c.interval, 1u);
-    const double sinceStart = static_cast<double>(triggerNs_ - runStartNs_);
+    const double sinceStart = static_cast<double>(triggerNs_ - runStartNs_) + triggerFractionNs_;
     const double samples = std::floor(sinceStart / s.sampleNs);
     s.triggerAddress = static_cast<uint64_t>(samples) & (s.Size() - 1);
     s.triggerFractionNs = sinceStart - samples * s.sampleNs;
     const double post = static_cast<double>(now - triggerNs_) / s.sampleNs;
     s.postSamples = std::min(static_cast<uint64_t>(post), s.Size() - 1);
+    s.crossingNs = triggerNs_;
+    s.crossingFractionNs = triggerFractionNs_;
   }
   PlaceTrigger();
   StopChips();
@@ -104,12 +118,21 @@ void cSimAcquisition::Advance() {
   const uint64_t filled = runStartNs_ + kPreTriggerNs;
   if (triggerNs_ == 0) {
     uint64_t at = UINT64_MAX;
+    double fraction = 0;
     if (forceNs_ != 0) at = std::max(forceNs_, filled);
-    if (const auto d = source_->TriggerDelayNs(acquisition_)) at = std::min(at, filled + *d);
     const sChipLink& m = chips_[kMasterChip];
     if (m.present && m.timeout > kTimeoutExtra)
       at = std::min(at, filled + uint64_t{m.timeout - kTimeoutExtra} * kTimeoutTickNs);
-    if (at <= now) triggerNs_ = at;
+    if (const auto d = source_->TriggerDelayNs(acquisition_, filled);
+        d && *d >= 0 && *d < static_cast<double>(at - filled)) {
+      const double whole = std::floor(*d);
+      at = filled + static_cast<uint64_t>(whole);
+      fraction = *d - whole;
+    }
+    if (at <= now) {
+      triggerNs_ = at;
+      triggerFractionNs_ = fraction;
+    }
   }
   if (triggerNs_ != 0 && now >= triggerNs_ + PostTriggerNs())
     Complete(triggerNs_ + PostTriggerNs());

@@ -6,7 +6,8 @@
 //
 // A record: the arm pulse arms; the first chip that gets a run code (1 or 5) starts the run; the
 // pre-trigger samples are in after kPreTriggerNs; the trigger comes from the force bit, from the
-// sample source's trigger delay, or from the master chip's time-out, whichever is first; the
+// sample source's trigger delay (the crossing, to a fraction of a ns), or from the master chip's
+// time-out, whichever is first; the
 // post-trigger count of the master chip later the record is complete and the chips stop. The
 // abort bit or the last chip stopping ends a run that has not completed (status 0).
 //
@@ -78,9 +79,13 @@ class cSimAcquisition {
     double sampleNs = kSampleNs;
     double triggerFractionNs = 0.0;  // the crossing lies this far after the trigger sample
     uint8_t coarse = 1;              // the chip's coarse register (sim/trigger_timing.h)
+    uint64_t crossingNs = 0;         // the crossing on the platform clock: whole ns ...
+    double crossingFractionNs = 0;   // ... and the rest
     uint64_t Size() const { return uint64_t{1} << log2; }
     // Sample index (0 at the trigger) of an address.
     int64_t IndexOf(uint64_t address) const;
+    // Where the sample of an address lies.
+    sSampleAt At(uint64_t address) const;
   };
 
   explicit cSimAcquisition(std::shared_ptr<cSampleSource> source = nullptr);
@@ -131,6 +136,7 @@ class cSimAcquisition {
   uint64_t runStartNs_ = 0;
   uint64_t forceNs_ = 0;    // when the force bit was seen in this run (0: not)
   uint64_t triggerNs_ = 0;  // 0: not triggered
+  double triggerFractionNs_ = 0;  // the trigger lies this far after triggerNs_
   uint64_t lastTriggerNs_ = 0;
   uint64_t busyUntilNs_ = 0;  // interpolator calibration busy
   uint64_t acquisition_ = 0;

@@ -7,17 +7,9 @@
 
 #include "platform/os/clock.h"
 #include "sim/acquisition_board.h"
+#include "sim/sim_random.h"
 
 namespace sim {
-
-namespace {
-uint64_t Mix(uint64_t x) {
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
-}
-}  // namespace
 
 bool cTimebaseInterp::AddTo(cAcquisitionBoard& board, cSimAcquisition& acq) {
   auto interp = std::make_shared<cTimebaseInterp>(acq);

@@ -5,16 +5,23 @@
 namespace sim {
 
 uint32_t cVelmarBoardRegs::Read(uint32_t offset, uint32_t stored, cBoardAccess&) {
-  return offset == kRegProbeRead ? 0 : stored;
+  if (offset == kRegProbeRead) return probes_.ReadBit() ? kProbeReadBit : 0;
+  return stored;
 }
 
-void cVelmarBoardRegs::Write(uint32_t offset, uint32_t /*value*/, uint32_t old,
-                             cBoardAccess& board) {
+void cVelmarBoardRegs::Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAccess& board) {
   if (offset == kRegProbeRead) board.SetWord(offset, old);  // read only
+  if (offset == kRegProbeLatches) probes_.OnLatchWord(value);
 }
 
 void cVelmarBoardRegs::Poll(cBoardAccess& board) {
   std::lock_guard<std::mutex> hold(lock_);
+  const bool probeEvent = probes_.EventLatched() &&
+                          (board.Word(kRegInterruptEnable) & kProbeEventEnables) == kProbeEventEnables;
+  if (probeEvent && !probeEventShown_) pendingStatus_ |= kStatusProbeEvent;
+  if (!probeEvent && probeEventShown_)
+    board.SetWord(kRegBoardStatus, board.Word(kRegBoardStatus) & ~kStatusProbeEvent);
+  probeEventShown_ = probeEvent;
   if (pendingStatus_ != 0) {
     board.SetWord(kRegBoardStatus, board.Word(kRegBoardStatus) | pendingStatus_);
     board.SetWord(kRegInterruptStatus, board.Word(kRegInterruptStatus) | kIrqBoardEvent);
@@ -47,7 +54,8 @@ sVelmarBoardModels AddVelmarBoardRegisters(cAcquisitionBoard& board, sOstrelChai
       board.AddHandler(cOstrelBus::kFirstRegister, cOstrelBus::kLastRegister, m.ostrel) &&
       board.AddHandler(cHsSerialBus::kRegMeasAdc, cHsSerialBus::kRegMeasAdc, m.serial) &&
       board.AddHandler(cHsSerialBus::kRegSelect, cHsSerialBus::kRegClockData, m.serial) &&
-      board.AddHandler(cVelmarBoardRegs::kRegProbeRead, cVelmarBoardRegs::kRegProbeRead, m.board) &&
+      board.AddHandler(cVelmarBoardRegs::kRegProbeLatches, cVelmarBoardRegs::kRegProbeRead,
+                       m.board) &&
       board.AddHandler(cVelmarBoardRegs::kRegLatches, cVelmarBoardRegs::kRegLatches, m.board);
   return added ? m : sVelmarBoardModels{};
 }

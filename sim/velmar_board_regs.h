@@ -3,11 +3,14 @@
 // serial bus with its sensors and chips (sim/hs_serial_bus.h), and here the board's event
 // interrupt, its enables and calibration-signal latches and the probe interface.
 //
-//   0x34    probe interface read register: reads 0, as with no probe interface answering, so
-//           every input has no probe
+//   0x30    probe interface latches (0x1 data, 0x2 strobe, 0x4 clock), fed to the probe
+//           interface model (sim/probe_interface_model.h) with its four inputs' probes
+//   0x34    probe interface read register: the model's serial output on bit 0x2
 //   0xF000  board enables (0x1, 0x200) and calibration-signal latches (0x10 enable, 0x20, 0x40,
 //           0x80 routing): as written
 //
+// A probe event the model latched shows as status bit 3 while control bits 0x3 of 0x0 are set;
+// its rise raises the board event like the others.
 // Board events (probe, overload, fans) set their bits in the board status (0x8) and the event bit
 // 9 of the interrupt status. The interrupt path then acknowledges the event, hands the word 433
 // to the front-panel queue and switches the event interrupt off until it is enabled again. The
@@ -24,6 +27,7 @@
 #include "sim/board_register_handler.h"
 #include "sim/hs_serial_bus.h"
 #include "sim/ostrel_bus.h"
+#include "sim/probe_interface_model.h"
 
 namespace sim {
 
@@ -32,6 +36,9 @@ class cAcquisitionBoard;
 class cVelmarBoardRegs final : public cBoardRegisterHandler {
  public:
   static constexpr uint32_t kRegProbeRead = 0x34;
+  static constexpr uint32_t kRegProbeLatches = 0x30;
+  static constexpr uint32_t kProbeReadBit = 0x2;
+  static constexpr uint32_t kProbeEventEnables = 0x3;
   static constexpr uint32_t kRegLatches = 0xF000;
   static constexpr uint32_t kRegBoardStatus = 0x8;
   static constexpr uint32_t kRegInterruptEnable = 0x0;
@@ -52,11 +59,15 @@ class cVelmarBoardRegs final : public cBoardRegisterHandler {
   void RaiseBoardEvent(uint32_t statusBits);
   // How often the interrupt path acknowledged an event.
   int32_t Acknowledges() const;
+  // The probe interface and the probes on the inputs.
+  cProbeInterfaceModel& Probes() { return probes_; }
 
  private:
   mutable std::mutex lock_;
   uint32_t pendingStatus_ = 0;
   int32_t acknowledges_ = 0;
+  bool probeEventShown_ = false;
+  cProbeInterfaceModel probes_;
 };
 
 // The Velmar board's handlers, for tests and the models that feed them.

@@ -15,7 +15,10 @@ namespace {
 // polls the expired flag.
 class FakeCounter : public cTimerIF {
  public:
-  void Reenable() override { expired = false; ++reenables; }
+  void Reenable() override {
+    expired = false;
+    ++reenables;
+  }
   void Disable() override {}
   int32_t IsExpired() override {
     // Polling while the counter runs lets its whole count pass (the busy delay's wait).
@@ -159,7 +162,8 @@ TEST_F(ScopeTimerTest, LongPeriodRunsTheCounterToItsEndThenArmsTheRest) {
   EXPECT_NEAR(table.Remaining(7), 3000.0 - 2147.4836475, 1e-6);
   Advance(2147.4836475);
   EXPECT_TRUE(fired.empty());
-  EXPECT_EQ(counter.loads.back(), static_cast<uint32_t>((3000.0 - 2147.4836475 + 5e-6) * 2e6 + 0.5));
+  EXPECT_EQ(counter.loads.back(),
+            static_cast<uint32_t>((3000.0 - 2147.4836475 + 5e-6) * 2e6 + 0.5));
   Advance(900.0);
   ASSERT_EQ(fired.size(), 1u);
   EXPECT_NEAR(fired[0].at, 3000.0, 1e-4);
@@ -259,6 +263,21 @@ TEST_F(ScopeTimerTest, DelayHoldsTheRunningTimersBack) {
   table.Delay(1e-3);
   counter.polling = false;
   EXPECT_FALSE(counter.running);
+}
+
+// A wait of a few microseconds (a serial line's bit time) does not reprogram the board's counter,
+// and the running timers go on undisturbed.
+TEST_F(ScopeTimerTest, AShortDelayLeavesTheCounterAlone) {
+  table.Start(6, 10e-3, Cb<6>);
+  const size_t loads = counter.loads.size();
+  const int starts = counter.starts;
+  for (double s : {1e-6, 9e-6, 0.0, -1.0, std::nan("")}) table.Delay(s);
+  EXPECT_EQ(counter.loads.size(), loads);
+  EXPECT_EQ(counter.starts, starts);
+  EXPECT_TRUE(counter.running);
+  Advance(10.1e-3);
+  ASSERT_EQ(fired.size(), 1u);
+  EXPECT_NEAR(fired[0].at, 10e-3, 1e-4);
 }
 
 TEST_F(ScopeTimerTest, TimerIdsOutsideTheTableAreIgnored) {

@@ -8,14 +8,21 @@
 
 #include "acquisition/dac.h"
 #include "acquisition/front_end.h"
+#include "acquisition/meas_adc.h"
+#include "acquisition/pll_latch.h"
 #include "app/app.h"
 #include "core/instrument_info.h"
+#include "families/velmar/velmar_cal_mgr.h"
 #include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_hw_obj.h"
+#include "families/velmar/velmar_ostrel_mgr.h"
 #include "families/velmar/velmar_quillon_util.h"
 #include "families/velmar/velmar_trigger.h"
+#include "hardware/chips/ostrel/ostrel_chip.h"
+#include "hardware/memctl/quillon_chip.h"
 #include "hardware/memctl/quillon_mgr.h"
+#include "platform/device/mmio.h"
 #include "platform/os/config.h"
 #include "platform/os/sysinfo.h"
 #include "platform/ui/message.h"
@@ -25,6 +32,8 @@
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
 #include "sim/registration.h"
 #include "sim/scope_device.h"
 #include "testing/sim_device_root.h"
@@ -53,7 +62,7 @@ TEST_F(VelmarStartup, FanFailureShowsTheMessageAndEndsVantorInOrder) {
   ASSERT_TRUE(app->InitInstance());
   EXPECT_EQ(g_InstrumentInfo.GetModelId(), cInstrumentInfo::kNoHardwareModelId);
   ASSERT_NE(Velmar::g_pVelmarHwObj, nullptr);
-  EXPECT_EQ(Velmar::g_pVelmarHwObj->BuiltObjects().size(), 11u);
+  EXPECT_EQ(Velmar::g_pVelmarHwObj->BuiltObjects().size(), 16u);
 
   std::vector<std::string> boxes;
   ui::SetMessageBoxResponder([&](const ui::MessageBoxRequest& r) {
@@ -71,6 +80,30 @@ TEST_F(VelmarStartup, FanFailureShowsTheMessageAndEndsVantorInOrder) {
   EXPECT_EQ(Velmar::g_pVelmarHwObj, nullptr);
 }
 
+// In service mode the calibration clock goes into the display board's NVRAM; the next start reads
+// it back into the block. Outside service mode NVRAM keeps the earlier record.
+TEST_F(VelmarStartup, TheCalibrationClockRecordSurvivesARestart) {
+  struct Step {
+    const char* options;
+    int32_t store;      // the reference code stored (0: none)
+    int32_t atStartUp;  // the block's code right after the start
+  };
+  const Step steps[] = {{"-noscope -service", 1234, Velmar::cVelmarCalMgr::kDefaultRefClockDac},
+                        {"-noscope", 4321, 1234},
+                        {"-noscope", 0, 1234}};
+  for (const Step& step : steps) {
+    auto app = std::make_unique<CScopeApp>(step.options);
+    ASSERT_TRUE(app->InitInstance()) << step.options;
+    ASSERT_NE(Velmar::g_pVelmarCalMgr, nullptr);
+    EXPECT_EQ(Velmar::g_pVelmarCalMgr->Block().clock.refClockDac, step.atStartUp)
+        << step.options << " storing " << step.store;
+    if (step.store) Velmar::g_pVelmarCalMgr->StoreCalClock(step.store);
+    ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+    EXPECT_EQ(app->Run(), 0);
+    app.reset();
+  }
+}
+
 // On the simulated boards the memory-controller chips of the Velmar board come up: the checks and
 // the RAM calibration of the chip initialisation pass and no box is shown.
 class VelmarSimStartup : public vantor::testing::SimDeviceRootTest {};
@@ -85,6 +118,20 @@ TEST_F(VelmarSimStartup, TheMemoryControllerChipsComeUpWithoutABox) {
   for (int32_t chip = 0; chip < 4; ++chip)
     EXPECT_TRUE(g_pQuillonMgr->IsHardwareUsable(chip)) << chip;
   EXPECT_TRUE(Velmar::g_pVelmarQuillonUtil->InitChips());
+  // The four Ostrel chips hold the block's calibration: their timing reads back as written and
+  // their radix coefficients are in the chips' chains.
+  Velmar::cVelmarOstrelMgr* ostrel = Velmar::g_pVelmarHwObj->OstrelMgr();
+  ASSERT_NE(ostrel, nullptr);
+  ASSERT_NE(Velmar::g_pVelmarCalMgr, nullptr);
+  const auto& models = device->VelmarRegisters();
+  for (int32_t n = 0; n < 4; ++n) {
+    EXPECT_TRUE(ostrel->ApplyCal(n, Velmar::g_pVelmarCalMgr->Block().vert[n])) << n;
+    EXPECT_GT(models.ostrel->ChainLength(n, kOstrelRadixCoefs), 0) << n;
+    uint32_t any = 0;
+    for (int32_t first = 0; first < 256; first += 32)
+      any |= models.ostrel->ChainField(n, kOstrelRadixCoefs, first, 32);
+    EXPECT_NE(any, 0u) << "chip " << n << " has its coefficients";
+  }
   for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
@@ -130,11 +177,88 @@ TEST_F(VelmarSimStartup, ChannelOneAtTwoHundredMillivoltsPerDivisionReachesItsDa
   };
   for (const Expected& e : expected)
     EXPECT_EQ(dacs.Code(0, e.channel), e.code) << e.what << ", channel " << e.channel;
+  // The code-correction table of the default linearity went into both tables of the linear
+  // corrector of the memory-controller chip that serves channel 1, down to the chip's window.
+  cQuillonChip* memctl = g_pQuillonMgr ? g_pQuillonMgr->GetChipForSource(0) : nullptr;
+  ASSERT_NE(memctl, nullptr);
+  struct Entry {
+    uint32_t index;
+    int16_t value;
+  };
+  const Entry entries[] = {{0, -32736}, {255, 30720}, {128, 124 - 1008}};
+  for (auto* ram : memctl->linCor.ram) {
+    ASSERT_NE(ram, nullptr);
+    for (const Entry& e : entries)
+      EXPECT_EQ(static_cast<int16_t>(ram->Word(e.index)), e.value) << "entry " << e.index;
+  }
+  EXPECT_EQ(static_cast<int16_t>(plat::mmio::Load(
+                reinterpret_cast<volatile uint16_t*>(memctl->linCor.ram[1]->LastAddress()))),
+            30720)
+      << "the last entry reached the chip";
+  // The signal of channel 1 takes its volts per code; a larger range gives more.
+  ASSERT_NE(g_pSignalMgr, nullptr);
+  cScopeSignal* signal = g_pSignalMgr->Signal(0);
+  ASSERT_NE(signal, nullptr);
+  const double increment = signal->GetVerticalIncrement(kContextIncomingCurrent);
+  EXPECT_GT(increment, 0.0);
+  fe->SetScale(8.0, 1);
+  EXPECT_GT(signal->GetVerticalIncrement(kContextIncomingCurrent), increment);
   for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
   app.reset();
   EXPECT_EQ(g_pTrigDriver, nullptr);
+}
+
+// Bring-up programs the clock synthesizer once (function, R counter, N counter latches); the
+// board temperature is sensor 4's reading and the measurement ADC reads the board's voltages.
+TEST_F(VelmarSimStartup, TheSynthesizerSensorsAndMeasurementAdcWorkOnTheBoardBus) {
+  ui::testkit::BoxScript boxes;
+  auto& serial = *device->VelmarRegisters().serial;
+  serial.SetTemperature(4, 41.0);
+  serial.SetTemperature(0, 20.0);
+  serial.SetMeasAdcVolts(cHSMeasAdc::SelectCode(6, 0), 2.0);
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ASSERT_NE(Velmar::g_pVelmarHwObj, nullptr);
+  EXPECT_EQ(serial.SynthesizerLoads(), 3);
+  EXPECT_EQ(serial.SynthesizerWord(3), (cPllLatches::kVelmarFunctionWord << 2) | 3u);
+  EXPECT_EQ(serial.SynthesizerWord(0), cPllLatches::kBringUpR << 2);
+  EXPECT_EQ(serial.SynthesizerWord(1),
+            1u | cPllLatches::kBringUpA << 2 | cPllLatches::kBringUpB << 7 | 1u << 20);
+  EXPECT_DOUBLE_EQ(Velmar::g_pVelmarHwObj->ReadTemperature(), 41.0);
+  ASSERT_NE(Velmar::g_pVelmarHwObj->MeasAdc(), nullptr);
+  EXPECT_NEAR(Velmar::g_pVelmarHwObj->MeasAdc()->MeasureAvg(6, 0), 2.0, 1e-3);
+  for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+}
+
+// The trigger sensitivity lights its front-panel lamp (board control bit 4 low, 3 high) while a
+// channel is the trigger source; with the auxiliary input as the source both stay dark, and the
+// two spare lamps always do.
+TEST_F(VelmarSimStartup, TheSensitivityLampsFollowTheTrigger) {
+  ui::testkit::BoxScript boxes;
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  struct Case {
+    int32_t source, sensitivity;
+    bool low, high;
+  };
+  constexpr int32_t kRising = 1, kAutoSweep = 2;
+  const Case cases[] = {
+      {0, 0, true, false}, {0, 3, false, true}, {36, 3, false, false}, {1, 0, true, false}};
+  for (const Case& c : cases) {
+    SetEdgeTrigger(c.source, kRising, 0.0f, kAutoSweep, c.sensitivity);
+    UpdateControls(0, 44);
+    EXPECT_EQ(device->LedLit(4), c.low) << c.source << "/" << c.sensitivity;
+    EXPECT_EQ(device->LedLit(3), c.high) << c.source << "/" << c.sensitivity;
+    EXPECT_FALSE(device->LedLit(5));
+    EXPECT_FALSE(device->LedLit(6));
+  }
+  for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
 }
 
 // The trigger reaches the chips on the simulated board through the board's serial outputs: an edge

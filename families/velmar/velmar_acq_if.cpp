@@ -68,4 +68,8 @@ void cVelmarAcqIF::CalSignalOff() {
   if (g_pVelmarHwObj) g_pVelmarHwObj->SetCalSignalRouting(kCalRouteOff);
 }
 
+void cVelmarAcqIF::RestoreHardwareState() {
+  if (g_pVelmarHwObj) g_pVelmarHwObj->RestoreHwState();
+}
+
 }  // namespace Velmar

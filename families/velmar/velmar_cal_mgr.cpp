@@ -9,6 +9,7 @@
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_interp.h"
 #include "families/velmar/velmar_offset.h"
+#include "families/velmar/velmar_ostrel_mgr.h"
 #include "families/velmar/velmar_trig_level.h"
 
 namespace Velmar {
@@ -73,6 +74,8 @@ void cVelmarCalMgr::SetStepDefaults() {
     cVelmarOffsetDriver::SetScaleDefaults(b, c);
     cVelmarTrigLvlDriver::SetLevelDefaults(b, c);
     cVelmarTrigLvlDriver::SetHystDefaults(b, c);
+    // No stored block gave the chips' timing: it takes its defaults too.
+    cVelmarOstrelMgr::SetCalDefaults(b.vert[c], true);
   }
   cVelmarTrigLvlDriver::SetAuxDefaults(b);
   cVelmarInterp::SetDefaults(b);

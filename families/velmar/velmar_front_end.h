@@ -36,7 +36,9 @@ class cVelmarFrontEnd : public cHSFrontEnd {
   // The trigger driver's main mode: comparators then feed the main trigger.
   void SetMainTrigger(int32_t flag);
   void ResetChannelDacs();
-  void MarkForReprogram() { reprogram_ = update_ = 1; }
+  // The next scale request reaches the hardware even when the scale is unchanged (the DACs were
+  // reset under it).
+  void MarkForReprogram() { reprogram_ = update_ = forceUpdate_ = 1; }
   // After calibration: the gain setting, the held offset and both comparators again.
   void ReapplyAll();
 

@@ -2,10 +2,21 @@
 
 #include <new>
 
+#include "acquisition/acq_loop.h"
 #include "acquisition/acq_status.h"
 #include "acquisition/board_id.h"
 #include "acquisition/dac.h"
+#include "acquisition/hs/hs_chip.h"
+#include "acquisition/hs/hs_inner_loop.h"
+#include "acquisition/hs/hs_muxing_config.h"
+#include "acquisition/hs/hs_rt_loops.h"
+#include "acquisition/hs/hs_window_template.h"
+#include "acquisition/meas_adc.h"
+#include "acquisition/nvram.h"
+#include "acquisition/pll_latch.h"
 #include "acquisition/serial_out.h"
+#include "acquisition/shift_reg.h"
+#include "acquisition/temp_sensor.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "core/startup_trace.h"
@@ -14,16 +25,23 @@
 #include "families/velmar/velmar_cal_mgr.h"
 #include "families/velmar/velmar_chan_dacs.h"
 #include "families/velmar/velmar_channel_hw.h"
+#include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_interp.h"
 #include "families/velmar/velmar_ostrel_mgr.h"
+#include "families/velmar/velmar_probe_mgr.h"
 #include "families/velmar/velmar_quillon_hw_vars.h"
 #include "families/velmar/velmar_quillon_util.h"
 #include "families/velmar/velmar_self_cal.h"
 #include "families/velmar/velmar_trigger.h"
+#include "hardware/chips/ostrel/ostrel_chip.h"
 #include "hardware/chips/ostrel/ostrel_mgr.h"
+#include "hardware/memctl/quillon_chip.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/sim/quillon_sim_client.h"
 #include "probes/probe_manager.h"
+#include "settings/acquisition_records.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
 #include "trigger/drivers/logic_trig.h"
 #include "trigger/trig_driver.h"
 #include "trigger/trigger_latch.h"
@@ -50,6 +68,33 @@ constexpr size_t kPollDoneOffset = 0xA50000;
 constexpr unsigned int kEnableMasks[] = {0x1, 0x10, 0x20, 0x40, 0x80, 0x100, 0x200};
 constexpr unsigned int kSwitchMasks[] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x40, 0x80};
 constexpr unsigned int kLogicMasks[] = {0x1, 0x2, 0x8, 0x10};
+// The Ostrel chips' control lines (chip n: 0x100 << n, 0x10 << n, 0x1 << n) and the latches of
+// their serial bus: the bit count field, the address and start lines, the chip selects 0x40 << n
+// and four lines the family does not drive.
+constexpr unsigned int kOstrelLineMasks[] = {0x100, 0x200, 0x400, 0x800, 0x10, 0x20,
+                                             0x40,  0x80,  0x1,   0x2,   0x4,  0x8};
+constexpr unsigned int kOstrelBusMasks[] = {0x1F,  0x400,   0x800,   0x40,    0x80,  0x100,
+                                            0x200, 0x10000, 0x20000, 0x40000, 0x1000};
+constexpr unsigned int kOstrelBitCount = 0x1F, kOstrelAddressLine = 0x400, kOstrelStart = 0x800,
+                       kOstrelFirstSelect = 0x40;
+constexpr unsigned int kOstrelToggleLine = 0x100, kOstrelBistLine = 0x10, kOstrelPtestLine = 0x1;
+// The trigger-level path latches (0x150): 0x1 is the inputs' comparator path, 0x100 the main
+// trigger latch the four inputs share; 0x2, 0x4 and 0x8 are made and not driven.
+constexpr unsigned int kTrigPathMasks[] = {0x1, 0x2, 0x4, 0x8, 0x100};
+constexpr unsigned int kComparatorPath = 0x1, kMainTrigPath = 0x100;
+// The measurement ADC's input select and convert latches (0x130).
+constexpr unsigned int kMeasAdcMasks[] = {0x3F, 0x40};
+constexpr unsigned int kMeasAdcSelect = 0x3F, kMeasAdcConvert = 0x40;
+// The clock synthesizer's register: 21 bits, highest first.
+constexpr int32_t kSynthBits = 21, kSynthOrder = 1;
+// The calibration clock record's cells in the display board's memory: the 16-byte record and its
+// check byte.
+constexpr size_t kClockRecordStart = 0x8DC100, kClockRecordEnd = 0x8DC140;
+constexpr size_t kClockCheckCell = 0x8DC144;
+// The sensor whose reading is the board temperature.
+constexpr int32_t kBoardTempSensor = 4;
+// The muxing configuration's depth of one unpaired channel (its paired depth is twice this).
+constexpr int32_t kMuxingDepth = 1049600;
 // The select latches of the board serial bus (0x1200): temperature sensors 0-4, then the
 // measurement ADC, the logic trigger, the primary trigger and the clock synthesizer.
 constexpr unsigned int kSerialSelectMasks[] = {0x10,  0x20,  0x40,  0x80,  0x100,
@@ -191,6 +236,12 @@ void cVelmarHwObj::CreateLatches() {
   make(kRegLogicLines, &logicShadow_, kLogicMasks, std::size(kLogicMasks), logicLatches_);
   make(kRegSerialSelect, &serialShadow_, kSerialSelectMasks, std::size(kSerialSelectMasks),
        serialLatches_);
+  make(kRegMeasAdc, &measAdcShadow_, kMeasAdcMasks, std::size(kMeasAdcMasks), measAdcLatches_);
+  make(kRegTrigPath, &trigPathShadow_, kTrigPathMasks, std::size(kTrigPathMasks), trigPathLatches_);
+  make(kRegOstrelLines, &ostrelLineShadow_, kOstrelLineMasks, std::size(kOstrelLineMasks),
+       ostrelLineLatches_);
+  make(kRegOstrelBus, &ostrelBusShadow_, kOstrelBusMasks, std::size(kOstrelBusMasks),
+       ostrelBusLatches_);
 }
 
 void cVelmarHwObj::CreateSerialOuts() {
@@ -206,11 +257,94 @@ void cVelmarHwObj::CreateSerialOuts() {
         FindLatch(serialLatches_, kSerialSelectMasks, std::size(kSerialSelectMasks), def.select),
         def.lateSample, def.readMask);
   }
+  // One plain and one addressed output per Ostrel chip on the Ostrel bus.
+  auto bus = [&](unsigned int mask) {
+    return FindLatch(ostrelBusLatches_, kOstrelBusMasks, std::size(kOstrelBusMasks), mask);
+  };
+  cHwReg<unsigned int>* data = FindReg(kRegOstrelData);
+  cHwReg<unsigned int>* capture = FindReg(kRegOstrelCapture);
+  cHwReg<unsigned int>* status = FindReg(kRegOstrelStatus);
+  for (int32_t n = 0; n < kChannels; ++n) {
+    cLatchBits<unsigned int>* select = bus(kOstrelFirstSelect << n);
+    ostrelOuts_[n] = Make<cOstrelSerialOut>(data, capture, status, bus(kOstrelBitCount),
+                                            bus(kOstrelStart), select);
+    ostrelAddrOuts_[n] =
+        Make<cOstrelAddrSerialOut>(data, capture, status, bus(kOstrelBitCount), bus(kOstrelStart),
+                                   select, bus(kOstrelAddressLine));
+  }
   TraceStartupCall("Velmar: serial outputs");
 }
 
 void cVelmarHwObj::DeleteSerialOuts() {
   for (auto& s : serialOuts_) s.reset();
+  for (auto& s : ostrelOuts_) s.reset();
+  for (auto& s : ostrelAddrOuts_) s.reset();
+}
+
+void cVelmarHwObj::CreateOstrelChips() {
+  if (!ostrelMgr_) return;
+  g_pOstrelMgr = ostrelMgr_.get();
+  auto line = [&](unsigned int mask) {
+    return FindLatch(ostrelLineLatches_, kOstrelLineMasks, std::size(kOstrelLineMasks), mask);
+  };
+  // Ostrel chip n serves channel n.
+  for (int32_t n = 0; n < kChannels; ++n)
+    ostrelChips_[n] = ostrelMgr_->CreateChip(
+        n, g_InstrumentInfo.GetSpareFlagB(), ostrelOuts_[n].get(), ostrelAddrOuts_[n].get(),
+        nullptr, line(kOstrelToggleLine << n), line(kOstrelBistLine << n),
+        line(kOstrelPtestLine << n), nullptr, nullptr);
+}
+
+cOstrelChip* cVelmarHwObj::OstrelChip(int32_t n) const {
+  return n >= 0 && n < kChannels ? ostrelChips_[n] : nullptr;
+}
+
+namespace {
+double ReadVelmarFineTime() {
+  cVelmarInterp* interp = g_pVelmarHwObj ? g_pVelmarHwObj->Interp() : nullptr;
+  return interp ? interp->GetFineTime() : 0.0;
+}
+}  // namespace
+
+void cVelmarHwObj::CreateHSModels() {
+  // The muxing configuration and the window template of the HS layer take the place of the
+  // factory's plain ones; both reach the memory-controller chips through the layer's chip set and
+  // the Ostrel chips through the manager's view.
+  cOstrelMgrAccess* ostrel = ostrelMgr_ ? ostrelMgr_->Access() : nullptr;
+  cAcqHwVars* vars = acqHwVars_.get();
+  const int32_t maxDepth = acqHwVars_ ? acqHwVars_->GetMaxDepth(0, 0, 0) : 0;
+  timing_ = Make<cSourceTimingTable>();
+  muxing_ = Make<cHSMuxingConfig>(vars, maxDepth, kMuxingDepth, &HSChipSet(), ostrel);
+  template_ = Make<cHSWindowTemplate>(timing_.get(), vars, muxing_.get(), &HSChipSet(), ostrel);
+  if (muxing_) {
+    if (g_pMuxingConfig != muxing_.get()) delete g_pMuxingConfig;
+    g_pMuxingConfig = muxing_.get();
+    // The mode the settings hold (none until the first change): the Ostrel manager learns it.
+    muxing_->SetMuxingMode(g_AcqRecord.muxingMode);
+  }
+  if (template_) {
+    if (g_pWindowTemplate != template_.get()) delete g_pWindowTemplate;
+    g_pWindowTemplate = template_.get();
+  }
+  g_HSLoopBoard.muxing = muxing_.get();
+  g_HSLoopBoard.ostrel = ostrel;
+  g_HSLoopBoard.readFineTime = &ReadVelmarFineTime;
+  Built("Velmar: muxing and window template");
+  InstallHSLoops();
+  Built("Velmar: inner loops");
+}
+
+void cVelmarHwObj::DeleteHSModels() {
+  for (int32_t slot = 0; slot < kFamilyLoopCount; ++slot) SetFamilyLoop(slot, nullptr);
+  if (g_HSLoopBoard.muxing == muxing_.get()) g_HSLoopBoard.muxing = nullptr;
+  if (ostrelMgr_ && g_HSLoopBoard.ostrel == ostrelMgr_->Access()) g_HSLoopBoard.ostrel = nullptr;
+  if (g_HSLoopBoard.readFineTime == &ReadVelmarFineTime) g_HSLoopBoard.readFineTime = nullptr;
+  if (template_ && g_pWindowTemplate == template_.get()) g_pWindowTemplate = nullptr;
+  template_.reset();
+  if (muxing_ && g_pMuxingConfig == muxing_.get()) g_pMuxingConfig = nullptr;
+  muxing_.reset();
+  timing_.reset();
+  TraceStartupCall("Velmar: delete muxing and window template");
 }
 
 cHSSerialOut* cVelmarHwObj::SerialOut(int32_t which) const {
@@ -226,10 +360,17 @@ void cVelmarHwObj::CreateDacs() {
                          status, kDacBusy, kDacDefaultOffset, kDacDefaultSlope);
     if (dacChips_[n]) dacChips_[n]->SetSettleTime(kDacSlowChannel, kDacSlowSettleSeconds);
   }
-  timerDacs_[0] =
-      Make<cAD5532DacChan>(dacChips_[kTimerBDacChip].get(), kTimerDacChannel, kDacSettleSeconds);
-  timerDacs_[1] =
-      Make<cAD5532DacChan>(dacChips_[kTimerADacChip].get(), kTimerDacChannel, kDacSettleSeconds);
+  for (int32_t n = 0; n < kDacChips; ++n)
+    for (size_t i = 0; i < std::size(kNamedDacChannels); ++i)
+      namedDacs_[n][i] =
+          Make<cAD5532DacChan>(dacChips_[n].get(), kNamedDacChannels[i], kDacSettleSeconds);
+}
+
+cAD5532DacChan* cVelmarHwObj::NamedDac(int32_t chip, int32_t channel) const {
+  if (chip < 0 || chip >= kDacChips) return nullptr;
+  for (size_t i = 0; i < std::size(kNamedDacChannels); ++i)
+    if (kNamedDacChannels[i] == channel) return namedDacs_[chip][i].get();
+  return nullptr;
 }
 
 cAD5532Dac* cVelmarHwObj::DacChip(int32_t n) const {
@@ -241,10 +382,31 @@ cVelmarChanDacs* cVelmarHwObj::ChanDacs(int32_t n) const {
 }
 
 cAD5532DacChan* cVelmarHwObj::TimerDac(int32_t chip) const {
-  return chip == kTimerBDacChip   ? timerDacs_[0].get()
-         : chip == kTimerADacChip ? timerDacs_[1].get()
-                                  : nullptr;
+  return chip == kTimerBDacChip || chip == kTimerADacChip ? NamedDac(chip, kTimerDacChannel)
+                                                          : nullptr;
 }
+
+namespace {
+
+// The input's code-correction table into both tables of the linear corrector of the
+// memory-controller chip that serves it (the entries past the corrector's RAM are left out).
+void WriteCorrectionTable(int32_t channel, const int16_t* table, int32_t n) {
+  cQuillonChip* chip = g_pQuillonMgr ? g_pQuillonMgr->GetChipForSource(channel) : nullptr;
+  if (!chip || !table || n <= 0) return;
+  for (cHwRamNoRd<uint16_t>* ram : chip->linCor.ram)
+    if (ram)
+      for (int32_t i = 0; i < n; ++i)
+        ram->Fill(static_cast<uint32_t>(i), static_cast<uint16_t>(table[i]), 1);
+}
+
+// The volts per sample code of the input's signal, for the records acquired from now on.
+void SetSignalIncrement(int32_t channel, double voltsPerCode) {
+  if (!g_pSignalMgr) return;
+  if (cScopeSignal* s = g_pSignalMgr->Signal(channel))
+    s->SetVerticalIncrement(voltsPerCode, kContextIncomingCurrent);
+}
+
+}  // namespace
 
 sVelmarChannelHw cVelmarHwObj::ChannelHw(int32_t input) {
   sVelmarChannelHw hw;
@@ -254,6 +416,11 @@ sVelmarChannelHw cVelmarHwObj::ChannelHw(int32_t input) {
   hw.auxTrigDac = DacChip(kAuxTrigDacChip);
   hw.auxTrigLatch = SwitchLatch(kSwitchAuxTrigRoute);
   hw.interp = interp_.get();
+  hw.pathLatch = TrigPathLatch(kComparatorPath);
+  hw.mainTrigLatch = TrigPathLatch(kMainTrigPath);
+  hw.setCorrectionTable = &WriteCorrectionTable;
+  hw.setVerticalIncrement = &SetSignalIncrement;
+  hw.applyOstrelCal = [this](int32_t channel) { ApplyOstrelCal(channel); };
   return hw;
 }
 
@@ -279,10 +446,21 @@ void cVelmarHwObj::CreateObjects() {
   for (int32_t n = 0; n < kChannels; ++n)
     chanDacs_[n] = Make<cVelmarChanDacs>(dacChips_[n].get(), g_VelmarBoardRevision);
   Built("Velmar: channel DAC blocks");
-  // Creation point: the calibrator and the measurement ADC.
-  // The probe chain: every input reports no probe through the instrument's probe manager.
+  // Creation point: the calibrator.
+  measAdc_ = Make<cHSMeasAdc>(
+      SerialOut(kSerialMeasAdc),
+      FindLatch(measAdcLatches_, kMeasAdcMasks, std::size(kMeasAdcMasks), kMeasAdcSelect),
+      FindLatch(measAdcLatches_, kMeasAdcMasks, std::size(kMeasAdcMasks), kMeasAdcConvert));
+  Built("Velmar: measurement ADC");
+  // The probe chain: the interface chip, its DACs, the probe bus, files and manager.
+  CreateVelmarProbeManager(*this);
   Built("Velmar: probe manager");
-  // Creation point: the clock synthesizer.
+  synthReg_ = Make<cShiftReg>(kSynthBits, SerialOut(kSerialSynthesizer), kSynthOrder);
+  if (synthReg_) synth_ = Make<cPllLatches>(*synthReg_);
+  if (synth_)
+    synth_->Program(cPllLatches::kBringUpR, cPllLatches::kBringUpA, cPllLatches::kBringUpB,
+                    cPllLatches::kVelmarFunctionWord);
+  Built("Velmar: clock synthesizer");
   sVelmarInterpHw interpHw;
   interpHw.hesitation = FindReg(kRegInterpHesitation);
   interpHw.fine = FindReg(kRegInterpFine);
@@ -292,7 +470,10 @@ void cVelmarHwObj::CreateObjects() {
   interpHw.block = calBlock_.get();
   interp_ = Make<cVelmarInterp>(interpHw);
   Built("Velmar: interpolator");
-  // Creation point: the temperature sensors.
+  for (int32_t n = 0; n < kVelmarTempSensors; ++n)
+    tempSensors_[n] = Make<cHSTempSensor>(SerialOut(kSerialFirstTempSensor + n));
+  SetTemperatureSensor(tempSensors_[kBoardTempSensor].get());
+  Built("Velmar: temperature sensors");
   // The trigger chip interfaces on their serial outputs.
   vexIF_ = Make<cVelmarVexIIIF>(SerialOut(kSerialPrimaryTrigger), SwitchLatch(kSwitchBankLoad),
                                 SwitchLatch(kSwitchTrigReset), FindReg(kRegAcqStatus));
@@ -316,16 +497,26 @@ void cVelmarHwObj::CreateObjects() {
   if (quillonMgr_) g_pQuillonMgr = quillonMgr_.get();
   Built("Velmar: memory-controller manager");
   ostrelMgr_ = Make<cVelmarOstrelMgr>();
-  // Creation point: the four Ostrel chips on their serial outputs.
+  CreateOstrelChips();
   Built("Velmar: Ostrel manager");
-  // The acquisition status, sample rate, muxing and window template are the factory's; the
-  // Ostrel acquisition objects and the inner loops come with their owners.
+  // The acquisition status is the factory's (made over these registers before bring-up); the
+  // Ostrel acquisition objects of calibration and self test come with their owners.
+  CreateHSModels();
   // The calibration manager over the family's block, holding the defaults until a stored block
   // is loaded.
   if (calBlock_) {
     sVelmarCalHw calHw;
     calHw.boardRevision = g_VelmarBoardRevision;
     calHw.interp = interp_.get();
+    calHw.refClockDac = NamedDac(kRefClockDacChip, kClockDacChannel);
+    calHw.oscTuneDac = NamedDac(kOscTuneDacChip, kClockDacChannel);
+    calHw.applyOstrelCal = [this](int32_t chip) { ApplyOstrelCal(chip); };
+    if (uint8_t* memory = g_pBoardWindow) {
+      clockNvram_ = Make<cMonolNvRamStream>(memory + kClockRecordStart, memory + kClockRecordEnd);
+      clockCheck_ = Make<cMonolNvRam>(memory + kClockCheckCell);
+    }
+    calHw.clockNvram = clockNvram_.get();
+    calHw.clockCheck = clockCheck_.get();
     calMgr_ = Make<cVelmarCalMgr>(calBlock_.get(), calHw);
   }
   if (calMgr_) {
@@ -363,9 +554,14 @@ void cVelmarHwObj::DeleteObjects() {
   if (g_pCalMgr == calMgr_.get()) g_pCalMgr = nullptr;
   g_pVelmarCalMgr = nullptr;
   calMgr_.reset();
+  clockCheck_.reset();
+  clockNvram_.reset();
   TraceStartupCall("Velmar: delete calibration manager");
+  DeleteHSModels();
   if (ostrelMgr_) {
     ostrelMgr_->DeleteChips();
+    for (auto& c : ostrelChips_) c = nullptr;
+    if (g_pOstrelMgr == ostrelMgr_.get()) g_pOstrelMgr = nullptr;
     ostrelMgr_.reset();
   }
   TraceStartupCall("Velmar: delete Ostrel manager");
@@ -388,9 +584,18 @@ void cVelmarHwObj::DeleteObjects() {
   if (PrimaryTriggerChip().GetChipIF() == vexIF_.get()) PrimaryTriggerChip().SetChipIF(nullptr);
   vexIF_.reset();
   TraceStartupCall("Velmar: delete trigger chip interfaces");
+  SetTemperatureSensor(nullptr);
+  for (auto& t : tempSensors_) t.reset();
+  TraceStartupCall("Velmar: delete temperature sensors");
   interp_.reset();
   TraceStartupCall("Velmar: delete interpolator");
+  synth_.reset();
+  synthReg_.reset();
+  TraceStartupCall("Velmar: delete clock synthesizer");
+  DeleteVelmarProbeManager();
   TraceStartupCall("Velmar: delete probe manager");
+  measAdc_.reset();
+  TraceStartupCall("Velmar: delete measurement ADC");
   if (quillonUtil_ && g_pQuillonUtil == quillonUtil_.get()) g_pQuillonUtil = baseUtil_;
   g_pVelmarQuillonUtil = nullptr;
   for (auto& d : chanDacs_) d.reset();
@@ -407,12 +612,26 @@ void cVelmarHwObj::Exit() {
   TraceStartupCall("cHwObj::Exit");
   DeleteObjects();
   DeleteSerialOuts();
-  for (auto& t : timerDacs_) t.reset();
+  for (auto& chip : namedDacs_)
+    for (auto& d : chip) d.reset();
   for (auto& c : dacChips_) c.reset();
   enableLatches_.clear();
   switchLatches_.clear();
   logicLatches_.clear();
   serialLatches_.clear();
+  ostrelLineLatches_.clear();
+  ostrelBusLatches_.clear();
+  trigPathLatches_.clear();
+  measAdcLatches_.clear();
+}
+
+cHSTempSensor* cVelmarHwObj::TempSensor(int32_t n) const {
+  return n >= 0 && n < kVelmarTempSensors ? tempSensors_[n].get() : nullptr;
+}
+
+void cVelmarHwObj::ApplyOstrelCal(int32_t n) {
+  if (ostrelMgr_ && calBlock_ && n >= 0 && n < kChannels)
+    ostrelMgr_->ApplyCal(n, calBlock_->vert[n]);
 }
 
 cLatchBits<unsigned int>* cVelmarHwObj::BoardEnableLatch(uint32_t mask) {
@@ -421,6 +640,10 @@ cLatchBits<unsigned int>* cVelmarHwObj::BoardEnableLatch(uint32_t mask) {
 
 cLatchBits<unsigned int>* cVelmarHwObj::SwitchLatch(uint32_t mask) {
   return FindLatch(switchLatches_, kSwitchMasks, std::size(kSwitchMasks), mask);
+}
+
+cLatchBits<unsigned int>* cVelmarHwObj::TrigPathLatch(uint32_t mask) {
+  return FindLatch(trigPathLatches_, kTrigPathMasks, std::size(kTrigPathMasks), mask);
 }
 
 cLatchBits<unsigned int>* cVelmarHwObj::LogicLatch(uint32_t mask) {
@@ -454,8 +677,55 @@ uint32_t cVelmarHwObj::ReadStatusRegister() {
   return r ? r->Read() : 0;
 }
 
+namespace {
+// The channels whose codes a run start puts back after the DAC reset: the second trigger timer
+// and the third chip's timer and auxiliary trigger level.
+struct sHeldDacChannel {
+  int32_t chip, channel;
+};
+constexpr sHeldDacChannel kHeldDacChannels[] = {
+    {cVelmarHwObj::kTimerADacChip, cVelmarHwObj::kTimerDacChannel},
+    {cVelmarHwObj::kAuxTrigDacChip, cVelmarHwObj::kTimerDacChannel},
+    {cVelmarHwObj::kAuxTrigDacChip, cVelmarHwObj::kAuxTrigDacChannel}};
+}  // namespace
+
+void cVelmarHwObj::WriteNamedDac(int32_t chip, int32_t channel, int32_t code) {
+  if (code == cAD5532Dac::kUnknownCode) return;
+  cAD5532DacChan* dac = NamedDac(chip, channel);
+  if (dac) {
+    // The chip may have been reset under the channel: the code goes out whatever it held.
+    dac->ForgetCode();
+    dac->Write(code);
+  } else if (cAD5532Dac* c = DacChip(chip)) {
+    c->WriteChannel(channel, code);
+  }
+}
+
+void cVelmarHwObj::ResetInputDacs(bool reprogram) {
+  for (int32_t n = 0; n < kChannels; ++n)
+    if (auto* fe = dynamic_cast<cVelmarFrontEnd*>(GetFrontEnd(n))) {
+      fe->ResetChannelDacs();
+      if (reprogram) fe->MarkForReprogram();
+    }
+}
+
+void cVelmarHwObj::RestoreHwState() {
+  ResetInputDacs(true);
+  if (interp_) interp_->ApplyHesitation();
+  if (!calBlock_) return;
+  WriteNamedDac(kRefClockDacChip, kClockDacChannel, calBlock_->clock.refClockDac);
+  WriteNamedDac(kOscTuneDacChip, kClockDacChannel, calBlock_->ltOscTune);
+}
+
 void cVelmarHwObj::ResetBeforeAcquisition() {
-  // Creation point: the channel DAC resets and the Ostrel chip resets of the front-end code.
+  int32_t held[std::size(kHeldDacChannels)];
+  for (size_t i = 0; i < std::size(kHeldDacChannels); ++i) {
+    const cAD5532Dac* chip = DacChip(kHeldDacChannels[i].chip);
+    held[i] = chip ? chip->GetChannelCode(kHeldDacChannels[i].channel) : cAD5532Dac::kUnknownCode;
+  }
+  ResetInputDacs(false);
+  if (calBlock_) WriteNamedDac(kOscTuneDacChip, kClockDacChannel, calBlock_->ltOscTune);
+  if (ostrelMgr_) ostrelMgr_->ResetChips();
   const bool hardware = g_InstrumentInfo.IsHwPresent(cInstrumentInfo::kAllHwPresent) ||
                         g_InstrumentInfo.IsHwPresent(0);
   if (hardware) {
@@ -465,13 +735,20 @@ void cVelmarHwObj::ResetBeforeAcquisition() {
       if (auto* l = BoardEnableLatch(kBoardEnableClock)) l->Write(1);
     if (!g_CmdSwitches.noQuillonInit && g_pVelmarQuillonUtil) g_pVelmarQuillonUtil->InitChips();
   }
-  if (ostrelMgr_) ostrelMgr_->RestartAdcClocks();
+  if (ostrelMgr_) {
+    // Creation point: the Ostrel chips' power-up in normal mode.
+    for (int32_t n = 0; n < kChannels; ++n) ApplyOstrelCal(n);
+    ostrelMgr_->RestartAdcClocks();
+  }
+  if (calBlock_) WriteNamedDac(kRefClockDacChip, kClockDacChannel, calBlock_->clock.refClockDac);
+  // The timer and auxiliary-level channels the DAC reset put to mid-scale get their codes back.
+  for (size_t i = 0; i < std::size(kHeldDacChannels); ++i)
+    WriteNamedDac(kHeldDacChannels[i].chip, kHeldDacChannels[i].channel, held[i]);
   if (auto* l = SwitchLatch(kSwitchComparatorRead)) l->Write(1);
-  if (logicLatches_.size() > 2) logicLatches_[2]->Write(0);  // the 0x8 line
-  static_assert(kLogicMasks[2] == kLogicLine8);
+  if (auto* l = LogicLatch(kLogicLine8)) l->Write(0);
   // A driver deleted since bring-up is made again.
   if (!built_.empty()) CreateTrigDriver();
-  // Creation point: the calibrator's reset.
+  // Creation point: the calibrator's mode 0 and level 0.
 }
 
 }  // namespace Velmar

@@ -4,6 +4,7 @@
 // failures) and deletes the graph in reverse order at shutdown.
 #pragma once
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -11,10 +12,22 @@
 #include "acquisition/hw_reg.h"
 
 class cAD5532Dac;
+class cMonolNvRam;
+class cMonolNvRamStream;
 class cAD5532DacChan;
+class cHSMeasAdc;
+class cHSMuxingConfig;
 class cHSSerialOut;
+class cHSTempSensor;
+class cHSWindowTemplate;
 class cHwQuillonMgr;
+class cOstrelAddrSerialOut;
+class cOstrelChip;
+class cOstrelSerialOut;
+class cPllLatches;
 class cQuillonUtil;
+class cShiftReg;
+class cSourceTimingTable;
 
 namespace Velmar {
 
@@ -40,6 +53,11 @@ constexpr int32_t kRegTimerB = 0x24;
 constexpr int32_t kRegTimerC = 0x28;
 constexpr int32_t kRegTimerD = 0x2C;
 constexpr int32_t kRegDacData = 0x110;
+constexpr int32_t kRegOstrelLines = 0x1100;
+constexpr int32_t kRegOstrelBus = 0x1110;
+constexpr int32_t kRegOstrelData = 0x1120;
+constexpr int32_t kRegOstrelCapture = 0x1124;
+constexpr int32_t kRegOstrelStatus = 0x1128;
 constexpr int32_t kRegOverload = 0x114;  // also the DAC chips' status (busy bit 4)
 constexpr int32_t kRegAcqStatus = 0x1000;
 constexpr int32_t kRegAcqControl = 0x1004;
@@ -53,6 +71,8 @@ constexpr int32_t kRegSwitches = 0x1160;
 constexpr int32_t kRegLogicLines = 0x1150;
 constexpr int32_t kRegBoardEnables = 0xF000;
 constexpr int32_t kRegBoardStatusWord = 0xF100;
+constexpr int32_t kRegTrigPath = 0x150;
+constexpr int32_t kRegMeasAdc = 0x130;
 // The bytes of register window the board uses; without hardware a heap block of this size.
 constexpr size_t kRegWindowBytes = 0x10000;
 
@@ -100,6 +120,11 @@ class cVelmarHwObj : public cHwObj {
   // driver's timers A and B.
   static constexpr int32_t kAuxTrigDacChip = 2, kAuxTrigDacChannel = 31;
   static constexpr int32_t kTimerADacChip = 1, kTimerBDacChip = 0, kTimerDacChannel = 30;
+  // Channel 31 of the first chip tunes the logic trigger's oscillator, of the second the 10 MHz
+  // reference clock.
+  static constexpr int32_t kOscTuneDacChip = 0, kRefClockDacChip = 1, kClockDacChannel = 31;
+  // The named channels of every chip.
+  static constexpr int32_t kNamedDacChannels[] = {28, 30, 31};
 
   cVelmarHwObj();
   ~cVelmarHwObj() override;
@@ -110,6 +135,9 @@ class cVelmarHwObj : public cHwObj {
   void Init() override;
   void Exit() override;
   void ResetBeforeAcquisition() override;
+  // The board after a calibration or test: every input's DAC chip reset and the input marked for
+  // reprogramming, the interpolator's hesitation and the two clock DACs from the block.
+  void RestoreHwState();
   void PollStatus() override;
 
   // Cal-signal enable, then routing latches A, B, C by code (1, 2, 4, 7; any other code: off).
@@ -124,12 +152,26 @@ class cVelmarHwObj : public cHwObj {
   cLatchBits<unsigned int>* BoardEnableLatch(uint32_t mask);
   cLatchBits<unsigned int>* SwitchLatch(uint32_t mask);
   cLatchBits<unsigned int>* LogicLatch(uint32_t mask);
+  // A latch of the trigger-level path register (0x150) by mask.
+  cLatchBits<unsigned int>* TrigPathLatch(uint32_t mask);
   // The DAC chip n (0-3) and the DAC block of input n; null outside 0-3 or before bring-up.
   cAD5532Dac* DacChip(int32_t n) const;
   cVelmarChanDacs* ChanDacs(int32_t n) const;
   // Channel 30 of the first and the second chip (the trigger driver's timers B and A).
   cAD5532DacChan* TimerDac(int32_t chip) const;
+  // A named channel (28, 30 or 31) of DAC chip 0-3; null for any other.
+  cAD5532DacChan* NamedDac(int32_t chip, int32_t channel) const;
   cVelmarInterp* Interp() const { return interp_.get(); }
+  cHSMeasAdc* MeasAdc() const { return measAdc_.get(); }
+  // Temperature sensor n (0-4); the board temperature is sensor 4's.
+  cHSTempSensor* TempSensor(int32_t n) const;
+  // Ostrel chip n (0-3) as bring-up made it; null outside 0-3 or before bring-up.
+  cOstrelChip* OstrelChip(int32_t n) const;
+  cVelmarOstrelMgr* OstrelMgr() const { return ostrelMgr_.get(); }
+  // The HS layer's muxing configuration and window template (also behind g_pMuxingConfig and
+  // g_pWindowTemplate while the graph lives).
+  cHSMuxingConfig* Muxing() const { return muxing_.get(); }
+  cHSWindowTemplate* WindowTemplate() const { return template_.get(); }
   // A serial output of the board bus (eVelmarSerialOut); null outside the list or before bring-up.
   cHSSerialOut* SerialOut(int32_t which) const;
   // What the drivers of input n reach (everything null before bring-up).
@@ -147,29 +189,54 @@ class cVelmarHwObj : public cHwObj {
   void CreateDacs();
   void CreateSerialOuts();
   void DeleteSerialOuts();
+  void CreateOstrelChips();
+  void CreateHSModels();
+  void DeleteHSModels();
   void CreateTrigDriver();
   void CreateObjects();
   void DeleteObjects();
   void Built(const char* name);
+  // Writes a code to a DAC chip channel through its named channel when it has one, even when
+  // that channel held the code; an unknown code writes nothing.
+  void WriteNamedDac(int32_t chip, int32_t channel, int32_t code);
+  // Every input's DAC chip to its reset state (codes unknown, mid-scale, the block's offset);
+  // with `reprogram` the input is marked for reprogramming too.
+  void ResetInputDacs(bool reprogram);
+  // Ostrel chip n takes its calibration data from the block.
+  void ApplyOstrelCal(int32_t n);
 
   bool mapped_ = false;
   std::unique_ptr<uint32_t[]> heapWindow_;
   uint8_t heapPollDone_ = 0;
   std::unique_ptr<cHwReg<uint8_t>> pollDone_;
   // Latch fields and their shadow words, one per register.
-  unsigned int enableShadow_ = 0, switchShadow_ = 0, logicShadow_ = 0, serialShadow_ = 0;
+  unsigned int enableShadow_ = 0, switchShadow_ = 0, logicShadow_ = 0, serialShadow_ = 0,
+               measAdcShadow_ = 0;
   std::vector<std::unique_ptr<cLatchBits<unsigned int>>> enableLatches_, switchLatches_,
-      logicLatches_, serialLatches_;
+      logicLatches_, serialLatches_, measAdcLatches_;
   std::unique_ptr<cHSSerialOut> serialOuts_[kSerialOutCount];
+  // The Ostrel chips' three control lines each (0x1100) and their serial bus (0x1110 latches,
+  // one plain and one addressed output per chip).
+  unsigned int ostrelLineShadow_ = 0, ostrelBusShadow_ = 0, trigPathShadow_ = 0;
+  std::vector<std::unique_ptr<cLatchBits<unsigned int>>> trigPathLatches_;
+  std::vector<std::unique_ptr<cLatchBits<unsigned int>>> ostrelLineLatches_, ostrelBusLatches_;
+  std::unique_ptr<cOstrelSerialOut> ostrelOuts_[kChannels];
+  std::unique_ptr<cOstrelAddrSerialOut> ostrelAddrOuts_[kChannels];
+  cOstrelChip* ostrelChips_[kChannels] = {};
   bool overloadBoxOpen_[kChannels] = {};
   std::vector<const char*> built_;
   std::unique_ptr<cAD5532Dac> dacChips_[kDacChips];
-  std::unique_ptr<cAD5532DacChan> timerDacs_[2];
+  std::unique_ptr<cAD5532DacChan> namedDacs_[kDacChips][std::size(kNamedDacChannels)];
   // The object graph.
   cQuillonUtil* baseUtil_ = nullptr;
   std::unique_ptr<cVelmarQuillonUtil> quillonUtil_;
   std::unique_ptr<cVelmarChanDacs> chanDacs_[kChannels];
   std::unique_ptr<cVelmarInterp> interp_;
+  std::unique_ptr<cHSMeasAdc> measAdc_;
+  // The clock synthesizer's 21-bit register and its latches.
+  std::unique_ptr<cShiftReg> synthReg_;
+  std::unique_ptr<cPllLatches> synth_;
+  std::unique_ptr<cHSTempSensor> tempSensors_[kVelmarTempSensors];
   std::unique_ptr<cVelmarVexIIIF> vexIF_;
   std::unique_ptr<cVelmarLogicTrigIF> logicIF_;
   // The trigger driver made here; the framework's global holds it.
@@ -178,7 +245,15 @@ class cVelmarHwObj : public cHwObj {
   std::unique_ptr<cVelmarAcqHwVars> acqHwVars_;
   std::unique_ptr<cHwQuillonMgr> quillonMgr_;
   std::unique_ptr<cVelmarOstrelMgr> ostrelMgr_;
+  // The HS layer's models over the family's variables, the chips and the Ostrel manager's view.
+  std::unique_ptr<cSourceTimingTable> timing_;
+  std::unique_ptr<cHSMuxingConfig> muxing_;
+  std::unique_ptr<cHSWindowTemplate> template_;
   std::unique_ptr<sVelmarCalBlock> calBlock_;
+  // The calibration clock record in the display board's NVRAM and its check byte (none without
+  // the board's memory).
+  std::unique_ptr<cMonolNvRamStream> clockNvram_;
+  std::unique_ptr<cMonolNvRam> clockCheck_;
   std::unique_ptr<cVelmarCalMgr> calMgr_;
 };
 

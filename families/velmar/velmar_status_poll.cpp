@@ -32,7 +32,7 @@ void cVelmarHwObj::HandleChannelOverload(int32_t /*channel*/) {
 
 void cVelmarHwObj::PollStatus() {
   const uint32_t status = ReadStatusRegister();
-  if (status & kStatusProbeEvent) g_ProbeManager.OnProbeEvent();
+  if ((status & kStatusProbeEvent) && g_ProbeManager) g_ProbeManager->OnProbeEvent();
   if (status & kStatusOverloads) {
     cHwReg<unsigned int>* reg = FindReg(kRegOverload);
     const uint32_t overloads = reg ? reg->Read() : 0;

@@ -1,25 +1,49 @@
 #include "families/velmar/velmar_user_int_if.h"
 
+#include "drivers/control_bits.h"
+#include "settings/control.h"
+#include "settings/control_values.h"
+#include "settings/display_switches.h"
+#include "trigger/model/trig_group.h"
+#include "trigger/model/trig_services.h"
+
 namespace Velmar {
 
 namespace {
 constexpr int32_t kFirstDialog = 1500;
 constexpr int32_t kSecondDialogs = 1503;
+// The trigger sources that are not inputs of the board's channels.
+constexpr int32_t kAuxTrigSource = 36, kLineSource = 37;
 }  // namespace
 
-sPanelIndicatorBits PanelIndicatorsFor(bool rollMode, bool anyChannelSource, int32_t trigMode) {
+sPanelIndicatorBits PanelIndicatorsFor(bool rollMode, bool anyChannelSource, int32_t sensitivity) {
   sPanelIndicatorBits b;
   if (rollMode || !anyChannelSource) {
-    b.clear = kIndicatorTriggered | kIndicatorAuto;
-  } else if (trigMode == 0) {
-    b.set = kIndicatorAuto;
-    b.clear = kIndicatorTriggered;
+    b.clear = kIndicatorHighSensitivity | kIndicatorLowSensitivity;
+  } else if (sensitivity == 0) {
+    b.set = kIndicatorLowSensitivity;
+    b.clear = kIndicatorHighSensitivity;
   } else {
-    b.set = kIndicatorTriggered;
-    b.clear = kIndicatorAuto;
+    b.set = kIndicatorHighSensitivity;
+    b.clear = kIndicatorLowSensitivity;
   }
   b.clear |= kIndicatorSpare;
   return b;
+}
+
+void cVelmarUserIntIF::UpdatePanelIndicators() {
+  // The trigger's sources less the auxiliary input and the line: the source the trigger uses.
+  const int32_t source = GetCurrentTrigSource();
+  const bool anyChannelSource = source >= 0 && source != kAuxTrigSource && source != kLineSource;
+  const sPanelIndicatorBits b =
+      PanelIndicatorsFor(GetControlInt(kGroupDisplayConfig, kCfgRollMode) != 0, anyChannelSource,
+                         GetControlInt(kGroupTrigger, kTrigSensitivity));
+  for (int32_t bit = kFirstIndicatorBit; bit <= kLastIndicatorBit; ++bit) {
+    if (b.set & (1u << bit))
+      ScopeSetControlBit(bit);
+    else if (b.clear & (1u << bit))
+      ScopeClearControlBit(bit);
+  }
 }
 
 int32_t cVelmarUserIntIF::GetDialogId(int32_t kind) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "acquisition/acq_if.h"
 #include "core/instrument_info.h"
 #include "settings/channel_sets.h"
 #include "settings/control_db.h"
@@ -39,6 +40,11 @@ cTrigDriver* Driver() { return g_pTrigDriver; }
 void Prologue() {
   PauseAcquisition();
   if (g_pSignalMgr) g_pSignalMgr->SetChangeBits(kTriggerChanged, 0);
+}
+
+// The front-panel user interface: the lamps the board family drives.
+void RefreshFrontPanelUi() {
+  if (g_pUserIntIF) g_pUserIntIF->UpdatePanelIndicators();
 }
 
 void Refresh(int32_t group, int32_t id) {
@@ -201,6 +207,7 @@ void EdgeGlitchSource(sControl*, uint32_t) {
 
 void Coupling(sControl* c, uint32_t) {
   if (c) Prologue();
+  RefreshFrontPanelUi();
   cTrigDriver* d = Driver();
   if (!d) return;
   const int32_t mode = TrigInt(kTrigMode);
@@ -254,6 +261,7 @@ void Sensitivity(sControl*, uint32_t) {
     sSignalSetIter it(g_ModelAnalogInputs);
     for (int32_t s; it.Next(s);) d->SetHysteresis(s, GetTrigHysteresis(s));
   }
+  RefreshFrontPanelUi();
   const int32_t source = GetCurrentTrigSource();
   if (source != 36 && source != 37) RefreshSourceApply(source);
 }

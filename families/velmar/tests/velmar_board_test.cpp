@@ -6,21 +6,34 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/acq_factory.h"
+#include "acquisition/acq_loop.h"
+#include "acquisition/dac.h"
+#include "acquisition/front_end.h"
+#include "acquisition/hs/hs_inner_loop.h"
+#include "acquisition/hs/hs_muxing_config.h"
+#include "acquisition/hs/hs_window_template.h"
 #include "acquisition/scope_timer.h"
 #include "acquisition/serial_out.h"
 #include "calibration/self_cal.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "core/user_messages.h"
+#include "families/velmar/tests/velmar_test_board.h"
 #include "families/velmar/velmar_acq_if.h"
 #include "families/velmar/velmar_cal_mgr.h"
 #include "families/velmar/velmar_chan_dacs.h"
 #include "families/velmar/velmar_channel_hw.h"
+#include "families/velmar/velmar_family.h"
+#include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_hw_obj.h"
+#include "families/velmar/velmar_ostrel_mgr.h"
 #include "families/velmar/velmar_quillon_hw_vars.h"
 #include "families/velmar/velmar_quillon_util.h"
 #include "families/velmar/velmar_self_cal.h"
 #include "families/velmar/velmar_trigger.h"
+#include "hardware/chips/ostrel/ostrel_chip.h"
+#include "hardware/chips/ostrel_access.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/quillon_util.h"
 #include "platform/os/sysinfo.h"
@@ -66,12 +79,15 @@ class VelmarBoard : public ::testing::Test {
 
 TEST_F(VelmarBoard, BringUpBuildsTheGraphInOrderAndExitDeletesIt) {
   const std::vector<std::string> order(hw_.BuiltObjects().begin(), hw_.BuiltObjects().end());
-  EXPECT_EQ(order, (std::vector<std::string>{
-                       "Velmar: memory-controller utility", "Velmar: channel DAC blocks",
-                       "Velmar: probe manager", "Velmar: interpolator",
-                       "Velmar: trigger chip interfaces", "Velmar: self-cal", "Velmar: variables",
-                       "Velmar: memory-controller manager", "Velmar: Ostrel manager",
-                       "Velmar: calibration manager", "Velmar: trigger driver"}));
+  EXPECT_EQ(
+      order,
+      (std::vector<std::string>{
+          "Velmar: memory-controller utility", "Velmar: channel DAC blocks",
+          "Velmar: measurement ADC", "Velmar: probe manager", "Velmar: clock synthesizer",
+          "Velmar: interpolator", "Velmar: temperature sensors", "Velmar: trigger chip interfaces",
+          "Velmar: self-cal", "Velmar: variables", "Velmar: memory-controller manager",
+          "Velmar: Ostrel manager", "Velmar: muxing and window template", "Velmar: inner loops",
+          "Velmar: calibration manager", "Velmar: trigger driver"}));
   for (int32_t n = 0; n < cVelmarHwObj::kChannels; ++n) {
     ASSERT_NE(hw_.ChanDacs(n), nullptr) << n;
     EXPECT_EQ(hw_.ChanDacs(n)->Chip(), hw_.DacChip(n)) << "chip n serves input n";
@@ -143,6 +159,135 @@ TEST_F(VelmarBoard, EachSerialOutputSelectsItsChip) {
   EXPECT_EQ(hw_.FindReg(kRegSerialOut)->Read(), 0u) << "the last data bit (bank bit 1) went out";
   hw_.Exit();
   EXPECT_EQ(hw_.SerialOut(kSerialMeasAdc), nullptr);
+}
+
+// Bring-up makes the four Ostrel chips on their buses and hands the HS layer its muxing
+// configuration, window template and the Ostrel manager's view; a new muxing mode reaches the
+// manager. Exit takes all of it back.
+TEST_F(VelmarBoard, TheHSLayerGetsTheOstrelViewAndItsModels) {
+  cVelmarOstrelMgr* mgr = hw_.OstrelMgr();
+  ASSERT_NE(mgr, nullptr);
+  EXPECT_EQ(g_pOstrelMgr, mgr);
+  for (int32_t n = 0; n < cVelmarHwObj::kChannels; ++n) {
+    ASSERT_NE(hw_.OstrelChip(n), nullptr) << n;
+    EXPECT_EQ(mgr->GetChipForChannel(n), hw_.OstrelChip(n)) << "chip n serves channel n";
+  }
+  EXPECT_EQ(hw_.OstrelChip(4), nullptr);
+  cOstrelMgrAccess* view = mgr->Access();
+  ASSERT_NE(hw_.Muxing(), nullptr);
+  ASSERT_NE(hw_.WindowTemplate(), nullptr);
+  EXPECT_EQ(g_pMuxingConfig, hw_.Muxing());
+  EXPECT_EQ(g_pWindowTemplate, hw_.WindowTemplate());
+  EXPECT_EQ(g_HSLoopBoard.ostrel, view);
+  EXPECT_EQ(g_HSLoopBoard.muxing, hw_.Muxing());
+  EXPECT_NE(g_HSLoopBoard.readFineTime, nullptr);
+  EXPECT_EQ(hw_.WindowTemplate()->Ostrel(), view);
+  EXPECT_EQ(hw_.WindowTemplate()->Muxing(), hw_.Muxing());
+  EXPECT_NE(GetFamilyLoop(kLoopImplNorm), nullptr);
+  // The mode the settings hold was set: the manager knows it.
+  EXPECT_EQ(hw_.Muxing()->GetMode(), 0);
+  EXPECT_EQ(mgr->GetMuxingMode(), 0);
+  EXPECT_EQ(mgr->IsMuxingOn(), 0);
+  g_pMuxingConfig->SetMuxingMode(1);
+  EXPECT_EQ(mgr->GetMuxingMode(), 1);
+  EXPECT_EQ(mgr->IsMuxingOn(), 1);
+  EXPECT_EQ(view->GetChip(2), mgr->GetChipAccessForChannel(2));
+  hw_.Exit();
+  EXPECT_EQ(g_pOstrelMgr, nullptr);
+  EXPECT_EQ(g_pMuxingConfig, nullptr);
+  EXPECT_EQ(g_pWindowTemplate, nullptr);
+  EXPECT_EQ(g_HSLoopBoard.ostrel, nullptr);
+  EXPECT_EQ(g_HSLoopBoard.muxing, nullptr);
+  EXPECT_EQ(g_HSLoopBoard.readFineTime, nullptr);
+  EXPECT_EQ(GetFamilyLoop(kLoopImplNorm), nullptr);
+  EXPECT_EQ(hw_.OstrelChip(0), nullptr);
+}
+
+// The inputs' comparator path and the shared main-trigger latch are the 0x150 latches 0x1 and
+// 0x100; the inputs' outputs reach the memory controller and the Ostrel chips.
+TEST_F(VelmarBoard, TheInputsGetTheirLatchesAndOutputs) {
+  for (int32_t n = 0; n < cVelmarHwObj::kChannels; ++n) {
+    const sVelmarChannelHw in = hw_.ChannelHw(n);
+    EXPECT_EQ(in.pathLatch, hw_.TrigPathLatch(0x1)) << n;
+    EXPECT_EQ(in.mainTrigLatch, hw_.TrigPathLatch(0x100)) << n;
+    EXPECT_TRUE(in.setCorrectionTable) << n;
+    EXPECT_TRUE(in.setVerticalIncrement) << n;
+    EXPECT_TRUE(in.applyOstrelCal) << n;
+  }
+  cHwReg<unsigned int>* reg = hw_.FindReg(kRegTrigPath);
+  ASSERT_NE(reg, nullptr);
+  hw_.TrigPathLatch(0x100)->Write(1);
+  hw_.TrigPathLatch(0x1)->Write(1);
+  EXPECT_EQ(reg->Read(), 0x101u);
+  EXPECT_EQ(hw_.TrigPathLatch(0x10), nullptr);
+  // No signal manager, no memory-controller chip serving the source: nothing is written.
+  const int16_t table[2] = {1, 2};
+  hw_.ChannelHw(0).setCorrectionTable(7, table, 2);
+  hw_.ChannelHw(0).setVerticalIncrement(7, 0.5);
+}
+
+// The board with its four front ends made by the family's factory row over its inputs.
+class VelmarBoardWithInputs : public VelmarBoard {
+ protected:
+  void SetUp() override {
+    VelmarBoard::SetUp();
+    InstallVelmarFamily();
+    g_InstrumentInfo.SetForcedModelId(21);
+    g_InstrumentInfo.SelectModel();
+    CreateFrontEnds();
+  }
+  void TearDown() override {
+    DeleteFrontEnds();
+    InstallAcqFamily(kAcqFamilyVelmar, sAcqFamilyMakers());
+    g_InstrumentInfo.SetForcedModelId(0);
+    g_InstrumentInfo.SelectModel();
+    VelmarBoard::TearDown();
+  }
+  velmar_test::HwPresent present_;  // the chips keep their codes
+};
+
+// A run start resets the inputs' DAC chips and writes the clock DACs from the block; the trigger
+// timer and the auxiliary level get the codes they held back.
+TEST_F(VelmarBoardWithInputs, ARunStartResetsTheDacsAndPutsTheHeldCodesBack) {
+  cAD5532Dac* chip0 = hw_.DacChip(0);
+  cAD5532Dac* chip1 = hw_.DacChip(1);
+  cAD5532Dac* chip2 = hw_.DacChip(2);
+  hw_.TimerDac(cVelmarHwObj::kTimerADacChip)->Write(0x1234);
+  chip2->WriteChannel(30, 0x2345);
+  chip2->WriteChannel(31, 0x0456);
+  chip0->WriteChannel(9, 100);
+  chip0->WriteChannel(31, 5);
+  hw_.NamedDac(1, 31)->Write(6);  // the named channel holds 6: the reset must still write
+  hw_.ResetBeforeAcquisition();
+  EXPECT_EQ(chip0->GetChannelCode(9), 8192) << "reset to mid-scale";
+  EXPECT_EQ(chip1->GetChannelCode(30), 0x1234);
+  EXPECT_EQ(chip2->GetChannelCode(30), 0x2345);
+  EXPECT_EQ(chip2->GetChannelCode(31), 0x0456);
+  ASSERT_NE(g_pVelmarCalMgr, nullptr);
+  EXPECT_EQ(chip0->GetChannelCode(31), g_pVelmarCalMgr->Block().ltOscTune);
+  EXPECT_EQ(chip1->GetChannelCode(31), g_pVelmarCalMgr->Block().clock.refClockDac);
+  EXPECT_EQ(chip1->GetChannelCode(31), cVelmarCalMgr::kDefaultRefClockDac);
+  // The Ostrel chips took the block's data.
+  EXPECT_EQ(hw_.OstrelChip(3)->GetSliceGainDac(0) & 0x1F, cVelmarOstrelMgr::kDefaultSliceGainDac);
+}
+
+// After a calibration the board goes back to the block's state, and the next scale setting
+// reprograms the input even though the scale did not change.
+TEST_F(VelmarBoardWithInputs, RestoringTheHardwareStateResetsTheDacsAndReprogramsTheInputs) {
+  auto* fe = dynamic_cast<cVelmarFrontEnd*>(GetFrontEnd(0));
+  ASSERT_NE(fe, nullptr);
+  cAD5532Dac* chip0 = hw_.DacChip(0);
+  cAD5532Dac* chip1 = hw_.DacChip(1);
+  fe->SetScale(1.6, 1);
+  const int32_t gain = chip0->GetChannelCode(9);
+  ASSERT_NE(gain, 8192);
+  chip1->WriteChannel(31, 7);
+  cVelmarAcqIF acq;
+  acq.RestoreHardwareState();
+  EXPECT_EQ(chip0->GetChannelCode(9), 8192);
+  EXPECT_EQ(chip1->GetChannelCode(31), cVelmarCalMgr::kDefaultRefClockDac);
+  fe->SetScale(1.6, 1);
+  EXPECT_EQ(chip0->GetChannelCode(9), gain) << "the same scale reprogrammed";
 }
 
 TEST_F(VelmarBoard, ARunRemakesADeletedTriggerDriverAndKeepsAnExistingOne) {

@@ -16,16 +16,17 @@ TEST(VelmarUserIntIF, PanelIndicators) {
   using namespace Velmar;
   struct {
     bool roll, anySource;
-    int32_t mode;
+    int32_t sensitivity;
     uint32_t set, clear;
-  } cases[] = {
-      {true, true, 0, 0, kIndicatorTriggered | kIndicatorAuto},  // roll mode: both off
-      {true, true, 1, 0, kIndicatorTriggered | kIndicatorAuto},
-      {false, false, 1, 0, kIndicatorTriggered | kIndicatorAuto},  // only sources 36 and 37
-      {false, true, 0, kIndicatorAuto, kIndicatorTriggered},
-      {false, true, 2, kIndicatorTriggered, kIndicatorAuto}};
+  } cases[] = {{true, true, 0, 0,
+                kIndicatorHighSensitivity | kIndicatorLowSensitivity},  // roll mode: both off
+               {true, true, 1, 0, kIndicatorHighSensitivity | kIndicatorLowSensitivity},
+               {false, false, 1, 0,
+                kIndicatorHighSensitivity | kIndicatorLowSensitivity},  // only sources 36 and 37
+               {false, true, 0, kIndicatorLowSensitivity, kIndicatorHighSensitivity},
+               {false, true, 2, kIndicatorHighSensitivity, kIndicatorLowSensitivity}};
   for (const auto& c : cases) {
-    const sPanelIndicatorBits b = PanelIndicatorsFor(c.roll, c.anySource, c.mode);
+    const sPanelIndicatorBits b = PanelIndicatorsFor(c.roll, c.anySource, c.sensitivity);
     EXPECT_EQ(b.set, c.set);
     EXPECT_EQ(b.clear, c.clear | kIndicatorSpare);
   }

@@ -352,7 +352,14 @@ TEST_F(Connection, PeerCloseLetsReaderDrainThenEnds) {
 TEST_F(Connection, CloseWhileReaderBlocksEndsTheRead) {
   Open(false);
   auto reader = std::async(std::launch::async, [s = h] { return pxl_get_char(s); });
-  EXPECT_EQ(reader.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+  // The close must find the reader inside its read: on a loaded machine the reader's thread may
+  // not have started yet, and a read begun after the close meets a handle that is gone.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+  while (!(static_cast<uint32_t>(pxl_stream_status(h, ios_driver_status, 1)) & ST_INPUT_OWNED) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  ASSERT_TRUE(static_cast<uint32_t>(pxl_stream_status(h, ios_driver_status, 1)) & ST_INPUT_OWNED);
+  EXPECT_EQ(reader.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
   EXPECT_EQ(h->ops->close(h), 0);
   h = nullptr;
   EXPECT_EQ(reader.get(), PXL_CODE_EOF);

@@ -1,0 +1,52 @@
+// Measurement evaluation: after each acquisition the analyzer measures every instance of a
+// signal's current context in list order (prerequisites first), and each result goes to the
+// statistics, the limit test and the readouts. One-shot callers (remote queries, calibration,
+// autoscale) evaluate one type once on temporary instances that are in no list.
+#pragma once
+#include <cstdint>
+
+#include "measure/result_units.h"
+
+struct sMeasInstance;
+
+// Statuses the evaluation treats specially.
+constexpr int32_t kMeasStatusNotAllowed = 18;
+constexpr int32_t kMeasStatusAbortList = 26;
+constexpr int32_t kMeasStatusNoRecord = 28;
+constexpr int32_t kMeasStatusLevelCompare = 34;
+constexpr int32_t kMeasStatusIgnore = 38;
+constexpr int32_t kListGoOn = 2;
+constexpr int32_t kListStop = 5;
+
+// Measures every instance of the signal's current context; returns the OR of the changed words.
+// *listStatus: 2 or 5 when an instance reported it (5 stops the walk), else 0.
+int32_t MeasureSignal(int32_t signalId, uint32_t newData, int32_t* listStatus);
+int32_t MeasureInstance(int32_t signalId, uint32_t newData, int32_t releaseOneShots,
+                        sMeasInstance* instance, int32_t* listStatus);
+void RecordMeasurementResult(sMeasInstance* instance, uint32_t newData, int32_t releaseOneShots,
+                             int32_t status, double value);
+
+// Evaluates `type` once on one or two sources into `cell` (owner cells 0..10 of a result block:
+// the value lands in cell 0). Chain types are refused and leave the cell as it was; a source that
+// is not switched on gives status 18.
+void EvaluateMeasurement(int32_t source1, int32_t source2, int32_t context, int32_t type,
+                         int32_t area, int32_t dcFlag, int32_t tieMode, sMeasResultCell* cell);
+// Evaluates a zero-terminated list of types once on temporary instances.
+int32_t MeasureTypesOnce(int32_t source, int32_t context, const int32_t types[]);
+// Appends every prerequisite of the type, transitively and resolved for the source, each once
+// and before its users, to the zero-terminated list (capacity entries including the end).
+void CollectPrerequisites(int32_t type, int32_t source, int32_t area, int32_t dcFlag,
+                          int32_t tieMode, int32_t types[], int32_t capacity);
+
+void SetReSetupAll(int32_t signalId, int32_t context);
+void ClearReSetupAll(int32_t signalId, int32_t context);
+bool IsAnyChainMemberWaiting(const sMeasInstance* instance);
+
+// The compute routine of "is <": without the eye analysis' levels, the neutral result.
+int32_t ComputeLevelCompare(sMeasInstance* instance, int32_t* status, double* value,
+                            uint32_t newData);
+
+// The hooks of the long edge search: never cancelled from here.
+void EdgeSearchProgressBegin();
+int32_t EdgeSearchProgress(float fractionDone, int32_t signalId);
+void EdgeSearchProgressEnd();

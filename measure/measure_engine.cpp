@@ -1,0 +1,72 @@
+#include "measure/measure_engine.h"
+
+#include "core/analysis_requests.h"
+#include "core/signal_set.h"
+#include "measure/meas_definitions.h"
+#include "measure/meas_evaluation.h"
+#include "measure/meas_instances.h"
+#include "measure/statistic_kernels.h"
+
+namespace {
+
+constexpr int32_t kAreaWholeDisplay = 1;
+constexpr int32_t kDcRms = 1;
+constexpr int32_t kTieDefault = 3;
+
+}  // namespace
+
+void cMeasureEngine::EvaluateMeasurement(int32_t definition, int32_t source,
+                                         const sMeasureEvalSettings*, sMeasurementResult* result,
+                                         sMeasurementSideResults* side) {
+  sMeasResultCell cell;
+  cell.status = kMeasStatusInvalid;
+  if (IsValidMeasType(definition) && source >= 0 && source < kMeasSourceNone)
+    ::EvaluateMeasurement(source, source, 0, definition, kAreaWholeDisplay, kDcRms, kTieDefault,
+                          &cell);
+  else
+    cell.status = kMeasStatusNotAllowed;
+  if (result != nullptr) {
+    result->value = cell.value;
+    result->status = cell.status;
+  }
+  if (side != nullptr) {
+    side->minimum = g_MeasScratch.vMin;
+    side->minimum2 = g_MeasScratch.vMinCopy;
+    side->maximum = g_MeasScratch.vMax;
+    side->maximum2 = g_MeasScratch.vMaxCopy;
+    side->clipMin = g_MeasScratch.vMinStatus;
+    side->clipMax = g_MeasScratch.vMaxStatus;
+  }
+}
+
+int32_t cMeasureEngine::MeasureOnce(int32_t kind, int32_t source, double* value, int32_t* status) {
+  sMeasurementResult r;
+  EvaluateMeasurement(kind, source, nullptr, &r, nullptr);
+  if (value != nullptr) *value = r.value;
+  if (status != nullptr) *status = r.status;
+  return IsMeasurementValid(r.status) ? 0 : 1;
+}
+
+int32_t cMeasureEngineNeighbours::MeasureSignal(int32_t id, int32_t newData) {
+  int32_t listStatus = 0;
+  return ::MeasureSignal(id, static_cast<uint32_t>(newData), &listStatus);
+}
+
+void SetAveragingInstances(int32_t on) {
+  if (on) {
+    for (int32_t ch = kFirstAnalogChannel; ch < kFirstAnalogChannel + kAnalogChannelCount; ++ch) {
+      AddMeasurementInstance(ch, 0, kMeasTypeEnsemble, 1);
+      g_AnalysisRequests.changedData.Add(ch);
+    }
+    return;
+  }
+  // Unowned instances: each reference goes until none is left.
+  for (sMeasInstance* i = FindInstanceOfType(kMeasTypeEnsemble); i != nullptr;
+       i = FindInstanceOfType(kMeasTypeEnsemble))
+    DropInstanceReference(i);
+}
+
+void RemoveChannelMeasurements(int32_t channel) {
+  for (int32_t context = 0; context < kMeasContexts; ++context)
+    RemoveMeasurementInstance(channel, context, kMeasTypeCompletion);
+}

@@ -1,0 +1,300 @@
+// Measurement evaluation over scripted records in the channels' buffers: the census first, the
+// statuses of skipped and refused instances, two-source halves, one-shot owners and the census
+// itself (clip flags, code shift, completion, averaged records).
+#include "measure/meas_evaluation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "core/pool_list.h"
+#include "core/user_messages.h"
+#include "measure/analysis_tables.h"
+#include "measure/code_census.h"
+#include "measure/meas_instances.h"
+#include "measure/measurement_settings.h"
+#include "measure/statistic_kernels.h"
+#include "signals/buffer_mgr.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_analysis_record.h"
+#include "signals/signal_mgr.h"
+#include "signals/window_sig.h"
+#include "testing/shown_record.h"
+
+namespace {
+
+constexpr int32_t kPoints = 1000;
+constexpr int16_t kHighClip = 0x7E00;
+
+class MeasEvaluation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_MeasurementSettings = sMeasurementSettings{};
+    g_MeasAnalysisFlags = sMeasAnalysisFlags{};
+    InitUserMessages();
+    EnsureSignalMgr(sSignalMgrConfig());
+    EnableSimulatedData();
+    InitAnalysis();
+  }
+  void TearDown() override {
+    DeleteSignalMgr();
+    for (auto& r : g_SignalAnalysis) r = sSignalAnalysisRecord();
+  }
+  // Channel `id` holding `sample(i)` in its main window.
+  cScopeSignal* Record(int32_t id, int16_t (*sample)(int32_t)) {
+    cScopeSignal* s = g_pSignalMgr->Signal(id);
+    EXPECT_NE(vantor::testing::ShowRecord(*s, kPoints, sample), nullptr);
+    s->SetAcquisitionCount(1);
+    SignalAnalysisRecord(id)->windowMask = 1;
+    s->RefreshWindows();
+    return s;
+  }
+  int32_t Measure(int32_t id) {
+    int32_t list = -1;
+    return MeasureSignal(id, 1, &list);
+  }
+};
+
+int16_t Ramp(int32_t i) { return static_cast<int16_t>(i * 2 - 1000); }
+int16_t ClippedTop(int32_t i) { return i % 10 == 0 ? kHighClip : static_cast<int16_t>(i); }
+
+TEST_F(MeasEvaluation, WithoutDataEveryInstanceTakesTheCensusStatus) {
+  sMeasInstance* vmax = AddMeasurementInstance(0, 0, 33, 1);
+  sMeasInstance* rise = AddMeasurementInstance(0, 0, 28, 1);
+  Measure(0);
+  EXPECT_GE(g_MeasScratch.censusStatus, 4);
+  EXPECT_EQ(vmax->lastStatus, g_MeasScratch.censusStatus);
+  EXPECT_EQ(rise->lastStatus, g_MeasScratch.censusStatus);
+  EXPECT_EQ(rise->lastValue, 0.0);
+}
+
+TEST_F(MeasEvaluation, KindsAndUnitsTheTypeDoesNotAllow) {
+  Record(0, Ramp);
+  struct Case {
+    int32_t source, type;
+  } cases[] = {
+      {4, 33},  // V max on a digital channel
+      {0, 64},  // an FFT peak on a time-domain channel
+      {0, 96},  // an eye measurement on a channel
+  };
+  for (const Case& c : cases) {
+    sMeasInstance* i = AddMeasurementInstance(c.source, 0, c.type, 1);
+    ASSERT_NE(i, nullptr);
+    Measure(c.source);
+    EXPECT_EQ(i->lastStatus, kMeasStatusNotAllowed) << c.type << " on " << c.source;
+  }
+}
+
+TEST_F(MeasEvaluation, AHalfWaitingForItsPartnerRestartsItsStatistics) {
+  const int32_t sources[4] = {0, 1, 55, 55};
+  AddMeasurement(sources, 0, 43, 1, kMeasOwnedBySlot, 1, 0, -1, 2, 2, 3, nullptr, nullptr, nullptr,
+                 nullptr);
+  sMeasInstance* first = FindInstanceOnSignal(0, 0, 135);
+  ASSERT_NE(first, nullptr);
+  first->statistics.restart = 0;
+  first->limit.restart = 0;
+  first->newData = 1;
+  // Channel 1 brought new data, channel 2 did not.
+  g_pSignalMgr->Signal(0)->SetSignalFlagBits(0x01, kContextCurrent);
+  RecordMeasurementResult(first, 1, 1, kMeasWaitingForPartner, 0.0);
+  EXPECT_EQ(first->lastStatus, kMeasWaitingForPartner);
+  EXPECT_EQ(first->statistics.restart, 1);
+  EXPECT_EQ(first->limit.restart, 1);
+  EXPECT_EQ(first->newData, 0u);
+  // Without new data on its own source nothing restarts.
+  sMeasInstance* second = first->params->partner;
+  second->statistics.restart = 0;
+  RecordMeasurementResult(second, 0, 1, kMeasWaitingForPartner, 0.0);
+  EXPECT_EQ(second->statistics.restart, 0);
+}
+
+TEST_F(MeasEvaluation, AOneShotOwnerGoesAfterItsFirstResult) {
+  cScopeSignal* s = Record(0, Ramp);
+  sMeasResultCell cells[11];
+  const sMeasCallerParams block{};
+  sMeasInstance* completion =
+      AddOwnedInstance(0, 0, 0, 19, &block, kMeasOwnedByOther, 0, 5, -1, cells, nullptr);
+  ASSERT_NE(completion, nullptr);
+  // No acquisition yet: "no result yet" keeps the owner.
+  s->SetAcquisitionCount(0);
+  s->SetAcquiredDataCount(0);
+  Measure(0);
+  EXPECT_EQ(cells[0].status, 17);
+  EXPECT_EQ(cells[0].ready, 0);
+  EXPECT_EQ(FindMeasurementInstance(kMeasOwnedByOther, 5, cells), completion);
+  s->SetAcquisitionCount(1);
+  Measure(0);
+  EXPECT_EQ(cells[0].status, 0);
+  EXPECT_EQ(cells[0].value, 100.0);
+  EXPECT_EQ(cells[0].ready, 1);
+  EXPECT_EQ(FindMeasurementInstance(kMeasOwnedByOther, 5, cells), nullptr);
+  // The permanent instance itself stays.
+  EXPECT_TRUE(IsTypeOnSignal(0, 0, 19));
+}
+
+TEST_F(MeasEvaluation, TheCensusFindsTheClipCodes) {
+  cScopeSignal* s = Record(0, ClippedTop);
+  AddMeasurementInstance(0, 0, 34, 1);
+  Measure(0);
+  EXPECT_LT(g_MeasScratch.censusStatus, 4);
+  EXPECT_EQ(g_CodeCensus.owner, 0);
+  const uint32_t flags = s->GetSignalFlags(kContextCurrent);
+  EXPECT_TRUE(flags & kSignalHighClipCodes);
+  EXPECT_FALSE(flags & kSignalLowClipCodes);
+  EXPECT_TRUE(flags & kSignalSpecialCodes);
+  EXPECT_TRUE(flags & kSignalCensusDone);
+  EXPECT_TRUE(flags & kSignalRecordComplete);
+  // A clean record has none.
+  cScopeSignal* clean = Record(1, Ramp);
+  clean->SetSignalFlagBits(kSignalHighClipCodes | kSignalSpecialCodes, kContextCurrent);
+  AddMeasurementInstance(1, 0, 34, 1);
+  Measure(1);
+  EXPECT_EQ(clean->GetSignalFlags(kContextCurrent) & (kSignalHighClipCodes | kSignalLowClipCodes |
+                                                      kSignalSpecialCodes | kSignalCensusDone),
+            kSignalCensusDone);
+}
+
+TEST_F(MeasEvaluation, AnEightBitRecordHasNoCensus) {
+  cScopeSignal* s = Record(0, Ramp);
+  s->SetVerticalFormat(kFormatSigned8);
+  sMeasInstance* vmax = AddMeasurementInstance(0, 0, 33, 1);
+  Measure(0);
+  // No census routine for 8-bit codes: the status preset for the pass stays, nothing is measured.
+  EXPECT_EQ(g_MeasScratch.censusStatus, 4);
+  EXPECT_EQ(vmax->lastStatus, 4);
+}
+
+TEST_F(MeasEvaluation, CodeShift) {
+  struct Case {
+    int32_t span;
+    uint8_t shift;
+  } cases[] = {{31729, 7}, {31728, 6}, {15865, 6}, {15864, 5}, {7933, 5}, {3967, 4},
+               {1984, 3},  {992, 2},   {496, 1},   {495, 0},   {0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(CensusCodeShift(c.span), c.shift) << c.span;
+}
+
+TEST_F(MeasEvaluation, CompletionTest) {
+  struct Case {
+    int32_t required, points, complete, gap;
+    bool passes;
+  } cases[] = {
+      {500, 1000, 997, 3, false},  // enough points, but a gap of 3 > trunc(1 / 0.5) = 1
+      {500, 1000, 999, 1, true},   {500, 1000, 499, 0, false},  // too few points
+      {100, 1000, 900, 9, true},                                // gaps up to trunc(1 / 0.1) = 9
+      {100, 1000, 900, 10, false}, {10, 0, 0, 0, false},        // an empty record is never complete
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CompletionTestPasses(c.required, c.points, c.complete, c.gap), c.passes)
+        << c.required << "/" << c.points << " gap " << c.gap;
+}
+
+int16_t Gap3(int32_t i) { return i >= 500 && i < 503 ? 0x7A00 : static_cast<int16_t>(i); }
+
+TEST_F(MeasEvaluation, GapsAndHolesOfAOneShotRecord) {
+  cScopeSignal* s = Record(0, Gap3);
+  sRunCensus r;
+  GapCensus16(0, 0, kPoints, &r);
+  EXPECT_EQ(r.complete, kPoints - 3);
+  EXPECT_EQ(r.longestRun, 3);
+  EXPECT_TRUE(HoleTest16(0, 0, kPoints));
+  EXPECT_FALSE(HoleTest16(0, 0, 500));
+  // A run open at the end of one call continues into the next.
+  sRunCensus split;
+  GapCensus16(0, 0, 502, &split);
+  EXPECT_EQ(split.runState, 1);
+  GapCensus16(0, 502, 498, &split);
+  EXPECT_EQ(split.longestRun, 3);
+  // A one-shot run is not complete with the gap: the percentage of filled points, no result yet.
+  g_MeasAnalysisFlags.oneShotRun = 1;
+  s->SetCompletionCount(kPoints, kContextCurrent);
+  int32_t status = -1;
+  double value = -1;
+  ResetCensusPass();
+  RecordCompletion(0, &status, &value);
+  EXPECT_EQ(status, 17);
+  EXPECT_DOUBLE_EQ(value, 99.7);
+  EXPECT_FALSE(s->TestSignalFlags(kSignalRecordComplete, kContextCurrent));
+  // Half the points are enough, but a gap of 3 is more than trunc(1 / 0.5) = 1 allows.
+  s->SetCompletionCount(kPoints / 2, kContextCurrent);
+  ResetCensusPass();
+  RecordCompletion(0, &status, &value);
+  EXPECT_EQ(status, 17);
+  // Too few acquisitions: their share of the required ones.
+  s->SetAveragingCount(4, kContextCurrent);
+  ResetCensusPass();
+  RecordCompletion(0, &status, &value);
+  EXPECT_EQ(status, 17);
+  EXPECT_DOUBLE_EQ(value, 25.0);
+}
+
+TEST_F(MeasEvaluation, CompletionWithoutDataInANormalRun) {
+  cScopeSignal* s = g_pSignalMgr->Signal(1);
+  s->SetAcquisitionCount(0);
+  sMeasInstance temp;
+  temp.type = 19;
+  temp.source = 1;
+  int32_t status = -1;
+  double value = -1;
+  ResetCensusPass();
+  ComputeMeasCompl(&temp, &status, &value, 1);
+  EXPECT_EQ(status, 17);
+  EXPECT_EQ(value, 0.0);
+}
+
+TEST_F(MeasEvaluation, AveragedRecordsLowerTheResolution) {
+  cScopeSignal* s = g_pSignalMgr->Signal(1);
+  s->SetOperatorKind(0, kContextCurrent);  // "average"
+  s->SetSignalFlagBits(0x400, kContextCurrent);
+  s->SetAveragingCount(100000, kContextCurrent);
+  s->SetVerticalExponent2(-3, kContextCurrent);
+  s->SetSampleInterval(1e-6, kContextCurrent);
+  struct Case {
+    int32_t acquisitions, vertical, horizontal;
+  } cases[] = {{9, -3, -6}, {10, -4, -7}, {999, -4, -7}, {1000, -5, -8}};
+  for (const Case& c : cases) {
+    s->SetAcquisitionCount(c.acquisitions);
+    sMeasInstance temp;
+    temp.type = 20;
+    temp.source = 1;
+    int32_t status = -1;
+    double value = -1;
+    ResetCensusPass();
+    ComputeMeasEnsCnt(&temp, &status, &value, 1);
+    EXPECT_EQ(value, c.acquisitions) << c.acquisitions;
+    EXPECT_EQ(s->GetVerticalExponent1(kContextCurrent), c.vertical) << c.acquisitions;
+    EXPECT_EQ(s->GetHorizontalExponent1(kContextCurrent), c.horizontal) << c.acquisitions;
+  }
+}
+
+TEST_F(MeasEvaluation, OneShotEvaluationRefusesChainsAndMissingSources) {
+  sMeasResultCell cell;
+  cell.status = 99;
+  EvaluateMeasurement(0, 1, 0, 182, 2, 2, 3, &cell);  // a serial-decode chain
+  EXPECT_EQ(cell.status, 99);
+  EvaluateMeasurement(60, 60, 0, 34, 2, 2, 3, &cell);
+  EXPECT_EQ(cell.status, kMeasStatusNotAllowed);
+  EvaluateMeasurement(0, 0, 0, 194, 2, 2, 3, &cell);
+  EXPECT_EQ(cell.status, kMeasStatusNotAllowed);
+  cell.status = 99;
+  EvaluateMeasurement(2, 2, 0, 34, 2, 2, 3, &cell);  // channel 3 is switched off
+  EXPECT_EQ(cell.status, kMeasStatusNotAllowed);
+  // A one-shot evaluation leaves no instance behind.
+  const uint32_t before = GlobalInstanceList().Count();
+  Record(0, Ramp);
+  EvaluateMeasurement(0, 0, 0, 28, 2, 2, 3, &cell);
+  EXPECT_EQ(GlobalInstanceList().Count(), before);
+}
+
+TEST_F(MeasEvaluation, CollectPrerequisitesInOrderOnce) {
+  int32_t types[16] = {0};
+  CollectPrerequisites(28, 0, 2, 2, 3, types, 16);
+  const int32_t expected[] = {21, 22, 23, 25, 115, 0};
+  for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(types[k], expected[k]) << k;
+  int32_t vpp[8] = {0};
+  CollectPrerequisites(34, 0, 2, 2, 3, vpp, 8);  // V min and V max share MeasMinMax
+  const int32_t expectedVpp[] = {21, 22, 32, 33, 0};
+  for (int32_t k = 0; k < 5; ++k) EXPECT_EQ(vpp[k], expectedVpp[k]) << k;
+}
+
+}  // namespace

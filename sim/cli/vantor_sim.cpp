@@ -1,0 +1,72 @@
+// vantor-sim: changes the simulated world of a running simulated instrument through its
+// sim-control socket (VANTOR_ROOT/run/sim.sock).
+//
+//   vantor-sim set ch1 kind=sine freq=1e3 vpp=1
+//   vantor-sim plug ch2 10:1
+//   vantor-sim unplug ch2
+//   vantor-sim key 0x21
+//   vantor-sim leds
+//   vantor-sim screen shot.png
+//   vantor-sim advance 100
+//   vantor-sim reset-profile
+//
+// Exit status: 0 when the instrument did it, 1 when it refused (its reason on the standard
+// error), 2 when it could not be reached or the command line is wrong.
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "sim/sim_control_client.h"
+
+namespace {
+
+constexpr int kDone = 0, kRefused = 1, kFailed = 2;
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: vantor-sim set <ch1-ch4> key=value ... | plug <ch1-ch4> <probe> |\n"
+               "                  unplug <ch1-ch4> | key <word> | leds |\n"
+               "                  screen <file.png> | advance <ms> | reset-profile\n");
+  return kFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  std::vector<std::string> words(argv + 1, argv + argc);
+  std::string file;
+  if (words[0] == "screen") {
+    if (words.size() != 2) return Usage();
+    file = words[1];
+    words.pop_back();
+  }
+  std::string line;
+  for (const std::string& w : words) {
+    if (w.find('\n') != std::string::npos) return Usage();
+    line += (line.empty() ? "" : " ") + w;
+  }
+  std::string reply, error;
+  std::vector<uint8_t> payload;
+  if (!sim::SimControlRequest(sim::SimControlSocketPath(), line, reply, payload, error)) {
+    std::fprintf(stderr, "vantor-sim: %s\n", error.c_str());
+    return kFailed;
+  }
+  if (reply.rfind("error", 0) == 0) {
+    std::fprintf(stderr, "vantor-sim: %s\n", reply.c_str());
+    return kRefused;
+  }
+  if (!file.empty()) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(payload.data()),
+              static_cast<std::streamsize>(payload.size()));
+    if (!out) {
+      std::fprintf(stderr, "vantor-sim: %s cannot be written\n", file.c_str());
+      return kFailed;
+    }
+    return kDone;
+  }
+  if (reply.size() > 3) std::printf("%s\n", reply.c_str() + 3);
+  return kDone;
+}

@@ -1,0 +1,187 @@
+#include "sim/signal_sample_source.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "sim/ad5532_ports.h"
+#include "sim/hs_serial_bus.h"
+#include "sim/model_log.h"
+#include "sim/sim_random.h"
+
+namespace sim {
+namespace {
+
+constexpr uint64_t kFrontEndNoiseKey = 0x5EED0F0E;
+constexpr double kNsPerSecond = 1e9;
+// A signals file is a few lines; a bigger one is refused, and a flood of bad lines summed up.
+constexpr int64_t kMaxConfBytes = 1 << 20;
+constexpr size_t kMaxConfMessages = 20;
+
+}  // namespace
+
+cSignalSampleSource::cSignalSampleSource(std::shared_ptr<cAd5532Ports> dacs,
+                                         std::shared_ptr<cHsSerialBus> serial,
+                                         double modelBandwidthHz, cModelLog& log)
+    : dacs_(std::move(dacs)),
+      serial_(std::move(serial)),
+      bandwidthHz_(modelBandwidthHz),
+      log_(log),
+      signals_(DefaultSignals()) {}
+
+void cSignalSampleSource::Note(std::string& last, const std::string& why) const {
+  if (why == last) return;
+  last = why;
+  if (!why.empty()) log_.Write(why);
+}
+
+void cSignalSampleSource::SetConfPath(std::string path) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    confPath_ = std::move(path);
+    stamp_ = {};
+  }
+  Refresh();
+}
+
+void cSignalSampleSource::Refresh() {
+  std::lock_guard<std::mutex> hold(lock_);
+  RefreshLocked();
+}
+
+void cSignalSampleSource::RefreshLocked() const {
+  if (confPath_.empty()) return;
+  sFileStamp now;
+  struct stat st {};
+  if (::stat(confPath_.c_str(), &st) == 0) {
+    now.exists = true;
+    now.seconds = st.st_mtim.tv_sec;
+    now.nanoseconds = st.st_mtim.tv_nsec;
+    now.size = st.st_size;
+    now.inode = st.st_ino;
+  }
+  if (now == stamp_) return;
+  stamp_ = now;
+  std::string text;
+  if (now.exists) {
+    if (now.size > kMaxConfBytes) {
+      log_.Write("signals.conf: larger than 1 MiB; the inputs keep their sources");
+      return;
+    }
+    std::ifstream in(confPath_, std::ios::binary);
+    if (!in) {
+      log_.Write("signals.conf: cannot be read; the inputs keep their sources");
+      return;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::vector<std::string> errors;
+  signals_ = ParseSignalsConf(text, signals_, errors);
+  for (size_t i = 0; i < errors.size() && i < kMaxConfMessages; ++i) log_.Write(errors[i]);
+  if (errors.size() > kMaxConfMessages)
+    log_.Write("signals.conf: " + std::to_string(errors.size() - kMaxConfMessages) +
+               " more bad lines");
+  ++version_;
+}
+
+void cSignalSampleSource::SetSignal(int32_t input, const sSignal& signal) {
+  if (input < 0 || input >= kSimInputs) return;
+  std::lock_guard<std::mutex> hold(lock_);
+  signals_[static_cast<size_t>(input)] = signal;
+  ++version_;
+}
+
+sSignal cSignalSampleSource::Signal(int32_t input) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return input >= 0 && input < kSimInputs ? signals_[static_cast<size_t>(input)] : sSignal{};
+}
+
+const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
+    uint64_t acquisition) const {
+  const bool newRecord = !snap_.valid || snap_.acquisition != acquisition;
+  if (newRecord) RefreshLocked();
+  const int32_t commands = dacs_ ? dacs_->Commands() : 0;
+  if (!newRecord && snap_.dacCommands == commands && snap_.version == version_) return snap_;
+  snap_.valid = true;
+  snap_.acquisition = acquisition;
+  snap_.dacCommands = commands;
+  snap_.version = version_;
+  snap_.signals.clear();
+  for (int32_t i = 0; i < kSimInputs; ++i) {
+    sVelmarInput& in = snap_.inputs[static_cast<size_t>(i)];
+    in = dacs_ ? DecodeVelmarInput(*dacs_, i, bandwidthHz_) : sVelmarInput{};
+    if (!dacs_) in.bandwidthHz = bandwidthHz_;
+    Note(inputWhy_[static_cast<size_t>(i)],
+         in.programmed ? std::string()
+                       : "input " + std::to_string(i + 1) + ": " + in.why +
+                             "; it runs at the top scale");
+    snap_.signals.emplace_back(signals_[static_cast<size_t>(i)], in.bandwidthHz, i);
+  }
+  return snap_;
+}
+
+uint8_t cSignalSampleSource::Code(int32_t channel, const sSampleAt& at) const {
+  if (channel < 0 || channel >= kSimInputs) return 0;
+  std::lock_guard<std::mutex> hold(lock_);
+  const sSnapshot& snap = SnapshotFor(at.acquisition);
+  const sVelmarInput& in = snap.inputs[static_cast<size_t>(channel)];
+  const cInputSignal& signal = snap.signals[static_cast<size_t>(channel)];
+  const uint64_t key = KeyOf(at.acquisition, static_cast<uint64_t>(channel),
+                             static_cast<uint64_t>(at.index));
+  const double volts = signal.Volts(at.clockSeconds) + signal.NoiseVolts(key);
+  const double code =
+      in.CodeOf(volts) + kFrontEndNoiseCodes * GaussianOf(key ^ kFrontEndNoiseKey);
+  if (!(code > 0)) return 0;  // NaN too
+  return static_cast<uint8_t>(std::min(std::floor(code + 0.5), 255.0));
+}
+
+std::array<uint32_t, 4> cSignalSampleSource::Banks() const {
+  std::array<uint32_t, 4> banks{};
+  for (size_t b = 0; b < banks.size(); ++b)
+    banks[b] = serial_ ? serial_->PrimaryTriggerBank(static_cast<int32_t>(b)) : 0;
+  return banks;
+}
+
+sVelmarTrigger cSignalSampleSource::Trigger() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return DecodeVelmarTrigger(Banks(), SnapshotFor(snap_.acquisition).inputs);
+}
+
+sVelmarInput cSignalSampleSource::Input(int32_t input) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  const sSnapshot& snap = SnapshotFor(snap_.acquisition);
+  return input >= 0 && input < kSimInputs ? snap.inputs[static_cast<size_t>(input)]
+                                          : sVelmarInput{};
+}
+
+std::optional<double> cSignalSampleSource::TriggerDelayNs(uint64_t acquisition,
+                                                          uint64_t filledNs) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (triggerFor_ == acquisition) return triggerDelay_;
+  triggerFor_ = acquisition;
+  triggerDelay_.reset();
+  const sSnapshot& snap = SnapshotFor(acquisition);
+  const std::array<uint32_t, 4> banks = Banks();
+  if (std::all_of(banks.begin(), banks.end(), [](uint32_t w) { return w == 0; }))
+    return triggerDelay_;  // no source: only a force or a time-out ends the run
+  sVelmarTrigger t = DecodeVelmarTrigger(banks, snap.inputs);
+  const cInputSignal& signal = snap.signals[static_cast<size_t>(t.source)];
+  if (!t.decoded) t.level = (signal.Low() + signal.High()) / 2;
+  Note(triggerWhy_, t.decoded ? std::string()
+                              : "trigger: " + t.why + "; triggering on input " +
+                                    std::to_string(t.source + 1) +
+                                    "'s first rising edge at mid level");
+  const long double from = static_cast<long double>(filledNs) / kNsPerSecond;
+  std::optional<long double> crossing = signal.CrossingAfter(from, t.level, t.rising);
+  if (t.either) {
+    const auto other = signal.CrossingAfter(from, t.level, !t.rising);
+    if (other && (!crossing || *other < *crossing)) crossing = other;
+  }
+  if (crossing) triggerDelay_ = static_cast<double>((*crossing - from) * kNsPerSecond);
+  return triggerDelay_;
+}
+
+}  // namespace sim

@@ -1,0 +1,96 @@
+// The simulated world at the Velmar board's inputs: the four signals (sim/signal_source.h, from
+// signals.conf or sim-control) pass the analog front end the instrument programmed
+// (sim/velmar_input_model.h) and become the ADC codes of the acquisition memory, with about
+// 0.3 LSB of the front end's own noise; the trigger the primary trigger chip was set up for
+// (sim/velmar_trigger_model.h) fires at the source signal's true crossing.
+//
+// Memory-controller chip n samples input n. What a record holds is worked out from the front end
+// and the signals as they stand when its first sample or its trigger is looked at; a change of
+// the DAC codes or of a signal takes effect from then on.
+//
+// A trigger chip whose four banks are 0 has no source and never triggers; a mode it does not
+// decode triggers on the first rising edge of its source (input 1 when that is unclear) at the
+// signal's mid level, and the model log says so once per change of reason.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/sample_source.h"
+#include "sim/signals_conf.h"
+#include "sim/velmar_input_model.h"
+#include "sim/velmar_trigger_model.h"
+
+namespace sim {
+
+class cAd5532Ports;
+class cHsSerialBus;
+class cModelLog;
+
+class cSignalSampleSource final : public cSampleSource {
+ public:
+  static constexpr double kFrontEndNoiseCodes = 0.3;  // rms
+
+  // `log` outlives the source.
+  cSignalSampleSource(std::shared_ptr<cAd5532Ports> dacs, std::shared_ptr<cHsSerialBus> serial,
+                      double modelBandwidthHz, cModelLog& log);
+
+  uint8_t Code(int32_t channel, const sSampleAt& at) const override;
+  std::optional<double> TriggerDelayNs(uint64_t acquisition, uint64_t filledNs) const override;
+
+  // The signals file, looked at again before each record (empty: none).
+  void SetConfPath(std::string path);
+  // Reads the file when it changed (or was removed) since the last look.
+  void Refresh();
+  // sim-control: one input's signal, until the file changes next.
+  void SetSignal(int32_t input, const sSignal& signal);
+  sSignal Signal(int32_t input) const;
+
+  // The decode as it stands (tests, sim-control).
+  sVelmarInput Input(int32_t input) const;
+  sVelmarTrigger Trigger() const;
+
+ private:
+  struct sSnapshot {
+    bool valid = false;
+    uint64_t acquisition = 0;
+    int32_t dacCommands = -1;
+    uint64_t version = 0;
+    std::array<sVelmarInput, kSimInputs> inputs;
+    std::vector<cInputSignal> signals;
+  };
+  struct sFileStamp {
+    bool exists = false;
+    int64_t seconds = 0, nanoseconds = 0, size = 0;
+    uint64_t inode = 0;
+    bool operator==(const sFileStamp&) const = default;
+  };
+  // Lock held.
+  const sSnapshot& SnapshotFor(uint64_t acquisition) const;
+  void RefreshLocked() const;
+  // The primary trigger chip's four banks.
+  std::array<uint32_t, 4> Banks() const;
+  void Note(std::string& last, const std::string& why) const;
+
+  std::shared_ptr<cAd5532Ports> dacs_;
+  std::shared_ptr<cHsSerialBus> serial_;
+  double bandwidthHz_;
+  cModelLog& log_;
+
+  mutable std::mutex lock_;
+  mutable SignalSet signals_;
+  mutable uint64_t version_ = 1;
+  mutable std::string confPath_;
+  mutable sFileStamp stamp_;
+  mutable sSnapshot snap_;
+  mutable std::optional<uint64_t> triggerFor_;
+  mutable std::optional<double> triggerDelay_;
+  mutable std::array<std::string, kSimInputs> inputWhy_;
+  mutable std::string triggerWhy_;
+};
+
+}  // namespace sim

@@ -1,0 +1,285 @@
+// The simulated signals in the acquisition memory of the simulated board: the board's DACs and
+// trigger chip set up through its registers as the Velmar family sets them, records run on the
+// virtual clock, and the stored codes read back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "sim/signal_sample_source.h"
+#include "sim/tests/sim_acq_rig.h"
+
+namespace {
+
+using sim::eSignalKind;
+using sim::sSignal;
+using sim_rig::SimAcqTest;
+using Acq = sim::cSimAcquisition;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int32_t kInput = 0;
+
+class SignalAcquisitionTest : public SimAcqTest {
+ protected:
+  void Store(uint32_t offset, uint32_t value) {
+    plat::mmio::Store(reinterpret_cast<volatile uint32_t*>(board + offset), value);
+  }
+  // One AD5532 command: load, write, chip `chip` selected (its select bit low).
+  void Dac(int32_t chip, int32_t channel, int32_t code) {
+    const uint32_t selects = (0xFu & ~(1u << chip)) << 24;
+    Store(0x110, (1u << 29) | (1u << 22) | selects | (static_cast<uint32_t>(channel) << 14) |
+                     static_cast<uint32_t>(code));
+  }
+  static int32_t VoltsCode(double volts) {
+    return static_cast<int32_t>(std::trunc((volts + 10.0) / 0.0012816));
+  }
+  // The codes the family writes for a scale at its nominal range, and an offset.
+  void ProgramScale(int32_t scale, double offset) {
+    struct sStages {
+      int32_t pad, atten, stage4dB;
+    };
+    const sStages stages[7] = {{0, 0, 1}, {0, 0, 0}, {0, 2, 0}, {0, 3, 0},
+                               {1, 0, 0}, {1, 2, 0}, {1, 3, 0}};
+    const double codesPerVolt[7] = {-28000, -28000, -9000, -5200, -3000, -960, -551};
+    const int32_t attenCodes[4][4] = {{0, 0x3FFF, 0, 0x3FFF},
+                                      {0, 0x3FFF, 0x3FFF, 0},
+                                      {0x3FFF, 0, 0, 0x3FFF},
+                                      {0x3FFF, 0, 0x3FFF, 0}};  // channels 5, 4, 3, 2
+    const sStages& s = stages[scale];
+    Dac(kInput, 0, s.pad ? 0x3FFF : 0);
+    Dac(kInput, 1, s.pad ? 0 : 0x3FFF);
+    for (int32_t k = 0; k < 4; ++k) Dac(kInput, 5 - k, attenCodes[s.atten][k]);
+    Dac(kInput, 9, 12288);
+    Dac(kInput, 10, 8192);
+    Dac(kInput, 11, VoltsCode(-3.0));
+    Dac(kInput, 12, s.stage4dB ? 0x3FFF : VoltsCode(-3.0));
+    Dac(kInput, 7, static_cast<int32_t>(std::floor(8192 + codesPerVolt[scale] * offset + 0.5)));
+  }
+  // A bank frame of the primary trigger chip: 16 value bits and 2 bank bits, lowest first.
+  void TriggerBank(int32_t bank, uint32_t value) {
+    const uint32_t frame = (value & 0xFFFF) | (static_cast<uint32_t>(bank) << 16);
+    Store(0x1200, 0x800);
+    for (int32_t i = 0; i < 18; ++i) {
+      const uint32_t bit = (frame >> i) & 1;
+      Store(0x1208, bit);
+      Store(0x1208, bit | 2);
+    }
+    Store(0x1208, 0);
+    Store(0x1200, 0);
+  }
+  void SetSignal(const sSignal& s) { device->Signals().SetSignal(kInput, s); }
+  void Chip0(uint32_t interval, uint64_t samplesAfterTrigger) {
+    std::lock_guard<std::mutex> hold(Acq().Mutex());
+    Acq().Chip(0).interval = interval;
+    Acq().Chip(0).postCount = static_cast<uint32_t>(samplesAfterTrigger / 16 + 1);
+  }
+  // One record: armed, the chips started, forced or left to the signal's trigger; false when it
+  // does not complete within a simulated second.
+  bool Record(bool force) {
+    status->Arm(1);
+    AllChips(1);
+    runStartNs = plat::clock::NowNs();
+    clock->AdvanceNs(Acq::kPreTriggerNs);
+    if (force) status->ForceTrigger();
+    for (int32_t i = 0; i < 1000; ++i) {
+      if (status->IsAcqDone(status->ReadStatus())) {
+        status->ClearForceTrigger();
+        AllChips(4);
+        return true;
+      }
+      clock->AdvanceNs(1'000'000);
+    }
+    return false;
+  }
+  const Acq::sSegment& Segment() { return Acq().Segment(0); }
+  // The stored codes from the trigger sample on.
+  std::vector<int32_t> Codes(uint64_t count) {
+    std::vector<int32_t> codes;
+    std::lock_guard<std::mutex> hold(Acq().Mutex());
+    const uint64_t first = Acq().Segment(0).triggerAddress;
+    for (uint64_t i = 0; i < count; ++i) codes.push_back(device->MemCtlChip(0).CodeLocked(first + i));
+    return codes;
+  }
+  long double CrossingSeconds() {
+    const Acq::sSegment& s = Segment();
+    return (static_cast<long double>(s.crossingNs) + s.crossingFractionNs) * 1e-9L;
+  }
+
+  uint64_t runStartNs = 0;
+};
+
+// The phase of a 1 kHz sine in a record, fitted over its samples (times from the crossing).
+double FittedPhase(const std::vector<int32_t>& codes, double sampleNs, double fractionNs,
+                   double freq) {
+  double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0;
+  double mean = 0;
+  for (int32_t c : codes) mean += c;
+  mean /= static_cast<double>(codes.size());
+  for (size_t i = 0; i < codes.size(); ++i) {
+    const double t = (static_cast<double>(i) * sampleNs - fractionNs) * 1e-9;
+    const double s = std::sin(2 * kPi * freq * t), c = std::cos(2 * kPi * freq * t);
+    const double y = codes[i] - mean;
+    ss += s * s;
+    sc += s * c;
+    cc += c * c;
+    ys += y * s;
+    yc += y * c;
+  }
+  // y = a sin + b cos: the normal equations.
+  const double det = ss * cc - sc * sc;
+  const double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+  return std::atan2(b, a);
+}
+
+double Wrapped(double radians) { return std::remainder(radians, 2 * kPi); }
+
+// The sine is a function of the platform clock: the phase each record holds is the phase of the
+// clock time at its trigger, so two records join without a jump.
+TEST_F(SignalAcquisitionTest, ASineIsContinuousAcrossRecords) {
+  ProgramScale(4, 0.0);  // 200 mV/div
+  constexpr double kFreq = 1e3;
+  constexpr uint32_t kInterval = 2000;  // 1 us a sample: 1000 samples a period
+  Chip0(kInterval, 1500);
+  const double sampleNs = Acq::kSampleNs * kInterval;
+  std::vector<double> clockPhases, fitted;
+  for (int32_t r = 0; r < 2; ++r) {
+    clock->AdvanceNs(333'700 + 17 * static_cast<uint64_t>(r));  // no whole number of periods
+    ASSERT_TRUE(Record(true)) << r;
+    const std::vector<int32_t> codes = Codes(1000);
+    fitted.push_back(FittedPhase(codes, sampleNs, Segment().triggerFractionNs, kFreq));
+    const long double cycles = CrossingSeconds() * kFreq;
+    clockPhases.push_back(static_cast<double>(cycles - std::floor(cycles)) * 2 * kPi);
+  }
+  for (int32_t r = 0; r < 2; ++r)
+    EXPECT_NEAR(Wrapped(fitted[r] - clockPhases[r]), 0, 0.01) << "record " << r;
+  EXPECT_NEAR(Wrapped((fitted[1] - fitted[0]) - (clockPhases[1] - clockPhases[0])), 0, 0.01);
+}
+
+TEST_F(SignalAcquisitionTest, ASquareOfDutyPointThreeIsHighForThirtyPercentOfItsSamples) {
+  ProgramScale(4, 0.0);
+  sSignal s;
+  s.kind = eSignalKind::kSquare;
+  s.freq = 1e6;  // 2000 samples a period at 0.5 ns
+  s.vpp = 1.0;
+  s.duty = 0.3;
+  SetSignal(s);
+  constexpr int32_t kPeriods = 10, kPerPeriod = 2000;
+  Chip0(1, kPeriods * kPerPeriod);
+  ASSERT_TRUE(Record(true));
+  const std::vector<int32_t> codes = Codes(kPeriods * kPerPeriod);
+  int32_t high = 0;
+  for (int32_t c : codes) high += c > 128 ? 1 : 0;
+  EXPECT_NEAR(high, kPeriods * kPerPeriod * 0.3, kPeriods) << "within a sample a period";
+}
+
+TEST_F(SignalAcquisitionTest, NoiseOfTenMillivoltsRmsMeasuresWithinTenPercent) {
+  ProgramScale(0, 0.0);  // 10 mV/div: 0.5 mV a code
+  sSignal s;
+  s.kind = eSignalKind::kNoise;
+  s.noise = 0.010;
+  SetSignal(s);
+  Chip0(1, 20000);
+  ASSERT_TRUE(Record(true));
+  const std::vector<int32_t> codes = Codes(20000);
+  double sum = 0, squares = 0;
+  for (int32_t c : codes) sum += c;
+  const double mean = sum / static_cast<double>(codes.size());
+  for (int32_t c : codes) squares += (c - mean) * (c - mean);
+  const double rms = std::sqrt(squares / static_cast<double>(codes.size())) * 0.0005;
+  EXPECT_NEAR(rms, 0.010, 0.001);
+  EXPECT_NEAR(mean, 127.5, 1.0);
+}
+
+// A square from 0 to 3 V: triggered at 1 V and 2 V on either slope, the record's crossing lies
+// within a sample of the edge the signal crosses first after the pre-trigger fill, and the
+// samples about it are on either side of the level.
+TEST_F(SignalAcquisitionTest, TheTriggerFallsOnTheTrueCrossing) {
+  ProgramScale(6, 0.0);  // 1 V/div: 8 V full scale, 30 mV a code
+  sSignal s;
+  s.kind = eSignalKind::kSquare;
+  s.freq = 1e6;
+  s.vpp = 3.0;
+  s.offset = 1.5;
+  SetSignal(s);
+  Chip0(1, 4000);
+  struct sCase {
+    double level;
+    bool rising;
+  };
+  for (const sCase& c : {sCase{1.0, true}, sCase{2.0, true}, sCase{1.0, false}, sCase{2.0, false}}) {
+    SCOPED_TRACE(testing::Message() << c.level << (c.rising ? " V rising" : " V falling"));
+    Dac(kInput, 19, static_cast<int32_t>(std::trunc(8192 - 5344 / 8.0 * c.level + 0.5)));
+    TriggerBank(3, 0xA050);
+    TriggerBank(2, 0);
+    TriggerBank(1, c.rising ? 0x4 : 0x8);
+    TriggerBank(0, 0);
+    const sim::sVelmarTrigger t = device->Signals().Trigger();
+    ASSERT_TRUE(t.decoded) << t.why;
+    EXPECT_EQ(t.source, 0);
+    EXPECT_EQ(t.rising, c.rising);
+    EXPECT_NEAR(t.level, c.level, 8.0 / 5344);
+
+    clock->AdvanceNs(123'457);
+    ASSERT_TRUE(Record(false)) << "the signal triggers by itself";
+    const long double filled = (runStartNs + Acq::kPreTriggerNs) * 1e-9L;
+    const long double crossing = CrossingSeconds();
+    // The edges: rising at whole microseconds, falling 0.5 us later.
+    const long double shift = c.rising ? 0.0L : 0.5e-6L;
+    const long double edge = std::ceil((filled - shift) * 1e6L) / 1e6L + shift;
+    EXPECT_NEAR(static_cast<double>(crossing - edge) * 1e9, 0.0, Acq::kSampleNs);
+    // The instrument's reading of the interpolator and coarse registers puts the trigger sample
+    // where it lies from the crossing, to the fine count's step.
+    EXPECT_NEAR(PlacedTriggerNs(0), -Segment().triggerFractionNs, 2e-4);
+    const std::vector<int32_t> codes = Codes(3);
+    std::vector<int32_t> before;
+    {
+      std::lock_guard<std::mutex> hold(Acq().Mutex());
+      before.push_back(device->MemCtlChip(0).CodeLocked(Segment().triggerAddress - 2));
+    }
+    const int32_t levelCode = static_cast<int32_t>(127.5 + c.level / 0.03);
+    EXPECT_EQ(before[0] < levelCode, c.rising) << before[0];
+    EXPECT_EQ(codes[2] > levelCode, c.rising) << codes[2];
+  }
+}
+
+// Banks of 0 have no source: nothing triggers until forced. A mode the model does not decode
+// triggers on the first rising edge of the source the banks select (input 1 when they select
+// none) at its mid level, and says so.
+TEST_F(SignalAcquisitionTest, UndecodedModesFallBackToTheSourcesFirstRisingEdge) {
+  ProgramScale(6, 0.0);
+  sSignal s;
+  s.kind = eSignalKind::kSquare;
+  s.freq = 1e6;
+  s.vpp = 2.0;
+  s.offset = 1.0;
+  SetSignal(s);  // input 2 keeps its default: a 10 MHz square about 0 V
+  Chip0(1, 4000);
+  status->Arm(1);
+  AllChips(1);
+  clock->AdvanceNs(10'000'000);
+  EXPECT_FALSE(status->IsAcqDone(status->ReadStatus())) << "no source, no trigger";
+  status->Abort();
+  AllChips(4);
+
+  struct sCase {
+    uint32_t bank1;
+    const char* says;
+    double period;
+  };
+  for (const sCase& c : {sCase{0x800, "triggering on input 2's first rising edge", 100e-9},
+                         sCase{0, "triggering on input 1's first rising edge", 1e-6}}) {
+    SCOPED_TRACE(c.says);
+    TriggerBank(3, 0x9082);  // a glitch trigger
+    TriggerBank(1, c.bank1);
+    clock->AdvanceNs(333);  // the fill ends between edges
+    ASSERT_TRUE(Record(false));
+    EXPECT_TRUE(Acq().Log().Contains(c.says));
+    EXPECT_TRUE(Acq().Log().Contains("mode word 0x9082 is not an edge trigger"));
+    const long double filled = (runStartNs + Acq::kPreTriggerNs) * 1e-9L;
+    const long double edge = std::ceil(filled / c.period) * c.period;
+    EXPECT_NEAR(static_cast<double>(CrossingSeconds() - edge) * 1e9, 0.0, Acq::kSampleNs);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include "sim/signal_source.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using sim::cInputSignal;
+using sim::eSignalKind;
+using sim::sSignal;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kWide = 1e12;  // a bandwidth that changes nothing measurable here
+
+sSignal Make(eSignalKind kind, double freq, double vpp, double offset) {
+  sSignal s;
+  s.kind = kind;
+  s.freq = freq;
+  s.vpp = vpp;
+  s.offset = offset;
+  return s;
+}
+
+// A crossing found is on the level, goes the right way, and none lies between the start and it.
+TEST(InputSignal, CrossingsAreTheFirstOnTheLevelInTheirDirection) {
+  struct sCase {
+    const char* name;
+    sSignal signal;
+    double bandwidth;
+    double level;
+    bool rising;
+  };
+  sSignal risen = Make(eSignalKind::kSquare, 1e6, 3, 1.5);
+  risen.rise = 20e-9;
+  sSignal jittery = Make(eSignalKind::kPulse, 5e6, 1, 0);
+  jittery.jitter = 1e-9;
+  jittery.duty = 0.2;
+  sSignal shifted = Make(eSignalKind::kSine, 1e3, 2, 0.5);
+  shifted.phase = 77;
+  const sCase cases[] = {
+      {"sine rising at 0.2 V", Make(eSignalKind::kSine, 1e3, 1, 0), kWide, 0.2, true},
+      {"sine falling at -0.4 V", Make(eSignalKind::kSine, 1e3, 1, 0), kWide, -0.4, false},
+      {"sine with phase and offset", shifted, kWide, 1.2, true},
+      {"sine past the bandwidth", Make(eSignalKind::kSine, 2e9, 1, 0), 1e9, 0.1, false},
+      {"square rising at 1 V", risen, kWide, 1.0, true},
+      {"square falling at 2 V", risen, kWide, 2.0, false},
+      {"fast square at 6 GHz", Make(eSignalKind::kSquare, 10e6, 0.8, 0), 6e9, 0.1, true},
+      {"jittered pulse", jittery, 2e9, 0.5, false},
+  };
+  const long double start = 1234.000123456L;
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const cInputSignal in(c.signal, c.bandwidth, 0);
+    const auto t = in.CrossingAfter(start, c.level, c.rising);
+    ASSERT_TRUE(t.has_value());
+    ASSERT_GT(*t, start);
+    const double span = in.High() - in.Low();
+    EXPECT_NEAR(in.Volts(*t), c.level, 1e-4 * span);
+    const double slope = in.Volts(*t + 1e-12L) - in.Volts(*t - 1e-12L);
+    EXPECT_EQ(slope > 0, c.rising);
+    // No earlier crossing: the level is not passed between the start and the one found.
+    const int32_t steps = 4000;
+    const long double step = (*t - start) / steps;
+    bool was = in.Volts(start) >= c.level;
+    for (int32_t i = 1; i < steps; ++i) {
+      const bool is = in.Volts(start + step * i) >= c.level;
+      ASSERT_FALSE(is != was && is == c.rising) << "an earlier crossing near step " << i;
+      was = is;
+    }
+  }
+}
+
+TEST(InputSignal, LevelsOutOfReachAndConstantsNeverCross) {
+  struct sCase {
+    const char* name;
+    sSignal signal;
+    double level;
+  };
+  const sCase cases[] = {
+      {"dc", Make(eSignalKind::kDc, 1e3, 0, 0.3), 0.3},
+      {"noise", Make(eSignalKind::kNoise, 1e3, 0, 0), 0.0},
+      {"above a sine", Make(eSignalKind::kSine, 1e3, 1, 0), 0.5},
+      {"below a square", Make(eSignalKind::kSquare, 1e3, 1, 0), -0.6},
+  };
+  for (const sCase& c : cases) {
+    const cInputSignal in(c.signal, kWide, 0);
+    EXPECT_FALSE(in.CrossingAfter(10.0L, c.level, true).has_value()) << c.name;
+    EXPECT_FALSE(in.CrossingAfter(10.0L, c.level, false).has_value()) << c.name;
+  }
+}
+
+TEST(InputSignal, LevelsFollowKindLoadAndProbe) {
+  struct sCase {
+    const char* name;
+    eSignalKind kind;
+    int32_t ohms;
+    double probe;
+    double low, high;
+  };
+  const sCase cases[] = {
+      {"square about its offset", eSignalKind::kSquare, 0, 1, 0.0, 2.0},
+      {"pulse up from its offset", eSignalKind::kPulse, 0, 1, 1.0, 3.0},
+      {"50 ohm source into the 50 ohm input", eSignalKind::kSquare, 50, 1, 0.0, 2.0},
+      {"10:1 probe", eSignalKind::kSquare, 0, 10, 0.0, 0.2},
+      {"dc", eSignalKind::kDc, 0, 1, 1.0, 1.0},
+  };
+  for (const sCase& c : cases) {
+    sSignal s = Make(c.kind, 1e3, 2, 1);
+    s.sourceOhms = c.ohms;
+    s.probe = c.probe;
+    const cInputSignal in(s, kWide, 0);
+    EXPECT_NEAR(in.Low(), c.low, 1e-12) << c.name;
+    EXPECT_NEAR(in.High(), c.high, 1e-12) << c.name;
+  }
+}
+
+// The bandwidth takes a first-order toll of a sine (amplitude and phase) and slows edges to
+// 0.35 / bandwidth.
+TEST(InputSignal, TheBandwidthLimitsAnalytically) {
+  const cInputSignal sine(Make(eSignalKind::kSine, 1e9, 2, 0), 1e9, 0);
+  EXPECT_NEAR(sine.High(), 1 / std::sqrt(2.0), 1e-9);
+  // At t = 0 (phase 0) the input lags by 45 degrees.
+  EXPECT_NEAR(sine.Volts(0), std::sin(-kPi / 4) / std::sqrt(2.0), 1e-6);
+
+  const cInputSignal square(Make(eSignalKind::kSquare, 1e6, 1, 0.5), 1e9, 0);
+  // The rising edge of period 7 lies at 7 us: 10 % and 90 % are 0.35 ns apart about it.
+  const long double edge = 7e-6L;
+  const auto t10 = square.CrossingAfter(edge - 1e-9L, 0.1, true);
+  const auto t90 = square.CrossingAfter(edge - 1e-9L, 0.9, true);
+  ASSERT_TRUE(t10 && t90);
+  EXPECT_NEAR(static_cast<double>(*t90 - *t10), 0.35e-9, 0.01e-9);
+  EXPECT_NEAR(static_cast<double>((*t90 + *t10) / 2 - edge), 0, 1e-13);
+}
+
+TEST(InputSignal, NoiseHasItsRmsAndIsTheSameForTheSameKey) {
+  sSignal s = Make(eSignalKind::kNoise, 1e3, 0, 0);
+  s.noise = 0.01;
+  const cInputSignal in(s, kWide, 0);
+  double sum = 0, squares = 0;
+  constexpr int32_t kDraws = 40000;
+  for (int32_t k = 0; k < kDraws; ++k) {
+    const double v = in.NoiseVolts(static_cast<uint64_t>(k));
+    sum += v;
+    squares += v * v;
+  }
+  EXPECT_NEAR(sum / kDraws, 0, 0.0003);
+  EXPECT_NEAR(std::sqrt(squares / kDraws), 0.01, 0.0003);
+  EXPECT_EQ(in.NoiseVolts(77), in.NoiseVolts(77));
+}
+
+}  // namespace

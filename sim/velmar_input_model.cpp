@@ -1,0 +1,118 @@
+#include "sim/velmar_input_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "sim/ad5532_ports.h"
+
+namespace sim {
+namespace {
+
+constexpr int32_t kScales = 7;
+constexpr double kFullScale[kScales] = {0.08, 0.16, 0.4, 0.8, 1.6, 4.0, 8.0};
+constexpr double kVoltsPerCode[kScales] = {0.0005, 0.00062, 0.0015, 0.003, 0.006, 0.015, 0.03};
+constexpr double kOffsetCodesPerVolt[kScales] = {-28000, -28000, -9000, -5200, -3000, -960, -551};
+// {20 dB pad, 15 dB attenuator mode, 4 dB stage} of each scale.
+struct sStages {
+  int32_t pad, atten, stage4dB;
+};
+constexpr sStages kStages[kScales] = {{0, 0, 1}, {0, 0, 0}, {0, 2, 0}, {0, 3, 0},
+                                      {1, 0, 0}, {1, 2, 0}, {1, 3, 0}};
+
+constexpr double kChipOffsetVolts = -10.0, kChipVoltsPerCode = 0.0012816;
+constexpr int32_t kHalfCode = 8192;
+constexpr double kRangeBase = 4096, kRangeSpan = 8192;
+constexpr double kLevelCentre = 8192, kLevelSpan = 5344;
+constexpr double kOneDb = 1.1220184543019633;  // 10^(1/20)
+constexpr double kVernierDb = 3;
+constexpr int32_t kFullBandwidthCode = 4096;
+
+enum : int32_t {
+  kPadOn = 0,
+  kPadOff = 1,
+  kAtten2 = 2,
+  kAtten3 = 3,
+  kAtten4 = 4,
+  kAtten5 = 5,
+  kUserOffset = 7,
+  kBandwidth = 8,
+  kGain = 9,
+  kVernier = 10,
+  kStage1dB = 11,
+  kStage4dB = 12,
+};
+// Threshold, slope and bypass controls of paths 0 and 1.
+constexpr int32_t kThreshold[2] = {19, 13}, kSlope[2] = {23, 17}, kBypass[2] = {24, 18};
+// A comparator control is set at 0 V and off at 6 V (9.5 V on early boards).
+constexpr double kControlSetBelow = 3.0;
+
+constexpr double kModelBandwidth[] = {6e9, 4e9, 2.5e9, 2e9};  // models 21-24
+constexpr int32_t kFirstModel = 21;
+
+double ChipVolts(int32_t code) { return kChipOffsetVolts + kChipVoltsPerCode * code; }
+
+}  // namespace
+
+double sVelmarInput::TriggerLevel(int32_t path) const {
+  return offset +
+         (kLevelCentre - comparators[static_cast<size_t>(path & 1)].levelCode) * fullScale /
+             kLevelSpan;
+}
+
+double VelmarModelBandwidth(int32_t model) {
+  const int32_t i = model - kFirstModel;
+  return i >= 0 && i < static_cast<int32_t>(std::size(kModelBandwidth)) ? kModelBandwidth[i]
+                                                                         : kModelBandwidth[0];
+}
+
+sVelmarInput DecodeVelmarInput(const cAd5532Ports& dacs, int32_t input, double modelBandwidthHz) {
+  sVelmarInput in;
+  in.bandwidthHz = modelBandwidthHz;
+  auto code = [&](int32_t channel) { return dacs.Code(input, channel); };
+  auto high = [&](int32_t channel) { return code(channel) > kHalfCode; };
+  auto fail = [&](const char* why) {
+    in.why = why;
+    return in;
+  };
+  for (int32_t c : {kPadOn, kPadOff, kAtten2, kAtten3, kAtten4, kAtten5, kUserOffset, kGain,
+                    kStage4dB})
+    if (code(c) == cAd5532Ports::kNoCode) return fail("the gain stages were never written");
+  if (high(kPadOn) == high(kPadOff)) return fail("the 20 dB pad's two switches agree");
+  if (high(kAtten5) == high(kAtten4) || high(kAtten3) == high(kAtten2))
+    return fail("the 15 dB attenuator's switches are in no mode");
+  const sStages stages{high(kPadOn) ? 1 : 0, (high(kAtten5) ? 2 : 0) + (high(kAtten3) ? 1 : 0),
+                       ChipVolts(code(kStage4dB)) > 0 ? 1 : 0};
+  int32_t scale = -1;
+  for (int32_t s = 0; s < kScales; ++s) {
+    const sStages& k = kStages[s];
+    if (k.pad == stages.pad && k.atten == stages.atten && k.stage4dB == stages.stage4dB) scale = s;
+  }
+  if (scale < 0) return fail("no scale uses these gain stages");
+  const double expansion = (code(kGain) - kRangeBase) / kRangeSpan;
+  if (!(expansion > 0)) return fail("the gain DAC is below the range curve");
+  double gain = 1;
+  if (code(kStage1dB) != cAd5532Ports::kNoCode && ChipVolts(code(kStage1dB)) > 0) gain *= kOneDb;
+  if (code(kVernier) != cAd5532Ports::kNoCode)
+    gain *= std::pow(10.0, kVernierDb / 20 * (code(kVernier) - kHalfCode) / kHalfCode);
+  in.programmed = true;
+  in.scale = scale;
+  in.expansion = expansion;
+  in.fullScale = kFullScale[scale] * expansion;
+  in.voltsPerCode = kVoltsPerCode[scale] * expansion / gain;
+  in.offset = (code(kUserOffset) - kHalfCode) / kOffsetCodesPerVolt[scale];
+  if (const int32_t b = code(kBandwidth); b != cAd5532Ports::kNoCode && b < kFullBandwidthCode)
+    in.bandwidthHz = modelBandwidthHz * std::max(b, 1) / kFullBandwidthCode;
+  auto set = [&](int32_t channel) {
+    return code(channel) != cAd5532Ports::kNoCode && ChipVolts(code(channel)) < kControlSetBelow;
+  };
+  for (size_t p = 0; p < in.comparators.size(); ++p) {
+    sVelmarComparatorState& c = in.comparators[p];
+    if (code(kThreshold[p]) != cAd5532Ports::kNoCode) c.levelCode = code(kThreshold[p]);
+    c.falling = set(kSlope[p]);
+    c.on = code(kBypass[p]) != cAd5532Ports::kNoCode && !set(kBypass[p]);
+  }
+  return in;
+}
+
+}  // namespace sim

@@ -1,0 +1,66 @@
+// What the analog front end of one Velmar input does, read back from the codes its AD5532 chip
+// (chip n serves input n) was given: the gain stages and the gain DAC give the volts per ADC code
+// and the volts per division, the user offset DAC the volts at mid-scale, the bandwidth DAC the
+// bandwidth, and the path-0 threshold DAC the trigger level. The decode is the exact inverse of
+// the nominal programming with the default calibration block, so an uncalibrated instrument
+// measures the volts the signals carry:
+//
+//   chip volts        -10 V + 0.0012816 V x code (the default transfer)
+//   scale             from the 20 dB pad (channels 0/1), the 15 dB attenuator mode (2-5) and the
+//                     4 dB stage (12): the seven combinations of the seven scales, 10 mV/div ...
+//                     1 V/div nominal (full scale 0.08 ... 8 V over eight divisions)
+//   expansion         (gain DAC code (9) - 4096) / 8192: the default range curve 4096 + 8192 e/N
+//   volts per code    the scale's default linearity slope x expansion, over the 1 dB stage (11,
+//                     x 10^(1/20) when on) and the vernier (10, 10^(3/20 (code - 8192)/8192))
+//   offset            (user offset code (7) - 8192) / the scale's default codes per volt
+//   comparators       paths 0 and 1 (channels 19, 23, 24 and 13, 17, 18): the level is
+//                     offset + (8192 - threshold code) x full scale x expansion / 5344; the slope
+//                     control at 0 V (set) takes the falling edge of the input (the front end
+//                     inverts), at the off level the rising one; the bypass control at the off
+//                     level lets the comparator feed the trigger (on), at 0 V bypasses it
+//   bandwidth         the model's bandwidth at codes from 4096 up, proportionally less below
+//
+// The ADC code of input volts V is 127.5 + (V - offset) / volts per code. The null offset DAC
+// (6) holds the input bias at its calibrated code and moves nothing here. A combination of stage
+// codes that no scale programs is undecodable: the input then behaves as the top scale with no
+// offset, and the decode says why.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace sim {
+
+class cAd5532Ports;
+
+struct sVelmarComparatorState {
+  bool on = false;
+  bool falling = false;
+  int32_t levelCode = 8192;
+};
+
+struct sVelmarInput {
+  bool programmed = false;  // every stage decodable
+  std::string why;          // what was not
+  int32_t scale = 6;
+  double expansion = 1;
+  double fullScale = 8;  // volts over the eight divisions
+  double voltsPerCode = 0.03;
+  double offset = 0;
+  double bandwidthHz = 0;
+  std::array<sVelmarComparatorState, 2> comparators;  // paths 0 and 1
+
+  double VoltsPerDivision() const { return fullScale / 8; }
+  // The ADC code, unclamped and unrounded, of volts at the input.
+  double CodeOf(double volts) const { return 127.5 + (volts - offset) / voltsPerCode; }
+  // The volts at the input at which a path's comparator switches.
+  double TriggerLevel(int32_t path = 0) const;
+};
+
+// The input `input` (0-3) of a board whose model has `modelBandwidthHz`.
+sVelmarInput DecodeVelmarInput(const cAd5532Ports& dacs, int32_t input, double modelBandwidthHz);
+
+// The simulated model's bandwidth (models 21-24; others: the model 21's).
+double VelmarModelBandwidth(int32_t model);
+
+}  // namespace sim

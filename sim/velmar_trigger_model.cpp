@@ -1,0 +1,61 @@
+#include "sim/velmar_trigger_model.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace sim {
+namespace {
+
+constexpr uint32_t kEdgeWord = 0xA050;
+constexpr uint32_t kRisingLow = 0x4, kFallingLow = 0x8;  // sources 0 and 2; 1 and 3 shifted 8
+constexpr int32_t kSecondSourceShift = 8;
+constexpr int32_t kBankOfSource[4] = {1, 1, 0, 0};
+// Two comparators this close watch the same level.
+constexpr int32_t kSameLevelCodes = 1;
+
+}  // namespace
+
+sVelmarTrigger DecodeVelmarTrigger(const std::array<uint32_t, 4>& banks,
+                                   const std::array<sVelmarInput, 4>& inputs) {
+  sVelmarTrigger t;
+  int32_t found = 0, source = 0;
+  bool both = false;
+  uint32_t bits = 0;
+  for (int32_t s = 0; s < 4; ++s) {
+    const uint32_t b = (banks[static_cast<size_t>(kBankOfSource[s])] >>
+                        (s % 2 * kSecondSourceShift)) &
+                       (kRisingLow | kFallingLow);
+    if (b == 0) continue;
+    both = both || b == (kRisingLow | kFallingLow);
+    ++found;
+    source = s;
+    bits = b;
+  }
+  // Not decoded: the one source the banks select, if there is one, on its rising edge.
+  auto fail = [&](std::string why) {
+    t.why = std::move(why);
+    t.source = found == 1 ? source : 0;
+    t.rising = true;
+    return t;
+  };
+  if (banks[3] != kEdgeWord) {
+    char text[80];
+    std::snprintf(text, sizeof text, "mode word 0x%X is not an edge trigger", banks[3]);
+    return fail(text);
+  }
+  if (banks[2] != 0) return fail("the auxiliary or line source is not simulated");
+  if (found != 1) return fail(found == 0 ? "no source is selected" : "several sources are selected");
+  if (both) return fail("the source is selected for both slopes");
+  const sVelmarInput& in = inputs[static_cast<size_t>(source)];
+  t.decoded = true;
+  t.source = source;
+  const sVelmarComparatorState& first = in.comparators[0];
+  const sVelmarComparatorState& second = in.comparators[1];
+  t.rising = bits == kRisingLow && !first.falling;
+  t.either = second.on && second.falling == t.rising &&
+             std::abs(second.levelCode - first.levelCode) <= kSameLevelCodes;
+  t.level = in.TriggerLevel();
+  return t;
+}
+
+}  // namespace sim

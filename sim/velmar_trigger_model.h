@@ -1,0 +1,40 @@
+// The trigger the Velmar board's primary trigger chip was set up for, read back from its four
+// bank words (the frames of sim/hs_serial_devices.h) and the source input's threshold DAC:
+//
+//   bank 3    0xA050: one source's edge (the edge and single-source words); anything else is a
+//             mode not simulated
+//   bank 1    source 0 (input 1): 0x4 (or 0x8, the falling code of the first select table);
+//             source 1: 0x400 (0x800)
+//   bank 0    sources 2 and 3 the same
+//   level     the source input's path-0 threshold (sim/velmar_input_model.h)
+//   slope     falling when the select code is the falling one or the source input's path-0
+//             comparator takes the falling edge (the second select table has one code for both
+//             slopes, and the family keeps the slope in the comparator); either when the path-1
+//             comparator is on as well, at the same level, for the other edge
+//
+// Exactly one analog source with exactly one slope bit decodes; anything else (another mode, the
+// auxiliary input, no source or several) does not, and the trigger then falls back to the first
+// rising edge at mid level of the one source the banks select (input 1 when they select none or
+// several), saying why.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "sim/velmar_input_model.h"
+
+namespace sim {
+
+struct sVelmarTrigger {
+  bool decoded = false;
+  std::string why;  // why not
+  int32_t source = 0;
+  bool rising = true;
+  bool either = false;  // both edges
+  double level = 0;  // volts at the source input; unused when not decoded
+};
+
+sVelmarTrigger DecodeVelmarTrigger(const std::array<uint32_t, 4>& banks,
+                                   const std::array<sVelmarInput, 4>& inputs);
+
+}  // namespace sim
