@@ -10,6 +10,7 @@
 
 #include "measure/crossing_times.h"
 #include "measure/edge_lists.h"
+#include "measure/meas_definitions.h"
 #include "measure/meas_iterators.h"
 #include "measure/meas_kernel_table.h"
 #include "measure/top_base.h"
@@ -86,7 +87,7 @@ void BM_FindEdgesAndMiddleCrossings(benchmark::State& state) {
   p.middleLevel = 0;
   p.upperLevel = 500;
   p.thresholdStatus = 0;
-  g_MeasureAllEdges = 1;
+  g_MeasAnalysisFlags.measureAllEdges = 1;
   // The list is made once per owner, not per pass: make it before timing.
   if (ActiveEdgeList() == nullptr) return state.SkipWithError("no edge list");
   double total = 0;
@@ -119,7 +120,7 @@ void BM_FindEdgesAndMiddleCrossings(benchmark::State& state) {
   state.counters["pass_ms"] = perPass * 1e3;
   state.counters["baseline_minmax_ms"] = baseline * 1e3;
   state.counters["ratio_to_minmax"] = perPass / baseline;
-  g_MeasureAllEdges = 0;
+  g_MeasAnalysisFlags.measureAllEdges = 0;
   g_MeasPassState = sMeasPassState{};
   DeleteSignalMgr();
 }

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <new>
 
+#include "core/pool_list.h"
 #include "core/system_action.h"
+#include "measure/meas_definitions.h"
+#include "measure/meas_instances.h"
 #include "measure/measurement_settings.h"
 #include "measure/top_base.h"
 #include "signals/data_desc.h"
@@ -28,20 +31,62 @@ sEdgeEntry g_fallingTable[kEdgeTableGroups][kEdgeTableEntries];
 std::unique_ptr<sEdgeList> g_sharedList;
 sEdgeList* g_activeList = nullptr;
 
-int32_t NoRequests(int32_t, sEdgeRequestView*, int32_t) { return 0; }
-bool NoFullRecord(int32_t) { return false; }
+int32_t ContextOf(int32_t source) {
+  const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
+  return s ? s->GetCurrentContext() : 0;
+}
+
+// The engine's numbered edge requests of the source's instances.
+int32_t EngineRequests(int32_t source, sEdgeRequestView* out, int32_t capacity) {
+  const cPoolList* list = EdgeRequests(source, ContextOf(source));
+  int32_t n = 0;
+  for (const void* p = list ? list->First() : nullptr; p != nullptr && n < capacity;
+       p = list->Next(p)) {
+    const auto* r = static_cast<const sEdgeRequest*>(p);
+    if (r->edgeNumber <= 0) continue;
+    out[n++] = {static_cast<uint32_t>(r->edgeNumber), r->direction};
+  }
+  return n;
+}
+// An instance on the source measures every edge.
+bool EngineNeedsFullRecord(int32_t source) {
+  return AllEdgesRequestCount(source, ContextOf(source)) > 0;
+}
+// The engine's time-keyed requests: the time asked for, the time followed now, the span.
+int32_t EngineTimeRequests(int32_t source, sEdgeTimeRequestView* out, int32_t capacity) {
+  const cPoolList* list = EdgeTimeRequests(source, ContextOf(source));
+  int32_t n = 0;
+  for (const void* p = list ? list->First() : nullptr; p != nullptr && n < capacity;
+       p = list->Next(p)) {
+    const auto* r = static_cast<const sEdgeTimeRequest*>(p);
+    out[n++] = {r->time, r->time2, r->span, r->direction};
+  }
+  return n;
+}
+void EngineMoveTimeRequest(int32_t source, int32_t index, double time) {
+  const cPoolList* list = EdgeTimeRequests(source, ContextOf(source));
+  void* p = list ? list->First() : nullptr;
+  for (int32_t i = 0; p != nullptr && i < index; ++i) p = list->Next(p);
+  if (p != nullptr) static_cast<sEdgeTimeRequest*>(p)->time2 = time;
+}
 void AskViewForPrompt(int32_t) { PostSystemAction(kEdgeSearchPromptAction); }
 bool NeverCancelled(int32_t, int32_t) { return false; }
 void NoEnd() {}
 void NoBusy() {}
 bool g_busyShown = false;
-int32_t NoTimeRequests(int32_t, sEdgeTimeRequestView*, int32_t) { return 0; }
-void NoMove(int32_t, int32_t, double) {}
 bool NoReference(int32_t) { return false; }
 void NoSetReference(int32_t, double, int32_t) {}
-sEdgeFindingNeighbours g_neighbours{NoRequests, NoFullRecord, AskViewForPrompt, NeverCancelled,
-                                    NoEnd,      NoBusy,       NoBusy,           NoTimeRequests,
-                                    NoMove,     NoReference,  NoSetReference};
+sEdgeFindingNeighbours g_neighbours{EngineRequests,
+                                    EngineNeedsFullRecord,
+                                    AskViewForPrompt,
+                                    NeverCancelled,
+                                    NoEnd,
+                                    NoBusy,
+                                    NoBusy,
+                                    EngineTimeRequests,
+                                    EngineMoveTimeRequest,
+                                    NoReference,
+                                    NoSetReference};
 
 cScopeSignal* SignalOf(int32_t source) {
   return g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
@@ -358,15 +403,15 @@ sEdgeList* ActiveEdgeList() {
 void SetActiveEdgeList(sEdgeList* list) { g_activeList = list; }
 
 void InstallEdgeFindingNeighbours(const sEdgeFindingNeighbours& n) {
-  g_neighbours.numberedRequests = n.numberedRequests ? n.numberedRequests : NoRequests;
-  g_neighbours.needsFullRecord = n.needsFullRecord ? n.needsFullRecord : NoFullRecord;
+  g_neighbours.numberedRequests = n.numberedRequests ? n.numberedRequests : EngineRequests;
+  g_neighbours.needsFullRecord = n.needsFullRecord ? n.needsFullRecord : EngineNeedsFullRecord;
   g_neighbours.searchBegin = n.searchBegin ? n.searchBegin : AskViewForPrompt;
   g_neighbours.searchProgress = n.searchProgress ? n.searchProgress : NeverCancelled;
   g_neighbours.searchEnd = n.searchEnd ? n.searchEnd : NoEnd;
   g_neighbours.showBusy = n.showBusy ? n.showBusy : NoBusy;
   g_neighbours.hideBusy = n.hideBusy ? n.hideBusy : NoBusy;
-  g_neighbours.timeRequests = n.timeRequests ? n.timeRequests : NoTimeRequests;
-  g_neighbours.moveTimeRequest = n.moveTimeRequest ? n.moveTimeRequest : NoMove;
+  g_neighbours.timeRequests = n.timeRequests ? n.timeRequests : EngineTimeRequests;
+  g_neighbours.moveTimeRequest = n.moveTimeRequest ? n.moveTimeRequest : EngineMoveTimeRequest;
   g_neighbours.referenceInUse = n.referenceInUse ? n.referenceInUse : NoReference;
   g_neighbours.setReference = n.setReference ? n.setReference : NoSetReference;
 }
@@ -615,7 +660,8 @@ int32_t FindEdgesIn(const sMeasKernelInstance& in, const sSignalDataDesc* desc, 
   }
   p.firstEdgeSlope = slope;
   int32_t counts[2] = {0, 0};  // rising, falling
-  const bool full = g_MeasureAllEdges != 0 || g_neighbours.needsFullRecord(in.source);
+  const bool full =
+      g_MeasAnalysisFlags.measureAllEdges != 0 || g_neighbours.needsFullRecord(in.source);
   if (full)
     *status = BuildEdgeList(in.source, desc, rebuild);
   else

@@ -61,15 +61,14 @@ std::unique_ptr<sEdgeList> MakeEdgeList();
 sEdgeList* ActiveEdgeList();
 void SetActiveEdgeList(sEdgeList* list);  // null: the shared list again
 
-// Settings: where relative numbering starts (0 left edge, 1 centre, 2 right edge of the source's
-// window) and whether every source keeps full-record lists.
+// Where relative numbering starts: 0 left edge, 1 centre, 2 right edge of the source's window.
+// (Whether every source keeps full-record lists is the engine's "measure all edges" switch.)
 inline int32_t g_EdgeReferencePosition = 0;
-inline int32_t g_MeasureAllEdges = 0;
 
 // What edge finding needs of the engine: the numbered edge requests of a source's instances and
-// whether any of them measures every edge; and the long search's prompt. The defaults: no
-// requests, no all-edges instance, a prompt asked for through the view's action 456 that is never
-// cancelled.
+// whether any of them measures every edge; and the long search's prompt. The defaults: the
+// engine's requests and all-edges counts of the source's current context, a prompt asked for
+// through the view's action 456 that is never cancelled.
 struct sEdgeRequestView {
   uint32_t number = 0;
   int32_t slope = 0;  // 1 both, 2 rising, 3 falling

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "measure/edge_lists.h"
+#include "measure/meas_definitions.h"
 #include "measure/meas_iterators.h"
 #include "measure/meas_kernel_table.h"
 #include "measure/top_base.h"
@@ -48,7 +49,7 @@ TEST(MeasureWiring, ALongEdgeSearchShowsTheBusyNoticeUntilEdgeFindingEnds) {
   g_MeasPassState = sMeasPassState{};
   g_MeasPassState.codes = {-500, -500, 0, 0, 500, 500};
   g_MeasPassState.thresholdStatus = 0;
-  g_MeasureAllEdges = 1;
+  g_MeasAnalysisFlags.measureAllEdges = 1;
 
   const int32_t before = sBusyNotice::Holders();
   sMeasKernelInstance in;
@@ -63,7 +64,7 @@ TEST(MeasureWiring, ALongEdgeSearchShowsTheBusyNoticeUntilEdgeFindingEnds) {
   FindEdges(in, &status, &value, 1);
   EXPECT_EQ(sBusyNotice::Holders(), before);
 
-  g_MeasureAllEdges = 0;
+  g_MeasAnalysisFlags.measureAllEdges = 0;
   InstallEdgeFindingNeighbours(sEdgeFindingNeighbours{});
   g_MeasPassState = sMeasPassState{};
   DeleteSignalMgr();
