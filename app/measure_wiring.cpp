@@ -8,18 +8,19 @@
 namespace {
 
 // One notice at most, made by the long search and dropped when edge finding ends.
-std::unique_ptr<sBusyNotice> g_edgeSearchNotice;
+class cAppEdgeFindingNeighbours final : public cEdgeFindingNeighbours {
+ public:
+  void ShowBusy() override {
+    if (!notice_) notice_ = std::make_unique<sBusyNotice>();
+  }
+  void HideBusy() override { notice_.reset(); }
 
-void ShowEdgeSearchBusy() {
-  if (!g_edgeSearchNotice) g_edgeSearchNotice = std::make_unique<sBusyNotice>();
-}
-void HideEdgeSearchBusy() { g_edgeSearchNotice.reset(); }
+ private:
+  std::unique_ptr<sBusyNotice> notice_;
+};
 
 }  // namespace
 
 void InstallMeasureAlgorithmContracts() {
-  sEdgeFindingNeighbours n;
-  n.showBusy = ShowEdgeSearchBusy;
-  n.hideBusy = HideEdgeSearchBusy;
-  InstallEdgeFindingNeighbours(n);
+  InstallEdgeFindingNeighbours(std::make_unique<cAppEdgeFindingNeighbours>());
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "core/contract.h"
 #include "core/pool_list.h"
 #include "core/system_action.h"
 #include "measure/meas_definitions.h"
@@ -36,57 +37,8 @@ int32_t ContextOf(int32_t source) {
   return s ? s->GetCurrentContext() : 0;
 }
 
-// The engine's numbered edge requests of the source's instances.
-int32_t EngineRequests(int32_t source, sEdgeRequestView* out, int32_t capacity) {
-  const cPoolList* list = EdgeRequests(source, ContextOf(source));
-  int32_t n = 0;
-  for (const void* p = list ? list->First() : nullptr; p != nullptr && n < capacity;
-       p = list->Next(p)) {
-    const auto* r = static_cast<const sEdgeRequest*>(p);
-    if (r->edgeNumber <= 0) continue;
-    out[n++] = {static_cast<uint32_t>(r->edgeNumber), r->direction};
-  }
-  return n;
-}
-// An instance on the source measures every edge.
-bool EngineNeedsFullRecord(int32_t source) {
-  return AllEdgesRequestCount(source, ContextOf(source)) > 0;
-}
-// The engine's time-keyed requests: the time asked for, the time followed now, the span.
-int32_t EngineTimeRequests(int32_t source, sEdgeTimeRequestView* out, int32_t capacity) {
-  const cPoolList* list = EdgeTimeRequests(source, ContextOf(source));
-  int32_t n = 0;
-  for (const void* p = list ? list->First() : nullptr; p != nullptr && n < capacity;
-       p = list->Next(p)) {
-    const auto* r = static_cast<const sEdgeTimeRequest*>(p);
-    out[n++] = {r->time, r->time2, r->span, r->direction};
-  }
-  return n;
-}
-void EngineMoveTimeRequest(int32_t source, int32_t index, double time) {
-  const cPoolList* list = EdgeTimeRequests(source, ContextOf(source));
-  void* p = list ? list->First() : nullptr;
-  for (int32_t i = 0; p != nullptr && i < index; ++i) p = list->Next(p);
-  if (p != nullptr) static_cast<sEdgeTimeRequest*>(p)->time2 = time;
-}
-void AskViewForPrompt(int32_t) { PostSystemAction(kEdgeSearchPromptAction); }
-bool NeverCancelled(int32_t, int32_t) { return false; }
-void NoEnd() {}
-void NoBusy() {}
+cContract<cEdgeFindingNeighbours> g_neighbourContract;
 bool g_busyShown = false;
-bool NoReference(int32_t) { return false; }
-void NoSetReference(int32_t, double, int32_t) {}
-sEdgeFindingNeighbours g_neighbours{EngineRequests,
-                                    EngineNeedsFullRecord,
-                                    AskViewForPrompt,
-                                    NeverCancelled,
-                                    NoEnd,
-                                    NoBusy,
-                                    NoBusy,
-                                    EngineTimeRequests,
-                                    EngineMoveTimeRequest,
-                                    NoReference,
-                                    NoSetReference};
 
 cScopeSignal* SignalOf(int32_t source) {
   return g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
@@ -193,8 +145,9 @@ int32_t FindNext(int32_t slope, sEdgeCrossings* record, int32_t source, bool for
 void PlaceNumberedRequests(int32_t source, int32_t lastIndex, const sSignalDataDesc* desc,
                            int32_t* counts) {
   sEdgeRequestView requests[kPlacedEdgeCapacity];
-  const int32_t n = std::clamp(g_neighbours.numberedRequests(source, requests, kPlacedEdgeCapacity),
-                               0, kPlacedEdgeCapacity);
+  const int32_t n =
+      std::clamp(EdgeFindingNeighbours().NumberedRequests(source, requests, kPlacedEdgeCapacity), 0,
+                 kPlacedEdgeCapacity);
   const int32_t first = g_MeasPassState.firstEdgeSlope;
   for (int32_t i = 0; i < n; ++i) {
     const sEdgeRequestView& r = requests[i];
@@ -295,8 +248,9 @@ int32_t IndexAt(const cScopeSignal* s, double time, int32_t last) {
 // each request's own edge carries its key time so that FindEdgeByTime finds it.
 void PlaceTimeRequests(int32_t source, cScopeSignal* s, int32_t last, int32_t* counts) {
   sEdgeTimeRequestView requests[kTimeRequestCapacity];
-  const int32_t n = std::clamp(g_neighbours.timeRequests(source, requests, kTimeRequestCapacity), 0,
-                               kTimeRequestCapacity);
+  const int32_t n =
+      std::clamp(EdgeFindingNeighbours().TimeRequests(source, requests, kTimeRequestCapacity), 0,
+                 kTimeRequestCapacity);
   const int32_t firstSlope = g_MeasPassState.firstEdgeSlope;
   const bool follow =
       ((s->GetHorizontalChangeBits(kContextCurrent) | s->GetVerticalChangeBits(kContextCurrent)) &
@@ -324,7 +278,7 @@ void PlaceTimeRequests(int32_t source, cScopeSignal* s, int32_t last, int32_t* c
       ++*count;
       table[0][*count].number = 0;
       if (placedOwn++ == 0 && follow && s->GetHorizontalSpan(kContextCurrent) <= q.span)
-        g_neighbours.moveTimeRequest(
+        EdgeFindingNeighbours().MoveTimeRequest(
             source, r, s->IndexToX(table[0][*count - 1].crossings.middlePos, kContextCurrent));
     }
     // The edge before the request position.
@@ -342,7 +296,7 @@ void PlaceTimeRequests(int32_t source, cScopeSignal* s, int32_t last, int32_t* c
 // The reference edge at the window's left edge, centre or right edge and the edges around it,
 // numbered per slope from kFirstRelativeEdgeNumber.
 void PlaceReferenceEdges(int32_t source, cScopeSignal* s, int32_t last, int32_t* counts) {
-  if (!g_neighbours.referenceInUse(source)) return;
+  if (!EdgeFindingNeighbours().ReferenceInUse(source)) return;
   const double fraction = g_EdgeReferencePosition == kReferenceCentre  ? 0.5
                           : g_EdgeReferencePosition == kReferenceRight ? 1.0
                                                                        : 0.0;
@@ -361,7 +315,7 @@ void PlaceReferenceEdges(int32_t source, cScopeSignal* s, int32_t last, int32_t*
   }
   if (it->direction == kEdgeDirNone) return;
   const double edgeTime = s->IndexToX(it->MiddleCrossing(), kContextCurrent);
-  g_neighbours.setReference(source, edgeTime, it->direction);
+  EdgeFindingNeighbours().SetReference(source, edgeTime, it->direction);
   const int32_t refSlope = it->direction;
   g_MeasPassState.refEdgeSlope = refSlope;
 
@@ -402,19 +356,48 @@ sEdgeList* ActiveEdgeList() {
 
 void SetActiveEdgeList(sEdgeList* list) { g_activeList = list; }
 
-void InstallEdgeFindingNeighbours(const sEdgeFindingNeighbours& n) {
-  g_neighbours.numberedRequests = n.numberedRequests ? n.numberedRequests : EngineRequests;
-  g_neighbours.needsFullRecord = n.needsFullRecord ? n.needsFullRecord : EngineNeedsFullRecord;
-  g_neighbours.searchBegin = n.searchBegin ? n.searchBegin : AskViewForPrompt;
-  g_neighbours.searchProgress = n.searchProgress ? n.searchProgress : NeverCancelled;
-  g_neighbours.searchEnd = n.searchEnd ? n.searchEnd : NoEnd;
-  g_neighbours.showBusy = n.showBusy ? n.showBusy : NoBusy;
-  g_neighbours.hideBusy = n.hideBusy ? n.hideBusy : NoBusy;
-  g_neighbours.timeRequests = n.timeRequests ? n.timeRequests : EngineTimeRequests;
-  g_neighbours.moveTimeRequest = n.moveTimeRequest ? n.moveTimeRequest : EngineMoveTimeRequest;
-  g_neighbours.referenceInUse = n.referenceInUse ? n.referenceInUse : NoReference;
-  g_neighbours.setReference = n.setReference ? n.setReference : NoSetReference;
+cEdgeFindingNeighbours& EdgeFindingNeighbours() { return g_neighbourContract.Get(); }
+void InstallEdgeFindingNeighbours(std::unique_ptr<cEdgeFindingNeighbours> impl) {
+  g_neighbourContract.Install(std::move(impl));
 }
+
+int32_t cEdgeFindingNeighbours::NumberedRequests(int32_t source, sEdgeRequestView* out,
+                                                 int32_t capacity) {
+  const cPoolList* list = EdgeRequests(source, ContextOf(source));
+  int32_t n = 0;
+  for (const void* p = list ? list->First() : nullptr; p != nullptr && n < capacity;
+       p = list->Next(p)) {
+    const auto* r = static_cast<const sEdgeRequest*>(p);
+    if (r->edgeNumber <= 0) continue;
+    out[n++] = {static_cast<uint32_t>(r->edgeNumber), r->direction};
+  }
+  return n;
+}
+
+bool cEdgeFindingNeighbours::NeedsFullRecord(int32_t source) {
+  return AllEdgesRequestCount(source, ContextOf(source)) > 0;
+}
+
+int32_t cEdgeFindingNeighbours::TimeRequests(int32_t source, sEdgeTimeRequestView* out,
+                                             int32_t capacity) {
+  const cPoolList* list = EdgeTimeRequests(source, ContextOf(source));
+  int32_t n = 0;
+  for (const void* p = list ? list->First() : nullptr; p != nullptr && n < capacity;
+       p = list->Next(p)) {
+    const auto* r = static_cast<const sEdgeTimeRequest*>(p);
+    out[n++] = {r->time, r->time2, r->span, r->direction};
+  }
+  return n;
+}
+
+void cEdgeFindingNeighbours::MoveTimeRequest(int32_t source, int32_t index, double time) {
+  const cPoolList* list = EdgeTimeRequests(source, ContextOf(source));
+  void* p = list ? list->First() : nullptr;
+  for (int32_t i = 0; p != nullptr && i < index; ++i) p = list->Next(p);
+  if (p != nullptr) static_cast<sEdgeTimeRequest*>(p)->time2 = time;
+}
+
+void cEdgeFindingNeighbours::SearchBegin(int32_t) { PostSystemAction(kEdgeSearchPromptAction); }
 
 void BothToSlopeIndex(uint32_t number, int32_t firstSlope, int32_t* slope, uint32_t* index) {
   if (number % 2 == 1) {
@@ -605,21 +588,21 @@ int32_t BuildEdgeList(int32_t source, const sSignalDataDesc* desc, bool rebuild)
   }
   bool busy = false;
   if (last > kEdgeBusyPoints) {
-    g_neighbours.showBusy();
+    EdgeFindingNeighbours().ShowBusy();
     g_busyShown = busy = true;
   }
   const bool prompt = last + 1 > kEdgePromptPoints;
   int32_t position = 0, firstSlope = kSlopeNone;
   if (!FindFirstEdge(source, last, &position, &firstSlope, desc)) return kMeasWaitingForPartner;
-  if (prompt) g_neighbours.searchBegin(source);
+  if (prompt) EdgeFindingNeighbours().SearchBegin(source);
   const int32_t kinds[2] = {firstSlope, OtherSlope(firstSlope)};
   for (int32_t counter = 1; counter < kEdgeListCapacity; ++counter) {
     if (counter > kBusyEdgePairs && !busy) {
-      g_neighbours.showBusy();
+      EdgeFindingNeighbours().ShowBusy();
       g_busyShown = busy = true;
     }
     if (prompt && source != kMeasNoSource &&
-        g_neighbours.searchProgress(
+        EdgeFindingNeighbours().SearchProgress(
             source, static_cast<int32_t>(static_cast<double>(position) / last * 100.0)))
       break;
     bool ended = false;
@@ -636,7 +619,7 @@ int32_t BuildEdgeList(int32_t source, const sSignalDataDesc* desc, bool rebuild)
     }
     if (ended) break;
   }
-  if (prompt) g_neighbours.searchEnd();
+  if (prompt) EdgeFindingNeighbours().SearchEnd();
   return kMeasWaitingForPartner;
 }
 
@@ -660,8 +643,8 @@ int32_t FindEdgesIn(const sMeasKernelInstance& in, const sSignalDataDesc* desc, 
   }
   p.firstEdgeSlope = slope;
   int32_t counts[2] = {0, 0};  // rising, falling
-  const bool full =
-      g_MeasAnalysisFlags.measureAllEdges != 0 || g_neighbours.needsFullRecord(in.source);
+  const bool full = g_MeasAnalysisFlags.measureAllEdges != 0 ||
+                    EdgeFindingNeighbours().NeedsFullRecord(in.source);
   if (full)
     *status = BuildEdgeList(in.source, desc, rebuild);
   else
@@ -676,7 +659,7 @@ int32_t FindEdges(const sMeasKernelInstance& in, int32_t* status, double*, int32
   FindEdgesIn(in, nullptr, newDataFlags != 0, status);
   if (g_busyShown) {
     g_busyShown = false;
-    g_neighbours.hideBusy();
+    EdgeFindingNeighbours().HideBusy();
   }
   return 0;
 }

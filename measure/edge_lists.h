@@ -65,10 +65,11 @@ void SetActiveEdgeList(sEdgeList* list);  // null: the shared list again
 // (Whether every source keeps full-record lists is the engine's "measure all edges" switch.)
 inline int32_t g_EdgeReferencePosition = 0;
 
-// What edge finding needs of the engine: the numbered edge requests of a source's instances and
-// whether any of them measures every edge; and the long search's prompt. The defaults: the
-// engine's requests and all-edges counts of the source's current context, a prompt asked for
-// through the view's action 456 that is never cancelled.
+// What edge finding needs of its neighbours: the engine's edge requests of a source's instances
+// and whether any of them measures every edge, the reference record, the long search's prompt and
+// the busy notice. The defaults: the engine's requests of the source's current context, no
+// relative numbering, a prompt asked for through the view's action 456 that is never cancelled,
+// no busy notice.
 struct sEdgeRequestView {
   uint32_t number = 0;
   int32_t slope = 0;  // 1 both, 2 rising, 3 falling
@@ -81,26 +82,32 @@ struct sEdgeTimeRequestView {
   double span = 0.0;
   int32_t slope = 0;
 };
-struct sEdgeFindingNeighbours {
-  // Fills up to `capacity` requests of the source; returns how many.
-  int32_t (*numberedRequests)(int32_t source, sEdgeRequestView* out, int32_t capacity) = nullptr;
-  bool (*needsFullRecord)(int32_t source) = nullptr;
-  // The long search: begin (the source), progress (percent done; true to cancel), end; and the
-  // busy notice of a very long search, shown once and removed by the engine after the pass.
-  void (*searchBegin)(int32_t source) = nullptr;
-  bool (*searchProgress)(int32_t source, int32_t percent) = nullptr;
-  void (*searchEnd)() = nullptr;
-  void (*showBusy)() = nullptr;
-  void (*hideBusy)() = nullptr;  // after the edge finding that showed it
-  // The time-keyed requests of the source (up to `capacity`) and the move of request `index` to
-  // the time its edge now has.
-  int32_t (*timeRequests)(int32_t source, sEdgeTimeRequestView* out, int32_t capacity) = nullptr;
-  void (*moveTimeRequest)(int32_t source, int32_t index, double time) = nullptr;
+class cEdgeFindingNeighbours {
+ public:
+  virtual ~cEdgeFindingNeighbours() = default;
+  // Up to `capacity` numbered requests of the source's instances; returns how many.
+  virtual int32_t NumberedRequests(int32_t source, sEdgeRequestView* out, int32_t capacity);
+  // An instance on the source measures every edge.
+  virtual bool NeedsFullRecord(int32_t source);
+  // The time-keyed requests of the source and the move of request `index` to the time its edge
+  // now has.
+  virtual int32_t TimeRequests(int32_t source, sEdgeTimeRequestView* out, int32_t capacity);
+  virtual void MoveTimeRequest(int32_t source, int32_t index, double time);
   // Whether relative numbering is in use on the source, and where its reference edge now is.
-  bool (*referenceInUse)(int32_t source) = nullptr;
-  void (*setReference)(int32_t source, double time, int32_t slope) = nullptr;
+  virtual bool ReferenceInUse(int32_t /*source*/) { return false; }
+  virtual void SetReference(int32_t /*source*/, double /*time*/, int32_t /*slope*/) {}
+  // The long search: begin (asks the view for the prompt), progress (percent done; true to
+  // cancel), end.
+  virtual void SearchBegin(int32_t source);
+  virtual bool SearchProgress(int32_t /*source*/, int32_t /*percent*/) { return false; }
+  virtual void SearchEnd() {}
+  // The busy notice of a very long search: shown once, hidden after the edge finding that showed
+  // it.
+  virtual void ShowBusy() {}
+  virtual void HideBusy() {}
 };
-void InstallEdgeFindingNeighbours(const sEdgeFindingNeighbours& n);  // null entries: defaults
+cEdgeFindingNeighbours& EdgeFindingNeighbours();                                  // never null
+void InstallEdgeFindingNeighbours(std::unique_ptr<cEdgeFindingNeighbours> impl);  // null: defaults
 
 // The long search's prompt: the action that asks the view to show it, and its texts (the title
 // ends with the source's name and " ...").

@@ -65,7 +65,7 @@ TEST(MeasureWiring, ALongEdgeSearchShowsTheBusyNoticeUntilEdgeFindingEnds) {
   EXPECT_EQ(sBusyNotice::Holders(), before);
 
   g_MeasAnalysisFlags.measureAllEdges = 0;
-  InstallEdgeFindingNeighbours(sEdgeFindingNeighbours{});
+  InstallEdgeFindingNeighbours(nullptr);
   g_MeasPassState = sMeasPassState{};
   DeleteSignalMgr();
 }

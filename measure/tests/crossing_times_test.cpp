@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "measure/edge_lists.h"
@@ -41,6 +42,12 @@ TEST(CrossingInterpolation, InterpolationFactorOfASource) {
   for (const sCase& c : cases) EXPECT_EQ(InterpolationFactor(c.flags, c.rate), c.factor);
 }
 
+// Every source keeps its full-record list.
+class cFullRecordNeighbours : public cEdgeFindingNeighbours {
+ public:
+  bool NeedsFullRecord(int32_t) override { return true; }
+};
+
 class CrossingTimes : public cMeasRecordTest {
  protected:
   void SetUp() override {
@@ -54,13 +61,11 @@ class CrossingTimes : public cMeasRecordTest {
     p.middleLevel = 0;
     p.upperLevel = 500;
     p.thresholdStatus = 0;
-    sEdgeFindingNeighbours n;
-    n.needsFullRecord = [](int32_t) { return true; };
-    InstallEdgeFindingNeighbours(n);
+    InstallEdgeFindingNeighbours(std::make_unique<cFullRecordNeighbours>());
     ClearEdgeTables();
   }
   void TearDown() override {
-    InstallEdgeFindingNeighbours(sEdgeFindingNeighbours{});
+    InstallEdgeFindingNeighbours(nullptr);
     InstallCrossingRefiner(sCrossingRefiner{});
     ClearEdgeTables();
     if (sEdgeList* l = ActiveEdgeList()) l->risingCount = l->fallingCount = 0;

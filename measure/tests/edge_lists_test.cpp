@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "measure/meas_iterators.h"
@@ -33,6 +34,44 @@ struct sPromptLog {
 sPromptLog g_prompt;
 std::vector<sEdgeRequestView> g_requests;
 bool g_fullRecord = false;
+std::vector<sEdgeTimeRequestView> g_timeRequests;
+bool g_referenceOn = false;
+struct sMoveLog {
+  int32_t index = -1;
+  double time = 0;
+};
+sMoveLog g_moved;
+double g_referenceTime = -1;
+int32_t g_referenceSlope = -1;
+
+// The engine's requests, the prompt and the busy notice as the tests script them.
+class cTestNeighbours : public cEdgeFindingNeighbours {
+ public:
+  int32_t NumberedRequests(int32_t, sEdgeRequestView* out, int32_t capacity) override {
+    int32_t k = 0;
+    for (; k < capacity && k < static_cast<int32_t>(g_requests.size()); ++k) out[k] = g_requests[k];
+    return k;
+  }
+  bool NeedsFullRecord(int32_t) override { return g_fullRecord; }
+  int32_t TimeRequests(int32_t, sEdgeTimeRequestView* out, int32_t capacity) override {
+    int32_t k = 0;
+    for (; k < capacity && k < static_cast<int32_t>(g_timeRequests.size()); ++k)
+      out[k] = g_timeRequests[k];
+    return k;
+  }
+  void MoveTimeRequest(int32_t, int32_t index, double time) override { g_moved = {index, time}; }
+  bool ReferenceInUse(int32_t) override { return g_referenceOn; }
+  void SetReference(int32_t, double time, int32_t slope) override {
+    g_referenceTime = time;
+    g_referenceSlope = slope;
+  }
+  void SearchBegin(int32_t) override { ++g_prompt.begins; }
+  bool SearchProgress(int32_t, int32_t) override {
+    return g_prompt.cancelAfter >= 0 && g_prompt.asks++ >= g_prompt.cancelAfter;
+  }
+  void SearchEnd() override { ++g_prompt.ends; }
+  void ShowBusy() override { ++g_prompt.busy; }
+};
 
 class EdgeLists : public cMeasRecordTest {
  protected:
@@ -47,26 +86,15 @@ class EdgeLists : public cMeasRecordTest {
     g_prompt = sPromptLog{};
     g_requests.clear();
     g_fullRecord = false;
-    sEdgeFindingNeighbours n;
-    n.numberedRequests = [](int32_t, sEdgeRequestView* out, int32_t capacity) {
-      int32_t k = 0;
-      for (; k < capacity && k < static_cast<int32_t>(g_requests.size()); ++k)
-        out[k] = g_requests[k];
-      return k;
-    };
-    n.needsFullRecord = [](int32_t) { return g_fullRecord; };
-    n.searchBegin = [](int32_t) { ++g_prompt.begins; };
-    n.searchProgress = [](int32_t, int32_t) {
-      return g_prompt.cancelAfter >= 0 && g_prompt.asks++ >= g_prompt.cancelAfter;
-    };
-    n.searchEnd = [] { ++g_prompt.ends; };
-    n.showBusy = [] { ++g_prompt.busy; };
-    InstallEdgeFindingNeighbours(n);
+    g_timeRequests.clear();
+    g_referenceOn = false;
+    g_moved = sMoveLog{};
+    InstallEdgeFindingNeighbours(std::make_unique<cTestNeighbours>());
     ClearEdgeTables();
     EmptyList();
   }
   void TearDown() override {
-    InstallEdgeFindingNeighbours(sEdgeFindingNeighbours{});
+    InstallEdgeFindingNeighbours(nullptr);
     SetActiveEdgeList(nullptr);
     EmptyList();
     ClearEdgeTables();
@@ -366,25 +394,10 @@ TEST_F(EdgeLists, SnapATimeToTheNearestEdge) {
   EXPECT_EQ(time, -1);
 }
 
-struct sMoveLog {
-  int32_t index = -1;
-  double time = 0;
-};
-sMoveLog g_moved;
-double g_referenceTime = -1;
-int32_t g_referenceSlope = -1;
-
 TEST_F(EdgeLists, ATimeKeyedRequestFindsAndFollowsItsEdge) {
   cScopeSignal* s = Clean(Record(0, Square(3, 10)));
   for (int32_t w = 0; w < 2; ++w) s->SetHorizontalChangeBits(1, w);
-  sEdgeFindingNeighbours n;
-  n.timeRequests = [](int32_t, sEdgeTimeRequestView* out, int32_t) {
-    out[0] = {21e-6, 21e-6, 1.0, kSlopeFalling};
-    return 1;
-  };
-  n.moveTimeRequest = [](int32_t, int32_t index, double time) { g_moved = {index, time}; };
-  InstallEdgeFindingNeighbours(n);
-  g_moved = sMoveLog{};
+  g_timeRequests = {{21e-6, 21e-6, 1.0, kSlopeFalling}};
   Find(s);
   int32_t index = -1, slope = 0;
   const sEdgeEntry* e = FindEdgeByTime(kSlopeFalling, 21e-6, &index, &slope);
@@ -414,13 +427,7 @@ TEST_F(EdgeLists, ATimeKeyedRequestFindsAndFollowsItsEdge) {
 
 TEST_F(EdgeLists, ReferenceEdgesAreNumberedPerSlope) {
   cScopeSignal* s = Clean(Record(0, Square(3, 10)));
-  sEdgeFindingNeighbours n;
-  n.referenceInUse = [](int32_t) { return true; };
-  n.setReference = [](int32_t, double time, int32_t slope) {
-    g_referenceTime = time;
-    g_referenceSlope = slope;
-  };
-  InstallEdgeFindingNeighbours(n);
+  g_referenceOn = true;
   g_EdgeReferencePosition = 0;
   Find(s);
   EXPECT_EQ(g_referenceSlope, kSlopeRising);
