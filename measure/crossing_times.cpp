@@ -6,6 +6,7 @@
 #include "measure/edge_lists.h"
 #include "measure/meas_iterators.h"
 #include "measure/top_base.h"
+#include "signals/buffer_mgr.h"
 #include "signals/data_desc.h"
 #include "signals/data_format.h"
 #include "signals/scope_signal.h"
@@ -375,4 +376,14 @@ int32_t CrossingNear(int32_t source, double position, int32_t low, int32_t high,
   sBracket br;
   const int32_t u = BracketCrossing(source, position, low, high, desc, &br);
   return CrossingFromBracket(u, br, level, out);
+}
+
+const sSignalDataDesc* GetFullRecordDescriptor(int32_t source) {
+  cScopeSignal* s = SignalOf(source);
+  cSignalBufferMgr* mgr = s ? s->GetBufferMgr() : nullptr;
+  const int32_t last = s ? s->GetLastIndex(kContextCurrent) : -1;
+  if (mgr == nullptr || last < 0) return nullptr;
+  mgr->SetOwner(s);
+  const sSignalDataDesc* d = mgr->FetchType10(0, last, kCountAllPoints, 1);
+  return d != nullptr && d->count > 0 && d->data != nullptr ? d : nullptr;
 }

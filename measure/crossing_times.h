@@ -85,6 +85,8 @@ void DigitalEdgeTime(int32_t source, uint32_t edgeNumber, int32_t level, int32_t
 // The stored crossing position without refinement.
 int32_t RawCrossingPosition(int32_t source, uint32_t edgeNumber, int32_t level, int32_t slope,
                             double timeKey, bool fromReference, int32_t* status, double* position);
+// The descriptor of the source's whole current record (every point), or null.
+const sSignalDataDesc* GetFullRecordDescriptor(int32_t source);
 // The crossing of `level` near `position` within [low, high]; returns the status.
 int32_t CrossingNear(int32_t source, double position, int32_t low, int32_t high, double level,
                      double* out, const sSignalDataDesc* desc);

@@ -656,7 +656,12 @@ int32_t FindEdgesIn(const sMeasKernelInstance& in, const sSignalDataDesc* desc, 
 }
 
 int32_t FindEdges(const sMeasKernelInstance& in, int32_t* status, double*, int32_t newDataFlags) {
-  FindEdgesIn(in, nullptr, newDataFlags != 0, status);
+  // The whole record when the compute wrapper fetched it for the call.
+  const auto* owner = static_cast<const sMeasInstance*>(in.owner);
+  const auto* desc = owner != nullptr && owner->params != nullptr
+                         ? static_cast<const sSignalDataDesc*>(owner->params->dataDescriptor)
+                         : nullptr;
+  FindEdgesIn(in, desc, newDataFlags != 0, status);
   if (g_busyShown) {
     g_busyShown = false;
     EdgeFindingNeighbours().HideBusy();

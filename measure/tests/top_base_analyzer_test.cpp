@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "measure/analysis_tables.h"
+#include "measure/edge_lists.h"
+#include "measure/meas_algorithm_hooks.h"
+#include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
+#include "measure/meas_iterators.h"
 #include "measure/measure_engine.h"
 #include "measure/measurement_settings.h"
 #include "measure/tests/meas_record_fixture.h"
@@ -61,6 +65,36 @@ TEST_F(TopBaseThroughTheAnalyzer, LevelsOfASquareOnChannelOne) {
   }
   EXPECT_GT(instances[0]->lastValue, 0.9);  // the flat top, not the 1.2 V spike
   EXPECT_LT(instances[1]->lastValue, -0.9);
+}
+
+TEST_F(TopBaseThroughTheAnalyzer, EdgeFindingGetsTheWholeRecordForTheCallOnly) {
+  std::vector<int16_t> v;
+  for (int32_t c = 0; c < 5; ++c) {
+    v.insert(v.end(), 10, -1000);
+    v.insert(v.end(), 10, 1000);
+  }
+  v.insert(v.end(), 10, -1000);
+  cScopeSignal* s = Record(0, v);
+  ASSERT_NE(s, nullptr);
+  SetFlags(s, kSignalCensusDone);
+  sMeasInstance* edges = AddMeasurementInstance(0, 0, kMeasTypeFindEdges, 1);
+  ASSERT_NE(edges, nullptr);
+  g_MeasPassState.codes = {-500, -500, 0, 0, 500, 500};
+  g_MeasPassState.thresholdStatus = 0;
+  g_MeasAnalysisFlags.measureAllEdges = 1;
+  int32_t status = 0;
+  double value = 12.5;
+  CallMeasCompute(edges, &status, &value, 1);
+  g_MeasAnalysisFlags.measureAllEdges = 0;
+  EXPECT_EQ(status, kMeasWaitingForPartner);
+  EXPECT_EQ(value, 0.0);  // no value of its own
+  EXPECT_EQ(g_LastMeasStatus, kMeasWaitingForPartner);
+  EXPECT_EQ(g_LastMeasValue, 0.0);
+  EXPECT_EQ(ActiveEdgeList()->risingCount, 5);
+  EXPECT_EQ(ActiveEdgeList()->fallingCount, 5);
+  if (edges->params != nullptr) {
+    EXPECT_EQ(edges->params->dataDescriptor, nullptr);
+  }
 }
 
 }  // namespace
