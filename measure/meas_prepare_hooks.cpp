@@ -21,7 +21,7 @@ constexpr int32_t kTypeClockRecovery = 193;
 constexpr int32_t kRecoveredClockMode = 2;
 
 // The fields the generic hook moves (auxWord1 and auxMode stay the slot's).
-void CopyGeneric(const sMeasEdgeSpec& from, sMeasEdgeSpec& to) {
+void CopyGeneric(const sMeasEdgeSettings& from, sMeasEdgeSettings& to) {
   to.edgeNumber = from.edgeNumber;
   to.slope = from.slope;
   to.slopeMode = from.slopeMode;
@@ -32,19 +32,19 @@ void CopyGeneric(const sMeasEdgeSpec& from, sMeasEdgeSpec& to) {
   to.auxValue2 = from.auxValue2;
 }
 
-void Generic(int32_t load, sMeasEdgeSpec* spec1, sMeasEdgeSpec* spec2) {
-  sMeasEdgeSpec& saved = g_PrepareDefaults.edgeSpec;
+void Generic(int32_t load, sMeasEdgeSettings* edges1, sMeasEdgeSettings* edges2) {
+  sMeasEdgeSettings& saved = g_PrepareDefaults.edgeSettings;
   if (load) {
-    if (spec1) CopyGeneric(saved, *spec1);
-    if (spec2) CopyGeneric(saved, *spec2);
-  } else if (spec1) {
-    CopyGeneric(*spec1, saved);
+    if (edges1) CopyGeneric(saved, *edges1);
+    if (edges2) CopyGeneric(saved, *edges2);
+  } else if (edges1) {
+    CopyGeneric(*edges1, saved);
   }
 }
 
-void ForBoth(sMeasEdgeSpec* spec1, sMeasEdgeSpec* spec2, void (*fn)(sMeasEdgeSpec&)) {
-  if (spec1) fn(*spec1);
-  if (spec2) fn(*spec2);
+void ForBoth(sMeasEdgeSettings* edges1, sMeasEdgeSettings* edges2, void (*fn)(sMeasEdgeSettings&)) {
+  if (edges1) fn(*edges1);
+  if (edges2) fn(*edges2);
 }
 
 void SetIfCell(int32_t* cell, int32_t value) {
@@ -76,21 +76,22 @@ void FreeAll(sMeasAlgorithmState& s) {
 
 #define VANTOR_PREPARE_ARGS                                                                 \
   int32_t load, int32_t *source1, int32_t *, int32_t *source2, int32_t *, int32_t *source3, \
-      int32_t *, int32_t *, int32_t *, int32_t, sMeasEdgeSpec *spec1, sMeasEdgeSpec *spec2
+      int32_t *, int32_t *, int32_t *, int32_t, sMeasEdgeSettings *edges1,                  \
+      sMeasEdgeSettings *edges2
 
 int32_t PrepareEdgeSpecs(VANTOR_PREPARE_ARGS) {
   (void)source1, (void)source2, (void)source3;
-  Generic(load, spec1, spec2);
+  Generic(load, edges1, edges2);
   return 0;
 }
 
 int32_t PrepareTie(VANTOR_PREPARE_ARGS) {
   (void)source1, (void)source3;
-  Generic(load, spec1, spec2);
+  Generic(load, edges1, edges2);
   sClockRecoveryWords& c = g_ClockRecoveryWords;
   if (load) {
     const int32_t word = g_PrepareDefaults.tieWord;
-    for (sMeasEdgeSpec* s : {spec1, spec2}) {
+    for (sMeasEdgeSettings* s : {edges1, edges2}) {
       if (s == nullptr) continue;
       s->auxWord1 = word;
       if (c.methodWord != 1) {
@@ -108,31 +109,31 @@ int32_t PrepareTie(VANTOR_PREPARE_ARGS) {
       SetIfCell(source2, c.explicitClockSource);
     return 0;
   }
-  if (spec1 == nullptr) return 0;
-  if (spec1->auxMode == 0) {
+  if (edges1 == nullptr) return 0;
+  if (edges1->auxMode == 0) {
     c.methodWord = 1;
     c.flagWord = 1;
-  } else if (spec1->auxMode == 1) {
+  } else if (edges1->auxMode == 1) {
     c.methodWord = 1;
     c.flagWord = 0;
-    if (spec1->auxValue1 != 0.0) c.clockFrequency = spec1->auxValue1;
+    if (edges1->auxValue1 != 0.0) c.clockFrequency = edges1->auxValue1;
   } else {
     c.methodWord = 2;
   }
-  g_PrepareDefaults.tieWord = spec1->auxWord1;
+  g_PrepareDefaults.tieWord = edges1->auxWord1;
   return 0;
 }
 
 int32_t PrepareSerialClock(VANTOR_PREPARE_ARGS) {
   (void)source1, (void)source3;
-  Generic(load, spec1, spec2);
+  Generic(load, edges1, edges2);
   if (load && g_ClockRecoveryWords.method == kClockRecoveryExplicit)
     SetIfCell(source2, g_ClockRecoveryWords.explicitClockSource);
   return 0;
 }
 
 int32_t PrepareSerialThreeSources(VANTOR_PREPARE_ARGS) {
-  Generic(load, spec1, spec2);
+  Generic(load, edges1, edges2);
   if (load) {
     SetIfCell(source1, g_SerialDecodeWords.sources[0]);
     SetIfCell(source2, g_SerialDecodeWords.sources[1]);
@@ -143,7 +144,7 @@ int32_t PrepareSerialThreeSources(VANTOR_PREPARE_ARGS) {
 
 int32_t PrepareSerialTwoSources(VANTOR_PREPARE_ARGS) {
   (void)source3;
-  Generic(load, spec1, spec2);
+  Generic(load, edges1, edges2);
   if (load) {
     SetIfCell(source1, g_SerialDecodeWords.sources[0]);
     SetIfCell(source2, g_SerialDecodeWords.sources[1]);
@@ -153,18 +154,18 @@ int32_t PrepareSerialTwoSources(VANTOR_PREPARE_ARGS) {
 
 int32_t PrepareClockRecoveryDependent(VANTOR_PREPARE_ARGS) {
   (void)source1, (void)source2, (void)source3;
-  Generic(load, spec1, spec2);
+  Generic(load, edges1, edges2);
   sClockRecoveryWords& c = g_ClockRecoveryWords;
   if (!load) {
-    if (spec1) c.edgeSetting = spec1->slope;
+    if (edges1) c.edgeSetting = edges1->slope;
     return 0;
   }
-  ForBoth(spec1, spec2, [](sMeasEdgeSpec& s) {
+  ForBoth(edges1, edges2, [](sMeasEdgeSettings& s) {
     s.auxWord1 = 0;
     s.auxMode = 0;
   });
   if (c.method != kClockRecoveryExplicit) return 0;
-  ForBoth(spec1, spec2, [](sMeasEdgeSpec& s) {
+  ForBoth(edges1, edges2, [](sMeasEdgeSettings& s) {
     s.slope = g_ClockRecoveryWords.edgeSetting;
     s.slopeMode = 1;
   });
@@ -173,37 +174,37 @@ int32_t PrepareClockRecoveryDependent(VANTOR_PREPARE_ARGS) {
 
 int32_t PrepareNCycleJitter(VANTOR_PREPARE_ARGS) {
   (void)source1, (void)source2, (void)source3;
-  Generic(load, spec1, spec2);
+  Generic(load, edges1, edges2);
   int32_t(&words)[2] = g_PrepareDefaults.nCycleWords;
   if (load) {
-    ForBoth(spec1, spec2, [](sMeasEdgeSpec& s) {
+    ForBoth(edges1, edges2, [](sMeasEdgeSettings& s) {
       s.auxWord1 = g_PrepareDefaults.nCycleWords[0];
       s.auxMode = g_PrepareDefaults.nCycleWords[1];
     });
-  } else if (spec1) {
-    words[0] = spec1->auxWord1;
-    words[1] = spec1->auxMode;
+  } else if (edges1) {
+    words[0] = edges1->auxWord1;
+    words[1] = edges1->auxMode;
   }
   return 0;
 }
 
 int32_t PreparePhase(VANTOR_PREPARE_ARGS) {
   (void)source1, (void)source2, (void)source3;
-  Generic(load, spec1, spec2);
-  if (load) ForBoth(spec1, spec2, [](sMeasEdgeSpec& s) { s.fromReference = 0; });
+  Generic(load, edges1, edges2);
+  if (load) ForBoth(edges1, edges2, [](sMeasEdgeSettings& s) { s.fromReference = 0; });
   return 0;
 }
 
 int32_t PrepareDeltaTime(VANTOR_PREPARE_ARGS) {
   (void)source1, (void)source2, (void)source3;
   sPrepareDefaults& d = g_PrepareDefaults;
-  sMeasEdgeSpec* specs[2] = {spec1, spec2};
+  sMeasEdgeSettings* both[2] = {edges1, edges2};
   for (int32_t n = 0; n < 2; ++n) {
-    sMeasEdgeSpec* s = specs[n];
+    sMeasEdgeSettings* s = both[n];
     if (s == nullptr) continue;
     if (load) {
       const int32_t word1 = s->auxWord1, mode = s->auxMode;
-      *s = sMeasEdgeSpec{};
+      *s = sMeasEdgeSettings{};
       s->edgeNumber = d.deltaEdge[n];
       s->slope = d.deltaSlope[n];
       s->slopeMode = 1;
@@ -223,16 +224,16 @@ int32_t PrepareSetupHold(VANTOR_PREPARE_ARGS) {
   (void)source1, (void)source2, (void)source3;
   sPrepareDefaults& d = g_PrepareDefaults;
   if (!load) {
-    if (spec1) {
-      d.edgeSpec.slope = spec1->slope;
-      d.setupHoldWord = spec1->auxMode;
+    if (edges1) {
+      d.edgeSettings.slope = edges1->slope;
+      d.setupHoldWord = edges1->auxMode;
     }
-    if (spec2) d.setupHoldSlope2 = spec2->slope;
+    if (edges2) d.setupHoldSlope2 = edges2->slope;
     return 0;
   }
-  auto fill = [](sMeasEdgeSpec& s, int32_t slope) {
+  auto fill = [](sMeasEdgeSettings& s, int32_t slope) {
     const int32_t word1 = s.auxWord1, mode = s.auxMode;
-    s = sMeasEdgeSpec{};
+    s = sMeasEdgeSettings{};
     s.edgeNumber = 1;
     s.slope = slope;
     s.slopeMode = 1;
@@ -240,11 +241,11 @@ int32_t PrepareSetupHold(VANTOR_PREPARE_ARGS) {
     s.auxWord1 = word1;
     s.auxMode = mode;
   };
-  if (spec1) {
-    fill(*spec1, d.edgeSpec.slope);
-    spec1->auxMode = d.setupHoldWord;
+  if (edges1) {
+    fill(*edges1, d.edgeSettings.slope);
+    edges1->auxMode = d.setupHoldWord;
   }
-  if (spec2) fill(*spec2, d.setupHoldSlope2);
+  if (edges2) fill(*edges2, d.setupHoldSlope2);
   return 0;
 }
 

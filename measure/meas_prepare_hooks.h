@@ -1,9 +1,9 @@
 // The prepare, setup and release hooks of the measurement types that need them. A measurement
-// slot keeps two edge specs (source 1 and source 2); a type's prepare hook fills them from the
-// saved defaults of the hook when a slot is filled with the type (load 1) and saves them as the
-// new defaults when the user's edits are kept (load 0). Setup runs once when an instance is made,
-// release when it is removed: they own the instance's large buffers (edge lists, work arrays, the
-// recovered clock), held as typed members of the instance's algorithm state.
+// slot keeps two edge settings records (source 1 and source 2); a type's prepare hook fills them
+// from the saved defaults of the hook when a slot is filled with the type (load 1) and saves them
+// as the new defaults when the user's edits are kept (load 0). Setup runs once when an instance is
+// made, release when it is removed: they own the instance's large buffers (edge lists, work arrays,
+// the recovered clock), held as typed members of the instance's algorithm state.
 //
 // The saved defaults and the settings the hooks copy (clock recovery, serial decode) are read and
 // written on the thread that changes the slot, inside the settings bracket; nothing here locks.
@@ -17,7 +17,7 @@ struct sEdgeList;
 constexpr double kNoEdgeTime = 1.7976931348623157e308;  // no time key
 
 // The edge settings of one source of a measurement.
-struct sMeasEdgeSpec {
+struct sMeasEdgeSettings {
   int32_t edgeNumber = 1;
   int32_t slope = 2;      // 1 both, 2 rising, 3 falling
   int32_t slopeMode = 0;  // 1: `slope` applies; else the type's default slope
@@ -32,7 +32,7 @@ struct sMeasEdgeSpec {
 
 // The saved defaults of the hooks.
 struct sPrepareDefaults {
-  sMeasEdgeSpec edgeSpec;  // every type whose hook is the generic one or builds on it
+  sMeasEdgeSettings edgeSettings;  // every type whose hook is the generic one or builds on it
   int32_t tieWord = 0;
   int32_t nCycleWords[2] = {0, 0};
   int32_t deltaEdge[2] = {1, 1};
@@ -62,17 +62,17 @@ struct sSerialDecodeWords {
 };
 inline sSerialDecodeWords g_SerialDecodeWords{};
 
-// prepare(load, source cells ..., type, spec 1, spec 2): the hooks write only the cells of source
-// 1 (`source1`), source 2 (`source2`) and a third source (`source3`). Returns 1 when the clock
-// recovery's edge setting was taken (the clock-recovery type), else 0.
+// prepare(load, source cells ..., type, edge settings 1 and 2): the hooks write only the cells of
+// source 1 (`source1`), source 2 (`source2`) and a third source (`source3`). Returns 1 when the
+// clock recovery's edge setting was taken (the clock-recovery type), else 0.
 using tPrepareHook = int32_t (*)(int32_t load, int32_t* source1, int32_t* cellA, int32_t* source2,
                                  int32_t* cellB, int32_t* source3, int32_t* cellC, int32_t* cellD,
-                                 int32_t* cellE, int32_t type, sMeasEdgeSpec* spec1,
-                                 sMeasEdgeSpec* spec2);
+                                 int32_t* cellE, int32_t type, sMeasEdgeSettings* edges1,
+                                 sMeasEdgeSettings* edges2);
 #define VANTOR_PREPARE_HOOK(name)                                                                \
   int32_t name(int32_t load, int32_t* source1, int32_t* cellA, int32_t* source2, int32_t* cellB, \
                int32_t* source3, int32_t* cellC, int32_t* cellD, int32_t* cellE, int32_t type,   \
-               sMeasEdgeSpec* spec1, sMeasEdgeSpec* spec2)
+               sMeasEdgeSettings* edges1, sMeasEdgeSettings* edges2)
 VANTOR_PREPARE_HOOK(PrepareEdgeSpecs);
 VANTOR_PREPARE_HOOK(PrepareTie);
 VANTOR_PREPARE_HOOK(PrepareSerialClock);

@@ -1,4 +1,4 @@
-// Prepare hooks saving and restoring a slot's edge specs, and the setup and release of the
+// Prepare hooks saving and restoring a slot's edge settings, and the setup and release of the
 // instance buffers.
 #include "measure/meas_prepare_hooks.h"
 
@@ -19,23 +19,23 @@ class PrepareHooks : public ::testing::Test {
   }
   struct sSlot {
     int32_t cells[8] = {1, 0, 2, 0, 3, 0, 0, 0};
-    sMeasEdgeSpec spec1, spec2;
+    sMeasEdgeSettings edges1, edges2;
     int32_t Run(tPrepareHook hook, int32_t load, int32_t type = 0) {
       return hook(load, &cells[0], &cells[1], &cells[2], &cells[3], &cells[4], &cells[5], &cells[6],
-                  &cells[7], type, &spec1, &spec2);
+                  &cells[7], type, &edges1, &edges2);
     }
   };
 };
 
-TEST_F(PrepareHooks, SavedSpecsReachTheNextSlotButItsOwnWords) {
+TEST_F(PrepareHooks, SavedEdgeSettingsReachTheNextSlotButItsOwnWords) {
   sSlot a;
-  a.spec1 = {5, 3, 1, 4, 2.5e-6, 1, 11, 1, 3.0, 4.0};
+  a.edges1 = {5, 3, 1, 4, 2.5e-6, 1, 11, 1, 3.0, 4.0};
   a.Run(PrepareEdgeSpecs, 0);
   sSlot b;
-  b.spec1.auxWord1 = b.spec2.auxWord1 = 7;
-  b.spec1.auxMode = b.spec2.auxMode = 2;
+  b.edges1.auxWord1 = b.edges2.auxWord1 = 7;
+  b.edges1.auxMode = b.edges2.auxMode = 2;
   b.Run(PrepareEdgeSpecs, 1);
-  for (const sMeasEdgeSpec* s : {&b.spec1, &b.spec2}) {
+  for (const sMeasEdgeSettings* s : {&b.edges1, &b.edges2}) {
     EXPECT_EQ(s->edgeNumber, 5);
     EXPECT_EQ(s->slope, 3);
     EXPECT_EQ(s->slopeMode, 1);
@@ -70,9 +70,9 @@ TEST_F(PrepareHooks, TieByClockRecoverySettings) {
     g_PrepareDefaults.tieWord = 13;
     sSlot s;
     s.Run(PrepareTie, 1);
-    EXPECT_EQ(s.spec2.auxMode, c.auxMode);
-    EXPECT_EQ(s.spec2.auxValue1, c.auxValue1);
-    EXPECT_EQ(s.spec1.auxWord1, 13);
+    EXPECT_EQ(s.edges2.auxMode, c.auxMode);
+    EXPECT_EQ(s.edges2.auxValue1, c.auxValue1);
+    EXPECT_EQ(s.edges1.auxWord1, 13);
     EXPECT_EQ(s.cells[2], c.source2);
   }
   // Saving sets the words by the clock mode.
@@ -86,9 +86,9 @@ TEST_F(PrepareHooks, TieByClockRecoverySettings) {
     g_ClockRecoveryWords = sClockRecoveryWords{};
     g_ClockRecoveryWords.clockFrequency = 1e6;
     sSlot s;
-    s.spec1.auxMode = c.auxMode;
-    s.spec1.auxValue1 = c.auxValue1;
-    s.spec1.auxWord1 = 21;
+    s.edges1.auxMode = c.auxMode;
+    s.edges1.auxValue1 = c.auxValue1;
+    s.edges1.auxWord1 = 21;
     s.Run(PrepareTie, 0);
     EXPECT_EQ(g_ClockRecoveryWords.methodWord, c.methodWord);
     EXPECT_EQ(g_ClockRecoveryWords.flagWord, c.flagWord);
@@ -99,36 +99,36 @@ TEST_F(PrepareHooks, TieByClockRecoverySettings) {
 
 TEST_F(PrepareHooks, DeltaTimeKeepsEachSourceApart) {
   sSlot a;
-  a.spec1 = {3, 2, 0, 2};
-  a.spec2 = {4, 3, 0, 4};
+  a.edges1 = {3, 2, 0, 2};
+  a.edges2 = {4, 3, 0, 4};
   a.Run(PrepareDeltaTime, 0);
   sSlot b;
   b.Run(PrepareDeltaTime, 1);
-  EXPECT_EQ(b.spec1.edgeNumber, 3);
-  EXPECT_EQ(b.spec1.slope, 2);
-  EXPECT_EQ(b.spec1.level, 2);
-  EXPECT_EQ(b.spec2.edgeNumber, 4);
-  EXPECT_EQ(b.spec2.slope, 3);
-  EXPECT_EQ(b.spec2.level, 4);
-  EXPECT_EQ(b.spec2.slopeMode, 1);
-  EXPECT_EQ(b.spec2.timeKey, kNoEdgeTime);
+  EXPECT_EQ(b.edges1.edgeNumber, 3);
+  EXPECT_EQ(b.edges1.slope, 2);
+  EXPECT_EQ(b.edges1.level, 2);
+  EXPECT_EQ(b.edges2.edgeNumber, 4);
+  EXPECT_EQ(b.edges2.slope, 3);
+  EXPECT_EQ(b.edges2.level, 4);
+  EXPECT_EQ(b.edges2.slopeMode, 1);
+  EXPECT_EQ(b.edges2.timeKey, kNoEdgeTime);
 }
 
 TEST_F(PrepareHooks, SetupHoldStartsAtEdgeOneOnTheMiddle) {
   sSlot a;
-  a.spec1 = {6, 3, 1, 2};
-  a.spec1.auxMode = 5;
-  a.spec2 = {7, 2, 1, 4};
+  a.edges1 = {6, 3, 1, 2};
+  a.edges1.auxMode = 5;
+  a.edges2 = {7, 2, 1, 4};
   a.Run(PrepareSetupHold, 0);
   sSlot b;
   b.Run(PrepareSetupHold, 1);
-  EXPECT_EQ(b.spec1.edgeNumber, 1);
-  EXPECT_EQ(b.spec1.level, 3);
-  EXPECT_EQ(b.spec1.slope, 3);
-  EXPECT_EQ(b.spec1.auxMode, 5);
-  EXPECT_EQ(b.spec2.edgeNumber, 1);
-  EXPECT_EQ(b.spec2.level, 3);
-  EXPECT_EQ(b.spec2.slope, 2);
+  EXPECT_EQ(b.edges1.edgeNumber, 1);
+  EXPECT_EQ(b.edges1.level, 3);
+  EXPECT_EQ(b.edges1.slope, 3);
+  EXPECT_EQ(b.edges1.auxMode, 5);
+  EXPECT_EQ(b.edges2.edgeNumber, 1);
+  EXPECT_EQ(b.edges2.level, 3);
+  EXPECT_EQ(b.edges2.slope, 2);
 }
 
 TEST_F(PrepareHooks, OtherHooks) {
@@ -144,29 +144,29 @@ TEST_F(PrepareHooks, OtherHooks) {
   two.Run(PrepareSerialTwoSources, 1);
   EXPECT_EQ(two.cells[4], 3);  // the third source untouched
 
-  g_PrepareDefaults.edgeSpec.fromReference = 1;
+  g_PrepareDefaults.edgeSettings.fromReference = 1;
   sSlot phase;
   phase.Run(PreparePhase, 1);
-  EXPECT_EQ(phase.spec1.fromReference, 0);
+  EXPECT_EQ(phase.edges1.fromReference, 0);
 
   g_ClockRecoveryWords.method = kClockRecoveryExplicit;
   g_ClockRecoveryWords.edgeSetting = 3;
   sSlot clock;
   EXPECT_EQ(clock.Run(PrepareClockRecoveryDependent, 1), 1);
-  EXPECT_EQ(clock.spec2.slope, 3);
-  EXPECT_EQ(clock.spec2.slopeMode, 1);
-  clock.spec1.slope = 2;
+  EXPECT_EQ(clock.edges2.slope, 3);
+  EXPECT_EQ(clock.edges2.slopeMode, 1);
+  clock.edges1.slope = 2;
   clock.Run(PrepareClockRecoveryDependent, 0);
   EXPECT_EQ(g_ClockRecoveryWords.edgeSetting, 2);
 
   sSlot n;
-  n.spec1.auxWord1 = 8;
-  n.spec1.auxMode = 9;
+  n.edges1.auxWord1 = 8;
+  n.edges1.auxMode = 9;
   n.Run(PrepareNCycleJitter, 0);
   sSlot m;
   m.Run(PrepareNCycleJitter, 1);
-  EXPECT_EQ(m.spec2.auxWord1, 8);
-  EXPECT_EQ(m.spec2.auxMode, 9);
+  EXPECT_EQ(m.edges2.auxWord1, 8);
+  EXPECT_EQ(m.edges2.auxMode, 9);
 }
 
 TEST_F(PrepareHooks, SetupAllocatesAndReleaseFrees) {
