@@ -8,6 +8,7 @@
 #include "app/gui_wiring.h"
 #include "app/hs_wiring.h"
 #include "app/services_wiring.h"
+#include "app/measure_wiring.h"
 #include "app/settings_wiring.h"
 #include "app/signals_wiring.h"
 #include "app/trigger_wiring.h"
@@ -22,6 +23,7 @@ void InstallContracts() {
   InstallSettingsContracts();
   InstallAcquisitionContracts();
   InstallTriggerContracts();
+  InstallMeasureAlgorithmContracts();
   InstallHSContracts();
   InstallGuiContracts();
   // The probes' answers to the channels.

@@ -1,14 +1,42 @@
 #include "measure/meas_algorithm_hooks.h"
 
+#include "measure/crossing_times.h"
 #include "measure/meas_instances.h"
+#include "signals/data_desc.h"
+
+namespace {
+
+constexpr int32_t kMeasTypeFindEdgesDigital = 126;
+
+// Whether the routine must see the whole record: an all-edges instance, or edge finding on a
+// source that keeps full-record edge lists.
+bool NeedsWholeRecord(const sMeasInstance* instance) {
+  if (instance->allEdgesMode != 0) return true;
+  if (instance->type != kMeasTypeFindEdges && instance->type != kMeasTypeFindEdgesDigital)
+    return false;
+  return g_MeasAnalysisFlags.measureAllEdges != 0 ||
+         AllEdgesRequestCount(instance->source, instance->context) > 0;
+}
+
+}  // namespace
 
 int32_t CallMeasCompute(sMeasInstance* instance, int32_t* status, double* value, uint32_t newData) {
   const sMeasDef& def = GetMeasDef(instance->type);
+  // The whole record's descriptor, copied here for the call only.
+  sSignalDataDesc whole;
+  whole.Init();
+  if (instance->params != nullptr) {
+    const sSignalDataDesc* d =
+        NeedsWholeRecord(instance) ? GetFullRecordDescriptor(instance->source) : nullptr;
+    if (d != nullptr) whole = *d;
+    instance->params->dataDescriptor = d != nullptr ? &whole : nullptr;
+  }
   int32_t changed = 0;
   if (def.compute != nullptr) changed = def.compute(instance, status, value, newData);
   if (*status >= 4 || *status == kMeasWaitingForPartner) *value = 0.0;
   g_LastMeasStatus = *status;
   g_LastMeasValue = *value;
+  if (instance->params != nullptr) instance->params->dataDescriptor = nullptr;
   return changed;
 }
 

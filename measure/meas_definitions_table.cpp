@@ -8,11 +8,13 @@
 #include <cstring>
 
 #include "measure/code_census.h"
+#include "measure/edge_lists.h"
 #include "measure/meas_algorithm_hooks.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_evaluation.h"
 #include "measure/meas_instances.h"
 #include "measure/statistic_kernels.h"
+#include "measure/top_base.h"
 #include "signals/constant_sets.h"
 
 namespace {
@@ -69,10 +71,10 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{0, 0, 0, 0}, "MeasEnsCnt", ComputeMeasEnsCnt, nullptr, nullptr, nullptr, kMeasKindsMinMax, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 5, 0, 0, 0, 0, 0, 0x3, 140, 0x0},  // 20
     {{0, 0, 0, 0}, "MeasHist", ComputeMeasHist, nullptr, nullptr, nullptr, kMeasKindsComplete, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x1, 100, 0x0},  // 21
     {{21, 0, 0, 0}, "MeasMinMax", OnKernel<ComputeMeasMinMax>, nullptr, nullptr, nullptr, kMeasKindsTopBase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 500, 0x0},  // 22
-    {{22, 0, 0, 0}, "MeasTopBas", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1000, 0x0},  // 23
+    {{22, 0, 0, 0}, "MeasTopBas", OnKernel<ComputeTopBase>, nullptr, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1000, 0x0},  // 23
     {{0, 0, 0, 0}, "MeasThresh", nullptr, nullptr, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 0, 0x0},  // 24
-    {{23, 0, 0, 0}, "MeasThrshP", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1300, 0x0},  // 25
-    {{23, 0, 0, 0}, "MeasThrshV", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1250, 0x0},  // 26
+    {{23, 0, 0, 0}, "MeasThrshP", OnKernel<ComputeThresholdsPercent>, nullptr, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1300, 0x0},  // 25
+    {{23, 0, 0, 0}, "MeasThrshV", OnKernel<ComputeThresholdsVolts>, nullptr, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1250, 0x0},  // 26
     {{115, 110, 126, 0}, "FindEdges", nullptr, nullptr, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x1000, 0, 0x0},  // 27
     {{27, 0, 0, 0}, "Rise time", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 2, 2, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 2, 3, 1, 0x10080, 1600, 0x1},  // 28
     {{27, 0, 0, 0}, "Fall time", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 3, 3, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 2, 3, 1, 0x10080, 1650, 0x1},  // 29
@@ -83,9 +85,9 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{32, 33, 0, 0}, "V p-p", OnKernel<ComputeVpp>, PrepareThresholds, nullptr, nullptr, kMeasKindsTopBase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x80, 650, 0x0},  // 34
     {{34, 0, 0, 0}, "T max", OnKernel<ComputeTMax>, PrepareThresholds, nullptr, nullptr, kMeasKindsTimeMin, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 750, 0x0},  // 35
     {{34, 0, 0, 0}, "T min", OnKernel<ComputeTMin>, PrepareThresholds, nullptr, nullptr, kMeasKindsTimeMin, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 700, 0x0},  // 36
-    {{23, 0, 0, 0}, "V top", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1050, 0x0},  // 37
-    {{23, 0, 0, 0}, "V base", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1100, 0x0},  // 38
-    {{23, 0, 0, 0}, "V amptd", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x80, 1150, 0x0},  // 39
+    {{23, 0, 0, 0}, "V top", OnKernel<MeasVTop>, PrepareThresholds, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1050, 0x0},  // 37
+    {{23, 0, 0, 0}, "V base", OnKernel<MeasVBase>, PrepareThresholds, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1100, 0x0},  // 38
+    {{23, 0, 0, 0}, "V amptd", OnKernel<MeasVAmplitude>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x80, 1150, 0x0},  // 39
     {{21, 0, 0, 0}, "V time", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTimeAtLevel, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 2, 0, 0x0, 170, 0x0},  // 40
     {{22, 0, 0, 0}, "T Volt", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsEdgeTime, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 3, 0, 0x0, 800, 0xC0001},  // 41
     {{27, 0, 0, 0}, "T Edge", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsWithDigital, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 3, 0, 0x0, 1950, 0x0},  // 42
@@ -106,9 +108,9 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{58, 59, 0, 0}, "AC V rms", OnKernel<ComputeACVrms>, PrepareThresholds, nullptr, nullptr, kMeasKindsNone, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 2, 0, 0, 0x84, 0, 0x0},  // 57
     {{30, 0, 0, 0}, "ACVrms cyc", OnKernel<ComputeACVrmsCycle>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 2, 6, -3, 0, 2, 4, 0, 0x80, 2200, 0x1},  // 58
     {{22, 0, 0, 0}, "ACVrms", OnKernel<ComputeACVrms>, nullptr, nullptr, nullptr, kMeasKindsAcRms, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, -3, 0, 1, 0, 0, 0x80, 520, 0x0},  // 59
-    {{24, 0, 0, 0}, "V upper", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1350, 0x0},  // 60
-    {{24, 0, 0, 0}, "V middle", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1400, 0x0},  // 61
-    {{24, 0, 0, 0}, "V lower", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1450, 0x0},  // 62
+    {{24, 0, 0, 0}, "V upper", OnKernel<MeasVUpper>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1350, 0x0},  // 60
+    {{24, 0, 0, 0}, "V middle", OnKernel<MeasVMiddle>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1400, 0x0},  // 61
+    {{24, 0, 0, 0}, "V lower", OnKernel<MeasVLower>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1450, 0x0},  // 62
     {{24, 34, 0, 0}, "Period++", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsEdgeTime, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 1, 15, 0, 0, 0, 2, 0, 0x80, 1500, 0x0},  // 63
     {{21, 0, 0, 0}, "FFT freq", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 1, 2, 0, 0x8, 240, 0x1800},  // 64
     {{21, 0, 0, 0}, "FFT mag", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 2, 0, 0x8, 260, 0x1800},  // 65
@@ -157,11 +159,11 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{112, 109, 0, 0}, "crossings", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x800, 1490, 0x0},  // 108
     {{23, 0, 0, 0}, "crossing", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1010, 0x0},  // 109
     {{112, 111, 0, 0}, "db edges", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x800, 1480, 0x0},  // 110
-    {{109, 24, 0, 0}, "eye edges", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1470, 0x0},  // 111
-    {{24, 0, 0, 0}, "edges", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 0, 0, 0, 0, 0x0, 1460, 0x0},  // 112
+    {{109, 24, 0, 0}, "eye edges", OnKernel<FindEdges>, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1470, 0x0},  // 111
+    {{24, 0, 0, 0}, "edges", OnKernel<FindEdges>, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 0, 0, 0, 0, 0x0, 1460, 0x0},  // 112
     {{109, 0, 0, 0}, "eyetopbase", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 2, 0, 0x400, 1020, 0x0},  // 113
     {{116, 117, 0, 0}, "db period", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 1, 1, 1, {{1, 1}, {2, 1}, {0, 0}}, 0, 0, 0, 0, 2, 4, 0, 0x800, 1960, 0x0},  // 114
-    {{24, 0, 0, 0}, "FindEdges", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 1, 0, 0x0, 1540, 0x0},  // 115
+    {{24, 0, 0, 0}, "FindEdges", OnKernel<FindEdges>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 1, 0, 0x0, 1540, 0x0},  // 115
     {{27, 0, 0, 0}, "Period", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 1, 15, 0, 0, 2, 4, 1, 0x10080, 2000, 0x1},  // 116
     {{109, 0, 0, 0}, "eye period", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsDutyDistribution, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x80, 1160, 0x0},  // 117
     {{111, 117, 0, 0}, "DutCyc dist", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 0, 0x0, 1810, 0x0},  // 118
@@ -172,7 +174,7 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{0, 0, 0, 0}, "is <", ComputeLevelCompare, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 0, 0, 0x80, 1230, 0x0},  // 123
     {{108, 0, 0, 0}, "eye peak", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 0, 0, 0, 0, 0x0, 1240, 0x0},  // 124
     {{126, 0, 0, 0}, "Period", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 1, 1, {{1, 1}, {2, 1}, {0, 0}}, 1, 15, 0, 0, 2, 4, 0, 0x80, 2220, 0x0},  // 125
-    {{21, 0, 0, 0}, "FindEdgesDig", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 2, 2, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 1, 0, 0x0, 1550, 0x0},  // 126
+    {{21, 0, 0, 0}, "FindEdgesDig", OnKernel<FindEdges>, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 2, 2, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 1, 0, 0x0, 1550, 0x0},  // 126
     {{30, 0, 0, 0}, "Frequency", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 5, 15, 0, 0, 2, 4, 1, 0x10080, 2052, 0x1},  // 127
     {{125, 0, 0, 0}, "Frequency", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 5, 15, 0, 0, 2, 4, 0, 0x80, 2054, 0x1},  // 128
     {{27, 0, 0, 0}, "+ width", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 2, 2, {{0, 3}, {1, 3}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x10080, 2252, 0x0},  // 129

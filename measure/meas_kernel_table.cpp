@@ -6,6 +6,7 @@
 #include "measure/code_census.h"
 #include "measure/meas_iterators.h"
 #include "measure/statistic_kernels.h"
+#include "measure/top_base.h"
 
 tIterRoutine IterFactoryTable[kIterFactorySlotCount] = {};
 
@@ -48,6 +49,10 @@ const tImage& Image() {
     put(kSlotRawMax + k32, RawMax32);
     put(kSlotArea + k16, Area16);
     put(kSlotAreaCycle + k16, AreaCycle16);
+    put(kSlotTopBase + kTopBaseStandard, TopBaseStandard);
+    put(kSlotTopBase + kTopBaseCustom, TopBaseCustom);
+    put(kSlotTopBase + kTopBaseHistogramOnly, TopBaseHistogramOnly);
+    put(kSlotTopBase + kTopBaseMinMax, TopBaseMinMax);
     return t;
   }();
   return image;

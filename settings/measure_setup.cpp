@@ -111,7 +111,8 @@ sControlValue g_vLowerAbs = Float(&g_absLim, 1, ThresholdLimitsRefresh),
               g_vUpperAbs = Float(&g_absLim, 1, ThresholdLimitsRefresh);
 sControlValue g_vHysteresis = Float(&g_hystLim, 1, ThresholdLimitsRefresh);
 sControlValue g_vDefinition = Choice(5, g_defEntries);
-sControlValue g_vAuxDef = Choice(2, g_two);
+// The top-base method: standard, custom, histogram only, minimum and maximum.
+sControlValue g_vAuxDef = Choice(4, g_four);
 sControlValue g_v28 = Int(&g_lim28);
 sControlValue g_vSource = Choice(kThresholdEntries, g_sourceEntries, &g_sourceAllowed);
 sControlValue g_vPerSource = Choice(2, g_onOff);

@@ -130,6 +130,15 @@ TEST_F(MeasureSetup, PerSourceThresholdsEditOneSignal) {
   EXPECT_FLOAT_EQ(F(29), 50);  // the controls show source 1's entry
 }
 
+TEST_F(MeasureSetup, EveryTopBaseMethodReachesTheSignal) {
+  SetControlIntById(kGroupMeasureSetup, 85, 1);
+  SetControlIntById(kGroupMeasureSetup, 84, 2);
+  for (int32_t method : {0, 1, 2, 3}) {
+    SetControlIntById(kGroupMeasureSetup, 27, method);
+    EXPECT_EQ(g_MeasurementSettings.auxDefinition[2], method);
+  }
+}
+
 // The source swings from -1 V (V min) to 1 V (V max); `failure` non-zero: every measurement
 // fails with it.
 struct OneVoltSwing : AllShown {

@@ -1,0 +1,109 @@
+// The prepare, setup and release hooks of the measurement types that need them. A measurement
+// slot keeps two edge settings records (source 1 and source 2); a type's prepare hook fills them
+// from the saved defaults of the hook when a slot is filled with the type (load 1) and saves them
+// as the new defaults when the user's edits are kept (load 0). Setup runs once when an instance is
+// made, release when it is removed: they own the instance's large buffers (edge lists, work arrays,
+// the recovered clock), held as typed members of the instance's algorithm state.
+//
+// The saved defaults and the settings the hooks copy (clock recovery, serial decode) are read and
+// written on the thread that changes the slot, inside the settings bracket; nothing here locks.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct sEdgeList;
+
+constexpr double kNoEdgeTime = 1.7976931348623157e308;  // no time key
+
+// The edge settings of one source of a measurement.
+struct sMeasEdgeSettings {
+  int32_t edgeNumber = 1;
+  int32_t slope = 2;      // 1 both, 2 rising, 3 falling
+  int32_t slopeMode = 0;  // 1: `slope` applies; else the type's default slope
+  int32_t level = 3;      // 2 lower, 3 middle, 4 upper
+  double timeKey = kNoEdgeTime;
+  int32_t fromReference = 0;
+  int32_t auxWord1 = 0;
+  int32_t auxMode = 0;  // the time-interval-error types: their clock mode 0, 1 or 2
+  double auxValue1 = 0.0;
+  double auxValue2 = 0.0;
+};
+
+// The saved defaults of the hooks.
+struct sPrepareDefaults {
+  sMeasEdgeSettings edgeSettings;  // every type whose hook is the generic one or builds on it
+  int32_t tieWord = 0;
+  int32_t nCycleWords[2] = {0, 0};
+  int32_t deltaEdge[2] = {1, 1};
+  int32_t deltaSlope[2] = {2, 2};
+  int32_t deltaLevel[2] = {3, 3};
+  int32_t setupHoldSlope2 = 2;
+  int32_t setupHoldWord = 0;
+};
+inline sPrepareDefaults g_PrepareDefaults{};
+
+// The clock-recovery and serial-decode settings the hooks copy (their owners fill them).
+constexpr int32_t kClockRecoveryExplicit = 6;
+struct sClockRecoveryWords {
+  int32_t methodWord = 1;  // 1: the clock frequency or an estimate; else recovered
+  int32_t flagWord = 1;    // with method word 1: 1 estimate the clock, else the saved frequency
+  double clockFrequency = 0.0;
+  int32_t method = 0;  // the recovery method; 6 an explicit clock
+  int32_t explicitClockSource = -1;
+  int32_t edgeSetting = 2;  // the slope of the recovered clock
+};
+inline sClockRecoveryWords g_ClockRecoveryWords{};
+struct sSerialDecodeWords {
+  int32_t sources[3] = {-1, -1, -1};
+  int32_t selector = 0;
+  int32_t word = 0;
+  double value = 0.0;
+};
+inline sSerialDecodeWords g_SerialDecodeWords{};
+
+// prepare(load, source cells ..., type, edge settings 1 and 2): the hooks write only the cells of
+// source 1 (`source1`), source 2 (`source2`) and a third source (`source3`). Returns 1 when the
+// clock recovery's edge setting was taken (the clock-recovery type), else 0.
+using tPrepareHook = int32_t (*)(int32_t load, int32_t* source1, int32_t* cellA, int32_t* source2,
+                                 int32_t* cellB, int32_t* source3, int32_t* cellC, int32_t* cellD,
+                                 int32_t* cellE, int32_t type, sMeasEdgeSettings* edges1,
+                                 sMeasEdgeSettings* edges2);
+#define VANTOR_PREPARE_HOOK(name)                                                                \
+  int32_t name(int32_t load, int32_t* source1, int32_t* cellA, int32_t* source2, int32_t* cellB, \
+               int32_t* source3, int32_t* cellC, int32_t* cellD, int32_t* cellE, int32_t type,   \
+               sMeasEdgeSettings* edges1, sMeasEdgeSettings* edges2)
+VANTOR_PREPARE_HOOK(PrepareEdgeSpecs);
+VANTOR_PREPARE_HOOK(PrepareTie);
+VANTOR_PREPARE_HOOK(PrepareSerialClock);
+VANTOR_PREPARE_HOOK(PrepareSerialThreeSources);
+VANTOR_PREPARE_HOOK(PrepareSerialTwoSources);
+VANTOR_PREPARE_HOOK(PrepareClockRecoveryDependent);
+VANTOR_PREPARE_HOOK(PrepareNCycleJitter);
+VANTOR_PREPARE_HOOK(PreparePhase);
+VANTOR_PREPARE_HOOK(PrepareDeltaTime);
+VANTOR_PREPARE_HOOK(PrepareSetupHold);
+#undef VANTOR_PREPARE_HOOK
+
+// What the setup hooks keep for an instance: typed buffers, freed by release (and when the state
+// goes away).
+struct sMeasAlgorithmState {
+  std::unique_ptr<sEdgeList> edgeList;
+  std::vector<uint8_t> work;           // the work array; empty when none
+  std::vector<double> recoveredClock;  // the clock-recovery type's recovered clock edges
+  int32_t slope = 0;
+  int32_t auxWord1 = 0;
+  int32_t auxMode = 0;
+  double auxValue2 = 0.0;
+  ~sMeasAlgorithmState();
+};
+
+constexpr int32_t kSerialWorkBytes = 524288;
+constexpr int32_t kBusWorkBytes = 4194304;
+
+// Setup and release by type (types without hooks: nothing). Setup returns false when a buffer
+// could not be had; the state then holds none and the type's routine reports no value.
+bool SetupAlgorithmStateFor(int32_t type, sMeasAlgorithmState& state);
+void ReleaseAlgorithmStateFor(int32_t type, sMeasAlgorithmState& state);
+// What release does beyond freeing: the clock-recovery type removes its user message.
+inline void (*g_RemoveClockRecoveryMessage)() = nullptr;

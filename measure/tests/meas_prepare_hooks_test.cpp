@@ -1,0 +1,200 @@
+// Prepare hooks saving and restoring a slot's edge settings, and the setup and release of the
+// instance buffers.
+#include "measure/meas_prepare_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include "measure/edge_lists.h"
+
+namespace {
+
+class PrepareHooks : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override { Reset(); }
+  static void Reset() {
+    g_PrepareDefaults = sPrepareDefaults{};
+    g_ClockRecoveryWords = sClockRecoveryWords{};
+    g_SerialDecodeWords = sSerialDecodeWords{};
+  }
+  struct sSlot {
+    int32_t cells[8] = {1, 0, 2, 0, 3, 0, 0, 0};
+    sMeasEdgeSettings edges1, edges2;
+    int32_t Run(tPrepareHook hook, int32_t load, int32_t type = 0) {
+      return hook(load, &cells[0], &cells[1], &cells[2], &cells[3], &cells[4], &cells[5], &cells[6],
+                  &cells[7], type, &edges1, &edges2);
+    }
+  };
+};
+
+TEST_F(PrepareHooks, SavedEdgeSettingsReachTheNextSlotButItsOwnWords) {
+  sSlot a;
+  a.edges1 = {5, 3, 1, 4, 2.5e-6, 1, 11, 1, 3.0, 4.0};
+  a.Run(PrepareEdgeSpecs, 0);
+  sSlot b;
+  b.edges1.auxWord1 = b.edges2.auxWord1 = 7;
+  b.edges1.auxMode = b.edges2.auxMode = 2;
+  b.Run(PrepareEdgeSpecs, 1);
+  for (const sMeasEdgeSettings* s : {&b.edges1, &b.edges2}) {
+    EXPECT_EQ(s->edgeNumber, 5);
+    EXPECT_EQ(s->slope, 3);
+    EXPECT_EQ(s->slopeMode, 1);
+    EXPECT_EQ(s->level, 4);
+    EXPECT_EQ(s->timeKey, 2.5e-6);
+    EXPECT_EQ(s->fromReference, 1);
+    EXPECT_EQ(s->auxValue1, 3.0);
+    EXPECT_EQ(s->auxValue2, 4.0);
+    EXPECT_EQ(s->auxWord1, 7);
+    EXPECT_EQ(s->auxMode, 2);
+  }
+}
+
+TEST_F(PrepareHooks, TieByClockRecoverySettings) {
+  struct sCase {
+    int32_t methodWord, flagWord, method;
+    int32_t auxMode;
+    double auxValue1;
+    int32_t source2;
+  } cases[] = {
+      {2, 0, 0, 2, 0.0, 2},
+      {2, 0, 6, 2, 0.0, 9},  // explicit clock: its source
+      {1, 1, 6, 0, 0.0, 2},
+      {1, 0, 0, 1, 5e6, 2},
+  };
+  for (const sCase& c : cases) {
+    g_ClockRecoveryWords.methodWord = c.methodWord;
+    g_ClockRecoveryWords.flagWord = c.flagWord;
+    g_ClockRecoveryWords.method = c.method;
+    g_ClockRecoveryWords.clockFrequency = 5e6;
+    g_ClockRecoveryWords.explicitClockSource = 9;
+    g_PrepareDefaults.tieWord = 13;
+    sSlot s;
+    s.Run(PrepareTie, 1);
+    EXPECT_EQ(s.edges2.auxMode, c.auxMode);
+    EXPECT_EQ(s.edges2.auxValue1, c.auxValue1);
+    EXPECT_EQ(s.edges1.auxWord1, 13);
+    EXPECT_EQ(s.cells[2], c.source2);
+  }
+  // Saving sets the words by the clock mode.
+  struct sSave {
+    int32_t auxMode;
+    double auxValue1;
+    int32_t methodWord, flagWord;
+    double frequency;
+  } saves[] = {{0, 0, 1, 1, 1e6}, {1, 2e6, 1, 0, 2e6}, {1, 0, 1, 0, 1e6}, {2, 0, 2, 1, 1e6}};
+  for (const sSave& c : saves) {
+    g_ClockRecoveryWords = sClockRecoveryWords{};
+    g_ClockRecoveryWords.clockFrequency = 1e6;
+    sSlot s;
+    s.edges1.auxMode = c.auxMode;
+    s.edges1.auxValue1 = c.auxValue1;
+    s.edges1.auxWord1 = 21;
+    s.Run(PrepareTie, 0);
+    EXPECT_EQ(g_ClockRecoveryWords.methodWord, c.methodWord);
+    EXPECT_EQ(g_ClockRecoveryWords.flagWord, c.flagWord);
+    EXPECT_EQ(g_ClockRecoveryWords.clockFrequency, c.frequency);
+    EXPECT_EQ(g_PrepareDefaults.tieWord, 21);
+  }
+}
+
+TEST_F(PrepareHooks, DeltaTimeKeepsEachSourceApart) {
+  sSlot a;
+  a.edges1 = {3, 2, 0, 2};
+  a.edges2 = {4, 3, 0, 4};
+  a.Run(PrepareDeltaTime, 0);
+  sSlot b;
+  b.Run(PrepareDeltaTime, 1);
+  EXPECT_EQ(b.edges1.edgeNumber, 3);
+  EXPECT_EQ(b.edges1.slope, 2);
+  EXPECT_EQ(b.edges1.level, 2);
+  EXPECT_EQ(b.edges2.edgeNumber, 4);
+  EXPECT_EQ(b.edges2.slope, 3);
+  EXPECT_EQ(b.edges2.level, 4);
+  EXPECT_EQ(b.edges2.slopeMode, 1);
+  EXPECT_EQ(b.edges2.timeKey, kNoEdgeTime);
+}
+
+TEST_F(PrepareHooks, SetupHoldStartsAtEdgeOneOnTheMiddle) {
+  sSlot a;
+  a.edges1 = {6, 3, 1, 2};
+  a.edges1.auxMode = 5;
+  a.edges2 = {7, 2, 1, 4};
+  a.Run(PrepareSetupHold, 0);
+  sSlot b;
+  b.Run(PrepareSetupHold, 1);
+  EXPECT_EQ(b.edges1.edgeNumber, 1);
+  EXPECT_EQ(b.edges1.level, 3);
+  EXPECT_EQ(b.edges1.slope, 3);
+  EXPECT_EQ(b.edges1.auxMode, 5);
+  EXPECT_EQ(b.edges2.edgeNumber, 1);
+  EXPECT_EQ(b.edges2.level, 3);
+  EXPECT_EQ(b.edges2.slope, 2);
+}
+
+TEST_F(PrepareHooks, OtherHooks) {
+  g_SerialDecodeWords.sources[0] = 4;
+  g_SerialDecodeWords.sources[1] = 5;
+  g_SerialDecodeWords.sources[2] = 6;
+  sSlot three;
+  three.Run(PrepareSerialThreeSources, 1);
+  EXPECT_EQ(three.cells[0], 4);
+  EXPECT_EQ(three.cells[2], 5);
+  EXPECT_EQ(three.cells[4], 6);
+  sSlot two;
+  two.Run(PrepareSerialTwoSources, 1);
+  EXPECT_EQ(two.cells[4], 3);  // the third source untouched
+
+  g_PrepareDefaults.edgeSettings.fromReference = 1;
+  sSlot phase;
+  phase.Run(PreparePhase, 1);
+  EXPECT_EQ(phase.edges1.fromReference, 0);
+
+  g_ClockRecoveryWords.method = kClockRecoveryExplicit;
+  g_ClockRecoveryWords.edgeSetting = 3;
+  sSlot clock;
+  EXPECT_EQ(clock.Run(PrepareClockRecoveryDependent, 1), 1);
+  EXPECT_EQ(clock.edges2.slope, 3);
+  EXPECT_EQ(clock.edges2.slopeMode, 1);
+  clock.edges1.slope = 2;
+  clock.Run(PrepareClockRecoveryDependent, 0);
+  EXPECT_EQ(g_ClockRecoveryWords.edgeSetting, 2);
+
+  sSlot n;
+  n.edges1.auxWord1 = 8;
+  n.edges1.auxMode = 9;
+  n.Run(PrepareNCycleJitter, 0);
+  sSlot m;
+  m.Run(PrepareNCycleJitter, 1);
+  EXPECT_EQ(m.edges2.auxWord1, 8);
+  EXPECT_EQ(m.edges2.auxMode, 9);
+}
+
+TEST_F(PrepareHooks, SetupAllocatesAndReleaseFrees) {
+  struct sCase {
+    int32_t type, auxMode;
+    bool list;
+    size_t work;
+  } cases[] = {
+      {143, 0, true, 0},       {175, 0, false, 0},       {175, 1, false, 0},      {175, 2, true, 0},
+      {178, 0, true, 524288},  {183, 0, true, 0},        {184, 0, true, 4194304}, {190, 0, true, 0},
+      {191, 0, true, 4194304}, {193, 0, false, 4194304}, {42, 0, false, 0},
+  };
+  for (const sCase& c : cases) {
+    sMeasAlgorithmState s;
+    s.auxMode = c.auxMode;
+    EXPECT_TRUE(SetupAlgorithmStateFor(c.type, s));
+    EXPECT_EQ(s.edgeList != nullptr, c.list) << c.type;
+    EXPECT_EQ(s.work.size(), c.work) << c.type;
+    ReleaseAlgorithmStateFor(c.type, s);
+    EXPECT_EQ(s.edgeList, nullptr);
+    EXPECT_TRUE(s.work.empty());
+    EXPECT_TRUE(s.recoveredClock.empty());
+  }
+  // A work array already there is kept.
+  sMeasAlgorithmState s;
+  s.work.assign(16, 1);
+  SetupAlgorithmStateFor(191, s);
+  EXPECT_EQ(s.work.size(), 16u);
+}
+
+}  // namespace
