@@ -10,6 +10,7 @@
 #include "acquisition/hs/hs_muxing_config.h"
 #include "acquisition/hs/hs_neighbours.h"
 #include "acquisition/muxing_config.h"
+#include "acquisition/scope_timer.h"
 #include "acquisition/window_template.h"
 #include "core/user_messages.h"
 #include "hardware/memctl/memctl_mode_table.h"
@@ -23,7 +24,22 @@ int32_t g_QualForcedAccept = 0;
 int32_t g_QualMessage = 0;
 
 void StopQualificationTimer() {
-  if (g_QualMessage > 0) g_QualMessage = -g_QualMessage;
+  g_ScopeTimerTable.Stop(kTimerQualification);
+  if (g_QualMessage > 0) {
+    ShowUserMessage(-g_QualMessage);
+    g_QualMessage = -g_QualMessage;
+  }
+}
+
+void QualTimerProc() {
+  if (AutoTriggerEnabled()) {
+    g_QualForcedAccept = 1;
+    return;
+  }
+  if (g_QualMessage > 0) return;
+  g_QualMessage = HSNeighbours().CommTriggerActive() ? kMsgSearchingCommTrigger
+                                                     : kMsgSearchingSerialPattern;
+  ShowUserMessage(g_QualMessage);
 }
 
 // ---- the polling loop
@@ -440,6 +456,8 @@ void cHSImplTrigQualAcqLoop::StartPass(sAcqRecord* record) {
   acquisitionId_ = DrawAcquisitionId();
   PrepareChips(true, acquisitionId_);
   g_QualForcedAccept = 0;
+  g_ScopeTimerTable.Stop(kTimerQualification);
+  g_ScopeTimerTable.Start(kTimerQualification, kQualificationPeriod, QualTimerProc);
 }
 
 int32_t cHSImplTrigQualAcqLoop::OnStopRequest() {

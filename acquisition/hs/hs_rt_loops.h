@@ -131,7 +131,18 @@ class cHSImplTrigQualAcqLoop : public cHSImplNormAcqLoop {
 extern int32_t g_QualForcedAccept;
 // The qualification message shown (positive) or removed (negated).
 extern int32_t g_QualMessage;
+// The qualification time-out: scope timer 30, restarted with a period of one second at every
+// qualified pass.
+constexpr int32_t kTimerQualification = 30;
+constexpr double kQualificationPeriod = 1.0;
+// The messages a search that keeps failing shows: communication trigger, serial search.
+constexpr int32_t kMsgSearchingCommTrigger = 9;
+constexpr int32_t kMsgSearchingSerialPattern = 91;
+// Stops timer 30 and removes the search message it showed.
 void StopQualificationTimer();
+// Timer 30's callback: with auto trigger on, the next qualified record is accepted as it is;
+// otherwise the search's message is shown, once.
+void QualTimerProc();
 
 // The seven loop singletons of the layer and their installation into the family loop table.
 void InstallHSLoops();

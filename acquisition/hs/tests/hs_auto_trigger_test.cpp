@@ -2,9 +2,11 @@
 // down-counter driven by a virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "acquisition/acq_start.h"
 #include "acquisition/acq_status.h"
@@ -16,6 +18,7 @@
 #include "acquisition/timer_if.h"
 #include "acquisition/window_template.h"
 #include "core/options.h"
+#include "core/user_messages.h"
 #include "signals/record_geometry.h"
 #include "trigger/trig_driver.h"
 
@@ -45,7 +48,9 @@ class CountingStatus : public cAcqStatus {
 
 struct SerialSearch : cHSNeighbours {
   bool SerialSearchActive() override { return active; }
+  bool CommTriggerActive() override { return comm; }
   bool active = false;
+  bool comm = false;
 };
 
 struct LoopTimers : ::testing::Test {
@@ -224,6 +229,57 @@ TEST_F(LoopTimers, TheQualifyingRecordClearsTheRecordTimeOffset) {
   EXPECT_EQ(cHSAcqInnerLoop::RecordTimeOffset(), 2.5e-6);
   qual.Acquire();
   EXPECT_EQ(cHSAcqInnerLoop::RecordTimeOffset(), 0.0);
+}
+
+// A qualified pass restarts the one-second qualification timer; when it runs out without a
+// matching record, auto trigger makes the next record acceptable as it is, otherwise the search's
+// message is shown once; stopping the timer takes the message away.
+TEST_F(LoopTimers, TheQualificationTimeOutForcesAcceptanceOrShowsTheSearchMessageOnce) {
+  InitUserMessages();
+  struct Case {
+    const char* name;
+    bool autoOn, comm;
+    int32_t message;  // 0: none shown
+  };
+  for (const Case c : {Case{"auto trigger accepts the next record", true, false, 0},
+                       Case{"serial search", false, false, kMsgSearchingSerialPattern},
+                       Case{"communication trigger", false, true, kMsgSearchingCommTrigger}}) {
+    SCOPED_TRACE(c.name);
+    ShowUserMessage(0);
+    g_QualMessage = 0;
+    auto n = std::make_unique<SerialSearch>();
+    n->active = !c.comm;
+    n->comm = c.comm;
+    InstallHSNeighbours(std::move(n));
+    AutoTrigger(c.autoOn);
+    cHSImplTrigQualAcqLoop qual;
+    qual.Prepare(&record);
+    qual.StartPass(&record);
+    EXPECT_TRUE(g_ScopeTimerTable.IsEnabled(kTimerQualification));
+    EXPECT_EQ(g_QualForcedAccept, 0);
+    counter.Advance(kQualificationPeriod - 1e-3);
+    EXPECT_EQ(g_QualForcedAccept, 0) << "not before its second";
+    counter.Advance(2e-3);
+    EXPECT_EQ(g_QualForcedAccept, c.autoOn ? 1 : 0);
+    auto shown = [](int32_t m) {
+      const std::vector<int32_t> active = ActiveUserMessages();
+      return std::count(active.begin(), active.end(), m);
+    };
+    if (c.message != 0) {
+      EXPECT_EQ(g_QualMessage, c.message);
+      EXPECT_EQ(shown(c.message), 1);
+      QualTimerProc();
+      EXPECT_EQ(shown(c.message), 1) << "shown once";
+    }
+    StopQualificationTimer();
+    EXPECT_FALSE(g_ScopeTimerTable.IsEnabled(kTimerQualification));
+    if (c.message != 0) {
+      EXPECT_EQ(shown(c.message), 0);
+      EXPECT_EQ(g_QualMessage, -c.message);
+    }
+  }
+  g_QualMessage = 0;
+  g_QualForcedAccept = 0;
 }
 
 }  // namespace
