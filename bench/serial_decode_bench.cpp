@@ -18,6 +18,7 @@
 #include "analysis/serial/symbol_table_8b10b.h"
 #include "display/scope_graphics.h"
 #include "display/screen_coords.h"
+#include "display/tests/board_font_graphics.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 #include "signals/window_sig.h"
@@ -62,59 +63,14 @@ void BM_DecodeSymbols(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeSymbols)->Iterations(20)->Unit(benchmark::kMillisecond);
 
-class cNoPrimitives : public cBaseDrawPrimitives {
+// Only the small font, so every annotation takes the same path.
+class cNoGraphics : public cBoardFontGraphics {
  public:
-  void Pixel(int32_t, int32_t) override {}
-  void Line(int32_t, int32_t, int32_t, int32_t) override {}
-  void Step(int32_t, int32_t, int32_t, int32_t) override {}
-  void HSpan(int32_t, int32_t, int32_t) override {}
-  void ThickHSpan(int32_t, int32_t, int32_t) override {}
-  void DottedHLine(int32_t, int32_t, int32_t) override {}
-  void VLine(int32_t, int32_t, int32_t) override {}
-  void DottedVLine(int32_t, int32_t, int32_t) override {}
-  void FillColumns(int32_t, int32_t, int32_t, int32_t) override {}
-  void PixelValue(int32_t, int32_t, uint32_t) override {}
-  void LineColor(int32_t, int32_t, int32_t, int32_t, uint32_t) override {}
-  void ClearColumn(int32_t, uint32_t) override {}
-  void DrawChar(int32_t, int32_t, int32_t, int32_t) override {}
-  void SetDim(int32_t) override {}
-  void Begin() override {}
-  void StartSignal() override {}
-  void End() override {}
-};
-
-class cNoGraphics : public cScopeGraphics {
- public:
-  cBaseDrawPrimitives& GetPrimitives(int32_t, int32_t, int32_t) override { return none_; }
+  cNoGraphics() : cBoardFontGraphics(none_) {}
   int32_t ChooseFont(int32_t, int32_t height) override { return height >= 9 ? 0 : -1; }
-  int32_t FontWidth(int32_t) override { return 7; }
-  int32_t FontHeight(int32_t) override { return 9; }
-  int32_t FontOffset(int32_t) override { return -2; }
-  void BeginFrame() override {}
-  int32_t EndFrame() override { return 0; }
-  int32_t EndCycle() override { return 0; }
-  void SetColour(int32_t, uint32_t, int32_t) override {}
-  void ApplyColourMap(int32_t, int32_t) override {}
-  void ApplySignalColours(const void*) override {}
-  int32_t ClearExtraPlanes() override { return 0; }
-  int32_t AdvanceExtraPlane() override { return 0; }
-  void ReassignGenerations(int32_t) override {}
-  int32_t WaitForScanLine() override { return 0; }
-  int32_t ArmDecayTimer() override { return 0; }
-  void StopDecayTimer() override {}
-  void SetPersistence(int32_t, int32_t, int32_t) override {}
-  int32_t SupportsPlaneRedraw() override { return 0; }
-  void CaptureBitmap(void*, int32_t, int32_t) override {}
-  void SetWaveArea(int32_t, int32_t, int32_t, int32_t) override {}
-  void ClearAllPlanes() override {}
-  void ClearWaveformPlanes() override {}
-  void ClearWaveformAndHistogramPlanes() override {}
-  int32_t HitTest(int32_t, int32_t, int32_t, sSignalSet*) override { return 0; }
-  void SelectPlane(int32_t) override {}
-  void SetSignalColour(int32_t, int32_t) override {}
 
  private:
-  cNoPrimitives none_;
+  cNullPrimitives none_;
 };
 
 void BM_SpiDecode(benchmark::State& state) {

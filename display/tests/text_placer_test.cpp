@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "display/scope_graphics.h"
+#include "display/tests/board_font_graphics.h"
 
 namespace {
 
@@ -15,67 +15,22 @@ struct sChar {
   int32_t font, code, x, y;
 };
 
-class Chars : public cBaseDrawPrimitives {
+class Chars : public cNullPrimitives {
  public:
   std::vector<sChar> drawn;
   std::string Text() const {
-    std::string s;
-    for (const sChar& c : drawn) s += static_cast<char>(c.code);
-    return s;
+    std::string t;
+    for (const sChar& c : drawn) t += static_cast<char>(c.code);
+    return t;
   }
   void DrawChar(int32_t font, int32_t code, int32_t x, int32_t y) override {
     drawn.push_back({font, code, x, y});
   }
-  void Pixel(int32_t, int32_t) override {}
-  void Line(int32_t, int32_t, int32_t, int32_t) override {}
-  void Step(int32_t, int32_t, int32_t, int32_t) override {}
-  void HSpan(int32_t, int32_t, int32_t) override {}
-  void ThickHSpan(int32_t, int32_t, int32_t) override {}
-  void DottedHLine(int32_t, int32_t, int32_t) override {}
-  void VLine(int32_t, int32_t, int32_t) override {}
-  void DottedVLine(int32_t, int32_t, int32_t) override {}
-  void FillColumns(int32_t, int32_t, int32_t, int32_t) override {}
-  void PixelValue(int32_t, int32_t, uint32_t) override {}
-  void LineColor(int32_t, int32_t, int32_t, int32_t, uint32_t) override {}
-  void ClearColumn(int32_t, uint32_t) override {}
-  void SetDim(int32_t) override {}
-  void Begin() override {}
-  void StartSignal() override {}
-  void End() override {}
 };
 
-// Font metrics of the board (7 x 9 offset -2, 11 x 13 offset -3).
-class Fonts : public cScopeGraphics {
- public:
-  cBaseDrawPrimitives& GetPrimitives(int32_t, int32_t, int32_t) override { return chars; }
-  int32_t ChooseFont(int32_t, int32_t height) override {
-    return height >= 13 ? 1 : height >= 9 ? 0 : -1;
-  }
-  int32_t FontWidth(int32_t font) override { return font == 1 ? 11 : 7; }
-  int32_t FontHeight(int32_t font) override { return font == 1 ? 13 : 9; }
-  int32_t FontOffset(int32_t font) override { return font == 1 ? -3 : -2; }
-  void BeginFrame() override {}
-  int32_t EndFrame() override { return 0; }
-  int32_t EndCycle() override { return 0; }
-  void SetColour(int32_t, uint32_t, int32_t) override {}
-  void ApplyColourMap(int32_t, int32_t) override {}
-  void ApplySignalColours(const void*) override {}
-  int32_t ClearExtraPlanes() override { return 0; }
-  int32_t AdvanceExtraPlane() override { return 0; }
-  void ReassignGenerations(int32_t) override {}
-  int32_t WaitForScanLine() override { return 0; }
-  int32_t ArmDecayTimer() override { return 0; }
-  void StopDecayTimer() override {}
-  void SetPersistence(int32_t, int32_t, int32_t) override {}
-  int32_t SupportsPlaneRedraw() override { return 0; }
-  void CaptureBitmap(void*, int32_t, int32_t) override {}
-  void SetWaveArea(int32_t, int32_t, int32_t, int32_t) override {}
-  void ClearAllPlanes() override {}
-  void ClearWaveformPlanes() override {}
-  void ClearWaveformAndHistogramPlanes() override {}
-  int32_t HitTest(int32_t, int32_t, int32_t, sSignalSet*) override { return 0; }
-  void SelectPlane(int32_t) override {}
-  void SetSignalColour(int32_t, int32_t) override {}
+// The board's fonts drawing into the character recorder.
+struct Fonts : cBoardFontGraphics {
+  Fonts() : cBoardFontGraphics(chars) {}
   Chars chars;
 };
 

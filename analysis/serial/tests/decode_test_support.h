@@ -14,6 +14,7 @@
 #include "analysis/serial/serial_bit.h"
 #include "display/scope_graphics.h"
 #include "display/screen_coords.h"
+#include "display/tests/board_font_graphics.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 #include "signals/window_sig.h"
@@ -33,7 +34,7 @@ struct sDrawnText {
 };
 
 // Primitives that keep the pixels and texts drawn.
-class cRecorder : public cBaseDrawPrimitives {
+class cRecorder : public cNullPrimitives {
  public:
   std::set<std::pair<int32_t, int32_t>> pixels;
   std::vector<sDrawnText> texts;
@@ -66,59 +67,16 @@ class cRecorder : public cBaseDrawPrimitives {
   }
   void StartSignal() override { ++starts; }
   void End() override { ++ends; }
-  void Line(int32_t, int32_t, int32_t, int32_t) override {}
-  void Step(int32_t, int32_t, int32_t, int32_t) override {}
-  void HSpan(int32_t, int32_t, int32_t) override {}
-  void ThickHSpan(int32_t, int32_t, int32_t) override {}
-  void DottedHLine(int32_t, int32_t, int32_t) override {}
-  void VLine(int32_t, int32_t, int32_t) override {}
-  void DottedVLine(int32_t, int32_t, int32_t) override {}
-  void FillColumns(int32_t, int32_t, int32_t, int32_t) override {}
-  void PixelValue(int32_t, int32_t, uint32_t) override {}
-  void LineColor(int32_t, int32_t, int32_t, int32_t, uint32_t) override {}
-  void ClearColumn(int32_t, uint32_t) override {}
-  void SetDim(int32_t) override {}
-  void Begin() override {}
 };
 
 // A graphics layer with the board's two fonts (7 x 9 offset -2, 11 x 13 offset -3) handing out
 // the recorder.
-class cRecordingGraphics : public cScopeGraphics {
+class cRecordingGraphics : public cBoardFontGraphics {
  public:
+  cRecordingGraphics() : cBoardFontGraphics(recorder) {}
   cRecorder recorder;
   int32_t smallHeight = 9;
-  cBaseDrawPrimitives& GetPrimitives(int32_t, int32_t, int32_t) override { return recorder; }
-  int32_t ChooseFont(int32_t width, int32_t height) override {
-    const bool anyWidth = width == -1, anyHeight = height == -1;
-    if ((anyWidth || width > 11) && (anyHeight || height >= 13)) return 1;
-    if ((anyWidth || width > 7) && (anyHeight || height >= 9)) return 0;
-    return -1;
-  }
-  int32_t FontWidth(int32_t font) override { return font == 1 ? 11 : 7; }
   int32_t FontHeight(int32_t font) override { return font == 1 ? 13 : smallHeight; }
-  int32_t FontOffset(int32_t font) override { return font == 1 ? -3 : -2; }
-  void BeginFrame() override {}
-  int32_t EndFrame() override { return 0; }
-  int32_t EndCycle() override { return 0; }
-  void SetColour(int32_t, uint32_t, int32_t) override {}
-  void ApplyColourMap(int32_t, int32_t) override {}
-  void ApplySignalColours(const void*) override {}
-  int32_t ClearExtraPlanes() override { return 0; }
-  int32_t AdvanceExtraPlane() override { return 0; }
-  void ReassignGenerations(int32_t) override {}
-  int32_t WaitForScanLine() override { return 0; }
-  int32_t ArmDecayTimer() override { return 0; }
-  void StopDecayTimer() override {}
-  void SetPersistence(int32_t, int32_t, int32_t) override {}
-  int32_t SupportsPlaneRedraw() override { return 0; }
-  void CaptureBitmap(void*, int32_t, int32_t) override {}
-  void SetWaveArea(int32_t, int32_t, int32_t, int32_t) override {}
-  void ClearAllPlanes() override {}
-  void ClearWaveformPlanes() override {}
-  void ClearWaveformAndHistogramPlanes() override {}
-  int32_t HitTest(int32_t, int32_t, int32_t, sSignalSet*) override { return 0; }
-  void SelectPlane(int32_t) override {}
-  void SetSignalColour(int32_t, int32_t) override {}
 };
 
 // Signal 0 in one grid of 500 x 400, its window from 0 to 500 microseconds at one microsecond a
