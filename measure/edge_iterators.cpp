@@ -71,6 +71,12 @@ int32_t Seek(const short* d, int32_t stride, int32_t step, int32_t p, int32_t la
   return p;
 }
 
+// Whether v has reached the level going up (kUp) or going down.
+template <bool kChecked, bool kUp>
+bool Toward(const sCodeTest<kChecked>& t, short v, short level) {
+  return kUp ? t.AtOrAbove(v, level) : t.AtOrBelow(v, level);
+}
+
 }  // namespace
 
 // ---- cEdgeIter16 ----
@@ -156,12 +162,22 @@ bool cAnalogRiseFallEdgeIter16::Run() {
 
 // Rising: arm at or below lowerLo (passing skipCount rises first), then lower, middle and upper
 // crossings; a fall back to lowerLo starts again at the lower crossing, one to middleLo at the
-// middle crossing.
-template <bool kChecked>
-bool cAnalogRiseEdgeIter16::Search() {
+// middle crossing. Falling mirrors it: arm at or above upperHi, then upper, middle and lower
+// crossings, with the levels on the other sides.
+template <bool kChecked, bool kRising>
+bool cAnalogRiseFallEdgeIter16::Search() {
   if constexpr (kChecked) status = kEdgeFound;
   const sCodeTest<kChecked> t{Code16(invalidCode), Code16(Codes().highClip),
                               Code16(Codes().lowClip), &status};
+  const short armLevel = kRising ? lowerLo : upperHi;
+  const short skipLevel = kRising ? upperHi : lowerLo;
+  const short firstLevel = kRising ? lowerHi : upperLo;
+  const short middleLevel = kRising ? middleHi : middleLo;
+  const short backToMiddle = kRising ? middleLo : middleHi;
+  const short lastLevel = kRising ? upperHi : lowerLo;
+  double& firstPos = kRising ? edge.lowerPos : edge.upperPos;
+  double& lastPos = kRising ? edge.upperPos : edge.lowerPos;
+
   const int32_t last = LastPosition();
   const short* base = data_ != nullptr ? data_ + pairOffset : nullptr;
   int32_t p = pos, skipped = 0;
@@ -171,25 +187,25 @@ bool cAnalogRiseEdgeIter16::Search() {
     return false;
   };
   for (;;) {  // arming
-    p = Seek<kChecked, true>(base, stride_, step, p, last, lowerLo, t);
+    p = Seek<kChecked, kRising>(base, stride_, step, p, last, armLevel, t);
     if (p > last) return fail();
     if (skipped >= skipCount) break;
     ++skipped;
-    p = Seek<kChecked, false>(base, stride_, step, p, last, upperHi, t);
+    p = Seek<kChecked, !kRising>(base, stride_, step, p, last, skipLevel, t);
   }
   for (;;) {
-    // lower crossing
-    p = Seek<kChecked, false>(base, stride_, step, p, last, lowerHi, t);
+    // first crossing
+    p = Seek<kChecked, !kRising>(base, stride_, step, p, last, firstLevel, t);
     if (p > last) return fail();
-    edge.lowerPos = p;
+    firstPos = p;
     bool restart = false;
     for (;;) {
       // middle crossing
       while (p <= last) {
         const short v = At(p);
-        if (t.AtOrAbove(v, middleHi)) break;
+        if (Toward<kChecked, kRising>(t, v, middleLevel)) break;
         p += step;
-        if (t.AtOrBelow(v, lowerLo)) {
+        if (Toward<kChecked, !kRising>(t, v, armLevel)) {
           restart = true;
           break;
         }
@@ -197,22 +213,22 @@ bool cAnalogRiseEdgeIter16::Search() {
       if (restart) break;
       if (p > last) return fail();
       edge.middlePos = p;
-      // upper crossing
+      // last crossing
       bool toMiddle = false;
       while (p <= last) {
         const short v = At(p);
-        if (t.AtOrAbove(v, upperHi)) {
-          edge.upperPos = p;
+        if (Toward<kChecked, kRising>(t, v, lastLevel)) {
+          lastPos = p;
           if constexpr (!kChecked) status = kEdgeFound;
           pos = p;
           return true;
         }
         p += step;
-        if (t.AtOrBelow(v, lowerLo)) {
+        if (Toward<kChecked, !kRising>(t, v, armLevel)) {
           restart = true;
           break;
         }
-        if (t.AtOrBelow(v, middleLo)) {
+        if (Toward<kChecked, !kRising>(t, v, backToMiddle)) {
           toMiddle = true;
           break;
         }
@@ -223,78 +239,10 @@ bool cAnalogRiseEdgeIter16::Search() {
   }
 }
 
-bool cAnalogRiseEdgeIter16::SearchChecked() { return Search<true>(); }
-bool cAnalogRiseEdgeIter16::SearchFast() { return Search<false>(); }
-
-// Falling mirrors rising: arm at or above upperHi, then upper, middle and lower crossings.
-template <bool kChecked>
-bool cAnalogFallEdgeIter16::Search() {
-  if constexpr (kChecked) status = kEdgeFound;
-  const sCodeTest<kChecked> t{Code16(invalidCode), Code16(Codes().highClip),
-                              Code16(Codes().lowClip), &status};
-  const int32_t last = LastPosition();
-  const short* base = data_ != nullptr ? data_ + pairOffset : nullptr;
-  int32_t p = pos, skipped = 0;
-  auto fail = [&] {
-    if constexpr (kChecked) status = kEdgeNotFound;
-    pos = std::min(p, last + 1);
-    return false;
-  };
-  for (;;) {  // arming
-    p = Seek<kChecked, false>(base, stride_, step, p, last, upperHi, t);
-    if (p > last) return fail();
-    if (skipped >= skipCount) break;
-    ++skipped;
-    p = Seek<kChecked, true>(base, stride_, step, p, last, lowerLo, t);
-  }
-  for (;;) {
-    // upper crossing
-    p = Seek<kChecked, true>(base, stride_, step, p, last, upperLo, t);
-    if (p > last) return fail();
-    edge.upperPos = p;
-    bool restart = false;
-    for (;;) {
-      // middle crossing
-      while (p <= last) {
-        const short v = At(p);
-        if (t.AtOrBelow(v, middleLo)) break;
-        p += step;
-        if (t.AtOrAbove(v, upperHi)) {
-          restart = true;
-          break;
-        }
-      }
-      if (restart) break;
-      if (p > last) return fail();
-      edge.middlePos = p;
-      // lower crossing
-      bool toMiddle = false;
-      while (p <= last) {
-        const short v = At(p);
-        if (t.AtOrBelow(v, lowerLo)) {
-          edge.lowerPos = p;
-          if constexpr (!kChecked) status = kEdgeFound;
-          pos = p;
-          return true;
-        }
-        p += step;
-        if (t.AtOrAbove(v, upperHi)) {
-          restart = true;
-          break;
-        }
-        if (t.AtOrAbove(v, middleHi)) {
-          toMiddle = true;
-          break;
-        }
-      }
-      if (restart) break;
-      if (!toMiddle) return fail();
-    }
-  }
-}
-
-bool cAnalogFallEdgeIter16::SearchChecked() { return Search<true>(); }
-bool cAnalogFallEdgeIter16::SearchFast() { return Search<false>(); }
+bool cAnalogRiseEdgeIter16::SearchChecked() { return Search<true, true>(); }
+bool cAnalogRiseEdgeIter16::SearchFast() { return Search<false, true>(); }
+bool cAnalogFallEdgeIter16::SearchChecked() { return Search<true, false>(); }
+bool cAnalogFallEdgeIter16::SearchFast() { return Search<false, false>(); }
 
 // ---- digital rise and fall ----
 

@@ -101,6 +101,12 @@ class cAnalogRiseFallEdgeIter16 : public cEdgeIter16 {
 
   int32_t skipCount = 0;
   int32_t step = 1;
+
+ protected:
+  // The search of either direction: a falling edge is a rising one with the levels' sides and the
+  // crossings' order exchanged.
+  template <bool kChecked, bool kRising>
+  bool Search();
 };
 
 class cAnalogRiseEdgeIter16 : public cAnalogRiseFallEdgeIter16 {
@@ -108,10 +114,6 @@ class cAnalogRiseEdgeIter16 : public cAnalogRiseFallEdgeIter16 {
   using cAnalogRiseFallEdgeIter16::cAnalogRiseFallEdgeIter16;
   bool SearchChecked() override;
   bool SearchFast() override;
-
- private:
-  template <bool kChecked>
-  bool Search();
 };
 
 class cAnalogFallEdgeIter16 : public cAnalogRiseFallEdgeIter16 {
@@ -119,10 +121,6 @@ class cAnalogFallEdgeIter16 : public cAnalogRiseFallEdgeIter16 {
   using cAnalogRiseFallEdgeIter16::cAnalogRiseFallEdgeIter16;
   bool SearchChecked() override;
   bool SearchFast() override;
-
- private:
-  template <bool kChecked>
-  bool Search();
 };
 
 class cDigitalRiseFallEdgeIter16 : public cDigitalEdgeIter16 {
