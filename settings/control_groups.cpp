@@ -11,6 +11,7 @@
 #include "settings/files_group.h"
 #include "settings/function_controls.h"
 #include "settings/measure_setup.h"
+#include "settings/measure_slots_section.h"
 #include "settings/setup_slots.h"
 #include "settings/text_records.h"
 #include "settings/timebase.h"
@@ -329,7 +330,12 @@ const Table& Descriptors() {
           {measure->current.data(), measure->shadow.data(), measure->defaults.data(),
            static_cast<uint16_t>(kMeasureSetupBlockSize)});
     }
-    S().measureSlots = std::make_unique<Block>(2624);
+    S().measureSlots = std::make_unique<Block>(kMeasureSlotsSectionSize);
+    {
+      Block* slots = S().measureSlots.get();
+      BindMeasureSlotsSection({slots->current.data(), slots->shadow.data(),
+                               slots->defaults.data(), static_cast<uint16_t>(slots->current.size())});
+    }
     // No controls: building it installs every subsystem's text records.
     t.d[36] = MakeEmptyGroup(InstallAllTextRecords);
     // The setup keys and the selected slot join the utilities group's other controls.
