@@ -28,3 +28,5 @@ void ReleaseAlgorithmState(sMeasInstance* instance);
 inline int32_t g_LastMeasStatus = 0;
 inline double g_LastMeasValue = 0.0;
 inline int32_t g_EdgeValueCount = 0;
+// The time of the edge the last edge-finding routine started from (Period++'s first crossing).
+inline double g_LastEdgeTime = 0.0;

@@ -13,6 +13,8 @@
 #include "measure/meas_definitions.h"
 #include "measure/meas_evaluation.h"
 #include "measure/meas_instances.h"
+#include "measure/period_edges.h"
+#include "measure/rise_fall.h"
 #include "measure/statistic_kernels.h"
 #include "measure/top_base.h"
 #include "signals/constant_sets.h"
@@ -76,8 +78,8 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{23, 0, 0, 0}, "MeasThrshP", OnKernel<ComputeThresholdsPercent>, nullptr, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1300, 0x0},  // 25
     {{23, 0, 0, 0}, "MeasThrshV", OnKernel<ComputeThresholdsVolts>, nullptr, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1250, 0x0},  // 26
     {{115, 110, 126, 0}, "FindEdges", nullptr, nullptr, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x1000, 0, 0x0},  // 27
-    {{27, 0, 0, 0}, "Rise time", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 2, 2, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 2, 3, 1, 0x10080, 1600, 0x1},  // 28
-    {{27, 0, 0, 0}, "Fall time", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 3, 3, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 2, 3, 1, 0x10080, 1650, 0x1},  // 29
+    {{27, 0, 0, 0}, "Rise time", ComputeRiseTime, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 2, 2, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 2, 3, 1, 0x10080, 1600, 0x1},  // 28
+    {{27, 0, 0, 0}, "Fall time", ComputeFallTime, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 3, 3, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 2, 3, 1, 0x10080, 1650, 0x1},  // 29
     {{116, 114, 125, 0}, "Period", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsWithDigital, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 1, 0, 0, 0, 2, 4, 1, 0x11000, 2010, 0x0},  // 30
     {{127, 127, 128, 0}, "Frequency", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsWithDigital, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 5, 15, 0, 0, 2, 4, 1, 0x11080, 2050, 0x1},  // 31
     {{22, 0, 0, 0}, "V min", OnKernel<ComputeVMin>, PrepareThresholds, nullptr, nullptr, kMeasKindsTopBase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 550, 0x0},  // 32
@@ -88,9 +90,9 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{23, 0, 0, 0}, "V top", OnKernel<MeasVTop>, PrepareThresholds, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1050, 0x0},  // 37
     {{23, 0, 0, 0}, "V base", OnKernel<MeasVBase>, PrepareThresholds, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1100, 0x0},  // 38
     {{23, 0, 0, 0}, "V amptd", OnKernel<MeasVAmplitude>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x80, 1150, 0x0},  // 39
-    {{21, 0, 0, 0}, "V time", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTimeAtLevel, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 2, 0, 0x0, 170, 0x0},  // 40
+    {{21, 0, 0, 0}, "V time", LevelAtTime, PrepareThresholds, nullptr, nullptr, kMeasKindsTimeAtLevel, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 2, 0, 0x0, 170, 0x0},  // 40
     {{22, 0, 0, 0}, "T Volt", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsEdgeTime, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 3, 0, 0x0, 800, 0xC0001},  // 41
-    {{27, 0, 0, 0}, "T Edge", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsWithDigital, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 3, 0, 0x0, 1950, 0x0},  // 42
+    {{27, 0, 0, 0}, "T Edge", TimeOfEdge, PrepareThresholds, nullptr, nullptr, kMeasKindsWithDigital, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 3, 0, 0x0, 1950, 0x0},  // 42
     {{44, 45, 0, 0}, "\xB4" "Time", nullptr, PrepareSpecific, nullptr, nullptr, kMeasKindsDeltaFirst, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 1, 2, 0, 0, 0x80, 0, 0x0},  // 43
     {{135, 135, 136, 0}, "\xB4" "Time", nullptr, nullptr, nullptr, nullptr, kMeasKindsDeltaFirst, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 3, 0, 0x1080, 1700, 0x3F0},  // 44
     {{137, 137, 138, 0}, "\xB4" "Time", nullptr, nullptr, nullptr, nullptr, kMeasKindsDeltaFirst, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 3, 0, 0x1080, 1750, 0x3F0},  // 45
@@ -164,8 +166,8 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{109, 0, 0, 0}, "eyetopbase", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 2, 0, 0x400, 1020, 0x0},  // 113
     {{116, 117, 0, 0}, "db period", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 1, 1, 1, {{1, 1}, {2, 1}, {0, 0}}, 0, 0, 0, 0, 2, 4, 0, 0x800, 1960, 0x0},  // 114
     {{24, 0, 0, 0}, "FindEdges", OnKernel<FindEdges>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 1, 0, 0x0, 1540, 0x0},  // 115
-    {{27, 0, 0, 0}, "Period", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 1, 15, 0, 0, 2, 4, 1, 0x10080, 2000, 0x1},  // 116
-    {{109, 0, 0, 0}, "eye period", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsDutyDistribution, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x80, 1160, 0x0},  // 117
+    {{27, 0, 0, 0}, "Period", ComputePeriod, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 1, 15, 0, 0, 2, 4, 1, 0x10080, 2000, 0x1},  // 116
+    {{109, 0, 0, 0}, "eye period", ComputePeriod, PrepareThresholds, nullptr, nullptr, kMeasKindsDutyDistribution, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x80, 1160, 0x0},  // 117
     {{111, 117, 0, 0}, "DutCyc dist", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 0, 0x0, 1810, 0x0},  // 118
     {{19, 0, 0, 0}, "db peak", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 10, 0, 0, 0, 0, 0, 0x0, 190, 0x0},  // 119
     {{121, 122, 0, 0}, "Area", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsNone, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 2, 0, 0, 0x84, 0, 0x0},  // 120
@@ -173,10 +175,10 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{22, 0, 0, 0}, "Area", OnKernel<ComputeArea>, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 11, 6, -3, 0, 1, 0, 0, 0x80, 530, 0x0},  // 122
     {{0, 0, 0, 0}, "is <", ComputeLevelCompare, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 0, 0, 0x80, 1230, 0x0},  // 123
     {{108, 0, 0, 0}, "eye peak", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 0, 0, 0, 0, 0x0, 1240, 0x0},  // 124
-    {{126, 0, 0, 0}, "Period", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 1, 1, {{1, 1}, {2, 1}, {0, 0}}, 1, 15, 0, 0, 2, 4, 0, 0x80, 2220, 0x0},  // 125
+    {{126, 0, 0, 0}, "Period", DigitalPeriodOfCycle, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 1, 1, {{1, 1}, {2, 1}, {0, 0}}, 1, 15, 0, 0, 2, 4, 0, 0x80, 2220, 0x0},  // 125
     {{21, 0, 0, 0}, "FindEdgesDig", OnKernel<FindEdges>, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 2, 2, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 1, 0, 0x0, 1550, 0x0},  // 126
-    {{30, 0, 0, 0}, "Frequency", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 5, 15, 0, 0, 2, 4, 1, 0x10080, 2052, 0x1},  // 127
-    {{125, 0, 0, 0}, "Frequency", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 5, 15, 0, 0, 2, 4, 0, 0x80, 2054, 0x1},  // 128
+    {{30, 0, 0, 0}, "Frequency", ComputeFrequency, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 5, 15, 0, 0, 2, 4, 1, 0x10080, 2052, 0x1},  // 127
+    {{125, 0, 0, 0}, "Frequency", ComputeFrequency, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 5, 15, 0, 0, 2, 4, 0, 0x80, 2054, 0x1},  // 128
     {{27, 0, 0, 0}, "+ width", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 2, 2, {{0, 3}, {1, 3}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x10080, 2252, 0x0},  // 129
     {{126, 0, 0, 0}, "+ width", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 2, 2, {{0, 3}, {1, 3}, {0, 0}}, 1, 15, 0, 0, 2, 4, 0, 0x80, 2254, 0x0},  // 130
     {{27, 0, 0, 0}, "- width", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 3, 3, {{0, 2}, {1, 2}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x10080, 1802, 0x0},  // 131
