@@ -14,6 +14,7 @@
 #include "measure/meas_evaluation.h"
 #include "measure/meas_instances.h"
 #include "measure/period_edges.h"
+#include "measure/period_plus.h"
 #include "measure/rise_fall.h"
 #include "measure/statistic_kernels.h"
 #include "measure/top_base.h"
@@ -91,7 +92,7 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{23, 0, 0, 0}, "V base", OnKernel<MeasVBase>, PrepareThresholds, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1100, 0x0},  // 38
     {{23, 0, 0, 0}, "V amptd", OnKernel<MeasVAmplitude>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x80, 1150, 0x0},  // 39
     {{21, 0, 0, 0}, "V time", LevelAtTime, PrepareThresholds, nullptr, nullptr, kMeasKindsTimeAtLevel, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 2, 0, 0x0, 170, 0x0},  // 40
-    {{22, 0, 0, 0}, "T Volt", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsEdgeTime, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 3, 0, 0x0, 800, 0xC0001},  // 41
+    {{22, 0, 0, 0}, "T Volt", MeasTimeAtVoltage, PrepareThresholds, nullptr, nullptr, kMeasKindsEdgeTime, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 3, 0, 0x0, 800, 0xC0001},  // 41
     {{27, 0, 0, 0}, "T Edge", TimeOfEdge, PrepareThresholds, nullptr, nullptr, kMeasKindsWithDigital, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 3, 0, 0x0, 1950, 0x0},  // 42
     {{44, 45, 0, 0}, "\xB4" "Time", nullptr, PrepareSpecific, nullptr, nullptr, kMeasKindsDeltaFirst, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 1, 2, 0, 0, 0x80, 0, 0x0},  // 43
     {{135, 135, 136, 0}, "\xB4" "Time", nullptr, nullptr, nullptr, nullptr, kMeasKindsDeltaFirst, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 3, 0, 0x1080, 1700, 0x3F0},  // 44
@@ -113,7 +114,7 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{24, 0, 0, 0}, "V upper", OnKernel<MeasVUpper>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1350, 0x0},  // 60
     {{24, 0, 0, 0}, "V middle", OnKernel<MeasVMiddle>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1400, 0x0},  // 61
     {{24, 0, 0, 0}, "V lower", OnKernel<MeasVLower>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1450, 0x0},  // 62
-    {{24, 34, 0, 0}, "Period++", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsEdgeTime, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 1, 15, 0, 0, 0, 2, 0, 0x80, 1500, 0x0},  // 63
+    {{24, 34, 0, 0}, "Period++", MeasPeriodPlus, PrepareThresholds, nullptr, nullptr, kMeasKindsEdgeTime, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 1, 15, 0, 0, 0, 2, 0, 0x80, 1500, 0x0},  // 63
     {{21, 0, 0, 0}, "FFT freq", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 1, 2, 0, 0x8, 240, 0x1800},  // 64
     {{21, 0, 0, 0}, "FFT mag", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 2, 0, 0x8, 260, 0x1800},  // 65
     {{21, 0, 0, 0}, "FFT " "\xB4" "freq", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 1, 2, 0, 0x10, 280, 0x3800},  // 66
