@@ -19,9 +19,14 @@ int32_t ComputeNoValueYet(sMeasInstance* instance, int32_t* status, double* valu
 // to save until the algorithms keep thresholds of their own.
 void PrepareThresholds(int32_t restore, int32_t source, int32_t* context1, int32_t* context2);
 void PrepareSpecific(int32_t restore, int32_t source, int32_t* context1, int32_t* context2);
-// Setup and release of the types that keep algorithm state (edge lists, decoders).
+// Setup and release of the types that keep algorithm state (edge lists, decoders): setup makes
+// the instance's state (its buffers by type), release frees it.
 void SetupAlgorithmState(sMeasInstance* instance);
 void ReleaseAlgorithmState(sMeasInstance* instance);
+// The state setup made for the instance, or null (none made, released, or its buffers could not
+// be had).
+struct sMeasAlgorithmState;
+sMeasAlgorithmState* AlgorithmStateOf(const sMeasInstance* instance);
 
 // The shared last-status word and the per-edge value count the measurement-histogram functions
 // read.
