@@ -110,9 +110,7 @@ void Walk(benchmark::State& state, tCompute compute, int32_t slope) {
 }
 
 void BM_JitterModePeriod(benchmark::State& state) { Walk(state, ComputePeriod, kSlopeBoth); }
-void BM_JitterModeRiseTime(benchmark::State& state) {
-  Walk(state, ComputeRiseTime, kSlopeRising);
-}
+void BM_JitterModeRiseTime(benchmark::State& state) { Walk(state, ComputeRiseTime, kSlopeRising); }
 BENCHMARK(BM_JitterModePeriod)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JitterModeRiseTime)->Iterations(5)->Unit(benchmark::kMillisecond);
 

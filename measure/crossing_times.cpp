@@ -178,7 +178,8 @@ int32_t InterpolationFactor(uint32_t flags, uint32_t rateFlags) {
 void InstallCrossingRefiner(const sCrossingRefiner& refiner) { g_refiner = refiner; }
 
 bool UseCrossingRefinement(const sMeasInstance* instance) {
-  if (instance == nullptr || g_JitterInterpolation == 0 || instance->allEdgesMode == 0) return false;
+  if (instance == nullptr || g_JitterInterpolation == 0 || instance->allEdgesMode == 0)
+    return false;
   const cScopeSignal* s = SignalOf(instance->source);
   return s != nullptr && (s->GetSignalFlags(kContextCurrent) & kRefinableSource) != 0;
 }

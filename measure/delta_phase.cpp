@@ -64,9 +64,8 @@ void FinishPart(sMeasInstance* i, bool first, eValue kind, int32_t* status, doub
   sMeasInstance* partner = PartnerOf(i);
   sMeasParams& own = *i->params;
   const int32_t ps = own.status;
-  const int32_t other = partner != nullptr && partner->params != nullptr
-                            ? partner->params->status
-                            : kMeasWaitingForPartner;
+  const int32_t other = partner != nullptr && partner->params != nullptr ? partner->params->status
+                                                                         : kMeasWaitingForPartner;
   if (ps >= kMeasStatusFailed) {
     if (other < kMeasStatusFailed) {
       *status = ps;
@@ -301,15 +300,13 @@ class cTableHeads {
 int32_t DeltaTimeFirst(sMeasInstance* i, int32_t* status, double* value, uint32_t newData) {
   return DeltaPart(i, status, value, newData, true, false);
 }
-int32_t DeltaTimeFirstDigital(sMeasInstance* i, int32_t* status, double* value,
-                              uint32_t newData) {
+int32_t DeltaTimeFirstDigital(sMeasInstance* i, int32_t* status, double* value, uint32_t newData) {
   return DeltaPart(i, status, value, newData, true, true);
 }
 int32_t DeltaTimeSecond(sMeasInstance* i, int32_t* status, double* value, uint32_t newData) {
   return DeltaPart(i, status, value, newData, false, false);
 }
-int32_t DeltaTimeSecondDigital(sMeasInstance* i, int32_t* status, double* value,
-                               uint32_t newData) {
+int32_t DeltaTimeSecondDigital(sMeasInstance* i, int32_t* status, double* value, uint32_t newData) {
   return DeltaPart(i, status, value, newData, false, true);
 }
 

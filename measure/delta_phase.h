@@ -27,11 +27,9 @@ constexpr int32_t kPairPhase = 2;  // the B edge of the same number
 constexpr double kDegreesPerCycle = 360.0;
 
 int32_t DeltaTimeFirst(sMeasInstance* i, int32_t* status, double* value, uint32_t newData);
-int32_t DeltaTimeFirstDigital(sMeasInstance* i, int32_t* status, double* value,
-                              uint32_t newData);
+int32_t DeltaTimeFirstDigital(sMeasInstance* i, int32_t* status, double* value, uint32_t newData);
 int32_t DeltaTimeSecond(sMeasInstance* i, int32_t* status, double* value, uint32_t newData);
-int32_t DeltaTimeSecondDigital(sMeasInstance* i, int32_t* status, double* value,
-                               uint32_t newData);
+int32_t DeltaTimeSecondDigital(sMeasInstance* i, int32_t* status, double* value, uint32_t newData);
 int32_t PhaseFirst(sMeasInstance* i, int32_t* status, double* value, uint32_t newData);
 int32_t PhaseSecond(sMeasInstance* i, int32_t* status, double* value, uint32_t newData);
 // The compute routines of the two phase parts: one cycle, or the jitter-mode park and walk.

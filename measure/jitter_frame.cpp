@@ -96,8 +96,8 @@ void RestartEdgeStatistics(sMeasStatisticsBlock& b, int32_t source1, int32_t sou
   b.status = kStateRestarted;
 }
 
-void AddEdgeBatch(sMeasStatisticsBlock& b, double minimum, double maximum, double mean,
-                  uint32_t n, bool accumulate, int32_t status) {
+void AddEdgeBatch(sMeasStatisticsBlock& b, double minimum, double maximum, double mean, uint32_t n,
+                  bool accumulate, int32_t status) {
   if (!accumulate && !b.restart) return;
   if (status >= kMeasStatusFailed) {
     b.status = kStateMarked;
@@ -209,8 +209,7 @@ sEdgeWalkResult WalkEdges(sMeasInstance* i, uint32_t newData, uint32_t first, ui
   return r;
 }
 
-void FinishWalk(const sMeasInstance* i, const sEdgeWalkResult& r, int32_t* status,
-                double* value) {
+void FinishWalk(const sMeasInstance* i, const sEdgeWalkResult& r, int32_t* status, double* value) {
   if (r.chosen) {
     *status = r.status;
     *value = r.value;

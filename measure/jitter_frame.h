@@ -24,10 +24,10 @@ constexpr int32_t kMeasStatusNeedsJitterMode = 39;
 constexpr int32_t kMeasStatusNoneOnScreen = 40;
 
 // ---- the instance's switches ----
-bool InJitterMode(const sMeasInstance* i);      // measures every edge
+bool InJitterMode(const sMeasInstance* i);        // measures every edge
 bool WantsPerEdgeArrays(const sMeasInstance* i);  // feeds measurement-histogram functions
-bool WantsMarkers(const sMeasInstance* i);      // drives the measurement markers
-bool WantsWorstCase(const sMeasInstance* i);    // the markers follow it: the zoom commands use it
+bool WantsMarkers(const sMeasInstance* i);        // drives the measurement markers
+bool WantsWorstCase(const sMeasInstance* i);      // the markers follow it: the zoom commands use it
 
 // ---- per-edge statistics ----
 // Sets the restart flag when either source has new data (source2 < 0: none), then restarts a

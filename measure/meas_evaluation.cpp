@@ -22,6 +22,9 @@ constexpr int32_t kResultCellValue = 0;
 constexpr int32_t kDigitalMarkersKind = 24;  // operator kind "digital markers"
 constexpr int32_t kMeasTypeCursorX = 6;      // the type the digital markers' value posts as
 constexpr int32_t kMaxCollected = 64;
+// Parameter records that name edges (the edge search places them).
+constexpr int32_t kEdgeParamRecord = 3;
+constexpr int32_t kEdgesParamRecord = 4;
 
 cScopeSignal* SignalOf(int32_t id) {
   return g_pSignalMgr != nullptr ? g_pSignalMgr->Signal(id) : nullptr;
@@ -348,7 +351,7 @@ void EvaluateMeasurement(int32_t source1, int32_t source2, int32_t context, int3
         t.params->time = block->time;
         t.params->allEdges = block->allEdges;
         std::memcpy(t.params->words, block->words, sizeof t.params->words);
-      } else {
+      } else if (d.paramRecord == kEdgeParamRecord || d.paramRecord == kEdgesParamRecord) {
         t.params->edgeNumber = d.anchor > 0 ? d.anchor : 1;
         t.params->edgeDirection = d.anchorDirection > 0 ? d.anchorDirection : kEdgeEither;
       }

@@ -100,8 +100,8 @@ int32_t CycleOf(sMeasInstance* i, int32_t* status, double* value, uint32_t newDa
   if (WantsMarkers(i)) SetMarkerPair(PositionTime(s, t1), PositionTime(s, t2), level, level);
   // The point: the first crossing again.
   double tp = 0.0, yp = 0.0;
-  if (InstanceCrossing(i, newData, p.edgeNumber, kLevelMiddle, slope, p.time, fromReference,
-                       refine, &tp, &yp) >= kMeasStatusFailed)
+  if (InstanceCrossing(i, newData, p.edgeNumber, kLevelMiddle, slope, p.time, fromReference, refine,
+                       &tp, &yp) >= kMeasStatusFailed)
     return 0;
   g_MarkerBlockPoint.time = PositionTime(s, tp);
   g_MarkerBlockPoint.level = static_cast<float>(RawLevel(s, yp, true));
@@ -173,8 +173,7 @@ int32_t PeriodOfCycle(sMeasInstance* i, int32_t* status, double* value, uint32_t
   return CycleOf(i, status, value, newData, false);
 }
 
-int32_t DigitalPeriodOfCycle(sMeasInstance* i, int32_t* status, double* value,
-                             uint32_t newData) {
+int32_t DigitalPeriodOfCycle(sMeasInstance* i, int32_t* status, double* value, uint32_t newData) {
   return CycleOf(i, status, value, newData, true);
 }
 
@@ -201,8 +200,8 @@ int32_t FrequencyOfCycle(sMeasInstance* i, int32_t* status, double* value, uint3
   *value = 1.0 / ps.periodValue;
   if (WantsMarkers(i)) {
     const cScopeSignal* s = MeasSignal(i->source);
-    SetMarkerPair(PositionTime(s, ps.periodStart), PositionTime(s, ps.periodEnd),
-                  ps.periodLevel[0], ps.periodLevel[1]);
+    SetMarkerPair(PositionTime(s, ps.periodStart), PositionTime(s, ps.periodEnd), ps.periodLevel[0],
+                  ps.periodLevel[1]);
   }
   return 0;
 }

@@ -23,13 +23,11 @@ constexpr int32_t kDigitalPeriodStep = 2;
 int32_t PeriodOfCycle(sMeasInstance* instance, int32_t* status, double* value, uint32_t newData);
 int32_t DigitalPeriodOfCycle(sMeasInstance* instance, int32_t* status, double* value,
                              uint32_t newData);
-int32_t FrequencyOfCycle(sMeasInstance* instance, int32_t* status, double* value,
-                         uint32_t newData);
+int32_t FrequencyOfCycle(sMeasInstance* instance, int32_t* status, double* value, uint32_t newData);
 // The compute routines of the analog period and the frequencies: one cycle, or every cycle in
 // jitter mode.
 int32_t ComputePeriod(sMeasInstance* instance, int32_t* status, double* value, uint32_t newData);
-int32_t ComputeFrequency(sMeasInstance* instance, int32_t* status, double* value,
-                         uint32_t newData);
+int32_t ComputeFrequency(sMeasInstance* instance, int32_t* status, double* value, uint32_t newData);
 int32_t TimeOfEdge(sMeasInstance* instance, int32_t* status, double* value, uint32_t newData);
 int32_t LevelAtTime(sMeasInstance* instance, int32_t* status, double* value, uint32_t newData);
 

@@ -28,8 +28,8 @@ int32_t TransitionOfEdge(sMeasInstance* i, int32_t* status, double* value, uint3
   const int32_t secondLevel = rising ? kLevelUpper : kLevelLower;
   const bool refine = UseCrossingRefinement(i);
   double t1 = 0.0, y1 = 0.0, t2 = 0.0, y2 = 0.0;
-  *status = InstanceCrossing(i, newData, p.edgeNumber, firstLevel, slope, p.time,
-                             FromReference(p), refine, &t1, &y1);
+  *status = InstanceCrossing(i, newData, p.edgeNumber, firstLevel, slope, p.time, FromReference(p),
+                             refine, &t1, &y1);
   if (*status >= kMeasStatusFailed) return 0;
   const int32_t s2 = InstanceCrossing(i, newData, p.edgeNumber, secondLevel, slope, p.time,
                                       FromReference(p), refine, &t2, &y2);
@@ -64,8 +64,7 @@ int32_t TransitionEveryEdge(sMeasInstance* i, int32_t* status, double* value, ui
   const cScopeSignal* s = MeasSignal(i->source);
   const sEdgeList* list = ActiveEdgeList();
   const int32_t slope = rising ? kSlopeRising : kSlopeFalling;
-  const int32_t count =
-      list == nullptr ? 0 : (rising ? list->risingCount : list->fallingCount);
+  const int32_t count = list == nullptr ? 0 : (rising ? list->risingCount : list->fallingCount);
   auto step = [&](uint32_t j, sEdgeWalkStep* out) {
     p.edgeNumber = static_cast<int32_t>(j);
     int32_t st = kMeasStatusNoEdge;

@@ -16,7 +16,5 @@ constexpr double kShortestTransition = 3.0;
 int32_t RiseTimeOfEdge(sMeasInstance* instance, int32_t* status, double* value, uint32_t newData);
 int32_t FallTimeOfEdge(sMeasInstance* instance, int32_t* status, double* value, uint32_t newData);
 // The compute routines of "Rise time" and "Fall time".
-int32_t ComputeRiseTime(sMeasInstance* instance, int32_t* status, double* value,
-                        uint32_t newData);
-int32_t ComputeFallTime(sMeasInstance* instance, int32_t* status, double* value,
-                        uint32_t newData);
+int32_t ComputeRiseTime(sMeasInstance* instance, int32_t* status, double* value, uint32_t newData);
+int32_t ComputeFallTime(sMeasInstance* instance, int32_t* status, double* value, uint32_t newData);

@@ -49,9 +49,9 @@ int32_t InstanceCrossing(const sMeasInstance* i, uint32_t newData, int32_t edgeN
                          ? static_cast<const sSignalDataDesc*>(i->params->dataDescriptor)
                          : nullptr;
   int32_t status = kNoEdgeStatus;
-  FindCrossing(i->source, i->type, static_cast<int32_t>(newData),
-               static_cast<uint32_t>(edgeNumber), level, slope, timeKey, fromReference,
-               kTableGroupZero, refine, &status, position, raw, desc);
+  FindCrossing(i->source, i->type, static_cast<int32_t>(newData), static_cast<uint32_t>(edgeNumber),
+               level, slope, timeKey, fromReference, kTableGroupZero, refine, &status, position,
+               raw, desc);
   return status;
 }
 

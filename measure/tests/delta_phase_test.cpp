@@ -27,11 +27,13 @@ class DeltaPhase : public cTimeMeasTest {
   void Add(int32_t type, int32_t source1, int32_t source2, const sMeasCallerParams& b1,
            const sMeasCallerParams& b2) {
     const int32_t sources[4] = {source1, source2, kMeasSourceNone, kMeasSourceNone};
-    ASSERT_GE(AddMeasurement(sources, 0, type, 1, kMeasOwnedBySlot, 0, 0, -1, 2, 2, 3, nullptr,
-                             &b1, &b2, nullptr),
+    ASSERT_GE(AddMeasurement(sources, 0, type, 1, kMeasOwnedBySlot, 0, 0, -1, 2, 2, 3, nullptr, &b1,
+                             &b2, nullptr),
               0);
   }
-  sMeasInstance* Part(int32_t source, int32_t type) { return FindInstanceOnSignal(source, 0, type); }
+  sMeasInstance* Part(int32_t source, int32_t type) {
+    return FindInstanceOnSignal(source, 0, type);
+  }
 };
 
 TEST_F(DeltaPhase, TheSecondPartToRunFormsTheValue) {
@@ -208,7 +210,7 @@ TEST_F(PairWalk, SetupAndHoldPairs) {
       {kPairPhase, 1, 5, 0.0, 0},  // phase with "either" pairs nothing
   };
   for (const sCase& c : cases) {
-    Fill(ActiveEdgeList(), 0, {10.0, 30.0});                     // list A: the data
+    Fill(ActiveEdgeList(), 0, {10.0, 30.0});                                 // list A: the data
     Fill(AlgorithmStateOf(&first_)->edgeList.get(), 1, {10.0, 25.0, 40.0});  // B: the clock
     sEdgeList* live = ActiveEdgeList();
     EdgeTable(2)[0][0].number = 77;

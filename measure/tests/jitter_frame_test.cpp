@@ -115,7 +115,7 @@ TEST(JitterFrame, TheTrackerKeepsTheExtremesWithTimeAndSpan) {
   struct sOffer {
     int32_t status;
     double value, time, span;
-  } offers[] = {{0, 3.0, 1.0, 0.1}, {0, 7.0, 2.0, 0.2}, {5, 99.0, 3.0, 0.3},
+  } offers[] = {{0, 3.0, 1.0, 0.1},  {0, 7.0, 2.0, 0.2}, {5, 99.0, 3.0, 0.3},
                 {2, -1.0, 4.0, 0.4}, {0, 5.0, 5.0, 0.5}, {40, -50.0, 6.0, 0.6}};
   for (const sOffer& o : offers) OfferWorstCase(o.status, o.value, o.time, o.span);
   const sWorstCase& w = WorstCase();

@@ -117,8 +117,7 @@ TEST_F(Period, InjectedCyclesGiveTheTableStatuses) {
     int32_t status;
   } cases[] = {
       {0, 10.0, 10.0, 4},  // coincident crossings
-      {0, 10.0, 18.0, 2},
-      {0, 10.0, 30.0, 0},
+      {0, 10.0, 18.0, 2}, {0, 10.0, 30.0, 0},
       {2, 10.0, 18.0, 2},  // digital: edges of both slopes, 1 to 3
       {2, 10.0, 30.0, 0},
   };
@@ -249,6 +248,36 @@ TEST_F(Period, TimeOfEdgeGivesTimeAndLevel) {
   }
 }
 
+TEST_F(Period, TimeOfADigitalEdgeKeepsItsRawLevel) {
+  cScopeSignal* s = Channel(0, std::vector<int16_t>(64, 0));
+  ASSERT_NE(s, nullptr);
+  for (int32_t w = 0; w < 2; ++w) s->SetKind(2, w);
+  g_MeasPassState.thresholdStatus = 0;
+  g_MeasPassState.firstEdgeSlope = 2;
+  ClearEdgeTables();
+  sEdgeEntry& e = EdgeTable(2)[0][0];
+  e = sEdgeEntry{};
+  e.number = 1;
+  e.slope = 2;
+  e.crossings = {12.0, 12.0, 12.0, 7};
+  EdgeTable(2)[0][1].number = 0;
+  sMeasInstance inst;
+  sMeasParams params;
+  inst.type = 42;
+  inst.source = 0;
+  inst.markerLink = 1;
+  inst.params = &params;
+  params.edgeNumber = 1;
+  params.edgeDirection = 2;
+  int32_t status = -9;
+  double value = 0.0;
+  TimeOfEdge(&inst, &status, &value, 1);
+  EXPECT_EQ(status, 0);
+  EXPECT_NEAR(value, 12e-6, 1e-15);
+  EXPECT_FLOAT_EQ(g_MarkerRequest.level1, 0.5f);  // between the bit levels, not in volts
+  for (int32_t w = 0; w < 2; ++w) s->SetKind(0, w);
+}
+
 TEST_F(Period, LevelAtATime) {
   std::vector<int16_t> v = {100, 200, 300, 0x7E00, 500, 0x7C00, 700, 800};
   cScopeSignal* s = Channel(0, v);
@@ -263,14 +292,14 @@ TEST_F(Period, LevelAtATime) {
     int32_t status;
     double volts;
   } cases[] = {
-      {1e-6, 0, 0.2},      // on a sample
-      {1.5e-6, 0, 0.25},   // between two
-      {7e-6, 0, 0.8},      // on the last sample
+      {1e-6, 0, 0.2},                        // on a sample
+      {1.5e-6, 0, 0.25},                     // between two
+      {7e-6, 0, 0.8},                        // on the last sample
       {3e-6, 1, codes.highestValid * 1e-3},  // clipped high
       {5e-6, 1, codes.lowestValid * 1e-3},   // clipped low
-      {9e-6, 1, 0.8},      // after the record: the last sample's level
-      {-2e-6, 1, 0.1},     // before it: the first sample's
-      {13e-6, 8, 0.0},     // outside the window's times
+      {9e-6, 1, 0.8},                        // after the record: the last sample's level
+      {-2e-6, 1, 0.1},                       // before it: the first sample's
+      {13e-6, 8, 0.0},                       // outside the window's times
       {nan, 8, 0.0},
   };
   for (const sCase& c : cases) {

@@ -161,7 +161,7 @@ TEST_F(RiseFallJitter, TheFirstEdgeOnScreenIsTheResultAndAllAreCounted) {
     Measure(0);
     EXPECT_EQ(i->lastStatus, 0) << type;
     EXPECT_NEAR(i->lastValue, 4e-6, 1e-9) << type;  // -800 mV to 800 mV over 4 samples
-    EXPECT_EQ(i->statistics.count, 8u) << type;  // every edge
+    EXPECT_EQ(i->statistics.count, 8u) << type;     // every edge
     EXPECT_EQ(g_EdgeValueCount, 8) << type;
     const sPerEdgeResults& r = PerEdgeResults();
     const sEdgeList* list = ActiveEdgeList();

@@ -1,7 +1,8 @@
 // Time measurements through the analyzer's pass: channels hold scripted records (1 us a sample
 // unless a test sets another interval, 1 mV a code), the thresholds are -0.8 V, 0 V and 0.8 V
-// (10 %, 50 % and 90 % of the -1 V .. 1 V records the helpers build), and each test owns its instances through an "other" owner with the edge settings
-// it names. Helpers build square waves and pulse trains with straight ramps.
+// (10 %, 50 % and 90 % of the -1 V .. 1 V records the helpers build), and each test owns its
+// instances through an "other" owner with the edge settings it names. Helpers build square waves
+// and pulse trains with straight ramps.
 #pragma once
 #include <gtest/gtest.h>
 
