@@ -1,9 +1,9 @@
 // The type-specific fields of an instance's parameter record as the time measurements read them.
-// The record's nine parameter words hold, in order: the first type word, the mode word, a spare
-// word, then two doubles (the first type value: a time asked for, a level in volts, an averaging
-// span, or a two-part crossing time; the second: the first source's period of a phase pair), and
-// a word the block builder leaves 0, which counts edges from the edge reference position when set.
-// The two words after the part status keep the part's crossing level (a double).
+// The record's nine parameter words hold what the slot's edge settings give (ToCallerParams): the
+// slope mode, the from-reference flag (edges counted from the edge reference position), the first
+// type word, the mode word, then two doubles (the first type value: a time asked for, a level in
+// volts, an averaging span, or a two-part crossing time; the second: the first source's period of
+// a phase pair). The two words after the part status keep the part's crossing level (a double).
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -12,9 +12,9 @@
 
 namespace meas_fields {
 
-constexpr int32_t kAuxValue1Word = 3;
-constexpr int32_t kAuxValue2Word = 5;
-constexpr int32_t kFromReferenceWord = 7;
+constexpr int32_t kFromReferenceWord = 1;
+constexpr int32_t kAuxValue1Word = 4;
+constexpr int32_t kAuxValue2Word = 6;
 
 inline double ReadDouble(const int32_t* words) {
   double v = 0.0;
