@@ -53,15 +53,6 @@ std::vector<sSuffixEntry> Suffixes(const std::string& units) {
   return list;
 }
 
-// "ACQuire" as the tables keep it: "ACQ", NUL, "UIRE".
-std::string KeywordForm(const std::string& spec) {
-  size_t n = 0;
-  while (n < spec.size() && !std::islower(static_cast<unsigned char>(spec[n]))) ++n;
-  std::string rest = spec.substr(n);
-  for (char& c : rest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return spec.substr(0, n) + std::string(1, '\0') + rest;
-}
-
 // Descriptors made from row texts, kept for the program's life.
 struct sMadeParams {
   std::deque<std::string> words;
@@ -95,7 +86,7 @@ const sKeywordList* ChoiceList(sMadeParams& m, const std::string& text) {
     while (!item.empty() && item.front() == ' ') item.erase(item.begin());
     const size_t blank = item.rfind(' ');
     if (blank != std::string::npos) {
-      words.push_back(m.words.emplace_back(KeywordForm(item.substr(0, blank))).c_str());
+      words.push_back(m.words.emplace_back(KeywordTableText(item.substr(0, blank))).c_str());
       values.push_back(static_cast<int16_t>(std::stoi(item.substr(blank + 1))));
     }
     at = end + 1;
@@ -185,6 +176,14 @@ ParamList ComputedParams(uint32_t code) {
     case kTvStandard: return kIntList;
     default: return nullptr;
   }
+}
+
+std::string KeywordTableText(const std::string& spec) {
+  size_t n = 0;
+  while (n < spec.size() && !std::islower(static_cast<unsigned char>(spec[n]))) ++n;
+  std::string rest = spec.substr(n);
+  for (char& c : rest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return spec.substr(0, n) + std::string(1, '\0') + rest;
 }
 
 ParamList AnyParams() { return kAnyList; }

@@ -2,6 +2,7 @@
 // the parser turns it into a value record.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "remote/commands/command_rows.h"
 
@@ -17,6 +18,10 @@ ParamList ComputedParams(uint32_t code);
 // Up to eight optional parameters of any kind: the syntax of headers whose handler takes what it
 // reads itself (or is not built, so that any parameters reach the undefined-header answer).
 ParamList AnyParams();
+
+// A keyword written with its short form in capitals ("ACQuire") as the tables keep it: the short
+// form, NUL, the rest of the long form in capitals ("ACQ", NUL, "UIRE").
+std::string KeywordTableText(const std::string& spec);
 
 // Shared descriptors the handlers' syntaxes are made of.
 ParamList IntParams();          // one integer

@@ -61,11 +61,6 @@ std::string ShortForm(const std::string& spec) {
   while (n < spec.size() && !std::islower(static_cast<unsigned char>(spec[n]))) ++n;
   return spec.substr(0, n);
 }
-// The table text of a keyword: short form, NUL, rest of the long form.
-std::string TableText(const std::string& spec) {
-  const std::string s = ShortForm(spec);
-  return s + std::string(1, '\0') + Upper(spec.substr(s.size()));
-}
 
 std::vector<std::string> Split(const std::string& text, char at) {
   std::vector<std::string> parts;
@@ -183,7 +178,8 @@ Slot& SlotOf(Built& b, Table* table, const std::string& spec, bool root) {
   Node* node = b.NewNode(root ? RootWord(spec) : kNoWord);
   node->children = slot.children;
   slot.nodes.push_back(node);
-  for (const std::string& word : Synonyms(spec)) table->entries.push_back({TableText(word), node});
+  for (const std::string& word : Synonyms(spec))
+    table->entries.push_back({KeywordTableText(word), node});
   return slot;
 }
 
@@ -210,7 +206,7 @@ void AddRow(Built& b, Table* mainRoot, Table* commonRoot, const sCommandRow& row
         Node* node = b.NewNode(static_cast<int16_t>(std::stoi(t.substr(blank + 1))));
         node->code = row.code;
         for (const std::string& word : Synonyms(t.substr(0, blank)))
-          table->entries.push_back({TableText(word), node});
+          table->entries.push_back({KeywordTableText(word), node});
       }
       return;
     }
@@ -224,7 +220,7 @@ void AddRow(Built& b, Table* mainRoot, Table* commonRoot, const sCommandRow& row
 void Defaults(Table* table) {
   for (auto& [spec, slot] : table->slots) {
     for (const sDefault& d : kDefaults)
-      if (spec == d.parent) slot.children->defaultText = TableText(d.keyword);
+      if (spec == d.parent) slot.children->defaultText = KeywordTableText(d.keyword);
     Defaults(slot.children);
   }
 }
