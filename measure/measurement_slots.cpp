@@ -50,7 +50,16 @@ void MarkChanged(int32_t signal) {
   if (signal >= 0 && signal < kMeasSourceNone) g_AnalysisRequests.changedData.Add(signal);
 }
 
-void ReleaseInstances(int32_t key) { RemoveMeasurementOwner(kMeasOwnedBySlot, key, nullptr, 0); }
+void ReleaseInstances(int32_t key) {
+  RemoveMeasurementOwner(kMeasOwnedBySlot, key, nullptr, 0);
+  if (key >= 0 && key < kMeasSlotCount) g_neighbours.Get().SlotInstancesReleased(key);
+}
+
+// Re-keys the instances of slot `from` to `to` with the selected-slot readouts or none.
+void MoveSlotInstances(int32_t from, int32_t to, int32_t selectedBase) {
+  RenameSlotKey(from, to, selectedBase);
+  if (from != to) g_neighbours.Get().SlotInstancesMoved(from, to);
+}
 
 // Gives the slot's instances the marker pair (or takes it away).
 void SetMarkerLink(int32_t key, bool on, int32_t a, int32_t b) {
@@ -316,7 +325,7 @@ void AddMeasurementSlot(int32_t index) {
   for (int32_t k = Count() - 1; k >= 1; --k) {
     CopySlot(k, k - 1);
     const bool selected = Tracking() && k == m.selectedSlot;
-    RenameSlotKey(k - 1, k, selected ? kSelectedReadoutBase : -1);
+    MoveSlotInstances(k - 1, k, selected ? kSelectedReadoutBase : -1);
     PrintSlotHeading(k, selected, false, false);
     if (selected) PrintSlotHeading(k, true, true, true);
   }
@@ -375,7 +384,7 @@ void DeleteMeasurementSlot(int32_t k) {
     if (selected) PrintSlotHeading(i, true, true, true);
     BlankColumn(i + 1);
     BlankSlotReadouts(i + 1);
-    RenameSlotKey(i + 1, i, selected ? kSelectedReadoutBase : -1);
+    MoveSlotInstances(i + 1, i, selected ? kSelectedReadoutBase : -1);
   }
   if (selectionMoved && Tracking()) {
     PrintSlotHeading(m.selectedSlot, true, false, false);
@@ -448,7 +457,7 @@ void SelectMeasurementSlot(int32_t slot) {
     N().SetMarkerTracking(0, previous);
     MarkChanged(T().slots[previous].w.source1);
     MarkChanged(T().slots[previous].w.source2);
-    RenameSlotKey(previous, previous, -1);
+    MoveSlotInstances(previous, previous, -1);
   }
   if (slot < Count()) {
     PrintSlotHeading(slot, true, false, false);
@@ -456,7 +465,7 @@ void SelectMeasurementSlot(int32_t slot) {
     N().SetMarkerTracking(TwoSource(T().slots[slot].w.kind) ? 3 : 1, slot);
     MarkChanged(T().slots[slot].w.source1);
     MarkChanged(T().slots[slot].w.source2);
-    RenameSlotKey(slot, slot, kSelectedReadoutBase);
+    MoveSlotInstances(slot, slot, kSelectedReadoutBase);
   }
   ResetMeasurementStatistics(1);
 }
