@@ -38,6 +38,9 @@ constexpr int32_t kReducedVisibleRows = 5;
 constexpr int32_t kCycleJitterTextSize = 16;
 
 cMeasSlotNeighbours& N() { return g_neighbours.Get(); }
+
+// Prepare hooks that types were given (null: the built-in choice).
+tSlotPrepareHook g_typeHooks[kMeasTypeCount] = {};
 sMeasurementSettings& M() { return g_MeasurementSettings; }
 sMeasurementSlotTable& T() { return g_MeasurementSettings.active; }
 bool Recall() { return N().IsRecallInProgress(); }
@@ -250,6 +253,11 @@ void RunPrepareHook(int32_t load, sMeasurementSlot* s) {
   int32_t cells[5] = {s->w.option, s->w.option, s->w.option, s->w.option, s->w.option};
   const int32_t type = s->w.kind;
   tPrepareHook hook = PrepareEdgeSpecs;
+  if (type >= 0 && type < kMeasTypeCount && g_typeHooks[type] != nullptr) {
+    g_typeHooks[type](load, &s->w.source1, &cells[0], &s->w.source2, &cells[1], &source3,
+                      &cells[2], &cells[3], &cells[4], type, &s->params1, &s->params2);
+    return;
+  }
   switch (type) {
     case 153: case 154: case 170: case 171: hook = PrepareTie; break;
     case 176: case 179: hook = PrepareSerialClock; break;
@@ -266,6 +274,10 @@ void RunPrepareHook(int32_t load, sMeasurementSlot* s) {
        &cells[4], type, &s->params1, &s->params2);
 }
 
+void InstallSlotPrepareHook(int32_t type, tSlotPrepareHook hook) {
+  if (type >= 0 && type < kMeasTypeCount) g_typeHooks[type] = hook;
+}
+
 void ResolveSlotType(const sMeasurementWords& w, int32_t tieMode, int32_t* type1, int32_t* type2) {
   *type1 = *type2 = w.kind;
   if (IsValidMeasType(w.kind))
@@ -274,6 +286,12 @@ void ResolveSlotType(const sMeasurementWords& w, int32_t tieMode, int32_t* type1
 }
 
 void AddMeasurementSlot(int32_t index) {
+  // A measurement no table holds is never placed (a saved setup keeps only valid slots).
+  const sMeasurementWords& cur = M().current;
+  const auto valid = [](int32_t s) { return s >= 0 && s < kMeasSourceNone; };
+  if (!IsValidMeasType(cur.kind) || !valid(cur.source1) ||
+      (TwoSource(cur.kind) && !valid(cur.source2)))
+    return;
   N().PauseAcquisition();
   sMeasurementSettings& m = M();
   sMeasurementSlotTable& t = T();

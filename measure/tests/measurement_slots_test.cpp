@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/source_names.h"
 #include "measure/meas_command_args.h"
@@ -248,6 +249,11 @@ TEST(SlotPlacement, BadTypesAndSourcesAreRefusedAndChangeNothing) {
   for (const Case& c : cases) {
     EXPECT_EQ(PlaceMeasurementSlot(c.type, c.source1, c.source2), kSlotSettingsRefused) << c.type;
     EXPECT_EQ(MeasurementSlotCount(), 0);
+    // Adding such a current measurement directly places nothing either.
+    cSlotWorld::SetCurrent(c.type, c.source1, c.source2);
+    g_MeasurementSettings.current.source2 = c.source2;
+    AddMeasurementSlot(-1);
+    EXPECT_EQ(MeasurementSlotCount(), 0) << c.type;
   }
 }
 
@@ -286,6 +292,44 @@ TEST(RemoteMeasurementArgs, SourcesAreTheTypesAllowedOnesInsideTheMaskAndShown) 
   GetMeasurementSources(34, 1, 0, true, &shown, nullptr);
   EXPECT_TRUE(shown.Contains(0));
   EXPECT_EQ(shown.Count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+struct sHookCall {
+  int32_t load, option, type;
+};
+std::vector<sHookCall> g_hookCalls;
+int32_t RecordingHook(int32_t load, int32_t*, int32_t* cellA, int32_t*, int32_t*, int32_t*,
+                      int32_t*, int32_t*, int32_t*, int32_t type, sMeasEdgeSettings* edges1,
+                      sMeasEdgeSettings*) {
+  g_hookCalls.push_back({load, *cellA, type});
+  if (load) edges1->auxWord1 = 42;
+  return 0;
+}
+
+TEST(SlotPrepareHooks, ATypesOwnHookRunsWithTheSlotsOption) {
+  cSlotWorld world;
+  constexpr int32_t kExtinctionRatio = 95;
+  g_hookCalls.clear();
+  InstallSlotPrepareHook(kExtinctionRatio, RecordingHook);
+  cSlotWorld::SetCurrent(kExtinctionRatio, 0);
+  g_MeasurementSettings.current.option = 2;
+  AddMeasurementSlot(-1);
+  ASSERT_EQ(g_hookCalls.size(), 1u);
+  EXPECT_EQ(g_hookCalls[0].load, 1);
+  EXPECT_EQ(g_hookCalls[0].option, 2);
+  EXPECT_EQ(g_hookCalls[0].type, kExtinctionRatio);
+  EXPECT_EQ(GetMeasurementSlot(0)->params1.auxWord1, 42);
+  // Other types keep theirs; taken back, the type has the built-in one again.
+  world.Place(34, 0);
+  EXPECT_EQ(g_hookCalls.size(), 1u);
+  InstallSlotPrepareHook(kExtinctionRatio, nullptr);
+  world.Place(kExtinctionRatio, 0);
+  EXPECT_EQ(g_hookCalls.size(), 1u);
+  InstallSlotPrepareHook(500, RecordingHook);  // ignored
 }
 
 }  // namespace
