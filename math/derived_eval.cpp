@@ -157,6 +157,10 @@ int64_t cDerivedEvalNeighbours::NowSeconds() {
       .count();
 }
 void cDerivedEvalNeighbours::PostAction(int32_t code) { PostSystemAction(code); }
+void cDerivedEvalNeighbours::HoldBusyNotice(bool hold) {
+  constexpr int32_t kBusyMessage = 170;
+  ShowUserMessage(hold ? kBusyMessage : -kBusyMessage);
+}
 void cDerivedEvalNeighbours::ShowMessageWith(int32_t number, const char* text) {
   ShowUserMessageWith(number, text, -1);
 }

@@ -37,6 +37,20 @@ class cDerivedEvalNeighbours {
   virtual int32_t RunLimitAction(uint32_t /*limitBit*/, int32_t plain) { return plain; }
   // Whether a signal is shown in some window (histogram and database sources).
   virtual bool IsSignalDisplayed(int32_t /*signal*/) { return false; }
+  // The ensemble-count measurement (type 20) an averaging function keeps on itself: one
+  // reference added or dropped.
+  virtual void AddEnsembleCount(int32_t /*signal*/) {}
+  virtual void RemoveEnsembleCount(int32_t /*signal*/) {}
+  // The number of interleaved converter slices of the acquisition.
+  virtual int32_t InterleavedSliceCount() { return 1; }
+  // The edge times (seconds) of the clock recovered on a source; false when there is none.
+  // `changed`: the recovery has new edges since it was last read.
+  virtual bool RecoveredClockEdges(int32_t /*source*/, const double** /*times*/, int32_t* /*count*/,
+                                   bool* /*changed*/) {
+    return false;
+  }
+  // Holds (true) or lets go (false) the long-operation notice, user message 170.
+  virtual void HoldBusyNotice(bool hold);
 };
 cDerivedEvalNeighbours& DerivedEvalNeighbours();
 void InstallDerivedEvalNeighbours(std::unique_ptr<cDerivedEvalNeighbours> impl);

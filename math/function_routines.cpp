@@ -39,34 +39,24 @@ sCodeRange CodeRange(const cScopeSignal& s) {
 
 }  // namespace
 
+// The routines whose computation is not here yet leave their function without data.
+#define VANTOR_PENDING_ROUTINES(X)                                                          \
+  X(AccumulateDatabase) X(AccumulateVertHistogram) X(AccumulateHorzHistogram)               \
+  X(AccumulateMeasHistogram) X(FftMagnitudeSource) X(FftConstant) X(FftPhaseSource)         \
+  X(ReserveFftBuffers) X(ReleaseFftBuffers)                                                 \
+  X(BuildBusFromChannels) X(MagnifySource) X(ConstantWaveform) X(InvertByMultiply)          \
+  X(AddSubConstant) X(AddSubConstants) X(SubtractFromConstant) X(MulDivSources)             \
+  X(MulDivConstant) X(MulDivConstants) X(DivideConstantBySource) X(VersusSources)           \
+  X(VersusSourceConstant) X(VersusConstantSource) X(VersusConstants) X(IntegrateSource)     \
+  X(IntegrateConstant) X(DifferentiateSource) X(DifferentiateConstant) X(MinMaxSource)      \
+  X(MinMaxConstant) X(AverageSource) X(MeasurementTrend) X(SmoothSource)                    \
+  X(BuildDigitalMarkers) X(RecoverClock) X(LowPassFilterSource) X(HighPassFilterSource)     \
+  X(AbsoluteValueSource) X(PathTransform) X(SliceTransform)
+
 #define VANTOR_DEFINE_ROUTINE(name) \
   int32_t name(sDerivedDef& d) { return LeaveWithoutData(d); }
-VANTOR_DERIVED_ROUTINES(VANTOR_DEFINE_ROUTINE)
+VANTOR_PENDING_ROUTINES(VANTOR_DEFINE_ROUTINE)
 #undef VANTOR_DEFINE_ROUTINE
-
-int32_t ReserveDerivedBuffers(sDerivedDef& d) {
-  cScopeSignal* f = Output(d);
-  cSignalBufferMgr* mgr = f ? f->GetBufferMgr() : nullptr;
-  if (mgr == nullptr) return 0;
-  int32_t longest = 0;
-  for (int32_t i = 0; i < std::min(d.sourceCount, kNoSource); ++i)
-    if (const cScopeSignal* s = Sig(d.sources[i]))
-      longest = std::max(longest, s->GetLastIndex(kContextCurrent) + 1);
-  const int64_t bytes = (int64_t{longest} + 2) * 2;
-  if (bytes > INT32_MAX) return 0;
-  if (mgr->GetTypedCapacity(2) < bytes && !mgr->AllocTypedBuffer(2, static_cast<int32_t>(bytes)))
-    return 0;
-  mgr->AliasTypedBuffer(2, kMainRecord);
-  return 1;
-}
-
-int32_t ReleaseDerivedBuffers(sDerivedDef& d) {
-  if (cScopeSignal* f = Output(d)) {
-    if (cSignalBufferMgr* mgr = f->GetBufferMgr()) mgr->ReleaseBuffers();
-    f->SetAcquiredDataCount(0);
-  }
-  return 1;
-}
 
 int32_t AddSubSources(sDerivedDef& d) {
   cScopeSignal* f = Output(d);
