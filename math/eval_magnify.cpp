@@ -3,6 +3,7 @@
 // post-process hook); the constant function is a flat record of 2048 points over 10 units.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "core/number_format.h"
@@ -127,7 +128,8 @@ int32_t MagnifySource(sDerivedDef& d) {
 int32_t ConstantWaveform(sDerivedDef& d) {
   cScopeSignal* f = DerivedOutput(d);
   if (f == nullptr || !d.isNew) return 0;
-  const double k = d.constant1;
+  // The absolute value of a constant is its magnitude.
+  const double k = d.operatorKind == kKindAbsolute ? std::fabs(d.constant1) : d.constant1;
   f->SetCurrentContext(0);
   if (d.scaleFlags & (kScaleVerticalRequest | kScaleVerticalAuto)) {
     f->SetVerticalRange(kConstantRange, kCur);

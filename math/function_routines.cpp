@@ -25,10 +25,6 @@ int32_t LeaveWithoutData(sDerivedDef& d) {
   X(VersusSourceConstant)                                                     \
   X(VersusConstantSource)                                                     \
   X(VersusConstants)                                                          \
-  X(IntegrateSource)                                                          \
-  X(IntegrateConstant)                                                        \
-  X(DifferentiateSource)                                                      \
-  X(MinMaxSource)                                                             \
   X(AverageSource)                                                            \
   X(MeasurementTrend)                                                         \
   X(SmoothSource)                                                             \
@@ -36,7 +32,6 @@ int32_t LeaveWithoutData(sDerivedDef& d) {
   X(RecoverClock)                                                             \
   X(LowPassFilterSource)                                                      \
   X(HighPassFilterSource)                                                     \
-  X(AbsoluteValueSource)                                                      \
   X(PathTransform)                                                            \
   X(SliceTransform)
 
