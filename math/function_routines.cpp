@@ -25,9 +25,7 @@ int32_t LeaveWithoutData(sDerivedDef& d) {
   X(VersusSourceConstant)                                                     \
   X(VersusConstantSource)                                                     \
   X(VersusConstants)                                                          \
-  X(AverageSource)                                                            \
   X(MeasurementTrend)                                                         \
-  X(SmoothSource)                                                             \
   X(BuildDigitalMarkers)                                                      \
   X(RecoverClock)                                                             \
   X(LowPassFilterSource)                                                      \
