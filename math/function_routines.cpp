@@ -20,18 +20,10 @@ int32_t LeaveWithoutData(sDerivedDef& d) {
   X(AccumulateMeasHistogram)                                                  \
   X(FftMagnitudeSource) X(FftConstant) X(FftPhaseSource)                      \
   X(ReserveFftBuffers) X(ReleaseFftBuffers)                                   \
-  X(BuildBusFromChannels)                                                     \
-  X(VersusSources)                                                            \
-  X(VersusSourceConstant)                                                     \
-  X(VersusConstantSource)                                                     \
-  X(VersusConstants)                                                          \
   X(MeasurementTrend)                                                         \
-  X(BuildDigitalMarkers)                                                      \
   X(RecoverClock)                                                             \
   X(LowPassFilterSource)                                                      \
   X(HighPassFilterSource)                                                     \
-  X(PathTransform)                                                            \
-  X(SliceTransform)
 
 #define VANTOR_DEFINE_ROUTINE(name) \
   int32_t name(sDerivedDef& d) { return LeaveWithoutData(d); }
