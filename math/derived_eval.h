@@ -51,6 +51,8 @@ class cDerivedEvalNeighbours {
   }
   // Holds (true) or lets go (false) the long-operation notice, user message 170.
   virtual void HoldBusyNotice(bool hold);
+  // Nanoseconds of the monotonic clock that times long computations.
+  virtual uint64_t NowNs();
 };
 cDerivedEvalNeighbours& DerivedEvalNeighbours();
 void InstallDerivedEvalNeighbours(std::unique_ptr<cDerivedEvalNeighbours> impl);

@@ -22,8 +22,6 @@ int32_t LeaveWithoutData(sDerivedDef& d) {
   X(ReserveFftBuffers) X(ReleaseFftBuffers)                                   \
   X(MeasurementTrend)                                                         \
   X(RecoverClock)                                                             \
-  X(LowPassFilterSource)                                                      \
-  X(HighPassFilterSource)                                                     \
 
 #define VANTOR_DEFINE_ROUTINE(name) \
   int32_t name(sDerivedDef& d) { return LeaveWithoutData(d); }

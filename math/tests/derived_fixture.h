@@ -42,6 +42,10 @@ class cScriptedEval : public cDerivedEvalNeighbours {
     int32_t stops = 0;
     int32_t ensembleRefs = 0;
     int32_t slices = 1;
+    // The clock of long computations: each reading moves it on by clockStepNs.
+    uint64_t clockNs = 0;
+    uint64_t clockStepNs = 0;
+    int32_t busyHolds = 0;
   };
   explicit cScriptedEval(sState* s) : s_(s) {}
   uint32_t DisplayWindowFlags() override { return s_->windows; }
@@ -63,6 +67,8 @@ class cScriptedEval : public cDerivedEvalNeighbours {
   void AddEnsembleCount(int32_t) override { ++s_->ensembleRefs; }
   void RemoveEnsembleCount(int32_t) override { --s_->ensembleRefs; }
   int32_t InterleavedSliceCount() override { return s_->slices; }
+  uint64_t NowNs() override { return s_->clockNs += s_->clockStepNs; }
+  void HoldBusyNotice(bool hold) override { s_->busyHolds += hold ? 1 : 0; }
 
  private:
   sState* s_;
