@@ -5,6 +5,8 @@
 #include "acquisition/acq_signal_neighbours.h"
 #include "display/signal_display.h"
 #include "measure/measure_engine.h"
+#include "measure/meas_instances.h"
+#include "trigger/busy_notice.h"
 #include "acquisition/acq_cycles.h"
 #include "acquisition/acq_if.h"
 #include "core/run_state.h"
@@ -69,6 +71,23 @@ class cAppDerivedEval final : public cDerivedEvalNeighbours {
   }
   bool AcquisitionRunning() override { return g_AcqRunning.load() != 0; }
   void PauseAcquisition() override { ::PauseAcquisition(); }
+  // An averaging function counts its records with the ensemble-count measurement (type 20).
+  void AddEnsembleCount(int32_t signal) override {
+    AddMeasurementInstance(signal, 0, kEnsembleCountType, 0);
+  }
+  void RemoveEnsembleCount(int32_t signal) override {
+    RemoveMeasurementInstance(signal, 0, kEnsembleCountType);
+  }
+  void HoldBusyNotice(bool hold) override {
+    if (hold && !busy_)
+      busy_ = std::make_unique<sBusyNotice>();
+    else if (!hold)
+      busy_.reset();
+  }
+
+ private:
+  static constexpr int32_t kEnsembleCountType = 20;
+  std::unique_ptr<sBusyNotice> busy_;
 };
 
 // The FFT controls hand their selections to the function definitions.

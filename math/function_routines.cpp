@@ -21,7 +21,6 @@ int32_t LeaveWithoutData(sDerivedDef& d) {
   X(FftMagnitudeSource) X(FftConstant) X(FftPhaseSource)                      \
   X(ReserveFftBuffers) X(ReleaseFftBuffers)                                   \
   X(MeasurementTrend)                                                         \
-  X(RecoverClock)                                                             \
 
 #define VANTOR_DEFINE_ROUTINE(name) \
   int32_t name(sDerivedDef& d) { return LeaveWithoutData(d); }

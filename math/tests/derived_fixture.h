@@ -46,6 +46,8 @@ class cScriptedEval : public cDerivedEvalNeighbours {
     uint64_t clockNs = 0;
     uint64_t clockStepNs = 0;
     int32_t busyHolds = 0;
+    // The clock recovered on every source (none while empty).
+    std::vector<double> clockEdges;
   };
   explicit cScriptedEval(sState* s) : s_(s) {}
   uint32_t DisplayWindowFlags() override { return s_->windows; }
@@ -69,6 +71,13 @@ class cScriptedEval : public cDerivedEvalNeighbours {
   int32_t InterleavedSliceCount() override { return s_->slices; }
   uint64_t NowNs() override { return s_->clockNs += s_->clockStepNs; }
   void HoldBusyNotice(bool hold) override { s_->busyHolds += hold ? 1 : 0; }
+  bool RecoveredClockEdges(int32_t, const double** times, int32_t* count, bool* changed) override {
+    if (s_->clockEdges.empty()) return false;
+    *times = s_->clockEdges.data();
+    *count = static_cast<int32_t>(s_->clockEdges.size());
+    *changed = false;
+    return true;
+  }
 
  private:
   sState* s_;
