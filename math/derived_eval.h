@@ -8,8 +8,22 @@
 #include <memory>
 
 #include "core/signal_set.h"
+#include "core/units.h"
 
 struct sDerivedDef;
+
+// The per-edge results of a slot's measurement as the trend function reads them: one value, one
+// status (4 or more: no result) and one sample position per edge.
+struct sTrendResults {
+  const float* values = nullptr;
+  const uint8_t* status = nullptr;
+  const int32_t* positions = nullptr;
+  int32_t count = 0;
+  int32_t source = -1;         // the signal the results were measured on
+  bool changed = false;        // the measurement was set up anew since the last reading
+  sUnits units{};              // the result units
+  int32_t readoutExponent = -12;
+};
 
 // What the evaluation needs of the modules above it: the acquisition's run state and stop, the
 // display's window flags and roll mode, the clock, the posting of system actions and the run-until
@@ -49,6 +63,9 @@ class cDerivedEvalNeighbours {
                                    bool* /*changed*/) {
     return false;
   }
+  // The per-edge results of the measurement in a measurement slot (its jitter-mode arrays),
+  // drawn by the measurement trend function; false when the slot holds no measurement.
+  virtual bool MeasurementTrendResults(int32_t /*slot*/, sTrendResults* /*out*/) { return false; }
   // Holds (true) or lets go (false) the long-operation notice, user message 170.
   virtual void HoldBusyNotice(bool hold);
   // Nanoseconds of the monotonic clock that times long computations.

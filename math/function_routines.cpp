@@ -20,7 +20,6 @@ int32_t LeaveWithoutData(sDerivedDef& d) {
   X(AccumulateMeasHistogram)                                                  \
   X(FftMagnitudeSource) X(FftConstant) X(FftPhaseSource)                      \
   X(ReserveFftBuffers) X(ReleaseFftBuffers)                                   \
-  X(MeasurementTrend)                                                         \
 
 #define VANTOR_DEFINE_ROUTINE(name) \
   int32_t name(sDerivedDef& d) { return LeaveWithoutData(d); }

@@ -48,6 +48,9 @@ class cScriptedEval : public cDerivedEvalNeighbours {
     int32_t busyHolds = 0;
     // The clock recovered on every source (none while empty).
     std::vector<double> clockEdges;
+    // The per-edge results of every measurement slot (none while trendExists is false).
+    bool trendExists = false;
+    sTrendResults trend;
   };
   explicit cScriptedEval(sState* s) : s_(s) {}
   uint32_t DisplayWindowFlags() override { return s_->windows; }
@@ -71,6 +74,10 @@ class cScriptedEval : public cDerivedEvalNeighbours {
   int32_t InterleavedSliceCount() override { return s_->slices; }
   uint64_t NowNs() override { return s_->clockNs += s_->clockStepNs; }
   void HoldBusyNotice(bool hold) override { s_->busyHolds += hold ? 1 : 0; }
+  bool MeasurementTrendResults(int32_t, sTrendResults* out) override {
+    if (s_->trendExists) *out = s_->trend;
+    return s_->trendExists;
+  }
   bool RecoveredClockEdges(int32_t, const double** times, int32_t* count, bool* changed) override {
     if (s_->clockEdges.empty()) return false;
     *times = s_->clockEdges.data();
