@@ -195,3 +195,22 @@ TEST_F(EvalArith, ConstantFunction) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EvalArith, EightBitSourcesKeepTheOldData) {
+  Scaled(0, {10, 20, 30}, 1.0);
+  ASSERT_NE(DefineWithConstant(kF1, kKindMultiply, 1, 0, 3.0), 0);
+  Run({0});
+  const std::vector<int16_t> before = Codes(kF1Signal);
+  ASSERT_EQ(before.size(), 3u);
+  const int32_t count = Sig(kF1Signal)->GetAcquiredDataCount();
+  Scaled(0, {1, 2, 3}, 1.0);
+  for (int32_t w = 0; w < 2; ++w)
+    Sig(0)->SetDataFormat(FormatDescriptorForType(kFormatSigned8), w);
+  Run({0});
+  EXPECT_EQ(Sig(kF1Signal)->GetAcquiredDataCount(), count);
+  EXPECT_EQ(Codes(kF1Signal), before);
+}
+
+}  // namespace

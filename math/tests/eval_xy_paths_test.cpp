@@ -134,3 +134,40 @@ TEST_F(EvalXyPaths, BusFollowsItsLeadingChannel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EvalXyPaths, ConstantsVersus) {
+  // Two constants: one point at (k2, k1).
+  ASSERT_NE(DefineConstant(kF1, kKindVersus, kModeConstantConstant, 2.0, -1.5), 0);
+  cScopeSignal* f = Sig(kF1Signal);
+  ASSERT_EQ(Codes(kF1Signal), (std::vector<int16_t>{0}));
+  EXPECT_EQ(XCodes(kF1Signal), (std::vector<int16_t>{0}));
+  EXPECT_EQ(f->GetVerticalOffset(kCur), 2.0);
+  EXPECT_EQ(f->GetSampleOrigin(kCur), -1.5);
+  // The constant 2 versus a signal: a line at Y = 2 over the signal's codes.
+  Record(0, {5, 6, 7});
+  ASSERT_NE(DefineWithConstant(5, kKindVersus, 2, 0, 2.0), 0);
+  RunDependents(0, 1, 0, 0);
+  EXPECT_EQ(Codes(49), (std::vector<int16_t>{0, 0, 0}));
+  EXPECT_EQ(XCodes(49), (std::vector<int16_t>{5, 6, 7}));
+  EXPECT_EQ(Sig(49)->GetVerticalOffset(kCur), 2.0);
+  EXPECT_EQ(Sig(49)->GetVerticalCentre(kCur), 2.0);
+}
+
+TEST_F(EvalXyPaths, MagnifyCopiesTheWindow) {
+  Ramp(0, 50, 10, 19);
+  for (int32_t w = 0; w < 2; ++w) Sig(0)->SetHorizontalExponent1(-6, w);
+  ASSERT_NE(DefineOne(kF1, kKindMagnify, 0), 0);
+  RunDependents(0, 1, 0, 0);
+  cScopeSignal* f = Sig(kF1Signal);
+  const std::vector<int16_t> codes = Codes(kF1Signal);
+  ASSERT_EQ(codes.size(), 10u);
+  EXPECT_EQ(codes.front(), 10);
+  EXPECT_EQ(codes.back(), 19);
+  EXPECT_DOUBLE_EQ(f->GetSampleOrigin(kCur), 10 * kDt);
+  EXPECT_EQ(f->GetVerticalIncrement(kCur), Sig(0)->GetVerticalIncrement(kCur));
+  EXPECT_EQ(f->GetHorizontalExponent1(kCur), -9);
+}
+
+}  // namespace
