@@ -29,10 +29,13 @@ cSignalBufferMgr* Mgr(const sDerivedDef& d) {
   return f ? f->GetBufferMgr() : nullptr;
 }
 
-// Frees buffers of the function; the main record goes with buffer 2.
+// Frees buffers of the function; the main record goes with buffer 2, and no remembered fetch
+// may point into them afterwards.
 int32_t Free(sDerivedDef& d, std::initializer_list<int32_t> types) {
-  if (cSignalBufferMgr* m = Mgr(d))
+  if (cSignalBufferMgr* m = Mgr(d)) {
+    m->ReleaseBuffers();
     for (int32_t t : types) m->FreeTypedBuffer(t);
+  }
   return 1;
 }
 

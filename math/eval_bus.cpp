@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/signal_set.h"
 #include "math/derived_defs.h"
+#include "math/derived_eval.h"
 #include "math/eval_buffers.h"
 #include "math/eval_frame.h"
 #include "math/function_routines.h"
@@ -17,6 +19,8 @@ namespace {
 
 constexpr sContext kCur = kContextCurrent;
 constexpr int32_t kAnalogChannels = 4;
+constexpr int32_t kDigitalPods = 2;
+constexpr int32_t kPodChannels = 16;
 
 // Stores a fetched record as source record `slot` of the marker signal: the descriptor, and the
 // samples when they fit the signal's fixed depth.
@@ -81,25 +85,46 @@ int32_t BuildBusFromChannels(sDerivedDef& d) {
   return 0;
 }
 
+namespace {
+
+// The shown window of a channel as source record `slot`; a window out of range makes the
+// marker signal stale, a channel without data is passed over.
+void Gather(cDigitalMarkerSignal& m, int32_t channel, int32_t slot) {
+  cScopeSignal* ch = MathSignal(channel);
+  if (ch == nullptr) return;
+  const sSourceWindow w = SourceWindow(*ch);
+  if (w.status > 1) {
+    m.SetAcquiredDataCount(0);
+    return;
+  }
+  if (!w.Usable() || ch->GetAcquiredDataCount() == 0 || ch->GetBufferMgr() == nullptr) return;
+  if (const sSignalDataDesc* desc = ch->GetBufferMgr()->FetchType10(w.first, w.last, -2, 1))
+    StoreSourceRecord(m, slot, *desc);
+}
+
+}  // namespace
+
 int32_t BuildDigitalMarkers(sDerivedDef& d) {
   const int32_t bus = BuildBusFromChannels(d);
   const int32_t lead = LeadingSource(d);
   auto* m = dynamic_cast<cDigitalMarkerSignal*>(DerivedOutput(d));
   if (lead < 0 || m == nullptr) return bus;
-  for (int32_t k = 0; k < kAnalogChannels; ++k) {
-    if (std::find(d.sources, d.sources + std::min(d.sourceCount, kNoSource), k) ==
-        d.sources + std::min(d.sourceCount, kNoSource))
-      continue;
-    cScopeSignal* ch = MathSignal(k);
-    if (ch == nullptr) continue;
-    const sSourceWindow w = SourceWindow(*ch);
-    if (w.status > 1) {
+  cDerivedEvalNeighbours& nb = DerivedEvalNeighbours();
+  // Records 0-3: the analog channels shown in a window.
+  for (int32_t k = 0; k < kAnalogChannels; ++k)
+    if (nb.IsSignalDisplayed(k)) Gather(*m, k, k);
+  // Records 4 and 5: the first shown channel of each pod of 16 digital channels (each pod's
+  // record comes from its own channels).
+  for (int32_t pod = 0; pod < kDigitalPods; ++pod) {
+    const int32_t first = kFirstDigitalChannel + pod * kPodChannels;
+    int32_t source = -1;
+    for (int32_t c = first; c < first + kPodChannels && source < 0; ++c)
+      if (nb.IsSignalDisplayed(c)) source = c;
+    const cScopeSignal* s = MathSignal(source);
+    if (s == nullptr || s->GetAcquiredDataCount() == 0)
       m->SetAcquiredDataCount(0);
-      continue;
-    }
-    if (!w.Usable() || ch->GetAcquiredDataCount() == 0 || ch->GetBufferMgr() == nullptr) continue;
-    const sSignalDataDesc* desc = ch->GetBufferMgr()->FetchType10(w.first, w.last, -2, 1);
-    if (desc != nullptr) StoreSourceRecord(*m, k, *desc);
+    else
+      Gather(*m, source, kAnalogChannels + pod);
   }
   const uint32_t change = d.horizontalChange[lead] | d.verticalChange[lead];
   return (change & 0x1u) || d.isNew ? 1 : bus;

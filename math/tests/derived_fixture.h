@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -51,6 +52,7 @@ class cScriptedEval : public cDerivedEvalNeighbours {
     // The per-edge results of every measurement slot (none while trendExists is false).
     bool trendExists = false;
     sTrendResults trend;
+    std::vector<int32_t> displayed;  // the signals shown in a window
   };
   explicit cScriptedEval(sState* s) : s_(s) {}
   uint32_t DisplayWindowFlags() override { return s_->windows; }
@@ -74,6 +76,9 @@ class cScriptedEval : public cDerivedEvalNeighbours {
   int32_t InterleavedSliceCount() override { return s_->slices; }
   uint64_t NowNs() override { return s_->clockNs += s_->clockStepNs; }
   void HoldBusyNotice(bool hold) override { s_->busyHolds += hold ? 1 : 0; }
+  bool IsSignalDisplayed(int32_t id) override {
+    return std::find(s_->displayed.begin(), s_->displayed.end(), id) != s_->displayed.end();
+  }
   bool MeasurementTrendResults(int32_t, sTrendResults* out) override {
     if (s_->trendExists) *out = s_->trend;
     return s_->trendExists;

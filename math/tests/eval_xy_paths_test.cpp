@@ -7,6 +7,7 @@
 #include "math/function_params.h"
 #include "math/function_routines.h"
 #include "math/operator_kinds.h"
+#include "signals/signal_classes.h"
 
 namespace {
 
@@ -168,6 +169,38 @@ TEST_F(EvalXyPaths, MagnifyCopiesTheWindow) {
   EXPECT_DOUBLE_EQ(f->GetSampleOrigin(kCur), 10 * kDt);
   EXPECT_EQ(f->GetVerticalIncrement(kCur), Sig(0)->GetVerticalIncrement(kCur));
   EXPECT_EQ(f->GetHorizontalExponent1(kCur), -9);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EvalXyPaths, DigitalMarkersKeepTheShownWindows) {
+  constexpr int32_t kMarkers = 10;
+  Record(0, {1, 2, 3});
+  Record(1, {4, 5});
+  Record(5, {0, 1, 1, 0}, kKindDigital);
+  eval_.displayed = {0, 5};
+  const int32_t src[2] = {0, 5};
+  sDerivedRequest r;
+  r.sources = src;
+  r.sourceCount = 2;
+  ASSERT_NE(DefineDerived(kMarkers, kKindDigitalMarkers, kModeNSignals, r), 0);
+  sDerivedDef& d = *FindDerived(kMarkers);
+  d.isNew = 0;
+  auto* m = dynamic_cast<cDigitalMarkerSignal*>(Sig(DerivedSignalId(kMarkers)));
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(BuildDigitalMarkers(d), 0);
+  EXPECT_EQ(m->descriptors_[0].count, 3);
+  EXPECT_EQ(m->descriptors_[1].count, 0);  // channel 2 is not shown
+  // The first shown channel of a pod without data leaves the marker signal stale.
+  m->SetAcquiredDataCount(1);
+  Sig(5)->SetAcquiredDataCount(0);
+  BuildDigitalMarkers(d);
+  EXPECT_EQ(m->GetAcquiredDataCount(), 0);
+  // A horizontal change of the leading source is reported although the bus part reports 0.
+  d.horizontalChange[5] = 0x1;
+  EXPECT_EQ(BuildDigitalMarkers(d), 1);
 }
 
 }  // namespace
