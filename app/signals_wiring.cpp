@@ -1,10 +1,17 @@
 #include "app/signals_wiring.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "acquisition/acq_signal_neighbours.h"
 #include "display/signal_display.h"
 #include "measure/measure_engine.h"
+#include "measure/jitter_frame.h"
+#include "measure/meas_algorithm_hooks.h"
+#include "measure/meas_instances.h"
+#include "measure/measurement_slots.h"
+#include "measure/result_units.h"
+#include "trigger/busy_notice.h"
 #include "acquisition/acq_cycles.h"
 #include "acquisition/acq_if.h"
 #include "core/run_state.h"
@@ -69,6 +76,40 @@ class cAppDerivedEval final : public cDerivedEvalNeighbours {
   }
   bool AcquisitionRunning() override { return g_AcqRunning.load() != 0; }
   void PauseAcquisition() override { ::PauseAcquisition(); }
+  // An averaging function counts its records with the ensemble-count measurement (type 20).
+  void AddEnsembleCount(int32_t signal) override {
+    AddMeasurementInstance(signal, 0, kEnsembleCountType, 0);
+  }
+  void RemoveEnsembleCount(int32_t signal) override {
+    RemoveMeasurementInstance(signal, 0, kEnsembleCountType);
+  }
+  // The trend reads the per-edge arrays of the measurement in its slot.
+  bool MeasurementTrendResults(int32_t slot, sTrendResults* out) override {
+    const sMeasInstance* i = FindMeasurementInstance(kMeasOwnerSlot, slot, nullptr);
+    if (i == nullptr) return false;
+    const sPerEdgeResults& r = PerEdgeResults();
+    out->values = r.value;
+    out->status = r.status;
+    out->positions = r.position;
+    out->count = std::clamp(g_EdgeValueCount, 0, kPerEdgeCapacity);
+    out->source = r.source;
+    sUnits scratch{};
+    int32_t difference = 0, notation = 0;
+    if (const sUnits* u = GetMeasurementUnits(i->source, -1, i->type, nullptr, &scratch,
+                                              &difference, &notation))
+      out->units = *u;
+    return true;
+  }
+  void HoldBusyNotice(bool hold) override {
+    if (hold && !busy_)
+      busy_ = std::make_unique<sBusyNotice>();
+    else if (!hold)
+      busy_.reset();
+  }
+
+ private:
+  static constexpr int32_t kEnsembleCountType = 20;
+  std::unique_ptr<sBusyNotice> busy_;
 };
 
 // The FFT controls hand their selections to the function definitions.

@@ -272,6 +272,9 @@ int32_t DefineDerived(int32_t id, int32_t kind, int32_t mode, const sDerivedRequ
       d->constant1 = r.constant1;
       d->constant2 = r.constant2;
       break;
+    case kModeOneConstant:
+      d->constant1 = r.constant1;
+      break;
     case kModeOneSignal:
       d->sources[0] = s1;
       d->accumulate = 2;

@@ -82,6 +82,14 @@ struct sDerivedDef {
   sRunLimits runLimits;
   int32_t runCounters[6] = {};
   tSampleTransform transform = nullptr;
+  // Run by magnify after its copy (the path and slice kinds thin the record with it); cleared
+  // whenever an arithmetic kind recomputes the vertical scale.
+  int32_t (*postProcessHook)(sDerivedDef&) = nullptr;
+  // The filter kinds' kernel length (0: no filtering) and the low pass's decimation.
+  int32_t filterLength = 0;
+  float decimation = 1.0f;
+  // The average holds one reference of its ensemble-count measurement.
+  int32_t ensembleCounted = 0;
 };
 
 // What DefineDerived takes besides the id, kind and mode.

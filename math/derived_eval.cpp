@@ -12,6 +12,7 @@
 #include "math/derived_defs.h"
 #include "math/math_signals.h"
 #include "math/operator_kinds.h"
+#include "platform/os/clock.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
@@ -157,6 +158,11 @@ int64_t cDerivedEvalNeighbours::NowSeconds() {
       .count();
 }
 void cDerivedEvalNeighbours::PostAction(int32_t code) { PostSystemAction(code); }
+uint64_t cDerivedEvalNeighbours::NowNs() { return plat::clock::NowNs(); }
+void cDerivedEvalNeighbours::HoldBusyNotice(bool hold) {
+  constexpr int32_t kBusyMessage = 170;
+  ShowUserMessage(hold ? kBusyMessage : -kBusyMessage);
+}
 void cDerivedEvalNeighbours::ShowMessageWith(int32_t number, const char* text) {
   ShowUserMessageWith(number, text, -1);
 }

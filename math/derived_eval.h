@@ -8,8 +8,22 @@
 #include <memory>
 
 #include "core/signal_set.h"
+#include "core/units.h"
 
 struct sDerivedDef;
+
+// The per-edge results of a slot's measurement as the trend function reads them: one value, one
+// status (4 or more: no result) and one sample position per edge.
+struct sTrendResults {
+  const float* values = nullptr;
+  const uint8_t* status = nullptr;
+  const int32_t* positions = nullptr;
+  int32_t count = 0;
+  int32_t source = -1;         // the signal the results were measured on
+  bool changed = false;        // the measurement was set up anew since the last reading
+  sUnits units{};              // the result units
+  int32_t readoutExponent = -12;
+};
 
 // What the evaluation needs of the modules above it: the acquisition's run state and stop, the
 // display's window flags and roll mode, the clock, the posting of system actions and the run-until
@@ -37,6 +51,25 @@ class cDerivedEvalNeighbours {
   virtual int32_t RunLimitAction(uint32_t /*limitBit*/, int32_t plain) { return plain; }
   // Whether a signal is shown in some window (histogram and database sources).
   virtual bool IsSignalDisplayed(int32_t /*signal*/) { return false; }
+  // The ensemble-count measurement (type 20) an averaging function keeps on itself: one
+  // reference added or dropped.
+  virtual void AddEnsembleCount(int32_t /*signal*/) {}
+  virtual void RemoveEnsembleCount(int32_t /*signal*/) {}
+  // The number of interleaved converter slices of the acquisition.
+  virtual int32_t InterleavedSliceCount() { return 1; }
+  // The edge times (seconds) of the clock recovered on a source; false when there is none.
+  // `changed`: the recovery has new edges since it was last read.
+  virtual bool RecoveredClockEdges(int32_t /*source*/, const double** /*times*/, int32_t* /*count*/,
+                                   bool* /*changed*/) {
+    return false;
+  }
+  // The per-edge results of the measurement in a measurement slot (its jitter-mode arrays),
+  // drawn by the measurement trend function; false when the slot holds no measurement.
+  virtual bool MeasurementTrendResults(int32_t /*slot*/, sTrendResults* /*out*/) { return false; }
+  // Holds (true) or lets go (false) the long-operation notice, user message 170.
+  virtual void HoldBusyNotice(bool hold);
+  // Nanoseconds of the monotonic clock that times long computations.
+  virtual uint64_t NowNs();
 };
 cDerivedEvalNeighbours& DerivedEvalNeighbours();
 void InstallDerivedEvalNeighbours(std::unique_ptr<cDerivedEvalNeighbours> impl);

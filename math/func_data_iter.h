@@ -26,3 +26,54 @@ void ScaleMultAddTwoSrc(const sArithParams& p, const int16_t* a, const int16_t* 
 // y = c0 + (c1 + c3 A) / (c2 + c4 B); the band and zero rules as the one-source division.
 void ScaleDivAddTwoSrc(const sArithParams& p, const int16_t* a, const int16_t* b, int16_t* y,
                        int32_t nA, int32_t nB, bool checkSpecial);
+
+// The derivative of one window x[0..last]: y = u (x[k+1] - x[k-1]) - v inside, one-sided at the
+// ends (2u steps), each result held to [lo, hi] and truncated. With checkSpecial a point needs
+// valid neighbours; a sparse record (flag 0x8000) differentiates between its valid samples only.
+class cScaleDifferFuncDataIter {
+ public:
+  cScaleDifferFuncDataIter(const int16_t* x, int32_t last, bool sparse)
+      : x_(x), last_(last), sparse_(sparse) {}
+  // The largest code step between neighbouring samples (central step inside), at least 1;
+  // `fullRange` when the window holds fewer than two samples.
+  int32_t MaxStep(bool checkSpecial, int32_t fullRange) const;
+  // Writes last + 1 outputs; a window of one sample gives one no-data point.
+  void Compute(float u, float v, int16_t* y, bool checkSpecial, bool trueDerivative, int32_t lo,
+               int32_t hi) const;
+
+ private:
+  const int16_t* x_;
+  int32_t last_;
+  bool sparse_;
+};
+
+// The running minimum or maximum envelope: the first pass copies, later passes merge. With a
+// step of 2 the source holds (min, max) pairs: the maximum reads the second, the minimum the first.
+class cScaleMaxMinFuncDataIter {
+ public:
+  cScaleMaxMinFuncDataIter(const int16_t* x, int32_t step, bool sparse)
+      : x_(x), step_(step == 2 ? 2 : 1), sparse_(sparse) {}
+  void FirstPass(int16_t* y, int32_t n, int32_t kind) const;
+  // Merges n samples into y (kind 18 maximum, else minimum). With checkSpecial a special input
+  // makes the point no data; on a sparse source a hole repeats the last valid input. A point that
+  // holds no value yet takes the input.
+  void Compute(int16_t* y, int32_t n, bool checkSpecial, int32_t kind) const;
+
+ private:
+  int32_t Input(int32_t k, int32_t kind) const { return x_[k * step_ + (kind == 18 ? step_ - 1 : 0)]; }
+  const int16_t* x_;
+  int32_t step_;
+  bool sparse_;
+};
+
+// The integral of a constant: a straight line across the whole valid code range, rising from the
+// smallest code for a constant of 0 or more, falling from the largest for a negative one.
+class cIntegConstSrcFuncDataIter {
+ public:
+  explicit cIntegConstSrcFuncDataIter(double constant) : constant_(constant) {}
+  // n points over a record whose last index is lastIndex.
+  void Ramp(int16_t* y, int32_t n, int32_t lastIndex) const;
+
+ private:
+  double constant_;
+};

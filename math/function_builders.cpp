@@ -280,7 +280,84 @@ int32_t BuildTwoSourceFunction(sDerivedDef& d) {
 }
 
 int32_t BuildOneSourceFunction(sDerivedDef& d) {
-  // The one-signal operators are not computed yet: the function stays without data.
-  if (cScopeSignal* f = DerivedOutput(d)) f->SetAcquiredDataCount(0);
-  return 0;
+  cScopeSignal* f = DerivedOutput(d);
+  cScopeSignal* s = MathSignal(d.sources[0]);
+  if (f == nullptr || s == nullptr) return 0;
+  constexpr sContext cur = kContextCurrent;
+  // Only 16-bit sources are computed; the others keep the function's old data.
+  if (SampleBytes(s->GetDataFormat(cur)) != 2) return 0;
+  for (int32_t w : kWindowContexts) f->SetFilterFlags(f->GetFilterFlags(w) & ~0x1FFu, w);
+  const uint32_t fs = s->GetSignalFlags(cur), before = f->GetSignalFlags(cur);
+  uint32_t flags = (before | 0x4000u | 0x40u | 0x80u) & ~0x20000u;
+  constexpr uint32_t kTaken = 0x100 | 0x200 | 0x400 | 0x1000 | 0x8000 | 0x10000;
+  flags = (flags & ~kTaken) | (fs & kTaken);
+  f->SetSignalFlags(flags, cur);
+  if ((flags ^ before) & 0x10000u) f->SetVerticalChangeBitsOr(0x10, cur);
+
+  int32_t result = 0;
+  const uint32_t h = d.horizontalChange[d.sources[0]];
+  if ((h & 1u) || (d.scaleFlags & kScaleHorizontalRequest) || d.isNew) {
+    for (int32_t w : kWindowContexts) {
+      f->SetSampleInterval(s->GetSampleInterval(cur), w);
+      f->SetHorizontalExponent1(s->GetHorizontalExponent1(cur), w);
+      f->SetHorizontalExponent2(s->GetHorizontalExponent1(cur), w);
+      f->SetHorizontalChangeBits(f->GetHorizontalChangeBits(w) | 0x2u, w);
+    }
+    f->SetSampleInterval(s->GetSampleInterval(kContextStored), kContextStored);
+    f->SetAcquiredDataCount(0);
+    f->SetKind(s->GetKind(cur) == 8 ? 8 : 0, cur);
+    result = 1;
+  }
+  if (d.scaleFlags & (kScaleHorizontalRequest | kScaleHorizontalAuto)) {
+    f->SetHorizontalSpan(s->GetHorizontalSpan(cur), cur);
+    f->SetHorizontalStart(s->GetHorizontalStart(cur), cur);
+  }
+  if ((h & 2u) || d.isNew) {
+    f->SetHorizontalUnits(s->GetHorizontalUnits(cur), cur);
+    for (int32_t w : kWindowContexts)
+      f->SetHorizontalChangeBits(f->GetHorizontalChangeBits(w) | 0x4u, w);
+  }
+  if ((h & 3u) || d.isNew) f->SetAcquisitionCount(INT_MAX);
+
+  auto finish = [&](bool data) {
+    if (!data) f->SetAcquiredDataCount(0);
+    d.scaleFlags &= ~kScaleHorizontalRequest;
+    f->SetCompletionCount(s->GetCompletionCount(cur), cur);
+    return result;
+  };
+  const sAlignSource g = Geometry(*s);
+  if (WindowStatus(*s) > 1 || g.last < g.first) return finish(false);
+  const double origin = g.TimeOf(g.first);
+  const int32_t last = g.last - g.first;
+  for (int32_t w : kWindowContexts) {
+    f->SetSampleOrigin(origin, w);
+    f->SetLastIndex(last, w);
+    f->SetDisplayedLastIndex(last, w);
+    f->SetPadCount(0, w);
+  }
+  const int32_t count = s->GetAcquisitionCount();
+  const int32_t sourcePoints = s->GetLastIndex(cur) + 1;
+  if (s->GetCategory() == kCategoryMemory)
+    f->SetAcquisitionCount(0);
+  else if (count == INT_MAX || sourcePoints <= 0)
+    f->SetAcquisitionCount(count == INT_MAX ? INT_MAX : 0);
+  else
+    f->SetAcquisitionCount(Trunc(static_cast<double>(count) / sourcePoints * (last + 1)));
+
+  if (s->GetAcquiredDataCount() == 0) return finish(false);
+  const int32_t n = last + 1;
+  int16_t* y = OutputRecord(*f, n);
+  const int16_t* x = SourceSamples(*s, g.first, n, *f);
+  if (y == nullptr || x == nullptr) return finish(false);
+  if (d.transform != nullptr) {
+    d.transform(d.sources[0], x, y, n, d.arith);
+  } else {
+    const bool check = s->IsFlagSetUsable(cur);
+    if (d.arith.c4 != 0.0f)
+      ScaleMultAddOneSrc(d.arith, x, y, n, check);
+    else
+      ScaleAddOneSrc(d.arith, x, y, n, check);
+  }
+  RaiseDataCount(*f);
+  return finish(true);
 }

@@ -35,10 +35,11 @@ struct sDerivedDef;
 VANTOR_DERIVED_ROUTINES(VANTOR_DECLARE_ROUTINE)
 #undef VANTOR_DECLARE_ROUTINE
 
-// Reserves the derived signal's main record for the longest source record plus 2 points (16-bit
+
 // codes); 0 when the memory cannot be had.
+// The common validate and release routines (math/eval_buffers.cpp): the primary record sized
+// for the longest source window plus 2 points, and freed.
 int32_t ReserveDerivedBuffers(sDerivedDef& d);
-// Gives the derived signal's buffers back and empties it; returns 1.
 int32_t ReleaseDerivedBuffers(sDerivedDef& d);
 // Add, subtract and common mode of two signals: fills the arithmetic parameters from the sources'
 // scales and runs the two-source builder.

@@ -1,4 +1,5 @@
 #include "math/derived_eval.h"
+#include "signals/buffer_mgr.h"
 
 #include <gtest/gtest.h>
 
@@ -103,9 +104,10 @@ TEST_F(DerivedEval, ARefusedValidationKeepsTheContents) {
   RunDependents(1, 1, 0, 0);
   const std::vector<int16_t> before = Codes(kF1Signal);
   ASSERT_FALSE(before.empty());
-  // A source record too long for any buffer: the reservation fails.
-  Sig(0)->SetLastIndex(INT32_MAX - 1, kContextCurrent);
+  // No function record may be had: the reservation fails.
+  const int32_t depth = g_BufferMgrSettings.maxFunctionDepth.exchange(0);
   EXPECT_EQ(ApplyOperator(*FindDerived(kF1), 1, 0), kEvalRefused);
+  g_BufferMgrSettings.maxFunctionDepth = depth;
   EXPECT_EQ(Codes(kF1Signal), before);
 }
 

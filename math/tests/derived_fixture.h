@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -40,6 +41,18 @@ class cScriptedEval : public cDerivedEvalNeighbours {
     std::vector<int32_t> actions;
     std::vector<std::string> messages;
     int32_t stops = 0;
+    int32_t ensembleRefs = 0;
+    int32_t slices = 1;
+    // The clock of long computations: each reading moves it on by clockStepNs.
+    uint64_t clockNs = 0;
+    uint64_t clockStepNs = 0;
+    int32_t busyHolds = 0;
+    // The clock recovered on every source (none while empty).
+    std::vector<double> clockEdges;
+    // The per-edge results of every measurement slot (none while trendExists is false).
+    bool trendExists = false;
+    sTrendResults trend;
+    std::vector<int32_t> displayed;  // the signals shown in a window
   };
   explicit cScriptedEval(sState* s) : s_(s) {}
   uint32_t DisplayWindowFlags() override { return s_->windows; }
@@ -58,6 +71,25 @@ class cScriptedEval : public cDerivedEvalNeighbours {
     return bit == 0x02 ? histogramAction : plain;
   }
   int32_t histogramAction = 0;
+  void AddEnsembleCount(int32_t) override { ++s_->ensembleRefs; }
+  void RemoveEnsembleCount(int32_t) override { --s_->ensembleRefs; }
+  int32_t InterleavedSliceCount() override { return s_->slices; }
+  uint64_t NowNs() override { return s_->clockNs += s_->clockStepNs; }
+  void HoldBusyNotice(bool hold) override { s_->busyHolds += hold ? 1 : 0; }
+  bool IsSignalDisplayed(int32_t id) override {
+    return std::find(s_->displayed.begin(), s_->displayed.end(), id) != s_->displayed.end();
+  }
+  bool MeasurementTrendResults(int32_t, sTrendResults* out) override {
+    if (s_->trendExists) *out = s_->trend;
+    return s_->trendExists;
+  }
+  bool RecoveredClockEdges(int32_t, const double** times, int32_t* count, bool* changed) override {
+    if (s_->clockEdges.empty()) return false;
+    *times = s_->clockEdges.data();
+    *count = static_cast<int32_t>(s_->clockEdges.size());
+    *changed = false;
+    return true;
+  }
 
  private:
   sState* s_;
@@ -151,6 +183,46 @@ class cDerivedTest : public ::testing::Test {
     r.scaleFlags = kScaleHorizontalRequest | kScaleVerticalRequest | kScaleHorizontalAuto |
                    kScaleVerticalAuto;  // the settings' default: automatic scales
     return DefineDerived(definition, kind, 0, r);
+  }
+
+  // Function `definition` = kind(a), one signal (mode 4), with constant 1 = k.
+  int32_t DefineOne(int32_t definition, int32_t kind, int32_t a, double k = 0.0) {
+    const int32_t src[1] = {a};
+    sDerivedRequest r;
+    r.sources = src;
+    r.sourceCount = 1;
+    r.constant1 = k;
+    r.scaleFlags = kScaleHorizontalRequest | kScaleVerticalRequest | kScaleHorizontalAuto |
+                   kScaleVerticalAuto;
+    return DefineDerived(definition, kind, 4, r);
+  }
+  // Function `definition` = kind of constants (mode 5 with k1, mode 3 with k1 and k2).
+  int32_t DefineConstant(int32_t definition, int32_t kind, int32_t mode, double k1,
+                         double k2 = 0.0) {
+    sDerivedRequest r;
+    r.constant1 = k1;
+    r.constant2 = k2;
+    r.scaleFlags = kScaleHorizontalRequest | kScaleVerticalRequest | kScaleHorizontalAuto |
+                   kScaleVerticalAuto;
+    return DefineDerived(definition, kind, mode, r);
+  }
+  // Function `definition` = a op k (mode 1) or k op a (mode 2).
+  int32_t DefineWithConstant(int32_t definition, int32_t kind, int32_t mode, int32_t a, double k) {
+    // The settings hand the signal of k op a in the second position, the constant of a op k
+    // as the second constant.
+    const int32_t src[2] = {mode == 2 ? kNoSource : a, a};
+    sDerivedRequest r;
+    r.sources = src;
+    r.sourceCount = mode == 2 ? 2 : 1;
+    (mode == 2 ? r.constant1 : r.constant2) = k;
+    r.scaleFlags = kScaleHorizontalRequest | kScaleVerticalRequest | kScaleHorizontalAuto |
+                   kScaleVerticalAuto;
+    return DefineDerived(definition, kind, mode, r);
+  }
+  // The value of code c of signal id (current context).
+  double Value(int32_t id, double c) {
+    cScopeSignal* s = Sig(id);
+    return c * s->GetVerticalIncrement(kContextCurrent) + s->GetVerticalOffset(kContextCurrent);
   }
 
   std::vector<int32_t> shown_;

@@ -111,4 +111,85 @@ TEST(FuncDataIter, OneSourceScaleAdd) {
   EXPECT_EQ(y[0], kCodeOverAbove);
 }
 
+TEST(FuncDataIter, Derivative) {
+  constexpr int16_t H = kCodeNoData;
+  constexpr int32_t lo = -32736, hi = 30720;
+  struct sCase {
+    const char* name;
+    std::vector<int16_t> x;
+    bool check, sparse, forward;
+    float u, v;
+    std::vector<int16_t> y;
+  };
+  const sCase cases[] = {
+      // Central steps inside, one-sided doubled steps at the ends.
+      {"plain", {0, 10, 30, 60}, false, false, false, 1, 0, {20, 30, 50, 60}},
+      {"offset", {0, 10, 30, 60}, false, false, false, 1, 5, {15, 25, 45, 55}},
+      {"forward", {0, 10, 30, 60}, false, false, true, 1, 0, {20, 40, 60, 60}},
+      {"held", {0, 30000, -30000, 0}, false, false, false, 2, 0, {hi, lo, lo, hi}},
+      // A hole spoils the points whose neighbours include it.
+      {"hole", {0, 10, H, 60, 70}, true, false, false, 1, 0, {20, H, 50, H, 20}},
+      // A sparse record differentiates between its valid samples.
+      {"sparse", {0, H, 20, H, H, 50}, true, true, false, 1, 0, {20, H, 20, H, H, 20}},
+      {"sparse alone", {H, 7, H}, true, true, false, 1, 0, {H, H, H}},
+      // One sample: no neighbour, nothing read outside the window.
+      {"one point", {42}, false, false, false, 1, 0, {H}},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t last = static_cast<int32_t>(c.x.size()) - 1;
+    std::vector<int16_t> y(c.x.size(), 0);
+    cScaleDifferFuncDataIter it(c.x.data(), last, c.sparse);
+    it.Compute(c.u, c.v, y.data(), c.check, c.forward, lo, hi);
+    EXPECT_EQ(y, c.y);
+  }
+}
+
+TEST(FuncDataIter, DerivativeLargestStep) {
+  constexpr int16_t H = kCodeNoData;
+  const std::vector<int16_t> a = {0, 5, 7, 40};
+  EXPECT_EQ(cScaleDifferFuncDataIter(a.data(), 3, false).MaxStep(false, 999), 35);
+  const std::vector<int16_t> flat = {3, 3, 3};
+  EXPECT_EQ(cScaleDifferFuncDataIter(flat.data(), 2, false).MaxStep(false, 999), 1);
+  const std::vector<int16_t> holes = {0, H, 20, H, H, 80};
+  EXPECT_EQ(cScaleDifferFuncDataIter(holes.data(), 5, true).MaxStep(true, 999), 20);
+  EXPECT_EQ(cScaleDifferFuncDataIter(a.data(), 0, false).MaxStep(false, 999), 999);
+}
+
+TEST(FuncDataIter, Envelope) {
+  constexpr int16_t H = kCodeNoData;
+  const std::vector<int16_t> pairs = {-5, 5, -7, 9, 1, 2};
+  std::vector<int16_t> y(3);
+  cScaleMaxMinFuncDataIter paired(pairs.data(), 2, false);
+  paired.FirstPass(y.data(), 3, 18);
+  EXPECT_EQ(y, (std::vector<int16_t>{5, 9, 2}));
+  paired.FirstPass(y.data(), 3, 17);
+  EXPECT_EQ(y, (std::vector<int16_t>{-5, -7, 1}));
+
+  const std::vector<int16_t> next = {-6, 0, H, 3};
+  std::vector<int16_t> env = {-5, 1, 4, H};
+  cScaleMaxMinFuncDataIter plain(next.data(), 1, false);
+  plain.Compute(env.data(), 4, true, 17);
+  EXPECT_EQ(env, (std::vector<int16_t>{-6, 0, H, 3}));  // an empty point takes the input
+  env = {-5, 1, 4, 2};
+  plain.Compute(env.data(), 4, true, 18);
+  EXPECT_EQ(env, (std::vector<int16_t>{-5, 1, H, 3}));
+  // A sparse source repeats its last valid input over holes, none before the first.
+  const std::vector<int16_t> sparse = {H, 8, H, kCodeOverAbove};
+  env = {1, 1, 1, 1};
+  cScaleMaxMinFuncDataIter(sparse.data(), 1, true).Compute(env.data(), 4, true, 18);
+  EXPECT_EQ(env, (std::vector<int16_t>{1, 8, 8, H}));
+}
+
+TEST(FuncDataIter, IntegralOfAConstantIsARamp) {
+  std::vector<int16_t> y(2049);
+  cIntegConstSrcFuncDataIter(0.0).Ramp(y.data(), 2049, 2048);
+  EXPECT_EQ(y.front(), kCodeMin);
+  EXPECT_EQ(y.back(), kCodeMax);
+  for (size_t k = 1; k < y.size(); ++k) ASSERT_GE(y[k], y[k - 1]);
+  cIntegConstSrcFuncDataIter(-1.0).Ramp(y.data(), 2049, 2048);
+  EXPECT_EQ(y.front(), kCodeMax);
+  EXPECT_EQ(y.back(), kCodeMin);
+}
+
 }  // namespace
