@@ -1,0 +1,189 @@
+#include "math/fft_transform.h"
+
+#include <array>
+#include <cmath>
+#include <new>
+
+namespace {
+
+// Complex points a block must not exceed to be transformed stage by stage: 4096 points of real
+// and imaginary parts are 32 KB, which stays in the cache across all its stages.
+constexpr int32_t kCacheBlock = 4096;
+constexpr double kTwoPi = 6.283185307179586476925286766559;
+
+constexpr std::array<uint8_t, 256> MakeByteReversal() {
+  std::array<uint8_t, 256> t{};
+  for (int32_t i = 0; i < 256; ++i) {
+    int32_t r = 0;
+    for (int32_t b = 0; b < 8; ++b)
+      if (i & (1 << b)) r |= 0x80 >> b;
+    t[i] = static_cast<uint8_t>(r);
+  }
+  return t;
+}
+constexpr std::array<uint8_t, 256> kByteReversal = MakeByteReversal();
+
+uint32_t Reverse32(uint32_t v) {
+  return (uint32_t{kByteReversal[v & 0xFF]} << 24) | (uint32_t{kByteReversal[(v >> 8) & 0xFF]} << 16) |
+         (uint32_t{kByteReversal[(v >> 16) & 0xFF]} << 8) | uint32_t{kByteReversal[v >> 24]};
+}
+
+// m reversed over its low `bits` bits.
+int32_t ReverseBits(int32_t m, int32_t bits) {
+  if (bits == 0) return 0;
+  return static_cast<int32_t>(Reverse32(static_cast<uint32_t>(m)) >> (32 - bits));
+}
+
+int32_t Log2Of(int32_t powerOfTwo) {
+  int32_t k = 0;
+  while ((int64_t{1} << k) < powerOfTwo) ++k;
+  return k;
+}
+
+// One radix-2 butterfly stage of length 2 x half over one block: u = first half, v = second half,
+// twiddle w_j = c[j] - i s[j]; u' = u + w v, v' = u - w v.
+void Butterflies(float* re, float* im, int32_t half, const float* __restrict c,
+                 const float* __restrict s) {
+  float* __restrict ur = re;
+  float* __restrict ui = im;
+  float* __restrict vr = re + half;
+  float* __restrict vi = im + half;
+  for (int32_t j = 0; j < half; ++j) {
+    const float tr = vr[j] * c[j] + vi[j] * s[j];
+    const float ti = vi[j] * c[j] - vr[j] * s[j];
+    vr[j] = ur[j] - tr;
+    vi[j] = ui[j] - ti;
+    ur[j] = ur[j] + tr;
+    ui[j] = ui[j] + ti;
+  }
+}
+
+// The stages of lengths 2 and 4 at once; their twiddles are 1 and -i, so no multiplication.
+void FirstTwoStages(float* __restrict re, float* __restrict im, int32_t count) {
+  for (int32_t b = 0; b < count; b += 4) {
+    const float a0r = re[b] + re[b + 1], a0i = im[b] + im[b + 1];
+    const float a1r = re[b] - re[b + 1], a1i = im[b] - im[b + 1];
+    const float a2r = re[b + 2] + re[b + 3], a2i = im[b + 2] + im[b + 3];
+    const float a3r = re[b + 2] - re[b + 3], a3i = im[b + 2] - im[b + 3];
+    // -i x a3 = a3i - i a3r
+    re[b] = a0r + a2r;
+    im[b] = a0i + a2i;
+    re[b + 2] = a0r - a2r;
+    im[b + 2] = a0i - a2i;
+    re[b + 1] = a1r + a3i;
+    im[b + 1] = a1i - a3r;
+    re[b + 3] = a1r - a3i;
+    im[b + 3] = a1i + a3r;
+  }
+}
+
+}  // namespace
+
+bool cRealFft::IsSupportedLength(int64_t length) {
+  return length >= (int64_t{1} << kMinLog2) && length <= (int64_t{1} << kMaxLog2) &&
+         (length & (length - 1)) == 0;
+}
+
+bool cRealFft::Prepare(int32_t length) {
+  if (!IsSupportedLength(length)) return false;
+  if (length <= prepared_) return true;
+  // Full tables for the stage lengths up to length / 2, then the quarter period of the
+  // length-N table (entries 0 .. N/4) that the split reads.
+  const size_t full = static_cast<size_t>(length / 2) - 1;
+  const size_t total = full + static_cast<size_t>(length / 4) + 1;
+  std::vector<float> c, s;
+  try {
+    c.resize(total);
+    s.resize(total);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int32_t stage = 2; stage <= length; stage *= 2) {
+    const int32_t half = stage / 2;
+    const int32_t entries = stage == length ? length / 4 + 1 : half;
+    float* cs = c.data() + (half - 1);
+    float* sn = s.data() + (half - 1);
+    for (int32_t j = 0; j < entries; ++j) {
+      const double angle = kTwoPi * j / stage;
+      cs[j] = static_cast<float>(std::cos(angle));
+      sn[j] = static_cast<float>(std::sin(angle));
+    }
+  }
+  cos_.swap(c);
+  sin_.swap(s);
+  prepared_ = length;
+  return true;
+}
+
+int32_t cRealFft::PackIndex(int32_t m, int32_t length) {
+  return ReverseBits(m, Log2Of(length / 2));
+}
+
+void cRealFft::Stages(float* re, float* im, int32_t count) const {
+  if (count > kCacheBlock) {
+    const int32_t half = count / 2;
+    Stages(re, im, half);
+    Stages(re + half, im + half, half);
+    Butterflies(re, im, half, cos_.data() + (half - 1), sin_.data() + (half - 1));
+    return;
+  }
+  if (count < 4) {
+    if (count == 2) Butterflies(re, im, 1, cos_.data(), sin_.data());
+    return;
+  }
+  FirstTwoStages(re, im, count);
+  for (int32_t stage = 8; stage <= count; stage *= 2) {
+    const int32_t half = stage / 2;
+    const float* c = cos_.data() + (half - 1);
+    const float* s = sin_.data() + (half - 1);
+    for (int32_t b = 0; b < count; b += stage) Butterflies(re + b, im + b, half, c, s);
+  }
+}
+
+void cRealFft::Split(int32_t length, float* re, float* im) const {
+  const int32_t n = length / 2;
+  // k = 0 and k = N/2 come from Z[0] alone.
+  const float z0r = re[0], z0i = im[0];
+  re[0] = 2.0f * (z0r + z0i);
+  im[0] = 0.0f;
+  re[n] = 2.0f * (z0r - z0i);
+  im[n] = 0.0f;
+  const float* c = cos_.data() + (n - 1);
+  const float* s = sin_.data() + (n - 1);
+  // X[k] = E + (-i w^k) O with E = Z[k] + conj(Z[n-k]), O = Z[k] - conj(Z[n-k]),
+  // w^k = c - i s; the partner n - k has E' = conj(E), O' = -conj(O), w' = -c - i s.
+  for (int32_t k = 1; k <= n / 2; ++k) {
+    const int32_t p = n - k;
+    const float ar = re[k], ai = im[k], br = re[p], bi = -im[p];
+    const float er = ar + br, ei = ai + bi, or_ = ar - br, oi = ai - bi;
+    re[k] = er - s[k] * or_ + c[k] * oi;
+    im[k] = ei - c[k] * or_ - s[k] * oi;
+    if (p != k) {
+      // E' = (er, -ei), O' = (-or, oi), c' = -c.
+      re[p] = er + s[k] * or_ - c[k] * oi;
+      im[p] = -ei - c[k] * or_ - s[k] * oi;
+    }
+  }
+}
+
+bool cRealFft::Transform(int32_t length, float* re, float* im) const {
+  if (!IsSupportedLength(length) || length > prepared_ || re == nullptr || im == nullptr)
+    return false;
+  Stages(re, im, length / 2);
+  Split(length, re, im);
+  return true;
+}
+
+bool cRealFft::Forward(int32_t length, const float* y, float* re, float* im) const {
+  if (!IsSupportedLength(length) || length > prepared_ || y == nullptr || re == nullptr ||
+      im == nullptr)
+    return false;
+  const int32_t n = length / 2;
+  const int32_t bits = Log2Of(n);
+  for (int32_t m = 0; m < n; ++m) {
+    const int32_t p = ReverseBits(m, bits);
+    re[p] = y[2 * m];
+    im[p] = y[2 * m + 1];
+  }
+  return Transform(length, re, im);
+}
