@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "measure/edge_lists.h"
-#include "trigger/busy_notice.h"
+#include "core/busy_notice.h"
 
 namespace {
 

@@ -69,6 +69,9 @@ class cAppDerivedEval final : public cDerivedEvalNeighbours {
   }
   bool AcquisitionRunning() override { return g_AcqRunning.load() != 0; }
   void PauseAcquisition() override { ::PauseAcquisition(); }
+  int32_t MaxMemoryDepth() override {
+    return g_pAcqIF ? g_pAcqIF->GetMaxMemoryDepth() : cDerivedEvalNeighbours::MaxMemoryDepth();
+  }
 };
 
 // The FFT controls hand their selections to the function definitions.

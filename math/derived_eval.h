@@ -37,6 +37,11 @@ class cDerivedEvalNeighbours {
   virtual int32_t RunLimitAction(uint32_t /*limitBit*/, int32_t plain) { return plain; }
   // Whether a signal is shown in some window (histogram and database sources).
   virtual bool IsSignalDisplayed(int32_t /*signal*/) { return false; }
+  // The acquisition's deepest memory (sizes the FFT engine; 33,554,432 on every family).
+  virtual int32_t MaxMemoryDepth() { return 33554432; }
+  // Entries of the measurement engine's event list (a long one shows the busy notice while a
+  // sparse record's spectrum is taken).
+  virtual int32_t MeasurementEventCount() { return 0; }
 };
 cDerivedEvalNeighbours& DerivedEvalNeighbours();
 void InstallDerivedEvalNeighbours(std::unique_ptr<cDerivedEvalNeighbours> impl);

@@ -1,5 +1,6 @@
 #include "math/fft_transform.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <new>
@@ -9,6 +10,9 @@ namespace {
 // Complex points a block must not exceed to be transformed stage by stage: 4096 points of real
 // and imaginary parts are 32 KB, which stays in the cache across all its stages.
 constexpr int32_t kCacheBlock = 4096;
+// Bits of the tiles the packing of long frames goes through (kTile x kTile values).
+constexpr int32_t kTileBits = 5;
+constexpr int32_t kTile = 1 << kTileBits;
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 
 constexpr std::array<uint8_t, 256> MakeByteReversal() {
@@ -180,10 +184,25 @@ bool cRealFft::Forward(int32_t length, const float* y, float* re, float* im) con
     return false;
   const int32_t n = length / 2;
   const int32_t bits = Log2Of(n);
-  for (int32_t m = 0; m < n; ++m) {
-    const int32_t p = ReverseBits(m, bits);
-    re[p] = y[2 * m];
-    im[p] = y[2 * m + 1];
+  // In tiles: m = (a, c, d) with a and d `tile` bits wide goes to (rev d, rev c, rev a). For one
+  // c, the reads run through d and the writes fill rows of the tile, which stay cached, instead of
+  // landing on a new cache line at every value; the reversals are looked up per tile.
+  const int32_t tile = std::min(kTileBits, bits / 2);
+  const int32_t side = 1 << tile;
+  const int32_t middle = bits - 2 * tile;
+  int32_t tileReversal[kTile];
+  for (int32_t i = 0; i < side; ++i) tileReversal[i] = ReverseBits(i, tile);
+  for (int32_t c = 0; c < (1 << middle); ++c) {
+    const int32_t rc = ReverseBits(c, middle) << tile;
+    for (int32_t a = 0; a < side; ++a) {
+      const float* from = y + 2 * ((((int64_t{a} << middle) | c) << tile));
+      const int32_t to = rc | tileReversal[a];
+      for (int32_t d = 0; d < side; ++d) {
+        const int32_t p = (tileReversal[d] << (middle + tile)) | to;
+        re[p] = from[2 * d];
+        im[p] = from[2 * d + 1];
+      }
+    }
   }
   return Transform(length, re, im);
 }
