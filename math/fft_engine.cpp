@@ -244,8 +244,10 @@ int32_t cFftEngine::MagnitudeAttributes(sDerivedDef& d, const sRun& r) {
     f.SetVerticalChangeBitsOr(kUnitsChanged, kCur);
   }
   const bool horizontal = (hchg & 0x1u) || (sf & kScaleHorizontalRequest) || nd;
-  if (horizontal || r.resampled) {
-    const double spacing = r.g.BinSpacing(r.interval);
+  const double spacing = r.g.BinSpacing(r.interval);
+  // A new length or interval without a horizontal change (a zoom that changes the displayed
+  // points) moves the bins as well.
+  if (horizontal || r.resampled || spacing != f.GetSampleInterval(kCur)) {
     for (sContext c : {kCur, sContext(kContextWindow2)}) {
       f.SetSampleOrigin(0.0, c);
       f.SetSampleInterval(spacing, c);
@@ -337,8 +339,8 @@ int32_t cFftEngine::PhaseAttributes(sDerivedDef& d, const sRun& r) {
     result = 1;
   }
   const bool horizontal = (hchg & 0x1u) || (sf & kScaleHorizontalRequest) || nd;
-  if (horizontal || r.resampled) {
-    const double spacing = r.g.BinSpacing(r.interval);
+  const double spacing = r.g.BinSpacing(r.interval);
+  if (horizontal || r.resampled || spacing != f.GetSampleInterval(kCur)) {
     for (int32_t w : kWindowContexts) {
       f.SetSampleOrigin(0.0, w);
       f.SetSampleInterval(spacing, w);

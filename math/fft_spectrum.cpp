@@ -12,16 +12,12 @@ constexpr double kFlattop[4] = {0.9994484, 1.911456, 1.078578, 0.183162};
 
 double FftWindowWeight(int32_t window, int32_t n, int32_t evenCount) {
   if (evenCount <= 0) return 1.0;
-  const double phi = kTwoPi * (n + 0.5) / evenCount;
-  switch (window) {
-    case kFftHanning:
-      return 1.0 - std::cos(phi);
-    case kFftFlattop:
-      return kFlattop[0] - kFlattop[1] * std::cos(phi) + kFlattop[2] * std::cos(2 * phi) -
-             kFlattop[3] * std::cos(3 * phi);
-    default:
-      return 1.0;
-  }
+  if (window != kFftHanning && window != kFftFlattop) return 1.0;
+  const double c = std::cos(kTwoPi * (n + 0.5) / evenCount);
+  if (window == kFftHanning) return 1.0 - c;
+  // cos 2 phi and cos 3 phi from cos phi.
+  const double c2 = 2.0 * c * c - 1.0, c3 = c * (4.0 * c * c - 3.0);
+  return kFlattop[0] - kFlattop[1] * c + kFlattop[2] * c2 - kFlattop[3] * c3;
 }
 
 int32_t FftDecimation(uint32_t filterBits) {
@@ -60,7 +56,7 @@ void PackFftFrame(const int16_t* codes, const sFftGeometry& g, int32_t window, d
                   double increment, float* re, float* im) {
   const int64_t halfLength = g.length / 2;
   for (int64_t m = 0; m <= halfLength; ++m) re[m] = im[m] = 0.0f;
-  const int32_t length = static_cast<int32_t>(g.length);
+  const int32_t bits = cRealFft::PackBits(static_cast<int32_t>(g.length));
   const int64_t lead = g.Lead();
   // The appended sample of an odd M has no data: its value is 0 and its position stays 0.
   for (int32_t i = 0; i < g.used; ++i) {
@@ -68,7 +64,7 @@ void PackFftFrame(const int16_t* codes, const sFftGeometry& g, int32_t window, d
     const double v = FftSampleValue(codes[static_cast<int64_t>(i) * g.decimation], offsetCodes,
                                     increment) *
                      FftWindowWeight(window, i, g.usedEven);
-    const int32_t slot = cRealFft::PackIndex(static_cast<int32_t>(position / 2), length);
+    const int32_t slot = cRealFft::PackIndexOfBits(static_cast<int32_t>(position / 2), bits);
     (position % 2 == 0 ? re : im)[slot] = static_cast<float>(v);
   }
 }

@@ -44,21 +44,40 @@ int32_t Log2Of(int32_t powerOfTwo) {
   return k;
 }
 
-// One radix-2 butterfly stage of length 2 x half over one block: u = first half, v = second half,
-// twiddle w_j = c[j] - i s[j]; u' = u + w v, v' = u - w v.
-void Butterflies(float* re, float* im, int32_t half, const float* __restrict c,
-                 const float* __restrict s) {
-  float* __restrict ur = re;
-  float* __restrict ui = im;
-  float* __restrict vr = re + half;
-  float* __restrict vi = im + half;
-  for (int32_t j = 0; j < half; ++j) {
+// Radix-2 butterflies u' = u + w v, v' = u - w v for `count` pairs, twiddle w_j = c[j] - i s[j].
+void Pairs(float* __restrict ur, float* __restrict ui, float* __restrict vr, float* __restrict vi,
+           int32_t count, const float* __restrict c, const float* __restrict s) {
+  for (int32_t j = 0; j < count; ++j) {
     const float tr = vr[j] * c[j] + vi[j] * s[j];
     const float ti = vi[j] * c[j] - vr[j] * s[j];
     vr[j] = ur[j] - tr;
     vi[j] = ui[j] - ti;
     ur[j] = ur[j] + tr;
     ui[j] = ui[j] + ti;
+  }
+}
+
+// One stage of length 2 x half over one block: u the first half, v the second.
+void Butterflies(float* re, float* im, int32_t half, const float* c, const float* s) {
+  Pairs(re, im, re + half, im + half, half, c, s);
+}
+
+// Two stages over a block of 4 q points in one pass through memory: the stage of length 2q on
+// both halves (twiddles c1, s1), then the stage of length 4q (twiddles c2, s2). The pass goes in
+// chunks that stay in the cache between the two stages.
+void TwoStages(float* re, float* im, int32_t q, const float* c1, const float* s1, const float* c2,
+               const float* s2) {
+  constexpr int32_t kChunk = 256;
+  for (int32_t j = 0; j < q; j += kChunk) {
+    const int32_t n = std::min(kChunk, q - j);
+    float* a[2] = {re + j, im + j};
+    float* b[2] = {re + q + j, im + q + j};
+    float* c[2] = {re + 2 * q + j, im + 2 * q + j};
+    float* d[2] = {re + 3 * q + j, im + 3 * q + j};
+    Pairs(a[0], a[1], b[0], b[1], n, c1 + j, s1 + j);
+    Pairs(c[0], c[1], d[0], d[1], n, c1 + j, s1 + j);
+    Pairs(a[0], a[1], c[0], c[1], n, c2 + j, s2 + j);
+    Pairs(b[0], b[1], d[0], d[1], n, c2 + q + j, s2 + q + j);
   }
 }
 
@@ -123,12 +142,16 @@ int32_t cRealFft::PackIndex(int32_t m, int32_t length) {
   return ReverseBits(m, Log2Of(length / 2));
 }
 
+int32_t cRealFft::PackBits(int32_t length) { return Log2Of(length / 2); }
+
+int32_t cRealFft::PackIndexOfBits(int32_t m, int32_t bits) { return ReverseBits(m, bits); }
+
 void cRealFft::Stages(float* re, float* im, int32_t count) const {
   if (count > kCacheBlock) {
-    const int32_t half = count / 2;
-    Stages(re, im, half);
-    Stages(re + half, im + half, half);
-    Butterflies(re, im, half, cos_.data() + (half - 1), sin_.data() + (half - 1));
+    const int32_t quarter = count / 4, half = count / 2;
+    for (int32_t i = 0; i < 4; ++i) Stages(re + i * quarter, im + i * quarter, quarter);
+    TwoStages(re, im, quarter, cos_.data() + (quarter - 1), sin_.data() + (quarter - 1),
+              cos_.data() + (half - 1), sin_.data() + (half - 1));
     return;
   }
   if (count < 4) {
@@ -184,24 +207,29 @@ bool cRealFft::Forward(int32_t length, const float* y, float* re, float* im) con
     return false;
   const int32_t n = length / 2;
   const int32_t bits = Log2Of(n);
-  // In tiles: m = (a, c, d) with a and d `tile` bits wide goes to (rev d, rev c, rev a). For one
-  // c, the reads run through d and the writes fill rows of the tile, which stay cached, instead of
-  // landing on a new cache line at every value; the reversals are looked up per tile.
+  // In tiles: m = (a, c, d) with a and d `tile` bits wide goes to (rev d, rev c, rev a). A tile
+  // is read in runs of d into a small buffer and written out in rows of rev a, so both sides move
+  // through memory in runs instead of landing on a new cache line at every value.
   const int32_t tile = std::min(kTileBits, bits / 2);
   const int32_t side = 1 << tile;
   const int32_t middle = bits - 2 * tile;
   int32_t tileReversal[kTile];
   for (int32_t i = 0; i < side; ++i) tileReversal[i] = ReverseBits(i, tile);
+  float bufferRe[kTile][kTile], bufferIm[kTile][kTile];
   for (int32_t c = 0; c < (1 << middle); ++c) {
-    const int32_t rc = ReverseBits(c, middle) << tile;
     for (int32_t a = 0; a < side; ++a) {
       const float* from = y + 2 * ((((int64_t{a} << middle) | c) << tile));
-      const int32_t to = rc | tileReversal[a];
+      const int32_t ra = tileReversal[a];
       for (int32_t d = 0; d < side; ++d) {
-        const int32_t p = (tileReversal[d] << (middle + tile)) | to;
-        re[p] = from[2 * d];
-        im[p] = from[2 * d + 1];
+        bufferRe[d][ra] = from[2 * d];
+        bufferIm[d][ra] = from[2 * d + 1];
       }
+    }
+    const int32_t rc = ReverseBits(c, middle) << tile;
+    for (int32_t d = 0; d < side; ++d) {
+      const int32_t row = (tileReversal[d] << (middle + tile)) | rc;
+      std::copy(bufferRe[d], bufferRe[d] + side, re + row);
+      std::copy(bufferIm[d], bufferIm[d] + side, im + row);
     }
   }
   return Transform(length, re, im);

@@ -33,6 +33,9 @@ class cRealFft {
   // Where complex value m of a transform of `length` points goes (bit-reversed m over log2(N/2)
   // bits).
   static int32_t PackIndex(int32_t m, int32_t length);
+  // The same with the bit count log2(N/2) worked out once (PackBits) for a run of values.
+  static int32_t PackBits(int32_t length);
+  static int32_t PackIndexOfBits(int32_t m, int32_t bits);
 
   // Transforms the packed frame in place: on entry re[PackIndex(m)] = y[2m] and
   // im[PackIndex(m)] = y[2m + 1] for m < N/2; on return re[k], im[k] hold X[k] for k = 0 .. N/2.

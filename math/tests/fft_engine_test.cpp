@@ -560,3 +560,22 @@ TEST_F(FftEngineTest, LongRunsShowTheBusyNoticeOnce) {
     RemoveDerivedDefinition(kFunction1);
   }
 }
+
+TEST_F(FftEngineTest, FewerDisplayedPointsMoveTheBinsWithoutAHorizontalChange) {
+  cScopeSignal* s = Record(kChannel1, Tone(1000, 500, 0.01, false));
+  ASSERT_NE(s, nullptr);
+  for (int32_t kind : {kKindFftMagnitude, kKindFftPhase}) {
+    s->GetWindowSig(0)->X().functionLast = 999;
+    sDerivedDef* d = Define(kFunction1, kChannel1, kFftHanning, kFftLogarithmic, kind);
+    Run(*d);
+    EXPECT_NEAR(Out(*d)->GetSampleInterval(kContextCurrent), 1.0 / (1024 * 1e-6), 1e-6);
+    // The display now shows 500 points: N = 512.
+    d->isNew = 0;
+    d->scaleFlags = 0;
+    d->accumulate = 1;
+    s->GetWindowSig(0)->X().functionLast = 499;
+    Run(*d);
+    EXPECT_NEAR(Out(*d)->GetSampleInterval(kContextCurrent), 1.0 / (512 * 1e-6), 1e-6) << kind;
+    RemoveDerivedDefinition(kFunction1);
+  }
+}
