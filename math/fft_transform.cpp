@@ -81,6 +81,22 @@ void TwoStages(float* re, float* im, int32_t q, const float* c1, const float* s1
   }
 }
 
+// The split of the real transform for k = 1 .. count - 1: the lower bins lr[k], li[k] and their
+// partners n - k, reached backwards from the end (hr[-k], hi[-k]); the two ranges are apart.
+void SplitPairs(float* __restrict lr, float* __restrict li, float* __restrict hr,
+                float* __restrict hi, int32_t count, const float* __restrict c,
+                const float* __restrict s) {
+  for (int32_t k = 1; k < count; ++k) {
+    const float ar = lr[k], ai = li[k], br = hr[-k], bi = -hi[-k];
+    const float er = ar + br, ei = ai + bi, or_ = ar - br, oi = ai - bi;
+    lr[k] = er - s[k] * or_ + c[k] * oi;
+    li[k] = ei - c[k] * or_ - s[k] * oi;
+    // The partner: E' = (er, -ei), O' = (-or, oi), c' = -c.
+    hr[-k] = er + s[k] * or_ - c[k] * oi;
+    hi[-k] = -ei - c[k] * or_ - s[k] * oi;
+  }
+}
+
 // The stages of lengths 2 and 4 at once; their twiddles are 1 and -i, so no multiplication.
 void FirstTwoStages(float* __restrict re, float* __restrict im, int32_t count) {
   for (int32_t b = 0; b < count; b += 4) {
@@ -179,18 +195,12 @@ void cRealFft::Split(int32_t length, float* re, float* im) const {
   const float* s = sin_.data() + (n - 1);
   // X[k] = E + (-i w^k) O with E = Z[k] + conj(Z[n-k]), O = Z[k] - conj(Z[n-k]),
   // w^k = c - i s; the partner n - k has E' = conj(E), O' = -conj(O), w' = -c - i s.
-  for (int32_t k = 1; k <= n / 2; ++k) {
-    const int32_t p = n - k;
-    const float ar = re[k], ai = im[k], br = re[p], bi = -im[p];
-    const float er = ar + br, ei = ai + bi, or_ = ar - br, oi = ai - bi;
-    re[k] = er - s[k] * or_ + c[k] * oi;
-    im[k] = ei - c[k] * or_ - s[k] * oi;
-    if (p != k) {
-      // E' = (er, -ei), O' = (-or, oi), c' = -c.
-      re[p] = er + s[k] * or_ - c[k] * oi;
-      im[p] = -ei - c[k] * or_ - s[k] * oi;
-    }
-  }
+  SplitPairs(re, im, re + n, im + n, n / 2, c, s);
+  // k = N/4 is its own partner: X = conj(Z) there, times 2.
+  const int32_t q = n / 2;
+  const float ar = re[q], ai = im[q];
+  re[q] = 2.0f * ar;
+  im[q] = -2.0f * ai;
 }
 
 bool cRealFft::Transform(int32_t length, float* re, float* im) const {
