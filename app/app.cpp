@@ -27,6 +27,7 @@
 #include "gui/main_frame.h"
 #include "gui/scope_doc.h"
 #include "gui/scope_view.h"
+#include "math/fft_engine.h"
 #include "measure/analysis_tables.h"
 #include "platform/os/named_mutex.h"
 #include "platform/os/registry.h"
@@ -275,6 +276,7 @@ void CScopeApp::FreeSystemResources() {
   DeleteDisplayBoardRegs();
   DeleteAcqObjects();
   FreeAnalysisEngineTables();
+  DeleteFftEngine();
   // The signals were built on the acquisition thread; every thread has stopped by now.
   DeleteSignalMgr();
   DeleteWindowSigStrategies();

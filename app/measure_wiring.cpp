@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "acquisition/acq_if.h"
+#include "core/busy_notice.h"
 #include "core/run_state.h"
 #include "core/signal_set.h"
 #include "display/display_manager.h"
@@ -18,7 +19,6 @@
 #include "settings/setup_slots.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
-#include "trigger/busy_notice.h"
 
 namespace {
 

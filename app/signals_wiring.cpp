@@ -11,7 +11,7 @@
 #include "measure/meas_instances.h"
 #include "measure/measurement_slots.h"
 #include "measure/result_units.h"
-#include "trigger/busy_notice.h"
+#include "core/busy_notice.h"
 #include "acquisition/acq_cycles.h"
 #include "acquisition/acq_if.h"
 #include "core/run_state.h"
@@ -105,6 +105,10 @@ class cAppDerivedEval final : public cDerivedEvalNeighbours {
       busy_ = std::make_unique<sBusyNotice>();
     else if (!hold)
       busy_.reset();
+  }
+
+  int32_t MaxMemoryDepth() override {
+    return g_pAcqIF ? g_pAcqIF->GetMaxMemoryDepth() : cDerivedEvalNeighbours::MaxMemoryDepth();
   }
 
  private:

@@ -70,6 +70,11 @@ class cDerivedEvalNeighbours {
   virtual void HoldBusyNotice(bool hold);
   // Nanoseconds of the monotonic clock that times long computations.
   virtual uint64_t NowNs();
+  // The acquisition's deepest memory (sizes the FFT engine; 33,554,432 on every family).
+  virtual int32_t MaxMemoryDepth() { return 33554432; }
+  // Entries of the measurement engine's event list (a long one shows the busy notice while a
+  // sparse record's spectrum is taken).
+  virtual int32_t MeasurementEventCount() { return 0; }
 };
 cDerivedEvalNeighbours& DerivedEvalNeighbours();
 void InstallDerivedEvalNeighbours(std::unique_ptr<cDerivedEvalNeighbours> impl);

@@ -17,9 +17,7 @@ int32_t LeaveWithoutData(sDerivedDef& d) {
 // live with their evaluators (math/eval_*.cpp).
 #define VANTOR_PENDING_ROUTINES(X)                                            \
   X(AccumulateDatabase) X(AccumulateVertHistogram) X(AccumulateHorzHistogram) \
-  X(AccumulateMeasHistogram)                                                  \
-  X(FftMagnitudeSource) X(FftConstant) X(FftPhaseSource)                      \
-  X(ReserveFftBuffers) X(ReleaseFftBuffers)                                   \
+  X(AccumulateMeasHistogram)
 
 #define VANTOR_DEFINE_ROUTINE(name) \
   int32_t name(sDerivedDef& d) { return LeaveWithoutData(d); }

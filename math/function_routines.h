@@ -17,12 +17,12 @@ struct sDerivedDef;
               X(VersusSourceConstant) X(VersusConstantSource) X(VersusConstants)                  \
                   X(IntegrateSource) X(IntegrateConstant) X(DifferentiateSource)                  \
                       X(DifferentiateConstant) X(MinMaxSource) X(MinMaxConstant)                  \
-                          X(FftMagnitudeSource) X(FftConstant) X(AverageSource) X(FftPhaseSource) \
+                          X(AverageSource) \
                               X(MeasurementTrend) X(SmoothSource) X(BuildDigitalMarkers)          \
                                   X(RecoverClock) X(LowPassFilterSource) X(HighPassFilterSource)  \
                                       X(AbsoluteValueSource) X(PathTransform) X(SliceTransform)   \
                                           X(ReserveVersusBuffers) X(ReleaseVersusBuffers)         \
-                                              X(ReserveFftBuffers) X(ReleaseFftBuffers)           \
+                                                         \
                                                   X(ReserveAverageBuffers)                        \
                                                       X(ReleaseAverageBuffers)                    \
                                                           X(ReserveMeasurementBuffers)            \
@@ -44,3 +44,11 @@ int32_t ReleaseDerivedBuffers(sDerivedDef& d);
 // Add, subtract and common mode of two signals: fills the arithmetic parameters from the sources'
 // scales and runs the two-source builder.
 int32_t AddSubSources(sDerivedDef& d);
+
+// The FFT kinds (the FFT engine): magnitude of a source, the fixed spectrum of a constant, phase
+// of a source, and their buffers.
+int32_t FftMagnitudeSource(sDerivedDef& d);
+int32_t FftConstant(sDerivedDef& d);
+int32_t FftPhaseSource(sDerivedDef& d);
+int32_t ReserveFftBuffers(sDerivedDef& d);
+int32_t ReleaseFftBuffers(sDerivedDef& d);

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential g++ cmake ninja-build ccache pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   libx11-dev libpng-dev libjpeg-dev libtiff-dev libgif-dev
   python3 attr
   python3-pyvisa-py python3-aiosmtpd

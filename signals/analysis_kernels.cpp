@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/signal_categories.h"
 #include "signals/base_signal.h"
 
 std::atomic<int32_t> EdgeListLayout{2};
@@ -179,6 +180,7 @@ void ResetEngine(SpectralEngineRecord& e) {
   e.word0 = 0;
   e.word1 = 0;
   e.source = nullptr;
+  e.output = nullptr;
   e.samples = nullptr;
   e.word2 = 0;
   e.window = 3;
@@ -215,15 +217,16 @@ float ScaleFactor(const SpectralEngineRecord& e) {
   return (e.scaleMode != 0 ? 10.0f : 1.0f) / (a * a);
 }
 
-bool SourceIndexIs3(const SpectralEngineRecord& e) {
-  return e.source != nullptr && e.source->GetIndexInCategory() == 3;
+bool OutputIsFunction3(const SpectralEngineRecord& e) {
+  return e.output != nullptr && e.output->GetCategory() == kCategoryFunction &&
+         e.output->GetIndexInCategory() == 3;
 }
 
 float DecibelReference(const SpectralEngineRecord& e, float x) {
   if (e.scaleMode == 0) return x * 0.5f;
   double v;
   double base;
-  if (SourceIndexIs3(e)) {
+  if (OutputIsFunction3(e)) {
     v = 20.0 * std::log10(static_cast<double>(x) * 1e12);
     base = -300.0;
   } else {

@@ -87,6 +87,7 @@ struct SpectralEngineRecord {
   int32_t word0 = 0;
   int32_t word1 = 0;
   const cBaseSignal* source = nullptr;
+  const cBaseSignal* output = nullptr;  // the function signal the spectrum goes to
   const int16_t* samples = nullptr;
   int32_t word2 = 0;
   sComplexF* samplePairs = nullptr;  // not the engine's; kept across a reset
@@ -123,10 +124,11 @@ int32_t Log2Ratio(const SpectralEngineRecord& engine, int32_t n);
 int32_t HalfSpan(const SpectralEngineRecord& engine);
 // (10 when the scale mode is set, else 1) / A^2.
 float ScaleFactor(const SpectralEngineRecord& engine);
-// The reference level of the decibel scale for x (x / 2 in the linear scale mode 0).
+// The reference level of the decibel scale for x (x / 2 in the linear scale mode 0): the jitter
+// spectrum's when the output is function number 3, else the dBm reference.
 float DecibelReference(const SpectralEngineRecord& engine, float x);
-// Whether the engine's source is the fourth of its category (index 3).
-bool SourceIndexIs3(const SpectralEngineRecord& engine);
+// Whether the engine's output is function number 3 (the jitter spectrum's function).
+bool OutputIsFunction3(const SpectralEngineRecord& engine);
 
 // The values two paired engines share. With load set, the process-wide copies are written into
 // both records; otherwise they are taken from record a.

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "core/busy_notice.h"
 #include "core/instrument_info.h"
 #include "core/number_format.h"
 #include "core/signal_set.h"
 #include "core/source_names.h"
 #include "core/units.h"
-#include "core/user_messages.h"
 #include "signals/base_filter.h"
 #include "signals/display_settings.h"
 #include "signals/function_readout.h"
@@ -748,22 +748,7 @@ void cScopeSignal::UpdateZoomSpanIfZoomable(int32_t markBoth) {
 
 namespace {
 
-// Status message 170 while a record of more than 2,000,000 points is measured.
-class sBusyNotice {
- public:
-  explicit sBusyNotice(bool on) : on_(on) {
-    if (on_) ShowUserMessage(170);
-  }
-  ~sBusyNotice() {
-    if (on_) ShowUserMessage(-170);
-  }
-  sBusyNotice(const sBusyNotice&) = delete;
-  sBusyNotice& operator=(const sBusyNotice&) = delete;
-
- private:
-  bool on_;
-};
-
+// The busy notice shows while a record of more than this many points is measured.
 constexpr int32_t kBusyRecordPoints = 2000000;
 constexpr int32_t kMeasurementMarkers = 16;
 
@@ -985,7 +970,7 @@ int32_t cScopeSignal::Analyze(int32_t newData, int32_t second, int32_t* minimum)
       if (ws) ws->Update();
       const bool busy = GetAcquiredDataCount() != 0 && g_MeasSlotInUse != 0 && g_MeasRecordWide != 0 && ws &&
                         ws->ShownPointCount() > 0 && int64_t{GetLastIndex(kContextCurrent)} + 1 > kBusyRecordPoints;
-      sBusyNotice notice(busy);
+      sBusyNotice notice(busy ? 1 : 0);
       if (display_) display_->RefreshLookUp();
 
       const uint32_t vbits = GetVerticalChangeBits(kContextCurrent);

@@ -14,7 +14,7 @@
 #include "signals/scope_signal.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
-#include "trigger/busy_notice.h"
+#include "core/busy_notice.h"
 
 namespace {
 

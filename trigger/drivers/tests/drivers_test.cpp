@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/user_messages.h"
-#include "trigger/busy_notice.h"
+#include "core/busy_notice.h"
 #include "trigger/drivers/display_board_regs.h"
 #include "trigger_fakes.h"
 

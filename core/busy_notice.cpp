@@ -1,4 +1,4 @@
-#include "trigger/busy_notice.h"
+#include "core/busy_notice.h"
 
 #include "core/user_messages.h"
 #include "platform/os/sync.h"

@@ -1,0 +1,132 @@
+// The operator, validate and release routines of the FFT kinds.
+#include <algorithm>
+#include <cstring>
+
+#include "core/number_format.h"
+#include "core/units.h"
+#include "math/derived_defs.h"
+#include "math/fft_engine.h"
+#include "math/function_routines.h"
+#include "math/math_signals.h"
+#include "signals/data_format.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_buffer_mgr.h"
+
+namespace {
+
+constexpr sContext kCur = kContextCurrent;
+constexpr int32_t kWindowContexts[] = {kContextWindow1, kContextWindow2};
+constexpr uint32_t kSparseFlag = 0x8000;
+constexpr uint32_t kFlagSpectrum = 0x1000;
+constexpr uint32_t kLowFlagBits = 0x7FFFF;  // flag bits 0 to 18
+constexpr uint32_t kFilterBits = 0x1FF;
+// The fixed spectrum of a constant: 2048 points over 2.048 ns, 0.0015625 dB a code.
+constexpr int32_t kConstantPoints = 2048;
+constexpr double kConstantSpan = 2.048e-9;
+constexpr double kConstantIncrement = 0.0015625;
+constexpr double kConstantRange = 80.0;
+constexpr const char* kConstantSerial = "SERIAL?";
+constexpr sUnits kHertz{14, 9, 1, 0};
+constexpr sUnits kDbm{20, 9, 1, 0};
+
+int32_t LeaveWithoutData(sDerivedDef& d) {
+  if (cScopeSignal* f = DerivedOutput(d)) f->SetAcquiredDataCount(0);
+  return 0;
+}
+
+}  // namespace
+
+int32_t FftMagnitudeSource(sDerivedDef& d) {
+  cFftEngine* engine = FftEngine();
+  return engine ? engine->Magnitude(d) : LeaveWithoutData(d);
+}
+
+int32_t FftPhaseSource(sDerivedDef& d) {
+  cFftEngine* engine = FftEngine();
+  return engine ? engine->Phase(d) : LeaveWithoutData(d);
+}
+
+int32_t FftConstant(sDerivedDef& d) {
+  cScopeSignal* f = DerivedOutput(d);
+  if (!d.isNew || f == nullptr) return 0;
+  f->SetVerticalRange(kConstantRange, kCur);
+  f->SetVerticalCentre(0.0, kCur);
+  f->SetVerticalChangeBitsOr(0x1 | 0x2, kCur);
+  f->SetHorizontalSpan(kConstantSpan, kContextWindow1);
+  f->SetHorizontalStart(0.0, kContextWindow1);
+  ApplyFftZoom(*f, f->GetIndexInCategory());
+  f->SetVerticalUnits(kDbm, kCur);
+  f->SetSourceSerial(kConstantSerial, kCur);
+  f->SetSourceModel(0, kCur);
+  f->SetVerticalFormat(kFormatSigned16);
+  f->SetVerticalIncrement(kConstantIncrement, kCur);
+  f->SetVerticalOffset(0.0, kCur);
+  f->SetVerticalExponent1(GetDecadeExponent(kConstantIncrement), kCur);
+  f->SetVerticalExponent2(GetDecadeExponent(kConstantIncrement), kCur);
+  f->SetVerticalSettingC(0.0f, kCur);
+  f->SetRecordBandwidth(sFloatPair{});
+  f->SetOperatorKind(d.operatorKind, kCur);
+  f->SetHorizontalUnits(kHertz, kCur);
+  f->SetKind(0, kCur);
+  f->SetCompletionCount(1, kCur);
+  const double interval = kConstantSpan / kConstantPoints;
+  for (int32_t w : kWindowContexts) {
+    f->SetHorizontalChangeBits(f->GetHorizontalChangeBits(w) | 0x1 | 0x2, w);
+    f->SetSampleInterval(interval, w);
+    f->SetHorizontalExponent1(GetDecadeExponent(interval), w);
+    f->SetHorizontalExponent2(GetDecadeExponent(interval), w);
+    f->SetSampleOrigin(0.0, w);
+    f->SetLastIndex(kConstantPoints - 1, w);
+    f->SetDisplayedLastIndex(kConstantPoints - 1, w);
+    f->SetPadCount(0, w);
+    f->SetFilterFlags(f->GetFilterFlags(w) & ~kFilterBits, w);
+  }
+  f->SetLastIndex(0, kContextVersus);
+  f->SetAcquisitionCount(0);
+  // Data type 2 is the main record, cleared.
+  cSignalBufferMgr* mgr = f->GetBufferMgr();
+  if (mgr != nullptr && (mgr->GetTypedCapacity(2) >= kConstantPoints * 2 ||
+                         mgr->AllocTypedBuffer(2, kConstantPoints * 2))) {
+    mgr->AliasTypedBuffer(2, kMainRecord);
+    std::memset(mgr->GetTypedBuffer(kMainRecord), 0, kConstantPoints * 2);
+    f->SetAcquiredDataCount(1);
+  } else {
+    f->SetAcquiredDataCount(0);
+  }
+  d.scaleFlags &= ~(kScaleHorizontalRequest | kScaleVerticalRequest);
+  f->SetSignalFlags((f->GetSignalFlags(kCur) & ~kLowFlagBits) | kFlagSpectrum, kCur);
+  return 1;
+}
+
+int32_t ReserveFftBuffers(sDerivedDef& d) {
+  if (ReserveDerivedBuffers(d) == 0) return 0;
+  cScopeSignal* f = DerivedOutput(d);
+  cSignalBufferMgr* mgr = f ? f->GetBufferMgr() : nullptr;
+  if (mgr == nullptr) return 0;
+  int64_t longest = 0;
+  bool sparse = false;
+  for (int32_t i = 0; i < std::min(d.sourceCount, kNoSource); ++i)
+    if (const cScopeSignal* s = MathSignal(d.sources[i])) {
+      longest = std::max<int64_t>(longest, s->GetLastIndex(kCur) + 1);
+      sparse = sparse || (s->GetSignalFlags(kCur) & kSparseFlag) != 0;
+    }
+  // The bin powers (floats), and the resampled samples of a sparse source (codes).
+  const int64_t powers = (longest + 2) * 4, samples = (longest + 2) * 2;
+  if (powers > INT32_MAX) return 0;
+  if (mgr->GetTypedCapacity(3) < powers && !mgr->AllocTypedBuffer(3, static_cast<int32_t>(powers)))
+    return 0;
+  if (sparse && mgr->GetTypedCapacity(5) < samples &&
+      !mgr->AllocTypedBuffer(5, static_cast<int32_t>(samples)))
+    return 0;
+  return 1;
+}
+
+int32_t ReleaseFftBuffers(sDerivedDef& d) {
+  ReleaseDerivedBuffers(d);
+  if (cScopeSignal* f = DerivedOutput(d))
+    if (cSignalBufferMgr* mgr = f->GetBufferMgr()) {
+      mgr->FreeTypedBuffer(3);
+      mgr->FreeTypedBuffer(5);
+    }
+  return 1;
+}
