@@ -312,6 +312,44 @@ cFindPtIter<T>::cFindPtIter(cScopeSignal* signal, int32_t first, int32_t count, 
   end = backwards ? g : g + 1.0;
 }
 
+template <class T>
+double cFindPtIter<T>::ToRecordPosition(double p) const {
+  const sSignalDataDesc* d = this->desc_;
+  const cScopeSignal* s = this->signal_;
+  if (this->supplied_ == nullptr || d == nullptr || s == nullptr) return p;
+  const double interval = s->GetSampleInterval(kContextCurrent);
+  if (interval == 0.0 || d->xIncrement == 0.0) return p;
+  return (p * d->xIncrement + d->xFirst - s->GetSampleOrigin(kContextCurrent)) / interval;
+}
+
+template <class T>
+bool cFindPtIter<T>::ReadPoint() {
+  bracketPos[0] = bracketPos[1] = 0.0;
+  bracketSample[0] = bracketSample[1] = 0;
+  // Supplied data is indexed from its own start; fetched data from the window's first index.
+  const int32_t firstIndex = this->supplied_ != nullptr ? 0 : this->first_;
+  const double lastIndex = static_cast<double>(firstIndex) + this->count_ - 1;
+  // The negated test also sends a position that is not a number outside.
+  if (!(position >= firstIndex) || std::trunc(position) > lastIndex || this->data_ == nullptr) {
+    stepState = 2;
+    ran = true;
+    return true;
+  }
+  const auto i = static_cast<int64_t>(position) - firstIndex;
+  const T v = this->data_[i * this->stride_];
+  if (v == static_cast<T>(this->codes_.noValue)) return false;
+  if (v == static_cast<T>(this->codes_.lowClip)) {
+    stepState = 4;
+  } else if (v == static_cast<T>(this->codes_.highClip)) {
+    stepState = 3;
+  } else {
+    bracketPos[0] = bracketPos[1] = ToRecordPosition(position);
+    bracketSample[0] = bracketSample[1] = v;
+  }
+  ran = true;
+  return true;
+}
+
 // ---- cQSummingIter ----
 
 template <class T>
@@ -377,20 +415,33 @@ bool cQSummingIter<T>::CheckEmpty() {
 }
 
 template <class T>
+bool cQSummingIter<T>::CheckedPassStatus() {
+  if (clipFlags != 0) {
+    status = clipFlags == 1 ? 20 : clipFlags == 2 ? 21 : 22;
+    return false;
+  }
+  if (validCount == 0) {
+    status = 23;
+    return false;
+  }
+  return true;
+}
+
+template <class T>
 bool cQSummingIter<T>::Run(bool reportClips) {
+  bool walked = true;
   if (this->clean_) {
     validCount = this->count_ > 0 && this->data_ != nullptr ? this->count_ : 0;
     SumAll();
   } else if (reportClips) {
     SumValidClips();
-    if (clipFlags != 0) {
-      status = clipFlags == 1 ? 20 : clipFlags == 2 ? 21 : 22;
-      return false;
-    }
+    walked = CheckedPassStatus();
   } else {
     SumValid();
   }
-  if (CheckEmpty()) return false;
+  const bool failed = CheckEmpty();
+  ran_ = true;
+  if (!walked || failed) return false;
   status = 0;
   return true;
 }
@@ -469,5 +520,6 @@ template class cMeasIter<int>;
 template class cFindIter<short>;
 template class cFindIter<int>;
 template class cFindPtIter<short>;
+template class cFindPtIter<int>;
 template class cQSummingIter<short>;
 template class cQSummingIter<int>;
