@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/signal_set.h"
+#include "measure/meas_kernel_table.h"
 #include "signals/buffer_mgr.h"
 #include "signals/data_desc.h"
 #include "signals/data_format.h"
@@ -513,6 +514,16 @@ int32_t PointSearchThree(int32_t id, double position, int32_t paramA, int32_t ig
   const int32_t r = g_searchSteps.interpolate(it);
   Report(it, nullptr, result);
   return r;
+}
+
+int32_t FindPointsDispatch(int32_t id, double position, int32_t paramA, int32_t ignored,
+                           sPointSearchResult* result) {
+  const cScopeSignal* s = SignalOf(id);
+  const sDataFormat* f = s != nullptr ? s->GetDataFormat(kContextCurrent) : nullptr;
+  const int32_t format = f != nullptr ? f->sizeClass : kSampleFormat16;
+  if (auto fn = IterSlot<tPointSearchThreeFn>(FormatSlot(kSlotPointSearchThree, format)))
+    return fn(id, position, paramA, ignored, result);
+  return 17;
 }
 
 template class cMeasIter<short>;

@@ -276,6 +276,10 @@ int32_t PointSearchRange(int32_t id, double target, int32_t first, int32_t last,
 // The interpolation step over the three samples around `position`; returns its result.
 int32_t PointSearchThree(int32_t id, double position, int32_t paramA, int32_t ignored,
                          sPointSearchResult* result);
+// The interpolation step through the kernel table's routine for the source's sample format; an
+// empty slot (no routine for the format) leaves the result as it was and answers 17.
+int32_t FindPointsDispatch(int32_t id, double position, int32_t paramA, int32_t ignored,
+                           sPointSearchResult* result);
 using tPointSearchRangeFn = decltype(&PointSearchRange);
 using tPointSearchThreeFn = decltype(&PointSearchThree);
 
