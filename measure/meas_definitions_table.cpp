@@ -17,6 +17,7 @@
 #include "measure/meas_definitions.h"
 #include "measure/meas_evaluation.h"
 #include "measure/meas_instances.h"
+#include "measure/overshoot.h"
 #include "measure/statistic_kernels.h"
 #include "measure/top_base.h"
 #include "signals/constant_sets.h"
@@ -103,8 +104,8 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{22, 0, 0, 0}, "DCVrms", OnKernel<ComputeDCVrms>, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, -3, 0, 1, 0, 0, 0x80, 540, 0x0},  // 48
     {{129, 129, 130, 0}, "+ width", nullptr, PrepareWidthEdges, nullptr, nullptr, kMeasKindsWithDigital, 1, 2, 2, {{0, 3}, {1, 3}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x11080, 2250, 0x0},  // 49
     {{131, 131, 132, 0}, "- width", ComputeNoValueYet, PrepareWidthEdges, nullptr, nullptr, kMeasKindsWithDigital, 1, 3, 3, {{0, 2}, {1, 2}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x11080, 1800, 0x0},  // 50
-    {{27, 34, 0, 0}, "Overshoot", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {0, 0}}, 8, 3, -2, 0, 2, 4, 0, 0x80, 1850, 0x1},  // 51
-    {{27, 34, 0, 0}, "Preshoot", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{-1, 1}, {0, 0}, {0, 0}}, 8, 3, -2, 0, 2, 4, 0, 0x80, 1900, 0x1},  // 52
+    {{27, 34, 0, 0}, "Overshoot", OnKernel<Overshoot>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {0, 0}}, 8, 3, -2, 0, 2, 4, 0, 0x80, 1850, 0x1},  // 51
+    {{27, 34, 0, 0}, "Preshoot", OnKernel<Preshoot>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{-1, 1}, {0, 0}, {0, 0}}, 8, 3, -2, 0, 2, 4, 0, 0x80, 1900, 0x1},  // 52
     {{133, 133, 134, 0}, "Duty cycle", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsWithDigital, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 8, 3, -2, 0, 2, 4, 1, 0x11080, 2300, 0x1},  // 53
     {{55, 56, 0, 0}, "V avg", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsNone, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 2, 0, 0, 0x84, 0, 0x0},  // 54
     {{30, 0, 0, 0}, "Vavg cycle", OnKernel<CycleAverage>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 2, 6, -3, 0, 2, 4, 0, 0x80, 2150, 0x1},  // 55
