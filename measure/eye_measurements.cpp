@@ -7,6 +7,7 @@
 
 #include "measure/db_neighbours.h"
 #include "measure/db_profiles.h"
+#include "measure/edge_lists.h"
 #include "measure/eye_state.h"
 #include "measure/marker_request.h"
 #include "measure/measurement_settings.h"
@@ -439,6 +440,95 @@ int32_t EyeJitter(const sMeasKernelInstance& in, int32_t* status, double* value,
     const double x1 = e.Time(x.crossings[0].centre) - *value / 2;
     const double level = e.Level(x.row);
     MarkBoth(x1, x1 + *value, level, level);
+  }
+  return 0;
+}
+
+int32_t ComputeSingleEdgeCrossing(const sMeasKernelInstance& in, int32_t* status, double*,
+                                  int32_t) {
+  *status = kMeasWaitingForPartner;
+  sCrossingRecord& x = g_CrossingRecord;
+  sEye e;
+  if (!OpenEye(in.source, e)) {
+    x.status = kEyeNone;
+    return 0;
+  }
+  const sMeasPassState& p = g_MeasPassState;
+  if (p.thresholdStatus >= 4) {
+    x.status = p.thresholdStatus;
+    return 0;
+  }
+  int32_t group = 0, slope = 0, st = 0;
+  const sEdgeCrossings* edge =
+      GetEdgeEntry(1, kSlopeBoth, &group, &slope, &st, false, 0, in.source);
+  if (edge == nullptr) {
+    x.status = kNoEdgeStatus;
+    return 0;
+  }
+  const int32_t c0 =
+      std::max(static_cast<int32_t>(std::min(edge->lowerPos, edge->upperPos)), 0);
+  const int32_t width =
+      std::min(e.db.columns - 1, static_cast<int32_t>(std::max(edge->lowerPos, edge->upperPos))) -
+      c0 + 1;
+  const int32_t N = std::max(
+      static_cast<int32_t>(((p.topVolts - p.baseVolts) / e.inc + 1) * kNarrowBand), 3);
+  const auto row = static_cast<int32_t>(p.middleLevel);
+  std::vector<uint32_t> v(static_cast<size_t>(std::max(width, 0)));
+  const sProfileTotals t = SumDatabaseColumns(e.db, c0, width, row - N / 2, N, 0, v.data());
+  if (t.total <= 0.0) {
+    *status = kMeasNoData;
+    return 0;
+  }
+  double mean = 0.0, sigma = 0.0;
+  HistogramMeanDev(v, 0, width - 1, &mean, &sigma);
+  x.status = 0;
+  x.row = row;
+  if (x.count == 0) x.count = 1;
+  x.crossings[0].centre = static_cast<int32_t>(c0 + mean + 0.5);
+  x.spread = static_cast<float>(sigma);
+  return 0;
+}
+
+int32_t EyeDutyCycleDistortion(const sMeasKernelInstance& in, int32_t* status, double* value,
+                               int32_t) {
+  double period = 0.0;
+  int32_t periodStatus = 0;
+  EyePeriod(in, &periodStatus, &period, 0);
+  if (periodStatus >= 4) return Fail(status, periodStatus);
+  const int32_t eyeType = EyeType();
+  if (eyeType == 0) return Fail(status, kEyeNone);
+  if (eyeType != 1) return Fail(status, kEyeWrongType);
+  sEye e;
+  if (!OpenEye(in.source, e)) return Fail(status, kEyeNone);
+  const int32_t first = g_MeasPassState.firstEdgeSlope;
+  auto edge = [&](uint32_t n, int32_t slope) -> const sEdgeCrossings* {
+    int32_t group = 0, slopeOut = 0, st = 0;
+    return GetEdgeEntry(n, slope, &group, &slopeOut, &st, false, 0, in.source);
+  };
+  const sEdgeCrossings* rise = edge(1, kSlopeRising);
+  const sEdgeCrossings* fall = edge(1, kSlopeFalling);
+  if (first == kSlopeNone || first == kSlopeBoth || rise == nullptr || fall == nullptr)
+    return Fail(status, kNoEdgeStatus);
+  if (rise->upperPos < fall->upperPos || fall->lowerPos < rise->lowerPos) {
+    if (first == kSlopeRising)
+      rise = edge(2, kSlopeRising);
+    else
+      fall = edge(2, kSlopeFalling);
+    if (rise == nullptr || fall == nullptr) return Fail(status, kNoEdgeStatus);
+  }
+  const double t1 = e.Time(std::min(rise->middlePos, fall->middlePos));
+  const double t2 = e.Time(std::max(rise->middlePos, fall->middlePos));
+  *value = t2 - t1;
+  *status = kMeasValid;
+  // The form follows the unit rule the option set: 8 percent of the eye period, otherwise time.
+  if (g_MeasurementSettings.code64 == 8) {
+    *status = periodStatus;
+    if (period == 0.0) return Fail(status, kEyeNone);
+    *value = *value / period * 100.0;
+  }
+  if (in.markersLinked) {
+    const double level = e.Level(g_MeasPassState.middleLevel);
+    MarkBoth(t1, t2, level, level);
   }
   return 0;
 }

@@ -24,6 +24,13 @@ int32_t ComputeCrossingSpread(const sMeasKernelInstance&, int32_t*, double*, int
 // a database with an eye type).
 int32_t EyePeriod(const sMeasKernelInstance&, int32_t*, double*, int32_t);
 
+// "ne jitter" (type 106): the crossing of the source's first edge at the middle threshold, its
+// row and the spread of its hits, into g_CrossingRecord. No value (status -3; 4 without hits).
+int32_t ComputeSingleEdgeCrossing(const sMeasKernelInstance&, int32_t*, double*, int32_t);
+// "DutCyc dist" (type 118): the time between the middle crossings of the first rising and falling
+// edge that overlap, or its share of the eye period (the duty-cycle-distortion form).
+int32_t EyeDutyCycleDistortion(const sMeasKernelInstance&, int32_t*, double*, int32_t);
+
 int32_t EyeExtinctionRatio(const sMeasKernelInstance&, int32_t*, double*, int32_t);  // 95
 int32_t EyeHeight(const sMeasKernelInstance&, int32_t*, double*, int32_t);           // 96
 int32_t EyeCrossingPercent(const sMeasKernelInstance&, int32_t*, double*, int32_t);  // 97

@@ -159,7 +159,7 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{19, 0, 0, 0}, "percent", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 846, 0x0},  // 103
     {{19, 0, 0, 0}, "percent", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 848, 0x0},  // 104
     {{106, 107, 0, 0}, "db jitter", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x800, 1970, 0x0},  // 105
-    {{112, 0, 0, 0}, "ne jitter", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1975, 0x0},  // 106
+    {{112, 0, 0, 0}, "ne jitter", OnKernel<ComputeSingleEdgeCrossing>, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1975, 0x0},  // 106
     {{109, 0, 0, 0}, "eye jitter", OnKernel<ComputeCrossingSpread>, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1170, 0x0},  // 107
     {{112, 109, 0, 0}, "crossings", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x800, 1490, 0x0},  // 108
     {{23, 0, 0, 0}, "crossing", OnKernel<ComputeEyeCrossings>, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1010, 0x0},  // 109
@@ -171,7 +171,7 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{24, 0, 0, 0}, "FindEdges", OnKernel<FindEdges>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 1, 0, 0x0, 1540, 0x0},  // 115
     {{27, 0, 0, 0}, "Period", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 1, 15, 0, 0, 2, 4, 1, 0x10080, 2000, 0x1},  // 116
     {{109, 0, 0, 0}, "eye period", OnKernel<EyePeriod>, PrepareThresholds, nullptr, nullptr, kMeasKindsDutyDistribution, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x80, 1160, 0x0},  // 117
-    {{111, 117, 0, 0}, "DutCyc dist", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 0, 0x0, 1810, 0x0},  // 118
+    {{111, 117, 0, 0}, "DutCyc dist", OnKernel<EyeDutyCycleDistortion>, PrepareSpecific, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 0, 0x0, 1810, 0x0},  // 118
     {{19, 0, 0, 0}, "db peak", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 10, 0, 0, 0, 0, 0, 0x0, 190, 0x0},  // 119
     {{121, 122, 0, 0}, "Area", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsNone, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 2, 0, 0, 0x84, 0, 0x0},  // 120
     {{30, 0, 0, 0}, "Area cycle", OnKernel<CycleArea>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 11, 6, -3, 0, 2, 4, 0, 0x80, 2180, 0x1},  // 121

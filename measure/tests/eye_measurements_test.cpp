@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "measure/db_neighbours.h"
+#include "measure/db_edges.h"
 #include "measure/db_profiles.h"
+#include "measure/edge_lists.h"
 #include "measure/db_top_base.h"
 #include "measure/eye_state.h"
 #include "measure/histogram_results.h"
@@ -84,6 +86,7 @@ class EyeMeasurements : public cMeasRecordTest {
     g_HistogramResults = sHistogramResults{};
     g_EyeMode = 0;
     g_EyeJitterForm = 0;
+    ClearEdgeTables();
     InstallDatabaseAnalysisNeighbours(nullptr);
     cMeasRecordTest::TearDown();
   }
@@ -306,6 +309,42 @@ TEST_F(EyeMeasurements, TopAndBaseTooCloseInTheEye) {
   EXPECT_EQ(r.status, kMeasWaitingForPartner);
   EXPECT_EQ(g_EyeTopBase.status, kEyeTooClose);
   EXPECT_EQ(Run(EyeHeight).status, kEyeTooClose);
+}
+
+TEST_F(EyeMeasurements, EdgesDutyCycleDistortionAndTheSingleEdgeCrossing) {
+  Draw(sEyeShape{});
+  Pass();
+  // Thresholds at 10 and 90 % of the eye and the middle on the crossing row, in rows.
+  sMeasPassState& p = g_MeasPassState;
+  p.lowerLevel = 60;
+  p.middleLevel = g_CrossingRecord.row;
+  p.upperLevel = 140;
+  p.thresholdStatus = 0;
+  sResult r;
+  FindEyeEdges(In(), &r.status, &r.value, 1);
+  ASSERT_NE(p.firstEdgeSlope, kSlopeNone);
+  // The symmetric eye: its rise and fall cross the middle together.
+  const sResult time = Run(EyeDutyCycleDistortion);
+  EXPECT_EQ(time.status, 0);
+  EXPECT_NEAR(time.value, 0.0, 2 * kInterval);
+  g_MeasurementSettings.code64 = 8;
+  const sResult percent = Run(EyeDutyCycleDistortion);
+  EXPECT_EQ(percent.status, 0);
+  EXPECT_NEAR(percent.value, 0.0, 4.0);
+  g_MeasurementSettings.mode61 = 3;
+  EXPECT_EQ(Run(EyeDutyCycleDistortion).status, kEyeWrongType);
+  g_MeasurementSettings.mode61 = 1;
+  ClearEdgeTables();
+  EXPECT_EQ(Run(EyeDutyCycleDistortion).status, 5);
+
+  FindEyeEdges(In(), &r.status, &r.value, 1);
+  g_CrossingRecord = sCrossingRecord{};
+  ComputeSingleEdgeCrossing(In(), &r.status, &r.value, 1);
+  EXPECT_EQ(r.status, kMeasWaitingForPartner);
+  EXPECT_EQ(g_CrossingRecord.status, 0);
+  EXPECT_EQ(g_CrossingRecord.row, static_cast<int32_t>(p.middleLevel));
+  EXPECT_NEAR(g_CrossingRecord.crossings[0].centre, 25, 1);
+  EXPECT_GT(g_CrossingRecord.spread, 0.0f);
 }
 
 }  // namespace
