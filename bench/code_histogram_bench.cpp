@@ -78,12 +78,13 @@ void BM_CodeHistogramAndSums(benchmark::State& state) {
   if (record == nullptr) return state.SkipWithError("no record to measure");
   auto fill = IterSlot<tCensusFillFn>(kSlotCensusFill + kSampleFormat16);
   if (fill == nullptr) return state.SkipWithError("no census fill");
-  double total = 0;
+  double total = 0, histogram = 0;
   int64_t runs = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
     std::fill(census.begin(), census.end(), 0);
     fill(0, 0, kPoints, 1, 1);
+    const auto filled = Clock::now();
     g_MeasScratch.vMinStatus = g_MeasScratch.vMaxStatus = 0;
     sMeasKernelInstance in;
     int32_t status = 0;
@@ -91,9 +92,11 @@ void BM_CodeHistogramAndSums(benchmark::State& state) {
     ComputeVAvg(in, &status, &value, 1);
     benchmark::DoNotOptimize(value);
     total += std::chrono::duration<double>(Clock::now() - start).count();
+    histogram += std::chrono::duration<double>(filled - start).count();
     ++runs;
   }
   const double perRun = total / static_cast<double>(runs);
+  state.counters["histogram_and_extremes_ms"] = histogram / static_cast<double>(runs) * 1e3;
   const double baseline = PlainSumSeconds(record, 3);
   state.counters["histogram_and_sums_ms"] = perRun * 1e3;
   state.counters["plain_sum_ms"] = baseline * 1e3;

@@ -92,6 +92,7 @@ cMeasIter<T>::~cMeasIter() = default;
 template <class T>
 void cMeasIter<T>::Fetch(int32_t mode, int32_t idFetch) {
   fetchMode_ = mode;
+  scanned_ = nullptr;
   if (supplied_ != nullptr || requested_ < 1 || signal_ == nullptr) return;
   cSignalBufferMgr* mgr = signal_->GetBufferMgr();
   if (mgr == nullptr) {
@@ -179,6 +180,8 @@ void Reduce(const T* p, int32_t n, int32_t stride, T& lo, T& hi, T& hiValid, T n
 template <class T>
 typename cMeasIter<T>::sScan cMeasIter<T>::ScanExtremes(bool second) const {
   const T* p = data_ + (second && stride_ > 1 ? 1 : 0);
+  // The minimum and maximum walks of one fetch share their scan.
+  if (scanned_ == p && scannedCount_ == count_) return scan_;
   const T noValue = static_cast<T>(codes_.noValue);
   const T lowClip = static_cast<T>(codes_.lowClip);
   const T highClip = static_cast<T>(codes_.highClip);
@@ -190,6 +193,9 @@ typename cMeasIter<T>::sScan cMeasIter<T>::ScanExtremes(bool second) const {
   else
     Reduce<T, 0>(p, count_, stride_, r.lo, r.hi, r.hiValid, noValue, lowClip, highClip, r.lowHit,
                  r.highHit);
+  scan_ = r;
+  scanned_ = p;
+  scannedCount_ = count_;
   return r;
 }
 
@@ -212,9 +218,15 @@ T cMeasIter<T>::Max(bool second) const {
 }
 
 template <class T>
+bool cMeasIter<T>::RefetchDiffers() const {
+  // Data that was not reduced comes back the same from both fetches.
+  return desc_ == nullptr || supplied_ != nullptr || desc_->reduced != 0 || stride_ > 1;
+}
+
+template <class T>
 T cMeasIter<T>::MinRefetched(bool second, bool refetch) {
   T r = Min(second);
-  if (refetch) {
+  if (refetch && RefetchDiffers()) {
     Fetch(kMeasFetchReduced, 1);
     const T r2 = Min(second);
     if (r2 != static_cast<T>(codes_.noValue) && r2 <= r) r = r2;
@@ -226,7 +238,7 @@ T cMeasIter<T>::MinRefetched(bool second, bool refetch) {
 template <class T>
 T cMeasIter<T>::MaxRefetched(bool second, bool refetch) {
   T r = Max(second);
-  if (refetch) {
+  if (refetch && RefetchDiffers()) {
     Fetch(kMeasFetchReduced, 1);
     const T r2 = Max(second);
     if (r2 != static_cast<T>(codes_.noValue) && r2 >= r) r = r2;

@@ -99,6 +99,8 @@ class cMeasIter {
     bool lowHit, highHit;
   };
   sScan ScanExtremes(bool second) const;
+  // Whether a refetch of the reduced data can give other extremes than the data held.
+  bool RefetchDiffers() const;
 
   double fullScale_;
   cScopeSignal* signal_ = nullptr;
@@ -116,6 +118,10 @@ class cMeasIter {
   int32_t multiplier_ = 1;
   sMeasCodes codes_;
   bool clean_ = false;
+  // The last scan and the data it covered (null: none since the last fetch).
+  mutable sScan scan_{};
+  mutable const T* scanned_ = nullptr;
+  mutable int32_t scannedCount_ = 0;
 };
 
 // Walks min/max pairs of reduced data (fetch mode 2).
