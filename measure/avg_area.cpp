@@ -77,8 +77,8 @@ int32_t DatabaseCycleForm(const sMeasKernelInstance& in, const cScopeSignal* s, 
   }
   const auto columns = static_cast<int32_t>(span);
   std::vector<uint32_t> profile(static_cast<size_t>(n));
-  const sProfileTotals t = SumDatabaseRows(db, static_cast<int32_t>(c.start), columns, lo, n, 0,
-                                           profile.data());
+  const sProfileTotals t =
+      SumDatabaseRows(db, static_cast<int32_t>(c.start), columns, lo, n, 0, profile.data());
   if (t.total <= 0.0) {
     *status = kMeasNoDataInWindow;
     return 0;

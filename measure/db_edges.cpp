@@ -289,9 +289,9 @@ int32_t FindEyeEdges(const sMeasKernelInstance& in, int32_t* status, double*, in
   }
   const int32_t eyeType = EyeType();
   sEdgeRequestView requests[kRequestCapacity];
-  const int32_t count = std::clamp(
-      EdgeFindingNeighbours().NumberedRequests(in.source, requests, kRequestCapacity), 0,
-      kRequestCapacity);
+  const int32_t count =
+      std::clamp(EdgeFindingNeighbours().NumberedRequests(in.source, requests, kRequestCapacity), 0,
+                 kRequestCapacity);
   if (eyeType != 0) {
     sCrossingRecord& x = g_CrossingRecord;
     if (x.status > 3 && eyeType != 2) return 0;

@@ -95,9 +95,9 @@ sProfileTotals SumDatabaseRows(const sDatabaseView& db, int32_t firstColumn, int
   return t;
 }
 
-sProfileTotals SumDatabaseColumns(const sDatabaseView& db, int32_t firstColumn,
-                                  int32_t columnCount, int32_t bottomRow, int32_t rowCount,
-                                  uint32_t fill, uint32_t* out) {
+sProfileTotals SumDatabaseColumns(const sDatabaseView& db, int32_t firstColumn, int32_t columnCount,
+                                  int32_t bottomRow, int32_t rowCount, uint32_t fill,
+                                  uint32_t* out) {
   sProfileTotals t;
   sEntrySum put{t, db.maximum, fill};
   int32_t r0 = 0, r1 = -1;

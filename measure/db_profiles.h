@@ -50,9 +50,9 @@ sDatabaseView DatabaseViewOf(const cScopeSignal* signal);
 
 // What a profile reports besides its counts.
 struct sProfileTotals {
-  int32_t flag = 0;       // 1: some entry got the fill value (no columns or rows, or no hits)
-  double largest = 0.0;   // the largest entry that was not saturated
-  double total = 0.0;     // every entry summed, saturated ones as the maximum
+  int32_t flag = 0;      // 1: some entry got the fill value (no columns or rows, or no hits)
+  double largest = 0.0;  // the largest entry that was not saturated
+  double total = 0.0;    // every entry summed, saturated ones as the maximum
 };
 
 // The row profile of a band: out[j] = the hits of display row bottomRow + j over the columns
@@ -63,9 +63,9 @@ sProfileTotals SumDatabaseRows(const sDatabaseView& db, int32_t firstColumn, int
                                int32_t bottomRow, int32_t rowCount, uint32_t fill, uint32_t* out);
 // The column profile of a band: out[j] = the hits of column firstColumn + j over the display rows
 // bottomRow .. bottomRow + rowCount - 1, with the same rules.
-sProfileTotals SumDatabaseColumns(const sDatabaseView& db, int32_t firstColumn,
-                                  int32_t columnCount, int32_t bottomRow, int32_t rowCount,
-                                  uint32_t fill, uint32_t* out);
+sProfileTotals SumDatabaseColumns(const sDatabaseView& db, int32_t firstColumn, int32_t columnCount,
+                                  int32_t bottomRow, int32_t rowCount, uint32_t fill,
+                                  uint32_t* out);
 
 // Adds the display points of `source` to the database: each point (column, storage row) counts
 // once in its cell (columns right of the grid in the spare column; points above or below the grid

@@ -15,8 +15,8 @@ int32_t RecordPoints(const cScopeSignal* s) {
 
 }  // namespace
 
-cDigitalMarkerIter::cDigitalMarkerIter(cScopeSignal* signal, const uint16_t* fractions,
-                                       double time, int32_t skipValue)
+cDigitalMarkerIter::cDigitalMarkerIter(cScopeSignal* signal, const uint16_t* fractions, double time,
+                                       int32_t skipValue)
     : cMeasIter<short>(signal, nullptr, 0, RecordPoints(signal), kMeasFetchEveryPoint, -1, 1, 1),
       fractions(fractions),
       skipValue(skipValue) {
@@ -40,8 +40,8 @@ bool cDigitalMarkerIter::ReadWordAtMarker() {
   const int32_t words = d != nullptr && d->format == kFmtFirstAndChanged ? 2 : 1;
   for (auto i = static_cast<int32_t>(position); i >= 0; --i) {
     const short first = Data()[static_cast<int64_t>(i) * words];
-    const bool holds = skipValue != 0 ? first != skipValue
-                                      : fractions == nullptr || (fractions[i] & 1) != 0;
+    const bool holds =
+        skipValue != 0 ? first != skipValue : fractions == nullptr || (fractions[i] & 1) != 0;
     if (!holds) continue;
     word1 = static_cast<uint16_t>(first);
     word2 = words == 2 ? static_cast<uint16_t>(Data()[static_cast<int64_t>(i) * 2 + 1]) : 0;

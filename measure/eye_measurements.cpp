@@ -224,10 +224,11 @@ int32_t ComputeEyeCrossings(const sMeasKernelInstance& in, int32_t* status, doub
       subs = 1;
     }
   }
-  const int32_t X =
-      subs == 2 ? static_cast<int32_t>(sub[0].centre + static_cast<double>(sub[1].centre - sub[0].centre) *
-                                                           sub[0].sum / (sub[0].sum + sub[1].sum))
-                : sub[0].centre;
+  const int32_t X = subs == 2
+                        ? static_cast<int32_t>(sub[0].centre +
+                                               static_cast<double>(sub[1].centre - sub[0].centre) *
+                                                   sub[0].sum / (sub[0].sum + sub[1].sum))
+                        : sub[0].centre;
   int32_t R = M0;
   if (sub[subs - 1].last - sub[0].first >= 4 && !CrossingRowAt(e, X, L, K, &R)) return 0;
   const int32_t H = N / 2;
@@ -286,8 +287,8 @@ int32_t ComputeCrossingSpread(const sMeasKernelInstance& in, int32_t* status, do
   sEye e;
   if (!OpenEye(in.source, e) || x.count == 0) return Fail(status, kEyeNone);
   const sMeasPassState& p = g_MeasPassState;
-  const int32_t N = std::max(
-      static_cast<int32_t>(((p.topVolts - p.baseVolts) / e.inc + 1) * kNarrowBand), 3);
+  const int32_t N =
+      std::max(static_cast<int32_t>(((p.topVolts - p.baseVolts) / e.inc + 1) * kNarrowBand), 3);
   const int32_t bottom = x.row - N / 2;
   const int32_t spreadOf = std::min<int32_t>(x.count, 2);
   for (int32_t i = 0; i < spreadOf; ++i) {
@@ -357,8 +358,7 @@ void NoteExtinctionReferenceTemperature() {
   g_ExtinctionReferenceTemperature = DatabaseAnalysisNeighbours().BoardTemperature();
 }
 
-int32_t EyeExtinctionRatio(const sMeasKernelInstance& in, int32_t* status, double* value,
-                           int32_t) {
+int32_t EyeExtinctionRatio(const sMeasKernelInstance& in, int32_t* status, double* value, int32_t) {
   const sEyeTopBase& t = g_EyeTopBase;
   if (t.status >= 4) return Fail(status, t.status);
   cDatabaseAnalysisNeighbours& n = DatabaseAnalysisNeighbours();
@@ -389,8 +389,7 @@ int32_t EyeExtinctionRatio(const sMeasKernelInstance& in, int32_t* status, doubl
   return 0;
 }
 
-int32_t EyeCrossingPercent(const sMeasKernelInstance& in, int32_t* status, double* value,
-                           int32_t) {
+int32_t EyeCrossingPercent(const sMeasKernelInstance& in, int32_t* status, double* value, int32_t) {
   const sCrossingRecord& x = g_CrossingRecord;
   const sEyeTopBase& t = g_EyeTopBase;
   if (x.status >= 4) return Fail(status, x.status);
@@ -465,13 +464,12 @@ int32_t ComputeSingleEdgeCrossing(const sMeasKernelInstance& in, int32_t* status
     x.status = kNoEdgeStatus;
     return 0;
   }
-  const int32_t c0 =
-      std::max(static_cast<int32_t>(std::min(edge->lowerPos, edge->upperPos)), 0);
+  const int32_t c0 = std::max(static_cast<int32_t>(std::min(edge->lowerPos, edge->upperPos)), 0);
   const int32_t width =
       std::min(e.db.columns - 1, static_cast<int32_t>(std::max(edge->lowerPos, edge->upperPos))) -
       c0 + 1;
-  const int32_t N = std::max(
-      static_cast<int32_t>(((p.topVolts - p.baseVolts) / e.inc + 1) * kNarrowBand), 3);
+  const int32_t N =
+      std::max(static_cast<int32_t>(((p.topVolts - p.baseVolts) / e.inc + 1) * kNarrowBand), 3);
   const auto row = static_cast<int32_t>(p.middleLevel);
   std::vector<uint32_t> v(static_cast<size_t>(std::max(width, 0)));
   const sProfileTotals t = SumDatabaseColumns(e.db, c0, width, row - N / 2, N, 0, v.data());

@@ -33,8 +33,8 @@ inline sDatabaseTopBase g_DatabaseTopBase{};
 // The eye top and base inside the eye window.
 struct sEyeTopBase {
   int32_t status = 30;
-  float top = 0.0f, base = 0.0f;              // volts
-  float topSigma = 0.0f, baseSigma = 0.0f;    // volts
+  float top = 0.0f, base = 0.0f;                // volts
+  float topSigma = 0.0f, baseSigma = 0.0f;      // volts
   float windowStart = 0.0f, windowStop = 0.0f;  // times
 };
 inline sEyeTopBase g_EyeTopBase{};

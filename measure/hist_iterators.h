@@ -132,8 +132,7 @@ class cMaxFindIter32 final : public cMeasIter<int> {
 // so it points at the counter of code 0 inside a larger array.
 class cMinMaxHistIter16 final : public cMeasIter<short> {
  public:
-  cMinMaxHistIter16(cScopeSignal* signal, int32_t first, int32_t count, int32_t step,
-                    int32_t* bins)
+  cMinMaxHistIter16(cScopeSignal* signal, int32_t first, int32_t count, int32_t step, int32_t* bins)
       : cMeasIter<short>(signal, nullptr, first, count, kMeasFetchPairs, -1, 1, 1),
         step(step < 1 ? 1 : step),
         bins(bins) {}

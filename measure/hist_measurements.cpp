@@ -64,8 +64,9 @@ bool Open(int32_t id, sHist& h) {
 // instrument's histogram.
 const cHistogramSignal* TotalsOf(const sHist& h) {
   if (const auto* own = dynamic_cast<const cHistogramSignal*>(h.s)) return own;
-  return g_pSignalMgr ? dynamic_cast<const cHistogramSignal*>(g_pSignalMgr->Signal(kHistogramSignalId))
-                      : nullptr;
+  return g_pSignalMgr
+             ? dynamic_cast<const cHistogramSignal*>(g_pSignalMgr->Signal(kHistogramSignalId))
+             : nullptr;
 }
 
 int32_t Fail(int32_t* status, int32_t code) {
@@ -210,9 +211,9 @@ int32_t HistOffsetLinear(const sMeasKernelInstance& in, int32_t* status, double*
 }
 
 int32_t HistOffsetLog(const sMeasKernelInstance& in, int32_t* status, double* value, int32_t) {
-  const auto* hs = g_pSignalMgr ? dynamic_cast<const cHistogramSignal*>(
-                                      g_pSignalMgr->Signal(kHistogramSignalId))
-                                : nullptr;
+  const auto* hs =
+      g_pSignalMgr ? dynamic_cast<const cHistogramSignal*>(g_pSignalMgr->Signal(kHistogramSignalId))
+                   : nullptr;
   if (hs == nullptr) return Fail(status, kMeasNoData);
   *status = kMeasValid;
   const int32_t p = hs->PeakCount();

@@ -17,23 +17,23 @@
 
 using tHistComputeFn = int32_t (*)(const sMeasKernelInstance&, int32_t*, double*, int32_t);
 
-int32_t HistScaleLinear(const sMeasKernelInstance&, int32_t*, double*, int32_t);     // 68
-int32_t HistScaleLog(const sMeasKernelInstance&, int32_t*, double*, int32_t);        // 69
-int32_t HistOffsetLinear(const sMeasKernelInstance&, int32_t*, double*, int32_t);    // 70
-int32_t HistOffsetLog(const sMeasKernelInstance&, int32_t*, double*, int32_t);       // 71
-int32_t HistXScale(const sMeasKernelInstance&, int32_t*, double*, int32_t);          // 148
-int32_t HistXPosition(const sMeasKernelInstance&, int32_t*, double*, int32_t);       // 149
-int32_t HistHits(const sMeasKernelInstance&, int32_t*, double*, int32_t);            // 79
-int32_t HistPeak(const sMeasKernelInstance&, int32_t*, double*, int32_t);            // 80
-int32_t HistMean(const sMeasKernelInstance&, int32_t*, double*, int32_t);            // 74
-int32_t HistMedian(const sMeasKernelInstance&, int32_t*, double*, int32_t);          // 73
-int32_t HistStdDev(const sMeasKernelInstance&, int32_t*, double*, int32_t);          // 75
-int32_t HistShare1(const sMeasKernelInstance&, int32_t*, double*, int32_t);          // 76
-int32_t HistShare2(const sMeasKernelInstance&, int32_t*, double*, int32_t);          // 77
-int32_t HistShare3(const sMeasKernelInstance&, int32_t*, double*, int32_t);          // 78
-int32_t HistMin(const sMeasKernelInstance&, int32_t*, double*, int32_t);             // 166
-int32_t HistMax(const sMeasKernelInstance&, int32_t*, double*, int32_t);             // 167
-int32_t HistPeakToPeak(const sMeasKernelInstance&, int32_t*, double*, int32_t);      // 72
+int32_t HistScaleLinear(const sMeasKernelInstance&, int32_t*, double*, int32_t);   // 68
+int32_t HistScaleLog(const sMeasKernelInstance&, int32_t*, double*, int32_t);      // 69
+int32_t HistOffsetLinear(const sMeasKernelInstance&, int32_t*, double*, int32_t);  // 70
+int32_t HistOffsetLog(const sMeasKernelInstance&, int32_t*, double*, int32_t);     // 71
+int32_t HistXScale(const sMeasKernelInstance&, int32_t*, double*, int32_t);        // 148
+int32_t HistXPosition(const sMeasKernelInstance&, int32_t*, double*, int32_t);     // 149
+int32_t HistHits(const sMeasKernelInstance&, int32_t*, double*, int32_t);          // 79
+int32_t HistPeak(const sMeasKernelInstance&, int32_t*, double*, int32_t);          // 80
+int32_t HistMean(const sMeasKernelInstance&, int32_t*, double*, int32_t);          // 74
+int32_t HistMedian(const sMeasKernelInstance&, int32_t*, double*, int32_t);        // 73
+int32_t HistStdDev(const sMeasKernelInstance&, int32_t*, double*, int32_t);        // 75
+int32_t HistShare1(const sMeasKernelInstance&, int32_t*, double*, int32_t);        // 76
+int32_t HistShare2(const sMeasKernelInstance&, int32_t*, double*, int32_t);        // 77
+int32_t HistShare3(const sMeasKernelInstance&, int32_t*, double*, int32_t);        // 78
+int32_t HistMin(const sMeasKernelInstance&, int32_t*, double*, int32_t);           // 166
+int32_t HistMax(const sMeasKernelInstance&, int32_t*, double*, int32_t);           // 167
+int32_t HistPeakToPeak(const sMeasKernelInstance&, int32_t*, double*, int32_t);    // 72
 
 // "T min" and "T max" on the colour-grade database: the time of the first column holding a hit
 // in the lowest (highest) occupied row; 7 (6) when that row holds none.

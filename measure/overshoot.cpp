@@ -190,7 +190,8 @@ int32_t DatabaseRegionOvershoot(const sMeasKernelInstance& in, const sSource& sr
   double E = above ? p.topVolts : p.baseVolts;
   if (rt.total > 0.0) {
     const int32_t row =
-        HistogramPercentileBin(rows, 0, rt.total, above ? kExtremePercentile : 100.0 - kExtremePercentile) +
+        HistogramPercentileBin(rows, 0, rt.total,
+                               above ? kExtremePercentile : 100.0 - kExtremePercentile) +
         r0;
     E = (row - db.rows / 2) * src.inc + src.off;
   } else {
@@ -212,8 +213,7 @@ void DatabaseFallback(const sMeasKernelInstance& in, bool above, int32_t* status
   *status = QualifiedStatus({p.topStatus, p.baseStatus, extreme});
   *value = above ? (m.vMax - p.topVolts) / Amplitude() * kPercent
                  : (p.baseVolts - m.vMin) / Amplitude() * kPercent;
-  if (in.markersLinked)
-    MarkLevels(above ? p.topVolts : m.vMin, above ? m.vMax : p.baseVolts);
+  if (in.markersLinked) MarkLevels(above ? p.topVolts : m.vMin, above ? m.vMax : p.baseVolts);
 }
 
 int32_t DatabaseOvershoot(const sMeasKernelInstance& in, const sSource& src, int32_t* status,

@@ -1,13 +1,12 @@
 // "V avg" and "Area" over the record and one cycle (channel records and the colour-grade
 // database), the rms dispatch by sample format, the 16-bit summing run's clip statuses, and the
 // digital marker iterator.
-#include "measure/avg_area.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "measure/avg_area.h"
 #include "measure/db_profiles.h"
 #include "measure/digital_marker_iter.h"
 #include "measure/meas_iterators.h"

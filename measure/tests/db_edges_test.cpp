@@ -21,7 +21,8 @@ constexpr int32_t L = kLevelLower, M = kLevelMiddle, U = kLevelUpper, E = kLevel
 
 tEyeNodes Nodes(std::vector<int32_t> kinds) {
   tEyeNodes n;
-  for (size_t i = 0; i < kinds.size(); ++i) n.push_back({static_cast<float>(10 * (i + 1)), kinds[i]});
+  for (size_t i = 0; i < kinds.size(); ++i)
+    n.push_back({static_cast<float>(10 * (i + 1)), kinds[i]});
   return n;
 }
 
@@ -57,19 +58,59 @@ TEST_F(DbEdges, WalksOverNodeOrders) {
       {"plain rise", {L, M, U}, kSlopeRising, 0, false, 100, 0, 10, 20, 30},
       {"plain fall fills upper first", {U, M, L}, kSlopeFalling, 0, false, 100, 0, 30, 20, 10},
       {"a second start restarts", {L, L, M, U}, kSlopeRising, 0, false, 100, 0, 20, 30, 40},
-      {"an end before the middle is passed over", {L, U, M, U}, kSlopeRising, 0, false, 100, 0, 10,
-       30, 40},
-      {"a second middle replaces the first", {L, M, M, U}, kSlopeRising, 0, false, 100, 0, 10, 30,
+      {"an end before the middle is passed over",
+       {L, U, M, U},
+       kSlopeRising,
+       0,
+       false,
+       100,
+       0,
+       10,
+       30,
+       40},
+      {"a second middle replaces the first",
+       {L, M, M, U},
+       kSlopeRising,
+       0,
+       false,
+       100,
+       0,
+       10,
+       30,
        40},
       {"the second edge", {L, M, U, L, M, U}, kSlopeRising, 1, false, 100, 0, 40, 50, 60},
       {"no end", {L, M}, kSlopeRising, 0, false, 100, 4, 0, 0, 0},
       {"eye: middle below the crossing", {L, M, E, U}, kSlopeRising, 0, true, 100, 0, 10, 20, 40},
-      {"eye: middle above the crossing", {L, M, E, M, U}, kSlopeRising, 0, true, 110, 0, 10, 40,
+      {"eye: middle above the crossing",
+       {L, M, E, M, U},
+       kSlopeRising,
+       0,
+       true,
+       110,
+       0,
+       10,
+       40,
        50},
-      {"eye: two crossings before the middle", {L, E, E, M, U}, kSlopeRising, 0, true, 110, 4, 0,
-       0, 0},
-      {"eye: a second crossing before the end", {L, M, E, E, U}, kSlopeRising, 0, true, 100, 4, 0,
-       0, 0},
+      {"eye: two crossings before the middle",
+       {L, E, E, M, U},
+       kSlopeRising,
+       0,
+       true,
+       110,
+       4,
+       0,
+       0,
+       0},
+      {"eye: a second crossing before the end",
+       {L, M, E, E, U},
+       kSlopeRising,
+       0,
+       true,
+       100,
+       4,
+       0,
+       0,
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,8 +151,10 @@ TEST_F(DbEdges, EdgesOfADatabase) {
   db->SetCurrentContext(0);
   auto put = [&](int32_t c, int32_t row) { db->Cells()[c * 200 + (199 - row)] += 10; };
   for (int32_t c = 0; c < 100; ++c) {
-    if (c < 28 || c > 72) put(c, 50);
-    else if (c > 32 && c < 68) put(c, 150);
+    if (c < 28 || c > 72)
+      put(c, 50);
+    else if (c > 32 && c < 68)
+      put(c, 150);
   }
   for (int32_t r = 50; r <= 150; ++r) {  // the edges pass every row over five columns
     put(28 + (r - 50) * 4 / 100, r);

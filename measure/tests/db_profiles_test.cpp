@@ -89,8 +89,8 @@ TEST_F(DbProfiles, AccumulationCountsPointsInCellsAndRegions) {
   uint32_t largest = 0;
   EXPECT_EQ(AccumulateDatabaseHits(0, &largest), 4);
   EXPECT_EQ(db_->Cells()[1 * 3 + 2], 2u);
-  EXPECT_EQ(db_->Cells()[0], kMaxCount);    // a full cell stays full
-  EXPECT_EQ(db_->Cells()[4 * 3 + 1], 1u);   // beyond the last column: the spare column
+  EXPECT_EQ(db_->Cells()[0], kMaxCount);   // a full cell stays full
+  EXPECT_EQ(db_->Cells()[4 * 3 + 1], 1u);  // beyond the last column: the spare column
   EXPECT_EQ(largest, kMaxCount);
   EXPECT_EQ(db_->RegionCounters().total, 2u);
   EXPECT_EQ(db_->RegionCounters().region[0], 2u);
@@ -121,8 +121,16 @@ TEST_F(DbProfiles, ProfilesOfABand) {
   } cases[] = {
       {"rows over all columns", true, 0, 3, 0, 4, {3, 99, kMaxCount, 5}, 1, 5, 3 + kMaxCount + 5.0},
       {"a band of no columns", true, 0, 0, 0, 2, {99, 99}, 1, 0, 0},
-      {"a band past the grid reads what is inside", true, 2, 5, 2, 4, {kMaxCount, 5, 99, 99}, 1,
-       kMaxCount, kMaxCount + 5.0},
+      {"a band past the grid reads what is inside",
+       true,
+       2,
+       5,
+       2,
+       4,
+       {kMaxCount, 5, 99, 99},
+       1,
+       kMaxCount,
+       kMaxCount + 5.0},
       {"columns over the bottom row", false, 0, 3, 0, 1, {1, 2, 99}, 1, 2, 3},
       {"columns over a band below the grid", false, 0, 2, -3, 2, {99, 99}, 1, 0, 0},
       {"column 1 over all rows saturates", false, 1, 1, 0, 4, {kMaxCount}, 0, 0, kMaxCount},
@@ -130,15 +138,25 @@ TEST_F(DbProfiles, ProfilesOfABand) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<uint32_t> out(c.out.size());
-    const sProfileTotals t =
-        c.rows ? SumDatabaseRows(v, c.firstColumn, c.columns, c.bottomRow, c.rowCount, 99, out.data())
-               : SumDatabaseColumns(v, c.firstColumn, c.columns, c.bottomRow, c.rowCount, 99,
-                                    out.data());
+    const sProfileTotals t = c.rows ? SumDatabaseRows(v, c.firstColumn, c.columns, c.bottomRow,
+                                                      c.rowCount, 99, out.data())
+                                    : SumDatabaseColumns(v, c.firstColumn, c.columns, c.bottomRow,
+                                                         c.rowCount, 99, out.data());
     EXPECT_EQ(out, c.out);
     EXPECT_EQ(t.flag, c.flag);
     EXPECT_DOUBLE_EQ(t.largest, c.largest);
     EXPECT_DOUBLE_EQ(t.total, c.total);
   }
+}
+
+TEST_F(DbProfiles, AWideBandSaturatesInsteadOfWrapping) {
+  // 2100 full cells in one row sum past 32 bits.
+  Make(2100, 1);
+  for (int32_t c = 0; c < 2100; ++c) Cell(c, 0) = kMaxCount;
+  uint32_t out = 0;
+  const sProfileTotals t = SumDatabaseRows(DatabaseViewOf(db_), 0, 2100, 0, 1, 0, &out);
+  EXPECT_EQ(out, kMaxCount);
+  EXPECT_DOUBLE_EQ(t.total, kMaxCount);
 }
 
 TEST_F(DbProfiles, StatisticsOfADatabase) {
@@ -207,7 +225,8 @@ TEST_F(DbProfiles, HistogramRecordOperations) {
   EXPECT_EQ(last, 5);
 
   cScopeSignal* m = Record32(0, {1, 9, 2, 8, 3}, kFormatSigned32, 5);
-  const auto* bins = reinterpret_cast<const int32_t*>(m->GetBufferMgr()->GetTypedBuffer(kMainRecord));
+  const auto* bins =
+      reinterpret_cast<const int32_t*>(m->GetBufferMgr()->GetTypedBuffer(kMainRecord));
   MedianSmoothHistogram(*m, 2);  // n below the width: nothing
   EXPECT_EQ(bins[1], 9);
   MedianSmoothHistogram(*m, 4);  // two bins from bin 1, from the unsmoothed neighbours

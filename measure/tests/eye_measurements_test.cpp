@@ -8,11 +8,11 @@
 #include <cmath>
 #include <vector>
 
-#include "measure/db_neighbours.h"
 #include "measure/db_edges.h"
+#include "measure/db_neighbours.h"
 #include "measure/db_profiles.h"
-#include "measure/edge_lists.h"
 #include "measure/db_top_base.h"
+#include "measure/edge_lists.h"
 #include "measure/eye_state.h"
 #include "measure/histogram_results.h"
 #include "measure/measurement_settings.h"

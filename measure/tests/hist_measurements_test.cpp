@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int32_t kHistogram = 0;        // the measured bins (a channel standing in)
+constexpr int32_t kHistogram = 0;         // the measured bins (a channel standing in)
 constexpr int32_t kHistogramSignal = 52;  // the histogram whose totals the hits and peak read
 constexpr int32_t kHole = 0x7A000000;
 
@@ -79,8 +79,8 @@ std::vector<int32_t> Gaussian() {
   std::vector<int32_t> bins(401);
   for (int32_t i = 0; i < 401; ++i) {
     const double z = (i - kMeanBins) / kSigmaBins;
-    bins[i] = static_cast<int32_t>(std::lround(1e6 / (kSigmaBins * std::sqrt(2 * M_PI)) *
-                                               std::exp(-0.5 * z * z)));
+    bins[i] = static_cast<int32_t>(
+        std::lround(1e6 / (kSigmaBins * std::sqrt(2 * M_PI)) * std::exp(-0.5 * z * z)));
   }
   return bins;
 }
@@ -140,8 +140,8 @@ TEST_F(HistMeasurements, AnEmptyHistogram) {
 TEST_F(HistMeasurements, AWindowThatDoesNotShowTheRecord) {
   cScopeSignal* h = Make({1, 2, 3});
   Window(h).X().status = kWindowNothingInside;
-  for (tHistComputeFn fn : {HistHits, HistPeak, HistMean, HistMedian, HistStdDev, HistShare1,
-                            HistMin, HistMax})
+  for (tHistComputeFn fn :
+       {HistHits, HistPeak, HistMean, HistMedian, HistStdDev, HistShare1, HistMin, HistMax})
     EXPECT_EQ(Run(fn).status, 24);
   EXPECT_EQ(g_MeasScratch.vMinStatus, 24);
   EXPECT_EQ(Run(HistPeakToPeak).status, 24);
@@ -186,7 +186,7 @@ TEST_F(HistMeasurements, MinMaxAndPeakToPeak) {
   Show(h, 2, 7);
   const sResult min = Run(HistMin, kHistogram, 1);
   EXPECT_EQ(min.status, 0);
-  EXPECT_NEAR(min.value, 2e-6, 1e-12);  // bin 3
+  EXPECT_NEAR(min.value, 2e-6, 1e-12);                     // bin 3
   EXPECT_EQ(g_MarkerRequest.request, kMarkerLevelsValid);  // a vertical histogram
   const sResult max = Run(HistMax);
   EXPECT_NEAR(max.value, 4e-6, 1e-12);  // bin 5

@@ -86,28 +86,34 @@ TEST_F(Overshoots, OfARisingStep) {
     double value, tolerance;
   } cases[] = {
       {"a clean step", Step(), 0, 0.0, 1e-9},
-      {"a peak 10 % above the top", [] {
+      {"a peak 10 % above the top",
+       [] {
          auto v = Step();
          v[60] = 1100;
          return v;
-       }(), 0, 10.0, 1e-6},
-      {"a high clip takes the record's maximum", [] {
+       }(),
+       0, 10.0, 1e-6},
+      {"a high clip takes the record's maximum",
+       [] {
          auto v = Step();
          v[60] = kHighClip;
          return v;
-       }(), 1, 20.0, 1e-6},
-      {"a second-order step of damping 0.5", [] {
+       }(),
+       1, 20.0, 1e-6},
+      {"a second-order step of damping 0.5",
+       [] {
          std::vector<int16_t> v(2000, 0);
          const double zeta = 0.5, w = 0.02, wd = w * std::sqrt(1 - zeta * zeta);
          for (int32_t i = 50; i < 2000; ++i) {
            const double t = i - 50;
-           v[i] = static_cast<int16_t>(std::lround(
-               1000.0 * (1 - std::exp(-zeta * w * t) *
-                                 (std::cos(wd * t) + zeta / std::sqrt(1 - zeta * zeta) *
-                                                         std::sin(wd * t)))));
+           v[i] = static_cast<int16_t>(
+               std::lround(1000.0 * (1 - std::exp(-zeta * w * t) *
+                                             (std::cos(wd * t) + zeta / std::sqrt(1 - zeta * zeta) *
+                                                                     std::sin(wd * t)))));
          }
          return v;
-       }(), 0, 16.3, 0.1},
+       }(),
+       0, 16.3, 0.1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
