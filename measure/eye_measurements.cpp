@@ -10,6 +10,7 @@
 #include "measure/edge_lists.h"
 #include "measure/eye_state.h"
 #include "measure/marker_request.h"
+#include "measure/meas_definitions.h"
 #include "measure/measurement_settings.h"
 #include "measure/profile_routines.h"
 #include "measure/top_base.h"
@@ -529,4 +530,68 @@ int32_t EyeDutyCycleDistortion(const sMeasKernelInstance& in, int32_t* status, d
     MarkBoth(t1, t2, level, level);
   }
   return 0;
+}
+
+int32_t ExtinctionRatioUnitRule(int32_t form) { return form == 1 ? 7 : form == 2 ? 8 : 12; }
+int32_t DutyCycleDistortionUnitRule(int32_t form) { return form == 0 ? 1 : form == 1 ? 8 : 0; }
+
+namespace {
+
+constexpr int32_t kExtinctionType = 95;
+constexpr int32_t kDutyDistortionType = 118;
+
+// The option forms from the unit rules the measurements read.
+int32_t ExtinctionForm() {
+  const int32_t rule = g_MeasurementSettings.code60;
+  return rule == 7 ? 1 : rule == 8 ? 2 : 0;
+}
+int32_t DutyForm() { return g_MeasurementSettings.code64 == 8 ? 1 : 0; }
+
+// Writes the published option into both cells and raises the settings-changed flag.
+int32_t Publish(int32_t option, int32_t* cellA, int32_t* cellB) {
+  if (cellA != nullptr) *cellA = option;
+  if (cellB != nullptr) *cellB = option;
+  DatabaseAnalysisNeighbours().MeasurementSettingsChanged();
+  return 0;
+}
+
+}  // namespace
+
+int32_t PrepareExtinctionRatioOption(int32_t load, int32_t*, int32_t* cellA, int32_t*,
+                                     int32_t* cellB, int32_t*, int32_t*, int32_t*, int32_t*,
+                                     int32_t, sMeasEdgeSettings*, sMeasEdgeSettings*) {
+  if (load == 0) {
+    if (cellA != nullptr) g_MeasurementSettings.code60 = ExtinctionRatioUnitRule(*cellA);
+    DatabaseAnalysisNeighbours().MeasurementSettingsChanged();
+    return 0;
+  }
+  const int32_t form = ExtinctionForm();
+  SetMeasUnitRule(kExtinctionType, ExtinctionRatioUnitRule(form));
+  for (sMeasurementSlot& s : g_MeasurementSettings.active.slots)
+    if (s.inUse && s.w.kind == kExtinctionType) s.w.option = form;
+  return Publish(form, cellA, cellB);
+}
+
+int32_t PrepareEyeJitterOption(int32_t load, int32_t*, int32_t* cellA, int32_t*, int32_t* cellB,
+                               int32_t*, int32_t*, int32_t*, int32_t*, int32_t, sMeasEdgeSettings*,
+                               sMeasEdgeSettings*) {
+  if (load == 0) {
+    if (cellA != nullptr) g_EyeJitterForm = *cellA == 1 ? 1 : 0;
+    DatabaseAnalysisNeighbours().MeasurementSettingsChanged();
+    return 0;
+  }
+  return Publish(g_EyeJitterForm, cellA, cellB);
+}
+
+int32_t PrepareDutyCycleDistortionOption(int32_t load, int32_t*, int32_t* cellA, int32_t*,
+                                         int32_t* cellB, int32_t*, int32_t*, int32_t*, int32_t*,
+                                         int32_t, sMeasEdgeSettings*, sMeasEdgeSettings*) {
+  if (load == 0) {
+    if (cellA != nullptr) g_MeasurementSettings.code64 = *cellA == 0 ? 1 : *cellA == 1 ? 8 : 12;
+    DatabaseAnalysisNeighbours().MeasurementSettingsChanged();
+    return 0;
+  }
+  const int32_t form = DutyForm();
+  SetMeasUnitRule(kDutyDistortionType, DutyCycleDistortionUnitRule(form));
+  return Publish(form, cellA, cellB);
 }

@@ -43,3 +43,23 @@ int32_t EyeJitter(const sMeasKernelInstance&, int32_t*, double*, int32_t);      
 inline float g_ExtinctionReferenceTemperature = 0.0f;
 // Records the board temperature now as that reference.
 void NoteExtinctionReferenceTemperature();
+
+// The option hooks of the extinction ratio (95), eye jitter (100) and duty-cycle distortion
+// (118), in the prepare-hook form of the measurement slots: load 0 takes the slot's option (the
+// first cell) as the option setting; otherwise the option setting is published (the unit rule of
+// 95 and 118 follows it; every active slot of 95 takes it) and written back into both cells.
+// Each raises the measurement-settings-changed flag.
+struct sMeasEdgeSettings;
+#define VANTOR_EYE_OPTION_HOOK(name)                                                             \
+  int32_t name(int32_t load, int32_t* source1, int32_t* cellA, int32_t* source2, int32_t* cellB, \
+               int32_t* source3, int32_t* cellC, int32_t* cellD, int32_t* cellE, int32_t type,   \
+               sMeasEdgeSettings* edges1, sMeasEdgeSettings* edges2)
+VANTOR_EYE_OPTION_HOOK(PrepareExtinctionRatioOption);
+VANTOR_EYE_OPTION_HOOK(PrepareEyeJitterOption);
+VANTOR_EYE_OPTION_HOOK(PrepareDutyCycleDistortionOption);
+#undef VANTOR_EYE_OPTION_HOOK
+
+// Unit rules of the option forms: extinction ratio 0 ratio (12), 1 decibel (7), 2 percent (8);
+// duty-cycle distortion 0 time (1), 1 percent (8).
+int32_t ExtinctionRatioUnitRule(int32_t form);
+int32_t DutyCycleDistortionUnitRule(int32_t form);

@@ -295,3 +295,8 @@ const sMeasDef& GetMeasDef(int32_t type) {
   if (!g_built) BuildMeasDefTable();
   return g_table[IsValidMeasType(type) ? type : 0];
 }
+
+void SetMeasUnitRule(int32_t type, int32_t unitRule) {
+  if (!g_built) BuildMeasDefTable();
+  if (IsValidMeasType(type)) g_table[type].unitRule = unitRule;
+}

@@ -15,6 +15,7 @@
 #include "measure/edge_lists.h"
 #include "measure/eye_state.h"
 #include "measure/histogram_results.h"
+#include "measure/meas_definitions.h"
 #include "measure/measurement_settings.h"
 #include "measure/tests/meas_record_fixture.h"
 #include "measure/top_base.h"
@@ -345,6 +346,44 @@ TEST_F(EyeMeasurements, EdgesDutyCycleDistortionAndTheSingleEdgeCrossing) {
   EXPECT_EQ(g_CrossingRecord.row, static_cast<int32_t>(p.middleLevel));
   EXPECT_NEAR(g_CrossingRecord.crossings[0].centre, 25, 1);
   EXPECT_GT(g_CrossingRecord.spread, 0.0f);
+}
+
+TEST_F(EyeMeasurements, OptionHooks) {
+  using tHook = int32_t (*)(int32_t, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*,
+                            int32_t*, int32_t*, int32_t, sMeasEdgeSettings*, sMeasEdgeSettings*);
+  auto run = [](tHook hook, int32_t load, int32_t option, int32_t type) {
+    int32_t s1 = 0, s2 = 0, s3 = 0, c[5] = {option, option, option, option, option};
+    hook(load, &s1, &c[0], &s2, &c[1], &s3, &c[2], &c[3], &c[4], type, nullptr, nullptr);
+    return std::pair<int32_t, int32_t>(c[0], c[1]);
+  };
+  sMeasurementSlot& slot = g_MeasurementSettings.active.slots[2];
+  slot.inUse = 1;
+  slot.w.kind = 95;
+  slot.w.option = 0;
+  struct sCase {
+    int32_t form, rule;
+  } forms[] = {{0, 12}, {1, 7}, {2, 8}};
+  for (const auto& f : forms) {
+    SCOPED_TRACE(f.form);
+    run(PrepareExtinctionRatioOption, 0, f.form, 95);  // the slot's option becomes the setting
+    EXPECT_EQ(g_MeasurementSettings.code60, f.rule);
+    const auto cells = run(PrepareExtinctionRatioOption, 1, -1, 95);  // published
+    EXPECT_EQ(cells.first, f.form);
+    EXPECT_EQ(cells.second, f.form);
+    EXPECT_EQ(slot.w.option, f.form);
+    EXPECT_EQ(GetMeasDef(95).unitRule, f.rule);
+  }
+  run(PrepareDutyCycleDistortionOption, 0, 1, 118);
+  EXPECT_EQ(g_MeasurementSettings.code64, 8);
+  EXPECT_EQ(run(PrepareDutyCycleDistortionOption, 1, -1, 118).first, 1);
+  EXPECT_EQ(GetMeasDef(118).unitRule, 8);
+  run(PrepareDutyCycleDistortionOption, 0, 0, 118);
+  run(PrepareDutyCycleDistortionOption, 1, -1, 118);
+  EXPECT_EQ(GetMeasDef(118).unitRule, 1);
+  run(PrepareEyeJitterOption, 0, 1, 100);
+  EXPECT_EQ(g_EyeJitterForm, 1);
+  EXPECT_EQ(run(PrepareEyeJitterOption, 1, -1, 100).second, 1);
+  SetMeasUnitRule(95, 12);
 }
 
 }  // namespace
