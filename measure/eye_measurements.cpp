@@ -565,6 +565,8 @@ int32_t PrepareExtinctionRatioOption(int32_t load, int32_t*, int32_t* cellA, int
     DatabaseAnalysisNeighbours().MeasurementSettingsChanged();
     return 0;
   }
+  // The measurement is being added: its dark-calibration check compares against now.
+  NoteExtinctionReferenceTemperature();
   const int32_t form = ExtinctionForm();
   SetMeasUnitRule(kExtinctionType, ExtinctionRatioUnitRule(form));
   for (sMeasurementSlot& s : g_MeasurementSettings.active.slots)

@@ -47,7 +47,8 @@ void NoteExtinctionReferenceTemperature();
 // The option hooks of the extinction ratio (95), eye jitter (100) and duty-cycle distortion
 // (118), in the prepare-hook form of the measurement slots: load 0 takes the slot's option (the
 // first cell) as the option setting; otherwise the option setting is published (the unit rule of
-// 95 and 118 follows it; every active slot of 95 takes it) and written back into both cells.
+// 95 and 118 follows it; every active slot of 95 takes it, and the extinction ratio notes the
+// board temperature as its reference) and written back into both cells.
 // Each raises the measurement-settings-changed flag.
 struct sMeasEdgeSettings;
 #define VANTOR_EYE_OPTION_HOOK(name)                                                             \
