@@ -255,17 +255,6 @@ int32_t EyeOvershoot(const sMeasKernelInstance& in, const sSource& src, int32_t*
 
 }  // namespace
 
-sEdgeAsk EdgeAskOf(const sMeasKernelInstance& in) {
-  sEdgeAsk ask;
-  const auto* owner = static_cast<const sMeasInstance*>(in.owner);
-  if (owner == nullptr || owner->params == nullptr) return ask;
-  const sMeasParams& p = *owner->params;
-  ask.number = static_cast<uint32_t>(std::max(p.edgeNumber, 0));
-  ask.slope = p.edgeDirection;
-  ask.timeKey = p.time;
-  return ask;
-}
-
 int32_t Overshoot(const sMeasKernelInstance& in, int32_t* status, double* value, int32_t) {
   sSource src;
   if (!Open(in.source, src)) {

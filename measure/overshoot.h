@@ -11,18 +11,8 @@
 #pragma once
 #include <cstdint>
 
+#include "measure/edge_ask.h"
 #include "measure/statistic_kernels.h"
-
-// The edge a measurement asks for: its number (counting both slopes unless a time key or the
-// reference is used), its slope, the time key (kNoTimeKey: none) and relative numbering.
-struct sEdgeAsk {
-  uint32_t number = 1;
-  int32_t slope = 1;
-  double timeKey = 1.7976931348623157e308;
-  bool fromReference = false;
-};
-// The edge request of an instance (the defaults without parameters).
-sEdgeAsk EdgeAskOf(const sMeasKernelInstance& instance);
 
 int32_t Overshoot(const sMeasKernelInstance&, int32_t*, double*, int32_t);  // 51
 int32_t Preshoot(const sMeasKernelInstance&, int32_t*, double*, int32_t);   // 52
