@@ -3,10 +3,7 @@
 #include <algorithm>
 
 #include "measure/meas_instances.h"
-
-namespace {
-constexpr int32_t kFromReferenceWord = 1;  // the slot's edge settings put the flag here
-}  // namespace
+#include "measure/meas_result_fields.h"
 
 sEdgeAsk EdgeAskOf(const sMeasKernelInstance& in) {
   sEdgeAsk ask;
@@ -17,6 +14,6 @@ sEdgeAsk EdgeAskOf(const sMeasKernelInstance& in) {
   ask.number = static_cast<uint32_t>(std::max(p.edgeNumber, 0));
   ask.slope = p.edgeDirection;
   ask.timeKey = p.time;
-  ask.fromReference = p.words[kFromReferenceWord] != 0;
+  ask.fromReference = FromReference(p);
   return ask;
 }

@@ -108,7 +108,7 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{30, 0, 0, 0}, "DCVrms cyc", OnKernel<ComputeDCVrmsCycle>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 2, 6, -3, 0, 2, 4, 0, 0x80, 2100, 0x1},  // 47
     {{22, 0, 0, 0}, "DCVrms", OnKernel<ComputeDCVrms>, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, -3, 0, 1, 0, 0, 0x80, 540, 0x0},  // 48
     {{129, 129, 130, 0}, "+ width", nullptr, PrepareWidthEdges, nullptr, nullptr, kMeasKindsWithDigital, 1, 2, 2, {{0, 3}, {1, 3}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x11080, 2250, 0x0},  // 49
-    {{131, 131, 132, 0}, "- width", OnKernel<NegativeWidthOfPulse>, PrepareWidthEdges, nullptr, nullptr, kMeasKindsWithDigital, 1, 3, 3, {{0, 2}, {1, 2}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x11080, 1800, 0x0},  // 50
+    {{131, 131, 132, 0}, "- width", ComputeNegativeWidth, PrepareWidthEdges, nullptr, nullptr, kMeasKindsWithDigital, 1, 3, 3, {{0, 2}, {1, 2}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x11080, 1800, 0x0},  // 50
     {{27, 34, 0, 0}, "Overshoot", OnKernel<Overshoot>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {0, 0}}, 8, 3, -2, 0, 2, 4, 0, 0x80, 1850, 0x1},  // 51
     {{27, 34, 0, 0}, "Preshoot", OnKernel<Preshoot>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{-1, 1}, {0, 0}, {0, 0}}, 8, 3, -2, 0, 2, 4, 0, 0x80, 1900, 0x1},  // 52
     {{133, 133, 134, 0}, "Duty cycle", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsWithDigital, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 8, 3, -2, 0, 2, 4, 1, 0x11080, 2300, 0x1},  // 53
@@ -187,12 +187,12 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{21, 0, 0, 0}, "FindEdgesDig", OnKernel<FindEdges>, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 2, 2, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 1, 0, 0x0, 1550, 0x0},  // 126
     {{30, 0, 0, 0}, "Frequency", ComputeFrequency, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 5, 15, 0, 0, 2, 4, 1, 0x10080, 2052, 0x1},  // 127
     {{125, 0, 0, 0}, "Frequency", ComputeFrequency, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 5, 15, 0, 0, 2, 4, 0, 0x80, 2054, 0x1},  // 128
-    {{27, 0, 0, 0}, "+ width", OnKernel<PositiveWidthOfPulse>, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 2, 2, {{0, 3}, {1, 3}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x10080, 2252, 0x0},  // 129
+    {{27, 0, 0, 0}, "+ width", ComputePositiveWidth, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 2, 2, {{0, 3}, {1, 3}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x10080, 2252, 0x0},  // 129
     {{126, 0, 0, 0}, "+ width", OnKernel<DigitalPositiveWidth>, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 2, 2, {{0, 3}, {1, 3}, {0, 0}}, 1, 15, 0, 0, 2, 4, 0, 0x80, 2254, 0x0},  // 130
-    {{27, 0, 0, 0}, "- width", OnKernel<NegativeWidthOfPulse>, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 3, 3, {{0, 2}, {1, 2}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x10080, 1802, 0x0},  // 131
+    {{27, 0, 0, 0}, "- width", ComputeNegativeWidth, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 3, 3, {{0, 2}, {1, 2}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x10080, 1802, 0x0},  // 131
     {{126, 0, 0, 0}, "- width", OnKernel<DigitalNegativeWidth>, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 3, 3, {{0, 2}, {1, 2}, {0, 0}}, 1, 15, 0, 0, 2, 4, 0, 0x80, 1804, 0x0},  // 132
-    {{30, 49, 0, 0}, "Duty cycle", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 9, 3, -2, 0, 2, 4, 1, 0x10080, 2310, 0x1},  // 133
-    {{125, 130, 0, 0}, "Duty cycle", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 9, 3, -2, 0, 2, 4, 0, 0x80, 2320, 0x1},  // 134
+    {{30, 49, 0, 0}, "Duty cycle", ComputeDutyCycle, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 9, 3, -2, 0, 2, 4, 1, 0x10080, 2310, 0x1},  // 133
+    {{125, 130, 0, 0}, "Duty cycle", DigitalDutyCycle, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 9, 3, -2, 0, 2, 4, 0, 0x80, 2320, 0x1},  // 134
     {{27, 0, 0, 0}, "\xB4" "Time", DeltaTimeFirst, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 4, 0, 0x80, 1710, 0x3F0},  // 135
     {{126, 0, 0, 0}, "\xB4" "Time", DeltaTimeFirstDigital, nullptr, nullptr, nullptr, kMeasKindsDigital, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 4, 0, 0x80, 1720, 0x3F0},  // 136
     {{27, 0, 0, 0}, "\xB4" "Time", DeltaTimeSecond, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 4, 0, 0x80, 1760, 0x3F0},  // 137

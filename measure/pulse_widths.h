@@ -17,5 +17,16 @@ int32_t DigitalNegativeWidth(const sMeasKernelInstance&, int32_t*, double*, int3
 int32_t DatabasePositiveWidth(const sMeasKernelInstance&, int32_t*, double*, int32_t);
 int32_t DatabaseNegativeWidth(const sMeasKernelInstance&, int32_t*, double*, int32_t);
 
+struct sMeasInstance;
+// The compute routines of the definitions: one pulse (or cycle), or in jitter mode every pulse of
+// the full-record edge list, the first on screen giving the result (status 40 when none is).
+int32_t ComputePositiveWidth(sMeasInstance*, int32_t*, double*, uint32_t);  // 129
+int32_t ComputeNegativeWidth(sMeasInstance*, int32_t*, double*, uint32_t);  // 131, 50
+// "Duty cycle": the positive width as a percentage of the period; the period's status of 4 or
+// more first, then the width's, then 4 for a zero period.
+int32_t DutyCycleOfCycle(sMeasInstance*, int32_t*, double*, uint32_t);
+int32_t ComputeDutyCycle(sMeasInstance*, int32_t*, double*, uint32_t);  // 133
+int32_t DigitalDutyCycle(sMeasInstance*, int32_t*, double*, uint32_t);  // 134
+
 // Pulses shorter than this many samples are questionable (status 2).
 constexpr double kShortPulseSamples = 6.0;

@@ -31,9 +31,11 @@ class PulseWidths : public cMeasRecordTest {
     p.codes = {100, 100, 500, 500, 900, 900};
     p.thresholdStatus = 0;
     instance_.params = &params_;
+    instance_.source = 0;
   }
   void TearDown() override {
     ClearEdgeTables();
+    if (sEdgeList* l = ActiveEdgeList()) l->risingCount = l->fallingCount = 0;
     g_MeasPassState = sMeasPassState{};
     cMeasRecordTest::TearDown();
   }
@@ -132,6 +134,48 @@ TEST_F(PulseWidths, WithoutParametersOrEdges) {
   EXPECT_EQ(Run(PositiveWidthOfPulse).status, 5);
   g_MeasPassState.thresholdStatus = 14;
   EXPECT_EQ(Run(NegativeWidthOfPulse).status, 14);
+}
+
+TEST_F(PulseWidths, DutyCycleOfASquare) {
+  Square(0, {10, 30, 70, 30, 70, 30});
+  params_.edgeNumber = 1;
+  params_.edgeDirection = 1;
+  int32_t status = 99;
+  double value = 0;
+  ComputeDutyCycle(&instance_, &status, &value, 1);
+  EXPECT_EQ(status, 0);
+  EXPECT_NEAR(value, 30.0, 1e-9);
+  // Without parameters there is no period.
+  instance_.params = nullptr;
+  ComputeDutyCycle(&instance_, &status, &value, 1);
+  EXPECT_EQ(status, 4);
+}
+
+TEST_F(PulseWidths, JitterModeStartingWithAFall) {
+  // A record that starts falling: rising edge k pairs with falling edge k + 1.
+  Square(1, {10, 70, 30, 70, 30, 70});
+  sEdgeList* list = ActiveEdgeList();
+  ASSERT_NE(list, nullptr);
+  list->risingCount = list->fallingCount = 0;
+  for (int32_t slope : {kSlopeRising, kSlopeFalling}) {
+    auto table = EdgeTable(slope);
+    for (int32_t k = 0; table[0][k].number != 0; ++k) {
+      sEdgeCrossings* into = slope == kSlopeRising ? list->rising : list->falling;
+      int32_t& n = slope == kSlopeRising ? list->risingCount : list->fallingCount;
+      into[n++] = table[0][k].crossings;
+    }
+  }
+  list->source = 0;
+  ClearEdgeTables();  // the walk reads the list
+  instance_.allEdgesMode = 1;
+  int32_t status = 99;
+  double value = 0;
+  ComputePositiveWidth(&instance_, &status, &value, 1);
+  EXPECT_EQ(status, 0);
+  EXPECT_NEAR(value, 30e-6, 1e-12);
+  ComputeNegativeWidth(&instance_, &status, &value, 1);
+  EXPECT_EQ(status, 0);
+  EXPECT_NEAR(value, 70e-6, 1e-12);
 }
 
 }  // namespace
