@@ -13,6 +13,7 @@
 #include "measure/meas_iterators.h"
 #include "measure/measurement_settings.h"
 #include "measure/profile_routines.h"
+#include "measure/settings_echo.h"
 #include "measure/top_base.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_display.h"
@@ -223,6 +224,7 @@ int32_t DatabaseOvershoot(const sMeasKernelInstance& in, const sSource& src, int
     *status = kNoEdgeStatus;
     return 0;
   }
+  g_SettingsEcho.slope = s;
   const bool above = s == kSlopeRising;
   const sEdgeAsk ask = EdgeAskOf(in);
   const sEdgeCrossings* lead = Edge(src, ask.number, s, false);
@@ -302,6 +304,7 @@ int32_t Overshoot(const sMeasKernelInstance& in, int32_t* status, double* value,
     *status = kNoEdgeStatus;
     return 0;
   }
+  g_SettingsEcho.slope = d;
   const bool above = d == kSlopeRising;
   const uint32_t selected = above ? R : F, other = above ? F : R;
   const sEdgeCrossings* edge = Edge(src, selected, d, ask.fromReference);
@@ -369,6 +372,7 @@ int32_t Preshoot(const sMeasKernelInstance& in, int32_t* status, double* value, 
     *status = kNoEdgeStatus;
     return 0;
   }
+  g_SettingsEcho.slope = l;
   const bool above = l == kSlopeFalling;  // before a fall the waveform rises above the top
   const sEdgeCrossings* edge =
       selected > 0 ? Edge(src, static_cast<uint32_t>(selected), l, ask.fromReference) : nullptr;

@@ -9,6 +9,7 @@
 
 #include "measure/edge_lists.h"
 #include "measure/meas_instances.h"
+#include "measure/settings_echo.h"
 #include "measure/tests/meas_record_fixture.h"
 #include "measure/top_base.h"
 
@@ -142,6 +143,7 @@ TEST_F(Overshoots, TheSearchEndsHalfwayToTheNextEdge) {
   Record(0, v);
   const sResult fall = Run(Overshoot, 2);
   EXPECT_EQ(fall.status, 0);
+  EXPECT_EQ(g_SettingsEcho.slope, kSlopeFalling);
   EXPECT_NEAR(fall.value, 20.0, 1e-6);
 }
 
