@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/signal_categories.h"
+#include "measure/db_profiles.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
 #include "measure/meas_kernel_table.h"
@@ -331,7 +332,12 @@ int32_t ComputeMeasHist(sMeasInstance* instance, int32_t* status, double* value,
   if (s == nullptr) return 0;
   const int32_t kind = s->GetKind(kContextCurrent);
   if (kind == 2 || kind == 3) return CensusWide(instance->source, true);
-  if (kind == 7) return 0;  // the histogram analysis' census: not built, no data yet
+  if (kind == 7) {  // a database: the row profile stands for the census
+    sMeasKernelInstance in;
+    in.source = instance->source;
+    in.owner = instance;
+    return DatabaseHistogramStatistics(in, status, value, 0);
+  }
   const auto fn = IterSlot<tCodeCensusFn>(FormatSlot(kSlotCodeCensus, SizeClass(*s)));
   return fn != nullptr ? fn(instance->source) : 0;
 }

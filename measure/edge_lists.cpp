@@ -7,6 +7,7 @@
 #include "core/contract.h"
 #include "core/pool_list.h"
 #include "core/system_action.h"
+#include "measure/db_edges.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
 #include "measure/measurement_settings.h"
@@ -631,6 +632,10 @@ int32_t FindEdgesIn(const sMeasKernelInstance& in, const sSignalDataDesc* desc, 
   p.refEdgeSlope = kSlopeNone;
   *status = kMeasWaitingForPartner;
   cScopeSignal* s = SignalOf(in.source);
+  if (p.thresholdStatus < 4 && s != nullptr && s->GetKind(kContextCurrent) == kDatabaseKind) {
+    double value = 0.0;
+    return FindEyeEdges(in, status, &value, 0);  // runs of hits across the threshold bands
+  }
   if (p.thresholdStatus >= 4 || s == nullptr || s->GetKind(kContextCurrent) == kDatabaseKind) {
     EmptyActiveList(in.source);
     return 0;

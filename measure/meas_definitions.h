@@ -129,6 +129,10 @@ bool IsValidMeasType(int32_t type);
 // The record of a type; a type outside 0..193 reads record 0 ("Undefined", never measured).
 const sMeasDef& GetMeasDef(int32_t type);
 
+// The unit rule of a type, as an option hook publishes it (the extinction ratio's and the
+// duty-cycle distortion's follow their forms); nothing for a type outside the table.
+void SetMeasUnitRule(int32_t type, int32_t unitRule);
+
 bool IsTwoSourceMeasurement(int32_t type);
 bool IsChainMeasurement(int32_t type);
 // The source mode, with type 154 taken as 170 (tieMode 2) or 171.

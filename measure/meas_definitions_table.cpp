@@ -7,15 +7,21 @@
 // capability, flags, order key, parameter mask. Types 93 and 94 have no record of their own.
 #include <cstring>
 
+#include "measure/avg_area.h"
 #include "measure/code_census.h"
+#include "measure/db_top_base.h"
 #include "measure/delta_phase.h"
 #include "measure/edge_lists.h"
+#include "measure/eye_measurements.h"
+#include "measure/hist_measurements.h"
 #include "measure/meas_algorithm_hooks.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_evaluation.h"
 #include "measure/meas_instances.h"
+#include "measure/overshoot.h"
 #include "measure/period_edges.h"
 #include "measure/period_plus.h"
+#include "measure/pulse_widths.h"
 #include "measure/rise_fall.h"
 #include "measure/statistic_kernels.h"
 #include "measure/top_base.h"
@@ -102,13 +108,13 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{30, 0, 0, 0}, "DCVrms cyc", OnKernel<ComputeDCVrmsCycle>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 2, 6, -3, 0, 2, 4, 0, 0x80, 2100, 0x1},  // 47
     {{22, 0, 0, 0}, "DCVrms", OnKernel<ComputeDCVrms>, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, -3, 0, 1, 0, 0, 0x80, 540, 0x0},  // 48
     {{129, 129, 130, 0}, "+ width", nullptr, PrepareWidthEdges, nullptr, nullptr, kMeasKindsWithDigital, 1, 2, 2, {{0, 3}, {1, 3}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x11080, 2250, 0x0},  // 49
-    {{131, 131, 132, 0}, "- width", ComputeNoValueYet, PrepareWidthEdges, nullptr, nullptr, kMeasKindsWithDigital, 1, 3, 3, {{0, 2}, {1, 2}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x11080, 1800, 0x0},  // 50
-    {{27, 34, 0, 0}, "Overshoot", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {0, 0}}, 8, 3, -2, 0, 2, 4, 0, 0x80, 1850, 0x1},  // 51
-    {{27, 34, 0, 0}, "Preshoot", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{-1, 1}, {0, 0}, {0, 0}}, 8, 3, -2, 0, 2, 4, 0, 0x80, 1900, 0x1},  // 52
+    {{131, 131, 132, 0}, "- width", ComputeNegativeWidth, PrepareWidthEdges, nullptr, nullptr, kMeasKindsWithDigital, 1, 3, 3, {{0, 2}, {1, 2}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x11080, 1800, 0x0},  // 50
+    {{27, 34, 0, 0}, "Overshoot", OnKernel<Overshoot>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {0, 0}}, 8, 3, -2, 0, 2, 4, 0, 0x80, 1850, 0x1},  // 51
+    {{27, 34, 0, 0}, "Preshoot", OnKernel<Preshoot>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{-1, 1}, {0, 0}, {0, 0}}, 8, 3, -2, 0, 2, 4, 0, 0x80, 1900, 0x1},  // 52
     {{133, 133, 134, 0}, "Duty cycle", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsWithDigital, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 8, 3, -2, 0, 2, 4, 1, 0x11080, 2300, 0x1},  // 53
     {{55, 56, 0, 0}, "V avg", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsNone, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 2, 0, 0, 0x84, 0, 0x0},  // 54
-    {{30, 0, 0, 0}, "Vavg cycle", OnKernel<ComputeVAvgCycle>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 2, 6, -3, 0, 2, 4, 0, 0x80, 2150, 0x1},  // 55
-    {{22, 0, 0, 0}, "V avg", OnKernel<ComputeVAvg>, nullptr, nullptr, nullptr, kMeasKindsAcRms, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, -3, 0, 1, 0, 0, 0x80, 510, 0x0},  // 56
+    {{30, 0, 0, 0}, "Vavg cycle", OnKernel<CycleAverage>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 2, 6, -3, 0, 2, 4, 0, 0x80, 2150, 0x1},  // 55
+    {{22, 0, 0, 0}, "V avg", OnKernel<RecordAverage>, nullptr, nullptr, nullptr, kMeasKindsAcRms, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, -3, 0, 1, 0, 0, 0x80, 510, 0x0},  // 56
     {{58, 59, 0, 0}, "AC V rms", OnKernel<ComputeACVrms>, PrepareThresholds, nullptr, nullptr, kMeasKindsNone, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 2, 0, 0, 0x84, 0, 0x0},  // 57
     {{30, 0, 0, 0}, "ACVrms cyc", OnKernel<ComputeACVrmsCycle>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 2, 6, -3, 0, 2, 4, 0, 0x80, 2200, 0x1},  // 58
     {{22, 0, 0, 0}, "ACVrms", OnKernel<ComputeACVrms>, nullptr, nullptr, nullptr, kMeasKindsAcRms, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, -3, 0, 1, 0, 0, 0x80, 520, 0x0},  // 59
@@ -120,19 +126,19 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{21, 0, 0, 0}, "FFT mag", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 2, 0, 0x8, 260, 0x1800},  // 65
     {{21, 0, 0, 0}, "FFT " "\xB4" "freq", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 1, 2, 0, 0x10, 280, 0x3800},  // 66
     {{21, 0, 0, 0}, "FFT " "\xB4" "mag", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 2, 0, 0x90, 300, 0x3800},  // 67
-    {{21, 0, 0, 0}, "scale", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 0, 0, 0x180, 470, 0x0},  // 68
-    {{21, 0, 0, 0}, "scale", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 7, 6, -1, 0, 0, 0, 0, 0x180, 460, 0x0},  // 69
-    {{21, 0, 0, 0}, "offset", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 0, 0, 0x0, 490, 0x0},  // 70
-    {{21, 0, 0, 0}, "offset", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 7, 6, -1, 0, 0, 0, 0, 0x80, 480, 0x0},  // 71
-    {{166, 167, 0, 0}, "p-p", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x80, 330, 0x0},  // 72
-    {{21, 79, 0, 0}, "Median", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, -3, 0, 0, 0, 0, 0x0, 380, 0x0},  // 73
-    {{21, 79, 0, 0}, "Mean", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, -3, 0, 0, 0, 0, 0x0, 400, 0x0},  // 74
-    {{74, 79, 0, 0}, "Std Dev", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 6, -3, 0, 0, 0, 0, 0x80, 420, 0x0},  // 75
-    {{75, 79, 0, 0}, "\xBF" "\x9D" "1" "\xC6", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 8, 3, -2, 0, 0, 0, 0, 0x80, 430, 0x0},  // 76
-    {{75, 79, 0, 0}, "\xBF" "\x9D" "2" "\xC6", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 8, 3, -2, 0, 0, 0, 0, 0x80, 440, 0x0},  // 77
-    {{75, 79, 0, 0}, "\xBF" "\x9D" "3" "\xC6", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 8, 3, -2, 0, 0, 0, 0, 0x80, 450, 0x0},  // 78
-    {{21, 0, 0, 0}, "Hits", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 10, 0, 0, 0, 0, 0, 0x0, 350, 0x0},  // 79
-    {{21, 0, 0, 0}, "Peak", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 10, 0, 0, 0, 0, 0, 0x0, 340, 0x0},  // 80
+    {{21, 0, 0, 0}, "scale", OnKernel<HistScaleLinear>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 0, 0, 0x180, 470, 0x0},  // 68
+    {{21, 0, 0, 0}, "scale", OnKernel<HistScaleLog>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 7, 6, -1, 0, 0, 0, 0, 0x180, 460, 0x0},  // 69
+    {{21, 0, 0, 0}, "offset", OnKernel<HistOffsetLinear>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 0, 0, 0x0, 490, 0x0},  // 70
+    {{21, 0, 0, 0}, "offset", OnKernel<HistOffsetLog>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 7, 6, -1, 0, 0, 0, 0, 0x80, 480, 0x0},  // 71
+    {{166, 167, 0, 0}, "p-p", OnKernel<HistPeakToPeak>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x80, 330, 0x0},  // 72
+    {{21, 79, 0, 0}, "Median", OnKernel<HistMedian>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, -3, 0, 0, 0, 0, 0x0, 380, 0x0},  // 73
+    {{21, 79, 0, 0}, "Mean", OnKernel<HistMean>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, -3, 0, 0, 0, 0, 0x0, 400, 0x0},  // 74
+    {{74, 79, 0, 0}, "Std Dev", OnKernel<HistStdDev>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 6, -3, 0, 0, 0, 0, 0x80, 420, 0x0},  // 75
+    {{75, 79, 0, 0}, "\xBF" "\x9D" "1" "\xC6", OnKernel<HistShare1>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 8, 3, -2, 0, 0, 0, 0, 0x80, 430, 0x0},  // 76
+    {{75, 79, 0, 0}, "\xBF" "\x9D" "2" "\xC6", OnKernel<HistShare2>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 8, 3, -2, 0, 0, 0, 0, 0x80, 440, 0x0},  // 77
+    {{75, 79, 0, 0}, "\xBF" "\x9D" "3" "\xC6", OnKernel<HistShare3>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 8, 3, -2, 0, 0, 0, 0, 0x80, 450, 0x0},  // 78
+    {{21, 0, 0, 0}, "Hits", OnKernel<HistHits>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 10, 0, 0, 0, 0, 0, 0x0, 350, 0x0},  // 79
+    {{21, 0, 0, 0}, "Peak", OnKernel<HistPeak>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 10, 0, 0, 0, 0, 0, 0x0, 340, 0x0},  // 80
     {{19, 0, 0, 0}, "wfms", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 810, 0x0},  // 81
     {{19, 0, 0, 0}, "wfms", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 820, 0x0},  // 82
     {{19, 0, 0, 0}, "samples", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 830, 0x0},  // 83
@@ -147,46 +153,46 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{19, 0, 0, 0}, "Polygon8", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 920, 0x0},  // 92
     {},  // 93: a copy of record 0
     {},  // 94: a copy of record 0
-    {{113, 0, 0, 0}, "Ext. ratio", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, -2, 0, 0, 2, 0, 0x480, 1180, 0x0},  // 95
-    {{113, 0, 0, 0}, "Eye height", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 0, 0, 0x400, 1190, 0xC000},  // 96
-    {{113, 0, 0, 0}, "Crossing %", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 8, 3, -2, 0, 0, 0, 0, 0x400, 1200, 0x0},  // 97
-    {{113, 0, 0, 0}, "Q-factor", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, -2, 0, 0, 0, 0, 0x400, 1210, 0x0},  // 98
-    {{107, 0, 0, 0}, "Eye width", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 1220, 0x0},  // 99
-    {{105, 0, 0, 0}, "Eye jitr", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 0, 0x0, 1980, 0x0},  // 100
+    {{113, 0, 0, 0}, "Ext. ratio", OnKernel<EyeExtinctionRatio>, PrepareSpecific, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, -2, 0, 0, 2, 0, 0x480, 1180, 0x0},  // 95
+    {{113, 0, 0, 0}, "Eye height", OnKernel<EyeHeight>, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 0, 0, 0x400, 1190, 0xC000},  // 96
+    {{113, 0, 0, 0}, "Crossing %", OnKernel<EyeCrossingPercent>, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 8, 3, -2, 0, 0, 0, 0, 0x400, 1200, 0x0},  // 97
+    {{113, 0, 0, 0}, "Q-factor", OnKernel<EyeQFactor>, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, -2, 0, 0, 0, 0, 0x400, 1210, 0x0},  // 98
+    {{107, 0, 0, 0}, "Eye width", OnKernel<EyeWidth>, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 1220, 0x0},  // 99
+    {{105, 0, 0, 0}, "Eye jitr", OnKernel<EyeJitter>, PrepareSpecific, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 0, 0x0, 1980, 0x0},  // 100
     {{19, 0, 0, 0}, "percent", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 8, 3, 0, 0, 0, 0, 0, 0x0, 842, 0x0},  // 101
     {{19, 0, 0, 0}, "thits", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 844, 0x0},  // 102
     {{19, 0, 0, 0}, "percent", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 846, 0x0},  // 103
     {{19, 0, 0, 0}, "percent", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 848, 0x0},  // 104
     {{106, 107, 0, 0}, "db jitter", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x800, 1970, 0x0},  // 105
-    {{112, 0, 0, 0}, "ne jitter", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1975, 0x0},  // 106
-    {{109, 0, 0, 0}, "eye jitter", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1170, 0x0},  // 107
+    {{112, 0, 0, 0}, "ne jitter", OnKernel<ComputeSingleEdgeCrossing>, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1975, 0x0},  // 106
+    {{109, 0, 0, 0}, "eye jitter", OnKernel<ComputeCrossingSpread>, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1170, 0x0},  // 107
     {{112, 109, 0, 0}, "crossings", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x800, 1490, 0x0},  // 108
-    {{23, 0, 0, 0}, "crossing", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1010, 0x0},  // 109
+    {{23, 0, 0, 0}, "crossing", OnKernel<ComputeEyeCrossings>, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1010, 0x0},  // 109
     {{112, 111, 0, 0}, "db edges", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x800, 1480, 0x0},  // 110
     {{109, 24, 0, 0}, "eye edges", OnKernel<FindEdges>, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1470, 0x0},  // 111
     {{24, 0, 0, 0}, "edges", OnKernel<FindEdges>, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 0, 0, 0, 0, 0x0, 1460, 0x0},  // 112
-    {{109, 0, 0, 0}, "eyetopbase", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 2, 0, 0x400, 1020, 0x0},  // 113
+    {{109, 0, 0, 0}, "eyetopbase", OnKernel<ComputeEyeTopBase>, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 2, 0, 0x400, 1020, 0x0},  // 113
     {{116, 117, 0, 0}, "db period", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 1, 1, 1, {{1, 1}, {2, 1}, {0, 0}}, 0, 0, 0, 0, 2, 4, 0, 0x800, 1960, 0x0},  // 114
     {{24, 0, 0, 0}, "FindEdges", OnKernel<FindEdges>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 1, 0, 0x0, 1540, 0x0},  // 115
     {{27, 0, 0, 0}, "Period", ComputePeriod, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 1, 15, 0, 0, 2, 4, 1, 0x10080, 2000, 0x1},  // 116
     {{109, 0, 0, 0}, "eye period", ComputePeriod, PrepareThresholds, nullptr, nullptr, kMeasKindsDutyDistribution, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x80, 1160, 0x0},  // 117
-    {{111, 117, 0, 0}, "DutCyc dist", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 0, 0x0, 1810, 0x0},  // 118
+    {{111, 117, 0, 0}, "DutCyc dist", OnKernel<EyeDutyCycleDistortion>, PrepareSpecific, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 0, 0x0, 1810, 0x0},  // 118
     {{19, 0, 0, 0}, "db peak", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 10, 0, 0, 0, 0, 0, 0x0, 190, 0x0},  // 119
     {{121, 122, 0, 0}, "Area", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsNone, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 2, 0, 0, 0x84, 0, 0x0},  // 120
-    {{30, 0, 0, 0}, "Area cycle", OnKernel<ComputeAreaCycle>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 11, 6, -3, 0, 2, 4, 0, 0x80, 2180, 0x1},  // 121
-    {{22, 0, 0, 0}, "Area", OnKernel<ComputeArea>, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 11, 6, -3, 0, 1, 0, 0, 0x80, 530, 0x0},  // 122
+    {{30, 0, 0, 0}, "Area cycle", OnKernel<CycleArea>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 11, 6, -3, 0, 2, 4, 0, 0x80, 2180, 0x1},  // 121
+    {{22, 0, 0, 0}, "Area", OnKernel<RecordArea>, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 11, 6, -3, 0, 1, 0, 0, 0x80, 530, 0x0},  // 122
     {{0, 0, 0, 0}, "is <", ComputeLevelCompare, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 0, 0, 0x80, 1230, 0x0},  // 123
     {{108, 0, 0, 0}, "eye peak", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 0, 0, 0, 0, 0x0, 1240, 0x0},  // 124
     {{126, 0, 0, 0}, "Period", DigitalPeriodOfCycle, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 1, 1, {{1, 1}, {2, 1}, {0, 0}}, 1, 15, 0, 0, 2, 4, 0, 0x80, 2220, 0x0},  // 125
     {{21, 0, 0, 0}, "FindEdgesDig", OnKernel<FindEdges>, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 2, 2, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 1, 0, 0x0, 1550, 0x0},  // 126
     {{30, 0, 0, 0}, "Frequency", ComputeFrequency, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 5, 15, 0, 0, 2, 4, 1, 0x10080, 2052, 0x1},  // 127
     {{125, 0, 0, 0}, "Frequency", ComputeFrequency, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 5, 15, 0, 0, 2, 4, 0, 0x80, 2054, 0x1},  // 128
-    {{27, 0, 0, 0}, "+ width", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 2, 2, {{0, 3}, {1, 3}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x10080, 2252, 0x0},  // 129
-    {{126, 0, 0, 0}, "+ width", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 2, 2, {{0, 3}, {1, 3}, {0, 0}}, 1, 15, 0, 0, 2, 4, 0, 0x80, 2254, 0x0},  // 130
-    {{27, 0, 0, 0}, "- width", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 3, 3, {{0, 2}, {1, 2}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x10080, 1802, 0x0},  // 131
-    {{126, 0, 0, 0}, "- width", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 3, 3, {{0, 2}, {1, 2}, {0, 0}}, 1, 15, 0, 0, 2, 4, 0, 0x80, 1804, 0x0},  // 132
-    {{30, 49, 0, 0}, "Duty cycle", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 9, 3, -2, 0, 2, 4, 1, 0x10080, 2310, 0x1},  // 133
-    {{125, 130, 0, 0}, "Duty cycle", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 9, 3, -2, 0, 2, 4, 0, 0x80, 2320, 0x1},  // 134
+    {{27, 0, 0, 0}, "+ width", ComputePositiveWidth, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 2, 2, {{0, 3}, {1, 3}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x10080, 2252, 0x0},  // 129
+    {{126, 0, 0, 0}, "+ width", OnKernel<DigitalPositiveWidth>, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 2, 2, {{0, 3}, {1, 3}, {0, 0}}, 1, 15, 0, 0, 2, 4, 0, 0x80, 2254, 0x0},  // 130
+    {{27, 0, 0, 0}, "- width", ComputeNegativeWidth, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 3, 3, {{0, 2}, {1, 2}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x10080, 1802, 0x0},  // 131
+    {{126, 0, 0, 0}, "- width", OnKernel<DigitalNegativeWidth>, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 3, 3, {{0, 2}, {1, 2}, {0, 0}}, 1, 15, 0, 0, 2, 4, 0, 0x80, 1804, 0x0},  // 132
+    {{30, 49, 0, 0}, "Duty cycle", ComputeDutyCycle, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 9, 3, -2, 0, 2, 4, 1, 0x10080, 2310, 0x1},  // 133
+    {{125, 130, 0, 0}, "Duty cycle", DigitalDutyCycle, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 9, 3, -2, 0, 2, 4, 0, 0x80, 2320, 0x1},  // 134
     {{27, 0, 0, 0}, "\xB4" "Time", DeltaTimeFirst, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 4, 0, 0x80, 1710, 0x3F0},  // 135
     {{126, 0, 0, 0}, "\xB4" "Time", DeltaTimeFirstDigital, nullptr, nullptr, nullptr, kMeasKindsDigital, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 4, 0, 0x80, 1720, 0x3F0},  // 136
     {{27, 0, 0, 0}, "\xB4" "Time", DeltaTimeSecond, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 4, 0, 0x80, 1760, 0x3F0},  // 137
@@ -200,8 +206,8 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{27, 0, 0, 0}, "NCycle Jitr", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3010, 0x7},  // 145
     {{27, 0, 0, 0}, "Data rate", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 15, 15, 0, 0, 0, 2, 1, 0x10280, 3020, 0x0},  // 146
     {{27, 0, 0, 0}, "Unit Int", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3030, 0x0},  // 147
-    {{21, 0, 0, 0}, "x scale", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 6, 0, 0, 0, 0, 0, 0x180, 475, 0x0},  // 148
-    {{21, 0, 0, 0}, "x position", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 495, 0x0},  // 149
+    {{21, 0, 0, 0}, "x scale", OnKernel<HistXScale>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 6, 0, 0, 0, 0, 0, 0x180, 475, 0x0},  // 148
+    {{21, 0, 0, 0}, "x position", OnKernel<HistXPosition>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 495, 0x0},  // 149
     {{27, 0, 0, 0}, "Cyc-Cyc Duty", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 9, 3, -6, 0, 0, 2, 1, 0x10280, 3040, 0x1},  // 150
     {{27, 0, 0, 0}, "Cy-Cy +Width", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3050, 0x0},  // 151
     {{27, 0, 0, 0}, "Cy-Cy -Width", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3060, 0x0},  // 152
@@ -218,8 +224,8 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{27, 0, 0, 0}, "Hold time", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 1, 0x10280, 3250, 0x30000},  // 163
     {{0, 0, 0, 0}, "Binary RdOut", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigitalMarkers, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 8, 0, 0, 0, 0, 0, 0x1, 110, 0x0},  // 164
     {{0, 0, 0, 0}, "Binary RdOut", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigitalMarkers, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 8, 0, 0, 0, 0, 0, 0x1, 115, 0x0},  // 165
-    {{21, 0, 0, 0}, "Min", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 310, 0x0},  // 166
-    {{21, 0, 0, 0}, "Max", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 320, 0x0},  // 167
+    {{21, 0, 0, 0}, "Min", OnKernel<HistMin>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 310, 0x0},  // 166
+    {{21, 0, 0, 0}, "Max", OnKernel<HistMax>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 320, 0x0},  // 167
     {{19, 0, 0, 0}, "pulses", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 825, 0x0},  // 168
     {{19, 0, 0, 0}, "fail pulses", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 828, 0x0},  // 169
     {{175, 174, 0, 0}, "Data TIE", nullptr, PrepareSpecific, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 1, 0, 2, 1, 0x14280, 3430, 0xB00000},  // 170
@@ -293,4 +299,9 @@ bool IsValidMeasType(int32_t type) { return type >= 0 && type < kMeasTypeCount; 
 const sMeasDef& GetMeasDef(int32_t type) {
   if (!g_built) BuildMeasDefTable();
   return g_table[IsValidMeasType(type) ? type : 0];
+}
+
+void SetMeasUnitRule(int32_t type, int32_t unitRule) {
+  if (!g_built) BuildMeasDefTable();
+  if (IsValidMeasType(type)) g_table[type].unitRule = unitRule;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/signal_set.h"
+#include "measure/meas_kernel_table.h"
 #include "signals/buffer_mgr.h"
 #include "signals/data_desc.h"
 #include "signals/data_format.h"
@@ -91,6 +92,7 @@ cMeasIter<T>::~cMeasIter() = default;
 template <class T>
 void cMeasIter<T>::Fetch(int32_t mode, int32_t idFetch) {
   fetchMode_ = mode;
+  scanned_ = nullptr;
   if (supplied_ != nullptr || requested_ < 1 || signal_ == nullptr) return;
   cSignalBufferMgr* mgr = signal_->GetBufferMgr();
   if (mgr == nullptr) {
@@ -178,6 +180,8 @@ void Reduce(const T* p, int32_t n, int32_t stride, T& lo, T& hi, T& hiValid, T n
 template <class T>
 typename cMeasIter<T>::sScan cMeasIter<T>::ScanExtremes(bool second) const {
   const T* p = data_ + (second && stride_ > 1 ? 1 : 0);
+  // The minimum and maximum walks of one fetch share their scan.
+  if (scanned_ == p && scannedCount_ == count_) return scan_;
   const T noValue = static_cast<T>(codes_.noValue);
   const T lowClip = static_cast<T>(codes_.lowClip);
   const T highClip = static_cast<T>(codes_.highClip);
@@ -189,6 +193,9 @@ typename cMeasIter<T>::sScan cMeasIter<T>::ScanExtremes(bool second) const {
   else
     Reduce<T, 0>(p, count_, stride_, r.lo, r.hi, r.hiValid, noValue, lowClip, highClip, r.lowHit,
                  r.highHit);
+  scan_ = r;
+  scanned_ = p;
+  scannedCount_ = count_;
   return r;
 }
 
@@ -211,9 +218,15 @@ T cMeasIter<T>::Max(bool second) const {
 }
 
 template <class T>
+bool cMeasIter<T>::RefetchDiffers() const {
+  // Data that was not reduced comes back the same from both fetches.
+  return desc_ == nullptr || supplied_ != nullptr || desc_->reduced != 0 || stride_ > 1;
+}
+
+template <class T>
 T cMeasIter<T>::MinRefetched(bool second, bool refetch) {
   T r = Min(second);
-  if (refetch) {
+  if (refetch && RefetchDiffers()) {
     Fetch(kMeasFetchReduced, 1);
     const T r2 = Min(second);
     if (r2 != static_cast<T>(codes_.noValue) && r2 <= r) r = r2;
@@ -225,7 +238,7 @@ T cMeasIter<T>::MinRefetched(bool second, bool refetch) {
 template <class T>
 T cMeasIter<T>::MaxRefetched(bool second, bool refetch) {
   T r = Max(second);
-  if (refetch) {
+  if (refetch && RefetchDiffers()) {
     Fetch(kMeasFetchReduced, 1);
     const T r2 = Max(second);
     if (r2 != static_cast<T>(codes_.noValue) && r2 >= r) r = r2;
@@ -312,6 +325,44 @@ cFindPtIter<T>::cFindPtIter(cScopeSignal* signal, int32_t first, int32_t count, 
   end = backwards ? g : g + 1.0;
 }
 
+template <class T>
+double cFindPtIter<T>::ToRecordPosition(double p) const {
+  const sSignalDataDesc* d = this->desc_;
+  const cScopeSignal* s = this->signal_;
+  if (this->supplied_ == nullptr || d == nullptr || s == nullptr) return p;
+  const double interval = s->GetSampleInterval(kContextCurrent);
+  if (interval == 0.0 || d->xIncrement == 0.0) return p;
+  return (p * d->xIncrement + d->xFirst - s->GetSampleOrigin(kContextCurrent)) / interval;
+}
+
+template <class T>
+bool cFindPtIter<T>::ReadPoint() {
+  bracketPos[0] = bracketPos[1] = 0.0;
+  bracketSample[0] = bracketSample[1] = 0;
+  // Supplied data is indexed from its own start; fetched data from the window's first index.
+  const int32_t firstIndex = this->supplied_ != nullptr ? 0 : this->first_;
+  const double lastIndex = static_cast<double>(firstIndex) + this->count_ - 1;
+  // The negated test also sends a position that is not a number outside.
+  if (!(position >= firstIndex) || std::trunc(position) > lastIndex || this->data_ == nullptr) {
+    stepState = 2;
+    ran = true;
+    return true;
+  }
+  const auto i = static_cast<int64_t>(position) - firstIndex;
+  const T v = this->data_[i * this->stride_];
+  if (v == static_cast<T>(this->codes_.noValue)) return false;
+  if (v == static_cast<T>(this->codes_.lowClip)) {
+    stepState = 4;
+  } else if (v == static_cast<T>(this->codes_.highClip)) {
+    stepState = 3;
+  } else {
+    bracketPos[0] = bracketPos[1] = ToRecordPosition(position);
+    bracketSample[0] = bracketSample[1] = v;
+  }
+  ran = true;
+  return true;
+}
+
 // ---- cQSummingIter ----
 
 template <class T>
@@ -377,20 +428,33 @@ bool cQSummingIter<T>::CheckEmpty() {
 }
 
 template <class T>
+bool cQSummingIter<T>::CheckedPassStatus() {
+  if (clipFlags != 0) {
+    status = clipFlags == 1 ? 20 : clipFlags == 2 ? 21 : 22;
+    return false;
+  }
+  if (validCount == 0) {
+    status = 23;
+    return false;
+  }
+  return true;
+}
+
+template <class T>
 bool cQSummingIter<T>::Run(bool reportClips) {
+  bool walked = true;
   if (this->clean_) {
     validCount = this->count_ > 0 && this->data_ != nullptr ? this->count_ : 0;
     SumAll();
   } else if (reportClips) {
     SumValidClips();
-    if (clipFlags != 0) {
-      status = clipFlags == 1 ? 20 : clipFlags == 2 ? 21 : 22;
-      return false;
-    }
+    walked = CheckedPassStatus();
   } else {
     SumValid();
   }
-  if (CheckEmpty()) return false;
+  const bool failed = CheckEmpty();
+  ran_ = true;
+  if (!walked || failed) return false;
   status = 0;
   return true;
 }
@@ -464,10 +528,21 @@ int32_t PointSearchThree(int32_t id, double position, int32_t paramA, int32_t ig
   return r;
 }
 
+int32_t FindPointsDispatch(int32_t id, double position, int32_t paramA, int32_t ignored,
+                           sPointSearchResult* result) {
+  const cScopeSignal* s = SignalOf(id);
+  const sDataFormat* f = s != nullptr ? s->GetDataFormat(kContextCurrent) : nullptr;
+  const int32_t format = f != nullptr ? f->sizeClass : kSampleFormat16;
+  if (auto fn = IterSlot<tPointSearchThreeFn>(FormatSlot(kSlotPointSearchThree, format)))
+    return fn(id, position, paramA, ignored, result);
+  return 17;
+}
+
 template class cMeasIter<short>;
 template class cMeasIter<int>;
 template class cFindIter<short>;
 template class cFindIter<int>;
 template class cFindPtIter<short>;
+template class cFindPtIter<int>;
 template class cQSummingIter<short>;
 template class cQSummingIter<int>;

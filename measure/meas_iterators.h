@@ -99,6 +99,8 @@ class cMeasIter {
     bool lowHit, highHit;
   };
   sScan ScanExtremes(bool second) const;
+  // Whether a refetch of the reduced data can give other extremes than the data held.
+  bool RefetchDiffers() const;
 
   double fullScale_;
   cScopeSignal* signal_ = nullptr;
@@ -116,6 +118,10 @@ class cMeasIter {
   int32_t multiplier_ = 1;
   sMeasCodes codes_;
   bool clean_ = false;
+  // The last scan and the data it covered (null: none since the last fetch).
+  mutable sScan scan_{};
+  mutable const T* scanned_ = nullptr;
+  mutable int32_t scannedCount_ = 0;
 };
 
 // Walks min/max pairs of reduced data (fetch mode 2).
@@ -167,6 +173,20 @@ class cFindPtIter : public cMeasIter<T> {
   const uint16_t* finePositions = nullptr;
   int32_t paramA = 0;
   int32_t paramB = 0;
+
+  // The read step: the sample at `position` (a record index; a position of the supplied data
+  // when a descriptor was given). Both brackets are cleared, then: outside the window stepState
+  // 2; a hole answers false and sets nothing else; a low clip stepState 4, a high clip 3;
+  // otherwise both brackets take the record position and the sample. True in every case but
+  // the hole, which also leaves the iterator not run.
+  bool ReadPoint();
+  // A position of the iterator's data as a record position.
+  double ToRecordPosition(double p) const;
+
+  double position = 0.0;
+  double bracketPos[2] = {0.0, 0.0};
+  T bracketSample[2] = {0, 0};
+  bool ran = false;
 };
 
 // Sums over a range: the value sum, the clip codes met and the valid samples counted.
@@ -183,13 +203,15 @@ class cQSummingIter : public cMeasIter<T> {
   virtual void SumValid();
   // As SumValid, and the clip codes noted (1 high clip, 2 low clip).
   virtual void SumValidClips();
-  // True (status 23) when nothing valid was counted.
+  // True (status 23) when nothing valid was counted; the histogram walks answer for themselves.
   virtual bool CheckEmpty();
 
-  // The run of a summing kernel: every value of a clean record, else the valid values (noting
-  // clips when `reportClips`). False with the status set (20 high clip, 21 low clip, 22 both,
-  // 23 nothing valid) when it fails; true with status 0.
+  // The one run of every summing kernel, 16- and 32-bit, plain and histogram: every value of a
+  // clean record, else the valid values (noting clips when `reportClips`, which then fails with
+  // status 20 high clip, 21 low clip, 22 both, or 23 nothing valid); then CheckEmpty is asked.
+  // True with status 0 when the walk succeeded and CheckEmpty did not fail.
   bool Run(bool reportClips);
+  bool HasRun() const { return ran_; }
 
   double sum = 0.0;
   int32_t clipFlags = 0;
@@ -201,6 +223,10 @@ class cQSummingIter : public cMeasIter<T> {
   double* squares_ = nullptr;
 
  private:
+  // The status rule of a walk that noted clips: false with status 20-22 when it met clip codes,
+  // 23 when it counted nothing.
+  bool CheckedPassStatus();
+  bool ran_ = false;
   // mode 0 every value, 1 the valid ones, 2 the valid ones noting the clips.
   void WalkFor(int32_t mode);
   template <bool kSquares>
@@ -256,6 +282,10 @@ int32_t PointSearchRange(int32_t id, double target, int32_t first, int32_t last,
 // The interpolation step over the three samples around `position`; returns its result.
 int32_t PointSearchThree(int32_t id, double position, int32_t paramA, int32_t ignored,
                          sPointSearchResult* result);
+// The interpolation step through the kernel table's routine for the source's sample format; an
+// empty slot (no routine for the format) leaves the result as it was and answers 17.
+int32_t FindPointsDispatch(int32_t id, double position, int32_t paramA, int32_t ignored,
+                           sPointSearchResult* result);
 using tPointSearchRangeFn = decltype(&PointSearchRange);
 using tPointSearchThreeFn = decltype(&PointSearchThree);
 
@@ -264,5 +294,6 @@ extern template class cMeasIter<int>;
 extern template class cFindIter<short>;
 extern template class cFindIter<int>;
 extern template class cFindPtIter<short>;
+extern template class cFindPtIter<int>;
 extern template class cQSummingIter<short>;
 extern template class cQSummingIter<int>;

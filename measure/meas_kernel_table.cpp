@@ -7,6 +7,7 @@
 #include "measure/meas_iterators.h"
 #include "measure/statistic_kernels.h"
 #include "measure/top_base.h"
+#include "measure/wide_sum_kernels.h"
 
 tIterRoutine IterFactoryTable[kIterFactorySlotCount] = {};
 
@@ -40,14 +41,17 @@ const tImage& Image() {
     put(kSlotDCVrms + k16, DCVrms16);
     put(kSlotDCVrmsCycle + k16, DCVrmsCycle16);
     put(kSlotVAvg + k16, VAvg16);
+    put(kSlotVAvg + k32, VAvg32);
     put(kSlotVAvgCycle + k16, VAvgCycle16);
     put(kSlotACVrms + k16, ACVrms16);
+    put(kSlotACVrms + k32, ACVrms32);
     put(kSlotACVrmsCycle + k16, ACVrmsCycle16);
     put(kSlotRawMin + k16, RawMin16);
     put(kSlotRawMin + k32, RawMin32);
     put(kSlotRawMax + k16, RawMax16);
     put(kSlotRawMax + k32, RawMax32);
     put(kSlotArea + k16, Area16);
+    put(kSlotArea + k32, Area32);
     put(kSlotAreaCycle + k16, AreaCycle16);
     put(kSlotTopBase + kTopBaseStandard, TopBaseStandard);
     put(kSlotTopBase + kTopBaseCustom, TopBaseCustom);

@@ -9,6 +9,7 @@
 #include "core/contract.h"
 #include "core/signal_set.h"
 #include "core/source_names.h"
+#include "measure/eye_measurements.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
 #include "measure/meas_prepare_hooks.h"
@@ -268,6 +269,9 @@ void RunPrepareHook(int32_t load, sMeasurementSlot* s) {
     case kFirstPhaseType: hook = PreparePhase; break;
     case kTypeDeltaTime: hook = PrepareDeltaTime; break;
     case 155: case 158: case 161: hook = PrepareSetupHold; break;
+    case 95: hook = PrepareExtinctionRatioOption; break;
+    case 100: hook = PrepareEyeJitterOption; break;
+    case 118: hook = PrepareDutyCycleDistortionOption; break;
     default: break;
   }
   hook(load, &s->w.source1, &cells[0], &s->w.source2, &cells[1], &source3, &cells[2], &cells[3],

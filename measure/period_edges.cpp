@@ -5,6 +5,8 @@
 #include "core/user_messages.h"
 #include "measure/crossing_times.h"
 #include "measure/edge_lists.h"
+#include "measure/eye_measurements.h"
+#include "measure/eye_state.h"
 #include "measure/jitter_frame.h"
 #include "measure/meas_algorithm_hooks.h"
 #include "measure/meas_instances.h"
@@ -21,7 +23,6 @@
 namespace {
 
 constexpr double kPeriodSpanFactor = 2.0;
-constexpr int32_t kNoEyePeriod = 30;
 
 // Bracketing statuses of V time.
 constexpr int32_t kBracketBeforeWindow = 2;
@@ -45,7 +46,18 @@ int32_t CycleOf(sMeasInstance* i, int32_t* status, double* value, uint32_t newDa
   const cScopeSignal* s = MeasSignal(i->source);
   if (!digital && s != nullptr && s->GetKind(kContextCurrent) == kDatabaseSourceKind &&
       g_MeasurementSettings.mode61 != 0) {
-    FailPeriod(status, kNoEyePeriod);  // the eye period of a database is not available
+    // A database with an eye: the period between the eye's crossings.
+    sMeasKernelInstance in;
+    in.source = i->source;
+    in.markersLinked = i->markerLink;
+    in.owner = i;
+    EyePeriod(in, status, value, static_cast<int32_t>(newData));
+    sMeasPassState& ps = g_MeasPassState;
+    ps.periodStatus = *status;
+    ps.periodValue = *status < 4 ? *value : 0.0;
+    ps.periodStart = g_EyePeriod.firstCentre;
+    ps.periodEnd = g_EyePeriod.lastCentre;
+    ps.periodLevel[0] = ps.periodLevel[1] = g_EyePeriod.level;
     return 0;
   }
   const bool refine = !digital && UseCrossingRefinement(i);

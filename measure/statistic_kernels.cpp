@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "measure/db_profiles.h"
+#include "measure/hist_iterators.h"
+#include "measure/hist_measurements.h"
 #include "measure/meas_iterators.h"
 #include "measure/meas_kernel_table.h"
 #include "signals/data_desc.h"
@@ -28,7 +31,7 @@ int32_t NoResultYet(const sMeasKernelInstance&, int32_t* status, double*, int32_
   *status = kMeasNoResultYet;
   return 0;
 }
-sKind7Routines g_kind7{NoResultYet, NoResultYet, NoResultYet, NoResultYet};
+sKind7Routines g_kind7{NoResultYet, NoResultYet, TimeOfDatabaseMaximum, TimeOfDatabaseMinimum};
 
 // The source of a kernel: its signal, the size class of its format, its kind and the window state
 // of its current context.
@@ -376,19 +379,21 @@ void InstallOneCycleFinder(tOneCycleFinder finder) {
   g_oneCycleFinder = finder ? finder : NoCycleYet;
 }
 
+sOneCycle FindOneCycle(const sMeasKernelInstance& instance) { return g_oneCycleFinder(instance); }
+
 void InstallKind7Routines(const sKind7Routines& r) {
   g_kind7.vMin = r.vMin ? r.vMin : NoResultYet;
   g_kind7.vMax = r.vMax ? r.vMax : NoResultYet;
-  g_kind7.tMax = r.tMax ? r.tMax : NoResultYet;
-  g_kind7.tMin = r.tMin ? r.tMin : NoResultYet;
+  g_kind7.tMax = r.tMax ? r.tMax : TimeOfDatabaseMaximum;
+  g_kind7.tMin = r.tMin ? r.tMin : TimeOfDatabaseMinimum;
 }
 
 // ---- "MeasMinMax" ----
 
 namespace {
 
-// A database's extremes are its first and last non-empty census entries below its row count,
-// counted from the middle row.
+// A database's extremes are the first and last occupied rows of its row profile (counted from the
+// bottom), which the database statistics left in the profile buffer.
 void MinMaxOfDatabase(const sSource& src) {
   sMeasScratch& m = g_MeasScratch;
   if (m.censusStatus >= 4) {
@@ -396,10 +401,11 @@ void MinMaxOfDatabase(const sSource& src) {
     return;
   }
   const auto* db = dynamic_cast<const cDatabaseSignal*>(src.s);
-  const int32_t rows = std::min(db ? db->Rows() : 0, kCodeCensusSize);
+  const int32_t rows = std::min(db ? db->Rows() : 0, kProfileCapacity);
+  const bool ours = g_ProfileBuffer.source == src.s->GetId();
   int32_t c = -1, h = -1;
-  for (int32_t i = 0; m.census != nullptr && i < rows; ++i) {
-    if (m.census[i] == 0) continue;
+  for (int32_t i = 0; ours && i < rows; ++i) {
+    if (g_ProfileBuffer.counts[i] == 0) continue;
     if (c < 0) c = i;
     h = i;
   }
@@ -543,16 +549,14 @@ void CensusFill16(int32_t id, int32_t first, int32_t count, int32_t refetchMin,
   sSource src;
   if (!OpenSource(id, src)) return;
   sMeasScratch& m = g_MeasScratch;
-  cMinMaxQIter<short> it(src.s, first, count);
+  cMinMaxHistIter16 it(src.s, first, count, 1,
+                       m.census != nullptr ? m.census + kCodeCensusZero : nullptr);
   m.rawMinCode = m.rawMinCodeCopy = it.MinRefetched(false, refetchMin != 0);
   m.vMin = m.vMinCopy = static_cast<float>(src.Value(m.rawMinCode));
   m.rawMaxCode = m.rawMaxCodeCopy = it.MaxRefetched(true, refetchMax != 0);
   m.vMax = m.vMaxCopy = static_cast<float>(src.Value(m.rawMaxCode));
-  if (m.census == nullptr || it.Data() == nullptr) return;
-  const int32_t shift = src.ws ? src.ws->X().codeShift : 0;
-  const short* d = it.Data();
-  const int64_t n = static_cast<int64_t>(it.WalkCount()) * it.Stride();
-  for (int64_t k = 0; k < n; ++k) ++m.census[(d[k] >> shift) + kCodeCensusZero];
+  const int32_t shift = src.ws ? std::clamp<int32_t>(src.ws->X().codeShift, 0, 15) : 0;
+  it.Walk(shift, m.rawMinCode, m.rawMaxCode);
 }
 
 // ---- compute routines ----

@@ -163,9 +163,12 @@ struct sOneCycle {
 using tOneCycleFinder = sOneCycle (*)(const sMeasKernelInstance& instance);
 // Until the algorithms install their finder, no cycle is found (status 17, no result yet).
 void InstallOneCycleFinder(tOneCycleFinder finder);  // null: the stand-in
+// The cycle the installed finder gives for the instance.
+sOneCycle FindOneCycle(const sMeasKernelInstance& instance);
 
 // The routines that take over for database sources (kind 7) in "V min", "V max", "T max" and
-// "T min" belong to the histogram analysis; until it installs them these answer status 17.
+// "T min": the times are the database's (TimeOfDatabaseMaximum and TimeOfDatabaseMinimum); the
+// levels answer status 17 until their routines are installed. A null entry restores the default.
 struct sKind7Routines {
   tMeasComputeFn vMin = nullptr;
   tMeasComputeFn vMax = nullptr;

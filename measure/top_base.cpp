@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "measure/db_top_base.h"
 #include "measure/meas_kernel_table.h"
 #include "measure/measurement_settings.h"
 #include "signals/scope_signal.h"
@@ -22,8 +23,7 @@ constexpr float kTopBandStart = 0.6f;
 constexpr float kBaseBandEnd = 0.4f;
 constexpr int32_t kDatabaseKind = 7;
 
-int32_t NoEyeTopBase(int32_t, float*, float*) { return kMeasNoEyeTopBase; }
-tEyeTopBaseFn g_eyeTopBase = NoEyeTopBase;
+tEyeTopBaseFn g_eyeTopBase = DatabaseTopBase;
 
 // The scale and census geometry of a source's current context.
 struct sLevelSource {
@@ -122,6 +122,7 @@ bool TopBaseHead(const sLevelSource& src, int32_t source) {
     } else {
       p.topVolts = top;
       p.baseVolts = base;
+      if (st > 0) p.topStatus = p.baseStatus = kMeasUncertain;
     }
     return false;
   }
@@ -235,7 +236,7 @@ int32_t ThresholdLo(double level) {
   return static_cast<int32_t>(level > 0 ? std::trunc(level) : std::trunc(level - kRoundTolerance));
 }
 
-void InstallEyeTopBase(tEyeTopBaseFn fn) { g_eyeTopBase = fn ? fn : NoEyeTopBase; }
+void InstallEyeTopBase(tEyeTopBaseFn fn) { g_eyeTopBase = fn ? fn : DatabaseTopBase; }
 
 // ---- methods ----
 

@@ -77,10 +77,10 @@ constexpr int32_t kMeasNoEyeTopBase = 30;
 int32_t ThresholdHi(double level);
 int32_t ThresholdLo(double level);
 
-// The top and base of a database source come from its eye analysis; until that is installed a
-// database has none (status 30). Returns the status and the two levels in volts.
+// The top and base of a database source come from the lobes of its row profile
+// (DatabaseTopBase, measure/db_top_base.h). Returns the status and the two levels in volts.
 using tEyeTopBaseFn = int32_t (*)(int32_t source, float* top, float* base);
-void InstallEyeTopBase(tEyeTopBaseFn fn);  // null: the stand-in
+void InstallEyeTopBase(tEyeTopBaseFn fn);  // null: DatabaseTopBase
 
 // ---- compute routines ----
 int32_t ComputeTopBase(const sMeasKernelInstance& instance, int32_t* status, double* value,

@@ -35,4 +35,14 @@ class cHistogramSignal : public cFuncBaseSignal {
     AdoptNewBufferMgr(new cDataOnlySignalBufferMgr(this, installer));
   }
   int32_t ClassCode() const override { return 5; }
+  // The hits of the whole record and its largest bin, kept up to date by the histogram kinds
+  // and read by the histogram measurements.
+  float TotalHits() const { return totalHits_; }
+  void SetTotalHits(float hits) { totalHits_ = hits; }
+  int32_t PeakCount() const { return peakCount_; }
+  void SetPeakCount(int32_t count) { peakCount_ = count; }
+
+ private:
+  float totalHits_ = 0.0f;
+  int32_t peakCount_ = 0;
 };

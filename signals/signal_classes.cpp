@@ -63,8 +63,9 @@ void cDatabaseSignal::CreateBufferMgr(const cBaseSigMemInstaller* installer) {
 
 bool cDatabaseSignal::SetDatabaseSize(int32_t columns, int32_t rows) {
   cSignalBufferMgr* m = GetBufferMgr();
-  scratch_.clear();
-  scratch_.shrink_to_fit();
+  regionMap_.clear();
+  regionMap_.shrink_to_fit();
+  largest_ = 0;
   if (m) m->FreeTypedBuffer(2);
   columns_ = 0;
   rows_ = 0;
@@ -73,7 +74,7 @@ bool cDatabaseSignal::SetDatabaseSize(int32_t columns, int32_t rows) {
     const int64_t cells = (int64_t{columns} + 1) * rows;
     if (m != nullptr && cells * 4 <= INT32_MAX && m->AllocTypedBuffer(2, static_cast<int32_t>(cells * 4))) {
       m->AliasTypedBuffer(2, kMainRecord);
-      scratch_.assign(static_cast<size_t>(cells), 0);
+      regionMap_.assign(static_cast<size_t>(cells), 0);
       columns_ = static_cast<uint16_t>(columns);
       rows_ = static_cast<uint16_t>(rows);
     } else {
@@ -88,8 +89,15 @@ bool cDatabaseSignal::SetDatabaseSize(int32_t columns, int32_t rows) {
   return ok;
 }
 
+uint32_t* cDatabaseSignal::Cells() const {
+  cSignalBufferMgr* m = GetBufferMgr();
+  if (m == nullptr || columns_ == 0 || rows_ == 0) return nullptr;
+  return reinterpret_cast<uint32_t*>(m->GetTypedBuffer(2));
+}
+
 void cDatabaseSignal::ClearDatabase() {
   hits_ = 0;
+  largest_ = 0;
   cSignalBufferMgr* m = GetBufferMgr();
   if (m == nullptr || columns_ == 0) return;
   m->FillTypedWords(2, (int32_t{columns_} + 1) * rows_, 0);

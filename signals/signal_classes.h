@@ -76,19 +76,37 @@ class cDatabaseSignal : public cFuncBaseSignal {
   // (columns + 1) x rows 32-bit hit cells, cleared; 0 columns or rows leave no record. False when
   // the record cannot be had (the signal is then left without one).
   bool SetDatabaseSize(int32_t columns, int32_t rows);
-  // Zeroes every cell and the hit count.
+  // Zeroes every cell, the hit count and the largest count.
   void ClearDatabase();
   int32_t Columns() const { return columns_; }
   int32_t Rows() const { return rows_; }
   uint32_t HitCount() const { return hits_; }
   void SetHitCount(uint32_t n) { hits_ = n; }
-  const std::vector<int16_t>& Scratch() const { return scratch_; }
+  // The (columns + 1) x rows cells, column-major (cell = column x rows + storage row, storage
+  // row 0 at the top, the last column spare); null without a record.
+  uint32_t* Cells() const;
+  // The largest count a cell holds (kept by whoever writes the cells).
+  uint32_t LargestCount() const { return largest_; }
+  void SetLargestCount(uint32_t n) { largest_ = n; }
+  // The mask-region map: one word per cell, same indexing; bit k set: the cell lies in mask
+  // region k. Allocated and cleared with the cells.
+  std::vector<uint16_t>& RegionMap() { return regionMap_; }
+  const std::vector<uint16_t>& RegionMap() const { return regionMap_; }
+  // The hits that fell in any mask region, and in each of the sixteen.
+  static constexpr int32_t kMaskRegions = 16;
+  struct sRegionCounters {
+    uint32_t total = 0;
+    uint32_t region[kMaskRegions] = {};
+  };
+  sRegionCounters& RegionCounters() { return regionCounters_; }
 
  private:
   uint16_t columns_ = 0;
   uint16_t rows_ = 0;
   uint32_t hits_ = 0;
-  std::vector<int16_t> scratch_;
+  uint32_t largest_ = 0;
+  std::vector<uint16_t> regionMap_;
+  sRegionCounters regionCounters_;
 };
 
 class cBusSignal : public cFuncBaseSignal {

@@ -39,6 +39,11 @@ class cSignalDisplay {
   // The resolution mask of the current look-up table: codes that differ only below it share a
   // row (all bits without a table).
   virtual int32_t LookUpCodeMask() { return -1; }
+  // The points the display iterator yields for the current window, as (column, storage row) with
+  // storage row 0 at the top: RestartPoints, then NextPoint until it answers false (at once
+  // here).
+  virtual void RestartPoints() {}
+  virtual bool NextPoint(int32_t* /*column*/, int32_t* /*row*/) { return false; }
 
   cBaseSignal* Signal() const { return signal_; }
   int32_t DrawCount() const { return draws_; }

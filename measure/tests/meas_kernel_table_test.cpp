@@ -5,6 +5,7 @@
 
 #include "measure/meas_iterators.h"
 #include "measure/statistic_kernels.h"
+#include "measure/wide_sum_kernels.h"
 
 namespace {
 
@@ -39,9 +40,12 @@ TEST_F(KernelTable, BlocksReachTheirVariants) {
       {FormatSlot(kSlotPointSearchThree, 1), AsIterRoutine(PointSearchThree)},
       {FormatSlot(kSlotPointSearchRange, 1), AsIterRoutine(PointSearchRange)},
       {FormatSlot(kSlotPointSearchRange, 2), nullptr},
-      // The 32-bit sums are another share's; they stay empty here.
-      {FormatSlot(kSlotVAvg, 2), nullptr},
-      {FormatSlot(kSlotArea, 2), nullptr},
+      // The 32-bit sums: average, area and AC rms; the 32-bit cycle forms stay empty.
+      {FormatSlot(kSlotVAvg, 2), AsIterRoutine(VAvg32)},
+      {FormatSlot(kSlotArea, 2), AsIterRoutine(Area32)},
+      {FormatSlot(kSlotACVrms, 2), AsIterRoutine(ACVrms32)},
+      {FormatSlot(kSlotVAvgCycle, 2), nullptr},
+      {FormatSlot(kSlotACVrms, 0), nullptr},
   };
   for (const auto& c : cases) EXPECT_EQ(IterFactoryTable[c.slot], c.routine) << c.slot;
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "measure/db_profiles.h"
 #include "measure/meas_iterators.h"
 #include "measure/tests/meas_record_fixture.h"
 #include "signals/signal_classes.h"
@@ -66,8 +67,9 @@ TEST_F(StatisticKernels, ExtremesOfAWaveformOnScreen) {
   EXPECT_NEAR(vpp.value, 3.0, 1e-6);
   EXPECT_EQ(g_MeasScratch.rawMinCode, -1000);
   EXPECT_EQ(g_MeasScratch.rawMaxCodeCopy, 2000);
-  // The census holds every min/max code of the range.
-  EXPECT_EQ(g_MeasScratch.census[2000 + kCodeCensusZero], 1);
+  // The census holds every min/max code of the range, the smallest and largest once more.
+  EXPECT_EQ(g_MeasScratch.census[2000 + kCodeCensusZero], 2);
+  EXPECT_EQ(g_MeasScratch.census[-1000 + kCodeCensusZero], 2);
   EXPECT_EQ(g_MeasScratch.census[-250 + kCodeCensusZero], 1);
 }
 
@@ -266,8 +268,9 @@ TEST_F(StatisticKernels, CensusBinsFollowTheCodeShift) {
   Window(s).firstCode = -20000;
   Window(s).lastCode = 20000;
   Census(s, 0);
-  EXPECT_EQ(g_MeasScratch.census[(16000 >> 3) + kCodeCensusZero], 1);
-  EXPECT_EQ(g_MeasScratch.census[(-16000 >> 3) + kCodeCensusZero], 1);
+  EXPECT_EQ(g_MeasScratch.census[(16000 >> 3) + kCodeCensusZero], 2);
+  EXPECT_EQ(g_MeasScratch.census[(-16000 >> 3) + kCodeCensusZero], 2);
+  EXPECT_EQ(g_MeasScratch.census[(100 >> 3) + kCodeCensusZero], 1);
   EXPECT_EQ(g_MeasScratch.vMinStatus, kMeasUncertain);
   EXPECT_EQ(g_MeasScratch.vMaxStatus, kMeasUncertain);
   // The same record below a window of the upper codes.
@@ -306,7 +309,7 @@ TEST_F(StatisticKernels, ThirtyTwoBitRecordsTakeTheWindowCodes) {
   }
 }
 
-TEST_F(StatisticKernels, ADatabaseIsJudgedByItsCensusRows) {
+TEST_F(StatisticKernels, ADatabaseIsJudgedByItsRowProfile) {
   auto* db = g_pSignalMgr->Database();
   ASSERT_NE(db, nullptr);
   ASSERT_TRUE(db->SetDatabaseSize(4, 10));
@@ -317,9 +320,11 @@ TEST_F(StatisticKernels, ADatabaseIsJudgedByItsCensusRows) {
   }
   db->SetCurrentContext(0);
   g_MeasScratch.censusStatus = 0;
-  g_MeasScratch.census[3] = 1;
-  g_MeasScratch.census[7] = 2;
-  g_MeasScratch.census[12] = 5;  // beyond the rows: not counted
+  std::fill(std::begin(g_ProfileBuffer.counts), std::end(g_ProfileBuffer.counts), 0u);
+  g_ProfileBuffer.source = db->GetId();
+  g_ProfileBuffer.counts[3] = 1;
+  g_ProfileBuffer.counts[7] = 2;
+  g_ProfileBuffer.counts[12] = 5;  // beyond the rows: not counted
   Run(ComputeMeasMinMax, db);
   EXPECT_EQ(g_MeasScratch.vMinStatus, kMeasValid);
   EXPECT_EQ(g_MeasScratch.rawMaxCode, 7);
@@ -329,14 +334,19 @@ TEST_F(StatisticKernels, ADatabaseIsJudgedByItsCensusRows) {
   g_MeasScratch.censusStatus = kMeasNoResultYet;
   Run(ComputeMeasMinMax, db);
   EXPECT_EQ(g_MeasScratch.vMaxStatus, kMeasNoResultYet);
-  // An empty census has no extremes.
+  // A profile of another source is not this database's.
   g_MeasScratch.censusStatus = 0;
-  std::fill(g_MeasScratch.census, g_MeasScratch.census + kCodeCensusSize, 0);
+  g_ProfileBuffer.source = 0;
   Run(ComputeMeasMinMax, db);
   EXPECT_EQ(g_MeasScratch.vMinStatus, kMeasNoValidSample);
-  // The other database routines wait for the histogram analysis.
+  // An empty profile has no extremes.
+  g_ProfileBuffer.source = db->GetId();
+  std::fill(std::begin(g_ProfileBuffer.counts), std::end(g_ProfileBuffer.counts), 0u);
+  Run(ComputeMeasMinMax, db);
+  EXPECT_EQ(g_MeasScratch.vMinStatus, kMeasNoValidSample);
+  // The level routines wait for their owner; the times pass the extremes' status on.
   EXPECT_EQ(Run(ComputeVMax, db).status, kMeasNoResultYet);
-  EXPECT_EQ(Run(ComputeTMin, db).status, kMeasNoResultYet);
+  EXPECT_EQ(Run(ComputeTMin, db).status, kMeasNoValidSample);
 }
 
 }  // namespace

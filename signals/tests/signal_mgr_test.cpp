@@ -250,7 +250,7 @@ TEST_F(SignalMgrTest, DatabaseRecordSize) {
   EXPECT_TRUE(db->SetDatabaseSize(600, 360));
   EXPECT_EQ(db->GetBufferMgr()->GetTypedCapacity(2), 601 * 360 * 4);
   EXPECT_EQ(db->GetBufferMgr()->GetTypedBuffer(kMainRecord), db->GetBufferMgr()->GetTypedBuffer(2));
-  EXPECT_EQ(db->Scratch().size(), 601u * 360u);
+  EXPECT_EQ(db->RegionMap().size(), 601u * 360u);
   EXPECT_EQ(db->GetAcquiredDataCount(), 0);
   EXPECT_TRUE(db->TestVerticalChangeBits(0x80, kContextCurrent));
   auto* cells = reinterpret_cast<int32_t*>(db->GetBufferMgr()->GetTypedBuffer(2));
@@ -263,7 +263,7 @@ TEST_F(SignalMgrTest, DatabaseRecordSize) {
   EXPECT_TRUE(db->SetDatabaseSize(0, 360));
   EXPECT_EQ(db->GetBufferMgr()->GetTypedBuffer(2), nullptr);
   EXPECT_EQ(db->GetBufferMgr()->GetTypedBuffer(kMainRecord), nullptr);
-  EXPECT_TRUE(db->Scratch().empty());
+  EXPECT_TRUE(db->RegionMap().empty());
   EXPECT_EQ(db->GetAcquiredDataCount(), 0);
   EXPECT_FALSE(db->SetDatabaseSize(-5, 10));
   EXPECT_DOUBLE_EQ(db->GetVerticalIncrement(kContextStaging), 0.000625);

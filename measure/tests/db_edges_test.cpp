@@ -1,0 +1,188 @@
+// Edges of the colour-grade database: the walks over node lists of given orders, and the edge
+// tables of a synthetic eye.
+#include "measure/db_edges.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "measure/crossing_times.h"
+#include "measure/edge_lists.h"
+#include "measure/eye_state.h"
+#include "measure/measurement_settings.h"
+#include "measure/tests/meas_record_fixture.h"
+#include "measure/top_base.h"
+#include "signals/signal_classes.h"
+
+namespace {
+
+constexpr int32_t L = kLevelLower, M = kLevelMiddle, U = kLevelUpper, E = kLevelEye;
+
+tEyeNodes Nodes(std::vector<int32_t> kinds) {
+  tEyeNodes n;
+  for (size_t i = 0; i < kinds.size(); ++i)
+    n.push_back({static_cast<float>(10 * (i + 1)), kinds[i]});
+  return n;
+}
+
+class DbEdges : public cMeasRecordTest {
+ protected:
+  void SetUp() override {
+    cMeasRecordTest::SetUp();
+    g_MeasPassState = sMeasPassState{};
+    g_MeasPassState.lowerLevel = 80;
+    g_MeasPassState.upperLevel = 120;
+  }
+  void TearDown() override {
+    g_MeasPassState = sMeasPassState{};
+    g_MeasurementSettings = sMeasurementSettings{};
+    g_CrossingRecord = sCrossingRecord{};
+    ClearEdgeTables();
+    cMeasRecordTest::TearDown();
+  }
+};
+
+struct sWalkCase {
+  const char* name;
+  std::vector<int32_t> kinds;
+  int32_t slope, n;
+  bool eye;
+  double middleLevel;
+  int32_t status;
+  double lower, middle, upper;  // columns (10 x node position from 1)
+};
+
+TEST_F(DbEdges, WalksOverNodeOrders) {
+  const sWalkCase cases[] = {
+      {"plain rise", {L, M, U}, kSlopeRising, 0, false, 100, 0, 10, 20, 30},
+      {"plain fall fills upper first", {U, M, L}, kSlopeFalling, 0, false, 100, 0, 30, 20, 10},
+      {"a second start restarts", {L, L, M, U}, kSlopeRising, 0, false, 100, 0, 20, 30, 40},
+      {"an end before the middle is passed over",
+       {L, U, M, U},
+       kSlopeRising,
+       0,
+       false,
+       100,
+       0,
+       10,
+       30,
+       40},
+      {"a second middle replaces the first",
+       {L, M, M, U},
+       kSlopeRising,
+       0,
+       false,
+       100,
+       0,
+       10,
+       30,
+       40},
+      {"the second edge", {L, M, U, L, M, U}, kSlopeRising, 1, false, 100, 0, 40, 50, 60},
+      {"no end", {L, M}, kSlopeRising, 0, false, 100, 4, 0, 0, 0},
+      {"eye: middle below the crossing", {L, M, E, U}, kSlopeRising, 0, true, 100, 0, 10, 20, 40},
+      {"eye: middle above the crossing",
+       {L, M, E, M, U},
+       kSlopeRising,
+       0,
+       true,
+       110,
+       0,
+       10,
+       40,
+       50},
+      {"eye: two crossings before the middle",
+       {L, E, E, M, U},
+       kSlopeRising,
+       0,
+       true,
+       110,
+       4,
+       0,
+       0,
+       0},
+      {"eye: a second crossing before the end",
+       {L, M, E, E, U},
+       kSlopeRising,
+       0,
+       true,
+       100,
+       4,
+       0,
+       0,
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_MeasPassState.middleLevel = c.middleLevel;
+    const tEyeNodes nodes = Nodes(c.kinds);
+    sNodeWalk walk;
+    sEdgeCrossings x;
+    EXPECT_EQ(NextNodesEdge(nodes, c.slope, c.n, c.eye, 105.0, &walk, &x), c.status);
+    if (c.status != 0) {
+      EXPECT_EQ(walk.position, nodes.size());
+      continue;
+    }
+    EXPECT_DOUBLE_EQ(x.lowerPos, c.lower);
+    EXPECT_DOUBLE_EQ(x.middlePos, c.middle);
+    EXPECT_DOUBLE_EQ(x.upperPos, c.upper);
+  }
+  // A crossing outside the thresholds: the eye walker takes the first middle, and an eye crossing
+  // after it abandons the edge.
+  g_MeasPassState.middleLevel = 110;
+  sNodeWalk walk;
+  sEdgeCrossings x;
+  EXPECT_EQ(NextNodesEdge(Nodes({L, M, U}), kSlopeRising, 0, true, 130.0, &walk, &x), 0);
+  EXPECT_DOUBLE_EQ(x.middlePos, 20);
+  walk = sNodeWalk{};
+  EXPECT_EQ(NextNodesEdge(Nodes({L, M, E, U}), kSlopeRising, 0, true, 130.0, &walk, &x), 4);
+}
+
+// A database of 100 columns x 200 rows: a square between rows 50 and 150, rising at column 30 and
+// falling at column 70, each edge over a few columns.
+TEST_F(DbEdges, EdgesOfADatabase) {
+  cDatabaseSignal* db = g_pSignalMgr->Database();
+  ASSERT_TRUE(db->SetDatabaseSize(100, 200));
+  for (int32_t w = 0; w < 2; ++w) {
+    db->SetKind(7, w);
+    db->SetVerticalIncrement(0.01, w);
+    db->SetVerticalOffset(0.5, w);
+  }
+  db->SetCurrentContext(0);
+  auto put = [&](int32_t c, int32_t row) { db->Cells()[c * 200 + (199 - row)] += 10; };
+  for (int32_t c = 0; c < 100; ++c) {
+    if (c < 28 || c > 72)
+      put(c, 50);
+    else if (c > 32 && c < 68)
+      put(c, 150);
+  }
+  for (int32_t r = 50; r <= 150; ++r) {  // the edges pass every row over five columns
+    put(28 + (r - 50) * 4 / 100, r);
+    put(72 - (r - 50) * 4 / 100, r);
+  }
+  sMeasPassState& p = g_MeasPassState;
+  p.topVolts = 1.0f;
+  p.baseVolts = 0.0f;
+  p.lowerLevel = 60;
+  p.middleLevel = 100;
+  p.upperLevel = 140;
+  p.thresholdStatus = 0;
+  sMeasKernelInstance in;
+  in.source = db->GetId();
+  int32_t status = 0;
+  double value = 0;
+  FindEdges(in, &status, &value, 1);
+  EXPECT_EQ(p.firstEdgeSlope, kSlopeRising);
+  auto rising = EdgeTable(kSlopeRising);
+  auto falling = EdgeTable(kSlopeFalling);
+  ASSERT_EQ(rising[0][0].number, 1u);
+  EXPECT_NEAR(rising[0][0].crossings.lowerPos, 28.4, 1.0);
+  EXPECT_NEAR(rising[0][0].crossings.middlePos, 30, 1.0);
+  EXPECT_NEAR(rising[0][0].crossings.upperPos, 31.6, 1.0);
+  ASSERT_EQ(falling[0][0].number, 1u);
+  EXPECT_NEAR(falling[0][0].crossings.upperPos, 68.4, 1.0);
+  EXPECT_NEAR(falling[0][0].crossings.lowerPos, 71.6, 1.0);
+  EXPECT_EQ(rising[0][1].number, 0u);  // one rise only
+}
+
+}  // namespace
