@@ -2,6 +2,9 @@
 // of a scratch VANTOR_ROOT, its front panel turned through the board's key queue, its records
 // counted and its screen taken over sim-control, and the trace on that screen checked against
 // the row every grid column should show for the settings.
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,7 +47,7 @@ class LiveInstrumentTest : public vantor::testing::TempRootTest {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(root.Host("drives/c/scope"));
-    const int port = FreePort();
+    port = FreePort();
     ASSERT_GT(port, 0);
     root.WriteFile("platform.conf", "sim.board = velmar\nsim.model = 21\nlan.bind = 127.0.0.1\n"
                                     "lan.telnet.port = 0\nlan.socket.port = " +
@@ -64,7 +67,48 @@ class LiveInstrumentTest : public vantor::testing::TempRootTest {
     }
     return gfx::DecodePng(png);
   }
+
+  int port = 0;
 };
+
+// Runs `program` with `args`, its standard output collected; the exit status, or -1 when it
+// could not start.
+int RunCollecting(const std::vector<std::string>& args, std::string* out) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  if (spawned != 0) {
+    ::close(fds[0]);
+    return -1;
+  }
+  char buffer[256];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) out->append(buffer, n);
+  ::close(fds[0]);
+  int raw = 0;
+  while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// A Python interpreter with PyVISA and its pure-Python backend (python3-pyvisa-py), or "".
+std::string PythonWithPyVisa() {
+  for (const char* python : {"python3", "/usr/bin/python3"}) {
+    std::string ignored;
+    if (RunCollecting({python, "-c", "import pyvisa, pyvisa_py"}, &ignored) == 0) return python;
+  }
+  return "";
+}
 
 // The row (from the grid's top) a value is drawn at: the value over the grid's value per pixel
 // (8 divisions over the grid's height, rows growing downwards) from the centre row, truncated.
@@ -163,6 +207,31 @@ TEST_F(LiveInstrumentTest, TheSineOfChannelOneIsDrawnWhereTheSettingsPutIt) {
   const auto screen = Screen(sim, "live_sine.png");
   ASSERT_TRUE(screen);
   ExpectTraceOfTheSine(*screen);
+  v.Signal(SIGTERM);
+  EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+}
+
+// A new user's VISA client, as the README shows it: PyVISA's pure-Python backend reaches the
+// running simulated instrument over TCPIP0::127.0.0.1::<port>::SOCKET and gets its identity.
+TEST_F(LiveInstrumentTest, AVisaClientAsTheReadmeShowsGetsTheIdentity) {
+  const std::string python = PythonWithPyVisa();
+  if (python.empty()) GTEST_SKIP() << "no python3 with pyvisa and pyvisa_py (python3-pyvisa-py)";
+  Vantor v({});
+  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+  {
+    vantor::testing::LanClient listening(port, v);  // the socket server is up
+    ASSERT_TRUE(listening.Connected()) << v.ErrorText();
+  }
+  const std::string script =
+      "import pyvisa\n"
+      "rm = pyvisa.ResourceManager('@py')\n"
+      "scope = rm.open_resource('TCPIP0::127.0.0.1::" + std::to_string(port) + "::SOCKET',\n"
+      "                         read_termination='\\n', write_termination='\\n')\n"
+      "scope.timeout = 30000\n"
+      "print(scope.query('*IDN?'))\n";
+  std::string out;
+  EXPECT_EQ(RunCollecting({python, "-c", script}, &out), 0) << out;
+  EXPECT_EQ(out.rfind("Corvane Technologies,71255A,SIM0000001,A.03.60,", 0), 0u) << out;
   v.Signal(SIGTERM);
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }

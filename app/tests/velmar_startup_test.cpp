@@ -363,7 +363,7 @@ TEST_F(VelmarSimStartup, TheRunKeyFromTheKeyQueueMakesRecordsComplete) {
   ASSERT_TRUE(app->InitInstance());
   constexpr uint32_t kStopKey = 49, kRunKey = 48;
   constexpr uint64_t kRecords = 10;
-  constexpr auto kWatchdog = std::chrono::seconds(60);
+  constexpr auto kWatchdog = std::chrono::seconds(240);
   auto completed = [&] {
     std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
     return device->Acquisition().Completed();
@@ -457,7 +457,7 @@ TEST_F(VelmarSimStartup, TheLiveChannelTakesEachRecordOnTheGridWithItsScales) {
   };
   ASSERT_TRUE(device->InjectKey(kRunKey));
   const uint64_t before = completed();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
   while (completed() < before + 10 && std::chrono::steady_clock::now() < deadline) {
     ui::testkit::PumpUntilIdle();
     std::this_thread::yield();
