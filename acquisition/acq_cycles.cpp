@@ -13,8 +13,10 @@
 #include "display/display_manager.h"
 #include "math/function_state.h"
 #include "measure/analysis_scheduling.h"
+#include "signals/acq_record_words.h"
 #include "signals/analyzer.h"
 #include "signals/scope_signal.h"
+#include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
 #include "trigger/trig_driver.h"
 
@@ -40,6 +42,10 @@ constexpr int32_t kNewRecord = 0;
 constexpr int32_t kOwnGroup = 6;
 // Horizontal change bit: the record's data changed.
 constexpr uint32_t kRecordDataChanged = 0x01;
+// The status bits of a record that its signals carry as flags: not acquired (0x08), the record's
+// kind (0x10), acquired in this record (0x20), read through the acquisition memory (0x400), a
+// new raw record (0x800).
+constexpr uint32_t kRecordStatusBits = 0x08 | 0x10 | 0x20 | 0x400 | 0x800;
 // Stop reason of the database: stopped by a forced trigger.
 constexpr int32_t kStopByForcedTrigger = 6;
 constexpr int32_t kTriggerForced = 2;
@@ -213,18 +219,24 @@ int32_t AdvanceAcqRing() {
 
 void MarkAcquiredChannels(sAcqRecord* record) {
   if (!record || record->sources.IsEmpty()) return;
-  // Every signal of the new record is marked acquired (its data changed in both windows' incoming
-  // contexts) and takes the record's geometry from the incoming contexts and the geometry table
-  // the inner loop filled (the analyzer is idle between records).
+  // Every signal of the new record is marked acquired: the status bits the inner loop gave the
+  // record become its incoming signal flags and its data changed in both windows' incoming
+  // contexts; it then takes the record's geometry and flags from the incoming contexts and the
+  // geometry table the inner loop filled (the analyzer is idle between records), and its buffer
+  // manager chooses the data path the flags call for.
   if (g_pSignalMgr) {
     sSignalSet taken = record->sources;
     sSignalSetIter each(taken);
     for (int32_t id = 0; each.Next(id);) {
       cScopeSignal* s = g_pSignalMgr->Signal(id);
       if (!s) continue;
-      for (const int32_t in : {kContextIncoming1, kContextIncoming2})
-        s->SetHorizontalChangeBits(s->GetHorizontalChangeBits(in) | kRecordDataChanged, in);
+      const uint32_t status = AcqRecordWords(id).statusWord & kRecordStatusBits;
+      const sContext in = kContextIncomingCurrent;
+      s->SetSignalFlags((s->GetSignalFlags(in) & ~kRecordStatusBits) | status, in);
+      for (const int32_t window : {kContextIncoming1, kContextIncoming2})
+        s->SetHorizontalChangeBits(s->GetHorizontalChangeBits(window) | kRecordDataChanged, window);
       s->AcceptNewRecord(kNewRecord, kOwnGroup);
+      if (cSignalBufferMgr* mgr = s->GetBufferMgr()) mgr->InitStrategy();
     }
   }
   cAnalyzer* an = g_pAnalyzer;

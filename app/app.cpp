@@ -33,6 +33,7 @@
 #include "platform/os/registry.h"
 #include "platform/os/thread.h"
 #include "platform/os/vfs.h"
+#include "platform/ui/input.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 #include "remote/remote_if.h"
@@ -161,6 +162,10 @@ bool CScopeApp::OnFileNew() {
   frame_ = std::make_unique<CMainFrame>();
   if (!frame_->Create(view_.get(), g_CmdSwitches.minimize != 0)) return false;
   view_->OnInitialUpdate();
+  // The started frame is the active one and hands its view the focus, which ends the start-up
+  // dialog (a minimised frame waits until it is restored).
+  if (!g_CmdSwitches.minimize)
+    if (const HWND view = GetScopeViewWindow()) ui::SetFocus(view);
   return true;
 }
 

@@ -31,7 +31,9 @@
 #include "settings/settings_bracket.h"
 #include "settings/setup_summary.h"
 #include "settings/timebase.h"
+#include "signals/scope_signal.h"
 #include "signals/signal_analysis_record.h"
+#include "signals/signal_mgr.h"
 #include "signals/waveform_window_neighbours.h"
 #include "signals/window_sig.h"
 #include "sim/display_board.h"
@@ -41,6 +43,7 @@ namespace {
 constexpr int32_t kMinimumPersistence = 0;
 // Display settings items of the grids.
 constexpr int32_t kGridCountItem = 2;
+constexpr int32_t kGridOnItem = 5;
 constexpr int32_t kGridEditSignalItem = 3;
 constexpr int32_t kEditedGridItem = 4;
 // The register window of the simulated board over the stand-in window (0: none).
@@ -89,6 +92,12 @@ class cAppGraphicsNeighbours final : public cGraphicsNeighbours {
 // the grids autoscale places channels in.
 class cAppChannelSetNeighbours final : public cChannelSetNeighbours {
  public:
+  // A channel signal's change word: its incoming vertical change bits, which the next record
+  // takes (vertical attributes, display, data, range, dropped).
+  void MarkChangeWord(int32_t signal, uint32_t bits) override {
+    if (cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(signal) : nullptr)
+      s->SetVerticalChangeBitsOr(bits, kContextIncomingCurrent);
+  }
   void RemoveChannelMeasurements(int32_t channel) override { ::RemoveChannelMeasurements(channel); }
   void DisplaySignal(int32_t signal, int32_t on) override {
     if (on)
@@ -130,6 +139,10 @@ class cAppScreenCoordsNeighbours final : public cScreenCoordsNeighbours {
   }
   bool MaskOverlayShown() override { return GetControlInt(kGroupMaskTest, 0) != 0; }
   int32_t GridCountSetting() override { return GetControlInt(kGroupDisplay, kGridCountItem); }
+  // Grid on until the display settings hold the item.
+  int32_t GridOnSetting() override {
+    return FindControl(kGroupDisplay, kGridOnItem) ? GetControlInt(kGroupDisplay, kGridOnItem) : 1;
+  }
   int32_t ChosenGrid(int32_t id) override {
     const int32_t* g = GridChoice(id);
     return g ? *g : 0;
@@ -245,7 +258,6 @@ void StartDisplay() {
   // The factory display setting: minimum persistence, with the board's colour map.
   if (cScopeGraphics* g = ScopeGraphics()) g->SetPersistence(kMinimumPersistence, 0, 1);
   // The waveform window's grid becomes the board's waveform area.
-  SetWaveformHardwareInUse(g_HwPresent.load() != 0);
   if (g_pWaveformWnd) g_pWaveformWnd->OnFirstShow();
   CreateDisplayMirror();
   if (g_pScopeView) {

@@ -57,12 +57,15 @@ class cAppTrigDriverNeighbours final : public cTrigDriverNeighbours {
 // coupling and source are answered from the trigger group.
 class cAppChannelSignalOps final : public cChannelSignalOps {
  public:
-  // The channel signal's vertical attributes: its span (8 divisions) and centre.
+  // The channel signal's vertical attributes: its span (8 divisions) and centre, shown at once
+  // and taken by the next record from the incoming context.
   void SetVertical(int32_t n, double span, double centre) override {
     cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(n) : nullptr;
     if (!s) return;
-    s->SetVerticalRange(span, kContextCurrent);
-    s->SetVerticalCentre(centre, kContextCurrent);
+    for (const int32_t context : {kContextCurrent, kContextIncomingCurrent}) {
+      s->SetVerticalRange(span, context);
+      s->SetVerticalCentre(centre, context);
+    }
   }
   void TriggerLevelsChanged(int32_t n, int32_t slope, float level, float suppl) override {
     if (!g_pTrigDriver) return;

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "core/contract.h"
+#include "display/display_manager.h"
+#include "display/scope_graphics.h"
 #include "signals/display_lookup.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
@@ -16,6 +18,9 @@ cContract<cScreenCoordsNeighbours> g_neighbours;
 constexpr int32_t kZoomGap = 20;
 constexpr int32_t kPlainGap = 4;
 constexpr double kDragMargin = 0.125;
+// Every grid has 10 divisions across and 8 down.
+constexpr int32_t kGridColumnDivisions = 10;
+constexpr int32_t kGridRowDivisions = 8;
 
 struct sGrids {
   sScreenRect single;
@@ -116,6 +121,23 @@ void ApplyGridLayout() {
   for (int32_t id = 0; id < kGridSignalCount; ++id) {
     MoveSignalToGrid(id, 0, count > 1 && !zoom ? FoldGrid(n.ChosenGrid(id), count) : 0);
     MoveSignalToGrid(id, 1, 1);
+  }
+  // The planes start again with the new grids drawn, and every shown signal is drawn anew.
+  ClearDisplayPlanes();
+  if (cScopeGraphics* graphics = ScopeGraphics()) graphics->ClearAllPlanes();
+  DrawGrids();
+  RefreshSignalDisplays();
+}
+
+void DrawGrids() {
+  cScopeGraphics* graphics = ScopeGraphics();
+  if (!graphics) return;
+  const sGrids& g = G();
+  const int32_t on = ScreenCoordsNeighbours().GridOnSetting();
+  for (int32_t i = 0; i < g.activeCount; ++i) {
+    const sScreenRect& r = g.active[i];
+    graphics->DrawGrid(on, g.activeCount < kMaxGrids ? 1 : 0, r.left, r.top, r.right, r.bottom,
+                       kGridColumnDivisions, kGridRowDivisions);
   }
 }
 

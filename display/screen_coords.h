@@ -35,6 +35,8 @@ class cScreenCoordsNeighbours {
   virtual void DrawZoomBand(int32_t /*x1*/, int32_t /*x2*/) {}
   virtual void ClearZoomBand() {}
   virtual int32_t GridCountSetting() { return 1; }
+  // The display setting "grid on": 1 the dotted grid, 0 the frame with its ticks only.
+  virtual int32_t GridOnSetting() { return 1; }
   // The grid (0-3) the user chose for a signal in the main window, and a new choice kept.
   virtual int32_t ChosenGrid(int32_t /*id*/) { return 0; }
   virtual void SetChosenGrid(int32_t /*id*/, int32_t /*grid*/) {}
@@ -59,8 +61,12 @@ const sScreenRect& FourGridLayout(int32_t grid);  // 0-3
 
 // A grid choice folded for the active count: one grid 0; two grids 1 for 1 and 3, else 0.
 int32_t FoldGrid(int32_t grid, int32_t count);
-// The active grids from the grid-count setting, and every signal placed in its grid.
+// The active grids from the grid-count setting, and every signal placed in its grid; the
+// graphics' planes are cleared, the grids drawn and every signal marked for a redraw.
 void ApplyGridLayout();
+// Each active grid drawn on the grid plane: 10 by 8 divisions, the dotted grid when the grid-on
+// setting is 1 (else its frame and ticks), minor ticks with fewer than four grids.
+void DrawGrids();
 int32_t ActiveGridCount();
 // The grid editor's choice: the edited signal moves to the asked grid (folded for the active
 // count) in the main window and keeps it as its choice; a database display's histogram follows

@@ -24,7 +24,6 @@ constexpr int32_t kKeyColour = 20;
 constexpr int32_t kGridColour = 31;
 constexpr int32_t kGlyphColour = 29;
 constexpr double kNoTrigger = 150.0;
-bool g_hardwareInUse = false;
 
 COLORREF Colour(int32_t index) {
   const RgbColour c = g_ScopePalette.GetColor(index);
@@ -36,8 +35,6 @@ RECT Moved(const RECT& r, POINT o) {
 }
 
 }  // namespace
-
-void SetWaveformHardwareInUse(bool inUse) { g_hardwareInUse = inUse; }
 
 void CScopeWnd::DrawOutline(HDC dc, POINT origin) {
   if (dc) dc->FillSolidRect(Moved(rect_, origin), Colour(39));
@@ -153,16 +150,17 @@ void CWaveformWnd::DrawZoomBand(HDC dc, POINT origin) {
 void CWaveformWnd::Redraw(HDC dc, POINT origin) {
   if (!dc) return;
   dc->FillSolidRect(Moved(rect_, origin), Colour(kWaveformBackground));
-  // The board's picture shows through the key colour of the grid area.
+  // The board's picture shows through the key colour of the grid area. Each grid is outlined in
+  // the grid colour with its centre line, with the board as without it: the screen shows the
+  // board's planes through their palette indexes, in which the board's own grid plane has the
+  // background's.
   dc->FillSolidRect(Moved(grid_, origin), Colour(kKeyColour));
-  if (!g_hardwareInUse) {
-    const gfx::Brush grid = gfx::Brush::Solid(Colour(kGridColour));
-    for (int32_t i = 0; i < ActiveGridCount(); ++i) {
-      const RECT r = Moved(GetGridRect(i), origin);
-      dc->FrameRect(r, grid);
-      // Its left half: the centre line.
-      dc->FrameRect(RECT{r.left, r.top, (r.left + r.right) / 2 + 1, r.bottom}, grid);
-    }
+  const gfx::Brush grid = gfx::Brush::Solid(Colour(kGridColour));
+  for (int32_t i = 0; i < ActiveGridCount(); ++i) {
+    const RECT r = Moved(GetGridRect(i), origin);
+    dc->FrameRect(r, grid);
+    // Its left half: the centre line.
+    dc->FrameRect(RECT{r.left, r.top, (r.left + r.right) / 2 + 1, r.bottom}, grid);
   }
   // The 3-pixel frame in the button face, with the highlight and dark-shadow lines along its
   // inner edges.

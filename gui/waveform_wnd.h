@@ -64,6 +64,3 @@ class CWaveformWnd final : public CScopeWnd {
 
 // The one waveform window (null before the view makes it).
 extern CWaveformWnd* g_pWaveformWnd;
-// Whether the program drives instrument hardware (not "noscope"); the waveform window outlines
-// the grids itself when it does not.
-void SetWaveformHardwareInUse(bool inUse);

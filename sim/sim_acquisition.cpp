@@ -65,6 +65,7 @@ void cSimAcquisition::StartRun(uint64_t now) {
 void cSimAcquisition::Complete(uint64_t now) {
   phase_ = ePhase::kComplete;
   ++completed_;
+  if (triggerForced_) ++forced_;
   lastTriggerNs_ = triggerNs_;
   for (int32_t i = 0; i < kChips; ++i) {
     const sChipLink& c = chips_[static_cast<size_t>(i)];
@@ -119,6 +120,7 @@ void cSimAcquisition::Advance() {
   if (triggerNs_ == 0) {
     uint64_t at = UINT64_MAX;
     double fraction = 0;
+    bool forced = true;
     if (forceNs_ != 0) at = std::max(forceNs_, filled);
     const sChipLink& m = chips_[kMasterChip];
     if (m.present && m.timeout > kTimeoutExtra)
@@ -128,10 +130,12 @@ void cSimAcquisition::Advance() {
       const double whole = std::floor(*d);
       at = filled + static_cast<uint64_t>(whole);
       fraction = *d - whole;
+      forced = false;
     }
     if (at <= now) {
       triggerNs_ = at;
       triggerFractionNs_ = fraction;
+      triggerForced_ = forced;
     }
   }
   if (triggerNs_ != 0 && now >= triggerNs_ + PostTriggerNs())

@@ -116,6 +116,8 @@ class cSimAcquisition {
   const sTriggerTiming& Timing() const { return timing_; }
   // Records completed so far.
   uint64_t Completed() const { return completed_; }
+  // Of them, the records whose trigger was not the signal's: the force bit or the time-out.
+  uint64_t Forced() const { return forced_; }
 
  private:
   enum class ePhase { kIdle, kArmed, kRunning, kComplete };
@@ -142,6 +144,8 @@ class cSimAcquisition {
   uint64_t busyUntilNs_ = 0;  // interpolator calibration busy
   uint64_t acquisition_ = 0;
   uint64_t completed_ = 0;
+  uint64_t forced_ = 0;
+  bool triggerForced_ = false;  // the run's trigger came from the force bit or the time-out
   sTriggerTiming timing_;
 };
 

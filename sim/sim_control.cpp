@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <sstream>
 
 #include "platform/os/clock.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/gfx_png.h"
 #include "sim/panel_leds.h"
 #include "sim/scope_device.h"
+#include "sim/sim_acquisition.h"
 #include "sim/signal_sample_source.h"
 #include "sim/signals_conf.h"
 #include "sim/velmar_board_regs.h"
@@ -32,7 +34,7 @@ constexpr const char* kSocketName = "sim.sock";
 constexpr int kBacklog = 4;
 constexpr uint32_t kMaxKeyWord = 0xFFFF;
 constexpr const char* kRequests =
-    "set, plug, unplug, key, leds, screen, advance or reset-profile";
+    "set, plug, unplug, key, leds, records, screen, advance or reset-profile";
 
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -303,6 +305,12 @@ std::string cSimControl::Handle(const std::string& line, std::vector<uint8_t>& p
     std::string lit;
     for (int32_t i = 0; i < cPanelLeds::kLedCount; ++i) lit += device_->LedLit(i) ? '1' : '0';
     return "ok " + lit;
+  }
+  if (what == "records") {
+    if (!arguments(0)) return "error records takes nothing more";
+    cSimAcquisition& acq = device_->Acquisition();
+    std::lock_guard<std::mutex> hold(acq.Mutex());
+    return "ok " + std::to_string(acq.Completed()) + " " + std::to_string(acq.Forced());
   }
   if (what == "screen") {
     if (!arguments(0)) return "error screen takes nothing more (vantor-sim writes the file)";

@@ -423,6 +423,59 @@ TEST_F(SimulatedInstrumentProcessTest, MarkerAndSetupLastInTheDevicesNvram) {
   }
 }
 
+// Channel 1's scale turned on the front panel (the board's key queue) lasts over a quit and a
+// start: the key pressed after the turn stores the current setup in the device's NVRAM, the quit
+// leaves the marker 0x5A, and the next start takes the setup back; the serial stays the
+// profile's.
+TEST_F(SimulatedInstrumentProcessTest, AScaleTurnedOnThePanelLastsOverARestart) {
+  constexpr uint32_t kChannel1ScaleKnob = 128;
+  constexpr uint32_t kOneStepDown = 0xF;
+  // A knob turn alone commits no save; the next key pressed (here Run) saves the current setup.
+  constexpr uint32_t kRunKey = 48;
+  float turned = 0;
+  {
+    Vantor v({});
+    ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+    const float before = LearnedScale(v);
+    ASSERT_GT(before, 0.0f);
+    vantor::testing::SimControl sim(v);
+    ASSERT_TRUE(sim.Reached()) << v.ErrorText();
+    ASSERT_TRUE(sim.Key(kChannel1ScaleKnob | kOneStepDown));
+    // The word goes through the key queue and the GUI thread: asked again until it shows.
+    for (int asked = 0; asked < 1000 && turned == 0; ++asked) {
+      const float now = LearnedScale(v);
+      if (now != before) turned = now;
+    }
+    ASSERT_GT(turned, 0.0f);
+    EXPECT_LT(turned, before);
+    ASSERT_TRUE(sim.Key(kRunKey));
+    // The setup bank holds the turned scale once the key's save went through.
+    auto stored = [&] {
+      const std::string nvram = Nvram();
+      uint8_t bytes[4];
+      if (nvram.size() < kSetupRecord + 4 * (kRecordScale + 4)) return 0.0f;
+      for (size_t k = 0; k < 4; ++k)
+        bytes[k] = static_cast<uint8_t>(nvram[kSetupRecord + 4 * (kRecordScale + k)]);
+      float scale = 0;
+      std::memcpy(&scale, bytes, 4);
+      return scale;
+    };
+    for (int looked = 0; looked < 100000 && stored() != turned && !v.HasEnded(); ++looked)
+      ::poll(nullptr, 0, 10);
+    EXPECT_EQ(stored(), turned);
+    Quit(v);
+    EXPECT_EQ(Cell(kMarkerCell), kStartupDone);
+  }
+  Vantor v({});
+  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+  EXPECT_EQ(LearnedScale(v), turned);
+  LanClient c(port, v);
+  ASSERT_TRUE(c.Connected()) << v.ErrorText();
+  ASSERT_TRUE(c.Send("*IDN?\n"));
+  EXPECT_NE(c.ReadLine().find(",SIM0000001,"), std::string::npos);
+  Quit(v);
+}
+
 // A profile naming a board that is not simulated, or a serial longer than the ten cells the
 // NVRAM keeps, is named on standard error and gives no device: the program runs without its
 // simulated board and still shuts down in order.

@@ -29,6 +29,8 @@
 
 namespace {
 
+constexpr int32_t kGridOutlineIndex = 31;
+
 class SimStartupTest : public vantor::testing::SimDeviceRootTest {};
 
 TEST_F(SimStartupTest, StartsOnTheSimulatedBoardsAndShutsDownCleanly) {
@@ -91,7 +93,10 @@ TEST_F(SimStartupTest, TheScreenShowsTheBoardsLineAndTheStatusText) {
   const COLORREF lineColour = RGB(RgbRed(line), RgbGreen(line), RgbBlue(line));
   const int y = area.top + kRow;
   EXPECT_EQ(screen->GetPixel(area.left + 100, y), lineColour);
-  EXPECT_EQ(screen->GetPixel(area.right, y), lineColour);  // the area's right column is its last
+  EXPECT_EQ(screen->GetPixel(area.right - 1, y), lineColour);
+  // The area's last column carries the pane's outline of the grid, over the board's picture.
+  const RgbColour outline = g_ScopePalette.GetColor(kGridOutlineIndex);
+  EXPECT_EQ(screen->GetPixel(area.right, y), RGB(RgbRed(outline), RgbGreen(outline), RgbBlue(outline)));
   // Past the area the pane's own colour (the waveform background) covers the board's picture.
   const RgbColour fill = g_ScopePalette.GetColor(kBackgroundIndex);
   EXPECT_EQ(screen->GetPixel(area.right + 1, y), RGB(RgbRed(fill), RgbGreen(fill), RgbBlue(fill)));

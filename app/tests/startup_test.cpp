@@ -17,10 +17,12 @@
 #include "app/system_threads.h"
 #include "core/options.h"
 #include "core/startup_trace.h"
+#include "gui/app_start_dlg.h"
 #include "hardware/memctl/quillon_debug_panel.h"
 #include "platform/os/config.h"
 #include "platform/os/vfs.h"
 #include "platform/ui/message.h"
+#include "platform/ui/testkit/ui_testkit.h"
 #include "services/uxtend_mgr.h"
 #include "settings/control_db.h"
 #include "settings/control_groups.h"
@@ -228,7 +230,6 @@ const std::vector<std::string> kShutdownOrder = {
     "DeleteWindowSigStrategies",
     "DeleteTriggerDriver",
     "Tolvi::DeleteTriggerCalibration",
-    "cTransientDialog: stop",
 };
 
 TEST_F(StartupTest, RunsTheDocumentedSequenceAndShutsDownInOrder) {
@@ -236,6 +237,9 @@ TEST_F(StartupTest, RunsTheDocumentedSequenceAndShutsDownInOrder) {
   auto app = Start("-noscope");
 
   ExpectInOrder(kStartupOrder);
+  // The started frame gave its view the focus, which closed the start-up dialog.
+  ui::testkit::PumpUntilIdle();
+  EXPECT_EQ(GetStartupDialog(), nullptr);
   // Every analog channel's probe is applied; every stored setup is made again.
   const auto calls = Calls();
   EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
@@ -252,6 +256,19 @@ TEST_F(StartupTest, RunsTheDocumentedSequenceAndShutsDownInOrder) {
   ClearCalls();
   Stop(std::move(app));
   ExpectInOrder(kShutdownOrder);
+  EXPECT_EQ(IndexOf("cTransientDialog: stop"), -1) << "no start-up dialog was left to stop";
+}
+
+// A minimised start leaves the view without the focus: the start-up dialog lasts until the
+// shutdown closes it.
+TEST_F(StartupTest, AMinimisedStartKeepsTheStartupDialogUntilTheShutdown) {
+  MakeScopeFolder();
+  auto app = Start("-noscope -minimize");
+  ui::testkit::PumpUntilIdle();
+  EXPECT_NE(GetStartupDialog(), nullptr);
+  ClearCalls();
+  Stop(std::move(app));
+  EXPECT_GE(IndexOf("cTransientDialog: stop"), 0);
 }
 
 TEST_F(StartupTest, TheMarkerIsZeroFromStep25AndZAfterStep34) {

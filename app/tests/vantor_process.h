@@ -1,5 +1,6 @@
 // The vantor program as a child process for the tests that run it whole: its standard error read
-// through a pipe, and a client of its LAN socket server.
+// through a pipe, a client of its LAN socket server, and a client of the simulated instrument's
+// sim-control socket.
 #pragma once
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -12,8 +13,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "sim/sim_control_client.h"
 
 extern char** environ;
 
@@ -161,6 +166,91 @@ class LanClient {
     return fd_ >= 0 && ::poll(&p, 1, kWatchdogMs) > 0 && ::recv(fd_, c, 1, 0) == 1;
   }
   int fd_ = -1;
+};
+
+// The sim-control socket of a running simulated instrument (VANTOR_ROOT/run/sim.sock): its front
+// panel, its record count and its screen. Every wait polls the socket, bounded by a watchdog that
+// only ends a hung test.
+class SimControl {
+ public:
+  static constexpr int kWatchdogMs = 120000;
+  static constexpr int kPollMs = 20;
+
+  // Waits until the socket answers.
+  explicit SimControl(Vantor& program) : program_(program) {
+    for (int waited = 0; waited < kWatchdogMs && !program_.HasEnded(); waited += kPollMs) {
+      if (Ask("records")) {
+        reached_ = true;
+        return;
+      }
+      ::poll(nullptr, 0, kPollMs);
+    }
+  }
+  bool Reached() const { return reached_; }
+
+  // One request; true when the answer is "ok ...", which `reply` receives.
+  bool Ask(const std::string& line, std::string* reply = nullptr,
+           std::vector<uint8_t>* payload = nullptr) {
+    std::string answer, error;
+    std::vector<uint8_t> bytes;
+    if (!sim::SimControlRequest(sim::SimControlSocketPath(), line, answer, bytes, error))
+      return false;
+    if (reply) *reply = answer;
+    if (payload) *payload = std::move(bytes);
+    return answer.rfind("ok", 0) == 0;
+  }
+  // A front-panel word into the board's key queue, again while the queue is full.
+  bool Key(uint32_t word) {
+    for (int waited = 0; waited < kWatchdogMs && !program_.HasEnded(); waited += kPollMs) {
+      if (Ask("key " + std::to_string(word))) return true;
+      ::poll(nullptr, 0, kPollMs);
+    }
+    return false;
+  }
+  struct sRecords {
+    uint64_t completed = 0, forced = 0;
+  };
+  sRecords Records() {
+    sRecords r;
+    std::string reply;
+    unsigned long long completed = 0, forced = 0;
+    if (Ask("records", &reply) &&
+        std::sscanf(reply.c_str(), "ok %llu %llu", &completed, &forced) == 2) {
+      r.completed = completed;
+      r.forced = forced;
+    }
+    return r;
+  }
+  // Until `completed` records have completed; false when the program ended or none came.
+  bool WaitForRecords(uint64_t completed) {
+    for (int waited = 0; waited < kWatchdogMs && !program_.HasEnded(); waited += kPollMs) {
+      if (Records().completed >= completed) return true;
+      ::poll(nullptr, 0, kPollMs);
+    }
+    return false;
+  }
+  // The screen as PNG bytes.
+  bool Screen(std::vector<uint8_t>& png) { return Ask("screen", nullptr, &png) && !png.empty(); }
+  // Until the instrument is still: no record completed and the screen unchanged from one look
+  // to the next.
+  bool WaitUntilStill() {
+    std::vector<uint8_t> last;
+    uint64_t records = Records().completed;
+    for (int waited = 0; waited < kWatchdogMs && !program_.HasEnded(); waited += kPollMs) {
+      ::poll(nullptr, 0, kPollMs);
+      std::vector<uint8_t> now;
+      const uint64_t count = Records().completed;
+      if (!Screen(now)) return false;
+      if (count == records && now == last) return true;
+      records = count;
+      last = std::move(now);
+    }
+    return false;
+  }
+
+ private:
+  Vantor& program_;
+  bool reached_ = false;
 };
 
 // A port nobody listens on now.

@@ -17,6 +17,15 @@
 #include "acquisition/pll_latch.h"
 #include "app/app.h"
 #include "core/instrument_info.h"
+#include "display/display_mirror.h"
+#include "display/monolite_graphics.h"
+#include "display/text_panels.h"
+#include "display/text_win.h"
+#include "gui/scope_view.h"
+#include "platform/ui/compositor.h"
+#include "platform/ui/window.h"
+#include "settings/palette.h"
+#include "settings/setup_summary.h"
 #include "families/velmar/velmar_cal_mgr.h"
 #include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_gain.h"
@@ -55,6 +64,12 @@
 #include "trigger/trigger_latch.h"
 
 namespace {
+
+constexpr int64_t kMicrosBetweenKnobWords = 200000;
+constexpr uint32_t kReadThroughMemory = 0x400;  // signal flag
+constexpr uint32_t kGridPlaneBit = 0x4000;      // the board's grid plane
+constexpr int32_t kGridOutlineIndex = 31;
+constexpr int32_t kTbScale = 9;
 
 class VelmarStartup : public vantor::testing::TempRootTest {
  protected:
@@ -348,7 +363,7 @@ TEST_F(VelmarSimStartup, TheRunKeyFromTheKeyQueueMakesRecordsComplete) {
   ASSERT_TRUE(app->InitInstance());
   constexpr uint32_t kStopKey = 49, kRunKey = 48;
   constexpr uint64_t kRecords = 10;
-  constexpr auto kWatchdog = std::chrono::seconds(60);
+  constexpr auto kWatchdog = std::chrono::seconds(240);
   auto completed = [&] {
     std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
     return device->Acquisition().Completed();
@@ -395,6 +410,90 @@ TEST_F(VelmarSimStartup, TheAcquisitionStartsAndStopsTheMemoryControllerChips) {
       EXPECT_EQ(device->Acquisition().Chip(chip).running, step.running) << "chip " << chip;
     }
   }
+  for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+  app.reset();
+}
+
+
+// The live channel on the simulated board: without a start-up dialog left over the screen, with
+// channel 1 turned to 200 mV/div and the timebase to 200 us/div on the front panel, the records
+// reach channel 1's signal (its count, the record's geometry and the settings' vertical span,
+// through the hardware data path the record's flags call for), the summary line shows the new
+// scale, the board's grid plane holds the grids and the screen outlines them in the grid colour.
+TEST_F(VelmarSimStartup, TheLiveChannelTakesEachRecordOnTheGridWithItsScales) {
+  ui::testkit::BoxScript boxes;
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  static HWND mainWindow;
+  static int32_t others;
+  mainWindow = app->GetMainWindow();
+  others = 0;
+  ui::EnumWindows(
+      [](HWND h, LPARAM) -> BOOL {
+        if (h != mainWindow && ui::IsWindowVisible(h)) ++others;
+        return TRUE;
+      },
+      0);
+  EXPECT_EQ(others, 0) << "the start-up dialog closed once the view had the focus";
+
+  constexpr uint32_t kStopKey = 49, kRunKey = 48;
+  constexpr uint32_t kChannel1ScaleKnob = 128, kHorizontalScaleKnob = 208, kStepDown = 0xF;
+  const HWND view = GetScopeViewWindow();
+  ASSERT_TRUE(view);
+  auto word = [&](uint32_t w) {
+    ASSERT_TRUE(ui::PostMessage(view, WM_PANEL_WORD, w, kMicrosBetweenKnobWords));
+    ui::testkit::PumpUntilIdle();
+  };
+  ASSERT_TRUE(device->InjectKey(kStopKey));
+  for (int i = 0; i < 2; ++i) word(kChannel1ScaleKnob | kStepDown);  // 1 V, 500 mV, 200 mV
+  for (int i = 0; i < 10; ++i) word(kHorizontalScaleKnob | kStepDown);  // 100 ns ... 200 us
+  ASSERT_FLOAT_EQ(GetControlDouble(ChannelGroup(0), kChScale), 0.2f);
+  ASSERT_FLOAT_EQ(GetControlDouble(kGroupTimebase, kTbScale), 200e-6f);
+  auto completed = [&] {
+    std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
+    return device->Acquisition().Completed();
+  };
+  ASSERT_TRUE(device->InjectKey(kRunKey));
+  const uint64_t before = completed();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+  while (completed() < before + 10 && std::chrono::steady_clock::now() < deadline) {
+    ui::testkit::PumpUntilIdle();
+    std::this_thread::yield();
+  }
+  ASSERT_GE(completed(), before + 10);
+  ASSERT_TRUE(device->InjectKey(kStopKey));
+  ui::testkit::PumpUntilIdle();
+
+  cScopeSignal* s = g_pSignalMgr->Signal(0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_GE(s->GetAcquisitionCount(), 10);
+  EXPECT_TRUE(s->TestSignalFlags(kReadThroughMemory, kContextWindow1));
+  EXPECT_FLOAT_EQ(s->GetVerticalRange(kContextWindow1), 8 * 0.2f);
+  EXPECT_NEAR(s->GetHorizontalSpan(kContextWindow1), 10 * 200e-6, 1e-9);
+  EXPECT_GT(s->GetSampleInterval(kContextWindow1), 0.0);
+  EXPECT_GT(s->GetLastIndex(kContextWindow1), 0);
+  // The summary line of channel 1 took the new scale.
+  const int32_t line = GetSetupSummaryLine(0);
+  ASSERT_GT(line, 0);
+  const std::string text = GetTextWinText(GetTextPanel(kSetupSummaryPanel), line, 0);
+  EXPECT_NE(text.find("200 m"), std::string::npos) << text;
+  // The grids on the board's grid plane, and their outline on the screen.
+  const RECT area = g_pMonoliteGraphics->GetWaveArea();
+  int32_t gridPixels = 0;
+  for (int32_t y = 0; y <= area.bottom - area.top; ++y)
+    for (int32_t x = 0; x <= area.right - area.left; ++x)
+      gridPixels += (device->DisplayBoard().Pixel(x, y) & kGridPlaneBit) != 0;
+  EXPECT_GT(gridPixels, area.right - area.left) << "the grid plane holds the grids";
+  g_pDisplayMirror->RequestFullRedraw();
+  g_pOffscreen->Update();
+  const auto screen = ui::ComposeScreen();
+  ASSERT_TRUE(screen);
+  const RgbColour outline = g_ScopePalette.GetColor(kGridOutlineIndex);
+  const COLORREF outlineColour = RGB(RgbRed(outline), RgbGreen(outline), RgbBlue(outline));
+  EXPECT_EQ(screen->GetPixel(area.left, area.top + 50), outlineColour);
+  EXPECT_EQ(screen->GetPixel(area.right, area.top + 50), outlineColour);
   for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);

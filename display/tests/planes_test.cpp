@@ -1,6 +1,10 @@
 // The display board's planes and persistence on the simulated board and controller.
 #include "display/tests/board_fixture.h"
 
+#include <memory>
+
+#include "display/screen_coords.h"
+
 namespace {
 
 using display_test::BoardTest;
@@ -142,3 +146,46 @@ TEST(PlaneKinds, SignalsAndTheirPlanes) {
 }
 
 }  // namespace
+
+// A new grid layout starts the planes afresh with each active grid drawn on the grid plane: the
+// dotted grid while the grid is on, only the frame and its ticks while it is off; two grids are
+// two frames.
+TEST_F(Planes, AGridLayoutDrawsTheActiveGridsOnTheGridPlane) {
+  struct sGridSettings : cScreenCoordsNeighbours {
+    int32_t count = 1, on = 1;
+    int32_t GridCountSetting() override { return count; }
+    int32_t GridOnSetting() override { return on; }
+  };
+  auto owned = std::make_unique<sGridSettings>();
+  sGridSettings* settings = owned.get();
+  InstallScreenCoordsNeighbours(std::move(owned));
+  cMonoliteGraphics* const saved = g_pMonoliteGraphics;
+  g_pMonoliteGraphics = graphics.get();
+  constexpr uint32_t kGridPlane = 0x4000;
+  auto grid = [&](int32_t x, int32_t y) { return (Pixel(x, y) & kGridPlane) != 0; };
+  // Column 60 is the first division line; rows 10-100 lie inside the first grid.
+  auto divisionLine = [&] {
+    for (int32_t y = 10; y <= 100; ++y)
+      if (grid(60, y)) return true;
+    return false;
+  };
+  ComputeGridLayouts(0, 0, 600, 368);
+  struct sCase {
+    int32_t count, on;
+    bool dotted;
+    int32_t secondTop;  // the second grid's top row (0: none)
+  } cases[] = {{1, 1, true, 0}, {1, 0, false, 0}, {2, 1, true, 188}};
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.count << " grids, grid on " << c.on);
+    settings->count = c.count;
+    settings->on = c.on;
+    ApplyGridLayout();
+    EXPECT_TRUE(grid(0, 50) && grid(600, 50) && grid(300, 0)) << "the first grid's frame";
+    EXPECT_EQ(divisionLine(), c.dotted);
+    if (c.secondTop) EXPECT_TRUE(grid(300, c.secondTop)) << "the second grid's frame";
+    EXPECT_FALSE(grid(300, 30) && grid(301, 30) && grid(299, 30)) << "no grid fills the area";
+  }
+  g_pMonoliteGraphics = saved;
+  InstallScreenCoordsNeighbours(nullptr);
+  ComputeGridLayouts(0, 0, 0, 0);
+}

@@ -6,6 +6,7 @@
 //   vantor-sim unplug ch2
 //   vantor-sim key 0x21
 //   vantor-sim leds
+//   vantor-sim records          (records completed, and of them forced)
 //   vantor-sim screen shot.png
 //   vantor-sim advance 100
 //   vantor-sim reset-profile
@@ -26,7 +27,7 @@ constexpr int kDone = 0, kRefused = 1, kFailed = 2;
 int Usage() {
   std::fprintf(stderr,
                "usage: vantor-sim set <ch1-ch4> key=value ... | plug <ch1-ch4> <probe> |\n"
-               "                  unplug <ch1-ch4> | key <word> | leds |\n"
+               "                  unplug <ch1-ch4> | key <word> | leds | records |\n"
                "                  screen <file.png> | advance <ms> | reset-profile\n");
   return kFailed;
 }

@@ -41,6 +41,11 @@ TEST_F(HsStatusMachineTest, ForcedRecordCompletes) {
   EXPECT_EQ(Status(), 0x10088u);
   EXPECT_TRUE(status->IsAcqDone(Status()));
   EXPECT_TRUE(status->IsAutoTriggered(Status()));
+  {
+    std::lock_guard<std::mutex> hold(Acq().Mutex());
+    EXPECT_EQ(Acq().Completed(), 1u);
+    EXPECT_EQ(Acq().Forced(), 1u);
+  }
   // Forcing again over the complete word writes it back with the force bit.
   status->ForceTrigger();
   EXPECT_EQ(Status(), 0x10088u);
@@ -96,6 +101,9 @@ TEST_F(HsStatusMachineTest, SourceTriggerCompletesTheRecord) {
   EXPECT_TRUE(status->IsTriggeredNormally(Status()));
   clock->AdvanceNs(Acq::kMinPostTriggerNs);
   EXPECT_EQ(Status(), 0x10080u);
+  std::lock_guard<std::mutex> hold(Acq().Mutex());
+  EXPECT_EQ(Acq().Completed(), 1u);
+  EXPECT_EQ(Acq().Forced(), 0u) << "the signal triggered it";
 }
 
 TEST_F(HsStatusMachineTest, AbortGivesZero) {

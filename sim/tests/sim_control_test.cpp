@@ -145,6 +145,8 @@ TEST_F(SimControlTest, KeysLedsAndTheProfile) {
   const std::string leds = Request("leds");
   ASSERT_EQ(leds.size(), 3u + 43u) << leds;
   EXPECT_EQ(leds.substr(3), std::string(5, '0') + "1" + std::string(37, '0'));
+  // No record ran yet: none completed, none forced.
+  EXPECT_EQ(Request("records"), "ok 0 0");
 
   // The lasting state goes back to the factory image: the acquisition board's NVRAM cells.
   // The signals are no part of it.
@@ -211,6 +213,7 @@ TEST_F(SimControlTest, MalformedRequestsGetAnError) {
       {"key -1", "0xFFFF"},
       {"key twelve", "0xFFFF"},
       {"leds now", "takes nothing"},
+      {"records 5", "takes nothing"},
       {"screen shot.png", "takes nothing"},
       {"advance", "milliseconds"},
       {"advance 1e3", "milliseconds"},
