@@ -22,6 +22,7 @@
 #include "settings/control_values.h"
 #include "settings/display_switches.h"
 #include "settings/fft_callbacks.h"
+#include "settings/measure_command_controls.h"
 #include "settings/measure_slots_section.h"
 #include "settings/serial_services.h"
 #include "settings/settings_bracket.h"
@@ -773,6 +774,7 @@ const sGroupTag* MeasureSetupGroupDescriptor(sControl* const* others, sSettingsB
   };
   join(FftPeakControls());
   join(MeasureSlotsSectionControls());
+  join(MeasureCommandControls());
   join(others);
   g_list.push_back(nullptr);
   g_descriptor = {GroupList(g_list.data()), GroupAfterInit(MeasureSetupInit),

@@ -1,0 +1,134 @@
+#include "settings/measure_command_controls.h"
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "measure/meas_definitions.h"
+#include "measure/meas_prepare_hooks.h"
+#include "measure/measurement_settings.h"
+#include "measure/measurement_slots.h"
+#include "measure/one_shot.h"
+#include "settings/control.h"
+
+namespace {
+
+constexpr int32_t kGroup = 35;
+constexpr int32_t kAddToList = -1;  // AddMeasurementSlot: the next free slot
+constexpr int32_t kEdgeNumberMax = 1000000;
+constexpr double kLevelLimit = 1e15;
+
+sMeasurementSettings& M() { return g_MeasurementSettings; }
+sMeasEdgeSettings& Edges() { return g_PrepareDefaults.edgeSettings; }
+
+// Records kept for the program's life.
+struct sMade {
+  std::deque<sControl> controls;
+  std::deque<sControlValue> values;
+  std::deque<std::vector<sOneOfNEntry>> entries;
+  std::deque<int32_t> cells;
+  std::deque<double> doubles;
+  std::deque<sLimitsInt> intLimits;
+  std::deque<sLimitsDouble> doubleLimits;
+  std::vector<sControl*> list;
+};
+
+int32_t* Cell(sMade& m, int32_t value) { return &m.cells.emplace_back(value); }
+
+void Add(sMade& m, int32_t id, int32_t kind, const sControlValue* value, ControlNotifyFn notify) {
+  // The selection is the measurement settings' own: the group's marking, resets and recalls
+  // pass these controls over.
+  m.controls.push_back(sControl{kind, kCtlSkip, kGroup, id, nullptr,
+                                const_cast<sControlValue*>(value), notify, nullptr, 0, nullptr});
+  m.list.push_back(&m.controls.back());
+}
+
+// A choice over `values` kept in `current`.
+void Choice(sMade& m, int32_t id, int32_t* current, std::vector<int32_t> values, int32_t def) {
+  auto& e = m.entries.emplace_back();
+  for (int32_t v : values) e.push_back(sOneOfNEntry{v, 0, 0, nullptr, nullptr});
+  sControlValue& v =
+      m.values.emplace_back(sOneOfNValue{static_cast<int32_t>(e.size()), 0, 0, current,
+                                         Cell(m, def), e.data(), nullptr, nullptr, Cell(m, def)});
+  Add(m, id, kControlOneOfN, &v, nullptr);
+}
+std::vector<int32_t> Range(int32_t first, int32_t count) {
+  std::vector<int32_t> v(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) v[static_cast<size_t>(i)] = first + i;
+  return v;
+}
+
+void Integer(sMade& m, int32_t id, int32_t* current, int32_t low, int32_t high, int32_t def) {
+  sLimitsInt& l = m.intLimits.emplace_back(sLimitsInt{low, high, 1, 1});
+  sControlValue& v =
+      m.values.emplace_back(sContinuousValue{kSubtypeInt, 0, 10, 0, nullptr, &l, nullptr, current,
+                                             Cell(m, def), Cell(m, def), nullptr, nullptr});
+  Add(m, id, kControlContinuous, &v, nullptr);
+}
+
+void Double(sMade& m, int32_t id, double* current) {
+  sLimitsDouble& l = m.doubleLimits.emplace_back(sLimitsDouble{-kLevelLimit, kLevelLimit, 0, 0, 0});
+  sControlValue& v = m.values.emplace_back(sContinuousValue{
+      kSubtypeDouble, 0, 15, 0, nullptr, &l, nullptr, current, &m.doubles.emplace_back(0.0),
+      &m.doubles.emplace_back(0.0), nullptr, nullptr});
+  Add(m, id, kControlContinuous, &v, nullptr);
+}
+
+void MeasureNow(sControl*, uint32_t) { MeasureSettingsOnce(); }
+void AddToList(sControl*, uint32_t) { AddMeasurementSlot(kAddToList); }
+
+const char* const kOff = "OFF";
+const char* const kOn = "ON";
+int32_t g_sendValid = 0;
+
+sMade& Build() {
+  static sMade m;
+  const std::vector<int32_t> signals = Range(0, kMeasSourceNone + 1);
+  // The sources of the measurement to add (5, 6, 46 and 131 share one value) and of the one-shot
+  // measurement (8 and 47).
+  for (int32_t id : {5, 6, 46, 131}) Choice(m, id, &M().current.source1, signals, 0);
+  Choice(m, 7, &M().current.source2, signals, 0);
+  for (int32_t id : {8, 47}) Choice(m, id, &M().oneShotSources[0], signals, 0);
+  Choice(m, 9, &M().oneShotSources[1], signals, 0);
+  Choice(m, 13, &M().current.kind, Range(0, kMeasTypeCount), 0);
+  // The send-valid option of the measurement replies.
+  {
+    auto& e = m.entries.emplace_back(
+        std::vector<sOneOfNEntry>{{0, 0, 0, &kOff, nullptr}, {1, 0, 0, &kOn, nullptr}});
+    sControlValue& v = m.values.emplace_back(
+        sOneOfNValue{2, 0, 0, &g_sendValid, Cell(m, 0), e.data(), nullptr, nullptr, Cell(m, 0)});
+    Add(m, 17, kControlOneOfN, &v, nullptr);
+  }
+  // One cycle or the whole display; AC or DC rms.
+  Choice(m, 18, &M().current.words[0], {0, 1}, 1);
+  Choice(m, 19, &M().current.words[1], {0, 1}, 1);
+  // The edge the type is measured at.
+  Double(m, 21, &Edges().timeKey);
+  Integer(m, 22, &Edges().edgeNumber, 1, kEdgeNumberMax, 1);
+  Choice(m, 23, &Edges().level, {2, 3, 4}, 3);
+  Choice(m, 24, &Edges().slope, {1, 2, 3}, 2);
+  Choice(m, 113, &Edges().slopeMode, {0, 1, 2}, 0);
+  Choice(m, 103, &M().markersWithMeasurements, {0, 1}, 0);
+  Choice(m, 105, &M().secondSlope, {1, 2, 3}, 2);
+  // The delta-time edges: start number, level, direction; stop direction, number, level.
+  Integer(m, 36, &g_PrepareDefaults.deltaEdge[0], 1, kEdgeNumberMax, 1);
+  Choice(m, 37, &g_PrepareDefaults.deltaLevel[0], {2, 3, 4}, 3);
+  Choice(m, 38, &g_PrepareDefaults.deltaSlope[0], {1, 2, 3}, 2);
+  Choice(m, 39, &g_PrepareDefaults.deltaSlope[1], {1, 2, 3}, 2);
+  Integer(m, 40, &g_PrepareDefaults.deltaEdge[1], 1, kEdgeNumberMax, 1);
+  Choice(m, 41, &g_PrepareDefaults.deltaLevel[1], {2, 3, 4}, 3);
+  // Measure now, add to the list, and the two source-pair checks.
+  Add(m, 1, kControlMomentary, nullptr, MeasureNow);
+  Add(m, 48, kControlMomentary, nullptr, AddToList);
+  Add(m, 11, kControlMomentary, nullptr, nullptr);
+  Add(m, 12, kControlMomentary, nullptr, nullptr);
+  m.list.push_back(nullptr);
+  return m;
+}
+
+}  // namespace
+
+sControl* const* MeasureCommandControls() {
+  static sMade& made = Build();
+  return made.list.data();
+}

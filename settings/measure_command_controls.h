@@ -1,0 +1,13 @@
+// The controls of the measurement setup (group 35) through which a measurement is chosen and
+// taken from outside the measurement screens: the type, the sources of the measurement to add and
+// of the one-shot measurement, the edge and area words the type's prepare hook reads, the
+// delta-time edges, the send-valid option of the remote replies, and the presses that add the
+// chosen measurement to the list (35/48) or measure it once (35/1). Their values are the fields
+// of the measurement settings (g_MeasurementSettings, g_PrepareDefaults), so the screens and the
+// remote commands see one selection.
+#pragma once
+
+struct sControl;
+
+// Null-terminated; joined into the measurement setup group.
+sControl* const* MeasureCommandControls();
