@@ -4,13 +4,16 @@
 
 #include "acquisition/acq_signal_neighbours.h"
 #include "display/signal_display.h"
+#include "measure/meas_kernel_table.h"
 #include "measure/measure_engine.h"
 #include "acquisition/acq_cycles.h"
 #include "acquisition/acq_if.h"
 #include "core/run_state.h"
 #include "display/display_manager.h"
+#include "display/text_win.h"
 #include "math/derived_defs.h"
 #include "math/derived_eval.h"
+#include "math/function_builders.h"
 #include "math/function_definitions.h"
 #include "math/function_math_neighbours.h"
 #include "math/function_settings.h"
@@ -69,6 +72,9 @@ class cAppDerivedEval final : public cDerivedEvalNeighbours {
   }
   bool AcquisitionRunning() override { return g_AcqRunning.load() != 0; }
   void PauseAcquisition() override { ::PauseAcquisition(); }
+  void WriteStatusLine(const char* text) override {
+    if (g_pStatusLine) PrintTextWinAt(g_pStatusLine, 0, 0, text);
+  }
 };
 
 // The FFT controls hand their selections to the function definitions.
@@ -106,4 +112,7 @@ void InstallSignalContracts() {
   InstallFunctionDisplayNeighbours(std::make_unique<cAppFunctionDisplay>());
   InstallDerivedEvalNeighbours(std::make_unique<cAppDerivedEval>());
   InstallFftNeighbours(std::make_unique<cAppFftNeighbours>());
+  // The math functions' builders take their slots of the measurement kernel table.
+  SupplyIterFactoryRoutine(kSlotOneSourceBuilder, AsIterRoutine(BuildOneSourceFunction));
+  SupplyIterFactoryRoutine(kSlotTwoSourceBuilder, AsIterRoutine(BuildTwoSourceFunction));
 }

@@ -192,9 +192,6 @@ const StandIn kDisplay[] = {{0, kO, 2, nullptr}, {2, kO, 3, nullptr}, {3, kO, 55
     {26, kO, 2, nullptr}, {27, kO, 2, "Dim Peaks"}, {28, kO, 2, "Single Min Persist Plane"}};
 const StandIn kFiles[] = {{23, kO, 29, nullptr}, {26, kO, 2, nullptr}, {32, kO, 4, nullptr},
     {35, kF, 0, nullptr}, {36, kF, 0, nullptr}, {49, kM, 0, nullptr}, {50, kO, 4, nullptr}};
-// (The function's own controls and the FFT controls 19, 20 and 29 keep their cells in the
-// function settings section.)
-const StandIn kFunction[] = {{15, kM, 0, nullptr}};
 // (27, 35, 42, 45 and 84 are the measurement setup's own controls.)
 const StandIn kMeasureSetup[] = {{0, kM, 0, nullptr}, {103, kO, 2, nullptr},
     {115, kO, 5, nullptr}, {120, kO, 2, nullptr}, {121, kO, 7, nullptr},
@@ -315,9 +312,9 @@ const Table& Descriptors() {
     t.d[24] = MakeGroup(24, kDisplay, NewBlock(24, 584));
     t.d[25] = MakeGroup(25, kFiles, NewBlock(25, 280), nullptr, FilesGroupAfterInit);
     S().functionBlock = std::make_unique<Block>(1212);
-    for (int32_t n = 0; n < 8; ++n)
-      t.d[FunctionGroup(n)] = MakeGroup(FunctionGroup(n), kFunction, S().functionBlock.get(),
-                                        FunctionGroupControls(n));
+    // The function groups' controls (with the FFT controls 19, 20 and 29) keep their cells in
+    // the function settings section.
+    for (int32_t n = 0; n < 8; ++n) t.d[FunctionGroup(n)] = FunctionGroupDescriptor(n);
     NewBlock(34, 4344);
     t.d[34] = MakeEmptyGroup();
     {
