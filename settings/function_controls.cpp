@@ -34,9 +34,13 @@ constexpr int32_t kOperatorEntries = kKindSlice - kKindMagnify + 1;
 constexpr int32_t kFunctionWithSourceAxis1 = 1, kFunctionWithSourceAxis2 = 2;
 constexpr int32_t kKeyModeControl = 0x10000;
 constexpr int32_t kNoPreviousOperator = 33;
+constexpr int32_t kMsgHighPassNotice = 149;  // the high-pass filter's notice
 constexpr uint16_t kRequestDone = kResultChanged;
-// The measurement setup's trend and jitter switches that SwitchAllUserFunctionsOff clears.
-constexpr int32_t kMeasureSwitchesOff[] = {117, 119, 116, 120};
+// The measurement setup's trend and jitter switches: the trend and the jitter spectrum offer the
+// internal functions 2 and 3 to the user functions; SwitchAllUserFunctionsOff clears them all.
+constexpr int32_t kMeasureTrendSwitch = 117;
+constexpr int32_t kJitterSpectrumSwitch = 119;
+constexpr int32_t kMeasureSwitchesOff[] = {kMeasureTrendSwitch, kJitterSpectrumSwitch, 116, 120};
 // "smooth pts" and "# of averages" steps that stay at the end of their range.
 constexpr uint16_t kStepStoppedUp = kResultSetToMax;
 constexpr uint16_t kStepStoppedDown = kResultSetToMin;
@@ -48,11 +52,11 @@ const char* const kNames[] = {"display",          "",         "operand 2",      
                               "operand 4",        "operator", "vertical scale", "offset",
                               "horizontal scale", "position", "constant",       "vertical",
                               "horizontal",       "scaling",  "# of averages",  "smooth pts",
-                              "rise time",        "Bandwidth"};
+                              "rise time",        "Bandwidth",  "serial offset"};
 enum eName {
   kNmDisplay, kNmOperand1, kNmOperand2, kNmOperand3, kNmOperand4, kNmOperator, kNmVScale,
   kNmOffset, kNmHScale, kNmPosition, kNmConstant, kNmVertical, kNmHorizontal, kNmScaling,
-  kNmAverages, kNmSmooth, kNmRise, kNmBandwidth
+  kNmAverages, kNmSmooth, kNmRise, kNmBandwidth, kNmSerialOffset
 };
 
 // Caches kept beside the settings: the values before the last change of the operand controls
@@ -76,7 +80,8 @@ struct sFunctionLimits {
 enum eValue {
   kVDisplay, kVOperand1, kVOperand2, kVOperand3, kVOperand4, kVOperator, kVVerticalMode,
   kVHorizontalMode, kVScaling, kVVerticalScale, kVOffset, kVHorizontalScale, kVPosition,
-  kVConstant1, kVConstant2, kVAverages, kVSmooth, kVRise, kVBandwidth, kValueCount
+  kVConstant1, kVConstant2, kVAverages, kVSmooth, kVRise, kVBandwidth, kVSerialOffset,
+  kValueCount
 };
 
 struct sFunctionControls {
@@ -100,7 +105,7 @@ struct sFunctionControls {
       sOneOfNValue{},     sOneOfNValue{},     sOneOfNValue{},     sOneOfNValue{},
       sOneOfNValue{},     sContinuousValue{}, sContinuousValue{}, sContinuousValue{},
       sContinuousValue{}, sContinuousValue{}, sContinuousValue{}, sContinuousValue{},
-      sContinuousValue{}, sContinuousValue{}, sContinuousValue{}};
+      sContinuousValue{}, sContinuousValue{}, sContinuousValue{}, sContinuousValue{}};
   std::array<sControl, 24> controls{};
   sControl* list[32] = {};
   sGroupTag descriptor[5] = {GroupEnd(), GroupEnd(), GroupEnd(), GroupEnd(), GroupEnd()};
@@ -161,6 +166,14 @@ void ShowNotPossible(int32_t n, const sFuncSettings& r) {
 
 // ---- list building
 
+// A two-state setting of the measurement setup (the pending copy while settings are re-applied).
+bool MeasureSetupSwitch(int32_t id) {
+  const sControl* c = FindControl(kGroupMeasureSetup, id);
+  if (!IsOneOfN(c) || !c->value->oneofn.current) return false;
+  const sOneOfNValue& v = c->value->oneofn;
+  return *(PendingDepth() && v.shadow ? v.shadow : v.current) != 0;
+}
+
 // Fills the entries of function n's operand controls from the source ids its lists offer.
 void BuildSourceEntries(int32_t n) {
   sFunctionControls& f = Of(n);
@@ -169,6 +182,8 @@ void BuildSourceEntries(int32_t n) {
   in.analogChannels = g_InstrumentInfo.GetAnalogChannelCount();
   if (in.analogChannels <= 0) in.analogChannels = kAnalogChannelCount;
   in.operatorKind = r.operatorKind;
+  in.measTrendOn = MeasureSetupSwitch(kMeasureTrendSwitch);
+  in.jitterSpectrumOn = MeasureSetupSwitch(kJitterSpectrumSwitch);
   const std::vector<int32_t> ids = BuildSourceIds(n, in);
   const int32_t count = std::min<int32_t>(static_cast<int32_t>(ids.size()), kOperandEntries);
   for (int32_t i = 0; i < count; ++i) {
@@ -234,6 +249,7 @@ void DisplayChanged(sControl* c, uint32_t) {
       SetControlValueById(FunctionGroup(0), kFnCtlOperand1, operand, kReqQuiet);
   }
   cache.previousDisplay = static_cast<int32_t>(r->display);
+  if (r->display == 0 && r->operatorKind == kKindHighPass) ShowUserMessage(-kMsgHighPassNotice);
   if (n >= kFirstUserFunction) {
     SetFunctionDisplayed(n, r->display != 0);
   } else if (r->display != 0) {
@@ -450,6 +466,8 @@ const sSpec kSpecs[] = {
      SmoothPointsValidate},
     {kControlContinuous, kFnCtlRiseTime, kVRise, kNmRise, 0, OperandChanged, nullptr},
     {kControlContinuous, kFnCtlBandwidth, kVBandwidth, kNmBandwidth, 0, OperandChanged, nullptr},
+    {kControlContinuous, kFnCtlSerialOffset, kVSerialOffset, kNmSerialOffset,
+     kCtlDeferred | kCtlPreValidate, nullptr, nullptr},
 };
 // clang-format on
 
@@ -480,6 +498,7 @@ void Build(sFunctionControls& f, int32_t n) {
   f.values[kVSmooth] = Continuous(kSubtypeInt, 6, &f.smoothLimits);
   f.values[kVRise] = Continuous(kSubtypeFloat, 6, &f.riseLimits);
   f.values[kVBandwidth] = Continuous(kSubtypeFloat, 6, &f.bandwidthLimits);
+  f.values[kVSerialOffset] = Continuous(kSubtypeFloat, 6, &f.limits.offset);
   size_t k = 0;
   auto add = [&](int32_t kind, uint32_t flags, int32_t id, const char* const* name,
                  sControlValue* value, ControlNotifyFn notify, ControlApplyFn apply) {
@@ -558,6 +577,7 @@ void Bind(sFunctionControls& f, const sCells& c) {
   field(kVConstant2, &sFuncSettings::constant2);
   field(kVRise, &sFuncSettings::riseTime);
   field(kVBandwidth, &sFuncSettings::bandwidth);
+  field(kVSerialOffset, &sFuncSettings::serialOffset);
   continuous(kVAverages, c.averages[0], c.averages[1], c.averages[2]);
   continuous(kVSmooth, c.smooth[0], c.smooth[1], c.smooth[2]);
 }

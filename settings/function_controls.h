@@ -1,7 +1,8 @@
 // The math functions' own controls in each function group (26-33), each bound to its cell of the
 // function settings section (function n's record at section offset 4 + 124n): "display", the
 // four operands, "operator", the vertical and horizontal scales with offset and position, the two
-// constants, the scale modes, "# of averages", "smooth pts", "rise time" and "Bandwidth"; group 26
+// constants, the scale modes, "# of averages", "smooth pts", "rise time", "Bandwidth" and
+// "serial offset"; group 26
 // also holds "scaling" and the three momentary controls the system actions and the autoscale
 // press. The group handlers rebuild the lists after start-up, re-apply a recalled section and
 // restore the defaults. A change of the display, operator or operands makes, replaces or removes
@@ -33,6 +34,7 @@ constexpr int32_t kFnCtlAverages = 22;
 constexpr int32_t kFnCtlSmoothPoints = 24;
 constexpr int32_t kFnCtlRiseTime = 26;
 constexpr int32_t kFnCtlBandwidth = 27;
+constexpr int32_t kFnCtlSerialOffset = 28;
 
 // The null-terminated list of function n's controls (with its FFT controls); null outside 0-7.
 sControl* const* FunctionGroupControls(int32_t n);

@@ -303,6 +303,19 @@ TEST_F(FunctionControls, ChoosingAnOperatorSetsTheScaleModes) {
   EXPECT_EQ(Section().functions[5].scaleFlags & 0xFu, 0xFu);
 }
 
+TEST_F(FunctionControls, AMeasurementOperatorTakesASlotOperand) {
+  // "measurement" is offered to the internal functions only.
+  SetControlIntById(FunctionGroup(1), kFnCtlOperator, kKindMeasurement);
+  EXPECT_EQ(Section().functions[1].operatorKind, kKindMeasurement);
+  EXPECT_EQ(Section().functions[1].operand1Kind, kOperandMeasurement);
+  EXPECT_EQ(FunctionOperandMode(Section().functions[1]), kModeMeasurementSlot);
+  SetControlIntById(FunctionGroup(4), kFnCtlOperator, kKindMeasurement);
+  EXPECT_NE(Section().functions[4].operatorKind, kKindMeasurement);
+  // Back to a signal operator, the first operand is a signal again.
+  SetControlIntById(FunctionGroup(1), kFnCtlOperator, kKindMagnify);
+  EXPECT_EQ(Section().functions[1].operand1Kind, kOperandSignal);
+}
+
 TEST_F(FunctionControls, ResetRestoresTheDefaultsAndScaling) {
   const int32_t g = FunctionGroup(4);
   MakeSum(4);
