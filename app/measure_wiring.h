@@ -1,5 +1,8 @@
 // What the measurement algorithms reach above them: the busy notice (user message 170) that a
-// very long edge search keeps shown until edge finding is done.
+// very long edge search keeps shown until edge finding is done. And what the measurement slots,
+// their readouts and the one-shot measurements reach: the settings bracket, the displayed
+// signals, the text panels, the acquisition passes and the remote device clear.
 #pragma once
 
 void InstallMeasureAlgorithmContracts();
+void InstallMeasureSlotContracts();

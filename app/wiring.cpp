@@ -24,6 +24,7 @@ void InstallContracts() {
   InstallAcquisitionContracts();
   InstallTriggerContracts();
   InstallMeasureAlgorithmContracts();
+  InstallMeasureSlotContracts();
   InstallHSContracts();
   InstallGuiContracts();
   // The probes' answers to the channels.

@@ -90,3 +90,12 @@ bool WriteRegistryString(const char* text, const char* subKey, const char* name)
   }
   return key.SetString(name, text) == ERROR_SUCCESS;
 }
+
+bool WriteRegistryText(const char* text, size_t maxLength, const char* subKey, const char* name) {
+  if (!text || !subKey || !name || maxLength == 0) return false;
+  Key key;
+  DWORD disposition = 0;
+  if (Key::Create(Hive::LocalMachine, subKey, KEY_SET_VALUE, &key, &disposition) != ERROR_SUCCESS)
+    return false;
+  return key.SetString(name, std::string(text, strnlen(text, maxLength - 1))) == ERROR_SUCCESS;
+}

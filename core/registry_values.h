@@ -1,5 +1,6 @@
 // Values of the instrument's machine-wide settings under HKEY_LOCAL_MACHINE (the keys below
-// SOFTWARE\Corvane\Lumetrum\). Every access runs inside an elevated-rights scope.
+// SOFTWARE\Corvane\Lumetrum\). Every access runs inside an elevated-rights scope, except the
+// ordinary value writer at the end, which needs no more rights than the user has.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -21,3 +22,8 @@ bool ReadOrCreateRegistryText(char* buffer, size_t bufferSize, const char* subKe
                               const char* name);
 // Writes a REG_SZ (with its NUL) to an existing key; true on success.
 bool WriteRegistryString(const char* text, const char* subKey, const char* name);
+
+// Writes an ordinary REG_SZ value (a user's text, such as the quick-execute arguments): the key
+// is made when missing, the text is cut to `maxLength` bytes with its NUL, and no elevated-rights
+// scope is opened. True on success.
+bool WriteRegistryText(const char* text, size_t maxLength, const char* subKey, const char* name);

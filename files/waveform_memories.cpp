@@ -6,10 +6,13 @@
 #include "core/file_utils.h"
 #include "core/signal_set.h"
 #include "core/user_messages.h"
+#include "files/transfer_queries.h"
 #include "files/wfm_file_io.h"
 #include "platform/os/vfs.h"
 #include "settings/control_kinds.h"
+#include "settings/control_values.h"
 #include "settings/files_group.h"
+#include "settings/memory_controls.h"
 #include "settings/settings_bracket.h"
 #include "signals/data_format.h"
 #include "signals/signal_buffer_mgr.h"
@@ -23,6 +26,7 @@ constexpr int32_t kMessageLoadedInto = 43;
 constexpr int32_t kAuxRecord = 5;
 constexpr int32_t kMemoryGroup = 25;
 constexpr int32_t kStoreTarget = 50;  // the memory the last store went into
+constexpr uint32_t kMemoryChangeBits = 0x27;  // new data, scale, display and redraw
 
 std::atomic<int32_t> g_currentMemory{0};
 
@@ -99,9 +103,23 @@ void ClearAllMemories() {
   }
 }
 
-int32_t ShowLoadedMemory(bool isDatabase, int32_t /*flag*/) {
+int32_t ShowLoadedMemory(bool isDatabase, int32_t flag) {
   if (isDatabase) return 0;
-  if (cScopeSignal* s = MemorySignal(CurrentMemory())) s->RecreateDisplay();
+  const int32_t m = CurrentMemory();
+  cScopeSignal* s = MemorySignal(m);
+  if (s == nullptr) return 0;
+  s->SetVerticalChangeBitsOr(kMemoryChangeBits, kContextCurrent);
+  s->SetHorizontalChangeBits(s->GetHorizontalChangeBits(kContextWindow1) | kMemoryChangeBits,
+                             kContextWindow1);
+  s->SetHorizontalChangeBits(s->GetHorizontalChangeBits(kContextWindow2) | kMemoryChangeBits,
+                             kContextWindow2);
+  s->RecreateDisplay();
+  // The memory's controls follow the record it now holds.
+  SetMemoryControlsFromSignal(m);
+  // A store or a user's load shows the memory; the memories found at start-up keep the
+  // setup's display state.
+  if (flag != 0 && GetControlInt(kMemoryGroup, kMemCtlDisplay + m) == 0)
+    SetControlIntById(kMemoryGroup, kMemCtlDisplay + m, 1, kReqNoMessage);
   return 0;
 }
 
@@ -110,6 +128,13 @@ namespace {
 class cMemoryFilesGroup final : public cFilesGroupNeighbours {
  public:
   void LoadMemoryFiles() override { ::LoadMemoryFiles(0); }
+  void StoreToMemory(int32_t range, int32_t source, int32_t memory) override {
+    ::StoreToMemory(range, source, memory, true);
+  }
+  void ClearAllMemories() override { ::ClearAllMemories(); }
+  double TransferQueryValue(int32_t id, int32_t source, int32_t view) override {
+    return ::TransferQueryValue(id, source, view);
+  }
 };
 
 }  // namespace

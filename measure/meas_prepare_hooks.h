@@ -12,23 +12,9 @@
 #include <memory>
 #include <vector>
 
+#include "measure/meas_edge_settings.h"
+
 struct sEdgeList;
-
-constexpr double kNoEdgeTime = 1.7976931348623157e308;  // no time key
-
-// The edge settings of one source of a measurement.
-struct sMeasEdgeSettings {
-  int32_t edgeNumber = 1;
-  int32_t slope = 2;      // 1 both, 2 rising, 3 falling
-  int32_t slopeMode = 0;  // 1: `slope` applies; else the type's default slope
-  int32_t level = 3;      // 2 lower, 3 middle, 4 upper
-  double timeKey = kNoEdgeTime;
-  int32_t fromReference = 0;
-  int32_t auxWord1 = 0;
-  int32_t auxMode = 0;  // the time-interval-error types: their clock mode 0, 1 or 2
-  double auxValue1 = 0.0;
-  double auxValue2 = 0.0;
-};
 
 // The saved defaults of the hooks.
 struct sPrepareDefaults {

@@ -8,7 +8,10 @@
 // The block is written by the settings model inside the settings-change bracket and read by the
 // analyzer while the settings code does not write it (no lock, as the rest of the model).
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+#include "measure/meas_edge_settings.h"
 
 constexpr int32_t kMeasSignalEntries = 56;  // signal ids 0..54 and the common entry 55
 constexpr int32_t kMeasNoSource = 55;       // "no source" in source lists
@@ -20,25 +23,51 @@ constexpr int32_t kMeasSlotWordCount = 8;
 // ones, which are never re-created from a slot table.
 constexpr int32_t kMeasUserKindLimit = 194;
 
+// The mode words of a measurement (the first kMeasModeWords of sMeasurementWords::words): word 0
+// the area (0 one cycle, 1 the whole display), word 1 the rms kind (0 AC), word 2 the jitter
+// units; the first two select the effective type.
+constexpr int32_t kMeasModeWords = 6;
+
 // The words that describe one measurement: what the current-measurement controls hold while a
 // measurement is being set up, and what a slot keeps of it.
 struct sMeasurementWords {
   int32_t kind;               // measurement kind (definition number)
-  int32_t source1, source2;   // signal ids; -1 none
-  int32_t option;             // the kind's setting from the setup (kinds 95 and 118)
-  int32_t words[kMeasSlotWordCount];  // edges, directions, areas ... as the kind reads them
+  int32_t source1, source2;   // signal ids; -1 none; source2 equals source1 for one-source kinds
+  int32_t option;             // the source option (35/81), handed to the prepare hook and the engine
+  int32_t words[kMeasSlotWordCount];  // the mode words, then two spare words
 };
 
+// A slot's limit test: upper and lower limit and two words; new slots get 10, -10, 1, 1.
+struct sSlotLimits {
+  double upper = 10.0;
+  double lower = -10.0;
+  int32_t word1 = 1;
+  int32_t word2 = 1;
+};
+
+constexpr int32_t kSlotLabelSize = 20;  // 19 characters and the terminating zero
+
+// One placed measurement. Part of the stored slot table (setup files): the layout is fixed.
 struct sMeasurementSlot {
   int32_t inUse;
   int32_t mode;  // evaluation mode last given to the slot's instance
   sMeasurementWords w;
+  sMeasEdgeSettings params1, params2;  // the edge settings of source 1 and source 2
+  sSlotLimits limits;
+  int32_t markerLinkOn;      // the slot's instances carry a marker pair
+  int32_t markerA, markerB;  // marker indexes 0..9 of source 1 and source 2
+  char label[kSlotLabelSize];  // name and sources, always terminated
 };
+static_assert(offsetof(sMeasurementSlot, params1) == 56);
+static_assert(offsetof(sMeasurementSlot, limits) == 168);
+static_assert(offsetof(sMeasurementSlot, label) == 204);
+static_assert(sizeof(sMeasurementSlot) == 224);
 
 struct sMeasurementSlotTable {
-  int32_t count;  // slots in use
+  int32_t count;  // slots in use, 0..5; slots 0..count-1 are in use, in screen order
   sMeasurementSlot slots[kMeasSlotCount];
 };
+static_assert(sizeof(sMeasurementSlotTable) == 1128);
 
 // A function of the measurement engine (jitter and the other analysis functions) and the
 // signals it measures.
@@ -83,8 +112,24 @@ struct sMeasurementSettings {
 
   // The current measurement, the selected slot and the slot tables.
   sMeasurementWords current;
-  int32_t selectedSlot;  // 35/115
+  int32_t selectedSlot;  // 35/110, 0..4
   sMeasurementSlotTable pending, active;
+  // What a new slot takes beside the current measurement words: the current limit settings, the
+  // marker link wanted (35/82), measurements with markers (35/103), the ideal clock mode of the
+  // time-interval-error kinds (35/107), the two compared edge words, the bottom bar's slot (35/115, -1 none) and the engine's
+  // statistics selection for slot instances.
+  sSlotLimits currentLimits;
+  int32_t markerLinkWanted;
+  int32_t markersWithMeasurements;
+  int32_t idealClockMode;
+  int32_t secondSlope;   // 35/105: the second source's slope
+  int32_t firstAuxMode;  // 35/106: the first source's auxiliary mode ("to" next or previous)
+  int32_t bottomBarSlot;
+  int32_t statisticsSelect;
+  // The source pair of a one-shot measurement of the current settings (35/8, 35/9).
+  int32_t oneShotSources[2];
+  // Set while the slots hold the quick-measure set; every add and clear-all clears it.
+  int32_t measureAllActive;
 
   int32_t functionCount;
   sMeasurementFunctionRecord functions[kMeasFunctionRecordCount];

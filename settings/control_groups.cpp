@@ -11,6 +11,8 @@
 #include "settings/files_group.h"
 #include "settings/function_controls.h"
 #include "settings/measure_setup.h"
+#include "settings/measure_slots_section.h"
+#include "settings/memory_controls.h"
 #include "settings/setup_slots.h"
 #include "settings/text_records.h"
 #include "settings/timebase.h"
@@ -190,8 +192,6 @@ const StandIn kDisplay[] = {{0, kO, 2, nullptr}, {2, kO, 3, nullptr}, {3, kO, 55
     {4, kO, 4, nullptr}, {6, kO, 6, nullptr}, {7, kO, 2, nullptr}, {9, kO, 3, nullptr}, {10, kO, 27, nullptr},
     {20, kO, 2, nullptr}, {23, kO, 2, "Label State"}, {25, kI, 0, "Waveform Brightness"},
     {26, kO, 2, nullptr}, {27, kO, 2, "Dim Peaks"}, {28, kO, 2, "Single Min Persist Plane"}};
-const StandIn kFiles[] = {{23, kO, 29, nullptr}, {26, kO, 2, nullptr}, {32, kO, 4, nullptr},
-    {35, kF, 0, nullptr}, {36, kF, 0, nullptr}, {49, kM, 0, nullptr}, {50, kO, 4, nullptr}};
 // (27, 35, 42, 45 and 84 are the measurement setup's own controls.)
 const StandIn kMeasureSetup[] = {{0, kM, 0, nullptr}, {103, kO, 2, nullptr},
     {115, kO, 5, nullptr}, {120, kO, 2, nullptr}, {121, kO, 7, nullptr},
@@ -217,7 +217,6 @@ sSignalSet g_digitalAutoSize35(2, 2), g_digitalAutoSize37(2, 2);
 sSignalSet g_prefWindows(2, 0), g_pref27(2, 0);
 sSignalSet g_display9(3, 0), g_display20(2, 2), g_display23(2, 2), g_display27(2, 2),
     g_display28(2, 2);
-sSignalSet g_files23(56, 56);
 sSignalSet g_ostrelSelect(4, 4), g_ostrelNdec(10, 10), g_sarrowSelect(2, 2);
 
 struct Fill {
@@ -250,8 +249,7 @@ void ApplyFills() {
       {18, 27, &g_pref27, -2},        {35, 42, &measure42, 3},
       {24, 9, &g_display9, 0},        {24, 20, &g_display20, -2},
       {24, 23, &g_display23, -2},     {24, 27, &g_display27, -2},
-      {24, 28, &g_display28, -2},     {25, 23, &g_files23, -2},
-      {25, 26, nullptr, 1},           {25, 50, &g_ExistingSources, -2},
+      {24, 28, &g_display28, -2},
       {40, 97, &g_ostrelSelect, -2},  {40, 108, &g_ostrelNdec, -2},
       {40, 128, &g_sarrowSelect, -2},
   };
@@ -310,7 +308,13 @@ const Table& Descriptors() {
     t.d[22] = MakeGroup(22, kResults, NewBlock(22, 1148));
     t.d[23] = MakeGroup(23, kMaskTest, NewBlock(23, 1744));
     t.d[24] = MakeGroup(24, kDisplay, NewBlock(24, 584));
-    t.d[25] = MakeGroup(25, kFiles, NewBlock(25, 280), nullptr, FilesGroupAfterInit);
+    {
+      Block* files = NewBlock(25, 280);
+      files->used = sizeof(sMemoryGroupRecord);
+      t.d[25] = MemoryGroupDescriptor({files->current.data(), files->shadow.data(),
+                                       files->defaults.data(),
+                                       static_cast<uint16_t>(files->current.size())});
+    }
     S().functionBlock = std::make_unique<Block>(1212);
     // The function groups' controls (with the FFT controls 19, 20 and 29) keep their cells in
     // the function settings section.
@@ -326,7 +330,12 @@ const Table& Descriptors() {
           {measure->current.data(), measure->shadow.data(), measure->defaults.data(),
            static_cast<uint16_t>(kMeasureSetupBlockSize)});
     }
-    S().measureSlots = std::make_unique<Block>(2624);
+    S().measureSlots = std::make_unique<Block>(kMeasureSlotsSectionSize);
+    {
+      Block* slots = S().measureSlots.get();
+      BindMeasureSlotsSection({slots->current.data(), slots->shadow.data(),
+                               slots->defaults.data(), static_cast<uint16_t>(slots->current.size())});
+    }
     // No controls: building it installs every subsystem's text records.
     t.d[36] = MakeEmptyGroup(InstallAllTextRecords);
     // The setup keys and the selected slot join the utilities group's other controls.

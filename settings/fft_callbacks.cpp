@@ -175,7 +175,43 @@ int32_t OneOfNCurrent(const sControl* control) {
   return control && control->value && control->value->oneofn.current ? *control->value->oneofn.current : 0;
 }
 
+// The cells of the peak controls: 0 current, 1 shadow, 2 factory.
+int32_t* IntCell(sControlValue& v, int32_t which) {
+  void* cell = which == 0 ? v.continuous.current : which == 1 ? v.continuous.shadow
+                                                              : const_cast<void*>(v.continuous.defaultValue);
+  return static_cast<int32_t*>(cell);
+}
+float* FloatCell(sControlValue& v, int32_t which) {
+  return reinterpret_cast<float*>(IntCell(v, which));
+}
+void WritePeakCells(sFftPeakControls& p, int32_t which, const sFftPeakCells& cells) {
+  *IntCell(p.peak1Value, which) = cells.peak1;
+  *IntCell(p.peak2Value, which) = cells.peak2;
+  *FloatCell(p.levelValue, which) = cells.level;
+}
+sFftPeakCells ReadPeakCells(sFftPeakControls& p, int32_t which) {
+  return sFftPeakCells{*IntCell(p.peak1Value, which), *IntCell(p.peak2Value, which),
+                       *FloatCell(p.levelValue, which)};
+}
+
 }  // namespace
+
+void BindFftPeakCells(sFftPeakCells* current, sFftPeakCells* shadow, sFftPeakCells* factory) {
+  sFftPeakControls& p = C().peaks;
+  sFftPeakCells* cells[3] = {current, shadow, factory};
+  for (int32_t which = 0; which < 3; ++which) {
+    if (cells[which] == nullptr) return;
+    *cells[which] = ReadPeakCells(p, which);
+  }
+  auto bind = [&](sControlValue& v, void* c, void* s, void* f) {
+    v.continuous.current = c;
+    v.continuous.shadow = s;
+    v.continuous.defaultValue = f;
+  };
+  bind(p.peak1Value, &current->peak1, &shadow->peak1, &factory->peak1);
+  bind(p.peak2Value, &current->peak2, &shadow->peak2, &factory->peak2);
+  bind(p.levelValue, &current->level, &shadow->level, &factory->level);
+}
 
 // ---- the controls
 
@@ -219,9 +255,8 @@ void InitFftControls() {
     BindFunctionCells(f, current, shadow, defaults);
   }
   sFftPeakControls& p = c.peaks;
-  p.peak[0][0] = p.peak[0][1] = p.peak[0][2] = 1;
-  p.peak[1][0] = p.peak[1][1] = p.peak[1][2] = 2;
-  p.level[0] = p.level[1] = p.level[2] = kFftFactoryPeakLevel;
+  const sFftPeakCells factory = kFftFactoryPeaks;
+  for (int32_t which = 0; which < 3; ++which) WritePeakCells(p, which, factory);
   p.levelLimits = kDefaultCase.limits;
   p.levelValue.continuous.units = &kUnitsDbm;
   p.linked[0] = FindControl(kGroupRunActions, kRunCtlAnalyzeSet);
@@ -287,11 +322,12 @@ void FftPeakSettingsChanged(sControl*, uint32_t) {
   cMeasurementSlotServices& slots = MeasurementSlotServices();
   sMeasurementInstance* instance = slots.FindMeasurementInstance(kMeasOwnerSlot, slot, 0);
   if (!instance || !IsFftPeakMeasurement(instance->kind)) return;
-  const sFftPeakControls& p = C().peaks;
+  sFftPeakControls& p = C().peaks;
   sMeasParamBlock values;
-  values.peak1 = p.peak[0][0];
-  values.peak2 = p.peak[1][0];
-  values.peakLevel = static_cast<double>(p.level[0]);
+  const sFftPeakCells now = ReadPeakCells(p, 0);
+  values.peak1 = now.peak1;
+  values.peak2 = now.peak2;
+  values.peakLevel = static_cast<double>(now.level);
   for (int32_t copy = 0; copy < 2; ++copy)
     if (sMeasParamBlock* b = slots.MeasurementSlotParams(slot, copy)) *b = values;
   if (instance->params) *instance->params = values;

@@ -73,6 +73,18 @@ sControl* FftPeakControl(int32_t id);
 // records are overwritten with the factory values); tests.
 void InitFftControls();
 
+// The values of the three peak controls as a setup keeps them.
+struct sFftPeakCells {
+  int32_t peak1;
+  int32_t peak2;
+  float level;
+};
+static_assert(sizeof(sFftPeakCells) == 12);
+inline constexpr sFftPeakCells kFftFactoryPeaks{1, 2, kFftFactoryPeakLevel};
+// Moves the peak controls' current, shadow and factory cells to the given records (a settings
+// block that setups save and recall), carrying their values over.
+void BindFftPeakCells(sFftPeakCells* current, sFftPeakCells* shadow, sFftPeakCells* factory);
+
 // ---- the callbacks
 
 // Notify of control 19 of every function group.

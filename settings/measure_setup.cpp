@@ -12,6 +12,8 @@
 #include "core/signal_categories.h"
 #include "core/startup_state.h"
 #include "measure/measure_engine_if.h"
+#include "measure/meas_prepare_hooks.h"
+#include "measure/measurement_slots.h"
 #include "platform/os/file.h"
 #include "platform/os/process.h"
 #include "settings/channel_sets.h"
@@ -19,6 +21,7 @@
 #include "settings/control_values.h"
 #include "settings/display_switches.h"
 #include "settings/fft_callbacks.h"
+#include "settings/measure_slots_section.h"
 #include "settings/serial_services.h"
 #include "settings/settings_bracket.h"
 #include "signals/measurement_state.h"
@@ -536,6 +539,8 @@ void Notify74(sControl*, uint32_t) {
 
 void NotifyRecreate(sControl* c, uint32_t) { RecreateMeasurementSlots(c->id == 45); }
 
+void NotifyFleetexeArgs(sControl*, uint32_t) { StoreFleetexeArgs(); }
+
 // clang-format off
 sControl g_cAuxA{kControlContinuous, 0, 35, 25, nullptr, &g_vAuxA, NotifyAux, nullptr, 0, nullptr};
 sControl g_cAuxB{kControlContinuous, 0, 35, 26, nullptr, &g_vAuxB, NotifyAux, nullptr, 0, nullptr};
@@ -567,7 +572,7 @@ sControl g_c74{kControlContinuous, 0, 35, 74, nullptr, &g_v74, Notify74, nullptr
 sControl g_cSource{kControlOneOfN, 0, 35, 84, &nSource, &g_vSource, NotifyScope, nullptr, 0, nullptr};
 sControl g_cPerSource{kControlOneOfN, 0, 35, 85, &nPerSource, &g_vPerSource, NotifyScope, nullptr, 0, nullptr};
 sControl g_c86{kControlContinuous, 0, 35, 86, nullptr, &g_v86, nullptr, nullptr, 0, nullptr};
-sControl g_cFleet{kControlText, 0, 35, 100, &nFleet, &g_vFleet, nullptr, nullptr, 0, nullptr};
+sControl g_cFleet{kControlText, 0, 35, 100, &nFleet, &g_vFleet, NotifyFleetexeArgs, nullptr, 0, nullptr};
 sControl g_cHysteresis{kControlContinuous, kCtlPreValidate, 35, 109, &nHysteresis, &g_vHysteresis, NotifyHysteresis, nullptr, 0, nullptr};
 sControl g_cAutoHysteresis{kControlMomentary, kCtlSkip, 35, 112, nullptr, nullptr, NotifyAutoHysteresis, nullptr, 0, nullptr};
 // Not in the group: moves the threshold controls over the entries while a recall re-applies them.
@@ -691,9 +696,16 @@ void MeasureSetupReset(int32_t group) {
 
 void MeasureSetupReapply(int32_t, int32_t force) {
   N().ResetMeasCmdArgs();
+  const int32_t selected = LoadPendingMeasureSlots();
   N().ResetMeasurementSlots(1);
   N().SyncMeasurementSlotCount();
   ReapplyMeasurementSetup(force);
+  // The recalled slots come back in their order, with the recalled selection.
+  if (g_MeasurementSettings.pending.count > 0) {
+    RecreateMeasurementSlots(true);
+    const int32_t count = g_MeasurementSettings.active.count;
+    g_MeasurementSettings.selectedSlot = count > 0 ? std::min(selected, count - 1) : 0;
+  }
 }
 
 }  // namespace
@@ -732,21 +744,10 @@ bool cMeasureSetupNeighbours::SetSlotMeasurementMode(int32_t slot, int32_t mode,
 int32_t cMeasureSetupNeighbours::UpdateMeasurementResult(int32_t slot) {
   return ::UpdateMeasurementResult(1, slot);
 }
-void cMeasureSetupNeighbours::ResetMeasurementSlots(int32_t) {
-  g_MeasurementSettings.active = sMeasurementSlotTable{};
+void cMeasureSetupNeighbours::ResetMeasurementSlots(int32_t refresh) {
+  ::ClearAllMeasurements(refresh);
 }
-void cMeasureSetupNeighbours::AddMeasurementSlot(int32_t slot) {
-  sMeasurementSlotTable& t = g_MeasurementSettings.active;
-  if (slot < 0 || slot >= kMeasSlotCount) {
-    slot = -1;
-    for (int32_t i = 0; i < kMeasSlotCount && slot < 0; ++i)
-      if (!t.slots[i].inUse) slot = i;
-    if (slot < 0) return;  // five slots at most
-  }
-  if (!t.slots[slot].inUse) ++t.count;
-  t.slots[slot].inUse = 1;
-  t.slots[slot].w = g_MeasurementSettings.current;
-}
+void cMeasureSetupNeighbours::AddMeasurementSlot(int32_t slot) { ::AddMeasurementSlot(slot); }
 
 const sGroupTag* MeasureSetupGroupDescriptor(sControl* const* others, sSettingsBlock block) {
   if (!g_descriptor.empty()) return g_descriptor.data();
@@ -769,6 +770,7 @@ const sGroupTag* MeasureSetupGroupDescriptor(sControl* const* others, sSettingsB
     }
   };
   join(FftPeakControls());
+  join(MeasureSlotsSectionControls());
   join(others);
   g_list.push_back(nullptr);
   g_descriptor = {GroupList(g_list.data()), GroupAfterInit(MeasureSetupInit),
@@ -794,6 +796,14 @@ void InitMeasurementSettingsState() {
   m.unity = 1.0;
   m.largeLimit = 1.0e9f;
   m.selectedSlot = 0;
+  m.bottomBarSlot = -1;
+  m.statisticsSelect = 1;
+  m.secondSlope = 2;
+  m.current.source1 = m.current.source2 = -1;
+  // Measurements over the whole display, rms with its DC part.
+  m.current.words[0] = 1;
+  m.current.words[1] = 1;
+  m.oneShotSources[0] = m.oneShotSources[1] = 0;
   g_ResultsPanelFlag = 0;
   g_DigitizePassCounter = 0;
   ClearRollFlags();
@@ -944,6 +954,9 @@ void ReapplyMeasurementSetup(int32_t force) {
 void RecreateMeasurementSlots(bool fromPending) {
   sMeasurementSettings& m = g_MeasurementSettings;
   const sMeasurementWords saved = m.current;
+  const sSlotLimits savedLimits = m.currentLimits;
+  const int32_t savedLink = m.markerLinkWanted;
+  const sPrepareDefaults savedEdges = g_PrepareDefaults;
   const sMeasurementSlotTable table = fromPending ? m.pending : m.active;
   if (fromPending) ++g_ReapplyFlag;
   ++m.recreationCounter;
@@ -952,6 +965,11 @@ void RecreateMeasurementSlots(bool fromPending) {
     const sMeasurementSlot& s = table.slots[i];
     if (!s.inUse || s.w.kind < 0 || s.w.kind >= kMeasUserKindLimit) continue;
     m.current = s.w;
+    m.currentLimits = s.limits;
+    m.markerLinkWanted = s.markerLinkOn;
+    // The slot's edge settings become the kept ones, which the new slot takes.
+    sMeasurementSlot edges = s;
+    RunPrepareHook(0, &edges);
     N().AdjustKindArguments(&m.current);
     SetControlIntById(kGroupMeasureSetup, 13, m.current.kind);
     const bool two = N().IsTwoSourceMeasurement(m.current.kind);
@@ -970,6 +988,9 @@ void RecreateMeasurementSlots(bool fromPending) {
     }
   }
   m.current = saved;
+  m.currentLimits = savedLimits;
+  m.markerLinkWanted = savedLink;
+  g_PrepareDefaults = savedEdges;
   --m.recreationCounter;
   if (fromPending) --g_ReapplyFlag;
 }
@@ -1032,6 +1053,10 @@ void InitFleetrunSettings() {
     plat::crt::File created;
     if (created.Open(kFleetrunDataFile, "w")) created.Close();
   }
+}
+
+bool StoreFleetexeArgs() {
+  return WriteRegistryText(g_fleetText, sizeof g_fleetText, kFileDlgKey, kFleetexeArgsValue);
 }
 
 std::vector<std::string> BuildFleetrunArguments(const char* text, int32_t value) {

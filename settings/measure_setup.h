@@ -189,6 +189,9 @@ constexpr const char* kFleetrunDataFile = "C:\\scope\\util\\gpib.gpb";
 // Reads the registry value into the text control (creating it with the default) and makes sure
 // the data file exists.
 void InitFleetrunSettings();
+// The notification of the text control 35/100: its text (cut to the control's 260 bytes) as the
+// ordinary registry value, without elevated rights. True when it was written.
+bool StoreFleetexeArgs();
 // The program's argument list: the text with its first "%d" replaced by the value (every other
 // "%" kept as it is), split at blanks outside double quotes. No shell ever sees it.
 std::vector<std::string> BuildFleetrunArguments(const char* text, int32_t value);

@@ -14,6 +14,7 @@
 #include "platform/os/vfs.h"
 #include "settings/control_groups.h"
 #include "settings/mask_polygons.h"
+#include "settings/measure_slots_section.h"
 
 namespace {
 
@@ -121,6 +122,8 @@ bool IsSetupSectionHeldHere(int32_t section) {
 size_t BuildSetupImage(uint8_t* image, size_t capacity, uint32_t runState, bool withPolygons) {
   if (!image || capacity < kSetupImageSize) return 0;
   const SectionTable& t = Table();
+  // The measurement slots are kept by the measurement engine; the block takes them now.
+  StoreMeasureSlotsSection();
   std::memset(image, 0, kSetupImageSize);
   sSetupImageHeader h{};
   h.size = kSetupImageSize;
@@ -192,6 +195,11 @@ int32_t InstallSetupImage(uint8_t* image, size_t length, bool* polygonsInstalled
     if (pos + h.sectionSizes[s] > imageEnd) return kMsgNotSetupFile;
     pos += h.sectionSizes[s];
   }
+
+  // A slot table whose counts or indexes lie outside their tables is refused like any bad setup.
+  if (!IsMeasureSlotsSectionValid(image + at[kMeasureSlotsSection],
+                                  h.sectionSizes[kMeasureSlotsSection]))
+    return kMsgNotSetupFile;
 
   // The polygon header and, when they are to be reinstalled, the polygons behind the sections.
   sMaskPolygonBlockHeader ph{};

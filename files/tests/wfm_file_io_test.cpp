@@ -10,6 +10,7 @@
 #include "core/file_utils.h"
 #include "core/signal_set.h"
 #include "core/user_messages.h"
+#include "files/tests/wfm_signal_fixture.h"
 #include "files/tests/wfm_test_util.h"
 #include "files/waveform_memories.h"
 #include "platform/os/vfs.h"
@@ -28,66 +29,13 @@ namespace {
 constexpr int32_t kChannel1 = 0;
 constexpr int32_t kMemory1 = kFirstMemory;
 
+using WfmFileIoTest = WfmSignalTest;
+
 bool Active(int32_t n) {
   const std::vector<int32_t> active = ActiveUserMessages();
   return std::find(active.begin(), active.end(), n) != active.end();
 }
 
-class WfmFileIoTest : public vantor::testing::TempRootTest {
- protected:
-  void SetUp() override {
-    InitUserMessages();
-    wfmtest::SelectKnownModel();
-    EnsureSignalMgr(sSignalMgrConfig());
-    root.WriteFile("drives/c/scope/data/.keep", "");
-    root.WriteFile("drives/c/scope/memories/.keep", "");
-  }
-  void TearDown() override {
-    plat::vfs::testhooks::SetFreeSpace(nullptr);
-    DeleteSignalMgr();
-  }
-
-  // A scripted record of `points` 16-bit codes (code i * 5 - 1000) at 1 us per point.
-  cScopeSignal* Script(int32_t id, int32_t points) {
-    cScopeSignal* s = g_pSignalMgr->Signal(id);
-    cSignalBufferMgr* mgr = s->GetBufferMgr();
-    EXPECT_TRUE(mgr->AllocTypedBuffer(2, points * 2));
-    mgr->AliasTypedBuffer(2, kMainRecord);
-    auto* codes = reinterpret_cast<int16_t*>(mgr->GetTypedBuffer(kMainRecord));
-    for (int32_t i = 0; i < points; ++i) codes[i] = static_cast<int16_t>(i * 5 - 1000);
-    const sContext c = kContextCurrent;
-    s->SetSourceModel(7, c);
-    s->SetKind(0, c);
-    s->SetValidFlag(1);
-    s->SetAcquiredDataCount(1);
-    s->SetVerticalFormat(kFormatSigned16);
-    s->SetHorizontalFormat(kFormatSigned16);
-    s->SetLastIndex(points - 1, c);
-    s->SetLastIndex(points - 1, kContextStored);
-    s->SetLastIndex(points - 1, kContextWindow1);
-    s->SetSampleInterval(1e-6, c);
-    s->SetSampleOrigin(0.0, c);
-    s->SetSampleInterval(1e-6, kContextWindow1);
-    s->SetVerticalIncrement(0.001, c);
-    s->SetRecordStamp(sTimeStamp{12, 34, 56, 7, 8, 9, 66, 3});
-    return s;
-  }
-
-  // Window 1 of the signal shows indices first..last.
-  void Show(cScopeSignal* s, int32_t first, int32_t last) {
-    s->SetHorizontalStart(first * 1e-6, kContextWindow1);
-    s->SetHorizontalSpan((last - first) * 1e-6, kContextWindow1);
-    s->GetWindowSig(0)->UpdateX();
-    ASSERT_EQ(s->GetWindowSig(0)->FirstShown(), first);
-    ASSERT_EQ(s->GetWindowSig(0)->ShownPointCount(), last - first + 1);
-  }
-
-  static std::vector<int16_t> Samples(const cScopeSignal* s) {
-    const auto* codes = reinterpret_cast<const int16_t*>(s->GetBufferMgr()->GetTypedBuffer(kMainRecord));
-    const int32_t n = s->GetLastIndex(kContextCurrent) + 1;
-    return std::vector<int16_t>(codes, codes + n);
-  }
-};
 
 TEST_F(WfmFileIoTest, ChannelRoundTripsIntoAMemory) {
   cScopeSignal* ch = Script(kChannel1, 1000);

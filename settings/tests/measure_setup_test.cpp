@@ -638,9 +638,10 @@ TEST_F(MeasureSetup, SlotsAreRecreatedFromTheirTableLastFirst) {
   EXPECT_EQ(g_counterSeen, 1);
   EXPECT_EQ(m.recreationCounter, 0);
   EXPECT_EQ(m.current.kind, 12);  // the current measurement is put back
+  // Re-added last first, each at slot 0: the table's order is kept.
   EXPECT_EQ(m.active.count, 2);
-  EXPECT_EQ(m.active.slots[0].w.kind, 40);
-  EXPECT_EQ(m.active.slots[1].w.kind, 30);
+  EXPECT_EQ(m.active.slots[0].w.kind, 30);
+  EXPECT_EQ(m.active.slots[1].w.kind, 40);
   EXPECT_EQ(m.active.slots[4].inUse, 0);
   EXPECT_FALSE(Messages().empty());  // the refusal is shown
 }

@@ -20,6 +20,7 @@
 #include "settings/control_db.h"
 #include "settings/mask_polygons.h"
 #include "settings/settings_bracket.h"
+#include "settings/measure_slots_section.h"
 #include "settings/setup_file.h"
 #include "settings/setup_slots.h"
 #include "settings/tests/setup_slots_fixture.h"
@@ -117,6 +118,12 @@ TEST_F(SetupFiles, FileHasHeaderSectionsAtOffsetsAndZeroSum) {
     std::memcpy(&size, f.data() + 1 + 28 + 2 * s, 2);
     EXPECT_EQ(size, sections[s].size) << s;
     if (s == kSetupPolygonSection) continue;
+    // The slot block takes the engine's measurement slots at every save.
+    if (s == kMeasureSlotsSection) {
+      const std::string stored(reinterpret_cast<const char*>(sections[s].state), sections[s].size);
+      EXPECT_EQ(f.substr(1 + offsets[s], sections[s].size), stored);
+      continue;
+    }
     const std::string expect(sections[s].size, static_cast<char>(0xA0 + s));
     EXPECT_EQ(f.substr(1 + offsets[s], sections[s].size), expect) << s;
   }

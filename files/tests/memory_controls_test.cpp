@@ -1,0 +1,176 @@
+// The waveform memory group's controls over the memories the file layer stores and loads.
+#include "settings/memory_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "core/source_names.h"
+#include "core/user_messages.h"
+#include "files/tests/wfm_signal_fixture.h"
+#include "files/waveform_memories.h"
+#include "settings/control_db.h"
+#include "settings/control_kinds.h"
+#include "settings/control_values.h"
+#include "settings/files_group.h"
+#include "settings/setup_summary.h"
+
+namespace {
+
+constexpr int32_t kChannel1 = 0;
+constexpr int32_t kGroup = kGroupFiles;
+
+bool Active(int32_t n) {
+  const std::vector<int32_t> active = ActiveUserMessages();
+  return std::find(active.begin(), active.end(), n) != active.end();
+}
+
+// Which signals count as shown.
+class cShown final : public cSetupSummaryNeighbours {
+ public:
+  explicit cShown(std::set<int32_t> ids) : ids_(std::move(ids)) {}
+  int32_t IsSignalDisplayed(int32_t signal) override { return ids_.count(signal) ? 1 : 0; }
+
+ private:
+  std::set<int32_t> ids_;
+};
+
+double Query(int32_t id) {
+  sControlRequest r{};
+  r.queryFlags = kQueryBinary;
+  EXPECT_EQ(QueryControl(FindControl(kGroup, id), &r), 0);
+  return r.value.d;
+}
+
+class MemoryControlsTest : public WfmSignalTest {
+ protected:
+  void SetUp() override {
+    WfmSignalTest::SetUp();
+    InstallFilesGroupNeighbours(MakeMemoryFilesGroupNeighbours());
+    InitControlDescriptors();
+    BuildAllControlGroups();
+    SetMemoryOffsetTracking(0);
+  }
+  void TearDown() override {
+    InstallSetupSummaryNeighbours(nullptr);
+    InstallFilesGroupNeighbours(nullptr);
+    WfmSignalTest::TearDown();
+  }
+
+  // Channel 1 with 300 points over 8 V centred on 0.5 V and 300 us starting at 0.
+  cScopeSignal* Channel() {
+    cScopeSignal* s = Script(kChannel1, 300);
+    s->SetVerticalRange(8.0, kContextCurrent);
+    s->SetVerticalCentre(0.5, kContextCurrent);
+    s->SetHorizontalSpan(300e-6, kContextWindow1);
+    s->SetHorizontalStart(0.0, kContextWindow1);
+    return s;
+  }
+
+  static double D(int32_t id) { return GetControlDouble(kGroup, id); }
+};
+
+TEST_F(MemoryControlsTest, TheStoreControlFillsTheChosenMemoryAndItsControls) {
+  Channel();
+  MemoryGroupRecord()->saveSource = kChannel1;
+  MemoryGroupRecord()->storeDestination = 2;
+  MemoryGroupRecord()->storeRange = 0;
+  PressControlById(kGroup, kMemCtlStore);
+  EXPECT_EQ(root.ReadFile("drives/c/scope/memories/memory3.wfm").size(), 296u + 600u);
+  const cScopeSignal* m = g_pSignalMgr->Signal(kFirstMemory + 2);
+  EXPECT_EQ(m->GetLastIndex(kContextCurrent), 299);
+  // The memory's controls follow its record, and the stored memory is shown.
+  EXPECT_DOUBLE_EQ(D(kMemCtlVerticalScale + 2), 1.0);
+  EXPECT_DOUBLE_EQ(D(kMemCtlVerticalOffset + 2), 0.5);
+  EXPECT_DOUBLE_EQ(D(kMemCtlHorizontalScale + 2), 30e-6);
+  EXPECT_DOUBLE_EQ(D(kMemCtlHorizontalPosition + 2), 150e-6);
+  EXPECT_EQ(GetControlInt(kGroup, kMemCtlDisplay + 2), 1);
+  EXPECT_EQ(GetControlInt(kGroup, kMemCtlStoreDestination), 2);
+
+  // Its scale and position controls move the memory's trace.
+  SetControlDoubleById(kGroup, kMemCtlVerticalScale + 2, 0.25);
+  SetControlDoubleById(kGroup, kMemCtlHorizontalScale + 2, 10e-6);
+  SetControlDoubleById(kGroup, kMemCtlHorizontalPosition + 2, 50e-6);
+  EXPECT_DOUBLE_EQ(m->GetVerticalRange(kContextCurrent), 2.0);
+  EXPECT_DOUBLE_EQ(m->GetVerticalCentre(kContextCurrent), 0.5);
+  EXPECT_DOUBLE_EQ(m->GetHorizontalSpan(kContextWindow1), 100e-6);
+  EXPECT_DOUBLE_EQ(m->GetHorizontalStart(kContextWindow1), 0.0);
+
+  // Control 49 turns every shown memory off; a reset to defaults deletes the files.
+  PressControlById(kGroup, kMemCtlAllOff);
+  EXPECT_EQ(GetControlInt(kGroup, kMemCtlDisplay + 2), 0);
+  ResetGroup(kGroup, 1);
+  EXPECT_EQ(root.ReadFile("drives/c/scope/memories/memory3.wfm"), "");
+  EXPECT_EQ(m->GetAcquiredDataCount(), 0);
+}
+
+TEST_F(MemoryControlsTest, AnEmptyMemoryStaysOffWithMessage41) {
+  UpdateActiveMessages(0);
+  SetControlIntById(kGroup, kMemCtlDisplay + 1, 1);
+  EXPECT_EQ(GetControlInt(kGroup, kMemCtlDisplay + 1), 0);
+  EXPECT_TRUE(Active(41));
+}
+
+TEST_F(MemoryControlsTest, OffsetTrackingScalesTheOffsetWithTheScale) {
+  Channel();
+  ASSERT_EQ(StoreToMemory(0, kChannel1, 0, false), 0);
+  SetControlDoubleById(kGroup, kMemCtlVerticalOffset, 0.3);
+  SetControlDoubleById(kGroup, kMemCtlVerticalScale, 2.0);  // tracking off: the offset stays
+  EXPECT_DOUBLE_EQ(D(kMemCtlVerticalOffset), 0.3);
+  SetMemoryOffsetTracking(1);
+  SetControlDoubleById(kGroup, kMemCtlVerticalScale, 4.0);  // doubled: so is the offset
+  EXPECT_DOUBLE_EQ(D(kMemCtlVerticalOffset), 0.6);
+  EXPECT_DOUBLE_EQ(g_pSignalMgr->Signal(kFirstMemory)->GetVerticalCentre(kContextCurrent), 0.6);
+}
+
+TEST_F(MemoryControlsTest, SaveSourceChoicesFollowWhatIsShownAndTheFormat) {
+  struct sCase {
+    const char* what;
+    std::set<int32_t> shown;
+    int32_t format;
+    std::set<int32_t> expected;  // among 0-3, 40, 48 and 55
+  };
+  const sCase cases[] = {
+      {"binary: the shown channel only", {0}, 0, {0}},
+      {"binary: two shown, no column export", {0, 1}, 0, {0, 1}},
+      {"text: one shown, no column export", {1}, 1, {1}},
+      {"text: two shown add the column export", {0, 48}, 2, {0, 48, 55}},
+      {"nothing shown", {}, 3, {}},
+  };
+  SetSourceChannelSets(sSignalSet(kSignalCount, 0, 3), sSignalSet(kSignalCount));
+  RebuildSourceLists();
+  for (const sCase& c : cases) {
+    InstallSetupSummaryNeighbours(std::make_unique<cShown>(c.shown));
+    SelectSaveSource(c.format, kChannel1);
+    RefreshSaveSourceChoices();
+    std::set<int32_t> got;
+    for (int32_t id : {0, 1, 2, 3, 40, 48, 55})
+      if (SaveSourceChoices().Contains(id)) got.insert(id);
+    EXPECT_EQ(got, c.expected) << c.what;
+    for (int32_t id = 4; id <= 39; ++id) EXPECT_FALSE(SaveSourceChoices().Contains(id)) << c.what;
+    EXPECT_EQ(CurrentWaveformFileFormat(), c.format) << c.what;
+  }
+  // The column export is never remembered as the single source.
+  SelectSaveSource(2, 55);
+  EXPECT_EQ(RememberedSaveSource(), kChannel1);
+}
+
+TEST_F(MemoryControlsTest, TransferQueriesAnswerForTheSourceAndView) {
+  cScopeSignal* s = Channel();
+  SetOneOfNById(kGroup, kMemCtlTransferSource, kChannel1);
+  SetOneOfNById(kGroup, kMemCtlTransferView, 0);
+  EXPECT_DOUBLE_EQ(Query(33), 300.0);  // points of the whole record
+  EXPECT_DOUBLE_EQ(Query(27), 0.0);    // a plain record
+  s->SetSignalFlagBits(0x400, kContextCurrent);
+  EXPECT_DOUBLE_EQ(Query(27), 1.0);  // peak detect
+  EXPECT_DOUBLE_EQ(Query(41), 0.001);
+  EXPECT_DOUBLE_EQ(Query(47), 8.0);
+  // A spectrum answers 0 everywhere.
+  s->SetKind(4, kContextCurrent);
+  EXPECT_DOUBLE_EQ(Query(33), 0.0);
+}
+
+}  // namespace

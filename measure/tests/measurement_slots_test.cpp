@@ -1,0 +1,239 @@
+// The five measurement slots: placement and selection, the dropped fifth, the replaced
+// duplicate, headings, labels, marker pairs and the readouts of a slot.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/source_names.h"
+#include "measure/meas_definitions.h"
+#include "measure/meas_instances.h"
+#include "measure/readout_table.h"
+#include "measure/readout_writers.h"
+#include "measure/tests/slot_fixture.h"
+
+namespace {
+
+constexpr int32_t kVpp = 34, kRise = 28, kFall = 29, kFrequency = 31, kVrms = 46;
+constexpr int32_t kOvershoot = 51, kPhase = 142, kNCycle = 145, kSerialDecode = 176;
+constexpr int32_t kChannel1 = 0, kChannel2 = 1;
+const int32_t kKinds[] = {kVpp, kRise, kFall, kFrequency, kVrms, kOvershoot};
+
+class Slots : public ::testing::Test {
+ protected:
+  void SetUp() override { world.fake->displayed.Add(kChannel1).Add(kChannel2); }
+  // Places n different measurements on channel 1: slot 0 holds the last of kKinds[0..n-1].
+  void PlaceSome(int32_t n) {
+    for (int32_t i = 0; i < n; ++i) world.Place(kKinds[i], kChannel1);
+  }
+  cSlotWorld world;
+};
+
+TEST_F(Slots, ASixthMeasurementDropsSlot4AndTakesSlot0) {
+  PlaceSome(5);
+  world.Place(kOvershoot, kChannel1);
+  EXPECT_EQ(MeasurementSlotCount(), 5);
+  const int32_t expected[] = {kOvershoot, kVrms, kFrequency, kFall, kRise};
+  for (int32_t k = 0; k < 5; ++k) EXPECT_EQ(cSlotWorld::KindOf(k), expected[k]) << k;
+  // The dropped measurement is no slot's any more; every slot keeps its own under its key.
+  const sMeasInstance* vpp = FindInstanceOnSignal(kChannel1, 0, kVpp);
+  EXPECT_TRUE(vpp == nullptr || (vpp->ownerKind & kMeasOwnedBySlot) == 0);
+  for (int32_t k = 0; k < 5; ++k)
+    EXPECT_NE(FindMeasurementInstance(kMeasOwnedBySlot, k, nullptr), nullptr) << k;
+}
+
+TEST_F(Slots, PlacementAndSelection) {
+  struct Case {
+    const char* what;
+    int32_t placed, selected;
+    bool recall;
+    char op;  // 'a' add, 'r' replace slot `arg`, 'd' delete slot `arg`
+    int32_t arg;
+    int32_t count, selectedAfter;
+  } cases[] = {
+      {"the first measurement", 0, 0, false, 'a', -1, 1, 0},
+      {"a selection of slot 0 passes to the new one", 3, 0, false, 'a', -1, 4, 0},
+      {"a selection above 0 follows its measurement", 3, 2, false, 'a', -1, 4, 3},
+      {"a recall keeps the selection", 3, 2, true, 'a', -1, 4, 2},
+      {"the sixth: a selected slot 4 becomes slot 0", 5, 4, false, 'a', -1, 5, 0},
+      {"the sixth: a selected slot 2 follows to 3", 5, 2, false, 'a', -1, 5, 3},
+      {"replacing keeps count and selection", 3, 1, false, 'r', 1, 3, 1},
+      {"deleting the selected slot selects slot 0", 3, 2, false, 'd', 2, 2, 0},
+      {"deleting below the selection moves it left", 4, 3, false, 'd', 1, 3, 2},
+      {"deleting above the selection keeps it", 4, 1, false, 'd', 3, 3, 1},
+      {"deleting the only slot clears all", 1, 0, false, 'd', 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ClearAllMeasurements(1);
+    PlaceSome(c.placed);
+    g_MeasurementSettings.selectedSlot = c.selected;
+    const int32_t selectedKind = cSlotWorld::KindOf(c.selected);
+    world.fake->recall = c.recall;
+    cSlotWorld::SetCurrent(kOvershoot, kChannel2);
+    if (c.op == 'a') AddMeasurementSlot(-1);
+    if (c.op == 'r') AddMeasurementSlot(c.arg);
+    if (c.op == 'd') DeleteMeasurementSlot(c.arg);
+    world.fake->recall = false;
+    EXPECT_EQ(MeasurementSlotCount(), c.count) << c.what;
+    EXPECT_EQ(g_MeasurementSettings.selectedSlot, c.selectedAfter) << c.what;
+    if (c.op == 'a') EXPECT_EQ(cSlotWorld::KindOf(0), kOvershoot) << c.what;
+    if (c.op == 'r') EXPECT_EQ(cSlotWorld::KindOf(c.arg), kOvershoot) << c.what;
+    if (c.op == 'd' && c.selected != c.arg && c.count > 0)
+      EXPECT_EQ(cSlotWorld::KindOf(c.selectedAfter), selectedKind) << c.what;
+    // No gap: every slot below the count is in use, none above.
+    for (int32_t k = 0; k < kMeasSlotCount; ++k)
+      EXPECT_EQ(g_MeasurementSettings.active.slots[k].inUse != 0, k < c.count) << c.what << k;
+  }
+}
+
+TEST_F(Slots, DeletingTheOnlySlotHidesThePanels) {
+  world.Place(kVpp, kChannel1);
+  EXPECT_TRUE(world.fake->shown[kPanelMeasurements]);
+  DeleteMeasurementSlot(0);
+  EXPECT_FALSE(world.fake->shown[kPanelMeasurements]);
+  EXPECT_FALSE(AnyMeasurementActive());
+  EXPECT_EQ(FindMeasurementInstance(kMeasOwnedBySlot, 0, nullptr), nullptr);
+}
+
+TEST_F(Slots, AnEqualMeasurementReplacesThePlacedOne) {
+  world.Place(kVpp, kChannel1);
+  world.Place(kRise, kChannel1);
+  cSlotWorld::SetCurrent(kVpp, kChannel1);
+  CheckSlotSettings(1);
+  AddMeasurementSlot(-1);
+  EXPECT_EQ(MeasurementSlotCount(), 2);
+  EXPECT_EQ(cSlotWorld::KindOf(0), kVpp);
+  EXPECT_EQ(cSlotWorld::KindOf(1), kRise);
+  // The same type on another source is another measurement.
+  cSlotWorld::SetCurrent(kVpp, kChannel2);
+  CheckSlotSettings(1);
+  AddMeasurementSlot(-1);
+  EXPECT_EQ(MeasurementSlotCount(), 3);
+}
+
+TEST_F(Slots, HeadingsAreCutInTheNameOnly) {
+  g_PrepareDefaults.nCycleWords[0] = 100;
+  struct Case {
+    int32_t type, source1, source2;
+    const char* heading;
+  } cases[] = {
+      {kVpp, kChannel1, -1, "V p-p(1)"},
+      {kNCycle, kChannel1, -1, "100Cycle jit(1)"},
+      {kSerialDecode, kChannel1, kChannel2, "SerialDeco(1-2)"},
+  };
+  for (const Case& c : cases) {
+    ClearAllMeasurements(1);
+    world.fake->panels.clear();
+    world.Place(c.type, c.source1, c.source2);
+    const std::string row0 = world.fake->Text(kPanelMeasurements, 0, 10, 15);
+    EXPECT_NE(row0.find(c.heading), std::string::npos) << c.type << ": '" << row0 << "'";
+    EXPECT_LE(std::string(c.heading).size(), 15u);
+  }
+}
+
+TEST_F(Slots, LabelsAreCutToTheFieldAndTerminated) {
+  // Two-source labels with the widest sources the instrument has.
+  int32_t widest = 0;
+  size_t width = 0;
+  for (int32_t id = 0; id < kMeasSourceNone; ++id) {
+    const size_t w = std::strlen(GetSourceLabel(id, nullptr, true, false));
+    if (w > width) width = w, widest = id;
+  }
+  world.Place(kSerialDecode, widest, widest);
+  const sMeasurementSlot* s = GetMeasurementSlot(0);
+  ASSERT_NE(s, nullptr);
+  const std::string label = GetSourceLabel(widest, nullptr, true, false);
+  const std::string full = std::string("SerialDecode(") + label + "-" + label + ")";
+  const size_t n = std::min<size_t>(full.size(), kSlotLabelSize - 1);
+  EXPECT_EQ(std::string(s->label), full.substr(0, n));
+  EXPECT_EQ(s->label[kSlotLabelSize - 1], '\0');
+  // A one-source slot reads name and source.
+  world.Place(kVpp, kChannel1);
+  EXPECT_STREQ(GetMeasurementSlot(0)->label, "V p-p(1)");
+}
+
+TEST_F(Slots, MarkerPairs) {
+  g_MeasurementSettings.markerLinkWanted = 1;
+  world.Place(kRise, kChannel1);
+  world.Place(kFall, kChannel1);
+  world.Place(kPhase, kChannel1, kChannel2);
+  struct Case {
+    int32_t slot, kind, a, b;
+  } cases[] = {{2, kRise, 0, 0}, {1, kFall, 1, 1}, {0, kPhase, 2, 7}};
+  for (const Case& c : cases) {
+    const sMeasurementSlot* s = GetMeasurementSlot(c.slot);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->w.kind, c.kind);
+    EXPECT_EQ(s->markerLinkOn, 1) << c.kind;
+    EXPECT_EQ(s->markerA, c.a) << c.kind;
+    EXPECT_EQ(s->markerB, c.b) << c.kind;
+  }
+  // "V p-p" takes no marker pair.
+  world.Place(kVpp, kChannel1);
+  EXPECT_EQ(GetMeasurementSlot(0)->markerLinkOn, 0);
+}
+
+TEST_F(Slots, TwoSourceMarkersTakeTheLowestFreePairBelow5) {
+  g_MeasurementSettings.markerLinkWanted = 1;
+  // One-source measurements hold 0-4; each sixth drops slot 4 and frees its index.
+  for (int32_t k : {kRise, kFall, kFrequency, kVrms, kOvershoot}) world.Place(k, kChannel1);
+  struct Case {
+    int32_t a, b;
+  } cases[] = {{0, 5}, {1, 6}, {2, 7}};
+  for (const Case& c : cases) {
+    world.Place(kPhase, kChannel1, kChannel2);
+    const sMeasurementSlot* s = GetMeasurementSlot(0);
+    EXPECT_EQ(s->markerLinkOn, 1) << c.a;
+    EXPECT_EQ(s->markerA, c.a);
+    EXPECT_EQ(s->markerB, c.b);
+  }
+}
+
+TEST_F(Slots, AStatus2ReadoutStartsWithTheShortCycleMark) {
+  world.Place(kVpp, kChannel1);
+  SetReadoutValue(0, 1.0, sUnits{kUnitVolt, kUnitConstant, 1, 0}, -3, 2, kVpp);
+  const std::string cell = world.fake->Text(kPanelMeasurements, 1, 10, 15);
+  ASSERT_EQ(cell.size(), 15u);
+  EXPECT_EQ(cell[0], static_cast<char>(0xD5));
+}
+
+TEST_F(Slots, ASlotOnAnUndisplayedSourceShowsSourceOffAndHasNoInstances) {
+  world.Place(kVpp, 5);
+  EXPECT_EQ(MeasurementSlotCount(), 1);
+  EXPECT_EQ(FindMeasurementInstance(kMeasOwnedBySlot, 0, nullptr), nullptr);
+  EXPECT_EQ(world.fake->Text(kPanelMeasurements, 1, 10, 15).substr(0, 10), "source off");
+  // Once shown, a reinstall gives it its instances.
+  world.fake->displayed.Add(5);
+  ReinstallMeasurements(5);
+  EXPECT_NE(FindMeasurementInstance(kMeasOwnedBySlot, 0, nullptr), nullptr);
+  UninstallMeasurements(kAllSignals);
+  EXPECT_EQ(FindMeasurementInstance(kMeasOwnedBySlot, 0, nullptr), nullptr);
+  EXPECT_EQ(MeasurementSlotCount(), 1);
+}
+
+TEST_F(Slots, RebuildKeepsTheOrder) {
+  PlaceSome(3);
+  RebuildMeasurementSlots();
+  EXPECT_EQ(MeasurementSlotCount(), 3);
+  EXPECT_EQ(cSlotWorld::KindOf(0), kFall);
+  EXPECT_EQ(cSlotWorld::KindOf(1), kRise);
+  EXPECT_EQ(cSlotWorld::KindOf(2), kVpp);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SlotPlacement, BadTypesAndSourcesAreRefusedAndChangeNothing) {
+  cSlotWorld world;
+  world.fake->displayed.Add(0);
+  struct Case {
+    int32_t type, source1, source2;
+  } cases[] = {{194, 0, 0}, {-1, 0, 0}, {34, -1, -1}, {34, 55, 55}, {142, 0, 55}, {142, 0, -1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlaceMeasurementSlot(c.type, c.source1, c.source2), kSlotSettingsRefused) << c.type;
+    EXPECT_EQ(MeasurementSlotCount(), 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// One-shot measurements: a value from the current record, the statuses of an undisplayed
+// source, a failed acquisition and a device clear, bad requests, and every slot measured once.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "measure/code_census.h"
+#include "measure/meas_definitions.h"
+#include "measure/meas_evaluation.h"
+#include "measure/meas_instances.h"
+#include "measure/one_shot.h"
+#include "measure/tests/slot_fixture.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_buffer_mgr.h"
+#include "signals/buffer_mgr.h"
+#include "testing/shown_record.h"
+
+namespace {
+
+constexpr int32_t kVpp = 34, kPhase = 142;
+constexpr int32_t kChannel1 = 0, kChannel2 = 1;
+constexpr int32_t kPoints = 1000;
+
+// A triangle from -1000 to +1000 codes (1 mV a code): 2 V peak to peak.
+int16_t Triangle(int32_t i) {
+  const int32_t up = i < 500 ? i : 999 - i;
+  return static_cast<int16_t>(-1000 + up * 2000 / 499);
+}
+
+class OneShot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OneShotResult = sOneShotResult{};
+    // Measurements over the whole display, DC rms.
+    g_MeasurementSettings.current.words[0] = 1;
+    g_MeasurementSettings.current.words[1] = 1;
+    world.fake->displayed.Add(kChannel1);
+    cScopeSignal* s = g_pSignalMgr->Signal(kChannel1);
+    ASSERT_NE(vantor::testing::ShowRecord(*s, kPoints, Triangle), nullptr);
+    s->SetAcquisitionCount(1);
+    // A complete record: every point acquired (no per-point counts) and as long as asked for.
+    s->SetSignalFlagBits(kStateNoPointCounts, kContextCurrent);
+    s->SetCompletionCount(kPoints, kContextCurrent);
+    SignalAnalysisRecord(kChannel1)->windowMask = 1;
+    s->RefreshWindows();
+  }
+  sOneShotOutcome Measure(int32_t type, int32_t source1, int32_t source2 = -1) {
+    sMeasurementSlot request{};
+    EXPECT_TRUE(MakeOneShotRequest(type, source1, source2 < 0 ? source1 : source2, &request));
+    return MeasureOnce(request, kOneShotNoTimeout, 1);
+  }
+  const sMeasResultCell& Value() const { return OneShotResult.groups[0].records[kCellValue]; }
+  cSlotWorld world;
+};
+
+TEST_F(OneShot, MeasureOnceReturnsTheValue) {
+  const sOneShotOutcome o = Measure(kVpp, kChannel1);
+  EXPECT_EQ(o.acquisition, 0);
+  EXPECT_EQ(Value().status, 0);
+  EXPECT_NEAR(Value().value, 2.0, 1e-3);
+  EXPECT_EQ(OneShotResult.groups[0].final[kCellValue], 1);
+  // The engine's one-shot mode word is back.
+  EXPECT_EQ(g_MeasAnalysisFlags.oneShotRun, o.previousMode);
+  // No lasting instance was left behind.
+  EXPECT_EQ(FindInstanceOnSignal(kChannel1, 0, kVpp), nullptr);
+}
+
+TEST_F(OneShot, StatusesOfSourcesAndAcquisitions) {
+  struct Case {
+    const char* what;
+    int32_t source;
+    bool needsAcquisition, clear;
+    int32_t passResult, status;
+  } cases[] = {
+      {"an undisplayed source", kChannel2, false, false, 0, kMeasStatusSourceOff},
+      {"a fresh acquisition that succeeds", kChannel1, true, false, 0, 0},
+      {"a failed acquisition", kChannel1, true, false, 1, kMeasStatusAcqFailed},
+      {"a timed-out acquisition", kChannel1, true, false, 2, kMeasStatusAcqFailed},
+      {"a device clear during the acquisition", kChannel1, true, true, 0, kMeasStatusDeviceClear},
+  };
+  for (const Case& c : cases) {
+    world.fake->acquisitionEnabled = true;
+    world.fake->needsAcquisition = c.needsAcquisition;
+    world.fake->clearDuringPass = c.clear;
+    world.fake->passResult = c.passResult;
+    Measure(kVpp, c.source);
+    EXPECT_EQ(Value().status, c.status) << c.what;
+    EXPECT_EQ(OneShotResult.groups[0].final[kCellValue], 1) << c.what;
+    // Nothing stays registered for device clears once the measurement is over.
+    EXPECT_EQ(world.fake->clear, nullptr) << c.what;
+  }
+}
+
+TEST_F(OneShot, BadRequestsAreRefused) {
+  sMeasurementSlot request{};
+  struct Case {
+    int32_t type, source1, source2;
+  } cases[] = {{kVpp, -1, -1}, {kVpp, 55, 55}, {kVpp, 1000, 1000}, {194, kChannel1, kChannel1},
+               {-1, kChannel1, kChannel1}, {kPhase, kChannel1, 55}};
+  for (const Case& c : cases)
+    EXPECT_FALSE(MakeOneShotRequest(c.type, c.source1, c.source2, &request)) << c.type;
+  // A request filled by hand with a bad source is refused by the measurement itself.
+  request.w.kind = kVpp;
+  request.w.source1 = request.w.source2 = 77;
+  MeasureOnce(request, kOneShotNoTimeout, 1);
+  EXPECT_EQ(Value().status, kMeasStatusRefused);
+  sMeasResultCell cell;
+  EXPECT_EQ(MeasureTypeOnce(300, kChannel1, kChannel1, kOneShotNoTimeout, &cell),
+            kMeasStatusRefused);
+}
+
+TEST_F(OneShot, EveryPlacedSlotIsMeasuredOnce) {
+  world.Place(kVpp, kChannel2);
+  world.Place(kVpp, kChannel1);
+  EXPECT_EQ(MeasureAllSlotsOnce(), 2);
+  EXPECT_EQ(OneShotGroupCount, 2);
+  EXPECT_EQ(OneShotResult.groups[1].records[kCellValue].status, kMeasStatusSourceOff);
+  EXPECT_EQ(g_MeasAnalysisFlags.oneShotRun, 0);
+}
+
+}  // namespace
