@@ -35,6 +35,11 @@ constexpr int32_t kRemoteAcqCompleted = 327;
 constexpr int32_t kNoNewData = 2;
 // Signal flag: the record is complete (acquired in this record).
 constexpr uint32_t kAcquiredFlag = 0x20;
+// AcceptNewRecord: a new record (not kept), in the channel group of the signal's own id.
+constexpr int32_t kNewRecord = 0;
+constexpr int32_t kOwnGroup = 6;
+// Horizontal change bit: the record's data changed.
+constexpr uint32_t kRecordDataChanged = 0x01;
 // Stop reason of the database: stopped by a forced trigger.
 constexpr int32_t kStopByForcedTrigger = 6;
 constexpr int32_t kTriggerForced = 2;
@@ -208,6 +213,20 @@ int32_t AdvanceAcqRing() {
 
 void MarkAcquiredChannels(sAcqRecord* record) {
   if (!record || record->sources.IsEmpty()) return;
+  // Every signal of the new record is marked acquired (its data changed in both windows' incoming
+  // contexts) and takes the record's geometry from the incoming contexts and the geometry table
+  // the inner loop filled (the analyzer is idle between records).
+  if (g_pSignalMgr) {
+    sSignalSet taken = record->sources;
+    sSignalSetIter each(taken);
+    for (int32_t id = 0; each.Next(id);) {
+      cScopeSignal* s = g_pSignalMgr->Signal(id);
+      if (!s) continue;
+      for (const int32_t in : {kContextIncoming1, kContextIncoming2})
+        s->SetHorizontalChangeBits(s->GetHorizontalChangeBits(in) | kRecordDataChanged, in);
+      s->AcceptNewRecord(kNewRecord, kOwnGroup);
+    }
+  }
   cAnalyzer* an = g_pAnalyzer;
   if (an) {
     sSignalSet set(128);

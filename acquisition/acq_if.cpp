@@ -149,9 +149,7 @@ void cAcqIF::StopAcquisition() {
 }
 
 namespace {
-// Timebase control 2: the zoom window is shown. Acquisition control 5: averaging (0 or 1).
-constexpr int32_t kGroupTimebase = 4;
-constexpr int32_t kTbZoomShown = 2;
+// Acquisition control 5: averaging (0 or 1).
 constexpr int32_t kGroupAcquisition = 2;
 constexpr int32_t kAcqAveraging = 5;
 }  // namespace
@@ -160,8 +158,10 @@ void cAcqIF::InitAcqRecord(sAcqRecord* record) {
   if (!record) return;
   cAcqLoopNeighbours& n = AcqLoopNeighbours();
   record->hold = 0;
-  const int32_t window = n.ControlInt(kGroupTimebase, kTbZoomShown) == 0 ? 1 : 0;
-  record->windowRecord = g_pWindowTemplate ? g_pWindowTemplate->GetWindowRecord(window) : nullptr;
+  // The record holds the window record the template computes, the main window's (0), with or
+  // without the zoom window: the zoom window's record is only committed, never computed, so a
+  // record on it would run with no record time and no sample intervals.
+  record->windowRecord = g_pWindowTemplate ? g_pWindowTemplate->GetWindowRecord(0) : nullptr;
   const int32_t averaging = n.ControlInt(kGroupAcquisition, kAcqAveraging);
   record->averaging = averaging == 1 ? 1 : 0;
   const bool implicit = !record->windowRecord || record->windowRecord->loopKind == 1;

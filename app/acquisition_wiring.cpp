@@ -11,6 +11,7 @@
 #include "app/run_control.h"
 #include "calibration/cal_mgr.h"
 #include "calibration/self_cal.h"
+#include "core/analysis_requests.h"
 #include "core/options.h"
 #include "measure/meas_instances.h"
 #include "probes/probe.h"
@@ -21,8 +22,10 @@
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/quillon_regs.h"
 #include "settings/channel_groups.h"
+#include "settings/channel_sets.h"
 #include "math/function_definitions.h"
 #include "settings/control_values.h"
+#include "signals/constant_sets.h"
 
 namespace {
 
@@ -71,6 +74,14 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   static constexpr uint8_t kChipStart = 1;
   static constexpr uint8_t kChipStop = 4;
 
+  // The sources the ring acquires: the installed channels selected for acquisition and display,
+  // and the channels whose data the analysis needs.
+  sSignalSet ChannelsInUse() override {
+    sSignalSet sources = g_DisplayedChannels;
+    sources.IntersectWith(g_InstalledChannels);
+    sources.UnionWith(g_ChannelsInUse);
+    return sources;
+  }
   void StartChips() override {
     ForEachActiveChip([](cQuillonChip& c) { c.acqCtl.control->Write(kChipStart); });
   }

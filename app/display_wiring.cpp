@@ -29,7 +29,9 @@
 #include "settings/control_values.h"
 #include "settings/palette.h"
 #include "settings/settings_bracket.h"
+#include "settings/setup_summary.h"
 #include "settings/timebase.h"
+#include "signals/signal_analysis_record.h"
 #include "signals/waveform_window_neighbours.h"
 #include "signals/window_sig.h"
 #include "sim/display_board.h"
@@ -198,6 +200,20 @@ class cAppColourSchemeNeighbours final : public cColourSchemeNeighbours {
   }
 };
 
+// A signal's summary line also receives its scales as they change: the analysis posts the
+// scale readouts of a signal into the row its analysis record names.
+class cAppSetupSummaryNeighbours final : public cSetupSummaryNeighbours {
+ public:
+  static constexpr uint32_t kBothScaleLines = 3;  // vertical (bit 1) and horizontal (bit 0)
+  void FormatSummaryLine(int32_t signal, char* buffer, size_t size) override {
+    cSetupSummaryNeighbours::FormatSummaryLine(signal, buffer, size);
+    if (sSignalAnalysisRecord* r = SignalAnalysisRecord(signal)) {
+      r->scaleReadoutRow = GetSetupSummaryLine(signal);
+      r->scaleReadoutRequest = kBothScaleLines;
+    }
+  }
+};
+
 void MirrorUpdate(uint32_t /*code*/) {
   if (g_pOffscreen) g_pOffscreen->Update();
 }
@@ -213,6 +229,7 @@ void InstallDisplayContracts() {
   InstallWaveformWindowNeighbours(std::make_unique<cAppWaveformWindowNeighbours>());
   InstallChannelSetNeighbours(std::make_unique<cAppChannelSetNeighbours>());
   InstallAutoscaleNeighbours(std::make_unique<cAppAutoscaleNeighbours>());
+  InstallSetupSummaryNeighbours(std::make_unique<cAppSetupSummaryNeighbours>());
 }
 
 void StartDisplay() {

@@ -33,6 +33,7 @@
 #include "platform/os/sync.h"
 #include "platform/os/vfs.h"
 #include "probes/probe_manager.h"
+#include "remote/commands/command_set_install.h"
 #include "remote/lan_library.h"
 #include "remote/remote_if.h"
 #include "services/uxtend_mgr.h"
@@ -249,7 +250,9 @@ void RunSystemStartup() {
   }
 
   // 18. Remote interface: the sessions when it is wanted and one of them works (the LAN driver
-  // library serves the built-in LAN servers), the session threads in any case.
+  // library serves the built-in LAN servers), the session threads in any case. The sessions parse
+  // the instrument command set.
+  InstallInstrumentCommandSet();
   RegisterLanDriverLibrary();
   InitRemoteStatusModel();
   if (g_RemoteGpib) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <random>
 
+#include "bench/meas_channel.h"
 #include "measure/crossing_times.h"
 #include "measure/edge_lists.h"
 #include "measure/meas_definitions.h"
@@ -26,13 +27,8 @@ constexpr int32_t kPoints = 1000000;
 constexpr int32_t kCycles = 1000;
 
 int16_t* FillRecord(cScopeSignal& s) {
-  cSignalBufferMgr* mgr = s.GetBufferMgr();
-  if (mgr == nullptr) return nullptr;
-  mgr->InitStrategy();
-  if (mgr->GetTypedCapacity(2) < kPoints * 2 && !mgr->AllocTypedBuffer(2, kPoints * 2))
-    return nullptr;
-  mgr->AliasTypedBuffer(2, kMainRecord);
-  auto* record = reinterpret_cast<int16_t*>(mgr->GetTypedBuffer(kMainRecord));
+  int16_t* record = BenchChannelRecord(s, kPoints, 1e-6);
+  if (record == nullptr) return nullptr;
   std::mt19937 rng(3);
   std::uniform_int_distribution<int> noise(-100, 100);
   const int32_t period = kPoints / kCycles;
@@ -40,23 +36,6 @@ int16_t* FillRecord(cScopeSignal& s) {
     const int32_t level = (i % period) < period / 2 ? -1000 : 1000;
     record[i] = static_cast<int16_t>(level + noise(rng));
   }
-  for (int32_t w = 0; w < 2; ++w) {
-    s.SetKind(0, w);
-    s.SetSampleInterval(1e-6, w);
-    s.SetSampleOrigin(0.0, w);
-    s.SetLastIndex(kPoints - 1, w);
-    s.SetDisplayedLastIndex(kPoints - 1, w);
-    s.SetVerticalIncrement(1e-3, w);
-    s.SetVerticalRange(8.0, w);
-    s.SetSignalFlags(kSignalCensusDone, w);
-  }
-  s.SetValidFlag(1);
-  s.SetAcquiredDataCount(1);
-  s.SetCurrentContext(0);
-  cWindowSig& ws = *s.GetWindowSig(0);
-  ws.X().status = kWindowValid;
-  ws.X().measureFirst = 0;
-  ws.X().measureLast = kPoints - 1;
   return record;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/os/sync.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
+#include "remote/commands/command_set_install.h"
 #include "remote/gui_execute.h"
 #include "remote/lan_library.h"
 #include "remote/remote_if.h"
@@ -54,6 +55,7 @@ void BM_IdnRoundTrip(benchmark::State& state) {
   plat::config::Set("lan.telnet.port", "0");
   plat::config::Set("lan.socket.port", "0");
   RegisterLanDriverLibrary();
+  InstallInstrumentCommandSet();
   {
     GuiThread gui;
     InitRemoteStatusModel();

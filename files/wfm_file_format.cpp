@@ -123,14 +123,34 @@ int32_t WfmXWidth(int32_t kind, int32_t xFormatCode) {
   return xFormatCode == 0 ? 1 : xFormatCode == kWfmFormatCode32 ? 4 : 2;
 }
 
-eWfmReadError ReadWfmFile(cWfmByteSource& in, int32_t maxPoints, sWfmFileImage& file) {
+namespace {
+
+// The rest of a colour-grade database file: a header of kind 7 and exactly the cells of the
+// database it is loaded into.
+eWfmReadError ReadDatabaseBody(cWfmByteSource& in, uint64_t cellBytes, sWfmFileImage& file) {
+  const sWfmHeaderBlock& h = file.image.header;
+  if (h.kind != kKindDatabase || (h.valid != 0 && h.valid != 1)) return kWfmReadBadHeader;
+  if (in.Remaining() < cellBytes) return kWfmReadTruncated;
+  if (in.Remaining() != cellBytes) return kWfmReadBadSize;
+  file.data.resize(static_cast<size_t>(cellBytes));
+  if (!ReadExact(in, file.data.data(), file.data.size())) return kWfmReadTruncated;
+  file.xBlock.clear();
+  if (VerifyWfmDatabaseChecksum(file.checkWord, h, file.data.data(), file.data.size()) != 1)
+    return kWfmReadBadCheckWord;
+  return kWfmReadOk;
+}
+
+}  // namespace
+
+eWfmReadError ReadWfmFile(cWfmByteSource& in, int32_t maxPoints, sWfmFileImage& file,
+                          uint64_t databaseBytes) {
   uint8_t first = 0;
   if (!ReadExact(in, &first, 1)) return kWfmReadTruncated;
   if (first != kWfmMarker)
     return first == kWfmFileKindRecord || first == kWfmFileKindDatabase ? kWfmReadNoMarker : kWfmReadBadFileKind;
   if (!ReadExact(in, &file.fileKind, 1)) return kWfmReadTruncated;
   if (file.fileKind != kWfmFileKindRecord && file.fileKind != kWfmFileKindDatabase) return kWfmReadBadFileKind;
-  if (file.fileKind == kWfmFileKindDatabase) return kWfmReadUnsupported;
+  if (file.fileKind == kWfmFileKindDatabase && databaseBytes == 0) return kWfmReadUnsupported;
   if (!ReadExact(in, &file.checkWord, sizeof file.checkWord)) return kWfmReadTruncated;
   if (!ReadExact(in, &file.revision, sizeof file.revision)) return kWfmReadTruncated;
   std::unique_ptr<cReadWfmHdrIn> reader = MakeWfmHeaderReader(file.revision);
@@ -139,6 +159,7 @@ eWfmReadError ReadWfmFile(cWfmByteSource& in, int32_t maxPoints, sWfmFileImage& 
   if (!reader->Read(in, file.image)) return kWfmReadBadHeader;
 
   sWfmHeaderBlock& h = file.image.header;
+  if (file.fileKind == kWfmFileKindDatabase) return ReadDatabaseBody(in, databaseBytes, file);
   h.verticalFormat = MapWfmFormatCode(h.verticalFormat);
   for (sWfmHorizontalRecord& r : h.horizontal) r.formatCode = MapWfmFormatCode(r.formatCode);
   if (ValidateWfmHeader(h) != kWfmHeaderOk || h.kind == kKindVersus || h.kind == kKindDatabase)
@@ -178,8 +199,10 @@ int32_t WfmReadErrorMessage(eWfmReadError error) {
 std::string EncodeWfmFile(sWfmFileImage& file) {
   file.revision = kWfmRevision;
   file.image.header.reserved = static_cast<int32_t>(kWfmRevision);
-  file.checkWord = MakeWfmHeaderChecksum(file.image.header, file.data.data(), file.data.size(),
-                                         file.xBlock.data(), file.xBlock.size());
+  file.checkWord = file.fileKind == kWfmFileKindDatabase
+                       ? MakeWfmDatabaseChecksum(file.image.header, file.data.data(), file.data.size())
+                       : MakeWfmHeaderChecksum(file.image.header, file.data.data(), file.data.size(),
+                                               file.xBlock.data(), file.xBlock.size());
   std::string out;
   out.reserve(kWfmDataOffset + file.data.size() + file.xBlock.size());
   out.push_back(static_cast<char>(kWfmMarker));

@@ -102,7 +102,7 @@ enum eWfmReadError : int32_t {
   kWfmReadBadHeader,    // layout tag, valid flag, kind, counts, formats, scales
   kWfmReadBadSize,      // point count or sample width that does not fit
   kWfmReadBadCheckWord,
-  kWfmReadUnsupported,  // a colour-grade database file (not read here)
+  kWfmReadUnsupported,  // a colour-grade database file where none can be read
 };
 
 // A whole waveform file.
@@ -116,7 +116,10 @@ struct sWfmFileImage {
 };
 
 // Reads and checks a whole file. `maxPoints` bounds the record (the deepest record of the target).
-eWfmReadError ReadWfmFile(cWfmByteSource& in, int32_t maxPoints, sWfmFileImage& file);
+// A colour-grade database file must hold exactly `databaseBytes` of hit cells (those of the
+// database it is loaded into); with 0 such files are refused as unsupported.
+eWfmReadError ReadWfmFile(cWfmByteSource& in, int32_t maxPoints, sWfmFileImage& file,
+                          uint64_t databaseBytes = 0);
 // The user message a read error shows: 6 for a foreign first byte or file kind, else 41.
 int32_t WfmReadErrorMessage(eWfmReadError error);
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/analysis_requests.h"
 #include "core/file_utils.h"
 #include "core/signal_set.h"
 #include "core/user_messages.h"
@@ -12,10 +13,13 @@
 #include "files/wfm_file_format.h"
 #include "platform/os/file.h"
 #include "platform/os/vfs.h"
+#include "settings/control_db.h"
+#include "settings/control_kinds.h"
 #include "settings/settings_bracket.h"
 #include "signals/data_format.h"
 #include "signals/derived_signal.h"
 #include "signals/signal_buffer_mgr.h"
+#include "signals/signal_classes.h"
 #include "signals/signal_mgr.h"
 #include "signals/window_sig.h"
 
@@ -27,6 +31,10 @@ constexpr int32_t kMessageDataNotValid = 41;
 constexpr int32_t kMessageCannotSave = 54;
 constexpr int32_t kMessageFileNotFound = 105;
 constexpr int32_t kKindVersus = 4;
+constexpr int32_t kKindDatabase = 7;
+constexpr int32_t kFrontPanelStop = 1;      // (43, 1)
+constexpr int32_t kColourGradeDisplay = 7;  // (24, 7)
+constexpr int32_t kUpdateUpToGroup = 44;
 constexpr int32_t kProgressBar = 0;
 constexpr int32_t kProgressRemove = 1;
 constexpr int32_t kAuxRecord = 5;
@@ -89,6 +97,59 @@ void RemoveProgress(bool show) {
   if (show) ShowProgressMessage(kMessageSaving, kProgressRemove);
 }
 
+// The bytes of the colour-grade database's hit cells ((columns + 1) x rows 32-bit cells); 0 when
+// there is no database record.
+uint64_t DatabaseCellBytes() {
+  const cDatabaseSignal* db = g_pSignalMgr ? g_pSignalMgr->Database() : nullptr;
+  if (db == nullptr || db->Columns() == 0 || db->Rows() == 0) return 0;
+  return (uint64_t{db->Columns()} + 1) * db->Rows() * sizeof(uint32_t);
+}
+
+const uint8_t* DatabaseCells(const cDatabaseSignal& db, uint64_t bytes) {
+  const cSignalBufferMgr* mgr = db.GetBufferMgr();
+  if (mgr == nullptr || bytes == 0 || static_cast<uint64_t>(mgr->GetTypedCapacity(kMainRecord)) < bytes)
+    return nullptr;
+  return mgr->GetTypedBuffer(kMainRecord);
+}
+
+uint16_t WriteFile(sWfmFileImage& file, std::string_view path, uint64_t estimate, bool show) {
+  if (const int code = CheckDiskSpace(path, estimate); code != kFileOk) {
+    if (show) ShowUserMessage(code);
+    return static_cast<uint16_t>(code);
+  }
+  if (show) ShowProgressMessage(kMessageSaving, kProgressBar);
+  const std::string bytes = EncodeWfmFile(file);
+  const bool written = plat::vfs::ReplaceFileContents(path, bytes);
+  RemoveProgress(show);
+  return written ? kWfmSaveOk : kWfmSaveWriteFailed;
+}
+
+// The colour-grade database is saved whole: its header and every hit cell.
+uint16_t SaveDatabaseFile(const cDatabaseSignal& db, std::string_view path, bool show) {
+  const uint64_t bytes = DatabaseCellBytes();
+  const uint8_t* cells = DatabaseCells(db, bytes);
+  if (cells == nullptr) {
+    ShowUserMessage(kMessageDataNotValid);
+    return kWfmSaveNoData;
+  }
+  sWfmFileImage file;
+  file.fileKind = kWfmFileKindDatabase;
+  db.BuildWfmHeader(file.image.header, 0);
+  file.image.header.kind = kKindDatabase;
+  file.image.sampleWidth = sizeof(uint32_t);
+  file.image.derivation = db.GetDerivation();
+  file.data.assign(cells, cells + bytes);
+  return WriteFile(file, path, bytes + kEstimateOverhead, show);
+}
+
+// Loading a database stops the acquisition and switches the colour-grade display on first.
+void PrepareDatabaseLoad() {
+  PressControlById(kGroupRunActions, kFrontPanelStop);
+  SetControlIntById(kGroupDisplay, kColourGradeDisplay, 1);
+  UpdateControls(0, kUpdateUpToGroup);
+  AnalysisNeighbours().ResetAnalyzer(1);
+}
+
 }  // namespace
 
 uint16_t SaveWaveformFile(int32_t range, int32_t id, std::string_view path, bool show) {
@@ -104,6 +165,8 @@ uint16_t SaveWaveformFile(int32_t range, int32_t id, std::string_view path, bool
     ShowUserMessage(kMessageCannotSave);
     return kWfmSaveBadKind;
   }
+
+  if (const auto* db = dynamic_cast<const cDatabaseSignal*>(s)) return SaveDatabaseFile(*db, path, show);
 
   const cSavePreparation prepared(*s, range);
   // The index range: the whole record, or the shown part widened by a point on each side.
@@ -147,18 +210,7 @@ uint16_t SaveWaveformFile(int32_t range, int32_t id, std::string_view path, bool
   if (const auto* derived = dynamic_cast<const cDerivedSignal*>(s)) file.image.derivation = derived->GetDerivation();
 
   const uint64_t estimate = uint64_t{static_cast<uint32_t>(points)} * 2 + kEstimateOverhead + file.xBlock.size();
-  if (const int code = CheckDiskSpace(path, estimate); code != kFileOk) {
-    if (show) ShowUserMessage(code);
-    return static_cast<uint16_t>(code);
-  }
-  if (show) ShowProgressMessage(kMessageSaving, kProgressBar);
-  const std::string bytes = EncodeWfmFile(file);
-  if (!plat::vfs::ReplaceFileContents(path, bytes)) {
-    RemoveProgress(show);
-    return kWfmSaveWriteFailed;
-  }
-  RemoveProgress(show);
-  return kWfmSaveOk;
+  return WriteFile(file, path, estimate, show);
 }
 
 uint16_t LoadWaveformFile(int32_t id, std::string_view path, bool show, int32_t flag) {
@@ -171,18 +223,40 @@ uint16_t LoadWaveformFile(int32_t id, std::string_view path, bool show, int32_t 
     }
     return kWfmLoadFailed;
   };
-  FileHandle handle = OpenFileForReadInDir(path);
-  if (!handle) {
+  sWfmFileImage file;
+  const auto parse = [&path, &file](uint64_t databaseBytes, bool& opened) {
+    FileHandle handle = OpenFileForReadInDir(path);
+    opened = static_cast<bool>(handle);
+    if (!handle) return kWfmReadTruncated;
+    cFileSource source(*handle);
+    return ReadWfmFile(source, kWfmMaxFilePoints, file, databaseBytes);
+  };
+  bool opened = false;
+  eWfmReadError error = parse(DatabaseCellBytes(), opened);
+  if (!opened) {
     if (show) {
       ShowProgressMessage(kMessageLoading, kProgressRemove);
       ShowUserMessageWith(kMessageFileNotFound, std::string(path).c_str(), -1);
     }
     return kWfmLoadFailed;
   }
-  sWfmFileImage file;
-  cFileSource source(*handle);
-  const eWfmReadError error = ReadWfmFile(source, kWfmMaxFilePoints, file);
-  handle.reset();
+  if (file.fileKind == kWfmFileKindDatabase && (error == kWfmReadOk || error == kWfmReadUnsupported ||
+                                                error == kWfmReadBadSize)) {
+    // A database file always goes into the database: the acquisition stops and the colour-grade
+    // display comes on first, and the file is checked against the database that leaves.
+    PrepareDatabaseLoad();
+    const uint64_t cellBytes = DatabaseCellBytes();
+    error = parse(cellBytes, opened);
+    if (error != kWfmReadOk) return fail(WfmReadErrorMessage(error));
+    cDatabaseSignal* db = g_pSignalMgr->Database();
+    if (db->ApplyWfmHeader(file.image.header) != kWfmHeaderOk) return fail(kMessageDataNotValid);
+    std::memcpy(db->GetBufferMgr()->GetTypedBuffer(kMainRecord), file.data.data(), file.data.size());
+    db->SetDerivation(file.image.derivation);
+    db->RecreateDisplay();
+    if (show) ShowProgressMessage(kMessageLoading, kProgressRemove);
+    ShowLoadedMemory(true, flag);
+    return kWfmLoadOk;
+  }
   if (error != kWfmReadOk) return fail(WfmReadErrorMessage(error));
   cScopeSignal* s = SignalOf(id);
   cSignalBufferMgr* mgr = s ? s->GetBufferMgr() : nullptr;

@@ -15,7 +15,10 @@
 #include "files/files_neighbours.h"
 #include "files/save_preparation.h"
 #include "files/wfm_ascii_writers.h"
+#include "platform/os/clock.h"
 #include "platform/os/vfs.h"
+#include "settings/control_kinds.h"
+#include "settings/control_values.h"
 #include "settings/settings_bracket.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
@@ -34,6 +37,12 @@ constexpr uint64_t kBytesPerValue = 10;  // of a column export
 constexpr int32_t kColumnSource = 55;    // every displayed signal, one column each
 constexpr int32_t kFirstFunctionColumn = 44;
 constexpr int32_t kFunctionColumns = 8;
+constexpr int32_t kFirstDigital = 4;       // digital channels 4-19
+constexpr int32_t kAllDigitalSource = 4;   // as a group: both pods
+constexpr int32_t kPod1Source = 11;        // as a group: pod 1
+constexpr int32_t kReadActivityControl = 97;     // (41, 97): read the activity monitor
+constexpr int32_t kCaptureActivityControl = 86;  // (41, 86): the digital chip's activity word
+constexpr DWORD kActivitySettleMs = 25;
 constexpr uint64_t kHeaderBytes = 560;
 constexpr double kResolution = 1e-18;
 constexpr int kRangeDigits = 6;
@@ -121,11 +130,55 @@ std::vector<sHeaderRow> HeaderRows(const cScopeSignal& s, const sWfmHeaderBlock&
   };
 }
 
+// The digital channels a digital export stands for: both pods for the group id 4, one pod for its
+// group id (11, 19) or for one of its channels.
+struct sDigitalGroup {
+  const char* name;
+  int32_t firstChannel;  // 0-15
+  int32_t count;         // 8 or 16
+};
+sDigitalGroup DigitalGroupOf(int32_t source) {
+  if (source == kAllDigitalSource) return {"All Digital (D15-D0)", 0, 16};
+  if (source == kPod1Source || (source >= kFirstDigital && source < kFirstDigital + 8))
+    return {"Digital Pod 1", 0, 8};
+  return {"Digital Pod 2", 8, 8};
+}
+
+// Channel bits as binary digits, the highest channel first.
+std::string Bits(uint32_t bits, const sDigitalGroup& g) {
+  std::string text;
+  for (int32_t c = g.firstChannel + g.count - 1; c >= g.firstChannel; --c)
+    text += (bits >> c & 1u) ? '1' : '0';
+  return text;
+}
+
+// The pods' activity now: a channel is active when the monitor saw it both low (bit c) and high
+// (bit 16 + c) since the read was asked for.
+uint32_t ReadDigitalActivity() {
+  PressControlById(kGroupMemCtlDebug, kReadActivityControl);
+  plat::Sleep(kActivitySettleMs);
+  PressControlById(kGroupMemCtlDebug, kReadActivityControl);
+  const auto word = static_cast<uint32_t>(GetControlInt(kGroupMemCtlDebug, kCaptureActivityControl));
+  return (word & 0xFFFFu) & (word >> 16);
+}
+
+uint32_t DisplayedDigitalChannels() {
+  uint32_t bits = 0;
+  for (int32_t c = 0; c < 16; ++c)
+    if (IsSignalDisplayed(kFirstDigital + c)) bits |= 1u << c;
+  return bits;
+}
+
 void WriteHeader(std::string& out, const cScopeSignal& s, const sWfmHeaderBlock& h, int32_t window, int32_t start,
-                 int32_t points) {
+                 int32_t points, int32_t source) {
   const bool digital = h.kind == 2 || h.kind == 3;
   for (const sHeaderRow& r : HeaderRows(s, h, window, start, points))
     if (!(r.yRow && digital)) Row(out, r.label, r.value);
+  if (!digital) return;
+  const sDigitalGroup g = DigitalGroupOf(source);
+  Row(out, "Digital Source", g.name);
+  Row(out, "Digital Activity", Bits(ReadDigitalActivity(), g));
+  Row(out, "Digital Enabled", Bits(DisplayedDigitalChannels(), g));
 }
 
 // The exported indices of a signal: the record or the shown part of window r, `start` points
@@ -279,7 +332,7 @@ int16_t ExportWaveformText(int32_t range, int32_t source, bool withHeader, int32
   if (withHeader) {
     sWfmHeaderBlock h;
     s->BuildWfmHeader(h, range);
-    WriteHeader(text, *s, h, range == 2 ? 1 : 0, start, points);
+    WriteHeader(text, *s, h, range == 2 ? 1 : 0, start, points, source);
     text += "Data:\r\n";
   }
   if (kind == 5 || kind == 6) WriteHistogramText(*s, first, last, format, text);

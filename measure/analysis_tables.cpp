@@ -5,7 +5,9 @@
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
 #include "measure/meas_kernel_table.h"
+#include "measure/period_edges.h"
 #include "measure/result_units.h"
+#include "measure/statistic_kernels.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ sMeasTypeTraits TraitsOfType(int32_t type) {
 void InitAnalysis() {
   TraceStartupCall("InitAnalysis");
   InstallIterFactoryTable();
+  InstallOneCycleFinder(FindPeriodCycle);
   BuildMeasDefTable();
   InstallMeasTypeTraitsLookup(TraitsOfType);
   InitMeasInstances();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "measure/edge_lists.h"
+#include "measure/meas_instances.h"
 #include "measure/meas_iterators.h"
 #include "measure/top_base.h"
 #include "signals/buffer_mgr.h"
@@ -175,6 +176,13 @@ int32_t InterpolationFactor(uint32_t flags, uint32_t rateFlags) {
 }
 
 void InstallCrossingRefiner(const sCrossingRefiner& refiner) { g_refiner = refiner; }
+
+bool UseCrossingRefinement(const sMeasInstance* instance) {
+  if (instance == nullptr || g_JitterInterpolation == 0 || instance->allEdgesMode == 0)
+    return false;
+  const cScopeSignal* s = SignalOf(instance->source);
+  return s != nullptr && (s->GetSignalFlags(kContextCurrent) & kRefinableSource) != 0;
+}
 
 double InterpolateCrossing(const sBracket& b, double level) {
   const double mid = (b.pBefore + b.pAfter) / 2.0;

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 struct sSignalDataDesc;
+struct sMeasInstance;
 
 // Levels of a crossing.
 constexpr int32_t kLevelLower = 2;
@@ -68,6 +69,12 @@ struct sCrossingRefiner {
                     sBracket* out) = nullptr;
 };
 void InstallCrossingRefiner(const sCrossingRefiner& refiner);  // all null: none
+
+// The copy of the jitter-interpolation setting (the settings model writes it).
+inline int32_t g_JitterInterpolation = 0;
+// Whether an instance's crossings are refined: the jitter-interpolation setting is on, the
+// instance measures every edge and its source carries the refinable flag.
+bool UseCrossingRefinement(const sMeasInstance* instance);
 
 // The crossing of `level` on edge `edgeNumber` of `slope` (1 both, 2 rising, 3 falling), or on
 // the edge requested at `timeKey`; group 2 selects table group 1. Returns 0.

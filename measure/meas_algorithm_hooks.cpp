@@ -1,12 +1,23 @@
 #include "measure/meas_algorithm_hooks.h"
 
+#include <memory>
+#include <unordered_map>
+
 #include "measure/crossing_times.h"
+#include "measure/edge_lists.h"
 #include "measure/meas_instances.h"
+#include "measure/meas_prepare_hooks.h"
 #include "signals/data_desc.h"
 
 namespace {
 
 constexpr int32_t kMeasTypeFindEdgesDigital = 126;
+
+// The instances' algorithm states (analyzer thread, or a caller that paused the analysis).
+std::unordered_map<const sMeasInstance*, std::unique_ptr<sMeasAlgorithmState>>& States() {
+  static std::unordered_map<const sMeasInstance*, std::unique_ptr<sMeasAlgorithmState>> states;
+  return states;
+}
 
 // Whether the routine must see the whole record: an all-edges instance, or edge finding on a
 // source that keeps full-record edge lists.
@@ -48,5 +59,22 @@ int32_t ComputeNoValueYet(sMeasInstance*, int32_t* status, double* value, uint32
 
 void PrepareThresholds(int32_t, int32_t, int32_t*, int32_t*) {}
 void PrepareSpecific(int32_t, int32_t, int32_t*, int32_t*) {}
-void SetupAlgorithmState(sMeasInstance*) {}
-void ReleaseAlgorithmState(sMeasInstance*) {}
+void SetupAlgorithmState(sMeasInstance* instance) {
+  if (instance == nullptr) return;
+  ReleaseAlgorithmState(instance);
+  auto state = std::make_unique<sMeasAlgorithmState>();
+  if (!SetupAlgorithmStateFor(instance->type, *state)) return;  // no buffers: no state
+  States()[instance] = std::move(state);
+}
+
+void ReleaseAlgorithmState(sMeasInstance* instance) {
+  auto it = States().find(instance);
+  if (it == States().end()) return;
+  ReleaseAlgorithmStateFor(instance->type, *it->second);
+  States().erase(it);
+}
+
+sMeasAlgorithmState* AlgorithmStateOf(const sMeasInstance* instance) {
+  auto it = States().find(instance);
+  return it != States().end() ? it->second.get() : nullptr;
+}

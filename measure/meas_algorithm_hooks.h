@@ -19,12 +19,19 @@ int32_t ComputeNoValueYet(sMeasInstance* instance, int32_t* status, double* valu
 // to save until the algorithms keep thresholds of their own.
 void PrepareThresholds(int32_t restore, int32_t source, int32_t* context1, int32_t* context2);
 void PrepareSpecific(int32_t restore, int32_t source, int32_t* context1, int32_t* context2);
-// Setup and release of the types that keep algorithm state (edge lists, decoders).
+// Setup and release of the types that keep algorithm state (edge lists, decoders): setup makes
+// the instance's state (its buffers by type), release frees it.
 void SetupAlgorithmState(sMeasInstance* instance);
 void ReleaseAlgorithmState(sMeasInstance* instance);
+// The state setup made for the instance, or null (none made, released, or its buffers could not
+// be had).
+struct sMeasAlgorithmState;
+sMeasAlgorithmState* AlgorithmStateOf(const sMeasInstance* instance);
 
 // The shared last-status word and the per-edge value count the measurement-histogram functions
 // read.
 inline int32_t g_LastMeasStatus = 0;
 inline double g_LastMeasValue = 0.0;
 inline int32_t g_EdgeValueCount = 0;
+// The time of the edge the last edge-finding routine started from (Period++'s first crossing).
+inline double g_LastEdgeTime = 0.0;

@@ -8,11 +8,15 @@
 #include <cstring>
 
 #include "measure/code_census.h"
+#include "measure/delta_phase.h"
 #include "measure/edge_lists.h"
 #include "measure/meas_algorithm_hooks.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_evaluation.h"
 #include "measure/meas_instances.h"
+#include "measure/period_edges.h"
+#include "measure/period_plus.h"
+#include "measure/rise_fall.h"
 #include "measure/statistic_kernels.h"
 #include "measure/top_base.h"
 #include "signals/constant_sets.h"
@@ -76,8 +80,8 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{23, 0, 0, 0}, "MeasThrshP", OnKernel<ComputeThresholdsPercent>, nullptr, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1300, 0x0},  // 25
     {{23, 0, 0, 0}, "MeasThrshV", OnKernel<ComputeThresholdsVolts>, nullptr, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1250, 0x0},  // 26
     {{115, 110, 126, 0}, "FindEdges", nullptr, nullptr, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x1000, 0, 0x0},  // 27
-    {{27, 0, 0, 0}, "Rise time", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 2, 2, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 2, 3, 1, 0x10080, 1600, 0x1},  // 28
-    {{27, 0, 0, 0}, "Fall time", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 3, 3, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 2, 3, 1, 0x10080, 1650, 0x1},  // 29
+    {{27, 0, 0, 0}, "Rise time", ComputeRiseTime, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 2, 2, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 2, 3, 1, 0x10080, 1600, 0x1},  // 28
+    {{27, 0, 0, 0}, "Fall time", ComputeFallTime, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 3, 3, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 2, 3, 1, 0x10080, 1650, 0x1},  // 29
     {{116, 114, 125, 0}, "Period", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsWithDigital, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 1, 0, 0, 0, 2, 4, 1, 0x11000, 2010, 0x0},  // 30
     {{127, 127, 128, 0}, "Frequency", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsWithDigital, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 5, 15, 0, 0, 2, 4, 1, 0x11080, 2050, 0x1},  // 31
     {{22, 0, 0, 0}, "V min", OnKernel<ComputeVMin>, PrepareThresholds, nullptr, nullptr, kMeasKindsTopBase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 550, 0x0},  // 32
@@ -88,9 +92,9 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{23, 0, 0, 0}, "V top", OnKernel<MeasVTop>, PrepareThresholds, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1050, 0x0},  // 37
     {{23, 0, 0, 0}, "V base", OnKernel<MeasVBase>, PrepareThresholds, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1100, 0x0},  // 38
     {{23, 0, 0, 0}, "V amptd", OnKernel<MeasVAmplitude>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x80, 1150, 0x0},  // 39
-    {{21, 0, 0, 0}, "V time", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTimeAtLevel, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 2, 0, 0x0, 170, 0x0},  // 40
-    {{22, 0, 0, 0}, "T Volt", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsEdgeTime, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 3, 0, 0x0, 800, 0xC0001},  // 41
-    {{27, 0, 0, 0}, "T Edge", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsWithDigital, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 3, 0, 0x0, 1950, 0x0},  // 42
+    {{21, 0, 0, 0}, "V time", LevelAtTime, PrepareThresholds, nullptr, nullptr, kMeasKindsTimeAtLevel, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 2, 0, 0x0, 170, 0x0},  // 40
+    {{22, 0, 0, 0}, "T Volt", MeasTimeAtVoltage, PrepareThresholds, nullptr, nullptr, kMeasKindsEdgeTime, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 3, 0, 0x0, 800, 0xC0001},  // 41
+    {{27, 0, 0, 0}, "T Edge", TimeOfEdge, PrepareThresholds, nullptr, nullptr, kMeasKindsWithDigital, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 3, 0, 0x0, 1950, 0x0},  // 42
     {{44, 45, 0, 0}, "\xB4" "Time", nullptr, PrepareSpecific, nullptr, nullptr, kMeasKindsDeltaFirst, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 1, 2, 0, 0, 0x80, 0, 0x0},  // 43
     {{135, 135, 136, 0}, "\xB4" "Time", nullptr, nullptr, nullptr, nullptr, kMeasKindsDeltaFirst, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 3, 0, 0x1080, 1700, 0x3F0},  // 44
     {{137, 137, 138, 0}, "\xB4" "Time", nullptr, nullptr, nullptr, nullptr, kMeasKindsDeltaFirst, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 3, 0, 0x1080, 1750, 0x3F0},  // 45
@@ -111,7 +115,7 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{24, 0, 0, 0}, "V upper", OnKernel<MeasVUpper>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1350, 0x0},  // 60
     {{24, 0, 0, 0}, "V middle", OnKernel<MeasVMiddle>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1400, 0x0},  // 61
     {{24, 0, 0, 0}, "V lower", OnKernel<MeasVLower>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1450, 0x0},  // 62
-    {{24, 34, 0, 0}, "Period++", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsEdgeTime, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 1, 15, 0, 0, 0, 2, 0, 0x80, 1500, 0x0},  // 63
+    {{24, 34, 0, 0}, "Period++", MeasPeriodPlus, PrepareThresholds, nullptr, nullptr, kMeasKindsEdgeTime, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 1, 15, 0, 0, 0, 2, 0, 0x80, 1500, 0x0},  // 63
     {{21, 0, 0, 0}, "FFT freq", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 1, 2, 0, 0x8, 240, 0x1800},  // 64
     {{21, 0, 0, 0}, "FFT mag", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 2, 0, 0x8, 260, 0x1800},  // 65
     {{21, 0, 0, 0}, "FFT " "\xB4" "freq", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 1, 2, 0, 0x10, 280, 0x3800},  // 66
@@ -164,8 +168,8 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{109, 0, 0, 0}, "eyetopbase", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 2, 0, 0x400, 1020, 0x0},  // 113
     {{116, 117, 0, 0}, "db period", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 1, 1, 1, {{1, 1}, {2, 1}, {0, 0}}, 0, 0, 0, 0, 2, 4, 0, 0x800, 1960, 0x0},  // 114
     {{24, 0, 0, 0}, "FindEdges", OnKernel<FindEdges>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 1, 0, 0x0, 1540, 0x0},  // 115
-    {{27, 0, 0, 0}, "Period", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 1, 15, 0, 0, 2, 4, 1, 0x10080, 2000, 0x1},  // 116
-    {{109, 0, 0, 0}, "eye period", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsDutyDistribution, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x80, 1160, 0x0},  // 117
+    {{27, 0, 0, 0}, "Period", ComputePeriod, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 1, 15, 0, 0, 2, 4, 1, 0x10080, 2000, 0x1},  // 116
+    {{109, 0, 0, 0}, "eye period", ComputePeriod, PrepareThresholds, nullptr, nullptr, kMeasKindsDutyDistribution, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x80, 1160, 0x0},  // 117
     {{111, 117, 0, 0}, "DutCyc dist", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 0, 0x0, 1810, 0x0},  // 118
     {{19, 0, 0, 0}, "db peak", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 10, 0, 0, 0, 0, 0, 0x0, 190, 0x0},  // 119
     {{121, 122, 0, 0}, "Area", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsNone, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 2, 0, 0, 0x84, 0, 0x0},  // 120
@@ -173,26 +177,26 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{22, 0, 0, 0}, "Area", OnKernel<ComputeArea>, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 11, 6, -3, 0, 1, 0, 0, 0x80, 530, 0x0},  // 122
     {{0, 0, 0, 0}, "is <", ComputeLevelCompare, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 0, 0, 0x80, 1230, 0x0},  // 123
     {{108, 0, 0, 0}, "eye peak", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 0, 0, 0, 0, 0x0, 1240, 0x0},  // 124
-    {{126, 0, 0, 0}, "Period", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 1, 1, {{1, 1}, {2, 1}, {0, 0}}, 1, 15, 0, 0, 2, 4, 0, 0x80, 2220, 0x0},  // 125
+    {{126, 0, 0, 0}, "Period", DigitalPeriodOfCycle, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 1, 1, {{1, 1}, {2, 1}, {0, 0}}, 1, 15, 0, 0, 2, 4, 0, 0x80, 2220, 0x0},  // 125
     {{21, 0, 0, 0}, "FindEdgesDig", OnKernel<FindEdges>, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 2, 2, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 1, 0, 0x0, 1550, 0x0},  // 126
-    {{30, 0, 0, 0}, "Frequency", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 5, 15, 0, 0, 2, 4, 1, 0x10080, 2052, 0x1},  // 127
-    {{125, 0, 0, 0}, "Frequency", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 5, 15, 0, 0, 2, 4, 0, 0x80, 2054, 0x1},  // 128
+    {{30, 0, 0, 0}, "Frequency", ComputeFrequency, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 5, 15, 0, 0, 2, 4, 1, 0x10080, 2052, 0x1},  // 127
+    {{125, 0, 0, 0}, "Frequency", ComputeFrequency, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 5, 15, 0, 0, 2, 4, 0, 0x80, 2054, 0x1},  // 128
     {{27, 0, 0, 0}, "+ width", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 2, 2, {{0, 3}, {1, 3}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x10080, 2252, 0x0},  // 129
     {{126, 0, 0, 0}, "+ width", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 2, 2, {{0, 3}, {1, 3}, {0, 0}}, 1, 15, 0, 0, 2, 4, 0, 0x80, 2254, 0x0},  // 130
     {{27, 0, 0, 0}, "- width", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 3, 3, {{0, 2}, {1, 2}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x10080, 1802, 0x0},  // 131
     {{126, 0, 0, 0}, "- width", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 3, 3, {{0, 2}, {1, 2}, {0, 0}}, 1, 15, 0, 0, 2, 4, 0, 0x80, 1804, 0x0},  // 132
     {{30, 49, 0, 0}, "Duty cycle", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 9, 3, -2, 0, 2, 4, 1, 0x10080, 2310, 0x1},  // 133
     {{125, 130, 0, 0}, "Duty cycle", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 9, 3, -2, 0, 2, 4, 0, 0x80, 2320, 0x1},  // 134
-    {{27, 0, 0, 0}, "\xB4" "Time", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 4, 0, 0x80, 1710, 0x3F0},  // 135
-    {{126, 0, 0, 0}, "\xB4" "Time", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigital, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 4, 0, 0x80, 1720, 0x3F0},  // 136
-    {{27, 0, 0, 0}, "\xB4" "Time", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 4, 0, 0x80, 1760, 0x3F0},  // 137
-    {{126, 0, 0, 0}, "\xB4" "Time", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigital, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 4, 0, 0x80, 1770, 0x3F0},  // 138
+    {{27, 0, 0, 0}, "\xB4" "Time", DeltaTimeFirst, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 4, 0, 0x80, 1710, 0x3F0},  // 135
+    {{126, 0, 0, 0}, "\xB4" "Time", DeltaTimeFirstDigital, nullptr, nullptr, nullptr, kMeasKindsDigital, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 4, 0, 0x80, 1720, 0x3F0},  // 136
+    {{27, 0, 0, 0}, "\xB4" "Time", DeltaTimeSecond, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 4, 0, 0x80, 1760, 0x3F0},  // 137
+    {{126, 0, 0, 0}, "\xB4" "Time", DeltaTimeSecondDigital, nullptr, nullptr, nullptr, kMeasKindsDigital, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 4, 0, 0x80, 1770, 0x3F0},  // 138
     {{63, 0, 0, 0}, "EffBits", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 3, -3, 0, 1, 0, 0, 0x0, 1520, 0x0},  // 139
     {{63, 0, 0, 0}, "EffBitsPhase", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 13, 4, -3, 0, 1, 0, 0, 0x0, 1530, 0x0},  // 140
     {{27, 0, 0, 0}, "Cyc-cyc jitr", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3000, 0x1},  // 141
     {{143, 144, 0, 0}, "Phase", nullptr, PrepareSpecific, nullptr, nullptr, kMeasKindsDeltaLater, 1, 1, 2, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 1, 2, 0, 1, 0x10080, 0, 0x0},  // 142
-    {{27, 0, 0, 0}, "Phase", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsDeltaLater, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 13, 15, -2, 2, 0, 4, 1, 0x80, 1780, 0x1},  // 143
-    {{27, 0, 0, 0}, "Phase", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 13, 15, -2, 3, 0, 4, 1, 0x80, 1790, 0x1},  // 144
+    {{27, 0, 0, 0}, "Phase", ComputePhaseFirst, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsDeltaLater, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 13, 15, -2, 2, 0, 4, 1, 0x80, 1780, 0x1},  // 143
+    {{27, 0, 0, 0}, "Phase", ComputePhaseSecond, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 13, 15, -2, 3, 0, 4, 1, 0x80, 1790, 0x1},  // 144
     {{27, 0, 0, 0}, "NCycle Jitr", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3010, 0x7},  // 145
     {{27, 0, 0, 0}, "Data rate", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 15, 15, 0, 0, 0, 2, 1, 0x10280, 3020, 0x0},  // 146
     {{27, 0, 0, 0}, "Unit Int", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3030, 0x0},  // 147

@@ -1,5 +1,7 @@
 #include "measure/meas_evaluation.h"
 
+#include <cstring>
+
 #include "core/pool_list.h"
 #include "core/signal_categories.h"
 #include "core/units.h"
@@ -20,6 +22,9 @@ constexpr int32_t kResultCellValue = 0;
 constexpr int32_t kDigitalMarkersKind = 24;  // operator kind "digital markers"
 constexpr int32_t kMeasTypeCursorX = 6;      // the type the digital markers' value posts as
 constexpr int32_t kMaxCollected = 64;
+// Parameter records that name edges (the edge search places them).
+constexpr int32_t kEdgeParamRecord = 3;
+constexpr int32_t kEdgesParamRecord = 4;
 
 cScopeSignal* SignalOf(int32_t id) {
   return g_pSignalMgr != nullptr ? g_pSignalMgr->Signal(id) : nullptr;
@@ -302,7 +307,8 @@ int32_t MeasureTypesOnce(int32_t source, int32_t context, const int32_t types[])
 }
 
 void EvaluateMeasurement(int32_t source1, int32_t source2, int32_t context, int32_t type,
-                         int32_t area, int32_t dcFlag, int32_t tieMode, sMeasResultCell* cell) {
+                         int32_t area, int32_t dcFlag, int32_t tieMode, sMeasResultCell* cell,
+                         const sMeasCallerParams* block1, const sMeasCallerParams* block2) {
   if (cell == nullptr || !IsValidMeasType(type)) return;
   ResetCensusPass();
   int32_t t1 = type, t2 = type;
@@ -336,6 +342,21 @@ void EvaluateMeasurement(int32_t source1, int32_t source2, int32_t context, int3
     if (d.paramRecord != 0) {
       t.params = &params[k];
       t.params->partner = &temps[pair ? 1 - k : k];
+      // The definition's default edge, or the caller's block.
+      const sMeasCallerParams* block = k == 0 ? block1 : block2;
+      if (block != nullptr) {
+        t.params->edgeNumber = block->edgeNumber;
+        t.params->edgeDirection = block->edgeDirection;
+        t.params->level = block->level;
+        t.params->time = block->time;
+        t.params->allEdges = block->allEdges;
+        std::memcpy(t.params->words, block->words, sizeof t.params->words);
+      } else if (d.paramRecord == kEdgeParamRecord || d.paramRecord == kEdgesParamRecord) {
+        t.params->edgeNumber = d.anchor > 0 ? d.anchor : 1;
+        t.params->edgeDirection = d.anchorDirection > 0 ? d.anchorDirection : kEdgeEither;
+      }
+      // The edge search places only the edges registered for the source.
+      RegisterEdgesOf(&t, 1);
     }
     if (d.setup != nullptr) d.setup(&t);
   }
@@ -353,6 +374,7 @@ void EvaluateMeasurement(int32_t source1, int32_t source2, int32_t context, int3
   for (int32_t k = 0; k < n; ++k) {
     const sMeasDef& d = GetMeasDef(types[k]);
     if (d.release != nullptr) d.release(&temps[k]);
+    RegisterEdgesOf(&temps[k], 0);
   }
 }
 

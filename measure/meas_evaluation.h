@@ -8,6 +8,7 @@
 #include "measure/result_units.h"
 
 struct sMeasInstance;
+struct sMeasCallerParams;
 
 // Statuses the evaluation treats specially.
 constexpr int32_t kMeasStatusNotAllowed = 18;
@@ -28,9 +29,13 @@ void RecordMeasurementResult(sMeasInstance* instance, uint32_t newData, int32_t 
 
 // Evaluates `type` once on one or two sources into `cell` (owner cells 0..10 of a result block:
 // the value lands in cell 0). Chain types are refused and leave the cell as it was; a source that
-// is not switched on gives status 18.
+// is not switched on gives status 18. The parameter blocks of the two sources (null: the
+// definition's default edge, middle level, no time) choose the edges, which are registered with
+// the edge search for the evaluation only.
 void EvaluateMeasurement(int32_t source1, int32_t source2, int32_t context, int32_t type,
-                         int32_t area, int32_t dcFlag, int32_t tieMode, sMeasResultCell* cell);
+                         int32_t area, int32_t dcFlag, int32_t tieMode, sMeasResultCell* cell,
+                         const sMeasCallerParams* block1 = nullptr,
+                         const sMeasCallerParams* block2 = nullptr);
 // Evaluates a zero-terminated list of types once on temporary instances.
 int32_t MeasureTypesOnce(int32_t source, int32_t context, const int32_t types[]);
 // Appends every prerequisite of the type, transitively and resolved for the source, each once

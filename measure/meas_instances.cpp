@@ -146,6 +146,10 @@ uint32_t BothLimitMask(int32_t pol) {
 
 }  // namespace
 
+void RegisterEdgesOf(sMeasInstance* instance, int32_t add) {
+  if (instance != nullptr) RegisterInstanceEdges(instance, add);
+}
+
 void InitMeasInstances() {
   g_instancePool.Init(kMeasInstanceCapacity, sizeof(sMeasInstance));
   g_paramsPool.Init(kMeasParamsCapacity, sizeof(sMeasParams));

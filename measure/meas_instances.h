@@ -157,6 +157,8 @@ bool HasTwinInstance(const sMeasInstance* instance);
 // True when the instance is still in its signal's list (measuring may remove instances).
 bool IsInstanceListed(const sMeasInstance* instance);
 
+// Registers (add 1) or gives back (add 0) the edges an instance's parameters ask for.
+void RegisterEdgesOf(sMeasInstance* instance, int32_t add);
 void AddEdgeRequest(int32_t source, int32_t context, int32_t edgeNumber, int32_t direction,
                     double time, int32_t allEdges);
 void RemoveEdgeRequest(int32_t source, int32_t context, int32_t edgeNumber, int32_t direction,

@@ -2,6 +2,7 @@
 
 #include "core/analysis_requests.h"
 #include "core/signal_set.h"
+#include "measure/meas_algorithm_hooks.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_evaluation.h"
 #include "measure/meas_instances.h"
@@ -16,13 +17,22 @@ constexpr int32_t kTieDefault = 3;
 }  // namespace
 
 void cMeasureEngine::EvaluateMeasurement(int32_t definition, int32_t source,
-                                         const sMeasureEvalSettings*, sMeasurementResult* result,
+                                         const sMeasureEvalSettings* settings,
+                                         sMeasurementResult* result,
                                          sMeasurementSideResults* side) {
   sMeasResultCell cell;
   cell.status = kMeasStatusInvalid;
+  // "T Edge" takes its edge from the settings: 2 the first edge of the record, 3 the second.
+  sMeasCallerParams edge;
+  const bool chosenEdge = definition == kMeasDefTEdge && settings != nullptr;
+  if (chosenEdge) {
+    edge.edgeNumber = settings->edge - 1;
+    edge.edgeDirection = kEdgeEither;
+    edge.time = kMeasNoTime;
+  }
   if (IsValidMeasType(definition) && source >= 0 && source < kMeasSourceNone)
     ::EvaluateMeasurement(source, source, 0, definition, kAreaWholeDisplay, kDcRms, kTieDefault,
-                          &cell);
+                          &cell, chosenEdge ? &edge : nullptr);
   else
     cell.status = kMeasStatusNotAllowed;
   if (result != nullptr) {
@@ -36,6 +46,7 @@ void cMeasureEngine::EvaluateMeasurement(int32_t definition, int32_t source,
     side->maximum2 = g_MeasScratch.vMaxCopy;
     side->clipMin = g_MeasScratch.vMinStatus;
     side->clipMax = g_MeasScratch.vMaxStatus;
+    side->edgeTime = g_LastEdgeTime;
   }
 }
 

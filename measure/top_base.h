@@ -45,6 +45,12 @@ struct sMeasPassState {
   // The direction of the first edge of the record and of the reference edge (kSlope*).
   int32_t firstEdgeSlope = kSlopeNone;
   int32_t refEdgeSlope = kSlopeNone;
+  // The period the period routines found (seconds) with its status, the positions of its two
+  // crossings and the level (volts; raw for digital sources) of the second.
+  double periodValue = 0.0;
+  int32_t periodStatus = 4;
+  double periodStart = 0.0, periodEnd = 0.0;
+  float periodLevel[2] = {0.0f, 0.0f};
 };
 extern sMeasPassState g_MeasPassState;
 

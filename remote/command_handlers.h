@@ -41,13 +41,13 @@ pxl_status QuerySystemHeader(sPxlParser* c, const sPxlCommand* cmd, const char**
 pxl_status HandleSystemLongForm(sPxlParser* c, const sPxlCommand* cmd, const char** reply);
 pxl_status QuerySystemLongForm(sPxlParser* c, const sPxlCommand* cmd, const char** reply);
 
-// Function codes: the common commands 0-15, then the main language's.
+// Function codes of these handlers in the instrument command set.
 enum eRemoteCode : uint32_t {
-  kFcCls, kFcEse, kFcEsr, kFcIdn, kFcLrn, kFcOpc, kFcOpt, kFcPsc,
-  kFcRcl, kFcRst, kFcSav, kFcSre, kFcStb, kFcTrg, kFcTst, kFcWai,
-  kFcBeep,
-  kFcOper, kFcOpee, kFcUer, kFcUee, kFcOvlr, kFcOvle, kFcMter, kFcMtee,
-  kFcAter, kFcAtee, kFcTer, kFcTeer, kFcAder, kFcAer, kFcStatus,
-  kFcSystError, kFcSystHeader, kFcSystLongForm,
-  kFcCount
+  kFcCls = 0, kFcEse = 1, kFcEsr = 2, kFcIdn = 3, kFcLrn = 4, kFcOpc = 5, kFcOpt = 6, kFcPsc = 7,
+  kFcRcl = 8, kFcRst = 9, kFcSav = 10, kFcSre = 11, kFcStb = 12, kFcTrg = 13, kFcTst = 14,
+  kFcWai = 15,
+  kFcAder = 28, kFcAer = 29, kFcAter = 30, kFcAtee = 31, kFcOvle = 37, kFcOvlr = 38,
+  kFcMtee = 40, kFcMter = 41, kFcOpee = 42, kFcOper = 43, kFcTeer = 52, kFcTer = 53,
+  kFcUee = 54, kFcUer = 55, kFcStatus = 58, kFcBeep = 60,
+  kFcSystError = 346, kFcSystHeader = 347, kFcSystLongForm = 348,
 };

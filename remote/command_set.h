@@ -1,6 +1,7 @@
 // The instrument's command language as the sessions parse it: the main command tree, the IEEE
 // 488.2 common commands, and the evaluator configuration that binds their function codes to the
-// handlers. Headers of the instrument command set that are not built yet are undefined (-113).
+// handlers. The command set (remote/commands) is handed in before the remote interface starts;
+// until it is, there is no language and the sessions do not open.
 #pragma once
 #include <cstdint>
 
@@ -14,6 +15,9 @@ struct sPxlParser;
 const sCmdLanguage* RemoteMainLanguage();
 const sCmdLanguage* RemoteCommonLanguage();
 const sSemevalConfig* RemoteSemevalConfig();
+// Hands in the command set (null pointers take it back).
+void SetRemoteCommandSet(const sCmdLanguage* main, const sCmdLanguage* common,
+                         const sSemevalConfig* semeval);
 
 // A handler: the context is the session's parser; a query stores its reply text in `*reply`
 // (the session's reply buffer, through BeginQueryReply); a command gets `reply` null.

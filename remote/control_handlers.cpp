@@ -29,8 +29,9 @@ constexpr const char* kChannel4 = "CHANnel4";
 constexpr const char* kExternal = "EXTernal";
 constexpr int32_t kTextSize = 64;
 
-// The control's low and high limits as doubles; false when it has no numeric limits.
-bool Limits(const sControl* c, double* low, double* high) {
+}  // namespace
+
+bool ControlLimits(const sControl* c, double* low, double* high) {
   if (!IsContinuous(c) || !c->value || !c->value->continuous.limits) return false;
   const void* l = c->value->continuous.limits;
   switch (c->value->continuous.subtype) {
@@ -54,6 +55,10 @@ bool Limits(const sControl* c, double* low, double* high) {
       return false;
   }
 }
+
+namespace {
+
+bool Limits(const sControl* c, double* low, double* high) { return ControlLimits(c, low, high); }
 
 std::string Exponent(double v) {
   char t[kTextSize];
@@ -97,7 +102,10 @@ pxl_status QueryControlById(sPxlParser* context, int32_t group, int32_t id, cons
 pxl_status RemoteSetControl(int32_t value, int32_t group, int32_t id) {
   sControl* control = FindControl(group, id);
   if (!control) return PXL_ERR_UNDEFINED_HEADER;
-  return static_cast<pxl_status>(SetControlValue(&value, control));
+  // A double control reads eight bytes: the word sits in a cell of that size.
+  uint64_t cell = 0;
+  std::memcpy(&cell, &value, sizeof value);
+  return static_cast<pxl_status>(SetControlValue(&cell, control));
 }
 
 pxl_status RemoteSetControlDouble(double value, int32_t group, int32_t id) {

@@ -46,6 +46,9 @@ pxl_status QuerySourceLevelLimits(sPxlParser* context, int32_t group, int32_t id
                                   int32_t levelGroup, int32_t levelId, float factor,
                                   const char** reply);
 
+// The control's low and high limits as doubles; false when it has no numeric limits.
+bool ControlLimits(const sControl* control, double* low, double* high);
+
 // The control's two limits as "<low>,<high>", each by the control's own number format with at
 // most four digits, into `text` of `size` bytes (always terminated). Returns the end of the
 // text; nothing is written for a control without numeric limits.

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "remote/gui_execute.h"
 #include "remote/lang/pxl_parser.h"
@@ -50,11 +51,16 @@ std::string CombineAlias(const char* longer, const char* shorter) {
   return std::string(shorter, rs) + Lower(tail) + std::string(longer + rl);
 }
 
-// The keyword text of entry e of a table: short form + lower-case rest, or the alias form.
+// The keyword text of entry e of a table: short form + lower-case rest, or the alias form (the
+// long member of a numbered family that leads to the same node: "CHAN1" with "CHANNEL1").
 std::string KeywordText(const sKeywordTable* t, uint16_t e) {
   const char* ke = t->entries[e].keyword;
-  for (uint16_t j = static_cast<uint16_t>(e + 1); j < t->count; ++j) {
-    if (KeywordsMatch(ke, t->entries[j].keyword)) return CombineAlias(t->entries[j].keyword, ke);
+  for (uint16_t j = 0; j < t->count; ++j) {
+    if (j == e || t->entries[j].node != t->entries[e].node) continue;
+    const char* shorter = ke;
+    const char* longer = t->entries[j].keyword;
+    if (std::strlen(shorter) > std::strlen(longer)) std::swap(shorter, longer);
+    if (KeywordsMatch(shorter, longer)) return CombineAlias(longer, shorter);
   }
   const char* rest = ke + std::strlen(ke) + 1;
   return std::string(ke) + Lower(rest);
@@ -77,8 +83,13 @@ void BuildResponseHeader(char* buffer, size_t size, char** end, const sPxlOpInfo
   for (int i = 0; i < depth; ++i) {
     const char* k = op->path[i].keyword;
     if (!t || !k) return;
+    // The entry the parser matched; a path written elsewhere by its keyword.
     uint16_t e = 0;
-    while (e < t->count && !KeywordsMatch(t->entries[e].keyword, k)) ++e;
+    while (e < t->count && t->entries[e].keyword != k) ++e;
+    if (e >= t->count) {
+      e = 0;
+      while (e < t->count && !KeywordsMatch(t->entries[e].keyword, k)) ++e;
+    }
     // A path outside the main language (a common command) has no header.
     if (e >= t->count) return;
     std::string text = KeywordText(t, e);

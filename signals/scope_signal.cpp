@@ -529,6 +529,37 @@ int32_t VerifyWfmHeaderChecksum(uint16_t stored, const sWfmHeaderBlock& h, const
   return VerifyChecksum(stored, h.valid, h.sourceModel, HeaderShape(h), h, data, dataBytes, second, secondBytes);
 }
 
+namespace {
+
+void DatabaseWords(const sWfmHeaderBlock& h, const uint8_t* cells, size_t cellBytes, uint16_t w[3]) {
+  w[0] = h.acquiredData != 0 ? BlockCheckWord(cells, cellBytes) : 0;
+  w[1] = 0;  // no X block
+  w[2] = BlockCheckWord(reinterpret_cast<const uint8_t*>(&h), sizeof h);
+}
+
+}  // namespace
+
+uint16_t MakeWfmDatabaseChecksum(const sWfmHeaderBlock& h, const uint8_t* cells, size_t cellBytes) {
+  uint16_t w[4];
+  DatabaseWords(h, cells, cellBytes, w);
+  w[3] = 0x0001;
+  return FinalWord(w);
+}
+
+int32_t VerifyWfmDatabaseChecksum(uint16_t stored, const sWfmHeaderBlock& h, const uint8_t* cells,
+                                  size_t cellBytes) {
+  if (h.valid != 0 && h.valid != 1) return 0;
+  uint16_t w[4];
+  DatabaseWords(h, cells, cellBytes, w);
+  w[3] = stored;
+  uint8_t bytes[8];
+  PutWords(bytes, w);
+  uint8_t sum = 0;
+  for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
+  if (sum != 0) return 0;
+  return KnownModel(g_InstrumentInfo.GetModelId()) && KnownModel(h.sourceModel) ? 1 : 0;
+}
+
 // ---- new records ----
 
 int32_t cScopeSignal::AcceptNewRecord(int32_t keep, int32_t channel) {

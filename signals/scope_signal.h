@@ -263,5 +263,10 @@ uint16_t MakeWfmHeaderChecksum(const sWfmHeaderBlock& header, const uint8_t* dat
                                const uint8_t* second, size_t secondBytes);
 int32_t VerifyWfmHeaderChecksum(uint16_t stored, const sWfmHeaderBlock& header, const uint8_t* data,
                                 size_t dataBytes, const uint8_t* second, size_t secondBytes);
+// The check word of a colour-grade database file: its sample word covers the whole block of hit
+// cells (the file holds the cells, not a sample record), the others as for a record.
+uint16_t MakeWfmDatabaseChecksum(const sWfmHeaderBlock& header, const uint8_t* cells, size_t cellBytes);
+int32_t VerifyWfmDatabaseChecksum(uint16_t stored, const sWfmHeaderBlock& header, const uint8_t* cells,
+                                  size_t cellBytes);
 // The check word of a byte block: low byte 1, high byte the two's complement of the byte sum.
 uint16_t BlockCheckWord(const uint8_t* bytes, size_t count);

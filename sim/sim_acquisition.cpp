@@ -189,6 +189,10 @@ void cSimAcquisition::ChipControl(int32_t chip, uint8_t code) {
   switch (code) {
     case 1:
     case 5:
+      // A run code that comes after the record completed (a chip started late, while the others'
+      // record ran to its end) belongs to that record: the chip stays stopped, and the next
+      // record begins with the arm and the run codes after it.
+      if (phase_ == ePhase::kComplete) break;
       c.running = true;
       if (phase_ == ePhase::kArmed) StartRun(now);
       break;

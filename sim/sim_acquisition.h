@@ -4,7 +4,8 @@
 // the last completed record. Transitions happen on the platform clock (virtual in tests) and are
 // worked out when someone looks: a status read or a chip access moves the machine to "now".
 //
-// A record: the arm pulse arms; the first chip that gets a run code (1 or 5) starts the run; the
+// A record: the arm pulse arms; the first chip that gets a run code (1 or 5) starts the run (a run
+// code after the record completed and before the next arm is too late and starts nothing); the
 // pre-trigger samples are in after kPreTriggerNs; the trigger comes from the force bit, from the
 // sample source's trigger delay (the crossing, to a fraction of a ns), or from the master chip's
 // time-out, whichever is first; the

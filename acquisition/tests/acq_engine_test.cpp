@@ -16,6 +16,7 @@
 #include "acquisition/hw_faults.h"
 #include "acquisition/tests/acq_test_family.h"
 #include "acquisition/trigger_search.h"
+#include "acquisition/window_template.h"
 #include "core/options.h"
 #include "core/run_state.h"
 #include "core/startup_trace.h"
@@ -300,6 +301,21 @@ TEST_F(AcqEngine, AnAveragingValueWithoutALoopTakesTheNormalLoop) {
     EXPECT_EQ(r.currentLoop, &cFindFirstTrig::Instance());
   }
   SetFamilyLoop(kLoopImplAvg, &main);
+}
+
+// A record acquires the window the template computes, the main window's record, whether the zoom
+// window is shown or not (the zoom window's record stays empty: no record time, no intervals).
+TEST_F(AcqEngine, ARecordHoldsTheMainWindowsRecordWithOrWithoutZoom) {
+  cWindowTemplate t;
+  cWindowTemplate* const saved = g_pWindowTemplate;
+  g_pWindowTemplate = &t;
+  for (int32_t zoom : {0, 1}) {
+    nb->controls = {{4, 2, zoom}};
+    sAcqRecord r;
+    acqIF.InitAcqRecord(&r);
+    EXPECT_EQ(r.windowRecord, t.GetWindowRecord(0)) << "zoom " << zoom;
+  }
+  g_pWindowTemplate = saved;
 }
 
 // ---- Trigger search on the virtual clock

@@ -20,6 +20,7 @@
 #include "settings/files_group.h"
 #include "signals/derived_signal.h"
 #include "signals/signal_buffer_mgr.h"
+#include "signals/signal_classes.h"
 #include "signals/signal_mgr.h"
 #include "signals/window_sig.h"
 #include "testing/temp_root.h"
@@ -266,3 +267,63 @@ TEST_F(WfmFileIoTest, ARecordOfAnotherModeIsSavedWithThatModeSelected) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fills the database's cells with a pattern; returns them.
+std::vector<uint32_t> FillDatabase(cDatabaseSignal& db, uint32_t seed) {
+  const size_t n = (static_cast<size_t>(db.Columns()) + 1) * db.Rows();
+  auto* cells = reinterpret_cast<uint32_t*>(db.GetBufferMgr()->GetTypedBuffer(kMainRecord));
+  for (size_t i = 0; i < n; ++i) cells[i] = static_cast<uint32_t>(i * 7 + seed);
+  db.SetAcquiredDataCount(1);  // as an accumulation leaves it
+  return std::vector<uint32_t>(cells, cells + n);
+}
+
+std::vector<uint32_t> DatabaseCellsOf(const cDatabaseSignal& db) {
+  const size_t n = (static_cast<size_t>(db.Columns()) + 1) * db.Rows();
+  const auto* cells = reinterpret_cast<const uint32_t*>(db.GetBufferMgr()->GetTypedBuffer(kMainRecord));
+  return std::vector<uint32_t>(cells, cells + n);
+}
+
+}  // namespace
+
+TEST_F(WfmFileIoTest, TheColourGradeDatabaseRoundTripsThroughItsFile) {
+  InitControlDescriptors();
+  BuildAllControlGroups();
+  cDatabaseSignal* db = g_pSignalMgr->Database();
+  ASSERT_NE(db, nullptr);
+  ASSERT_TRUE(db->SetDatabaseSize(10, 8));
+  const std::vector<uint32_t> saved = FillDatabase(*db, 3);
+  const std::string path = "C:\\scope\\data\\grade.wfm";
+  ASSERT_EQ(SaveWaveformFile(0, db->GetId(), path, false), kWfmSaveOk);
+  const std::string file = root.ReadFile("drives/c/scope/data/grade.wfm");
+  ASSERT_EQ(file.size(), 296u + 11u * 8u * 4u);
+  EXPECT_EQ(file[1], 5);  // a database file
+
+  // Loaded from any row, the file goes into the database, with the colour-grade display on.
+  FillDatabase(*db, 100);
+  ASSERT_EQ(LoadWaveformFile(kMemory1, path, true, 0), kWfmLoadOk);
+  EXPECT_EQ(DatabaseCellsOf(*db), saved);
+  EXPECT_EQ(GetControlInt(kGroupDisplay, 7), 1);
+
+  // A changed cell fails the check word; a database of another size cannot take the file.
+  struct sCase {
+    const char* what;
+    std::string bytes;
+    int32_t columns;
+  } cases[] = {
+      {"a flipped cell byte", file, 10},
+      {"another database size", file, 12},
+      {"a truncated cell block", file.substr(0, file.size() - 4), 10},
+  };
+  cases[0].bytes[300] = static_cast<char>(cases[0].bytes[300] ^ 0x40);
+  for (const sCase& c : cases) {
+    ASSERT_TRUE(db->SetDatabaseSize(c.columns, 8));
+    const std::vector<uint32_t> before = FillDatabase(*db, 55);
+    root.WriteFile("drives/c/scope/data/bad.wfm", c.bytes);
+    UpdateActiveMessages(0);
+    EXPECT_EQ(LoadWaveformFile(kMemory1, "C:\\scope\\data\\bad.wfm", true, 0), kWfmLoadFailed) << c.what;
+    EXPECT_EQ(DatabaseCellsOf(*db), before) << c.what;
+    EXPECT_TRUE(Active(41)) << c.what;
+  }
+}

@@ -15,6 +15,7 @@
 #include "files/files_neighbours.h"
 #include "files/tests/wfm_test_util.h"
 #include "files/wfm_text_import.h"
+#include "settings/control_db.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
 #include "testing/temp_root.h"
@@ -185,3 +186,42 @@ TEST_F(WfmTextExportTest, ColumnExportCoversTheReferenceSpanInEveryColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stand-in for the memory controller's debug panel: its activity word reads `word`.
+struct sActivityPanel {
+  uint32_t word = 0;
+  sLimitsUInt limits{0, UINT32_MAX, 1, 1};
+  sControlValue value{sContinuousValue{kSubtypeUInt, 0, 6, 0, nullptr, &limits, nullptr, &word,
+                                       nullptr, nullptr, nullptr, nullptr}};
+  sControl activity{kControlContinuous, 0, kGroupMemCtlDebug, 86, nullptr, &value, nullptr,
+                    nullptr, 0, nullptr};
+  sControl read{kControlMomentary, 0, kGroupMemCtlDebug, 97, nullptr, nullptr, nullptr,
+                nullptr, 0, nullptr};
+  sControl* list[3] = {&activity, &read, nullptr};
+  sGroupTag tags[2] = {GroupList(list), GroupEnd()};
+};
+
+}  // namespace
+
+TEST_F(WfmTextExportTest, ADigitalExportNamesItsPodWithActivityAndEnabledChannels) {
+  sActivityPanel panel;
+  // Channels 8 and 10 were seen low and high, 9 only low.
+  panel.word = (0x0500u << 16) | 0x0700u;
+  ASSERT_TRUE(SetGroupDescriptor(kGroupMemCtlDebug, panel.tags));
+  BuildControlGroup(kGroupMemCtlDebug);
+  Script(13, 4)->SetKind(2, kContextCurrent);
+  ASSERT_EQ(ExportWaveformText(0, 19, true, 1, "C:\\scope\\data\\d.txt", false, -1, -1), kTextExportOk);
+  const std::vector<std::string> lines = Lines(Read("d.txt"));
+  auto row = [&lines](const std::string& label) -> std::string {
+    for (const std::string& l : lines)
+      if (l.rfind(label + ":", 0) == 0) return l.substr(20);
+    return "(none)";
+  };
+  EXPECT_EQ(row("Digital Source"), "Digital Pod 2");
+  EXPECT_EQ(row("Digital Activity"), "00000101");
+  EXPECT_EQ(row("Digital Enabled").size(), 8u);
+  EXPECT_EQ(row("YInc"), "(none)");  // digital records have no Y axis rows
+  SetGroupDescriptor(kGroupMemCtlDebug, nullptr);
+}

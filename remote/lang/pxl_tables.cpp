@@ -34,6 +34,10 @@ const sKeywordEntry* pxl_find_keyword(const sKeywordTable* t, const char* m, int
     else
       hi = mid - 1;
   }
+  // A short form can sort apart from its long form ("EBIT" of EBITs lies before EBITPhase, which
+  // lies before "EBITS"): no single order serves both, so a miss is confirmed entry by entry.
+  for (uint16_t i = 0; i < t->count; ++i)
+    if (pxl_keyword_compare(m, length, t->entries[i].keyword) == 0) return &t->entries[i];
   return nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/os/sync.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
+#include "remote/commands/command_set_install.h"
 #include "remote/gui_execute.h"
 #include "remote/tests/gui_thread.h"
 #include "remote/lan/tests/lan_test_support.h"
@@ -33,6 +34,7 @@ class RemoteTest : public vantor::testing::TempRootTest {
     plat::config::Set("lan.telnet.port", "0");
     plat::config::Set("lan.socket.port", "0");
     RegisterLanDriverLibrary();
+    InstallInstrumentCommandSet();
     gui_ = std::make_unique<GuiThread>();
   }
   void TearDown() override {

@@ -54,6 +54,26 @@ TEST_F(HsStatusMachineTest, ForceBeforeThePreTriggerIsInWaitsForIt) {
   EXPECT_NE(Status() & 0x10000u, 0u);
 }
 
+// The record of the first chips completes before the last chip gets its run code (a slow start):
+// that late code starts nothing, so the next arm finds the board quiet and the next record runs
+// only once the chips get their codes after it.
+TEST_F(HsStatusMachineTest, ARunCodeAfterTheRecordCompletedWaitsForTheNextArm) {
+  status->Arm(1);
+  for (int32_t chip = 0; chip < 3; ++chip) ChipControl(chip, 1);
+  status->ForceTrigger();
+  clock->AdvanceNs(Acq::kPreTriggerNs + Acq::kMinPostTriggerNs + Acq::kBusyNs);
+  ChipControl(3, 1);
+  EXPECT_EQ(Status() & 0x10280u, 0x10080u);
+  status->ClearForceTrigger();
+  status->Arm(1);
+  EXPECT_EQ(Status(), 0u);
+  EXPECT_TRUE(status->IsRunning());
+  clock->AdvanceNs(5'000'000);
+  EXPECT_EQ(Status(), 0u) << "nothing runs before a run code after the arm";
+  AllChips(1);
+  EXPECT_EQ(Status(), 0x200u);
+}
+
 TEST_F(HsStatusMachineTest, NothingCompletesWithoutATrigger) {
   Start();
   clock->AdvanceNs(5'000'000'000);

@@ -1,0 +1,194 @@
+#include "remote/commands/command_params.h"
+
+#include <cctype>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "remote/commands/command_codes.h"
+#include "remote/lang/pxl_param.h"
+#include "remote/lang/pxl_tables.h"
+
+namespace {
+
+constexpr uint16_t kStorage = sizeof(sPxlParam);
+constexpr int kAnyParamCount = 8;
+// Values of the numeric keywords (MINimum, MAXimum) the parser understands.
+constexpr int16_t kMinimumWord = 1, kMaximumWord = 2;
+// Suffix entries: a unit that takes any multiplier in front, and the header entry.
+constexpr int16_t kAnyMultiplier = -128;
+
+const pxl_convert_fn kConvBool[kPxlDataKinds] = {pxl_dec_to_bool, nullptr, pxl_chr_to_bool};
+const pxl_convert_fn kConvInt[kPxlDataKinds] = {pxl_dec_to_int32, nullptr, pxl_chr_to_int_keyword};
+const pxl_convert_fn kConvPlainInt[kPxlDataKinds] = {pxl_dec_to_int32};
+const pxl_convert_fn kConvFloat[kPxlDataKinds] = {pxl_dec_to_float, nullptr,
+                                                  pxl_chr_to_float_keyword};
+const pxl_convert_fn kConvDouble[kPxlDataKinds] = {pxl_dec_to_double, nullptr,
+                                                   pxl_chr_to_double_keyword};
+const pxl_convert_fn kConvEnum[kPxlDataKinds] = {nullptr, nullptr, pxl_chr_to_enum};
+const pxl_convert_fn kConvWord[kPxlDataKinds] = {nullptr, nullptr, pxl_chr_to_text};
+const pxl_convert_fn kConvAny[kPxlDataKinds] = {pxl_dec_to_double, pxl_str_to_text,
+                                                pxl_chr_to_text,   pxl_blk_to_data,
+                                                pxl_nondec_raw,    pxl_expr_to_text};
+
+const char* const kMinMaxWords[] = {"MIN\0IMUM", "MAX\0IMUM", nullptr};
+const int16_t kMinMaxValues[] = {kMinimumWord, kMaximumWord};
+const sKeywordList kMinMax = {kMinMaxWords, kMinMaxValues};
+
+// A multiplier alone, or a unit with or without a multiplier in front.
+std::vector<sSuffixEntry> Suffixes(const std::string& units) {
+  std::vector<sSuffixEntry> list = {{nullptr, nullptr, 0}, {"", nullptr, kAnyMultiplier}};
+  static std::deque<std::string> texts;  // reversed unit texts, kept for the program's life
+  size_t at = 0;
+  while (at < units.size()) {
+    size_t end = units.find(',', at);
+    if (end == std::string::npos) end = units.size();
+    std::string unit(units.rbegin() + static_cast<long>(units.size() - end),
+                     units.rbegin() + static_cast<long>(units.size() - at));
+    if (!unit.empty()) list.push_back({texts.emplace_back(unit).c_str(), nullptr, kAnyMultiplier});
+    at = end + 1;
+  }
+  list.push_back({nullptr, nullptr, 0});
+  return list;
+}
+
+// Descriptors made from row texts, kept for the program's life.
+struct sMadeParams {
+  std::deque<std::string> words;
+  std::deque<std::vector<const char*>> wordLists;
+  std::deque<std::vector<int16_t>> valueLists;
+  std::deque<sKeywordList> keywordLists;
+  std::deque<std::vector<sSuffixEntry>> suffixLists;
+  std::deque<sParamDesc> descs;
+  std::deque<std::vector<const sParamDesc*>> lists;
+  std::mutex lock;
+
+  ParamList One(const sParamDesc& d) {
+    descs.push_back(d);
+    return lists.emplace_back(std::vector<const sParamDesc*>{&descs.back(), nullptr}).data();
+  }
+};
+sMadeParams& Made() {
+  static sMadeParams m;
+  return m;
+}
+
+// "WINDow or INTensified 1, MAIN 0" was split by the table into "WINDow 1,INTensified 1,MAIN 0".
+const sKeywordList* ChoiceList(sMadeParams& m, const std::string& text) {
+  std::vector<const char*>& words = m.wordLists.emplace_back();
+  std::vector<int16_t>& values = m.valueLists.emplace_back();
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(',', at);
+    if (end == std::string::npos) end = text.size();
+    std::string item = text.substr(at, end - at);
+    while (!item.empty() && item.front() == ' ') item.erase(item.begin());
+    const size_t blank = item.rfind(' ');
+    if (blank != std::string::npos) {
+      words.push_back(m.words.emplace_back(KeywordTableText(item.substr(0, blank))).c_str());
+      values.push_back(static_cast<int16_t>(std::stoi(item.substr(blank + 1))));
+    }
+    at = end + 1;
+  }
+  words.push_back(nullptr);
+  return &m.keywordLists.emplace_back(sKeywordList{words.data(), values.data()});
+}
+
+sParamDesc Desc(const pxl_convert_fn* conv, const sKeywordList* keywords = nullptr,
+                const sSuffixEntry* suffixes = nullptr, uint16_t optional = 0) {
+  return sParamDesc{kStorage, optional, -1, 0, suffixes, keywords, conv, nullptr};
+}
+
+const sParamDesc kBool = Desc(kConvBool);
+const sParamDesc kInt = Desc(kConvPlainInt);
+const sParamDesc kIntMinMax = Desc(kConvInt, &kMinMax);
+const sParamDesc kWord = Desc(kConvWord);
+const sParamDesc kAny = Desc(kConvAny, nullptr, nullptr, 1);
+
+const sParamDesc* const kBoolList[] = {&kBool, nullptr};
+const sParamDesc* const kIntList[] = {&kInt, nullptr};
+const sParamDesc* const kTwoIntList[] = {&kInt, &kInt, nullptr};
+const sParamDesc* const kIntMinMaxList[] = {&kIntMinMax, nullptr};
+const sParamDesc* const kWordList[] = {&kWord, nullptr};
+const sParamDesc* const kAnyList[] = {&kAny, &kAny, &kAny, &kAny,  &kAny,
+                                      &kAny, &kAny, &kAny, nullptr};
+static_assert(sizeof kAnyList / sizeof kAnyList[0] == kAnyParamCount + 1);
+
+// The source keywords of :STATus? and the measurement commands.
+const char* const kSourceWords[] = {
+    "CHAN1\0",     "CHANNEL1\0",  "CHAN2\0",     "CHANNEL2\0",  "CHAN3\0",     "CHANNEL3\0",
+    "CHAN4\0",     "CHANNEL4\0",  "DIG0\0",      "DIGITAL0\0",  "DIG1\0",      "DIGITAL1\0",
+    "DIG2\0",      "DIGITAL2\0",  "DIG3\0",      "DIGITAL3\0",  "DIG4\0",      "DIGITAL4\0",
+    "DIG5\0",      "DIGITAL5\0",  "DIG6\0",      "DIGITAL6\0",  "DIG7\0",      "DIGITAL7\0",
+    "DIG8\0",      "DIGITAL8\0",  "DIG9\0",      "DIGITAL9\0",  "DIG10\0",     "DIGITAL10\0",
+    "DIG11\0",     "DIGITAL11\0", "DIG12\0",     "DIGITAL12\0", "DIG13\0",     "DIGITAL13\0",
+    "DIG14\0",     "DIGITAL14\0", "DIG15\0",     "DIGITAL15\0", "BUS1\0",      "BUS2\0",
+    "POD1\0",      "POD2\0",      "DIG\0ITAL",   "WMEM1\0",     "WMEMORY1\0",  "WMEM2\0",
+    "WMEMORY2\0",  "WMEM3\0",     "WMEMORY3\0",  "WMEM4\0",     "WMEMORY4\0",  "CLOC\0K",
+    "NOTUSED\0",   "MTR\0END",    "MSP\0ECTRUM", "FUNC1\0",     "FUNCTION1\0", "FUNC2\0",
+    "FUNCTION2\0", "FUNC3\0",     "FUNCTION3\0", "FUNC4\0",     "FUNCTION4\0", "HIST\0OGRAM",
+    nullptr};
+const int16_t kSourceValues[] = {0,  0,  1,  1,  2,  2,  3,  3,  4,  4,  5,  5,  6,  6,  7,  7,  8,
+                                 8,  9,  9,  10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15, 16, 16,
+                                 17, 17, 18, 18, 19, 19, 20, 21, 22, 23, 24, 40, 40, 41, 41, 42, 42,
+                                 43, 43, 44, 45, 46, 47, 48, 48, 49, 49, 50, 50, 51, 51, 52};
+const sKeywordList kSources = {kSourceWords, kSourceValues};
+const sParamDesc kSource = Desc(kConvEnum, &kSources);
+const sParamDesc* const kSourceList[] = {&kSource, nullptr};
+
+const char* const kStringWords[] = {"STR\0ING", nullptr};
+const int16_t kStringValues[] = {1};
+const sKeywordList kStringWord = {kStringWords, kStringValues};
+const sParamDesc kErrorString = Desc(kConvEnum, &kStringWord, nullptr, 1);
+const sParamDesc* const kErrorStringList[] = {&kErrorString, nullptr};
+
+}  // namespace
+
+ParamList SetParams(eBindKind kind, const char* param) {
+  sMadeParams& m = Made();
+  std::lock_guard<std::mutex> hold(m.lock);
+  const std::string text = param ? param : "";
+  switch (kind) {
+    case kBindSetBool: return kBoolList;
+    case kBindSetChoice: return m.One(Desc(kConvEnum, ChoiceList(m, text)));
+    case kBindSetInt: return kIntMinMaxList;
+    case kBindSetFloat:
+    case kBindSetDouble: {
+      const auto& suffixes = m.suffixLists.emplace_back(Suffixes(text));
+      return m.One(
+          Desc(kind == kBindSetFloat ? kConvFloat : kConvDouble, &kMinMax, suffixes.data()));
+    }
+    default: return nullptr;
+  }
+}
+
+ParamList ComputedParams(uint32_t code) {
+  using namespace cmdcode;
+  switch (code) {
+    case kFunctionDisplay: return kBoolList;
+    case kProbeExternalUnits:
+    case kDigitalSize:
+    case kFunctionFftWindow: return kWordList;
+    case kPodSkew: return SetParams(kBindSetFloat, "S");
+    case kGraticuleIntensity: return SetParams(kBindSetFloat, "");
+    case kTvField:
+    case kTvStandard: return kIntList;
+    default: return nullptr;
+  }
+}
+
+std::string KeywordTableText(const std::string& spec) {
+  size_t n = 0;
+  while (n < spec.size() && !std::islower(static_cast<unsigned char>(spec[n]))) ++n;
+  std::string rest = spec.substr(n);
+  for (char& c : rest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return spec.substr(0, n) + std::string(1, '\0') + rest;
+}
+
+ParamList AnyParams() { return kAnyList; }
+ParamList IntParams() { return kIntList; }
+ParamList TwoIntParams() { return kTwoIntList; }
+ParamList BoolParams() { return kBoolList; }
+ParamList SourceParams() { return kSourceList; }
+ParamList ErrorStringParams() { return kErrorStringList; }

@@ -1,0 +1,31 @@
+// Parameter descriptors of the instrument command set: what each kind of command takes and how
+// the parser turns it into a value record.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "remote/commands/command_rows.h"
+
+struct sParamDesc;
+
+// Null-terminated descriptor lists (null: no parameters).
+using ParamList = const sParamDesc* const*;
+
+// The parameter of a generic set of kind `kind`; `param` is the row's parameter text.
+ParamList SetParams(eBindKind kind, const char* param);
+// The parameters of a computed command binding, by function code.
+ParamList ComputedParams(uint32_t code);
+// Up to eight optional parameters of any kind: the syntax of headers whose handler takes what it
+// reads itself (or is not built, so that any parameters reach the undefined-header answer).
+ParamList AnyParams();
+
+// A keyword written with its short form in capitals ("ACQuire") as the tables keep it: the short
+// form, NUL, the rest of the long form in capitals ("ACQ", NUL, "UIRE").
+std::string KeywordTableText(const std::string& spec);
+
+// Shared descriptors the handlers' syntaxes are made of.
+ParamList IntParams();          // one integer
+ParamList TwoIntParams();       // two integers
+ParamList BoolParams();         // ON, OFF or a number
+ParamList SourceParams();       // one source keyword
+ParamList ErrorStringParams();  // optional STRing

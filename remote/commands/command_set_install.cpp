@@ -1,0 +1,9 @@
+#include "remote/commands/command_set_install.h"
+
+#include "remote/command_set.h"
+#include "remote/commands/command_tree.h"
+
+void InstallInstrumentCommandSet() {
+  const sCommandSetTables& t = CommandSetTables();
+  SetRemoteCommandSet(t.main, t.common, t.semeval);
+}

@@ -1,0 +1,32 @@
+// The command stub every header of the instrument command set is bound to, and the handlers it
+// reaches. The stub unpacks the handler context and the reply slot, then serves the form by its
+// binding: a generic control handler, a binding computed from the header values, or the handler
+// registered for the function code. A form with neither answers -32 (undefined header).
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include "remote/command_set.h"
+#include "remote/commands/command_params.h"
+
+struct sPxlCommand;
+
+struct sCommandHandler {
+  uint32_t code;
+  RemoteHandler command;  // null: not built
+  RemoteHandler query;
+  ParamList commandParams = nullptr;  // null: none
+  ParamList queryParams = nullptr;
+  bool blockReply = false;  // the query answers a definite-length block
+};
+
+// The handlers built so far.
+std::span<const sCommandHandler> CommandHandlers();
+const sCommandHandler* FindCommandHandler(uint32_t code);
+
+// The stub of every direct-call entry of the command set.
+int32_t CommandStub(void* istate, void** components, sPxlCommand* command, void** outputs);
+
+// Tests: sees every command before it is served; true keeps it from being served (status 0).
+using CommandStubObserver = bool (*)(const sPxlCommand* command);
+void SetCommandStubObserver(CommandStubObserver observer);

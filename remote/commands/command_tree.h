@@ -1,0 +1,35 @@
+// The command tree of the instrument command set, made once from the command rows: the keyword
+// tables of the main and common trees, the syntax of every header, the function-code records and
+// the evaluator configuration that dispatches them to the command stub.
+#pragma once
+#include <cstdint>
+
+#include "remote/commands/command_rows.h"
+
+struct sCmdLanguage;
+struct sSemevalConfig;
+struct sParamDesc;
+
+struct sCommandSetTables {
+  const sCmdLanguage* main;
+  const sCmdLanguage* common;
+  const sSemevalConfig* semeval;
+};
+
+// Built on first use; lives until the program ends.
+const sCommandSetTables& CommandSetTables();
+
+// What a function code does: its forms and bindings (from the first row that binds each form),
+// its name for the evaluator's trace, and the parameter the generic set takes.
+struct sCodeInfo {
+  uint8_t forms = 0;
+  sBinding command;
+  sBinding query;
+  const char* name = nullptr;
+  const char* param = nullptr;
+};
+// Null for a code that no header reaches.
+const sCodeInfo* CodeInfo(uint32_t code);
+// The syntax every header of the code has (null for a code that no header reaches).
+struct sCmdSyntax;
+const sCmdSyntax* CodeSyntax(uint32_t code);

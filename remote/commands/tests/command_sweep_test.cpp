@@ -1,0 +1,68 @@
+// Every header of the command set with awkward parameters, the way the fuzz target drives it
+// (fuzz/cmd_fuzz_input.h): nothing crashes, nothing trips the sanitizers, and the session still
+// answers afterwards.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz/cmd_fuzz_input.h"
+#include "remote/tests/remote_test_support.h"
+#include "settings/tests/control_test_kit.h"
+
+namespace {
+
+class CommandSweep : public remote_test::RemoteTest {
+ protected:
+  void SetUp() override {
+    RemoteTest::SetUp();
+    settings_test::StartDatabase();
+    // The front-panel keys are plain presses here: the sweep presses Run and Stop.
+    for (int32_t id : {0, 1, 2, 3, 4, 5}) kit_.Momentary(43, id);
+    kit_.Install();
+    ASSERT_EQ(Start(), 0);
+  }
+  settings_test::Kit kit_;
+};
+
+TEST_F(CommandSweep, EveryHeaderTakesAwkwardParametersWithoutHarm) {
+  const char* const kParams[] = {
+      "",
+      "1E39",
+      "-1E39",
+      "9.9E37",
+      "MAX",
+      "MIN",
+      "#H7FFFFFFF",
+      "\"text\"",
+      "#15abcde",
+      "ON,OFF,1,2,3,4,5,6,7,8,9",
+      "CHAN1,CHAN5",
+      "-0.5",
+      "1KHZ",
+      "2MA",
+      "NAN",
+      "DEF",
+      ",",
+      "#0",
+      "'x",
+      "UP",
+      "1.5E-320",
+  };
+  const size_t rows = CommandRows().size();
+  uint32_t state = 12345;
+  for (size_t r = 0; r < rows; ++r) {
+    for (const char* p : kParams) {
+      state = state * 1103515245u + 12345u;
+      std::vector<uint8_t> input = {static_cast<uint8_t>(r), static_cast<uint8_t>(r >> 8),
+                                    static_cast<uint8_t>(state >> 16)};
+      input.insert(input.end(), p, p + std::strlen(p));
+      cmd_fuzz::RunOne(input.data(), input.size());
+    }
+  }
+  EXPECT_EQ(Internal("*OPC?"), "1\n");
+}
+
+}  // namespace
