@@ -12,6 +12,7 @@
 
 #include "core/analysis_requests.h"
 #include "core/instrument_info.h"
+#include "core/key_bindings.h"
 #include "core/user_messages.h"
 #include "math/derived_defs.h"
 #include "math/derived_eval.h"
@@ -390,6 +391,11 @@ TEST_F(FunctionControls, AnOperandNoLongerOfferedSwitchesTheFunctionOff) {
 }
 
 TEST_F(FunctionControls, TheSystemActionsPressTheirControls) {
+  FunctionGroupAfterInit(FunctionGroup(0));
+  EXPECT_EQ(GetKeyBinding(kActionApplyAutoScales).control,
+            FindControl(FunctionGroup(0), kFnCtlApplyAutoScales));
+  EXPECT_EQ(GetKeyBinding(kActionRunLimitReached).control,
+            FindControl(FunctionGroup(0), kFnCtlRunLimitReached));
   g_DerivedEval.autoScaleReports.Add(4);
   PressControlById(FunctionGroup(0), kFnCtlApplyAutoScales);
   EXPECT_TRUE(g_DerivedEval.autoScaleReports.IsEmpty());
