@@ -8,6 +8,7 @@
 #include <random>
 
 #include "bench/meas_channel.h"
+#include "measure/crossing_times.h"
 #include "measure/edge_lists.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
@@ -16,6 +17,7 @@
 #include "measure/period_edges.h"
 #include "measure/rise_fall.h"
 #include "measure/top_base.h"
+#include "signals/data_desc.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
@@ -92,6 +94,8 @@ void Walk(benchmark::State& state, tCompute compute, int32_t slope) {
     build += BuildSeconds();  // fresh crossings for every walk
     edges = ActiveEdgeList()->risingCount;
     const auto start = Clock::now();
+    // The whole record, as the compute wrapper hands it to all-edges instances.
+    params.dataDescriptor = const_cast<sSignalDataDesc*>(GetFullRecordDescriptor(0));
     double value = 0;
     compute(&instance, &status, &value, 1);
     benchmark::DoNotOptimize(value);

@@ -45,6 +45,12 @@ class cMeasSlotNeighbours {
   // Redraws the markers and posts the cursor readouts with a status per marker.
   virtual void PostCursorReadouts(int32_t /*statusA*/, int32_t /*statusB*/) {}
   virtual void UpdateSerialDecodeEnable() {}
+  // The instances of slot `from` now belong to slot `to` (a measurement moved between slots):
+  // math functions that take slot `from` as their source follow it.
+  virtual void SlotInstancesMoved(int32_t /*from*/, int32_t /*to*/) {}
+  // Slot `slot` lost its instances (deleted, dropped, cleared or taken off its source): math
+  // functions that take it as their source have nothing to read until it is installed again.
+  virtual void SlotInstancesReleased(int32_t /*slot*/) {}
   virtual void RefreshFunctionDisplays() {}
   // The bottom bar's measurement tab lost its slot.
   virtual void ResetBottomBarTab() {}

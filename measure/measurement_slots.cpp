@@ -38,6 +38,9 @@ constexpr int32_t kReducedVisibleRows = 5;
 constexpr int32_t kCycleJitterTextSize = 16;
 
 cMeasSlotNeighbours& N() { return g_neighbours.Get(); }
+
+// Prepare hooks that types were given (null: the built-in choice).
+tSlotPrepareHook g_typeHooks[kMeasTypeCount] = {};
 sMeasurementSettings& M() { return g_MeasurementSettings; }
 sMeasurementSlotTable& T() { return g_MeasurementSettings.active; }
 bool Recall() { return N().IsRecallInProgress(); }
@@ -50,7 +53,16 @@ void MarkChanged(int32_t signal) {
   if (signal >= 0 && signal < kMeasSourceNone) g_AnalysisRequests.changedData.Add(signal);
 }
 
-void ReleaseInstances(int32_t key) { RemoveMeasurementOwner(kMeasOwnedBySlot, key, nullptr, 0); }
+void ReleaseInstances(int32_t key) {
+  RemoveMeasurementOwner(kMeasOwnedBySlot, key, nullptr, 0);
+  if (key >= 0 && key < kMeasSlotCount) g_neighbours.Get().SlotInstancesReleased(key);
+}
+
+// Re-keys the instances of slot `from` to `to` with the selected-slot readouts or none.
+void MoveSlotInstances(int32_t from, int32_t to, int32_t selectedBase) {
+  RenameSlotKey(from, to, selectedBase);
+  if (from != to) g_neighbours.Get().SlotInstancesMoved(from, to);
+}
 
 // Gives the slot's instances the marker pair (or takes it away).
 void SetMarkerLink(int32_t key, bool on, int32_t a, int32_t b) {
@@ -241,6 +253,11 @@ void RunPrepareHook(int32_t load, sMeasurementSlot* s) {
   int32_t cells[5] = {s->w.option, s->w.option, s->w.option, s->w.option, s->w.option};
   const int32_t type = s->w.kind;
   tPrepareHook hook = PrepareEdgeSpecs;
+  if (type >= 0 && type < kMeasTypeCount && g_typeHooks[type] != nullptr) {
+    g_typeHooks[type](load, &s->w.source1, &cells[0], &s->w.source2, &cells[1], &source3,
+                      &cells[2], &cells[3], &cells[4], type, &s->params1, &s->params2);
+    return;
+  }
   switch (type) {
     case 153: case 154: case 170: case 171: hook = PrepareTie; break;
     case 176: case 179: hook = PrepareSerialClock; break;
@@ -257,6 +274,10 @@ void RunPrepareHook(int32_t load, sMeasurementSlot* s) {
        &cells[4], type, &s->params1, &s->params2);
 }
 
+void InstallSlotPrepareHook(int32_t type, tSlotPrepareHook hook) {
+  if (type >= 0 && type < kMeasTypeCount) g_typeHooks[type] = hook;
+}
+
 void ResolveSlotType(const sMeasurementWords& w, int32_t tieMode, int32_t* type1, int32_t* type2) {
   *type1 = *type2 = w.kind;
   if (IsValidMeasType(w.kind))
@@ -265,6 +286,12 @@ void ResolveSlotType(const sMeasurementWords& w, int32_t tieMode, int32_t* type1
 }
 
 void AddMeasurementSlot(int32_t index) {
+  // A measurement no table holds is never placed (a saved setup keeps only valid slots).
+  const sMeasurementWords& cur = M().current;
+  const auto valid = [](int32_t s) { return s >= 0 && s < kMeasSourceNone; };
+  if (!IsValidMeasType(cur.kind) || !valid(cur.source1) ||
+      (TwoSource(cur.kind) && !valid(cur.source2)))
+    return;
   N().PauseAcquisition();
   sMeasurementSettings& m = M();
   sMeasurementSlotTable& t = T();
@@ -316,7 +343,7 @@ void AddMeasurementSlot(int32_t index) {
   for (int32_t k = Count() - 1; k >= 1; --k) {
     CopySlot(k, k - 1);
     const bool selected = Tracking() && k == m.selectedSlot;
-    RenameSlotKey(k - 1, k, selected ? kSelectedReadoutBase : -1);
+    MoveSlotInstances(k - 1, k, selected ? kSelectedReadoutBase : -1);
     PrintSlotHeading(k, selected, false, false);
     if (selected) PrintSlotHeading(k, true, true, true);
   }
@@ -375,7 +402,7 @@ void DeleteMeasurementSlot(int32_t k) {
     if (selected) PrintSlotHeading(i, true, true, true);
     BlankColumn(i + 1);
     BlankSlotReadouts(i + 1);
-    RenameSlotKey(i + 1, i, selected ? kSelectedReadoutBase : -1);
+    MoveSlotInstances(i + 1, i, selected ? kSelectedReadoutBase : -1);
   }
   if (selectionMoved && Tracking()) {
     PrintSlotHeading(m.selectedSlot, true, false, false);
@@ -448,7 +475,7 @@ void SelectMeasurementSlot(int32_t slot) {
     N().SetMarkerTracking(0, previous);
     MarkChanged(T().slots[previous].w.source1);
     MarkChanged(T().slots[previous].w.source2);
-    RenameSlotKey(previous, previous, -1);
+    MoveSlotInstances(previous, previous, -1);
   }
   if (slot < Count()) {
     PrintSlotHeading(slot, true, false, false);
@@ -456,7 +483,7 @@ void SelectMeasurementSlot(int32_t slot) {
     N().SetMarkerTracking(TwoSource(T().slots[slot].w.kind) ? 3 : 1, slot);
     MarkChanged(T().slots[slot].w.source1);
     MarkChanged(T().slots[slot].w.source2);
-    RenameSlotKey(slot, slot, kSelectedReadoutBase);
+    MoveSlotInstances(slot, slot, kSelectedReadoutBase);
   }
   ResetMeasurementStatistics(1);
 }

@@ -12,6 +12,7 @@
 #include "core/signal_categories.h"
 #include "core/startup_state.h"
 #include "measure/measure_engine_if.h"
+#include "measure/meas_command_args.h"
 #include "measure/meas_prepare_hooks.h"
 #include "measure/measurement_slots.h"
 #include "platform/os/file.h"
@@ -748,6 +749,7 @@ void cMeasureSetupNeighbours::ResetMeasurementSlots(int32_t refresh) {
   ::ClearAllMeasurements(refresh);
 }
 void cMeasureSetupNeighbours::AddMeasurementSlot(int32_t slot) { ::AddMeasurementSlot(slot); }
+void cMeasureSetupNeighbours::ResetMeasCmdArgs() { ::ResetMeasCmdArgs(); }
 
 const sGroupTag* MeasureSetupGroupDescriptor(sControl* const* others, sSettingsBlock block) {
   if (!g_descriptor.empty()) return g_descriptor.data();

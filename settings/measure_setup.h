@@ -133,7 +133,8 @@ class cMeasureSetupNeighbours {
   // Applies the current measurement's sources through the source controls (35/5, or 35/6 and
   // 35/7 with the pair check); returns the first result that is neither 0 nor 1.
   virtual uint16_t ApplySlotSources(const sMeasurementWords&, bool) { return 0; }
-  virtual void ResetMeasCmdArgs() {}
+  // The remote measurement commands' source set starts afresh (default: the engine's).
+  virtual void ResetMeasCmdArgs();
   virtual void BuildMeasurementMenuList() {}
 };
 cMeasureSetupNeighbours& MeasureSetupNeighbours();  // never null

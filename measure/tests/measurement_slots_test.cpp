@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/source_names.h"
+#include "measure/meas_command_args.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
 #include "measure/readout_table.h"
@@ -40,6 +42,20 @@ TEST_F(Slots, ASixthMeasurementDropsSlot4AndTakesSlot0) {
   EXPECT_TRUE(vpp == nullptr || (vpp->ownerKind & kMeasOwnedBySlot) == 0);
   for (int32_t k = 0; k < 5; ++k)
     EXPECT_NE(FindMeasurementInstance(kMeasOwnedBySlot, k, nullptr), nullptr) << k;
+}
+
+TEST_F(Slots, MathFunctionsHearWhichSlotsMoveAndWhichLoseTheirInstances) {
+  PlaceSome(5);
+  world.fake->moves.clear();
+  world.fake->released.clear();
+  world.Place(kOvershoot, kChannel1);
+  const std::vector<std::pair<int32_t, int32_t>> shifted = {{3, 4}, {2, 3}, {1, 2}, {0, 1}};
+  EXPECT_EQ(world.fake->moves, shifted);
+  EXPECT_EQ(world.fake->released, std::vector<int32_t>{4});
+  world.fake->moves.clear();
+  DeleteMeasurementSlot(1);
+  const std::vector<std::pair<int32_t, int32_t>> closed = {{2, 1}, {3, 2}, {4, 3}};
+  EXPECT_EQ(world.fake->moves, closed);
 }
 
 TEST_F(Slots, PlacementAndSelection) {
@@ -233,7 +249,87 @@ TEST(SlotPlacement, BadTypesAndSourcesAreRefusedAndChangeNothing) {
   for (const Case& c : cases) {
     EXPECT_EQ(PlaceMeasurementSlot(c.type, c.source1, c.source2), kSlotSettingsRefused) << c.type;
     EXPECT_EQ(MeasurementSlotCount(), 0);
+    // Adding such a current measurement directly places nothing either.
+    cSlotWorld::SetCurrent(c.type, c.source1, c.source2);
+    g_MeasurementSettings.current.source2 = c.source2;
+    AddMeasurementSlot(-1);
+    EXPECT_EQ(MeasurementSlotCount(), 0) << c.type;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RemoteMeasurementArgs, TheKeywordTableAndTheSourceSets) {
+  struct Case {
+    int32_t index, type;
+  } cases[] = {{0, 53}, {14, 34}, {50, 43}, {61, 167}, {-1, -1}, {62, -1}};
+  for (const Case& c : cases) EXPECT_EQ(RemoteMeasurementType(c.index), c.type) << c.index;
+  MeasCmdSourceMask() = sSignalSet(kMeasSourceNone, 3);
+  MeasCmdAllowedSources() = sSignalSet(kMeasSourceNone, kMeasSourceNone);
+  ResetMeasCmdArgs();
+  EXPECT_TRUE(MeasCmdAllowedSources().Contains(3));
+  EXPECT_EQ(MeasCmdAllowedSources().Count(), 1);
+  MeasCmdSourceMask() = sSignalSet(kMeasSourceNone, kMeasSourceNone);
+  ResetMeasCmdArgs();
+}
+
+TEST(RemoteMeasurementArgs, SourcesAreTheTypesAllowedOnesInsideTheMaskAndShown) {
+  cSlotWorld world;
+  // Channels 1 and 2 are switched on in the main window.
+  for (int32_t ch : {0, 1}) SignalAnalysisRecord(ch)->displayWord[0] = 1;
+  sSignalSet all(kMeasSourceNone);
+  GetMeasurementSources(34, 1, 0, false, &all, nullptr);
+  ASSERT_TRUE(all.Contains(0));
+  const sSignalSet mask(kMeasSourceNone, 1);
+  sSignalSet masked(kMeasSourceNone);
+  GetMeasurementSources(34, 1, 0, false, &masked, &mask);
+  EXPECT_FALSE(masked.Contains(0));
+  EXPECT_EQ(masked.Contains(1), all.Contains(1));
+  sSignalSet shown(kMeasSourceNone);
+  world.fake->displayed.Add(0);
+  GetMeasurementSources(34, 1, 0, true, &shown, nullptr);
+  EXPECT_TRUE(shown.Contains(0));
+  EXPECT_EQ(shown.Count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+struct sHookCall {
+  int32_t load, option, type;
+};
+std::vector<sHookCall> g_hookCalls;
+int32_t RecordingHook(int32_t load, int32_t*, int32_t* cellA, int32_t*, int32_t*, int32_t*,
+                      int32_t*, int32_t*, int32_t*, int32_t type, sMeasEdgeSettings* edges1,
+                      sMeasEdgeSettings*) {
+  g_hookCalls.push_back({load, *cellA, type});
+  if (load) edges1->auxWord1 = 42;
+  return 0;
+}
+
+TEST(SlotPrepareHooks, ATypesOwnHookRunsWithTheSlotsOption) {
+  cSlotWorld world;
+  constexpr int32_t kExtinctionRatio = 95;
+  g_hookCalls.clear();
+  InstallSlotPrepareHook(kExtinctionRatio, RecordingHook);
+  cSlotWorld::SetCurrent(kExtinctionRatio, 0);
+  g_MeasurementSettings.current.option = 2;
+  AddMeasurementSlot(-1);
+  ASSERT_EQ(g_hookCalls.size(), 1u);
+  EXPECT_EQ(g_hookCalls[0].load, 1);
+  EXPECT_EQ(g_hookCalls[0].option, 2);
+  EXPECT_EQ(g_hookCalls[0].type, kExtinctionRatio);
+  EXPECT_EQ(GetMeasurementSlot(0)->params1.auxWord1, 42);
+  // Other types keep theirs; taken back, the type has the built-in one again.
+  world.Place(34, 0);
+  EXPECT_EQ(g_hookCalls.size(), 1u);
+  InstallSlotPrepareHook(kExtinctionRatio, nullptr);
+  world.Place(kExtinctionRatio, 0);
+  EXPECT_EQ(g_hookCalls.size(), 1u);
+  InstallSlotPrepareHook(500, RecordingHook);  // ignored
 }
 
 }  // namespace

@@ -119,3 +119,27 @@ TEST_F(OneShot, EveryPlacedSlotIsMeasuredOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OneShot, TheCurrentSettingsOnTheOneShotPair) {
+  SignalAnalysisRecord(kChannel1)->displayWord[0] = 1;
+  struct Case {
+    const char* what;
+    int32_t source;
+    int32_t status;
+  } cases[] = {
+      {"a source the type may use", kChannel1, 0},
+      {"a source the type may not use: no value", 7, 4},
+  };
+  for (const Case& c : cases) {
+    g_MeasurementSettings.current.kind = kVpp;
+    g_MeasurementSettings.oneShotSources[0] = g_MeasurementSettings.oneShotSources[1] = c.source;
+    MeasureSettingsOnce();
+    EXPECT_EQ(Value().status, c.status) << c.what;
+    EXPECT_EQ(g_MeasurementSettings.current.source1, c.source) << c.what;
+    if (c.status == 0) EXPECT_NEAR(Value().value, 2.0, 1e-3) << c.what;
+  }
+}
+
+}  // namespace

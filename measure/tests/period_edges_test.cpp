@@ -1,16 +1,20 @@
 // Period, frequency, T Edge and V time: one cycle through the analyzer's pass, the cycle left in
 // the pass state, jitter mode, the digital period on injected edges, V time's bounds and clips,
-// and the one-shot evaluations the autoscale makes.
+// and the one-shot evaluations the autoscale makes; the message of a missing parameter record.
 #include "measure/period_edges.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "core/pool_list.h"
+#include "core/user_messages.h"
+#include "measure/delta_phase.h"
 #include "measure/meas_iterators.h"
+#include "measure/period_plus.h"
 #include "measure/statistic_kernels.h"
 #include "measure/tests/time_meas_fixture.h"
 #include "signals/window_sig.h"
@@ -339,6 +343,40 @@ TEST_F(Period, TheAutoscaleEvaluationsGetAnswers) {
   EXPECT_NEAR(b.value, 99e-9, 1e-15);
   // Nothing stays registered with the edge search.
   EXPECT_EQ(EdgeRequests(0, 0) == nullptr ? 0u : EdgeRequests(0, 0)->Count(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The messages shown, as the remote interface hears of them.
+class cHeardMessages final : public cUserMessageNeighbours {
+ public:
+  explicit cHeardMessages(std::vector<int32_t>* heard) : heard_(heard) {}
+  void ReportShownMessage(int32_t n) override { heard_->push_back(n); }
+
+ private:
+  std::vector<int32_t>* heard_;
+};
+
+TEST(TimeMeasurementRecords, AMissingParameterRecordGivesFourAndMessageThirteen) {
+  InitUserMessages();
+  std::vector<int32_t> heard;
+  InstallUserMessageNeighbours(std::make_unique<cHeardMessages>(&heard));
+  using tCompute = int32_t (*)(sMeasInstance*, int32_t*, double*, uint32_t);
+  const tCompute routines[] = {
+      TimeOfEdge, LevelAtTime, MeasTimeAtVoltage, DeltaTimeFirst, DeltaTimeSecondDigital,
+      PhaseFirst, PhaseSecond};
+  for (tCompute fn : routines) {
+    heard.clear();
+    sMeasInstance bare;
+    int32_t status = -9;
+    double value = 0.0;
+    fn(&bare, &status, &value, 1);
+    EXPECT_EQ(status, 4);
+    EXPECT_EQ(heard, std::vector<int32_t>{13});
+  }
+  InstallUserMessageNeighbours(nullptr);
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ class cFakeSlotNeighbours : public cMeasSlotNeighbours {
   }
   int32_t SignalDataKind(int32_t signal) override { return signal == databaseSource ? 7 : 0; }
   bool HistogramDefined() override { return histogram; }
+  void SlotInstancesMoved(int32_t from, int32_t to) override { moves.push_back({from, to}); }
+  void SlotInstancesReleased(int32_t slot) override { released.push_back(slot); }
   // A pass: a device clear arrives during it when asked (the pass then fails as aborted).
   int32_t Pass(int32_t result) {
     ++passes;
@@ -76,6 +78,8 @@ class cFakeSlotNeighbours : public cMeasSlotNeighbours {
   int32_t passResult = 0, digitizeResult = 0, passes = 0, databaseSource = -1;
   void (*clear)(void*) = nullptr;
   void* clearContext = nullptr;
+  std::vector<std::pair<int32_t, int32_t>> moves;
+  std::vector<int32_t> released;
 };
 
 // Installs the engine's world and the fake neighbours; undone at destruction.
