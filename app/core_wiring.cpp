@@ -12,6 +12,9 @@
 #include "display/text_win.h"
 #include "drivers/scope_device.h"
 #include "gui/main_frame.h"
+#include "math/function_settings.h"
+#include "measure/meas_definitions.h"
+#include "measure/measurement_slots.h"
 #include "platform/ui/message.h"
 #include "remote/remote_report.h"
 #include "settings/settings_bracket.h"
@@ -63,6 +66,24 @@ class cAppInstrumentInfoNeighbours final : public cInstrumentInfoNeighbours {
 
 class cAppAnalysisNeighbours final : public cAnalysisNeighbours {
  public:
+  // The math functions' operands, from the function settings section.
+  int32_t FunctionOperandMode(int32_t function, bool pending) override {
+    const sFuncSettings* r = FunctionRecordOf(function, pending);
+    return r ? ::FunctionOperandMode(*r) : -1;
+  }
+  int32_t FunctionOperand(int32_t function, int32_t which, bool pending) override {
+    const sFuncSettings* r = FunctionRecordOf(function, pending);
+    return r && which >= 0 && which < 2 ? r->sources[which] : -1;
+  }
+  // A measurement function's sources: those of its measurement slot (one or two).
+  bool SlotSources(int32_t function, int32_t* s1, int32_t* s2, bool pending) override {
+    const sFuncSettings* r = FunctionRecordOf(function, pending);
+    const sMeasurementSlot* slot = r ? GetMeasurementSlot(r->measurementSlot) : nullptr;
+    if (slot == nullptr) return false;
+    *s1 = slot->w.source1;
+    *s2 = IsTwoSourceMeasurement(slot->w.kind) ? slot->w.source2 : -1;
+    return true;
+  }
   void PauseWhenRunning() override {
     if (g_AcqRunning || g_AnalyzerRunning) PauseAcquisition();
   }

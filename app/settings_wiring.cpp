@@ -11,6 +11,10 @@
 #include "files/files_neighbours.h"
 #include "files/waveform_memories.h"
 #include "gui/scope_view.h"
+#include "core/signal_categories.h"
+#include "math/derived_defs.h"
+#include "math/function_definitions.h"
+#include "math/function_settings.h"
 #include "measure/measure_engine.h"
 #include "platform/ui/message.h"
 #include "remote/device_clear.h"
@@ -23,6 +27,7 @@
 #include "settings/control_groups.h"
 #include "settings/display_switches.h"
 #include "settings/files_group.h"
+#include "settings/measure_setup.h"
 #include "settings/neighbours.h"
 #include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
@@ -78,8 +83,29 @@ class cAppFilesNeighbours final : public cFilesNeighbours {
 };
 
 // A pass waiting for its record ends on a remote device clear.
+// What the measurement setup needs of the math functions.
+class cAppMeasureSetupNeighbours final : public cMeasureSetupNeighbours {
+ public:
+  // The acquired channels a function is computed from, through the functions below it.
+  void AddFunctionChannelSources(int32_t signal, sSignalSet& set) override {
+    sSignalSet leaves(kNoSource);
+    CollectLeafSources(signal, &leaves);
+    sSignalSetIter it(leaves);
+    for (int32_t s = 0; it.Next(s);) {
+      const int32_t category = SignalCategoryOfId(s);
+      if (category == kCategoryAnalog || category == kCategoryDigital) set.Add(s);
+    }
+  }
+};
+
 class cAppAcqSettingsNeighbours final : public cAcqSettingsNeighbours {
  public:
+  // A math function works in any sampling mode while its tree can be defined from its settings
+  // (the sources' data kinds follow the acquisition).
+  bool IsFunctionAllowed(int32_t function, int32_t /*samplingMode*/) override {
+    return function >= 0 && function < kMathFunctionCount &&
+           FunctionTreeAcceptable(kFirstFunction + function);
+  }
   void AveragingInstances(int32_t on) override { SetAveragingInstances(on); }
   void* RegisterDeviceClear(void (*callback)(void* context), void* context) override {
     return RegisterDeviceClearCallback(callback, context);
@@ -118,6 +144,7 @@ void InstallSettingsContracts() {
   InstallFilesGroupNeighbours(MakeMemoryFilesGroupNeighbours());
   InstallFilesNeighbours(std::make_unique<cAppFilesNeighbours>());
   InstallAcqSettingsNeighbours(std::make_unique<cAppAcqSettingsNeighbours>());
+  InstallMeasureSetupNeighbours(std::make_unique<cAppMeasureSetupNeighbours>());
   InstallTimebaseNeighbours(std::make_unique<cAppTimebaseNeighbours>());
   InstallSerialServicesNeighbours(std::make_unique<cSerialDecodeServices>());
 }

@@ -5,6 +5,7 @@
 
 #include "acquisition/acq_signal_neighbours.h"
 #include "display/signal_display.h"
+#include "measure/meas_kernel_table.h"
 #include "measure/measure_engine.h"
 #include "measure/jitter_frame.h"
 #include "measure/meas_algorithm_hooks.h"
@@ -16,8 +17,10 @@
 #include "acquisition/acq_if.h"
 #include "core/run_state.h"
 #include "display/display_manager.h"
+#include "display/text_win.h"
 #include "math/derived_defs.h"
 #include "math/derived_eval.h"
+#include "math/function_builders.h"
 #include "math/function_definitions.h"
 #include "math/function_math_neighbours.h"
 #include "math/function_settings.h"
@@ -111,6 +114,10 @@ class cAppDerivedEval final : public cDerivedEvalNeighbours {
     return g_pAcqIF ? g_pAcqIF->GetMaxMemoryDepth() : cDerivedEvalNeighbours::MaxMemoryDepth();
   }
 
+  void WriteStatusLine(const char* text) override {
+    if (g_pStatusLine) PrintTextWinAt(g_pStatusLine, 0, 0, text);
+  }
+
  private:
   static constexpr int32_t kEnsembleCountType = 20;
   std::unique_ptr<sBusyNotice> busy_;
@@ -151,4 +158,7 @@ void InstallSignalContracts() {
   InstallFunctionDisplayNeighbours(std::make_unique<cAppFunctionDisplay>());
   InstallDerivedEvalNeighbours(std::make_unique<cAppDerivedEval>());
   InstallFftNeighbours(std::make_unique<cAppFftNeighbours>());
+  // The math functions' builders take their slots of the measurement kernel table.
+  SupplyIterFactoryRoutine(kSlotOneSourceBuilder, AsIterRoutine(BuildOneSourceFunction));
+  SupplyIterFactoryRoutine(kSlotTwoSourceBuilder, AsIterRoutine(BuildTwoSourceFunction));
 }

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 
 #include "core/analysis_requests.h"
 #include "core/contract.h"
+#include "core/date_text.h"
+#include "core/number_format.h"
+#include "core/time_stamp.h"
 #include "core/signal_categories.h"
 #include "core/string_helpers.h"
 #include "core/system_action.h"
@@ -29,6 +34,8 @@ constexpr uint32_t kFlagStrategyChoice = 0x400;
 constexpr uint32_t kSecondWindowShown = 0x2;
 constexpr int32_t kRunUntilMessage = 124;
 constexpr int32_t kMaxEvaluatedIds = kDerivedIdCount;
+constexpr size_t kStatusLineSize = 96;
+constexpr int kStatusDigits = 5;
 
 cScopeSignal* Sig(int32_t id) { return MathSignal(id); }
 cScopeSignal* Output(const sDerivedDef& d) { return DerivedOutput(d); }
@@ -157,6 +164,11 @@ int64_t cDerivedEvalNeighbours::NowSeconds() {
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+int64_t cDerivedEvalNeighbours::NowMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 void cDerivedEvalNeighbours::PostAction(int32_t code) { PostSystemAction(code); }
 uint64_t cDerivedEvalNeighbours::NowNs() { return plat::clock::NowNs(); }
 void cDerivedEvalNeighbours::HoldBusyNotice(bool hold) {
@@ -249,6 +261,11 @@ int32_t CheckRunLimits(sDerivedDef& d, uint32_t accumulate, int32_t force, int32
     g_DerivedEval.autoScaleReports.Add(d.id);
     if (wasEmpty) nb.PostAction(kActionApplyAutoScales);
   }
+  if (!nb.StatusLineSuppressed()) {
+    char text[kStatusLineSize];
+    FormatRunLimitStatus(d, nb.NowSeconds(), text, sizeof text);
+    if (text[0] != '\0') nb.WriteStatusLine(text);
+  }
   if (accumulate != 0) {
     struct sLimit {
       uint32_t bit;
@@ -302,12 +319,61 @@ int32_t CheckRunLimits(sDerivedDef& d, uint32_t accumulate, int32_t force, int32
     return Analyse(f, static_cast<int32_t>(accumulate), force);
   }
   if (e == 0 && interval < 1) return kEvalWaiting;
+  int32_t percent = 0, periodMs = 0;
+  if (nb.ColourGradeDecay(&percent, &periodMs)) {
+    const int64_t ms = nb.NowMilliseconds();
+    int64_t& tick = g_DerivedEval.decayTick;
+    if (tick < 0) tick = ms;
+    if (f && f->GetOperatorKind(kContextCurrent) == kKindDatabase && percent != 0 &&
+        ms - tick > periodMs) {
+      nb.DecayDatabase(1.0 - percent * 0.01);
+      last = nb.NowSeconds();
+      tick = ms;
+    }
+    return Analyse(f, static_cast<int32_t>(accumulate), 0);
+  }
   const int64_t now = nb.NowSeconds();
   if (now - last > interval) {
     last = now;
     return Analyse(f, static_cast<int32_t>(accumulate), 0);
   }
   return kEvalThrottled;
+}
+
+void FormatRunLimitStatus(const sDerivedDef& d, int64_t nowSeconds, char* text, size_t size) {
+  if (size == 0) return;
+  text[0] = '\0';
+  struct sCounter {
+    uint32_t bit;
+    int32_t counter;
+    const char* unit;
+  };
+  const sCounter counters[] = {
+      {kRunLimitWaveforms, d.runCounters[0], "wfm"}, {kRunLimitSamples, d.runCounters[3], "Sa"},
+      {kRunLimitHits, d.runCounters[4], "hits"},     {kRunLimitFailures, d.runCounters[2], "Fail"},
+      {kRunLimitSecondFailures, d.runCounters[1], "Fail"},
+  };
+  char value[kNumberTextSize] = "";
+  const char* unit = nullptr;
+  for (const sCounter& c : counters) {
+    if (!(d.runLimitFlags & c.bit)) continue;
+    FormatEngineering(c.counter, value, sizeof value, kStatusDigits, 1.0, kStyleSiPrefix);
+    // The prefix style leaves a blank where a count below a thousand has no prefix.
+    for (size_t n = std::strlen(value); n > 0 && value[n - 1] == ' ';) value[--n] = '\0';
+    unit = c.unit;
+    break;
+  }
+  if (unit == nullptr && (d.runLimitFlags & kRunLimitTime)) {
+    const int64_t elapsed = std::max<int64_t>(0, nowSeconds - d.runCounters[5]);
+    sTimeStamp t{};
+    t.seconds = static_cast<uint8_t>(elapsed % 60);
+    t.minutes = static_cast<uint8_t>(elapsed / 60 % 60);
+    t.hours = static_cast<uint8_t>(elapsed / 3600 % 24);
+    FormatTime(t, value, sizeof value, true, false, true, true);
+    unit = "";
+  }
+  if (unit == nullptr) return;
+  std::snprintf(text, size, "Mask: %s%s%s          ", value, *unit ? " " : "", unit);
 }
 
 bool IsRollModeSkipped(sDerivedDef* d) {

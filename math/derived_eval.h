@@ -4,6 +4,7 @@
 // are kept and the derived signal is analysed, which runs its own dependents: chains of functions
 // are evaluated depth first on the analyzer thread.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -75,6 +76,16 @@ class cDerivedEvalNeighbours {
   // Entries of the measurement engine's event list (a long one shows the busy notice while a
   // sparse record's spectrum is taken).
   virtual int32_t MeasurementEventCount() { return 0; }
+  // Milliseconds of a monotonic clock (the colour-grade decay).
+  virtual int64_t NowMilliseconds();
+  // The accumulating definitions' status line: row 0 of the status text window, unless the mask
+  // test suppresses it.
+  virtual bool StatusLineSuppressed() { return false; }
+  virtual void WriteStatusLine(const char* /*text*/) {}
+  // The colour-grade decay: whether it is on, its percentage and period (ms); and the decay of
+  // every cell of the database by a factor.
+  virtual bool ColourGradeDecay(int32_t* /*percent*/, int32_t* /*periodMs*/) { return false; }
+  virtual void DecayDatabase(double /*factor*/) {}
 };
 cDerivedEvalNeighbours& DerivedEvalNeighbours();
 void InstallDerivedEvalNeighbours(std::unique_ptr<cDerivedEvalNeighbours> impl);
@@ -107,7 +118,11 @@ struct sDerivedEvalState {
   int32_t runLimitAction = 2;  // 0 histogram, 1 mask test, 2 none
   int32_t runLimitStop = 0;
   int64_t lastAnalysis[16] = {};
+  int64_t decayTick = -1;  // ms of the last colour-grade decay; -1 until the first use
 };
+
+// The "Mask: " status line of a definition's run-limit counters ("" when it counts nothing).
+void FormatRunLimitStatus(const sDerivedDef& d, int64_t nowSeconds, char* text, size_t size);
 extern sDerivedEvalState g_DerivedEval;
 
 // Whether the signal, followed through existing definitions, rests only on stored waveforms.

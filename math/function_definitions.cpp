@@ -57,8 +57,11 @@ bool OtherMeasurementFunctionDefined(int32_t n, const sFuncSettings& r) {
   return false;
 }
 
-// Makes the definition of function n from its record; false after the refusal message.
-bool DefineFunction(int32_t n, sFuncSettings& r, int32_t signal) {
+// The acceptance test of function n's record: 0 when its operator, mode and sources go together,
+// else the message that refuses it (8 a peak-detect source, 39 a source or mode the operator does
+// not take, 51 a second measurement function; -1 a measurement function refused without one).
+// pendingSlots: the test before a setup is applied, when the slot condition holds anyway.
+int32_t FunctionRefusal(int32_t n, const sFuncSettings& r, bool pendingSlots) {
   const int32_t mode = FunctionOperandMode(r);
   sSignalSet allowed(kSignalCount);
   GetAllowedSources(r.operatorKind, &allowed);
@@ -69,18 +72,26 @@ bool DefineFunction(int32_t n, sFuncSettings& r, int32_t signal) {
                   KindAllowsMode(r.operatorKind, mode);
   // The measurement engine offers no trend slots yet: a slot is accepted while no other
   // measurement function is defined.
-  if (mode == kModeMeasurementSlot && r.measurementSlot != -1 &&
+  if (mode == kModeMeasurementSlot && r.measurementSlot != -1 && !pendingSlots &&
       OtherMeasurementFunctionDefined(n, r))
     accepted = false;
-  if (!accepted) {
-    const bool peak = (r.operand1Kind == kOperandSignal && DataKindOf(s1) == kKindPeakDetect) ||
-                      (usesSecond && DataKindOf(s2) == kKindPeakDetect);
-    if (peak)
-      ShowRefusal(kMsgPeakDetectFunction, r, signal, false);
-    else if (mode != kModeMeasurementSlot)
-      ShowRefusal(kMsgFunctionNotPossible, r, signal, false);
-    else if (r.measurementSlot != -1)
-      ShowRefusal(kMsgOneMeasurementFunction, r, signal, true);
+  if (accepted) return 0;
+  const bool peak = (r.operand1Kind == kOperandSignal && DataKindOf(s1) == kKindPeakDetect) ||
+                    (usesSecond && DataKindOf(s2) == kKindPeakDetect);
+  if (peak) return kMsgPeakDetectFunction;
+  if (mode != kModeMeasurementSlot) return kMsgFunctionNotPossible;
+  return r.measurementSlot != -1 ? kMsgOneMeasurementFunction : -1;
+}
+
+void ShowRefusalOf(int32_t refusal, const sFuncSettings& r, int32_t signal) {
+  if (refusal > 0) ShowRefusal(refusal, r, signal, refusal == kMsgOneMeasurementFunction);
+}
+
+// Makes the definition of function n from its record; false after the refusal message.
+bool DefineFunction(int32_t n, sFuncSettings& r, int32_t signal) {
+  const int32_t mode = FunctionOperandMode(r);
+  if (const int32_t refusal = FunctionRefusal(n, r, false); refusal != 0) {
+    ShowRefusalOf(refusal, r, signal);
     RemoveDerivedDefinition(n);
     return false;
   }
@@ -200,6 +211,95 @@ int32_t EnsureFunctionDefinition(int32_t action, int32_t displayedOnly, int32_t 
     default: break;
   }
   return result;
+}
+
+namespace {
+
+// The operand signals function n's record takes by its mode (-1 for none), at most four.
+int32_t OperandSignals(const sFuncSettings& r, int32_t out[4]) {
+  const int32_t mode = FunctionOperandMode(r);
+  int32_t count = 0;
+  switch (mode) {
+    case kModeSignalSignal:
+      out[count++] = r.sources[0];
+      out[count++] = r.sources[1];
+      break;
+    case kModeSignalConstant:
+    case kModeOneSignal: out[count++] = r.sources[0]; break;
+    case kModeConstantSignal: out[count++] = r.sources[1]; break;
+    case kModeNSignals: {
+      const int32_t n = OperatorKind(r.operatorKind)
+                            ? std::min(GetOperatorSourceCount(r.operatorKind, r.measurementSlot), 4)
+                            : 0;
+      for (int32_t i = 0; i < n; ++i) out[count++] = r.sources[i];
+      break;
+    }
+    default: break;
+  }
+  return count;
+}
+
+// The tree test of CheckFunctionTree; `visited` keeps a function that (through others) feeds
+// itself from being walked twice.
+int32_t CheckTree(int32_t s, bool show, sSignalSet& visited) {
+  if (!IsFunctionSignal(s) || visited.Contains(s)) return 0;
+  visited.Add(s);
+  const int32_t n = s - kFirstFunction;
+  const sFuncSettings* r = FunctionRecord(n);
+  if (r == nullptr) return 0;
+  int32_t result = 0;
+  if (OperatorKind(r->operatorKind) != nullptr) {
+    const bool pending = FunctionSettingsNeighbours().PendingDepth();
+    if (const int32_t refusal = FunctionRefusal(n, *r, pending); refusal != 0) {
+      if (show) ShowRefusalOf(refusal, *r, s);
+      result = 1;
+    }
+  }
+  int32_t sources[4];
+  const int32_t count = OperandSignals(*r, sources);
+  for (int32_t i = 0; i < count; ++i) result |= CheckTree(sources[i], show, visited);
+  return result;
+}
+
+void CollectLeaves(int32_t s, sSignalSet& set, sSignalSet& visited, int32_t& last) {
+  if (s < 0 || s >= kNoSource) return;
+  const int32_t category = SignalCategoryOfId(s);
+  if (category == kCategoryMemory || category == kCategoryHistogram ||
+      category == kCategoryDatabase) {
+    last = category - 2;
+    return;
+  }
+  if (!IsFunctionSignal(s)) {
+    set.Add(s);
+    return;
+  }
+  if (visited.Contains(s)) return;
+  visited.Add(s);
+  const sFuncSettings& r = FunctionSettingsNeighbours().Current()->functions[s - kFirstFunction];
+  last = FunctionOperandMode(r);
+  if (last == kModeNSignals) return;  // modes 3, 5, 6 and 7 end the walk
+  int32_t sources[4];
+  const int32_t count = OperandSignals(r, sources);
+  for (int32_t i = 0; i < count; ++i) CollectLeaves(sources[i], set, visited, last);
+}
+
+}  // namespace
+
+int32_t CheckFunctionTree(int32_t signal) {
+  sSignalSet visited(kNoSource);
+  return CheckTree(signal, true, visited);
+}
+
+bool FunctionTreeAcceptable(int32_t signal) {
+  sSignalSet visited(kNoSource);
+  return CheckTree(signal, false, visited) == 0;
+}
+
+int32_t CollectLeafSources(int32_t signal, sSignalSet* set) {
+  sSignalSet visited(kNoSource);
+  int32_t last = -1;
+  if (set) CollectLeaves(signal, *set, visited, last);
+  return last;
 }
 
 void RefreshFunctionDisplays(int32_t action) {

@@ -42,6 +42,15 @@ bool SetFunctionDisplayed(int32_t n, bool on);
 // After a change of a displayed function's operator or operands: its old tree is removed and the
 // displayed functions are defined again from the settings.
 void RedefineFunctionsAfterChange(int32_t n);
+// 0 when the settings of a function signal and of every function below it are acceptable, else
+// 1 after the refusal messages. 0 for a signal that is no function. Before a setup is applied.
+int32_t CheckFunctionTree(int32_t signal);
+// The same test without messages: whether the function signal's tree can be defined.
+bool FunctionTreeAcceptable(int32_t signal);
+// Adds the channels and buses a signal rests on, following functions by their operand mode
+// through the current records (memories, the histogram and the database are not added). Returns
+// the last operand mode seen (or the class - 2 of a memory, histogram or database); -1 none.
+int32_t CollectLeafSources(int32_t signal, sSignalSet* set);
 // Whether some function's current display field is on.
 bool AnyFunctionEnabled();
 

@@ -58,6 +58,13 @@ sFuncSettings* FunctionRecord(int32_t n) {
   return s ? &s->functions[n] : nullptr;
 }
 
+sFuncSettings* FunctionRecordOf(int32_t n, bool pending) {
+  if (n < 0 || n >= kMathFunctionCount) return nullptr;
+  cFunctionSettingsNeighbours& nb = FunctionSettingsNeighbours();
+  sFunctionSection* s = pending ? nb.Pending() : nb.Current();
+  return s ? &s->functions[n] : nullptr;
+}
+
 void WriteFunctionDefaults(sFunctionSection* s) {
   std::memset(s, 0, sizeof *s);
   s->scaling = 1;
@@ -124,6 +131,18 @@ bool FunctionOwnsHorizontalScale(int32_t n, const sFuncSettings& r) {
   const int32_t mode = FunctionOperandMode(r);
   return KindHasFlag(r.operatorKind, kKindFlagOwnHorizontal) || mode == kModeConstantConstant ||
          mode == kModeOneConstant;
+}
+
+void RecomputeScaleFlags(int32_t n, sFuncSettings* r, bool horizontal) {
+  if (r == nullptr || r->operatorKind == kNoOperator) return;
+  if (!horizontal) {
+    r->scaleFlags = r->verticalMode == 0 ? r->scaleFlags | kScaleVerticalAuto
+                                         : r->scaleFlags & ~kScaleVerticalAuto;
+    return;
+  }
+  const bool own = FunctionOwnsHorizontalScale(n, *r);
+  r->scaleFlags = !own || r->horizontalMode == 0 ? r->scaleFlags | kScaleHorizontalAuto
+                                                 : r->scaleFlags & ~kScaleHorizontalAuto;
 }
 
 int32_t SmoothPointsForValue(int32_t value) {

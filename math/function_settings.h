@@ -97,6 +97,10 @@ int32_t FunctionOperandMode(const sFuncSettings& r);
 // Whether function n keeps its own horizontal scale and position: never functions 1 and 2; else
 // when its operator has the own-horizontal flag or its mode is 3 or 5.
 bool FunctionOwnsHorizontalScale(int32_t n, const sFuncSettings& r);
+// Recomputes the automatic-scale bits of function n's scale flags from its scale modes: the
+// vertical bit follows "vertical"; the horizontal bit follows "horizontal" for a function that
+// keeps its own horizontal scale, and is always set otherwise. Nothing without an operator.
+void RecomputeScaleFlags(int32_t n, sFuncSettings* r, bool horizontal);
 // "smooth pts" stays odd: an absolute value is lowered to odd; a step of k moves by the even
 // count next to k away from zero. The result is held to 3-100,001.
 int32_t SmoothPointsForValue(int32_t value);
@@ -125,3 +129,5 @@ void InstallFunctionSettingsNeighbours(std::unique_ptr<cFunctionSettingsNeighbou
 // The record of function n that the rules read (pending while a deferred change is under way);
 // null outside 0-7.
 sFuncSettings* FunctionRecord(int32_t n);
+// The current or pending record of function n; null outside 0-7.
+sFuncSettings* FunctionRecordOf(int32_t n, bool pending);

@@ -62,6 +62,23 @@ const tImage& Image() {
   return image;
 }
 
+// Routines the subsystems beside the engine supply for their slots (the math functions'
+// builders), laid over the image at every install.
+std::array<tIterRoutine, kIterFactorySlotCount>& Supplied() {
+  static std::array<tIterRoutine, kIterFactorySlotCount> supplied{};
+  return supplied;
+}
+
 }  // namespace
 
-void InstallIterFactoryTable() { std::copy(Image().begin(), Image().end(), IterFactoryTable); }
+void InstallIterFactoryTable() {
+  std::copy(Image().begin(), Image().end(), IterFactoryTable);
+  for (int32_t slot = 0; slot < kIterFactorySlotCount; ++slot)
+    if (tIterRoutine r = Supplied()[static_cast<size_t>(slot)]) IterFactoryTable[slot] = r;
+}
+
+void SupplyIterFactoryRoutine(int32_t slot, tIterRoutine routine) {
+  if (slot < 0 || slot >= kIterFactorySlotCount) return;
+  Supplied()[static_cast<size_t>(slot)] = routine;
+  IterFactoryTable[slot] = routine ? routine : Image()[static_cast<size_t>(slot)];
+}

@@ -94,8 +94,17 @@ using tIterRoutine = void (*)();
 // The table. Written by InstallIterFactoryTable only.
 extern tIterRoutine IterFactoryTable[kIterFactorySlotCount];
 
-// Copies the constant image into the table.
+// Copies the constant image into the table, with the supplied routines over it.
 void InstallIterFactoryTable();
+// A routine another subsystem supplies for a slot of the table (the application installs them at
+// start-up; null takes the image's entry back). It stays over the image at every install.
+void SupplyIterFactoryRoutine(int32_t slot, tIterRoutine routine);
+
+// The math functions' builders: the one-source builder at 131 and the two-source builder at 137
+// (16-bit codes).
+constexpr int32_t kSlotOneSourceBuilder = kSlotConstantArithmetic + kSampleFormat16;
+constexpr int32_t kSlotTwoSourceBuilder =
+    kSlotTwoSignalArithmetic + kSampleFormatCount * kSampleFormat16 + kSampleFormat16;
 
 // The routine in `slot` as the block's type `Fn`; null for an empty slot or a slot outside the
 // table (the caller then keeps its preset outputs).

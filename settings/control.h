@@ -8,6 +8,7 @@
 // these records), so they hold native pointers. Owners declare them as static data.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "core/signal_set.h"
 
@@ -251,3 +252,12 @@ inline bool IsContinuousFloat(const sControl* c) { return IsContinuousSubtype(c,
 inline bool IsContinuousUInt(const sControl* c) { return IsContinuousSubtype(c, kSubtypeUInt); }
 inline bool IsContinuousInt(const sControl* c) { return IsContinuousSubtype(c, kSubtypeInt); }
 inline bool IsDigitalGroupControl(const sControl* c) { return c && c->group >= 13 && c->group <= 17; }
+
+// A double cell of a Continuous control may sit on a 4-byte boundary (records that keep the
+// setup image's packed layout): it is read and written through a copy.
+inline double LoadDoubleCell(const void* cell) {
+  double v;
+  std::memcpy(&v, cell, sizeof v);
+  return v;
+}
+inline void StoreDoubleCell(void* cell, double v) { std::memcpy(cell, &v, sizeof v); }

@@ -92,7 +92,7 @@ bool IsControlTraceOn() {
   if (c->kind == kControlOneOfN) return c->value->oneofn.current && *c->value->oneofn.current != 0;
   if (c->kind == kControlContinuous && c->value->continuous.current) {
     if (c->value->continuous.subtype == kSubtypeDouble)
-      return *static_cast<const double*>(c->value->continuous.current) != 0.0;
+      return LoadDoubleCell(c->value->continuous.current) != 0.0;
     return *static_cast<const int32_t*>(c->value->continuous.current) != 0;
   }
   return false;

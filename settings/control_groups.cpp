@@ -192,9 +192,6 @@ const StandIn kDisplay[] = {{0, kO, 2, nullptr}, {2, kO, 3, nullptr}, {3, kO, 55
     {4, kO, 4, nullptr}, {6, kO, 6, nullptr}, {7, kO, 2, nullptr}, {9, kO, 3, nullptr}, {10, kO, 27, nullptr},
     {20, kO, 2, nullptr}, {23, kO, 2, "Label State"}, {25, kI, 0, "Waveform Brightness"},
     {26, kO, 2, nullptr}, {27, kO, 2, "Dim Peaks"}, {28, kO, 2, "Single Min Persist Plane"}};
-// (The function's own controls and the FFT controls 19, 20 and 29 keep their cells in the
-// function settings section.)
-const StandIn kFunction[] = {{15, kM, 0, nullptr}};
 // (27, 35, 42, 45 and 84 are the measurement setup's own controls.)
 const StandIn kMeasureSetup[] = {{0, kM, 0, nullptr}, {103, kO, 2, nullptr},
     {115, kO, 5, nullptr}, {120, kO, 2, nullptr}, {121, kO, 7, nullptr},
@@ -319,9 +316,9 @@ const Table& Descriptors() {
                                        static_cast<uint16_t>(files->current.size())});
     }
     S().functionBlock = std::make_unique<Block>(1212);
-    for (int32_t n = 0; n < 8; ++n)
-      t.d[FunctionGroup(n)] = MakeGroup(FunctionGroup(n), kFunction, S().functionBlock.get(),
-                                        FunctionGroupControls(n));
+    // The function groups' controls (with the FFT controls 19, 20 and 29) keep their cells in
+    // the function settings section.
+    for (int32_t n = 0; n < 8; ++n) t.d[FunctionGroup(n)] = FunctionGroupDescriptor(n);
     NewBlock(34, 4344);
     t.d[34] = MakeEmptyGroup();
     {

@@ -36,7 +36,7 @@ void ShowWithName(int32_t n, const sControl* c) {
 
 double ReadAsDouble(const sContinuousValue& v, const void* p) {
   switch (v.subtype) {
-    case kSubtypeDouble: return *static_cast<const double*>(p);
+    case kSubtypeDouble: return LoadDoubleCell(p);
     case kSubtypeFloat: return *static_cast<const float*>(p);
     case kSubtypeUInt: return *static_cast<const uint32_t*>(p);
     default: return *static_cast<const int32_t*>(p);
@@ -393,7 +393,9 @@ uint16_t ApplyContinuousDouble(sControl* control, sControlRequest* request) {
   request->value.d = x;
   const double checked = (x == DBL_MAX || x == -DBL_MAX) ? x : RoundToSignificant(x, 15);
 
-  double* cur = static_cast<double*>(v.current);
+  // A double cell may lie on a 4-byte boundary (records packed as the setup image lays them
+  // out): the value is worked on in an aligned copy.
+  double cell = LoadDoubleCell(v.current);
   const auto* lim = static_cast<const sLimitsDouble*>(v.limits);
   auto roundIt = [&](double value) {
     if (!lim || lim->resolution <= 0) return value;
@@ -404,7 +406,9 @@ uint16_t ApplyContinuousDouble(sControl* control, sControlRequest* request) {
   // A value whose 15 significant digits lie within the limits is stored as rounded, without
   // clamping the rounded value again; any other is clamped after the rounding.
   const bool inside = !lim || (checked >= lim->min && checked <= lim->max);
-  return ClampAndStore(cur, inside ? nullptr : lim, roundIt(x), force, true);
+  const uint16_t result = ClampAndStore(&cell, inside ? nullptr : lim, roundIt(x), force, true);
+  StoreDoubleCell(v.current, cell);
+  return result;
 }
 
 uint16_t ApplyContinuousFloat(sControl* control, sControlRequest* request) {

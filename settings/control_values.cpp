@@ -74,7 +74,7 @@ bool GetContinuousAsDouble(const sControl* c, double* out) {
   if (!IsContinuous(c) || !c->value || !c->value->continuous.current || !out) return false;
   const sContinuousValue& v = c->value->continuous;
   switch (v.subtype) {
-    case kSubtypeDouble: *out = *static_cast<const double*>(v.current); break;
+    case kSubtypeDouble: *out = LoadDoubleCell(v.current); break;
     case kSubtypeFloat: *out = *static_cast<const float*>(v.current); break;
     case kSubtypeUInt: *out = *static_cast<const uint32_t*>(v.current); break;
     default: *out = *static_cast<const int32_t*>(v.current); break;
@@ -150,7 +150,7 @@ double GetDefaultValue(const sControl* c) {
   if (c->kind != kControlContinuous || !c->value->continuous.defaultValue) return 0;
   const sContinuousValue& v = c->value->continuous;
   switch (v.subtype) {
-    case kSubtypeDouble: return *static_cast<const double*>(v.defaultValue);
+    case kSubtypeDouble: return LoadDoubleCell(v.defaultValue);
     case kSubtypeFloat: return *static_cast<const float*>(v.defaultValue);
     case kSubtypeUInt: return *static_cast<const uint32_t*>(v.defaultValue);
     default: return *static_cast<const int32_t*>(v.defaultValue);

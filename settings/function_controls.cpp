@@ -2,43 +2,114 @@
 
 #include <algorithm>
 #include <array>
-#include <cfloat>
+#include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
+#include "core/analysis_requests.h"
 #include "core/instrument_info.h"
+#include "core/key_bindings.h"
 #include "core/options.h"
+#include "core/source_names.h"
+#include "core/user_messages.h"
 #include "math/derived_defs.h"
+#include "math/derived_eval.h"
 #include "math/function_definitions.h"
 #include "math/function_lists.h"
 #include "math/function_settings.h"
 #include "math/operator_kinds.h"
 #include "settings/control.h"
+#include "settings/control_db.h"
 #include "settings/control_groups.h"
+#include "settings/control_kinds.h"
 #include "settings/fft_callbacks.h"
+#include "settings/settings_bracket.h"
 
 namespace {
 
 constexpr int32_t kOperandCount = 4;
 constexpr int32_t kOperandEntries = 56;  // signals 0-54 and the constant entry
 constexpr int32_t kOperatorEntries = kKindSlice - kKindMagnify + 1;
+constexpr int32_t kFunctionWithSourceAxis1 = 1, kFunctionWithSourceAxis2 = 2;
+constexpr int32_t kKeyModeControl = 0x10000;
+constexpr int32_t kNoPreviousOperator = 33;
+constexpr int32_t kMsgHighPassNotice = 149;  // the high-pass filter's notice
+constexpr uint16_t kRequestDone = kResultChanged;
+// The measurement setup's trend and jitter switches: the trend and the jitter spectrum offer the
+// internal functions 2 and 3 to the user functions; SwitchAllUserFunctionsOff clears them all.
+constexpr int32_t kMeasureTrendSwitch = 117;
+constexpr int32_t kJitterSpectrumSwitch = 119;
+constexpr int32_t kMeasureSwitchesOff[] = {kMeasureTrendSwitch, kJitterSpectrumSwitch, 116, 120};
+// "smooth pts" and "# of averages" steps that stay at the end of their range.
+constexpr uint16_t kStepStoppedUp = kResultSetToMax;
+constexpr uint16_t kStepStoppedDown = kResultSetToMin;
+
+const char* const kConstantName = "constant";
+const char* const kOffOn[2] = {"off", "on"};
+const char* const kModeNames[2] = {"automatic", "manual"};
+const char* const kNames[] = {"display",          "",         "operand 2",      "operand 3",
+                              "operand 4",        "operator", "vertical scale", "offset",
+                              "horizontal scale", "position", "constant",       "vertical",
+                              "horizontal",       "scaling",  "# of averages",  "smooth pts",
+                              "rise time",        "Bandwidth",  "serial offset"};
+enum eName {
+  kNmDisplay, kNmOperand1, kNmOperand2, kNmOperand3, kNmOperand4, kNmOperator, kNmVScale,
+  kNmOffset, kNmHScale, kNmPosition, kNmConstant, kNmVertical, kNmHorizontal, kNmScaling,
+  kNmAverages, kNmSmooth, kNmRise, kNmBandwidth, kNmSerialOffset
+};
+
+// Caches kept beside the settings: the values before the last change of the operand controls
+// and the scales (not saved).
+struct sFunctionCaches {
+  int32_t previousOperator = kNoPreviousOperator;
+  int32_t previousSources[kOperandCount] = {-1, -1, -1, -1};
+  int32_t previousDisplay = 2;  // none yet
+  float previousVerticalScale = 0.0f;
+  float previousHorizontalScale = 0.0f;
+};
+
+// Limits of one function (the scale transfer of the automatic scales replaces them).
+struct sFunctionLimits {
+  sLimitsFloat verticalScale{1e-24f, 1e16f, 1e-24f, 1e-24f, 1e-24f};
+  sLimitsFloat offset{-1e16f, 1e16f, 1e-24f, 1e-24f, 1e-24f};
+  sLimitsFloat horizontalScale{1e-12f, 5e13f, 1e-12f, 1e-12f, 1e-12f};
+  sLimitsDouble position{-1e12, 1e12, 1e-12, 1e-12, 1e-12};
+};
+
+enum eValue {
+  kVDisplay, kVOperand1, kVOperand2, kVOperand3, kVOperand4, kVOperator, kVVerticalMode,
+  kVHorizontalMode, kVScaling, kVVerticalScale, kVOffset, kVHorizontalScale, kVPosition,
+  kVConstant1, kVConstant2, kVAverages, kVSmooth, kVRise, kVBandwidth, kVSerialOffset,
+  kValueCount
+};
 
 struct sFunctionControls {
   sFuncSettings own[3]{};  // current, shadow, factory until the section is bound
   int32_t ownAverages[3] = {16, 16, 16};
   int32_t ownSmooth[3] = {5, 5, 5};
+  uint32_t ownScaling[3] = {1, 1, 1};
   sOneOfNEntry offOn[2];
   sOneOfNEntry operands[kOperandEntries];
   sOneOfNEntry operators[kOperatorEntries];
   sOneOfNEntry modes[2];
+  sSignalSet operandAllowed{kOperandEntries};  // function 0's first operand
+  sFunctionLimits limits;
+  sLimitsDouble constantLimits{-1e6, 1e12, 1e-12, 1e-12, 1e-12};
   sLimitsInt averageLimits{kMinAverages, kMaxAverages, 1, 1};
   sLimitsInt smoothLimits{kMinSmoothPoints, kMaxSmoothPoints, 2, 2};
-  // Display, operands 1-4, operator, vertical and horizontal modes, averages, smoothing points.
-  std::array<sControlValue, 10> values{
-      sOneOfNValue{}, sOneOfNValue{}, sOneOfNValue{}, sOneOfNValue{},     sOneOfNValue{},
-      sOneOfNValue{}, sOneOfNValue{}, sOneOfNValue{}, sContinuousValue{}, sContinuousValue{}};
-  std::array<sControl, 10> controls{};
-  sControl* list[16] = {};
+  sLimitsFloat riseLimits{7e-12f, 7e-3f, 1e-13f, 1e-13f, 1e-13f};
+  sLimitsFloat bandwidthLimits{50.0f, 5e10f, 1.0f, 1.0f, 1.0f};
+  std::array<sControlValue, kValueCount> values{
+      sOneOfNValue{},     sOneOfNValue{},     sOneOfNValue{},     sOneOfNValue{},
+      sOneOfNValue{},     sOneOfNValue{},     sOneOfNValue{},     sOneOfNValue{},
+      sOneOfNValue{},     sContinuousValue{}, sContinuousValue{}, sContinuousValue{},
+      sContinuousValue{}, sContinuousValue{}, sContinuousValue{}, sContinuousValue{},
+      sContinuousValue{}, sContinuousValue{}, sContinuousValue{}, sContinuousValue{}};
+  std::array<sControl, 24> controls{};
+  sControl* list[32] = {};
+  sGroupTag descriptor[5] = {GroupEnd(), GroupEnd(), GroupEnd(), GroupEnd(), GroupEnd()};
+  sFunctionCaches caches;
 };
 
 std::array<sFunctionControls, kMathFunctionCount>& All() {
@@ -46,7 +117,116 @@ std::array<sFunctionControls, kMathFunctionCount>& All() {
   return all;
 }
 
+sFunctionControls& Of(int32_t n) { return All()[static_cast<size_t>(n)]; }
 int32_t FunctionOf(const sControl* c) { return c ? c->group - kGroupFirstFunction : -1; }
+
+// The depth forced while the operands are re-validated; recalls raise g_ReapplyFlag.
+std::atomic<int32_t> g_forcedDepth{0};
+bool PendingDepth() { return g_ReapplyFlag.load() > 0 || g_forcedDepth.load() > 0; }
+
+sFunctionSection* SectionCopy(int32_t which) {
+  const sSettingsBlock b = GetGroupSettingsBlock(FunctionGroup(0));
+  uint8_t* bytes = which == 0 ? b.current : which == 1 ? b.shadow : b.defaults;
+  if (!bytes || b.size < sizeof(sFunctionSection)) return nullptr;
+  return reinterpret_cast<sFunctionSection*>(bytes);
+}
+sFuncSettings* Current(int32_t n) {
+  sFunctionSection* s = SectionCopy(0);
+  return s ? &s->functions[n] : &Of(n).own[0];
+}
+sFuncSettings* Pending(int32_t n) {
+  sFunctionSection* s = SectionCopy(1);
+  return s ? &s->functions[n] : &Of(n).own[1];
+}
+// The record a control change stores into: both copies take the value (the controls are not
+// deferred).
+void ForBothCopies(int32_t n, void (*fn)(sFuncSettings&, int32_t), int32_t arg) {
+  fn(*Current(n), arg);
+  fn(*Pending(n), arg);
+}
+
+bool Quiet(const sControlRequest* r) { return (r->flags & (kReqQuiet | kReqNoMessage)) != 0; }
+
+uint16_t SetFloat(int32_t group, int32_t id, float value, uint16_t flags) {
+  sControl* c = FindControl(group, id);
+  if (!c) return kResultNoControl;
+  sControlRequest r{};
+  r.flags = flags;
+  r.value.f = value;
+  return SetControl(c, &r);
+}
+
+void ShowNotPossible(int32_t n, const sFuncSettings& r) {
+  const sOperatorKind* k = OperatorKind(r.operatorKind);
+  char text[64];
+  ShowUserMessageWith(kMsgFunctionNotPossible,
+                      FormatFunctionLabel(k ? k->name : "", text, sizeof text, kFirstFunction + n),
+                      -1);
+}
+
+// ---- list building
+
+// A two-state setting of the measurement setup (the pending copy while settings are re-applied).
+bool MeasureSetupSwitch(int32_t id) {
+  const sControl* c = FindControl(kGroupMeasureSetup, id);
+  if (!IsOneOfN(c) || !c->value->oneofn.current) return false;
+  const sOneOfNValue& v = c->value->oneofn;
+  return *(PendingDepth() && v.shadow ? v.shadow : v.current) != 0;
+}
+
+// Fills the entries of function n's operand controls from the source ids its lists offer.
+void BuildSourceEntries(int32_t n) {
+  sFunctionControls& f = Of(n);
+  const sFuncSettings& r = *Current(n);
+  sSourceListInputs in;
+  in.analogChannels = g_InstrumentInfo.GetAnalogChannelCount();
+  if (in.analogChannels <= 0) in.analogChannels = kAnalogChannelCount;
+  in.operatorKind = r.operatorKind;
+  in.measTrendOn = MeasureSetupSwitch(kMeasureTrendSwitch);
+  in.jitterSpectrumOn = MeasureSetupSwitch(kJitterSpectrumSwitch);
+  const std::vector<int32_t> ids = BuildSourceIds(n, in);
+  const int32_t count = std::min<int32_t>(static_cast<int32_t>(ids.size()), kOperandEntries);
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t id = ids[static_cast<size_t>(i)];
+    sOneOfNEntry e{id, 0, 0, &kConstantName, &kConstantName};
+    if (id != kConstantEntry) {
+      for (const sSourceEntry& s : g_SourceTable)
+        if (s.sourceId == id) {
+          e.word = s.colour;
+          e.name = e.altName = s.name;
+          break;
+        }
+    }
+    f.operands[i] = e;
+  }
+  for (int32_t k = 0; k < kOperandCount; ++k) f.values[kVOperand1 + k].oneofn.count = count;
+  if (n != 0) return;
+  // Function 0's first operand: every signal while settings are re-applied, else the shown ones.
+  f.operandAllowed = sSignalSet(kOperandEntries);
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t id = f.operands[i].value;
+    if (id < kConstantEntry && (PendingDepth() || FunctionDisplayNeighbours().IsSignalDisplayed(id)))
+      f.operandAllowed.Add(id);
+  }
+}
+
+// The "operator" entries: the user list for Function 1-4, every kind for the internal functions.
+void SetOperatorEntries() {
+  const sOperatorLists lists =
+      BuildOperatorLists(g_InstrumentInfo.GetModelFlags(), g_CmdSwitches.internalMode != 0);
+  for (int32_t n = 0; n < kMathFunctionCount; ++n) {
+    sFunctionControls& f = Of(n);
+    const std::vector<int32_t>& kinds = n >= kFirstUserFunction ? lists.user : lists.internal;
+    const int32_t count = std::min<int32_t>(static_cast<int32_t>(kinds.size()), kOperatorEntries);
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t kind = kinds[static_cast<size_t>(i)];
+      f.operators[i] = sOneOfNEntry{kind, 0, 0, nullptr, nullptr};
+    }
+    f.values[kVOperator].oneofn.count = count;
+  }
+}
+
+// ---- notifies
 
 bool InUse(int32_t n) {
   const sFuncSettings* r = FunctionRecord(n);
@@ -57,6 +237,19 @@ void DisplayChanged(sControl* c, uint32_t) {
   const int32_t n = FunctionOf(c);
   sFuncSettings* r = FunctionRecord(n);
   if (r == nullptr) return;
+  PauseAcquisition();
+  sFunctionCaches& cache = Of(n).caches;
+  if (static_cast<int32_t>(r->display) != cache.previousDisplay) {
+    // Function 0's first operand offers the shown signals: it is applied again when its value
+    // and the offer no longer go together.
+    RebuildFunctionLists(0);
+    const int32_t operand = Current(0)->sources[0];
+    const bool none = Of(0).operandAllowed.IsEmpty();
+    if ((operand != -1 && none) || (operand == -1 && !none))
+      SetControlValueById(FunctionGroup(0), kFnCtlOperand1, operand, kReqQuiet);
+  }
+  cache.previousDisplay = static_cast<int32_t>(r->display);
+  if (r->display == 0 && r->operatorKind == kKindHighPass) ShowUserMessage(-kMsgHighPassNotice);
   if (n >= kFirstUserFunction) {
     SetFunctionDisplayed(n, r->display != 0);
   } else if (r->display != 0) {
@@ -66,179 +259,496 @@ void DisplayChanged(sControl* c, uint32_t) {
   }
 }
 
-void OperandChanged(sControl* c, uint32_t) {
+void OperandChanged(sControl* c, uint32_t flags) {
   const int32_t n = FunctionOf(c);
   sFuncSettings* r = FunctionRecord(n);
   if (r == nullptr) return;
-  if (c->id >= kFnCtlOperand1 && c->id < kFnCtlOperand1 + 2) {
-    const bool constant = r->sources[c->id - kFnCtlOperand1] == kConstantEntry;
-    uint32_t& kind = c->id == kFnCtlOperand1 ? r->operand1Kind : r->operand2Kind;
-    kind = constant ? kOperandConstant : kOperandSignal;
-  }
-  if (c->id == kFnCtlOperator) {
+  sFunctionCaches& cache = Of(n).caches;
+  const int32_t group = FunctionGroup(n);
+  if (c->id == kFnCtlOperator && r->operatorKind != cache.previousOperator) {
+    RebuildFunctionLists(n);
+    for (int32_t k = 0; k < kOperandCount; ++k)
+      MarkControlRefresh(FindControl(group, kFnCtlOperand1 + k));
+    if (n >= kFirstUserFunction && !PendingDepth()) {
+      const int32_t mode = KindHasFlag(r->operatorKind, kKindFlagManualScale) ? 1 : 0;
+      SetControlIntById(group, kFnCtlVerticalMode, mode, kReqQuiet);
+      SetControlIntById(group, kFnCtlHorizontalMode, mode, kReqQuiet);
+    }
     if (KindAllowsMode(r->operatorKind, kModeMeasurementSlot))
       r->operand1Kind = kOperandMeasurement;
     else if (r->operand1Kind == kOperandMeasurement)
       r->operand1Kind = kOperandSignal;
-    r->scaleFlags |= kScaleHorizontalRequest | kScaleVerticalRequest;
   }
-  if (InUse(n)) RedefineFunctionsAfterChange(n);
+  // The low-pass rise time and the high-pass bandwidth follow each other.
+  if (c->id == kFnCtlRiseTime && !(flags & kReqQuiet))
+    SetFloat(group, kFnCtlBandwidth, static_cast<float>(BandwidthForRiseTime(r->riseTime)),
+             kReqQuiet);
+  if (c->id == kFnCtlBandwidth && !(flags & kReqQuiet))
+    SetFloat(group, kFnCtlRiseTime, static_cast<float>(BandwidthForRiseTime(r->bandwidth)),
+             kReqQuiet);
+  if (InUse(n)) {
+    PauseAcquisition();
+    RedefineFunctionsAfterChange(n);
+  }
 }
+
+// The automatic-scale bits follow the scale modes (the scale transfer itself comes with the
+// scale controls).
+void ScaleModeChanged(sControl* c, uint32_t) {
+  const int32_t n = FunctionOf(c);
+  if (n < 0 || n >= kMathFunctionCount) return;
+  const bool horizontal = c->id == kFnCtlHorizontalMode;
+  RecomputeScaleFlags(n, Current(n), horizontal);
+  RecomputeScaleFlags(n, Pending(n), horizontal);
+}
+
+// ---- validates (the controls' apply overrides)
+
+// The operand kinds follow the stored operand: a measurement operator takes a slot, the
+// "constant" entry a constant, any other entry a signal.
+void SetOperandKind(int32_t n, int32_t id) {
+  auto set = [](sFuncSettings& r, int32_t which) {
+    if (which == kFnCtlOperand1) {
+      const bool measurement = KindAllowsMode(r.operatorKind, kModeMeasurementSlot);
+      r.operand1Kind = measurement                      ? kOperandMeasurement
+                       : r.sources[0] == kConstantEntry ? kOperandConstant
+                                                        : kOperandSignal;
+    } else if (which == kFnCtlOperand1 + 1) {
+      r.operand2Kind = r.sources[1] == kConstantEntry ? kOperandConstant : kOperandSignal;
+    }
+  };
+  ForBothCopies(n, set, id);
+}
+
+uint16_t OperandValidate(sControl* c, sControlRequest* request) {
+  const int32_t n = FunctionOf(c);
+  if (n < 0 || n >= kMathFunctionCount) return kResultNoControl;
+  sFunctionCaches& cache = Of(n).caches;
+  const sFuncSettings& cur = *Current(n);
+  if (c->id == kFnCtlOperator)
+    cache.previousOperator = cur.operatorKind;
+  else
+    cache.previousSources[c->id - kFnCtlOperand1] = cur.sources[c->id - kFnCtlOperand1];
+  PauseAcquisition();
+  uint16_t result = StoreOneOfNValue(c, request);
+  SetOperandKind(n, c->id);
+  if (result == kResultChanged && !PendingDepth() && !(request->flags & kReqQuiet) &&
+      c->id == kFnCtlOperator) {
+    sFuncSettings& r = *Current(n);
+    r.scaleFlags |= kScaleHorizontalRequest | kScaleVerticalRequest;
+    RecomputeScaleFlags(n, &r, true);
+    RecomputeScaleFlags(n, &r, false);
+    Pending(n)->scaleFlags = r.scaleFlags;
+  }
+  if (result != kResultChanged && c->id != kFnCtlOperator && n == 0 &&
+      (result == kResultNotValid || result == kResultSetToDefault))
+    result = kRequestDone;
+  return result;
+}
+
+// A horizontal scale or position is the function's own only where its axis is not its source's.
+uint16_t HorizontalControlValidate(sControl* c, sControlRequest* request) {
+  const int32_t n = FunctionOf(c);
+  if (n < 0 || n >= kMathFunctionCount) return kResultNoControl;
+  const sFuncSettings& r = *Current(n);
+  const bool own = r.operatorKind != kNoOperator && n != kFunctionWithSourceAxis1 &&
+                   n != kFunctionWithSourceAxis2 && FunctionOwnsHorizontalScale(n, r);
+  if (own) {
+    Of(n).caches.previousHorizontalScale = r.horizontalScale;
+    return ApplyContinuousBySubtype(c, request);
+  }
+  if (!PendingDepth() && !Quiet(request)) ShowNotPossible(n, r);
+  return kRequestDone;
+}
+
+uint16_t VerticalScaleValidate(sControl* c, sControlRequest* request) {
+  const int32_t n = FunctionOf(c);
+  if (n < 0 || n >= kMathFunctionCount) return kResultNoControl;
+  Of(n).caches.previousVerticalScale = Current(n)->verticalScale;
+  return ApplyContinuousBySubtype(c, request);
+}
+
+// The same mode again still runs the notify (the scales are taken over anew).
+uint16_t ScaleModeValidate(sControl* c, sControlRequest* request) {
+  const uint16_t result = StoreOneOfNValue(c, request);
+  return result == kResultUnchanged ? kResultChanged : result;
+}
+
+int32_t StoredInt(const sControl* c) {
+  const sContinuousValue& v = c->value->continuous;
+  return *static_cast<const int32_t*>(v.shadow ? v.shadow : v.current);
+}
+
+// Applies `value` as an absolute request with the request's other flags.
+uint16_t ApplyAbsoluteInt(sControl* c, sControlRequest* request, int32_t value) {
+  sControlRequest r = *request;
+  r.flags = static_cast<uint16_t>(r.flags & ~(kReqStep | kReqUseStored | kReqKnob));
+  r.value.i = value;
+  return ApplyContinuousInt(c, &r);
+}
+
+// "smooth pts" stays odd.
+uint16_t SmoothPointsValidate(sControl* c, sControlRequest* request) {
+  const int32_t current = *static_cast<const int32_t*>(c->value->continuous.current);
+  if (request->flags & kReqStep) {
+    const int32_t steps = request->value.i;
+    const int32_t next = SmoothPointsStep(current, steps);
+    if (next == current && steps != 0) return steps > 0 ? kStepStoppedUp : kStepStoppedDown;
+    return ApplyAbsoluteInt(c, request, next);
+  }
+  const int32_t value = (request->flags & kReqUseStored) ? StoredInt(c) : request->value.i;
+  return ApplyAbsoluteInt(c, request, value % 2 == 0 ? value - 1 : value);
+}
+
+// "# of averages" steps through its sequence.
+uint16_t AveragesValidate(sControl* c, sControlRequest* request) {
+  const int32_t current = *static_cast<const int32_t*>(c->value->continuous.current);
+  if (request->flags & kReqStep) {
+    const int32_t steps = request->value.i;
+    const int32_t next = AveragesStep(current, steps);
+    if (next == current && steps != 0) return steps > 0 ? kStepStoppedUp : kStepStoppedDown;
+    return ApplyAbsoluteInt(c, request, next);
+  }
+  return ApplyContinuousInt(c, request);
+}
+
+void ApplyAutoScalesToControls(sControl*, uint32_t) {
+  // The scale transfer into the controls comes with the scale controls; the reports are taken.
+  g_DerivedEval.autoScaleReports = sSignalSet(16);
+}
+void RunLimitReachedPressed(sControl*, uint32_t) { RunLimitReached(); }
+void SwitchAllOffPressed(sControl*, uint32_t) { SwitchAllUserFunctionsOff(); }
+
+// ---- building
+
+sControlValue OneOfN(int32_t count, sOneOfNEntry* entries, sSignalSet* allowed = nullptr) {
+  return sControlValue(
+      sOneOfNValue{count, 0, 0, nullptr, nullptr, entries, allowed, nullptr, nullptr});
+}
+sControlValue Continuous(int32_t subtype, int32_t digits, void* limits) {
+  return sControlValue(sContinuousValue{subtype, 0, digits, 0, nullptr, limits, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr});
+}
+
+struct sSpec {
+  int32_t kind, id;
+  eValue value;
+  eName name;
+  uint32_t flags;
+  ControlNotifyFn notify;
+  ControlApplyFn apply;
+};
+
+// clang-format off
+const sSpec kSpecs[] = {
+    {kControlOneOfN, kFnCtlDisplay, kVDisplay, kNmDisplay, 0, DisplayChanged, nullptr},
+    {kControlOneOfN, 1, kVOperand1, kNmOperand1, 0, OperandChanged, OperandValidate},
+    {kControlOneOfN, 2, kVOperand2, kNmOperand2, 0, OperandChanged, OperandValidate},
+    {kControlOneOfN, 3, kVOperand3, kNmOperand3, 0, OperandChanged, OperandValidate},
+    {kControlOneOfN, 4, kVOperand4, kNmOperand4, 0, OperandChanged, OperandValidate},
+    {kControlOneOfN, kFnCtlOperator, kVOperator, kNmOperator, 0, OperandChanged, OperandValidate},
+    {kControlContinuous, kFnCtlVerticalScale, kVVerticalScale, kNmVScale, kCtlSkip, nullptr,
+     VerticalScaleValidate},
+    {kControlContinuous, kFnCtlOffset, kVOffset, kNmOffset, kCtlSkip, nullptr, nullptr},
+    {kControlContinuous, kFnCtlHorizontalScale, kVHorizontalScale, kNmHScale, kCtlSkip, nullptr,
+     HorizontalControlValidate},
+    {kControlContinuous, kFnCtlPosition, kVPosition, kNmPosition, kCtlSkip, nullptr,
+     HorizontalControlValidate},
+    {kControlContinuous, kFnCtlConstant1, kVConstant1, kNmConstant, 0, OperandChanged, nullptr},
+    {kControlContinuous, kFnCtlConstant2, kVConstant2, kNmConstant, 0, OperandChanged, nullptr},
+    {kControlOneOfN, kFnCtlVerticalMode, kVVerticalMode, kNmVertical, kCtlSkip, ScaleModeChanged,
+     ScaleModeValidate},
+    {kControlOneOfN, kFnCtlHorizontalMode, kVHorizontalMode, kNmHorizontal, kCtlSkip,
+     ScaleModeChanged, ScaleModeValidate},
+    {kControlContinuous, kFnCtlAverages, kVAverages, kNmAverages, 0, OperandChanged,
+     AveragesValidate},
+    {kControlContinuous, kFnCtlSmoothPoints, kVSmooth, kNmSmooth, 0, OperandChanged,
+     SmoothPointsValidate},
+    {kControlContinuous, kFnCtlRiseTime, kVRise, kNmRise, 0, OperandChanged, nullptr},
+    {kControlContinuous, kFnCtlBandwidth, kVBandwidth, kNmBandwidth, 0, OperandChanged, nullptr},
+    {kControlContinuous, kFnCtlSerialOffset, kVSerialOffset, kNmSerialOffset,
+     kCtlDeferred | kCtlPreValidate, nullptr, nullptr},
+};
+// clang-format on
 
 void Build(sFunctionControls& f, int32_t n) {
   const int32_t group = FunctionGroup(n);
-  for (int32_t i = 0; i < 2; ++i) f.offOn[i] = sOneOfNEntry{i, 0, 0, nullptr, nullptr};
-  for (int32_t i = 0; i < 2; ++i) f.modes[i] = sOneOfNEntry{i, 0, 0, nullptr, nullptr};
+  for (int32_t i = 0; i < 2; ++i) f.offOn[i] = sOneOfNEntry{i, 0, 0, &kOffOn[i], &kOffOn[i]};
+  for (int32_t i = 0; i < 2; ++i)
+    f.modes[i] = sOneOfNEntry{i, 0, 0, &kModeNames[i], &kModeNames[i]};
   for (int32_t i = 0; i < kOperandEntries; ++i)
     f.operands[i] = sOneOfNEntry{i, 0, 0, nullptr, nullptr};
   for (int32_t i = 0; i < kOperatorEntries; ++i)
     f.operators[i] = sOneOfNEntry{kKindMagnify + i, 0, 0, nullptr, nullptr};
-  auto oneOfN = [](int32_t count, sOneOfNEntry* entries) {
-    return sControlValue(
-        sOneOfNValue{count, 0, 0, nullptr, nullptr, entries, nullptr, nullptr, nullptr});
-  };
-  f.values[0] = oneOfN(2, f.offOn);
-  for (int32_t i = 0; i < kOperandCount; ++i) f.values[1 + i] = oneOfN(kOperandEntries, f.operands);
-  f.values[5] = oneOfN(kOperatorEntries, f.operators);
-  f.values[6] = oneOfN(2, f.modes);
-  f.values[7] = oneOfN(2, f.modes);
-  f.values[8] =
-      sControlValue(sContinuousValue{kSubtypeInt, 0, 6, 0, nullptr, &f.averageLimits, nullptr,
-                                     nullptr, nullptr, nullptr, nullptr, nullptr});
-  f.values[9] =
-      sControlValue(sContinuousValue{kSubtypeInt, 0, 6, 0, nullptr, &f.smoothLimits, nullptr,
-                                     nullptr, nullptr, nullptr, nullptr, nullptr});
-  struct sSpec {
-    int32_t kind, id, value;
-    ControlNotifyFn notify;
-  };
-  const sSpec specs[] = {
-      {kControlOneOfN, kFnCtlDisplay, 0, DisplayChanged},
-      {kControlOneOfN, 1, 1, OperandChanged},
-      {kControlOneOfN, 2, 2, OperandChanged},
-      {kControlOneOfN, 3, 3, OperandChanged},
-      {kControlOneOfN, 4, 4, OperandChanged},
-      {kControlOneOfN, kFnCtlOperator, 5, OperandChanged},
-      {kControlOneOfN, kFnCtlVerticalMode, 6, nullptr},
-      {kControlOneOfN, kFnCtlHorizontalMode, 7, nullptr},
-      {kControlContinuous, kFnCtlAverages, 8, OperandChanged},
-      {kControlContinuous, kFnCtlSmoothPoints, 9, OperandChanged},
-  };
+  f.values[kVDisplay] = OneOfN(2, f.offOn);
+  for (int32_t i = 0; i < kOperandCount; ++i)
+    f.values[kVOperand1 + i] =
+        OneOfN(kOperandEntries, f.operands, n == 0 && i == 0 ? &f.operandAllowed : nullptr);
+  f.values[kVOperator] = OneOfN(kOperatorEntries, f.operators);
+  f.values[kVVerticalMode] = OneOfN(2, f.modes);
+  f.values[kVHorizontalMode] = OneOfN(2, f.modes);
+  f.values[kVScaling] = OneOfN(2, f.offOn);
+  f.values[kVVerticalScale] = Continuous(kSubtypeFloat, 3, &f.limits.verticalScale);
+  f.values[kVOffset] = Continuous(kSubtypeFloat, 6, &f.limits.offset);
+  f.values[kVHorizontalScale] = Continuous(kSubtypeFloat, 3, &f.limits.horizontalScale);
+  f.values[kVPosition] = Continuous(kSubtypeDouble, 6, &f.limits.position);
+  f.values[kVConstant1] = Continuous(kSubtypeDouble, 6, &f.constantLimits);
+  f.values[kVConstant2] = Continuous(kSubtypeDouble, 6, &f.constantLimits);
+  f.values[kVAverages] = Continuous(kSubtypeInt, 6, &f.averageLimits);
+  f.values[kVSmooth] = Continuous(kSubtypeInt, 6, &f.smoothLimits);
+  f.values[kVRise] = Continuous(kSubtypeFloat, 6, &f.riseLimits);
+  f.values[kVBandwidth] = Continuous(kSubtypeFloat, 6, &f.bandwidthLimits);
+  f.values[kVSerialOffset] = Continuous(kSubtypeFloat, 6, &f.limits.offset);
   size_t k = 0;
-  for (const sSpec& s : specs) {
-    f.controls[k] =
-        sControl{s.kind,   0,       group, s.id,   nullptr, &f.values[static_cast<size_t>(s.value)],
-                 s.notify, nullptr, 0,     nullptr};
+  auto add = [&](int32_t kind, uint32_t flags, int32_t id, const char* const* name,
+                 sControlValue* value, ControlNotifyFn notify, ControlApplyFn apply) {
+    f.controls[k] = sControl{kind, flags, group, id, name, value, notify, apply, 0, nullptr};
     f.list[k] = &f.controls[k];
     ++k;
+  };
+  for (const sSpec& s : kSpecs)
+    add(s.kind, s.flags, s.id, &kNames[s.name], &f.values[static_cast<size_t>(s.value)],
+        s.notify, s.apply);
+  if (n == 0) {
+    add(kControlOneOfN, 0, kFnCtlScaling, &kNames[kNmScaling], &f.values[kVScaling], nullptr,
+        nullptr);
+    add(kControlMomentary, kCtlSkip, kFnCtlApplyAutoScales, nullptr, nullptr,
+        ApplyAutoScalesToControls, nullptr);
+    add(kControlMomentary, kCtlSkip, kFnCtlRunLimitReached, nullptr, nullptr,
+        RunLimitReachedPressed, nullptr);
+    add(kControlMomentary, kCtlSkip, kFnCtlSwitchAllOff, nullptr, nullptr, SwitchAllOffPressed,
+        nullptr);
   }
   if (sControl* const* fft = FftFunctionControls(n))
     for (; *fft && k + 1 < std::size(f.list); ++fft) f.list[k++] = *fft;
   f.list[k] = nullptr;
+  f.descriptor[0] = GroupList(f.list);
+  f.descriptor[1] = GroupAfterInit(FunctionGroupAfterInit);
+  f.descriptor[2] = GroupReapply(ReapplyFunctionGroup);
+  f.descriptor[3] = GroupReset(ResetFunctionGroup);
+  f.descriptor[4] = GroupEnd();
 }
 
+// The cells of one function in the three copies of the section (or the function's own storage
+// before the section is bound).
+struct sCells {
+  sFuncSettings* rec[3];
+  int32_t* averages[3];
+  int32_t* smooth[3];
+  uint32_t* scaling[3];
+};
+
 // Points the controls of one function at the copies of its record and side values.
-void Bind(sFunctionControls& f, sFuncSettings* rec[3], int32_t* averages[3], int32_t* smooth[3]) {
-  auto bindOneOfN = [](sControlValue& v, int32_t* cur, int32_t* sh, int32_t* def) {
-    v.oneofn.current = cur;
-    v.oneofn.shadow = sh;
-    v.oneofn.defaultValue = def;
+void Bind(sFunctionControls& f, const sCells& c) {
+  auto oneOfN = [&](eValue v, auto member) {
+    sOneOfNValue& o = f.values[v].oneofn;
+    o.current = reinterpret_cast<int32_t*>(&(c.rec[0]->*member));
+    o.shadow = reinterpret_cast<int32_t*>(&(c.rec[1]->*member));
+    o.defaultValue = reinterpret_cast<int32_t*>(&(c.rec[2]->*member));
   };
-  auto bindContinuous = [](sControlValue& v, void* cur, void* sh, void* def) {
-    v.continuous.current = cur;
-    v.continuous.shadow = sh;
-    v.continuous.defaultValue = def;
+  auto continuous = [&](eValue v, void* cur, void* sh, void* def) {
+    sContinuousValue& o = f.values[v].continuous;
+    o.current = cur;
+    o.shadow = sh;
+    o.defaultValue = def;
   };
-  auto i32 = [](auto* p) { return reinterpret_cast<int32_t*>(p); };
-  bindOneOfN(f.values[0], i32(&rec[0]->display), i32(&rec[1]->display), i32(&rec[2]->display));
-  for (int32_t i = 0; i < kOperandCount; ++i)
-    bindOneOfN(f.values[1 + static_cast<size_t>(i)], &rec[0]->sources[i], &rec[1]->sources[i],
-               &rec[2]->sources[i]);
-  bindOneOfN(f.values[5], &rec[0]->operatorKind, &rec[1]->operatorKind, &rec[2]->operatorKind);
-  bindOneOfN(f.values[6], i32(&rec[0]->verticalMode), i32(&rec[1]->verticalMode),
-             i32(&rec[2]->verticalMode));
-  bindOneOfN(f.values[7], i32(&rec[0]->horizontalMode), i32(&rec[1]->horizontalMode),
-             i32(&rec[2]->horizontalMode));
-  bindContinuous(f.values[8], averages[0], averages[1], averages[2]);
-  bindContinuous(f.values[9], smooth[0], smooth[1], smooth[2]);
+  auto field = [&](eValue v, auto member) {
+    continuous(v, &(c.rec[0]->*member), &(c.rec[1]->*member), &(c.rec[2]->*member));
+  };
+  oneOfN(kVDisplay, &sFuncSettings::display);
+  for (int32_t i = 0; i < kOperandCount; ++i) {
+    sOneOfNValue& o = f.values[kVOperand1 + i].oneofn;
+    o.current = &c.rec[0]->sources[i];
+    o.shadow = &c.rec[1]->sources[i];
+    o.defaultValue = &c.rec[2]->sources[i];
+  }
+  oneOfN(kVOperator, &sFuncSettings::operatorKind);
+  oneOfN(kVVerticalMode, &sFuncSettings::verticalMode);
+  oneOfN(kVHorizontalMode, &sFuncSettings::horizontalMode);
+  sOneOfNValue& scaling = f.values[kVScaling].oneofn;
+  scaling.current = reinterpret_cast<int32_t*>(c.scaling[0]);
+  scaling.shadow = reinterpret_cast<int32_t*>(c.scaling[1]);
+  scaling.defaultValue = reinterpret_cast<int32_t*>(c.scaling[2]);
+  field(kVVerticalScale, &sFuncSettings::verticalScale);
+  field(kVOffset, &sFuncSettings::offset);
+  field(kVHorizontalScale, &sFuncSettings::horizontalScale);
+  field(kVPosition, &sFuncSettings::position);
+  field(kVConstant1, &sFuncSettings::constant1);
+  field(kVConstant2, &sFuncSettings::constant2);
+  field(kVRise, &sFuncSettings::riseTime);
+  field(kVBandwidth, &sFuncSettings::bandwidth);
+  field(kVSerialOffset, &sFuncSettings::serialOffset);
+  continuous(kVAverages, c.averages[0], c.averages[1], c.averages[2]);
+  continuous(kVSmooth, c.smooth[0], c.smooth[1], c.smooth[2]);
 }
 
 bool g_built = [] {
   for (int32_t n = 0; n < kMathFunctionCount; ++n) {
-    sFunctionControls& f = All()[static_cast<size_t>(n)];
+    sFunctionControls& f = Of(n);
     Build(f, n);
     for (sFuncSettings& r : f.own) r.measurementSlot = -1;
-    sFuncSettings* rec[3] = {&f.own[0], &f.own[1], &f.own[2]};
-    int32_t* av[3] = {&f.ownAverages[0], &f.ownAverages[1], &f.ownAverages[2]};
-    int32_t* sm[3] = {&f.ownSmooth[0], &f.ownSmooth[1], &f.ownSmooth[2]};
-    Bind(f, rec, av, sm);
+    Bind(f, sCells{{&f.own[0], &f.own[1], &f.own[2]},
+                   {&f.ownAverages[0], &f.ownAverages[1], &f.ownAverages[2]},
+                   {&f.ownSmooth[0], &f.ownSmooth[1], &f.ownSmooth[2]},
+                   {&f.ownScaling[0], &f.ownScaling[1], &f.ownScaling[2]}});
   }
   return true;
 }();
+
+class cFunctionSectionAnswers final : public cFunctionSettingsNeighbours {
+ public:
+  sFunctionSection* Current() override { return Section(SectionCopy(0)); }
+  sFunctionSection* Pending() override { return Section(SectionCopy(1)); }
+  bool PendingDepth() override { return ::PendingDepth(); }
+
+ private:
+  sFunctionSection* Section(sFunctionSection* s) {
+    return s ? s : cFunctionSettingsNeighbours::Current();
+  }
+};
+
+// Limits and number formats back to the control table's.
+void RestoreLimits(int32_t n) { Of(n).limits = sFunctionLimits(); }
+
+// Takes the pending record into the current one and the controls, then marks the group for the
+// update pass.
+void ApplyPendingFunctionSettings(int32_t group, int32_t refresh, bool restoreLimits) {
+  const int32_t n = group - kGroupFirstFunction;
+  if (n < 0 || n >= kMathFunctionCount) return;
+  RebuildFunctionLists(n);
+  RestoreLimits(n);
+  sFuncSettings& cur = *Current(n);
+  const sFuncSettings& pend = *Pending(n);
+  std::memcpy(cur.shortName, pend.shortName, sizeof cur.shortName);
+  cur.operatorKind = pend.operatorKind;
+  cur.scaleFlags = pend.scaleFlags;
+  cur.operand1Kind = pend.operand1Kind;
+  cur.operand2Kind = pend.operand2Kind;
+  std::copy(std::begin(pend.sources), std::end(pend.sources), std::begin(cur.sources));
+  std::copy(std::begin(pend.signalFlagCopies), std::end(pend.signalFlagCopies),
+            std::begin(cur.signalFlagCopies));
+  SetControlIntById(group, kFnCtlVerticalMode, static_cast<int32_t>(pend.verticalMode),
+                    kReqQuiet);
+  SetControlIntById(group, kFnCtlHorizontalMode, static_cast<int32_t>(pend.horizontalMode),
+                    kReqQuiet);
+  const bool own = pend.operatorKind != kNoOperator && n != kFunctionWithSourceAxis1 &&
+                   n != kFunctionWithSourceAxis2 && FunctionOwnsHorizontalScale(n, pend);
+  if (own) {
+    SetFloat(group, kFnCtlHorizontalScale, pend.horizontalScale, kReqQuiet);
+    SetControlDoubleById(group, kFnCtlPosition, pend.position, kReqQuiet);
+  } else if (restoreLimits) {
+    if (const sFunctionSection* defaults = SectionCopy(2)) {
+      cur.horizontalScale = defaults->functions[n].horizontalScale;
+      cur.position = defaults->functions[n].position;
+    }
+  }
+  SetFloat(group, kFnCtlVerticalScale, pend.verticalScale, kReqQuiet);
+  SetFloat(group, kFnCtlOffset, pend.offset, kReqQuiet);
+  MarkGroupChanged(group, 0, refresh);
+}
 
 }  // namespace
 
 sControl* const* FunctionGroupControls(int32_t n) {
   (void)g_built;
-  return n >= 0 && n < kMathFunctionCount ? All()[static_cast<size_t>(n)].list : nullptr;
+  return n >= 0 && n < kMathFunctionCount ? Of(n).list : nullptr;
 }
 
-namespace {
-
-// The "operator" entries: the user list for Function 1-4, every kind for the internal functions.
-void SetOperatorEntries() {
-  const sOperatorLists lists =
-      BuildOperatorLists(g_InstrumentInfo.GetModelFlags(), g_CmdSwitches.internalMode != 0);
-  for (int32_t n = 0; n < kMathFunctionCount; ++n) {
-    sFunctionControls& f = All()[static_cast<size_t>(n)];
-    const std::vector<int32_t>& kinds = n >= kFirstUserFunction ? lists.user : lists.internal;
-    const int32_t count = std::min<int32_t>(static_cast<int32_t>(kinds.size()), kOperatorEntries);
-    for (int32_t i = 0; i < count; ++i)
-      f.operators[i] = sOneOfNEntry{kinds[static_cast<size_t>(i)], 0, 0, nullptr, nullptr};
-    f.values[5].oneofn.count = count;
-  }
+const sGroupTag* FunctionGroupDescriptor(int32_t n) {
+  (void)g_built;
+  return n >= 0 && n < kMathFunctionCount ? Of(n).descriptor : nullptr;
 }
-
-}  // namespace
 
 void InitFunctionControls() {
   SetOperatorEntries();
-  const sSettingsBlock block = GetGroupSettingsBlock(FunctionGroup(0));
-  if (!block.current || !block.shadow || !block.defaults || block.size < sizeof(sFunctionSection))
-    return;
-  sFunctionSection* copies[3] = {reinterpret_cast<sFunctionSection*>(block.current),
-                                 reinterpret_cast<sFunctionSection*>(block.shadow),
-                                 reinterpret_cast<sFunctionSection*>(block.defaults)};
+  sFunctionSection* copies[3] = {SectionCopy(0), SectionCopy(1), SectionCopy(2)};
+  if (!copies[0] || !copies[1] || !copies[2]) return;
   for (sFunctionSection* s : copies) WriteFunctionDefaults(s);
   for (int32_t n = 0; n < kMathFunctionCount; ++n) {
-    sFuncSettings* rec[3] = {&copies[0]->functions[n], &copies[1]->functions[n],
-                             &copies[2]->functions[n]};
-    int32_t* av[3] = {&copies[0]->averages[n], &copies[1]->averages[n], &copies[2]->averages[n]};
-    int32_t* sm[3] = {&copies[0]->smoothPoints[n], &copies[1]->smoothPoints[n],
-                      &copies[2]->smoothPoints[n]};
-    Bind(All()[static_cast<size_t>(n)], rec, av, sm);
+    sCells c{};
+    for (int32_t i = 0; i < 3; ++i) {
+      c.rec[i] = &copies[i]->functions[n];
+      c.averages[i] = &copies[i]->averages[n];
+      c.smooth[i] = &copies[i]->smoothPoints[n];
+      c.scaling[i] = &copies[i]->scaling;
+    }
+    Bind(Of(n), c);
+    Of(n).caches = sFunctionCaches();
+    RestoreLimits(n);
+    BuildSourceEntries(n);
   }
 }
 
-namespace {
+void RebuildFunctionLists(int32_t n) {
+  if (n < 0 || n >= kMathFunctionCount) return;
+  BuildSourceEntries(n);
+}
 
-class cFunctionSectionAnswers final : public cFunctionSettingsNeighbours {
- public:
-  sFunctionSection* Current() override {
-    return Section(GetGroupSettingsBlock(FunctionGroup(0)).current);
+void FunctionGroupAfterInit(int32_t group) {
+  const int32_t n = group - kGroupFirstFunction;
+  if (n < 0 || n >= kMathFunctionCount) return;
+  Of(n).caches = sFunctionCaches();
+  RestoreLimits(n);
+  SetOperatorEntries();
+  BuildSourceEntries(n);
+  if (n == 0) {
+    BindFrontPanelKey(kActionRunLimitReached, FindControl(group, kFnCtlRunLimitReached),
+                      kKeyModeControl);
+    BindFrontPanelKey(kActionApplyAutoScales, FindControl(group, kFnCtlApplyAutoScales),
+                      kKeyModeControl);
   }
-  sFunctionSection* Pending() override {
-    return Section(GetGroupSettingsBlock(FunctionGroup(0)).shadow);
-  }
+}
 
- private:
-  sFunctionSection* Section(uint8_t* bytes) {
-    return bytes ? reinterpret_cast<sFunctionSection*>(bytes)
-                 : cFunctionSettingsNeighbours::Current();
-  }
-};
+void ReapplyFunctionGroup(int32_t group, int32_t refresh) {
+  ApplyPendingFunctionSettings(group, refresh, false);
+}
 
-}  // namespace
+void ResetFunctionGroup(int32_t group) {
+  const int32_t n = group - kGroupFirstFunction;
+  sFunctionSection* pending = SectionCopy(1);
+  const sFunctionSection* defaults = SectionCopy(2);
+  if (n < 0 || n >= kMathFunctionCount || !pending || !defaults) return;
+  if (n == 0) pending->scaling = 1;
+  pending->functions[n] = defaults->functions[n];
+  pending->fft[n] = defaults->fft[n];
+  pending->averages[n] = defaults->averages[n];
+  pending->smoothPoints[n] = defaults->smoothPoints[n];
+  ResetFftResolution(n);
+  ApplyPendingFunctionSettings(group, 1, true);
+}
+
+void ValidateFunctionSettings() {
+  for (int32_t n = 0; n < kMathFunctionCount; ++n) RebuildFunctionLists(n);
+  std::vector<int32_t> off;
+  ++g_forcedDepth;
+  for (int32_t n = 0; n < kMathFunctionCount; ++n) {
+    const int32_t group = FunctionGroup(n);
+    bool switchedOff = false;
+    for (int32_t k = 0; k < 2; ++k) {
+      sControl* c = FindControl(group, kFnCtlOperand1 + k);
+      if (c == nullptr) continue;
+      sControlRequest r{};
+      r.flags = kReqQuiet;
+      r.value.i = Current(n)->sources[k];
+      const uint16_t result = OperandValidate(c, &r);
+      const bool refused = result == kResultNotValid ||
+                           (result == kResultSetToDefault && (k == 0 || !switchedOff));
+      if (refused && !switchedOff) {
+        switchedOff = true;
+        off.push_back(group);
+      }
+    }
+  }
+  --g_forcedDepth;
+  for (int32_t group : off) SetControlIntById(group, kFnCtlDisplay, 0, kReqQuiet);
+}
+
+void SwitchAllUserFunctionsOff() {
+  for (int32_t n = kFirstUserFunction; n < kMathFunctionCount; ++n)
+    SetControlIntById(FunctionGroup(n), kFnCtlDisplay, 0);
+  for (int32_t id : kMeasureSwitchesOff) SetControlIntById(kGroupMeasureSetup, id, 0);
+  UpdateControls(0, kControlGroupCount);
+}
 
 std::unique_ptr<cFunctionSettingsNeighbours> MakeFunctionSectionAnswers() {
   return std::make_unique<cFunctionSectionAnswers>();

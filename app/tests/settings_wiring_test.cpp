@@ -10,7 +10,10 @@
 #include "app/run_control.h"
 #include "gui/scope_view.h"
 #include "remote/device_clear.h"
+#include "math/function_settings.h"
+#include "math/operator_kinds.h"
 #include "settings/acquisition_settings.h"
+#include "settings/measure_setup.h"
 #include "settings/control_groups.h"
 #include "settings/control_kinds.h"
 #include "settings/neighbours.h"
@@ -18,6 +21,7 @@
 #include "settings/setup_slots.h"
 #include "settings/tests/control_test_kit.h"
 #include "settings/tests/recording_window_template.h"
+#include "signals/signal_mgr.h"
 #include "settings/timebase.h"
 
 using namespace settings_test;
@@ -38,6 +42,8 @@ class SettingsWiring : public ::testing::Test {
     InstallSetupSlotNeighbours(nullptr);
     InstallAcqSettingsNeighbours(nullptr);
     InstallTimebaseNeighbours(nullptr);
+    InstallMeasureSetupNeighbours(nullptr);
+    InstallFunctionSettingsNeighbours(nullptr);
     SetRunState(0);
   }
 };
@@ -87,6 +93,35 @@ TEST_F(SettingsWiring, TheRunControlsGroupIsHandedToTheControlDatabase) {
   SetRunActionsGroupDescriptor(nullptr);
   InstallSettingsContracts();
   EXPECT_EQ(StaticGroupDescriptor(kGroupRunActions), g_RunActionsDescriptor);
+}
+
+TEST_F(SettingsWiring, TheMathFunctionsAnswerTheAcquisitionAndTheMeasurements) {
+  InstallFunctionSettingsNeighbours(nullptr);  // a section of defaults of its own
+  EnsureSignalMgr(sSignalMgrConfig());
+  sFuncSettings& f1 = *FunctionRecord(4);
+  sFuncSettings& f2 = *FunctionRecord(5);
+  f1.operatorKind = kKindAdd;  // ch2 + memory 1
+  f1.sources[0] = 1;
+  f1.sources[1] = 40;
+  f2.operatorKind = kKindAdd;  // Function 1 + ch1
+  f2.sources[0] = 48;
+  f2.sources[1] = 0;
+  sSignalSet channels(55);
+  MeasureSetupNeighbours().AddFunctionChannelSources(49, channels);
+  EXPECT_TRUE(channels.Contains(0));
+  EXPECT_TRUE(channels.Contains(1));
+  EXPECT_FALSE(channels.Contains(40));
+  EXPECT_EQ(channels.Count(), 2);
+  cAcqSettingsNeighbours& acq = AcqSettingsNeighbours();
+  EXPECT_TRUE(acq.IsFunctionAllowed(4, 1));
+  // "FFT phase" of a constant is no function it can compute, nor one resting on it.
+  f1.operatorKind = kKindFftPhase;
+  f1.operand1Kind = kOperandConstant;
+  EXPECT_FALSE(acq.IsFunctionAllowed(4, 0));
+  EXPECT_FALSE(acq.IsFunctionAllowed(5, 0));
+  EXPECT_FALSE(acq.IsFunctionAllowed(8, 0));
+  EXPECT_FALSE(acq.IsFunctionAllowed(-1, 0));
+  DeleteSignalMgr();
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "acquisition/acq_if.h"
 #include "display/signal_display.h"
+#include "math/function_builders.h"
+#include "measure/meas_kernel_table.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
@@ -72,6 +74,14 @@ TEST_F(SignalsWiring, DisplaysComeFromTheWaveformDisplayAndStrategiesFromTheFami
             nullptr);
   AcquisitionNeighbours().RequestStop();
   EXPECT_EQ(status.GetStopRequest(), 1);
+}
+
+TEST_F(SignalsWiring, TheFunctionBuildersTakeTheirKernelSlots) {
+  InstallIterFactoryTable();
+  EXPECT_EQ(IterFactoryTable[kSlotOneSourceBuilder], AsIterRoutine(BuildOneSourceFunction));
+  EXPECT_EQ(IterFactoryTable[kSlotTwoSourceBuilder], AsIterRoutine(BuildTwoSourceFunction));
+  SupplyIterFactoryRoutine(kSlotOneSourceBuilder, nullptr);
+  SupplyIterFactoryRoutine(kSlotTwoSourceBuilder, nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/tests/screen_covers.h"
 #include "display/display_manager.h"
 #include "display/display_mirror.h"
 #include "display/monolite_graphics.h"
@@ -86,23 +87,7 @@ class TraceScreenTest : public vantor::testing::TempRootTest {
     const sXWindowBlock& b = s->GetWindowSig(0)->X().attribute;
     ASSERT_GT(b.pixelsPerSample, 0.0);
     // Other windows of the program (a start-up notice) may still lie over the screen's middle.
-    static std::vector<RECT> covers;
-    static HWND mainWindow;
-    covers.clear();
-    mainWindow = app->GetMainWindow();
-    ui::EnumWindows(
-        [](HWND h, LPARAM) -> BOOL {
-          RECT r;
-          if (h != mainWindow && ui::IsWindowVisible(h) && ui::GetWindowRect(h, &r))
-            covers.push_back(r);
-          return TRUE;
-        },
-        0);
-    auto covered = [](int32_t x, int32_t y) {
-      for (const RECT& r : covers)
-        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
-      return false;
-    };
+    const vantor::testing::cScreenCovers covers(app->GetMainWindow());
     int32_t columns = 0, found = 0;
     for (int32_t i = 0; i < kPoints; i += 7) {
       const int32_t x = static_cast<int32_t>(i * b.pixelsPerSample + b.xFirst);
@@ -110,7 +95,7 @@ class TraceScreenTest : public vantor::testing::TempRootTest {
       // The grid's own lines lie over the board's picture.
       const bool onGridLine = x == 0 || grid.left + x == (grid.left + grid.right) / 2 ||
                               grid.left + x == grid.right - 1;
-      if (onGridLine || covered(grid.left + x, grid.top + row)) continue;
+      if (onGridLine || covers.Covers(grid.left + x, grid.top + row)) continue;
       ++columns;
       bool hit = false;
       for (int32_t d = -1; d <= 1 && !hit; ++d)

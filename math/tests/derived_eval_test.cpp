@@ -200,3 +200,79 @@ TEST_F(DerivedEval, RemovingEmptiesTheFunction) {
 }
 
 }  // namespace
+
+TEST_F(DerivedEval, TheStatusLineShowsTheFirstCountedLimit) {
+  Record(0, {10, 20});
+  Record(1, {1, 2});
+  ASSERT_NE(DefineTwo(kF1, kKindAdd, 0, 1), 0);
+  sDerivedDef& d = *FindDerived(kF1);
+  d.runCounters[0] = 12345;  // waveforms
+  d.runCounters[1] = 3;    // second failures
+  d.runCounters[2] = 7;    // failures
+  d.runCounters[3] = 500;  // samples
+  d.runCounters[4] = 9;    // hits
+  d.runCounters[5] = static_cast<int32_t>(eval_.now - 3725);  // started 1 h 2 min 5 s ago
+  const std::string blanks(10, ' ');
+  struct sCase {
+    uint32_t flags;
+    bool suppressed;
+    const char* text;  // null: no line
+  };
+  const sCase cases[] = {
+      {kRunLimitWaveforms, false, "Mask: 12.345 k wfm"},
+      {kRunLimitSamples, false, "Mask: 500 Sa"},
+      {kRunLimitHits, false, "Mask: 9 hits"},
+      {kRunLimitFailures, false, "Mask: 7 Fail"},
+      {kRunLimitSecondFailures, false, "Mask: 3 Fail"},
+      {kRunLimitTime, false, "Mask: 01:02:05"},
+      {kRunLimitFailures | kRunLimitWaveforms, false, "Mask: 12.345 k wfm"},  // waveforms first
+      {kRunLimitTime | kRunLimitHits, false, "Mask: 9 hits"},
+      {kRunLimitAccumulateOnly, false, nullptr},
+      {kRunLimitWaveforms, true, nullptr},
+  };
+  for (const sCase& c : cases) {
+    eval_.statusLines.clear();
+    eval_.statusSuppressed = c.suppressed;
+    d.runLimitFlags = c.flags;
+    CheckRunLimits(d, 0, 0, 0);
+    if (c.text == nullptr) {
+      EXPECT_TRUE(eval_.statusLines.empty()) << c.flags;
+    } else {
+      EXPECT_EQ(eval_.statusLines, (std::vector<std::string>{c.text + blanks})) << c.flags;
+    }
+  }
+}
+
+TEST_F(DerivedEval, TheColourGradeDecaysOncePerPeriod) {
+  Record(0, {10, 20});
+  Record(1, {1, 2});
+  ASSERT_NE(DefineTwo(kF1, kKindAdd, 0, 1), 0);
+  sDerivedDef& d = *FindDerived(kF1);
+  SetDerivedUpdateInterval(kF1, 5);
+  eval_.decayOn = true;
+  // Only a database decays; every evaluation is analysed while the decay is on.
+  for (int64_t ms : {0, 400, 1200}) {
+    eval_.nowMs = ms;
+    EXPECT_NE(CheckRunLimits(d, 1, 0, 0), kEvalThrottled);
+  }
+  EXPECT_TRUE(eval_.decays.empty());
+  Sig(kF1Signal)->SetOperatorKind(kKindDatabase, kContextCurrent);
+  g_DerivedEval.decayTick = -1;
+  struct sStep {
+    int64_t ms;
+    size_t decays;
+  };
+  const sStep steps[] = {{5000, 0}, {5600, 0}, {6000, 0}, {6001, 1}, {6900, 1}, {7002, 2}};
+  for (const sStep& st : steps) {
+    eval_.nowMs = st.ms;
+    EXPECT_NE(CheckRunLimits(d, 1, 0, 0), kEvalThrottled) << st.ms;
+    EXPECT_EQ(eval_.decays.size(), st.decays) << st.ms;
+  }
+  EXPECT_DOUBLE_EQ(eval_.decays.front(), 0.75);
+  // A percentage of 0 never decays.
+  eval_.decayPercent = 0;
+  eval_.nowMs = 20000;
+  CheckRunLimits(d, 1, 0, 0);
+  EXPECT_EQ(eval_.decays.size(), 2u);
+}
+

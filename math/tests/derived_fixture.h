@@ -53,6 +53,13 @@ class cScriptedEval : public cDerivedEvalNeighbours {
     bool trendExists = false;
     sTrendResults trend;
     std::vector<int32_t> displayed;  // the signals shown in a window
+    int64_t nowMs = 0;
+    bool statusSuppressed = false;
+    std::vector<std::string> statusLines;
+    bool decayOn = false;
+    int32_t decayPercent = 25;
+    int32_t decayPeriodMs = 1000;
+    std::vector<double> decays;
   };
   explicit cScriptedEval(sState* s) : s_(s) {}
   uint32_t DisplayWindowFlags() override { return s_->windows; }
@@ -67,6 +74,15 @@ class cScriptedEval : public cDerivedEvalNeighbours {
     if (at != std::string::npos) m.replace(at, 1, text);
     s_->messages.push_back(m);
   }
+  int64_t NowMilliseconds() override { return s_->nowMs; }
+  bool StatusLineSuppressed() override { return s_->statusSuppressed; }
+  void WriteStatusLine(const char* text) override { s_->statusLines.emplace_back(text); }
+  bool ColourGradeDecay(int32_t* percent, int32_t* periodMs) override {
+    *percent = s_->decayPercent;
+    *periodMs = s_->decayPeriodMs;
+    return s_->decayOn;
+  }
+  void DecayDatabase(double factor) override { s_->decays.push_back(factor); }
   int32_t RunLimitAction(uint32_t bit, int32_t plain) override {
     return bit == 0x02 ? histogramAction : plain;
   }

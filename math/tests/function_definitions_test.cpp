@@ -9,7 +9,7 @@
 namespace {
 
 class FunctionDefinitions : public cDerivedTest {
- protected:
+ public:
   void SetUp() override {
     cDerivedTest::SetUp();
     InstallFunctionSettingsNeighbours(nullptr);  // a fresh section of defaults
@@ -123,6 +123,82 @@ TEST_F(FunctionDefinitions, InternalFunctionsAreNotSwitchedHere) {
   EXPECT_FALSE(SetFunctionDisplayed(0, true));
   EXPECT_FALSE(SetFunctionDisplayed(8, true));
   EXPECT_FALSE(IsDerivedDefined(0));
+}
+
+TEST_F(FunctionDefinitions, TheTreeCheckFollowsFunctionsOnFunctions) {
+  Record(2, {1, 2, 3}, kKindPeakDetect);
+  struct sCase {
+    const char* what;
+    void (*set)(FunctionDefinitions&);
+    int32_t signal;
+    int32_t result;
+    std::vector<int32_t> messages;
+  };
+  const sCase cases[] = {
+      {"not a function", [](FunctionDefinitions&) {}, 0, 0, {}},
+      {"ch1 + ch2", [](FunctionDefinitions& t) { t.Add(4, 0, 1); }, 48, 0, {}},
+      {"FFT of a peak-detect channel",
+       [](FunctionDefinitions& t) {
+         t.F(4).operatorKind = kKindFftMagnitude;
+         t.F(4).sources[0] = 2;
+       },
+       48, 1, {kMsgPeakDetectFunction}},
+      {"a sum over a refused function",
+       [](FunctionDefinitions& t) {
+         t.F(4).operatorKind = kKindVersus;
+         t.F(4).sources[0] = 2;
+         t.F(4).sources[1] = 0;
+         t.Add(5, 48, 0);
+       },
+       // The sum cannot take an undefinable function, whose own refusal follows.
+       49, 1, {kMsgFunctionNotPossible, kMsgPeakDetectFunction}},
+      {"a function feeding itself",
+       [](FunctionDefinitions& t) {
+         t.Add(4, 49, 0);
+         t.Add(5, 48, 1);
+       },
+       48, 0, {}},
+  };
+  for (const sCase& c : cases) {
+    InstallFunctionSettingsNeighbours(nullptr);
+    shown_.clear();
+    c.set(*this);
+    EXPECT_EQ(CheckFunctionTree(c.signal), c.result) << c.what;
+    EXPECT_EQ(FunctionTreeAcceptable(c.signal), c.result == 0) << c.what;
+    EXPECT_EQ(shown_, c.messages) << c.what;
+    // The check defines nothing.
+    EXPECT_FALSE(IsDerivedDefined(4)) << c.what;
+  }
+}
+
+TEST_F(FunctionDefinitions, LeafSourcesFollowTheOperandModes) {
+  Add(4, 0, 1);      // ch1 + ch2
+  Add(5, 48, 40);    // Function 1 + memory 1
+  F(6).operatorKind = kKindAdd;  // ch3 + constant
+  F(6).sources[0] = 2;
+  F(6).operand2Kind = kOperandConstant;
+  F(7).operatorKind = kKindMagnify;  // of a constant
+  F(7).operand1Kind = kOperandConstant;
+  struct sCase {
+    int32_t signal;
+    std::vector<int32_t> leaves;
+    int32_t last;
+  };
+  const sCase cases[] = {
+      {49, {0, 1}, kModeSignalSignal},
+      {50, {2}, kModeSignalConstant},
+      {51, {}, kModeOneConstant},
+      {1, {1}, -1},
+      {40, {}, 0},  // a memory: its class - 2
+  };
+  for (const sCase& c : cases) {
+    sSignalSet set(kNoSource);
+    EXPECT_EQ(CollectLeafSources(c.signal, &set), c.last) << c.signal;
+    std::vector<int32_t> got;
+    for (int32_t s = 0; s < kNoSource; ++s)
+      if (set.Contains(s)) got.push_back(s);
+    EXPECT_EQ(got, c.leaves) << c.signal;
+  }
 }
 
 }  // namespace

@@ -81,4 +81,26 @@ TEST_F(KernelTable, CollapsedKinds) {
   EXPECT_EQ(IterFactoryTable[FormatPairSlot(kSlotVersusTwoSignals, 1, 2)], nullptr);
 }
 
+int32_t SuppliedBuilder(int32_t* out) { return *out = 1; }
+
+TEST_F(KernelTable, SuppliedRoutinesStayOverTheImage) {
+  EXPECT_EQ(kSlotOneSourceBuilder, 131);
+  EXPECT_EQ(kSlotTwoSourceBuilder, 137);
+  EXPECT_EQ(IterFactoryTable[kSlotTwoSourceBuilder], nullptr);
+  SupplyIterFactoryRoutine(kSlotTwoSourceBuilder, AsIterRoutine(SuppliedBuilder));
+  SupplyIterFactoryRoutine(kIterFactorySlotCount, AsIterRoutine(SuppliedBuilder));  // ignored
+  SupplyIterFactoryRoutine(-1, AsIterRoutine(SuppliedBuilder));
+  InstallIterFactoryTable();
+  using tBuilder = int32_t (*)(int32_t*);
+  int32_t out = 0;
+  ASSERT_NE(IterSlot<tBuilder>(kSlotTwoSourceBuilder), nullptr);
+  EXPECT_EQ(IterSlot<tBuilder>(kSlotTwoSourceBuilder)(&out), 1);
+  EXPECT_EQ(out, 1);
+  EXPECT_EQ(IterFactoryTable[kSlotOneSourceBuilder], nullptr);
+  // Taken back, the slot is the image's again.
+  SupplyIterFactoryRoutine(kSlotTwoSourceBuilder, nullptr);
+  InstallIterFactoryTable();
+  EXPECT_EQ(IterFactoryTable[kSlotTwoSourceBuilder], nullptr);
+}
+
 }  // namespace
