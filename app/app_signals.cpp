@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/ui/message.h"
+#include "settings/acquisition_settings.h"
 
 namespace {
 
@@ -50,8 +51,13 @@ void Watch() {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0 || byte == 0) return;
     g_requested = true;
-    std::lock_guard<std::mutex> hold(g_lock);
-    Deliver();
+    {
+      std::lock_guard<std::mutex> hold(g_lock);
+      Deliver();
+    }
+    // A pass the window's thread is waiting in (a remote query's acquisition) ends now, so that
+    // the window takes the close at once instead of after the pass's longest wait.
+    AbortAcquisitionPass();
   }
 }
 

@@ -1,16 +1,12 @@
-// What the remote measurement commands start from: the fixed table of the measurement types their
-// keywords select (a command picks the entry by the index of the keyword it parsed), the set of
-// sources a measurement may use (GetMeasurementSources), and the mask set that restricts it
-// (ResetMeasCmdArgs copies the mask over the allowed set; every remote measurement command starts
-// with it).
+// What the remote measurement commands start from besides the keyword table
+// (measure/meas_keyword_types.h): the set of sources a measurement may use
+// (GetMeasurementSources), and the mask set that restricts it (ResetMeasCmdArgs copies the mask
+// over the allowed set; every remote measurement command starts with it).
 #pragma once
 #include <cstdint>
 
 #include "core/signal_set.h"
 
-constexpr int32_t kRemoteMeasTypeCount = 62;
-// The type of remote keyword entry `index`; -1 outside the table.
-int32_t RemoteMeasurementType(int32_t index);
 // The sources `type` may be measured on, intersected with `mask` (unless `out` is the mask); with
 // `displayedOnly` the sources not displayed are left out. mode0 and clockMode are the mode word
 // and the ideal clock mode the type is measured with.

@@ -8,6 +8,7 @@
 
 #include "core/source_names.h"
 #include "measure/meas_command_args.h"
+#include "measure/meas_keyword_types.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
 #include "measure/readout_table.h"
@@ -265,7 +266,7 @@ TEST(RemoteMeasurementArgs, TheKeywordTableAndTheSourceSets) {
   struct Case {
     int32_t index, type;
   } cases[] = {{0, 53}, {14, 34}, {50, 43}, {61, 167}, {-1, -1}, {62, -1}};
-  for (const Case& c : cases) EXPECT_EQ(RemoteMeasurementType(c.index), c.type) << c.index;
+  for (const Case& c : cases) EXPECT_EQ(MeasKeywordType(c.index), c.type) << c.index;
   MeasCmdSourceMask() = sSignalSet(kMeasSourceNone, 3);
   MeasCmdAllowedSources() = sSignalSet(kMeasSourceNone, kMeasSourceNone);
   ResetMeasCmdArgs();
