@@ -171,43 +171,50 @@ int32_t TimeOfDatabaseRow(const sMeasKernelInstance& in, int32_t* status, double
 
 }  // namespace
 
-int32_t HistScaleLinear(const sMeasKernelInstance& in, int32_t* status, double* value, int32_t) {
+namespace {
+
+// The head and tail the scale and position readouts share: the source opened, the value the
+// readout computes from it (false: no value for this kind), no markers.
+template <class Fn>
+int32_t HistogramReadout(const sMeasKernelInstance& in, int32_t* status, double* value, Fn valueOf) {
   sHist h;
   if (!Open(in.source, h)) return Fail(status, kMeasNoData);
-  const double span = h.s->GetVerticalRange(kContextCurrent);
-  *status = kMeasValid;
-  if (h.kind == kVerticalKind)
-    *value = span * static_cast<double>(kTenth);
-  else if (h.kind == kHorizontalKind)
-    *value = span * 0.125;
-  else
-    *status = kMeasNoData;
+  *status = valueOf(h, value) ? kMeasValid : kMeasNoData;
   if (in.markersLinked) MarkNone();
   return 0;
+}
+
+// The span of an axis times the factor of the histogram's kind; false for other kinds.
+bool ByKind(const sHist& h, double span, double vertical, double horizontal, double* value) {
+  if (h.kind == kVerticalKind) {
+    *value = span * vertical;
+  } else if (h.kind == kHorizontalKind) {
+    *value = span * horizontal;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t HistScaleLinear(const sMeasKernelInstance& in, int32_t* status, double* value, int32_t) {
+  return HistogramReadout(in, status, value, [](const sHist& h, double* v) {
+    return ByKind(h, h.s->GetVerticalRange(kContextCurrent), static_cast<double>(kTenth), 0.125, v);
+  });
 }
 
 int32_t HistScaleLog(const sMeasKernelInstance& in, int32_t* status, double* value, int32_t) {
-  sHist h;
-  if (!Open(in.source, h)) return Fail(status, kMeasNoData);
-  const double span = h.s->GetVerticalRange(kContextCurrent);
-  *status = kMeasValid;
-  if (h.kind == kVerticalKind)
-    *value = 2.0 * std::log10(span);
-  else if (h.kind == kHorizontalKind)
-    *value = 2.5 * std::log10(span);
-  else
-    *status = kMeasNoData;
-  if (in.markersLinked) MarkNone();
-  return 0;
+  return HistogramReadout(in, status, value, [](const sHist& h, double* v) {
+    return ByKind(h, std::log10(h.s->GetVerticalRange(kContextCurrent)), 2.0, 2.5, v);
+  });
 }
 
 int32_t HistOffsetLinear(const sMeasKernelInstance& in, int32_t* status, double* value, int32_t) {
-  sHist h;
-  if (!Open(in.source, h)) return Fail(status, kMeasNoData);
-  *status = kMeasValid;
-  *value = h.s->GetVerticalCentre(kContextCurrent) - 0.5 * h.s->GetVerticalRange(kContextCurrent);
-  if (in.markersLinked) MarkNone();
-  return 0;
+  return HistogramReadout(in, status, value, [](const sHist& h, double* v) {
+    *v = h.s->GetVerticalCentre(kContextCurrent) - 0.5 * h.s->GetVerticalRange(kContextCurrent);
+    return true;
+  });
 }
 
 int32_t HistOffsetLog(const sMeasKernelInstance& in, int32_t* status, double* value, int32_t) {
@@ -231,27 +238,16 @@ int32_t HistOffsetLog(const sMeasKernelInstance& in, int32_t* status, double* va
 }
 
 int32_t HistXScale(const sMeasKernelInstance& in, int32_t* status, double* value, int32_t) {
-  sHist h;
-  if (!Open(in.source, h)) return Fail(status, kMeasNoData);
-  const double span = h.s->GetHorizontalSpan(kContextCurrent);
-  *status = kMeasValid;
-  if (h.kind == kVerticalKind)
-    *value = span * 0.125;
-  else if (h.kind == kHorizontalKind)
-    *value = span * 0.1;
-  else
-    *status = kMeasNoData;
-  if (in.markersLinked) MarkNone();
-  return 0;
+  return HistogramReadout(in, status, value, [](const sHist& h, double* v) {
+    return ByKind(h, h.s->GetHorizontalSpan(kContextCurrent), 0.125, 0.1, v);
+  });
 }
 
 int32_t HistXPosition(const sMeasKernelInstance& in, int32_t* status, double* value, int32_t) {
-  sHist h;
-  if (!Open(in.source, h)) return Fail(status, kMeasNoData);
-  *status = kMeasValid;
-  *value = h.s->GetHorizontalStart(kContextCurrent) + 0.5 * h.s->GetHorizontalSpan(kContextCurrent);
-  if (in.markersLinked) MarkNone();
-  return 0;
+  return HistogramReadout(in, status, value, [](const sHist& h, double* v) {
+    *v = h.s->GetHorizontalStart(kContextCurrent) + 0.5 * h.s->GetHorizontalSpan(kContextCurrent);
+    return true;
+  });
 }
 
 int32_t HistHits(const sMeasKernelInstance& in, int32_t* status, double* value, int32_t) {
