@@ -455,10 +455,14 @@ TEST_F(VelmarSimStartup, TheLiveChannelTakesEachRecordOnTheGridWithItsScales) {
     std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
     return device->Acquisition().Completed();
   };
+  cScopeSignal* s = g_pSignalMgr->Signal(0);
+  ASSERT_NE(s, nullptr);
   ASSERT_TRUE(device->InjectKey(kRunKey));
   const uint64_t before = completed();
+  // The board completes a record before the loop has read it into the signal: wait for both.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
-  while (completed() < before + 10 && std::chrono::steady_clock::now() < deadline) {
+  while ((completed() < before + 10 || s->GetAcquisitionCount() < 10) &&
+         std::chrono::steady_clock::now() < deadline) {
     ui::testkit::PumpUntilIdle();
     std::this_thread::yield();
   }
@@ -466,8 +470,6 @@ TEST_F(VelmarSimStartup, TheLiveChannelTakesEachRecordOnTheGridWithItsScales) {
   ASSERT_TRUE(device->InjectKey(kStopKey));
   ui::testkit::PumpUntilIdle();
 
-  cScopeSignal* s = g_pSignalMgr->Signal(0);
-  ASSERT_NE(s, nullptr);
   EXPECT_GE(s->GetAcquisitionCount(), 10);
   EXPECT_TRUE(s->TestSignalFlags(kReadThroughMemory, kContextWindow1));
   EXPECT_FLOAT_EQ(s->GetVerticalRange(kContextWindow1), 8 * 0.2f);
