@@ -248,11 +248,11 @@ class cAppHSChip final : public cHSChip, public cHwDataChip {
     g.loOut[channel_]->Write(static_cast<uint16_t>(outLow));
     g.hiOut[channel_]->Write(static_cast<uint16_t>(outHigh));
   }
+  // Seed 0 clears the pattern source: a reducer mode without a pattern wants none loaded.
   void ProgramReadout(int32_t, int32_t, int32_t start, uint32_t seed, int32_t advance) override {
     if (cQuillonChip* c = Live())
-      if (seed != 0)
-        c->reducer.LoadPattern(static_cast<int32_t>(seed), static_cast<uint32_t>(std::max(start, 0)),
-                               static_cast<uint32_t>(std::max(advance, 0)));
+      c->reducer.LoadPattern(static_cast<int32_t>(seed), static_cast<uint32_t>(std::max(start, 0)),
+                             static_cast<uint32_t>(std::max(advance, 0)));
   }
   // Both sequence registers run on the chip's 32-bit generator.
   uint32_t PrbsPeriod() const override { return cPrbsGen().Mask(); }

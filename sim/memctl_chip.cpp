@@ -232,6 +232,17 @@ uint16_t cMemCtlChip::RamCaptureSample(uint64_t k) const {
 
 // ---- read-out
 
+uint32_t cMemCtlChip::PatternPosition(cPrbsGen& gen, uint32_t n) {
+  // The generator's low bits, within the smallest 2^k - 1 mask that covers n - 1; a value past
+  // the interval keeps its lower half.
+  uint32_t small = 0;
+  while (small * 2 + 1 < n) small = small * 2 + 1;
+  uint32_t v = gen.state & (2 * small + 1);
+  if (v >= n) v &= small;
+  gen.Advance(1);
+  return v;
+}
+
 void cMemCtlChip::Refuse(const char* what, uint64_t a, uint64_t b) {
   char text[160];
   std::snprintf(text, sizeof text, "memory controller %d: read-out refused: %s (0x%llX, 0x%llX)",
@@ -246,7 +257,10 @@ bool cMemCtlChip::Readout() {
   const uint64_t start = Reg(kRegReadoutStart, 4);
   const uint32_t code = (Reg(kRegModeCode, 1) & 0xFC) >> 2;
   const uint32_t n = Reg(kRegReducerInterval, 4);
-  const bool decimate = code == kDecimateCode && Reg(kRegPattern, 4) == 0;
+  // Decimation takes one sample of each interval: the first, or with a non-zero pattern register
+  // the one at the position its generator gives for the interval.
+  const bool decimate = code == kDecimateCode;
+  const uint32_t pattern = Reg(kRegPattern, 4);
   const bool peak = code == kPeakCode || code == kPeakCodeAlt;
   if (!seg.valid) {
     Refuse("no record", start, count);
@@ -279,8 +293,10 @@ bool cMemCtlChip::Readout() {
   }
   const bool capture = RamCaptureOverride();
   if (decimate) {
+    cPrbsGen positions;
+    positions.state = pattern;
     for (uint32_t i = 0; i < count; ++i) {
-      const uint64_t a = start + uint64_t{i} * n;
+      const uint64_t a = start + uint64_t{i} * n + (pattern ? PatternPosition(positions, n) : 0);
       out[i] = capture ? static_cast<int16_t>(RamCaptureSample(i)) : SampleLocked(a);
     }
   } else {

@@ -26,6 +26,8 @@
 #include "platform/device/mmio.h"
 #include "sim/sim_acquisition.h"
 
+class cPrbsGen;
+
 namespace sim {
 
 class cMemCtlChip final : public plat::mmio::RegisterModel {
@@ -105,6 +107,8 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   void PortData(uint32_t value);
   // The read-out DMA; false when refused (logged).
   bool Readout();
+  // The sample position within an interval of n that a pattern decimation takes next.
+  static uint32_t PatternPosition(cPrbsGen& gen, uint32_t n);
   bool RamCaptureOverride() const;
   uint16_t RamCaptureSample(uint64_t index) const;
   int32_t Dither(uint64_t address) const;

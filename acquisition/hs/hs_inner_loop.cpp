@@ -247,7 +247,10 @@ void cHSAcqInnerLoop::MarkSignalAcquired(int32_t source, int32_t) {
   w.statusWord &= ~0x8u;
   w.postProcessing = -1;
   if (cHSChip* chip = ChipOf(source)) {
-    w.prbsSeed = chip->PatternSeed();
+    // The reducer mode of a later read-out is chosen then: one that walks the decimation
+    // pattern needs a non-zero seed, even when the record's own mode had none.
+    const uint32_t seed = chip->PatternSeed();
+    w.prbsSeed = seed != 0 ? seed : DrawAcquisitionId();
     w.secondSeed = chip->SecondSeed(OnPartner(source) ? 1 : 0);
   }
   if (!window_ || source < 0 || source >= kRecordGeometryGroups) return;

@@ -106,4 +106,31 @@ TEST_F(HSWiringOverModel, ARecordRunningPastTheSegmentEndContinuesAtItsStart) {
   for (int32_t i = 0; i < 60; ++i) ASSERT_EQ(v[i], Sample(i)) << i;
 }
 
+// A reduced fetch that walks the decimation pattern (as the display asks for a long record)
+// reads the record with the seed the loops left in it, one sample of each interval; the plain
+// fetch after it clears the pattern again and reads every sample.
+TEST_F(HSWiringOverModel, APatternDecimatedFetchReadsOneSampleOfEachInterval) {
+  AcqRecordWords(0).startAddress = static_cast<int32_t>(start);
+  AcqRecordWords(0).prbsSeed = 0x2468ACE1u;
+  constexpr int32_t kReduced = 400, kPatternMode = 2;
+  st.FetchScaledLfd(&signal, 0, kPoints - 1, kReduced, 0, buffer, 1, d);
+  const int32_t step = st.Choice().decimation;
+  ASSERT_GT(step, 1);
+  ASSERT_EQ(st.Choice().chosenMode, kPatternMode);
+  ASSERT_GT(d.count, 0) << "the reduced read gave no data";
+  const auto* v = static_cast<const int16_t*>(d.data);
+  const int64_t first = st.Choice().start;
+  for (int32_t i = 0; i < d.count; ++i) {
+    bool inInterval = false;
+    for (int32_t k = 0; k < step && !inInterval; ++k)
+      inInterval = v[i] == Sample(first + int64_t{i} * step + k);
+    ASSERT_TRUE(inInterval) << "point " << i;
+  }
+  d = sSignalDataDesc{};
+  st.FetchSamples(&signal, 0, 59, 60, 1, buffer, 1, d);
+  ASSERT_EQ(d.count, 60) << "the plain read after the pattern read";
+  v = static_cast<const int16_t*>(d.data);
+  for (int32_t i = 0; i < 60; ++i) ASSERT_EQ(v[i], Sample(i)) << i;
+}
+
 }  // namespace

@@ -173,6 +173,34 @@ TEST_F(MemCtlChipTest, ModesEqualAReferenceReductionOfARamp) {
   }
 }
 
+// Decimation that walks the pattern takes one sample of each interval, at the position the
+// loaded seed gives it: every sample comes from its own interval, the same seed reads the same
+// samples again and the positions are not all the first.
+TEST_F(MemCtlChipTest, PatternDecimationTakesOneSampleOfEachInterval) {
+  SetSource(sim::cPatternSource::Ramp(3, 1));
+  Init();
+  for (int32_t s = 0; s < 4; ++s) C(s).gos.passThru->Write(1);
+  ASSERT_TRUE(ForcedRecord());
+  SetMode(0, 0, 1);
+  std::vector<int16_t> all;
+  ASSERT_TRUE(Readout(0, 0, 512, &all));
+  constexpr uint32_t kInterval = 6;
+  SetMode(0, 2, kInterval);
+  C(0).reducer.LoadPattern(0x1357, 0, 0);
+  std::vector<int16_t> first, again;
+  ASSERT_TRUE(Readout(0, 0, 64, &first));
+  ASSERT_TRUE(Readout(0, 0, 64, &again));
+  EXPECT_EQ(first, again);
+  int32_t offInterval = 0;
+  for (size_t i = 0; i < 64; ++i) {
+    const auto begin = all.begin() + static_cast<long>(kInterval * i);
+    const auto at = std::find(begin, begin + kInterval, first[i]);
+    ASSERT_NE(at, begin + kInterval) << "sample " << i << " from outside its interval";
+    offInterval += at != begin;
+  }
+  EXPECT_GT(offInterval, 0) << "the pattern moves the position within the interval";
+}
+
 TEST_F(MemCtlChipTest, PassThruGivesTheCodeInTheHighByte) {
   SetSource(sim::cPatternSource::Ramp(10, 3));
   Init();

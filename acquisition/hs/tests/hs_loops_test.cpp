@@ -550,4 +550,16 @@ TEST_F(Loops, AnAcquiredRecordKeepsTheSeedsItWasReadInWith) {
   AcqRecordWords(0) = sAcqRecordWords{};
 }
 
+// A record taken without a decimation pattern still gets a reducer seed: a later read-out that
+// walks the pattern (chosen by the reader) refuses a zero seed, and the read would be empty.
+TEST_F(Loops, ARecordTakenWithoutAPatternGetsANonZeroReducerSeed) {
+  cHSImplNormAcqLoop loop;
+  Sources({0});
+  chips.Get(0)->patternSeed = 0;
+  loop.Prepare(&record);
+  ASSERT_EQ(loop.Run(&record), kAcqGoOn);
+  EXPECT_NE(AcqRecordWords(0).prbsSeed, 0u);
+  AcqRecordWords(0) = sAcqRecordWords{};
+}
+
 }  // namespace
