@@ -1,7 +1,7 @@
-// The steps of a spectrum around the real FFT: how many samples a record gives and how long the
-// transform is, the value of a sample code, the window weights, the frame the windowed samples
-// are centred in, and the conversion of the bins to the codes of a function's 16-bit record
-// (magnitude linear or in dB, phase in degrees).
+// Everything a spectrum needs around the real FFT: how many samples of a record are used and how
+// long the transform is, what a sample code is worth, the window weights, the frame the weighted
+// samples sit centred in, and how the bins become codes of the function's 16-bit record (a
+// magnitude on a linear or a decibel scale, or a phase in degrees).
 #pragma once
 #include <cstdint>
 
@@ -15,31 +15,31 @@ constexpr int32_t kFftLogarithmic = 1;
 // Fewest used samples a spectrum is computed from, and the longest transform.
 constexpr int32_t kFftMinPoints = 16;
 constexpr int64_t kFftMaxLength = int64_t{1} << 26;
-// Transforms longer than this show the busy notice while they run.
+// Above this length the user is told to wait while the transform runs.
 constexpr int64_t kFftBusyLength = 500000;
 
-// The weight of used sample n of `evenCount` for the window: with phi = 2 pi (n + 0.5) / evenCount,
-// rectangular 1, Hanning 1 - cos phi, flattop 0.9994484 - 1.911456 cos phi + 1.078578 cos 2 phi
-// - 0.183162 cos 3 phi. Unknown kinds weigh 1.
+// The window's weight for used sample n of `evenCount`, taken at the middle of the sample
+// (angle 2 pi (n + 0.5) / evenCount): the rectangular window and unknown kinds weigh 1, Hanning
+// is one minus the cosine, flattop a sum of four cosine terms.
 double FftWindowWeight(int32_t window, int32_t n, int32_t evenCount);
 
-// Every D-th sample of an interpolated record is an acquired one: D from the filter bits 0x10,
-// 0x08, 0x04, 0x02 (16, 8, 4, 2), else 1.
+// How far apart the acquired samples of an interpolated record lie: 16, 8, 4 or 2 for the filter
+// bits 0x10, 0x08, 0x04, 0x02 (the highest one set wins), else 1.
 int32_t FftDecimation(uint32_t filterBits);
 
 // How a record of `points` samples is transformed.
 struct sFftGeometry {
   int32_t points = 0;      // samples of the computation range
-  int32_t decimation = 1;  // D
-  int32_t used = 0;        // M = points / D
-  int32_t usedEven = 0;    // M' = M, or M + 1 (a no-data sample appended) when M is odd
-  int64_t length = 0;      // N: the smallest power of two not below M, at least 16; 1 for M < 2
-  // Whether a spectrum can be computed: M of at least 16 and N not above the limit.
+  int32_t decimation = 1;  // every decimation-th sample is used
+  int32_t used = 0;        // points / decimation
+  int32_t usedEven = 0;    // used, rounded up to even by one sample without data
+  int64_t length = 0;      // transform length: a power of two >= used and >= 16 (1 below 2 used)
+  // Whether a spectrum can be computed: enough used samples and a length within the limit.
   bool Computable(int64_t limit) const {
     return used >= kFftMinPoints && length <= limit && length <= kFftMaxLength;
   }
-  // Frame positions before the first used sample: the samples are centred, frame position
-  // N/2 + k holding used sample M'/2 + k.
+  // Frame positions before the first used sample: the used samples sit in the middle of the
+  // frame, their middle on the frame's middle.
   int64_t Lead() const { return (length - usedEven) / 2; }
   // Bin spacing for a source sample interval.
   double BinSpacing(double interval) const {
@@ -48,27 +48,27 @@ struct sFftGeometry {
 };
 sFftGeometry FftGeometry(int32_t points, int32_t decimation);
 
-// The physical value of a 16-bit code: (code + offsetCodes) x increment; a no-data code gives 0,
-// a below-range code the smallest valid code, an above-range code the largest.
+// What a 16-bit code stands for, (code + offsetCodes) x increment: a sample without data counts
+// as 0, one clipped below or above as the lowest or highest valid code.
 double FftSampleValue(int16_t code, double offsetCodes, double increment);
 
-// Packs the frame for cRealFft::Transform: used sample i (codes[i x D]) is converted, weighted
-// and put at frame position Lead() + i; every other position is 0. re and im hold N/2 + 1 floats
-// each; codes holds M x D codes.
+// Fills the frame cRealFft::Transform takes: used sample i (codes[i x decimation]) is converted,
+// weighted and put at frame position Lead() + i, every other position is 0. re and im hold
+// length / 2 + 1 floats each; codes holds used x decimation codes.
 void PackFftFrame(const int16_t* codes, const sFftGeometry& g, int32_t window, double offsetCodes,
                   double increment, float* re, float* im);
 
-// A value as a 16-bit code: (value - offset) / increment, held to [-32736, 30720] and
-// truncated (NaN gives the lowest code).
+// The 16-bit code of a value on the record's scale, truncated and held to the valid codes (a
+// value that is not a number gets the lowest).
 int16_t FftValueCode(double value, double offset, double increment);
 
-// The power of bin k of N/2 + 1 bins: scale x |X|^2, where the first and the last bin count
-// their real part only and are halved.
+// The power of bin k (of length / 2 + 1): scale x |X|^2; the DC and Nyquist bins are real and
+// count half.
 double FftBinPower(float re, float im, int32_t k, int64_t length, double scale);
-// The code of a magnitude bin: sqrt P (linear) or 10 log10 P (logarithmic); -32736 for a bin
-// whose X is exactly 0.
+// The code of a magnitude bin from its power: its root on the linear scale, ten times its decade
+// logarithm on the decibel scale; an empty bin gets the lowest code.
 int16_t FftMagnitudeCode(float re, float im, double power, int32_t scale, double offset,
                          double increment);
-// The phase in degrees of bin X at frequency f for a frame whose position 0 lies at time t0:
-// atan2 in degrees - 360 f t0, reduced into [-180, 180]. 0 for a bin whose X is exactly 0.
+// The phase of a bin in degrees, referred to time 0 when the frame starts at time t0 (the
+// frame's delay turned back at the bin's frequency), within [-180, 180]; an empty bin reads 0.
 double FftPhaseDegrees(float re, float im, double frequency, double t0);
