@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/units.h"
 #include "core/user_messages.h"
 #include "files/tests/wfm_test_util.h"
 #include "platform/os/vfs.h"
@@ -13,6 +14,13 @@
 #include "signals/signal_mgr.h"
 #include "signals/window_sig.h"
 #include "testing/temp_root.h"
+
+// The shape of a scripted record: code i is first + i x step, `interval` seconds apart.
+struct sRecordShape {
+  int32_t first = -1000;
+  int32_t step = 5;
+  double interval = 1e-6;
+};
 
 class WfmSignalTest : public vantor::testing::TempRootTest {
  protected:
@@ -28,14 +36,14 @@ class WfmSignalTest : public vantor::testing::TempRootTest {
     DeleteSignalMgr();
   }
 
-  // A scripted record of `points` 16-bit codes (code i * 5 - 1000) at 1 us per point.
-  cScopeSignal* Script(int32_t id, int32_t points) {
+  // A scripted 16-bit record of `points` codes at 1 mV a code, volts over seconds.
+  cScopeSignal* Script(int32_t id, int32_t points, sRecordShape shape = sRecordShape()) {
     cScopeSignal* s = g_pSignalMgr->Signal(id);
     cSignalBufferMgr* mgr = s->GetBufferMgr();
     EXPECT_TRUE(mgr->AllocTypedBuffer(2, points * 2));
     mgr->AliasTypedBuffer(2, kMainRecord);
     auto* codes = reinterpret_cast<int16_t*>(mgr->GetTypedBuffer(kMainRecord));
-    for (int32_t i = 0; i < points; ++i) codes[i] = static_cast<int16_t>(i * 5 - 1000);
+    for (int32_t i = 0; i < points; ++i) codes[i] = static_cast<int16_t>(shape.first + i * shape.step);
     const sContext c = kContextCurrent;
     s->SetSourceModel(7, c);
     s->SetKind(0, c);
@@ -46,10 +54,12 @@ class WfmSignalTest : public vantor::testing::TempRootTest {
     s->SetLastIndex(points - 1, c);
     s->SetLastIndex(points - 1, kContextStored);
     s->SetLastIndex(points - 1, kContextWindow1);
-    s->SetSampleInterval(1e-6, c);
+    s->SetSampleInterval(shape.interval, c);
     s->SetSampleOrigin(0.0, c);
-    s->SetSampleInterval(1e-6, kContextWindow1);
+    s->SetSampleInterval(shape.interval, kContextWindow1);
     s->SetVerticalIncrement(0.001, c);
+    s->SetVerticalOffset(0.0, c);
+    s->SetVerticalUnits(sUnits{kUnitVolt, kUnitConstant, 1, 0}, c);
     s->SetRecordStamp(sTimeStamp{12, 34, 56, 7, 8, 9, 66, 3});
     return s;
   }

@@ -13,6 +13,7 @@
 #include "core/user_messages.h"
 #include "display/display_manager.h"
 #include "files/files_neighbours.h"
+#include "files/tests/wfm_signal_fixture.h"
 #include "files/tests/wfm_test_util.h"
 #include "files/wfm_text_import.h"
 #include "settings/control_db.h"
@@ -39,42 +40,21 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-class WfmTextExportTest : public vantor::testing::TempRootTest {
+class WfmTextExportTest : public WfmSignalTest {
  protected:
   void SetUp() override {
-    InitUserMessages();
+    WfmSignalTest::SetUp();
     InitUnitNames();
-    wfmtest::SelectKnownModel();
-    EnsureSignalMgr(sSignalMgrConfig());
-    root.WriteFile("drives/c/scope/data/.keep", "");
     g_events.clear();
     InstallFilesNeighbours(std::make_unique<RecordingNeighbours>());
   }
   void TearDown() override {
     InstallFilesNeighbours(nullptr);
-    DeleteSignalMgr();
+    WfmSignalTest::TearDown();
   }
   // Channel `id`: `points` codes i * 100 - 500 at 1 mV a code, 1 ns a point.
   cScopeSignal* Script(int32_t id, int32_t points) {
-    cScopeSignal* s = g_pSignalMgr->Signal(id);
-    cSignalBufferMgr* mgr = s->GetBufferMgr();
-    EXPECT_TRUE(mgr->AllocTypedBuffer(2, points * 2));
-    mgr->AliasTypedBuffer(2, kMainRecord);
-    auto* codes = reinterpret_cast<int16_t*>(mgr->GetTypedBuffer(kMainRecord));
-    for (int32_t i = 0; i < points; ++i) codes[i] = static_cast<int16_t>(i * 100 - 500);
-    const sContext c = kContextCurrent;
-    s->SetSourceModel(7, c);
-    s->SetKind(0, c);
-    s->SetValidFlag(1);
-    s->SetAcquiredDataCount(1);
-    s->SetVerticalFormat(kFormatSigned16);
-    s->SetLastIndex(points - 1, c);
-    s->SetSampleInterval(1e-9, c);
-    s->SetSampleOrigin(0.0, c);
-    s->SetVerticalIncrement(0.001, c);
-    s->SetVerticalOffset(0.0, c);
-    s->SetVerticalUnits(sUnits{kUnitVolt, kUnitConstant, 1, 0}, c);
-    return s;
+    return WfmSignalTest::Script(id, points, {-500, 100, 1e-9});
   }
   std::string Read(const char* name) { return root.ReadFile(std::string("drives/c/scope/data/") + name); }
 };
