@@ -1,7 +1,6 @@
 #include "math/derived_eval.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -159,15 +158,12 @@ int32_t NSource(sDerivedDef& d, int32_t s, int32_t extra, int32_t newData, int32
 
 }  // namespace
 
+// The throttle, the decay and the long-run guard all read the platform's monotonic clock.
 int64_t cDerivedEvalNeighbours::NowSeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return static_cast<int64_t>(plat::clock::NowNs() / 1000000000u);
 }
 int64_t cDerivedEvalNeighbours::NowMilliseconds() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return static_cast<int64_t>(plat::clock::NowNs() / 1000000u);
 }
 void cDerivedEvalNeighbours::PostAction(int32_t code) { PostSystemAction(code); }
 uint64_t cDerivedEvalNeighbours::NowNs() { return plat::clock::NowNs(); }
