@@ -77,7 +77,7 @@ struct sGroup {
   std::vector<sControlValue> values;
   std::vector<sControl> controls;
   std::vector<sControl*> list;
-  sGroupTag descriptor[4];
+  sGroupTag descriptor[5];
   sSignalSet saveChoices{kSignalCount, kSignalCount};
   int32_t format = 0;
   int32_t rememberedSource = 0;
@@ -409,20 +409,18 @@ void Build(sGroup& g, sSettingsBlock block) {
   g.descriptor[1] = GroupAfterInit(OnGroupAfterInit);
   g.descriptor[2] = GroupReset(OnGroupReset);
   g.descriptor[3] = GroupReapply(OnGroupReapply);
+  g.descriptor[4] = GroupEnd();
 }
 
 }  // namespace
 
 const sGroupTag* MemoryGroupDescriptor(sSettingsBlock block) {
-  static sGroupTag tags[5];
   sGroup& g = G();
   if (g.current == nullptr) {
     if (block.current == nullptr || block.size < sizeof(sMemoryGroupRecord)) return nullptr;
     Build(g, block);
-    for (int i = 0; i < 4; ++i) tags[i] = g.descriptor[i];
-    tags[4] = GroupEnd();
   }
-  return tags;
+  return g.descriptor;
 }
 
 sMemoryGroupRecord* MemoryGroupRecord() { return G().current; }
