@@ -1,7 +1,5 @@
 #include "settings/acquisition_settings.h"
 
-#include "core/analysis_requests.h"
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -10,7 +8,6 @@
 #include "acquisition/acq_loop.h"
 #include "acquisition/muxing_config.h"
 #include "acquisition/window_template.h"
-#include "core/analysis_requests.h"
 #include "core/contract.h"
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
@@ -45,10 +42,8 @@ cAcqIF& Acq() {
 
 bool On(int32_t group, int32_t id) { return FindControl(group, id) && GetControlInt(group, id) != 0; }
 bool RollMode() { return On(kGroupDisplayConfig, 5); }
-// A settings recall is the nesting in which the acquisition settings leave the modes alone: a
-// counted recall, or any recall while it re-applies the groups (the rate and depth it applies
-// again were not asked for by hand).
-bool Nesting() { return IsRecallInProgress() || g_ReapplyFlag.load() > 0; }
+// A settings recall is the nesting in which the acquisition settings leave the modes alone.
+bool Nesting() { return IsRecallInProgress(); }
 
 // The rates a board without a family of its own offers: 0.5 Sa/s to 1 GSa/s.
 const cAcqSmplRate* DefaultRateTable(int32_t) {

@@ -41,9 +41,7 @@ constexpr const char* kSetup3Host = "drives/c/scope/setups/setup3.set";
 struct Probe {
   int32_t group, id;
 };
-// The rate and depth modes (2, 1) and (2, 3) stay automatic across a recall: the rate and depth
-// the recall re-applies are not a hand-set value.
-const Probe kOneOfN[] = {{9, 0}, {10, 16}, {24, 6}, {20, 0}, {21, 0}, {2, 13}, {2, 1}, {2, 3}};
+const Probe kOneOfN[] = {{9, 0}, {10, 16}, {24, 6}, {20, 0}, {21, 0}, {2, 13}};
 
 class SetupFiles : public settings_test::SetupSlotsTest {
  protected:
