@@ -207,6 +207,17 @@ TEST_F(SerialDialogs, TheGridFollowsTheSymbolFormat) {
   EXPECT_EQ(page->LeftRowLabel(10).GetText(), "A_ ");
   EXPECT_FALSE(page->RightRowLabel(3).IsShown());
   EXPECT_EQ(page->ColumnLabel(9).GetRect().left, dxyHeader - (m.columnGap - m.rowGap));
+  Set(kMeasure, 141, 1);
+  EXPECT_EQ(page->ColumnLabel(9).GetRect().left, dxyHeader);
+  EXPECT_TRUE(page->RightRowLabel(3).IsShown());
+
+  // A change of a page's own record refreshes the caption only: the grid stays as it is.
+  page->Symbol(0x10).MoveTo(1, 1);
+  Set(kSearch, 22 + 0x10, 1);
+  EXPECT_TRUE(page->Symbol(0x10).IsChecked());
+  EXPECT_EQ(page->Symbol(0x10).GetRect().left, 1);
+  Set(kMeasure, 141, 0);
+  EXPECT_EQ(at(0x10), (std::pair<LONG, LONG>{0, m.rowPitch}));
 }
 
 TEST_F(SerialDialogs, WithSearchingOffEveryPageControlIsGreyed) {
@@ -336,7 +347,7 @@ TEST_F(SerialDialogs, TabsCarryTheWordCaptionsAndTheLabelFollowsTheSecondTab) {
   POINT corner{tab.left, tab.top};
   ui::ScreenToClient(dlg->Hwnd(), &corner);
   const RECT label = dlg->FollowLabel().GetRect();
-  EXPECT_GT(label.left, corner.x);
+  EXPECT_EQ(label.left, corner.x + ui::DialogUnitsToPixelsX(4));  // its own left margin
   EXPECT_EQ(label.top, labelTop);
   // Each page made current sets the current search word.
   dlg->Sheet()->ActivatePage(2);
