@@ -14,6 +14,7 @@
 
 namespace {
 
+// Room for a caption's or an entry's text.
 constexpr size_t kTitleTextSize = 512;
 
 const sOneOfNValue* Choices(const sControl* record) {
@@ -28,10 +29,6 @@ int32_t CurrentIndex(const sControl* record) {
   const sOneOfNValue* v = Choices(record);
   if (!v || !v->current) return -1;
   return FindOneOfNEntry(v->entries, *v->current, v->count);
-}
-
-bool IsListed(const sOneOfNValue& v, const sOneOfNEntry& e) {
-  return !v.allowed || (v.style & kOneOfNShowAll) || v.allowed->Contains(e.value);
 }
 
 DWORD ButtonType(HWND h) {
@@ -180,14 +177,16 @@ void CScopeComboBox::UpdateFromRecord() {
   if (!v) return;
   ui::SendMessage(hwnd_, CB_RESETCONTENT, 0, 0);
   LRESULT selected = -1;
-  for (int32_t k = 0; k < v->count; ++k) {
-    const sOneOfNEntry& e = v->entries[k];
-    if (!IsListed(*v, e)) continue;
-    const char* name = e.name && *e.name ? *e.name : "";
+  int32_t found = 0;
+  for (int32_t n = 0;; ++n) {
+    const int32_t value = FindNthAllowedChoice(record_, n, &found);
+    if (!found) break;
+    char name[kTitleTextSize] = "";
+    GetOneOfNNameOf(record_, name, sizeof name, value);
     const LRESULT at = ui::SendMessage(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
     if (at < 0) continue;
-    ui::SendMessage(hwnd_, CB_SETITEMDATA, at, e.value);
-    if (v->current && e.value == *v->current) selected = at;
+    ui::SendMessage(hwnd_, CB_SETITEMDATA, at, value);
+    if (v->current && value == *v->current) selected = at;
   }
   ui::SendMessage(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
 }
