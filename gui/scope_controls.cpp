@@ -77,8 +77,8 @@ void CScopeCheck::OnCommand(CDlgInterface* dialog, int32_t, uint16_t code) {
                              ? IsChecked()
                              : CurrentIndex(record_) < 1;
     UiSetControlValue(record_, v->entries[checked ? 1 : 0].value);
-    UpdateFromRecord();
   }
+  UpdateFromRecord();  // what the record holds, whatever the click did to the box
   if (dialog) dialog->OnControlClicked(this);
 }
 

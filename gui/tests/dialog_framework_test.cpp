@@ -178,6 +178,18 @@ TEST_F(Framework, TheStandardButtonsTheTemplateHoldsAreAttached) {
   EXPECT_EQ(dlg_->buttons, (std::vector<int32_t>{IDCANCEL}));
 }
 
+TEST_F(Framework, AChoiceTheRecordRefusesIsNotShown) {
+  TestGroup::AllowedOf(FindControl(kGroup, kSwitch))->Remove(1);
+  TestGroup::AllowedOf(FindControl(kGroup, kFormat))->Remove(4);
+  Open();
+  Click(dlg_->check.Hwnd());
+  EXPECT_EQ(V(kSwitch), 0);
+  EXPECT_FALSE(dlg_->check.IsChecked());
+  Click(ui::GetDlgItem(dlg_->Hwnd(), kFour));
+  EXPECT_EQ(V(kFormat), 0);
+  EXPECT_EQ(dlg_->radio.Selected(), 0);
+}
+
 TEST_F(Framework, ChangesFromAnywhereReachTheOpenDialog) {
   Open();
   dlg_->updates.clear();
