@@ -13,6 +13,7 @@
 #include "display/screen_coords.h"
 #include "files/files_neighbours.h"
 #include "files/waveform_memories.h"
+#include "gui/dlg_mgr.h"
 #include "gui/scope_view.h"
 #include "core/signal_categories.h"
 #include "math/derived_defs.h"
@@ -52,6 +53,10 @@ class cAppSettingsNeighbours final : public cSettingsNeighbours {
   }
   // The acquisition's last-acquired marker and a full analysis; unless quiet, the analyzer runs.
   void ResetAnalyzer(int32_t quiet) override { ::ResetAnalyzer(quiet != 0); }
+  // The open dialogs follow every change of a control.
+  void BroadcastControlChanged(sControl* control) override {
+    if (g_pDlgMgr) g_pDlgMgr->BroadcastControlChanged(control);
+  }
 };
 
 class cAppBracketNeighbours final : public cBracketNeighbours {
