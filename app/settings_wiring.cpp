@@ -7,6 +7,7 @@
 #include "acquisition/acq_loop.h"
 #include "app/acquisition_wiring.h"
 #include "app/run_control.h"
+#include "display/display_manager.h"
 #include "display/screen_coords.h"
 #include "files/files_neighbours.h"
 #include "files/waveform_memories.h"
@@ -126,6 +127,8 @@ class cAppTimebaseNeighbours final : public cTimebaseNeighbours {
   }
   // The zoom band of the main window shows the zoom window's part of the time axis.
   void UpdateZoomMarks(int32_t show) override { UpdateZoomBand(show != 0); }
+  // A signal drawn in the zoom window while the zoom is on, in the main window alone otherwise.
+  void SetSignalInZoom(int32_t signal, int32_t on) override { ::SetSignalInZoom(signal, on); }
   // Every trigger-capable source's trigger-apply control is refreshed.
   void RefreshTriggerSources() override {
     sSignalSetIter it(g_TriggerCapableSources);
