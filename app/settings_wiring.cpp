@@ -10,6 +10,7 @@
 #include "acquisition/window_template.h"
 #include "app/acquisition_wiring.h"
 #include "app/run_control.h"
+#include "display/display_manager.h"
 #include "display/screen_coords.h"
 #include "files/files_neighbours.h"
 #include "files/waveform_memories.h"
@@ -144,6 +145,8 @@ class cAppTimebaseNeighbours final : public cTimebaseNeighbours {
   }
   // The zoom band of the main window shows the zoom window's part of the time axis.
   void UpdateZoomMarks(int32_t show) override { UpdateZoomBand(show != 0); }
+  // A signal drawn in the zoom window while the zoom is on, in the main window alone otherwise.
+  void SetSignalInZoom(int32_t signal, int32_t on) override { ::SetSignalInZoom(signal, on); }
   // Every trigger-capable source's trigger-apply control is refreshed.
   void RefreshTriggerSources() override {
     sSignalSetIter it(g_TriggerCapableSources);
