@@ -126,8 +126,8 @@ const int kRowTolerance = 1 + static_cast<int>(std::ceil((kGridBottom - kGridTop
 
 // What a screen shows of channel 1: in every grid column the trace lies between the rows of the
 // highest and the lowest value the column's time span holds (kRowTolerance either way), and the
-// trace rises through 0 V within one column of the trigger position (the grid's centre). The pane's own
-// lines (the frame and the centre line) lie over the board's picture in their columns.
+// trace rises through 0 V within one column of the trigger position (the grid's centre). The
+// pane's own lines (the frame and the centre line) lie over the board's picture in their columns.
 void ExpectTraceOfTheSine(const gfx::Surface& screen) {
   const COLORREF grid = screen.GetPixel(kGridLeft, kGridTop + 5);
   const COLORREF background = screen.GetPixel(kGridLeft + 7, kGridTop + 7);
