@@ -328,6 +328,28 @@ TEST_F(OrderedSetDisplayTest, ASetStartedBeforeTheScreenRunsFromTheLeftColumn) {
   EXPECT_NE(Text("SYNC"), nullptr);
 }
 
+// A set whose end is the partly shown first symbol, and one whose start is the partly shown
+// last symbol.
+TEST_F(OrderedSetDisplayTest, SetsEndingOrStartingInAPartlyShownSymbol) {
+  struct Case {
+    const char* what;
+    int32_t right;
+    double start;
+    int32_t tick, from, to;
+  } cases[] = {{"ends in the leading part", 640, 445.0, 45, 0, 45},
+               {"starts in the trailing part", 150, 0.0, 100, 100, 150}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Drawn().Clear();
+    Screen(c.right, c.start);
+    Draw();
+    EXPECT_TRUE(SetTick(c.tick));
+    EXPECT_EQ(BracketPixels(0, c.right), c.to - c.from + 1);
+    EXPECT_TRUE(Seen().Has(c.from, kBracketRow));
+    EXPECT_NE(Text("SYNC"), nullptr);
+  }
+}
+
 TEST_F(OrderedSetDisplayTest, NoRoomBelowTheLineNoSets) {
   Screen(640, 0.0);
   signal->SetReferenceLevel(-3.9, 0);  // a few rows above the grid's bottom
