@@ -25,6 +25,14 @@ constexpr int32_t kStandardSas = 3;
 constexpr int32_t kStandardFibreChannel = 4;
 constexpr int32_t kStandardUserDefined = 5;
 
+// Clock recovery methods that the decode display treats apart.
+constexpr int32_t kClockMethodPciExpress = 1;
+constexpr int32_t kClockMethodExplicit = 6;
+
+// Low-speed serial standards.
+constexpr int32_t kLowSpeedSpi = 0;
+constexpr int32_t kLowSpeedI2c = 1;
+
 // Search pattern: four interleaved lists of symbol indices.
 constexpr int32_t kSearchPatternWords = 4;
 constexpr int32_t kSearchPatternLength = 64;

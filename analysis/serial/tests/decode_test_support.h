@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "analysis/serial/serial_analysis_params.h"
-#include "analysis/serial/serial_bit.h"
+#include "measure/serial_bit.h"
 #include "display/scope_graphics.h"
 #include "display/screen_coords.h"
 #include "display/tests/board_font_graphics.h"
