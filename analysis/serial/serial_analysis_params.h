@@ -27,7 +27,8 @@ constexpr int32_t kStandardUserDefined = 5;
 
 // Search pattern: four interleaved lists of symbol indices.
 constexpr int32_t kSearchPatternWords = 4;
-constexpr int32_t kSearchPatternLength = 64;
+// Each list: the invalid-codes mark, up to 268 symbols and the end.
+constexpr int32_t kSearchPatternLength = 270;
 constexpr int16_t kSearchPatternEnd = -1;
 constexpr int16_t kSearchPatternInvalid = -2;
 
