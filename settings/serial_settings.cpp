@@ -21,6 +21,8 @@
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/function_controls.h"
+#include "math/function_settings.h"
+#include "math/operator_kinds.h"
 #include "settings/measure_setup.h"
 #include "settings/settings_bracket.h"
 
@@ -459,9 +461,22 @@ void UpdateSerialSourceChoices(sControl*, sControlRequest*) {
 // The function whose sources are not all channels or memories rules the jitter functions out.
 bool FunctionOfOtherSources(int32_t s) {
   if (!IsFunction(s)) return false;
-  sSignalSet sources(kSignalCount);
-  MeasureSetupNeighbours().AddFunctionChannelSources(s, sources);
-  (void)sources;
+  const sFuncSettings* r = FunctionRecord(s - kFirstFunction);
+  if (r == nullptr) return false;
+  std::vector<int32_t> used;
+  switch (FunctionOperandMode(*r)) {
+    case kModeSignalSignal: used = {0, 1}; break;
+    case kModeSignalConstant:
+    case kModeOneSignal: used = {0}; break;
+    case kModeConstantSignal: used = {1}; break;
+    case kModeNSignals: used = {0, 1, 2, 3}; break;
+    case kModeMeasurementSlot: return true;  // measurement results, not a waveform
+    default: break;
+  }
+  for (int32_t k : used) {
+    const int32_t source = r->sources[k];
+    if (source != kMeasSourceNone && !IsAnalogChannel(source) && !IsMemory(source)) return true;
+  }
   return false;
 }
 
@@ -1120,7 +1135,9 @@ void ReinstallClockRecoveryMeasurements() {
         slot.w.option != 2)
       continue;
     if (IsClockRecoveryMethodValid()) {
+      // The slot's measurement becomes the current one and is placed again in its slot.
       const int32_t ideal = Cur().idealClockMode;
+      g_MeasurementSettings.current = slot.w;
       AddMeasurementSlot(n);
       Cur().idealClockMode = ideal;
     } else {
@@ -1209,6 +1226,11 @@ void LinkSerialDataControls() {
        {{kGroupMeasureSetup, kClockSource}, {kGroupMeasureSetup, kDataSource},
         {kGroupMeasureSetup, kChipSelect}, A}},
   };
+  // The SPI clock time-out keeps to the trigger time-out's limits.
+  sControl* timeout = FindControl(kGroupTrigger, 10);
+  if (sControl* own = C(kSpiTimeout); IsContinuousDouble(timeout) && IsContinuousDouble(own) &&
+                                      timeout->value->continuous.limits)
+    own->value->continuous.limits = timeout->value->continuous.limits;
   for (const Link& l : links) {
     auto& list = st.links.emplace_back();
     for (const auto& [g, id] : l.linked)

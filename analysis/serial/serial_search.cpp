@@ -25,6 +25,7 @@
 #include "settings/control_values.h"
 #include "settings/serial_settings.h"
 #include "settings/settings_bracket.h"
+#include "signals/signal_mgr.h"
 
 using namespace search_id;
 
@@ -47,6 +48,7 @@ constexpr int32_t kTbDelayed = 2, kTbReference = 3, kTbScale = 9, kTbPosition = 
 constexpr int32_t kTbJitterFree = 19;
 constexpr int32_t kFunctionPosition = 9;
 constexpr double kDivisions = 10.0;
+constexpr uint32_t kNewDataBit = 1, kTriggerChangedBit = 64;  // change bits of the acquired signals
 constexpr int32_t kMixedCaptionLimit = 3;
 
 bool Batch() { return g_ReapplyFlag.load() > 0; }
@@ -296,7 +298,10 @@ void OnTriggerOnSearch(sControl*, uint32_t) {
   const int32_t on = Cur().triggerOnSearch;
   SerialAnalysisParams().triggerOnSearch = on;
   const int32_t source = SearchSource();
-  if (IsAnalogChannel(source)) g_AnalysisRequests.changedData.Add(source);
+  if (IsAnalogChannel(source)) {
+    if (g_pSignalMgr) g_pSignalMgr->SetChangeBits(kNewDataBit | kTriggerChangedBit, 0);
+    g_AnalysisRequests.changedData.Add(source);
+  }
   if (on) {
     if (!Batch()) {
       if (GetControlInt(kGroupTrigger, kTrigMainMode) == 2)

@@ -384,3 +384,29 @@ TEST_F(SerialSettings, EveryRecordIsTheOneTheGroupHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The jitter histogram, trend and spectrum are refused for a two-source Data TIE slot under PCI
+// Express clock recovery.
+TEST_F(SerialSettings, JitterChoicesFollowTheSlotAndTheMethod) {
+  sMeasurementSlot& slot = g_MeasurementSettings.active.slots[0];
+  const sMeasurementSlot kept = slot;
+  slot.inUse = 1;
+  slot.w.kind = kTypeDataTie;
+  slot.w.source1 = slot.w.source2 = 0;
+  slot.w.option = 2;
+  Set(kJitterSlot, 0);
+  Set(kMethod, kMethodPciExpress);
+  EXPECT_FALSE(IsSerialDecodeShown());
+  Set(kMeasTrend, 1, kReqNoMessage);
+  EXPECT_EQ(Iv(kMeasTrend), 0);
+  Set(kMethod, kMethodConstant);
+  EXPECT_TRUE(IsSerialDecodeShown());
+  slot.w.option = 1;
+  Set(kMethod, kMethodPciExpress);
+  EXPECT_TRUE(IsSerialDecodeShown());
+  slot = kept;
+}
+
+}  // namespace

@@ -209,6 +209,22 @@ TEST_F(SerialSearch, Captions) {
   EXPECT_EQ(DescribeSearchWord(-1), "");
 }
 
+// A recall under another standard can leave control-symbol states beyond the standard's count:
+// they name no symbol, so no caption names them and the pattern leaves them out.
+TEST_F(SerialSearch, StatesBeyondTheStandardsCountNameNothing) {
+  Standard(kStandardSas);  // three control symbols
+  Set(kWord, 0);
+  HandEdit(K0 + 7, 1);
+  EXPECT_EQ(DescribeSearchWord(0), "");
+  EXPECT_EQ(SerialAnalysisParams().searchPattern[0], -1);
+  Set(kInvalidCodes, 1);
+  EXPECT_EQ(DescribeSearchWord(0), "Invalid");
+  HandEdit(K1, 1);  // K28.5 in the SAS list; the state beyond the count does not count
+  EXPECT_EQ(DescribeSearchWord(0), "BC or Invalid");
+  EXPECT_EQ(SerialAnalysisParams().searchPattern[4], K1);
+  EXPECT_EQ(SerialAnalysisParams().searchPattern[8], -1);
+}
+
 TEST_F(SerialSearch, AStandardChangeClearsEveryWordAndThePrimitive) {
   Standard(kStandardFibreChannel);
   Set(kPrimitive, 15);
