@@ -20,6 +20,7 @@
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
+#include "settings/fft_callbacks.h"
 #include "settings/function_controls.h"
 #include "math/function_settings.h"
 #include "math/operator_kinds.h"
@@ -1245,6 +1246,12 @@ bool IsSerialSetupBusy() { return S().busy != 0; }
 bool IsJitterReapplying() { return S().reapplying != 0; }
 
 bool InitSerialDecodeTables() { return N().BuildDecodeTables(); }
+
+bool cSerialSettingsNeighbours::GetEditedMeasSlot(int32_t* slot) {
+  const int32_t edited = FftNeighbours().EditedMeasSlot();
+  if (slot) *slot = edited;
+  return edited >= 0;
+}
 
 bool cSerialSettingsNeighbours::MeasurementUsesMarkers(int32_t type) {
   return IsValidMeasType(type) && GetMeasDef(type).markerKind != 0;

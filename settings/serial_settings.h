@@ -116,8 +116,9 @@ class cSerialSettingsNeighbours {
   virtual bool BuildDecodeTables() { return false; }
   // Copies the value of control (35, id) into the serial-analysis parameter block.
   virtual void StoreSerialSetting(int32_t /*id*/) {}
-  // A measurement slot is being edited in the view (its number in *slot).
-  virtual bool GetEditedMeasSlot(int32_t* /*slot*/) { return false; }
+  // A measurement slot is being edited in the view (its number in *slot). Default: the view's
+  // edited slot as the FFT settings' neighbours report it.
+  virtual bool GetEditedMeasSlot(int32_t* slot);
   // The second waveform window is shown.
   virtual bool SecondWindowShown() { return false; }
   // The title line of the waveform area: shown with the text, or hidden (null).

@@ -18,7 +18,7 @@
 #include "core/signal_set.h"
 #include "display/text_win.h"
 #include "math/function_settings.h"
-#include "measure/serial_results.h"
+#include "measure/serial_search_hits.h"
 #include "settings/control_db.h"
 #include "settings/control_groups.h"
 #include "settings/control_kinds.h"

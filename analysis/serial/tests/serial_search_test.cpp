@@ -16,7 +16,7 @@
 #include "core/analysis_requests.h"
 #include "core/instrument_info.h"
 #include "display/display_manager.h"
-#include "measure/serial_results.h"
+#include "measure/serial_search_hits.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/serial_settings.h"
