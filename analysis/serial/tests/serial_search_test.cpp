@@ -39,6 +39,8 @@ const sSearchOrderedSet kRows[] = {
     {48, "ALIGN", {K1, 0x4A, 0x4A, 0x7B}},
     {63, "SYNC", {K0, 0x95, 0xB5, 0xB5}},
     {68, "ERROR", {K2, 0x02, 0x81, 0xFD}},
+    // A row with symbols no index names (beyond the 268 states): they are skipped.
+    {64, "WTRM", {K0, 300, 0xFFFF, 0x58}},
 };
 
 struct Zoom {
@@ -155,6 +157,15 @@ TEST_F(SerialSearch, AlignUnderSataIsControlSymbolOne) {
   // A primitive of another standard is refused.
   EXPECT_NE(Set(kPrimitive, 15, kReqNoMessage), kResultChanged);
   EXPECT_NE(Sv(kPrimitive), 15);
+}
+
+TEST_F(SerialSearch, SymbolsBeyondTheStatesAreSkipped) {
+  Standard(kStandardSata);
+  ASSERT_EQ(Set(kPrimitive, 64), kResultChanged);
+  EXPECT_EQ(WordSymbols(0), (std::vector<int32_t>{K0}));
+  EXPECT_TRUE(WordSymbols(1).empty());
+  EXPECT_TRUE(WordSymbols(2).empty());
+  EXPECT_EQ(WordSymbols(3), (std::vector<int32_t>{0x58}));
 }
 
 TEST_F(SerialSearch, AHandEditDropsThePrimitiveWithoutClearingTheWords) {
