@@ -410,3 +410,19 @@ TEST_F(SerialSettings, JitterChoicesFollowTheSlotAndTheMethod) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SerialSettings, TheIdleStateFollowsTheSerialSwitches) {
+  UpdateSerialDecodeEnable();
+  ASSERT_EQ(SerialAnalysisIdle(), 1);
+  g_AnalysisRequests.changedData = sSignalSet(55);
+  Set(kDisplayClock, 1);
+  EXPECT_EQ(SerialAnalysisIdle(), 0);
+  // Every signal is analysed and drawn again.
+  EXPECT_EQ(g_AnalysisRequests.changedData.Count(), 55);
+  Set(kDisplayClock, 0);
+  EXPECT_EQ(SerialAnalysisIdle(), 1);
+}
+
+}  // namespace
