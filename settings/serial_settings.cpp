@@ -5,12 +5,16 @@
 #include <deque>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/analysis_requests.h"
 #include "core/contract.h"
 #include "core/instrument_info.h"
 #include "display/display_manager.h"
+#include "math/function_settings.h"
+#include "math/operator_kinds.h"
 #include "measure/analysis_scheduling.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
@@ -22,8 +26,6 @@
 #include "settings/control_values.h"
 #include "settings/fft_callbacks.h"
 #include "settings/function_controls.h"
-#include "math/function_settings.h"
-#include "math/operator_kinds.h"
 #include "settings/measure_setup.h"
 #include "settings/settings_bracket.h"
 
@@ -36,20 +38,20 @@ cSerialSettingsNeighbours& N() { return g_neighbours.Get(); }
 
 // ---- Numbers of other groups the callbacks read and write
 
-constexpr int32_t kMaskRun = 81;             // (23, 81) real-time eye / mask run
-constexpr int32_t kDisplayMode = 7;          // (24, 7) 0 "Normal"
-constexpr int32_t kAnalyzeSet = 9;           // (43, 9)
-constexpr int32_t kMeasureKey = 0;           // (43, 0)
-constexpr int32_t kMeasContextId = 81;       // (35, 81) measurement window context
-constexpr int32_t kAcqModeControl = 13;      // (2, 13)
-constexpr int32_t kDelayedSweep = 2;         // (4, 2)
+constexpr int32_t kMaskRun = 81;                         // (23, 81) real-time eye / mask run
+constexpr int32_t kDisplayMode = 7;                      // (24, 7) 0 "Normal"
+constexpr int32_t kAnalyzeSet = 9;                       // (43, 9)
+constexpr int32_t kMeasureKey = 0;                       // (43, 0)
+constexpr int32_t kMeasContextId = 81;                   // (35, 81) measurement window context
+constexpr int32_t kAcqModeControl = 13;                  // (2, 13)
+constexpr int32_t kDelayedSweep = 2;                     // (4, 2)
 constexpr int32_t kHistogramOn = 0, kHistogramMode = 1;  // (21, 0), (21, 1)
 constexpr int32_t kFunctionOn = 0, kFunctionSource = 1, kFunctionOperator = 5;
 constexpr int32_t kFunctionVScale = 6, kFunctionVOffset = 7, kFunctionVMode = 16;
 constexpr int32_t kFunctionHMode = 18, kFunctionSlot = 23;
 constexpr int32_t kOperatorClockRecovery = 26, kOperatorSpectrum = 19, kOperatorTrend = 22;
 constexpr int32_t kOperatorSmoothing = 23;
-constexpr int32_t kClockRecFlag = 0x200;     // a definition based on clock recovery
+constexpr int32_t kClockRecFlag = 0x200;                 // a definition based on clock recovery
 constexpr double kPerBandwidth = 0.0005998800239952009;  // 1 / 1667
 
 // Internal functions 1-4 (groups 26-29) and their signals.
@@ -134,8 +136,15 @@ sControl* OneOfN(int32_t id, uint32_t flags, const char* name, std::vector<sOneO
   Storage& st = S();
   auto& e = st.entries.emplace_back(std::move(entries));
   Field<int32_t> f = FieldOf(member);
-  sOneOfNValue v{static_cast<int32_t>(e.size()), 0, 0, f.current, f.defaults, e.data(), allowed,
-                 hook, f.shadow};
+  sOneOfNValue v{static_cast<int32_t>(e.size()),
+                 0,
+                 0,
+                 f.current,
+                 f.defaults,
+                 e.data(),
+                 allowed,
+                 hook,
+                 f.shadow};
   if (hook) flags |= kCtlPreValidate;
   return Add(id, kControlOneOfN, flags, name, &st.values.emplace_back(v), notify);
 }
@@ -179,10 +188,10 @@ sControl* Int(int32_t id, const char* name, int32_t min, int32_t max, int32_t di
   Storage& st = S();
   Field<int32_t> f = FieldOf(member);
   sLimitsInt* limits = &st.limitsI.emplace_back(sLimitsInt{min, max, 1, 1});
-  sContinuousValue v{kSubtypeInt, 0, digits, 0, nullptr, limits, hook, f.current, f.defaults,
-                     f.shadow, nullptr, nullptr};
-  return Add(id, kControlContinuous, hook ? kCtlPreValidate : 0, name,
-             &st.values.emplace_back(v), notify);
+  sContinuousValue v{kSubtypeInt, 0,         digits,     0,        nullptr, limits,
+                     hook,        f.current, f.defaults, f.shadow, nullptr, nullptr};
+  return Add(id, kControlContinuous, hook ? kCtlPreValidate : 0, name, &st.values.emplace_back(v),
+             notify);
 }
 
 // The rates and bandwidths are kept as computed (resolution 0: no rounding on store); the step
@@ -193,8 +202,8 @@ sControl* Double(int32_t id, const char* name, double min, double max, double re
   Storage& st = S();
   Field<int32_t[2]> f = FieldOf(member);
   sLimitsDouble* limits = &st.limitsD.emplace_back(sLimitsDouble{min, max, resolution, 0, 0});
-  sContinuousValue v{kSubtypeDouble, 0, digits, 0, nullptr, limits, nullptr, f.current,
-                     f.defaults, f.shadow, nullptr, nullptr};
+  sContinuousValue v{kSubtypeDouble, 0,         digits,     0,        nullptr, limits,
+                     nullptr,        f.current, f.defaults, f.shadow, nullptr, nullptr};
   return Add(id, kControlContinuous, 0, name, &st.values.emplace_back(v), notify);
 }
 
@@ -283,8 +292,8 @@ void AddInternal(int32_t type, int32_t s0, int32_t s1 = kMeasSourceNone,
                  int32_t s2 = kMeasSourceNone, int32_t context = 0) {
   int32_t sources[4] = {s0, s1 < 0 ? kMeasSourceNone : s1, s2 < 0 ? kMeasSourceNone : s2,
                         kMeasSourceNone};
-  AddMeasurement(sources, context, type, 0, kMeasOwnedByOther, 0, 0, -1, 0, 0, 0, nullptr,
-                 nullptr, nullptr, nullptr);
+  AddMeasurement(sources, context, type, 0, kMeasOwnedByOther, 0, 0, -1, 0, 0, 0, nullptr, nullptr,
+                 nullptr, nullptr);
 }
 
 void RemoveAllClockRecMeasurements() { RemoveAllOfType(kTypeClockRec); }
@@ -297,7 +306,8 @@ void RemoveSerialDecodeMeasurements(int32_t signal) {
         RemoveMeasurementInstance(s, c, kTypeSerialDecode);
         if (IsTypeOnSignal(s, c, kTypeSerialDecode)) {
           // Held by another owner: drop it as ours.
-          if (sMeasInstance* i = FindInstanceOnSignal(s, c, kTypeSerialDecode)) DropOwnedInstance(i);
+          if (sMeasInstance* i = FindInstanceOnSignal(s, c, kTypeSerialDecode))
+            DropOwnedInstance(i);
           if (IsTypeOnSignal(s, c, kTypeSerialDecode)) break;
         }
       }
@@ -306,17 +316,17 @@ void RemoveSerialDecodeMeasurements(int32_t signal) {
 }
 
 // The low-speed decode parts: the bit lists and the parts that feed them.
-constexpr int32_t kLowSpeedParts[] = {kTypeSpiBits, 183, 185, kTypeSpiNoSelectBits, 187,
-                                      kTypeI2cBits, 190};
+constexpr int32_t kLowSpeedParts[] = {kTypeSpiBits, 183,          185, kTypeSpiNoSelectBits,
+                                      187,          kTypeI2cBits, 190};
 
 bool RemoveLowSpeedDecodeMeasurements(int32_t signal) {
   const sSerialSettingsCells& v = Cur();
   bool affected = signal == kMeasSourceNone;
   if (!affected && (v.standard == kLowSpeedSpi || v.standard == kLowSpeedI2c)) {
-    affected = v.clockSource == kUnsetSource || v.dataSource == kUnsetSource ||
-               signal == v.clockSource || signal == v.dataSource ||
-               (v.standard == kLowSpeedSpi && v.chipSelect != kNoChipSelect &&
-                signal == v.chipSelect);
+    affected =
+        v.clockSource == kUnsetSource || v.dataSource == kUnsetSource || signal == v.clockSource ||
+        signal == v.dataSource ||
+        (v.standard == kLowSpeedSpi && v.chipSelect != kNoChipSelect && signal == v.chipSelect);
   }
   if (!affected) return false;
   for (int32_t type : kLowSpeedParts) RemoveAllOfType(type);
@@ -347,12 +357,11 @@ void InvalidateClockRecovery(bool dataTieOnly) {
 }
 
 int32_t UpdateHighSpeedDecodeOnSignal(int32_t signal) {
-  const bool on = Batch() ? Pending(kGroupMeasureSetup, kHighSpeedDecode) != 0
-                          : Cur().highSpeedDecode != 0;
+  const bool on =
+      Batch() ? Pending(kGroupMeasureSetup, kHighSpeedDecode) != 0 : Cur().highSpeedDecode != 0;
   if (on && CarriesSymbols(signal)) {
     RemoveSerialDecodeMeasurements(signal);
-    const int32_t clock =
-        Cur().method == kMethodExplicitClock ? Cur().explicitClock : signal;
+    const int32_t clock = Cur().method == kMethodExplicitClock ? Cur().explicitClock : signal;
     AddInternal(kTypeHighSpeedDecode, signal, IsSignal(clock) ? clock : signal);
     Changed(clock);
     Changed(signal);
@@ -384,8 +393,8 @@ void UpdateClockRecMeasurement() {
   RemoveAllClockRecMeasurements();
   if (clock == kUnsetSource || !IsSignal(clock) || !Cur().displayClock) {
     SetControlIntById(kClockFunctionGroup, kFunctionOn, 0);
-    const bool histogramOn = On(kGroupHistogram, kHistogramOn) &&
-                             Value(kGroupHistogram, kHistogramMode) == 0;
+    const bool histogramOn =
+        On(kGroupHistogram, kHistogramOn) && Value(kGroupHistogram, kHistogramMode) == 0;
     if (!AnySlotHasClockRecoveryType() && !Batch() && !histogramOn && !Cur().measHistogram &&
         !Cur().measTrend && !Cur().jitterSpectrum)
       SetControlIntById(kGroupMeasureSetup, kJitterMode, 0);
@@ -913,13 +922,13 @@ sControl* const* Build() {
   Storage& st = S();
   using V = sSerialSettingsCells;
   // Jitter analysis.
-  OneOfN(kUnits, kCtlSkip, nullptr, Entries({{11, "Second", nullptr}, {31, "Unit Interval", nullptr}}),
-         &V::units, OnPlainCopy);
+  OneOfN(kUnits, kCtlSkip, nullptr,
+         Entries({{11, "Second", nullptr}, {31, "Unit Interval", nullptr}}), &V::units,
+         OnPlainCopy);
   Int(kNCycles, "N Cycles", 1, 1000, 4, &V::nCycles, OnNCycles);
   Int(kStartCycle, "Start Cycle", 1, 999, 4, &V::startCycle, nullptr, StartCycleLimits);
-  sControl* jitter =
-      OneOfN(kJitterMode, kCtlDeferred, nullptr, OffOn(), &V::jitterMode, OnJitterMode,
-             &g_jitterModeSet, JitterModeChoices);
+  sControl* jitter = OneOfN(kJitterMode, kCtlDeferred, nullptr, OffOn(), &V::jitterMode,
+                            OnJitterMode, &g_jitterModeSet, JitterModeChoices);
   jitter->apply = ValidateJitterMode;
   OneOfN(kEdgeSwitch, 0, nullptr, OffOn(), &V::edgeSwitch, OnEdgeSwitch);
   {
@@ -937,7 +946,8 @@ sControl* const* Build() {
          &g_jitterChoices, UpdateJitterChoices);
   // Clock recovery.
   OneOfN(kIdealClockMode, 0, "Ideal Clock Mode",
-         Entries({{0, "Ideal", nullptr}, {1, "Constant Freq Clock", "CUSTom"},
+         Entries({{0, "Ideal", nullptr},
+                  {1, "Constant Freq Clock", "CUSTom"},
                   {2, "Variable Freq Clock", "VARiable"}}),
          &V::idealClockMode, OnPlainCopy, &g_idealModeSet, IdealModeChoices);
   Double(kIdealFrequency, "Ideal Frequency", 1e6, 1e10, 0, 9, &V::idealRate, OnRate);
@@ -953,8 +963,8 @@ sControl* const* Build() {
          &V::method, OnMethodOrRate, &g_methodSet, MethodChoices);
   Double(kLoopBandwidth, "Loop Bandwidth", 100, 1e10, 0, 6, &V::loopBandwidth, OnLoopShape);
   OneOfN(kFcRate, 0, nullptr,
-         Entries({{0, "1.063 Gb/s", "FC1063"}, {1, "2.125 Gb/s", "FC2125"},
-                  {2, "4.25 Gb/s", "FC425"}}),
+         Entries(
+             {{0, "1.063 Gb/s", "FC1063"}, {1, "2.125 Gb/s", "FC2125"}, {2, "4.25 Gb/s", "FC425"}}),
          &V::fcRate, OnMethodOrRate);
   Double(kDamping, "Damping Factor", 0, 1e10, 0, 6, &V::damping, OnLoopShape);
   OneOfN(kFixedClock, 0, "Fixed Clock Mode", OffOn(), &V::fixedClock, OnFixedClock);
@@ -983,7 +993,9 @@ sControl* const* Build() {
   OneOfN(kChipSelectState, 0, nullptr, Entries({{2, "High", "HIGH"}, {3, "Low", "LOW"}}),
          &V::chipSelectState, OnLowSpeedSetting);
   OneOfN(kSymbolFormat, 0, nullptr,
-         Entries({{0, "Hexadeicmal", "HEX"}, {1, "10 Bit", "BIT10"}, {2, "Label", "LABel"},
+         Entries({{0, "Hexadeicmal", "HEX"},
+                  {1, "10 Bit", "BIT10"},
+                  {2, "Label", "LABel"},
                   {3, "Decimal", "DECimal"}}),
          &V::symbolFormat, OnSymbolFormat);
   OneOfN(kWordFormat, 0, nullptr,
@@ -996,7 +1008,10 @@ sControl* const* Build() {
          &g_searchSourceSet, UpdateSerialSourceChoices);
   OneOfN(kStandard, kCtlSilent, nullptr,
          Entries({{kLowSpeedSpi, "Serial Peripheral Interface (SPI)", "SPI"},
-                  {kLowSpeedI2c, "Inter-Integrated Circuit (I\x8E" "C)", "ISC"}}),
+                  {kLowSpeedI2c,
+                   "Inter-Integrated Circuit (I\x8E"
+                   "C)",
+                   "ISC"}}),
          &V::standard, OnLowSpeedSetting);
   OneOfN(kClockIdle, 0, "SPI Clock Idle", Entries({{0, "Low", "LOW"}, {1, "High", "HIGH"}}),
          &V::clockIdle, OnLowSpeedSetting);
@@ -1092,8 +1107,7 @@ void GetStandardClockParameters(int32_t method, int32_t fcRate, double* rate, do
         b = 1274745.050989802;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   if (rate) *rate = r;
   if (bandwidth) *bandwidth = b;
@@ -1102,8 +1116,7 @@ void GetStandardClockParameters(int32_t method, int32_t fcRate, double* rate, do
 void UpdateSerialDecodeEnable() {
   const sSerialSettingsCells& v = Cur();
   const bool busy = (v.jitterMode && AnySlotUsesMarkers() && !On(kGroupTimebase, kDelayedSweep)) ||
-                    v.displayClock || IsRealTimeEyeOn() || v.highSpeedDecode ||
-                    v.lowSpeedDecode;
+                    v.displayClock || IsRealTimeEyeOn() || v.highSpeedDecode || v.lowSpeedDecode;
   const int32_t idle = busy ? 0 : 1;
   if (idle != S().idle) {
     S().idle = idle;
@@ -1112,8 +1125,7 @@ void UpdateSerialDecodeEnable() {
       Changed(s);
     }
   }
-  if (N().AcquisitionModesNeedReapply())
-    Reapply(kGroupAcquisition, kAcqModeControl);
+  if (N().AcquisitionModesNeedReapply()) Reapply(kGroupAcquisition, kAcqModeControl);
 }
 
 int32_t SerialAnalysisIdle() { return S().idle; }
@@ -1182,8 +1194,8 @@ void ShowJitterAnalysisTitle() {
 
 void RebuildClockRecoveryMethods() {
   g_methodSet = sSignalSet(7);
-  for (int32_t m : {kMethodFirstOrderPll, kMethodConstant, kMethodSecondOrderPll,
-                    kMethodExplicitClock})
+  for (int32_t m :
+       {kMethodFirstOrderPll, kMethodConstant, kMethodSecondOrderPll, kMethodExplicitClock})
     g_methodSet.Add(m);
   if (!KandorModel()) g_methodSet.Add(kMethodPciExpress).Add(kMethodFibreChannel);
 }
@@ -1207,30 +1219,42 @@ void LinkSerialDataControls() {
         kSpiEdge, kSsc, kMultiplier, kFirstOrderPll},
        {A}},
       {{kNCycles}, {{kGroupMeasureSetup, kStartCycle}}},
-      {{kJitterMode}, {A, {kGroupMeasureSetup, 24}, {kGroupMeasureSetup, 105}, {kGroupTimebase, 13}}},
+      {{kJitterMode},
+       {A, {kGroupMeasureSetup, 24}, {kGroupMeasureSetup, 105}, {kGroupTimebase, 13}}},
       {{kJitterSlot},
-       {A, {kGroupHistogram, kHistogramMode}, {kGroupMeasureSetup, kMeasHistogram},
-        {kGroupMeasureSetup, kJitterSpectrum}, {kGroupMeasureSetup, kMeasTrend}}},
+       {A,
+        {kGroupHistogram, kHistogramMode},
+        {kGroupMeasureSetup, kMeasHistogram},
+        {kGroupMeasureSetup, kJitterSpectrum},
+        {kGroupMeasureSetup, kMeasTrend}}},
       {{kMethod, kClockEdge},
        {{kGroupMeasureSetup, kFcRate}, {kGroupSerialData, 11}, {kGroupSerialData, 12}, A}},
       {{kHighSpeedDecode, kLowSpeedDecode},
-       {{kGroupDisplay, 6}, A, {kGroupSerialData, 2}, {kGroupDisplay, 27}, {kGroupDisplay, 28},
+       {{kGroupDisplay, 6},
+        A,
+        {kGroupSerialData, 2},
+        {kGroupDisplay, 27},
+        {kGroupDisplay, 28},
         {kGroupAcquisition, 4}}},
       {{kClockSource},
        {{kGroupMeasureSetup, kChipSelect}, {kGroupMeasureSetup, kLowSpeedDecode}, A}},
       {{kDataSource},
-       {{kGroupMeasureSetup, kClockSource}, {kGroupMeasureSetup, kChipSelect},
-        {kGroupMeasureSetup, kLowSpeedDecode}, A}},
+       {{kGroupMeasureSetup, kClockSource},
+        {kGroupMeasureSetup, kChipSelect},
+        {kGroupMeasureSetup, kLowSpeedDecode},
+        A}},
       {{kSymbolFormat, kWordFormat, kWordSize}, {A, {kGroupSerialData, 13}}},
       {{kSearchSource}, {A, {kGroupSerialData, 11}, {kGroupSerialData, 12}}},
       {{kStandard},
-       {{kGroupMeasureSetup, kClockSource}, {kGroupMeasureSetup, kDataSource},
-        {kGroupMeasureSetup, kChipSelect}, A}},
+       {{kGroupMeasureSetup, kClockSource},
+        {kGroupMeasureSetup, kDataSource},
+        {kGroupMeasureSetup, kChipSelect},
+        A}},
   };
   // The SPI clock time-out keeps to the trigger time-out's limits.
   sControl* timeout = FindControl(kGroupTrigger, 10);
-  if (sControl* own = C(kSpiTimeout); IsContinuousDouble(timeout) && IsContinuousDouble(own) &&
-                                      timeout->value->continuous.limits)
+  if (sControl* own = C(kSpiTimeout);
+      IsContinuousDouble(timeout) && IsContinuousDouble(own) && timeout->value->continuous.limits)
     own->value->continuous.limits = timeout->value->continuous.limits;
   for (const Link& l : links) {
     auto& list = st.links.emplace_back();

@@ -75,8 +75,8 @@ void LinkSerialDataControls();
 
 // ---- Questions and entry points other code calls
 
-bool IsMaskTestOn();       // the mask test runs
-bool IsRealTimeEyeOn();    // (23, 81)
+bool IsMaskTestOn();     // the mask test runs
+bool IsRealTimeEyeOn();  // (23, 81)
 bool AnySlotUsesMarkers();
 // Jitter mode with a marker measurement, the display clock, the real-time eye, display 8B/10B or
 // display decode is on.
@@ -133,4 +133,5 @@ class cSerialSettingsNeighbours {
   virtual void UpdateSlotReadouts(int32_t /*signal*/) {}
 };
 cSerialSettingsNeighbours& SerialSettingsNeighbours();  // never null
-void InstallSerialSettingsNeighbours(std::unique_ptr<cSerialSettingsNeighbours> impl);  // null: defaults
+void InstallSerialSettingsNeighbours(
+    std::unique_ptr<cSerialSettingsNeighbours> impl);  // null: defaults

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <deque>
 #include <initializer_list>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/serial/decode_standards.h"
@@ -36,14 +36,14 @@ cSerialSearchNeighbours& N() { return g_neighbours.Get(); }
 
 constexpr int32_t kPrimitiveCount = 70;  // "None" and the ordered sets 1-69
 constexpr int32_t kCounterKeyCode = 454;
-constexpr int32_t kNameSlot = 12;        // a control-symbol name: 11 characters and the end
+constexpr int32_t kNameSlot = 12;          // a control-symbol name: 11 characters and the end
 constexpr int32_t kNavigationTarget = 92;  // (23, 92): 1 "Serial Search"
 constexpr int32_t kNavigateSerial = 1;
 constexpr int32_t kNavigationRow = 2, kCountRow = 3, kValueColumn = 27;
 constexpr int32_t kZoomPreferenceA = 18, kZoomPreferenceB = 30;
 constexpr int32_t kTimebaseTarget = 55;
-constexpr int32_t kRollMode = 5;             // (1, 5)
-constexpr int32_t kTrigMainMode = 0;         // (3, 0)
+constexpr int32_t kRollMode = 5;      // (1, 5)
+constexpr int32_t kTrigMainMode = 0;  // (3, 0)
 constexpr int32_t kTbDelayed = 2, kTbReference = 3, kTbScale = 9, kTbPosition = 10;
 constexpr int32_t kTbJitterFree = 19;
 constexpr int32_t kFunctionPosition = 9;
@@ -137,8 +137,15 @@ std::vector<sOneOfNEntry>& OffOn() {
 sControl* OneOfN(int32_t id, uint32_t flags, const char* name, std::vector<sOneOfNEntry>* entries,
                  int32_t* current, int32_t* shadow, int32_t* defaults, ControlNotifyFn notify,
                  sSignalSet* allowed = nullptr, ControlValidateFn hook = nullptr) {
-  sOneOfNValue v{static_cast<int32_t>(entries->size()), 0, 0, current, defaults, entries->data(),
-                 allowed, hook, shadow};
+  sOneOfNValue v{static_cast<int32_t>(entries->size()),
+                 0,
+                 0,
+                 current,
+                 defaults,
+                 entries->data(),
+                 allowed,
+                 hook,
+                 shadow};
   if (hook) flags |= kCtlPreValidate;
   return Add(id, kControlOneOfN, flags, name, &S().values.emplace_back(v), notify);
 }
@@ -162,16 +169,10 @@ std::string DataSymbolName(int32_t value) {
   const s8b10bEntry e = g_8b10bTable.LookupByValue(value, false);
   char text[16];
   switch (SerialAnalysisParams().symbolFormat) {
-    case kSymbolFormatHex:
-      std::snprintf(text, sizeof text, "%X", value & 0xFF);
-      return text;
-    case kSymbolFormatDecimal:
-      std::snprintf(text, sizeof text, "%d", value & 0xFF);
-      return text;
-    case kSymbolFormatLabel:
-      return e.protocolNameSet ? e.protocolName : e.name;
-    default:
-      return e.name;
+    case kSymbolFormatHex: std::snprintf(text, sizeof text, "%X", value & 0xFF); return text;
+    case kSymbolFormatDecimal: std::snprintf(text, sizeof text, "%d", value & 0xFF); return text;
+    case kSymbolFormatLabel: return e.protocolNameSet ? e.protocolName : e.name;
+    default: return e.name;
   }
 }
 
@@ -237,7 +238,8 @@ void BuildControlSymbolChoices(sControl* c, sControlRequest*) {
   const int32_t count = std::clamp(st.controlCount, 0, kSearchControlSymbols);
   std::snprintf(st.choiceNames[0], kNameSlot, "%s", "None");
   for (int32_t n = 0; n < count; ++n)
-    std::snprintf(st.choiceNames[n + 1], kNameSlot, "%s", g_8b10bTable.GetControlCodeName(n).c_str());
+    std::snprintf(st.choiceNames[n + 1], kNameSlot, "%s",
+                  g_8b10bTable.GetControlCodeName(n).c_str());
   if (c && c->value) c->value->oneofn.count = count + 1;
 }
 
@@ -391,15 +393,17 @@ void AfterInit(int32_t) {
   BindFrontPanelKey(kCounterKeyCode, FindControl(kGroupSerialData, kCounterKey), kBindAction);
   constexpr std::pair<int32_t, int32_t> A{kGroupRunActions, 9};
   Link({kStandard}, {{kGroupSerialData, kPrimitive}, {kGroupSerialData, kControlSymbol}, A});
-  Link({kSearching}, {{kGroupMaskTest, kNavigationTarget}, {kGroupSerialData, kTriggerOnSearch},
-                      {kGroupSerialData, kStopOnTrigger}, A});
+  Link({kSearching}, {{kGroupMaskTest, kNavigationTarget},
+                      {kGroupSerialData, kTriggerOnSearch},
+                      {kGroupSerialData, kStopOnTrigger},
+                      A});
   Link({kCounterKey}, {{kGroupMaskTest, kNavigationTarget}});
   Link({kTriggerOnSearch, kStopOnTrigger},
        {A, {kGroupTimebase, kTbDelayed}, {kGroupAcquisition, 5}, {kGroupRunActions, 11}});
-  Link({kAdvanced, kPrimitive, kWord, kControlSymbol, kCheckAllData, kUncheckAllData,
-        kCheckAllControl, kUncheckAllControl, kDontCare, kClearAll, kInvalidCodes,
-        kDisparityErrors},
-       {A});
+  Link(
+      {kAdvanced, kPrimitive, kWord, kControlSymbol, kCheckAllData, kUncheckAllData,
+       kCheckAllControl, kUncheckAllControl, kDontCare, kClearAll, kInvalidCodes, kDisparityErrors},
+      {A});
   // The symbol states share the invalid codes' list.
   if (sControl* invalid = S().invalid)
     for (sControl* c : S().symbol) c->linked = invalid->linked;
@@ -444,13 +448,13 @@ void Build() {
   }
   for (sSerialSearchBlock* b : st.img) std::memset(b, 0, sizeof *b);
 
-  auto& standards = st.entries.emplace_back(std::vector<sOneOfNEntry>{
-      {0, 0, 0, Name("PCI Express"), Name("PCIE")},
-      {1, 0, 0, Name("InfiniBand"), Name("INFiniband")},
-      {2, 0, 0, Name("SATA"), Name("SATA")},
-      {3, 0, 0, Name("SAS"), Name("SAS")},
-      {4, 0, 0, Name("Fibre-Channel"), Name("FC")},
-      {5, 0, 0, Name("User Defined"), Name("USER")}});
+  auto& standards = st.entries.emplace_back(
+      std::vector<sOneOfNEntry>{{0, 0, 0, Name("PCI Express"), Name("PCIE")},
+                                {1, 0, 0, Name("InfiniBand"), Name("INFiniband")},
+                                {2, 0, 0, Name("SATA"), Name("SATA")},
+                                {3, 0, 0, Name("SAS"), Name("SAS")},
+                                {4, 0, 0, Name("Fibre-Channel"), Name("FC")},
+                                {5, 0, 0, Name("User Defined"), Name("USER")}});
   Switch(kStandard, kCtlSilent, &sSerialSearchBlock::standard, &standards, OnStandard);
   Switch(kAdvanced, 0, &sSerialSearchBlock::advanced, &OffOn(), OnAdvanced);
   Switch(kSearching, 0, &sSerialSearchBlock::searching, &OffOn(), OnSearching, &st.searchingSet,
@@ -463,15 +467,25 @@ void Build() {
   }
   Switch(kPrimitive, 0, &sSerialSearchBlock::primitive, &st.primitiveEntries, OnPrimitive,
          &st.primitiveSet, PrimitiveChoices);
-  auto& words = st.entries.emplace_back(std::vector<sOneOfNEntry>{
-      {0, 0, 0, Name("Find"), nullptr},
-      {1, 0, 0, Name("Then 1"), nullptr},
-      {2, 0, 0, Name("Then 2"), nullptr},
-      {3, 0, 0, Name("Then 3"), nullptr}});
+  auto& words =
+      st.entries.emplace_back(std::vector<sOneOfNEntry>{{0, 0, 0, Name("Find"), nullptr},
+                                                        {1, 0, 0, Name("Then 1"), nullptr},
+                                                        {2, 0, 0, Name("Then 2"), nullptr},
+                                                        {3, 0, 0, Name("Then 3"), nullptr}});
   sControl* word = Switch(kWord, 0, &sSerialSearchBlock::word, &words, OnWordChanged);
   {
-    sContinuousValue v{kSubtypeInt, 0, 5, 0, nullptr, &st.indexLimits, nullptr,
-                       &st.img[0]->index, &st.img[2]->index, &st.img[1]->index, nullptr, nullptr};
+    sContinuousValue v{kSubtypeInt,
+                       0,
+                       5,
+                       0,
+                       nullptr,
+                       &st.indexLimits,
+                       nullptr,
+                       &st.img[0]->index,
+                       &st.img[2]->index,
+                       &st.img[1]->index,
+                       nullptr,
+                       nullptr};
     Add(kIndex, kControlContinuous, kCtlSkip, "Serial search index", &st.values.emplace_back(v),
         OnIndex);
   }
@@ -489,8 +503,8 @@ void Build() {
     st.choicePointers[n] = st.choiceNames[n];
     st.choiceEntries[n] = {n, 0, 0, &st.choicePointers[n], nullptr};
   }
-  Switch(kControlSymbol, 0, &sSerialSearchBlock::controlSymbol, &st.choiceEntries,
-         OnControlSymbol, nullptr, BuildControlSymbolChoices);
+  Switch(kControlSymbol, 0, &sSerialSearchBlock::controlSymbol, &st.choiceEntries, OnControlSymbol,
+         nullptr, BuildControlSymbolChoices);
   BuildControlSymbolChoices(st.list.back(), nullptr);
   Press(kCheckAllData, OnCheckAllData);
   Press(kUncheckAllData, OnUncheckAllData);
@@ -503,9 +517,9 @@ void Build() {
   Switch(kDisparityErrors, 0, &sSerialSearchBlock::disparityErrors, &OffOn(), OnDisparityErrors);
   for (int32_t i = 0; i < kSearchSymbols; ++i) {
     const std::string name = "Serial Word" + std::to_string(i) + " State";
-    st.symbol[i] = OneOfN(kFirstSymbol + i, kCtlDeferred, name.c_str(), &OffOn(),
-                          &st.img[0]->symbols[i][0], &st.img[1]->symbols[i][0],
-                          &st.img[2]->symbols[i][0], OnSymbolChanged);
+    st.symbol[i] =
+        OneOfN(kFirstSymbol + i, kCtlDeferred, name.c_str(), &OffOn(), &st.img[0]->symbols[i][0],
+               &st.img[1]->symbols[i][0], &st.img[2]->symbols[i][0], OnSymbolChanged);
   }
   st.list.push_back(nullptr);
   // The re-apply list: the word selector first, then the per-word controls.

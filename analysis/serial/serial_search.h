@@ -100,4 +100,5 @@ class cSerialSearchNeighbours {
   virtual void UpdateMaskCounters() {}
 };
 cSerialSearchNeighbours& SerialSearchNeighbours();  // never null
-void InstallSerialSearchNeighbours(std::unique_ptr<cSerialSearchNeighbours> impl);  // null: defaults
+void InstallSerialSearchNeighbours(
+    std::unique_ptr<cSerialSearchNeighbours> impl);  // null: defaults

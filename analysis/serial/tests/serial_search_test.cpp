@@ -307,7 +307,7 @@ class SearchNavigation : public SerialSearch {
     SetControlIntById(kGroupMeasureSetup, serial_id::kHighSpeedDecode, 1);
     SetControlIntById(kGroupMeasureSetup, serial_id::kSearchSource, 0);
     ASSERT_EQ(Set(kSearching, 1), kResultChanged);
-    SetControlIntById(kGroupTimebase, 3, 1);  // reference at the centre
+    SetControlIntById(kGroupTimebase, 3, 1);    // reference at the centre
     div = GetControlDouble(kGroupTimebase, 9);  // the time per division
     ASSERT_GT(div, 0.0);
     SerialSearchHits() = {10 * div, 20 * div, 30 * div};
@@ -397,9 +397,9 @@ TEST_F(SearchNavigation, TheNavigationText) {
   SetControlIntById(kGroupMaskTest, 92, 1);
   g_recorder->printed.clear();
   ShowSearchNavigationText();
-  const std::vector<std::string> expected = {
-      "0,0:Navigating serial search", "2,0:     Serial search index", "2,27:1",
-      "3,0:Number of searches found", "3,27:3"};
+  const std::vector<std::string> expected = {"0,0:Navigating serial search",
+                                             "2,0:     Serial search index", "2,27:1",
+                                             "3,0:Number of searches found", "3,27:3"};
   EXPECT_EQ(g_recorder->printed, expected);
   SetControlIntById(kGroupMaskTest, 92, 0);
   g_recorder->printed.clear();
