@@ -9,6 +9,7 @@
 #include "acquisition/acq_factory.h"
 #include "acquisition/front_end.h"
 #include "acquisition/nvram.h"
+#include "analysis/serial/serial_search.h"
 #include "app/run_control.h"
 #include "app/system_threads.h"
 #include "calibration/test_log.h"
@@ -293,6 +294,7 @@ void RunSystemStartup() {
   InstallQuillonDebugGroup();
   InstallQuillonServices();
   InstallTriggerGroup();
+  InstallSerialSearchGroup();
   g_pDigitalAutoscale->Reset();
   InitControlDescriptors();
   BuildChannelSets();
