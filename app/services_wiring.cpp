@@ -1,11 +1,21 @@
 #include "app/services_wiring.h"
 
 #include <memory>
+#include <vector>
 
 #include "acquisition/acq_status.h"
+#include "core/system_action.h"
+#include "gui/scope_view.h"
 #include "gui/screen_capture.h"
+#include "platform/ui/message.h"
+#include "probes/probe_bus.h"
+#include "probes/probe_globals.h"
 #include "services/email_service.h"
 #include "services/gif_writer.h"
+#include "services/utility_group_owner.h"
+#include "services/utility_neighbours.h"
+#include "services/utility_ops.h"
+#include "settings/utility_group.h"
 
 namespace {
 
@@ -17,15 +27,49 @@ class cAppEmailNeighbours final : public cEmailNeighbours {
     if (!CaptureScreenWithWaveforms(context, 0, 0)) return false;
     return WriteGifFile(path, context.width, context.height, context.pixels);
   }
-  // The acquisition status's stop request: the acquisition ends at its next check (the call may
-  // come from the acquisition thread's end-of-cycle step, which must not wait for itself).
+  // The acquisition status's stop request: the acquisition ends at its next check.
   void StopAcquisition() override {
     if (g_pAcqStatus) g_pAcqStatus->SetStopRequest(1);
   }
+  // The view runs the trigger actions on the GUI thread, where the screen capture, the messages
+  // and the setup image may be used; without a view there is no GUI thread to wait for.
+  void PostTriggerActions() override {
+    const HWND view = GetSystemActionWindow();
+    if (!view || !ui::PostMessage(view, WM_TRIGGER_ACTIONS, 0, 0))
+      EmailService().RunPendingTriggerActions();
+  }
+};
+
+// The probe-bus debug commands go to the probes' bus.
+class cAppProbeBus final : public cProbeBusAccess {
+ public:
+  bool Write(int32_t channel, uint32_t address, const std::vector<uint8_t>& bytes) override {
+    if (!g_pProbeI2CBus || bytes.empty()) return false;
+    return g_pProbeI2CBus->WriteBytes(channel, address, static_cast<int32_t>(bytes.size()),
+                                      bytes.data()) != 0;
+  }
+  bool Read(int32_t channel, uint32_t address, size_t count, std::vector<uint8_t>* out) override {
+    if (!g_pProbeI2CBus) return false;
+    out->assign(count, 0);
+    auto n = static_cast<int32_t>(count);
+    if (!g_pProbeI2CBus->ReadBytes(channel, address, &n, out->data())) return false;
+    out->resize(static_cast<size_t>(n));
+    return true;
+  }
+};
+
+class cAppUtilityNeighbours final : public cUtilityNeighbours {
+ public:
+  cProbeBusAccess& ProbeBus() override { return bus_; }
+
+ private:
+  cAppProbeBus bus_;
 };
 
 }  // namespace
 
 void InstallServicesContracts() {
   InstallEmailNeighbours(std::make_unique<cAppEmailNeighbours>());
+  InstallUtilityNeighbours(std::make_unique<cAppUtilityNeighbours>());
+  InstallUtilityGroupNeighbours(MakeUtilityGroupOwner());
 }

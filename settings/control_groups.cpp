@@ -16,6 +16,7 @@
 #include "settings/setup_slots.h"
 #include "settings/text_records.h"
 #include "settings/timebase.h"
+#include "settings/utility_controls.h"
 #include "signals/constant_sets.h"
 
 #include <cfloat>
@@ -196,7 +197,6 @@ const StandIn kDisplay[] = {{0, kO, 2, nullptr}, {2, kO, 3, nullptr}, {3, kO, 55
 const StandIn kMeasureSetup[] = {{0, kM, 0, nullptr}, {103, kO, 2, nullptr},
     {115, kO, 5, nullptr}, {120, kO, 2, nullptr}, {121, kO, 7, nullptr},
     {134, kO, 2, "High Speed Decode"}, {135, kO, 2, "Low Speed Decode"}};
-const StandIn kUtilities[] = {{8, kM, 0, nullptr}, {10, kO, 2, nullptr}, {13, kT, 260, nullptr}};
 const StandIn kBoardService[] = {{4, kU, 0, nullptr}, {13, kO, 2, nullptr}, {27, kO, 2, nullptr},
     {97, kO, 4, "Ostrel Select"}, {108, kO, 10, "Ostrel NDEC"}, {111, kO, 4, nullptr},
     {127, kO, 2, nullptr}, {128, kO, 2, "Sarrow Select"}};
@@ -338,8 +338,15 @@ const Table& Descriptors() {
     }
     // No controls: building it installs every subsystem's text records.
     t.d[36] = MakeEmptyGroup(InstallAllTextRecords);
-    // The setup keys and the selected slot join the utilities group's other controls.
-    t.d[37] = SetupKeysGroupDescriptor(MakeGroup(37, kUtilities, NewBlock(37, 160))[0].list);
+    {
+      // The setup keys and the selected slot join the utilities group's other controls.
+      Block* utilities = NewBlock(37, kUtilityBlockSize);
+      utilities->used = kUtilityBlockSize;
+      t.d[37] = SetupKeysGroupDescriptor(
+          UtilityControls({utilities->current.data(), utilities->shadow.data(),
+                           utilities->defaults.data(), static_cast<uint16_t>(kUtilityBlockSize)}),
+          UtilityGroupHandlers());
+    }
     NewBlock(38, 44);
     t.d[38] = MakeEmptyGroup();
     NewBlock(39, 40);
