@@ -5,6 +5,8 @@
 
 #include "acquisition/acq_status.h"
 #include "core/system_action.h"
+#include "display/text_win.h"
+#include "gui/main_frame.h"
 #include "gui/scope_view.h"
 #include "gui/screen_capture.h"
 #include "platform/ui/message.h"
@@ -15,9 +17,12 @@
 #include "services/utility_group_owner.h"
 #include "services/utility_neighbours.h"
 #include "services/utility_ops.h"
+#include "settings/utility_controls.h"
 #include "settings/utility_group.h"
 
 namespace {
+
+constexpr UINT kMainWindowCommand = 700;
 
 class cAppEmailNeighbours final : public cEmailNeighbours {
  public:
@@ -61,6 +66,24 @@ class cAppProbeBus final : public cProbeBusAccess {
 class cAppUtilityNeighbours final : public cUtilityNeighbours {
  public:
   cProbeBusAccess& ProbeBus() override { return bus_; }
+  // Control 16 hands command 700 to the main window (the web-page commands 33-35 have no page to
+  // open on this instrument).
+  void RunViewCommand(int32_t id) override {
+    const HWND main = g_pMainFrame ? g_pMainFrame->GetSafeHwnd() : HWND();
+    if (id == kUtilMainWindowCommand && main)
+      ui::SendMessage(main, WM_COMMAND, kMainWindowCommand, 0);
+  }
+  // The "Debug" text window, its cursor at the start of its line.
+  void ShowDebugWindow(bool on) override {
+    sTextWin* win = FindTextWin("Debug");
+    if (!win) return;
+    if (!on) {
+      HideTextWin(win);
+      return;
+    }
+    ShowTextWin(win);
+    SetTextWinCursor(win, GetTextWinCursorRow(win), 0);
+  }
 
  private:
   cAppProbeBus bus_;
