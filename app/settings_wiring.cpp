@@ -5,11 +5,16 @@
 #include "acquisition/acq_cycles.h"
 #include "analysis/serial/serial_decode_services.h"
 #include "acquisition/acq_loop.h"
+#include "acquisition/hs/hs_smpl_rate.h"
+#include "acquisition/hs/hs_window_template.h"
+#include "acquisition/window_template.h"
 #include "app/acquisition_wiring.h"
 #include "app/run_control.h"
+#include "display/display_manager.h"
 #include "display/screen_coords.h"
 #include "files/files_neighbours.h"
 #include "files/waveform_memories.h"
+#include "gui/dlg_mgr.h"
 #include "gui/scope_view.h"
 #include "core/signal_categories.h"
 #include "math/derived_defs.h"
@@ -48,6 +53,10 @@ class cAppSettingsNeighbours final : public cSettingsNeighbours {
   }
   // The acquisition's last-acquired marker and a full analysis; unless quiet, the analyzer runs.
   void ResetAnalyzer(int32_t quiet) override { ::ResetAnalyzer(quiet != 0); }
+  // The open dialogs follow every change of a control.
+  void BroadcastControlChanged(sControl* control) override {
+    if (g_pDlgMgr) g_pDlgMgr->BroadcastControlChanged(control);
+  }
 };
 
 class cAppBracketNeighbours final : public cBracketNeighbours {
@@ -113,6 +122,16 @@ class cAppAcqSettingsNeighbours final : public cAcqSettingsNeighbours {
   // The serial trigger sub-mode fixes the sample rate it needs.
   bool AdvancedTrigMode5() override { return IsAdvancedTrigMode(5); }
   float TriggerModeRate() override { return GetSerialSampleRate(); }
+  // On the HS hardware the rate control offers the rates the family reaches, the same ladder
+  // its window template picks from (a narrower table would refuse the rate an automatic window
+  // chooses, and the horizontal apply would set it again without end).
+  const cAcqSmplRate* RateTable(int32_t decimation) override {
+    if (!g_pHSWindowTemplate || g_pWindowTemplate != g_pHSWindowTemplate)
+      return cAcqSettingsNeighbours::RateTable(decimation);
+    static cHSAcqSmplRate rates(0);
+    rates.SelectAcqMode(kPickMaxRateCode, decimation);
+    return &rates;
+  }
 };
 
 // The horizontal apply reaches the family's window template and the run loop's time ranges.
@@ -124,6 +143,8 @@ class cAppTimebaseNeighbours final : public cTimebaseNeighbours {
   }
   // The zoom band of the main window shows the zoom window's part of the time axis.
   void UpdateZoomMarks(int32_t show) override { UpdateZoomBand(show != 0); }
+  // A signal drawn in the zoom window while the zoom is on, in the main window alone otherwise.
+  void SetSignalInZoom(int32_t signal, int32_t on) override { ::SetSignalInZoom(signal, on); }
   // Every trigger-capable source's trigger-apply control is refreshed.
   void RefreshTriggerSources() override {
     sSignalSetIter it(g_TriggerCapableSources);

@@ -13,10 +13,12 @@
 #include "acquisition/acq_neighbours.h"
 #include "acquisition/dac.h"
 #include "acquisition/front_end.h"
+#include "acquisition/hs/hs_smpl_rate.h"
 #include "acquisition/meas_adc.h"
 #include "acquisition/pll_latch.h"
 #include "app/app.h"
 #include "core/instrument_info.h"
+#include "core/number_format.h"
 #include "display/display_mirror.h"
 #include "display/monolite_graphics.h"
 #include "display/text_panels.h"
@@ -24,6 +26,8 @@
 #include "gui/scope_view.h"
 #include "platform/ui/compositor.h"
 #include "platform/ui/window.h"
+#include "settings/acquisition_settings.h"
+#include "settings/control_values.h"
 #include "settings/palette.h"
 #include "settings/setup_summary.h"
 #include "families/velmar/velmar_cal_mgr.h"
@@ -42,12 +46,14 @@
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/testkit/ui_testkit.h"
+#include "signals/sample_rate_ladder.h"
 #include "platform/ui/winuser.h"
 #include "settings/channel_groups.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_script.h"
+#include "settings/acquisition_settings.h"
 #include "settings/control_values.h"
 #include "settings/settings_bracket.h"
 #include "signals/scope_signal.h"
@@ -451,6 +457,9 @@ TEST_F(VelmarSimStartup, TheLiveChannelTakesEachRecordOnTheGridWithItsScales) {
   for (int i = 0; i < 10; ++i) word(kHorizontalScaleKnob | kStepDown);  // 100 ns ... 200 us
   ASSERT_FLOAT_EQ(GetControlDouble(ChannelGroup(0), kChScale), 0.2f);
   ASSERT_FLOAT_EQ(GetControlDouble(kGroupTimebase, kTbScale), 200e-6f);
+  // The rate control offers the rates the family reaches, the window template's own ladder.
+  EXPECT_DOUBLE_EQ(GetContinuousMax(FindControl(kGroupAcquisition, kAcqSampleRate)),
+                   RateLadderAt(PickMaxRateCode(0, g_DoubleRateFlag)));
   auto completed = [&] {
     std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
     return device->Acquisition().Completed();
@@ -472,6 +481,10 @@ TEST_F(VelmarSimStartup, TheLiveChannelTakesEachRecordOnTheGridWithItsScales) {
   EXPECT_GE(s->GetAcquisitionCount(), 10);
   EXPECT_TRUE(s->TestSignalFlags(kReadThroughMemory, kContextWindow1));
   EXPECT_FLOAT_EQ(s->GetVerticalRange(kContextWindow1), 8 * 0.2f);
+  // The readouts' vertical resolution: the decade of one code step (well below a volt).
+  EXPECT_EQ(s->GetVerticalExponent1(kContextWindow1),
+            GetDecadeExponent(s->GetVerticalIncrement(kContextWindow1)));
+  EXPECT_LT(s->GetVerticalExponent1(kContextWindow1), -2);
   EXPECT_NEAR(s->GetHorizontalSpan(kContextWindow1), 10 * 200e-6, 1e-9);
   EXPECT_GT(s->GetSampleInterval(kContextWindow1), 0.0);
   EXPECT_GT(s->GetLastIndex(kContextWindow1), 0);
