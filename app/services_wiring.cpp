@@ -6,6 +6,7 @@
 #include "acquisition/acq_status.h"
 #include "core/system_action.h"
 #include "display/text_win.h"
+#include "gui/email_dlgs.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
 #include "gui/screen_capture.h"
@@ -36,6 +37,8 @@ class cAppEmailNeighbours final : public cEmailNeighbours {
   void StopAcquisition() override {
     if (g_pAcqStatus) g_pAcqStatus->SetStopRequest(1);
   }
+  // The open e-mail dialog (Send E-mail before E-mail Setup) shows the From history again.
+  void FromChanged() override { RefreshEMailFromHistory(); }
   // The view runs the trigger actions on the GUI thread, where the screen capture, the messages
   // and the setup image may be used; without a view there is no GUI thread to wait for.
   void PostTriggerActions() override {

@@ -9,6 +9,7 @@
 #include "core/system_action.h"
 #include "core/time_stamp.h"
 #include "core/user_messages.h"
+#include "platform/os/registry.h"
 #include "platform/os/sysinfo.h"
 #include "platform/os/vfs.h"
 #include "services/smtp_connection.h"
@@ -42,10 +43,13 @@ void StoreText(const char* key, const char* name, const std::string& text) {
   WriteRegistryString(text.c_str(), key, name);
 }
 
-// Reads a text value back into its control when the value is there and fit for a mail header.
+// Reads a text value back into its control when the value is there and fit for a mail header
+// (a missing value is not made: an empty entry would stand in the dialogs' histories).
 void LoadText(const char* key, const char* name, int32_t id, size_t limit) {
-  std::string value = UtilityText(id);
-  if (ReadOrCreateRegistryString(value, key, name) && IsSafeMailHeaderText(value, limit))
+  plat::reg::Key k;
+  std::string value;
+  if (plat::reg::Key::Open(plat::reg::Hive::LocalMachine, key, KEY_READ, &k) == ERROR_SUCCESS &&
+      k.GetString(name, &value) == ERROR_SUCCESS && IsSafeMailHeaderText(value, limit))
     StoreUtilityText(id, value);
 }
 
