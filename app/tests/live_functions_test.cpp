@@ -1,0 +1,149 @@
+// Math functions of the live channels on the simulated Velmar board, in the program's own
+// process: channel 1's 1 kHz, 1 Vpp sine at 200 mV/div and 200 us/div comes in record after
+// record, and the functions defined from their settings are evaluated from those records.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "app/app.h"
+#include "gui/scope_view.h"
+#include "math/derived_defs.h"
+#include "math/operator_kinds.h"
+#include "platform/ui/message.h"
+#include "platform/ui/testkit/ui_testkit.h"
+#include "settings/channel_groups.h"
+#include "settings/control_kinds.h"
+#include "settings/control_values.h"
+#include "settings/function_controls.h"
+#include "signals/buffer_mgr.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_buffer_mgr.h"
+#include "signals/signal_mgr.h"
+#include "testing/sim_device_root.h"
+
+namespace {
+
+// Front-panel words: keys, and knob words (the knob's code and a signed four-bit step count).
+constexpr uint32_t kStopKey = 49, kRunKey = 48;
+constexpr uint32_t kChannel1ScaleKnob = 128, kHorizontalScaleKnob = 208, kStepDown = 0xF;
+constexpr int64_t kMicrosBetweenKnobWords = 200000;
+constexpr int kScaleStepsTo200mV = 2, kTimebaseStepsTo200us = 10;
+constexpr int32_t kRecords = 3;
+// Function 1: its definition and its signal.
+constexpr int32_t kFunction1 = 4;
+constexpr int32_t kFunction1Signal = 48;
+
+class LiveFunctions : public vantor::testing::SimDeviceRootTest {
+ protected:
+  void SetUp() override {
+    vantor::testing::SimDeviceRootTest::SetUp();
+    app = std::make_unique<CScopeApp>("");
+    ASSERT_TRUE(app->InitInstance());
+    const HWND view = GetScopeViewWindow();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(device->InjectKey(kStopKey));
+    auto word = [&](uint32_t w) {
+      ASSERT_TRUE(ui::PostMessage(view, WM_PANEL_WORD, w, kMicrosBetweenKnobWords));
+      ui::testkit::PumpUntilIdle();
+    };
+    for (int i = 0; i < kScaleStepsTo200mV; ++i) word(kChannel1ScaleKnob | kStepDown);
+    for (int i = 0; i < kTimebaseStepsTo200us; ++i) word(kHorizontalScaleKnob | kStepDown);
+  }
+  void TearDown() override {
+    if (app) {
+      ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+      EXPECT_EQ(app->Run(), 0);
+      app.reset();
+    }
+    vantor::testing::SimDeviceRootTest::TearDown();
+  }
+
+  // Function 1 defined from its settings: an operator on channel 1 (and channel 2), shown.
+  static void DefineFunction1(int32_t kind) {
+    const int32_t g = FunctionGroup(kFunction1);
+    SetControlIntById(g, kFnCtlOperator, kind);
+    SetControlIntById(g, kFnCtlOperand1, 0);
+    SetControlIntById(g, kFnCtlOperand1 + 1, 1);
+    SetControlIntById(g, kFnCtlDisplay, 1);
+  }
+
+  // Runs until the board has completed `kRecords` more records and Function 1 has taken them.
+  bool RunRecords() {
+    cScopeSignal* f = g_pSignalMgr->Signal(kFunction1Signal);
+    auto completed = [&] {
+      std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
+      return device->Acquisition().Completed();
+    };
+    if (!f || !device->InjectKey(kRunKey)) return false;
+    const uint64_t before = completed();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    while ((completed() < before + kRecords || f->GetAcquiredDataCount() <= 0) &&
+           std::chrono::steady_clock::now() < deadline) {
+      ui::testkit::PumpUntilIdle();
+      std::this_thread::yield();
+    }
+    const bool done = completed() >= before + kRecords && f->GetAcquiredDataCount() > 0;
+    if (!device->InjectKey(kStopKey)) return false;
+    ui::testkit::PumpUntilIdle();
+    return done;
+  }
+
+  // Index and value of Function 1's largest sample, and its sample count.
+  struct sPeak {
+    int32_t index = -1;
+    double value = -1e300;
+    int32_t count = 0;
+  };
+  static sPeak PeakOf(int32_t id) {
+    sPeak p;
+    cScopeSignal* f = g_pSignalMgr->Signal(id);
+    const auto* codes =
+        reinterpret_cast<const int16_t*>(f->GetBufferMgr()->GetTypedBuffer(kMainRecord));
+    if (!codes) return p;
+    p.count = f->GetLastIndex(kContextCurrent) + 1;
+    for (int32_t i = 0; i < p.count; ++i) {
+      const double v = f->RawToY(codes[i], kContextCurrent);
+      if (v > p.value) p = sPeak{i, v, p.count};
+    }
+    return p;
+  }
+
+  std::unique_ptr<CScopeApp> app;
+};
+
+// Function 1 = channel 1 + channel 2 of the live records: defined from its settings, it holds
+// data after the records, and its largest value is at least channel 1's (the sine's 0.5 V
+// crest) give or take the second channel's share.
+TEST_F(LiveFunctions, TheSumOfTheTwoChannelsIsEvaluatedFromEachRecord) {
+  DefineFunction1(kKindAdd);
+  ASSERT_TRUE(IsDerivedDefined(kFunction1));
+  ASSERT_TRUE(RunRecords());
+  const sPeak sum = PeakOf(kFunction1Signal);
+  ASSERT_GT(sum.count, 1);
+  const sPeak one = PeakOf(0);
+  ASSERT_GT(one.count, 1);
+  EXPECT_NEAR(one.value, 0.5, 0.05) << "channel 1's crest";
+  EXPECT_GT(sum.value, one.value - 0.1);
+}
+
+// Function 1 = FFT magnitude of channel 1: its largest bin lies at the sine's 1 kHz, within a
+// bin (the record's 2 ms give bins 500 Hz apart).
+TEST_F(LiveFunctions, TheSpectrumOfTheLiveSinePeaksAtItsFrequency) {
+  DefineFunction1(kKindFftMagnitude);
+  ASSERT_TRUE(IsDerivedDefined(kFunction1));
+  ASSERT_TRUE(RunRecords());
+  const sPeak spectrum = PeakOf(kFunction1Signal);
+  ASSERT_GT(spectrum.count, 2);
+  cScopeSignal* f = g_pSignalMgr->Signal(kFunction1Signal);
+  const double hz = f->IndexToX(spectrum.index, kContextCurrent);
+  const double bin = f->GetSampleInterval(kContextCurrent);
+  EXPECT_GT(bin, 0.0);
+  EXPECT_NEAR(hz, 1000.0, std::max(bin, 1.0)) << "bin " << bin;
+}
+
+}  // namespace
