@@ -1,5 +1,6 @@
 #include "gui/serial_search_dlg.h"
 
+#include "analysis/serial/serial_search.h"
 #include "gui/dlg_mgr.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/window.h"
@@ -11,13 +12,13 @@ namespace {
 
 using Dlg = CSerialSearchDlg;
 
-constexpr int32_t kSearchGroup = 34;
-constexpr int32_t kAdvancedFlag = 1;
-constexpr int32_t kSearching = 2;
-constexpr int32_t kPrimitive = 3;
-constexpr int32_t kCurrentWord = 4;
-constexpr int32_t kTriggerOnSearch = 11;
-constexpr int32_t kDisparityErrors = 21;
+constexpr int32_t kSearchGroup = kGroupSerialData;
+constexpr int32_t kAdvancedFlag = search_id::kAdvanced;
+constexpr int32_t kSearching = search_id::kSearching;
+constexpr int32_t kPrimitive = search_id::kPrimitive;
+constexpr int32_t kCurrentWord = search_id::kWord;
+constexpr int32_t kTriggerOnSearch = search_id::kTriggerOnSearch;
+constexpr int32_t kDisparityErrors = search_id::kDisparityErrors;
 constexpr int32_t kOn = 1;
 // The compact dialog ends this far above the label "Immediately Followed By...".
 constexpr int32_t kCollapseMargin = 5;

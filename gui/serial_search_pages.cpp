@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "analysis/serial/serial_search.h"
 #include "analysis/serial/symbol_table_8b10b.h"
 #include "gui/dlg_mgr.h"
 #include "gui/serial_search_dlg.h"
@@ -16,14 +17,12 @@ namespace {
 
 using Page = CSerialSearchPage;
 
-constexpr int32_t kSearchGroup = 34;
-constexpr int32_t kCurrentWordId = 4;
+constexpr int32_t kSearchGroup = kGroupSerialData;
+constexpr int32_t kCurrentWordId = search_id::kWord;
 constexpr int32_t kFormatGroup = 35;
 constexpr int32_t kSymbolFormatId = 141;
 constexpr int32_t kTenBitFormat = 1;  // names in Dx.y / Kx.y notation
 constexpr int32_t kGridHalf = 8;
-
-SearchWordCaptionFn g_describe = nullptr;
 
 // Template positions, in dialog units.
 constexpr int32_t kCheckSize = 8;
@@ -87,8 +86,6 @@ int32_t SymbolFormat() {
 
 }  // namespace
 
-void SetSearchWordCaption(SearchWordCaptionFn describe) { g_describe = describe; }
-
 CSerialSearchPage::CSerialSearchPage(int32_t page, CScopePropSheet* sheet)
     : CScopePropPage(kFirstTemplateId + page - 1, sheet), page_(page) {
   SetTemplate(PageTemplate(page));
@@ -147,8 +144,7 @@ CSerialSearchDlg* CSerialSearchPage::SearchDialog() const {
 }
 
 void CSerialSearchPage::UpdateForControl(CScopeCtrl* changed) {
-  SetTabCaption(std::string(page_ == 1 ? "Find " : "Then ") +
-                (g_describe ? g_describe(WordIndex()) : std::string()));
+  SetTabCaption(std::string(page_ == 1 ? "Find " : "Then ") + DescribeSearchWord(WordIndex()));
   CSerialSearchDlg* dialog = SearchDialog();
   const bool everything =
       !changed || (dialog && (changed == &dialog->EnableSearching() ||
@@ -170,7 +166,9 @@ void CSerialSearchPage::UpdateForControl(CScopeCtrl* changed) {
 }
 
 void CSerialSearchPage::LayOutControlRows(int32_t state) {
-  const int32_t n = std::clamp(g_8b10bTable.ControlCodeCount(), 0, kControlSymbols);
+  const int32_t n = std::clamp(
+      ControlSymbolCount(GetOneOfNValue(FindControl(kSearchGroup, search_id::kStandard))), 0,
+      kControlSymbols);
   for (int32_t i = 0; i < kControlSymbols; ++i) {
     CScopeCtrl* label = (*controlLabels_)[static_cast<size_t>(i)];
     CScopeCtrl* check = (*controlChecks_)[static_cast<size_t>(i)];

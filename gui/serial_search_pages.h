@@ -14,10 +14,6 @@
 
 class CSerialSearchDlg;
 
-// The caption text of a search word (after "Find " or "Then "), from the serial search settings.
-using SearchWordCaptionFn = std::string (*)(int32_t word);
-void SetSearchWordCaption(SearchWordCaptionFn describe);
-
 class CSerialSearchPage : public CScopePropPage {
  public:
   static constexpr int32_t kPageCount = 4;

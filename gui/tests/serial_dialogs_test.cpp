@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/serial/decode_standards.h"
+#include "analysis/serial/serial_search.h"
 #include "analysis/serial/symbol_table_8b10b.h"
 #include "gui/display_clock_setup_dlg.h"
 #include "gui/serial_decode_setup_dlg.h"
@@ -25,14 +26,17 @@ namespace {
 
 constexpr int32_t kSearch = 34, kMeasure = 35, kFunction1 = 26;
 constexpr int32_t kStandardPcie = 0, kStandardSata = 2, kStandardFc = 4;
+// A standard without control symbols (a recalled value no standard has).
+constexpr int32_t kStandardUnknown = 9;
 
 class SerialDialogs : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
     std::vector<int32_t> offOn{0, 1};
-    search_.AddChoice(0, {0, 1, 2, 3, 4, 5},
-                      {"PCI Express", "InfiniBand", "SATA", "SAS", "Fibre Channel", "User Defined"});
+    search_.AddChoice(0, {0, 1, 2, 3, 4, 5, kStandardUnknown},
+                      {"PCI Express", "InfiniBand", "SATA", "SAS", "Fibre Channel", "User Defined",
+                       "Unknown"});
     search_.AddChoice(1, offOn);
     search_.AddChoice(2, offOn);
     primitive_ = search_.AddChoice(3, {0, 1, 2}, {"None", "ALIGN", "SYNC"});
@@ -53,10 +57,6 @@ class SerialDialogs : public DialogTest {
     function_.Install();
     g_8b10bTable.BuildDataCodes();
     InstallDecodeStandard(kStandardPcie);
-  }
-  void TearDown() override {
-    SetSearchWordCaption(nullptr);
-    DialogTest::TearDown();
   }
   static int32_t V(int32_t group, int32_t id) { return TestGroup::ValueOf(FindControl(group, id)); }
   static void Set(int32_t group, int32_t id, int32_t value) {
@@ -126,16 +126,13 @@ TEST_F(SerialDialogs, TheDisplayClockSourceIsFunctionOnesFirstSource) {
 TEST_F(SerialDialogs, PagesShowOneRowPerControlSymbolAndTheButtonsFromTwo) {
   Set(kSearch, 2, 1);  // searching on: the rows are live
   struct Case {
-    int32_t standard;  // -1: no control symbols at all
+    int32_t standard;
     int32_t rows;
   };
-  for (const Case c : {Case{-1, 0}, Case{kStandardFc, 1}, Case{kStandardSata, 2},
+  for (const Case c : {Case{kStandardUnknown, 0}, Case{kStandardFc, 1}, Case{kStandardSata, 2},
                        Case{kStandardPcie, 12}}) {
-    if (c.standard < 0) {
-      g_8b10bTable.ClearControlCodes();
-    } else {
-      InstallDecodeStandard(c.standard);
-    }
+    InstallDecodeStandard(c.standard);
+    Set(kSearch, 0, c.standard);
     CSerialSearchDlg* dlg = OpenSearch();
     ASSERT_NE(dlg, nullptr);
     for (int32_t p = 0; p < CSerialSearchPage::kPageCount; ++p) {
@@ -330,18 +327,15 @@ TEST_F(SerialDialogs, TheAdvancedButtonTogglesTheHeightAndKeepsTheWidth) {
   EXPECT_EQ(size(), advanced);
 }
 
-std::string LongCaption(int32_t word) { return word == 0 ? "D0.0 or D1.0 or D2.0 ..." : "Don't Care"; }
-
 TEST_F(SerialDialogs, TabsCarryTheWordCaptionsAndTheLabelFollowsTheSecondTab) {
   Set(kSearch, 2, 1);
   Set(kSearch, 1, 1);
   CSerialSearchDlg* dlg = OpenSearch();
   ASSERT_NE(dlg, nullptr);
   const LONG labelTop = dlg->FollowLabel().GetRect().top;
-  SetSearchWordCaption(LongCaption);
   Set(kMeasure, 141, 3);
-  EXPECT_EQ(Page(dlg, 0)->TabCaption(), "Find D0.0 or D1.0 or D2.0 ...");
-  EXPECT_EQ(Page(dlg, 2)->TabCaption(), "Then Don't Care");
+  EXPECT_EQ(Page(dlg, 0)->TabCaption(), "Find " + DescribeSearchWord(0));
+  EXPECT_EQ(Page(dlg, 2)->TabCaption(), "Then " + DescribeSearchWord(2));
   RECT tab{};
   ASSERT_TRUE(Page(dlg, 1)->GetTabRect(&tab));
   POINT corner{tab.left, tab.top};
