@@ -23,6 +23,10 @@ void UpdateSerialDecodeEnable() {}
 
 void RebuildClockRecoveryMethods() {}
 
+void ResetSerialDecode() { SerialServicesNeighbours().ResetSerialDecode(); }
+void RefreshJitterSetup() { SerialServicesNeighbours().RefreshJitterSetup(); }
+bool JitterSetupReapplying() { return SerialServicesNeighbours().JitterSetupReapplying(); }
+
 cSerialServicesNeighbours& SerialServicesNeighbours() { return g_neighbours.Get(); }
 void InstallSerialServicesNeighbours(std::unique_ptr<cSerialServicesNeighbours> impl) {
   g_neighbours.Install(std::move(impl));

@@ -16,6 +16,15 @@ bool IsSerialDecodeShown();
 void UpdateSerialDecodeEnable();
 // Rebuilds the available clock-recovery methods (none yet).
 void RebuildClockRecoveryMethods();
+// Resets serial decoding: the math functions call it when a function loses an operand its list
+// no longer offers, since a decode may have been shown on it.
+void ResetSerialDecode();
+// Takes the jitter setup up again after the recovered clock's source (internal function 0's
+// first operand) changed.
+void RefreshJitterSetup();
+// True while the jitter setup re-applies the measurement trend and jitter spectrum switches
+// (35/117, 35/119): the user functions then offer both as operands.
+bool JitterSetupReapplying();
 
 // What the settings model needs of the serial data analysis. Installed by the application; the
 // default builds nothing (no serial decode).
@@ -24,6 +33,11 @@ class cSerialServicesNeighbours {
   virtual ~cSerialServicesNeighbours() = default;
   // Builds the 8b10b symbol table's data symbols once; true on the call that built them.
   virtual bool BuildDecodeTables() { return false; }
+  // The serial settings' decode reset, jitter setup refresh and re-apply flag (nothing to reset
+  // or refresh without them).
+  virtual void ResetSerialDecode() {}
+  virtual void RefreshJitterSetup() {}
+  virtual bool JitterSetupReapplying() { return false; }
 };
 cSerialServicesNeighbours& SerialServicesNeighbours();  // never null
 void InstallSerialServicesNeighbours(
