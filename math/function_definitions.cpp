@@ -223,6 +223,18 @@ int32_t EnsureFunctionDefinition(int32_t action, int32_t displayedOnly, int32_t 
     case kModeNSignals:
       for (int32_t i = 0; i < count; ++i) follow(r->sources[i]);
       break;
+    case kModeMeasurementSlot: {
+      // With serial decoding shown, the slot's sources are part of the tree.
+      cFunctionSettingsNeighbours& nb = FunctionSettingsNeighbours();
+      int32_t s1 = -1, s2 = -1;
+      bool two = false;
+      if (r->measurementSlot != -1 && nb.SerialDecodeShown() &&
+          nb.MeasurementSlotSources(r->measurementSlot, &s1, &s2, &two)) {
+        follow(s1);
+        if (two) follow(s2);
+      }
+      break;
+    }
     default: break;
   }
   return result;

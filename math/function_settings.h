@@ -127,6 +127,9 @@ class cFunctionSettingsNeighbours {
                                       bool* /*twoSources*/) {
     return false;
   }
+  // Whether serial decoding is shown: a measurement function's tree then follows its slot's
+  // sources. None without the serial settings.
+  virtual bool SerialDecodeShown() { return false; }
   // Whether a function on operator `kind` may take measurement slot 0-4. The default offers
   // every slot.
   virtual bool MeasurementSlotAllowed(int32_t /*kind*/, int32_t slot) {

@@ -780,6 +780,7 @@ class cFunctionSectionAnswers final : public cFunctionSettingsNeighbours {
     *twoSources = s.twoSources;
     return true;
   }
+  bool SerialDecodeShown() override { return IsSerialDecodeShown(); }
   bool MeasurementSlotAllowed(int32_t kind, int32_t slot) override {
     sSignalSet slots;
     AllowedMeasurementSlots(kind, &slots);

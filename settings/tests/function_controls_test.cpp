@@ -510,6 +510,21 @@ TEST_F(FunctionControls, TheLabelIsTheFunctionSignalsLabel) {
     EXPECT_STREQ(Section().labels[4], c.stored) << c.typed;
     EXPECT_STREQ(g_pSignalMgr->Signal(48)->GetLabel(kContextWindow1), c.stored) << c.typed;
   }
+  // A reset to defaults keeps the label; a recalled setup brings its own to the signal.
+  SetControlPointerById(g, kFnCtlLabel, "sum");
+  std::vector<uint8_t> image(kSetupImageSize);
+  BuildSetupImage(image.data(), image.size(), 0, false);
+  SetControlPointerById(g, kFnCtlLabel, "other");
+  ResetGroup(g, 1);
+  EXPECT_STREQ(Section().labels[4], "other");
+  bool polygons = false;
+  ASSERT_EQ(InstallSetupImage(image.data(), image.size(), &polygons), 0);
+  ++g_ReapplyFlag;
+  ReapplyGroup(g, 0, 1);
+  UpdateControls(1, kControlGroupCount);
+  --g_ReapplyFlag;
+  EXPECT_STREQ(Section().labels[4], "sum");
+  EXPECT_STREQ(g_pSignalMgr->Signal(48)->GetLabel(kContextWindow1), "sum");
   // The names of the label controls.
   EXPECT_STREQ(*FindControl(FunctionGroup(0), kFnCtlLabel)->name, "Int Function 1 Label");
   EXPECT_STREQ(*FindControl(FunctionGroup(7), kFnCtlLabel)->name, "Function 4 Label");
