@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "core/analysis_requests.h"
@@ -158,8 +159,16 @@ void TakeOverScales(int32_t n, cScopeSignal& f) {
   const double start = f.GetHorizontalStart(kCur);
   const double interval = f.GetSampleInterval(kCur);
   const bool versus = r->operatorKind == kKindVersus;
-  r->horizontalScale = static_cast<float>(versus ? span / kVersusDivisions : span * 0.1);
-  r->position = versus ? start : RoundToSignificant(span, 6) * 0.5 + start;
+  // A record without a horizontal extent or sample interval keeps the horizontal values and
+  // steps it has.
+  const bool horizontalKnown = std::isfinite(span) && std::isfinite(start) && span > 0.0 &&
+                               std::isfinite(interval) && interval > 0.0;
+  if (horizontalKnown) {
+    r->horizontalScale = static_cast<float>(versus ? span / kVersusDivisions : span * 0.1);
+    const sLimitsDouble& p = s.limits.position;
+    r->position =
+        std::clamp(versus ? start : RoundToSignificant(span, 6) * 0.5 + start, p.min, p.max);
+  }
   const double step = Cut3(versus ? span / 300.0 : span * 0.002);
   if (!FunctionOwnsHorizontalScale(n, *r)) {
     const uint32_t flags = f.GetSignalFlags(kCur);
@@ -167,7 +176,7 @@ void TakeOverScales(int32_t n, cScopeSignal& f) {
     r->signalFlagCopies[1] = (flags >> 7) & 1u;
   }
   const bool spectrum = r->operatorKind == kKindFftMagnitude || r->operatorKind == kKindFftPhase;
-  if (spectrum) {
+  if (horizontalKnown && spectrum) {
     // A spectrum's position moves by whole bins.
     s.limits.horizontalScale = kSpectrumScaleLimits;
     const double bin = interval > 1.0 ? 1.0 : interval;
@@ -175,7 +184,7 @@ void TakeOverScales(int32_t n, cScopeSignal& f) {
     if (sFunctionSection* section = FunctionSettingsNeighbours().Current())
       section->fft[n].resolution = static_cast<float>(interval);
     position->value->continuous.valueFlags |= kPositionInBins;
-  } else {
+  } else if (horizontalKnown) {
     s.limits.horizontalScale = sFunctionLimits().horizontalScale;
     SetPositionStep(s, step, Cut3(interval * 0.001));
   }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/analysis_requests.h"
 #include "math/derived_eval.h"
 #include "settings/acquisition_settings.h"
@@ -190,6 +192,19 @@ TEST_F(FunctionScales, TheEvaluationsScalesAreTakenIntoTheControls) {
   Signal().SetVerticalChangeBits(0, kCur);
   TakeOverScales();
   EXPECT_FALSE(Signal().TestVerticalChangeBits(0x200, kCur));
+  // A record without a horizontal extent leaves the horizontal values alone; a position beyond
+  // its limits is held there.
+  for (double span : {0.0, std::nan("")}) {
+    Signal().SetHorizontalSpan(span, kCur);
+    TakeOverScales();
+    EXPECT_FLOAT_EQ(Section().functions[kF1].horizontalScale, 1e-4f) << span;
+    EXPECT_NEAR(Section().functions[kF1].position, 0.0, 1e-12) << span;
+    EXPECT_NEAR(Limits().position.stepA, 2e-6, 1e-15) << span;
+  }
+  Signal().SetHorizontalSpan(1e-3, kCur);
+  Signal().SetHorizontalStart(5e12, kCur);
+  TakeOverScales();
+  EXPECT_DOUBLE_EQ(Section().functions[kF1].position, 1e12);
   // A scale beyond the control's limits is held there and placed on the signal.
   Signal().SetVerticalRange(1e20, kCur);
   TakeOverScales();
