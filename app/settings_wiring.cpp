@@ -5,6 +5,9 @@
 #include "acquisition/acq_cycles.h"
 #include "analysis/serial/serial_decode_services.h"
 #include "acquisition/acq_loop.h"
+#include "acquisition/hs/hs_smpl_rate.h"
+#include "acquisition/hs/hs_window_template.h"
+#include "acquisition/window_template.h"
 #include "app/acquisition_wiring.h"
 #include "app/run_control.h"
 #include "display/screen_coords.h"
@@ -115,6 +118,16 @@ class cAppAcqSettingsNeighbours final : public cAcqSettingsNeighbours {
   // The serial trigger sub-mode fixes the sample rate it needs.
   bool AdvancedTrigMode5() override { return IsAdvancedTrigMode(5); }
   float TriggerModeRate() override { return GetSerialSampleRate(); }
+  // On the HS hardware the rate control offers the rates the family reaches, the same ladder
+  // its window template picks from (a narrower table would refuse the rate an automatic window
+  // chooses, and the horizontal apply would set it again without end).
+  const cAcqSmplRate* RateTable(int32_t decimation) override {
+    if (!g_pHSWindowTemplate || g_pWindowTemplate != g_pHSWindowTemplate)
+      return cAcqSettingsNeighbours::RateTable(decimation);
+    static cHSAcqSmplRate rates(0);
+    rates.SelectAcqMode(kPickMaxRateCode, decimation);
+    return &rates;
+  }
 };
 
 // The horizontal apply reaches the family's window template and the run loop's time ranges.

@@ -43,6 +43,8 @@ cMemCtlChip::cMemCtlChip(int32_t chip, cSimAcquisition& acq) : chip_(chip), acq_
   acq_.Chip(chip).present = true;
 }
 
+cMemCtlChip::~cMemCtlChip() = default;
+
 uint32_t cMemCtlChip::Reg(uint32_t chipOffset, uint32_t width) const {
   const uint32_t host = width == 1 ? chipOffset ^ 3u : width == 2 ? chipOffset ^ 2u : chipOffset;
   uint32_t v = 0;
@@ -75,7 +77,12 @@ uint32_t cMemCtlChip::Read(uint32_t host, uint32_t width) {
       if (width == 1) return acq_.Segment(chip_).coarse;
       break;
     case kRegTriggerAddress:
+    case kRegEndAddress0:
       if (width == 4) return static_cast<uint32_t>(acq_.Segment(chip_).triggerAddress);
+      break;
+    case kRegEndAddress1:
+      if (width == 4)
+        return static_cast<uint32_t>(acq_.Segment(chip_).triggerAddress + kPartnerPortLead);
       break;
     default:
       if (width == 4 && chip >= kRegPortData && chip < kRegPortData + 4 * kPortDataWords)
@@ -184,9 +191,11 @@ uint8_t cMemCtlChip::CodeLocked(uint64_t address) {
 int32_t cMemCtlChip::Dither(uint64_t address) const {
   const uint32_t scaling = Reg(kRegDitherControl, 1) & kDitherScaling;
   if (scaling == 0) return 0;
-  cPrbsGen gen;
-  gen.state = Reg(kRegDitherSeed, 4);
-  const uint32_t bits = gen.Advance(static_cast<uint32_t>(address)) & ((1u << scaling) - 1);
+  // The generator's jump tables cost far more than a jump: built once per chip.
+  if (!ditherGen_) ditherGen_ = std::make_unique<cPrbsGen>();
+  ditherGen_->state = Reg(kRegDitherSeed, 4);
+  const uint32_t bits =
+      ditherGen_->Advance(static_cast<uint32_t>(address)) & ((1u << scaling) - 1);
   return static_cast<int32_t>(bits) - static_cast<int32_t>(1u << (scaling - 1));
 }
 

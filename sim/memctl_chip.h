@@ -13,6 +13,8 @@
 //   87   coarse count   the last record's coarse register (sim/trigger_timing.h)
 //   88, 90  interpolator short / long calibration results
 //   92   trigger address  the last record's trigger sample
+//   96, 100  channel 0 / 1 end address: the same trigger sample as the driver reads it
+//        (channel 1, the partner port, 32 samples on)
 //   535  route A        1 with route B 0: the read-out DMA runs, synchronously
 //   392-447 (port data) RAM-port transfers into a sparse overlay of the acquisition memory
 //
@@ -47,6 +49,9 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   static constexpr uint32_t kRegIcalShort = 88;
   static constexpr uint32_t kRegIcalLong = 90;
   static constexpr uint32_t kRegTriggerAddress = 92;
+  static constexpr uint32_t kRegEndAddress0 = 96;
+  static constexpr uint32_t kRegEndAddress1 = 100;
+  static constexpr uint32_t kPartnerPortLead = 32;
   static constexpr uint32_t kRegSliceDelay0 = 123;  // delay i > 0 at 125 + 2i
   static constexpr uint32_t kRegWriteSegment = 294;
   static constexpr uint32_t kRegReadSegment = 293;
@@ -82,6 +87,7 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
 
   // `chip` 0-3 (device slot chip + 2).
   cMemCtlChip(int32_t chip, cSimAcquisition& acq);
+  ~cMemCtlChip() override;
 
   uint8_t Read8(uint32_t offset) override;
   uint16_t Read16(uint32_t offset) override;
@@ -122,6 +128,7 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   uint32_t portAddress_ = 0;
   uint32_t dataAddress_ = 0, dataCount_ = 0;
   uint32_t completionAddress_ = 0;
+  mutable std::unique_ptr<cPrbsGen> ditherGen_;
 };
 
 }  // namespace sim

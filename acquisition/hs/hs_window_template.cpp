@@ -166,19 +166,32 @@ double cHSWindowTemplate::GetTargetInterval(int32_t kind, int32_t granularity) {
   return std::max(h > 1 ? d / (h - 1) : d, t);
 }
 
+void cHSWindowTemplate::ChooseWindowMode() {
+  st.windowMode = vars_ && !vars_->CanUseMemCtlPath(st.kind[0].code, st.doubleRate) ? 1 : 0;
+}
+
 void cHSWindowTemplate::SelectRate(int32_t kind) {
   sHSWindowState::sKind& k = st.kind[kind];
   if (!IsMemCtlPath(st.windowMode)) {
     k.code = k.rate->FindInterval(GetTargetInterval(kind, 1), kRateAtOrAbove);
-  } else if (kind == 0) {
-    const int32_t top = st.doubleRate ? 49 : 48;
-    k.rate->Rebuild(top, k.memMode);
-    k.code = k.rate->FindInterval(GetTargetInterval(0, 1), kRateAtOrAbove);
-    if (k.code < top)
-      k.code = k.rate->FindInterval(GetTargetInterval(0, GetGranularity(0, k.memMode)),
-                                    kRateAtOrAbove);
-  } else {
-    k.code = k.rate->FindInterval(GetTargetInterval(kind, k.granularity), kRateAtOrAbove);
+    if (kind == 0) {
+      // The highest rate may have needed the converters' own memory; the rate picked for the
+      // window may not, and then the record takes the memory-controller path after all.
+      ChooseWindowMode();
+      cycle_->SetupMemorySegments();
+    }
+  }
+  if (IsMemCtlPath(st.windowMode)) {
+    if (kind == 0) {
+      const int32_t top = st.doubleRate ? 49 : 48;
+      k.rate->Rebuild(top, k.memMode);
+      k.code = k.rate->FindInterval(GetTargetInterval(0, 1), kRateAtOrAbove);
+      if (k.code < top)
+        k.code = k.rate->FindInterval(GetTargetInterval(0, GetGranularity(0, k.memMode)),
+                                      kRateAtOrAbove);
+    } else {
+      k.code = k.rate->FindInterval(GetTargetInterval(kind, k.granularity), kRateAtOrAbove);
+    }
   }
   k.interval = IntervalLadderAt(k.code);
 }
@@ -394,7 +407,9 @@ void cHSWindowTemplate::ProgramChip(int32_t slot) {
     chip->SetFineDelay(0, st.timing[s].fineCount);
     chip->SetFineDelay(1, st.timing[s].fineCount);
     const double unit = chip->CounterUnit() / chip->ClockFrequency();
-    chip->WriteTriggerDelayCounter(TriggerDelayCount(st.srcStart[s], unit));
+    // The post-trigger delay: the chip writes on until the source's window has ended, so the
+    // record reaches the window's end (a delay to its start would end every record there).
+    chip->WriteTriggerDelayCounter(TriggerDelayCount(st.srcStop[s], unit));
   } else {
     int32_t field38 = 0;
     uint64_t count = 0;
@@ -518,7 +533,7 @@ int32_t cHSWindowTemplate::Compute(int32_t samplingMode, const sHSComputeArgs& a
   st.doubleRate = muxing_ && muxing_->IsPairedActive() ? 1 : 0;
   cycle_->SelectRateTable();
   SelectKind0Rate();
-  st.windowMode = vars_ && !vars_->CanUseMemCtlPath(st.kind[0].code, st.doubleRate) ? 1 : 0;
+  ChooseWindowMode();
   cycle_->SetupMemorySegments();
   st.kind[0].length = std::clamp(ComputeRecordLengthRequest(), kMinRecord, kMaxRecord);
   if (args.autoRate && !args.rateLocked) {

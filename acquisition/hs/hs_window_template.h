@@ -116,6 +116,8 @@ class cHSWindowTemplate : public cWindowTemplate {
   int32_t GetTriggerHeadroom(int32_t kind, int32_t divisor);
   void SelectKind0Rate();
   double GetTargetInterval(int32_t kind, int32_t granularity);
+  // Window mode from the kind-0 rate: the memory-controller path unless the hardware refuses it.
+  void ChooseWindowMode();
   void SelectRate(int32_t kind);
   void ProgramChip(int32_t slot);
   void PlaceSource(int32_t source);

@@ -13,6 +13,7 @@
 #include "acquisition/acq_neighbours.h"
 #include "acquisition/dac.h"
 #include "acquisition/front_end.h"
+#include "acquisition/hs/hs_smpl_rate.h"
 #include "acquisition/meas_adc.h"
 #include "acquisition/pll_latch.h"
 #include "app/app.h"
@@ -24,6 +25,8 @@
 #include "gui/scope_view.h"
 #include "platform/ui/compositor.h"
 #include "platform/ui/window.h"
+#include "settings/acquisition_settings.h"
+#include "settings/control_values.h"
 #include "settings/palette.h"
 #include "settings/setup_summary.h"
 #include "families/velmar/velmar_cal_mgr.h"
@@ -42,12 +45,14 @@
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/testkit/ui_testkit.h"
+#include "signals/sample_rate_ladder.h"
 #include "platform/ui/winuser.h"
 #include "settings/channel_groups.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_script.h"
+#include "settings/acquisition_settings.h"
 #include "settings/control_values.h"
 #include "settings/settings_bracket.h"
 #include "signals/scope_signal.h"
@@ -451,6 +456,9 @@ TEST_F(VelmarSimStartup, TheLiveChannelTakesEachRecordOnTheGridWithItsScales) {
   for (int i = 0; i < 10; ++i) word(kHorizontalScaleKnob | kStepDown);  // 100 ns ... 200 us
   ASSERT_FLOAT_EQ(GetControlDouble(ChannelGroup(0), kChScale), 0.2f);
   ASSERT_FLOAT_EQ(GetControlDouble(kGroupTimebase, kTbScale), 200e-6f);
+  // The rate control offers the rates the family reaches, the window template's own ladder.
+  EXPECT_DOUBLE_EQ(GetContinuousMax(FindControl(kGroupAcquisition, kAcqSampleRate)),
+                   RateLadderAt(PickMaxRateCode(0, g_DoubleRateFlag)));
   auto completed = [&] {
     std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
     return device->Acquisition().Completed();

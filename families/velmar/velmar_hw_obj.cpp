@@ -325,6 +325,7 @@ void cVelmarHwObj::CreateHSModels() {
   if (template_) {
     if (g_pWindowTemplate != template_.get()) delete g_pWindowTemplate;
     g_pWindowTemplate = template_.get();
+    g_pHSWindowTemplate = template_.get();
   }
   g_HSLoopBoard.muxing = muxing_.get();
   g_HSLoopBoard.ostrel = ostrel;
@@ -340,6 +341,7 @@ void cVelmarHwObj::DeleteHSModels() {
   if (ostrelMgr_ && g_HSLoopBoard.ostrel == ostrelMgr_->Access()) g_HSLoopBoard.ostrel = nullptr;
   if (g_HSLoopBoard.readFineTime == &ReadVelmarFineTime) g_HSLoopBoard.readFineTime = nullptr;
   if (template_ && g_pWindowTemplate == template_.get()) g_pWindowTemplate = nullptr;
+  if (template_ && g_pHSWindowTemplate == template_.get()) g_pHSWindowTemplate = nullptr;
   template_.reset();
   if (muxing_ && g_pMuxingConfig == muxing_.get()) g_pMuxingConfig = nullptr;
   muxing_.reset();

@@ -175,8 +175,9 @@ class cSimInstrument {
     const double fineNs = ((word(0x1018) & 0xFF) + 3) % 8 * 1.0 + fine * 3.2e-4;
     return coarse(0) * 8.0 - fineNs + (coarse(chip) - 1) * 0.5 + 7.569;
   }
-  uint32_t TriggerAddress(int32_t chip) {
-    return plat::mmio::Load(reinterpret_cast<volatile uint32_t*>(chips[chip] + 92));
+  // The mark address (92), or the channel 0 / 1 end address (96, 100) the driver reads.
+  uint32_t TriggerAddress(int32_t chip, uint32_t reg = 92) {
+    return plat::mmio::Load(reinterpret_cast<volatile uint32_t*>(chips[chip] + reg));
   }
 
   std::unique_ptr<plat::clock::VirtualClock> clock;

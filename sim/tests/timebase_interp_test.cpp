@@ -104,6 +104,8 @@ TEST_F(TimebaseInterpTest, TheInstrumentsFormulasPutTheCrossingAtZero) {
     for (int32_t chip = 0; chip < 4; ++chip) {
       const double t = PlacedTriggerNs(chip);
       const uint32_t address = TriggerAddress(chip);
+      EXPECT_EQ(TriggerAddress(chip, 96), address) << "channel 0 end address";
+      EXPECT_EQ(TriggerAddress(chip, 100), address + 32) << "channel 1: the partner port's";
       std::lock_guard<std::mutex> hold(Acq().Mutex());
       const Acq::sSegment& s = Acq().Segment(chip);
       EXPECT_EQ(address, s.triggerAddress);

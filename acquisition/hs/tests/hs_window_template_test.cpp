@@ -92,6 +92,28 @@ TEST_F(Template, AMemoryControllerWindowIsComputedForEverySource) {
   EXPECT_GT(maxLength, 0);
 }
 
+// Automatic rate: the highest rate needs the converters' memory, the rate the window needs does
+// not, so the record takes the memory-controller path; its chips write on to the window's end and
+// the record lies about the trigger as the centred window asks (not wholly before it).
+TEST_F(Template, AnAutomaticRateWindowIsCentredOnTheTriggerOnTheMemoryControllerPath) {
+  sHSComputeArgs a = Args();
+  a.autoRate = 1;
+  length = 1000;
+  t.Compute(1, a);
+  const sWindowRecord& w = *t.GetWindowRecord(0);
+  EXPECT_EQ(w.windowMode, 0) << "re-chosen from the picked rate";
+  EXPECT_LE(t.st.kind[0].code, 48);
+  const double unit = 16 / 125e6;
+  for (int32_t s = 0; s < 4; ++s) {
+    const double dt = w.outputInterval[s];
+    EXPECT_GE(chips.Get(s)->TriggerDelayCounter() * unit, t.st.srcStop[s]) << s;
+    EXPECT_NEAR(t.st.srcDelay[s], t.st.start, dt) << s;
+    EXPECT_NEAR(t.st.srcEnd[s], t.st.end, dt) << s;
+    EXPECT_LT(w.delay[s], 0.0) << s;
+    EXPECT_GT(w.delay[s] + w.recordLength[s] * dt, 0.0) << s << ": the record reaches past the trigger";
+  }
+}
+
 // ---- the cycles
 
 TEST_F(Template, RealTimeWithModeWordAHasASmallMemoryAndMinimum) {
