@@ -302,8 +302,12 @@ void HorizontalScaleNotify(sControl* c, uint32_t) {
     PlaceHorizontal(*f, r, true);
   }
   if (!Depth()) ClearScaleBits(n, kScaleHorizontalRequest);
-  const double minimum =
-      f ? Cut3(f->GetSampleInterval(kCur) * 0.001) : s.limits.position.resolution;
+  // The position keeps a thousandth of a sample of a signal with data.
+  double minimum = s.limits.position.resolution;
+  const cScopeSignal* data = MathSignal(kFirstFunction + n);
+  const double interval = data ? data->GetSampleInterval(kCur) : 0.0;
+  if (data && data->GetAcquiredDataCount() != 0 && std::isfinite(interval) && interval > 0.0)
+    minimum = Cut3(interval * 0.001);
   SetPositionStep(s, Cut3(r.horizontalScale * 0.02), minimum);
 }
 
