@@ -11,6 +11,7 @@
 #include "acquisition/hs/hs_window_template.h"
 #include "calibration/numeric/prbs_gen.h"
 #include "core/instrument_info.h"
+#include "display/signal_display.h"
 #include "hardware/memctl/quillon_chip.h"
 #include "hardware/memctl/quillon_hw_vars.h"
 #include "hardware/memctl/quillon_mgr.h"
@@ -20,6 +21,8 @@
 #include "settings/control_values.h"
 #include "settings/display_switches.h"
 #include "signals/hw_data_chips.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
 
 namespace {
 
@@ -328,6 +331,13 @@ class cAppHwDataNeighbours final : public cHwDataNeighbours {
     return c && QuillonHwVars().MergeOrder(c->Slot()) == 0;
   }
   bool IsRollMode() override { return GetControlInt(kGroupDisplayConfig, kCfgRollMode) != 0; }
+  // The chips scale display fetches to the rows the signal's look-up table gives.
+  bool DisplayScale(int32_t id, double* gain, double* offset, double* yA, double* yB) override {
+    cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr;
+    auto* d = s ? dynamic_cast<cAnalogSignalDisplay*>(s->GetDisplay()) : nullptr;
+    if (d != nullptr && d->CodeScale(gain, offset, yA, yB)) return true;
+    return cHwDataNeighbours::DisplayScale(id, gain, offset, yA, yB);
+  }
 };
 
 class cAppHSNeighbours final : public cHSNeighbours {

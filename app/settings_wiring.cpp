@@ -10,9 +10,11 @@
 #include "acquisition/window_template.h"
 #include "app/acquisition_wiring.h"
 #include "app/run_control.h"
+#include "display/display_manager.h"
 #include "display/screen_coords.h"
 #include "files/files_neighbours.h"
 #include "files/waveform_memories.h"
+#include "gui/dlg_mgr.h"
 #include "gui/scope_view.h"
 #include "core/signal_categories.h"
 #include "math/derived_defs.h"
@@ -52,6 +54,10 @@ class cAppSettingsNeighbours final : public cSettingsNeighbours {
   }
   // The acquisition's last-acquired marker and a full analysis; unless quiet, the analyzer runs.
   void ResetAnalyzer(int32_t quiet) override { ::ResetAnalyzer(quiet != 0); }
+  // The open dialogs follow every change of a control.
+  void BroadcastControlChanged(sControl* control) override {
+    if (g_pDlgMgr) g_pDlgMgr->BroadcastControlChanged(control);
+  }
 };
 
 class cAppBracketNeighbours final : public cBracketNeighbours {
@@ -139,6 +145,8 @@ class cAppTimebaseNeighbours final : public cTimebaseNeighbours {
   }
   // The zoom band of the main window shows the zoom window's part of the time axis.
   void UpdateZoomMarks(int32_t show) override { UpdateZoomBand(show != 0); }
+  // A signal drawn in the zoom window while the zoom is on, in the main window alone otherwise.
+  void SetSignalInZoom(int32_t signal, int32_t on) override { ::SetSignalInZoom(signal, on); }
   // Every trigger-capable source's trigger-apply control is refreshed.
   void RefreshTriggerSources() override {
     sSignalSetIter it(g_TriggerCapableSources);

@@ -94,7 +94,8 @@ void DrawPointDots(It& it, cBaseDrawPrimitives& p) {
 template <class It>
 void DrawColumnVectors(It& it, cBaseDrawPrimitives& p, const sScreenRect& r) {
   const sDisplayPoint* pt = it.Next();
-  if (pt == nullptr || pt->x <= 0) return;
+  // The first point may lie in the grid's first column (0); one without a column ends the walk.
+  if (pt == nullptr || pt->x < 0) return;
   int32_t column = pt->x, hi = pt->y, lo = pt->y;
   pt = it.Next();
   while (pt != nullptr && pt->x == column) {

@@ -100,6 +100,26 @@ int16_t AdjustLookUpCode(int32_t code, uint8_t shift) {
   return static_cast<int16_t>((code & ~(half - 1)) | half);
 }
 
+bool cDispLkThruTable::CodeScale(double* gain, double* offset, double* yA, double* yB) const {
+  if (signal_ == nullptr) return false;
+  const int32_t context = signal_->GetCurrentContext();
+  const cWindowSig* ws = signal_->GetWindowSig(context);
+  if (ws == nullptr) return false;
+  const float vpp = ws->valuePerPixel;
+  if (!(vpp != 0.0f) || !std::isfinite(vpp)) return false;
+  const int32_t id = signal_->GetId();
+  const int32_t count = ActiveGridCount();
+  const sScreenRect& r = ClipGrid(SignalGrid(id, context), count);
+  const float inc = static_cast<float>(signal_->GetVerticalIncrement(context));
+  const float offs = static_cast<float>(signal_->GetVerticalOffset(context));
+  const float pv = static_cast<float>(signal_->GetVerticalCentre(context));
+  *gain = inc / vpp;
+  *offset = (offs - pv) / vpp + r.cy;
+  *yA = r.top;
+  *yB = r.bottom;
+  return true;
+}
+
 void cDispLkThruTable::Build() {
   if (signal_ == nullptr) return;
   const int32_t context = signal_->GetCurrentContext();

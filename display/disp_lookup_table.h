@@ -25,6 +25,11 @@ class cDispLkThruTable {
   const sDisplayLookupTable& Table() const { return table_; }
   int16_t CodeToY(int16_t code) const { return ::CodeToY(table_, code); }
   uint8_t Shift() const { return table_.shift; }
+  // The straight line the table follows inside the window: row = code x gain + offset, with the
+  // rows of the signal's grid from yA (top) to yB (bottom), from the same settings a Build reads.
+  // False, and nothing changed, when the signal or its window state is missing or its value per
+  // pixel gives no row.
+  bool CodeScale(double* gain, double* offset, double* yA, double* yB) const;
 
  protected:
   cScopeSignal* signal_ = nullptr;

@@ -30,7 +30,8 @@ struct sManager {
   sSignalSet updated{kSignalCount};
   sSignalSet erased{kSignalCount};
   int32_t routing[kSignalCount] = {};
-  int32_t connectDots = 0;
+  // The copy of the display settings' connect dots, on by default as the setting is.
+  int32_t connectDots = 1;
   sSignalSet groups[kRoutingGroupCount];
   sManager() {
     for (int32_t id = 0; id < kSignalCount; ++id) Route(id, DefaultGroup(id));
@@ -109,10 +110,18 @@ void SetDisplayFlags(int32_t id, int32_t window, uint32_t flags) {
   sSignalAnalysisRecord* r = SignalAnalysisRecord(id);
   if (r == nullptr || (window != 0 && window != 1)) return;
   r->displayWord[window] = flags;
-  if (flags & kShownInWindow)
-    r->windowMask |= 1u << window;
-  else
-    r->windowMask &= ~(1u << window);
+  // The windows the signal is analysed and drawn in: the main window when it is shown there, the
+  // zoom window only while the signal is also in the zoom (the zoom flag of its main window).
+  const bool main = (r->displayWord[0] & kShownInWindow) != 0;
+  const bool zoom =
+      (r->displayWord[1] & kShownInWindow) != 0 && (r->displayWord[0] & kZoomFlag) != 0;
+  r->windowMask = (r->windowMask & ~3u) | (main ? 1u : 0u) | (zoom ? 2u : 0u);
+}
+
+void SetSignalInZoom(int32_t id, int32_t on) {
+  if (!ValidId(id)) return;
+  const uint32_t f = DisplayFlags(id, 0);
+  SetDisplayFlags(id, 0, on ? f | kZoomFlag : f & ~kZoomFlag);
 }
 
 int32_t GetSignalColorIndex(int32_t id) {

@@ -55,7 +55,12 @@ sSignalSet& ErasedSignals();
 int32_t IsSignalDisplayed(int32_t id, const int32_t* pending = nullptr);
 bool IsShownInMainWindow(int32_t id);
 uint32_t DisplayFlags(int32_t id, int32_t window);
+// Also keeps the signal's window mask: bit 0 while it is shown in the main window, bit 1 while it
+// is shown in the zoom window and is in the zoom (the zoom flag).
 void SetDisplayFlags(int32_t id, int32_t window, uint32_t flags);
+// Moves a signal into the zoom window (on) or out of it: the zoom flag of its main window. The
+// timebase's zoom switch moves every signal but the vertical histogram.
+void SetSignalInZoom(int32_t id, int32_t on);
 
 // Palette colours (indexes of the display palette).
 int32_t GetSignalColorIndex(int32_t id);

@@ -241,6 +241,11 @@ int16_t cAnalogSignalDisplay::ValueToXVersus(int16_t code) {
   return versus_ != nullptr && versus_->IsBuilt() ? versus_->CodeToX(code) : int16_t{-1};
 }
 
+bool cAnalogSignalDisplay::CodeScale(double* gain, double* offset, double* yA, double* yB) {
+  const cDispLkThruTable* t = Table(Context());
+  return t != nullptr && t->CodeScale(gain, offset, yA, yB);
+}
+
 int32_t cAnalogSignalDisplay::LookUpCodeMask() {
   cDispLkThruTable* t = Table(Context());
   return t ? static_cast<int32_t>(~0u << t->Shift()) : -1;

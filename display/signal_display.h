@@ -79,6 +79,9 @@ class cAnalogSignalDisplay final : public cWaveformSignalDisplay {
   cDispVsLkThruTable* GetVersusLookUp();
   // The column of an x-source code (-1 without an XY table).
   int16_t ValueToXVersus(int16_t code);
+  // The code gain and offset of the current window's table and its rows (the grid's top and
+  // bottom), for the data paths that scale codes to rows themselves; false without a table.
+  bool CodeScale(double* gain, double* offset, double* yA, double* yB);
 
  private:
   cDispLkThruTable* Table(int32_t context) const;

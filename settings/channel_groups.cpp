@@ -13,6 +13,7 @@
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
 #include "core/source_names.h"
+#include "core/units.h"
 #include "settings/settings_bracket.h"
 #include "signals/constant_sets.h"
 
@@ -91,6 +92,9 @@ struct Channel {
   sLimitsFloat scale{}, offset{}, hwOffset{}, mScale{}, mOffset{}, level{}, suppl{}, hwLevel{},
       hwSuppl{}, skew{}, serial{}, extRange{};
   sLimitsInt position{0, 4, 1, 1};
+  // The units of the scale and the offsets: those at the probe tip, volts for every probe the
+  // settings know so far.
+  sUnits units{kUnitVolt, kUnitConstant, 1, 0};
   float previousScale = 1.0f;
   bool fixedScale = false;
   bool fixedExtRange = false;
@@ -716,8 +720,8 @@ sControlValue* OneOfN(Channel& ch, int32_t* current, int32_t* shadow, const int3
 }
 sControlValue* Float(float* current, float* shadow, const float* def, sLimitsFloat* limits,
                      int32_t digits, int32_t stepMode, ControlValidateFn validate,
-                     const void* snap = nullptr) {
-  return &Values().emplace_back(sContinuousValue{kSubtypeFloat, stepMode, digits, 0, nullptr,
+                     const void* snap = nullptr, const sUnits* units = nullptr) {
+  return &Values().emplace_back(sContinuousValue{kSubtypeFloat, stepMode, digits, 0, units,
                                                  limits, validate, current, def, shadow, snap,
                                                  nullptr});
 }
@@ -800,9 +804,9 @@ void Build(Channel& ch, int32_t n, bool external) {
   add(kChInput, N, D, &kNameInput, one(&cur.inputCode, &sh.inputCode, &d.inputCode, ch.input, 32, &ch.allowInput, ValidateInput), NotifyInput, nullptr);
   if (external)
     add(kChExtTrigRange, C, D, &kNameExtRange, Float(&cur.extTrigRange, &sh.extTrigRange, &d.extTrigRange, &ch.extRange, 3, 0, ValidateLimits), NotifyNothing, ApplyExtRange);
-  add(kChScale, C, kCtlPreValidate, &kNameScale, Float(&cur.scale, &sh.scale, &d.scale, &ch.scale, 3, 2, ValidateLimits), NotifyScale, ApplyScale);
+  add(kChScale, C, kCtlPreValidate, &kNameScale, Float(&cur.scale, &sh.scale, &d.scale, &ch.scale, 3, 2, ValidateLimits, nullptr, &ch.units), NotifyScale, ApplyScale);
   add(kChOffsetReference, N, 0, &kNameReference, one(&cur.offsetReference, &sh.offsetReference, &d.offsetReference, ch.reference, 3, &ch.allowReference, nullptr), NotifyVerticalAttributes, nullptr);
-  add(kChOffset, C, D | kCtlPreValidate, &kNameOffset, Float(&cur.offset, &sh.offset, &d.offset, &ch.offset, 6, 0, ValidateLimits, kSnapZero), NotifyHwOffset, nullptr);
+  add(kChOffset, C, D | kCtlPreValidate, &kNameOffset, Float(&cur.offset, &sh.offset, &d.offset, &ch.offset, 6, 0, ValidateLimits, kSnapZero, &ch.units), NotifyHwOffset, nullptr);
   add(kChSerialOffset, C, D | kCtlPreValidate, &kNameSerialOffset, Float(&cur.serialOffset, &sh.serialOffset, &d.serialOffset, &ch.serial, 6, 0, ValidateLimits, kSnapZero), NotifyNothing, nullptr);
   add(kChSetHwOffset, M, D | kCtlSkip, &ch.namePtr[2], nullptr, NotifyHwOffset, nullptr);
   add(kChHwOffset, C, D, &kNameOffset, Float(&cur.hwOffset, &sh.hwOffset, &d.hwOffset, &ch.hwOffset, 6, 0, ValidateLimits), NotifyVerticalAttributes, nullptr);

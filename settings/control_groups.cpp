@@ -215,8 +215,8 @@ sSignalSet g_acqSampleRateMode(3, 3), g_acqDepthMode(3, 3), g_acqDecimation(3, 3
 sSignalSet g_delayedSweep(2, 2);
 sSignalSet g_digitalAutoSize35(2, 2), g_digitalAutoSize37(2, 2);
 sSignalSet g_prefWindows(2, 0), g_pref27(2, 0);
-sSignalSet g_display9(3, 0), g_display20(2, 2), g_display23(2, 2), g_display27(2, 2),
-    g_display28(2, 2);
+sSignalSet g_display0(2, 2), g_display9(3, 0), g_display20(2, 2), g_display23(2, 2),
+    g_display27(2, 2), g_display28(2, 2);
 sSignalSet g_ostrelSelect(4, 4), g_ostrelNdec(10, 10), g_sarrowSelect(2, 2);
 
 struct Fill {
@@ -247,6 +247,7 @@ void ApplyFills() {
       {4, 2, &g_delayedSweep, -2},    {13, 35, &g_digitalAutoSize35, 1},
       {13, 37, &g_digitalAutoSize37, 1}, {18, 26, &g_prefWindows, -2},
       {18, 27, &g_pref27, -2},        {35, 42, &measure42, 3},
+      {24, 0, &g_display0, 1},  // connect dots, on
       {24, 9, &g_display9, 0},        {24, 20, &g_display20, -2},
       {24, 23, &g_display23, -2},     {24, 27, &g_display27, -2},
       {24, 28, &g_display28, -2},

@@ -9,8 +9,9 @@
 //   0xF000  board enables (0x1, 0x200) and calibration-signal latches (0x10 enable, 0x20, 0x40,
 //           0x80 routing): as written
 //
-// A probe event the model latched shows as status bit 3 while control bits 0x3 of 0x0 are set;
-// its rise raises the board event like the others.
+// A probe event the model latched shows as status bit 3 while its interrupt enable, bit 3 of 0x0,
+// is set (bits 0 and 1 of 0x0 are the front panel's transmit and key interrupts); its rise raises
+// the board event like the others.
 // Board events (probe, overload, fans) set their bits in the board status (0x8) and the event bit
 // 9 of the interrupt status. The interrupt path then acknowledges the event, hands the word 433
 // to the front-panel queue and switches the event interrupt off until it is enabled again. The
@@ -38,7 +39,7 @@ class cVelmarBoardRegs final : public cBoardRegisterHandler {
   static constexpr uint32_t kRegProbeRead = 0x34;
   static constexpr uint32_t kRegProbeLatches = 0x30;
   static constexpr uint32_t kProbeReadBit = 0x2;
-  static constexpr uint32_t kProbeEventEnables = 0x3;
+  static constexpr uint32_t kProbeEventEnables = 1u << 3;
   static constexpr uint32_t kRegLatches = 0xF000;
   static constexpr uint32_t kRegBoardStatus = 0x8;
   static constexpr uint32_t kRegInterruptEnable = 0x0;

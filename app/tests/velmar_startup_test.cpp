@@ -18,6 +18,7 @@
 #include "acquisition/pll_latch.h"
 #include "app/app.h"
 #include "core/instrument_info.h"
+#include "core/number_format.h"
 #include "display/display_mirror.h"
 #include "display/monolite_graphics.h"
 #include "display/text_panels.h"
@@ -480,6 +481,10 @@ TEST_F(VelmarSimStartup, TheLiveChannelTakesEachRecordOnTheGridWithItsScales) {
   EXPECT_GE(s->GetAcquisitionCount(), 10);
   EXPECT_TRUE(s->TestSignalFlags(kReadThroughMemory, kContextWindow1));
   EXPECT_FLOAT_EQ(s->GetVerticalRange(kContextWindow1), 8 * 0.2f);
+  // The readouts' vertical resolution: the decade of one code step (well below a volt).
+  EXPECT_EQ(s->GetVerticalExponent1(kContextWindow1),
+            GetDecadeExponent(s->GetVerticalIncrement(kContextWindow1)));
+  EXPECT_LT(s->GetVerticalExponent1(kContextWindow1), -2);
   EXPECT_NEAR(s->GetHorizontalSpan(kContextWindow1), 10 * 200e-6, 1e-9);
   EXPECT_GT(s->GetSampleInterval(kContextWindow1), 0.0);
   EXPECT_GT(s->GetLastIndex(kContextWindow1), 0);

@@ -125,6 +125,15 @@ TEST(AnalogWalks, ColumnsJoinAtTheirCloserEnds) {
   }
 }
 
+// A record that starts at the window's left edge: its first column is the grid's column 0.
+TEST(AnalogWalks, ARecordFromTheFirstColumnIsJoined) {
+  Points pts{{{0, 100}, {0, 104}, {1, 110}, {2, 90}}};
+  Recorder r;
+  DrawColumnVectors(pts, r, Grid());
+  EXPECT_EQ(r.calls, (std::vector<std::string>{"V 0,100,104,0", "L 0,104,1,110",
+                                               "L 1,110,2,90"}));
+}
+
 TEST(AnalogWalks, EdgesJoinOnlyOutsideTheEndSpans) {
   Points pts{{{10, 100}, {10, 120}, {20, 110}}, 0, true, true, 150, 110};
   Recorder r;

@@ -146,6 +146,43 @@ TEST_F(LookUpTest, AnUnusableValuePerPixelGivesTheBottomRow) {
   cDispLkThruTable t(s);
   t.Build();
   EXPECT_EQ(t.CodeToY(0), 400);
+  double gain = 7, offset = 7, top = 7, bottom = 7;
+  EXPECT_FALSE(t.CodeScale(&gain, &offset, &top, &bottom));
+  EXPECT_EQ(gain, 7);
+  EXPECT_FALSE(cDispLkThruTable().CodeScale(&gain, &offset, &top, &bottom));
+}
+
+// The line a data path that scales codes itself follows gives the table's rows inside the
+// window (within the row the table truncates to), and the grid's rows as its limits; an offset
+// signal and a grid of two move the line with them.
+TEST_F(LookUpTest, TheCodeScaleFollowsTheTable) {
+  struct Case {
+    const char* what;
+    double offset;
+    int32_t grids, grid;
+  } cases[] = {
+      {"centred", 0.0, 1, 0}, {"offset 1 V", 1.0, 1, 0}, {"lower of two grids", 0.0, 2, 1}};
+  for (const Case& c : cases) {
+    grids->count = c.grids;
+    ApplyGridLayout();
+    BuildClipTables();
+    MoveSignalToGrid(0, 0, c.grid);
+    s->SetVerticalOffset(c.offset, 0);
+    if (c.grids == 2) ws->valuePerPixel = -8.0f / 196;
+    cDispLkThruTable t(s);
+    t.Build();
+    double gain = 0, offset = 0, top = 0, bottom = 0;
+    ASSERT_TRUE(t.CodeScale(&gain, &offset, &top, &bottom)) << c.what;
+    const sScreenRect& r = GetSignalGridRect(0, 0);
+    EXPECT_EQ(top, r.top) << c.what;
+    EXPECT_EQ(bottom, r.bottom) << c.what;
+    for (int16_t code :
+         {int16_t{-3000}, int16_t{-1000}, int16_t{0}, int16_t{1234}, int16_t{3000}}) {
+      const double row = code * gain + offset;
+      if (row < top || row > bottom) continue;
+      EXPECT_NEAR(t.CodeToY(code), row, 1.0) << c.what << ", code " << code;
+    }
+  }
 }
 
 }  // namespace

@@ -23,12 +23,36 @@ TEST_F(DisplayManagerTest, DisplayedFollowsTheFlagsAndRefusesBadIds) {
   EXPECT_EQ(DisplaySignalOn(0), 1);
   EXPECT_EQ(IsSignalDisplayed(0), 1);
   EXPECT_TRUE(IsShownInMainWindow(0));
-  EXPECT_EQ(SignalAnalysisRecord(0)->windowMask, 3u);
+  EXPECT_EQ(SignalAnalysisRecord(0)->windowMask, 1u) << "the zoom window is off";
   DisplaySignalOff(0, 0);
   EXPECT_EQ(IsSignalDisplayed(0), 0);
   EXPECT_EQ(SignalAnalysisRecord(0)->windowMask, 0u);
   EXPECT_EQ(IsSignalDisplayed(54), 0);  // the digital marker follows its panel
   EXPECT_EQ(DisplaySignalOn(-3), 0);
+}
+
+// A signal switched on is analysed and drawn in the zoom window only while it is in the zoom;
+// switched off, in neither; the zoom flag outlives the switching.
+TEST_F(DisplayManagerTest, TheZoomWindowTakesASignalOnlyWhileItIsInTheZoom) {
+  struct Step {
+    const char* what;
+    void (*apply)();
+    uint32_t mask;
+    bool inZoom;
+  } steps[] = {
+      {"on, zoom off", [] { DisplaySignalOn(1); }, 1u, false},
+      {"into the zoom", [] { SetSignalInZoom(1, 1); }, 3u, true},
+      {"off in the zoom", [] { DisplaySignalOff(1, 0); }, 0u, true},
+      {"on again in the zoom", [] { DisplaySignalOn(1); }, 3u, true},
+      {"out of the zoom", [] { SetSignalInZoom(1, 0); }, 1u, false},
+  };
+  for (const Step& step : steps) {
+    step.apply();
+    EXPECT_EQ(SignalAnalysisRecord(1)->windowMask, step.mask) << step.what;
+    EXPECT_EQ((DisplayFlags(1, 0) & kZoomFlag) != 0, step.inZoom) << step.what;
+  }
+  SetSignalInZoom(-1, 1);
+  SetSignalInZoom(kSignalCount, 1);
 }
 
 TEST_F(DisplayManagerTest, PaletteColoursOfSignalsAndSources) {

@@ -17,6 +17,7 @@
 #include "acquisition/serial_out.h"
 #include "acquisition/shift_reg.h"
 #include "acquisition/temp_sensor.h"
+#include "core/number_format.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "core/startup_trace.h"
@@ -401,11 +402,17 @@ void WriteCorrectionTable(int32_t channel, const int16_t* table, int32_t n) {
         ram->Fill(static_cast<uint32_t>(i), static_cast<uint16_t>(table[i]), 1);
 }
 
-// The volts per sample code of the input's signal, for the records acquired from now on.
+// The volts per sample code of the input's signal, for the records acquired from now on; the
+// readouts' vertical resolution follows it (the decade of one code step, as for a record read
+// from a file).
 void SetSignalIncrement(int32_t channel, double voltsPerCode) {
   if (!g_pSignalMgr) return;
-  if (cScopeSignal* s = g_pSignalMgr->Signal(channel))
+  if (cScopeSignal* s = g_pSignalMgr->Signal(channel)) {
     s->SetVerticalIncrement(voltsPerCode, kContextIncomingCurrent);
+    const int32_t exponent = voltsPerCode > 0 ? GetDecadeExponent(voltsPerCode) : 0;
+    s->SetVerticalExponent1(exponent, kContextIncomingCurrent);
+    s->SetVerticalExponent2(exponent, kContextIncomingCurrent);
+  }
 }
 
 }  // namespace

@@ -20,7 +20,9 @@ namespace {
 constexpr int32_t kRegProbeLatches = 0x30, kRegProbeRead = 0x34;
 constexpr unsigned int kLatchData = 0x1, kLatchStrobe = 0x2, kLatchClock = 0x4;
 constexpr uint32_t kProbeReadMask = 0x2;
-constexpr uint32_t kProbeEventEnables = 0x3;
+// The probe interface's event interrupt: bit 3 of the board's interrupt enables. Bits 0 and 1
+// are the driver's own (the front panel's transmit and key interrupts) and are never touched here.
+constexpr uint32_t kProbeEventEnable = 1u << 3;
 constexpr double kOffsetSettle = 0.2;
 // Software timers the offset DACs of inputs 0-3 settle on.
 constexpr int32_t kOffsetTimers[kProbeInputs] = {0, 1, 2, 3};
@@ -53,7 +55,7 @@ void cProbeVelmarBreezelIF::InitDacs() {
 }
 
 void cProbeVelmarBreezelIF::EnableBoardEvents(bool on) {
-  if (board_) board_->SetControlBits(kProbeEventEnables, on);
+  if (board_) board_->SetControlBits(kProbeEventEnable, on);
 }
 
 double cProbeVelmarLumetrumHwIF::ReferenceDelay(int32_t input) {

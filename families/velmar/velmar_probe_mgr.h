@@ -1,6 +1,7 @@
 // The Velmar board's probe objects: the probe interface chip on the board's latch register 0x30
 // (0x1 data, 0x2 strobe, 0x4 clock) and read register 0x34 (bit 0x2), whose probe events the board
-// raises while control bits 0x3 are set; its seven DAC channels; the probe bus; the probe files;
+// raises while their interrupt enable (bit 3 of register 0) is set; its seven DAC channels; the
+// probe bus; the probe files;
 // the probe hardware interface with the skew calibration; and the family's probe manager, which
 // the bring-up puts behind g_ProbeManager.
 #pragma once

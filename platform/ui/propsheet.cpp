@@ -368,6 +368,7 @@ INT_PTR PropertySheet(const PROPSHEETHEADER* header, std::string* error) {
   // first, so that the buttons are placed against its real client area.
   struct Resize {
     int width, height;
+    bool child = false;
   } resize{width, height};
   static thread_local Resize* t_resize = nullptr;
   t_resize = &resize;
@@ -375,13 +376,24 @@ INT_PTR PropertySheet(const PROPSHEETHEADER* header, std::string* error) {
     if (msg == WM_INITDIALOG && t_resize) {
       SetWindowPos(h, nullptr, (kScreenWidth - t_resize->width) / 2,
                    (kScreenHeight - t_resize->height) / 2, t_resize->width, t_resize->height,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+                   SWP_NOZORDER | SWP_NOACTIVATE | (t_resize->child ? SWP_NOMOVE : 0));
     }
     return SheetProc(h, msg, w, l);
   };
+  const bool callback = (header->dwFlags & PSH_USECALLBACK) && header->pfnCallback;
+  if (callback) header->pfnCallback(HWND(), PSCB_PRECREATE, reinterpret_cast<LPARAM>(&tpl));
+  if (tpl.style & WS_CHILD) {
+    // A child sheet keeps its place in the parent; only its size is made exact.
+    tpl.style &= ~(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER);
+    const RECT childIn = NonClientInsets(tpl.style, 0, false);
+    resize.width = client.cx + childIn.left + childIn.right;
+    resize.height = client.cy + childIn.top + childIn.bottom;
+    resize.child = true;
+  }
   if (header->dwFlags & PSH_MODELESS) {
     HWND sheet = CreateDialogIndirectParam(nullptr, tpl, header->hwndParent, proc, 0, error);
     result = sheet ? static_cast<INT_PTR>(sheet.value) : -1;
+    if (sheet && callback) header->pfnCallback(sheet, PSCB_INITIALIZED, 0);
   } else {
     result = DialogBoxIndirectParam(nullptr, tpl, header->hwndParent, proc, 0, error);
   }

@@ -15,6 +15,7 @@ constexpr DWORD PSH_DEFAULT = 0x0000;
 constexpr DWORD PSH_HASHELP = 0x0200;
 constexpr DWORD PSH_MODELESS = 0x0400;
 constexpr DWORD PSH_NOAPPLYNOW = 0x0080;
+constexpr DWORD PSH_USECALLBACK = 0x0100;
 constexpr DWORD PSH_WIZARD = 0x0020;
 constexpr DWORD PSH_WIZARD97 = 0x01000000;
 
@@ -69,6 +70,13 @@ struct PROPSHEETPAGE {
   const char* pszTitle = nullptr;  // the tab's text; null: the template's caption
 };
 
+// The sheet's callback (PSH_USECALLBACK): PSCB_PRECREATE with the sheet's template (a
+// ui::DialogTemplate*, which the callback may change: a WS_CHILD style makes the sheet a child
+// of hwndParent) before the window is made, PSCB_INITIALIZED with the new sheet after it.
+constexpr UINT PSCB_INITIALIZED = 1;
+constexpr UINT PSCB_PRECREATE = 2;
+using PFNPROPSHEETCALLBACK = int (*)(HWND sheet, UINT msg, LPARAM lParam);
+
 struct PROPSHEETHEADER {
   DWORD dwFlags = 0;
   HWND hwndParent;
@@ -76,6 +84,7 @@ struct PROPSHEETHEADER {
   UINT nPages = 0;
   UINT nStartPage = 0;
   const PROPSHEETPAGE* ppsp = nullptr;
+  PFNPROPSHEETCALLBACK pfnCallback = nullptr;
 };
 
 // WM_NOTIFY's record for the pages.

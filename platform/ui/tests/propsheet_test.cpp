@@ -258,6 +258,43 @@ TEST_F(Sheets, TabsSwitchPagesAndApplyReachesEveryPageMade) {
   EXPECT_FALSE(ui::IsWindow(sheet_));
 }
 
+// The callback sees the template before the window is made and the sheet after: made a child,
+// the sheet lives inside its parent's client area, without a caption, and goes with the parent.
+int g_callbackOrder = 0;
+int g_sawTemplate = 0, g_sawSheet = 0;
+int MakeChild(HWND sheet, UINT msg, LPARAM l) {
+  if (msg == PSCB_PRECREATE) {
+    auto* tpl = reinterpret_cast<ui::DialogTemplate*>(l);
+    tpl->style = (tpl->style & ~WS_POPUP) | WS_CHILD | DS_CONTROL;
+    g_sawTemplate = ++g_callbackOrder;
+  }
+  if (msg == PSCB_INITIALIZED && sheet) g_sawSheet = ++g_callbackOrder;
+  return 0;
+}
+
+TEST_F(Sheets, ACallbackMakesTheSheetAChildOfItsParent) {
+  ui::testkit::Recorder rec;
+  HWND parent = rec.Create("Host", WS_POPUP | WS_VISIBLE);
+  ui::SetWindowPos(parent, nullptr, 10, 20, 600, 440, SWP_NOZORDER);
+  Pages p(PSH_MODELESS | PSH_USECALLBACK);
+  p.header.hwndParent = parent;
+  p.header.pfnCallback = MakeChild;
+  OpenModeless(p);
+  EXPECT_EQ(g_sawTemplate, 1);
+  EXPECT_EQ(g_sawSheet, 2);
+  EXPECT_EQ(ui::GetParent(sheet_), parent);
+  const LONG_PTR style = ui::GetWindowLongPtr(sheet_, GWL_STYLE);
+  EXPECT_TRUE(style & WS_CHILD);
+  EXPECT_FALSE(style & WS_CAPTION);
+  RECT r{};
+  ui::GetWindowRect(sheet_, &r);
+  EXPECT_GE(r.left, 10);
+  EXPECT_GE(r.top, 20);
+  EXPECT_EQ(PageIndex(sheet_), 0);
+  ui::DestroyWindow(parent);
+  EXPECT_FALSE(ui::IsWindow(sheet_));
+}
+
 TEST_F(Sheets, BadHeadersAreRefusedWithAReason) {
   Pages p(0);
   struct Case {

@@ -1,0 +1,187 @@
+// The simulated instrument in its desktop window, as the run script starts it: vantor without
+// arguments on a profile naming the simulated Velmar board, on a private Xvfb server. Its 640 x 480
+// window shows the instrument's screen, and the PC keys mapped to the front panel's Stop and Run
+// stop and restart the acquisition through the board's key queue. Skipped where Xvfb is missing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/tests/vantor_process.h"
+#include "platform/ui/gfx_png.h"
+#include "platform/ui/gfx_surface.h"
+#include "platform/ui/testkit/x_server.h"
+#include "testing/temp_root.h"
+
+// Last: Xlib's macros (None, Status, ...) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using vantor::testing::SimControl;
+using vantor::testing::Vantor;
+
+constexpr int kScreenWidth = 640, kScreenHeight = 480;
+// How long the test looks for the window or for the window to show the screen; only a hung
+// program reaches it.
+constexpr auto kWatchdog = std::chrono::seconds(120);
+constexpr int kPollMs = 20;
+// Records that show the acquisition runs again.
+constexpr uint64_t kRecordsAfterRun = 3;
+
+// DISPLAY for the program started in the test, put back afterwards.
+class ScopedDisplay {
+ public:
+  explicit ScopedDisplay(const std::string& display) {
+    if (const char* old = std::getenv("DISPLAY")) saved_ = old;
+    ::setenv("DISPLAY", display.c_str(), 1);
+  }
+  ~ScopedDisplay() {
+    if (saved_)
+      ::setenv("DISPLAY", saved_->c_str(), 1);
+    else
+      ::unsetenv("DISPLAY");
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+// A client of the test's X server: the program's window, its picture and key presses into it.
+class XClient {
+ public:
+  explicit XClient(const std::string& display) : x_(XOpenDisplay(display.c_str())) {}
+  ~XClient() {
+    if (x_) XCloseDisplay(x_);
+  }
+  bool Open() const { return x_ != nullptr; }
+
+  // The mapped top-level window of the screen's size, 0 while there is none.
+  Window ScreenWindow() {
+    Window root = 0, parent = 0, found = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &count)) return 0;
+    for (unsigned k = 0; k < count && found == 0; ++k) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(x_, children[k], &a) && a.map_state == IsViewable &&
+          a.width == kScreenWidth && a.height == kScreenHeight)
+        found = children[k];
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  // The window's picture as the X server has it.
+  std::unique_ptr<gfx::Surface> Picture(Window w) {
+    XImage* image = XGetImage(x_, w, 0, 0, kScreenWidth, kScreenHeight, AllPlanes, ZPixmap);
+    if (!image) return nullptr;
+    std::unique_ptr<gfx::Surface> surface = gfx::Surface::Create(kScreenWidth, kScreenHeight);
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const unsigned long p = XGetPixel(image, x, y);
+        surface->SetPixel(
+            x, y, RGB(static_cast<BYTE>(p >> 16), static_cast<BYTE>(p >> 8), static_cast<BYTE>(p)));
+      }
+    XDestroyImage(image);
+    return surface;
+  }
+
+  // A press and a release of the key, sent to the window as the window system would.
+  void PressKey(Window w, KeySym key) {
+    for (int type : {KeyPress, KeyRelease}) {
+      XEvent ev{};
+      ev.xkey.type = type;
+      ev.xkey.display = x_;
+      ev.xkey.window = w;
+      ev.xkey.root = DefaultRootWindow(x_);
+      ev.xkey.keycode = XKeysymToKeycode(x_, key);
+      ev.xkey.same_screen = True;
+      XSendEvent(x_, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &ev);
+    }
+    XSync(x_, False);
+  }
+
+ private:
+  Display* x_;
+};
+
+int CountDifferences(const gfx::Surface& a, const gfx::Surface& b) {
+  int n = 0;
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x) n += a.GetPixel(x, y) != b.GetPixel(x, y);
+  return n;
+}
+
+class DesktopWindowTest : public vantor::testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(root.Host("drives/c/scope"));
+    // What the run script adds to a profile without a board; no LAN server is needed here.
+    root.WriteFile("platform.conf",
+                   "sim.board = velmar\nsim.model = 21\nlan.bind = 127.0.0.1\n"
+                   "lan.telnet.port = 0\nlan.socket.port = 0\n");
+  }
+};
+
+TEST_F(DesktopWindowTest, TheWindowShowsTheScreenAndTheRunKeyRestartsTheAcquisition) {
+  ui::testkit::PrivateXServer server;
+  std::string why;
+  if (!server.Start(&why)) GTEST_SKIP() << why;
+  XClient x(server.Display());
+  ASSERT_TRUE(x.Open());
+  std::unique_ptr<Vantor> v;
+  {
+    const ScopedDisplay display(server.Display());
+    v = std::make_unique<Vantor>(std::vector<std::string>{});
+  }
+  ASSERT_TRUE(v->Started());
+  ASSERT_TRUE(v->WaitRunning()) << v->ErrorText();
+  SimControl sim(*v);
+  ASSERT_TRUE(sim.Reached()) << v->ErrorText();
+  // The first key after the start goes straight into the board's queue.
+  std::string reply;
+  EXPECT_TRUE(sim.Ask("key 49", &reply)) << reply;
+
+  Window window = 0;
+  const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+  while ((window = x.ScreenWindow()) == 0 && std::chrono::steady_clock::now() < deadline &&
+         !v->HasEnded())
+    ::poll(nullptr, 0, kPollMs);
+  ASSERT_NE(window, 0u) << "no 640 x 480 window on the display\n" << v->ErrorText();
+
+  // F6 (Stop) from the desktop: the acquisition stands still, and the window shows the screen
+  // the instrument has composed.
+  x.PressKey(window, XK_F6);
+  ASSERT_TRUE(sim.WaitUntilStill()) << v->ErrorText();
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(sim.Screen(png));
+  const std::unique_ptr<gfx::Surface> screen = gfx::DecodePng(png);
+  ASSERT_TRUE(screen);
+  int differing = -1;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::unique_ptr<gfx::Surface> shown = x.Picture(window);
+    ASSERT_TRUE(shown);
+    differing = CountDifferences(*screen, *shown);
+    if (differing == 0) break;
+    ::poll(nullptr, 0, kPollMs);
+  }
+  EXPECT_EQ(differing, 0) << "pixels where the window differs from the screen";
+
+  // F5 (Run) from the desktop: records complete again.
+  const uint64_t stopped = sim.Records().completed;
+  x.PressKey(window, XK_F5);
+  EXPECT_TRUE(sim.WaitForRecords(stopped + kRecordsAfterRun)) << v->ErrorText();
+
+  v->Signal(SIGTERM);
+  EXPECT_EQ(v->Wait(), 0) << v->ErrorText();
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+#include "gui/app_dialogs.h"
+
+#include <memory>
+
+#include "gui/alpha_pad.h"
+#include "gui/display_clock_setup_dlg.h"
+#include "gui/dlg_mgr.h"
+#include "gui/serial_decode_setup_dlg.h"
+#include "gui/serial_search_dlg.h"
+
+void RegisterAppDialogs(cDlgMgr& mgr) {
+  mgr.RegisterDialog(std::make_unique<CAlphaPad>());
+  mgr.RegisterDialog(std::make_unique<CDisplayClockSetupDlg>());
+  mgr.RegisterDialog(std::make_unique<CSerialDecodeSetupDlg>());
+  mgr.RegisterDialog(std::make_unique<CSerialSearchSheet>());
+  mgr.RegisterDialog(std::make_unique<CSerialSearchDlg>());
+}

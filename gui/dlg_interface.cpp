@@ -1,0 +1,205 @@
+#include "gui/dlg_interface.h"
+
+#include <algorithm>
+
+#include "gui/scope_controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/propsheet.h"
+#include "platform/ui/window.h"
+#include "settings/control.h"
+
+CDlgInterface::CDlgInterface(int32_t dialogId) : dialogId_(dialogId) {}
+
+CDlgInterface::~CDlgInterface() {
+  const HWND window = Hwnd();
+  if (window && ui::IsWindow(window)) {
+    // The object goes first: the window must not call back into it while it is destroyed.
+    ui::SetWindowLongPtr(window, DWLP_USER, 0);
+    ui::DestroyWindow(window);
+  }
+}
+
+void CDlgInterface::SetControlTable(const sDlgCtrlEntry* rows) {
+  if (tableSet_ || !rows) return;
+  tableSet_ = true;
+  for (; rows->control; ++rows) table_.push_back(*rows);
+}
+
+void CDlgInterface::InitControls() {
+  if (!Hwnd()) return;
+  for (const sDlgCtrlEntry& row : table_) {
+    row.control->Attach(Hwnd(), row.id);
+    row.control->SetHelpId(row.id, row.flags);
+  }
+  stdButtons_.clear();
+  for (int32_t id : kStdButtonIds) {
+    const bool inTable = std::any_of(table_.begin(), table_.end(),
+                                     [id](const sDlgCtrlEntry& r) { return r.id == id; });
+    if (inTable || !ui::GetDlgItem(Hwnd(), id)) continue;
+    CScopeButton* button = nullptr;
+    for (const auto& owned : ownedButtons_)
+      if (owned->Id() == id) button = owned.get();
+    if (!button) button = ownedButtons_.emplace_back(std::make_unique<CScopeButton>()).get();
+    button->Attach(Hwnd(), id);
+    stdButtons_.push_back(button);
+  }
+}
+
+CScopeButton* CDlgInterface::StdButton(int32_t id) const {
+  for (CScopeButton* b : stdButtons_)
+    if (b->Id() == id) return b;
+  return nullptr;
+}
+
+void CDlgInterface::SetAllControlsState(int32_t state) {
+  for (const sDlgCtrlEntry& row : table_) row.control->SetShowState(state);
+}
+
+const std::vector<CScopeCtrl*>& CDlgInterface::AddTabControls(CScopeCtrl* const* list) {
+  std::vector<CScopeCtrl*>& copy = lists_.emplace_back();
+  for (; list && *list; ++list) copy.push_back(*list);
+  return copy;
+}
+
+void CDlgInterface::MoveControls(CScopeCtrl* const* list, int32_t dx, int32_t dy) {
+  for (; list && *list; ++list) (*list)->MoveBy(dx, dy);
+}
+
+void CDlgInterface::ReturnControlsHome(CScopeCtrl* const* list) {
+  for (; list && *list; ++list) (*list)->ReturnHome();
+}
+
+void CDlgInterface::OnControlRecordChanged(sControl* record) {
+  if (!Hwnd() || !record) return;
+  for (const sDlgCtrlEntry& row : table_) {
+    if (row.control->GetControlRecord() != record) continue;
+    row.control->UpdateFromRecord();
+    if (IsOneOfN(record)) UpdateForControl(row.control);
+  }
+  if (embeddedFlag_ && embedded_) embedded_->OnControlRecordChanged(record);
+  if (CScopeCtrl* proxy = FindControlForRecord(record)) UpdateForControl(proxy);
+}
+
+void CDlgInterface::RefreshControls() {
+  for (const sDlgCtrlEntry& row : table_) row.control->UpdateFromRecord();
+  for (CScopeButton* b : stdButtons_) b->UpdateFromRecord();
+  if (embeddedFlag_ && embedded_) embedded_->RefreshControls();
+}
+
+bool CDlgInterface::SetEmbeddedChild(bool flag, CDlgInterface* child) {
+  const bool previous = embeddedFlag_;
+  embeddedFlag_ = flag;
+  embedded_ = child;
+  return previous;
+}
+
+void CDlgInterface::EndDialog(int32_t code) {
+  if (!Hwnd()) return;
+  RememberPlace();
+  if (modal_) {
+    ui::EndDialog(Hwnd(), code);
+  } else {
+    ui::DestroyWindow(Hwnd());
+  }
+}
+
+RECT CDlgInterface::GetDialogRect() const {
+  RECT r{};
+  if (Hwnd()) ui::GetWindowRect(Hwnd(), &r);
+  return r;
+}
+
+void CDlgInterface::MoveDialog(int32_t x, int32_t y) {
+  if (Hwnd()) ui::SetWindowPos(Hwnd(), HWND(), x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CDlgInterface::GrowDialog(int32_t dx, int32_t dy) {
+  const RECT r = GetDialogRect();
+  ResizeDialog(r.right - r.left + dx, r.bottom - r.top + dy);
+}
+
+void CDlgInterface::ResizeDialog(int32_t width, int32_t height) {
+  if (Hwnd())
+    ui::SetWindowPos(Hwnd(), HWND(), 0, 0, std::max(width, 0), std::max(height, 0),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CDlgInterface::SetDefaultPosition(int32_t x, int32_t y) {
+  defaultX_ = x;
+  defaultY_ = y;
+}
+
+void CDlgInterface::RememberPlace() {
+  if (Hwnd() && !(ui::GetWindowLongPtr(Hwnd(), GWL_STYLE) & WS_CHILD)) remembered_ = GetDialogRect();
+}
+
+void CDlgInterface::PlaceWindow() {
+  if (!Hwnd() || (ui::GetWindowLongPtr(Hwnd(), GWL_STYLE) & WS_CHILD)) return;
+  // A remembered place that no longer lies on the screen is not used.
+  const bool onScreen = remembered_ && remembered_->left < ui::kScreenWidth &&
+                        remembered_->top < ui::kScreenHeight && remembered_->right > 0 &&
+                        remembered_->bottom > 0;
+  if (onScreen) {
+    MoveDialog(remembered_->left, remembered_->top);
+  } else {
+    MoveDialog(defaultX_, defaultY_);
+  }
+}
+
+void CDlgInterface::OnWindowGone() {
+  RememberPlace();
+  for (const sDlgCtrlEntry& row : table_) row.control->Detach();
+  for (const auto& b : ownedButtons_) b->Detach();
+  stdButtons_.clear();
+  hwnd_ = 0;
+}
+
+bool CDlgInterface::RouteCommand(int32_t item, uint16_t code) {
+  for (const sDlgCtrlEntry& row : table_) {
+    if (row.control->Hwnd() && row.control->OwnsItem(item)) {
+      row.control->OnCommand(this, item, code);
+      return true;
+    }
+  }
+  if (CScopeButton* b = StdButton(item)) {
+    b->OnCommand(this, item, code);
+    return true;
+  }
+  // Enter and Escape (and the caption's close box) without a button of their own.
+  if ((item == IDOK || item == IDCANCEL) && code == BN_CLICKED) {
+    OnStdButton(nullptr, item);
+    return true;
+  }
+  return false;
+}
+
+INT_PTR CDlgInterface::FrameworkDlgProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) {
+    auto* dialog = reinterpret_cast<CDlgInterface*>(lParam);
+    if (!dialog) return TRUE;
+    ui::SetWindowLongPtr(h, DWLP_USER, lParam);
+    dialog->SetWindow(h);
+    return dialog->OnInitDialog();
+  }
+  auto* dialog = reinterpret_cast<CDlgInterface*>(ui::GetWindowLongPtr(h, DWLP_USER));
+  if (!dialog) return FALSE;
+  switch (msg) {
+    case WM_COMMAND:
+      return dialog->RouteCommand(LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
+    case WM_NOTIFY: {
+      const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+      if (!hdr || hdr->code != PSN_SETACTIVE) return FALSE;
+      ui::SetWindowLongPtr(h, DWLP_MSGRESULT, dialog->OnSetActive() ? 0 : -1);
+      return TRUE;
+    }
+    case WM_DLG_RECORD_CHANGED:
+      dialog->OnControlRecordChanged(reinterpret_cast<sControl*>(lParam));
+      return TRUE;
+    case WM_NCDESTROY:
+      ui::SetWindowLongPtr(h, DWLP_USER, 0);
+      dialog->OnWindowGone();
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}

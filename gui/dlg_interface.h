@@ -1,0 +1,159 @@
+// The dialog interface every dialog, property page and property sheet of the application carries:
+// its dialog id, its control table binding custom controls to dialog items, the hooks through
+// which it follows its records (a change from the screen, the front panel or a remote command
+// reaches every open dialog through the dialog manager), its embedded child, its control lists,
+// its window geometry and its remembered place.
+//
+// The framework classes (CScopeDlg, CScopePropPage, CScopePropSheet) make and end the window;
+// everything else lives here. All of it runs on the thread that owns the dialog's window.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/ui/windef.h"
+#include "platform/ui/winuser.h"
+
+class CScopeCtrl;
+class CScopeButton;
+struct sControl;
+
+// One row of a control table {control, dialog item id, flags}; a table ends with a row whose
+// control is null. Flag 1 gives the control the context-help id item id + 0x50000.
+struct sDlgCtrlEntry {
+  CScopeCtrl* control = nullptr;
+  int32_t id = 0;
+  int32_t flags = 0;
+};
+
+// The standard buttons a dialog template may hold: OK (Close), Cancel, 12325, Help and the
+// context-help pointer.
+constexpr int32_t kStdButtonIds[] = {1, 2, 12325, 32300, 32301};
+constexpr int32_t kHelpButtonId = 32300;
+constexpr int32_t kContextHelpButtonId = 32301;
+
+// The message that brings a record change to a dialog window from another thread (lParam: the
+// sControl*).
+constexpr UINT WM_DLG_RECORD_CHANGED = WM_APP + 0x312;
+
+class CDlgInterface {
+ public:
+  static constexpr int32_t kDefaultX = 70;
+  static constexpr int32_t kDefaultY = 100;
+
+  explicit CDlgInterface(int32_t dialogId);
+  virtual ~CDlgInterface();
+  CDlgInterface(const CDlgInterface&) = delete;
+  CDlgInterface& operator=(const CDlgInterface&) = delete;
+
+  int32_t DialogId() const { return dialogId_; }
+  // The dialog's window (null while it has none). Other threads may ask (the dialog manager's
+  // broadcast does).
+  HWND Hwnd() const { return HWND(hwnd_.load()); }
+  bool IsOpen() const { return hwnd_.load() != 0; }
+
+  // ---- the control table
+
+  // Copies the rows up to and including the first row whose control is null; a second call keeps
+  // the first table.
+  void SetControlTable(const sDlgCtrlEntry* rows);
+  const std::vector<sDlgCtrlEntry>& ControlTable() const { return table_; }
+  // Attaches every table control to its dialog item (binding it by the item-id rule), records its
+  // home rectangle and help id, and attaches the standard buttons the template holds and the
+  // table lacks.
+  void InitControls();
+  // The standard button of that id the dialog attached (null when the template lacks it).
+  CScopeButton* StdButton(int32_t id) const;
+  // 0 hidden, 1 greyed, 3 live, on every table control.
+  virtual void SetAllControlsState(int32_t state);
+  // Copies a null-terminated control list into an array the dialog keeps (and frees with it);
+  // the answer is that array.
+  const std::vector<CScopeCtrl*>& AddTabControls(CScopeCtrl* const* list);
+  static void MoveControls(CScopeCtrl* const* list, int32_t dx, int32_t dy);
+  static void ReturnControlsHome(CScopeCtrl* const* list);
+
+  // ---- following the records
+
+  // Refreshes the table controls bound to the record (and, for a multiple-choice record, runs
+  // UpdateForControl with each of them), forwards the record to the embedded child while it is
+  // set, then runs UpdateForControl with the control FindControlForRecord names. Nothing while
+  // the dialog has no window.
+  virtual void OnControlRecordChanged(sControl* record);
+  // The update after `changed` (null: everything) changed. The base does nothing.
+  virtual void UpdateForControl(CScopeCtrl* /*changed*/) {}
+  // The dialog's control that stands for a record no table control shows. The base: none.
+  virtual CScopeCtrl* FindControlForRecord(sControl* /*record*/) { return nullptr; }
+  // Refreshes every table control and standard button from its record, then the embedded child.
+  virtual void RefreshControls();
+  // Records a child dialog that hears record changes and refreshes while `flag` is set; returns
+  // the previous flag.
+  bool SetEmbeddedChild(bool flag, CDlgInterface* child);
+  CDlgInterface* EmbeddedChild() const { return embedded_; }
+
+  // ---- hooks of the controls
+
+  // A push button was pressed (bound buttons have pressed their record first).
+  virtual void OnStdButton(CScopeButton* /*button*/, int32_t /*id*/) {}
+  // A control was clicked or changed by the user.
+  virtual void OnControlClicked(CScopeCtrl* /*control*/) {}
+
+  // ---- window life (the framework classes)
+
+  // Makes the window when it is missing (with this parent) and shows it; false when it cannot
+  // be made.
+  virtual bool ShowModeless(HWND parent) = 0;
+  // Runs the dialog modally and answers its end code (-1 when it cannot be made).
+  virtual INT_PTR DoModal(HWND parent) = 0;
+  // Ends the dialog with the code: a modal one leaves its loop, a modeless one's window goes.
+  virtual void EndDialog(int32_t code);
+  // The framework's initialisation of a new window; true lets the framework set the focus.
+  virtual BOOL OnInitDialog() { return TRUE; }
+  // A property page is about to become the sheet's current page; false refuses.
+  virtual BOOL OnSetActive() { return TRUE; }
+
+  // ---- geometry and placement
+
+  RECT GetDialogRect() const;  // the window rectangle (screen)
+  void MoveDialog(int32_t x, int32_t y);
+  void GrowDialog(int32_t dx, int32_t dy);
+  void ResizeDialog(int32_t width, int32_t height);
+  void SetDefaultPosition(int32_t x, int32_t y);
+  POINT DefaultPosition() const { return POINT{defaultX_, defaultY_}; }
+  // The remembered place is forgotten: the next opening uses the default position.
+  void ResetPosition() { remembered_.reset(); }
+  // Puts a new window at its remembered place when that lies on the screen, else at the default
+  // position.
+  void PlaceWindow();
+
+  // ---- the framework's message routing (the window procedure of the framework classes)
+
+  static INT_PTR FrameworkDlgProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+
+ protected:
+  // The window is gone: the controls forget it, the place is remembered.
+  virtual void OnWindowGone();
+  void SetWindow(HWND h) { hwnd_ = h.value; }
+  bool IsModal() const { return modal_; }
+  void SetModal(bool modal) { modal_ = modal; }
+  void RememberPlace();
+
+ private:
+  bool RouteCommand(int32_t item, uint16_t code);
+
+  int32_t dialogId_;
+  std::atomic<uint32_t> hwnd_{0};
+  bool modal_ = false;
+  bool tableSet_ = false;
+  std::vector<sDlgCtrlEntry> table_;
+  std::vector<CScopeButton*> stdButtons_;  // attached standard buttons (owned below)
+  std::deque<std::vector<CScopeCtrl*>> lists_;
+  std::vector<std::unique_ptr<CScopeButton>> ownedButtons_;
+  bool embeddedFlag_ = false;
+  CDlgInterface* embedded_ = nullptr;
+  int32_t defaultX_ = kDefaultX;
+  int32_t defaultY_ = kDefaultY;
+  std::optional<RECT> remembered_;
+};

@@ -1,0 +1,34 @@
+// The base of the application's dialogs: a dialog window made from the dialog's template, with
+// the dialog interface joined to it under the same id. Its initialisation binds the table controls
+// and the standard buttons, puts the window at its remembered place (or its default position) and
+// runs the update hook with no control; OK (Close) and Cancel end it.
+#pragma once
+#include <cstdint>
+
+#include "gui/dlg_interface.h"
+#include "platform/ui/dialog_template.h"
+
+class CScopeDlg : public CDlgInterface {
+ public:
+  CScopeDlg(int32_t templateId, HWND parent);
+  ~CScopeDlg() override = default;
+
+  const ui::DialogTemplate& Template() const { return template_; }
+
+  bool ShowModeless(HWND parent) override;
+  INT_PTR DoModal(HWND parent) override;
+  BOOL OnInitDialog() override;
+  // 1 ends with OK, 2 with Cancel; Help and the context-help pointer have nothing to show yet.
+  void OnStdButton(CScopeButton* button, int32_t id) override;
+  virtual void EndOk() { EndDialog(IDOK); }
+  virtual void EndCancel() { EndDialog(IDCANCEL); }
+
+ protected:
+  // The subclass hands in its template (the style is made a pop-up's).
+  void SetTemplate(ui::DialogTemplate tpl);
+  HWND Parent() const { return parent_; }
+
+ private:
+  ui::DialogTemplate template_;
+  HWND parent_;
+};

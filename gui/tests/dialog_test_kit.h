@@ -1,0 +1,127 @@
+// Test records for the dialogs: small groups of real control records installed in the database in
+// place of a group's controls, a settings neighbour set that brings every control change to the
+// dialog manager as the application's does, and a fresh dialog manager per test.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/dlg_mgr.h"
+#include "platform/ui/testkit/ui_testkit.h"
+#include "settings/control_db.h"
+#include "settings/neighbours.h"
+
+namespace dialog_test {
+
+// A group of test records, installed with Install() in place of the group's own (the object must
+// outlive the test's use of the database).
+class TestGroup {
+ public:
+  explicit TestGroup(int32_t group) : group_(group) {}
+  TestGroup(const TestGroup&) = delete;
+  TestGroup& operator=(const TestGroup&) = delete;
+
+  // A multiple-choice record with these entry values (named "v<value>" unless named), the first
+  // value current. Every value is allowed until the test narrows `AllowedOf`.
+  sControl* AddChoice(int32_t id, std::vector<int32_t> values, std::vector<std::string> names = {}) {
+    auto& c = choices_.emplace_back(std::make_unique<Choice>());
+    for (size_t k = 0; k < values.size(); ++k)
+      c->names.push_back(k < names.size() ? names[k] : "v" + std::to_string(values[k]));
+    for (const std::string& n : c->names) c->namePtrs.push_back(n.c_str());
+    for (size_t k = 0; k < values.size(); ++k)
+      c->entries.push_back(sOneOfNEntry{values[k], 0, 0, &c->namePtrs[k], nullptr});
+    c->current = c->defaultValue = c->shadow = values.empty() ? 0 : values[0];
+    c->allowed = sSignalSet(128, 0);
+    for (int32_t v : values) c->allowed.Add(v);
+    c->value = std::make_unique<sControlValue>(
+        sOneOfNValue{static_cast<int32_t>(values.size()), 0, 0, &c->current, &c->defaultValue,
+                     c->entries.data(), &c->allowed, nullptr, &c->shadow});
+    c->control = sControl{kControlOneOfN, 0, group_, id, nullptr, c->value.get(),
+                          nullptr, nullptr, 0, nullptr};
+    list_.push_back(&c->control);
+    return &c->control;
+  }
+  // A momentary record; each press counts.
+  sControl* AddMomentary(int32_t id, ControlNotifyFn notify = nullptr) {
+    auto& m = momentaries_.emplace_back(std::make_unique<sControl>(
+        sControl{kControlMomentary, 0, group_, id, nullptr, nullptr, notify, nullptr, 0, nullptr}));
+    list_.push_back(m.get());
+    return m.get();
+  }
+  // A text record of `size` bytes.
+  sControl* AddText(int32_t id, int32_t size) {
+    auto& t = texts_.emplace_back(std::make_unique<Text>());
+    t->buffer.assign(static_cast<size_t>(size), '\0');
+    t->shadow.assign(static_cast<size_t>(size), '\0');
+    t->value = std::make_unique<sControlValue>(
+        sTextValue{size, 0, t->buffer.data(), nullptr, t->shadow.data()});
+    t->control = sControl{kControlText, 0, group_, id, nullptr, t->value.get(), nullptr, nullptr,
+                          0, nullptr};
+    list_.push_back(&t->control);
+    return &t->control;
+  }
+  void Install() {
+    withEnd_ = list_;
+    withEnd_.push_back(nullptr);
+    descriptor_[0] = GroupList(withEnd_.data());
+    descriptor_[1] = GroupEnd();
+    ASSERT_TRUE(SetGroupDescriptor(group_, descriptor_));
+    BuildControlGroup(group_);
+  }
+  static sSignalSet* AllowedOf(sControl* c) { return c->value->oneofn.allowed; }
+  static int32_t ValueOf(const sControl* c) { return *c->value->oneofn.current; }
+
+ private:
+  struct Choice {
+    std::vector<std::string> names;
+    std::vector<const char*> namePtrs;
+    std::vector<sOneOfNEntry> entries;
+    int32_t current = 0, defaultValue = 0, shadow = 0;
+    sSignalSet allowed;
+    std::unique_ptr<sControlValue> value;
+    sControl control{};
+  };
+  struct Text {
+    std::vector<char> buffer, shadow;
+    std::unique_ptr<sControlValue> value;
+    sControl control{};
+  };
+  int32_t group_;
+  std::deque<std::unique_ptr<Choice>> choices_;
+  std::deque<std::unique_ptr<sControl>> momentaries_;
+  std::deque<std::unique_ptr<Text>> texts_;
+  std::vector<sControl*> list_, withEnd_;
+  sGroupTag descriptor_[2];
+};
+
+// As the application: every control change reaches the open dialogs.
+class cDialogSettingsNeighbours : public cSettingsNeighbours {
+ public:
+  void ShowMessage(int32_t, const char*) override {}
+  void BroadcastControlChanged(sControl* c) override {
+    if (g_pDlgMgr) g_pDlgMgr->BroadcastControlChanged(c);
+  }
+};
+
+// A fresh dialog manager with the application's dialogs, and the settings neighbours above.
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallSettingsNeighbours(std::make_unique<cDialogSettingsNeighbours>());
+    delete g_pDlgMgr;
+    g_pDlgMgr = nullptr;
+    CreateDlgMgr();
+  }
+  void TearDown() override {
+    delete g_pDlgMgr;
+    g_pDlgMgr = nullptr;
+    ui::testkit::PumpUntilIdle();
+    InstallSettingsNeighbours(nullptr);
+  }
+  static void Pump() { ui::testkit::PumpUntilIdle(); }
+};
+
+}  // namespace dialog_test
