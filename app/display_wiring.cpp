@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "analysis/serial/display_serial_decode.h"
 #include "core/options.h"
 #include "core/signal_set.h"
 #include "display/display_manager.h"
@@ -243,6 +244,7 @@ void InstallDisplayContracts() {
   InstallChannelSetNeighbours(std::make_unique<cAppChannelSetNeighbours>());
   InstallAutoscaleNeighbours(std::make_unique<cAppAutoscaleNeighbours>());
   InstallSetupSummaryNeighbours(std::make_unique<cAppSetupSummaryNeighbours>());
+  InstallSerialOverlayNeighbours(std::make_unique<cSerialDecodeOverlay>());
 }
 
 void StartDisplay() {

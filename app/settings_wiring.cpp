@@ -167,5 +167,5 @@ void InstallSettingsContracts() {
   InstallAcqSettingsNeighbours(std::make_unique<cAppAcqSettingsNeighbours>());
   InstallMeasureSetupNeighbours(std::make_unique<cAppMeasureSetupNeighbours>());
   InstallTimebaseNeighbours(std::make_unique<cAppTimebaseNeighbours>());
-  InstallSerialServicesNeighbours(std::make_unique<cSerialDecodeServices>());
+  InstallSerialSettingsNeighbours(std::make_unique<cSerialDecodeServices>());
 }

@@ -2,6 +2,7 @@
 
 #include "display/display_manager.h"
 #include "display/screen_coords.h"
+#include "display/serial_overlay.h"
 #include "display/signal_display.h"
 #include "signals/buffer_mgr.h"
 #include "signals/data_format.h"
@@ -86,17 +87,21 @@ void cDispNormalAnalog::Draw(int32_t) {
     return;
   cAnalogDisplayIterator* it = Iterator();
   if (it == nullptr) return;
-  sPrimitivesScope p(g->GetPrimitives(PlaneKindOfSignal(id_), id_, -1));
-  p->StartSignal();
-  if (!vectors) {
-    it->Seek(false);
-    DrawDots(*p.operator->());
-  } else if (xs == kWindowNothingInside) {
-    DrawBetweenSamples(*p.operator->());
-  } else {
-    it->Seek(false);
-    DrawVectors(*p.operator->());
+  {
+    sPrimitivesScope p(g->GetPrimitives(PlaneKindOfSignal(id_), id_, -1));
+    p->StartSignal();
+    if (!vectors) {
+      it->Seek(false);
+      DrawDots(*p.operator->());
+    } else if (xs == kWindowNothingInside) {
+      DrawBetweenSamples(*p.operator->());
+    } else {
+      it->Seek(false);
+      DrawVectors(*p.operator->());
+    }
   }
+  if (DisplayFlags(id_, context) & kSerialOverlayFlags)
+    SerialOverlayNeighbours().DrawSerialDecode(id_);
   DrawnSignals().Add(id_);
 }
 

@@ -8,6 +8,7 @@
 #include "core/signal_categories.h"
 #include "core/user_messages.h"
 #include "measure/meas_algorithm_hooks.h"
+#include "measure/serial_results.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 
@@ -71,6 +72,7 @@ sMeasListNode* NodeOf(const sMeasInstance* instance) {
 
 // Frees a record that never reached a list, or whose last reference went.
 void FreeInstanceRecord(sMeasInstance* instance) {
+  DropSerialResults(instance);
   if (instance->params != nullptr) g_paramsPool.Remove(instance->params);
   instance->params = nullptr;
   g_instancePool.Remove(instance);
@@ -151,6 +153,7 @@ void RegisterEdgesOf(sMeasInstance* instance, int32_t add) {
 }
 
 void InitMeasInstances() {
+  ClearSerialResults();
   g_instancePool.Init(kMeasInstanceCapacity, sizeof(sMeasInstance));
   g_paramsPool.Init(kMeasParamsCapacity, sizeof(sMeasParams));
   for (sSignalLists& s : g_lists) {

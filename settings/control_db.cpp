@@ -133,10 +133,11 @@ const sGroupTag* GetGroupDescriptor(int32_t group) {
 void InitControlDescriptors() {
   TraceStartupCall("InitControlDescriptors");
   for (int32_t g = 0; g < kControlGroupCount; ++g) {
-    // Per-instance groups, the trigger group, the board family's group and the memory
-    // controller's debug group keep what their owners set.
+    // Per-instance groups, the trigger group, the serial search group, the board family's group
+    // and the memory controller's debug group keep what their owners set.
     const bool ownerFilled = (g >= 5 && g <= 17 && g != kGroupDigital) || g == kGroupTrigger ||
-                             g == kGroupBoardService || g == kGroupMemCtlDebug;
+                             g == kGroupSerialData || g == kGroupBoardService ||
+                             g == kGroupMemCtlDebug;
     if (ownerFilled && g_descriptors[g]) continue;
     g_descriptors[g] = StaticGroupDescriptor(g);
   }

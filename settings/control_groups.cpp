@@ -1,5 +1,13 @@
 #include "settings/control_groups.h"
 
+#include <cfloat>
+#include <climits>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "settings/acquisition_records.h"
 #include "settings/acquisition_settings.h"
 #include "settings/channel_groups.h"
@@ -13,18 +21,11 @@
 #include "settings/measure_setup.h"
 #include "settings/measure_slots_section.h"
 #include "settings/memory_controls.h"
+#include "settings/serial_settings.h"
 #include "settings/setup_slots.h"
 #include "settings/text_records.h"
 #include "settings/timebase.h"
 #include "signals/constant_sets.h"
-
-#include <cfloat>
-#include <climits>
-#include <cstring>
-#include <deque>
-#include <memory>
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -180,22 +181,23 @@ Block* NewBlock(int32_t group, size_t size) {
 const StandIn kProbe[] = {{4, kI, 0, nullptr}};
 const StandIn kPreferences[] = {{12, kI, 0, nullptr}, {13, kI, 0, nullptr}, {14, kI, 0, nullptr},
     {15, kI, 0, nullptr}, {16, kI, 0, nullptr}, {17, kI, 0, nullptr},
-    {26, kO, 2, "windows display ctrl"}, {27, kO, 2, nullptr}};
+    {26, kO, 2, "windows display ctrl"}, {27, kO, 2, nullptr},
+    {18, kO, 2, nullptr}, {30, kO, 2, nullptr}};  // 18, 30: the zoom preferences
 const StandIn kStandAlone[] = {{0, kO, 2, nullptr}, {1, kO, 2, nullptr}, {2, kO, 2, nullptr},
     {3, kO, 2, nullptr}};
 const StandIn kMarkers[] = {{0, kO, 6, nullptr}, {1, kO, 55, nullptr}, {22, kO, 2, nullptr}};
 const StandIn kHistogram[] = {{0, kO, 2, "Histogram"}, {1, kO, 2, nullptr}};
 const StandIn kResults[] = {{0, kO, 2, nullptr}};
+// 92: the navigation target, 0 "Mask Failures", 1 "Serial Search".
 const StandIn kMaskTest[] = {{0, kO, 2, nullptr}, {1, kO, 55, nullptr}, {23, kO, 33, nullptr},
-    {81, kO, 2, nullptr}, {92, kM, 0, nullptr}};
+    {81, kO, 2, nullptr}, {92, kO, 2, nullptr}};
 const StandIn kDisplay[] = {{0, kO, 2, nullptr}, {2, kO, 3, nullptr}, {3, kO, 55, nullptr},
     {4, kO, 4, nullptr}, {6, kO, 6, nullptr}, {7, kO, 2, nullptr}, {9, kO, 3, nullptr}, {10, kO, 27, nullptr},
     {20, kO, 2, nullptr}, {23, kO, 2, "Label State"}, {25, kI, 0, "Waveform Brightness"},
     {26, kO, 2, nullptr}, {27, kO, 2, "Dim Peaks"}, {28, kO, 2, "Single Min Persist Plane"}};
 // (27, 35, 42, 45 and 84 are the measurement setup's own controls.)
-const StandIn kMeasureSetup[] = {{0, kM, 0, nullptr}, {103, kO, 2, nullptr},
-    {115, kO, 5, nullptr}, {120, kO, 2, nullptr}, {121, kO, 7, nullptr},
-    {134, kO, 2, "High Speed Decode"}, {135, kO, 2, "Low Speed Decode"}};
+// (The serial data settings are settings/serial_settings.*.)
+const StandIn kMeasureSetup[] = {{0, kM, 0, nullptr}};
 const StandIn kUtilities[] = {{8, kM, 0, nullptr}, {10, kO, 2, nullptr}, {13, kT, 260, nullptr}};
 const StandIn kBoardService[] = {{4, kU, 0, nullptr}, {13, kO, 2, nullptr}, {27, kO, 2, nullptr},
     {97, kO, 4, "Ostrel Select"}, {108, kO, 10, "Ostrel NDEC"}, {111, kO, 4, nullptr},
@@ -322,20 +324,23 @@ const Table& Descriptors() {
     for (int32_t n = 0; n < 8; ++n) t.d[FunctionGroup(n)] = FunctionGroupDescriptor(n);
     NewBlock(34, 4344);
     t.d[34] = MakeEmptyGroup();
-    {
-      // The measurement setup's own record leads the block; the other controls follow it.
-      Block* measure = NewBlock(35, kMeasureSetupBlockSize);
-      measure->used = kMeasureSetupOwnBytes;
-      t.d[35] = MeasureSetupGroupDescriptor(
-          MakeGroup(35, kMeasureSetup, measure)[0].list,
-          {measure->current.data(), measure->shadow.data(), measure->defaults.data(),
-           static_cast<uint16_t>(kMeasureSetupBlockSize)});
-    }
     S().measureSlots = std::make_unique<Block>(kMeasureSlotsSectionSize);
     {
       Block* slots = S().measureSlots.get();
-      BindMeasureSlotsSection({slots->current.data(), slots->shadow.data(),
-                               slots->defaults.data(), static_cast<uint16_t>(slots->current.size())});
+      BindMeasureSlotsSection({slots->current.data(), slots->shadow.data(), slots->defaults.data(),
+                               static_cast<uint16_t>(slots->current.size())});
+    }
+    {
+      // The measurement setup's own record leads the block; the other controls follow it. The
+      // serial data settings keep their cells in the second block.
+      Block* measure = NewBlock(35, kMeasureSetupBlockSize);
+      measure->used = kMeasureSetupOwnBytes;
+      sControl* const* serial = SerialDataControls(SerialSettingsCells(0), SerialSettingsCells(1),
+                                                   SerialSettingsCells(2));
+      t.d[35] = MeasureSetupGroupDescriptor(
+          MakeGroup(35, kMeasureSetup, measure, serial)[0].list,
+          {measure->current.data(), measure->shadow.data(), measure->defaults.data(),
+           static_cast<uint16_t>(kMeasureSetupBlockSize)});
     }
     // No controls: building it installs every subsystem's text records.
     t.d[36] = MakeEmptyGroup(InstallAllTextRecords);

@@ -31,7 +31,7 @@
 #include "settings/fft_callbacks.h"
 #include "settings/function_measurement.h"
 #include "settings/function_scales.h"
-#include "settings/serial_services.h"
+#include "settings/serial_settings.h"
 #include "settings/settings_bracket.h"
 #include "signals/scope_signal.h"
 
@@ -241,7 +241,7 @@ void BuildSourceEntries(int32_t n) {
   if (in.analogChannels <= 0) in.analogChannels = kAnalogChannelCount;
   in.operatorKind = r.operatorKind;
   // While the jitter setup re-applies them, both analysis functions are offered.
-  const bool reapplying = JitterSetupReapplying();
+  const bool reapplying = IsJitterReapplying();
   in.measTrendOn = reapplying || MeasureSetupSwitch(kMeasureTrendSwitch);
   in.jitterSpectrumOn = reapplying || MeasureSetupSwitch(kJitterSpectrumSwitch);
   const std::vector<int32_t> ids = BuildSourceIds(n, in);
@@ -921,9 +921,8 @@ void ValidateFunctionSettings() {
       r.flags = kReqQuiet;
       r.value.i = Current(n)->sources[k];
       const uint16_t result = OperandValidate(c, &r);
-      const bool refused = result == kResultNotValid ||
-                           (result == kResultSetToDefault && (k == 0 || !switchedOff));
-      if (refused) ResetSerialDecode();
+      const bool refused =
+          result == kResultNotValid || (result == kResultSetToDefault && (k == 0 || !switchedOff));
       if (refused && !switchedOff) {
         switchedOff = true;
         off.push_back(group);
@@ -931,7 +930,9 @@ void ValidateFunctionSettings() {
     }
   }
   --g_forcedDepth;
+  // A decode may have been shown on a function switched off here.
   for (int32_t group : off) SetControlIntById(group, kFnCtlDisplay, 0, kReqQuiet);
+  if (!off.empty()) ResetSerialDecode();
 }
 
 void SwitchAllUserFunctionsOff() {

@@ -108,7 +108,7 @@ sMade& Build() {
   Choice(m, 23, &Edges().level, {2, 3, 4}, 3);
   Choice(m, 24, &Edges().slope, {1, 2, 3}, 2);
   Choice(m, 113, &Edges().slopeMode, {0, 1, 2}, 0);
-  Choice(m, 103, &M().markersWithMeasurements, {0, 1}, 0);
+  // (103, jitter mode, is the serial data settings' own: settings/serial_settings.h.)
   Choice(m, 105, &M().secondSlope, {1, 2, 3}, 2);
   // The delta-time edges: start number, level, direction; stop direction, number, level.
   Integer(m, 36, &g_PrepareDefaults.deltaEdge[0], 1, kEdgeNumberMax, 1);

@@ -11,9 +11,9 @@
 #include "core/registry_values.h"
 #include "core/signal_categories.h"
 #include "core/startup_state.h"
-#include "measure/measure_engine_if.h"
 #include "measure/meas_command_args.h"
 #include "measure/meas_prepare_hooks.h"
+#include "measure/measure_engine_if.h"
 #include "measure/measurement_slots.h"
 #include "platform/os/file.h"
 #include "platform/os/process.h"
@@ -24,7 +24,7 @@
 #include "settings/fft_callbacks.h"
 #include "settings/measure_command_controls.h"
 #include "settings/measure_slots_section.h"
-#include "settings/serial_services.h"
+#include "settings/serial_settings.h"
 #include "settings/settings_bracket.h"
 #include "signals/measurement_state.h"
 
@@ -669,6 +669,7 @@ void MeasureSetupInit(int32_t) {
   // The registry and the instrument's files are touched only by a real start.
   if (g_StartupInProgress.load() != 0) InitFleetrunSettings();
   InitSerialDecodeTables();
+  LinkSerialDataControls();
 }
 
 void MeasureSetupReset(int32_t group) {

@@ -65,12 +65,18 @@ void BindMeasureSlotsSection(sSettingsBlock block) {
   std::memset(&factory, 0, sizeof factory);
   factory.fftPeaks = kFftFactoryPeaks;
   factory.bottomBarSlot = -1;
+  factory.serial = SerialSettingsFactory();
   *g_section[0] = factory;
   *g_section[1] = factory;
   BindFftPeakCells(&g_section[0]->fftPeaks, &g_section[1]->fftPeaks, &g_section[2]->fftPeaks);
   BindSwitch(g_v55, &sMeasureSlotsSection::value55);
   BindSwitch(g_v67, &sMeasureSlotsSection::value67);
   BindSwitch(g_v68, &sMeasureSlotsSection::value68);
+}
+
+sSerialSettingsCells* SerialSettingsCells(int32_t which) {
+  if (which < 0 || which > 2 || g_section[which] == nullptr) return nullptr;
+  return &g_section[which]->serial;
 }
 
 void StoreMeasureSlotsSection() {

@@ -10,6 +10,7 @@
 #include "measure/measurement_settings.h"
 #include "settings/control_groups.h"
 #include "settings/fft_callbacks.h"
+#include "settings/serial_settings.h"
 
 constexpr int32_t kMeasureSlotsSection = 14;
 constexpr size_t kMeasureSlotsSectionSize = 2624;
@@ -23,13 +24,19 @@ struct sMeasureSlotsSection {
   // Three switches of the group kept with the slots (35/55, 35/67, and the jitter type 35/68:
   // 0 rms, 1 peak to peak).
   int32_t value55, value67, value68;
-  uint8_t reserved[kMeasureSlotsSectionSize - 1156];
+  // The serial data settings of the group (settings/serial_settings.h).
+  sSerialSettingsCells serial;
+  uint8_t reserved[kMeasureSlotsSectionSize - 1156 - sizeof(sSerialSettingsCells)];
 };
 static_assert(offsetof(sMeasureSlotsSection, slots) == 8);
 static_assert(offsetof(sMeasureSlotsSection, fftPeaks) == 1128);
 static_assert(offsetof(sMeasureSlotsSection, bottomBarSlot) == 1140);
+static_assert(offsetof(sMeasureSlotsSection, serial) == 1156);
 static_assert(sizeof(sMeasureSlotsSection) == kMeasureSlotsSectionSize);
 
+// The serial data settings' cells of the live, shadow and factory section (null before the
+// section is bound).
+sSerialSettingsCells* SerialSettingsCells(int32_t which);
 // The group-35 controls whose values the section holds beside the slots (null-ended).
 struct sControl;
 sControl* const* MeasureSlotsSectionControls();

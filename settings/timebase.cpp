@@ -24,7 +24,7 @@
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/neighbours.h"
-#include "settings/serial_services.h"
+#include "settings/serial_settings.h"
 #include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
 #include "signals/constant_sets.h"

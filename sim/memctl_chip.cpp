@@ -124,7 +124,8 @@ void cMemCtlChip::AfterWrite(uint32_t chip, uint32_t width, uint32_t value) {
       if (width == 4) link.timeout = value;
       break;
     case kRegPostCounter:
-      if (width == 4) link.postCount = value;
+      // The driver writes its counters pattern-coded, byte by byte.
+      if (width == 4) link.postCount = PrbsPatternUnmapWord(value);
       break;
     case kRegWriteSegment:
       if (width == 1) link.writeLog2 = static_cast<int32_t>(value & 0x1F) + 10;
@@ -202,11 +203,15 @@ int32_t cMemCtlChip::Dither(uint64_t address) const {
 int32_t cMemCtlChip::Scale(int32_t v) const {
   const uint32_t control = Reg(kRegGosControl, 1);
   if (control & kGosPassThru) return v;
+  // The clip levels are input values: the low level is the input that scales to the low output,
+  // the high level the one that scales to the high output. A negative gain puts the low level
+  // above the high one.
   const int32_t hi = Signed16(Reg(kRegHiLevel, 2)), lo = Signed16(Reg(kRegLoLevel, 2));
+  const bool rising = lo <= hi;
+  if (rising ? v > hi : v < hi) return Signed16(Reg(kRegHiOut, 2));
+  if (rising ? v < lo : v > lo) return Signed16(Reg(kRegLoOut, 2));
   int64_t r = (int64_t{v} * Signed16(Reg(kRegGain, 2))) / 0x4000 + Signed16(Reg(kRegOffset, 2));
   r >>= 2 * std::min<uint32_t>((control >> 1) & 7u, 4u);
-  if (r > hi) return Signed16(Reg(kRegHiOut, 2));
-  if (r < lo) return Signed16(Reg(kRegLoOut, 2));
   return static_cast<int32_t>(r);
 }
 

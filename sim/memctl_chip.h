@@ -13,6 +13,7 @@
 //   87   coarse count   the last record's coarse register (sim/trigger_timing.h)
 //   88, 90  interpolator short / long calibration results
 //   92   trigger address  the last record's trigger sample
+//   336  post-trigger counter: written pattern-coded (each byte a window of the fixed pattern)
 //   96, 100  channel 0 / 1 end address: the same trigger sample as the driver reads it
 //        (channel 1, the partner port, 32 samples on)
 //   535  route A        1 with route B 0: the read-out DMA runs, synchronously

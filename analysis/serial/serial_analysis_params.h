@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "settings/serial_settings.h"
+
 // Word formats of the low-speed decode (any other value is hexadecimal).
 constexpr int32_t kWordFormatHex = 0;
 constexpr int32_t kWordFormatDecimal = 3;
@@ -25,9 +27,16 @@ constexpr int32_t kStandardSas = 3;
 constexpr int32_t kStandardFibreChannel = 4;
 constexpr int32_t kStandardUserDefined = 5;
 
+// Clock recovery methods that the decode display treats apart.
+constexpr int32_t kClockMethodPciExpress = 1;
+constexpr int32_t kClockMethodExplicit = 6;
+
+// Low-speed serial standards: kLowSpeedSpi, kLowSpeedI2c (settings/serial_settings.h).
+
 // Search pattern: four interleaved lists of symbol indices.
 constexpr int32_t kSearchPatternWords = 4;
-constexpr int32_t kSearchPatternLength = 64;
+// Each list: the invalid-codes mark, up to 268 symbols and the end.
+constexpr int32_t kSearchPatternLength = 270;
 constexpr int16_t kSearchPatternEnd = -1;
 constexpr int16_t kSearchPatternInvalid = -2;
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/serial/serial_bit.h"
+#include "measure/serial_bit.h"
 #include "signals/screen_rect.h"
 
 class cBaseDrawPrimitives;

@@ -1,8 +1,10 @@
-// The serial data analysis's answer to what the settings model asks of it.
+// The serial data analysis's answer to what the serial data settings ask of it: the one-time
+// build of the 8b10b table and the copy of each setting into the serial-analysis parameter block.
 #pragma once
-#include "settings/serial_services.h"
+#include "settings/serial_settings.h"
 
-class cSerialDecodeServices : public cSerialServicesNeighbours {
+class cSerialDecodeServices : public cSerialSettingsNeighbours {
  public:
   bool BuildDecodeTables() override;
+  void StoreSerialSetting(int32_t id) override;
 };

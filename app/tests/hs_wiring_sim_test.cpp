@@ -9,6 +9,7 @@
 #include "acquisition/hs/hs_chip.h"
 #include "acquisition/hs/hs_neighbours.h"
 #include "app/hs_wiring.h"
+#include "calibration/numeric/prbs_gen.h"
 #include "signals/acq_record_words.h"
 #include "signals/hw_data_chips.h"
 #include "signals/hw_data_strategy.h"
@@ -33,7 +34,9 @@ class HSWiringOverModel : public sim_rig::SimAcqTest {
     }
     StartInstrument();
     g_pQuillonUtil->Init();
-    plat::mmio::Store(reinterpret_cast<volatile uint32_t*>(chips[0] + 336), 400u);
+    // The post-trigger counter, pattern-coded as the driver writes it.
+    plat::mmio::Store(reinterpret_cast<volatile uint32_t*>(chips[0] + 336),
+                      PrbsPatternMapWord(400u));
     status->ClearForceTrigger();
     status->Arm(1);
     AllChips(1);

@@ -119,10 +119,15 @@ int RowOf(double volts) {
 
 double Volts(double seconds) { return kAmplitude * std::sin(2 * M_PI * kFrequency * seconds); }
 
+// One row either way, and the rows of one converter code (8 divisions over 256 codes): the
+// record's codes are rounded, and the simulated front end's noise (a third of a code) moves a
+// column's highest and lowest sample by up to about a code.
+const int kRowTolerance = 1 + static_cast<int>(std::ceil((kGridBottom - kGridTop) / 256.0));
+
 // What a screen shows of channel 1: in every grid column the trace lies between the rows of the
-// highest and the lowest value the column's time span holds (one row either way), and the trace
-// rises through 0 V within one column of the trigger position (the grid's centre). The pane's own
-// lines (the frame and the centre line) lie over the board's picture in their columns.
+// highest and the lowest value the column's time span holds (kRowTolerance either way), and the
+// trace rises through 0 V within one column of the trigger position (the grid's centre). The
+// pane's own lines (the frame and the centre line) lie over the board's picture in their columns.
 void ExpectTraceOfTheSine(const gfx::Surface& screen) {
   const COLORREF grid = screen.GetPixel(kGridLeft, kGridTop + 5);
   const COLORREF background = screen.GetPixel(kGridLeft + 7, kGridTop + 7);
@@ -148,15 +153,18 @@ void ExpectTraceOfTheSine(const gfx::Surface& screen) {
   int checked = 0;
   for (int x = kGridLeft + 1; x < kGridRight; ++x) {
     if (x == kCentreColumn) continue;
-    const double t0 = start + (x - kGridLeft) * secondsPerColumn;
-    double high = std::max(Volts(t0), Volts(t0 + secondsPerColumn));
-    double low = std::min(Volts(t0), Volts(t0 + secondsPerColumn));
-    for (int k = 1; k < 8; ++k) {
-      const double v = Volts(t0 + k * secondsPerColumn / 8);
+    // The column's time span, and half a column either side: the trigger places the record to
+    // within a column (checked below), a sub-column shift that moves the steep parts by rows.
+    const double t0 = start + (x - kGridLeft - 0.5) * secondsPerColumn;
+    const double t1 = t0 + 2 * secondsPerColumn;
+    double high = std::max(Volts(t0), Volts(t1));
+    double low = std::min(Volts(t0), Volts(t1));
+    for (int k = 1; k < 16; ++k) {
+      const double v = Volts(t0 + k * (t1 - t0) / 16);
       high = std::max(high, v);
       low = std::min(low, v);
     }
-    const int top = RowOf(high) - 1, bottom = RowOf(low) + 1;
+    const int top = RowOf(high) - kRowTolerance, bottom = RowOf(low) + kRowTolerance;
     int seen = 0, sum = 0;
     for (int y = kGridTop + 1; y < kGridBottom; ++y) {
       if (screen.GetPixel(x, y) != trace) continue;

@@ -12,6 +12,7 @@ namespace {
 
 using vantor::testing::FreePort;
 using vantor::testing::LanClient;
+using vantor::testing::SimControl;
 using vantor::testing::Vantor;
 
 class MeasQueryProcessTest : public vantor::testing::TempRootTest {
@@ -53,21 +54,27 @@ TEST_F(MeasQueryProcessTest, AQueryOnASourceNotShownIsAnsweredWithoutAValue) {
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }
 
-// On channel 1 of the simulated instrument the query waits for a record to measure. The one-shot
-// measurement's acquisition does not come back on the live simulated path yet (the program does
-// not answer, nor end on SIGTERM, while it waits): enabled once that path delivers records to a
-// measure-now.
-TEST_F(MeasQueryProcessTest, DISABLED_APeakToPeakQueryOnChannel1IsAnsweredWithAValue) {
+// On channel 1 of the simulated instrument (its 1 kHz, 1 Vpp sine at 1 V/div) at 200 us/div, with
+// the records of the new timebase coming in, the query takes a record and answers its
+// peak-to-peak voltage, valid, within a few converter codes of 1 V.
+TEST_F(MeasQueryProcessTest, APeakToPeakQueryOnChannel1IsAnsweredWithAValue) {
   Vantor v({});
   ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
   LanClient c(port, v);
   ASSERT_TRUE(c.Connected()) << v.ErrorText();
-  ASSERT_TRUE(c.Send(":RUN;:MEAS:SEND ON;:MEAS:VPP? CHAN1\n"));
+  ASSERT_TRUE(c.Send(":TIM:SCAL 200E-6;:RUN;*OPC?\n"));
+  EXPECT_EQ(c.ReadLine(), "1");
+  SimControl sim(v);
+  ASSERT_TRUE(sim.Reached()) << v.ErrorText();
+  ASSERT_TRUE(sim.WaitForRecords(sim.Records().completed + 3)) << v.ErrorText();
+  ASSERT_TRUE(c.Send(":MEAS:SEND ON;:MEAS:VPP? CHAN1\n"));
   const std::string sent = c.ReadLine();
   const size_t comma = sent.find(',');
   ASSERT_NE(comma, std::string::npos) << sent;
-  EXPECT_TRUE(IsNumber(sent.substr(0, comma))) << sent;
+  ASSERT_TRUE(IsNumber(sent.substr(0, comma))) << sent;
   EXPECT_EQ(sent.substr(comma), ",0") << sent;
+  // 8 V over the converter's 256 codes: one code is about 31 mV, and the input is not calibrated.
+  EXPECT_NEAR(std::stod(sent.substr(0, comma)), 1.0, 0.1) << sent;
   v.Signal(SIGTERM);
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }

@@ -27,6 +27,7 @@ constexpr uint8_t kPattern[32] = {0x01, 0xe2, 0x48, 0x07, 0x26, 0xd9, 0x09, 0x6a
                                   0xc5, 0xe0, 0xaa, 0x4f, 0x21, 0xff, 0xd0, 0x63};
 
 uint8_t g_patternTable[256];
+uint8_t g_patternPositions[256];  // the bit position of each window
 std::once_flag g_patternOnce;
 
 }  // namespace
@@ -132,7 +133,10 @@ uint32_t PrbsPatternWindow(uint32_t i) {
 
 void EnsurePrbsPatternTable() {
   std::call_once(g_patternOnce, [] {
-    for (uint32_t i = 0; i < 256; ++i) g_patternTable[i] = static_cast<uint8_t>(PrbsPatternWindow(i));
+    for (uint32_t i = 0; i < 256; ++i) {
+      g_patternTable[i] = static_cast<uint8_t>(PrbsPatternWindow(i));
+      g_patternPositions[g_patternTable[i]] = static_cast<uint8_t>(i);
+    }
   });
 }
 
@@ -145,6 +149,14 @@ uint32_t PrbsPatternMapWord(uint32_t v) {
   const uint8_t* t = PrbsPatternTable();
   uint32_t out = 0;
   for (int32_t shift = 0; shift < 32; shift += 8) out |= uint32_t{t[(v >> shift) & 0xFFu]} << shift;
+  return out;
+}
+
+uint32_t PrbsPatternUnmapWord(uint32_t v) {
+  EnsurePrbsPatternTable();
+  uint32_t out = 0;
+  for (int32_t shift = 0; shift < 32; shift += 8)
+    out |= uint32_t{g_patternPositions[(v >> shift) & 0xFFu]} << shift;
   return out;
 }
 

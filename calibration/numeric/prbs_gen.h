@@ -68,6 +68,8 @@ void EnsurePrbsPatternTable();
 const uint8_t* PrbsPatternTable();
 // Each byte b of v replaced by the window at bit b, each in its own place.
 uint32_t PrbsPatternMapWord(uint32_t v);
+// The inverse: each byte replaced by the bit position of its window (the 256 windows differ).
+uint32_t PrbsPatternUnmapWord(uint32_t v);
 
 // Greatest common divisor by Euclid's remainders (1 as soon as a remainder of 1 occurs).
 uint32_t Gcd(uint32_t a, uint32_t b);

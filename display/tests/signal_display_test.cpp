@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "core/options.h"
 #include "display/disp_lookup_table.h"
@@ -16,6 +17,7 @@
 #include "display/frame_buffer.h"
 #include "display/scope_graphics.h"
 #include "display/screen_coords.h"
+#include "display/serial_overlay.h"
 #include "drivers/display_requests.h"
 #include "platform/device/mmio.h"
 #include "signals/buffer_mgr.h"
@@ -136,6 +138,33 @@ TEST_F(SignalDisplayDrawTest, ARecordWithoutAcquiredSamplesDrawsNothing) {
   for (int32_t i = 0; i < kPoints; ++i) record[i] = kCodeNotAcquired;
   s->Redisplay();
   EXPECT_EQ(TracePixels(0, 500), 0);
+}
+
+// The serial-decode overlay runs after the trace when either decode flag of the window is set,
+// and not when the trace itself is not drawn.
+TEST_F(SignalDisplayDrawTest, DecodeFlagsRunTheSerialOverlayAfterTheTrace) {
+  struct Overlay : cSerialOverlayNeighbours {
+    std::vector<int32_t>* calls = nullptr;
+    void DrawSerialDecode(int32_t id) override { calls->push_back(id); }
+  };
+  std::vector<int32_t> calls;
+  auto overlay = std::make_unique<Overlay>();
+  overlay->calls = &calls;
+  InstallSerialOverlayNeighbours(std::move(overlay));
+  const uint32_t flags = DisplayFlags(0, 0);
+  for (uint32_t decode : {0u, kSymbolDisplayFlag, kProtocolDecodeFlag, kSerialOverlayFlags}) {
+    calls.clear();
+    SetDisplayFlags(0, 0, flags | decode);
+    s->SetVerticalChangeBitsOr(kDisplayChanged, 0);
+    s->Redisplay();
+    EXPECT_TRUE(DrawnSignals().Test(0));
+    EXPECT_EQ(calls, decode ? std::vector<int32_t>{0} : std::vector<int32_t>{}) << decode;
+  }
+  calls.clear();
+  s->SetAcquiredDataCount(0);
+  s->Redisplay();
+  EXPECT_TRUE(calls.empty());
+  InstallSerialOverlayNeighbours(nullptr);
 }
 
 TEST_F(SignalDisplayDrawTest, HitTestTellsHowCloseThePointerIsToTheTrace) {

@@ -32,6 +32,8 @@ struct sVelmarChannelHw {
   std::function<void(int32_t channel, const int16_t* table, int32_t n)> setCorrectionTable;
   // The input signal's volts per sample code.
   std::function<void(int32_t channel, double voltsPerCode)> setVerticalIncrement;
+  // The input signal's value of sample code 0, from its increment and screen centre.
+  std::function<void(int32_t channel)> setVerticalOffset;
   // Tells the Ostrel chip serving the input to apply its calibration data.
   std::function<void(int32_t channel)> applyOstrelCal;
 };

@@ -96,6 +96,7 @@ void cVelmarFrontEnd::ApplyVertical() {
   if (!(verticalSpan_ > 0)) return;
   SetScale(verticalSpan_, samplingMode_);
   SetOffset();
+  if (hw_.setVerticalOffset) hw_.setVerticalOffset(input_);
 }
 
 void cVelmarFrontEnd::SetScale(double scale, int32_t mode) {

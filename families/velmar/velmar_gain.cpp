@@ -41,7 +41,7 @@ constexpr double kSmallestRange = 0.08;
 // Below this range the volts per code keep no expansion.
 constexpr double kExpandFrom = 0.09;
 // The correction table: codes are centred at 127.5, 1008 steps of bias, and clamped.
-constexpr double kCodeCentre = 127.5, kTableSpan = 63456, kTableBias = 1008;
+constexpr double kCodeCentre = 127.5, kTableSpan = 63456;
 constexpr double kTableMin = -32736, kTableMax = 30720;
 // The overload detector: thresholds at 0.55 x (2.5 x range, held to 1..5) volts, a 9.5 V reset
 // pulse, and the parked thresholds while the detector is disabled.
@@ -105,7 +105,7 @@ double cVelmarFtEndDriver::BuildCorrectionTable(const sPackedF64 linearity[4],
   const double m = std::min(-Cubic(linearity, -kCodeCentre), Cubic(linearity, kCodeCentre));
   const double q = 2 * m / kTableSpan;
   for (int32_t i = 0; i < kCorrectionEntries; ++i) {
-    double e = (Cubic(linearity, i - kCodeCentre) - kTableBias * q) / q;
+    double e = (Cubic(linearity, i - kCodeCentre) - kCorrectionBias * q) / q;
     // A curve without gain gives no number: such an entry takes the middle of the table.
     if (!std::isfinite(e)) e = 0;
     table[i] = static_cast<int16_t>(std::round(std::clamp(e, kTableMin, kTableMax)));

@@ -20,6 +20,8 @@ class cVelmarFtEndDriver {
  public:
   static constexpr int32_t kTopScale = kVelmarScales - 1;
   static constexpr int32_t kCorrectionEntries = 256;
+  // The code-correction table puts the converter's mid-scale this many sample values below 0.
+  static constexpr double kCorrectionBias = 1008;
 
   cVelmarFtEndDriver(int32_t channel, const sVelmarChannelHw& hw);
   virtual ~cVelmarFtEndDriver();

@@ -17,8 +17,8 @@
 #include "acquisition/serial_out.h"
 #include "acquisition/shift_reg.h"
 #include "acquisition/temp_sensor.h"
-#include "core/number_format.h"
 #include "core/instrument_info.h"
+#include "core/number_format.h"
 #include "core/options.h"
 #include "core/startup_trace.h"
 #include "drivers/scope_device.h"
@@ -27,6 +27,7 @@
 #include "families/velmar/velmar_chan_dacs.h"
 #include "families/velmar/velmar_channel_hw.h"
 #include "families/velmar/velmar_front_end.h"
+#include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_interp.h"
 #include "families/velmar/velmar_ostrel_mgr.h"
 #include "families/velmar/velmar_probe_mgr.h"
@@ -415,6 +416,18 @@ void SetSignalIncrement(int32_t channel, double voltsPerCode) {
   }
 }
 
+// The value of sample code 0 of the input's records: the code-correction table holds the
+// converter's mid-scale (the screen centre's volts) that many sample values below 0.
+void SetSignalOffset(int32_t channel) {
+  if (!g_pSignalMgr) return;
+  if (cScopeSignal* s = g_pSignalMgr->Signal(channel)) {
+    const int32_t in = kContextIncomingCurrent;
+    s->SetVerticalOffset(s->GetVerticalCentre(in) +
+                             cVelmarFtEndDriver::kCorrectionBias * s->GetVerticalIncrement(in),
+                         in);
+  }
+}
+
 }  // namespace
 
 sVelmarChannelHw cVelmarHwObj::ChannelHw(int32_t input) {
@@ -429,6 +442,7 @@ sVelmarChannelHw cVelmarHwObj::ChannelHw(int32_t input) {
   hw.mainTrigLatch = TrigPathLatch(kMainTrigPath);
   hw.setCorrectionTable = &WriteCorrectionTable;
   hw.setVerticalIncrement = &SetSignalIncrement;
+  hw.setVerticalOffset = &SetSignalOffset;
   hw.applyOstrelCal = [this](int32_t channel) { ApplyOstrelCal(channel); };
   return hw;
 }

@@ -12,6 +12,7 @@
 #include "measure/analysis_tables.h"
 #include "measure/measurement_settings.h"
 #include "measure/result_units.h"
+#include "measure/serial_results.h"
 
 namespace {
 
@@ -331,6 +332,35 @@ TEST_F(MeasInstances, LookUps) {
   EXPECT_EQ(FindSerialDecodeInstance(0, &selector), decode);
   RemoveDecodeInstance(0, 2, 184);
   EXPECT_FALSE(IsTypeOnSignal(0, 0, 184));
+}
+
+}  // namespace
+
+namespace {
+
+// The serial measurements' outputs go with their instance: a record the pool hands out again
+// starts without the outputs of the one freed before it.
+TEST_F(MeasInstances, SerialOutputsGoWithTheirInstance) {
+  sMeasInstance* decode = AddMeasurementInstance(0, 0, 178, 1);
+  ASSERT_NE(decode, nullptr);
+  sSerialResults* r = WritableSerialResults(decode);
+  ASSERT_NE(r, nullptr);
+  r->symbols = {0x17C, 0x2AA};
+  r->firstSymbolEdge = 3;
+  EXPECT_EQ(SerialResultsOf(decode).symbols.size(), 2u);
+  RemoveMeasurementInstance(0, 0, 178);
+  EXPECT_TRUE(SerialResultsOf(decode).symbols.empty());
+  EXPECT_EQ(SerialResultsOf(decode).firstSymbolEdge, 0.0);
+
+  sMeasInstance* clock = AddMeasurementInstance(1, 0, kMeasTypeClockRecovery, 1);
+  ASSERT_NE(clock, nullptr);
+  WritableSerialResults(clock)->edges = {1e-9, 2e-9};
+  PciExpressEdges() = {1e-9};
+  InitMeasInstances();
+  EXPECT_TRUE(SerialResultsOf(clock).edges.empty());
+  EXPECT_TRUE(PciExpressEdges().empty());
+  EXPECT_EQ(WritableSerialResults(nullptr), nullptr);
+  EXPECT_TRUE(SerialResultsOf(nullptr).bits.empty());
 }
 
 }  // namespace

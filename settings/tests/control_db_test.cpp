@@ -250,7 +250,7 @@ TEST_F(ControlDb, PerSignalLookups) {
 
 }  // namespace
 
-#include "settings/serial_services.h"
+#include "settings/serial_settings.h"
 
 namespace {
 
@@ -272,10 +272,10 @@ TEST_F(ControlDb, StartUpFillsOfTheStandIns) {
 TEST_F(ControlDb, MaskAndSerialSwitches) {
   UpdateControls(0, 44);
   EXPECT_FALSE(IsMaskTestOn());
-  EXPECT_FALSE(IsMaskOrSerialActive());
+  EXPECT_FALSE(IsSerialAnalysisActive());
   SetControlIntById(kGroupMeasureSetup, 134, 1);
   EXPECT_FALSE(IsMaskTestOn());
-  EXPECT_TRUE(IsMaskOrSerialActive());
+  EXPECT_TRUE(IsSerialAnalysisActive());
   SetControlIntById(kGroupMaskTest, 81, 1);
   EXPECT_TRUE(IsMaskTestOn());
   // The measurement setup's after-init has set the serial-decode tables up once already.

@@ -28,7 +28,7 @@
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/function_measurement.h"
-#include "settings/serial_services.h"
+#include "settings/serial_settings.h"
 #include "settings/setup_file.h"
 #include "settings/tests/control_test_kit.h"
 #include "settings/tests/function_controls_fixture.h"
@@ -531,22 +531,6 @@ TEST_F(FunctionControls, TheLabelIsTheFunctionSignalsLabel) {
   EXPECT_STREQ(Section().labels[5], "f2");
 }
 
-// Counts what the serial settings are asked to do.
-class cCountingSerial : public cSerialServicesNeighbours {
- public:
-  cCountingSerial(int32_t* resets, int32_t* refreshes) : resets_(resets), refreshes_(refreshes) {}
-  void ResetSerialDecode() override { ++*resets_; }
-  void RefreshJitterSetup() override {
-    ++*refreshes_;
-    clockSeen.push_back(GetControlInt(kGroupMeasureSetup, 120));
-  }
-  static inline std::vector<int32_t> clockSeen;
-
- private:
-  int32_t* resets_;
-  int32_t* refreshes_;
-};
-
 // The values a switch is set to, through its notify.
 std::vector<int32_t>& SwitchValues() {
   static std::vector<int32_t> v;
@@ -558,37 +542,28 @@ class FunctionOperandFollowers : public FunctionControls {
  protected:
   void SetUp() override {
     FunctionControls::SetUp();
-    InstallSerialServicesNeighbours(std::make_unique<cCountingSerial>(&resets_, &refreshes_));
-    cCountingSerial::clockSeen.clear();
     SwitchValues().clear();
   }
   void TearDown() override {
-    for (sControl* c : hooked_) c->notify = nullptr;
-    InstallSerialServicesNeighbours(nullptr);
+    for (auto& [c, notify] : hooked_) c->notify = notify;
     FunctionControls::TearDown();
   }
   void Hook(int32_t group, int32_t id) {
     sControl* c = FindControl(group, id);
     ASSERT_NE(c, nullptr);
+    hooked_.emplace_back(c, c->notify);
     c->notify = RecordSwitch;
-    hooked_.push_back(c);
   }
-  int32_t resets_ = 0;
-  int32_t refreshes_ = 0;
-  std::vector<sControl*> hooked_;
+  std::vector<std::pair<sControl*, ControlNotifyFn>> hooked_;
 };
 
-TEST_F(FunctionOperandFollowers, TheDisplayClockFollowsTheRecoveredClocksSource) {
+TEST_F(FunctionOperandFollowers, TheDisplayClockStaysOnWhenTheRecoveredClocksSourceChanges) {
   SetControlIntById(kGroupMeasureSetup, 120, 1);
-  SetControlIntById(FunctionGroup(0), kFnCtlOperand1, 1);
-  EXPECT_EQ(refreshes_, 2);
-  EXPECT_EQ(cCountingSerial::clockSeen, (std::vector<int32_t>{0, 1}));
+  sControlRequest r{};
+  r.flags = kReqForce;
+  r.value.i = 1;
+  SetControl(FindControl(FunctionGroup(0), kFnCtlOperand1), &r);
   EXPECT_EQ(GetControlInt(kGroupMeasureSetup, 120), 1);
-  // Another function's operand, or the display clock off: no refresh.
-  SetControlIntById(FunctionGroup(4), kFnCtlOperand1, 1);
-  SetControlIntById(kGroupMeasureSetup, 120, 0);
-  SetControlIntById(FunctionGroup(0), kFnCtlOperand1, 0);
-  EXPECT_EQ(refreshes_, 2);
 }
 
 TEST_F(FunctionOperandFollowers, TheDecodeAndTheMaskTestAreSwitchedOffAndOn) {
@@ -611,19 +586,6 @@ TEST_F(FunctionOperandFollowers, TheDecodeAndTheMaskTestAreSwitchedOffAndOn) {
     SetControlIntById(FunctionGroup(5), kFnCtlOperand1 + 1, 3);
     EXPECT_TRUE(SwitchValues().empty()) << c.id;
   }
-}
-
-TEST_F(FunctionOperandFollowers, AnOperandNoLongerOfferedResetsTheSerialDecode) {
-  MakeSum(4);
-  SetControlIntById(FunctionGroup(4), kFnCtlDisplay, 1);
-  ValidateFunctionSettings();
-  EXPECT_EQ(resets_, 0);
-  sFunctionSection& cur =
-      *reinterpret_cast<sFunctionSection*>(GetGroupSettingsBlock(FunctionGroup(0)).current);
-  cur.functions[4].sources[1] = 49;
-  ValidateFunctionSettings();
-  EXPECT_EQ(resets_, 1);
-  EXPECT_EQ(Section().functions[4].display, 0u);
 }
 
 // Shows channel 1 and refuses to show one signal.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "calibration/numeric/prbs_gen.h"
 #include "signals/acq_record_words.h"
 #include "signals/hw_data_chips.h"
 #include "signals/hw_data_strategy.h"
@@ -69,7 +70,8 @@ class HwFetchOverModelTest : public SimAcqTest {
     StartInstrument();
     g_pQuillonUtil->Init();
     // A record triggered by the signal, long enough behind the trigger for the whole window.
-    plat::mmio::Store(reinterpret_cast<volatile uint32_t*>(chips[0] + 336), 4000u);
+    plat::mmio::Store(reinterpret_cast<volatile uint32_t*>(chips[0] + 336),
+                      PrbsPatternMapWord(4000u));
     status->ClearForceTrigger();
     status->Arm(1);
     AllChips(1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <set>
 #include <vector>
@@ -218,6 +219,48 @@ TEST_F(MemCtlChipTest, PassThruGivesTheCodeInTheHighByte) {
   EXPECT_EQ(static_cast<uint8_t>(device->MemCtlChip(1).CodeLocked(1) -
                                  device->MemCtlChip(1).CodeLocked(0)),
             3);
+}
+
+// The scaler clips on input values: the low level is the input that scales to the low output.
+// A display fetch scales codes to screen rows with a negative gain (rows grow downwards), so its
+// low level lies above its high level; either way an input between the levels is scaled and one
+// beyond a level gives that level's output.
+TEST_F(MemCtlChipTest, TheScalerClipsInputsBeyondEitherLevelToThatLevelsOutput) {
+  SetSource(sim::cPatternSource::Ramp(10, 3));
+  Init();
+  ASSERT_TRUE(ForcedRecord());
+  std::vector<int16_t> plain;
+  ASSERT_TRUE(Readout(1, 0, 64, &plain));
+  struct sCase {
+    int16_t gain, offset, outLow, outHigh;
+  };
+  for (const sCase& c : {sCase{-200, 184, 0, 368}, sCase{200, 184, 0, 368}}) {
+    SCOPED_TRACE(c.gain);
+    const double g = c.gain / 16384.0;
+    const int16_t low = static_cast<int16_t>(std::floor((c.outLow - c.offset) / g));
+    const int16_t high = static_cast<int16_t>(std::ceil((c.outHigh - c.offset) / g));
+    cQuillonGosBlock& b = C(1).gos;
+    b.passThru->Write(0);
+    b.scaling[0]->Write(0);
+    b.gain[0]->Write(static_cast<uint16_t>(c.gain));
+    b.offset[0]->Write(static_cast<uint16_t>(c.offset));
+    b.loLevel[0]->Write(static_cast<uint16_t>(low));
+    b.hiLevel[0]->Write(static_cast<uint16_t>(high));
+    b.loOut[0]->Write(static_cast<uint16_t>(c.outLow));
+    b.hiOut[0]->Write(static_cast<uint16_t>(c.outHigh));
+    std::vector<int16_t> rows;
+    ASSERT_TRUE(Readout(1, 0, 64, &rows));
+    int32_t inside = 0;
+    for (uint32_t i = 0; i < 64; ++i) {
+      const int32_t v = plain[i];
+      const int32_t scaled = v * c.gain / 0x4000 + c.offset;
+      const int32_t want = scaled < c.outLow ? c.outLow : scaled > c.outHigh ? c.outHigh : scaled;
+      EXPECT_NEAR(rows[i], want, 1) << i << ": input " << v;
+      inside += want > c.outLow && want < c.outHigh;
+    }
+    EXPECT_GT(inside, 0);
+    EXPECT_LT(inside, 64) << "some inputs lie beyond a level";
+  }
 }
 
 TEST_F(MemCtlChipTest, DitherFollowsTheGenerator) {

@@ -12,13 +12,13 @@ namespace {
 
 TEST(SerialDecodeServices, TheFirstSetUpBuildsTheTableAndLaterOnesDoNothing) {
   EXPECT_FALSE(InitSerialDecodeTables());  // nothing installed: no table to build
-  InstallSerialServicesNeighbours(std::make_unique<cSerialDecodeServices>());
+  InstallSerialSettingsNeighbours(std::make_unique<cSerialDecodeServices>());
   const bool unbuilt = !g_8b10bTable.IsBuilt();
   EXPECT_EQ(InitSerialDecodeTables(), unbuilt);
   EXPECT_TRUE(g_8b10bTable.IsBuilt());
   EXPECT_EQ(g_8b10bTable.GetEntry(256).name, "D31.7");
   EXPECT_FALSE(InitSerialDecodeTables());
-  InstallSerialServicesNeighbours(nullptr);
+  InstallSerialSettingsNeighbours(nullptr);
 }
 
 }  // namespace

@@ -83,6 +83,9 @@ TEST(PrbsPattern, Windows) {
   EXPECT_EQ(PrbsPatternTable()[249], 0xb1);
   EXPECT_EQ(PrbsPatternMapWord(0xFEDCBA98u), 0x051459CAu);
   EXPECT_EQ(PrbsPatternMapWord(0x000045A8u), 0x0101D3BCu);
+  // Every byte's window is its own, so the map undoes.
+  for (uint32_t v : {0u, 0xFFu, 0x000045A8u, 0xFEDCBA98u, 625u, 0xFFFFFFFFu})
+    EXPECT_EQ(PrbsPatternUnmapWord(PrbsPatternMapWord(v)), v) << v;
 }
 
 // The memory-controller self test's check of every length: from state L - 1, advancing by L
