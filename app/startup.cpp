@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/acq_factory.h"
 #include "acquisition/acq_if.h"
+#include "acquisition/acq_factory.h"
 #include "acquisition/front_end.h"
 #include "acquisition/nvram.h"
 #include "analysis/serial/serial_search.h"
-#include "app/display_wiring.h"
 #include "app/run_control.h"
 #include "app/system_threads.h"
 #include "calibration/test_log.h"
@@ -21,6 +20,7 @@
 #include "core/startup_trace.h"
 #include "core/units.h"
 #include "core/user_messages.h"
+#include "app/display_wiring.h"
 #include "display/monolite_graphics.h"
 #include "gui/app_start_dlg.h"
 #include "gui/dlg_mgr.h"

@@ -97,8 +97,8 @@ sControl* FindSignalLabelControl(int32_t signal);
 
 // Sets the descriptor of a group (0-43). The owners of per-instance groups (probes 5-8,
 // channels 9-12, digital pods 14-17), the acquisition interface (group 40) and the memory
-// controller (group 41) set theirs before InitControlDescriptors (the serial search, group 34,
-// too); tests use it to install their own groups. False outside 0-43.
+// controller (group 41) set theirs before InitControlDescriptors (the serial search, group 34, too); tests use it to install their
+// own groups. False outside 0-43.
 bool SetGroupDescriptor(int32_t group, const sGroupTag* descriptor);
 // The descriptor of group g (null for none or out of range).
 const sGroupTag* GetGroupDescriptor(int32_t group);

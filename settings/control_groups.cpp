@@ -1,13 +1,5 @@
 #include "settings/control_groups.h"
 
-#include <cfloat>
-#include <climits>
-#include <cstring>
-#include <deque>
-#include <memory>
-#include <utility>
-#include <vector>
-
 #include "settings/acquisition_records.h"
 #include "settings/acquisition_settings.h"
 #include "settings/channel_groups.h"
@@ -26,6 +18,14 @@
 #include "settings/text_records.h"
 #include "settings/timebase.h"
 #include "signals/constant_sets.h"
+
+#include <cfloat>
+#include <climits>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -327,16 +327,16 @@ const Table& Descriptors() {
     S().measureSlots = std::make_unique<Block>(kMeasureSlotsSectionSize);
     {
       Block* slots = S().measureSlots.get();
-      BindMeasureSlotsSection({slots->current.data(), slots->shadow.data(), slots->defaults.data(),
-                               static_cast<uint16_t>(slots->current.size())});
+      BindMeasureSlotsSection({slots->current.data(), slots->shadow.data(),
+                               slots->defaults.data(), static_cast<uint16_t>(slots->current.size())});
     }
     {
       // The measurement setup's own record leads the block; the other controls follow it. The
       // serial data settings keep their cells in the second block.
       Block* measure = NewBlock(35, kMeasureSetupBlockSize);
       measure->used = kMeasureSetupOwnBytes;
-      sControl* const* serial = SerialDataControls(SerialSettingsCells(0), SerialSettingsCells(1),
-                                                   SerialSettingsCells(2));
+      sControl* const* serial =
+          SerialDataControls(SerialSettingsCells(0), SerialSettingsCells(1), SerialSettingsCells(2));
       t.d[35] = MeasureSetupGroupDescriptor(
           MakeGroup(35, kMeasureSetup, measure, serial)[0].list,
           {measure->current.data(), measure->shadow.data(), measure->defaults.data(),

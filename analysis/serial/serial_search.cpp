@@ -1,5 +1,7 @@
 #include "analysis/serial/serial_search.h"
 
+#include "analysis/serial/ordered_sets.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>

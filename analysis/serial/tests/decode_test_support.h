@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "analysis/serial/serial_analysis_params.h"
+#include "measure/serial_bit.h"
 #include "display/scope_graphics.h"
 #include "display/screen_coords.h"
 #include "display/tests/board_font_graphics.h"
-#include "measure/serial_bit.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 #include "signals/window_sig.h"
