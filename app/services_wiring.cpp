@@ -1,13 +1,29 @@
 #include "app/services_wiring.h"
 
 #include <memory>
+#include <vector>
 
 #include "acquisition/acq_status.h"
+#include "core/system_action.h"
+#include "display/text_win.h"
+#include "gui/email_dlgs.h"
+#include "gui/main_frame.h"
+#include "gui/scope_view.h"
 #include "gui/screen_capture.h"
+#include "platform/ui/message.h"
+#include "probes/probe_bus.h"
+#include "probes/probe_globals.h"
 #include "services/email_service.h"
 #include "services/gif_writer.h"
+#include "services/utility_group_owner.h"
+#include "services/utility_neighbours.h"
+#include "services/utility_ops.h"
+#include "settings/utility_controls.h"
+#include "settings/utility_group.h"
 
 namespace {
+
+constexpr UINT kMainWindowCommand = 700;
 
 class cAppEmailNeighbours final : public cEmailNeighbours {
  public:
@@ -17,15 +33,69 @@ class cAppEmailNeighbours final : public cEmailNeighbours {
     if (!CaptureScreenWithWaveforms(context, 0, 0)) return false;
     return WriteGifFile(path, context.width, context.height, context.pixels);
   }
-  // The acquisition status's stop request: the acquisition ends at its next check (the call may
-  // come from the acquisition thread's end-of-cycle step, which must not wait for itself).
+  // The acquisition status's stop request: the acquisition ends at its next check.
   void StopAcquisition() override {
     if (g_pAcqStatus) g_pAcqStatus->SetStopRequest(1);
   }
+  // The open e-mail dialog (Send E-mail before E-mail Setup) shows the From history again.
+  void FromChanged() override { RefreshEMailFromHistory(); }
+  // The view runs the trigger actions on the GUI thread, where the screen capture, the messages
+  // and the setup image may be used; without a view there is no GUI thread to wait for.
+  void PostTriggerActions() override {
+    const HWND view = GetSystemActionWindow();
+    if (!view || !ui::PostMessage(view, WM_TRIGGER_ACTIONS, 0, 0))
+      EmailService().RunPendingTriggerActions();
+  }
+};
+
+// The probe-bus debug commands go to the probes' bus.
+class cAppProbeBus final : public cProbeBusAccess {
+ public:
+  bool Write(int32_t channel, uint32_t address, const std::vector<uint8_t>& bytes) override {
+    if (!g_pProbeI2CBus || bytes.empty()) return false;
+    return g_pProbeI2CBus->WriteBytes(channel, address, static_cast<int32_t>(bytes.size()),
+                                      bytes.data()) != 0;
+  }
+  bool Read(int32_t channel, uint32_t address, size_t count, std::vector<uint8_t>* out) override {
+    if (!g_pProbeI2CBus) return false;
+    out->assign(count, 0);
+    auto n = static_cast<int32_t>(count);
+    if (!g_pProbeI2CBus->ReadBytes(channel, address, &n, out->data())) return false;
+    out->resize(static_cast<size_t>(n));
+    return true;
+  }
+};
+
+class cAppUtilityNeighbours final : public cUtilityNeighbours {
+ public:
+  cProbeBusAccess& ProbeBus() override { return bus_; }
+  // Control 16 hands command 700 to the main window (the web-page commands 33-35 have no page to
+  // open on this instrument).
+  void RunViewCommand(int32_t id) override {
+    const HWND main = g_pMainFrame ? g_pMainFrame->GetSafeHwnd() : HWND();
+    if (id == kUtilMainWindowCommand && main)
+      ui::SendMessage(main, WM_COMMAND, kMainWindowCommand, 0);
+  }
+  // The "Debug" text window, its cursor at the start of its line.
+  void ShowDebugWindow(bool on) override {
+    sTextWin* win = FindTextWin("Debug");
+    if (!win) return;
+    if (!on) {
+      HideTextWin(win);
+      return;
+    }
+    ShowTextWin(win);
+    SetTextWinCursor(win, GetTextWinCursorRow(win), 0);
+  }
+
+ private:
+  cAppProbeBus bus_;
 };
 
 }  // namespace
 
 void InstallServicesContracts() {
   InstallEmailNeighbours(std::make_unique<cAppEmailNeighbours>());
+  InstallUtilityNeighbours(std::make_unique<cAppUtilityNeighbours>());
+  InstallUtilityGroupNeighbours(MakeUtilityGroupOwner());
 }

@@ -23,7 +23,6 @@
 #include "measure/measure_engine.h"
 #include "platform/ui/message.h"
 #include "remote/device_clear.h"
-#include "services/email_service.h"
 #include "remote/remote_support.h"
 #include "settings/acquisition_settings.h"
 #include "settings/channel_sets.h"
@@ -82,7 +81,6 @@ class cAppSetupSlotNeighbours final : public cSetupSlotNeighbours {
   void NotifyDisplayRecall(int32_t recalled) override {
     RequestLevelColorRefresh(static_cast<uint32_t>(recalled));
   }
-  void SwitchTriggerActionsOff() override { EmailService().SwitchTriggerActionsOff(); }
 };
 
 // The waveform files report their status events to the remote sessions.

@@ -35,6 +35,12 @@ sRunning& Running() {
     s.program = std::make_unique<Vantor>(std::vector<std::string>{});
     if (!s.program->WaitRunning()) return s;
     s.client = std::make_unique<LanClient>(port, *s.program);
+    // The sine of channel 1 at 200 us/div, records coming in, before the first query is timed.
+    if (s.client->Connected() && s.client->Send(":TIM:SCAL 200E-6;:RUN;*OPC?\n")) {
+      s.client->ReadLine();
+      vantor::testing::SimControl sim(*s.program);
+      if (sim.Reached()) sim.WaitForRecords(sim.Records().completed + 3);
+    }
     return s;
   }();
   return r;

@@ -5,6 +5,7 @@
 #include "gui/alpha_pad.h"
 #include "gui/display_clock_setup_dlg.h"
 #include "gui/dlg_mgr.h"
+#include "gui/email_dlgs.h"
 #include "gui/serial_decode_setup_dlg.h"
 #include "gui/serial_search_dlg.h"
 
@@ -14,4 +15,6 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CSerialDecodeSetupDlg>());
   mgr.RegisterDialog(std::make_unique<CSerialSearchSheet>());
   mgr.RegisterDialog(std::make_unique<CSerialSearchDlg>());
+  mgr.RegisterDialog(std::make_unique<CEMailSetupDlg>());
+  mgr.RegisterDialog(std::make_unique<CSendEMailDlg>());
 }

@@ -212,6 +212,9 @@ LRESULT CScopeView::Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wPara
           ui::ShowWindow(main, ui::IsIconic(main) ? SW_RESTORE : SW_SHOWNOACTIVATE);
       }
       return RunRemoteUnit(wParam, lParam);
+    case WM_TRIGGER_ACTIONS:
+      EmailService().RunPendingTriggerActions();
+      return 0;
     case WM_COMMAND:
       if (LOWORD(wParam) != kSendEmailCommand) break;
       ui::SetTimer(hwnd, kSendEmailTimer, kSendEmailDelayMs, nullptr);

@@ -10,7 +10,9 @@
 //   WM_USER + 12  the message slot wParam has expired;
 //   WM_USER + 18  a deferred commit of a settings change (save = wParam);
 //   WM_USER + 20  runs a remote command on this thread (wParam the parsed unit, lParam the
-//                 session thread's hand-over record) while that thread waits.
+//                 session thread's hand-over record) while that thread waits;
+//   WM_USER + 31  runs the trigger actions (e-mail and quick action) that the acquisition
+//                 thread's end-of-cycle step found pending.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -26,6 +28,7 @@ constexpr UINT WM_SYSTEM_ACTION = WM_USER + 1;
 constexpr UINT WM_MESSAGE_EXPIRED = WM_USER + 12;
 constexpr UINT WM_DEFERRED_COMMIT = WM_USER + 18;
 constexpr UINT WM_REMOTE_COMMAND = WM_USER + 20;
+constexpr UINT WM_TRIGGER_ACTIONS = WM_USER + 31;
 
 // What the view asks of the application that owns it (installed by the application when it
 // builds the view). Defaults: a view without an application has no system to start.

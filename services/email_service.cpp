@@ -9,12 +9,16 @@
 #include "core/system_action.h"
 #include "core/time_stamp.h"
 #include "core/user_messages.h"
+#include "platform/os/registry.h"
 #include "platform/os/sysinfo.h"
 #include "platform/os/vfs.h"
 #include "services/smtp_connection.h"
 #include "services/smtp_message.h"
 #include "services/sock_client.h"
+#include "settings/control_kinds.h"
+#include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
+#include "settings/utility_controls.h"
 
 namespace {
 
@@ -39,18 +43,32 @@ void StoreText(const char* key, const char* name, const std::string& text) {
   WriteRegistryString(text.c_str(), key, name);
 }
 
-// Reads a text value back into `text` when the value is there.
-void LoadText(const char* key, const char* name, std::string& text, size_t limit) {
-  std::string value = text;
-  if (ReadOrCreateRegistryString(value, key, name) && value.size() <= limit &&
-      IsSafeMailHeaderText(value, limit))
-    text = value;
+// Reads a text value back into its control when the value is there and fit for a mail header
+// (a missing value is not made: an empty entry would stand in the dialogs' histories).
+void LoadText(const char* key, const char* name, int32_t id, size_t limit) {
+  plat::reg::Key k;
+  std::string value;
+  if (plat::reg::Key::Open(plat::reg::Hive::LocalMachine, key, KEY_READ, &k) == ERROR_SUCCESS &&
+      k.GetString(name, &value) == ERROR_SUCCESS && IsSafeMailHeaderText(value, limit))
+    StoreUtilityText(id, value);
 }
+
+// Sets a mail text control; true when the text was taken.
+bool SetMailText(int32_t id, std::string_view text, size_t limit) {
+  if (!IsSafeMailHeaderText(text, limit)) return false;
+  const std::string value(text);
+  return SetControlPointerById(kGroupUtilities, id, value.c_str(), kReqNoMessage) ==
+         kResultChanged;
+}
+
+std::string To() { return UtilityText(kUtilMailTo); }
+std::string Server() { return std::string(TrimRight(UtilityText(kUtilMailServer))); }
 
 }  // namespace
 
 bool cEmailNeighbours::HasNetwork() { return plat::sysinfo::NetworkPresent(); }
 int32_t cEmailNeighbours::SaveSetup(const std::string& path) { return SaveSetupToFile(path, 0); }
+void cEmailNeighbours::PostTriggerActions() { EmailService().RunPendingTriggerActions(); }
 cEmailNeighbours& EmailNeighbours() { return g_neighbours.Get(); }
 void InstallEmailNeighbours(std::unique_ptr<cEmailNeighbours> impl) {
   g_neighbours.Install(std::move(impl));
@@ -100,87 +118,91 @@ std::string cEmailService::SafeFileStem(std::string_view subject) {
 }
 
 bool cEmailService::SetTo(std::string_view text) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
   for (const auto& a : SplitAddresses(text))
     if (!IsSafeMailAddress(a)) return false;
-  if (!IsSafeMailHeaderText(text, kMaxMailAddressChars)) return false;
-  settings_.to = text;
-  StoreText(kEmailToHistoryKey, "0", settings_.to);
-  if (TrimRight(settings_.from).empty() && !SplitAddresses(text).empty()) {
-    SetFrom(SplitAddresses(text).front());
-    EmailNeighbours().FromChanged();
-  }
-  return true;
+  return SetMailText(kUtilMailTo, text, kMaxMailAddressChars);
 }
 
 bool cEmailService::SetFrom(std::string_view text) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  if (!IsSafeMailHeaderText(text, kMaxMailAddressChars) || !IsSafeMailAddress(FirstAddress(text)))
-    return false;
-  settings_.from = text;
-  StoreText(kEmailFromHistoryKey, "0", settings_.from);
-  return true;
+  return IsSafeMailAddress(FirstAddress(text)) &&
+         SetMailText(kUtilMailFrom, text, kMaxMailAddressChars);
 }
 
 bool cEmailService::SetServer(std::string_view text) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  if (!IsSafeMailHeaderText(text, kMaxServerChars)) return false;
-  settings_.server = text;
-  StoreText(kEmailRegistryKey, "emailServer", settings_.server);
-  if (!TrimRight(settings_.server).empty()) {
-    ConnectMailServer(true);
-    DisconnectMailServer();
-  }
-  return true;
+  return SetMailText(kUtilMailServer, text, kMaxServerChars);
 }
 
 bool cEmailService::SetSubject(std::string_view text) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  if (!IsSafeMailHeaderText(text, kMaxMailSubjectChars)) return false;
-  settings_.subject = text;
-  StoreText(kEmailRegistryKey, "emailSubject", settings_.subject);
-  return true;
+  return SetMailText(kUtilMailSubject, text, kMaxMailSubjectChars);
 }
 
-bool cEmailService::IsMailSetupComplete() const {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  return EmailNeighbours().HasNetwork() && !TrimRight(settings_.to).empty() &&
-         !TrimRight(settings_.server).empty();
-}
-
-int32_t cEmailService::TriggerCountLimit() const {
-  return settings_.onTrigger ? kMaxTriggerMails : kMaxTriggerActions;
-}
-
-int32_t cEmailService::SetTriggerCount(int32_t count) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  settings_.count = std::clamp(count, 1, TriggerCountLimit());
-  return settings_.count;
+void cEmailService::SetAttachSetup(bool on) {
+  SetControlIntById(kGroupUtilities, kUtilAttachSetup, on ? 1 : 0);
 }
 
 bool cEmailService::SetMailOnTrigger(bool on) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  if (on) {
-    on = IsMailSetupComplete() && ConnectMailServer(true) == 0 && connected_;
-    DisconnectMailServer();
-  }
-  settings_.onTrigger = on;
-  if (on) settings_.count = std::min(settings_.count, kMaxTriggerMails);
-  armMail_ = on;
-  if (on) counter_ = 0;
-  return on;
+  SetControlIntById(kGroupUtilities, kUtilMailOnTrigger, on ? 1 : 0, kReqNoMessage);
+  return UtilityValue(kUtilMailOnTrigger) == 1;
 }
 
 void cEmailService::SetQuickActionOnTrigger(bool on) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  settings_.quickAction = on;
-  armQuick_ = on;
-  if (on) counter_ = 0;
+  SetControlIntById(kGroupUtilities, kUtilQuickAction, on ? 1 : 0);
+}
+
+int32_t cEmailService::SetTriggerCount(int32_t count) {
+  SetControlIntById(kGroupUtilities, kUtilActionCount, count, kReqNoMessage);
+  return UtilityValue(kUtilActionCount);
 }
 
 void cEmailService::SwitchTriggerActionsOff() {
-  SetMailOnTrigger(false);
-  SetQuickActionOnTrigger(false);
+  PressControlById(kGroupUtilities, kUtilTriggerActionsOff);
+}
+
+bool cEmailService::IsMailSetupComplete() const {
+  return EmailNeighbours().HasNetwork() && !TrimRight(To()).empty() && !Server().empty();
+}
+
+void cEmailService::ControlChanged(int32_t id) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  switch (id) {
+    case kUtilMailOnTrigger:
+    case kUtilQuickAction: {
+      PauseAcquisition();
+      const bool on = UtilityValue(id) == 1;
+      (id == kUtilMailOnTrigger ? armMail_ : armQuick_) = on;
+      if (on) counter_ = 0;
+      break;
+    }
+    case kUtilMailTo: {
+      PauseAcquisition();
+      StoreText(kEmailToHistoryKey, "0", To());
+      const auto items = SplitAddresses(To());
+      if (TrimRight(UtilityText(kUtilMailFrom)).empty() && !items.empty()) {
+        SetFrom(items.front());
+        EmailNeighbours().FromChanged();
+      }
+      break;
+    }
+    case kUtilMailFrom:
+      StoreText(kEmailFromHistoryKey, "0", UtilityText(kUtilMailFrom));
+      break;
+    case kUtilMailServer:
+      StoreText(kEmailRegistryKey, "emailServer", UtilityText(kUtilMailServer));
+      if (!Server().empty()) CheckMailServer();
+      break;
+    case kUtilMailSubject:
+      StoreText(kEmailRegistryKey, "emailSubject", UtilityText(kUtilMailSubject));
+      break;
+    default:
+      break;
+  }
+}
+
+bool cEmailService::CheckMailServer() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  const bool answered = ConnectMailServer(true) == 0 && connected_;
+  DisconnectMailServer();
+  return answered;
 }
 
 int32_t cEmailService::ConnectMailServer(bool showMessages) {
@@ -193,7 +215,7 @@ int32_t cEmailService::ConnectMailServer(bool showMessages) {
   probe_ = std::make_unique<cSockClient>();
   if (showMessages) ShowUserMessage(kMsgVerifying);
   EmailNeighbours().ShowWaitCursor(true);
-  const std::string server(TrimRight(settings_.server));
+  const std::string server = Server();
   const uint16_t port = ConfiguredSmtpPort();
   int32_t result = probe_->Connect(server, port) == 0 ? 0 : probe_->ErrorCode();
   if (result == 0) {
@@ -238,13 +260,14 @@ bool cEmailService::SendScopeMail(bool onTrigger) {
     return false;
   }
   CSMTPMessage message;
-  for (const auto& a : SplitAddresses(settings_.to))
-    message.AddAddress(CSMTPAddress(a), CSMTPMessage::kTo);
-  message.SetFrom(CSMTPAddress(FirstAddress(settings_.from)));
+  const std::string to = To();
+  const std::string subject = UtilityText(kUtilMailSubject);
+  for (const auto& a : SplitAddresses(to)) message.AddAddress(CSMTPAddress(a), CSMTPMessage::kTo);
+  message.SetFrom(CSMTPAddress(FirstAddress(UtilityText(kUtilMailFrom))));
   const char* serial = g_InstrumentInfo.GetSerialNumber();
   message.SetSubject(onTrigger ? std::string("Your Lumetra has triggered. (Serial Number: ") +
                                      serial + ")."
-                               : settings_.subject);
+                               : subject);
   sTimeStamp now{};
   GetTimeStamp(now);
   char date[kDateChars], time[kDateChars];
@@ -257,7 +280,7 @@ bool cEmailService::SendScopeMail(bool onTrigger) {
   message.SetBodyText(body);
 
   const std::string folder = std::string(kMailTempFolder) + "\\";
-  const std::string stem = onTrigger ? std::string() : SafeFileStem(settings_.subject);
+  const std::string stem = onTrigger ? std::string() : SafeFileStem(subject);
   const std::string picture = folder + (onTrigger ? "Screen" : stem) + ".gif";
   plat::vfs::CreateDirectories(kMailTempFolder);
   // A picture left from an earlier mail must not go out in place of this screen.
@@ -265,7 +288,7 @@ bool cEmailService::SendScopeMail(bool onTrigger) {
   bool ready = EmailNeighbours().SaveScreenImage(picture);
   ShowUserMessage(kMsgSending);
   std::string attachments = picture;
-  if (ready && settings_.attachSetup) {
+  if (ready && UtilityValue(kUtilAttachSetup) == 1) {
     const std::string setup = folder + (onTrigger ? "Setup" : stem) + ".set";
     plat::vfs::DeleteFile(setup);
     ready = EmailNeighbours().SaveSetup(setup) == 0;
@@ -274,14 +297,14 @@ bool cEmailService::SendScopeMail(bool onTrigger) {
   ready = ready && message.AttachFiles(attachments);
   const bool sent = ready && MailConnection().SendMail(message);
   ShowUserMessage(-kMsgSending);
-  if (sent) ShowUserMessageWith(kMsgSent, settings_.to.c_str(), -1);
+  if (sent) ShowUserMessageWith(kMsgSent, to.c_str(), -1);
   if (onTrigger) CountTriggerAction();
   DisconnectMailServer();
   return sent;
 }
 
 void cEmailService::CountTriggerAction() {
-  if (++counter_ < settings_.count) return;
+  if (++counter_ < UtilityValue(kUtilActionCount)) return;
   armMail_ = false;
   armQuick_ = false;
   EmailNeighbours().StopAcquisition();
@@ -302,27 +325,28 @@ void cEmailService::NoteTrigger() {
 
 void cEmailService::RunPostAcquisitionStep() {
   if (inhibit_) return;
+  if (!pendingMail_ && !pendingQuick_) return;
+  // Once until the GUI thread has run them.
+  if (!handedOver_.exchange(true)) EmailNeighbours().PostTriggerActions();
+}
+
+void cEmailService::RunPendingTriggerActions() {
+  handedOver_ = false;
   if (pendingMail_.exchange(false)) SendScopeMail(true);
   if (pendingQuick_.exchange(false)) RunTriggerQuickAction();
 }
 
 void cEmailService::Reapply() {
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  settings_.onTrigger = settings_.quickAction = false;
   armMail_ = armQuick_ = false;
   pendingMail_ = pendingQuick_ = false;
   counter_ = 0;
-  settings_.to.clear();
-  settings_.from.clear();
-  settings_.server.clear();
-  settings_.subject = kDefaultEmailSubject;
-  LoadText(kEmailToHistoryKey, "0", settings_.to, kMaxMailAddressChars);
-  LoadText(kEmailFromHistoryKey, "0", settings_.from, kMaxMailAddressChars);
-  LoadText(kEmailRegistryKey, "emailServer", settings_.server, kMaxServerChars);
-  LoadText(kEmailRegistryKey, "emailSubject", settings_.subject, kMaxMailSubjectChars);
+  LoadText(kEmailToHistoryKey, "0", kUtilMailTo, kMaxMailAddressChars);
+  LoadText(kEmailFromHistoryKey, "0", kUtilMailFrom, kMaxMailAddressChars);
+  LoadText(kEmailRegistryKey, "emailServer", kUtilMailServer, kMaxServerChars);
+  LoadText(kEmailRegistryKey, "emailSubject", kUtilMailSubject, kMaxMailSubjectChars);
 }
 
 void cEmailService::ResetDefault() {
   StoreText(kEmailRegistryKey, "emailSubject", kDefaultEmailSubject);
-  Reapply();
 }

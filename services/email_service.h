@@ -1,6 +1,7 @@
 // The e-mail service: a picture of the screen (and optionally the setup) mailed once on request
 // or after triggered acquisitions ("e-mail on trigger", stopping after a count), through the
-// instrument's one SMTP connection without login. The settings keep registry copies under
+// instrument's one SMTP connection without login. The settings are controls of the utility group
+// (settings/utility_controls.h); the texts keep registry copies under
 // HKLM SOFTWARE\Corvane\Lumetrum\email.
 //
 // Addresses, the server name and the subject are checked when they are entered (no CR, LF or
@@ -34,6 +35,9 @@ class cEmailNeighbours {
   virtual void ShowWaitCursor(bool /*on*/) {}
   // The From text changed from the To entry: the open e-mail dialog refreshes its From history.
   virtual void FromChanged() {}
+  // Runs the pending trigger actions (RunPendingTriggerActions) on the GUI thread; the default
+  // runs them at once.
+  virtual void PostTriggerActions();
 };
 cEmailNeighbours& EmailNeighbours();  // never null
 void InstallEmailNeighbours(std::unique_ptr<cEmailNeighbours> impl);
@@ -41,58 +45,40 @@ void InstallEmailNeighbours(std::unique_ptr<cEmailNeighbours> impl);
 constexpr char kEmailRegistryKey[] = "SOFTWARE\\Corvane\\Lumetrum\\email";
 constexpr char kEmailToHistoryKey[] = "SOFTWARE\\Corvane\\Lumetrum\\email\\toHistory";
 constexpr char kEmailFromHistoryKey[] = "SOFTWARE\\Corvane\\Lumetrum\\email\\fromHistory";
-constexpr char kDefaultEmailSubject[] = "E-mail from Lumetra.";
-constexpr size_t kMaxServerChars = 256;
-constexpr int32_t kMaxTriggerActions = 1000;
-constexpr int32_t kMaxTriggerMails = 20;
 // The front-panel code that switches both trigger actions off.
 constexpr int32_t kTriggerActionsOffCode = 434;
 // The system action of the trigger quick action.
 constexpr int32_t kTriggerQuickActionCode = 445;
 constexpr char kMailTempFolder[] = "C:\\scope\\temp";
 
-struct sEmailSettings {
-  std::string to, from, server, subject = kDefaultEmailSubject;
-  bool onTrigger = false;
-  bool quickAction = false;
-  bool attachSetup = false;
-  int32_t count = 1;
-};
-
 // Results of ConnectMailServer.
 constexpr int32_t kMailNoNetwork = -2;
 constexpr int32_t kMailSessionFailed = -3;
 constexpr int32_t kMailNoProbe = 8;
 
+// The settings are the controls of the utility group (settings/utility_controls.h); the service
+// keeps only the run-time state: the trigger-action arms, the pending flags, the counter and the
+// open mail session.
 class cEmailService {
  public:
   cEmailService();
   ~cEmailService();
 
-  sEmailSettings Settings() const {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
-    return settings_;
-  }
-
-  // Entry of the texts: false, nothing changed, for text unfit for a mail header or too long.
-  // A To entered while From is empty also fills From with the To text's first address. Each
-  // accepted text is stored in the registry.
+  // Entry of the texts through their controls: false, nothing changed, for text unfit for a
+  // mail header or too long. A To entered while From is empty also fills From with the To
+  // text's first address. Each accepted text is stored in the registry.
   bool SetTo(std::string_view text);
   bool SetFrom(std::string_view text);
   bool SetServer(std::string_view text);
   bool SetSubject(std::string_view text);
-  void SetAttachSetup(bool on) {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
-    settings_.attachSetup = on;
-  }
+  void SetAttachSetup(bool on);
   // E-mail on trigger: on only while the set-up is complete and the server answers; the answer
   // is the value that stands. Switching it on resets the trigger-action counter.
   bool SetMailOnTrigger(bool on);
   void SetQuickActionOnTrigger(bool on);
-  // The count of trigger actions before stopping, clamped to 1-1000 (1-20 while e-mail on
+  // The count of trigger actions before stopping, kept within 1-1000 (1-20 while e-mail on
   // trigger is on); the value that stands.
   int32_t SetTriggerCount(int32_t count);
-  int32_t TriggerCountLimit() const;
   // Both trigger actions off (the momentary control).
   void SwitchTriggerActionsOff();
 
@@ -108,14 +94,19 @@ class cEmailService {
 
   int32_t ConnectMailServer(bool showMessages);
   bool DisconnectMailServer();
+  // The server check of switching e-mail on trigger on: connects and disconnects; true when the
+  // session opened.
+  bool CheckMailServer();
   // Connects, builds and sends the mail, disconnects; true when the server accepted it.
   bool SendScopeMail(bool onTrigger);
   void RunTriggerQuickAction();
 
-  // The trigger hook: the acquisition loop notes a trigger of a completed acquisition, the end
-  // of each run, single and digitize cycle runs the pending actions.
+  // The trigger hook. The acquisition loop notes a trigger of a completed acquisition; the end
+  // of each run, single and digitize cycle (on the acquisition thread) hands the pending actions
+  // to the GUI thread, which runs them.
   void NoteTrigger();
   void RunPostAcquisitionStep();
+  void RunPendingTriggerActions();
   void SetPostAcquisitionInhibit(bool on) { inhibit_ = on; }
   bool PendingMail() const { return pendingMail_.load(); }
 
@@ -123,20 +114,22 @@ class cEmailService {
   bool MailArmed() const { return armMail_.load(); }
   bool QuickActionArmed() const { return armQuick_.load(); }
 
-  // The group's reapply: trigger actions off, texts emptied, then read back from the registry.
+  // A change of one of the e-mail controls (22, 23, 24, 26, 27, 37).
+  void ControlChanged(int32_t id);
+  // The group's reapply: the run-time state cleared, the texts read back from the registry.
   void Reapply();
-  // The reset-default: the default subject goes to the registry, then the reapply.
+  // The reset-default: the default subject goes to the registry.
   void ResetDefault();
 
  private:
   void CountTriggerAction();
 
-  // The GUI thread (entries, requested mail) and the acquisition thread's end-of-cycle step (trigger
-  // mail) take turns on the settings and the one mail connection.
+  // The GUI thread (entries, requested mail) and the trigger mail take turns on the one mail
+  // connection.
   mutable std::recursive_mutex lock_;
-  sEmailSettings settings_;
   std::atomic<bool> armMail_{false}, armQuick_{false};
   std::atomic<bool> pendingMail_{false}, pendingQuick_{false};
+  std::atomic<bool> handedOver_{false};
   std::atomic<bool> inhibit_{false};
   int32_t counter_ = 0;
   bool connected_ = false;

@@ -35,18 +35,6 @@ void ForEachItem(std::string_view list, F f) {
 
 }  // namespace
 
-bool IsSafeMailHeaderText(std::string_view text, size_t limit) {
-  if (text.size() > limit) return false;
-  for (char c : text)
-    if (c == '\r' || c == '\n' || c == '\0') return false;
-  return true;
-}
-
-bool IsSafeMailAddress(std::string_view address) {
-  return IsSafeMailHeaderText(address, kMaxMailAddressChars) &&
-         address.find_first_of("<>") == std::string_view::npos;
-}
-
 std::string CSMTPAddress::Format() const {
   return name_.empty() ? address_ : name_ + " <" + address_ + ">";
 }

@@ -8,16 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/mail_text.h"
 #include "services/smtp_body_part.h"
-
-// The longest address and subject the instrument sends.
-constexpr size_t kMaxMailAddressChars = 200;
-constexpr size_t kMaxMailSubjectChars = 256;
-
-// Header text is safe without CR, LF and NUL and within `limit` characters; an address also
-// refuses '<' and '>', which would end the envelope's brackets.
-bool IsSafeMailHeaderText(std::string_view text, size_t limit);
-bool IsSafeMailAddress(std::string_view address);
 
 class CSMTPAddress {
  public:

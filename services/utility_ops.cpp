@@ -10,11 +10,12 @@
 
 #include "core/registry_values.h"
 #include "platform/os/vfs.h"
+#include "settings/utility_controls.h"
 
 namespace {
 
 constexpr char kDataFolder[] = "C:\\scope\\data\\";
-constexpr size_t kMaxProbeBytes = 255;
+constexpr size_t kMaxProbeBytes = kMaxProbeReadBytes;
 constexpr size_t kProbeWordBytes = 4;
 
 const char* NotifyValueName(bool software) {

@@ -9,9 +9,9 @@
 
 constexpr char kRemoteInterfaceKey[] = "SOFTWARE\\Corvane\\Lumetrum\\RemoteInterface";
 constexpr char kUpgradeKey[] = "SOFTWARE\\Corvane\\Lumetrum\\Upgrade";
-constexpr uint32_t kDefaultGpibAddress = 7;
 
-// The stored GPIB address; 7 when the key or value is missing.
+// The stored GPIB address; kDefaultGpibAddress (settings/utility_controls.h), 7, when the key or
+// value is missing.
 uint32_t ReadGpibAddress();
 void WriteGpibAddress(uint32_t address);
 // Notification switches: the registry keeps the inverse ("DisableSwNotify" / "DisableHwNotify",

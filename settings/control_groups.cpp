@@ -17,6 +17,7 @@
 #include "settings/setup_slots.h"
 #include "settings/text_records.h"
 #include "settings/timebase.h"
+#include "settings/utility_controls.h"
 #include "signals/constant_sets.h"
 
 #include <cfloat>
@@ -198,7 +199,6 @@ const StandIn kDisplay[] = {{0, kO, 2, nullptr}, {2, kO, 3, nullptr}, {3, kO, 55
 // (27, 35, 42, 45 and 84 are the measurement setup's own controls.)
 // (The serial data settings are settings/serial_settings.*.)
 const StandIn kMeasureSetup[] = {{0, kM, 0, nullptr}};
-const StandIn kUtilities[] = {{8, kM, 0, nullptr}, {10, kO, 2, nullptr}, {13, kT, 260, nullptr}};
 const StandIn kBoardService[] = {{4, kU, 0, nullptr}, {13, kO, 2, nullptr}, {27, kO, 2, nullptr},
     {97, kO, 4, "Ostrel Select"}, {108, kO, 10, "Ostrel NDEC"}, {111, kO, 4, nullptr},
     {127, kO, 2, nullptr}, {128, kO, 2, "Sarrow Select"}};
@@ -344,8 +344,15 @@ const Table& Descriptors() {
     }
     // No controls: building it installs every subsystem's text records.
     t.d[36] = MakeEmptyGroup(InstallAllTextRecords);
-    // The setup keys and the selected slot join the utilities group's other controls.
-    t.d[37] = SetupKeysGroupDescriptor(MakeGroup(37, kUtilities, NewBlock(37, 160))[0].list);
+    {
+      // The setup keys and the selected slot join the utilities group's other controls.
+      Block* utilities = NewBlock(37, kUtilityBlockSize);
+      utilities->used = kUtilityBlockSize;
+      t.d[37] = SetupKeysGroupDescriptor(
+          UtilityControls({utilities->current.data(), utilities->shadow.data(),
+                           utilities->defaults.data(), static_cast<uint16_t>(kUtilityBlockSize)}),
+          UtilityGroupHandlers());
+    }
     NewBlock(38, 44);
     t.d[38] = MakeEmptyGroup();
     NewBlock(39, 40);

@@ -569,10 +569,10 @@ sControlValue g_vSelected{sContinuousValue{kSubtypeInt, 0, 2, 0, nullptr, &g_sel
                                            nullptr, nullptr, &kSelectedDefault, &g_selectedShadow,
                                            nullptr, nullptr}};
 const char* const kNameSelected = "setup slot";
-constexpr int32_t kKeyIds[] = {3, 4, 5, 6, 7, 8, 15, 28};
+constexpr int32_t kKeyIds[] = {3, 4, 5, 6, 7, 8, 15};
+// The utilities group's momentary control that switches both trigger actions off.
 constexpr int32_t kTriggerActionsOffId = 28;
 
-void OnTriggerActionsOff(sControl*, uint32_t) { Neighbours().SwitchTriggerActionsOff(); }
 sControl g_keys[] = {
     {kControlMomentary, kCtlSkip, kGroupUtilities, 3, nullptr, nullptr, OnSaveSetupKey, nullptr, 0, nullptr},
     {kControlContinuous, 0, kGroupUtilities, 4, &kNameSelected, &g_vSelected, nullptr, nullptr, 0, nullptr},
@@ -581,10 +581,10 @@ sControl g_keys[] = {
     {kControlMomentary, kCtlSkip, kGroupUtilities, 7, nullptr, nullptr, OnRecallSetupKey, nullptr, 0, nullptr},
     {kControlMomentary, kCtlSkip, kGroupUtilities, 8, nullptr, nullptr, DefaultSetupPressed, nullptr, 0, nullptr},
     {kControlMomentary, kCtlSkip, kGroupUtilities, 15, nullptr, nullptr, OnLoadNamedSetupKey, nullptr, 0, nullptr},
-    {kControlMomentary, kCtlSkip, kGroupUtilities, kTriggerActionsOffId, nullptr, nullptr, OnTriggerActionsOff, nullptr, 0, nullptr},
 };
 std::vector<sControl*> g_keysList;
 std::vector<sGroupTag> g_keysDescriptor;
+sGroupHandlers g_ownerHandlers{};
 
 // The front-panel codes of the group: both trigger actions off, and the setup keys.
 struct sUtilityKey {
@@ -593,16 +593,18 @@ struct sUtilityKey {
 constexpr sUtilityKey kUtilityKeys[] = {
     {434, kTriggerActionsOffId}, {439, 5}, {442, 3}, {440, 7}, {441, 15}};
 
-void UtilitiesAfterInit(int32_t) {
+void UtilitiesAfterInit(int32_t group) {
   InitSetupControls();
   for (const sUtilityKey& k : kUtilityKeys)
     if (sControl* c = FindControl(kGroupUtilities, k.id)) BindFrontPanelKey(k.code, c, kBindKey);
+  if (g_ownerHandlers.afterInit) g_ownerHandlers.afterInit(group);
 }
 
 }  // namespace
 
-const sGroupTag* SetupKeysGroupDescriptor(sControl* const* others) {
+const sGroupTag* SetupKeysGroupDescriptor(sControl* const* others, sGroupHandlers owner) {
   if (!g_keysDescriptor.empty()) return g_keysDescriptor.data();
+  g_ownerHandlers = owner;
   g_vSelected.continuous.current = &Slots().selected;
   for (sControl& k : g_keys) g_keysList.push_back(&k);
   for (sControl* const* p = others; p && *p; ++p) {
@@ -611,7 +613,10 @@ const sGroupTag* SetupKeysGroupDescriptor(sControl* const* others) {
     if (!mine) g_keysList.push_back(*p);
   }
   g_keysList.push_back(nullptr);
-  g_keysDescriptor = {GroupList(g_keysList.data()), GroupAfterInit(UtilitiesAfterInit), GroupEnd()};
+  g_keysDescriptor = {GroupList(g_keysList.data()), GroupAfterInit(UtilitiesAfterInit)};
+  if (owner.reapply) g_keysDescriptor.push_back(GroupReapply(owner.reapply));
+  if (owner.reset) g_keysDescriptor.push_back(GroupReset(owner.reset));
+  g_keysDescriptor.push_back(GroupEnd());
   return g_keysDescriptor.data();
 }
 

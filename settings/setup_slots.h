@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "settings/control.h"
+#include "settings/control_db.h"
 
 struct sGroupTag;
 
@@ -115,8 +116,10 @@ void InitSetupControls();
 
 // The utilities group (37) with the setup keys (ids 3, 5, 6, 7, 15 and the Default Setup key 8)
 // and the selected slot (id 4, 0..12, default 11), joined to the group's other controls
-// (`others`, null-terminated; ids the keys use are replaced). Its after-init is InitSetupControls.
-const sGroupTag* SetupKeysGroupDescriptor(sControl* const* others);
+// (`others`, null-terminated; ids the keys use are replaced). Its after-init is InitSetupControls
+// with the front-panel codes of the group bound, then the owner's after-init; the owner's reapply
+// and reset are the group's.
+const sGroupTag* SetupKeysGroupDescriptor(sControl* const* others, sGroupHandlers owner = {});
 
 // Remote setup transfers. The learn string a remote client receives: the transfer marker byte (6)
 // followed by the current setup image (slot 11, built without polygons), `*length` bytes in all
@@ -159,8 +162,6 @@ class cSetupSlotNeighbours {
   // The run controls' Run and Stop, which carry out a recalled run state.
   virtual void StartRun();
   virtual void StopRun();
-  // The utilities group's control 28: e-mail and quick action on trigger both switch off.
-  virtual void SwitchTriggerActionsOff() {}
 };
 cSetupSlotNeighbours& SetupSlotNeighbours();  // never null
 void InstallSetupSlotNeighbours(std::unique_ptr<cSetupSlotNeighbours> impl);  // null: defaults

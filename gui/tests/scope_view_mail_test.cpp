@@ -1,5 +1,6 @@
 // The view's "send e-mail" command and timer: the command arms the timer, the timer sends the
-// requested mail from the GUI thread.
+// requested mail from the GUI thread; the trigger actions the acquisition thread hands over run
+// when the view takes their message.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,11 @@
 #include "platform/os/config.h"
 #include "platform/ui/winuser.h"
 #include "services/email_service.h"
+#include "services/utility_group_owner.h"
+#include "settings/control_db.h"
+#include "settings/control_kinds.h"
+#include "settings/utility_controls.h"
+#include "settings/utility_group.h"
 #include "testing/temp_root.h"
 
 namespace {
@@ -25,6 +31,21 @@ TEST_F(ScopeViewMail, SendCommandArmsTheTimerWhoseTurnSendsTheMail) {
   EXPECT_EQ(CScopeView::Dispatch(&view, HWND(), WM_TIMER, CScopeView::kSendEmailTimer, 0), 0);
   active = ActiveUserMessages();
   EXPECT_EQ(std::count(active.begin(), active.end(), 47), 1);
+}
+
+TEST_F(ScopeViewMail, TriggerActionsMessageRunsThePendingActions) {
+  InitUserMessages();
+  InstallUtilityGroupNeighbours(MakeUtilityGroupOwner());
+  InitControlDescriptors();
+  BuildAllControlGroups();
+  ASSERT_EQ(SetControlIntById(kGroupUtilities, kUtilQuickAction, 1), kResultChanged);
+  ASSERT_TRUE(EmailService().QuickActionArmed());
+  EmailService().NoteTrigger();
+  CScopeView view;
+  EXPECT_EQ(EmailService().TriggerActionsDone(), 0);
+  EXPECT_EQ(CScopeView::Dispatch(&view, HWND(), WM_TRIGGER_ACTIONS, 0, 0), 0);
+  EXPECT_EQ(EmailService().TriggerActionsDone(), 1);
+  InstallUtilityGroupNeighbours(nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/instrument_info.h"
 #include "core/registry_values.h"
 #include "core/user_messages.h"
 #include "platform/os/config.h"
@@ -15,6 +16,11 @@
 #include "services/gif_writer.h"
 #include "services/smtp_connection.h"
 #include "services/tests/mail_test_support.h"
+#include "services/utility_group_owner.h"
+#include "settings/control_db.h"
+#include "settings/setup_slots.h"
+#include "settings/utility_controls.h"
+#include "settings/utility_group.h"
 #include "testing/temp_root.h"
 
 namespace {
@@ -23,6 +29,7 @@ using mail_test::MailSink;
 
 struct sRecord {
   bool network = true;
+  bool realSetup = false;  // the setup file as the instrument writes it
   int stops = 0;
   int restores = 0;
   int fromChanges = 0;
@@ -43,6 +50,7 @@ class FakeNeighbours : public cEmailNeighbours {
   }
   int32_t SaveSetup(const std::string& path) override {
     r_->setups.push_back(path);
+    if (r_->realSetup) return cEmailNeighbours::SaveSetup(path);
     plat::crt::File f;
     if (!f.Open(path, "wb")) return 104;
     f.Write("SETUP", 1, 5);
@@ -71,14 +79,26 @@ class EmailServiceTest : public vantor::testing::TempRootTest {
     InitUserMessages();
     plat::config::Set(kMailReplyTimeoutKey, "20000");
     InstallEmailNeighbours(std::make_unique<FakeNeighbours>(&rec));
+    InstallUtilityGroupNeighbours(MakeUtilityGroupOwner());
+    // The instrument without hardware: its setups are setups of a real model.
+    g_InstrumentInfo.SetForcedModelId(cInstrumentInfo::kNoHardwareModelId);
+    g_InstrumentInfo.SelectModel();
+    InitControlDescriptors();
+    BuildAllControlGroups();
+    ReapplyGroup(kGroupUtilities, 0, 0);
   }
-  void TearDown() override { InstallEmailNeighbours(nullptr); }
+  void TearDown() override {
+    InstallUtilityGroupNeighbours(nullptr);
+    InstallEmailNeighbours(nullptr);
+    g_InstrumentInfo.SetForcedModelId(0);
+    g_InstrumentInfo.SelectModel();
+  }
   void UseServer(uint16_t port) {
     plat::config::Set(kMailPortKey, std::to_string(port));
     ASSERT_TRUE(service.SetServer("127.0.0.1"));
   }
   sRecord rec;
-  cEmailService service;
+  cEmailService& service = EmailService();
 };
 
 TEST(EmailServiceText, AddressesSplitAtBlanksAndSemicolons) {
@@ -118,22 +138,24 @@ TEST_F(EmailServiceTest, UnsafeEntriesAreRefusedAndChangeNothing) {
   EXPECT_FALSE(service.SetSubject(std::string(257, 's')));
   EXPECT_TRUE(service.SetSubject(std::string(256, 's')));
   EXPECT_FALSE(service.SetServer("mail\r\n"));
-  EXPECT_EQ(service.Settings().to, "a@x");
+  EXPECT_EQ(UtilityText(kUtilMailTo), "a@x");
 }
 
 TEST_F(EmailServiceTest, ToWithFromEmptyFillsFromAndTheRegistryKeepsBoth) {
   ASSERT_TRUE(service.SetTo("first@x;second@y"));
-  EXPECT_EQ(service.Settings().from, "first@x");
+  EXPECT_EQ(UtilityText(kUtilMailFrom), "first@x");
   EXPECT_EQ(rec.fromChanges, 1);
   ASSERT_TRUE(service.SetTo("third@z"));
-  EXPECT_EQ(service.Settings().from, "first@x");
+  EXPECT_EQ(UtilityText(kUtilMailFrom), "first@x");
   ASSERT_TRUE(service.SetSubject("Bench"));
-  service.Reapply();
-  EXPECT_EQ(service.Settings().to, "third@z");
-  EXPECT_EQ(service.Settings().from, "first@x");
-  EXPECT_EQ(service.Settings().subject, "Bench");
-  service.ResetDefault();
-  EXPECT_EQ(service.Settings().subject, kDefaultEmailSubject);
+  // A recall empties the texts and reads the registry's copies back.
+  ReapplyGroup(kGroupUtilities, 0, 0);
+  EXPECT_EQ(UtilityText(kUtilMailTo), "third@z");
+  EXPECT_EQ(UtilityText(kUtilMailFrom), "first@x");
+  EXPECT_EQ(UtilityText(kUtilMailSubject), "Bench");
+  ResetGroup(kGroupUtilities, 0);
+  EXPECT_EQ(UtilityText(kUtilMailSubject), kDefaultEmailSubject);
+  EXPECT_EQ(UtilityText(kUtilMailTo), "third@z");
 }
 
 TEST_F(EmailServiceTest, MailOnTriggerNeedsToServerAndNetwork) {
@@ -162,7 +184,7 @@ TEST_F(EmailServiceTest, CountIsLimitedToTwentyWhileMailOnTriggerIsOn) {
   UseServer(sink.port());
   service.SetTriggerCount(50);
   ASSERT_TRUE(service.SetMailOnTrigger(true));
-  EXPECT_EQ(service.Settings().count, kMaxTriggerMails);
+  EXPECT_EQ(UtilityValue(kUtilActionCount), kMaxTriggerMails);
   EXPECT_EQ(service.SetTriggerCount(21), kMaxTriggerMails);
 }
 
@@ -173,6 +195,7 @@ TEST_F(EmailServiceTest, ThirdTriggerMailStopsWithScreenAndSetupAttached) {
   ASSERT_TRUE(service.SetFrom("scope@lab.example"));
   UseServer(sink.port());
   service.SetAttachSetup(true);
+  rec.realSetup = true;
   service.SetTriggerCount(3);
   ASSERT_TRUE(service.SetMailOnTrigger(true));
   for (int i = 1; i <= 3; ++i) {
@@ -195,12 +218,13 @@ TEST_F(EmailServiceTest, ThirdTriggerMailStopsWithScreenAndSetupAttached) {
   auto rcpts = s.equal_range("rcpt");
   EXPECT_EQ(std::distance(rcpts.first, rcpts.second), 2);
   std::vector<std::string> files;
-  std::string gif;
+  std::string gif, setup;
   for (auto [it, end] = s.equal_range("part"); it != end; ++it) {
     const std::string& v = it->second;
     const size_t a = v.find('|'), b = v.find('|', a + 1);
     files.push_back(v.substr(a + 1, b - a - 1));
     if (files.back() == "Screen.gif") gif = mail_test::Unhex(v.substr(b + 1));
+    if (files.back() == "Setup.set") setup = mail_test::Unhex(v.substr(b + 1));
   }
   EXPECT_EQ(files, (std::vector<std::string>{"-", "Screen.gif", "Setup.set"}));
   EXPECT_EQ(rec.pictures.front(), "C:\\scope\\temp\\Screen.gif");
@@ -217,6 +241,9 @@ TEST_F(EmailServiceTest, ThirdTriggerMailStopsWithScreenAndSetupAttached) {
   EXPECT_EQ(first.Red, 255);
   EXPECT_EQ(first.Green, 0);
   DGifCloseFile(in, &error);
+  // The mailed setup loads as a setup.
+  root.WriteFile("drives/c/scope/temp/mailed.set", setup);
+  EXPECT_EQ(LoadSetupFile("C:\\scope\\temp\\mailed.set", 0, 0), 0);
 }
 
 TEST_F(EmailServiceTest, QuickActionOnTriggerCountsWithTheSameStopRule) {
@@ -234,6 +261,34 @@ TEST_F(EmailServiceTest, QuickActionOnTriggerCountsWithTheSameStopRule) {
   EXPECT_FALSE(service.QuickActionArmed());
   EXPECT_EQ(rec.stops, 1);
   EXPECT_EQ(rec.restores, 2);
+}
+
+// The end-of-cycle step runs on the acquisition thread: it only hands the pending actions over,
+// once until they have run, and the GUI thread runs them.
+TEST_F(EmailServiceTest, EndOfCycleHandsThePendingActionsOverOnce) {
+  class Posting : public FakeNeighbours {
+   public:
+    using FakeNeighbours::FakeNeighbours;
+    void PostTriggerActions() override { ++posts; }
+    int posts = 0;
+  };
+  auto posting = std::make_unique<Posting>(&rec);
+  Posting* p = posting.get();
+  InstallEmailNeighbours(std::move(posting));
+  service.SetTriggerCount(5);
+  service.RunPostAcquisitionStep();
+  EXPECT_EQ(p->posts, 0) << "nothing pending";
+  service.SetQuickActionOnTrigger(true);
+  service.NoteTrigger();
+  service.RunPostAcquisitionStep();
+  service.RunPostAcquisitionStep();
+  EXPECT_EQ(p->posts, 1);
+  EXPECT_EQ(service.TriggerActionsDone(), 0) << "nothing ran on the acquisition thread";
+  service.RunPendingTriggerActions();
+  EXPECT_EQ(service.TriggerActionsDone(), 1);
+  service.NoteTrigger();
+  service.RunPostAcquisitionStep();
+  EXPECT_EQ(p->posts, 2);
 }
 
 TEST_F(EmailServiceTest, RequestedMailNamesThePictureAfterTheSubject) {

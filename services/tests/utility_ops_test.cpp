@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/registry_values.h"
+#include "settings/utility_controls.h"
 #include "testing/temp_root.h"
 
 namespace {

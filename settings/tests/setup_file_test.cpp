@@ -23,6 +23,7 @@
 #include "settings/measure_slots_section.h"
 #include "settings/setup_file.h"
 #include "settings/setup_slots.h"
+#include "settings/utility_controls.h"
 #include "settings/tests/setup_slots_fixture.h"
 #include "testing/temp_root.h"
 
@@ -154,6 +155,34 @@ TEST_F(SetupFiles, SaveChangeRecallRestoresValuesAndRunState) {
   EXPECT_EQ(Values(), saved);
   EXPECT_EQ(GetRunState(), 0);
   EXPECT_TRUE(IsActiveMessage(kMsgSetupRecalled));
+}
+
+// The utilities group's block travels in a setup; e-mail on trigger and the mail texts do not.
+TEST_F(SetupFiles, UtilityBlockComesBackWithTheSetup) {
+  auto set = [](int32_t id, int32_t v) { return SetI(FindControl(kGroupUtilities, id), v); };
+  auto text = [](int32_t id, const char* t) {
+    return SetControlPointerById(kGroupUtilities, id, t, kReqNoMessage);
+  };
+  ASSERT_EQ(set(kUtilDebugOutput, kDebugToScreen), 0);
+  ASSERT_EQ(set(kUtilDebugFileMode, 1), 0);
+  ASSERT_EQ(set(kUtilAttachSetup, 1), 0);
+  ASSERT_EQ(set(kUtilActionCount, 7), 0);
+  ASSERT_EQ(text(kUtilDebugFile, "c:\\scope\\data\\mine.txt"), 0);
+  ASSERT_EQ(SaveSetup(3, 0), 1);
+  set(kUtilDebugOutput, kDebugToFile);
+  set(kUtilDebugFileMode, 0);
+  set(kUtilAttachSetup, 0);
+  set(kUtilActionCount, 2);
+  text(kUtilDebugFile, "other.txt");
+  text(kUtilMailServer, "mail.example");
+  ASSERT_EQ(RecallSetup(3, 0, 0), 1);
+  EXPECT_EQ(UtilityValue(kUtilDebugOutput), kDebugToScreen);
+  EXPECT_EQ(UtilityValue(kUtilDebugFileMode), 1);
+  EXPECT_EQ(UtilityValue(kUtilAttachSetup), 1);
+  EXPECT_EQ(UtilityValue(kUtilActionCount), 7);
+  EXPECT_EQ(UtilityText(kUtilDebugFile), "c:\\scope\\data\\mine.txt");
+  EXPECT_EQ(UtilityValue(kUtilMailOnTrigger), 0);
+  EXPECT_EQ(UtilityText(kUtilMailServer), "") << "the registry's copy, none here";
 }
 
 TEST_F(SetupFiles, RunStateSavedWhileRunningComesBackRunning) {
@@ -599,7 +628,7 @@ TEST_F(SetupFiles, InitSetupControlsMarksTheTransferBlockAndBindsTheKey) {
   }
 }
 
-TEST_F(SetupFiles, UtilityKeysAreBoundAndTheTriggerActionsKeyReachesItsOwner) {
+TEST_F(SetupFiles, UtilityKeysAreBoundAndTheTriggerActionsKeySwitchesBothOff) {
   const struct {
     int32_t code, id;
   } keys[] = {{434, 28}, {439, 5}, {442, 3}, {440, 7}, {441, 15}};
@@ -607,18 +636,13 @@ TEST_F(SetupFiles, UtilityKeysAreBoundAndTheTriggerActionsKeyReachesItsOwner) {
     ASSERT_NE(FindControl(kGroupUtilities, k.id), nullptr) << k.id;
     EXPECT_EQ(GetKeyBinding(k.code).control, FindControl(kGroupUtilities, k.id)) << k.code;
   }
-  struct Counting : cSetupSlotNeighbours {
-    int* switched = nullptr;
-    void SwitchTriggerActionsOff() override { ++*switched; }
-  };
-  int switched = 0;
-  auto counting = std::make_unique<Counting>();
-  counting->switched = &switched;
-  InstallSetupSlotNeighbours(std::move(counting));
+  // Control 28 switches e-mail and the quick action on trigger off.
+  StoreUtilityValue(kUtilMailOnTrigger, 1);
+  StoreUtilityValue(kUtilQuickAction, 1);
   sControl* off = FindControl(kGroupUtilities, 28);
   off->notify(off, 0);
-  EXPECT_EQ(switched, 1);
-  InstallSetupSlotNeighbours(nullptr);
+  EXPECT_EQ(UtilityValue(kUtilMailOnTrigger), 0);
+  EXPECT_EQ(UtilityValue(kUtilQuickAction), 0);
 }
 
 // The run controls' undo reaches the scratch slot.
