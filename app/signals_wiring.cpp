@@ -86,6 +86,10 @@ class cAppDerivedEval final : public cDerivedEvalNeighbours {
   void RemoveEnsembleCount(int32_t signal) override {
     RemoveMeasurementInstance(signal, 0, kEnsembleCountType);
   }
+  // A measurement function keeps the per-edge values of its slot's measurement coming.
+  void RefMeasurementInstance(int32_t slot, bool add) override {
+    AdjustFunctionUsers(add ? 1 : 0, kMeasOwnerSlot, slot, nullptr);
+  }
   // The trend reads the per-edge arrays of the measurement in its slot.
   bool MeasurementTrendResults(int32_t slot, sTrendResults* out) override {
     const sMeasInstance* i = FindMeasurementInstance(kMeasOwnerSlot, slot, nullptr);

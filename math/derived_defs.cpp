@@ -178,6 +178,8 @@ bool UnlinkDefinition(const sDerivedDef& def) {
       if (!UnlinkRow(d->sources[0], id)) missing = true;
       break;
     case kModeMeasurementSlot:
+      if (d->measurementSlot != -1)
+        DerivedEvalNeighbours().RefMeasurementInstance(d->measurementSlot, false);
       if (d->sourceCount >= 2 && d->sources[1] != d->sources[0]) {
         if (!UnlinkRow(d->sources[1], id)) missing = true;
         UpdateSourceUsage(0, d->sources[0], d->sources[1]);
@@ -315,6 +317,9 @@ int32_t DefineDerived(int32_t id, int32_t kind, int32_t mode, const sDerivedRequ
         UpdateSourceUsage(1, s1, s2);
       }
       d->accumulate = 2;
+      // The slot's measurement stays alive, with its per-edge values, while the function is.
+      if (d->measurementSlot != -1)
+        DerivedEvalNeighbours().RefMeasurementInstance(d->measurementSlot, true);
       break;
     default: break;
   }

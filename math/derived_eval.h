@@ -56,6 +56,9 @@ class cDerivedEvalNeighbours {
   // reference added or dropped.
   virtual void AddEnsembleCount(int32_t /*signal*/) {}
   virtual void RemoveEnsembleCount(int32_t /*signal*/) {}
+  // A measurement function's reference on the measurement in slot 0-4: while one is held the
+  // measurement keeps its per-edge values for the trend. One reference added or dropped.
+  virtual void RefMeasurementInstance(int32_t /*slot*/, bool /*add*/) {}
   // The number of interleaved converter slices of the acquisition.
   virtual int32_t InterleavedSliceCount() { return 1; }
   // The edge times (seconds) of the clock recovered on a source; false when there is none.

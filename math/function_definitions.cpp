@@ -70,17 +70,20 @@ int32_t FunctionRefusal(int32_t n, const sFuncSettings& r, bool pendingSlots) {
   bool accepted = (r.operand1Kind != kOperandSignal || s1 == -1 || allowed.Contains(s1)) &&
                   (!usesSecond || s2 == -1 || allowed.Contains(s2)) &&
                   KindAllowsMode(r.operatorKind, mode);
-  // The measurement engine offers no trend slots yet: a slot is accepted while no other
-  // measurement function is defined.
+  // A measurement slot is taken while no other measurement function is defined and the slot is
+  // one the operator offers.
+  const bool otherMeasurement =
+      mode == kModeMeasurementSlot && OtherMeasurementFunctionDefined(n, r);
   if (mode == kModeMeasurementSlot && r.measurementSlot != -1 && !pendingSlots &&
-      OtherMeasurementFunctionDefined(n, r))
+      (otherMeasurement ||
+       !FunctionSettingsNeighbours().MeasurementSlotAllowed(r.operatorKind, r.measurementSlot)))
     accepted = false;
   if (accepted) return 0;
   const bool peak = (r.operand1Kind == kOperandSignal && DataKindOf(s1) == kKindPeakDetect) ||
                     (usesSecond && DataKindOf(s2) == kKindPeakDetect);
   if (peak) return kMsgPeakDetectFunction;
   if (mode != kModeMeasurementSlot) return kMsgFunctionNotPossible;
-  return r.measurementSlot != -1 ? kMsgOneMeasurementFunction : -1;
+  return r.measurementSlot != -1 && otherMeasurement ? kMsgOneMeasurementFunction : -1;
 }
 
 void ShowRefusalOf(int32_t refusal, const sFuncSettings& r, int32_t signal) {
@@ -90,6 +93,16 @@ void ShowRefusalOf(int32_t refusal, const sFuncSettings& r, int32_t signal) {
 // Makes the definition of function n from its record; false after the refusal message.
 bool DefineFunction(int32_t n, sFuncSettings& r, int32_t signal) {
   const int32_t mode = FunctionOperandMode(r);
+  // A measurement function measures the sources of its slot.
+  bool twoSourceMeasurement = false;
+  if (mode == kModeMeasurementSlot && r.measurementSlot != -1) {
+    int32_t s1 = -1, s2 = -1;
+    if (FunctionSettingsNeighbours().MeasurementSlotSources(r.measurementSlot, &s1, &s2,
+                                                            &twoSourceMeasurement)) {
+      r.sources[0] = s1;
+      r.sources[1] = s2;
+    }
+  }
   if (const int32_t refusal = FunctionRefusal(n, r, false); refusal != 0) {
     ShowRefusalOf(refusal, r, signal);
     RemoveDerivedDefinition(n);
@@ -109,7 +122,9 @@ bool DefineFunction(int32_t n, sFuncSettings& r, int32_t signal) {
     for (int32_t i = 0; i < count; ++i)
       if (r.sources[i] != kConstantEntry && r.sources[i] != -1) q.extraSources.Add(r.sources[i]);
   q.sources = r.sources;
-  q.sourceCount = mode == kModeNSignals ? count : 2;
+  q.sourceCount = mode == kModeNSignals                                   ? count
+                  : mode == kModeMeasurementSlot && !twoSourceMeasurement ? 1
+                                                                          : 2;
   q.constant1 = r.constant1;
   q.constant2 = r.constant2;
   const int32_t k = r.operatorKind;
@@ -208,6 +223,18 @@ int32_t EnsureFunctionDefinition(int32_t action, int32_t displayedOnly, int32_t 
     case kModeNSignals:
       for (int32_t i = 0; i < count; ++i) follow(r->sources[i]);
       break;
+    case kModeMeasurementSlot: {
+      // With serial decoding shown, the slot's sources are part of the tree.
+      cFunctionSettingsNeighbours& nb = FunctionSettingsNeighbours();
+      int32_t s1 = -1, s2 = -1;
+      bool two = false;
+      if (r->measurementSlot != -1 && nb.SerialDecodeShown() &&
+          nb.MeasurementSlotSources(r->measurementSlot, &s1, &s2, &two)) {
+        follow(s1);
+        if (two) follow(s2);
+      }
+      break;
+    }
     default: break;
   }
   return result;

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "core/contract.h"
+#include "core/signal_categories.h"
 #include "math/derived_defs.h"
 #include "math/operator_kinds.h"
 
@@ -63,6 +64,24 @@ sFuncSettings* FunctionRecordOf(int32_t n, bool pending) {
   cFunctionSettingsNeighbours& nb = FunctionSettingsNeighbours();
   sFunctionSection* s = pending ? nb.Pending() : nb.Current();
   return s ? &s->functions[n] : nullptr;
+}
+
+bool RestsDirectlyOnChannels(int32_t n) {
+  const sFuncSettings* r = FunctionRecordOf(n, false);
+  if (r == nullptr) return false;
+  auto direct = [](int32_t s) {
+    const int32_t c = s >= 0 && s < kConstantEntry ? SignalCategoryOfId(s) : -1;
+    return c == kCategoryAnalog || c == kCategoryMemory;
+  };
+  switch (FunctionOperandMode(*r)) {
+    case kModeSignalSignal: return direct(r->sources[0]) && direct(r->sources[1]);
+    case kModeSignalConstant:
+    case kModeOneSignal: return direct(r->sources[0]);
+    case kModeConstantSignal: return direct(r->sources[1]);
+    case kModeConstantConstant:
+    case kModeOneConstant: return true;
+    default: return false;
+  }
 }
 
 void WriteFunctionDefaults(sFunctionSection* s) {

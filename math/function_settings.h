@@ -120,6 +120,21 @@ class cFunctionSettingsNeighbours {
   virtual sFunctionSection* Current() { return &own_; }
   virtual sFunctionSection* Pending() { return &own_; }
   virtual bool PendingDepth() { return false; }
+  // The sources of measurement slot 0-4 (the pending slots while a deferred change is under way,
+  // else the active ones) and whether its measurement takes two; false for a slot not in use.
+  // The default has no slots in use.
+  virtual bool MeasurementSlotSources(int32_t /*slot*/, int32_t* /*source1*/, int32_t* /*source2*/,
+                                      bool* /*twoSources*/) {
+    return false;
+  }
+  // Whether serial decoding is shown: a measurement function's tree then follows its slot's
+  // sources. None without the serial settings.
+  virtual bool SerialDecodeShown() { return false; }
+  // Whether a function on operator `kind` may take measurement slot 0-4. The default offers
+  // every slot.
+  virtual bool MeasurementSlotAllowed(int32_t /*kind*/, int32_t slot) {
+    return slot >= 0 && slot < 5;
+  }
 
  private:
   sFunctionSection own_;
@@ -131,3 +146,7 @@ void InstallFunctionSettingsNeighbours(std::unique_ptr<cFunctionSettingsNeighbou
 sFuncSettings* FunctionRecord(int32_t n);
 // The current or pending record of function n; null outside 0-7.
 sFuncSettings* FunctionRecordOf(int32_t n, bool pending);
+// Whether every signal operand function n's current record uses (by its mode) is an analog
+// channel or a waveform memory; true for constants only (modes 3 and 5), false for N sources,
+// a measurement slot, a missing source or n outside 0-7.
+bool RestsDirectlyOnChannels(int32_t n);

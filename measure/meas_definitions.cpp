@@ -26,6 +26,8 @@ int32_t ResolveOne(int32_t t, int32_t source, int32_t area, int32_t dcFlag, int3
 
 bool IsTwoSourceMeasurement(int32_t type) { return IsPairSourceMode(GetMeasDef(type).sourceMode); }
 
+bool IsTrendMeasurement(int32_t type) { return (GetMeasDef(type).flags & kMeasFlagTrend) != 0; }
+
 bool IsChainMeasurement(int32_t type) {
   const int32_t m = GetMeasDef(type).sourceMode;
   return m >= 4 && m <= 8;

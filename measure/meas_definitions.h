@@ -54,6 +54,8 @@ constexpr uint32_t kMeasFlagMainView = 0x02000;
 constexpr uint32_t kMeasFlagJitterUnits = 0x04000;
 constexpr uint32_t kMeasFlagReSetupOnAdd = 0x08000;
 constexpr uint32_t kMeasFlagMarkersFollowEdges = 0x10000;
+// The measurement gives one value per edge or cycle, so a measurement trend can plot it.
+constexpr uint32_t kMeasFlagTrend = 0x20000;
 
 // Source modes.
 constexpr int32_t kMeasSourceOne = 0;
@@ -134,6 +136,8 @@ const sMeasDef& GetMeasDef(int32_t type);
 void SetMeasUnitRule(int32_t type, int32_t unitRule);
 
 bool IsTwoSourceMeasurement(int32_t type);
+// Whether the type's definition is marked usable for trends (kMeasFlagTrend).
+bool IsTrendMeasurement(int32_t type);
 bool IsChainMeasurement(int32_t type);
 // The source mode, with type 154 taken as 170 (tieMode 2) or 171.
 int32_t GetSourceMode(int32_t type, int32_t tieMode);

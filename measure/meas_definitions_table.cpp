@@ -261,6 +261,15 @@ bool g_built = false;
 
 }  // namespace
 
+// The types a measurement trend can plot: the timing measurements that walk every edge or cycle
+// and leave one value per edge (rise and fall time, period, frequency, widths and duty cycle,
+// the cycle-to-cycle and N-cycle jitter, data rate and unit interval, phase, the advanced
+// delta, setup and hold time and the time interval errors). The halves of the two-source types, the
+// serial decode, the mask folding and the clock recovery are the engine's own and plot nothing.
+constexpr int32_t kTrendTypes[] = {28,  29,  30,  31,  49,  50,  53,  116, 127,
+                                   129, 131, 133, 141, 142, 145, 146, 147, 150,
+                                   151, 152, 153, 154, 155, 158, 161, 170, 171};
+
 void BuildMeasDefTable() {
   for (int32_t t = 0; t < kMeasTypeCount; ++t) {
     const sMeasDefRecord& r = kRecords[t].name != nullptr ? kRecords[t] : kRecords[0];
@@ -289,6 +298,7 @@ void BuildMeasDefTable() {
     d.order = r.order;
     d.paramMask = r.paramMask;
   }
+  for (int32_t t : kTrendTypes) g_table[t].flags |= kMeasFlagTrend;
   g_built = true;
 }
 

@@ -4,7 +4,10 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/analysis_requests.h"
@@ -13,18 +16,24 @@
 #include "core/options.h"
 #include "core/source_names.h"
 #include "core/user_messages.h"
+#include "display/display_manager.h"
 #include "math/derived_defs.h"
 #include "math/derived_eval.h"
 #include "math/function_definitions.h"
 #include "math/function_lists.h"
 #include "math/function_settings.h"
+#include "math/math_signals.h"
 #include "math/operator_kinds.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_groups.h"
 #include "settings/control_kinds.h"
 #include "settings/fft_callbacks.h"
+#include "settings/function_measurement.h"
+#include "settings/function_scales.h"
+#include "settings/serial_settings.h"
 #include "settings/settings_bracket.h"
+#include "signals/scope_signal.h"
 
 namespace {
 
@@ -40,7 +49,14 @@ constexpr uint16_t kRequestDone = kResultChanged;
 // internal functions 2 and 3 to the user functions; SwitchAllUserFunctionsOff clears them all.
 constexpr int32_t kMeasureTrendSwitch = 117;
 constexpr int32_t kJitterSpectrumSwitch = 119;
-constexpr int32_t kMeasureSwitchesOff[] = {kMeasureTrendSwitch, kJitterSpectrumSwitch, 116, 120};
+constexpr int32_t kDisplayClockSwitch = 120;
+constexpr int32_t kHighSpeedDecodeSwitch = 134;
+constexpr int32_t kMeasureSwitchesOff[] = {kMeasureTrendSwitch, kJitterSpectrumSwitch, 116,
+                                           kDisplayClockSwitch};
+constexpr int32_t kMaskTestSwitch = 81;     // the mask test's "test"
+constexpr int32_t kMeasurementEntries = 5;  // one per measurement slot
+constexpr int32_t kLabelBytes = 7;
+constexpr uint32_t kLabelCharSet = 1;
 // "smooth pts" and "# of averages" steps that stay at the end of their range.
 constexpr uint16_t kStepStoppedUp = kResultSetToMax;
 constexpr uint16_t kStepStoppedDown = kResultSetToMin;
@@ -48,16 +64,36 @@ constexpr uint16_t kStepStoppedDown = kResultSetToMin;
 const char* const kConstantName = "constant";
 const char* const kOffOn[2] = {"off", "on"};
 const char* const kModeNames[2] = {"automatic", "manual"};
-const char* const kNames[] = {"display",          "",         "operand 2",      "operand 3",
-                              "operand 4",        "operator", "vertical scale", "offset",
-                              "horizontal scale", "position", "constant",       "vertical",
-                              "horizontal",       "scaling",  "# of averages",  "smooth pts",
-                              "rise time",        "Bandwidth",  "serial offset"};
+const char* const kNames[] = {"display",          "",          "operand 2",      "operand 3",
+                              "operand 4",        "operator",  "vertical scale", "offset",
+                              "horizontal scale", "position",  "constant",       "vertical",
+                              "horizontal",       "scaling",   "# of averages",  "smooth pts",
+                              "rise time",        "Bandwidth", "serial offset",  "measurement"};
 enum eName {
-  kNmDisplay, kNmOperand1, kNmOperand2, kNmOperand3, kNmOperand4, kNmOperator, kNmVScale,
-  kNmOffset, kNmHScale, kNmPosition, kNmConstant, kNmVertical, kNmHorizontal, kNmScaling,
-  kNmAverages, kNmSmooth, kNmRise, kNmBandwidth, kNmSerialOffset
+  kNmDisplay,
+  kNmOperand1,
+  kNmOperand2,
+  kNmOperand3,
+  kNmOperand4,
+  kNmOperator,
+  kNmVScale,
+  kNmOffset,
+  kNmHScale,
+  kNmPosition,
+  kNmConstant,
+  kNmVertical,
+  kNmHorizontal,
+  kNmScaling,
+  kNmAverages,
+  kNmSmooth,
+  kNmRise,
+  kNmBandwidth,
+  kNmSerialOffset,
+  kNmMeasurement
 };
+const char* const kLabelNames[kMathFunctionCount] = {
+    "Int Function 1 Label", "Int Function 2 Label", "Int Function 3 Label", "Int Function 4 Label",
+    "Function 1 Label",     "Function 2 Label",     "Function 3 Label",     "Function 4 Label"};
 
 // Caches kept beside the settings: the values before the last change of the operand controls
 // and the scales (not saved).
@@ -65,36 +101,57 @@ struct sFunctionCaches {
   int32_t previousOperator = kNoPreviousOperator;
   int32_t previousSources[kOperandCount] = {-1, -1, -1, -1};
   int32_t previousDisplay = 2;  // none yet
-  float previousVerticalScale = 0.0f;
-  float previousHorizontalScale = 0.0f;
-};
-
-// Limits of one function (the scale transfer of the automatic scales replaces them).
-struct sFunctionLimits {
-  sLimitsFloat verticalScale{1e-24f, 1e16f, 1e-24f, 1e-24f, 1e-24f};
-  sLimitsFloat offset{-1e16f, 1e16f, 1e-24f, 1e-24f, 1e-24f};
-  sLimitsFloat horizontalScale{1e-12f, 5e13f, 1e-12f, 1e-12f, 1e-12f};
-  sLimitsDouble position{-1e12, 1e12, 1e-12, 1e-12, 1e-12};
 };
 
 enum eValue {
-  kVDisplay, kVOperand1, kVOperand2, kVOperand3, kVOperand4, kVOperator, kVVerticalMode,
-  kVHorizontalMode, kVScaling, kVVerticalScale, kVOffset, kVHorizontalScale, kVPosition,
-  kVConstant1, kVConstant2, kVAverages, kVSmooth, kVRise, kVBandwidth, kVSerialOffset,
+  kVDisplay,
+  kVOperand1,
+  kVOperand2,
+  kVOperand3,
+  kVOperand4,
+  kVOperator,
+  kVVerticalMode,
+  kVHorizontalMode,
+  kVScaling,
+  kVVerticalScale,
+  kVOffset,
+  kVHorizontalScale,
+  kVPosition,
+  kVConstant1,
+  kVConstant2,
+  kVAverages,
+  kVSmooth,
+  kVRise,
+  kVBandwidth,
+  kVSerialOffset,
+  kVMeasurement,
+  kVLabel,
   kValueCount
 };
+
+// The "measurement" entries, one per slot, shared by the eight functions' controls.
+struct sMeasurementEntries {
+  sOneOfNEntry entries[kMeasurementEntries];
+  char texts[kMeasurementEntries][sizeof(sMeasurementEntryText::text)] = {};
+  const char* names[kMeasurementEntries] = {};
+  sSignalSet allowed{kMeasurementEntries};
+};
+sMeasurementEntries& MeasurementEntries() {
+  static sMeasurementEntries entries;
+  return entries;
+}
 
 struct sFunctionControls {
   sFuncSettings own[3]{};  // current, shadow, factory until the section is bound
   int32_t ownAverages[3] = {16, 16, 16};
   int32_t ownSmooth[3] = {5, 5, 5};
   uint32_t ownScaling[3] = {1, 1, 1};
+  char ownLabel[3][kLabelBytes] = {};
   sOneOfNEntry offOn[2];
   sOneOfNEntry operands[kOperandEntries];
   sOneOfNEntry operators[kOperatorEntries];
   sOneOfNEntry modes[2];
   sSignalSet operandAllowed{kOperandEntries};  // function 0's first operand
-  sFunctionLimits limits;
   sLimitsDouble constantLimits{-1e6, 1e12, 1e-12, 1e-12, 1e-12};
   sLimitsInt averageLimits{kMinAverages, kMaxAverages, 1, 1};
   sLimitsInt smoothLimits{kMinSmoothPoints, kMaxSmoothPoints, 2, 2};
@@ -105,8 +162,9 @@ struct sFunctionControls {
       sOneOfNValue{},     sOneOfNValue{},     sOneOfNValue{},     sOneOfNValue{},
       sOneOfNValue{},     sContinuousValue{}, sContinuousValue{}, sContinuousValue{},
       sContinuousValue{}, sContinuousValue{}, sContinuousValue{}, sContinuousValue{},
-      sContinuousValue{}, sContinuousValue{}, sContinuousValue{}, sContinuousValue{}};
-  std::array<sControl, 24> controls{};
+      sContinuousValue{}, sContinuousValue{}, sContinuousValue{}, sContinuousValue{},
+      sOneOfNValue{},     sTextValue{}};
+  std::array<sControl, 26> controls{};
   sControl* list[32] = {};
   sGroupTag descriptor[5] = {GroupEnd(), GroupEnd(), GroupEnd(), GroupEnd(), GroupEnd()};
   sFunctionCaches caches;
@@ -182,8 +240,10 @@ void BuildSourceEntries(int32_t n) {
   in.analogChannels = g_InstrumentInfo.GetAnalogChannelCount();
   if (in.analogChannels <= 0) in.analogChannels = kAnalogChannelCount;
   in.operatorKind = r.operatorKind;
-  in.measTrendOn = MeasureSetupSwitch(kMeasureTrendSwitch);
-  in.jitterSpectrumOn = MeasureSetupSwitch(kJitterSpectrumSwitch);
+  // While the jitter setup re-applies them, both analysis functions are offered.
+  const bool reapplying = IsJitterReapplying();
+  in.measTrendOn = reapplying || MeasureSetupSwitch(kMeasureTrendSwitch);
+  in.jitterSpectrumOn = reapplying || MeasureSetupSwitch(kJitterSpectrumSwitch);
   const std::vector<int32_t> ids = BuildSourceIds(n, in);
   const int32_t count = std::min<int32_t>(static_cast<int32_t>(ids.size()), kOperandEntries);
   for (int32_t i = 0; i < count; ++i) {
@@ -209,6 +269,26 @@ void BuildSourceEntries(int32_t n) {
       f.operandAllowed.Add(id);
   }
 }
+
+// The "measurement" entries: the slots a measurement function may take get the measurement's
+// name and sources and enter the allowed set; the others stay without text.
+void BuildMeasurementEntries() {
+  sMeasurementEntries& m = MeasurementEntries();
+  sSignalSet slots;
+  AllowedMeasurementSlots(kKindMeasurement, &slots);
+  m.allowed = sSignalSet(kMeasurementEntries);
+  for (int32_t slot = 0; slot < kMeasurementEntries; ++slot) {
+    const bool allowed = slots.Contains(slot);
+    const sMeasurementEntryText e = allowed ? MeasurementEntryText(slot) : sMeasurementEntryText{};
+    std::memcpy(m.texts[slot], e.text, sizeof m.texts[slot]);
+    m.names[slot] = m.texts[slot];
+    m.entries[slot] =
+        sOneOfNEntry{slot, static_cast<uint16_t>(e.displayCode), 0, &m.names[slot], &m.names[slot]};
+    if (allowed) m.allowed.Add(slot);
+  }
+}
+// The list-building hook of the "measurement" controls.
+void RebuildMeasurementEntriesHook(sControl*, sControlRequest*) { BuildMeasurementEntries(); }
 
 // The "operator" entries: the user list for Function 1-4, every kind for the internal functions.
 void SetOperatorEntries() {
@@ -253,9 +333,45 @@ void DisplayChanged(sControl* c, uint32_t) {
   if (n >= kFirstUserFunction) {
     SetFunctionDisplayed(n, r->display != 0);
   } else if (r->display != 0) {
-    EnsureFunctionDefinition(kEnsureDefine, 0, kFirstFunction + n);
+    // The recovered clock stays on for the mask test even where it cannot be shown.
+    const int32_t signal = kFirstFunction + n;
+    cFunctionDisplayNeighbours& display = FunctionDisplayNeighbours();
+    if (!display.DisplaySignalOn(signal) && !(n == 0 && IsMaskTestOn())) {
+      ShowNotPossible(n, *r);
+      r->display = 0;
+      display.DisplaySignalOff(signal, 1);
+      return;
+    }
+    EnsureFunctionDefinition(kEnsureDefine, 0, signal);
   } else {
     EnsureFunctionDefinition(kEnsureRemove, 0, kFirstFunction + n);
+  }
+}
+
+// A two-state control that is on, or null.
+sControl* SwitchOn(int32_t group, int32_t id) {
+  sControl* c = FindControl(group, id);
+  return IsOneOfN(c) && c->value->oneofn.current && *c->value->oneofn.current != 0 ? c : nullptr;
+}
+
+// The analyses that rest on the functions' operands take them up again: the display clock
+// through the jitter setup when the recovered clock's source changed, the high-speed decode and
+// the mask test by switching them off and on.
+void ReapplyAnalysisSwitches(int32_t n, int32_t id) {
+  if (n == 0 && id == kFnCtlOperand1) {
+    if (sControl* clock = SwitchOn(kGroupMeasureSetup, kDisplayClockSwitch)) {
+      *clock->value->oneofn.current = 0;
+      RefreshJitterSetup();
+      *clock->value->oneofn.current = 1;
+      RefreshJitterSetup();
+    }
+  }
+  const std::pair<int32_t, int32_t> switches[] = {{kGroupMeasureSetup, kHighSpeedDecodeSwitch},
+                                                  {kGroupMaskTest, kMaskTestSwitch}};
+  for (const auto& [group, control] : switches) {
+    if (SwitchOn(group, control) == nullptr) continue;
+    SetControlValueById(group, control, 0, 0);
+    SetControlValueById(group, control, 1, 0);
   }
 }
 
@@ -265,6 +381,7 @@ void OperandChanged(sControl* c, uint32_t flags) {
   if (r == nullptr) return;
   sFunctionCaches& cache = Of(n).caches;
   const int32_t group = FunctionGroup(n);
+  if (!PendingDepth()) ReapplyAnalysisSwitches(n, c->id);
   if (c->id == kFnCtlOperator && r->operatorKind != cache.previousOperator) {
     RebuildFunctionLists(n);
     for (int32_t k = 0; k < kOperandCount; ++k)
@@ -292,17 +409,59 @@ void OperandChanged(sControl* c, uint32_t flags) {
   }
 }
 
-// The automatic-scale bits follow the scale modes (the scale transfer itself comes with the
-// scale controls).
-void ScaleModeChanged(sControl* c, uint32_t) {
+// The label is the function signal's label wherever it is shown.
+void LabelChanged(sControl* c, uint32_t) {
   const int32_t n = FunctionOf(c);
-  if (n < 0 || n >= kMathFunctionCount) return;
-  const bool horizontal = c->id == kFnCtlHorizontalMode;
-  RecomputeScaleFlags(n, Current(n), horizontal);
-  RecomputeScaleFlags(n, Pending(n), horizontal);
+  if (n < 0 || n >= kMathFunctionCount || c->value->text.buffer == nullptr) return;
+  const int32_t signal = kFirstFunction + n;
+  if (cScopeSignal* f = MathSignal(signal)) {
+    f->SetLabel(c->value->text.buffer, kContextWindow1);
+    f->SetLabel(c->value->text.buffer, kContextWindow2);
+  }
+  g_AnalysisRequests.changedData.Add(signal);
 }
 
 // ---- validates (the controls' apply overrides)
+
+// A label loses its trailing blanks; one with nothing left reads "?".
+uint16_t LabelValidate(sControl* c, sControlRequest* request) {
+  sTextValue& v = c->value->text;
+  if (v.buffer == nullptr) return kResultNoControl;
+  const std::string previous(v.buffer);
+  const uint16_t result = StoreTextValue(c, request);
+  if (result == kResultDeferred) return result;
+  const std::string label = ValidateLabelText(v.buffer, previous, false, false);
+  std::snprintf(v.buffer, static_cast<size_t>(v.maxLength), "%s", label.c_str());
+  if (v.shadow && v.shadow != v.buffer && !(request->flags & kReqQuiet))
+    std::snprintf(v.shadow, static_cast<size_t>(v.maxLength), "%s", v.buffer);
+  return result;
+}
+
+// A new operator or measurement slot asks for both scales anew.
+void RequestRescale(int32_t n) {
+  sFuncSettings& r = *Current(n);
+  r.scaleFlags |= kScaleHorizontalRequest | kScaleVerticalRequest;
+  RecomputeScaleFlags(n, &r, true);
+  RecomputeScaleFlags(n, &r, false);
+  Pending(n)->scaleFlags = r.scaleFlags;
+}
+
+// A measurement function's operand is its slot.
+uint16_t MeasurementSlotValidate(sControl* c, sControlRequest* request) {
+  const int32_t n = FunctionOf(c);
+  if (n < 0 || n >= kMathFunctionCount) return kResultNoControl;
+  const uint16_t result = StoreOneOfNValue(c, request);
+  ForBothCopies(
+      n,
+      [](sFuncSettings& r, int32_t) {
+        if (KindAllowsMode(r.operatorKind, kModeMeasurementSlot))
+          r.operand1Kind = kOperandMeasurement;
+      },
+      0);
+  if (result == kResultChanged && !PendingDepth() && !(request->flags & kReqQuiet))
+    RequestRescale(n);
+  return result;
+}
 
 // The operand kinds follow the stored operand: a measurement operator takes a slot, the
 // "constant" entry a constant, any other entry a signal.
@@ -333,13 +492,8 @@ uint16_t OperandValidate(sControl* c, sControlRequest* request) {
   uint16_t result = StoreOneOfNValue(c, request);
   SetOperandKind(n, c->id);
   if (result == kResultChanged && !PendingDepth() && !(request->flags & kReqQuiet) &&
-      c->id == kFnCtlOperator) {
-    sFuncSettings& r = *Current(n);
-    r.scaleFlags |= kScaleHorizontalRequest | kScaleVerticalRequest;
-    RecomputeScaleFlags(n, &r, true);
-    RecomputeScaleFlags(n, &r, false);
-    Pending(n)->scaleFlags = r.scaleFlags;
-  }
+      c->id == kFnCtlOperator)
+    RequestRescale(n);
   if (result != kResultChanged && c->id != kFnCtlOperator && n == 0 &&
       (result == kResultNotValid || result == kResultSetToDefault))
     result = kRequestDone;
@@ -354,7 +508,7 @@ uint16_t HorizontalControlValidate(sControl* c, sControlRequest* request) {
   const bool own = r.operatorKind != kNoOperator && n != kFunctionWithSourceAxis1 &&
                    n != kFunctionWithSourceAxis2 && FunctionOwnsHorizontalScale(n, r);
   if (own) {
-    Of(n).caches.previousHorizontalScale = r.horizontalScale;
+    FunctionScaleState(n).previousHorizontalScale = r.horizontalScale;
     return ApplyContinuousBySubtype(c, request);
   }
   if (!PendingDepth() && !Quiet(request)) ShowNotPossible(n, r);
@@ -364,7 +518,7 @@ uint16_t HorizontalControlValidate(sControl* c, sControlRequest* request) {
 uint16_t VerticalScaleValidate(sControl* c, sControlRequest* request) {
   const int32_t n = FunctionOf(c);
   if (n < 0 || n >= kMathFunctionCount) return kResultNoControl;
-  Of(n).caches.previousVerticalScale = Current(n)->verticalScale;
+  FunctionScaleState(n).previousVerticalScale = Current(n)->verticalScale;
   return ApplyContinuousBySubtype(c, request);
 }
 
@@ -412,10 +566,6 @@ uint16_t AveragesValidate(sControl* c, sControlRequest* request) {
   return ApplyContinuousInt(c, request);
 }
 
-void ApplyAutoScalesToControls(sControl*, uint32_t) {
-  // The scale transfer into the controls comes with the scale controls; the reports are taken.
-  g_DerivedEval.autoScaleReports = sSignalSet(16);
-}
 void RunLimitReachedPressed(sControl*, uint32_t) { RunLimitReached(); }
 void SwitchAllOffPressed(sControl*, uint32_t) { SwitchAllUserFunctionsOff(); }
 
@@ -425,8 +575,9 @@ sControlValue OneOfN(int32_t count, sOneOfNEntry* entries, sSignalSet* allowed =
   return sControlValue(
       sOneOfNValue{count, 0, 0, nullptr, nullptr, entries, allowed, nullptr, nullptr});
 }
-sControlValue Continuous(int32_t subtype, int32_t digits, void* limits) {
-  return sControlValue(sContinuousValue{subtype, 0, digits, 0, nullptr, limits, nullptr, nullptr,
+sControlValue Continuous(int32_t subtype, int32_t digits, void* limits,
+                         const sUnits* units = nullptr) {
+  return sControlValue(sContinuousValue{subtype, 0, digits, 0, units, limits, nullptr, nullptr,
                                         nullptr, nullptr, nullptr, nullptr});
 }
 
@@ -447,19 +598,19 @@ const sSpec kSpecs[] = {
     {kControlOneOfN, 3, kVOperand3, kNmOperand3, 0, OperandChanged, OperandValidate},
     {kControlOneOfN, 4, kVOperand4, kNmOperand4, 0, OperandChanged, OperandValidate},
     {kControlOneOfN, kFnCtlOperator, kVOperator, kNmOperator, 0, OperandChanged, OperandValidate},
-    {kControlContinuous, kFnCtlVerticalScale, kVVerticalScale, kNmVScale, kCtlSkip, nullptr,
-     VerticalScaleValidate},
-    {kControlContinuous, kFnCtlOffset, kVOffset, kNmOffset, kCtlSkip, nullptr, nullptr},
-    {kControlContinuous, kFnCtlHorizontalScale, kVHorizontalScale, kNmHScale, kCtlSkip, nullptr,
-     HorizontalControlValidate},
-    {kControlContinuous, kFnCtlPosition, kVPosition, kNmPosition, kCtlSkip, nullptr,
+    {kControlContinuous, kFnCtlVerticalScale, kVVerticalScale, kNmVScale, kCtlSkip,
+     VerticalScaleNotify, VerticalScaleValidate},
+    {kControlContinuous, kFnCtlOffset, kVOffset, kNmOffset, kCtlSkip, OffsetNotify, nullptr},
+    {kControlContinuous, kFnCtlHorizontalScale, kVHorizontalScale, kNmHScale, kCtlSkip,
+     HorizontalScaleNotify, HorizontalControlValidate},
+    {kControlContinuous, kFnCtlPosition, kVPosition, kNmPosition, kCtlSkip, PositionNotify,
      HorizontalControlValidate},
     {kControlContinuous, kFnCtlConstant1, kVConstant1, kNmConstant, 0, OperandChanged, nullptr},
     {kControlContinuous, kFnCtlConstant2, kVConstant2, kNmConstant, 0, OperandChanged, nullptr},
-    {kControlOneOfN, kFnCtlVerticalMode, kVVerticalMode, kNmVertical, kCtlSkip, ScaleModeChanged,
+    {kControlOneOfN, kFnCtlVerticalMode, kVVerticalMode, kNmVertical, kCtlSkip, ScaleModeNotify,
      ScaleModeValidate},
     {kControlOneOfN, kFnCtlHorizontalMode, kVHorizontalMode, kNmHorizontal, kCtlSkip,
-     ScaleModeChanged, ScaleModeValidate},
+     ScaleModeNotify, ScaleModeValidate},
     {kControlContinuous, kFnCtlAverages, kVAverages, kNmAverages, 0, OperandChanged,
      AveragesValidate},
     {kControlContinuous, kFnCtlSmoothPoints, kVSmooth, kNmSmooth, 0, OperandChanged,
@@ -467,7 +618,9 @@ const sSpec kSpecs[] = {
     {kControlContinuous, kFnCtlRiseTime, kVRise, kNmRise, 0, OperandChanged, nullptr},
     {kControlContinuous, kFnCtlBandwidth, kVBandwidth, kNmBandwidth, 0, OperandChanged, nullptr},
     {kControlContinuous, kFnCtlSerialOffset, kVSerialOffset, kNmSerialOffset,
-     kCtlDeferred | kCtlPreValidate, nullptr, nullptr},
+     kCtlDeferred | kCtlPreValidate, SerialOffsetNotify, nullptr},
+    {kControlOneOfN, kFnCtlMeasurement, kVMeasurement, kNmMeasurement,
+     kCtlSilent | kCtlPreValidate, OperandChanged, MeasurementSlotValidate},
 };
 // clang-format on
 
@@ -488,17 +641,26 @@ void Build(sFunctionControls& f, int32_t n) {
   f.values[kVVerticalMode] = OneOfN(2, f.modes);
   f.values[kVHorizontalMode] = OneOfN(2, f.modes);
   f.values[kVScaling] = OneOfN(2, f.offOn);
-  f.values[kVVerticalScale] = Continuous(kSubtypeFloat, 3, &f.limits.verticalScale);
-  f.values[kVOffset] = Continuous(kSubtypeFloat, 6, &f.limits.offset);
-  f.values[kVHorizontalScale] = Continuous(kSubtypeFloat, 3, &f.limits.horizontalScale);
-  f.values[kVPosition] = Continuous(kSubtypeDouble, 6, &f.limits.position);
+  sFunctionScaleState& scales = FunctionScaleState(n);
+  sFunctionLimits& limits = scales.limits;
+  const sUnits* vertical = &scales.verticalFormat;
+  const sUnits* horizontal = &scales.horizontalFormat;
+  f.values[kVVerticalScale] = Continuous(kSubtypeFloat, 3, &limits.verticalScale, vertical);
+  f.values[kVOffset] = Continuous(kSubtypeFloat, 6, &limits.offset, vertical);
+  f.values[kVHorizontalScale] = Continuous(kSubtypeFloat, 3, &limits.horizontalScale, horizontal);
+  f.values[kVPosition] = Continuous(kSubtypeDouble, 6, &limits.position, horizontal);
   f.values[kVConstant1] = Continuous(kSubtypeDouble, 6, &f.constantLimits);
   f.values[kVConstant2] = Continuous(kSubtypeDouble, 6, &f.constantLimits);
   f.values[kVAverages] = Continuous(kSubtypeInt, 6, &f.averageLimits);
   f.values[kVSmooth] = Continuous(kSubtypeInt, 6, &f.smoothLimits);
   f.values[kVRise] = Continuous(kSubtypeFloat, 6, &f.riseLimits);
   f.values[kVBandwidth] = Continuous(kSubtypeFloat, 6, &f.bandwidthLimits);
-  f.values[kVSerialOffset] = Continuous(kSubtypeFloat, 6, &f.limits.offset);
+  f.values[kVSerialOffset] = Continuous(kSubtypeFloat, 6, &limits.offset, vertical);
+  sMeasurementEntries& m = MeasurementEntries();
+  f.values[kVMeasurement] = OneOfN(kMeasurementEntries, m.entries, &m.allowed);
+  f.values[kVMeasurement].oneofn.validate = RebuildMeasurementEntriesHook;
+  f.values[kVLabel] =
+      sControlValue(sTextValue{kLabelBytes, kLabelCharSet, nullptr, nullptr, nullptr});
   size_t k = 0;
   auto add = [&](int32_t kind, uint32_t flags, int32_t id, const char* const* name,
                  sControlValue* value, ControlNotifyFn notify, ControlApplyFn apply) {
@@ -509,6 +671,8 @@ void Build(sFunctionControls& f, int32_t n) {
   for (const sSpec& s : kSpecs)
     add(s.kind, s.flags, s.id, &kNames[s.name], &f.values[static_cast<size_t>(s.value)],
         s.notify, s.apply);
+  add(kControlText, 0, kFnCtlLabel, &kLabelNames[n], &f.values[kVLabel], LabelChanged,
+      LabelValidate);
   if (n == 0) {
     add(kControlOneOfN, 0, kFnCtlScaling, &kNames[kNmScaling], &f.values[kVScaling], nullptr,
         nullptr);
@@ -536,6 +700,7 @@ struct sCells {
   int32_t* averages[3];
   int32_t* smooth[3];
   uint32_t* scaling[3];
+  char* label[3];
 };
 
 // Points the controls of one function at the copies of its record and side values.
@@ -563,6 +728,11 @@ void Bind(sFunctionControls& f, const sCells& c) {
     o.defaultValue = &c.rec[2]->sources[i];
   }
   oneOfN(kVOperator, &sFuncSettings::operatorKind);
+  oneOfN(kVMeasurement, &sFuncSettings::measurementSlot);
+  sTextValue& label = f.values[kVLabel].text;
+  label.buffer = c.label[0];
+  label.shadow = c.label[1];
+  label.defaultText = c.label[2];
   oneOfN(kVVerticalMode, &sFuncSettings::verticalMode);
   oneOfN(kVHorizontalMode, &sFuncSettings::horizontalMode);
   sOneOfNValue& scaling = f.values[kVScaling].oneofn;
@@ -590,7 +760,8 @@ bool g_built = [] {
     Bind(f, sCells{{&f.own[0], &f.own[1], &f.own[2]},
                    {&f.ownAverages[0], &f.ownAverages[1], &f.ownAverages[2]},
                    {&f.ownSmooth[0], &f.ownSmooth[1], &f.ownSmooth[2]},
-                   {&f.ownScaling[0], &f.ownScaling[1], &f.ownScaling[2]}});
+                   {&f.ownScaling[0], &f.ownScaling[1], &f.ownScaling[2]},
+                   {f.ownLabel[0], f.ownLabel[1], f.ownLabel[2]}});
   }
   return true;
 }();
@@ -600,6 +771,21 @@ class cFunctionSectionAnswers final : public cFunctionSettingsNeighbours {
   sFunctionSection* Current() override { return Section(SectionCopy(0)); }
   sFunctionSection* Pending() override { return Section(SectionCopy(1)); }
   bool PendingDepth() override { return ::PendingDepth(); }
+  bool MeasurementSlotSources(int32_t slot, int32_t* source1, int32_t* source2,
+                              bool* twoSources) override {
+    sFunctionSlot s;
+    if (!FunctionMeasurementSlot(slot, &s)) return false;
+    *source1 = s.source1;
+    *source2 = s.twoSources ? s.source2 : s.source1;
+    *twoSources = s.twoSources;
+    return true;
+  }
+  bool SerialDecodeShown() override { return IsSerialDecodeShown(); }
+  bool MeasurementSlotAllowed(int32_t kind, int32_t slot) override {
+    sSignalSet slots;
+    AllowedMeasurementSlots(kind, &slots);
+    return slots.Contains(slot);
+  }
 
  private:
   sFunctionSection* Section(sFunctionSection* s) {
@@ -608,7 +794,7 @@ class cFunctionSectionAnswers final : public cFunctionSettingsNeighbours {
 };
 
 // Limits and number formats back to the control table's.
-void RestoreLimits(int32_t n) { Of(n).limits = sFunctionLimits(); }
+void RestoreLimits(int32_t n) { RestoreFunctionScaleDefaults(n); }
 
 // Takes the pending record into the current one and the controls, then marks the group for the
 // update pass.
@@ -671,6 +857,7 @@ void InitFunctionControls() {
       c.averages[i] = &copies[i]->averages[n];
       c.smooth[i] = &copies[i]->smoothPoints[n];
       c.scaling[i] = &copies[i]->scaling;
+      c.label[i] = copies[i]->labels[n];
     }
     Bind(Of(n), c);
     Of(n).caches = sFunctionCaches();
@@ -682,7 +869,10 @@ void InitFunctionControls() {
 void RebuildFunctionLists(int32_t n) {
   if (n < 0 || n >= kMathFunctionCount) return;
   BuildSourceEntries(n);
+  BuildMeasurementEntries();
 }
+
+void RebuildMeasurementEntries() { BuildMeasurementEntries(); }
 
 void FunctionGroupAfterInit(int32_t group) {
   const int32_t n = group - kGroupFirstFunction;
@@ -731,8 +921,8 @@ void ValidateFunctionSettings() {
       r.flags = kReqQuiet;
       r.value.i = Current(n)->sources[k];
       const uint16_t result = OperandValidate(c, &r);
-      const bool refused = result == kResultNotValid ||
-                           (result == kResultSetToDefault && (k == 0 || !switchedOff));
+      const bool refused =
+          result == kResultNotValid || (result == kResultSetToDefault && (k == 0 || !switchedOff));
       if (refused && !switchedOff) {
         switchedOff = true;
         off.push_back(group);
@@ -740,7 +930,9 @@ void ValidateFunctionSettings() {
     }
   }
   --g_forcedDepth;
+  // A decode may have been shown on a function switched off here.
   for (int32_t group : off) SetControlIntById(group, kFnCtlDisplay, 0, kReqQuiet);
+  if (!off.empty()) ResetSerialDecode();
 }
 
 void SwitchAllUserFunctionsOff() {

@@ -1,8 +1,8 @@
 // The math functions' own controls in each function group (26-33), each bound to its cell of the
 // function settings section (function n's record at section offset 4 + 124n): "display", the
 // four operands, "operator", the vertical and horizontal scales with offset and position, the two
-// constants, the scale modes, "# of averages", "smooth pts", "rise time", "Bandwidth" and
-// "serial offset"; group 26
+// constants, the scale modes, "# of averages", "measurement" (the slot of a measurement
+// function), "smooth pts", the label, "rise time", "Bandwidth" and "serial offset"; group 26
 // also holds "scaling" and the three momentary controls the system actions and the autoscale
 // press. The group handlers rebuild the lists after start-up, re-apply a recalled section and
 // restore the defaults. A change of the display, operator or operands makes, replaces or removes
@@ -31,7 +31,9 @@ constexpr int32_t kFnCtlVerticalMode = 16;
 constexpr int32_t kFnCtlHorizontalMode = 18;
 constexpr int32_t kFnCtlScaling = 21;  // group 26
 constexpr int32_t kFnCtlAverages = 22;
+constexpr int32_t kFnCtlMeasurement = 23;
 constexpr int32_t kFnCtlSmoothPoints = 24;
+constexpr int32_t kFnCtlLabel = 25;
 constexpr int32_t kFnCtlRiseTime = 26;
 constexpr int32_t kFnCtlBandwidth = 27;
 constexpr int32_t kFnCtlSerialOffset = 28;
@@ -50,8 +52,11 @@ void FunctionGroupAfterInit(int32_t group);
 void ReapplyFunctionGroup(int32_t group, int32_t refresh);
 void ResetFunctionGroup(int32_t group);
 
-// Rebuilds the operand entries of function n (and function 0's allowed set).
+// Rebuilds the operand entries of function n (and function 0's allowed set), then the
+// "measurement" entries.
 void RebuildFunctionLists(int32_t n);
+// Rebuilds the five "measurement" entries and their allowed set from the measurement slots.
+void RebuildMeasurementEntries();
 // Re-checks the first two operands of every function against the rebuilt lists; a function whose
 // operand is no longer offered is switched off.
 void ValidateFunctionSettings();

@@ -1269,6 +1269,15 @@ void LinkSerialDataControls() {
 bool IsSerialSetupBusy() { return S().busy != 0; }
 bool IsJitterReapplying() { return S().reapplying != 0; }
 
+void RefreshJitterSetup() { UpdateClockRecMeasurement(); }
+
+void ResetSerialDecode() {
+  UpdateSerialDecodeEnable();
+  RemoveSerialDecodeMeasurements(kMeasSourceNone);
+  for (int32_t s = 0; s < kMeasSourceNone; ++s)
+    if (Displayed(s)) UpdateHighSpeedDecodeOnSignal(s);
+}
+
 bool InitSerialDecodeTables() { return N().BuildDecodeTables(); }
 
 bool cSerialSettingsNeighbours::GetEditedMeasSlot(int32_t* slot) {

@@ -102,6 +102,12 @@ int32_t SerialAnalysisIdle();
 // trend and spectrum are switched off and on again.
 bool IsSerialSetupBusy();
 bool IsJitterReapplying();
+// The jitter setup refresh: the recovered clock's measurement follows the display clock and
+// internal function 1's first operand (the math functions run it after that operand changed).
+void RefreshJitterSetup();
+// Resets serial decoding: the symbol decode is taken off every signal and installed again on the
+// shown ones (the math functions run it when a function loses an operand no longer offered).
+void ResetSerialDecode();
 
 // The one-time set-up of the serial-decode tables (the measurement setup's after-init); later
 // calls return at once. Returns true on the call that did the work.

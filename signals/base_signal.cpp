@@ -123,6 +123,7 @@ cBaseSignal::cBaseSignal(int32_t id, int32_t indexInCategory, int32_t category, 
   Bind(bandwidthLimits_, sFloatPair{st.bandwidthMax, st.bandwidthMin}, false, false, nullptr);
   Bind(averagingCount_, st.averagingCount, false, true, nullptr);
   Bind(displayedLastIndex_, st.displayedLastIndex, false, false, nullptr);
+  Bind(serialDecodeOffset_, 0.0f, false, false, nullptr);
   Bind(referenceLevel_, st.referenceLevel, false, false, nullptr);
   Bind(dataFormat_, v.format, false, false, nullptr);
   Bind(verticalUnits_, v.units, false, false, nullptr);

@@ -239,6 +239,8 @@ class cBaseSignal {
   VANTOR_SIGNAL_ATTR(int32_t, HorizontalSettingB, horizontalSettingB_)
   VANTOR_SIGNAL_ATTR(int32_t, LastIndex, lastIndex_)
   VANTOR_SIGNAL_ATTR(int32_t, DisplayedLastIndex, displayedLastIndex_)
+  // The vertical offset of the serial-decode row drawn over the signal.
+  VANTOR_SIGNAL_ATTR(float, SerialDecodeOffset, serialDecodeOffset_)
 #undef VANTOR_SIGNAL_ATTR
   int32_t GetKind(sContext ctx) const { return Read(kind_, ctx); }
   // Texts: "" for an unbound context; assigning null stores "".
@@ -367,6 +369,7 @@ class cBaseSignal {
   cAttribute<int32_t> horizontalSettingB_;
   cAttribute<int32_t> lastIndex_;
   cAttribute<int32_t> displayedLastIndex_;
+  cAttribute<float> serialDecodeOffset_;
 
   // Slot of contexts -1 .. 11 (entry c + 1).
   int32_t map_[13];

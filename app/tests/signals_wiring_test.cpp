@@ -6,7 +6,10 @@
 
 #include "acquisition/acq_if.h"
 #include "display/signal_display.h"
+#include "math/derived_eval.h"
 #include "math/function_builders.h"
+#include "measure/analysis_tables.h"
+#include "measure/meas_instances.h"
 #include "measure/meas_kernel_table.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
@@ -82,6 +85,24 @@ TEST_F(SignalsWiring, TheFunctionBuildersTakeTheirKernelSlots) {
   EXPECT_EQ(IterFactoryTable[kSlotTwoSourceBuilder], AsIterRoutine(BuildTwoSourceFunction));
   SupplyIterFactoryRoutine(kSlotOneSourceBuilder, nullptr);
   SupplyIterFactoryRoutine(kSlotTwoSourceBuilder, nullptr);
+}
+
+TEST_F(SignalsWiring, AMeasurementFunctionKeepsItsSlotsMeasurementFeedingTheTrend) {
+  InitAnalysis();
+  const int32_t sources[4] = {0, 0, 55, 55};
+  constexpr int32_t kRiseTime = 28, kSlot = 2;
+  AddMeasurement(sources, 0, kRiseTime, 1, kMeasOwnedBySlot, 1, kSlot, -1, 2, 2, 3, nullptr,
+                 nullptr, nullptr, nullptr);
+  const sMeasInstance* i = FindMeasurementInstance(kMeasOwnedBySlot, kSlot, nullptr);
+  ASSERT_NE(i, nullptr);
+  EXPECT_EQ(i->functionUsers, 0);
+  DerivedEvalNeighbours().RefMeasurementInstance(kSlot, true);
+  EXPECT_EQ(i->functionUsers, 1);
+  DerivedEvalNeighbours().RefMeasurementInstance(kSlot, false);
+  EXPECT_EQ(i->functionUsers, 0);
+  // A slot without a measurement is left alone.
+  DerivedEvalNeighbours().RefMeasurementInstance(4, true);
+  EXPECT_EQ(FindMeasurementInstance(kMeasOwnedBySlot, 4, nullptr), nullptr);
 }
 
 }  // namespace

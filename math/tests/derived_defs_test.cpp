@@ -54,6 +54,31 @@ TEST_F(DerivedDefs, RedefiningKeepsOneElementAndOneRowEntry) {
   EXPECT_TRUE(shown_.empty());
 }
 
+TEST_F(DerivedDefs, AMeasurementFunctionHoldsItsSlotsMeasurement) {
+  Record(0, {1});
+  Record(1, {1});
+  auto defineOn = [](int32_t id, int32_t slot, int32_t count) {
+    sDerivedRequest r;
+    const int32_t src[2] = {0, 1};
+    r.sources = src;
+    r.sourceCount = count;
+    r.measurementSlot = slot;
+    return DefineDerived(id, kKindMeasurement, kModeMeasurementSlot, r);
+  };
+  ASSERT_NE(defineOn(2, 3, 2), 0);
+  EXPECT_EQ(eval_.slotRefs[3], 1);
+  // Redefined on another slot: the old reference goes, the new one comes.
+  ASSERT_NE(defineOn(2, 1, 1), 0);
+  EXPECT_EQ(eval_.slotRefs[3], 0);
+  EXPECT_EQ(eval_.slotRefs[1], 1);
+  // Without a slot there is nothing to hold.
+  ASSERT_NE(defineOn(1, -1, 1), 0);
+  RemoveDerivedDefinition(1);
+  RemoveDerivedDefinition(2);
+  EXPECT_EQ(eval_.slotRefs[1], 0);
+  for (int32_t refs : eval_.slotRefs) EXPECT_EQ(refs, 0);
+}
+
 TEST_F(DerivedDefs, DivideByAConstantZeroStoresTheFillSelector) {
   Record(0, {1});
   const int32_t src[1] = {0};

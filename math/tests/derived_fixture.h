@@ -42,6 +42,7 @@ class cScriptedEval : public cDerivedEvalNeighbours {
     std::vector<std::string> messages;
     int32_t stops = 0;
     int32_t ensembleRefs = 0;
+    int32_t slotRefs[5] = {};  // the measurement functions' references per slot
     int32_t slices = 1;
     // The clock of long computations: each reading moves it on by clockStepNs.
     uint64_t clockNs = 0;
@@ -89,6 +90,9 @@ class cScriptedEval : public cDerivedEvalNeighbours {
   int32_t histogramAction = 0;
   void AddEnsembleCount(int32_t) override { ++s_->ensembleRefs; }
   void RemoveEnsembleCount(int32_t) override { --s_->ensembleRefs; }
+  void RefMeasurementInstance(int32_t slot, bool add) override {
+    if (slot >= 0 && slot < 5) s_->slotRefs[slot] += add ? 1 : -1;
+  }
   int32_t InterleavedSliceCount() override { return s_->slices; }
   uint64_t NowNs() override { return s_->clockNs += s_->clockStepNs; }
   void HoldBusyNotice(bool hold) override { s_->busyHolds += hold ? 1 : 0; }

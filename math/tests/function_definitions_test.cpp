@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "derived_fixture.h"
 #include "math/function_settings.h"
 #include "math/operator_kinds.h"
@@ -117,6 +119,40 @@ TEST_F(FunctionDefinitions, RefusedFunctionsShowTheirMessage) {
   ASSERT_NE(DefineDerived(7, kKindMeasurement, kModeMeasurementSlot, r), 0);
   EXPECT_FALSE(SetFunctionDisplayed(6, true));
   EXPECT_EQ(shown_.back(), kMsgOneMeasurementFunction);
+}
+
+// Slot 0 measures Function 2; serial decoding shown or not.
+class cSlotOnFunction2 : public cFunctionSettingsNeighbours {
+ public:
+  explicit cSlotOnFunction2(bool decodeShown) : decodeShown_(decodeShown) {}
+  bool MeasurementSlotSources(int32_t slot, int32_t* s1, int32_t* s2, bool* two) override {
+    if (slot != 0) return false;
+    *s1 = *s2 = 49;
+    *two = false;
+    return true;
+  }
+  bool SerialDecodeShown() override { return decodeShown_; }
+
+ private:
+  bool decodeShown_;
+};
+
+TEST_F(FunctionDefinitions, AMeasurementFunctionFollowsItsSlotWhileADecodeIsShown) {
+  for (bool shown : {false, true}) {
+    ResetDerivedDefinitions();
+    InstallFunctionSettingsNeighbours(std::make_unique<cSlotOnFunction2>(shown));
+    Add(5, 0, 1);
+    F(4).operatorKind = kKindMeasurement;
+    F(4).operand1Kind = kOperandMeasurement;
+    F(4).measurementSlot = 0;
+    ASSERT_TRUE(SetFunctionDisplayed(4, true)) << shown;
+    ASSERT_TRUE(IsDerivedDefined(4));
+    // The function measures the slot's source.
+    EXPECT_EQ(FindDerived(4)->sources[0], 49);
+    EXPECT_EQ(FindDerived(4)->sourceCount, 1);
+    EXPECT_EQ(IsDerivedDefined(5), shown);
+    SetFunctionDisplayed(4, false);
+  }
 }
 
 TEST_F(FunctionDefinitions, InternalFunctionsAreNotSwitchedHere) {

@@ -120,4 +120,37 @@ TEST(FunctionSettings, ARecalledSectionIsCheckedBeforeUse) {
   EXPECT_EQ(RevalidateFunctionSection(&s), 0);
 }
 
+TEST(FunctionSettings, RestingDirectlyOnChannels) {
+  // The default neighbours hold one section: function 4's record is the one tested.
+  sFuncSettings& r = FunctionSettingsNeighbours().Current()->functions[4];
+  const sFuncSettings saved = r;
+  struct sCase {
+    int32_t op;
+    uint32_t kind1, kind2;
+    int32_t s1, s2;
+    bool direct;
+  } const cases[] = {
+      {kKindAdd, 0, 0, 0, 41, true},       // channel and memory
+      {kKindAdd, 0, 0, 0, 48, false},      // a function below
+      {kKindAdd, 0, 0, 4, 0, false},       // a digital channel
+      {kKindAdd, 0, 1, 1, 48, true},       // the constant second operand is not looked at
+      {kKindAdd, 1, 0, 48, 2, true},       // nor a constant first one
+      {kKindAdd, 1, 1, 48, 48, true},      // constants only
+      {kKindMagnify, 0, 0, 52, 0, false},  // the histogram
+      {kKindMagnify, 0, 0, -1, 0, false},  // no source
+      {kKindMeasurement, 2, 0, 0, 0, false},
+  };
+  for (const sCase& c : cases) {
+    r.operatorKind = c.op;
+    r.operand1Kind = c.kind1;
+    r.operand2Kind = c.kind2;
+    r.sources[0] = c.s1;
+    r.sources[1] = c.s2;
+    EXPECT_EQ(RestsDirectlyOnChannels(4), c.direct) << c.op << " " << c.s1 << " " << c.s2;
+  }
+  EXPECT_FALSE(RestsDirectlyOnChannels(8));
+  EXPECT_FALSE(RestsDirectlyOnChannels(-1));
+  r = saved;
+}
+
 }  // namespace

@@ -45,6 +45,30 @@ TEST_F(MeasDefinitions, TypesWithoutARecordCopyUndefined) {
   EXPECT_STREQ(GetMeasDef(-5).name, "Undefined");
 }
 
+TEST_F(MeasDefinitions, OnlyPerEdgeTimingMeasurementsFeedATrend) {
+  struct sCase {
+    int32_t type;
+    bool trend;
+  } const cases[] = {
+      {28, true},    // rise time
+      {30, true},    // period
+      {53, true},    // duty cycle
+      {142, true},   // phase, two sources
+      {153, true},   // clock TIE
+      {154, true},   // data TIE before it is resolved
+      {46, false},   // rms: one value per record
+      {43, false},   // delta time: one value per record
+      {143, false},  // the first half of phase is the engine's
+      {172, false},  // clock recovery
+      {186, false},  // serial decode
+      {0, false},   {93, false}, {194, false}, {-1, false},
+  };
+  for (const sCase& c : cases) {
+    EXPECT_EQ(IsTrendMeasurement(c.type), c.trend) << c.type;
+    EXPECT_EQ((GetMeasDef(c.type).flags & kMeasFlagTrend) != 0, c.trend) << c.type;
+  }
+}
+
 TEST_F(MeasDefinitions, RecordsCarryTheirFields) {
   const sMeasDef& rise = GetMeasDef(28);
   EXPECT_STREQ(rise.name, "Rise time");
@@ -58,7 +82,7 @@ TEST_F(MeasDefinitions, RecordsCarryTheirFields) {
   EXPECT_EQ(rise.markerKind, 2);
   EXPECT_EQ(rise.paramRecord, 3);
   EXPECT_EQ(rise.allEdges, 1);
-  EXPECT_EQ(rise.flags, 0x10080u);
+  EXPECT_EQ(rise.flags, 0x10080u | kMeasFlagTrend);
   EXPECT_EQ(rise.order, 1600);
   EXPECT_EQ(rise.paramMask, 0x1u);
   EXPECT_NE(rise.compute, nullptr);

@@ -13,93 +13,31 @@
 #include "core/analysis_requests.h"
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
+#include "core/source_names.h"
 #include "core/user_messages.h"
+#include "display/display_manager.h"
 #include "math/derived_defs.h"
 #include "math/derived_eval.h"
 #include "math/function_definitions.h"
 #include "math/function_settings.h"
 #include "math/operator_kinds.h"
+#include "measure/meas_definitions.h"
+#include "measure/measurement_settings.h"
 #include "settings/control_db.h"
 #include "settings/control_groups.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
+#include "settings/function_measurement.h"
+#include "settings/serial_settings.h"
 #include "settings/setup_file.h"
 #include "settings/tests/control_test_kit.h"
+#include "settings/tests/function_controls_fixture.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 
 using namespace settings_test;
 
 namespace {
-
-constexpr int32_t kVelmarModel = 21;
-
-class cShownMessages : public cUserMessageNeighbours {
- public:
-  explicit cShownMessages(std::vector<int32_t>* shown) : shown_(shown) {}
-  void ReportShownMessage(int32_t n) override { shown_->push_back(n); }
-
- private:
-  std::vector<int32_t>* shown_;
-};
-
-class FunctionControls : public ::testing::Test {
- protected:
-  void SetUp() override {
-    InitUserMessages();
-    InstallUserMessageNeighbours(std::make_unique<cShownMessages>(&shown_));
-    StartDatabase();
-    // A known model: its operators are offered to the user functions.
-    g_InstrumentInfo.SetForcedModelId(kVelmarModel);
-    g_InstrumentInfo.SelectModel();
-    EnsureSignalMgr(sSignalMgrConfig());
-    for (int32_t ch : {0, 1}) g_pSignalMgr->Signal(ch)->SetValidFlag(1);
-    ResetDerivedDefinitions();
-    InitFunctionControls();
-    InstallFunctionSettingsNeighbours(MakeFunctionSectionAnswers());
-    g_FunctionDisplay = sFunctionDisplayState();
-  }
-  void TearDown() override {
-    InstallUserMessageNeighbours(nullptr);
-    g_InstrumentInfo.SetForcedModelId(0);
-    g_InstrumentInfo.SelectModel();
-    ResetDerivedDefinitions();
-    InstallFunctionSettingsNeighbours(nullptr);
-    DeleteSignalMgr();
-  }
-  static const sFunctionSection& Section() {
-    return *reinterpret_cast<const sFunctionSection*>(
-        GetGroupSettingsBlock(FunctionGroup(0)).current);
-  }
-  static sFunctionSection& Pending() {
-    return *reinterpret_cast<sFunctionSection*>(GetGroupSettingsBlock(FunctionGroup(0)).shadow);
-  }
-  static uint16_t SetFloat(int32_t group, int32_t id, float value) {
-    sControlRequest r{};
-    r.value.f = value;
-    return SetControl(FindControl(group, id), &r);
-  }
-  static uint16_t Step(int32_t group, int32_t id, int32_t clicks) {
-    sControlRequest r{};
-    r.flags = kReqStep;
-    r.value.i = clicks;
-    return SetControl(FindControl(group, id), &r);
-  }
-  static std::vector<int32_t> OperandEntries(int32_t n) {
-    const sOneOfNValue& v = FindControl(FunctionGroup(n), kFnCtlOperand1)->value->oneofn;
-    std::vector<int32_t> ids;
-    for (int32_t i = 0; i < v.count; ++i) ids.push_back(v.entries[i].value);
-    return ids;
-  }
-  // Function 1 = ch1 + ch2 through its controls.
-  static void MakeSum(int32_t n) {
-    const int32_t g = FunctionGroup(n);
-    SetControlIntById(g, kFnCtlOperator, kKindAdd);
-    SetControlIntById(g, kFnCtlOperand1, 0);
-    SetControlIntById(g, kFnCtlOperand1 + 1, 1);
-  }
-  std::vector<int32_t> shown_;
-};
 
 TEST_F(FunctionControls, TheOperatorListsFollowTheModel) {
   const sControl* user = FindControl(FunctionGroup(4), kFnCtlOperator);
@@ -399,6 +337,287 @@ TEST_F(FunctionControls, TheSystemActionsPressTheirControls) {
   g_DerivedEval.autoScaleReports.Add(4);
   PressControlById(FunctionGroup(0), kFnCtlApplyAutoScales);
   EXPECT_TRUE(g_DerivedEval.autoScaleReports.IsEmpty());
+}
+
+// ---- measurement functions, labels and the analyses that follow the operands
+
+constexpr int32_t kRiseTime = 28, kVRms = 46, kPhase = 142;
+
+class FunctionMeasurementSlots : public FunctionControls {
+ protected:
+  void SetUp() override {
+    FunctionControls::SetUp();
+    BuildMeasDefTable();
+    RebuildChannelLabels();
+    g_MeasurementSettings = sMeasurementSettings{};
+    // Rise time of ch1, rms of ch1 (one value per record), phase of ch1 against ch2, rise time
+    // of the histogram, and an empty slot.
+    Place(0, kRiseTime, 0, 0);
+    Place(1, kVRms, 0, 0);
+    Place(2, kPhase, 0, 1);
+    Place(3, kRiseTime, kHistogramSignal, kHistogramSignal);
+    g_MeasurementSettings.active.count = 4;
+  }
+  void TearDown() override {
+    g_MeasurementSettings = sMeasurementSettings{};
+    FunctionControls::TearDown();
+  }
+  static void Place(int32_t slot, int32_t type, int32_t s1, int32_t s2) {
+    sMeasurementSlot& m = g_MeasurementSettings.active.slots[slot];
+    m.inUse = 1;
+    m.w.kind = type;
+    m.w.source1 = s1;
+    m.w.source2 = s2;
+  }
+  static const sOneOfNValue& MeasurementValue(int32_t n) {
+    return FindControl(FunctionGroup(n), kFnCtlMeasurement)->value->oneofn;
+  }
+  // Internal function n as a trend of the measurement in `slot`.
+  static void MakeTrend(int32_t n, int32_t slot) {
+    SetControlIntById(FunctionGroup(n), kFnCtlOperator, kKindMeasurement);
+    SetControlIntById(FunctionGroup(n), kFnCtlMeasurement, slot);
+  }
+};
+
+TEST_F(FunctionMeasurementSlots, TheEntriesNameTheSlotsATrendCanTake) {
+  RebuildMeasurementEntries();
+  const sOneOfNValue& v = MeasurementValue(1);
+  ASSERT_EQ(v.count, 5);
+  struct sCase {
+    int32_t slot;
+    const char* text;
+    bool allowed;
+  } const cases[] = {
+      {0, "Rise time(1)", true},
+      {1, "", false},  // one value per record: nothing to plot
+      {2, "Phase(1-2)", true},
+      {3, "", false},  // measures the histogram
+      {4, "", false},  // not in use
+  };
+  for (const sCase& c : cases) {
+    EXPECT_EQ(v.entries[c.slot].value, c.slot);
+    ASSERT_NE(v.entries[c.slot].name, nullptr);
+    EXPECT_STREQ(*v.entries[c.slot].name, c.text) << c.slot;
+    EXPECT_EQ(v.allowed->Contains(c.slot), c.allowed) << c.slot;
+  }
+  // Two sources show the two-source code, one source its colour.
+  EXPECT_EQ(v.entries[2].word, 35);
+  EXPECT_EQ(v.entries[0].word, GetSignalColorIndex(0));
+  // Every function's control offers the same entries.
+  EXPECT_EQ(MeasurementValue(6).entries, v.entries);
+}
+
+TEST_F(FunctionMeasurementSlots, ASlotIsUsableOnlyOnChannelsAndMemories) {
+  // Function 1 = ch1 + memory 1 rests on channels; Function 2 = Function 1 + ch2 does not.
+  sFunctionSection& cur =
+      *reinterpret_cast<sFunctionSection*>(GetGroupSettingsBlock(FunctionGroup(0)).current);
+  cur.functions[4].operatorKind = kKindAdd;
+  cur.functions[4].sources[0] = 0;
+  cur.functions[4].sources[1] = 40;
+  cur.functions[5].operatorKind = kKindAdd;
+  cur.functions[5].sources[0] = 48;
+  cur.functions[5].sources[1] = 1;
+  struct sCase {
+    int32_t s1, s2;
+    bool usable;
+  } const cases[] = {
+      {0, 1, true},   {40, 0, true},  {48, 0, true},  {0, 48, true},
+      {49, 0, false}, {0, 49, false}, {52, 0, false}, {0, 53, false},
+  };
+  for (const sCase& c : cases) {
+    Place(2, kPhase, c.s1, c.s2);
+    EXPECT_EQ(MeasurementSlotUsable(2), c.usable) << c.s1 << " " << c.s2;
+  }
+  // A one-source measurement looks at its first source only.
+  Place(0, kRiseTime, 0, 49);
+  EXPECT_TRUE(MeasurementSlotUsable(0));
+  EXPECT_FALSE(MeasurementSlotUsable(4));
+  sSignalSet allowed;
+  AllowedMeasurementSlots(kKindAdd, &allowed);
+  EXPECT_TRUE(allowed.IsEmpty());
+}
+
+TEST_F(FunctionMeasurementSlots, AMeasurementFunctionMeasuresItsSlotsSources) {
+  MakeTrend(1, 2);
+  EXPECT_EQ(Section().functions[1].measurementSlot, 2);
+  EXPECT_EQ(Section().functions[1].operand1Kind, kOperandMeasurement);
+  SetControlIntById(FunctionGroup(1), kFnCtlDisplay, 1);
+  ASSERT_TRUE(IsDerivedDefined(1));
+  const sDerivedDef* d = FindDerived(1);
+  EXPECT_EQ(d->operandMode, kModeMeasurementSlot);
+  EXPECT_EQ(d->measurementSlot, 2);
+  EXPECT_EQ(d->sourceCount, 2);
+  EXPECT_EQ(d->sources[0], 0);
+  EXPECT_EQ(d->sources[1], 1);
+  sSignalSet slots, users;
+  MeasurementSlotsInUse(&slots);
+  FunctionsUsingSlot(2, &users);
+  EXPECT_TRUE(slots.Contains(2));
+  EXPECT_EQ(slots.Count(), 1);
+  EXPECT_TRUE(users.Contains(1));
+  EXPECT_EQ(users.Count(), 1);
+  // Another slot: the definition follows, on one source.
+  SetControlIntById(FunctionGroup(1), kFnCtlMeasurement, 0);
+  ASSERT_TRUE(IsDerivedDefined(1));
+  EXPECT_EQ(FindDerived(1)->measurementSlot, 0);
+  EXPECT_EQ(FindDerived(1)->sourceCount, 1);
+  EXPECT_EQ(FindDerived(1)->sources[0], 0);
+}
+
+TEST_F(FunctionMeasurementSlots, ASlotWithoutPerEdgeValuesIsNotTaken) {
+  MakeTrend(1, 0);
+  // The rms slot is not offered: the control keeps to an allowed slot, without a message.
+  shown_.clear();
+  SetControlIntById(FunctionGroup(1), kFnCtlMeasurement, 1);
+  EXPECT_NE(Section().functions[1].measurementSlot, 1);
+  EXPECT_TRUE(shown_.empty());
+  // A recalled record naming it is refused when the function is shown.
+  sFunctionSection& cur =
+      *reinterpret_cast<sFunctionSection*>(GetGroupSettingsBlock(FunctionGroup(0)).current);
+  cur.functions[1].measurementSlot = 1;
+  SetControlIntById(FunctionGroup(1), kFnCtlDisplay, 1);
+  EXPECT_FALSE(IsDerivedDefined(1));
+  EXPECT_EQ(FunctionTreeAcceptable(45), false);
+}
+
+TEST_F(FunctionMeasurementSlots, ChoosingASlotAsksForNewScales) {
+  MakeTrend(2, 0);
+  sFunctionSection& cur =
+      *reinterpret_cast<sFunctionSection*>(GetGroupSettingsBlock(FunctionGroup(0)).current);
+  cur.functions[2].scaleFlags = 0;
+  SetControlIntById(FunctionGroup(2), kFnCtlMeasurement, 2);
+  EXPECT_EQ(Section().functions[2].scaleFlags & 0x3u, 0x3u);
+  // A quiet request changes the slot only.
+  cur.functions[2].scaleFlags = 0;
+  SetControlIntById(FunctionGroup(2), kFnCtlMeasurement, 0, kReqQuiet);
+  EXPECT_EQ(Section().functions[2].measurementSlot, 0);
+  EXPECT_EQ(Section().functions[2].scaleFlags & 0x3u, 0u);
+}
+
+TEST_F(FunctionControls, TheLabelIsTheFunctionSignalsLabel) {
+  struct sCase {
+    const char* typed;
+    const char* stored;
+  } const cases[] = {
+      {"sum", "sum"}, {"ab  ", "ab"},         {"   ", "?"},
+      {"", "?"},      {"abcdefgh", "abcdef"},  // seven bytes with the terminator
+  };
+  const int32_t g = FunctionGroup(4);
+  for (const sCase& c : cases) {
+    sControlRequest r{};
+    r.value.text = c.typed;
+    SetControl(FindControl(g, kFnCtlLabel), &r);
+    EXPECT_STREQ(Section().labels[4], c.stored) << c.typed;
+    EXPECT_STREQ(g_pSignalMgr->Signal(48)->GetLabel(kContextWindow1), c.stored) << c.typed;
+  }
+  // A reset to defaults keeps the label; a recalled setup brings its own to the signal.
+  SetControlPointerById(g, kFnCtlLabel, "sum");
+  std::vector<uint8_t> image(kSetupImageSize);
+  BuildSetupImage(image.data(), image.size(), 0, false);
+  SetControlPointerById(g, kFnCtlLabel, "other");
+  ResetGroup(g, 1);
+  EXPECT_STREQ(Section().labels[4], "other");
+  bool polygons = false;
+  ASSERT_EQ(InstallSetupImage(image.data(), image.size(), &polygons), 0);
+  ++g_ReapplyFlag;
+  ReapplyGroup(g, 0, 1);
+  UpdateControls(1, kControlGroupCount);
+  --g_ReapplyFlag;
+  EXPECT_STREQ(Section().labels[4], "sum");
+  EXPECT_STREQ(g_pSignalMgr->Signal(48)->GetLabel(kContextWindow1), "sum");
+  // The names of the label controls.
+  EXPECT_STREQ(*FindControl(FunctionGroup(0), kFnCtlLabel)->name, "Int Function 1 Label");
+  EXPECT_STREQ(*FindControl(FunctionGroup(7), kFnCtlLabel)->name, "Function 4 Label");
+  EXPECT_STREQ(Section().labels[5], "f2");
+}
+
+// The values a switch is set to, through its notify.
+std::vector<int32_t>& SwitchValues() {
+  static std::vector<int32_t> v;
+  return v;
+}
+void RecordSwitch(sControl* c, uint32_t) { SwitchValues().push_back(*c->value->oneofn.current); }
+
+class FunctionOperandFollowers : public FunctionControls {
+ protected:
+  void SetUp() override {
+    FunctionControls::SetUp();
+    SwitchValues().clear();
+  }
+  void TearDown() override {
+    for (auto& [c, notify] : hooked_) c->notify = notify;
+    FunctionControls::TearDown();
+  }
+  void Hook(int32_t group, int32_t id) {
+    sControl* c = FindControl(group, id);
+    ASSERT_NE(c, nullptr);
+    hooked_.emplace_back(c, c->notify);
+    c->notify = RecordSwitch;
+  }
+  std::vector<std::pair<sControl*, ControlNotifyFn>> hooked_;
+};
+
+TEST_F(FunctionOperandFollowers, TheDisplayClockStaysOnWhenTheRecoveredClocksSourceChanges) {
+  SetControlIntById(kGroupMeasureSetup, 120, 1);
+  sControlRequest r{};
+  r.flags = kReqForce;
+  r.value.i = 1;
+  SetControl(FindControl(FunctionGroup(0), kFnCtlOperand1), &r);
+  EXPECT_EQ(GetControlInt(kGroupMeasureSetup, 120), 1);
+}
+
+TEST_F(FunctionOperandFollowers, TheDecodeAndTheMaskTestAreSwitchedOffAndOn) {
+  struct sCase {
+    int32_t group, id;
+    int32_t smooth;
+  } const cases[] = {{kGroupMeasureSetup, 134, 7}, {kGroupMaskTest, 81, 9}};
+  for (const sCase& c : cases) {
+    SetControlIntById(c.group, c.id, 1);
+    Hook(c.group, c.id);
+    SwitchValues().clear();
+    // Any operand control of any function.
+    SetControlIntById(FunctionGroup(5), kFnCtlOperand1 + 1, 2);
+    SetControlIntById(FunctionGroup(5), kFnCtlSmoothPoints, c.smooth);
+    EXPECT_EQ(SwitchValues(), (std::vector<int32_t>{0, 1, 0, 1})) << c.id;
+    EXPECT_EQ(GetControlInt(c.group, c.id), 1);
+    // Off, nothing happens.
+    SetControlIntById(c.group, c.id, 0);
+    SwitchValues().clear();
+    SetControlIntById(FunctionGroup(5), kFnCtlOperand1 + 1, 3);
+    EXPECT_TRUE(SwitchValues().empty()) << c.id;
+  }
+}
+
+// Shows channel 1 and refuses to show one signal.
+class cRefusingDisplay : public cFunctionDisplayNeighbours {
+ public:
+  explicit cRefusingDisplay(int32_t refused) : refused_(refused) {}
+  bool DisplaySignalOn(int32_t signal) override { return signal != refused_; }
+  bool IsSignalDisplayed(int32_t signal) override { return signal == 0; }
+
+ private:
+  int32_t refused_;
+};
+
+TEST_F(FunctionControls, TheRecoveredClockStaysOnForTheMaskTest) {
+  struct sCase {
+    int32_t n;
+    int32_t maskTest;
+    bool stays;
+  } const cases[] = {{0, 1, true}, {0, 0, false}, {1, 1, false}};
+  for (const sCase& c : cases) {
+    InstallFunctionDisplayNeighbours(std::make_unique<cRefusingDisplay>(kFirstFunction + c.n));
+    SetControlIntById(kGroupMaskTest, 81, c.maskTest);
+    SetControlIntById(FunctionGroup(c.n), kFnCtlOperator, kKindMagnify);
+    shown_.clear();
+    SetControlIntById(FunctionGroup(c.n), kFnCtlDisplay, 1);
+    EXPECT_EQ(Section().functions[c.n].display, c.stays ? 1u : 0u) << c.n << c.maskTest;
+    EXPECT_EQ(IsDerivedDefined(c.n), c.stays) << c.n << c.maskTest;
+    EXPECT_EQ(std::count(shown_.begin(), shown_.end(), kMsgFunctionNotPossible), c.stays ? 0 : 1);
+    SetControlIntById(FunctionGroup(c.n), kFnCtlDisplay, 0);
+  }
+  InstallFunctionDisplayNeighbours(nullptr);
+  SetControlIntById(kGroupMaskTest, 81, 0);
 }
 
 }  // namespace
