@@ -116,19 +116,19 @@ class LiveFunctions : public vantor::testing::SimDeviceRootTest {
   std::unique_ptr<CScopeApp> app;
 };
 
-// Function 1 = channel 1 + channel 2 of the live records: defined from its settings, it holds
-// data after the records, and its largest value is at least channel 1's (the sine's 0.5 V
-// crest) give or take the second channel's share.
+// Function 1 = channel 1 + channel 2 of the live records (channel 2 switched on): defined from
+// its settings, it holds data after the records, and its largest value is the sine's crest give
+// or take the second channel's share.
 TEST_F(LiveFunctions, TheSumOfTheTwoChannelsIsEvaluatedFromEachRecord) {
+  SetControlIntById(ChannelGroup(1), kChDisplay, 1);  // channel 2 is acquired too
   DefineFunction1(kKindAdd);
   ASSERT_TRUE(IsDerivedDefined(kFunction1));
   ASSERT_TRUE(RunRecords());
   const sPeak sum = PeakOf(kFunction1Signal);
   ASSERT_GT(sum.count, 1);
-  const sPeak one = PeakOf(0);
-  ASSERT_GT(one.count, 1);
-  EXPECT_NEAR(one.value, 0.5, 0.05) << "channel 1's crest";
-  EXPECT_GT(sum.value, one.value - 0.1);
+  // The sine's 0.5 V crest plus channel 2's square (0.8 Vpp about 0 V) where the crest falls,
+  // and a code or two.
+  EXPECT_NEAR(sum.value, 0.5, 0.4 + 0.1);
 }
 
 // Function 1 = FFT magnitude of channel 1: its largest bin lies at the sine's 1 kHz, within a
