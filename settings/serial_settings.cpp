@@ -23,6 +23,7 @@
 #include "settings/autoscale.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
+#include "settings/control_store.h"
 #include "settings/control_values.h"
 #include "settings/fft_callbacks.h"
 #include "settings/function_controls.h"
@@ -62,16 +63,10 @@ bool Batch() { return g_ReapplyFlag.load() > 0; }
 
 // ---- Cells and records
 
-struct Storage {
-  std::deque<sControl> controls;
-  std::deque<sControlValue> values;
-  std::deque<std::vector<sOneOfNEntry>> entries;
-  std::deque<std::string> texts;
-  std::deque<const char*> names;
+struct Storage : sControlStore {
+  Storage() : sControlStore(kGroupMeasureSetup) {}
   std::deque<sLimitsDouble> limitsD;
   std::deque<sLimitsInt> limitsI;
-  std::deque<std::vector<sControl*>> links;
-  std::vector<sControl*> list;
   sSerialSettingsCells* cells[3] = {};
   int32_t previousJitterMode = 0;
   int32_t idle = 0;
@@ -103,25 +98,11 @@ auto FieldOf(M sSerialSettingsCells::*member) {
   return Field<T>{&(st.cells[0]->*member), &(st.cells[1]->*member), &(st.cells[2]->*member)};
 }
 
-const char* const* Name(const char* text) {
-  if (!text) return nullptr;
-  Storage& st = S();
-  return &st.names.emplace_back(st.texts.emplace_back(text).c_str());
-}
+const char* const* Name(const char* text) { return S().Name(text); }
 
 sControl* Add(int32_t id, int32_t kind, uint32_t flags, const char* name, sControlValue* value,
               ControlNotifyFn notify) {
-  sControl c{};
-  c.kind = kind;
-  c.flags = flags;
-  c.group = kGroupMeasureSetup;
-  c.id = id;
-  c.name = Name(name);
-  c.value = value;
-  c.notify = notify;
-  sControl* made = &S().controls.emplace_back(c);
-  S().list.push_back(made);
-  return made;
+  return S().Add(id, kind, flags, name, value, notify);
 }
 
 struct Entry {

@@ -25,6 +25,7 @@
 #include "settings/control_db.h"
 #include "settings/control_groups.h"
 #include "settings/control_kinds.h"
+#include "settings/control_store.h"
 #include "settings/control_values.h"
 #include "settings/serial_settings.h"
 #include "settings/settings_bracket.h"
@@ -56,19 +57,13 @@ constexpr int32_t kMixedCaptionLimit = 3;
 
 bool Batch() { return g_ReapplyFlag.load() > 0; }
 
-struct Storage {
+struct Storage : sControlStore {
+  Storage() : sControlStore(kGroupSerialData) {}
   sSerialSearchBlock* img[3] = {};  // current, shadow, factory
-  std::deque<sControl> controls;
-  std::deque<sControlValue> values;
-  std::deque<std::vector<sOneOfNEntry>> entries;
-  std::deque<std::string> texts;
-  std::deque<const char*> names;
-  std::vector<sControl*> list;
   std::vector<sGroupTag> descriptor;
   sControl* symbol[kSearchSymbols] = {};
   sControl* invalid = nullptr;
   std::vector<sControl*> reapplyList;
-  std::deque<std::vector<sControl*>> links;
   sSignalSet searchingSet{2}, triggerSet{2}, primitiveSet{kPrimitiveCount};
   sLimitsInt indexLimits{0, 9999, 1, 1};
   // The control-symbol choice: "None" and up to twelve names.
@@ -111,24 +106,11 @@ void SetState(int32_t symbol, int32_t word, int32_t on) {
   NotifyControlChanged(S().symbol[symbol]);
 }
 
-const char* const* Name(const std::string& text) {
-  Storage& st = S();
-  return &st.names.emplace_back(st.texts.emplace_back(text).c_str());
-}
+const char* const* Name(const std::string& text) { return S().Name(text.c_str()); }
 
 sControl* Add(int32_t id, int32_t kind, uint32_t flags, const char* name, sControlValue* value,
               ControlNotifyFn notify) {
-  sControl c{};
-  c.kind = kind;
-  c.flags = flags;
-  c.group = kGroupSerialData;
-  c.id = id;
-  c.name = name ? Name(name) : nullptr;
-  c.value = value;
-  c.notify = notify;
-  sControl* made = &S().controls.emplace_back(c);
-  S().list.push_back(made);
-  return made;
+  return S().Add(id, kind, flags, name, value, notify);
 }
 
 std::vector<sOneOfNEntry>& OffOn() {

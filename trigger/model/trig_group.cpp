@@ -12,6 +12,7 @@
 #include "settings/channel_sets.h"
 #include "settings/control_db.h"
 #include "settings/control_groups.h"
+#include "settings/control_store.h"
 #include "settings/control_values.h"
 #include "trigger/model/trig_callbacks.h"
 
@@ -30,19 +31,13 @@ struct Entry {
   const char* name;
 };
 
-struct Storage {
-  std::deque<sControl> controls;
-  std::deque<sControlValue> values;
-  std::deque<std::vector<sOneOfNEntry>> entries;
-  std::deque<std::string> texts;
-  std::deque<const char*> names;
+struct Storage : sControlStore {
+  Storage() : sControlStore(kGroupTrigger) {}
   std::deque<sLimitsDouble> limitsD;
   std::deque<sLimitsFloat> limitsF;
   std::deque<sLimitsInt> limitsI;
   std::deque<sSignalSet> sets;
   std::deque<std::vector<uint8_t>> cells;
-  std::deque<std::vector<sControl*>> links;
-  std::vector<sControl*> list;
   std::vector<sGroupTag> descriptor;
   sSettingsBlock block{};
   size_t used = 0;
@@ -68,26 +63,11 @@ Cells Allocate(size_t bytes) {
   return {c.data(), c.data() + bytes, c.data() + 2 * bytes};
 }
 
-const char* const* Name(const char* text) {
-  if (!text) return nullptr;
-  Storage& st = S();
-  return &st.names.emplace_back(st.texts.emplace_back(text).c_str());
-}
+const char* const* Name(const char* text) { return S().Name(text); }
 
 sControl* Add(int32_t id, int32_t kind, uint32_t flags, const char* name, sControlValue* value,
               ControlNotifyFn notify = nullptr, ControlApplyFn apply = nullptr) {
-  sControl c{};
-  c.kind = kind;
-  c.flags = flags;
-  c.group = kGroupTrigger;
-  c.id = id;
-  c.name = Name(name);
-  c.value = value;
-  c.notify = notify;
-  c.apply = apply;
-  sControl* made = &S().controls.emplace_back(c);
-  S().list.push_back(made);
-  return made;
+  return S().Add(id, kind, flags, name, value, notify, apply);
 }
 
 sSignalSet* NewSet(int32_t size, bool all) {
