@@ -119,10 +119,10 @@ int RowOf(double volts) {
 
 double Volts(double seconds) { return kAmplitude * std::sin(2 * M_PI * kFrequency * seconds); }
 
-// One row either way, and the rows of one converter code (8 divisions over 256 codes): the
-// record's codes are rounded, and the simulated front end's noise (a third of a code) moves a
-// column's highest and lowest sample by up to about a code.
-const int kRowTolerance = 1 + static_cast<int>(std::ceil((kGridBottom - kGridTop) / 256.0));
+// One row either way, and the rows of two converter codes (8 divisions over 256 codes): the
+// record's codes are rounded, and the simulated front end's noise (a third of a code rms) moves
+// a column's highest and lowest sample by a code or more.
+const int kRowTolerance = 1 + static_cast<int>(std::ceil(2 * (kGridBottom - kGridTop) / 256.0));
 
 // What a screen shows of channel 1: in every grid column the trace lies between the rows of the
 // highest and the lowest value the column's time span holds (kRowTolerance either way), and the

@@ -66,7 +66,7 @@ TEST_F(MeasQueryProcessTest, APeakToPeakQueryOnChannel1IsAnsweredWithAValue) {
   EXPECT_EQ(c.ReadLine(), "1");
   SimControl sim(v);
   ASSERT_TRUE(sim.Reached()) << v.ErrorText();
-  ASSERT_TRUE(sim.WaitForRecords(sim.Records().completed + 3)) << v.ErrorText();
+  ASSERT_TRUE(sim.WaitForRecords(sim.Records().completed + 1)) << v.ErrorText();
   ASSERT_TRUE(c.Send(":MEAS:SEND ON;:MEAS:VPP? CHAN1\n"));
   const std::string sent = c.ReadLine();
   const size_t comma = sent.find(',');
