@@ -108,14 +108,14 @@ sRowRange RangeOf(int32_t standard) {
   }
 }
 
-// Whether a received word is the symbol a specification names.
-bool WordMatches(uint16_t spec, uint16_t word) {
-  if (spec == kOrderedSetAny) return true;
+// Whether a received word is the symbol a row names.
+bool WordMatches(uint16_t want, uint16_t word) {
+  if (want == kOrderedSetAny) return true;
   s8b10bEntry entry;
-  if (spec < kOrderedSetControlBase) {
-    entry = g_8b10bTable.LookupByValue(spec, false);
+  if (want < kOrderedSetControlBase) {
+    entry = g_8b10bTable.LookupByValue(want, false);
   } else {
-    const int32_t n = spec - kOrderedSetControlBase;
+    const int32_t n = want - kOrderedSetControlBase;
     if (n >= g_8b10bTable.ControlCodeCount()) return false;
     entry = g_8b10bTable.LookupByValue(g_8b10bTable.GetControlCodeValue(n), true);
   }

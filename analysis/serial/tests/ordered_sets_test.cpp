@@ -149,16 +149,16 @@ class OrderedSetTest : public vantor::testing::TempRootTest {
   static std::string NameOf(int32_t row) {
     return row < 0 ? std::string("(none)") : OrderedSetRows()[row].name;
   }
-  // Whether a row's specification is the published symbol under the installed standard.
-  static bool SpecIs(uint16_t spec, const char* published) {
-    if (std::string(published) == "*") return spec == kOrderedSetAny;
+  // Whether a row's symbol is the published symbol under the installed standard.
+  static bool RowSymbolIs(uint16_t want, const char* published) {
+    if (std::string(published) == "*") return want == kOrderedSetAny;
     bool control = false;
     int32_t value = 0;
     if (!ParseSymbol(published, &control, &value)) return false;
-    if (!control) return spec == value;
-    return spec >= kOrderedSetControlBase && spec < kOrderedSetAny &&
-           g_8b10bTable.GetControlCodeValue(spec - kOrderedSetControlBase) == value &&
-           static_cast<int32_t>(spec - kOrderedSetControlBase) < g_8b10bTable.ControlCodeCount();
+    if (!control) return want == value;
+    return want >= kOrderedSetControlBase && want < kOrderedSetAny &&
+           g_8b10bTable.GetControlCodeValue(want - kOrderedSetControlBase) == value &&
+           static_cast<int32_t>(want - kOrderedSetControlBase) < g_8b10bTable.ControlCodeCount();
   }
   // The rows of a standard's range named `name`, each checked against the published symbols (a
   // second row carries the other second symbol).
@@ -170,7 +170,7 @@ class OrderedSetTest : public vantor::testing::TempRootTest {
     for (size_t n = 0; n < rows.size(); ++n) {
       for (int32_t k = 0; k < 4; ++k) {
         const char* expected = k == 1 && n == 1 ? p.secondAlternative : p.symbols[k];
-        EXPECT_TRUE(SpecIs(rows[n]->symbol[k], expected))
+        EXPECT_TRUE(RowSymbolIs(rows[n]->symbol[k], expected))
             << p.name << " row " << n << " symbol " << k << " is " << rows[n]->symbol[k]
             << ", published " << expected;
       }
