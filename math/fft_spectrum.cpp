@@ -55,7 +55,7 @@ double FftSampleValue(int16_t code, double offsetCodes, double increment) {
 void PackFftFrame(const int16_t* codes, const sFftGeometry& g, int32_t window, double offsetCodes,
                   double increment, float* re, float* im) {
   const int64_t halfLength = g.length / 2;
-  for (int64_t m = 0; m <= halfLength; ++m) re[m] = im[m] = 0.0f;
+  for (int64_t bin = 0; bin <= halfLength; ++bin) re[bin] = im[bin] = 0.0f;
   const int32_t bits = cRealFft::PackBits(static_cast<int32_t>(g.length));
   const int64_t lead = g.Lead();
   // The sample that makes an odd count even carries nothing: its frame position keeps its 0.
