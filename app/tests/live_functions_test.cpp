@@ -7,12 +7,14 @@
 #include <cmath>
 
 #include "app/tests/live_board_app.h"
+#include "display/display_manager.h"
 #include "math/derived_defs.h"
 #include "math/operator_kinds.h"
 #include "settings/channel_groups.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/function_controls.h"
+#include "settings/settings_bracket.h"
 #include "signals/buffer_mgr.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_buffer_mgr.h"
@@ -64,7 +66,10 @@ class LiveFunctions : public vantor::testing::LiveBoardAppTest {
 // its settings, it holds data after the records, and its largest value is the sine's crest give
 // or take the second channel's share.
 TEST_F(LiveFunctions, TheSumOfTheTwoChannelsIsEvaluatedFromEachRecord) {
-  SetControlIntById(ChannelGroup(1), kChDisplay, 1);  // channel 2 is acquired too
+  // Channel 2 is acquired too. Its display switch takes effect at the commit, as the screen's
+  // controls make it.
+  UiSetControlById(ChannelGroup(1), kChDisplay, 1);
+  ASSERT_EQ(IsSignalDisplayed(1), 1);
   DefineFunction1(kKindAdd);
   ASSERT_TRUE(IsDerivedDefined(kFunction1));
   ASSERT_TRUE(RunRecords());
