@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,7 +23,6 @@
 #include "platform/ui/gfx_png.h"
 #include "settings/channel_groups.h"
 #include "settings/control.h"
-#include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/palette.h"
 #include "settings/serial_settings.h"
