@@ -34,6 +34,7 @@ constexpr int kScaleStepsTo200mV = 2;
 constexpr int kTimebaseStepsTo200us = 10;
 // Looks at the running screen before the trace check gives up waiting for a whole drawing.
 constexpr int kScreenLooks = 500;
+constexpr int kMeasuredRecords = 10;
 
 // The 640 x 480 screen: the waveform pane's single grid spans columns 12-612 and rows 33-401
 // (10 by 8 divisions of 60 by 46 pixels); its centre row lies half a row below row 217.
@@ -217,8 +218,9 @@ void ExpectTraceOfTheSine(const gfx::Surface& screen) {
 }
 
 // The default setup with channel 1 at 200 mV/div and 200 us/div, edge trigger on channel 1
-// rising at 0 V: ten records complete one after the other, each triggered by the sine, and the
-// running screen shows the grid and the sine where the settings put it.
+// rising at 0 V: ten records complete one after the other, each triggered by the sine; the
+// running screen shows the grid and the sine where the settings put it, and the peak-to-peak
+// readout of each of ten records measured one after the other reads 1 V within 2 %.
 TEST_F(LiveInstrumentTest, TheSineOfChannelOneIsDrawnWhereTheSettingsPutIt) {
   Vantor v({});
   ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
@@ -241,6 +243,18 @@ TEST_F(LiveInstrumentTest, TheSineOfChannelOneIsDrawnWhereTheSettingsPutIt) {
     screen = Screen(sim, "live_sine.png");
   ASSERT_TRUE(screen);
   ExpectTraceOfTheSine(*screen);
+  // Ten more records, each measured as it comes in: the peak-to-peak readout of every one is
+  // within 2 % of the sine's 1 V.
+  vantor::testing::LanClient c(port, v);
+  ASSERT_TRUE(c.Connected()) << v.ErrorText();
+  for (int record = 0; record < kMeasuredRecords; ++record) {
+    ASSERT_TRUE(c.Send(":MEAS:VPP? CHAN1\n"));
+    const std::string answer = c.ReadLine();
+    char* end = nullptr;
+    const double vpp = std::strtod(answer.c_str(), &end);
+    ASSERT_NE(end, answer.c_str()) << "record " << record << ": " << answer;
+    EXPECT_NEAR(vpp, 2 * kAmplitude, 0.02 * 2 * kAmplitude) << "record " << record;
+  }
   v.Signal(SIGTERM);
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }
