@@ -1,5 +1,6 @@
 // A temporary instrument root whose platform.conf describes the simulated Velmar board (model
-// 21), with the simulated scope device registered on the device seam for the test.
+// 21) and its LAN servers on free ports, with the simulated scope device registered on the device
+// seam for the test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,7 +18,10 @@ namespace vantor::testing {
 class SimDeviceRootTest : public TempRootTest {
  protected:
   void SetUp() override {
-    root.WriteFile("platform.conf", "sim.board = velmar\nsim.model = 21\n");
+    // The LAN servers take free ports: the instrument's own would clash with another test, or
+    // with an instrument running on this machine.
+    root.WriteFile("platform.conf",
+                   "sim.board = velmar\nsim.model = 21\nlan.telnet.port = 0\nlan.socket.port = 0\n");
     plat::config::Reload();
     std::string error;
     device = sim::RegisterScopeDevice(error);
