@@ -173,7 +173,10 @@ TEST_F(LiveLevels, RiseAndFallOfASlowEdge) {
 }
 
 // Channels 1 and 2 carry the same square, channel 2 moved 90 degrees ahead: the phase reads 90
-// degrees within one, the delta time a quarter period within a sample.
+// degrees within one; the delta time from channel 1's first rising edge to channel 2's is a
+// quarter period within a sample, negative: the trigger on channel 1 puts channel 1's edges some
+// 70 ns into each record's first period, so channel 2's first edge is the one a quarter period
+// before it.
 TEST_F(LiveLevels, PhaseAndDeltaTimeOfTwoSquaresAQuarterPeriodApart) {
   sim::sSignal square = device->Signals().Signal(kChannel2);
   device->Signals().SetSignal(kChannel1, square);
@@ -184,7 +187,7 @@ TEST_F(LiveLevels, PhaseAndDeltaTimeOfTwoSquaresAQuarterPeriodApart) {
   const double interval = SampleInterval(kChannel2);
   ASSERT_GT(interval, 0.0);
   EXPECT_NEAR(Measured(":MEAS:PHAS? CHAN1,CHAN2"), 90.0, 1.0);
-  EXPECT_NEAR(Measured(":MEAS:DELT? CHAN1,CHAN2"), kPeriod / 4, interval);
+  EXPECT_NEAR(Measured(":MEAS:DELT? CHAN1,CHAN2"), -kPeriod / 4, interval);
 }
 
 }  // namespace
