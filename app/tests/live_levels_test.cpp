@@ -47,8 +47,9 @@ class LiveLevels : public vantor::testing::SimDeviceRootTest {
   void SetUp() override {
     vantor::testing::SimDeviceRootTest::SetUp();
     // No LAN servers: the queries run in this process.
-    root.WriteFile("platform.conf",
-                   "sim.board = velmar\nsim.model = 21\nlan.telnet.port = 0\nlan.socket.port = 0\n");
+    root.WriteFile(
+        "platform.conf",
+        "sim.board = velmar\nsim.model = 21\nlan.telnet.port = 0\nlan.socket.port = 0\n");
     plat::config::Reload();
     app = std::make_unique<CScopeApp>("");
     ASSERT_TRUE(app->InitInstance());
@@ -102,8 +103,7 @@ class LiveLevels : public vantor::testing::SimDeviceRootTest {
   bool RunRecords() {
     if (!device->InjectKey(kRunKey)) return false;
     const uint64_t before = Completed();
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(kWatchdogSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWatchdogSeconds);
     while (Completed() < before + kRecords && std::chrono::steady_clock::now() < deadline) {
       ui::testkit::PumpUntilIdle();
       std::this_thread::yield();
@@ -140,6 +140,18 @@ TEST_F(LiveLevels, TheDefaultSquaresLevelsAndMiddleCrossings) {
     EXPECT_NEAR(Measured(c.query), c.volts, 0.02 * kAmplitude + kLsb) << c.query;
   EXPECT_NEAR(Measured(":MEAS:PWID? CHAN2"), kPeriod / 2, interval);
   EXPECT_NEAR(Measured(":MEAS:NWID? CHAN2"), kPeriod / 2, interval);
+  // The middle crossings one by one (the instrument is stopped: every query reads the same
+  // record): rising, falling and rising again, each half a period after the one before.
+  double rising[3] = {}, falling[3] = {};
+  for (int32_t n = 1; n <= 3; ++n) {
+    rising[n - 1] = Measured(":MEAS:TEDG? MIDD," + std::to_string(n) + ",CHAN2");
+    falling[n - 1] = Measured(":MEAS:TEDG? MIDD,-" + std::to_string(n) + ",CHAN2");
+  }
+  for (int32_t n = 0; n + 1 < 3; ++n) {
+    EXPECT_NEAR(rising[n + 1] - rising[n], kPeriod, interval) << n;
+    EXPECT_NEAR(falling[n + 1] - falling[n], kPeriod, interval) << n;
+    EXPECT_NEAR(std::fabs(falling[n] - rising[n]), kPeriod / 2, interval) << n;
+  }
 }
 
 // Period and frequency of the square, at least 20 samples a period, within 0.5 %.
