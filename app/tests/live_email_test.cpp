@@ -66,8 +66,7 @@ class LiveEmail : public vantor::testing::SimDeviceRootTest {
     std::filesystem::create_directories(root.Host("mail"));
     sink = std::make_unique<mail_test::MailSink>(root.Host("mail"));
     ASSERT_NE(sink->port(), 0) << "the local mail server did not start";
-    root.WriteFile("platform.conf", "sim.board = velmar\nsim.model = 21\n" +
-                                        std::string(kMailPortKey) + " = " +
+    root.WriteFile("platform.conf", std::string(kSimConf) + kMailPortKey + " = " +
                                         std::to_string(sink->port()) + "\n");
     plat::config::Reload();
 

@@ -46,11 +46,6 @@ class LiveLevels : public vantor::testing::SimDeviceRootTest {
  protected:
   void SetUp() override {
     vantor::testing::SimDeviceRootTest::SetUp();
-    // No LAN servers: the queries run in this process.
-    root.WriteFile(
-        "platform.conf",
-        "sim.board = velmar\nsim.model = 21\nlan.telnet.port = 0\nlan.socket.port = 0\n");
-    plat::config::Reload();
     app = std::make_unique<CScopeApp>("");
     ASSERT_TRUE(app->InitInstance());
     const HWND view = GetScopeViewWindow();
