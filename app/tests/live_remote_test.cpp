@@ -45,7 +45,7 @@ double Lsb(double voltsPerDivision) { return 8 * voltsPerDivision / kCodesOverTh
 // Answers the program gives without a value.
 constexpr double kNoValue = 9.99999e37;
 // Records a measurement is averaged over, one query after each.
-constexpr int kRecordsAveraged = 5;
+constexpr int kRecordsAveraged = 8;
 
 // A number as the measurement replies write it (mantissa, E, sign, at least two digits).
 bool IsNumber(const std::string& text) {
@@ -161,16 +161,22 @@ bool Turn(SimControl& sim, uint32_t knob, int steps) {
   return true;
 }
 
-// The query's value once the instrument answers within `tolerance` of `expected` (the settings
-// and the simulated signal take a few records to arrive), then its mean over kRecordsAveraged
-// further records, each answer within the tolerance too. NAN when it never settles.
+// The simulated front end's noise (a third of a code rms) moves a single record's extremes by up
+// to a few codes; an average over records lies within the measurement's own tolerance.
+constexpr double kNoiseCodes = 3;
+
+// The query's value once the instrument answers within `tolerance` and the noise (`spread`) of
+// `expected` (the settings and the simulated signal take a few records to arrive), then its mean
+// over kRecordsAveraged further records, each answer within the same bound. NAN when it never
+// settles.
 double SettledMean(VisaSession& visa, SimControl& sim, const std::string& query, double expected,
-                   double tolerance) {
+                   double tolerance, double spread) {
+  const double bound = tolerance + spread;
   bool settled = false;
   for (int waited = 0; !settled && waited < SimControl::kWatchdogMs; waited += SimControl::kPollMs) {
     const uint64_t records = sim.Records().completed;
     const double v = visa.Value(query);
-    settled = std::isfinite(v) && std::fabs(v - expected) <= tolerance;
+    settled = std::isfinite(v) && std::fabs(v - expected) <= bound;
     if (!settled && !sim.WaitForRecords(records + 1)) return NAN;
   }
   if (!settled) return NAN;
@@ -178,16 +184,16 @@ double SettledMean(VisaSession& visa, SimControl& sim, const std::string& query,
   for (int i = 0; i < kRecordsAveraged; ++i) {
     if (!sim.WaitForRecords(sim.Records().completed + 1)) return NAN;
     const double v = visa.Value(query);
-    EXPECT_NEAR(v, expected, tolerance) << query << " answered " << visa.LastAnswer();
+    EXPECT_NEAR(v, expected, bound) << query << " answered " << visa.LastAnswer();
     sum += v;
   }
   return sum / kRecordsAveraged;
 }
 
 // Channel 1's 1 kHz sine over PyVISA: 1 Vpp at 200 mV/div, then, after `vantor-sim` makes it
-// 2 Vpp, 2 Vpp at 500 mV/div (where it stays on the grid), each within 2 %; then a DC input of
-// +0.5 V, whose V max and V min average over several records to 0.5 V within 1 % and one
-// converter code.
+// 2 Vpp, 2 Vpp at 500 mV/div (where it stays on the grid), each within 2 % over several records;
+// then a DC input of +0.5 V, whose V max and V min average over several records to 0.5 V within
+// 1 % and one converter code.
 TEST_F(LiveRemoteTest, MeasurementsOfChannelOneOverPyVisa) {
   const std::string python = PythonWithPyVisa();
   if (python.empty()) GTEST_SKIP() << "no python3 with pyvisa and pyvisa_py (python3-pyvisa-py)";
@@ -223,7 +229,8 @@ TEST_F(LiveRemoteTest, MeasurementsOfChannelOneOverPyVisa) {
       ASSERT_EQ(VantorSim(s.sim).rfind("ch1 ", 0), 0u) << s.what;
     }
     ASSERT_TRUE(Turn(sim, kChannel1ScaleKnob, s.scaleSteps));
-    const double mean = SettledMean(visa, sim, s.query, s.expected, s.tolerance);
+    const double mean = SettledMean(visa, sim, s.query, s.expected, s.tolerance,
+                                    kNoiseCodes * Lsb(s.voltsPerDivision));
     ASSERT_FALSE(std::isnan(mean)) << s.query << " last answered " << visa.LastAnswer() << "\n"
                                    << v.ErrorText();
     EXPECT_NEAR(mean, s.expected, s.tolerance) << s.query;
