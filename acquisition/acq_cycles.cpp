@@ -225,27 +225,28 @@ int32_t AdvanceAcqRing() {
   return code;
 }
 
+// A signal of a new record is marked acquired: the status bits the inner loop gave the record
+// become its incoming signal flags and its data changed in both windows' incoming contexts; it
+// then takes the record's geometry and flags from the incoming contexts and the geometry table the
+// inner loop filled (the analyzer is idle between records), and its buffer manager chooses the
+// data path the flags call for.
+static void TakeRecord(cScopeSignal* s, int32_t id) {
+  const uint32_t status = AcqRecordWords(id).statusWord & kRecordStatusBits;
+  const sContext in = kContextIncomingCurrent;
+  s->SetSignalFlags((s->GetSignalFlags(in) & ~kRecordStatusBits) | status, in);
+  for (const int32_t window : {kContextIncoming1, kContextIncoming2})
+    s->SetHorizontalChangeBits(s->GetHorizontalChangeBits(window) | kRecordDataChanged, window);
+  s->AcceptNewRecord(kNewRecord, kOwnGroup);
+  if (cSignalBufferMgr* mgr = s->GetBufferMgr()) mgr->InitStrategy();
+}
+
 void MarkAcquiredChannels(sAcqRecord* record) {
   if (!record || record->sources.IsEmpty()) return;
-  // Every signal of the new record is marked acquired: the status bits the inner loop gave the
-  // record become its incoming signal flags and its data changed in both windows' incoming
-  // contexts; it then takes the record's geometry and flags from the incoming contexts and the
-  // geometry table the inner loop filled (the analyzer is idle between records), and its buffer
-  // manager chooses the data path the flags call for.
   if (g_pSignalMgr) {
     sSignalSet taken = record->sources;
     sSignalSetIter each(taken);
-    for (int32_t id = 0; each.Next(id);) {
-      cScopeSignal* s = g_pSignalMgr->Signal(id);
-      if (!s) continue;
-      const uint32_t status = AcqRecordWords(id).statusWord & kRecordStatusBits;
-      const sContext in = kContextIncomingCurrent;
-      s->SetSignalFlags((s->GetSignalFlags(in) & ~kRecordStatusBits) | status, in);
-      for (const int32_t window : {kContextIncoming1, kContextIncoming2})
-        s->SetHorizontalChangeBits(s->GetHorizontalChangeBits(window) | kRecordDataChanged, window);
-      s->AcceptNewRecord(kNewRecord, kOwnGroup);
-      if (cSignalBufferMgr* mgr = s->GetBufferMgr()) mgr->InitStrategy();
-    }
+    for (int32_t id = 0; each.Next(id);)
+      if (cScopeSignal* s = g_pSignalMgr->Signal(id)) TakeRecord(s, id);
   }
   cAnalyzer* an = g_pAnalyzer;
   if (an) {
@@ -288,7 +289,11 @@ int32_t CompleteDigitizedRecord(sAcqRecord* record) {
   int32_t id = 0;
   while (it.Next(id)) {
     cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr;
-    if (!s || !s->TestSignalFlags(kAcquiredFlag, kContextCurrent)) continue;
+    if (!s) continue;
+    // The record is the signal's, as in a run: without it the signal keeps its old record and
+    // flags, and a signal that never had a record stays in the pass until its time limit.
+    TakeRecord(s, id);
+    if (!s->TestSignalFlags(kAcquiredFlag, kContextCurrent)) continue;
     if (record->completion) record->completion(id);
     sSignalSet one(128);
     one.Add(id);

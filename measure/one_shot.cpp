@@ -7,6 +7,7 @@
 #include "measure/meas_instances.h"
 #include "measure/meas_slot_neighbours.h"
 #include "measure/measurement_slots.h"
+#include "signals/measurement_state.h"
 
 namespace {
 
@@ -83,7 +84,13 @@ bool MakeOneShotRequest(int32_t type, int32_t source1, int32_t source2, sMeasure
 int32_t EnsureFreshAcquisition(int32_t source1, int32_t source2, int32_t timeout) {
   cMeasSlotNeighbours& n = MeasSlotNeighbours();
   if (!n.AcquisitionEnabled() || !n.SourcesNeedAcquisition(source1, source2)) return 0;
+  // The pass is the measurement's own: with the digitize pass counter raised, the analysis of each
+  // acquired channel ends the pass's record once it holds new data. Without it a channel whose
+  // record was evaluated keeps the record pending, and the pass acquires record after record
+  // until its time limit (60 s without one) ends it as failed.
+  ++g_DigitizePassCounter;
   const int32_t r = n.RunAcquisitionPass(timeout);
+  --g_DigitizePassCounter;
   return r == 0 ? 0 : FailureStatus();
 }
 

@@ -21,6 +21,8 @@
 namespace {
 
 using vantor::testing::FreePort;
+using vantor::testing::PythonWithPyVisa;
+using vantor::testing::RunCollecting;
 using vantor::testing::SimControl;
 using vantor::testing::Vantor;
 
@@ -73,45 +75,6 @@ class LiveInstrumentTest : public vantor::testing::TempRootTest {
 
   int port = 0;
 };
-
-// Runs `program` with `args`, its standard output collected; the exit status, or -1 when it
-// could not start.
-int RunCollecting(const std::vector<std::string>& args, std::string* out) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> copy = args;
-  std::vector<char*> argv;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  if (spawned != 0) {
-    ::close(fds[0]);
-    return -1;
-  }
-  char buffer[256];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) out->append(buffer, n);
-  ::close(fds[0]);
-  int raw = 0;
-  while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-
-// A Python interpreter with PyVISA and its pure-Python backend (python3-pyvisa-py), or "".
-std::string PythonWithPyVisa() {
-  for (const char* python : {"python3", "/usr/bin/python3"}) {
-    std::string ignored;
-    if (RunCollecting({python, "-c", "import pyvisa, pyvisa_py"}, &ignored) == 0) return python;
-  }
-  return "";
-}
 
 // The row (from the grid's top) a value is drawn at: the value over the grid's value per pixel
 // (8 divisions over the grid's height, rows growing downwards) from the centre row, truncated.

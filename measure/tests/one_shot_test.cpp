@@ -132,6 +132,21 @@ TEST_F(OneShot, StatusesOfSourcesAndAcquisitions) {
   }
 }
 
+// The fresh acquisition is the measurement's own pass: the digitize pass counter is raised while
+// it runs (so each acquired channel's analysis ends the pass's record) and lowered on every way
+// out.
+TEST_F(OneShot, TheFreshAcquisitionRunsWithTheDigitizePassCounterRaised) {
+  world.fake->acquisitionEnabled = true;
+  world.fake->needsAcquisition = true;
+  for (const int32_t result : {0, 1, 2}) {
+    world.fake->passResult = result;
+    world.fake->passCounter = -1;
+    Measure(kVpp, kChannel1);
+    EXPECT_EQ(world.fake->passCounter, 1) << "pass result " << result;
+    EXPECT_EQ(g_DigitizePassCounter.load(), 0) << "pass result " << result;
+  }
+}
+
 TEST_F(OneShot, BadRequestsAreRefused) {
   sMeasurementSlot request{};
   struct Case {

@@ -16,6 +16,7 @@
 #include "measure/measurement_settings.h"
 #include "measure/measurement_slots.h"
 #include "signals/buffer_mgr.h"
+#include "signals/measurement_state.h"
 #include "signals/signal_analysis_record.h"
 #include "signals/signal_mgr.h"
 
@@ -37,7 +38,10 @@ class cFakeSlotNeighbours : public cMeasSlotNeighbours {
 
   bool AcquisitionEnabled() override { return acquisitionEnabled; }
   bool SourcesNeedAcquisition(int32_t, int32_t) override { return needsAcquisition; }
-  int32_t RunAcquisitionPass(int32_t) override { return Pass(passResult); }
+  int32_t RunAcquisitionPass(int32_t) override {
+    passCounter = g_DigitizePassCounter.load();
+    return Pass(passResult);
+  }
   int32_t DigitizeOnce(int32_t) override { return Pass(digitizeResult); }
   void* RegisterDeviceClear(void (*callback)(void*), void* context) override {
     clear = callback;
@@ -76,6 +80,7 @@ class cFakeSlotNeighbours : public cMeasSlotNeighbours {
   bool acquisitionEnabled = false, needsAcquisition = false, clearDuringPass = false;
   bool histogram = false;
   int32_t passResult = 0, digitizeResult = 0, passes = 0, databaseSource = -1;
+  int32_t passCounter = -1;  // the digitize pass counter during the last acquisition pass
   void (*clear)(void*) = nullptr;
   void* clearContext = nullptr;
   std::vector<std::pair<int32_t, int32_t>> moves;

@@ -1,0 +1,129 @@
+// Records per second of the running instrument on the simulated Velmar board, headless, in the
+// program's own process: all four channels on (the simulated board's default signals) with
+// 4001 points each. The baseline, measured in the same run on the same instrument, is the
+// untouched start: the default setup (channel 1 alone, the default depth) after Run. Both run at
+// the default timebase; each phase counts the records the board completes while the program's
+// GUI thread pumps its messages, and the ratio is four channels over the baseline.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/app.h"
+#include "bench/bench_root.h"
+#include "platform/os/config.h"
+#include "platform/ui/message.h"
+#include "platform/ui/window.h"
+#include "settings/acquisition_settings.h"
+#include "settings/channel_groups.h"
+#include "settings/control.h"
+#include "settings/control_kinds.h"
+#include "settings/control_values.h"
+#include "sim/registration.h"
+#include "sim/scope_device.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kRunKey = 48;
+constexpr int32_t kChannels = 4;
+constexpr int32_t kPoints = 4001;
+constexpr int32_t kManualDepth = 0;  // the depth mode's "manual" entry
+// Records counted in each phase, after the first records of a phase (the change settling) are let
+// pass; a phase that gets no record within the watchdog fails the benchmark.
+constexpr uint64_t kSettleRecords = 5;
+constexpr uint64_t kCountedRecords = 200;
+constexpr auto kWatchdog = std::chrono::seconds(120);
+constexpr DWORD kPumpWaitMs = 5;
+
+class cLiveInstrument {
+ public:
+  bool Start() {
+    std::ofstream(root_.Path() + "/platform.conf") << "sim.board = velmar\nsim.model = 21\n";
+    plat::config::Reload();
+    std::string error;
+    device_ = sim::RegisterScopeDevice(error);
+    if (!device_) {
+      std::fprintf(stderr, "no simulated device: %s\n", error.c_str());
+      return false;
+    }
+    app_ = std::make_unique<CScopeApp>("");
+    return app_->InitInstance();
+  }
+  ~cLiveInstrument() {
+    if (app_) {
+      ui::PostMessage(app_->GetMainWindow(), WM_CLOSE, 0, 0);
+      app_->Run();
+      app_.reset();
+    }
+    if (device_) sim::UnregisterScopeDevice();
+  }
+
+  bool Key(uint32_t word) { return device_->InjectKey(word); }
+  uint64_t Completed() {
+    std::lock_guard<std::mutex> hold(device_->Acquisition().Mutex());
+    return device_->Acquisition().Completed();
+  }
+  // Dispatches the GUI thread's messages until `count` records have completed; the seconds that
+  // took, or a negative number when the watchdog ended the wait.
+  double PumpUntil(uint64_t count) {
+    const auto start = Clock::now();
+    MSG msg;
+    while (Completed() < count) {
+      if (Clock::now() - start > kWatchdog) return -1;
+      while (ui::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ui::TranslateMessage(&msg);
+        ui::DispatchMessage(&msg);
+      }
+      ui::MsgWaitForMultipleObjects({}, FALSE, kPumpWaitMs, QS_ALLINPUT);
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  // Records per second over kCountedRecords, after kSettleRecords; negative on a time-out.
+  double RecordsPerSecond() {
+    if (PumpUntil(Completed() + kSettleRecords) < 0) return -1;
+    const double seconds = PumpUntil(Completed() + kCountedRecords);
+    return seconds > 0 ? static_cast<double>(kCountedRecords) / seconds : -1;
+  }
+
+ private:
+  cBenchRoot root_{cBenchRoot::kBecomeRoot};
+  std::shared_ptr<sim::ScopeDevice> device_;
+  std::unique_ptr<CScopeApp> app_;
+};
+
+void BM_LiveRecordsFourChannels4001Points(benchmark::State& state) {
+  cLiveInstrument live;
+  if (!live.Start()) return state.SkipWithError("the instrument did not start");
+  for (auto _ : state) {
+    // The untouched start: the default setup, running.
+    if (!live.Key(kRunKey)) return state.SkipWithError("the front panel took no key");
+    const double baseline = live.RecordsPerSecond();
+    if (baseline <= 0) return state.SkipWithError("no records in the default setup");
+    // All four channels on, 4001 points each.
+    for (int32_t n = 1; n < kChannels; ++n) SetControlIntById(ChannelGroup(n), kChDisplay, 1);
+    SetControlIntById(kGroupAcquisition, kAcqDepthMode, kManualDepth);
+    SetControlIntById(kGroupAcquisition, kAcqMemoryDepth, kPoints);
+    if (!live.Key(kRunKey)) return state.SkipWithError("the front panel took no key");
+    const double rate = live.RecordsPerSecond();
+    if (rate <= 0) return state.SkipWithError("no records with four channels");
+    state.SetIterationTime(static_cast<double>(kCountedRecords) / rate);
+    state.counters["records_per_s"] = rate;
+    state.counters["baseline_records_per_s"] = baseline;
+    state.counters["ratio"] = rate / baseline;
+    state.counters["points"] = GetControlInt(kGroupAcquisition, kAcqMemoryDepth);
+    int32_t shown = 0;
+    for (int32_t n = 0; n < kChannels; ++n) shown += GetControlInt(ChannelGroup(n), kChDisplay);
+    state.counters["channels"] = shown;
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_LiveRecordsFourChannels4001Points)->Iterations(1)->UseManualTime();
+BENCHMARK_MAIN();
