@@ -351,6 +351,11 @@ void RunSystemStartup() {
   if (g_pAcqIF) g_pAcqIF->EnableAcqInterrupts();
   if (g_pMainFrame) g_pMainFrame->PruneMenus();
   MergeUserMenuData();
+  // The first resume: the threads held since the threads started take up the recalled run
+  // state (a running instrument acquires at once, a stopped one analyses what it shows). The
+  // recall's Run action only set the state: without this the instrument would show "running"
+  // and acquire nothing until the first change of a setting.
+  ResumeAcquisition();
 }
 
 void MergeUserMenuData() {

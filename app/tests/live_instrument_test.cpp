@@ -222,6 +222,20 @@ TEST_F(LiveInstrumentTest, TheSineOfChannelOneIsDrawnWhereTheSettingsPutIt) {
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }
 
+// Started, the instrument takes up its recalled run state: a fresh profile (the default setup,
+// running) acquires with no key pressed, and so does a restart of a running instrument.
+TEST_F(LiveInstrumentTest, AFreshStartAndARestartAcquireWithoutAKey) {
+  for (const char* start : {"fresh profile", "restart"}) {
+    Vantor v({});
+    ASSERT_TRUE(v.WaitRunning()) << start << ": " << v.ErrorText();
+    SimControl sim(v);
+    ASSERT_TRUE(sim.Reached()) << start << ": " << v.ErrorText();
+    EXPECT_TRUE(sim.WaitForRecords(sim.Records().completed + 2)) << start << ": " << v.ErrorText();
+    v.Signal(SIGTERM);
+    EXPECT_EQ(v.Wait(), 0) << start << ": " << v.ErrorText();
+  }
+}
+
 // A new user's VISA client, as the README shows it: PyVISA's pure-Python backend reaches the
 // running simulated instrument over TCPIP0::127.0.0.1::<port>::SOCKET and gets its identity.
 TEST_F(LiveInstrumentTest, AVisaClientAsTheReadmeShowsGetsTheIdentity) {
