@@ -22,6 +22,7 @@
 #include "platform/os/config.h"
 #include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
+#include "settings/settings_bracket.h"
 #include "sim/registration.h"
 #include "sim/scope_device.h"
 #include "testing/sim_device_root.h"
@@ -61,6 +62,8 @@ TEST_F(SimStartupTest, TheScreenShowsTheBoardsLineAndTheStatusText) {
   ui::testkit::BoxScript boxes;
   auto app = std::make_unique<CScopeApp>("");
   ASSERT_TRUE(app->InitInstance());
+  // The started instrument acquires: hold it, as a settings change does, to drive the board here.
+  PauseAcquisition();
   ASSERT_NE(g_pMonoliteGraphics, nullptr);
   ASSERT_NE(g_pOffscreen, nullptr);
 

@@ -29,6 +29,7 @@
 #include "settings/acquisition_settings.h"
 #include "settings/control_values.h"
 #include "settings/palette.h"
+#include "settings/settings_bracket.h"
 #include "settings/setup_summary.h"
 #include "families/velmar/velmar_cal_mgr.h"
 #include "families/velmar/velmar_front_end.h"
@@ -55,7 +56,6 @@
 #include "settings/control_script.h"
 #include "settings/acquisition_settings.h"
 #include "settings/control_values.h"
-#include "settings/settings_bracket.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 #include "sim/registration.h"
@@ -143,6 +143,8 @@ TEST_F(VelmarSimStartup, TheMemoryControllerChipsComeUpWithoutABox) {
   ui::testkit::BoxScript boxes;
   auto app = std::make_unique<CScopeApp>("");
   ASSERT_TRUE(app->InitInstance());
+  // The started instrument acquires: hold it, as a settings change does, to drive the chips here.
+  PauseAcquisition();
   EXPECT_EQ(g_InstrumentInfo.GetModelId(), 21);
   ASSERT_NE(Velmar::g_pVelmarQuillonUtil, nullptr);
   ASSERT_NE(g_pQuillonMgr, nullptr);
@@ -394,6 +396,8 @@ TEST_F(VelmarSimStartup, TheAcquisitionStartsAndStopsTheMemoryControllerChips) {
   ui::testkit::BoxScript boxes;
   auto app = std::make_unique<CScopeApp>("");
   ASSERT_TRUE(app->InitInstance());
+  // The started instrument acquires: hold it, as a settings change does, to drive the chips here.
+  PauseAcquisition();
   ASSERT_NE(g_pQuillonMgr, nullptr);
   constexpr uint8_t kRunCode = 1, kStopCode = 4;
   struct Step {
