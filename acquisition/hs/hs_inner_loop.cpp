@@ -195,14 +195,14 @@ bool cHSAcqInnerLoop::ReadRecordSamples(int32_t source, uint32_t start, uint32_t
   const bool interleaved = chip->Interleaved();
   const uint32_t each = interleaved ? (needed + 1) / 2 : needed;
   std::vector<int16_t> own(interleaved ? 2 * static_cast<size_t>(each) : each), other(each);
-  if (!chip->IsReadable() || !partner->IsReadable() || !chip->ReadSamples(start, each, own.data()) ||
+  if (!chip->IsReadable() || !partner->IsReadable() ||
+      !chip->ReadSamples(start, each, own.data()) ||
       !partner->ReadSamples(start, each, other.data()))
     return false;
   if (interleaved) {
     cQuillonUtil::MergeHalves(own.data(), other.data(), static_cast<int32_t>(2 * each), order);
   } else {
-    for (uint32_t i = 0; i < each; ++i)
-      own[i] = static_cast<int16_t>(own[i] + other[i]);
+    for (uint32_t i = 0; i < each; ++i) own[i] = static_cast<int16_t>(own[i] + other[i]);
   }
   std::copy(own.begin() + skip, own.begin() + skip + count, dst);
   return true;
@@ -265,8 +265,14 @@ void cHSAcqInnerLoop::MarkSignalAcquired(int32_t source, int32_t) {
   }
 }
 
+void cHSAcqInnerLoop::SetTrigKind(int32_t kind) {
+  trigKind_ = kind;
+  if (g_pAcqStatus) g_pAcqStatus->SetTriggerKind(kind);
+}
+
 void cHSAcqInnerLoop::SetTrigKindFromStatus(uint32_t s) {
-  trigKind_ = g_pAcqStatus && g_pAcqStatus->IsTriggeredNormally(s) ? 1 : 2;
+  SetTrigKind(g_pAcqStatus && g_pAcqStatus->IsTriggeredNormally(s) ? cAcqStatus::kTriggerNormal
+                                                                   : cAcqStatus::kTriggerForced);
 }
 
 void cHSAcqInnerLoop::StopAutoTrigTimer() {
