@@ -195,14 +195,14 @@ bool cHSAcqInnerLoop::ReadRecordSamples(int32_t source, uint32_t start, uint32_t
   const bool interleaved = chip->Interleaved();
   const uint32_t each = interleaved ? (needed + 1) / 2 : needed;
   std::vector<int16_t> own(interleaved ? 2 * static_cast<size_t>(each) : each), other(each);
-  if (!chip->IsReadable() || !partner->IsReadable() ||
-      !chip->ReadSamples(start, each, own.data()) ||
+  if (!chip->IsReadable() || !partner->IsReadable() || !chip->ReadSamples(start, each, own.data()) ||
       !partner->ReadSamples(start, each, other.data()))
     return false;
   if (interleaved) {
     cQuillonUtil::MergeHalves(own.data(), other.data(), static_cast<int32_t>(2 * each), order);
   } else {
-    for (uint32_t i = 0; i < each; ++i) own[i] = static_cast<int16_t>(own[i] + other[i]);
+    for (uint32_t i = 0; i < each; ++i)
+      own[i] = static_cast<int16_t>(own[i] + other[i]);
   }
   std::copy(own.begin() + skip, own.begin() + skip + count, dst);
   return true;
