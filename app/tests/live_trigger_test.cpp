@@ -15,6 +15,7 @@
 
 #include "acquisition/acq_loop.h"
 #include "acquisition/acq_status.h"
+#include "acquisition/trigger_search.h"
 #include "app/app.h"
 #include "core/user_messages.h"
 #include "gui/scope_view.h"
@@ -26,6 +27,9 @@
 #include "settings/control_kinds.h"
 #include "settings/control_script.h"
 #include "settings/control_values.h"
+#include "settings/settings_bracket.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
 #include "testing/sim_device_root.h"
 #include "trigger/model/trig_group.h"
 
@@ -45,8 +49,8 @@ constexpr double kLevelOnTheSine = 0.0, kLevelAboveTheSine = 0.8;
 // Trigger sweep values (control 3/0).
 constexpr int32_t kSweepTriggered = 0, kSweepAuto = 2;
 // "Waveform data has been lost to obtain the new acquisition.": no trigger came and the records
-// shown were given up.
-constexpr int32_t kNoTriggerNotice = 171;
+// shown had to be given up.
+constexpr int32_t kDataLostMessage = 171;
 
 // Every wait has a watchdog far beyond what a loaded machine under the sanitizers needs.
 constexpr auto kWatchdog = std::chrono::seconds(240);
@@ -135,11 +139,12 @@ class LiveTrigger : public vantor::testing::SimDeviceRootTest {
     return std::find(shown.begin(), shown.end(), n) != shown.end();
   }
 
-  // Channel 1's edge trigger at `level` in the given sweep, applied.
+  // Channel 1's edge trigger at `level` in the given sweep, committed as a user's change is
+  // (a running acquisition goes on with it).
   static void SetTrigger(double level, int32_t sweep) {
     SetControlNumber(ChannelGroup(0), kChLevel, level);
     SetControlNumber(kGroupTrigger, kTrigSweep, sweep);
-    UpdateControls(1, 44);
+    CommitSettingChange(0);
   }
 
   std::unique_ptr<CScopeApp> app;
@@ -174,6 +179,38 @@ TEST_F(LiveTrigger, AutoSweepForcesTheRecordsOnlyWhileTheLevelIsAboveTheSignal) 
       EXPECT_EQ(made.forcedPasses, 0u);
     }
   }
+}
+
+// Records forced in auto sweep are on the screen. In triggered sweep no trigger comes: no record
+// completes, and the first-trigger search gives its no-trigger notice once its time-out has run
+// out, then goes on waiting. The records on the screen fit the channels' settings, so nothing is
+// given up: channel 1 keeps its last record and "Waveform data has been lost" (171) is not shown.
+// With the level back on the sine the records come again, each triggered.
+TEST_F(LiveTrigger, TriggeredSweepWithTheLevelAboveTheSignalWaitsForATrigger) {
+  ASSERT_GT(kLevelAboveTheSine, kSineCrest);
+  SetTrigger(kLevelAboveTheSine, kSweepAuto);
+  const sCounts before = Counts();
+  ASSERT_TRUE(device->InjectKey(kRunKey));
+  ASSERT_TRUE(PumpUntil([&] { return Counts().forced >= before.forced + 2; }));
+  cScopeSignal* channel1 = g_pSignalMgr->Signal(0);
+  ASSERT_TRUE(channel1);
+
+  SetTrigger(kLevelAboveTheSine, kSweepTriggered);
+  const sCounts triggered = Counts();
+  ASSERT_TRUE(PumpUntil([] { return IsNoTriggerNoticeGiven(); }));
+  ui::testkit::PumpUntilIdle();
+  EXPECT_EQ(Counts().completed, triggered.completed) << "a record completed without a trigger";
+  EXPECT_EQ(Counts().forcedPasses, triggered.forcedPasses);
+  EXPECT_GT(channel1->GetAcquisitionCount(), 0) << "the record on the screen was given up";
+  EXPECT_FALSE(NoticeShown(kDataLostMessage));
+
+  SetTrigger(kLevelOnTheSine, kSweepTriggered);
+  const sCounts again = Counts();
+  ASSERT_TRUE(PumpUntil([&] { return Counts().triggeredPasses >= again.triggeredPasses + 2; }));
+  EXPECT_EQ(Counts().forced, again.forced);
+  EXPECT_EQ(Counts().forcedPasses, again.forcedPasses);
+  ASSERT_TRUE(device->InjectKey(kStopKey));
+  ui::testkit::PumpUntilIdle();
 }
 
 }  // namespace
