@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include "settings/autoscale.h"
+#include "settings/timebase.h"
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -36,7 +39,7 @@
 namespace {
 
 // Front-panel words: keys, and knob words (the knob's code and a signed four-bit step count).
-constexpr uint32_t kStopKey = 49, kRunKey = 48;
+constexpr uint32_t kStopKey = 49, kRunKey = 48, kAutoscaleKey = 52;
 constexpr uint32_t kChannel1ScaleKnob = 128, kHorizontalScaleKnob = 208, kStepDown = 0xF;
 constexpr int64_t kMicrosBetweenKnobWords = 200000;
 // From the default setup (1 V/div, 100 ns/div): 200 mV/div and 200 us/div, where the records take
