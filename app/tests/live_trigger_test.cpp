@@ -5,16 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include "settings/autoscale.h"
-#include "settings/timebase.h"
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "acquisition/acq_loop.h"
 #include "acquisition/acq_status.h"
@@ -31,10 +30,12 @@
 #include "settings/control_script.h"
 #include "settings/control_values.h"
 #include "settings/settings_bracket.h"
+#include "settings/timebase.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 #include "testing/sim_device_root.h"
 #include "trigger/model/trig_group.h"
+#include "trigger/trig_driver.h"
 
 namespace {
 
@@ -54,6 +55,11 @@ constexpr int32_t kSweepTriggered = 0, kSweepAuto = 2;
 // "Waveform data has been lost to obtain the new acquisition.": no trigger came and the records
 // shown had to be given up.
 constexpr int32_t kDataLostMessage = 171;
+
+// The simulated world's default signals: channel 2's square.
+constexpr double kSineVpp = 1.0, kSquareVpp = 0.8, kSquarePeriod = 100e-9;
+// "No signal found" after an autoscale that found nothing.
+constexpr int32_t kNothingFoundMessage = 35;
 
 // Every wait has a watchdog far beyond what a loaded machine under the sanitizers needs.
 constexpr auto kWatchdog = std::chrono::seconds(240);
@@ -214,6 +220,45 @@ TEST_F(LiveTrigger, TriggeredSweepWithTheLevelAboveTheSignalWaitsForATrigger) {
   EXPECT_EQ(Counts().forcedPasses, again.forcedPasses);
   ASSERT_TRUE(device->InjectKey(kStopKey));
   ui::testkit::PumpUntilIdle();
+}
+
+// The signal fills between 3 and 8 of the 8 divisions at the channel's scale, about its centre.
+void ExpectScaleFits(int32_t channel, double vpp) {
+  SCOPED_TRACE(testing::Message() << "channel " << channel + 1);
+  EXPECT_EQ(GetControlInt(ChannelGroup(channel), kChDisplay), 1) << "shown";
+  const double scale = GetControlDouble(ChannelGroup(channel), kChScale);
+  ASSERT_GT(scale, 0);
+  EXPECT_LE(vpp / scale, 8.0) << "scale " << scale;
+  EXPECT_GE(vpp / scale, 3.0) << "scale " << scale;
+  EXPECT_LT(std::fabs(GetControlDouble(ChannelGroup(channel), kChOffset)), scale);
+}
+
+// Autoscale from the front panel's key finds channel 1's 1 kHz sine and channel 2's 10 MHz square
+// and shows both: each channel's scale fits its signal, and the timebase shows at least one and a
+// half periods of channel 2, the highest channel with a signal, on which it triggers.
+TEST_F(LiveTrigger, AutoscaleFindsTheSineAndTheSquareAndShowsBoth) {
+  // The level search reads the trigger chip's comparator at levels either side of the signal.
+  ASSERT_TRUE(g_pTrigDriver);
+  bool reads[2];
+  for (int i = 0; i < 2; ++i) {
+    SetControlNumber(ChannelGroup(0), kChLevel, i ? kLevelAboveTheSine : -kLevelAboveTheSine);
+    CommitSettingChange(0);
+    reads[i] = g_pTrigDriver->ProbeComparator(0, 1);
+  }
+  if (reads[0] == reads[1])
+    GTEST_SKIP() << "the simulated trigger chip does not answer the comparator read: autoscale's "
+                    "level search cannot find the signals";
+
+  Word(kAutoscaleKey);
+  ui::testkit::PumpUntilIdle();
+  const std::vector<int32_t> shown = ActiveUserMessages();
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), kNothingFoundMessage), 0);
+  ExpectScaleFits(0, kSineVpp);
+  ExpectScaleFits(1, kSquareVpp);
+  const double screen = 10 * GetControlDouble(kGroupTimebase, kTbScale);
+  EXPECT_GE(screen, 1.5 * kSquarePeriod);
+  EXPECT_LE(screen, 10 * kSquarePeriod);
+  EXPECT_EQ(GetControlInt(kGroupTrigger, kTrigEdgeSource), 1) << "triggered on channel 2";
 }
 
 }  // namespace
