@@ -2,6 +2,7 @@
 
 #include "acquisition/acq_events.h"
 #include "acquisition/acq_loop.h"
+#include "acquisition/acq_neighbours.h"
 #include "acquisition/acq_start.h"
 #include "acquisition/acq_status.h"
 #include "acquisition/scope_timer.h"
@@ -69,10 +70,17 @@ void RearmTrigger() {
   if (g_pTrigDriver) g_pTrigDriver->ReArm();
 }
 
-// A record without a loop has nothing to acquire: the thread parks.
+// A record without a loop has nothing to acquire: the thread parks. The trigger search notes the
+// trigger actions of the record it finds; a record that the main loop read by itself (every
+// record after the first of a run) notes them here.
 int32_t RunCurrentLoop(sAcqRecord* r) {
   if (!r || !r->currentLoop) return kAcqRingEmpty;
-  return r->currentLoop->Run(r);
+  cAcqInnerLoop* loop = r->currentLoop;
+  const int32_t code = loop->Run(r);
+  if (code == kAcqGoOn && loop != &cFindFirstTrig::Instance() &&
+      loop != &cReportNextTrig::Instance())
+    AcqLoopNeighbours().NoteTriggerActions();
+  return code;
 }
 
 // Starts the next acquisition of the current record.

@@ -24,6 +24,8 @@
 namespace {
 
 constexpr UINT kMainWindowCommand = 700;
+// The front-panel code of the run controls' Stop Now.
+constexpr int32_t kStopNowAction = 443;
 
 class cAppEmailNeighbours final : public cEmailNeighbours {
  public:
@@ -33,9 +35,12 @@ class cAppEmailNeighbours final : public cEmailNeighbours {
     if (!CaptureScreenWithWaveforms(context, 0, 0)) return false;
     return WriteGifFile(path, context.width, context.height, context.pixels);
   }
-  // The acquisition status's stop request: the acquisition ends at its next check.
+  // The acquisition ends at its next check of the stop request, and the run controls' Stop Now
+  // leaves the instrument stopped: a stop request alone would be lifted again by the next
+  // settings change (switching the trigger actions off is one) and the run would go on.
   void StopAcquisition() override {
     if (g_pAcqStatus) g_pAcqStatus->SetStopRequest(1);
+    PostSystemAction(kStopNowAction);
   }
   // The open e-mail dialog (Send E-mail before E-mail Setup) shows the From history again.
   void FromChanged() override { RefreshEMailFromHistory(); }

@@ -84,7 +84,8 @@ constexpr sActionEntry kActionList[] = {
     {49, KeyPress},      // Stop / Single
     {50, KeyPress},      // Clear Display
     {400, SilentPress},  // a single acquisition has completed
-    {443, SilentPress},  // deep stop at the trigger
+    {434, SilentPress},  // both trigger actions off (their count was reached)
+    {443, SilentPress},  // deep stop at the trigger, and stop after the trigger actions
     {455, SilentPress},  // stop
 };
 

@@ -162,7 +162,10 @@ bool CaptureScreenWithWaveforms(sCaptureContext& context, int32_t aligned, int32
 
   uint8_t colours[kDisplayColourCount][3] = {};
   for (int32_t i = 0; i < kDisplayColourCount; ++i) g_ScopePalette.GetColorBGR(i, colours[i]);
+  // The screen shows the frame buffer where the windows show the graticule background or the
+  // colour key (the waveform pane paints its grid area in the key colour).
   const uint8_t* background = colours[kGraticuleBackgroundIndex];
+  const uint8_t* key = colours[kDisplayBackgroundIndex];
   std::vector<uint8_t> shadow(kColourShadowSize);
   CopyColourShadow(shadow.data());
   const uint16_t mask = fb->ColourMask();
@@ -171,7 +174,8 @@ bool CaptureScreenWithWaveforms(sCaptureContext& context, int32_t aligned, int32
     for (int32_t x = 0; x < c.areaWidth; ++x) {
       uint8_t* px = context.Pixel(c.areaLeft + x, c.areaTop + y);
       if (!px || !fb->Contains(x, y)) continue;
-      if (!allPixels && std::memcmp(px, background, 3) != 0) continue;
+      if (!allPixels && std::memcmp(px, background, 3) != 0 && std::memcmp(px, key, 3) != 0)
+        continue;
       const uint8_t index = shadow[static_cast<uint16_t>(fb->Word(x, y) & mask)];
       if (index < kDisplayColourCount) std::memcpy(px, colours[index], 3);
     }

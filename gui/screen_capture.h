@@ -38,8 +38,9 @@ constexpr int32_t kMaxCaptureSide = 8192;
 // (context and offsets untouched) without a main window or grid.
 bool CaptureMainWindow(sCaptureContext& context, int32_t aligned, int32_t* topOffset, int32_t* leftOffset);
 // CaptureMainWindow, then the frame-buffer pixels merged over the waveform area: a pixel that
-// shows the graticule background (every pixel with allPixels) takes the colour of the look-up
-// entry its frame-buffer word names, when that entry shows a display colour (index 0-120).
+// shows the graticule background or the colour key (every pixel with allPixels) takes the colour
+// of the look-up entry its frame-buffer word names, when that entry shows a display colour
+// (index 0-120).
 // Without a frame buffer the capture has no waveforms.
 bool CaptureScreenWithWaveforms(sCaptureContext& context, int32_t aligned, int32_t allPixels);
 

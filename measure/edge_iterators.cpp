@@ -139,13 +139,10 @@ int32_t cDigitalEdgeIter16::NextBitChange(int32_t& p) const {
 
 cAnalogRiseFallEdgeIter16::cAnalogRiseFallEdgeIter16(cScopeSignal* signal,
                                                      const sSignalDataDesc* desc, int32_t first,
-                                                     int32_t count, bool fullResolution,
+                                                     int32_t count, bool /*fullResolution*/,
                                                      int32_t skip, int32_t stepSize,
                                                      const sEdgeCrossings* seed)
-    : cEdgeIter16(signal, desc, first, count,
-                  fullResolution || count <= kFullResolutionLimit ? kMeasFetchEveryPoint
-                                                                  : kMeasFetchReduced,
-                  kAnalogThresholds),
+    : cEdgeIter16(signal, desc, first, count, kMeasFetchEveryPoint, kAnalogThresholds),
       skipCount(std::max(skip, 0)),
       step(std::max(stepSize, 1)) {
   if (seed != nullptr) edge = *seed;

@@ -90,8 +90,10 @@ class cDigitalEdgeIter16 : public cEdgeIter16 {
 
 class cAnalogRiseFallEdgeIter16 : public cEdgeIter16 {
  public:
-  // fullResolution: every point (fetch mode 1), else reduced data. skipCount: edges of the
-  // searched direction passed before the wanted one; step: positions advanced per step.
+  // The search reads every point (fetch mode 1), whatever `fullResolution` asks: a reduced fetch
+  // keeps one sample of each reduced point, so it misses the edges of cycles shorter than a point
+  // and places the others anywhere within one. skipCount: edges of the searched direction passed
+  // before the wanted one; step: positions advanced per step.
   cAnalogRiseFallEdgeIter16(cScopeSignal* signal, const sSignalDataDesc* desc, int32_t first,
                             int32_t count, bool fullResolution, int32_t skipCount, int32_t step,
                             const sEdgeCrossings* seed);

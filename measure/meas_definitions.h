@@ -111,6 +111,11 @@ struct sMeasDef {
   uint32_t paramMask = 0;
 };
 
+// The edge direction a type measures at when no caller names one: its anchor's, else either.
+inline int32_t OwnEdgeDirection(const sMeasDef& d) {
+  return d.anchorDirection > 0 ? d.anchorDirection : kEdgeEither;
+}
+
 // The analysis-wide switches the definitions and instances read (settings model writes them).
 struct sMeasAnalysisFlags {
   int32_t databaseMode = 0;       // jitter (database) mode on

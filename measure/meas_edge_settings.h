@@ -7,12 +7,13 @@
 #include <cstdint>
 
 constexpr double kNoEdgeTime = 1.7976931348623157e308;  // no time key
+constexpr int32_t kSlopeModeOwn = 0;
 
 // The edge settings of one source of a measurement.
 struct sMeasEdgeSettings {
   int32_t edgeNumber = 1;
   int32_t slope = 2;      // 1 both, 2 rising, 3 falling
-  int32_t slopeMode = 0;  // 1: `slope` applies; else the type's default slope
+  int32_t slopeMode = 0;  // 0: the type's own slope; 1 (a given edge), 2 (markers): `slope`
   int32_t level = 3;      // 2 lower, 3 middle, 4 upper
   double timeKey = kNoEdgeTime;
   int32_t fromReference = 0;

@@ -346,14 +346,15 @@ void EvaluateMeasurement(int32_t source1, int32_t source2, int32_t context, int3
       const sMeasCallerParams* block = k == 0 ? block1 : block2;
       if (block != nullptr) {
         t.params->edgeNumber = block->edgeNumber;
-        t.params->edgeDirection = block->edgeDirection;
+        t.params->edgeDirection =
+            block->edgeDirection > 0 ? block->edgeDirection : OwnEdgeDirection(d);
         t.params->level = block->level;
         t.params->time = block->time;
         t.params->allEdges = block->allEdges;
         std::memcpy(t.params->words, block->words, sizeof t.params->words);
       } else if (d.paramRecord == kEdgeParamRecord || d.paramRecord == kEdgesParamRecord) {
         t.params->edgeNumber = d.anchor > 0 ? d.anchor : 1;
-        t.params->edgeDirection = d.anchorDirection > 0 ? d.anchorDirection : kEdgeEither;
+        t.params->edgeDirection = OwnEdgeDirection(d);
       }
       // The edge search places only the edges registered for the source.
       RegisterEdgesOf(&t, 1);

@@ -330,7 +330,7 @@ sMeasInstance* AddOwnedInstance(int32_t sel, int32_t source, int32_t context, in
   if (i->params != nullptr && block != nullptr) {
     sMeasParams* p = i->params;
     p->edgeNumber = block->edgeNumber;
-    p->edgeDirection = block->edgeDirection;
+    p->edgeDirection = block->edgeDirection > 0 ? block->edgeDirection : OwnEdgeDirection(d);
     p->level = block->level;
     p->time = block->time;
     p->allEdges = block->allEdges;

@@ -52,6 +52,9 @@ struct sLimitSettings {
 };
 
 // The caller's parameter block (the leading fields of sMeasParams).
+// A caller's edge for an instance. An edge direction of kOwnEdgeDirection leaves the direction to
+// the type (OwnEdgeDirection).
+constexpr int32_t kOwnEdgeDirection = 0;
 struct sMeasCallerParams {
   int32_t edgeNumber = 0;
   int32_t edgeDirection = 1;

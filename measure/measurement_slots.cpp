@@ -237,7 +237,7 @@ void InstallMeasSlotNeighbours(std::unique_ptr<cMeasSlotNeighbours> impl) {
 void ToCallerParams(const sMeasEdgeSettings& e, sMeasCallerParams* out) {
   *out = sMeasCallerParams{};
   out->edgeNumber = e.edgeNumber;
-  out->edgeDirection = e.slope;
+  out->edgeDirection = e.slopeMode == kSlopeModeOwn ? kOwnEdgeDirection : e.slope;
   out->level = e.level;
   out->time = e.timeKey;
   out->words[0] = e.slopeMode;

@@ -53,9 +53,14 @@ class cOneShotMode {
   int32_t previous_;
 };
 
+// Measures the request on the record there is, at the edges its settings name (as a measurement
+// added for the next record is).
 void Evaluate(const sMeasurementSlot& r, sMeasResultCell* cells) {
+  sMeasCallerParams b1, b2;
+  ToCallerParams(r.params1, &b1);
+  ToCallerParams(r.params2, &b2);
   EvaluateMeasurement(r.w.source1, r.w.source2, 0, r.w.kind, r.w.words[0], r.w.words[1],
-                      r.params1.auxMode, cells);
+                      r.params1.auxMode, cells, &b1, &b2);
 }
 
 }  // namespace

@@ -285,6 +285,9 @@ bool cEmailService::SendScopeMail(bool onTrigger) {
   plat::vfs::CreateDirectories(kMailTempFolder);
   // A picture left from an earlier mail must not go out in place of this screen.
   plat::vfs::DeleteFile(picture);
+  // The picture and the setup are taken with acquisition paused: meanwhile the acquisition
+  // thread would be drawing the next record over the screen being captured.
+  PauseAcquisition();
   bool ready = EmailNeighbours().SaveScreenImage(picture);
   ShowUserMessage(kMsgSending);
   std::string attachments = picture;
@@ -294,6 +297,7 @@ bool cEmailService::SendScopeMail(bool onTrigger) {
     ready = EmailNeighbours().SaveSetup(setup) == 0;
     attachments += ", " + setup;
   }
+  ResumeAcquisition();
   ready = ready && message.AttachFiles(attachments);
   const bool sent = ready && MailConnection().SendMail(message);
   ShowUserMessage(-kMsgSending);
@@ -332,8 +336,10 @@ void cEmailService::RunPostAcquisitionStep() {
 
 void cEmailService::RunPendingTriggerActions() {
   handedOver_ = false;
-  if (pendingMail_.exchange(false)) SendScopeMail(true);
-  if (pendingQuick_.exchange(false)) RunTriggerQuickAction();
+  // Acquisition goes on while an action runs: a trigger noted before the action was switched
+  // off (its count reached, or by the user) does nothing.
+  if (pendingMail_.exchange(false) && armMail_) SendScopeMail(true);
+  if (pendingQuick_.exchange(false) && armQuick_) RunTriggerQuickAction();
 }
 
 void cEmailService::Reapply() {

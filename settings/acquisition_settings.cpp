@@ -389,6 +389,14 @@ void ModeToManual(int32_t modeId) {
   MarkControlRefresh(m);
 }
 
+// A value asked for by hand (a step, or a value of its own) puts its automatic mode to manual; an
+// update pass re-applying the stored value (a recall, a forced pass) leaves the mode alone.
+bool SetByHand(const sControlRequest* r) {
+  if (r->flags & kReqQuiet) return false;
+  if (Nesting()) return false;
+  return (r->flags & kReqStep) || !(r->flags & kReqUseStored);
+}
+
 uint16_t ApplySampleRate(sControl* c, sControlRequest* r) {
   const bool quiet = (r->flags & kReqQuiet) != 0;
   const bool step = (r->flags & kReqStep) != 0;
@@ -397,7 +405,11 @@ uint16_t ApplySampleRate(sControl* c, sControlRequest* r) {
     // A quiet re-apply in manual mode keeps what was asked for by hand.
     g_HorzShadow.sampleRate = g_Horz.manualSampleRate;
     r->flags = kReqNoMessage | kReqUseStored;
-  } else if (!quiet && !Nesting() && g_Horz.sampleRateMode == 1) {
+  } else if (quiet) {
+    // A refresh in automatic mode recomputes the rate: its notify runs only when the rate moved,
+    // or the refreshes it marks would come back to it without end in a forced update pass.
+    r->flags &= ~kReqForce;
+  } else if (SetByHand(r) && g_Horz.sampleRateMode == 1) {
     ModeToManual(kAcqRateMode);
   }
   if (step) {
@@ -444,7 +456,9 @@ uint16_t ApplyDepth(sControl* c, sControlRequest* r) {
   if (quiet && g_AcqRecord.depthMode == 0) {
     g_AcqShadow.memoryDepth = g_AcqRecord.manualDepth;
     r->flags = kReqNoMessage | kReqUseStored;
-  } else if (!quiet && !Nesting() && g_AcqRecord.depthMode == 1) {
+  } else if (quiet) {
+    r->flags &= ~kReqForce;  // as for the rate: notify only when the depth moved
+  } else if (SetByHand(r) && g_AcqRecord.depthMode == 1) {
     ModeToManual(kAcqDepthMode);
   }
   if (step) {

@@ -242,6 +242,23 @@ TEST_F(AcqEngine, ABeforeCycleHookAnsweringNineEndsEveryCycle) {
   RemoveCycleHook(hook);
 }
 
+// The trigger actions (mail and quick action on trigger) are noted once for every record of a
+// run: the first found by the trigger search, the next ones read by the main loop itself.
+TEST_F(AcqEngine, EveryRecordOfARunNotesTheTriggerActionsOnce) {
+  status.triggers = {0.002, 0.002, 0.002};
+  void* hook = AddAcqHook([] { return kAcqHookEnd; });
+  for (int record = 1; record <= 3; ++record) {
+    EXPECT_EQ(RunAcqCycle(), kAcqGoOn);
+    EXPECT_EQ(main.runs, record);
+    EXPECT_EQ(nb->triggerNotes, record);
+  }
+  EXPECT_EQ(Rec()->currentLoop, &main) << "the records after the first take the main loop";
+  main.codes = {kAcqStopped};  // a stopped pass read no record
+  EXPECT_EQ(RunAcqCycle(), kAcqStopped);
+  EXPECT_EQ(nb->triggerNotes, 3);
+  RemoveAcqHook(hook);
+}
+
 TEST_F(AcqEngine, SelfCalibrationDueEndsTheRunAfterTheRecord) {
   status.triggers = {0.002};
   nb->selfCalDue = true;

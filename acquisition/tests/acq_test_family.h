@@ -182,6 +182,7 @@ class Neighbours : public cAcqLoopNeighbours {
   void StopChips() override { ++chipStops; }
   void SetTriggerTimeout(double seconds) override { timeouts.push_back(seconds); }
   bool SelfCalDue() override { return selfCalDue; }
+  void NoteTriggerActions() override { ++triggerNotes; }
 
   struct sControlValue {
     int32_t group, id, value;
@@ -189,6 +190,7 @@ class Neighbours : public cAcqLoopNeighbours {
   std::vector<sControlValue> controls;
   std::vector<double> timeouts;
   int chipStarts = 0, chipStops = 0;
+  int triggerNotes = 0;
   bool chipsBusy = false;
   bool selfCalDue = false;
 

@@ -4,65 +4,31 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <memory>
-#include <mutex>
-#include <thread>
 
-#include "app/app.h"
-#include "gui/scope_view.h"
+#include "app/tests/live_board_app.h"
+#include "display/display_manager.h"
 #include "math/derived_defs.h"
 #include "math/operator_kinds.h"
-#include "platform/ui/message.h"
-#include "platform/ui/testkit/ui_testkit.h"
 #include "settings/channel_groups.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/function_controls.h"
+#include "settings/settings_bracket.h"
 #include "signals/buffer_mgr.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
-#include "testing/sim_device_root.h"
 
 namespace {
 
-// Front-panel words: keys, and knob words (the knob's code and a signed four-bit step count).
-constexpr uint32_t kStopKey = 49, kRunKey = 48;
-constexpr uint32_t kChannel1ScaleKnob = 128, kHorizontalScaleKnob = 208, kStepDown = 0xF;
-constexpr int64_t kMicrosBetweenKnobWords = 200000;
-constexpr int kScaleStepsTo200mV = 2, kTimebaseStepsTo200us = 10;
-constexpr int32_t kRecords = 3;
 // Function 1: its definition and its signal.
 constexpr int32_t kFunction1 = 4;
 constexpr int32_t kFunction1Signal = 48;
+constexpr uint64_t kRecords = 3;
 
-class LiveFunctions : public vantor::testing::SimDeviceRootTest {
+class LiveFunctions : public vantor::testing::LiveBoardAppTest {
  protected:
-  void SetUp() override {
-    vantor::testing::SimDeviceRootTest::SetUp();
-    app = std::make_unique<CScopeApp>("");
-    ASSERT_TRUE(app->InitInstance());
-    const HWND view = GetScopeViewWindow();
-    ASSERT_TRUE(view);
-    ASSERT_TRUE(device->InjectKey(kStopKey));
-    auto word = [&](uint32_t w) {
-      ASSERT_TRUE(ui::PostMessage(view, WM_PANEL_WORD, w, kMicrosBetweenKnobWords));
-      ui::testkit::PumpUntilIdle();
-    };
-    for (int i = 0; i < kScaleStepsTo200mV; ++i) word(kChannel1ScaleKnob | kStepDown);
-    for (int i = 0; i < kTimebaseStepsTo200us; ++i) word(kHorizontalScaleKnob | kStepDown);
-  }
-  void TearDown() override {
-    if (app) {
-      ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
-      EXPECT_EQ(app->Run(), 0);
-      app.reset();
-    }
-    vantor::testing::SimDeviceRootTest::TearDown();
-  }
-
   // Function 1 defined from its settings: an operator on channel 1 (and channel 2), shown.
   static void DefineFunction1(int32_t kind) {
     const int32_t g = FunctionGroup(kFunction1);
@@ -73,25 +39,7 @@ class LiveFunctions : public vantor::testing::SimDeviceRootTest {
   }
 
   // Runs until the board has completed `kRecords` more records and Function 1 has taken them.
-  bool RunRecords() {
-    cScopeSignal* f = g_pSignalMgr->Signal(kFunction1Signal);
-    auto completed = [&] {
-      std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
-      return device->Acquisition().Completed();
-    };
-    if (!f || !device->InjectKey(kRunKey)) return false;
-    const uint64_t before = completed();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
-    while ((completed() < before + kRecords || f->GetAcquiredDataCount() <= 0) &&
-           std::chrono::steady_clock::now() < deadline) {
-      ui::testkit::PumpUntilIdle();
-      std::this_thread::yield();
-    }
-    const bool done = completed() >= before + kRecords && f->GetAcquiredDataCount() > 0;
-    if (!device->InjectKey(kStopKey)) return false;
-    ui::testkit::PumpUntilIdle();
-    return done;
-  }
+  bool RunRecords() { return LiveBoardAppTest::RunRecords(kFunction1Signal, kRecords); }
 
   // Index and value of Function 1's largest sample, and its sample count.
   struct sPeak {
@@ -112,15 +60,16 @@ class LiveFunctions : public vantor::testing::SimDeviceRootTest {
     }
     return p;
   }
-
-  std::unique_ptr<CScopeApp> app;
 };
 
 // Function 1 = channel 1 + channel 2 of the live records (channel 2 switched on): defined from
 // its settings, it holds data after the records, and its largest value is the sine's crest give
 // or take the second channel's share.
 TEST_F(LiveFunctions, TheSumOfTheTwoChannelsIsEvaluatedFromEachRecord) {
-  SetControlIntById(ChannelGroup(1), kChDisplay, 1);  // channel 2 is acquired too
+  // Channel 2 is acquired too. Its display switch takes effect at the commit, as the screen's
+  // controls make it.
+  UiSetControlById(ChannelGroup(1), kChDisplay, 1);
+  ASSERT_EQ(IsSignalDisplayed(1), 1);
   DefineFunction1(kKindAdd);
   ASSERT_TRUE(IsDerivedDefined(kFunction1));
   ASSERT_TRUE(RunRecords());

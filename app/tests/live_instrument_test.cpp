@@ -32,6 +32,9 @@ uint32_t KnobWord(uint32_t knob, int steps) { return knob | (static_cast<uint32_
 // timebase knob a step to the left at a time: 200 ns, 500 ns, ... 200 us.
 constexpr int kScaleStepsTo200mV = 2;
 constexpr int kTimebaseStepsTo200us = 10;
+// Looks at the running screen before the trace check gives up waiting for a whole drawing.
+constexpr int kScreenLooks = 500;
+constexpr int kMeasuredRecords = 10;
 
 // The 640 x 480 screen: the waveform pane's single grid spans columns 12-612 and rows 33-401
 // (10 by 8 divisions of 60 by 46 pixels); its centre row lies half a row below row 217.
@@ -124,6 +127,35 @@ double Volts(double seconds) { return kAmplitude * std::sin(2 * M_PI * kFrequenc
 // a column's highest and lowest sample by a code or more.
 const int kRowTolerance = 1 + static_cast<int>(std::ceil(2 * (kGridBottom - kGridTop) / 256.0));
 
+// The trace's colour: the commonest one inside the grid that is neither the background nor the
+// grid's own; `points` is how many pixels have it (0: none).
+COLORREF TraceColour(const gfx::Surface& screen, int* points) {
+  const COLORREF grid = screen.GetPixel(kGridLeft, kGridTop + 5);
+  const COLORREF background = screen.GetPixel(kGridLeft + 7, kGridTop + 7);
+  std::map<COLORREF, int> counts;
+  for (int y = kGridTop + 1; y < kGridBottom; ++y)
+    for (int x = kGridLeft + 1; x < kGridRight; ++x) ++counts[screen.GetPixel(x, y)];
+  COLORREF trace = background;
+  *points = 0;
+  for (const auto& [colour, n] : counts)
+    if (colour != grid && colour != background && n > *points) *points = n, trace = colour;
+  return trace;
+}
+
+// True when every grid column (but the centre line's) holds a pixel of the trace.
+bool TraceInEveryColumn(const gfx::Surface& screen) {
+  int points = 0;
+  const COLORREF trace = TraceColour(screen, &points);
+  if (points == 0) return false;
+  for (int x = kGridLeft + 1; x < kGridRight; ++x) {
+    if (x == kCentreColumn) continue;
+    bool seen = false;
+    for (int y = kGridTop + 1; y < kGridBottom && !seen; ++y) seen = screen.GetPixel(x, y) == trace;
+    if (!seen) return false;
+  }
+  return true;
+}
+
 // What a screen shows of channel 1: in every grid column the trace lies between the rows of the
 // highest and the lowest value the column's time span holds (kRowTolerance either way), and the
 // trace rises through 0 V within one column of the trigger position (the grid's centre). The
@@ -134,14 +166,8 @@ void ExpectTraceOfTheSine(const gfx::Surface& screen) {
   ASSERT_NE(grid, background);
   EXPECT_EQ(screen.GetPixel(kGridRight, kGridBottom - 5), grid) << "the grid's outline";
   EXPECT_EQ(screen.GetPixel(kCentreColumn, kGridTop + 100), grid) << "the centre line";
-  // The trace's colour: the commonest one in the grid that is neither.
-  std::map<COLORREF, int> counts;
-  for (int y = kGridTop + 1; y < kGridBottom; ++y)
-    for (int x = kGridLeft + 1; x < kGridRight; ++x) ++counts[screen.GetPixel(x, y)];
-  COLORREF trace = background;
   int most = 0;
-  for (const auto& [colour, n] : counts)
-    if (colour != grid && colour != background && n > most) most = n, trace = colour;
+  const COLORREF trace = TraceColour(screen, &most);
   // The live records reach channel 1 but the board does not yet draw them as a trace: a few
   // isolated points at most. Until it does, the rows cannot be checked.
   if (most <= kGridRight - kGridLeft)
@@ -192,8 +218,9 @@ void ExpectTraceOfTheSine(const gfx::Surface& screen) {
 }
 
 // The default setup with channel 1 at 200 mV/div and 200 us/div, edge trigger on channel 1
-// rising at 0 V: ten records complete one after the other, each triggered by the sine; stopped,
-// the screen shows the grid and the sine where the settings put it.
+// rising at 0 V: ten records complete one after the other, each triggered by the sine; the
+// running screen shows the grid and the sine where the settings put it, and the peak-to-peak
+// readout of each of ten records measured one after the other reads 1 V within 2 %.
 TEST_F(LiveInstrumentTest, TheSineOfChannelOneIsDrawnWhereTheSettingsPutIt) {
   Vantor v({});
   ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
@@ -209,11 +236,25 @@ TEST_F(LiveInstrumentTest, TheSineOfChannelOneIsDrawnWhereTheSettingsPutIt) {
   ASSERT_TRUE(sim.WaitForRecords(started.completed + 10)) << v.ErrorText();
   const SimControl::sRecords ten = sim.Records();
   EXPECT_EQ(ten.forced, started.forced) << "the sine triggered every record";
-  ASSERT_TRUE(sim.Key(kStopSingleKey));
-  ASSERT_TRUE(sim.WaitUntilStill()) << v.ErrorText();
-  const auto screen = Screen(sim, "live_sine.png");
+  // A look at the running screen can fall between a record's erase and its drawing: the check
+  // takes the first look that shows the trace in every grid column.
+  std::unique_ptr<gfx::Surface> screen;
+  for (int look = 0; look < kScreenLooks && !(screen && TraceInEveryColumn(*screen)); ++look)
+    screen = Screen(sim, "live_sine.png");
   ASSERT_TRUE(screen);
   ExpectTraceOfTheSine(*screen);
+  // Ten more records, each measured as it comes in: the peak-to-peak readout of every one is
+  // within 2 % of the sine's 1 V.
+  vantor::testing::LanClient c(port, v);
+  ASSERT_TRUE(c.Connected()) << v.ErrorText();
+  for (int record = 0; record < kMeasuredRecords; ++record) {
+    ASSERT_TRUE(c.Send(":MEAS:VPP? CHAN1\n"));
+    const std::string answer = c.ReadLine();
+    char* end = nullptr;
+    const double vpp = std::strtod(answer.c_str(), &end);
+    ASSERT_NE(end, answer.c_str()) << "record " << record << ": " << answer;
+    EXPECT_NEAR(vpp, 2 * kAmplitude, 0.02 * 2 * kAmplitude) << "record " << record;
+  }
   v.Signal(SIGTERM);
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }

@@ -515,3 +515,19 @@ TEST_F(VelmarSimStartup, TheLiveChannelTakesEachRecordOnTheGridWithItsScales) {
 }
 
 }  // namespace
+
+// The automatic rate and depth last over a restart: the start-up's recall re-applies the stored
+// values without taking them for values asked for by hand, and its update passes end by themselves.
+TEST_F(VelmarSimStartup, TheAutomaticRateAndDepthLastOverARestart) {
+  ui::testkit::BoxScript boxes;
+  for (const char* start : {"fresh profile", "restart"}) {
+    auto app = std::make_unique<CScopeApp>("");
+    ASSERT_TRUE(app->InitInstance()) << start;
+    EXPECT_EQ(GetControlInt(kGroupAcquisition, kAcqRateMode), 1) << start;
+    EXPECT_EQ(GetControlInt(kGroupAcquisition, kAcqDepthMode), 1) << start;
+    EXPECT_EQ(LastUpdateCycle(), "") << start;
+    ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+    EXPECT_EQ(app->Run(), 0);
+    app.reset();
+  }
+}

@@ -48,4 +48,20 @@ TEST_F(ScopeViewMail, TriggerActionsMessageRunsThePendingActions) {
   InstallUtilityGroupNeighbours(nullptr);
 }
 
+// The trigger actions' count reached: the mail service posts code 434, which the view runs as
+// the utility group's key that switches both trigger actions off.
+TEST_F(ScopeViewMail, TheTriggerActionsOffCodeSwitchesBothActionsOff) {
+  InitUserMessages();
+  InstallUtilityGroupNeighbours(MakeUtilityGroupOwner());
+  InitControlDescriptors();
+  BuildAllControlGroups();
+  for (int32_t on : {0, 1}) SetControlIntById(kGroupUtilities, kUtilQuickAction, on);
+  ASSERT_TRUE(EmailService().QuickActionArmed());
+  CScopeView view;
+  EXPECT_EQ(CScopeView::Dispatch(&view, HWND(), WM_SYSTEM_ACTION, kTriggerActionsOffCode, 0), 0);
+  EXPECT_EQ(UtilityValue(kUtilQuickAction), 0);
+  EXPECT_FALSE(EmailService().QuickActionArmed());
+  InstallUtilityGroupNeighbours(nullptr);
+}
+
 }  // namespace

@@ -38,11 +38,14 @@ bool PixelIs(const sCaptureContext& ctx, int32_t x, int32_t y, RgbColour c) {
   return p && std::memcmp(p, want, 3) == 0;
 }
 
-// The screen: the graticule background everywhere, one text pixel at screen (15, 26).
+// The colour the screen shows in the waveform area's place.
+RgbColour g_screenBackground = kBackground;
+
+// The screen: g_screenBackground everywhere, one text pixel at screen (15, 26).
 void PaintScreen(const RECT& r, sCaptureContext& ctx) {
   g_copied.push_back(r);
   uint8_t bg[3], text[3];
-  Bgr(kBackground, bg);
+  Bgr(g_screenBackground, bg);
   Bgr(kText, text);
   for (int32_t y = 0; y < ctx.height; ++y)
     for (int32_t x = 0; x < ctx.width; ++x)
@@ -74,6 +77,7 @@ class ScreenCapture : public ::testing::Test {
     g_main = RECT{0, 0, 640, 480};
     g_grid = RECT{10, 20, 10 + 637, 20 + 413};
     g_haveMain = true;
+    g_screenBackground = kBackground;
     g_copied.clear();
     InstallCaptureNeighbours(std::make_unique<ScriptedScreen>());
     ResetPalette();
@@ -172,6 +176,19 @@ TEST_F(ScreenCapture, WaveformPixelsFillTheBackground) {
   EXPECT_TRUE(PixelIs(ctx, 637, 413, kTrace));
   EXPECT_TRUE(PixelIs(ctx, 2, 2, kBackground));
   EXPECT_TRUE(PixelIs(ctx, 0, 0, kBackground));  // outside the area
+}
+
+// The waveform pane paints its grid area in the colour key, through which the screen shows the
+// frame buffer: those pixels take the waveforms too.
+TEST_F(ScreenCapture, KeyColourPixelsTakeTheWaveforms) {
+  const RgbColour key = MakeRgb(10, 9, 9);
+  g_ScopePalette.SetColor(kDisplayBackgroundIndex, key);
+  g_screenBackground = key;
+  fb_->SetWord(0, 0, kTraceWord);
+  sCaptureContext ctx;
+  ASSERT_TRUE(CaptureScreenWithWaveforms(ctx, 1, 0));
+  EXPECT_TRUE(PixelIs(ctx, 1, 1, kTrace));
+  EXPECT_TRUE(PixelIs(ctx, 0, 0, key)) << "outside the area the screen stays as it is";
 }
 
 TEST_F(ScreenCapture, OnlyBackgroundPixelsUnlessAllPixelsAreAsked) {

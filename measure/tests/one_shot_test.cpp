@@ -65,6 +65,47 @@ TEST_F(OneShot, MeasureOnceReturnsTheValue) {
   EXPECT_EQ(FindInstanceOnSignal(kChannel1, 0, kVpp), nullptr);
 }
 
+// The request's edge settings choose the edge measured on the record there is: the time of the
+// triangle's falling middle crossing lies half the record after that of its rising one; a request
+// that gives no slope leaves it to the type.
+TEST_F(OneShot, TheRequestsEdgeSettingsChooseTheEdge) {
+  constexpr int32_t kTimeOfEdge = 42;
+  constexpr int32_t kRising = 2, kFalling = 3, kMiddle = 3;
+  // Thresholds at -0.8, 0 and 0.8 V.
+  const sMeasurementSettings saved = g_MeasurementSettings;
+  g_MeasurementSettings.absolute[kChannel1] = 1;
+  g_MeasurementSettings.lower[kChannel1] = -0.8f;
+  g_MeasurementSettings.middle[kChannel1] = 0.0f;
+  g_MeasurementSettings.upper[kChannel1] = 0.8f;
+  double at[2] = {};
+  const int32_t slopes[2] = {kRising, kFalling};
+  for (int32_t k = 0; k < 2; ++k) {
+    sMeasurementSlot request{};
+    ASSERT_TRUE(MakeOneShotRequest(kTimeOfEdge, kChannel1, kChannel1, &request));
+    request.params1.edgeNumber = 1;
+    request.params1.slope = slopes[k];
+    request.params1.slopeMode = 1;
+    request.params1.level = kMiddle;
+    MeasureOnce(request, kOneShotNoTimeout, 1);
+    ASSERT_EQ(Value().status, 0) << slopes[k];
+    at[k] = Value().value;
+  }
+  const double interval = g_pSignalMgr->Signal(kChannel1)->GetSampleInterval(kContextCurrent);
+  ASSERT_GT(interval, 0.0);
+  EXPECT_NEAR(at[1] - at[0], kPoints / 2 * interval, 2 * interval);
+  // Without a slope of its own the request leaves the slope to the type: the fall time measures
+  // the falling edge (0.8 V to -0.8 V: 400 samples) though the slope setting says rising.
+  constexpr int32_t kFallTime = 29;
+  sMeasurementSlot request{};
+  ASSERT_TRUE(MakeOneShotRequest(kFallTime, kChannel1, kChannel1, &request));
+  request.params1.slope = kRising;
+  request.params1.slopeMode = 0;
+  MeasureOnce(request, kOneShotNoTimeout, 1);
+  EXPECT_EQ(Value().status, 0);
+  EXPECT_NEAR(Value().value, 400 * interval, 2 * interval);
+  g_MeasurementSettings = saved;
+}
+
 TEST_F(OneShot, StatusesOfSourcesAndAcquisitions) {
   struct Case {
     const char* what;

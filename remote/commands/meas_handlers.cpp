@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "core/number_format.h"
@@ -164,11 +165,14 @@ pxl_status Add(const sPxlCommand* cmd, const sMeasure& m) {
 
 pxl_status Measure(sPxlParser* p, const sPxlCommand* cmd, const char** reply, const sMeasure& m,
                    bool fixed) {
-  const int32_t saved[] = {Stored(kAddSource), Stored(kAddSource2), Stored(kQuerySource),
-                           Stored(kQuerySource2), Stored(kType)};
+  // The query's edge is the query's own: a later query without one measures at its type's edges.
+  static constexpr int32_t kKept[] = {kAddSource,    kAddSource2,    kQuerySource,
+                                      kQuerySource2, kType,          kEdgeNumber,
+                                      kEdgeLevel,    kEdgeDirection, kEdgeDefinition};
+  int32_t saved[std::size(kKept)];
+  for (size_t i = 0; i < std::size(kKept); ++i) saved[i] = Stored(kKept[i]);
   const auto restore = [&] {
-    const int32_t ids[] = {kAddSource, kAddSource2, kQuerySource, kQuerySource2, kType};
-    for (int i = 0; i < 5; ++i) PutStored(ids[i], saved[i]);
+    for (size_t i = 0; i < std::size(kKept); ++i) PutStored(kKept[i], saved[i]);
   };
   pxl_status status = SelectType(m.type, m.viaTable);
   if (!status && m.check) status = m.check();

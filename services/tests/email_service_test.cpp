@@ -9,6 +9,7 @@
 
 #include "core/instrument_info.h"
 #include "core/registry_values.h"
+#include "core/run_state.h"
 #include "core/user_messages.h"
 #include "platform/os/config.h"
 #include "platform/os/file.h"
@@ -244,6 +245,73 @@ TEST_F(EmailServiceTest, ThirdTriggerMailStopsWithScreenAndSetupAttached) {
   // The mailed setup loads as a setup.
   root.WriteFile("drives/c/scope/temp/mailed.set", setup);
   EXPECT_EQ(LoadSetupFile("C:\\scope\\temp\\mailed.set", 0, 0), 0);
+}
+
+// Acquisition goes on while the GUI thread mails: a trigger noted during the mail that reaches
+// the count, or before e-mail on trigger was switched off, sends nothing once the action is off.
+TEST_F(EmailServiceTest, ATriggerNotedBeforeTheActionWentOffSendsNoMail) {
+  class Noting : public FakeNeighbours {
+   public:
+    using FakeNeighbours::FakeNeighbours;
+    bool SaveScreenImage(const std::string& path) override {
+      EmailService().NoteTrigger();  // the acquisition thread, meanwhile
+      return FakeNeighbours::SaveScreenImage(path);
+    }
+  };
+  InstallEmailNeighbours(std::make_unique<Noting>(&rec));
+  MailSink sink(root.path());
+  ASSERT_NE(sink.port(), 0);
+  ASSERT_TRUE(service.SetTo("a@x.example"));
+  UseServer(sink.port());
+  service.SetTriggerCount(1);
+  ASSERT_TRUE(service.SetMailOnTrigger(true));
+  service.NoteTrigger();
+  service.RunPendingTriggerActions();
+  ASSERT_EQ(sink.WaitFor("MAIL "), "MAIL 1");
+  EXPECT_FALSE(service.MailArmed());
+  service.RunPostAcquisitionStep();
+  service.RunPendingTriggerActions();
+  EXPECT_EQ(rec.pictures.size(), 1u) << "the count was reached";
+  EXPECT_EQ(service.TriggerActionsDone(), 1);
+
+  ASSERT_TRUE(service.SetMailOnTrigger(true));
+  service.NoteTrigger();
+  EXPECT_FALSE(service.SetMailOnTrigger(false));
+  service.RunPostAcquisitionStep();
+  service.RunPendingTriggerActions();
+  EXPECT_EQ(rec.pictures.size(), 1u) << "switched off before the GUI thread ran it";
+  EXPECT_EQ(rec.stops, 1);
+}
+
+// The acquisition thread draws every record over the screen: the picture is taken with
+// acquisition paused, and acquisition goes on before the mail is sent.
+TEST_F(EmailServiceTest, ThePictureIsTakenWithAcquisitionPaused) {
+  class Watching : public FakeNeighbours {
+   public:
+    using FakeNeighbours::FakeNeighbours;
+    bool SaveScreenImage(const std::string& path) override {
+      runningAtCapture = g_AcqRunning.load();
+      return FakeNeighbours::SaveScreenImage(path);
+    }
+    int32_t runningAtCapture = -1;
+  };
+  auto watching = std::make_unique<Watching>(&rec);
+  Watching* w = watching.get();
+  InstallEmailNeighbours(std::move(watching));
+  MailSink sink(root.path());
+  ASSERT_NE(sink.port(), 0);
+  ASSERT_TRUE(service.SetTo("a@x.example"));
+  UseServer(sink.port());
+  g_AcqEnabled = 1;
+  SetRunState(1);
+  g_AcqRunning = 1;
+  EXPECT_TRUE(service.SendScopeMail(false));
+  EXPECT_EQ(w->runningAtCapture, 0);
+  EXPECT_EQ(g_AcqRunning.load(), 1) << "acquisition goes on";
+  g_AcqRunning = 0;
+  g_AnalyzerRunning = 0;
+  SetRunState(0);
+  g_AcqEnabled = 0;
 }
 
 TEST_F(EmailServiceTest, QuickActionOnTriggerCountsWithTheSameStopRule) {

@@ -93,6 +93,20 @@ TEST_F(AcqSettings, TheRateKnobInAutomaticModeGoesManualAndStepsTheTable) {
   EXPECT_FLOAT_EQ(F(Acq(kAcqSampleRate)), 1e9f);
 }
 
+// A forced update pass re-applies the stored rate and depth (a setup recall, the start-up): that
+// is no value asked for by hand, so the automatic modes stay, and the pass comes to an end.
+TEST_F(AcqSettings, AForcedUpdatePassKeepsTheAutomaticModes) {
+  for (int32_t g : {kGroupAcquisition, kGroupTimebase}) MarkGroupChanged(g, 0, 1);
+  UpdateControls(1, 44);
+  EXPECT_EQ(V(Acq(kAcqRateMode)), 1);
+  EXPECT_EQ(V(Acq(kAcqDepthMode)), 1);
+  EXPECT_EQ(LastUpdateCycle(), "");
+  // A value of its own still puts the mode to manual.
+  SetF(Acq(kAcqSampleRate), 2.5e8f);
+  UpdateControls(0, 44);
+  EXPECT_EQ(V(Acq(kAcqRateMode)), 0);
+}
+
 TEST_F(AcqSettings, RatesSnapToTheTableAndStopAtItsLimits) {
   struct Case {
     float asked, expected;

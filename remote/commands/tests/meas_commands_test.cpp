@@ -160,6 +160,18 @@ TEST_F(MeasCommands, AQueryMeasuresOnceAndLeavesTheSelectionsAsItFoundThem) {
   EXPECT_EQ(Internal(":MEAS:SEND?"), "ON\n");
   EXPECT_EQ(Internal(":MEAS:VPP? CHAN1"), "9.99999E+37,4\n");
   EXPECT_EQ(Error(), 0);
+  // An edge given to a query is the query's own: the edge controls are as they were.
+  const int32_t edges[] = {22, 23, 24, 113};
+  int32_t before[4];
+  for (int32_t k = 0; k < 4; ++k) before[k] = Value(edges[k]);
+  for (const char* query :
+       {":MEAS:RIS? CHAN1,-3", ":MEAS:TEDG? UPP,-2,CHAN1", ":MEAS:FREQ? CHAN1,FALL"}) {
+    g_presses.clear();
+    Internal(query);
+    ASSERT_EQ(g_presses.size(), 1u) << query;
+    for (int32_t k = 0; k < 4; ++k)
+      EXPECT_EQ(Value(edges[k]), before[k]) << query << " " << edges[k];
+  }
 }
 
 TEST_F(MeasCommands, IllFormedMeasurementsChangeNothing) {

@@ -1,0 +1,51 @@
+// The services' contracts as the application fills them: the stop after the trigger-action count
+// ends the run through the run controls, so that the instrument stays stopped.
+#include "app/services_wiring.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/system_action.h"
+#include "platform/os/sync.h"
+#include "platform/ui/queue_snapshot.h"
+#include "platform/ui/window.h"
+#include "services/email_service.h"
+#include "services/utility_neighbours.h"
+#include "settings/utility_group.h"
+#include "testing/acq_status_fake.h"
+
+namespace {
+
+constexpr int32_t kStopNowAction = 443;
+
+TEST(ServicesWiring, TheStopAfterTheCountRequestsTheStopAndPostsStopNow) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = ui::DefWindowProc;
+  wc.lpszClassName = "ServicesWiringTestView";
+  ui::RegisterClass(wc);
+  const HWND view = ui::CreateWindowEx(0, "ServicesWiringTestView", "view", WS_OVERLAPPEDWINDOW, 0,
+                                       0, 64, 48, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(view);
+  SetSystemActionWindow(view);
+  fake::MemoryAcqStatus status;
+  cAcqStatus* const saved = g_pAcqStatus;
+  g_pAcqStatus = &status;
+  InstallServicesContracts();
+
+  EmailNeighbours().StopAcquisition();
+  EXPECT_EQ(status.GetStopRequest(), 1);
+  std::vector<WPARAM> actions;
+  for (const MSG& m : ui::inspect::Queue(plat::CurrentThreadId()).posted)
+    if (m.message == kSystemActionMessage) actions.push_back(m.wParam);
+  EXPECT_EQ(actions, std::vector<WPARAM>{kStopNowAction});
+
+  InstallUtilityGroupNeighbours(nullptr);
+  InstallUtilityNeighbours(nullptr);
+  InstallEmailNeighbours(nullptr);
+  g_pAcqStatus = saved;
+  SetSystemActionWindow(HWND());
+  ui::DestroyWindow(view);
+}
+
+}  // namespace
