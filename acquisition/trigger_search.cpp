@@ -185,6 +185,8 @@ void ResetNoTriggerNotice(bool armed) {
   g_noticeArmed.store(armed ? 1 : 0);
 }
 
+bool IsNoTriggerNoticeGiven() { return g_noticeGiven.load() != 0; }
+
 int32_t cFindFirstTrig::Run(sAcqRecord* r) {
   if (!r || !g_pAcqStatus) return kAcqStopped;
   if (g_SingleMode.load()) g_noticeArmed.store(1);

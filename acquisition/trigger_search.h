@@ -16,6 +16,9 @@ extern std::atomic<int32_t> g_LoopRunning;
 // The no-trigger notice of a cycle: cleared at each cycle start (the single cycle starts with it
 // armed).
 void ResetNoTriggerNotice(bool armed);
+// True once the first-trigger search of the current cycle gave its no-trigger notice (its status
+// time-out ran out, in run mode twice, without a trigger).
+bool IsNoTriggerNoticeGiven();
 
 // Sources whose displays restart at the next first trigger.
 void AddPendingRestart(int32_t source);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "core/startup_trace.h"
@@ -347,6 +348,7 @@ int32_t UpdateControls(int32_t force, int32_t maxGroup) {
   if (force) ++g_forceDepth;
   int32_t visits = 0;
   std::string cycle;
+  std::unordered_set<const sControl*> forced;  // applied with force in this pass
 
   for (;;) {
     sSignalSet pending = g_dirty;
@@ -357,6 +359,13 @@ int32_t UpdateControls(int32_t force, int32_t maxGroup) {
     changedReq.flags = kReqUseStored | (g_forceDepth ? kReqForce : 0);
     sControlRequest refreshReq{};
     refreshReq.flags = changedReq.flags | kReqQuiet;
+    // A forced pass re-applies each control once with force; a control marked again in the same
+    // pass (its link or a callback) applies as a plain update, so that controls linked to each
+    // other do not force each other without end.
+    sControlRequest changedAgainReq = changedReq;
+    changedAgainReq.flags &= static_cast<uint16_t>(~kReqForce);
+    sControlRequest refreshAgainReq = refreshReq;
+    refreshAgainReq.flags &= static_cast<uint16_t>(~kReqForce);
 
     SettingsNeighbours().PumpPendingMessages();
 
@@ -399,14 +408,15 @@ int32_t UpdateControls(int32_t force, int32_t maxGroup) {
         sControlSlot& slot = g_groups[group].slots[i];
         sControl* c = slot.control;
         if (!c || !slot.pending) continue;
+        const bool again = g_forceDepth && !forced.insert(c).second;
         sControlRequest* request;
         if (slot.changed) {
-          if (slot.refresh && c->value) RunValidate(c, &changedReq);
-          request = &changedReq;
+          request = again ? &changedAgainReq : &changedReq;
+          if (slot.refresh && c->value) RunValidate(c, request);
         } else {
-          if (slot.refresh) RunValidate(c, &refreshReq);
+          request = again ? &refreshAgainReq : &refreshReq;
+          if (slot.refresh) RunValidate(c, request);
           CopyCurrentToShadow(c, false);
-          request = &refreshReq;
         }
         ClearSlot(g_groups[group].slots[i]);
         SetControl(c, request);

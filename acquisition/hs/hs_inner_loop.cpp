@@ -265,8 +265,14 @@ void cHSAcqInnerLoop::MarkSignalAcquired(int32_t source, int32_t) {
   }
 }
 
+void cHSAcqInnerLoop::SetTrigKind(int32_t kind) {
+  trigKind_ = kind;
+  if (g_pAcqStatus) g_pAcqStatus->SetTriggerKind(kind);
+}
+
 void cHSAcqInnerLoop::SetTrigKindFromStatus(uint32_t s) {
-  trigKind_ = g_pAcqStatus && g_pAcqStatus->IsTriggeredNormally(s) ? 1 : 2;
+  SetTrigKind(g_pAcqStatus && g_pAcqStatus->IsTriggeredNormally(s) ? cAcqStatus::kTriggerNormal
+                                                                   : cAcqStatus::kTriggerForced);
 }
 
 void cHSAcqInnerLoop::StopAutoTrigTimer() {

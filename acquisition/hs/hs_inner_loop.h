@@ -68,6 +68,9 @@ class cHSAcqInnerLoop : public cHwAcqInnerLoop {
   void PrepareChips(bool reseed, uint32_t seed);
   // Stamps the signal of a source acquired: status bits, record words, geometry.
   void MarkSignalAcquired(int32_t source, int32_t sumMode);
+  // The pass's trigger kind (0 none yet, 1 a real trigger, 2 forced), kept by the loop and
+  // written to the status object, where the trigger search and the cycles read it.
+  void SetTrigKind(int32_t kind);
   void SetTrigKindFromStatus(uint32_t s);
   // Re-arms the hardware for the next acquisition within the pass. The auto-trigger timer (8) of
   // the last start is stopped first when it is the loop's own or a restart is asked for; with

@@ -63,7 +63,7 @@ int32_t cHSImplAcqLoop::Run(sAcqRecord* record) {
 }
 
 void cHSImplAcqLoop::StartPass(sAcqRecord*) {
-  trigKind_ = 0;
+  SetTrigKind(0);
   firstValid_ = 0;
   adcTriggerAddress_ = 0;
 }

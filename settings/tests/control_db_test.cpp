@@ -172,15 +172,20 @@ TEST_F(ControlDb, LowerGroupMarkedDuringThePassComesNext) {
   EXPECT_EQ(I(g_lowTarget), 3);
 }
 
-// Two controls whose notifies mark each other: under force every re-apply notifies again. The
+// Two controls whose notifies change and mark each other: every re-apply notifies again. The
 // pass stops, reports the cycle and leaves nothing pending.
 sControl* g_ping = nullptr;
 sControl* g_pong = nullptr;
+void Toggle(sControl* c) {
+  int32_t* shadow = static_cast<int32_t*>(c->value->continuous.shadow);
+  *shadow = 1 - I(c);
+  MarkControlChanged(c);
+}
 TEST_F(ControlDb, CyclicMarksAreCutAndReported) {
   g_ping = kit.Int(kG, 1, 0, 10, 1, 0, 0);
   g_pong = kit.Int(kG, 2, 0, 10, 1, 0, 0);
-  g_ping->notify = [](sControl*, uint32_t) { MarkControlChanged(g_pong); };
-  g_pong->notify = [](sControl*, uint32_t) { MarkControlChanged(g_ping); };
+  g_ping->notify = [](sControl*, uint32_t) { Toggle(g_pong); };
+  g_pong->notify = [](sControl*, uint32_t) { Toggle(g_ping); };
   kit.Install();
   MarkControlChanged(g_ping);
   EXPECT_EQ(UpdateControls(1, 44), 4);
@@ -188,6 +193,36 @@ TEST_F(ControlDb, CyclicMarksAreCutAndReported) {
   EXPECT_TRUE(GetDirtyGroups().IsEmpty());
   // The database still works afterwards.
   EXPECT_EQ(SetI(FindControl(kGroupAcquisition, 8), 3), kResultChanged);
+}
+
+// Two controls that mark each other whenever they apply (as a horizontal apply and the memory
+// depth it re-applies do): a forced pass applies each with force once; marked again, they apply
+// as a plain update, which changes nothing and ends the pass.
+int32_t g_pingNotifies = 0, g_pongNotifies = 0;
+TEST_F(ControlDb, AForcedPassForcesEachControlOnce) {
+  g_ping = kit.Int(kG, 1, 0, 10, 1, 0, 0);
+  g_pong = kit.Int(kG, 2, 0, 10, 1, 0, 0);
+  g_ping->notify = [](sControl*, uint32_t) {
+    ++g_pingNotifies;
+    MarkControlRefresh(g_pong);
+  };
+  g_pong->notify = [](sControl*, uint32_t) {
+    ++g_pongNotifies;
+    MarkControlRefresh(g_ping);
+  };
+  kit.Install();
+  UpdateControls(0, 44);
+  for (int32_t force : {0, 1}) {
+    SCOPED_TRACE(force ? "forced" : "plain");
+    g_pingNotifies = g_pongNotifies = 0;
+    MarkControlChanged(g_ping);
+    *static_cast<int32_t*>(g_ping->value->continuous.shadow) = 3 + force;
+    EXPECT_EQ(UpdateControls(force, 44), 4);
+    EXPECT_EQ(I(g_ping), 3 + force);
+    EXPECT_EQ(g_pingNotifies, 1);
+    EXPECT_EQ(g_pongNotifies, force);  // unchanged, it notifies only when forced
+    EXPECT_TRUE(GetDirtyGroups().IsEmpty());
+  }
 }
 
 TEST_F(ControlDb, ResetGroupDefaultsHonoursSkipAndPreference) {

@@ -30,7 +30,7 @@ class CountingStatus : public cAcqStatus {
   uint32_t ReadStatus() override { return 0x80; }
   bool IsTrigArmed(uint32_t) override { return true; }
   bool IsAcqDone(uint32_t s) override { return (s & 0x80) != 0; }
-  bool IsTriggeredNormally(uint32_t) override { return true; }
+  bool IsTriggeredNormally(uint32_t) override { return normal; }
   bool IsAutoTriggered(uint32_t) override { return false; }
   bool IsAcqDoneImplicit(uint32_t s) override { return IsAcqDone(s); }
   bool IsAcqEventPending(uint32_t) override { return true; }
@@ -43,6 +43,7 @@ class CountingStatus : public cAcqStatus {
   void ClearForceTrigger() override { ++clears; }
   void Arm(int32_t) override { ++arms; }
   bool triggered = false;
+  bool normal = true;  // the acquisition had a real trigger
   int forces = 0, clears = 0, arms = 0;
 };
 
@@ -151,6 +152,26 @@ TEST_F(LoopTimers, FinishingAPassStopsOnlyTheLoopsOwnTimerOrOneItRestarts) {
     EXPECT_EQ(status.arms, arms + 1) << "the status is armed again";
     EXPECT_EQ(loop.AutoTrigPending(), c.autoOn && c.restart);
     g_ScopeTimerTable.Stop(kTimerAutoTrigger);
+  }
+}
+
+// The trigger search's notices and the cycles' counting read the kind of the last pass from the
+// status object: a pass writes it there, 1 for a real trigger, 2 for a forced one.
+TEST_F(LoopTimers, APassWritesItsTriggerKindToTheStatusObject) {
+  struct Case {
+    bool normal;
+    int32_t kind;
+  };
+  for (const Case c :
+       {Case{true, cAcqStatus::kTriggerNormal}, Case{false, cAcqStatus::kTriggerForced}}) {
+    SCOPED_TRACE(c.normal ? "triggered" : "forced");
+    status.normal = c.normal;
+    status.SetTriggerKind(-1);
+    cHSImplNormAcqLoop loop;
+    loop.Prepare(&record);
+    EXPECT_EQ(loop.Run(&record), kAcqGoOn);
+    EXPECT_EQ(status.GetTriggerKind(), c.kind);
+    EXPECT_EQ(loop.TriggerKind(), c.kind);
   }
 }
 
