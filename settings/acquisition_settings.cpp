@@ -405,10 +405,6 @@ uint16_t ApplySampleRate(sControl* c, sControlRequest* r) {
     // A quiet re-apply in manual mode keeps what was asked for by hand.
     g_HorzShadow.sampleRate = g_Horz.manualSampleRate;
     r->flags = kReqNoMessage | kReqUseStored;
-  } else if (quiet) {
-    // A refresh in automatic mode recomputes the rate: its notify runs only when the rate moved,
-    // or the refreshes it marks would come back to it without end in a forced update pass.
-    r->flags &= ~kReqForce;
   } else if (SetByHand(r) && g_Horz.sampleRateMode == 1) {
     ModeToManual(kAcqRateMode);
   }
@@ -456,8 +452,6 @@ uint16_t ApplyDepth(sControl* c, sControlRequest* r) {
   if (quiet && g_AcqRecord.depthMode == 0) {
     g_AcqShadow.memoryDepth = g_AcqRecord.manualDepth;
     r->flags = kReqNoMessage | kReqUseStored;
-  } else if (quiet) {
-    r->flags &= ~kReqForce;  // as for the rate: notify only when the depth moved
   } else if (SetByHand(r) && g_AcqRecord.depthMode == 1) {
     ModeToManual(kAcqDepthMode);
   }
