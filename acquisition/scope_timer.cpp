@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
-#include <utility>
 
 #include "acquisition/timer_if.h"
 #include "core/options.h"
@@ -42,26 +40,13 @@ bool cScopeTimerTable::HasHardware() const { return g_HwPresent.load() != 0; }
 void cScopeTimerTable::FreezeHardwareTimer() {
   cTimerIF* timer = g_pTimerIF;
   if (!HasHardware() || !timer) return;
-  // The outermost freeze owns the hand-over (a callback of a tick taken over may freeze again).
-  const bool outermost = freezeDepth_++ == 0;
-  if (outermost) handover_.store(kFreezing);
-  // A tick handed over is handled here (its re-enable clears the expired flag waited on), and
-  // the counter it re-armed is frozen again.
-  auto handleAndFreeze = [this, timer] {
-    HandleTickLocked();
-    timer->Stop();
-  };
   timer->Stop();
   timer->Stop();
   if (timer->IsExpired() && timer->IsExpired()) plat::Sleep(0);
   for (int i = 0; i < kMaxFlagPolls && timer->IsExpired(); ++i) {
-    int32_t handed = kTickHandedOver;
-    if (outermost && handover_.compare_exchange_strong(handed, kFreezing)) handleAndFreeze();
   }
   for (int i = 0; i < kMaxFlagPolls && !timer->IsReady(); ++i) {
   }
-  if (outermost && handover_.exchange(kNoFreeze) == kTickHandedOver) handleAndFreeze();
-  --freezeDepth_;
 }
 
 void cScopeTimerTable::AgeEnabled(cTimerIF* timer) {
@@ -117,7 +102,7 @@ void cScopeTimerTable::Start(int32_t id, double seconds, TimerCallback callback)
   if (!ValidId(id)) return;
   if (!(seconds >= kTickSeconds)) seconds = kTickSeconds;
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  if (StartsWaitForTheNextTick()) {
+  if (IsHwEventThread()) {
     // The counter cannot be frozen from here: the next tick merges the timer.
     pending_.Add(id);
     StartLocked(id, seconds, callback, true);
@@ -134,7 +119,7 @@ void cScopeTimerTable::StartSet(const sSignalSet& set, double seconds) {
   if (set.IsEmpty()) return;
   if (!(seconds >= kTickSeconds)) seconds = kTickSeconds;
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  if (StartsWaitForTheNextTick()) {
+  if (IsHwEventThread()) {
     for (int id = 0; id < kTimerCount; ++id) {
       if (!set.Contains(id)) continue;
       pending_.Add(id);
@@ -231,22 +216,9 @@ void cScopeTimerTable::Delay(double seconds) {
 
 void cScopeTimerTable::OnHardwareTick(uint32_t word) {
   (void)word;  // the word only says that the counter expired
-  if (!g_pTimerIF) return;
-  std::unique_lock<std::recursive_mutex> hold(lock_, std::try_to_lock);
-  while (!hold.owns_lock()) {
-    // The holder may be freezing the counter and waiting for this very tick: hand it over.
-    int32_t freezing = kFreezing;
-    if (handover_.compare_exchange_strong(freezing, kTickHandedOver)) return;
-    std::this_thread::yield();
-    hold.try_lock();
-  }
-  HandleTickLocked();
-}
-
-void cScopeTimerTable::HandleTickLocked() {
   cTimerIF* timer = g_pTimerIF;
   if (!timer) return;
-  const bool nested = std::exchange(tickTakenOver_, true);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   const int32_t restart = timer->NeedsRestart();
   for (int id = 0; id < kTimerCount; ++id) {
     if (!due_.Contains(id)) continue;
@@ -257,11 +229,6 @@ void cScopeTimerTable::HandleTickLocked() {
   pending_.Clear();
   Rearm(restart);
   timer->Reenable();
-  tickTakenOver_ = nested;
-}
-
-bool cScopeTimerTable::StartsWaitForTheNextTick() const {
-  return IsHwEventThread() || tickTakenOver_;
 }
 
 bool cScopeTimerTable::IsEnabled(int32_t id) const {

@@ -10,13 +10,9 @@
 // Threads: starts made on the hardware-event thread go to the pending set and take effect at the
 // next tick (that thread must never wait for the counter). Every other thread freezes the counter
 // before it rewrites the table, under the table's lock, so a tick being handled and a start from
-// another thread never mix. A freeze waits for an expiry already signalled to be handled; the tick
-// that arrives meanwhile cannot take the lock the freezing thread holds, so it hands itself over
-// and the freezing thread handles it. Callbacks run under that lock (on the hardware-event thread,
-// or on a freezing thread that took a tick over): they may start and stop timers, but must not
-// wait for another thread.
+// another thread never mix. Callbacks run on the hardware-event thread under that lock: they may
+// start and stop timers, but must not wait for another thread.
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -82,19 +78,8 @@ class cScopeTimerTable {
   void AgeEnabled(cTimerIF* timer);
   void Rearm(int32_t restart);
   void StartLocked(int32_t id, double seconds, TimerCallback callback, bool setCallback);
-  // The tick's work: the due timers' callbacks, the pending starts, the re-arm; under the lock.
-  void HandleTickLocked();
-  // True while ticks are handled here rather than on the next tick: on the hardware-event
-  // thread, or inside a tick a freezing thread took over.
-  bool StartsWaitForTheNextTick() const;
-
-  // A freeze waiting for an expiry to be handled, and a tick handed over to it.
-  enum eTickHandover : int32_t { kNoFreeze = 0, kFreezing = 1, kTickHandedOver = 2 };
 
   mutable std::recursive_mutex lock_;
-  std::atomic<int32_t> handover_{kNoFreeze};
-  int32_t freezeDepth_ = 0;     // under the lock
-  bool tickTakenOver_ = false;  // under the lock
   uint32_t busy_[kTimerCount];
   sSignalSet enabled_{kTimerCount};
   sSignalSet due_{kTimerCount};

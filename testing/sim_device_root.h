@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "core/run_state.h"
 #include "platform/os/config.h"
+#include "platform/ui/testkit/ui_testkit.h"
 #include "sim/registration.h"
 #include "sim/scope_device.h"
 #include "testing/temp_root.h"
@@ -30,6 +34,22 @@ class SimDeviceRootTest : public TempRootTest {
     ASSERT_TRUE(device) << error;
   }
   void TearDown() override { sim::UnregisterScopeDevice(); }
+
+  // The started instrument acquires at once: presses Stop on the board's key queue and pumps the
+  // program's messages until it shows stopped; false when the watchdog ran out first.
+  bool StopFromThePanel() {
+    constexpr uint32_t kStopKey = 49;
+    constexpr std::chrono::seconds kWatchdog{240};
+    if (!device->InjectKey(kStopKey)) return false;
+    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+    while (GetRunState() != 0) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      ui::testkit::PumpUntilIdle();
+      std::this_thread::yield();
+    }
+    ui::testkit::PumpUntilIdle();
+    return true;
+  }
 
   std::shared_ptr<sim::ScopeDevice> device;
 };

@@ -2,12 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <functional>
-#include <future>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "acquisition/timer_if.h"
@@ -28,8 +23,6 @@ class FakeCounter : public cTimerIF {
   int32_t IsExpired() override {
     // Polling while the counter runs lets its whole count pass (the busy delay's wait).
     if (running && polling) Elapse(count);
-    ++expiredReads;
-    if (expired && onExpiredRead) std::exchange(onExpiredRead, nullptr)();
     return expired ? 1 : 0;
   }
   int32_t IsReady() override { return 1; }
@@ -67,9 +60,6 @@ class FakeCounter : public cTimerIF {
   uint64_t now = 0;  // ticks since the test began
   int starts = 0;
   int reenables = 0;
-  int64_t expiredReads = 0;
-  // Runs once, at the first read that finds the counter expired.
-  std::function<void()> onExpiredRead;
   std::vector<uint32_t> loads;
 };
 
@@ -327,39 +317,6 @@ TEST_F(ScopeTimerTest, NoTimerInterfaceNoTicks) {
   EXPECT_TRUE(fired.empty());
   table.Delay(1e-3);
   table.Stop(3);
-}
-
-// The counter expired and its word is on its way when another thread stops a timer: the freeze
-// holds the table and waits for the expiry to be handled, while the tick, on the hardware-event
-// thread, waits for the table. The tick hands itself over, the freezing thread handles it (the
-// due timer fires once, the counter is re-enabled) and the stop goes on without spinning out its
-// polls.
-TEST_F(ScopeTimerTest, ATickArrivingDuringAFreezeIsHandledByTheFreezingThread) {
-  table.Start(3, 1e-3, Cb<3>);
-  table.Start(4, 1.0, Cb<4>);
-  ASSERT_TRUE(counter.Elapse(counter.count));  // expired; the tick not yet delivered
-  std::promise<void> tickReturned;
-  std::future<void> returned = tickReturned.get_future();
-  std::thread hardwareEvents;
-  counter.onExpiredRead = [&] {
-    hardwareEvents = std::thread([&] {
-      plat::SetCurrentThreadTag(3);
-      table.OnHardwareTick(0);
-      tickReturned.set_value();
-    });
-    // The tick comes while the table is held; it must not need it.
-    EXPECT_EQ(returned.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-  };
-  const int64_t readsBefore = counter.expiredReads;
-  table.Stop(4);
-  hardwareEvents.join();
-  EXPECT_LT(counter.expiredReads - readsBefore, 100) << "the freeze spun out its polls";
-  ASSERT_EQ(fired.size(), 1u);
-  EXPECT_EQ(fired[0].id, 3);
-  EXPECT_EQ(counter.reenables, 1);
-  EXPECT_FALSE(counter.expired);
-  EXPECT_FALSE(table.IsEnabled(3));
-  EXPECT_FALSE(table.IsEnabled(4));
 }
 
 TEST_F(ScopeTimerTest, StartsAndStopsFromManyThreadsKeepTheTableWhole) {

@@ -39,7 +39,7 @@ class LiveBoardAppTest : public SimDeviceRootTest {
     ASSERT_TRUE(app->InitInstance());
     const HWND view = GetScopeViewWindow();
     ASSERT_TRUE(view);
-    ASSERT_TRUE(device->InjectKey(kStopKey));
+    ASSERT_TRUE(StopFromThePanel());
     auto word = [&](uint32_t w) {
       ASSERT_TRUE(ui::PostMessage(view, WM_PANEL_WORD, w, kMicrosBetweenKnobWords));
       ui::testkit::PumpUntilIdle();

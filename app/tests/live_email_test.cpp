@@ -38,7 +38,7 @@
 namespace {
 
 // Front-panel words: keys, and knob words (the knob's code and a signed four-bit step count).
-constexpr uint32_t kStopKey = 49, kRunKey = 48;
+constexpr uint32_t kRunKey = 48;
 constexpr uint32_t kHorizontalScaleKnob = 208, kStepDown = 0xF;
 constexpr int64_t kMicrosBetweenKnobWords = 200000;
 constexpr int kTimebaseStepsTo200us = 10;
@@ -74,7 +74,7 @@ class LiveEmail : public vantor::testing::SimDeviceRootTest {
     ASSERT_TRUE(app->InitInstance());
     const HWND view = GetScopeViewWindow();
     ASSERT_TRUE(view);
-    ASSERT_TRUE(device->InjectKey(kStopKey));
+    ASSERT_TRUE(StopFromThePanel());
     for (int i = 0; i < kTimebaseStepsTo200us; ++i) {
       ASSERT_TRUE(ui::PostMessage(view, WM_PANEL_WORD, kHorizontalScaleKnob | kStepDown,
                                   kMicrosBetweenKnobWords));

@@ -50,8 +50,7 @@ class LiveLevels : public vantor::testing::SimDeviceRootTest {
     ASSERT_TRUE(app->InitInstance());
     const HWND view = GetScopeViewWindow();
     ASSERT_TRUE(view);
-    ASSERT_TRUE(device->InjectKey(kStopKey));
-    ui::testkit::PumpUntilIdle();
+    ASSERT_TRUE(StopFromThePanel());
     SetControlIntById(ChannelGroup(kChannel2), kChDisplay, 1);
     for (int i = 0; i < kScaleStepsTo200mV; ++i) {
       ASSERT_TRUE(ui::PostMessage(view, WM_PANEL_WORD, ChannelScaleKnobCode(kChannel2) | kStepDown,

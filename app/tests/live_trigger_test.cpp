@@ -81,7 +81,7 @@ class LiveTrigger : public vantor::testing::SimDeviceRootTest {
     ASSERT_TRUE(app->InitInstance());
     view = GetScopeViewWindow();
     ASSERT_TRUE(view);
-    ASSERT_TRUE(device->InjectKey(kStopKey));
+    ASSERT_TRUE(StopFromThePanel());
     for (int i = 0; i < kScaleStepsTo200mV; ++i) Word(kChannel1ScaleKnob | kStepDown);
     for (int i = 0; i < kTimebaseStepsTo200us; ++i) Word(kHorizontalScaleKnob | kStepDown);
     for (auto& k : g_passKinds) k = 0;

@@ -369,14 +369,14 @@ TEST_F(VelmarSimStartup, TheRunKeyFromTheKeyQueueMakesRecordsComplete) {
   ui::testkit::BoxScript boxes;
   auto app = std::make_unique<CScopeApp>("");
   ASSERT_TRUE(app->InitInstance());
-  constexpr uint32_t kStopKey = 49, kRunKey = 48;
+  constexpr uint32_t kRunKey = 48;
   constexpr uint64_t kRecords = 10;
   constexpr auto kWatchdog = std::chrono::seconds(240);
   auto completed = [&] {
     std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
     return device->Acquisition().Completed();
   };
-  ASSERT_TRUE(device->InjectKey(kStopKey));
+  ASSERT_TRUE(StopFromThePanel());
   ASSERT_TRUE(device->InjectKey(kRunKey));
   const uint64_t before = completed();
   const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
@@ -456,7 +456,7 @@ TEST_F(VelmarSimStartup, TheLiveChannelTakesEachRecordOnTheGridWithItsScales) {
     ASSERT_TRUE(ui::PostMessage(view, WM_PANEL_WORD, w, kMicrosBetweenKnobWords));
     ui::testkit::PumpUntilIdle();
   };
-  ASSERT_TRUE(device->InjectKey(kStopKey));
+  ASSERT_TRUE(StopFromThePanel());
   for (int i = 0; i < 2; ++i) word(kChannel1ScaleKnob | kStepDown);  // 1 V, 500 mV, 200 mV
   for (int i = 0; i < 10; ++i) word(kHorizontalScaleKnob | kStepDown);  // 100 ns ... 200 us
   ASSERT_FLOAT_EQ(GetControlDouble(ChannelGroup(0), kChScale), 0.2f);
