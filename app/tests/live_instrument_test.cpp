@@ -26,14 +26,7 @@ using vantor::testing::RunCollecting;
 using vantor::testing::SimControl;
 using vantor::testing::Vantor;
 
-// Front-panel words: keys, and knob words (the knob's code and a signed four-bit step count).
-constexpr uint32_t kRunKey = 48, kStopSingleKey = 49;
-constexpr uint32_t kChannel1ScaleKnob = 128, kHorizontalScaleKnob = 208;
-uint32_t KnobWord(uint32_t knob, int steps) { return knob | (static_cast<uint32_t>(steps) & 0xF); }
-// From the default setup (1 V/div, 100 ns/div) a step down at a time: 500 mV, 200 mV; and the
-// timebase knob a step to the left at a time: 200 ns, 500 ns, ... 200 us.
-constexpr int kScaleStepsTo200mV = 2;
-constexpr int kTimebaseStepsTo200us = 10;
+using namespace vantor::testing::panel;
 // Looks at the running screen before the trace check gives up waiting for a whole drawing.
 constexpr int kScreenLooks = 500;
 constexpr int kMeasuredRecords = 10;

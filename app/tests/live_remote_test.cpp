@@ -29,14 +29,7 @@ using vantor::testing::RunCollecting;
 using vantor::testing::SimControl;
 using vantor::testing::Vantor;
 
-// Front-panel words: keys, and knob words (the knob's code and a signed four-bit step count).
-constexpr uint32_t kRunKey = 48, kStopSingleKey = 49;
-constexpr uint32_t kChannel1ScaleKnob = 128, kHorizontalScaleKnob = 208;
-uint32_t KnobWord(uint32_t knob, int steps) { return knob | (static_cast<uint32_t>(steps) & 0xF); }
-// From the default setup (1 V/div, 100 ns/div): 500 mV, then 200 mV/div; the timebase a step to
-// the left at a time: 200 ns, 500 ns, ... 200 us/div.
-constexpr int kScaleStepsTo200mV = 2;
-constexpr int kTimebaseStepsTo200us = 10;
+using namespace vantor::testing::panel;
 
 // The converter's 256 codes span the grid's 8 divisions.
 constexpr double kCodesOverTheGrid = 256;

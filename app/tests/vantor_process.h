@@ -292,6 +292,19 @@ inline std::string PythonWithPyVisa() {
   return "";
 }
 
+// Front-panel words: keys, and knob words (the knob's code and a signed four-bit step count).
+// From the default setup (1 V/div, 100 ns/div) the scale knob a step down at a time: 500 mV,
+// 200 mV; the timebase knob a step to the left at a time: 200 ns, 500 ns, ... 200 us.
+namespace panel {
+constexpr uint32_t kRunKey = 48, kStopSingleKey = 49;
+constexpr uint32_t kChannel1ScaleKnob = 128, kHorizontalScaleKnob = 208;
+inline uint32_t KnobWord(uint32_t knob, int steps) {
+  return knob | (static_cast<uint32_t>(steps) & 0xF);
+}
+constexpr int kScaleStepsTo200mV = 2;
+constexpr int kTimebaseStepsTo200us = 10;
+}  // namespace panel
+
 // A port nobody listens on now.
 inline int FreePort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
