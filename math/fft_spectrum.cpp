@@ -15,7 +15,7 @@ double FftWindowWeight(int32_t window, int32_t n, int32_t evenCount) {
   if (window != kFftHanning && window != kFftFlattop) return 1.0;
   const double c = std::cos(kTwoPi * (n + 0.5) / evenCount);
   if (window == kFftHanning) return 1.0 - c;
-  // The second and third harmonics from the first.
+  // cos 2x and cos 3x from cos x.
   const double c2 = 2.0 * c * c - 1.0, c3 = c * (4.0 * c * c - 3.0);
   return kFlattop[0] - kFlattop[1] * c + kFlattop[2] * c2 - kFlattop[3] * c3;
 }
@@ -58,7 +58,7 @@ void PackFftFrame(const int16_t* codes, const sFftGeometry& g, int32_t window, d
   for (int64_t bin = 0; bin <= halfLength; ++bin) re[bin] = im[bin] = 0.0f;
   const int32_t bits = cRealFft::PackBits(static_cast<int32_t>(g.length));
   const int64_t lead = g.Lead();
-  // The sample that makes an odd count even carries nothing: its frame position keeps its 0.
+  // With an odd count the padding sample that makes it even stays 0.
   for (int32_t i = 0; i < g.used; ++i) {
     const int64_t position = lead + i;
     const double v = FftSampleValue(codes[static_cast<int64_t>(i) * g.decimation], offsetCodes,

@@ -1,11 +1,10 @@
-// Everything a spectrum needs around the real FFT: how many samples of a record are used and how
-// long the transform is, what a sample code is worth, the window weights, the frame the weighted
-// samples sit centred in, and how each bin turns into a 16-bit code of the spectrum's own record
-// (a magnitude on a linear or a decibel scale, or a phase in degrees).
+// Spectrum helpers around the real FFT: transform geometry (samples used, transform length),
+// sample values, window weights, packing the weighted samples centred into the transform's input,
+// and converting bins to 16-bit output codes (linear or dB magnitude, or phase in degrees).
 #pragma once
 #include <cstdint>
 
-// Window kinds and vertical scales of the FFT functions (the function's analysis row).
+// Window kinds and vertical scales of the FFT functions.
 constexpr int32_t kFftRectangular = 0;
 constexpr int32_t kFftHanning = 1;
 constexpr int32_t kFftFlattop = 2;
@@ -23,8 +22,8 @@ constexpr int64_t kFftBusyLength = 500000;
 // is one minus the cosine, flattop a sum of four cosine terms.
 double FftWindowWeight(int32_t window, int32_t n, int32_t evenCount);
 
-// The spacing, in record points, between the points a filled-in record really acquired: 16, 8, 4
-// or 2 for the filter bits 0x10, 0x08, 0x04, 0x02 (the highest one set wins), else 1.
+// Interpolation factor from a signal's filter bits: 16, 8, 4 or 2 for 0x10, 0x08, 0x04, 0x02
+// (highest bit wins), otherwise 1. Only every factor-th point of such a record is a real sample.
 int32_t FftDecimation(uint32_t filterBits);
 
 // How a record of `points` samples is transformed.
@@ -62,8 +61,8 @@ void PackFftFrame(const int16_t* codes, const sFftGeometry& g, int32_t window, d
 // value that is not a number gets the lowest).
 int16_t FftValueCode(double value, double offset, double increment);
 
-// A bin's power (bin `k` of the length / 2 + 1 the transform gives): its squared magnitude times
-// `scale`; the DC and Nyquist bins are real and count half.
+// Power of bin k (0 <= k <= length / 2): scale * (re^2 + im^2). The DC and Nyquist bins are
+// purely real and are halved.
 double FftBinPower(float re, float im, int32_t k, int64_t length, double scale);
 // The code of a magnitude bin from its power: its root on the linear scale, ten times its decade
 // logarithm on the decibel scale; an empty bin gets the lowest code.
