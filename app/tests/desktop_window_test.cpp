@@ -125,9 +125,7 @@ class DesktopWindowTest : public vantor::testing::TempRootTest {
   void SetUp() override {
     std::filesystem::create_directories(root.Host("drives/c/scope"));
     // What the run script adds to a profile without a board; no LAN server is needed here.
-    root.WriteFile("platform.conf",
-                   "sim.board = velmar\nsim.model = 21\nlan.bind = 127.0.0.1\n"
-                   "lan.telnet.port = 0\nlan.socket.port = 0\n");
+    root.WriteFile("platform.conf", vantor::testing::SimProfile(0));
   }
 };
 

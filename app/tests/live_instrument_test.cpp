@@ -47,9 +47,7 @@ class LiveInstrumentTest : public vantor::testing::TempRootTest {
     std::filesystem::create_directories(root.Host("drives/c/scope"));
     port = FreePort();
     ASSERT_GT(port, 0);
-    root.WriteFile("platform.conf", "sim.board = velmar\nsim.model = 21\nlan.bind = 127.0.0.1\n"
-                                    "lan.telnet.port = 0\nlan.socket.port = " +
-                                        std::to_string(port) + "\n");
+    root.WriteFile("platform.conf", vantor::testing::SimProfile(port));
     // A clean sine on channel 1: the rows are checked to one row.
     root.WriteFile("sim/signals.conf", "ch1.kind = sine\nch1.freq = 1e3\nch1.vpp = 1\n"
                                        "ch1.noise = 0\nch1.jitter = 0\n");

@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -40,11 +39,7 @@ constexpr double kNoValue = 9.99999e37;
 // Records a measurement is averaged over, one query after each.
 constexpr int kRecordsAveraged = 8;
 
-// A number as the measurement replies write it (mantissa, E, sign, at least two digits).
-bool IsNumber(const std::string& text) {
-  static const std::regex kNumber("-?[0-9](\\.[0-9]+)?E[-+][0-9]{2,}");
-  return std::regex_match(text, kNumber);
-}
+using vantor::testing::IsMeasuredNumber;
 
 // A PyVISA session with the instrument: one Python process that sends each line it reads to the
 // instrument as a query and prints the answer (or "ERROR ..."). Every wait for an answer is
@@ -115,7 +110,7 @@ class VisaSession {
   double Value(const std::string& query) {
     const std::string answer = Query(query);
     last_ = answer;
-    return IsNumber(answer) ? std::stod(answer) : NAN;
+    return IsMeasuredNumber(answer) ? std::stod(answer) : NAN;
   }
   const std::string& LastAnswer() const { return last_; }
 
@@ -131,9 +126,7 @@ class LiveRemoteTest : public vantor::testing::TempRootTest {
     std::filesystem::create_directories(root.Host("drives/c/scope"));
     port = FreePort();
     ASSERT_GT(port, 0);
-    root.WriteFile("platform.conf", "sim.board = velmar\nsim.model = 21\nlan.bind = 127.0.0.1\n"
-                                    "lan.telnet.port = 0\nlan.socket.port = " +
-                                        std::to_string(port) + "\n");
+    root.WriteFile("platform.conf", vantor::testing::SimProfile(port));
   }
 
   // `vantor-sim` with `args` on this root; what it printed (empty when it failed).
@@ -250,7 +243,7 @@ TEST_F(LiveRemoteTest, AMeasureNowBehindATimebaseChangeIsAnsweredWithAValue) {
       EXPECT_EQ(answer, "1");
       continue;
     }
-    ASSERT_TRUE(IsNumber(answer)) << message << " answered \"" << answer << "\"\n"
+    ASSERT_TRUE(IsMeasuredNumber(answer)) << message << " answered \"" << answer << "\"\n"
                                   << v.ErrorText();
     EXPECT_LT(std::stod(answer), kNoValue) << message;
     EXPECT_NEAR(std::stod(answer), 1.0, 0.1) << message;

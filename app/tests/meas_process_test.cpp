@@ -2,7 +2,6 @@
 // of the LAN socket server asks ":MEAS:VPP? CHAN1" and is answered with the measurement's reply.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "app/tests/vantor_process.h"
@@ -21,20 +20,12 @@ class MeasQueryProcessTest : public vantor::testing::TempRootTest {
     port = FreePort();
     ASSERT_GT(port, 0);
     root.WriteFile("drives/c/scope/.keep", "");
-    root.WriteFile("platform.conf",
-                   "sim.board = velmar\nsim.model = 21\nlan.bind = 127.0.0.1\n"
-                   "lan.telnet.port = 0\nlan.socket.port = " +
-                       std::to_string(port) + "\n");
+    root.WriteFile("platform.conf", vantor::testing::SimProfile(port));
   }
   int port = 0;
 };
 
-// A number as the measurement replies write it (mantissa, E, sign, at least two digits),
-// 9.99999E+37 when there is no value.
-bool IsNumber(const std::string& text) {
-  static const std::regex kNumber("-?[0-9](\\.[0-9]+)?E[-+][0-9]{2,}");
-  return std::regex_match(text, kNumber);
-}
+using vantor::testing::IsMeasuredNumber;
 
 // A source that is not shown is refused without an acquisition: the reply says "no value".
 TEST_F(MeasQueryProcessTest, AQueryOnASourceNotShownIsAnsweredWithoutAValue) {
@@ -71,7 +62,7 @@ TEST_F(MeasQueryProcessTest, APeakToPeakQueryOnChannel1IsAnsweredWithAValue) {
   const std::string sent = c.ReadLine();
   const size_t comma = sent.find(',');
   ASSERT_NE(comma, std::string::npos) << sent;
-  ASSERT_TRUE(IsNumber(sent.substr(0, comma))) << sent;
+  ASSERT_TRUE(IsMeasuredNumber(sent.substr(0, comma))) << sent;
   EXPECT_EQ(sent.substr(comma), ",0") << sent;
   // 8 V over the converter's 256 codes: one code is about 31 mV, and the input is not calibrated.
   EXPECT_NEAR(std::stod(sent.substr(0, comma)), 1.0, 0.1) << sent;

@@ -310,9 +310,7 @@ class SimulatedInstrumentProcessTest : public VantorProcessTest {
     MakeScopeFolder();
     port = FreePort();
     ASSERT_GT(port, 0);
-    root.WriteFile("platform.conf", "sim.board = velmar\nsim.model = 21\nlan.bind = 127.0.0.1\n"
-                                    "lan.telnet.port = 0\nlan.socket.port = " +
-                                        std::to_string(port) + "\n");
+    root.WriteFile("platform.conf", vantor::testing::SimProfile(port));
   }
   std::string Nvram() { return root.ReadFile("sim/velmar-21/display-nvram.bin"); }
   uint8_t Cell(size_t offset) { return static_cast<uint8_t>(Nvram().at(offset)); }

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,21 @@ inline std::string PythonWithPyVisa() {
     if (RunCollecting({python, "-c", "import pyvisa, pyvisa_py"}, &ignored) == 0) return python;
   }
   return "";
+}
+
+// The platform.conf of a simulated Velmar instrument whose socket server listens on `socketPort`
+// of this computer only (0: a free port of its own), without the telnet server.
+inline std::string SimProfile(int socketPort) {
+  return "sim.board = velmar\nsim.model = 21\nlan.bind = 127.0.0.1\nlan.telnet.port = 0\n"
+         "lan.socket.port = " +
+         std::to_string(socketPort) + "\n";
+}
+
+// A number as the measurement replies write it (mantissa, E, sign, at least two digits);
+// 9.99999E+37 when there is no value.
+inline bool IsMeasuredNumber(const std::string& text) {
+  static const std::regex kNumber("-?[0-9](\\.[0-9]+)?E[-+][0-9]{2,}");
+  return std::regex_match(text, kNumber);
 }
 
 // Front-panel words: keys, and knob words (the knob's code and a signed four-bit step count).
