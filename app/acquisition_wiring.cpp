@@ -13,6 +13,8 @@
 #include "calibration/self_cal.h"
 #include "core/analysis_requests.h"
 #include "core/options.h"
+#include "display/monolite_graphics.h"
+#include "drivers/scope_device.h"
 #include "measure/meas_instances.h"
 #include "probes/probe.h"
 #include "probes/probe_manager.h"
@@ -56,6 +58,15 @@ class cAppRunControlNeighbours final : public cRunControlNeighbours {
     }
   }
   int32_t DeepStopOption() override { return g_CmdSwitches.deepStop; }
+  // The display board's driver learns whether the instrument runs or is stopped.
+  void SendDeviceControl(uint32_t code) override {
+    if (!g_hScopeDevice) return;
+    DWORD returned = 0;
+    plat::device::Control(g_hScopeDevice, code, nullptr, 0, nullptr, 0, &returned);
+  }
+  void RefreshStoppedGraphics(int32_t skipAnalysis) override {
+    if (g_pMonoliteGraphics) g_pMonoliteGraphics->RedrawStopped(skipAnalysis);
+  }
 };
 
 // The live chip of every installed memory-controller slot.

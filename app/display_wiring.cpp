@@ -32,6 +32,7 @@
 #include "settings/settings_bracket.h"
 #include "settings/setup_summary.h"
 #include "settings/timebase.h"
+#include "signals/analyzer.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_analysis_record.h"
 #include "signals/signal_mgr.h"
@@ -42,6 +43,8 @@
 namespace {
 
 constexpr int32_t kMinimumPersistence = 0;
+// The signals a redraw of every signal covers: the channels up to the database (ids 0-54).
+constexpr int32_t kRedrawnSignals = 55;
 // Display settings items of the grids.
 constexpr int32_t kGridCountItem = 2;
 constexpr int32_t kGridOnItem = 5;
@@ -87,6 +90,18 @@ class cAppGraphicsNeighbours final : public cGraphicsNeighbours {
   // The display manager's records.
   int32_t ColourEntry(int32_t signal) override { return SignalColourEntry(signal); }
   bool IsSignalDisplayed(int32_t signal) override { return ::IsSignalDisplayed(signal) != 0; }
+  // The analyzer redisplays every signal that can be shown (ids 0-54); `wait` runs it and waits
+  // until it has drawn them.
+  void RedrawAllSignals(bool wait) override {
+    cAnalyzer* analyzer = g_pAnalyzer;
+    if (!analyzer) return;
+    sSignalSet all(kSignalCount);
+    for (int32_t id = 0; id < kRedrawnSignals; ++id) all.Add(id);
+    analyzer->RequestRedisplay(all);
+    if (!wait) return;
+    analyzer->Run();
+    analyzer->WaitIdle();
+  }
 };
 
 // The display entries of the settings' neighbours: switching signals on and off for display, and

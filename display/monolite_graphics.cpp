@@ -515,6 +515,21 @@ void cMonoliteGraphics::SetPersistence(int32_t kind, int32_t milliseconds, int32
   appliedType_ = type_;
 }
 
+void cMonoliteGraphics::RedrawStopped(int32_t skipAnalysis) {
+  if (skipAnalysis != 0) {
+    N().RedrawAllSignals(false);
+    return;
+  }
+  // A look taken while a record was being drawn (its erase clears every generation, the one on
+  // show too) holds a part of the record or none: the whole picture is drawn again, and the
+  // mirror looks only once the board shows it.
+  BeginFrame();
+  N().RedrawAllSignals(true);
+  EndFrame();
+  EndCycle();
+  if (g_pDisplayMirror) g_pDisplayMirror->RequestRedrawAfterDrawing();
+}
+
 void cMonoliteGraphics::CaptureBitmap(void* /*target*/, int32_t /*a*/, int32_t /*b*/) {
   // The screen capture reads the frame buffer through cDisplayFrameBuffer itself.
 }

@@ -67,6 +67,11 @@ class cMonoliteGraphics final : public cScopeGraphics {
   const RECT& GetWaveArea() const { return waveArea_; }
   // The planes a screen copy must show.
   uint16_t DisplayMask();
+  // The stopped display drawn again: every signal is redrawn from the record it holds into a
+  // fresh frame, the board shows the frame once it is complete, and the mirror then takes the
+  // picture. With `skipAnalysis` the redraw is only asked for (the analyzer draws it when it runs
+  // next). Runs while the acquisition is paused.
+  void RedrawStopped(int32_t skipAnalysis);
 
   // Used by the primitives.
   cDisplayBoardIO& Io() { return io_; }

@@ -250,6 +250,7 @@ DWORD ScopeDevice::Control(dev::File& file, DWORD code, std::span<const std::byt
       return in.size() < 16 ? Fail(STATUS_INVALID_PARAMETER, returned) : ERROR_SUCCESS;
     case IOCTL_DISPLAY_STOPPED:
     case IOCTL_DISPLAY_RUNNING:
+      displayRunState_ = code == IOCTL_DISPLAY_RUNNING ? 1 : 0;
       return ERROR_SUCCESS;
     case IOCTL_DISPLAY_READ_TICKS:
       if (out.size() < 4) return Fail(STATUS_INVALID_PARAMETER, returned);

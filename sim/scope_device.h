@@ -72,6 +72,9 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   // off, no key event was handed over, or the queue was full.
   bool InjectKey(uint32_t word);
   bool LedLit(int32_t index) const;
+  // What the display board's driver was last told of the instrument: 1 running, 0 stopped, -1
+  // nothing yet.
+  int32_t DisplayRunState() const { return displayRunState_.load(); }
   // Lets the boards catch up with the platform clock (after a test advanced the virtual clock).
   void Poll();
   // Moves a virtual clock forward and lets the boards catch up.
@@ -98,6 +101,7 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   std::span<std::byte> SharedPage() const { return page_->bytes(); }
 
  private:
+  std::atomic<int32_t> displayRunState_{-1};
   struct sBuffer {
     std::shared_ptr<plat::device::Region> region;
     uint32_t physical = 0;

@@ -34,7 +34,7 @@ constexpr const char* kSocketName = "sim.sock";
 constexpr int kBacklog = 4;
 constexpr uint32_t kMaxKeyWord = 0xFFFF;
 constexpr const char* kRequests =
-    "set, plug, unplug, key, leds, records, screen, advance or reset-profile";
+    "set, plug, unplug, key, leds, records, display, screen, advance or reset-profile";
 
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -305,6 +305,11 @@ std::string cSimControl::Handle(const std::string& line, std::vector<uint8_t>& p
     std::string lit;
     for (int32_t i = 0; i < cPanelLeds::kLedCount; ++i) lit += device_->LedLit(i) ? '1' : '0';
     return "ok " + lit;
+  }
+  if (what == "display") {
+    if (!arguments(0)) return "error display takes nothing more";
+    const int32_t state = device_->DisplayRunState();
+    return state < 0 ? "ok unknown" : state == 0 ? "ok stopped" : "ok running";
   }
   if (what == "records") {
     if (!arguments(0)) return "error records takes nothing more";

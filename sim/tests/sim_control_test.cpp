@@ -147,6 +147,14 @@ TEST_F(SimControlTest, KeysLedsAndTheProfile) {
   EXPECT_EQ(leds.substr(3), std::string(5, '0') + "1" + std::string(37, '0'));
   // No record ran yet: none completed, none forced.
   EXPECT_EQ(Request("records"), "ok 0 0");
+  // The display's run state follows what the instrument last told the display board's driver.
+  EXPECT_EQ(Request("display"), "ok unknown");
+  for (const auto& [code, shown] : {std::pair{IOCTL_DISPLAY_RUNNING, "ok running"},
+                                    std::pair{IOCTL_DISPLAY_STOPPED, "ok stopped"}}) {
+    ASSERT_TRUE(dev::Control(file, code, nullptr, 0, nullptr, 0, nullptr));
+    EXPECT_EQ(Request("display"), shown);
+  }
+  EXPECT_EQ(Request("display now").substr(0, 6), "error ");
 
   // The lasting state goes back to the factory image: the acquisition board's NVRAM cells.
   // The signals are no part of it.
