@@ -27,7 +27,7 @@ using vantor::testing::SimControl;
 using vantor::testing::Vantor;
 
 using namespace vantor::testing::panel;
-// Looks at the running screen before the trace check gives up waiting for a whole drawing.
+// Looks at the screen before the trace check gives up waiting for a whole drawing.
 constexpr int kScreenLooks = 500;
 constexpr int kMeasuredRecords = 10;
 
@@ -63,6 +63,9 @@ class LiveInstrumentTest : public vantor::testing::TempRootTest {
     }
     return gfx::DecodePng(png);
   }
+  // The first of up to kScreenLooks looks at the screen that shows the trace in every grid
+  // column (the last look when none does; null when the screen could not be taken).
+  std::unique_ptr<gfx::Surface> FirstWholeTrace(SimControl& sim, const std::string& name);
 
   int port = 0;
 };
@@ -171,30 +174,41 @@ void ExpectTraceOfTheSine(const gfx::Surface& screen) {
   EXPECT_NEAR(crossing, kCentreColumn, 1.0);
 }
 
+std::unique_ptr<gfx::Surface> LiveInstrumentTest::FirstWholeTrace(SimControl& sim,
+                                                                   const std::string& name) {
+  std::unique_ptr<gfx::Surface> screen;
+  for (int look = 0; look < kScreenLooks && !(screen && TraceInEveryColumn(*screen)); ++look)
+    screen = Screen(sim, name);
+  return screen;
+}
+
 // The default setup with channel 1 at 200 mV/div and 200 us/div, edge trigger on channel 1
 // rising at 0 V: ten records complete one after the other, each triggered by the sine; the
 // running screen shows the grid and the sine where the settings put it, and the peak-to-peak
-// readout of each of ten records measured one after the other reads 1 V within 2 %.
+// readout of each of ten records measured one after the other reads 1 V within 2 %. Stopped, the
+// screen shows the last record, wholly drawn where the settings put it.
 TEST_F(LiveInstrumentTest, TheSineOfChannelOneIsDrawnWhereTheSettingsPutIt) {
   Vantor v({});
   ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
   SimControl sim(v);
   ASSERT_TRUE(sim.Reached()) << v.ErrorText();
+  // The instrument acquires from its start: the records counted below are the ones the Run key
+  // started, with the settings the knobs made.
   ASSERT_TRUE(sim.Key(kStopSingleKey));
+  ASSERT_TRUE(sim.WaitForDisplay("stopped")) << v.ErrorText();
   for (int i = 0; i < kScaleStepsTo200mV; ++i)
     ASSERT_TRUE(sim.Key(KnobWord(kChannel1ScaleKnob, -1)));
   for (int i = 0; i < kTimebaseStepsTo200us; ++i)
     ASSERT_TRUE(sim.Key(KnobWord(kHorizontalScaleKnob, -1)));
   ASSERT_TRUE(sim.Key(kRunKey));
+  ASSERT_TRUE(sim.WaitForDisplay("running")) << v.ErrorText();
   const SimControl::sRecords started = sim.Records();
   ASSERT_TRUE(sim.WaitForRecords(started.completed + 10)) << v.ErrorText();
   const SimControl::sRecords ten = sim.Records();
   EXPECT_EQ(ten.forced, started.forced) << "the sine triggered every record";
   // A look at the running screen can fall between a record's erase and its drawing: the check
   // takes the first look that shows the trace in every grid column.
-  std::unique_ptr<gfx::Surface> screen;
-  for (int look = 0; look < kScreenLooks && !(screen && TraceInEveryColumn(*screen)); ++look)
-    screen = Screen(sim, "live_sine.png");
+  std::unique_ptr<gfx::Surface> screen = FirstWholeTrace(sim, "live_sine.png");
   ASSERT_TRUE(screen);
   ExpectTraceOfTheSine(*screen);
   // Ten more records, each measured as it comes in: the peak-to-peak readout of every one is
@@ -209,6 +223,15 @@ TEST_F(LiveInstrumentTest, TheSineOfChannelOneIsDrawnWhereTheSettingsPutIt) {
     ASSERT_NE(end, answer.c_str()) << "record " << record << ": " << answer;
     EXPECT_NEAR(vpp, 2 * kAmplitude, 0.02 * 2 * kAmplitude) << "record " << record;
   }
+  // Stopped while records come in: the screen settles on the last record, drawn whole. A screen
+  // that kept a look taken between a record's erase and its drawing never shows it.
+  ASSERT_TRUE(sim.Key(kStopSingleKey));
+  ASSERT_TRUE(sim.WaitForDisplay("stopped")) << v.ErrorText();
+  const uint64_t last = sim.Records().completed;
+  screen = FirstWholeTrace(sim, "live_sine_stopped.png");
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(sim.Records().completed, last) << "records came after the Stop";
+  ExpectTraceOfTheSine(*screen);
   v.Signal(SIGTERM);
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }

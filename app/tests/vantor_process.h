@@ -230,6 +230,16 @@ class SimControl {
     }
     return false;
   }
+  // Until the instrument has told its display it runs ("running") or is stopped ("stopped"): the
+  // key or command that asked for it has been carried out.
+  bool WaitForDisplay(const std::string& state) {
+    for (int waited = 0; waited < kWatchdogMs && !program_.HasEnded(); waited += kPollMs) {
+      std::string reply;
+      if (Ask("display", &reply) && reply == "ok " + state) return true;
+      ::poll(nullptr, 0, kPollMs);
+    }
+    return false;
+  }
   // The screen as PNG bytes.
   bool Screen(std::vector<uint8_t>& png) { return Ask("screen", nullptr, &png) && !png.empty(); }
   // Until the instrument is still: no record completed and the screen unchanged from one look
