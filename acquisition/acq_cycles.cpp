@@ -464,7 +464,10 @@ int32_t DigitizeAcqCycle() {
         }
         if (code != kAcqGoOn) break;
       }
+      // A record that kept a source is acquired again: its next acquisition starts here, as in
+      // the loop above.
       ArmAcqStatusIfIdle(Current());
+      StartNext();
     }
   }
   if (success) {

@@ -242,6 +242,21 @@ TEST_F(AcqEngine, ABeforeCycleHookAnsweringNineEndsEveryCycle) {
   RemoveCycleHook(hook);
 }
 
+// A digitize pass whose record keeps a source (its signal took no record) acquires it again: the
+// next acquisition is started before the record's loop waits for it.
+TEST_F(AcqEngine, ADigitizePassWhoseRecordKeepsASourceStartsTheNextAcquisition) {
+  status.triggers = {0.002, 0.002};
+  static int records = 0;
+  records = 0;
+  void* hook = AddAcqHook([] { return ++records == 2 ? kAcqHookEnd : 0; });
+  g_DigitizeResult = 0;
+  EXPECT_EQ(DigitizeAcqCycle(), kAcqGoOn);
+  EXPECT_EQ(g_DigitizeResult.load(), kDigitizeDone);
+  EXPECT_EQ(records, 2);
+  EXPECT_EQ(status.starts, 2) << "each record's acquisition was started";
+  RemoveAcqHook(hook);
+}
+
 // The trigger actions (mail and quick action on trigger) are noted once for every record of a
 // run: the first found by the trigger search, the next ones read by the main loop itself.
 TEST_F(AcqEngine, EveryRecordOfARunNotesTheTriggerActionsOnce) {
