@@ -420,22 +420,21 @@ void cHSWindowTemplate::ProgramChip(int32_t slot) {
     uint64_t count = 0;
     if (adc) {
       adc->SetDecimation(st.wr->hwInterval[s], st.timing[s].adcCount);
-      // The converter's read-out reaches from before the source's window to its stop after it,
-      // with the room PlaceSource leaves either side (6 ns and the refinement margin): the
-      // source's start and end were pulled in by more than that.
+      // The converter reads out from the window's start to its stop after the window's end, with
+      // the room PlaceSource keeps before the stop (6 ns and the refinement margin) on either
+      // side: its latest end is then the window's end. (The source's start and end times come
+      // pulled inward, which would end the placed window some 64 ns early.)
       const double room = kAdcPlaceLead + st.refinementMargin;
-      const double from = st.srcStart[s] - 2 * room;
-      const double stop = st.srcStop[s] + 2 * st.refinementMargin + kAdcEndPull + kAdcPlaceLead;
-      adc->SetTriggerPosition(from);
+      const double pd = st.timing[s].pathDelay;
+      adc->SetTriggerPosition(st.start + pd - room);
       for (int32_t f : {33, 34, 37}) adc->WriteField(f, 0);
       cOstrelChipAccess* partner =
           st.doubleRate && s != 0 && s != 2 && muxing_
               ? ostrel_->GetChip(SwapChannelPair(s, muxing_->GetMode()))
               : nullptr;
-      if (partner)
-        adc->WriteField(39, partner->ReadField(39));
-      else
-        adc->SetEndTime(stop);
+      // The stop in either case; at double rate the odd converter reads out as its partner.
+      adc->SetEndTime(st.end + pd + room);
+      if (partner) adc->WriteField(39, partner->ReadField(39));
       adc->WriteField(38, adc->ReadField(39) + 1);
       adc->WriteReadoutChain();
       field38 = adc->ReadField(38);
