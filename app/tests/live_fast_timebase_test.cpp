@@ -17,6 +17,7 @@
 #include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "remote/gui_execute.h"
+#include "settings/acquisition_settings.h"
 #include "settings/channel_groups.h"
 #include "settings/channel_sets.h"
 #include "settings/control_db.h"
@@ -110,27 +111,39 @@ class LiveFastTimebase : public vantor::testing::SimDeviceRootTest {
   std::unique_ptr<CScopeApp> app;
 };
 
-// At the default 100 ns/div the record holds the converters' 50 ps samples over the whole window
-// (10 divisions about the trigger), every one of them written by the converter's dump (the
-// square's extremes are its levels), and the period and frequency read 100 ns and 10 MHz within
-// 0.5 %.
+// At the default 100 ns/div the record holds the converters' samples over the whole window (10
+// divisions about the trigger), every one of them written by the converter's dump (the square's
+// extremes are its levels), and the period and frequency read 100 ns and 10 MHz within 0.5 %:
+// at the default depth the converters' full 50 ps, and at 10001 points the 200 ps the rate
+// ladder gives (the converter keeping one sample in four).
 TEST_F(LiveFastTimebase, TheDefaultSquareAtTheDefaultTimebase) {
   constexpr double kSecondsPerDivision = 100e-9;
+  constexpr int32_t kManualDepth = 0;
   ASSERT_NEAR(GetControlDouble(kGroupTimebase, kTbScale), kSecondsPerDivision,
               1e-6 * kSecondsPerDivision);
-  ASSERT_TRUE(RunRecords());
-  const cScopeSignal* s = g_pSignalMgr->Signal(kChannel2);
-  const double interval = s->GetSampleInterval(kContextCurrent);
-  EXPECT_NEAR(interval, kConverterInterval, 1e-15);
-  const double first = s->GetSampleOrigin(kContextCurrent);
-  const double last = first + s->GetLastIndex(kContextCurrent) * interval;
-  const double half = kHorizontalDivisions / 2 * kSecondsPerDivision;
-  EXPECT_LE(first, -half + interval) << first;
-  EXPECT_GE(last, half - interval) << last;
-  EXPECT_NEAR(Measured(":MEAS:VMAX? CHAN2"), kAmplitude / 2, 0.05 * kAmplitude + kLsb);
-  EXPECT_NEAR(Measured(":MEAS:VMIN? CHAN2"), -kAmplitude / 2, 0.05 * kAmplitude + kLsb);
-  EXPECT_NEAR(Measured(":MEAS:PER? CHAN2"), kPeriod, 0.005 * kPeriod);
-  EXPECT_NEAR(Measured(":MEAS:FREQ? CHAN2"), kFrequency, 0.005 * kFrequency);
+  const struct {
+    int32_t points;  // 0: the default depth
+    double interval;
+  } cases[] = {{0, kConverterInterval}, {10001, 4 * kConverterInterval}};
+  for (const auto& c : cases) {
+    if (c.points > 0) {
+      SetControlIntById(kGroupAcquisition, kAcqDepthMode, kManualDepth);
+      SetControlIntById(kGroupAcquisition, kAcqMemoryDepth, c.points);
+    }
+    ASSERT_TRUE(RunRecords()) << c.points;
+    const cScopeSignal* s = g_pSignalMgr->Signal(kChannel2);
+    const double interval = s->GetSampleInterval(kContextCurrent);
+    EXPECT_NEAR(interval, c.interval, 1e-15) << c.points;
+    const double first = s->GetSampleOrigin(kContextCurrent);
+    const double last = first + s->GetLastIndex(kContextCurrent) * interval;
+    const double half = kHorizontalDivisions / 2 * kSecondsPerDivision;
+    EXPECT_LE(first, -half + interval) << c.points << ": " << first;
+    EXPECT_GE(last, half - interval) << c.points << ": " << last;
+    EXPECT_NEAR(Measured(":MEAS:VMAX? CHAN2"), kAmplitude / 2, 0.05 * kAmplitude + kLsb) << c.points;
+    EXPECT_NEAR(Measured(":MEAS:VMIN? CHAN2"), -kAmplitude / 2, 0.05 * kAmplitude + kLsb) << c.points;
+    EXPECT_NEAR(Measured(":MEAS:PER? CHAN2"), kPeriod, 0.005 * kPeriod) << c.points;
+    EXPECT_NEAR(Measured(":MEAS:FREQ? CHAN2"), kFrequency, 0.005 * kFrequency) << c.points;
+  }
 }
 
 // At the fastest timebase, 50 ps/div, where autoscale starts (it takes the scale control's
