@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -36,9 +37,8 @@ constexpr int32_t kChannel1 = 0;
 constexpr int32_t kChannel1Colour = 21;
 // Records drawn before the one at which the Stop comes.
 constexpr int32_t kRecordsBeforeTheStop = 3;
-// How far a column's trace may lie from where the drawn record had it (the redraw fetches the
-// same record again).
-constexpr int32_t kRowSlack = 2;
+// Converter codes over the grid's height.
+constexpr int32_t kCodesOverTheGrid = 256;
 // Bounds the hook's waits for the test: they only end a test that went wrong.
 constexpr std::chrono::seconds kHookWatchdog{240};
 
@@ -123,7 +123,7 @@ int32_t StopAtTheChosenPoint() {
 
 class LiveStopTest : public vantor::testing::LiveBoardAppTest {
  protected:
-  // A clean sine on channel 1: the record fetched again gives the same rows.
+  // A sine on channel 1 without the signal's own noise and jitter.
   void SetUp() override {
     root.WriteFile("sim/signals.conf", "ch1.kind = sine\nch1.freq = 1e3\nch1.vpp = 1\n"
                                        "ch1.noise = 0\nch1.jitter = 0\n");
@@ -170,6 +170,11 @@ TEST_F(LiveStopTest, AStopAfterARecordsEraseShowsTheWholeRecord) {
 
   // The drawn record spans the grid; the look after its erase shows none of it.
   const RECT grid = g_pWaveformWnd->GetGridScreenRect();
+  // The redraw reads the record from the acquisition memory again, and the simulated front end's
+  // noise (a third of a code rms) moves a column's highest and lowest sample: a row and the rows
+  // of two codes either way.
+  const int32_t rowSlack = 1 + static_cast<int32_t>(std::ceil(
+                                   2.0 * (grid.bottom - grid.top) / kCodesOverTheGrid));
   const size_t centre = static_cast<size_t>((grid.right - grid.left) / 2);
   int32_t columns = 0;
   for (size_t x = 1; x + 1 < drawn.size(); ++x) {
@@ -179,8 +184,8 @@ TEST_F(LiveStopTest, AStopAfterARecordsEraseShowsTheWholeRecord) {
     ++columns;
     // Stopped, the record is there again where it was drawn.
     ASSERT_FALSE(stopped[x].Empty()) << "column " << x << " of the stopped screen";
-    EXPECT_NEAR(stopped[x].top, drawn[x].top, kRowSlack) << "column " << x;
-    EXPECT_NEAR(stopped[x].bottom, drawn[x].bottom, kRowSlack) << "column " << x;
+    EXPECT_NEAR(stopped[x].top, drawn[x].top, rowSlack) << "column " << x;
+    EXPECT_NEAR(stopped[x].bottom, drawn[x].bottom, rowSlack) << "column " << x;
   }
   EXPECT_GT(columns, 0);
 }
