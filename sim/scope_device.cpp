@@ -156,6 +156,11 @@ bool ScopeDevice::Allocate() {
                                                    VelmarModelBandwidth(config_.model),
                                                    acquisition_->Log());
   acquisition_->SetSource(signals_);
+  velmarRegs_.serial->SetLogicComparators(
+      [source = std::weak_ptr<const cSignalSampleSource>(signals_)](int32_t input) {
+        const auto s = source.lock();
+        return s && s->ComparatorHigh(input);
+      });
   if (!acqBoard_->AddHandler(cHsStatusMachine::kRegStatus, cHsStatusMachine::kRegControl,
                              std::make_shared<cHsStatusMachine>(*acquisition_)) ||
       !cTimebaseInterp::AddTo(*acqBoard_, *acquisition_))
