@@ -23,6 +23,7 @@
 #include "gui/scope_view.h"
 #include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
+#include "settings/autoscale.h"
 #include "settings/channel_groups.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
@@ -30,6 +31,7 @@
 #include "settings/control_script.h"
 #include "settings/control_values.h"
 #include "settings/settings_bracket.h"
+#include "settings/single_shot.h"
 #include "settings/timebase.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
@@ -220,6 +222,33 @@ TEST_F(LiveTrigger, TriggeredSweepWithTheLevelAboveTheSignalWaitsForATrigger) {
   EXPECT_EQ(Counts().forcedPasses, again.forcedPasses);
   ASSERT_TRUE(device->InjectKey(kStopKey));
   ui::testkit::PumpUntilIdle();
+}
+
+// Autoscale's level probe: one record with the level at the probe, forced after 20 ms. A level the
+// sine crosses triggers the record, whatever the slope; a level outside the sine leaves the record
+// forced and the trigger comparator answers on which side of the level the sine lies: set (-1)
+// when it lies past the level in the direction of the edge, +1 when not.
+TEST_F(LiveTrigger, TheLevelProbeTriggersInsideTheSignalAndReadsTheComparatorOutside) {
+  constexpr int32_t kFalling = 0, kRising = 1;
+  constexpr double kAutoTriggerAfter = 0.02;
+  struct sCase {
+    double level;
+    int32_t slope;
+    int32_t status;
+  };
+  const sCase cases[] = {{kLevelOnTheSine, kRising, TRIG_STATUS_TRIGGERED},
+                         {kLevelOnTheSine, kFalling, TRIG_STATUS_TRIGGERED},
+                         {kLevelAboveTheSine, kRising, TRIG_STATUS_LEVEL_GT},
+                         {kLevelAboveTheSine, kFalling, TRIG_STATUS_LEVEL_LT},
+                         {-kLevelAboveTheSine, kRising, TRIG_STATUS_LEVEL_LT},
+                         {-kLevelAboveTheSine, kFalling, TRIG_STATUS_LEVEL_GT}};
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "level " << c.level << " V, slope " << c.slope);
+    SetEdgeTrigger(0, c.slope, c.level);
+    AutoscaleUpdate();
+    SetAutoTriggerOverride(2, kAutoTriggerAfter);
+    EXPECT_EQ(ProbeTriggerComparator(0, 1), c.status);
+  }
 }
 
 // The signal fills between 3 and 8 of the 8 divisions at the channel's scale, about its centre.
