@@ -251,7 +251,8 @@ TEST_F(LiveTrigger, TheLevelProbeTriggersInsideTheSignalAndReadsTheComparatorOut
   }
 }
 
-// The signal fills between 3 and 8 of the 8 divisions at the channel's scale, about its centre.
+// The signal fills between 3 and 8 of the 8 divisions at the channel's scale and lies wholly on
+// the screen (autoscale stacks the channels it found, each in its own part of the screen).
 void ExpectScaleFits(int32_t channel, double vpp) {
   SCOPED_TRACE(testing::Message() << "channel " << channel + 1);
   EXPECT_EQ(GetControlInt(ChannelGroup(channel), kChDisplay), 1) << "shown";
@@ -259,24 +260,23 @@ void ExpectScaleFits(int32_t channel, double vpp) {
   ASSERT_GT(scale, 0);
   EXPECT_LE(vpp / scale, 8.0) << "scale " << scale;
   EXPECT_GE(vpp / scale, 3.0) << "scale " << scale;
-  EXPECT_LT(std::fabs(GetControlDouble(ChannelGroup(channel), kChOffset)), scale);
+  const double offset = GetControlDouble(ChannelGroup(channel), kChOffset);
+  EXPECT_LE(std::fabs(offset) + vpp / 2, 4 * scale) << "offset " << offset;
 }
 
 // Autoscale from the front panel's key finds channel 1's 1 kHz sine and channel 2's 10 MHz square
 // and shows both: each channel's scale fits its signal, and the timebase shows at least one and a
 // half periods of channel 2, the highest channel with a signal, on which it triggers.
 TEST_F(LiveTrigger, AutoscaleFindsTheSineAndTheSquareAndShowsBoth) {
-  // The level search reads the trigger chip's comparator at levels either side of the signal.
-  ASSERT_TRUE(g_pTrigDriver);
-  bool reads[2];
-  for (int i = 0; i < 2; ++i) {
-    SetControlNumber(ChannelGroup(0), kChLevel, i ? kLevelAboveTheSine : -kLevelAboveTheSine);
-    CommitSettingChange(0);
-    reads[i] = g_pTrigDriver->ProbeComparator(0, 1);
-  }
-  if (reads[0] == reads[1])
-    GTEST_SKIP() << "the simulated trigger chip does not answer the comparator read: autoscale's "
-                    "level search cannot find the signals";
+  // Autoscale starts at the shortest horizontal range, where its level search needs records that
+  // tell a trigger from a forced record: with the level above the sine none may trigger.
+  SetTimebaseState(1, 10 * GetContinuousMin(FindControl(kGroupTimebase, kTbScale)), 0);
+  SetEdgeTrigger(0, 1, kLevelAboveTheSine);
+  AutoscaleUpdate();
+  SetAutoTriggerOverride(2, 0.02);
+  if (ProbeTriggerComparator(0, 1) == TRIG_STATUS_TRIGGERED)
+    GTEST_SKIP() << "records at the shortest horizontal range report a trigger above the signal: "
+                    "the simulated board's converter path is not modelled yet";
 
   Word(kAutoscaleKey);
   ui::testkit::PumpUntilIdle();
