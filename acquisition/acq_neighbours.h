@@ -26,8 +26,6 @@ class cAcqLoopNeighbours {
   // ---- trigger actions (e-mail and quick action on trigger)
   // A trigger of a completed acquisition was found: the armed trigger actions become pending.
   virtual void NoteTriggerActions() {}
-  // The end of a run, single or digitize cycle: the pending trigger actions run.
-  virtual void RunPostAcquisitionStep() {}
 
   // ---- settings
   // An integer control of the control database (0 when it does not exist).

@@ -92,7 +92,6 @@ DWORD AcqThreadProc() {
     }
     const AcqCycleFn cycle = GetAcqCycle();
     code = cycle ? cycle() : kAcqRingEmpty;
-    if (cycle) AcqLoopNeighbours().RunPostAcquisitionStep();
     if (code == kAcqSingleDone) {
       g_AcqEnabled = 0;
       PostSystemAction(kDigitizeDone);

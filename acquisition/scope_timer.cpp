@@ -14,6 +14,16 @@ namespace {
 // The counter's flags settle within microseconds; these bounds only keep a dead board from
 // hanging the caller.
 constexpr int kMaxFlagPolls = 1000000;
+// A tick that restarts the counter while a freeze waits sends the freeze round again; other
+// threads' starts can do so too, but not without end.
+constexpr int kMaxFreezeRounds = 8;
+// While it waits for the hardware-event thread, a freeze gives up its time slice every so many
+// polls so that the thread it waits for gets the processor.
+constexpr int kPollsPerYield = 16;
+
+void YieldNowAndThen(int poll) {
+  if (poll % kPollsPerYield == kPollsPerYield - 1) plat::Sleep(0);
+}
 // Waits shorter than this are timed on the host's clock: reprogramming the board's counter takes
 // longer than the wait itself, and it would hold the table while the counter's own expiry waits
 // for the interrupt path that needs it.
@@ -37,15 +47,27 @@ uint32_t cScopeTimerTable::SecondsToTicks(double seconds) {
 
 bool cScopeTimerTable::HasHardware() const { return g_HwPresent.load() != 0; }
 
-void cScopeTimerTable::FreezeHardwareTimer() {
+void cScopeTimerTable::FreezeHardwareTimer(std::unique_lock<std::recursive_mutex>& hold) {
   cTimerIF* timer = g_pTimerIF;
   if (!HasHardware() || !timer) return;
   timer->Stop();
   timer->Stop();
+  // The hardware-event thread handles the ticks itself: a tick in flight is the one it is
+  // handling (or will handle next), so there is nothing to wait for.
+  if (IsHwEventThread()) return;
   if (timer->IsExpired() && timer->IsExpired()) plat::Sleep(0);
-  for (int i = 0; i < kMaxFlagPolls && timer->IsExpired(); ++i) {
-  }
-  for (int i = 0; i < kMaxFlagPolls && !timer->IsReady(); ++i) {
+  // An expiry in flight is handled by the hardware-event thread, which needs the table: wait for
+  // it with the table let go, then take the table again and stop the counter the tick may have
+  // restarted.
+  for (int round = 0; round < kMaxFreezeRounds; ++round) {
+    if (!timer->IsExpired() && timer->IsReady()) return;
+    hold.unlock();
+    int polls = 0;
+    for (; polls < kMaxFlagPolls && timer->IsExpired(); ++polls) YieldNowAndThen(polls);
+    for (; polls < 2 * kMaxFlagPolls && !timer->IsReady(); ++polls) YieldNowAndThen(polls);
+    hold.lock();
+    timer->Stop();
+    if (polls >= kMaxFlagPolls) return;  // the flags never settled: a dead board
   }
 }
 
@@ -101,14 +123,14 @@ void cScopeTimerTable::StartLocked(int32_t id, double seconds, TimerCallback cal
 void cScopeTimerTable::Start(int32_t id, double seconds, TimerCallback callback) {
   if (!ValidId(id)) return;
   if (!(seconds >= kTickSeconds)) seconds = kTickSeconds;
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::unique_lock<std::recursive_mutex> hold(lock_);
   if (IsHwEventThread()) {
     // The counter cannot be frozen from here: the next tick merges the timer.
     pending_.Add(id);
     StartLocked(id, seconds, callback, true);
     return;
   }
-  FreezeHardwareTimer();
+  FreezeHardwareTimer(hold);
   AgeEnabled(g_pTimerIF);
   enabled_.Add(id);
   StartLocked(id, seconds, callback, true);
@@ -118,7 +140,7 @@ void cScopeTimerTable::Start(int32_t id, double seconds, TimerCallback callback)
 void cScopeTimerTable::StartSet(const sSignalSet& set, double seconds) {
   if (set.IsEmpty()) return;
   if (!(seconds >= kTickSeconds)) seconds = kTickSeconds;
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::unique_lock<std::recursive_mutex> hold(lock_);
   if (IsHwEventThread()) {
     for (int id = 0; id < kTimerCount; ++id) {
       if (!set.Contains(id)) continue;
@@ -127,7 +149,7 @@ void cScopeTimerTable::StartSet(const sSignalSet& set, double seconds) {
     }
     return;
   }
-  FreezeHardwareTimer();
+  FreezeHardwareTimer(hold);
   AgeEnabled(g_pTimerIF);
   for (int id = 0; id < kTimerCount; ++id) {
     if (!set.Contains(id)) continue;
@@ -139,8 +161,8 @@ void cScopeTimerTable::StartSet(const sSignalSet& set, double seconds) {
 
 void cScopeTimerTable::Stop(int32_t id) {
   if (!ValidId(id)) return;
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  FreezeHardwareTimer();
+  std::unique_lock<std::recursive_mutex> hold(lock_);
+  FreezeHardwareTimer(hold);
   enabled_.Remove(id);
   pending_.Remove(id);
   remaining_[id] = 0.0;
@@ -152,8 +174,8 @@ void cScopeTimerTable::Stop(int32_t id) {
 
 void cScopeTimerTable::StopSet(const sSignalSet& set) {
   if (set.IsEmpty()) return;
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  FreezeHardwareTimer();
+  std::unique_lock<std::recursive_mutex> hold(lock_);
+  FreezeHardwareTimer(hold);
   for (int id = 0; id < kTimerCount; ++id) {
     if (!set.Contains(id)) continue;
     enabled_.Remove(id);
@@ -195,8 +217,8 @@ void cScopeTimerTable::Delay(double seconds) {
     }
     return;
   }
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  FreezeHardwareTimer();
+  std::unique_lock<std::recursive_mutex> hold(lock_);
+  FreezeHardwareTimer(hold);
   const uint32_t frozen = timer->ReadRemaining();
   const bool anyEnabled = !enabled_.IsEmpty();
   timer->Disable();

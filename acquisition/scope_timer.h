@@ -10,8 +10,10 @@
 // Threads: starts made on the hardware-event thread go to the pending set and take effect at the
 // next tick (that thread must never wait for the counter). Every other thread freezes the counter
 // before it rewrites the table, under the table's lock, so a tick being handled and a start from
-// another thread never mix. Callbacks run on the hardware-event thread under that lock: they may
-// start and stop timers, but must not wait for another thread.
+// another thread never mix; when the counter expired just before the freeze, the freezing thread
+// lets the table go until the hardware-event thread has handled that tick. Callbacks run on the
+// hardware-event thread under the lock: they may start and stop timers, but must not wait for
+// another thread.
 #pragma once
 #include <cstdint>
 #include <mutex>
@@ -73,7 +75,9 @@ class cScopeTimerTable {
   static bool ValidId(int32_t id) { return id >= 0 && id < kTimerCount; }
   static uint32_t SecondsToTicks(double seconds);
   bool HasHardware() const;
-  void FreezeHardwareTimer();
+  // Stops the counter so that its remaining count can be read. `hold` holds the table once; it
+  // is let go while an expiry in flight is handled.
+  void FreezeHardwareTimer(std::unique_lock<std::recursive_mutex>& hold);
   // Brings the enabled timers' remaining times back to "from now" after a freeze.
   void AgeEnabled(cTimerIF* timer);
   void Rearm(int32_t restart);

@@ -114,7 +114,6 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   }
   // E-mail and quick action on trigger.
   void NoteTriggerActions() override { EmailService().NoteTrigger(); }
-  void RunPostAcquisitionStep() override { EmailService().RunPostAcquisitionStep(); }
 };
 
 // The channel settings' vertical apply reaches the input's front end.

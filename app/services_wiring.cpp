@@ -5,6 +5,7 @@
 
 #include "acquisition/acq_status.h"
 #include "core/system_action.h"
+#include "display/display_manager.h"
 #include "display/text_win.h"
 #include "gui/email_dlgs.h"
 #include "gui/main_frame.h"
@@ -97,10 +98,18 @@ class cAppUtilityNeighbours final : public cUtilityNeighbours {
   cAppProbeBus bus_;
 };
 
+// The end of each display frame hands the trigger actions flagged since the last frame to the
+// GUI thread.
+class cAppDisplayFrameActions final : public cDisplayManagerNeighbours {
+ public:
+  void RunFrameActions() override { EmailService().RunFrameActions(); }
+};
+
 }  // namespace
 
 void InstallServicesContracts() {
   InstallEmailNeighbours(std::make_unique<cAppEmailNeighbours>());
   InstallUtilityNeighbours(std::make_unique<cAppUtilityNeighbours>());
   InstallUtilityGroupNeighbours(MakeUtilityGroupOwner());
+  InstallDisplayManagerNeighbours(std::make_unique<cAppDisplayFrameActions>());
 }

@@ -7,6 +7,7 @@
 #include "core/instrument_info.h"
 #include "display/display_mirror.h"
 #include "display/scope_graphics.h"
+#include "signals/acq_allowed_check.h"
 #include "signals/analyzer.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_analysis_record.h"
@@ -231,7 +232,7 @@ void BeginDisplayFrame() {
 }
 void EndDisplayFrame() {
   if (g_pDisplayMirror) g_pDisplayMirror->RequestRedrawAfterDrawing();
-  DisplayManagerNeighbours().RunFrameActions();
+  if (!NeedsAcqAllowedCheck()) DisplayManagerNeighbours().RunFrameActions();
   if (cScopeGraphics* g = ScopeGraphics()) g->EndFrame();
 }
 void EndDisplayCycle() {

@@ -327,7 +327,7 @@ void cEmailService::NoteTrigger() {
   if (armQuick_) pendingQuick_ = true;
 }
 
-void cEmailService::RunPostAcquisitionStep() {
+void cEmailService::RunFrameActions() {
   if (inhibit_) return;
   if (!pendingMail_ && !pendingQuick_) return;
   // Once until the GUI thread has run them.

@@ -102,10 +102,10 @@ class cEmailService {
   void RunTriggerQuickAction();
 
   // The trigger hook. The acquisition loop notes a trigger of a completed acquisition; the end
-  // of each run, single and digitize cycle (on the acquisition thread) hands the pending actions
+  // of each display frame (on the acquisition thread, once per record) hands the pending actions
   // to the GUI thread, which runs them.
   void NoteTrigger();
-  void RunPostAcquisitionStep();
+  void RunFrameActions();
   void RunPendingTriggerActions();
   void SetPostAcquisitionInhibit(bool on) { inhibit_ = on; }
   bool PendingMail() const { return pendingMail_.load(); }

@@ -2,7 +2,7 @@
 // samples go into the signal's main record (served by whatever data strategy the signal's
 // buffer manager picks, the simulated one when simulated data is on), the record spans the
 // window at 1 us a sample, 1 mV a code, 8 V over the grid centred on 0 V, and the signal is
-// switched on in the main window only. It counts as one acquisition, as a record the board
+// switched on in the main window only, read as stored even after live records. It counts as one acquisition, as a record the board
 // delivered would.
 #pragma once
 #include <cstdint>
@@ -19,6 +19,10 @@ inline int16_t* ShowRecord(cScopeSignal& s, int32_t points,
                            const std::function<int16_t(int32_t)>& sample) {
   cSignalBufferMgr* mgr = s.GetBufferMgr();
   if (mgr == nullptr || points <= 0) return nullptr;
+  // The record is the test's own, not one the board holds: after a live record the signal's
+  // "record on the board" flag would have its data fetched from the board's memory.
+  constexpr uint32_t kRecordOnBoard = 0x400;
+  for (int32_t c = 0; c < 2; ++c) s.ClearSignalFlagBits(kRecordOnBoard, sContext{c});
   mgr->InitStrategy();
   if (mgr->GetTypedCapacity(2) < points * 2 && !mgr->AllocTypedBuffer(2, points * 2))
     return nullptr;

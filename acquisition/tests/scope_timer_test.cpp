@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -336,6 +338,90 @@ TEST_F(ScopeTimerTest, StartsAndStopsFromManyThreadsKeepTheTableWhole) {
   for (int id = 0; id < 40; ++id) table.Stop(id);
   for (int id = 0; id < 40; ++id) EXPECT_FALSE(table.IsEnabled(id));
   EXPECT_EQ(counter.loads.back(), 0xFFFFFFFFu);
+}
+
+// A counter whose expiry interrupts as the board's does: the expired flag stays set until the
+// next load, the interrupt goes off when it fires (the ready flag) and the tick handler's
+// re-enable brings it back. Flags are read from two threads.
+class InterruptingCounter : public cTimerIF {
+ public:
+  void Reenable() override { ready = true; }
+  int32_t IsExpired() override {
+    ++expiredPolls;
+    return expired ? 1 : 0;
+  }
+  int32_t IsReady() override { return ready ? 1 : 0; }
+  void Stop() override {
+    if (expired) frozenWhileExpired = true;
+  }
+  void Load(uint32_t) override { expired = false; }
+  // The counter ran out and its interrupt fired: the tick is on its way to the handler.
+  void Fire() {
+    expired = true;
+    ready = false;
+  }
+
+  std::atomic<bool> expired{false};
+  std::atomic<bool> ready{true};
+  std::atomic<bool> frozenWhileExpired{false};
+  std::atomic<int> expiredPolls{0};
+};
+
+class ScopeTimerTickInFlightTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    g_HwPresent = 1;
+    g_pTimerIF = &counter;
+    handled = false;
+  }
+  void TearDown() override {
+    g_pTimerIF = nullptr;
+    plat::SetCurrentThreadTag(0);
+  }
+  static void Handled() { handled = true; }
+
+  static inline std::atomic<bool> handled{false};
+  InterruptingCounter counter;
+  cScopeTimerTable table;
+};
+
+TEST_F(ScopeTimerTickInFlightTest, AFreezeLetsTheTableGoUntilTheTickInFlightIsHandled) {
+  table.Start(1, 1e-3, Handled);
+  counter.Fire();
+  // The hardware-event thread picks the tick up only once another thread is freezing the
+  // counter, so the two always meet.
+  auto hw = plat::Thread::Create([this] {
+    plat::SetCurrentThreadTag(3);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!counter.frozenWhileExpired && std::chrono::steady_clock::now() < deadline) {
+    }
+    table.OnHardwareTick(0);
+    return DWORD{0};
+  });
+  ASSERT_TRUE(hw);
+  table.Start(2, 1e-3, nullptr);
+  // The start went on only after the tick had run timer 1's callback.
+  EXPECT_TRUE(handled);
+  hw->Join();
+  EXPECT_TRUE(table.IsEnabled(2));
+  EXPECT_FALSE(table.IsEnabled(1));
+}
+
+TEST_F(ScopeTimerTickInFlightTest, ACallbackThatStopsATimerDoesNotWaitForItsOwnTick) {
+  static cScopeTimerTable* table_ = nullptr;
+  table_ = &table;
+  table.Start(1, 1e-3, [] { table_->Stop(2); });
+  table.Start(2, 5e-3, nullptr);
+  ASSERT_TRUE(table.IsDue(1));
+  ASSERT_FALSE(table.IsDue(2));
+  counter.Fire();
+  counter.expiredPolls = 0;
+  plat::SetCurrentThreadTag(3);
+  table.OnHardwareTick(0);
+  // The tick's own expiry is not waited for: at most the odd look at the flag.
+  EXPECT_LT(counter.expiredPolls.load(), 4);
+  EXPECT_FALSE(table.IsEnabled(2));
+  EXPECT_TRUE(counter.ready);
 }
 
 }  // namespace

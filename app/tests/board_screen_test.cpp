@@ -75,6 +75,9 @@ class BoardScreen : public vantor::testing::SimDeviceRootTest {
 TEST_F(BoardScreen, ARecordIsDrawnJoinedInEveryColumnWhereItsValuesLie) {
   Start();
   PauseAcquisition();  // no live record takes the channel's place
+  // A live record drawn before the pause stays in the planes until a frame clears them: this
+  // test draws its own record alone.
+  ClearDisplayPlanes();
   const int16_t* record = vantor::testing::ShowRecord(*s, kPoints, Sample);
   ASSERT_NE(record, nullptr);
   s->Redisplay();

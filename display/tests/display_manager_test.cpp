@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "core/instrument_info.h"
+#include "signals/acq_allowed_check.h"
 #include "signals/signal_analysis_record.h"
 
 namespace {
@@ -104,6 +107,37 @@ TEST_F(DisplayManagerTest, RoutingGroupsAndGatheredBits) {
   EXPECT_TRUE(RoutingGroupSignals(0).Test(44));
   EXPECT_EQ(GatherBits(0b1010, 0b1000), 0b10);
   EXPECT_EQ(GatherBits(0x10001, 0x10000), 0b10);
+}
+
+}  // namespace
+
+namespace {
+
+class CountingFrameActions : public cDisplayManagerNeighbours {
+ public:
+  explicit CountingFrameActions(int* runs) : runs_(runs) {}
+  void RunFrameActions() override { ++*runs_; }
+
+ private:
+  int* runs_;
+};
+
+// Every frame the acquisition ends runs the flagged actions (a run cycle that goes on for ever
+// still mails on each trigger), except while the family is asked before every loop.
+TEST(DisplayFrame, EachFrameRunsTheFlaggedActionsUnlessAskedEveryLoop) {
+  int runs = 0;
+  InstallDisplayManagerNeighbours(std::make_unique<CountingFrameActions>(&runs));
+  for (int frame = 0; frame < 3; ++frame) {
+    BeginDisplayFrame();
+    EndDisplayFrame();
+  }
+  EXPECT_EQ(runs, 3);
+  SetAcqAllowedCheck(true);
+  BeginDisplayFrame();
+  EndDisplayFrame();
+  SetAcqAllowedCheck(false);
+  EXPECT_EQ(runs, 3);
+  InstallDisplayManagerNeighbours(nullptr);
 }
 
 }  // namespace

@@ -202,7 +202,7 @@ TEST_F(EmailServiceTest, ThirdTriggerMailStopsWithScreenAndSetupAttached) {
   for (int i = 1; i <= 3; ++i) {
     service.NoteTrigger();
     EXPECT_TRUE(service.PendingMail());
-    service.RunPostAcquisitionStep();
+    service.RunFrameActions();
     EXPECT_FALSE(service.PendingMail());
     ASSERT_EQ(sink.WaitFor("MAIL "), "MAIL " + std::to_string(i));
     if (i < 3) {
@@ -269,7 +269,7 @@ TEST_F(EmailServiceTest, ATriggerNotedBeforeTheActionWentOffSendsNoMail) {
   service.RunPendingTriggerActions();
   ASSERT_EQ(sink.WaitFor("MAIL "), "MAIL 1");
   EXPECT_FALSE(service.MailArmed());
-  service.RunPostAcquisitionStep();
+  service.RunFrameActions();
   service.RunPendingTriggerActions();
   EXPECT_EQ(rec.pictures.size(), 1u) << "the count was reached";
   EXPECT_EQ(service.TriggerActionsDone(), 1);
@@ -277,7 +277,7 @@ TEST_F(EmailServiceTest, ATriggerNotedBeforeTheActionWentOffSendsNoMail) {
   ASSERT_TRUE(service.SetMailOnTrigger(true));
   service.NoteTrigger();
   EXPECT_FALSE(service.SetMailOnTrigger(false));
-  service.RunPostAcquisitionStep();
+  service.RunFrameActions();
   service.RunPendingTriggerActions();
   EXPECT_EQ(rec.pictures.size(), 1u) << "switched off before the GUI thread ran it";
   EXPECT_EQ(rec.stops, 1);
@@ -318,14 +318,14 @@ TEST_F(EmailServiceTest, QuickActionOnTriggerCountsWithTheSameStopRule) {
   service.SetTriggerCount(2);
   service.SetQuickActionOnTrigger(true);
   service.NoteTrigger();
-  service.RunPostAcquisitionStep();
+  service.RunFrameActions();
   EXPECT_TRUE(service.QuickActionArmed());
   service.SetPostAcquisitionInhibit(true);
   service.NoteTrigger();
-  service.RunPostAcquisitionStep();  // inhibited: the action waits
+  service.RunFrameActions();  // inhibited: the action waits
   EXPECT_EQ(service.TriggerActionsDone(), 1);
   service.SetPostAcquisitionInhibit(false);
-  service.RunPostAcquisitionStep();
+  service.RunFrameActions();
   EXPECT_FALSE(service.QuickActionArmed());
   EXPECT_EQ(rec.stops, 1);
   EXPECT_EQ(rec.restores, 2);
@@ -344,18 +344,18 @@ TEST_F(EmailServiceTest, EndOfCycleHandsThePendingActionsOverOnce) {
   Posting* p = posting.get();
   InstallEmailNeighbours(std::move(posting));
   service.SetTriggerCount(5);
-  service.RunPostAcquisitionStep();
+  service.RunFrameActions();
   EXPECT_EQ(p->posts, 0) << "nothing pending";
   service.SetQuickActionOnTrigger(true);
   service.NoteTrigger();
-  service.RunPostAcquisitionStep();
-  service.RunPostAcquisitionStep();
+  service.RunFrameActions();
+  service.RunFrameActions();
   EXPECT_EQ(p->posts, 1);
   EXPECT_EQ(service.TriggerActionsDone(), 0) << "nothing ran on the acquisition thread";
   service.RunPendingTriggerActions();
   EXPECT_EQ(service.TriggerActionsDone(), 1);
   service.NoteTrigger();
-  service.RunPostAcquisitionStep();
+  service.RunFrameActions();
   EXPECT_EQ(p->posts, 2);
 }
 

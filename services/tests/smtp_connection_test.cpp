@@ -168,6 +168,9 @@ TEST_F(SmtpConnectionTest, RepliesAreReadWholeAndJudgedOnTheirLastLine) {
       after = link.ReadLine();
       if (after == "QUIT") link.Send("221 bye\r\n");
     });
+    // Only the cases that wait for the time-out get the short one: on a loaded machine the others'
+    // peers might not have answered within it.
+    plat::config::Set(kMailReplyTimeoutKey, c.error == plat::net::WSAETIMEDOUT ? "200" : "20000");
     CSMTPConnection conn;
     conn.SetHeloName("h");
     EXPECT_EQ(conn.OpenSession("127.0.0.1", 0, "", "", peer.port(), ""), c.ok) << c.name;
