@@ -4,6 +4,8 @@
 // untouched start: the default setup (channel 1 alone, the default depth) after Run. Both run at
 // the default timebase; each phase counts the records the board completes while the program's
 // GUI thread pumps its messages, and the ratio is four channels over the baseline.
+// A second benchmark counts the records of the default setup at the fastest timebase (50 ps/div,
+// where autoscale starts: the converters' path), against the same baseline.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -22,7 +24,9 @@
 #include "settings/channel_groups.h"
 #include "settings/control.h"
 #include "settings/control_kinds.h"
+#include "settings/control_db.h"
 #include "settings/control_values.h"
+#include "settings/timebase.h"
 #include "sim/registration.h"
 #include "sim/scope_device.h"
 
@@ -123,7 +127,30 @@ void BM_LiveRecordsFourChannels4001Points(benchmark::State& state) {
   }
 }
 
+void BM_LiveRecordsFastestTimebase(benchmark::State& state) {
+  constexpr int32_t kLastControlGroup = 44;
+  cLiveInstrument live;
+  if (!live.Start()) return state.SkipWithError("the instrument did not start");
+  for (auto _ : state) {
+    if (!live.Key(kRunKey)) return state.SkipWithError("the front panel took no key");
+    const double baseline = live.RecordsPerSecond();
+    if (baseline <= 0) return state.SkipWithError("no records in the default setup");
+    // As autoscale sets it: the scale control at its minimum, then the update pass.
+    SetControlToMin(FindControl(kGroupTimebase, kTbScale));
+    UpdateControls(0, kLastControlGroup);
+    if (!live.Key(kRunKey)) return state.SkipWithError("the front panel took no key");
+    const double rate = live.RecordsPerSecond();
+    if (rate <= 0) return state.SkipWithError("no records at the fastest timebase");
+    state.SetIterationTime(static_cast<double>(kCountedRecords) / rate);
+    state.counters["records_per_s"] = rate;
+    state.counters["baseline_records_per_s"] = baseline;
+    state.counters["ratio"] = rate / baseline;
+    state.counters["seconds_per_div"] = GetControlDouble(kGroupTimebase, kTbScale);
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_LiveRecordsFourChannels4001Points)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_LiveRecordsFastestTimebase)->Iterations(1)->UseManualTime();
 BENCHMARK_MAIN();

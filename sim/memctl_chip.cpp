@@ -78,11 +78,11 @@ uint32_t cMemCtlChip::Read(uint32_t host, uint32_t width) {
       break;
     case kRegTriggerAddress:
     case kRegEndAddress0:
-      if (width == 4) return static_cast<uint32_t>(acq_.Segment(chip_).triggerAddress);
+      if (width == 4) return static_cast<uint32_t>(acq_.Segment(chip_).AddressRegister());
       break;
     case kRegEndAddress1:
       if (width == 4)
-        return static_cast<uint32_t>(acq_.Segment(chip_).triggerAddress + kPartnerPortLead);
+        return static_cast<uint32_t>(acq_.Segment(chip_).AddressRegister() + kPartnerPortLead);
       break;
     default:
       if (width == 4 && chip >= kRegPortData && chip < kRegPortData + 4 * kPortDataWords)
@@ -181,6 +181,8 @@ uint8_t cMemCtlChip::CodeLocked(uint64_t address) {
   // A port whose bits are zeroed delivers its XOR byte (even addresses port 0, odd port 1).
   const uint32_t port = static_cast<uint32_t>(address & 1);
   if (Reg(0, 1) & (0x10u << port)) return static_cast<uint8_t>(Reg(1 + port, 1));
+  // Memory the record did not write (before a converter's dump) holds nothing.
+  if (!s.Holds(address)) return 0;
   int32_t code = acq_.Source().Code(chip_, s.At(address));
   if (const int32_t amp = acq_.Source().NoiseCodes(); amp > 0) {
     const uint64_t key = Mix(Mix(Mix(s.acquisition) ^ static_cast<uint64_t>(chip_)) ^ address);

@@ -12,9 +12,10 @@
 //   531  identity       device slot + 1 (read only)
 //   87   coarse count   the last record's coarse register (sim/trigger_timing.h)
 //   88, 90  interpolator short / long calibration results
-//   92   trigger address  the last record's trigger sample
+//   92   trigger address  the last record's trigger sample (on the converters' path half the
+//        address of the dump's last sample, which is odd)
 //   336  post-trigger counter: written pattern-coded (each byte a window of the fixed pattern)
-//   96, 100  channel 0 / 1 end address: the same trigger sample as the driver reads it
+//   96, 100  channel 0 / 1 end address: the same as 92 as the driver reads it
 //        (channel 1, the partner port, 32 samples on)
 //   535  route A        1 with route B 0: the read-out DMA runs, synchronously
 //   392-447 (port data) RAM-port transfers into a sparse overlay of the acquisition memory

@@ -7,6 +7,7 @@
 #include "platform/os/clock.h"
 #include "sim/driver_status.h"
 #include "sim/hs_status_machine.h"
+#include "sim/ostrel_converter.h"
 #include "sim/timebase_interp.h"
 
 namespace sim {
@@ -156,6 +157,9 @@ bool ScopeDevice::Allocate() {
                                                    VelmarModelBandwidth(config_.model),
                                                    acquisition_->Log());
   acquisition_->SetSource(signals_);
+  acquisition_->SetConverters([bus = velmarRegs_.ostrel](int32_t chip) {
+    return ReadConverter(*bus, chip);
+  });
   if (!acqBoard_->AddHandler(cHsStatusMachine::kRegStatus, cHsStatusMachine::kRegControl,
                              std::make_shared<cHsStatusMachine>(*acquisition_)) ||
       !cTimebaseInterp::AddTo(*acqBoard_, *acquisition_))

@@ -67,6 +67,17 @@ void cSimAcquisition::Complete(uint64_t now) {
   ++completed_;
   if (triggerForced_) ++forced_;
   lastTriggerNs_ = triggerNs_;
+  std::array<sConverterSettings, kChips> converters{};
+  if (converters_)
+    for (int32_t i = 0; i < kChips; ++i) converters[static_cast<size_t>(i)] = converters_(i);
+  const double sinceStart = static_cast<double>(triggerNs_ - runStartNs_) + triggerFractionNs_;
+  // The master converter's stop falls on its sample clock (which started with the run).
+  converterIntervalNs_ = 0;
+  if (const sConverterSettings& m = converters[kMasterChip]; m.Acquires()) {
+    const double stop = sinceStart + sTriggerTiming::kConverterPathOffsetNs + m.StopNs();
+    converterIntervalNs_ =
+        std::ceil((stop + kConverterLeadNs) / m.SampleNs()) * m.SampleNs() - stop;
+  }
   for (int32_t i = 0; i < kChips; ++i) {
     const sChipLink& c = chips_[static_cast<size_t>(i)];
     if (!c.present) continue;
@@ -74,18 +85,37 @@ void cSimAcquisition::Complete(uint64_t now) {
     s.valid = true;
     s.acquisition = acquisition_;
     s.log2 = std::clamp(c.writeLog2, 10, 40);
+    s.crossingNs = triggerNs_;
+    s.crossingFractionNs = triggerFractionNs_;
+    if (const sConverterSettings& a = converters[static_cast<size_t>(i)]; a.Acquires()) {
+      PlaceDump(s, a);
+      continue;
+    }
+    s.converter = false;
+    s.firstIndex = INT64_MIN;
     s.sampleNs = kSampleNs * std::max(c.interval, 1u);
-    const double sinceStart = static_cast<double>(triggerNs_ - runStartNs_) + triggerFractionNs_;
     const double samples = std::floor(sinceStart / s.sampleNs);
     s.triggerAddress = static_cast<uint64_t>(samples) & (s.Size() - 1);
     s.triggerFractionNs = sinceStart - samples * s.sampleNs;
     const double post = static_cast<double>(now - triggerNs_) / s.sampleNs;
     s.postSamples = std::min(static_cast<uint64_t>(post), s.Size() - 1);
-    s.crossingNs = triggerNs_;
-    s.crossingFractionNs = triggerFractionNs_;
   }
   PlaceTrigger();
   StopChips();
+}
+
+void cSimAcquisition::PlaceDump(sSegment& s, const sConverterSettings& c) const {
+  s.converter = true;
+  s.sampleNs = c.SampleNs();
+  const uint64_t dump = std::min(c.DumpSamples(), s.Size());
+  // The dump fills the segment from its start: the last sample at an odd address.
+  s.triggerAddress = (c.DumpSamples() + 1) & (s.Size() - 1);
+  s.postSamples = 0;
+  s.firstIndex = 1 - static_cast<int64_t>(dump);
+  const double lastNs = sTriggerTiming::kConverterPathOffsetNs + c.StopNs() +
+                        converterIntervalNs_ -
+                        static_cast<double>(c.DumpEndBeforeStop()) * s.sampleNs;
+  s.triggerFractionNs = -lastNs;
 }
 
 void cSimAcquisition::PlaceTrigger() {
@@ -102,12 +132,19 @@ void cSimAcquisition::PlaceTrigger() {
   };
   sSegment& master = segments_[kMasterChip];
   if (!chips_[kMasterChip].present) return;
+  if (master.converter) {
+    // Only the master's coarse register enters, as C.
+    timing_ = sTriggerTiming::ForInterval(converterIntervalNs_);
+    for (sSegment& s : segments_) s.coarse = timing_.masterCoarse;
+    return;
+  }
   reachable(master);
   timing_ = sTriggerTiming::For(-master.triggerFractionNs);
   master.coarse = timing_.masterCoarse;
   for (int32_t i = 0; i < kChips; ++i) {
     if (i == kMasterChip || !chips_[static_cast<size_t>(i)].present) continue;
     sSegment& s = segments_[static_cast<size_t>(i)];
+    if (s.converter) continue;
     reachable(s);
     s.coarse = timing_.ChipCoarseFor(-s.triggerFractionNs);
   }

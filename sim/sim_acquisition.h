@@ -18,14 +18,23 @@
 // (sim/trigger_timing.h): exactly on the master chip and on chips of its compressor interval,
 // to the nearest 0.5 ns on chips of another interval.
 //
+// A chip whose Ostrel converter acquires records of its own (sim/ostrel_converter.h) takes the
+// converter's dump instead: its segment holds the dump's samples at the converter's interval,
+// the last at an odd address whose half the trigger-address registers answer, and the converter
+// stops its post-trigger count after its trigger, which comes kConverterPathOffsetNs plus C - F
+// (8 to 8 + one sample ns, so that the stop falls on the master converter's sample clock) after
+// the crossing. The memory controllers' post-trigger count still ends the record.
+//
 // Every operation expects Mutex() held: the board and the chips take it around each access.
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
 #include "sim/model_log.h"
+#include "sim/ostrel_converter.h"
 #include "sim/sample_source.h"
 #include "sim/trigger_timing.h"
 
@@ -42,6 +51,7 @@ class cSimAcquisition {
   static constexpr uint64_t kTimeoutTickNs = 128;
   static constexpr uint32_t kTimeoutExtra = 5;  // a time-out register of 5 or less is off
   static constexpr double kSampleNs = 0.5;      // one stored sample at interval 1
+  static constexpr double kConverterLeadNs = 8.0;  // least C - F on the converters' path
 
   // Status bits.
   static constexpr uint32_t kBusy = 0x10;
@@ -82,7 +92,13 @@ class cSimAcquisition {
     uint8_t coarse = 1;              // the chip's coarse register (sim/trigger_timing.h)
     uint64_t crossingNs = 0;         // the crossing on the platform clock: whole ns ...
     double crossingFractionNs = 0;   // ... and the rest
+    bool converter = false;          // the converter's dump (trigger address: its last sample)
+    int64_t firstIndex = INT64_MIN;  // the earliest index the record wrote
     uint64_t Size() const { return uint64_t{1} << log2; }
+    // What the chip's trigger-address registers answer.
+    uint64_t AddressRegister() const { return converter ? triggerAddress >> 1 : triggerAddress; }
+    // Whether the record wrote the address.
+    bool Holds(uint64_t address) const { return IndexOf(address) >= firstIndex; }
     // Sample index (0 at the trigger) of an address.
     int64_t IndexOf(uint64_t address) const;
     // Where the sample of an address lies.
@@ -95,6 +111,10 @@ class cSimAcquisition {
   cModelLog& Log() { return log_; }
 
   void SetSource(std::shared_ptr<cSampleSource> source);
+  // What each chip's converter does with a record (none: every chip on the memory controllers'
+  // path). Called with the lock held; the reader must not take it.
+  using ConverterReader = std::function<sConverterSettings(int32_t chip)>;
+  void SetConverters(ConverterReader reader) { converters_ = std::move(reader); }
   const cSampleSource& Source() const { return *source_; }
 
   // The acquisition board's control word written, and the status word read.
@@ -128,10 +148,13 @@ class cSimAcquisition {
   uint64_t PostTriggerNs() const;
   void Complete(uint64_t now);
   void PlaceTrigger();
+  void PlaceDump(sSegment& s, const sConverterSettings& c) const;
 
   std::mutex lock_;
   cModelLog log_;
   std::shared_ptr<cSampleSource> source_;
+  ConverterReader converters_;
+  double converterIntervalNs_ = 0;  // C - F of the last record on the converters' path
   std::array<sChipLink, kChips> chips_{};
   std::array<sSegment, kChips> segments_{};
   ePhase phase_ = ePhase::kIdle;

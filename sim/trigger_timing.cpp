@@ -38,6 +38,27 @@ sTriggerTiming sTriggerTiming::For(double sampleNs) {
   return best;
 }
 
+double sTriggerTiming::IntervalNs() const {
+  return masterCoarse * kClockNs - (Phase(boardCoarse) * kPhaseNs + fine * kFineGainNs);
+}
+
+sTriggerTiming sTriggerTiming::ForInterval(double ns) {
+  sTriggerTiming best;
+  int32_t bestFine = kFineLimit + 1;
+  for (uint32_t cc = 0; cc <= kChipCoarseMax; ++cc) {
+    for (uint32_t phase = 0; phase < 8; ++phase) {
+      // C - F = ns: the fine count takes up what the coarse steps leave.
+      const double f = std::round((cc * kClockNs - phase * kPhaseNs - ns) / kFineGainNs);
+      if (std::fabs(f) > kFineLimit || std::abs(static_cast<int32_t>(f)) >= bestFine) continue;
+      best.masterCoarse = static_cast<uint8_t>(cc);
+      best.boardCoarse = static_cast<uint8_t>((phase + 5u) % 8u);
+      best.fine = static_cast<int16_t>(f);
+      bestFine = std::abs(best.fine);
+    }
+  }
+  return best;
+}
+
 uint8_t sTriggerTiming::ChipCoarseFor(double sampleNs) const {
   const double steps = std::round((sampleNs - PlacedNs(0)) / kCoarsePeriodNs);
   return static_cast<uint8_t>(std::clamp(steps, 0.0, static_cast<double>(kChipCoarseMax)));

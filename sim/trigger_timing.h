@@ -9,6 +9,10 @@
 // uncalibrated on the memory-controller path, is -7.569 ns. The model knows where the crossing
 // truly falls and chooses the values so that an uncalibrated instrument (gain 3.2e-13 s per
 // count) places it at 0.
+//
+// On the converters' path the chips' coarse registers do not enter: the instrument takes C - F
+// as the time from the crossing to the converter's trigger, less the path's fixed delay
+// (75.07 ns uncalibrated).
 #pragma once
 #include <cstdint>
 
@@ -20,6 +24,7 @@ struct sTriggerTiming {
   static constexpr double kPhaseNs = 1.0;         // one step of the board coarse register
   static constexpr double kFineGainNs = 3.2e-4;   // default interpolator gain
   static constexpr double kPathOffsetNs = 7.569;  // the memory-controller path's fixed delay
+  static constexpr double kConverterPathOffsetNs = 75.07;  // the converters' path's
   static constexpr int32_t kFineLimit = 8191;     // 14-bit signed
   static constexpr uint32_t kChipCoarseMax = 15;  // the chips' coarse register has 4 bits
   // How early the trigger sample may lie before the crossing and still be placed exactly.
@@ -36,6 +41,10 @@ struct sTriggerTiming {
   // Values that place the master's trigger sample `sampleNs` from the crossing (the sample lies
   // before it: sampleNs <= 0, not earlier than kEarliestNs).
   static sTriggerTiming For(double sampleNs);
+  // C - F in ns, as the instrument computes it.
+  double IntervalNs() const;
+  // Values whose C - F is `ns` (0 <= ns <= 100), for the converters' path.
+  static sTriggerTiming ForInterval(double ns);
   // The coarse register of another chip whose trigger sample lies `sampleNs` from the crossing:
   // the nearest the 0.5 ns steps reach.
   uint8_t ChipCoarseFor(double sampleNs) const;

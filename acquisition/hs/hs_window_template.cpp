@@ -26,6 +26,11 @@ constexpr uint32_t kMaxRecord = 1u << 28;
 constexpr uint64_t kCounterMax = (uint64_t{1} << 40) - 1;
 constexpr double kMemCtlPathOffset = 7.569e-9;
 constexpr double kAdcPathOffset = 7.507e-8;
+// On the converters' path a source's window is pulled in at its start by kAdcPlaceLead and at its
+// end by kAdcEndPull (each with the refinement margin); its latest end lies kAdcPlaceLead before
+// the converter's stop.
+constexpr double kAdcPlaceLead = 6e-9;
+constexpr double kAdcEndPull = 5.8e-8;
 constexpr double kCoarsePeriod = 5e-10;
 constexpr double kTimerTick = 1.28e-7;
 constexpr uint32_t kTimerMaxTicks = 4294967290u;
@@ -290,8 +295,8 @@ void cHSWindowTemplate::ComputeSourceWindows() {
     st.srcStart[s] = st.start + st.timing[s].pathDelay;
     st.srcStop[s] = st.end + st.timing[s].pathDelay;
     if (!IsMemCtlPath(st.windowMode)) {
-      st.srcStart[s] += st.refinementMargin + 6e-9;
-      st.srcStop[s] -= st.refinementMargin + 5.8e-8;
+      st.srcStart[s] += st.refinementMargin + kAdcPlaceLead;
+      st.srcStop[s] -= st.refinementMargin + kAdcEndPull;
     }
     if (HasSource(s) && st.srcStop[s] < earliest) {
       earliest = st.srcStop[s];
@@ -390,7 +395,7 @@ void cHSWindowTemplate::ProgramChip(int32_t slot) {
   if (!chip) return;
   const int32_t s = std::min(slot, kWindowSources - 1);
   cOstrelChipAccess* adc = ostrel_ ? ostrel_->GetChip(s) : nullptr;
-  const double r = std::max(1.0, std::round(st.kind[0].interval * 2e9));
+  const double r = st.decimationRatio;
   if (IsMemCtlPath(st.windowMode)) {
     if (adc) {
       adc->SetSampleMode(st.timing[s].adcCount, 0);
@@ -415,16 +420,21 @@ void cHSWindowTemplate::ProgramChip(int32_t slot) {
     uint64_t count = 0;
     if (adc) {
       adc->SetDecimation(st.wr->hwInterval[s], st.timing[s].adcCount);
-      adc->SetTriggerPosition(st.srcStart[s]);
+      // The converter reads out from the window's start to its stop after the window's end, with
+      // the room PlaceSource keeps before the stop (6 ns and the refinement margin) on either
+      // side: its latest end is then the window's end. (The source's start and end times come
+      // pulled inward, which would end the placed window some 64 ns early.)
+      const double room = kAdcPlaceLead + st.refinementMargin;
+      const double pd = st.timing[s].pathDelay;
+      adc->SetTriggerPosition(st.start + pd - room);
       for (int32_t f : {33, 34, 37}) adc->WriteField(f, 0);
       cOstrelChipAccess* partner =
           st.doubleRate && s != 0 && s != 2 && muxing_
               ? ostrel_->GetChip(SwapChannelPair(s, muxing_->GetMode()))
               : nullptr;
-      if (partner)
-        adc->WriteField(39, partner->ReadField(39));
-      else
-        adc->SetEndTime(st.srcStop[s]);
+      // The stop in either case; at double rate the odd converter reads out as its partner.
+      adc->SetEndTime(st.end + pd + room);
+      if (partner) adc->WriteField(39, partner->ReadField(39));
       adc->WriteField(38, adc->ReadField(39) + 1);
       adc->WriteReadoutChain();
       field38 = adc->ReadField(38);
@@ -459,8 +469,8 @@ void cHSWindowTemplate::PlaceSource(int32_t source) {
     earliest = latest - h * dt;
   } else {
     cOstrelChipAccess* adc = ostrel_ ? ostrel_->GetChip(source) : nullptr;
-    latest = (adc ? adc->GetTriggerTime() : 0.0) - pd - 6e-9 - st.refinementMargin;
-    earliest = latest - h * dt + 6e-9 + 5.8e-8 + 2 * st.refinementMargin;
+    latest = (adc ? adc->GetTriggerTime() : 0.0) - pd - kAdcPlaceLead - st.refinementMargin;
+    earliest = latest - h * dt + kAdcPlaceLead + kAdcEndPull + 2 * st.refinementMargin;
   }
   double delay, end;
   if (st.args.alignment == kAlignStart) {
@@ -549,6 +559,7 @@ int32_t cHSWindowTemplate::Compute(int32_t samplingMode, const sHSComputeArgs& a
     st.kind[0].granularity *= 2;
   double r = std::round(st.kind[0].interval * 2e9 * (st.doubleRate && st.kind[0].code == 49 ? 2 : 1));
   if (r < 0.999) r = 8;
+  st.decimationRatio = r;
   cycle_->ClampRecordLength();
   cycle_->StoreSampleInterval(0);
   cycle_->AdjustTimeWindow(false);

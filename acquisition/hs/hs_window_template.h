@@ -58,6 +58,7 @@ struct sHSWindowState {
   double srcDelay[kWindowSources] = {}, srcEnd[kWindowSources] = {};
   int32_t windowMode = 0;
   double refinementMargin = 0;
+  double decimationRatio = 8;  // R: the memory controllers' decimation interval
   int32_t doubleRate = 0;
   struct sKind {
     int32_t segments = 1, segWord = 1;

@@ -14,6 +14,7 @@
 #include "hardware/chips/ostrel/ostrel_chip.h"
 #include "platform/device/mmio.h"
 #include "sim/acquisition_board.h"
+#include "sim/ostrel_converter.h"
 #include "sim/velmar_board_regs.h"
 
 namespace {
@@ -173,6 +174,44 @@ TEST_F(OstrelOnSimBoard, AReadBackReturnsWhatTheChipHolds) {
   chip.SetReadoutNum(1);
   chip.ReadAcqCtl();
   EXPECT_EQ(chip.GetReadoutNum(), 777u);
+}
+
+// What the board makes of a converter's record settings is what the chip image says: the decimation
+// and its sub-mode, the post-trigger count (both coded parts) and so the trigger time, the
+// read-out window, and stream mode, which leaves the record to the memory controllers.
+TEST_F(OstrelOnSimBoard, TheBoardReadsTheRecordSettingsTheChipWasGiven) {
+  MakeChips();
+  struct Case {
+    int32_t chip, factor, subMode;
+    double delaySeconds;
+    uint32_t readoutStart, readoutNum;
+    bool streamOnly;
+  };
+  const Case cases[] = {
+      {0, 1, 0, 500e-9, 300, 301, false},
+      {1, 4, 3, 2e-6, 6557, 6558, false},
+      {2, 80, 41, 20.0, 12, 5, false},  // a count beyond 32 bits
+      {3, 10, 0, 1e-6, 40, 41, true},
+  };
+  for (const Case& c : cases) {
+    cOstrelChip& chip = *chips[c.chip];
+    chip.SetDecimation(c.factor, c.subMode, 0);
+    chip.SetPostTriggerDelay(c.delaySeconds);
+    chip.SetReadoutStart(c.readoutStart);
+    chip.SetReadoutNum(c.readoutNum);
+    chip.SetField(eOstrelField::kStreamOnly, c.streamOnly ? 1 : 0);
+    chip.WriteAcqCtl();
+    const sim::sConverterSettings s = sim::ReadConverter(*models.ostrel, c.chip);
+    EXPECT_EQ(s.ndec, c.factor) << c.chip;
+    EXPECT_EQ(s.subMode, c.subMode) << c.chip;
+    EXPECT_EQ(s.postCount, chip.GetPostTriggerDelayCount()) << c.chip;
+    EXPECT_NEAR(s.StopNs() * 1e-9, chip.GetTriggerTime(), 1e-12) << c.chip;
+    EXPECT_NEAR(s.SampleNs() * 1e-9, chip.GetSamplePeriod() * c.factor, 1e-18) << c.chip;
+    EXPECT_EQ(s.readoutStart, c.readoutStart) << c.chip;
+    EXPECT_EQ(s.readoutNum, c.readoutNum) << c.chip;
+    EXPECT_EQ(s.Acquires(), !c.streamOnly) << c.chip;
+  }
+  EXPECT_FALSE(sim::ReadConverter(*models.ostrel, 4).Acquires()) << "no fifth chip";
 }
 
 }  // namespace

@@ -66,6 +66,8 @@ class Chip : public cHSChip {
   void SetReadSegment(int32_t s) override { readSegment = s; }
   void SetWriteSegment(int32_t s) override { writeSegment = s; }
   int32_t SegmentCount() const override { return segments; }
+  void SetDecimationInterval(int32_t n) override { decimationInterval = n; }
+  int32_t decimationInterval = -1;
   void SetReducer(int32_t mode, int32_t interval) override {
     reducerMode = mode;
     reducerInterval = interval;

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "acquisition/acq_hw_vars.h"
 #include "acquisition/hs/hs_acq_cycle.h"
 #include "acquisition/hs/hs_smpl_rate.h"
 #include "acquisition/hs/tests/hs_chip_double.h"
 #include "acquisition/muxing_config.h"
+#include "hardware/chips/ostrel_access.h"
 #include "core/number_format.h"
 #include "core/options.h"
 #include "signals/acq_record_words.h"
@@ -111,6 +115,71 @@ TEST_F(Template, AnAutomaticRateWindowIsCentredOnTheTriggerOnTheMemoryController
     EXPECT_NEAR(t.st.srcEnd[s], t.st.end, dt) << s;
     EXPECT_LT(w.delay[s], 0.0) << s;
     EXPECT_GT(w.delay[s] + w.recordLength[s] * dt, 0.0) << s << ": the record reaches past the trigger";
+  }
+}
+
+// A converter of the converters' path as the Ostrel chip behaves in mode 0 (no decimation): the
+// trigger position is the read-out's start, the end time the stop (4 ns steps, the stop 4.05 ns
+// short of the count), readoutStart the words from the start to the stop.
+class Converter final : public cOstrelChipAccess {
+ public:
+  uint64_t GetTriggerCount() const override { return count_; }
+  double GetTriggerTime() const override { return count_ * kUnit - kLag; }
+  int32_t ReadField(int32_t n) const override { return n == 38 ? num_ : n == 39 ? start_ : 0; }
+  void WriteField(int32_t n, int32_t v) override {
+    if (n == 38) num_ = v;
+    if (n == 39) start_ = v;
+  }
+  void SetTriggerPosition(double t) override {
+    from_ = t;
+    Start();
+  }
+  void SetEndTime(double t) override {
+    count_ = static_cast<uint64_t>(std::max(0.0, std::ceil((t + kLag) / kUnit)));
+    Start();
+  }
+
+ private:
+  static constexpr double kUnit = 4e-9, kLag = 4.05e-9;
+  void Start() { start_ = static_cast<int32_t>((GetTriggerTime() - from_) / kUnit + 0.0125); }
+  uint64_t count_ = 0;
+  int32_t num_ = 0, start_ = 0;
+  double from_ = 0;
+};
+
+class Converters final : public cOstrelMgrAccess {
+ public:
+  cOstrelChipAccess* GetChip(int32_t source) override {
+    return source >= 0 && source < 4 ? &chips[source] : nullptr;
+  }
+  Converter chips[4];
+};
+
+// At 20 GSa/s the record takes the converters' path: the memory controllers decimate by 8, each
+// converter stops after the window and reads back to before it, and the window placed from what
+// the converter was given is the one asked for (centred on the trigger).
+TEST_F(Template, AConverterWindowIsTheOneAskedForAndItsReadOutCoversIt) {
+  Converters converters;
+  cHSWindowTemplate adc{&timing, &vars, &mux, &chips, &converters};
+  sHSComputeArgs a = Args();
+  rate = 20e9f;
+  length = 20000;
+  adc.Compute(1, a);
+  const sWindowRecord& w = *adc.GetWindowRecord(0);
+  ASSERT_NE(w.windowMode, 0);
+  ASSERT_NEAR(adc.st.kind[0].interval, 5e-11, 1e-15);
+  for (int32_t s = 0; s < 4; ++s) {
+    const double dt = w.outputInterval[s];
+    EXPECT_EQ(chips.Get(s)->decimationInterval, 8) << s;
+    EXPECT_NEAR(adc.st.srcDelay[s], adc.st.start, dt) << s;
+    EXPECT_NEAR(adc.st.srcEnd[s], adc.st.end, dt) << s;
+    // The read-out in the trigger's time: it ends at the stop less the path delay.
+    const Converter& c = converters.chips[s];
+    const double pd = adc.st.timing[s].pathDelay;
+    const double last = c.GetTriggerTime() - pd;
+    const double first = last - c.ReadField(38) * 80 * dt;
+    EXPECT_GE(last, adc.st.srcEnd[s]) << s;
+    EXPECT_LE(first, adc.st.srcDelay[s]) << s;
   }
 }
 

@@ -348,10 +348,13 @@ class cOstrelChip {
   void WriteControlChain();
   // ACQ_CTL.
   void WriteReadoutChain() { WriteAcqCtl(); }
-  // The post-trigger delay for a window start time.
-  void SetTriggerPosition(double seconds) { SetPostTriggerDelay(seconds); }
-  // readoutStart from a time, capped as SetReadoutStartTime.
-  void SetEndTime(double seconds) { SetReadoutStartTime(seconds); }
+  // The read-out position: the window's start, a time from the trigger; readoutStart follows it
+  // against the present post-trigger delay (SetReadoutStartTime).
+  void SetTriggerPosition(double seconds);
+  // The window's end: the post-trigger delay stops the chip there, and readoutStart is taken again
+  // from the read-out position against the new trigger time, so that a read-out of one word more
+  // (readoutNum) reaches from before the window's start to the stop.
+  void SetEndTime(double seconds);
 
   // Writes refused because the field lay outside its chain or the index outside its range.
   uint64_t RefusedWrites() const { return refused_; }
@@ -385,6 +388,7 @@ class cOstrelChip {
   int32_t powerMode_ = 0;
   uint32_t postTrigLow_ = 0;
   uint8_t postTrigHigh_ = 0;
+  double readoutFrom_ = 0;  // the read-out position (SetTriggerPosition)
   uint64_t refused_ = 0;
   std::array<int32_t, kChainSlots> lengths_{};
 

@@ -270,6 +270,16 @@ void cOstrelChip::SetReadoutEndTime(double seconds) {
   SetReadoutNum(CappedCount(v, start + 1));
 }
 
+void cOstrelChip::SetTriggerPosition(double seconds) {
+  readoutFrom_ = seconds;
+  SetReadoutStartTime(seconds);
+}
+
+void cOstrelChip::SetEndTime(double seconds) {
+  SetPostTriggerDelay(seconds);
+  SetReadoutStartTime(readoutFrom_);
+}
+
 void cOstrelChip::SetPowerMode(int32_t mode) {
   powerMode_ = mode;
   if (mode >= 0 && mode < static_cast<int32_t>(std::size(kPowerMasks))) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -211,6 +213,31 @@ TEST_F(OstrelModes, ReadoutStartCaps) {
   }
 }
 
+// A window from the trigger position (its start) to its end time: the chip stops at or just after
+// the end (within one post-trigger step; at once for a window that ends before the trigger), and a read-out of one word more than readoutStart
+// reaches back from the stop to before the start, by less than two words.
+TEST_F(OstrelModes, TheReadOutReachesFromTheWindowsStartToItsEnd) {
+  const struct {
+    int32_t mode;
+    double start, end;
+  } cases[] = {{0, -500e-9, 500e-9}, {0, -10e-6, -2e-6}, {0, 1e-6, 3e-6}, {4, -5e-6, 5e-6},
+               {9, -100e-6, 20e-6}};
+  for (auto c : cases) {
+    ASSERT_TRUE(chip->SetSampleMode(c.mode, 0, 0));
+    chip->SetTriggerPosition(c.start);
+    chip->SetEndTime(c.end);
+    ASSERT_TRUE(chip->WriteField(38, chip->ReadField(39) + 1));
+    const double stop = chip->GetTriggerTime();
+    const double word = 80 * chip->GetSamplePeriod() * chip->GetNdec();
+    EXPECT_GE(stop, c.end) << c.mode << " " << c.start;
+    EXPECT_LT(stop, std::max(c.end, 0.0) + chip->GetPostTriggerDelayStep())
+        << c.mode << " " << c.start;
+    const double first = stop - chip->ReadField(38) * word;
+    EXPECT_LE(first, c.start) << c.mode << " " << c.start;
+    EXPECT_GT(first, c.start - 2 * word) << c.mode << " " << c.start;
+  }
+}
+
 TEST_F(OstrelModes, TimingVernier) {
   const struct {
     int32_t t;
@@ -276,6 +303,7 @@ TEST_F(OstrelModes, ControlFieldsByNumber) {
   chip->SetPostTriggerDelay(0);
   EXPECT_TRUE(chip->WriteField(35, 1));
   EXPECT_TRUE(chip->GetFieldBool(eOstrelField::kNoPingPong));
+  chip->SetTriggerPosition(-1.0);
   chip->SetEndTime(-1.0);
   EXPECT_EQ(chip->ReadField(39), 13117u);
   EXPECT_TRUE(chip->WriteField(38, chip->ReadField(39) + 1));

@@ -1,0 +1,166 @@
+// Records at fast timebases on the simulated Velmar board, in the program's own process: there the
+// automatic rate takes the Ostrel converters' 20 GSa/s path (each converter acquires into its own
+// memory and dumps the record to its memory controller). Channel 2's default square (10 MHz,
+// 0.8 Vpp about 0 V) at 200 mV/div, measured by the ":MEASure" queries at the default 100 ns/div;
+// and records at 50 ps/div, where autoscale starts.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "app/app.h"
+#include "gui/scope_view.h"
+#include "platform/ui/message.h"
+#include "platform/ui/testkit/ui_testkit.h"
+#include "remote/gui_execute.h"
+#include "settings/acquisition_settings.h"
+#include "settings/channel_groups.h"
+#include "settings/channel_sets.h"
+#include "settings/control_db.h"
+#include "settings/control_kinds.h"
+#include "settings/control_values.h"
+#include "settings/timebase.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
+#include "testing/sim_device_root.h"
+
+namespace {
+
+constexpr uint32_t kStopKey = 49, kRunKey = 48, kStepDown = 0xF;
+constexpr int64_t kMicrosBetweenKnobWords = 200000;
+constexpr int kScaleStepsTo200mV = 2;
+constexpr int32_t kChannel2 = 1;
+constexpr int32_t kRecords = 3;
+constexpr int kWatchdogSeconds = 240;
+
+constexpr double kVoltsPerDivision = 0.2, kDivisions = 8, kCodes = 256;
+constexpr double kLsb = kVoltsPerDivision * kDivisions / kCodes;
+constexpr double kHorizontalDivisions = 10;
+constexpr double kConverterInterval = 50e-12;  // 20 GSa/s
+constexpr int32_t kLastControlGroup = 44;
+// Channel 2's default square.
+constexpr double kFrequency = 10e6, kPeriod = 1 / kFrequency, kAmplitude = 0.8;
+
+class LiveFastTimebase : public vantor::testing::SimDeviceRootTest {
+ protected:
+  void SetUp() override {
+    vantor::testing::SimDeviceRootTest::SetUp();
+    app = std::make_unique<CScopeApp>("");
+    ASSERT_TRUE(app->InitInstance());
+    const HWND view = GetScopeViewWindow();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(StopFromThePanel());
+    SetControlIntById(ChannelGroup(kChannel2), kChDisplay, 1);
+    for (int i = 0; i < kScaleStepsTo200mV; ++i) {
+      ASSERT_TRUE(ui::PostMessage(view, WM_PANEL_WORD, ChannelScaleKnobCode(kChannel2) | kStepDown,
+                                  kMicrosBetweenKnobWords));
+      ui::testkit::PumpUntilIdle();
+    }
+    ASSERT_NEAR(GetControlDouble(ChannelGroup(kChannel2), kChScale), kVoltsPerDivision, 1e-6);
+  }
+  void TearDown() override {
+    if (app) {
+      ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+      EXPECT_EQ(app->Run(), 0);
+      app.reset();
+    }
+    vantor::testing::SimDeviceRootTest::TearDown();
+  }
+
+  static std::string Query(const std::string& command) {
+    char reply[kInternalCommandSize] = {};
+    ExecuteInternalCommand(command.c_str(), reply);
+    ui::testkit::PumpUntilIdle();
+    std::string text = reply;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+  }
+  static double Measured(const std::string& query) {
+    const std::string reply = Query(":MEAS:SEND ON;" + query);
+    const size_t comma = reply.find(',');
+    EXPECT_NE(comma, std::string::npos) << query << " -> " << reply;
+    if (comma == std::string::npos) return NAN;
+    EXPECT_EQ(reply.substr(comma), ",0") << query << " -> " << reply;
+    return std::stod(reply.substr(0, comma));
+  }
+
+  uint64_t Completed() {
+    std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
+    return device->Acquisition().Completed();
+  }
+  // Runs until the board has completed `kRecords` more records, then stops; false when they did
+  // not come before the watchdog.
+  bool RunRecords() {
+    if (!device->InjectKey(kRunKey)) return false;
+    const uint64_t before = Completed();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWatchdogSeconds);
+    while (Completed() < before + kRecords && std::chrono::steady_clock::now() < deadline) {
+      ui::testkit::PumpUntilIdle();
+      std::this_thread::yield();
+    }
+    const bool done = Completed() >= before + kRecords;
+    if (!device->InjectKey(kStopKey)) return false;
+    ui::testkit::PumpUntilIdle();
+    return done;
+  }
+
+  std::unique_ptr<CScopeApp> app;
+};
+
+// At the default 100 ns/div the record holds the converters' samples over the whole window (10
+// divisions about the trigger), every one of them written by the converter's dump (the square's
+// extremes are its levels), and the period and frequency read 100 ns and 10 MHz within 0.5 %:
+// at the default depth the converters' full 50 ps, and at 10001 points the 200 ps the rate
+// ladder gives (the converter keeping one sample in four).
+TEST_F(LiveFastTimebase, TheDefaultSquareAtTheDefaultTimebase) {
+  constexpr double kSecondsPerDivision = 100e-9;
+  constexpr int32_t kManualDepth = 0;
+  ASSERT_NEAR(GetControlDouble(kGroupTimebase, kTbScale), kSecondsPerDivision,
+              1e-6 * kSecondsPerDivision);
+  const struct {
+    int32_t points;  // 0: the default depth
+    double interval;
+  } cases[] = {{0, kConverterInterval}, {10001, 4 * kConverterInterval}};
+  for (const auto& c : cases) {
+    if (c.points > 0) {
+      SetControlIntById(kGroupAcquisition, kAcqDepthMode, kManualDepth);
+      SetControlIntById(kGroupAcquisition, kAcqMemoryDepth, c.points);
+    }
+    ASSERT_TRUE(RunRecords()) << c.points;
+    const cScopeSignal* s = g_pSignalMgr->Signal(kChannel2);
+    const double interval = s->GetSampleInterval(kContextCurrent);
+    EXPECT_NEAR(interval, c.interval, 1e-15) << c.points;
+    const double first = s->GetSampleOrigin(kContextCurrent);
+    const double last = first + s->GetLastIndex(kContextCurrent) * interval;
+    const double half = kHorizontalDivisions / 2 * kSecondsPerDivision;
+    EXPECT_LE(first, -half + interval) << c.points << ": " << first;
+    EXPECT_GE(last, half - interval) << c.points << ": " << last;
+    EXPECT_NEAR(Measured(":MEAS:VMAX? CHAN2"), kAmplitude / 2, 0.05 * kAmplitude + kLsb) << c.points;
+    EXPECT_NEAR(Measured(":MEAS:VMIN? CHAN2"), -kAmplitude / 2, 0.05 * kAmplitude + kLsb) << c.points;
+    EXPECT_NEAR(Measured(":MEAS:PER? CHAN2"), kPeriod, 0.005 * kPeriod) << c.points;
+    EXPECT_NEAR(Measured(":MEAS:FREQ? CHAN2"), kFrequency, 0.005 * kFrequency) << c.points;
+  }
+}
+
+// At the fastest timebase, 50 ps/div, where autoscale starts (it takes the scale control's
+// minimum), records complete on the converters' path.
+TEST_F(LiveFastTimebase, RecordsCompleteAtFiftyPicosecondsPerDivision) {
+  constexpr double kSecondsPerDivision = 50e-12;
+  sControl* scale = FindControl(kGroupTimebase, kTbScale);
+  ASSERT_TRUE(scale);
+  // As autoscale sets it: the control, then the update pass that applies it.
+  SetControlToMin(scale);
+  UpdateControls(0, kLastControlGroup);
+  ui::testkit::PumpUntilIdle();
+  ASSERT_NEAR(GetControlDouble(kGroupTimebase, kTbScale), kSecondsPerDivision,
+              1e-6 * kSecondsPerDivision);
+  EXPECT_TRUE(RunRecords());
+  EXPECT_NEAR(g_pSignalMgr->Signal(kChannel2)->GetSampleInterval(kContextCurrent),
+              kConverterInterval, 1e-15);
+}
+
+}  // namespace
