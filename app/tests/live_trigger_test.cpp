@@ -275,8 +275,8 @@ TEST_F(LiveTrigger, AutoscaleFindsTheSineAndTheSquareAndShowsBoth) {
   AutoscaleUpdate();
   SetAutoTriggerOverride(2, 0.02);
   if (ProbeTriggerComparator(0, 1) == TRIG_STATUS_TRIGGERED)
-    GTEST_SKIP() << "records at the shortest horizontal range report a trigger above the signal: "
-                    "the simulated board's converter path is not modelled yet";
+    GTEST_SKIP() << "records at the shortest horizontal range report a trigger with the level "
+                    "above the signal: the simulated board forces each of them at once";
 
   Word(kAutoscaleKey);
   ui::testkit::PumpUntilIdle();
