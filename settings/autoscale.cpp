@@ -376,7 +376,7 @@ void SearchExtentByMeasurement(const sSignalSet& set, sAutoscaleWork& w) {
   MeasurementAcquisitionState(1);
   AutoscaleSetControl(kGroupAcquisition, 1, 1);
   AutoscaleSetControl(kGroupAcquisition, 3, 1);
-  SetChannelsDisplayed(set, 0);
+  SetChannelsDisplayed(set, kShowMeasuredChannels);
   SetTimebaseState(1, 0.05, 0);
   AutoscaleUpdate();
   const int32_t r = AutoscaleDigitize();

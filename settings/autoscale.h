@@ -61,6 +61,10 @@ constexpr int32_t TRIG_STATUS_LEVEL_GT = 1;
 // The external trigger input as a source.
 constexpr int32_t kExternalTriggerSource = 36;
 
+// The flag of SetChannelsDisplayed for channels the search measures: shown, since a measurement
+// refuses a channel that is not switched on for display (an only acquired channel).
+constexpr int32_t kShowMeasuredChannels = 1;
+
 struct sAutoscaleChannel {
   float range = 0;         // full-scale range (8 x scale)
   float offset = 0;        // voltage at the screen centre

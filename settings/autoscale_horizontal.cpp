@@ -244,7 +244,7 @@ void AutoscaleHorizontal(const sSignalSet& set, sAutoscaleWork& w) {
   ClearPeriodCodes(w);
   for (int32_t step = 8; step >= 1; --step) {
     SetTimebaseState(1, kLadder[step], 0);
-    SetChannelsDisplayed(set, 0);
+    SetChannelsDisplayed(set, kShowMeasuredChannels);
     AutoscaleUpdate();
     if (AutoscaleDigitize() != 0) {
       ClearPeriodCodes(w);
@@ -376,7 +376,7 @@ sSignalSet FinishHorizontalAndTrigger(sAutoscaleWork& w) {
     if (w.trigger >= 0 && w.trigger != h) {
       SetEdgeTrigger(w.trigger, 1, LevelOf(w, w.trigger));
       final.Add(h);
-      SetChannelsDisplayed(final, 0);
+      SetChannelsDisplayed(final, kShowMeasuredChannels);
       if (w.trigger < kExternalTriggerSource) {
         c.position = 0;
       } else {

@@ -943,7 +943,11 @@ int32_t cScopeSignal::Analyze(int32_t newData, int32_t second, int32_t* minimum)
   sSignalAnalysisRecord dummy;
   sSignalAnalysisRecord* rec = SignalAnalysisRecord(id);
   if (rec == nullptr) rec = &dummy;
-  int32_t evaluation = 0;
+  // The dependents' evaluation: 0 when one of them waits for more records. A signal that no
+  // window shows evaluates none, so none waits (an acquired channel that is not shown would
+  // otherwise hold an on-demand acquisition until its time limit).
+  constexpr int32_t kNoDependentWaits = 2;
+  int32_t evaluation = kNoDependentWaits;
 
   if (GetValidFlag() == 0) {
     ClearDisplay();

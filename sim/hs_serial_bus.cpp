@@ -1,5 +1,7 @@
 #include "sim/hs_serial_bus.h"
 
+#include <utility>
+
 namespace sim {
 namespace {
 constexpr uint32_t kDataBit = 0x1;
@@ -101,6 +103,11 @@ uint32_t cHsSerialBus::PrimaryTriggerBank(int32_t bank) const {
 uint32_t cHsSerialBus::LogicTriggerRegister(int32_t index) const {
   std::lock_guard<std::mutex> hold(lock_);
   return logic_.Register(index);
+}
+
+void cHsSerialBus::SetLogicComparators(cLogicTriggerDevice::Comparators comparators) {
+  std::lock_guard<std::mutex> hold(lock_);
+  logic_.SetComparators(std::move(comparators));
 }
 
 }  // namespace sim

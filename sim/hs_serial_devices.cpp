@@ -129,7 +129,27 @@ void cLogicTriggerDevice::Clock(int bit) {
   if (clocks_ == kByteBits && readIndex_ < 0 && (in_ & kCommandMask) == kReadCommand) {
     readIndex_ = static_cast<int32_t>(in_ & kIndexMask);
     readFrom_ = kByteBits;
+    readValue_ = regs_[readIndex_];
+    if (readIndex_ == kTermFirst)
+      readValue_ = static_cast<uint8_t>((readValue_ & ~kTermBit) | (Term() ? kTermBit : 0));
   }
+}
+
+bool cLogicTriggerDevice::Term() const {
+  // Each slot's field: its register and the field's lowest bit.
+  constexpr std::array<int32_t, kSlots> kFieldRegister = {kTermFirst, kTermFirst, kTermSecond,
+                                                          kTermSecond};
+  constexpr std::array<int32_t, kSlots> kFieldShift = {0, 4, 4, 0};
+  constexpr uint32_t kFieldMask = 3, kAsItIs = 0, kInverted = 1;
+  bool any = false, term = true;
+  for (int32_t m = 0; m < kSlots; ++m) {
+    const uint32_t field = (regs_[kFieldRegister[m]] >> kFieldShift[m]) & kFieldMask;
+    if (field != kAsItIs && field != kInverted) continue;
+    const bool high = comparators_ && comparators_(kSlotInput[m]);
+    term = term && (field == kAsItIs ? high : !high);
+    any = true;
+  }
+  return any && term;
 }
 
 void cLogicTriggerDevice::Deselect() {
@@ -142,7 +162,7 @@ void cLogicTriggerDevice::Deselect() {
 int cLogicTriggerDevice::Out() const {
   if (readIndex_ < 0) return 0;
   const int32_t j = clocks_ - readFrom_ - 1;
-  return j >= 0 && j < kByteBits ? (regs_[readIndex_] >> j) & 1 : 0;
+  return j >= 0 && j < kByteBits ? (readValue_ >> j) & 1 : 0;
 }
 
 }  // namespace sim

@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "sim/serial_chain.h"
 
@@ -103,9 +104,25 @@ class cPrimaryTriggerDevice final : public cHsSerialDevice {
 // The logic trigger: 16-bit write frames (least significant bit first: data byte, 6 index bits,
 // then 0 and 1) and 8-bit read commands (index | 0x40) after which, in the same selection or the
 // next, the register comes back least significant bit first.
+//
+// Registers 41 and 42 select the inputs of the frame qualifier's term, which the chip also
+// brings out for a comparator test: each of its four input slots has a two-bit field (slot 0 bits
+// 0-1 and slot 1 bits 4-5 of register 41, slot 2 bits 4-5 and slot 3 bits 0-1 of register 42)
+// that takes the slot's comparator as it is (0), inverted (1) or leaves it out (2, 3). Register
+// 41 reads back with bit 7 the term: the AND of the slots taken, 0 when none is; the comparators
+// are sampled when the read command comes. On the Velmar board slot m carries the path-0 trigger
+// comparator of input kSlotInput[m].
 class cLogicTriggerDevice final : public cHsSerialDevice {
  public:
   static constexpr int32_t kRegisters = 64;
+  static constexpr int32_t kTermFirst = 41, kTermSecond = 42;
+  static constexpr uint8_t kTermBit = 0x80;
+  static constexpr int32_t kSlots = 4;
+  static constexpr std::array<int32_t, kSlots> kSlotInput = {2, 3, 0, 1};
+  // The output of input n's comparator (high: the signal past the level in the direction of the
+  // edge the comparator is set for).
+  using Comparators = std::function<bool(int32_t input)>;
+
   void Select() override;
   void Clock(int bit) override;
   void Deselect() override;
@@ -113,9 +130,15 @@ class cLogicTriggerDevice final : public cHsSerialDevice {
   uint32_t Register(int32_t index) const {
     return index >= 0 && index < kRegisters ? regs_[index] : 0;
   }
+  // Without comparators every slot reads low.
+  void SetComparators(Comparators comparators) { comparators_ = std::move(comparators); }
+  // The term of registers 41 and 42 as it stands.
+  bool Term() const;
 
  private:
   std::array<uint8_t, kRegisters> regs_{};
+  Comparators comparators_;
+  uint8_t readValue_ = 0;   // the register being read out, as it was when the command came
   uint32_t in_ = 0;
   int32_t clocks_ = 0;
   int32_t readIndex_ = -1;  // the register being read out

@@ -169,6 +169,12 @@ bool ScopeDevice::Allocate() {
     chipWindowIds_[i] = plat::mmio::AddWindow(memctl_[i]->data(), memctl_[i]->size(), chips_[i]);
     if (chipWindowIds_[i] == 0) return false;
   }
+  // The logic trigger's comparator test reads the inputs' trigger comparators.
+  velmarRegs_.serial->SetLogicComparators(
+      [source = std::weak_ptr<const cSignalSampleSource>(signals_)](int32_t input) {
+        const auto s = source.lock();
+        return s && s->ComparatorHigh(input);
+      });
   displayBoard_ = std::make_shared<cDisplayBoard>(display_->bytes());
   displayWindowId_ = plat::mmio::AddWindow(display_->data(), display_->size(), displayBoard_);
   if (displayWindowId_ == 0) return false;

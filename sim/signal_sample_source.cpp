@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/os/clock.h"
 #include "sim/ad5532_ports.h"
 #include "sim/hs_serial_bus.h"
 #include "sim/model_log.h"
@@ -146,8 +147,20 @@ std::array<uint32_t, 4> cSignalSampleSource::Banks() const {
 }
 
 sVelmarTrigger cSignalSampleSource::Trigger() const {
+  // The banks are read before the source is held: the bus reaches the source while it is held
+  // itself (the logic trigger's comparator test).
+  const std::array<uint32_t, 4> banks = Banks();
   std::lock_guard<std::mutex> hold(lock_);
-  return DecodeVelmarTrigger(Banks(), SnapshotFor(snap_.acquisition).inputs);
+  return DecodeVelmarTrigger(banks, SnapshotFor(snap_.acquisition).inputs);
+}
+
+bool cSignalSampleSource::ComparatorHigh(int32_t input) const {
+  if (input < 0 || input >= kSimInputs) return false;
+  const long double now = static_cast<long double>(plat::clock::NowNs()) / kNsPerSecond;
+  std::lock_guard<std::mutex> hold(lock_);
+  const sSnapshot& snap = SnapshotFor(snap_.acquisition);
+  return VelmarComparatorHigh(snap.inputs[static_cast<size_t>(input)],
+                              snap.signals[static_cast<size_t>(input)], now);
 }
 
 sVelmarInput cSignalSampleSource::Input(int32_t input) const {
@@ -159,12 +172,12 @@ sVelmarInput cSignalSampleSource::Input(int32_t input) const {
 
 std::optional<double> cSignalSampleSource::TriggerDelayNs(uint64_t acquisition,
                                                           uint64_t filledNs) const {
+  const std::array<uint32_t, 4> banks = Banks();  // before the source is held (see Trigger)
   std::lock_guard<std::mutex> hold(lock_);
   if (triggerFor_ == acquisition) return triggerDelay_;
   triggerFor_ = acquisition;
   triggerDelay_.reset();
   const sSnapshot& snap = SnapshotFor(acquisition);
-  const std::array<uint32_t, 4> banks = Banks();
   if (std::all_of(banks.begin(), banks.end(), [](uint32_t w) { return w == 0; }))
     return triggerDelay_;  // no source: only a force or a time-out ends the run
   sVelmarTrigger t = DecodeVelmarTrigger(banks, snap.inputs);

@@ -2,7 +2,8 @@
 // signals.conf or sim-control) pass the analog front end the instrument programmed
 // (sim/velmar_input_model.h) and become the ADC codes of the acquisition memory, with about
 // 0.3 LSB of the front end's own noise; the trigger the primary trigger chip was set up for
-// (sim/velmar_trigger_model.h) fires at the source signal's true crossing.
+// (sim/velmar_trigger_model.h) fires at the source signal's true crossing, and the inputs' trigger
+// comparators answer the logic trigger's comparator test from the signals as they stand now.
 //
 // Memory-controller chip n samples input n. What a record holds is worked out from the front end
 // and the signals as they stand when its first sample or its trigger is looked at; a change of
@@ -53,6 +54,8 @@ class cSignalSampleSource final : public cSampleSource {
   // The decode as it stands (tests, sim-control).
   sVelmarInput Input(int32_t input) const;
   sVelmarTrigger Trigger() const;
+  // Input n's path-0 trigger comparator now, on the platform clock (sim/velmar_trigger_model.h).
+  bool ComparatorHigh(int32_t input) const;
 
  private:
   struct sSnapshot {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "sim/signal_source.h"
+
 namespace sim {
 namespace {
 
@@ -56,6 +58,12 @@ sVelmarTrigger DecodeVelmarTrigger(const std::array<uint32_t, 4>& banks,
              std::abs(second.levelCode - first.levelCode) <= kSameLevelCodes;
   t.level = in.TriggerLevel();
   return t;
+}
+
+bool VelmarComparatorHigh(const sVelmarInput& input, const cInputSignal& signal, long double t) {
+  const double volts = signal.Volts(t);
+  const double level = input.TriggerLevel(0);
+  return input.comparators[0].falling ? volts < level : volts > level;
 }
 
 }  // namespace sim

@@ -25,6 +25,8 @@
 
 namespace sim {
 
+class cInputSignal;
+
 struct sVelmarTrigger {
   bool decoded = false;
   std::string why;  // why not
@@ -36,5 +38,10 @@ struct sVelmarTrigger {
 
 sVelmarTrigger DecodeVelmarTrigger(const std::array<uint32_t, 4>& banks,
                                    const std::array<sVelmarInput, 4>& inputs);
+
+// The output of an input's path-0 trigger comparator at time `t`: high while the signal lies past
+// the comparator's level in the direction of the edge it is set for (above the level for the
+// rising edge, below it for the falling one), seen without noise as the trigger sees it.
+bool VelmarComparatorHigh(const sVelmarInput& input, const cInputSignal& signal, long double t);
 
 }  // namespace sim

@@ -23,6 +23,7 @@
 #include "gui/scope_view.h"
 #include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
+#include "settings/autoscale.h"
 #include "settings/channel_groups.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
@@ -30,6 +31,7 @@
 #include "settings/control_script.h"
 #include "settings/control_values.h"
 #include "settings/settings_bracket.h"
+#include "settings/single_shot.h"
 #include "settings/timebase.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
@@ -222,7 +224,35 @@ TEST_F(LiveTrigger, TriggeredSweepWithTheLevelAboveTheSignalWaitsForATrigger) {
   ui::testkit::PumpUntilIdle();
 }
 
-// The signal fills between 3 and 8 of the 8 divisions at the channel's scale, about its centre.
+// Autoscale's level probe: one record with the level at the probe, forced after 20 ms. A level the
+// sine crosses triggers the record, whatever the slope; a level outside the sine leaves the record
+// forced and the trigger comparator answers on which side of the level the sine lies: set (-1)
+// when it lies past the level in the direction of the edge, +1 when not.
+TEST_F(LiveTrigger, TheLevelProbeTriggersInsideTheSignalAndReadsTheComparatorOutside) {
+  constexpr int32_t kFalling = 0, kRising = 1;
+  constexpr double kAutoTriggerAfter = 0.02;
+  struct sCase {
+    double level;
+    int32_t slope;
+    int32_t status;
+  };
+  const sCase cases[] = {{kLevelOnTheSine, kRising, TRIG_STATUS_TRIGGERED},
+                         {kLevelOnTheSine, kFalling, TRIG_STATUS_TRIGGERED},
+                         {kLevelAboveTheSine, kRising, TRIG_STATUS_LEVEL_GT},
+                         {kLevelAboveTheSine, kFalling, TRIG_STATUS_LEVEL_LT},
+                         {-kLevelAboveTheSine, kRising, TRIG_STATUS_LEVEL_LT},
+                         {-kLevelAboveTheSine, kFalling, TRIG_STATUS_LEVEL_GT}};
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "level " << c.level << " V, slope " << c.slope);
+    SetEdgeTrigger(0, c.slope, c.level);
+    AutoscaleUpdate();
+    SetAutoTriggerOverride(2, kAutoTriggerAfter);
+    EXPECT_EQ(ProbeTriggerComparator(0, 1), c.status);
+  }
+}
+
+// The signal fills between 3 and 8 of the 8 divisions at the channel's scale and lies wholly on
+// the screen (autoscale stacks the channels it found, each in its own part of the screen).
 void ExpectScaleFits(int32_t channel, double vpp) {
   SCOPED_TRACE(testing::Message() << "channel " << channel + 1);
   EXPECT_EQ(GetControlInt(ChannelGroup(channel), kChDisplay), 1) << "shown";
@@ -230,24 +260,23 @@ void ExpectScaleFits(int32_t channel, double vpp) {
   ASSERT_GT(scale, 0);
   EXPECT_LE(vpp / scale, 8.0) << "scale " << scale;
   EXPECT_GE(vpp / scale, 3.0) << "scale " << scale;
-  EXPECT_LT(std::fabs(GetControlDouble(ChannelGroup(channel), kChOffset)), scale);
+  const double offset = GetControlDouble(ChannelGroup(channel), kChOffset);
+  EXPECT_LE(std::fabs(offset) + vpp / 2, 4 * scale) << "offset " << offset;
 }
 
 // Autoscale from the front panel's key finds channel 1's 1 kHz sine and channel 2's 10 MHz square
 // and shows both: each channel's scale fits its signal, and the timebase shows at least one and a
 // half periods of channel 2, the highest channel with a signal, on which it triggers.
 TEST_F(LiveTrigger, AutoscaleFindsTheSineAndTheSquareAndShowsBoth) {
-  // The level search reads the trigger chip's comparator at levels either side of the signal.
-  ASSERT_TRUE(g_pTrigDriver);
-  bool reads[2];
-  for (int i = 0; i < 2; ++i) {
-    SetControlNumber(ChannelGroup(0), kChLevel, i ? kLevelAboveTheSine : -kLevelAboveTheSine);
-    CommitSettingChange(0);
-    reads[i] = g_pTrigDriver->ProbeComparator(0, 1);
-  }
-  if (reads[0] == reads[1])
-    GTEST_SKIP() << "the simulated trigger chip does not answer the comparator read: autoscale's "
-                    "level search cannot find the signals";
+  // Autoscale starts at the shortest horizontal range, where its level search needs records that
+  // tell a trigger from a forced record: with the level above the sine none may trigger.
+  SetTimebaseState(1, 10 * GetContinuousMin(FindControl(kGroupTimebase, kTbScale)), 0);
+  SetEdgeTrigger(0, 1, kLevelAboveTheSine);
+  AutoscaleUpdate();
+  SetAutoTriggerOverride(2, 0.02);
+  if (ProbeTriggerComparator(0, 1) == TRIG_STATUS_TRIGGERED)
+    GTEST_SKIP() << "records at the shortest horizontal range report a trigger with the level "
+                    "above the signal: the simulated board forces each of them at once";
 
   Word(kAutoscaleKey);
   ui::testkit::PumpUntilIdle();

@@ -38,10 +38,17 @@ void SendBits(cHWSerialOut* serial, uint32_t word, int32_t bits) {
   for (int32_t i = 0; i < bits; ++i) serial->WriteBit(static_cast<int32_t>((word >> i) & 1));
 }
 
-// The family's analog input map of the logic trigger.
-constexpr int32_t kInputMap[kLogicInputMapWords] = {2,    3,    0, 1,    0x30, 1,    0,    2,
-                                                    3,    0x10, 0, 0x20, 3,    0x10, 0,    0x20,
-                                                    0x30, 0,    1, 2,    0x22, 2,    0x22, 0x20};
+// The family's analog input map of the logic trigger: the slot of each input, each slot's mask
+// and selection codes, each input's comparator test selects (its slot's field 0, every other
+// slot left out) and the sense offset (the slot masks: never inverted).
+constexpr int32_t kInputMap[kLogicInputMapWords] = {
+    2,    3,    0,    1,                             // slot of inputs 1-4
+    0x30, 1,    0,    2,                             // slot 0
+    3,    0x10, 0,    0x20,                          // slot 1
+    3,    0x10, 0,    0x20,                          // slot 2
+    0x30, 0,    1,    2,                             // slot 3
+    0x22, 0x02, 0x22, 0x20, 0x20, 0x22, 0x02, 0x22,  // comparator test selects of inputs 1-4
+    0};
 
 cVelmarFrontEnd* VelmarFrontEnd(int32_t n) {
   return dynamic_cast<cVelmarFrontEnd*>(GetFrontEnd(n));

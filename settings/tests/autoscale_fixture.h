@@ -99,11 +99,18 @@ class ScriptedLatch : public cVexIIIF {
   int32_t clears = 0;
 };
 
+// A measurement refuses a channel that is not switched on for display, as the engine does.
+constexpr int32_t kRefusedSource = 18;
+
 inline void Evaluate(int32_t definition, int32_t n, const sMeasureEvalSettings* settings,
                      sMeasurementResult* r, sMeasurementSideResults* side) {
   *r = sMeasurementResult{};
   *side = sMeasurementSideResults{};
   if (n < 0 || n > 3) return;
+  if (GetControlInt(ChannelGroup(n), kChDisplay) == 0) {
+    r->status = kRefusedSource;
+    return;
+  }
   const Signal& sig = S().ch[n];
   const double wlo = ChannelWindowLo(n), whi = ChannelWindowHi(n);
   double lo = sig.present ? sig.lo : 0, hi = sig.present ? sig.hi : 0;

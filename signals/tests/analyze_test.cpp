@@ -136,6 +136,12 @@ TEST_F(AnalyzeTest, ResultFollowsTheOneShotFlagAndTheDependents) {
   EXPECT_EQ(s->Analyze(1, 0, nullptr), 2);
   g_ResultsPanelFlag = 1;
   EXPECT_EQ(s->Analyze(1, 0, nullptr), 0);
+  g_ResultsPanelFlag = 0;
+  // Acquired but shown in no window: no dependent is evaluated, so none waits for more records.
+  g_calls.dependentsResult = 0;
+  SignalAnalysisRecord(0)->windowMask = 0;
+  EXPECT_EQ(s->Analyze(1, 0, nullptr), 2);
+  SignalAnalysisRecord(0)->windowMask = 1;
   // The analog channels lower the minimum acquisition count.
   s->SetAcquisitionCount(3);
   int32_t minimum = 10;

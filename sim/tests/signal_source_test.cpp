@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sim/velmar_trigger_model.h"
+
 #include <cmath>
 
 namespace {
@@ -147,6 +149,55 @@ TEST(InputSignal, NoiseHasItsRmsAndIsTheSameForTheSameKey) {
   EXPECT_NEAR(sum / kDraws, 0, 0.0003);
   EXPECT_NEAR(std::sqrt(squares / kDraws), 0.01, 0.0003);
   EXPECT_EQ(in.NoiseVolts(77), in.NoiseVolts(77));
+}
+
+// An input's path-0 comparator at the level of its code, on the top scale (8 V over the grid).
+sim::sVelmarInput ComparatorAt(double level, bool falling) {
+  sim::sVelmarInput in;
+  in.fullScale = 8;
+  in.comparators[0].on = true;
+  in.comparators[0].falling = falling;
+  in.comparators[0].levelCode = static_cast<int32_t>(std::lround(8192 - level * 5344 / 8));
+  return in;
+}
+
+// The comparator is high while the signal lies past its level in the direction of its edge: a
+// level outside the signal's range reads one state all the time, a level inside it both states
+// within a period (the trigger's view carries no noise).
+TEST(VelmarComparator, HighPastTheLevelInTheDirectionOfItsEdge) {
+  sSignal noisyDc = Make(eSignalKind::kDc, 1e3, 0, 0.3);
+  noisyDc.noise = 0.5;
+  const sSignal sine = Make(eSignalKind::kSine, 1e3, 1, 0);
+  struct sCase {
+    const char* name;
+    sSignal signal;
+    double level;
+    bool falling;
+    bool everHigh, everLow;
+  };
+  const sCase cases[] = {
+      {"DC above, rising", noisyDc, 0.0, false, true, false},
+      {"DC below, rising", noisyDc, 0.6, false, false, true},
+      {"DC above, falling", noisyDc, 0.0, true, false, true},
+      {"DC below, falling", noisyDc, 0.6, true, true, false},
+      {"sine under the level", sine, 0.8, false, false, true},
+      {"sine over the level", sine, -0.8, false, true, false},
+      {"sine under the level, falling", sine, 0.8, true, true, false},
+      {"sine across the level", sine, 0.2, false, true, true},
+      {"sine across the level, falling", sine, -0.2, true, true, true},
+  };
+  for (const sCase& c : cases) {
+    const cInputSignal input(c.signal, kWide, 0);
+    const sim::sVelmarInput in = ComparatorAt(c.level, c.falling);
+    bool high = false, low = false;
+    for (int32_t i = 0; i < 100; ++i) {
+      const bool h = sim::VelmarComparatorHigh(in, input, 5.0L + i * 1e-5L);
+      high = high || h;
+      low = low || !h;
+    }
+    EXPECT_EQ(high, c.everHigh) << c.name;
+    EXPECT_EQ(low, c.everLow) << c.name;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -358,6 +359,55 @@ TEST_F(VelmarRegsTest, TheTriggerChipsAndTheSynthesizerTakeTheirFrames) {
     EXPECT_EQ(models.serial->SynthesizerWord(word & 3), word);
   }
   EXPECT_EQ(models.serial->SynthesizerLoads(), 3);
+}
+
+// The logic trigger's comparator test: registers 41 and 42 choose the slots of the term, whose
+// value register 41 reads back in bit 7; slot m carries input {3, 4, 1, 2}[m]'s comparator.
+TEST_F(VelmarRegsTest, TheLogicTriggersTermReadsTheSelectedComparators) {
+  std::array<bool, 4> high{};
+  models.serial->SetLogicComparators([&](int32_t input) { return high.at(input); });
+  SerialLink logic(*this, Serial::kSelectLogicTrigger, Serial::kSelectLogicTrigger, 1);
+  auto write = [&](uint32_t index, uint32_t value) {
+    const uint32_t word = value | ((index | 0x80) << 8);
+    uint8_t bits[2] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)};
+    logic.out.Send(bits, 16, 0);
+  };
+  auto read41 = [&] {
+    uint8_t command = 41 | 0x40, value = 0;
+    logic.out.Begin();
+    for (int32_t i = 0; i < 8; ++i) logic.out.WriteBit((command >> i) & 1);
+    logic.out.BeginRead();
+    for (int32_t i = 0; i < 8; ++i) value |= static_cast<uint8_t>(logic.out.ReadBit() << i);
+    logic.out.EndRead();
+    return value;
+  };
+  struct sCase {
+    const char* name;
+    uint8_t reg41, reg42;
+    std::array<bool, 4> high;
+    bool term;
+  };
+  const sCase cases[] = {
+      {"input 1 high", 0x22, 0x02, {true, false, false, false}, true},
+      {"input 1 low", 0x22, 0x02, {false, true, true, true}, false},
+      {"input 2 high", 0x22, 0x20, {false, true, false, false}, true},
+      {"input 3 high", 0x20, 0x22, {false, false, true, false}, true},
+      {"input 4 high", 0x02, 0x22, {false, false, false, true}, true},
+      {"input 4 low", 0x02, 0x22, {true, true, true, false}, false},
+      {"input 1 inverted, low", 0x22, 0x12, {false, true, true, true}, true},
+      {"inputs 1 and 2, one low", 0x22, 0x00, {true, false, false, false}, false},
+      {"inputs 1 and 2 high", 0x22, 0x00, {true, true, false, false}, true},
+      {"no slot taken", 0x33, 0x33, {true, true, true, true}, false},
+  };
+  for (const sCase& c : cases) {
+    high = c.high;
+    write(41, c.reg41);
+    write(42, c.reg42);
+    const uint8_t value = read41();
+    EXPECT_EQ((value & 0x80) != 0, c.term) << c.name;
+    EXPECT_EQ(value & 0x7F, c.reg41 & 0x7F) << c.name << ": the selection reads back";
+    EXPECT_EQ(models.serial->LogicTriggerRegister(41), c.reg41) << c.name;
+  }
 }
 
 // ---- board events and the latches of 0xF000 ----

@@ -25,6 +25,7 @@
 #include "testing/sim_device_root.h"
 #include "trigger/model/trig_group.h"
 #include "trigger/model/trig_services.h"
+#include "trigger/trig_driver.h"
 
 namespace {
 
@@ -210,6 +211,38 @@ TEST_F(VelmarSignalChain, AnEdgeTriggerDecodesAndFiresAtTheTrueCrossing) {
       EXPECT_NEAR(*delay, static_cast<double>((edge - filled) * 1e9L),
                   sim::cSimAcquisition::kSampleNs)
           << late;
+    }
+  }
+}
+
+// The trigger driver's comparator read of each input reaches that input's comparator through
+// the logic trigger: a DC level on the input reads high past the level in the direction of the
+// edge, whatever the other inputs carry.
+TEST_F(VelmarSignalChain, TheComparatorReadOfEachInputSeesItsOwnSignal) {
+  ASSERT_TRUE(g_pTrigDriver);
+  constexpr int32_t kAutoSweep = 2, kNormalSensitivity = 0, kFalling = 0, kRising = 1;
+  constexpr double kDc = 0.3;
+  struct sCase {
+    double level;
+    int32_t slope;
+    bool high;
+  };
+  const sCase cases[] = {{0.0, kRising, true},
+                         {0.6, kRising, false},
+                         {0.0, kFalling, false},
+                         {0.6, kFalling, true}};
+  for (int32_t input = 0; input < 4; ++input) {
+    // The other inputs sit where their comparators would read the other way.
+    for (int32_t other = 0; other < 4; ++other) Signals().SetSignal(other, Dc(other == input ? kDc : -kDc));
+    for (const sCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << "input " << input + 1 << ", " << c.level << " V, slope "
+                                      << c.slope);
+      SetEdgeTrigger(input, c.slope, static_cast<float>(c.level), kAutoSweep, kNormalSensitivity);
+      UpdateControls(0, 44);
+      SetControlIntById(kGroupTrigger, kTrigApply, 1);
+      UpdateControls(0, 44);
+      EXPECT_EQ(g_pTrigDriver->ProbeComparator(input, 1), c.high);
+      EXPECT_EQ(g_pTrigDriver->ProbeComparator(input, 0), !c.high);
     }
   }
 }
