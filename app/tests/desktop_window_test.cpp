@@ -157,14 +157,17 @@ TEST_F(DesktopWindowTest, TheWindowShowsTheScreenAndTheRunKeyRestartsTheAcquisit
 
   // F6 (Stop) from the desktop: the acquisition stands still, and the window shows the screen
   // the instrument has composed.
+  // The stop redraws the stopped display once the board reports stopped: the window is compared
+  // with the screen as it is at each look, so a redraw between the two looks is waited out.
   x.PressKey(window, XK_F6);
+  ASSERT_TRUE(sim.WaitForDisplay("stopped")) << v->ErrorText();
   ASSERT_TRUE(sim.WaitUntilStill()) << v->ErrorText();
-  std::vector<uint8_t> png;
-  ASSERT_TRUE(sim.Screen(png));
-  const std::unique_ptr<gfx::Surface> screen = gfx::DecodePng(png);
-  ASSERT_TRUE(screen);
   int differing = -1;
   while (std::chrono::steady_clock::now() < deadline) {
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(sim.Screen(png));
+    const std::unique_ptr<gfx::Surface> screen = gfx::DecodePng(png);
+    ASSERT_TRUE(screen);
     const std::unique_ptr<gfx::Surface> shown = x.Picture(window);
     ASSERT_TRUE(shown);
     differing = CountDifferences(*screen, *shown);
