@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -63,7 +64,7 @@ class LiveInstrumentTest : public vantor::testing::TempRootTest {
     }
     return gfx::DecodePng(png);
   }
-  // The first of up to kScreenLooks looks at the screen that shows the trace in every grid
+  // The first of up to kScreenLooks looks at the screen that shows the sine's trace in every grid
   // column (the last look when none does; null when the screen could not be taken).
   std::unique_ptr<gfx::Surface> FirstWholeTrace(SimControl& sim, const std::string& name);
 
@@ -174,10 +175,31 @@ void ExpectTraceOfTheSine(const gfx::Surface& screen) {
   EXPECT_NEAR(crossing, kCentreColumn, 1.0);
 }
 
+// The rows the trace covers, from its highest pixel to its lowest (0: no trace).
+int TraceRows(const gfx::Surface& screen) {
+  int points = 0;
+  const COLORREF trace = TraceColour(screen, &points);
+  int top = kGridBottom, bottom = kGridTop;
+  for (int y = kGridTop + 1; y < kGridBottom && points > 0; ++y)
+    for (int x = kGridLeft + 1; x < kGridRight; ++x)
+      if (x != kCentreColumn && screen.GetPixel(x, y) == trace) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  return bottom >= top ? bottom - top : 0;
+}
+
 std::unique_ptr<gfx::Surface> LiveInstrumentTest::FirstWholeTrace(SimControl& sim,
                                                                    const std::string& name) {
+  // A whole drawing of the sine spans half its rows at least; the flat trace of a record taken
+  // at the default timebase (a microsecond of the 1 kHz sine), left on the screen until the
+  // first record of the new settings is drawn, does not.
+  const int sineRows = RowOf(-kAmplitude) - RowOf(kAmplitude);
+  auto showsTheSine = [&](const gfx::Surface& s) {
+    return TraceInEveryColumn(s) && TraceRows(s) >= sineRows / 2;
+  };
   std::unique_ptr<gfx::Surface> screen;
-  for (int look = 0; look < kScreenLooks && !(screen && TraceInEveryColumn(*screen)); ++look)
+  for (int look = 0; look < kScreenLooks && !(screen && showsTheSine(*screen)); ++look)
     screen = Screen(sim, name);
   return screen;
 }
