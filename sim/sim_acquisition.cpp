@@ -59,6 +59,7 @@ void cSimAcquisition::StartRun(uint64_t now) {
   triggerNs_ = 0;
   triggerFractionNs_ = 0;
   forceNs_ = (control_ & kForce) != 0 ? now : 0;
+  timedOut_ = false;
   ++acquisition_;
 }
 
@@ -150,29 +151,44 @@ void cSimAcquisition::PlaceTrigger() {
   }
 }
 
+uint64_t cSimAcquisition::PreTriggerDelayNs() const {
+  const sChipLink& m = chips_[kMasterChip];
+  if (!m.present || m.timeout <= kTimeoutExtra) return 0;
+  return uint64_t{m.timeout - kTimeoutExtra} * kTimeoutTickNs;
+}
+
+uint64_t cSimAcquisition::TriggerEnabledNs() const {
+  return runStartNs_ + std::max(kPreTriggerNs, PreTriggerDelayNs());
+}
+
 void cSimAcquisition::Advance() {
   if (phase_ != ePhase::kRunning) return;
   const uint64_t now = plat::clock::NowNs();
-  const uint64_t filled = runStartNs_ + kPreTriggerNs;
+  const uint64_t enabled = TriggerEnabledNs();
   if (triggerNs_ == 0) {
     uint64_t at = UINT64_MAX;
     double fraction = 0;
     bool forced = true;
-    if (forceNs_ != 0) at = std::max(forceNs_, filled);
-    const sChipLink& m = chips_[kMasterChip];
-    if (m.present && m.timeout > kTimeoutExtra)
-      at = std::min(at, filled + uint64_t{m.timeout - kTimeoutExtra} * kTimeoutTickNs);
-    if (const auto d = source_->TriggerDelayNs(acquisition_, filled);
-        d && *d >= 0 && *d < static_cast<double>(at - filled)) {
+    bool timedOut = false;
+    if (forceNs_ != 0) at = std::max(forceNs_, enabled);
+    // In a raw run the end of the delay is the record's trigger.
+    if ((control_ & kRawRun) != 0 && PreTriggerDelayNs() > 0 && enabled < at) {
+      at = enabled;
+      timedOut = true;
+    }
+    if (const auto d = source_->TriggerDelayNs(acquisition_, enabled);
+        d && *d >= 0 && *d < static_cast<double>(at - enabled)) {
       const double whole = std::floor(*d);
-      at = filled + static_cast<uint64_t>(whole);
+      at = enabled + static_cast<uint64_t>(whole);
       fraction = *d - whole;
       forced = false;
+      timedOut = false;
     }
     if (at <= now) {
       triggerNs_ = at;
       triggerFractionNs_ = fraction;
       triggerForced_ = forced;
+      timedOut_ = timedOut;
     }
   }
   if (triggerNs_ != 0 && now >= triggerNs_ + PostTriggerNs())
@@ -201,10 +217,12 @@ uint32_t cSimAcquisition::ReadStatus() {
   const uint64_t now = plat::clock::NowNs();
   uint32_t s = control_ & kReadBack;
   if (now < busyUntilNs_) s |= kBusy;
+  // A record the time-out ended reads as forced, as one the force bit ended does.
+  if (timedOut_ && (phase_ == ePhase::kRunning || phase_ == ePhase::kComplete)) s |= kForce;
   switch (phase_) {
     case ePhase::kRunning:
       s |= kRunning;
-      if (now >= runStartNs_ + kPreTriggerNs) s |= kPreTriggerIn;
+      if (now >= TriggerEnabledNs()) s |= kPreTriggerIn;
       if (triggerNs_ != 0) {
         s |= kTriggered;
         if (now < triggerNs_ + kBusyNs) s |= kBusy;
