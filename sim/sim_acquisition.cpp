@@ -59,7 +59,6 @@ void cSimAcquisition::StartRun(uint64_t now) {
   triggerNs_ = 0;
   triggerFractionNs_ = 0;
   forceNs_ = (control_ & kForce) != 0 ? now : 0;
-  timedOut_ = false;
   ++acquisition_;
 }
 
@@ -169,26 +168,20 @@ void cSimAcquisition::Advance() {
     uint64_t at = UINT64_MAX;
     double fraction = 0;
     bool forced = true;
-    bool timedOut = false;
     if (forceNs_ != 0) at = std::max(forceNs_, enabled);
     // In a raw run the end of the delay is the record's trigger.
-    if ((control_ & kRawRun) != 0 && PreTriggerDelayNs() > 0 && enabled < at) {
-      at = enabled;
-      timedOut = true;
-    }
+    if ((control_ & kRawRun) != 0 && PreTriggerDelayNs() > 0 && enabled < at) at = enabled;
     if (const auto d = source_->TriggerDelayNs(acquisition_, enabled);
         d && *d >= 0 && *d < static_cast<double>(at - enabled)) {
       const double whole = std::floor(*d);
       at = enabled + static_cast<uint64_t>(whole);
       fraction = *d - whole;
       forced = false;
-      timedOut = false;
     }
     if (at <= now) {
       triggerNs_ = at;
       triggerFractionNs_ = fraction;
       triggerForced_ = forced;
-      timedOut_ = timedOut;
     }
   }
   if (triggerNs_ != 0 && now >= triggerNs_ + PostTriggerNs())
@@ -217,8 +210,6 @@ uint32_t cSimAcquisition::ReadStatus() {
   const uint64_t now = plat::clock::NowNs();
   uint32_t s = control_ & kReadBack;
   if (now < busyUntilNs_) s |= kBusy;
-  // A record the time-out ended reads as forced, as one the force bit ended does.
-  if (timedOut_ && (phase_ == ePhase::kRunning || phase_ == ePhase::kComplete)) s |= kForce;
   switch (phase_) {
     case ePhase::kRunning:
       s |= kRunning;

@@ -11,8 +11,9 @@
 // the force bit or from the sample source's trigger delay (the crossing, to a fraction of a ns),
 // whichever is first; without either a record never completes. Only in a raw run (control bit
 // 20: calibration and raw memory-controller records, which have no trigger) does the end of the
-// pre-trigger delay trigger the record, and the status word then reads the force bit as for a
-// forced record. The post-trigger count of the master chip later the record is complete and the
+// pre-trigger delay trigger the record (counted as forced; the status word has no bit of its own
+// for it, and the instrument writes the word it reads back into the control word). The
+// post-trigger count of the master chip later the record is complete and the
 // chips stop. The abort bit or the last chip stopping ends a run that has not completed (status
 // 0).
 //
@@ -176,7 +177,6 @@ class cSimAcquisition {
   uint64_t completed_ = 0;
   uint64_t forced_ = 0;
   bool triggerForced_ = false;  // the run's trigger came from the force bit or the time-out
-  bool timedOut_ = false;       // the raw run's trigger came from the time-out
   sTriggerTiming timing_;
 };
 

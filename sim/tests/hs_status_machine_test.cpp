@@ -110,7 +110,7 @@ TEST_F(HsStatusMachineTest, SourceTriggerCompletesTheRecord) {
 
 // The master chip's time-out register holds the pre-trigger delay (ticks of 128 ns, plus 5): a
 // normal run takes no trigger before it is over and never ends on it; only a raw run (control
-// bit 20) ends there, and reads as forced.
+// bit 20) ends there, counted as forced. No record reads the force bit unless it was written.
 TEST_F(HsStatusMachineTest, TheMasterTimeOutDelaysTheTriggerAndEndsOnlyARawRun) {
   constexpr uint32_t kTicks = 100;  // 12.8 us, past the pre-trigger fill
   constexpr uint64_t kDelayNs = kTicks * Acq::kTimeoutTickNs;
@@ -154,8 +154,8 @@ TEST_F(HsStatusMachineTest, TheMasterTimeOutDelaysTheTriggerAndEndsOnlyARawRun) 
     clock->AdvanceNs(10'000'000);
     const uint32_t s = Status();
     EXPECT_EQ(status->IsAcqDone(s), c.completes);
+    EXPECT_FALSE(status->IsAutoTriggered(s));
     if (c.completes) {
-      EXPECT_EQ(status->IsAutoTriggered(s), c.forced);
       std::lock_guard<std::mutex> hold(Acq().Mutex());
       EXPECT_EQ(Acq().Forced() - forcedBefore, c.forced ? 1u : 0u);
     }
