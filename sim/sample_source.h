@@ -25,9 +25,10 @@ class cSampleSource {
   virtual ~cSampleSource() = default;
   // The code of input `channel` (0-3) at a sample.
   virtual uint8_t Code(int32_t channel, const sSampleAt& at) const = 0;
-  // Nanoseconds from the moment the pre-trigger samples are in (`filledNs` on the platform
-  // clock) until the signal triggers; none: it never does (only a forced trigger or a time-out
-  // completes the record).
+  // Nanoseconds from the moment the run takes a trigger (`filledNs` on the platform clock: the
+  // pre-trigger samples are in and the pre-trigger delay is over) until the signal triggers;
+  // none: it never does (only a forced trigger, or the time-out of a raw run, completes the
+  // record).
   virtual std::optional<double> TriggerDelayNs(uint64_t /*acquisition*/,
                                                uint64_t /*filledNs*/) const {
     return std::nullopt;

@@ -179,7 +179,7 @@ std::optional<double> cSignalSampleSource::TriggerDelayNs(uint64_t acquisition,
   triggerDelay_.reset();
   const sSnapshot& snap = SnapshotFor(acquisition);
   if (std::all_of(banks.begin(), banks.end(), [](uint32_t w) { return w == 0; }))
-    return triggerDelay_;  // no source: only a force or a time-out ends the run
+    return triggerDelay_;  // no source: only a force ends the run
   sVelmarTrigger t = DecodeVelmarTrigger(banks, snap.inputs);
   const cInputSignal& signal = snap.signals[static_cast<size_t>(t.source)];
   if (!t.decoded) t.level = (signal.Low() + signal.High()) / 2;

@@ -150,22 +150,31 @@ void cSimAcquisition::PlaceTrigger() {
   }
 }
 
+uint64_t cSimAcquisition::PreTriggerDelayNs() const {
+  const sChipLink& m = chips_[kMasterChip];
+  if (!m.present || m.timeout <= kTimeoutExtra) return 0;
+  return uint64_t{m.timeout - kTimeoutExtra} * kTimeoutTickNs;
+}
+
+uint64_t cSimAcquisition::TriggerEnabledNs() const {
+  return runStartNs_ + std::max(kPreTriggerNs, PreTriggerDelayNs());
+}
+
 void cSimAcquisition::Advance() {
   if (phase_ != ePhase::kRunning) return;
   const uint64_t now = plat::clock::NowNs();
-  const uint64_t filled = runStartNs_ + kPreTriggerNs;
+  const uint64_t enabled = TriggerEnabledNs();
   if (triggerNs_ == 0) {
     uint64_t at = UINT64_MAX;
     double fraction = 0;
     bool forced = true;
-    if (forceNs_ != 0) at = std::max(forceNs_, filled);
-    const sChipLink& m = chips_[kMasterChip];
-    if (m.present && m.timeout > kTimeoutExtra)
-      at = std::min(at, filled + uint64_t{m.timeout - kTimeoutExtra} * kTimeoutTickNs);
-    if (const auto d = source_->TriggerDelayNs(acquisition_, filled);
-        d && *d >= 0 && *d < static_cast<double>(at - filled)) {
+    if (forceNs_ != 0) at = std::max(forceNs_, enabled);
+    // In a raw run the end of the delay is the record's trigger.
+    if ((control_ & kRawRun) != 0 && PreTriggerDelayNs() > 0 && enabled < at) at = enabled;
+    if (const auto d = source_->TriggerDelayNs(acquisition_, enabled);
+        d && *d >= 0 && *d < static_cast<double>(at - enabled)) {
       const double whole = std::floor(*d);
-      at = filled + static_cast<uint64_t>(whole);
+      at = enabled + static_cast<uint64_t>(whole);
       fraction = *d - whole;
       forced = false;
     }
@@ -204,7 +213,7 @@ uint32_t cSimAcquisition::ReadStatus() {
   switch (phase_) {
     case ePhase::kRunning:
       s |= kRunning;
-      if (now >= runStartNs_ + kPreTriggerNs) s |= kPreTriggerIn;
+      if (now >= TriggerEnabledNs()) s |= kPreTriggerIn;
       if (triggerNs_ != 0) {
         s |= kTriggered;
         if (now < triggerNs_ + kBusyNs) s |= kBusy;

@@ -6,11 +6,16 @@
 //
 // A record: the arm pulse arms; the first chip that gets a run code (1 or 5) starts the run (a run
 // code after the record completed and before the next arm is too late and starts nothing); the
-// pre-trigger samples are in after kPreTriggerNs; the trigger comes from the force bit, from the
-// sample source's trigger delay (the crossing, to a fraction of a ns), or from the master chip's
-// time-out, whichever is first; the
-// post-trigger count of the master chip later the record is complete and the chips stop. The
-// abort bit or the last chip stopping ends a run that has not completed (status 0).
+// pre-trigger samples are in after kPreTriggerNs, or after the master chip's pre-trigger delay
+// (its time-out register) when that is longer: no trigger is taken before. The trigger comes from
+// the force bit or from the sample source's trigger delay (the crossing, to a fraction of a ns),
+// whichever is first; without either a record never completes. Only in a raw run (control bit
+// 20: calibration and raw memory-controller records, which have no trigger) does the end of the
+// pre-trigger delay trigger the record (counted as forced; the status word has no bit of its own
+// for it, and the instrument writes the word it reads back into the control word). The
+// post-trigger count of the master chip later the record is complete and the
+// chips stop. The abort bit or the last chip stopping ends a run that has not completed (status
+// 0).
 //
 // When a record completes, each segment keeps its trigger sample (the trigger-address register)
 // and how far before the crossing it lies; the interpolator counts and the chips' coarse
@@ -63,6 +68,7 @@ class cSimAcquisition {
   static constexpr uint32_t kAbort = 0x4;
   static constexpr uint32_t kForce = 0x8;
   static constexpr uint32_t kArm = 0x100;
+  static constexpr uint32_t kRawRun = 0x100000;
   // Control bits the status word reads back: the general bits, force, abort, the time-out flag,
   // bit 15 and bit 20. The instrument's register test writes 0x4000, 0x8000, 0x8, 0x4, 0x2 and 0x1
   // one after the other and expects each to read back, so the abort and pulse bits do too (the
@@ -76,7 +82,7 @@ class cSimAcquisition {
     bool running = false;     // got 1 or 5 since the last stop
     bool readyLatch = false;  // slice latch 3: the chip ends the ready chain
     uint32_t interval = 1;    // compressor interval (stored samples are 0.5 ns x interval apart)
-    uint32_t timeout = 0;     // time-out register
+    uint32_t timeout = 0;     // time-out register: the pre-trigger delay
     uint32_t postCount = 0;   // post-trigger counter (16 stored samples per count)
     int32_t writeLog2 = 20;   // write segment size
   };
@@ -146,6 +152,8 @@ class cSimAcquisition {
   void StopChips();
   bool AnyChipRunning() const;
   uint64_t PostTriggerNs() const;
+  uint64_t PreTriggerDelayNs() const;  // the master chip's time-out register (0: off)
+  uint64_t TriggerEnabledNs() const;   // from when the run takes a trigger
   void Complete(uint64_t now);
   void PlaceTrigger();
   void PlaceDump(sSegment& s, const sConverterSettings& c) const;

@@ -31,6 +31,10 @@ constexpr double kAdcPathOffset = 7.507e-8;
 // the converter's stop.
 constexpr double kAdcPlaceLead = 6e-9;
 constexpr double kAdcEndPull = 5.8e-8;
+// The converter's samples lie later than its trigger time says by the interval the interpolators
+// measure from the trigger to its sample clock (C - F), at most this long: its read-out must start
+// this much earlier to hold the record's first samples.
+constexpr double kAdcSampleClockLag = 1e-8;
 constexpr double kCoarsePeriod = 5e-10;
 constexpr double kTimerTick = 1.28e-7;
 constexpr uint32_t kTimerMaxTicks = 4294967290u;
@@ -426,7 +430,7 @@ void cHSWindowTemplate::ProgramChip(int32_t slot) {
       // pulled inward, which would end the placed window some 64 ns early.)
       const double room = kAdcPlaceLead + st.refinementMargin;
       const double pd = st.timing[s].pathDelay;
-      adc->SetTriggerPosition(st.start + pd - room);
+      adc->SetTriggerPosition(st.start + pd - room - kAdcSampleClockLag);
       for (int32_t f : {33, 34, 37}) adc->WriteField(f, 0);
       cOstrelChipAccess* partner =
           st.doubleRate && s != 0 && s != 2 && muxing_

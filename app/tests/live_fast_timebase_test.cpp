@@ -146,6 +146,26 @@ TEST_F(LiveFastTimebase, TheDefaultSquareAtTheDefaultTimebase) {
   }
 }
 
+// Every sample of a converter-path record is one the converter's dump wrote: at timebases whose
+// automatic depth is not a whole number of the converter's words, the square's extremes still
+// read its levels (a sample the dump did not write reads the bottom of the grid).
+TEST_F(LiveFastTimebase, EverySampleOfTheRecordIsTheSignals) {
+  const double cases[] = {0.5e-9, 5e-9, 50e-9};  // s/div
+  for (const double perDivision : cases) {
+    SCOPED_TRACE(testing::Message() << perDivision << " s/div");
+    // As autoscale sets it: the horizontal state, then the update pass that applies it.
+    SetTimebaseState(1, kHorizontalDivisions * perDivision, 0);
+    UpdateControls(0, kLastControlGroup);
+    ui::testkit::PumpUntilIdle();
+    ASSERT_NEAR(GetControlDouble(kGroupTimebase, kTbScale), perDivision, 1e-6 * perDivision);
+    ASSERT_TRUE(RunRecords());
+    const cScopeSignal* s = g_pSignalMgr->Signal(kChannel2);
+    SCOPED_TRACE(testing::Message() << s->GetLastIndex(kContextCurrent) + 1 << " points");
+    EXPECT_GE(Measured(":MEAS:VMIN? CHAN2"), -kAmplitude / 2 - 0.05 * kAmplitude - kLsb);
+    EXPECT_LE(Measured(":MEAS:VMAX? CHAN2"), kAmplitude / 2 + 0.05 * kAmplitude + kLsb);
+  }
+}
+
 // At the fastest timebase, 50 ps/div, where autoscale starts (it takes the scale control's
 // minimum), records complete on the converters' path.
 TEST_F(LiveFastTimebase, RecordsCompleteAtFiftyPicosecondsPerDivision) {

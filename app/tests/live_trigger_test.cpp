@@ -274,9 +274,9 @@ TEST_F(LiveTrigger, AutoscaleFindsTheSineAndTheSquareAndShowsBoth) {
   SetEdgeTrigger(0, 1, kLevelAboveTheSine);
   AutoscaleUpdate();
   SetAutoTriggerOverride(2, 0.02);
-  if (ProbeTriggerComparator(0, 1) == TRIG_STATUS_TRIGGERED)
-    GTEST_SKIP() << "records at the shortest horizontal range report a trigger with the level "
-                    "above the signal: the simulated board forces each of them at once";
+  ASSERT_NE(ProbeTriggerComparator(0, 1), TRIG_STATUS_TRIGGERED)
+      << "a record at the shortest horizontal range reports a trigger with the level above the "
+         "signal";
 
   Word(kAutoscaleKey);
   ui::testkit::PumpUntilIdle();

@@ -17,6 +17,9 @@ class cQuillonBoardNeighbours {
   virtual bool IsDone(uint32_t /*status*/) { return false; }
   // Starts one acquisition: triggered, or (autoTrigger non-zero) with the automatic trigger.
   virtual void StartAcquisition(int32_t /*autoTrigger*/, int32_t /*triggered*/) {}
+  // The status's run-mode control bit (0x100000): set for a record without the automatic
+  // trigger, which the master chip's time-out ends; cleared when it is over.
+  virtual void SetRawRun(bool /*on*/) {}
   virtual void AbortAcquisition() {}
   // The status object's alternate-completion flag (a read-out may run while busy).
   virtual bool AlternateCompletion() { return false; }

@@ -103,6 +103,7 @@ bool cQuillonUtil::RunAcquisition(int32_t autoTrigger, int32_t cancelable, char*
     return false;
   }
   cQuillonBoardNeighbours& b = Board();
+  if (autoTrigger == 0) b.SetRawRun(true);
   b.StartAcquisition(autoTrigger, triggered);
   if (cancelable) b.ShowCancelBox(true);
   bool done = false, cancelled = false;
@@ -113,8 +114,9 @@ bool cQuillonUtil::RunAcquisition(int32_t autoTrigger, int32_t cancelable, char*
     if (simulated) g_pQuillonMgr->AdvanceSimulatorTime(simTimeStep);
   }
   if (cancelable) b.ShowCancelBox(false);
+  if (!done) b.AbortAcquisition();
+  if (autoTrigger == 0) b.SetRawRun(false);
   if (done) return true;
-  b.AbortAcquisition();
   if (cancelled) {
     if (simulated) g_pQuillonMgr->AdvanceSimulatorTime(simTimeStep);
     SetText(text, "Acq canceled");

@@ -1,5 +1,7 @@
 #include "sim/hs_status_machine.h"
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "sim/tests/sim_acq_rig.h"
@@ -104,6 +106,63 @@ TEST_F(HsStatusMachineTest, SourceTriggerCompletesTheRecord) {
   std::lock_guard<std::mutex> hold(Acq().Mutex());
   EXPECT_EQ(Acq().Completed(), 1u);
   EXPECT_EQ(Acq().Forced(), 0u) << "the signal triggered it";
+}
+
+// The master chip's time-out register holds the pre-trigger delay (ticks of 128 ns, plus 5): a
+// normal run takes no trigger before it is over and never ends on it; only a raw run (control
+// bit 20) ends there, counted as forced. No record reads the force bit unless it was written.
+TEST_F(HsStatusMachineTest, TheMasterTimeOutDelaysTheTriggerAndEndsOnlyARawRun) {
+  constexpr uint32_t kTicks = 100;  // 12.8 us, past the pre-trigger fill
+  constexpr uint64_t kDelayNs = kTicks * Acq::kTimeoutTickNs;
+  struct sCase {
+    const char* name;
+    bool raw;
+    std::optional<uint64_t> crossingNs;  // the signal's crossing after the run takes a trigger
+    bool completes;
+    bool forced;
+  };
+  const sCase cases[] = {
+      {"no signal trigger: never ends", false, std::nullopt, false, false},
+      {"signal trigger: taken after the delay", false, 3000, true, false},
+      {"raw run: the time-out ends it", true, std::nullopt, true, true},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard<std::mutex> hold(Acq().Mutex());
+      sim::cPatternSource::sPattern p;
+      p.triggerDelayNs = c.crossingNs;
+      Acq().SetSource(std::make_shared<sim::cPatternSource>(p));
+      Acq().Chip(0).timeout = kTicks + Acq::kTimeoutExtra;
+    }
+    status->SetControlBit20(c.raw ? 1 : 0);
+    status->ClearForceTrigger();
+    const uint64_t forcedBefore = [&] {
+      std::lock_guard<std::mutex> hold(Acq().Mutex());
+      return Acq().Forced();
+    }();
+    Start();
+    // Until the delay is over the pre-trigger is not in and nothing triggers.
+    clock->AdvanceNs(kDelayNs - 1);
+    EXPECT_EQ(Status() & (Acq::kPreTriggerIn | Acq::kTriggered), 0u);
+    clock->AdvanceNs(1);
+    EXPECT_NE(Status() & Acq::kPreTriggerIn, 0u);
+    if (c.crossingNs) {
+      clock->AdvanceNs(*c.crossingNs);
+      EXPECT_NE(Status() & Acq::kTriggered, 0u);
+    }
+    clock->AdvanceNs(10'000'000);
+    const uint32_t s = Status();
+    EXPECT_EQ(status->IsAcqDone(s), c.completes);
+    EXPECT_FALSE(status->IsAutoTriggered(s));
+    if (c.completes) {
+      std::lock_guard<std::mutex> hold(Acq().Mutex());
+      EXPECT_EQ(Acq().Forced() - forcedBefore, c.forced ? 1u : 0u);
+    }
+    status->Abort();
+    status->Arm(0);
+  }
+  status->SetControlBit20(0);
 }
 
 TEST_F(HsStatusMachineTest, AbortGivesZero) {

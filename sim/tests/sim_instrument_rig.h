@@ -75,6 +75,7 @@ class cBoard : public cQuillonBoardNeighbours {
     }
     if (autoTrigger || forceOnStart) status.ForceTrigger();
   }
+  void SetRawRun(bool on) override { status.SetControlBit20(on ? 1 : 0); }
   void AbortAcquisition() override { status.Abort(); }
   void Arm(int32_t wait) override { status.Arm(wait); }
   // The reset of the acquisition logic pulses the force bit.

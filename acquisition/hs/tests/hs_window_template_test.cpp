@@ -173,13 +173,19 @@ TEST_F(Template, AConverterWindowIsTheOneAskedForAndItsReadOutCoversIt) {
     EXPECT_EQ(chips.Get(s)->decimationInterval, 8) << s;
     EXPECT_NEAR(adc.st.srcDelay[s], adc.st.start, dt) << s;
     EXPECT_NEAR(adc.st.srcEnd[s], adc.st.end, dt) << s;
-    // The read-out in the trigger's time: it ends at the stop less the path delay.
+    // The read-out in the trigger's time: it ends at the stop less the path delay, later by the
+    // trigger's interval to the converter's sample clock (C - F: 8 ns up to one sample more on
+    // the simulated board). Whatever that interval, the dump holds every sample the record
+    // reads: the window and the margin points either side of it.
     const Converter& c = converters.chips[s];
     const double pd = adc.st.timing[s].pathDelay;
-    const double last = c.GetTriggerTime() - pd;
-    const double first = last - c.ReadField(38) * 80 * dt;
-    EXPECT_GE(last, adc.st.srcEnd[s]) << s;
-    EXPECT_LE(first, adc.st.srcDelay[s]) << s;
+    const double margin = (adc.Cycle()->GetPreTriggerPointsHalf(0, 0) + 1) * dt;
+    for (const double lag : {0.0, 8e-9 + dt}) {
+      const double last = c.GetTriggerTime() - pd + lag;
+      const double first = last - (c.ReadField(38) * 80 - 1) * dt;
+      EXPECT_GE(last, adc.st.srcEnd[s] + margin) << s << " lag " << lag;
+      EXPECT_LE(first, adc.st.srcDelay[s] - margin) << s << " lag " << lag;
+    }
   }
 }
 
