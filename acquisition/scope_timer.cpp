@@ -1,6 +1,7 @@
 #include "acquisition/scope_timer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "acquisition/timer_if.h"
@@ -14,6 +15,11 @@ namespace {
 // The counter's flags settle within microseconds; these bounds only keep a dead board from
 // hanging the caller.
 constexpr int kMaxFlagPolls = 1000000;
+// The longest a freeze waits for the hardware-event thread to handle a tick in flight, on the
+// host's clock: ticks are handled within microseconds; without a thread that handles them (at
+// shutdown) or on a dead board, the freeze goes on after this instead of polling on a loaded
+// machine for many seconds.
+constexpr std::chrono::milliseconds kLongestTickWait{100};
 // A tick that restarts the counter while a freeze waits sends the freeze round again; other
 // threads' starts can do so too, but not without end.
 constexpr int kMaxFreezeRounds = 8;
@@ -62,12 +68,17 @@ void cScopeTimerTable::FreezeHardwareTimer(std::unique_lock<std::recursive_mutex
   for (int round = 0; round < kMaxFreezeRounds; ++round) {
     if (!timer->IsExpired() && timer->IsReady()) return;
     hold.unlock();
+    const auto giveUp = std::chrono::steady_clock::now() + kLongestTickWait;
+    auto waiting = [&giveUp] { return std::chrono::steady_clock::now() < giveUp; };
     int polls = 0;
-    for (; polls < kMaxFlagPolls && timer->IsExpired(); ++polls) YieldNowAndThen(polls);
-    for (; polls < 2 * kMaxFlagPolls && !timer->IsReady(); ++polls) YieldNowAndThen(polls);
+    for (; polls < kMaxFlagPolls && timer->IsExpired() && waiting(); ++polls)
+      YieldNowAndThen(polls);
+    for (; polls < 2 * kMaxFlagPolls && !timer->IsReady() && waiting(); ++polls)
+      YieldNowAndThen(polls);
+    const bool settled = waiting() && polls < kMaxFlagPolls;
     hold.lock();
     timer->Stop();
-    if (polls >= kMaxFlagPolls) return;  // the flags never settled: a dead board
+    if (!settled) return;  // the tick is not coming (a dead board, or no one handles ticks)
   }
 }
 
