@@ -5,111 +5,23 @@
 // and records at 50 ps/div, where autoscale starts.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
-#include "app/app.h"
-#include "gui/scope_view.h"
-#include "platform/ui/message.h"
-#include "platform/ui/testkit/ui_testkit.h"
-#include "remote/gui_execute.h"
+#include "app/tests/live_channel2.h"
 #include "settings/acquisition_settings.h"
-#include "settings/channel_groups.h"
-#include "settings/channel_sets.h"
 #include "settings/control_db.h"
-#include "settings/control_kinds.h"
-#include "settings/control_values.h"
 #include "settings/timebase.h"
-#include "signals/scope_signal.h"
-#include "signals/signal_mgr.h"
-#include "testing/sim_device_root.h"
 
 namespace {
 
-constexpr uint32_t kStopKey = 49, kRunKey = 48, kStepDown = 0xF;
-constexpr int64_t kMicrosBetweenKnobWords = 200000;
-constexpr int kScaleStepsTo200mV = 2;
-constexpr int32_t kChannel2 = 1;
-constexpr int32_t kRecords = 3;
-constexpr int kWatchdogSeconds = 240;
+using namespace vantor::testing::live_channel2;
 
-constexpr double kVoltsPerDivision = 0.2, kDivisions = 8, kCodes = 256;
-constexpr double kLsb = kVoltsPerDivision * kDivisions / kCodes;
 constexpr double kHorizontalDivisions = 10;
 constexpr double kConverterInterval = 50e-12;  // 20 GSa/s
 constexpr int32_t kLastControlGroup = 44;
-// Channel 2's default square.
-constexpr double kFrequency = 10e6, kPeriod = 1 / kFrequency, kAmplitude = 0.8;
 
-class LiveFastTimebase : public vantor::testing::SimDeviceRootTest {
- protected:
-  void SetUp() override {
-    vantor::testing::SimDeviceRootTest::SetUp();
-    app = std::make_unique<CScopeApp>("");
-    ASSERT_TRUE(app->InitInstance());
-    const HWND view = GetScopeViewWindow();
-    ASSERT_TRUE(view);
-    ASSERT_TRUE(StopFromThePanel());
-    SetControlIntById(ChannelGroup(kChannel2), kChDisplay, 1);
-    for (int i = 0; i < kScaleStepsTo200mV; ++i) {
-      ASSERT_TRUE(ui::PostMessage(view, WM_PANEL_WORD, ChannelScaleKnobCode(kChannel2) | kStepDown,
-                                  kMicrosBetweenKnobWords));
-      ui::testkit::PumpUntilIdle();
-    }
-    ASSERT_NEAR(GetControlDouble(ChannelGroup(kChannel2), kChScale), kVoltsPerDivision, 1e-6);
-  }
-  void TearDown() override {
-    if (app) {
-      ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
-      EXPECT_EQ(app->Run(), 0);
-      app.reset();
-    }
-    vantor::testing::SimDeviceRootTest::TearDown();
-  }
-
-  static std::string Query(const std::string& command) {
-    char reply[kInternalCommandSize] = {};
-    ExecuteInternalCommand(command.c_str(), reply);
-    ui::testkit::PumpUntilIdle();
-    std::string text = reply;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
-  }
-  static double Measured(const std::string& query) {
-    const std::string reply = Query(":MEAS:SEND ON;" + query);
-    const size_t comma = reply.find(',');
-    EXPECT_NE(comma, std::string::npos) << query << " -> " << reply;
-    if (comma == std::string::npos) return NAN;
-    EXPECT_EQ(reply.substr(comma), ",0") << query << " -> " << reply;
-    return std::stod(reply.substr(0, comma));
-  }
-
-  uint64_t Completed() {
-    std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
-    return device->Acquisition().Completed();
-  }
-  // Runs until the board has completed `kRecords` more records, then stops; false when they did
-  // not come before the watchdog.
-  bool RunRecords() {
-    if (!device->InjectKey(kRunKey)) return false;
-    const uint64_t before = Completed();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWatchdogSeconds);
-    while (Completed() < before + kRecords && std::chrono::steady_clock::now() < deadline) {
-      ui::testkit::PumpUntilIdle();
-      std::this_thread::yield();
-    }
-    const bool done = Completed() >= before + kRecords;
-    if (!device->InjectKey(kStopKey)) return false;
-    ui::testkit::PumpUntilIdle();
-    return done;
-  }
-
-  std::unique_ptr<CScopeApp> app;
-};
+class LiveFastTimebase : public LiveChannel2Test {};
 
 // At the default 100 ns/div the record holds the converters' samples over the whole window (10
 // divisions about the trigger), every one of them written by the converter's dump (the square's
