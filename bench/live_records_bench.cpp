@@ -101,6 +101,14 @@ class cLiveInstrument {
   std::unique_ptr<CScopeApp> app_;
 };
 
+// The records counted at `rate`, against the untouched start's `baseline`.
+void ReportRates(benchmark::State& state, double rate, double baseline) {
+  state.SetIterationTime(static_cast<double>(kCountedRecords) / rate);
+  state.counters["records_per_s"] = rate;
+  state.counters["baseline_records_per_s"] = baseline;
+  state.counters["ratio"] = rate / baseline;
+}
+
 void BM_LiveRecordsFourChannels4001Points(benchmark::State& state) {
   cLiveInstrument live;
   if (!live.Start()) return state.SkipWithError("the instrument did not start");
@@ -116,10 +124,7 @@ void BM_LiveRecordsFourChannels4001Points(benchmark::State& state) {
     if (!live.Key(kRunKey)) return state.SkipWithError("the front panel took no key");
     const double rate = live.RecordsPerSecond();
     if (rate <= 0) return state.SkipWithError("no records with four channels");
-    state.SetIterationTime(static_cast<double>(kCountedRecords) / rate);
-    state.counters["records_per_s"] = rate;
-    state.counters["baseline_records_per_s"] = baseline;
-    state.counters["ratio"] = rate / baseline;
+    ReportRates(state, rate, baseline);
     state.counters["points"] = GetControlInt(kGroupAcquisition, kAcqMemoryDepth);
     int32_t shown = 0;
     for (int32_t n = 0; n < kChannels; ++n) shown += GetControlInt(ChannelGroup(n), kChDisplay);
@@ -141,10 +146,7 @@ void BM_LiveRecordsFastestTimebase(benchmark::State& state) {
     if (!live.Key(kRunKey)) return state.SkipWithError("the front panel took no key");
     const double rate = live.RecordsPerSecond();
     if (rate <= 0) return state.SkipWithError("no records at the fastest timebase");
-    state.SetIterationTime(static_cast<double>(kCountedRecords) / rate);
-    state.counters["records_per_s"] = rate;
-    state.counters["baseline_records_per_s"] = baseline;
-    state.counters["ratio"] = rate / baseline;
+    ReportRates(state, rate, baseline);
     state.counters["seconds_per_div"] = GetControlDouble(kGroupTimebase, kTbScale);
   }
 }
