@@ -58,7 +58,7 @@ void PackFftFrame(const int16_t* codes, const sFftGeometry& g, int32_t window, d
   for (int64_t bin = 0; bin <= halfLength; ++bin) re[bin] = im[bin] = 0.0f;
   const int32_t bits = cRealFft::PackBits(static_cast<int32_t>(g.length));
   const int64_t lead = g.Lead();
-  // With an odd count the padding sample that makes it even stays 0.
+  // For an odd count the extra padding sample is left at zero.
   for (int32_t i = 0; i < g.used; ++i) {
     const int64_t position = lead + i;
     const double v = FftSampleValue(codes[static_cast<int64_t>(i) * g.decimation], offsetCodes,
