@@ -54,6 +54,15 @@ std::vector<WPARAM> Posted(UINT message) {
 }
 std::vector<WPARAM> PostedActions() { return Posted(kSystemActionMessage); }
 
+// What a test posted stays in this thread's queue when it ends: it is thrown away before and after
+// each test, so that a test sees only its own postings.
+void DiscardPosted() {
+  constexpr int kMostDiscarded = 100000;  // a message that keeps coming back ends it too
+  MSG m;
+  for (int n = 0; n < kMostDiscarded && ui::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++n) {
+  }
+}
+
 // The shown messages with the virtual time they came at; message 171 may stop the run.
 struct sShown {
   int32_t n;
@@ -78,6 +87,7 @@ constexpr int32_t kMsgDataLost = 171;
 class AcqEngine : public ::testing::Test {
  protected:
   void SetUp() override {
+    DiscardPosted();
     g_HwPresent = 1;
     g_pTimerIF = &counter;
     g_pAcqStatus = &status;
@@ -104,6 +114,7 @@ class AcqEngine : public ::testing::Test {
     g_pAcqStatus = nullptr;
     g_pTimerIF = nullptr;
     g_HwPresent = 0;
+    DiscardPosted();
     EXPECT_FALSE(status.watchdog) << "the run never ended by itself";
   }
   sAcqRecord* Rec() { return g_pCurrentAcqRecord.load(); }
@@ -441,6 +452,7 @@ class ThreadAcqIF : public cAcqIF {
 class AcqThread : public ::testing::Test {
  protected:
   void SetUp() override {
+    DiscardPosted();
     InitThreadControl();
     g_pAcqIF = &acqIF;
     g_pAcqStatus = &status;
@@ -455,6 +467,7 @@ class AcqThread : public ::testing::Test {
     g_pAcqStatus = nullptr;
     g_HwPresent = 0;
     DeleteSignalMgr();
+    DiscardPosted();
   }
   void Start() {
     SetThreadRunFlag(kThreadAcquisition, 1);

@@ -5,12 +5,29 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
+// The tests edit source names and run-time texts, whose buffers a reset keeps: their texts are put
+// back when a test ends, for the tests that read the names after it.
 class PhraseTableTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetPhraseTable(); }
+  void SetUp() override {
+    for (int n = 0; n < kPhraseCount; ++n) {
+      size_t size = 0;
+      if (const char* text = GetPhraseBuffer(n, size)) saved_.emplace_back(n, text);
+    }
+    ResetPhraseTable();
+  }
+  void TearDown() override {
+    for (const auto& [n, text] : saved_) SetPhraseBufferText(n, text.c_str());
+    ResetPhraseTable();
+  }
+
+ private:
+  std::vector<std::pair<int, std::string>> saved_;
 };
 
 // FNV-1a over the bytes of entries 0 to 1529, each with its NUL, in number order.

@@ -40,9 +40,26 @@ HWND MakeView() {
 
 std::vector<MSG> Queued() { return ui::inspect::Queue(plat::CurrentThreadId()).posted; }
 
+// Actions a test posts stay in this thread's queue when the test ends: they are thrown away, and
+// the view's counts start again, so that the next test's pump never runs another test's actions.
+void DiscardQueued() {
+  constexpr int kMostDiscarded = 100000;  // a message that keeps coming back ends it too
+  MSG m;
+  for (int n = 0; n < kMostDiscarded && ui::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++n) {
+  }
+}
+
 class SystemActionTest : public ::testing::Test {
  protected:
-  void TearDown() override { SetSystemActionWindow(nullptr); }
+  void SetUp() override {
+    DiscardQueued();
+    g_actions = 0;
+    g_flagSeen = false;
+  }
+  void TearDown() override {
+    SetSystemActionWindow(nullptr);
+    DiscardQueued();
+  }
 };
 
 TEST_F(SystemActionTest, WithoutAViewNothingIsSent) {

@@ -46,6 +46,10 @@ class SignalDisplayDrawTest : public ::testing::Test {
   void SetUp() override {
     hw = g_HwPresent.load();
     g_HwPresent = 0;
+    // The tests turn on vectors, decoding and the reference marker of the channels they draw; the
+    // flags go back when a test ends, since the next test's trace depends on them.
+    for (int32_t id = 0; id < kFlagsKept; ++id)
+      for (int32_t w = 0; w < 2; ++w) flags[id][w] = DisplayFlags(id, w);
     ASSERT_TRUE(CreateGraphics(0, 0, 500, 400));
     // The simulated board's model over the stand-in window, as the program has it.
     uint8_t* window = DisplayWindowStandIn();
@@ -74,6 +78,8 @@ class SignalDisplayDrawTest : public ::testing::Test {
     InstallWindowSigNeighbours(nullptr);
     plat::mmio::RemoveWindow(boardWindow);
     DeleteGraphics();
+    for (int32_t id = 0; id < kFlagsKept; ++id)
+      for (int32_t w = 0; w < 2; ++w) SetDisplayFlags(id, w, flags[id][w]);
     g_HwPresent = hw;
   }
   // A channel with a ramp of 2 codes a sample over 1 ms at 1 us, 8 V over the grid.
@@ -92,6 +98,8 @@ class SignalDisplayDrawTest : public ::testing::Test {
         n += (g_pDisplayFrameBuffer->Word(x, y) & kWaveformBits) != 0;
     return n;
   }
+  static constexpr int32_t kFlagsKept = 8;  // the channels' display flags
+  uint32_t flags[kFlagsKept][2] = {};
   int32_t hw = 1;
   uint32_t boardWindow = 0;
   cScopeSignal* s = nullptr;
