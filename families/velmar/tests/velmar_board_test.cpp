@@ -429,6 +429,7 @@ TEST_F(VelmarBoard, NoQuillonInitSkipsTheChipInitialisation) {
 
 TEST_F(VelmarBoard, OneFanWarnsOnce) {
   InitUserMessages();
+  const int shutdowns = plat::sysinfo::ShutdownRequests();  // the count is the process's
   auto count62 = [] {
     int n = 0;
     for (const auto& m : ActiveMessageElements()) n += m.slot == kOneFanMessage - 1;
@@ -443,7 +444,7 @@ TEST_F(VelmarBoard, OneFanWarnsOnce) {
   hw_.PollStatus();
   EXPECT_EQ(count62(), 1);
   EXPECT_EQ(hw_.Control() & kControlOneFanInterrupt, kControlOneFanInterrupt);
-  EXPECT_EQ(plat::sysinfo::ShutdownRequests(), 0);
+  EXPECT_EQ(plat::sysinfo::ShutdownRequests(), shutdowns);
 }
 
 TEST_F(VelmarBoard, FanFailureShowsTheMessageAndAsksVantorToShutDown) {
