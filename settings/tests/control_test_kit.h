@@ -143,10 +143,23 @@ class Kit {
     return AddControl(c);
   }
 
+  Kit() = default;
+  Kit(const Kit&) = delete;
+  Kit& operator=(const Kit&) = delete;
+  // The groups it installed get back the descriptors they had, rebuilt: the database never keeps
+  // a descriptor or a control of a kit that is gone.
+  ~Kit() {
+    for (auto it = replaced_.rbegin(); it != replaced_.rend(); ++it) {
+      SetGroupDescriptor(it->first, it->second);
+      BuildControlGroup(it->first);
+    }
+  }
+
   // Installs every group that has test controls and builds it (all slots refresh, group dirty).
   void Install() {
     for (auto& [group, list] : lists_) {
       list.push_back(nullptr);
+      replaced_.emplace_back(group, GetGroupDescriptor(group));
       auto& d = descriptors_.emplace_back();
       d.push_back(GroupList(list.data()));
       d.push_back(GroupEnd());
@@ -201,6 +214,7 @@ class Kit {
   std::deque<std::vector<sControl*>> links_;
   std::deque<std::vector<sGroupTag>> descriptors_;
   std::vector<std::pair<int32_t, std::vector<sControl*>>> lists_;
+  std::vector<std::pair<int32_t, const sGroupTag*>> replaced_;
 };
 
 // Builds the whole database as the start-up does (the run controls hand in their group first),
