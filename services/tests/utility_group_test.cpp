@@ -125,6 +125,8 @@ class UtilityGroupTest : public vantor::testing::TempRootTest {
   void TearDown() override {
     log.gate.Open();
     UpgradeCheck().Wait();
+    // The group's values are the process's: the next test starts from the defaults again.
+    ResetGroupDefaults(kGroupUtilities, 0);
     ui::SetMessageBoxResponder({});
     DeleteMessageDlg();
     InstallUtilityGroupNeighbours(nullptr);
