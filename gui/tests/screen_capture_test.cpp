@@ -11,7 +11,6 @@
 #include "core/window_utils.h"
 #include "display/frame_buffer.h"
 #include "platform/ui/message.h"
-#include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
 #include "settings/palette.h"
 
@@ -233,8 +232,6 @@ LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 TEST(WindowUtils, ClassTitleAndOverlap) {
-  // The paints counted below must be this test's: what earlier tests left in the queue goes first.
-  ui::testkit::PumpUntilIdle();
   WNDCLASS wc;
   wc.lpfnWndProc = Proc;
   wc.lpszClassName = "ConsoleWindowClass";
