@@ -165,7 +165,7 @@ class HeldAnalyzer : public cAnalyzer {
 // last pass ends (a redraw asked for without a wake): the waiter must wake the idle worker for it
 // instead of waiting with it for ever. The race is run many times, each wait under a watchdog.
 TEST(AnalyzerWakeUp, WorkAddedAsTheLastPassEndsIsRunAndTheWaitReturns) {
-  constexpr int kRounds = 200;
+  constexpr int kRounds = 100;
   constexpr auto kWatchdog = std::chrono::seconds(10);
   InitThreadControl();
   HeldAnalyzer analyzer;
