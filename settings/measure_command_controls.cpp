@@ -1,6 +1,7 @@
 #include "settings/measure_command_controls.h"
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "measure/measurement_slots.h"
 #include "measure/one_shot.h"
 #include "settings/control.h"
+#include "settings/control_db.h"
+#include "settings/control_kinds.h"
 
 namespace {
 
@@ -17,6 +20,9 @@ constexpr int32_t kGroup = 35;
 constexpr int32_t kAddToList = -1;  // AddMeasurementSlot: the next free slot
 constexpr int32_t kEdgeNumberMax = 1000000;
 constexpr double kLevelLimit = 1e15;
+// The source controls the checks apply again.
+constexpr int32_t kAddSourceControl1 = 6, kAddSourceControl2 = 7;
+constexpr int32_t kOneShotSourceControl1 = 8, kOneShotSourceControl2 = 9;
 
 sMeasurementSettings& M() { return g_MeasurementSettings; }
 sMeasEdgeSettings& Edges() { return g_PrepareDefaults.edgeSettings; }
@@ -35,11 +41,12 @@ struct sMade {
 
 int32_t* Cell(sMade& m, int32_t value) { return &m.cells.emplace_back(value); }
 
-void Add(sMade& m, int32_t id, int32_t kind, const sControlValue* value, ControlNotifyFn notify) {
+void Add(sMade& m, int32_t id, int32_t kind, const sControlValue* value, ControlNotifyFn notify,
+         ControlApplyFn apply = nullptr) {
   // The selection is the measurement settings' own: the group's marking, resets and recalls
-  // pass these controls over.
+  // pass these controls over (ResetMeasureCommandControls puts them back).
   m.controls.push_back(sControl{kind, kCtlSkip, kGroup, id, nullptr,
-                                const_cast<sControlValue*>(value), notify, nullptr, 0, nullptr});
+                                const_cast<sControlValue*>(value), notify, apply, 0, nullptr});
   m.list.push_back(&m.controls.back());
 }
 
@@ -77,6 +84,36 @@ void Double(sMade& m, int32_t id, double* current) {
 void MeasureNow(sControl*, uint32_t) { MeasureSettingsOnce(); }
 void AddToList(sControl*, uint32_t) { AddMeasurementSlot(kAddToList); }
 
+// Applies a source control again with the value it holds; a refusal is returned.
+uint16_t ApplyAgain(int32_t id) {
+  sControl* c = FindControl(kGroup, id);
+  if (c == nullptr || c->value == nullptr || c->value->oneofn.current == nullptr)
+    return kResultNoControl;
+  const uint16_t r = SetControlIntById(kGroup, id, *c->value->oneofn.current);
+  return r == kResultChanged || r == kResultUnchanged ? kResultChanged : r;
+}
+
+// The sources must suit the type before anything is placed or measured: a refusal is the
+// press's result (and its message), and the press's own action does not run.
+uint16_t CheckedSources(bool twoSourcesAgain) {
+  if (twoSourcesAgain)
+    for (int32_t id : {kAddSourceControl1, kAddSourceControl2})
+      if (const uint16_t r = ApplyAgain(id)) return r;
+  return CheckSlotSettings(1) == 0 ? kResultChanged : static_cast<uint16_t>(kSlotSettingsRefused);
+}
+// The add press (48): a two-source type's sources are applied again first.
+uint16_t CheckAdd(sControl*, sControlRequest*) {
+  return CheckedSources(IsTwoSourceMeasurement(M().current.kind));
+}
+// The source-pair check (11).
+uint16_t CheckSourcePair(sControl*, sControlRequest*) { return CheckedSources(true); }
+// The one-shot source check (12): both one-shot source controls applied again.
+uint16_t CheckOneShotSources(sControl*, sControlRequest*) {
+  for (int32_t id : {kOneShotSourceControl1, kOneShotSourceControl2})
+    if (const uint16_t r = ApplyAgain(id)) return r;
+  return kResultChanged;
+}
+
 const char* const kOff = "OFF";
 const char* const kOn = "ON";
 int32_t g_sendValid = 0;
@@ -102,8 +139,9 @@ sMade& Build() {
   // One cycle or the whole display; AC or DC rms.
   Choice(m, 18, &M().current.words[0], {0, 1}, 1);
   Choice(m, 19, &M().current.words[1], {0, 1}, 1);
-  // The edge the type is measured at.
-  Double(m, 21, &Edges().timeKey);
+  // The edge the type is measured at; 21 is the value a level-at-time or time-at-level type
+  // measures at (the edge's time key is no control of this list).
+  Double(m, 21, &Edges().auxValue1);
   Integer(m, 22, &Edges().edgeNumber, 1, kEdgeNumberMax, 1);
   Choice(m, 23, &Edges().level, {2, 3, 4}, 3);
   Choice(m, 24, &Edges().slope, {1, 2, 3}, 2);
@@ -119,9 +157,9 @@ sMade& Build() {
   Choice(m, 41, &g_PrepareDefaults.deltaLevel[1], {2, 3, 4}, 3);
   // Measure now, add to the list, and the two source-pair checks.
   Add(m, 1, kControlMomentary, nullptr, MeasureNow);
-  Add(m, 48, kControlMomentary, nullptr, AddToList);
-  Add(m, 11, kControlMomentary, nullptr, nullptr);
-  Add(m, 12, kControlMomentary, nullptr, nullptr);
+  Add(m, 48, kControlMomentary, nullptr, AddToList, CheckAdd);
+  Add(m, 11, kControlMomentary, nullptr, nullptr, CheckSourcePair);
+  Add(m, 12, kControlMomentary, nullptr, nullptr, CheckOneShotSources);
   m.list.push_back(nullptr);
   return m;
 }
@@ -131,4 +169,18 @@ sMade& Build() {
 sControl* const* MeasureCommandControls() {
   static sMade& made = Build();
   return made.list.data();
+}
+
+void ResetMeasureCommandControls() {
+  for (sControl* const* c = MeasureCommandControls(); *c != nullptr; ++c) {
+    sControlValue* v = (*c)->value;
+    if (v == nullptr) continue;
+    if ((*c)->kind == kControlOneOfN && v->oneofn.defaultValue != nullptr)
+      *v->oneofn.current = *v->oneofn.defaultValue;
+    else if ((*c)->kind == kControlContinuous && v->continuous.defaultValue != nullptr)
+      std::memcpy(v->continuous.current, v->continuous.defaultValue,
+                  v->continuous.subtype == kSubtypeDouble ? sizeof(double) : sizeof(int32_t));
+  }
+  // The kept edge settings the hooks hand to every new measurement, with their time key unset.
+  g_PrepareDefaults = sPrepareDefaults{};
 }

@@ -11,3 +11,7 @@ struct sControl;
 
 // Null-terminated; joined into the measurement setup group.
 sControl* const* MeasureCommandControls();
+
+// Puts every selection of the list back to its default and the kept edge settings to theirs
+// (the default setup: the group's own reset passes these controls over).
+void ResetMeasureCommandControls();

@@ -685,6 +685,7 @@ void MeasureSetupReset(int32_t group) {
   if (slots.shadow && slots.defaults) std::memcpy(slots.shadow, slots.defaults, slots.size);
   N().ResetMeasurementSlots(1);
   N().SyncMeasurementSlotCount();
+  ResetMeasureCommandControls();
   ResetGroupDefaults(group, 0);
   // The user's preferences of the group survive a default setup.
   std::vector<sControl*> prefs;

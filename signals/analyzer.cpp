@@ -138,15 +138,24 @@ void cAnalyzer::Run() {
   changed_.notify_all();
 }
 
+bool cAnalyzer::WakeIdleWorkerLocked() {
+  if (busy_ || requested_ || !WorkPendingLocked()) return false;
+  requested_ = true;
+  busy_ = true;
+  changed_.notify_all();
+  return true;
+}
+
 DWORD cAnalyzer::WaitIdle() {
   std::unique_lock<std::mutex> hold(lock_);
-  // Work added without a wake would wait for ever: it wakes the worker itself.
-  if (!busy_ && !requested_ && WorkPendingLocked()) {
-    requested_ = true;
-    busy_ = true;
-    changed_.notify_all();
+  // Work may be added without a wake at any time, also while this waits (by another thread, the
+  // moment the worker's last pass ends): each time the wait looks, an idle worker with work
+  // pending is woken for it, or both would wait for ever.
+  while (!stopping_) {
+    WakeIdleWorkerLocked();
+    if (!requested_ && !busy_) break;
+    changed_.wait(hold);
   }
-  changed_.wait(hold, [this] { return (!requested_ && !busy_ && !WorkPendingLocked()) || stopping_; });
   return 0;
 }
 

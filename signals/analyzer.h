@@ -31,7 +31,8 @@ class cAnalyzer {
   DWORD ThreadProc();
   // Wakes the worker for a pass over the requests added so far.
   void Run();
-  // Returns when the worker is idle and no work is pending. Returns 0.
+  // Returns when the worker is idle and no work is pending (or the analyzer stops); wakes the
+  // worker for work pending whenever it finds it idle. Returns 0.
   DWORD WaitIdle();
   // Ends the thread after its current pass and waits for it.
   void Stop();
@@ -76,6 +77,8 @@ class cAnalyzer {
 
  private:
   bool WorkPendingLocked() const;
+  // Wakes an idle worker when work is pending; true when it did.
+  bool WakeIdleWorkerLocked();
   void RunPass();
 
   mutable std::mutex lock_;

@@ -2,7 +2,12 @@
 // of the LAN socket server asks ":MEAS:VPP? CHAN1" and is answered with the measurement's reply.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "app/tests/vantor_process.h"
 #include "testing/temp_root.h"
@@ -66,6 +71,54 @@ TEST_F(MeasQueryProcessTest, APeakToPeakQueryOnChannel1IsAnsweredWithAValue) {
   EXPECT_EQ(sent.substr(comma), ",0") << sent;
   // 8 V over the converter's 256 codes: one code is about 31 mV, and the input is not calibrated.
   EXPECT_NEAR(std::stod(sent.substr(0, comma)), 1.0, 0.1) << sent;
+  v.Signal(SIGTERM);
+  EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+}
+
+// Measurement queries of every kind in a random order, with timebase changes between them, on the
+// running instrument: every one is answered (a value or "no value") and the session never stalls.
+// The order's seed is printed; VANTOR_MEAS_MIX_SEED replays one. Each measurement query waits for
+// a record of its own (about two seconds each under the sanitizers), so forty queries at ten
+// timebase settings keep the test within the time the process tests have; longer mixes are run
+// live with the same queries.
+TEST_F(MeasQueryProcessTest, MixedMeasurementQueriesWithTimebaseChangesAreAllAnswered) {
+  constexpr int kQueries = 40;
+  constexpr int kQueriesPerTimebase = 4;
+  const std::vector<std::string> queries = {
+      ":MEAS:VPP? CHAN1",           ":MEAS:VMAX? CHAN1",         ":MEAS:VMIN? CHAN1",
+      ":MEAS:VAV? DISP,CHAN1",      ":MEAS:VAV? CYCL,CHAN1",      ":MEAS:VRMS? DISP,DC,CHAN1",
+      ":MEAS:VRMS? CYCL,AC,CHAN1",  ":MEAS:AREA? DISP,CHAN1",     ":MEAS:FREQ? CHAN1",
+      ":MEAS:PER? CHAN1",           ":MEAS:RIS? CHAN1",           ":MEAS:FALL? CHAN1",
+      ":MEAS:DUTY? CHAN1",          ":MEAS:PWID? CHAN1",          ":MEAS:NWID? CHAN1",
+      ":MEAS:VTOP? CHAN1",          ":MEAS:VBAS? CHAN1",          ":MEAS:VAMP? CHAN1",
+      ":MEAS:TVOL? 0.1,1,CHAN1",    ":MEAS:VTIM? 1E-6,CHAN1",     ":MEAS:VPP? CHAN2",
+      ":MEAS:FREQ? CHAN2",
+  };
+  const std::vector<std::string> timebases = {"2E-4", "5E-7", "1E-6", "1E-4", "2E-5", "5E-4"};
+  uint32_t seed = std::random_device{}();
+  if (const char* given = std::getenv("VANTOR_MEAS_MIX_SEED")) seed = std::stoul(given);
+  std::cout << "measurement mix seed " << seed << std::endl;
+  RecordProperty("seed", std::to_string(seed));
+  std::mt19937 pick(seed);
+  std::uniform_int_distribution<size_t> query(0, queries.size() - 1);
+  std::uniform_int_distribution<size_t> timebase(0, timebases.size() - 1);
+
+  Vantor v({});
+  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+  LanClient c(port, v);
+  ASSERT_TRUE(c.Connected()) << v.ErrorText();
+  for (int n = 0; n < kQueries; ++n) {
+    if (n % kQueriesPerTimebase == 0)
+      ASSERT_TRUE(c.Send(":TIM:SCAL " + timebases[timebase(pick)] + "\n"));
+    const std::string& q = queries[query(pick)];
+    ASSERT_TRUE(c.Send(q + "\n"));
+    const std::string reply = c.ReadLine();
+    ASSERT_TRUE(IsMeasuredNumber(reply))
+        << "query " << n << " " << q << " answered \"" << reply << "\" (seed " << seed << ") "
+        << v.ErrorText();
+  }
+  ASSERT_TRUE(c.Send("*OPC?\n"));
+  EXPECT_EQ(c.ReadLine(), "1");
   v.Signal(SIGTERM);
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }

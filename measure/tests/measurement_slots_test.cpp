@@ -14,6 +14,7 @@
 #include "measure/readout_table.h"
 #include "measure/readout_writers.h"
 #include "measure/tests/slot_fixture.h"
+#include "signals/signal_analysis_record.h"
 
 namespace {
 
@@ -126,6 +127,28 @@ TEST_F(Slots, AnEqualMeasurementReplacesThePlacedOne) {
   CheckSlotSettings(1);
   AddMeasurementSlot(-1);
   EXPECT_EQ(MeasurementSlotCount(), 3);
+}
+
+// The average, the rms and the area measure channels, functions and memories in each of their
+// forms (one cycle or the display, AC or DC): the check before a one-shot measurement or an add
+// takes their sources.
+TEST_F(Slots, AverageRmsAndAreaTakeChannelsFunctionsAndMemoriesInEveryForm) {
+  constexpr int32_t kAverage = 54, kArea = 120;
+  const int32_t sources[] = {kChannel1, kFirstFunction, kFirstMemory};
+  for (int32_t id : sources) SignalAnalysisRecord(id)->displayWord[0] = 1;
+  for (int32_t type : {kVrms, kAverage, kArea})
+    for (int32_t source : sources)
+      for (int32_t area : {0, 1})
+        for (int32_t dc : {0, 1}) {
+          cSlotWorld::SetCurrent(type, source);
+          g_MeasurementSettings.current.words[0] = area;
+          g_MeasurementSettings.current.words[1] = dc;
+          EXPECT_EQ(CheckSlotSettings(0), 0)
+              << "type " << type << " on " << source << ", area " << area << ", dc " << dc;
+        }
+  // A source that is off stays refused.
+  cSlotWorld::SetCurrent(kVrms, kChannel2);
+  EXPECT_EQ(CheckSlotSettings(0), kSlotSettingsRefused);
 }
 
 TEST_F(Slots, HeadingsAreCutInTheNameOnly) {

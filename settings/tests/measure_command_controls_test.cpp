@@ -9,6 +9,8 @@
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/tests/control_test_kit.h"
+#include "signals/signal_analysis_record.h"
+#include "signals/signal_mgr.h"
 
 namespace {
 
@@ -51,6 +53,51 @@ TEST_F(MeasureCommandControls, MeasureNowFillsTheOneShotResult) {
   SetControlValueById(35, 8, 0);
   PressControlById(35, 1);
   EXPECT_NE(OneShotResult.groups[0].records[0].status, -99);
+}
+
+// The level of a time-at-level type and the time of a level-at-time type are the edge settings'
+// own word: writing them leaves the edge's time key unset, so the next period, frequency or duty
+// cycle still measures at its type's edges.
+TEST_F(MeasureCommandControls, TheLevelOrTimeOfATypeLeavesTheEdgesTimeKeyUnset) {
+  g_PrepareDefaults = sPrepareDefaults{};
+  for (double value : {0.2, -1.5e-6}) {
+    ASSERT_EQ(SetControlDoubleById(35, 21, value), kResultChanged);
+    EXPECT_EQ(g_PrepareDefaults.edgeSettings.auxValue1, value);
+    EXPECT_EQ(g_PrepareDefaults.edgeSettings.timeKey, kNoEdgeTime);
+  }
+}
+
+// Adding a measurement first checks that its source suits the type: a refused source is the
+// add's result and takes no slot; a suitable one is placed.
+TEST_F(MeasureCommandControls, AnAddWithARefusedSourceTakesNoSlot) {
+  constexpr int32_t kVpp = 34, kDeltaTime = 43, kChannel1 = 0, kChannel2 = 1;
+  EnsureSignalMgr(sSignalMgrConfig());
+  for (auto& r : g_SignalAnalysis) r = sSignalAnalysisRecord();
+  SignalAnalysisRecord(kChannel1)->displayWord[0] = 1;  // channel 2 is off
+  ClearAllMeasurements(1);
+  struct Case {
+    const char* what;
+    int32_t type, source1, source2, press;
+    uint16_t result;
+    int32_t slots;
+  } cases[] = {
+      {"a source that is off", kVpp, kChannel2, kChannel2, 48, kSlotSettingsRefused, 0},
+      {"a two-source type with one source off", kDeltaTime, kChannel1, kChannel2, 48,
+       kSlotSettingsRefused, 0},
+      {"the pair check refuses it too", kDeltaTime, kChannel2, kChannel1, 11,
+       kSlotSettingsRefused, 0},
+      {"a shown source", kVpp, kChannel1, kChannel1, 48, kResultChanged, 1},
+  };
+  for (const Case& c : cases) {
+    SetControlValueById(35, 13, c.type);
+    SetControlValueById(35, 46, c.source1);
+    SetControlValueById(35, 7, c.source2);
+    EXPECT_EQ(PressControlById(35, c.press), c.result) << c.what;
+    EXPECT_EQ(MeasurementSlotCount(), c.slots) << c.what;
+  }
+  ClearAllMeasurements(1);
+  for (auto& r : g_SignalAnalysis) r = sSignalAnalysisRecord();
+  DeleteSignalMgr();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/run_state.h"
 #include "core/startup_state.h"
 #include "core/user_messages.h"
+#include "measure/meas_prepare_hooks.h"
 #include "measure/measure_engine_if.h"
 #include "platform/os/file.h"
 #include "platform/os/process.h"
@@ -785,6 +786,32 @@ TEST_F(MeasureSetupInSetups, DefaultSetupResetsEveryEntryAndKeepsPreferences) {
   EXPECT_EQ(Iv(71), 7);
   EXPECT_EQ(Iv(56), 40);
   EXPECT_FLOAT_EQ(MeasureSetupRecord(0).table73[2], 0);
+}
+
+// A default setup (*RST) puts the measurement selections and the kept edge settings back: a time
+// or level given to one query, an edge number or a time key left by an earlier measurement is
+// gone.
+TEST_F(MeasureSetupInSetups, DefaultSetupRestoresTheSelectionsAndTheKeptEdgeSettings) {
+  SetControlDoubleById(kGroupMeasureSetup, 21, 0.2);
+  SetIv(22, 5);
+  SetIv(24, 3);
+  SetIv(113, 1);
+  SetIv(18, 0);
+  SetIv(17, 1);
+  g_PrepareDefaults.edgeSettings.timeKey = 2e-6;
+  g_PrepareDefaults.deltaEdge[1] = 4;
+  ASSERT_EQ(RecallSetup(kDefaultSetupSlot, 1, 0), 1);
+  const sMeasEdgeSettings defaults{};
+  const sMeasEdgeSettings& e = g_PrepareDefaults.edgeSettings;
+  EXPECT_EQ(e.timeKey, kNoEdgeTime);
+  EXPECT_EQ(e.auxValue1, defaults.auxValue1);
+  EXPECT_EQ(e.edgeNumber, defaults.edgeNumber);
+  EXPECT_EQ(e.slope, defaults.slope);
+  EXPECT_EQ(e.slopeMode, defaults.slopeMode);
+  EXPECT_EQ(g_PrepareDefaults.deltaEdge[1], 1);
+  EXPECT_EQ(Iv(22), 1);
+  EXPECT_EQ(Iv(18), 1);
+  EXPECT_EQ(Iv(17), 0);
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/system_threads.h"
@@ -119,6 +123,81 @@ TEST_F(AnalyzerTest, MarksAloneAreNoWorkAndRequestsWithoutAWakeStillDrain) {
   analyzer_.RequestMeasure(Set({5}));
   analyzer_.WaitIdle();
   EXPECT_EQ(analyzer_.Log(), (std::vector<std::string>{"M5"}));
+}
+
+// An analyzer whose pass can be held: measuring `heldId` waits until the test lets it go.
+class HeldAnalyzer : public cAnalyzer {
+ public:
+  static constexpr int32_t kHeldId = 1;
+  void WaitUntilHeld() {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [this] { return held_; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> hold(lock_);
+    held_ = false;
+    released_ = true;
+    changed_.notify_all();
+  }
+  void Rearm() {
+    std::lock_guard<std::mutex> hold(lock_);
+    released_ = false;
+  }
+
+ protected:
+  void MeasureSignal(int32_t id, int32_t) override {
+    if (id != kHeldId) return;
+    std::unique_lock<std::mutex> hold(lock_);
+    held_ = true;
+    changed_.notify_all();
+    changed_.wait(hold, [this] { return released_; });
+  }
+  void RedisplaySignal(int32_t) override {}
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool held_ = false;
+  bool released_ = false;
+};
+
+// The acquisition waits for the worker while another thread adds work the moment the worker's
+// last pass ends (a redraw asked for without a wake): the waiter must wake the idle worker for it
+// instead of waiting with it for ever. The race is run many times, each wait under a watchdog.
+TEST(AnalyzerWakeUp, WorkAddedAsTheLastPassEndsIsRunAndTheWaitReturns) {
+  constexpr int kRounds = 100;
+  constexpr auto kWatchdog = std::chrono::seconds(10);
+  InitThreadControl();
+  HeldAnalyzer analyzer;
+  g_pAnalyzer = &analyzer;
+  ASSERT_TRUE(StartAnalyzerThread());
+  bool stopped = false;
+  for (int round = 0; round < kRounds && !stopped; ++round) {
+    analyzer.Rearm();
+    analyzer.RequestMeasure(sSignalSet(128, HeldAnalyzer::kHeldId));
+    analyzer.Run();
+    analyzer.WaitUntilHeld();  // the worker is in its last pass
+    std::promise<void> waiting;
+    auto waiter = std::async(std::launch::async, [&] {
+      waiting.set_value();
+      analyzer.WaitIdle();
+    });
+    waiting.get_future().wait();
+    // The other thread: as soon as the worker is idle, a redraw without a wake.
+    auto adder = std::async(std::launch::async, [&] {
+      while (analyzer.IsBusy()) std::this_thread::yield();
+      analyzer.RequestRedisplay(sSignalSet(128, 40));
+    });
+    analyzer.Release();
+    adder.get();
+    if (waiter.wait_for(kWatchdog) != std::future_status::ready) {
+      ADD_FAILURE() << "the wait for the analyzer never returned (round " << round << ")";
+      analyzer.Stop();  // ends the wait
+      stopped = true;
+    }
+  }
+  if (!stopped) analyzer.Stop();
+  g_pAnalyzer = nullptr;
 }
 
 TEST(AnalyzerSignals, IdsWithoutASignalAreSkipped) {
