@@ -319,6 +319,8 @@ Built* Build() {
       info.param = row.param;
     }
     if (info.query.kind == kBindHandler && row.query.kind != kBindHandler) info.query = row.query;
+    // A query-only choice keeps its reply keywords where a choice command keeps its own.
+    if (!info.param && row.query.form == kReplyChoice) info.param = row.param;
   }
   b->records.resize(kCommandCodeEnd);
   b->recordCells.resize(kCommandCodeEnd, nullptr);
@@ -400,4 +402,11 @@ const sCodeInfo* CodeInfo(uint32_t code) {
   const Built& b = TheBuilt();
   if (code >= b.info.size() || !b.info[code].forms) return nullptr;
   return &b.info[code];
+}
+
+eReplyForm QueryReplyForm(const sCodeInfo& info) {
+  if (info.query.form != kReplyByControl) return info.query.form;
+  if (info.command.kind == kBindSetBool) return kReplyBoolean;
+  if (info.command.kind == kBindSetChoice) return kReplyChoice;
+  return kReplyByControl;
 }
