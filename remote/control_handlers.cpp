@@ -223,6 +223,11 @@ pxl_status QueryIntLimits(sPxlParser* context, int32_t group, int32_t id, const 
 }
 
 pxl_status QueryEnumChoices(sPxlParser* context, int32_t group, int32_t id, const char** reply) {
+  return QueryEnumChoicesAs(context, group, id, kReplyByControl, nullptr, reply);
+}
+
+pxl_status QueryEnumChoicesAs(sPxlParser* context, int32_t group, int32_t id, eReplyForm form,
+                              const char* choices, const char** reply) {
   const sControl* control = FindControl(group, id);
   if (!IsOneOfN(control) || !control->value) return PXL_ERR_UNDEFINED_HEADER;
   const sOneOfNValue& v = control->value->oneofn;
@@ -231,7 +236,16 @@ pxl_status QueryEnumChoices(sPxlParser* context, int32_t group, int32_t id, cons
   for (int32_t i = 0; i < v.count; ++i) {
     const sOneOfNEntry& e = v.entries[i];
     if (v.allowed && !v.allowed->Contains(e.value)) continue;
-    const char* text = RemoteName(e);
+    std::string keyword;
+    switch (form) {
+      case kReplyBoolean: keyword = e.value ? "1" : "0"; break;
+      case kReplyChoice: keyword = ChoiceListKeyword(choices, e.value); break;
+      case kReplySource:
+        if (const char* k = SignalSourceKeyword(e.value)) keyword = k;
+        break;
+      case kReplyByControl: break;
+    }
+    const char* text = keyword.empty() ? RemoteName(e) : keyword.c_str();
     if (!text) continue;
     if (!first) list += "|";
     list += text;

@@ -61,6 +61,11 @@ pxl_status QueryIntLimits(sPxlParser* context, int32_t group, int32_t id, const 
 // The choices of a multiple-choice control that are allowed now, in table order; "CHANnel4"
 // reads "EXTernal" where the external trigger input works as a channel.
 pxl_status QueryEnumChoices(sPxlParser* context, int32_t group, int32_t id, const char** reply);
+// The same with the names the value query of the control answers in `form`: a Boolean's values
+// 0 and 1, a choice by its keyword in `choices`, a source by its source keyword (each as written
+// in the lists, "CHANnel1"); an entry without such a name keeps its remote name.
+pxl_status QueryEnumChoicesAs(sPxlParser* context, int32_t group, int32_t id, eReplyForm form,
+                              const char* choices, const char** reply);
 // The input a trigger level belongs to and the limits of that level, times `factor`:
 //   2,<enum><source name>,<numeric><low>:<high>
 // The source keyword is mapped as a trigger source; one that does not map gives -57 and leaves

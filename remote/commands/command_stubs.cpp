@@ -48,7 +48,8 @@ pxl_status ServeGeneric(sPxlParser* parser, const sPxlCommand* cmd, const sCodeI
     case kBindSetFloat:
     case kBindSetDouble: return SetNumberParam(p, b.group, b.id);
     case kBindPress: return RemotePressControl(b.group, b.id);
-    case kBindChoices: return QueryEnumChoices(parser, b.group, b.id, reply);
+    case kBindChoices:
+      return QueryEnumChoicesAs(parser, b.group, b.id, QueryReplyForm(info), info.param, reply);
     case kBindFloatLimits: return QueryFloatLimits(parser, b.group, b.id, kPlainFactor, reply);
     case kBindFloatLimits10: return QueryFloatLimits(parser, b.group, b.id, kRangeFactor, reply);
     case kBindDoubleLimits: return QueryDoubleLimits(parser, b.group, b.id, kPlainFactor, reply);

@@ -49,7 +49,7 @@ struct sComputed {
   int32_t group;  // kFixed: the group
   int32_t id;     // kMemory: added to n
   eAction action;
-  eReplyForm form = kReplyByControl;  // kQueryValue: the reply's form
+  eReplyForm form = kReplyByControl;  // kQueryValue, kChoices: the form of the value's names
   const char* choices = nullptr;      // the keywords of a choice and their values
 };
 
@@ -71,8 +71,8 @@ const sComputed kComputed[] = {
     {184, false, kFunction, 0, 19, kSetChoiceWord, kReplyChoice, kFftWindows},
     {184, true, kFunction, 0, 19, kQueryValue, kReplyChoice, kFftWindows},
     {186, true, kFunction, 0, 9, kQueryValue},  {188, true, kFunction, 0, 7, kQueryValue},
-    {196, true, kFunction, 0, 0, kChoices},     {197, true, kFunction, 0, 9, kDoubleLimits},
-    {198, true, kFunction, 0, 19, kChoices},    {199, true, kFunction, 0, 18, kChoices},
+    {196, true, kFunction, 0, 0, kChoices, kReplyBoolean},     {197, true, kFunction, 0, 9, kDoubleLimits},
+    {198, true, kFunction, 0, 19, kChoices, kReplyChoice, kFftWindows},    {199, true, kFunction, 0, 18, kChoices},
     {200, true, kFunction, 0, 9, kDoubleLimits}, {201, true, kFunction, 0, 8, kFloatLimits},
     {202, true, kFunction, 0, 7, kFloatLimits}, {203, true, kFunction, 0, 6, kFloatLimits},
     {204, true, kFunction, 0, 16, kChoices},
@@ -137,7 +137,7 @@ pxl_status Act(sPxlParser* parser, const sPxlCommand* cmd, const sComputed& c, i
     case kSetChoiceWord: return SetChoiceWord(cmd, c, group, id);
     case kSetBool:
       return p ? RemoteSetControl(p->choice & 0xFF ? 1 : 0, group, id) : PXL_ERR_BAD_CALL;
-    case kChoices: return QueryEnumChoices(parser, group, id, reply);
+    case kChoices: return QueryEnumChoicesAs(parser, group, id, c.form, c.choices, reply);
     case kFloatLimits: return QueryFloatLimits(parser, group, id, kPlain, reply);
     case kFloatLimits10: return QueryFloatLimits(parser, group, id, kRange, reply);
     case kDoubleLimits: return QueryDoubleLimits(parser, group, id, kPlain, reply);

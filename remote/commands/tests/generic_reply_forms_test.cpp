@@ -4,6 +4,7 @@
 // table, and for the headers whose replies went wrong, by value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <memory>
@@ -198,6 +199,49 @@ TEST_F(GenericReplyForms, TheFftWindowTakesItsKeywordsInTheShortAndTheLongForm) 
     EXPECT_NE(Error(), 0) << bad;
     EXPECT_EQ(Ask(":FUNC3:FFT:WIND?"), "FLAT") << bad;
   }
+}
+
+// A choice list (":TESTLIMITS?") names the choices as the value query answers them: the value
+// query's reply is one of the list's names in the session's form.
+TEST_F(GenericReplyForms, EveryChoiceListNamesTheValueItsQueryAnswers) {
+  const std::string kSuffix = ":TESTLIMITS";
+  const std::string kEnum = "1,<enum>";
+  int checked = 0;
+  for (const sCommandRow& row : CommandRows()) {
+    const std::string path = row.path;
+    if (row.query.kind != kBindChoices || row.items || path.size() <= kSuffix.size() ||
+        path.substr(path.size() - kSuffix.size()) != kSuffix)
+      continue;
+    const std::string valuePath = path.substr(0, path.size() - kSuffix.size());
+    bool generic = false;
+    for (const sCommandRow& value : CommandRows())
+      generic |= value.path == valuePath && value.query.kind == kBindQuery;
+    if (!generic || !FindControl(row.query.group, row.query.id)) continue;
+    const std::string list = Ask(QueryHeader(path));
+    ASSERT_EQ(list.substr(0, kEnum.size()), kEnum) << path;
+    if (list.size() == kEnum.size()) continue;  // nothing allowed in this set-up
+    std::vector<std::string> shortNames, longNames;
+    for (const std::string& name : header_text::SplitTop(list.substr(kEnum.size()), '|')) {
+      std::string brief, full;
+      for (char c : name) {
+        if (c == ' ') continue;
+        if (!std::islower(static_cast<unsigned char>(c))) brief += c;
+        full += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      }
+      shortNames.push_back(brief);
+      longNames.push_back(full);
+    }
+    const std::string query = QueryHeader(valuePath);
+    const std::string brief = Ask(query), full = Ask(query, true);
+    EXPECT_NE(std::find(shortNames.begin(), shortNames.end(), brief), shortNames.end())
+        << query << " answered " << brief << "; " << path << "? lists " << list;
+    EXPECT_NE(std::find(longNames.begin(), longNames.end(), full), longNames.end())
+        << query << " answered " << full << " (long form); " << path << "? lists " << list;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+  EXPECT_EQ(Ask(":WAV:FORM:TESTLIMITS?"), "1,<enum>ASCii|BYTE|WORD|BINary");
+  EXPECT_EQ(Ask(":FUNC1:FFT:WIND:TESTLIMITS?"), "1,<enum>RECTangular|HANNing|FLATtop");
 }
 
 }  // namespace
