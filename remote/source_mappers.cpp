@@ -132,7 +132,9 @@ const char* SignalSourceKeyword(int32_t signal) {
   static constexpr const char* kFromMemories[] = {
       "WMEMory1", "WMEMory2",  "WMEMory3",  "WMEMory4",  "CLOCk",     "NOTUSED",   "MTRend",
       "MSPectrum", "FUNCtion1", "FUNCtion2", "FUNCtion3", "FUNCtion4", "HISTogram", "CGRade"};
+  constexpr int32_t kNoSource = -1;
   constexpr int32_t kFirstDigital = 4;
+  if (signal == kNoSource) return "NONE";
   constexpr int32_t kFourthChannel = 3;
   if (signal >= 0 && signal < static_cast<int32_t>(std::size(kChannels))) {
     if (signal == kFourthChannel && g_InstrumentInfo.HasExtTriggerChannel()) return "EXTernal";

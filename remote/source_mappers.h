@@ -37,7 +37,8 @@ int32_t AnySourceToSignal(int32_t index);
 int32_t SourceIndexToSignalId(int32_t index);
 // The source keyword that names signal `signal` in a reply ("CHANnel1", "WMEMory2", "FUNCtion3",
 // "AUXiliary", ...), with its long-form tail in lower case; "EXTernal" for the fourth input where
-// the external trigger input works as a channel. Null for an id no source keyword names.
+// the external trigger input works as a channel; "NONE" for -1, the choice of no source. Null for
+// an id no source keyword names.
 const char* SignalSourceKeyword(int32_t signal);
 // Entry `index` of the source-group table (the channel or function number a keyword selects);
 // -1 outside the table.

@@ -19,6 +19,7 @@
 #include "remote/tests/remote_test_support.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
+#include "settings/control_values.h"
 #include "settings/files_group.h"
 #include "settings/tests/control_test_kit.h"
 
@@ -132,8 +133,10 @@ TEST_F(GenericReplyForms, EveryGenericQueryOfTheTableAnswersInTheFormOfItsContro
       const Form form = Expected(QueryReplyForm(*info), c);
       const std::string header = QueryHeader(row.path);
       const std::string reply = Ask(header, longForm);
-      EXPECT_TRUE(Fits(form, reply)) << header << " answered \"" << reply << "\", not a "
-                                     << Name(form) << (longForm ? " (long form)" : "");
+      EXPECT_TRUE(Fits(form, reply))
+          << header << " answered \"" << reply << "\", not a " << Name(form)
+          << (longForm ? " (long form)" : "")
+          << (IsOneOfN(c) ? ", value " + std::to_string(GetOneOfNValue(c)) : "");
       EXPECT_EQ(Error(), 0) << header;
       ++checked;
     }
