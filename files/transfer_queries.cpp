@@ -11,12 +11,26 @@ constexpr uint32_t kFlagAveraged = 0x4000;
 constexpr uint32_t kFlagOwnBandwidth = 0x100;
 constexpr int32_t kRecordWordVersus = 1;
 constexpr int32_t kSpectrumKind = 4;
+constexpr int32_t kDigitalKinds[] = {2, 3};
+constexpr int32_t kVerticalHistogramKind = 5, kHorizontalHistogramKind = 6, kColourGradeKind = 7;
+
+// Waveform types, in the order of their reply keywords.
+enum : int32_t {
+  kTypeNormal = 0,
+  kTypeAverage = 3,
+  kTypeVerticalHistogram = 4,
+  kTypeHorizontalHistogram = 5,
+  kTypeVersus = 6,
+  kTypeColourGrade = 7,
+  kTypeDigital = 8,
+  kTypePeakDetect = 9,
+};
 
 // Query ids.
 enum : int32_t {
   kQueryType = 27,
   kQueryPoints = 33,
-  kQueryMode = 34,
+  kQueryWaveformType = 34,
   kQueryBandwidthMax = 35,
   kQueryBandwidthMin = 36,
   kQueryXIncrement = 37,
@@ -56,7 +70,16 @@ double TransferQueryValue(int32_t id, int32_t source, int32_t view) {
       if (h.signalFlags & kFlagAveraged) return 2;
       return 0;
     case kQueryPoints: return x.pointCount + 1.0;
-    case kQueryMode: return ProcessingLevelForModeBits(h.filterFlags);
+    case kQueryWaveformType:
+      for (int32_t k : kDigitalKinds)
+        if (h.kind == k) return kTypeDigital;
+      if (h.recordWord == kRecordWordVersus) return kTypeVersus;
+      if (h.kind == kVerticalHistogramKind) return kTypeVerticalHistogram;
+      if (h.kind == kHorizontalHistogramKind) return kTypeHorizontalHistogram;
+      if (h.kind == kColourGradeKind) return kTypeColourGrade;
+      if (h.signalFlags & kFlagPeakDetect) return kTypePeakDetect;
+      if (h.signalFlags & kFlagAveraged) return kTypeAverage;
+      return kTypeNormal;
     case kQueryBandwidthMax:
     case kQueryBandwidthMin: {
       const sFloatPair bw = (h.signalFlags & kFlagOwnBandwidth)

@@ -1,6 +1,9 @@
 #include "remote/control_handlers.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -87,16 +90,92 @@ const char* RemoteName(const sOneOfNEntry& e) {
 
 }  // namespace
 
-pxl_status QueryControlById(sPxlParser* context, int32_t group, int32_t id, const char** reply) {
+std::string ChoiceListKeyword(const char* choices, int32_t value) {
+  const std::string text = choices ? choices : "";
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(',', at);
+    if (end == std::string::npos) end = text.size();
+    std::string item = text.substr(at, end - at);
+    while (!item.empty() && item.front() == ' ') item.erase(item.begin());
+    const size_t blank = item.rfind(' ');
+    if (blank != std::string::npos && blank + 1 < item.size()) {
+      char* tail = nullptr;
+      const long v = std::strtol(item.c_str() + blank + 1, &tail, 10);
+      if (tail && *tail == 0 && v == value) return item.substr(0, blank);
+    }
+    at = end + 1;
+  }
+  return {};
+}
+
+namespace {
+
+// The value of a choice or a number as a whole number; false when the control answers that it
+// is unavailable now, or holds neither.
+bool WholeValue(const sControl* control, int32_t* value) {
+  sControlRequest request{};
+  request.queryFlags = kQueryBinary;
+  if (QueryControl(const_cast<sControl*>(control), &request) != 0) return false;
+  if (IsOneOfN(control)) {
+    *value = request.value.i;
+    return true;
+  }
+  if (!IsContinuous(control) || !std::isfinite(request.value.d) ||
+      std::fabs(request.value.d) >= INT32_MAX)
+    return false;
+  *value = static_cast<int32_t>(std::lround(request.value.d));
+  return true;
+}
+
+void CopyFolded(sPxlParser* context, const char* keyword, char* text, size_t size) {
+  std::snprintf(text, size, "%s", keyword);
+  FoldReplyCase(context, text);
+}
+
+}  // namespace
+
+void FormatControlAs(sPxlParser* context, const sControl* control, eReplyForm form,
+                     const char* choices, char* text, size_t size) {
+  if (!text || size == 0) return;
+  text[0] = 0;
+  int32_t value = 0;
+  if (form != kReplyByControl && WholeValue(control, &value)) {
+    switch (form) {
+      case kReplyBoolean: CopyFolded(context, value ? "1" : "0", text, size); return;
+      case kReplyChoice:
+        if (const std::string k = ChoiceListKeyword(choices, value); !k.empty()) {
+          CopyFolded(context, k.c_str(), text, size);
+          return;
+        }
+        break;
+      case kReplySource:
+        if (const char* k = SignalSourceKeyword(value)) {
+          CopyFolded(context, k, text, size);
+          return;
+        }
+        break;
+      case kReplyByControl: break;
+    }
+  }
+  FormatControlReply(context, control, text, size);
+}
+
+pxl_status QueryControlAs(sPxlParser* context, int32_t group, int32_t id, eReplyForm form,
+                          const char* choices, const char** reply) {
   const sControl* control = FindControl(group, id);
   if (!control) return PXL_ERR_UNDEFINED_HEADER;
   char* at = BeginReplyAt(reply, context);
   if (!at) return PXL_ERR_BAD_CALL;
   // Formatted into a working text first: the reply buffer's room is the session's affair.
   char text[kReplyBufferSize / 8] = {};
-  FormatControlReply(context, control, text, sizeof text);
+  FormatControlAs(context, control, form, choices, text, sizeof text);
   AppendToReply(context, text);
   return 0;
+}
+
+pxl_status QueryControlById(sPxlParser* context, int32_t group, int32_t id, const char** reply) {
+  return QueryControlAs(context, group, id, kReplyByControl, nullptr, reply);
 }
 
 pxl_status RemoteSetControl(int32_t value, int32_t group, int32_t id) {
@@ -144,6 +223,11 @@ pxl_status QueryIntLimits(sPxlParser* context, int32_t group, int32_t id, const 
 }
 
 pxl_status QueryEnumChoices(sPxlParser* context, int32_t group, int32_t id, const char** reply) {
+  return QueryEnumChoicesAs(context, group, id, kReplyByControl, nullptr, reply);
+}
+
+pxl_status QueryEnumChoicesAs(sPxlParser* context, int32_t group, int32_t id, eReplyForm form,
+                              const char* choices, const char** reply) {
   const sControl* control = FindControl(group, id);
   if (!IsOneOfN(control) || !control->value) return PXL_ERR_UNDEFINED_HEADER;
   const sOneOfNValue& v = control->value->oneofn;
@@ -152,7 +236,16 @@ pxl_status QueryEnumChoices(sPxlParser* context, int32_t group, int32_t id, cons
   for (int32_t i = 0; i < v.count; ++i) {
     const sOneOfNEntry& e = v.entries[i];
     if (v.allowed && !v.allowed->Contains(e.value)) continue;
-    const char* text = RemoteName(e);
+    std::string keyword;
+    switch (form) {
+      case kReplyBoolean: keyword = e.value ? "1" : "0"; break;
+      case kReplyChoice: keyword = ChoiceListKeyword(choices, e.value); break;
+      case kReplySource:
+        if (const char* k = SignalSourceKeyword(e.value)) keyword = k;
+        break;
+      case kReplyByControl: break;
+    }
+    const char* text = keyword.empty() ? RemoteName(e) : keyword.c_str();
     if (!text) continue;
     if (!first) list += "|";
     list += text;

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "remote/lang/pxl_base.h"
 
@@ -17,9 +18,32 @@ struct sPxlParser;
 // A value a command does not accept ("Illegal parameter value").
 inline constexpr pxl_status kIllegalParameterValue = -57;
 
+// How a generic query puts its control's value into words. The control's kind decides unless the
+// header says more than the control does:
+//   kReplyByControl  a choice by its entry's remote name (else its name), a number in the
+//                    control's format (an integer control whole), a text as stored
+//   kReplyBoolean    0 or 1
+//   kReplyChoice     the keyword of the header's choice list ("LEFT 0,CENTer 1") for the value
+//   kReplySource     the source keyword of the signal the control holds ("CHANnel1")
+// The header's form goes before the control's own remote names (a Boolean whose entries are
+// named "OFF" and "ON" answers 0 or 1). Keywords are case-folded to the session's form
+// ("HANNing": "HANN" or "HANNING"). A choice or source without a keyword for the value, and a
+// control that answers that its value is unavailable, answer as kReplyByControl.
+enum eReplyForm : uint8_t { kReplyByControl, kReplyBoolean, kReplyChoice, kReplySource };
+
 // The control's value as reply text, case-folded to the session's form (text controls as
 // stored).
 pxl_status QueryControlById(sPxlParser* context, int32_t group, int32_t id, const char** reply);
+// The same in the form a header declares; `choices` is its choice list for kReplyChoice.
+pxl_status QueryControlAs(sPxlParser* context, int32_t group, int32_t id, eReplyForm form,
+                          const char* choices, const char** reply);
+// The reply text of the control's value in that form, into `text` of `size` bytes (always
+// terminated).
+void FormatControlAs(sPxlParser* context, const sControl* control, eReplyForm form,
+                     const char* choices, char* text, size_t size);
+// The keyword of `value` in a choice list ("LEFT 0,CENTer 1": 1 gives "CENTer"); empty when the
+// list has none.
+std::string ChoiceListKeyword(const char* choices, int32_t value);
 // Sets a control (a boolean, choice value, integer, or float bits), a Continuous control with a
 // double, or presses a Momentary control. The control database's result, or -32 without control.
 pxl_status RemoteSetControl(int32_t value, int32_t group, int32_t id);
@@ -37,6 +61,11 @@ pxl_status QueryIntLimits(sPxlParser* context, int32_t group, int32_t id, const 
 // The choices of a multiple-choice control that are allowed now, in table order; "CHANnel4"
 // reads "EXTernal" where the external trigger input works as a channel.
 pxl_status QueryEnumChoices(sPxlParser* context, int32_t group, int32_t id, const char** reply);
+// The same with the names the value query of the control answers in `form`: a Boolean's values
+// 0 and 1, a choice by its keyword in `choices`, a source by its source keyword (each as written
+// in the lists, "CHANnel1"); an entry without such a name keeps its remote name.
+pxl_status QueryEnumChoicesAs(sPxlParser* context, int32_t group, int32_t id, eReplyForm form,
+                              const char* choices, const char** reply);
 // The input a trigger level belongs to and the limits of that level, times `factor`:
 //   2,<enum><source name>,<numeric><low>:<high>
 // The source keyword is mapped as a trigger source; one that does not map gives -57 and leaves

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <iterator>
 
 #include "core/instrument_info.h"
 #include "core/signal_set.h"
@@ -115,6 +116,38 @@ int32_t SourceIndexToSignalId(int32_t index) {
   if (index < kFirstFunction + kFunctionCount) return index;
   if (index == kHistogramSignal || index == kDatabaseSignal) return index;
   return kNoSignal;
+}
+
+const char* SignalSourceKeyword(int32_t signal) {
+  // By signal id: the channels, the digital channels, the auxiliary and line trigger inputs, the
+  // external input, the memories, the analysis signals, the functions, the histogram and the
+  // colour-grade database.
+  static constexpr const char* kChannels[] = {"CHANnel1", "CHANnel2", "CHANnel3", "CHANnel4"};
+  static constexpr const char* kDigital[] = {
+      "DIGital0",  "DIGital1",  "DIGital2",  "DIGital3",  "DIGital4",  "DIGital5",  "DIGital6",
+      "DIGital7",  "DIGital8",  "DIGital9",  "DIGital10", "DIGital11", "DIGital12", "DIGital13",
+      "DIGital14", "DIGital15", "DIGital16", "DIGital17", "DIGital18", "DIGital19", "DIGital20",
+      "DIGital21", "DIGital22", "DIGital23", "DIGital24", "DIGital25", "DIGital26", "DIGital27",
+      "DIGital28", "DIGital29", "DIGital30", "DIGital31"};
+  static constexpr const char* kFromMemories[] = {
+      "WMEMory1", "WMEMory2",  "WMEMory3",  "WMEMory4",  "CLOCk",     "NOTUSED",   "MTRend",
+      "MSPectrum", "FUNCtion1", "FUNCtion2", "FUNCtion3", "FUNCtion4", "HISTogram", "CGRade"};
+  constexpr int32_t kNoSource = -1;
+  constexpr int32_t kFirstDigital = 4;
+  if (signal == kNoSource) return "NONE";
+  constexpr int32_t kFourthChannel = 3;
+  if (signal >= 0 && signal < static_cast<int32_t>(std::size(kChannels))) {
+    if (signal == kFourthChannel && g_InstrumentInfo.HasExtTriggerChannel()) return "EXTernal";
+    return kChannels[signal];
+  }
+  if (signal >= kFirstDigital && signal < kFirstDigital + static_cast<int32_t>(std::size(kDigital)))
+    return kDigital[signal - kFirstDigital];
+  if (signal == kAuxiliarySourceKeyword) return "AUXiliary";
+  if (signal == kLineSourceKeyword) return "LINE";
+  if (signal == kExternalSourceKeyword) return "EXTernal";
+  if (signal >= kFirstMemory && signal < kFirstMemory + static_cast<int32_t>(std::size(kFromMemories)))
+    return kFromMemories[signal - kFirstMemory];
+  return nullptr;
 }
 
 int32_t SourceGroupIndex(int32_t index) {

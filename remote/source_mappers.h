@@ -17,6 +17,8 @@ inline constexpr int32_t kNotATriggerSourceMessage = 15;
 inline constexpr int32_t kExternalSourceKeyword = 39;
 // The source keyword of the auxiliary trigger input.
 inline constexpr int32_t kAuxiliarySourceKeyword = 36;
+// The source keyword of the power-line trigger input.
+inline constexpr int32_t kLineSourceKeyword = 37;
 
 // The signal of a channel keyword when that signal is installed; -1 (an input that cannot
 // acquire) or -2 (none at all) otherwise, both with message 5.
@@ -33,6 +35,11 @@ int32_t AnySourceToSignal(int32_t index);
 // groups, memories, functions and the histogram by their fixed ids; -1 for a value that names
 // no signal.
 int32_t SourceIndexToSignalId(int32_t index);
+// The source keyword that names signal `signal` in a reply ("CHANnel1", "WMEMory2", "FUNCtion3",
+// "AUXiliary", ...), with its long-form tail in lower case; "EXTernal" for the fourth input where
+// the external trigger input works as a channel; "NONE" for -1, the choice of no source. Null for
+// an id no source keyword names.
+const char* SignalSourceKeyword(int32_t signal);
 // Entry `index` of the source-group table (the channel or function number a keyword selects);
 // -1 outside the table.
 int32_t SourceGroupIndex(int32_t index);

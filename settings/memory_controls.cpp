@@ -1,6 +1,7 @@
 #include "settings/memory_controls.h"
 
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -54,6 +55,21 @@ constexpr int32_t kPodModeText = 3;  // a pod shown in the mode that text export
 
 constexpr int32_t kQueryCount = kMemCtlLastQuery - kMemCtlFirstQuery + 1;
 
+// Among the waveform transfer's controls: the two choices a client sets (data format and byte
+// order) and the values that are whole numbers (completion, count, points, X and Y reference).
+constexpr int32_t kTransferByteOrder = 28;
+constexpr int32_t kTransferFormat = 32;
+constexpr int32_t kWholeQueries[] = {29, 31, 33, 39, 43};
+constexpr int32_t kByteOrderCount = 2, kFormatCount = 4;
+const char* const kByteOrderNames[kByteOrderCount] = {"MSBFirst", "LSBFirst"};
+const char* const kFormatNames[kFormatCount] = {"ASCii", "BYTE", "WORD", "BINary"};
+
+bool IsWholeQuery(int32_t id) {
+  for (int32_t w : kWholeQueries)
+    if (w == id) return true;
+  return false;
+}
+
 struct sMemoryLimits {
   sLimitsDouble verticalScale{kScaleMin, kScaleMax, 0, 0, 0};
   sLimitsDouble verticalOffset{-kPositionLimit, kPositionLimit, 0, 0, 0};
@@ -69,6 +85,10 @@ struct sGroup {
   std::array<sMemoryLimits, kMemoryControlCount> limits;
   std::array<double, kQueryCount> queryValues{};
   std::array<double, kQueryCount> queryShadow{};
+  std::array<int32_t, kQueryCount> queryWholes{};  // the whole values and the two choices
+  std::array<int32_t, kQueryCount> wholeShadow{};
+  sOneOfNEntry byteOrders[kByteOrderCount];
+  sOneOfNEntry formats[kFormatCount];
   std::array<double, kMemoryControlCount> oldVerticalScale{};
   sOneOfNEntry offOn[2];
   sOneOfNEntry memories[kMemoryControlCount];
@@ -254,14 +274,20 @@ void ValidateSaveSource(sControl*, sControlRequest*) { RefreshSaveSourceChoices(
 uint16_t ApplyQueryValue(sControl* c, sControlRequest* r) {
   const int32_t k = c->id - kMemCtlFirstQuery;
   if (k < 0 || k >= kQueryCount) return kResultNoControl;
+  const bool whole = IsWholeQuery(c->id);
   if (r->flags & kReqQuery) {
     const sMemoryGroupRecord* g = G().current;
-    G().queryValues[static_cast<size_t>(k)] =
+    const double v =
         g ? FilesGroupNeighbours().TransferQueryValue(c->id, g->transferSource, g->transferView)
           : 0.0;
+    if (whole)
+      G().queryWholes[static_cast<size_t>(k)] =
+          std::isfinite(v) && std::fabs(v) < INT32_MAX ? static_cast<int32_t>(std::lround(v)) : 0;
+    else
+      G().queryValues[static_cast<size_t>(k)] = v;
     return 0;
   }
-  return ApplyContinuousDouble(c, r);
+  return whole ? ApplyContinuousInt(c, r) : ApplyContinuousDouble(c, r);
 }
 
 // ---- the group's handlers
@@ -383,11 +409,35 @@ void Build(sGroup& g, sSettingsBlock block) {
                    OneOfN(2, g.ranges, &c.storeRange, &s.storeRange, &defaults->storeRange),
                    nullptr, nullptr});
   static sLimitsDouble queryLimits{-1e300, 1e300, 0, 0, 0};
-  for (int32_t k = 0; k < kQueryCount; ++k)
-    specs.push_back({kControlContinuous, kMemCtlFirstQuery + k, kCtlQueryApply | kCtlSkip,
-                     Continuous(&queryLimits, &g.queryValues[static_cast<size_t>(k)],
-                                &g.queryShadow[static_cast<size_t>(k)], nullptr),
-                     nullptr, ApplyQueryValue});
+  static sLimitsInt wholeLimits{INT32_MIN, INT32_MAX, 1, 1};
+  static const int32_t kFirstChoice = 0;
+  for (int32_t i = 0; i < kByteOrderCount; ++i)
+    g.byteOrders[i] = sOneOfNEntry{i, 0, 0, &kByteOrderNames[i], &kByteOrderNames[i]};
+  for (int32_t i = 0; i < kFormatCount; ++i)
+    g.formats[i] = sOneOfNEntry{i, 0, 0, &kFormatNames[i], &kFormatNames[i]};
+  for (int32_t k = 0; k < kQueryCount; ++k) {
+    const int32_t id = kMemCtlFirstQuery + k;
+    int32_t* whole = &g.queryWholes[static_cast<size_t>(k)];
+    int32_t* wholeShadow = &g.wholeShadow[static_cast<size_t>(k)];
+    if (id == kTransferByteOrder || id == kTransferFormat) {
+      const bool format = id == kTransferFormat;
+      specs.push_back({kControlOneOfN, id, 0,
+                       OneOfN(format ? kFormatCount : kByteOrderCount,
+                              format ? g.formats : g.byteOrders, whole, wholeShadow, &kFirstChoice),
+                       nullptr, nullptr});
+    } else if (IsWholeQuery(id)) {
+      specs.push_back({kControlContinuous, id, kCtlQueryApply | kCtlSkip,
+                       sControlValue(sContinuousValue{kSubtypeInt, 0, 0, 0, nullptr, &wholeLimits,
+                                                      nullptr, whole, nullptr, wholeShadow,
+                                                      nullptr, nullptr}),
+                       nullptr, ApplyQueryValue});
+    } else {
+      specs.push_back({kControlContinuous, id, kCtlQueryApply | kCtlSkip,
+                       Continuous(&queryLimits, &g.queryValues[static_cast<size_t>(k)],
+                                  &g.queryShadow[static_cast<size_t>(k)], nullptr),
+                       nullptr, ApplyQueryValue});
+    }
+  }
   specs.push_back({kControlMomentary, kMemCtlAllOff, kCtlSkip, NoValue(), NotifyAllOff, nullptr});
   specs.push_back({kControlOneOfN, kMemCtlStoreDestination, 0,
                    OneOfN(kMemoryControlCount, g.memories, &c.storeDestination,

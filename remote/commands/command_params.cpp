@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "remote/commands/command_codes.h"
+#include "remote/commands/computed_bindings.h"
 #include "remote/lang/pxl_param.h"
 #include "remote/lang/pxl_tables.h"
 
@@ -169,7 +170,9 @@ ParamList ComputedParams(uint32_t code) {
     case kFunctionDisplay: return kBoolList;
     case kProbeExternalUnits:
     case kDigitalSize:
-    case kFunctionFftWindow: return kWordList;
+    case kFunctionFftWindow:
+      if (const char* choices = ComputedChoices(code)) return SetParams(kBindSetChoice, choices);
+      return kWordList;
     case kPodSkew: return SetParams(kBindSetFloat, "S");
     case kGraticuleIntensity: return SetParams(kBindSetFloat, "");
     case kTvField:

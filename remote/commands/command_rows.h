@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <span>
 
+#include "remote/control_handlers.h"
+
 // The forms of a header.
 enum eCommandForms : uint8_t { kC = 1, kQ = 2, kCQ = 3 };
 
@@ -39,6 +41,10 @@ struct sBinding {
   eBindKind kind = kBindHandler;
   int16_t group = 0;
   int16_t id = 0;
+  // A query's reply form where the control alone does not tell it (a Boolean or a source held
+  // in a multiple-choice control, the keywords of a query without a choice command). A query
+  // whose command sets a Boolean or a choice answers in that form without saying so.
+  eReplyForm form = kReplyByControl;
 };
 
 struct sCommandRow {
@@ -50,7 +56,8 @@ struct sCommandRow {
   // The item list of a path with <item>, or null.
   const char* items = nullptr;
   // The parameter of a generic set: the keywords and their values of a choice ("LEFT 0, CENTer 1"),
-  // or the units a number may carry ("S,HZ"; a multiplier alone is always allowed).
+  // or the units a number may carry ("S,HZ"; a multiplier alone is always allowed). For a query
+  // that answers kReplyChoice without such a command: the keywords of its reply.
   const char* param = nullptr;
 };
 

@@ -22,7 +22,6 @@ namespace {
 constexpr float kPlainFactor = 1.0f;
 constexpr float kRangeFactor = 10.0f;
 constexpr uint32_t kLearnCode = kFcLrn;
-constexpr size_t kValueTextSize = 256;
 
 std::atomic<CommandStubObserver> g_observer{nullptr};
 
@@ -30,44 +29,11 @@ const sPxlParam* FirstParam(const sPxlCommand* cmd) {
   return cmd && cmd->paramCount > 0 && cmd->params ? cmd->params[0] : nullptr;
 }
 
-// The keyword of `value` in a set command's choice list ("LEFT 0, CENTer 1"), or empty.
-std::string ChoiceKeyword(const char* list, int32_t value) {
-  std::string text = list ? list : "";
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find(',', at);
-    if (end == std::string::npos) end = text.size();
-    std::string item = text.substr(at, end - at);
-    while (!item.empty() && item.front() == ' ') item.erase(item.begin());
-    const size_t blank = item.rfind(' ');
-    if (blank != std::string::npos && std::stoi(item.substr(blank + 1)) == value)
-      return item.substr(0, blank);
-    at = end + 1;
-  }
-  return {};
-}
-
-// The query of a choice or boolean the command form sets: a choice without a remote name of its
-// own answers the keyword its command takes for the value, a boolean 1 or 0; everything else
-// answers the control's value text.
+// The query of a generic binding, in the form its row declares, or else the form of the value its
+// command sets (a Boolean 1 or 0, a choice by the keyword of the command's list).
 pxl_status QueryBoundControl(sPxlParser* parser, const sCodeInfo& info, const sBinding& b,
                              const char** reply) {
-  const sControl* control = FindControl(b.group, b.id);
-  const bool choice = info.command.kind == kBindSetChoice,
-             boolean = info.command.kind == kBindSetBool;
-  if (!IsOneOfN(control) || !(choice || boolean) || !(info.forms & kC))
-    return QueryControlById(parser, b.group, b.id, reply);
-  if (!BeginReplyAt(reply, parser)) return PXL_ERR_BAD_CALL;  // flushes pending changes first
-  const int32_t value = GetOneOfNValue(control);
-  const std::string keyword = boolean ? (value ? "1" : "0") : ChoiceKeyword(info.param, value);
-  if (HasAlternateName(control) || keyword.empty()) {
-    char text[kValueTextSize] = {};
-    FormatControlReply(parser, control, text, sizeof text);
-    AppendToReply(parser, text);
-  } else {
-    AppendResponseKeyword(parser, keyword.c_str());
-  }
-  return 0;
+  return QueryControlAs(parser, b.group, b.id, QueryReplyForm(info), info.param, reply);
 }
 
 pxl_status ServeGeneric(sPxlParser* parser, const sPxlCommand* cmd, const sCodeInfo& info,
@@ -82,7 +48,8 @@ pxl_status ServeGeneric(sPxlParser* parser, const sPxlCommand* cmd, const sCodeI
     case kBindSetFloat:
     case kBindSetDouble: return SetNumberParam(p, b.group, b.id);
     case kBindPress: return RemotePressControl(b.group, b.id);
-    case kBindChoices: return QueryEnumChoices(parser, b.group, b.id, reply);
+    case kBindChoices:
+      return QueryEnumChoicesAs(parser, b.group, b.id, QueryReplyForm(info), info.param, reply);
     case kBindFloatLimits: return QueryFloatLimits(parser, b.group, b.id, kPlainFactor, reply);
     case kBindFloatLimits10: return QueryFloatLimits(parser, b.group, b.id, kRangeFactor, reply);
     case kBindDoubleLimits: return QueryDoubleLimits(parser, b.group, b.id, kPlainFactor, reply);

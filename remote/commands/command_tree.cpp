@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "remote/commands/command_params.h"
@@ -301,6 +302,8 @@ const sCmdSyntax* SyntaxOf(Built& b, int32_t code) {
   return b.codeSyntax[static_cast<size_t>(code)] = &b.syntaxes.emplace_back(s);
 }
 
+constexpr std::string_view kLimitsSuffix = ":TESTLIMITS";
+
 const sFcodeEntry kStubEntry = {PXL_ENTRY_STUB, CommandStub, nullptr, nullptr, 0};
 
 int32_t ConfigVersion(const sSemevalConfig* c) { return c->version_value; }
@@ -319,6 +322,24 @@ Built* Build() {
       info.param = row.param;
     }
     if (info.query.kind == kBindHandler && row.query.kind != kBindHandler) info.query = row.query;
+    // A query-only choice keeps its reply keywords where a choice command keeps its own.
+    if (!info.param && row.query.form == kReplyChoice) info.param = row.param;
+  }
+  // A choice list names the choices as the value query of its control answers them.
+  for (const sCommandRow& row : CommandRows()) {
+    const std::string path = row.path;
+    if (row.query.kind != kBindChoices || path.size() <= kLimitsSuffix.size() ||
+        path.compare(path.size() - kLimitsSuffix.size(), kLimitsSuffix.size(), kLimitsSuffix) != 0)
+      continue;
+    const std::string valuePath = path.substr(0, path.size() - kLimitsSuffix.size());
+    for (const sCommandRow& value : CommandRows()) {
+      if (valuePath != value.path) continue;
+      const sCodeInfo& valueInfo = b->info[value.code];
+      sCodeInfo& info = b->info[row.code];
+      info.query.form = QueryReplyForm(valueInfo);
+      if (info.query.form == kReplyChoice) info.param = valueInfo.param;
+      break;
+    }
   }
   b->records.resize(kCommandCodeEnd);
   b->recordCells.resize(kCommandCodeEnd, nullptr);
@@ -400,4 +421,11 @@ const sCodeInfo* CodeInfo(uint32_t code) {
   const Built& b = TheBuilt();
   if (code >= b.info.size() || !b.info[code].forms) return nullptr;
   return &b.info[code];
+}
+
+eReplyForm QueryReplyForm(const sCodeInfo& info) {
+  if (info.query.form != kReplyByControl) return info.query.form;
+  if (info.command.kind == kBindSetBool) return kReplyBoolean;
+  if (info.command.kind == kBindSetChoice) return kReplyChoice;
+  return kReplyByControl;
 }

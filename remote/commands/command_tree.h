@@ -30,6 +30,9 @@ struct sCodeInfo {
 };
 // Null for a code that no header reaches.
 const sCodeInfo* CodeInfo(uint32_t code);
+// The reply form of the code's generic query: the one its query binding declares, else that of
+// the value its command form sets (a Boolean, a choice of `param`), else the control's own.
+eReplyForm QueryReplyForm(const sCodeInfo& info);
 // The syntax every header of the code has (null for a code that no header reaches).
 struct sCmdSyntax;
 const sCmdSyntax* CodeSyntax(uint32_t code);

@@ -49,7 +49,12 @@ struct sComputed {
   int32_t group;  // kFixed: the group
   int32_t id;     // kMemory: added to n
   eAction action;
+  eReplyForm form = kReplyByControl;  // kQueryValue, kChoices: the form of the value's names
+  const char* choices = nullptr;      // the keywords of a choice and their values
 };
+
+constexpr const char* kFftWindows = "RECTangular 0,HANNing 1,FLATtop 2";
+constexpr const char* kProbeUnits = "VOLT 1,WATT 2,AMPere 3,UNKNown 0";
 
 // clang-format off
 const sComputed kComputed[] = {
@@ -58,13 +63,16 @@ const sComputed kComputed[] = {
     {123, true, kChannel, 0, 12, kChoices},     {124, true, kChannel, 0, 4, kFloatLimits},
     {125, true, kChannel, 0, 13, kChoices},     {126, true, kProbe, 0, 6, kFloatLimits},
     {127, true, kProbe, 0, 29, kFloatLimits},
-    {133, false, kProbe, 0, 25, kSetChoiceWord}, {133, true, kProbe, 0, 25, kQueryValue},
-    {181, false, kFunction, 0, 0, kSetBool},    {181, true, kFunction, 0, 0, kQueryValue},
+    {133, false, kProbe, 0, 25, kSetChoiceWord, kReplyChoice, kProbeUnits},
+    {133, true, kProbe, 0, 25, kQueryValue, kReplyChoice, kProbeUnits},
+    {181, false, kFunction, 0, 0, kSetBool},
+    {181, true, kFunction, 0, 0, kQueryValue, kReplyBoolean},
     {182, true, kFunction, 0, 9, kQueryValue},  {183, true, kFunction, 0, 20, kQueryValue},
-    {184, false, kFunction, 0, 19, kSetChoiceWord}, {184, true, kFunction, 0, 19, kQueryValue},
+    {184, false, kFunction, 0, 19, kSetChoiceWord, kReplyChoice, kFftWindows},
+    {184, true, kFunction, 0, 19, kQueryValue, kReplyChoice, kFftWindows},
     {186, true, kFunction, 0, 9, kQueryValue},  {188, true, kFunction, 0, 7, kQueryValue},
-    {196, true, kFunction, 0, 0, kChoices},     {197, true, kFunction, 0, 9, kDoubleLimits},
-    {198, true, kFunction, 0, 19, kChoices},    {199, true, kFunction, 0, 18, kChoices},
+    {196, true, kFunction, 0, 0, kChoices, kReplyBoolean},     {197, true, kFunction, 0, 9, kDoubleLimits},
+    {198, true, kFunction, 0, 19, kChoices, kReplyChoice, kFftWindows},    {199, true, kFunction, 0, 18, kChoices},
     {200, true, kFunction, 0, 9, kDoubleLimits}, {201, true, kFunction, 0, 8, kFloatLimits},
     {202, true, kFunction, 0, 7, kFloatLimits}, {203, true, kFunction, 0, 6, kFloatLimits},
     {204, true, kFunction, 0, 16, kChoices},
@@ -105,25 +113,31 @@ bool ChoiceOfWord(const sControl* control, const char* word, int32_t* value) {
   return false;
 }
 
-pxl_status SetChoiceWord(const sPxlCommand* cmd, int32_t group, int32_t id) {
+// A choice from its keyword: a parsed keyword of the form's own list (the parser takes the short
+// and the long form), else a word matched against the control's names.
+pxl_status SetChoiceWord(const sPxlCommand* cmd, const sComputed& c, int32_t group, int32_t id) {
   sControl* control = FindControl(group, id);
   if (!control) return PXL_ERR_UNDEFINED_HEADER;
   const sPxlParam* p = cmd->paramCount > 0 ? cmd->params[0] : nullptr;
+  if (c.choices) {
+    if (!p || p->type != PXL_PARAM_ENUM) return kIllegalParameterValue;
+    return RemoteSetControl(p->choice, group, id);
+  }
   int32_t value = 0;
   if (!p || p->type != PXL_PARAM_CHARACTER || !ChoiceOfWord(control, p->text, &value))
     return kIllegalParameterValue;
   return RemoteSetControl(value, group, id);
 }
 
-pxl_status Act(sPxlParser* parser, const sPxlCommand* cmd, eAction action, int32_t group,
+pxl_status Act(sPxlParser* parser, const sPxlCommand* cmd, const sComputed& c, int32_t group,
                int32_t id, const char** reply) {
   const sPxlParam* p = cmd->paramCount > 0 ? cmd->params[0] : nullptr;
-  switch (action) {
-    case kQueryValue: return QueryControlById(parser, group, id, reply);
-    case kSetChoiceWord: return SetChoiceWord(cmd, group, id);
+  switch (c.action) {
+    case kQueryValue: return QueryControlAs(parser, group, id, c.form, c.choices, reply);
+    case kSetChoiceWord: return SetChoiceWord(cmd, c, group, id);
     case kSetBool:
       return p ? RemoteSetControl(p->choice & 0xFF ? 1 : 0, group, id) : PXL_ERR_BAD_CALL;
-    case kChoices: return QueryEnumChoices(parser, group, id, reply);
+    case kChoices: return QueryEnumChoicesAs(parser, group, id, c.form, c.choices, reply);
     case kFloatLimits: return QueryFloatLimits(parser, group, id, kPlain, reply);
     case kFloatLimits10: return QueryFloatLimits(parser, group, id, kRange, reply);
     case kDoubleLimits: return QueryDoubleLimits(parser, group, id, kPlain, reply);
@@ -179,7 +193,13 @@ pxl_status ServeComputed(sPxlParser* parser, const sPxlCommand* cmd, uint32_t co
         break;
       case kFixed: break;
     }
-    return Act(parser, cmd, c.action, group, id, reply);
+    return Act(parser, cmd, c, group, id, reply);
   }
   return PXL_ERR_UNDEFINED_HEADER;
+}
+
+const char* ComputedChoices(uint32_t code) {
+  for (const sComputed& c : kComputed)
+    if (c.code == code && !c.query && c.action == kSetChoiceWord) return c.choices;
+  return nullptr;
 }

@@ -14,3 +14,7 @@ struct sPxlParser;
 // (after message 5) and for digital controls on a model without digital channels.
 pxl_status ServeComputed(sPxlParser* parser, const sPxlCommand* command, uint32_t code,
                          const char** reply);
+
+// The keywords and values a computed choice command takes ("RECTangular 0,HANNing 1,FLATtop 2"),
+// or null when it takes a word that the control's names decide.
+const char* ComputedChoices(uint32_t code);

@@ -46,6 +46,7 @@ constexpr int32_t kLevelUpper = 4, kLevelMiddle = 3, kLevelLower = 2;
 constexpr int32_t kColourGradeSignal = 53;
 constexpr int32_t kNoResult = 4;
 constexpr int kMaxDigits = 15;
+constexpr size_t kSourceTextSize = 64;
 
 int32_t EdgeKeywordDirection(int32_t word) {
   return word == measkw::kFalling ? kDirFalling : word == measkw::kEither ? kDirEither : kDirRising;
@@ -430,10 +431,13 @@ pxl_status QuerySource(sPxlParser* p, const sPxlCommand*, const char** reply) {
   for (int32_t id : {kQuerySource1, kQuerySource2}) {
     if (!first) AppendToReply(p, ",");
     first = false;
-    if (Stored(id) == kColourGradeSignal)
+    if (Stored(id) == kColourGradeSignal) {
       AppendResponseKeyword(p, "CGRade");
-    else
-      AppendToReply(p, Text(p, id).c_str());
+    } else {
+      char text[kSourceTextSize] = {};
+      FormatControlAs(p, FindControl(kGroup, id), kReplySource, nullptr, text, sizeof text);
+      AppendToReply(p, text);
+    }
   }
   return 0;
 }

@@ -121,4 +121,27 @@ TEST(SourceTables, GroupsFileKindsAndSignalIds) {
   }
 }
 
+// The reply keyword of each kind of source, and what has none.
+TEST_F(SourceMappers, EverySourceSignalHasTheKeywordThatSelectsIt) {
+  const struct {
+    int32_t signal;
+    const char* keyword;  // null: none
+  } cases[] = {
+      {0, "CHANnel1"},   {3, "CHANnel4"},  {4, "DIGital0"},   {35, "DIGital31"},
+      {36, "AUXiliary"}, {37, "LINE"},     {38, nullptr},     {39, "EXTernal"},
+      {40, "WMEMory1"},  {43, "WMEMory4"}, {44, "CLOCk"},     {47, "MSPectrum"},
+      {48, "FUNCtion1"}, {51, "FUNCtion4"}, {52, "HISTogram"}, {53, "CGRade"},
+      {54, nullptr},     {-1, "NONE"},     {-2, nullptr},
+  };
+  for (const auto& c : cases) {
+    const char* k = SignalSourceKeyword(c.signal);
+    if (!c.keyword)
+      EXPECT_EQ(k, nullptr) << c.signal;
+    else
+      EXPECT_STREQ(k, c.keyword) << c.signal;
+  }
+  Model(5);  // the fourth input is the external trigger input
+  EXPECT_STREQ(SignalSourceKeyword(3), "EXTernal");
+}
+
 }  // namespace

@@ -92,7 +92,7 @@ TEST_F(GenericBindings, ASetFollowedByItsQueryAnswersTheValueTheControlKeeps) {
       {":TRIG:GLIT:WIDT 5NS", ":TRIG:GLIT:WIDT?", "5.0E-09"},
       {":TRIG:ADV:DEL:MODE EDLY", ":TRIG:ADV:DEL:MODE?", "EDLY"},
       {":TRIG:ADV:DEL:MODE DTIM", ":TRIG:ADV:DEL:MODE?", "TDLY"},
-      {":TRIG:ADV:TV:STV:STAN 625", ":TRIG:ADV:TV:STV:STAN?", "625/50H"},
+      {":TRIG:ADV:TV:STV:STAN 625", ":TRIG:ADV:TV:STV:STAN?", "625"},
       {":TRIG:ADV:TV:STV:FIEL 2", ":TRIG:ADV:TV:STV:FIEL?", "2"},
       {":TRIG:ADV:VIOL:MODE TRAN", ":TRIG:ADV:VIOL:MODE?", "TRAN"},
       {":TRIG:ADV:VIOL:TRAN:TYPE FALL", ":TRIG:ADV:VIOL:TRAN:TYPE?", "FALL"},

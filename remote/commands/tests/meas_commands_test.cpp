@@ -157,7 +157,7 @@ TEST_F(MeasCommands, AQueryMeasuresOnceAndLeavesTheSelectionsAsItFoundThem) {
   for (int32_t id : {6, 7, 8, 9, 46, 47}) EXPECT_EQ(Value(id), 3) << id;
   EXPECT_EQ(Value(13), 0);
   Internal(":MEAS:SEND ON");
-  EXPECT_EQ(Internal(":MEAS:SEND?"), "ON\n");
+  EXPECT_EQ(Internal(":MEAS:SEND?"), "1\n");  // a Boolean answers 1 or 0
   EXPECT_EQ(Internal(":MEAS:VPP? CHAN1"), "9.99999E+37,4\n");
   EXPECT_EQ(Error(), 0);
   // An edge given to a query is the query's own: the edge controls are as they were.
