@@ -117,9 +117,11 @@ size_t CollectPolygons(uint8_t* image, size_t capacity, sMaskPolygonBlockHeader*
 // True when every setting of the image that a control keeps in a section's block is one the
 // control can hold: a choice among its entries (or -1, "none"), a finite number. A control whose
 // cell lies outside the blocks (a group that packs its record) is checked by its group's reapply.
-// `at` are the sections' places in the image.
+// The function section is not looked at here: its own check puts a damaged function right
+// (RevalidateFunctionSection). `at` are the sections' places in the image.
 bool AreStoredSettingsSound(const uint8_t* image, const size_t* at) {
   const SectionTable& t = Table();
+  const uint8_t* functions = GetGroupSettingsBlock(kGroupFirstFunction).current;
   for (int32_t g = 0; g < kControlGroupCount; ++g) {
     int32_t count = 0;
     const sControlSlot* slots = GetGroupSlots(g, &count);
@@ -131,6 +133,7 @@ bool AreStoredSettingsSound(const uint8_t* image, const size_t* at) {
       for (int32_t s = 0; s < kSetupSectionCount; ++s) {
         const sSetupSection& sec = t.sections[s];
         if (cell < sec.state || cell + cells.size > sec.state + sec.size) continue;
+        if (sec.state == functions) break;
         const uint8_t* stored = image + at[s] + (cell - sec.state);
         if (c->kind == kControlOneOfN) {
           const sOneOfNValue& v = c->value->oneofn;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -29,7 +30,7 @@ using vantor::testing::FreePort;
 using vantor::testing::LanClient;
 using vantor::testing::Vantor;
 
-constexpr int kRounds = 20;
+constexpr int kRounds = 20;  // VANTOR_KILL_ROUNDS may ask for another number
 constexpr int kSetups = 10;
 constexpr int kMostSavesARound = 6;
 constexpr size_t kSetupFileSize = 20585;  // the revision byte and the image without polygons
@@ -74,6 +75,10 @@ class SavesSurviveKillTest : public vantor::testing::TempRootTest {
       EXPECT_TRUE(ChecksumIsZero(f.data() + 1, kSetupFileSize - 1)) << relative;
     }
   }
+  static int Rounds() {
+    if (const char* s = std::getenv("VANTOR_KILL_ROUNDS")) return std::max(1, std::atoi(s));
+    return kRounds;
+  }
   static uint32_t Seed() {
     if (const char* s = std::getenv("VANTOR_KILL_SEED")) return static_cast<uint32_t>(std::stoul(s));
     return static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -84,7 +89,8 @@ class SavesSurviveKillTest : public vantor::testing::TempRootTest {
 
 TEST_F(SavesSurviveKillTest, EveryAcknowledgedSaveRecallsWithItsOwnTimebase) {
   const uint32_t seed = Seed();
-  std::printf("seed %u (VANTOR_KILL_SEED=%u repeats this run)\n", seed, seed);
+  const int rounds = Rounds();
+  std::printf("seed %u (VANTOR_KILL_SEED=%u repeats this run), %d rounds\n", seed, seed, rounds);
   std::fflush(stdout);
   RecordProperty("seed", std::to_string(seed));
   std::mt19937 random(seed);
@@ -94,7 +100,7 @@ TEST_F(SavesSurviveKillTest, EveryAcknowledgedSaveRecallsWithItsOwnTimebase) {
   // Each setup's acknowledged timebase, as the instrument answered it, and the one of a save
   // that was in flight when the kill came (either may be found).
   std::array<std::optional<std::string>, kSetups> acknowledged, inFlight;
-  for (int round = 0; round <= kRounds; ++round) {
+  for (int round = 0; round <= rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed));
     Vantor v({});
     ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
@@ -119,7 +125,7 @@ TEST_F(SavesSurviveKillTest, EveryAcknowledgedSaveRecallsWithItsOwnTimebase) {
       }
       inFlight[n].reset();
     }
-    if (round == kRounds) {
+    if (round == rounds) {
       v.Signal(SIGTERM);
       EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
       break;
