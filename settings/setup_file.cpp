@@ -1,6 +1,7 @@
 #include "settings/setup_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,7 +13,9 @@
 #include "core/user_messages.h"
 #include "math/function_settings.h"
 #include "platform/os/vfs.h"
+#include "settings/control_db.h"
 #include "settings/control_groups.h"
+#include "settings/control_values.h"
 #include "settings/mask_polygons.h"
 #include "settings/measure_slots_section.h"
 
@@ -111,6 +114,53 @@ size_t CollectPolygons(uint8_t* image, size_t capacity, sMaskPolygonBlockHeader*
   return at - kSetupImageSize;
 }
 
+// True when every setting of the image that a control keeps in a section's block is one the
+// control can hold: a choice among its entries (or -1, "none"), a finite number. A control whose
+// cell lies outside the blocks (a group that packs its record) is checked by its group's reapply.
+// The function section is not looked at here: its own check puts a damaged function right
+// (RevalidateFunctionSection). `at` are the sections' places in the image.
+bool AreStoredSettingsSound(const uint8_t* image, const size_t* at) {
+  const SectionTable& t = Table();
+  const uint8_t* functions = GetGroupSettingsBlock(kGroupFirstFunction).current;
+  for (int32_t g = 0; g < kControlGroupCount; ++g) {
+    int32_t count = 0;
+    const sControlSlot* slots = GetGroupSlots(g, &count);
+    for (int32_t i = 0; i < count; ++i) {
+      const sControl* c = slots[i].control;
+      const sControlCells cells = GetControlCells(c);
+      const auto* cell = static_cast<const uint8_t*>(cells.current);
+      if (!cell || cells.size == 0) continue;
+      for (int32_t s = 0; s < kSetupSectionCount; ++s) {
+        const sSetupSection& sec = t.sections[s];
+        if (cell < sec.state || cell + cells.size > sec.state + sec.size) continue;
+        if (sec.state == functions) break;
+        const uint8_t* stored = image + at[s] + (cell - sec.state);
+        if (c->kind == kControlOneOfN) {
+          const sOneOfNValue& v = c->value->oneofn;
+          int32_t value;
+          std::memcpy(&value, stored, sizeof value);
+          if (v.entries && v.count > 0 && value != -1 &&
+              FindOneOfNEntry(v.entries, value, v.count) < 0)
+            return false;
+        } else if (c->kind == kControlContinuous) {
+          const sContinuousValue& v = c->value->continuous;
+          if (v.subtype == kSubtypeDouble) {
+            double value;
+            std::memcpy(&value, stored, sizeof value);
+            if (!std::isfinite(value)) return false;
+          } else if (v.subtype == kSubtypeFloat) {
+            float value;
+            std::memcpy(&value, stored, sizeof value);
+            if (!std::isfinite(value)) return false;
+          }
+        }
+        break;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 const sSetupSection* GetSetupSections() { return Table().sections; }
@@ -187,14 +237,19 @@ int32_t InstallSetupImage(uint8_t* image, size_t length, bool* polygonsInstalled
   const size_t imageEnd = std::min<size_t>(h.size, length);
   const SectionTable& t = Table();
 
-  // Every section inside the image.
+  // Every section inside the image, each of its group's size: the layout fixes the sizes, and a
+  // table that says otherwise is damaged (a section of size 0 would leave its group as it was).
   size_t pos = HeaderLength(kSetupSectionCount);
   size_t at[kSetupSectionCount];
   for (int32_t s = 0; s < kSetupSectionCount; ++s) {
     at[s] = pos;
-    if (pos + h.sectionSizes[s] > imageEnd) return kMsgNotSetupFile;
+    if (h.sectionSizes[s] != t.sections[s].size || pos + h.sectionSizes[s] > imageEnd)
+      return kMsgNotSetupFile;
     pos += h.sectionSizes[s];
   }
+  // Settings no control can hold (damaged sections) would each be put right with a message of
+  // their own: the image is refused whole instead.
+  if (!AreStoredSettingsSound(image, at)) return kMsgNotSetupFile;
 
   // A slot table whose counts or indexes lie outside their tables is refused like any bad setup.
   if (!IsMeasureSlotsSectionValid(image + at[kMeasureSlotsSection],
@@ -225,7 +280,7 @@ int32_t InstallSetupImage(uint8_t* image, size_t length, bool* polygonsInstalled
   // Everything checked: install.
   for (int32_t s = 0; s < kSetupSectionCount; ++s) {
     const sSetupSection& sec = t.sections[s];
-    std::memcpy(sec.shadow, image + at[s], std::min<size_t>(h.sectionSizes[s], sec.size));
+    std::memcpy(sec.shadow, image + at[s], sec.size);
   }
   // A recalled function section is checked before its values serve as indices or sizes.
   const sSettingsBlock functions = GetGroupSettingsBlock(kGroupFirstFunction);

@@ -87,10 +87,11 @@ size_t BuildSetupImage(uint8_t* image, size_t capacity, uint32_t runState, bool 
 int32_t ValidateSetupImage(const uint8_t* image, size_t length);
 // The size, byte-sum and valid-flag test a recall adds.
 bool IsSetupImageIntact(const uint8_t* image, size_t length);
-// Checks the sections and the polygon block against the bytes present (0, or 85), then, only when
-// every test passed, copies each section into its shadow (the polygon header into its live
-// block), reinstalls the polygons unless their skip flag is set and puts the current sizes into
-// the image's size table. `polygonsInstalled` (may be null) tells whether it did the latter.
+// Checks the sections and the polygon block against the bytes present, each section's size
+// against its group's and each setting a control keeps in a section against what the control can
+// hold (0, or 85), then, only when every test passed, copies each section into its shadow (the
+// polygon header into its live block), reinstalls the polygons unless their skip flag is set and
+// puts the current sizes into the image's size table. `polygonsInstalled` (may be null) tells whether it did the latter.
 int32_t InstallSetupImage(uint8_t* image, size_t length, bool* polygonsInstalled);
 
 // Section `section` of an image that passed the validation and intact tests: its bytes inside the

@@ -416,13 +416,17 @@ void NotifyBitRate(sControl*, uint32_t) {
   DelayedRangeLimits(nullptr, nullptr);
   DelayedPositionUnitLimits(nullptr, nullptr);
   const double u = U();
+  // The twins set their seconds values back through their own notifies. While a recall
+  // reapplies the group the recalled seconds values still wait in the shadows (the bit rate
+  // comes before them): the twins take those, or the values in force would overwrite them.
+  const sHorizontalValues& seconds = g_ReapplyFlag.load() > 0 ? g_HorzShadow : g_Horz;
   const struct {
     int32_t id;
     double value;
-  } twins[] = {{kTbRange, 10.0 * u * g_Horz.scale},
-               {kTbPositionUnit, u * g_Horz.position},
-               {kTbDelayedRange, 10.0 * u * g_Horz.delayedScale},
-               {kTbDelayedPositionUnit, u * g_Horz.delayedPosition}};
+  } twins[] = {{kTbRange, 10.0 * u * seconds.scale},
+               {kTbPositionUnit, u * seconds.position},
+               {kTbDelayedRange, 10.0 * u * seconds.delayedScale},
+               {kTbDelayedPositionUnit, u * seconds.delayedPosition}};
   for (const auto& t : twins) {
     sControl* c = C(t.id);
     if (!c) continue;

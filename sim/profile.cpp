@@ -2,14 +2,17 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
+#include "platform/os/host_file.h"
 #include "platform/os/vfs.h"
 #include "sim/acquisition_board.h"
 
@@ -22,6 +25,36 @@ constexpr const char* kSerialFolder = "C:\\scope\\data";
 constexpr const char* kSerialFile = "C:\\scope\\data\\SerNum";
 constexpr size_t kSerialRecord = 11;  // ten characters and a terminator
 constexpr size_t kDisplayNvramSize = cProfile::kDisplayNvramEnd - cProfile::kDisplayNvramStart;
+
+void Say(const std::string& what) {
+  std::fprintf(stderr, "vantor: simulated instrument NVRAM %s\n", what.c_str());
+}
+
+// Names a file of `have` bytes (`longer`: more than it was read) where `want` belong.
+void SayWrongSize(const std::string& path, size_t have, bool longer, size_t want) {
+  if (have == want && !longer) return;
+  const bool shorter = have < want && !longer;
+  Say(path + ": " + (longer ? "more than " : "") + std::to_string(have) + " bytes where " +
+      std::to_string(want) + " belong; " +
+      (shorter ? "the cells beyond them start at 0" : "the cells beyond them are dropped"));
+}
+
+// The acquisition cells of the file at `path`: what it holds, the rest 0. A file that is missing,
+// unreadable or of the wrong size is named.
+std::vector<uint8_t> ReadAcqCells(const std::string& path) {
+  std::vector<uint8_t> cells(cAcquisitionBoard::kNvramCells, 0);
+  std::string bytes;
+  plat::FileProblem problem;
+  // One byte past the cells tells a longer file.
+  if (!plat::ReadFilePrefix(path, cells.size() + 1, &bytes, &problem)) {
+    Say(problem.text + "; its cells start at 0");
+    return cells;
+  }
+  const bool longer = bytes.size() > cells.size();
+  SayWrongSize(path, longer ? cells.size() : bytes.size(), longer, cells.size());
+  std::memcpy(cells.data(), bytes.data(), std::min(bytes.size(), cells.size()));
+  return cells;
+}
 
 }  // namespace
 
@@ -45,6 +78,9 @@ std::unique_ptr<cProfile> cProfile::Open(const std::string& folder, const std::s
     error = displayPath + ": " + std::strerror(errno);
     return nullptr;
   }
+  struct stat st {};
+  if (!fresh && ::fstat(fd, &st) == 0)
+    SayWrongSize(displayPath, static_cast<size_t>(st.st_size), false, kDisplayNvramSize);
   // Whatever size it had, it has the NVRAM's size now.
   if (::ftruncate(fd, static_cast<off_t>(kDisplayNvramSize)) != 0) {
     error = displayPath + ": " + std::strerror(errno);
@@ -63,10 +99,7 @@ std::unique_ptr<cProfile> cProfile::Open(const std::string& folder, const std::s
   if (fresh) {
     profile->WriteFactoryImage();
   } else {
-    std::vector<uint8_t> cells(cAcquisitionBoard::kNvramCells, 0);
-    std::ifstream in(profile->AcqPath(), std::ios::binary);
-    in.read(reinterpret_cast<char*>(cells.data()), static_cast<std::streamsize>(cells.size()));
-    acqBoard.SetNvramCells(cells);  // a short file leaves the rest 0
+    acqBoard.SetNvramCells(ReadAcqCells(profile->AcqPath()));
   }
   profile->Flush();
   return profile;
@@ -94,9 +127,18 @@ void cProfile::WriteFactoryImage() {
 
 void cProfile::Flush() {
   ::msync(nvram_.data(), nvram_.size(), MS_SYNC);
-  const std::vector<uint8_t> cells = acqBoard_.NvramCells();
-  std::ofstream out(AcqPath(), std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(cells.data()), static_cast<std::streamsize>(cells.size()));
+  std::vector<uint8_t> cells = acqBoard_.NvramCells();
+  if (cells == stored_) return;
+  plat::FileProblem problem;
+  const std::string_view bytes(reinterpret_cast<const char*>(cells.data()), cells.size());
+  if (plat::ReplaceFile(AcqPath(), bytes, &problem)) {
+    stored_ = std::move(cells);
+    storeProblemReported_ = false;
+    return;
+  }
+  // Said once until a store succeeds again; each flush tries anew.
+  if (!storeProblemReported_) Say(problem.text + "; the cells are kept in memory");
+  storeProblemReported_ = true;
 }
 
 void cProfile::Reset() {

@@ -3,16 +3,20 @@
 //                      the window, so every write lands in the file; flushed each second and at
 //                      close
 //   acq-nvram.bin      the acquisition board's 32 K NVRAM cells, loaded at open, saved each
-//                      second and at close
+//                      second when they changed and at close, each time through the durable
+//                      replace (plat::ReplaceFile), so that a kill at any moment leaves the old
+//                      cells or the new ones whole
 // A new profile starts from the factory image: every cell 0 (the marker cell too) but the
 // serial number, whose ten cells start at 0x8C0044; the serial also goes to C:\scope\data\SerNum
-// when that file is absent. A file of the wrong size is restored to its size (torn contents are
-// the instrument's check words' business).
+// when that file is absent. A file of the wrong size (or a missing or unreadable acquisition
+// file) is named on the standard error and restored to its size: what it held is kept, the
+// cells it lacks start at 0 (torn contents are the instrument's check words' business).
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -47,6 +51,8 @@ class cProfile {
   std::string serial_;
   std::span<std::byte> nvram_;  // the mapped file inside the display window
   cAcquisitionBoard& acqBoard_;
+  std::vector<uint8_t> stored_;  // the acquisition cells as the file holds them (empty: unknown)
+  bool storeProblemReported_ = false;
 };
 
 }  // namespace sim

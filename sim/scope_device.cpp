@@ -448,6 +448,8 @@ void ScopeDevice::AdvanceClock(plat::clock::VirtualClock& clock, uint64_t ms) {
 }
 
 void ScopeDevice::Poll() {
+  // The signals file is looked at here, outside every lock of the boards.
+  signals_->Refresh();
   acqBoard_->Poll();
   controller_->Poll();
   std::lock_guard<std::mutex> hold(profileLock_);

@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include "platform/os/clock.h"
+#include "platform/os/host_file.h"
 #include "sim/ad5532_ports.h"
 #include "sim/hs_serial_bus.h"
 #include "sim/model_log.h"
@@ -18,8 +17,7 @@ namespace {
 
 constexpr uint64_t kFrontEndNoiseKey = 0x5EED0F0E;
 constexpr double kNsPerSecond = 1e9;
-// A signals file is a few lines; a bigger one is refused, and a flood of bad lines summed up.
-constexpr int64_t kMaxConfBytes = 1 << 20;
+// A flood of bad lines in the signals file is summed up.
 constexpr size_t kMaxConfMessages = 20;
 
 }  // namespace
@@ -41,7 +39,7 @@ void cSignalSampleSource::Note(std::string& last, const std::string& why) const 
 
 void cSignalSampleSource::SetConfPath(std::string path) {
   {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<std::mutex> file(fileLock_);
     confPath_ = std::move(path);
     stamp_ = {};
   }
@@ -49,11 +47,7 @@ void cSignalSampleSource::SetConfPath(std::string path) {
 }
 
 void cSignalSampleSource::Refresh() {
-  std::lock_guard<std::mutex> hold(lock_);
-  RefreshLocked();
-}
-
-void cSignalSampleSource::RefreshLocked() const {
+  std::lock_guard<std::mutex> file(fileLock_);
   if (confPath_.empty()) return;
   sFileStamp now;
   struct stat st {};
@@ -68,24 +62,27 @@ void cSignalSampleSource::RefreshLocked() const {
   stamp_ = now;
   std::string text;
   if (now.exists) {
-    if (now.size > kMaxConfBytes) {
-      log_.Write("signals.conf: larger than 1 MiB; the inputs keep their sources");
+    // One byte past the bound tells a larger file.
+    plat::FileProblem problem;
+    if (!plat::ReadFilePrefix(confPath_, kMaxConfBytes + 1, &text, &problem)) {
+      log_.Write("signals.conf: " + problem.text + "; the inputs keep their sources");
       return;
     }
-    std::ifstream in(confPath_, std::ios::binary);
-    if (!in) {
-      log_.Write("signals.conf: cannot be read; the inputs keep their sources");
+    if (text.size() > kMaxConfBytes) {
+      log_.Write("signals.conf: " + confPath_ + ": larger than 1 MiB; the inputs keep their sources");
       return;
     }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   std::vector<std::string> errors;
-  signals_ = ParseSignalsConf(text, signals_, errors);
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    signals_ = ParseSignalsConf(text, signals_, errors);
+    ++version_;
+  }
   for (size_t i = 0; i < errors.size() && i < kMaxConfMessages; ++i) log_.Write(errors[i]);
   if (errors.size() > kMaxConfMessages)
     log_.Write("signals.conf: " + std::to_string(errors.size() - kMaxConfMessages) +
                " more bad lines");
-  ++version_;
 }
 
 void cSignalSampleSource::SetSignal(int32_t input, const sSignal& signal) {
@@ -103,7 +100,6 @@ sSignal cSignalSampleSource::Signal(int32_t input) const {
 const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
     uint64_t acquisition) const {
   const bool newRecord = !snap_.valid || snap_.acquisition != acquisition;
-  if (newRecord) RefreshLocked();
   const int32_t commands = dacs_ ? dacs_->Commands() : 0;
   if (!newRecord && snap_.dacCommands == commands && snap_.version == version_) return snap_;
   snap_.valid = true;

@@ -43,9 +43,16 @@ class cSignalSampleSource final : public cSampleSource {
   uint8_t Code(int32_t channel, const sSampleAt& at) const override;
   std::optional<double> TriggerDelayNs(uint64_t acquisition, uint64_t filledNs) const override;
 
-  // The signals file, looked at again before each record (empty: none).
+  // A signals file is a few lines: a bigger one is refused.
+  static constexpr size_t kMaxConfBytes = 1 << 20;
+
+  // The signals file (empty: none); read at once.
   void SetConfPath(std::string path);
-  // Reads the file when it changed (or was removed) since the last look.
+  // Reads the file when it changed (or was removed) since the last look. Only a regular file of
+  // at most kMaxConfBytes is read; anything else (a folder, a FIFO, a device, a larger file) is
+  // named in the model log and the inputs keep their sources. The device's clock calls it at each
+  // poll; it never runs under the source's lock, nor under the acquisition's, so that what stands
+  // at the path can never stall a record.
   void Refresh();
   // sim-control: one input's signal, until the file changes next.
   void SetSignal(int32_t input, const sSignal& signal);
@@ -74,7 +81,6 @@ class cSignalSampleSource final : public cSampleSource {
   };
   // Lock held.
   const sSnapshot& SnapshotFor(uint64_t acquisition) const;
-  void RefreshLocked() const;
   // The primary trigger chip's four banks.
   std::array<uint32_t, 4> Banks() const;
   void Note(std::string& last, const std::string& why) const;
@@ -84,11 +90,14 @@ class cSignalSampleSource final : public cSampleSource {
   double bandwidthHz_;
   cModelLog& log_;
 
+  // The file's path and the stamp of its last look; held by whoever looks (never with lock_).
+  std::mutex fileLock_;
+  std::string confPath_;
+  sFileStamp stamp_;
+
   mutable std::mutex lock_;
   mutable SignalSet signals_;
   mutable uint64_t version_ = 1;
-  mutable std::string confPath_;
-  mutable sFileStamp stamp_;
   mutable sSnapshot snap_;
   mutable std::optional<uint64_t> triggerFor_;
   mutable std::optional<double> triggerDelay_;

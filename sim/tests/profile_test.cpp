@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -7,6 +8,7 @@
 
 #include "platform/device/mmio.h"
 #include "platform/os/clock.h"
+#include "platform/os/host_file.h"
 #include "sim/acquisition_board.h"
 #include "sim/profile.h"
 #include "sim/scope_device.h"
@@ -105,22 +107,108 @@ TEST_F(SimProfileTest, TheAcquisitionCellsAreWrittenOutEachSecond) {
   EXPECT_EQ(root.ReadFile("sim/velmar-21/acq-nvram.bin")[0x10], '\x42');
 }
 
-TEST_F(SimProfileTest, FilesOfTheWrongSizeAreRestoredToTheirSize) {
+TEST_F(SimProfileTest, FilesOfTheWrongSizeAreNamedAndRestoredToTheirSize) {
   std::string shortDisplay(0x50, '\0');
   shortDisplay[0x44] = 'X';  // serial cell 0 of the torn file
   root.WriteFile("sim/velmar-21/display-nvram.bin", shortDisplay);
   root.WriteFile("sim/velmar-21/acq-nvram.bin", std::string(0x9000, '\x11'));
   {
+    ::testing::internal::CaptureStderr();
     auto d = Make();
+    const std::string said = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(d);
     EXPECT_EQ(DisplayCell(*d, 0x8C0044), 'X');  // what there was is kept
     EXPECT_EQ(DisplayCell(*d, 0x8C0100), 0);
     EXPECT_EQ(d->AcquisitionBoard().NvramCells()[0x7FFF], 0x11);
+    EXPECT_NE(said.find("sim/velmar-21/display-nvram.bin: 80 bytes where 118784 belong"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("sim/velmar-21/acq-nvram.bin: more than 32768 bytes where 32768 belong"),
+              std::string::npos)
+        << said;
   }
   EXPECT_EQ(std::filesystem::file_size(root.Host("sim/velmar-21/display-nvram.bin")),
             kDisplayNvramSize);
   EXPECT_EQ(std::filesystem::file_size(root.Host("sim/velmar-21/acq-nvram.bin")),
             size_t{Acq::kNvramCells});
+}
+
+// An acquisition file that is empty (as a kill in the middle of an in-place rewrite left it),
+// short, missing or not a file at all is named at the start; its cells start at 0.
+TEST_F(SimProfileTest, AnAcquisitionFileThatCannotBeTakenWholeIsNamed) {
+  struct sCase {
+    const char* what;
+    void (*spoil)(vantor::testing::TempRoot& root);
+    const char* said;
+  };
+  const sCase cases[] = {
+      {"empty", [](vantor::testing::TempRoot& r) { r.WriteFile("sim/velmar-21/acq-nvram.bin", ""); },
+       "acq-nvram.bin: 0 bytes where 32768 belong; the cells beyond them start at 0"},
+      {"short",
+       [](vantor::testing::TempRoot& r) {
+         r.WriteFile("sim/velmar-21/acq-nvram.bin", std::string(0x20, '\x42'));
+       },
+       "acq-nvram.bin: 32 bytes where 32768 belong"},
+      {"missing",
+       [](vantor::testing::TempRoot& r) {
+         std::filesystem::remove(r.Host("sim/velmar-21/acq-nvram.bin"));
+       },
+       "acq-nvram.bin: cannot open: No such file or directory; its cells start at 0"},
+      {"a folder",
+       [](vantor::testing::TempRoot& r) {
+         std::filesystem::remove(r.Host("sim/velmar-21/acq-nvram.bin"));
+         std::filesystem::create_directory(r.Host("sim/velmar-21/acq-nvram.bin"));
+       },
+       "acq-nvram.bin: not a regular file"},
+  };
+  { ASSERT_TRUE(Make()); }
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.spoil(root);
+    ::testing::internal::CaptureStderr();
+    auto d = Make();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(d);
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(d->AcquisitionBoard().NvramCells()[0x7FFF], 0);
+    d.reset();
+    if (std::filesystem::is_directory(root.Host("sim/velmar-21/acq-nvram.bin")))
+      std::filesystem::remove(root.Host("sim/velmar-21/acq-nvram.bin"));
+  }
+}
+
+// The cells are stored through the durable replace: a store that fails half-way (as a kill in
+// the middle of it would leave it) leaves the file with the cells of the store before, whole, and
+// the failure is named once.
+TEST_F(SimProfileTest, AFailedStoreLeavesTheCellsOfTheStoreBeforeWhole) {
+  plat::clock::VirtualClock clock;
+  auto d = Make();
+  ASSERT_TRUE(d);
+  StoreAcq(*d, Acq::kRegNvramAccess, 0x42020010);
+  StoreAcq(*d, Acq::kRegNvramAccess, 0x42000010);
+  d->AdvanceClock(clock, 1000);
+  std::string stored = root.ReadFile("sim/velmar-21/acq-nvram.bin");
+  ASSERT_EQ(stored.size(), size_t{Acq::kNvramCells});
+  ASSERT_EQ(stored[0x10], '\x42');
+
+  StoreAcq(*d, Acq::kRegNvramAccess, 0x43020010);
+  StoreAcq(*d, Acq::kRegNvramAccess, 0x43000010);
+  ::testing::internal::CaptureStderr();
+  plat::testhooks::FailReplaceAt(plat::testhooks::ReplaceStep::kWrite, ENOSPC);
+  d->AdvanceClock(clock, 1000);
+  d->AdvanceClock(clock, 1000);
+  plat::testhooks::FailReplaceAt(plat::testhooks::ReplaceStep::kNone, 0);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(root.ReadFile("sim/velmar-21/acq-nvram.bin"), stored);
+  EXPECT_NE(said.find("acq-nvram.bin: cannot write"), std::string::npos) << said;
+  EXPECT_EQ(said.find("acq-nvram.bin", said.find("acq-nvram.bin") + 1), std::string::npos)
+      << "named once: " << said;
+
+  // The next flush stores the new cells.
+  d->AdvanceClock(clock, 1000);
+  stored = root.ReadFile("sim/velmar-21/acq-nvram.bin");
+  ASSERT_EQ(stored.size(), size_t{Acq::kNvramCells});
+  EXPECT_EQ(stored[0x10], '\x43');
 }
 
 TEST_F(SimProfileTest, AnUnusableFolderGivesAClearError) {

@@ -1,13 +1,23 @@
 #include "sim/signals_conf.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
-
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/os/clock.h"
 #include "sim/model_log.h"
+#include "sim/scope_device.h"
 #include "sim/signal_sample_source.h"
 #include "testing/temp_root.h"
 
@@ -167,6 +177,95 @@ TEST(SignalsConf, TheSourceRereadsTheFileWhenItChanges) {
   std::filesystem::remove(root.Host("sim/signals.conf"));
   source.Refresh();
   EXPECT_EQ(source.Signal(0).Describe(), sim::sSignal::Default(0).Describe());
+}
+
+// Runs `look` on a thread of its own and waits for it under a watchdog that only ends a hung
+// test: a reader stuck on what stands at the path cannot be stopped, so the test program ends.
+void WithinWatchdog(const std::string& what, std::function<void()> look) {
+  constexpr std::chrono::seconds kWatchdog{30};
+  struct sDone {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool done = false;
+  };
+  auto state = std::make_shared<sDone>();
+  std::thread([state, look = std::move(look)] {
+    look();
+    std::lock_guard<std::mutex> hold(state->lock);
+    state->done = true;
+    state->wake.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> hold(state->lock);
+  if (!state->wake.wait_for(hold, kWatchdog, [&] { return state->done; })) {
+    ADD_FAILURE() << what << ": the look at the signals file never ended";
+    std::fprintf(stderr, "%s: a reader is stuck for good; ending the test program\n", what.c_str());
+    std::_Exit(1);
+  }
+}
+
+// What is not a regular file is never read: a folder, a link to an endless device and a FIFO
+// without a writer are named with the path, and the inputs keep their sources.
+TEST(SignalsConf, WhatIsNotARegularFileIsNamedAndTheInputsKeepTheirSources) {
+  struct sCase {
+    const char* what;
+    void (*make)(const std::string& path);
+  };
+  const sCase cases[] = {
+      {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); }},
+      {"a link to /dev/zero",
+       [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    vantor::testing::TempRoot root;
+    const std::string path = root.Host("sim/signals.conf");
+    sim::cModelLog log;
+    sim::cSignalSampleSource source(nullptr, nullptr, 6e9, log);
+    root.WriteFile("sim/signals.conf", "ch1.kind = dc\nch1.offset = 0.25\n");
+    source.SetConfPath(path);
+    ASSERT_EQ(source.Signal(0).offset, 0.25);
+
+    std::filesystem::remove(path);
+    c.make(path);
+    WithinWatchdog(c.what, [&] { source.Refresh(); });
+    EXPECT_EQ(source.Signal(0).kind, eSignalKind::kDc);
+    EXPECT_EQ(source.Signal(0).offset, 0.25);
+    EXPECT_TRUE(log.Contains("signals.conf: " + path + ": not a regular file")) << log.Lines().back();
+
+    // Named once; a regular file in its place is read again.
+    WithinWatchdog(c.what, [&] { source.Refresh(); });
+    EXPECT_EQ(log.Lines().size(), 1u);
+    std::filesystem::remove(path);
+    root.WriteFile("sim/signals.conf", "ch1.kind = dc\nch1.offset = 0.5\n");
+    source.Refresh();
+    EXPECT_EQ(source.Signal(0).offset, 0.5);
+  }
+}
+
+// The device's start takes the file as it stands, and its clock looks at it again: a folder at
+// the start and a FIFO put in its place while the clock runs change no input and stall nothing.
+TEST(SignalsConf, TheDeviceLooksAtTheFileAtItsStartAndOnItsClock) {
+  vantor::testing::TempRoot root;
+  plat::clock::VirtualClock clock;
+  std::string error;
+  auto device = sim::ScopeDevice::Create(sim::sSimConfig{"velmar", 21, 6, "SIM0000001"}, {}, &error);
+  ASSERT_TRUE(device) << error;
+  const std::string path = root.Host("sim/signals.conf");
+  std::filesystem::create_directories(path);
+  WithinWatchdog("a folder at the start", [&] { device->Signals().SetConfPath(path); });
+  EXPECT_EQ(device->Signals().Signal(0).Describe(), sim::sSignal::Default(0).Describe());
+  EXPECT_TRUE(device->Acquisition().Log().Contains(path + ": not a regular file"));
+
+  std::filesystem::remove(path);
+  root.WriteFile("sim/signals.conf", "ch1.kind = dc\nch1.offset = 0.25\n");
+  device->AdvanceClock(clock, 1);
+  EXPECT_EQ(device->Signals().Signal(0).offset, 0.25) << "the clock's poll read the file";
+
+  std::filesystem::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  WithinWatchdog("a FIFO on the clock", [&] { device->AdvanceClock(clock, 1); });
+  EXPECT_EQ(device->Signals().Signal(0).offset, 0.25);
 }
 
 }  // namespace
