@@ -26,6 +26,13 @@
 
 namespace {
 
+// The chips' 32-bit sequence generator; its tables are built once.
+const cPrbsGen& Generator() {
+  static const cPrbsGen generator;
+  return generator;
+}
+uint32_t GeneratorPeriod() { return Generator().Mask(); }
+
 // The register row of the memory controller's ADC clock state.
 constexpr int32_t kClockStateRow = 180;
 
@@ -258,8 +265,8 @@ class cAppHSChip final : public cHSChip, public cHwDataChip {
                              static_cast<uint32_t>(std::max(advance, 0)));
   }
   // Both sequence registers run on the chip's 32-bit generator.
-  uint32_t PrbsPeriod() const override { return cPrbsGen().Mask(); }
-  uint32_t SecondSeedPeriod() const override { return cPrbsGen().Mask(); }
+  uint32_t PrbsPeriod() const override { return GeneratorPeriod(); }
+  uint32_t SecondSeedPeriod() const override { return GeneratorPeriod(); }
   void LoadSecondSeed(uint32_t seed, uint32_t advance) override {
     if (cQuillonChip* c = Live())
       c->compressor.LoadPrbsSeed(channel_, seed, static_cast<int32_t>(advance & 0x7FFFFFFF));
@@ -268,13 +275,11 @@ class cAppHSChip final : public cHSChip, public cHwDataChip {
     if (cQuillonChip* c = Live()) c->reducer.hiResShift->Write(static_cast<uint8_t>(shift));
   }
   void PatternBits(uint32_t seed, uint32_t advance, int32_t count, uint8_t* bits) override {
-    cPrbsGen g;
+    cPrbsGen g = Generator();
     g.state = seed;
-    g.Advance(advance);
-    for (int32_t i = 0; i < count; ++i) {
-      bits[i] = static_cast<uint8_t>(g.state & 1);
-      g.Advance(1);
-    }
+    cPrbsWalk walk(g, g.Advance(advance), 1);
+    for (int32_t i = 0; i < count; ++i)
+      bits[i] = static_cast<uint8_t>(walk.At(static_cast<uint32_t>(i)) & 1);
   }
   // The read segment's size in samples, as the read-out checks addresses against it.
   int64_t ReadSegmentWords() const override {

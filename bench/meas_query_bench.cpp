@@ -1,9 +1,16 @@
-// ":MEAS:VPP? CHAN1" round trips per second on loopback against the running program on the
-// simulated instrument: each query crosses the LAN session, selects the measurement, takes one
-// measurement on channel 1 and replies its value. The baseline, measured in the same run on the
-// same connection, is "*OPC?", a query that does nothing; the ratio is the measurement's cost.
+// ":MEAS:VPP? CHAN1" round trips on loopback against the running program on the simulated
+// instrument: each query crosses the LAN session, selects the measurement, takes one measurement
+// on channel 1 and replies its value. Timebase 200 us/div.
+//
+// Stopped: the instrument stopped with a record of channel 1; the baseline, timed in the same
+// iterations on the same connection, is "*OPC?", a query that does nothing, and the ratio is the
+// measurement's cost over a bare round trip.
+// Running: the instrument acquiring; the baseline is one record's time (records the board
+// completes while no query runs, counted on its own clock) plus the stopped measurement, and the
+// ratio is a query's time over it.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -13,15 +20,22 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
 using vantor::testing::FreePort;
 using vantor::testing::LanClient;
 using vantor::testing::Vantor;
 
-// One program and one connection for both benchmarks.
+constexpr const char* kQuery = ":MEAS:VPP? CHAN1\n";
+constexpr const char* kBaseline = "*OPC?\n";
+// Records counted to time one record while nothing else asks the instrument.
+constexpr uint64_t kTimedRecords = 20;
+
+// One program and one connection for every benchmark.
 struct sRunning {
   std::unique_ptr<cBenchRoot> root;
   std::unique_ptr<Vantor> program;
   std::unique_ptr<LanClient> client;
+  double stoppedQuerySeconds = 0;  // the stopped case's mean, for the running case's baseline
 };
 
 sRunning& Running() {
@@ -46,28 +60,77 @@ sRunning& Running() {
   return r;
 }
 
-void RoundTrips(benchmark::State& state, const std::string& query) {
+// One round trip's seconds; negative when no reply came.
+double RoundTrip(LanClient& client, const std::string& text, std::string* reply) {
+  const auto t0 = Clock::now();
+  if (!client.Send(text)) return -1;
+  *reply = client.ReadLine();
+  if (reply->empty()) return -1;
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+bool Ready(benchmark::State& state, sRunning& r) {
+  if (r.client && r.client->Connected()) return true;
+  state.SkipWithError("the program did not start");
+  return false;
+}
+
+// Seconds per record while the instrument runs and nothing asks it anything.
+double RecordSeconds(sRunning& r) {
+  vantor::testing::SimControl sim(*r.program);
+  if (!sim.Reached()) return -1;
+  const uint64_t first = sim.Records().completed + 1;
+  if (!sim.WaitForRecords(first)) return -1;
+  const auto t0 = Clock::now();
+  if (!sim.WaitForRecords(first + kTimedRecords)) return -1;
+  return std::chrono::duration<double>(Clock::now() - t0).count() / kTimedRecords;
+}
+
+void BM_MeasVppQueryStopped(benchmark::State& state) {
   sRunning& r = Running();
-  if (!r.client || !r.client->Connected()) {
-    state.SkipWithError("the program did not start");
-    return;
-  }
+  if (!Ready(state, r)) return;
   std::string reply;
+  if (RoundTrip(*r.client, ":STOP;*OPC?\n", &reply) < 0) return state.SkipWithError("no stop");
+  double query = 0, opc = 0;
+  std::string value;
   for (auto _ : state) {
-    if (!r.client->Send(query) || (reply = r.client->ReadLine()).empty()) {
-      state.SkipWithError("no reply");
-      break;
-    }
+    const double q = RoundTrip(*r.client, kQuery, &value);
+    const double o = RoundTrip(*r.client, kBaseline, &reply);
+    if (q < 0 || o < 0) return state.SkipWithError("no reply");
+    query += q;
+    opc += o;
   }
-  state.SetItemsProcessed(state.iterations());
+  const double n = static_cast<double>(state.iterations());
+  r.stoppedQuerySeconds = query / n;
+  state.counters["query_ms"] = 1e3 * query / n;
+  state.counters["opc_ms"] = 1e3 * opc / n;
+  state.counters["ratio"] = query / opc;
+  state.SetLabel(value);
+}
+
+void BM_MeasVppQueryRunning(benchmark::State& state) {
+  sRunning& r = Running();
+  if (!Ready(state, r)) return;
+  std::string reply;
+  if (RoundTrip(*r.client, ":RUN;*OPC?\n", &reply) < 0) return state.SkipWithError("no run");
+  const double record = RecordSeconds(r);
+  if (record <= 0) return state.SkipWithError("no records while running");
+  double query = 0;
+  for (auto _ : state) {
+    const double q = RoundTrip(*r.client, kQuery, &reply);
+    if (q < 0) return state.SkipWithError("no reply");
+    query += q;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["query_ms"] = 1e3 * query / n;
+  state.counters["record_ms"] = 1e3 * record;
+  state.counters["stopped_query_ms"] = 1e3 * r.stoppedQuerySeconds;
+  state.counters["ratio"] = query / n / (record + r.stoppedQuerySeconds);
   state.SetLabel(reply);
 }
 
-void BM_MeasVppQuery(benchmark::State& state) { RoundTrips(state, ":MEAS:VPP? CHAN1\n"); }
-void BM_OpcQueryBaseline(benchmark::State& state) { RoundTrips(state, "*OPC?\n"); }
-
 }  // namespace
 
-BENCHMARK(BM_OpcQueryBaseline)->UseRealTime();
-BENCHMARK(BM_MeasVppQuery)->UseRealTime();
+BENCHMARK(BM_MeasVppQueryStopped)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeasVppQueryRunning)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

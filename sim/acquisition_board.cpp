@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/os/clock.h"
 
@@ -192,6 +193,7 @@ void cAcquisitionBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t va
       running_ = (v & kTimerRun) != 0;
       armed_ = loadedTicks_ != 0;
       startNs_ = plat::clock::NowNs();
+      timerStarted_ = running_ && armed_;
       Set(word, v);
       break;
     }
@@ -222,6 +224,7 @@ void cAcquisitionBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t va
 uint32_t cAcquisitionBoard::Access(uint32_t offset, unsigned width, const uint32_t* value) {
   std::vector<uint32_t> words, keys;
   uint32_t v = 0;
+  bool started = false;
   {
     std::lock_guard<std::mutex> hold(lock_);
     AdvanceTimer(words);
@@ -231,9 +234,17 @@ uint32_t cAcquisitionBoard::Access(uint32_t offset, unsigned width, const uint32
       v = ReadLocked(offset, width);
     }
     keys.swap(handlerKeys_);
+    started = std::exchange(timerStarted_, false);
   }
   Deliver(words, keys);
+  if (started) sink_.TimerStarted();
   return v;
+}
+
+std::optional<uint64_t> cAcquisitionBoard::TimerDueNs() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!running_ || !armed_) return std::nullopt;
+  return startNs_ + loadedTicks_ * kNsPerSecond / kTimerHz;
 }
 
 uint8_t cAcquisitionBoard::Read8(uint32_t offset) {

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -40,6 +41,9 @@ class cBoardInterrupts {
   // False when the word was dropped.
   virtual bool DeliverTimerWord(uint32_t word) = 0;
   virtual bool DeliverKeyWord(uint32_t word) = 0;
+  // The timer started counting towards an expiry (TimerDueNs): whoever polls the board looks
+  // again by then. Called without the board's lock.
+  virtual void TimerStarted() {}
 };
 
 class cAcquisitionBoard final : public plat::mmio::RegisterModel {
@@ -70,6 +74,8 @@ class cAcquisitionBoard final : public plat::mmio::RegisterModel {
   bool Key(uint32_t word);
   // Lets the timer and the handlers catch up with the platform clock.
   void Poll();
+  // When the running timer runs out, in ns on the platform clock; none while no expiry is to come.
+  std::optional<uint64_t> TimerDueNs() const;
   // Serves the words [first, last] (4-byte aligned offsets inside the window) with `handler`.
   // False, and nothing added, for a range that is misaligned, reversed, outside the window, or
   // meets a register of the board's own or of another handler.
@@ -122,6 +128,7 @@ class cAcquisitionBoard final : public plat::mmio::RegisterModel {
   bool armed_ = false;         // an expiry is still to come
   uint64_t loadedTicks_ = 0;   // the counter when it last started or was loaded
   uint64_t startNs_ = 0;       // when it did, on the platform clock
+  bool timerStarted_ = false;  // a write started it: the sink hears of it after the lock
   std::vector<std::shared_ptr<cBoardRegisterHandler>> handlers_;
   std::vector<sHandlerRange> ranges_;
   std::vector<uint32_t> handlerKeys_;  // queued by handlers, delivered after the lock

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "calibration/numeric/prbs_gen.h"
@@ -191,41 +192,67 @@ uint8_t cMemCtlChip::CodeLocked(uint64_t address) {
   return static_cast<uint8_t>(std::clamp(code, 0, 255));
 }
 
-int32_t cMemCtlChip::Dither(uint64_t address) const {
-  const uint32_t scaling = Reg(kRegDitherControl, 1) & kDitherScaling;
-  if (scaling == 0) return 0;
+uint32_t cMemCtlChip::DitherScaling() const { return Reg(kRegDitherControl, 1) & kDitherScaling; }
+
+cPrbsGen& cMemCtlChip::DitherGen() const {
   // The generator's jump tables cost far more than a jump: built once per chip.
   if (!ditherGen_) ditherGen_ = std::make_unique<cPrbsGen>();
-  ditherGen_->state = Reg(kRegDitherSeed, 4);
-  const uint32_t bits =
-      ditherGen_->Advance(static_cast<uint32_t>(address)) & ((1u << scaling) - 1);
+  return *ditherGen_;
+}
+
+int32_t cMemCtlChip::Dither(uint32_t scaling, uint32_t state) {
+  if (scaling == 0) return 0;
+  const uint32_t bits = state & ((1u << scaling) - 1);
   return static_cast<int32_t>(bits) - static_cast<int32_t>(1u << (scaling - 1));
 }
 
-int32_t cMemCtlChip::Scale(int32_t v) const {
+cMemCtlChip::sSamplePath cMemCtlChip::SamplePath() const {
+  sSamplePath p;
+  p.correctorPassThru = (Reg(kRegDitherControl, 1) & kCorrectorPassThru) != 0;
+  p.ditherScaling = DitherScaling();
   const uint32_t control = Reg(kRegGosControl, 1);
-  if (control & kGosPassThru) return v;
+  p.scalerPassThru = (control & kGosPassThru) != 0;
+  p.hi = Signed16(Reg(kRegHiLevel, 2));
+  p.lo = Signed16(Reg(kRegLoLevel, 2));
+  p.hiOut = Signed16(Reg(kRegHiOut, 2));
+  p.loOut = Signed16(Reg(kRegLoOut, 2));
+  p.gain = Signed16(Reg(kRegGain, 2));
+  p.offset = Signed16(Reg(kRegOffset, 2));
+  p.shift = 2 * std::min<uint32_t>((control >> 1) & 7u, 4u);
+  return p;
+}
+
+int32_t cMemCtlChip::Scale(int32_t v, const sSamplePath& p) {
+  if (p.scalerPassThru) return v;
   // The clip levels are input values: the low level is the input that scales to the low output,
   // the high level the one that scales to the high output. A negative gain puts the low level
   // above the high one.
-  const int32_t hi = Signed16(Reg(kRegHiLevel, 2)), lo = Signed16(Reg(kRegLoLevel, 2));
-  const bool rising = lo <= hi;
-  if (rising ? v > hi : v < hi) return Signed16(Reg(kRegHiOut, 2));
-  if (rising ? v < lo : v > lo) return Signed16(Reg(kRegLoOut, 2));
-  int64_t r = (int64_t{v} * Signed16(Reg(kRegGain, 2))) / 0x4000 + Signed16(Reg(kRegOffset, 2));
-  r >>= 2 * std::min<uint32_t>((control >> 1) & 7u, 4u);
+  const bool rising = p.lo <= p.hi;
+  if (rising ? v > p.hi : v < p.hi) return p.hiOut;
+  if (rising ? v < p.lo : v > p.lo) return p.loOut;
+  int64_t r = (int64_t{v} * p.gain) / 0x4000 + p.offset;
+  r >>= p.shift;
   return static_cast<int32_t>(r);
 }
 
-int16_t cMemCtlChip::SampleLocked(uint64_t address) {
+int16_t cMemCtlChip::Sample(uint64_t address, const sSamplePath& p, uint32_t ditherState) {
   const uint8_t code = CodeLocked(address);
   int32_t v;
-  if (Reg(kRegDitherControl, 1) & kCorrectorPassThru) {
+  if (p.correctorPassThru) {
     v = Signed16(uint32_t{code} << 8);
   } else {
-    v = Signed16(Reg(kRamCorrector0 + 2 * uint32_t{code}, 2)) + Dither(address);
+    v = Signed16(Reg(kRamCorrector0 + 2 * uint32_t{code}, 2)) +
+        Dither(p.ditherScaling, ditherState);
   }
-  return static_cast<int16_t>(std::clamp(Scale(v), -32768, 32767));
+  return static_cast<int16_t>(std::clamp(Scale(v, p), -32768, 32767));
+}
+
+int16_t cMemCtlChip::SampleLocked(uint64_t address) {
+  // The dither of an address: the generator `address` steps on from the seed.
+  cPrbsGen& gen = DitherGen();
+  gen.state = Reg(kRegDitherSeed, 4);
+  const sSamplePath p = SamplePath();
+  return Sample(address, p, p.ditherScaling ? gen.Advance(static_cast<uint32_t>(address)) : 0);
 }
 
 bool cMemCtlChip::RamCaptureOverride() const {
@@ -308,18 +335,29 @@ bool cMemCtlChip::Readout() {
     return false;
   }
   const bool capture = RamCaptureOverride();
+  // The dither walks along the addresses, which only grow: one sample of each interval, or every
+  // sample of a peak read-out.
+  const sSamplePath path = SamplePath();
+  std::optional<cPrbsWalk> walk;
+  if (path.ditherScaling != 0)
+    walk.emplace(DitherGen(), Reg(kRegDitherSeed, 4), decimate ? n : 1);
+  auto sample = [&](uint64_t a) {
+    return Sample(a, path, walk ? walk->At(static_cast<uint32_t>(a)) : 0);
+  };
   if (decimate) {
-    cPrbsGen positions;
-    positions.state = pattern;
+    // The pattern's generator only when there is a pattern: its tables cost more than a short
+    // read-out.
+    std::optional<cPrbsGen> positions;
+    if (pattern) positions.emplace().state = pattern;
     for (uint32_t i = 0; i < count; ++i) {
-      const uint64_t a = start + uint64_t{i} * n + (pattern ? PatternPosition(positions, n) : 0);
-      out[i] = capture ? static_cast<int16_t>(RamCaptureSample(i)) : SampleLocked(a);
+      const uint64_t a = start + uint64_t{i} * n + (pattern ? PatternPosition(*positions, n) : 0);
+      out[i] = capture ? static_cast<int16_t>(RamCaptureSample(i)) : sample(a);
     }
   } else {
     for (uint32_t j = 0; j < count / 2; ++j) {
       int16_t hi = INT16_MIN, lo = INT16_MAX;
       for (uint32_t k = 0; k < n; ++k) {
-        const int16_t v = SampleLocked(start + uint64_t{j} * n + k);
+        const int16_t v = sample(start + uint64_t{j} * n + k);
         hi = std::max(hi, v);
         lo = std::min(lo, v);
       }

@@ -119,8 +119,23 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   static uint32_t PatternPosition(cPrbsGen& gen, uint32_t n);
   bool RamCaptureOverride() const;
   uint16_t RamCaptureSample(uint64_t index) const;
-  int32_t Dither(uint64_t address) const;
-  int32_t Scale(int32_t v) const;
+  // The corrector's and the scaler's settings, read once for a read-out.
+  struct sSamplePath {
+    bool correctorPassThru = false;
+    uint32_t ditherScaling = 0;
+    bool scalerPassThru = false;
+    int32_t hi = 0, lo = 0, hiOut = 0, loOut = 0, gain = 0, offset = 0;
+    uint32_t shift = 0;
+  };
+  sSamplePath SamplePath() const;
+  // A sample through the corrector (with the dither of generator state `ditherState`) and the
+  // scaler.
+  int16_t Sample(uint64_t address, const sSamplePath& p, uint32_t ditherState);
+  uint32_t DitherScaling() const;
+  cPrbsGen& DitherGen() const;
+  // The dither the scaling's low bits of a generator state give.
+  static int32_t Dither(uint32_t scaling, uint32_t state);
+  static int32_t Scale(int32_t v, const sSamplePath& p);
   void Refuse(const char* what, uint64_t a, uint64_t b);
 
   int32_t chip_;

@@ -1,6 +1,8 @@
 #include "sim/scope_device.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/device/mmio.h"
 #include "platform/device/physical.h"
@@ -24,7 +26,8 @@ constexpr uint32_t kSharedPageMarkOffset = 0xFFF;
 constexpr uint8_t kSharedPageMark = 99;
 // How often the lasting state is written out, in platform milliseconds.
 constexpr uint64_t kFlushPeriodMs = 1000;
-// How often the boards' clock looks at them, in real milliseconds.
+// How often the boards' clock looks at them at least, in real milliseconds; a running board timer
+// is looked at when it runs out.
 constexpr int kClockPollMs = 1;
 // Bytes the driver sends the front panel when it starts: panel reset.
 constexpr uint8_t kPanelResetBytes[] = {0xC2, 0xE5};
@@ -83,8 +86,16 @@ void ScopeDevice::StartClock() {
     while (!clockStop_) {
       hold.unlock();
       Poll();
+      std::chrono::nanoseconds wait = std::chrono::milliseconds(kClockPollMs);
+      // On a virtual clock time stands still between the test's steps: the poll period stays.
+      if (const std::optional<uint64_t> due =
+              plat::clock::IsVirtual() ? std::nullopt : acqBoard_->TimerDueNs()) {
+        const uint64_t now = plat::clock::NowNs();
+        wait = std::min(wait, std::chrono::nanoseconds(*due > now ? *due - now : 0));
+      }
       hold.lock();
-      clockWake_.wait_for(hold, std::chrono::milliseconds(kClockPollMs));
+      clockWake_.wait_for(hold, wait, [this] { return clockStop_ || clockRecheck_; });
+      clockRecheck_ = false;
     }
   });
 }
@@ -420,6 +431,14 @@ void ScopeDevice::Start() {
     }
   }
   acqBoard_->Start();
+}
+
+void ScopeDevice::TimerStarted() {
+  {
+    std::lock_guard<std::mutex> hold(clockLock_);
+    clockRecheck_ = true;
+  }
+  clockWake_.notify_all();
 }
 
 bool ScopeDevice::DeliverTimerWord(uint32_t word) {

@@ -123,6 +123,7 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   DWORD Persistence(std::span<const std::byte> in);
   void Start();
   bool DeliverTimerWord(uint32_t word) override;
+  void TimerStarted() override;
   bool DeliverKeyWord(uint32_t word) override;
   uint32_t MapBuffer(plat::device::File& file, const sBuffer& buffer);
 
@@ -154,6 +155,7 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   std::mutex clockLock_;
   std::condition_variable clockWake_;
   bool clockStop_ = false;
+  bool clockRecheck_ = false;  // the board timer started: the clock works out its wait again
 
   mutable std::mutex lock_;
   std::array<std::array<uint8_t, 256>, kScopeSlotCount> configSpace_{};

@@ -1,6 +1,7 @@
 #include "calibration/numeric/prbs_gen.h"
 
 #include <algorithm>
+#include <bit>
 #include <mutex>
 
 namespace {
@@ -100,6 +101,11 @@ uint32_t cPrbsGen::PowMod(uint32_t e, const uint32_t* table) const {
   return result;
 }
 
+uint32_t cPrbsGen::Multiplier(uint32_t n) const {
+  if (n >= mask_) n %= mask_;
+  return PowMod(n, forwardSquares_);
+}
+
 uint32_t cPrbsGen::Jump(uint32_t n, uint32_t oneStep, const uint32_t* squares, sJumpCache& cache) {
   if (n == 0) return state;
   uint32_t multiplier = oneStep;
@@ -120,6 +126,43 @@ uint32_t cPrbsGen::Advance(uint32_t n) { return Jump(n, forwardStep_, forwardSqu
 
 uint32_t cPrbsGen::Retreat(uint32_t n) {
   return Jump(n, backwardStep_, backwardSquares_, backward_);
+}
+
+cPrbsWalk::cPrbsWalk(const cPrbsGen& gen, uint32_t seed, uint32_t stride)
+    : gen_(gen), seed_(seed), stride_(stride), state_(seed) {
+  // The product by the stride's element of each single bit; a byte's entry is the XOR of its bits'.
+  uint32_t bits[kBytes * 8];
+  for (int32_t i = 0; i < kBytes * 8; ++i) {
+    gen_.state = 1u << i;
+    bits[i] = gen_.Advance(stride);
+  }
+  for (int32_t k = 0; k < kBytes; ++k) {
+    table_[k][0] = 0;
+    for (uint32_t b = 1; b < kByteValues; ++b)
+      table_[k][b] = table_[k][b & (b - 1)] ^ bits[8 * k + std::countr_zero(b)];
+  }
+}
+
+uint32_t cPrbsWalk::At(uint32_t n) {
+  if (n > at_ && n - at_ == stride_) {
+    state_ = Stride(state_);
+  } else if (n > at_) {
+    const uint32_t distance = n - at_;
+    const auto kept = multipliers_.find(distance);
+    uint32_t m;
+    if (kept != multipliers_.end()) {
+      m = kept->second;
+    } else {
+      m = gen_.Multiplier(distance);
+      if (multipliers_.size() < kKeptDistances) multipliers_.emplace(distance, m);
+    }
+    state_ = gen_.Times(state_, m);
+  } else if (n < at_) {
+    gen_.state = seed_;
+    state_ = gen_.Advance(n);
+  }
+  at_ = n;
+  return state_;
 }
 
 uint32_t PrbsPatternWindow(uint32_t i) {

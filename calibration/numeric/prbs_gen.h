@@ -10,7 +10,9 @@
 //
 // No dependencies: the simulated chips share this with the memory-controller model.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 
 constexpr int32_t kPrbsMaxLength = 32;
 constexpr int32_t kPrbsDefaultLength = 32;
@@ -26,6 +28,11 @@ class cPrbsGen {
   // n steps forward / back; the new state. 0 changes nothing; a multiple of the period neither.
   uint32_t Advance(uint32_t n);
   uint32_t Retreat(uint32_t n);
+
+  // The element a state is multiplied by to go n steps forward, and the product of a state by
+  // such an element (Advance(n) is Times(state, Multiplier(n))).
+  uint32_t Multiplier(uint32_t n) const;
+  uint32_t Times(uint32_t state, uint32_t multiplier) const { return MulMod(state, multiplier); }
 
   int32_t Length() const { return length_; }
   int32_t StepShift() const { return stepShift_; }
@@ -58,6 +65,37 @@ class cPrbsGen {
   uint32_t reduction_[2 * kPrbsMaxLength - 1] = {};  // entry j: x^j mod P
   uint32_t forwardStep_ = 0;   // x^stepShift mod P
   uint32_t backwardStep_ = 0;  // x^-stepShift mod P
+};
+
+// A walk along one generator's sequence: the state `n` steps after `seed` for step counts that
+// mostly grow by a fixed stride (a read-out's consecutive or evenly spaced addresses). Moving on
+// by the stride is a product by one fixed element, which is linear in the state: four look-ups
+// in tables by the state's bytes. Any other distance forward is a jump; a count below the last
+// starts again from the seed. The multipliers of other distances are kept (up to
+// kKeptDistances of them), so that a walk whose steps take a few distances over and over (one
+// sample at a varying place in each interval) jumps by one product. At(n) is exactly what a copy
+// of the generator seeded with `seed` answers to Advance(n).
+class cPrbsWalk {
+ public:
+  cPrbsWalk(const cPrbsGen& gen, uint32_t seed, uint32_t stride);
+  uint32_t At(uint32_t n);
+
+ private:
+  static constexpr size_t kKeptDistances = 4096;
+  static constexpr int32_t kBytes = 4;
+  static constexpr int32_t kByteValues = 256;
+  uint32_t Stride(uint32_t state) const {
+    return table_[0][state & 0xFFu] ^ table_[1][(state >> 8) & 0xFFu] ^
+           table_[2][(state >> 16) & 0xFFu] ^ table_[3][state >> 24];
+  }
+
+  cPrbsGen gen_;
+  uint32_t seed_;
+  uint32_t stride_;
+  uint32_t at_ = 0;
+  uint32_t state_;
+  uint32_t table_[kBytes][kByteValues];
+  std::unordered_map<uint32_t, uint32_t> multipliers_;  // by distance
 };
 
 // The 8 bits of the fixed pattern starting at bit i (0-255; bits past 255 wrap to bit 0), in the

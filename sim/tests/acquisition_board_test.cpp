@@ -99,6 +99,27 @@ TEST_F(AcquisitionBoardTest, CounterCountsDownAt2MHzOnThePlatformClock) {
   EXPECT_EQ(Load(Board::kRegTimerExpired), 0u);
 }
 
+// The clock that polls the board waits for a running timer's expiry rather than a whole poll
+// period: the board says when the counter runs out, and nothing while no expiry is to come.
+TEST_F(AcquisitionBoardTest, TheRunningTimerSaysWhenItRunsOut) {
+  Board& board = device->AcquisitionBoard();
+  EXPECT_FALSE(board.TimerDueNs().has_value());
+  const uint64_t start = plat::clock::NowNs();
+  LoadAndRun(10'000);  // 5 ms at 2 MHz
+  ASSERT_TRUE(board.TimerDueNs().has_value());
+  EXPECT_EQ(*board.TimerDueNs(), start + 5'000'000u);
+  clock.Advance(2);
+  EXPECT_EQ(*board.TimerDueNs(), start + 5'000'000u);  // counting on changes nothing
+  Store(Board::kRegTimerControl, 0);                   // stopped
+  EXPECT_FALSE(board.TimerDueNs().has_value());
+  Store(Board::kRegTimerControl, 1);  // runs on with what was left
+  ASSERT_TRUE(board.TimerDueNs().has_value());
+  EXPECT_EQ(*board.TimerDueNs(), start + 2'000'000u + 3'000'000u);
+  clock.Advance(3);
+  Load(Board::kRegTimerCounter);  // expired
+  EXPECT_FALSE(board.TimerDueNs().has_value());
+}
+
 TEST_F(AcquisitionBoardTest, OneTimerWordPerExpiry) {
   EnableTimerInterrupt();
   LoadAndRun(2'000);  // 1 ms

@@ -286,6 +286,46 @@ TEST_F(MemCtlChipTest, DitherFollowsTheGenerator) {
   EXPECT_GT(distinct, 32);
 }
 
+// The read-out walks the dither generator along its addresses; every sample must carry the dither
+// of its own address as a jump from the seed gives it (SampleLocked), in every reduction mode,
+// from any start and for any length.
+TEST_F(MemCtlChipTest, DitheredReadoutsEqualSampleBySampleAtAnyStartAndLength) {
+  sim::cPatternSource::sPattern p = sim::cPatternSource::Ramp(3, 1);
+  p.noiseCodes = 2;
+  SetSource(p);
+  Init();
+  ASSERT_TRUE(ForcedRecord());
+  plat::mmio::Store(reinterpret_cast<volatile uint32_t*>(chips[1] + 268), 0x2468ACEu);
+  C(1).linCor.SetPrbsScaling(6);
+  struct sMode {
+    int32_t mode;
+    uint32_t interval;
+  };
+  std::mt19937 random(11);
+  for (const sMode m : {sMode{0, 1}, sMode{1, 5}, sMode{1, 2}, sMode{4, 16}, sMode{4, 8}}) {
+    SetMode(1, m.mode, m.interval);
+    for (int32_t trial = 0; trial < 6; ++trial) {
+      const uint32_t start = random() % 20000;
+      const uint32_t count = 2 * (1 + random() % 600);
+      SCOPED_TRACE(testing::Message() << "mode " << m.mode << "/" << m.interval << " start "
+                                      << start << " count " << count);
+      std::vector<int16_t> got;
+      ASSERT_TRUE(Readout(1, start, count, &got));
+      got.resize(count);
+      if (m.mode != 4) {
+        EXPECT_EQ(got, Expected(1, start, count, m.interval));
+        continue;
+      }
+      const std::vector<int16_t> all = Expected(1, start, count / 2 * m.interval, 1);
+      for (uint32_t j = 0; j < count / 2; ++j) {
+        const auto first = all.begin() + static_cast<long>(m.interval * j);
+        ASSERT_EQ(got[2 * j], *std::max_element(first, first + m.interval)) << j;
+        ASSERT_EQ(got[2 * j + 1], *std::min_element(first, first + m.interval)) << j;
+      }
+    }
+  }
+}
+
 TEST_F(MemCtlChipTest, ReadoutsRepeatAndNoiseFollowsTheRecord) {
   sim::cPatternSource::sPattern p = sim::cPatternSource::Constant(128);
   p.noiseCodes = 2;

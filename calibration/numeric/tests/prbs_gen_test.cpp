@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 // Single Galois shifts: the reference the jumps must agree with.
@@ -73,6 +75,35 @@ TEST(PrbsGen, OutOfRangeConstructionIsClamped) {
   cPrbsGen small(0, 1);
   EXPECT_EQ(small.Length(), 1);
   EXPECT_EQ(small.Advance(5), 1u);
+}
+
+// A walk answers every step count as a generator seeded afresh and advanced that far: strides,
+// other distances forward, counts that go back, and counts about the 32-bit wrap.
+TEST(PrbsWalk, EqualsAFreshJumpForEveryCount) {
+  struct sCase {
+    int32_t length, stepShift;
+    uint32_t seed, stride, first;
+  };
+  const sCase cases[] = {
+      {32, 14, 0x1234567u, 1, 0},       {32, 14, 0xDEADBEEFu, 7, 1000},
+      {32, 14, 1, 16, 0xFFFFFF00u},     {15, 1, 0x2345u, 3, 40000},
+      {8, 3, 0x5Au, 1, 250},            {32, 14, 0x89ABCDEFu, 1, 0xFFFFFFF0u},
+  };
+  std::mt19937 random(7);
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.length << " stride " << c.stride << " from " << c.first);
+    const cPrbsGen gen(c.length, c.stepShift);
+    cPrbsWalk walk(gen, c.seed, c.stride);
+    uint32_t n = c.first;
+    for (int32_t i = 0; i < 2000; ++i) {
+      cPrbsGen fresh = gen;
+      fresh.state = c.seed;
+      ASSERT_EQ(walk.At(n), fresh.Advance(n)) << "count " << n << " (step " << i << ")";
+      // Mostly the stride; now and then another distance forward, or back.
+      const uint32_t pick = random() % 16;
+      n += pick < 12 ? c.stride : pick < 15 ? random() % 100 : -(random() % 5000);
+    }
+  }
 }
 
 TEST(PrbsPattern, Windows) {
