@@ -247,9 +247,14 @@ void sDisplayMirror::UpdateFromBoard(gfx::Surface& dib, RECT& region) {
   const LONG right = std::min<LONG>(grid.right, width - 1), bottom = std::min<LONG>(grid.bottom, height - 1);
   LONG minX = kMirrorWidth - 1, minY = kMirrorWidth - 1, maxX = 0, maxY = 0;
   bool changed = false;
+  // One column of the board at a time, read as one span.
+  uint16_t column[kMirrorHeight];
   for (LONG x = left; x <= right; ++x) {
+    if (bottom >= top)
+      fb->Column(static_cast<int32_t>(x - grid.left), static_cast<int32_t>(top - grid.top),
+                 static_cast<int32_t>(bottom - top + 1), column);
     for (LONG y = top; y <= bottom; ++y) {
-      const uint16_t w = fb->Word(x - grid.left, y - grid.top) & mask;
+      const uint16_t w = column[y - top] & mask;
       const uint8_t v = lookup_[w];
       uint8_t& s = shadow_[x * kMirrorHeight + y];
       if (v == s && !whole) continue;

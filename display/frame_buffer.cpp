@@ -31,6 +31,17 @@ uint16_t cDisplayFrameBuffer::Word(int32_t x, int32_t y) const {
   return static_cast<uint16_t>(plat::mmio::Load(At(x, y)) & 0xFFFF);
 }
 
+void cDisplayFrameBuffer::Column(int32_t x, int32_t y, int32_t count, uint16_t* out) const {
+  if (count <= 0) return;
+  std::fill(out, out + count, uint16_t{0});
+  const int32_t first = std::max(y, 0);
+  const int32_t end = static_cast<int32_t>(std::min<int64_t>(int64_t{y} + count, height_));
+  if (x < 0 || x >= width_ || first >= end) return;
+  uint32_t words[kWordsPerColumn];
+  plat::mmio::LoadWords(At(x, first), words, static_cast<size_t>(end - first));
+  for (int32_t r = first; r < end; ++r) out[r - y] = static_cast<uint16_t>(words[r - first] & 0xFFFF);
+}
+
 void cDisplayFrameBuffer::SetWord(int32_t x, int32_t y, uint16_t word) {
   if (Contains(x, y)) plat::mmio::Store(At(x, y), word);
 }

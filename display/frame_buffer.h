@@ -34,6 +34,9 @@ class cDisplayFrameBuffer {
   bool Contains(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
   // The planes of pixel (x, y); 0 outside.
   uint16_t Word(int32_t x, int32_t y) const;
+  // The planes of pixels (x, y) .. (x, y + count - 1) of one column, as `count` Word calls give
+  // them, read as one span of the board.
+  void Column(int32_t x, int32_t y, int32_t count, uint16_t* out) const;
   void SetWord(int32_t x, int32_t y, uint16_t word);
   void Fill(uint16_t word);
 
