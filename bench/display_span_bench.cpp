@@ -1,6 +1,6 @@
 // The simulated display board read and drawn by spans against word by word: the display mirror's
 // read of the visible frame (640 columns of 512 words) one word at a time (each a window lookup)
-// and one column span at a time, beside a plain copy of the same words; and drawn column runs of
+// and as one request for the 640 column spans, beside a plain copy of the same words; and drawn column runs of
 // 64 words, one protected store at a time and as one span (one lock), beside plain stores. All
 // measured in the same run; the ratios are to the plain baseline and between the two paths.
 #include <benchmark/benchmark.h>
@@ -45,9 +45,8 @@ void BM_FrameRead(benchmark::State& state) {
         out[x * Board::kVisibleRows + y] = plat::mmio::Load(frame + x * Board::kRowsPerColumn + y);
     words += Since(t0);
     t0 = Clock::now();
-    for (uint32_t x = 0; x < Board::kColumns; ++x)
-      plat::mmio::LoadWords(frame + x * Board::kRowsPerColumn, &out[x * Board::kVisibleRows],
-                            Board::kVisibleRows);
+    plat::mmio::LoadWordBlocks(frame, out.data(), Board::kVisibleRows, Board::kColumns,
+                               Board::kRowsPerColumn);
     spans += Since(t0);
     t0 = Clock::now();
     for (uint32_t x = 0; x < Board::kColumns; ++x)

@@ -31,15 +31,25 @@ uint16_t cDisplayFrameBuffer::Word(int32_t x, int32_t y) const {
   return static_cast<uint16_t>(plat::mmio::Load(At(x, y)) & 0xFFFF);
 }
 
-void cDisplayFrameBuffer::Column(int32_t x, int32_t y, int32_t count, uint16_t* out) const {
-  if (count <= 0) return;
-  std::fill(out, out + count, uint16_t{0});
-  const int32_t first = std::max(y, 0);
-  const int32_t end = static_cast<int32_t>(std::min<int64_t>(int64_t{y} + count, height_));
-  if (x < 0 || x >= width_ || first >= end) return;
-  uint32_t words[kWordsPerColumn];
-  plat::mmio::LoadWords(At(x, first), words, static_cast<size_t>(end - first));
-  for (int32_t r = first; r < end; ++r) out[r - y] = static_cast<uint16_t>(words[r - first] & 0xFFFF);
+void cDisplayFrameBuffer::Columns(int32_t x, int32_t columns, int32_t y, int32_t rows,
+                                  uint16_t* out) const {
+  if (columns <= 0 || rows <= 0) return;
+  std::fill(out, out + static_cast<size_t>(columns) * rows, uint16_t{0});
+  const int32_t firstX = std::max(x, 0);
+  const int32_t endX = static_cast<int32_t>(std::min<int64_t>(int64_t{x} + columns, width_));
+  const int32_t firstY = std::max(y, 0);
+  const int32_t endY = static_cast<int32_t>(std::min<int64_t>(int64_t{y} + rows, height_));
+  if (firstX >= endX || firstY >= endY) return;
+  // One block of rows from each column, all in one request.
+  const size_t count = static_cast<size_t>(endY - firstY);
+  scratch_.resize(count * static_cast<size_t>(endX - firstX));
+  plat::mmio::LoadWordBlocks(At(firstX, firstY), scratch_.data(), count,
+                             static_cast<size_t>(endX - firstX), kWordsPerColumn);
+  for (int32_t c = firstX; c < endX; ++c) {
+    const uint32_t* from = scratch_.data() + static_cast<size_t>(c - firstX) * count;
+    uint16_t* to = out + static_cast<size_t>(c - x) * rows + (firstY - y);
+    for (int32_t r = 0; r < endY - firstY; ++r) to[r] = static_cast<uint16_t>(from[r] & 0xFFFF);
+  }
 }
 
 void cDisplayFrameBuffer::SetWord(int32_t x, int32_t y, uint16_t word) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class cDisplayFrameBuffer {
  public:
@@ -34,9 +35,9 @@ class cDisplayFrameBuffer {
   bool Contains(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
   // The planes of pixel (x, y); 0 outside.
   uint16_t Word(int32_t x, int32_t y) const;
-  // The planes of pixels (x, y) .. (x, y + count - 1) of one column, as `count` Word calls give
-  // them, read as one span of the board.
-  void Column(int32_t x, int32_t y, int32_t count, uint16_t* out) const;
+  // Rows y .. y + rows - 1 of columns x .. x + columns - 1 as Word gives them, column after
+  // column (out holds columns x rows planes), read as one span of the board.
+  void Columns(int32_t x, int32_t columns, int32_t y, int32_t rows, uint16_t* out) const;
   void SetWord(int32_t x, int32_t y, uint16_t word);
   void Fill(uint16_t word);
 
@@ -50,6 +51,8 @@ class cDisplayFrameBuffer {
   uint16_t (*maskSource_)() = nullptr;
   std::unique_ptr<uint32_t[]> own_;
   uint32_t* words_;
+  // The words of the last Columns read (its reader is one thread at a time).
+  mutable std::vector<uint32_t> scratch_;
 };
 
 inline cDisplayFrameBuffer* g_pDisplayFrameBuffer = nullptr;

@@ -124,6 +124,12 @@ void RegisterModel::ReadWords32(uint32_t offset, uint32_t* out, size_t count) {
   for (size_t i = 0; i < count; ++i) out[i] = Read32(offset + static_cast<uint32_t>(4 * i));
 }
 
+void RegisterModel::ReadWordBlocks32(uint32_t offset, uint32_t* out, size_t count, size_t blocks,
+                                     uint32_t stride) {
+  for (size_t b = 0; b < blocks; ++b)
+    ReadWords32(offset + static_cast<uint32_t>(b * stride), out + b * count, count);
+}
+
 void RegisterModel::FillWords32(uint32_t offset, uint32_t value, size_t count, uint32_t stride) {
   for (size_t i = 0; i < count; ++i) Write32(offset + static_cast<uint32_t>(i * stride), value);
 }
@@ -138,6 +144,20 @@ void LoadWords(const volatile uint32_t* p, uint32_t* out, size_t count) {
     return;
   }
   for (size_t i = 0; i < count; ++i) out[i] = p[i];
+}
+
+void LoadWordBlocks(const volatile uint32_t* p, uint32_t* out, size_t count, size_t blocks,
+                    size_t stride) {
+  if (count == 0 || blocks == 0) return;
+  const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  const size_t span = 4 * ((blocks - 1) * stride + count);
+  if (SpanMayMeetWindow(a, span)) [[unlikely]] {
+    Hit h = Find(a, span);
+    if (h.model && stride <= UINT32_MAX / 4)
+      return h.model->ReadWordBlocks32(h.offset, out, count, blocks,
+                                       static_cast<uint32_t>(4 * stride));
+  }
+  for (size_t b = 0; b < blocks; ++b) LoadWords(p + b * stride, out + b * count, count);
 }
 
 void FillWords(volatile uint32_t* p, uint32_t value, size_t count, size_t stride) {

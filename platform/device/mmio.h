@@ -31,6 +31,10 @@ class RegisterModel {
   // A span of `count` consecutive words from `offset` on, read in order as `count` Read32 would
   // (what this default does); a model may serve it in one step.
   virtual void ReadWords32(uint32_t offset, uint32_t* out, size_t count);
+  // `blocks` spans of `count` words, each `stride` bytes after the one before, into out one after
+  // the other; by default one ReadWords32 each.
+  virtual void ReadWordBlocks32(uint32_t offset, uint32_t* out, size_t count, size_t blocks,
+                                uint32_t stride);
   // `value` into `count` words `stride` bytes apart from `offset` on, in order, as `count` Write32
   // would (what this default does); a model may serve it in one step.
   virtual void FillWords32(uint32_t offset, uint32_t value, size_t count, uint32_t stride);
@@ -50,6 +54,9 @@ bool RemoveWindow(uint32_t id);
 // may take its lock once for the span); a span that meets a window otherwise is served word by
 // word. `stride` is in words.
 void LoadWords(const volatile uint32_t* p, uint32_t* out, size_t count);
+// `blocks` spans of `count` words, `stride` words apart, into out one after the other.
+void LoadWordBlocks(const volatile uint32_t* p, uint32_t* out, size_t count, size_t blocks,
+                    size_t stride);
 void FillWords(volatile uint32_t* p, uint32_t value, size_t count, size_t stride);
 
 namespace detail {
