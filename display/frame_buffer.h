@@ -17,6 +17,8 @@ class cDisplayFrameBuffer {
   static constexpr int32_t kMaxWidth = 640;
   static constexpr int32_t kMaxHeight = 512;
   static constexpr uint32_t kWordsPerColumn = 1024;
+  // Columns reads this many columns at a time.
+  static constexpr int32_t kColumnsPerRead = 64;
 
   // A buffer of its own, width x height pixels (clipped to 0-640 x 0-512), all 0.
   cDisplayFrameBuffer(int32_t width, int32_t height, uint16_t colourMask);

@@ -193,4 +193,14 @@ TEST_F(DisplayBoardTest, SpansDoWhatSingleWordsDo) {
     for (uint32_t i = 0; i < r.count; ++i) single[i] = mmio::Load(at(window, r.offset + 4 * i));
     EXPECT_EQ(span, single) << "offset " << r.offset;
   }
+  // Blocks of rows from neighbouring columns (the mirror's read), the last one the frame's end.
+  for (const Read& r : {Read{FrameWord(4, 95), 3}, Read{FrameWord(630, 0), 10}}) {
+    constexpr uint32_t kRows = 20;
+    std::vector<uint32_t> blocks(kRows * r.count), single(kRows * r.count);
+    mmio::LoadWordBlocks(at(window, r.offset), blocks.data(), kRows, r.count, 1024);
+    for (uint32_t c = 0; c < r.count; ++c)
+      for (uint32_t i = 0; i < kRows; ++i)
+        single[c * kRows + i] = mmio::Load(at(window, r.offset + 4 * (c * 1024 + i)));
+    EXPECT_EQ(blocks, single) << "offset " << r.offset;
+  }
 }
