@@ -34,6 +34,19 @@ void YieldNowAndThen(int poll) {
 // longer than the wait itself, and it would hold the table while the counter's own expiry waits
 // for the interrupt path that needs it.
 constexpr double kShortestCounterDelay = 1e-5;
+constexpr double kMsPerTick = cScopeTimerTable::kTickSeconds * 1000.0;
+
+// Blocks until the counter has expired or the deadline (on the layer's clock) has passed: it
+// sleeps for the whole milliseconds the counter still holds and gives up its time slice over the
+// last fraction of one.
+void WaitForExpiry(cTimerIF& timer, uint64_t deadline) {
+  while (!timer.IsExpired()) {
+    const uint64_t now = plat::clock::Now();
+    if (now >= deadline) return;
+    const uint64_t leftMs = static_cast<uint64_t>(timer.ReadRemaining() * kMsPerTick);
+    plat::Sleep(static_cast<DWORD>(std::min(leftMs, deadline - now)));
+  }
+}
 }  // namespace
 
 cScopeTimerTable::cScopeTimerTable() {
@@ -239,8 +252,7 @@ void cScopeTimerTable::Delay(double seconds) {
   // delay should have ended.
   const double limitMs = (std::isfinite(seconds) && seconds > 0 ? seconds * 1000.0 : 0.0) + 1000.0;
   const uint64_t deadline = plat::clock::Now() + static_cast<uint64_t>(std::min(limitMs, 4.0e9));
-  while (!timer->IsExpired() && plat::clock::Now() < deadline) {
-  }
+  WaitForExpiry(*timer, deadline);
   timer->Stop();
   timer->Load(frozen);
   if (anyEnabled) timer->Start();

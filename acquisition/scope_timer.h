@@ -58,8 +58,9 @@ class cScopeTimerTable {
   int32_t AreAllExpiredToo(const sSignalSet& set) { return AreAllExpired(set); }
   // Stores `value` in the busy word of every timer of the set.
   void SetBusy(const sSignalSet& set, uint32_t value);
-  // Busy-waits `seconds` on the hardware counter, the running timers losing that time; a wait
-  // under 10 microseconds is timed on the host clock and leaves the counter alone.
+  // Waits `seconds` on the hardware counter, the running timers losing that time: the caller
+  // sleeps while the counter runs down; a wait under 10 microseconds is timed on the host clock
+  // and leaves the counter alone.
   void Delay(double seconds);
   // A timer word came from the driver: runs the callbacks of the due timers and re-arms.
   void OnHardwareTick(uint32_t word);

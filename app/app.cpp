@@ -87,9 +87,11 @@ BOOL CScopeApp::InitInstance() {
   InstallContracts();
   InstallCloseOnSignal();
 
-  // 4.-6. HTML Help and OLE have nothing to set up here; the framework's registry key.
+  // 4.-6. HTML Help and OLE have nothing to set up here; the framework's registry key. Registry
+  // changes made close together go to disk in one write; the shutdown writes what is left.
   helpCookie_ = 0;
   registryKey_ = kAppRegistryKey;
+  plat::reg::SetCommitWindow(kRegistryCommitWindow);
 
   // 7. The single-document template.
   docTemplate_ = kDocTemplateString;
@@ -183,6 +185,12 @@ void CScopeApp::ResetSpeakwell() {
   }
 }
 
+void CScopeApp::FlushRegistry() {
+  if (plat::reg::FlushAll() == ERROR_SUCCESS) return;
+  std::fprintf(stderr, "Vantor: registry changes could not be written: %s; the registry keeps "
+               "what was written before.\n", plat::reg::LastFileProblem().c_str());
+}
+
 HWND CScopeApp::GetMainWindow() const { return frame_ ? frame_->GetSafeHwnd() : HWND(); }
 
 int CScopeApp::Run() {
@@ -243,6 +251,7 @@ CScopeApp::~CScopeApp() {
     // 5.
     FreeSystemResources();
     RemoveCloseOnSignal();
+    FlushRegistry();
   }
   // In every case: the instance lock, the framework's objects, the scope device.
   instanceMutex_.reset();

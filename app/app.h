@@ -3,6 +3,7 @@
 // view (whose first update runs the system start-up), runs the GUI thread's message loop, and in
 // its destructor shuts the whole system down in order.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +26,8 @@ constexpr const char* kAppRegistryKey = "Corvane";
 // The voice-control key and value that every start resets.
 constexpr const char* kSpeakwellKey = "SOFTWARE\\Corvane\\Lumetrum\\Speakwell";
 constexpr const char* kSpeakwellValue = "Active";
+// Registry changes made within this time of each other go to disk in one write.
+constexpr std::chrono::milliseconds kRegistryCommitWindow{100};
 // The document template's resource id and document string.
 constexpr uint32_t kDocTemplateResource = 111;
 constexpr const char* kDocTemplateString =
@@ -78,6 +81,8 @@ class CScopeApp {
   bool OnFileNew();
   void ApplyCmdSwitches();
   void ResetSpeakwell();
+  // Writes the registry changes not yet written; a failure is reported on stderr.
+  static void FlushRegistry();
 
   // Fields of the application object.
   const char* docTemplate_ = nullptr;

@@ -1,11 +1,12 @@
 // Registry hives of 1,000 and 10,000 keys, written (one change makes the whole hive go to disk)
-// and read (a hive replaced by another program is parsed again), beside a plain write (open,
+// and filled (BM_RegistryFill: many changes, with and without the commit window), and read (a hive replaced by another program is parsed again), beside a plain write (open,
 // write, sync, close) and a plain read of the same bytes measured in the same run. The per-key
 // cost of the hive should follow the plain file's: both linear in the size.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +102,52 @@ void BM_RegistryHive(benchmark::State& state) {
   state.counters["read_ratio"] = read / plainRead;
 }
 BENCHMARK(BM_RegistryHive)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+std::atomic<int> g_hiveWrites{0};
+void CountHiveWrite() { ++g_hiveWrites; }
+
+// Filling a hive: keys made one by one with their two values (three changes each), then one
+// flush, beside one plain synced write of the bytes the hive ends up with. The second argument is
+// the commit window in milliseconds: 0 writes the hive at every change (the registry without a
+// window), 100 is the instrument's window. Counters: the seconds of both, their ratio, the hive
+// writes and the bytes they wrote.
+void BM_RegistryFill(benchmark::State& state) {
+  const int keys = static_cast<int>(state.range(0));
+  plat::reg::SetCommitWindow(std::chrono::milliseconds(state.range(1)));
+  plat::reg::SetCommitHookForTest(CountHiveWrite);
+  double fill = 0, plain = 0, written = 0;
+  int writes = 0;
+  for (auto _ : state) {
+    cBenchRoot root(cBenchRoot::kBecomeRoot);
+    const std::string hive = plat::reg::HiveFilePath(Hive::CurrentUser);
+    g_hiveWrites = 0;
+    auto t = Clock::now();
+    FillHive(keys);
+    if (plat::reg::FlushAll() != ERROR_SUCCESS) std::abort();
+    fill += Seconds(t);
+    writes += g_hiveWrites.load();
+    const std::string bytes = ReadWhole(hive);
+    // Each write replaced the whole hive; it grew evenly from nothing to its final size.
+    written += g_hiveWrites.load() * static_cast<double>(bytes.size()) / 2;
+    t = Clock::now();
+    WriteSynced(root.Path() + "/plain.bin", bytes);
+    plain += Seconds(t);
+  }
+  plat::reg::SetCommitHookForTest(nullptr);
+  plat::reg::SetCommitWindow(std::chrono::milliseconds{0});
+  const double n = static_cast<double>(state.iterations());
+  state.counters["fill_s"] = fill / n;
+  state.counters["plain_write_s"] = plain / n;
+  state.counters["fill_ratio"] = fill / plain;
+  state.counters["hive_writes"] = writes / n;
+  state.counters["approx_bytes_written"] = written / n;
+}
+BENCHMARK(BM_RegistryFill)
+    ->Args({1000, 0})
+    ->Args({1000, 100})
+    ->Args({10000, 100})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 }  // namespace
 

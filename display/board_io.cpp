@@ -60,6 +60,10 @@ void cDisplayBoardIO::Write32(uint32_t offset, uint32_t value) {
   plat::mmio::Store(At<uint32_t>(window_, offset), value);
 }
 
+void cDisplayBoardIO::FillFrameWords(uint32_t offset, uint32_t value, size_t count, size_t stride) {
+  plat::mmio::FillWords(At<uint32_t>(window_, offset), value, count, stride);
+}
+
 uint32_t cDisplayBoardIO::Shadow(uint32_t offset) const {
   const int s = ShadowSlot(offset);
   return s >= 0 ? shadows_[s] : 0;

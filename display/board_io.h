@@ -22,6 +22,7 @@
 // box says which wait failed and the caller goes on; until the board answers again, later waits
 // ask it once and do not wait.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -101,6 +102,9 @@ class cDisplayBoardIO {
   void Write8(uint32_t offset, uint8_t value);
   void Write16(uint32_t offset, uint16_t value);
   void Write32(uint32_t offset, uint32_t value);
+  // `value` into `count` frame-buffer words `stride` words apart from `offset` on, in order: the
+  // same writes as `count` Write32 calls, made as one span of the board.
+  void FillFrameWords(uint32_t offset, uint32_t value, size_t count, size_t stride);
   // The last value written to a register (its shadow; 0 before any write).
   uint32_t Shadow(uint32_t offset) const;
 

@@ -156,7 +156,9 @@ bool sOffscreen::CopyWaveform(gfx::Surface& into) {
 
 sDisplayMirror::sDisplayMirror()
     : lookup_(new uint8_t[kLookupSize]),
-      shadow_(new uint8_t[static_cast<size_t>(kMirrorWidth) * kMirrorHeight]) {
+      shadow_(new uint8_t[static_cast<size_t>(kMirrorWidth) * kMirrorHeight]),
+      lastWords_(new uint16_t[static_cast<size_t>(kMirrorWidth) * kMirrorHeight]()),
+      words_(new uint16_t[static_cast<size_t>(kMirrorWidth) * kMirrorHeight]()) {
   std::memset(lookup_.get(), kMirrorNoColour, kLookupSize);
   std::memset(shadow_.get(), kMirrorNoColour, static_cast<size_t>(kMirrorWidth) * kMirrorHeight);
 }
@@ -178,6 +180,7 @@ void sDisplayMirror::RequestFullRedraw() {
 
 void sDisplayMirror::ResetShadow() {
   std::memset(shadow_.get(), kMirrorNoColour, static_cast<size_t>(kMirrorWidth) * kMirrorHeight);
+  lastArea_ = RECT{-1, -1, -1, -1};
 }
 
 void sDisplayMirror::PostRedraw() {
@@ -247,9 +250,24 @@ void sDisplayMirror::UpdateFromBoard(gfx::Surface& dib, RECT& region) {
   const LONG right = std::min<LONG>(grid.right, width - 1), bottom = std::min<LONG>(grid.bottom, height - 1);
   LONG minX = kMirrorWidth - 1, minY = kMirrorWidth - 1, maxX = 0, maxY = 0;
   bool changed = false;
+  // The whole area read as one span of the board; a column whose words are those of the last
+  // update (same area, same mask) shows nothing new.
+  const int32_t rows = static_cast<int32_t>(std::max<LONG>(bottom - top + 1, 0));
+  const int32_t columns = static_cast<int32_t>(std::max<LONG>(right - left + 1, 0));
+  const RECT area{left - grid.left, top - grid.top, right - grid.left, bottom - grid.top};
+  const bool sameArea = area.left == lastArea_.left && area.top == lastArea_.top &&
+                        area.right == lastArea_.right && area.bottom == lastArea_.bottom &&
+                        mask == lastMask_;
+  fb->Columns(static_cast<int32_t>(area.left), columns, static_cast<int32_t>(area.top), rows,
+              words_.get());
   for (LONG x = left; x <= right; ++x) {
+    const uint16_t* column = words_.get() + static_cast<size_t>(x - left) * rows;
+    if (!whole && sameArea &&
+        std::memcmp(column, lastWords_.get() + static_cast<size_t>(x - left) * rows,
+                    static_cast<size_t>(rows) * sizeof(uint16_t)) == 0)
+      continue;
     for (LONG y = top; y <= bottom; ++y) {
-      const uint16_t w = fb->Word(x - grid.left, y - grid.top) & mask;
+      const uint16_t w = column[y - top] & mask;
       const uint8_t v = lookup_[w];
       uint8_t& s = shadow_[x * kMirrorHeight + y];
       if (v == s && !whole) continue;
@@ -267,6 +285,9 @@ void sDisplayMirror::UpdateFromBoard(gfx::Surface& dib, RECT& region) {
       changed = true;
     }
   }
+  std::swap(words_, lastWords_);
+  lastArea_ = area;
+  lastMask_ = mask;
   if (changed) region = RECT{minX, minY, maxX + 1, maxY + 1};
   posted_ = false;
 }

@@ -117,6 +117,12 @@ struct sDisplayMirror {
   bool haveDue_ = false;
   std::unique_ptr<uint8_t[]> lookup_;
   std::unique_ptr<uint8_t[]> shadow_;
+  // The frame words of the last update, column after column (a column that reads the same again
+  // has nothing new to show), and those of this one.
+  std::unique_ptr<uint16_t[]> lastWords_;
+  std::unique_ptr<uint16_t[]> words_;
+  RECT lastArea_{-1, -1, -1, -1};
+  uint16_t lastMask_ = 0;
   uint32_t colours_[kMirrorColourCount] = {};
 };
 

@@ -31,6 +31,30 @@ uint16_t cDisplayFrameBuffer::Word(int32_t x, int32_t y) const {
   return static_cast<uint16_t>(plat::mmio::Load(At(x, y)) & 0xFFFF);
 }
 
+void cDisplayFrameBuffer::Columns(int32_t x, int32_t columns, int32_t y, int32_t rows,
+                                  uint16_t* out) const {
+  if (columns <= 0 || rows <= 0) return;
+  std::fill(out, out + static_cast<size_t>(columns) * rows, uint16_t{0});
+  const int32_t firstX = std::max(x, 0);
+  const int32_t endX = static_cast<int32_t>(std::min<int64_t>(int64_t{x} + columns, width_));
+  const int32_t firstY = std::max(y, 0);
+  const int32_t endY = static_cast<int32_t>(std::min<int64_t>(int64_t{y} + rows, height_));
+  if (firstX >= endX || firstY >= endY) return;
+  // One block of rows from each column, a group of columns to a request.
+  const size_t count = static_cast<size_t>(endY - firstY);
+  scratch_.resize(count * kColumnsPerRead);
+  for (int32_t group = firstX; group < endX; group += kColumnsPerRead) {
+    const int32_t groupEnd = std::min(group + kColumnsPerRead, endX);
+    plat::mmio::LoadWordBlocks(At(group, firstY), scratch_.data(), count,
+                               static_cast<size_t>(groupEnd - group), kWordsPerColumn);
+    for (int32_t c = group; c < groupEnd; ++c) {
+      const uint32_t* from = scratch_.data() + static_cast<size_t>(c - group) * count;
+      uint16_t* to = out + static_cast<size_t>(c - x) * rows + (firstY - y);
+      for (size_t r = 0; r < count; ++r) to[r] = static_cast<uint16_t>(from[r] & 0xFFFF);
+    }
+  }
+}
+
 void cDisplayFrameBuffer::SetWord(int32_t x, int32_t y, uint16_t word) {
   if (Contains(x, y)) plat::mmio::Store(At(x, y), word);
 }

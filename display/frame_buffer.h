@@ -10,12 +10,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class cDisplayFrameBuffer {
  public:
   static constexpr int32_t kMaxWidth = 640;
   static constexpr int32_t kMaxHeight = 512;
   static constexpr uint32_t kWordsPerColumn = 1024;
+  // Columns reads this many columns at a time.
+  static constexpr int32_t kColumnsPerRead = 64;
 
   // A buffer of its own, width x height pixels (clipped to 0-640 x 0-512), all 0.
   cDisplayFrameBuffer(int32_t width, int32_t height, uint16_t colourMask);
@@ -34,6 +37,9 @@ class cDisplayFrameBuffer {
   bool Contains(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
   // The planes of pixel (x, y); 0 outside.
   uint16_t Word(int32_t x, int32_t y) const;
+  // Rows y .. y + rows - 1 of columns x .. x + columns - 1 as Word gives them, column after
+  // column (out holds columns x rows planes), read as one span of the board.
+  void Columns(int32_t x, int32_t columns, int32_t y, int32_t rows, uint16_t* out) const;
   void SetWord(int32_t x, int32_t y, uint16_t word);
   void Fill(uint16_t word);
 
@@ -47,6 +53,8 @@ class cDisplayFrameBuffer {
   uint16_t (*maskSource_)() = nullptr;
   std::unique_ptr<uint32_t[]> own_;
   uint32_t* words_;
+  // The words of the last Columns read (its reader is one thread at a time).
+  mutable std::vector<uint32_t> scratch_;
 };
 
 inline cDisplayFrameBuffer* g_pDisplayFrameBuffer = nullptr;

@@ -28,16 +28,24 @@ void cMonolDrawPrimitives::Put(int64_t x, int64_t y, uint32_t value) {
   g_.Io().Write32(board::PixelOffset(static_cast<int32_t>(x), static_cast<int32_t>(y)), value);
 }
 
+// A run of a column or a row is one span of the board: the pixels from top to bottom or from left
+// to right, as single puts would write them.
 void cMonolDrawPrimitives::Column(int64_t x, int64_t a, int64_t b, uint32_t value) {
   if (x < 0 || x > kLastColumn) return;
-  for (int64_t y = std::max<int64_t>(std::min(a, b), 0); y <= std::min<int64_t>(std::max(a, b), kLastRow); ++y)
-    Put(x, y, value);
+  const int64_t first = std::max<int64_t>(std::min(a, b), 0);
+  const int64_t last = std::min<int64_t>(std::max(a, b), kLastRow);
+  if (first > last) return;
+  g_.Io().FillFrameWords(board::PixelOffset(static_cast<int32_t>(x), static_cast<int32_t>(first)),
+                         value, static_cast<size_t>(last - first + 1), 1);
 }
 
 void cMonolDrawPrimitives::Row(int64_t y, int64_t a, int64_t b, uint32_t value) {
   if (y < 0 || y > kLastRow) return;
-  for (int64_t x = std::max<int64_t>(std::min(a, b), 0); x <= std::min<int64_t>(std::max(a, b), kLastColumn); ++x)
-    Put(x, y, value);
+  const int64_t first = std::max<int64_t>(std::min(a, b), 0);
+  const int64_t last = std::min<int64_t>(std::max(a, b), kLastColumn);
+  if (first > last) return;
+  g_.Io().FillFrameWords(board::PixelOffset(static_cast<int32_t>(first), static_cast<int32_t>(y)),
+                         value, static_cast<size_t>(last - first + 1), board::kWordsPerColumn);
 }
 
 void cMonolDrawPrimitives::Pixel(int32_t x, int32_t y) { Put(x, y, g_.CurrentValue()); }

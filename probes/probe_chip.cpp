@@ -55,7 +55,11 @@ constexpr int32_t kLastStepId = 36;
 
 constexpr int32_t kPresenceReads = 25, kPresenceRun = 20;
 constexpr double kPresenceGap = 0.01;
+// The chip test's settle: the offset comparator is read once it shows the level the DAC was set
+// to, or after this long (polled at the gap below).
 constexpr double kChipTestSettle = 1.0;
+constexpr double kChipTestPoll = 0.01;
+constexpr int32_t kChipTestPolls = static_cast<int32_t>(kChipTestSettle / kChipTestPoll);
 constexpr int32_t kOffsetMidCode = 0x8000, kOffsetMaxCode = 0xFFFF;
 constexpr double kOffsetScale = -32767.0;
 // The bus-offset probes: volts to code, the code's limit, the offset devices and the offset
@@ -66,6 +70,8 @@ constexpr uint32_t kBusOffsetHigh = 0x46, kBusOffsetLow = 0x42;
 constexpr double kBusOffsetSettle = 0.1;
 // A settle wait never holds the caller longer than its time and this much more.
 constexpr uint64_t kSettleSlackMs = 1000;
+// A settle wait looks at its timers this often, sleeping in between.
+constexpr DWORD kSettlePollMs = 1;
 
 // The DAC channels every family makes.
 constexpr int32_t kCompareChannel = 4, kIdCurrentChannel = 5, kFifthChannel = 7;
@@ -106,8 +112,8 @@ void cProbeBreezelDacChan::WriteDac(int32_t code) {
 void cProbeBreezelDacChan::WaitSettled() const {
   const uint64_t deadline =
       plat::clock::Now() + static_cast<uint64_t>(settle_ * 1000.0) + kSettleSlackMs;
-  while (!g_ScopeTimerTable.AreAllExpired(timers_) && plat::clock::Now() < deadline) {
-  }
+  while (!g_ScopeTimerTable.AreAllExpired(timers_) && plat::clock::Now() < deadline)
+    plat::Sleep(kSettlePollMs);
 }
 
 sProbeDacChannels MakeProbeDacChannels(cProbeBreezelIF* chip, double offsetSettle,
@@ -327,15 +333,24 @@ int32_t cProbeBreezelIF::ReadPresence() {
   return last + kPresenceUnstable;
 }
 
+int32_t cProbeBreezelIF::SettledOffsetCompare(int32_t expected) {
+  int32_t bit = ReadNibble(kReadOffsetCompare) & 1;
+  for (int32_t i = 0; i < kChipTestPolls && bit != expected; ++i) {
+    g_ScopeTimerTable.Delay(kChipTestPoll);
+    bit = ReadNibble(kReadOffsetCompare) & 1;
+  }
+  return bit;
+}
+
 int32_t cProbeBreezelIF::CheckChipPresent() {
   cProbeBreezelDacChan* d = offsets_[0];
   if (!d) return present_ = 0;
+  // The comparator shows 1 above the mid code once the DAC has settled; a chip that never shows
+  // the level (absent, or the other way round) is read after the whole settle time.
   d->SetCode(kOffsetMaxCode);
-  g_ScopeTimerTable.Delay(kChipTestSettle);
-  const int32_t a = ReadNibble(kReadOffsetCompare) & 1;
+  const int32_t a = SettledOffsetCompare(1);
   d->SetCode(0);
-  g_ScopeTimerTable.Delay(kChipTestSettle);
-  const int32_t b = ReadNibble(kReadOffsetCompare) & 1;
+  const int32_t b = SettledOffsetCompare(0);
   present_ = a != b ? 1 : 0;
   d->SetCode(kOffsetMidCode);
   return present_;

@@ -41,7 +41,7 @@ class cProbeBreezelDacChan {
   virtual int32_t SetCode(int32_t code);
   // Writes the code whatever was written before.
   void WriteDac(int32_t code);
-  // Busy-waits until the channel's settle timers have run out (bounded).
+  // Waits (sleeping) until the channel's settle timers have run out (bounded).
   void WaitSettled() const;
   int32_t GetLastCode() const { return lastCode_; }
   int32_t GetMaxCode() const { return maxCode_; }
@@ -171,6 +171,8 @@ class cProbeBreezelIF : public cProbeInterfaceIF {
   void WriteRegister(uint32_t shadow) { WriteSerial(shadow, 8, 1); }
   void SetCompare(int32_t code);
   void SetIdCurrent(int32_t code);
+  // Bit 0 of the offset comparators once it shows `expected`, or after the chip test's settle.
+  int32_t SettledOffsetCompare(int32_t expected);
   // First reading at the present id current, then a second at `second`: the difference.
   int32_t SecondReading(int32_t input, int32_t r1, int32_t second);
 

@@ -165,6 +165,32 @@ uint32_t cDisplayBoard::Read32(uint32_t offset) {
   std::lock_guard<std::mutex> hold(lock_);
   return ReadLocked(offset, 4);
 }
+void cDisplayBoard::ReadWords32(uint32_t offset, uint32_t* out, size_t count) {
+  if (offset < kFrameBufferEnd && count <= (kFrameBufferEnd - offset) / 4) {
+    for (size_t i = 0; i < count; ++i) out[i] = Get32(offset + static_cast<uint32_t>(4 * i));
+    return;
+  }
+  std::lock_guard<std::mutex> hold(lock_);
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t at = offset + static_cast<uint32_t>(4 * i);
+    out[i] = at < kFrameBufferEnd ? ReadFrame(at, 4) : ReadLocked(at, 4);
+  }
+}
+
+void cDisplayBoard::ReadWordBlocks32(uint32_t offset, uint32_t* out, size_t count, size_t blocks,
+                                     uint32_t stride) {
+  const uint64_t end = offset + uint64_t{stride} * (blocks - 1) + 4 * uint64_t{count};
+  if (end > kFrameBufferEnd) return RegisterModel::ReadWordBlocks32(offset, out, count, blocks, stride);
+  for (size_t b = 0; b < blocks; ++b, out += count)
+    for (size_t i = 0; i < count; ++i)
+      out[i] = Get32(offset + static_cast<uint32_t>(b * stride + 4 * i));
+}
+
+void cDisplayBoard::FillWords32(uint32_t offset, uint32_t value, size_t count, uint32_t stride) {
+  std::lock_guard<std::mutex> hold(lock_);
+  for (size_t i = 0; i < count; ++i) WriteLocked(offset + static_cast<uint32_t>(i * stride), 4, value);
+}
+
 void cDisplayBoard::Write8(uint32_t offset, uint8_t value) {
   std::lock_guard<std::mutex> hold(lock_);
   WriteLocked(offset, 1, value);

@@ -65,6 +65,12 @@ class cDisplayBoard final : public plat::mmio::RegisterModel {
   void Write8(uint32_t offset, uint8_t value) override;
   void Write16(uint32_t offset, uint16_t value) override;
   void Write32(uint32_t offset, uint32_t value) override;
+  // A frame-buffer span is read without the lock, as single words are; a fill takes the lock
+  // once for the span.
+  void ReadWords32(uint32_t offset, uint32_t* out, size_t count) override;
+  void ReadWordBlocks32(uint32_t offset, uint32_t* out, size_t count, size_t blocks,
+                        uint32_t stride) override;
+  void FillWords32(uint32_t offset, uint32_t value, size_t count, uint32_t stride) override;
 
  private:
   uint32_t Get32(uint32_t offset) const;

@@ -55,7 +55,7 @@ struct Hit {
   uint32_t offset = 0;
 };
 
-Hit Find(uintptr_t a, unsigned width) {
+Hit Find(uintptr_t a, size_t width) {
   WindowTable& t = TheWindows();
   std::shared_lock g(t.lock);
   for (const Window& w : t.windows) {
@@ -110,6 +110,68 @@ bool RemoveWindow(uint32_t id) {
   t.windows.erase(it);
   NarrowBounds(t);
   return true;
+}
+
+namespace {
+// Whether the bytes [a, a + bytes) may meet a window.
+bool SpanMayMeetWindow(uintptr_t a, size_t bytes) {
+  return a < detail::g_high.load(std::memory_order_relaxed) &&
+         a + bytes > detail::g_low.load(std::memory_order_relaxed);
+}
+}  // namespace
+
+void RegisterModel::ReadWords32(uint32_t offset, uint32_t* out, size_t count) {
+  for (size_t i = 0; i < count; ++i) out[i] = Read32(offset + static_cast<uint32_t>(4 * i));
+}
+
+void RegisterModel::ReadWordBlocks32(uint32_t offset, uint32_t* out, size_t count, size_t blocks,
+                                     uint32_t stride) {
+  for (size_t b = 0; b < blocks; ++b)
+    ReadWords32(offset + static_cast<uint32_t>(b * stride), out + b * count, count);
+}
+
+void RegisterModel::FillWords32(uint32_t offset, uint32_t value, size_t count, uint32_t stride) {
+  for (size_t i = 0; i < count; ++i) Write32(offset + static_cast<uint32_t>(i * stride), value);
+}
+
+void LoadWords(const volatile uint32_t* p, uint32_t* out, size_t count) {
+  if (count == 0) return;
+  const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  if (SpanMayMeetWindow(a, 4 * count)) [[unlikely]] {
+    Hit h = Find(a, 4 * count);
+    if (h.model) return h.model->ReadWords32(h.offset, out, count);
+    for (size_t i = 0; i < count; ++i) out[i] = Load(p + i);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) out[i] = p[i];
+}
+
+void LoadWordBlocks(const volatile uint32_t* p, uint32_t* out, size_t count, size_t blocks,
+                    size_t stride) {
+  if (count == 0 || blocks == 0) return;
+  const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  const size_t span = 4 * ((blocks - 1) * stride + count);
+  if (SpanMayMeetWindow(a, span)) [[unlikely]] {
+    Hit h = Find(a, span);
+    if (h.model && stride <= UINT32_MAX / 4)
+      return h.model->ReadWordBlocks32(h.offset, out, count, blocks,
+                                       static_cast<uint32_t>(4 * stride));
+  }
+  for (size_t b = 0; b < blocks; ++b) LoadWords(p + b * stride, out + b * count, count);
+}
+
+void FillWords(volatile uint32_t* p, uint32_t value, size_t count, size_t stride) {
+  if (count == 0) return;
+  const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  const size_t span = 4 * ((count - 1) * stride + 1);
+  if (SpanMayMeetWindow(a, span)) [[unlikely]] {
+    Hit h = Find(a, span);
+    if (h.model && stride <= UINT32_MAX / 4)
+      return h.model->FillWords32(h.offset, value, count, static_cast<uint32_t>(4 * stride));
+    for (size_t i = 0; i < count; ++i) Store(p + i * stride, value);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) p[i * stride] = value;
 }
 
 namespace detail {

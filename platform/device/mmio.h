@@ -28,6 +28,16 @@ class RegisterModel {
   virtual void Write8(uint32_t offset, uint8_t value) = 0;
   virtual void Write16(uint32_t offset, uint16_t value) = 0;
   virtual void Write32(uint32_t offset, uint32_t value) = 0;
+  // A span of `count` consecutive words from `offset` on, read in order as `count` Read32 would
+  // (what this default does); a model may serve it in one step.
+  virtual void ReadWords32(uint32_t offset, uint32_t* out, size_t count);
+  // `blocks` spans of `count` words, each `stride` bytes after the one before, into out one after
+  // the other; by default one ReadWords32 each.
+  virtual void ReadWordBlocks32(uint32_t offset, uint32_t* out, size_t count, size_t blocks,
+                                uint32_t stride);
+  // `value` into `count` words `stride` bytes apart from `offset` on, in order, as `count` Write32
+  // would (what this default does); a model may serve it in one step.
+  virtual void FillWords32(uint32_t offset, uint32_t value, size_t count, uint32_t stride);
 };
 
 // Registers [base, base + size) as a simulated register window served by `model`. Returns the
@@ -38,6 +48,16 @@ uint32_t AddWindow(volatile void* base, size_t size, std::shared_ptr<RegisterMod
 // Removes a window; accesses to its addresses are plain memory accesses again. An access already
 // inside the model finishes (the model lives until it returns). False for an unknown id.
 bool RemoveWindow(uint32_t id);
+
+// Spans of 32-bit registers: the same accesses as `count` Loads or Stores in order, with one
+// window lookup for the span. A span inside one window goes to its model as one request (which
+// may take its lock once for the span); a span that meets a window otherwise is served word by
+// word. `stride` is in words.
+void LoadWords(const volatile uint32_t* p, uint32_t* out, size_t count);
+// `blocks` spans of `count` words, `stride` words apart, into out one after the other.
+void LoadWordBlocks(const volatile uint32_t* p, uint32_t* out, size_t count, size_t blocks,
+                    size_t stride);
+void FillWords(volatile uint32_t* p, uint32_t value, size_t count, size_t stride);
 
 namespace detail {
 // The span [g_low, g_high) that covers every registered window (empty: g_low > g_high). Both

@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -540,12 +545,33 @@ struct CorruptEntry {
 std::mutex g_corruptLock;
 std::vector<CorruptEntry> g_corrupt;
 
+// A change to the tree, kept until it is durable: replayed over the file's tree when another
+// program replaced the hive meanwhile. It owns what it needs and does the same on every run.
+using Change = std::function<DWORD(Node& root, bool& changed)>;
+
+// The commit window (0: every change is written before it returns) and the clock it runs on.
+std::atomic<int64_t> g_commitWindowMs{0};
+std::atomic<uint64_t (*)()> g_commitClock{nullptr};
+
+uint64_t CommitClockMs() {
+  if (auto clock = g_commitClock.load()) return clock();
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+void ScheduleCommit();
+
 struct HiveState {
   std::mutex m;
   std::string root;  // the root the cache belongs to
   bool loaded = false;
   FileId id;
   Node tree;
+  // The changes made since the hive was last written, oldest first, and when they are due to be
+  // written (on the commit clock; 0: nothing scheduled).
+  std::vector<Change> pending;
+  uint64_t dueMs = 0;
   // The file the tree was read from (or written to), kept open: while it is open its inode
   // number cannot be reused, so a file with the same identity is the same file. Hives are only
   // ever replaced by rename, never changed in place.
@@ -557,6 +583,10 @@ struct HiveState {
   void Paths() {
     const std::string& r = Root();
     if (r != root || dir.empty()) {
+      // Changes still pending belong to the hive of the root they were made under.
+      if (!pending.empty() && !dir.empty()) Flush();
+      pending.clear();
+      dueMs = 0;
       root = r;
       Forget();
       dir = RootPath("registry");
@@ -608,6 +638,14 @@ struct HiveState {
     id = FileId{};
     loaded = true;
     Hold(-1);
+    Replay();
+  }
+  // The pending changes again over a tree just read from the file.
+  void Replay() {
+    for (const Change& change : pending) {
+      bool changed = false;
+      change(tree, changed);
+    }
   }
 
   // Renames the corrupt file aside (under the lock file) unless it has been replaced meanwhile.
@@ -639,6 +677,10 @@ struct HiveState {
   // Brings the tree up to date with the file. Called with `m` held.
   DWORD Refresh(bool haveLock) {
     Paths();
+    return Load(haveLock);
+  }
+  // Refresh for the paths as they are.
+  DWORD Load(bool haveLock) {
     for (int attempt = 0; attempt < 5; ++attempt) {
       struct stat st {};
       if (::stat(file.c_str(), &st) != 0) {
@@ -667,6 +709,7 @@ struct HiveState {
         loaded = true;
         Hold(fd.fd);
         fd.fd = -1;
+        Replay();
         return ERROR_SUCCESS;
       }
       if (MoveAside(seen, reason, haveLock)) {
@@ -703,6 +746,25 @@ struct HiveState {
     }
     return ERROR_SUCCESS;
   }
+
+  // Writes the pending changes in one replace, over the file as it is now (other programs' changes
+  // kept). Called with `m` held. On a failure the file keeps the last durable hive; the changes
+  // stay pending, and the next change or flush tries again.
+  DWORD Flush() {
+    dueMs = 0;
+    if (pending.empty()) return ERROR_SUCCESS;
+    FileLock lock(*this);
+    if (!lock.ok()) return ERROR_CANTWRITE;
+    if (DWORD r = Load(true); r != ERROR_SUCCESS) return r;
+    return CommitPending();
+  }
+  // Commit with the lock file held and the tree loaded under it.
+  DWORD CommitPending() {
+    if (DWORD r = Commit(); r != ERROR_SUCCESS) return r;
+    pending.clear();
+    dueMs = 0;
+    return ERROR_SUCCESS;
+  }
 };
 
 HiveState& State(int index) {
@@ -727,23 +789,113 @@ DWORD Read(Hive hive, Fn&& fn) {
   return fn(static_cast<const Node&>(h.tree));
 }
 
-// Runs fn(Node& root, bool& changed) under the hive's lock file on the current tree and writes
-// the hive when fn succeeded and changed something. fn changes nothing when it fails.
-template <class Fn>
-DWORD Write(Hive hive, Fn&& fn) {
+// Runs the change on the current tree. Without a commit window it runs under the hive's lock file
+// and the hive is written before the call returns; with one, the change joins the pending ones and
+// is written with them when the window has passed (or at a flush). The change alters nothing when
+// it fails; `changedOut` says whether it altered the tree.
+DWORD Write(Hive hive, Change change, bool* changedOut = nullptr) {
   int i = HiveIndex(hive);
   if (i < 0) return ERROR_INVALID_HANDLE;
   HiveState& h = State(i);
   std::lock_guard g(h.m);
   t_fileProblem.clear();
   h.Paths();
-  HiveState::FileLock lock(h);
-  if (!lock.ok()) return ERROR_CANTWRITE;
-  if (DWORD r = h.Refresh(true); r != ERROR_SUCCESS) return r;
+  const int64_t window = g_commitWindowMs.load();
   bool changed = false;
-  DWORD r = fn(h.tree, changed);
+  if (window <= 0) {
+    HiveState::FileLock lock(h);
+    if (!lock.ok()) return ERROR_CANTWRITE;
+    if (DWORD r = h.Load(true); r != ERROR_SUCCESS) return r;
+    DWORD r = change(h.tree, changed);
+    if (changedOut) *changedOut = changed;
+    if (r != ERROR_SUCCESS || !changed) return r;
+    // A failed write drops this change (the file is read again), as it reports.
+    return h.CommitPending();
+  }
+  if (DWORD r = h.Load(false); r != ERROR_SUCCESS) return r;
+  DWORD r = change(h.tree, changed);
+  if (changedOut) *changedOut = changed;
   if (r != ERROR_SUCCESS || !changed) return r;
-  return h.Commit();
+  h.pending.push_back(std::move(change));
+  if (h.dueMs == 0) {
+    h.dueMs = CommitClockMs() + static_cast<uint64_t>(window);
+    ScheduleCommit();
+  }
+  return ERROR_SUCCESS;
+}
+
+// ---- the committer: one thread that writes each hive's pending changes once their window has
+// passed. Started with the first scheduled commit; a forked child starts its own.
+
+struct Committer {
+  std::mutex m;
+  std::condition_variable wake;
+  bool started = false;
+  bool signalled = false;
+};
+Committer* g_committer = new Committer;  // never destroyed: the thread outlives main
+
+// Writes the hives whose window has passed; the milliseconds until the next one is due (0: none).
+uint64_t CommitDue() {
+  uint64_t next = 0;
+  for (int i = 0; i < 2; ++i) {
+    HiveState& h = State(i);
+    std::lock_guard g(h.m);
+    if (h.dueMs == 0) continue;
+    const uint64_t now = CommitClockMs();
+    if (now < h.dueMs) {
+      const uint64_t wait = h.dueMs - now;
+      next = next == 0 ? wait : std::min(next, wait);
+      continue;
+    }
+    t_fileProblem.clear();
+    if (h.Flush() != ERROR_SUCCESS)
+      std::fprintf(stderr, "registry: hive %s could not be written (%s); its file keeps the last "
+                   "written hive and the changes stay pending\n",
+                   kHiveNames[i], t_fileProblem.c_str());
+  }
+  return next;
+}
+
+void CommitterLoop(Committer* c) {
+  std::unique_lock l(c->m);
+  for (;;) {
+    c->wake.wait(l, [c] { return c->signalled; });
+    c->signalled = false;
+    for (;;) {
+      l.unlock();
+      const uint64_t next = CommitDue();
+      l.lock();
+      if (next == 0) break;
+      c->wake.wait_for(l, std::chrono::milliseconds(next));
+      c->signalled = false;
+    }
+  }
+}
+
+// On a thread of its own: the exiting thread's thread-locals are gone by now.
+void FlushAtExit() { std::thread([] { FlushAll(); }).join(); }
+
+void ForgetCommitterInChild() { g_committer = new Committer; }
+
+// Called with a hive's `m` held.
+void ScheduleCommit() {
+  Committer* c = g_committer;
+  {
+    std::lock_guard l(c->m);
+    if (!c->started) {
+      c->started = true;
+      static const bool hooks = [] {
+        std::atexit(FlushAtExit);
+        ::pthread_atfork(nullptr, nullptr, ForgetCommitterInChild);
+        return true;
+      }();
+      (void)hooks;
+      std::thread(CommitterLoop, c).detach();
+    }
+    c->signalled = true;
+  }
+  c->wake.notify_one();
 }
 
 bool IsStringType(DWORD t) { return t == REG_SZ || t == REG_EXPAND_SZ || t == REG_MULTI_SZ; }
@@ -814,19 +966,22 @@ DWORD Key::Create(Hive hive, std::string_view subKey, DWORD access, Key* out, DW
   std::vector<std::string> parts;
   if (DWORD r = SplitPath(subKey, &parts); r != ERROR_SUCCESS) return r;
   bool created = false;
-  DWORD r = Write(hive, [&](Node& root, bool& changed) -> DWORD {
-    Node* n = &root;
-    for (const auto& p : parts) {
-      auto& slot = n->children[Fold(p)];
-      if (!slot) {
-        slot = std::make_unique<Node>();
-        slot->name = p;
-        created = changed = true;
-      }
-      n = slot.get();
-    }
-    return ERROR_SUCCESS;
-  });
+  DWORD r = Write(
+      hive,
+      [parts](Node& root, bool& changed) -> DWORD {
+        Node* n = &root;
+        for (const auto& p : parts) {
+          auto& slot = n->children[Fold(p)];
+          if (!slot) {
+            slot = std::make_unique<Node>();
+            slot->name = p;
+            changed = true;
+          }
+          n = slot.get();
+        }
+        return ERROR_SUCCESS;
+      },
+      &created);
   if (r != ERROR_SUCCESS) return r;
   *out = Key(hive, JoinPath(parts), access);
   if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
@@ -891,7 +1046,8 @@ DWORD Key::SetValue(std::string_view name, DWORD type, const void* data, DWORD s
   std::string bytes(static_cast<const char*>(data), size);
   std::vector<std::string> parts;
   SplitPath(path_, &parts);
-  return Write(hive_, [&](Node& root, bool& changed) -> DWORD {
+  return Write(hive_, [parts, name = std::string(name), type, bytes = std::move(bytes)](
+                         Node& root, bool& changed) -> DWORD {
     Node* n = Find(root, parts);
     if (!n) return ERROR_KEY_DELETED;
     const std::string folded = Fold(name);
@@ -899,9 +1055,9 @@ DWORD Key::SetValue(std::string_view name, DWORD type, const void* data, DWORD s
     if (it != n->values.end() && it->second.type == type && it->second.data == bytes)
       return ERROR_SUCCESS;  // unchanged: no write
     Value& v = n->values[folded];
-    if (it == n->values.end()) v.name = std::string(name);  // an existing value keeps its case
+    if (it == n->values.end()) v.name = name;  // an existing value keeps its case
     v.type = type;
-    v.data = std::move(bytes);
+    v.data = bytes;
     changed = true;
     return ERROR_SUCCESS;
   });
@@ -998,10 +1154,10 @@ DWORD Key::DeleteValue(std::string_view name) const {
   if (DWORD r = CheckValueName(name); r != ERROR_SUCCESS) return r;
   std::vector<std::string> parts;
   SplitPath(path_, &parts);
-  return Write(hive_, [&](Node& root, bool& changed) -> DWORD {
+  return Write(hive_, [parts, folded = Fold(name)](Node& root, bool& changed) -> DWORD {
     Node* n = Find(root, parts);
     if (!n) return ERROR_KEY_DELETED;
-    if (n->values.erase(Fold(name)) == 0) return ERROR_FILE_NOT_FOUND;
+    if (n->values.erase(folded) == 0) return ERROR_FILE_NOT_FOUND;
     changed = true;
     return ERROR_SUCCESS;
   });
@@ -1013,7 +1169,9 @@ DWORD DeleteKey(Hive hive, const std::string& base, std::string_view subKey, boo
   std::vector<std::string> baseParts, subParts;
   SplitPath(base, &baseParts);
   if (DWORD r = SplitPath(subKey, &subParts); r != ERROR_SUCCESS) return r;
-  return Write(hive, [&](Node& root, bool& changed) -> DWORD {
+  return Write(hive, [tree, keyParts = std::move(baseParts), belowParts = std::move(subParts)](
+                        Node& root, bool& changed) -> DWORD {
+    std::vector<std::string> baseParts = keyParts, subParts = belowParts;
     Node* b = Find(root, baseParts);
     if (!b) return ERROR_KEY_DELETED;
     if (subParts.empty()) {
@@ -1100,8 +1258,45 @@ DWORD Key::QueryInfo(DWORD* subKeys, DWORD* values) const {
 
 DWORD Key::Flush() const {
   if (DWORD r = Check(0); r != ERROR_SUCCESS) return r;
+  {
+    HiveState& h = State(HiveIndex(hive_));
+    std::lock_guard g(h.m);
+    t_fileProblem.clear();
+    h.Paths();
+    if (DWORD r = h.Flush(); r != ERROR_SUCCESS) return r;
+  }
   return Exists(hive_, path_);
 }
+
+DWORD FlushAll() {
+  DWORD result = ERROR_SUCCESS;
+  std::string problem;
+  for (int i = 0; i < 2; ++i) {
+    HiveState& h = State(i);
+    std::lock_guard g(h.m);
+    t_fileProblem.clear();
+    if (h.dir.empty()) continue;  // never used
+    h.Paths();
+    if (DWORD r = h.Flush(); r != ERROR_SUCCESS && result == ERROR_SUCCESS) {
+      result = r;
+      problem = t_fileProblem;
+    }
+  }
+  t_fileProblem = problem;
+  return result;
+}
+
+void SetCommitWindow(std::chrono::milliseconds window) {
+  g_commitWindowMs.store(std::max<int64_t>(0, window.count()));
+}
+
+std::chrono::milliseconds CommitWindow() {
+  return std::chrono::milliseconds(g_commitWindowMs.load());
+}
+
+void SetCommitClockForTest(uint64_t (*nowMs)()) { g_commitClock.store(nowMs); }
+
+void CommitDueForTest() { CommitDue(); }
 
 std::vector<CorruptHiveReport> CorruptHives() {
   const std::string& root = Root();

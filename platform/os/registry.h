@@ -10,10 +10,14 @@
 // size (ERROR_UNSUPPORTED_TYPE). REG_SZ data is stored byte for byte as written, normally with
 // its terminating NUL, and read into fixed buffers.
 //
-// Every change goes to disk before the call returns: the whole hive replaces the old file through
+// A change is durable once it is flushed: the whole hive replaces the old file through
 // plat::ReplaceFile (a temporary file, synced and renamed over it) while a lock file is held, so a
-// crash at any point leaves either the old or the new hive. Before each operation the hive is read again when
-// another program replaced it. A hive file that cannot be parsed is moved aside (renamed with a
+// crash at any point leaves either the old or the new hive. Without a commit window (the default)
+// every change is flushed before the call returns. With one (SetCommitWindow), a change is made
+// in memory and the changes of one window go to disk together in one replace when the window has
+// passed, at Key::Flush and FlushAll, and at the program's normal exit; a crash loses only the
+// changes not yet flushed. Before each operation the hive is read again when another program
+// replaced it (the changes not yet flushed are made again over what it wrote). A hive file that cannot be parsed is moved aside (renamed with a
 // ".corrupt-..." suffix), reported through CorruptHives() and on stderr, and the hive starts
 // empty.
 //
@@ -22,6 +26,7 @@
 // number (ERROR_SUCCESS on success) and leave the thread's last error alone, as the registry
 // functions of the original system do.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -148,7 +153,9 @@ class Key {
                   std::vector<uint8_t>* data = nullptr) const;
   DWORD QueryInfo(DWORD* subKeys, DWORD* values) const;
 
-  // RegFlushKey: every change is on disk already; checks that the key still exists.
+  // RegFlushKey: writes the hive's changes not yet flushed (ERROR_CANTWRITE, with
+  // LastFileProblem, when the hive cannot be written: its file keeps the last flushed hive and the
+  // changes stay pending), then checks that the key still exists.
   DWORD Flush() const;
 
  private:
@@ -174,6 +181,21 @@ std::string HiveFilePath(Hive hive);
 // When the calling thread's last registry operation failed on a file (ERROR_CANTREAD,
 // ERROR_CANTWRITE): the file and the reason ("<path>: <what failed>: <reason>"); else "".
 std::string LastFileProblem();
+
+// Writes every hive's changes not yet flushed. ERROR_CANTWRITE (LastFileProblem says which file
+// and why) when a hive could not be written: its file keeps the last flushed hive.
+DWORD FlushAll();
+
+// The commit window: changes made within it go to disk in one replace when it has passed (0, the
+// default: every change before its call returns). A failed write in the background is reported on
+// stderr; the changes stay pending for the next flush.
+void SetCommitWindow(std::chrono::milliseconds window);
+std::chrono::milliseconds CommitWindow();
+
+// For tests: the clock the commit window runs on, in milliseconds (nullptr: the host's steady
+// clock), and one pass of the background writer (it writes the hives whose window has passed).
+void SetCommitClockForTest(uint64_t (*nowMs)());
+void CommitDueForTest();
 
 // For tests: called in the middle of every hive write, after the temporary file has been
 // written and synced and before it is renamed over the hive (nullptr to remove). A test that

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/device/mmio.h"
 #include "platform/os/clock.h"
@@ -145,3 +146,61 @@ TEST_F(DisplayBoardTest, FrameDumpShowsThePixels) {
 }
 
 }  // namespace
+
+// Spans of words (the display mirror's column reads, the drawing's column and row runs) against
+// the same accesses made word by word, on two boards that see the same writes.
+TEST_F(DisplayBoardTest, SpansDoWhatSingleWordsDo) {
+  auto other = sim::ScopeDevice::Create(sim::sSimConfig{"velmar", 21, 6, "SIM0000002"});
+  ASSERT_TRUE(other);
+  uint8_t* words = reinterpret_cast<uint8_t*>(other->DisplayWindow().data());
+  auto at = [](uint8_t* base, uint32_t offset) {
+    return reinterpret_cast<volatile uint32_t*>(base + offset);
+  };
+  auto both = [&](uint32_t offset, uint16_t value) {
+    Store<uint16_t>(offset, value);
+    mmio::Store(reinterpret_cast<volatile uint16_t*>(words + offset), value);
+  };
+  struct Run {
+    uint32_t x, y, count, stride;  // stride in words: 1 a column run, 1024 a row run
+    uint16_t protect, value;
+  };
+  const Run runs[] = {
+      {0, 0, 512, 1, 0x0000, 0x4000},      // a whole column, nothing kept
+      {5, 100, 40, 1, 0x4000, 0x0007},     // a column run that keeps the grid plane
+      {0, 200, 640, 1024, 0x0000, 0x0101}, // a whole row
+      {30, 101, 50, 1024, 0xFFF8, 0x00FF}, // a row run over the column run, most planes kept
+      {639, 1000, 24, 1, 0x0000, 0x1234},  // the end of the last column, past the visible rows
+      {7, 7, 1, 1, 0x00F0, 0xFFFF},        // one word
+  };
+  for (const Run& r : runs) {
+    both(Board::kRegProtect, r.protect);
+    const uint32_t first = FrameWord(r.x, r.y);
+    mmio::FillWords(at(window, first), r.value, r.count, r.stride);
+    for (uint32_t i = 0; i < r.count; ++i)
+      mmio::Store(at(words, first + 4 * i * r.stride), static_cast<uint32_t>(r.value));
+  }
+  EXPECT_EQ(device->DisplayBoard().DumpFrame(), other->DisplayBoard().DumpFrame());
+
+  // Reads: frame-buffer spans, and a span that runs from the frame buffer into the registers
+  // beyond it (the packed port reads as plain words) and one over the status registers.
+  struct Read {
+    uint32_t offset, count;
+  };
+  for (const Read& r : {Read{FrameWord(5, 90), 80}, Read{FrameWord(0, 0), 1024},
+                        Read{Board::kFrameBufferEnd - 16, 8}, Read{Board::kRegStatus - 4, 6}}) {
+    std::vector<uint32_t> span(r.count), single(r.count);
+    mmio::LoadWords(at(window, r.offset), span.data(), r.count);
+    for (uint32_t i = 0; i < r.count; ++i) single[i] = mmio::Load(at(window, r.offset + 4 * i));
+    EXPECT_EQ(span, single) << "offset " << r.offset;
+  }
+  // Blocks of rows from neighbouring columns (the mirror's read), the last one the frame's end.
+  for (const Read& r : {Read{FrameWord(4, 95), 3}, Read{FrameWord(630, 0), 10}}) {
+    constexpr uint32_t kRows = 20;
+    std::vector<uint32_t> blocks(kRows * r.count), single(kRows * r.count);
+    mmio::LoadWordBlocks(at(window, r.offset), blocks.data(), kRows, r.count, 1024);
+    for (uint32_t c = 0; c < r.count; ++c)
+      for (uint32_t i = 0; i < kRows; ++i)
+        single[c * kRows + i] = mmio::Load(at(window, r.offset + 4 * (c * 1024 + i)));
+    EXPECT_EQ(blocks, single) << "offset " << r.offset;
+  }
+}
