@@ -2,8 +2,9 @@
 // runs in the test's own process on the simulated Velmar board: a 1 MHz 1 Vpp sine 0.2 V above
 // ground on channel 1 and a 1 MHz 0.8 Vpp square with a duty cycle of 0.3 and 20 ns edges on
 // channel 2 (the test writes them into sim/signals.conf), at 500 ns/div, with the channels'
-// offsets at 0, at -0.5 V and at +0.5 V, and after ":AUToscale". Every expected value is computed
-// from the signals written; levels hold within a few converter codes, times within 1 %.
+// offsets at 0, at -0.5 V and at +0.5 V, and after ":AUToscale"; and a square on channel 3 at
+// every channel scale of the model. Every expected value is computed from the signals set; levels
+// hold within a few converter codes, times within 1 %.
 //
 // The channels' scales and offsets are set in the control database (their remote commands are
 // not bound yet); the measurements and the autoscale go over a plain socket client. One started
