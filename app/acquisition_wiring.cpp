@@ -127,12 +127,14 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   void NoteTriggerActions() override { EmailService().NoteTrigger(); }
 };
 
-// The channel settings' vertical apply reaches the input's front end.
+// The channel settings' vertical apply reaches the input's front end: the span, and the screen
+// centre's volts at the input as the offset of its working settings (their middle reference).
 class cAppChannelFrontEndOps final : public cChannelFrontEndOps {
  public:
-  void ApplyVertical(int32_t n, double span, int32_t samplingMode) override {
+  void ApplyVertical(int32_t n, double span, double centre, int32_t samplingMode) override {
     cFrontEnd* fe = GetFrontEnd(n);
     if (!fe) return;
+    fe->Working().offset = static_cast<float>(centre);
     fe->SetVerticalSpan(span, samplingMode, 0);
     fe->ApplyVertical();
   }

@@ -398,7 +398,9 @@ void NotifyApplyVertical(sControl* c, uint32_t) {
   nb.ReleaseBuffers(n);
   const sVerticalSpan v = ActiveSpan(n, false);
   Signal().SetVertical(n, v.span, v.centre);
-  FrontEnd().ApplyVertical(n, v.span, SamplingMode());
+  FrontEnd().ApplyVertical(n, v.span, HardwareValueOf(static_cast<float>(v.centre),
+                                                      Probe().Factor(n), Probe().Offset(n)),
+                           SamplingMode());
   nb.MarkChangeWord(n, kChangeVertical | kChangeRange);
   if (g_current[n].magnify) {
     const sVerticalSpan m = ActiveSpan(n, true);

@@ -51,9 +51,12 @@ void InstallChannelProbeOps(std::unique_ptr<cChannelProbeOps> impl);  // null: d
 class cChannelFrontEndOps {
  public:
   virtual ~cChannelFrontEndOps() = default;
-  // Takes the vertical span (8 x scale, volts at the probe tip) in the sampling mode (1 real
-  // time, 0 equivalent time) and applies the vertical settings to the hardware.
-  virtual void ApplyVertical(int32_t /*n*/, double /*span*/, int32_t /*samplingMode*/) {}
+  // Takes the vertical span (8 x scale, volts at the probe tip), the volts of the screen's
+  // centre at the front-end input (the hardware offset: the input puts them at the converter's
+  // mid-scale) and the sampling mode (1 real time, 0 equivalent time), and applies the vertical
+  // settings to the hardware.
+  virtual void ApplyVertical(int32_t /*n*/, double /*span*/, double /*centre*/,
+                             int32_t /*samplingMode*/) {}
   virtual void ProgramInput(int32_t /*n*/, int32_t /*inputCode*/) {}
   virtual void ProgramBandwidthLimit(int32_t /*n*/, int32_t /*limit*/) {}
   virtual void ApplyTriggerLevels(int32_t /*n*/, float /*hwLevel*/, float /*hwSupplLevel*/) {}

@@ -60,7 +60,10 @@
 #include "signals/signal_mgr.h"
 #include "sim/registration.h"
 #include "sim/scope_device.h"
+#include "sim/signal_sample_source.h"
 #include "sim/sim_acquisition.h"
+#include "sim/velmar_input_model.h"
+#include "sim/velmar_trigger_model.h"
 #include "testing/sim_device_root.h"
 #include "testing/temp_root.h"
 #include "trigger/drivers/logic_trig.h"
@@ -316,6 +319,50 @@ TEST_F(VelmarSimStartup, ChannelOneScaleFromTheSettingsReachesItsFrontEndAndSign
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
   app.reset();
+}
+
+// Channel 1's offset set through the settings reaches its offset DAC: the simulated input puts
+// the offset at the converter's mid-scale (the trace moves by offset / scale divisions), and the
+// signal's code-to-volts conversion gives back the volts at the input (its centre is the
+// offset). An edge trigger level stays where it is at the input whatever the offset.
+TEST_F(VelmarSimStartup, ChannelOneOffsetMovesTheInputAndKeepsItsVoltsAndTriggerLevel) {
+  ui::testkit::BoxScript boxes;
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  constexpr int32_t kChannelOne = 0, kRising = 1, kAutoSweep = 2, kNormalSensitivity = 0;
+  constexpr double kScale = 0.2, kLevel = 0.1;
+  // One step of the offset DAC at 200 mV/div (3000 codes a volt), and of the level DAC (5344
+  // codes over the 1.6 V of the grid).
+  constexpr double kOffsetStep = 1.0 / 3000, kLevelStep = 8 * kScale / 5344;
+  PauseAcquisition();
+  SetEdgeTrigger(kChannelOne, kRising, static_cast<float>(kLevel), kAutoSweep,
+                 kNormalSensitivity);
+  SetControlNumber(kGroupFirstChannel, kChScale, kScale);
+  CommitSettingChange(0);
+  cScopeSignal* signal = g_pSignalMgr ? g_pSignalMgr->Signal(kChannelOne) : nullptr;
+  ASSERT_NE(signal, nullptr);
+  for (const double offset : {0.5, -0.5, 0.25, 0.0}) {
+    SCOPED_TRACE(offset);
+    PauseAcquisition();
+    SetControlNumber(kGroupFirstChannel, kChOffset, offset);
+    CommitSettingChange(0);
+    ASSERT_NEAR(GetControlDouble(kGroupFirstChannel, kChOffset), offset, 1e-6);
+    const sim::sVelmarInput in = device->Signals().Input(kChannelOne);
+    ASSERT_TRUE(in.programmed) << in.why;
+    EXPECT_NEAR(in.offset, offset, kOffsetStep) << "the input's volts at mid-scale";
+    const double increment = signal->GetVerticalIncrement(kContextIncomingCurrent);
+    EXPECT_NEAR(signal->GetVerticalCentre(kContextIncomingCurrent), offset, 1e-6);
+    EXPECT_NEAR(signal->GetVerticalOffset(kContextIncomingCurrent),
+                offset + Velmar::cVelmarFtEndDriver::kCorrectionBias * increment, 1e-6)
+        << "mid-scale reads the offset";
+    const sim::sVelmarTrigger trigger = device->Signals().Trigger();
+    ASSERT_TRUE(trigger.decoded) << trigger.why;
+    EXPECT_EQ(trigger.source, kChannelOne);
+    EXPECT_NEAR(trigger.level, kLevel, kLevelStep + kOffsetStep) << "the comparator's level";
+  }
+  for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
 }
 
 // The trigger reaches the chips on the simulated board through the board's serial outputs: an edge

@@ -77,13 +77,22 @@ void cVelmarFrontEnd::SetTrigLevels(int32_t source, float level1, int32_t kind, 
   }
   if (source != input_) return;
   if (hw_.interp) hw_.interp->SetTriggerChannel(input_);
-  trigLvl_->SetLevel1(path, level1, 0);
-  if (dual) {
-    trigLvl_->SetLevel2(path, level2, 0);
-  } else if (kind == kKindBoth) {
+  levels_ = {true, path, level1, kind, level2, dual};
+  ProgramComparators();
+}
+
+void cVelmarFrontEnd::ProgramComparators() {
+  if (!levels_.held) return;
+  // The comparators see the input after the offset: a level is programmed relative to it.
+  const double offset = offset_->GetHeldOffset();
+  const double level1 = levels_.level1 - offset, level2 = levels_.level2 - offset;
+  trigLvl_->SetLevel1(levels_.path, level1, 0);
+  if (levels_.dual) {
+    trigLvl_->SetLevel2(levels_.path, level2, 0);
+  } else if (levels_.kind == kKindBoth) {
     trigLvl_->SetLevel2(0, level1, 0);
   } else {
-    trigLvl_->SetLevel2(path, 0.0, 1);
+    trigLvl_->SetLevel2(levels_.path, 0.0, 1);
   }
 }
 
@@ -118,7 +127,10 @@ void cVelmarFrontEnd::SetOffset() {
   SetProbeFactor(probeCal_.offset);
   // Probes with an offset control of their own are not supported yet: every input offsets in
   // the scope.
+  const double before = offset_->GetHeldOffset();
   offset_->SetOffset(working_.offset);
+  // The trigger levels stay where they are at the input when the offset moves.
+  if (offset_->GetHeldOffset() != before) ProgramComparators();
   update_ = 0;
 }
 

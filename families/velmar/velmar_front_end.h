@@ -24,7 +24,9 @@ class cVelmarFrontEnd : public cHSFrontEnd {
 
   // Coupling 0 (DC) turns the calibrated hysteresis on, 3 (LF reject) off.
   void SetTrigCoupling(int32_t coupling, int32_t source) override;
-  // `kind` is the primary trigger chip's setting word of the source.
+  // `kind` is the primary trigger chip's setting word of the source. The levels of a channel
+  // are volts at the input; its comparators take them relative to the held offset, and again
+  // whenever the offset moves.
   void SetTrigLevels(int32_t source, float level1, int32_t kind, float level2,
                      int32_t dual) override;
   void InitTables() override;
@@ -35,7 +37,8 @@ class cVelmarFrontEnd : public cHSFrontEnd {
   void ApplyVertical() override;
   // Full-scale range in volts at the probe tip; `mode` 1 selects the wider decade constant.
   void SetScale(double scale, int32_t mode);
-  // The offset of the working settings.
+  // The offset of the working settings: the screen centre's volts at the input, which the
+  // input puts at the converter's mid-scale.
   void SetOffset();
   // The trigger driver's main mode: comparators then feed the main trigger.
   void SetMainTrigger(int32_t flag);
@@ -54,6 +57,18 @@ class cVelmarFrontEnd : public cHSFrontEnd {
   const sVelmarChannelHw& Hw() const { return hw_; }
 
  private:
+  // The input's own trigger levels as last set, with the comparator path they took.
+  struct sHeldLevels {
+    bool held = false;
+    int32_t path = 0;
+    float level1 = 0;
+    int32_t kind = 0;
+    float level2 = 0;
+    int32_t dual = 0;
+  };
+  // Both comparators from the held levels and the held offset.
+  void ProgramComparators();
+
   sVelmarChannelHw hw_;
   std::unique_ptr<cVelmarFtEndDriver> gain_;
   std::unique_ptr<cVelmarOffsetDriver> offset_;
@@ -65,6 +80,7 @@ class cVelmarFrontEnd : public cHSFrontEnd {
   double verticalSpan_ = 0;
   int32_t samplingMode_ = 1;
   int32_t decadeExponent_ = 0;
+  sHeldLevels levels_;
 };
 
 }  // namespace Velmar

@@ -276,6 +276,7 @@ TEST_F(ChannelGroups, ExpandingAboutGroundKeepsTheOffsetInDivisions) {
 // What the front end, the signal, the board and the trigger were handed.
 struct Seen {
   std::vector<std::pair<int32_t, double>> vertical;  // applyVertical (channel, span)
+  std::vector<double> hardwareCentre;                 // applyVertical's centre at the input
   int32_t samplingMode = -1;
   std::vector<std::pair<int32_t, int32_t>> input, bandwidth;
   std::vector<std::pair<int32_t, double>> signalSpan, signalCentre;
@@ -294,8 +295,9 @@ Seen g_seen;
 
 class RecordingFrontEnd : public ScriptedRangeFrontEnd {
  public:
-  void ApplyVertical(int32_t n, double span, int32_t mode) override {
+  void ApplyVertical(int32_t n, double span, double centre, int32_t mode) override {
     g_seen.vertical.push_back({n, span});
+    g_seen.hardwareCentre.push_back(centre);
     g_seen.samplingMode = mode;
   }
   void ProgramInput(int32_t n, int32_t code) override { g_seen.input.push_back({n, code}); }
@@ -365,6 +367,36 @@ TEST_F(ChannelHardware, AScaleOrOffsetChangeReachesTheFrontEndAndTheSignal) {
   ASSERT_FALSE(g_seen.signalCentre.empty()) << "the vertical apply follows the offset";
   EXPECT_NEAR(g_seen.signalCentre.back().second, 1.0, 1e-6);  // middle reference
   EXPECT_TRUE(g_VerticalChangedChannels.Contains(1));
+}
+
+// The front end takes the screen centre's volts at its input, whatever reference the offset is
+// given in, with the probe's factor and offset taken off: the input puts them at mid-scale, so
+// the trace moves by offset / scale divisions and the record's volts stay the signal's.
+TEST_F(ChannelHardware, TheFrontEndTakesTheScreenCentreAtItsInput) {
+  struct Case {
+    int32_t reference, position;
+    float factor, probeOffset, offset;
+    double centre;  // at the input; scale 0.5 V/div
+  };
+  const Case cases[] = {
+      {1, 4, 1.0f, 0.0f, 0.5f, 0.5},   // middle reference: the offset itself
+      {1, 4, 1.0f, 0.0f, -0.5f, -0.5},
+      {0, 0, 1.0f, 0.0f, 0.5f, -1.5},  // the offset is the top's volts: 4 divisions lower
+      {2, 0, 1.0f, 0.0f, 0.5f, 2.5},   // the bottom's: 4 divisions higher
+      {1, 4, 10.0f, 1.0f, 3.0f, 0.2},  // a 10:1 probe with 1 V of its own
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.reference << " " << c.factor << " " << c.offset);
+    g_factor = c.factor;
+    g_probeOffset = c.probeOffset;
+    g_seen.hardwareCentre.clear();
+    Commit(SetControlIntById(ChannelGroup(1), kChOffsetReference, c.reference));
+    Commit(SetControlIntById(ChannelGroup(1), kChReferencePosition, c.position));
+    SetFAndCommit(Ch(1, kChScale), 0.5f * c.factor);
+    SetFAndCommit(Ch(1, kChOffset), c.offset);
+    ASSERT_FALSE(g_seen.hardwareCentre.empty()) << "the vertical apply follows the settings";
+    EXPECT_NEAR(g_seen.hardwareCentre.back(), c.centre, 1e-5);
+  }
 }
 
 TEST_F(ChannelHardware, InputCodeAndBandwidthLimitReachTheFrontEnd) {

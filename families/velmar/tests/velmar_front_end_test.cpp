@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "acquisition/hw_reg.h"
 #include "families/velmar/tests/velmar_test_board.h"
 #include "trigger/trigger_latch.h"
@@ -240,6 +242,33 @@ TEST_F(VelmarFrontEnd, OwnSourceSetsBothComparators) {
   EXPECT_EQ(fe.GetTrigLvlDriver()->GetHystMode(), 0);
   fe.SetTrigCoupling(0, 0);
   EXPECT_EQ(fe.GetTrigLvlDriver()->GetHystMode(), 1);
+}
+
+// The offset of the working settings goes to the offset DAC, and the comparators, which see the
+// input after the offset, take a level relative to it: a level keeps its code when the offset
+// moves with it, and the held levels are programmed again when the offset moves alone.
+TEST_F(VelmarFrontEnd, TheOffsetReachesItsDacAndTheComparatorsTakeLevelsRelativeToIt) {
+  constexpr double kRange = 0.8;  // scale 3: -5200 offset codes per volt, no expansion
+  constexpr int32_t kKindPath0 = 1, kLevelDac = 19, kOffsetDac = 7;
+  constexpr float kHeldLevel = 0.3f, kOtherLevel = 0.1f;  // volts at the input
+  auto levelCode = [](double relative) {
+    return static_cast<int32_t>(std::trunc(8192 - 5344 / kRange * relative + 0.5));
+  };
+  cVelmarFrontEnd fe(0, 0, in.hw);
+  fe.SetScale(kRange, 1);
+  fe.SetTrigLevels(0, kHeldLevel, kKindPath0, 0.0f, 0);
+  EXPECT_EQ(in.chip.Code(kLevelDac), levelCode(kHeldLevel));
+  for (const float offset : {0.5f, -0.5f, 0.0f}) {
+    SCOPED_TRACE(offset);
+    fe.Working().offset = offset;
+    fe.SetOffset();
+    EXPECT_EQ(in.chip.Code(kOffsetDac), static_cast<int32_t>(std::floor(8192 - 5200 * offset + 0.5)));
+    EXPECT_EQ(in.chip.Code(kLevelDac), levelCode(kHeldLevel - offset))
+        << "the held level stays where it is at the input";
+    fe.SetTrigLevels(0, kOtherLevel, kKindPath0, 0.0f, 0);
+    EXPECT_EQ(in.chip.Code(kLevelDac), levelCode(kOtherLevel - offset));
+    fe.SetTrigLevels(0, kHeldLevel, kKindPath0, 0.0f, 0);
+  }
 }
 
 TEST_F(VelmarFrontEnd, ResetWritesEveryChannelAndTheChipOffset) {
