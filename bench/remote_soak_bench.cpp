@@ -1,6 +1,6 @@
 // A soak of the running program on the simulated instrument: mixed remote queries at full speed
-// over loopback (identity, status, errors, timebase, measurements, the learn string, a waveform
-// transfer), a new client every few hundred queries, for VANTOR_SOAK_MINUTES minutes (default 1;
+// over loopback (identity, status, errors, timebase, measurements, the learn string, a setting
+// out of range), a new client every few hundred queries, for VANTOR_SOAK_MINUTES minutes (default 1;
 // 10 for the long soak). The program's resident memory is read when the soak starts, after each
 // minute and at its end, and printed; the counters report the end's ratio to the start (the
 // baseline of the same run) and the growth per thousand queries. Nothing is asserted.
@@ -39,8 +39,7 @@ constexpr sQuery kMix[] = {
     {"*IDN?\n", false},           {":MEAS:VPP? CHAN1\n", false}, {"*ESR?\n", false},
     {":TIM:SCAL?\n", false},      {":MEAS:FREQ? CHAN1\n", false}, {":SYST:ERR?\n", false},
     {"*LRN?\n", true},            {":TIM:SCAL 200E-6;*OPC?\n", false},
-    {":MEAS:VMAX? CHAN1;:MEAS:VMIN? CHAN1\n", false}, {":WAV:SOUR CHAN1;:WAV:DATA?\n", true},
-    {":UNDEFined:HEADer?\n", false},
+    {":MEAS:VMAX? CHAN1;:MEAS:VMIN? CHAN1\n", false}, {":TIM:SCAL 1E+99;:SYST:ERR?\n", false},
 };
 
 double SoakMinutes() {
