@@ -238,10 +238,16 @@ TEST_F(RemoteTest, AClientThatLeavesWhileServedHasItsQueuedMessagesDropped) {
     Client departing(SocketPort());
     ASSERT_TRUE(departing.Send("*ESE 1;*ESE?\n"));
     ASSERT_EQ(departing.ReadLine(), "1\n");
+    auto departed = plat::Event::Create(true, false);
+    void* handle = RegisterDeviceClearCallback(
+        [](void* e) { static_cast<plat::Event*>(e)->Set(); }, departed.get());
     const std::shared_ptr<plat::Event> release = gui_->Hold();
     ASSERT_TRUE(departing.Send(Flood("*ESE 2\n")));
     departing.Close();
+    // The GUI thread goes on once the departure has been noticed (its device clear has run).
+    plat::WaitFor(departed, lan_test::kBoundMs);
     release->Set();
+    UnregisterDeviceClearCallback(handle);
   }
   Client next(SocketPort());
   ASSERT_TRUE(next.Send("*ESE?\n"));
