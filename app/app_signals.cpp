@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "platform/ui/message.h"
+#include "remote/device_clear.h"
+#include "remote/gui_execute.h"
 #include "settings/acquisition_settings.h"
 
 namespace {
@@ -25,6 +27,8 @@ std::thread g_watcher;
 HWND g_target;
 bool g_pending = false;
 std::atomic<bool> g_requested{false};
+// A close asked for from outside the GUI thread is under way.
+std::atomic<bool> g_closing{false};
 
 extern "C" void OnCloseSignal(int signo) {
   const int saved = errno;
@@ -55,9 +59,7 @@ void Watch() {
       std::lock_guard<std::mutex> hold(g_lock);
       Deliver();
     }
-    // A pass the window's thread is waiting in (a remote query's acquisition) ends now, so that
-    // the window takes the close at once instead of after the pass's longest wait.
-    AbortAcquisitionPass();
+    PrepareForClose();
   }
 }
 
@@ -71,6 +73,7 @@ bool InstallCloseOnSignal() {
     return false;
   }
   g_requested = false;
+  g_closing = false;
   g_pending = false;
   g_target = HWND();
   g_watcher = std::thread(Watch);
@@ -89,6 +92,20 @@ void SetCloseOnSignalTarget(HWND hwnd) {
 }
 
 bool CloseRequestedBySignal() { return g_requested; }
+
+void PrepareForClose() {
+  g_closing = true;
+  RefuseRemoteUnits();
+  // A pass the window's thread is waiting in (a remote query's acquisition) ends now; one begun
+  // later ends through RegisterEndedByClose.
+  AbortAcquisitionPass();
+}
+
+void* RegisterEndedByClose(void (*callback)(void* context), void* context) {
+  void* handle = RegisterDeviceClearCallback(callback, context);
+  if (g_closing && callback) callback(context);
+  return handle;
+}
 
 void RemoveCloseOnSignal() {
   std::thread watcher;

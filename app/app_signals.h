@@ -12,5 +12,13 @@ bool InstallCloseOnSignal();
 void SetCloseOnSignalTarget(HWND hwnd);
 // Whether a signal has asked for the close.
 bool CloseRequestedBySignal();
+// What a close asked for from outside the GUI thread (a signal, the desktop window) does at once,
+// before the window takes it: remote commands not yet run are refused, and the acquisition pass
+// the GUI thread may wait in ends, as does every one begun until the program has ended (see
+// RegisterEndedByClose), so that the window takes the close without waiting for them.
+void PrepareForClose();
+// Registers a device-clear callback (the end of a long wait) that also runs at once when a close
+// is already under way. The handle is released with UnregisterDeviceClearCallback.
+void* RegisterEndedByClose(void (*callback)(void* context), void* context);
 // Restores the previous handlers and ends the watcher.
 void RemoveCloseOnSignal();

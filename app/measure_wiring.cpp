@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "acquisition/acq_if.h"
+#include "app/app_signals.h"
 #include "core/busy_notice.h"
 #include "core/run_state.h"
 #include "core/signal_set.h"
@@ -85,7 +86,7 @@ class cAppMeasSlotNeighbours final : public cMeasSlotNeighbours {
   int32_t RunAcquisitionPass(int32_t tenths) override { return RunAcquisitionAbortable(tenths); }
   int32_t DigitizeOnce(int32_t tenths) override { return RunDigitizePass(tenths, 1); }
   void* RegisterDeviceClear(void (*callback)(void*), void* context) override {
-    return RegisterDeviceClearCallback(callback, context);
+    return RegisterEndedByClose(callback, context);
   }
   void UnregisterDeviceClear(void* handle) override { UnregisterDeviceClearCallback(handle); }
 };

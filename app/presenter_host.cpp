@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "app/app_signals.h"
 #include "app/system_threads.h"
 #include "platform/ui/drawn_message_box.h"
 #include "platform/ui/message.h"
@@ -29,7 +30,9 @@ ui::input::InstrumentSink MakeInstrumentSink(std::weak_ptr<sim::ScopeDevice> boa
 std::function<void()> MakeCloseHandler(std::function<HWND()> mainWindow) {
   return [mainWindow = std::move(mainWindow)] {
     const HWND frame = mainWindow ? mainWindow() : HWND();
-    if (frame != HWND()) ui::PostMessage(frame, WM_CLOSE, 0, 0);
+    if (frame == HWND()) return;
+    ui::PostMessage(frame, WM_CLOSE, 0, 0);
+    PrepareForClose();
   };
 }
 

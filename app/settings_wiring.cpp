@@ -9,6 +9,7 @@
 #include "acquisition/hs/hs_window_template.h"
 #include "acquisition/window_template.h"
 #include "app/acquisition_wiring.h"
+#include "app/app_signals.h"
 #include "app/run_control.h"
 #include "display/display_manager.h"
 #include "display/screen_coords.h"
@@ -115,7 +116,7 @@ class cAppAcqSettingsNeighbours final : public cAcqSettingsNeighbours {
   }
   void AveragingInstances(int32_t on) override { SetAveragingInstances(on); }
   void* RegisterDeviceClear(void (*callback)(void* context), void* context) override {
-    return RegisterDeviceClearCallback(callback, context);
+    return RegisterEndedByClose(callback, context);
   }
   void UnregisterDeviceClear(void* handle) override { UnregisterDeviceClearCallback(handle); }
   void InstallDigitizeCycle(int32_t on) override { ::InstallDigitizeCycle(on); }

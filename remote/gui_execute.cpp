@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 
 #include "core/system_action.h"
 #include "core/user_messages.h"
@@ -21,6 +23,7 @@ namespace {
 // What a session thread hands over with its unit; it lives on that thread's stack until the GUI
 // thread has signalled `done`.
 struct sHandOver {
+  sPxlOpInfo* unit;
   uint8_t endOfMessage;
   int16_t result;
   std::shared_ptr<plat::Event> done;
@@ -29,6 +32,47 @@ struct sHandOver {
   pxl_status (*work)(void* context) = nullptr;
   void* context = nullptr;
 };
+
+// The hand-overs no thread has taken yet. The message to the view only says that one is waiting:
+// a message lost with its window (the view destroyed while the program closes) leaves its
+// hand-over here, where the shutdown finds it and refuses it.
+std::mutex g_pendingLock;
+std::deque<sHandOver*> g_pending;
+// Set while the remote interface shuts down: hand-overs are refused at once with an error.
+bool g_refusing = false;
+
+// Queues the record and tells the view; false (nothing queued) when the view cannot take it or
+// hand-overs are refused.
+bool HandOver(sHandOver* record) {
+  // Under the lock: the view's handler cannot look for the record before it is queued.
+  std::lock_guard<std::mutex> hold(g_pendingLock);
+  if (g_refusing) return false;
+  HWND view = GetSystemActionWindow();
+  if (!view) return false;
+  g_pending.push_back(record);
+  if (!ui::PostMessage(view, kRemoteUnitMessage, 0, reinterpret_cast<LPARAM>(record))) {
+    g_pending.pop_back();
+    return false;
+  }
+  return true;
+}
+
+// Takes the record out of the waiting ones; false when it is not there (another message or the
+// shutdown took it already).
+bool TakeHandOver(sHandOver* record) {
+  std::lock_guard<std::mutex> hold(g_pendingLock);
+  const auto at = std::find(g_pending.begin(), g_pending.end(), record);
+  if (at == g_pending.end()) return false;
+  g_pending.erase(at);
+  return true;
+}
+
+// Wakes the thread waiting for the record with `status`; the record may be gone afterwards.
+void Complete(sHandOver* record, pxl_status status) {
+  std::shared_ptr<plat::Event> done = record->done;
+  record->result = status;
+  done->Set();
+}
 
 std::atomic<int32_t> g_depth{0};
 // The calling thread's own internal executions: only a thread inside one runs units directly.
@@ -55,39 +99,45 @@ pxl_status ExecuteOnGuiThread(sPxlOpInfo* unit, uint8_t endOfMessage) {
   std::shared_ptr<plat::Event> done = session && session->completion
                                           ? session->completion
                                           : plat::Event::Create(false, false);
-  sHandOver record{endOfMessage, 0, done};
-  HWND view = GetSystemActionWindow();
-  if (!view || !ui::PostMessage(view, kRemoteUnitMessage, reinterpret_cast<WPARAM>(unit),
-                                reinterpret_cast<LPARAM>(&record)))
-    return PXL_ERR_BAD_CALL;
+  sHandOver record{unit, endOfMessage, 0, done};
+  if (!HandOver(&record)) return PXL_ERR_BAD_CALL;
   plat::WaitFor(done, INFINITE);
   return record.result;
 }
 
-LRESULT RunRemoteUnit(WPARAM unit, LPARAM handOver) {
+LRESULT RunRemoteUnit(WPARAM, LPARAM handOver) {
   auto* record = reinterpret_cast<sHandOver*>(handOver);
-  if (!record) return 0;
+  // The record is only looked at once it is found among the waiting ones: a message whose
+  // hand-over was refused meanwhile names a record that may be gone.
+  if (!record || !TakeHandOver(record)) return 0;
   ++g_remoteNesting;
   if (g_depth == 0) ShowUserMessage(0);
+  pxl_status status;
   if (record->work) {
     cDepthScope depth;
-    record->result = record->work(record->context);
+    status = record->work(record->context);
   } else {
-    record->result =
-        DispatchParsedUnit(reinterpret_cast<sPxlOpInfo*>(unit), record->endOfMessage);
+    status = DispatchParsedUnit(record->unit, record->endOfMessage);
   }
   CommitSettingChange(0);
-  // The record belongs to the waiting thread: it may be gone once the event is set.
-  std::shared_ptr<plat::Event> done = record->done;
   --g_remoteNesting;
-  done->Set();
+  Complete(record, status);
   return 0;
 }
 
-void ServePendingRemoteUnits() {
-  MSG msg;
-  while (ui::PeekMessage(&msg, HWND(), kRemoteUnitMessage, kRemoteUnitMessage, PM_REMOVE))
-    RunRemoteUnit(msg.wParam, msg.lParam);
+void RefuseRemoteUnits() {
+  std::deque<sHandOver*> refused;
+  {
+    std::lock_guard<std::mutex> hold(g_pendingLock);
+    g_refusing = true;
+    refused.swap(g_pending);
+  }
+  for (sHandOver* record : refused) Complete(record, PXL_ERR_BAD_CALL);
+}
+
+void AcceptRemoteUnits() {
+  std::lock_guard<std::mutex> hold(g_pendingLock);
+  g_refusing = false;
 }
 
 pxl_status ExecuteCommandString(const char* command, char* reply) {
@@ -204,9 +254,8 @@ pxl_status RunThroughParser(sPxlParser* parser, const char* message, char* reply
       status = RunNested(&run);
     } else {
       // The units of the nested run must run on the GUI thread, one at a time with all others.
-      sHandOver record{0, 0, plat::Event::Create(false, false), RunNested, &run};
-      HWND view = GetSystemActionWindow();
-      if (view && ui::PostMessage(view, kRemoteUnitMessage, 0, reinterpret_cast<LPARAM>(&record))) {
+      sHandOver record{nullptr, 0, 0, plat::Event::Create(false, false), RunNested, &run};
+      if (HandOver(&record)) {
         plat::WaitFor(record.done, INFINITE);
         status = record.result;
       } else {

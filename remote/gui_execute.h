@@ -19,15 +19,21 @@ inline constexpr int32_t kInternalCommandSize = 1024;
 
 // The execute step of every session's parser. On a thread that is inside an internal execution
 // the unit runs at once; otherwise it goes to the GUI thread and the caller waits for it. -56
-// when there is no view to run it (or the remote interface is shutting down).
+// when there is no view to take it or the remote interface is shutting down (the unit is then
+// refused).
 pxl_status ExecuteOnGuiThread(sPxlOpInfo* unit, uint8_t endOfMessage);
 
 // The view's handling of kRemoteUnitMessage, on the GUI thread: runs the unit, commits the
-// settings change and wakes the waiting session thread.
+// settings change and wakes the waiting session thread. A message whose unit was refused
+// meanwhile does nothing.
 LRESULT RunRemoteUnit(WPARAM unit, LPARAM record);
-// Runs the units the session threads have posted to the calling thread (used while the remote
-// interface shuts down, when the view may be gone).
-void ServePendingRemoteUnits();
+// The shutdown of the remote interface: every unit handed over and not yet taken by the GUI
+// thread (also one whose message went with the destroyed view) is refused with -56, and so is
+// every unit handed over from now on, so that no session thread waits for a GUI thread that no
+// longer runs them. A unit the GUI thread is running finishes.
+void RefuseRemoteUnits();
+// Units are taken again (the remote interface starts anew).
+void AcceptRemoteUnits();
 
 // Runs `command` (at most 1023 characters) through the internal session and copies the reply
 // (at most 1023 characters and a NUL) into `reply`, which holds kInternalCommandSize bytes.

@@ -1,6 +1,8 @@
 #include "remote/lan_library.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -18,6 +20,9 @@ struct sHook {
   intptr_t user;
 };
 
+// The hook the session registers for a device clear.
+constexpr const char* kDeviceClearHook = "DCASNotify";
+
 struct sLanLibraryStream : sLanDriverHandle {
   pxl_memmgr* memmgr = nullptr;
   sInetServers servers;
@@ -27,6 +32,11 @@ struct sLanLibraryStream : sLanDriverHandle {
   std::deque<sInetDriverHandle*> waiting;
   // Written under the lock, only by the reading thread; that thread reads it without the lock.
   sInetDriverHandle* current = nullptr;
+  // The same for the connections' input threads, which must not take the lock: a disconnect
+  // notification runs while its driver action holds off the requests made under the lock.
+  std::atomic<sInetDriverHandle*> served{nullptr};
+  std::atomic<inet_dcas_fn> clearHook{nullptr};
+  std::atomic<intptr_t> clearUser{0};
   bool terminated = false;
   // The connection served last has ended: reads give end of input until the reader clears the
   // input (at the end of its run), so that the next connection starts with a new run.
@@ -43,6 +53,11 @@ sLanLibraryStream* Self(pxl_stream* s) { return static_cast<sLanLibraryStream*>(
 
 void CloseConnection(sInetDriverHandle* h) {
   if (h) h->ops->close(h);
+}
+
+// The client has gone (it closed or reset its connection).
+bool Departed(const sInetDriverHandle* h) {
+  return h->disconnected.load(std::memory_order_relaxed) || (h->state.load() & ST_DISCONNECTED);
 }
 
 // Gives a connection the state the session has set up on the stream.
@@ -66,9 +81,10 @@ sInetDriverHandle* Serve(sLanLibraryStream* s) {
       if (s->terminated) return nullptr;
       next = s->waiting.front();
       s->waiting.pop_front();
-      if (!next->disconnected.load()) {
+      if (!Departed(next)) {
         Adopt(s, next);
         s->current = next;
+        s->served = next;
         return next;
       }
     }
@@ -84,6 +100,7 @@ void Drop(sLanLibraryStream* s) {
     std::lock_guard<std::mutex> hold(s->lock);
     h = s->current;
     s->current = nullptr;
+    s->served = nullptr;
     s->ended = true;
   }
   CloseConnection(h);
@@ -97,6 +114,12 @@ pxl_code LibGetChar(pxl_stream* stream) {
   }
   sInetDriverHandle* h = Serve(s);
   if (!h) return PXL_CODE_EOF;
+  // What a departed client left unread is not run: its input ends here, and its replies go with
+  // the connection.
+  if (Departed(h)) {
+    Drop(s);
+    return PXL_CODE_EOF;
+  }
   pxl_code c = h->getChar(h);
   if (c == h->eofCode) {
     bool terminated;
@@ -119,7 +142,8 @@ int32_t LibUngetChar(pxl_stream* stream) {
 
 int32_t LibGetBlock(pxl_stream* stream, uint8_t* dest, int32_t n) {
   sInetDriverHandle* h = Self(stream)->current;
-  return h ? h->ops->getBlock(h, dest, n) : 0;
+  // A departed client's block is not read on: the next character read ends its input.
+  return h && !Departed(h) ? h->ops->getBlock(h, dest, n) : 0;
 }
 
 int32_t LibPutChar(pxl_stream* stream, pxl_code code) {
@@ -225,6 +249,10 @@ int32_t LibRegisterFunction(pxl_driver_stream* stream, const char* name, pxl_fn 
   if (!name) return -INET_ERR_PARAMETER;
   std::lock_guard<std::mutex> hold(s->lock);
   s->functions[name] = {fn, user};
+  if (std::strcmp(name, kDeviceClearHook) == 0) {
+    s->clearUser = user;
+    s->clearHook = reinterpret_cast<inet_dcas_fn>(fn);
+  }
   return s->current ? s->current->registerFunction(s->current, name, fn, user) : 0;
 }
 
@@ -250,6 +278,7 @@ int32_t LibClose(pxl_stream* stream) {
     s->arrived.notify_all();
     if (s->current) open.push_back(s->current);
     s->current = nullptr;
+    s->served = nullptr;
     open.insert(open.end(), s->waiting.begin(), s->waiting.end());
     s->waiting.clear();
   }
@@ -259,9 +288,20 @@ int32_t LibClose(pxl_stream* stream) {
   return 0;
 }
 
+// The client being served has gone: a command of its that waits (a measurement for its record)
+// is ended as a device clear ends it, so that the next client does not wait for a reply nobody
+// reads.
+void OnServedClientDeparted(sLanLibraryStream* s, sInetDriverHandle* h) {
+  if (h != s->served.load()) return;
+  if (inet_dcas_fn clear = s->clearHook.load()) clear(s->clearUser.load());
+}
+
 int32_t OnConnection(sInetDriverHandle* h, int32_t connected, intptr_t user) {
-  if (!connected) return 0;
   auto* s = reinterpret_cast<sLanLibraryStream*>(user);
+  if (!connected) {
+    OnServedClientDeparted(s, h);
+    return 0;
+  }
   std::lock_guard<std::mutex> hold(s->lock);
   if (s->terminated || static_cast<int32_t>(s->waiting.size()) >= kLanLibraryMaxWaiting) return 1;
   s->waiting.push_back(h);

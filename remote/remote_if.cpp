@@ -11,7 +11,6 @@
 #include "platform/os/module.h"
 #include "platform/os/sync.h"
 #include "platform/os/thread.h"
-#include "platform/ui/message.h"
 #include "remote/command_set.h"
 #include "remote/device_clear.h"
 #include "remote/enum_keywords.h"
@@ -78,7 +77,6 @@ std::atomic<int32_t> g_exitCodes[2] = {-1, -1};
 std::mutex g_endLock;
 std::condition_variable g_ended;
 bool g_gpibEnded = false;
-std::shared_ptr<plat::Event> g_threadEnded;
 // Held while a session's stream is closed or replaced (on its thread) and while another thread
 // sends it a request, so that no request reaches a closed stream.
 std::mutex g_streamLock;
@@ -320,13 +318,6 @@ void RunThread(eRemoteSessionId id, const char* name) {
   int32_t code = SessionThread(id);
   g_exitCodes[id] = code;
   SignalEnded(id);
-  if (g_threadEnded) g_threadEnded->Set();
-}
-
-bool ThreadsRunning() {
-  for (int i = 0; i < 2; ++i)
-    if (g_threads[i].joinable() && g_exitCodes[i] < 0) return true;
-  return false;
 }
 
 }  // namespace
@@ -423,6 +414,7 @@ int32_t InitRemoteInterface() {
   g_settings = ReadRemoteInterfaceSettings();
   g_shutdown = 0;
   g_restart[0] = g_restart[1] = 0;
+  AcceptRemoteUnits();
   g_memmgr = pxl_create_memmgr(0, 0, 0, 0);
   if (!g_memmgr) return -1;
   g_language = pxl_create_language(g_memmgr, RemoteMainLanguage(), RemoteCommonLanguage());
@@ -445,7 +437,6 @@ void StartRemoteThreads() {
     std::lock_guard<std::mutex> hold(g_endLock);
     g_gpibEnded = false;
   }
-  g_threadEnded = plat::Event::Create(false, false);
   g_exitCodes[0] = g_exitCodes[1] = -1;
   g_threads[kGpibSession] = std::thread(RunThread, kGpibSession, "kvibRemoteThread");
   g_threads[kLanSession] = std::thread(RunThread, kLanSession, "inetRemoteThread");
@@ -454,14 +445,11 @@ void StartRemoteThreads() {
 void ShutdownRemoteInterface() {
   TraceStartupCall("ShutdownRemoteInterface");
   g_shutdown = 1;
+  // A session thread may be waiting for this thread, the GUI thread, to run its command, and the
+  // GUI thread runs none any more: what was handed over and every later hand-over is refused, so
+  // that the threads see the end of their input and end.
+  RefuseRemoteUnits();
   TerminateInput();
-  // A session thread may be waiting for this thread to run its command: serve it until both
-  // threads have ended.
-  while (ThreadsRunning()) {
-    ServePendingRemoteUnits();
-    if (g_threadEnded)
-      ui::MsgWaitForMultipleObjects({g_threadEnded}, FALSE, INFINITE, QS_POSTMESSAGE);
-  }
   for (std::thread& t : g_threads)
     if (t.joinable()) t.join();
   // What no thread released (a session whose parser failed, or the internal session and the

@@ -41,9 +41,10 @@ int32_t OpenInternalSession();
 
 // Starts the GPIB and LAN threads; a thread whose session does not exist ends at once with 0.
 void StartRemoteThreads();
-// Ends both threads through their streams' end-of-input request and waits for them, handling the
-// remote commands they hand to the calling thread meanwhile; then nothing of the remote interface
-// is left. Safe to call when nothing was started.
+// Ends both threads through their streams' end-of-input request and waits for them; a remote
+// command they hand over from now on, or handed over and not yet run, is refused with an error
+// (the GUI thread, which calls this, runs none any more). Then nothing of the remote interface is
+// left. Safe to call when nothing was started.
 void ShutdownRemoteInterface();
 // Flag nonzero: both sessions reopen their streams; zero: both sessions end.
 void RequestRemoteRestart(int32_t flag);

@@ -1,7 +1,8 @@
 // The simulated instrument in its desktop window, as the run script starts it: vantor without
 // arguments on a profile naming the simulated Velmar board, on a private Xvfb server. Its 640 x 480
 // window shows the instrument's screen, and the PC keys mapped to the front panel's Stop and Run
-// stop and restart the acquisition through the board's key queue. Skipped where Xvfb is missing.
+// stop and restart the acquisition through the board's key queue; closing the window while a LAN
+// client streams queries ends the program. Skipped where Xvfb is missing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -35,6 +36,10 @@ constexpr auto kWatchdog = std::chrono::seconds(120);
 constexpr int kPollMs = 20;
 // Records that show the acquisition runs again.
 constexpr uint64_t kRecordsAfterRun = 3;
+// Queries a client has queued when the window closes, and how long the program may take to end
+// (only a hung shutdown reaches it).
+constexpr int kStreamedQueries = 2000;
+constexpr int kCloseWatchdogMs = 60000;
 
 // DISPLAY for the program started in the test, put back afterwards.
 class ScopedDisplay {
@@ -94,6 +99,19 @@ class XClient {
     return surface;
   }
 
+  // The window manager's close request (WM_DELETE_WINDOW), as the window's close button sends it.
+  void RequestClose(Window w) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(x_, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x_, w, False, NoEventMask, &ev);
+    XSync(x_, False);
+  }
+
   // A press and a release of the key, sent to the window as the window system would.
   void PressKey(Window w, KeySym key) {
     for (int type : {KeyPress, KeyRelease}) {
@@ -124,9 +142,12 @@ class DesktopWindowTest : public vantor::testing::TempRootTest {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(root.Host("drives/c/scope"));
-    // What the run script adds to a profile without a board; no LAN server is needed here.
-    root.WriteFile("platform.conf", vantor::testing::SimProfile(0));
+    // What the run script adds to a profile without a board, and a LAN port for the client that
+    // streams queries when the window closes.
+    port = vantor::testing::FreePort();
+    root.WriteFile("platform.conf", vantor::testing::SimProfile(port));
   }
+  int port = 0;
 };
 
 TEST_F(DesktopWindowTest, TheWindowShowsTheScreenAndTheRunKeyRestartsTheAcquisition) {
@@ -181,7 +202,17 @@ TEST_F(DesktopWindowTest, TheWindowShowsTheScreenAndTheRunKeyRestartsTheAcquisit
   x.PressKey(window, XK_F5);
   EXPECT_TRUE(sim.WaitForRecords(stopped + kRecordsAfterRun)) << v->ErrorText();
 
-  v->Signal(SIGTERM);
+  // The window closed while a client streams queries, one of them in flight: the program ends
+  // with status 0 (it used to wait for the query forever).
+  vantor::testing::LanClient client(port, *v);
+  ASSERT_TRUE(client.Connected()) << v->ErrorText();
+  std::string stream;
+  for (int i = 0; i < kStreamedQueries; ++i) stream += ":MEAS:VPP? CHAN1\n";
+  ASSERT_TRUE(client.Send(stream));
+  ASSERT_FALSE(client.ReadLine().empty()) << v->ErrorText();
+  x.RequestClose(window);
+  ASSERT_TRUE(v->EndsWithin(kCloseWatchdogMs)) << "still running after the close\n"
+                                               << v->ErrorText();
   EXPECT_EQ(v->Wait(), 0) << v->ErrorText();
 }
 

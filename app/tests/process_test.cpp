@@ -123,6 +123,37 @@ TEST_F(VantorProcessTest, RunsUntilSigtermAndShutsDownWithStatusZero) {
   }
 }
 
+// A client pipelines queries and keeps reading when the signal comes: the program ends with
+// status 0 each time (it used to stay up with its GUI thread waiting for the LAN thread, which
+// waited for a query the GUI thread no longer ran).
+TEST_F(VantorProcessTest, ASignalWhileAClientStreamsQueriesEndsTheProgramWithStatusZero) {
+  constexpr int kQueries = 2000;
+  constexpr int kRounds = 3;
+  constexpr int kWatchdogMs = 60000;
+  MakeScopeFolder();
+  const int port = FreePort();
+  root.WriteFile("platform.conf", "lan.bind = 127.0.0.1\nlan.telnet.port = 0\nlan.socket.port = " +
+                                      std::to_string(port) + "\n");
+  std::string stream = "*IDN?\n";
+  for (int i = 0; i < kQueries; ++i) stream += ":MEAS:VPP? CHAN1\n";
+  for (int signo : {SIGTERM, SIGINT}) {
+    for (int round = 0; round < kRounds; ++round) {
+      SCOPED_TRACE(std::string(strsignal(signo)) + ", round " + std::to_string(round));
+      // Without a board (and without "-noscope", which has no remote interface).
+      Vantor v({});
+      ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+      LanClient c(port, v);
+      ASSERT_TRUE(c.Connected()) << v.ErrorText();
+      ASSERT_TRUE(c.Send(stream));
+      // The queries run one after another when the signal comes.
+      ASSERT_FALSE(c.ReadLine().empty()) << v.ErrorText();
+      v.Signal(signo);
+      ASSERT_TRUE(v.EndsWithin(kWatchdogMs)) << "still running after the signal\n" << v.ErrorText();
+      EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+    }
+  }
+}
+
 TEST_F(VantorProcessTest, WithoutTheScopeFolderItStartsAndMakesNoFolders) {
   Vantor v({"-noscope"});
   ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();

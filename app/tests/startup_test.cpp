@@ -15,6 +15,7 @@
 #include "acquisition/nvram.h"
 #include "app/app.h"
 #include "app/system_threads.h"
+#include "app/tests/shutdown_order.h"
 #include "core/options.h"
 #include "core/startup_trace.h"
 #include "gui/app_start_dlg.h"
@@ -31,6 +32,8 @@
 #include "testing/temp_root.h"
 
 namespace {
+
+using vantor::testing::kShutdownOrder;
 
 constexpr int kNoNvram = -1;
 constexpr uint8_t kForeignMarker = 0x77;
@@ -85,12 +88,9 @@ class StartupTest : public vantor::testing::TempRootTest {
 
   // Each name occurs, in this order (other calls may come between them).
   void ExpectInOrder(const std::vector<std::string>& names) {
-    int at = 0;
-    for (const std::string& name : names) {
-      const int i = IndexOf(name, at);
-      ASSERT_GE(i, 0) << name << " missing after call " << at << "\n" << Dump();
-      at = i + 1;
-    }
+    std::vector<std::string> calls;
+    for (const Call& c : Calls()) calls.push_back(c.name);
+    EXPECT_TRUE(vantor::testing::CallsInOrder(calls, names));
   }
   std::string Dump() {
     std::string text;
@@ -190,46 +190,6 @@ const std::vector<std::string> kStartupOrder = {
     "cUxtendMgr::BuildMenuEntries",
     "RegisterComIntfcFactory",
     "CMainFrame::RunUpdateStep",
-};
-
-const std::vector<std::string> kShutdownOrder = {
-    "CScopeApp::~CScopeApp",
-    "StopSystemThreads",
-    "AcqThreadProc: end",
-    "TimerThreadProc: end",
-    "cAlwaysOnTop: stop",
-    "cAnalyzer::Stop",
-    "cAnalyzer::ThreadProc: end",
-    "ShutdownRemoteInterface",
-    "CScopeApp::FreeSystemResources",
-    "cMonoliteGraphics::~cMonoliteGraphics",
-    "DeleteCorrectionFilters",
-    "DeleteFrontEnds",
-    "cAcqIF::DeleteSelfTestObjects",
-    "cHwObj::Exit",
-    "Velmar: delete trigger driver",
-    "Velmar: delete calibration manager",
-    "Velmar: delete muxing and window template",
-    "Velmar: delete Ostrel manager",
-    "Velmar: delete memory-controller manager",
-    "Velmar: delete variables",
-    "Velmar: delete self-cal",
-    "Velmar: delete trigger chip interfaces",
-    "Velmar: delete temperature sensors",
-    "Velmar: delete interpolator",
-    "Velmar: delete clock synthesizer",
-    "Velmar: delete probe manager",
-    "Velmar: delete measurement ADC",
-    "Velmar: delete channel DAC blocks",
-    "Velmar: delete memory-controller utility",
-    "Velmar: delete serial outputs",
-    "DeleteTriggerRegisters",
-    "DeleteAcqObjects",
-    "cHwObj::DeleteNvRam",
-    "FreeAnalysisEngineTables",
-    "DeleteWindowSigStrategies",
-    "DeleteTriggerDriver",
-    "Tolvi::DeleteTriggerCalibration",
 };
 
 TEST_F(StartupTest, RunsTheDocumentedSequenceAndShutsDownInOrder) {

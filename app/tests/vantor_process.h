@@ -93,6 +93,16 @@ class Vantor {
     status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
     return true;
   }
+  // Waits until the program has ended or `watchdogMs` have passed (a bound that only ends a hung
+  // test); true when it ended.
+  bool EndsWithin(int watchdogMs) {
+    constexpr int kPollMs = 20;
+    for (int waited = 0; waited < watchdogMs; waited += kPollMs) {
+      if (HasEnded()) return true;
+      ::poll(nullptr, 0, kPollMs);
+    }
+    return HasEnded();
+  }
   void Signal(int signo) { ::kill(pid_, signo); }
   const std::string& ErrorText() const { return text_; }
 
@@ -142,12 +152,40 @@ class LanClient {
     return fd_ >= 0 && ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) ==
                            static_cast<ssize_t>(text.size());
   }
-  // One reply line, without its newline; empty on a time-out or a closed connection.
-  std::string ReadLine() {
+  // One reply line, without its newline; empty on a time-out or a closed connection. A line not
+  // complete within `watchdogMs` is cut there.
+  std::string ReadLine(int watchdogMs = kWatchdogMs) {
     std::string line;
     char c = 0;
-    while (ReadByte(&c) && c != '\n') line.push_back(c);
+    while (ReadByte(&c, watchdogMs) && c != '\n') line.push_back(c);
     return line;
+  }
+  // Reads and drops what arrives until `marker` has come; false when the connection closed or
+  // nothing came within the watchdog's time.
+  bool SkipThrough(const std::string& marker) {
+    std::string tail;
+    char buffer[4096];
+    for (;;) {
+      pollfd p{fd_, POLLIN, 0};
+      if (fd_ < 0 || ::poll(&p, 1, kWatchdogMs) <= 0) return false;
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) return false;
+      tail.append(buffer, static_cast<size_t>(n));
+      if (tail.find(marker) != std::string::npos) return true;
+      if (tail.size() > marker.size()) tail.erase(0, tail.size() - marker.size());
+    }
+  }
+  // Closes the connection with a reset rather than an orderly end.
+  void Abort() {
+    if (fd_ < 0) return;
+    linger l{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    ::close(fd_);
+    fd_ = -1;
+  }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
   }
   // The bytes of a definite-length block ("#<n><length><bytes>") and its newline.
   std::string ReadBlock() {
@@ -162,9 +200,9 @@ class LanClient {
   }
 
  private:
-  bool ReadByte(char* c) {
+  bool ReadByte(char* c, int watchdogMs = kWatchdogMs) {
     pollfd p{fd_, POLLIN, 0};
-    return fd_ >= 0 && ::poll(&p, 1, kWatchdogMs) > 0 && ::recv(fd_, c, 1, 0) == 1;
+    return fd_ >= 0 && ::poll(&p, 1, watchdogMs) > 0 && ::recv(fd_, c, 1, 0) == 1;
   }
   int fd_ = -1;
 };

@@ -233,6 +233,11 @@ bool SocketSet::Contains(SOCKET s) const {
 }
 
 int Select(SocketSet* read, SocketSet* write, SocketSet* except, int timeoutMs) {
+  return Select(read, write, except, nullptr, timeoutMs);
+}
+
+int Select(SocketSet* read, SocketSet* write, SocketSet* except, SocketSet* ended,
+           int timeoutMs) {
   std::vector<pollfd> fds;
   auto add = [&fds](const SocketSet* set, short ev) {
     if (!set) return;
@@ -249,6 +254,7 @@ int Select(SocketSet* read, SocketSet* write, SocketSet* except, int timeoutMs) 
   add(read, POLLIN);
   add(write, POLLOUT);
   add(except, POLLPRI);
+  add(ended, POLLRDHUP);
   if (fds.empty() && timeoutMs < 0) return Fail(WSAEINVAL);
   for (auto& p : fds)
     if (p.fd < 0) return Fail(WSAENOTSOCK);
@@ -276,6 +282,10 @@ int Select(SocketSet* read, SocketSet* write, SocketSet* except, int timeoutMs) 
   if (except) {
     except->Filter([&](SOCKET s) { return (revents(s) & (POLLPRI | POLLERR)) != 0; });
     ready += static_cast<int>(except->Sockets().size());
+  }
+  if (ended) {
+    ended->Filter([&](SOCKET s) { return (revents(s) & (POLLRDHUP | POLLHUP | POLLERR)) != 0; });
+    ready += static_cast<int>(ended->Sockets().size());
   }
   return ready;
 }

@@ -131,6 +131,10 @@ class SocketSet {
 // number of ready members, 0 on time-out, SOCKET_ERROR on failure (WSAENOTSOCK for a socket that
 // is not open, WSAEINVAL when all sets are empty and there is no time-out).
 int Select(SocketSet* read, SocketSet* write, SocketSet* except, int timeoutMs);
+// The same, with `ended`: it keeps the connections whose peer has ended its sending or which
+// failed, whatever data they still hold unread, so that a reader with no room for the data
+// still learns that its peer has gone.
+int Select(SocketSet* read, SocketSet* write, SocketSet* except, SocketSet* ended, int timeoutMs);
 
 // An IPv4 address and port (host byte order), with the conversions the instrument needs.
 struct Endpoint {

@@ -291,21 +291,26 @@ void DrainPipe(int fd) {
 
 void InputThread(sInetDriverHandle* h, const char* selectRoutine) {
   while (!h->closeRequest.load() && !Disconnected(h)) {
-    SocketSet rd;
+    SocketSet rd, ended;
     rd.Add(h->wakeRead);
     bool room;
     {
       std::lock_guard g(h->ringLock);
       room = h->count < h->bufferSize;
     }
-    if (room) rd.Add(h->dataSocket);
+    // With the ring full nothing is received, but the end of the connection is still watched
+    // for: a peer that has gone is not left holding the connection until its input is read.
+    if (room)
+      rd.Add(h->dataSocket);
+    else
+      ended.Add(h->dataSocket);
     SOCKET listener = h->controlListener.load();
     SOCKET control = h->controlConn.load();
     if (!h->telnet) {
       if (listener != INVALID_SOCKET) rd.Add(listener);
       if (control != INVALID_SOCKET) rd.Add(control);
     }
-    int n = Select(&rd, nullptr, nullptr, kSelectTimeoutMs);
+    int n = Select(&rd, nullptr, nullptr, &ended, kSelectTimeoutMs);
     if (h->closeRequest.load()) break;
     if (n == SOCKET_ERROR) {
       int32_t code = INET_ERR_WINSOCK_BASE + LastError();
@@ -331,6 +336,10 @@ void InputThread(sInetDriverHandle* h, const char* selectRoutine) {
       if (listener != INVALID_SOCKET && rd.Contains(listener)) socketsHandleControlListener(h);
     }
     if (rd.Contains(h->dataSocket)) telsockInputAddBlock(h);
+    if (ended.Contains(h->dataSocket)) {
+      uint8_t held = 0;
+      telsock_disconnect(h, false, &held);
+    }
   }
   // Readers drain what is left and then see the disconnect; wait for the close.
   telsock_signalInput(h);

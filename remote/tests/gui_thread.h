@@ -1,6 +1,7 @@
 // A GUI thread for programs that run the remote interface without the application: a window,
 // registered as the view, that runs the remote units handed to it, pumped until the object goes.
 #pragma once
+#include <memory>
 #include <thread>
 
 #include "core/system_action.h"
@@ -12,6 +13,12 @@
 namespace remote_test {
 
 constexpr UINT kQuitMessage = WM_USER + 99;
+// Keeps the GUI thread busy: lParam a sHold, whose `held` it sets before it waits for `release`.
+constexpr UINT kHoldMessage = WM_USER + 98;
+struct sHold {
+  std::shared_ptr<plat::Event> held = plat::Event::Create(true, false);
+  std::shared_ptr<plat::Event> release = plat::Event::Create(true, false);
+};
 
 // The GUI thread: a window that takes the remote commands, registered as the view.
 class GuiThread {
@@ -23,6 +30,12 @@ class GuiThread {
       wc.lpszClassName = "RemoteTestView";
       wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
         if (msg == kRemoteUnitMessage) return RunRemoteUnit(w, l);
+        if (msg == kHoldMessage) {
+          std::unique_ptr<sHold> hold(reinterpret_cast<sHold*>(l));
+          hold->held->Set();
+          plat::WaitFor(hold->release, INFINITE);
+          return 0;
+        }
         if (msg == kQuitMessage) {
           ui::DestroyWindow(hwnd);
           ui::PostQuitMessage(0);
@@ -47,6 +60,15 @@ class GuiThread {
     thread_.join();
   }
   std::thread::id id() const { return id_; }
+  // Keeps the GUI thread from running anything (remote commands included) until the returned
+  // event is set; returns once the thread is held.
+  std::shared_ptr<plat::Event> Hold() {
+    auto* hold = new sHold;
+    std::shared_ptr<plat::Event> release = hold->release, held = hold->held;
+    ui::PostMessage(hwnd_, kHoldMessage, 0, reinterpret_cast<LPARAM>(hold));
+    plat::WaitFor(held, INFINITE);
+    return release;
+  }
 
  private:
   std::thread thread_;

@@ -194,5 +194,85 @@ TEST_F(RemoteTest, ADeviceClearOnTheControlConnectionRunsTheCallbacks) {
   EXPECT_EQ(data.ReadLine(), "1\n");
 }
 
+// The messages the LAN session has finished (its status ring's count); read once its thread has
+// ended.
+int64_t LanMessagesFinished() {
+  const sRemoteSession& s = RemoteSession(kLanSession);
+  return int64_t{s.ringWraps} * kMessageStatusRing + s.ringIndex;
+}
+
+// Far more messages than a departed client may leave run: its whole input is kept by the ring
+// and the socket, so that its sending never waits for the session.
+constexpr int kDepartedMessages = 10000;
+std::string Flood(const char* message) {
+  std::string flood;
+  for (int i = 0; i < kDepartedMessages; ++i) flood += message;
+  return flood;
+}
+
+// A client queues its messages behind the one being served and leaves before its turn: none of
+// its messages runs, and the next client is served after the first (it used to wait until the
+// departed client's input had all run).
+TEST_F(RemoteTest, AClientThatLeftWhileWaitingIsNotServed) {
+  ASSERT_EQ(Start(), 0);
+  auto holder = std::make_unique<Client>(SocketPort());
+  ASSERT_TRUE(holder->Send("*ESE 1;*ESE?\n"));
+  ASSERT_EQ(holder->ReadLine(), "1\n");
+  {
+    Client departed(SocketPort());
+    ASSERT_TRUE(departed.Send(Flood("*ESE 2\n")));
+  }
+  Client next(SocketPort());
+  ASSERT_TRUE(next.Send("*ESE?\n"));
+  holder.reset();
+  EXPECT_FALSE(next.ReadLine().empty());
+  Stop();
+  EXPECT_LT(LanMessagesFinished(), kDepartedMessages / 4);
+}
+
+// The client being served leaves with thousands of messages queued while one of them is running:
+// that one finishes, the rest is dropped, and the next client is served.
+TEST_F(RemoteTest, AClientThatLeavesWhileServedHasItsQueuedMessagesDropped) {
+  ASSERT_EQ(Start(), 0);
+  {
+    Client departing(SocketPort());
+    ASSERT_TRUE(departing.Send("*ESE 1;*ESE?\n"));
+    ASSERT_EQ(departing.ReadLine(), "1\n");
+    auto departed = plat::Event::Create(true, false);
+    void* handle = RegisterDeviceClearCallback(
+        [](void* e) { static_cast<plat::Event*>(e)->Set(); }, departed.get());
+    const std::shared_ptr<plat::Event> release = gui_->Hold();
+    ASSERT_TRUE(departing.Send(Flood("*ESE 2\n")));
+    departing.Close();
+    // The GUI thread goes on once the departure has been noticed (its device clear has run).
+    plat::WaitFor(departed, lan_test::kBoundMs);
+    release->Set();
+    UnregisterDeviceClearCallback(handle);
+  }
+  Client next(SocketPort());
+  ASSERT_TRUE(next.Send("*ESE?\n"));
+  EXPECT_FALSE(next.ReadLine().empty());
+  Stop();
+  EXPECT_LT(LanMessagesFinished(), kDepartedMessages / 4);
+}
+
+// The client being served leaves while its command runs: the command's wait is ended as a device
+// clear ends it (the next client would otherwise wait for a measurement nobody reads).
+TEST_F(RemoteTest, AClientThatLeavesWhileServedEndsTheWaitOfItsCommand) {
+  ASSERT_EQ(Start(), 0);
+  auto ended = plat::Event::Create(true, false);
+  Client departing(SocketPort());
+  ASSERT_TRUE(departing.Send("*OPC?\n"));
+  ASSERT_EQ(departing.ReadLine(), "1\n");
+  void* handle = RegisterDeviceClearCallback(
+      [](void* e) { static_cast<plat::Event*>(e)->Set(); }, ended.get());
+  const std::shared_ptr<plat::Event> release = gui_->Hold();
+  ASSERT_TRUE(departing.Send("*OPC?\n"));
+  departing.Close();
+  EXPECT_EQ(plat::WaitFor(ended, lan_test::kBoundMs), WAIT_OBJECT_0);
+  release->Set();
+  UnregisterDeviceClearCallback(handle);
+}
+
 }  // namespace
 }  // namespace remote_test

@@ -349,6 +349,24 @@ TEST_F(Connection, PeerCloseLetsReaderDrainThenEnds) {
   EXPECT_EQ(notes.disconnects, 1);
 }
 
+// A peer that leaves while its input fills the ring, nothing read: the departure is noticed all
+// the same (it used to wait until the reader had made room), and the reader still drains what
+// the ring holds before it ends.
+TEST_F(Connection, PeerCloseWithTheRingFullIsNoticedWithoutReading) {
+  constexpr int32_t kRing = 4096;
+  Open(false, kRing);
+  ASSERT_TRUE(client->Send(std::string(4 * kRing, 'x')));
+  client->Close();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+  while (notes.disconnects.load() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  EXPECT_EQ(notes.disconnects.load(), 1);
+  EXPECT_TRUE(h->state.load() & ST_DISCONNECTED);
+  int32_t drained = 0;
+  while (pxl_get_char(h) == 'x') ++drained;
+  EXPECT_LE(drained, 4 * kRing);
+}
+
 TEST_F(Connection, CloseWhileReaderBlocksEndsTheRead) {
   Open(false);
   auto reader = std::async(std::launch::async, [s = h] { return pxl_get_char(s); });
