@@ -57,6 +57,8 @@ CScopeApp::CScopeApp(std::string commandLine) : commandLine_(std::move(commandLi
 
 int CScopeApp::Main() {
   if (!InitInstance()) return 1;
+  // What the start-up wrote to the registry is on disk before the instrument says it runs.
+  FlushRegistry();
   std::fprintf(stderr, "Vantor is running. SIGINT (Ctrl+C) or SIGTERM shuts it down.\n");
   return Run();
 }
