@@ -812,6 +812,11 @@ DWORD Write(Hive hive, Change change, bool* changedOut = nullptr) {
     // A failed write drops this change (the file is read again), as it reports.
     return h.CommitPending();
   }
+  // A change that could never reach the disk is refused now, not lost at its commit.
+  if (!MakeDirs(h.dir, 0700)) {
+    t_fileProblem = FolderProblem(h.dir, errno);
+    return ERROR_CANTWRITE;
+  }
   if (DWORD r = h.Load(false); r != ERROR_SUCCESS) return r;
   DWORD r = change(h.tree, changed);
   if (changedOut) *changedOut = changed;

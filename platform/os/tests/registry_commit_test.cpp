@@ -112,6 +112,19 @@ TEST_F(RegistryCommitTest, UnchangedValuesAndFailedChangesScheduleNoWrite) {
   EXPECT_EQ(g_writes.load(), 1);
 }
 
+// A change whose hive can never be written is refused when it is made, naming the folder, not
+// reported done and lost at its commit.
+TEST_F(RegistryCommitTest, AChangeThatCannotReachTheDiskIsRefusedAtOnce) {
+  root.WriteFile("registry", "a file where the registry folder belongs");
+  Key k;
+  EXPECT_EQ(Key::Create(HKLM, "SOFTWARE\\Blocked", KEY_ALL_ACCESS, &k), ERROR_CANTWRITE);
+  EXPECT_NE(plat::reg::LastFileProblem().find("cannot make the registry folder: a file is in its "
+                                              "place"),
+            std::string::npos)
+      << plat::reg::LastFileProblem();
+  EXPECT_EQ(g_writes.load(), 0);
+}
+
 // A flushed change survives the process being killed; the unflushed one is lost, and the file is
 // a whole hive either way.
 TEST_F(RegistryCommitTest, FlushedChangesSurviveAKill) {
