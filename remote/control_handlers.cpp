@@ -90,23 +90,30 @@ const char* RemoteName(const sOneOfNEntry& e) {
 
 }  // namespace
 
-std::string ChoiceListKeyword(const char* choices, int32_t value) {
-  const std::string text = choices ? choices : "";
+void ForEachChoiceListItem(const std::string& choices,
+                           const std::function<void(std::string keyword, int32_t value)>& each) {
   size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find(',', at);
-    if (end == std::string::npos) end = text.size();
-    std::string item = text.substr(at, end - at);
+  while (at < choices.size()) {
+    size_t end = choices.find(',', at);
+    if (end == std::string::npos) end = choices.size();
+    std::string item = choices.substr(at, end - at);
     while (!item.empty() && item.front() == ' ') item.erase(item.begin());
     const size_t blank = item.rfind(' ');
     if (blank != std::string::npos && blank + 1 < item.size()) {
       char* tail = nullptr;
       const long v = std::strtol(item.c_str() + blank + 1, &tail, 10);
-      if (tail && *tail == 0 && v == value) return item.substr(0, blank);
+      if (tail && *tail == 0) each(item.substr(0, blank), static_cast<int32_t>(v));
     }
     at = end + 1;
   }
-  return {};
+}
+
+std::string ChoiceListKeyword(const char* choices, int32_t value) {
+  std::string found;
+  ForEachChoiceListItem(choices ? choices : "", [&](std::string keyword, int32_t v) {
+    if (found.empty() && v == value) found = std::move(keyword);
+  });
+  return found;
 }
 
 namespace {

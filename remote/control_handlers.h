@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "remote/lang/pxl_base.h"
@@ -41,6 +42,10 @@ pxl_status QueryControlAs(sPxlParser* context, int32_t group, int32_t id, eReply
 // terminated).
 void FormatControlAs(sPxlParser* context, const sControl* control, eReplyForm form,
                      const char* choices, char* text, size_t size);
+// Calls `each(keyword, value)` for every "KEYword value" item of a choice list ("LEFT 0,CENTer 1");
+// an item without a whole number after its keyword is passed over.
+void ForEachChoiceListItem(const std::string& choices,
+                           const std::function<void(std::string keyword, int32_t value)>& each);
 // The keyword of `value` in a choice list ("LEFT 0,CENTer 1": 1 gives "CENTer"); empty when the
 // list has none.
 std::string ChoiceListKeyword(const char* choices, int32_t value);

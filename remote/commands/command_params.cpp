@@ -8,6 +8,7 @@
 
 #include "remote/commands/command_codes.h"
 #include "remote/commands/computed_bindings.h"
+#include "remote/control_handlers.h"
 #include "remote/lang/pxl_param.h"
 #include "remote/lang/pxl_tables.h"
 
@@ -79,19 +80,10 @@ sMadeParams& Made() {
 const sKeywordList* ChoiceList(sMadeParams& m, const std::string& text) {
   std::vector<const char*>& words = m.wordLists.emplace_back();
   std::vector<int16_t>& values = m.valueLists.emplace_back();
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find(',', at);
-    if (end == std::string::npos) end = text.size();
-    std::string item = text.substr(at, end - at);
-    while (!item.empty() && item.front() == ' ') item.erase(item.begin());
-    const size_t blank = item.rfind(' ');
-    if (blank != std::string::npos) {
-      words.push_back(m.words.emplace_back(KeywordTableText(item.substr(0, blank))).c_str());
-      values.push_back(static_cast<int16_t>(std::stoi(item.substr(blank + 1))));
-    }
-    at = end + 1;
-  }
+  ForEachChoiceListItem(text, [&](std::string keyword, int32_t value) {
+    words.push_back(m.words.emplace_back(KeywordTableText(keyword)).c_str());
+    values.push_back(static_cast<int16_t>(value));
+  });
   words.push_back(nullptr);
   return &m.keywordLists.emplace_back(sKeywordList{words.data(), values.data()});
 }
