@@ -296,8 +296,11 @@ void OnGroupReset(int32_t) { FilesGroupNeighbours().ClearAllMemories(); }
 
 void OnGroupAfterInit(int32_t group) { FilesGroupAfterInit(group); }
 
-void OnGroupReapply(int32_t, int32_t) {
+void OnGroupReapply(int32_t group, int32_t force) {
   if (!G().current) return;
+  // The recalled values wait in the shadow: every setting of the group applies from it, whether
+  // or not its memory holds a waveform yet.
+  MarkGroupChanged(group, 0, force);
   for (int32_t m = 0; m < kMemoryControlCount; ++m) {
     const cScopeSignal* s = MemorySignal(m);
     if (s == nullptr || !HasData(*s)) continue;

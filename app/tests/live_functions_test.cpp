@@ -15,6 +15,8 @@
 #include "settings/control_values.h"
 #include "settings/function_controls.h"
 #include "settings/settings_bracket.h"
+#include "settings/setup_slots.h"
+#include "settings/control_db.h"
 #include "signals/buffer_mgr.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_buffer_mgr.h"
@@ -96,3 +98,23 @@ TEST_F(LiveFunctions, TheSpectrumOfTheLiveSinePeaksAtItsFrequency) {
 }
 
 }  // namespace
+
+// A stored setup holds the functions' definitions: recalled after they were changed, Function 1
+// is again the shown sum of channels 1 and 2.
+TEST_F(LiveFunctions, ARecalledSetupBringsBackTheFunctionDefinition) {
+  const int32_t g = FunctionGroup(kFunction1);
+  DefineFunction1(kKindAdd);
+  UpdateControls(0, kControlGroupCount);
+  ASSERT_EQ(SaveSetup(3, 0), 1);
+  DefineFunction1(kKindSubtract);
+  SetControlIntById(g, kFnCtlOperand1, 1);
+  SetControlIntById(g, kFnCtlOperand1 + 1, 0);
+  SetControlIntById(g, kFnCtlDisplay, 0);
+  UpdateControls(0, kControlGroupCount);
+  ASSERT_EQ(GetControlInt(g, kFnCtlOperator), kKindSubtract);
+  ASSERT_EQ(RecallSetup(3, 0, 1), 1);
+  EXPECT_EQ(GetControlInt(g, kFnCtlOperator), kKindAdd);
+  EXPECT_EQ(GetControlInt(g, kFnCtlOperand1), 0);
+  EXPECT_EQ(GetControlInt(g, kFnCtlOperand1 + 1), 1);
+  EXPECT_EQ(GetControlInt(g, kFnCtlDisplay), 1);
+}
