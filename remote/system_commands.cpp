@@ -1,6 +1,8 @@
 // The system commands the sessions need: the error queue and the header and long-form options.
 #include <string>
 
+#include "core/message_table.h"
+#include "core/user_messages.h"
 #include "remote/command_handlers.h"
 #include "remote/lang/pxl_parser.h"
 #include "remote/lang/pxl_reporter.h"
@@ -30,7 +32,11 @@ pxl_status QuerySystemError(sPxlParser* c, const sPxlCommand*, const char** repl
   char text[kErrorTextSize] = {};
   int16_t number = 0;
   if (r) r->read_error(r, sizeof text, &number, text);
-  return Reply(c, reply, std::to_string(number) + ",\"" + text + "\"");
+  // An instrument message is queued under a placeholder; the client reads what the screen shows.
+  std::string shown = text;
+  if (number > 0)
+    if (const sUserMessage* m = GetUserMessage(number); m && m->text && *m->text) shown = m->text;
+  return Reply(c, reply, std::to_string(number) + ",\"" + shown + "\"");
 }
 
 pxl_status HandleSystemHeader(sPxlParser* c, const sPxlCommand* cmd, const char**) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/instrument_info.h"
+#include "core/user_messages.h"
 #include "remote/remote_support.h"
 #include "remote/tests/remote_test_support.h"
 
@@ -132,6 +133,14 @@ TEST_F(CommonCommands, AnInternalStringRunsEveryUnitAndItsReplyIsCutAt1023Charac
   InstallRemoteNeighbours(nullptr);
   EXPECT_EQ(reply, std::string(kInternalCommandSize - 1, 'X'));
   EXPECT_EQ(Internal("*ESE 2;:OPEE 16;*ESE?;:OPEE?"), "2;16\n");
+}
+
+TEST_F(CommonCommands, AnInstrumentMessageInTheQueueReadsAsItsOnScreenText) {
+  InitUserMessages();
+  ReportEvent(68);  // not calibrated
+  EXPECT_EQ(Internal(":SYST:ERR? STRING"),
+            "68,\"Lumetra is not calibrated! Please perform calibration before making "
+            "measurements.\"\n");
 }
 
 TEST_F(CommonCommands, TheErrorOfAFailingInternalCommandIsReadByItsNumber) {
