@@ -216,12 +216,15 @@ class HostileTraffic {
 
 // The hostile messages on one connection, with the replies read and dropped, then blocks that
 // never end and a departure; clients that vanish mid-reply; then the next client is served at its
-// first try. The seed is printed; VANTOR_HOSTILE_SEED runs one again.
-// Disabled until mended: with some seeds (4024184051) the next client's *IDN? is not answered
-// within the bound after the traffic; run it with --gtest_also_run_disabled_tests.
-TEST_F(RemoteTrafficTest, DISABLED_HostileTrafficLeavesTheInstrumentServing) {
-  uint32_t seed = static_cast<uint32_t>(std::random_device{}());
-  if (const char* given = std::getenv("VANTOR_HOSTILE_SEED")) seed = static_cast<uint32_t>(std::strtoul(given, nullptr, 0));
+// first try. The seed is printed; VANTOR_HOSTILE_SEED runs another one (or "random" a random
+// one). The default seed is one that once left the next client unanswered.
+TEST_F(RemoteTrafficTest, HostileTrafficLeavesTheInstrumentServing) {
+  constexpr uint32_t kDefaultSeed = 4024184051u;
+  uint32_t seed = kDefaultSeed;
+  if (const char* given = std::getenv("VANTOR_HOSTILE_SEED")) {
+    seed = std::string(given) == "random" ? static_cast<uint32_t>(std::random_device{}())
+                                          : static_cast<uint32_t>(std::strtoul(given, nullptr, 0));
+  }
   std::printf("hostile traffic seed %u (VANTOR_HOSTILE_SEED repeats it)\n", seed);
   RecordProperty("seed", std::to_string(seed));
   HostileTraffic traffic(seed);
