@@ -168,31 +168,38 @@ void PositionUnitLimits(sControl*, sControlRequest*) { PositionWindow(U(), &g_po
 
 double TimeResolution() { return Acq().GetPositionLimits().resolution; }
 
+// The values the delayed window is bounded by. While a recall reapplies the group the recalled
+// values wait in the shadows and the group's controls apply in list order, the delayed window's
+// before the main window's: the window is bounded by the recalled main window, not by the one
+// still in force.
+const sHorizontalValues& Bounding() { return g_ReapplyFlag.load() > 0 ? g_HorzShadow : g_Horz; }
+
 void DelayedScaleLimits(sControl*, sControlRequest*) {
   const float r = static_cast<float>(TimeResolution());
-  g_delayedScaleLim = {r, g_Horz.scale, r, r, r};
+  g_delayedScaleLim = {r, Bounding().scale, r, r, r};
 }
 
 void DelayedRangeLimits(sControl*, sControlRequest*) {
   const double u = U();
-  g_delayedRangeLim = {static_cast<float>(10.0 * u * TimeResolution()), g_Horz.range,
+  g_delayedRangeLim = {static_cast<float>(10.0 * u * TimeResolution()), Bounding().range,
                        static_cast<float>(u * TimeResolution()), 0, 0};
 }
 
 // The zoom window inside the main window, by reference.
 void DelayedWindow(double unit, sLimitsDouble* out) {
+  const sHorizontalValues& v = Bounding();
   const double res = RoundToSignificant(TimeResolution() * 0.1, 2);
-  const double h = RoundToSignificant(static_cast<double>(g_Horz.scale) - g_Horz.delayedScale, 6);
-  const double p = g_Horz.position;
+  const double h = RoundToSignificant(static_cast<double>(v.scale) - v.delayedScale, 6);
+  const double p = v.position;
   double lo, hi;
-  switch (g_Horz.reference) {
+  switch (v.reference) {
     case 0: lo = p; hi = p + 10 * h; break;
     case 2: lo = p - 10 * h; hi = p; break;
     default: lo = p - 5 * h; hi = p + 5 * h; break;
   }
   lo = Round(lo, res, 15);
   hi = Round(hi, res, 15);
-  const double widthScale = g_Horz.delayedSweep ? g_Horz.delayedScale : g_Horz.scale;
+  const double widthScale = v.delayedSweep ? v.delayedScale : v.scale;
   double knob = std::max(10.0 * widthScale / kScreenWidthPixels, res);
   if (unit != 1.0) knob = std::max(unit * RoundToSignificant(0.02 * widthScale, 3), res);
   *out = {lo * unit, hi * unit, res * unit, knob, knob};
@@ -419,7 +426,7 @@ void NotifyBitRate(sControl*, uint32_t) {
   // The twins set their seconds values back through their own notifies. While a recall
   // reapplies the group the recalled seconds values still wait in the shadows (the bit rate
   // comes before them): the twins take those, or the values in force would overwrite them.
-  const sHorizontalValues& seconds = g_ReapplyFlag.load() > 0 ? g_HorzShadow : g_Horz;
+  const sHorizontalValues& seconds = Bounding();
   const struct {
     int32_t id;
     double value;

@@ -244,7 +244,8 @@ void ChangeAllSettings() {
 // Settings that a recall does not bring back, each for a reason of its own:
 // - the display configuration switches (1/1, 1/4, 1/5) are written by the owners of the mask test,
 //   the histogram and roll mode, which a recall sets up again; the sweep writes them directly;
-// - the sampling rate and the memory depth (2/1-2/3) follow the timebase in the automatic modes;
+// - not yet: the sampling rate and the memory depth with their modes (2/0-2/3): the trigger mode
+//   the sweep chose forces their modes, and the recall does not put the modes back;
 // - the remote waveform query values (25/28, 25/32) are computed when queried;
 // - the function groups (26-33) keep their block in the math module, which this database does
 //   not link: their recall is shown on the live instrument (LiveFunctions);
@@ -253,13 +254,11 @@ void ChangeAllSettings() {
 //   holdoff (3/4) lies below its limit and the source choices of the trigger, the store and the
 //   jitter and clock measurements (3/121, 25/23, 35/136-138, 35/146) are not built yet, so the
 //   recall puts them within their limits instead;
-// - not yet: the delayed window's scale and position (4/4-4/7) are kept apart from the timebase
-//   block and come back only while the main scale is unchanged.
 const char* const kNotRecalled[] = {
-    "1/1",    "1/4",    "1/5",    "2/1",    "2/2",    "2/3",    "25/28", "25/32",
+    "1/1",    "1/4",    "1/5",    "2/0",    "2/1",    "2/2",    "2/3",    "25/28", "25/32",
     "40/13",  "40/27",  "40/97",  "40/108", "40/111", "40/127", "40/128", "41/7",
     "41/90",  "41/91",  "41/97",  "3/4",    "3/121",  "25/23",  "35/136", "35/137",
-    "35/138", "35/146", "4/4",    "4/5",    "4/6",    "4/7"};
+    "35/138", "35/146"};
 
 bool IsRecalledHere(const std::string& key) {
   if (std::find(std::begin(kNotRecalled), std::end(kNotRecalled), key) != std::end(kNotRecalled))
@@ -273,17 +272,22 @@ bool IsRecalledHere(const std::string& key) {
 // every setting of the database is moved away before the recall and compared after it.
 TEST_F(SetupFiles, EverySettingOfEveryGroupComesBackWithItsSetup) {
   Change(1);
-  ASSERT_EQ(SetD(FindControl(4, kTbScale), 2e-6), 0);
+  ASSERT_EQ(SetF(FindControl(4, kTbScale), 2e-6f), 0);
   ASSERT_EQ(SetD(FindControl(4, kTbPosition), 3e-6), 0);
   UpdateControls(0, 44);
   const std::map<std::string, std::string> saved = AllSettings();
   ASSERT_EQ(SaveSetup(3, 0), 1);
 
   ChangeAllSettings();
+  ASSERT_EQ(SetF(FindControl(4, kTbScale), 5e-9f), 0);  // narrower than the stored delayed window
+  ASSERT_EQ(SetD(FindControl(4, kTbPosition), -1e-3), 0);
+  UpdateControls(0, 44);
   const std::map<std::string, std::string> changed = AllSettings();
   int32_t moved = 0;
   for (const auto& [key, value] : saved) moved += changed.at(key) != value ? 1 : 0;
   EXPECT_GT(moved, 100) << "the sweep moved settings in every group";
+  EXPECT_EQ(saved.at("4/9"), "1.99999999e-06");
+  EXPECT_EQ(saved.at("4/10"), "3e-06");
   EXPECT_NE(changed.at("4/9"), saved.at("4/9"));
 
   ASSERT_EQ(LoadSetupFile("C:\\scope\\setups\\setup3.set", 1, 1), 0);
