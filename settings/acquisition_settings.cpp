@@ -8,6 +8,7 @@
 #include "acquisition/acq_loop.h"
 #include "acquisition/muxing_config.h"
 #include "acquisition/window_template.h"
+#include "core/analysis_requests.h"
 #include "core/contract.h"
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
@@ -177,20 +178,25 @@ void RateLimits(sControl*, sControlRequest*) {
 
 extern sControlValue g_vRateMode;
 
+// The switches the rate and depth modes are allowed by. While a recall reapplies the group the
+// recalled switches wait in the shadow, and the modes apply before them: the modes are allowed by
+// the recalled switches, not by the ones still in force.
+const sAcqSettingsRecord& Governing() { return g_ReapplyFlag.load() > 0 ? g_AcqShadow : g_AcqRecord; }
+
 void RateModeAllowed(sControl*, sControlRequest*) {
   // "Under Communication" is listed only while the communication switch holds the rate.
-  if (g_AcqRecord.communicationSwitch) {
+  if (Governing().communicationSwitch) {
     g_vRateMode.oneofn.count = 3;
     g_rateModeAllowed = sSignalSet(3, 2);
     return;
   }
   g_vRateMode.oneofn.count = 2;
   g_rateModeAllowed = sSignalSet(3, 1);
-  if (!RollMode() && g_AcqRecord.enhancedBandwidth == 1) g_rateModeAllowed.Add(0);
+  if (!RollMode() && Governing().enhancedBandwidth == 1) g_rateModeAllowed.Add(0);
 }
 
 void DepthModeAllowed(sControl*, sControlRequest*) {
-  g_depthModeAllowed = g_AcqRecord.communicationSwitch ? sSignalSet(3, 2) : sSignalSet(3, 0, 1);
+  g_depthModeAllowed = Governing().communicationSwitch ? sSignalSet(3, 2) : sSignalSet(3, 0, 1);
 }
 
 sControl* C(int32_t id);
@@ -201,7 +207,7 @@ void ApplyCommunicationMode() {
   static bool s_busy = false;  // the rate's own apply validates its limits again
   RateModeAllowed(nullptr, nullptr);
   DepthModeAllowed(nullptr, nullptr);
-  if (s_busy || !g_AcqRecord.communicationSwitch || !AcqSettingsNeighbours().AdvancedTrigMode5())
+  if (s_busy || !Governing().communicationSwitch || !AcqSettingsNeighbours().AdvancedTrigMode5())
     return;
   s_busy = true;
   g_Horz.sampleRateMode = g_HorzShadow.sampleRateMode = 2;

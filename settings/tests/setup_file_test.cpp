@@ -244,8 +244,7 @@ void ChangeAllSettings() {
 // Settings that a recall does not bring back, each for a reason of its own:
 // - the display configuration switches (1/1, 1/4, 1/5) are written by the owners of the mask test,
 //   the histogram and roll mode, which a recall sets up again; the sweep writes them directly;
-// - not yet: the sampling rate and the memory depth with their modes (2/0-2/3): the trigger mode
-//   the sweep chose forces their modes, and the recall does not put the modes back;
+// - the sampling rate and the memory depth (2/0, 2/2) are chosen again by their automatic modes;
 // - the remote waveform query values (25/28, 25/32) are computed when queried;
 // - the function groups (26-33) keep their block in the math module, which this database does
 //   not link: their recall is shown on the live instrument (LiveFunctions);
@@ -253,9 +252,9 @@ void ChangeAllSettings() {
 // - this database starts without the default setup the instrument recalls at start-up: the
 //   holdoff (3/4) lies below its limit and the source choices of the trigger, the store and the
 //   jitter and clock measurements (3/121, 25/23, 35/136-138, 35/146) are not built yet, so the
-//   recall puts them within their limits instead;
+//   recall puts them within their limits instead.
 const char* const kNotRecalled[] = {
-    "1/1",    "1/4",    "1/5",    "2/0",    "2/1",    "2/2",    "2/3",    "25/28", "25/32",
+    "1/1",    "1/4",    "1/5",    "2/0",    "2/2",    "25/28", "25/32",
     "40/13",  "40/27",  "40/97",  "40/108", "40/111", "40/127", "40/128", "41/7",
     "41/90",  "41/91",  "41/97",  "3/4",    "3/121",  "25/23",  "35/136", "35/137",
     "35/138", "35/146"};
