@@ -11,8 +11,10 @@
 #include "signals/signal_mgr.h"
 #include "settings/control_values.h"
 #include "settings/digital_channels.h"
+#include "settings/text_records.h"
 #include "trigger/model/trig_group.h"
 #include "trigger/model/trig_services.h"
+#include "trigger/model/trig_summary.h"
 #include "trigger/trig_driver.h"
 
 namespace {
@@ -109,9 +111,16 @@ class cAppDigitalNeighbours final : public cDigitalNeighbours {
   void RefreshFunctionDisplays(int32_t action) override { ::RefreshFunctionDisplays(action); }
 };
 
+// The subsystems' sections of the settings summary that have arrived: the trigger's.
+class cAppTextRecordNeighbours final : public cTextRecordNeighbours {
+ public:
+  void InstallTriggerTextRecords() override { InstallTrigSummaryRecords(); }
+};
+
 }  // namespace
 
 void InstallTriggerContracts() {
+  InstallTextRecordNeighbours(std::make_unique<cAppTextRecordNeighbours>());
   InstallTrigDriverNeighbours(std::make_unique<cAppTrigDriverNeighbours>());
   InstallChannelSignalOps(std::make_unique<cAppChannelSignalOps>());
   InstallDigitalNeighbours(std::make_unique<cAppDigitalNeighbours>());

@@ -16,7 +16,6 @@
 #include "settings/control_values.h"
 #include "trigger/model/trig_callbacks.h"
 #include "trigger/model/trig_markers.h"
-#include "trigger/model/trig_summary.h"
 
 namespace {
 
@@ -216,7 +215,6 @@ void AfterInit(int32_t) {
   ResetTrigMarkers();
   ActiveTrigSources().Clear();
   SetPreviousSweep(0);
-  InstallTrigSummaryRecords();
   // The delay sources share one allowed set: the trigger sources.
   if (sControl* c = TrigControl(kTrigArmSource)) {
     if (c->value->oneofn.allowed) *c->value->oneofn.allowed = g_TriggerCapableSources;
