@@ -429,7 +429,10 @@ void Build() {
   Link(OneOfN(kTrigExtSlope, I, "slope", {{1, "rising"}, {0, "falling"}}, 1, ExtSlope), kLinkA);
   {
     Storage& s = S();
-    sLimitsFloat* l = &s.limitsF.emplace_back(sLimitsFloat{-5.0f, 5.0f, 0.001f, 0, 0});
+    // Its step (step mode 1) is one resolution: a knob click or a step request moves it 1 mV.
+    constexpr float kExtLevelResolution = 0.001f;
+    sLimitsFloat* l = &s.limitsF.emplace_back(
+        sLimitsFloat{-5.0f, 5.0f, kExtLevelResolution, kExtLevelResolution, kExtLevelResolution});
     Cells cells = Allocate(4);
     sContinuousValue v{kSubtypeFloat, 1, 6, 0, nullptr, l, nullptr, cells.current,
                        cells.defaults, cells.shadow, nullptr, nullptr};

@@ -109,6 +109,20 @@ TEST_F(TriggerMarkers, TheKnobFollowsSourcesWithoutALevel) {
   }
 }
 
+TEST_F(TriggerMarkers, TheKnobStepsTheExternalLevel) {
+  StartWith(kKandorFourChannel);
+  Set(kTrigMode, 0);
+  Set(kTrigEdgeSource, 36);
+  ASSERT_EQ(Knob(), TrigControl(kTrigExtLevel));
+  const double before = TrigDouble(kTrigExtLevel);
+  sControlRequest step{};
+  step.value.i = 3;
+  step.flags = kReqStep;
+  SetControl(Knob(), &step);
+  UpdateControls(0, 44);
+  EXPECT_NEAR(TrigDouble(kTrigExtLevel), before + 0.003, 1e-6);
+}
+
 TEST_F(TriggerMarkers, RuntOnChannelTwoUsesBothThresholds) {
   StartWith(kVelmar);
   Advanced(3);
