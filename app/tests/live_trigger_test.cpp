@@ -37,6 +37,7 @@
 #include "signals/signal_mgr.h"
 #include "testing/sim_device_root.h"
 #include "trigger/model/trig_group.h"
+#include "trigger/model/trig_markers.h"
 #include "trigger/trig_driver.h"
 
 namespace {
@@ -337,6 +338,24 @@ TEST_F(LiveTrigger, TheLevelKnobTurnsTheSourcesLevel) {
   Word(kLevelKnob | kSevenRight);
   EXPECT_GT(GetControlDouble(kGroupTrigger, kTrigExtLevel), external);
   EXPECT_EQ(GetControlDouble(ChannelGroup(0), kChLevel), channelLevel);
+}
+
+// A level turn shows channel 1's level line; five seconds after the last turn the marker timer's
+// expiry presses the level-markers key, which takes the line away.
+TEST_F(LiveTrigger, TheLevelLineGoesFiveSecondsAfterTheLastTurn) {
+  constexpr uint32_t kLevelKnob = 224, kOneRight = 1;
+  SetControlNumber(kGroupTrigger, kTrigMode, 1);
+  CommitSettingChange(0);
+  SetControlNumber(kGroupTrigger, kTrigMode, 0);
+  SetControlNumber(kGroupTrigger, kTrigEdgeSource, 0);
+  SetControlNumber(kGroupTrigger, kTrigEdgeCoupling, 0);
+  CommitSettingChange(0);
+  Word(kLevelKnob | kOneRight);
+  ASSERT_TRUE(IsTrigMarkerOn(0)) << "the line of channel 1's first level";
+  const auto turned = std::chrono::steady_clock::now();
+  ASSERT_TRUE(PumpUntil([] { return !IsTrigMarkerOn(0); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - turned,
+            std::chrono::milliseconds(kTrigMarkerTimeoutMs) - std::chrono::milliseconds(100));
 }
 
 }  // namespace

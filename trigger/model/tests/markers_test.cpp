@@ -239,6 +239,20 @@ TEST_F(TriggerMarkers, RollModeNeverStartsTheMarkerTimer) {
   EXPECT_EQ(timers_, 0);
 }
 
+TEST_F(TriggerMarkers, RollModeDarkensTheTriggerLampsUntilItEnds) {
+  StartWith(kKandorFourChannel);
+  Set(kTrigMode, 1);
+  Set(kTrigMode, 0);
+  Set(kTrigEdgeSource, 1);
+  ASSERT_TRUE(Panel().On(30));
+  ASSERT_TRUE(Panel().On(32));
+  ResumeTrigUi();  // not suspended: nothing to give back
+  SuspendTrigUi();
+  for (int32_t l = 28; l <= 38; ++l) EXPECT_FALSE(Panel().On(l)) << l;
+  ResumeTrigUi();
+  EXPECT_TRUE(Panel().On(30));
+}
+
 TEST_F(TriggerMarkers, ThePatternKnobFallsBackToChannelOne) {
   StartWith(kVelmar);
   Advanced(0);
