@@ -146,6 +146,44 @@ TEST_F(TriggerSubModes, TheTvTablesCoverTheirFields) {
   EXPECT_TRUE(TvLineProgram(nullptr, 5).useTime) << "no row: a time of 0";
 }
 
+TEST_F(TriggerSubModes, TheTvSourceProgramBySyncPolarityAndChip) {
+  struct Case {
+    bool krn;
+    int32_t polarity;
+    int32_t logic, pattern, qualInput, qualValue, edge;
+  };
+  // The secondary chip qualifies on its own input 20; without it the source itself qualifies,
+  // high for a positive sync.
+  const Case cases[] = {{true, 1, 0, 1, 20, 0, 1},
+                        {false, 0, 0, 1, 2, 0, 0},
+                        {false, 1, 1, 0, 2, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.krn << "/" << c.polarity);
+    g_CmdSwitches.krn = c.krn ? 1 : 0;
+    Start(kKandorFourChannel);
+    g_ModelAnalogInputs = sSignalSet(4, 0, 3);  // the level sources of a four-channel model
+    Advanced(4);
+    Set(kTrigTvStandard, 0);
+    Set(kTrigTvSource, 2);
+    Set(kTrigTvPolarity, c.polarity);
+    driver_.calls.clear();
+    Press(kTrigTvSourceApply);
+    std::vector<Call> logic;
+    for (const Call& k : driver_.calls)
+      if (k.op == "SetLogicInput") logic.push_back(k);
+    ASSERT_EQ(logic.size(), 4u) << "the other three don't care, then the source";
+    EXPECT_EQ(logic[0].b, 2);
+    EXPECT_EQ(logic.back().a, 2);
+    EXPECT_EQ(logic.back().b, c.logic);
+    EXPECT_EQ(driver_.Last("SetPatternSource")->b, c.pattern);
+    EXPECT_EQ(driver_.Last("SetQualInput")->a, c.qualInput);
+    EXPECT_EQ(driver_.Last("SetQualInput")->b, c.qualValue);
+    EXPECT_EQ(driver_.Last("SetEdgeSource")->b, c.edge);
+    EXPECT_TRUE(ActiveTrigSources().Contains(2));
+    EXPECT_EQ(ActiveTrigSources().Count(), 1);
+  }
+}
+
 TEST_F(TriggerSubModes, UserDefinedTvWithTheSecondaryChipIgnoresTheMaximum) {
   g_CmdSwitches.krn = 1;
   Start(kKandorFourChannel);
