@@ -22,6 +22,10 @@ cContract<cTrigMarkerNeighbours> g_neighbours;
 constexpr int32_t kChannels = 4;
 constexpr int32_t kSecondLineOffset = 4;  // slot c + 4: the second-level line of channel c
 constexpr int32_t kHandleOffset = 8;      // slot (s + 8) mod 16: the handle of line slot s
+constexpr int32_t kSecondHandleOffset = kSecondLineOffset + kHandleOffset;
+// Source lamps: the external input, and the two lamps two-channel models leave to others.
+constexpr int32_t kLedExternal = 35;
+constexpr int32_t kLedTwoChannelFirst = 33;
 constexpr int32_t kHandleSourceBase = 12;
 constexpr int32_t kChannelLevel = 17, kChannelSecondLevel = 20;
 constexpr int32_t kGroupFrontPanel = 43, kAnalyzeSet = 9;
@@ -363,8 +367,8 @@ void RefreshMarkerRow(int32_t row) {
   };
   line.on = true;
   if (IsChannel(line.source)) set(row);
-  if (line.firstLevel && row + kSecondLineOffset < kTrigMarkerSlots &&
-      (row + 12) < kTrigMarkerSlots && slots[row + 12].on) {
+  if (line.firstLevel && row + kSecondHandleOffset < kTrigMarkerSlots &&
+      slots[row + kSecondHandleOffset].on) {
     slots[row + kSecondLineOffset].on = true;
     if (IsChannel(slots[row + kSecondLineOffset].source)) set(row + kSecondLineOffset);
   }
@@ -525,12 +529,13 @@ int32_t ResolveKnobLevelIndex(int32_t i) {
 void ShowSourceLeds(int32_t s) {
   const bool four = g_InstrumentInfo.IsFourChannel();
   int32_t led = -1;
-  if (IsChannel(s)) led = four ? kLedFirstSource + s : (s == 3 ? 35 : kLedFirstSource + 2 + s);
-  else if (s == 36) led = 35;
+  if (IsChannel(s)) led = four ? kLedFirstSource + s : (s == 3 ? kLedExternal : kLedTwoChannelFirst + s);
+  else if (s == 36) led = kLedExternal;
   else if (s == 37) led = kLedLastSource;
   for (int32_t l = kLedFirstSource; l <= kLedLastSource; ++l) {
-    // Two-channel models leave LEDs 31 and 32 alone for their channels and external input.
-    if (!four && (l == 31 || l == 32) && (s == 0 || s == 1 || s == 3 || s == 36)) continue;
+    // Two-channel models leave the first two source lamps alone for their channels and external
+    // input.
+    if (!four && l < kLedTwoChannelFirst && (s == 0 || s == 1 || s == 3 || s == 36)) continue;
     Led(l, l == led);
   }
   if (IsChannel(s) || s == 36 || s == 37) TrigMarkerNeighbours().PostLevelReadout(s, 0);
@@ -558,6 +563,7 @@ void ShowModeLeds(int32_t mode) {
     ShowGlitchPolarityLeds();
     RefreshFamilyLeds();
   } else {
+    // The slope lamps and the panel's lamps 3-6 go dark in the advanced mode.
     static constexpr int32_t kOffOnAdvanced[] = {kLedFalling, kLedRising, 6, 4, 5, 3};
     for (int32_t l : kOffOnAdvanced) Led(l, false);
   }

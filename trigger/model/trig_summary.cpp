@@ -7,6 +7,7 @@
 
 #include "core/instrument_info.h"
 #include "core/source_names.h"
+#include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_text.h"
 #include "settings/control_values.h"
@@ -99,7 +100,7 @@ bool IsChannel(int32_t s) { return s >= 0 && s <= 3; }
 void Row(std::string& out, Table table, int32_t source) {
   Item row[5] = {};
   int32_t n = 0;
-  const int32_t g = source + 9;
+  const int32_t g = ChannelGroup(source);
   if (IsChannel(source)) {
     switch (table) {
       case kEdgeTable: row[n++] = {g, kChannelLevel}, row[n++] = {g, kChannelSlope}; break;
@@ -131,7 +132,7 @@ void Row(std::string& out, Table table, int32_t source) {
 // A row with a slope of its own: the delay sources and the setup/hold clock.
 void SlopeRow(std::string& out, int32_t source, int32_t slopeId) {
   if (!IsChannel(source)) return;
-  for (const Item& i : {Item{source + 9, kChannelLevel}, T(slopeId)})
+  for (const Item& i : {Item{ChannelGroup(source), kChannelLevel}, T(slopeId)})
     if (sControl* c = Find(i)) {
       out += Text(c);
       out += ' ';
