@@ -13,6 +13,7 @@
 #include "display/screen_coords.h"
 #include "display/text_panels.h"
 #include "display/text_win.h"
+#include "drivers/control_bits.h"
 #include "drivers/display_requests.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
@@ -115,6 +116,13 @@ class cAppChannelSetNeighbours final : public cChannelSetNeighbours {
       s->SetVerticalChangeBitsOr(bits, kContextIncomingCurrent);
   }
   void RemoveChannelMeasurements(int32_t channel) override { ::RemoveChannelMeasurements(channel); }
+  // The front-panel lamps the channel settings switch (the trigger slope among them).
+  void SetControlBit(int32_t bit, int32_t on) override {
+    if (on)
+      ScopeSetControlBit(bit);
+    else
+      ScopeClearControlBit(bit);
+  }
   void DisplaySignal(int32_t signal, int32_t on) override {
     if (on)
       DisplaySignalOn(signal);

@@ -3,6 +3,10 @@
 #include <memory>
 
 #include "acquisition/front_end.h"
+#include "app/system_threads.h"
+#include "core/thread_control.h"
+#include "gui/scope_view.h"
+#include "platform/ui/message.h"
 #include "math/derived_defs.h"
 #include "math/derived_eval.h"
 #include "math/function_definitions.h"
@@ -11,8 +15,13 @@
 #include "signals/signal_mgr.h"
 #include "settings/control_values.h"
 #include "settings/digital_channels.h"
+#include "settings/display_switches.h"
+#include "settings/settings_bracket.h"
+#include "settings/text_records.h"
 #include "trigger/model/trig_group.h"
+#include "trigger/model/trig_markers.h"
 #include "trigger/model/trig_services.h"
+#include "trigger/model/trig_summary.h"
 #include "trigger/trig_driver.h"
 
 namespace {
@@ -71,6 +80,8 @@ class cAppChannelSignalOps final : public cChannelSignalOps {
     if (!g_pTrigDriver) return;
     g_pTrigDriver->SetSourceSlope(n, slope);
     g_pTrigDriver->SetLevels(n, level, suppl, UsesDualTrigLevels(n) ? 1 : 0);
+    // The level's markers follow it and stay five seconds after the last change.
+    RefreshMarkerRow(n);
   }
   int32_t TriggerCoupling() override { return TrigInt(kTrigEdgeCoupling); }
   int32_t TriggerSource() override { return GetCurrentTrigSource(); }
@@ -109,9 +120,45 @@ class cAppDigitalNeighbours final : public cDigitalNeighbours {
   void RefreshFunctionDisplays(int32_t action) override { ::RefreshFunctionDisplays(action); }
 };
 
+// The level markers' timer is timer 2 of the timer window; its expiry reaches the view as action
+// 420, which presses the level-markers key (bound to the trigger's key action). The markers are
+// not drawn yet: the trigger model keeps their state.
+class cAppTrigMarkerNeighbours final : public cTrigMarkerNeighbours {
+ public:
+  void StartMarkerTimer(uint32_t ms) override {
+    if (g_pScopeView)
+      g_pScopeView->SetAction(kTimer2Action, [](uint32_t code) {
+        DispatchPanelCode(static_cast<int32_t>(code), 0);
+      });
+    if (HWND timers = GetTimerWindow()) ui::SetTimer(timers, kViewTimerId, ms, nullptr);
+  }
+  void KillMarkerTimer() override {
+    if (HWND timers = GetTimerWindow()) ui::KillTimer(timers, kViewTimerId);
+  }
+};
+
+// Roll mode suspends the trigger's front-panel interface and gives it back afterwards.
+class cAppDisplaySwitchNeighbours final : public cDisplaySwitchNeighbours {
+ public:
+  void EnterRollTrigger() override { SuspendTrigUi(); }
+  void LeaveRollTrigger() override {
+    ResumeTrigUi();
+    RebuildTrigMarkers();
+  }
+};
+
+// The subsystems' sections of the settings summary that have arrived: the trigger's.
+class cAppTextRecordNeighbours final : public cTextRecordNeighbours {
+ public:
+  void InstallTriggerTextRecords() override { InstallTrigSummaryRecords(); }
+};
+
 }  // namespace
 
 void InstallTriggerContracts() {
+  InstallTextRecordNeighbours(std::make_unique<cAppTextRecordNeighbours>());
+  InstallTrigMarkerNeighbours(std::make_unique<cAppTrigMarkerNeighbours>());
+  InstallDisplaySwitchNeighbours(std::make_unique<cAppDisplaySwitchNeighbours>());
   InstallTrigDriverNeighbours(std::make_unique<cAppTrigDriverNeighbours>());
   InstallChannelSignalOps(std::make_unique<cAppChannelSignalOps>());
   InstallDigitalNeighbours(std::make_unique<cAppDigitalNeighbours>());

@@ -37,6 +37,7 @@
 #include "signals/signal_mgr.h"
 #include "testing/sim_device_root.h"
 #include "trigger/model/trig_group.h"
+#include "trigger/model/trig_markers.h"
 #include "trigger/trig_driver.h"
 
 namespace {
@@ -288,6 +289,73 @@ TEST_F(LiveTrigger, AutoscaleFindsTheSineAndTheSquareAndShowsBoth) {
   EXPECT_GE(screen, 1.5 * kSquarePeriod);
   EXPECT_LE(screen, 10 * kSquarePeriod);
   EXPECT_EQ(GetControlInt(kGroupTrigger, kTrigEdgeSource), 1) << "triggered on channel 2";
+}
+
+// The trigger's front-panel keys on the live instrument: the mode key steps edge, glitch and
+// advanced and the sweep key auto, triggered and single, each lighting its lamp on the board.
+TEST_F(LiveTrigger, TheModeAndSweepKeysLightTheirLamps) {
+  constexpr uint32_t kModeKey = 41, kSweepKey = 44;
+  SetControlNumber(kGroupTrigger, kTrigMode, 0);
+  SetControlNumber(kGroupTrigger, kTrigSweep, kSweepAuto);
+  CommitSettingChange(0);
+  struct sStep {
+    int32_t value;
+    int32_t lamp;
+  };
+  // The mode lamps: advanced 28, glitch 29, edge 30.
+  for (const sStep& s : {sStep{1, 29}, sStep{2, 28}, sStep{0, 30}}) {
+    Word(kModeKey);
+    ASSERT_TRUE(PumpUntil([&] { return GetControlInt(kGroupTrigger, kTrigMode) == s.value; }));
+    for (int32_t lamp : {28, 29, 30}) EXPECT_EQ(device->LedLit(lamp), lamp == s.lamp) << lamp;
+  }
+  // The sweep lamps: single 0, triggered 1, auto 2.
+  for (const sStep& s : {sStep{kSweepTriggered, 1}, sStep{1, 0}, sStep{kSweepAuto, 2}}) {
+    Word(kSweepKey);
+    ASSERT_TRUE(PumpUntil([&] { return GetControlInt(kGroupTrigger, kTrigSweep) == s.value; }));
+    for (int32_t lamp : {0, 1, 2}) EXPECT_EQ(device->LedLit(lamp), lamp == s.lamp) << lamp;
+  }
+}
+
+// The level knob turns the level of the trigger's source: channel 1's first level in edge mode,
+// the external input's level once that is the source.
+TEST_F(LiveTrigger, TheLevelKnobTurnsTheSourcesLevel) {
+  constexpr uint32_t kLevelKnob = 224, kSevenRight = 7;
+  SetControlNumber(kGroupTrigger, kTrigMode, 1);
+  SetControlNumber(kGroupTrigger, kTrigEdgeSource, 0);
+  CommitSettingChange(0);
+  SetControlNumber(kGroupTrigger, kTrigMode, 0);
+  CommitSettingChange(0);
+  const double level = GetControlDouble(ChannelGroup(0), kChLevel);
+  Word(kLevelKnob | kSevenRight);
+  EXPECT_GT(GetControlDouble(ChannelGroup(0), kChLevel), level);
+
+  SetControlNumber(kGroupTrigger, kTrigEdgeSource, 36);
+  CommitSettingChange(0);
+  const double channelLevel = GetControlDouble(ChannelGroup(0), kChLevel);
+  ASSERT_EQ(GetControlInt(kGroupTrigger, kTrigEdgeSource), 36);
+  ASSERT_EQ(GetControlInt(kGroupTrigger, kTrigKnobLevel), 12);
+  const double external = GetControlDouble(kGroupTrigger, kTrigExtLevel);
+  Word(kLevelKnob | kSevenRight);
+  EXPECT_GT(GetControlDouble(kGroupTrigger, kTrigExtLevel), external);
+  EXPECT_EQ(GetControlDouble(ChannelGroup(0), kChLevel), channelLevel);
+}
+
+// A level turn shows channel 1's level line; five seconds after the last turn the marker timer's
+// expiry presses the level-markers key, which takes the line away.
+TEST_F(LiveTrigger, TheLevelLineGoesFiveSecondsAfterTheLastTurn) {
+  constexpr uint32_t kLevelKnob = 224, kOneRight = 1;
+  SetControlNumber(kGroupTrigger, kTrigMode, 1);
+  CommitSettingChange(0);
+  SetControlNumber(kGroupTrigger, kTrigMode, 0);
+  SetControlNumber(kGroupTrigger, kTrigEdgeSource, 0);
+  SetControlNumber(kGroupTrigger, kTrigEdgeCoupling, 0);
+  CommitSettingChange(0);
+  Word(kLevelKnob | kOneRight);
+  ASSERT_TRUE(IsTrigMarkerOn(0)) << "the line of channel 1's first level";
+  const auto turned = std::chrono::steady_clock::now();
+  ASSERT_TRUE(PumpUntil([] { return !IsTrigMarkerOn(0); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - turned,
+            std::chrono::milliseconds(kTrigMarkerTimeoutMs) - std::chrono::milliseconds(100));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "settings/control_store.h"
 #include "settings/control_values.h"
 #include "trigger/model/trig_callbacks.h"
+#include "trigger/model/trig_markers.h"
 
 namespace {
 
@@ -148,13 +149,14 @@ sControl* Momentary(int32_t id, uint32_t flags, const char* name, ControlNotifyF
   return Add(id, kControlMomentary, flags, name, nullptr, notify);
 }
 
-sControl* Text(int32_t id, const char* name) {
+sControl* Text(int32_t id, const char* name, ControlNotifyFn notify, ControlApplyFn apply) {
   Storage& st = S();
   constexpr int32_t kLen = 7;
+  constexpr uint32_t kHexCharSet = 16;  // "0123456789ABCDEF$X"
   Cells cells = Allocate(kLen);
-  sTextValue v{kLen, 0, reinterpret_cast<char*>(cells.current),
+  sTextValue v{kLen, kHexCharSet, reinterpret_cast<char*>(cells.current),
                reinterpret_cast<const char*>(cells.defaults), reinterpret_cast<char*>(cells.shadow)};
-  return Add(id, kControlText, kCtlDeferred, name, &st.values.emplace_back(v));
+  return Add(id, kControlText, kCtlDeferred, name, &st.values.emplace_back(v), notify, apply);
 }
 
 // Link lists, resolved after every group is declared: (group, id) pairs.
@@ -210,6 +212,8 @@ void AfterInit(int32_t) {
       }
     }
   }
+  ResetTrigMarkers();
+  ActiveTrigSources().Clear();
   SetPreviousSweep(0);
   // The delay sources share one allowed set: the trigger sources.
   if (sControl* c = TrigControl(kTrigArmSource)) {
@@ -299,7 +303,7 @@ void Build() {
   Link(Source(kTrigEdgeSource, "source", SourceEntries(31, true, true), 0, EdgeGlitchSource,
               NewSet(38, false), AllowedEdgeSource, SourceApply),
        kLinkA);
-  Link(Source(kTrigViolSource, "source", SourceEntries(29, true, true), 0, nullptr,
+  Link(Source(kTrigViolSource, "source", SourceEntries(29, true, true), 0, ViolSource,
               NewSet(38, false), AllowedViolSource, SourceApply),
        Plus(kLinkA, {{3, 10}, {35, 145}}));
   Link(OneOfN(kTrigGlitchPolarity, D, "polarity", {{1, "pos"}, {0, "neg"}}, 1, GlitchPolarity),
@@ -308,16 +312,16 @@ void Build() {
   Link(Double(kTrigWidth, D, "width", 0, 8, {}, 1.5e-9, Width, WidthLimits, WidthApply,
               &widthLimits),
        kLinkA);
-  Momentary(11, K, "Set Pattern To 1");
-  Momentary(12, K, "Set Pattern To 0");
-  Momentary(13, K, "Set Pattern To X");
+  Momentary(kTrigSetPatternTo1, K, "Set Pattern To 1", SetWholePattern);
+  Momentary(kTrigSetPatternTo0, K, "Set Pattern To 0", SetWholePattern);
+  Momentary(kTrigSetPatternToX, K, "Set Pattern To X", SetWholePattern);
   static const char* kChannelPattern[4] = {"Channel 1 Pattern", "Channel 2 Pattern",
                                            "Channel 3 Pattern", "Channel 4 Pattern"};
   for (int32_t s = 0; s < 36; ++s) {
     const std::string name = s < 4 ? kChannelPattern[s] : "D" + std::to_string(s - 4) + " Pattern";
     Link(OneOfN(kTrigFirstPattern + s, D, name.c_str(),
                 {{0, " H "}, {1, " L "}, {2, " X "}, {3, "rising"}, {4, "falling"}, {5, "Both"}},
-                2, nullptr, NewSet(6, true), AllowedPattern),
+                2, PatternValue, NewSet(6, true), AllowedPattern, PatternApply),
          {{3, 62}, {3, 63}, {3, 61}, {3, 60}, {3, 51}, {3, 52}, {3, 53}, {3, 65}});
   }
   {
@@ -332,81 +336,91 @@ void Build() {
                 AllowedClockSource, nullptr),
          {{3, 51}, {3, 52}, {3, 53}, {3, 65}});
   }
-  Momentary(51, D, "Pattern Update");
-  Momentary(52, D, "Pattern Bus1 Update");
-  Momentary(53, D, "Pattern Bus2 Update");
-  Link(Text(56, "Pattern Hex"), {{3, 51}});
-  Link(Text(57, "Pattern Bus1 Hex"), {{3, 52}});
-  Link(Text(58, "Pattern Bus2 Hex"), {{3, 53}});
+  Momentary(kTrigPatternUpdate, D, "Pattern Update", PatternUpdate);
+  Momentary(kTrigPatternBus1Update, D, "Pattern Bus1 Update", PatternUpdate);
+  Momentary(kTrigPatternBus2Update, D, "Pattern Bus2 Update", PatternUpdate);
+  Link(Text(kTrigPatternHex, "Pattern Hex", PatternHex, PatternTextApply), {{3, 51}});
+  Link(Text(kTrigPatternBus1Hex, "Pattern Bus1 Hex", PatternHex, PatternTextApply), {{3, 52}});
+  Link(Text(kTrigPatternBus2Hex, "Pattern Bus2 Hex", PatternHex, PatternTextApply), {{3, 53}});
   Link(OneOfN(kTrigPatternQual, D, "when",
-              {{0, "entered"}, {1, "exited"}, {2, "present >"}, {3, "present <"}, {4, "range"}}, 0),
+              {{0, "entered"}, {1, "exited"}, {2, "present >"}, {3, "present <"}, {4, "range"}}, 0,
+              PatternQual),
        kLinkA);
   Link(Double(kTrigPatternGtTime, D, "> time", 0, 8, {1.5e-9, kMaxTime, 5e-10, 0, 0}, 2e-8,
-              nullptr, PatternTimeLimits, WidthApply),
+              PatternTime, PatternTimeLimits, WidthApply),
        kLinkA);
   Link(Double(kTrigPatternLtTime, D, "< time", 0, 8, {1.5e-9, kMaxTime, 5e-10, 0, 0}, 5e-8,
-              nullptr, PatternTimeLimits, WidthApply),
+              PatternTime, PatternTimeLimits, WidthApply),
        kLinkA);
   Link(Double(kTrigPatternRangeMin, D, "> time", 0, 8, {1e-8, kMaxLowerBound, 5e-9, 0, 0}, 2e-8,
-              nullptr, nullptr, RangeMinApply),
+              PatternTime, nullptr, RangeMinApply),
        kLinkA);
   Link(Double(kTrigPatternRangeMax, D, "< time", 0, 8, {1.5e-8, kMaxTime, 5e-9, 0, 0}, 5e-8,
-              nullptr, nullptr, RangeMaxApply),
+              PatternTime, nullptr, RangeMaxApply),
        kLinkA);
-  Link(OneOfN(kTrigStateLogic, D, "pattern", {{1, "and"}, {0, "nand"}}, 1), kLinkB);
-  Link(Momentary(65, D, "Pattern Write"), kLinkB);
-  Link(Double(kTrigDelayTime, D, "time", 0, 8, {5e-9, kMaxTime, 5e-10, 0, 0}, 3e-8, nullptr,
+  Link(OneOfN(kTrigStateLogic, D, "pattern", {{1, "and"}, {0, "nand"}}, 1, StateLogic), kLinkB);
+  Link(Momentary(kTrigPatternWrite, D, "Pattern Write", PatternWrite), kLinkB);
+  Link(Double(kTrigDelayTime, D, "time", 0, 8, {5e-9, kMaxTime, 5e-10, 0, 0}, 3e-8, DelayTime,
               DelayTimeLimits, WidthApply),
        Plus(kLinkB, {{3, 1}}));
-  Link(Int(kTrigDelayEvents, D, "event", 4, 8, 0, 16000000, 0), kLinkB);
+  Link(Int(kTrigDelayEvents, D, "event", 4, 8, 0, 16000000, 0, DelayEvents), kLinkB);
   sSignalSet* delaySources = NewSet(38, false);
-  Source(kTrigArmSource, "arm on", SourceEntries(29, true, true), 0, nullptr, delaySources,
+  Source(kTrigArmSource, "arm on", SourceEntries(29, true, true), 0, DelaySource, delaySources,
          nullptr, SourceApply);
-  Link(OneOfN(70, I, "slope", {{1, "positive"}, {0, "negative"}}, 1), {{3, 85}});
-  Source(kTrigEventSource, "event", SourceEntries(29, true, true), 0, nullptr, delaySources,
+  Link(OneOfN(kTrigArmSlope, I, "slope", {{1, "positive"}, {0, "negative"}}, 1), {{3, 85}});
+  Source(kTrigEventSource, "event", SourceEntries(29, true, true), 0, DelaySource, delaySources,
          nullptr, SourceApply);
-  Link(OneOfN(72, I, "slope", {{1, "positive"}, {0, "negative"}}, 1), {{3, 85}});
-  Source(kTrigDelaySource, "trigger on", SourceEntries(29, true, true), 0, nullptr, delaySources,
+  Link(OneOfN(kTrigEventSlope, I, "slope", {{1, "positive"}, {0, "negative"}}, 1), {{3, 85}});
+  Source(kTrigDelaySource, "trigger on", SourceEntries(29, true, true), 0, DelaySource, delaySources,
          nullptr, SourceApply);
-  Link(OneOfN(74, I, "slope", {{1, "positive"}, {0, "negative"}}, 1), {{3, 85}});
-  Link(Source(kTrigTvSource, "source", SourceEntries(-1, false, false), 0, nullptr, triggerSources,
+  Link(OneOfN(kTrigDelaySlope, I, "slope", {{1, "positive"}, {0, "negative"}}, 1), {{3, 85}});
+  Link(Source(kTrigTvSource, "source", SourceEntries(-1, false, false), 0, TvSource, triggerSources,
               nullptr, SourceApply),
        {{3, 84}, {3, 86}});
-  Link(OneOfN(76, D, "sync polarity", {{0, "neg"}, {1, "pos"}}, 0), {{3, 84}, {3, 86}});
-  Link(OneOfN(77, D, "field", {{0, " 1 "}, {1, " 2 "}}, 0),
+  Link(OneOfN(kTrigTvPolarity, D, "sync polarity", {{0, "neg"}, {1, "pos"}}, 0), {{3, 84}, {3, 86}});
+  Link(OneOfN(kTrigTvField, D, "field", {{0, " 1 "}, {1, " 2 "}}, 0),
        {{3, 78}, {3, 83}, {4, 15}, {43, 11}, {3, 86}});
-  Link(Int(78, D, "line", 0, 3, 1, 1023, 1), {{3, 83}, {4, 15}, {43, 11}, {3, 86}});
+  {
+    sControl* line = Int(kTrigTvLine, D, "line", 0, 3, 1, 263, 1);
+    line->value->continuous.validate = TvLineLimits;
+    line->flags |= kCtlPreValidate;
+    Link(line, {{3, 83}, {4, 15}, {43, 11}, {3, 86}});
+  }
   OneOfN(kTrigTvStandard, D, "standard",
-         {{0, "525/60 Hz"}, {1, "625/50 Hz"}, {2, "875/60 Hz"}, {3, "user defined"}}, 0, nullptr,
+         {{0, "525/60 Hz"}, {1, "625/50 Hz"}, {2, "875/60 Hz"}, {3, "user defined"}}, 0, TvStandard,
          NewSet(4, true));
-  Link(Int(80, D, "edge number", 0, 8, 1, 16000000, 1), kLinkB);
-  Link(OneOfN(81, D, "polarity", {{0, "neg"}, {1, "pos"}}, 0), {{3, 84}, {3, 86}});
-  Link(OneOfN(82, D, "trigger on", {{1, "rising"}, {0, "falling"}}, 0), {{3, 84}, {3, 86}});
-  Momentary(kTrigTvApply, D, nullptr);
-  Momentary(kTrigTvSourceApply, D, nullptr);
-  Momentary(kTrigDelayApply, D, nullptr);
+  Link(Int(kTrigTvEdgeNumber, D, "edge number", 0, 8, 1, 16000000, 1, TvEdgeNumber), kLinkB);
+  Link(OneOfN(kTrigTvUserLevel, D, "polarity", {{0, "neg"}, {1, "pos"}}, 0), {{3, 84}, {3, 86}});
+  Link(OneOfN(kTrigTvUserEdge, D, "trigger on", {{1, "rising"}, {0, "falling"}}, 0), {{3, 84}, {3, 86}});
+  Momentary(kTrigTvApply, D, nullptr, TvApply);
+  Momentary(kTrigTvSourceApply, D, nullptr, TvSourceApply);
+  Momentary(kTrigDelayApply, D, nullptr, DelayApply);
   Momentary(kTrigApply, D, nullptr, trig_cb::Apply);
-  Double(kTrigTvUserMaxTime, I, "< time", 4, 8, {5.5e-9, kMaxTime, 5e-10, 0, 0}, 2.8e-5);
-  Double(kTrigTvUserMinTime, I, "> time", 4, 8, {5e-9, kMaxLowerBound, 5e-10, 0, 0}, 2.6e-5);
-  Link(OneOfN(kTrigWidthQual, D, "direction", {{0, "width <"}, {1, "width >"}}, 0), kLinkA);
-  Link(OneOfN(kTrigDelayBy, D, "delay by", {{0, "time"}, {1, "event"}}, 1),
+  Double(kTrigTvUserMaxTime, I, "< time", 4, 8, {5.5e-9, kMaxTime, 5e-10, 0, 0}, 2.8e-5,
+         TvUserTime, nullptr, TvUserMaxApply);
+  Double(kTrigTvUserMinTime, I, "> time", 4, 8, {5e-9, kMaxLowerBound, 5e-10, 0, 0}, 2.6e-5,
+         TvUserTime, nullptr, TvUserMinApply);
+  Link(OneOfN(kTrigWidthQual, D, "direction", {{0, "width <"}, {1, "width >"}}, 0, WidthQual),
+       kLinkA);
+  Link(OneOfN(kTrigDelayBy, D, "delay by", {{0, "time"}, {1, "event"}}, 1, DelayBy),
        {{3, 86}, {3, 67}, {3, 68}, {3, 73}, {3, 69}, {3, 71}, {3, 1}, {3, 85}});
   OneOfN(kTrigViolType, D, "type", {{1, "setup"}, {2, "transition"}, {3, "Pulse Width"}, {0, "runt"}},
-         1, nullptr, NewSet(4, false), AllowedViolType);
-  Source(kTrigClockSourceSH, "clock", SourceEntries(-1, false, false), 1, nullptr, NewSet(38, false),
+         1, ViolType, NewSet(4, false), AllowedViolType);
+  Source(kTrigClockSourceSH, "clock", SourceEntries(-1, false, false), 1, ClockSourceSH, NewSet(38, false),
          AllowedClockSourceSH, nullptr);
-  Link(OneOfN(95, I, "slope", {{1, "rising"}, {0, "falling"}}, 1), {{3, 86}});
+  Link(OneOfN(kTrigClockSlopeSH, I, "slope", {{1, "rising"}, {0, "falling"}}, 1, ClockSlopeSH), {{3, 86}});
   OneOfN(kTrigSetupHoldMode, D, "mode", {{0, "setup time"}, {1, "hold time"}, {2, "setup and hold"}},
-         2);
-  OneOfN(97, D, "trigger on", {{1, "> time"}, {0, "< time"}}, 0);
-  Link(OneOfN(98, D, "direction", {{0, "rise time"}, {1, "fall time"}}, 0), {{3, 86}});
+         2, SetupHoldMode);
+  OneOfN(kTrigTransitionQual, D, "trigger on", {{1, "> time"}, {0, "< time"}}, 0, TransitionQual);
+  Link(OneOfN(kTrigTransitionEdge, D, "direction", {{0, "rise time"}, {1, "fall time"}}, 0,
+              TransitionEdge), {{3, 86}});
   Link(OneOfN(kTrigRuntPolarity, D, "direction", {{1, "positive"}, {0, "negative"}, {2, "Either"}},
-              1),
+              1, RuntPolarity),
        {{3, 111}, {3, 86}});
   static sLimitsDouble setupHoldLimits{1.5e-9, 2e-8, 5e-10, 0, 0};
-  Double(kTrigSetupTime, D, "time", 3, 3, {}, 1.5e-9, nullptr, SetupHoldLimits, SetupHoldApply,
+  Double(kTrigSetupTime, D, "time", 3, 3, {}, 1.5e-9, SetupTime, SetupHoldLimits, SetupHoldApply,
          &setupHoldLimits);
-  Link(Double(kTrigHoldTime, D, "time", 3, 3, {}, 1.5e-9, nullptr, SetupHoldLimits,
+  Link(Double(kTrigHoldTime, D, "time", 3, 3, {}, 1.5e-9, HoldTime, SetupHoldLimits,
               SetupHoldApply, &setupHoldLimits),
        kLinkA);
   Link(OneOfN(kTrigEdgeCoupling, D, "coupling",
@@ -415,7 +429,10 @@ void Build() {
   Link(OneOfN(kTrigExtSlope, I, "slope", {{1, "rising"}, {0, "falling"}}, 1, ExtSlope), kLinkA);
   {
     Storage& s = S();
-    sLimitsFloat* l = &s.limitsF.emplace_back(sLimitsFloat{-5.0f, 5.0f, 0.001f, 0, 0});
+    // Its step (step mode 1) is one resolution: a knob click or a step request moves it 1 mV.
+    constexpr float kExtLevelResolution = 0.001f;
+    sLimitsFloat* l = &s.limitsF.emplace_back(
+        sLimitsFloat{-5.0f, 5.0f, kExtLevelResolution, kExtLevelResolution, kExtLevelResolution});
     Cells cells = Allocate(4);
     sContinuousValue v{kSubtypeFloat, 1, 6, 0, nullptr, l, nullptr, cells.current,
                        cells.defaults, cells.shadow, nullptr, nullptr};
@@ -430,16 +447,16 @@ void Build() {
   Link(Source(kTrigGlitchSource, "source", SourceEntries(29, true, true), 0, EdgeGlitchSource,
               triggerSources, nullptr, SourceApply),
        Plus(kLinkA, {{3, 10}, {35, 145}}));
-  OneOfN(kTrigRuntTimeQual, D, "time qualified", {{0, "off"}, {1, "on"}}, 0, nullptr,
+  OneOfN(kTrigRuntTimeQual, D, "time qualified", {{0, "off"}, {1, "on"}}, 0, RuntTimeQual,
          NewSet(2, true), AllowedRuntTimeQual);
-  Momentary(kTrigKeyLevels, K, "coupling");
+  Momentary(kTrigKeyLevels, K, "coupling", KeyLevels);
   {
     std::initializer_list<Entry> levels = {{0, nullptr},  {1, nullptr},  {2, nullptr},
                                            {3, nullptr},  {4, nullptr},  {5, nullptr},
                                            {6, nullptr},  {7, nullptr},  {8, nullptr},
                                            {9, nullptr},  {10, nullptr}, {11, nullptr},
                                            {12, "aux"},   {13, "line"},  {14, "digital"}};
-    OneOfN(kTrigKnobLevel, D, "source", levels, 0, nullptr, NewSet(15, true), AllowedKnobLevel);
+    OneOfN(kTrigKnobLevel, D, "source", levels, 0, KnobLevel, NewSet(15, true), AllowedKnobLevel);
   }
   OneOfN(kTrigAdvMode, D, "advanced",
          {{0, "pattern"}, {1, "state"}, {2, "delay"}, {3, "violation"}, {4, "TV"}, {5, "communication"}},
@@ -447,22 +464,32 @@ void Build() {
   OneOfN(kTrigAdvSelect, D, "advanced",
          {{0, "Pattern/State"}, {2, "delay"}, {3, "violation"}, {4, "TV"}, {5, "communication"}}, 0,
          AdvSelect, NewSet(6, false), AllowedAdvSelect);
-  Link(OneOfN(kTrigWidthPolarity, D, "polarity", {{1, "pos"}, {0, "neg"}}, 1), kLinkA);
-  Link(OneOfN(118, D, "trigger on", {{0, "pattern exits"}, {1, "timeout"}}, 0),
+  Link(OneOfN(kTrigWidthPolarity, D, "polarity", {{1, "pos"}, {0, "neg"}}, 1, WidthPolarity),
+       kLinkA);
+  Link(OneOfN(kTrigPatternTimeout, D, "trigger on", {{0, "pattern exits"}, {1, "timeout"}}, 0,
+              PatternTimeout),
        {{3, 86}, {3, 65}, {4, 15}, {43, 11}, {2, 0}, {2, 2}, {4, 13}});
   Link(OneOfN(kTrigSerialEnable, I, "communication", {{0, "off"}, {1, "on"}}, 0),
        {{3, 116}, {3, 115}});
-  Link(OneOfN(120, D, "polarity", {{1, "pos"}, {0, "neg"}}, 1), kLinkA);
-  Link(Source(kTrigSerialSource, "source", SourceEntries(-1, false, false), 0, nullptr,
+  Link(OneOfN(kTrigSerialPolarity, D, "polarity", {{1, "pos"}, {0, "neg"}}, 1, SerialPolarity),
+       kLinkA);
+  Link(Source(kTrigSerialSource, "source", SourceEntries(-1, false, false), 0, SerialSource,
               &g_ModelAnalogInputs, nullptr, SourceApply),
        kLinkA);
-  Link(OneOfN(122, I, "encoding", {{0, "rz"}, {1, "nrz"}}, 0), {{3, 129}});
+  Link(OneOfN(kTrigSerialKind, I, "encoding", {{0, "rz"}, {1, "nrz"}}, 0, SerialRecord), {{3, 129}});
   const int32_t symbols[6] = {1, 0, 1, 0, 1, 1};
   for (int32_t i = 0; i < 6; ++i)
-    Link(OneOfN(123 + i, I, "bit", {{0, " 1 "}, {1, " 0 "}, {2, "-1"}}, symbols[i]),
+    Link(OneOfN(kTrigSerialSymbol1 + i, I, "bit", {{0, " 1 "}, {1, " 0 "}, {2, "-1"}}, symbols[i],
+                SerialRecord),
          {{43, 9}, {4, 13}});
-  Link(Int(129, I, "bit", 0, 2, 1, 6, 5), {{43, 9}, {4, 13}});
-  Link(Double(kTrigSerialBitTime, I, "bit period", 0, 6, {1e-10, 0.001, 1e-14, 0, 0}, 1e-7),
+  {
+    sControl* count = Int(kTrigSerialCount, I, "bit", 0, 2, 1, 6, 5, SerialRecord);
+    count->value->continuous.validate = SerialCountLimits;
+    count->flags |= kCtlPreValidate;
+    Link(count, {{43, 9}, {4, 13}});
+  }
+  Link(Double(kTrigSerialBitTime, I, "bit period", 0, 6, {1e-10, 0.001, 1e-14, 0, 0}, 1e-7,
+              SerialRecord),
        {{43, 9}, {4, 13}});
   Momentary(kTrigKeySensitivity, K, "hysteresis", KeySensitivity);
   Source(kTrigDigitalLevelSource, "source", SourceEntries(29, true, true), 4, nullptr,
@@ -515,3 +542,8 @@ bool IsEdgeSource(int32_t source) {
 
 int32_t PreviousSweep() { return g_previousSweep; }
 void SetPreviousSweep(int32_t sweep) { g_previousSweep = sweep; }
+
+sSignalSet& ActiveTrigSources() {
+  static sSignalSet s(38);
+  return s;
+}

@@ -3,8 +3,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "acquisition/acq_control_record.h"
 #include "acquisition/acq_if.h"
 #include "core/instrument_info.h"
+#include "drivers/control_bits.h"
+#include "settings/channel_groups.h"
 #include "settings/channel_sets.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
@@ -13,23 +16,18 @@
 #include "settings/timebase.h"
 #include "signals/signal_mgr.h"
 #include "trigger/model/trig_callbacks.h"
+#include "trigger/model/trig_common.h"
+#include "trigger/model/trig_markers.h"
 #include "trigger/model/trig_group.h"
 #include "trigger/model/trig_services.h"
 #include "trigger/trig_driver.h"
 
 namespace {
-
-constexpr double kTimeoutMargin = 0.02;
-constexpr double kTvTimeout = 0.1;
-constexpr double kHalfScreenDivisions = 5.0;
-constexpr uint32_t kTriggerChanged = 64;
-constexpr int32_t kChannelControlNoAuto = 39;
-constexpr int32_t kChannelEdgeSlope = 16;
 constexpr int32_t kChannelApplyLevels = 29;
-constexpr int32_t kDigitalApplyTrigger = 34, kDigitalSlope = 35;
+constexpr int32_t kDigitalApplyTrigger = 34;
+}  // namespace
 
-enum { kEdge = 0, kGlitch = 1, kAdvanced = 2 };
-enum { kPattern = 0, kState = 1, kDelay = 2, kViolation = 3, kTv = 4, kSerial = 5 };
+namespace trig_detail {
 
 bool VelmarOrTolvi() {
   return g_InstrumentInfo.IsVelmarModel() || g_InstrumentInfo.IsTolviModel();
@@ -37,14 +35,13 @@ bool VelmarOrTolvi() {
 
 cTrigDriver* Driver() { return g_pTrigDriver; }
 
-void Prologue() {
-  PauseAcquisition();
-  if (g_pSignalMgr) g_pSignalMgr->SetChangeBits(kTriggerChanged, 0);
+void SetChangeBits(uint32_t bits) {
+  if (g_pSignalMgr) g_pSignalMgr->SetChangeBits(bits, 0);
 }
 
-// The front-panel user interface: the lamps the board family drives.
-void RefreshFrontPanelUi() {
-  if (g_pUserIntIF) g_pUserIntIF->UpdatePanelIndicators();
+void Prologue() {
+  PauseAcquisition();
+  SetChangeBits(kTriggerChanged);
 }
 
 void Refresh(int32_t group, int32_t id) {
@@ -52,19 +49,49 @@ void Refresh(int32_t group, int32_t id) {
     MarkControlRefresh(c);
 }
 
-// The trigger-apply control of a source (none for 36 and 37).
 void RefreshSourceApply(int32_t source) {
   if (source >= 0 && source <= 3) Refresh(ChannelGroup(source), kChannelApplyLevels);
   else if (source >= 4 && source <= 35) Refresh(kGroupDigital, kDigitalApplyTrigger);
 }
 
-void SetTrigOneOfN(int32_t id, int32_t value, uint16_t flags = 0) {
+void SetTrigOneOfN(int32_t id, int32_t value, uint16_t flags) {
   if (sControl* c = TrigControl(id)) {
     sControlRequest r{};
     r.value.i = value;
     r.flags = flags;
     SetControl(c, &r);
   }
+}
+
+void SetTrigDouble(int32_t id, double value, uint16_t flags) {
+  if (sControl* c = TrigControl(id)) {
+    sControlRequest r{};
+    r.value.d = value;
+    r.flags = flags;
+    SetControl(c, &r);
+  }
+}
+
+bool InSubMode(int32_t sub) { return TrigInt(kTrigMode) == kAdvanced && TrigInt(kTrigAdvMode) == sub; }
+
+void UpdatePass() { UpdateControls(1, 44); }
+
+}  // namespace trig_detail
+
+namespace {
+
+using namespace trig_detail;
+
+constexpr double kTimeoutMargin = 0.02;
+constexpr double kTvTimeout = 0.1;
+constexpr double kHalfScreenDivisions = 5.0;
+constexpr int32_t kChannelControlNoAuto = 39;
+constexpr int32_t kChannelEdgeSlope = 16;
+constexpr int32_t kDigitalSlope = 35;
+
+// The front-panel user interface: the lamps the board family drives.
+void RefreshFrontPanelUi() {
+  if (g_pUserIntIF) g_pUserIntIF->UpdatePanelIndicators();
 }
 
 // The trigger refresh list that a mode change marks.
@@ -77,11 +104,6 @@ constexpr int32_t kRefreshList[][2] = {
     {3, 88},  {3, 87},  {3, 83},  {3, 84},  {3, 67},  {3, 68},  {3, 91},  {3, 94},  {3, 8},
     {3, 102}, {3, 104}, {3, 1}};
 
-void MarkRefreshList(size_t from) {
-  for (size_t i = from; i < std::size(kRefreshList); ++i)
-    Refresh(kRefreshList[i][0], kRefreshList[i][1]);
-  Refresh(ChannelGroup(0), 32);
-}
 
 void SetAllCoupling(int32_t except) {
   cTrigDriver* d = Driver();
@@ -103,6 +125,12 @@ void StoreShadow(sControl* c, double v) {
 
 }  // namespace
 
+void MarkTrigRefreshList(size_t from) {
+  for (size_t i = from; i < std::size(kRefreshList); ++i)
+    Refresh(kRefreshList[i][0], kRefreshList[i][1]);
+  Refresh(ChannelGroup(0), 32);
+}
+
 namespace trig_cb {
 
 // ---- notifies
@@ -117,7 +145,13 @@ void Mode(sControl*, uint32_t) {
   const int32_t mode = TrigInt(kTrigMode);
   if ((mode == kEdge || mode == kGlitch) && Driver())
     Driver()->SetMode(mode, TrigInt(kTrigAdvMode), GetTrigSubType());
-  MarkRefreshList(0);
+  ShowModeLeds(mode);
+  if (mode == kEdge || mode == kGlitch) RemoveAllTrigLevelMarkers();
+  AssignTrigLevelNames();
+  sAcqControlRecord& record = AcqControlRecord();
+  record.serialTrigger = 0;
+  record.triggerMode = mode;
+  MarkTrigRefreshList(0);
   UpdateControls(1, 44);
 }
 
@@ -133,6 +167,7 @@ void Sweep(sControl*, uint32_t) {
   }
   if ((sweep == 0 || sweep == 2) && PreviousSweep() == 1) PressControlById(kGroupRunActions, 0);
   SetPreviousSweep(sweep);
+  ShowSweepLeds(sweep);
 }
 
 void ApplyTimeout(sControl*, uint32_t) {
@@ -175,27 +210,35 @@ void EdgeGlitchSource(sControl*, uint32_t) {
   if (mode == kEdge) source = TrigInt(kTrigEdgeSource);
   else if (mode == kGlitch) source = TrigInt(kTrigGlitchSource);
   else return;
-  if (g_pSignalMgr) g_pSignalMgr->SetChangeBits(kTriggerChanged, 0);
-  if (source != -1) RefreshSourceApply(source);
+  SetChangeBits(kTriggerChanged);
+  ActiveTrigSources().Clear();
+  RemoveAllTrigLevelMarkers();
+  if (source >= 0 && source < 38) {
+    ActiveTrigSources().Add(source);
+    RefreshSourceApply(source);
+  }
   cTrigDriver* d = Driver();
   if (mode == kGlitch) {
     if (d) d->SetSingleEdgeSource(source, TrigInt(kTrigGlitchPolarity));
+    ShowTrigLevelMarkers(0, source, true, kHandleLevel, false);
   } else {
     Coupling(nullptr, 0);
   }
   if (d) d->SelectSingleSource(source);
   if (source >= 4 && source <= 35) {
-    SetTrigOneOfN(kTrigKnobLevel, 14, kReqQuiet);
+    SetLevelKnob(1, source, 0);
     SetTrigOneOfN(kTrigDigitalLevelSource, source, kReqQuiet);
   } else if (source == 36) {
     if (d) d->SetLevels(36, static_cast<float>(TrigDouble(kTrigExtLevel)), 0.0f, 0);
-    SetTrigOneOfN(kTrigKnobLevel, 12, kReqQuiet);
+    SetLevelKnob(1, source, 0);
     Refresh(kGroupTrigger, kTrigExtSlope);
   } else if (source == 37) {
-    SetTrigOneOfN(kTrigKnobLevel, 13, kReqQuiet);
+    SetLevelKnob(1, source, 0);
   } else if (source >= 0 && source <= 3) {
     SetTrigOneOfN(kTrigKnobLevel, source, kReqQuiet);
   }
+  if (mode == kEdge) UpdateSlopeLeds(source);
+  ShowSourceLeds(source);
   Refresh(43, 11);
   Refresh(kGroupTrigger, kTrigSensitivity);
   Refresh(43, 9);
@@ -213,9 +256,20 @@ void Coupling(sControl* c, uint32_t) {
   const int32_t mode = TrigInt(kTrigMode);
   const int32_t source = TrigInt(kTrigEdgeSource);
   if (mode == kEdge && source != 36 && source != 37) {
-    d->SetCoupling(TrigInt(kTrigEdgeCoupling), source);
+    const int32_t coupling = TrigInt(kTrigEdgeCoupling);
+    d->SetCoupling(coupling, source);
     SetAllCoupling(source);
     RefreshSourceApply(source);
+    // The level is meaningless on an AC-coupled path: no marker then.
+    if ((coupling == 0 || coupling == 2) && source >= 0 && source <= 3 &&
+        g_ModelAnalogInputs.Contains(source))
+      ShowTrigLevelMarkers(0, source, true, kHandleLevel, false);
+    else
+      RemoveAllTrigLevelMarkers();
+    SetLevelKnob(1, source, 0);
+  } else if (mode == kEdge) {
+    SetLevelKnob(1, source, 0);
+    SetAllCoupling(-1);
   } else {
     SetAllCoupling(-1);
   }
@@ -234,6 +288,9 @@ void ExtSlope(sControl*, uint32_t) {
     d->SetSourceSlope(36, TrigInt(kTrigExtSlope));
     d->SetLevels(36, static_cast<float>(TrigDouble(kTrigExtLevel)), 0.0f, 0);
   }
+  const bool rising = TrigInt(kTrigExtSlope) == 1;
+  if (rising) ScopeSetControlBit(kLedRising), ScopeClearControlBit(kLedFalling);
+  else ScopeSetControlBit(kLedFalling), ScopeClearControlBit(kLedRising);
 }
 
 void GlitchPolarity(sControl*, uint32_t) {
@@ -241,6 +298,7 @@ void GlitchPolarity(sControl*, uint32_t) {
   Prologue();
   const int32_t source = TrigInt(kTrigGlitchSource);
   if (cTrigDriver* d = Driver()) d->SetSingleEdgeSource(source, TrigInt(kTrigGlitchPolarity));
+  ShowGlitchPolarityLeds();
   RefreshSourceApply(source);
 }
 
@@ -323,11 +381,17 @@ void AdvMode(sControl*, uint32_t) {
   if (TrigInt(kTrigAdvSelect) != select) SetTrigOneOfN(kTrigAdvSelect, select);
   if (TrigInt(kTrigMode) != kAdvanced) return;
   Prologue();
-  if (cTrigDriver* d = Driver()) {
-    d->SetMode(kAdvanced, sub, GetTrigSubType());
-    d->ClearSources();
+  if (cTrigDriver* d = Driver()) d->SetMode(kAdvanced, sub, GetTrigSubType());
+  if (sub == kPattern || sub == kState) {
+    ActiveTrigSources() = g_TriggerCapableSources;
+    ShowPatternMarkers();
   }
-  MarkRefreshList(2);
+  if (cTrigDriver* d = Driver()) d->ClearSources();
+  ShowModeLeds(kAdvanced);
+  AssignTrigLevelNames();
+  MarkTrigRefreshList(2);
+  if (sub == kSerial) SetChangeBits(kDataChanged);
+  AcqControlRecord().serialTrigger = sub == kSerial ? 1 : 0;
   UpdateControls(1, 44);
 }
 
@@ -411,8 +475,24 @@ void KeyCoupling(sControl*, uint32_t) {
   const int32_t s = TrigInt(kTrigEdgeSource);
   if (s == 36 || s == 37) return;
   static constexpr int32_t kNext[4] = {1, 3, 0, 2};  // DC, AC, HF reject, LF reject
+  constexpr int32_t kLfReject = 3;
   const int32_t c = TrigInt(kTrigEdgeCoupling);
-  SetTrigOneOfN(kTrigEdgeCoupling, c >= 0 && c <= 3 ? kNext[c] : 0);
+  const int32_t next = c >= 0 && c <= 3 ? kNext[c] : 0;
+  if (next == kLfReject) RemoveAllTrigLevelMarkers();
+  SetTrigOneOfN(kTrigEdgeCoupling, next);
+}
+
+void KeyLevels(sControl*, uint32_t) {
+  constexpr int32_t kLineSlots = 8;
+  if (TrigMarkerNeighbours().IsTriggerSetupOpen()) return;
+  for (int32_t slot = 0; slot < kLineSlots; ++slot) {
+    if (!RemoveTrigLevelMarker(slot, false)) {
+      // The analyzer draws: try again when the timer runs out.
+      StartMarkerTimer();
+      return;
+    }
+    SwitchOffTrigLevelMarker(slot);
+  }
 }
 
 void KeySensitivity(sControl*, uint32_t) {
@@ -529,34 +609,36 @@ uint16_t WidthApply(sControl* c, sControlRequest* r) {
   return ApplyContinuousDouble(c, r);
 }
 
-uint16_t RangeMinApply(sControl* c, sControlRequest* r) {
-  const uint16_t result = WidthApply(c, r);
-  sControl* max = TrigControl(kTrigPatternRangeMax);
-  const double lo = Current(c);
-  if (max && lo + 0.1 * Limits(c)->resolution >= Current(max)) {
-    std::memcpy(max->value->continuous.current, &lo, 8);
-    StoreShadow(max, lo);
-    sControlRequest step{};
-    step.value.i = 1;
-    step.flags = kReqStep | kReqQuiet;
-    SetControl(max, &step);
-  }
+// The range pairs: a minimum that reaches the maximum pushes it one step up, a maximum that
+// reaches the minimum pushes it one step down.
+uint16_t PairApply(sControl* c, uint16_t result, int32_t otherId, bool isMin) {
+  sControl* other = TrigControl(otherId);
+  const double v = Current(c);
+  const double margin = 0.1 * Limits(c)->resolution;
+  if (!other || (isMin ? v + margin < Current(other) : v - margin > Current(other))) return result;
+  std::memcpy(other->value->continuous.current, &v, 8);
+  StoreShadow(other, v);
+  sControlRequest step{};
+  step.value.i = isMin ? 1 : -1;
+  step.flags = kReqStep | kReqQuiet;
+  SetControl(other, &step);
   return result;
 }
 
+uint16_t RangeMinApply(sControl* c, sControlRequest* r) {
+  return PairApply(c, WidthApply(c, r), kTrigPatternRangeMax, true);
+}
+
 uint16_t RangeMaxApply(sControl* c, sControlRequest* r) {
-  const uint16_t result = WidthApply(c, r);
-  sControl* min = TrigControl(kTrigPatternRangeMin);
-  const double hi = Current(c);
-  if (min && hi - 0.1 * Limits(c)->resolution <= Current(min)) {
-    std::memcpy(min->value->continuous.current, &hi, 8);
-    StoreShadow(min, hi);
-    sControlRequest step{};
-    step.value.i = -1;
-    step.flags = kReqStep | kReqQuiet;
-    SetControl(min, &step);
-  }
-  return result;
+  return PairApply(c, WidthApply(c, r), kTrigPatternRangeMin, false);
+}
+
+uint16_t TvUserMinApply(sControl* c, sControlRequest* r) {
+  return PairApply(c, ApplyContinuousDouble(c, r), kTrigTvUserMaxTime, true);
+}
+
+uint16_t TvUserMaxApply(sControl* c, sControlRequest* r) {
+  return PairApply(c, ApplyContinuousDouble(c, r), kTrigTvUserMinTime, false);
 }
 
 uint16_t SetupHoldApply(sControl* c, sControlRequest* r) {

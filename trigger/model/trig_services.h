@@ -34,3 +34,12 @@ float GetSerialSampleRate();
 
 // Hides the diagnostic text panel (the self-test dialog's).
 void HideDiagTextPanel();
+
+// The serial trigger's fields of the acquisition control record, from the serial controls.
+void UpdateSerialTrigRecord();
+// Makes the serial pattern hold the symbol pair (or symbol) the trigger position is found by: 1
+// when a symbol had to change, else 0.
+int32_t NormaliseSerialPattern();
+// The serial pattern made valid for its kind: 137 (and message 137 shown) when a symbol had to
+// change, else 0. The record is rewritten either way.
+int32_t CheckSerialPattern();

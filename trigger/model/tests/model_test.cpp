@@ -20,97 +20,15 @@
 #include "signals/sample_rates.h"
 #include "display/text_win.h"
 #include "trigger/drivers/tests/trigger_fakes.h"
+#include "trigger/model/tests/model_fixture.h"
 #include "trigger/model/trig_group.h"
 #include "trigger/model/trig_services.h"
 #include "trigger/trig_driver.h"
 
 using namespace settings_test;
+using namespace trigger_model_test;
 
 namespace {
-
-constexpr int32_t kVelmar = 21, kTolvi = 25, kKandorTwoChannel = 5, kKandorFourChannel = 9,
-                  kKandorMixed = 17;
-
-struct Call {
-  std::string op;
-  int32_t a = 0, b = 0, c = 0;
-  double x = 0;
-};
-
-// Records what the trigger model asks of the driver.
-class RecordingDriver : public cTrigDriver {
- public:
-  std::vector<Call> calls;
-  int32_t SetAutoTrigger(int32_t sweep, float seconds) override {
-    calls.push_back({"SetAutoTrigger", sweep, 0, 0, seconds});
-    return cTrigDriver::SetAutoTrigger(sweep, seconds);
-  }
-  void SetMode(int32_t mode, int32_t sub, int32_t extra) override {
-    calls.push_back({"SetMode", mode, sub, extra});
-  }
-  void Apply(int32_t mode, int32_t sub) override { calls.push_back({"Apply", mode, sub}); }
-  void SelectSingleSource(int32_t s) override { calls.push_back({"SelectSingleSource", s}); }
-  void SetWidthTime(double seconds, int32_t upper) override {
-    calls.push_back({"SetWidthTime", upper, 0, 0, seconds});
-  }
-  void SetHoldoffTime(double seconds) override {
-    calls.push_back({"SetHoldoffTime", 0, 0, 0, seconds});
-  }
-  int32_t Count(const std::string& op) const {
-    int32_t n = 0;
-    for (const Call& c : calls) n += c.op == op;
-    return n;
-  }
-  const Call* Last(const std::string& op) const {
-    for (auto it = calls.rbegin(); it != calls.rend(); ++it)
-      if (it->op == op) return &*it;
-    return nullptr;
-  }
-};
-
-class TriggerModel : public ::testing::Test {
- protected:
-  void Start(int32_t model) {
-    g_InstrumentInfo.SetForcedModelId(model);
-    g_TriggerCapableSources = sSignalSet(38, 0, 3);
-    StartDatabase();
-    // The run keys, recorded.
-    kit_.Momentary(kGroupRunActions, 0);
-    kit_.Momentary(kGroupRunActions, 1);
-    kit_.Install();
-    g_pTrigDriver = &driver_;
-    UpdateControls(0, 44);
-    driver_.calls.clear();
-    Notifies().clear();
-  }
-  void TearDown() override {
-    g_pTrigDriver = nullptr;
-    g_InstrumentInfo.SetForcedModelId(0);
-  }
-  // Sets a trigger control and runs the update pass; the result of the set.
-  static uint16_t Set(int32_t id, int32_t v) {
-    const uint16_t r = SetI(TrigControl(id), v);
-    UpdateControls(0, 44);
-    return r;
-  }
-  static uint16_t SetTime(int32_t id, double v) {
-    const uint16_t r = SetD(TrigControl(id), v);
-    UpdateControls(0, 44);
-    return r;
-  }
-  static double Resolution(int32_t id) {
-    return static_cast<sLimitsDouble*>(TrigControl(id)->value->continuous.limits)->resolution;
-  }
-  static const sOneOfNEntry* Entry(int32_t id, int32_t value) {
-    const sOneOfNValue& v = TrigControl(id)->value->oneofn;
-    for (int32_t i = 0; i < v.count; ++i)
-      if (v.entries[i].value == value) return &v.entries[i];
-    return nullptr;
-  }
-
-  RecordingDriver driver_;
-  Kit kit_;
-};
 
 // ---- the group
 

@@ -1,0 +1,6 @@
+#include "acquisition/acq_control_record.h"
+
+sAcqControlRecord& AcqControlRecord() {
+  static sAcqControlRecord record;
+  return record;
+}
