@@ -245,7 +245,8 @@ void ChangeAllSettings() {
 // - the display configuration switches (1/1, 1/4, 1/5) are written by the owners of the mask test,
 //   the histogram and roll mode, which a recall sets up again; the sweep writes them directly;
 // - the sampling rate and the memory depth (2/0, 2/2) are chosen again by their automatic modes;
-// - the remote waveform query values (25/28, 25/32) are computed when queried;
+// - the remote waveform query values (25/28, 25/32) are computed when queried, and the trigger
+//   pattern's hex text (3/56) is written from the recalled pattern;
 // - the function groups (26-33) keep their block in the math module, which this database does
 //   not link: their recall is shown on the live instrument (LiveFunctions);
 // - the family service groups (40, 41) are not part of a setup;
@@ -254,7 +255,7 @@ void ChangeAllSettings() {
 //   jitter and clock measurements (3/121, 25/23, 35/136-138, 35/146) are not built yet, so the
 //   recall puts them within their limits instead.
 const char* const kNotRecalled[] = {
-    "1/1",    "1/4",    "1/5",    "2/0",    "2/2",    "25/28", "25/32",
+    "1/1",    "1/4",    "1/5",    "2/0",    "2/2",    "25/28", "25/32", "3/56",
     "40/13",  "40/27",  "40/97",  "40/108", "40/111", "40/127", "40/128", "41/7",
     "41/90",  "41/91",  "41/97",  "3/4",    "3/121",  "25/23",  "35/136", "35/137",
     "35/138", "35/146"};

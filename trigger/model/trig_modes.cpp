@@ -5,6 +5,7 @@
 
 #include "acquisition/acq_control_record.h"
 #include "acquisition/acq_if.h"
+#include "core/analysis_requests.h"
 #include "core/instrument_info.h"
 #include "drivers/control_bits.h"
 #include "settings/channel_groups.h"
@@ -121,6 +122,16 @@ double Current(sControl* c) {
 }
 void StoreShadow(sControl* c, double v) {
   if (c->value->continuous.shadow) std::memcpy(c->value->continuous.shadow, &v, 8);
+}
+// The value a pair's partner is held to: while a recall reapplies the group the partner's
+// recalled value waits in its shadow (the pair applies one after the other), else its current.
+double PartnerValue(sControl* c) {
+  if (g_ReapplyFlag.load() > 0 && c->value->continuous.shadow) {
+    double v = 0;
+    std::memcpy(&v, c->value->continuous.shadow, 8);
+    return v;
+  }
+  return Current(c);
 }
 
 }  // namespace
@@ -615,7 +626,9 @@ uint16_t PairApply(sControl* c, uint16_t result, int32_t otherId, bool isMin) {
   sControl* other = TrigControl(otherId);
   const double v = Current(c);
   const double margin = 0.1 * Limits(c)->resolution;
-  if (!other || (isMin ? v + margin < Current(other) : v - margin > Current(other))) return result;
+  if (!other) return result;
+  const double partner = PartnerValue(other);
+  if (isMin ? v + margin < partner : v - margin > partner) return result;
   std::memcpy(other->value->continuous.current, &v, 8);
   StoreShadow(other, v);
   sControlRequest step{};
