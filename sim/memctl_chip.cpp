@@ -27,6 +27,10 @@ constexpr uint32_t kPortDataWords = 14;
 constexpr uint32_t kDecimateCode = 2, kPeakCode = 59, kPeakCodeAlt = 58;
 constexpr uint8_t kOverrideA = 0xAA, kOverrideB = 0x55;
 constexpr uint32_t kTransferLimit = 0x0FFFFFFF;
+// Addresses whose codes a chip keeps for its last record (2 bytes each).
+constexpr uint64_t kCodeCacheLimit = uint64_t{1} << 21;
+// Samples a read-out works out at a time.
+constexpr uint32_t kReadoutBlock = 4096;
 // The patterns the RAM calibration expects per port at good taps (A), and past them (B).
 constexpr uint32_t kPatternA[4] = {0x55AAAAAA, 0xAAAA5555, 0x555555AA, 0xAAAAAA55};
 constexpr uint32_t kPatternB[4] = {0xAA555555, 0x5555AAAA, 0xAAAAAA55, 0x555555AA};
@@ -173,23 +177,79 @@ void cMemCtlChip::PortData(uint32_t value) {
 // ---- samples
 
 uint8_t cMemCtlChip::CodeLocked(uint64_t address) {
-  const cSimAcquisition::sSegment& s = acq_.Segment(chip_);
-  address &= s.Size() - 1;
-  if (!overlay_.empty()) {
-    const auto it = overlay_.find(address & ~uint64_t{3});
-    if (it != overlay_.end()) return static_cast<uint8_t>(it->second >> (8 * (address & 3)));
+  uint8_t code = 0;
+  CodesLocked(acq_.Segment(chip_), &address, 1, &code);
+  return code;
+}
+
+int16_t* cMemCtlChip::CachedCode(uint64_t address) {
+  std::vector<int16_t>& c = cache_.codes;
+  if (c.empty()) cache_.first = address;
+  const uint64_t first = std::min(cache_.first, address);
+  const uint64_t end = std::max(cache_.first + c.size(), address + 1);
+  if (end - first > kCodeCacheLimit) return nullptr;
+  if (first < cache_.first) c.insert(c.begin(), cache_.first - first, int16_t{-1});
+  cache_.first = first;
+  if (end - first > c.size()) c.resize(end - first, int16_t{-1});
+  return &c[address - first];
+}
+
+void cMemCtlChip::CodesLocked(const cSimAcquisition::sSegment& s, const uint64_t* addresses,
+                              size_t n, uint8_t* out) {
+  const cSampleSource& source = acq_.Source();
+  const uint64_t stamp = source.Stamp();
+  if (cache_.source != acq_.SourceSerial() || cache_.stamp != stamp ||
+      cache_.acquisition != s.acquisition) {
+    cache_.source = acq_.SourceSerial();
+    cache_.stamp = stamp;
+    cache_.acquisition = s.acquisition;
+    cache_.codes.clear();
   }
-  // A port whose bits are zeroed delivers its XOR byte (even addresses port 0, odd port 1).
-  const uint32_t port = static_cast<uint32_t>(address & 1);
-  if (Reg(0, 1) & (0x10u << port)) return static_cast<uint8_t>(Reg(1 + port, 1));
-  // Memory the record did not write (before a converter's dump) holds nothing.
-  if (!s.Holds(address)) return 0;
-  int32_t code = acq_.Source().Code(chip_, s.At(address));
-  if (const int32_t amp = acq_.Source().NoiseCodes(); amp > 0) {
-    const uint64_t key = Mix(Mix(Mix(s.acquisition) ^ static_cast<uint64_t>(chip_)) ^ address);
-    code += static_cast<int32_t>(key % static_cast<uint64_t>(2 * amp + 1)) - amp;
+  // The samples the source makes are gathered, asked for at once, and noised in place.
+  std::vector<sSampleAt> at;
+  std::vector<size_t> from;
+  at.reserve(n);
+  from.reserve(n);
+  const uint32_t xorPorts = Reg(0, 1);
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t address = addresses[i] & (s.Size() - 1);
+    out[i] = 0;
+    if (!overlay_.empty()) {
+      const auto it = overlay_.find(address & ~uint64_t{3});
+      if (it != overlay_.end()) {
+        out[i] = static_cast<uint8_t>(it->second >> (8 * (address & 3)));
+        continue;
+      }
+    }
+    // A port whose bits are zeroed delivers its XOR byte (even addresses port 0, odd port 1).
+    const uint32_t port = static_cast<uint32_t>(address & 1);
+    if (xorPorts & (0x10u << port)) {
+      out[i] = static_cast<uint8_t>(Reg(1 + port, 1));
+      continue;
+    }
+    // Memory the record did not write (before a converter's dump) holds nothing.
+    if (!s.Holds(address)) continue;
+    if (const int16_t* kept = CachedCode(address); kept && *kept >= 0) {
+      out[i] = static_cast<uint8_t>(*kept);
+      continue;
+    }
+    at.push_back(s.At(address));
+    from.push_back(i);
   }
-  return static_cast<uint8_t>(std::clamp(code, 0, 255));
+  if (at.empty()) return;
+  std::vector<uint8_t> codes(at.size());
+  source.Codes(chip_, at.data(), at.size(), codes.data());
+  const int32_t amp = source.NoiseCodes();
+  for (size_t k = 0; k < at.size(); ++k) {
+    int32_t code = codes[k];
+    if (amp > 0) {
+      const uint64_t address = addresses[from[k]] & (s.Size() - 1);
+      const uint64_t key = Mix(Mix(Mix(s.acquisition) ^ static_cast<uint64_t>(chip_)) ^ address);
+      code += static_cast<int32_t>(key % static_cast<uint64_t>(2 * amp + 1)) - amp;
+    }
+    out[from[k]] = static_cast<uint8_t>(std::clamp(code, 0, 255));
+    if (int16_t* kept = CachedCode(addresses[from[k]] & (s.Size() - 1))) *kept = out[from[k]];
+  }
 }
 
 uint32_t cMemCtlChip::DitherScaling() const { return Reg(kRegDitherControl, 1) & kDitherScaling; }
@@ -235,8 +295,7 @@ int32_t cMemCtlChip::Scale(int32_t v, const sSamplePath& p) {
   return static_cast<int32_t>(r);
 }
 
-int16_t cMemCtlChip::Sample(uint64_t address, const sSamplePath& p, uint32_t ditherState) {
-  const uint8_t code = CodeLocked(address);
+int16_t cMemCtlChip::Sample(uint8_t code, const sSamplePath& p, uint32_t ditherState) const {
   int32_t v;
   if (p.correctorPassThru) {
     v = Signed16(uint32_t{code} << 8);
@@ -252,7 +311,8 @@ int16_t cMemCtlChip::SampleLocked(uint64_t address) {
   cPrbsGen& gen = DitherGen();
   gen.state = Reg(kRegDitherSeed, 4);
   const sSamplePath p = SamplePath();
-  return Sample(address, p, p.ditherScaling ? gen.Advance(static_cast<uint32_t>(address)) : 0);
+  return Sample(CodeLocked(address), p,
+                p.ditherScaling ? gen.Advance(static_cast<uint32_t>(address)) : 0);
 }
 
 bool cMemCtlChip::RamCaptureOverride() const {
@@ -341,28 +401,54 @@ bool cMemCtlChip::Readout() {
   std::optional<cPrbsWalk> walk;
   if (path.ditherScaling != 0)
     walk.emplace(DitherGen(), Reg(kRegDitherSeed, 4), decimate ? n : 1);
-  auto sample = [&](uint64_t a) {
-    return Sample(a, path, walk ? walk->At(static_cast<uint32_t>(a)) : 0);
+  // The samples of a block of addresses (in the order they grow, as the dither walks), their
+  // codes asked for at once.
+  std::vector<uint64_t> addresses;
+  std::vector<uint8_t> codes;
+  auto samples = [&](std::vector<int16_t>& into) {
+    codes.resize(addresses.size());
+    CodesLocked(seg, addresses.data(), addresses.size(), codes.data());
+    into.resize(addresses.size());
+    for (size_t i = 0; i < addresses.size(); ++i)
+      into[i] = Sample(codes[i], path, walk ? walk->At(static_cast<uint32_t>(addresses[i])) : 0);
+    addresses.clear();
   };
+  std::vector<int16_t> block;
   if (decimate) {
     // The pattern's generator only when there is a pattern: its tables cost more than a short
     // read-out.
     std::optional<cPrbsGen> positions;
     if (pattern) positions.emplace().state = pattern;
-    for (uint32_t i = 0; i < count; ++i) {
-      const uint64_t a = start + uint64_t{i} * n + (pattern ? PatternPosition(*positions, n) : 0);
-      out[i] = capture ? static_cast<int16_t>(RamCaptureSample(i)) : sample(a);
+    for (uint32_t first = 0; first < count; first += kReadoutBlock) {
+      const uint32_t last = std::min(count, first + kReadoutBlock);
+      if (capture) {
+        for (uint32_t i = first; i < last; ++i) out[i] = static_cast<int16_t>(RamCaptureSample(i));
+        continue;
+      }
+      for (uint32_t i = first; i < last; ++i)
+        addresses.push_back(start + uint64_t{i} * n +
+                            (pattern ? PatternPosition(*positions, n) : 0));
+      samples(block);
+      std::copy(block.begin(), block.end(), out + first);
     }
   } else {
-    for (uint32_t j = 0; j < count / 2; ++j) {
-      int16_t hi = INT16_MIN, lo = INT16_MAX;
-      for (uint32_t k = 0; k < n; ++k) {
-        const int16_t v = sample(start + uint64_t{j} * n + k);
+    // Every sample of the intervals, a block at a time; an interval may span blocks.
+    int16_t hi = INT16_MIN, lo = INT16_MAX;
+    for (uint64_t first = 0; first < span; first += kReadoutBlock) {
+      const uint64_t last = std::min<uint64_t>(span, first + kReadoutBlock);
+      for (uint64_t f = first; f < last; ++f) addresses.push_back(start + f);
+      samples(block);
+      for (uint64_t f = first; f < last; ++f) {
+        const int16_t v = block[static_cast<size_t>(f - first)];
         hi = std::max(hi, v);
         lo = std::min(lo, v);
+        if (f % n != n - 1) continue;
+        const uint64_t j = f / n;
+        out[2 * j] = hi;
+        out[2 * j + 1] = lo;
+        hi = INT16_MIN;
+        lo = INT16_MAX;
       }
-      out[2 * j] = hi;
-      out[2 * j + 1] = lo;
     }
   }
   *done = kCompletionWord;

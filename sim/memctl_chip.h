@@ -128,9 +128,13 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
     uint32_t shift = 0;
   };
   sSamplePath SamplePath() const;
-  // A sample through the corrector (with the dither of generator state `ditherState`) and the
-  // scaler.
-  int16_t Sample(uint64_t address, const sSamplePath& p, uint32_t ditherState);
+  // A stored code through the corrector (with the dither of generator state `ditherState`) and
+  // the scaler.
+  int16_t Sample(uint8_t code, const sSamplePath& p, uint32_t ditherState) const;
+  // The stored codes at `n` addresses of the segment's record, each the one CodeLocked gives,
+  // the sample source asked once for all of them. Lock held.
+  void CodesLocked(const cSimAcquisition::sSegment& s, const uint64_t* addresses, size_t n,
+                   uint8_t* out);
   uint32_t DitherScaling() const;
   cPrbsGen& DitherGen() const;
   // The dither the scaling's low bits of a generator state give.
@@ -146,6 +150,19 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   uint32_t dataAddress_ = 0, dataCount_ = 0;
   uint32_t completionAddress_ = 0;
   mutable std::unique_ptr<cPrbsGen> ditherGen_;
+  // The codes the sample source gave for addresses of the last record, kept while the record and
+  // the source stay the same (the acquisition memory holds them; read-outs of one record go
+  // through the same addresses again and again). -1: not asked yet.
+  struct sCodeCache {
+    uint64_t source = 0;  // the acquisition's source serial
+    uint64_t stamp = 0;
+    uint64_t acquisition = 0;
+    uint64_t first = 0;  // the address of codes[0]
+    std::vector<int16_t> codes;
+  };
+  sCodeCache cache_;
+  // The cache's slot for an address, grown to hold it (null beyond kCodeCacheLimit addresses).
+  int16_t* CachedCode(uint64_t address);
 };
 
 }  // namespace sim

@@ -1,11 +1,13 @@
 // What the simulated acquisition memory samples: the signal at each ADC input, as 8-bit ADC codes
 // (centre 127.5; below 2 and above 253 count as clipped), and, when the signal crosses the
 // trigger, when it does. The acquisition board asks the source only for the samples a read-out
-// touches, so a record is never materialised.
+// touches, so a record is never materialised whole (a chip keeps the codes it was given for its
+// last record while the source's stamp stays the same).
 //
 // Here: fixed patterns and ramps (tests of the boards); the simulated signals behind the Velmar
 // front end are sim/signal_sample_source.h.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -25,6 +27,9 @@ class cSampleSource {
   virtual ~cSampleSource() = default;
   // The code of input `channel` (0-3) at a sample.
   virtual uint8_t Code(int32_t channel, const sSampleAt& at) const = 0;
+  // The codes of `n` samples at once, each the one Code gives (a source that holds a lock or
+  // looks up its state per sample does it once here).
+  virtual void Codes(int32_t channel, const sSampleAt* at, size_t n, uint8_t* out) const;
   // Nanoseconds from the moment the run takes a trigger (`filledNs` on the platform clock: the
   // pre-trigger samples are in and the pre-trigger delay is over) until the signal triggers;
   // none: it never does (only a forced trigger, or the time-out of a raw run, completes the
@@ -33,6 +38,9 @@ class cSampleSource {
                                                uint64_t /*filledNs*/) const {
     return std::nullopt;
   }
+  // A number that changes whenever the codes the source gives for samples it gave before may
+  // change (its signals or its front end); 0 for a source that never changes them.
+  virtual uint64_t Stamp() const { return 0; }
   // Peak amplitude, in codes, of the noise added to every sample (0: none).
   virtual int32_t NoiseCodes() const { return 0; }
 };

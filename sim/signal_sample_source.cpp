@@ -123,7 +123,31 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
 uint8_t cSignalSampleSource::Code(int32_t channel, const sSampleAt& at) const {
   if (channel < 0 || channel >= kSimInputs) return 0;
   std::lock_guard<std::mutex> hold(lock_);
-  const sSnapshot& snap = SnapshotFor(at.acquisition);
+  return CodeOf(SnapshotFor(at.acquisition), channel, at);
+}
+
+void cSignalSampleSource::Codes(int32_t channel, const sSampleAt* at, size_t n,
+                                uint8_t* out) const {
+  if (channel < 0 || channel >= kSimInputs) {
+    std::fill(out, out + n, uint8_t{0});
+    return;
+  }
+  std::lock_guard<std::mutex> hold(lock_);
+  const sSnapshot* snap = nullptr;
+  for (size_t i = 0; i < n; ++i) {
+    // The snapshot is looked up again only where the acquisition changes.
+    if (!snap || snap->acquisition != at[i].acquisition) snap = &SnapshotFor(at[i].acquisition);
+    out[i] = CodeOf(*snap, channel, at[i]);
+  }
+}
+
+uint64_t cSignalSampleSource::Stamp() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  const uint32_t commands = static_cast<uint32_t>(dacs_ ? dacs_->Commands() : 0);
+  return version_ << 32 | commands;
+}
+
+uint8_t cSignalSampleSource::CodeOf(const sSnapshot& snap, int32_t channel, const sSampleAt& at) {
   const sVelmarInput& in = snap.inputs[static_cast<size_t>(channel)];
   const cInputSignal& signal = snap.signals[static_cast<size_t>(channel)];
   const uint64_t key = KeyOf(at.acquisition, static_cast<uint64_t>(channel),

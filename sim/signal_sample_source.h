@@ -41,6 +41,9 @@ class cSignalSampleSource final : public cSampleSource {
                       double modelBandwidthHz, cModelLog& log);
 
   uint8_t Code(int32_t channel, const sSampleAt& at) const override;
+  void Codes(int32_t channel, const sSampleAt* at, size_t n, uint8_t* out) const override;
+  // The signals' version and the front end's DAC command count.
+  uint64_t Stamp() const override;
   std::optional<double> TriggerDelayNs(uint64_t acquisition, uint64_t filledNs) const override;
 
   // A signals file is a few lines: a bigger one is refused.
@@ -81,6 +84,8 @@ class cSignalSampleSource final : public cSampleSource {
   };
   // Lock held.
   const sSnapshot& SnapshotFor(uint64_t acquisition) const;
+  // The code of a sample from the snapshot of its acquisition (lock held).
+  static uint8_t CodeOf(const sSnapshot& snap, int32_t channel, const sSampleAt& at);
   // The primary trigger chip's four banks.
   std::array<uint32_t, 4> Banks() const;
   void Note(std::string& last, const std::string& why) const;

@@ -31,6 +31,7 @@ cSimAcquisition::cSimAcquisition(std::shared_ptr<cSampleSource> source) {
 
 void cSimAcquisition::SetSource(std::shared_ptr<cSampleSource> source) {
   source_ = source ? std::move(source) : std::make_shared<cPatternSource>();
+  ++sourceSerial_;
 }
 
 bool cSimAcquisition::AnyChipRunning() const {

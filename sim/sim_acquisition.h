@@ -122,6 +122,8 @@ class cSimAcquisition {
   using ConverterReader = std::function<sConverterSettings(int32_t chip)>;
   void SetConverters(ConverterReader reader) { converters_ = std::move(reader); }
   const cSampleSource& Source() const { return *source_; }
+  // Counts the sources set so far (a new source may answer other codes for the same samples).
+  uint64_t SourceSerial() const { return sourceSerial_; }
 
   // The acquisition board's control word written, and the status word read.
   void WriteControl(uint32_t value);
@@ -161,6 +163,7 @@ class cSimAcquisition {
   std::mutex lock_;
   cModelLog log_;
   std::shared_ptr<cSampleSource> source_;
+  uint64_t sourceSerial_ = 0;
   ConverterReader converters_;
   double converterIntervalNs_ = 0;  // C - F of the last record on the converters' path
   std::array<sChipLink, kChips> chips_{};

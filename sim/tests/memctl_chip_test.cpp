@@ -304,9 +304,10 @@ TEST_F(MemCtlChipTest, DitheredReadoutsEqualSampleBySampleAtAnyStartAndLength) {
   std::mt19937 random(11);
   for (const sMode m : {sMode{0, 1}, sMode{1, 5}, sMode{1, 2}, sMode{4, 16}, sMode{4, 8}}) {
     SetMode(1, m.mode, m.interval);
-    for (int32_t trial = 0; trial < 6; ++trial) {
+    // The last trials read past a block of the read-out's work (4096 samples).
+    for (int32_t trial = 0; trial < 8; ++trial) {
       const uint32_t start = random() % 20000;
-      const uint32_t count = 2 * (1 + random() % 600);
+      const uint32_t count = trial < 6 ? 2 * (1 + random() % 600) : 2 * (2100 + random() % 3000);
       SCOPED_TRACE(testing::Message() << "mode " << m.mode << "/" << m.interval << " start "
                                       << start << " count " << count);
       std::vector<int16_t> got;
@@ -340,6 +341,20 @@ TEST_F(MemCtlChipTest, ReadoutsRepeatAndNoiseFollowsTheRecord) {
   ASSERT_TRUE(ForcedRecord());
   ASSERT_TRUE(Readout(3, 100, 256, &c));
   EXPECT_NE(a, c);  // another record, other noise
+}
+
+// The chip keeps the codes a read-out asked the source for, for the record and the source they
+// came from: a new source (or a source whose signals changed) answers the same addresses anew.
+TEST_F(MemCtlChipTest, AReadoutOfTheSameRecordFollowsANewSource) {
+  SetSource(sim::cPatternSource::Constant(100));
+  Init();
+  ASSERT_TRUE(ForcedRecord());
+  std::vector<int16_t> a, b;
+  ASSERT_TRUE(Readout(3, 100, 256, &a));
+  SetSource(sim::cPatternSource::Constant(140));
+  ASSERT_TRUE(Readout(3, 100, 256, &b));
+  EXPECT_NE(a, b);
+  EXPECT_EQ(b, Expected(3, 100, 256 + (256 & 1), 1));
 }
 
 TEST_F(MemCtlChipTest, RefusedReadoutsAreLogged) {

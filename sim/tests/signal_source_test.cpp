@@ -1,5 +1,11 @@
 #include "sim/signal_source.h"
 
+#include <random>
+#include <vector>
+
+#include "sim/model_log.h"
+#include "sim/signal_sample_source.h"
+
 #include <gtest/gtest.h>
 
 #include "sim/velmar_trigger_model.h"
@@ -201,3 +207,39 @@ TEST(VelmarComparator, HighPastTheLevelInTheDirectionOfItsEdge) {
 }
 
 }  // namespace
+
+// The codes a read-out asks for at once are the ones asked for one by one: every input (and one
+// outside them), samples of several records in any order, before and after the trigger.
+TEST(SignalSampleSource, CodesAtOnceEqualCodesOneByOne) {
+  sim::cModelLog log;
+  sim::cSignalSampleSource source(nullptr, nullptr, 6e9, log);
+  std::mt19937_64 random(5);
+  constexpr size_t kSamples = 3000;
+  constexpr uint64_t kRecords = 3;
+  constexpr double kSampleSeconds = 0.5e-9;
+  std::vector<sim::sSampleAt> at(kSamples);
+  for (sim::sSampleAt& a : at) {
+    a.acquisition = 1 + random() % kRecords;
+    a.index = static_cast<int64_t>(random() % 40000) - 20000;
+    a.seconds = static_cast<double>(a.index) * kSampleSeconds;
+    a.clockSeconds = 1.0L + a.acquisition * 1e-3L + a.seconds;
+  }
+  for (int32_t channel : {0, 1, 2, 3, 4}) {
+    std::vector<uint8_t> batch(kSamples);
+    source.Codes(channel, at.data(), at.size(), batch.data());
+    for (size_t i = 0; i < kSamples; ++i)
+      ASSERT_EQ(batch[i], source.Code(channel, at[i])) << "input " << channel << ", sample " << i;
+  }
+}
+
+// The stamp changes with a signal, so that codes kept for a record are asked for again.
+TEST(SignalSampleSource, TheStampChangesWithASignal) {
+  sim::cModelLog log;
+  sim::cSignalSampleSource source(nullptr, nullptr, 6e9, log);
+  const uint64_t before = source.Stamp();
+  EXPECT_EQ(source.Stamp(), before);
+  sim::sSignal s = source.Signal(0);
+  s.offset += 0.1;
+  source.SetSignal(0, s);
+  EXPECT_NE(source.Stamp(), before);
+}
