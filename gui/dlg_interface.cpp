@@ -1,8 +1,10 @@
 #include "gui/dlg_interface.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "gui/scope_controls.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/propsheet.h"
 #include "platform/ui/window.h"
@@ -27,10 +29,7 @@ void CDlgInterface::SetControlTable(const sDlgCtrlEntry* rows) {
 
 void CDlgInterface::InitControls() {
   if (!Hwnd()) return;
-  for (const sDlgCtrlEntry& row : table_) {
-    row.control->Attach(Hwnd(), row.id);
-    row.control->SetHelpId(row.id, row.flags);
-  }
+  for (const sDlgCtrlEntry& row : table_) row.control->Attach(Hwnd(), row.id, row.flags);
   stdButtons_.clear();
   for (int32_t id : kStdButtonIds) {
     const bool inTable = std::any_of(table_.begin(), table_.end(),
@@ -40,7 +39,7 @@ void CDlgInterface::InitControls() {
     for (const auto& owned : ownedButtons_)
       if (owned->Id() == id) button = owned.get();
     if (!button) button = ownedButtons_.emplace_back(std::make_unique<CScopeButton>()).get();
-    button->Attach(Hwnd(), id);
+    button->Attach(Hwnd(), id, kHelpModeNone);
     stdButtons_.push_back(button);
   }
 }
@@ -52,7 +51,7 @@ CScopeButton* CDlgInterface::StdButton(int32_t id) const {
 }
 
 void CDlgInterface::SetAllControlsState(int32_t state) {
-  for (const sDlgCtrlEntry& row : table_) row.control->SetShowState(state);
+  for (const sDlgCtrlEntry& row : table_) row.control->Show(state);
 }
 
 const std::vector<CScopeCtrl*>& CDlgInterface::AddTabControls(CScopeCtrl* const* list) {
@@ -66,7 +65,7 @@ void CDlgInterface::MoveControls(CScopeCtrl* const* list, int32_t dx, int32_t dy
 }
 
 void CDlgInterface::ReturnControlsHome(CScopeCtrl* const* list) {
-  for (; list && *list; ++list) (*list)->ReturnHome();
+  for (; list && *list; ++list) (*list)->MoveHomePos();
 }
 
 void CDlgInterface::OnControlRecordChanged(sControl* record) {
@@ -146,10 +145,37 @@ void CDlgInterface::PlaceWindow() {
   }
 }
 
+CDlgInterface* CDlgInterface::FromWindow(HWND h) {
+  if (!h || !ui::IsWindow(h)) return nullptr;
+  if (ui::GetWindowLongPtr(h, DWLP_DLGPROC) != reinterpret_cast<LONG_PTR>(&FrameworkDlgProc))
+    return nullptr;
+  return reinterpret_cast<CDlgInterface*>(ui::GetWindowLongPtr(h, DWLP_USER));
+}
+
+namespace {
+std::atomic<CDlgInterface*> g_dialogUnderPointer{nullptr};
+}  // namespace
+
+CDlgInterface* CDlgInterface::SetDialogUnderPointer(CDlgInterface* dialog) {
+  return g_dialogUnderPointer.exchange(dialog);
+}
+
+CDlgInterface* CDlgInterface::DialogUnderPointer() { return g_dialogUnderPointer.load(); }
+
+CScopeCtrl* CDlgInterface::ControlOfWindow(HWND h) const {
+  if (!h) return nullptr;
+  for (const sDlgCtrlEntry& row : table_)
+    if (row.control->ToWnd() == h) return row.control;
+  for (CScopeButton* b : stdButtons_)
+    if (b->ToWnd() == h) return b;
+  return nullptr;
+}
+
 void CDlgInterface::OnWindowGone() {
+  if (g_dialogUnderPointer.load() == this) g_dialogUnderPointer = nullptr;
   RememberPlace();
-  for (const sDlgCtrlEntry& row : table_) row.control->Detach();
-  for (const auto& b : ownedButtons_) b->Detach();
+  for (const sDlgCtrlEntry& row : table_) row.control->Unsubclass();
+  for (const auto& b : ownedButtons_) b->Unsubclass();
   stdButtons_.clear();
   hwnd_ = 0;
 }
@@ -192,6 +218,13 @@ INT_PTR CDlgInterface::FrameworkDlgProc(HWND h, UINT msg, WPARAM wParam, LPARAM 
       ui::SetWindowLongPtr(h, DWLP_MSGRESULT, dialog->OnSetActive() ? 0 : -1);
       return TRUE;
     }
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSTATIC:
+      // Buttons, check boxes, radio buttons and captions draw in their palette colours and
+      // take part in the dialog's transparency look.
+      if (CScopeCtrl* c = dialog->ControlOfWindow(HwndFromLParam(lParam)))
+        return reinterpret_cast<INT_PTR>(c->ApplyColors(reinterpret_cast<HDC>(wParam)));
+      return FALSE;
     case WM_DLG_RECORD_CHANGED:
       dialog->OnControlRecordChanged(reinterpret_cast<sControl*>(lParam));
       return TRUE;

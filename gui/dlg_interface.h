@@ -100,6 +100,23 @@ class CDlgInterface {
   // A control was clicked or changed by the user.
   virtual void OnControlClicked(CScopeCtrl* /*control*/) {}
 
+  // The control of the table (or standard button) whose window this is; null for none.
+  CScopeCtrl* ControlOfWindow(HWND h) const;
+
+  // ---- what the controls ask of their dialog
+
+  // The inactivity time-out restarts on user activity and stops while a list is open. The base
+  // dialog has none.
+  virtual void RestartTimeout() {}
+  virtual void StopTimeout() {}
+  // The pop-up help of a context-help id. The base shows none.
+  virtual void ShowContextHelp(int32_t /*contextId*/) {}
+  // The dialog of a framework dialog window (null for any other window).
+  static CDlgInterface* FromWindow(HWND h);
+  // The dialog the mouse last moved over (wheel input goes to it); answers the previous one.
+  static CDlgInterface* SetDialogUnderPointer(CDlgInterface* dialog);
+  static CDlgInterface* DialogUnderPointer();
+
   // ---- window life (the framework classes)
 
   // Makes the window when it is missing (with this parent) and shows it; false when it cannot

@@ -157,7 +157,7 @@ void CSendEMailDlg::OnControlClicked(CScopeCtrl* control) {
 void CSendEMailDlg::Update(bool onlyRefresh) {
   CEMailDlgBase::Update(onlyRefresh);
   if (CScopeButton* send = StdButton(IDOK))
-    send->SetShowState(EmailService().IsMailSetupComplete() ? kShowLive : kShowGreyed);
+    send->Show(EmailService().IsMailSetupComplete() ? kShowLive : kShowGreyed);
   if (CScopeButton* cancel = StdButton(IDCANCEL)) cancel->SetText(onlyRefresh ? "Close" : "Cancel");
 }
 

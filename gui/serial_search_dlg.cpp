@@ -193,24 +193,24 @@ void CSerialSearchDlg::UpdateForControl(CScopeCtrl* changed) {
   CScopeCtrl* const controlPair[] = {&controlLabel_, &controlSymbol_};
 
   if (!changed || changed == &disparity_ || changed == &enable_) {
-    disparity_.SetShowState(kShowHidden);
+    disparity_.Show(kShowHidden);
     const int32_t live = searching ? kShowLive : kShowGreyed;
-    trigger_.SetShowState(searching && triggerAllowed ? kShowLive : kShowGreyed);
-    stop_.SetShowState(searching && triggerAllowed ? kShowLive : kShowGreyed);
+    trigger_.Show(searching && triggerAllowed ? kShowLive : kShowGreyed);
+    stop_.Show(searching && triggerAllowed ? kShowLive : kShowGreyed);
     for (CScopeCtrl* c : {static_cast<CScopeCtrl*>(&sourceLabel_), static_cast<CScopeCtrl*>(&source_),
                           static_cast<CScopeCtrl*>(&primitiveLabel_),
                           static_cast<CScopeCtrl*>(&primitive_), static_cast<CScopeCtrl*>(&followLabel_),
                           static_cast<CScopeCtrl*>(&advanced_)})
-      c->SetShowState(live);
+      c->Show(live);
     if (sheet_) sheet_->SetPagesState(searching && !disparity ? kShowLive : kShowGreyed);
   }
   if (!changed || changed == &standard_ || changed == &disparity_ || changed == &advanced_ ||
       changed == &enable_) {
     const int32_t live = searching ? kShowLive : kShowGreyed;
     const bool manyPrimitives = primitives > 1;
-    for (CScopeCtrl* c : primitivePair) c->SetShowState(manyPrimitives ? live : kShowHidden);
+    for (CScopeCtrl* c : primitivePair) c->Show(manyPrimitives ? live : kShowHidden);
     for (CScopeCtrl* c : controlPair)
-      c->SetShowState(manyPrimitives || advanced ? kShowHidden : live);
+      c->Show(manyPrimitives || advanced ? kShowHidden : live);
   }
   if (sheet_) sheet_->UpdateForControl(changed);
   RaiseFollowLabel();
@@ -219,7 +219,7 @@ void CSerialSearchDlg::UpdateForControl(CScopeCtrl* changed) {
     const int32_t height = fullRect_.bottom - fullRect_.top;
     ResizeDialog(width, advanced ? height : height - collapseHeight_);
     advanced_.SetText(advanced ? "Advanced <<" : "Advanced >>");
-    clearAll_.SetShowState(kShowHidden);
+    clearAll_.Show(kShowHidden);
   }
 }
 

@@ -242,7 +242,7 @@ TEST_F(Framework, ShowStatesHideGreyAndEnable) {
   };
   for (const Case c : {Case{0, false, false}, Case{1, true, false}, Case{2, true, false},
                        Case{3, true, true}, Case{7, true, true}}) {
-    dlg_->radio.SetShowState(c.state);
+    dlg_->radio.Show(c.state);
     for (int32_t id : dlg_->radio.ButtonIds()) {
       HWND b = ui::GetDlgItem(dlg_->Hwnd(), id);
       EXPECT_EQ((ui::GetWindowLongPtr(b, GWL_STYLE) & WS_VISIBLE) != 0, c.shown) << c.state;
@@ -251,12 +251,12 @@ TEST_F(Framework, ShowStatesHideGreyAndEnable) {
     EXPECT_EQ(dlg_->radio.IsEnabled(), c.enabled);
   }
   dlg_->SetAllControlsState(kShowHidden);
-  for (const sDlgCtrlEntry& row : dlg_->ControlTable()) EXPECT_FALSE(row.control->IsShown());
+  for (const sDlgCtrlEntry& row : dlg_->ControlTable()) EXPECT_FALSE(row.control->IsVisible());
   // A state given while closed holds when the dialog opens again.
   g_pDlgMgr->CloseDialog(kTestDialogId, IDCANCEL);
-  dlg_->check.SetShowState(kShowGreyed);
+  dlg_->check.Show(kShowGreyed);
   Open();
-  EXPECT_TRUE(dlg_->check.IsShown());
+  EXPECT_TRUE(dlg_->check.IsVisible());
   EXPECT_FALSE(dlg_->check.IsEnabled());
 }
 
@@ -510,7 +510,7 @@ TEST_F(Framework, ASheetInsideADialogMakesEveryPageAndFollowsTheRecords) {
 
   sheet->SetPagesState(kShowGreyed);
   EXPECT_FALSE(sheet->two.check.IsEnabled());
-  EXPECT_TRUE(sheet->two.check.IsShown());
+  EXPECT_TRUE(sheet->two.check.IsVisible());
   EXPECT_FALSE(ui::IsWindowEnabled(sheet->TabControl()));
 
   // Closing the host takes the sheet's window with it; opening again makes it anew.

@@ -102,7 +102,7 @@ TEST_F(RealSerialRecords, PagesEditTheirOwnWordAndCaptionIt) {
   for (int32_t p = 0; p < CSerialSearchPage::kPageCount; ++p) {
     auto* page = dynamic_cast<CSerialSearchPage*>(sheet->GetPage(p));
     int32_t rows = 0;
-    for (int32_t i = 0; i < CSerialSearchPage::kControlSymbols; ++i) rows += page->ControlLabel(i).IsShown();
+    for (int32_t i = 0; i < CSerialSearchPage::kControlSymbols; ++i) rows += page->ControlLabel(i).IsVisible();
     EXPECT_EQ(rows, ControlSymbolCount(kStandardSata)) << p;
   }
 }
