@@ -145,11 +145,12 @@ bool CScopeBitmap::LoadResource(uint32_t id) {
   return true;
 }
 
-bool CScopeBitmap::LoadFile(const std::string& path, bool flip) {
+bool CScopeBitmap::LoadFile(const std::string& file, bool flip) {
+  const std::string path = file;  // the caller may hand in this object's own path
   Unload();
-  std::vector<uint8_t> file;
-  if (!ReadHostFile(path, file)) return false;
-  gfx::BmpImage image = gfx::ReadBmp(file);
+  std::vector<uint8_t> bytes;
+  if (!ReadHostFile(path, bytes)) return false;
+  gfx::BmpImage image = gfx::ReadBmp(bytes);
   if (!image.surface || image.bit_count != kIndexedBits) return false;
   if (!keepPaletteCopy_) TakePaletteCopy();
   ClearUsed();
@@ -250,8 +251,7 @@ bool CScopeBitmap::PaletteChanged(bool* differs) {
 bool CScopeBitmap::ReloadNow() {
   if (source_ != kSourceNone && source_ <= kLastReservedSource) return false;
   keepPaletteCopy_ = true;
-  const std::string path = path_;
-  const bool ok = path.empty() ? LoadResource(source_) : LoadFile(path, false);
+  const bool ok = path_.empty() ? LoadResource(source_) : LoadFile(path_, false);
   keepPaletteCopy_ = false;
   return ok;
 }
