@@ -7,7 +7,6 @@
 #include "gui/scope_controls.h"
 #include "gui/scope_dlg.h"
 #include "gui/tests/dialog_test_kit.h"
-#include "platform/ui/compositor.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/testkit/control_host.h"
@@ -176,12 +175,10 @@ class ScopeCtrlLook : public ::testing::Test {
     dlg_.EndDialog(IDCANCEL);
     PumpUntilIdle();
   }
-  // The caption's pixel (x, y) on the composed screen.
+  // The caption's pixel (x, y) as its window shows it.
   COLORREF Pixel(int x, int y) {
     PumpUntilIdle();
-    RECT r{};
-    ui::GetWindowRect(dlg_.caption.Hwnd(), &r);
-    return ui::ComposeWindows()->GetPixel(r.left + x, r.top + y);
+    return ui::CopyWindowPixels(dlg_.caption.Hwnd())->GetPixel(x, y);
   }
   void ExpectPattern(COLORREF a, COLORREF b) {
     const COLORREF first = Pixel(4, 4);
