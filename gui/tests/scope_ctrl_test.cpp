@@ -225,6 +225,19 @@ TEST_F(ScopeCtrlLook, DisablingTheHighlightClearsItAndRepaints) {
   EXPECT_FALSE(ui::GetUpdateRect(dlg_.caption.Hwnd(), &update, FALSE));
 }
 
+TEST_F(ScopeCtrlLook, ThePointerOverAControlMakesItsDialogTheDialogUnderThePointer) {
+  CDlgInterface::SetDialogUnderPointer(nullptr);
+  EXPECT_EQ(dlg_.caption.GetParentDialog(), &dlg_);
+  dlg_.caption.TrackPointer();
+  EXPECT_EQ(CDlgInterface::DialogUnderPointer(), &dlg_);
+  // A control outside any dialog has none.
+  ControlHost host;
+  host.Make(WC_STATIC, 0, RECT{0, 0, 10, 10}, 3);
+  CScopeCtrl loose;
+  loose.Attach(host.Parent(), 3, kHelpModeNone);
+  EXPECT_EQ(loose.GetParentDialog(), nullptr);
+}
+
 // ---- positioning, help ids, show states
 
 TEST(ScopeCtrlPlace, MemberIndexesHomeRectangleAndHelpIds) {

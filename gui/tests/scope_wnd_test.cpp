@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gui/main_frame.h"
+#include "gui/scope_view.h"
 #include "gui/scope_palette_dc.h"
 #include "platform/ui/gfx_png.h"
 #include "platform/ui/input.h"
@@ -203,6 +204,35 @@ TEST_F(Pane, ARightClickWithTheLeftButtonHeldShowsNoMenu) {
   EXPECT_EQ(shown[0].second.y, 14);
   InstallFrameNeighbours(nullptr);
   EXPECT_EQ(ui::SendMessage(Hwnd(), WM_ERASEBKGND, 0, 0), 1);
+}
+
+// A pane that takes wheel turns.
+class WheelPane : public CountingPane {
+ public:
+  bool OnPaneWheel(uint32_t, int32_t delta, int32_t, int32_t) override {
+    turned += delta;
+    return true;
+  }
+  int32_t turned = 0;
+};
+
+TEST(PaneWheel, TheViewGivesTheWheelToThePaneUnderThePointerWhenThePointerIsInIt) {
+  Recorder rec;
+  const HWND host = rec.Create("host", WS_POPUP | WS_VISIBLE);
+  ui::SetWindowPos(host, HWND(), 0, 0, 300, 200, SWP_NOZORDER);
+  {
+    WheelPane pane;
+    ASSERT_TRUE(pane.Create(host, RECT{10, 10, 110, 60}, 5));
+    CScopeView view;
+    EXPECT_FALSE(view.ForwardMouseWheel(0, 120, 20, 20));  // no pane under the pointer yet
+    ui::SendMessage(pane.GetSafeHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
+    EXPECT_TRUE(view.ForwardMouseWheel(0, 120, 20, 20));
+    EXPECT_FALSE(view.ForwardMouseWheel(0, 120, 200, 20));  // the pointer left the pane
+    EXPECT_EQ(pane.turned, 120);
+  }
+  EXPECT_EQ(CScopeWnd::GetPaneUnderMouse(), nullptr);  // a destroyed pane is forgotten
+  ui::DestroyWindow(host);
+  PumpUntilIdle();
 }
 
 TEST_F(Pane, TheMouseMakesThePaneThePaneUnderIt) {
