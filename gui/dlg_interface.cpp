@@ -3,16 +3,37 @@
 #include <algorithm>
 #include <atomic>
 
+#include "gui/scope_bitmap.h"
 #include "gui/scope_controls.h"
+#include "gui/scope_palette_dc.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/propsheet.h"
 #include "platform/ui/window.h"
 #include "settings/control.h"
 
-CDlgInterface::CDlgInterface(int32_t dialogId) : dialogId_(dialogId) {}
+namespace {
+std::atomic<int32_t> g_globalTransparency{CDlgInterface::kOpaque};
+// The translucent pattern (bitmap 267: colours 41 and 20), living while dialogs do.
+constexpr uint32_t kTranslucentBitmap = 267;
+constexpr int32_t kScreenBackgroundColour = 20;
+struct sTranslucentPattern {
+  CScopeBitmap bitmap;
+  HBRUSH brush = nullptr;
+};
+std::unique_ptr<sTranslucentPattern> g_translucent;
+int32_t g_liveDialogs = 0;
+
+void FreeTranslucentPattern() {
+  if (g_translucent && g_translucent->brush) ui::DeleteObject(g_translucent->brush);
+  g_translucent.reset();
+}
+}  // namespace
+
+CDlgInterface::CDlgInterface(int32_t dialogId) : dialogId_(dialogId) { ++g_liveDialogs; }
 
 CDlgInterface::~CDlgInterface() {
+  if (--g_liveDialogs == 0) FreeTranslucentPattern();
   const HWND window = Hwnd();
   if (window && ui::IsWindow(window)) {
     // The object goes first: the window must not call back into it while it is destroyed.
@@ -42,6 +63,8 @@ void CDlgInterface::InitControls() {
     button->Attach(Hwnd(), id, kHelpModeNone);
     stdButtons_.push_back(button);
   }
+  // The new window's controls take the dialog's look: the global one while it follows.
+  ApplyTransparency(follow_ ? GlobalTransparency() : mode_, true);
 }
 
 CScopeButton* CDlgInterface::StdButton(int32_t id) const {
@@ -145,6 +168,71 @@ void CDlgInterface::PlaceWindow() {
   }
 }
 
+
+int32_t CDlgInterface::GlobalTransparency() { return g_globalTransparency.load(); }
+void CDlgInterface::SetGlobalTransparency(int32_t mode) { g_globalTransparency = mode; }
+
+HBRUSH CDlgInterface::GetTranslucentBrush() {
+  bool rebuild = false;
+  if (!g_translucent) {
+    g_translucent = std::make_unique<sTranslucentPattern>();
+    g_translucent->bitmap.LoadResource(kTranslucentBitmap);
+    rebuild = true;
+  } else if (g_translucent->bitmap.Reload(false, false)) {
+    rebuild = true;
+  }
+  if (rebuild) {
+    if (g_translucent->brush) ui::DeleteObject(g_translucent->brush);
+    g_translucent->brush = MakeTwoColourPatternBrush(g_translucent->bitmap);
+  }
+  return g_translucent->brush;
+}
+
+int32_t CDlgInterface::ApplyTransparency(int32_t index, bool forced) {
+  if (!Hwnd() || (!forced && (!follow_ || mode_ == index))) return mode_;
+  mode_ = index;
+  ui::InvalidateRect(Hwnd(), nullptr, TRUE);
+  for (const sDlgCtrlEntry& row : table_)
+    if (row.control->IsWindow()) row.control->SetHighlight(index);
+  for (CScopeButton* b : stdButtons_)
+    if (b->IsWindow()) b->SetHighlight(index);
+  return OnTransparencyChanged(index, forced);
+}
+
+bool CDlgInterface::SetFollowTransparency(bool follow) {
+  const bool previous = follow_;
+  follow_ = follow;
+  if (!follow && mode_ != kOpaque) ApplyTransparency(kOpaque, true);
+  return previous;
+}
+
+HBRUSH CDlgInterface::GetDialogBrush(HDC dc) {
+  if (!dc) return nullptr;
+  SelectPaletteIntoDC(dc);
+  int32_t text = GetTextColorIndex(), back = GetBkColorIndex();
+  HBRUSH brush;
+  switch (mode_) {
+    case kTranslucent:
+      text = CScopeCtrl::HighlightTextColour();
+      brush = GetTranslucentBrush();
+      dc->SetBkMode(TRANSPARENT);
+      break;
+    case kTransparent:
+      text = CScopeCtrl::HighlightTextColour();
+      back = kScreenBackgroundColour;
+      brush = PaletteBrush(kScreenBackgroundColour);
+      dc->SetBkMode(OPAQUE);
+      break;
+    default:
+      brush = PaletteBrush(GetBrushColorIndex());
+      dc->SetBkMode(OPAQUE);
+      break;
+  }
+  dc->SetTextColor(PaletteColorRef(text));
+  dc->SetBkColor(PaletteColorRef(back));
+  return brush;
+}
+
 CDlgInterface* CDlgInterface::FromWindow(HWND h) {
   if (!h || !ui::IsWindow(h)) return nullptr;
   if (ui::GetWindowLongPtr(h, DWLP_DLGPROC) != reinterpret_cast<LONG_PTR>(&FrameworkDlgProc))
@@ -216,6 +304,17 @@ INT_PTR CDlgInterface::FrameworkDlgProc(HWND h, UINT msg, WPARAM wParam, LPARAM 
       const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
       if (!hdr || hdr->code != PSN_SETACTIVE) return FALSE;
       ui::SetWindowLongPtr(h, DWLP_MSGRESULT, dialog->OnSetActive() ? 0 : -1);
+      return TRUE;
+    }
+    case WM_CTLCOLORDLG:
+      return reinterpret_cast<INT_PTR>(dialog->GetDialogBrush(reinterpret_cast<HDC>(wParam)));
+    case WM_ERASEBKGND: {
+      // The dialog's own background, in the colours of its look.
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      gfx::Brush brush;
+      if (!dc || !ui::ResolveBrush(dialog->GetDialogBrush(dc), &brush)) return FALSE;
+      dc->FillRect(dc->GetClipBox(), brush);
+      ui::SetWindowLongPtr(h, DWLP_MSGRESULT, 1);
       return TRUE;
     }
     case WM_CTLCOLORBTN:

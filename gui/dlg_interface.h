@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ui/paint.h"
+#include "platform/ui/sys_colours.h"
 #include "platform/ui/windef.h"
 #include "platform/ui/winuser.h"
 
@@ -100,6 +102,33 @@ class CDlgInterface {
   // A control was clicked or changed by the user.
   virtual void OnControlClicked(CScopeCtrl* /*control*/) {}
 
+  // ---- the transparency look
+
+  // Dialog modes: 0 opaque, 1 translucent (the 41/20 checkerboard), 2 transparent (colour 20).
+  static constexpr int32_t kOpaque = 0;
+  static constexpr int32_t kTranslucent = 1;
+  static constexpr int32_t kTransparent = 2;
+  // The global setting the following dialogs take (0-2).
+  static int32_t GlobalTransparency();
+  static void SetGlobalTransparency(int32_t mode);
+  // Takes mode `index` (nothing while closed, or unforced when the dialog does not follow or
+  // has it already): repaints, gives every table control and standard button the mode, then
+  // answers OnTransparencyChanged's result (the mode when nothing happened).
+  int32_t ApplyTransparency(int32_t index, bool forced);
+  virtual int32_t OnTransparencyChanged(int32_t index, bool /*forced*/) { return index; }
+  // Whether the dialog follows the global setting; turning it off makes a dialog opaque at
+  // once. The previous flag.
+  bool SetFollowTransparency(bool follow);
+  bool GetFollowTransparency() const { return follow_; }
+  int32_t GetTransparencyMode() const { return mode_; }
+  int32_t GetTextColorIndex() const { return kDialogTextColour; }
+  int32_t GetBkColorIndex() const { return kDialogBackColour; }
+  int32_t GetBrushColorIndex() const { return kDialogBrushColour; }
+  // The dialog's own background for its mode (its colours set into the context).
+  HBRUSH GetDialogBrush(HDC dc);
+  // The shared translucent brush (bitmap 267), made anew after colours 41 or 20 changed.
+  static HBRUSH GetTranslucentBrush();
+
   // The control of the table (or standard button) whose window this is; null for none.
   CScopeCtrl* ControlOfWindow(HWND h) const;
 
@@ -170,6 +199,11 @@ class CDlgInterface {
   std::vector<std::unique_ptr<CScopeButton>> ownedButtons_;
   bool embeddedFlag_ = false;
   CDlgInterface* embedded_ = nullptr;
+  static constexpr int32_t kDialogTextColour = 40;
+  static constexpr int32_t kDialogBackColour = 41;
+  static constexpr int32_t kDialogBrushColour = 41;
+  bool follow_ = true;
+  int32_t mode_ = kOpaque;
   int32_t defaultX_ = kDefaultX;
   int32_t defaultY_ = kDefaultY;
   std::optional<RECT> remembered_;

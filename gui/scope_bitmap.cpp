@@ -1,6 +1,7 @@
 #include "gui/scope_bitmap.h"
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -342,4 +343,21 @@ int CScopeBitmap::Export(const std::string& file, int32_t format, int32_t option
       convert ? convert(file.c_str(), format, w, h, table.Table(), rows.data(), option) : 0;
   plat::FreeLibrary(library);
   return result;
+}
+
+HBRUSH MakeTwoColourPatternBrush(const CScopeBitmap& bitmap) {
+  constexpr int32_t kSide = 8;
+  const gfx::Surface* s = bitmap.Pixels();
+  if (!s) return nullptr;
+  const COLORREF back = s->GetPixel(0, 0);
+  COLORREF fore = back;
+  std::array<uint8_t, kSide> rows{};
+  for (int32_t y = 0; y < kSide; ++y)
+    for (int32_t x = 0; x < kSide; ++x) {
+      const COLORREF c = s->GetPixel(x % s->Width(), y % s->Height());
+      if (c == back) continue;
+      fore = c;
+      rows[y] |= static_cast<uint8_t>(0x80u >> x);
+    }
+  return ui::CreatePatternBrush(rows, fore, back);
 }

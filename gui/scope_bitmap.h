@@ -13,6 +13,7 @@
 
 #include "platform/ui/gfx_canvas.h"
 #include "platform/ui/gfx_surface.h"
+#include "platform/ui/sys_colours.h"
 #include "settings/palette.h"
 
 // The image library's converter: file name, format code, width, height, the 256-entry colour
@@ -128,3 +129,8 @@ class CScopeBitmap {
   std::unique_ptr<gfx::Surface> pixels_;
   uint32_t loads_ = 0;
 };
+
+// An 8 x 8 pattern brush of a two-colour bitmap (its top-left 8 x 8 pixels, repeated when
+// smaller): the top-left colour as background, the other as foreground. Null when nothing is
+// loaded; the caller deletes it.
+HBRUSH MakeTwoColourPatternBrush(const CScopeBitmap& bitmap);

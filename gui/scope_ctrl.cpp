@@ -1,6 +1,5 @@
 #include "gui/scope_ctrl.h"
 
-#include <array>
 #include <memory>
 
 #include "gui/dlg_interface.h"
@@ -22,26 +21,6 @@ struct sHighlightPattern {
 };
 int32_t g_liveControls = 0;
 std::unique_ptr<sHighlightPattern> g_pattern;
-
-constexpr int32_t kPatternSide = 8;
-
-// An 8 x 8 two-colour brush of the bitmap: the top-left colour as background, the other as
-// foreground.
-HBRUSH MakePatternBrush(const CScopeBitmap& bitmap) {
-  const gfx::Surface* s = bitmap.Pixels();
-  if (!s) return nullptr;
-  const COLORREF back = s->GetPixel(0, 0);
-  COLORREF fore = back;
-  std::array<uint8_t, kPatternSide> rows{};
-  for (int32_t y = 0; y < kPatternSide; ++y)
-    for (int32_t x = 0; x < kPatternSide; ++x) {
-      const COLORREF c = s->GetPixel(x % s->Width(), y % s->Height());
-      if (c == back) continue;
-      fore = c;
-      rows[y] |= static_cast<uint8_t>(0x80u >> x);
-    }
-  return ui::CreatePatternBrush(rows, fore, back);
-}
 
 void FreePattern() {
   if (g_pattern && g_pattern->brush) ui::DeleteObject(g_pattern->brush);
@@ -192,7 +171,7 @@ HBRUSH CScopeCtrl::GetHighlightBrush() {
   }
   if (rebuild) {
     if (g_pattern->brush) ui::DeleteObject(g_pattern->brush);
-    g_pattern->brush = MakePatternBrush(g_pattern->bitmap);
+    g_pattern->brush = MakeTwoColourPatternBrush(g_pattern->bitmap);
   }
   return g_pattern->brush;
 }
