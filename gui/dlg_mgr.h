@@ -27,7 +27,11 @@ class cDlgMgr {
   cDlgMgr();
   ~cDlgMgr();
 
-  // Takes the dialog under its dialog id; false (the dialog is dropped) when the id is taken.
+  // The registry holds this many dialogs.
+  static constexpr size_t kRegistryCapacity = 200;
+
+  // Takes the dialog under its dialog id; false (the dialog is dropped) when the id is taken, or
+  // (noted on standard error) when the registry is full.
   bool RegisterDialog(std::unique_ptr<CDlgInterface> dialog);
 
   // Opens dialog `id` (its parent: dialog `ownerId` while that is open); for a modal dialog

@@ -524,3 +524,28 @@ TEST_F(Framework, ASheetInsideADialogMakesEveryPageAndFollowsTheRecords) {
 
 }  // namespace
 }  // namespace dialog_test
+
+namespace dialog_test {
+namespace {
+
+// A dialog that only has an id.
+class IdOnlyDlg : public CScopeDlg {
+ public:
+  explicit IdOnlyDlg(int32_t id) : CScopeDlg(id, HWND()) {}
+};
+
+TEST(DialogRegistry, TheTwoHundredAndFirstDialogIsRefusedAndNamed) {
+  cDlgMgr mgr;
+  constexpr int32_t kFirstId = 30000;
+  for (size_t i = 0; i < cDlgMgr::kRegistryCapacity; ++i)
+    ASSERT_TRUE(mgr.RegisterDialog(std::make_unique<IdOnlyDlg>(kFirstId + static_cast<int32_t>(i))));
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(mgr.RegisterDialog(std::make_unique<IdOnlyDlg>(kFirstId - 1)));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("dialog 29999 not registered"), std::string::npos) << said;
+  EXPECT_EQ(mgr.GetDialog(kFirstId - 1), nullptr);
+  EXPECT_NE(mgr.GetDialog(kFirstId + 199), nullptr);
+}
+
+}  // namespace
+}  // namespace dialog_test
