@@ -77,13 +77,13 @@ void CDlgInterface::SetAllControlsState(int32_t state) {
   for (const sDlgCtrlEntry& row : table_) row.control->Show(state);
 }
 
-const std::vector<CScopeCtrl*>& CDlgInterface::AddTabControls(CScopeCtrl* const* list) {
+const std::vector<CScopeCtrl*>& CDlgInterface::AddControlList(CScopeCtrl* const* list) {
   std::vector<CScopeCtrl*>& copy = lists_.emplace_back();
   for (; list && *list; ++list) copy.push_back(*list);
   return copy;
 }
 
-void CDlgInterface::MoveControls(CScopeCtrl* const* list, int32_t dx, int32_t dy) {
+void CDlgInterface::MoveControlsBy(CScopeCtrl* const* list, int32_t dx, int32_t dy) {
   for (; list && *list; ++list) (*list)->MoveBy(dx, dy);
 }
 
@@ -96,16 +96,16 @@ void CDlgInterface::OnControlRecordChanged(sControl* record) {
   for (const sDlgCtrlEntry& row : table_) {
     if (row.control->GetControlRecord() != record) continue;
     row.control->UpdateFromRecord();
-    if (IsOneOfN(record)) UpdateForControl(row.control);
+    if (IsOneOfN(record)) OnControlChanged(row.control);
   }
   if (embeddedFlag_ && embedded_) embedded_->OnControlRecordChanged(record);
-  if (CScopeCtrl* proxy = FindControlForRecord(record)) UpdateForControl(proxy);
+  if (CScopeCtrl* proxy = GetControlForRecord(record)) OnControlChanged(proxy);
 }
 
-void CDlgInterface::RefreshControls() {
+void CDlgInterface::UpdateControls() {
   for (const sDlgCtrlEntry& row : table_) row.control->UpdateFromRecord();
   for (CScopeButton* b : stdButtons_) b->UpdateFromRecord();
-  if (embeddedFlag_ && embedded_) embedded_->RefreshControls();
+  if (embeddedFlag_ && embedded_) embedded_->UpdateControls();
 }
 
 bool CDlgInterface::SetEmbeddedChild(bool flag, CDlgInterface* child) {

@@ -73,23 +73,23 @@ class CDlgInterface {
   virtual void SetAllControlsState(int32_t state);
   // Copies a null-terminated control list into an array the dialog keeps (and frees with it);
   // the answer is that array.
-  const std::vector<CScopeCtrl*>& AddTabControls(CScopeCtrl* const* list);
-  static void MoveControls(CScopeCtrl* const* list, int32_t dx, int32_t dy);
+  const std::vector<CScopeCtrl*>& AddControlList(CScopeCtrl* const* list);
+  static void MoveControlsBy(CScopeCtrl* const* list, int32_t dx, int32_t dy);
   static void ReturnControlsHome(CScopeCtrl* const* list);
 
   // ---- following the records
 
   // Refreshes the table controls bound to the record (and, for a multiple-choice record, runs
-  // UpdateForControl with each of them), forwards the record to the embedded child while it is
-  // set, then runs UpdateForControl with the control FindControlForRecord names. Nothing while
+  // OnControlChanged with each of them), forwards the record to the embedded child while it is
+  // set, then runs OnControlChanged with the control GetControlForRecord names. Nothing while
   // the dialog has no window.
   virtual void OnControlRecordChanged(sControl* record);
   // The update after `changed` (null: everything) changed. The base does nothing.
-  virtual void UpdateForControl(CScopeCtrl* /*changed*/) {}
+  virtual void OnControlChanged(CScopeCtrl* /*changed*/) {}
   // The dialog's control that stands for a record no table control shows. The base: none.
-  virtual CScopeCtrl* FindControlForRecord(sControl* /*record*/) { return nullptr; }
+  virtual CScopeCtrl* GetControlForRecord(sControl* /*record*/) { return nullptr; }
   // Refreshes every table control and standard button from its record, then the embedded child.
-  virtual void RefreshControls();
+  virtual void UpdateControls();
   // Records a child dialog that hears record changes and refreshes while `flag` is set; returns
   // the previous flag.
   bool SetEmbeddedChild(bool flag, CDlgInterface* child);

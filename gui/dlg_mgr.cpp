@@ -124,7 +124,7 @@ void cDlgMgr::ResetDialogPositions() {
   for (CDlgInterface* dialog : Registered()) dialog->ResetPosition();
 }
 
-void cDlgMgr::BroadcastControlChanged(sControl* record) {
+void cDlgMgr::BroadcastRecordChanged(sControl* record) {
   if (!record) return;
   const uint64_t self = plat::CurrentThreadId();
   for (CDlgInterface* dialog : Registered()) {

@@ -52,7 +52,7 @@ class cDlgMgr {
   void ResetDialogPositions();
   // Tells every registered dialog that has a window that the record changed: at once on the
   // dialog's own thread, else through a message the dialog's thread handles.
-  void BroadcastControlChanged(sControl* record);
+  void BroadcastRecordChanged(sControl* record);
 
   // What happened, in order: +id for an open, -id for a close.
   std::vector<int32_t> History() const;

@@ -90,7 +90,7 @@ bool CEMailDlgBase::EditText(CScopeCtrl& field, const char* prompt, int32_t byte
   const bool taken = GetTextBuffer(record) == text;
   if (taken && &field == &to_) to_.AddText(text);
   if (taken && &field == &from_) from_.AddText(text);
-  RefreshControls();
+  UpdateControls();
   return taken;
 }
 

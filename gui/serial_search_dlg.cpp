@@ -102,21 +102,21 @@ CSerialSearchSheet::~CSerialSearchSheet() = default;
 
 BOOL CSerialSearchSheet::OnInitDialog() {
   CScopePropSheet::OnInitDialog();
-  UpdateForControl(nullptr);
+  OnControlChanged(nullptr);
   return TRUE;
 }
 
-void CSerialSearchSheet::RefreshControls() {
+void CSerialSearchSheet::UpdateControls() {
   const int32_t word = Value(kCurrentWord);
   if (word >= 0 && word < PageCount()) ActivatePage(word);
-  CScopePropSheet::RefreshControls();
+  CScopePropSheet::UpdateControls();
 }
 
-void CSerialSearchSheet::UpdateForControl(CScopeCtrl* changed) {
+void CSerialSearchSheet::OnControlChanged(CScopeCtrl* changed) {
   if (g_pDlgMgr)
     if (auto* dialog = dynamic_cast<CSerialSearchDlg*>(g_pDlgMgr->GetDialog(kSerialSearchDialogId)))
       dialog->RaiseFollowLabel();
-  CScopePropSheet::UpdateForControl(changed);
+  CScopePropSheet::OnControlChanged(changed);
 }
 
 // ---- dialog
@@ -162,7 +162,7 @@ BOOL CSerialSearchDlg::OnInitDialog() {
       ui::MoveWindow(sheet_->Hwnd(), a.x, a.y, b.x - a.x, b.y - a.y, TRUE);
     }
   }
-  UpdateForControl(nullptr);
+  OnControlChanged(nullptr);
   return TRUE;
 }
 
@@ -183,7 +183,7 @@ void CSerialSearchDlg::RaiseFollowLabel() {
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void CSerialSearchDlg::UpdateForControl(CScopeCtrl* changed) {
+void CSerialSearchDlg::OnControlChanged(CScopeCtrl* changed) {
   const bool searching = Value(kSearching) != 0;
   const bool advanced = Value(kAdvancedFlag) != 0;
   const bool disparity = Value(kDisparityErrors) != 0;
@@ -212,7 +212,7 @@ void CSerialSearchDlg::UpdateForControl(CScopeCtrl* changed) {
     for (CScopeCtrl* c : controlPair)
       c->Show(manyPrimitives || advanced ? kShowHidden : live);
   }
-  if (sheet_) sheet_->UpdateForControl(changed);
+  if (sheet_) sheet_->OnControlChanged(changed);
   RaiseFollowLabel();
   if ((!changed || changed == &advanced_) && measured_) {
     const int32_t width = fullRect_.right - fullRect_.left;
@@ -223,7 +223,7 @@ void CSerialSearchDlg::UpdateForControl(CScopeCtrl* changed) {
   }
 }
 
-CScopeCtrl* CSerialSearchDlg::FindControlForRecord(sControl* record) {
+CScopeCtrl* CSerialSearchDlg::GetControlForRecord(sControl* record) {
   return record && record == FindControl(kSearchGroup, kAdvancedFlag) ? &advanced_ : nullptr;
 }
 

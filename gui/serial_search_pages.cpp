@@ -106,8 +106,8 @@ CSerialSearchPage::CSerialSearchPage(int32_t page, CScopePropSheet* sheet)
     labels[i] = &ControlLabel(i);
     checks[i] = &Symbol(kDataSymbols + i);
   }
-  controlLabels_ = &AddTabControls(labels);
-  controlChecks_ = &AddTabControls(checks);
+  controlLabels_ = &AddControlList(labels);
+  controlChecks_ = &AddControlList(checks);
 }
 
 CSerialSearchPage::~CSerialSearchPage() = default;
@@ -115,7 +115,7 @@ CSerialSearchPage::~CSerialSearchPage() = default;
 BOOL CSerialSearchPage::OnInitDialog() {
   CScopePropPage::OnInitDialog();
   MeasureGrid();
-  UpdateForControl(nullptr);
+  OnControlChanged(nullptr);
   return TRUE;
 }
 
@@ -143,7 +143,7 @@ CSerialSearchDlg* CSerialSearchPage::SearchDialog() const {
                                                                                        : nullptr;
 }
 
-void CSerialSearchPage::UpdateForControl(CScopeCtrl* changed) {
+void CSerialSearchPage::OnControlChanged(CScopeCtrl* changed) {
   SetTabCaption(std::string(page_ == 1 ? "Find " : "Then ") + DescribeSearchWord(WordIndex()));
   CSerialSearchDlg* dialog = SearchDialog();
   const bool everything =

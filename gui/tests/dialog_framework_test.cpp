@@ -75,8 +75,8 @@ class TestDlg : public CScopeDlg {
                                   {}};
     SetControlTable(rows);
   }
-  void UpdateForControl(CScopeCtrl* changed) override { updates.push_back(changed); }
-  CScopeCtrl* FindControlForRecord(sControl* record) override {
+  void OnControlChanged(CScopeCtrl* changed) override { updates.push_back(changed); }
+  CScopeCtrl* GetControlForRecord(sControl* record) override {
     return record == FindControl(kGroup, kProxied) ? &proxy : nullptr;
   }
   void OnStdButton(CScopeButton* button, int32_t id) override {
@@ -266,10 +266,10 @@ TEST_F(Framework, TheControlTableAndControlListsAreCopies) {
   dlg_->SetControlTable(second);  // a second table is ignored
   EXPECT_EQ(dlg_->ControlTable().size(), 8u);
   CScopeCtrl* list[] = {&a, &b, nullptr};
-  const std::vector<CScopeCtrl*>& copy = dlg_->AddTabControls(list);
+  const std::vector<CScopeCtrl*>& copy = dlg_->AddControlList(list);
   list[0] = nullptr;
   EXPECT_EQ(copy, (std::vector<CScopeCtrl*>{&a, &b}));
-  EXPECT_TRUE(dlg_->AddTabControls(nullptr).empty());
+  EXPECT_TRUE(dlg_->AddControlList(nullptr).empty());
 }
 
 TEST_F(Framework, ModalDialogsRunTheirLoopAndAnIdIsRegisteredOnce) {
@@ -438,7 +438,7 @@ class TestPage : public CScopePropPage {
     g_heard.push_back("active " + std::to_string(DialogId()));
     return TRUE;
   }
-  void UpdateForControl(CScopeCtrl* changed) override {
+  void OnControlChanged(CScopeCtrl* changed) override {
     g_heard.push_back("update " + std::to_string(DialogId()) + (changed ? " control" : " all"));
   }
   CScopeCheck check;
@@ -505,7 +505,7 @@ TEST_F(Framework, ASheetInsideADialogMakesEveryPageAndFollowsTheRecords) {
   EXPECT_TRUE(sheet->one.check.IsChecked());
   EXPECT_TRUE(sheet->two.check.IsChecked());
   g_heard.clear();
-  sheet->UpdateForControl(nullptr);
+  sheet->OnControlChanged(nullptr);
   EXPECT_EQ(g_heard, (std::vector<std::string>{"update 4311 all", "update 4312 all"}));
 
   sheet->SetPagesState(kShowGreyed);

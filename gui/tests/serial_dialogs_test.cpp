@@ -347,7 +347,7 @@ TEST_F(SerialDialogs, TabsCarryTheWordCaptionsAndTheLabelFollowsTheSecondTab) {
   dlg->Sheet()->ActivatePage(2);
   EXPECT_EQ(V(kSearch, 4), 2);
   Set(kSearch, 4, 1);
-  dlg->Sheet()->RefreshControls();
+  dlg->Sheet()->UpdateControls();
   EXPECT_EQ(dlg->Sheet()->ActivePageIndex(), 1);
 }
 
