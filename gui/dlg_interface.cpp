@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <atomic>
 
+#include "gui/dlg_mgr.h"
+#include "gui/main_frame.h"
 #include "gui/scope_bitmap.h"
 #include "gui/scope_controls.h"
 #include "gui/scope_palette_dc.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/input.h"
+#include "platform/ui/message.h"
 #include "platform/ui/propsheet.h"
 #include "platform/ui/window.h"
 #include "settings/control.h"
@@ -17,6 +21,7 @@ std::atomic<int32_t> g_globalTransparency{CDlgInterface::kOpaque};
 // The translucent pattern (bitmap 267: colours 41 and 20), living while dialogs do.
 constexpr uint32_t kTranslucentBitmap = 267;
 constexpr int32_t kScreenBackgroundColour = 20;
+constexpr uint64_t kMillisecondsPerSecond = 1000;
 struct sTranslucentPattern {
   CScopeBitmap bitmap;
   HBRUSH brush = nullptr;
@@ -65,6 +70,8 @@ void CDlgInterface::InitControls() {
   }
   // The new window's controls take the dialog's look: the global one while it follows.
   ApplyTransparency(follow_ ? GlobalTransparency() : mode_, true);
+  autoRunning_ = false;  // a new window has no timer yet
+  RestartAutoClose();
 }
 
 CScopeButton* CDlgInterface::StdButton(int32_t id) const {
@@ -233,6 +240,42 @@ HBRUSH CDlgInterface::GetDialogBrush(HDC dc) {
   return brush;
 }
 
+// ---- the inactivity time-out
+
+void CDlgInterface::SetAutoClose(int32_t seconds, int32_t endCode) {
+  autoSeconds_ = seconds;
+  autoEndCode_ = endCode;
+  const HWND h = Hwnd();
+  if (!h || !ui::IsWindow(h)) return;
+  if (autoRunning_) {
+    if (!ui::KillTimer(h, kAutoCloseTimerId)) return;
+    autoRunning_ = false;
+  }
+  if (seconds <= 0) return;
+  const uint64_t ms = static_cast<uint64_t>(seconds) * kMillisecondsPerSecond;
+  autoRunning_ = ui::SetTimer(h, kAutoCloseTimerId,
+                              ms > UINT32_MAX ? UINT32_MAX : static_cast<UINT>(ms), nullptr) != 0;
+}
+
+bool CDlgInterface::StopAutoClose() {
+  const HWND h = Hwnd();
+  if (autoRunning_ && h && ui::KillTimer(h, kAutoCloseTimerId)) autoRunning_ = false;
+  return !autoRunning_;
+}
+
+void CDlgInterface::OnAutoCloseTimer() {
+  // Nothing closes while the main window is minimised; the timer keeps running.
+  if (g_MainWindowMinimised.load() != 0) return;
+  const HWND h = Hwnd();
+  const HWND capture = ui::GetCapture();
+  if (capture && (capture == h || ui::IsChild(h, capture))) ui::ReleaseCapture();
+  const int32_t code = autoEndCode_ == IDOK ? IDOK : IDCANCEL;
+  if (g_pDlgMgr)
+    g_pDlgMgr->CloseDialog(DialogId(), code);
+  else
+    EndDialog(code);
+}
+
 CDlgInterface* CDlgInterface::FromWindow(HWND h) {
   if (!h || !ui::IsWindow(h)) return nullptr;
   if (ui::GetWindowLongPtr(h, DWLP_DLGPROC) != reinterpret_cast<LONG_PTR>(&FrameworkDlgProc))
@@ -260,6 +303,7 @@ CScopeCtrl* CDlgInterface::ControlOfWindow(HWND h) const {
 }
 
 void CDlgInterface::OnWindowGone() {
+  autoRunning_ = false;  // the window's timers went with it
   if (g_dialogUnderPointer.load() == this) g_dialogUnderPointer = nullptr;
   RememberPlace();
   for (const sDlgCtrlEntry& row : table_) row.control->Unsubclass();
@@ -306,6 +350,16 @@ INT_PTR CDlgInterface::FrameworkDlgProc(HWND h, UINT msg, WPARAM wParam, LPARAM 
       ui::SetWindowLongPtr(h, DWLP_MSGRESULT, dialog->OnSetActive() ? 0 : -1);
       return TRUE;
     }
+    case WM_TIMER:
+      if (wParam != kAutoCloseTimerId) return FALSE;
+      dialog->OnAutoCloseTimer();
+      return TRUE;
+    case WM_LBUTTONDOWN:
+      dialog->RestartAutoClose();
+      return FALSE;
+    case WM_PARENTNOTIFY:
+      if (LOWORD(wParam) != WM_CREATE && LOWORD(wParam) != WM_DESTROY) dialog->RestartAutoClose();
+      return FALSE;
     case WM_CTLCOLORDLG:
       return reinterpret_cast<INT_PTR>(dialog->GetDialogBrush(reinterpret_cast<HDC>(wParam)));
     case WM_ERASEBKGND: {

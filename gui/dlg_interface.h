@@ -134,10 +134,21 @@ class CDlgInterface {
 
   // ---- what the controls ask of their dialog
 
-  // The inactivity time-out restarts on user activity and stops while a list is open. The base
-  // dialog has none.
-  virtual void RestartTimeout() {}
-  virtual void StopTimeout() {}
+  // ---- the inactivity time-out
+
+  // The dialog's window timer of the time-out.
+  static constexpr UINT_PTR kAutoCloseTimerId = 1;
+  // Stores the seconds and the end code (1 ends with OK, any other with Cancel); with a window,
+  // stops a running timer (a failed stop leaves everything as it was) and, for seconds above 0,
+  // starts it anew. When it fires the manager closes the dialog, except while the main window
+  // is minimised. It restarts on user activity (a click, a child's event, a control's press).
+  void SetAutoClose(int32_t seconds, int32_t endCode);
+  // True when no timer runs afterwards.
+  bool StopAutoClose();
+  void RestartAutoClose() { SetAutoClose(autoSeconds_, autoEndCode_); }
+  bool IsAutoCloseRunning() const { return autoRunning_; }
+  int32_t AutoCloseSeconds() const { return autoSeconds_; }
+  int32_t AutoCloseEndCode() const { return autoEndCode_; }
   // The pop-up help of a context-help id. The base shows none.
   virtual void ShowContextHelp(int32_t /*contextId*/) {}
   // The dialog of a framework dialog window (null for any other window).
@@ -202,6 +213,12 @@ class CDlgInterface {
   static constexpr int32_t kDialogTextColour = 40;
   static constexpr int32_t kDialogBackColour = 41;
   static constexpr int32_t kDialogBrushColour = 41;
+  // The time-out fired: the manager closes the dialog.
+  void OnAutoCloseTimer();
+
+  int32_t autoSeconds_ = 0;
+  int32_t autoEndCode_ = IDCANCEL;
+  bool autoRunning_ = false;
   bool follow_ = true;
   int32_t mode_ = kOpaque;
   int32_t defaultX_ = kDefaultX;

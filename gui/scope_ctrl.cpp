@@ -296,11 +296,11 @@ CDlgInterface* CScopeCtrl::GetParentDialog() const {
 }
 
 void CScopeCtrl::RestartDialogTimeout() {
-  if (CDlgInterface* d = GetParentDialog()) d->RestartTimeout();
+  if (CDlgInterface* d = GetParentDialog()) d->RestartAutoClose();
 }
 
 void CScopeCtrl::StopDialogTimeout() {
-  if (CDlgInterface* d = GetParentDialog()) d->StopTimeout();
+  if (CDlgInterface* d = GetParentDialog()) d->StopAutoClose();
 }
 
 void CScopeCtrl::ForwardHelp(int32_t contextId) {

@@ -9,11 +9,13 @@
 #include "gui/alpha_pad.h"
 #include "gui/dlg_interface.h"
 #include "gui/dlg_mgr.h"
+#include "gui/main_frame.h"
 #include "gui/scope_controls.h"
 #include "gui/scope_dlg.h"
 #include "gui/scope_prop_sheet.h"
 #include "gui/scope_text_combo.h"
 #include "gui/tests/dialog_test_kit.h"
+#include "platform/os/clock.h"
 #include "platform/os/registry.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
@@ -545,6 +547,75 @@ TEST(DialogRegistry, TheTwoHundredAndFirstDialogIsRefusedAndNamed) {
   EXPECT_NE(said.find("dialog 29999 not registered"), std::string::npos) << said;
   EXPECT_EQ(mgr.GetDialog(kFirstId - 1), nullptr);
   EXPECT_NE(mgr.GetDialog(kFirstId + 199), nullptr);
+}
+
+}  // namespace
+}  // namespace dialog_test
+
+namespace dialog_test {
+namespace {
+
+// The inactivity time-out on a virtual clock, with the test dialog registered.
+class AutoClose : public Framework {
+ protected:
+  plat::clock::VirtualClock clock_;
+  void Advance(uint64_t ms) { ui::testkit::AdvanceAndPump(clock_, ms); }
+};
+
+TEST_F(AutoClose, ZeroStartsNoTimerAndFiveSecondsCloseWithTheAskedCode) {
+  struct Case {
+    int32_t seconds, endCode;
+    bool closes;
+    int32_t code;
+  } cases[] = {{0, 2, false, 0}, {5, 2, true, IDCANCEL}, {5, 1, true, IDOK}, {5, 7, true, IDCANCEL}};
+  for (const Case& c : cases) {
+    dlg_->SetAutoClose(c.seconds, c.endCode);
+    Open();
+    EXPECT_EQ(dlg_->IsAutoCloseRunning(), c.seconds > 0) << c.seconds;
+    dlg_->buttons.clear();
+    Advance(4999);
+    EXPECT_TRUE(dlg_->IsOpen());
+    Advance(1);
+    EXPECT_EQ(!dlg_->IsOpen(), c.closes) << c.seconds << "/" << c.endCode;
+    if (c.closes) EXPECT_EQ(g_pDlgMgr->History().back(), -kTestDialogId);
+    g_pDlgMgr->CloseAllDialogs(IDCANCEL);
+    Pump();
+  }
+}
+
+TEST_F(AutoClose, NothingClosesWhileMinimisedAndAClickRestartsTheTime) {
+  dlg_->SetAutoClose(5, 2);
+  Open();
+  g_MainWindowMinimised = 1;
+  Advance(6000);
+  EXPECT_TRUE(dlg_->IsOpen());
+  g_MainWindowMinimised = 0;
+  Advance(3000);  // the timer kept running: its next turn comes at 10 s
+  EXPECT_TRUE(dlg_->IsOpen());
+  ui::SendMessage(dlg_->Hwnd(), WM_LBUTTONDOWN, 0, 0);  // a click: five seconds from now
+  Advance(4999);
+  EXPECT_TRUE(dlg_->IsOpen());
+  Advance(1);
+  EXPECT_FALSE(dlg_->IsOpen());
+}
+
+TEST_F(AutoClose, StoppingLeavesNoTimerAndWithoutAWindowOnlyTheValuesAreKept) {
+  dlg_->SetAutoClose(7, 1);
+  EXPECT_EQ(dlg_->AutoCloseSeconds(), 7);
+  EXPECT_EQ(dlg_->AutoCloseEndCode(), 1);
+  EXPECT_FALSE(dlg_->IsAutoCloseRunning());
+  Open();
+  EXPECT_TRUE(dlg_->IsAutoCloseRunning());
+  EXPECT_TRUE(dlg_->StopAutoClose());
+  EXPECT_FALSE(dlg_->IsAutoCloseRunning());
+  Advance(10000);
+  EXPECT_TRUE(dlg_->IsOpen());
+  // A timer killed behind its back: the next setting fails at the stop and keeps the old state.
+  dlg_->RestartAutoClose();
+  ASSERT_TRUE(ui::KillTimer(dlg_->Hwnd(), CDlgInterface::kAutoCloseTimerId));
+  dlg_->SetAutoClose(9, 2);
+  EXPECT_TRUE(dlg_->IsAutoCloseRunning());
+  EXPECT_FALSE(ui::KillTimer(dlg_->Hwnd(), CDlgInterface::kAutoCloseTimerId));
 }
 
 }  // namespace
