@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
@@ -65,7 +67,7 @@ void CDlgInterface::InitControls() {
     for (const auto& owned : ownedButtons_)
       if (owned->Id() == id) button = owned.get();
     if (!button) button = ownedButtons_.emplace_back(std::make_unique<CScopeButton>()).get();
-    button->Attach(Hwnd(), id, kHelpModeNone);
+    button->Attach(Hwnd(), id, kHelpModeOwn);
     stdButtons_.push_back(button);
   }
   // The new window's controls take the dialog's look: the global one while it follows.
@@ -164,15 +166,67 @@ void CDlgInterface::RememberPlace() {
 
 void CDlgInterface::PlaceWindow() {
   if (!Hwnd() || (ui::GetWindowLongPtr(Hwnd(), GWL_STYLE) & WS_CHILD)) return;
-  // A remembered place that no longer lies on the screen is not used.
-  const bool onScreen = remembered_ && remembered_->left < ui::kScreenWidth &&
-                        remembered_->top < ui::kScreenHeight && remembered_->right > 0 &&
-                        remembered_->bottom > 0;
-  if (onScreen) {
+  // A remembered place is used while its top-left or bottom-right corner lies on the screen.
+  auto onScreen = [](LONG x, LONG y) {
+    return x >= 0 && y >= 0 && x < ui::kScreenWidth && y < ui::kScreenHeight;
+  };
+  const bool visible = remembered_ && (onScreen(remembered_->left, remembered_->top) ||
+                                       onScreen(remembered_->right - 1, remembered_->bottom - 1));
+  if (visible) {
     MoveDialog(remembered_->left, remembered_->top);
   } else {
     MoveDialog(defaultX_, defaultY_);
   }
+}
+
+// ---- tooltips, picture items, the rightmost edge
+
+void CDlgInterface::SetToolTipTable(const sDlgTabEntry* rows) {
+  if (tipsSet_ || !rows) return;
+  tipsSet_ = true;
+  for (; rows->id != 0; ++rows) {
+    sDlgTabEntry row{rows->id, {}};
+    std::strncpy(row.text, rows->text, kToolTipTextMax);
+    tips_.push_back(row);
+  }
+}
+
+int32_t CDlgInterface::SetToolTipText(int32_t id, const char* text) {
+  if (id == 0 || !text) return 0;
+  for (sDlgTabEntry& row : tips_) {
+    if (row.id != id) continue;
+    std::memset(row.text, 0, sizeof row.text);
+    std::strncpy(row.text, text, kToolTipTextMax);
+    return 1;
+  }
+  return 0;
+}
+
+std::string CDlgInterface::ToolTipText(int32_t id) const {
+  for (const sDlgTabEntry& row : tips_)
+    if (row.id == id) return row.text;
+  return {};
+}
+
+bool CDlgInterface::RegisterPictureItem(HWND item) {
+  if (pictureItems_.size() >= kPictureItemCapacity) {
+    std::fprintf(stderr, "Vantor: dialog %d: picture item not registered: %zu are held already.\n",
+                 dialogId_, kPictureItemCapacity);
+    return false;
+  }
+  pictureItems_.push_back(item);
+  return true;
+}
+
+int32_t CDlgInterface::GetRightmostEdge(CScopeCtrl* const* exclude) const {
+  int32_t edge = 0;
+  for (const sDlgCtrlEntry& row : table_) {
+    bool excluded = false;
+    for (CScopeCtrl* const* e = exclude; e && *e && !excluded; ++e) excluded = *e == row.control;
+    if (excluded || !row.control->IsWindow() || !row.control->IsEnabled()) continue;
+    edge = std::max<int32_t>(edge, row.control->GetRect().right);
+  }
+  return edge;
 }
 
 

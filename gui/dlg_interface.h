@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/ui/paint.h"
@@ -31,15 +32,22 @@ struct sDlgCtrlEntry {
   int32_t flags = 0;
 };
 
-// The standard buttons a dialog template may hold: OK (Close), Cancel, 12325, Help and the
-// context-help pointer.
-constexpr int32_t kStdButtonIds[] = {1, 2, 12325, 32300, 32301};
+// The standard buttons a dialog template may hold, in the order they bind (with their help ids):
+// OK (Close), Cancel, Help, the context-help pointer and the third button of property pages.
+constexpr int32_t kStdButtonIds[] = {1, 2, 32300, 32301, 12325};
 constexpr int32_t kHelpButtonId = 32300;
 constexpr int32_t kContextHelpButtonId = 32301;
 
 // The message that brings a record change to a dialog window from another thread (lParam: the
 // sControl*).
 constexpr UINT WM_DLG_RECORD_CHANGED = WM_APP + 0x312;
+
+// One row of a dialog's tooltip table {control id, text}; a table ends with a row whose id is 0.
+constexpr size_t kToolTipTextMax = 79;
+struct sDlgTabEntry {
+  int32_t id = 0;
+  char text[kToolTipTextMax + 1] = {};
+};
 
 class CDlgInterface {
  public:
@@ -101,6 +109,23 @@ class CDlgInterface {
   virtual void OnStdButton(CScopeButton* /*button*/, int32_t /*id*/) {}
   // A control was clicked or changed by the user.
   virtual void OnControlClicked(CScopeCtrl* /*control*/) {}
+
+  // ---- tooltips, picture items, the rightmost edge
+
+  // Copies the rows up to the row with id 0, once (texts cut at 79 characters).
+  void SetToolTipTable(const sDlgTabEntry* rows);
+  // Replaces one row's text (cut at 79); 1, or 0 without a table, such an id, id 0 or a text.
+  int32_t SetToolTipText(int32_t id, const char* text);
+  // The tip of a control id (empty for an id without a row).
+  std::string ToolTipText(int32_t id) const;
+  // A picture window of a picture cycle for the click list, which holds 20; a further one is
+  // refused (false) and named on standard error.
+  static constexpr size_t kPictureItemCapacity = 20;
+  bool RegisterPictureItem(HWND item);
+  const std::vector<HWND>& PictureItems() const { return pictureItems_; }
+  // The largest right edge of the enabled table controls with a window, leaving out the
+  // null-terminated `exclude` list (null: none); 0 when there is none.
+  int32_t GetRightmostEdge(CScopeCtrl* const* exclude) const;
 
   // ---- the transparency look
 
@@ -219,6 +244,9 @@ class CDlgInterface {
   int32_t autoSeconds_ = 0;
   int32_t autoEndCode_ = IDCANCEL;
   bool autoRunning_ = false;
+  bool tipsSet_ = false;
+  std::vector<sDlgTabEntry> tips_;
+  std::vector<HWND> pictureItems_;
   bool follow_ = true;
   int32_t mode_ = kOpaque;
   int32_t defaultX_ = kDefaultX;

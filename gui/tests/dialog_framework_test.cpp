@@ -3,6 +3,8 @@
 // the text history and property sheets living inside a dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -616,6 +618,96 @@ TEST_F(AutoClose, StoppingLeavesNoTimerAndWithoutAWindowOnlyTheValuesAreKept) {
   dlg_->SetAutoClose(9, 2);
   EXPECT_TRUE(dlg_->IsAutoCloseRunning());
   EXPECT_FALSE(ui::KillTimer(dlg_->Hwnd(), CDlgInterface::kAutoCloseTimerId));
+}
+
+}  // namespace
+}  // namespace dialog_test
+
+namespace dialog_test {
+namespace {
+
+TEST(DialogTips, TextsAreCutAt79AndAnUnknownIdHasAnEmptyTip) {
+  IdOnlyDlg dlg(4500);
+  const std::string longText(100, 'x');
+  sDlgTabEntry rows[3];
+  rows[0].id = 7;
+  std::strncpy(rows[0].text, "Seven", kToolTipTextMax);
+  rows[1].id = 8;
+  std::memset(rows[1].text, 'y', kToolTipTextMax);  // the longest a row holds
+  dlg.SetToolTipTable(rows);
+  EXPECT_EQ(dlg.ToolTipText(7), "Seven");
+  EXPECT_EQ(dlg.ToolTipText(8).size(), kToolTipTextMax);
+  EXPECT_EQ(dlg.ToolTipText(9), "");
+  struct Case {
+    int32_t id;
+    const char* text;
+    int32_t result;
+  } cases[] = {{7, longText.c_str(), 1}, {9, "nine", 0}, {0, "zero", 0}, {7, nullptr, 0}};
+  for (const Case& c : cases) EXPECT_EQ(dlg.SetToolTipText(c.id, c.text), c.result) << c.id;
+  EXPECT_EQ(dlg.ToolTipText(7), longText.substr(0, kToolTipTextMax));
+  // A second table is ignored.
+  sDlgTabEntry other[2];
+  other[0].id = 9;
+  std::strncpy(other[0].text, "Nine", kToolTipTextMax);
+  dlg.SetToolTipTable(other);
+  EXPECT_EQ(dlg.ToolTipText(9), "");
+}
+
+TEST(DialogPictures, TheTwentyFirstPictureItemIsRefusedAndNamed) {
+  IdOnlyDlg dlg(4501);
+  for (size_t i = 0; i < CDlgInterface::kPictureItemCapacity; ++i)
+    ASSERT_TRUE(dlg.RegisterPictureItem(HWND()));
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(dlg.RegisterPictureItem(HWND()));
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("picture item not registered"),
+            std::string::npos);
+  EXPECT_EQ(dlg.PictureItems().size(), CDlgInterface::kPictureItemCapacity);
+}
+
+TEST_F(Framework, StandardButtonsCarryTheirHelpIdsAndTheRightmostEdgeSkipsExcludedAndDisabled) {
+  Open();
+  EXPECT_EQ(dlg_->StdButton(IDOK)->HelpId(), MakeHelpId(IDOK));
+  EXPECT_EQ(dlg_->StdButton(kHelpButtonId)->HelpId(), MakeHelpId(kHelpButtonId));
+  const int32_t all = dlg_->GetRightmostEdge(nullptr);
+  int32_t widest = 0;
+  for (const sDlgCtrlEntry& row : dlg_->ControlTable())
+    widest = std::max<int32_t>(widest, row.control->GetRect().right);
+  EXPECT_EQ(all, widest);
+  std::vector<CScopeCtrl*> reaching;  // the controls that reach the edge
+  for (const sDlgCtrlEntry& row : dlg_->ControlTable())
+    if (row.control->GetRect().right == widest) reaching.push_back(row.control);
+  reaching.push_back(nullptr);
+  const int32_t without = dlg_->GetRightmostEdge(reaching.data());
+  EXPECT_LT(without, all);
+  for (CScopeCtrl* c : reaching)
+    if (c) c->Show(kShowGreyed);  // disabled
+  EXPECT_EQ(dlg_->GetRightmostEdge(nullptr), without);
+}
+
+TEST_F(Framework, ARememberedPlaceNeedsOneCornerOnTheScreen) {
+  Open();
+  const RECT r = dlg_->GetDialogRect();
+  const LONG w = r.right - r.left, h = r.bottom - r.top;
+  struct Case {
+    LONG x, y;
+    bool kept;
+  } cases[] = {
+      {200, 150, true},                                        // wholly on the screen
+      {600, 400, true},                                        // top-left corner on it
+      {-w + 10, -h + 10, true},                                // bottom-right corner on it
+      {-w - 5, 100, false},                                    // off to the left
+      {700, 100, false},                                       // off to the right
+      {-w + 10, ui::kScreenHeight - 5, false},                 // neither corner on it
+  };
+  for (const Case& c : cases) {
+    dlg_->MoveDialog(c.x, c.y);
+    g_pDlgMgr->CloseDialog(kTestDialogId, IDCANCEL);
+    Pump();
+    Open();
+    const RECT now = dlg_->GetDialogRect();
+    EXPECT_EQ(now.left, c.kept ? c.x : CDlgInterface::kDefaultX) << c.x << "," << c.y;
+    EXPECT_EQ(now.top, c.kept ? c.y : CDlgInterface::kDefaultY) << c.x << "," << c.y;
+  }
 }
 
 }  // namespace
