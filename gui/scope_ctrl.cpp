@@ -200,6 +200,9 @@ HBRUSH CScopeCtrl::ApplyColors(HDC dc) {
   }
   dc->SetTextColor(PaletteColorRef(text));
   dc->SetBkColor(PaletteColorRef(back));
+  // A greyed control keeps the system's grey text, as every disabled window draws it.
+  if (hwnd_ && ui::IsWindow(hwnd_) && !ui::IsWindowEnabled(hwnd_))
+    dc->SetTextColor(ui::GetSysColor(COLOR_GRAYTEXT));
   return brush;
 }
 

@@ -209,6 +209,22 @@ TEST_F(ScopeCtrlLook, PatternSolidAndOpaqueLooks) {
   ExpectPattern(RGB(0, 200, 0), RGB(200, 200, 0));
 }
 
+TEST_F(ScopeCtrlLook, ColoursOfTheContextAndTheGreyOfAGreyedControl) {
+  auto surface = gfx::Surface::Create(4, 4);
+  gfx::Canvas dc(*surface);
+  dlg_.caption.SetTextColor(21);
+  dlg_.caption.SetBkColor(22, true);
+  gfx::Brush brush;
+  ASSERT_TRUE(ui::ResolveBrush(dlg_.caption.ApplyColors(&dc), &brush));
+  EXPECT_EQ(dc.GetTextColor(), g_ScopePalette.GetColor(21));
+  EXPECT_EQ(dc.GetBkColor(), g_ScopePalette.GetColor(22));
+  EXPECT_EQ(brush.colour, g_ScopePalette.GetColor(22));
+  EXPECT_EQ(dc.GetBkMode(), OPAQUE);
+  dlg_.caption.Show(kShowGreyed);
+  dlg_.caption.ApplyColors(&dc);
+  EXPECT_EQ(dc.GetTextColor(), ui::GetSysColor(COLOR_GRAYTEXT));
+}
+
 TEST_F(ScopeCtrlLook, DisablingTheHighlightClearsItAndRepaints) {
   dlg_.caption.SetHighlight(kHighlightSolid);
   PumpUntilIdle();
