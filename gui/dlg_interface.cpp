@@ -179,6 +179,21 @@ void CDlgInterface::PlaceWindow() {
   }
 }
 
+// ---- the mouse
+
+bool CDlgInterface::OnWheel(uint32_t keyFlags, int32_t delta, int32_t x, int32_t y) {
+  if (!Hwnd()) return false;
+  for (const sDlgCtrlEntry& row : table_) {
+    CScopeCtrl* c = row.control;
+    if (!c->IsWindow() || !c->IsEnabled() || !ui::IsWindowVisible(c->Hwnd())) continue;
+    RECT r{};
+    ui::GetWindowRect(c->Hwnd(), &r);
+    if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) continue;
+    if (c->OnKnob(keyFlags, delta, x, y)) return true;
+  }
+  return false;
+}
+
 // ---- tooltips, picture items, the rightmost edge
 
 void CDlgInterface::SetToolTipTable(const sDlgTabEntry* rows) {
@@ -410,6 +425,17 @@ INT_PTR CDlgInterface::FrameworkDlgProc(HWND h, UINT msg, WPARAM wParam, LPARAM 
       return TRUE;
     case WM_LBUTTONDOWN:
       dialog->RestartAutoClose();
+      return FALSE;
+    case WM_MOUSEMOVE:
+      SetDialogUnderPointer(dialog);
+      return FALSE;
+    case WM_RBUTTONUP:
+      // The looks' menu, for a dialog that follows the global look and no left button held.
+      if ((wParam & MK_LBUTTON) == 0 && dialog->GetFollowTransparency()) {
+        POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ui::ClientToScreen(h, &at);
+        CMainFrame::TrackContextMenu(kDialogContextMenu, at);
+      }
       return FALSE;
     case WM_PARENTNOTIFY:
       if (LOWORD(wParam) != WM_CREATE && LOWORD(wParam) != WM_DESTROY) dialog->RestartAutoClose();

@@ -110,6 +110,15 @@ class CDlgInterface {
   // A control was clicked or changed by the user.
   virtual void OnControlClicked(CScopeCtrl* /*control*/) {}
 
+  // ---- the mouse
+
+  // The menu a right click on a dialog that follows the global look offers (the looks and
+  // "Multiple Active Dialogs").
+  static constexpr int32_t kDialogContextMenu = 648;
+  // Wheel input at a screen point: the first enabled, visible table control under it that uses
+  // it (its OnKnob answers true). False when none does or the dialog has no window.
+  bool OnWheel(uint32_t keyFlags, int32_t delta, int32_t x, int32_t y);
+
   // ---- tooltips, picture items, the rightmost edge
 
   // Copies the rows up to the row with id 0, once (texts cut at 79 characters).

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "gui/dlg_interface.h"
+#include "gui/main_frame.h"
 #include "gui/scope_controls.h"
 #include "gui/scope_dlg.h"
 #include "gui/scope_palette_dc.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/input.h"
+#include "platform/ui/message.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
@@ -128,6 +131,90 @@ TEST_F(DialogLook, ADialogThatDoesNotFollowStaysOpaqueAndTurningFollowOffIsAtOnc
   EXPECT_EQ(dlg_.GetTransparencyMode(), CDlgInterface::kOpaque);
   EXPECT_EQ(dlg_.caption.HighlightState(), CDlgInterface::kOpaque);
   EXPECT_EQ(Pixel(4, 4), red_);
+}
+
+}  // namespace
+
+namespace {
+
+// A caption that takes wheel turns.
+class KnobTitle : public CScopeTitle {
+ public:
+  bool OnKnob(uint32_t, int32_t delta, int32_t, int32_t) override {
+    turned += delta;
+    return true;
+  }
+  int32_t turned = 0;
+};
+
+constexpr int32_t kWheelDialog = 4345;
+class WheelDlg : public CScopeDlg {
+ public:
+  WheelDlg() : CScopeDlg(kWheelDialog, HWND()) {
+    ui::DialogTemplate t;
+    t.cx = 120;
+    t.cy = 60;
+    t.caption = "Wheel";
+    t.items = {{WC_STATIC, "", 1001, WS_VISIBLE, 0, 5, 5, 40, 20},
+               {WC_STATIC, "", 1002, WS_VISIBLE, 0, 60, 5, 40, 20}};
+    SetTemplate(t);
+    const sDlgCtrlEntry rows[] = {{&first, 1001, 0}, {&second, 1002, 0}, {}};
+    SetControlTable(rows);
+  }
+  KnobTitle first, second;
+};
+
+class MenuRecorder : public cFrameNeighbours {
+ public:
+  void TrackContextMenu(int32_t menu, POINT) override { shown->push_back(menu); }
+  std::vector<int32_t>* shown;
+};
+
+TEST(DialogMouse, TheWheelReachesOnlyAnEnabledVisibleControlUnderThePointer) {
+  WheelDlg dlg;
+  EXPECT_FALSE(dlg.OnWheel(0, 120, 0, 0));  // no window
+  ASSERT_TRUE(dlg.ShowModeless(HWND()));
+  PumpUntilIdle();
+  RECT r{};
+  ui::GetWindowRect(dlg.first.Hwnd(), &r);
+  const POINT inside{r.left + 2, r.top + 2};
+  struct Case {
+    int32_t state;
+    bool used;
+  } cases[] = {{kShowLive, true}, {kShowGreyed, false}, {kShowHidden, false}};
+  for (const Case& c : cases) {
+    dlg.first.Show(c.state);
+    dlg.first.turned = 0;
+    EXPECT_EQ(dlg.OnWheel(0, 120, inside.x, inside.y), c.used) << c.state;
+    EXPECT_EQ(dlg.first.turned, c.used ? 120 : 0) << c.state;
+  }
+  EXPECT_FALSE(dlg.OnWheel(0, 120, r.right + 200, r.top));  // over no control
+  EXPECT_EQ(dlg.second.turned, 0);
+  dlg.EndDialog(IDCANCEL);
+  PumpUntilIdle();
+}
+
+TEST(DialogMouse, TheLooksMenuNeedsAFollowingDialogAndNoLeftButton) {
+  std::vector<int32_t> shown;
+  auto recorder = std::make_unique<MenuRecorder>();
+  recorder->shown = &shown;
+  InstallFrameNeighbours(std::move(recorder));
+  WheelDlg dlg;
+  ASSERT_TRUE(dlg.ShowModeless(HWND()));
+  PumpUntilIdle();
+  ui::SendMessage(dlg.Hwnd(), WM_RBUTTONUP, MK_LBUTTON, MAKELPARAM(3, 3));
+  EXPECT_TRUE(shown.empty());
+  ui::SendMessage(dlg.Hwnd(), WM_RBUTTONUP, 0, MAKELPARAM(3, 3));
+  EXPECT_EQ(shown, std::vector<int32_t>{CDlgInterface::kDialogContextMenu});
+  dlg.SetFollowTransparency(false);
+  ui::SendMessage(dlg.Hwnd(), WM_RBUTTONUP, 0, MAKELPARAM(3, 3));
+  EXPECT_EQ(shown.size(), 1u);
+  ui::SendMessage(dlg.Hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+  EXPECT_EQ(CDlgInterface::DialogUnderPointer(), &dlg);
+  dlg.EndDialog(IDCANCEL);
+  PumpUntilIdle();
+  EXPECT_EQ(CDlgInterface::DialogUnderPointer(), nullptr);
+  InstallFrameNeighbours(nullptr);
 }
 
 }  // namespace
