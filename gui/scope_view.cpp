@@ -10,6 +10,7 @@
 #include "display/text_win.h"
 #include "display/text_win_canvas.h"
 #include "gui/app_start_dlg.h"
+#include "gui/dlg_interface.h"
 #include "gui/main_frame.h"
 #include "gui/scope_wnd.h"
 #include "gui/waveform_wnd.h"
@@ -176,6 +177,13 @@ void CScopeView::OnPanelWord(uint32_t word, int64_t micros) {
 }
 
 bool CScopeView::ForwardMouseWheel(uint32_t keyFlags, int32_t delta, int32_t x, int32_t y) {
+  // The dialog under the pointer first, while the pointer lies in it.
+  if (CDlgInterface* dialog = CDlgInterface::DialogUnderPointer(); dialog && dialog->Hwnd()) {
+    RECT r{};
+    ui::GetWindowRect(dialog->Hwnd(), &r);
+    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+      return dialog->OnWheel(keyFlags, delta, x, y);
+  }
   CScopeWnd* pane = CScopeWnd::GetPaneUnderMouse();
   if (!pane || !pane->GetSafeHwnd()) return false;
   RECT r{};

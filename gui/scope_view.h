@@ -64,8 +64,8 @@ class CScopeView {
   // The waveform pane in screen coordinates.
   RECT GetWaveformPaneRect() const { return waveformPane_; }
 
-  // Wheel input at a screen point: the pane under the mouse takes it when the point lies in it.
-  // True when something used it.
+  // Wheel input at a screen point: the dialog under the pointer takes it when the point lies in
+  // it, else the pane under the mouse when the point lies in that. True when something used it.
   bool ForwardMouseWheel(uint32_t keyFlags, int32_t delta, int32_t x, int32_t y);
 
   // The action table: `action` runs when action `code` arrives; null removes it.

@@ -5,6 +5,7 @@
 
 #include "gui/dlg_interface.h"
 #include "gui/main_frame.h"
+#include "gui/scope_view.h"
 #include "gui/scope_controls.h"
 #include "gui/scope_dlg.h"
 #include "gui/scope_palette_dc.h"
@@ -190,6 +191,13 @@ TEST(DialogMouse, TheWheelReachesOnlyAnEnabledVisibleControlUnderThePointer) {
   }
   EXPECT_FALSE(dlg.OnWheel(0, 120, r.right + 200, r.top));  // over no control
   EXPECT_EQ(dlg.second.turned, 0);
+  // The view's wheel goes to the dialog under the pointer.
+  dlg.first.Show(kShowLive);
+  dlg.first.turned = 0;
+  ui::SendMessage(dlg.Hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
+  CScopeView view;
+  EXPECT_TRUE(view.ForwardMouseWheel(0, -120, inside.x, inside.y));
+  EXPECT_EQ(dlg.first.turned, -120);
   dlg.EndDialog(IDCANCEL);
   PumpUntilIdle();
 }
