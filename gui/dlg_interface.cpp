@@ -10,6 +10,7 @@
 #include "gui/scope_bitmap.h"
 #include "gui/scope_controls.h"
 #include "gui/scope_palette_dc.h"
+#include "gui/scope_view.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/input.h"
@@ -429,6 +430,14 @@ INT_PTR CDlgInterface::FrameworkDlgProc(HWND h, UINT msg, WPARAM wParam, LPARAM 
     case WM_MOUSEMOVE:
       SetDialogUnderPointer(dialog);
       return FALSE;
+    case WM_MOUSEWHEEL: {
+      // Through the view's wheel routing; the default runs only when nothing used it.
+      CScopeView* view = g_pScopeView;
+      return view && view->ForwardMouseWheel(LOWORD(wParam), GET_WHEEL_DELTA_WPARAM(wParam),
+                                             GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))
+                 ? TRUE
+                 : FALSE;
+    }
     case WM_RBUTTONUP:
       // The looks' menu, for a dialog that follows the global look and no left button held.
       if ((wParam & MK_LBUTTON) == 0 && dialog->GetFollowTransparency()) {

@@ -195,9 +195,15 @@ TEST(DialogMouse, TheWheelReachesOnlyAnEnabledVisibleControlUnderThePointer) {
   dlg.first.Show(kShowLive);
   dlg.first.turned = 0;
   ui::SendMessage(dlg.Hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
+  ui::testkit::Recorder rec;
   CScopeView view;
+  ASSERT_TRUE(view.Create(rec.Create("frame", WS_POPUP)));
   EXPECT_TRUE(view.ForwardMouseWheel(0, -120, inside.x, inside.y));
   EXPECT_EQ(dlg.first.turned, -120);
+  // The dialog's own wheel message takes the same way.
+  ui::SendMessage(dlg.Hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120),
+                  MAKELPARAM(static_cast<WORD>(inside.x), static_cast<WORD>(inside.y)));
+  EXPECT_EQ(dlg.first.turned, 0);  // -120 + 120
   dlg.EndDialog(IDCANCEL);
   PumpUntilIdle();
 }
