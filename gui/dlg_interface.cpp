@@ -7,9 +7,8 @@
 
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
-#include "gui/scope_bitmap.h"
+#include "gui/look_brush.h"
 #include "gui/scope_controls.h"
-#include "gui/scope_palette_dc.h"
 #include "gui/scope_view.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
@@ -25,23 +24,14 @@ std::atomic<int32_t> g_globalTransparency{CDlgInterface::kOpaque};
 constexpr uint32_t kTranslucentBitmap = 267;
 constexpr int32_t kScreenBackgroundColour = 20;
 constexpr uint64_t kMillisecondsPerSecond = 1000;
-struct sTranslucentPattern {
-  CScopeBitmap bitmap;
-  HBRUSH brush = nullptr;
-};
-std::unique_ptr<sTranslucentPattern> g_translucent;
+std::unique_ptr<cPatternBrush> g_translucent;
 int32_t g_liveDialogs = 0;
-
-void FreeTranslucentPattern() {
-  if (g_translucent && g_translucent->brush) ui::DeleteObject(g_translucent->brush);
-  g_translucent.reset();
-}
 }  // namespace
 
 CDlgInterface::CDlgInterface(int32_t dialogId) : dialogId_(dialogId) { ++g_liveDialogs; }
 
 CDlgInterface::~CDlgInterface() {
-  if (--g_liveDialogs == 0) FreeTranslucentPattern();
+  if (--g_liveDialogs == 0) g_translucent.reset();
   const HWND window = Hwnd();
   if (window && ui::IsWindow(window)) {
     // The object goes first: the window must not call back into it while it is destroyed.
@@ -250,19 +240,8 @@ int32_t CDlgInterface::GlobalTransparency() { return g_globalTransparency.load()
 void CDlgInterface::SetGlobalTransparency(int32_t mode) { g_globalTransparency = mode; }
 
 HBRUSH CDlgInterface::GetTranslucentBrush() {
-  bool rebuild = false;
-  if (!g_translucent) {
-    g_translucent = std::make_unique<sTranslucentPattern>();
-    g_translucent->bitmap.LoadResource(kTranslucentBitmap);
-    rebuild = true;
-  } else if (g_translucent->bitmap.Reload(false, false)) {
-    rebuild = true;
-  }
-  if (rebuild) {
-    if (g_translucent->brush) ui::DeleteObject(g_translucent->brush);
-    g_translucent->brush = MakeTwoColourPatternBrush(g_translucent->bitmap);
-  }
-  return g_translucent->brush;
+  if (!g_translucent) g_translucent = std::make_unique<cPatternBrush>(kTranslucentBitmap);
+  return g_translucent->Get();
 }
 
 int32_t CDlgInterface::ApplyTransparency(int32_t index, bool forced) {
@@ -284,30 +263,15 @@ bool CDlgInterface::SetFollowTransparency(bool follow) {
 }
 
 HBRUSH CDlgInterface::GetDialogBrush(HDC dc) {
-  if (!dc) return nullptr;
-  SelectPaletteIntoDC(dc);
-  int32_t text = GetTextColorIndex(), back = GetBkColorIndex();
-  HBRUSH brush;
-  switch (mode_) {
-    case kTranslucent:
-      text = CScopeCtrl::HighlightTextColour();
-      brush = GetTranslucentBrush();
-      dc->SetBkMode(TRANSPARENT);
-      break;
-    case kTransparent:
-      text = CScopeCtrl::HighlightTextColour();
-      back = kScreenBackgroundColour;
-      brush = PaletteBrush(kScreenBackgroundColour);
-      dc->SetBkMode(OPAQUE);
-      break;
-    default:
-      brush = PaletteBrush(GetBrushColorIndex());
-      dc->SetBkMode(OPAQUE);
-      break;
-  }
-  dc->SetTextColor(PaletteColorRef(text));
-  dc->SetBkColor(PaletteColorRef(back));
-  return brush;
+  if (!g_translucent) g_translucent = std::make_unique<cPatternBrush>(kTranslucentBitmap);
+  sLook look;
+  look.mode = mode_;
+  look.text = GetTextColorIndex();
+  look.back = GetBkColorIndex();
+  look.brush = GetBrushColorIndex();
+  look.solid = kScreenBackgroundColour;
+  look.pattern = g_translucent.get();
+  return ApplyLook(dc, look);
 }
 
 // ---- the inactivity time-out

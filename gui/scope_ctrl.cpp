@@ -3,29 +3,18 @@
 #include <memory>
 
 #include "gui/dlg_interface.h"
-#include "gui/scope_bitmap.h"
-#include "gui/scope_palette_dc.h"
+#include "gui/look_brush.h"
 #include "gui/scope_view.h"
 #include "gui/scope_wnd.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/window.h"
 #include "settings/control_db.h"
-#include "settings/palette.h"
 
 namespace {
 
-// The shared highlight pattern: its bitmap and the brush made from it, living while controls do.
-struct sHighlightPattern {
-  CScopeBitmap bitmap;
-  HBRUSH brush = nullptr;
-};
+// The shared highlight pattern, living while controls do.
 int32_t g_liveControls = 0;
-std::unique_ptr<sHighlightPattern> g_pattern;
-
-void FreePattern() {
-  if (g_pattern && g_pattern->brush) ui::DeleteObject(g_pattern->brush);
-  g_pattern.reset();
-}
+std::unique_ptr<cPatternBrush> g_pattern;
 
 }  // namespace
 
@@ -46,7 +35,7 @@ void ShowWindowState(HWND window, int32_t state) {
 CScopeCtrl::CScopeCtrl() { ++g_liveControls; }
 
 CScopeCtrl::~CScopeCtrl() {
-  if (--g_liveControls == 0) FreePattern();
+  if (--g_liveControls == 0) g_pattern.reset();
 }
 
 int32_t CScopeCtrl::LiveCount() { return g_liveControls; }
@@ -156,50 +145,24 @@ int32_t CScopeCtrl::EnableHighlight(int32_t flag) {
   return previous;
 }
 
-int32_t CScopeCtrl::HighlightTextColour() {
-  return g_ScopePalette.IsBright(kHighlightColour) ? kHighlightTextOnBright : kHighlightTextOnDark;
-}
+int32_t CScopeCtrl::HighlightTextColour() { return LookTextColour(); }
 
 HBRUSH CScopeCtrl::GetHighlightBrush() {
-  bool rebuild = false;
-  if (!g_pattern) {
-    g_pattern = std::make_unique<sHighlightPattern>();
-    g_pattern->bitmap.LoadResource(kHighlightPatternBitmap);
-    rebuild = true;
-  } else if (g_pattern->bitmap.Reload(false, false)) {
-    rebuild = true;  // colour 32 or 41 changed
-  }
-  if (rebuild) {
-    if (g_pattern->brush) ui::DeleteObject(g_pattern->brush);
-    g_pattern->brush = MakeTwoColourPatternBrush(g_pattern->bitmap);
-  }
-  return g_pattern->brush;
+  if (!g_pattern) g_pattern = std::make_unique<cPatternBrush>(kHighlightPatternBitmap);
+  return g_pattern->Get();
 }
 
 HBRUSH CScopeCtrl::ApplyColors(HDC dc) {
   if (!dc) return nullptr;
-  SelectPaletteIntoDC(dc);
-  int32_t text = GetTextColor(), back = GetBkColor();
-  HBRUSH brush;
-  switch (highlight_) {
-    case kHighlightPattern:
-      text = HighlightTextColour();
-      brush = GetHighlightBrush();
-      dc->SetBkMode(TRANSPARENT);
-      break;
-    case kHighlightSolid:
-      text = HighlightTextColour();
-      back = kHighlightColour;
-      brush = PaletteBrush(kHighlightColour);
-      dc->SetBkMode(OPAQUE);
-      break;
-    default:
-      brush = PaletteBrush(GetBrushColor());
-      dc->SetBkMode(OPAQUE);
-      break;
-  }
-  dc->SetTextColor(PaletteColorRef(text));
-  dc->SetBkColor(PaletteColorRef(back));
+  if (!g_pattern) g_pattern = std::make_unique<cPatternBrush>(kHighlightPatternBitmap);
+  sLook look;
+  look.mode = highlight_;
+  look.text = GetTextColor();
+  look.back = GetBkColor();
+  look.brush = GetBrushColor();
+  look.solid = kHighlightColour;
+  look.pattern = g_pattern.get();
+  HBRUSH brush = ApplyLook(dc, look);
   // A greyed control keeps the system's grey text, as every disabled window draws it.
   if (hwnd_ && ui::IsWindow(hwnd_) && !ui::IsWindowEnabled(hwnd_))
     dc->SetTextColor(ui::GetSysColor(COLOR_GRAYTEXT));

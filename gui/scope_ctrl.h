@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/look_brush.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/sys_colours.h"
 #include "platform/ui/windef.h"
@@ -52,16 +53,14 @@ constexpr int32_t kShowLive = 3;    // any other value: shown and enabled
 void ShowWindowState(HWND window, int32_t state);
 
 // Highlight states (a dialog's transparency look).
-constexpr int32_t kHighlightNone = 0;     // opaque
-constexpr int32_t kHighlightPattern = 1;  // translucent: the 8 x 8 pattern
-constexpr int32_t kHighlightSolid = 2;    // transparent: solid colour 32
+constexpr int32_t kHighlightNone = kLookOpaque;      // opaque
+constexpr int32_t kHighlightPattern = kLookPattern;  // translucent: the 8 x 8 pattern
+constexpr int32_t kHighlightSolid = kLookSolid;      // transparent: solid colour 32
 // Palette indexes of the controls' looks.
 constexpr int32_t kDefaultTextColour = 40;
 constexpr int32_t kDefaultBackColour = 41;
 constexpr int32_t kDefaultBrushColour = 41;
 constexpr int32_t kHighlightColour = 32;
-constexpr int32_t kHighlightTextOnBright = 0;
-constexpr int32_t kHighlightTextOnDark = 19;
 // The bitmap resource of the controls' highlight pattern (colours 32 and 41).
 constexpr uint32_t kHighlightPatternBitmap = 268;
 // A member index that addresses the control and all its member windows.
