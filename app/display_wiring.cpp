@@ -17,6 +17,7 @@
 #include "drivers/display_requests.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
+#include "gui/scope_wnd.h"
 #include "gui/waveform_wnd.h"
 #include "measure/measure_engine.h"
 #include "platform/device/mmio.h"
@@ -63,6 +64,7 @@ void InvalidateScreenRect(RECT r) {
   ui::ScreenToClient(view, &b);
   const RECT client{a.x, a.y, b.x, b.y};
   ui::InvalidateRect(view, &client, FALSE);
+  CScopeWnd::InvalidateScreenRect(r);
 }
 
 class cAppGraphicsNeighbours final : public cGraphicsNeighbours {
@@ -86,6 +88,7 @@ class cAppGraphicsNeighbours final : public cGraphicsNeighbours {
     if (!g_ScopePalette.GetColorBGR(index, bgr)) bgr[0] = bgr[1] = bgr[2] = 0;
   }
   bool ShuttingDown() override { return g_AppExiting.load() != 0; }
+  bool IsGuiThread() override { return ::IsGuiThread(); }
   bool MainFrameMinimised() override { return g_MainWindowMinimised.load() != 0; }
   void InvalidateWaveform(const RECT& rect) override { InvalidateScreenRect(rect); }
   // The display manager's records.
@@ -234,6 +237,7 @@ class cAppColourSchemeNeighbours final : public cColourSchemeNeighbours {
     RefreshAllTextWins();
     if (g_pDisplayMirror) g_pDisplayMirror->RequestFullRedraw();
     if (const HWND view = GetScopeViewWindow()) ui::InvalidateRect(view, nullptr, FALSE);
+    CScopeWnd::RebuildAll();
   }
 };
 

@@ -56,7 +56,7 @@ class cAppSettingsNeighbours final : public cSettingsNeighbours {
   void ResetAnalyzer(int32_t quiet) override { ::ResetAnalyzer(quiet != 0); }
   // The open dialogs follow every change of a control.
   void BroadcastControlChanged(sControl* control) override {
-    if (g_pDlgMgr) g_pDlgMgr->BroadcastControlChanged(control);
+    if (g_pDlgMgr) g_pDlgMgr->BroadcastRecordChanged(control);
   }
 };
 

@@ -33,6 +33,6 @@ CDisplayClockSetupDlg::CDisplayClockSetupDlg(HWND parent)
 BOOL CDisplayClockSetupDlg::OnInitDialog() {
   CScopeDlg::OnInitDialog();
   InitControls();
-  UpdateForControl(nullptr);
+  OnControlChanged(nullptr);
   return TRUE;
 }

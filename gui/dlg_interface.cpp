@@ -1,16 +1,37 @@
 #include "gui/dlg_interface.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
 
+#include "gui/dlg_mgr.h"
+#include "gui/main_frame.h"
+#include "gui/look_brush.h"
 #include "gui/scope_controls.h"
+#include "gui/scope_view.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/input.h"
+#include "platform/ui/message.h"
 #include "platform/ui/propsheet.h"
 #include "platform/ui/window.h"
 #include "settings/control.h"
 
-CDlgInterface::CDlgInterface(int32_t dialogId) : dialogId_(dialogId) {}
+namespace {
+std::atomic<int32_t> g_globalTransparency{CDlgInterface::kOpaque};
+// The translucent pattern (bitmap 267: colours 41 and 20), living while dialogs do.
+constexpr uint32_t kTranslucentBitmap = 267;
+constexpr int32_t kScreenBackgroundColour = 20;
+constexpr uint64_t kMillisecondsPerSecond = 1000;
+std::unique_ptr<cPatternBrush> g_translucent;
+int32_t g_liveDialogs = 0;
+}  // namespace
+
+CDlgInterface::CDlgInterface(int32_t dialogId) : dialogId_(dialogId) { ++g_liveDialogs; }
 
 CDlgInterface::~CDlgInterface() {
+  if (--g_liveDialogs == 0) g_translucent.reset();
   const HWND window = Hwnd();
   if (window && ui::IsWindow(window)) {
     // The object goes first: the window must not call back into it while it is destroyed.
@@ -27,10 +48,7 @@ void CDlgInterface::SetControlTable(const sDlgCtrlEntry* rows) {
 
 void CDlgInterface::InitControls() {
   if (!Hwnd()) return;
-  for (const sDlgCtrlEntry& row : table_) {
-    row.control->Attach(Hwnd(), row.id);
-    row.control->SetHelpId(row.id, row.flags);
-  }
+  for (const sDlgCtrlEntry& row : table_) row.control->Attach(Hwnd(), row.id, row.flags);
   stdButtons_.clear();
   for (int32_t id : kStdButtonIds) {
     const bool inTable = std::any_of(table_.begin(), table_.end(),
@@ -40,9 +58,13 @@ void CDlgInterface::InitControls() {
     for (const auto& owned : ownedButtons_)
       if (owned->Id() == id) button = owned.get();
     if (!button) button = ownedButtons_.emplace_back(std::make_unique<CScopeButton>()).get();
-    button->Attach(Hwnd(), id);
+    button->Attach(Hwnd(), id, kHelpModeOwn);
     stdButtons_.push_back(button);
   }
+  // The new window's controls take the dialog's look: the global one while it follows.
+  ApplyTransparency(follow_ ? GlobalTransparency() : mode_, true);
+  autoRunning_ = false;  // a new window has no timer yet
+  RestartAutoClose();
 }
 
 CScopeButton* CDlgInterface::StdButton(int32_t id) const {
@@ -52,21 +74,21 @@ CScopeButton* CDlgInterface::StdButton(int32_t id) const {
 }
 
 void CDlgInterface::SetAllControlsState(int32_t state) {
-  for (const sDlgCtrlEntry& row : table_) row.control->SetShowState(state);
+  for (const sDlgCtrlEntry& row : table_) row.control->Show(state);
 }
 
-const std::vector<CScopeCtrl*>& CDlgInterface::AddTabControls(CScopeCtrl* const* list) {
+const std::vector<CScopeCtrl*>& CDlgInterface::AddControlList(CScopeCtrl* const* list) {
   std::vector<CScopeCtrl*>& copy = lists_.emplace_back();
   for (; list && *list; ++list) copy.push_back(*list);
   return copy;
 }
 
-void CDlgInterface::MoveControls(CScopeCtrl* const* list, int32_t dx, int32_t dy) {
+void CDlgInterface::MoveControlsBy(CScopeCtrl* const* list, int32_t dx, int32_t dy) {
   for (; list && *list; ++list) (*list)->MoveBy(dx, dy);
 }
 
 void CDlgInterface::ReturnControlsHome(CScopeCtrl* const* list) {
-  for (; list && *list; ++list) (*list)->ReturnHome();
+  for (; list && *list; ++list) (*list)->MoveHomePos();
 }
 
 void CDlgInterface::OnControlRecordChanged(sControl* record) {
@@ -74,16 +96,16 @@ void CDlgInterface::OnControlRecordChanged(sControl* record) {
   for (const sDlgCtrlEntry& row : table_) {
     if (row.control->GetControlRecord() != record) continue;
     row.control->UpdateFromRecord();
-    if (IsOneOfN(record)) UpdateForControl(row.control);
+    if (IsOneOfN(record)) OnControlChanged(row.control);
   }
   if (embeddedFlag_ && embedded_) embedded_->OnControlRecordChanged(record);
-  if (CScopeCtrl* proxy = FindControlForRecord(record)) UpdateForControl(proxy);
+  if (CScopeCtrl* proxy = GetControlForRecord(record)) OnControlChanged(proxy);
 }
 
-void CDlgInterface::RefreshControls() {
+void CDlgInterface::UpdateControls() {
   for (const sDlgCtrlEntry& row : table_) row.control->UpdateFromRecord();
   for (CScopeButton* b : stdButtons_) b->UpdateFromRecord();
-  if (embeddedFlag_ && embedded_) embedded_->RefreshControls();
+  if (embeddedFlag_ && embedded_) embedded_->UpdateControls();
 }
 
 bool CDlgInterface::SetEmbeddedChild(bool flag, CDlgInterface* child) {
@@ -135,21 +157,191 @@ void CDlgInterface::RememberPlace() {
 
 void CDlgInterface::PlaceWindow() {
   if (!Hwnd() || (ui::GetWindowLongPtr(Hwnd(), GWL_STYLE) & WS_CHILD)) return;
-  // A remembered place that no longer lies on the screen is not used.
-  const bool onScreen = remembered_ && remembered_->left < ui::kScreenWidth &&
-                        remembered_->top < ui::kScreenHeight && remembered_->right > 0 &&
-                        remembered_->bottom > 0;
-  if (onScreen) {
+  // A remembered place is used while its top-left or bottom-right corner lies on the screen.
+  auto onScreen = [](LONG x, LONG y) {
+    return x >= 0 && y >= 0 && x < ui::kScreenWidth && y < ui::kScreenHeight;
+  };
+  const bool visible = remembered_ && (onScreen(remembered_->left, remembered_->top) ||
+                                       onScreen(remembered_->right - 1, remembered_->bottom - 1));
+  if (visible) {
     MoveDialog(remembered_->left, remembered_->top);
   } else {
     MoveDialog(defaultX_, defaultY_);
   }
 }
 
+// ---- the mouse
+
+bool CDlgInterface::OnWheel(uint32_t keyFlags, int32_t delta, int32_t x, int32_t y) {
+  if (!Hwnd()) return false;
+  for (const sDlgCtrlEntry& row : table_) {
+    CScopeCtrl* c = row.control;
+    if (!c->IsWindow() || !c->IsEnabled() || !ui::IsWindowVisible(c->Hwnd())) continue;
+    RECT r{};
+    ui::GetWindowRect(c->Hwnd(), &r);
+    if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) continue;
+    if (c->OnKnob(keyFlags, delta, x, y)) return true;
+  }
+  return false;
+}
+
+// ---- tooltips, picture items, the rightmost edge
+
+void CDlgInterface::SetToolTipTable(const sDlgTabEntry* rows) {
+  if (tipsSet_ || !rows) return;
+  tipsSet_ = true;
+  for (; rows->id != 0; ++rows) {
+    sDlgTabEntry row{rows->id, {}};
+    std::strncpy(row.text, rows->text, kToolTipTextMax);
+    tips_.push_back(row);
+  }
+}
+
+int32_t CDlgInterface::SetToolTipText(int32_t id, const char* text) {
+  if (id == 0 || !text) return 0;
+  for (sDlgTabEntry& row : tips_) {
+    if (row.id != id) continue;
+    std::memset(row.text, 0, sizeof row.text);
+    std::strncpy(row.text, text, kToolTipTextMax);
+    return 1;
+  }
+  return 0;
+}
+
+std::string CDlgInterface::ToolTipText(int32_t id) const {
+  for (const sDlgTabEntry& row : tips_)
+    if (row.id == id) return row.text;
+  return {};
+}
+
+bool CDlgInterface::RegisterPictureItem(HWND item) {
+  if (pictureItems_.size() >= kPictureItemCapacity) {
+    std::fprintf(stderr, "Vantor: dialog %d: picture item not registered: %zu are held already.\n",
+                 dialogId_, kPictureItemCapacity);
+    return false;
+  }
+  pictureItems_.push_back(item);
+  return true;
+}
+
+int32_t CDlgInterface::GetRightmostEdge(CScopeCtrl* const* exclude) const {
+  int32_t edge = 0;
+  for (const sDlgCtrlEntry& row : table_) {
+    bool excluded = false;
+    for (CScopeCtrl* const* e = exclude; e && *e && !excluded; ++e) excluded = *e == row.control;
+    if (excluded || !row.control->IsWindow() || !row.control->IsEnabled()) continue;
+    edge = std::max<int32_t>(edge, row.control->GetRect().right);
+  }
+  return edge;
+}
+
+
+int32_t CDlgInterface::GlobalTransparency() { return g_globalTransparency.load(); }
+void CDlgInterface::SetGlobalTransparency(int32_t mode) { g_globalTransparency = mode; }
+
+HBRUSH CDlgInterface::GetTranslucentBrush() {
+  if (!g_translucent) g_translucent = std::make_unique<cPatternBrush>(kTranslucentBitmap);
+  return g_translucent->Get();
+}
+
+int32_t CDlgInterface::ApplyTransparency(int32_t index, bool forced) {
+  if (!Hwnd() || (!forced && (!follow_ || mode_ == index))) return mode_;
+  mode_ = index;
+  ui::InvalidateRect(Hwnd(), nullptr, TRUE);
+  for (const sDlgCtrlEntry& row : table_)
+    if (row.control->IsWindow()) row.control->SetHighlight(index);
+  for (CScopeButton* b : stdButtons_)
+    if (b->IsWindow()) b->SetHighlight(index);
+  return OnTransparencyChanged(index, forced);
+}
+
+bool CDlgInterface::SetFollowTransparency(bool follow) {
+  const bool previous = follow_;
+  follow_ = follow;
+  if (!follow && mode_ != kOpaque) ApplyTransparency(kOpaque, true);
+  return previous;
+}
+
+HBRUSH CDlgInterface::GetDialogBrush(HDC dc) {
+  if (!g_translucent) g_translucent = std::make_unique<cPatternBrush>(kTranslucentBitmap);
+  sLook look;
+  look.mode = mode_;
+  look.text = GetTextColorIndex();
+  look.back = GetBkColorIndex();
+  look.brush = GetBrushColorIndex();
+  look.solid = kScreenBackgroundColour;
+  look.pattern = g_translucent.get();
+  return ApplyLook(dc, look);
+}
+
+// ---- the inactivity time-out
+
+void CDlgInterface::SetAutoClose(int32_t seconds, int32_t endCode) {
+  autoSeconds_ = seconds;
+  autoEndCode_ = endCode;
+  const HWND h = Hwnd();
+  if (!h || !ui::IsWindow(h)) return;
+  if (autoRunning_) {
+    if (!ui::KillTimer(h, kAutoCloseTimerId)) return;
+    autoRunning_ = false;
+  }
+  if (seconds <= 0) return;
+  const uint64_t ms = static_cast<uint64_t>(seconds) * kMillisecondsPerSecond;
+  autoRunning_ = ui::SetTimer(h, kAutoCloseTimerId,
+                              ms > UINT32_MAX ? UINT32_MAX : static_cast<UINT>(ms), nullptr) != 0;
+}
+
+bool CDlgInterface::StopAutoClose() {
+  const HWND h = Hwnd();
+  if (autoRunning_ && h && ui::KillTimer(h, kAutoCloseTimerId)) autoRunning_ = false;
+  return !autoRunning_;
+}
+
+void CDlgInterface::OnAutoCloseTimer() {
+  // Nothing closes while the main window is minimised; the timer keeps running.
+  if (g_MainWindowMinimised.load() != 0) return;
+  const HWND h = Hwnd();
+  const HWND capture = ui::GetCapture();
+  if (capture && (capture == h || ui::IsChild(h, capture))) ui::ReleaseCapture();
+  const int32_t code = autoEndCode_ == IDOK ? IDOK : IDCANCEL;
+  if (g_pDlgMgr)
+    g_pDlgMgr->CloseDialog(DialogId(), code);
+  else
+    EndDialog(code);
+}
+
+CDlgInterface* CDlgInterface::FromWindow(HWND h) {
+  if (!h || !ui::IsWindow(h)) return nullptr;
+  if (ui::GetWindowLongPtr(h, DWLP_DLGPROC) != reinterpret_cast<LONG_PTR>(&FrameworkDlgProc))
+    return nullptr;
+  return reinterpret_cast<CDlgInterface*>(ui::GetWindowLongPtr(h, DWLP_USER));
+}
+
+namespace {
+std::atomic<CDlgInterface*> g_dialogUnderPointer{nullptr};
+}  // namespace
+
+CDlgInterface* CDlgInterface::SetDialogUnderPointer(CDlgInterface* dialog) {
+  return g_dialogUnderPointer.exchange(dialog);
+}
+
+CDlgInterface* CDlgInterface::DialogUnderPointer() { return g_dialogUnderPointer.load(); }
+
+CScopeCtrl* CDlgInterface::ControlOfWindow(HWND h) const {
+  if (!h) return nullptr;
+  for (const sDlgCtrlEntry& row : table_)
+    if (row.control->ToWnd() == h) return row.control;
+  for (CScopeButton* b : stdButtons_)
+    if (b->ToWnd() == h) return b;
+  return nullptr;
+}
+
 void CDlgInterface::OnWindowGone() {
+  autoRunning_ = false;  // the window's timers went with it
+  if (g_dialogUnderPointer.load() == this) g_dialogUnderPointer = nullptr;
   RememberPlace();
-  for (const sDlgCtrlEntry& row : table_) row.control->Detach();
-  for (const auto& b : ownedButtons_) b->Detach();
+  for (const sDlgCtrlEntry& row : table_) row.control->Unsubclass();
+  for (const auto& b : ownedButtons_) b->Unsubclass();
   stdButtons_.clear();
   hwnd_ = 0;
 }
@@ -192,6 +384,53 @@ INT_PTR CDlgInterface::FrameworkDlgProc(HWND h, UINT msg, WPARAM wParam, LPARAM 
       ui::SetWindowLongPtr(h, DWLP_MSGRESULT, dialog->OnSetActive() ? 0 : -1);
       return TRUE;
     }
+    case WM_TIMER:
+      if (wParam != kAutoCloseTimerId) return FALSE;
+      dialog->OnAutoCloseTimer();
+      return TRUE;
+    case WM_LBUTTONDOWN:
+      dialog->RestartAutoClose();
+      return FALSE;
+    case WM_MOUSEMOVE:
+      SetDialogUnderPointer(dialog);
+      return FALSE;
+    case WM_MOUSEWHEEL: {
+      // Through the view's wheel routing; the default runs only when nothing used it.
+      CScopeView* view = g_pScopeView;
+      return view && view->ForwardMouseWheel(LOWORD(wParam), GET_WHEEL_DELTA_WPARAM(wParam),
+                                             GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))
+                 ? TRUE
+                 : FALSE;
+    }
+    case WM_RBUTTONUP:
+      // The looks' menu, for a dialog that follows the global look and no left button held.
+      if ((wParam & MK_LBUTTON) == 0 && dialog->GetFollowTransparency()) {
+        POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ui::ClientToScreen(h, &at);
+        CMainFrame::TrackContextMenu(kDialogContextMenu, at);
+      }
+      return FALSE;
+    case WM_PARENTNOTIFY:
+      if (LOWORD(wParam) != WM_CREATE && LOWORD(wParam) != WM_DESTROY) dialog->RestartAutoClose();
+      return FALSE;
+    case WM_CTLCOLORDLG:
+      return reinterpret_cast<INT_PTR>(dialog->GetDialogBrush(reinterpret_cast<HDC>(wParam)));
+    case WM_ERASEBKGND: {
+      // The dialog's own background, in the colours of its look.
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      gfx::Brush brush;
+      if (!dc || !ui::ResolveBrush(dialog->GetDialogBrush(dc), &brush)) return FALSE;
+      dc->FillRect(dc->GetClipBox(), brush);
+      ui::SetWindowLongPtr(h, DWLP_MSGRESULT, 1);
+      return TRUE;
+    }
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSTATIC:
+      // Buttons, check boxes, radio buttons and captions draw in their palette colours and
+      // take part in the dialog's transparency look.
+      if (CScopeCtrl* c = dialog->ControlOfWindow(HwndFromLParam(lParam)))
+        return reinterpret_cast<INT_PTR>(c->ApplyColors(reinterpret_cast<HDC>(wParam)));
+      return FALSE;
     case WM_DLG_RECORD_CHANGED:
       dialog->OnControlRecordChanged(reinterpret_cast<sControl*>(lParam));
       return TRUE;

@@ -12,8 +12,11 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "platform/ui/paint.h"
+#include "platform/ui/sys_colours.h"
 #include "platform/ui/windef.h"
 #include "platform/ui/winuser.h"
 
@@ -29,15 +32,22 @@ struct sDlgCtrlEntry {
   int32_t flags = 0;
 };
 
-// The standard buttons a dialog template may hold: OK (Close), Cancel, 12325, Help and the
-// context-help pointer.
-constexpr int32_t kStdButtonIds[] = {1, 2, 12325, 32300, 32301};
+// The standard buttons a dialog template may hold, in the order they bind (with their help ids):
+// OK (Close), Cancel, Help, the context-help pointer and the third button of property pages.
+constexpr int32_t kStdButtonIds[] = {1, 2, 32300, 32301, 12325};
 constexpr int32_t kHelpButtonId = 32300;
 constexpr int32_t kContextHelpButtonId = 32301;
 
 // The message that brings a record change to a dialog window from another thread (lParam: the
 // sControl*).
 constexpr UINT WM_DLG_RECORD_CHANGED = WM_APP + 0x312;
+
+// One row of a dialog's tooltip table {control id, text}; a table ends with a row whose id is 0.
+constexpr size_t kToolTipTextMax = 79;
+struct sDlgTabEntry {
+  int32_t id = 0;
+  char text[kToolTipTextMax + 1] = {};
+};
 
 class CDlgInterface {
  public:
@@ -71,23 +81,23 @@ class CDlgInterface {
   virtual void SetAllControlsState(int32_t state);
   // Copies a null-terminated control list into an array the dialog keeps (and frees with it);
   // the answer is that array.
-  const std::vector<CScopeCtrl*>& AddTabControls(CScopeCtrl* const* list);
-  static void MoveControls(CScopeCtrl* const* list, int32_t dx, int32_t dy);
+  const std::vector<CScopeCtrl*>& AddControlList(CScopeCtrl* const* list);
+  static void MoveControlsBy(CScopeCtrl* const* list, int32_t dx, int32_t dy);
   static void ReturnControlsHome(CScopeCtrl* const* list);
 
   // ---- following the records
 
   // Refreshes the table controls bound to the record (and, for a multiple-choice record, runs
-  // UpdateForControl with each of them), forwards the record to the embedded child while it is
-  // set, then runs UpdateForControl with the control FindControlForRecord names. Nothing while
+  // OnControlChanged with each of them), forwards the record to the embedded child while it is
+  // set, then runs OnControlChanged with the control GetControlForRecord names. Nothing while
   // the dialog has no window.
   virtual void OnControlRecordChanged(sControl* record);
   // The update after `changed` (null: everything) changed. The base does nothing.
-  virtual void UpdateForControl(CScopeCtrl* /*changed*/) {}
+  virtual void OnControlChanged(CScopeCtrl* /*changed*/) {}
   // The dialog's control that stands for a record no table control shows. The base: none.
-  virtual CScopeCtrl* FindControlForRecord(sControl* /*record*/) { return nullptr; }
+  virtual CScopeCtrl* GetControlForRecord(sControl* /*record*/) { return nullptr; }
   // Refreshes every table control and standard button from its record, then the embedded child.
-  virtual void RefreshControls();
+  virtual void UpdateControls();
   // Records a child dialog that hears record changes and refreshes while `flag` is set; returns
   // the previous flag.
   bool SetEmbeddedChild(bool flag, CDlgInterface* child);
@@ -99,6 +109,87 @@ class CDlgInterface {
   virtual void OnStdButton(CScopeButton* /*button*/, int32_t /*id*/) {}
   // A control was clicked or changed by the user.
   virtual void OnControlClicked(CScopeCtrl* /*control*/) {}
+
+  // ---- the mouse
+
+  // The menu a right click on a dialog that follows the global look offers (the looks and
+  // "Multiple Active Dialogs").
+  static constexpr int32_t kDialogContextMenu = 648;
+  // Wheel input at a screen point: the first enabled, visible table control under it that uses
+  // it (its OnKnob answers true). False when none does or the dialog has no window.
+  bool OnWheel(uint32_t keyFlags, int32_t delta, int32_t x, int32_t y);
+
+  // ---- tooltips, picture items, the rightmost edge
+
+  // Copies the rows up to the row with id 0, once (texts cut at 79 characters).
+  void SetToolTipTable(const sDlgTabEntry* rows);
+  // Replaces one row's text (cut at 79); 1, or 0 without a table, such an id, id 0 or a text.
+  int32_t SetToolTipText(int32_t id, const char* text);
+  // The tip of a control id (empty for an id without a row).
+  std::string ToolTipText(int32_t id) const;
+  // A picture window of a picture cycle for the click list, which holds 20; a further one is
+  // refused (false) and named on standard error.
+  static constexpr size_t kPictureItemCapacity = 20;
+  bool RegisterPictureItem(HWND item);
+  const std::vector<HWND>& PictureItems() const { return pictureItems_; }
+  // The largest right edge of the enabled table controls with a window, leaving out the
+  // null-terminated `exclude` list (null: none); 0 when there is none.
+  int32_t GetRightmostEdge(CScopeCtrl* const* exclude) const;
+
+  // ---- the transparency look
+
+  // Dialog modes: 0 opaque, 1 translucent (the 41/20 checkerboard), 2 transparent (colour 20).
+  static constexpr int32_t kOpaque = 0;
+  static constexpr int32_t kTranslucent = 1;
+  static constexpr int32_t kTransparent = 2;
+  // The global setting the following dialogs take (0-2).
+  static int32_t GlobalTransparency();
+  static void SetGlobalTransparency(int32_t mode);
+  // Takes mode `index` (nothing while closed, or unforced when the dialog does not follow or
+  // has it already): repaints, gives every table control and standard button the mode, then
+  // answers OnTransparencyChanged's result (the mode when nothing happened).
+  int32_t ApplyTransparency(int32_t index, bool forced);
+  virtual int32_t OnTransparencyChanged(int32_t index, bool /*forced*/) { return index; }
+  // Whether the dialog follows the global setting; turning it off makes a dialog opaque at
+  // once. The previous flag.
+  bool SetFollowTransparency(bool follow);
+  bool GetFollowTransparency() const { return follow_; }
+  int32_t GetTransparencyMode() const { return mode_; }
+  int32_t GetTextColorIndex() const { return kDialogTextColour; }
+  int32_t GetBkColorIndex() const { return kDialogBackColour; }
+  int32_t GetBrushColorIndex() const { return kDialogBrushColour; }
+  // The dialog's own background for its mode (its colours set into the context).
+  HBRUSH GetDialogBrush(HDC dc);
+  // The shared translucent brush (bitmap 267), made anew after colours 41 or 20 changed.
+  static HBRUSH GetTranslucentBrush();
+
+  // The control of the table (or standard button) whose window this is; null for none.
+  CScopeCtrl* ControlOfWindow(HWND h) const;
+
+  // ---- what the controls ask of their dialog
+
+  // ---- the inactivity time-out
+
+  // The dialog's window timer of the time-out.
+  static constexpr UINT_PTR kAutoCloseTimerId = 1;
+  // Stores the seconds and the end code (1 ends with OK, any other with Cancel); with a window,
+  // stops a running timer (a failed stop leaves everything as it was) and, for seconds above 0,
+  // starts it anew. When it fires the manager closes the dialog, except while the main window
+  // is minimised. It restarts on user activity (a click, a child's event, a control's press).
+  void SetAutoClose(int32_t seconds, int32_t endCode);
+  // True when no timer runs afterwards.
+  bool StopAutoClose();
+  void RestartAutoClose() { SetAutoClose(autoSeconds_, autoEndCode_); }
+  bool IsAutoCloseRunning() const { return autoRunning_; }
+  int32_t AutoCloseSeconds() const { return autoSeconds_; }
+  int32_t AutoCloseEndCode() const { return autoEndCode_; }
+  // The pop-up help of a context-help id. The base shows none.
+  virtual void ShowContextHelp(int32_t /*contextId*/) {}
+  // The dialog of a framework dialog window (null for any other window).
+  static CDlgInterface* FromWindow(HWND h);
+  // The dialog the mouse last moved over (wheel input goes to it); answers the previous one.
+  static CDlgInterface* SetDialogUnderPointer(CDlgInterface* dialog);
+  static CDlgInterface* DialogUnderPointer();
 
   // ---- window life (the framework classes)
 
@@ -153,6 +244,20 @@ class CDlgInterface {
   std::vector<std::unique_ptr<CScopeButton>> ownedButtons_;
   bool embeddedFlag_ = false;
   CDlgInterface* embedded_ = nullptr;
+  static constexpr int32_t kDialogTextColour = 40;
+  static constexpr int32_t kDialogBackColour = 41;
+  static constexpr int32_t kDialogBrushColour = 41;
+  // The time-out fired: the manager closes the dialog.
+  void OnAutoCloseTimer();
+
+  int32_t autoSeconds_ = 0;
+  int32_t autoEndCode_ = IDCANCEL;
+  bool autoRunning_ = false;
+  bool tipsSet_ = false;
+  std::vector<sDlgTabEntry> tips_;
+  std::vector<HWND> pictureItems_;
+  bool follow_ = true;
+  int32_t mode_ = kOpaque;
   int32_t defaultX_ = kDefaultX;
   int32_t defaultY_ = kDefaultY;
   std::optional<RECT> remembered_;

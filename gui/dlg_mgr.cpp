@@ -1,5 +1,7 @@
 #include "gui/dlg_mgr.h"
 
+#include <cstdio>
+
 #include "core/startup_trace.h"
 #include "gui/app_dialogs.h"
 #include "gui/dlg_interface.h"
@@ -25,6 +27,11 @@ cDlgMgr::~cDlgMgr() = default;
 bool cDlgMgr::RegisterDialog(std::unique_ptr<CDlgInterface> dialog) {
   if (!dialog) return false;
   std::lock_guard<std::mutex> hold(lock_);
+  if (dialogs_.size() >= kRegistryCapacity && !dialogs_.count(dialog->DialogId())) {
+    std::fprintf(stderr, "Vantor: dialog %d not registered: the dialog registry holds %zu dialogs.\n",
+                 dialog->DialogId(), kRegistryCapacity);
+    return false;
+  }
   return dialogs_.emplace(dialog->DialogId(), std::move(dialog)).second;
 }
 
@@ -117,7 +124,7 @@ void cDlgMgr::ResetDialogPositions() {
   for (CDlgInterface* dialog : Registered()) dialog->ResetPosition();
 }
 
-void cDlgMgr::BroadcastControlChanged(sControl* record) {
+void cDlgMgr::BroadcastRecordChanged(sControl* record) {
   if (!record) return;
   const uint64_t self = plat::CurrentThreadId();
   for (CDlgInterface* dialog : Registered()) {

@@ -27,7 +27,11 @@ class cDlgMgr {
   cDlgMgr();
   ~cDlgMgr();
 
-  // Takes the dialog under its dialog id; false (the dialog is dropped) when the id is taken.
+  // The registry holds this many dialogs.
+  static constexpr size_t kRegistryCapacity = 200;
+
+  // Takes the dialog under its dialog id; false (the dialog is dropped) when the id is taken, or
+  // (noted on standard error) when the registry is full.
   bool RegisterDialog(std::unique_ptr<CDlgInterface> dialog);
 
   // Opens dialog `id` (its parent: dialog `ownerId` while that is open); for a modal dialog
@@ -48,7 +52,7 @@ class cDlgMgr {
   void ResetDialogPositions();
   // Tells every registered dialog that has a window that the record changed: at once on the
   // dialog's own thread, else through a message the dialog's thread handles.
-  void BroadcastControlChanged(sControl* record);
+  void BroadcastRecordChanged(sControl* record);
 
   // What happened, in order: +id for an open, -id for a close.
   std::vector<int32_t> History() const;

@@ -90,7 +90,7 @@ bool CEMailDlgBase::EditText(CScopeCtrl& field, const char* prompt, int32_t byte
   const bool taken = GetTextBuffer(record) == text;
   if (taken && &field == &to_) to_.AddText(text);
   if (taken && &field == &from_) from_.AddText(text);
-  RefreshControls();
+  UpdateControls();
   return taken;
 }
 
@@ -157,7 +157,7 @@ void CSendEMailDlg::OnControlClicked(CScopeCtrl* control) {
 void CSendEMailDlg::Update(bool onlyRefresh) {
   CEMailDlgBase::Update(onlyRefresh);
   if (CScopeButton* send = StdButton(IDOK))
-    send->SetShowState(EmailService().IsMailSetupComplete() ? kShowLive : kShowGreyed);
+    send->Show(EmailService().IsMailSetupComplete() ? kShowLive : kShowGreyed);
   if (CScopeButton* cancel = StdButton(IDCANCEL)) cancel->SetText(onlyRefresh ? "Close" : "Cancel");
 }
 

@@ -36,7 +36,7 @@ class CEMailDlgBase : public CScopeDlg {
   void OnControlClicked(CScopeCtrl* control) override;
   // The update: without `onlyRefresh` the histories are read again.
   virtual void Update(bool onlyRefresh);
-  void UpdateForControl(CScopeCtrl* changed) override { Update(changed != nullptr); }
+  void OnControlChanged(CScopeCtrl* changed) override { Update(changed != nullptr); }
   // The From history was changed behind the dialog (a To entered while From was empty).
   void FromHistoryChanged() { from_.LoadHistory(); }
 

@@ -3,6 +3,7 @@
 #include "core/contract.h"
 #include "core/startup_trace.h"
 #include "gui/scope_view.h"
+#include "gui/scope_wnd.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 
@@ -61,6 +62,10 @@ void CMainFrame::PruneMenus() { TraceStartupCall("CMainFrame::PruneMenus"); }
 
 void CMainFrame::RunUpdateStep() { TraceStartupCall("CMainFrame::RunUpdateStep"); }
 
+void CMainFrame::TrackContextMenu(int32_t menu, POINT screen) {
+  FrameNeighbours().TrackContextMenu(menu, screen);
+}
+
 LRESULT CMainFrame::Dispatch(CMainFrame* frame, HWND hwnd, UINT msg, WPARAM wParam,
                              LPARAM lParam) {
   switch (msg) {
@@ -70,6 +75,8 @@ LRESULT CMainFrame::Dispatch(CMainFrame* frame, HWND hwnd, UINT msg, WPARAM wPar
       break;
     case WM_SIZE:
       g_MainWindowMinimised = wParam == SIZE_MINIMIZED ? 1 : 0;
+      // Back from minimised: what the panes could not paint meanwhile is painted now.
+      if (wParam != SIZE_MINIMIZED) CScopeWnd::RunPendingRefresh();
       break;
     case WM_DESTROY:
       // The main window is gone: the application's message loop ends.

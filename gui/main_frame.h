@@ -20,6 +20,11 @@ class cFrameNeighbours {
     (void)id;
     return false;
   }
+  // Shows context menu `menu` at a screen point. The default has no menus yet.
+  virtual void TrackContextMenu(int32_t menu, POINT screen) {
+    (void)menu;
+    (void)screen;
+  }
 };
 cFrameNeighbours& FrameNeighbours();
 void InstallFrameNeighbours(std::unique_ptr<cFrameNeighbours> impl);
@@ -41,6 +46,9 @@ class CMainFrame {
   void PruneMenus();
   // One update step of the frame (after the help file is chosen).
   void RunUpdateStep();
+
+  // Shows a context menu at a screen point (the panes' right click).
+  static void TrackContextMenu(int32_t menu, POINT screen);
 
   // The window procedure's work for this frame.
   static LRESULT Dispatch(CMainFrame* frame, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -43,7 +43,7 @@ INT_PTR CScopeDlg::DoModal(HWND parent) {
 BOOL CScopeDlg::OnInitDialog() {
   InitControls();
   PlaceWindow();
-  UpdateForControl(nullptr);
+  OnControlChanged(nullptr);
   return TRUE;
 }
 

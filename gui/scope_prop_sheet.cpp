@@ -146,7 +146,7 @@ bool CScopePropSheet::ShowModeless(HWND parent) {
   } else {
     ActivateEveryPage();
   }
-  RefreshControls();
+  UpdateControls();
   ui::ShowWindow(Hwnd(), SW_SHOW);
   return true;
 }
@@ -169,15 +169,15 @@ void CScopePropSheet::SetPagesState(int32_t state) {
   }
 }
 
-void CScopePropSheet::UpdateForControl(CScopeCtrl* changed) {
-  for (CScopePropPage* page : pages_) page->UpdateForControl(changed);
+void CScopePropSheet::OnControlChanged(CScopeCtrl* changed) {
+  for (CScopePropPage* page : pages_) page->OnControlChanged(changed);
 }
 
-void CScopePropSheet::RefreshControls() {
+void CScopePropSheet::UpdateControls() {
   const int32_t active = ActivePageIndex();
   for (int32_t i = 0; i < PageCount(); ++i)
-    if (i != active) pages_[static_cast<size_t>(i)]->RefreshControls();
-  if (CScopePropPage* page = GetPage(active)) page->RefreshControls();
+    if (i != active) pages_[static_cast<size_t>(i)]->UpdateControls();
+  if (CScopePropPage* page = GetPage(active)) page->UpdateControls();
 }
 
 void CScopePropSheet::OnControlRecordChanged(sControl* record) {

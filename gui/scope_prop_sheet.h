@@ -69,8 +69,8 @@ class CScopePropSheet : public CDlgInterface {
   // The state on every page's controls and the same show rule on the tab control.
   void SetPagesState(int32_t state);
 
-  void UpdateForControl(CScopeCtrl* changed) override;
-  void RefreshControls() override;
+  void OnControlChanged(CScopeCtrl* changed) override;
+  void UpdateControls() override;
   void OnControlRecordChanged(sControl* record) override;
 
  protected:

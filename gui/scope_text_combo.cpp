@@ -59,7 +59,7 @@ void CScopeTextCombo::UpdateFromRecord() {
   if (!record_) return;
   for (const std::string& t : texts_)
     ui::SendMessage(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
-  if (ui::IsWindowVisible(hwnd_) && !ui::IsWindowEnabled(hwnd_)) SetShowState(kShowLive);
+  if (ui::IsWindowVisible(hwnd_) && !ui::IsWindowEnabled(hwnd_)) Show(kShowLive);
   ui::SendMessage(hwnd_, CB_SETCURSEL, 0, 0);
 }
 

@@ -10,7 +10,9 @@
 #include "display/text_win.h"
 #include "display/text_win_canvas.h"
 #include "gui/app_start_dlg.h"
+#include "gui/dlg_interface.h"
 #include "gui/main_frame.h"
+#include "gui/scope_wnd.h"
 #include "gui/waveform_wnd.h"
 #include "platform/ui/message.h"
 #include "platform/ui/paint.h"
@@ -36,19 +38,19 @@ std::atomic<int32_t> g_shownRunState{0};
 // The waveform pane in layout mode 0 (below the 640 x 28 status pane, between the decorations,
 // above the results).
 constexpr RECT kWaveformPane{6, 28, 638, 408};
-// The panes' fill and the waveform area's key colour, through which the display board's picture
-// shows (palette indexes).
-constexpr int32_t kPaneFillColour = 39;
-constexpr int32_t kKeyColour = 20;
+// The panes' fill (a palette index).
+constexpr int32_t kPaneFillColour = kPaneColour;
+// The waveform pane's child-window id.
+constexpr int32_t kWaveformPaneId = 0xE902;
 
 COLORREF PaletteColour(int32_t index) {
   const RgbColour c = g_ScopePalette.GetColor(index);
   return RGB(RgbRed(c), RgbGreen(c), RgbBlue(c));
 }
 
-// The panes as layout 0 has them: the pane fill, the waveform area in the key colour, and the
-// text windows over them.
-void PaintPanes(HWND hwnd, const RECT& waveformPane) {
+// What lies outside the pane windows: the pane fill and the text windows over it (the waveform
+// pane paints its own part, text included).
+void PaintPanes(HWND hwnd) {
   PAINTSTRUCT ps;
   HDC dc = ui::BeginPaint(hwnd, &ps);
   if (!dc) return;
@@ -57,13 +59,6 @@ void PaintPanes(HWND hwnd, const RECT& waveformPane) {
   dc->FillSolidRect(client, PaletteColour(kPaneFillColour));
   POINT origin{0, 0};
   ui::ScreenToClient(hwnd, &origin);
-  const RECT pane{waveformPane.left + origin.x, waveformPane.top + origin.y,
-                  waveformPane.right + origin.x, waveformPane.bottom + origin.y};
-  // The waveform pane paints itself (grid area, grids, frame, glyphs).
-  if (g_pWaveformWnd)
-    g_pWaveformWnd->Redraw(dc, origin);
-  else
-    dc->FillSolidRect(pane, PaletteColour(kKeyColour));
   cCanvasTextOutput out(*dc, origin, PaletteColour);
   PaintTextWins(out);
   ui::EndPaint(hwnd, &ps);
@@ -144,6 +139,12 @@ void CScopeView::LayoutPanes() {
   waveformPane_ = kWaveformPane;
   // The waveform window takes the waveform pane.
   if (!waveformWnd_) waveformWnd_ = std::make_unique<CWaveformWnd>();
+  if (hwnd_ && !waveformWnd_->GetSafeHwnd()) {
+    POINT a{waveformPane_.left, waveformPane_.top}, b{waveformPane_.right, waveformPane_.bottom};
+    ui::ScreenToClient(hwnd_, &a);
+    ui::ScreenToClient(hwnd_, &b);
+    waveformWnd_->Create(hwnd_, RECT{a.x, a.y, b.x, b.y}, kWaveformPaneId);
+  }
   waveformWnd_->SetRect(waveformPane_);
   g_pWaveformWnd = waveformWnd_.get();
   // The text windows; the status line is their "Msg" window.
@@ -173,6 +174,22 @@ void CScopeView::OnPanelWord(uint32_t word, int64_t micros) {
   // Every other word is a key or system code: it runs its binding (the poll code keeps the
   // message line).
   DispatchPanelCode(static_cast<int32_t>(code), code == kPollCode ? 0 : 1);
+}
+
+bool CScopeView::ForwardMouseWheel(uint32_t keyFlags, int32_t delta, int32_t x, int32_t y) {
+  // The dialog under the pointer first, while the pointer lies in it.
+  if (CDlgInterface* dialog = CDlgInterface::DialogUnderPointer(); dialog && dialog->Hwnd()) {
+    RECT r{};
+    ui::GetWindowRect(dialog->Hwnd(), &r);
+    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+      return dialog->OnWheel(keyFlags, delta, x, y);
+  }
+  CScopeWnd* pane = CScopeWnd::GetPaneUnderMouse();
+  if (!pane || !pane->GetSafeHwnd()) return false;
+  RECT r{};
+  ui::GetWindowRect(pane->GetSafeHwnd(), &r);
+  if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) return false;
+  return pane->OnPaneWheel(keyFlags, delta, x, y);
 }
 
 void CScopeView::SetAction(uint32_t code, Action action) {
@@ -226,7 +243,7 @@ LRESULT CScopeView::Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wPara
       EmailService().SendScopeMail(false);
       return 0;
     case WM_PAINT:
-      PaintPanes(hwnd, view->waveformPane_);
+      PaintPanes(hwnd);
       return 0;
     case WM_SETFOCUS:
       // The start-up dialog has done its work once the user can use the view.

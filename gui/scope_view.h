@@ -64,6 +64,10 @@ class CScopeView {
   // The waveform pane in screen coordinates.
   RECT GetWaveformPaneRect() const { return waveformPane_; }
 
+  // Wheel input at a screen point: the dialog under the pointer takes it when the point lies in
+  // it, else the pane under the mouse when the point lies in that. True when something used it.
+  bool ForwardMouseWheel(uint32_t keyFlags, int32_t delta, int32_t x, int32_t y);
+
   // The action table: `action` runs when action `code` arrives; null removes it.
   void SetAction(uint32_t code, Action action);
   // Runs action `code` now; false when the code is outside the table or has no action.

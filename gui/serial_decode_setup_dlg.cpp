@@ -36,6 +36,6 @@ CSerialDecodeSetupDlg::CSerialDecodeSetupDlg(HWND parent)
 BOOL CSerialDecodeSetupDlg::OnInitDialog() {
   CScopeDlg::OnInitDialog();
   InitControls();
-  UpdateForControl(nullptr);
+  OnControlChanged(nullptr);
   return TRUE;
 }

@@ -102,21 +102,21 @@ CSerialSearchSheet::~CSerialSearchSheet() = default;
 
 BOOL CSerialSearchSheet::OnInitDialog() {
   CScopePropSheet::OnInitDialog();
-  UpdateForControl(nullptr);
+  OnControlChanged(nullptr);
   return TRUE;
 }
 
-void CSerialSearchSheet::RefreshControls() {
+void CSerialSearchSheet::UpdateControls() {
   const int32_t word = Value(kCurrentWord);
   if (word >= 0 && word < PageCount()) ActivatePage(word);
-  CScopePropSheet::RefreshControls();
+  CScopePropSheet::UpdateControls();
 }
 
-void CSerialSearchSheet::UpdateForControl(CScopeCtrl* changed) {
+void CSerialSearchSheet::OnControlChanged(CScopeCtrl* changed) {
   if (g_pDlgMgr)
     if (auto* dialog = dynamic_cast<CSerialSearchDlg*>(g_pDlgMgr->GetDialog(kSerialSearchDialogId)))
       dialog->RaiseFollowLabel();
-  CScopePropSheet::UpdateForControl(changed);
+  CScopePropSheet::OnControlChanged(changed);
 }
 
 // ---- dialog
@@ -162,7 +162,7 @@ BOOL CSerialSearchDlg::OnInitDialog() {
       ui::MoveWindow(sheet_->Hwnd(), a.x, a.y, b.x - a.x, b.y - a.y, TRUE);
     }
   }
-  UpdateForControl(nullptr);
+  OnControlChanged(nullptr);
   return TRUE;
 }
 
@@ -183,7 +183,7 @@ void CSerialSearchDlg::RaiseFollowLabel() {
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void CSerialSearchDlg::UpdateForControl(CScopeCtrl* changed) {
+void CSerialSearchDlg::OnControlChanged(CScopeCtrl* changed) {
   const bool searching = Value(kSearching) != 0;
   const bool advanced = Value(kAdvancedFlag) != 0;
   const bool disparity = Value(kDisparityErrors) != 0;
@@ -193,37 +193,37 @@ void CSerialSearchDlg::UpdateForControl(CScopeCtrl* changed) {
   CScopeCtrl* const controlPair[] = {&controlLabel_, &controlSymbol_};
 
   if (!changed || changed == &disparity_ || changed == &enable_) {
-    disparity_.SetShowState(kShowHidden);
+    disparity_.Show(kShowHidden);
     const int32_t live = searching ? kShowLive : kShowGreyed;
-    trigger_.SetShowState(searching && triggerAllowed ? kShowLive : kShowGreyed);
-    stop_.SetShowState(searching && triggerAllowed ? kShowLive : kShowGreyed);
+    trigger_.Show(searching && triggerAllowed ? kShowLive : kShowGreyed);
+    stop_.Show(searching && triggerAllowed ? kShowLive : kShowGreyed);
     for (CScopeCtrl* c : {static_cast<CScopeCtrl*>(&sourceLabel_), static_cast<CScopeCtrl*>(&source_),
                           static_cast<CScopeCtrl*>(&primitiveLabel_),
                           static_cast<CScopeCtrl*>(&primitive_), static_cast<CScopeCtrl*>(&followLabel_),
                           static_cast<CScopeCtrl*>(&advanced_)})
-      c->SetShowState(live);
+      c->Show(live);
     if (sheet_) sheet_->SetPagesState(searching && !disparity ? kShowLive : kShowGreyed);
   }
   if (!changed || changed == &standard_ || changed == &disparity_ || changed == &advanced_ ||
       changed == &enable_) {
     const int32_t live = searching ? kShowLive : kShowGreyed;
     const bool manyPrimitives = primitives > 1;
-    for (CScopeCtrl* c : primitivePair) c->SetShowState(manyPrimitives ? live : kShowHidden);
+    for (CScopeCtrl* c : primitivePair) c->Show(manyPrimitives ? live : kShowHidden);
     for (CScopeCtrl* c : controlPair)
-      c->SetShowState(manyPrimitives || advanced ? kShowHidden : live);
+      c->Show(manyPrimitives || advanced ? kShowHidden : live);
   }
-  if (sheet_) sheet_->UpdateForControl(changed);
+  if (sheet_) sheet_->OnControlChanged(changed);
   RaiseFollowLabel();
   if ((!changed || changed == &advanced_) && measured_) {
     const int32_t width = fullRect_.right - fullRect_.left;
     const int32_t height = fullRect_.bottom - fullRect_.top;
     ResizeDialog(width, advanced ? height : height - collapseHeight_);
     advanced_.SetText(advanced ? "Advanced <<" : "Advanced >>");
-    clearAll_.SetShowState(kShowHidden);
+    clearAll_.Show(kShowHidden);
   }
 }
 
-CScopeCtrl* CSerialSearchDlg::FindControlForRecord(sControl* record) {
+CScopeCtrl* CSerialSearchDlg::GetControlForRecord(sControl* record) {
   return record && record == FindControl(kSearchGroup, kAdvancedFlag) ? &advanced_ : nullptr;
 }
 

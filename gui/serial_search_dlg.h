@@ -22,8 +22,8 @@ class CSerialSearchSheet : public CScopePropSheet {
 
   BOOL OnInitDialog() override;
   // The page of the current search word first, then every page.
-  void RefreshControls() override;
-  void UpdateForControl(CScopeCtrl* changed) override;
+  void UpdateControls() override;
+  void OnControlChanged(CScopeCtrl* changed) override;
 
  private:
   std::unique_ptr<CSerialSearch1Dlg> page1_;
@@ -59,9 +59,9 @@ class CSerialSearchDlg : public CScopeDlg {
   ~CSerialSearchDlg() override;
 
   BOOL OnInitDialog() override;
-  void UpdateForControl(CScopeCtrl* changed) override;
+  void OnControlChanged(CScopeCtrl* changed) override;
   // The advanced button stands for the advanced flag (34, 1).
-  CScopeCtrl* FindControlForRecord(sControl* record) override;
+  CScopeCtrl* GetControlForRecord(sControl* record) override;
   // The advanced button toggles the advanced flag.
   void OnStdButton(CScopeButton* button, int32_t id) override;
 

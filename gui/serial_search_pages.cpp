@@ -106,8 +106,8 @@ CSerialSearchPage::CSerialSearchPage(int32_t page, CScopePropSheet* sheet)
     labels[i] = &ControlLabel(i);
     checks[i] = &Symbol(kDataSymbols + i);
   }
-  controlLabels_ = &AddTabControls(labels);
-  controlChecks_ = &AddTabControls(checks);
+  controlLabels_ = &AddControlList(labels);
+  controlChecks_ = &AddControlList(checks);
 }
 
 CSerialSearchPage::~CSerialSearchPage() = default;
@@ -115,7 +115,7 @@ CSerialSearchPage::~CSerialSearchPage() = default;
 BOOL CSerialSearchPage::OnInitDialog() {
   CScopePropPage::OnInitDialog();
   MeasureGrid();
-  UpdateForControl(nullptr);
+  OnControlChanged(nullptr);
   return TRUE;
 }
 
@@ -143,7 +143,7 @@ CSerialSearchDlg* CSerialSearchPage::SearchDialog() const {
                                                                                        : nullptr;
 }
 
-void CSerialSearchPage::UpdateForControl(CScopeCtrl* changed) {
+void CSerialSearchPage::OnControlChanged(CScopeCtrl* changed) {
   SetTabCaption(std::string(page_ == 1 ? "Find " : "Then ") + DescribeSearchWord(WordIndex()));
   CSerialSearchDlg* dialog = SearchDialog();
   const bool everything =
@@ -154,7 +154,7 @@ void CSerialSearchPage::UpdateForControl(CScopeCtrl* changed) {
     // The sheet gives every page control the same state: the first row label carries it.
     const int32_t state = LeftRowLabel(0).IsEnabled() ? kShowLive : kShowGreyed;
     LayOutControlRows(state);
-    InvalidCodes().SetShowState(state);
+    InvalidCodes().Show(state);
     if (SymbolFormat() == kTenBitFormat) {
       LayOutDxY(state);
     } else {
@@ -174,16 +174,16 @@ void CSerialSearchPage::LayOutControlRows(int32_t state) {
     CScopeCtrl* check = (*controlChecks_)[static_cast<size_t>(i)];
     if (i < n) {
       label->SetText(g_8b10bTable.GetControlCodeName(i));
-      label->SetShowState(state);
-      check->SetShowState(state);
+      label->Show(state);
+      check->Show(state);
     } else {
-      label->SetShowState(kShowHidden);
-      check->SetShowState(kShowHidden);
+      label->Show(kShowHidden);
+      check->Show(kShowHidden);
     }
   }
   const int32_t buttons = n < 2 ? kShowHidden : state;
-  Button(kCheckAllControlId).SetShowState(buttons);
-  Button(kUncheckAllControlId).SetShowState(buttons);
+  Button(kCheckAllControlId).Show(buttons);
+  Button(kUncheckAllControlId).Show(buttons);
 }
 
 void CSerialSearchPage::LayOutDxY(int32_t state) {
@@ -194,7 +194,7 @@ void CSerialSearchPage::LayOutDxY(int32_t state) {
   }
   for (int32_t r = 0; r < 16; ++r) {
     LeftRowLabel(r).SetText("D" + std::to_string(r) + ".");
-    RightRowLabel(r).SetShowState(state);
+    RightRowLabel(r).Show(state);
   }
   // Column y of Dx.y on the left half for x below 16, on the right half above; row x mod 16.
   for (int32_t v = kDataSymbols - 1; v >= 0; --v) {
@@ -217,7 +217,7 @@ void CSerialSearchPage::LayOutBytes() {
   }
   for (int32_t r = 0; r < 16; ++r) {
     LeftRowLabel(r).SetText(std::string(1, kHexDigits[r]) + "_ ");
-    RightRowLabel(r).SetShowState(kShowHidden);
+    RightRowLabel(r).Show(kShowHidden);
   }
   // Row = high nibble, column = low nibble.
   for (int32_t v = 0; v < kDataSymbols; ++v) {

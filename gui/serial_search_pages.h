@@ -58,7 +58,7 @@ class CSerialSearchPage : public CScopePropPage {
   BOOL OnInitDialog() override;
   // The page's word becomes the current search word.
   BOOL OnSetActive() override;
-  void UpdateForControl(CScopeCtrl* changed) override;
+  void OnControlChanged(CScopeCtrl* changed) override;
 
   // Symbol v: 0-255 data, 256 + n control symbol n.
   CScopeCheck& Symbol(int32_t v) { return checks_[static_cast<size_t>(1 + v)]; }

@@ -6,7 +6,10 @@
 #include "display/disp_lookup_table.h"
 #include "display/scope_graphics.h"
 #include "display/screen_coords.h"
+#include "display/text_win.h"
+#include "display/text_win_canvas.h"
 #include "platform/ui/gfx_canvas.h"
+#include "platform/ui/window.h"
 #include "settings/palette.h"
 
 CWaveformWnd* g_pWaveformWnd = nullptr;
@@ -35,10 +38,6 @@ RECT Moved(const RECT& r, POINT o) {
 }
 
 }  // namespace
-
-void CScopeWnd::DrawOutline(HDC dc, POINT origin) {
-  if (dc) dc->FillSolidRect(Moved(rect_, origin), Colour(39));
-}
 
 RECT GridScreenRect(const RECT& pane, int32_t topPaneHeight, int32_t bottomPaneHeight) {
   const int32_t w = std::max<int32_t>(pane.right - pane.left - kHorizontalReserve, 0);
@@ -147,7 +146,33 @@ void CWaveformWnd::DrawZoomBand(HDC dc, POINT origin) {
                  c.highlight, c.dark_shadow);
 }
 
-void CWaveformWnd::Redraw(HDC dc, POINT origin) {
+void CWaveformWnd::SetRect(const RECT& screen) {
+  rect_ = screen;
+  const HWND h = GetSafeHwnd();
+  if (!h) return;
+  POINT corner{screen.left, screen.top};
+  ui::ScreenToClient(ui::GetParent(h), &corner);
+  ui::SetWindowPos(h, HWND(), corner.x, corner.y, screen.right - screen.left,
+                   screen.bottom - screen.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CWaveformWnd::DrawContent() {
+  if (HDC dc = GetOffscreenDC()) DrawPane(dc, POINT{-rect_.left, -rect_.top});
+  EndDraw();
+}
+
+// The pane follows the display's grids, trigger positions and bands, which change on other
+// threads: its picture is drawn afresh before every copy.
+void CWaveformWnd::OnPaintBefore(HDC, const RECT&) { DrawContent(); }
+
+void CWaveformWnd::OnPaintAfter(HDC paint, const RECT&) {
+  POINT origin{0, 0};
+  ui::ScreenToClient(GetSafeHwnd(), &origin);
+  cCanvasTextOutput out(*paint, origin, Colour);
+  PaintTextWins(out);
+}
+
+void CWaveformWnd::DrawPane(HDC dc, POINT origin) {
   if (!dc) return;
   dc->FillSolidRect(Moved(rect_, origin), Colour(kWaveformBackground));
   // The board's picture shows through the key colour of the grid area. Each grid is outlined in

@@ -3,7 +3,11 @@
 // hands the grid to the board as its waveform area, and paints what lies around and over it: the
 // pane, the grid area in the key colour through which the board's picture shows, the grid
 // outlines and centre lines when the instrument hardware is not in use, the 3-pixel frame, and
-// the trigger-position glyphs.
+// the trigger-position glyphs. The text windows over the waveform area are painted over the
+// copied pane at every paint.
+//
+// Its rectangle is kept in screen coordinates (the grid geometry is the screen's); its window,
+// once made, covers that rectangle.
 #pragma once
 #include <cstdint>
 
@@ -21,9 +25,20 @@ uint32_t PackPoint(int32_t x, int32_t y);
 
 class CWaveformWnd final : public CScopeWnd {
  public:
-  void OnFirstShow() override;
-  void Layout() override;
-  void Redraw(HDC dc, POINT origin) override;
+  // Once, when the pane is first shown.
+  void OnFirstShow();
+  // After creation and every change of the pane's rectangle.
+  void Layout();
+  // The pane's picture on a context whose origin is `origin` from the screen's.
+  void DrawPane(HDC dc, POINT origin);
+
+  // The pane's rectangle (screen coordinates); the window, when it exists, follows it.
+  void SetRect(const RECT& screen);
+  const RECT& GetWindowRect() const { return rect_; }
+
+  void DrawContent() override;
+  void OnPaintBefore(HDC paint, const RECT& update) override;
+  void OnPaintAfter(HDC paint, const RECT& update) override;
 
   // The grid rectangle (screen coordinates); the rectangle of active grid i.
   RECT GetGridScreenRect() const;
@@ -54,6 +69,7 @@ class CWaveformWnd final : public CScopeWnd {
  private:
   void DrawTriggerGlyphs(HDC dc, POINT origin, int32_t window);
   void DrawZoomBand(HDC dc, POINT origin);
+  RECT rect_{};
   RECT grid_{};
   RECT band_{};
   double trigger_[2] = {150.0, 150.0};

@@ -4,85 +4,90 @@
 
 #include <memory>
 
+#include "gui/dlg_interface.h"
 #include "gui/dlg_mgr.h"
+#include "gui/scope_dlg.h"
+#include "gui/tests/dialog_test_kit.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 
 namespace {
 
-LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return ui::DefWindowProc(h, m, w, l); }
-
-// The registered dialog as the timer restart sees it: its timer is the fixture's.
-class FakeAdjustDialog final : public cAdjustDialogNeighbours {
+// An "Adjusting" dialog registered under 388 in a fresh dialog manager.
+class AdjustDlg : public CScopeDlg {
  public:
-  explicit FakeAdjustDialog(cAutoCloseTimer* timer) : timer_(timer) {}
-  cAutoCloseTimer* AutoCloseTimer() override { return timer_; }
-
- private:
-  cAutoCloseTimer* timer_;
+  AdjustDlg() : CScopeDlg(kAdjustDialogId, HWND()) {
+    ui::DialogTemplate t;
+    t.cx = 80;
+    t.cy = 40;
+    t.caption = "Adjusting";
+    SetTemplate(t);
+  }
 };
 
-class AdjustDialog : public ::testing::Test {
+class AdjustDialog : public dialog_test::DialogTest {
  protected:
   void SetUp() override {
-    WNDCLASS wc;
-    wc.lpfnWndProc = Proc;
-    wc.lpszClassName = "AdjustTest";
-    ui::RegisterClass(wc);
-    window_ = ui::CreateWindowEx(0, "AdjustTest", "Adjusting", WS_POPUP, 0, 0, 10, 10, HWND(), nullptr, nullptr,
-                                 nullptr);
-    timer_.SetWindow(window_);
-    InstallAdjustDialogNeighbours(std::make_unique<FakeAdjustDialog>(&timer_));
+    DialogTest::SetUp();
+    auto made = std::make_unique<AdjustDlg>();
+    dlg_ = made.get();
+    ASSERT_TRUE(g_pDlgMgr->RegisterDialog(std::move(made)));
   }
-  void TearDown() override {
-    InstallAdjustDialogNeighbours(nullptr);
-    if (ui::IsWindow(window_)) ui::DestroyWindow(window_);
+  void Open() {
+    g_pDlgMgr->OpenDialog(kAdjustDialogId, 0, cDlgMgr::kModeless, 0, 0);
+    ASSERT_TRUE(dlg_->IsOpen());
   }
-  static bool TimerPending(HWND w) {
+  bool TimerPending() {
     // A pending timer is the only way the window can have a WM_TIMER.
-    return ui::KillTimer(w, cAutoCloseTimer::kTimerId) != FALSE;
+    return ui::KillTimer(dlg_->Hwnd(), CDlgInterface::kAutoCloseTimerId) != FALSE;
   }
-  HWND window_;
-  cAutoCloseTimer timer_;
+  AdjustDlg* dlg_ = nullptr;
 };
 
 TEST_F(AdjustDialog, RestartStartsTheTimerAndZeroStopsIt) {
+  Open();
   RestartAdjustDialogTimer(5);
-  EXPECT_EQ(timer_.Seconds(), 5);
-  EXPECT_EQ(timer_.Mode(), kAutoCloseTimerMode);
-  EXPECT_TRUE(timer_.Running());
+  EXPECT_EQ(dlg_->AutoCloseSeconds(), 5);
+  EXPECT_EQ(dlg_->AutoCloseEndCode(), kAutoCloseTimerMode);
+  EXPECT_TRUE(dlg_->IsAutoCloseRunning());
 
   RestartAdjustDialogTimer(0);
-  EXPECT_EQ(timer_.Seconds(), 0);
-  EXPECT_FALSE(timer_.Running());
-  EXPECT_FALSE(TimerPending(window_));
+  EXPECT_EQ(dlg_->AutoCloseSeconds(), 0);
+  EXPECT_FALSE(dlg_->IsAutoCloseRunning());
+  EXPECT_FALSE(TimerPending());
 
   RestartAdjustDialogTimer(3);
-  EXPECT_TRUE(TimerPending(window_));
+  EXPECT_TRUE(TimerPending());
 }
 
 TEST_F(AdjustDialog, WithoutAWindowOnlyTheSettingsAreKept) {
-  cAutoCloseTimer t;
-  t.Set(7, 2);
-  EXPECT_EQ(t.Seconds(), 7);
-  EXPECT_EQ(t.Mode(), 2);
-  EXPECT_FALSE(t.Running());
+  RestartAdjustDialogTimer(7);
+  EXPECT_EQ(dlg_->AutoCloseSeconds(), 7);
+  EXPECT_EQ(dlg_->AutoCloseEndCode(), 2);
+  EXPECT_FALSE(dlg_->IsAutoCloseRunning());
 }
 
 TEST_F(AdjustDialog, AFailedKillStopsThere) {
-  timer_.Set(5, 2);
-  ASSERT_TRUE(timer_.Running());
-  ASSERT_TRUE(ui::KillTimer(window_, cAutoCloseTimer::kTimerId));  // gone behind its back
-  timer_.Set(9, 2);
-  EXPECT_EQ(timer_.Seconds(), 9);
-  EXPECT_TRUE(timer_.Running());         // still believed running: the kill failed
-  EXPECT_FALSE(TimerPending(window_));  // and no new timer was started
+  Open();
+  RestartAdjustDialogTimer(5);
+  ASSERT_TRUE(dlg_->IsAutoCloseRunning());
+  ASSERT_TRUE(TimerPending());  // gone behind its back
+  RestartAdjustDialogTimer(9);
+  EXPECT_EQ(dlg_->AutoCloseSeconds(), 9);
+  EXPECT_TRUE(dlg_->IsAutoCloseRunning());  // still believed running: the kill failed
+  EXPECT_FALSE(TimerPending());             // and no new timer was started
 }
 
-TEST_F(AdjustDialog, NothingWhenTheDialogIsNotRegistered) {
-  InstallAdjustDialogNeighbours(nullptr);
-  RestartAdjustDialogTimer(5);
-  EXPECT_FALSE(timer_.Running());
+TEST(AdjustDialogAlone, NothingWhenTheDialogIsNotRegistered) {
+  delete g_pDlgMgr;
+  g_pDlgMgr = nullptr;
+  RestartAdjustDialogTimer(5);  // no manager
+  cDlgMgr* mgr = CreateDlgMgr();
+  ASSERT_NE(mgr, nullptr);
+  ASSERT_EQ(mgr->GetDialog(kAdjustDialogId), nullptr);
+  RestartAdjustDialogTimer(5);  // no dialog 388
+  delete g_pDlgMgr;
+  g_pDlgMgr = nullptr;
 }
 
 TEST(AdjustDialogManager, CloseGoesThroughTheDialogManager) {

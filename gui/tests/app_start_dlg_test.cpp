@@ -13,7 +13,13 @@ namespace {
 
 class StartupDialog : public ::testing::Test {
  protected:
-  void TearDown() override { CloseStartupDialog(); }
+  void TearDown() override {
+    CloseStartupDialog();
+    // A destroyed main frame posts the quit request: it must not end the later tests' pumps.
+    MSG quit;
+    while (ui::PeekMessage(&quit, HWND(), WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+  }
 };
 
 TEST_F(StartupDialog, OneAtATimeWithTheDialogOfTheRevision) {

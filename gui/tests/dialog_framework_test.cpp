@@ -3,17 +3,21 @@
 // the text history and property sheets living inside a dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "gui/alpha_pad.h"
 #include "gui/dlg_interface.h"
 #include "gui/dlg_mgr.h"
+#include "gui/main_frame.h"
 #include "gui/scope_controls.h"
 #include "gui/scope_dlg.h"
 #include "gui/scope_prop_sheet.h"
 #include "gui/scope_text_combo.h"
 #include "gui/tests/dialog_test_kit.h"
+#include "platform/os/clock.h"
 #include "platform/os/registry.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
@@ -75,8 +79,8 @@ class TestDlg : public CScopeDlg {
                                   {}};
     SetControlTable(rows);
   }
-  void UpdateForControl(CScopeCtrl* changed) override { updates.push_back(changed); }
-  CScopeCtrl* FindControlForRecord(sControl* record) override {
+  void OnControlChanged(CScopeCtrl* changed) override { updates.push_back(changed); }
+  CScopeCtrl* GetControlForRecord(sControl* record) override {
     return record == FindControl(kGroup, kProxied) ? &proxy : nullptr;
   }
   void OnStdButton(CScopeButton* button, int32_t id) override {
@@ -242,7 +246,7 @@ TEST_F(Framework, ShowStatesHideGreyAndEnable) {
   };
   for (const Case c : {Case{0, false, false}, Case{1, true, false}, Case{2, true, false},
                        Case{3, true, true}, Case{7, true, true}}) {
-    dlg_->radio.SetShowState(c.state);
+    dlg_->radio.Show(c.state);
     for (int32_t id : dlg_->radio.ButtonIds()) {
       HWND b = ui::GetDlgItem(dlg_->Hwnd(), id);
       EXPECT_EQ((ui::GetWindowLongPtr(b, GWL_STYLE) & WS_VISIBLE) != 0, c.shown) << c.state;
@@ -251,12 +255,12 @@ TEST_F(Framework, ShowStatesHideGreyAndEnable) {
     EXPECT_EQ(dlg_->radio.IsEnabled(), c.enabled);
   }
   dlg_->SetAllControlsState(kShowHidden);
-  for (const sDlgCtrlEntry& row : dlg_->ControlTable()) EXPECT_FALSE(row.control->IsShown());
+  for (const sDlgCtrlEntry& row : dlg_->ControlTable()) EXPECT_FALSE(row.control->IsVisible());
   // A state given while closed holds when the dialog opens again.
   g_pDlgMgr->CloseDialog(kTestDialogId, IDCANCEL);
-  dlg_->check.SetShowState(kShowGreyed);
+  dlg_->check.Show(kShowGreyed);
   Open();
-  EXPECT_TRUE(dlg_->check.IsShown());
+  EXPECT_TRUE(dlg_->check.IsVisible());
   EXPECT_FALSE(dlg_->check.IsEnabled());
 }
 
@@ -266,10 +270,10 @@ TEST_F(Framework, TheControlTableAndControlListsAreCopies) {
   dlg_->SetControlTable(second);  // a second table is ignored
   EXPECT_EQ(dlg_->ControlTable().size(), 8u);
   CScopeCtrl* list[] = {&a, &b, nullptr};
-  const std::vector<CScopeCtrl*>& copy = dlg_->AddTabControls(list);
+  const std::vector<CScopeCtrl*>& copy = dlg_->AddControlList(list);
   list[0] = nullptr;
   EXPECT_EQ(copy, (std::vector<CScopeCtrl*>{&a, &b}));
-  EXPECT_TRUE(dlg_->AddTabControls(nullptr).empty());
+  EXPECT_TRUE(dlg_->AddControlList(nullptr).empty());
 }
 
 TEST_F(Framework, ModalDialogsRunTheirLoopAndAnIdIsRegisteredOnce) {
@@ -438,7 +442,7 @@ class TestPage : public CScopePropPage {
     g_heard.push_back("active " + std::to_string(DialogId()));
     return TRUE;
   }
-  void UpdateForControl(CScopeCtrl* changed) override {
+  void OnControlChanged(CScopeCtrl* changed) override {
     g_heard.push_back("update " + std::to_string(DialogId()) + (changed ? " control" : " all"));
   }
   CScopeCheck check;
@@ -505,12 +509,12 @@ TEST_F(Framework, ASheetInsideADialogMakesEveryPageAndFollowsTheRecords) {
   EXPECT_TRUE(sheet->one.check.IsChecked());
   EXPECT_TRUE(sheet->two.check.IsChecked());
   g_heard.clear();
-  sheet->UpdateForControl(nullptr);
+  sheet->OnControlChanged(nullptr);
   EXPECT_EQ(g_heard, (std::vector<std::string>{"update 4311 all", "update 4312 all"}));
 
   sheet->SetPagesState(kShowGreyed);
   EXPECT_FALSE(sheet->two.check.IsEnabled());
-  EXPECT_TRUE(sheet->two.check.IsShown());
+  EXPECT_TRUE(sheet->two.check.IsVisible());
   EXPECT_FALSE(ui::IsWindowEnabled(sheet->TabControl()));
 
   // Closing the host takes the sheet's window with it; opening again makes it anew.
@@ -520,6 +524,190 @@ TEST_F(Framework, ASheetInsideADialogMakesEveryPageAndFollowsTheRecords) {
   g_pDlgMgr->OpenDialog(kHostId, 0, cDlgMgr::kModeless, -1, 0);
   EXPECT_TRUE(sheet->Hwnd());
   EXPECT_EQ(ui::GetParent(sheet->Hwnd()), host->Hwnd());
+}
+
+}  // namespace
+}  // namespace dialog_test
+
+namespace dialog_test {
+namespace {
+
+// A dialog that only has an id.
+class IdOnlyDlg : public CScopeDlg {
+ public:
+  explicit IdOnlyDlg(int32_t id) : CScopeDlg(id, HWND()) {}
+};
+
+TEST(DialogRegistry, TheTwoHundredAndFirstDialogIsRefusedAndNamed) {
+  cDlgMgr mgr;
+  constexpr int32_t kFirstId = 30000;
+  for (size_t i = 0; i < cDlgMgr::kRegistryCapacity; ++i)
+    ASSERT_TRUE(mgr.RegisterDialog(std::make_unique<IdOnlyDlg>(kFirstId + static_cast<int32_t>(i))));
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(mgr.RegisterDialog(std::make_unique<IdOnlyDlg>(kFirstId - 1)));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("dialog 29999 not registered"), std::string::npos) << said;
+  EXPECT_EQ(mgr.GetDialog(kFirstId - 1), nullptr);
+  EXPECT_NE(mgr.GetDialog(kFirstId + 199), nullptr);
+}
+
+}  // namespace
+}  // namespace dialog_test
+
+namespace dialog_test {
+namespace {
+
+// The inactivity time-out on a virtual clock, with the test dialog registered.
+class AutoClose : public Framework {
+ protected:
+  plat::clock::VirtualClock clock_;
+  void Advance(uint64_t ms) { ui::testkit::AdvanceAndPump(clock_, ms); }
+};
+
+TEST_F(AutoClose, ZeroStartsNoTimerAndFiveSecondsCloseWithTheAskedCode) {
+  struct Case {
+    int32_t seconds, endCode;
+    bool closes;
+    int32_t code;
+  } cases[] = {{0, 2, false, 0}, {5, 2, true, IDCANCEL}, {5, 1, true, IDOK}, {5, 7, true, IDCANCEL}};
+  for (const Case& c : cases) {
+    dlg_->SetAutoClose(c.seconds, c.endCode);
+    Open();
+    EXPECT_EQ(dlg_->IsAutoCloseRunning(), c.seconds > 0) << c.seconds;
+    dlg_->buttons.clear();
+    Advance(4999);
+    EXPECT_TRUE(dlg_->IsOpen());
+    Advance(1);
+    EXPECT_EQ(!dlg_->IsOpen(), c.closes) << c.seconds << "/" << c.endCode;
+    if (c.closes) EXPECT_EQ(g_pDlgMgr->History().back(), -kTestDialogId);
+    g_pDlgMgr->CloseAllDialogs(IDCANCEL);
+    Pump();
+  }
+}
+
+TEST_F(AutoClose, NothingClosesWhileMinimisedAndAClickRestartsTheTime) {
+  dlg_->SetAutoClose(5, 2);
+  Open();
+  g_MainWindowMinimised = 1;
+  Advance(6000);
+  EXPECT_TRUE(dlg_->IsOpen());
+  g_MainWindowMinimised = 0;
+  Advance(3000);  // the timer kept running: its next turn comes at 10 s
+  EXPECT_TRUE(dlg_->IsOpen());
+  ui::SendMessage(dlg_->Hwnd(), WM_LBUTTONDOWN, 0, 0);  // a click: five seconds from now
+  Advance(4999);
+  EXPECT_TRUE(dlg_->IsOpen());
+  Advance(1);
+  EXPECT_FALSE(dlg_->IsOpen());
+}
+
+TEST_F(AutoClose, StoppingLeavesNoTimerAndWithoutAWindowOnlyTheValuesAreKept) {
+  dlg_->SetAutoClose(7, 1);
+  EXPECT_EQ(dlg_->AutoCloseSeconds(), 7);
+  EXPECT_EQ(dlg_->AutoCloseEndCode(), 1);
+  EXPECT_FALSE(dlg_->IsAutoCloseRunning());
+  Open();
+  EXPECT_TRUE(dlg_->IsAutoCloseRunning());
+  EXPECT_TRUE(dlg_->StopAutoClose());
+  EXPECT_FALSE(dlg_->IsAutoCloseRunning());
+  Advance(10000);
+  EXPECT_TRUE(dlg_->IsOpen());
+  // A timer killed behind its back: the next setting fails at the stop and keeps the old state.
+  dlg_->RestartAutoClose();
+  ASSERT_TRUE(ui::KillTimer(dlg_->Hwnd(), CDlgInterface::kAutoCloseTimerId));
+  dlg_->SetAutoClose(9, 2);
+  EXPECT_TRUE(dlg_->IsAutoCloseRunning());
+  EXPECT_FALSE(ui::KillTimer(dlg_->Hwnd(), CDlgInterface::kAutoCloseTimerId));
+}
+
+}  // namespace
+}  // namespace dialog_test
+
+namespace dialog_test {
+namespace {
+
+TEST(DialogTips, TextsAreCutAt79AndAnUnknownIdHasAnEmptyTip) {
+  IdOnlyDlg dlg(4500);
+  const std::string longText(100, 'x');
+  sDlgTabEntry rows[3];
+  rows[0].id = 7;
+  std::strncpy(rows[0].text, "Seven", kToolTipTextMax);
+  rows[1].id = 8;
+  std::memset(rows[1].text, 'y', kToolTipTextMax);  // the longest a row holds
+  dlg.SetToolTipTable(rows);
+  EXPECT_EQ(dlg.ToolTipText(7), "Seven");
+  EXPECT_EQ(dlg.ToolTipText(8).size(), kToolTipTextMax);
+  EXPECT_EQ(dlg.ToolTipText(9), "");
+  struct Case {
+    int32_t id;
+    const char* text;
+    int32_t result;
+  } cases[] = {{7, longText.c_str(), 1}, {9, "nine", 0}, {0, "zero", 0}, {7, nullptr, 0}};
+  for (const Case& c : cases) EXPECT_EQ(dlg.SetToolTipText(c.id, c.text), c.result) << c.id;
+  EXPECT_EQ(dlg.ToolTipText(7), longText.substr(0, kToolTipTextMax));
+  // A second table is ignored.
+  sDlgTabEntry other[2];
+  other[0].id = 9;
+  std::strncpy(other[0].text, "Nine", kToolTipTextMax);
+  dlg.SetToolTipTable(other);
+  EXPECT_EQ(dlg.ToolTipText(9), "");
+}
+
+TEST(DialogPictures, TheTwentyFirstPictureItemIsRefusedAndNamed) {
+  IdOnlyDlg dlg(4501);
+  for (size_t i = 0; i < CDlgInterface::kPictureItemCapacity; ++i)
+    ASSERT_TRUE(dlg.RegisterPictureItem(HWND()));
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(dlg.RegisterPictureItem(HWND()));
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("picture item not registered"),
+            std::string::npos);
+  EXPECT_EQ(dlg.PictureItems().size(), CDlgInterface::kPictureItemCapacity);
+}
+
+TEST_F(Framework, StandardButtonsCarryTheirHelpIdsAndTheRightmostEdgeSkipsExcludedAndDisabled) {
+  Open();
+  EXPECT_EQ(dlg_->StdButton(IDOK)->HelpId(), MakeHelpId(IDOK));
+  EXPECT_EQ(dlg_->StdButton(kHelpButtonId)->HelpId(), MakeHelpId(kHelpButtonId));
+  const int32_t all = dlg_->GetRightmostEdge(nullptr);
+  int32_t widest = 0;
+  for (const sDlgCtrlEntry& row : dlg_->ControlTable())
+    widest = std::max<int32_t>(widest, row.control->GetRect().right);
+  EXPECT_EQ(all, widest);
+  std::vector<CScopeCtrl*> reaching;  // the controls that reach the edge
+  for (const sDlgCtrlEntry& row : dlg_->ControlTable())
+    if (row.control->GetRect().right == widest) reaching.push_back(row.control);
+  reaching.push_back(nullptr);
+  const int32_t without = dlg_->GetRightmostEdge(reaching.data());
+  EXPECT_LT(without, all);
+  for (CScopeCtrl* c : reaching)
+    if (c) c->Show(kShowGreyed);  // disabled
+  EXPECT_EQ(dlg_->GetRightmostEdge(nullptr), without);
+}
+
+TEST_F(Framework, ARememberedPlaceNeedsOneCornerOnTheScreen) {
+  Open();
+  const RECT r = dlg_->GetDialogRect();
+  const LONG w = r.right - r.left, h = r.bottom - r.top;
+  struct Case {
+    LONG x, y;
+    bool kept;
+  } cases[] = {
+      {200, 150, true},                                        // wholly on the screen
+      {600, 400, true},                                        // top-left corner on it
+      {-w + 10, -h + 10, true},                                // bottom-right corner on it
+      {-w - 5, 100, false},                                    // off to the left
+      {700, 100, false},                                       // off to the right
+      {-w + 10, ui::kScreenHeight - 5, false},                 // neither corner on it
+  };
+  for (const Case& c : cases) {
+    dlg_->MoveDialog(c.x, c.y);
+    g_pDlgMgr->CloseDialog(kTestDialogId, IDCANCEL);
+    Pump();
+    Open();
+    const RECT now = dlg_->GetDialogRect();
+    EXPECT_EQ(now.left, c.kept ? c.x : CDlgInterface::kDefaultX) << c.x << "," << c.y;
+    EXPECT_EQ(now.top, c.kept ? c.y : CDlgInterface::kDefaultY) << c.x << "," << c.y;
+  }
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ class cDialogSettingsNeighbours : public cSettingsNeighbours {
  public:
   void ShowMessage(int32_t, const char*) override {}
   void BroadcastControlChanged(sControl* c) override {
-    if (g_pDlgMgr) g_pDlgMgr->BroadcastControlChanged(c);
+    if (g_pDlgMgr) g_pDlgMgr->BroadcastRecordChanged(c);
   }
 };
 

@@ -41,7 +41,7 @@ TEST_F(RealRecords, TheDisplayClockSourceIsTheFirstSourceOfFunctionOne) {
   // Channels 1 and 2 are there to choose (the function settings allow what the instrument has).
   ASSERT_TRUE(IsOneOfN(source) && source->value->oneofn.allowed);
   source->value->oneofn.allowed->Add(0).Add(1);
-  dlg->RefreshControls();
+  dlg->UpdateControls();
   const std::vector<int32_t> listed = dlg->Source().ListedValues();
   ASSERT_GE(listed.size(), 2u);
   const int32_t other = listed[0] == GetOneOfNValue(source) ? listed[1] : listed[0];
@@ -102,7 +102,7 @@ TEST_F(RealSerialRecords, PagesEditTheirOwnWordAndCaptionIt) {
   for (int32_t p = 0; p < CSerialSearchPage::kPageCount; ++p) {
     auto* page = dynamic_cast<CSerialSearchPage*>(sheet->GetPage(p));
     int32_t rows = 0;
-    for (int32_t i = 0; i < CSerialSearchPage::kControlSymbols; ++i) rows += page->ControlLabel(i).IsShown();
+    for (int32_t i = 0; i < CSerialSearchPage::kControlSymbols; ++i) rows += page->ControlLabel(i).IsVisible();
     EXPECT_EQ(rows, ControlSymbolCount(kStandardSata)) << p;
   }
 }

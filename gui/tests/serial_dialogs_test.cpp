@@ -139,8 +139,8 @@ TEST_F(SerialDialogs, PagesShowOneRowPerControlSymbolAndTheButtonsFromTwo) {
       CSerialSearchPage* page = Page(dlg, p);
       int32_t labels = 0, checks = 0;
       for (int32_t i = 0; i < CSerialSearchPage::kControlSymbols; ++i) {
-        labels += page->ControlLabel(i).IsShown();
-        checks += page->Symbol(256 + i).IsShown();
+        labels += page->ControlLabel(i).IsVisible();
+        checks += page->Symbol(256 + i).IsVisible();
         if (i < c.rows) {
           EXPECT_EQ(page->ControlLabel(i).GetText(), g_8b10bTable.GetControlCodeName(i));
           EXPECT_TRUE(page->Symbol(256 + i).IsEnabled());
@@ -149,7 +149,7 @@ TEST_F(SerialDialogs, PagesShowOneRowPerControlSymbolAndTheButtonsFromTwo) {
       EXPECT_EQ(labels, c.rows) << c.standard << " page " << p;
       EXPECT_EQ(checks, c.rows) << c.standard << " page " << p;
       for (int32_t id : {CSerialSearchPage::kCheckAllControlId, CSerialSearchPage::kUncheckAllControlId})
-        EXPECT_EQ(page->Button(id).IsShown(), c.rows >= 2) << c.standard << " page " << p;
+        EXPECT_EQ(page->Button(id).IsVisible(), c.rows >= 2) << c.standard << " page " << p;
     }
     g_pDlgMgr->CloseDialog(kSerialSearchDialogId, IDOK);
   }
@@ -196,17 +196,17 @@ TEST_F(SerialDialogs, TheGridFollowsTheSymbolFormat) {
     CSerialSearchPage* pg = Page(dlg, p);
     EXPECT_EQ(pg->ColumnLabel(8).GetText(), "0");
     EXPECT_EQ(pg->LeftRowLabel(10).GetText(), "D10.");
-    EXPECT_TRUE(pg->RightRowLabel(3).IsShown());
+    EXPECT_TRUE(pg->RightRowLabel(3).IsVisible());
   }
   const LONG dxyHeader = page->ColumnLabel(9).GetRect().left;
   Set(kMeasure, 141, 2);
   EXPECT_EQ(page->ColumnLabel(8).GetText(), "8");
   EXPECT_EQ(page->LeftRowLabel(10).GetText(), "A_ ");
-  EXPECT_FALSE(page->RightRowLabel(3).IsShown());
+  EXPECT_FALSE(page->RightRowLabel(3).IsVisible());
   EXPECT_EQ(page->ColumnLabel(9).GetRect().left, dxyHeader - (m.columnGap - m.rowGap));
   Set(kMeasure, 141, 1);
   EXPECT_EQ(page->ColumnLabel(9).GetRect().left, dxyHeader);
-  EXPECT_TRUE(page->RightRowLabel(3).IsShown());
+  EXPECT_TRUE(page->RightRowLabel(3).IsVisible());
 
   // A change of a page's own record refreshes the caption only: the grid stays as it is.
   page->Symbol(0x10).MoveTo(1, 1);
@@ -223,7 +223,7 @@ TEST_F(SerialDialogs, WithSearchingOffEveryPageControlIsGreyed) {
   auto pageStates = [&](bool enabled) {
     for (int32_t p = 0; p < CSerialSearchPage::kPageCount; ++p)
       for (const sDlgCtrlEntry& row : Page(dlg, p)->ControlTable())
-        if (row.control->IsShown())
+        if (row.control->IsVisible())
           EXPECT_EQ(row.control->IsEnabled(), enabled) << "page " << p << " item " << row.id;
   };
   pageStates(false);
@@ -254,8 +254,8 @@ TEST_F(SerialDialogs, DisparityErrorsAndClearAllNeverShow) {
   CSerialSearchDlg* dlg = OpenSearch();
   ASSERT_NE(dlg, nullptr);
   auto hidden = [&](const char* when) {
-    EXPECT_FALSE(dlg->DisparityErrors().IsShown()) << when;
-    EXPECT_FALSE(dlg->ClearAll().IsShown()) << when;
+    EXPECT_FALSE(dlg->DisparityErrors().IsVisible()) << when;
+    EXPECT_FALSE(dlg->ClearAll().IsVisible()) << when;
   };
   hidden("opened");
   Set(kSearch, 21, 1);
@@ -275,21 +275,21 @@ TEST_F(SerialDialogs, ThePrimitiveOrTheControlSymbolPairShows) {
   CSerialSearchDlg* dlg = OpenSearch();
   ASSERT_NE(dlg, nullptr);
   // More than one primitive: the primitive pair in both sizes.
-  EXPECT_TRUE(dlg->Primitive().IsShown());
-  EXPECT_FALSE(dlg->ControlSymbol().IsShown());
+  EXPECT_TRUE(dlg->Primitive().IsVisible());
+  EXPECT_FALSE(dlg->ControlSymbol().IsVisible());
   Click(dlg->AdvancedButton().Hwnd());
-  EXPECT_TRUE(dlg->Primitive().IsShown());
+  EXPECT_TRUE(dlg->Primitive().IsVisible());
   Click(dlg->AdvancedButton().Hwnd());
   // One primitive ("None"): the control-symbol pair, in the compact size only.
   TestGroup::AllowedOf(primitive_)->Remove(1).Remove(2);
   Set(kSearch, 0, kStandardSata);
-  EXPECT_FALSE(dlg->Primitive().IsShown());
-  EXPECT_FALSE(dlg->PrimitiveLabel().IsShown());
-  EXPECT_TRUE(dlg->ControlSymbol().IsShown());
+  EXPECT_FALSE(dlg->Primitive().IsVisible());
+  EXPECT_FALSE(dlg->PrimitiveLabel().IsVisible());
+  EXPECT_TRUE(dlg->ControlSymbol().IsVisible());
   EXPECT_TRUE(dlg->ControlSymbolLabel().IsEnabled());
   Click(dlg->AdvancedButton().Hwnd());
-  EXPECT_FALSE(dlg->ControlSymbol().IsShown());
-  EXPECT_FALSE(dlg->ControlSymbolLabel().IsShown());
+  EXPECT_FALSE(dlg->ControlSymbol().IsVisible());
+  EXPECT_FALSE(dlg->ControlSymbolLabel().IsVisible());
 }
 
 TEST_F(SerialDialogs, TheAdvancedButtonTogglesTheHeightAndKeepsTheWidth) {
@@ -347,7 +347,7 @@ TEST_F(SerialDialogs, TabsCarryTheWordCaptionsAndTheLabelFollowsTheSecondTab) {
   dlg->Sheet()->ActivatePage(2);
   EXPECT_EQ(V(kSearch, 4), 2);
   Set(kSearch, 4, 1);
-  dlg->Sheet()->RefreshControls();
+  dlg->Sheet()->UpdateControls();
   EXPECT_EQ(dlg->Sheet()->ActivePageIndex(), 1);
 }
 
