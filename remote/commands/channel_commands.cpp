@@ -355,8 +355,7 @@ pxl_status SetLabel(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const sPxlParam* p = ParamAt(cmd, 0);
   if (!p || p->type != PXL_PARAM_STRING) return kIllegalParameterValue;
   const std::string text(p->text ? p->text : "", p->text ? p->length : 0);
-  const char* cell = text.c_str();
-  return static_cast<pxl_status>(SetControlValue(&cell, control));
+  return static_cast<pxl_status>(SetControlValue(text.c_str(), control));
 }
 
 pxl_status QueryLabel(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {

@@ -12,6 +12,8 @@
 #include "core/user_messages.h"
 #include "remote/control_handlers.h"
 #include "remote/tests/remote_test_support.h"
+#include "settings/channel_groups.h"
+#include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/tests/control_test_kit.h"
 #include "signals/constant_sets.h"
@@ -38,22 +40,35 @@ class SettingCommands : public remote_test::RemoteTest {
     Internal("*CLS");
     Shown().clear();
     savedChannels_ = g_InstalledChannels;
-    InstallChannels(4);
+    UseModel(kVelmarModel);
     InstallUserMessageNeighbours(std::make_unique<cRecordShown>());
   }
   void TearDown() override {
     InstallUserMessageNeighbours(nullptr);
-    if (modelChanged_) UseModel(0);
+    g_InstrumentInfo.SetForcedModelId(0);
+    g_InstrumentInfo.SelectModel();
+    ChannelDescriptorsOfModel();
+    BuildAllControlGroups();
     g_InstalledChannels = savedChannels_;
     RemoteTest::TearDown();
   }
-  // Runs on model `id` (0: the one the instrument finds) with its control groups rebuilt.
-  void UseModel(int32_t id) {
-    modelChanged_ = id != 0;
+  // Runs on model `id` with its control groups rebuilt and its analog channels installed.
+  static constexpr int32_t kVelmarModel = 21;  // four channels, no bandwidth-limit filter
+  static void UseModel(int32_t id) {
     g_InstrumentInfo.SetForcedModelId(id);
     g_InstrumentInfo.SelectModel();
+    ChannelDescriptorsOfModel();
     BuildAllControlGroups();
+    InstallChannels(g_InstrumentInfo.GetAnalogChannelCount());
   }
+  // The fourth channel group is the external trigger input's where the model has one.
+  static void ChannelDescriptorsOfModel() {
+    for (int32_t n = 0; n < kChannelCount; ++n)
+      SetGroupDescriptor(ChannelGroup(n), ChannelGroupDescriptor(n));
+  }
+  // Applies the pending changes, as a query of a session does before it reads (the internal
+  // session's queries do not).
+  static void Settle() { FlushControlChanges(); }
   // Channels 1 to `count` are installed.
   static void InstallChannels(int32_t count) {
     g_InstalledChannels = sSignalSet(kChannelSetSize);
@@ -74,7 +89,6 @@ class SettingCommands : public remote_test::RemoteTest {
 
  private:
   static constexpr int32_t kChannelSetSize = 36;
-  bool modelChanged_ = false;
   sSignalSet savedChannels_;
 };
 
