@@ -56,7 +56,7 @@ constexpr int32_t kCommunicationTrigger = 5;
 
 bool ModelKnown() { return g_InstrumentInfo.IsModelKnown(); }
 bool SerialTriggerActive() { return IsAdvancedTrigMode(kCommunicationTrigger); }
-bool RealTime() { return GetControlInt(kGroup, kAcqSamplingMode) == kRealTime; }
+bool RealTime() { return StagedChoice(kGroup, kAcqSamplingMode) == kRealTime; }
 
 // ---- mode ---------------------------------------------------------------------------------
 
@@ -105,7 +105,7 @@ pxl_status QueryModeLimits(sPxlParser* c, const sPxlCommand*, const char** reply
 // ---- averaging and completion -------------------------------------------------------------
 
 pxl_status SetAverage(sPxlParser*, const sPxlCommand* cmd, const char**) {
-  if (RealTime() && GetControlInt(kGroup, kAcqDecimation) == kPeakDetect)
+  if (RealTime() && StagedChoice(kGroup, kAcqDecimation) == kPeakDetect)
     return SettingsConflict();
   return RemoteSetControl(BoolOn(ParamAt(cmd, 0)) ? 1 : 0, kGroup, kAcqAveraging);
 }

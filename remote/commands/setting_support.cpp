@@ -56,9 +56,11 @@ pxl_status NumberFor(const sPxlParam* p, int32_t group, int32_t id, double* valu
   return NumberParamValue(p, group, id, value);
 }
 
-int32_t ChoiceValue(int32_t group, int32_t id) {
+int32_t StagedChoice(int32_t group, int32_t id) {
   const sControl* c = FindControl(group, id);
-  return c ? GetOneOfNValue(c) : 0;
+  if (!IsOneOfN(c) || !c->value) return 0;
+  const sOneOfNValue& v = c->value->oneofn;
+  return v.shadow ? *v.shadow : GetOneOfNValue(c);
 }
 
 bool ChoiceAllowed(const sControl* control, int32_t value) {

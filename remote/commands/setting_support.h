@@ -46,8 +46,10 @@ bool BoolOn(const sPxlParam* param);
 // The number a numeric parameter holds, or the low or high limit of control (group, id) for
 // MINimum or MAXimum; the NumberParamValue statuses.
 pxl_status NumberFor(const sPxlParam* param, int32_t group, int32_t id, double* value);
-// The value of a choice control (0 without it), and whether the control is there.
-int32_t ChoiceValue(int32_t group, int32_t id);
+// The value of a choice control as the commands before left it, also while their change waits
+// for the update pass (0 without the control): a guard sees ":ACQ:MODE RTIM;:ACQ:INT ON" in
+// real time.
+int32_t StagedChoice(int32_t group, int32_t id);
 // `value` is an entry of the choice control that is allowed now.
 bool ChoiceAllowed(const sControl* control, int32_t value);
 

@@ -1,6 +1,8 @@
 // The TIMebase tree's own handlers: the main and zoom-window ranges (ten divisions of their
 // scales), the fixed answers of UNITs and WINDow:SOURce, and the setup query. The other headers
 // are bound to the timebase controls directly.
+#include <cmath>
+
 #include "remote/commands/command_params.h"
 #include "remote/commands/numeric_params.h"
 #include "remote/commands/setting_handlers.h"
@@ -9,6 +11,7 @@
 #include "remote/lang/pxl_parser.h"
 #include "remote/reply.h"
 #include "settings/control.h"
+#include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/timebase.h"
 
@@ -26,14 +29,19 @@ constexpr const char* kSetupMessage =
     ":SYST:HEAD ON;LONG OFF;:TIM:RANG?;DEL?;REF?;VIEW?;WIND:RANG?;DEL?";
 
 // The scale of a range, at the scale control's resolution; MINimum and MAXimum are the scale's
-// own limits.
+// own limits. A resolution coarser than the scale itself (a zoom scale whose limits have not
+// been worked out yet) would round it to nothing: the control's own limits decide then.
 pxl_status SetRangeOf(const sPxlCommand* cmd, int32_t scaleId) {
   const sPxlParam* p = ParamAt(cmd, 0);
   double value = 0;
   if (const pxl_status s = NumberFor(p, kGroupTimebase, scaleId, &value)) return s;
-  if (p->type == PXL_PARAM_NUMBER)
-    value = RoundToControlResolution(kGroupTimebase, scaleId,
-                                     static_cast<float>(value) * kRangeToScale);
+  if (p->type == PXL_PARAM_NUMBER) {
+    const float scale = static_cast<float>(value) * kRangeToScale;
+    const double resolution = GetContinuousResolution(FindControl(kGroupTimebase, scaleId));
+    value = resolution <= std::fabs(scale)
+                ? RoundToControlResolution(kGroupTimebase, scaleId, scale)
+                : scale;
+  }
   return SetControlNumber(value, kGroupTimebase, scaleId);
 }
 

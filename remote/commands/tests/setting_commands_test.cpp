@@ -10,7 +10,10 @@
 #include "core/instrument_info.h"
 #include "core/user_messages.h"
 #include "remote/commands/tests/setting_commands_fixture.h"
+#include "remote/control_handlers.h"
+#include "settings/acquisition_settings.h"
 #include "settings/control_db.h"
+#include "settings/control_values.h"
 #include "settings/tests/control_test_kit.h"
 #include "remote/remote_support.h"
 #include "signals/constant_sets.h"
@@ -231,6 +234,236 @@ TEST_F(SettingCommands, AChannelSetupAnswersOneLineAndLeavesTheSessionsOptions) 
   EXPECT_EQ(Ask(":SYST:LONG?"), "0");
   const std::string longForm = Ask(":SYST:HEAD ON;LONG ON;:CHAN2:SET?;:SYST:LONG?");
   EXPECT_EQ(longForm.substr(longForm.rfind(';') + 1), ":SYSTEM:LONGFORM 1") << longForm;
+}
+
+// ---- acquisition ----------------------------------------------------------------------------
+
+int32_t Acq(int32_t id) { return GetControlInt(2, id); }
+
+TEST_F(SettingCommands, ModeSetsSamplingAndDecimationAndAnswersFolded) {
+  UseModel(9);  // a Kandor model knows every mode
+  struct Case {
+    const char* set;
+    int32_t sampling, decimation;  // -1: unchanged
+    const char* reply;
+  } cases[] = {
+      {":ACQ:MODE PDET", 1, 1, "PDET"},
+      {":ACQ:MODE HRES", 1, 2, "HRES"},
+      {":ACQ:MODE RTIM", 1, 0, "RTIM"},
+      {":ACQ:MODE ETIM", 0, -1, "ETIM"},
+      {":ACQ:MODE REP", 0, -1, "ETIM"},
+      {":ACQUIRE:MODE PDETECT", 1, 1, "PDET"},
+  };
+  for (const Case& c : cases) {
+    const int32_t decimation = Acq(6);
+    Internal(c.set);
+    EXPECT_EQ(Error(), 0) << c.set;
+    Settle();
+    EXPECT_EQ(Acq(4), c.sampling) << c.set;
+    EXPECT_EQ(Acq(6), c.decimation < 0 ? decimation : c.decimation) << c.set;
+    EXPECT_EQ(Ask(":ACQ:MODE?"), c.reply) << c.set;
+  }
+  EXPECT_EQ(Ask(":SYST:LONG ON;:ACQ:MODE?"), "PDETECT");
+  Internal(":SYST:LONG OFF");
+}
+
+TEST_F(SettingCommands, AVelmarModelHasNeitherEquivalentTimeNorHighResolution) {
+  // Every decimation is allowed: each is listed.
+  EXPECT_EQ(Ask(":ACQ:MODE:TESTLIMITS?"), "1,<enum>ETIMe|RTIMe|PDETect|HRESolution");
+  for (const char* set : {":ACQ:MODE ETIM", ":ACQ:MODE REP", ":ACQ:MODE HRES"}) {
+    Internal(set);
+    EXPECT_EQ(Error(), -224) << set;
+  }
+  Internal(":ACQ:MODE PDET");
+  EXPECT_EQ(Error(), 0);
+  Settle();
+  EXPECT_EQ(Ask(":ACQ:MODE?"), "PDET");
+  UseModel(9);  // high resolution is not allowed here: not listed
+  EXPECT_EQ(Ask(":ACQ:MODE:TESTLIMITS?"), "1,<enum>ETIMe|RTIMe|PDETect");
+}
+
+TEST_F(SettingCommands, AveragingConflictsWithPeakDetect) {
+  Internal(":ACQ:MODE PDET");
+  Settle();
+  const int32_t averaging = Acq(5);
+  Internal(":ACQ:AVER ON");
+  EXPECT_EQ(Error(), -221);
+  Settle();
+  EXPECT_EQ(Acq(5), averaging);
+  Internal(":ACQ:MODE RTIM");
+  Settle();
+  Internal(":ACQ:AVER ON");
+  EXPECT_EQ(Error(), 0);
+  Settle();
+  EXPECT_EQ(Ask(":ACQ:AVER?"), "1");
+}
+
+TEST_F(SettingCommands, CountSetsTheEnsembleCountThenTheAverageCount) {
+  Internal(":ACQ:COUN 16");
+  EXPECT_EQ(Error(), 0);
+  Settle();
+  EXPECT_EQ(Acq(9), 16);
+  EXPECT_EQ(Acq(8), 16);
+  EXPECT_EQ(Ask(":ACQ:AVER:COUN?"), "16");
+  Internal(":ACQ:AVER:COUN MAX");
+  EXPECT_EQ(Error(), 0);
+  Settle();
+  double low = 0, high = 0;
+  ASSERT_TRUE(ControlLimits(FindControl(2, 8), &low, &high));
+  EXPECT_EQ(Acq(8), static_cast<int32_t>(high));
+}
+
+TEST_F(SettingCommands, TheAcquisitionFilterTakesAKeywordOrANumberInRealTime) {
+  UseModel(9);
+  Internal(":ACQ:MODE RTIM");
+  Settle();
+  struct Case {
+    const char* set;
+    int error;
+    int32_t mode;  // -1: unchanged
+    const char* reply;
+  } cases[] = {
+      {":ACQ:BWL 1", 0, 7, "1"},     {":ACQ:BWL 0", 0, 6, "0"},
+      {":ACQ:BWL ON", 0, 7, "1"},    {":ACQ:BWL OFF", 0, 6, "0"},
+      {":ACQ:BWL 0.5", 0, 7, "1"},   {":ACQ:BWL FAST", -224, -1, "1"},
+  };
+  for (const Case& c : cases) {
+    const int32_t mode = Acq(12);
+    Internal(c.set);
+    EXPECT_EQ(Error(), c.error) << c.set;
+    Settle();
+    EXPECT_EQ(Acq(12), c.mode < 0 ? mode : c.mode) << c.set;
+    EXPECT_EQ(Ask(":ACQ:BWL?"), c.reply) << c.set;
+  }
+  // ISI is a keyword of the list (this model's filter refuses it), and answers no text.
+  Internal(":ACQ:BWL ISI");
+  EXPECT_NE(Error(), -224);
+  int32_t* filter = FindControl(2, 12)->value->oneofn.current;
+  const int32_t saved = *filter;
+  *filter = 5;
+  EXPECT_EQ(Ask(":ACQ:BWL?"), "");
+  *filter = 3;
+  EXPECT_EQ(Ask(":ACQ:BWL?"), "ROFF");
+  *filter = saved;
+  Internal(":ACQ:MODE ETIM;:ACQ:BWL ON");
+  EXPECT_EQ(Error(), -221);
+}
+
+TEST_F(SettingCommands, InterpolationNeedsRealTimeSampling) {
+  UseModel(9);
+  Internal(":ACQ:MODE ETIM;:ACQ:INT ON");
+  EXPECT_EQ(Error(), -221);
+  Internal(":ACQ:MODE RTIM;:ACQ:INT ON");
+  EXPECT_EQ(Error(), 0);
+  Settle();
+  EXPECT_EQ(Ask(":ACQ:INT?"), "1");
+}
+
+TEST_F(SettingCommands, PointsAndSampleRateSwitchToAutomaticOrTakeTheirValue) {
+  Internal(":ACQ:POIN:AUTO OFF");
+  Settle();
+  Internal(":ACQ:POIN MAX");
+  EXPECT_EQ(Error(), 0);
+  Settle();
+  EXPECT_EQ(Acq(3), 1);
+  Internal(":ACQ:SRAT:AUTO OFF");
+  Internal(":ACQ:SRAT AUTO");
+  EXPECT_EQ(Error(), 0);
+  Settle();
+  EXPECT_EQ(Acq(1), 1);
+  EXPECT_EQ(Ask(":ACQ:SRAT:AUTO?"), "1");
+  EXPECT_EQ(Ask(":ACQ:POIN:MAX?"), std::to_string(GetMaxMemoryDepth()));
+}
+
+TEST_F(SettingCommands, TheCommunicationTriggerLocksTheDepthAndTheRate) {
+  // The advanced trigger in its communication mode (as the trigger set-up leaves it).
+  settings_test::SetI(FindControl(3, 2), 2);
+  Settle();
+  int32_t* advanced = FindControl(3, 115)->value->oneofn.current;
+  const int32_t saved = *advanced;
+  *advanced = 5;
+  const int32_t depth = Acq(2), automatic = Acq(3);
+  for (const char* set : {":ACQ:POIN 1000", ":ACQ:POIN AUTO", ":ACQ:POIN:AUTO ON",
+                          ":ACQ:SRAT 1E9", ":ACQ:SRAT:AUTO OFF"}) {
+    Internal(set);
+    EXPECT_EQ(Error(), -221) << set;
+  }
+  Settle();
+  EXPECT_EQ(Acq(2), depth);
+  EXPECT_EQ(Acq(3), automatic);
+  *advanced = saved;
+}
+
+TEST_F(SettingCommands, PairingTheHighestRateChangesNothingForChannel2) {
+  const int32_t pairing = Acq(16);
+  for (const char* set : {":ACQ:AMSR CHAN2", ":ACQ:ALLOWMAXSR CHAN4", ":ACQ:AMSR NONE"}) {
+    Internal(set);
+    EXPECT_EQ(Error(), 0) << set;
+  }
+  Settle();
+  EXPECT_EQ(Acq(16), pairing);
+}
+
+TEST_F(SettingCommands, EnhancedBandwidthAnswersItsKeyword) {
+  Internal(":ACQ:EBAN NRED");
+  EXPECT_EQ(Error(), 0);
+  Settle();
+  EXPECT_EQ(Ask(":ACQ:EBAN?"), "NRED");
+  EXPECT_EQ(Ask(":SYST:LONG ON;:ACQ:EBAN?"), "NREDUCTION");
+  Internal(":SYST:LONG OFF");
+}
+
+// ---- timebase -------------------------------------------------------------------------------
+
+TEST_F(SettingCommands, RangesAreTenDivisionsOfTheirScales) {
+  struct Case {
+    const char* set;
+    int32_t id;
+    float scale;
+    const char* query;
+    const char* reply;
+  } cases[] = {
+      {":TIM:RANG 1MS", 9, 1e-4f, ":TIM:RANG?", "1.00E-03"},
+      {":TIM:RANG 1E-3", 9, 1e-4f, ":TIM:SCAL?", "1.00E-04"},
+      {":TIMEBASE:RANGE 20US", 9, 2e-6f, ":TIM:RANG?", "2.00E-05"},
+      {":TIM:WIND:RANG 1US", 4, 1e-7f, ":TIM:WIND:RANG?", "1.00E-06"},
+  };
+  for (const Case& c : cases) {
+    Internal(c.set);
+    EXPECT_EQ(Error(), 0) << c.set;
+    Settle();
+    EXPECT_NEAR(F(FindControl(4, c.id)), c.scale, c.scale * 1e-5) << c.set;
+    EXPECT_EQ(Ask(c.query), c.reply) << c.set;
+  }
+  Internal(":TIM:RANG 1V");
+  EXPECT_EQ(Error(), -131);
+}
+
+TEST_F(SettingCommands, UnitsAndWindowSourceAreAcceptedAndAnswerFixedTexts) {
+  Internal(":TIM:UNIT TIME;:TIM:UNIT BITS;:TIM:WIND:SOUR ALL");
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(Ask(":TIM:UNIT?"), "N/A");
+  EXPECT_EQ(Ask(":TIM:WIND:SOUR?"), "ALL");
+  EXPECT_EQ(Ask(":SYST:HEAD ON;LONG ON;:TIM:WIND:SOUR?"), ":TIMEBASE:WINDOW:SOURCE ALL");
+  Internal(":SYST:HEAD OFF;LONG OFF");
+  Internal(":TIM:UNIT SAMPLES");
+  EXPECT_EQ(Error(), -224);
+}
+
+TEST_F(SettingCommands, ViewIntensifiedIsViewWindow) {
+  Internal(":TIM:VIEW INT");
+  Settle();
+  EXPECT_EQ(Ask(":TIM:VIEW?"), "WIND");
+  EXPECT_EQ(Ask(":SYST:LONG ON;:TIM:VIEW?"), "WINDOW");
+  Internal(":SYST:LONG OFF");
+}
+
+TEST_F(SettingCommands, TheTimebaseSetupAnswersOneLineInShortFormWithHeaders) {
+  const std::string setup = Ask(":TIM:SET?");
+  EXPECT_EQ(setup.rfind(":TIM:RANG ", 0), 0u) << setup;
+  EXPECT_NE(setup.find(";:TIM:WIND:DEL "), std::string::npos) << setup;
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(Ask(":SYST:HEAD?"), "0");
 }
 
 }  // namespace
