@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/instrument_info.h"
 #include "core/user_messages.h"
+#include "remote/commands/command_rows.h"
 #include "remote/commands/tests/setting_commands_fixture.h"
 #include "remote/control_handlers.h"
 #include "settings/acquisition_settings.h"
@@ -234,6 +237,179 @@ TEST_F(SettingCommands, AChannelSetupAnswersOneLineAndLeavesTheSessionsOptions) 
   EXPECT_EQ(Ask(":SYST:LONG?"), "0");
   const std::string longForm = Ask(":SYST:HEAD ON;LONG ON;:CHAN2:SET?;:SYST:LONG?");
   EXPECT_EQ(longForm.substr(longForm.rfind(';') + 1), ":SYSTEM:LONGFORM 1") << longForm;
+}
+
+// ---- every header of the four trees ---------------------------------------------------------
+
+// Each form of every header of the CHANnel, EXTernal, ACQuire and TIMebase trees, with a
+// parameter it takes, and the error it leaves: 0 where the header has a handler or a binding;
+// -113 only where the model lacks the feature or the probe controls it reaches are not there yet
+// (the stand-in probe groups hold the probe units alone); -221 where the probe refuses.
+struct sHeaderCase {
+  const char* path;  // the row
+  const char* message;
+  int error;
+};
+// On a four-channel model with digital channels and bandwidth-limit filters.
+const sHeaderCase kChannelCases[] = {
+    {"ACQuire:{AMSR|ALLOWMAXSR}", ":ACQ:AMSR CHAN1", 0},
+    {"ACQuire:AVERage", ":ACQ:AVER OFF;AVER?", 0},
+    {"ACQuire:AVERage:COUNt", ":ACQ:AVER:COUN 8;COUN?", 0},
+    {"ACQuire:AVERage:COUNt:TESTLIMITS", ":ACQ:AVER:COUN:TESTLIMITS?", 0},
+    {"ACQuire:AVERage:TESTLIMITS", ":ACQ:AVER:TESTLIMITS?", 0},
+    {"ACQuire:BWLimit", ":ACQ:BWL OFF;BWL?", 0},
+    {"ACQuire:BWLimit:TESTLIMITS", ":ACQ:BWL:TESTLIMITS?", 0},
+    {"ACQuire:COMPlete", ":ACQ:COMP 50;COMP?", 0},
+    {"ACQuire:COMPlete:STATe", ":ACQ:COMP:STAT ON;STAT?", 0},
+    {"ACQuire:COMPlete:STATe:TESTLIMITS", ":ACQ:COMP:STAT:TESTLIMITS?", 0},
+    {"ACQuire:COMPlete:TESTLIMITS", ":ACQ:COMP:TESTLIMITS?", 0},
+    {"ACQuire:COUNt", ":ACQ:COUN MIN;COUN?", 0},
+    {"ACQuire:COUNt:TESTLIMITS", ":ACQ:COUN:TESTLIMITS?", 0},
+    {"ACQuire:DBANdwidth", ":ACQ:DBAN MAX;DBAN?", 0},
+    {"ACQuire:EBANdwidth", ":ACQ:EBAN STAN;EBAN?", 0},
+    {"ACQuire:INTerpolate", ":ACQ:INT OFF;INT?", 0},
+    {"ACQuire:INTerpolate:TESTLIMITS", ":ACQ:INT:TESTLIMITS?", 0},
+    {"ACQuire:MODE", ":ACQ:MODE RTIM;MODE?", 0},
+    {"ACQuire:MODE:TESTLIMITS", ":ACQ:MODE:TESTLIMITS?", 0},
+    {"ACQuire:POINts", ":ACQ:POIN 1000;POIN?", 0},
+    {"ACQuire:POINts:AUTO", ":ACQ:POIN:AUTO ON;AUTO?", 0},
+    {"ACQuire:POINts:AUTO:TESTLIMITS", ":ACQ:POIN:AUTO:TESTLIMITS?", 0},
+    {"ACQuire:POINts:MAXimum", ":ACQ:POIN:MAX?", 0},
+    {"ACQuire:POINts:TESTLIMITS", ":ACQ:POIN:TESTLIMITS?", 0},
+    {"ACQuire:SRATe", ":ACQ:SRAT 1GS;SRAT?", 0},
+    {"ACQuire:SRATe:AUTO", ":ACQ:SRAT:AUTO ON;AUTO?", 0},
+    {"ACQuire:SRATe:AUTO:TESTLIMITS", ":ACQ:SRAT:AUTO:TESTLIMITS?", 0},
+    {"ACQuire:SRATe:TESTLIMITS", ":ACQ:SRAT:TESTLIMITS?", 0},
+    {"CHANnel<n>:BWLimit", ":CHAN2:BWL ON;BWL?", 0},
+    {"CHANnel<n>:BWLimit:TESTLIMITS", ":CHAN2:BWL:TESTLIMITS?", 0},
+    {"CHANnel<n>:DISPlay", ":CHAN2:DISP ON;DISP?", 0},
+    {"CHANnel<n>:DISPlay:TESTLIMITS", ":CHAN2:DISP:TESTLIMITS?", 0},
+    {"CHANnel<n>:ECL", ":CHAN2:ECL", 0},
+    {"CHANnel<n>:INPut", ":CHAN2:INP DC50;INP?", 0},
+    {"CHANnel<n>:INPut:TESTLIMITS", ":CHAN2:INP:TESTLIMITS?", 0},
+    {"CHANnel<n>:LABel", ":CHAN2:LAB \"DATA\";LAB?", 0},
+    {"CHANnel<n>:OFFSet", ":CHAN2:OFFS 0;OFFS?", 0},
+    {"CHANnel<n>:OFFSet:TESTLIMITS", ":CHAN2:OFFS:TESTLIMITS?", 0},
+    {"CHANnel<n>:PROBe", ":CHAN2:PROB?", 0},  // no probe controls: an empty answer
+    {"CHANnel<n>:PROBe", ":CHAN2:PROB 10", -221},  // no probe to make user-defined here
+    {"CHANnel<n>:PROBe:ATTenuation", ":CHAN2:PROB:ATT DIV10", -221},
+    {"CHANnel<n>:PROBe:ATTenuation", ":CHAN2:PROB:ATT?", -221},
+    {"CHANnel<n>:PROBe:EADapter", ":CHAN2:PROB:EAD DIV10", -221},
+    {"CHANnel<n>:PROBe:EADapter", ":CHAN2:PROB:EAD?", 0},  // no slot controls: message 15
+    {"CHANnel<n>:PROBe:ECOupling", ":CHAN2:PROB:ECO AC", -221},
+    {"CHANnel<n>:PROBe:ECOupling", ":CHAN2:PROB:ECO?", -221},
+    {"CHANnel<n>:PROBe:EXTernal", ":CHAN2:PROB:EXT ON;EXT?", 0},
+    {"CHANnel<n>:PROBe:EXTernal:GAIN", ":CHAN2:PROB:EXT:GAIN?", 0},
+    {"CHANnel<n>:PROBe:EXTernal:GAIN", ":CHAN2:PROB:EXT:GAIN 2", -113},
+    {"CHANnel<n>:PROBe:EXTernal:OFFSet", ":CHAN2:PROB:EXT:OFFS 0", -113},
+    {"CHANnel<n>:PROBe:EXTernal:OFFSet", ":CHAN2:PROB:EXT:OFFS?", -113},
+    {"CHANnel<n>:PROBe:EXTernal:UNITs", ":CHAN2:PROB:EXT:UNIT VOLT", -113},
+    {"CHANnel<n>:PROBe:EXTernal:UNITs", ":CHAN2:PROB:EXT:UNIT?", -113},
+    {"CHANnel<n>:PROBe:GAIN", ":CHAN2:PROB:GAIN X10", -221},
+    {"CHANnel<n>:PROBe:GAIN", ":CHAN2:PROB:GAIN?", -221},
+    {"CHANnel<n>:PROBe:ID", ":CHAN2:PROB:ID?", 0},
+    {"CHANnel<n>:PROBe:SKEW", ":CHAN2:PROB:SKEW 0;SKEW?", 0},
+    {"CHANnel<n>:PROBe:SKEW:TESTLIMITS", ":CHAN2:PROB:SKEW:TESTLIMITS?", -113},
+    {"CHANnel<n>:PROBe:STYPe", ":CHAN2:PROB:STYP SING", -113},
+    {"CHANnel<n>:PROBe:STYPe", ":CHAN2:PROB:STYP?", -113},
+    {"CHANnel<n>:PROBe:TESTLIMITS", ":CHAN2:PROB:TESTLIMITS?", -113},
+    {"CHANnel<n>:PROTection", ":CHAN2:PROT?", 0},
+    {"CHANnel<n>:PROTection:CLEar", ":CHAN2:PROT:CLE", 0},
+    {"CHANnel<n>:RANGe", ":CHAN2:RANG 4;RANG?", 0},
+    {"CHANnel<n>:RANGe:TESTLIMITS", ":CHAN2:RANG:TESTLIMITS?", 0},
+    {"CHANnel<n>:SCALe", ":CHAN2:SCAL 0.5;SCAL?", 0},
+    {"CHANnel<n>:SCALe:TESTLIMITS", ":CHAN2:SCAL:TESTLIMITS?", 0},
+    {"CHANnel<n>:SETup", ":CHAN2:SET?", -113},  // its probe queries reach the missing controls
+    {"CHANnel<n>:TTL", ":CHAN2:TTL", 0},
+    {"CHANnel<n>:UNITs", ":CHAN2:UNIT?", 0},
+    {"CHANnel<n>:UNITs", ":CHAN2:UNIT VOLT", -113},
+    {"CHANnel<n>:UNITs:TESTLIMITS", ":CHAN2:UNIT:TESTLIMITS?", -113},
+    {"TIMebase:DELay", ":TIM:DEL 0;DEL?", 0},
+    {"TIMebase:DELay:TESTLIMITS", ":TIM:DEL:TESTLIMITS?", 0},
+    {"TIMebase:POSition", ":TIM:POS 0;POS?", 0},
+    {"TIMebase:RANGe", ":TIM:RANG 1MS;RANG?", 0},
+    {"TIMebase:RANGe:TESTLIMITS", ":TIM:RANG:TESTLIMITS?", 0},
+    {"TIMebase:REFClock", ":TIM:REFC OFF;REFC?", 0},
+    {"TIMebase:REFerence", ":TIM:REF CENT;REF?", 0},
+    {"TIMebase:REFerence:TESTLIMITS", ":TIM:REF:TESTLIMITS?", 0},
+    {"TIMebase:ROLL:ENABle", ":TIM:ROLL:ENAB OFF;ENAB?", 0},
+    {"TIMebase:SCALe", ":TIM:SCAL 1E-4;SCAL?", 0},
+    {"TIMebase:SCALe:TESTLIMITS", ":TIM:SCAL:TESTLIMITS?", 0},
+    {"TIMebase:SETup", ":TIM:SET?", 0},
+    {"TIMebase:UNITs", ":TIM:UNIT TIME;UNIT?", 0},
+    {"TIMebase:VIEW", ":TIM:VIEW MAIN;VIEW?", 0},
+    {"TIMebase:VIEW:TESTLIMITS", ":TIM:VIEW:TESTLIMITS?", 0},
+    {"TIMebase:WINDow:DELay", ":TIM:WIND:DEL 0;DEL?", 0},
+    {"TIMebase:WINDow:DELay:TESTLIMITS", ":TIM:WIND:DEL:TESTLIMITS?", 0},
+    {"TIMebase:WINDow:POSition", ":TIM:WIND:POS 0;POS?", 0},
+    {"TIMebase:WINDow:POSition:TESTLIMITS", ":TIM:WIND:POS:TESTLIMITS?", 0},
+    {"TIMebase:WINDow:RANGe", ":TIM:WIND:RANG 1E-5;RANG?", 0},
+    {"TIMebase:WINDow:RANGe:TESTLIMITS", ":TIM:WIND:RANG:TESTLIMITS?", 0},
+    {"TIMebase:WINDow:SCALe", ":TIM:WIND:SCAL 1E-6;SCAL?", 0},
+    {"TIMebase:WINDow:SCALe:TESTLIMITS", ":TIM:WIND:SCAL:TESTLIMITS?", 0},
+    {"TIMebase:WINDow:SOURce", ":TIM:WIND:SOUR ALL;SOUR?", 0},
+};
+// On a two-channel model with the external trigger input.
+const sHeaderCase kExternalCases[] = {
+    {"EXTernal:BWLimit", ":EXT:BWL OFF;BWL?", 0},
+    {"EXTernal:HFReject", ":EXT:HFR ON", -113},
+    {"EXTernal:HFReject", ":EXT:HFR?", -113},
+    {"EXTernal:<item>", ":EXT:INP DC50;INP?", 0},
+    {"EXTernal:<item>", ":EXT:COUP DC50", -113},
+    {"EXTernal:<item>", ":EXT:COUP?", -113},
+    {"EXTernal:PROBe", ":EXT:PROB?", 0},
+    {"EXTernal:PROBe", ":EXT:PROB 10", -221},
+    {"EXTernal:PROBe:ATTenuation", ":EXT:PROB:ATT DIV1", -221},
+    {"EXTernal:PROBe:ATTenuation", ":EXT:PROB:ATT?", -221},
+    {"EXTernal:PROBe:EADapter", ":EXT:PROB:EAD NONE", -221},
+    {"EXTernal:PROBe:EADapter", ":EXT:PROB:EAD?", 0},
+    {"EXTernal:PROBe:ECoupling", ":EXT:PROB:EC NONE", -221},
+    {"EXTernal:PROBe:ECoupling", ":EXT:PROB:EC?", -221},
+    {"EXTernal:PROBe:EXTernal", ":EXT:PROB:EXT OFF;EXT?", 0},
+    {"EXTernal:PROBe:EXTernal:GAIN", ":EXT:PROB:EXT:GAIN 1,RAT", -113},
+    {"EXTernal:PROBe:EXTernal:GAIN", ":EXT:PROB:EXT:GAIN?", 0},
+    {"EXTernal:PROBe:EXTernal:OFFSet", ":EXT:PROB:EXT:OFFS 0", -113},
+    {"EXTernal:PROBe:EXTernal:OFFSet", ":EXT:PROB:EXT:OFFS?", -113},
+    {"EXTernal:PROBe:EXTernal:UNITs", ":EXT:PROB:EXT:UNIT AMP", -113},
+    {"EXTernal:PROBe:EXTernal:UNITs", ":EXT:PROB:EXT:UNIT?", -113},
+    {"EXTernal:PROBe:GAIN", ":EXT:PROB:GAIN X1", -221},
+    {"EXTernal:PROBe:GAIN", ":EXT:PROB:GAIN?", -221},
+    {"EXTernal:PROBe:ID", ":EXT:PROB:ID?", 0},
+    {"EXTernal:PROBe:INPut", ":EXT:PROB:INP DC50;INP?", 0},
+    {"EXTernal:PROBe:SKEW", ":EXT:PROB:SKEW 0;SKEW?", 0},
+    {"EXTernal:PROBe:STYPe", ":EXT:PROB:STYP DIFF", -113},
+    {"EXTernal:PROBe:STYPe", ":EXT:PROB:STYP?", -113},
+    {"EXTernal:RANGe", ":EXT:RANG 5;RANG?", 0},
+    {"EXTernal:SETup", ":EXT:SET?", -113},
+    {"EXTernal:UNITs", ":EXT:UNIT?", 0},
+    {"EXTernal:UNITs", ":EXT:UNIT VOLT", -113},
+};
+
+bool OfTheFourTrees(const std::string& path) {
+  for (const char* root : {"CHANnel<n>:", "EXTernal:", "ACQuire:", "TIMebase:"})
+    if (path.rfind(root, 0) == 0) return true;
+  return false;
+}
+
+TEST_F(SettingCommands, EveryHeaderOfTheFourTreesGivesItsReplyOrError) {
+  struct sModelCases {
+    int32_t model;
+    const sHeaderCase* begin;
+    const sHeaderCase* end;
+  } runs[] = {{17, std::begin(kChannelCases), std::end(kChannelCases)},
+              {5, std::begin(kExternalCases), std::end(kExternalCases)}};
+  std::set<std::string> covered;
+  for (const sModelCases& run : runs) {
+    UseModel(run.model);
+    for (const sHeaderCase* c = run.begin; c != run.end; ++c) {
+      Internal(c->message);
+      EXPECT_EQ(Error(), c->error) << c->message << " on model " << run.model;
+      Internal("*CLS");
+      covered.insert(c->path);
+    }
+  }
+  for (const sCommandRow& row : CommandRows())
+    if (OfTheFourTrees(row.path)) EXPECT_TRUE(covered.count(row.path)) << row.path;
 }
 
 // ---- acquisition ----------------------------------------------------------------------------
