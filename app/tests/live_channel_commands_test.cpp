@@ -26,6 +26,8 @@ using namespace vantor::testing;  // the screen's grid
 
 // Records the instrument completes after a change before its screen and readings are taken.
 constexpr uint64_t kRecordsToSettle = 3;
+// Looks at the screen a settled trace is waited for in at most.
+constexpr int kRecordsToMove = 60;
 // Readings a measurement is averaged over.
 constexpr int kReadings = 5;
 
@@ -69,6 +71,26 @@ class LiveChannelCommandsTest : public vantor::testing::TempRootTest {
     const auto screen = gfx::DecodePng(png);
     return screen ? TraceRows(*screen) : sTraceRows{};
   }
+  // The trace's rows once the screen shows the same rows at two looks a few records apart and
+  // they differ from `before` by more than a quarter division in span or centre (the screen
+  // follows the records with a lag and may be caught mid-drawing), or after kRecordsToMove
+  // looks: the last rows seen.
+  static sTraceRows SettledRows(SimControl& sim, const sTraceRows& before = {}) {
+    const double quarter = 0.25 * kRowsPerDivision;
+    constexpr int kSameRows = 2;
+    sTraceRows last, seen;
+    for (int i = 0; i < kRecordsToMove; ++i) {
+      last = seen;
+      seen = RowsAfterRecords(sim);
+      const bool changed = before.Span() <= 0 ||
+                           std::abs(seen.Span() - before.Span()) > quarter ||
+                           std::fabs(seen.Centre() - before.Centre()) > quarter;
+      const bool still = std::abs(seen.top - last.top) <= kSameRows &&
+                         std::abs(seen.bottom - last.bottom) <= kSameRows;
+      if (seen.Span() > 0 && changed && still) break;
+    }
+    return seen;
+  }
   static std::string Ask(LanClient& c, const std::string& query) {
     return c.Send(query + "\n") ? c.ReadLine() : "";
   }
@@ -97,11 +119,11 @@ TEST_F(LiveChannelCommandsTest, ScaleOffsetModeAndRangeOverTheSocketServer) {
 
   // 1 Vpp at 1 V/div spans one division; at 200 mV/div five.
   EXPECT_EQ(Ask(c, ":CHAN1:SCAL?"), "1.00E+00");
-  const sTraceRows wide = RowsAfterRecords(sim);
+  const sTraceRows wide = SettledRows(sim);
   ASSERT_GT(wide.Span(), 0) << "no trace on the screen\n" << v.ErrorText();
   EXPECT_NEAR(wide.Span(), kRowsPerDivision, 0.15 * kRowsPerDivision);
   ASSERT_EQ(Ask(c, ":CHAN1:SCAL 0.2;:CHAN1:SCAL?"), "2.00E-01");
-  const sTraceRows fine = RowsAfterRecords(sim);
+  const sTraceRows fine = SettledRows(sim, wide);
   EXPECT_NEAR(fine.Span(), 5 * kRowsPerDivision, 0.1 * 5 * kRowsPerDivision);
   EXPECT_NEAR(fine.Centre(), kCentreRow, 0.25 * kRowsPerDivision);
   EXPECT_EQ(Ask(c, ":CHAN1:RANG?"), "1.60E+00");
@@ -109,7 +131,7 @@ TEST_F(LiveChannelCommandsTest, ScaleOffsetModeAndRangeOverTheSocketServer) {
 
   // 100 mV of offset moves the trace half a division down (the screen's centre is at +100 mV).
   ASSERT_EQ(Ask(c, ":CHAN1:OFFS 0.1;:CHAN1:OFFS?"), "1.0000E-01");
-  const sTraceRows moved = RowsAfterRecords(sim);
+  const sTraceRows moved = SettledRows(sim, fine);
   EXPECT_NEAR(moved.Centre() - fine.Centre(), 0.5 * kRowsPerDivision, 0.2 * kRowsPerDivision);
   EXPECT_NEAR(moved.Span(), fine.Span(), 0.1 * fine.Span());
 
