@@ -11,6 +11,10 @@
 
 #include "core/instrument_info.h"
 #include "core/user_messages.h"
+#include "probes/probe.h"
+#include "probes/probe_blocks.h"
+#include "probes/probe_manager.h"
+#include "probes/probe_tables.h"
 #include "remote/commands/command_rows.h"
 #include "remote/commands/tests/setting_commands_fixture.h"
 #include "remote/control_handlers.h"
@@ -410,6 +414,122 @@ TEST_F(SettingCommands, EveryHeaderOfTheFourTreesGivesItsReplyOrError) {
   }
   for (const sCommandRow& row : CommandRows())
     if (OfTheFourTrees(row.path)) EXPECT_TRUE(covered.count(row.path)) << row.path;
+}
+
+// ---- probes ---------------------------------------------------------------------------------
+
+// A probe manager without hardware behind g_ProbeManager, every input without probe, and the
+// probe controls of channel 2 (probe group 6) the probe commands reach.
+class ProbeCommands : public SettingCommands {
+ protected:
+  void SetUp() override {
+    SettingCommands::SetUp();
+    saved_ = g_ProbeManager;
+    manager_ = std::make_unique<cProbeManager>(nullptr, nullptr, nullptr, nullptr);
+    g_ProbeManager = manager_.get();
+    for (int32_t n = 0; n < kProbeInputs; ++n) manager_->RecreateProbe(n, kProbeNone);
+    units_ = kit_.OneOfN(6, 4, {0, 1, 2, 3}, 1, 1);
+    db_ = kit_.Float(6, 5, -40, 40, 0.01f, 0);
+    ratio_ = kit_.Float(6, 6, 1e-4f, 1e4f, 1e-4f, 1);
+    attenUnits_ = kit_.OneOfN(6, 7, {7, 16}, 16, 16, 0, nullptr, {"DECibel", "RATio"});
+    for (int32_t id = 30; id <= 34; ++id) slots_.push_back(kit_.Int(6, id, 0, 4, 1, 0));
+    kit_.Install();
+  }
+  void TearDown() override {
+    g_ProbeManager = saved_;
+    SettingCommands::TearDown();
+  }
+  // Channel 2 gets a probe of `type`, with the adapters of the descriptor indices `adapters`.
+  void Plug(int32_t type, std::vector<int32_t> adapters = {}) {
+    ASSERT_EQ(manager_->RecreateProbe(1, type), 1);
+    adapterList_ = std::move(adapters);
+    const sProbeAccessoryList list{static_cast<int32_t>(adapterList_.size()), adapterList_.data(),
+                                   0, 0, nullptr, 0, 0};
+    manager_->GetProbe(1)->SetAccessories(&list);
+  }
+
+  cProbeManager* saved_ = nullptr;
+  std::unique_ptr<cProbeManager> manager_;
+  settings_test::Kit kit_;
+  sControl *units_ = nullptr, *db_ = nullptr, *ratio_ = nullptr, *attenUnits_ = nullptr;
+  std::vector<sControl*> slots_;
+  std::vector<int32_t> adapterList_;
+};
+
+// Adapter descriptors: none, and the divide-by-20 attenuator.
+constexpr int32_t kNoAdapterDesc = 0, kDivide20Desc = 7;
+// A resistor-coded probe the instrument identifies (10:1, 1 Mohm).
+constexpr int32_t kIdentifiedProbe = 5;
+
+TEST_F(ProbeCommands, AttenuationOnAnInputWithoutProbeMakesItUserDefined) {
+  Internal(":CHAN2:PROB 10");
+  EXPECT_EQ(Error(), 0);
+  Settle();
+  EXPECT_EQ(manager_->GetProbe(1)->GetType(), kProbeUser);
+  EXPECT_NEAR(F(ratio_), 10.0f, 1e-4);
+  EXPECT_EQ(Ask(":CHAN2:PROB?"), "1.00000E+01,RAT");
+  Internal(":CHAN2:PROB 20DB,DEC");
+  EXPECT_EQ(Error(), 0);
+  Settle();
+  EXPECT_EQ(V(attenUnits_), 7);
+  EXPECT_NEAR(F(db_), 20.0f, 1e-4);
+}
+
+TEST_F(ProbeCommands, AnIdentifiedProbeKeepsItsAttenuation) {
+  Plug(kIdentifiedProbe);
+  Internal(":CHAN2:PROB 10");
+  EXPECT_EQ(Error(), -221);
+  Settle();
+  EXPECT_EQ(manager_->GetProbe(1)->GetType(), kIdentifiedProbe);
+  EXPECT_NEAR(F(ratio_), 1.0f, 1e-6);
+}
+
+TEST_F(ProbeCommands, RatioOfANumberInDecibelsIsAnInvalidSuffix) {
+  Internal(":CHAN2:PROB 20DB,RAT");
+  EXPECT_EQ(Error(), -131);
+  Settle();
+  EXPECT_EQ(manager_->GetProbe(1)->GetType(), kProbeNone);  // nothing changed, not even that
+  EXPECT_NEAR(F(ratio_), 1.0f, 1e-6);
+}
+
+TEST_F(ProbeCommands, OwnSettingsOfAProbeWithoutSettingsGroupsConflict) {
+  Plug(kIdentifiedProbe);
+  Internal(":CHAN2:PROB:GAIN X10");
+  EXPECT_EQ(Error(), -221);
+  Internal(":CHAN2:PROB:ATT DIV10");
+  EXPECT_EQ(Error(), -221);
+}
+
+TEST_F(ProbeCommands, TheAdapterQueryScansTheSlotsBeforeTheLast) {
+  Plug(kIdentifiedProbe, {kNoAdapterDesc, kDivide20Desc});
+  settings_test::SetI(slots_[0], 1);
+  Settle();
+  EXPECT_EQ(Ask(":CHAN2:PROB:EAD?"), "DIV20");
+  settings_test::SetI(slots_[0], 0);
+  settings_test::SetI(slots_[4], 1);
+  Settle();
+  EXPECT_EQ(Ask(":CHAN2:PROB:EAD?"), "NONE");
+  // Selecting it clears the slots that hold attenuators, then selects it in its own slot.
+  Internal(":CHAN2:PROB:EAD DIV20");
+  EXPECT_EQ(Error(), 0);
+  Settle();
+  EXPECT_EQ(I(slots_[0]), 1);
+  EXPECT_EQ(I(slots_[4]), 0);
+  Internal(":CHAN2:PROB:EAD DIV100");  // the probe has none
+  EXPECT_EQ(Error(), -221);
+}
+
+TEST_F(ProbeCommands, TheIdentityOfAnInputWithoutProbeIsTheNameOfNoProbe) {
+  EXPECT_EQ(Ask(":CHAN2:PROB:ID?"), ProbeTypeName(kProbeNone));
+  Plug(kIdentifiedProbe);
+  EXPECT_EQ(Ask(":CHAN2:PROB:ID?"), manager_->GetProbe(1)->GetModelName());
+}
+
+TEST_F(ProbeCommands, TheExternalProbeSkewNeedsTheExternalTriggerInput) {
+  Internal(":EXT:PROB:SKEW 1NS");
+  EXPECT_EQ(Error(), -113);
+  Internal(":CHAN4:PROB:SKEW 1NS");
+  EXPECT_EQ(Error(), 0);
 }
 
 // ---- acquisition ----------------------------------------------------------------------------
