@@ -5,59 +5,29 @@
 // trip (target: within 1.5).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <fstream>
-#include <memory>
 #include <string>
 
-#include "app/tests/vantor_process.h"
-#include "bench/bench_root.h"
+#include "bench/sim_program.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using vantor::testing::FreePort;
-using vantor::testing::LanClient;
-using vantor::testing::Vantor;
+using bench_sim::RoundTrip;
 
 constexpr const char* kQuery = ":CHAN1:SCAL?\n";
 constexpr const char* kBaseline = "*OPC?\n";
 
-struct sRunning {
-  std::unique_ptr<cBenchRoot> root;
-  std::unique_ptr<Vantor> program;
-  std::unique_ptr<LanClient> client;
-};
-
-sRunning& Running() {
-  static sRunning r = [] {
-    sRunning s;
-    s.root = std::make_unique<cBenchRoot>(cBenchRoot::kBecomeRoot);
-    const int port = FreePort();
-    std::ofstream(s.root->Path() + "/platform.conf")
-        << "sim.board = velmar\nsim.model = 21\nlan.bind = 127.0.0.1\nlan.telnet.port = 0\n"
-        << "lan.socket.port = " << port << "\n";
-    s.program = std::make_unique<Vantor>(std::vector<std::string>{});
-    if (!s.program->WaitRunning()) return s;
-    s.client = std::make_unique<LanClient>(port, *s.program);
-    if (s.client->Connected() && s.client->Send(":STOP;*OPC?\n")) s.client->ReadLine();
+bench_sim::sSimProgram& Running() {
+  static bench_sim::sSimProgram r = [] {
+    bench_sim::sSimProgram s;
+    bench_sim::Start(s, ":STOP;*OPC?\n");
     return s;
   }();
   return r;
 }
 
-// One round trip's seconds; negative when no reply came.
-double RoundTrip(LanClient& client, const std::string& text, std::string* reply) {
-  const auto t0 = Clock::now();
-  if (!client.Send(text)) return -1;
-  *reply = client.ReadLine();
-  if (reply->empty()) return -1;
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
 void BM_ChannelScaleQuery(benchmark::State& state) {
-  sRunning& r = Running();
-  if (!r.client || !r.client->Connected()) return state.SkipWithError("the program did not start");
+  bench_sim::sSimProgram& r = Running();
+  if (!r.Ready()) return state.SkipWithError("the program did not start");
   double query = 0, opc = 0;
   std::string value, reply;
   for (auto _ : state) {
