@@ -13,6 +13,7 @@
 #include "core/user_messages.h"
 #include "probes/probe.h"
 #include "probes/probe_blocks.h"
+#include "probes/probe_ctrl_grp.h"
 #include "probes/probe_manager.h"
 #include "probes/probe_tables.h"
 #include "remote/commands/command_rows.h"
@@ -237,6 +238,13 @@ TEST_F(SettingCommands, AChannelSetupAnswersOneLineAndLeavesTheSessionsOptions) 
   EXPECT_EQ(setup.rfind(":CHAN1:DISP ", 0), 0u) << setup;
   EXPECT_NE(setup.find(";:CHAN1:SCAL "), std::string::npos) << setup;
   EXPECT_EQ(setup.find('\n'), std::string::npos) << setup;
+  // A model without bandwidth-limit filters is not asked for one; one with them is.
+  EXPECT_EQ(setup.find(":CHAN1:BWL"), std::string::npos) << setup;
+  EXPECT_NE(setup.find(";:CHAN1:PROB:EXT:GAIN "), std::string::npos) << setup;
+  UseModel(17);
+  const std::string filtered = Ask(":CHAN1:SET?");
+  EXPECT_NE(filtered.find(";:CHAN1:BWL "), std::string::npos) << filtered;
+  Internal("*CLS");
   EXPECT_EQ(Ask(":SYST:HEAD?"), "0");
   EXPECT_EQ(Ask(":SYST:LONG?"), "0");
   const std::string longForm = Ask(":SYST:HEAD ON;LONG ON;:CHAN2:SET?;:SYST:LONG?");
@@ -433,6 +441,7 @@ class ProbeCommands : public SettingCommands {
     ratio_ = kit_.Float(6, 6, 1e-4f, 1e4f, 1e-4f, 1);
     attenUnits_ = kit_.OneOfN(6, 7, {7, 16}, 16, 16, 0, nullptr, {"DECibel", "RATio"});
     for (int32_t id = 30; id <= 34; ++id) slots_.push_back(kit_.Int(6, id, 0, 4, 1, 0));
+    ownGroup_ = kit_.Int(6, 35, 0, 2, 1, 0);  // the probe's first own settings group
     kit_.Install();
   }
   void TearDown() override {
@@ -452,6 +461,7 @@ class ProbeCommands : public SettingCommands {
   std::unique_ptr<cProbeManager> manager_;
   settings_test::Kit kit_;
   sControl *units_ = nullptr, *db_ = nullptr, *ratio_ = nullptr, *attenUnits_ = nullptr;
+  sControl* ownGroup_ = nullptr;
   std::vector<sControl*> slots_;
   std::vector<int32_t> adapterList_;
 };
@@ -530,6 +540,44 @@ TEST_F(ProbeCommands, TheExternalProbeSkewNeedsTheExternalTriggerInput) {
   EXPECT_EQ(Error(), -113);
   Internal(":CHAN4:PROB:SKEW 1NS");
   EXPECT_EQ(Error(), 0);
+}
+
+// A probe whose own input-mode group (kind 3) holds settings of `codes`, the first one current:
+// its modes come from the group, not from the channel's coupling.
+TEST_F(ProbeCommands, AProbeWithAnInputModeGroupTakesTheInputFromIt) {
+  sControl* mode = ownGroup_;
+  struct Case {
+    std::vector<int32_t> codes;
+    const char* reply;
+    const char* set;
+    int error;
+    int32_t entry;  // the mode control afterwards
+  } cases[] = {
+      {{1, 2, 5}, "DC", ":CHAN2:INP AC", 0, 1},
+      {{1, 2, 5}, "DC", ":CHAN2:INP LFR3", 0, 2},
+      {{1, 2, 5}, "DC", ":CHAN2:INP LFR1", -221, 0},  // no setting of that mode
+      {{1, 2, 5}, "DC", ":CHAN2:INP DC50", -221, 0},  // no mode of the probe's at all
+      {{2, 1}, "AC", ":CHAN2:INP DC", 0, 1},
+      {{5, 1}, "LFR3", ":CHAN2:INP LFR3", 0, 0},
+      {{3, 4}, "LFR1", ":CHAN2:INP LFR2", 0, 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<sProbeSettingDesc> settings;
+    for (int32_t code : c.codes) settings.push_back({"mode", nullptr, 1, 1, 0, 0, code});
+    const sProbeCtrlGrpDesc group{static_cast<int32_t>(settings.size()), "input",
+                                  kSwitchGroupAddress, kGrpCoupling, kGrpWriteOnly,
+                                  settings.data()};
+    const sProbeCtrlGrpList list{1, &group};
+    Plug(kIdentifiedProbe);
+    manager_->GetProbe(1)->SetCtrlGrps(&list, 1);
+    settings_test::SetI(mode, 0);
+    Settle();
+    EXPECT_EQ(Ask(":CHAN2:INP?"), c.reply) << c.set;
+    Internal(c.set);
+    EXPECT_EQ(Error(), c.error) << c.set;
+    Settle();
+    EXPECT_EQ(I(mode), c.entry) << c.set;
+  }
 }
 
 // ---- acquisition ----------------------------------------------------------------------------
