@@ -2,6 +2,8 @@
 // sets, what the query then answers, and the errors of bad parameters, guards and conflicts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <set>
@@ -62,6 +64,33 @@ TEST_F(SettingCommands, ScaleRangeAndOffsetSetTheChannelsAndAnswerInTheScalesFor
   }
 }
 
+// MINimum and MAXimum set a control's own limit, also through a range (whose limit is the
+// scale's).
+TEST_F(SettingCommands, MinimumAndMaximumApplyTheControlsLimits) {
+  struct Case {
+    const char* set;
+    int32_t group, id;
+    bool maximum;
+  } cases[] = {
+      {":CHAN1:SCAL MAX", 9, 3, true},  {":CHAN2:SCAL MIN", 10, 3, false},
+      {":CHAN3:RANG MAX", 11, 3, true}, {":CHAN4:OFFS MIN", 12, 4, false},
+      {":TIM:RANG MIN", 4, 9, false},   {":TIM:RANG MAX", 4, 9, true},
+      {":ACQ:COUN MAX", 2, 8, true},    {":ACQ:COMP MIN", 2, 11, false},
+      {":ACQ:DBAN MAX", 2, 20, true},
+  };
+  for (const Case& c : cases) {
+    Internal(c.set);
+    EXPECT_EQ(Error(), 0) << c.set;
+    Settle();
+    double low = 0, high = 0;
+    const sControl* control = FindControl(c.group, c.id);
+    ASSERT_TRUE(ControlLimits(control, &low, &high)) << c.set;
+    EXPECT_NEAR(GetControlDouble(c.group, c.id), c.maximum ? high : low,
+                1e-6 * std::max(1.0, std::fabs(c.maximum ? high : low)))
+        << c.set;
+  }
+}
+
 TEST_F(SettingCommands, AUnitSuffixMustBeTheProbesUnits) {
   settings_test::Kit kit;
   kit.OneOfN(5, 4, {0, 1, 2, 3}, 1, 1);  // channel 1's probe measures volts
@@ -85,7 +114,7 @@ TEST_F(SettingCommands, AUnitSuffixMustBeTheProbesUnits) {
 }
 
 TEST_F(SettingCommands, AChannelTheModelLacksIsAnUndefinedHeaderWithMessage5) {
-  InstallChannels(2);
+  UseModel(5);  // two channels
   for (const char* set : {":CHAN3:SCAL 0.2", ":CHAN4:RANG 1", ":CHAN3:OFFS 0", ":CHAN4:DISP ON",
                           ":CHAN3:TTL", ":CHAN4:INP DC50", ":CHAN3:PROT:CLE"}) {
     Shown().clear();
@@ -787,6 +816,9 @@ TEST_F(SettingCommands, UnitsAndWindowSourceAreAcceptedAndAnswerFixedTexts) {
   Internal(":TIM:UNIT TIME;:TIM:UNIT BITS;:TIM:WIND:SOUR ALL");
   EXPECT_EQ(Error(), 0);
   EXPECT_EQ(Ask(":TIM:UNIT?"), "N/A");
+  EXPECT_EQ(Ask(":SYST:LONG ON;:TIM:UNIT?"), "N/A");
+  EXPECT_EQ(Ask(":TIM:WIND:SOUR?"), "ALL");
+  Internal(":SYST:LONG OFF");
   EXPECT_EQ(Ask(":TIM:WIND:SOUR?"), "ALL");
   EXPECT_EQ(Ask(":SYST:HEAD ON;LONG ON;:TIM:WIND:SOUR?"), ":TIMEBASE:WINDOW:SOURCE ALL");
   Internal(":SYST:HEAD OFF;LONG OFF");
