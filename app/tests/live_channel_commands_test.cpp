@@ -60,8 +60,9 @@ class LiveChannelCommandsTest : public vantor::testing::TempRootTest {
     port = FreePort();
     ASSERT_GT(port, 0);
     root.WriteFile("platform.conf", vantor::testing::SimProfile(port));
-    root.WriteFile("sim/signals.conf", "ch1.kind = sine\nch1.freq = 1e3\nch1.vpp = 1\n"
-                                       "ch1.noise = 0\nch1.jitter = 0\n");
+    root.WriteFile("sim/signals.conf",
+                   "ch1.kind = sine\nch1.freq = 1e3\nch1.vpp = 1\n"
+                   "ch1.noise = 0\nch1.jitter = 0\n");
   }
   // The trace's rows once a few records of the settings have been drawn.
   static sTraceRows RowsAfterRecords(SimControl& sim) {
@@ -82,8 +83,7 @@ class LiveChannelCommandsTest : public vantor::testing::TempRootTest {
     for (int i = 0; i < kRecordsToMove; ++i) {
       last = seen;
       seen = RowsAfterRecords(sim);
-      const bool changed = before.Span() <= 0 ||
-                           std::abs(seen.Span() - before.Span()) > quarter ||
+      const bool changed = before.Span() <= 0 || std::abs(seen.Span() - before.Span()) > quarter ||
                            std::fabs(seen.Centre() - before.Centre()) > quarter;
       const bool still = std::abs(seen.top - last.top) <= kSameRows &&
                          std::abs(seen.bottom - last.bottom) <= kSameRows;

@@ -11,7 +11,7 @@ namespace vantor::testing {
 // centre row lies half a row below row 217.
 constexpr int kGridLeft = 12, kGridTop = 33, kGridRight = 612, kGridBottom = 401;
 constexpr double kCentreRow = (kGridBottom - kGridTop + 1) * 0.5;  // from the grid's top
-constexpr int kCentreColumn = (kGridLeft + kGridRight + 1) / 2;   // the pane's centre line
+constexpr int kCentreColumn = (kGridLeft + kGridRight + 1) / 2;    // the pane's centre line
 constexpr double kRowsPerDivision = (kGridBottom - kGridTop) / 8.0;
 
 // The trace's colour: the commonest one inside the grid that is neither the background nor the

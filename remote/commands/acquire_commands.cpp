@@ -22,11 +22,11 @@
 
 namespace {
 
-constexpr uint32_t kCodeAverage = 61, kCodeBandwidthLimit = 62, kCodeComplete = 63,
-                   kCodeCount = 65, kCodeInterpolate = 66, kCodeMode = 67, kCodePoints = 68,
-                   kCodePointsAuto = 69, kCodePointsMax = 70, kCodeSampleRate = 71,
-                   kCodeSampleRateAuto = 72, kCodeMaxRatePairing = 73, kCodeEnhanced = 74,
-                   kCodeDigitalBandwidth = 75, kCodeModeLimits = 82;
+constexpr uint32_t kCodeAverage = 61, kCodeBandwidthLimit = 62, kCodeComplete = 63, kCodeCount = 65,
+                   kCodeInterpolate = 66, kCodeMode = 67, kCodePoints = 68, kCodePointsAuto = 69,
+                   kCodePointsMax = 70, kCodeSampleRate = 71, kCodeSampleRateAuto = 72,
+                   kCodeMaxRatePairing = 73, kCodeEnhanced = 74, kCodeDigitalBandwidth = 75,
+                   kCodeModeLimits = 82;
 
 constexpr int32_t kGroup = kGroupAcquisition;
 // Sampling (control 4) and real-time decimation (control 6).
@@ -35,8 +35,7 @@ constexpr int32_t kNormal = 0, kPeakDetect = 1;
 // MODE keyword values.
 constexpr int32_t kModeEquivalent = 0, kModeRealTime = 1, kModePeakDetect = 3,
                   kModeHighResolution = 4;
-constexpr const char* kModeChoices =
-    "ETIMe 0,REPetitive 0,RTIMe 1,PDETect 3,HRESolution 4";
+constexpr const char* kModeChoices = "ETIMe 0,REPetitive 0,RTIMe 1,PDETect 3,HRESolution 4";
 // The decimations' keywords, by decimation value.
 constexpr const char* kDecimationKeywords[] = {"RTIMe", "PDETect", "HRESolution"};
 constexpr int32_t kDecimationCount = 3;
@@ -105,8 +104,7 @@ pxl_status QueryModeLimits(sPxlParser* c, const sPxlCommand*, const char** reply
 // ---- averaging and completion -------------------------------------------------------------
 
 pxl_status SetAverage(sPxlParser*, const sPxlCommand* cmd, const char**) {
-  if (RealTime() && StagedChoice(kGroup, kAcqDecimation) == kPeakDetect)
-    return SettingsConflict();
+  if (RealTime() && StagedChoice(kGroup, kAcqDecimation) == kPeakDetect) return SettingsConflict();
   return RemoteSetControl(BoolOn(ParamAt(cmd, 0)) ? 1 : 0, kGroup, kAcqAveraging);
 }
 

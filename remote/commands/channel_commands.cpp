@@ -363,8 +363,8 @@ pxl_status QueryLabel(sPxlParser* c, const sPxlCommand* cmd, const char** reply)
   if (!g_InstrumentInfo.IsMixedSignal()) return PXL_ERR_UNDEFINED_HEADER;
   const sControl* control = FindControl(ChannelGroup(InputOf(cmd)), kLabelId);
   if (!control) return PXL_ERR_UNDEFINED_HEADER;
-  const char* label = control->value && control->value->text.buffer ? control->value->text.buffer
-                                                                    : "";
+  const char* label =
+      control->value && control->value->text.buffer ? control->value->text.buffer : "";
   AppendToReply(c, ("\"" + std::string(label) + "\"").c_str());
   return 0;
 }

@@ -143,9 +143,9 @@ struct sMultiplierText {
   const char* text;
   int16_t power;
 };
-constexpr sMultiplierText kBareMultipliers[] = {
-    {"F", -15}, {"P", -12}, {"N", -9}, {"U", -6}, {"M", -3},  {"K", 3},
-    {"MA", 6},  {"G", 9},   {"T", 12}, {"PE", 15}, {"EX", 18}};
+constexpr sMultiplierText kBareMultipliers[] = {{"F", -15}, {"P", -12}, {"N", -9}, {"U", -6},
+                                                {"M", -3},  {"K", 3},   {"MA", 6}, {"G", 9},
+                                                {"T", 12},  {"PE", 15}, {"EX", 18}};
 constexpr sMultiplierText kAtto = {"A", -18};
 constexpr size_t kBareCount = std::size(kBareMultipliers);
 // Suffix indices are the list position plus one; the list starts with its header entry.
@@ -179,8 +179,7 @@ ParamList NumberOrChoiceParams(eBindKind numberKind, const char* units, const ch
   sMadeParams& m = Made();
   std::lock_guard<std::mutex> hold(m.lock);
   static const pxl_convert_fn kInts[kPxlDataKinds] = {pxl_dec_to_int32, nullptr, pxl_chr_to_enum};
-  static const pxl_convert_fn kFloats[kPxlDataKinds] = {pxl_dec_to_float, nullptr,
-                                                        pxl_chr_to_enum};
+  static const pxl_convert_fn kFloats[kPxlDataKinds] = {pxl_dec_to_float, nullptr, pxl_chr_to_enum};
   static const pxl_convert_fn kDoubles[kPxlDataKinds] = {pxl_dec_to_double, nullptr,
                                                          pxl_chr_to_enum};
   const pxl_convert_fn* conv = numberKind == kBindSetInt     ? kInts

@@ -4,6 +4,7 @@
 // identified probe's name. The settings are the controls of the input's probe group.
 #include <string>
 
+#include "core/user_messages.h"
 #include "probes/probe.h"
 #include "probes/probe_blocks.h"
 #include "probes/probe_ctrl_grp.h"
@@ -11,7 +12,6 @@
 #include "probes/probe_manager.h"
 #include "probes/probe_settings.h"
 #include "probes/probe_tables.h"
-#include "core/user_messages.h"
 #include "remote/commands/command_params.h"
 #include "remote/commands/numeric_params.h"
 #include "remote/commands/setting_handlers.h"
@@ -33,9 +33,8 @@ constexpr uint32_t kCodeAtten = 91, kCodeSkew = 100, kCodeId = 101, kCodeGain = 
                    kCodeSignalType = 138;
 constexpr uint32_t kCodeExtAtten = 105, kCodeExtId = 107, kCodeExtSkew = 108, kCodeExtGain = 115,
                    kCodeExtAttenSetting = 116, kCodeExtAdapter = 117, kCodeExtCoupler = 118,
-                   kCodeExtExternal = 134, kCodeExtExternalGain = 135,
-                   kCodeExtExternalOffset = 136, kCodeExtExternalUnits = 137,
-                   kCodeExtSignalType = 139;
+                   kCodeExtExternal = 134, kCodeExtExternalGain = 135, kCodeExtExternalOffset = 136,
+                   kCodeExtExternalUnits = 137, kCodeExtSignalType = 139;
 
 // Probe group controls.
 constexpr int32_t kSignalTypeId = 3, kAttenDbId = 5, kAttenRatioId = 6, kAttenUnitsId = 7,
@@ -61,10 +60,18 @@ constexpr int32_t kLastAttenuatorType = 5;
 
 bool External(const sPxlCommand* cmd) {
   switch (cmd->fcode ? cmd->fcode->code : 0) {
-    case kCodeExtAtten: case kCodeExtId: case kCodeExtSkew: case kCodeExtGain:
-    case kCodeExtAttenSetting: case kCodeExtAdapter: case kCodeExtCoupler:
-    case kCodeExtExternal: case kCodeExtExternalGain: case kCodeExtExternalOffset:
-    case kCodeExtExternalUnits: case kCodeExtSignalType: return true;
+    case kCodeExtAtten:
+    case kCodeExtId:
+    case kCodeExtSkew:
+    case kCodeExtGain:
+    case kCodeExtAttenSetting:
+    case kCodeExtAdapter:
+    case kCodeExtCoupler:
+    case kCodeExtExternal:
+    case kCodeExtExternalGain:
+    case kCodeExtExternalOffset:
+    case kCodeExtExternalUnits:
+    case kCodeExtSignalType: return true;
     default: return false;
   }
 }
@@ -247,8 +254,8 @@ pxl_status SetOwnSetting(const sPxlCommand* cmd, int32_t kind) {
   return RemoteSetControl(entry, control->group, control->id);
 }
 
-pxl_status QueryOwnSetting(sPxlParser* c, const sPxlCommand* cmd, const char** reply,
-                           int32_t kind, const char* replies) {
+pxl_status QueryOwnSetting(sPxlParser* c, const sPxlCommand* cmd, const char** reply, int32_t kind,
+                           const char* replies) {
   int32_t n = 0;
   if (!Guarded(cmd, &n)) return PXL_ERR_UNDEFINED_HEADER;
   const cProbe* probe = ProbeOfInput(n);
@@ -315,8 +322,7 @@ pxl_status SetAdapter(sPxlParser*, const sPxlCommand* cmd, const char**) {
 pxl_status QueryAdapter(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
   int32_t n = 0;
   if (!Guarded(cmd, &n)) return PXL_ERR_UNDEFINED_HEADER;
-  const int32_t type =
-      ScanSlots(n, [](int32_t t) { return t >= 0 && t <= kLastAttenuatorType; });
+  const int32_t type = ScanSlots(n, [](int32_t t) { return t >= 0 && t <= kLastAttenuatorType; });
   if (type == kNoAdapterSlot) {
     ShowUserMessage(kMissingControlMessage);
     return 0;

@@ -93,8 +93,7 @@ pxl_status FormatScaledControl(sPxlParser* context, int32_t group, int32_t id, d
   request.queryFlags = kQueryBinary;
   if (const uint16_t status = QueryControl(control, &request))
     return static_cast<pxl_status>(status);
-  FormatContinuous(control, request.value.d * factor, text, size, kScientificReply,
-                   kControlDigits);
+  FormatContinuous(control, request.value.d * factor, text, size, kScientificReply, kControlDigits);
   FoldReplyCase(context, text);
   return 0;
 }

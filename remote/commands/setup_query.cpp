@@ -30,8 +30,7 @@ pxl_status OutputSetupReply(pxl_stream* out, void* area, intptr_t arg1, sPxlOpIn
 }
 
 const sResponseDesc kSetupReply[] = {
-    {OutputSetupReply, sizeof(sSetupReplyArea), 0, 0, kNoHook, 0, 0},
-    {nullptr, 0, 0, 0, 0, 0, 0}};
+    {OutputSetupReply, sizeof(sSetupReplyArea), 0, 0, kNoHook, 0, 0}, {nullptr, 0, 0, 0, 0, 0, 0}};
 
 }  // namespace
 

@@ -60,8 +60,8 @@ pxl_status SetWindowRange(sPxlParser*, const sPxlCommand* cmd, const char**) {
 
 pxl_status QueryWindowRange(sPxlParser* c, const sPxlCommand*, const char** reply) {
   char text[kNumberText];
-  if (const pxl_status s = FormatScaledControl(c, kGroupTimebase, kTbDelayedScale,
-                                               kScaleToRange, text, sizeof text))
+  if (const pxl_status s =
+          FormatScaledControl(c, kGroupTimebase, kTbDelayedScale, kScaleToRange, text, sizeof text))
     return s;
   return ReplyText(c, reply, text);
 }

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,20 +21,20 @@
 #include "remote/commands/command_rows.h"
 #include "remote/commands/tests/setting_commands_fixture.h"
 #include "remote/control_handlers.h"
+#include "remote/remote_support.h"
 #include "settings/acquisition_settings.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
 #include "settings/tests/control_test_kit.h"
-#include "remote/remote_support.h"
 #include "signals/constant_sets.h"
 
 namespace {
 
+using setting_test::SettingCommands;
+using setting_test::Shown;
 using settings_test::F;
 using settings_test::I;
 using settings_test::V;
-using setting_test::SettingCommands;
-using setting_test::Shown;
 
 // ---- channels -------------------------------------------------------------------------------
 
@@ -100,10 +100,8 @@ TEST_F(SettingCommands, AUnitSuffixMustBeTheProbesUnits) {
     int error;
     float scale;
   } cases[] = {
-      {":CHAN1:RANG 800MV", 0, 0.1f},
-      {":CHAN1:RANG 800MW", -131, 0.1f},
-      {":CHAN1:SCAL 2A", -131, 0.1f},
-      {":CHAN1:RANG 1.6", 0, 0.2f},
+      {":CHAN1:RANG 800MV", 0, 0.1f},  {":CHAN1:RANG 800MW", -131, 0.1f},
+      {":CHAN1:SCAL 2A", -131, 0.1f},  {":CHAN1:RANG 1.6", 0, 0.2f},
       {":CHAN1:SCAL 1MA", -222, 1.0f},  // a multiplier alone (mega): the scale's limit
   };
   for (const Case& c : cases) {
@@ -205,8 +203,8 @@ TEST_F(SettingCommands, LabelsBelongToModelsWithDigitalChannels) {
 TEST_F(SettingCommands, ExternalCouplingAndHfRejectAreUndefinedOnEveryModel) {
   for (int32_t model : {21, 5, 9}) {
     UseModel(model);
-    for (const char* header : {":EXT:COUP?", ":EXT:COUP DC", ":EXT:HFR ON", ":EXT:HFR?",
-                               ":EXTERNAL:COUPLING?"}) {
+    for (const char* header :
+         {":EXT:COUP?", ":EXT:COUP DC", ":EXT:HFR ON", ":EXT:HFR?", ":EXTERNAL:COUPLING?"}) {
       EXPECT_EQ(Ask(header), "") << header << " model " << model;
       EXPECT_EQ(Error(), -113) << header << " model " << model;
     }
@@ -331,7 +329,7 @@ const sHeaderCase kChannelCases[] = {
     {"CHANnel<n>:LABel", ":CHAN2:LAB \"DATA\";LAB?", 0},
     {"CHANnel<n>:OFFSet", ":CHAN2:OFFS 0;OFFS?", 0},
     {"CHANnel<n>:OFFSet:TESTLIMITS", ":CHAN2:OFFS:TESTLIMITS?", 0},
-    {"CHANnel<n>:PROBe", ":CHAN2:PROB?", 0},  // no probe controls: an empty answer
+    {"CHANnel<n>:PROBe", ":CHAN2:PROB?", 0},       // no probe controls: an empty answer
     {"CHANnel<n>:PROBe", ":CHAN2:PROB 10", -221},  // no probe to make user-defined here
     {"CHANnel<n>:PROBe:ATTenuation", ":CHAN2:PROB:ATT DIV10", -221},
     {"CHANnel<n>:PROBe:ATTenuation", ":CHAN2:PROB:ATT?", -221},
@@ -481,8 +479,8 @@ class ProbeCommands : public SettingCommands {
   void Plug(int32_t type, std::vector<int32_t> adapters = {}) {
     ASSERT_EQ(manager_->RecreateProbe(1, type), 1);
     adapterList_ = std::move(adapters);
-    const sProbeAccessoryList list{static_cast<int32_t>(adapterList_.size()), adapterList_.data(),
-                                   0, 0, nullptr, 0, 0};
+    const sProbeAccessoryList list{
+        static_cast<int32_t>(adapterList_.size()), adapterList_.data(), 0, 0, nullptr, 0, 0};
     manager_->GetProbe(1)->SetAccessories(&list);
   }
 
@@ -582,19 +580,20 @@ TEST_F(ProbeCommands, AProbeWithAnInputModeGroupTakesTheInputFromIt) {
     int error;
     int32_t entry;  // the mode control afterwards
   } cases[] = {
-      {{1, 2, 5}, "DC", ":CHAN2:INP AC", 0, 1},
-      {{1, 2, 5}, "DC", ":CHAN2:INP LFR3", 0, 2},
+      {{1, 2, 5}, "DC", ":CHAN2:INP AC", 0, 1},      {{1, 2, 5}, "DC", ":CHAN2:INP LFR3", 0, 2},
       {{1, 2, 5}, "DC", ":CHAN2:INP LFR1", -221, 0},  // no setting of that mode
       {{1, 2, 5}, "DC", ":CHAN2:INP DC50", -221, 0},  // no mode of the probe's at all
-      {{2, 1}, "AC", ":CHAN2:INP DC", 0, 1},
-      {{5, 1}, "LFR3", ":CHAN2:INP LFR3", 0, 0},
+      {{2, 1}, "AC", ":CHAN2:INP DC", 0, 1},         {{5, 1}, "LFR3", ":CHAN2:INP LFR3", 0, 0},
       {{3, 4}, "LFR1", ":CHAN2:INP LFR2", 0, 1},
   };
   for (const Case& c : cases) {
     std::vector<sProbeSettingDesc> settings;
     for (int32_t code : c.codes) settings.push_back({"mode", nullptr, 1, 1, 0, 0, code});
-    const sProbeCtrlGrpDesc group{static_cast<int32_t>(settings.size()), "input",
-                                  kSwitchGroupAddress, kGrpCoupling, kGrpWriteOnly,
+    const sProbeCtrlGrpDesc group{static_cast<int32_t>(settings.size()),
+                                  "input",
+                                  kSwitchGroupAddress,
+                                  kGrpCoupling,
+                                  kGrpWriteOnly,
                                   settings.data()};
     const sProbeCtrlGrpList list{1, &group};
     Plug(kIdentifiedProbe);
@@ -620,12 +619,9 @@ TEST_F(SettingCommands, ModeSetsSamplingAndDecimationAndAnswersFolded) {
     int32_t sampling, decimation;  // -1: unchanged
     const char* reply;
   } cases[] = {
-      {":ACQ:MODE PDET", 1, 1, "PDET"},
-      {":ACQ:MODE HRES", 1, 2, "HRES"},
-      {":ACQ:MODE RTIM", 1, 0, "RTIM"},
-      {":ACQ:MODE ETIM", 0, -1, "ETIM"},
-      {":ACQ:MODE REP", 0, -1, "ETIM"},
-      {":ACQUIRE:MODE PDETECT", 1, 1, "PDET"},
+      {":ACQ:MODE PDET", 1, 1, "PDET"}, {":ACQ:MODE HRES", 1, 2, "HRES"},
+      {":ACQ:MODE RTIM", 1, 0, "RTIM"}, {":ACQ:MODE ETIM", 0, -1, "ETIM"},
+      {":ACQ:MODE REP", 0, -1, "ETIM"}, {":ACQUIRE:MODE PDETECT", 1, 1, "PDET"},
   };
   for (const Case& c : cases) {
     const int32_t decimation = Acq(6);
@@ -696,9 +692,8 @@ TEST_F(SettingCommands, TheAcquisitionFilterTakesAKeywordOrANumberInRealTime) {
     int32_t mode;  // -1: unchanged
     const char* reply;
   } cases[] = {
-      {":ACQ:BWL 1", 0, 7, "1"},     {":ACQ:BWL 0", 0, 6, "0"},
-      {":ACQ:BWL ON", 0, 7, "1"},    {":ACQ:BWL OFF", 0, 6, "0"},
-      {":ACQ:BWL 0.5", 0, 7, "1"},   {":ACQ:BWL FAST", -224, -1, "1"},
+      {":ACQ:BWL 1", 0, 7, "1"},   {":ACQ:BWL 0", 0, 6, "0"},   {":ACQ:BWL ON", 0, 7, "1"},
+      {":ACQ:BWL OFF", 0, 6, "0"}, {":ACQ:BWL 0.5", 0, 7, "1"}, {":ACQ:BWL FAST", -224, -1, "1"},
   };
   for (const Case& c : cases) {
     const int32_t mode = Acq(12);
@@ -756,8 +751,8 @@ TEST_F(SettingCommands, TheCommunicationTriggerLocksTheDepthAndTheRate) {
   const int32_t saved = *advanced;
   *advanced = 5;
   const int32_t depth = Acq(2), automatic = Acq(3);
-  for (const char* set : {":ACQ:POIN 1000", ":ACQ:POIN AUTO", ":ACQ:POIN:AUTO ON",
-                          ":ACQ:SRAT 1E9", ":ACQ:SRAT:AUTO OFF"}) {
+  for (const char* set : {":ACQ:POIN 1000", ":ACQ:POIN AUTO", ":ACQ:POIN:AUTO ON", ":ACQ:SRAT 1E9",
+                          ":ACQ:SRAT:AUTO OFF"}) {
     Internal(set);
     EXPECT_EQ(Error(), -221) << set;
   }
