@@ -91,6 +91,40 @@ TEST_F(SettingCommands, MinimumAndMaximumApplyTheControlsLimits) {
   }
 }
 
+// Bad parameters give the standard errors and change nothing.
+TEST_F(SettingCommands, BadParametersGiveTheStandardErrors) {
+  struct Case {
+    const char* set;
+    int error;
+  } cases[] = {
+      {":CHAN1:SCAL", -109},          // missing parameter
+      {":CHAN1:SCAL 0.2,0.3", -108},  // one too many
+      {":CHAN1:INP FOO", -224},       // a keyword of no list
+      {":ACQ:MODE ON", -224},         // a keyword of another list
+      {":TIM:RANG 1V", -131},         // a unit of another kind
+      {":TIM:RANG 1E39", -222},       // beyond a number's range
+      {":ACQ:POIN \"1000\"", -158},   // a string where a number goes
+  };
+  Settle();
+  const float scale = F(FindControl(9, 3));
+  const float timebase = F(FindControl(4, 9));
+  for (const Case& c : cases) {
+    Internal(c.set);
+    EXPECT_EQ(Error(), c.error) << c.set;
+    EXPECT_EQ(Error(), 0) << c.set;
+  }
+  Settle();
+  EXPECT_EQ(F(FindControl(9, 3)), scale);
+  EXPECT_EQ(F(FindControl(4, 9)), timebase);
+  // Beyond the control's limits the database clamps the value and says so.
+  Internal(":CHAN1:SCAL 1E-9");
+  EXPECT_EQ(Error(), -222);
+  Settle();
+  double low = 0, high = 0;
+  ASSERT_TRUE(ControlLimits(FindControl(9, 3), &low, &high));
+  EXPECT_NEAR(F(FindControl(9, 3)), low, 1e-9);
+}
+
 TEST_F(SettingCommands, AUnitSuffixMustBeTheProbesUnits) {
   settings_test::Kit kit;
   kit.OneOfN(5, 4, {0, 1, 2, 3}, 1, 1);  // channel 1's probe measures volts
