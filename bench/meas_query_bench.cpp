@@ -11,19 +11,14 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <fstream>
-#include <memory>
 #include <string>
 
-#include "app/tests/vantor_process.h"
-#include "bench/bench_root.h"
+#include "bench/sim_program.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using vantor::testing::FreePort;
-using vantor::testing::LanClient;
-using vantor::testing::Vantor;
+using bench_sim::RoundTrip;
 
 constexpr const char* kQuery = ":MEAS:VPP? CHAN1\n";
 constexpr const char* kBaseline = "*OPC?\n";
@@ -31,42 +26,22 @@ constexpr const char* kBaseline = "*OPC?\n";
 constexpr uint64_t kTimedRecords = 20;
 
 // One program and one connection for every benchmark.
-struct sRunning {
-  std::unique_ptr<cBenchRoot> root;
-  std::unique_ptr<Vantor> program;
-  std::unique_ptr<LanClient> client;
+struct sRunning : bench_sim::sSimProgram {
   double stoppedQuerySeconds = 0;  // the stopped case's mean, for the running case's baseline
 };
 
 sRunning& Running() {
   static sRunning r = [] {
     sRunning s;
-    s.root = std::make_unique<cBenchRoot>(cBenchRoot::kBecomeRoot);
-    const int port = FreePort();
-    std::ofstream(s.root->Path() + "/platform.conf")
-        << "sim.board = velmar\nsim.model = 21\nlan.bind = 127.0.0.1\nlan.telnet.port = 0\n"
-        << "lan.socket.port = " << port << "\n";
-    s.program = std::make_unique<Vantor>(std::vector<std::string>{});
-    if (!s.program->WaitRunning()) return s;
-    s.client = std::make_unique<LanClient>(port, *s.program);
     // The sine of channel 1 at 200 us/div, records coming in, before the first query is timed.
-    if (s.client->Connected() && s.client->Send(":TIM:SCAL 200E-6;:RUN;*OPC?\n")) {
-      s.client->ReadLine();
+    bench_sim::Start(s, ":TIM:SCAL 200E-6;:RUN;*OPC?\n");
+    if (s.Ready()) {
       vantor::testing::SimControl sim(*s.program);
       if (sim.Reached()) sim.WaitForRecords(sim.Records().completed + 3);
     }
     return s;
   }();
   return r;
-}
-
-// One round trip's seconds; negative when no reply came.
-double RoundTrip(LanClient& client, const std::string& text, std::string* reply) {
-  const auto t0 = Clock::now();
-  if (!client.Send(text)) return -1;
-  *reply = client.ReadLine();
-  if (reply->empty()) return -1;
-  return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
 bool Ready(benchmark::State& state, sRunning& r) {

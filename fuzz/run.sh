@@ -4,7 +4,8 @@
 # Targets: pxl (the default) the command-language scanner and parser; wfm the waveform file
 # readers (binary and text), built with the instrument's libraries in build/fuzz-wfm; cmd the
 # whole instrument command set with the settings in-process, built in build/fuzz-wfm as well.
-# New inputs go to build/fuzz/corpus (build/fuzz/wfm-corpus); crashes to build/fuzz/ (crash-*,
+# New inputs go to build/fuzz/corpus (build/fuzz/wfm-corpus, build/fuzz/cmd-corpus, whose seeds
+# are fuzz/corpus/cmd); crashes to build/fuzz/ (crash-*,
 # leak-*, timeout-*). Seeds worth keeping are copied by hand into fuzz/corpus (fuzz/corpus/wfm),
 # which the unit tests replay.
 set -eu
@@ -24,7 +25,8 @@ if [ "$target" = wfm ] || [ "$target" = cmd ]; then
   cmake --build build/fuzz-wfm -j 3 --target "${target}_fuzz"
   cd "$out"
   if [ "$target" = cmd ]; then
-    exec ../fuzz-wfm/cmd_fuzz cmd-corpus -max_total_time="$seconds" -max_len=256 -timeout=10 \
+    exec ../fuzz-wfm/cmd_fuzz cmd-corpus ../../fuzz/corpus/cmd -max_total_time="$seconds" \
+      -max_len=256 -timeout=10 \
       -rss_limit_mb=2048 "$@"
   fi
   exec ../fuzz-wfm/wfm_fuzz wfm-corpus ../../fuzz/corpus/wfm -max_total_time="$seconds" \

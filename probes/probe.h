@@ -161,6 +161,8 @@ class cProbe {
   // read index is out of range).
   int32_t GetCtrlGrpSetting(int32_t kind, int32_t* code) const;
   int32_t GetImpedanceSetting(int32_t* code) const { return GetCtrlGrpSetting(kGrpImpedance, code); }
+  // The input-mode group (kind 3): true with its current setting's code.
+  bool GetInputModeCode(int32_t* code) const { return GetCtrlGrpSetting(kGrpCoupling, code) != 0; }
 
   // The two smart models whose offset is set over the probe bus.
   bool IsI2COffsetModel() const;

@@ -11,10 +11,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "app/tests/screen_grid.h"
 #include "app/tests/vantor_process.h"
 #include "platform/ui/gfx_png.h"
 #include "testing/temp_root.h"
@@ -32,11 +32,7 @@ using namespace vantor::testing::panel;
 constexpr int kScreenLooks = 500;
 constexpr int kMeasuredRecords = 10;
 
-// The 640 x 480 screen: the waveform pane's single grid spans columns 12-612 and rows 33-401
-// (10 by 8 divisions of 60 by 46 pixels); its centre row lies half a row below row 217.
-constexpr int kGridLeft = 12, kGridTop = 33, kGridRight = 612, kGridBottom = 401;
-constexpr double kCentreRow = (kGridBottom - kGridTop + 1) * 0.5;  // from the grid's top
-constexpr int kCentreColumn = (kGridLeft + kGridRight + 1) / 2;   // the pane's centre line
+using namespace vantor::testing;  // the screen's grid (app/tests/screen_grid.h)
 
 // The signal and the settings the screen shows.
 constexpr double kFrequency = 1e3, kAmplitude = 0.5;
@@ -84,21 +80,6 @@ double Volts(double seconds) { return kAmplitude * std::sin(2 * M_PI * kFrequenc
 // record's codes are rounded, and the simulated front end's noise (a third of a code rms) moves
 // a column's highest and lowest sample by a code or more.
 const int kRowTolerance = 1 + static_cast<int>(std::ceil(2 * (kGridBottom - kGridTop) / 256.0));
-
-// The trace's colour: the commonest one inside the grid that is neither the background nor the
-// grid's own; `points` is how many pixels have it (0: none).
-COLORREF TraceColour(const gfx::Surface& screen, int* points) {
-  const COLORREF grid = screen.GetPixel(kGridLeft, kGridTop + 5);
-  const COLORREF background = screen.GetPixel(kGridLeft + 7, kGridTop + 7);
-  std::map<COLORREF, int> counts;
-  for (int y = kGridTop + 1; y < kGridBottom; ++y)
-    for (int x = kGridLeft + 1; x < kGridRight; ++x) ++counts[screen.GetPixel(x, y)];
-  COLORREF trace = background;
-  *points = 0;
-  for (const auto& [colour, n] : counts)
-    if (colour != grid && colour != background && n > *points) *points = n, trace = colour;
-  return trace;
-}
 
 // True when every grid column (but the centre line's) holds a pixel of the trace.
 bool TraceInEveryColumn(const gfx::Surface& screen) {

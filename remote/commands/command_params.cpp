@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -136,7 +137,93 @@ const sKeywordList kStringWord = {kStringWords, kStringValues};
 const sParamDesc kErrorString = Desc(kConvEnum, &kStringWord, nullptr, 1);
 const sParamDesc* const kErrorStringList[] = {&kErrorString, nullptr};
 
+// The vertical suffixes: the multipliers alone, then volts, watts and amperes, each alone and
+// behind a multiplier (amperes not behind A, which reads as the unit itself).
+struct sMultiplierText {
+  const char* text;
+  int16_t power;
+};
+constexpr sMultiplierText kBareMultipliers[] = {{"F", -15}, {"P", -12}, {"N", -9}, {"U", -6},
+                                                {"M", -3},  {"K", 3},   {"MA", 6}, {"G", 9},
+                                                {"T", 12},  {"PE", 15}, {"EX", 18}};
+constexpr sMultiplierText kAtto = {"A", -18};
+constexpr size_t kBareCount = std::size(kBareMultipliers);
+// Suffix indices are the list position plus one; the list starts with its header entry.
+constexpr uint16_t kFirstBareIndex = 2;
+constexpr uint16_t kFirstVoltIndex = kFirstBareIndex + kBareCount;
+constexpr uint16_t kFirstWattIndex = kFirstVoltIndex + kBareCount + 2;
+constexpr uint16_t kFirstAmpereIndex = kFirstWattIndex + kBareCount + 2;
+constexpr uint16_t kAmpereEnd = kFirstAmpereIndex + kBareCount + 1;
+
+std::vector<sSuffixEntry> VerticalSuffixes() {
+  static std::deque<std::string> texts;  // reversed suffix texts, kept for the program's life
+  std::vector<sSuffixEntry> list = {{nullptr, nullptr, 0}};
+  const auto add = [&](const std::string& text, int16_t power) {
+    list.push_back({texts.emplace_back(text.rbegin(), text.rend()).c_str(), nullptr, power});
+  };
+  for (const sMultiplierText& m : kBareMultipliers) add(m.text, m.power);
+  for (const char* unit : {"V", "W", "A"}) {
+    add(unit, 0);
+    if (std::string(unit) != "A") add(std::string(kAtto.text) + unit, kAtto.power);
+    for (const sMultiplierText& m : kBareMultipliers) add(std::string(m.text) + unit, m.power);
+  }
+  list.push_back({nullptr, nullptr, 0});
+  return list;
+}
+
+constexpr uint16_t kDecibelIndex = 3;  // after the header and the multiplier alone
+
 }  // namespace
+
+ParamList NumberOrChoiceParams(eBindKind numberKind, const char* units, const char* choices) {
+  sMadeParams& m = Made();
+  std::lock_guard<std::mutex> hold(m.lock);
+  static const pxl_convert_fn kInts[kPxlDataKinds] = {pxl_dec_to_int32, nullptr, pxl_chr_to_enum};
+  static const pxl_convert_fn kFloats[kPxlDataKinds] = {pxl_dec_to_float, nullptr, pxl_chr_to_enum};
+  static const pxl_convert_fn kDoubles[kPxlDataKinds] = {pxl_dec_to_double, nullptr,
+                                                         pxl_chr_to_enum};
+  const pxl_convert_fn* conv = numberKind == kBindSetInt     ? kInts
+                               : numberKind == kBindSetFloat ? kFloats
+                                                             : kDoubles;
+  const sSuffixEntry* suffixes =
+      numberKind == kBindSetInt ? nullptr
+                                : m.suffixLists.emplace_back(Suffixes(units ? units : "")).data();
+  return m.One(Desc(conv, ChoiceList(m, choices ? choices : ""), suffixes));
+}
+
+ParamList VerticalNumberParams() {
+  static const std::vector<sSuffixEntry> suffixes = VerticalSuffixes();
+  static const sParamDesc desc = Desc(kConvFloat, &kMinMax, suffixes.data());
+  static const sParamDesc* const list[] = {&desc, nullptr};
+  return list;
+}
+
+eSuffixUnit VerticalSuffixUnit(uint16_t index) {
+  if (index >= kFirstVoltIndex && index < kFirstWattIndex) return kSuffixVolt;
+  if (index >= kFirstWattIndex && index < kFirstAmpereIndex) return kSuffixWatt;
+  if (index >= kFirstAmpereIndex && index < kAmpereEnd) return kSuffixAmpere;
+  return kSuffixNone;
+}
+
+ParamList GainParams(const char* choices) {
+  sMadeParams& m = Made();
+  std::lock_guard<std::mutex> hold(m.lock);
+  const auto& suffixes = m.suffixLists.emplace_back(Suffixes("DB"));
+  m.descs.push_back(Desc(kConvFloat, &kMinMax, suffixes.data()));
+  const sParamDesc* number = &m.descs.back();
+  m.descs.push_back(Desc(kConvEnum, ChoiceList(m, choices ? choices : ""), nullptr, 1));
+  const sParamDesc* units = &m.descs.back();
+  return m.lists.emplace_back(std::vector<const sParamDesc*>{number, units, nullptr}).data();
+}
+
+bool GainInDecibels(uint16_t index) { return index == kDecibelIndex; }
+
+ParamList StringParams() {
+  static const pxl_convert_fn kConvString[kPxlDataKinds] = {nullptr, pxl_str_to_text};
+  static const sParamDesc desc = Desc(kConvString);
+  static const sParamDesc* const list[] = {&desc, nullptr};
+  return list;
+}
 
 ParamList SetParams(eBindKind kind, const char* param) {
   sMadeParams& m = Made();

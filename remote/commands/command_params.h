@@ -19,6 +19,22 @@ ParamList ComputedParams(uint32_t code);
 // reads itself (or is not built, so that any parameters reach the undefined-header answer).
 ParamList AnyParams();
 
+// A number of kind `numberKind` (kBindSetInt, kBindSetFloat or kBindSetDouble) with the units of
+// `units` ("S"), or a keyword of `choices` ("AUTO 0,MAX 1"): what the number-or-keyword settings
+// take.
+ParamList NumberOrChoiceParams(eBindKind numberKind, const char* units, const char* choices);
+// A single-precision number, MINimum or MAXimum, whose suffix may name volts, watts or amperes
+// with a multiplier in front, or a multiplier alone; then the kind the suffix named.
+ParamList VerticalNumberParams();
+enum eSuffixUnit : uint8_t { kSuffixNone, kSuffixVolt, kSuffixWatt, kSuffixAmpere };
+eSuffixUnit VerticalSuffixUnit(uint16_t suffixIndex);
+// A single-precision number with an optional DB suffix (and multipliers), then an optional
+// keyword of `choices`; whether the number carried the DB suffix.
+ParamList GainParams(const char* choices);
+bool GainInDecibels(uint16_t suffixIndex);
+// One quoted string.
+ParamList StringParams();
+
 // A keyword written with its short form in capitals ("ACQuire") as the tables keep it: the short
 // form, NUL, the rest of the long form in capitals ("ACQ", NUL, "UIRE").
 std::string KeywordTableText(const std::string& spec);

@@ -184,9 +184,9 @@ const sCommandRow kRows[] = {
     {"DISPlay:STRing", 166, kC, {}, {}},
     {"DISPlay:TEXT", 167, kC, {}, {}},
     {"EXTernal:BWLimit", 103, kCQ, {}, {}},
-    {"EXTernal:COUPling", 104, kCQ, {}, {}},
     {"EXTernal:HFReject", 97, kCQ, {}, {}},
-    {"EXTernal:INPut", 104, kCQ, {}, {}},
+    // INPut and COUPling share a handler, which tells them apart by their header values.
+    {"EXTernal:<item>", 104, kCQ, {}, {}, "INPut 1, COUPling 2"},
     {"EXTernal:PROBe", 105, kCQ, {}, {}},
     {"EXTernal:PROBe:ATTenuation", 116, kCQ, {}, {}},
     {"EXTernal:PROBe:EADapter", 117, kCQ, {}, {}},

@@ -8,6 +8,7 @@
 #include "remote/commands/command_tree.h"
 #include "remote/commands/computed_bindings.h"
 #include "remote/commands/numeric_params.h"
+#include "remote/commands/setup_query.h"
 #include "remote/control_handlers.h"
 #include "remote/lang/pxl_param.h"
 #include "remote/lang/pxl_parser.h"
@@ -85,6 +86,15 @@ int32_t CommandStub(void*, void** components, sPxlCommand* cmd, void** outputs) 
     return status;
   }
   const sBinding& binding = cmd->query ? info->query : info->command;
+  if (binding.kind == kBindHandler && cmd->query) {
+    const sCommandHandler* h = FindCommandHandler(code);
+    if (h && h->setupReply && h->query) {
+      const char* message = nullptr;
+      const pxl_status status = h->query(parser, cmd, &message);
+      if (status || !outputs) return status;
+      return HandOverSetupMessage(parser, message, outputs[0]);
+    }
+  }
   const char* reply = nullptr;
   const char** slot = cmd->query ? &reply : nullptr;
   pxl_status status = PXL_ERR_UNDEFINED_HEADER;

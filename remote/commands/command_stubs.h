@@ -18,6 +18,9 @@ struct sCommandHandler {
   ParamList commandParams = nullptr;  // null: none
   ParamList queryParams = nullptr;
   bool blockReply = false;  // the query answers a definite-length block
+  // A whole-subsystem setup query: the query handler answers, in its reply slot, the message of
+  // queries the session replays (remote/commands/setup_query.h).
+  bool setupReply = false;
 };
 
 // The handlers built so far.

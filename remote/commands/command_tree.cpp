@@ -11,6 +11,7 @@
 
 #include "remote/commands/command_params.h"
 #include "remote/commands/command_stubs.h"
+#include "remote/commands/setup_query.h"
 #include "remote/lang/pxl_output.h"
 #include "remote/lang/pxl_param.h"
 #include "remote/lang/pxl_semeval.h"
@@ -296,8 +297,12 @@ const sCmdSyntax* SyntaxOf(Built& b, int32_t code) {
     s.query_present = 1;
     if (info.query.kind == kBindHandler)
       s.query_params = h && h->query ? h->queryParams : AnyParams();
-    s.responses =
-        (h && h->blockReply) || code == static_cast<int32_t>(kLearnCode) ? kBlockReply : kTextReply;
+    if (h && h->setupReply)
+      s.responses = SetupQueryResponses();
+    else if ((h && h->blockReply) || code == static_cast<int32_t>(kLearnCode))
+      s.responses = kBlockReply;
+    else
+      s.responses = kTextReply;
   }
   return b.codeSyntax[static_cast<size_t>(code)] = &b.syntaxes.emplace_back(s);
 }

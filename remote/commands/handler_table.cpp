@@ -5,6 +5,7 @@
 #include "remote/command_handlers.h"
 #include "remote/commands/command_stubs.h"
 #include "remote/commands/meas_commands.h"
+#include "remote/commands/setting_handlers.h"
 
 namespace {
 
@@ -62,7 +63,9 @@ std::span<const sCommandHandler> CommandHandlers() {
     size_t n = 0;
     const sCommandHandler* base = Table(&n);
     std::vector<sCommandHandler> v(base, base + n);
-    for (const sCommandHandler& h : MeasurementHandlers()) v.push_back(h);
+    for (const auto& part : {MeasurementHandlers(), ChannelHandlers(), ProbeHandlers(),
+                             AcquireHandlers(), TimebaseHandlers()})
+      for (const sCommandHandler& h : part) v.push_back(h);
     return v;
   }();
   return all;

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,21 @@ TEST_F(CommandSweep, EveryHeaderTakesAwkwardParametersWithoutHarm) {
       cmd_fuzz::RunOne(input.data(), input.size());
     }
   }
+  EXPECT_EQ(Internal("*OPC?"), "1\n");
+}
+
+// The fuzz target's seeds (fuzz/corpus/cmd) run the same way.
+TEST_F(CommandSweep, TheFuzzTargetsSeedsRunWithoutHarm) {
+  int seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(CMD_FUZZ_CORPUS)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::vector<uint8_t> input((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    cmd_fuzz::RunOne(input.data(), input.size());
+    ++seeds;
+  }
+  EXPECT_GT(seeds, 0);
   EXPECT_EQ(Internal("*OPC?"), "1\n");
 }
 

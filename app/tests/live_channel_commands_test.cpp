@@ -1,0 +1,158 @@
+// The vertical, acquisition and timebase commands on the simulated instrument, over its socket
+// server: channel 1's scale and offset move its trace on the screen as the front panel would,
+// the measurement still reads the signal, and the modes, ranges and setup queries answer in
+// their forms.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/tests/screen_grid.h"
+#include "app/tests/vantor_process.h"
+#include "platform/ui/gfx_png.h"
+#include "testing/temp_root.h"
+
+namespace {
+
+using vantor::testing::FreePort;
+using vantor::testing::IsMeasuredNumber;
+using vantor::testing::LanClient;
+using vantor::testing::SimControl;
+using vantor::testing::Vantor;
+using namespace vantor::testing;  // the screen's grid
+
+// Records the instrument completes after a change before its screen and readings are taken.
+constexpr uint64_t kRecordsToSettle = 3;
+// Looks at the screen a settled trace is waited for in at most.
+constexpr int kRecordsToMove = 60;
+// Readings a measurement is averaged over.
+constexpr int kReadings = 5;
+
+// The rows of the trace on a screen: the highest and lowest, from the grid's top; both -1 when
+// no trace shows.
+struct sTraceRows {
+  int top = -1, bottom = -1;
+  int Span() const { return bottom - top; }
+  double Centre() const { return (top + bottom) * 0.5; }
+};
+
+sTraceRows TraceRows(const gfx::Surface& screen) {
+  int points = 0;
+  const COLORREF trace = TraceColour(screen, &points);
+  sTraceRows rows;
+  if (points == 0) return rows;
+  for (int y = kGridTop + 1; y < kGridBottom; ++y)
+    for (int x = kGridLeft + 1; x < kGridRight; ++x) {
+      if (x == kCentreColumn || screen.GetPixel(x, y) != trace) continue;
+      if (rows.top < 0) rows.top = y - kGridTop;
+      rows.bottom = y - kGridTop;
+    }
+  return rows;
+}
+
+class LiveChannelCommandsTest : public vantor::testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(root.Host("drives/c/scope"));
+    port = FreePort();
+    ASSERT_GT(port, 0);
+    root.WriteFile("platform.conf", vantor::testing::SimProfile(port));
+    root.WriteFile("sim/signals.conf",
+                   "ch1.kind = sine\nch1.freq = 1e3\nch1.vpp = 1\n"
+                   "ch1.noise = 0\nch1.jitter = 0\n");
+  }
+  // The trace's rows once a few records of the settings have been drawn.
+  static sTraceRows RowsAfterRecords(SimControl& sim) {
+    if (!sim.WaitForRecords(sim.Records().completed + kRecordsToSettle)) return {};
+    std::vector<uint8_t> png;
+    if (!sim.Screen(png)) return {};
+    const auto screen = gfx::DecodePng(png);
+    return screen ? TraceRows(*screen) : sTraceRows{};
+  }
+  // The trace's rows once the screen shows the same rows at two looks a few records apart and
+  // they differ from `before` by more than a quarter division in span or centre (the screen
+  // follows the records with a lag and may be caught mid-drawing), or after kRecordsToMove
+  // looks: the last rows seen.
+  static sTraceRows SettledRows(SimControl& sim, const sTraceRows& before = {}) {
+    const double quarter = 0.25 * kRowsPerDivision;
+    constexpr int kSameRows = 2;
+    sTraceRows last, seen;
+    for (int i = 0; i < kRecordsToMove; ++i) {
+      last = seen;
+      seen = RowsAfterRecords(sim);
+      const bool changed = before.Span() <= 0 || std::abs(seen.Span() - before.Span()) > quarter ||
+                           std::fabs(seen.Centre() - before.Centre()) > quarter;
+      const bool still = std::abs(seen.top - last.top) <= kSameRows &&
+                         std::abs(seen.bottom - last.bottom) <= kSameRows;
+      if (seen.Span() > 0 && changed && still) break;
+    }
+    return seen;
+  }
+  static std::string Ask(LanClient& c, const std::string& query) {
+    return c.Send(query + "\n") ? c.ReadLine() : "";
+  }
+  // The mean of a few readings of a measurement (NAN when one is not a value).
+  static double Measured(LanClient& c, const std::string& query) {
+    double sum = 0;
+    for (int i = 0; i < kReadings; ++i) {
+      const std::string answer = Ask(c, query);
+      if (!IsMeasuredNumber(answer)) return NAN;
+      sum += std::stod(answer);
+    }
+    return sum / kReadings;
+  }
+
+  int port = 0;
+};
+
+TEST_F(LiveChannelCommandsTest, ScaleOffsetModeAndRangeOverTheSocketServer) {
+  Vantor v({});
+  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+  SimControl sim(v);
+  ASSERT_TRUE(sim.Reached()) << v.ErrorText();
+  LanClient c(port, v);
+  ASSERT_TRUE(c.Connected()) << v.ErrorText();
+  ASSERT_EQ(Ask(c, ":TIM:SCAL 2E-4;:RUN;*OPC?"), "1");
+
+  // 1 Vpp at 1 V/div spans one division; at 200 mV/div five.
+  EXPECT_EQ(Ask(c, ":CHAN1:SCAL?"), "1.00E+00");
+  const sTraceRows wide = SettledRows(sim);
+  ASSERT_GT(wide.Span(), 0) << "no trace on the screen\n" << v.ErrorText();
+  EXPECT_NEAR(wide.Span(), kRowsPerDivision, 0.15 * kRowsPerDivision);
+  ASSERT_EQ(Ask(c, ":CHAN1:SCAL 0.2;:CHAN1:SCAL?"), "2.00E-01");
+  const sTraceRows fine = SettledRows(sim, wide);
+  EXPECT_NEAR(fine.Span(), 5 * kRowsPerDivision, 0.1 * 5 * kRowsPerDivision);
+  EXPECT_NEAR(fine.Centre(), kCentreRow, 0.25 * kRowsPerDivision);
+  EXPECT_EQ(Ask(c, ":CHAN1:RANG?"), "1.60E+00");
+  EXPECT_NEAR(Measured(c, ":MEAS:VPP? CHAN1"), 1.0, 0.02);
+
+  // 100 mV of offset moves the trace half a division down (the screen's centre is at +100 mV).
+  ASSERT_EQ(Ask(c, ":CHAN1:OFFS 0.1;:CHAN1:OFFS?"), "1.0000E-01");
+  const sTraceRows moved = SettledRows(sim, fine);
+  EXPECT_NEAR(moved.Centre() - fine.Centre(), 0.5 * kRowsPerDivision, 0.2 * kRowsPerDivision);
+  EXPECT_NEAR(moved.Span(), fine.Span(), 0.1 * fine.Span());
+
+  EXPECT_EQ(Ask(c, ":ACQ:MODE PDET;:ACQ:MODE?"), "PDET");
+  EXPECT_EQ(Ask(c, ":ACQ:MODE RTIM;:ACQ:MODE?"), "RTIM");
+  EXPECT_EQ(Ask(c, ":TIM:RANG 1E-3;:TIM:SCAL?"), "1.00E-04");
+  EXPECT_EQ(Ask(c, ":TIM:RANG?"), "1.00E-03");
+  // Two periods on the grid, for the frequency's two rising edges.
+  EXPECT_EQ(Ask(c, ":TIM:RANG 2E-3;:TIM:SCAL?"), "2.00E-04");
+  EXPECT_NEAR(Measured(c, ":MEAS:FREQ? CHAN1"), 1e3, 10);
+
+  // Each setup query answers one line, with its headers in the short form.
+  const std::string channel = Ask(c, ":CHAN1:SET?");
+  EXPECT_EQ(channel.rfind(":CHAN1:DISP 1;", 0), 0u) << channel;
+  EXPECT_NE(channel.find(";:CHAN1:SCAL 2.00E-01"), std::string::npos) << channel;
+  const std::string timebase = Ask(c, ":TIM:SET?");
+  EXPECT_EQ(timebase.rfind(":TIM:RANG 2.00E-03;:TIM:DEL ", 0), 0u) << timebase;
+  EXPECT_EQ(Ask(c, ":SYST:HEAD?"), "0");
+  EXPECT_EQ(Ask(c, "*OPC?"), "1");
+  v.Signal(SIGTERM);
+  EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+}
+
+}  // namespace

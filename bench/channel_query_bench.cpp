@@ -1,0 +1,50 @@
+// ":CHAN1:SCAL?" round trips on loopback against the running program on the simulated
+// instrument, stopped: each query crosses the LAN session and reads channel 1's scale control
+// through its handler. The baseline, timed in the same iterations on the same connection, is
+// "*OPC?", a query that does nothing; the ratio is the channel query's cost over a bare round
+// trip (target: within 1.5).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench/sim_program.h"
+
+namespace {
+
+using bench_sim::RoundTrip;
+
+constexpr const char* kQuery = ":CHAN1:SCAL?\n";
+constexpr const char* kBaseline = "*OPC?\n";
+
+bench_sim::sSimProgram& Running() {
+  static bench_sim::sSimProgram r = [] {
+    bench_sim::sSimProgram s;
+    bench_sim::Start(s, ":STOP;*OPC?\n");
+    return s;
+  }();
+  return r;
+}
+
+void BM_ChannelScaleQuery(benchmark::State& state) {
+  bench_sim::sSimProgram& r = Running();
+  if (!r.Ready()) return state.SkipWithError("the program did not start");
+  double query = 0, opc = 0;
+  std::string value, reply;
+  for (auto _ : state) {
+    const double q = RoundTrip(*r.client, kQuery, &value);
+    const double o = RoundTrip(*r.client, kBaseline, &reply);
+    if (q < 0 || o < 0) return state.SkipWithError("no reply");
+    query += q;
+    opc += o;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["query_per_s"] = n / query;
+  state.counters["opc_per_s"] = n / opc;
+  state.counters["ratio"] = query / opc;
+  state.SetLabel(value);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ChannelScaleQuery)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
