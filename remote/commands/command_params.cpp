@@ -274,3 +274,9 @@ ParamList TwoIntParams() { return kTwoIntList; }
 ParamList BoolParams() { return kBoolList; }
 ParamList SourceParams() { return kSourceList; }
 ParamList ErrorStringParams() { return kErrorStringList; }
+
+ParamList OptionalTwoIntParams() {
+  static const sParamDesc kOptionalInt = Desc(kConvPlainInt, nullptr, nullptr, 1);
+  static const sParamDesc* const list[] = {&kOptionalInt, &kOptionalInt, nullptr};
+  return list;
+}

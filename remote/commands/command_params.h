@@ -45,3 +45,6 @@ ParamList TwoIntParams();       // two integers
 ParamList BoolParams();         // ON, OFF or a number
 ParamList SourceParams();       // one source keyword
 ParamList ErrorStringParams();  // optional STRing
+
+// Two optional integers (a start and a size).
+ParamList OptionalTwoIntParams();
