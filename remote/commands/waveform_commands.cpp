@@ -74,11 +74,50 @@ constexpr const char kZeroNumber[] = "0.0E+00";
 constexpr const char kZeroReference[] = "0";
 constexpr size_t kFieldText = 96;
 
-// The source keywords and the signals they name.
-constexpr const char kSourceChoices[] =
-    "CHANnel1 0,CHANnel2 1,CHANnel3 2,CHANnel4 3,WMEMory1 40,WMEMory2 41,WMEMory3 42,WMEMory4 43,"
-    "FUNCtion1 48,FUNCtion2 49,FUNCtion3 50,FUNCtion4 51,CLOCk 44,NOTUSED 45,MTRend 46,"
-    "MSPectrum 47,HISTogram 52,POD1 11,POD2 19,PODALL 4";
+// The source keywords and the signals they name, in the tables' mixed case (the short form in
+// capitals, a number ending both forms).
+struct sSourceWord {
+  const char* keyword;
+  int32_t signal;
+};
+constexpr sSourceWord kSourceWords[] = {
+    {"CHANnel1", 0},   {"CHANnel2", 1},   {"CHANnel3", 2},   {"CHANnel4", 3},
+    {"WMEMory1", 40},  {"WMEMory2", 41},  {"WMEMory3", 42},  {"WMEMory4", 43},
+    {"FUNCtion1", 48}, {"FUNCtion2", 49}, {"FUNCtion3", 50}, {"FUNCtion4", 51},
+    {"CLOCk", 44},     {"NOTUSED", 45},   {"MTRend", 46},    {"MSPectrum", 47},
+    {"HISTogram", 52}, {"POD1", 11},      {"POD2", 19},      {"PODALL", 4},
+};
+
+// The parameter's choice list: a keyword ending in a number is accepted in its short form with
+// the number ("CHAN1") and its long form ("CHANNEL1").
+std::string SourceChoices() {
+  std::string list;
+  for (const sSourceWord& w : kSourceWords) {
+    const std::string word = w.keyword;
+    const size_t digits = word.find_first_of("0123456789");
+    const std::string value = " " + std::to_string(w.signal) + ",";
+    if (digits == std::string::npos || digits == 0) {
+      list += word + value;
+      continue;
+    }
+    std::string shortForm, longForm;
+    for (size_t i = 0; i < word.size(); ++i) {
+      const char ch = word[i];
+      const bool lower = ch >= 'a' && ch <= 'z';
+      if (!lower || i >= digits) shortForm += ch;
+      longForm += lower ? static_cast<char>(ch - 'a' + 'A') : ch;
+    }
+    list += shortForm + value + longForm + value;
+  }
+  list.pop_back();
+  return list;
+}
+
+const char* SourceKeyword(int32_t signal) {
+  for (const sSourceWord& w : kSourceWords)
+    if (w.signal == signal) return w.keyword;
+  return nullptr;
+}
 
 // The preamble's wire codes of the waveform types (by the type control's value) and of the units
 // (by unit value).
@@ -157,13 +196,9 @@ pxl_status SetSource(sPxlParser*, const sPxlCommand* cmd, const char**) {
 }
 
 pxl_status QuerySource(sPxlParser* c, const sPxlCommand*, const char** reply) {
-  switch (TransferSource()) {
-    case kPodAllSource: return ReplyKeyword(c, reply, "PODALL");
-    case kPod1Source: return ReplyKeyword(c, reply, "POD1");
-    case kPod2Source: return ReplyKeyword(c, reply, "POD2");
-    default:
-      return QueryControlAs(c, kGroup, kMemCtlTransferSource, kReplyChoice, kSourceChoices, reply);
-  }
+  const char* keyword = SourceKeyword(TransferSource());
+  if (keyword == nullptr) return QueryControlById(c, kGroup, kMemCtlTransferSource, reply);
+  return ReplyKeyword(c, reply, keyword);
 }
 
 pxl_status QueryCoupling(sPxlParser* c, const sPxlCommand*, const char** reply) {
@@ -339,7 +374,8 @@ pxl_status QueryData(sPxlParser* c, const sPxlCommand* cmd, sStreamedBlockReply*
 
 std::span<const sCommandHandler> WaveformHandlers() {
   static const ParamList kNone = nullptr;
-  static const ParamList kSource = SetParams(kBindSetChoice, kSourceChoices);
+  static const std::string kChoices = SourceChoices();
+  static const ParamList kSource = SetParams(kBindSetChoice, kChoices.c_str());
   static const sCommandHandler kHandlers[] = {
       {kCodeSource, SetSource, QuerySource, kSource, kNone},
       {kCodeCoupling, nullptr, QueryCoupling, kNone, kNone},
