@@ -83,7 +83,7 @@ bool IsDigitalKind(int32_t kind) {
 }
 
 int32_t ReadCode(const sTransferRecord& r, int64_t i) {
-  const uint8_t* p = r.codes + i * r.width;
+  const uint8_t* p = r.codes + (i - r.firstIndex) * r.width;
   if (r.width == 1) return static_cast<int8_t>(*p);
   if (r.width == 2) {
     int16_t v;
@@ -110,37 +110,44 @@ void PutWord(uint8_t*& out, uint32_t value, int32_t bytes, int32_t order) {
   }
 }
 
-// The signal's record as the producers read it (false: the signal holds no data).
-bool RecordOfSignal(int32_t id, sTransferRecord& r, int32_t* kind) {
-  const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr;
-  if (s == nullptr || s->GetAcquiredDataCount() == 0 || s->GetValidFlag() == 0) return false;
-  const cSignalBufferMgr* mgr = s->GetBufferMgr();
-  const uint8_t* base = mgr ? mgr->GetTypedBuffer(kMainRecord) : nullptr;
-  if (base == nullptr) return false;
-  r.codes = base;
+// The scale of the signal's record (false: the signal holds no data).
+bool ScaleOfSignal(const cScopeSignal* s, sTransferRecord& r) {
+  if (s == nullptr || s->GetAcquiredDataCount() == 0 || s->GetValidFlag() == 0 ||
+      s->GetBufferMgr() == nullptr)
+    return false;
   r.width = SampleBytes(s->GetDataFormat(kContextCurrent));
-  r.points = std::min<int64_t>(int64_t{s->GetLastIndex(kContextCurrent)} + 1,
-                               mgr->GetTypedCapacity(kMainRecord) / r.width);
+  r.points = int64_t{s->GetLastIndex(kContextCurrent)} + 1;
   r.increment = s->GetVerticalIncrement(kContextCurrent);
   r.origin = s->GetVerticalOffset(kContextCurrent);
   r.decadeExponent = GetDecadeExponent(r.increment) - 1;
-  if (kind) *kind = s->GetKind(kContextCurrent);
   return r.points > 0;
 }
 
-// The record the producers read now: the held one, or the signal's again (a record that has
-// gone ends the transfer).
-bool CurrentRecord(sTransferRecord& r) {
+// Points first..last of the signal's record, fetched through its data strategy (the record of
+// an acquired signal is made on demand); false when they cannot be had.
+bool FetchPoints(const cScopeSignal& s, int64_t first, int64_t last, sTransferRecord& r) {
+  cSignalBufferMgr* mgr = s.GetBufferMgr();
+  const sSignalDataDesc* d =
+      mgr ? mgr->FetchRaw(static_cast<int32_t>(first), static_cast<int32_t>(last)) : nullptr;
+  if (d == nullptr || d->data == nullptr || d->count <= 0) return false;
+  r.codes = static_cast<const uint8_t*>(d->data);
+  r.firstIndex = first;
+  r.points = std::min<int64_t>(r.points, first + d->count);
+  return true;
+}
+
+// The record the producers read now: the held one, or the signal's points again (a record that
+// has gone ends the transfer).
+bool CurrentRecord(sTransferRecord& r, int64_t first, int64_t last) {
   r = g_state.record;
   if (g_state.source < 0) return r.codes != nullptr;
   const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(g_state.source) : nullptr;
   if (s == nullptr) return false;
   const cSavePreparation prepared(*s, g_state.view);
   sTransferRecord now = r;
-  if (!RecordOfSignal(g_state.source, now, nullptr) || now.width != r.width) return false;
-  r.codes = now.codes;
+  if (!ScaleOfSignal(s, now) || now.width != r.width || first >= now.points) return false;
   r.points = now.points;
-  return true;
+  return FetchPoints(*s, first, std::min(last, now.points - 1), r);
 }
 
 // The last point a chunk may read, within the stored record.
@@ -149,7 +156,7 @@ int64_t LastReadable(const sTransferRecord& r, int64_t last) { return std::min(l
 int32_t ProduceBytes(uint8_t** cursor, uint32_t room, int32_t, int32_t) {
   sWaveformTransferCursor& c = WaveformTransferCursor();
   sTransferRecord r;
-  if (!CurrentRecord(r)) return 1;
+  if (!CurrentRecord(r, c.current, c.end)) return 1;
   const int32_t repeat = r.pairs ? 2 : 1;
   uint8_t* out = *cursor;
   const int64_t last = LastReadable(r, c.end);
@@ -165,9 +172,9 @@ int32_t ProduceBytes(uint8_t** cursor, uint32_t room, int32_t, int32_t) {
 
 int32_t ProduceWords(uint8_t** cursor, uint32_t room, int32_t, int32_t) {
   sWaveformTransferCursor& c = WaveformTransferCursor();
-  sTransferRecord r;
-  if (!CurrentRecord(r)) return 1;
   const int32_t width = g_state.width;
+  sTransferRecord r;
+  if (!CurrentRecord(r, c.current / width, c.end / width)) return 1;
   const int32_t repeat = r.pairs ? 2 : 1;
   uint8_t* out = *cursor;
   const int64_t last = LastReadable(r, c.end / width);
@@ -199,7 +206,7 @@ void AppendPodText(uint32_t value, int32_t pod, std::string& out) {
 int32_t ProduceText(uint8_t** cursor, uint32_t room, int32_t separator, int32_t) {
   sWaveformTransferCursor& c = WaveformTransferCursor();
   sTransferRecord r;
-  if (!CurrentRecord(r)) return 1;
+  if (!CurrentRecord(r, c.current, std::min(c.end, c.current + kTextChunkPoints - 1))) return 1;
   const char* sep = separator ? "\n" : ",";
   const int64_t last = LastReadable(r, std::min(c.end, c.current + kTextChunkPoints - 1));
   uint8_t* out = *cursor;
@@ -221,7 +228,7 @@ int32_t ProduceText(uint8_t** cursor, uint32_t room, int32_t separator, int32_t)
     left -= static_cast<uint32_t>(value.size());
   }
   *cursor = out;
-  if (c.current <= LastReadable(r, c.end)) return 0;
+  if (c.current <= c.end && c.current < r.points) return 0;
   if (r.pairs && !c.secondPass) {
     c.secondPass = true;
     c.current = c.firstSaved;
@@ -347,17 +354,13 @@ sTransferSetup PrepareWaveformTransfer(const sTransferRequest& q) {
                      TransferQueryValue(kQueryWaveformType, q.source, q.view) == kTypePeakDetect;
   const cSavePreparation prepared(*s, q.view);
   sTransferRecord r;
-  if (!RecordOfSignal(signal, r, nullptr)) {
+  if (!ScaleOfSignal(s, r) || (IsPodSource(q.source) && r.width != 2)) {
     sTransferRecord empty;
     empty.pod = IsPodSource(q.source) ? q.source : -1;
     sTransferSetup refused = PrepareRecordTransfer(empty, kind, 0, -1, q);
     return refused.outcome == kTransferRefused ? refused : none;
   }
-  if (IsPodSource(q.source)) {
-    r.pod = q.source;
-    r.width = 2;
-    r.points = std::min<int64_t>(r.points, s->GetBufferMgr()->GetTypedCapacity(kMainRecord) / r.width);
-  }
+  if (IsPodSource(q.source)) r.pod = q.source;
   r.pairs = pairs;
   int32_t first = 0;
   int32_t last = static_cast<int32_t>(r.points - 1);
@@ -367,8 +370,14 @@ sTransferSetup PrepareWaveformTransfer(const sTransferRequest& q) {
     first = std::max(ws->FirstShown(), 0);
     last = std::min<int64_t>(last, int64_t{first} + ws->ShownPointCount() - 1);
   }
+  // The first point is fetched to learn that the record can be had; the producers fetch their
+  // chunks themselves.
+  sTransferRecord probe = r;
+  if (!FetchPoints(*s, first, first, probe)) return none;
+  r.codes = probe.codes;
+  r.firstIndex = probe.firstIndex;
   sTransferSetup setup = PrepareRecordTransfer(r, kind, first, last, q);
-  if (setup.outcome == kTransferReady && !IsPodSource(q.source)) {
+  if (setup.outcome == kTransferReady) {
     g_state.source = signal;
     g_state.view = q.view;
   }

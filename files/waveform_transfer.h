@@ -42,8 +42,9 @@ sWaveformTransferCursor& WaveformTransferCursor();
 // A record as the producers read it: stored codes of 1, 2 or 4 bytes, their scale, and how they
 // are sent.
 struct sTransferRecord {
-  const uint8_t* codes = nullptr;
-  int64_t points = 0;      // stored points
+  const uint8_t* codes = nullptr;  // the code of point firstIndex
+  int64_t firstIndex = 0;
+  int64_t points = 0;      // points of the record (indexes firstIndex .. points - 1 are held)
   int32_t width = 2;       // bytes per stored code
   double increment = 1.0;  // value = code x increment + origin
   double origin = 0.0;

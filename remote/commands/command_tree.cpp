@@ -298,7 +298,7 @@ const sCmdSyntax* SyntaxOf(Built& b, int32_t code) {
   if (info.forms & kQ) {
     s.query_present = 1;
     if (info.query.kind == kBindHandler)
-      s.query_params = h && h->query ? h->queryParams : AnyParams();
+      s.query_params = h && (h->query || h->streamed) ? h->queryParams : AnyParams();
     if (h && h->setupReply)
       s.responses = SetupQueryResponses();
     else if (h && h->streamed)

@@ -2,6 +2,7 @@
 // scale queries that need data, the preamble and the data query. FORMat, BYTeorder, VIEW and the
 // plain descriptive queries are bound to the memory group's transfer controls directly.
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -73,6 +74,8 @@ constexpr pxl_status kQueryUnterminated = -12;
 constexpr const char kZeroNumber[] = "0.0E+00";
 constexpr const char kZeroReference[] = "0";
 constexpr size_t kFieldText = 96;
+// Decimals of a scale factor's mantissa (ten significant digits).
+constexpr int kNumberDecimals = 9;
 
 // The source keywords and the signals they name, in the tables' mixed case (the short form in
 // capitals, a number ending both forms).
@@ -149,15 +152,25 @@ pxl_status ReadBinary(int32_t id, sControlRequest* request) {
   return static_cast<pxl_status>(QueryControl(control, request));
 }
 
+// A choice's entry value, or a whole-number control's value.
 pxl_status ReadEntry(int32_t id, int32_t* value) {
   sControlRequest request;
   if (const pxl_status s = ReadBinary(id, &request)) return s;
-  *value = request.value.i;
+  const sControl* control = FindControl(kGroup, id);
+  *value = control->kind == kControlContinuous ? static_cast<int32_t>(std::lround(request.value.d))
+                                               : request.value.i;
   return 0;
 }
 
-// Text form 1: the number in the control's scientific form.
-pxl_status AppendNumber(sPxlParser* c, int32_t id) { return AppendScaledControl(c, kGroup, id, 1.0); }
+// Text form 1: the number in scientific notation, with the digits a scale factor needs.
+pxl_status AppendNumber(sPxlParser* c, int32_t id) {
+  sControlRequest request;
+  if (const pxl_status s = ReadBinary(id, &request)) return s;
+  char text[kFieldText];
+  std::snprintf(text, sizeof text, "%.*E", kNumberDecimals, request.value.d);
+  AppendToReply(c, text);
+  return 0;
+}
 
 // Text form 2: the number as a whole number.
 pxl_status AppendWhole(sPxlParser* c, int32_t id) {
@@ -335,7 +348,14 @@ pxl_status QueryPreamble(sPxlParser* c, const sPxlCommand*, const char** reply) 
 
 pxl_status QueryData(sPxlParser* c, const sPxlCommand* cmd, sStreamedBlockReply* reply) {
   *reply = {};
+  const char* header = nullptr;
+  if (!BeginQueryReply(&header, c)) return PXL_ERR_BAD_CALL;
+  // Even a reply without data is whole: an empty block, or an empty line.
+  reply->header = header;
+  reply->headerLength = header ? static_cast<uint32_t>(std::strlen(header)) : 0;
   sTransferRequest request;
+  request.format = GetControlInt(kGroup, kIdFormat);
+  reply->ascii = request.format == kTransferAscii ? 1 : 0;
   if (HasParam(cmd, 0)) {
     reply->startGiven = 1;
     request.start = IntParam(cmd, 0);
@@ -348,18 +368,12 @@ pxl_status QueryData(sPxlParser* c, const sPxlCommand* cmd, sStreamedBlockReply*
   PauseAcquisition();
   request.source = TransferSource();
   request.view = TransferView();
-  request.format = GetControlInt(kGroup, kIdFormat);
   request.byteOrder = GetControlInt(kGroup, kIdByteOrder);
   const sTransferSetup setup = PrepareWaveformTransfer(request);
   if (setup.outcome == kTransferRefused) {
     ReportEvent(kEventSettingsConflict);
     return 0;
   }
-  const char* header = nullptr;
-  if (!BeginQueryReply(&header, c)) return PXL_ERR_BAD_CALL;
-  reply->header = header;
-  reply->headerLength = header ? static_cast<uint32_t>(std::strlen(header)) : 0;
-  reply->ascii = request.format == kTransferAscii ? 1 : 0;
   if (setup.outcome != kTransferReady) return 0;
   reply->hasData = 1;
   reply->first = setup.first;
