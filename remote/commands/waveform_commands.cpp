@@ -16,6 +16,7 @@
 #include "remote/commands/command_params.h"
 #include "remote/commands/setting_support.h"
 #include "remote/commands/waveform_handlers.h"
+#include "remote/commands/waveform_sources.h"
 #include "remote/control_handlers.h"
 #include "remote/lang/pxl_output.h"
 #include "remote/lang/pxl_param.h"
@@ -77,50 +78,6 @@ constexpr size_t kFieldText = 96;
 // Decimals of a scale factor's mantissa (ten significant digits).
 constexpr int kNumberDecimals = 9;
 
-// The source keywords and the signals they name, in the tables' mixed case (the short form in
-// capitals, a number ending both forms).
-struct sSourceWord {
-  const char* keyword;
-  int32_t signal;
-};
-constexpr sSourceWord kSourceWords[] = {
-    {"CHANnel1", 0},   {"CHANnel2", 1},   {"CHANnel3", 2},   {"CHANnel4", 3},
-    {"WMEMory1", 40},  {"WMEMory2", 41},  {"WMEMory3", 42},  {"WMEMory4", 43},
-    {"FUNCtion1", 48}, {"FUNCtion2", 49}, {"FUNCtion3", 50}, {"FUNCtion4", 51},
-    {"CLOCk", 44},     {"NOTUSED", 45},   {"MTRend", 46},    {"MSPectrum", 47},
-    {"HISTogram", 52}, {"POD1", 11},      {"POD2", 19},      {"PODALL", 4},
-};
-
-// The parameter's choice list: a keyword ending in a number is accepted in its short form with
-// the number ("CHAN1") and its long form ("CHANNEL1").
-std::string SourceChoices() {
-  std::string list;
-  for (const sSourceWord& w : kSourceWords) {
-    const std::string word = w.keyword;
-    const size_t digits = word.find_first_of("0123456789");
-    const std::string value = " " + std::to_string(w.signal) + ",";
-    if (digits == std::string::npos || digits == 0) {
-      list += word + value;
-      continue;
-    }
-    std::string shortForm, longForm;
-    for (size_t i = 0; i < word.size(); ++i) {
-      const char ch = word[i];
-      const bool lower = ch >= 'a' && ch <= 'z';
-      if (!lower || i >= digits) shortForm += ch;
-      longForm += lower ? static_cast<char>(ch - 'a' + 'A') : ch;
-    }
-    list += shortForm + value + longForm + value;
-  }
-  list.pop_back();
-  return list;
-}
-
-const char* SourceKeyword(int32_t signal) {
-  for (const sSourceWord& w : kSourceWords)
-    if (w.signal == signal) return w.keyword;
-  return nullptr;
-}
 
 // The preamble's wire codes of the waveform types (by the type control's value) and of the units
 // (by unit value).
@@ -209,7 +166,7 @@ pxl_status SetSource(sPxlParser*, const sPxlCommand* cmd, const char**) {
 }
 
 pxl_status QuerySource(sPxlParser* c, const sPxlCommand*, const char** reply) {
-  const char* keyword = SourceKeyword(TransferSource());
+  const char* keyword = WaveformSourceKeyword(TransferSource());
   if (keyword == nullptr) return QueryControlById(c, kGroup, kMemCtlTransferSource, reply);
   return ReplyKeyword(c, reply, keyword);
 }
@@ -388,7 +345,7 @@ pxl_status QueryData(sPxlParser* c, const sPxlCommand* cmd, sStreamedBlockReply*
 
 std::span<const sCommandHandler> WaveformHandlers() {
   static const ParamList kNone = nullptr;
-  static const std::string kChoices = SourceChoices();
+  static const std::string kChoices = WaveformSourceChoices(true);
   static const ParamList kSource = SetParams(kBindSetChoice, kChoices.c_str());
   static const sCommandHandler kHandlers[] = {
       {kCodeSource, SetSource, QuerySource, kSource, kNone},

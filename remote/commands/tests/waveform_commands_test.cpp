@@ -126,4 +126,24 @@ TEST_F(WaveformCommands, ByteOfPodAllIsRefused) {
   EXPECT_EQ(Error(), kSettingsConflict);
 }
 
+using MemoryCommands = SettingCommands;
+
+// Without a loaded record (as here) a memory stays hidden and its scales keep their values; the
+// ranges and the save over a record are tried on the running instrument.
+TEST_F(MemoryCommands, AnEmptyMemoryStaysHidden) {
+  for (const char* set : {":WMEM3:DISP ON", ":WMEMORY2:DISPLAY 1"}) {
+    Shown().clear();
+    Internal(set);
+    Settle();
+    EXPECT_TRUE(WasShown(kNoData)) << set;
+  }
+  EXPECT_EQ(Ask(":WMEM3:DISP?"), "0");
+  EXPECT_EQ(Ask(":WMEM2:DISP?"), "0");
+}
+
+TEST_F(MemoryCommands, PodsAreNoMemorySource) {
+  Internal(":WMEM1:SAVE POD1");
+  EXPECT_EQ(Error(), -224);
+}
+
 }  // namespace
