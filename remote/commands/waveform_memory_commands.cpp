@@ -1,5 +1,6 @@
 // The WMEMory<n> tree: a memory shown or hidden, its ranges (ten horizontal and eight vertical
 // divisions of its scales) and offsets, and a source saved into it.
+#include <cstdio>
 #include <string>
 
 #include "remote/commands/command_params.h"
@@ -28,6 +29,9 @@ constexpr float kHorizontalRangeToScale = 0.1f;
 constexpr double kHorizontalScaleToRange = 10.0;
 constexpr float kVerticalRangeToScale = 0.125f;
 constexpr double kVerticalScaleToRange = 8.0;
+
+constexpr size_t kRangeText = 64;
+constexpr int kRangeDecimals = 5;
 
 // The save's range: the whole record, or the part the transfer view shows.
 constexpr int32_t kWholeRecord = 0;
@@ -66,8 +70,15 @@ pxl_status QueryRangeOf(sPxlParser* c, const sPxlCommand* cmd, int32_t id, doubl
                         const char** reply) {
   const int32_t m = MemoryOf(cmd);
   if (m < 0) return 0;
-  if (!BeginQueryReply(reply, c)) return PXL_ERR_BAD_CALL;
-  return AppendScaledControl(c, kGroup, id + m, factor);
+  sControl* control = FindControl(kGroup, id + m);
+  if (!control) return PXL_ERR_UNDEFINED_HEADER;
+  sControlRequest request{};
+  request.queryFlags = kQueryBinary;
+  if (const uint16_t status = QueryControl(control, &request)) return static_cast<pxl_status>(status);
+  // The scales carry no digit count of their own: a range shows six significant digits.
+  char text[kRangeText];
+  std::snprintf(text, sizeof text, "%.*E", kRangeDecimals, request.value.d * factor);
+  return ReplyText(c, reply, text);
 }
 
 pxl_status SetXRange(sPxlParser*, const sPxlCommand* cmd, const char**) {
