@@ -66,7 +66,8 @@ std::span<const sCommandHandler> CommandHandlers() {
     std::vector<sCommandHandler> v(base, base + n);
     for (const auto& part : {MeasurementHandlers(), ChannelHandlers(), ProbeHandlers(),
                              AcquireHandlers(), TimebaseHandlers(),
-                             WaveformHandlers(), WaveformMemoryHandlers()})
+                             WaveformHandlers(), WaveformMemoryHandlers(),
+                             DiskHandlers()})
       for (const sCommandHandler& h : part) v.push_back(h);
     return v;
   }();

@@ -1,5 +1,5 @@
 // The handlers of the WAVeform tree (the transfer source and its descriptive queries, the
-// preamble and the data query) and of the WMEMory tree.
+// preamble and the data query), of the WMEMory tree and of the DISK tree.
 #pragma once
 #include <span>
 
@@ -7,3 +7,4 @@
 
 std::span<const sCommandHandler> WaveformHandlers();
 std::span<const sCommandHandler> WaveformMemoryHandlers();
+std::span<const sCommandHandler> DiskHandlers();
