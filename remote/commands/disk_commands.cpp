@@ -52,6 +52,7 @@ constexpr pxl_status kStatusFileNameError = 104;
 // A parameter the chosen format does not take.
 constexpr pxl_status kStatusParameterNotAllowed = -38;
 
+constexpr size_t kMaxPath = 260;
 constexpr const char kRootFolder[] = "c:\\scope\\data";
 
 // Source and destination values.
@@ -91,8 +92,14 @@ void ShowSystemError(const std::string& name) {
   ShowWithName(MapWin32Error(plat::GetLastError()), name);
 }
 
-// A name from outside checked against the user folders (message 113 with the name).
+// A name from outside checked against the user folders (message 113 with the name); a name too
+// long for a path, or not one at all, is a file name error.
 bool Allowed(const std::string& name) {
+  std::string full;
+  if (!plat::vfs::FullPathName(name, full) || full.size() >= kMaxPath) {
+    ReportEvent(kEventFileNameError);
+    return false;
+  }
   const int status = CheckPathAllowed(name);
   if (status == 0) return true;
   ShowWithName(status, name);

@@ -38,6 +38,8 @@ bool SetDiskDirectory(std::string_view folder) {
   return true;
 }
 
+void ForgetDiskDirectory() { State() = {}; }
+
 std::string GetDiskDirectory(int32_t kind) {
   if (State().set) return State().path;
   if (kind == kFileTypeSet) return "C:\\scope\\setups";

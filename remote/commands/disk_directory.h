@@ -11,6 +11,8 @@ bool DiskDirectorySet();
 // Chooses `folder` (it must exist) and makes it current; false leaves the choice as it was (the
 // thread's last error says why).
 bool SetDiskDirectory(std::string_view folder);
+// Back to no choice, as at start-up (a new instrument under test).
+void ForgetDiskDirectory();
 // The folder files of kind `kind` go to: the disk directory once chosen, else C:\scope\setups for
 // setups (6), C:\scope\masks for masks (7) and C:\scope\data for everything else.
 std::string GetDiskDirectory(int32_t kind);
