@@ -27,6 +27,7 @@
 #include "remote/commands/waveform_handlers.h"
 #include "remote/commands/waveform_sources.h"
 #include "remote/control_handlers.h"
+#include "remote/dir_listing.h"
 #include "remote/lang/pxl_output.h"
 #include "remote/lang/pxl_param.h"
 #include "remote/lang/pxl_parser.h"
@@ -41,7 +42,7 @@
 
 namespace {
 
-constexpr uint32_t kCodeDelete = 140, kCodeCopy = 141, kCodePwd = 143, kCodeCdir = 144,
+constexpr uint32_t kCodeDelete = 140, kCodeCopy = 141, kCodeDirectory = 142, kCodePwd = 143, kCodeCdir = 144,
                    kCodeMdir = 145, kCodeLoad = 146, kCodeStore = 148, kCodeGetFile = 149,
                    kCodeMemoryLoad = 550;
 
@@ -224,6 +225,93 @@ pxl_status QueryGetFile(sPxlParser* c, const sPxlCommand* cmd, sStreamedBlockRep
   return 0;
 }
 
+// ---- listing ----------------------------------------------------------------------------------
+
+// The listing reply: the count line after the header, then the lines, kept until the reply has
+// gone.
+struct sListingReply {
+  std::string header;
+  std::string text;
+  size_t sent = 0;
+};
+sListingReply& ListingReply() {
+  static sListingReply reply;
+  return reply;
+}
+
+int32_t ProduceListing(uint8_t** cursor, uint32_t room, int32_t, int32_t) {
+  sListingReply& r = ListingReply();
+  const size_t n = std::min<size_t>(room, r.text.size() - r.sent);
+  std::copy_n(r.text.begin() + static_cast<std::ptrdiff_t>(r.sent), n, *cursor);
+  *cursor += n;
+  r.sent += n;
+  return r.sent >= r.text.size() ? 1 : 0;
+}
+
+// The listing of the current directory as the reply's count and lines; false when it cannot
+// be made.
+bool ListCurrentDirectory(sListingReply& r) {
+  const std::string current = plat::vfs::GetCurrentDirectory();
+  std::string upper = current;
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  // The program folder is never listed: its neighbour for the user's data is.
+  if (upper.find("C:\\SCOPE\\BIN") != std::string::npos &&
+      !plat::vfs::SetCurrentDirectory(kRootFolder)) {
+    ShowSystemError(kRootFolder);
+    return false;
+  }
+  std::string listing;
+  const bool made = WriteDirectoryListing(&listing) == 0;
+  plat::vfs::DeleteFile(kDirectoryListingFile);
+  if (!made) return false;
+  int32_t lines = 0;
+  std::string text;
+  size_t at = 0;
+  while (at < listing.size()) {
+    const size_t end = listing.find('\n', at);
+    const size_t stop = end == std::string::npos ? listing.size() : end;
+    text.append(listing, at, stop - at);
+    text += '\n';
+    ++lines;
+    at = stop + 1;
+  }
+  if (!text.empty()) text.pop_back();
+  r.header += std::to_string(lines) + "\n";
+  r.text = text;
+  return true;
+}
+
+pxl_status QueryDirectory(sPxlParser* c, const sPxlCommand* cmd, sStreamedBlockReply* reply) {
+  *reply = {};
+  const char* header = nullptr;
+  if (!BeginQueryReply(&header, c)) return PXL_ERR_BAD_CALL;
+  sListingReply& r = ListingReply();
+  r = {header ? header : "", "0", 0};
+  const std::string before = plat::vfs::GetCurrentDirectory();
+  bool listed = false;
+  if (!HasParam(cmd, 0)) {
+    SelectDiskDirectory(kFileTypeNone);
+    listed = ListCurrentDirectory(r);
+  } else {
+    const std::string folder = StringOf(ParamAt(cmd, 0));
+    if (Allowed(folder)) {
+      if (plat::vfs::SetCurrentDirectory(folder))
+        listed = ListCurrentDirectory(r);
+      else
+        ShowSystemError(folder);
+    }
+    plat::vfs::SetCurrentDirectory(before);
+  }
+  if (!listed) r = {header ? header : "", "0", 0};
+  reply->ascii = 1;
+  reply->header = r.header.c_str();
+  reply->headerLength = static_cast<uint32_t>(r.header.size());
+  if (r.text.empty()) return 0;
+  reply->hasData = 1;
+  reply->producer = ProduceListing;
+  return 0;
+}
+
 // ---- store ------------------------------------------------------------------------------------
 
 pxl_status StoreSetup(int32_t source, std::string name) {
@@ -393,6 +481,8 @@ std::span<const sCommandHandler> DiskHandlers() {
       {kCodeDelete, Delete, nullptr, kName, kNone},
       {kCodeCopy, Copy, nullptr, MakeParams({{kParamString}, {kParamString}}), kNone},
       {kCodeGetFile, nullptr, nullptr, kNone, kName, false, false, QueryGetFile},
+      {kCodeDirectory, nullptr, nullptr, kNone, MakeParams({{kParamString, nullptr, true}}), false,
+       false, QueryDirectory},
       {kCodeStore, Store, nullptr,
        MakeParams({{kParamChoice, kStoreSources.c_str()},
                    {kParamString},

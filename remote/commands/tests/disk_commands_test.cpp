@@ -3,6 +3,7 @@
 // themselves (113, 105) need the instrument's message table: the running instrument shows them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -102,6 +103,24 @@ TEST_F(DiskCommands, FilesAreReadBackDeletedAndCopiedInTheUserFolders) {
   EXPECT_EQ(root.ReadFile("drives/c/scope/data/copy.txt"), "user data");
   Internal(":DISK:DEL \"copy.txt\"");
   EXPECT_FALSE(std::filesystem::exists(root.Host("drives/c/scope/data/copy.txt")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DiskCommands, DirectoryAnswersTheLineCountThenTheLines) {
+  const std::string reply = Internal(":DISK:DIR?");
+  const size_t first = reply.find('\n');
+  ASSERT_NE(first, std::string::npos) << reply;
+  const int count = std::stoi(reply.substr(0, first));
+  const std::string lines = reply.substr(first + 1);
+  EXPECT_EQ(count, std::count(lines.begin(), lines.end(), '\n')) << reply;
+  EXPECT_NE(lines.find(" Directory of C:\\scope\\data\n"), std::string::npos) << reply;
+  EXPECT_NE(lines.find(" mine.txt\n"), std::string::npos) << reply;
+  EXPECT_FALSE(std::filesystem::exists(root.Host("drives/c/scope/temp/dir.lst")));
+  EXPECT_EQ(Internal(":DISK:DIR? \"c:\\scope\\cal\""), "0\n") << "a refused folder is not listed";
+  EXPECT_EQ(Internal(":DISK:DIR? \"c:\\scope\\none\""), "0\n");
 }
 
 }  // namespace
