@@ -79,7 +79,8 @@ bool IsHistogramKind(int32_t kind) {
   return kind == kKindVerticalHistogram || kind == kKindHorizontalHistogram;
 }
 bool IsDigitalKind(int32_t kind) {
-  return std::find(std::begin(kKindsDigital), std::end(kKindsDigital), kind) != std::end(kKindsDigital);
+  return std::find(std::begin(kKindsDigital), std::end(kKindsDigital), kind) !=
+         std::end(kKindsDigital);
 }
 
 int32_t ReadCode(const sTransferRecord& r, int64_t i) {
@@ -151,7 +152,9 @@ bool CurrentRecord(sTransferRecord& r, int64_t first, int64_t last) {
 }
 
 // The last point a chunk may read, within the stored record.
-int64_t LastReadable(const sTransferRecord& r, int64_t last) { return std::min(last, r.points - 1); }
+int64_t LastReadable(const sTransferRecord& r, int64_t last) {
+  return std::min(last, r.points - 1);
+}
 
 int32_t ProduceBytes(uint8_t** cursor, uint32_t room, int32_t, int32_t) {
   sWaveformTransferCursor& c = WaveformTransferCursor();
@@ -163,7 +166,8 @@ int32_t ProduceBytes(uint8_t** cursor, uint32_t room, int32_t, int32_t) {
   int64_t fits = room / repeat;
   for (; c.current <= last && fits > 0; ++c.current, --fits) {
     const int32_t code = ReadCode(r, c.current);
-    const auto byte = static_cast<uint8_t>(r.pod >= 0 ? PodValue(r, c.current) : TransferByteOfCode(code));
+    const auto byte =
+        static_cast<uint8_t>(r.pod >= 0 ? PodValue(r, c.current) : TransferByteOfCode(code));
     for (int32_t k = 0; k < repeat; ++k) *out++ = byte;
   }
   *cursor = out;
@@ -186,7 +190,9 @@ int32_t ProduceWords(uint8_t** cursor, uint32_t room, int32_t, int32_t) {
       value = PodValue(r, point);
     } else {
       const int32_t code = ReadCode(r, point);
-      value = width == 4 && static_cast<uint32_t>(code) == kNoDataCount ? 0 : static_cast<uint32_t>(code);
+      value = width == 4 && static_cast<uint32_t>(code) == kNoDataCount
+                  ? 0
+                  : static_cast<uint32_t>(code);
     }
     for (int32_t k = 0; k < repeat; ++k) PutWord(out, value, width, g_state.byteOrder);
   }
@@ -218,7 +224,8 @@ int32_t ProduceText(uint8_t** cursor, uint32_t room, int32_t separator, int32_t)
     if (r.pod >= 0)
       AppendPodText(PodValue(r, c.current), r.pod, value);
     else if (r.width == 4)
-      value += std::to_string(static_cast<uint32_t>(code) == kNoDataCount ? 0u : static_cast<uint32_t>(code));
+      value += std::to_string(
+          static_cast<uint32_t>(code) == kNoDataCount ? 0u : static_cast<uint32_t>(code));
     else
       AppendTransferValue(code, r, value);
     value += sep;
@@ -249,7 +256,8 @@ int32_t PodSourceToSignal(int32_t pod) {
   const int32_t count = pod == kPodAllSource ? kDigitalChannels : kPodChannels;
   for (int32_t n = first; n < first + count; ++n) {
     const cScopeSignal* s = g_pSignalMgr->Signal(kFirstDigitalSignal + n);
-    if (s && s->GetAcquiredDataCount() != 0 && s->GetValidFlag() != 0) return kFirstDigitalSignal + n;
+    if (s && s->GetAcquiredDataCount() != 0 && s->GetValidFlag() != 0)
+      return kFirstDigitalSignal + n;
   }
   return -1;
 }
@@ -294,9 +302,12 @@ sTransferSetup PrepareRecordTransfer(const sTransferRecord& record, int32_t kind
   }
   // The width each code is sent with.
   int32_t width = 0;
-  if (q.format == kTransferByte) width = 1;
-  else if (q.format == kTransferWord) width = 2;
-  else if (q.format == kTransferBinary) width = record.pod == kPod1Source ? 1 : histogram ? 4 : 2;
+  if (q.format == kTransferByte)
+    width = 1;
+  else if (q.format == kTransferWord)
+    width = 2;
+  else if (q.format == kTransferBinary)
+    width = record.pod == kPod1Source ? 1 : histogram ? 4 : 2;
   // Stored widths without a producer for the format send nothing.
   if (!pod && (record.width == 1 || (record.width == 4 && width != 0 && width != 4) ||
                (record.width == 2 && width == 4)))

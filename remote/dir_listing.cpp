@@ -126,8 +126,9 @@ int16_t WriteDirectoryListing(std::string* result) {
         ++folders;
       } else {
         Append(out, "%s %s%s  %02u-%02u-%02u %2u:%02u:%02u %s\n", BaseOf(shortName).c_str(),
-               ExtensionOf(shortName).c_str(), FormatThousands(static_cast<int64_t>(e.size)).c_str(),
-               t.day, t.month, t.year, t.hour, t.minute, t.second, e.name.c_str());
+               ExtensionOf(shortName).c_str(),
+               FormatThousands(static_cast<int64_t>(e.size)).c_str(), t.day, t.month, t.year,
+               t.hour, t.minute, t.second, e.name.c_str());
         ++files;
         total += static_cast<int64_t>(e.size);
       }

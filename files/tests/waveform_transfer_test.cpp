@@ -1,13 +1,13 @@
 // The waveform transfer's producers over a record of known codes: the byte map, the word orders,
 // the text values and reserved codes, the range a start and size pick, pairs, pods and the chunk
 // limits of a long text reply.
+#include "files/waveform_transfer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "files/waveform_transfer.h"
 
 namespace {
 
@@ -63,8 +63,8 @@ TEST(WaveformTransfer, BytesMapTheCodeSpanAndTheReservedCodes) {
     int32_t code;
     int8_t byte;
   } cases[] = {
-      {-32736, -128}, {30720, 124}, {0, 2}, {0x7A00, 125}, {0x7C00, 126}, {0x7E00, 127},
-      {0x7B00, 126},
+      {-32736, -128}, {30720, 124},  {0, 2},        {0x7A00, 125},
+      {0x7C00, 126},  {0x7E00, 127}, {0x7B00, 126},
   };
   for (const auto& c : cases) EXPECT_EQ(TransferByteOfCode(c.code), c.byte) << c.code;
   Record rec{{-32736, 30720, 0x7A00, 0x7C00, 0x7E00}};
@@ -116,12 +116,13 @@ TEST(WaveformTransfer, StartAndSizePickTheRange) {
     uint32_t first, count;
     eTransferOutcome outcome;
   } cases[] = {
-      {0, -1, 0, 40, kTransferReady},   {1, 10, 1, 10, kTransferReady},
-      {35, 10, 35, 5, kTransferReady},  {39, -1, 39, 1, kTransferReady},
-      {40, -1, 0, 0, kTransferNoData},  {1000, 5, 0, 0, kTransferNoData},
+      {0, -1, 0, 40, kTransferReady},  {1, 10, 1, 10, kTransferReady},
+      {35, 10, 35, 5, kTransferReady}, {39, -1, 39, 1, kTransferReady},
+      {40, -1, 0, 0, kTransferNoData}, {1000, 5, 0, 0, kTransferNoData},
   };
   for (const auto& c : cases) {
-    const sTransferSetup s = Prepare(rec.record(), kTransferWord, kTransferMsbFirst, c.start, c.size);
+    const sTransferSetup s =
+        Prepare(rec.record(), kTransferWord, kTransferMsbFirst, c.start, c.size);
     EXPECT_EQ(s.outcome, c.outcome) << c.start;
     if (s.outcome != kTransferReady) continue;
     EXPECT_EQ(s.first, c.first) << c.start;
@@ -140,9 +141,12 @@ TEST(WaveformTransfer, RefusedCombinations) {
     sTransferRecord record;
     int32_t kind, format;
   } cases[] = {
-      {rec.record(), kKindVersus, kTransferAscii}, {rec.record(), kKindVersus, kTransferWord},
-      {rec.record(), kKindColourGrade, kTransferBinary}, {podAll, kKindDigital, kTransferByte},
-      {rec.record(), kKindHistogram, kTransferByte}, {rec.record(), kKindHistogram, kTransferWord},
+      {rec.record(), kKindVersus, kTransferAscii},
+      {rec.record(), kKindVersus, kTransferWord},
+      {rec.record(), kKindColourGrade, kTransferBinary},
+      {podAll, kKindDigital, kTransferByte},
+      {rec.record(), kKindHistogram, kTransferByte},
+      {rec.record(), kKindHistogram, kTransferWord},
   };
   for (const auto& c : cases) {
     const sTransferSetup s = Prepare(c.record, c.format, kTransferMsbFirst, 0, -1, c.kind);
@@ -204,7 +208,8 @@ TEST(WaveformTransfer, ALongTextReplyComesWholeInBoundedChunks) {
   constexpr size_t kChunkPoints = 20000;
   Record rec{};
   rec.codes.resize(kPoints);
-  for (int32_t i = 0; i < kPoints; ++i) rec.codes[static_cast<size_t>(i)] = static_cast<int16_t>(i % 30000 - 15000);
+  for (int32_t i = 0; i < kPoints; ++i)
+    rec.codes[static_cast<size_t>(i)] = static_cast<int16_t>(i % 30000 - 15000);
   const sTransferSetup s = Prepare(rec.record(), kTransferAscii);
   std::vector<size_t> chunks;
   const std::string text = Produce(s, kRoom, &chunks);

@@ -14,9 +14,9 @@
 #include "core/options.h"
 #include "core/user_messages.h"
 #include "files/waveform_memories.h"
+#include "files/waveform_transfer.h"
 #include "files/wfm_file_io.h"
 #include "files/wfm_text_export.h"
-#include "files/waveform_transfer.h"
 #include "files/wfm_text_import.h"
 #include "platform/os/vfs.h"
 #include "platform/os/wintypes.h"
@@ -42,9 +42,9 @@
 
 namespace {
 
-constexpr uint32_t kCodeDelete = 140, kCodeCopy = 141, kCodeDirectory = 142, kCodePwd = 143, kCodeCdir = 144,
-                   kCodeMdir = 145, kCodeLoad = 146, kCodeStore = 148, kCodeGetFile = 149,
-                   kCodeMemoryLoad = 550;
+constexpr uint32_t kCodeDelete = 140, kCodeCopy = 141, kCodeDirectory = 142, kCodePwd = 143,
+                   kCodeCdir = 144, kCodeMdir = 145, kCodeLoad = 146, kCodeStore = 148,
+                   kCodeGetFile = 149, kCodeMemoryLoad = 550;
 
 // "File name error" (-257 in the error queue).
 constexpr int32_t kEventFileNameError = 104;
@@ -164,8 +164,8 @@ pxl_status Delete(sPxlParser*, const sPxlCommand* cmd, const char**) {
     ShowWithName(kMessageFileNotFound, name);
     return 0;
   }
-  const bool done = plat::vfs::IsDirectory(name) ? plat::vfs::RemoveDirectory(name)
-                                                 : plat::vfs::DeleteFile(name);
+  const bool done =
+      plat::vfs::IsDirectory(name) ? plat::vfs::RemoveDirectory(name) : plat::vfs::DeleteFile(name);
   if (!done) ShowSystemError(name);
   return 0;
 }
@@ -345,8 +345,10 @@ pxl_status Store(sPxlParser*, const sPxlCommand* cmd, const char**) {
   bool header = false;
   const int32_t kind = GetFileTypeFromExtension(name);
   const auto formOfKind = [kind] {
-    return kind == kFileTypeTxt ? kExportText : kind == kFileTypeCsv ? kExportCsv
-                                : kind == kFileTypeTsv ? kExportTsv : 0;
+    return kind == kFileTypeTxt   ? kExportText
+           : kind == kFileTypeCsv ? kExportCsv
+           : kind == kFileTypeTsv ? kExportTsv
+                                  : 0;
   };
   if (!formatGiven) {
     if (kind == kFileTypeSet) return 0;
@@ -471,8 +473,7 @@ pxl_status LoadMemory(sPxlParser*, const sPxlCommand* cmd, const char**) {
 std::span<const sCommandHandler> DiskHandlers() {
   static const ParamList kNone = nullptr;
   static const ParamList kName = MakeParams({{kParamString}});
-  static const std::string kStoreSources =
-      WaveformSourceChoices(true) + "," + kSetupWords;
+  static const std::string kStoreSources = WaveformSourceChoices(true) + "," + kSetupWords;
   static const std::string kDestinations = std::string(kMemoryWords) + "," + kSetupWords;
   static const sCommandHandler kHandlers[] = {
       {kCodeCdir, ChangeDirectory, nullptr, MakeParams({{kParamStringOrChoice, "ROOT 0"}}), kNone},

@@ -78,14 +78,13 @@ constexpr size_t kFieldText = 96;
 // Decimals of a scale factor's mantissa (ten significant digits).
 constexpr int kNumberDecimals = 9;
 
-
 // The preamble's wire codes of the waveform types (by the type control's value) and of the units
 // (by unit value).
 constexpr int32_t kTypeCodes[] = {7, 1, 6, 2, 3, 4, 5, 8, 9, 10};
 struct sUnitCode {
   int32_t unit, code;
 };
-constexpr sUnitCode kUnitCodes[] = {{1, 1}, {2, 8},  {3, 4},  {4, 9},  {5, 10},
+constexpr sUnitCode kUnitCodes[] = {{1, 1}, {2, 8}, {3, 4},  {4, 9},  {5, 10},
                                     {7, 5}, {9, 3}, {11, 2}, {15, 7}, {24, 6}};
 // The acquisition-mode codes, by the control's value.
 constexpr int32_t kAcqModeCodes[] = {1, 0, 2, 3};
@@ -175,9 +174,12 @@ pxl_status QueryCoupling(sPxlParser* c, const sPxlCommand*, const char** reply) 
   int32_t code = 0;
   if (const pxl_status s = ReadEntry(kIdCoupling, &code)) return s;
   if (!BeginQueryReply(reply, c)) return PXL_ERR_BAD_CALL;
-  if (code == kCouplingAc) AppendResponseKeyword(c, "AC");
-  else if (code == kCouplingLf2) AppendResponseKeyword(c, "LF2");
-  else if (code > kCouplingAc && code < kCouplingLf2) AppendResponseKeyword(c, "DC");
+  if (code == kCouplingAc)
+    AppendResponseKeyword(c, "AC");
+  else if (code == kCouplingLf2)
+    AppendResponseKeyword(c, "LF2");
+  else if (code > kCouplingAc && code < kCouplingLf2)
+    AppendResponseKeyword(c, "DC");
   return 0;
 }
 
@@ -205,7 +207,9 @@ pxl_status QueryScaleOf(sPxlParser* c, const sPxlCommand*, const char** reply) {
   return QueryScale(c, Id, Reference, reply);
 }
 
-pxl_status QueryClipped(sPxlParser*, const sPxlCommand*, const char**) { return kQueryUnterminated; }
+pxl_status QueryClipped(sPxlParser*, const sPxlCommand*, const char**) {
+  return kQueryUnterminated;
+}
 
 pxl_status StoreRefused(sPxlParser*, const sPxlCommand*, const char**) {
   ReportEvent(kEventSettingsConflict);
@@ -229,9 +233,8 @@ pxl_status AppendNumbers(sPxlParser* c, std::initializer_list<int32_t> ids) {
   for (int32_t id : ids) {
     if (!first) AppendToReply(c, ",");
     first = false;
-    const pxl_status s = id == kIdXReference || id == kIdYReference
-                             ? AppendWhole(c, id)
-                             : AppendNumber(c, id);
+    const pxl_status s =
+        id == kIdXReference || id == kIdYReference ? AppendWhole(c, id) : AppendNumber(c, id);
     if (s) return s;
   }
   return 0;
@@ -255,11 +258,11 @@ pxl_status QueryPreamble(sPxlParser* c, const sPxlCommand*, const char** reply) 
   AppendToReply(c, ",");
   if (data) {
     if (const pxl_status s = AppendNumbers(c, {kIdXIncrement, kIdXOrigin, kIdXReference,
-                                              kIdYIncrement, kIdYOrigin, kIdYReference}))
+                                               kIdYIncrement, kIdYOrigin, kIdYReference}))
       return s;
   } else {
-    AppendPlaceholders(c, {kZeroNumber, kZeroNumber, kZeroReference, kZeroNumber, kZeroNumber,
-                           kZeroReference});
+    AppendPlaceholders(
+        c, {kZeroNumber, kZeroNumber, kZeroReference, kZeroNumber, kZeroNumber, kZeroReference});
   }
   AppendToReply(c, ",");
   if (const pxl_status s = ReadEntry(kIdCoupling, &value)) return s;

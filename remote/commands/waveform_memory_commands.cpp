@@ -74,7 +74,8 @@ pxl_status QueryRangeOf(sPxlParser* c, const sPxlCommand* cmd, int32_t id, doubl
   if (!control) return PXL_ERR_UNDEFINED_HEADER;
   sControlRequest request{};
   request.queryFlags = kQueryBinary;
-  if (const uint16_t status = QueryControl(control, &request)) return static_cast<pxl_status>(status);
+  if (const uint16_t status = QueryControl(control, &request))
+    return static_cast<pxl_status>(status);
   // The scales carry no digit count of their own: a range shows six significant digits.
   char text[kRangeText];
   std::snprintf(text, sizeof text, "%.*E", kRangeDecimals, request.value.d * factor);

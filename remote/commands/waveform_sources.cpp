@@ -10,10 +10,10 @@ struct sSourceWord {
   int32_t signal;
 };
 constexpr sSourceWord kSourceWords[] = {
-    {"CHANnel1", 0},   {"CHANnel2", 1},   {"CHANnel3", 2},   {"CHANnel4", 3},
-    {"WMEMory1", 40},  {"WMEMory2", 41},  {"WMEMory3", 42},  {"WMEMory4", 43},
-    {"FUNCtion1", 48}, {"FUNCtion2", 49}, {"FUNCtion3", 50}, {"FUNCtion4", 51},
-    {"CLOCk", 44},     {"NOTUSED", 45},   {"MTRend", 46},    {"MSPectrum", 47},
+    {"CHANnel1", 0},   {"CHANnel2", 1},       {"CHANnel3", 2},       {"CHANnel4", 3},
+    {"WMEMory1", 40},  {"WMEMory2", 41},      {"WMEMory3", 42},      {"WMEMory4", 43},
+    {"FUNCtion1", 48}, {"FUNCtion2", 49},     {"FUNCtion3", 50},     {"FUNCtion4", 51},
+    {"CLOCk", 44},     {"NOTUSED", 45},       {"MTRend", 46},        {"MSPectrum", 47},
     {"HISTogram", 52}, {"POD1", kPod1Source}, {"POD2", kPod2Source}, {"PODALL", kPodAllSource},
 };
 

@@ -1,11 +1,12 @@
 // The directory listing over a scratch root: the grouped numbers, the entry lines, an empty
 // folder, and a short listing that replaces a long one whole.
+#include "remote/dir_listing.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/os/vfs.h"
-#include "remote/dir_listing.h"
 #include "testing/temp_root.h"
 
 namespace {
@@ -17,8 +18,9 @@ TEST(DirListing, FormatThousandsGroupsAndRightJustifies) {
     int64_t value;
     const char* text;
   } cases[] = {
-      {999, "             999"},  {1000, "           1,000"}, {1200000, "       1,200,000"},
-      {0, "               0"},    {1234, "           1,234"}, {12345678901234567, "12,345,678,901,234,568"},
+      {999, "             999"},     {1000, "           1,000"},
+      {1200000, "       1,200,000"}, {0, "               0"},
+      {1234, "           1,234"},    {12345678901234567, "12,345,678,901,234,568"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatThousands(c.value), c.text) << c.value;
 }
@@ -49,7 +51,11 @@ TEST_F(DirListingFiles, AFileLineHasTheClassicColumns) {
             std::string::npos)
       << text;
   // Without an extension the column keeps its three blanks.
-  EXPECT_NE(text.find("NOEXT    " "   " "               2  "), std::string::npos) << text;
+  EXPECT_NE(text.find("NOEXT    "
+                      "   "
+                      "               2  "),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("\n       2 file(s)              1,236 bytes\n"), std::string::npos) << text;
   EXPECT_NE(text.find(" Directory of C:\\scope\\list\n"), std::string::npos) << text;
 }

@@ -29,9 +29,9 @@ TEST_F(WaveformCommands, SourceKeywordsSetTheTransferSourceAndPodsAnswerTheirKey
     int32_t signal;
     const char* reply;
   } cases[] = {
-      {":WAV:SOUR POD1", 11, "POD1"},      {":WAV:SOUR POD2", 19, "POD2"},
-      {":WAV:SOUR PODALL", 4, "PODALL"},   {":WAV:SOUR CHAN2", 1, "CHAN2"},
-      {":WAV:SOUR WMEM3", 42, "WMEM3"},    {":WAVEFORM:SOURCE CHANNEL1", 0, "CHAN1"},
+      {":WAV:SOUR POD1", 11, "POD1"},    {":WAV:SOUR POD2", 19, "POD2"},
+      {":WAV:SOUR PODALL", 4, "PODALL"}, {":WAV:SOUR CHAN2", 1, "CHAN2"},
+      {":WAV:SOUR WMEM3", 42, "WMEM3"},  {":WAVEFORM:SOURCE CHANNEL1", 0, "CHAN1"},
   };
   for (const auto& c : cases) {
     Internal(c.set);
