@@ -318,3 +318,8 @@ cFileMessageServices& FileMessageServices() { return gMessageServices.Get(); }
 void InstallFileMessageServices(std::unique_ptr<cFileMessageServices> impl) {
   gMessageServices.Install(std::move(impl));
 }
+
+int CheckPathAllowed(std::string_view path) {
+  static const plat::vfs::Sandbox kUserFolders;
+  return !path.empty() && kUserFolders.Check(path) ? 0 : kFileErrDirNotSupported;
+}

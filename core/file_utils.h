@@ -39,6 +39,11 @@ constexpr int kFileErrBadPath = -67;        // an invalid path name (remote DISK
 // The file error code of a Windows error number.
 int MapWin32Error(DWORD win32Error);
 
+// Whether a path that came from outside (a remote command) may be used: 0 for the user's folders,
+// else kFileErrDirNotSupported (the program and calibration folders, a path that leaves the tree
+// by ".." or a link, one that cannot be made absolute).
+int CheckPathAllowed(std::string_view path);
+
 // File types by extension (without regard to case).
 constexpr int kFileTypeNone = 0;
 constexpr int kFileTypeWfm = 1;

@@ -274,3 +274,34 @@ ParamList TwoIntParams() { return kTwoIntList; }
 ParamList BoolParams() { return kBoolList; }
 ParamList SourceParams() { return kSourceList; }
 ParamList ErrorStringParams() { return kErrorStringList; }
+
+ParamList OptionalTwoIntParams() {
+  static const sParamDesc kOptionalInt = Desc(kConvPlainInt, nullptr, nullptr, 1);
+  static const sParamDesc* const list[] = {&kOptionalInt, &kOptionalInt, nullptr};
+  return list;
+}
+
+ParamList MakeParams(std::initializer_list<sParamSpec> specs) {
+  static const pxl_convert_fn kConvText[kPxlDataKinds] = {nullptr, pxl_str_to_text};
+  static const pxl_convert_fn kConvTextOrEnum[kPxlDataKinds] = {nullptr, pxl_str_to_text,
+                                                                pxl_chr_to_enum};
+  sMadeParams& m = Made();
+  std::lock_guard<std::mutex> hold(m.lock);
+  std::vector<const sParamDesc*> list;
+  for (const sParamSpec& spec : specs) {
+    const uint16_t optional = spec.optional ? 1 : 0;
+    const sKeywordList* words = spec.choices ? ChoiceList(m, spec.choices) : nullptr;
+    switch (spec.kind) {
+      case kParamString: m.descs.push_back(Desc(kConvText, nullptr, nullptr, optional)); break;
+      case kParamChoice: m.descs.push_back(Desc(kConvEnum, words, nullptr, optional)); break;
+      case kParamStringOrChoice:
+        m.descs.push_back(Desc(kConvTextOrEnum, words, nullptr, optional));
+        break;
+      case kParamBool: m.descs.push_back(Desc(kConvBool, nullptr, nullptr, optional)); break;
+      case kParamInt: m.descs.push_back(Desc(kConvPlainInt, nullptr, nullptr, optional)); break;
+    }
+    list.push_back(&m.descs.back());
+  }
+  list.push_back(nullptr);
+  return m.lists.emplace_back(std::move(list)).data();
+}

@@ -2,6 +2,7 @@
 // the parser turns it into a value record.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "remote/commands/command_rows.h"
@@ -45,3 +46,21 @@ ParamList TwoIntParams();       // two integers
 ParamList BoolParams();         // ON, OFF or a number
 ParamList SourceParams();       // one source keyword
 ParamList ErrorStringParams();  // optional STRing
+
+// Two optional integers (a start and a size).
+ParamList OptionalTwoIntParams();
+
+// The parameters of a handler's own syntax, in order.
+enum eParamKind : uint8_t {
+  kParamString,          // a quoted string
+  kParamChoice,          // a keyword of `choices` ("TEXT 0,INTernal 1")
+  kParamStringOrChoice,  // either
+  kParamBool,
+  kParamInt,
+};
+struct sParamSpec {
+  eParamKind kind;
+  const char* choices = nullptr;
+  bool optional = false;
+};
+ParamList MakeParams(std::initializer_list<sParamSpec> specs);

@@ -10,6 +10,7 @@
 #include "remote/commands/numeric_params.h"
 #include "remote/commands/setup_query.h"
 #include "remote/control_handlers.h"
+#include "remote/lang/pxl_output.h"
 #include "remote/lang/pxl_param.h"
 #include "remote/lang/pxl_parser.h"
 #include "remote/lang/pxl_semeval.h"
@@ -88,6 +89,10 @@ int32_t CommandStub(void*, void** components, sPxlCommand* cmd, void** outputs) 
   const sBinding& binding = cmd->query ? info->query : info->command;
   if (binding.kind == kBindHandler && cmd->query) {
     const sCommandHandler* h = FindCommandHandler(code);
+    if (h && h->streamed) {
+      if (!outputs || !outputs[0]) return PXL_ERR_BAD_CALL;
+      return h->streamed(parser, cmd, static_cast<sStreamedBlockReply*>(outputs[0]));
+    }
     if (h && h->setupReply && h->query) {
       const char* message = nullptr;
       const pxl_status status = h->query(parser, cmd, &message);

@@ -10,6 +10,12 @@
 #include "remote/commands/command_params.h"
 
 struct sPxlCommand;
+struct sStreamedBlockReply;
+
+// A query whose reply the response function streams in chunks (the reply record is filled, the
+// data follow from its producer).
+using StreamedHandler = pxl_status (*)(sPxlParser* context, const sPxlCommand* command,
+                                       sStreamedBlockReply* reply);
 
 struct sCommandHandler {
   uint32_t code;
@@ -21,6 +27,7 @@ struct sCommandHandler {
   // A whole-subsystem setup query: the query handler answers, in its reply slot, the message of
   // queries the session replays (remote/commands/setup_query.h).
   bool setupReply = false;
+  StreamedHandler streamed = nullptr;  // the query answers a streamed block
 };
 
 // The handlers built so far.

@@ -272,6 +272,8 @@ const sResponseDesc kTextReply[] = {{pxl_out_text, 10, 0, 0, -1, 0, 0},
                                     {nullptr, 0, 0, 0, 0, 0, 0}};
 const sResponseDesc kBlockReply[] = {{pxl_out_block, 12, 0, 0, -1, 0, 0},
                                      {nullptr, 0, 0, 0, 0, 0, 0}};
+const sResponseDesc kStreamedReply[] = {
+    {pxl_out_streamed, sizeof(sStreamedBlockReply), 0, 0, -1, 0, 0}, {nullptr, 0, 0, 0, 0, 0, 0}};
 const sCmdSyntax kNoForms = {0, nullptr, 0, nullptr, nullptr};
 
 ParamList CommandParamsOf(uint32_t code, const sCodeInfo& info, const sCommandHandler* h) {
@@ -296,9 +298,11 @@ const sCmdSyntax* SyntaxOf(Built& b, int32_t code) {
   if (info.forms & kQ) {
     s.query_present = 1;
     if (info.query.kind == kBindHandler)
-      s.query_params = h && h->query ? h->queryParams : AnyParams();
+      s.query_params = h && (h->query || h->streamed) ? h->queryParams : AnyParams();
     if (h && h->setupReply)
       s.responses = SetupQueryResponses();
+    else if (h && h->streamed)
+      s.responses = kStreamedReply;
     else if ((h && h->blockReply) || code == static_cast<int32_t>(kLearnCode))
       s.responses = kBlockReply;
     else

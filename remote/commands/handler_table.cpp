@@ -6,6 +6,7 @@
 #include "remote/commands/command_stubs.h"
 #include "remote/commands/meas_commands.h"
 #include "remote/commands/setting_handlers.h"
+#include "remote/commands/waveform_handlers.h"
 
 namespace {
 
@@ -64,7 +65,9 @@ std::span<const sCommandHandler> CommandHandlers() {
     const sCommandHandler* base = Table(&n);
     std::vector<sCommandHandler> v(base, base + n);
     for (const auto& part : {MeasurementHandlers(), ChannelHandlers(), ProbeHandlers(),
-                             AcquireHandlers(), TimebaseHandlers()})
+                             AcquireHandlers(), TimebaseHandlers(),
+                             WaveformHandlers(), WaveformMemoryHandlers(),
+                             DiskHandlers()})
       for (const sCommandHandler& h : part) v.push_back(h);
     return v;
   }();

@@ -309,9 +309,12 @@ pxl_status pxl_out_streamed(pxl_stream* out, void* area, intptr_t, sPxlOpInfo* o
   if (!r->ascii) {
     char head[16];
     int n;
-    if (pxl_status s = pxl_block_header(r->totalBytes, head, &n)) return s;
+    // Without data the block is empty, whatever count is left in the record: a count the data
+    // never follow would keep the client waiting.
+    const bool data = r->hasData && r->producer;
+    if (pxl_status s = pxl_block_header(data ? r->totalBytes : 0, head, &n)) return s;
     put(out, head, static_cast<size_t>(n));
-    if (!r->hasData || !r->producer || r->totalBytes == 0) return 0;
+    if (!data || r->totalBytes == 0) return 0;
     // The block carries exactly the announced count, whatever the producer delivers.
     uint32_t left = r->totalBytes;
     uint32_t room = r->totalBytes;
@@ -339,7 +342,7 @@ pxl_status pxl_out_streamed(pxl_stream* out, void* area, intptr_t, sPxlOpInfo* o
     return 0;
   }
   if (!r->hasData || !r->producer) {
-    pxl_put_char(out, ' ');
+    // An ASCii reply without data is an empty line: the client still gets its answer.
     out->ops->putCall(out, nothing, 0);
     return 0;
   }

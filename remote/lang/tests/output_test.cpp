@@ -187,7 +187,10 @@ TEST_F(Output, StreamedRepliesKeepTheirFraming) {
   EXPECT_EQ(Take(), "H 0,1,2,3,4");  // the last comma is dropped
   r.hasData = 0;
   pxl_out_streamed(s, &r, 0, &op, 0);
-  EXPECT_EQ(Take(), "H  ");
+  EXPECT_EQ(Take(), "H ") << "a text reply without data is the header alone";
+  r.ascii = 0;
+  pxl_out_streamed(s, &r, 0, &op, 0);
+  EXPECT_EQ(Take(), "H #10") << "a binary reply without data is the empty block";
 }
 
 TEST_F(Output, FormattingStepSeparatesItemsAndStopsAtAFailure) {

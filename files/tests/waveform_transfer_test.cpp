@@ -1,0 +1,225 @@
+// The waveform transfer's producers over a record of known codes: the byte map, the word orders,
+// the text values and reserved codes, the range a start and size pick, pairs, pods and the chunk
+// limits of a long text reply.
+#include "files/waveform_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kKindPlain = 0;
+constexpr int32_t kKindDigital = 2;
+constexpr int32_t kKindVersus = 4;
+constexpr int32_t kKindHistogram = 5;
+constexpr int32_t kKindColourGrade = 7;
+
+struct Record {
+  std::vector<int16_t> codes;
+  sTransferRecord record() const {
+    sTransferRecord r;
+    r.codes = reinterpret_cast<const uint8_t*>(codes.data());
+    r.points = static_cast<int64_t>(codes.size());
+    r.width = 2;
+    r.increment = 0.001;
+    r.origin = 0.5;
+    r.decadeExponent = -4;
+    return r;
+  }
+};
+
+// Runs the producer to its end with `room` per call; the calls' outputs joined.
+std::string Produce(const sTransferSetup& s, uint32_t room, std::vector<size_t>* chunks = nullptr) {
+  std::string all;
+  std::vector<uint8_t> buffer(room);
+  for (int guard = 0; guard < 100000; ++guard) {
+    uint8_t* cursor = buffer.data();
+    const bool done = s.producer(&cursor, room, 0, 0) != 0;
+    const size_t made = static_cast<size_t>(cursor - buffer.data());
+    EXPECT_LE(made, room);
+    if (chunks) chunks->push_back(made);
+    all.append(reinterpret_cast<const char*>(buffer.data()), made);
+    if (done) return all;
+  }
+  ADD_FAILURE() << "the producer never finished";
+  return all;
+}
+
+sTransferSetup Prepare(const sTransferRecord& r, int32_t format, int32_t order = kTransferMsbFirst,
+                       int64_t start = 0, int64_t size = -1, int32_t kind = kKindPlain) {
+  sTransferRequest q;
+  q.format = format;
+  q.byteOrder = order;
+  q.start = start;
+  q.size = size;
+  return PrepareRecordTransfer(r, kind, 0, static_cast<int32_t>(r.points - 1), q);
+}
+
+TEST(WaveformTransfer, BytesMapTheCodeSpanAndTheReservedCodes) {
+  const struct {
+    int32_t code;
+    int8_t byte;
+  } cases[] = {
+      {-32736, -128}, {30720, 124},  {0, 2},        {0x7A00, 125},
+      {0x7C00, 126},  {0x7E00, 127}, {0x7B00, 126},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TransferByteOfCode(c.code), c.byte) << c.code;
+  Record rec{{-32736, 30720, 0x7A00, 0x7C00, 0x7E00}};
+  const sTransferSetup s = Prepare(rec.record(), kTransferByte);
+  ASSERT_EQ(s.outcome, kTransferReady);
+  EXPECT_EQ(s.totalBytes, 5u);
+  EXPECT_EQ(Produce(s, s.totalBytes), std::string("\x80\x7C\x7D\x7E\x7F", 5));
+}
+
+TEST(WaveformTransfer, WordsFollowTheByteOrderAndTheBlockCountsTwoBytesAPoint) {
+  Record rec{{0x1234, -2}};
+  const struct {
+    int32_t order;
+    std::string bytes;
+  } cases[] = {
+      {kTransferMsbFirst, std::string("\x12\x34\xFF\xFE", 4)},
+      {kTransferLsbFirst, std::string("\x34\x12\xFE\xFF", 4)},
+  };
+  for (const auto& c : cases) {
+    for (int32_t format : {kTransferWord, kTransferBinary}) {
+      const sTransferSetup s = Prepare(rec.record(), format, c.order);
+      ASSERT_EQ(s.outcome, kTransferReady);
+      EXPECT_EQ(s.totalBytes, 4u);
+      EXPECT_EQ(Produce(s, s.totalBytes), c.bytes) << c.order << " " << format;
+    }
+  }
+}
+
+TEST(WaveformTransfer, TextValuesAreScaledCommaSeparatedWithTheReservedTexts) {
+  Record rec{{0, 100, 0x7A00, 0x7E00, 0x7C00}};
+  const sTransferSetup s = Prepare(rec.record(), kTransferAscii);
+  ASSERT_EQ(s.outcome, kTransferReady);
+  EXPECT_TRUE(s.ascii);
+  EXPECT_EQ(s.totalBytes, 0u);
+  const std::string text = Produce(s, 4096);
+  EXPECT_EQ(text.rfind("5.", 0), 0u) << text;
+  EXPECT_NE(text.find("E-01,6."), std::string::npos) << text;
+  EXPECT_NE(text.find(",99.999E+36,99.999E+33,99.999E+30,"), std::string::npos) << text;
+  // The values read back are the codes scaled.
+  EXPECT_DOUBLE_EQ(std::stod(text), 0.5);
+  EXPECT_DOUBLE_EQ(std::stod(text.substr(text.find(',') + 1)), 0.6);
+}
+
+TEST(WaveformTransfer, StartAndSizePickTheRange) {
+  Record rec{};
+  for (int i = 0; i < 40; ++i) rec.codes.push_back(static_cast<int16_t>(i));
+  const struct {
+    int64_t start, size;
+    uint32_t first, count;
+    eTransferOutcome outcome;
+  } cases[] = {
+      {0, -1, 0, 40, kTransferReady},  {1, 10, 1, 10, kTransferReady},
+      {35, 10, 35, 5, kTransferReady}, {39, -1, 39, 1, kTransferReady},
+      {40, -1, 0, 0, kTransferNoData}, {1000, 5, 0, 0, kTransferNoData},
+  };
+  for (const auto& c : cases) {
+    const sTransferSetup s =
+        Prepare(rec.record(), kTransferWord, kTransferMsbFirst, c.start, c.size);
+    EXPECT_EQ(s.outcome, c.outcome) << c.start;
+    if (s.outcome != kTransferReady) continue;
+    EXPECT_EQ(s.first, c.first) << c.start;
+    EXPECT_EQ(s.count, c.count) << c.start;
+    const std::string bytes = Produce(s, s.totalBytes);
+    ASSERT_EQ(bytes.size(), 2 * c.count);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[1]), c.first) << "the first point sent";
+  }
+}
+
+TEST(WaveformTransfer, RefusedCombinations) {
+  Record rec{{1, 2, 3}};
+  sTransferRecord podAll = rec.record();
+  podAll.pod = kPodAllSource;
+  const struct {
+    sTransferRecord record;
+    int32_t kind, format;
+  } cases[] = {
+      {rec.record(), kKindVersus, kTransferAscii},
+      {rec.record(), kKindVersus, kTransferWord},
+      {rec.record(), kKindColourGrade, kTransferBinary},
+      {podAll, kKindDigital, kTransferByte},
+      {rec.record(), kKindHistogram, kTransferByte},
+      {rec.record(), kKindHistogram, kTransferWord},
+  };
+  for (const auto& c : cases) {
+    const sTransferSetup s = Prepare(c.record, c.format, kTransferMsbFirst, 0, -1, c.kind);
+    EXPECT_EQ(s.outcome, kTransferRefused) << c.kind << " " << c.format;
+    EXPECT_EQ(s.producer, nullptr);
+  }
+}
+
+TEST(WaveformTransfer, BinaryWidthsOfPodsAndHistograms) {
+  Record rec{{0x1234, 0x5678}};
+  const struct {
+    int32_t pod;
+    std::string bytes;
+  } pods[] = {
+      {kPodAllSource, std::string("\x12\x34\x56\x78", 4)},
+      {kPod1Source, std::string("\x34\x78", 2)},
+      {kPod2Source, std::string("\x00\x12\x00\x56", 4)},
+  };
+  for (const auto& c : pods) {
+    sTransferRecord r = rec.record();
+    r.pod = c.pod;
+    const sTransferSetup s = Prepare(r, kTransferBinary, kTransferMsbFirst, 0, -1, kKindDigital);
+    ASSERT_EQ(s.outcome, kTransferReady);
+    EXPECT_EQ(Produce(s, s.totalBytes), c.bytes) << c.pod;
+  }
+  std::vector<int32_t> counts{7, 0x7A000000};
+  sTransferRecord h;
+  h.codes = reinterpret_cast<const uint8_t*>(counts.data());
+  h.points = 2;
+  h.width = 4;
+  const sTransferSetup s = Prepare(h, kTransferBinary, kTransferLsbFirst, 0, -1, kKindHistogram);
+  ASSERT_EQ(s.outcome, kTransferReady);
+  EXPECT_EQ(s.totalBytes, 8u);
+  EXPECT_EQ(Produce(s, s.totalBytes), std::string("\x07\0\0\0\0\0\0\0", 8));
+  const sTransferSetup text = Prepare(h, kTransferAscii, kTransferLsbFirst, 0, -1, kKindHistogram);
+  EXPECT_EQ(Produce(text, 64), "7,0,");
+  sTransferRecord pod = rec.record();
+  pod.pod = kPod1Source;
+  EXPECT_EQ(Produce(Prepare(pod, kTransferAscii, 0, 0, -1, kKindDigital), 64), "0x34,0x78,");
+}
+
+TEST(WaveformTransfer, PeakDetectSendsPairs) {
+  Record rec{{1, 2}};
+  sTransferRecord r = rec.record();
+  r.pairs = true;
+  const sTransferSetup words = Prepare(r, kTransferWord);
+  EXPECT_EQ(words.totalBytes, 8u) << "4 bytes a point";
+  EXPECT_EQ(Produce(words, words.totalBytes), std::string("\0\1\0\1\0\2\0\2", 8));
+  // Text: every first member, then every second member.
+  const std::string text = Produce(Prepare(r, kTransferAscii), 4096);
+  EXPECT_EQ(std::count(text.begin(), text.end(), ','), 4) << text;
+  EXPECT_LT(text.find("5.01"), text.find("5.02")) << text;
+  EXPECT_GT(text.rfind("5.01"), text.find("5.02")) << text;
+}
+
+TEST(WaveformTransfer, ALongTextReplyComesWholeInBoundedChunks) {
+  constexpr int32_t kPoints = 1000000;
+  constexpr uint32_t kRoom = 131072;
+  constexpr size_t kChunkPoints = 20000;
+  Record rec{};
+  rec.codes.resize(kPoints);
+  for (int32_t i = 0; i < kPoints; ++i)
+    rec.codes[static_cast<size_t>(i)] = static_cast<int16_t>(i % 30000 - 15000);
+  const sTransferSetup s = Prepare(rec.record(), kTransferAscii);
+  std::vector<size_t> chunks;
+  const std::string text = Produce(s, kRoom, &chunks);
+  EXPECT_EQ(std::count(text.begin(), text.end(), ','), kPoints);
+  size_t at = 0;
+  for (size_t made : chunks) {
+    const std::string chunk = text.substr(at, made);
+    at += made;
+    EXPECT_LE(static_cast<size_t>(std::count(chunk.begin(), chunk.end(), ',')), kChunkPoints);
+  }
+}
+
+}  // namespace

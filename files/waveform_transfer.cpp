@@ -1,0 +1,396 @@
+#include "files/waveform_transfer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/number_format.h"
+#include "files/save_preparation.h"
+#include "files/transfer_queries.h"
+#include "signals/data_format.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_buffer_mgr.h"
+#include "signals/signal_mgr.h"
+#include "signals/window_sig.h"
+
+namespace {
+
+// 16-bit codes: the valid span and the reserved codes at the top.
+constexpr int32_t kLowestCode = -32736;
+constexpr int32_t kHighestCode = 30720;
+constexpr int32_t kNoDataCode = 0x7A00;
+constexpr int32_t kClippedHighCode = 0x7E00;
+// 8-bit codes: the valid span and the bytes the reserved codes become.
+constexpr int32_t kLowestByte = -128;
+constexpr int32_t kHighestByte = 124;
+constexpr int8_t kNoDataByte = 125;
+constexpr int8_t kOtherReservedByte = 126;
+constexpr int8_t kClippedHighByte = 127;
+// The linear map of the 16-bit span onto the 8-bit span in 16.16 fixed point.
+constexpr int64_t kFixedOne = 65536;
+constexpr int64_t kByteSpan = kHighestByte - kLowestByte + 1;
+constexpr int64_t kCodeSpan = kHighestCode - kLowestCode;
+constexpr uint32_t kByteScale = static_cast<uint32_t>(kFixedOne * kByteSpan / kCodeSpan);
+constexpr uint32_t kByteOffset = static_cast<uint32_t>(
+    kFixedOne * (kHighestByte + 1 - static_cast<double>(kHighestCode) * kByteSpan / kCodeSpan));
+constexpr int kFixedShift = 16;
+static_assert(kByteScale == 261 && kByteOffset == 165079);
+// Histogram counts: the no-data code is sent as 0.
+constexpr uint32_t kNoDataCount = 0x7A000000u;
+
+constexpr const char kNoDataText[] = "99.999E+36";
+constexpr const char kClippedHighText[] = "99.999E+33";
+constexpr const char kOtherReservedText[] = "99.999E+30";
+constexpr int kMaxTextDigits = 15;
+
+// Text chunks: at most this many points each, in this much room (twice as much in the deep
+// acquisition mode).
+constexpr int64_t kTextChunkPoints = 20000;
+constexpr uint32_t kTextRoom = 131072;
+constexpr uint32_t kDeepTextRoom = 262144;
+constexpr int32_t kQueryAcqMode = 27;
+constexpr int32_t kDeepAcqMode = 3;
+constexpr int32_t kQueryWaveformType = 34;
+constexpr int32_t kTypePeakDetect = 9;
+
+// Signal kinds that decide what can be sent.
+constexpr int32_t kKindVersus = 4;
+constexpr int32_t kKindVerticalHistogram = 5;
+constexpr int32_t kKindHorizontalHistogram = 6;
+constexpr int32_t kKindColourGrade = 7;
+constexpr int32_t kKindsDigital[] = {2, 3};
+
+// Digital channels: the signal of channel 0, and the channels of each pod.
+constexpr int32_t kFirstDigitalSignal = 4;
+constexpr int32_t kPodChannels = 8;
+constexpr int32_t kDigitalChannels = 16;
+constexpr int kBitsPerByte = 8;
+constexpr uint32_t kByteMask = 0xFF;
+
+struct sTransferState {
+  sTransferRecord record;
+  int32_t width = 2;  // bytes sent per code: 1, 2 or 4
+  int32_t byteOrder = kTransferMsbFirst;
+  int32_t source = -1;  // the signal the record is read from again for each chunk (-1: held)
+  int32_t view = 0;
+};
+sTransferState g_state;
+
+bool IsHistogramKind(int32_t kind) {
+  return kind == kKindVerticalHistogram || kind == kKindHorizontalHistogram;
+}
+bool IsDigitalKind(int32_t kind) {
+  return std::find(std::begin(kKindsDigital), std::end(kKindsDigital), kind) !=
+         std::end(kKindsDigital);
+}
+
+int32_t ReadCode(const sTransferRecord& r, int64_t i) {
+  const uint8_t* p = r.codes + (i - r.firstIndex) * r.width;
+  if (r.width == 1) return static_cast<int8_t>(*p);
+  if (r.width == 2) {
+    int16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// A pod's bits at point i: the whole word, or the pod's byte.
+uint32_t PodValue(const sTransferRecord& r, int64_t i) {
+  const auto word = static_cast<uint16_t>(ReadCode(r, i));
+  if (r.pod == kPod1Source) return word & kByteMask;
+  if (r.pod == kPod2Source) return (word >> kBitsPerByte) & kByteMask;
+  return word;
+}
+
+void PutWord(uint8_t*& out, uint32_t value, int32_t bytes, int32_t order) {
+  for (int32_t k = 0; k < bytes; ++k) {
+    const int32_t shift = kBitsPerByte * (order == kTransferLsbFirst ? k : bytes - 1 - k);
+    *out++ = static_cast<uint8_t>((value >> shift) & kByteMask);
+  }
+}
+
+// The scale of the signal's record (false: the signal holds no data).
+bool ScaleOfSignal(const cScopeSignal* s, sTransferRecord& r) {
+  if (s == nullptr || s->GetAcquiredDataCount() == 0 || s->GetValidFlag() == 0 ||
+      s->GetBufferMgr() == nullptr)
+    return false;
+  r.width = SampleBytes(s->GetDataFormat(kContextCurrent));
+  r.points = int64_t{s->GetLastIndex(kContextCurrent)} + 1;
+  r.increment = s->GetVerticalIncrement(kContextCurrent);
+  r.origin = s->GetVerticalOffset(kContextCurrent);
+  r.decadeExponent = GetDecadeExponent(r.increment) - 1;
+  return r.points > 0;
+}
+
+// Points first..last of the signal's record, fetched through its data strategy (the record of
+// an acquired signal is made on demand); false when they cannot be had.
+bool FetchPoints(const cScopeSignal& s, int64_t first, int64_t last, sTransferRecord& r) {
+  cSignalBufferMgr* mgr = s.GetBufferMgr();
+  const sSignalDataDesc* d =
+      mgr ? mgr->FetchRaw(static_cast<int32_t>(first), static_cast<int32_t>(last)) : nullptr;
+  if (d == nullptr || d->data == nullptr || d->count <= 0) return false;
+  r.codes = static_cast<const uint8_t*>(d->data);
+  r.firstIndex = first;
+  r.points = std::min<int64_t>(r.points, first + d->count);
+  return true;
+}
+
+// The record the producers read now: the held one, or the signal's points again (a record that
+// has gone ends the transfer).
+bool CurrentRecord(sTransferRecord& r, int64_t first, int64_t last) {
+  r = g_state.record;
+  if (g_state.source < 0) return r.codes != nullptr;
+  const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(g_state.source) : nullptr;
+  if (s == nullptr) return false;
+  const cSavePreparation prepared(*s, g_state.view);
+  sTransferRecord now = r;
+  if (!ScaleOfSignal(s, now) || now.width != r.width || first >= now.points) return false;
+  r.points = now.points;
+  return FetchPoints(*s, first, std::min(last, now.points - 1), r);
+}
+
+// The last point a chunk may read, within the stored record.
+int64_t LastReadable(const sTransferRecord& r, int64_t last) {
+  return std::min(last, r.points - 1);
+}
+
+int32_t ProduceBytes(uint8_t** cursor, uint32_t room, int32_t, int32_t) {
+  sWaveformTransferCursor& c = WaveformTransferCursor();
+  sTransferRecord r;
+  if (!CurrentRecord(r, c.current, c.end)) return 1;
+  const int32_t repeat = r.pairs ? 2 : 1;
+  uint8_t* out = *cursor;
+  const int64_t last = LastReadable(r, c.end);
+  int64_t fits = room / repeat;
+  for (; c.current <= last && fits > 0; ++c.current, --fits) {
+    const int32_t code = ReadCode(r, c.current);
+    const auto byte =
+        static_cast<uint8_t>(r.pod >= 0 ? PodValue(r, c.current) : TransferByteOfCode(code));
+    for (int32_t k = 0; k < repeat; ++k) *out++ = byte;
+  }
+  *cursor = out;
+  return c.current > last ? 1 : 0;
+}
+
+int32_t ProduceWords(uint8_t** cursor, uint32_t room, int32_t, int32_t) {
+  sWaveformTransferCursor& c = WaveformTransferCursor();
+  const int32_t width = g_state.width;
+  sTransferRecord r;
+  if (!CurrentRecord(r, c.current / width, c.end / width)) return 1;
+  const int32_t repeat = r.pairs ? 2 : 1;
+  uint8_t* out = *cursor;
+  const int64_t last = LastReadable(r, c.end / width);
+  int64_t fits = room / (width * repeat);
+  int64_t point = c.current / width;
+  for (; point <= last && fits > 0; ++point, --fits) {
+    uint32_t value = 0;
+    if (r.pod >= 0) {
+      value = PodValue(r, point);
+    } else {
+      const int32_t code = ReadCode(r, point);
+      value = width == 4 && static_cast<uint32_t>(code) == kNoDataCount
+                  ? 0
+                  : static_cast<uint32_t>(code);
+    }
+    for (int32_t k = 0; k < repeat; ++k) PutWord(out, value, width, g_state.byteOrder);
+  }
+  c.current = point * width;
+  *cursor = out;
+  return point > last ? 1 : 0;
+}
+
+void AppendPodText(uint32_t value, int32_t pod, std::string& out) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  constexpr int kNibble = 4;
+  const int digits = pod == kPodAllSource ? 4 : 2;
+  out += "0x";
+  for (int d = digits - 1; d >= 0; --d) out += kHex[(value >> (kNibble * d)) & 0xF];
+}
+
+int32_t ProduceText(uint8_t** cursor, uint32_t room, int32_t separator, int32_t) {
+  sWaveformTransferCursor& c = WaveformTransferCursor();
+  sTransferRecord r;
+  if (!CurrentRecord(r, c.current, std::min(c.end, c.current + kTextChunkPoints - 1))) return 1;
+  const char* sep = separator ? "\n" : ",";
+  const int64_t last = LastReadable(r, std::min(c.end, c.current + kTextChunkPoints - 1));
+  uint8_t* out = *cursor;
+  uint32_t left = room;
+  std::string value;
+  for (; c.current <= last; ++c.current) {
+    value.clear();
+    const int32_t code = ReadCode(r, c.current);
+    if (r.pod >= 0)
+      AppendPodText(PodValue(r, c.current), r.pod, value);
+    else if (r.width == 4)
+      value += std::to_string(
+          static_cast<uint32_t>(code) == kNoDataCount ? 0u : static_cast<uint32_t>(code));
+    else
+      AppendTransferValue(code, r, value);
+    value += sep;
+    if (value.size() > left) break;
+    std::memcpy(out, value.data(), value.size());
+    out += value.size();
+    left -= static_cast<uint32_t>(value.size());
+  }
+  *cursor = out;
+  if (c.current <= c.end && c.current < r.points) return 0;
+  if (r.pairs && !c.secondPass) {
+    c.secondPass = true;
+    c.current = c.firstSaved;
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+bool IsPodSource(int32_t source) {
+  return source == kPodAllSource || source == kPod1Source || source == kPod2Source;
+}
+
+int32_t PodSourceToSignal(int32_t pod) {
+  if (!IsPodSource(pod) || g_pSignalMgr == nullptr) return -1;
+  const int32_t first = pod == kPod2Source ? kPodChannels : 0;
+  const int32_t count = pod == kPodAllSource ? kDigitalChannels : kPodChannels;
+  for (int32_t n = first; n < first + count; ++n) {
+    const cScopeSignal* s = g_pSignalMgr->Signal(kFirstDigitalSignal + n);
+    if (s && s->GetAcquiredDataCount() != 0 && s->GetValidFlag() != 0)
+      return kFirstDigitalSignal + n;
+  }
+  return -1;
+}
+
+sWaveformTransferCursor& WaveformTransferCursor() {
+  static sWaveformTransferCursor cursor;
+  return cursor;
+}
+
+int8_t TransferByteOfCode(int32_t code) {
+  if (code == kNoDataCode) return kNoDataByte;
+  if (code == kClippedHighCode) return kClippedHighByte;
+  if (code > kNoDataCode) return kOtherReservedByte;
+  const uint32_t fixed = static_cast<uint32_t>(code) * kByteScale + kByteOffset;
+  return static_cast<int8_t>(static_cast<uint8_t>((fixed >> kFixedShift) & kByteMask));
+}
+
+void AppendTransferValue(int32_t code, const sTransferRecord& r, std::string& out) {
+  if (code == kNoDataCode) {
+    out += kNoDataText;
+  } else if (code == kClippedHighCode) {
+    out += kClippedHighText;
+  } else if (code > kNoDataCode) {
+    out += kOtherReservedText;
+  } else {
+    char text[kNumberTextSize];
+    out += FormatEngineeringExp(code * r.increment + r.origin, text, sizeof text, kMaxTextDigits,
+                                r.decadeExponent, kStyleScientific);
+  }
+}
+
+sTransferSetup PrepareRecordTransfer(const sTransferRecord& record, int32_t kind, int32_t first,
+                                     int32_t last, const sTransferRequest& q) {
+  sTransferSetup setup;
+  const bool pod = record.pod >= 0;
+  const bool histogram = IsHistogramKind(kind);
+  if (kind == kKindVersus || kind == kKindColourGrade ||
+      (q.format == kTransferByte && record.pod == kPodAllSource) ||
+      (histogram && (q.format == kTransferByte || q.format == kTransferWord))) {
+    setup.outcome = kTransferRefused;
+    return setup;
+  }
+  // The width each code is sent with.
+  int32_t width = 0;
+  if (q.format == kTransferByte)
+    width = 1;
+  else if (q.format == kTransferWord)
+    width = 2;
+  else if (q.format == kTransferBinary)
+    width = record.pod == kPod1Source ? 1 : histogram ? 4 : 2;
+  // Stored widths without a producer for the format send nothing.
+  if (!pod && (record.width == 1 || (record.width == 4 && width != 0 && width != 4) ||
+               (record.width == 2 && width == 4)))
+    return setup;
+  const int64_t from = int64_t{first} + std::max<int64_t>(q.start, 0);
+  int64_t to = last;
+  if (q.size > 0) to = std::min(to, from + q.size - 1);
+  if (from > to || record.codes == nullptr) return setup;
+
+  g_state.record = record;
+  g_state.record.pairs = record.pairs && !pod && !IsDigitalKind(kind);
+  g_state.width = width;
+  g_state.byteOrder = q.byteOrder;
+  g_state.source = -1;
+  const int64_t count = to - from + 1;
+  const int64_t repeat = g_state.record.pairs ? 2 : 1;
+  sWaveformTransferCursor& c = WaveformTransferCursor();
+  c = {};
+  setup.outcome = kTransferReady;
+  setup.first = static_cast<uint32_t>(from);
+  setup.count = static_cast<uint32_t>(count);
+  if (width == 0) {
+    setup.ascii = true;
+    c.current = c.firstSaved = from;
+    c.end = to;
+    setup.producer = ProduceText;
+    setup.textRoom = TransferQueryValue(kQueryAcqMode, q.source, q.view) == kDeepAcqMode
+                         ? kDeepTextRoom
+                         : kTextRoom;
+  } else if (width == 1) {
+    c.current = from;
+    c.end = to;
+    setup.totalBytes = static_cast<uint32_t>(count * repeat);
+    setup.producer = ProduceBytes;
+  } else {
+    c.current = from * width;
+    c.end = c.current + count * width - 1;
+    setup.totalBytes = static_cast<uint32_t>(count * width * repeat);
+    setup.producer = ProduceWords;
+  }
+  return setup;
+}
+
+sTransferSetup PrepareWaveformTransfer(const sTransferRequest& q) {
+  const int32_t signal = IsPodSource(q.source) ? PodSourceToSignal(q.source) : q.source;
+  cScopeSignal* s = g_pSignalMgr && signal >= 0 ? g_pSignalMgr->Signal(signal) : nullptr;
+  sTransferSetup none;
+  if (s == nullptr) {
+    // A pod without data is still a combination to refuse first.
+    if (q.source == kPodAllSource && q.format == kTransferByte) none.outcome = kTransferRefused;
+    return none;
+  }
+  const int32_t kind = s->GetKind(kContextCurrent);
+  const bool pairs = !IsPodSource(q.source) &&
+                     TransferQueryValue(kQueryWaveformType, q.source, q.view) == kTypePeakDetect;
+  const cSavePreparation prepared(*s, q.view);
+  sTransferRecord r;
+  if (!ScaleOfSignal(s, r) || (IsPodSource(q.source) && r.width != 2)) {
+    sTransferRecord empty;
+    empty.pod = IsPodSource(q.source) ? q.source : -1;
+    sTransferSetup refused = PrepareRecordTransfer(empty, kind, 0, -1, q);
+    return refused.outcome == kTransferRefused ? refused : none;
+  }
+  if (IsPodSource(q.source)) r.pod = q.source;
+  r.pairs = pairs;
+  int32_t first = 0;
+  int32_t last = static_cast<int32_t>(r.points - 1);
+  if (q.view == 1 || q.view == 2) {
+    const cWindowSig* ws = s->GetWindowSig(q.view - 1);
+    if (ws == nullptr || ws->ShownPointCount() <= 0) return none;
+    first = std::max(ws->FirstShown(), 0);
+    last = std::min<int64_t>(last, int64_t{first} + ws->ShownPointCount() - 1);
+  }
+  // The first point is fetched to learn that the record can be had; the producers fetch their
+  // chunks themselves.
+  sTransferRecord probe = r;
+  if (!FetchPoints(*s, first, first, probe)) return none;
+  r.codes = probe.codes;
+  r.firstIndex = probe.firstIndex;
+  sTransferSetup setup = PrepareRecordTransfer(r, kind, first, last, q);
+  if (setup.outcome == kTransferReady) {
+    g_state.source = signal;
+    g_state.view = q.view;
+  }
+  return setup;
+}

@@ -1,0 +1,149 @@
+// The WAVeform tree's handlers in process, on a source that holds no data: the source keywords,
+// the fixed answers, the placeholders and message 41 (which the application reports as error 41),
+// and the data query's empty replies.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "remote/commands/tests/setting_commands_fixture.h"
+#include "settings/control_db.h"
+#include "settings/control_values.h"
+#include "settings/memory_controls.h"
+#include "settings/tests/control_test_kit.h"
+
+namespace {
+
+using setting_test::SettingCommands;
+using setting_test::Shown;
+
+constexpr int32_t kNoData = 41;
+constexpr int32_t kSettingsConflict = -221;
+constexpr int32_t kQueryUnterminated = -420;
+
+using WaveformCommands = SettingCommands;
+
+TEST_F(WaveformCommands, SourceKeywordsSetTheTransferSourceAndPodsAnswerTheirKeyword) {
+  const struct {
+    const char* set;
+    int32_t signal;
+    const char* reply;
+  } cases[] = {
+      {":WAV:SOUR POD1", 11, "POD1"},    {":WAV:SOUR POD2", 19, "POD2"},
+      {":WAV:SOUR PODALL", 4, "PODALL"}, {":WAV:SOUR CHAN2", 1, "CHAN2"},
+      {":WAV:SOUR WMEM3", 42, "WMEM3"},  {":WAVEFORM:SOURCE CHANNEL1", 0, "CHAN1"},
+  };
+  for (const auto& c : cases) {
+    Internal(c.set);
+    EXPECT_EQ(Error(), 0) << c.set;
+    Settle();
+    EXPECT_EQ(GetControlInt(kGroupFiles, kMemCtlTransferSource), c.signal) << c.set;
+    EXPECT_EQ(Ask(":WAV:SOUR?"), c.reply) << c.set;
+  }
+  // Each internal run starts in the short form.
+  Internal(":WAV:SOUR POD1");
+  EXPECT_EQ(Ask(":SYST:LONG ON;:WAV:SOUR?"), "POD1");
+  Internal(":WAV:SOUR CHAN1");
+  EXPECT_EQ(Ask(":SYST:LONG ON;:WAV:SOUR?"), "CHANNEL1");
+}
+
+TEST_F(WaveformCommands, ScaleQueriesWithoutDataAnswerZeroAndQueueError41) {
+  const struct {
+    const char* query;
+    const char* reply;
+  } cases[] = {
+      {":WAV:XINC?", "0.0E+00"}, {":WAV:XOR?", "0.0E+00"},  {":WAV:XREF?", "0"},
+      {":WAV:XRAN?", "0.0E+00"}, {":WAV:XDIS?", "0.0E+00"}, {":WAV:YINC?", "0.0E+00"},
+      {":WAV:YOR?", "0.0E+00"},  {":WAV:YREF?", "0"},       {":WAV:YRAN?", "0.0E+00"},
+      {":WAV:YDIS?", "0.0E+00"},
+  };
+  Internal(":WAV:SOUR CHAN1");
+  for (const auto& c : cases) {
+    EXPECT_EQ(Ask(c.query), c.reply) << c.query;
+    EXPECT_TRUE(WasShown(kNoData)) << c.query;
+    Shown().clear();
+  }
+}
+
+TEST_F(WaveformCommands, FixedAnswersAndRefusals) {
+  EXPECT_EQ(Ask(":WAV:CLIP?"), "");
+  EXPECT_EQ(Error(), kQueryUnterminated);
+  Internal(":WAV:BST \"x\"");
+  EXPECT_EQ(Error(), kSettingsConflict);
+  Internal(":WAV:BST WMEM1");
+  EXPECT_EQ(Error(), kSettingsConflict);
+}
+
+TEST_F(WaveformCommands, PreambleWithoutDataHoldsEveryFieldWithPlaceholders) {
+  const struct {
+    const char* format;
+    const char* begins;
+  } cases[] = {{"ASC", "0,"}, {"BYTE", "1,"}, {"WORD", "2,"}, {"BIN", "3,"}};
+  Internal(":WAV:SOUR CHAN1");
+  for (const auto& c : cases) {
+    Internal(std::string(":WAV:FORM ") + c.format);
+    Settle();
+    const std::string pre = Ask(":WAV:PRE?");
+    EXPECT_EQ(pre.rfind(c.begins, 0), 0u) << pre;
+    EXPECT_TRUE(WasShown(kNoData)) << c.format;
+    Shown().clear();
+    // 24 fields: 23 commas outside the quoted texts (none of which holds one).
+    EXPECT_EQ(std::count(pre.begin(), pre.end(), ','), 23) << pre;
+    EXPECT_NE(pre.find(",0.0E+00,0.0E+00,0,0.0E+00,0.0E+00,0,"), std::string::npos) << pre;
+    EXPECT_EQ(std::count(pre.begin(), pre.end(), '"'), 6) << pre;
+  }
+}
+
+TEST_F(WaveformCommands, BandpassAnswersTheLowerLimitFirst) {
+  const std::string band = Ask(":WAV:BAND?");
+  ASSERT_NE(band.find(','), std::string::npos) << band;
+  EXPECT_EQ(Error(), 0);
+}
+
+TEST_F(WaveformCommands, DataWithoutDataOrWithAStartOrSizeBelowOneSendsNothingAndNoError) {
+  const struct {
+    const char* format;
+    const char* query;
+    const char* reply;
+  } cases[] = {
+      {"WORD", ":WAV:DATA?", "#10"},       {"BYTE", ":WAV:DATA?", "#10"},
+      {"WORD", ":WAV:DATA? 0", "#10"},     {"WORD", ":WAV:DATA? 1,0", "#10"},
+      {"WORD", ":WAV:DATA? -3,10", "#10"}, {"BIN", ":WAV:DATA? 1,10", "#10"},
+  };
+  Internal(":WAV:SOUR CHAN1");
+  for (const auto& c : cases) {
+    Internal(std::string(":WAV:FORM ") + c.format);
+    Settle();
+    EXPECT_EQ(Ask(c.query), c.reply) << c.format << " " << c.query;
+    EXPECT_EQ(Error(), 0) << c.query;
+  }
+}
+
+TEST_F(WaveformCommands, ByteOfPodAllIsRefused) {
+  Internal(":WAV:SOUR PODALL;:WAV:FORM BYTE");
+  Settle();
+  EXPECT_EQ(Ask(":WAV:DATA?"), "#10");
+  EXPECT_EQ(Error(), kSettingsConflict);
+}
+
+using MemoryCommands = SettingCommands;
+
+// Without a loaded record (as here) a memory stays hidden and its scales keep their values; the
+// ranges and the save over a record are tried on the running instrument.
+TEST_F(MemoryCommands, AnEmptyMemoryStaysHidden) {
+  for (const char* set : {":WMEM3:DISP ON", ":WMEMORY2:DISPLAY 1"}) {
+    Shown().clear();
+    Internal(set);
+    Settle();
+    EXPECT_TRUE(WasShown(kNoData)) << set;
+  }
+  EXPECT_EQ(Ask(":WMEM3:DISP?"), "0");
+  EXPECT_EQ(Ask(":WMEM2:DISP?"), "0");
+}
+
+TEST_F(MemoryCommands, PodsAreNoMemorySource) {
+  Internal(":WMEM1:SAVE POD1");
+  EXPECT_EQ(Error(), -224);
+}
+
+}  // namespace
