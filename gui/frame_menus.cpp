@@ -84,9 +84,6 @@ int32_t StopBeforeMin() {
   return IsOneOfN(control) ? GetOneOfNValue(control) : 0;
 }
 
-int32_t g_rememberedStopBeforeMin = -1;
-bool g_firstPrune = true;
-
 // Deletes the commands in [first, last].
 void DeleteCommands(HMENU menu, UINT first, UINT last) {
   for (UINT id = first; id <= last; ++id) DeleteCommand(menu, id);
@@ -150,7 +147,7 @@ void CMainFrame::PruneMainMenu() {
   if (!menu) return;
   const sCmdSwitches& options = g_CmdSwitches;
   const bool internal = options.internalMode != 0;
-  if (g_firstPrune) {
+  if (firstPrune_) {
     if (g_InstrumentInfo.IsTwoChannel()) {
       DeleteCommand(menu, 32431);
       DeleteCommand(menu, 32432);
@@ -170,12 +167,12 @@ void CMainFrame::PruneMainMenu() {
   }
   if (!FrameNeighbours().CreditsUnlocked()) DeleteCommand(menu, kCreditsCommand);
   const int32_t stopBeforeMin = StopBeforeMin();
-  if (stopBeforeMin != g_rememberedStopBeforeMin) {
-    g_rememberedStopBeforeMin = stopBeforeMin;
+  if (stopBeforeMin != rememberedStopBeforeMin_) {
+    rememberedStopBeforeMin_ = stopBeforeMin;
     SetMinimizeItem(stopBeforeMin, nullptr, HMENU());
   }
   RemoveExtraSeparators(menu);
-  g_firstPrune = false;
+  firstPrune_ = false;
 }
 
 int32_t CMainFrame::AdjustContextMenu(HMENU menu, int32_t resourceId) {
@@ -278,14 +275,9 @@ LRESULT CMainFrame::OnMenuChar(char ch, HMENU menu) const {
   const int count = ui::GetMenuItemCount(menu);
   const int typed = std::toupper(static_cast<unsigned char>(ch));
   for (int i = 0; i < count; ++i) {
-    const UINT state = ui::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
-    if (state == ui::kMenuFail || !(state & MF_OWNERDRAW)) continue;
-    // The item's record: a bar item by its position, a command by its id.
-    const bool bar = menu == mainMenu_->GetSafeHmenu();
-    const int32_t key = bar ? i : static_cast<int32_t>(ui::GetMenuItemID(menu, i));
-    const CScopeMenu::sItemRecord* record = mainMenu_->Record(mainMenu_->FindItem(key));
-    if (!record) continue;
-    const std::string& text = record->text;
+    // Only owner-drawn items count: their text lives in the menu object.
+    if (!ui::GetMenuStringText(menu, static_cast<UINT>(i), MF_BYPOSITION).empty()) continue;
+    const std::string text = CScopeMenu::OwnerDrawnText(menu, i);
     for (size_t k = 0; k + 1 < text.size(); ++k) {
       if (text[k] != '&') continue;
       if (text[k + 1] == '&') {

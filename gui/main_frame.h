@@ -172,6 +172,9 @@ class CMainFrame {
   int32_t canToggleUi_ = 1;
   bool measBarVisible_ = false;
   bool closing_ = false;
+  // The start-up pruning: its first call removes what the model and the options leave out.
+  bool firstPrune_ = true;
+  int32_t rememberedStopBeforeMin_ = -1;
 };
 
 // The main frame of the running instrument (null before it exists and after it is gone).

@@ -1,5 +1,6 @@
 #include "gui/menu_edit.h"
 
+#include "gui/scope_menu.h"
 #include "platform/ui/menu.h"
 
 namespace {
@@ -50,6 +51,8 @@ std::string CleanMenuText(const std::string& text) {
 std::string CleanItemText(HMENU menu, int position) {
   char buffer[kMenuTextLimit + 1] = {};
   ui::GetMenuString(menu, static_cast<UINT>(position), buffer, sizeof(buffer), MF_BYPOSITION);
+  if (buffer[0] == '\0')  // an owner-drawn item keeps its text in the menu object
+    return CleanMenuText(CScopeMenu::OwnerDrawnText(menu, position).substr(0, kMenuTextLimit));
   return CleanMenuText(buffer);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "core/date_text.h"
 #include "core/instrument_info.h"
@@ -18,6 +19,8 @@
 namespace {
 
 std::atomic<int32_t> g_clockRecord{-1};
+// The living menu objects (GUI thread only).
+std::vector<const CScopeMenu*> g_menus;
 
 // Margins by the Windows version class: before Windows 2000 wider.
 constexpr int32_t kNewWindowsClass = 5;
@@ -66,9 +69,11 @@ CScopeMenu::CScopeMenu() {
   const bool newWindows = GetWindowsVersion() >= kNewWindowsClass;
   leftMargin_ = newWindows ? kNewLeftMargin : kOldLeftMargin;
   spacing_ = newWindows ? kNewSpacing : kOldSpacing;
+  g_menus.push_back(this);
 }
 
 CScopeMenu::~CScopeMenu() {
+  std::erase(g_menus, this);
   if (menu_ && ui::IsMenu(menu_)) ui::DestroyMenu(menu_);
 }
 
@@ -78,6 +83,33 @@ HMENU CScopeMenu::Detach() {
   const HMENU menu = menu_;
   menu_ = HMENU();
   return menu;
+}
+
+std::string CScopeMenu::OwnerDrawnText(HMENU menu, int position) {
+  // (The state word of a sub-menu item carries its item count, not its owner-drawn bit.)
+  if (ui::GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION) == ui::kMenuFail)
+    return std::string();
+  if (!ui::GetMenuStringText(menu, static_cast<UINT>(position), MF_BYPOSITION).empty())
+    return std::string();  // a plain item
+  const bool popup = ui::GetSubMenu(menu, position) != HMENU();
+  for (const CScopeMenu* m : g_menus) {
+    // A bar item by its position in the object's own menu, a command by its id.
+    int32_t key;
+    if (menu == m->menu_) {
+      key = position;
+    } else if (popup || (ui::GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION) &
+                         MF_SEPARATOR)) {
+      continue;
+    } else {
+      key = static_cast<int32_t>(ui::GetMenuItemID(menu, position));
+      for (int32_t i = 0; i < m->count_; ++i)
+        if (m->records_[i].commandId == key) return m->records_[i].text;
+      continue;
+    }
+    const int32_t index = m->FindItem(key);
+    if (index >= 0) return m->records_[index].text;
+  }
+  return std::string();
 }
 
 int32_t CScopeMenu::FindItem(int32_t key) const {

@@ -71,6 +71,10 @@ class CScopeMenu {
   static void MeasureItem(MEASUREITEMSTRUCT& request);
   void DrawItem(const DRAWITEMSTRUCT& request) const;
 
+  // The text of an owner-drawn item (the platform keeps none for it): the record's text from the
+  // menu object that drew it; "" when no living menu object has one.
+  static std::string OwnerDrawnText(HMENU menu, int position);
+
   int32_t LeftMargin() const { return leftMargin_; }
   int32_t BitmapSpacing() const { return spacing_; }
 
