@@ -24,7 +24,6 @@ constexpr const char* kStopAndMinimize = "Stop and &Minimize";
 constexpr const char* kMinimize = "&Minimize";
 constexpr uint32_t kStopAndMinimizeBitmap = 2409;
 constexpr uint32_t kMinimizeBitmap = 2388;
-constexpr int32_t kPrefGroup = 18;
 constexpr int32_t kStopBeforeMinId = 35;
 constexpr UINT kCreditsCommand = 593;
 constexpr LRESULT kMenuCharExecute = 0x20000;
@@ -80,7 +79,7 @@ constexpr sValueTitle kValueTitles[] = {
 constexpr size_t kValueTextChars = 128;
 
 int32_t StopBeforeMin() {
-  const sControl* control = FindControl(kPrefGroup, kStopBeforeMinId);
+  const sControl* control = FindControl(kPreferenceGroup, kStopBeforeMinId);
   return IsOneOfN(control) ? GetOneOfNValue(control) : 0;
 }
 

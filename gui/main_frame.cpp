@@ -68,7 +68,6 @@ constexpr int32_t kRunUntilFrontPanelX = 439;
 constexpr int32_t kRunUntilY = 14;
 
 // Web Control: the user count (group 18, id 28) and the server's notifications.
-constexpr int32_t kPrefGroup = 18;
 constexpr int32_t kWebControlUsersId = 28;
 constexpr const char* kVncBroadcast = "WinVNC.Server.Broadcast.Message";
 constexpr WPARAM kVncUserFirst = 1026;
@@ -295,7 +294,7 @@ void OnVncNotification(WPARAM code, LPARAM lParam) {
     }
   }
   if (setCount) {
-    if (sControl* users = FindControl(kPrefGroup, kWebControlUsersId))
+    if (sControl* users = FindControl(kPreferenceGroup, kWebControlUsersId))
       UiSetControlWord(users, static_cast<int32_t>(lParam));
   }
   g_AcqEnabled = 1;
@@ -303,7 +302,7 @@ void OnVncNotification(WPARAM code, LPARAM lParam) {
 
 // The number of Web Control users (group 18, id 28), rounded.
 int32_t WebControlUsers() {
-  const sControl* users = FindControl(kPrefGroup, kWebControlUsersId);
+  const sControl* users = FindControl(kPreferenceGroup, kWebControlUsersId);
   double value = 0.0;
   if (!users || !GetContinuousAsDouble(users, &value)) return 0;
   return static_cast<int32_t>(std::lround(value));

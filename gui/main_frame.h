@@ -37,6 +37,8 @@ constexpr UINT ID_VIEW_TOOLBAR = 59392;
 constexpr UINT ID_VIEW_STATUS_BAR = 59393;
 constexpr UINT kMeasBarCommand = 32679;
 constexpr UINT kClockCommand = 32572;
+// The preferences' control group (Web Control users, "Stop Before Min").
+constexpr int32_t kPreferenceGroup = 18;
 // The exit notice "Please wait. Lumetra is exiting...".
 constexpr uint32_t kExitNoticeDialog = 855;
 

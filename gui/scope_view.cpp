@@ -14,6 +14,7 @@
 #include "gui/frame_layout.h"
 #include "gui/main_frame.h"
 #include "gui/scope_wnd.h"
+#include "gui/text_pane.h"
 #include "gui/waveform_wnd.h"
 #include "platform/ui/message.h"
 #include "platform/ui/paint.h"
@@ -161,11 +162,11 @@ bool CScopeView::Create(HWND parent, bool graphical) {
   // The five panes, in table order, with their index as window id.
   auto waveform = std::make_unique<CWaveformWnd>();
   waveformWnd_ = waveform.get();
-  panes_[kPaneStatus] = std::make_unique<CScopeWnd>();
+  panes_[kPaneStatus] = std::make_unique<CTextPane>();
   panes_[kPaneLeftDecoration] = std::make_unique<CLeftDecorationWnd>();
   panes_[kPaneWaveform] = std::move(waveform);
   panes_[kPaneRightDecoration] = std::make_unique<CRightDecorationWnd>();
-  panes_[kPaneMeasurement] = std::make_unique<CScopeWnd>();
+  panes_[kPaneMeasurement] = std::make_unique<CTextPane>();
   const uint32_t mode = FrameMode();
   for (int32_t i = 0; i < kPaneCount; ++i)
     if (!panes_[i]->Create(hwnd_, PaneRect(i, mode), i, PaneLayout(i)->name)) return false;

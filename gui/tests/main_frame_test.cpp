@@ -325,3 +325,64 @@ TEST(MainFrameStart, WithoutAMouseTheFrontPanelInterfaceWithAMouseTheGraphical) 
 }
 
 }  // namespace
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/time_stamp.h"
+#include "platform/ui/compositor.h"
+#include "platform/ui/gfx_png.h"
+
+namespace {
+
+// The screen's picture as a PNG with its check sum; VANTOR_DUMP_FRAME=<prefix> writes it to
+// <prefix><name>.png for a look.
+struct sPicture {
+  size_t size;
+  uLong crc;
+};
+sPicture ScreenPicture(const char* name) {
+  const std::unique_ptr<gfx::Surface> screen = ui::ComposeWindows();
+  if (!screen) return {0, 0};
+  const std::vector<uint8_t> png = gfx::EncodePng(*screen);
+  if (const char* dump = std::getenv("VANTOR_DUMP_FRAME")) {
+    if (FILE* f = std::fopen((std::string(dump) + name + ".png").c_str(), "wb")) {
+      std::fwrite(png.data(), 1, png.size(), f);
+      std::fclose(f);
+    }
+  }
+  return {png.size(), crc32(0, png.data(), static_cast<uInt>(png.size()))};
+}
+
+// The golden pictures: the graphical frame with its menu bar and clock at 10:00 AM, and the
+// front-panel frame over the whole screen.
+constexpr sPicture kGraphicalGolden{2733, 1686837519};
+constexpr sPicture kFrontPanelGolden{2085, 3848139826};
+
+TEST_F(Frame, TheFramesPicturesAreGolden) {
+  sTimeStamp ten{};
+  ten.hours = 10;
+  ten.day = 1;
+  ten.month = 1;
+  ten.years = 66;
+  ASSERT_EQ(SetSystemTimeFromStamp(ten), 1);
+  InvalidateTimeStampCache();
+  // From the front panel to the graphical interface, as the earlier tests may have left it.
+  frame_->SetUiMode(0);
+  Pump();
+  frame_->SetUiMode(UI_GRAPHICAL);
+  frame_->UpdateClockItem();
+  Pump();
+  const sPicture graphical = ScreenPicture("graphical");
+  frame_->SetUiMode(0);
+  Pump();
+  const sPicture frontPanel = ScreenPicture("front-panel");
+  EXPECT_EQ(graphical.size, kGraphicalGolden.size);
+  EXPECT_EQ(graphical.crc, kGraphicalGolden.crc);
+  EXPECT_EQ(frontPanel.size, kFrontPanelGolden.size);
+  EXPECT_EQ(frontPanel.crc, kFrontPanelGolden.crc);
+}
+
+}  // namespace
