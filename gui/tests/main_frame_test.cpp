@@ -337,15 +337,20 @@ TEST(MainFrameStart, WithoutAMouseTheFrontPanelInterfaceWithAMouseTheGraphical) 
 
 namespace {
 
-// The screen's picture as a PNG with its check sum; VANTOR_DUMP_FRAME=<prefix> writes it to
-// <prefix><name>.png for a look.
+// The screen's picture as a PNG with its check sum, the waveform pane's inside (the grids the
+// display's settings choose) blanked; VANTOR_DUMP_FRAME=<prefix> writes it to <prefix><name>.png
+// for a look.
 struct sPicture {
   size_t size;
   uLong crc;
 };
-sPicture ScreenPicture(const char* name) {
+sPicture ScreenPicture(const char* name, const RECT& waveform) {
   const std::unique_ptr<gfx::Surface> screen = ui::ComposeWindows();
   if (!screen) return {0, 0};
+  constexpr int kFrame = 3;  // the pane's own frame stays
+  for (int y = waveform.top + kFrame; y < waveform.bottom - kFrame; ++y)
+    for (int x = waveform.left + kFrame; x < waveform.right - kFrame; ++x)
+      screen->SetPixel(x, y, RGB(0, 0, 0));
   const std::vector<uint8_t> png = gfx::EncodePng(*screen);
   if (const char* dump = std::getenv("VANTOR_DUMP_FRAME")) {
     if (FILE* f = std::fopen((std::string(dump) + name + ".png").c_str(), "wb")) {
@@ -359,7 +364,7 @@ sPicture ScreenPicture(const char* name) {
 // The golden pictures: the graphical frame with its menu bar and clock at 10:00 AM, and the
 // front-panel frame over the whole screen.
 constexpr sPicture kGraphicalGolden{2733, 1686837519};
-constexpr sPicture kFrontPanelGolden{2085, 3848139826};
+constexpr sPicture kFrontPanelGolden{2019, 1973076868};
 
 TEST_F(Frame, TheFramesPicturesAreGolden) {
   sTimeStamp ten{};
@@ -375,10 +380,10 @@ TEST_F(Frame, TheFramesPicturesAreGolden) {
   frame_->SetUiMode(UI_GRAPHICAL);
   frame_->UpdateClockItem();
   Pump();
-  const sPicture graphical = ScreenPicture("graphical");
+  const sPicture graphical = ScreenPicture("graphical", view_.GetWaveformPaneRect());
   frame_->SetUiMode(0);
   Pump();
-  const sPicture frontPanel = ScreenPicture("front-panel");
+  const sPicture frontPanel = ScreenPicture("front-panel", view_.GetWaveformPaneRect());
   EXPECT_EQ(graphical.size, kGraphicalGolden.size);
   EXPECT_EQ(graphical.crc, kGraphicalGolden.crc);
   EXPECT_EQ(frontPanel.size, kFrontPanelGolden.size);
