@@ -11,6 +11,7 @@
 #include "gui/scope_bitmap.h"
 #include "gui/scope_wnd.h"
 #include "platform/ui/gfx_canvas.h"
+#include "platform/ui/gfx_font.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/sys_colours.h"
@@ -261,10 +262,13 @@ void CScopeMenu::MeasureItem(MEASUREITEMSTRUCT& request) {
     h = std::max(0, record->bitmapHeight);
   }
   if (!record->text.empty()) {
-    const gfx::Font* font = CScopeWnd::GetScopeFont(kPlainFont);
-    const std::string plain = WithoutAmpersands(record->text);
-    record->textWidth = CScopeWnd::GetTextWidth(plain, kPlainFont);
-    record->textHeight = font ? font->height : 0;
+    // The screen's default font: the dialog face, which is also scope font 2 (the menu bar is
+    // measured before any pane has taken the scope fonts).
+    const gfx::Font& font = gfx::GetFont(gfx::FontId::kDialog);
+    record->textWidth = 0;
+    for (char c : WithoutAmpersands(record->text))
+      record->textWidth += font.Advance(static_cast<uint8_t>(c));
+    record->textHeight = font.height;
     h = std::max(h, record->textHeight);
     w += record->textWidth;
     if (record->bitmap) w += record->owner ? record->owner->spacing_ : 0;
@@ -322,8 +326,10 @@ void CScopeMenu::DrawItem(const DRAWITEMSTRUCT& request) const {
     colour = record->emphasis && record->colour ? record->colour
                                                  : ui::GetSysColor(COLOR_HIGHLIGHTTEXT);
   const gfx::Font* font = CScopeWnd::GetScopeFont(record->emphasis ? kBoldFont : kPlainFont);
+  if (!font)  // no pane has taken the scope fonts yet: their faces
+    font = &gfx::GetFont(record->emphasis ? gfx::FontId::kDialogBold : gfx::FontId::kDialog);
   const gfx::Font& oldFont = dc.GetFont();
-  if (font) dc.SelectFont(*font);
+  dc.SelectFont(*font);
   const COLORREF oldColour = dc.SetTextColor(colour);
   const int oldMode = dc.SetBkMode(TRANSPARENT);
   std::string text = record->text;

@@ -391,3 +391,41 @@ TEST_F(Frame, TheFramesPicturesAreGolden) {
 }
 
 }  // namespace
+
+#include "platform/ui/input.h"
+
+namespace {
+
+// A right click's menu in the graphical interface: the adjusted pop-up shows with its drawn
+// items, and the chosen command reaches the owner.
+class CommandRecorder : public RecordingNeighbours {
+ public:
+  bool OnCommand(UINT id) override {
+    commands.push_back(id);
+    return true;
+  }
+  static std::vector<UINT> commands;
+};
+std::vector<UINT> CommandRecorder::commands;
+
+TEST_F(Frame, AContextMenusChosenCommandReachesTheFrame) {
+  InstallFrameNeighbours(std::make_unique<CommandRecorder>());
+  CommandRecorder::commands.clear();
+  frame_->SetUiMode(UI_GRAPHICAL);
+  Pump();
+  ui::SetMenuTrackingHook([](HWND popup) {
+    // A click on the first item, "Setup &Acquisition...".
+    RECT r{};
+    ui::GetWindowRect(popup, &r);
+    const POINT first{r.left + 20, r.top + 10};
+    ui::input::MouseMove(first);
+    ui::input::MouseButton(first, ui::input::Button::kLeft, true);
+    ui::input::MouseButton(first, ui::input::Button::kLeft, false);
+  });
+  EXPECT_EQ(frame_->TrackContextMenu(100, 100, 646, HWND()), TRUE);
+  ui::SetMenuTrackingHook(nullptr);
+  Pump();
+  EXPECT_EQ(CommandRecorder::commands, (std::vector<UINT>{32403}));
+}
+
+}  // namespace
