@@ -303,6 +303,7 @@ void OnVncNotification(WPARAM code, LPARAM lParam) {
 // The number of Web Control users (group 18, id 28), rounded.
 int32_t WebControlUsers() {
   const sControl* users = FindControl(kPreferenceGroup, kWebControlUsersId);
+  if (IsOneOfN(users)) return GetOneOfNValue(users);
   double value = 0.0;
   if (!users || !GetContinuousAsDouble(users, &value)) return 0;
   return static_cast<int32_t>(std::lround(value));

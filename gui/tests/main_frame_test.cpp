@@ -21,6 +21,7 @@
 #include "gui/tests/dialog_test_kit.h"
 #include "platform/os/config.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/paint.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 
@@ -426,6 +427,96 @@ TEST_F(Frame, AContextMenusChosenCommandReachesTheFrame) {
   ui::SetMenuTrackingHook(nullptr);
   Pump();
   EXPECT_EQ(CommandRecorder::commands, (std::vector<UINT>{32403}));
+}
+
+}  // namespace
+
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/os/process.h"
+
+namespace {
+
+// Log-off with Web Control users connected stops the VNC server: its program starts with its
+// arguments as a list (the path's blanks stay inside the first), then the frame closes.
+TEST_F(Frame, LogOffWithWebControlUsersStopsTheVncServerWithItsArgumentsAsAList) {
+  constexpr const char* kVnc = "C:\\program files\\orl\\vnc\\winvnc.exe";
+  std::vector<std::vector<std::string>> started;
+  std::mutex lock;
+  std::condition_variable ran;
+  plat::process::RegisterBuiltin(
+      kVnc, [&](const std::vector<std::string>& argv, const std::atomic<bool>&) -> DWORD {
+        std::lock_guard<std::mutex> g(lock);
+        started.push_back(argv);
+        ran.notify_all();
+        return 0;
+      });
+  // Without users nothing starts; the frame closes.
+  TestGroup none(18);
+  none.AddChoice(28, {0});
+  none.Install();
+  EXPECT_EQ(ui::SendMessage(frame_->GetSafeHwnd(), WM_QUERYENDSESSION, 0, 0), TRUE);
+  EXPECT_FALSE(frame_->GetSafeHwnd());
+  CloseExitNotice();
+  // With two users.
+  TestGroup two(18);
+  two.AddChoice(28, {2});
+  two.Install();
+  frame_ = std::make_unique<CMainFrame>();
+  ASSERT_TRUE(frame_->Create(nullptr, false));
+  EXPECT_EQ(ui::SendMessage(frame_->GetSafeHwnd(), WM_QUERYENDSESSION, 0, 0), TRUE);
+  CloseExitNotice();
+  std::unique_lock<std::mutex> g(lock);
+  // The built-in runs on a thread of its own; the watchdog only bounds a failure.
+  ran.wait_for(g, std::chrono::seconds(10), [&] { return !started.empty(); });
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0], (std::vector<std::string>{kVnc, "-kill"}));
+  g.unlock();
+  plat::process::UnregisterBuiltin(kVnc);
+}
+
+}  // namespace
+
+#include "settings/palette.h"
+
+namespace {
+
+TEST_F(Frame, ATimeChangeRefreshesTheClock) {
+  frame_->SetUiMode(UI_GRAPHICAL);
+  sTimeStamp at{};
+  at.hours = 14;
+  at.minutes = 25;
+  at.day = 2;
+  at.month = 3;
+  at.years = 66;
+  ASSERT_EQ(SetSystemTimeFromStamp(at), 1);
+  ui::SendMessage(frame_->GetSafeHwnd(), WM_TIMECHANGE, 0, 0);
+  const CScopeMenu* menu = frame_->GetMainMenu();
+  const CScopeMenu::sItemRecord* clock = menu->Record(ClockRecordIndex());
+  ASSERT_NE(clock, nullptr);
+  // Language 0 shows 12 hours; another 24.
+  EXPECT_TRUE(clock->text == " 2:25 PM" || clock->text == "14:25") << clock->text;
+  const int last = ui::GetMenuItemCount(menu->GetSafeHmenu()) - 1;
+  EXPECT_EQ(ui::GetMenuItemID(menu->GetSafeHmenu(), last), kClockCommand);
+  EXPECT_TRUE(ui::GetMenuState(menu->GetSafeHmenu(), kClockCommand, MF_BYCOMMAND) & MF_RIGHTJUSTIFY);
+}
+
+TEST_F(Frame, TheDecorationsFollowColour39) {
+  frame_->SetUiMode(0);
+  Pump();
+  const RgbColour old = g_ScopePalette.GetColor(kPaneColour);
+  const HWND left = view_.GetPane(kPaneLeftDecoration)->GetSafeHwnd();
+  const HWND right = view_.GetPane(kPaneRightDecoration)->GetSafeHwnd();
+  EXPECT_EQ(ui::CopyWindowPixels(left)->GetPixel(2, 100), RGB(RgbRed(old), RgbGreen(old), RgbBlue(old)));
+  g_ScopePalette.SetColor(kPaneColour, MakeRgb(10, 200, 30));
+  CScopeWnd::RebuildAll();
+  Pump();
+  EXPECT_EQ(ui::CopyWindowPixels(left)->GetPixel(2, 100), RGB(10, 200, 30));
+  EXPECT_EQ(ui::CopyWindowPixels(right)->GetPixel(1, 100), RGB(10, 200, 30));
+  g_ScopePalette.SetColor(kPaneColour, old);
+  CScopeWnd::RebuildAll();
+  Pump();
 }
 
 }  // namespace
