@@ -16,6 +16,9 @@ class cAppFrameNeighbours final : public cFrameNeighbours {
     CScopeApp* app = GetScopeApp();
     return app && app->OnCommand(id);
   }
+  void WinHelp(DWORD data, UINT command) override {
+    if (CScopeApp* app = GetScopeApp()) app->WinHelp(data, command);
+  }
 };
 
 class cAppViewNeighbours final : public cViewNeighbours {

@@ -349,7 +349,7 @@ void RunSystemStartup() {
   StartAlwaysOnTop();
   WriteStartupMarker(kStartupMarkerDone);
   if (g_pAcqIF) g_pAcqIF->EnableAcqInterrupts();
-  if (g_pMainFrame) g_pMainFrame->PruneMenus();
+  if (g_pMainFrame) g_pMainFrame->PruneMainMenu();
   MergeUserMenuData();
   // The first resume: the threads held since the threads started take up the recalled run
   // state (a running instrument acquires at once, a stopped one analyses what it shows). The

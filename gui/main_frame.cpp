@@ -1,11 +1,30 @@
 #include "gui/main_frame.h"
 
+#include <cmath>
+
+#include "core/active_ui_object.h"
 #include "core/contract.h"
+#include "core/instrument_info.h"
+#include "core/options.h"
+#include "core/run_state.h"
+#include "core/startup_state.h"
 #include "core/startup_trace.h"
+#include "core/time_stamp.h"
+#include "gui/dlg_mgr.h"
+#include "gui/exit_notice.h"
+#include "gui/scope_menu.h"
 #include "gui/scope_view.h"
 #include "gui/scope_wnd.h"
+#include "platform/os/process.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
+#include "settings/control.h"
+#include "settings/control_db.h"
+#include "settings/control_values.h"
+#include "settings/settings_bracket.h"
+#include "display/text_win.h"
+#include "platform/ui/controls.h"
 
 std::atomic<int32_t> g_MainWindowMinimised{0};
 CMainFrame* g_pMainFrame = nullptr;
@@ -18,6 +37,70 @@ constexpr const char* kFrameClass = "ScopeFrame";
 // The frame's title: the document string's window title.
 constexpr const char* kFrameTitle = "Scope";
 
+// Where the frame is made before it is maximised.
+constexpr int kCreateX = 10;
+constexpr int kCreateY = 10;
+constexpr int kCreateWidth = 644;
+constexpr int kCreateHeight = 484;
+constexpr DWORD kGraphicalStyle = WS_POPUP | WS_DLGFRAME;
+// The frame's moves after a mode change.
+constexpr UINT kModeMoveFlags = SWP_NOACTIVATE | SWP_FRAMECHANGED;
+// Size limits of the frame.
+constexpr LONG kMinTrackWidth = 160;
+constexpr LONG kMinTrackHeight = 120;
+
+// The system menu keeps only these.
+constexpr UINT SC_RESTORE_ITEM = 0xF120;
+constexpr UINT SC_CLOSE_ITEM = 0xF060;
+
+// Control queries: wParam - 39000 = group x 400 + id, groups 1 and up (39400..56599).
+constexpr WPARAM kControlQueryBase = 39000;
+constexpr WPARAM kControlQueryFirst = 39400;
+constexpr WPARAM kControlQueryLast = 56599;
+constexpr int32_t kControlsPerGroup = 400;
+constexpr LRESULT kNoOneOfN = -1;
+// WinHelp's command for a context's help.
+constexpr UINT kHelpContext = 1;
+
+// The "Run until" text panel's place in each interface.
+constexpr int32_t kRunUntilGraphicalX = 409;
+constexpr int32_t kRunUntilFrontPanelX = 439;
+constexpr int32_t kRunUntilY = 14;
+
+// Web Control: the user count (group 18, id 28) and the server's notifications.
+constexpr int32_t kWebControlUsersId = 28;
+constexpr const char* kVncBroadcast = "WinVNC.Server.Broadcast.Message";
+constexpr WPARAM kVncUserFirst = 1026;
+constexpr WPARAM kVncUserLast = 1028;
+constexpr WPARAM kVncAnnounce = 1125;
+constexpr WPARAM kVncAnnounceReply = 1124;
+constexpr const char* kVncServer = "C:\\program files\\orl\\vnc\\winvnc.exe";
+constexpr const char* kVncKill = "-kill";
+
+// The date and time applet.
+constexpr const char* kRunDll = "C:\\windows\\system32\\rundll32.exe";
+constexpr const char* kDateTimeApplet =
+    "C:\\windows\\system32\\shell32.dll,Control_RunDLL C:\\windows\\system32\\timedate.cpl";
+
+RECT g_savedWindowRect{};
+bool g_savedWindowRectSet = false;
+UINT g_vncMessage = 0;
+
+RECT RowRect(const sFrameLayout& row) {
+  return RECT{row.x, row.y, row.x + row.width, row.y + row.height};
+}
+
+void MoveFrame(HWND hwnd, const RECT& r, UINT flags) {
+  ui::SetWindowPos(hwnd, HWND(), r.left, r.top, r.right - r.left, r.bottom - r.top,
+                   flags | kModeMoveFlags | SWP_NOZORDER);
+}
+
+void ChangeStyle(HWND hwnd, int index, DWORD remove, DWORD add) {
+  if (!hwnd) return;
+  const DWORD style = static_cast<DWORD>(ui::GetWindowLong(hwnd, index));
+  ui::SetWindowLong(hwnd, index, static_cast<LONG>((style & ~remove) | add));
+}
+
 LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCCREATE) {
     auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
@@ -28,6 +111,19 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return CMainFrame::Dispatch(frame, hwnd, msg, wParam, lParam);
 }
 
+// The control a query names, or null.
+sControl* QueriedControl(WPARAM code) {
+  if (code < kControlQueryFirst || code > kControlQueryLast) return nullptr;
+  const auto rest = static_cast<int32_t>(code - kControlQueryBase);
+  return FindControl(rest / kControlsPerGroup, rest % kControlsPerGroup);
+}
+
+// A dialog id of a service message: only registered dialogs count.
+bool IsRegisteredDialog(WPARAM id) {
+  if (!g_pDlgMgr || id > static_cast<WPARAM>(INT32_MAX)) return false;
+  return g_pDlgMgr->GetDialog(static_cast<int32_t>(id)) != nullptr;
+}
+
 }  // namespace
 
 cFrameNeighbours& FrameNeighbours() { return g_neighbours.Get(); }
@@ -35,12 +131,17 @@ void InstallFrameNeighbours(std::unique_ptr<cFrameNeighbours> impl) {
   g_neighbours.Install(std::move(impl));
 }
 
-CMainFrame::CMainFrame() = default;
+CMainFrame::CMainFrame() {
+  if (g_InstrumentInfo.IsMousePresent() || g_CmdSwitches.internalMode) mode_ = UI_GRAPHICAL;
+}
 
 CMainFrame::~CMainFrame() {
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
   if (hwnd_ && ui::IsWindow(hwnd_)) ui::DestroyWindow(hwnd_);
+  CloseExitNotice();
 }
+
+RECT CMainFrame::SavedWindowRect() { return g_savedWindowRect; }
 
 bool CMainFrame::Create(CScopeView* view, bool minimized) {
   TraceStartupCall("CMainFrame::Create");
@@ -48,17 +149,77 @@ bool CMainFrame::Create(CScopeView* view, bool minimized) {
   wc.lpszClassName = kFrameClass;
   wc.lpfnWndProc = FrameProc;
   ui::RegisterClass(wc);  // already registered by an earlier frame: fine
-  hwnd_ = ui::CreateWindowEx(0, kFrameClass, kFrameTitle, WS_POPUP, 0, 0, ui::kScreenWidth,
-                             ui::kScreenHeight, HWND(), nullptr, nullptr, this);
+  if (!g_vncMessage) g_vncMessage = ui::RegisterWindowMessage(kVncBroadcast);
+  const bool graphical = HasUiFlags(UI_GRAPHICAL);
+  hwnd_ = ui::CreateWindowEx(0, kFrameClass, kFrameTitle, kGraphicalStyle | WS_SYSMENU, kCreateX,
+                             kCreateY, kCreateWidth, kCreateHeight, HWND(), nullptr, nullptr,
+                             this);
   if (!hwnd_) return false;
   g_pMainFrame = this;
+  // The menu bar: resource 111 with its bitmaps, owner-drawn, with the clock.
+  if (!CreateMenuBar()) return false;
+  if (!graphical) {
+    ui::SetMenu(hwnd_, HMENU());
+    ChangeStyle(hwnd_, GWL_STYLE, kGraphicalStyle, 0);
+  }
+  UpdateClockItem();
   view_ = view;
-  if (view_ && !view_->Create(hwnd_)) return false;
-  ui::ShowWindow(hwnd_, minimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
+  if (view_ && !view_->Create(hwnd_, graphical)) return false;
+  ui::ShowWindow(hwnd_, minimized ? SW_SHOWMINIMIZED : SW_SHOWMAXIMIZED);
+  FitView();
   return true;
 }
 
-void CMainFrame::PruneMenus() { TraceStartupCall("CMainFrame::PruneMenus"); }
+void CMainFrame::ShowMaximized() { ui::ShowWindow(hwnd_, SW_MAXIMIZE); }
+
+void CMainFrame::FitView() {
+  if (!view_ || !view_->GetSafeHwnd() || !hwnd_) return;
+  RECT client;
+  ui::GetClientRect(hwnd_, &client);
+  ui::SetWindowPos(view_->GetSafeHwnd(), HWND(), 0, 0, client.right - client.left,
+                   client.bottom - client.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void CMainFrame::PlaceRunUntil() {
+  sTextWin* runUntil = FindTextWin("Run until");
+  if (!runUntil) return;
+  const int32_t x = HasUiFlags(UI_GRAPHICAL) ? kRunUntilGraphicalX : kRunUntilFrontPanelX;
+  SetTextWinPosition(runUntil, x, kRunUntilY);
+  RefreshTextWin(runUntil);
+}
+
+uint32_t CMainFrame::SetUiMode(uint32_t mode) {
+  mode &= kUiModeMask;
+  if (!g_savedWindowRectSet) {
+    g_savedWindowRect = RowRect(FrameLayout(mode_ | UI_GRAPHICAL));
+    g_savedWindowRectSet = true;
+  }
+  const uint32_t old = mode_;
+  mode_ = mode;
+  const HWND view = view_ ? view_->GetSafeHwnd() : HWND();
+  const sFrameLayout& row = FrameLayout(mode_);
+  if (mode_ & UI_GRAPHICAL) {
+    ChangeStyle(hwnd_, GWL_STYLE, 0, kGraphicalStyle);
+    ChangeStyle(view, GWL_EXSTYLE, 0, WS_EX_CLIENTEDGE);
+    if (currentMenu_) ui::SetMenu(hwnd_, currentMenu_->GetSafeHmenu());
+    measBarVisible_ = (mode_ & UI_MEAS_BAR) != 0;
+    PlaceRunUntil();
+    MoveFrame(hwnd_, maximized_ ? RowRect(row) : g_savedWindowRect, row.flags);
+  } else {
+    if (hwnd_ && (old & UI_GRAPHICAL)) ui::GetWindowRect(hwnd_, &g_savedWindowRect);
+    if (g_pDlgMgr) g_pDlgMgr->CloseAllDialogs(0);
+    measBarVisible_ = false;
+    if (hwnd_) ui::SetMenu(hwnd_, HMENU());
+    ChangeStyle(hwnd_, GWL_STYLE, kGraphicalStyle, 0);
+    ChangeStyle(view, GWL_EXSTYLE, WS_EX_CLIENTEDGE, 0);
+    PlaceRunUntil();
+    MoveFrame(hwnd_, RowRect(row), row.flags);
+  }
+  FitView();
+  if (view_) view_->LayoutPanes();
+  FrameNeighbours().RefreshTriggerLevelMarkers();
+  return old;
+}
 
 void CMainFrame::RunUpdateStep() { TraceStartupCall("CMainFrame::RunUpdateStep"); }
 
@@ -66,18 +227,161 @@ void CMainFrame::TrackContextMenu(int32_t menu, POINT screen) {
   FrameNeighbours().TrackContextMenu(menu, screen);
 }
 
+void cFrameNeighbours::TrackContextMenu(int32_t menu, POINT screen) {
+  if (CMainFrame* frame = g_pMainFrame) frame->TrackContextMenu(screen.x, screen.y, menu, HWND());
+}
+
+void CMainFrame::OnSize(WPARAM type) {
+  g_MainWindowMinimised = type == SIZE_MINIMIZED ? 1 : 0;
+  maximized_ = type == SIZE_MAXIMIZED ? 1 : 0;
+  FitView();
+  // Back from minimised: what the panes could not paint meanwhile is painted now.
+  if (type != SIZE_MINIMIZED) CScopeWnd::RunPendingRefresh();
+  if (!view_) return;
+  if (!maximized_) {
+    // Only a maximised frame owns the front-panel keys.
+    view_->FrontPanelDisable();
+    return;
+  }
+  if (view_->IsPrinting()) return;
+  view_->FrontPanelEnable();
+  view_->RefreshWaveformPane();
+  if (view_->HasStarted()) CommitSettingChange(0);
+}
+
+void CMainFrame::OnClose() {
+  if (closing_) return;
+  closing_ = true;
+  // 1. The exit notice on its own UI thread, so that it shows while this thread works.
+  OpenExitNotice();
+  // 2. Nothing restarts the acquisition from here on.
+  g_AcqEnabled = 0;
+  if (g_AcqRunning) PauseAcquisition();
+  // 3., 4. The labels, then the dialog manager.
+  FrameNeighbours().DestroyAllLabels();
+  FrameNeighbours().DeleteDlgMgr();
+  // 5. The frame goes, and with it the view and the panes.
+  ui::DestroyWindow(hwnd_);
+}
+
+LRESULT CMainFrame::OnServiceMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_FRAME_OPEN_DIALOG:
+      if (!IsRegisteredDialog(wParam)) return 0;
+      FrameNeighbours().WinHelp(static_cast<DWORD>(lParam), kHelpContext);
+      return g_pDlgMgr->OpenDialog(static_cast<int32_t>(wParam), 0, cDlgMgr::kModeless, -1, 2);
+    case WM_FRAME_CONTROL_QUERY: {
+      const sControl* control = QueriedControl(wParam);
+      return IsOneOfN(control) ? GetOneOfNValue(control) : kNoOneOfN;
+    }
+    default:  // WM_FRAME_DIALOG_OPEN, WM_FRAME_DIALOG_OPEN_2
+      if (!IsRegisteredDialog(wParam)) return 0;
+      return g_pDlgMgr->GetOpenDialog(static_cast<int32_t>(wParam)) ? 1 : 0;
+  }
+}
+
+namespace {
+
+// Web Control: the server's notifications set the user count.
+void OnVncNotification(WPARAM code, LPARAM lParam) {
+  if (!g_AcqRunning) g_AcqEnabled = 0;
+  bool setCount = code >= kVncUserFirst && code <= kVncUserLast;
+  if (code == kVncAnnounce) {
+    if (g_StartupInProgress) {
+      ui::PostMessage(HWND_BROADCAST, g_vncMessage, kVncAnnounceReply, 0);
+    } else {
+      setCount = true;
+    }
+  }
+  if (setCount) {
+    if (sControl* users = FindControl(kPreferenceGroup, kWebControlUsersId))
+      UiSetControlWord(users, static_cast<int32_t>(lParam));
+  }
+  g_AcqEnabled = 1;
+}
+
+// The number of Web Control users (group 18, id 28), rounded.
+int32_t WebControlUsers() {
+  const sControl* users = FindControl(kPreferenceGroup, kWebControlUsersId);
+  if (IsOneOfN(users)) return GetOneOfNValue(users);
+  double value = 0.0;
+  if (!users || !GetContinuousAsDouble(users, &value)) return 0;
+  return static_cast<int32_t>(std::lround(value));
+}
+
+}  // namespace
+
 LRESULT CMainFrame::Dispatch(CMainFrame* frame, HWND hwnd, UINT msg, WPARAM wParam,
                              LPARAM lParam) {
+  if (msg >= WM_FRAME_OPEN_DIALOG && msg <= WM_FRAME_DIALOG_OPEN_2)
+    return frame->OnServiceMessage(msg, wParam, lParam);
+  if (g_vncMessage && msg == g_vncMessage) {
+    OnVncNotification(wParam, lParam);
+    return 0;
+  }
   switch (msg) {
     case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case ID_APP_EXIT:
+          frame->OnClose();
+          return 0;
+        case ID_VIEW_TOOLBAR:
+        case ID_VIEW_STATUS_BAR:
+          return 0;  // the framework bars never show
+        case kMeasBarCommand:
+          frame->ToggleUiFlags(UI_MEAS_BAR);
+          return 0;
+        case kClockCommand:
+          // The date and time applet, when the program map knows it.
+          plat::Process::Start(std::vector<std::string>{kRunDll, kDateTimeApplet});
+          return 0;
+        default:
+          break;
+      }
       // Commands the frame does not handle go to the application.
       if (FrameNeighbours().OnCommand(LOWORD(wParam))) return 0;
       break;
+    case WM_CLOSE:
+      frame->OnClose();
+      return 0;
+    case WM_QUERYENDSESSION:
+      if (WebControlUsers() > 0) plat::Process::Start(std::vector<std::string>{kVncServer, kVncKill});
+      frame->OnClose();
+      return TRUE;
+    case WM_GETMINMAXINFO: {
+      auto* mmi = reinterpret_cast<MINMAXINFO*>(lParam);
+      const sFrameLayout& row = FrameLayout(frame->mode_);
+      mmi->ptMinTrackSize = POINT{kMinTrackWidth, kMinTrackHeight};
+      mmi->ptMaxTrackSize = POINT{row.width, row.height};
+      mmi->ptMaxSize = POINT{row.width, row.height};
+      mmi->ptMaxPosition = POINT{row.x, row.y};
+      return 0;
+    }
     case WM_SIZE:
-      g_MainWindowMinimised = wParam == SIZE_MINIMIZED ? 1 : 0;
-      // Back from minimised: what the panes could not paint meanwhile is painted now.
-      if (wParam != SIZE_MINIMIZED) CScopeWnd::RunPendingRefresh();
+      frame->OnSize(wParam);
+      return 0;
+    case WM_TIMECHANGE:
+      InvalidateTimeStampCache();
+      frame->UpdateClockItem();
+      return 0;
+    case WM_MEASUREITEM: {
+      auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+      if (mis && mis->CtlType == ODT_MENU) {
+        CScopeMenu::MeasureItem(*mis);
+        return TRUE;
+      }
       break;
+    }
+    case WM_DRAWITEM: {
+      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+      if (dis && dis->CtlType == ODT_MENU) {
+        if (frame->mainMenu_) frame->mainMenu_->DrawItem(*dis);
+        return TRUE;
+      }
+      break;
+    }
+    case WM_MENUCHAR:
+      return frame->OnMenuChar(static_cast<char>(LOWORD(wParam)), HMENU(lParam));
     case WM_DESTROY:
       // The main window is gone: the application's message loop ends.
       ui::PostQuitMessage(0);

@@ -1,17 +1,69 @@
-// The main frame: the top-level window "Scope" that holds the view. Closing it ends the
-// application's message loop, after which the application object shuts the system down.
+// The main frame: the instrument's single top-level window. It decides the window's geometry
+// for each interface mode (the front-panel interface: borderless over the 640 x 480 screen, no
+// menu; the graphical interface: a framed window with the menu bar), places the view's panes,
+// owns the menu bar and the menu logic, answers a few service messages and runs the close
+// sequence. Closing it ends the application's message loop, after which the application object
+// shuts the system down. Everything here runs on the GUI thread.
+//
+// Service messages (the platform's window messages never cross processes, so only this
+// program's own threads and windows send them):
+//   WM_USER + 7   opens registered dialog wParam modeless (after the help of context lParam);
+//   WM_USER + 8   wParam = 39000 + 400 group + id: the current value of that one-of-N control,
+//                 -1 for any other control or none;
+//   WM_USER + 9,
+//   WM_USER + 10  1 while dialog wParam is open, else 0.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
+#include "gui/frame_layout.h"
 #include "platform/ui/windef.h"
 #include "platform/ui/winuser.h"
 
 class CScopeView;
+class CScopeMenu;
+class cTransientDialog;
 
-// What the frame asks of the application that owns it (installed by the application when it
-// builds the frame). Defaults: a frame without an application handles no command of its own.
+constexpr UINT WM_FRAME_OPEN_DIALOG = WM_USER + 7;
+constexpr UINT WM_FRAME_CONTROL_QUERY = WM_USER + 8;
+constexpr UINT WM_FRAME_DIALOG_OPEN = WM_USER + 9;
+constexpr UINT WM_FRAME_DIALOG_OPEN_2 = WM_USER + 10;
+
+// The frame's commands.
+constexpr UINT ID_APP_EXIT = 57665;
+constexpr UINT ID_VIEW_TOOLBAR = 59392;
+constexpr UINT ID_VIEW_STATUS_BAR = 59393;
+constexpr UINT kMeasBarCommand = 32679;
+constexpr UINT kClockCommand = 32572;
+// The preferences' control group (Web Control users, "Stop Before Min").
+constexpr int32_t kPreferenceGroup = 18;
+// The exit notice "Please wait. Lumetra is exiting...".
+constexpr uint32_t kExitNoticeDialog = 855;
+
+// What the context menus' adjustment needs to know of the windows above the frame.
+struct sProbeMenuFacts {
+  int32_t type = 0;        // the open probe page's probe type (0 none, 1 user defined)
+  bool autoZero = false;   // its model supports auto zero
+  int32_t adapters = 0;    // its adapter count
+};
+struct sSignalMenuFacts {
+  int32_t index = -1;      // the clicked signal, -1 none
+  UINT command = 0;        // the set-up command the waveform pane prepared (0: none)
+  std::string text;
+};
+struct sMeasMenuFacts {
+  int32_t slot = -1;       // the results pane's selected slot, -1 none
+  bool customizable = false;
+  bool sourceChangeable = false;
+  bool hasThresholds = false;
+  bool zoomToExtremes = false;
+};
+
+// What the frame asks of the application and of the subsystems above it (installed by the
+// application when it builds the frame). Defaults: a frame without an application handles no
+// command of its own and its close steps do nothing beyond its own.
 class cFrameNeighbours {
  public:
   virtual ~cFrameNeighbours() = default;
@@ -20,10 +72,24 @@ class cFrameNeighbours {
     (void)id;
     return false;
   }
-  // Shows context menu `menu` at a screen point. The default has no menus yet.
-  virtual void TrackContextMenu(int32_t menu, POINT screen) {
-    (void)menu;
-    (void)screen;
+  // The close sequence's steps between the exit notice and the frame's end: the labels go,
+  // then the dialog manager.
+  virtual void DestroyAllLabels() {}
+  virtual void DeleteDlgMgr() {}
+  // The trigger-level markers are placed again after a layout change.
+  virtual void RefreshTriggerLevelMarkers() {}
+  // A pane's right click: context menu `menu` at a screen point. The default has the main frame
+  // track it.
+  virtual void TrackContextMenu(int32_t menu, POINT screen);
+  // Whether the hidden credits have been unlocked.
+  virtual bool CreditsUnlocked() { return false; }
+  virtual sProbeMenuFacts ProbeMenuFacts() { return {}; }
+  virtual sSignalMenuFacts SignalMenuFacts() { return {}; }
+  virtual sMeasMenuFacts MeasMenuFacts() { return {}; }
+  // The help of a context (HELP_CONTEXT).
+  virtual void WinHelp(DWORD data, UINT command) {
+    (void)data;
+    (void)command;
   }
 };
 cFrameNeighbours& FrameNeighbours();
@@ -31,19 +97,57 @@ void InstallFrameNeighbours(std::unique_ptr<cFrameNeighbours> impl);
 
 class CMainFrame {
  public:
+  // The mode word starts graphical with a mouse or the option "internal", else 0.
   CMainFrame();
   ~CMainFrame();
   CMainFrame(const CMainFrame&) = delete;
   CMainFrame& operator=(const CMainFrame&) = delete;
 
-  // Creates the frame window over the screen and the view inside it; with `minimized` the
-  // frame starts minimised.
+  // Creates the frame window with the view inside it and the menu bar, and shows it maximised
+  // (minimised with `minimized`).
   bool Create(CScopeView* view, bool minimized);
   HWND GetSafeHwnd() const { return hwnd_; }
   CScopeView* GetActiveView() const { return view_; }
 
-  // Removes the menu commands the instrument does not offer (end of the start-up).
-  void PruneMenus();
+  // ---- the interface mode
+  uint32_t GetUiMode() const { return mode_; }
+  bool HasUiFlags(uint32_t mask) const { return (mode_ & mask) == mask; }
+  uint32_t SetUiFlags(uint32_t mask) { return SetUiMode(mode_ | mask); }
+  uint32_t ClearUiFlags(uint32_t mask) { return SetUiMode(mode_ & ~mask); }
+  uint32_t ToggleUiFlags(uint32_t mask) { return SetUiMode(mode_ ^ mask); }
+  // Switches window style, menu, bars and the pane layout; the previous mode word.
+  uint32_t SetUiMode(uint32_t mode);
+  int32_t IsMaximized() const { return maximized_; }
+  int32_t CanToggleUi() const { return canToggleUi_; }
+  void ShowMaximized();
+  // Whether the measurement toolbar is shown (it is a hidden bar without icons of its own yet).
+  bool IsMeasBarVisible() const { return measBarVisible_; }
+  // Where the graphical window returns to after the front-panel interface.
+  static RECT SavedWindowRect();
+
+  // ---- menus
+  CScopeMenu* GetMainMenu() const { return mainMenu_.get(); }
+  // The main menu for the name "MAIN", else null.
+  CScopeMenu* GetMenuByName(const char* name) const;
+  // Refreshes the clock on the menu bar.
+  void UpdateClockItem();
+  // Command 32660's text and bitmap from the "Stop Before Min" preference value.
+  void SetMinimizeItem(int32_t preference, CScopeMenu* menu, HMENU sub);
+  // Gives the menu commands their bitmaps (the main menu without a menu).
+  void AttachMenuBitmaps(CScopeMenu* menu, HMENU sub);
+  // Removes the menu commands the instrument does not offer (start-up, after identification).
+  void PruneMainMenu();
+  // Removes and retitles the items of a context menu; 1 when separators were removed.
+  int32_t AdjustContextMenu(HMENU menu, int32_t resourceId);
+  // Shows the first sub-menu of menu resource `resourceId` at a screen point (owner: the main
+  // window when none); the tracking result, 0 when nothing was shown.
+  int32_t TrackContextMenu(int32_t x, int32_t y, int32_t resourceId, HWND owner);
+  // Shows the sub-menu titled `title` of the resource; 0 when nothing was shown.
+  int32_t TrackNamedContextMenu(int32_t x, int32_t y, const char* title, int32_t resourceId,
+                                UINT flags);
+  // WM_MENUCHAR: position + 0x20000 for the first owner-drawn item whose mnemonic is `ch`, else 0.
+  LRESULT OnMenuChar(char ch, HMENU menu) const;
+
   // One update step of the frame (after the help file is chosen).
   void RunUpdateStep();
 
@@ -54,8 +158,25 @@ class CMainFrame {
   static LRESULT Dispatch(CMainFrame* frame, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
  private:
+  bool CreateMenuBar();
+  void OnClose();
+  void OnSize(WPARAM type);
+  LRESULT OnServiceMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+  void FitView();
+  void PlaceRunUntil();
+
   HWND hwnd_;
   CScopeView* view_ = nullptr;
+  uint32_t mode_ = 0;
+  std::unique_ptr<CScopeMenu> mainMenu_;
+  CScopeMenu* currentMenu_ = nullptr;
+  int32_t maximized_ = 0;
+  int32_t canToggleUi_ = 1;
+  bool measBarVisible_ = false;
+  bool closing_ = false;
+  // The start-up pruning: its first call removes what the model and the options leave out.
+  bool firstPrune_ = true;
+  int32_t rememberedStopBeforeMin_ = -1;
 };
 
 // The main frame of the running instrument (null before it exists and after it is gone).
@@ -63,3 +184,7 @@ extern CMainFrame* g_pMainFrame;
 
 // 1 while the main window is minimised.
 extern std::atomic<int32_t> g_MainWindowMinimised;
+
+// The exit notice the close sequence shows (null before a close); CloseExitNotice ends it.
+cTransientDialog* GetExitNotice();
+void CloseExitNotice();

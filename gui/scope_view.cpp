@@ -10,9 +10,12 @@
 #include "display/text_win.h"
 #include "display/text_win_canvas.h"
 #include "gui/app_start_dlg.h"
+#include "gui/decoration_wnd.h"
 #include "gui/dlg_interface.h"
+#include "gui/frame_layout.h"
 #include "gui/main_frame.h"
 #include "gui/scope_wnd.h"
+#include "gui/text_pane.h"
 #include "gui/waveform_wnd.h"
 #include "platform/ui/message.h"
 #include "platform/ui/paint.h"
@@ -35,13 +38,43 @@ cContract<cViewNeighbours> g_neighbours;
 constexpr const char* kViewClass = "ScopeView";
 std::atomic<int32_t> g_shownRunState{0};
 
-// The waveform pane in layout mode 0 (below the 640 x 28 status pane, between the decorations,
-// above the results).
-constexpr RECT kWaveformPane{6, 28, 638, 408};
 // The panes' fill (a palette index).
 constexpr int32_t kPaneFillColour = kPaneColour;
-// The waveform pane's child-window id.
-constexpr int32_t kWaveformPaneId = 0xE902;
+// The view's child-window id.
+constexpr UINT kViewId = 0xE900;
+
+// The text surfaces: pane, offsets, background colour, background mode; surface 3's x offset
+// is 0 in the graphical interface.
+struct sSurfacePlace {
+  int32_t pane;
+  int32_t x;
+  int32_t y;
+  int32_t colour;
+  int32_t bkMode;
+};
+constexpr sSurfacePlace kSurfaces[kTextSurfaceCount] = {
+    {kPaneMeasurement, 3, -1, 39, OPAQUE},
+    {kPaneWaveform, 6, 32, 32, OPAQUE},
+    {kPaneStatus, 0, 0, 39, OPAQUE},
+    {kPaneStatus, 27, 0, 39, OPAQUE},
+};
+constexpr int32_t kStatusSurface = 3;
+// The text panels' visible rows in each interface.
+constexpr const char* kRowPanels[] = {"Scales", "Measurements", "Marker Meas"};
+constexpr int32_t kPanelRowsGraphical = 5;
+constexpr int32_t kPanelRowsFrontPanel = 6;
+
+RECT ToScreen(HWND hwnd, const RECT& r) {
+  POINT a{r.left, r.top}, b{r.right, r.bottom};
+  ui::ClientToScreen(hwnd, &a);
+  ui::ClientToScreen(hwnd, &b);
+  return RECT{a.x, a.y, b.x, b.y};
+}
+
+uint32_t FrameMode() {
+  const CMainFrame* frame = g_pMainFrame;
+  return frame ? frame->GetUiMode() : 0;
+}
 
 COLORREF PaletteColour(int32_t index) {
   const RgbColour c = g_ScopePalette.GetColor(index);
@@ -112,43 +145,90 @@ CScopeView::CScopeView() {
 
 CScopeView::~CScopeView() {
   if (g_pScopeView == this) g_pScopeView = nullptr;
-  if (g_pWaveformWnd == waveformWnd_.get()) g_pWaveformWnd = nullptr;
+  if (g_pWaveformWnd == waveformWnd_) g_pWaveformWnd = nullptr;
   if (hwnd_ && ui::IsWindow(hwnd_)) ui::DestroyWindow(hwnd_);
 }
 
-bool CScopeView::Create(HWND parent) {
+bool CScopeView::Create(HWND parent, bool graphical) {
   RegisterViewClass();
   RECT client;
   ui::GetClientRect(parent, &client);
-  hwnd_ = ui::CreateWindowEx(0, kViewClass, "", WS_CHILD | WS_VISIBLE, 0, 0,
-                             client.right - client.left, client.bottom - client.top, parent,
-                             ui::ChildId(0xE900), nullptr, this);
+  hwnd_ = ui::CreateWindowEx(graphical ? WS_EX_CLIENTEDGE : 0, kViewClass, "",
+                             WS_CHILD | WS_VISIBLE, 0, 0, client.right - client.left,
+                             client.bottom - client.top, parent, ui::ChildId(kViewId), nullptr,
+                             this);
   if (!hwnd_) return false;
   g_pScopeView = this;
   SetSystemActionWindow(hwnd_);
+  // The five panes, in table order, with their index as window id.
+  auto waveform = std::make_unique<CWaveformWnd>();
+  waveformWnd_ = waveform.get();
+  panes_[kPaneStatus] = std::make_unique<CTextPane>();
+  panes_[kPaneLeftDecoration] = std::make_unique<CLeftDecorationWnd>();
+  panes_[kPaneWaveform] = std::move(waveform);
+  panes_[kPaneRightDecoration] = std::make_unique<CRightDecorationWnd>();
+  panes_[kPaneMeasurement] = std::make_unique<CTextPane>();
+  const uint32_t mode = FrameMode();
+  for (int32_t i = 0; i < kPaneCount; ++i)
+    if (!panes_[i]->Create(hwnd_, PaneRect(i, mode), i, PaneLayout(i)->name)) return false;
+  waveformPane_ = ToScreen(hwnd_, PaneRect(kPaneWaveform, mode));
+  waveformWnd_->SetRect(waveformPane_);
+  g_pWaveformWnd = waveformWnd_;
   return true;
+}
+
+CScopeWnd* CScopeView::GetPane(int32_t index) const {
+  return index >= 0 && index < kPaneCount ? panes_[index].get() : nullptr;
+}
+
+void CScopeView::RefreshWaveformPane() {
+  if (waveformWnd_) waveformWnd_->Redraw();
 }
 
 void CScopeView::OnInitialUpdate() {
   TraceStartupCall("CScopeView::OnInitialUpdate");
+  started_ = true;
   ViewNeighbours().RunSystemStartup();
 }
 
 void CScopeView::LayoutPanes() {
   TraceStartupCall("CScopeView::LayoutPanes");
-  waveformPane_ = kWaveformPane;
-  // The waveform window takes the waveform pane.
-  if (!waveformWnd_) waveformWnd_ = std::make_unique<CWaveformWnd>();
-  if (hwnd_ && !waveformWnd_->GetSafeHwnd()) {
-    POINT a{waveformPane_.left, waveformPane_.top}, b{waveformPane_.right, waveformPane_.bottom};
-    ui::ScreenToClient(hwnd_, &a);
-    ui::ScreenToClient(hwnd_, &b);
-    waveformWnd_->Create(hwnd_, RECT{a.x, a.y, b.x, b.y}, kWaveformPaneId);
-  }
-  waveformWnd_->SetRect(waveformPane_);
-  g_pWaveformWnd = waveformWnd_.get();
   // The text windows; the status line is their "Msg" window.
-  InitTextWins();
+  if (!textWinsMade_) {
+    textWinsMade_ = true;
+    InitTextWins();
+  }
+  const uint32_t mode = FrameMode();
+  for (int32_t i = 0; i < kPaneCount; ++i) {
+    if (!panes_[i] || !panes_[i]->GetSafeHwnd()) continue;
+    const RECT r = PaneRect(i, mode);
+    ui::SetWindowPos(panes_[i]->GetSafeHwnd(), HWND(), r.left, r.top, r.right - r.left,
+                     r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  PlaceOverlays(false);
+  for (auto& pane : panes_)
+    if (pane && pane->GetSafeHwnd()) pane->Refresh();
+}
+
+void CScopeView::PlaceOverlays(bool skipPanels) {
+  const uint32_t mode = FrameMode();
+  const bool graphical = (mode & UI_GRAPHICAL) != 0;
+  // The waveform pane follows its rectangle in screen coordinates, and its grid follows it.
+  if (waveformWnd_ && hwnd_) {
+    waveformPane_ = ToScreen(hwnd_, PaneRect(kPaneWaveform, mode));
+    waveformWnd_->SetRect(waveformPane_);
+    waveformWnd_->Layout();
+  }
+  if (!skipPanels) {
+    for (const char* name : kRowPanels)
+      if (sTextWin* panel = FindTextWin(name))
+        SetTextWinVisibleRows(panel, graphical ? kPanelRowsGraphical : kPanelRowsFrontPanel);
+  }
+  for (int32_t i = 0; i < kTextSurfaceCount; ++i) {
+    const sSurfacePlace& s = kSurfaces[i];
+    const int32_t x = (i == kStatusSurface && graphical) ? 0 : s.x;
+    CScopeWnd::SetTextSurface(i, panes_[s.pane].get(), x, s.y, s.colour, s.bkMode);
+  }
 }
 
 void CScopeView::OnPanelWord(uint32_t word, int64_t micros) {

@@ -21,6 +21,7 @@
 #include "platform/ui/windef.h"
 #include "platform/ui/winuser.h"
 
+class CScopeWnd;
 class CWaveformWnd;
 
 constexpr UINT WM_PANEL_WORD = WM_USER;
@@ -52,17 +53,32 @@ class CScopeView {
   CScopeView(const CScopeView&) = delete;
   CScopeView& operator=(const CScopeView&) = delete;
 
-  // Creates the view's window as a child filling `parent`.
-  bool Create(HWND parent);
+  // Creates the view's window as a child filling `parent` (with a client edge in the graphical
+  // interface) and its five panes at their rectangles of the frame's mode.
+  bool Create(HWND parent, bool graphical = false);
   HWND GetSafeHwnd() const { return hwnd_; }
 
   // The first update after the frame exists: runs the system start-up on this thread.
   void OnInitialUpdate();
-  // Lays out the panes of the screen (layout mode 0: status line, decorations, waveform area,
-  // results) and makes the status line.
+  // Moves every pane to its rectangle of the frame's interface mode (mode 0 without a frame),
+  // places the overlays and refreshes the panes. The first layout also makes the text windows.
   void LayoutPanes();
+  // The waveform pane's grid and the text surfaces; `skipPanels` leaves the text panels' rows.
+  void PlaceOverlays(bool skipPanels);
   // The waveform pane in screen coordinates.
   RECT GetWaveformPaneRect() const { return waveformPane_; }
+  // Pane 0-4 (status, left decoration, waveform, right decoration, measurement results).
+  CScopeWnd* GetPane(int32_t index) const;
+
+  // The front-panel keys belong to the application while the frame is maximised; these hand
+  // them over (the front-panel input fills them in).
+  void FrontPanelEnable() {}
+  void FrontPanelDisable() {}
+  // Whether a print job is running (the frame leaves the keys alone meanwhile).
+  bool IsPrinting() const { return false; }
+  // Whether the initial update has run the system start-up.
+  bool HasStarted() const { return started_; }
+  void RefreshWaveformPane();
 
   // Wheel input at a screen point: the dialog under the pointer takes it when the point lies in
   // it, else the pane under the mouse when the point lies in that. True when something used it.
@@ -91,7 +107,10 @@ class CScopeView {
  private:
   HWND hwnd_{};
   RECT waveformPane_{};
-  std::unique_ptr<CWaveformWnd> waveformWnd_;
+  std::unique_ptr<CScopeWnd> panes_[5];
+  CWaveformWnd* waveformWnd_ = nullptr;
+  bool textWinsMade_ = false;
+  bool started_ = false;
   Action actions_[kActionCount] = {};
   int32_t knobDelta_ = 0;
 };

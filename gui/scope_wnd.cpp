@@ -111,9 +111,9 @@ CScopeWnd::~CScopeWnd() {
   }
 }
 
-bool CScopeWnd::Create(HWND parent, const RECT& rect, int32_t id) {
+bool CScopeWnd::Create(HWND parent, const RECT& rect, int32_t id, const char* name) {
   RegisterPaneClass();
-  hwnd_ = ui::CreateWindowEx(0, kPaneClass, "", WS_CHILD | WS_VISIBLE, rect.left, rect.top,
+  hwnd_ = ui::CreateWindowEx(0, kPaneClass, name ? name : "", WS_CHILD | WS_VISIBLE, rect.left, rect.top,
                              rect.right - rect.left, rect.bottom - rect.top, parent,
                              ui::ChildId(static_cast<UINT>(id)), nullptr, this);
   return static_cast<bool>(hwnd_);

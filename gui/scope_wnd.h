@@ -57,8 +57,9 @@ class CScopeWnd {
   CScopeWnd(const CScopeWnd&) = delete;
   CScopeWnd& operator=(const CScopeWnd&) = delete;
 
-  // Creates the pane's window: a child of `parent` at `rect` (the parent's client coordinates).
-  bool Create(HWND parent, const RECT& rect, int32_t id);
+  // Creates the pane's window: a child of `parent` at `rect` (the parent's client coordinates)
+  // with a window name.
+  bool Create(HWND parent, const RECT& rect, int32_t id, const char* name = "");
   HWND GetSafeHwnd() const { return hwnd_; }
   // The pane of a window (null for any other window).
   static CScopeWnd* FromHandle(HWND hwnd);

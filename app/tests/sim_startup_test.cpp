@@ -59,6 +59,8 @@ TEST_F(SimStartupTest, StartsOnTheSimulatedBoardsAndShutsDownCleanly) {
 // The screen of the running program: a line drawn into the board's planes shows through the
 // waveform pane's key colour in its palette colour, and a status text in its own.
 TEST_F(SimStartupTest, TheScreenShowsTheBoardsLineAndTheStatusText) {
+  // The front-panel interface: the status line at the screen's top left.
+  plat::config::Set("system.mouse_present", "0");
   ui::testkit::BoxScript boxes;
   auto app = std::make_unique<CScopeApp>("");
   ASSERT_TRUE(app->InitInstance());

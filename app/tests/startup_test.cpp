@@ -182,7 +182,7 @@ const std::vector<std::string> kStartupOrder = {
     "RecallSetupFromUi",               // 29
     "StartAlwaysOnTop",                // 33
     "cAcqIF::EnableAcqInterrupts",     // 35
-    "CMainFrame::PruneMenus",          // 36
+    "CMainFrame::PruneMainMenu",       // 36
     "MergeUserMenuData",               // 37
     "cUxtendMgr::Reset",
     "cUxtendMgr::Load",

@@ -19,6 +19,7 @@
 #include "display/screen_coords.h"
 #include "display/text_panels.h"
 #include "gui/waveform_wnd.h"
+#include "platform/os/config.h"
 #include "platform/ui/compositor.h"
 #include "platform/ui/gfx_png.h"
 #include "platform/ui/message.h"
@@ -57,6 +58,8 @@ class TraceScreenTest : public vantor::testing::TempRootTest {
   // Starts the program without hardware, puts the known record into channel 1, switches it on
   // and redisplays it.
   void ShowChannelOne() {
+    // The front-panel interface: the panes at their places on the bare screen.
+    plat::config::Set("system.mouse_present", "0");
     app = std::make_unique<CScopeApp>("-noscope");
     ASSERT_TRUE(app->InitInstance());
     ASSERT_NE(g_pWaveformWnd, nullptr);

@@ -1,0 +1,522 @@
+// The main frame: the window and the panes in every interface mode, the mode switches, the
+// service messages, the size limits and the close sequence.
+#include "gui/main_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/options.h"
+#include "core/run_state.h"
+#include "display/text_win.h"
+#include "gui/dlg_mgr.h"
+#include "gui/exit_notice.h"
+#include "gui/frame_layout.h"
+#include "gui/scope_dlg.h"
+#include "gui/scope_menu.h"
+#include "gui/scope_view.h"
+#include "gui/scope_wnd.h"
+#include "gui/tests/dialog_test_kit.h"
+#include "platform/os/config.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/paint.h"
+#include "platform/ui/message.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+using dialog_test::DialogTest;
+using dialog_test::TestGroup;
+
+constexpr int32_t kDialogId = 4343;
+
+ui::DialogTemplate SmallTemplate() {
+  ui::DialogTemplate t;
+  t.cx = 60;
+  t.cy = 30;
+  t.caption = "Small";
+  return t;
+}
+
+class SmallDlg : public CScopeDlg {
+ public:
+  SmallDlg() : CScopeDlg(kDialogId, HWND()) { SetTemplate(SmallTemplate()); }
+};
+
+// What the close sequence did, in order.
+std::vector<std::string>* g_steps = nullptr;
+
+class RecordingNeighbours : public cFrameNeighbours {
+ public:
+  void DestroyAllLabels() override {
+    g_steps->push_back(std::string("labels") + (GetExitNotice() ? " after notice" : "") +
+                       (g_AcqEnabled ? " acq enabled" : ""));
+  }
+  void DeleteDlgMgr() override {
+    g_steps->push_back("dialog manager");
+    delete g_pDlgMgr;
+    g_pDlgMgr = nullptr;
+  }
+};
+
+class Frame : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    g_steps = &steps_;
+    InstallFrameNeighbours(std::make_unique<RecordingNeighbours>());
+    frame_ = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame_->Create(&view_, false));
+    view_.LayoutPanes();
+    Pump();
+  }
+  void TearDown() override {
+    frame_.reset();
+    InstallFrameNeighbours(nullptr);
+    g_steps = nullptr;
+    g_AcqEnabled = 1;
+    DialogTest::TearDown();
+    // A destroyed main frame posts the quit request: it must not end the later tests' pumps.
+    MSG quit;
+    while (ui::PeekMessage(&quit, HWND(), WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+  }
+  // A pane's rectangle in the view's client coordinates.
+  RECT PaneInView(int32_t pane) const {
+    RECT r{};
+    ui::GetWindowRect(view_.GetPane(pane)->GetSafeHwnd(), &r);
+    POINT a{r.left, r.top}, b{r.right, r.bottom};
+    ui::ScreenToClient(view_.GetSafeHwnd(), &a);
+    ui::ScreenToClient(view_.GetSafeHwnd(), &b);
+    return RECT{a.x, a.y, b.x, b.y};
+  }
+  RECT FrameRect() const {
+    RECT r{};
+    ui::GetWindowRect(frame_->GetSafeHwnd(), &r);
+    return r;
+  }
+
+  std::vector<std::string> steps_;
+  CScopeView view_;
+  std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(Frame, EveryPaneLiesAtItsRectangleInEveryMode) {
+  struct Case {
+    uint32_t mode;
+    sPaneRect status, left, waveform, right, results;
+  };
+  const Case cases[] = {
+      {0, {0, 0, 640, 28}, {0, 28, 6, 452}, {6, 28, 632, 380}, {638, 28, 2, 452}, {6, 408, 632, 72}},
+      {1, {0, 0, 634, 28}, {0, 28, 0, 427}, {0, 28, 632, 367}, {632, 28, 2, 427}, {0, 395, 632, 60}},
+      {2, {0, 0, 640, 28}, {0, 28, 6, 452}, {6, 28, 632, 452}, {638, 28, 2, 452}, {6, 408, 632, 0}},
+      {3, {0, 0, 634, 28}, {0, 28, 0, 427}, {0, 28, 632, 427}, {632, 28, 2, 427}, {0, 383, 632, 0}},
+      {4, {0, 0, 640, 28}, {0, 28, 6, 452}, {6, 28, 632, 380}, {638, 28, 2, 452}, {6, 408, 632, 72}},
+      {5, {0, 0, 588, 28}, {0, 28, 4, 427}, {4, 28, 582, 367}, {586, 28, 2, 427}, {4, 395, 582, 60}},
+      {6, {0, 0, 640, 28}, {0, 28, 6, 452}, {6, 28, 632, 452}, {638, 28, 2, 452}, {6, 408, 632, 0}},
+      {7, {0, 0, 588, 28}, {0, 28, 4, 439}, {4, 28, 582, 427}, {586, 28, 2, 427}, {4, 383, 582, 0}},
+  };
+  const char* names[kPaneCount] = {"Status", "Left Decoration", "Waveform", "Right Decoration",
+                                   "Measurement"};
+  for (const Case& c : cases) {
+    frame_->SetUiMode(c.mode);
+    const sPaneRect* want[kPaneCount] = {&c.status, &c.left, &c.waveform, &c.right, &c.results};
+    for (int32_t p = 0; p < kPaneCount; ++p) {
+      SCOPED_TRACE("mode " + std::to_string(c.mode) + " pane " + names[p]);
+      const HWND pane = view_.GetPane(p)->GetSafeHwnd();
+      EXPECT_EQ(ui::GetWindowTextString(pane), names[p]);
+      EXPECT_EQ(ui::GetDlgCtrlID(pane), p);
+      const RECT r = PaneInView(p);
+      EXPECT_EQ(r.left, want[p]->x);
+      EXPECT_EQ(r.top, want[p]->y);
+      EXPECT_EQ(r.right - r.left, want[p]->width);
+      EXPECT_EQ(r.bottom - r.top, want[p]->height);
+    }
+    // The waveform pane's screen rectangle follows its window.
+    RECT wave{};
+    ui::GetWindowRect(view_.GetPane(kPaneWaveform)->GetSafeHwnd(), &wave);
+    const RECT told = view_.GetWaveformPaneRect();
+    EXPECT_EQ(told.left, wave.left);
+    EXPECT_EQ(told.top, wave.top);
+    EXPECT_EQ(told.right, wave.right);
+    EXPECT_EQ(told.bottom, wave.bottom);
+    // The text surfaces are registered for the layout.
+    int32_t x = 0, y = 0, colour = 0;
+    ASSERT_TRUE(CScopeWnd::GetTextSurfaceOrigin(3, &x, &y, &colour));
+    EXPECT_EQ(colour, 39);
+  }
+}
+
+TEST_F(Frame, TheFrameCoversTheScreenOrFramesItInTheGraphicalInterface) {
+  frame_->SetUiMode(0);
+  RECT r = FrameRect();
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right, 640);
+  EXPECT_EQ(r.bottom, 480);
+  EXPECT_EQ(ui::GetMenu(frame_->GetSafeHwnd()), HMENU());
+  RECT client{};
+  ui::GetClientRect(view_.GetSafeHwnd(), &client);
+  EXPECT_EQ(client.right, 640);
+  EXPECT_EQ(client.bottom, 480);
+
+  frame_->SetUiMode(UI_GRAPHICAL);
+  r = FrameRect();
+  EXPECT_EQ(r.left, -2);
+  EXPECT_EQ(r.top, -2);
+  EXPECT_EQ(r.right, 642);
+  EXPECT_EQ(r.bottom, 482);
+  EXPECT_EQ(ui::GetMenu(frame_->GetSafeHwnd()), frame_->GetMainMenu()->GetSafeHmenu());
+  // The view lies inside the frame, the menu bar and its own client edge; the widest panes of
+  // the mode fit in it.
+  ui::GetClientRect(view_.GetSafeHwnd(), &client);
+  EXPECT_GE(client.right, 634);
+  EXPECT_GE(client.bottom, 455);
+  EXPECT_LT(client.right, 640);
+  EXPECT_LT(client.bottom, 480 - 19);
+}
+
+TEST_F(Frame, SizeLimitsFollowTheModesRow) {
+  for (uint32_t mode : {0u, 1u}) {
+    frame_->SetUiMode(mode);
+    MINMAXINFO mmi{};
+    ui::SendMessage(frame_->GetSafeHwnd(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    EXPECT_EQ(mmi.ptMinTrackSize.x, 160);
+    EXPECT_EQ(mmi.ptMinTrackSize.y, 120);
+    EXPECT_EQ(mmi.ptMaxTrackSize.x, mode ? 644 : 640);
+    EXPECT_EQ(mmi.ptMaxTrackSize.y, mode ? 484 : 480);
+    EXPECT_EQ(mmi.ptMaxSize.x, mode ? 644 : 640);
+    EXPECT_EQ(mmi.ptMaxPosition.x, mode ? -2 : 0);
+    EXPECT_EQ(mmi.ptMaxPosition.y, mode ? -2 : 0);
+  }
+}
+
+TEST_F(Frame, FrontPanelModeClosesTheDialogsAndHidesTheMeasurementBar) {
+  ASSERT_TRUE(g_pDlgMgr->RegisterDialog(std::make_unique<SmallDlg>()));
+  frame_->SetUiMode(UI_GRAPHICAL | UI_MEAS_BAR);
+  EXPECT_TRUE(frame_->IsMeasBarVisible());
+  g_pDlgMgr->OpenDialog(kDialogId, 0, cDlgMgr::kModeless, -1, 0);
+  ASSERT_TRUE(g_pDlgMgr->IsDialogOpen(kDialogId));
+  EXPECT_EQ(frame_->ClearUiFlags(UI_GRAPHICAL), UI_GRAPHICAL | UI_MEAS_BAR);
+  EXPECT_FALSE(g_pDlgMgr->IsDialogOpen(kDialogId));
+  EXPECT_FALSE(frame_->IsMeasBarVisible());
+  EXPECT_TRUE(frame_->HasUiFlags(UI_MEAS_BAR));
+  for (int32_t p = 0; p < kPaneCount; ++p) EXPECT_TRUE(ui::IsWindow(view_.GetPane(p)->GetSafeHwnd()));
+  frame_->SetUiFlags(UI_GRAPHICAL);
+  EXPECT_TRUE(frame_->IsMeasBarVisible());
+  EXPECT_EQ(frame_->ToggleUiFlags(UI_MEAS_BAR), UI_GRAPHICAL | UI_MEAS_BAR);
+  EXPECT_FALSE(frame_->IsMeasBarVisible());
+}
+
+TEST_F(Frame, RunUntilMovesWithTheInterface) {
+  sTextWin* runUntil = FindTextWin("Run until");
+  ASSERT_NE(runUntil, nullptr);
+  frame_->SetUiMode(UI_GRAPHICAL);
+  EXPECT_EQ(runUntil->x, 409);
+  EXPECT_EQ(runUntil->y, 14);
+  frame_->SetUiMode(0);
+  EXPECT_EQ(runUntil->x, 439);
+  EXPECT_EQ(runUntil->y, 14);
+}
+
+TEST_F(Frame, TheSavedWindowIsWhereTheGraphicalWindowWas) {
+  frame_->SetUiMode(UI_GRAPHICAL);
+  const RECT saved = CMainFrame::SavedWindowRect();
+  EXPECT_EQ(saved.left, -2);
+  EXPECT_EQ(saved.top, -2);
+  EXPECT_EQ(saved.right, 642);
+  EXPECT_EQ(saved.bottom, 482);
+}
+
+TEST_F(Frame, TheFrameworkBarCommandsChangeNothing) {
+  frame_->SetUiMode(UI_GRAPHICAL);
+  for (UINT command : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
+    ui::SendMessage(frame_->GetSafeHwnd(), WM_COMMAND, command, 0);
+    EXPECT_EQ(frame_->GetUiMode(), UI_GRAPHICAL);
+    EXPECT_FALSE(frame_->IsMeasBarVisible());
+  }
+  ui::SendMessage(frame_->GetSafeHwnd(), WM_COMMAND, kMeasBarCommand, 0);
+  EXPECT_EQ(frame_->GetUiMode(), UI_GRAPHICAL | UI_MEAS_BAR);
+  EXPECT_TRUE(frame_->IsMeasBarVisible());
+}
+
+TEST_F(Frame, ServiceMessagesAnswerForRegisteredDialogsAndOneOfNControls) {
+  TestGroup group(19);
+  group.AddChoice(7, {3, 5});
+  group.AddMomentary(8);
+  group.Install();
+  ASSERT_TRUE(g_pDlgMgr->RegisterDialog(std::make_unique<SmallDlg>()));
+  const HWND h = frame_->GetSafeHwnd();
+  struct Case {
+    UINT msg;
+    WPARAM wParam;
+    LRESULT want;
+  };
+  const Case cases[] = {
+      {WM_FRAME_CONTROL_QUERY, 39000 + 19 * 400 + 7, 3},    // a one-of-N control
+      {WM_FRAME_CONTROL_QUERY, 39000 + 19 * 400 + 8, -1},   // not one-of-N
+      {WM_FRAME_CONTROL_QUERY, 39000 + 19 * 400 + 99, -1},  // none
+      {WM_FRAME_CONTROL_QUERY, 39399, -1},                  // below the first group
+      {WM_FRAME_CONTROL_QUERY, 56600, -1},                  // beyond the last
+      {WM_FRAME_CONTROL_QUERY, static_cast<WPARAM>(-1), -1},
+      {WM_FRAME_DIALOG_OPEN, kDialogId, 0},
+      {WM_FRAME_DIALOG_OPEN_2, kDialogId, 0},
+      {WM_FRAME_DIALOG_OPEN, 999, 0},  // unregistered
+      {WM_FRAME_OPEN_DIALOG, 999, 0},
+      {WM_FRAME_OPEN_DIALOG, static_cast<WPARAM>(-5), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.msg) + " " + std::to_string(c.wParam));
+    EXPECT_EQ(ui::SendMessage(h, c.msg, c.wParam, 0), c.want);
+  }
+  EXPECT_TRUE(g_pDlgMgr->History().empty());  // the bad ids opened nothing
+
+  EXPECT_EQ(ui::SendMessage(h, WM_FRAME_OPEN_DIALOG, kDialogId, 0), 0);
+  EXPECT_TRUE(g_pDlgMgr->IsDialogOpen(kDialogId));
+  EXPECT_EQ(ui::SendMessage(h, WM_FRAME_DIALOG_OPEN, kDialogId, 0), 1);
+  EXPECT_EQ(ui::SendMessage(h, WM_FRAME_DIALOG_OPEN_2, kDialogId, 0), 1);
+  g_pDlgMgr->CloseAllDialogs(0);
+}
+
+TEST_F(Frame, CloseShowsTheNoticeThenStopsAndEndsInOrder) {
+  g_AcqEnabled = 1;
+  ui::SendMessage(frame_->GetSafeHwnd(), WM_CLOSE, 0, 0);
+  ASSERT_NE(GetExitNotice(), nullptr);
+  EXPECT_EQ(GetExitNotice()->ResourceId(), kExitNoticeDialog);
+  EXPECT_EQ(g_AcqEnabled, 0);
+  EXPECT_EQ(steps_, (std::vector<std::string>{"labels after notice", "dialog manager"}));
+  EXPECT_EQ(g_pDlgMgr, nullptr);
+  EXPECT_FALSE(frame_->GetSafeHwnd());
+  CloseExitNotice();
+  EXPECT_EQ(GetExitNotice(), nullptr);
+}
+
+TEST_F(Frame, ContextMenusShowOnlyInTheGraphicalInterface) {
+  frame_->SetUiMode(0);
+  EXPECT_EQ(frame_->TrackContextMenu(10, 10, 649, HWND()), 0);
+  frame_->SetUiMode(UI_GRAPHICAL);
+  EXPECT_EQ(frame_->TrackContextMenu(10, 10, 12345, HWND()), 0);  // no such resource
+  EXPECT_EQ(frame_->TrackNamedContextMenu(10, 10, "No Such Title", 2302, 0), 0);
+}
+
+// The start mode follows the mouse and the option "internal" (a process of its own: the mouse's
+// presence, once seen, stays).
+TEST(MainFrameStart, WithoutAMouseTheFrontPanelInterfaceWithAMouseTheGraphical) {
+  plat::config::Set("system.mouse_present", "0");
+  const int32_t internal = g_CmdSwitches.internalMode;
+  g_CmdSwitches.internalMode = 0;
+  {
+    CMainFrame frame;
+    EXPECT_EQ(frame.GetUiMode(), 0u);
+  }
+  g_CmdSwitches.internalMode = 1;
+  {
+    CMainFrame frame;
+    EXPECT_EQ(frame.GetUiMode(), UI_GRAPHICAL);
+  }
+  g_CmdSwitches.internalMode = 0;
+  plat::config::Set("system.mouse_present", "1");
+  {
+    CMainFrame frame;
+    EXPECT_EQ(frame.GetUiMode(), UI_GRAPHICAL);
+  }
+  g_CmdSwitches.internalMode = internal;
+}
+
+}  // namespace
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/time_stamp.h"
+#include "platform/ui/compositor.h"
+#include "platform/ui/gfx_png.h"
+
+namespace {
+
+// The screen's picture as a PNG with its check sum, the waveform pane's inside (the grids the
+// display's settings choose) blanked; VANTOR_DUMP_FRAME=<prefix> writes it to <prefix><name>.png
+// for a look.
+struct sPicture {
+  size_t size;
+  uLong crc;
+};
+sPicture ScreenPicture(const char* name, const RECT& waveform) {
+  const std::unique_ptr<gfx::Surface> screen = ui::ComposeWindows();
+  if (!screen) return {0, 0};
+  constexpr int kFrame = 3;  // the pane's own frame stays
+  for (int y = waveform.top + kFrame; y < waveform.bottom - kFrame; ++y)
+    for (int x = waveform.left + kFrame; x < waveform.right - kFrame; ++x)
+      screen->SetPixel(x, y, RGB(0, 0, 0));
+  const std::vector<uint8_t> png = gfx::EncodePng(*screen);
+  if (const char* dump = std::getenv("VANTOR_DUMP_FRAME")) {
+    if (FILE* f = std::fopen((std::string(dump) + name + ".png").c_str(), "wb")) {
+      std::fwrite(png.data(), 1, png.size(), f);
+      std::fclose(f);
+    }
+  }
+  return {png.size(), crc32(0, png.data(), static_cast<uInt>(png.size()))};
+}
+
+// The golden pictures: the graphical frame with its menu bar and clock at 10:00 AM, and the
+// front-panel frame over the whole screen.
+constexpr sPicture kGraphicalGolden{2733, 1686837519};
+constexpr sPicture kFrontPanelGolden{2019, 1973076868};
+
+TEST_F(Frame, TheFramesPicturesAreGolden) {
+  sTimeStamp ten{};
+  ten.hours = 10;
+  ten.day = 1;
+  ten.month = 1;
+  ten.years = 66;
+  ASSERT_EQ(SetSystemTimeFromStamp(ten), 1);
+  InvalidateTimeStampCache();
+  // From the front panel to the graphical interface, as the earlier tests may have left it.
+  frame_->SetUiMode(0);
+  Pump();
+  frame_->SetUiMode(UI_GRAPHICAL);
+  frame_->UpdateClockItem();
+  Pump();
+  const sPicture graphical = ScreenPicture("graphical", view_.GetWaveformPaneRect());
+  frame_->SetUiMode(0);
+  Pump();
+  const sPicture frontPanel = ScreenPicture("front-panel", view_.GetWaveformPaneRect());
+  EXPECT_EQ(graphical.size, kGraphicalGolden.size);
+  EXPECT_EQ(graphical.crc, kGraphicalGolden.crc);
+  EXPECT_EQ(frontPanel.size, kFrontPanelGolden.size);
+  EXPECT_EQ(frontPanel.crc, kFrontPanelGolden.crc);
+}
+
+}  // namespace
+
+#include "platform/ui/input.h"
+
+namespace {
+
+// A right click's menu in the graphical interface: the adjusted pop-up shows with its drawn
+// items, and the chosen command reaches the owner.
+class CommandRecorder : public RecordingNeighbours {
+ public:
+  bool OnCommand(UINT id) override {
+    commands.push_back(id);
+    return true;
+  }
+  static std::vector<UINT> commands;
+};
+std::vector<UINT> CommandRecorder::commands;
+
+TEST_F(Frame, AContextMenusChosenCommandReachesTheFrame) {
+  InstallFrameNeighbours(std::make_unique<CommandRecorder>());
+  CommandRecorder::commands.clear();
+  frame_->SetUiMode(UI_GRAPHICAL);
+  Pump();
+  ui::SetMenuTrackingHook([](HWND popup) {
+    // A click on the first item, "Setup &Acquisition...".
+    RECT r{};
+    ui::GetWindowRect(popup, &r);
+    const POINT first{r.left + 20, r.top + 10};
+    ui::input::MouseMove(first);
+    ui::input::MouseButton(first, ui::input::Button::kLeft, true);
+    ui::input::MouseButton(first, ui::input::Button::kLeft, false);
+  });
+  EXPECT_EQ(frame_->TrackContextMenu(100, 100, 646, HWND()), TRUE);
+  ui::SetMenuTrackingHook(nullptr);
+  Pump();
+  EXPECT_EQ(CommandRecorder::commands, (std::vector<UINT>{32403}));
+}
+
+}  // namespace
+
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/os/process.h"
+
+namespace {
+
+// Log-off with Web Control users connected stops the VNC server: its program starts with its
+// arguments as a list (the path's blanks stay inside the first), then the frame closes.
+TEST_F(Frame, LogOffWithWebControlUsersStopsTheVncServerWithItsArgumentsAsAList) {
+  constexpr const char* kVnc = "C:\\program files\\orl\\vnc\\winvnc.exe";
+  std::vector<std::vector<std::string>> started;
+  std::mutex lock;
+  std::condition_variable ran;
+  plat::process::RegisterBuiltin(
+      kVnc, [&](const std::vector<std::string>& argv, const std::atomic<bool>&) -> DWORD {
+        std::lock_guard<std::mutex> g(lock);
+        started.push_back(argv);
+        ran.notify_all();
+        return 0;
+      });
+  // Without users nothing starts; the frame closes.
+  TestGroup none(18);
+  none.AddChoice(28, {0});
+  none.Install();
+  EXPECT_EQ(ui::SendMessage(frame_->GetSafeHwnd(), WM_QUERYENDSESSION, 0, 0), TRUE);
+  EXPECT_FALSE(frame_->GetSafeHwnd());
+  CloseExitNotice();
+  // With two users.
+  TestGroup two(18);
+  two.AddChoice(28, {2});
+  two.Install();
+  frame_ = std::make_unique<CMainFrame>();
+  ASSERT_TRUE(frame_->Create(nullptr, false));
+  EXPECT_EQ(ui::SendMessage(frame_->GetSafeHwnd(), WM_QUERYENDSESSION, 0, 0), TRUE);
+  CloseExitNotice();
+  std::unique_lock<std::mutex> g(lock);
+  // The built-in runs on a thread of its own; the watchdog only bounds a failure.
+  ran.wait_for(g, std::chrono::seconds(10), [&] { return !started.empty(); });
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0], (std::vector<std::string>{kVnc, "-kill"}));
+  g.unlock();
+  plat::process::UnregisterBuiltin(kVnc);
+}
+
+}  // namespace
+
+#include "settings/palette.h"
+
+namespace {
+
+TEST_F(Frame, ATimeChangeRefreshesTheClock) {
+  frame_->SetUiMode(UI_GRAPHICAL);
+  sTimeStamp at{};
+  at.hours = 14;
+  at.minutes = 25;
+  at.day = 2;
+  at.month = 3;
+  at.years = 66;
+  ASSERT_EQ(SetSystemTimeFromStamp(at), 1);
+  ui::SendMessage(frame_->GetSafeHwnd(), WM_TIMECHANGE, 0, 0);
+  const CScopeMenu* menu = frame_->GetMainMenu();
+  const CScopeMenu::sItemRecord* clock = menu->Record(ClockRecordIndex());
+  ASSERT_NE(clock, nullptr);
+  // Language 0 shows 12 hours; another 24.
+  EXPECT_TRUE(clock->text == " 2:25 PM" || clock->text == "14:25") << clock->text;
+  const int last = ui::GetMenuItemCount(menu->GetSafeHmenu()) - 1;
+  EXPECT_EQ(ui::GetMenuItemID(menu->GetSafeHmenu(), last), kClockCommand);
+  EXPECT_TRUE(ui::GetMenuState(menu->GetSafeHmenu(), kClockCommand, MF_BYCOMMAND) & MF_RIGHTJUSTIFY);
+}
+
+TEST_F(Frame, TheDecorationsFollowColour39) {
+  frame_->SetUiMode(0);
+  Pump();
+  const RgbColour old = g_ScopePalette.GetColor(kPaneColour);
+  const HWND left = view_.GetPane(kPaneLeftDecoration)->GetSafeHwnd();
+  const HWND right = view_.GetPane(kPaneRightDecoration)->GetSafeHwnd();
+  EXPECT_EQ(ui::CopyWindowPixels(left)->GetPixel(2, 100), RGB(RgbRed(old), RgbGreen(old), RgbBlue(old)));
+  g_ScopePalette.SetColor(kPaneColour, MakeRgb(10, 200, 30));
+  CScopeWnd::RebuildAll();
+  Pump();
+  EXPECT_EQ(ui::CopyWindowPixels(left)->GetPixel(2, 100), RGB(10, 200, 30));
+  EXPECT_EQ(ui::CopyWindowPixels(right)->GetPixel(1, 100), RGB(10, 200, 30));
+  g_ScopePalette.SetColor(kPaneColour, old);
+  CScopeWnd::RebuildAll();
+  Pump();
+}
+
+}  // namespace
