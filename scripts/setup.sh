@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential g++ cmake ninja-build ccache pkg-config
+  build-essential g++ cmake ninja-build ccache pkg-config lld
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   libx11-dev libpng-dev libjpeg-dev libtiff-dev libgif-dev
   python3 attr

@@ -706,16 +706,16 @@ void AllowedMode(sControl* c, sControlRequest*) {
 }
 
 void AllowedSensitivity(sControl* c, sControlRequest*) {
+  // Entry 0 is "low" beside "high" on these families, "normal" beside "noise reject" on the others:
+  // the name is set either way, so that it never keeps another model's.
+  static const char* const kLow = "low";
+  static const char* const kNormal = "normal";
   sSignalSet s(4, 0);
   sOneOfNValue& v = c->value->oneofn;
-  if (VelmarOrTolvi()) {
-    s.Add(3);
-    static const char* const kLow = "low";
-    for (int32_t i = 0; i < v.count; ++i)
-      if (v.entries[i].value == 0) v.entries[i].name = &kLow;
-  } else {
-    s.Add(1);
-  }
+  const bool lowAndHigh = VelmarOrTolvi();
+  s.Add(lowAndHigh ? 3 : 1);
+  for (int32_t i = 0; i < v.count; ++i)
+    if (v.entries[i].value == 0) v.entries[i].name = lowAndHigh ? &kLow : &kNormal;
   *v.allowed = s;
 }
 

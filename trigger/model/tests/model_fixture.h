@@ -116,6 +116,8 @@ class TriggerModel : public ::testing::Test {
     g_InstrumentInfo.SetForcedModelId(model);
     g_TriggerCapableSources = sSignalSet(38, 0, 3);
     StartDatabase();
+    // The cells outlive a test: the trigger group starts again from its defaults.
+    ResetGroupDefaults(kGroupTrigger, 0);
     // The run keys, recorded.
     kit_.Momentary(kGroupRunActions, 0);
     kit_.Momentary(kGroupRunActions, 1);
