@@ -568,6 +568,10 @@ int32_t cScopeSignal::AcceptNewRecord(int32_t keep, int32_t channel) {
   int32_t result = 0;
   bool refill = false;
 
+  // Every accepted record, new or continued, brings new samples: what the buffer manager fetched
+  // from the previous one (the display's reduced copy among them) is out of date.
+  if (cSignalBufferMgr* m = GetBufferMgr()) m->ReleaseBuffers();
+
   // Vertical part.
   const uint32_t vin = GetVerticalChangeBits(in);
   if (vin & 0xFFFu) {

@@ -9,6 +9,12 @@
 #include <string>
 
 #include "app/tests/live_channel2.h"
+#include "display/display_manager.h"
+#include "display/display_mirror.h"
+#include "gui/waveform_wnd.h"
+#include "platform/ui/compositor.h"
+#include "settings/palette.h"
+#include "sim/signal_source.h"
 #include "settings/acquisition_settings.h"
 #include "settings/control_db.h"
 #include "settings/timebase.h"
@@ -21,7 +27,54 @@ constexpr double kHorizontalDivisions = 10;
 constexpr double kConverterInterval = 50e-12;  // 20 GSa/s
 constexpr int32_t kLastControlGroup = 44;
 
-class LiveFastTimebase : public LiveChannel2Test {};
+class LiveFastTimebase : public LiveChannel2Test {
+ protected:
+  // The square's edges on the screen: runs of grid columns where channel 2's trace reaches from
+  // above the centre row to below it.
+  static int32_t EdgesOnTheScreen() {
+    g_pOffscreen->Update();
+    ui::testkit::PumpUntilIdle();
+    const auto screen = ui::ComposeScreen();
+    if (!screen) return -1;
+    const RgbColour c = g_ScopePalette.GetColor(GetSignalColorIndex(kChannel2));
+    const COLORREF trace = RGB(RgbRed(c), RgbGreen(c), RgbBlue(c));
+    const RECT grid = g_pWaveformWnd->GetGridScreenRect();
+    const LONG centre = (grid.top + grid.bottom) / 2;
+    // A quarter of the square's height above and below the centre row.
+    const LONG reach = static_cast<LONG>((grid.bottom - grid.top) * kAmplitude /
+                                         (kVoltsPerDivision * kDivisions) / 4);
+    int32_t edges = 0;
+    bool inEdge = false;
+    for (LONG x = grid.left + 1; x < grid.right - 1; ++x) {
+      bool above = false, below = false;
+      for (LONG y = grid.top; y < grid.bottom; ++y) {
+        if (screen->GetPixel(x, y) != trace) continue;
+        above = above || y < centre - reach;
+        below = below || y > centre + reach;
+      }
+      const bool edge = above && below;
+      if (edge && !inEdge) ++edges;
+      inEdge = edge;
+    }
+    return edges;
+  }
+};
+
+// The screen follows the signal record after record: after the square's frequency halves, the
+// next records show half as many edges (the display once kept drawing the first record it had
+// fetched until a horizontal change).
+TEST_F(LiveFastTimebase, TheScreenFollowsAChangeOfTheSignal) {
+  constexpr double kWindowPeriods = 10;  // 10 MHz over 10 divisions of 100 ns
+  ASSERT_TRUE(RunRecords());
+  const int32_t before = EdgesOnTheScreen();
+  EXPECT_NEAR(before, 2 * kWindowPeriods, 2);
+  sim::sSignal square = sim::sSignal::Default(kChannel2);
+  square.freq = kFrequency / 2;
+  device->Signals().SetSignal(kChannel2, square);
+  ASSERT_TRUE(RunRecords());
+  EXPECT_NEAR(EdgesOnTheScreen(), kWindowPeriods, 2);
+  device->Signals().SetSignal(kChannel2, sim::sSignal::Default(kChannel2));
+}
 
 // At the default 100 ns/div the record holds the converters' samples over the whole window (10
 // divisions about the trigger), every one of them written by the converter's dump (the square's

@@ -194,3 +194,38 @@ TEST_F(BufferFetchTest, DataOnlyRecordsAreDescribedAsTheyAre) {
 }
 
 }  // namespace
+
+namespace {
+
+// The display fetches each record once and keeps the reduced copy for its redraws; a record the
+// acquisition hands over, new or continuing the last, must be fetched afresh, or the screen keeps
+// showing the first record it drew.
+TEST_F(BufferFetchTest, AnAcceptedRecordIsFetchedAfresh) {
+  struct sCase {
+    const char* name;
+    int32_t keep;
+  };
+  for (const sCase& c : {sCase{"new record", 0}, sCase{"continued record", 1}}) {
+    SCOPED_TRACE(c.name);
+    EnableSimulatedData();
+    // A record longer than the output length: the fetch reduces it into a buffer of its own.
+    Channel ch(0, kCategoryAnalog, 10000, true);
+    ch.mgr().InitStrategy();
+    // The display's fetch, kept for its redraws: point 1000 is one of samples 2000 and 2001.
+    constexpr int32_t kPoint = 1000;
+    const auto fromRecord = [&] {
+      const sSignalDataDesc* d = ch.mgr().FetchType10(0, 9999, kCountReduced, 1);
+      if (d->count <= kPoint || d->data == nullptr) return false;
+      const int16_t v = static_cast<const int16_t*>(d->data)[kPoint];
+      return v == ch.record[2 * kPoint] || v == ch.record[2 * kPoint + 1];
+    };
+    ASSERT_TRUE(fromRecord());
+    for (int16_t& v : ch.record) v = static_cast<int16_t>(v + 1234);  // the next record
+    ch.signal.AcceptNewRecord(c.keep, 6);
+    EXPECT_TRUE(fromRecord());
+    DeleteCommonBufferMgr();
+    DeleteBufferPool();
+  }
+}
+
+}  // namespace
