@@ -242,6 +242,7 @@ static void TakeRecord(cScopeSignal* s, int32_t id) {
 
 void MarkAcquiredChannels(sAcqRecord* record) {
   if (!record || record->sources.IsEmpty()) return;
+  NoteRecordTaken();
   if (g_pSignalMgr) {
     sSignalSet taken = record->sources;
     sSignalSetIter each(taken);
@@ -283,6 +284,7 @@ int32_t CompleteDigitizedRecord(sAcqRecord* record) {
     }
   if (first == 4) return first;
   if (IsRoll(record) && !g_RollStopFlag.load()) return first;
+  NoteRecordTaken();
   cAnalyzer* an = g_pAnalyzer;
   sSignalSet sources = record->sources;
   sSignalSetIter it(sources);

@@ -128,6 +128,11 @@ void BuildAcqRing(int32_t count) {
   count = std::clamp(count, 1, kAcqRingCapacity);
   InitAcqRing();
   const sSignalSet sources = AcqLoopNeighbours().ChannelsInUse();
+  // Only a channel the ring acquires takes records, and a record is what clears its pending
+  // changes: the signal manager's change-bit check looks at these channels alone, so that a
+  // channel that is switched off (its changes wait for its next record) does not keep every
+  // change pending.
+  if (g_pSignalMgr) g_pSignalMgr->SetChannelsInUse(sources);
   for (int32_t i = 0; i < count; ++i) {
     sAcqRecord r;
     if (g_pAcqIF) g_pAcqIF->InitAcqRecord(&r);

@@ -110,7 +110,8 @@ constexpr double kAcqRecordTimeout = 0.03;
 void InitAcqRing();
 // Empties the ring and appends `count` records (clamped to 1..kAcqRingCapacity), each filled by
 // the acquisition interface's InitAcqRecord, in use and pending, with the sources to acquire
-// (ChannelsInUse) and the record time-out; the cursor and the mark go to the first.
+// (ChannelsInUse) and the record time-out; the cursor and the mark go to the first. The signal
+// manager learns these sources as the channels whose change bits count (AnyChangeBits).
 void BuildAcqRing(int32_t count = 1);
 // Appends a copy of `record` to the ring; null when the ring is full.
 sAcqRecord* AppendAcqRecord(const sAcqRecord& record);

@@ -40,6 +40,7 @@ struct sStopwatch {
   std::atomic<double> elapsed{0};
 };
 sStopwatch g_stopwatch;
+std::atomic<bool> g_chipsStartedSinceTaken{false};
 
 // Stores the time since the stopwatch started.
 void StoreElapsed() {
@@ -122,6 +123,7 @@ void StartTriggeredAcquisition(sAcqRecord* record) {
 void StartAcquisitionBoards() {
   cAcqLoopNeighbours& n = AcqLoopNeighbours();
   n.StartChips();
+  g_chipsStartedSinceTaken.store(true);
   int32_t polls = 0;
   while (polls < kAcqPollLimit && g_pAcqStatus && g_pAcqStatus->IsRunning() && n.AnyChipBusy())
     ++polls;
@@ -134,6 +136,9 @@ void ClearAcqAbortWords() {
   g_AcqAborted.store(0);
   g_AcqAbortTimedOut.store(0);
 }
+
+bool ChipsStartedSinceRecordTaken() { return g_chipsStartedSinceTaken.load(); }
+void NoteRecordTaken() { g_chipsStartedSinceTaken.store(false); }
 
 void AbortAcquisition() {
   g_AcqAborted.store(1);

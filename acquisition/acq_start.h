@@ -36,6 +36,14 @@ void StartAcquisitionBoards();
 // arms the status again, clears its armed word and cancels timer 7. Sets the abort words.
 void AbortAcquisition();
 
+// Whether the chips were started after the cycles last took a record (NoteRecordTaken). While
+// they were, the acquisition memory may hold another record than the one the channels show: the
+// chips write it as they run, and a stop aborts the record they were writing, which may have
+// completed meanwhile. What reads the memory on demand takes a new record first.
+bool ChipsStartedSinceRecordTaken();
+// The cycles took the record the chips acquired: its data is what the channels show.
+void NoteRecordTaken();
+
 // The two abort words: an abort was made since the run cycle last started, and its handshake ran
 // out. The families' loops read them; the run cycle clears both when it starts.
 extern std::atomic<int32_t> g_AcqAborted;

@@ -6,6 +6,7 @@
 
 #include "acquisition/acq_if.h"
 #include "acquisition/acq_loop.h"
+#include "acquisition/acq_start.h"
 #include "acquisition/muxing_config.h"
 #include "acquisition/window_template.h"
 #include "core/analysis_requests.h"
@@ -29,6 +30,7 @@
 #include "signals/sample_rate_ladder.h"
 #include "signals/sample_rates.h"
 #include "signals/scope_signal.h"
+#include "signals/signal_analysis_record.h"
 #include "signals/signal_mgr.h"
 
 alignas(8) sAcqSettingsRecord g_AcqRecord{}, g_AcqShadow{}, g_AcqDefaults{};
@@ -1131,9 +1133,19 @@ bool AnyAcquisitionChangePending(const sSignalSet& sources) {
   while (it.Next(id)) {
     const cScopeSignal* s = g_pSignalMgr->Signal(id);
     if (!s) continue;
-    if (s->GetVerticalChangeBits(kContextCurrent) & 0xFFFu) return true;
+    // The acquisition memory a channel's record is read from may hold a later record than the
+    // one the channel shows (a stop aborts the record the chips were writing): a new record
+    // brings all the acquired sources together again.
+    if (g_pSignalMgr->Acquired(id) && ChipsStartedSinceRecordTaken()) return true;
+    // A channel's vertical settings wait in its incoming word for the record that applies them.
+    for (int32_t ctx : {kContextCurrent, kContextIncomingCurrent})
+      if (s->GetVerticalChangeBits(ctx) & 0xFFFu) return true;
+    // A window's changes are applied (and cleared) by the analysis pass that draws the signal in
+    // it: a window that does not show the signal keeps them, and must not hold up the check.
+    const sSignalAnalysisRecord* shown = SignalAnalysisRecord(id);
+    const uint32_t windows = shown ? shown->windowMask : 0u;
     for (int32_t ctx : {kContextWindow1, kContextWindow2})
-      if (s->GetHorizontalChangeBits(ctx) & 0xFFFu) return true;
+      if ((windows >> ctx & 1u) && (s->GetHorizontalChangeBits(ctx) & 0xFFFu)) return true;
   }
   return false;
 }

@@ -172,6 +172,9 @@ void AbortAcquisitionPass();
 // averaging mode is put back afterwards.
 int32_t RunEnsemblePass(int32_t tenths);
 // After the update pass: true when an acquired signal has any change bit 0xFFF in window 0 or 1,
-// or a source of the set has one in its vertical word or in either window's horizontal word.
+// or a source of the set has one in its vertical word (the current one, or the incoming one a
+// record has yet to apply) or in the horizontal word of a window that shows it; also when the set
+// holds an acquired signal and the chips were started after the last record was taken
+// (ChipsStartedSinceRecordTaken).
 bool AnyAcquisitionChangePending();
 bool AnyAcquisitionChangePending(const sSignalSet& sources);

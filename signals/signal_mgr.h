@@ -64,7 +64,8 @@ class cBaseSignalMgr {
   void SetChangeBits(uint32_t bits, int32_t window);
   void ClearChangeBits(uint32_t bits, int32_t window);
   void PropagateChangeBits(int32_t fromWindow, int32_t toWindow);
-  // The channels in use, whose change bits AnyChangeBits looks at (the channel sets set it).
+  // The channels the acquisition acquires, whose change bits AnyChangeBits looks at (the
+  // acquisition ring sets it when it is built; every acquired signal until then).
   void SetChannelsInUse(const sSignalSet& set) { channelsInUse_ = set; }
 
  protected:

@@ -268,6 +268,50 @@ TEST_F(AcqEngine, ADigitizePassWhoseRecordKeepsASourceStartsTheNextAcquisition) 
   RemoveAcqHook(hook);
 }
 
+// A record clears the pending changes of the channels it carries. A channel the ring does not
+// acquire (switched off) keeps its changes for its own next record, and must not leave changes
+// pending for ever: an on-demand measurement would then take a new record at every query.
+TEST_F(AcqEngine, AfterARecordNoChangeIsPendingAlthoughAChannelTheRingSkipsKeepsItsChanges) {
+  EnsureSignalMgr(sSignalMgrConfig());
+  BuildAcqRing(1);  // the sources of the test family: channel 1 alone
+  constexpr uint32_t kTimebaseChange = 0x63;
+  constexpr uint32_t kZoomChange = 0x23;
+  g_pSignalMgr->SetChangeBits(kTimebaseChange, 0);
+  g_pSignalMgr->SetChangeBits(kZoomChange, 1);
+  EXPECT_TRUE(g_pSignalMgr->AnyChangeBits(0xFFF, 0));
+  MarkAcquiredChannels(Rec());
+  EXPECT_FALSE(g_pSignalMgr->AnyChangeBits(0xFFF, 0));
+  EXPECT_FALSE(g_pSignalMgr->AnyChangeBits(0xFFF, 1));
+  const cScopeSignal* skipped = g_pSignalMgr->Signal(2);
+  EXPECT_EQ(skipped->GetHorizontalChangeBits(kContextIncoming1) & 0xFFF, kTimebaseChange);
+  EXPECT_EQ(skipped->GetHorizontalChangeBits(kContextIncoming2) & 0xFFF, kZoomChange);
+  // The channel's next change counts again.
+  g_pSignalMgr->SetChangeBits(0x1, 0);
+  EXPECT_TRUE(g_pSignalMgr->AnyChangeBits(0xFFF, 0));
+  DeleteSignalMgr();
+}
+
+// The acquisition memory holds the record the channels show only while the chips have not been
+// started since the cycles took it: a stop aborts the record they were writing, which may have
+// completed (and replaced the shown one) meanwhile.
+TEST_F(AcqEngine, TheChipsStartedSinceTheLastTakenRecordUntilTheCyclesTakeOne) {
+  EnsureSignalMgr(sSignalMgrConfig());
+  BuildAcqRing(1);
+  status.triggers = {testfamily::ScriptedStatus::kNever};
+  MarkAcquiredChannels(Rec());
+  EXPECT_FALSE(ChipsStartedSinceRecordTaken());
+  StartAcquisitionBoards();
+  EXPECT_TRUE(ChipsStartedSinceRecordTaken());
+  AbortAcquisition();
+  EXPECT_TRUE(ChipsStartedSinceRecordTaken()) << "the stop leaves the memory as the chips left it";
+  MarkAcquiredChannels(Rec());
+  EXPECT_FALSE(ChipsStartedSinceRecordTaken());
+  StartAcquisitionBoards();
+  CompleteDigitizedRecord(Rec());
+  EXPECT_FALSE(ChipsStartedSinceRecordTaken()) << "a digitize pass takes its record too";
+  DeleteSignalMgr();
+}
+
 // The trigger actions (mail and quick action on trigger) are noted once for every record of a
 // run: the first found by the trigger search, the next ones read by the main loop itself.
 TEST_F(AcqEngine, EveryRecordOfARunNotesTheTriggerActionsOnce) {

@@ -91,6 +91,19 @@ TEST_F(LiveLevels, RiseAndFallOfASlowEdge) {
   EXPECT_NEAR(Measured(":MEAS:FALL? CHAN2"), edge, 0.05 * edge);
 }
 
+// A stopped instrument measures the record it shows: after the first query (which takes a record,
+// since the stop left the chips' memory ahead of the shown record) the queries take no new
+// record, and read the same values.
+TEST_F(LiveLevels, AStoppedInstrumentMeasuresWithoutNewRecords) {
+  ASSERT_TRUE(RunRecords());
+  const double first = Measured(":MEAS:VPP? CHAN2");
+  const uint64_t records = Completed();
+  constexpr int kQueries = 3;
+  for (int i = 0; i < kQueries; ++i) EXPECT_EQ(Measured(":MEAS:VPP? CHAN2"), first) << i;
+  EXPECT_EQ(Measured(":MEAS:PER? CHAN2"), Measured(":MEAS:PER? CHAN2"));
+  EXPECT_EQ(Completed(), records);
+}
+
 // Channels 1 and 2 carry the same square, channel 2 moved 90 degrees ahead: the phase reads 90
 // degrees within one; the delta time from channel 1's first rising edge to channel 2's is a
 // quarter period within a sample, negative: the trigger on channel 1 puts channel 1's edges some

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "acquisition/acq_loop.h"
+#include "acquisition/acq_start.h"
 #include "acquisition/muxing_config.h"
 #include "acquisition/window_template.h"
 #include "app/run_control.h"
@@ -27,6 +28,7 @@
 #include "settings/timebase.h"
 #include "signals/measurement_state.h"
 #include "signals/scope_signal.h"
+#include "signals/signal_analysis_record.h"
 #include "signals/signal_mgr.h"
 
 namespace {
@@ -724,6 +726,8 @@ TEST_F(AcqSignals, PendingChangesOfTheAcquiredSignalsAndOfTheAskedSources) {
   g_pSignalMgr->SetChannelsInUse(inUse);
   sSignalSet memory(kSignalCount);
   memory.Add(kFirstMemory);
+  const sSignalAnalysisRecord saved = *SignalAnalysisRecord(kFirstMemory);
+  SignalAnalysisRecord(kFirstMemory)->windowMask = 3;  // shown in both windows
   for (int32_t ctx : {kContextWindow1, kContextWindow2}) S(kFirstMemory)->SetHorizontalChangeBits(0, ctx);
   S(kFirstMemory)->SetVerticalChangeBits(0, kContextCurrent);
   EXPECT_FALSE(AnyAcquisitionChangePending(memory));
@@ -736,6 +740,74 @@ TEST_F(AcqSignals, PendingChangesOfTheAcquiredSignalsAndOfTheAskedSources) {
   EXPECT_TRUE(AnyAcquisitionChangePending(memory));
   g_pSignalMgr->SetChangeBits(1, 1);
   EXPECT_TRUE(AnyAcquisitionChangePending());
+  *SignalAnalysisRecord(kFirstMemory) = saved;
+}
+
+// Only the analysis pass that draws a signal in a window applies (and clears) that window's
+// changes: those of a window that does not show the signal wait there, and must not make every
+// check find changes pending (each on-demand measurement would then take a new record).
+TEST_F(AcqSignals, TheChangesOfAWindowThatDoesNotShowTheSourceAreNotPending) {
+  g_pSignalMgr->SetChannelsInUse(sSignalSet(kAcquiredSignalCount));
+  sSignalSet channel1(kSignalCount);
+  channel1.Add(0);
+  const sSignalAnalysisRecord saved = *SignalAnalysisRecord(0);
+  S(0)->SetVerticalChangeBits(0, kContextCurrent);
+  constexpr uint32_t kRestartedNewData = 9;
+  struct Case {
+    uint32_t shownIn;  // window mask
+    int32_t changedWindow;
+    bool pending;
+  } cases[] = {
+      {1, kContextWindow2, false}, {1, kContextWindow1, true}, {3, kContextWindow2, true},
+      {2, kContextWindow1, false}, {0, kContextWindow1, false},
+  };
+  for (const Case& c : cases) {
+    for (int32_t ctx : {kContextWindow1, kContextWindow2}) S(0)->SetHorizontalChangeBits(0, ctx);
+    S(0)->SetHorizontalChangeBits(kRestartedNewData, c.changedWindow);
+    SignalAnalysisRecord(0)->windowMask = c.shownIn;
+    EXPECT_EQ(AnyAcquisitionChangePending(channel1), c.pending)
+        << "shown in " << c.shownIn << ", changed window " << c.changedWindow;
+  }
+  *SignalAnalysisRecord(0) = saved;
+}
+
+// A channel's new vertical settings (scale, offset) wait in its incoming word until a record
+// applies them: until then they are pending, so that a measurement takes that record.
+TEST_F(AcqSignals, AVerticalChangeOfASourceIsPendingUntilARecordAppliesIt) {
+  g_pSignalMgr->SetChannelsInUse(sSignalSet(kAcquiredSignalCount));
+  sSignalSet channel1(kSignalCount);
+  channel1.Add(0);
+  for (int32_t ctx : {kContextWindow1, kContextWindow2}) S(0)->SetHorizontalChangeBits(0, ctx);
+  S(0)->SetVerticalChangeBits(0, kContextCurrent);
+  S(0)->SetVerticalChangeBits(0, kContextIncomingCurrent);
+  EXPECT_FALSE(AnyAcquisitionChangePending(channel1));
+  constexpr uint32_t kVerticalAndRange = 0x21;
+  S(0)->SetVerticalChangeBitsOr(kVerticalAndRange, kContextIncomingCurrent);
+  EXPECT_TRUE(AnyAcquisitionChangePending(channel1));
+  S(0)->AcceptNewRecord(0, 0);
+  S(0)->SetVerticalChangeBits(0, kContextCurrent);  // the analysis pass took it
+  EXPECT_FALSE(AnyAcquisitionChangePending(channel1));
+}
+
+// Once the chips were started after the last taken record, the acquisition memory may hold
+// another record than the one a channel shows: a channel source is pending until a record is
+// taken; a memory is not.
+TEST_F(AcqSignals, AChannelIsPendingWhileTheChipsRanSinceTheLastTakenRecord) {
+  g_pSignalMgr->SetChannelsInUse(sSignalSet(kAcquiredSignalCount));
+  sSignalSet channel1(kSignalCount), memory(kSignalCount);
+  channel1.Add(0);
+  memory.Add(kFirstMemory);
+  for (int32_t id : {0, kFirstMemory}) {
+    for (int32_t ctx : {kContextWindow1, kContextWindow2}) S(id)->SetHorizontalChangeBits(0, ctx);
+    for (int32_t ctx : {kContextCurrent, kContextIncomingCurrent}) S(id)->SetVerticalChangeBits(0, ctx);
+  }
+  NoteRecordTaken();
+  EXPECT_FALSE(AnyAcquisitionChangePending(channel1));
+  StartAcquisitionBoards();
+  EXPECT_TRUE(AnyAcquisitionChangePending(channel1));
+  EXPECT_FALSE(AnyAcquisitionChangePending(memory));
+  NoteRecordTaken();
+  EXPECT_FALSE(AnyAcquisitionChangePending(channel1));
 }
 
 TEST_F(AcqSignals, AnAbortablePassRestartsTheRecordsOfTheChannelsInUse) {
