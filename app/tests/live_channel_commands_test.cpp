@@ -59,7 +59,9 @@ class LiveChannelCommandsTest : public vantor::testing::TempRootTest {
     std::filesystem::create_directories(root.Host("drives/c/scope"));
     port = FreePort();
     ASSERT_GT(port, 0);
-    root.WriteFile("platform.conf", vantor::testing::SimProfile(port));
+    // The front-panel interface: the grid at its place on the bare screen.
+    root.WriteFile("platform.conf",
+                   vantor::testing::SimProfile(port) + "system.mouse_present = 0\n");
     root.WriteFile("sim/signals.conf",
                    "ch1.kind = sine\nch1.freq = 1e3\nch1.vpp = 1\n"
                    "ch1.noise = 0\nch1.jitter = 0\n");
