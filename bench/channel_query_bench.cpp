@@ -11,7 +11,6 @@
 
 namespace {
 
-using bench_sim::RoundTrip;
 
 constexpr const char* kQuery = ":CHAN1:SCAL?\n";
 constexpr const char* kBaseline = "*OPC?\n";
@@ -28,16 +27,11 @@ bench_sim::sSimProgram& Running() {
 void BM_ChannelScaleQuery(benchmark::State& state) {
   bench_sim::sSimProgram& r = Running();
   if (!r.Ready()) return state.SkipWithError("the program did not start");
-  double query = 0, opc = 0;
-  std::string value, reply;
-  for (auto _ : state) {
-    const double q = RoundTrip(*r.client, kQuery, &value);
-    const double o = RoundTrip(*r.client, kBaseline, &reply);
-    if (q < 0 || o < 0) return state.SkipWithError("no reply");
-    query += q;
-    opc += o;
-  }
+  bench_sim::sPairedSeconds seconds;
+  std::string value;
+  if (!bench_sim::TimeAgainstBaseline(state, *r.client, kQuery, kBaseline, &seconds, &value)) return;
   const double n = static_cast<double>(state.iterations());
+  const double query = seconds.query, opc = seconds.baseline;
   state.counters["query_per_s"] = n / query;
   state.counters["opc_per_s"] = n / opc;
   state.counters["ratio"] = query / opc;

@@ -66,16 +66,11 @@ void BM_MeasVppQueryStopped(benchmark::State& state) {
   if (!Ready(state, r)) return;
   std::string reply;
   if (RoundTrip(*r.client, ":STOP;*OPC?\n", &reply) < 0) return state.SkipWithError("no stop");
-  double query = 0, opc = 0;
+  bench_sim::sPairedSeconds seconds;
   std::string value;
-  for (auto _ : state) {
-    const double q = RoundTrip(*r.client, kQuery, &value);
-    const double o = RoundTrip(*r.client, kBaseline, &reply);
-    if (q < 0 || o < 0) return state.SkipWithError("no reply");
-    query += q;
-    opc += o;
-  }
+  if (!bench_sim::TimeAgainstBaseline(state, *r.client, kQuery, kBaseline, &seconds, &value)) return;
   const double n = static_cast<double>(state.iterations());
+  const double query = seconds.query, opc = seconds.baseline;
   r.stoppedQuerySeconds = query / n;
   state.counters["query_ms"] = 1e3 * query / n;
   state.counters["opc_ms"] = 1e3 * opc / n;

@@ -43,4 +43,26 @@ inline double RoundTrip(vantor::testing::LanClient& client, const std::string& t
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Seconds summed over the benchmark's iterations of `query` and of `baseline`, each iteration one
+// round trip of each in turn; false (and the benchmark marked) when a reply did not come.
+struct sPairedSeconds {
+  double query = 0, baseline = 0;
+};
+template <typename State>
+bool TimeAgainstBaseline(State& state, vantor::testing::LanClient& client, const char* query,
+                         const char* baseline, sPairedSeconds* out, std::string* queryReply) {
+  std::string reply;
+  for (auto _ : state) {
+    const double q = RoundTrip(client, query, queryReply);
+    const double o = RoundTrip(client, baseline, &reply);
+    if (q < 0 || o < 0) {
+      state.SkipWithError("no reply");
+      return false;
+    }
+    out->query += q;
+    out->baseline += o;
+  }
+  return true;
+}
+
 }  // namespace bench_sim

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/live_sine_screen.h"
 #include "app/tests/screen_grid.h"
 #include "app/tests/vantor_process.h"
 #include "platform/ui/gfx_png.h"
@@ -53,19 +54,8 @@ sTraceRows TraceRows(const gfx::Surface& screen) {
   return rows;
 }
 
-class LiveChannelCommandsTest : public vantor::testing::TempRootTest {
+class LiveChannelCommandsTest : public vantor::testing::LiveSineScreenTest {
  protected:
-  void SetUp() override {
-    std::filesystem::create_directories(root.Host("drives/c/scope"));
-    port = FreePort();
-    ASSERT_GT(port, 0);
-    // The front-panel interface: the grid at its place on the bare screen.
-    root.WriteFile("platform.conf",
-                   vantor::testing::SimProfile(port) + "system.mouse_present = 0\n");
-    root.WriteFile("sim/signals.conf",
-                   "ch1.kind = sine\nch1.freq = 1e3\nch1.vpp = 1\n"
-                   "ch1.noise = 0\nch1.jitter = 0\n");
-  }
   // The trace's rows once a few records of the settings have been drawn.
   static sTraceRows RowsAfterRecords(SimControl& sim) {
     if (!sim.WaitForRecords(sim.Records().completed + kRecordsToSettle)) return {};
@@ -107,7 +97,6 @@ class LiveChannelCommandsTest : public vantor::testing::TempRootTest {
     return sum / kReadings;
   }
 
-  int port = 0;
 };
 
 TEST_F(LiveChannelCommandsTest, ScaleOffsetModeAndRangeOverTheSocketServer) {

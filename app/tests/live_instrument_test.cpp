@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/live_sine_screen.h"
 #include "app/tests/screen_grid.h"
 #include "app/tests/vantor_process.h"
 #include "platform/ui/gfx_png.h"
@@ -38,19 +39,8 @@ using namespace vantor::testing;  // the screen's grid (app/tests/screen_grid.h)
 constexpr double kFrequency = 1e3, kAmplitude = 0.5;
 constexpr double kVoltsPerDivision = 0.2, kSecondsPerDivision = 200e-6;
 
-class LiveInstrumentTest : public vantor::testing::TempRootTest {
+class LiveInstrumentTest : public vantor::testing::LiveSineScreenTest {
  protected:
-  void SetUp() override {
-    std::filesystem::create_directories(root.Host("drives/c/scope"));
-    port = FreePort();
-    ASSERT_GT(port, 0);
-    // The front-panel interface: the grid at its place on the bare screen.
-    root.WriteFile("platform.conf",
-                   vantor::testing::SimProfile(port) + "system.mouse_present = 0\n");
-    // A clean sine on channel 1: the rows are checked to one row.
-    root.WriteFile("sim/signals.conf", "ch1.kind = sine\nch1.freq = 1e3\nch1.vpp = 1\n"
-                                       "ch1.noise = 0\nch1.jitter = 0\n");
-  }
 
   // The screen as a PNG in the build tree (the test's artefact) and as pixels.
   std::unique_ptr<gfx::Surface> Screen(SimControl& sim, const std::string& name) {
@@ -66,7 +56,6 @@ class LiveInstrumentTest : public vantor::testing::TempRootTest {
   // column (the last look when none does; null when the screen could not be taken).
   std::unique_ptr<gfx::Surface> FirstWholeTrace(SimControl& sim, const std::string& name);
 
-  int port = 0;
 };
 
 // The row (from the grid's top) a value is drawn at: the value over the grid's value per pixel
