@@ -16,11 +16,16 @@
 
 namespace dialog_test {
 
-// A group of test records, installed with Install() in place of the group's own (the object must
-// outlive the test's use of the database).
+// A group of test records, installed with Install() in place of the group's own; the group's own
+// records come back when the object goes, so no later test meets records that are gone.
 class TestGroup {
  public:
   explicit TestGroup(int32_t group) : group_(group) {}
+  ~TestGroup() {
+    if (!installed_) return;
+    SetGroupDescriptor(group_, previous_);
+    BuildControlGroup(group_);
+  }
   TestGroup(const TestGroup&) = delete;
   TestGroup& operator=(const TestGroup&) = delete;
 
@@ -68,7 +73,9 @@ class TestGroup {
     withEnd_.push_back(nullptr);
     descriptor_[0] = GroupList(withEnd_.data());
     descriptor_[1] = GroupEnd();
+    if (!installed_) previous_ = GetGroupDescriptor(group_);
     ASSERT_TRUE(SetGroupDescriptor(group_, descriptor_));
+    installed_ = true;
     BuildControlGroup(group_);
   }
   static sSignalSet* AllowedOf(sControl* c) { return c->value->oneofn.allowed; }
@@ -95,6 +102,8 @@ class TestGroup {
   std::deque<std::unique_ptr<Text>> texts_;
   std::vector<sControl*> list_, withEnd_;
   sGroupTag descriptor_[2];
+  const sGroupTag* previous_ = nullptr;
+  bool installed_ = false;
 };
 
 // As the application: every control change reaches the open dialogs.
