@@ -217,14 +217,10 @@ class HostileTraffic {
 // The hostile messages on one connection, with the replies read and dropped, then blocks that
 // never end and a departure; clients that vanish mid-reply; then the next client is served at its
 // first try. The seed is printed; VANTOR_HOSTILE_SEED runs another one (or "random" a random
-// one). The default seed is one that once left the next client unanswered.
-// Disabled until mended: with the command set's channel, acquisition and timebase handlers the
-// traffic can leave a measurement waiting its full bound (60 s) for a record; the client then
-// leaves with megabytes it sent still unread, and since its input ring is full the instrument
-// reads nothing more from it, so the end of the connection (which TCP delivers after that data)
-// is never seen and the next client waits for the bound. Run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(RemoteTrafficTest, DISABLED_HostileTrafficLeavesTheInstrumentServing) {
+// one). The default seed is one that once left the next client unanswered: the traffic left a
+// measurement waiting for a record while the client left with megabytes still unread behind a
+// full input ring, so its end of connection was never seen.
+TEST_F(RemoteTrafficTest, HostileTrafficLeavesTheInstrumentServing) {
   constexpr uint32_t kDefaultSeed = 4024184051u;
   uint32_t seed = kDefaultSeed;
   if (const char* given = std::getenv("VANTOR_HOSTILE_SEED")) {

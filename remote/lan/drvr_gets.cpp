@@ -27,12 +27,76 @@ bool Disconnected(const sInetDriverHandle* h) {
   return h->disconnected.load() || (h->state.load() & ST_DISCONNECTED);
 }
 
+// Input beyond the ring a connection holds while its reader is busy: enough for the largest
+// message a client sends in one go and what it queued behind it, so that a client leaving
+// meanwhile is seen to leave.
+constexpr size_t kSpillLimit = size_t{8} << 20;
+
+// ringLock held.
+size_t SpillHeld(const sInetDriverHandle* h) { return h->spill.size() - h->spillRead; }
+
+// ringLock held.
+bool RingFull(const sInetDriverHandle* h) { return h->count >= h->bufferSize; }
+
+// ringLock held. Whether received bytes go to the spill: the ring is full, or bytes already wait
+// in the spill (which come first).
+bool Spilling(const sInetDriverHandle* h) { return RingFull(h) || SpillHeld(h) > 0; }
+
+// ringLock held. Positions start over in an empty ring, so received bytes lie in one piece.
+void RestartEmptyRing(sInetDriverHandle* h) {
+  if (h->count == 0) h->readPos = h->writePos = h->editedUpTo = h->lineCount = h->lfCheckedUpTo = 0;
+}
+
+// ringLock held. Appends n bytes that fit into the ring's free space: at most two pieces, up to
+// the end of the ring and the rest from its start.
+void PutIntoRing(sInetDriverHandle* h, const uint8_t* data, int32_t n) {
+  RestartEmptyRing(h);
+  int32_t first = std::min(n, h->bufferSize - h->writePos);
+  std::memcpy(h->ring + h->writePos, data, static_cast<size_t>(first));
+  std::memcpy(h->ring, data + first, static_cast<size_t>(n - first));
+  h->writePos = (h->writePos + n) % h->bufferSize;
+  h->count += n;
+}
+
+// ringLock held. Moves what the spill holds into the ring's free space.
+void RefillFromSpill(sInetDriverHandle* h) {
+  const size_t held = SpillHeld(h);
+  if (held == 0) return;
+  const int32_t n = static_cast<int32_t>(
+      std::min(held, static_cast<size_t>(h->bufferSize - h->count)));
+  PutIntoRing(h, h->spill.data() + h->spillRead, n);
+  h->spillRead += static_cast<size_t>(n);
+  if (SpillHeld(h) == 0) {
+    h->spill.clear();
+    h->spill.shrink_to_fit();
+    h->spillRead = 0;
+  }
+}
+
+// ringLock held.
+void DropSpill(sInetDriverHandle* h) {
+  std::vector<uint8_t>().swap(h->spill);
+  h->spillRead = 0;
+}
+
 // ringLock held.
 void EmptyRing(sInetDriverHandle* h) {
-  bool wasFull = h->count >= h->bufferSize;
+  bool wasFull = RingFull(h);
   h->readPos = h->writePos = h->count = 0;
   h->lineCount = h->editedUpTo = h->lfCheckedUpTo = 0;
+  DropSpill(h);
   if (wasFull) telsock_wakeInputThread(h);
+}
+
+// A connection that ended other than in order (reset, or gone with input it had no room for) has
+// lost its later input anyway: what waits beyond the ring goes, the ring is still read.
+void EndWithoutOrder(sInetDriverHandle* h) {
+  {
+    std::lock_guard g(h->ringLock);
+    DropSpill(h);
+  }
+  uint8_t held = 0;
+  telsock_disconnect(h, false, &held);
 }
 
 // ringLock held.
@@ -199,53 +263,65 @@ int32_t telnetFilterInput(sInetDriverHandle* h, uint8_t* bytes, int32_t length,
 
 namespace {
 
-// ringLock held. Positions start over in an empty ring, so received bytes lie in one piece.
-void RestartEmptyRing(sInetDriverHandle* h) {
-  if (h->count == 0) h->readPos = h->writePos = h->editedUpTo = h->lineCount = h->lfCheckedUpTo = 0;
+// ringLock held. Room for received bytes: in the ring, or in the spill while it is in use.
+int32_t ReceiveRoom(const sInetDriverHandle* h) {
+  if (Spilling(h))
+    return static_cast<int32_t>(std::min(kSpillLimit - std::min(kSpillLimit, SpillHeld(h)),
+                                         static_cast<size_t>(kRxChunk)));
+  return h->bufferSize - h->count;
 }
 
-// Receives what fits into the ring: a sockets connection straight into the ring's free space
-// after its data (one buffer filled per lock), a telnet connection through the receive buffer and
-// the telnet filter. The count received (0 when the ring is full or nothing was waiting, < 0 for
-// the end of the connection or an error, with *error set).
+// The count a receive returned, as ReceiveIntoRing reports it (*error set).
+int32_t ReceiveResult(int n, int* error) {
+  if (n > 0) return n;
+  *error = n == 0 ? 0 : LastError();
+  return n == 0 ? -1 : (*error == WSAEWOULDBLOCK ? 0 : -1);
+}
+
+// Receives what fits into the ring, or into the spill while the ring is full: a sockets
+// connection straight into the ring's free space after its data (one buffer filled per lock), a
+// telnet connection through the receive buffer and the telnet filter. The count received (0 when
+// there is no room or nothing was waiting, < 0 for the end of the connection or an error, with
+// *error set).
 int32_t ReceiveIntoRing(sInetDriverHandle* h, int32_t* deviceClears, int32_t* disconnects,
                         int* error) {
   *error = 0;
   if (!h->telnet) {
     std::lock_guard g(h->ringLock);
-    if (h->count >= h->bufferSize) return 0;
-    RestartEmptyRing(h);
-    int32_t room = std::min(h->bufferSize - h->count, h->bufferSize - h->writePos);
-    int n = Recv(h->dataSocket, h->ring + h->writePos, room);
-    if (n <= 0) {
-      *error = n == 0 ? 0 : LastError();
-      return n == 0 ? -1 : (*error == WSAEWOULDBLOCK ? 0 : -1);
+    const int32_t room = ReceiveRoom(h);
+    if (room <= 0) return 0;
+    if (Spilling(h)) {
+      const size_t end = h->spill.size();
+      h->spill.resize(end + static_cast<size_t>(room));
+      const int n = Recv(h->dataSocket, h->spill.data() + end, room);
+      h->spill.resize(end + static_cast<size_t>(std::max(n, 0)));
+      return ReceiveResult(n, error);
     }
-    h->writePos = (h->writePos + n) % h->bufferSize;
-    h->count += n;
-    return n;
+    RestartEmptyRing(h);
+    const int n = Recv(h->dataSocket, h->ring + h->writePos,
+                       std::min(room, h->bufferSize - h->writePos));
+    if (n > 0) {
+      h->writePos = (h->writePos + n) % h->bufferSize;
+      h->count += n;
+    }
+    return ReceiveResult(n, error);
   }
   int32_t room;
   {
     std::lock_guard g(h->ringLock);
-    if (h->count >= h->bufferSize) return 0;
-    room = std::min(h->bufferSize - h->count, kRxChunk);
+    room = std::min(ReceiveRoom(h), kRxChunk);
   }
-  int n = Recv(h->dataSocket, h->rxBuf, room);
-  if (n <= 0) {
-    *error = n == 0 ? 0 : LastError();
-    return n == 0 ? -1 : (*error == WSAEWOULDBLOCK ? 0 : -1);
-  }
+  if (room <= 0) return 0;
+  const int n = Recv(h->dataSocket, h->rxBuf, room);
+  if (n <= 0) return ReceiveResult(n, error);
   int32_t kept = telnetFilterInput(h, h->rxBuf, n, deviceClears, disconnects);
   if (kept > 0) {
     std::lock_guard g(h->ringLock);
-    RestartEmptyRing(h);
-    // At most two pieces: up to the end of the ring, and the rest from its start.
-    int32_t first = std::min(kept, h->bufferSize - h->writePos);
-    std::memcpy(h->ring + h->writePos, h->rxBuf, static_cast<size_t>(first));
-    std::memcpy(h->ring, h->rxBuf + first, static_cast<size_t>(kept - first));
-    h->writePos = (h->writePos + kept) % h->bufferSize;
-    h->count += kept;
+    // The ring may have filled or emptied since the room was looked at: what does not fit waits
+    // in the spill, after what waits there already.
+    int32_t into = Spilling(h) ? 0 : std::min(kept, h->bufferSize - h->count);
+    PutIntoRing(h, h->rxBuf, into);
+    h->spill.insert(h->spill.end(), h->rxBuf + into, h->rxBuf + kept);
   }
   return n;
 }
@@ -257,7 +333,11 @@ int32_t telsockInputAddBlock(sInetDriverHandle* h) {
   int e = 0;
   int32_t n = ReceiveIntoRing(h, &dcl, &disc, &e);
   if (n < 0) {
-    if (e == 0 || e == WSAECONNABORTED || e == WSAECONNRESET) {
+    if (e == WSAECONNABORTED || e == WSAECONNRESET) {
+      EndWithoutOrder(h);
+      return 0;
+    }
+    if (e == 0) {
       uint8_t held = 0;
       telsock_disconnect(h, false, &held);
       return 0;
@@ -296,10 +376,11 @@ void InputThread(sInetDriverHandle* h, const char* selectRoutine) {
     bool room;
     {
       std::lock_guard g(h->ringLock);
-      room = h->count < h->bufferSize;
+      room = ReceiveRoom(h) > 0;
     }
-    // With the ring full nothing is received, but the end of the connection is still watched
-    // for: a peer that has gone is not left holding the connection until its input is read.
+    // With the ring and the spill full nothing is received, but the end of the connection is
+    // still watched for: a peer that has gone is not left holding the connection until its input
+    // is read.
     if (room)
       rd.Add(h->dataSocket);
     else
@@ -336,10 +417,7 @@ void InputThread(sInetDriverHandle* h, const char* selectRoutine) {
       if (listener != INVALID_SOCKET && rd.Contains(listener)) socketsHandleControlListener(h);
     }
     if (rd.Contains(h->dataSocket)) telsockInputAddBlock(h);
-    if (ended.Contains(h->dataSocket)) {
-      uint8_t held = 0;
-      telsock_disconnect(h, false, &held);
-    }
+    if (ended.Contains(h->dataSocket)) EndWithoutOrder(h);
   }
   // Readers drain what is left and then see the disconnect; wait for the close.
   telsock_signalInput(h);
@@ -447,6 +525,7 @@ void telsock_inputConsume(sInetDriverHandle* h, int32_t length) {
   h->editedUpTo = std::max(0, h->editedUpTo - length);
   h->lfCheckedUpTo = std::max(0, h->lfCheckedUpTo - length);
   if (h->count == 0) h->readPos = h->writePos = 0;
+  RefillFromSpill(h);
   if (wasFull) telsock_wakeInputThread(h);
 }
 

@@ -235,6 +235,12 @@ struct sInetDriverHandle : pxl_driver_stream {
   int32_t lineCount = 0;
   int32_t editedUpTo = 0;  // bytes after the read position the line editor has already rewritten
   int32_t lfCheckedUpTo = 0;  // of those, how many are known to hold no line feed
+  // What arrives while the ring is full waits here, in order, up to a bound, and moves into the
+  // ring as the reader makes room: a peer that leaves with more sent than the ring and the
+  // socket's buffers hold still has its end of connection seen. Under ringLock; never holds
+  // anything while the ring has room.
+  std::vector<uint8_t> spill;
+  size_t spillRead = 0;
   std::atomic<int32_t> closeRequest{0};
   std::atomic<inet_thread*> inputThread{nullptr};
   // A pipe that wakes the input thread out of its select (room in the ring, close request).

@@ -367,6 +367,43 @@ TEST_F(Connection, PeerCloseWithTheRingFullIsNoticedWithoutReading) {
   EXPECT_LE(drained, 4 * kRing);
 }
 
+// A peer that sends far more than the ring and both sockets' buffers hold while nothing reads,
+// then leaves: its bytes are taken in behind the ring, so its send completes and its departure is
+// seen (its end of connection used to wait behind the unread bytes for as long as the reader was
+// busy); the reader then gets every byte, in order, before the end.
+TEST_F(Connection, PeerLeavingWithMoreThanTheBuffersHoldIsNoticedAndLosesNothing) {
+  constexpr int32_t kRing = 4096;
+  constexpr int kSmallSocketBuffer = 65536;
+  constexpr size_t kSent = size_t{4} << 20;
+  Open(false, kRing);
+  ASSERT_EQ(SetSockOpt(h->dataSocket, SOL_SOCKET, SO_RCVBUF, &kSmallSocketBuffer,
+                       sizeof kSmallSocketBuffer), 0);
+  ASSERT_EQ(SetSockOpt(client->socket(), SOL_SOCKET, SO_SNDBUF, &kSmallSocketBuffer,
+                       sizeof kSmallSocketBuffer), 0);
+  // A send that finds no room for kBoundMs fails instead of hanging the test.
+  const timeval bound{kBoundMs / 1000, (kBoundMs % 1000) * 1000};
+  ASSERT_EQ(SetSockOpt(client->socket(), SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound), 0);
+  std::string data(kSent, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + i % 26);
+  ASSERT_TRUE(client->Send(data));
+  client->Close();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+  while (notes.disconnects.load() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  EXPECT_EQ(notes.disconnects.load(), 1);
+  std::string got(kSent, '\0');
+  int32_t total = 0;
+  while (total < static_cast<int32_t>(kSent)) {
+    const int32_t n = h->ops->getBlock(h, reinterpret_cast<uint8_t*>(got.data()) + total,
+                                       static_cast<int32_t>(kSent) - total);
+    if (n <= 0) break;
+    total += n;
+  }
+  EXPECT_EQ(total, static_cast<int32_t>(kSent));
+  EXPECT_TRUE(got == data);
+  EXPECT_EQ(pxl_get_char(h), PXL_CODE_EOF);
+}
+
 TEST_F(Connection, CloseWhileReaderBlocksEndsTheRead) {
   Open(false);
   auto reader = std::async(std::launch::async, [s = h] { return pxl_get_char(s); });
