@@ -336,8 +336,8 @@ pxl_status Store(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const bool styleGiven = HasParam(cmd, 3);
   const bool headerGiven = HasParam(cmd, 4);
   int32_t start = kWholeRecordPoints, size = kWholeRecordPoints;
-  if (HasParam(cmd, 5) && (start = IntParam(cmd, 5)) < 1) return kIllegalParameterValue;
-  if (HasParam(cmd, 6) && (size = IntParam(cmd, 6)) < 1) return kIllegalParameterValue;
+  if (HasParam(cmd, 5) && (start = IntParam(cmd, 5)) < 1) return PXL_ERR_OUT_OF_RANGE;
+  if (HasParam(cmd, 6) && (size = IntParam(cmd, 6)) < 1) return PXL_ERR_OUT_OF_RANGE;
   int32_t range = GetControlInt(kGroupFiles, kMemCtlStoreRange);
   SelectDiskDirectory(IsSetupValue(source) ? kFileTypeSet : kFileTypeWfm);
   if (!Allowed(name)) return 0;
