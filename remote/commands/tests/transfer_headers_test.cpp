@@ -46,7 +46,9 @@ class TransferHeaders : public SettingCommands {
   }
   void Check(const sHeaderCase& c) {
     const std::string reply = Ask(c.message);
-    if (std::string(c.reply) != kAnyReply) EXPECT_EQ(reply, c.reply) << c.message;
+    if (std::string(c.reply) != kAnyReply) {
+      EXPECT_EQ(reply, c.reply) << c.message;
+    }
     EXPECT_EQ(Error(), c.error) << c.message;
     Internal("*CLS");
   }
