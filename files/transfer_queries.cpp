@@ -19,7 +19,7 @@ constexpr uint32_t kFlagAcquiredThroughMemory = 0x400;
 constexpr uint32_t kFlagAveraged = 0x4000;
 constexpr uint32_t kFlagOwnBandwidth = 0x100;
 constexpr int32_t kRecordWordPeakDetect = 1;
-constexpr int32_t kSpectrumKind = 4;  // also the X-versus-Y kind: neither is described
+constexpr int32_t kSpectrumKind = 4;  // a kind-4 source answers 0 to every query
 constexpr int32_t kDigitalKinds[] = {2, 3};
 constexpr int32_t kVerticalHistogramKind = 5, kHorizontalHistogramKind = 6, kColourGradeKind = 7;
 
