@@ -31,6 +31,31 @@ void Report(benchmark::State& state, double lanSeconds, double tcpSeconds, int64
   state.counters["ratio_throughput"] = tcpSeconds / lanSeconds;
 }
 
+// Each iteration downloads `bytes` once through `lan` with `query` and once from the plain server;
+// the seconds of both summed. False (and the benchmark marked) when a download failed.
+bool TimeDownloads(benchmark::State& state, Client& lan, const char* query, Client& tcp,
+                   size_t bytes, double* lanSeconds, double* tcpSeconds) {
+  const std::string request = "D " + std::to_string(bytes) + "\n";
+  std::vector<char> got;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    if (!lan.Send(query) || !lan.ReadBlock(&got) || got.size() != bytes) {
+      state.SkipWithError("download failed");
+      return false;
+    }
+    auto t1 = Clock::now();
+    if (!tcp.Send(request) || !tcp.ReadBlock(&got)) {
+      state.SkipWithError("plain failed");
+      return false;
+    }
+    auto t2 = Clock::now();
+    *lanSeconds += Seconds(t1 - t0);
+    *tcpSeconds += Seconds(t2 - t1);
+    state.SetIterationTime(Seconds(t1 - t0));
+  }
+  return true;
+}
+
 void BM_BlockUpload(benchmark::State& state) {
   ParserServer server;
   PlainServer plain;
@@ -64,20 +89,9 @@ void BM_BlockDownload(benchmark::State& state) {
   Client lan(server.port());
   Client tcp(plain.port());
   if (!server.ok() || !lan.ok() || !tcp.ok()) return state.SkipWithError("no connection");
-  std::string request = "D " + std::to_string(kBlockBytes) + "\n";
-  std::vector<char> got;
   double lanSeconds = 0, tcpSeconds = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    if (!lan.Send(":DISP:DATA?\n") || !lan.ReadBlock(&got) || got.size() != kBlockBytes)
-      return state.SkipWithError("download failed");
-    auto t1 = Clock::now();
-    if (!tcp.Send(request) || !tcp.ReadBlock(&got)) return state.SkipWithError("plain failed");
-    auto t2 = Clock::now();
-    lanSeconds += Seconds(t1 - t0);
-    tcpSeconds += Seconds(t2 - t1);
-    state.SetIterationTime(Seconds(t1 - t0));
-  }
+  if (!TimeDownloads(state, lan, ":DISP:DATA?\n", tcp, kBlockBytes, &lanSeconds, &tcpSeconds))
+    return;
   Report(state, lanSeconds, tcpSeconds, state.iterations());
 }
 BENCHMARK(BM_BlockDownload)->Iterations(kBlocks)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -103,20 +117,8 @@ void BM_WaveformWordDownload(benchmark::State& state) {
   Client lan(program.port);
   Client tcp(plain.port());
   if (!lan.ok() || !tcp.ok()) return state.SkipWithError("no connection");
-  const std::string request = "D " + std::to_string(bytes) + "\n";
-  std::vector<char> got;
   double lanSeconds = 0, tcpSeconds = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    if (!lan.Send(":WAV:DATA?\n") || !lan.ReadBlock(&got) || got.size() != bytes)
-      return state.SkipWithError("download failed");
-    auto t1 = Clock::now();
-    if (!tcp.Send(request) || !tcp.ReadBlock(&got)) return state.SkipWithError("plain failed");
-    auto t2 = Clock::now();
-    lanSeconds += Seconds(t1 - t0);
-    tcpSeconds += Seconds(t2 - t1);
-    state.SetIterationTime(Seconds(t1 - t0));
-  }
+  if (!TimeDownloads(state, lan, ":WAV:DATA?\n", tcp, bytes, &lanSeconds, &tcpSeconds)) return;
   const double moved = static_cast<double>(bytes) * static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(moved));
   state.counters["points"] = static_cast<double>(points);
