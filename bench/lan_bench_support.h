@@ -195,6 +195,7 @@ class PlainServer {
   void Serve(int fd) {
     std::vector<char> buf(65536);
     std::string line;
+    std::string other;  // the last block of another size than kBlockBytes
     size_t uploadLeft = 0;
     for (;;) {
       ssize_t k = ::recv(fd, buf.data(), buf.size(), 0);
@@ -217,7 +218,14 @@ class PlainServer {
         if (line.rfind("U ", 0) == 0) {
           uploadLeft = std::strtoul(line.c_str() + 2, nullptr, 10);
         } else if (line.rfind("D ", 0) == 0) {
-          ok = SendAll(fd, block_.data(), block_.size());
+          const size_t bytes = std::strtoul(line.c_str() + 2, nullptr, 10);
+          if (bytes == kBlockBytes) {
+            ok = SendAll(fd, block_.data(), block_.size());
+          } else {
+            if (other.size() != bytes + BlockHeader(bytes).size() + 1)
+              other = BlockHeader(bytes) + std::string(bytes, 'b') + "\n";
+            ok = SendAll(fd, other.data(), other.size());
+          }
         } else {
           ok = SendAll(fd, kIdnReply, sizeof kIdnReply - 1);
         }

@@ -4,11 +4,16 @@
 //   upload:   ":DISP:DATA #71048576<data>\n*OPC?\n", done when "1" comes back (the parser reads
 //             the whole block through the stream; the test tree refuses one this large)
 //   download: ":DISP:DATA?\n", done when the whole block and its line feed have arrived
+// And the waveform download of the running program on the simulated instrument: a stopped record
+// of 1 M points of channel 1 as WORD data (":WAV:DATA?\n", about 2 MB), against the plain server's
+// block of the same byte count.
 //
-// Counters: throughput of both in MiB/s and their ratio (server / baseline).
+// Counters: throughput of both in MiB/s and their ratio (server / baseline; target for the
+// waveform download at least 0.5).
 #include <benchmark/benchmark.h>
 
 #include "bench/lan_bench_support.h"
+#include "bench/sim_program.h"
 
 namespace lan_bench {
 namespace {
@@ -24,6 +29,31 @@ void Report(benchmark::State& state, double lanSeconds, double tcpSeconds, int64
   state.counters["MiB_per_s"] = bytes / kMiB / lanSeconds;
   state.counters["tcp_MiB_per_s"] = bytes / kMiB / tcpSeconds;
   state.counters["ratio_throughput"] = tcpSeconds / lanSeconds;
+}
+
+// Each iteration downloads `bytes` once through `lan` with `query` and once from the plain server;
+// the seconds of both summed. False (and the benchmark marked) when a download failed.
+bool TimeDownloads(benchmark::State& state, Client& lan, const char* query, Client& tcp,
+                   size_t bytes, double* lanSeconds, double* tcpSeconds) {
+  const std::string request = "D " + std::to_string(bytes) + "\n";
+  std::vector<char> got;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    if (!lan.Send(query) || !lan.ReadBlock(&got) || got.size() != bytes) {
+      state.SkipWithError("download failed");
+      return false;
+    }
+    auto t1 = Clock::now();
+    if (!tcp.Send(request) || !tcp.ReadBlock(&got)) {
+      state.SkipWithError("plain failed");
+      return false;
+    }
+    auto t2 = Clock::now();
+    *lanSeconds += Seconds(t1 - t0);
+    *tcpSeconds += Seconds(t2 - t1);
+    state.SetIterationTime(Seconds(t1 - t0));
+  }
+  return true;
 }
 
 void BM_BlockUpload(benchmark::State& state) {
@@ -59,23 +89,47 @@ void BM_BlockDownload(benchmark::State& state) {
   Client lan(server.port());
   Client tcp(plain.port());
   if (!server.ok() || !lan.ok() || !tcp.ok()) return state.SkipWithError("no connection");
-  std::string request = "D " + std::to_string(kBlockBytes) + "\n";
-  std::vector<char> got;
   double lanSeconds = 0, tcpSeconds = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    if (!lan.Send(":DISP:DATA?\n") || !lan.ReadBlock(&got) || got.size() != kBlockBytes)
-      return state.SkipWithError("download failed");
-    auto t1 = Clock::now();
-    if (!tcp.Send(request) || !tcp.ReadBlock(&got)) return state.SkipWithError("plain failed");
-    auto t2 = Clock::now();
-    lanSeconds += Seconds(t1 - t0);
-    tcpSeconds += Seconds(t2 - t1);
-    state.SetIterationTime(Seconds(t1 - t0));
-  }
+  if (!TimeDownloads(state, lan, ":DISP:DATA?\n", tcp, kBlockBytes, &lanSeconds, &tcpSeconds))
+    return;
   Report(state, lanSeconds, tcpSeconds, state.iterations());
 }
 BENCHMARK(BM_BlockDownload)->Iterations(kBlocks)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The waveform record: 1 M points of channel 1, acquired once and stopped.
+constexpr int kWaveformDownloads = 20;
+constexpr const char kWaveformSetup[] =
+    ":ACQ:POIN 1000000;:TIM:RANG 1E-3;:SING;*OPC?\n";
+constexpr const char kWaveformFormat[] =
+    ":WAV:SOUR CHAN1;:WAV:FORM WORD;:WAV:BYT LSBF;:WAV:VIEW ALL;:WAV:POIN?\n";
+
+void BM_WaveformWordDownload(benchmark::State& state) {
+  bench_sim::sSimProgram program;
+  bench_sim::Start(program, kWaveformSetup);
+  if (!program.Ready()) return state.SkipWithError("the program did not start");
+  if (!program.client->Send(kWaveformFormat)) return state.SkipWithError("no connection");
+  const size_t points = std::strtoul(program.client->ReadLine().c_str(), nullptr, 10);
+  if (points < (size_t{1} << 19)) return state.SkipWithError("no long record");
+  const size_t bytes = points * sizeof(int16_t);
+  // The instrument serves one client at a time: the starting one goes before the timed one comes.
+  program.client.reset();
+  PlainServer plain;
+  Client lan(program.port);
+  Client tcp(plain.port());
+  if (!lan.ok() || !tcp.ok()) return state.SkipWithError("no connection");
+  double lanSeconds = 0, tcpSeconds = 0;
+  if (!TimeDownloads(state, lan, ":WAV:DATA?\n", tcp, bytes, &lanSeconds, &tcpSeconds)) return;
+  const double moved = static_cast<double>(bytes) * static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(moved));
+  state.counters["points"] = static_cast<double>(points);
+  state.counters["MiB_per_s"] = moved / kMiB / lanSeconds;
+  state.counters["tcp_MiB_per_s"] = moved / kMiB / tcpSeconds;
+  state.counters["ratio_throughput"] = tcpSeconds / lanSeconds;
+}
+BENCHMARK(BM_WaveformWordDownload)
+    ->Iterations(kWaveformDownloads)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lan_bench

@@ -17,6 +17,7 @@ struct sSimProgram {
   std::unique_ptr<cBenchRoot> root;
   std::unique_ptr<vantor::testing::Vantor> program;
   std::unique_ptr<vantor::testing::LanClient> client;
+  int port = 0;  // the socket server's
   bool Ready() const { return client && client->Connected(); }
 };
 
@@ -24,6 +25,7 @@ struct sSimProgram {
 inline void Start(sSimProgram& s, const std::string& first) {
   s.root = std::make_unique<cBenchRoot>(cBenchRoot::kBecomeRoot);
   const int port = vantor::testing::FreePort();
+  s.port = port;
   std::ofstream(s.root->Path() + "/platform.conf")
       << "sim.board = velmar\nsim.model = 21\nlan.bind = 127.0.0.1\nlan.telnet.port = 0\n"
       << "lan.socket.port = " << port << "\n";

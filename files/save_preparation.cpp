@@ -15,6 +15,8 @@ constexpr int32_t kAcquisitionGroup = 2;
 constexpr int32_t kProcessingLevel = 13;
 constexpr int32_t kUpdateUpToGroup = 44;
 constexpr uint32_t kModeBits = 0x1F;
+// The ranges of the part shown in window 1 or 2 (0 is the whole record).
+constexpr int32_t kShownInWindow1 = 1, kShownInWindow2 = 2;
 
 std::atomic<bool> g_modeForced[kSignalCount] = {};
 
@@ -38,8 +40,14 @@ int32_t ProcessingLevelForModeBits(uint32_t bits) {
 bool IsSaveModeForced(int32_t id) { return id >= 0 && id < kSignalCount && g_modeForced[id].load(); }
 
 cSavePreparation::cSavePreparation(const cScopeSignal& s, int32_t range) {
+  if (range == kShownInWindow1 || range == kShownInWindow2) {
+    // The shown part is read from the window's state, which only the display keeps current: a
+    // signal that is not drawn (a memory just stored, say) would still show its earlier part.
+    if (cWindowSig* ws = s.GetWindowSig(range - kShownInWindow1)) ws->UpdateX();
+    return;
+  }
   const uint32_t bits = s.GetFilterFlags(kContextCurrent) & kModeBits;
-  if (bits == 0 || range == 1 || range == 2 || ShowsWholeRecord(s)) return;
+  if (bits == 0 || ShowsWholeRecord(s)) return;
   const sControl* level = FindControl(kAcquisitionGroup, kProcessingLevel);
   if (level == nullptr || s.GetId() < 0 || s.GetId() >= kSignalCount) return;
   id_ = s.GetId();

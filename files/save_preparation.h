@@ -1,7 +1,8 @@
 // A record made in another acquisition processing mode is saved with that mode selected: while a
 // whole-record save of a signal whose view shows only part of it runs, the processing-level
 // control (2, 13) holds the record's mode and the signal is marked mode-forced; both come back
-// when the preparation ends, on every path.
+// when the preparation ends, on every path. A save of the part a window shows first brings that
+// window's state up to date.
 #pragma once
 #include <cstdint>
 

@@ -1,18 +1,41 @@
 #include "files/transfer_queries.h"
 
+#include "core/signal_set.h"
 #include "files/save_preparation.h"
+#include "measure/measure_engine_if.h"
+#include "measure/meas_definitions.h"
+#include "settings/channel_groups.h"
+#include "settings/channel_vertical.h"
+#include "settings/control.h"
+#include "settings/control_values.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 
 namespace {
 
-constexpr uint32_t kFlagPeakDetect = 0x400;
+// Flag 0x400 says the record was read through the acquisition memory (every acquired record);
+// the record's processing mode (record word D) says peak detect.
+constexpr uint32_t kFlagAcquiredThroughMemory = 0x400;
 constexpr uint32_t kFlagAveraged = 0x4000;
 constexpr uint32_t kFlagOwnBandwidth = 0x100;
-constexpr int32_t kRecordWordVersus = 1;
-constexpr int32_t kSpectrumKind = 4;
+constexpr int32_t kRecordWordPeakDetect = 1;
+constexpr int32_t kSpectrumKind = 4;  // a kind-4 source answers 0 to every query
 constexpr int32_t kDigitalKinds[] = {2, 3};
 constexpr int32_t kVerticalHistogramKind = 5, kHorizontalHistogramKind = 6, kColourGradeKind = 7;
+
+// Acquisition-mode codes (control 27).
+constexpr int32_t kAcqModeEquivalent = 0, kAcqModeRealTime = 1, kAcqModeAveraged = 2,
+                  kAcqModePeakDetect = 3;
+
+// Coupling codes (control 30): AC, DC, DC into 50 ohm, a low cut-off below 1 Hz.
+constexpr int32_t kCouplingCodeAc = 0, kCouplingCodeDc = 1, kCouplingCodeDc50 = 2,
+                  kCouplingCodeLowCut = 3;
+// A record's own coupling: its low bandwidth limit v (0: DC) and its record word A (50: the input
+// was terminated in 50 ohm).
+constexpr float kFiftyOhmWord = 50.0f;
+constexpr float kLowCutLimit = 1.0f;
+// The channel settings' coupling codes: 1 DC, 2 and 3 AC, 4 and 5 the low-frequency rejects.
+constexpr int32_t kChannelCouplingLastAc = 3;
 
 // Waveform types, in the order of their reply keywords.
 enum : int32_t {
@@ -20,7 +43,6 @@ enum : int32_t {
   kTypeAverage = 3,
   kTypeVerticalHistogram = 4,
   kTypeHorizontalHistogram = 5,
-  kTypeVersus = 6,
   kTypeColourGrade = 7,
   kTypeDigital = 8,
   kTypePeakDetect = 9,
@@ -29,6 +51,9 @@ enum : int32_t {
 // Query ids.
 enum : int32_t {
   kQueryType = 27,
+  kQueryCompletion = 29,
+  kQueryCoupling = 30,
+  kQueryCount = 31,
   kQueryPoints = 33,
   kQueryWaveformType = 34,
   kQueryBandwidthMax = 35,
@@ -49,6 +74,30 @@ double PlainUnit(const sUnits& u) {
   return u.secondPower == 0 && u.firstPower <= 1 ? u.firstUnit : 0;
 }
 
+// The coupling of an analog channel's input, from its settings (the record carries none).
+int32_t ChannelCouplingCode(int32_t channel) {
+  const int32_t group = ChannelGroup(channel);
+  const int32_t coupling = GetControlInt(group, kChCoupling);
+  if (coupling == kCouplingDc)
+    return GetControlInt(group, kChImpedance) == kImpedance50Ohm ? kCouplingCodeDc50
+                                                                 : kCouplingCodeDc;
+  return coupling <= kChannelCouplingLastAc ? kCouplingCodeAc : kCouplingCodeLowCut;
+}
+
+// The coupling a stored record carries: its low limit and record word A.
+int32_t RecordCouplingCode(const sWfmHeaderBlock& h) {
+  if (h.bandwidthMin == 0.0f)
+    return h.verticalSettingC == kFiftyOhmWord ? kCouplingCodeDc50 : kCouplingCodeDc;
+  return h.bandwidthMin < kLowCutLimit ? kCouplingCodeLowCut : kCouplingCodeAc;
+}
+
+// A one-shot measurement of the source (0 when it gives no value).
+double MeasuredOnce(int32_t definition, int32_t source) {
+  double value = 0.0;
+  int32_t status = 0;
+  return MeasureOnce(definition, source, &value, &status) == 0 ? value : 0.0;
+}
+
 }  // namespace
 
 double TransferQueryValue(int32_t id, int32_t source, int32_t view) {
@@ -65,19 +114,23 @@ double TransferQueryValue(int32_t id, int32_t source, int32_t view) {
   const bool histogram = h.kind == 5 || h.kind == 6;
   switch (id) {
     case kQueryType:
-      if (h.recordWord == kRecordWordVersus) return 3;
-      if (h.signalFlags & kFlagPeakDetect) return 1;
-      if (h.signalFlags & kFlagAveraged) return 2;
-      return 0;
+      if (h.recordWord == kRecordWordPeakDetect) return kAcqModePeakDetect;
+      if (h.signalFlags & kFlagAcquiredThroughMemory) return kAcqModeRealTime;
+      if (h.signalFlags & kFlagAveraged) return kAcqModeAveraged;
+      return kAcqModeEquivalent;
+    case kQueryCompletion: return MeasuredOnce(kMeasTypeCompletion, source);
+    case kQueryCoupling:
+      return source >= 0 && source < kAnalogChannelCount ? ChannelCouplingCode(source)
+                                                         : RecordCouplingCode(h);
+    case kQueryCount: return MeasuredOnce(kMeasTypeEnsemble, source);
     case kQueryPoints: return x.pointCount + 1.0;
     case kQueryWaveformType:
       for (int32_t k : kDigitalKinds)
         if (h.kind == k) return kTypeDigital;
-      if (h.recordWord == kRecordWordVersus) return kTypeVersus;
       if (h.kind == kVerticalHistogramKind) return kTypeVerticalHistogram;
       if (h.kind == kHorizontalHistogramKind) return kTypeHorizontalHistogram;
       if (h.kind == kColourGradeKind) return kTypeColourGrade;
-      if (h.signalFlags & kFlagPeakDetect) return kTypePeakDetect;
+      if (h.recordWord == kRecordWordPeakDetect) return kTypePeakDetect;
       if (h.signalFlags & kFlagAveraged) return kTypeAverage;
       return kTypeNormal;
     case kQueryBandwidthMax:

@@ -214,10 +214,9 @@ std::vector<int32_t> DisplayedSources() {
   return ids;
 }
 
-int16_t ExportColumns(int32_t range, bool withHeader, int32_t format, std::string_view path, bool show, int32_t start,
-                      int32_t points) {
-  const std::vector<int32_t> ids = DisplayedSources();
-  if (ids.size() < 2) return kTextExportNoSource;
+// The sources side by side, one column each over the first one's span.
+int16_t ExportColumns(const std::vector<int32_t>& ids, int32_t range, bool withHeader, int32_t format,
+                      std::string_view path, bool show, int32_t start, int32_t points) {
   std::vector<cScopeSignal*> kept;
   for (int32_t id : ids) {
     cScopeSignal* s = ResolveSource(id);
@@ -294,17 +293,33 @@ int16_t ExportColumns(int32_t range, bool withHeader, int32_t format, std::strin
   return done(kTextExportOk);
 }
 
+// The request's start, points, format and range are ones an export takes.
+bool ValidExportRequest(int32_t range, int32_t format, int32_t start, int32_t points) {
+  return (start == -1 || start >= 1) && (points == -1 || points >= 1) && format >= kTextFormatTxt &&
+         format <= kTextFormatTsv && range >= 0 && range <= 2;
+}
+
 }  // namespace
+
+int16_t ExportWaveformsText(int32_t range, const std::vector<int32_t>& sources, bool withHeader, int32_t format,
+                            std::string_view path, bool show, int32_t start, int32_t points) {
+  if (sources.empty()) return kTextExportNoSource;
+  if (!ValidExportRequest(range, format, start, points)) return kTextExportBadRange;
+  PauseAcquisition();
+  return ExportColumns(sources, range, withHeader, format, path, show, start == -1 ? 0 : start, points);
+}
 
 int16_t ExportWaveformText(int32_t range, int32_t source, bool withHeader, int32_t format, std::string_view path,
                            bool show, int32_t start, int32_t points) {
   if (source == -1) return kTextExportNoSource;
-  if ((start != -1 && start < 1) || (points != -1 && points < 1) || format < kTextFormatTxt ||
-      format > kTextFormatTsv || range < 0 || range > 2)
-    return kTextExportBadRange;
+  if (!ValidExportRequest(range, format, start, points)) return kTextExportBadRange;
   if (start == -1) start = 0;
   PauseAcquisition();
-  if (source == kColumnSource) return ExportColumns(range, withHeader, format, path, show, start, points);
+  if (source == kColumnSource) {
+    const std::vector<int32_t> ids = DisplayedSources();
+    if (ids.size() < 2) return kTextExportNoSource;
+    return ExportColumns(ids, range, withHeader, format, path, show, start, points);
+  }
   cScopeSignal* s = ResolveSource(source);
   if (s == nullptr) {
     FilesNeighbours().ReportEvent(kTextExportNoData);

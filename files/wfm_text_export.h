@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 constexpr int16_t kTextExportOk = 0;
 constexpr int16_t kTextExportFailed = 1;     // not written, or an X-versus-Y source
@@ -17,3 +18,7 @@ constexpr int16_t kTextExportNoData = 137;   // no valid data (reported to the r
 // 2) in text format 1-3. start: -1 or the points to skip; points: -1 (to the end) or >= 1.
 int16_t ExportWaveformText(int32_t range, int32_t source, bool withHeader, int32_t format, std::string_view path,
                            bool show, int32_t start, int32_t points);
+// Exports the sources (signal ids, pods as above) side by side in one file, one column each over
+// the first one's span, as the export of every displayed signal does.
+int16_t ExportWaveformsText(int32_t range, const std::vector<int32_t>& sources, bool withHeader, int32_t format,
+                            std::string_view path, bool show, int32_t start, int32_t points);

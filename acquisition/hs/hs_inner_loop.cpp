@@ -14,6 +14,7 @@
 #include "acquisition/scope_timer.h"
 #include "acquisition/window_template.h"
 #include "core/options.h"
+#include "core/time_stamp.h"
 #include "hardware/chips/ostrel_access.h"
 #include "hardware/memctl/memctl_mode_table.h"
 #include "hardware/memctl/quillon_util.h"
@@ -252,6 +253,12 @@ void cHSAcqInnerLoop::MarkSignalAcquired(int32_t source, int32_t) {
     const uint32_t seed = chip->PatternSeed();
     w.prbsSeed = seed != 0 ? seed : DrawAcquisitionId();
     w.secondSeed = chip->SecondSeed(OnPartner(source) ? 1 : 0);
+  }
+  // The record carries the date and time it was acquired (the waveform preamble and files show it).
+  if (cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr) {
+    sTimeStamp now;
+    GetTimeStamp(now);
+    s->SetRecordStamp(now);
   }
   if (!window_ || source < 0 || source >= kRecordGeometryGroups) return;
   const int32_t index = record_ && record_->windowSelector ? 1 : 0;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -248,6 +250,54 @@ TEST_F(LiveRemoteTest, AMeasureNowBehindATimebaseChangeIsAnsweredWithAValue) {
     EXPECT_LT(std::stod(answer), kNoValue) << message;
     EXPECT_NEAR(std::stod(answer), 1.0, 0.1) << message;
   }
+  v.Signal(SIGTERM);
+  EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+}
+
+// After a stop the acquisition memory may hold a later record than the one channel 1 shows (the
+// stop aborts the record the chips were writing); a measurement then takes one fresh record
+// first. The waveform data must be that same record: the WORD codes sent before ":MEAS:VPP?" are
+// the ones sent after it, and their peak-to-peak, scaled by the preamble, is the measured one.
+TEST_F(LiveRemoteTest, WaveformDataAfterAStopIsTheRecordAMeasurementMeasures) {
+  Vantor v({});
+  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+  SimControl sim(v);
+  ASSERT_TRUE(sim.Reached()) << v.ErrorText();
+  LanClient c(port, v);
+  ASSERT_TRUE(c.Connected()) << v.ErrorText();
+  ASSERT_TRUE(c.Send(":RUN;*OPC?\n"));
+  ASSERT_EQ(c.ReadLine(), "1");
+  ASSERT_TRUE(sim.WaitForRecords(sim.Records().completed + 2));
+  ASSERT_TRUE(c.Send(":STOP;*OPC?\n"));
+  ASSERT_EQ(c.ReadLine(), "1");
+  ASSERT_TRUE(c.Send(":WAV:SOUR CHAN1;:WAV:FORM WORD;:WAV:BYT LSBF;:WAV:DATA?\n"));
+  const std::string before = c.ReadBlock();
+  ASSERT_GT(before.size(), 1000u);
+  ASSERT_TRUE(c.Send(":MEAS:VPP? CHAN1\n"));
+  const std::string vpp = c.ReadLine();
+  ASSERT_TRUE(IsMeasuredNumber(vpp)) << vpp;
+  ASSERT_TRUE(c.Send(":WAV:DATA?\n"));
+  const std::string after = c.ReadBlock();
+  EXPECT_TRUE(before == after) << "the measurement took another record than the one sent";
+  ASSERT_TRUE(c.Send(":WAV:PRE?\n"));
+  const std::string preamble = c.ReadLine();
+  std::vector<std::string> fields;
+  for (size_t at = 0; at != std::string::npos;) {
+    const size_t comma = preamble.find(',', at);
+    fields.push_back(preamble.substr(at, comma == std::string::npos ? comma : comma - at));
+    at = comma == std::string::npos ? comma : comma + 1;
+  }
+  ASSERT_GT(fields.size(), 8u) << preamble;
+  int lo = INT16_MAX, hi = INT16_MIN;
+  for (size_t i = 0; i + 1 < after.size(); i += 2) {
+    const int code = static_cast<int16_t>(static_cast<uint8_t>(after[i]) |
+                                          static_cast<uint8_t>(after[i + 1]) << 8);
+    lo = std::min(lo, code);
+    hi = std::max(hi, code);
+  }
+  const double yIncrement = std::stod(fields[7]);
+  const double lsb = Lsb(1.0);
+  EXPECT_NEAR((hi - lo) * yIncrement, std::stod(vpp), 2 * lsb) << preamble;
   v.Signal(SIGTERM);
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }

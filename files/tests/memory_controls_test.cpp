@@ -12,6 +12,9 @@
 #include "core/user_messages.h"
 #include "files/tests/wfm_signal_fixture.h"
 #include "files/waveform_memories.h"
+#include "measure/measure_engine_if.h"
+#include "measure/meas_definitions.h"
+#include "settings/channel_groups.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
@@ -165,12 +168,97 @@ TEST_F(MemoryControlsTest, TransferQueriesAnswerForTheSourceAndView) {
   EXPECT_DOUBLE_EQ(Query(33), 300.0);  // points of the whole record
   EXPECT_DOUBLE_EQ(Query(27), 0.0);    // a plain record
   s->SetSignalFlagBits(0x400, kContextCurrent);
-  EXPECT_DOUBLE_EQ(Query(27), 1.0);  // peak detect
+  EXPECT_DOUBLE_EQ(Query(27), 1.0);  // real time: read through the acquisition memory
   EXPECT_DOUBLE_EQ(Query(41), 0.001);
   EXPECT_DOUBLE_EQ(Query(47), 8.0);
   // A spectrum answers 0 everywhere.
   s->SetKind(4, kContextCurrent);
   EXPECT_DOUBLE_EQ(Query(33), 0.0);
+}
+
+// Every acquired record is read through the acquisition memory (flag 0x400): that says real time,
+// never peak detect; peak detect is the record's own processing mode.
+TEST_F(MemoryControlsTest, TheWaveformTypeOfAnAcquiredRecordIsNormalUnlessItWasPeakDetected) {
+  cScopeSignal* s = Channel();
+  SetOneOfNById(kGroup, kMemCtlTransferSource, kChannel1);
+  s->SetSignalFlagBits(0x400 | 0x800 | 0x10 | 0x20, kContextCurrent);
+  const struct {
+    const char* what;
+    int32_t recordWord;
+    double type, mode;
+  } cases[] = {
+      {"a plain acquired record", 4, 0.0, 1.0},
+      {"a record in processing mode 0", 0, 0.0, 1.0},
+      {"a peak-detect record", 1, 9.0, 3.0},
+  };
+  for (const auto& c : cases) {
+    s->SetRecordWord(c.recordWord);
+    EXPECT_DOUBLE_EQ(Query(34), c.type) << c.what;
+    EXPECT_DOUBLE_EQ(Query(27), c.mode) << c.what;
+  }
+}
+
+TEST_F(MemoryControlsTest, CouplingOfAChannelFollowsItsInputAndOfARecordItsLowLimit) {
+  Channel();
+  const int32_t group = ChannelGroup(kChannel1);
+  SetOneOfNById(kGroup, kMemCtlTransferSource, kChannel1);
+  const struct {
+    int32_t coupling, impedance;
+    double code;
+  } inputs[] = {{1, 0, 2.0}, {1, 1, 1.0}, {3, 1, 0.0}, {4, 1, 3.0}};
+  for (const auto& c : inputs) {
+    // The channel's values as they stand, without the rules that tie the two.
+    *FindControl(group, kChCoupling)->value->oneofn.current = c.coupling;
+    *FindControl(group, kChImpedance)->value->oneofn.current = c.impedance;
+    EXPECT_DOUBLE_EQ(Query(30), c.code) << c.coupling << "/" << c.impedance;
+  }
+  // A stored record answers from what it carries: its low limit and its record word A.
+  ASSERT_EQ(StoreToMemory(0, kChannel1, 0, false), 0);
+  cScopeSignal* m = g_pSignalMgr->Signal(kFirstMemory);
+  SetOneOfNById(kGroup, kMemCtlTransferSource, kFirstMemory);
+  const struct {
+    float low, wordA;
+    double code;
+  } records[] = {{0.0f, 0.0f, 1.0}, {0.0f, 50.0f, 2.0}, {0.5f, 0.0f, 3.0}, {10.0f, 0.0f, 0.0}};
+  for (const auto& r : records) {
+    m->SetBandwidthLimits(sFloatPair{1e9f, r.low}, kContextCurrent);
+    m->SetVerticalSettingC(r.wordA, kContextCurrent);
+    EXPECT_DOUBLE_EQ(Query(30), r.code) << r.low << "/" << r.wordA;
+  }
+}
+
+// Completion and count are one-shot measurements of the source.
+class cScriptedEngine final : public cMeasureEngineIF {
+ public:
+  int32_t MeasureOnce(int32_t kind, int32_t source, double* value, int32_t* status) override {
+    *status = 0;
+    *value = source == kChannel1 && kind == kMeasTypeCompletion ? 100.0
+             : source == kChannel1 && kind == kMeasTypeEnsemble ? 16.0
+                                                                 : 0.0;
+    return 0;
+  }
+};
+
+TEST_F(MemoryControlsTest, CompletionAndCountAreMeasuredOnTheSource) {
+  Channel();
+  SetOneOfNById(kGroup, kMemCtlTransferSource, kChannel1);
+  InstallMeasureEngineIF(std::make_unique<cScriptedEngine>());
+  EXPECT_DOUBLE_EQ(Query(29), 100.0);
+  EXPECT_DOUBLE_EQ(Query(31), 16.0);
+  InstallMeasureEngineIF(nullptr);
+}
+
+// A memory stored from the part a window shows is not drawn: its window still describes its empty
+// record until the transfer brings it up to date.
+TEST_F(MemoryControlsTest, TheShownPartOfAMemoryJustStoredIsItsWholeStoredPart) {
+  cScopeSignal* s = Channel();
+  Show(s, 100, 199);
+  ASSERT_EQ(StoreToMemory(1, kChannel1, 0, false), 0);
+  const cScopeSignal* m = g_pSignalMgr->Signal(kFirstMemory);
+  EXPECT_EQ(m->GetLastIndex(kContextCurrent), 101) << "the shown 100 points and one on each side";
+  SetOneOfNById(kGroup, kMemCtlTransferSource, kFirstMemory);
+  SetOneOfNById(kGroup, kMemCtlTransferView, 1);
+  EXPECT_DOUBLE_EQ(Query(33), 100.0);
 }
 
 }  // namespace

@@ -165,6 +165,35 @@ TEST_F(WfmTextExportTest, ColumnExportCoversTheReferenceSpanInEveryColumn) {
   EXPECT_EQ(ExportWaveformText(0, 55, true, 2, "C:\\scope\\data\\d.csv", false, -1, -1), kTextExportNoSource);
 }
 
+// The sources a client lists go side by side in their order, whether or not they are shown.
+TEST_F(WfmTextExportTest, ListedSourcesGoSideBySideInTheirOrder) {
+  for (int32_t id : {0, 1, 2}) {
+    Script(id, 100)->SetHorizontalUnits(sUnits{kUnitSecond, kUnitConstant, 1, 0}, kContextCurrent);
+    g_pSignalMgr->Signal(id)->SetVerticalOffset(id, kContextCurrent);
+  }
+  ASSERT_EQ(ExportWaveformsText(0, {2, 0}, false, 2, "C:\\scope\\data\\l.csv", false, -1, -1), kTextExportOk);
+  const std::vector<std::string> lines = Lines(Read("l.csv"));
+  ASSERT_EQ(lines.size(), 100u);
+  // Time, channel 3 (offset 2 V), channel 1 (offset 0 V).
+  std::istringstream first(lines[0]);
+  std::string t, a, b;
+  std::getline(first, t, ',');
+  std::getline(first, a, ',');
+  std::getline(first, b, ',');
+  EXPECT_DOUBLE_EQ(std::stod(a), -0.5 + 2);
+  EXPECT_DOUBLE_EQ(std::stod(b), -0.5);
+  const struct {
+    std::vector<int32_t> sources;
+    int32_t start, points;
+    int16_t result;
+  } refusals[] = {{{}, -1, -1, kTextExportNoSource}, {{0, 1}, 0, -1, kTextExportBadRange},
+                  {{0, 1}, -1, 0, kTextExportBadRange}};
+  for (const auto& r : refusals)
+    EXPECT_EQ(ExportWaveformsText(0, r.sources, false, 2, "C:\\scope\\data\\m.csv", false, r.start, r.points),
+              r.result);
+  EXPECT_EQ(Read("m.csv"), "");
+}
+
 }  // namespace
 
 namespace {

@@ -43,7 +43,8 @@
 namespace {
 
 constexpr uint32_t kCodeDelete = 140, kCodeCopy = 141, kCodeDirectory = 142, kCodePwd = 143,
-                   kCodeCdir = 144, kCodeMdir = 145, kCodeLoad = 146, kCodeStore = 148,
+                   kCodeCdir = 144, kCodeMdir = 145, kCodeLoad = 146, kCodeMultiStore = 147,
+                   kCodeStore = 148,
                    kCodeGetFile = 149, kCodeMemoryLoad = 550;
 
 // "File name error" (-257 in the error queue).
@@ -75,6 +76,8 @@ constexpr int32_t kStoreVerbose = 0, kStoreYValues = 1, kStoreXYPairs = 2, kStor
 // The text export's forms.
 constexpr int32_t kExportText = 1, kExportCsv = 2, kExportTsv = 3;
 constexpr int32_t kWholeRecordPoints = -1;
+// The text export's source that stands for every displayed signal, one column each.
+constexpr int32_t kEveryShownSource = 55;
 // The loads' option: take the file's settings along.
 constexpr int32_t kLoadWithSettings = 1;
 
@@ -333,8 +336,8 @@ pxl_status Store(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const bool styleGiven = HasParam(cmd, 3);
   const bool headerGiven = HasParam(cmd, 4);
   int32_t start = kWholeRecordPoints, size = kWholeRecordPoints;
-  if (HasParam(cmd, 5) && (start = IntParam(cmd, 5)) < 1) return kIllegalParameterValue;
-  if (HasParam(cmd, 6) && (size = IntParam(cmd, 6)) < 1) return kIllegalParameterValue;
+  if (HasParam(cmd, 5) && (start = IntParam(cmd, 5)) < 1) return PXL_ERR_OUT_OF_RANGE;
+  if (HasParam(cmd, 6) && (size = IntParam(cmd, 6)) < 1) return PXL_ERR_OUT_OF_RANGE;
   int32_t range = GetControlInt(kGroupFiles, kMemCtlStoreRange);
   SelectDiskDirectory(IsSetupValue(source) ? kFileTypeSet : kFileTypeWfm);
   if (!Allowed(name)) return 0;
@@ -383,6 +386,38 @@ pxl_status Store(sPxlParser*, const sPxlCommand* cmd, const char**) {
   name = WithDefaultExtension(name, kExtensions[form]);
   if (!EndsWithNoCase(name, kEndings[form])) return FileNameError();
   return ExportWaveformText(range, signal, header, form, name, false, start, size);
+}
+
+// ---- store of several sources ------------------------------------------------------------------
+
+// MSTore's formats: the extension and the text export's form of each.
+constexpr int32_t kMultiCsv = 0, kMultiTsv = 1, kMultiYValues = 2;
+constexpr int32_t kMultiSourceParams = 3;  // the sources follow the name, format and header
+constexpr int32_t kMultiSourcesMax = 4;
+
+pxl_status MultiStore(sPxlParser*, const sPxlCommand* cmd, const char**) {
+  std::string name = StringOf(ParamAt(cmd, 0));
+  const int32_t format = ChoiceParam(cmd, 1);
+  const bool header = BoolOn(ParamAt(cmd, 2));
+  const int32_t form = format == kMultiTsv ? kExportTsv : format == kMultiYValues ? kExportText
+                                                                                   : kExportCsv;
+  static constexpr const char* kExtensions[] = {"", "txt", "csv", "tsv"};
+  static constexpr const char* kEndings[] = {"", ".TXT", ".CSV", ".TSV"};
+  name = WithDefaultExtension(name, kExtensions[form]);
+  if (!EndsWithNoCase(name, kEndings[form])) return FileNameError();
+  SelectDiskDirectory(kFileTypeNone);
+  if (!Allowed(name)) return 0;
+  std::vector<int32_t> signals;
+  for (int32_t i = kMultiSourceParams; i < kMultiSourceParams + kMultiSourcesMax; ++i)
+    if (HasParam(cmd, i)) signals.push_back(SourceIndexToSignalId(ChoiceParam(cmd, i)));
+  PauseAcquisition();
+  const int32_t range = GetControlInt(kGroupFiles, kMemCtlStoreRange);
+  if (signals.size() > 1)
+    return ExportWaveformsText(range, signals, header, form, name, true, kWholeRecordPoints,
+                               kWholeRecordPoints);
+  const int32_t source = signals.empty() ? kEveryShownSource : signals.front();
+  return ExportWaveformText(range, source, header, form, name, true, kWholeRecordPoints,
+                            kWholeRecordPoints);
 }
 
 // ---- load -------------------------------------------------------------------------------------
@@ -475,6 +510,7 @@ std::span<const sCommandHandler> DiskHandlers() {
   static const ParamList kName = MakeParams({{kParamString}});
   static const std::string kStoreSources = WaveformSourceChoices(true) + "," + kSetupWords;
   static const std::string kDestinations = std::string(kMemoryWords) + "," + kSetupWords;
+  static const std::string kMultiSources = WaveformSourceChoices(true, false);
   static const sCommandHandler kHandlers[] = {
       {kCodeCdir, ChangeDirectory, nullptr, MakeParams({{kParamStringOrChoice, "ROOT 0"}}), kNone},
       {kCodePwd, nullptr, QueryPwd, kNone, kNone},
@@ -492,6 +528,15 @@ std::span<const sCommandHandler> DiskHandlers() {
                    {kParamBool, nullptr, true},
                    {kParamInt, nullptr, true},
                    {kParamInt, nullptr, true}}),
+       kNone},
+      {kCodeMultiStore, MultiStore, nullptr,
+       MakeParams({{kParamString},
+                   {kParamChoice, "CSV 0,TSV 1,YVALues 2,XYPairs 3"},
+                   {kParamBool},
+                   {kParamChoice, kMultiSources.c_str(), true},
+                   {kParamChoice, kMultiSources.c_str(), true},
+                   {kParamChoice, kMultiSources.c_str(), true},
+                   {kParamChoice, kMultiSources.c_str(), true}}),
        kNone},
       {kCodeLoad, Load, nullptr,
        MakeParams({{kParamString}, {kParamChoice, kDestinations.c_str(), true}}), kNone},

@@ -12,6 +12,7 @@
 #include "core/instrument_info.h"
 #include "core/user_messages.h"
 #include "files/waveform_transfer.h"
+#include "measure/one_shot.h"
 #include "remote/command_set.h"
 #include "remote/commands/command_params.h"
 #include "remote/commands/setting_support.h"
@@ -92,6 +93,16 @@ constexpr int32_t kCouplingAc = 0, kCouplingLf2 = 3;
 
 int32_t TransferSource() { return GetControlInt(kGroup, kMemCtlTransferSource); }
 int32_t TransferView() { return GetControlInt(kGroup, kMemCtlTransferView); }
+
+// A stopped instrument's acquisition memory may hold a later record than the one its channels
+// show (a stop aborts the record the chips were writing). A measurement then takes one fresh
+// record before it measures; the transfer does the same before it describes or sends the source,
+// so that both see one record.
+void TakeFreshRecord() {
+  const int32_t source = TransferSource();
+  const int32_t signal = IsPodSource(source) ? PodSourceToSignal(source) : source;
+  if (signal >= 0) EnsureFreshAcquisition(signal, signal, kOneShotNoTimeout);
+}
 
 bool SourceHoldsData() {
   const int32_t source = TransferSource();
@@ -241,9 +252,10 @@ pxl_status AppendNumbers(sPxlParser* c, std::initializer_list<int32_t> ids) {
 }
 
 pxl_status QueryPreamble(sPxlParser* c, const sPxlCommand*, const char** reply) {
+  PauseAcquisition();
+  TakeFreshRecord();
   const bool data = SourceHoldsData();
   if (!data) ShowUserMessage(kMessageDataNotValid);
-  PauseAcquisition();
   if (!BeginQueryReply(reply, c)) return PXL_ERR_BAD_CALL;
   int32_t value = 0;
   if (const pxl_status s = ReadEntry(kIdFormat, &value)) return s;
@@ -326,6 +338,7 @@ pxl_status QueryData(sPxlParser* c, const sPxlCommand* cmd, sStreamedBlockReply*
     if (request.size < 1) return 0;
   }
   PauseAcquisition();
+  TakeFreshRecord();
   request.source = TransferSource();
   request.view = TransferView();
   request.byteOrder = GetControlInt(kGroup, kIdByteOrder);

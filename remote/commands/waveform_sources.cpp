@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr int32_t kHistogramSource = 52;
+
 // In the tables' mixed case: the short form in capitals, a number ending both forms.
 struct sSourceWord {
   const char* keyword;
@@ -14,15 +16,16 @@ constexpr sSourceWord kSourceWords[] = {
     {"WMEMory1", 40},  {"WMEMory2", 41},      {"WMEMory3", 42},      {"WMEMory4", 43},
     {"FUNCtion1", 48}, {"FUNCtion2", 49},     {"FUNCtion3", 50},     {"FUNCtion4", 51},
     {"CLOCk", 44},     {"NOTUSED", 45},       {"MTRend", 46},        {"MSPectrum", 47},
-    {"HISTogram", 52}, {"POD1", kPod1Source}, {"POD2", kPod2Source}, {"PODALL", kPodAllSource},
+    {"HISTogram", kHistogramSource}, {"POD1", kPod1Source}, {"POD2", kPod2Source}, {"PODALL", kPodAllSource},
 };
 
 }  // namespace
 
-std::string WaveformSourceChoices(bool withPods) {
+std::string WaveformSourceChoices(bool withPods, bool withHistogram) {
   std::string list;
   for (const sSourceWord& w : kSourceWords) {
     if (!withPods && IsPodSource(w.signal)) continue;
+    if (!withHistogram && w.signal == kHistogramSource) continue;
     const std::string word = w.keyword;
     const size_t digits = word.find_first_of("0123456789");
     const std::string value = " " + std::to_string(w.signal) + ",";

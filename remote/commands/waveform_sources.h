@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-// The parameter's choice list ("CHAN1 0,CHANNEL1 0,..."); the pods only `withPods`.
-std::string WaveformSourceChoices(bool withPods);
+// The parameter's choice list ("CHAN1 0,CHANNEL1 0,..."); the pods only `withPods`, the histogram
+// only `withHistogram`.
+std::string WaveformSourceChoices(bool withPods, bool withHistogram = true);
 // The keyword of a signal in the tables' mixed case ("CHANnel1"); null for none.
 const char* WaveformSourceKeyword(int32_t signal);

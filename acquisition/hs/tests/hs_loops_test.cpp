@@ -11,6 +11,7 @@
 #include "acquisition/trigger_search.h"
 #include "acquisition/window_template.h"
 #include "core/options.h"
+#include "core/time_stamp.h"
 #include "settings/display_switches.h"
 #include "signals/acq_record_words.h"
 #include "signals/record_geometry.h"
@@ -373,6 +374,24 @@ TEST_F(Loops, TheAveragingLoopSumsEachRecordIntoTheSignalsBuffers) {
   }
   EXPECT_EQ(signal->GetAcquisitionCount(), 2);
   EXPECT_NE(chips.Get(0)->ditherSeed, 0u) << "each record read reseeds the dither";
+  DeleteSignalMgr();
+}
+
+TEST_F(Loops, AnAcquiredRecordCarriesTheTimeItWasAcquired) {
+  EnsureSignalMgr(sSignalMgrConfig());
+  cScopeSignal* signal = g_pSignalMgr->Signal(0);
+  ASSERT_NE(signal, nullptr);
+  signal->SetRecordStamp(kInitialRecordStamp);
+  cHSImplNormAcqLoop loop;
+  Sources({0});
+  loop.Prepare(&record);
+  ASSERT_EQ(loop.Run(&record), kAcqGoOn);
+  sTimeStamp now;
+  GetTimeStamp(now);
+  // Within the same minute as the clock (the stamp cache may be one tick older).
+  EXPECT_LE(std::abs(TimeStampToSeconds(signal->GetRecordStamp()) - TimeStampToSeconds(now)), 60);
+  EXPECT_NE(TimeStampToSeconds(signal->GetRecordStamp()),
+            TimeStampToSeconds(kInitialRecordStamp));
   DeleteSignalMgr();
 }
 
