@@ -143,7 +143,9 @@ TEST_F(AppTest, AboutAndHelpLanguageOpenTheirDialogsModeless) {
   ASSERT_TRUE(app->InitInstance());
   ASSERT_NE(g_pDlgMgr, nullptr);
   for (int32_t id : {kAboutDialog, kHelpLanguageDialog})
-    if (!g_pDlgMgr->GetDialog(id)) ASSERT_TRUE(g_pDlgMgr->RegisterDialog(std::make_unique<StandInDlg>(id)));
+    if (!g_pDlgMgr->GetDialog(id)) {
+      ASSERT_TRUE(g_pDlgMgr->RegisterDialog(std::make_unique<StandInDlg>(id)));
+    }
   // Both stay open: each opens beside the other when the user has modeless dialogs.
   g_pDlgMgr->SetDialogMode(cDlgMgr::kAllModeless);
   ui::SendMessage(app->GetMainWindow(), WM_COMMAND, ID_APP_ABOUT, 0);

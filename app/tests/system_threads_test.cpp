@@ -172,8 +172,9 @@ class CancelBoxDlg : public CScopeDlg {
 
 TEST_F(SystemThreadsTest, TimerWindowTakesItsTimersAndMessages) {
   CreateDlgMgr();
-  if (!g_pDlgMgr->GetDialog(kOperationBoxDialog))
+  if (!g_pDlgMgr->GetDialog(kOperationBoxDialog)) {
     ASSERT_TRUE(g_pDlgMgr->RegisterDialog(std::make_unique<CancelBoxDlg>()));
+  }
   Start();
   const HWND timer = GetTimerWindow();
   ui::PostMessage(timer, WM_SHOW_OPERATION_BOX, static_cast<WPARAM>(-1), static_cast<LPARAM>(-1));
