@@ -51,6 +51,8 @@ BOOL CScopePropPage::OnInitDialog() {
 }
 
 bool CScopePropPage::ShowModeless(HWND) {
+  // A page shows only while its sheet is up; its sheet shows it.
+  if (!sheet_ || !sheet_->Hwnd() || sheet_->GetOpenState() == kStateClosed) return false;
   SetOpenState(kStateModeless);
   return true;
 }
@@ -212,7 +214,9 @@ void CScopePropSheet::OnCloseBox() {
     CDlgInterface::OnCloseBox();  // the application closes
     return;
   }
-  bool hasCancel = Hwnd() && ui::GetDlgItem(Hwnd(), IDCANCEL);
+  // The sheet's own Cancel counts while it shows (a wizard's); a plain sheet hides it.
+  const HWND own = Hwnd() ? ui::GetDlgItem(Hwnd(), IDCANCEL) : HWND();
+  bool hasCancel = own && ui::IsWindowVisible(own);
   for (CScopePropPage* page : pages_)
     hasCancel = hasCancel || (page->Hwnd() && ui::GetDlgItem(page->Hwnd(), IDCANCEL));
   if (hasCancel)
