@@ -402,7 +402,7 @@ void CDlgInterface::SetAutoClose(int32_t seconds, int32_t endCode) {
   autoSeconds_ = seconds;
   autoEndCode_ = endCode;
   const HWND h = Hwnd();
-  if (!h || !ui::IsWindow(h)) return;
+  if (!h || !ui::IsWindow(h) || !TakesTimeOut()) return;
   if (autoRunning_) {
     if (!ui::KillTimer(h, kAutoCloseTimerId)) return;
     autoRunning_ = false;
@@ -425,11 +425,7 @@ void CDlgInterface::OnAutoCloseTimer() {
   const HWND h = Hwnd();
   const HWND capture = ui::GetCapture();
   if (capture && (capture == h || ui::IsChild(h, capture))) ui::ReleaseCapture();
-  const int32_t code = autoEndCode_ == IDOK ? IDOK : IDCANCEL;
-  if (g_pDlgMgr)
-    g_pDlgMgr->CloseDialog(DialogId(), code);
-  else
-    EndDialog(code);
+  CloseThroughManager(autoEndCode_ == IDOK ? IDOK : IDCANCEL);
 }
 
 CDlgInterface* CDlgInterface::FromWindow(HWND h) {
@@ -538,6 +534,8 @@ INT_PTR CDlgInterface::FrameworkDlgProc(HWND h, UINT msg, WPARAM wParam, LPARAM 
       ui::SetWindowLongPtr(h, DWLP_MSGRESULT, TRUE);
       return TRUE;
     case WM_CLOSE:
+      // A page leaves its close to the framework (its Cancel, which is its sheet's).
+      if (dialog->GetDialogId(1) != dialog->GetDialogId(0)) return FALSE;
       dialog->OnCloseBox();
       return TRUE;
     case WM_MOUSEMOVE:

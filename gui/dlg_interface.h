@@ -244,6 +244,8 @@ class CDlgInterface {
   bool StopAutoClose();
   void RestartAutoClose() { SetAutoClose(autoSeconds_, autoEndCode_); }
   bool IsAutoCloseRunning() const { return autoRunning_; }
+  // Whether the window runs the time-out at all (a property sheet does not).
+  virtual bool TakesTimeOut() const { return true; }
   int32_t AutoCloseSeconds() const { return autoSeconds_; }
   int32_t AutoCloseEndCode() const { return autoEndCode_; }
   // The pop-up help of a context-help id. The base shows none.

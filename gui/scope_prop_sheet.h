@@ -89,6 +89,8 @@ class CScopePropSheet : public CDlgInterface {
   int32_t EndCancel() override;
   int32_t End(int32_t) override { return 0; }
   int32_t OnTransparencyChanged(int32_t index, bool forced) override;
+  // A sheet left idle stays.
+  bool TakesTimeOut() const override { return false; }
   // 1 OK, 2 the cancel path, 12325 the apply path.
   void OnStdButton(CScopeButton* button, int32_t id) override;
   // Cancel: a wizard first puts back the setup it kept; then the sheet closes with code 2.

@@ -3,21 +3,29 @@
 // answers of a dialog; property sheets and wizards under the manager.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "gui/dlg_interface.h"
 #include "gui/dlg_mgr.h"
+#include "gui/main_frame.h"
+#include "gui/scope_controls.h"
 #include "gui/scope_dlg.h"
 #include "gui/scope_prop_sheet.h"
 #include "gui/scope_view.h"
 #include "gui/scope_wnd.h"
 #include "gui/tests/dialog_test_kit.h"
+#include "platform/os/clock.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message.h"
 #include "platform/ui/propsheet.h"
+#include "platform/ui/vkeys.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
 
@@ -26,8 +34,13 @@ namespace {
 
 constexpr int32_t kA = 5101, kB = 5102, kC = 5103, kPaneId = 5104, kFile = 5105;
 
-// What happened to the small dialogs, in order.
+// What happened to the small dialogs, in order (the cancel box's thread writes too).
 std::vector<std::string> g_log;
+std::mutex g_logLock;
+void Log(std::string entry) {
+  std::lock_guard<std::mutex> hold(g_logLock);
+  g_log.push_back(std::move(entry));
+}
 
 ui::DialogTemplate SmallTemplate(bool withCancel, DWORD exStyle = 0) {
   ui::DialogTemplate t;
@@ -46,12 +59,12 @@ class SmallDlg : public CScopeDlg {
       : CScopeDlg(id, HWND()) {
     SetTemplate(SmallTemplate(withCancel, exStyle));
   }
-  ~SmallDlg() override { g_log.push_back("delete " + std::to_string(DialogId())); }
+  ~SmallDlg() override { Log("delete " + std::to_string(DialogId())); }
   void OnControlChanged(CScopeCtrl* changed) override {
     if (!changed) ++fresh;
   }
   int32_t Close(int32_t code) override {
-    g_log.push_back("close " + std::to_string(DialogId()) + " " + std::to_string(code));
+    Log("close " + std::to_string(DialogId()) + " " + std::to_string(code));
     return CScopeDlg::Close(code);
   }
   int32_t fresh = 0;  // OnControlChanged(none)
@@ -437,6 +450,151 @@ TEST_F(Manager, ALeftClickOnASeeThroughDialogReachesTheWaveformPane) {
   ui::SendMessage(a->Hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
   EXPECT_TRUE(clicks.empty());
   g_pDlgMgr->CloseAllDialogs(1);
+}
+
+TEST_F(Manager, APaneClosedFromItsCaptionClosesTheApplication) {
+  CScopeView view;
+  auto frame = std::make_unique<CMainFrame>();
+  ASSERT_TRUE(frame->Create(&view, false));
+  const HWND main = frame->GetSafeHwnd();
+  Pump();
+  g_pDlgMgr->OpenDialog(kPaneId, 0, cDlgMgr::kPane, 0, 0);
+  ui::SendMessage(D(kPaneId)->Hwnd(), WM_CLOSE, 0, 0);
+  bool posted = false;
+  for (const MSG& m : ui::testkit::Queued())
+    posted = posted || (m.hwnd == main && m.message == WM_CLOSE);
+  EXPECT_TRUE(posted);
+  EXPECT_TRUE(Open(kPaneId));  // the pane itself stays until the application ends
+  frame.reset();  // the close waiting for the frame goes with it
+  Pump();
+  MSG quit;
+  while (ui::PeekMessage(&quit, HWND(), WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+}
+
+TEST_F(Manager, AWheelOverADialogWithAnOpenChildDoesNothingUnlessAllowed) {
+  class KnobTitle : public CScopeTitle {
+   public:
+    bool OnKnob(uint32_t, int32_t delta, int32_t, int32_t) override {
+      turned += delta;
+      return true;
+    }
+    int32_t turned = 0;
+  };
+  class WheelDlg : public SmallDlg {
+   public:
+    explicit WheelDlg(int32_t id) : SmallDlg(id) {
+      ui::DialogTemplate t = SmallTemplate(true);
+      t.items.push_back({WC_STATIC, "", 1001, WS_VISIBLE, 0, 5, 5, 40, 20});
+      SetTemplate(t);
+      const sDlgCtrlEntry rows[] = {{&knob, 1001, 0}, {}};
+      SetControlTable(rows);
+    }
+    KnobTitle knob;
+  };
+  auto* wheel = dynamic_cast<WheelDlg*>(Add(std::make_unique<WheelDlg>(kFile)));
+  struct Case {
+    const char* name;
+    bool parentAccess;
+    int32_t mode;  // of the dialog under the wheel
+    bool child;
+    bool used;
+  } cases[] = {{"no child", false, cDlgMgr::kModeless, false, true},
+               {"an open child", false, cDlgMgr::kModeless, true, false},
+               {"access to parents", true, cDlgMgr::kModeless, true, true},
+               {"a pane", false, cDlgMgr::kPane, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_pDlgMgr->SetParentAccess(c.parentAccess);
+    g_pDlgMgr->OpenDialog(kFile, 0, c.mode, 0, 0);
+    if (c.child) ASSERT_EQ(g_pDlgMgr->OpenDialog(kB, kFile, cDlgMgr::kModeless, 0, 0), 1);
+    RECT r{};
+    ui::GetWindowRect(wheel->knob.Hwnd(), &r);
+    wheel->knob.turned = 0;
+    EXPECT_EQ(wheel->OnWheel(0, 120, r.left + 2, r.top + 2), c.used);
+    EXPECT_EQ(wheel->knob.turned, c.used ? 120 : 0);
+    g_pDlgMgr->CloseAllDialogs(1);
+  }
+}
+
+TEST_F(Manager, TooltipsComeFromTheTableAndHearTheMouse) {
+  class TipDlg : public SmallDlg {
+   public:
+    TipDlg() : SmallDlg(kFile) {
+      sDlgTabEntry rows[2] = {{IDOK, {}}, {}};
+      std::snprintf(rows[0].text, sizeof rows[0].text, "%s", "Closes the dialog");
+      SetToolTipTable(rows);
+    }
+  };
+  Add(std::make_unique<TipDlg>());
+  g_pDlgMgr->OpenDialog(kFile, 0, cDlgMgr::kModeless, 0, 0);
+  const HWND dlg = D(kFile)->Hwnd();
+  const HWND ok = ui::GetDlgItem(dlg, IDOK);
+  const HWND cancel = ui::GetDlgItem(dlg, IDCANCEL);
+  // The text request: the table's text, an empty one for an item without a row.
+  NMTTDISPINFO info;
+  info.hdr.code = TTN_NEEDTEXTA;
+  info.hdr.idFrom = ok.value;
+  ui::SendMessage(dlg, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_STREQ(info.lpszText, "Closes the dialog");
+  NMTTDISPINFO none;
+  none.hdr.code = TTN_NEEDTEXTA;
+  none.hdr.idFrom = cancel.value;
+  std::snprintf(none.szText, sizeof none.szText, "%s", "stale");
+  ui::SendMessage(dlg, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&none));
+  EXPECT_STREQ(none.lpszText, "");
+
+  // A mouse move over the OK button, relayed as the message loop does, shows the tip.
+  plat::clock::VirtualClock clock;
+  RECT r{};
+  ui::GetWindowRect(ok, &r);
+  MSG move{};
+  move.hwnd = ok;
+  move.message = WM_MOUSEMOVE;
+  move.lParam = MAKELPARAM(2, 2);
+  EXPECT_FALSE(CDlgInterface::RelayToolTipMessage(move));
+  ui::testkit::AdvanceAndPump(clock, kToolTipInitialMs + 10);
+  HWND tip;
+  for (HWND w = ui::GetWindow(ui::GetDesktopWindow(), GW_CHILD); w; w = ui::GetWindow(w, GW_HWNDNEXT))
+    if (ui::IsWindowVisible(w) && ui::GetWindowTextString(w) == "Closes the dialog") tip = w;
+  EXPECT_TRUE(tip);
+  // Keys are never taken: Tab, Enter and Escape reach the focused control.
+  for (WPARAM key : {WPARAM(VK_TAB), WPARAM(VK_RETURN), WPARAM(VK_ESCAPE)}) {
+    MSG down{};
+    down.hwnd = ok;
+    down.message = WM_KEYDOWN;
+    down.wParam = key;
+    EXPECT_FALSE(CDlgInterface::RelayToolTipMessage(down));
+  }
+}
+
+// The timer thread shows and hides the cancel box (at its default place) while the GUI thread
+// opens and closes dialogs.
+TEST_F(Manager, TheCancelBoxShowsFromTheTimerThreadWhileTheGuiThreadWorks) {
+  Add(std::make_unique<SmallDlg>(cDlgMgr::kCancelBoxId));
+  std::atomic<bool> stop{false};
+  RECT box{};
+  auto helper = ui::testkit::RunOnHelper([&stop, &box] {
+    for (int i = 0; i < 200 && !stop.load(); ++i) {
+      g_pDlgMgr->ShowCancelBox(-1, -1);
+      if (i == 0) box = g_pDlgMgr->GetDialog(cDlgMgr::kCancelBoxId)->GetDialogRect();
+      ui::testkit::PumpUntilIdle();
+      g_pDlgMgr->HideCancelBox(HWND());
+      ui::testkit::PumpUntilIdle();
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    g_pDlgMgr->OpenDialog(kA, 0, cDlgMgr::kModeless, 0, 0);
+    g_pDlgMgr->RaiseInOrder(kA, cDlgMgr::kRaiseIfListed);
+    (void)g_pDlgMgr->CollectOpenDialogs();
+    g_pDlgMgr->CloseDialog(kA, IDOK);
+    Pump();
+  }
+  stop = true;
+  helper->Join();
+  EXPECT_FALSE(Open(cDlgMgr::kCancelBoxId));
+  EXPECT_EQ(box.left, cDlgMgr::kCancelBoxDefaultX);
+  EXPECT_EQ(box.top, cDlgMgr::kCancelBoxDefaultY);
 }
 
 }  // namespace

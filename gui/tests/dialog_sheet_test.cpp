@@ -182,9 +182,13 @@ TEST_F(Sheets, ASheetIsNotClosedByTheTimeOut) {
   Sheet* s = Add(std::make_unique<Sheet>(kSheet, true));
   plat::clock::VirtualClock clock;
   g_pDlgMgr->OpenDialog(kSheet, 0, cDlgMgr::kModeless, 5, 2);
+  EXPECT_FALSE(s->IsAutoCloseRunning());
   ui::testkit::AdvanceAndPump(clock, 6000);
   EXPECT_TRUE(g_pDlgMgr->IsDialogOpen(kSheet));
   EXPECT_TRUE(s->IsOpen());
+  // Nor by the close of the timed dialogs.
+  g_pDlgMgr->CloseTimedDialogs(1);
+  EXPECT_TRUE(g_pDlgMgr->IsDialogOpen(kSheet));
 }
 
 // ---- wizards, over the instrument's own settings
