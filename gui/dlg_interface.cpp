@@ -213,6 +213,16 @@ int32_t CDlgInterface::End(int32_t code) {
   return 1;
 }
 
+bool CDlgInterface::CloseForModalRun() {
+  const int32_t state = GetOpenState();
+  if (state == kStateModeless || state == kStateKept) {
+    const bool keep = SetKeepWindow(false);
+    Close(IDCANCEL);
+    SetKeepWindow(keep);
+  }
+  return GetOpenState() == kStateClosed && !Hwnd();
+}
+
 void CDlgInterface::ReShow() {
   UpdateControls();
   OnControlChanged(nullptr);

@@ -311,6 +311,9 @@ class CDlgInterface {
   void RememberPlace();
   // A fresh show of a kept window: controls from their records, the update hook, the place.
   void ReShow();
+  // Before a modal run: a shown or kept dialog closes with code 2, its window not kept. True
+  // when the dialog is closed then (the run may start).
+  bool CloseForModalRun();
   // The end of a new window's initialisation: the look, the place, the captured rectangle, the
   // time-out, the tooltips.
   void FinishInit();

@@ -525,21 +525,25 @@ int32_t cDlgMgr::GetTimeoutIndex() const {
   return timeoutIndex_;
 }
 
-int32_t cDlgMgr::SetDialogMode(int32_t mode) {
-  const int32_t old = GetDialogMode();
-  if (mode != old && mode != kAllModeless) CloseAllDialogs(0);
+template <typename T>
+T cDlgMgr::ChangeSetting(T* field, T value, bool closesOthers) {
+  T old;
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    old = *field;
+  }
+  // A change closes the other dialogs first: they were opened under the old rule.
+  if (value != old && closesOthers) CloseAllDialogs(0);
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  dialogMode_ = mode;
+  *field = value;
   return old;
 }
 
-bool cDlgMgr::SetParentAccess(bool allow) {
-  const bool old = GetParentAccess();
-  if (allow != old) CloseAllDialogs(0);
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  parentAccess_ = allow;
-  return old;
+int32_t cDlgMgr::SetDialogMode(int32_t mode) {
+  return ChangeSetting(&dialogMode_, mode, mode != kAllModeless);
 }
+
+bool cDlgMgr::SetParentAccess(bool allow) { return ChangeSetting(&parentAccess_, allow, true); }
 
 bool cDlgMgr::SetOptimizeSpace(bool space) {
   const bool old = GetOptimizeSpace();
@@ -561,13 +565,7 @@ bool cDlgMgr::SetOptimizeSpace(bool space) {
   return old;
 }
 
-int32_t cDlgMgr::SetTimeoutIndex(int32_t index) {
-  const int32_t old = GetTimeoutIndex();
-  if (index != old) CloseAllDialogs(0);
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  timeoutIndex_ = index;
-  return old;
-}
+int32_t cDlgMgr::SetTimeoutIndex(int32_t index) { return ChangeSetting(&timeoutIndex_, index, true); }
 
 // ---- the cancel box
 

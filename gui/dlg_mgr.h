@@ -198,6 +198,10 @@ class cDlgMgr {
   void RemoveChild(int32_t parentId, int32_t childId);
   std::vector<int32_t> RegisteredIds() const;
   void CloseAll(int32_t all, bool timedOnly);
+  // Stores a setting, closing the other dialogs first when it changes and `closesOthers`; the
+  // old value.
+  template <typename T>
+  T ChangeSetting(T* field, T value, bool closesOthers);
   void Note(int32_t entry);
 
   mutable std::recursive_mutex lock_;

@@ -39,14 +39,8 @@ bool CScopeDlg::ShowModeless(HWND parent) {
 }
 
 INT_PTR CScopeDlg::DoModal(HWND parent) {
-  const int32_t state = GetOpenState();
-  if (state == kStateModeless || state == kStateKept) {
-    // The modal run gets a window of its own.
-    const bool keep = SetKeepWindow(false);
-    Close(IDCANCEL);
-    SetKeepWindow(keep);
-  }
-  if (GetOpenState() != kStateClosed || Hwnd()) return 0;
+  // The modal run gets a window of its own.
+  if (!CloseForModalRun()) return 0;
   SetOpenState(kStateModal);
   const INT_PTR code = ui::DialogBoxIndirectParam(nullptr, template_, parent ? parent : parent_,
                                                   FrameworkDlgProc, reinterpret_cast<LPARAM>(this));

@@ -321,13 +321,7 @@ bool CScopePropSheet::ShowModeless(HWND parent) {
 }
 
 INT_PTR CScopePropSheet::DoModal(HWND parent) {
-  const int32_t state = GetOpenState();
-  if (state == kStateModeless || state == kStateKept) {
-    const bool keep = SetKeepWindow(false);
-    Close(IDCANCEL);
-    SetKeepWindow(keep);
-  }
-  if (GetOpenState() != kStateClosed || Hwnd() || pages_.empty()) return 0;
+  if (!CloseForModalRun() || pages_.empty()) return 0;
   if (parent) parentWnd_ = parent;
   if (wizard_) KeepWizardSetup();
   SetOpenState(kStateModal);

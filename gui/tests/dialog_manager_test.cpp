@@ -472,16 +472,7 @@ TEST_F(Manager, APaneClosedFromItsCaptionClosesTheApplication) {
   }
 }
 
-TEST_F(Manager, AWheelOverADialogWithAnOpenChildDoesNothingUnlessAllowed) {
-  class KnobTitle : public CScopeTitle {
-   public:
-    bool OnKnob(uint32_t, int32_t delta, int32_t, int32_t) override {
-      turned += delta;
-      return true;
-    }
-    int32_t turned = 0;
-  };
-  class WheelDlg : public SmallDlg {
+TEST_F(Manager, AWheelOverADialogWithAnOpenChildDoesNothingUnlessAllowed) {  class WheelDlg : public SmallDlg {
    public:
     explicit WheelDlg(int32_t id) : SmallDlg(id) {
       ui::DialogTemplate t = SmallTemplate(true);
