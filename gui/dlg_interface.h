@@ -215,7 +215,7 @@ class CDlgInterface {
   virtual int32_t OnTransparencyChanged(int32_t index, bool /*forced*/) { return index; }
   // Whether the dialog follows the global setting; turning it off makes a dialog opaque at
   // once. The previous flag.
-  bool SetFollowTransparency(bool follow);
+  virtual bool SetFollowTransparency(bool follow);
   bool GetFollowTransparency() const { return follow_; }
   int32_t GetTransparencyMode() const { return mode_; }
   int32_t GetTextColorIndex() const { return kDialogTextColour; }

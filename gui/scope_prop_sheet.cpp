@@ -140,6 +140,12 @@ bool CScopePropSheet::SetKeepWindow(bool keep) {
   return previous;
 }
 
+bool CScopePropSheet::SetFollowTransparency(bool follow) {
+  const bool previous = CDlgInterface::SetFollowTransparency(follow);
+  for (CScopePropPage* page : pages_) page->SetFollowTransparency(follow);
+  return previous;
+}
+
 void CScopePropSheet::OnRegistered(cDlgMgr& mgr) {
   for (CScopePropPage* page : pages_) mgr.RegisterDialog(static_cast<CDlgInterface*>(page));
 }

@@ -81,6 +81,7 @@ class CScopePropSheet : public CDlgInterface {
   void SetParentDialogId(int32_t id) override;
   void SetOpenState(int32_t state) override;
   bool SetKeepWindow(bool keep) override;
+  bool SetFollowTransparency(bool follow) override;
   // Registers every page under its own id.
   void OnRegistered(cDlgMgr& mgr) override;
   // Every page closes through the manager, then the sheet.

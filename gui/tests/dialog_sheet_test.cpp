@@ -178,6 +178,20 @@ TEST_F(Sheets, AModalSheetAnswersZeroHoweverItEnds) {
   }
 }
 
+TEST_F(Sheets, PagesTakeTheSheetsLook) {
+  Sheet* s = Add(std::make_unique<Sheet>(kSheet, true));
+  g_pDlgMgr->OpenDialog(kSheet, 0, cDlgMgr::kModeless, 0, 0);
+  g_pDlgMgr->ApplyTransparencyToAll(CDlgInterface::kTransparent);
+  EXPECT_EQ(s->GetTransparencyMode(), CDlgInterface::kTransparent);
+  EXPECT_EQ(s->one.GetTransparencyMode(), CDlgInterface::kTransparent);
+  EXPECT_EQ(s->two.GetTransparencyMode(), CDlgInterface::kTransparent);
+  // Turning follow off on the sheet makes its pages opaque at once.
+  s->SetFollowTransparency(false);
+  EXPECT_EQ(s->one.GetTransparencyMode(), CDlgInterface::kOpaque);
+  EXPECT_EQ(s->two.GetTransparencyMode(), CDlgInterface::kOpaque);
+  EXPECT_FALSE(s->two.GetFollowTransparency());
+}
+
 TEST_F(Sheets, ASheetIsNotClosedByTheTimeOut) {
   Sheet* s = Add(std::make_unique<Sheet>(kSheet, true));
   plat::clock::VirtualClock clock;
