@@ -153,7 +153,14 @@ TEST_F(AppTest, AboutAndHelpLanguageOpenTheirDialogsModeless) {
   ASSERT_NE(g_pDlgMgr, nullptr);
   EXPECT_TRUE(g_pDlgMgr->IsDialogOpen(kAboutDialog));
   EXPECT_TRUE(g_pDlgMgr->IsDialogOpen(kHelpLanguageDialog));
+  const HWND about = g_pDlgMgr->GetDialog(kAboutDialog)->Hwnd();
   Close(*app);
+  // The frame's close ended the dialogs; the manager itself went with the system's end.
+  EXPECT_FALSE(ui::IsWindow(about));
+  ASSERT_NE(g_pDlgMgr, nullptr);
+  EXPECT_TRUE(g_pDlgMgr->IsShuttingDown());
+  app.reset();
+  EXPECT_EQ(g_pDlgMgr, nullptr);
 }
 
 }  // namespace
