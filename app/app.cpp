@@ -23,6 +23,7 @@
 #include "drivers/scope_ioctl.h"
 #include "families/tolvi/trigger_cal.h"
 #include "gui/app_start_dlg.h"
+#include "gui/dlg_interface.h"
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
 #include "gui/scope_doc.h"
@@ -210,7 +211,8 @@ int CScopeApp::Run() {
 }
 
 BOOL CScopeApp::PreTranslateMessage(MSG* msg) {
-  (void)msg;
+  // The dialogs' tooltips see the mouse; nothing is taken here.
+  if (msg) CDlgInterface::RelayToolTipMessage(*msg);
   return FALSE;
 }
 
@@ -243,6 +245,8 @@ CScopeApp::~CScopeApp() {
     // 1.-3. The threads, then the remote sessions.
     g_AppExiting = 1;
     StopSystemThreads();
+    // No system thread reads the dialog manager any more.
+    DeleteDlgMgr();
     ShutdownRemoteInterface();
     // 4. With the main window still up, the LAN server's console helpers are closed.
     if (HWND main = GetMainWindow(); main && ui::IsWindow(main)) {

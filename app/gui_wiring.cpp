@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/startup.h"
+#include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
 
@@ -19,6 +20,9 @@ class cAppFrameNeighbours final : public cFrameNeighbours {
   void WinHelp(DWORD data, UINT command) override {
     if (CScopeApp* app = GetScopeApp()) app->WinHelp(data, command);
   }
+  // The frame's close: every dialog ends while the windows are still up. The emptied manager
+  // itself goes once the system threads, which read it, have stopped (~CScopeApp).
+  void DeleteDlgMgr() override { EndDlgMgrDialogs(); }
 };
 
 class cAppViewNeighbours final : public cViewNeighbours {

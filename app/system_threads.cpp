@@ -281,11 +281,10 @@ LRESULT TimerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SHOW_OPERATION_BOX:
       g_OperationBoxX = static_cast<int32_t>(wParam) == -1 ? 450 : static_cast<int32_t>(wParam);
       g_OperationBoxY = static_cast<int32_t>(lParam) == -1 ? 300 : static_cast<int32_t>(lParam);
-      if (g_pDlgMgr) g_pDlgMgr->OpenDialog(kOperationBoxDialog, 0, cDlgMgr::kModeless, 0, 0);
+      if (g_pDlgMgr) g_pDlgMgr->ShowCancelBox(g_OperationBoxX, g_OperationBoxY);
       break;
     case WM_CLOSE_OPERATION_BOX:
-      if (g_pDlgMgr && g_pDlgMgr->IsDialogOpen(kOperationBoxDialog))
-        g_pDlgMgr->CloseDialog(kOperationBoxDialog, IDCANCEL);
+      if (g_pDlgMgr) g_pDlgMgr->HideCancelBox(HWND());
       break;
     default:
       break;

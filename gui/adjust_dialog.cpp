@@ -6,10 +6,7 @@
 #include "platform/ui/window.h"
 
 int32_t CloseAdjustDialog() {
-  if (!g_pDlgMgr) return 0;
-  const bool open = g_pDlgMgr->IsDialogOpen(kAdjustDialogId);
-  g_pDlgMgr->CloseDialog(kAdjustDialogId, kAdjustDialogEndCode);
-  return open ? 1 : 0;
+  return g_pDlgMgr ? g_pDlgMgr->CloseDialog(kAdjustDialogId, kAdjustDialogEndCode) : 0;
 }
 
 void RestartAdjustDialogTimer(int32_t seconds) {

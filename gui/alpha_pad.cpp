@@ -83,12 +83,12 @@ void CAlphaPad::PlaceAgainstEntry() {
   MoveDialog(x, y);
 }
 
-void CAlphaPad::EndOk() {
+int32_t CAlphaPad::EndOk() {
   std::string entry = ui::GetDlgItemTextString(Hwnd(), kAlphaPadEntryId);
   if (entry.size() > static_cast<size_t>(std::max(maxLength_ - 1, 0)))
     entry.resize(static_cast<size_t>(std::max(maxLength_ - 1, 0)));
   text_ = entry;
-  CScopeDlg::EndOk();
+  return CScopeDlg::EndOk();
 }
 
 int32_t AlphaPadEdit(char* destination, const char* prompt, int32_t maxLength,

@@ -32,7 +32,7 @@ class CAlphaPad : public CScopeDlg {
   int32_t SetMultiLine(int32_t multiLine);
 
   BOOL OnInitDialog() override;
-  void EndOk() override;
+  int32_t EndOk() override;
 
  private:
   void PlaceAgainstEntry();

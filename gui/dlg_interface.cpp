@@ -10,6 +10,7 @@
 #include "gui/look_brush.h"
 #include "gui/scope_controls.h"
 #include "gui/scope_view.h"
+#include "gui/scope_wnd.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/input.h"
@@ -19,6 +20,8 @@
 #include "settings/control.h"
 
 namespace {
+// WM_ACTIVATE's state of a window that loses the activation.
+constexpr WORD kActivationInactive = 0;
 std::atomic<int32_t> g_globalTransparency{CDlgInterface::kOpaque};
 // The translucent pattern (bitmap 267: colours 41 and 20), living while dialogs do.
 constexpr uint32_t kTranslucentBitmap = 267;
@@ -102,6 +105,13 @@ void CDlgInterface::OnControlRecordChanged(sControl* record) {
   if (CScopeCtrl* proxy = GetControlForRecord(record)) OnControlChanged(proxy);
 }
 
+void CDlgInterface::RedrawControls() {
+  for (const sDlgCtrlEntry& row : table_)
+    if (row.control->IsWindow()) row.control->Redraw();
+  for (CScopeButton* b : stdButtons_)
+    if (b->IsWindow()) b->Redraw();
+}
+
 void CDlgInterface::UpdateControls() {
   for (const sDlgCtrlEntry& row : table_) row.control->UpdateFromRecord();
   for (CScopeButton* b : stdButtons_) b->UpdateFromRecord();
@@ -115,14 +125,128 @@ bool CDlgInterface::SetEmbeddedChild(bool flag, CDlgInterface* child) {
   return previous;
 }
 
-void CDlgInterface::EndDialog(int32_t code) {
-  if (!Hwnd()) return;
-  RememberPlace();
-  if (modal_) {
-    ui::EndDialog(Hwnd(), code);
-  } else {
-    ui::DestroyWindow(Hwnd());
+// ---- the manager's entry
+
+cDlgMgr* CDlgInterface::Manager() const { return manager_ ? manager_ : g_pDlgMgr; }
+
+bool CDlgInterface::ManagerShuttingDown() const {
+  cDlgMgr* mgr = Manager();
+  return mgr && mgr->IsShuttingDown();
+}
+
+void CDlgInterface::SetOpenFlag(int32_t flag) {
+  if (cDlgMgr* mgr = Manager()) mgr->SetOpenFlag(GetDialogId(0), flag);
+}
+
+int32_t CDlgInterface::GetShowMode() const {
+  cDlgMgr* mgr = Manager();
+  return mgr ? mgr->GetShowMode(GetDialogId(0)) : cDlgMgr::kNotRegistered;
+}
+
+void CDlgInterface::SetShowMode(int32_t mode) {
+  if (cDlgMgr* mgr = Manager()) mgr->SetShowMode(GetDialogId(0), mode);
+}
+
+void CDlgInterface::SetParentDialogId(int32_t id) {
+  if (cDlgMgr* mgr = Manager()) mgr->SetParentId(GetDialogId(0), id);
+}
+
+void CDlgInterface::CloseThroughManager(int32_t code) {
+  cDlgMgr* mgr = Manager();
+  if (mgr && mgr->GetDialog(GetDialogId(0)) == this && mgr->CloseDialog(GetDialogId(0), code))
+    return;
+  Close(code);
+}
+
+bool CDlgInterface::SetKeepWindow(bool keep) {
+  const bool previous = keepWindow_;
+  keepWindow_ = keep;
+  return previous;
+}
+
+void CDlgInterface::SetFocus() {
+  if (Hwnd()) ui::SetFocus(Hwnd());
+}
+
+void CDlgInterface::SetActiveWindow() {
+  if (Hwnd()) ui::SetActiveWindow(Hwnd());
+}
+
+// ---- closing
+
+int32_t CDlgInterface::Close(int32_t code) {
+  if (ManagerShuttingDown() || GetOpenState() == kStateClosed) return 0;
+  StopAutoClose();
+  if (code == IDOK) return EndOk();
+  if (code == IDCANCEL) return EndCancel();
+  return End(code);
+}
+
+int32_t CDlgInterface::CloseWindowState() {
+  const HWND h = Hwnd();
+  if (!h) {
+    SetOpenState(kStateClosed);
+    return 0;
   }
+  RememberPlace();
+  int32_t modal = 0;
+  if (GetOpenState() == kStateModal) {
+    pictureItems_.clear();
+    SetOpenState(kStateClosed);
+    modal = 1;
+  } else if (keepWindow_) {
+    ui::ShowWindow(h, SW_HIDE);
+    SetOpenState(kStateKept);
+  } else {
+    pictureItems_.clear();
+    SetOpenState(kStateClosed);
+    ui::DestroyWindow(h);
+  }
+  if (ui::IsWindow(h) && ui::GetCapture() == h) ui::ReleaseCapture();
+  return modal;
+}
+
+int32_t CDlgInterface::End(int32_t code) {
+  const HWND h = Hwnd();
+  if (!CloseWindowState()) return 0;
+  ui::EndDialog(h, code);
+  return 1;
+}
+
+bool CDlgInterface::CloseForModalRun() {
+  const int32_t state = GetOpenState();
+  if (state == kStateModeless || state == kStateKept) {
+    const bool keep = SetKeepWindow(false);
+    Close(IDCANCEL);
+    SetKeepWindow(keep);
+  }
+  return GetOpenState() == kStateClosed && !Hwnd();
+}
+
+void CDlgInterface::ReShow() {
+  UpdateControls();
+  OnControlChanged(nullptr);
+  if (restorePlacement_) PlaceWindow();
+}
+
+void CDlgInterface::FinishInit() {
+  if (restorePlacement_) PlaceWindow();
+  initRect_ = ManagerShuttingDown() ? RECT{} : GetDialogRect();
+  MakeToolTips();
+  ForgetPointerTargets();
+}
+
+void CDlgInterface::OnCloseBox() {
+  // A pane of the main screen: closing it closes the application.
+  if (GetShowMode() == cDlgMgr::kPane) {
+    if (g_pMainFrame && g_pMainFrame->GetSafeHwnd())
+      ui::PostMessage(g_pMainFrame->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    return;
+  }
+  if (ui::GetDlgItem(Hwnd(), IDCANCEL))
+    CloseSelf();
+  else
+    CloseWithOk();
 }
 
 RECT CDlgInterface::GetDialogRect() const {
@@ -152,6 +276,10 @@ void CDlgInterface::SetDefaultPosition(int32_t x, int32_t y) {
 }
 
 void CDlgInterface::RememberPlace() {
+  if (IsFileDialog()) {
+    remembered_.reset();  // a file dialog reopens at its default place
+    return;
+  }
   if (Hwnd() && !(ui::GetWindowLongPtr(Hwnd(), GWL_STYLE) & WS_CHILD)) remembered_ = GetDialogRect();
 }
 
@@ -174,6 +302,10 @@ void CDlgInterface::PlaceWindow() {
 
 bool CDlgInterface::OnWheel(uint32_t keyFlags, int32_t delta, int32_t x, int32_t y) {
   if (!Hwnd()) return false;
+  // A dialog the manager holds takes no input while a child of it is open.
+  if (cDlgMgr* mgr = Manager(); mgr && mgr->GetDialog(GetDialogId(1)) &&
+                                !mgr->AcceptsInput(GetDialogId(1)))
+    return false;
   for (const sDlgCtrlEntry& row : table_) {
     CScopeCtrl* c = row.control;
     if (!c->IsWindow() || !c->IsEnabled() || !ui::IsWindowVisible(c->Hwnd())) continue;
@@ -280,7 +412,7 @@ void CDlgInterface::SetAutoClose(int32_t seconds, int32_t endCode) {
   autoSeconds_ = seconds;
   autoEndCode_ = endCode;
   const HWND h = Hwnd();
-  if (!h || !ui::IsWindow(h)) return;
+  if (!h || !ui::IsWindow(h) || !TakesTimeOut()) return;
   if (autoRunning_) {
     if (!ui::KillTimer(h, kAutoCloseTimerId)) return;
     autoRunning_ = false;
@@ -303,11 +435,7 @@ void CDlgInterface::OnAutoCloseTimer() {
   const HWND h = Hwnd();
   const HWND capture = ui::GetCapture();
   if (capture && (capture == h || ui::IsChild(h, capture))) ui::ReleaseCapture();
-  const int32_t code = autoEndCode_ == IDOK ? IDOK : IDCANCEL;
-  if (g_pDlgMgr)
-    g_pDlgMgr->CloseDialog(DialogId(), code);
-  else
-    EndDialog(code);
+  CloseThroughManager(autoEndCode_ == IDOK ? IDOK : IDCANCEL);
 }
 
 CDlgInterface* CDlgInterface::FromWindow(HWND h) {
@@ -327,6 +455,8 @@ CDlgInterface* CDlgInterface::SetDialogUnderPointer(CDlgInterface* dialog) {
 
 CDlgInterface* CDlgInterface::DialogUnderPointer() { return g_dialogUnderPointer.load(); }
 
+void CDlgInterface::ForgetPointerTargets() { g_dialogUnderPointer = nullptr; }
+
 CScopeCtrl* CDlgInterface::ControlOfWindow(HWND h) const {
   if (!h) return nullptr;
   for (const sDlgCtrlEntry& row : table_)
@@ -338,6 +468,8 @@ CScopeCtrl* CDlgInterface::ControlOfWindow(HWND h) const {
 
 void CDlgInterface::OnWindowGone() {
   autoRunning_ = false;  // the window's timers went with it
+  if (GetOpenState() != kStateModal) SetOpenState(kStateClosed);
+  toolTip_ = HWND();
   if (g_dialogUnderPointer.load() == this) g_dialogUnderPointer = nullptr;
   RememberPlace();
   for (const sDlgCtrlEntry& row : table_) row.control->Unsubclass();
@@ -380,6 +512,10 @@ INT_PTR CDlgInterface::FrameworkDlgProc(HWND h, UINT msg, WPARAM wParam, LPARAM 
       return dialog->RouteCommand(LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
     case WM_NOTIFY: {
       const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+      if (hdr && hdr->code == TTN_NEEDTEXTA) {
+        dialog->OnToolTipNeedText(reinterpret_cast<NMTTDISPINFO*>(lParam));
+        return TRUE;
+      }
       if (!hdr || hdr->code != PSN_SETACTIVE) return FALSE;
       ui::SetWindowLongPtr(h, DWLP_MSGRESULT, dialog->OnSetActive() ? 0 : -1);
       return TRUE;
@@ -389,8 +525,29 @@ INT_PTR CDlgInterface::FrameworkDlgProc(HWND h, UINT msg, WPARAM wParam, LPARAM 
       dialog->OnAutoCloseTimer();
       return TRUE;
     case WM_LBUTTONDOWN:
-      dialog->RestartAutoClose();
+      return dialog->OnLeftButtonDown(static_cast<uint32_t>(wParam),
+                                      POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})
+                 ? TRUE
+                 : FALSE;
+    case WM_MOUSEACTIVATE: {
+      LRESULT answer = 0;
+      if (!dialog->OnMouseActivate(&answer)) return FALSE;
+      ui::SetWindowLongPtr(h, DWLP_MSGRESULT, answer);
+      return TRUE;
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != kActivationInactive) dialog->OnActivated();
       return FALSE;
+    case WM_NCACTIVATE:
+      // A pane's caption is not repainted as active or inactive.
+      if (dialog->GetShowMode() != cDlgMgr::kPane) return FALSE;
+      ui::SetWindowLongPtr(h, DWLP_MSGRESULT, TRUE);
+      return TRUE;
+    case WM_CLOSE:
+      // A page leaves its close to the framework (its Cancel, which is its sheet's).
+      if (dialog->GetDialogId(1) != dialog->GetDialogId(0)) return FALSE;
+      dialog->OnCloseBox();
+      return TRUE;
     case WM_MOUSEMOVE:
       SetDialogUnderPointer(dialog);
       return FALSE;
@@ -441,4 +598,149 @@ INT_PTR CDlgInterface::FrameworkDlgProc(HWND h, UINT msg, WPARAM wParam, LPARAM 
     default:
       return FALSE;
   }
+}
+
+// ---- element rectangles
+
+namespace {
+// The caption's help button of a context-help dialog, from the window's right and top edges.
+constexpr LONG kHelpBoxFromRight = 40, kHelpBoxToRight = 24;
+constexpr LONG kHelpBoxFromTop = 5, kHelpBoxToTop = 19;
+constexpr int32_t kPageThirdButtonId = 12325;
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+}  // namespace
+
+RECT CDlgInterface::GetElementScreenRect(int32_t id, int32_t a, int32_t b) const {
+  (void)b;
+  const HWND h = Hwnd();
+  if (!h || ManagerShuttingDown()) return RECT{};
+  RECT window{};
+  ui::GetWindowRect(h, &window);
+  RECT r{};
+  const bool contextHelp = (ui::GetWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_CONTEXTHELP) != 0;
+  if (id == kContextHelpButtonId && contextHelp) {
+    r = RECT{window.right - kHelpBoxFromRight, window.top + kHelpBoxFromTop,
+             window.right - kHelpBoxToRight, window.top + kHelpBoxToTop};
+  } else if (id == IDOK || id == IDCANCEL || id == kPageThirdButtonId || id == kHelpButtonId ||
+             id == kContextHelpButtonId) {
+    const HWND item = ui::GetDlgItem(h, id);
+    if (!item || !ui::IsWindowVisible(item)) return RECT{};
+    ui::GetWindowRect(item, &r);
+  } else {
+    const auto row = std::find_if(table_.begin(), table_.end(),
+                                  [id](const sDlgCtrlEntry& e) { return e.id == id; });
+    if (row == table_.end() || !row->control->IsWindow() || !row->control->IsVisible())
+      return RECT{};
+    r = row->control->GetRect(a);
+    POINT tl{r.left, r.top}, br{r.right, r.bottom};
+    ui::ClientToScreen(h, &tl);
+    ui::ClientToScreen(h, &br);
+    r = RECT{tl.x, tl.y, br.x, br.y};
+  }
+  return Inside(r, window) ? r : RECT{};
+}
+
+// ---- the mouse
+
+namespace {
+// Key flag a click passed through to the waveform pane carries.
+constexpr int32_t kWaveformPane = 2;
+constexpr WPARAM kPassedThroughFlag = 0x100;
+
+// Whether a disabled, visible child window of the dialog lies under the client point.
+bool DisabledChildAt(HWND dialog, POINT client) {
+  POINT screen = client;
+  ui::ClientToScreen(dialog, &screen);
+  for (HWND c = ui::GetWindow(dialog, GW_CHILD); c; c = ui::GetWindow(c, GW_HWNDNEXT)) {
+    if (!ui::IsWindowVisible(c) || ui::IsWindowEnabled(c)) continue;
+    RECT r{};
+    ui::GetWindowRect(c, &r);
+    if (screen.x >= r.left && screen.x < r.right && screen.y >= r.top && screen.y < r.bottom)
+      return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool CDlgInterface::OnLeftButtonDown(uint32_t flags, POINT client) {
+  RestartAutoClose();
+  const HWND h = Hwnd();
+  if (!h || mode_ == kOpaque || DisabledChildAt(h, client)) return false;
+  // Through a see-through dialog to the waveform pane under it.
+  CScopeWnd* pane = g_pScopeView ? g_pScopeView->GetPane(kWaveformPane) : nullptr;
+  const HWND wave = pane ? pane->GetSafeHwnd() : HWND();
+  if (!wave || !ui::IsWindow(wave)) return false;
+  POINT at = client;
+  ui::ClientToScreen(h, &at);
+  ui::ScreenToClient(wave, &at);
+  ui::SendMessage(wave, WM_LBUTTONDOWN, static_cast<WPARAM>(flags) | kPassedThroughFlag,
+                  MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
+  return false;
+}
+
+bool CDlgInterface::OnMouseActivate(LRESULT* result) {
+  cDlgMgr* mgr = Manager();
+  const HWND h = Hwnd();
+  if (!mgr || !h || ui::GetActiveWindow() == h) return false;
+  if (mgr->CanActivate(GetDialogId(1), true)) return false;
+  *result = kMouseActivateRefused;
+  return true;
+}
+
+void CDlgInterface::OnActivated() {
+  cDlgMgr* mgr = Manager();
+  if (!mgr) return;
+  mgr->RaiseInOrder(GetDialogId(1), cDlgMgr::kRaiseIfListed);
+  mgr->RestackDialog(GetDialogId(1));
+}
+
+// ---- tooltips
+
+void CDlgInterface::MakeToolTips() {
+  const HWND h = Hwnd();
+  if (!h || tips_.empty() || (toolTip_ && ui::IsWindow(toolTip_))) return;
+  toolTip_ = ui::CreateWindowEx(0, TOOLTIPS_CLASS, "", WS_POPUP, 0, 0, 0, 0, h, nullptr, nullptr,
+                                nullptr);
+  if (!toolTip_) return;
+  for (const sDlgTabEntry& row : tips_) {
+    const HWND item = ui::GetDlgItem(h, row.id);
+    if (!item) continue;
+    TOOLINFO tool;
+    tool.uFlags = TTF_IDISHWND;
+    tool.hwnd = h;
+    tool.uId = item.value;
+    tool.lpszText = LPSTR_TEXTCALLBACK;
+    ui::SendMessage(toolTip_, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+}
+
+int32_t CDlgInterface::OnToolTipNeedText(NMTTDISPINFO* info) const {
+  if (!info) return 0;
+  info->szText[0] = '\0';
+  info->lpszText = info->szText;
+  const HWND tool(static_cast<uint32_t>(info->hdr.idFrom));
+  const int32_t id = tool && ui::IsWindow(tool) ? ui::GetDlgCtrlID(tool) : 0;
+  for (const sDlgTabEntry& row : tips_) {
+    if (id == 0 || row.id != id) continue;
+    std::strncpy(info->szText, row.text, sizeof info->szText - 1);
+    return 1;
+  }
+  return 0;
+}
+
+bool CDlgInterface::RelayToolTipMessage(const MSG& msg) {
+  if (msg.message != WM_MOUSEMOVE && (msg.message < WM_LBUTTONDOWN || msg.message > WM_MOUSELAST))
+    return false;
+  for (HWND w = msg.hwnd; w; w = ui::GetParent(w)) {
+    CDlgInterface* dialog = FromWindow(w);
+    if (!dialog) continue;
+    if (dialog->toolTip_ && ui::IsWindow(dialog->toolTip_))
+      ui::SendMessage(dialog->toolTip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
+    break;
+  }
+  return false;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/controls.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/sys_colours.h"
 #include "platform/ui/windef.h"
@@ -22,6 +23,7 @@
 
 class CScopeCtrl;
 class CScopeButton;
+class cDlgMgr;
 struct sControl;
 
 // One row of a control table {control, dialog item id, flags}; a table ends with a row whose
@@ -60,10 +62,69 @@ class CDlgInterface {
   CDlgInterface& operator=(const CDlgInterface&) = delete;
 
   int32_t DialogId() const { return dialogId_; }
+  // The id the dialog is registered under (0), or the id that speaks for it to the dialog
+  // manager (1): a property page answers its sheet's there.
+  virtual int32_t GetDialogId(int32_t /*which*/) const { return dialogId_; }
   // The dialog's window (null while it has none). Other threads may ask (the dialog manager's
   // broadcast does).
   HWND Hwnd() const { return HWND(hwnd_.load()); }
-  bool IsOpen() const { return hwnd_.load() != 0; }
+
+  // ---- the open state
+
+  static constexpr int32_t kStateClosed = 0;
+  static constexpr int32_t kStateModal = 1;
+  static constexpr int32_t kStateModeless = 2;
+  static constexpr int32_t kStateKept = 3;  // hidden, its window kept
+  int32_t GetOpenState() const { return openState_.load(); }
+  virtual void SetOpenState(int32_t state) { openState_ = state; }
+  // Open modal or shown modeless.
+  bool IsOpen() const {
+    const int32_t s = openState_.load();
+    return s == kStateModal || s == kStateModeless;
+  }
+  // Closing a modeless dialog hides its window instead of destroying it; the previous flag.
+  virtual bool SetKeepWindow(bool keep);
+  bool GetKeepWindow() const { return keepWindow_; }
+  // A new window goes to the remembered place (or the default) when set (the default).
+  void SetRestorePlacement(bool restore) { restorePlacement_ = restore; }
+  // File and print dialogs reopen at their default place and are never a dialog's child.
+  virtual bool IsFileDialog() const { return false; }
+
+  // ---- the dialog manager's entry of this dialog
+
+  // The manager that registered the dialog (the global one until then).
+  cDlgMgr* Manager() const;
+  void SetManager(cDlgMgr* mgr) { manager_ = mgr; }
+  virtual void SetOpenFlag(int32_t flag);
+  // The entry's show mode; 4 while the dialog is not registered.
+  virtual int32_t GetShowMode() const;
+  virtual void SetShowMode(int32_t mode);
+  virtual void SetParentDialogId(int32_t id);
+  // The end of registration (a property sheet registers its pages here).
+  virtual void OnRegistered(cDlgMgr& /*mgr*/) {}
+  // A property page makes itself its sheet's active page; 0 elsewhere.
+  virtual int32_t ActivatePage() { return 0; }
+  // Asks the manager to close this dialog with end code 1 (CloseWithOk) or 2 (CloseSelf); a
+  // dialog the manager does not hold open closes by itself.
+  void CloseWithOk() { CloseThroughManager(IDOK); }
+  void CloseSelf() { CloseThroughManager(IDCANCEL); }
+
+  // ---- closing
+
+  // Nothing while the manager shuts down, 0 when closed; otherwise stops the time-out and ends
+  // the dialog: code 1 with EndOk, 2 with EndCancel, any other with End.
+  virtual int32_t Close(int32_t code);
+  // The window part of every end: the place is remembered (cleared for file dialogs); a modal
+  // dialog answers 1 and leaves its loop to the caller; a modeless one hides (keep the window)
+  // or goes. The open state follows.
+  int32_t CloseWindowState();
+  virtual int32_t EndOk() { return End(IDOK); }
+  virtual int32_t EndCancel() { return End(IDCANCEL); }
+  // CloseWindowState, then a modal dialog leaves its loop with the code (answer 1).
+  virtual int32_t End(int32_t code);
+  // The window takes the focus, or becomes the active window.
+  virtual void SetFocus();
+  virtual void SetActiveWindow();
 
   // ---- the control table
 
@@ -98,6 +159,8 @@ class CDlgInterface {
   virtual CScopeCtrl* GetControlForRecord(sControl* /*record*/) { return nullptr; }
   // Refreshes every table control and standard button from its record, then the embedded child.
   virtual void UpdateControls();
+  // Every table control and standard button with a window redraws.
+  virtual void RedrawControls();
   // Records a child dialog that hears record changes and refreshes while `flag` is set; returns
   // the previous flag.
   bool SetEmbeddedChild(bool flag, CDlgInterface* child);
@@ -152,7 +215,7 @@ class CDlgInterface {
   virtual int32_t OnTransparencyChanged(int32_t index, bool /*forced*/) { return index; }
   // Whether the dialog follows the global setting; turning it off makes a dialog opaque at
   // once. The previous flag.
-  bool SetFollowTransparency(bool follow);
+  virtual bool SetFollowTransparency(bool follow);
   bool GetFollowTransparency() const { return follow_; }
   int32_t GetTransparencyMode() const { return mode_; }
   int32_t GetTextColorIndex() const { return kDialogTextColour; }
@@ -181,6 +244,8 @@ class CDlgInterface {
   bool StopAutoClose();
   void RestartAutoClose() { SetAutoClose(autoSeconds_, autoEndCode_); }
   bool IsAutoCloseRunning() const { return autoRunning_; }
+  // Whether the window runs the time-out at all (a property sheet does not).
+  virtual bool TakesTimeOut() const { return true; }
   int32_t AutoCloseSeconds() const { return autoSeconds_; }
   int32_t AutoCloseEndCode() const { return autoEndCode_; }
   // The pop-up help of a context-help id. The base shows none.
@@ -190,16 +255,26 @@ class CDlgInterface {
   // The dialog the mouse last moved over (wheel input goes to it); answers the previous one.
   static CDlgInterface* SetDialogUnderPointer(CDlgInterface* dialog);
   static CDlgInterface* DialogUnderPointer();
+  // The wheel's targets are forgotten (a dialog opens or initialises).
+  static void ForgetPointerTargets();
+  // The answer to a mouse activation the manager refuses: do not activate, eat the click.
+  static constexpr LRESULT kMouseActivateRefused = 4;
+  // Hands a mouse message of a dialog (or of one of its controls) to the dialog's tooltip;
+  // never takes the message (false), so the keys reach the focused control as they are.
+  static bool RelayToolTipMessage(const MSG& msg);
 
   // ---- window life (the framework classes)
 
-  // Makes the window when it is missing (with this parent) and shows it; false when it cannot
-  // be made.
+  // Shows the dialog modeless (open state 2): a closed one gets a new window (with this
+  // parent), a kept one shows again as a fresh show; a modal one is closed first. False when
+  // the window cannot be made.
   virtual bool ShowModeless(HWND parent) = 0;
-  // Runs the dialog modally and answers its end code (-1 when it cannot be made).
+  // Runs the dialog modally (open state 1) in a new window and answers its end code; a shown or
+  // kept dialog is closed first (its window not kept). 0 when it still is not closed, -1 when
+  // the window cannot be made.
   virtual INT_PTR DoModal(HWND parent) = 0;
   // Ends the dialog with the code: a modal one leaves its loop, a modeless one's window goes.
-  virtual void EndDialog(int32_t code);
+  void EndDialog(int32_t code) { End(code); }
   // The framework's initialisation of a new window; true lets the framework set the focus.
   virtual BOOL OnInitDialog() { return TRUE; }
   // A property page is about to become the sheet's current page; false refuses.
@@ -215,6 +290,11 @@ class CDlgInterface {
   POINT DefaultPosition() const { return POINT{defaultX_, defaultY_}; }
   // The remembered place is forgotten: the next opening uses the default position.
   void ResetPosition() { remembered_.reset(); }
+  void ResetPlacement() { ResetPosition(); }
+  // The screen rectangle of an element: the caption's help button for 32301 on a dialog with
+  // context help, the item window for the standard ids, else the table control of that id
+  // (its part a, b). Empty when it is not visible or does not lie wholly inside the dialog.
+  RECT GetElementScreenRect(int32_t id, int32_t a, int32_t b) const;
   // Puts a new window at its remembered place when that lies on the screen, else at the default
   // position.
   void PlaceWindow();
@@ -227,16 +307,40 @@ class CDlgInterface {
   // The window is gone: the controls forget it, the place is remembered.
   virtual void OnWindowGone();
   void SetWindow(HWND h) { hwnd_ = h.value; }
-  bool IsModal() const { return modal_; }
-  void SetModal(bool modal) { modal_ = modal; }
+  bool IsModal() const { return GetOpenState() == kStateModal; }
   void RememberPlace();
+  // A fresh show of a kept window: controls from their records, the update hook, the place.
+  void ReShow();
+  // Before a modal run: a shown or kept dialog closes with code 2, its window not kept. True
+  // when the dialog is closed then (the run may start).
+  bool CloseForModalRun();
+  // The end of a new window's initialisation: the look, the place, the captured rectangle, the
+  // time-out, the tooltips.
+  void FinishInit();
+  // Whether the shutting-down manager forbids touching windows.
+  bool ManagerShuttingDown() const;
+  // What the mouse does to every dialog (its window procedure's share); true when handled.
+  bool OnLeftButtonDown(uint32_t flags, POINT client);
+  bool OnMouseActivate(LRESULT* result);
+  void OnActivated();
+  // The caption's close box (Cancel, or OK without a Cancel item).
+  virtual void OnCloseBox();
+  // The tooltip's text request: the table's text of the tool's control id.
+  int32_t OnToolTipNeedText(NMTTDISPINFO* info) const;
 
  private:
   bool RouteCommand(int32_t item, uint16_t code);
+  void CloseThroughManager(int32_t code);
+  void MakeToolTips();
 
   int32_t dialogId_;
   std::atomic<uint32_t> hwnd_{0};
-  bool modal_ = false;
+  std::atomic<int32_t> openState_{kStateClosed};
+  bool keepWindow_ = false;
+  bool restorePlacement_ = true;
+  cDlgMgr* manager_ = nullptr;
+  HWND toolTip_;
+  RECT initRect_{};
   bool tableSet_ = false;
   std::vector<sDlgCtrlEntry> table_;
   std::vector<CScopeButton*> stdButtons_;  // attached standard buttons (owned below)

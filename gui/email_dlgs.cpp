@@ -168,9 +168,10 @@ void CSendEMailDlg::ApplyText(sControl* record, const std::string& text) {
   Update(true);
 }
 
-void CSendEMailDlg::EndOk() {
-  CEMailDlgBase::EndOk();
+int32_t CSendEMailDlg::EndOk() {
+  const int32_t ended = CEMailDlgBase::EndOk();
   ui::PostMessage(GetSystemActionWindow(), WM_COMMAND, kSendEMailViewCommand, 0);
+  return ended;
 }
 
 void RefreshEMailFromHistory() {

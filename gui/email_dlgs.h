@@ -83,7 +83,7 @@ class CSendEMailDlg : public CEMailDlgBase {
   // been made.
   void Update(bool onlyRefresh) override;
   // Send closes the dialog and asks the view to send the mail.
-  void EndOk() override;
+  int32_t EndOk() override;
 
  protected:
   // The value is set as from the screen, which commits it.

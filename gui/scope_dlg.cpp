@@ -20,34 +20,42 @@ void CScopeDlg::SetTemplate(ui::DialogTemplate tpl) {
 }
 
 bool CScopeDlg::ShowModeless(HWND parent) {
+  if (GetOpenState() == kStateModal) Close(IDCANCEL);
   if (!Hwnd()) {
-    SetModal(false);
+    SetOpenState(kStateModeless);
     if (!ui::CreateDialogIndirectParam(nullptr, template_, parent ? parent : parent_,
-                                       FrameworkDlgProc, reinterpret_cast<LPARAM>(this)))
+                                       FrameworkDlgProc, reinterpret_cast<LPARAM>(this))) {
+      SetOpenState(kStateClosed);
       return false;
+    }
+  } else if (GetOpenState() == kStateKept) {
+    SetOpenState(kStateModeless);
+    ReShow();
   }
+  ui::UpdateWindow(Hwnd());
   ui::ShowWindow(Hwnd(), SW_SHOW);
   ui::SetWindowPos(Hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   return true;
 }
 
 INT_PTR CScopeDlg::DoModal(HWND parent) {
-  if (Hwnd()) return -1;  // open already (modeless)
-  SetModal(true);
+  // The modal run gets a window of its own.
+  if (!CloseForModalRun()) return 0;
+  SetOpenState(kStateModal);
   const INT_PTR code = ui::DialogBoxIndirectParam(nullptr, template_, parent ? parent : parent_,
                                                   FrameworkDlgProc, reinterpret_cast<LPARAM>(this));
-  SetModal(false);
+  SetOpenState(kStateClosed);
   return code;
 }
 
 BOOL CScopeDlg::OnInitDialog() {
   InitControls();
-  PlaceWindow();
+  FinishInit();
   OnControlChanged(nullptr);
   return TRUE;
 }
 
 void CScopeDlg::OnStdButton(CScopeButton*, int32_t id) {
-  if (id == IDOK) EndOk();
-  if (id == IDCANCEL) EndCancel();
+  if (id == IDOK) OnOK();
+  if (id == IDCANCEL) OnCancel();
 }

@@ -1,7 +1,8 @@
 // The base of the application's dialogs: a dialog window made from the dialog's template, with
 // the dialog interface joined to it under the same id. Its initialisation binds the table controls
 // and the standard buttons, puts the window at its remembered place (or its default position) and
-// runs the update hook with no control; OK (Close) and Cancel end it.
+// runs the update hook with no control. OK and Cancel (and Enter and Escape without buttons of
+// their own) ask the dialog manager to close the dialog with end code 1 or 2.
 #pragma once
 #include <cstdint>
 
@@ -18,10 +19,11 @@ class CScopeDlg : public CDlgInterface {
   bool ShowModeless(HWND parent) override;
   INT_PTR DoModal(HWND parent) override;
   BOOL OnInitDialog() override;
-  // 1 ends with OK, 2 with Cancel; Help and the context-help pointer have nothing to show yet.
+  // 1 OK, 2 Cancel (through the manager); Help and the context-help pointer have nothing to show
+  // yet.
   void OnStdButton(CScopeButton* button, int32_t id) override;
-  virtual void EndOk() { EndDialog(IDOK); }
-  virtual void EndCancel() { EndDialog(IDCANCEL); }
+  void OnOK() { CloseWithOk(); }
+  void OnCancel() { CloseSelf(); }
 
  protected:
   // The subclass hands in its template (the style is made a pop-up's).

@@ -1,8 +1,11 @@
 #include "gui/scope_prop_sheet.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "gui/dlg_mgr.h"
 #include "gui/scope_ctrl.h"
+#include "settings/setup_slots.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/message.h"
 #include "platform/ui/propsheet.h"
@@ -22,6 +25,14 @@ int MakeChildSheet(HWND, UINT msg, LPARAM lParam) {
   return 0;
 }
 
+// The sheet a modal run is making (its window is adopted once made).
+CScopePropSheet* g_adopting = nullptr;
+
+int AdoptModalSheet(HWND sheet, UINT msg, LPARAM) {
+  if (msg == PSCB_INITIALIZED && g_adopting) g_adopting->AdoptWindow(sheet);
+  return 0;
+}
+
 LRESULT SendSheet(HWND sheet, UINT msg, WPARAM w, LPARAM l) {
   return sheet ? ui::SendMessage(sheet, msg, w, l) : 0;
 }
@@ -37,6 +48,34 @@ BOOL CScopePropPage::OnInitDialog() {
   InitControls();
   initialised_ = true;
   return TRUE;
+}
+
+bool CScopePropPage::ShowModeless(HWND) {
+  // A page shows only while its sheet is up; its sheet shows it.
+  if (!sheet_ || !sheet_->Hwnd() || sheet_->GetOpenState() == kStateClosed) return false;
+  SetOpenState(kStateModeless);
+  return true;
+}
+
+INT_PTR CScopePropPage::DoModal(HWND) {
+  SetOpenState(kStateModal);
+  return 1;
+}
+
+int32_t CScopePropPage::GetDialogId(int32_t which) const {
+  return which == 1 && sheet_ ? sheet_->GetDialogId(0) : CDlgInterface::GetDialogId(which);
+}
+
+int32_t CScopePropPage::GetShowMode() const {
+  return sheet_ ? sheet_->GetShowMode() : CDlgInterface::GetShowMode();
+}
+
+int32_t CScopePropPage::ActivatePage() {
+  return sheet_ && sheet_->ActivatePage(sheet_->IndexOf(this)) ? 1 : 0;
+}
+
+void CScopePropPage::OnStdButton(CScopeButton* button, int32_t id) {
+  if (sheet_) sheet_->OnStdButton(button, id);
 }
 
 void CScopePropPage::SetTabCaption(const std::string& text) {
@@ -72,6 +111,125 @@ CScopePropSheet::CScopePropSheet(int32_t dialogId, HWND parent, std::string capt
     : CDlgInterface(dialogId), parentWnd_(parent), caption_(std::move(caption)) {}
 
 CScopePropSheet::~CScopePropSheet() = default;
+
+// ---- the state the pages share
+
+void CScopePropSheet::SetOpenFlag(int32_t flag) {
+  CDlgInterface::SetOpenFlag(flag);
+  for (CScopePropPage* page : pages_) page->SetOpenFlag(flag);
+}
+
+void CScopePropSheet::SetShowMode(int32_t mode) {
+  CDlgInterface::SetShowMode(mode);
+  for (CScopePropPage* page : pages_) page->SetShowMode(mode);
+}
+
+void CScopePropSheet::SetParentDialogId(int32_t id) {
+  CDlgInterface::SetParentDialogId(id);
+  for (CScopePropPage* page : pages_) page->SetParentDialogId(id);
+}
+
+void CScopePropSheet::SetOpenState(int32_t state) {
+  CDlgInterface::SetOpenState(state);
+  for (CScopePropPage* page : pages_) page->SetOpenState(state);
+}
+
+bool CScopePropSheet::SetKeepWindow(bool keep) {
+  const bool previous = CDlgInterface::SetKeepWindow(keep);
+  for (CScopePropPage* page : pages_) page->SetKeepWindow(keep);
+  return previous;
+}
+
+bool CScopePropSheet::SetFollowTransparency(bool follow) {
+  const bool previous = CDlgInterface::SetFollowTransparency(follow);
+  for (CScopePropPage* page : pages_) page->SetFollowTransparency(follow);
+  return previous;
+}
+
+void CScopePropSheet::OnRegistered(cDlgMgr& mgr) {
+  for (CScopePropPage* page : pages_) mgr.RegisterDialog(static_cast<CDlgInterface*>(page));
+}
+
+// ---- closing
+
+int32_t CScopePropSheet::Close(int32_t code) {
+  if (ManagerShuttingDown()) return 0;
+  cDlgMgr* mgr = Manager();
+  for (CScopePropPage* page : pages_)
+    if (mgr) mgr->CloseDialog(page->GetDialogId(0), code);
+  return CDlgInterface::Close(code);
+}
+
+int32_t CScopePropSheet::EndOk() {
+  if (GetOpenState() == kStateModeless)
+    for (CScopePropPage* page : pages_) page->EndOk();
+  const HWND h = Hwnd();
+  if (CloseWindowState()) ui::EndDialog(h, 0);
+  return 0;
+}
+
+int32_t CScopePropSheet::EndCancel() {
+  if (GetOpenState() == kStateModeless)
+    for (CScopePropPage* page : pages_) page->EndCancel();
+  const HWND h = Hwnd();
+  if (CloseWindowState()) ui::EndDialog(h, 0);
+  return 0;
+}
+
+int32_t CScopePropSheet::OnTransparencyChanged(int32_t index, bool forced) {
+  for (CScopePropPage* page : pages_) {
+    if (!page->IsInitialised() || !page->Hwnd()) continue;
+    const int32_t own = page->GetOpenState();
+    page->CDlgInterface::SetOpenState(GetOpenState());
+    page->ApplyTransparency(index, forced);
+    page->CDlgInterface::SetOpenState(own);
+  }
+  return index;
+}
+
+void CScopePropSheet::OnStdButton(CScopeButton*, int32_t id) {
+  if (id == IDOK) CloseWithOk();
+  if (id == IDCANCEL) CancelPath();
+  if (id == kApplyPagesButtonId) ApplyPath();
+}
+
+void CScopePropSheet::KeepWizardSetup() {
+  SaveSetup(kScratchSetupSlot, 0);
+  // Kept here as well: another wizard shown meanwhile writes slot 11 too.
+  const uint8_t* image = SharedSetupImage();
+  wizardSetup_.assign(image, image + SharedSetupImageLength());
+}
+
+void CScopePropSheet::CancelPath() {
+  if (wizard_ && !wizardSetup_.empty()) {
+    std::copy(wizardSetup_.begin(), wizardSetup_.end(), SharedSetupImage());
+    SetSharedSetupImageLength(wizardSetup_.size());
+    RecallSetup(kScratchSetupSlot, 1, 0);
+  }
+  CloseSelf();
+}
+
+int32_t CScopePropSheet::ApplyPath() {
+  for (CScopePropPage* page : pages_) page->OnApplyPage();
+  CloseWithOk();
+  return 1;
+}
+
+void CScopePropSheet::OnCloseBox() {
+  if (GetShowMode() == cDlgMgr::kPane) {
+    CDlgInterface::OnCloseBox();  // the application closes
+    return;
+  }
+  // The sheet's own Cancel counts while it shows (a wizard's); a plain sheet hides it.
+  const HWND own = Hwnd() ? ui::GetDlgItem(Hwnd(), IDCANCEL) : HWND();
+  bool hasCancel = own && ui::IsWindowVisible(own);
+  for (CScopePropPage* page : pages_)
+    hasCancel = hasCancel || (page->Hwnd() && ui::GetDlgItem(page->Hwnd(), IDCANCEL));
+  if (hasCancel)
+    CancelPath();
+  else
+    CloseWithOk();
+}
 
 HWND CScopePropSheet::SetParentWnd(HWND wnd) {
   const HWND previous = parentWnd_;
@@ -112,31 +270,43 @@ bool CScopePropSheet::ActivatePage(int32_t index) {
 }
 
 void CScopePropSheet::ActivateEveryPage() {
+  if (wizard_) ActivatePage(0);
   const int32_t previous = ActivePageIndex();
   for (int32_t i = 0; i < PageCount(); ++i) ActivatePage(i);
   if (previous >= 0) ActivatePage(previous);
 }
 
+std::vector<PROPSHEETPAGE> CScopePropSheet::PageRecords() const {
+  std::vector<PROPSHEETPAGE> pages(pages_.size());
+  for (size_t i = 0; i < pages_.size(); ++i) {
+    pages[i].pResource = &pages_[i]->Template();
+    pages[i].pfnDlgProc = FrameworkDlgProc;
+    pages[i].lParam = reinterpret_cast<LPARAM>(pages_[i]);
+    pages[i].pszTitle = pages_[i]->TabCaption().c_str();
+  }
+  return pages;
+}
+
 bool CScopePropSheet::ShowModeless(HWND parent) {
+  if (GetOpenState() == kStateModal) Close(IDCANCEL);
   if (parent) parentWnd_ = parent;
+  if (wizard_) KeepWizardSetup();
   if (!Hwnd()) {
     if (pages_.empty()) return false;
-    std::vector<PROPSHEETPAGE> pages(pages_.size());
-    for (size_t i = 0; i < pages_.size(); ++i) {
-      pages[i].pResource = &pages_[i]->Template();
-      pages[i].pfnDlgProc = FrameworkDlgProc;
-      pages[i].lParam = reinterpret_cast<LPARAM>(pages_[i]);
-      pages[i].pszTitle = pages_[i]->TabCaption().c_str();
-    }
+    SetOpenState(kStateModeless);
+    const std::vector<PROPSHEETPAGE> pages = PageRecords();
     PROPSHEETHEADER header;
-    header.dwFlags = PSH_MODELESS | (childMode_ ? PSH_USECALLBACK : 0);
+    header.dwFlags = PSH_MODELESS | (wizard_ ? PSH_WIZARD : 0) | (childMode_ ? PSH_USECALLBACK : 0);
     header.hwndParent = parentWnd_;
     header.pszCaption = caption_.c_str();
     header.nPages = static_cast<UINT>(pages.size());
     header.ppsp = pages.data();
     header.pfnCallback = childMode_ ? MakeChildSheet : nullptr;
     const INT_PTR made = ui::PropertySheet(&header);
-    if (made <= 0) return false;
+    if (made <= 0) {
+      SetOpenState(kStateClosed);
+      return false;
+    }
     const HWND sheet(static_cast<uint32_t>(made));
     ui::SetWindowLongPtr(sheet, DWLP_USER, reinterpret_cast<LONG_PTR>(this));
     const WNDPROC base = ui::SubclassWindow(sheet, SubclassProc);
@@ -144,15 +314,41 @@ bool CScopePropSheet::ShowModeless(HWND parent) {
     SetWindow(sheet);
     OnInitDialog();
   } else {
+    if (GetOpenState() == kStateKept) {
+      SetOpenState(kStateModeless);
+      ReShow();
+    }
     ActivateEveryPage();
   }
   UpdateControls();
+  ui::UpdateWindow(Hwnd());
   ui::ShowWindow(Hwnd(), SW_SHOW);
   return true;
 }
 
+INT_PTR CScopePropSheet::DoModal(HWND parent) {
+  if (!CloseForModalRun() || pages_.empty()) return 0;
+  if (parent) parentWnd_ = parent;
+  if (wizard_) KeepWizardSetup();
+  SetOpenState(kStateModal);
+  const std::vector<PROPSHEETPAGE> pages = PageRecords();
+  PROPSHEETHEADER header;
+  header.dwFlags = PSH_USECALLBACK | (wizard_ ? PSH_WIZARD : 0);
+  header.hwndParent = parentWnd_;
+  header.pszCaption = caption_.c_str();
+  header.nPages = static_cast<UINT>(pages.size());
+  header.ppsp = pages.data();
+  header.pfnCallback = AdoptModalSheet;
+  g_adopting = this;
+  ui::PropertySheet(&header);
+  g_adopting = nullptr;
+  SetOpenState(kStateClosed);
+  return 0;
+}
+
 BOOL CScopePropSheet::OnInitDialog() {
   InitControls();
+  FinishInit();
   if (!wizard_) {
     for (int32_t id : {IDOK, IDCANCEL, ID_APPLY_NOW})
       if (HWND b = ui::GetDlgItem(Hwnd(), id)) ui::ShowWindow(b, SW_HIDE);
@@ -170,10 +366,12 @@ void CScopePropSheet::SetPagesState(int32_t state) {
 }
 
 void CScopePropSheet::OnControlChanged(CScopeCtrl* changed) {
+  CDlgInterface::OnControlChanged(changed);
   for (CScopePropPage* page : pages_) page->OnControlChanged(changed);
 }
 
 void CScopePropSheet::UpdateControls() {
+  CDlgInterface::UpdateControls();
   const int32_t active = ActivePageIndex();
   for (int32_t i = 0; i < PageCount(); ++i)
     if (i != active) pages_[static_cast<size_t>(i)]->UpdateControls();
@@ -185,11 +383,36 @@ void CScopePropSheet::OnControlRecordChanged(sControl* record) {
   if (CDlgInterface* child = EmbeddedChild()) child->OnControlRecordChanged(record);
 }
 
+void CScopePropSheet::AdoptWindow(HWND sheet) {
+  ui::SetWindowLongPtr(sheet, DWLP_USER, reinterpret_cast<LONG_PTR>(this));
+  const WNDPROC base = ui::SubclassWindow(sheet, SubclassProc);
+  if (!g_sheetBaseProc) g_sheetBaseProc = base;
+  SetWindow(sheet);
+  OnInitDialog();
+  UpdateControls();
+}
+
 LRESULT CScopePropSheet::SubclassProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* sheet = reinterpret_cast<CScopePropSheet*>(ui::GetWindowLongPtr(h, DWLP_USER));
   if (msg == WM_DLG_RECORD_CHANGED) {
     if (sheet) sheet->OnControlRecordChanged(reinterpret_cast<sControl*>(lParam));
     return 0;
+  }
+  if (sheet && msg == WM_CLOSE) {
+    sheet->OnCloseBox();
+    return 0;
+  }
+  if (sheet && msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+    // The sheet's own buttons take the sheet's paths.
+    const int32_t id = LOWORD(wParam);
+    if (id == IDOK || id == IDCANCEL) {
+      sheet->OnStdButton(nullptr, id);
+      return 0;
+    }
+    if (id == ID_WIZFINISH) {
+      sheet->ApplyPath();
+      return 0;
+    }
   }
   const LRESULT r = ui::CallWindowProc(g_sheetBaseProc, h, msg, wParam, lParam);
   if (msg == WM_NCDESTROY && sheet) {

@@ -1,7 +1,10 @@
 // Property pages and property sheets of the application: a page is a child dialog made from its
-// template inside its sheet, with the dialog interface under its own id; a sheet holds pages with
-// a tab each (the sheet's buttons are hidden unless it is a wizard), forwards record changes,
-// updates and refreshes to its pages, and can live as a child window inside another dialog.
+// template inside its sheet, with the dialog interface under its own id (registered by its sheet)
+// and speaking for its sheet to the dialog manager; a sheet holds pages with a tab each (the
+// sheet's buttons are hidden unless it is a wizard), makes every page when it shows, shares its
+// open state with its pages, forwards record changes, updates and refreshes to them, closes them
+// with itself, and can live as a child window inside another dialog. A wizard keeps the setup of
+// the moment it was shown, and its Cancel puts that setup back.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -9,6 +12,7 @@
 
 #include "gui/dlg_interface.h"
 #include "platform/ui/dialog_template.h"
+#include "platform/ui/propsheet.h"
 
 class CScopePropSheet;
 
@@ -27,9 +31,20 @@ class CScopePropPage : public CDlgInterface {
   bool GetTabRect(RECT* rect) const;
 
   BOOL OnInitDialog() override;
-  // A page shows in its sheet only.
-  bool ShowModeless(HWND) override { return false; }
-  INT_PTR DoModal(HWND) override { return -1; }
+  // A page shows in its sheet only: these just take the open state.
+  bool ShowModeless(HWND) override;
+  INT_PTR DoModal(HWND) override;
+  // The sheet's id for the manager-facing questions (1), the page's own for 0.
+  int32_t GetDialogId(int32_t which) const override;
+  int32_t GetShowMode() const override;
+  // The page becomes its sheet's active page.
+  int32_t ActivatePage() override;
+  // Ends nothing by itself: the sheet ends.
+  int32_t End(int32_t) override { return 0; }
+  // Run for every page, in page order, by the sheet's apply path. The base does nothing.
+  virtual void OnApplyPage() {}
+  // 1 the sheet closes with OK, 2 the sheet's cancel path, 12325 its apply path.
+  void OnStdButton(CScopeButton* button, int32_t id) override;
 
  protected:
   void SetTemplate(ui::DialogTemplate tpl) { template_ = std::move(tpl); }
@@ -52,12 +67,41 @@ class CScopePropSheet : public CDlgInterface {
   bool SetChildMode(bool flag);
   bool IsWizard() const { return wizard_; }
 
-  // Makes the window when needed, activates every page once (then the current one again),
-  // refreshes the controls and shows the window.
+  // Shows the sheet modeless (a wizard first keeps the setup of the moment), makes every page
+  // once (then the current one again), refreshes the controls and shows the window.
   bool ShowModeless(HWND parent) override;
-  INT_PTR DoModal(HWND) override { return -1; }
+  // Runs the sheet modally; the answer is 0 however it ended.
+  INT_PTR DoModal(HWND parent) override;
   // The window's initialisation: the buttons go (unless a wizard) and every page is made.
   BOOL OnInitDialog() override;
+
+  // The sheet's state goes to every page as well.
+  void SetOpenFlag(int32_t flag) override;
+  void SetShowMode(int32_t mode) override;
+  void SetParentDialogId(int32_t id) override;
+  void SetOpenState(int32_t state) override;
+  bool SetKeepWindow(bool keep) override;
+  bool SetFollowTransparency(bool follow) override;
+  // Registers every page under its own id.
+  void OnRegistered(cDlgMgr& mgr) override;
+  // Every page closes through the manager, then the sheet.
+  int32_t Close(int32_t code) override;
+  int32_t EndOk() override;
+  int32_t EndCancel() override;
+  int32_t End(int32_t) override { return 0; }
+  int32_t OnTransparencyChanged(int32_t index, bool forced) override;
+  // A sheet left idle stays.
+  bool TakesTimeOut() const override { return false; }
+  // 1 OK, 2 the cancel path, 12325 the apply path.
+  void OnStdButton(CScopeButton* button, int32_t id) override;
+  // Cancel: a wizard first puts back the setup it kept; then the sheet closes with code 2.
+  void CancelPath();
+  // Apply: every page's OnApplyPage in page order, then the sheet closes with OK. Answers 1.
+  int32_t ApplyPath();
+  // The window of a modal run, once made.
+  void AdoptWindow(HWND sheet);
+  // The button of the pages that applies them all and closes the sheet.
+  static constexpr int32_t kApplyPagesButtonId = 12325;
 
   int32_t PageCount() const { return static_cast<int32_t>(pages_.size()); }
   CScopePropPage* GetPage(int32_t index) const;
@@ -75,11 +119,18 @@ class CScopePropSheet : public CDlgInterface {
 
  protected:
   void AddPage(CScopePropPage* page) { pages_.push_back(page); }
+  // The sheet is a wizard (one page at a time, with Back, Next, Finish and Cancel).
+  void SetWizard(bool wizard) { wizard_ = wizard; }
 
  private:
   static LRESULT SubclassProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
   void ActivateEveryPage();
+  // The wizard keeps the setup of the moment (slot 11, and its own copy of the image).
+  void KeepWizardSetup();
+  void OnCloseBox() override;
+  std::vector<PROPSHEETPAGE> PageRecords() const;
 
+  std::vector<uint8_t> wizardSetup_;
   std::vector<CScopePropPage*> pages_;
   HWND parentWnd_;
   std::string caption_;

@@ -12,6 +12,7 @@
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "gui/dlg_mgr.h"
+#include "gui/scope_dlg.h"
 #include "platform/os/cmdline.h"
 #include "platform/os/named_mutex.h"
 #include "platform/os/registry.h"
@@ -126,15 +127,40 @@ TEST_F(AppTest, SigtermClosesTheMainWindowAndEndsTheLoop) {
   app.reset();
 }
 
+// A dialog standing in for one the application has not built yet.
+class StandInDlg : public CScopeDlg {
+ public:
+  explicit StandInDlg(int32_t id) : CScopeDlg(id, HWND()) {
+    ui::DialogTemplate t;
+    t.cx = 80;
+    t.cy = 30;
+    SetTemplate(t);
+  }
+};
+
 TEST_F(AppTest, AboutAndHelpLanguageOpenTheirDialogsModeless) {
   auto app = std::make_unique<CScopeApp>("-noscope");
   ASSERT_TRUE(app->InitInstance());
+  ASSERT_NE(g_pDlgMgr, nullptr);
+  for (int32_t id : {kAboutDialog, kHelpLanguageDialog})
+    if (!g_pDlgMgr->GetDialog(id)) {
+      ASSERT_TRUE(g_pDlgMgr->RegisterDialog(std::make_unique<StandInDlg>(id)));
+    }
+  // Both stay open: each opens beside the other when the user has modeless dialogs.
+  g_pDlgMgr->SetDialogMode(cDlgMgr::kAllModeless);
   ui::SendMessage(app->GetMainWindow(), WM_COMMAND, ID_APP_ABOUT, 0);
   ui::SendMessage(app->GetMainWindow(), WM_COMMAND, ID_HELP_LANGUAGE, 0);
   ASSERT_NE(g_pDlgMgr, nullptr);
   EXPECT_TRUE(g_pDlgMgr->IsDialogOpen(kAboutDialog));
   EXPECT_TRUE(g_pDlgMgr->IsDialogOpen(kHelpLanguageDialog));
+  const HWND about = g_pDlgMgr->GetDialog(kAboutDialog)->Hwnd();
   Close(*app);
+  // The frame's close ended the dialogs; the manager itself went with the system's end.
+  EXPECT_FALSE(ui::IsWindow(about));
+  ASSERT_NE(g_pDlgMgr, nullptr);
+  EXPECT_TRUE(g_pDlgMgr->IsShuttingDown());
+  app.reset();
+  EXPECT_EQ(g_pDlgMgr, nullptr);
 }
 
 }  // namespace

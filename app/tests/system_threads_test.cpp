@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/system_action.h"
 #include "core/user_messages.h"
 #include "gui/dlg_mgr.h"
+#include "gui/scope_dlg.h"
 #include "gui/scope_view.h"
 #include "platform/os/clock.h"
 #include "platform/os/sync.h"
@@ -156,8 +158,23 @@ TEST_F(SystemThreadsTest, MinuteTickEveryHalfSecondUntilAlignedThenEveryMinute) 
   EXPECT_EQ(Actions(kMinuteTickAction), first + 2);
 }
 
+// A cancel box standing in for dialog 269.
+class CancelBoxDlg : public CScopeDlg {
+ public:
+  CancelBoxDlg() : CScopeDlg(kOperationBoxDialog, HWND()) {
+    ui::DialogTemplate t;
+    t.cx = 80;
+    t.cy = 30;
+    t.caption = "Operation In Progress ...";
+    SetTemplate(t);
+  }
+};
+
 TEST_F(SystemThreadsTest, TimerWindowTakesItsTimersAndMessages) {
   CreateDlgMgr();
+  if (!g_pDlgMgr->GetDialog(kOperationBoxDialog)) {
+    ASSERT_TRUE(g_pDlgMgr->RegisterDialog(std::make_unique<CancelBoxDlg>()));
+  }
   Start();
   const HWND timer = GetTimerWindow();
   ui::PostMessage(timer, WM_SHOW_OPERATION_BOX, static_cast<WPARAM>(-1), static_cast<LPARAM>(-1));
@@ -172,6 +189,9 @@ TEST_F(SystemThreadsTest, TimerWindowTakesItsTimersAndMessages) {
   Settle();
   EXPECT_EQ(g_OperationBoxX, 100);
   EXPECT_EQ(g_OperationBoxY, 120);
+  EXPECT_EQ(g_pDlgMgr->GetDialog(kOperationBoxDialog)->GetDialogRect().left, 100);
+  ui::PostMessage(timer, WM_CLOSE_OPERATION_BOX, 0, 0);
+  Settle();
 
   // One-shot timers armed by other subsystems on the timer window.
   recorder.Clear();

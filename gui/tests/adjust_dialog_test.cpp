@@ -94,6 +94,10 @@ TEST(AdjustDialogManager, CloseGoesThroughTheDialogManager) {
   cDlgMgr* mgr = CreateDlgMgr();
   ASSERT_NE(mgr, nullptr);
   EXPECT_EQ(CloseAdjustDialog(), 0);
+  // An unregistered id opens nothing.
+  EXPECT_EQ(mgr->OpenDialog(kAdjustDialogId, 0, cDlgMgr::kModeless, 0, 0), 0);
+  EXPECT_FALSE(mgr->IsDialogOpen(kAdjustDialogId));
+  ASSERT_TRUE(mgr->RegisterDialog(std::make_unique<AdjustDlg>()));
   mgr->OpenDialog(kAdjustDialogId, 0, cDlgMgr::kModeless, 0, 0);
   ASSERT_TRUE(mgr->IsDialogOpen(kAdjustDialogId));
   EXPECT_EQ(CloseAdjustDialog(), 1);

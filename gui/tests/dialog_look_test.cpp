@@ -9,6 +9,7 @@
 #include "gui/scope_controls.h"
 #include "gui/scope_dlg.h"
 #include "gui/scope_palette_dc.h"
+#include "gui/tests/dialog_test_kit.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message.h"
@@ -138,15 +139,7 @@ TEST_F(DialogLook, ADialogThatDoesNotFollowStaysOpaqueAndTurningFollowOffIsAtOnc
 
 namespace {
 
-// A caption that takes wheel turns.
-class KnobTitle : public CScopeTitle {
- public:
-  bool OnKnob(uint32_t, int32_t delta, int32_t, int32_t) override {
-    turned += delta;
-    return true;
-  }
-  int32_t turned = 0;
-};
+using dialog_test::KnobTitle;
 
 constexpr int32_t kWheelDialog = 4345;
 class WheelDlg : public CScopeDlg {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gui/dlg_mgr.h"
+#include "gui/scope_controls.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "settings/control_db.h"
 #include "settings/neighbours.h"
@@ -104,6 +105,16 @@ class TestGroup {
   sGroupTag descriptor_[2];
   const sGroupTag* previous_ = nullptr;
   bool installed_ = false;
+};
+
+// A caption that takes wheel turns and counts them.
+class KnobTitle : public CScopeTitle {
+ public:
+  bool OnKnob(uint32_t, int32_t delta, int32_t, int32_t) override {
+    turned += delta;
+    return true;
+  }
+  int32_t turned = 0;
 };
 
 // As the application: every control change reaches the open dialogs.

@@ -273,7 +273,7 @@ TEST_F(Frame, ServiceMessagesAnswerForRegisteredDialogsAndOneOfNControls) {
   }
   EXPECT_TRUE(g_pDlgMgr->History().empty());  // the bad ids opened nothing
 
-  EXPECT_EQ(ui::SendMessage(h, WM_FRAME_OPEN_DIALOG, kDialogId, 0), 0);
+  EXPECT_EQ(ui::SendMessage(h, WM_FRAME_OPEN_DIALOG, kDialogId, 0), 1);  // shown modeless
   EXPECT_TRUE(g_pDlgMgr->IsDialogOpen(kDialogId));
   EXPECT_EQ(ui::SendMessage(h, WM_FRAME_DIALOG_OPEN, kDialogId, 0), 1);
   EXPECT_EQ(ui::SendMessage(h, WM_FRAME_DIALOG_OPEN_2, kDialogId, 0), 1);

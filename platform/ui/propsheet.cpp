@@ -369,6 +369,8 @@ INT_PTR PropertySheet(const PROPSHEETHEADER* header, std::string* error) {
   struct Resize {
     int width, height;
     bool child = false;
+    // A modal sheet hears its callback's PSCB_INITIALIZED from inside its loop.
+    PFNPROPSHEETCALLBACK modalInitialized = nullptr;
   } resize{width, height};
   static thread_local Resize* t_resize = nullptr;
   t_resize = &resize;
@@ -378,10 +380,17 @@ INT_PTR PropertySheet(const PROPSHEETHEADER* header, std::string* error) {
                    (kScreenHeight - t_resize->height) / 2, t_resize->width, t_resize->height,
                    SWP_NOZORDER | SWP_NOACTIVATE | (t_resize->child ? SWP_NOMOVE : 0));
     }
-    return SheetProc(h, msg, w, l);
+    const INT_PTR r = SheetProc(h, msg, w, l);
+    if (msg == WM_INITDIALOG && t_resize && t_resize->modalInitialized) {
+      const PFNPROPSHEETCALLBACK initialized = t_resize->modalInitialized;
+      t_resize->modalInitialized = nullptr;
+      initialized(h, PSCB_INITIALIZED, 0);
+    }
+    return r;
   };
   const bool callback = (header->dwFlags & PSH_USECALLBACK) && header->pfnCallback;
   if (callback) header->pfnCallback(HWND(), PSCB_PRECREATE, reinterpret_cast<LPARAM>(&tpl));
+  if (callback && !(header->dwFlags & PSH_MODELESS)) resize.modalInitialized = header->pfnCallback;
   if (tpl.style & WS_CHILD) {
     // A child sheet keeps its place in the parent; only its size is made exact.
     tpl.style &= ~(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER);
