@@ -178,6 +178,7 @@ void CMainFrame::FitView() {
   ui::GetClientRect(hwnd_, &client);
   ui::SetWindowPos(view_->GetSafeHwnd(), HWND(), 0, 0, client.right - client.left,
                    client.bottom - client.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  view_->UpdateTextSurfaceShifts();
 }
 
 void CMainFrame::PlaceRunUntil() {

@@ -18,11 +18,13 @@
 #include "gui/scope_menu.h"
 #include "gui/scope_view.h"
 #include "gui/scope_wnd.h"
+#include "gui/text_pane.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "platform/os/config.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/message.h"
+#include "platform/ui/nonclient.h"
 #include "platform/ui/window.h"
 
 namespace {
@@ -176,6 +178,40 @@ TEST_F(Frame, TheFrameCoversTheScreenOrFramesItInTheGraphicalInterface) {
   EXPECT_GE(client.bottom, 455);
   EXPECT_LT(client.right, 640);
   EXPECT_LT(client.bottom, 480 - 19);
+}
+
+TEST_F(Frame, TextWindowsLieInTheirPanesInEveryMode) {
+  // Where each text surface's windows lie, relative to their front-panel places: the view's
+  // client origin on the screen plus how far the surface's pane (and surface 3's x offset)
+  // moved from mode 0.
+  struct Case {
+    uint32_t mode;
+    POINT results, waveform, status, statusRight;
+  };
+  const Case cases[] = {
+      {0, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
+      {UI_GRAPHICAL, {-6, -13}, {-6, 0}, {0, 0}, {-27, 0}},
+      {UI_NO_MEAS_AREA, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
+      {UI_GRAPHICAL | UI_NO_MEAS_AREA | UI_MEAS_BAR, {-2, -25}, {-2, 0}, {0, 0}, {-27, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode));
+    frame_->SetUiMode(c.mode);
+    POINT view{0, 0};
+    ui::ClientToScreen(view_.GetSafeHwnd(), &view);
+    if (c.mode & UI_GRAPHICAL) {
+      EXPECT_GE(view.y, ui::kMenuBarHeight);  // under the menu bar
+    } else {
+      EXPECT_EQ(view.x, 0);
+      EXPECT_EQ(view.y, 0);
+    }
+    const POINT want[kTextSurfaceCount] = {c.results, c.waveform, c.status, c.statusRight};
+    for (int32_t s = 0; s < kTextSurfaceCount; ++s) {
+      const POINT shift = TextSurfaceShift(s);
+      EXPECT_EQ(shift.x, view.x + want[s].x) << "surface " << s;
+      EXPECT_EQ(shift.y, view.y + want[s].y) << "surface " << s;
+    }
+  }
 }
 
 TEST_F(Frame, SizeLimitsFollowTheModesRow) {
@@ -362,10 +398,11 @@ sPicture ScreenPicture(const char* name, const RECT& waveform) {
   return {png.size(), crc32(0, png.data(), static_cast<uInt>(png.size()))};
 }
 
-// The golden pictures: the graphical frame with its menu bar and clock at 10:00 AM, and the
-// front-panel frame over the whole screen.
-constexpr sPicture kGraphicalGolden{2733, 1686837519};
-constexpr sPicture kFrontPanelGolden{2019, 1973076868};
+// The golden pictures: the graphical frame with its spaced menu bar and clock at 10:00 AM, and
+// the front-panel frame over the whole screen; in both the status line and a readout in their
+// panes.
+constexpr sPicture kGraphicalGolden{3329, 1194266000};
+constexpr sPicture kFrontPanelGolden{2524, 3214252596};
 
 TEST_F(Frame, TheFramesPicturesAreGolden) {
   sTimeStamp ten{};
@@ -375,6 +412,13 @@ TEST_F(Frame, TheFramesPicturesAreGolden) {
   ten.years = 66;
   ASSERT_EQ(SetSystemTimeFromStamp(ten), 1);
   InvalidateTimeStampCache();
+  // A status line and a measurement readout, placed in their panes.
+  InstallTextWinNeighbours(std::make_unique<cPaneTextWinNeighbours>());
+  ShowTextWin(g_pStatusLine);
+  PrintTextWinAt(g_pStatusLine, 0, 0, "Acquisition running");
+  sTextWin* readouts = FindTextWin("Measurements");
+  ShowTextWin(readouts);
+  PrintTextWinAt(readouts, 0, 0, "Frequency(1) 10.00 MHz");
   // From the front panel to the graphical interface, as the earlier tests may have left it.
   frame_->SetUiMode(0);
   Pump();
@@ -385,6 +429,8 @@ TEST_F(Frame, TheFramesPicturesAreGolden) {
   frame_->SetUiMode(0);
   Pump();
   const sPicture frontPanel = ScreenPicture("front-panel", view_.GetWaveformPaneRect());
+  ResetTextWins();
+  InstallTextWinNeighbours(nullptr);
   EXPECT_EQ(graphical.size, kGraphicalGolden.size);
   EXPECT_EQ(graphical.crc, kGraphicalGolden.crc);
   EXPECT_EQ(frontPanel.size, kFrontPanelGolden.size);
