@@ -24,6 +24,9 @@
 
 class CScopeView;
 class CScopeMenu;
+class CScopeToolBar;
+class CScopeStatusBar;
+class CMeasBar;
 class cTransientDialog;
 
 constexpr UINT WM_FRAME_OPEN_DIALOG = WM_USER + 7;
@@ -36,6 +39,10 @@ constexpr UINT ID_APP_EXIT = 57665;
 constexpr UINT ID_VIEW_TOOLBAR = 59392;
 constexpr UINT ID_VIEW_STATUS_BAR = 59393;
 constexpr UINT kMeasBarCommand = 32679;
+constexpr UINT kMeasBarNextGroupCommand = 32428;
+// The two framework bars (never shown).
+constexpr UINT kToolBarId = 0xE800;
+constexpr UINT kStatusBarId = 0xE801;
 constexpr UINT kClockCommand = 32572;
 // The preferences' control group (Web Control users, "Stop Before Min").
 constexpr int32_t kPreferenceGroup = 18;
@@ -120,8 +127,14 @@ class CMainFrame {
   int32_t IsMaximized() const { return maximized_; }
   int32_t CanToggleUi() const { return canToggleUi_; }
   void ShowMaximized();
-  // Whether the measurement toolbar is shown (it is a hidden bar without icons of its own yet).
-  bool IsMeasBarVisible() const { return measBarVisible_; }
+  // Whether the measurement toolbar is shown.
+  bool IsMeasBarVisible() const;
+  // The bars (the toolbar and the status bar are made hidden and never shown).
+  CScopeToolBar* GetToolBar() const { return toolBar_.get(); }
+  CScopeStatusBar* GetStatusBar() const { return statusBar_.get(); }
+  CMeasBar* GetMeasBar() const { return measBar_.get(); }
+  // The measurement toolbar's images again after a palette change.
+  void RecolorMeasBar();
   // Where the graphical window returns to after the front-panel interface.
   static RECT SavedWindowRect();
 
@@ -158,6 +171,7 @@ class CMainFrame {
   static LRESULT Dispatch(CMainFrame* frame, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
  private:
+  bool CreateBars();
   bool CreateMenuBar();
   void OnClose();
   void OnSize(WPARAM type);
@@ -172,7 +186,9 @@ class CMainFrame {
   CScopeMenu* currentMenu_ = nullptr;
   int32_t maximized_ = 0;
   int32_t canToggleUi_ = 1;
-  bool measBarVisible_ = false;
+  std::unique_ptr<CScopeToolBar> toolBar_;
+  std::unique_ptr<CScopeStatusBar> statusBar_;
+  std::unique_ptr<CMeasBar> measBar_;
   bool closing_ = false;
   // The start-up pruning: its first call removes what the model and the options leave out.
   bool firstPrune_ = true;

@@ -13,7 +13,9 @@
 #include "display/text_win.h"
 #include "gui/dlg_mgr.h"
 #include "gui/exit_notice.h"
+#include "gui/frame_bars.h"
 #include "gui/frame_layout.h"
+#include "gui/meas_bar.h"
 #include "gui/scope_dlg.h"
 #include "gui/scope_menu.h"
 #include "gui/scope_view.h"
@@ -276,6 +278,77 @@ TEST_F(Frame, TheFrameworkBarCommandsChangeNothing) {
   ui::SendMessage(frame_->GetSafeHwnd(), WM_COMMAND, kMeasBarCommand, 0);
   EXPECT_EQ(frame_->GetUiMode(), UI_GRAPHICAL | UI_MEAS_BAR);
   EXPECT_TRUE(frame_->IsMeasBarVisible());
+  // The two framework bars stay hidden in every mode.
+  for (uint32_t mode = 0; mode < kUiModeCount; ++mode) {
+    frame_->SetUiMode(mode);
+    for (UINT command : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR})
+      ui::SendMessage(frame_->GetSafeHwnd(), WM_COMMAND, command, 0);
+    EXPECT_FALSE(frame_->GetToolBar()->IsVisible()) << "mode " << mode;
+    EXPECT_FALSE(frame_->GetStatusBar()->IsVisible()) << "mode " << mode;
+  }
+}
+
+TEST_F(Frame, TheBarsAreMadeHiddenWithTheirButtons) {
+  frame_->SetUiMode(0);
+  CScopeToolBar* tools = frame_->GetToolBar();
+  CScopeStatusBar* status = frame_->GetStatusBar();
+  CMeasBar* meas = frame_->GetMeasBar();
+  ASSERT_TRUE(tools && status && meas);
+  struct Bar {
+    HWND hwnd;
+    int32_t id;
+  };
+  for (const Bar& b : {Bar{tools->GetSafeHwnd(), 0xE800}, Bar{status->GetSafeHwnd(), 0xE801},
+                       Bar{meas->GetSafeHwnd(), 32679}}) {
+    SCOPED_TRACE(b.id);
+    EXPECT_EQ(ui::GetParent(b.hwnd), frame_->GetSafeHwnd());
+    EXPECT_EQ(ui::GetDlgCtrlID(b.hwnd), b.id);
+    EXPECT_FALSE(ui::IsWindowVisible(b.hwnd));
+  }
+  const std::vector<UINT> toolButtons = {32395, 32396, 32397, 32398, 32399, 0,     0,
+                                         32388, 32389, 32390, 0,     0,     32403, 32404,
+                                         32405, 32406, 32407, 0,     0,     32426, 57671};
+  std::vector<UINT> got;
+  for (int32_t i = 0; i < tools->GetCount(); ++i) got.push_back(tools->GetItemID(i));
+  EXPECT_EQ(got, toolButtons);
+  EXPECT_EQ(status->GetCount(), 1);
+  // The measurement bar: a gap, eight measurements of the page, a gap, the page button and
+  // "Delete All"; command 32428 shows the other page and back.
+  const std::vector<UINT> page0 = {0,     32340, 32341, 32343, 32342, 32348,
+                                   32349, 32350, 32351, 0,     32428, 32409};
+  const std::vector<UINT> page1 = {0,     32414, 32415, 32417, 32303, 32302,
+                                   32352, 32355, 32304, 0,     32428, 32409};
+  for (const auto& want : {page0, page1, page0}) {
+    got.clear();
+    for (int32_t i = 0; i < meas->GetCount(); ++i) got.push_back(meas->GetItemID(i));
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(meas->GetImage(10), 1 + meas->GetPage());
+    ui::SendMessage(frame_->GetSafeHwnd(), WM_COMMAND, kMeasBarNextGroupCommand, 0);
+  }
+}
+
+TEST_F(Frame, TheMeasurementBarTakesTheLeftEdgeOfTheClientArea) {
+  frame_->SetUiMode(UI_GRAPHICAL);
+  RECT without{};
+  ui::GetClientRect(view_.GetSafeHwnd(), &without);
+  frame_->SetUiMode(UI_GRAPHICAL | UI_MEAS_BAR);
+  CMeasBar* meas = frame_->GetMeasBar();
+  RECT bar{}, view{}, client{};
+  ui::GetWindowRect(meas->GetSafeHwnd(), &bar);
+  ui::GetWindowRect(view_.GetSafeHwnd(), &view);
+  ui::GetClientRect(view_.GetSafeHwnd(), &client);
+  EXPECT_EQ(bar.right - bar.left, 46);  // 40-pixel buttons in a 3-pixel border
+  EXPECT_EQ(view.left, bar.right);
+  EXPECT_EQ(client.right, without.right - 46);
+  EXPECT_GE(client.right, 588);  // the mode's widest pane fits
+  // Its buttons stand one under the other, each 40 x 39.
+  const RECT first = meas->GetItemRect(1), second = meas->GetItemRect(2);
+  EXPECT_EQ(first.right - first.left, 40);
+  EXPECT_EQ(first.bottom - first.top, 39);
+  EXPECT_EQ(second.top, first.bottom);
+  frame_->SetUiMode(UI_GRAPHICAL);
+  ui::GetWindowRect(view_.GetSafeHwnd(), &view);
+  EXPECT_LT(view.left, bar.right);
 }
 
 TEST_F(Frame, ServiceMessagesAnswerForRegisteredDialogsAndOneOfNControls) {
@@ -403,6 +476,8 @@ sPicture ScreenPicture(const char* name, const RECT& waveform) {
 // panes.
 constexpr sPicture kGraphicalGolden{3329, 1194266000};
 constexpr sPicture kFrontPanelGolden{2524, 3214252596};
+// The graphical frame with the measurement toolbar at its left edge.
+constexpr sPicture kMeasBarGolden{5126, 4135322464};
 
 TEST_F(Frame, TheFramesPicturesAreGolden) {
   sTimeStamp ten{};
@@ -429,12 +504,19 @@ TEST_F(Frame, TheFramesPicturesAreGolden) {
   frame_->SetUiMode(0);
   Pump();
   const sPicture frontPanel = ScreenPicture("front-panel", view_.GetWaveformPaneRect());
+  frame_->SetUiMode(UI_GRAPHICAL | UI_MEAS_BAR);
+  Pump();
+  const sPicture measBar = ScreenPicture("meas-bar", view_.GetWaveformPaneRect());
+  frame_->SetUiMode(0);
+  Pump();
   ResetTextWins();
   InstallTextWinNeighbours(nullptr);
   EXPECT_EQ(graphical.size, kGraphicalGolden.size);
   EXPECT_EQ(graphical.crc, kGraphicalGolden.crc);
   EXPECT_EQ(frontPanel.size, kFrontPanelGolden.size);
   EXPECT_EQ(frontPanel.crc, kFrontPanelGolden.crc);
+  EXPECT_EQ(measBar.size, kMeasBarGolden.size);
+  EXPECT_EQ(measBar.crc, kMeasBarGolden.crc);
 }
 
 }  // namespace
@@ -563,6 +645,22 @@ TEST_F(Frame, TheDecorationsFollowColour39) {
   g_ScopePalette.SetColor(kPaneColour, old);
   CScopeWnd::RebuildAll();
   Pump();
+}
+
+TEST_F(Frame, AClickOnAMeasurementBarButtonSendsItsCommand) {
+  InstallFrameNeighbours(std::make_unique<CommandRecorder>());
+  CommandRecorder::commands.clear();
+  frame_->SetUiMode(UI_GRAPHICAL | UI_MEAS_BAR);
+  Pump();
+  CMeasBar* meas = frame_->GetMeasBar();
+  const RECT frequency = meas->GetItemRect(meas->CommandToIndex(32342));
+  POINT p{(frequency.left + frequency.right) / 2, (frequency.top + frequency.bottom) / 2};
+  ui::ClientToScreen(meas->GetSafeHwnd(), &p);
+  ui::input::MouseMove(p);
+  ui::input::MouseButton(p, ui::input::Button::kLeft, true);
+  ui::input::MouseButton(p, ui::input::Button::kLeft, false);
+  Pump();
+  EXPECT_EQ(CommandRecorder::commands, (std::vector<UINT>{32342}));
 }
 
 }  // namespace
