@@ -240,9 +240,11 @@ TEST_F(Menus, AdjustingAContextMenuKeepsItsSubMenus) {
   frame_->PruneMainMenu();
   const HMENU bar = frame_->GetMainMenu()->GetSafeHmenu();
   std::vector<std::string> titles;
-  for (int i = 0; i < ui::GetMenuItemCount(bar); ++i) titles.push_back(CleanItemText(bar, i));
+  const int count = ui::GetMenuItemCount(bar);
+  for (int i = 0; i + 1 < count; ++i) titles.push_back(CleanItemText(bar, i));
   EXPECT_EQ(titles, (std::vector<std::string>{"File", "Control", "Setup", "Measure", "Analyze",
-                                              "Utilities", "Help", ""}));
+                                              "Utilities", "Help"}));
+  EXPECT_EQ(ui::GetMenuItemID(bar, count - 1), kClockCommand);
 }
 
 TEST(MenuEdit, SeparatorsNeverStartEndOrDouble) {
