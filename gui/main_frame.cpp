@@ -25,6 +25,7 @@
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
+#include "settings/palette.h"
 #include "settings/settings_bracket.h"
 #include "display/text_win.h"
 #include "platform/ui/controls.h"
@@ -71,8 +72,6 @@ constexpr WPARAM kControlQueryFirst = 39400;
 constexpr WPARAM kControlQueryLast = 56599;
 constexpr int32_t kControlsPerGroup = 400;
 constexpr LRESULT kNoOneOfN = -1;
-// WinHelp's command for a context's help.
-constexpr UINT kHelpContext = 1;
 
 // The "Run until" text panel's place in each interface.
 constexpr int32_t kRunUntilGraphicalX = 409;
@@ -208,6 +207,22 @@ void CMainFrame::RecolorMeasBar() {
   if (measBar_) measBar_->Recreate();
 }
 
+LRESULT CMainFrame::OnQueryNewPalette() {
+  // The colours realised last time; a change of any of them repaints the screen.
+  static RgbColour realised[kDisplayColourCount] = {};
+  bool changed = false;
+  for (int32_t i = 0; i < kDisplayColourCount; ++i) {
+    const RgbColour c = g_ScopePalette.GetColor(i);
+    if (c != realised[i]) changed = true;
+    realised[i] = c;
+  }
+  if (!changed) return 1;
+  if (hwnd_) ui::InvalidateRect(hwnd_, nullptr, TRUE);
+  CScopeWnd::RebuildAll();
+  RecolorMeasBar();
+  return 1;
+}
+
 // The shown bars take their edges of the client area; the view fills the rest.
 void CMainFrame::FitView() {
   if (!hwnd_) return;
@@ -336,7 +351,7 @@ LRESULT CMainFrame::OnServiceMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_FRAME_OPEN_DIALOG:
       if (!IsRegisteredDialog(wParam)) return 0;
-      FrameNeighbours().WinHelp(static_cast<DWORD>(lParam), kHelpContext);
+      FrameNeighbours().WinHelp(static_cast<DWORD>(lParam), kHelpContextCommand);
       return g_pDlgMgr->OpenDialog(static_cast<int32_t>(wParam), 0, cDlgMgr::kModeless, -1, 2);
     case WM_FRAME_CONTROL_QUERY: {
       const sControl* control = QueriedControl(wParam);
@@ -389,6 +404,7 @@ LRESULT CMainFrame::Dispatch(CMainFrame* frame, HWND hwnd, UINT msg, WPARAM wPar
   }
   switch (msg) {
     case WM_COMMAND:
+      if (frame->OnHelpCommand(LOWORD(wParam))) return 0;
       switch (LOWORD(wParam)) {
         case ID_APP_EXIT:
           frame->OnClose();
@@ -452,6 +468,14 @@ LRESULT CMainFrame::Dispatch(CMainFrame* frame, HWND hwnd, UINT msg, WPARAM wPar
       }
       break;
     }
+    case WM_QUERYNEWPALETTE:
+      return frame->OnQueryNewPalette();
+    case WM_PALETTECHANGED:
+      // Another window's change: ours is realised again.
+      if (HWND(static_cast<uint32_t>(wParam)) != hwnd) frame->OnQueryNewPalette();
+      return 0;
+    case WM_TCARD:
+      return 0;
     case WM_MENUCHAR:
       return frame->OnMenuChar(static_cast<char>(LOWORD(wParam)), HMENU(lParam));
     case WM_DESTROY:

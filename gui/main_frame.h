@@ -46,6 +46,13 @@ constexpr UINT kStatusBarId = 0xE801;
 constexpr UINT kClockCommand = 32572;
 // The preferences' control group (Web Control users, "Stop Before Min").
 constexpr int32_t kPreferenceGroup = 18;
+// Help: WinHelp's commands, the help commands and the context-help mode's command.
+constexpr UINT kHelpContextCommand = 1;       // HELP_CONTEXT
+constexpr UINT kHelpContextPopupCommand = 8;  // HELP_CONTEXTPOPUP
+constexpr UINT kHowDoICommand = 32425;
+constexpr UINT kContextHelpCommand = 32426;
+constexpr UINT kFeedbackCommand = 32511;
+constexpr UINT ID_HELP_USING = 57668;
 // The exit notice "Please wait. Lumetra is exiting...".
 constexpr uint32_t kExitNoticeDialog = 855;
 
@@ -161,6 +168,17 @@ class CMainFrame {
   // WM_MENUCHAR: position + 0x20000 for the first owner-drawn item whose mnemonic is `ch`, else 0.
   LRESULT OnMenuChar(char ch, HMENU menu) const;
 
+  // ---- help
+  // The help commands: "How Do I?" and its two neighbours, feedback, and the context-help mode
+  // (a click picks the window whose help pops up; Escape leaves it). True when handled.
+  bool OnHelpCommand(UINT id);
+  bool IsInHelpMode() const { return helpMode_; }
+
+  // ---- palette
+  // The scope palette realised: when a colour changed since the last realisation, every pane
+  // and the frame repaint in the new colours. Answers 1.
+  LRESULT OnQueryNewPalette();
+
   // One update step of the frame (after the help file is chosen).
   void RunUpdateStep();
 
@@ -178,6 +196,7 @@ class CMainFrame {
   LRESULT OnServiceMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   void FitView();
   void PlaceRunUntil();
+  void RunHelpMode();
 
   HWND hwnd_;
   CScopeView* view_ = nullptr;
@@ -190,6 +209,9 @@ class CMainFrame {
   std::unique_ptr<CScopeStatusBar> statusBar_;
   std::unique_ptr<CMeasBar> measBar_;
   bool closing_ = false;
+  // The context-help mode: its command came once (the second time it starts), and it runs.
+  bool helpModeAsked_ = false;
+  bool helpMode_ = false;
   // The start-up pruning: its first call removes what the model and the options leave out.
   bool firstPrune_ = true;
   int32_t rememberedStopBeforeMin_ = -1;

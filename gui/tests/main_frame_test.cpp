@@ -27,6 +27,7 @@
 #include "platform/ui/paint.h"
 #include "platform/ui/message.h"
 #include "platform/ui/nonclient.h"
+#include "platform/ui/vkeys.h"
 #include "platform/ui/window.h"
 
 namespace {
@@ -647,6 +648,25 @@ TEST_F(Frame, TheDecorationsFollowColour39) {
   Pump();
 }
 
+TEST_F(Frame, ARealisedPaletteRepaintsThePanesOnlyWhenAColourChanged) {
+  frame_->SetUiMode(0);
+  const HWND hwnd = frame_->GetSafeHwnd();
+  EXPECT_EQ(ui::SendMessage(hwnd, WM_QUERYNEWPALETTE, 0, 0), 1);
+  Pump();
+  const RgbColour old = g_ScopePalette.GetColor(kPaneColour);
+  const HWND left = view_.GetPane(kPaneLeftDecoration)->GetSafeHwnd();
+  // Another window's palette change realises ours again: the new colour shows.
+  g_ScopePalette.SetColor(kPaneColour, MakeRgb(10, 200, 30));
+  ui::SendMessage(hwnd, WM_PALETTECHANGED, 0, 0);
+  Pump();
+  EXPECT_EQ(ui::CopyWindowPixels(left)->GetPixel(2, 100), RGB(10, 200, 30));
+  g_ScopePalette.SetColor(kPaneColour, old);
+  EXPECT_EQ(ui::SendMessage(hwnd, WM_QUERYNEWPALETTE, 0, 0), 1);
+  Pump();
+  EXPECT_EQ(ui::CopyWindowPixels(left)->GetPixel(2, 100),
+            RGB(RgbRed(old), RgbGreen(old), RgbBlue(old)));
+}
+
 TEST_F(Frame, AClickOnAMeasurementBarButtonSendsItsCommand) {
   InstallFrameNeighbours(std::make_unique<CommandRecorder>());
   CommandRecorder::commands.clear();
@@ -661,6 +681,85 @@ TEST_F(Frame, AClickOnAMeasurementBarButtonSendsItsCommand) {
   ui::input::MouseButton(p, ui::input::Button::kLeft, false);
   Pump();
   EXPECT_EQ(CommandRecorder::commands, (std::vector<UINT>{32342}));
+}
+
+// Help: the help routine's calls.
+struct sHelpCall {
+  DWORD data;
+  UINT command;
+  bool operator==(const sHelpCall&) const = default;
+};
+std::vector<sHelpCall> g_helpCalls;
+class HelpRecorder : public RecordingNeighbours {
+ public:
+  void WinHelp(DWORD data, UINT command) override { g_helpCalls.push_back({data, command}); }
+};
+
+TEST_F(Frame, HelpCommandsAskForTheirContexts) {
+  InstallFrameNeighbours(std::make_unique<HelpRecorder>());
+  struct Case {
+    UINT command;
+    std::vector<sHelpCall> calls;
+  };
+  const Case cases[] = {
+      {32425, {{0x10000 + 32425, 1}}},
+      {32437, {{0x10000 + 32437, 1}}},
+      {32438, {{0x10000 + 32438, 1}}},
+      {32511, {{0x2024F, 1}}},
+      {57668, {}},
+  };
+  for (const Case& c : cases) {
+    g_helpCalls.clear();
+    ui::SendMessage(frame_->GetSafeHwnd(), WM_COMMAND, c.command, 0);
+    Pump();
+    EXPECT_EQ(g_helpCalls, c.calls) << c.command;
+  }
+}
+
+// A window that answers the help hit test with its own context.
+constexpr LRESULT kProbeContext = 0x50123;
+LRESULT HelpProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_HELPHITTEST) return kProbeContext;
+  return ui::DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(Frame, ContextHelpModePopsUpTheHelpOfTheClickedWindowOrLeavesOnEscape) {
+  InstallFrameNeighbours(std::make_unique<HelpRecorder>());
+  frame_->SetUiMode(UI_GRAPHICAL);
+  WNDCLASS wc;
+  wc.lpszClassName = "HelpProbe";
+  wc.lpfnWndProc = HelpProbeProc;
+  ui::RegisterClass(wc);
+  const HWND probe = ui::CreateWindowEx(0, "HelpProbe", "", WS_CHILD | WS_VISIBLE, 100, 100, 40,
+                                        40, view_.GetSafeHwnd(), ui::ChildId(77), nullptr, nullptr);
+  ASSERT_TRUE(probe);
+  POINT inside{20, 20};
+  ui::ClientToScreen(probe, &inside);
+
+  // A press in the mode picks the probe: its help pops up, and no click reaches it.
+  g_helpCalls.clear();
+  ui::SendMessage(frame_->GetSafeHwnd(), WM_COMMAND, kContextHelpCommand, 0);
+  ui::input::MouseMove(inside);
+  ui::input::MouseButton(inside, ui::input::Button::kLeft, true);
+  ui::input::MouseButton(inside, ui::input::Button::kLeft, false);
+  Pump();
+  EXPECT_FALSE(frame_->IsInHelpMode());
+  EXPECT_EQ(g_helpCalls, (std::vector<sHelpCall>{{static_cast<DWORD>(kProbeContext), 8}}));
+
+  // Escape leaves without help; a command in the mode shows its help instead of running.
+  g_helpCalls.clear();
+  ui::SendMessage(frame_->GetSafeHwnd(), WM_COMMAND, kContextHelpCommand, 0);
+  ui::input::SynthesizeKey(frame_->GetSafeHwnd(), VK_ESCAPE, true);
+  Pump();
+  EXPECT_FALSE(frame_->IsInHelpMode());
+  EXPECT_TRUE(g_helpCalls.empty());
+  ui::SendMessage(frame_->GetSafeHwnd(), WM_COMMAND, kContextHelpCommand, 0);
+  ui::PostMessage(frame_->GetSafeHwnd(), WM_COMMAND, ID_APP_EXIT, 0);
+  Pump();
+  EXPECT_FALSE(frame_->IsInHelpMode());
+  EXPECT_EQ(g_helpCalls, (std::vector<sHelpCall>{{0x10000 + ID_APP_EXIT, 1}}));
+  EXPECT_TRUE(ui::IsWindow(frame_->GetSafeHwnd()));  // it did not close
+  ui::DestroyWindow(probe);
 }
 
 }  // namespace
