@@ -218,6 +218,31 @@ TEST_F(Menus, GeneralMenuCreditsAndTriggerSourcesByModel) {
   }
 }
 
+TEST_F(Menus, EveryMenuCommandWithAPictureShowsIt) {
+  // The main menu's commands of the bitmap table: each is drawn with its picture.
+  MakeFrame();
+  const UINT commands[] = {
+      57665, 57607, 697,   32391, 32392, 32393, 32394, 32504, 32395, 32396, 32397, 32429, 32430,
+      32431, 32432, 32564, 32501, 32389, 32390, 32348, 32349, 32350, 32351, 32352, 32353, 32354,
+      32355, 32358, 32359, 32360, 32303, 32302, 32340, 32341, 32342, 32343, 32414, 32415, 32417,
+      32416, 32614, 32356, 32357, 32577, 32578, 32579, 32580, 32581, 32582, 32304, 32413, 32412,
+      32424, 32411, 32618, 32619, 32632, 32633, 32620, 32621, 32622, 32623, 32624, 32625, 32628,
+      32629, 32660};
+  const CScopeMenu* menu = frame_->GetMainMenu();
+  for (UINT id : commands) {
+    const CScopeMenu::sItemRecord* record = menu->Record(menu->FindItem(static_cast<int32_t>(id)));
+    ASSERT_TRUE(record) << id;
+    EXPECT_TRUE(record->bitmap && record->bitmap->IsLoaded()) << id;
+    EXPECT_GT(record->bitmapWidth, 0) << id;
+  }
+  // The pictures of the context menus' commands load too.
+  for (uint32_t bitmap : {672u, 502u, 503u, 504u, 505u, 807u, 808u, 383u, 384u, 385u, 386u,
+                          573u, 750u}) {
+    CScopeBitmap picture;
+    EXPECT_TRUE(picture.LoadResource(bitmap)) << bitmap;
+  }
+}
+
 TEST_F(Menus, AdjustingAContextMenuKeepsItsSubMenus) {
   // A sub-menu of 8 to 15 items has the separator bit in its state word: it must not be taken
   // for a separator and deleted ("Timing" starts the jitter menu with 10 items).
