@@ -64,7 +64,17 @@ void CScopeControlBar::Invalidate() {
 
 LRESULT CScopeControlBar::Dispatch(CScopeControlBar* bar, HWND hwnd, UINT msg, WPARAM wParam,
                                    LPARAM lParam) {
+  if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) {
+    MSG m{};
+    m.hwnd = hwnd;
+    m.message = msg;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    bar->OnMouseMessage(m);
+  }
   switch (msg) {
+    case WM_NOTIFY:
+      return bar->OnNotify(reinterpret_cast<NMHDR*>(lParam));
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = ui::BeginPaint(hwnd, &ps);
@@ -102,7 +112,41 @@ LRESULT CScopeControlBar::Dispatch(CScopeControlBar* bar, HWND hwnd, UINT msg, W
 // ---- the toolbar
 
 bool CScopeToolBar::Create(HWND frame, UINT id, eBarDock dock) {
-  return CreateBar(frame, id, dock);
+  if (!CreateBar(frame, id, dock)) return false;
+  tips_ = ui::CreateWindowEx(0, TOOLTIPS_CLASS, "", WS_POPUP, 0, 0, 0, 0, GetSafeHwnd(),
+                             nullptr, nullptr, nullptr);
+  UpdateTools();
+  return true;
+}
+
+void CScopeToolBar::UpdateTools() {
+  if (!tips_) return;
+  const int32_t count = std::max(tools_, GetCount());
+  for (int32_t i = 0; i < count; ++i) {
+    TOOLINFO tool;
+    tool.hwnd = GetSafeHwnd();
+    tool.uId = static_cast<UINT_PTR>(i);
+    if (i >= GetCount() || buttons_[i].id == ID_SEPARATOR) {
+      ui::SendMessage(tips_, TTM_DELTOOL, 0, reinterpret_cast<LPARAM>(&tool));
+      continue;
+    }
+    tool.rect = GetItemRect(i);
+    tool.lpszText = LPSTR_TEXTCALLBACK;
+    ui::SendMessage(tips_, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+  tools_ = GetCount();
+}
+
+void CScopeToolBar::OnMouseMessage(const MSG& msg) {
+  if (tips_) ui::SendMessage(tips_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
+}
+
+LRESULT CScopeToolBar::OnNotify(NMHDR* header) {
+  if (!header || header->code != TTN_NEEDTEXT) return 0;
+  auto* info = reinterpret_cast<NMTTDISPINFO*>(header);
+  tipText_ = TipText(GetItemID(static_cast<int32_t>(header->idFrom)));
+  info->lpszText = tipText_.data();
+  return 0;
 }
 
 bool CScopeToolBar::LoadBitmap(uint32_t resourceId) { return strip_.LoadResource(resourceId); }
@@ -115,6 +159,7 @@ bool CScopeToolBar::SetButtons(const UINT* ids, int32_t count) {
     buttons_[i].id = ids[i];
     buttons_[i].image = ids[i] == ID_SEPARATOR ? -1 : image++;
   }
+  UpdateTools();
   Invalidate();
   return true;
 }
@@ -122,12 +167,14 @@ bool CScopeToolBar::SetButtons(const UINT* ids, int32_t count) {
 void CScopeToolBar::SetButtonInfo(int32_t index, UINT id, int32_t image) {
   if (index < 0 || index >= GetCount()) return;
   buttons_[index] = sButton{id, id == ID_SEPARATOR ? -1 : image};
+  UpdateTools();
   Invalidate();
 }
 
 void CScopeToolBar::SetSizes(SIZE button, SIZE image) {
   button_ = button;
   image_ = image;
+  UpdateTools();
   Invalidate();
 }
 

@@ -3,7 +3,8 @@
 //
 // CScopeToolBar is a row (or, docked left, a column) of buttons whose faces are images cut from
 // one bitmap strip; a click on a button sends its command to the frame (WM_COMMAND), as a menu
-// command would. Separators are gaps. CScopeStatusBar is a bar of text panes.
+// command would, and resting on one shows its tooltip. Separators are gaps. CScopeStatusBar is a
+// bar of text panes.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "gui/scope_bitmap.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/windef.h"
 #include "platform/ui/winuser.h"
 
@@ -49,6 +51,10 @@ class CScopeControlBar {
   virtual void OnButtonUp(POINT) {}
   virtual void OnRightButtonUp(POINT) {}
   virtual void OnWheel(WPARAM, LPARAM) {}
+  // Every mouse message the bar receives, before its handling.
+  virtual void OnMouseMessage(const MSG&) {}
+  // WM_NOTIFY from the bar's own controls.
+  virtual LRESULT OnNotify(NMHDR*) { return 0; }
   HWND Frame() const { return frame_; }
 
  private:
@@ -84,6 +90,13 @@ class CScopeToolBar : public CScopeControlBar {
   int32_t HitTest(POINT client) const;
   // The strip (the bar owns it).
   CScopeBitmap& Strip() { return strip_; }
+  // The tooltip window (null before Create).
+  HWND GetToolTips() const { return tips_; }
+  // The tooltip of a command ("" for none): the text after the line break of its prompt.
+  virtual std::string TipText(UINT id) const {
+    (void)id;
+    return std::string();
+  }
 
   int32_t Depth() const override;
 
@@ -91,6 +104,8 @@ class CScopeToolBar : public CScopeControlBar {
   void Paint(gfx::Canvas& dc, const RECT& client) override;
   void OnButtonDown(POINT p) override;
   void OnButtonUp(POINT p) override;
+  void OnMouseMessage(const MSG& msg) override;
+  LRESULT OnNotify(NMHDR* header) override;
   int32_t Pressed() const { return pressed_; }
 
  private:
@@ -103,6 +118,11 @@ class CScopeToolBar : public CScopeControlBar {
   SIZE button_ = kDefaultButton;
   SIZE image_ = kDefaultImage;
   int32_t pressed_ = -1;
+  // One tool per button at its rectangle, its text asked for when it shows.
+  void UpdateTools();
+  HWND tips_{};
+  int32_t tools_ = 0;
+  std::string tipText_;
 };
 
 class CScopeStatusBar : public CScopeControlBar {

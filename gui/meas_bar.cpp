@@ -1,5 +1,7 @@
 #include "gui/meas_bar.h"
 
+#include <cstring>
+
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
 #include "platform/ui/paint.h"
@@ -7,14 +9,33 @@
 
 namespace {
 
-// The images' commands: delete all, the page button (its two faces), then the 16 measurements.
-constexpr UINT kImageCommands[CMeasBar::kImageCount] = {
-    32409,                                            // Delete All Measurements
-    kMeasBarNextGroupCommand, kMeasBarNextGroupCommand,         // next group (page 0, page 1)
-    32340, 32341, 32343, 32342, 32348, 32349, 32350,  // rise, fall, period, frequency, p-p,
-    32351,                                            // min, max, avg
-    32414, 32415, 32417, 32303, 32302, 32352, 32355,  // +width, -width, duty, overshoot,
-    32304,                                            // preshoot, amplitude, rms, area
+// The images' commands with their prompts ("status-line prompt\ntooltip"): delete all, the page
+// button (its two faces), then the 16 measurements.
+struct sImage {
+  UINT command;
+  const char* prompt;
+};
+constexpr const char* kNextGroupPrompt = "Display next group of measurements\nMore Measurements";
+constexpr sImage kImages[CMeasBar::kImageCount] = {
+    {32409, "Delete All Measurements\nDelete All"},
+    {kMeasBarNextGroupCommand, kNextGroupPrompt},
+    {kMeasBarNextGroupCommand, kNextGroupPrompt},
+    {32340, "Measure rise time of selected source\nRise time"},
+    {32341, "Measure fall time of selected source\nFall time"},
+    {32343, "Measure period of selected source\nPeriod"},
+    {32342, "Measure frequency of selected source\nFrequency"},
+    {32348, "Measure peak-to-peak level of selected source\nV p-p"},
+    {32349, "Measure minimum level of selected source\nV min"},
+    {32350, "Measure maximum level of selected source\nV max"},
+    {32351, "Measure average level of selected source\nV avg"},
+    {32414, "Measure positive pulse width of selected source\n+ width"},
+    {32415, "Measure negative pulse width of selected source\n- width"},
+    {32417, "Measure duty cycle of selected source\nDuty cycle"},
+    {32303, "Measure overshoot of selected source\nOvershoot"},
+    {32302, "Measure preshoot of selected source\nPreshoot"},
+    {32352, "Measure pulse amplitude of selected source\nV amptd"},
+    {32355, "Measure root-mean-square level of selected source\nV rms"},
+    {32304, "Measure area of selected source\nArea"},
 };
 constexpr int32_t kDeleteAllImage = 0;
 constexpr int32_t kFirstPageImage = 1;
@@ -32,7 +53,16 @@ constexpr int32_t kMeasurementMenu = 651;
 }  // namespace
 
 UINT CMeasBar::ImageCommand(int32_t image) {
-  return image >= 0 && image < kImageCount ? kImageCommands[image] : 0;
+  return image >= 0 && image < kImageCount ? kImages[image].command : 0;
+}
+
+std::string CMeasBar::TipText(UINT id) const {
+  for (const sImage& image : kImages) {
+    if (image.command != id) continue;
+    const char* tip = std::strchr(image.prompt, '\n');
+    return tip ? std::string(tip + 1) : std::string();
+  }
+  return std::string();
 }
 
 int32_t CMeasBar::PageImage(int32_t page, int32_t button) {

@@ -5,6 +5,7 @@
 // 138, which follows the palette.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "gui/frame_bars.h"
 
@@ -33,6 +34,8 @@ class CMeasBar final : public CScopeToolBar {
   int32_t GetPage() const { return page_; }
   // After a colour change: the strip again in the new colours, the page kept.
   void Recreate();
+  // "Rise time", "More Measurements", ...
+  std::string TipText(UINT id) const override;
 
  protected:
   void OnRightButtonUp(POINT p) override;

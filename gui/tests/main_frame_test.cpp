@@ -23,6 +23,7 @@
 #include "gui/text_pane.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "platform/os/config.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/message.h"
@@ -326,6 +327,30 @@ TEST_F(Frame, TheBarsAreMadeHiddenWithTheirButtons) {
     EXPECT_EQ(meas->GetImage(10), 1 + meas->GetPage());
     ui::SendMessage(frame_->GetSafeHwnd(), WM_COMMAND, kMeasBarNextGroupCommand, 0);
   }
+}
+
+TEST_F(Frame, TheMeasurementBarsButtonsNameThemselvesInTooltips) {
+  CMeasBar* meas = frame_->GetMeasBar();
+  ASSERT_TRUE(meas->GetToolTips());
+  // One tool per button: ten on the measurement bar (two gaps), fifteen on the toolbar.
+  EXPECT_EQ(ui::SendMessage(meas->GetToolTips(), TTM_GETTOOLCOUNT, 0, 0), 10);
+  EXPECT_EQ(ui::SendMessage(frame_->GetToolBar()->GetToolTips(), TTM_GETTOOLCOUNT, 0, 0), 15);
+  auto tip = [&](int32_t index) {
+    NMTTDISPINFO info;
+    info.hdr.hwndFrom = meas->GetToolTips();
+    info.hdr.idFrom = static_cast<UINT_PTR>(index);
+    info.hdr.code = TTN_NEEDTEXT;
+    ui::SendMessage(meas->GetSafeHwnd(), WM_NOTIFY, static_cast<WPARAM>(index),
+                    reinterpret_cast<LPARAM>(&info));
+    return std::string(info.lpszText ? info.lpszText : "");
+  };
+  EXPECT_EQ(tip(1), "Rise time");
+  EXPECT_EQ(tip(8), "V avg");
+  EXPECT_EQ(tip(10), "More Measurements");
+  EXPECT_EQ(tip(11), "Delete All");
+  ui::SendMessage(frame_->GetSafeHwnd(), WM_COMMAND, kMeasBarNextGroupCommand, 0);
+  EXPECT_EQ(tip(1), "+ width");
+  EXPECT_EQ(tip(8), "Area");
 }
 
 TEST_F(Frame, TheMeasurementBarTakesTheLeftEdgeOfTheClientArea) {
