@@ -30,6 +30,7 @@
 #include "platform/ui/nonclient.h"
 #include "platform/ui/vkeys.h"
 #include "platform/ui/window.h"
+#include "testing/temp_root.h"
 
 namespace {
 
@@ -69,6 +70,9 @@ class RecordingNeighbours : public cFrameNeighbours {
 
 class Frame : public DialogTest {
  protected:
+  // Its own data root: the instrument's clock (an offset in the registry) and the settings are
+  // this test's alone, whatever other test programs run beside it.
+  vantor::testing::TempRoot root_;
   void SetUp() override {
     DialogTest::SetUp();
     g_steps = &steps_;
