@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 #include "core/active_ui_object.h"
 #include "core/contract.h"
@@ -203,19 +204,20 @@ bool CMainFrame::CreateBars() {
 
 bool CMainFrame::IsMeasBarVisible() const { return measBar_ && measBar_->IsVisible(); }
 
+std::array<CScopeControlBar*, 3> CMainFrame::Bars() const {
+  return {toolBar_.get(), statusBar_.get(), measBar_.get()};
+}
+
 void CMainFrame::RecolorMeasBar() {
   if (measBar_) measBar_->Recreate();
 }
 
 LRESULT CMainFrame::OnQueryNewPalette() {
-  // The colours realised last time; a change of any of them repaints the screen.
-  static RgbColour realised[kDisplayColourCount] = {};
-  bool changed = false;
-  for (int32_t i = 0; i < kDisplayColourCount; ++i) {
-    const RgbColour c = g_ScopePalette.GetColor(i);
-    if (c != realised[i]) changed = true;
-    realised[i] = c;
-  }
+  // A change of any colour realised last time repaints the screen.
+  std::vector<RgbColour> colours(kDisplayColourCount);
+  for (int32_t i = 0; i < kDisplayColourCount; ++i) colours[i] = g_ScopePalette.GetColor(i);
+  const bool changed = colours != realised_;
+  realised_ = std::move(colours);
   if (!changed) return 1;
   if (hwnd_) ui::InvalidateRect(hwnd_, nullptr, TRUE);
   CScopeWnd::RebuildAll();
@@ -228,9 +230,7 @@ void CMainFrame::FitView() {
   if (!hwnd_) return;
   RECT client;
   ui::GetClientRect(hwnd_, &client);
-  for (CScopeControlBar* bar : {static_cast<CScopeControlBar*>(toolBar_.get()),
-                                static_cast<CScopeControlBar*>(statusBar_.get()),
-                                static_cast<CScopeControlBar*>(measBar_.get())}) {
+  for (CScopeControlBar* bar : Bars()) {
     if (!bar || !bar->IsVisible()) continue;
     const LONG depth = bar->Depth();
     RECT r = client;
@@ -288,9 +288,7 @@ uint32_t CMainFrame::SetUiMode(uint32_t mode) {
   } else {
     if (hwnd_ && (old & UI_GRAPHICAL)) ui::GetWindowRect(hwnd_, &g_savedWindowRect);
     if (g_pDlgMgr) g_pDlgMgr->CloseAllDialogs(0);
-    for (CScopeControlBar* bar : {static_cast<CScopeControlBar*>(toolBar_.get()),
-                                  static_cast<CScopeControlBar*>(measBar_.get()),
-                                  static_cast<CScopeControlBar*>(statusBar_.get())})
+    for (CScopeControlBar* bar : Bars())
       if (bar) bar->Show(false);
     if (hwnd_) ui::SetMenu(hwnd_, HMENU());
     ChangeStyle(hwnd_, GWL_STYLE, kGraphicalStyle, 0);

@@ -13,10 +13,12 @@
 //   WM_USER + 9,
 //   WM_USER + 10  1 while dialog wParam is open, else 0.
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gui/frame_layout.h"
 #include "platform/ui/windef.h"
@@ -24,6 +26,7 @@
 
 class CScopeView;
 class CScopeMenu;
+class CScopeControlBar;
 class CScopeToolBar;
 class CScopeStatusBar;
 class CMeasBar;
@@ -190,6 +193,8 @@ class CMainFrame {
 
  private:
   bool CreateBars();
+  // The toolbar, the status bar and the measurement toolbar.
+  std::array<CScopeControlBar*, 3> Bars() const;
   bool CreateMenuBar();
   void OnClose();
   void OnSize(WPARAM type);
@@ -212,6 +217,8 @@ class CMainFrame {
   // The context-help mode: its command came once (the second time it starts), and it runs.
   bool helpModeAsked_ = false;
   bool helpMode_ = false;
+  // The palette's colours as last realised (none before the first realisation).
+  std::vector<uint32_t> realised_;
   // The start-up pruning: its first call removes what the model and the options leave out.
   bool firstPrune_ = true;
   int32_t rememberedStopBeforeMin_ = -1;
