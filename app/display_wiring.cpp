@@ -18,6 +18,7 @@
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
 #include "gui/scope_wnd.h"
+#include "gui/text_pane.h"
 #include "gui/waveform_wnd.h"
 #include "measure/measure_engine.h"
 #include "platform/device/mmio.h"
@@ -213,7 +214,7 @@ class cAppWindowSigNeighbours final : public cWindowSigNeighbours {
   sScreenRect GridRect(int32_t id, int32_t window) override { return GetSignalGridRect(id, window); }
 };
 
-class cAppTextWinNeighbours final : public cTextWinNeighbours {
+class cAppTextWinNeighbours final : public cPaneTextWinNeighbours {
  public:
   // The view repaints the text from the windows' cells (any thread may write them).
   void DrawText(int32_t pane, int32_t x, int32_t y, std::string_view text, int32_t, int32_t, bool,

@@ -1,6 +1,8 @@
 #include "gui/main_frame.h"
 
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 #include "core/active_ui_object.h"
 #include "core/contract.h"
@@ -12,6 +14,8 @@
 #include "core/time_stamp.h"
 #include "gui/dlg_mgr.h"
 #include "gui/exit_notice.h"
+#include "gui/frame_bars.h"
+#include "gui/meas_bar.h"
 #include "gui/scope_menu.h"
 #include "gui/scope_view.h"
 #include "gui/scope_wnd.h"
@@ -22,6 +26,7 @@
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
+#include "settings/palette.h"
 #include "settings/settings_bracket.h"
 #include "display/text_win.h"
 #include "platform/ui/controls.h"
@@ -49,6 +54,15 @@ constexpr UINT kModeMoveFlags = SWP_NOACTIVATE | SWP_FRAMECHANGED;
 constexpr LONG kMinTrackWidth = 160;
 constexpr LONG kMinTrackHeight = 120;
 
+// The framework toolbar: its strip and buttons (ID_SEPARATOR a gap).
+constexpr uint32_t kToolBarBitmap = 121;
+constexpr UINT kToolBarButtons[] = {
+    32395, 32396, 32397, 32398, 32399, ID_SEPARATOR, ID_SEPARATOR, 32388, 32389, 32390,
+    ID_SEPARATOR, ID_SEPARATOR, 32403, 32404, 32405, 32406, 32407, ID_SEPARATOR, ID_SEPARATOR,
+    32426, 57671};
+// The status bar's one indicator.
+constexpr UINT kStatusIndicators[] = {ID_SEPARATOR};
+
 // The system menu keeps only these.
 constexpr UINT SC_RESTORE_ITEM = 0xF120;
 constexpr UINT SC_CLOSE_ITEM = 0xF060;
@@ -59,8 +73,6 @@ constexpr WPARAM kControlQueryFirst = 39400;
 constexpr WPARAM kControlQueryLast = 56599;
 constexpr int32_t kControlsPerGroup = 400;
 constexpr LRESULT kNoOneOfN = -1;
-// WinHelp's command for a context's help.
-constexpr UINT kHelpContext = 1;
 
 // The "Run until" text panel's place in each interface.
 constexpr int32_t kRunUntilGraphicalX = 409;
@@ -156,6 +168,7 @@ bool CMainFrame::Create(CScopeView* view, bool minimized) {
                              this);
   if (!hwnd_) return false;
   g_pMainFrame = this;
+  if (!CreateBars()) return false;
   // The menu bar: resource 111 with its bitmaps, owner-drawn, with the clock.
   if (!CreateMenuBar()) return false;
   if (!graphical) {
@@ -172,12 +185,77 @@ bool CMainFrame::Create(CScopeView* view, bool minimized) {
 
 void CMainFrame::ShowMaximized() { ui::ShowWindow(hwnd_, SW_MAXIMIZE); }
 
+// The three bars, all hidden: a failure fails the frame's creation.
+bool CMainFrame::CreateBars() {
+  toolBar_ = std::make_unique<CScopeToolBar>();
+  if (!toolBar_->Create(hwnd_, kToolBarId, eBarDock::kTop) || !toolBar_->LoadBitmap(kToolBarBitmap) ||
+      !toolBar_->SetButtons(kToolBarButtons, static_cast<int32_t>(std::size(kToolBarButtons))))
+    return false;
+  statusBar_ = std::make_unique<CScopeStatusBar>();
+  if (!statusBar_->Create(hwnd_, kStatusBarId) ||
+      !statusBar_->SetIndicators(kStatusIndicators,
+                                 static_cast<int32_t>(std::size(kStatusIndicators))))
+    return false;
+  measBar_ = std::make_unique<CMeasBar>();
+  if (!measBar_->Create(hwnd_) || !measBar_->LoadBar(kMeasBarBitmap)) return false;
+  measBar_->SetPage(0);
+  return true;
+}
+
+bool CMainFrame::IsMeasBarVisible() const { return measBar_ && measBar_->IsVisible(); }
+
+std::array<CScopeControlBar*, 3> CMainFrame::Bars() const {
+  return {toolBar_.get(), statusBar_.get(), measBar_.get()};
+}
+
+void CMainFrame::RecolorMeasBar() {
+  if (measBar_) measBar_->Recreate();
+}
+
+LRESULT CMainFrame::OnQueryNewPalette() {
+  // A change of any colour realised last time repaints the screen.
+  std::vector<RgbColour> colours(kDisplayColourCount);
+  for (int32_t i = 0; i < kDisplayColourCount; ++i) colours[i] = g_ScopePalette.GetColor(i);
+  const bool changed = colours != realised_;
+  realised_ = std::move(colours);
+  if (!changed) return 1;
+  if (hwnd_) ui::InvalidateRect(hwnd_, nullptr, TRUE);
+  CScopeWnd::RebuildAll();
+  RecolorMeasBar();
+  return 1;
+}
+
+// The shown bars take their edges of the client area; the view fills the rest.
 void CMainFrame::FitView() {
-  if (!view_ || !view_->GetSafeHwnd() || !hwnd_) return;
+  if (!hwnd_) return;
   RECT client;
   ui::GetClientRect(hwnd_, &client);
-  ui::SetWindowPos(view_->GetSafeHwnd(), HWND(), 0, 0, client.right - client.left,
-                   client.bottom - client.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  for (CScopeControlBar* bar : Bars()) {
+    if (!bar || !bar->IsVisible()) continue;
+    const LONG depth = bar->Depth();
+    RECT r = client;
+    switch (bar->Dock()) {
+      case eBarDock::kTop:
+        r.bottom = r.top + depth;
+        client.top = r.bottom;
+        break;
+      case eBarDock::kBottom:
+        r.top = r.bottom - depth;
+        client.bottom = r.top;
+        break;
+      case eBarDock::kLeft:
+        r.right = r.left + depth;
+        client.left = r.right;
+        break;
+    }
+    ui::SetWindowPos(bar->GetSafeHwnd(), HWND(), r.left, r.top, r.right - r.left,
+                     r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (!view_ || !view_->GetSafeHwnd()) return;
+  ui::SetWindowPos(view_->GetSafeHwnd(), HWND(), client.left, client.top,
+                   client.right - client.left, client.bottom - client.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  view_->UpdateTextSurfaceShifts();
 }
 
 void CMainFrame::PlaceRunUntil() {
@@ -202,13 +280,16 @@ uint32_t CMainFrame::SetUiMode(uint32_t mode) {
     ChangeStyle(hwnd_, GWL_STYLE, 0, kGraphicalStyle);
     ChangeStyle(view, GWL_EXSTYLE, 0, WS_EX_CLIENTEDGE);
     if (currentMenu_) ui::SetMenu(hwnd_, currentMenu_->GetSafeHmenu());
-    measBarVisible_ = (mode_ & UI_MEAS_BAR) != 0;
+    if (measBar_) measBar_->Show((mode_ & UI_MEAS_BAR) != 0);
     PlaceRunUntil();
     MoveFrame(hwnd_, maximized_ ? RowRect(row) : g_savedWindowRect, row.flags);
+    // The bar shows at once, not only at the clock's next minute.
+    if (currentMenu_) ui::DrawMenuBar(hwnd_);
   } else {
     if (hwnd_ && (old & UI_GRAPHICAL)) ui::GetWindowRect(hwnd_, &g_savedWindowRect);
     if (g_pDlgMgr) g_pDlgMgr->CloseAllDialogs(0);
-    measBarVisible_ = false;
+    for (CScopeControlBar* bar : Bars())
+      if (bar) bar->Show(false);
     if (hwnd_) ui::SetMenu(hwnd_, HMENU());
     ChangeStyle(hwnd_, GWL_STYLE, kGraphicalStyle, 0);
     ChangeStyle(view, GWL_EXSTYLE, WS_EX_CLIENTEDGE, 0);
@@ -268,7 +349,7 @@ LRESULT CMainFrame::OnServiceMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_FRAME_OPEN_DIALOG:
       if (!IsRegisteredDialog(wParam)) return 0;
-      FrameNeighbours().WinHelp(static_cast<DWORD>(lParam), kHelpContext);
+      FrameNeighbours().WinHelp(static_cast<DWORD>(lParam), kHelpContextCommand);
       return g_pDlgMgr->OpenDialog(static_cast<int32_t>(wParam), 0, cDlgMgr::kModeless, -1, 2);
     case WM_FRAME_CONTROL_QUERY: {
       const sControl* control = QueriedControl(wParam);
@@ -321,6 +402,7 @@ LRESULT CMainFrame::Dispatch(CMainFrame* frame, HWND hwnd, UINT msg, WPARAM wPar
   }
   switch (msg) {
     case WM_COMMAND:
+      if (frame->OnHelpCommand(LOWORD(wParam))) return 0;
       switch (LOWORD(wParam)) {
         case ID_APP_EXIT:
           frame->OnClose();
@@ -330,6 +412,10 @@ LRESULT CMainFrame::Dispatch(CMainFrame* frame, HWND hwnd, UINT msg, WPARAM wPar
           return 0;  // the framework bars never show
         case kMeasBarCommand:
           frame->ToggleUiFlags(UI_MEAS_BAR);
+          return 0;
+        case kMeasBarNextGroupCommand:
+          if (frame->measBar_)
+            frame->measBar_->SetPage((frame->measBar_->GetPage() + 1) % CMeasBar::kPageCount);
           return 0;
         case kClockCommand:
           // The date and time applet, when the program map knows it.
@@ -380,6 +466,14 @@ LRESULT CMainFrame::Dispatch(CMainFrame* frame, HWND hwnd, UINT msg, WPARAM wPar
       }
       break;
     }
+    case WM_QUERYNEWPALETTE:
+      return frame->OnQueryNewPalette();
+    case WM_PALETTECHANGED:
+      // Another window's change: ours is realised again.
+      if (HWND(static_cast<uint32_t>(wParam)) != hwnd) frame->OnQueryNewPalette();
+      return 0;
+    case WM_TCARD:
+      return 0;
     case WM_MENUCHAR:
       return frame->OnMenuChar(static_cast<char>(LOWORD(wParam)), HMENU(lParam));
     case WM_DESTROY:

@@ -13,10 +13,12 @@
 //   WM_USER + 9,
 //   WM_USER + 10  1 while dialog wParam is open, else 0.
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gui/frame_layout.h"
 #include "platform/ui/windef.h"
@@ -24,6 +26,10 @@
 
 class CScopeView;
 class CScopeMenu;
+class CScopeControlBar;
+class CScopeToolBar;
+class CScopeStatusBar;
+class CMeasBar;
 class cTransientDialog;
 
 constexpr UINT WM_FRAME_OPEN_DIALOG = WM_USER + 7;
@@ -36,9 +42,20 @@ constexpr UINT ID_APP_EXIT = 57665;
 constexpr UINT ID_VIEW_TOOLBAR = 59392;
 constexpr UINT ID_VIEW_STATUS_BAR = 59393;
 constexpr UINT kMeasBarCommand = 32679;
+constexpr UINT kMeasBarNextGroupCommand = 32428;
+// The two framework bars (never shown).
+constexpr UINT kToolBarId = 0xE800;
+constexpr UINT kStatusBarId = 0xE801;
 constexpr UINT kClockCommand = 32572;
 // The preferences' control group (Web Control users, "Stop Before Min").
 constexpr int32_t kPreferenceGroup = 18;
+// Help: WinHelp's commands, the help commands and the context-help mode's command.
+constexpr UINT kHelpContextCommand = 1;       // HELP_CONTEXT
+constexpr UINT kHelpContextPopupCommand = 8;  // HELP_CONTEXTPOPUP
+constexpr UINT kHowDoICommand = 32425;
+constexpr UINT kContextHelpCommand = 32426;
+constexpr UINT kFeedbackCommand = 32511;
+constexpr UINT ID_HELP_USING = 57668;
 // The exit notice "Please wait. Lumetra is exiting...".
 constexpr uint32_t kExitNoticeDialog = 855;
 
@@ -120,8 +137,14 @@ class CMainFrame {
   int32_t IsMaximized() const { return maximized_; }
   int32_t CanToggleUi() const { return canToggleUi_; }
   void ShowMaximized();
-  // Whether the measurement toolbar is shown (it is a hidden bar without icons of its own yet).
-  bool IsMeasBarVisible() const { return measBarVisible_; }
+  // Whether the measurement toolbar is shown.
+  bool IsMeasBarVisible() const;
+  // The bars (the toolbar and the status bar are made hidden and never shown).
+  CScopeToolBar* GetToolBar() const { return toolBar_.get(); }
+  CScopeStatusBar* GetStatusBar() const { return statusBar_.get(); }
+  CMeasBar* GetMeasBar() const { return measBar_.get(); }
+  // The measurement toolbar's images again after a palette change.
+  void RecolorMeasBar();
   // Where the graphical window returns to after the front-panel interface.
   static RECT SavedWindowRect();
 
@@ -148,6 +171,17 @@ class CMainFrame {
   // WM_MENUCHAR: position + 0x20000 for the first owner-drawn item whose mnemonic is `ch`, else 0.
   LRESULT OnMenuChar(char ch, HMENU menu) const;
 
+  // ---- help
+  // The help commands: "How Do I?" and its two neighbours, feedback, and the context-help mode
+  // (a click picks the window whose help pops up; Escape leaves it). True when handled.
+  bool OnHelpCommand(UINT id);
+  bool IsInHelpMode() const { return helpMode_; }
+
+  // ---- palette
+  // The scope palette realised: when a colour changed since the last realisation, every pane
+  // and the frame repaint in the new colours. Answers 1.
+  LRESULT OnQueryNewPalette();
+
   // One update step of the frame (after the help file is chosen).
   void RunUpdateStep();
 
@@ -158,12 +192,16 @@ class CMainFrame {
   static LRESULT Dispatch(CMainFrame* frame, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
  private:
+  bool CreateBars();
+  // The toolbar, the status bar and the measurement toolbar.
+  std::array<CScopeControlBar*, 3> Bars() const;
   bool CreateMenuBar();
   void OnClose();
   void OnSize(WPARAM type);
   LRESULT OnServiceMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   void FitView();
   void PlaceRunUntil();
+  void RunHelpMode();
 
   HWND hwnd_;
   CScopeView* view_ = nullptr;
@@ -172,8 +210,15 @@ class CMainFrame {
   CScopeMenu* currentMenu_ = nullptr;
   int32_t maximized_ = 0;
   int32_t canToggleUi_ = 1;
-  bool measBarVisible_ = false;
+  std::unique_ptr<CScopeToolBar> toolBar_;
+  std::unique_ptr<CScopeStatusBar> statusBar_;
+  std::unique_ptr<CMeasBar> measBar_;
   bool closing_ = false;
+  // The context-help mode: its command came once (the second time it starts), and it runs.
+  bool helpModeAsked_ = false;
+  bool helpMode_ = false;
+  // The palette's colours as last realised (none before the first realisation).
+  std::vector<uint32_t> realised_;
   // The start-up pruning: its first call removes what the model and the options leave out.
   bool firstPrune_ = true;
   int32_t rememberedStopBeforeMin_ = -1;

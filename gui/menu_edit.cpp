@@ -5,7 +5,10 @@
 
 namespace {
 
+// A sub-menu's state word carries its item count in its second byte, where 8 to 15 items (and
+// so on) look like the separator bit: a sub-menu is never a separator.
 bool IsSeparator(HMENU menu, int position) {
+  if (ui::GetSubMenu(menu, position)) return false;
   const UINT state = ui::GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION);
   return state != ui::kMenuFail && (state & MF_SEPARATOR) != 0;
 }

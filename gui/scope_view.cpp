@@ -59,6 +59,16 @@ constexpr sSurfacePlace kSurfaces[kTextSurfaceCount] = {
     {kPaneStatus, 27, 0, 39, OPAQUE},
 };
 constexpr int32_t kStatusSurface = 3;
+constexpr int32_t kStatusSurfaceGraphicalX = 0;
+
+// A surface's x offset in an interface.
+int32_t SurfaceX(int32_t surface, bool graphical) {
+  return surface == kStatusSurface && graphical ? kStatusSurfaceGraphicalX : kSurfaces[surface].x;
+}
+
+// The text surfaces' shifts from their front-panel places (written on the GUI thread).
+std::atomic<int32_t> g_surfaceShiftX[kTextSurfaceCount];
+std::atomic<int32_t> g_surfaceShiftY[kTextSurfaceCount];
 // The text panels' visible rows in each interface.
 constexpr const char* kRowPanels[] = {"Scales", "Measurements", "Marker Meas"};
 constexpr int32_t kPanelRowsGraphical = 5;
@@ -226,9 +236,28 @@ void CScopeView::PlaceOverlays(bool skipPanels) {
   }
   for (int32_t i = 0; i < kTextSurfaceCount; ++i) {
     const sSurfacePlace& s = kSurfaces[i];
-    const int32_t x = (i == kStatusSurface && graphical) ? 0 : s.x;
-    CScopeWnd::SetTextSurface(i, panes_[s.pane].get(), x, s.y, s.colour, s.bkMode);
+    CScopeWnd::SetTextSurface(i, panes_[s.pane].get(), SurfaceX(i, graphical), s.y, s.colour,
+                              s.bkMode);
   }
+  UpdateTextSurfaceShifts();
+}
+
+void CScopeView::UpdateTextSurfaceShifts() {
+  const bool graphical = (FrameMode() & UI_GRAPHICAL) != 0;
+  for (int32_t i = 0; i < kTextSurfaceCount; ++i) {
+    const sSurfacePlace& s = kSurfaces[i];
+    const HWND pane = panes_[s.pane] ? panes_[s.pane]->GetSafeHwnd() : HWND();
+    RECT now{};
+    if (!pane || !ui::GetWindowRect(pane, &now)) continue;
+    const RECT frontPanel = PaneRect(s.pane, 0);
+    g_surfaceShiftX[i] = now.left - frontPanel.left + SurfaceX(i, graphical) - SurfaceX(i, false);
+    g_surfaceShiftY[i] = now.top - frontPanel.top;
+  }
+}
+
+POINT TextSurfaceShift(int32_t surface) {
+  if (surface < 0 || surface >= kTextSurfaceCount) return POINT{0, 0};
+  return POINT{g_surfaceShiftX[surface], g_surfaceShiftY[surface]};
 }
 
 void CScopeView::OnPanelWord(uint32_t word, int64_t micros) {

@@ -65,6 +65,8 @@ class CScopeView {
   void LayoutPanes();
   // The waveform pane's grid and the text surfaces; `skipPanels` leaves the text panels' rows.
   void PlaceOverlays(bool skipPanels);
+  // The text surfaces' shifts from their front-panel places, after the view or a pane moved.
+  void UpdateTextSurfaceShifts();
   // The waveform pane in screen coordinates.
   RECT GetWaveformPaneRect() const { return waveformPane_; }
   // Pane 0-4 (status, left decoration, waveform, right decoration, measurement results).
@@ -121,6 +123,12 @@ HWND GetScopeViewWindow();
 
 // Front-panel words posted to the view and not yet handled (never below 0).
 extern std::atomic<int32_t> g_PendingPanelWords;
+
+// The text windows keep their places of the front-panel screen (the view at the screen's
+// origin, the panes at their mode-0 rectangles). In any other place of the view or its panes a
+// text surface's windows move with it: this is how far surface 0-3 lies from its front-panel
+// place on the screen now ((0, 0) outside 0-3). Any thread may ask.
+POINT TextSurfaceShift(int32_t surface);
 
 // Shows the running (1) or stopped (0) state on the run and stop buttons.
 void ShowRunStopState(int32_t running);

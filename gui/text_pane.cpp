@@ -2,6 +2,7 @@
 
 #include "display/text_win.h"
 #include "display/text_win_canvas.h"
+#include "gui/scope_view.h"
 #include "platform/ui/window.h"
 #include "settings/palette.h"
 
@@ -18,4 +19,10 @@ void CTextPane::OnPaintAfter(HDC paint, const RECT&) {
   ui::ScreenToClient(GetSafeHwnd(), &origin);
   cCanvasTextOutput out(*paint, origin, PaletteColour);
   PaintTextWins(out);
+}
+
+POINT cPaneTextWinNeighbours::PaneOrigin(int32_t pane) {
+  const POINT frontPanel = cTextWinNeighbours::PaneOrigin(pane);
+  const POINT shift = TextSurfaceShift(pane);
+  return POINT{frontPanel.x + shift.x, frontPanel.y + shift.y};
 }

@@ -24,8 +24,19 @@ bool HasCommand(HMENU menu, UINT id) {
   return ui::GetMenuState(menu, id, MF_BYCOMMAND) != ui::kMenuFail;
 }
 
+// (A sub-menu's state word carries its item count, so its bits say nothing of a separator.)
 bool IsSeparatorAt(HMENU menu, int i) {
-  return (ui::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) != 0;
+  return !ui::GetSubMenu(menu, i) &&
+         (ui::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) != 0;
+}
+
+// The sub-menus' titles, depth first.
+void CollectSubMenus(HMENU menu, std::vector<std::string>& titles) {
+  for (int i = 0; i < ui::GetMenuItemCount(menu); ++i)
+    if (const HMENU sub = ui::GetSubMenu(menu, i)) {
+      titles.push_back(CleanItemText(menu, i));
+      CollectSubMenus(sub, titles);
+    }
 }
 
 // No level starts or ends with a separator or has two in a row.
@@ -207,6 +218,60 @@ TEST_F(Menus, GeneralMenuCreditsAndTriggerSourcesByModel) {
   }
 }
 
+TEST_F(Menus, EveryMenuCommandWithAPictureShowsIt) {
+  // The main menu's commands of the bitmap table: each is drawn with its picture.
+  MakeFrame();
+  const UINT commands[] = {
+      57665, 57607, 697,   32391, 32392, 32393, 32394, 32504, 32395, 32396, 32397, 32429, 32430,
+      32431, 32432, 32564, 32501, 32389, 32390, 32348, 32349, 32350, 32351, 32352, 32353, 32354,
+      32355, 32358, 32359, 32360, 32303, 32302, 32340, 32341, 32342, 32343, 32414, 32415, 32417,
+      32416, 32614, 32356, 32357, 32577, 32578, 32579, 32580, 32581, 32582, 32304, 32413, 32412,
+      32424, 32411, 32618, 32619, 32632, 32633, 32620, 32621, 32622, 32623, 32624, 32625, 32628,
+      32629, 32660};
+  const CScopeMenu* menu = frame_->GetMainMenu();
+  for (UINT id : commands) {
+    const CScopeMenu::sItemRecord* record = menu->Record(menu->FindItem(static_cast<int32_t>(id)));
+    ASSERT_TRUE(record) << id;
+    EXPECT_TRUE(record->bitmap && record->bitmap->IsLoaded()) << id;
+    EXPECT_GT(record->bitmapWidth, 0) << id;
+  }
+  // The pictures of the context menus' commands load too.
+  for (uint32_t bitmap : {672u, 502u, 503u, 504u, 505u, 807u, 808u, 383u, 384u, 385u, 386u,
+                          573u, 750u}) {
+    CScopeBitmap picture;
+    EXPECT_TRUE(picture.LoadResource(bitmap)) << bitmap;
+  }
+}
+
+TEST_F(Menus, AdjustingAContextMenuKeepsItsSubMenus) {
+  // A sub-menu of 8 to 15 items has the separator bit in its state word: it must not be taken
+  // for a separator and deleted ("Timing" starts the jitter menu with 10 items).
+  MakeFrame();
+  g_CmdSwitches.internalMode = true;
+  UseModel(17);  // four channels, mixed signal: nothing of the sub-menus goes with the model
+  for (int32_t resource : {642, 647, 649, 651, 654, 2301}) {
+    SCOPED_TRACE(resource);
+    const HMENU root = LoadMenuResource(resource);
+    const HMENU menu = ui::GetSubMenu(root, 0);
+    std::vector<std::string> before, after;
+    CollectSubMenus(menu, before);
+    frame_->AdjustContextMenu(menu, resource);
+    CollectSubMenus(menu, after);
+    EXPECT_EQ(after, before);
+    ExpectCleanSeparators(menu, std::to_string(resource));
+    ui::DestroyMenu(root);
+  }
+  // The bar keeps its menus too ("File" has 8 items).
+  frame_->PruneMainMenu();
+  const HMENU bar = frame_->GetMainMenu()->GetSafeHmenu();
+  std::vector<std::string> titles;
+  const int count = ui::GetMenuItemCount(bar);
+  for (int i = 0; i + 1 < count; ++i) titles.push_back(CleanItemText(bar, i));
+  EXPECT_EQ(titles, (std::vector<std::string>{"File", "Control", "Setup", "Measure", "Analyze",
+                                              "Utilities", "Help"}));
+  EXPECT_EQ(ui::GetMenuItemID(bar, count - 1), kClockCommand);
+}
+
 TEST(MenuEdit, SeparatorsNeverStartEndOrDouble) {
   const HMENU menu = ui::CreatePopupMenu();
   ui::AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
@@ -252,6 +317,78 @@ TEST(MenuEdit, TheMainMenuResourceHasItsBarAndSubMenus) {
   EXPECT_EQ(ui::GetMenuStringText(voltage, static_cast<UINT>(last), MF_BYPOSITION), "        &More");
   EXPECT_EQ(ui::GetMenuState(bar, 32460, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
   ui::DestroyMenu(bar);
+}
+
+// Every context menu: its titled sub-menu with its first and last items, its count of items at
+// the first level, and what it must (not) hold.
+TEST(MenuEdit, EveryContextMenuHasItsTitledSubMenu) {
+  struct Case {
+    int32_t id;
+    const char* title;
+    int items;
+    const char* first;
+    const char* last;
+    UINT checked;  // a command shown checked (0: none)
+  };
+  const Case cases[] = {
+      {642, "&Annotation", 10, "Change Annotation Text...", "Delete All Annotations", 0},
+      {646, "Acquisition", 2, "Setup Acquisition...", "Setup Display...", 0},
+      {647, "Control", 11, "Run", "Zoom", 0},
+      {648, "Dialogs", 5, "Opaque Dialogs", "Multiple Active Dialogs", 32449},
+      {649, "General", 26, "Print...", "Credits...", 32499},
+      {650, "Marker", 4, "Markers Off", "Markers Track Measurements", 32512},
+      {651, "Measurement", 13, "Markers...", "Customize Fleetmeas+...", 0},
+      {652, "Scale", 15, "Setup Channel 1...", "Jitter Spectrum...", 0},
+      {653, "Signal", 6, "Setup Signal...", "Autoscale Vertical", 32563},
+      {654, "Trigger", 4, "Trigger Mode", "Trigger Edge", 32492},
+      {655, "Vertical", 7, "Setup Channel 1...", "Digital...", 0},
+      {656, "Horizontal", 6, "Roll Mode", "Right Reference", 32532},
+      {709, "Mask Test", 14, "Enable Mask Test", "Position To First Failure", 32590},
+      {710, "Color Grade", 3, "Enable Color Grade", "Clear Display", 0},
+      {711, "Histogram", 8, "Enable Histogram", "Clear Display", 32592},
+      {809, "&Status Label", 1, "Jitter Setup...", "Jitter Setup...", 0},
+      {870, "Navigation", 2, "Real Time Eye...", "Serial Search...", 0},
+      {2299, "&Signal Label", 1, "Change Label Text...", "Change Label Text...", 0},
+      {2301, "Jitter Meas", 3, "Timing", "Data", 0},
+      {2302, "Specific Meas", 9, "Meas Title", "Zoom To Max", 0},
+      {2303, "Sample Display Mode", 2, "Sample Rate (Sa/s)", "Sample Time (s/Sa)", 32651},
+      {2316, "Configure Probe System", 11, "User Defined Probe", "Auto Zero Probe", 0},
+      {2420, "Signal", 3, "Set to Max", "Set to Default", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const HMENU root = LoadMenuResource(c.id);
+    ASSERT_TRUE(root);
+    ASSERT_EQ(ui::GetMenuItemCount(root), 1);
+    EXPECT_EQ(ui::GetMenuStringText(root, 0, MF_BYPOSITION), c.title);
+    const HMENU menu = ui::GetSubMenu(root, 0);
+    ASSERT_TRUE(menu);
+    const int n = ui::GetMenuItemCount(menu);
+    EXPECT_EQ(n, c.items);
+    EXPECT_EQ(CleanItemText(menu, 0), c.first);
+    EXPECT_EQ(CleanItemText(menu, n - 1), c.last);
+    if (c.checked) EXPECT_EQ(ui::GetMenuState(menu, c.checked, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
+    ExpectCleanSeparators(menu, std::to_string(c.id));
+    ui::DestroyMenu(root);
+  }
+  // The measurement menu is the bar's Measure menu without "Internal...", its eye pattern items
+  // without mnemonics; the jitter menu's clock and data items are the bar's.
+  const HMENU bar = LoadMenuResource(kMainMenuResource);
+  const HMENU measurement = LoadMenuResource(651);
+  const HMENU jitter = LoadMenuResource(2301);
+  ASSERT_TRUE(bar && measurement && jitter);
+  EXPECT_TRUE(HasCommand(bar, 32636));
+  EXPECT_FALSE(HasCommand(measurement, 32636));
+  for (UINT id : {32405u, 32538u, 32348u, 32358u, 32620u, 32413u, 32577u, 32639u, 32621u,
+                  32629u, 32408u, 32387u})
+    EXPECT_TRUE(HasCommand(measurement, id)) << id;
+  EXPECT_EQ(ui::GetMenuStringText(measurement, 32577, MF_BYCOMMAND), "Eye height");
+  EXPECT_EQ(ui::GetMenuStringText(bar, 32577, MF_BYCOMMAND), "Eye &height");
+  for (UINT id : {32621u, 32618u, 32623u, 32632u, 32633u, 32619u, 32622u, 32628u, 32629u})
+    EXPECT_EQ(ui::GetMenuStringText(jitter, id, MF_BYCOMMAND),
+              ui::GetMenuStringText(bar, id, MF_BYCOMMAND));
+  EXPECT_FALSE(HasCommand(jitter, 32416));  // no delta time among its 2-Source items
+  for (HMENU m : {bar, measurement, jitter}) ui::DestroyMenu(m);
 }
 
 class ScopeMenuItems : public ::testing::Test {

@@ -13,17 +13,24 @@
 #include "display/text_win.h"
 #include "gui/dlg_mgr.h"
 #include "gui/exit_notice.h"
+#include "gui/frame_bars.h"
 #include "gui/frame_layout.h"
+#include "gui/meas_bar.h"
 #include "gui/scope_dlg.h"
 #include "gui/scope_menu.h"
 #include "gui/scope_view.h"
 #include "gui/scope_wnd.h"
+#include "gui/text_pane.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "platform/os/config.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/message.h"
+#include "platform/ui/nonclient.h"
+#include "platform/ui/vkeys.h"
 #include "platform/ui/window.h"
+#include "testing/temp_root.h"
 
 namespace {
 
@@ -63,6 +70,9 @@ class RecordingNeighbours : public cFrameNeighbours {
 
 class Frame : public DialogTest {
  protected:
+  // Its own data root: the instrument's clock (an offset in the registry) and the settings are
+  // this test's alone, whatever other test programs run beside it.
+  vantor::testing::TempRoot root_;
   void SetUp() override {
     DialogTest::SetUp();
     g_steps = &steps_;
@@ -178,6 +188,40 @@ TEST_F(Frame, TheFrameCoversTheScreenOrFramesItInTheGraphicalInterface) {
   EXPECT_LT(client.bottom, 480 - 19);
 }
 
+TEST_F(Frame, TextWindowsLieInTheirPanesInEveryMode) {
+  // Where each text surface's windows lie, relative to their front-panel places: the view's
+  // client origin on the screen plus how far the surface's pane (and surface 3's x offset)
+  // moved from mode 0.
+  struct Case {
+    uint32_t mode;
+    POINT results, waveform, status, statusRight;
+  };
+  const Case cases[] = {
+      {0, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
+      {UI_GRAPHICAL, {-6, -13}, {-6, 0}, {0, 0}, {-27, 0}},
+      {UI_NO_MEAS_AREA, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
+      {UI_GRAPHICAL | UI_NO_MEAS_AREA | UI_MEAS_BAR, {-2, -25}, {-2, 0}, {0, 0}, {-27, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode));
+    frame_->SetUiMode(c.mode);
+    POINT view{0, 0};
+    ui::ClientToScreen(view_.GetSafeHwnd(), &view);
+    if (c.mode & UI_GRAPHICAL) {
+      EXPECT_GE(view.y, ui::kMenuBarHeight);  // under the menu bar
+    } else {
+      EXPECT_EQ(view.x, 0);
+      EXPECT_EQ(view.y, 0);
+    }
+    const POINT want[kTextSurfaceCount] = {c.results, c.waveform, c.status, c.statusRight};
+    for (int32_t s = 0; s < kTextSurfaceCount; ++s) {
+      const POINT shift = TextSurfaceShift(s);
+      EXPECT_EQ(shift.x, view.x + want[s].x) << "surface " << s;
+      EXPECT_EQ(shift.y, view.y + want[s].y) << "surface " << s;
+    }
+  }
+}
+
 TEST_F(Frame, SizeLimitsFollowTheModesRow) {
   for (uint32_t mode : {0u, 1u}) {
     frame_->SetUiMode(mode);
@@ -240,6 +284,101 @@ TEST_F(Frame, TheFrameworkBarCommandsChangeNothing) {
   ui::SendMessage(frame_->GetSafeHwnd(), WM_COMMAND, kMeasBarCommand, 0);
   EXPECT_EQ(frame_->GetUiMode(), UI_GRAPHICAL | UI_MEAS_BAR);
   EXPECT_TRUE(frame_->IsMeasBarVisible());
+  // The two framework bars stay hidden in every mode.
+  for (uint32_t mode = 0; mode < kUiModeCount; ++mode) {
+    frame_->SetUiMode(mode);
+    for (UINT command : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR})
+      ui::SendMessage(frame_->GetSafeHwnd(), WM_COMMAND, command, 0);
+    EXPECT_FALSE(frame_->GetToolBar()->IsVisible()) << "mode " << mode;
+    EXPECT_FALSE(frame_->GetStatusBar()->IsVisible()) << "mode " << mode;
+  }
+}
+
+TEST_F(Frame, TheBarsAreMadeHiddenWithTheirButtons) {
+  frame_->SetUiMode(0);
+  CScopeToolBar* tools = frame_->GetToolBar();
+  CScopeStatusBar* status = frame_->GetStatusBar();
+  CMeasBar* meas = frame_->GetMeasBar();
+  ASSERT_TRUE(tools && status && meas);
+  struct Bar {
+    HWND hwnd;
+    int32_t id;
+  };
+  for (const Bar& b : {Bar{tools->GetSafeHwnd(), 0xE800}, Bar{status->GetSafeHwnd(), 0xE801},
+                       Bar{meas->GetSafeHwnd(), 32679}}) {
+    SCOPED_TRACE(b.id);
+    EXPECT_EQ(ui::GetParent(b.hwnd), frame_->GetSafeHwnd());
+    EXPECT_EQ(ui::GetDlgCtrlID(b.hwnd), b.id);
+    EXPECT_FALSE(ui::IsWindowVisible(b.hwnd));
+  }
+  const std::vector<UINT> toolButtons = {32395, 32396, 32397, 32398, 32399, 0,     0,
+                                         32388, 32389, 32390, 0,     0,     32403, 32404,
+                                         32405, 32406, 32407, 0,     0,     32426, 57671};
+  std::vector<UINT> got;
+  for (int32_t i = 0; i < tools->GetCount(); ++i) got.push_back(tools->GetItemID(i));
+  EXPECT_EQ(got, toolButtons);
+  EXPECT_EQ(status->GetCount(), 1);
+  // The measurement bar: a gap, eight measurements of the page, a gap, the page button and
+  // "Delete All"; command 32428 shows the other page and back.
+  const std::vector<UINT> page0 = {0,     32340, 32341, 32343, 32342, 32348,
+                                   32349, 32350, 32351, 0,     32428, 32409};
+  const std::vector<UINT> page1 = {0,     32414, 32415, 32417, 32303, 32302,
+                                   32352, 32355, 32304, 0,     32428, 32409};
+  for (const auto& want : {page0, page1, page0}) {
+    got.clear();
+    for (int32_t i = 0; i < meas->GetCount(); ++i) got.push_back(meas->GetItemID(i));
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(meas->GetImage(10), 1 + meas->GetPage());
+    ui::SendMessage(frame_->GetSafeHwnd(), WM_COMMAND, kMeasBarNextGroupCommand, 0);
+  }
+}
+
+TEST_F(Frame, TheMeasurementBarsButtonsNameThemselvesInTooltips) {
+  CMeasBar* meas = frame_->GetMeasBar();
+  ASSERT_TRUE(meas->GetToolTips());
+  // One tool per button: ten on the measurement bar (two gaps), fifteen on the toolbar.
+  EXPECT_EQ(ui::SendMessage(meas->GetToolTips(), TTM_GETTOOLCOUNT, 0, 0), 10);
+  EXPECT_EQ(ui::SendMessage(frame_->GetToolBar()->GetToolTips(), TTM_GETTOOLCOUNT, 0, 0), 15);
+  auto tip = [&](int32_t index) {
+    NMTTDISPINFO info;
+    info.hdr.hwndFrom = meas->GetToolTips();
+    info.hdr.idFrom = static_cast<UINT_PTR>(index);
+    info.hdr.code = TTN_NEEDTEXT;
+    ui::SendMessage(meas->GetSafeHwnd(), WM_NOTIFY, static_cast<WPARAM>(index),
+                    reinterpret_cast<LPARAM>(&info));
+    return std::string(info.lpszText ? info.lpszText : "");
+  };
+  EXPECT_EQ(tip(1), "Rise time");
+  EXPECT_EQ(tip(8), "V avg");
+  EXPECT_EQ(tip(10), "More Measurements");
+  EXPECT_EQ(tip(11), "Delete All");
+  ui::SendMessage(frame_->GetSafeHwnd(), WM_COMMAND, kMeasBarNextGroupCommand, 0);
+  EXPECT_EQ(tip(1), "+ width");
+  EXPECT_EQ(tip(8), "Area");
+}
+
+TEST_F(Frame, TheMeasurementBarTakesTheLeftEdgeOfTheClientArea) {
+  frame_->SetUiMode(UI_GRAPHICAL);
+  RECT without{};
+  ui::GetClientRect(view_.GetSafeHwnd(), &without);
+  frame_->SetUiMode(UI_GRAPHICAL | UI_MEAS_BAR);
+  CMeasBar* meas = frame_->GetMeasBar();
+  RECT bar{}, view{}, client{};
+  ui::GetWindowRect(meas->GetSafeHwnd(), &bar);
+  ui::GetWindowRect(view_.GetSafeHwnd(), &view);
+  ui::GetClientRect(view_.GetSafeHwnd(), &client);
+  EXPECT_EQ(bar.right - bar.left, 46);  // 40-pixel buttons in a 3-pixel border
+  EXPECT_EQ(view.left, bar.right);
+  EXPECT_EQ(client.right, without.right - 46);
+  EXPECT_GE(client.right, 588);  // the mode's widest pane fits
+  // Its buttons stand one under the other, each 40 x 39.
+  const RECT first = meas->GetItemRect(1), second = meas->GetItemRect(2);
+  EXPECT_EQ(first.right - first.left, 40);
+  EXPECT_EQ(first.bottom - first.top, 39);
+  EXPECT_EQ(second.top, first.bottom);
+  frame_->SetUiMode(UI_GRAPHICAL);
+  ui::GetWindowRect(view_.GetSafeHwnd(), &view);
+  EXPECT_LT(view.left, bar.right);
 }
 
 TEST_F(Frame, ServiceMessagesAnswerForRegisteredDialogsAndOneOfNControls) {
@@ -362,10 +501,13 @@ sPicture ScreenPicture(const char* name, const RECT& waveform) {
   return {png.size(), crc32(0, png.data(), static_cast<uInt>(png.size()))};
 }
 
-// The golden pictures: the graphical frame with its menu bar and clock at 10:00 AM, and the
-// front-panel frame over the whole screen.
-constexpr sPicture kGraphicalGolden{2733, 1686837519};
-constexpr sPicture kFrontPanelGolden{2019, 1973076868};
+// The golden pictures: the graphical frame with its spaced menu bar and clock at 10:00 AM, and
+// the front-panel frame over the whole screen; in both the status line and a readout in their
+// panes.
+constexpr sPicture kGraphicalGolden{3329, 1194266000};
+constexpr sPicture kFrontPanelGolden{2524, 3214252596};
+// The graphical frame with the measurement toolbar at its left edge.
+constexpr sPicture kMeasBarGolden{5126, 4135322464};
 
 TEST_F(Frame, TheFramesPicturesAreGolden) {
   sTimeStamp ten{};
@@ -375,6 +517,13 @@ TEST_F(Frame, TheFramesPicturesAreGolden) {
   ten.years = 66;
   ASSERT_EQ(SetSystemTimeFromStamp(ten), 1);
   InvalidateTimeStampCache();
+  // A status line and a measurement readout, placed in their panes.
+  InstallTextWinNeighbours(std::make_unique<cPaneTextWinNeighbours>());
+  ShowTextWin(g_pStatusLine);
+  PrintTextWinAt(g_pStatusLine, 0, 0, "Acquisition running");
+  sTextWin* readouts = FindTextWin("Measurements");
+  ShowTextWin(readouts);
+  PrintTextWinAt(readouts, 0, 0, "Frequency(1) 10.00 MHz");
   // From the front panel to the graphical interface, as the earlier tests may have left it.
   frame_->SetUiMode(0);
   Pump();
@@ -385,10 +534,19 @@ TEST_F(Frame, TheFramesPicturesAreGolden) {
   frame_->SetUiMode(0);
   Pump();
   const sPicture frontPanel = ScreenPicture("front-panel", view_.GetWaveformPaneRect());
+  frame_->SetUiMode(UI_GRAPHICAL | UI_MEAS_BAR);
+  Pump();
+  const sPicture measBar = ScreenPicture("meas-bar", view_.GetWaveformPaneRect());
+  frame_->SetUiMode(0);
+  Pump();
+  ResetTextWins();
+  InstallTextWinNeighbours(nullptr);
   EXPECT_EQ(graphical.size, kGraphicalGolden.size);
   EXPECT_EQ(graphical.crc, kGraphicalGolden.crc);
   EXPECT_EQ(frontPanel.size, kFrontPanelGolden.size);
   EXPECT_EQ(frontPanel.crc, kFrontPanelGolden.crc);
+  EXPECT_EQ(measBar.size, kMeasBarGolden.size);
+  EXPECT_EQ(measBar.crc, kMeasBarGolden.crc);
 }
 
 }  // namespace
@@ -517,6 +675,120 @@ TEST_F(Frame, TheDecorationsFollowColour39) {
   g_ScopePalette.SetColor(kPaneColour, old);
   CScopeWnd::RebuildAll();
   Pump();
+}
+
+TEST_F(Frame, ARealisedPaletteRepaintsThePanesOnlyWhenAColourChanged) {
+  frame_->SetUiMode(0);
+  const HWND hwnd = frame_->GetSafeHwnd();
+  EXPECT_EQ(ui::SendMessage(hwnd, WM_QUERYNEWPALETTE, 0, 0), 1);
+  Pump();
+  const RgbColour old = g_ScopePalette.GetColor(kPaneColour);
+  const HWND left = view_.GetPane(kPaneLeftDecoration)->GetSafeHwnd();
+  // Another window's palette change realises ours again: the new colour shows.
+  g_ScopePalette.SetColor(kPaneColour, MakeRgb(10, 200, 30));
+  ui::SendMessage(hwnd, WM_PALETTECHANGED, 0, 0);
+  Pump();
+  EXPECT_EQ(ui::CopyWindowPixels(left)->GetPixel(2, 100), RGB(10, 200, 30));
+  g_ScopePalette.SetColor(kPaneColour, old);
+  EXPECT_EQ(ui::SendMessage(hwnd, WM_QUERYNEWPALETTE, 0, 0), 1);
+  Pump();
+  EXPECT_EQ(ui::CopyWindowPixels(left)->GetPixel(2, 100),
+            RGB(RgbRed(old), RgbGreen(old), RgbBlue(old)));
+}
+
+TEST_F(Frame, AClickOnAMeasurementBarButtonSendsItsCommand) {
+  InstallFrameNeighbours(std::make_unique<CommandRecorder>());
+  CommandRecorder::commands.clear();
+  frame_->SetUiMode(UI_GRAPHICAL | UI_MEAS_BAR);
+  Pump();
+  CMeasBar* meas = frame_->GetMeasBar();
+  const RECT frequency = meas->GetItemRect(meas->CommandToIndex(32342));
+  POINT p{(frequency.left + frequency.right) / 2, (frequency.top + frequency.bottom) / 2};
+  ui::ClientToScreen(meas->GetSafeHwnd(), &p);
+  ui::input::MouseMove(p);
+  ui::input::MouseButton(p, ui::input::Button::kLeft, true);
+  ui::input::MouseButton(p, ui::input::Button::kLeft, false);
+  Pump();
+  EXPECT_EQ(CommandRecorder::commands, (std::vector<UINT>{32342}));
+}
+
+// Help: the help routine's calls.
+struct sHelpCall {
+  DWORD data;
+  UINT command;
+  bool operator==(const sHelpCall&) const = default;
+};
+std::vector<sHelpCall> g_helpCalls;
+class HelpRecorder : public RecordingNeighbours {
+ public:
+  void WinHelp(DWORD data, UINT command) override { g_helpCalls.push_back({data, command}); }
+};
+
+TEST_F(Frame, HelpCommandsAskForTheirContexts) {
+  InstallFrameNeighbours(std::make_unique<HelpRecorder>());
+  struct Case {
+    UINT command;
+    std::vector<sHelpCall> calls;
+  };
+  const Case cases[] = {
+      {32425, {{0x10000 + 32425, 1}}},
+      {32437, {{0x10000 + 32437, 1}}},
+      {32438, {{0x10000 + 32438, 1}}},
+      {32511, {{0x2024F, 1}}},
+      {57668, {}},
+  };
+  for (const Case& c : cases) {
+    g_helpCalls.clear();
+    ui::SendMessage(frame_->GetSafeHwnd(), WM_COMMAND, c.command, 0);
+    Pump();
+    EXPECT_EQ(g_helpCalls, c.calls) << c.command;
+  }
+}
+
+// A window that answers the help hit test with its own context.
+constexpr LRESULT kProbeContext = 0x50123;
+LRESULT HelpProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_HELPHITTEST) return kProbeContext;
+  return ui::DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(Frame, ContextHelpModePopsUpTheHelpOfTheClickedWindowOrLeavesOnEscape) {
+  InstallFrameNeighbours(std::make_unique<HelpRecorder>());
+  frame_->SetUiMode(UI_GRAPHICAL);
+  WNDCLASS wc;
+  wc.lpszClassName = "HelpProbe";
+  wc.lpfnWndProc = HelpProbeProc;
+  ui::RegisterClass(wc);
+  const HWND probe = ui::CreateWindowEx(0, "HelpProbe", "", WS_CHILD | WS_VISIBLE, 100, 100, 40,
+                                        40, view_.GetSafeHwnd(), ui::ChildId(77), nullptr, nullptr);
+  ASSERT_TRUE(probe);
+  POINT inside{20, 20};
+  ui::ClientToScreen(probe, &inside);
+
+  // A press in the mode picks the probe: its help pops up, and no click reaches it.
+  g_helpCalls.clear();
+  ui::SendMessage(frame_->GetSafeHwnd(), WM_COMMAND, kContextHelpCommand, 0);
+  ui::input::MouseMove(inside);
+  ui::input::MouseButton(inside, ui::input::Button::kLeft, true);
+  ui::input::MouseButton(inside, ui::input::Button::kLeft, false);
+  Pump();
+  EXPECT_FALSE(frame_->IsInHelpMode());
+  EXPECT_EQ(g_helpCalls, (std::vector<sHelpCall>{{static_cast<DWORD>(kProbeContext), 8}}));
+
+  // Escape leaves without help; a command in the mode shows its help instead of running.
+  g_helpCalls.clear();
+  ui::SendMessage(frame_->GetSafeHwnd(), WM_COMMAND, kContextHelpCommand, 0);
+  ui::input::SynthesizeKey(frame_->GetSafeHwnd(), VK_ESCAPE, true);
+  Pump();
+  EXPECT_FALSE(frame_->IsInHelpMode());
+  EXPECT_TRUE(g_helpCalls.empty());
+  ui::SendMessage(frame_->GetSafeHwnd(), WM_COMMAND, kContextHelpCommand, 0);
+  ui::PostMessage(frame_->GetSafeHwnd(), WM_COMMAND, ID_APP_EXIT, 0);
+  Pump();
+  EXPECT_FALSE(frame_->IsInHelpMode());
+  EXPECT_EQ(g_helpCalls, (std::vector<sHelpCall>{{0x10000 + ID_APP_EXIT, 1}}));
+  EXPECT_TRUE(ui::IsWindow(frame_->GetSafeHwnd()));  // it did not close
+  ui::DestroyWindow(probe);
 }
 
 }  // namespace

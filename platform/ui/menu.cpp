@@ -687,7 +687,8 @@ BOOL DrawMenuBar(HWND hwnd) {
   std::vector<LONG> widths;
   for (const HMENU__::Item& it : items) {
     if (it.flags & MF_OWNERDRAW) {
-      widths.push_back(MeasureOwnerDrawn(hwnd, it, kMenuBarHeight).cx);
+      // The owner measures its content; the bar spaces it as it spaces a text item.
+      widths.push_back(MeasureOwnerDrawn(hwnd, it, kMenuBarHeight).cx + 2 * kBarItemPadding);
     } else {
       widths.push_back(TextWidth(it.text) + 2 * kBarItemPadding);
     }

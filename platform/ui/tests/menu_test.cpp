@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/ui/controls.h"
+#include "platform/ui/gfx_font.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message.h"
 #include "platform/ui/nonclient.h"
@@ -268,6 +270,42 @@ TEST_F(MenuTest, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner) {
   EXPECT_NE(g_drawn[1].hDC, nullptr);
   rec_.SetHandler(nullptr);
   ui::DestroyMenu(popup);
+}
+
+TEST_F(MenuTest, AnOwnerDrawnBarItemIsSpacedAsATextItem) {
+  // Two owner-drawn items measured as wide as the text item's text: all three get the same
+  // width, so the drawn items do not touch.
+  static int recordA = 1, recordB = 2;
+  HWND frame = rec_.Create("Vantor", WS_POPUP | WS_DLGFRAME | WS_VISIBLE);
+  ui::SetWindowPos(frame, nullptr, -2, -2, 644, 484, SWP_NOZORDER);
+  HMENU bar = ui::CreateMenu();
+  ui::AppendMenu(bar, MF_STRING, 1, "File");
+  ui::AppendMenu(bar, MF_OWNERDRAW, 2, reinterpret_cast<const char*>(&recordA));
+  ui::AppendMenu(bar, MF_OWNERDRAW, 3, reinterpret_cast<const char*>(&recordB));
+  const gfx::Font& font = gfx::GetFont(gfx::FontId::kDialog);
+  static int textWidth;
+  textWidth = 0;
+  for (char c : std::string("File")) textWidth += font.Advance(static_cast<uint8_t>(c));
+  rec_.SetHandler([](HWND, UINT msg, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+    if (msg != WM_MEASUREITEM) return std::nullopt;
+    auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
+    mis->itemWidth = static_cast<UINT>(textWidth);
+    return TRUE;
+  });
+  ASSERT_TRUE(ui::SetMenu(frame, bar));
+  ASSERT_TRUE(ui::DrawMenuBar(frame));
+  RECT text{}, first{}, second{};
+  ASSERT_TRUE(ui::GetMenuItemRect(frame, bar, 0, &text));
+  ASSERT_TRUE(ui::GetMenuItemRect(frame, bar, 1, &first));
+  ASSERT_TRUE(ui::GetMenuItemRect(frame, bar, 2, &second));
+  EXPECT_GT(text.right - text.left, textWidth);
+  EXPECT_EQ(first.right - first.left, text.right - text.left);
+  EXPECT_EQ(second.left, first.right);
+  EXPECT_EQ(second.right - second.left, text.right - text.left);
+  rec_.SetHandler(nullptr);
+  ui::SetMenu(frame, nullptr);
+  ui::DestroyMenu(bar);
+  ui::DestroyWindow(frame);
 }
 
 TEST_F(MenuTest, AWindowsMenuBarTakesItsHeightKeepsTheClockRightAndOpensPopups) {
