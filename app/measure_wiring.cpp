@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "acquisition/acq_if.h"
+#include "acquisition/acq_start.h"
 #include "app/app_signals.h"
 #include "core/busy_notice.h"
 #include "core/run_state.h"
@@ -78,6 +79,7 @@ class cAppMeasSlotNeighbours final : public cMeasSlotNeighbours {
   }
   void HidePanel(const char* panel) override { HideTextWin(FindTextWin(panel)); }
   bool AcquisitionEnabled() override { return g_pAcqIF != nullptr; }
+  bool RecordSureToCome() override { return GetRunState() != 0 || AutoTriggerEnabled(); }
   bool SourcesNeedAcquisition(int32_t source1, int32_t source2) override {
     sSignalSet sources(kSignalCount);
     sources.Add(source1).Add(source2);

@@ -58,6 +58,10 @@ class cMeasSlotNeighbours {
   // ---- acquisition for one-shot measurements
   // Acquisition is enabled and not stopped by the system.
   virtual bool AcquisitionEnabled() { return false; }
+  // An acquisition started now ends with a record: the instrument runs, or its sweep triggers by
+  // itself. A stopped instrument whose sweep waits for a trigger may never get one: it measures
+  // the record it has instead of waiting.
+  virtual bool RecordSureToCome() { return true; }
   // The acquisition channels behind the sources (functions followed to their operands) have
   // changes that no acquisition has shown yet.
   virtual bool SourcesNeedAcquisition(int32_t /*source1*/, int32_t /*source2*/) { return false; }

@@ -83,7 +83,8 @@ bool MakeOneShotRequest(int32_t type, int32_t source1, int32_t source2, sMeasure
 
 int32_t EnsureFreshAcquisition(int32_t source1, int32_t source2, int32_t timeout) {
   cMeasSlotNeighbours& n = MeasSlotNeighbours();
-  if (!n.AcquisitionEnabled() || !n.SourcesNeedAcquisition(source1, source2)) return 0;
+  if (!n.AcquisitionEnabled() || !n.RecordSureToCome() || !n.SourcesNeedAcquisition(source1, source2))
+    return 0;
   // The pass is the measurement's own: with the digitize pass counter raised, the analysis of each
   // acquired channel ends the pass's record once it holds new data. Without it a channel whose
   // record was evaluated keeps the record pending, and the pass acquires record after record
@@ -137,7 +138,8 @@ sOneShotOutcome MeasureOnce(const sMeasurementSlot& request, int32_t timeout, in
   Evaluate(request, g.records);
   const bool notDigital = n.SignalClass(request.w.source1) != kDigitalClass ||
                           (two && n.SignalClass(source2) != kDigitalClass);
-  if (reacquire && n.AcquisitionEnabled() && value.status == kMeasStatusNoResultYet && notDigital) {
+  if (reacquire && n.AcquisitionEnabled() && value.status == kMeasStatusNoResultYet && notDigital &&
+      n.RecordSureToCome()) {
     const int32_t sources[4] = {request.w.source1, source2, kMeasSourceNone, kMeasSourceNone};
     sMeasCallerParams b1, b2;
     ToCallerParams(request.params1, &b1);

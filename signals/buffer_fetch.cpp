@@ -76,6 +76,11 @@ void cSignalBufferMgr::EnsureHeapRecordBuffers() {
 void cSignalBufferMgr::GetRecordBuffer(int32_t count, int32_t type, int32_t record, sBufferDesc& out) {
   out = sBufferDesc{};
   sBufferDesc target = record >= 0 && record < 5 ? recordBuffers_[record] : sBufferDesc{};
+  if (record == kRecordLargeSecond && secondLarge_) {
+    target.data = secondLarge_.get();
+    target.physical = reinterpret_cast<uintptr_t>(target.data);
+    target.size = recordBuffers_[kRecordLarge].size;
+  }
   if (record == kRecordCommon) {
     cCommonBufferMgr* common = GetCommonBufferMgr();
     const int32_t bytes = BytesForPoints(count, type, GetElementSize(), g_BufferMgrSettings.maxFunctionDepth);
@@ -103,6 +108,17 @@ bool cSignalBufferMgr::IsRecordStale(int32_t first, int32_t last, int32_t count,
     return common == nullptr || common->IsNotCached(owner_->GetId(), bytes, type) != 0;
   }
   return false;
+}
+
+int32_t cSignalBufferMgr::LargeRecordFor(int32_t first, int32_t last, int32_t count, int32_t type) {
+  for (const int32_t r : {kRecordLarge, kRecordLargeSecond})
+    if (!IsRecordStale(first, last, count, type, r)) return lastLarge_ = r;
+  if (!records_[kRecordLarge].valid) return lastLarge_ = kRecordLarge;
+  const int32_t bytes = recordBuffers_[kRecordLarge].size;
+  if (!secondLarge_ && bytes > 0) secondLarge_ = plat::AllocateZeroed(static_cast<size_t>(bytes));
+  if (!secondLarge_) return lastLarge_ = kRecordLarge;
+  if (!records_[kRecordLargeSecond].valid) return lastLarge_ = kRecordLargeSecond;
+  return lastLarge_ = lastLarge_ == kRecordLarge ? kRecordLargeSecond : kRecordLarge;
 }
 
 void cSignalBufferMgr::RememberRecord(int32_t first, int32_t last, int32_t count, int32_t type, int32_t record) {
@@ -146,9 +162,10 @@ const sSignalDataDesc* cSignalBufferMgr::Fetch(int32_t first, int32_t last, int3
   int32_t n = PointCount(first, last, mode);
   const int32_t fetchMode = ToFetchMode(mode);
   sSignalDataDesc* result = &lastResult_;
-  const int32_t r = ChooseRecordFor(n, fetchMode, type);
+  int32_t r = ChooseRecordFor(n, fetchMode, type);
   sBufferDesc buffer;
   if (keep == 1) {
+    if (r == kRecordLarge) r = LargeRecordFor(first, last, n, type);
     result = &records_[r].desc;
     if (IsRecordStale(first, last, n, type, r)) {
       GetRecordBuffer(PointCount(first, last, count), type, r, buffer);
@@ -215,7 +232,8 @@ const sSignalDataDesc* cSignalBufferMgr::FetchRaw(int32_t first, int32_t last) {
     return &lastResult_;
   }
   const int32_t n = last - first + 1;
-  const int32_t r = ChooseRecordFor(n, 1, 11);
+  int32_t r = ChooseRecordFor(n, 1, 11);
+  if (r == kRecordLarge) r = LargeRecordFor(first, last, n, 11);
   if (IsRecordStale(first, last, n, 11, r)) {
     sBufferDesc buffer;
     GetRecordBuffer(n, 11, r, buffer);
@@ -253,6 +271,7 @@ const sSignalDataDesc* cSignalBufferMgr::FetchOtherSignal(int32_t id, int32_t fi
     if (!sourceIsRecord_ && buffer.data) buffer.data += region->offset;
   }
   records_[r].desc.Zero();
+  if (r == kRecordLarge) lastLarge_ = kRecordLarge;
   strategy_->FetchPackedBits(other, first, last, n, fetchMode, buffer, records_[r].desc);
   if (region != nullptr) {
     region->owner = id;

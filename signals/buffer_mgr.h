@@ -1,5 +1,5 @@
 // The rules a signal's buffer manager decides its fetches by: how many points a request resolves
-// to, how many bytes they take, which of its six cached records and buffers serves them, and how
+// to, how many bytes they take, which of its cached records and buffers serves them, and how
 // a growable record is resized. Kept apart from the manager's memory so the same answers hold for
 // every kind of manager.
 #pragma once
@@ -14,7 +14,8 @@ enum : int32_t {
   kRecordSideA = 3,        // the two 64-byte side buffers
   kRecordSideB = 4,
   kRecordCommon = 5,       // a loan of the common buffer
-  kRecordCount = 6,
+  kRecordLargeSecond = 6,  // a heap block of buffer 2's size: the large record's second kind
+  kRecordCount = 7,
 };
 
 // Count arguments of the fetches below 0.

@@ -4,13 +4,16 @@
 // record the signal reads, normally an alias of type 2.
 //
 // Every data request (FetchTypeN, FetchRaw, FetchOtherSignal) is answered through the manager's
-// data strategy into one of six cached records and the buffer behind it, and returns a descriptor
+// data strategy into one of its cached records and the buffer behind it, and returns a descriptor
 // the manager owns, valid until its next fetch into the same record (signals/buffer_fetch.cpp).
+// The large record holds two answers: a measurement asks for several kinds of one record in turn
+// (reduced samples, peaks, every point), and each kind is read once while the record stays.
 #pragma once
 #include <cstdint>
 #include <memory>
 
 #include "platform/os/zeroed_memory.h"
+#include "signals/buffer_mgr.h"
 #include "signals/data_desc.h"
 
 class cScopeSignal;
@@ -134,6 +137,10 @@ class cSignalBufferMgr {
   void EnsureHeapRecordBuffers();
   const sSignalDataDesc* Fetch(int32_t first, int32_t last, int32_t count, int32_t type, FetchOp op, int32_t keep);
   bool IsRecordStale(int32_t first, int32_t last, int32_t count, int32_t type, int32_t record) const;
+  // The record a request that chose the large record goes to: the one already holding it, else
+  // an empty one, else the one of the two used longer ago (the second made on first use; without
+  // it the first).
+  int32_t LargeRecordFor(int32_t first, int32_t last, int32_t count, int32_t type);
   void RememberRecord(int32_t first, int32_t last, int32_t count, int32_t type, int32_t record);
   // Clamps first..last to the signal's record; false when nothing is left.
   bool ClampRange(int32_t& first, int32_t& last) const;
@@ -142,7 +149,7 @@ class cSignalBufferMgr {
   sTypedBuffer typed_[kTypedBufferCount];
 
   cDataStrategy* strategy_ = nullptr;
-  sCachedFetch records_[6];
+  sCachedFetch records_[kRecordCount];
   int32_t sourceIsRecord_ = 1;
   int32_t allPoints_ = 1;
   int32_t outputLength_ = 4001;
@@ -152,6 +159,9 @@ class cSignalBufferMgr {
   sSignalDataDesc lastResult_;
   sBufferDesc recordBuffers_[6];
   plat::ZeroedBytes heapRecords_[5];
+  // The second large record's block, and which of the two large records served last.
+  plat::ZeroedBytes secondLarge_;
+  int32_t lastLarge_ = kRecordLarge;
   sSharedRegion regions_[3];
   std::unique_ptr<cStandardDataStrategy> standard_;
   // Growable records taken from the buffer pool, given back when replaced or with the manager.

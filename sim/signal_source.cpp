@@ -23,6 +23,9 @@ constexpr double kRiseWidths = 2 * 1.2815515655446004;
 // Neighbouring periods whose edges still reach a point, and how wide a span one edge covers.
 constexpr double kEdgeReach = 6;
 constexpr int32_t kMaxNeighbours = 64;
+// Gaussian edge widths beyond which an edge's share is exactly 0 or 1 in double precision (the
+// complementary error function underflows to 0 above 28, and gives exactly 2 below -6).
+constexpr double kSettledWidths = 40;
 constexpr int32_t kGridSteps = 32;
 constexpr int32_t kBisections = 80;
 constexpr int32_t kMaxEdgesSearched = 100000;
@@ -199,7 +202,13 @@ double cInputSignal::Pulse(long double t) const {
   double p = 0;
   for (int64_t k = c - reach; k <= c + reach; ++k) {
     const long double r = EdgeAt(k, true), f = EdgeAt(k, false);
-    p += Phi(static_cast<double>(t - r) / sigma_) - Phi(static_cast<double>(t - f) / sigma_);
+    const double afterRise = static_cast<double>(t - r) / sigma_;
+    const double afterFall = static_cast<double>(t - f) / sigma_;
+    // A period whose both edges lie far on the same side of t adds exactly 0 (1 - 1 or 0 - 0).
+    if ((afterRise >= kSettledWidths && afterFall >= kSettledWidths) ||
+        (afterRise <= -kSettledWidths && afterFall <= -kSettledWidths))
+      continue;
+    p += Phi(afterRise) - Phi(afterFall);
   }
   return p;
 }

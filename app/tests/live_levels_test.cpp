@@ -7,7 +7,9 @@
 #include <cmath>
 #include <string>
 
+#include "acquisition/acq_start.h"
 #include "app/tests/live_channel2.h"
+#include "core/run_state.h"
 
 namespace {
 
@@ -101,6 +103,32 @@ TEST_F(LiveLevels, AStoppedInstrumentMeasuresWithoutNewRecords) {
   constexpr int kQueries = 3;
   for (int i = 0; i < kQueries; ++i) EXPECT_EQ(Measured(":MEAS:VPP? CHAN2"), first) << i;
   EXPECT_EQ(Measured(":MEAS:PER? CHAN2"), Measured(":MEAS:PER? CHAN2"));
+  EXPECT_EQ(Completed(), records);
+}
+
+// A stopped instrument whose sweep waits for a trigger that never comes measures the record it
+// shows, at once: the query takes no new record (before, it waited a minute for one and answered
+// 9.9E+37).
+TEST_F(LiveLevels, AStoppedSweepWaitingForATriggerMeasuresTheRecordItHas) {
+  ASSERT_TRUE(RunRecords());
+  const double shown = Measured(":MEAS:VPP? CHAN2");
+  // From here on nothing triggers: the trigger source (channel 1) is flat and the sweep waits.
+  device->Signals().SetSignal(kChannel1, sim::sSignal{});
+  Query(":TRIG:SWE TRIG");
+  ASSERT_TRUE(device->InjectKey(kRunKey));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWatchdogSeconds);
+  const auto pumpUntil = [&](auto done) {
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      ui::testkit::PumpUntilIdle();
+      std::this_thread::yield();
+    }
+    return done();
+  };
+  ASSERT_TRUE(pumpUntil([] { return ChipsStartedSinceRecordTaken(); })) << "the run never started the chips";
+  ASSERT_TRUE(device->InjectKey(kStopKey));
+  ASSERT_TRUE(pumpUntil([] { return GetRunState() == 0; })) << "the key never stopped the run";
+  const uint64_t records = Completed();
+  EXPECT_EQ(Measured(":MEAS:VPP? CHAN2"), shown);
   EXPECT_EQ(Completed(), records);
 }
 

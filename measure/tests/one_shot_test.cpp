@@ -199,3 +199,36 @@ TEST_F(OneShot, TheCurrentSettingsOnTheOneShotPair) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stopped instrument whose sweep waits for a trigger may never get a record: a measurement
+// measures the record there is, or answers at once that it has none, and starts no acquisition.
+// When a record is sure to come (running, or an automatic sweep) a pending change still takes one.
+TEST_F(OneShot, NoAcquisitionIsWaitedForWhenNoRecordIsSureToCome) {
+  struct Case {
+    const char* what;
+    bool sureToCome, hasRecord;
+    int32_t passes, status;
+  } cases[] = {
+      {"a record sure to come, a change pending", true, true, 1, 0},
+      {"stopped waiting for a trigger, a change pending", false, true, 0, 0},
+      {"a record sure to come, none yet", true, false, 1, kMeasStatusNoResultYet},
+      {"stopped waiting for a trigger, none yet", false, false, 0, kMeasStatusNoResultYet},
+  };
+  cScopeSignal* s = g_pSignalMgr->Signal(kChannel1);
+  for (const Case& c : cases) {
+    world.fake->acquisitionEnabled = true;
+    world.fake->needsAcquisition = c.hasRecord;
+    world.fake->recordSureToCome = c.sureToCome;
+    world.fake->passes = 0;
+    s->SetAcquisitionCount(c.hasRecord ? 1 : 0);
+    Measure(kVpp, kChannel1);
+    EXPECT_EQ(world.fake->passes, c.passes) << c.what;
+    EXPECT_EQ(Value().status, c.status) << c.what;
+    if (c.status == 0) EXPECT_NEAR(Value().value, 2.0, 1e-3) << c.what;
+    EXPECT_EQ(OneShotResult.groups[0].final[kCellValue], 1) << c.what;
+  }
+}
+
+}  // namespace

@@ -38,6 +38,7 @@ class cFakeSlotNeighbours : public cMeasSlotNeighbours {
 
   bool AcquisitionEnabled() override { return acquisitionEnabled; }
   bool SourcesNeedAcquisition(int32_t, int32_t) override { return needsAcquisition; }
+  bool RecordSureToCome() override { return recordSureToCome; }
   int32_t RunAcquisitionPass(int32_t) override {
     passCounter = g_DigitizePassCounter.load();
     return Pass(passResult);
@@ -78,6 +79,7 @@ class cFakeSlotNeighbours : public cMeasSlotNeighbours {
   std::map<std::string, std::map<int32_t, std::string>> panels;
   std::map<std::string, bool> shown;
   bool acquisitionEnabled = false, needsAcquisition = false, clearDuringPass = false;
+  bool recordSureToCome = true;
   bool histogram = false;
   int32_t passResult = 0, digitizeResult = 0, passes = 0, databaseSource = -1;
   int32_t passCounter = -1;  // the digitize pass counter during the last acquisition pass

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/options.h"
@@ -226,6 +227,82 @@ TEST_F(BufferFetchTest, AnAcceptedRecordIsFetchedAfresh) {
     DeleteCommonBufferMgr();
     DeleteBufferPool();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Fills the destination with a mark of the kind asked for and counts the fetches of each kind.
+class cMarkingStrategy final : public cStandardDataStrategy {
+ public:
+  static constexpr int16_t kLfdMark = 8, kPeakMark = 9, kSamplesMark = 10;
+  int32_t calls[3] = {};  // reduced samples, peaks, every point
+
+  void FetchLfd(cScopeSignal*, int32_t first, int32_t last, int32_t, int32_t, const sBufferDesc& b, int32_t,
+                sSignalDataDesc& out) override {
+    Mark(0, kLfdMark, first, last, b, out);
+  }
+  void FetchPeak(cScopeSignal*, int32_t first, int32_t last, int32_t, int32_t, const sBufferDesc& b, int32_t,
+                 sSignalDataDesc& out) override {
+    Mark(1, kPeakMark, first, last, b, out);
+  }
+  void FetchSamples(cScopeSignal*, int32_t first, int32_t last, int32_t, int32_t, const sBufferDesc& b, int32_t,
+                    sSignalDataDesc& out) override {
+    Mark(2, kSamplesMark, first, last, b, out);
+  }
+
+ private:
+  void Mark(int32_t kind, int16_t mark, int32_t first, int32_t last, const sBufferDesc& b, sSignalDataDesc& out) {
+    ++calls[kind];
+    auto* dst = reinterpret_cast<int16_t*>(SoftwareDestination(b));
+    const int32_t n = std::min(last - first + 1, b.size / 2);
+    std::fill(dst, dst + n, mark);
+    out.data = dst;
+    out.count = n;
+  }
+};
+
+class cMarkingMgr final : public cNonAcquiredSignalBufferMgr {
+ public:
+  explicit cMarkingMgr(cScopeSignal* s) : cNonAcquiredSignalBufferMgr(s, nullptr) { strategy_ = &marking; }
+  cMarkingStrategy marking;
+};
+
+bool AllOf(const sSignalDataDesc* d, int16_t mark) {
+  const auto* p = static_cast<const int16_t*>(d->data);
+  return d->count > 0 && p != nullptr && std::all_of(p, p + d->count, [&](int16_t v) { return v == mark; });
+}
+
+// A measurement asks for the reduced samples and the peaks of one record in turn, query after
+// query: each kind is read once while the record stays, each answer keeps its own data while the
+// other is asked for, and a new record is read afresh.
+TEST_F(BufferFetchTest, TwoKindsOfOneRecordAreEachReadOnce) {
+  Signal signal(44, kCategoryFunction, 999);
+  auto* mgr = new cMarkingMgr(&signal);
+  signal.AdoptNewBufferMgr(mgr);
+  std::vector<int16_t> record(1000);
+  signal.BindRecord(record);
+  signal.SetAcquiredDataCount(1);
+  constexpr int kQueries = 4;
+  for (int q = 0; q < kQueries; ++q) {
+    const sSignalDataDesc* lfd = mgr->FetchType8(0, 999, kCountReducedScaled, 1);
+    const sSignalDataDesc* peak = mgr->FetchType9(0, 999, kCountReducedScaled, 1);
+    EXPECT_TRUE(AllOf(lfd, cMarkingStrategy::kLfdMark)) << q;
+    EXPECT_TRUE(AllOf(peak, cMarkingStrategy::kPeakMark)) << q;
+  }
+  EXPECT_EQ(mgr->marking.calls[0], 1);
+  EXPECT_EQ(mgr->marking.calls[1], 1);
+  // A third kind takes the place of the one asked for longer ago; the other stays.
+  EXPECT_TRUE(AllOf(mgr->FetchType10(0, 999, kCountAllPoints, 1), cMarkingStrategy::kSamplesMark));
+  EXPECT_TRUE(AllOf(mgr->FetchType9(0, 999, kCountReducedScaled, 1), cMarkingStrategy::kPeakMark));
+  EXPECT_EQ(mgr->marking.calls[1], 1);
+  EXPECT_TRUE(AllOf(mgr->FetchType8(0, 999, kCountReducedScaled, 1), cMarkingStrategy::kLfdMark));
+  EXPECT_EQ(mgr->marking.calls[0], 2);
+  // The next record.
+  mgr->ReleaseBuffers();
+  EXPECT_TRUE(AllOf(mgr->FetchType9(0, 999, kCountReducedScaled, 1), cMarkingStrategy::kPeakMark));
+  EXPECT_EQ(mgr->marking.calls[1], 2);
 }
 
 }  // namespace

@@ -243,3 +243,49 @@ TEST(SignalSampleSource, TheStampChangesWithASignal) {
   source.SetSignal(0, s);
   EXPECT_NE(source.Stamp(), before);
 }
+
+namespace {
+
+// A square's level at any moment is the sum of the Gaussian edges of every period near enough to
+// reach it (six widths and a period either side), the periods far away included: leaving out the
+// ones whose edges lie far on the same side changes no volt. Times near the edges and between
+// them, at a slow and a fast edge.
+TEST(InputSignal, ASquaresLevelIsTheSumOfTheEdgesOfEveryNearPeriod) {
+  constexpr double kRiseWidths = 2 * 1.2815515655446004;  // 10-90 % of a Gaussian edge
+  constexpr double kRiseBandwidth = 0.35;
+  constexpr int kTimes = 4000;
+  struct sCase {
+    const char* name;
+    double freq, rise, bandwidth, duty;
+  } cases[] = {{"10 MHz through 500 MHz", 10e6, 0, 500e6, 0.5},
+               {"1 MHz with 20 ns edges", 1e6, 20e-9, kWide, 0.3},
+               {"100 MHz through 1 GHz", 100e6, 0, 1e9, 0.5},
+               {"1 GHz through 1 GHz: the edges overlap", 1e9, 0, 1e9, 0.5}};
+  std::mt19937_64 random(7);
+  for (const sCase& c : cases) {
+    sSignal s = Make(eSignalKind::kSquare, c.freq, 2, 0);
+    s.rise = c.rise;
+    s.duty = c.duty;
+    const cInputSignal in(s, c.bandwidth, 0);
+    const double sigma = std::hypot(c.rise, kRiseBandwidth / c.bandwidth) / kRiseWidths;
+    const int64_t reach = 2 + static_cast<int64_t>(std::ceil(6 * sigma * c.freq));
+    const auto phi = [&](long double dt) {
+      return 0.5 * std::erfc(-static_cast<double>(dt) / sigma / std::sqrt(2.0));
+    };
+    std::uniform_real_distribution<double> phase(0, 1);
+    for (int i = 0; i < kTimes; ++i) {
+      // Every other time within a few widths of an edge.
+      const int64_t cycle = 1000 + i;
+      const double near = (phase(random) - 0.5) * 8 * sigma * c.freq;
+      const double at = i % 2 ? phase(random) : (i % 4 == 0 ? 0 : c.duty) + near;
+      const long double t = (cycle + static_cast<long double>(at)) / c.freq;
+      double sum = 0;
+      for (int64_t k = cycle - reach; k <= cycle + reach; ++k)
+        sum += phi(t - k / static_cast<long double>(c.freq)) -
+               phi(t - (k + static_cast<long double>(c.duty)) / c.freq);
+      ASSERT_NEAR(in.Volts(t), in.Low() + (in.High() - in.Low()) * sum, 1e-12) << c.name << " " << i;
+    }
+  }
+}
+
+}  // namespace
