@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/acq_events.h"
 #include "core/instrument_info.h"
 #include "core/run_state.h"
 #include "core/signal_set.h"
@@ -91,7 +92,8 @@ constexpr pxl_status kInvalidStringData = -21;
 
 // Run-state messages of a digitize.
 constexpr int32_t kFinishedMessage = 32, kStoppedMessage = 33;
-constexpr int32_t kAcquiredAll = 0;
+constexpr int32_t kAcquiredAll = 0, kNotAcquired = 2;
+constexpr int32_t kNoTimeLimit = -1;
 
 // The result names of the self-test log, by result code.
 constexpr const char* kResultNames[] = {"FAILED",   "PASSED",      "WARNING", "CANCELLED",
@@ -212,7 +214,8 @@ pxl_status Digitize(sPxlParser*, const sPxlCommand* cmd, const char**) {
       (void)RemoteSetControl(listed ? 1 : 0, FunctionGroupOf(f), 0);
     }
   }
-  const int32_t result = RunAcquisitionAbortable(-1);
+  // Without an acquisition thread nothing can be acquired: the pass would only wait out its bound.
+  const int32_t result = g_AcqResumeEvent ? RunAcquisitionAbortable(kNoTimeLimit) : kNotAcquired;
   InstrumentCommandNeighbours().ShowRunStateMessage(result == kAcquiredAll ? kFinishedMessage
                                                                            : kStoppedMessage);
   return 0;

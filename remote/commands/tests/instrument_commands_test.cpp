@@ -414,6 +414,26 @@ TEST_F(InstrumentCommands, BlankAllLeavesTheDigitalChannels) {
   EXPECT_EQ(V(memories[2]), 1);
 }
 
+TEST_F(InstrumentCommands, SingleSetsTheSweepAndPressesSingle) {
+  settings_test::Kit kit;
+  sControl* sweep = kit.OneOfN(kGroupTrigger, 0, {0, 1, 2}, 0, 0);
+  kit.Momentary(kGroupRunActions, 3);
+  kit.Install();
+  settings_test::Notifies().clear();
+  Internal(":SING");
+  EXPECT_EQ(Error(), 0);
+  Settle();
+  EXPECT_EQ(V(sweep), 1);
+  EXPECT_EQ(settings_test::CountNotifies(kGroupRunActions, 3), 1);
+}
+
+// Without an acquisition thread the digitize ends at once, as stopped.
+TEST_F(InstrumentCommands, DigitizeShowsHowTheAcquisitionEnded) {
+  Internal(":DIG CHAN1");
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(cFakeInstrument::runState, std::vector<int32_t>{33});
+}
+
 TEST_F(InstrumentCommands, SerialNumbersAndTheProductId) {
   Internal(":SER WIN95,\"ABC\"");
   EXPECT_EQ(Error(), 0);
