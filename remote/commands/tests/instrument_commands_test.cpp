@@ -334,6 +334,16 @@ TEST_F(InstrumentCommands, LearnStringRestoresTheSetup) {
     const size_t digits = static_cast<size_t>(r[1] - '0');
     return r.size() > 2 + digits && r.size() >= 2 + digits + std::stoul(r.substr(2, digits)) + 1;
   };
+  // The recall works out the decimations this model allows; the other tests expect the whole
+  // stand-in list back.
+  sControl* decimation = FindControl(kGroupAcquisition, 6);
+  ASSERT_TRUE(decimation && decimation->value && decimation->value->oneofn.allowed);
+  const sSignalSet allowed = *decimation->value->oneofn.allowed;
+  struct Restore {
+    sControl* c;
+    sSignalSet s;
+    ~Restore() { *c->value->oneofn.allowed = s; }
+  } restore{decimation, allowed};
   Internal(":CHAN1:SCAL 0.2");
   const std::string learn = BlockOf(OverSocket(":SYST:SET?\n", block));
   ASSERT_EQ(learn.size(), 20584u);
