@@ -10,7 +10,13 @@
 #include "platform/ui/message.h"
 #include "platform/ui/winuser.h"
 #include "remote/commands/instrument_neighbours.h"
+#include "display/text_win.h"
+#include "remote/lang/pxl_debug.h"
+#include "remote/remote_session.h"
+#include "services/debug_log.h"
 #include "services/gif_writer.h"
+#include "settings/control_values.h"
+#include "settings/utility_controls.h"
 
 namespace {
 
@@ -41,7 +47,33 @@ class cAppInstrumentCommandNeighbours final : public cInstrumentCommandNeighbour
   }
 };
 
+// The sessions' trace lines, by the debug output control: the screen's debug window, the file or
+// both.
+void WriteTraceLines(const char* const* lines, int32_t count, intptr_t) {
+  if (!lines) return;
+  const int32_t output = GetControlRounded(kGroupUtilities, kUtilDebugOutput);
+  const bool toScreen = output == kDebugToScreen || output == kDebugToBoth;
+  const bool toFile = output == kDebugToFile || output == kDebugToBoth;
+  sTextWin* screen = toScreen ? FindTextWin("Debug") : nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!lines[i]) continue;
+    if (screen) WriteTextWinLine(screen, lines[i]);
+    if (toFile) RemoteDebugLog().WriteLine(lines[i]);
+  }
+}
+
 }  // namespace
+
+void SetRemoteDebugTrace(bool on) {
+  for (int32_t id = 0; id < kRemoteSessionCount; ++id) {
+    pxl_stream* debug = RemoteSession(id).debug;
+    sPxlDebugState* d = debug ? pxl_debug_state(debug) : nullptr;
+    if (!d) continue;
+    d->register_function(debug, "FormattedSCPIData",
+                         on ? reinterpret_cast<pxl_fn>(WriteTraceLines) : nullptr, 0);
+    d->set_mode(debug, on ? PXL_TRACE_ON : PXL_TRACE_OFF);
+  }
+}
 
 void InstallRemoteCommandContracts() {
   InstallInstrumentCommandNeighbours(std::make_unique<cAppInstrumentCommandNeighbours>());

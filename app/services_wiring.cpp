@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "acquisition/acq_status.h"
+#include "app/remote_command_wiring.h"
 #include "core/system_action.h"
 #include "display/display_manager.h"
 #include "display/text_win.h"
@@ -82,6 +83,8 @@ class cAppUtilityNeighbours final : public cUtilityNeighbours {
     if (id == kUtilMainWindowCommand && main)
       ui::SendMessage(main, WM_COMMAND, kMainWindowCommand, 0);
   }
+  // The sessions trace their units while the remote debug log is on.
+  void SetRemoteDebugActive(bool on) override { SetRemoteDebugTrace(on); }
   // The "Debug" text window, its cursor at the start of its line.
   void ShowDebugWindow(bool on) override {
     sTextWin* win = FindTextWin("Debug");

@@ -125,6 +125,7 @@ pxl_status SetGraticule(sPxlParser*, const sPxlCommand* cmd, const char**) {
 }
 
 pxl_status QueryGraticule(sPxlParser* c, const sPxlCommand*, const char** reply) {
+  if (!FindControl(kGroupDisplay, kGraticule)) return PXL_ERR_UNDEFINED_HEADER;
   return ReplyKeyword(c, reply, ChoiceValue(kGroupDisplay, kGraticule, 0) ? "GRID" : "FRAMe");
 }
 
