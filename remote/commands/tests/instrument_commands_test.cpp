@@ -90,13 +90,19 @@ struct DisplayKit {
   sControl* grids = kit.OneOfN(kDisplay, 2, {1, 2, 4}, 1, 1);
   sControl* graticule = kit.OneOfN(kDisplay, 5, {0, 1}, 1, 1);
   sControl* mode = kit.OneOfN(kDisplay, 6, {0, 1, 5}, 1, 1);
-  sControl* entry = kit.OneOfN(kDisplay, 10, {21, 22, 25, 31, 39, 67}, 21, 21);
+  sControl* grade = kit.OneOfN(kDisplay, 7, {0, 1}, 0, 0);
+  sControl* entry = kit.OneOfN(kDisplay, 10, {21, 22, 23, 24, 25, 27, 28, 29, 31, 32, 35, 36, 39,
+                                              40, 41, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63,
+                                              67},
+                               21, 21);
   sControl* hue = kit.Int(kDisplay, 11, 0, 360, 1, 0);
   sControl* saturation = kit.Int(kDisplay, 12, 0, 100, 1, 0);
   sControl* luminosity = kit.Int(kDisplay, 13, 0, 100, 1, 0);
+  sControl* intensity = kit.Int(kDisplay, 14, 0, 100, 1, 50);
   sControl* resetAll = kit.Momentary(kDisplay, 15);
   sControl* resetEntry = kit.Momentary(kDisplay, 16);
   sControl* apply = kit.Momentary(kDisplay, 17);
+  sControl* results = kit.OneOfN(kDisplay, 22, {0, 1}, 0, 0);
   sControl* labels = kit.OneOfN(kDisplay, 23, {0, 1}, 0, 0);
   DisplayKit() {
     kit.Install();
@@ -216,6 +222,58 @@ TEST_F(InstrumentCommands, UserTextWindowTakesLinesAndStringsAtTheCursor) {
   Internal(":DISP:TEXT BLAN");
   EXPECT_EQ(Error(), 0);
   InstallTextWinNeighbours(nullptr);
+}
+
+// Every form of the DISPlay, SYSTem and root headers built here: its error, and the start of its
+// reply (null: the form answers nothing). Block and streamed replies are tested on their own.
+TEST_F(InstrumentCommands, EveryFormAnswersAsItsHeaderSays) {
+  DisplayKit d;
+  settings_test::Kit preferences;
+  preferences.OneOfN(kGroupPreferences, 22, {0, 1}, 1, 1);
+  preferences.Install();
+  struct Case {
+    const char* message;
+    int error;
+    const char* reply;
+  } cases[] = {
+      {":DISP:CGR ON", 0, nullptr},           {":DISP:CGR?", 0, "1"},
+      {":DISP:CGR:LEV?", 0, "0,0"},           {":DISP:COL 4", 0, nullptr},
+      {":DISP:COL?", 0, "4"},                 {":DISP:CONN ON", 0, nullptr},
+      {":DISP:CONN?", 0, "1"},                {":DISP:DCOL", 0, nullptr},
+      {":DISP:DCOL CHAN2", 0, nullptr},       {":DISP:DCOL 39", 0, nullptr},
+      {":DISP:GRAT GRID", 0, nullptr},        {":DISP:GRAT?", 0, "GRID"},
+      {":DISP:GRAT:INT 40", 0, nullptr},      {":DISP:GRAT:INT?", 0, "40"},
+      {":DISP:GRAT:NUMB MAX", 0, nullptr},    {":DISP:GRAT:NUMB?", 0, "4"},
+      {":DISP:GRAT:NUMB 0", -224, nullptr},   {":DISP:GRAT:SPL?", 0, "0"},
+      {":DISP:LAB OFF", 0, nullptr},          {":DISP:LAB?", 0, "0"},
+      {":DISP:LAY:MBAR OFF", 0, nullptr},     {":DISP:LAY:MBAR?", 0, "0"},
+      {":DISP:LAY:MRES ON", 0, nullptr},      {":DISP:LAY:MRES?", 0, "1"},
+      {":DISP:LINE \"a\"", 0, nullptr},     {":DISP:PERS:TIME 1", 0, nullptr},
+      {":DISP:PERS SING", 0, nullptr},        {":DISP:PERS?", 0, "MIN"},
+      {":DISP:ROW MIN", 0, nullptr},          {":DISP:ROW?", 0, "0"},
+      {":DISP:ROW -1", -222, nullptr},        {":DISP:SCOL WOV,1,2,3", 0, nullptr},
+      {":DISP:SCOL? WOV", 0, "WOV,1,2,3"},    {":DISP:STR \"b\"", 0, nullptr},
+      {":DISP:TEXT BLAN", 0, nullptr},        {":DISP:TEXT ON", -224, nullptr},
+      {":SYST:DATE 1,JAN,2001", 0, nullptr},  {":SYST:DATE?", 0, "01 JAN 2001"},
+      {":SYST:DEB OFF", 0, nullptr},          {":SYST:DEB?", 0, "0"},
+      {":SYST:DSP \"x\"", 0, nullptr},      {":SYST:DSP?", 0, "\""},
+      {":SYST:ERR?", 0, "0,"},                {":SYST:HEAD OFF", 0, nullptr},
+      {":SYST:HEAD?", 0, "0"},                {":SYST:IIC:WRIT CHAN1,\"0x50 1 0\"", 0, nullptr},
+      {":SYST:KVIB:ADDR?", 0, "7"},           {":SYST:LANG VANTOR", 0, nullptr},
+      {":SYST:LANG?", 0, "VANTOR"},           {":SYST:LONG OFF", 0, nullptr},
+      {":SYST:LONG?", 0, "0"},                {":SYST:TIME 1,2,3", 0, nullptr},
+      {":SYST:TIME?", 0, "01,02,03"},         {":AV? CHAN", 0, ""},
+      {":MOD?", 0, "7"},                      {":SER?", 0, ""},
+      {":SELF:SCOPETEST?", 0, "no test,"},    {":SELF:CANC", 0, nullptr},
+      {":VIEW HIST", 0, nullptr},            {":BLAN FUNC2", 0, nullptr},
+      {":STOR:WAV CHAN1,CHAN2", -224, nullptr}, {":PRIN", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string reply = Ask(c.message);
+    EXPECT_EQ(Error(), c.error) << c.message;
+    Settle();
+    if (c.reply) EXPECT_EQ(reply.rfind(c.reply, 0), 0u) << c.message << ": " << reply;
+  }
 }
 
 // ---- system
