@@ -14,6 +14,7 @@
 #include "gui/screen_capture.h"
 #include "platform/ui/message.h"
 #include "probes/probe_bus.h"
+#include "remote/gui_execute.h"
 #include "probes/probe_globals.h"
 #include "services/email_service.h"
 #include "services/gif_writer.h"
@@ -85,6 +86,8 @@ class cAppUtilityNeighbours final : public cUtilityNeighbours {
   }
   // The sessions trace their units while the remote debug log is on.
   void SetRemoteDebugActive(bool on) override { SetRemoteDebugTrace(on); }
+  // A remote command's change answers with messages for its error queue, not with boxes.
+  bool IsRemoteCommand() override { return IsRemoteCommandExecuting(); }
   // The "Debug" text window, its cursor at the start of its line.
   void ShowDebugWindow(bool on) override {
     sTextWin* win = FindTextWin("Debug");

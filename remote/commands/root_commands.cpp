@@ -100,9 +100,10 @@ constexpr const char* kResultNames[] = {"FAILED",   "PASSED",      "WARNING", "C
                                         "FINISHED", "IN PROGRESS", "NO_DATA"};
 constexpr const char kNoTestText[] = "no test";
 constexpr const char kNoTimeText[] = "time unknown";
-// The parser's control code for a query that answers nothing.
-constexpr pxl_status kNoReply = -99;
-constexpr pxl_status kCannotStart = -100;
+// The parser's control codes for a query that answers nothing and a start that is refused
+// (neither is reported as an error).
+constexpr pxl_status kNoReply = PXL_CTL_INDEFINITE_SENT;
+constexpr pxl_status kCannotStart = PXL_CTL_EMPTY_UNIT;
 
 int32_t ValueAt(const sPxlCommand* cmd, int32_t n) {
   const sPxlParam* p = ParamAt(cmd, n);

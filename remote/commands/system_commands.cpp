@@ -57,6 +57,14 @@ constexpr const char* kMonthWords =
     "OCTober 10,NOVember 11,DECember 12";
 constexpr size_t kClockText = 32;
 
+// The days of a month (1..12) of a year.
+int32_t DaysIn(int32_t month, int32_t year) {
+  constexpr int32_t kDays[kMonths] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  constexpr int32_t kFebruary = 2;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return kDays[month - 1] + (month == kFebruary && leap ? 1 : 0);
+}
+
 int32_t IntAt(const sPxlCommand* cmd, int32_t n) {
   const sPxlParam* p = ParamAt(cmd, n);
   return p ? (IsChoice(p) ? p->choice : p->number.value.i32) : 0;
@@ -70,7 +78,8 @@ pxl_status SetDate(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const int32_t month = IntAt(cmd, 1);
   int32_t year = IntAt(cmd, 2);
   if (year < kCenturyBefore) year += kYearBase;
-  if (year < kFirstYear || year > kLastYear || month < 1 || month > kMonths)
+  if (year < kFirstYear || year > kLastYear || month < 1 || month > kMonths || day < 1 ||
+      day > DaysIn(month, year))
     return PXL_ERR_OUT_OF_RANGE;
   std::tm t{};
   if (!LocalNow(&t)) return PXL_ERR_OUT_OF_RANGE;
@@ -169,10 +178,8 @@ pxl_status LoadSetup(sPxlParser*, const sPxlCommand* cmd, const char**) {
 
 // ---- language, address, help
 
-// The parser's control code that ends the program message being run.
-constexpr pxl_status kEndMessage = -96;
-
-pxl_status SetLanguage(sPxlParser*, const sPxlCommand*, const char**) { return kEndMessage; }
+// The language cannot change: the rest of the program message is not run.
+pxl_status SetLanguage(sPxlParser*, const sPxlCommand*, const char**) { return PXL_CTL_END_RUN; }
 
 pxl_status QueryLanguage(sPxlParser* c, const sPxlCommand*, const char** reply) {
   return ReplyText(c, reply, kPxlHelpFamily);

@@ -289,9 +289,12 @@ TEST_F(InstrumentCommands, ClockCommandsSetTheInstrumentsDateAndTime) {
       {":SYST:DATE 5,3,98", 0, ":SYST:DATE?", "05 MAR 1998"},
       {":SYST:DATE 5,3,2040", -222, ":SYST:DATE?", "05 MAR 1998"},
       {":SYST:DATE 5,13,2001", -222, ":SYST:DATE?", "05 MAR 1998"},
+      {":SYST:DATE 31,FEB,2003", -222, ":SYST:DATE?", "05 MAR 1998"},
+      {":SYST:DATE 0,1,2003", -222, ":SYST:DATE?", "05 MAR 1998"},
       {":SYST:TIME 13,5,9", 0, ":SYST:TIME?", "13,05,09"},
       {":SYST:TIME 24,0,0", -222, ":SYST:DATE?", "05 MAR 1998"},
       {":SYST:TIME 0,60,0", -222, ":SYST:DATE?", "05 MAR 1998"},
+      {":SYST:DATE 29,FEB,2004", 0, ":SYST:DATE?", "29 FEB 2004"},
   };
   for (const Case& c : cases) {
     Internal(c.command);
