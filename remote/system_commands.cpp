@@ -35,9 +35,12 @@ pxl_status QuerySystemError(sPxlParser* c, const sPxlCommand* cmd, const char** 
   char text[kPxlErrorTextMax] = {};
   int16_t number = 0;
   if (own) own->read_error(own, sizeof text, &number, text);
-  // An error read on one session is gone from the others, but only where it is their own head:
-  // another client's own errors stay in its queue.
-  if (number != 0)
+  // An error a client reads is gone from the other sessions, but only where it is their own head:
+  // another client's own errors stay in its queue. The instrument's own internal session reads
+  // for itself and leaves the clients' queues alone.
+  const sRemoteSession* session = SessionOfParser(c);
+  const bool client = !session || session->id != kInternalSession;
+  if (number != 0 && client)
     for (int32_t id = 0; id < kRemoteSessionCount; ++id)
       if (sPxlReporter* r = RemoteSession(id).reporter; r && r != own)
         pxl_reporter_drop_error_if(r, number, text);

@@ -319,23 +319,32 @@ TEST_F(InstrumentCommands, ErrorQueryAnswersTheScreensTextByItsForm) {
   }
 }
 
-// An error read on one session leaves the others' own errors where they are.
+// An error a client reads leaves the other sessions' queues only where it is their head; the
+// instrument's own reads leave the clients' queues alone.
 TEST_F(InstrumentCommands, ErrorQueryDropsOnlyTheSameErrorFromOtherSessions) {
-  sPxlReporter* other = RemoteSession(kLanSession).reporter;
-  ASSERT_NE(other, nullptr);
-  const auto head = [&] {
+  sPxlReporter* internal = RemoteSession(kInternalSession).reporter;
+  sPxlReporter* lan = RemoteSession(kLanSession).reporter;
+  ASSERT_NE(internal, nullptr);
+  ASSERT_NE(lan, nullptr);
+  const auto head = [](sPxlReporter* r) {
     char text[kPxlErrorTextMax] = {};
     int16_t n = 0;
-    other->read_error(other, sizeof text, &n, text);
+    r->read_error(r, sizeof text, &n, text);
     return n;
   };
+  const auto overSocket = [&](const std::string& query) {
+    return OverSocket(query + "\n", [](const std::string& r) { return r.find('\n') != r.npos; });
+  };
+  ReportCodeToSessions(41);
+  EXPECT_EQ(overSocket(":SYST:ERR? NUMB"), "41\n");
+  EXPECT_EQ(head(internal), 0) << "the same error is gone from the other queue";
+  internal->report(internal, PXL_ERR_OUT_OF_RANGE);  // its own -222
+  ReportCodeToSessions(41);
+  EXPECT_EQ(overSocket(":SYST:ERR? NUMB"), "41\n");
+  EXPECT_EQ(head(internal), -222) << "another session's own error stays";
   ReportCodeToSessions(41);
   EXPECT_EQ(Ask(":SYST:ERR? NUMB"), "41");
-  EXPECT_EQ(head(), 0) << "the same error is gone from the other queue";
-  other->report(other, PXL_ERR_OUT_OF_RANGE);  // its own -222
-  ReportCodeToSessions(41);
-  EXPECT_EQ(Ask(":SYST:ERR? NUMB"), "41");
-  EXPECT_NE(head(), 0) << "another client's own error stays";
+  EXPECT_EQ(head(lan), 41) << "the instrument's own read leaves the client's queue alone";
 }
 
 TEST_F(InstrumentCommands, ScreenTextIsCutAndCanBeRemoved) {
