@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "acquisition/acq_status.h"
+#include "app/remote_command_wiring.h"
 #include "core/system_action.h"
 #include "display/display_manager.h"
 #include "display/text_win.h"
@@ -13,6 +14,7 @@
 #include "gui/screen_capture.h"
 #include "platform/ui/message.h"
 #include "probes/probe_bus.h"
+#include "remote/gui_execute.h"
 #include "probes/probe_globals.h"
 #include "services/email_service.h"
 #include "services/gif_writer.h"
@@ -82,6 +84,10 @@ class cAppUtilityNeighbours final : public cUtilityNeighbours {
     if (id == kUtilMainWindowCommand && main)
       ui::SendMessage(main, WM_COMMAND, kMainWindowCommand, 0);
   }
+  // The sessions trace their units while the remote debug log is on.
+  void SetRemoteDebugActive(bool on) override { SetRemoteDebugTrace(on); }
+  // A remote command's change answers with messages for its error queue, not with boxes.
+  bool IsRemoteCommand() override { return IsRemoteCommandExecuting(); }
   // The "Debug" text window, its cursor at the start of its line.
   void ShowDebugWindow(bool on) override {
     sTextWin* win = FindTextWin("Debug");

@@ -7,6 +7,7 @@
 #include "app/display_wiring.h"
 #include "app/gui_wiring.h"
 #include "app/hs_wiring.h"
+#include "app/remote_command_wiring.h"
 #include "app/services_wiring.h"
 #include "app/measure_wiring.h"
 #include "app/settings_wiring.h"
@@ -30,6 +31,7 @@ void InstallContracts() {
   // The probes' answers to the channels.
   InstallChannelProbeOps(std::make_unique<cProbeChannelOps>());
   InstallServicesContracts();
+  InstallRemoteCommandContracts();
   // The board families fill their rows of the factory's creation table.
   Velmar::InstallVelmarFamily();
 }

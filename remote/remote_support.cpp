@@ -169,6 +169,13 @@ std::string GetEventText() {
   return g_eventText;
 }
 
+std::string TakeEventText() {
+  std::lock_guard<std::mutex> hold(g_eventTextLock);
+  std::string text;
+  text.swap(g_eventText);
+  return text;
+}
+
 const char* GetMessageText(int32_t n) {
   if (n <= 0 || (n >= kFirstRunTimeSlot && n <= kLastRunTimeSlot)) return nullptr;
   const sUserMessage* message = GetUserMessage(n);

@@ -44,6 +44,8 @@ void ReportAcquisitionEvent(int32_t channel);
 // Keeps `text` (at most 91 characters) as the event text and reports 302.
 void ReportEventWithText(const char* text);
 std::string GetEventText();
+// The same, emptied.
+std::string TakeEventText();
 // The text of on-screen message n; null for 0, for the run-time slots 200-294 and for a number
 // the message table does not hold.
 const char* GetMessageText(int32_t n);

@@ -4,14 +4,17 @@
 #include "core/message_table.h"
 #include "core/user_messages.h"
 #include "remote/command_handlers.h"
+#include "remote/lang/pxl_param.h"
 #include "remote/lang/pxl_parser.h"
 #include "remote/lang/pxl_reporter.h"
+#include "remote/remote_session.h"
 #include "remote/reply.h"
 
 namespace {
 constexpr int32_t kHeaderBit = 1;
 constexpr int32_t kLongFormBit = 2;
-constexpr int32_t kErrorTextSize = 256;
+// The keyword of :SYSTem:ERRor? that asks for the number alone.
+constexpr int32_t kNumberOnly = 0;
 
 pxl_status Reply(sPxlParser* c, const char** reply, const std::string& text) {
   if (!BeginQueryReply(reply, c)) return PXL_ERR_BAD_CALL;
@@ -27,16 +30,33 @@ void SetOption(sPxlParser* c, const sPxlCommand* cmd, int32_t bit) {
 }
 }  // namespace
 
-pxl_status QuerySystemError(sPxlParser* c, const sPxlCommand*, const char** reply) {
-  sPxlReporter* r = c->scpiHapreporter;
-  char text[kErrorTextSize] = {};
+pxl_status QuerySystemError(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
+  sPxlReporter* own = c ? c->scpiHapreporter : nullptr;
+  char text[kPxlErrorTextMax] = {};
   int16_t number = 0;
-  if (r) r->read_error(r, sizeof text, &number, text);
-  // An instrument message is queued under a placeholder; the client reads what the screen shows.
-  std::string shown = text;
-  if (number > 0)
-    if (const sUserMessage* m = GetUserMessage(number); m && m->text && *m->text) shown = m->text;
-  return Reply(c, reply, std::to_string(number) + ",\"" + shown + "\"");
+  if (own) own->read_error(own, sizeof text, &number, text);
+  // An error a client reads is gone from the other sessions, but only where it is their own head:
+  // another client's own errors stay in its queue. The instrument's own internal session reads
+  // for itself and leaves the clients' queues alone.
+  const sRemoteSession* session = SessionOfParser(c);
+  const bool client = !session || session->id != kInternalSession;
+  if (number != 0 && client)
+    for (int32_t id = 0; id < kRemoteSessionCount; ++id)
+      if (sPxlReporter* r = RemoteSession(id).reporter; r && r != own)
+        pxl_reporter_drop_error_if(r, number, text);
+  std::string reply_text = std::to_string(number);
+  const bool numberOnly = cmd && cmd->paramCount > 0 && cmd->params && cmd->params[0] &&
+                          cmd->params[0]->type == PXL_PARAM_ENUM &&
+                          cmd->params[0]->choice == kNumberOnly;
+  if (!numberOnly) {
+    // An instrument message is queued under a placeholder; the client reads what the screen
+    // shows.
+    std::string shown = text;
+    if (number > 0)
+      if (const sUserMessage* m = GetUserMessage(number); m && m->text && *m->text) shown = m->text;
+    reply_text += ",\"" + shown + "\"";
+  }
+  return Reply(c, reply, reply_text);
 }
 
 pxl_status HandleSystemHeader(sPxlParser* c, const sPxlCommand* cmd, const char**) {

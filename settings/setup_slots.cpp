@@ -632,7 +632,8 @@ int32_t RecallRemoteSetupBlock(const uint8_t* data, size_t length) {
   constexpr uint8_t kHighestLearnRevision = 20;
   if (!data || length < 1 || data[0] > kHighestLearnRevision) return kMsgUnknownFileType;
   const size_t present = length - 1;
-  if (present > kSetupImageMaxSize) return kMsgTooManyBytes;
+  // A learn string is at most one image: more would run past the image into the polygons.
+  if (present > kSetupImageSize) return kMsgTooManyBytes;
   // The image is checked aside: a refused block leaves the shared buffer and every setting as
   // they were, and no byte of an earlier image passes for part of this one.
   std::vector<uint8_t> image(kSetupBufferSize, 0);
@@ -650,9 +651,12 @@ int32_t RecallRemoteSetupBlock(const uint8_t* data, size_t length) {
       got = present + 1;
     }
   }
-  if (ValidateSetupImage(image.data(), got) != 0) return kMsgNotSetupFile;
+  // Checked as a recall checks a slot before it changes anything: a cut or damaged image keeps
+  // the current setup.
+  if (ValidateSetupImage(image.data(), got) != 0 || !IsSetupImageIntact(image.data(), got))
+    return kMsgUnknownFileType;
   SlotBuffer& shared = Slots().shared;
   std::memcpy(shared.image(), image.data(), kSetupBufferSize);
   shared.length = got;
-  return RecallSetup(kScratchSetupSlot, 0, 0) ? 0 : kMsgNotSetupFile;
+  return RecallSetup(kScratchSetupSlot, 0, 0) ? 0 : kMsgUnknownFileType;
 }

@@ -125,10 +125,11 @@ const sGroupTag* SetupKeysGroupDescriptor(sControl* const* others, sGroupHandler
 // followed by the current setup image (slot 11, built without polygons), `*length` bytes in all
 // (the image's size, so the image's last byte does not travel; the receiver restores it).
 const uint8_t* BuildRemoteSetupBlock(size_t* length);
-// A learn string received from a remote client: its learn revision byte, then the image. Checked
-// like a setup file before anything changes, then recalled through slot 11. 0 when recalled;
-// 112 empty or a learn revision above 20; 119 more bytes than an image may have; 85 not a setup
-// of this instrument (nothing changed) or refused by the recall.
+// A learn string received from a remote client: its learn revision byte, then the image (at most
+// its 20584 bytes). Checked as a recalled slot is before anything changes, then recalled through
+// slot 11. 0 when recalled; 119 more bytes than an image; 112 empty, a learn revision above 20, an
+// image cut short, damaged or of another instrument, or refused by the recall (the current
+// setup stays).
 constexpr int32_t kMsgTooManyBytes = 119;
 int32_t RecallRemoteSetupBlock(const uint8_t* data, size_t length);
 

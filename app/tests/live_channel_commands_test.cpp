@@ -146,4 +146,47 @@ TEST_F(LiveChannelCommandsTest, ScaleOffsetModeAndRangeOverTheSocketServer) {
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }
 
+// The instrument as a whole over the socket server: the learn string taken at 200 mV/div and sent
+// back after a change restores the scale and the trace; a single acquisition adds one record and
+// leaves the display stopped; an unknown header is -113; autoscale finds the sine.
+TEST_F(LiveChannelCommandsTest, LearnStringSingleAndAutoscaleOverTheSocketServer) {
+  Vantor v({});
+  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+  SimControl sim(v);
+  ASSERT_TRUE(sim.Reached()) << v.ErrorText();
+  LanClient c(port, v);
+  ASSERT_TRUE(c.Connected()) << v.ErrorText();
+  ASSERT_EQ(Ask(c, "*CLS;:TIM:SCAL 2E-4;:CHAN1:SCAL 0.2;:RUN;*OPC?"), "1");
+  const sTraceRows fine = SettledRows(sim);
+  ASSERT_GT(fine.Span(), 0) << "no trace on the screen\n" << v.ErrorText();
+
+  ASSERT_TRUE(c.Send(":SYST:SET?\n"));
+  const std::string learn = c.ReadBlock();
+  ASSERT_EQ(learn.size(), 20584u);
+  EXPECT_EQ(learn[0], 6);
+  ASSERT_EQ(Ask(c, ":CHAN1:SCAL 0.5;:CHAN1:SCAL?"), "5.00E-01");
+  const sTraceRows coarse = SettledRows(sim, fine);
+  EXPECT_LT(coarse.Span(), fine.Span());
+  ASSERT_TRUE(c.Send(":SYST:SET #800020584" + learn + "\n"));
+  EXPECT_EQ(Ask(c, ":SYST:ERR?"), "0,\"No error\"");
+  EXPECT_EQ(Ask(c, ":CHAN1:SCAL?"), "2.00E-01");
+  const sTraceRows back = SettledRows(sim, coarse);
+  EXPECT_NEAR(back.Span(), fine.Span(), 0.1 * fine.Span()) << "the trace returns";
+
+  ASSERT_EQ(Ask(c, ":STOP;*OPC?"), "1");
+  ASSERT_TRUE(sim.WaitForDisplay("stopped"));
+  const uint64_t before = sim.Records().completed;
+  ASSERT_EQ(Ask(c, ":SING;*OPC?"), "1");
+  ASSERT_TRUE(sim.WaitForRecords(before + 1));
+  EXPECT_TRUE(sim.WaitForDisplay("stopped"));
+  EXPECT_TRUE(sim.WaitUntilStill());
+  EXPECT_EQ(sim.Records().completed, before + 1) << "one record";
+
+  ASSERT_TRUE(c.Send(":FOO\n"));
+  EXPECT_EQ(Ask(c, ":SYST:ERR?"), "-113,\"Undefined header\"");
+  EXPECT_EQ(Ask(c, ":AUT?"), "1");
+  v.Signal(SIGTERM);
+  EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+}
+
 }  // namespace

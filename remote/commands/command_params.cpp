@@ -131,8 +131,8 @@ const sKeywordList kSources = {kSourceWords, kSourceValues};
 const sParamDesc kSource = Desc(kConvEnum, &kSources);
 const sParamDesc* const kSourceList[] = {&kSource, nullptr};
 
-const char* const kStringWords[] = {"STR\0ING", nullptr};
-const int16_t kStringValues[] = {1};
+const char* const kStringWords[] = {"NUMB\0ER", "STR\0ING", nullptr};
+const int16_t kStringValues[] = {0, 1};
 const sKeywordList kStringWord = {kStringWords, kStringValues};
 const sParamDesc kErrorString = Desc(kConvEnum, &kStringWord, nullptr, 1);
 const sParamDesc* const kErrorStringList[] = {&kErrorString, nullptr};
@@ -285,6 +285,12 @@ ParamList MakeParams(std::initializer_list<sParamSpec> specs) {
   static const pxl_convert_fn kConvText[kPxlDataKinds] = {nullptr, pxl_str_to_text};
   static const pxl_convert_fn kConvTextOrEnum[kPxlDataKinds] = {nullptr, pxl_str_to_text,
                                                                 pxl_chr_to_enum};
+  static const pxl_convert_fn kConvIntOrEnum[kPxlDataKinds] = {pxl_dec_to_int32, nullptr,
+                                                               pxl_chr_to_enum};
+  static const pxl_convert_fn kConvDoubleOrEnum[kPxlDataKinds] = {pxl_dec_to_double, nullptr,
+                                                                  pxl_chr_to_enum};
+  static const pxl_convert_fn kConvBlock[kPxlDataKinds] = {nullptr, nullptr, nullptr,
+                                                           pxl_blk_to_data};
   sMadeParams& m = Made();
   std::lock_guard<std::mutex> hold(m.lock);
   std::vector<const sParamDesc*> list;
@@ -299,6 +305,14 @@ ParamList MakeParams(std::initializer_list<sParamSpec> specs) {
         break;
       case kParamBool: m.descs.push_back(Desc(kConvBool, nullptr, nullptr, optional)); break;
       case kParamInt: m.descs.push_back(Desc(kConvPlainInt, nullptr, nullptr, optional)); break;
+      case kParamIntMinMax: m.descs.push_back(Desc(kConvInt, &kMinMax, nullptr, optional)); break;
+      case kParamIntOrChoice:
+        m.descs.push_back(Desc(kConvIntOrEnum, words, nullptr, optional));
+        break;
+      case kParamNumberOrChoice:
+        m.descs.push_back(Desc(kConvDoubleOrEnum, words, nullptr, optional));
+        break;
+      case kParamBlock: m.descs.push_back(Desc(kConvBlock, nullptr, nullptr, optional)); break;
     }
     list.push_back(&m.descs.back());
   }

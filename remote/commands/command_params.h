@@ -45,7 +45,7 @@ ParamList IntParams();          // one integer
 ParamList TwoIntParams();       // two integers
 ParamList BoolParams();         // ON, OFF or a number
 ParamList SourceParams();       // one source keyword
-ParamList ErrorStringParams();  // optional STRing
+ParamList ErrorStringParams();  // optional NUMBer or STRing
 
 // Two optional integers (a start and a size).
 ParamList OptionalTwoIntParams();
@@ -57,6 +57,10 @@ enum eParamKind : uint8_t {
   kParamStringOrChoice,  // either
   kParamBool,
   kParamInt,
+  kParamIntMinMax,     // an integer, MINimum or MAXimum
+  kParamIntOrChoice,   // an integer or a keyword of `choices`
+  kParamNumberOrChoice,  // a number (double) or a keyword of `choices`
+  kParamBlock,         // definite- or indefinite-length block data
 };
 struct sParamSpec {
   eParamKind kind;

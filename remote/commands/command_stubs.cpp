@@ -89,6 +89,10 @@ int32_t CommandStub(void*, void** components, sPxlCommand* cmd, void** outputs) 
   const sBinding& binding = cmd->query ? info->query : info->command;
   if (binding.kind == kBindHandler && cmd->query) {
     const sCommandHandler* h = FindCommandHandler(code);
+    if (h && h->area) {
+      if (!outputs || !outputs[0]) return PXL_ERR_BAD_CALL;
+      return h->area->handler(parser, cmd, outputs[0]);
+    }
     if (h && h->streamed) {
       if (!outputs || !outputs[0]) return PXL_ERR_BAD_CALL;
       return h->streamed(parser, cmd, static_cast<sStreamedBlockReply*>(outputs[0]));

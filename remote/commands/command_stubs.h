@@ -10,12 +10,20 @@
 #include "remote/commands/command_params.h"
 
 struct sPxlCommand;
+struct sResponseDesc;
 struct sStreamedBlockReply;
 
 // A query whose reply the response function streams in chunks (the reply record is filled, the
 // data follow from its producer).
 using StreamedHandler = pxl_status (*)(sPxlParser* context, const sPxlCommand* command,
                                        sStreamedBlockReply* reply);
+
+// A query that fills the output area its own response descriptors name (the header help).
+using AreaHandler = pxl_status (*)(sPxlParser* context, const sPxlCommand* command, void* area);
+struct sAreaReply {
+  AreaHandler handler;
+  const sResponseDesc* responses;
+};
 
 struct sCommandHandler {
   uint32_t code;
@@ -28,6 +36,7 @@ struct sCommandHandler {
   // queries the session replays (remote/commands/setup_query.h).
   bool setupReply = false;
   StreamedHandler streamed = nullptr;  // the query answers a streamed block
+  const sAreaReply* area = nullptr;    // the query fills an output area of its own
 };
 
 // The handlers built so far.

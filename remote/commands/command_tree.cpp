@@ -298,8 +298,10 @@ const sCmdSyntax* SyntaxOf(Built& b, int32_t code) {
   if (info.forms & kQ) {
     s.query_present = 1;
     if (info.query.kind == kBindHandler)
-      s.query_params = h && (h->query || h->streamed) ? h->queryParams : AnyParams();
-    if (h && h->setupReply)
+      s.query_params = h && (h->query || h->streamed || h->area) ? h->queryParams : AnyParams();
+    if (h && h->area)
+      s.responses = h->area->responses;
+    else if (h && h->setupReply)
       s.responses = SetupQueryResponses();
     else if (h && h->streamed)
       s.responses = kStreamedReply;

@@ -5,9 +5,8 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/file_utils.h"
@@ -23,6 +22,7 @@
 #include "remote/command_set.h"
 #include "remote/commands/command_params.h"
 #include "remote/commands/disk_directory.h"
+#include "remote/commands/file_block.h"
 #include "remote/commands/setting_support.h"
 #include "remote/commands/waveform_handlers.h"
 #include "remote/commands/waveform_sources.h"
@@ -181,51 +181,16 @@ pxl_status Copy(sPxlParser*, const sPxlCommand* cmd, const char**) {
   return 0;
 }
 
-// The file GETFILE? sends, kept until its reply has gone.
-std::vector<uint8_t>& FileBlock() {
-  static std::vector<uint8_t> block;
-  return block;
-}
-
-int32_t ProduceFileBlock(uint8_t** cursor, uint32_t room, int32_t, int32_t) {
-  const std::vector<uint8_t>& block = FileBlock();
-  const size_t n = std::min<size_t>(room, block.size());
-  std::copy_n(block.begin(), n, *cursor);
-  *cursor += n;
-  return 1;
-}
-
-// The file's bytes (false when it cannot be read).
-bool ReadWhole(const std::string& name, std::vector<uint8_t>& out) {
-  plat::vfs::Resolved where;
-  if (!plat::vfs::Sandbox().Check(name, &where) || !where.exists || plat::vfs::IsDirectory(name))
-    return false;
-  std::ifstream in(where.hostPath, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 pxl_status QueryGetFile(sPxlParser* c, const sPxlCommand* cmd, sStreamedBlockReply* reply) {
-  *reply = {};
-  const char* header = nullptr;
-  if (!BeginQueryReply(&header, c)) return PXL_ERR_BAD_CALL;
-  reply->header = header;
-  reply->headerLength = header ? static_cast<uint32_t>(std::strlen(header)) : 0;
   const std::string name = StringOf(ParamAt(cmd, 0));
-  std::vector<uint8_t>& block = FileBlock();
-  block.clear();
-  if (Allowed(name) && !ReadWhole(name, block)) {
+  std::vector<uint8_t> block;
+  if (Allowed(name) && !ReadWholeFile(name, &block)) {
     ShowWithName(kMessageFileNotFound, name);
     block.clear();
   }
   // A file that cannot be sent is one zero byte.
   if (block.empty() || block.size() > UINT32_MAX) block.assign(1, 0);
-  reply->hasData = 1;
-  reply->count = static_cast<uint32_t>(block.size());
-  reply->totalBytes = static_cast<uint32_t>(block.size());
-  reply->producer = ProduceFileBlock;
-  return 0;
+  return ReplyWithBlock(c, reply, std::move(block));
 }
 
 // ---- listing ----------------------------------------------------------------------------------

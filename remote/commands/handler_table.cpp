@@ -4,6 +4,7 @@
 
 #include "remote/command_handlers.h"
 #include "remote/commands/command_stubs.h"
+#include "remote/commands/instrument_handlers.h"
 #include "remote/commands/meas_commands.h"
 #include "remote/commands/setting_handlers.h"
 #include "remote/commands/waveform_handlers.h"
@@ -67,7 +68,8 @@ std::span<const sCommandHandler> CommandHandlers() {
     for (const auto& part : {MeasurementHandlers(), ChannelHandlers(), ProbeHandlers(),
                              AcquireHandlers(), TimebaseHandlers(),
                              WaveformHandlers(), WaveformMemoryHandlers(),
-                             DiskHandlers()})
+                             DiskHandlers(),
+                             DisplayHandlers(), SystemHandlers(), RootHandlers()})
       for (const sCommandHandler& h : part) v.push_back(h);
     return v;
   }();

@@ -532,6 +532,7 @@ struct Run {
   const sCmdNode* trigger;
   bool new_message = true;
   bool skip = false;
+  bool end_requested = false;  // a handler answered -96: the rest of the message is not run
   pxl_status status = 0;
   enum { kNone, kResponse, kIndefinite } response = kNone;
   bool eom_processed = false;  // the evaluator has run the message's end processing
@@ -637,6 +638,7 @@ pxl_status execute(Run& r, uint8_t eom, bool allow_trigger) {
     s = 0;
   }
   if (s == 0 || s == PXL_CTL_END_RUN) {
+    r.end_requested = s == PXL_CTL_END_RUN;
     if (r.op.command && r.op.command->query) format_response(r, eom);
     return 0;
   }
@@ -755,6 +757,7 @@ int32_t pxl_run(const sKeywordTable* main_root, const sKeywordTable* common_root
     if (s == PXL_CTL_STREAM_CLOSED) break;
     switch (s) {
       case 0: {
+        r.end_requested = false;
         pxl_status e = execute(r, eom);
         if (e) {
           keep_status(r, e);
@@ -762,6 +765,9 @@ int32_t pxl_run(const sKeywordTable* main_root, const sKeywordTable* common_root
             r.skip = true;
             eom = 1;
           }
+        } else if (r.end_requested && !eom) {
+          r.skip = true;
+          eom = 1;
         }
         if (eom && !r.new_message) end_message(r, e);
         break;

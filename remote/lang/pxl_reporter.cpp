@@ -362,6 +362,45 @@ void advance_ring_read(sPxlReporter* r, char* past) {
   if (r->ring_read == r->ring_write) r->ring_empty = 1;
 }
 
+// The head of the queue into (number, text, code); with `pop` it leaves the queue.
+void read_head(sPxlReporter* r, size_t room, int16_t* number, char* text, int16_t* code,
+               bool pop) {
+  const int16_t index = static_cast<int16_t>((r->read_index + 1) % r->queue_size);
+  const sPxlQueueRecord& rec = r->queue[index];
+  if (number) *number = rec.action->number;
+  if (code) *code = static_cast<int16_t>(rec.code);
+  size_t used = copy_cut(text, room, action_text(r, rec.action));
+  auto append = [&](const char* s, size_t n) {
+    if (!text || used + 1 >= room) return;
+    if (n > room - 1 - used) n = room - 1 - used;
+    std::memcpy(text + used, s, n);
+    used += n;
+    text[used] = '\0';
+  };
+  char* past = nullptr;
+  if (rec.text_state == 1 || rec.text_state == 2) {
+    char* tail = r->ring_read;
+    size_t tail_len = std::strlen(tail);  // a wrapped text stops at the permanent terminator
+    if (used > 0) append(";", 1);
+    append(tail, tail_len);
+    if (rec.text_state == 1) {
+      past = tail + tail_len + 1;
+    } else {
+      char* head = r->ring_first;
+      size_t head_len = std::strlen(head);
+      append(head, head_len);
+      past = head + head_len + 1;
+    }
+  } else if (rec.text_state == 3) {
+    if (used > 0) append(";", 1);
+    append(kNoRoom, sizeof kNoRoom - 1);
+  }
+  if (!pop) return;
+  r->read_index = index;
+  if (past) advance_ring_read(r, past);
+  if (r->write_index == r->read_index) queue_emptied(r);
+}
+
 pxl_status rep_read_error_code(sPxlReporter* r, int32_t size, int16_t* number, char* text,
                                int16_t* code) {
   if (!r) return kBad;
@@ -374,36 +413,7 @@ pxl_status rep_read_error_code(sPxlReporter* r, int32_t size, int16_t* number, c
     copy_cut(text, room, kNoError);
     return 0;
   }
-  r->read_index = static_cast<int16_t>((r->read_index + 1) % r->queue_size);
-  const sPxlQueueRecord& rec = r->queue[r->read_index];
-  if (number) *number = rec.action->number;
-  if (code) *code = static_cast<int16_t>(rec.code);
-  size_t used = copy_cut(text, room, action_text(r, rec.action));
-  auto append = [&](const char* s, size_t n) {
-    if (!text || used + 1 >= room) return;
-    if (n > room - 1 - used) n = room - 1 - used;
-    std::memcpy(text + used, s, n);
-    used += n;
-    text[used] = '\0';
-  };
-  if (rec.text_state == 1 || rec.text_state == 2) {
-    char* tail = r->ring_read;
-    size_t tail_len = std::strlen(tail);  // a wrapped text stops at the permanent terminator
-    if (used > 0) append(";", 1);
-    append(tail, tail_len);
-    if (rec.text_state == 1) {
-      advance_ring_read(r, tail + tail_len + 1);
-    } else {
-      char* head = r->ring_first;
-      size_t head_len = std::strlen(head);
-      append(head, head_len);
-      advance_ring_read(r, head + head_len + 1);
-    }
-  } else if (rec.text_state == 3) {
-    if (used > 0) append(";", 1);
-    append(kNoRoom, sizeof kNoRoom - 1);
-  }
-  if (r->write_index == r->read_index) queue_emptied(r);
+  read_head(r, room, number, text, code, true);
   return 0;
 }
 
@@ -660,4 +670,16 @@ int16_t pxl_reporter_code_of_number(const sPxlReporterConfig* config, int16_t nu
       if (is_queueing(a) && a->number == number) return config->entries[i]->code;
   }
   return -78;
+}
+
+bool pxl_reporter_drop_error_if(sPxlReporter* r, int16_t number, const char* text) {
+  if (!r || !text) return false;
+  Locked lock(r);
+  if (r->write_index == r->read_index) return false;
+  char head[kPxlErrorTextMax] = {};
+  int16_t head_number = 0;
+  read_head(r, sizeof head, &head_number, head, nullptr, false);
+  if (head_number != number || std::strcmp(head, text) != 0) return false;
+  read_head(r, sizeof head, &head_number, head, nullptr, true);
+  return true;
 }

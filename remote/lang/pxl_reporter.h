@@ -151,6 +151,11 @@ struct sPxlReporter : sPxlReporterBase {
 
 sPxlReporter* pxl_create_reporter(pxl_memmgr* memmgr, const sPxlReporterConfig* config);
 
+// Drops the head of the error queue when it is the entry (number, text) another reporter gave;
+// true when it did. Any other head stays where it is.
+constexpr int32_t kPxlErrorTextMax = 261;
+bool pxl_reporter_drop_error_if(sPxlReporter* r, int16_t number, const char* text);
+
 // The reporter code whose queueing action carries `standard_number`, or -78 when none.
 int16_t pxl_reporter_code_of_number(const sPxlReporterConfig* config, int16_t standard_number);
 

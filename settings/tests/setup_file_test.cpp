@@ -932,18 +932,21 @@ TEST_F(SetupFiles, BadRemoteLearnStrings) {
   b.resize(kSetupImageMaxSize + 2, 0);
   cases.push_back({"more than an image may hold", b, kMsgTooManyBytes, false});
   b = good;
+  b.resize(1 + kSetupImageSize + 1, 0);
+  cases.push_back({"one byte more than the image", b, kMsgTooManyBytes, false});
+  b = good;
   b.resize(50);
-  cases.push_back({"shorter than a header", b, kMsgNotSetupFile, false});
+  cases.push_back({"shorter than a header", b, kMsgUnknownFileType, false});
   b = good;
   b[1 + 24] = 99;  // model id
-  cases.push_back({"another instrument", b, kMsgNotSetupFile, false});
+  cases.push_back({"another instrument", b, kMsgUnknownFileType, false});
   b = good;
   b.resize(10000);
-  cases.push_back({"cut short", b, kMsgNotSetupFile, true});
+  cases.push_back({"cut short", b, kMsgUnknownFileType, false});
   b = good;
   b[1 + 28] = 0xFF;  // the first section's size runs past the bytes present
   b[1 + 29] = 0xFF;
-  cases.push_back({"a section past the end", b, kMsgNotSetupFile, false});
+  cases.push_back({"a section past the end", b, kMsgUnknownFileType, false});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Change(2);

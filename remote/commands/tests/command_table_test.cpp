@@ -102,7 +102,8 @@ std::vector<Header> Headers(const sCommandRow& row, bool longForm) {
 }
 
 // Values for the parameters a form requires: a number where the parameter takes one, a quoted
-// text where it takes a string, else its first keyword (ON for a boolean or a word).
+// text where it takes a string, a block where it takes one, else its first keyword (ON for a
+// boolean or a word).
 std::string ParameterOf(uint32_t code, bool query) {
   const sCmdSyntax* syntax = CodeSyntax(code);
   const sParamDesc* const* descs = query ? syntax->query_params : syntax->command_params;
@@ -114,6 +115,8 @@ std::string ParameterOf(uint32_t code, bool query) {
       text += "1";
     else if (d->conversions[PXL_DATA_STRING] && !d->conversions[PXL_DATA_CHARACTER])
       text += "\"A\"";
+    else if (d->conversions[PXL_DATA_BLOCK] && !d->conversions[PXL_DATA_CHARACTER])
+      text += "#11A";
     else if (d->keywords && d->keywords->keywords)
       text += d->keywords->keywords[0];  // the short form ends at the first NUL
     else

@@ -1,0 +1,80 @@
+#include "app/remote_command_wiring.h"
+
+#include <memory>
+#include <string>
+
+#include "app/run_control.h"
+#include "gui/dlg_mgr.h"
+#include "gui/main_frame.h"
+#include "gui/screen_capture.h"
+#include "platform/ui/message.h"
+#include "platform/ui/winuser.h"
+#include "remote/commands/instrument_neighbours.h"
+#include "display/text_win.h"
+#include "remote/lang/pxl_debug.h"
+#include "remote/remote_session.h"
+#include "services/debug_log.h"
+#include "services/gif_writer.h"
+#include "settings/control_values.h"
+#include "settings/utility_controls.h"
+
+namespace {
+
+// The image formats and areas of the screen-image commands.
+constexpr int32_t kFormatGif = 2;
+constexpr int32_t kAreaGraticule = 1;
+// The File menu's "&Print..." command.
+constexpr WPARAM kPrintCommand = 700;
+
+class cAppInstrumentCommandNeighbours final : public cInstrumentCommandNeighbours {
+ public:
+  // The screen as the user sees it, waveforms included: the whole main window, or the grid.
+  // Only GIF is written here; the other formats are the image export's.
+  bool SaveScreenImage(const std::string& path, int32_t format, bool, int32_t area,
+                       int32_t) override {
+    if (format != kFormatGif) return false;
+    sCaptureContext context;
+    if (!CaptureScreenWithWaveforms(context, area == kAreaGraticule ? 1 : 0, 0)) return false;
+    return WriteGifFile(path, context.width, context.height, context.pixels);
+  }
+  void ShowRunStateMessage(int32_t code) override { ::ShowRunStateMessage(code); }
+  void Print() override {
+    if (g_pMainFrame && g_pMainFrame->GetSafeHwnd())
+      ui::PostMessage(g_pMainFrame->GetSafeHwnd(), WM_COMMAND, kPrintCommand, 0);
+  }
+  void CloseAllDialogs() override {
+    if (g_pDlgMgr) g_pDlgMgr->CloseAllDialogs(0);
+  }
+};
+
+// The sessions' trace lines, by the debug output control: the screen's debug window, the file or
+// both.
+void WriteTraceLines(const char* const* lines, int32_t count, intptr_t) {
+  if (!lines) return;
+  const int32_t output = GetControlRounded(kGroupUtilities, kUtilDebugOutput);
+  const bool toScreen = output == kDebugToScreen || output == kDebugToBoth;
+  const bool toFile = output == kDebugToFile || output == kDebugToBoth;
+  sTextWin* screen = toScreen ? FindTextWin("Debug") : nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!lines[i]) continue;
+    if (screen) WriteTextWinLine(screen, lines[i]);
+    if (toFile) RemoteDebugLog().WriteLine(lines[i]);
+  }
+}
+
+}  // namespace
+
+void SetRemoteDebugTrace(bool on) {
+  for (int32_t id = 0; id < kRemoteSessionCount; ++id) {
+    pxl_stream* debug = RemoteSession(id).debug;
+    sPxlDebugState* d = debug ? pxl_debug_state(debug) : nullptr;
+    if (!d) continue;
+    d->register_function(debug, "FormattedSCPIData",
+                         on ? reinterpret_cast<pxl_fn>(WriteTraceLines) : nullptr, 0);
+    d->set_mode(debug, on ? PXL_TRACE_ON : PXL_TRACE_OFF);
+  }
+}
+
+void InstallRemoteCommandContracts() {
+  InstallInstrumentCommandNeighbours(std::make_unique<cAppInstrumentCommandNeighbours>());
+}

@@ -1,0 +1,76 @@
+// What the display, system and root instrument commands need of the modules above the command
+// set: the view's screen-image export and repaint, the main window's layout, the colour-grade
+// database, the run-state messages, printing and the self-test manager with its log. The
+// application installs the implementation at start-up; until it does, the defaults answer as an
+// instrument without these parts: no image, no colour-grade database, no self test.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The levels of the colour-grade display.
+inline constexpr int32_t kColourGradeLevels = 7;
+
+// The last result of the self-test log.
+struct sSelfTestResult {
+  int32_t code = 0;  // 0 FAILED .. 6 NO_DATA
+  std::string test;  // empty: the log names none
+  std::string time;  // empty: the log has no time
+};
+
+class cInstrumentCommandNeighbours {
+ public:
+  virtual ~cInstrumentCommandNeighbours() = default;
+
+  // ---- display
+  // Writes the screen image to `path` (format BMP 0, PCX 1, GIF 2, TIFF 3, JPEG 4; area screen
+  // 0 or graticule 1; palette normal 0 or inverted 1). False when no file was written.
+  virtual bool SaveScreenImage(const std::string& /*path*/, int32_t /*format*/,
+                               bool /*factors*/, int32_t /*area*/, int32_t /*palette*/) {
+    return false;
+  }
+  // The waveform window paints itself again.
+  virtual void RepaintWaveformWindow() {}
+  // The main window's pane layout that shortens the user text window.
+  virtual bool MainWindowLayoutFlag() { return false; }
+  // The upper hit counts of the colour-grade levels; false without a colour-grade database.
+  virtual bool ColourGradeUpperCounts(uint32_t (& /*upper*/)[kColourGradeLevels]) {
+    return false;
+  }
+
+  // ---- run control
+  // 0, -32 or -33 remove the run-state messages 32 and 33; 32 shows "finished acquiring", 33
+  // "stopped".
+  virtual void ShowRunStateMessage(int32_t /*code*/) {}
+  // The main window prints, as its File menu's "Print..." does.
+  virtual void Print() {}
+
+  // ---- self test
+  // A self-test run is in progress.
+  virtual bool IsSelfTestRunActive() { return false; }
+  // The manager may start a scope self-test now: the test to select in `*test`.
+  virtual bool MayStartSelfTest(int32_t* /*test*/) { return false; }
+  // One pass (0) or the configured repeats (1).
+  virtual void SetSelfTestRepeat(int32_t /*repeat*/) {}
+  // The view runs the selected self test (posted, it runs after the command).
+  virtual void RunSelectedSelfTest() {}
+  // Ends a running self test: the cancel flag is set and the test woken.
+  virtual void CancelSelfTest() {}
+  // The last result of the log; false when the log holds none. Without a self-test manager the
+  // log holds no data and names no test.
+  virtual bool LastSelfTestResult(sSelfTestResult* result) {
+    *result = {kNoData, {}, {}};
+    return true;
+  }
+  // Closes every open dialog.
+  virtual void CloseAllDialogs() {}
+
+  static constexpr int32_t kNoData = 6;
+};
+cInstrumentCommandNeighbours& InstrumentCommandNeighbours();  // never null
+void InstallInstrumentCommandNeighbours(std::unique_ptr<cInstrumentCommandNeighbours> impl);
+
+// The self-test cancel flag the running tests poll.
+void ClearSelfTestCancel();
+void RequestSelfTestCancel();
+bool IsSelfTestCancelRequested();

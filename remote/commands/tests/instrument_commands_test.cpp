@@ -1,0 +1,541 @@
+// The DISPlay, SYSTem and root instrument commands in process: what a command sets, what the
+// query then answers, and the errors of bad parameters. The display controls are still stand-ins
+// in the database, so each test declares the ones it reads.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string_view>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/instrument_info.h"
+#include "core/run_state.h"
+#include "core/user_messages.h"
+#include "display/text_win.h"
+#include "platform/os/vfs.h"
+#include "remote/lang/pxl_reporter.h"
+#include "remote/lang/pxl_scan.h"
+#include "remote/commands/instrument_neighbours.h"
+#include "remote/commands/tests/setting_commands_fixture.h"
+#include "remote/lan/tests/lan_test_support.h"
+#include "remote/remote_session.h"
+#include "remote/remote_support.h"
+#include "settings/control_db.h"
+#include "settings/control_values.h"
+#include "settings/tests/control_test_kit.h"
+#include "settings/utility_controls.h"
+
+namespace {
+
+using setting_test::SettingCommands;
+using settings_test::F;
+using settings_test::I;
+using settings_test::V;
+
+constexpr int32_t kDisplay = 24;
+
+// The screen image export writes a small file of its own; the last call is kept.
+struct sExportCall {
+  std::string path;
+  int32_t format = -1, area = -1, palette = -1;
+  bool factors = false;
+};
+sExportCall g_export;
+const std::string kFakeImage = std::string("PCX\0\n;img", 9);
+
+class cFakeInstrument : public cInstrumentCommandNeighbours {
+ public:
+  bool SaveScreenImage(const std::string& path, int32_t format, bool factors, int32_t area,
+                       int32_t palette) override {
+    g_export = {path, format, area, palette, factors};
+    plat::vfs::CreateDirectories("C:\\scope\\temp");
+    return plat::vfs::ReplaceFileContents(path, kFakeImage);
+  }
+  void ShowRunStateMessage(int32_t code) override { runState.push_back(code); }
+  static inline std::vector<int32_t> runState;
+};
+
+class InstrumentCommands : public SettingCommands {
+ protected:
+  void SetUp() override {
+    SettingCommands::SetUp();
+    InitUserMessages();
+    InitTextWins();
+    cFakeInstrument::runState.clear();
+    InstallInstrumentCommandNeighbours(std::make_unique<cFakeInstrument>());
+  }
+  void TearDown() override {
+    InstallInstrumentCommandNeighbours(nullptr);
+    SettingCommands::TearDown();
+  }
+  // Sends `message` to the socket server and reads until `done` holds.
+  std::string OverSocket(const std::string& message,
+                         const std::function<bool(const std::string&)>& done) {
+    lan_test::Client c(SocketPort());
+    if (!c.Send(message)) return {};
+    return c.ReadUntil(done);
+  }
+};
+
+// ---- display
+
+// The display controls the commands read, as the display settings will have them.
+struct DisplayKit {
+  settings_test::Kit kit;
+  sControl* connect = kit.OneOfN(kDisplay, 0, {0, 1}, 1, 1);
+  sControl* time = kit.Float(kDisplay, 1, 0.1f, 40.0f, 0.1f, 1.0f);
+  sControl* grids = kit.OneOfN(kDisplay, 2, {1, 2, 4}, 1, 1);
+  sControl* graticule = kit.OneOfN(kDisplay, 5, {0, 1}, 1, 1);
+  sControl* mode = kit.OneOfN(kDisplay, 6, {0, 1, 5}, 1, 1);
+  sControl* grade = kit.OneOfN(kDisplay, 7, {0, 1}, 0, 0);
+  sControl* entry = kit.OneOfN(kDisplay, 10, {21, 22, 23, 24, 25, 27, 28, 29, 31, 32, 35, 36, 39,
+                                              40, 41, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63,
+                                              67},
+                               21, 21);
+  sControl* hue = kit.Int(kDisplay, 11, 0, 360, 1, 0);
+  sControl* saturation = kit.Int(kDisplay, 12, 0, 100, 1, 0);
+  sControl* luminosity = kit.Int(kDisplay, 13, 0, 100, 1, 0);
+  sControl* intensity = kit.Int(kDisplay, 14, 0, 100, 1, 50);
+  sControl* resetAll = kit.Momentary(kDisplay, 15);
+  sControl* resetEntry = kit.Momentary(kDisplay, 16);
+  sControl* apply = kit.Momentary(kDisplay, 17);
+  sControl* results = kit.OneOfN(kDisplay, 22, {0, 1}, 0, 0);
+  sControl* labels = kit.OneOfN(kDisplay, 23, {0, 1}, 0, 0);
+  DisplayKit() {
+    kit.Install();
+    settings_test::Notifies().clear();
+  }
+};
+
+TEST_F(InstrumentCommands, DisplaySettingsAnswerAsTheirFormsSay) {
+  DisplayKit d;
+  struct Case {
+    const char* command;
+    int error;
+    const char* query;
+    const char* reply;
+  } cases[] = {
+      {":DISP:GRAT:NUMB 3", -224, ":DISP:GRAT:NUMB?", "1"},
+      {":DISP:GRAT:NUMB 4", 0, ":DISP:GRAT:NUMB?", "4"},
+      {":DISP:GRAT:SPL ON", 0, ":DISP:GRAT:NUMB?", "2"},
+      {":DISP:GRAT:SPL OFF", 0, ":DISP:GRAT:SPL?", "0"},
+      {":DISP:GRAT FRAM", 0, ":DISP:GRAT?", "FRAM"},
+      {":DISP:GRAT GRID", 0, ":DISP:GRAT?", "GRID"},
+      {":DISP:CONN OFF", 0, ":DISP:CONN?", "0"},
+      {":DISP:LAB ON", 0, ":DISP:LAB?", "1"},
+      {":DISP:PERS MIN", 0, ":DISP:PERS?", "MIN"},
+      {":DISP:PERS INF", 0, ":DISP:PERS?", "INF"},
+      {":DISP:PERS 2.5", 0, ":DISP:PERS:TIME?", "2.5"},  // in the time's own form
+      {":DISP:ROW 40", -222, ":DISP:ROW?", "26"},
+      {":DISP:ROW 3", 0, ":DISP:ROW?", "3"},
+      {":DISP:COL 120", -222, ":DISP:COL?", "98"},
+      {":DISP:COL 91", 0, ":DISP:COL?", "91"},
+      {":DISP:DCOL DCH", -224, ":DISP:SCOL? GRID", "GRID,0,0,0"},
+      {":DISP:SCOL CHAN1,120,50,40", 0, ":DISP:SCOL? CHAN1", "CHAN1,120,50,40"},
+  };
+  for (const Case& c : cases) {
+    Internal(c.command);
+    EXPECT_EQ(Error(), c.error) << c.command;
+    Settle();
+    const std::string reply = Ask(c.query);
+    EXPECT_EQ(reply.rfind(c.reply, 0), 0u) << c.command << " then " << c.query << ": " << reply;
+  }
+  EXPECT_NEAR(F(d.time), 2.5f, 1e-6);
+  Internal(":DISP:PERS MIN");
+  Settle();
+  EXPECT_EQ(V(d.mode), 0);
+  EXPECT_NEAR(F(d.time), 0.1f, 1e-6) << "the minimum persistence keeps 0.1 s";
+  Internal(":SYST:LONG ON;:DISP:PERS?");
+  EXPECT_EQ(Ask(":SYST:LONG ON;:DISP:PERS?"), "MINIMUM");
+}
+
+TEST_F(InstrumentCommands, ResettingColoursPressesTheResetsAndApplies) {
+  DisplayKit d;
+  Internal(":DISP:DCOL");
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(settings_test::CountNotifies(kDisplay, 15), 1) << "every colour reset";
+  EXPECT_EQ(settings_test::CountNotifies(kDisplay, 17), 1) << "then applied";
+  Internal(":DISP:DCOL GRID");
+  Settle();
+  EXPECT_EQ(V(d.entry), 31);
+  EXPECT_EQ(settings_test::CountNotifies(kDisplay, 16), 1) << "the selected entry reset";
+  EXPECT_EQ(settings_test::CountNotifies(kDisplay, 17), 2);
+  settings_test::Notifies().clear();
+  Internal(":DISP:DCOL DCH");
+  EXPECT_EQ(Error(), -224) << "no digital channels on this model";
+  EXPECT_EQ(settings_test::CountNotifies(kDisplay, 17), 0) << "nothing pressed";
+}
+
+TEST_F(InstrumentCommands, ColourGradeLevelsAreFourteenZerosWithoutADatabase) {
+  EXPECT_EQ(Ask(":DISP:CGR:LEV?"), "0,0,0,0,0,0,0,0,0,0,0,0,0,0");
+}
+
+TEST_F(InstrumentCommands, ScreenDataIsTheExportedGraticuleImageAsABlock) {
+  const std::string block = "#1" + std::to_string(kFakeImage.size()) + kFakeImage;
+  const std::string got = OverSocket(":DISP:DATA?\n", [&](const std::string& r) {
+    return r.size() >= block.size() + 1;
+  });
+  EXPECT_EQ(got, block + "\n");
+  EXPECT_EQ(g_export.format, 1) << "PCX";
+  EXPECT_EQ(g_export.area, 1) << "the graticule";
+  EXPECT_EQ(g_export.palette, 0);
+  EXPECT_TRUE(g_export.factors);
+  OverSocket(":DISP:DATA? BMP,SCR,OFF,INV\n",
+             [&](const std::string& r) { return r.size() >= block.size() + 1; });
+  EXPECT_EQ(g_export.format, 0);
+  EXPECT_EQ(g_export.area, 0);
+  EXPECT_EQ(g_export.palette, 1);
+  EXPECT_FALSE(g_export.factors);
+}
+
+// The user text window draws what is written while it is shown; what it drew is kept here.
+class cDrawnText : public cTextWinNeighbours {
+ public:
+  void DrawText(int32_t, int32_t, int32_t, std::string_view text, int32_t, int32_t, bool,
+                int32_t) override {
+    drawn.emplace_back(text);
+  }
+  static inline std::vector<std::string> drawn;
+};
+
+TEST_F(InstrumentCommands, UserTextWindowTakesLinesAndStringsAtTheCursor) {
+  sTextWin* user = FindTextWin("User");
+  ASSERT_NE(user, nullptr);
+  cDrawnText::drawn.clear();
+  InstallTextWinNeighbours(std::make_unique<cDrawnText>());
+  ShowTextWin(user);
+  Internal(":DISP:ROW 2;:DISP:COL 5;:DISP:STR \"ab\x01" "c\"");
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(Ask(":DISP:ROW?"), "2");
+  EXPECT_EQ(Ask(":DISP:COL?"), "9");
+  ASSERT_FALSE(cDrawnText::drawn.empty());
+  EXPECT_EQ(cDrawnText::drawn.back(), "ab c") << "a control character is a blank";
+  // Beyond the limits a string is refused and a line starts at the top.
+  Internal(":DISP:ROW 26;:DISP:COL 98;:DISP:STR \"y\"");
+  EXPECT_EQ(Error(), 0);
+  Internal(":DISP:LINE \"x\"");
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(Ask(":DISP:COL?"), "0");
+  Internal(":DISP:TEXT BLAN");
+  EXPECT_EQ(Error(), 0);
+  InstallTextWinNeighbours(nullptr);
+}
+
+// Every form of the DISPlay, SYSTem and root headers built here: its error, and the start of its
+// reply (null: the form answers nothing). Block and streamed replies are tested on their own.
+TEST_F(InstrumentCommands, EveryFormAnswersAsItsHeaderSays) {
+  DisplayKit d;
+  settings_test::Kit preferences;
+  preferences.OneOfN(kGroupPreferences, 22, {0, 1}, 1, 1);
+  preferences.Install();
+  struct Case {
+    const char* message;
+    int error;
+    const char* reply;
+  } cases[] = {
+      {":DISP:CGR ON", 0, nullptr},           {":DISP:CGR?", 0, "1"},
+      {":DISP:CGR:LEV?", 0, "0,0"},           {":DISP:COL 4", 0, nullptr},
+      {":DISP:COL?", 0, "4"},                 {":DISP:CONN ON", 0, nullptr},
+      {":DISP:CONN?", 0, "1"},                {":DISP:DCOL", 0, nullptr},
+      {":DISP:DCOL CHAN2", 0, nullptr},       {":DISP:DCOL 39", 0, nullptr},
+      {":DISP:GRAT GRID", 0, nullptr},        {":DISP:GRAT?", 0, "GRID"},
+      {":DISP:GRAT:INT 40", 0, nullptr},      {":DISP:GRAT:INT?", 0, "40"},
+      {":DISP:GRAT:NUMB MAX", 0, nullptr},    {":DISP:GRAT:NUMB?", 0, "4"},
+      {":DISP:GRAT:NUMB 0", -224, nullptr},   {":DISP:GRAT:SPL?", 0, "0"},
+      {":DISP:LAB OFF", 0, nullptr},          {":DISP:LAB?", 0, "0"},
+      {":DISP:LAY:MBAR OFF", 0, nullptr},     {":DISP:LAY:MBAR?", 0, "0"},
+      {":DISP:LAY:MRES ON", 0, nullptr},      {":DISP:LAY:MRES?", 0, "1"},
+      {":DISP:LINE \"a\"", 0, nullptr},     {":DISP:PERS:TIME 1", 0, nullptr},
+      {":DISP:PERS SING", 0, nullptr},        {":DISP:PERS?", 0, "MIN"},
+      {":DISP:ROW MIN", 0, nullptr},          {":DISP:ROW?", 0, "0"},
+      {":DISP:ROW -1", -222, nullptr},        {":DISP:SCOL WOV,1,2,3", 0, nullptr},
+      {":DISP:SCOL? WOV", 0, "WOV,1,2,3"},    {":DISP:STR \"b\"", 0, nullptr},
+      {":DISP:TEXT BLAN", 0, nullptr},        {":DISP:TEXT ON", -224, nullptr},
+      {":SYST:DATE 1,JAN,2001", 0, nullptr},  {":SYST:DATE?", 0, "01 JAN 2001"},
+      {":SYST:DEB OFF", 0, nullptr},          {":SYST:DEB?", 0, "0"},
+      {":SYST:DSP \"x\"", 0, nullptr},      {":SYST:DSP?", 0, "\""},
+      {":SYST:ERR?", 0, "0,"},                {":SYST:HEAD OFF", 0, nullptr},
+      {":SYST:HEAD?", 0, "0"},                {":SYST:IIC:WRIT CHAN1,\"0x50 1 0\"", 0, nullptr},
+      {":SYST:KVIB:ADDR?", 0, "7"},           {":SYST:LANG VANTOR", 0, nullptr},
+      {":SYST:LANG?", 0, "VANTOR"},           {":SYST:LONG OFF", 0, nullptr},
+      {":SYST:LONG?", 0, "0"},                {":SYST:TIME 1,2,3", 0, nullptr},
+      {":SYST:TIME?", 0, "01,02,03"},         {":AV? CHAN", 0, ""},
+      {":MOD?", 0, "7"},                      {":SER?", 0, ""},
+      {":SELF:SCOPETEST?", 0, "no test,"},    {":SELF:CANC", 0, nullptr},
+      {":VIEW HIST", 0, nullptr},            {":BLAN FUNC2", 0, nullptr},
+      {":STOR:WAV CHAN1,CHAN2", -224, nullptr}, {":PRIN", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string reply = Ask(c.message);
+    EXPECT_EQ(Error(), c.error) << c.message;
+    Settle();
+    if (c.reply) EXPECT_EQ(reply.rfind(c.reply, 0), 0u) << c.message << ": " << reply;
+  }
+}
+
+// ---- system
+
+TEST_F(InstrumentCommands, ClockCommandsSetTheInstrumentsDateAndTime) {
+  struct Case {
+    const char* command;
+    int error;
+    const char* query;
+    const char* reply;
+  } cases[] = {
+      {":SYST:DATE 5,MAR,2003", 0, ":SYST:DATE?", "05 MAR 2003"},
+      {":SYST:DATE 5,3,98", 0, ":SYST:DATE?", "05 MAR 1998"},
+      {":SYST:DATE 5,3,2040", -222, ":SYST:DATE?", "05 MAR 1998"},
+      {":SYST:DATE 5,13,2001", -222, ":SYST:DATE?", "05 MAR 1998"},
+      {":SYST:DATE 31,FEB,2003", -222, ":SYST:DATE?", "05 MAR 1998"},
+      {":SYST:DATE 0,1,2003", -222, ":SYST:DATE?", "05 MAR 1998"},
+      {":SYST:TIME 13,5,9", 0, ":SYST:TIME?", "13,05,09"},
+      {":SYST:TIME 24,0,0", -222, ":SYST:DATE?", "05 MAR 1998"},
+      {":SYST:TIME 0,60,0", -222, ":SYST:DATE?", "05 MAR 1998"},
+      {":SYST:DATE 29,FEB,2004", 0, ":SYST:DATE?", "29 FEB 2004"},
+  };
+  for (const Case& c : cases) {
+    Internal(c.command);
+    EXPECT_EQ(Error(), c.error) << c.command;
+    EXPECT_EQ(Ask(c.query), c.reply) << c.command;
+  }
+}
+
+TEST_F(InstrumentCommands, ErrorQueryAnswersTheScreensTextByItsForm) {
+  struct Case {
+    const char* query;
+    const char* reply;
+  } cases[] = {
+      {":SYST:ERR? STR", "41,\"Waveform data is not valid.\""},
+      {":SYST:ERR?", "41,\"Waveform data is not valid.\""},
+      {":SYST:ERR? NUMB", "41"},
+  };
+  for (const Case& c : cases) {
+    ReportCodeToSessions(41);
+    EXPECT_EQ(Ask(c.query), c.reply) << c.query;
+    EXPECT_EQ(Ask(":SYST:ERR?"), "0,\"No error\"") << c.query;
+  }
+}
+
+// An error a client reads leaves the other sessions' queues only where it is their head; the
+// instrument's own reads leave the clients' queues alone.
+TEST_F(InstrumentCommands, ErrorQueryDropsOnlyTheSameErrorFromOtherSessions) {
+  sPxlReporter* internal = RemoteSession(kInternalSession).reporter;
+  sPxlReporter* lan = RemoteSession(kLanSession).reporter;
+  ASSERT_NE(internal, nullptr);
+  ASSERT_NE(lan, nullptr);
+  const auto head = [](sPxlReporter* r) {
+    char text[kPxlErrorTextMax] = {};
+    int16_t n = 0;
+    r->read_error(r, sizeof text, &n, text);
+    return n;
+  };
+  const auto overSocket = [&](const std::string& query) {
+    return OverSocket(query + "\n", [](const std::string& r) { return r.find('\n') != r.npos; });
+  };
+  ReportCodeToSessions(41);
+  EXPECT_EQ(overSocket(":SYST:ERR? NUMB"), "41\n");
+  EXPECT_EQ(head(internal), 0) << "the same error is gone from the other queue";
+  internal->report(internal, PXL_ERR_OUT_OF_RANGE);  // its own -222
+  ReportCodeToSessions(41);
+  EXPECT_EQ(overSocket(":SYST:ERR? NUMB"), "41\n");
+  EXPECT_EQ(head(internal), -222) << "another session's own error stays";
+  ReportCodeToSessions(41);
+  EXPECT_EQ(Ask(":SYST:ERR? NUMB"), "41");
+  EXPECT_EQ(head(lan), 41) << "the instrument's own read leaves the client's queue alone";
+}
+
+TEST_F(InstrumentCommands, ScreenTextIsCutAndCanBeRemoved) {
+  Internal(":SYST:DSP \"" + std::string(100, 'x') + "\"");
+  EXPECT_TRUE(WasShown(29));
+  const sUserMessage* shown = GetUserMessage(208);
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(shown->text, nullptr);
+  EXPECT_EQ(std::string(shown->text), std::string(86, 'x'));
+  Internal(":SYST:DSP \"a\tb\"");
+  EXPECT_EQ(std::string(GetUserMessage(208)->text), "a b");
+  Internal(":SYST:DSP \"\"");
+  for (int32_t n : ActiveUserMessages()) EXPECT_NE(n, 208) << "the text is gone";
+}
+
+TEST_F(InstrumentCommands, LanguageEndsTheMessage) {
+  EXPECT_EQ(Ask(":SYST:LANG STAN;*IDN?"), "");
+  EXPECT_EQ(Ask(":SYST:LANG?"), "VANTOR");
+}
+
+TEST_F(InstrumentCommands, DebugLogSettingsAnswerInTheHeadersCase) {
+  Internal(":SYST:DEB ON,FILE,\"x\",APP");
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(Ask(":SYST:DEB?"), "1,FILE,\"x\",APP");
+  EXPECT_EQ(Ask(":SYST:LONG ON;:SYST:DEB?"), "1,FILE,\"x\",APPEND");
+  Internal(":SYST:LONG OFF");
+  Internal(":SYST:DEB ON");
+  EXPECT_EQ(Error(), 115) << "Debug already in use.";
+  Internal(":SYST:DEB OFF");
+  EXPECT_EQ(Ask(":SYST:DEB?"), "0");
+}
+
+TEST_F(InstrumentCommands, HeaderHelpLeavesOutWhatTheModelLacks) {
+  const auto done = [](const std::string& r) { return !r.empty() && r.back() == '\n'; };
+  const std::string all = OverSocket(":SYST:HELP:HEAD?\n", done);
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.find(":DIGital"), std::string::npos) << "no digital channels on this model";
+  EXPECT_NE(all.find(":CHANnel1:OFFSet"), std::string::npos);
+  EXPECT_EQ(all.find("TESTLIMITS"), std::string::npos);
+  EXPECT_NE(all.find(":ACQuire:MODE"), std::string::npos) << all.substr(0, 400);
+  const std::string limits = OverSocket(":SYST:HELP:HEAD? TESTLIMITS\n", done);
+  EXPECT_NE(limits.find("TESTLIMITS"), std::string::npos);
+}
+
+// ---- the learn string
+
+std::string BlockOf(const std::string& reply) {
+  if (reply.size() < 2 || reply[0] != '#') return {};
+  const size_t digits = static_cast<size_t>(reply[1] - '0');
+  const size_t length = std::stoul(reply.substr(2, digits));
+  return reply.substr(2 + digits, length);
+}
+
+TEST_F(InstrumentCommands, LearnStringRestoresTheSetup) {
+  const auto block = [](const std::string& r) {
+    if (r.size() < 2 || r[0] != '#') return false;
+    const size_t digits = static_cast<size_t>(r[1] - '0');
+    return r.size() > 2 + digits && r.size() >= 2 + digits + std::stoul(r.substr(2, digits)) + 1;
+  };
+  // The recall works out the decimations this model allows; the other tests expect the whole
+  // stand-in list back.
+  sControl* decimation = FindControl(kGroupAcquisition, 6);
+  ASSERT_TRUE(decimation && decimation->value && decimation->value->oneofn.allowed);
+  const sSignalSet allowed = *decimation->value->oneofn.allowed;
+  struct Restore {
+    sControl* c;
+    sSignalSet s;
+    ~Restore() { *c->value->oneofn.allowed = s; }
+  } restore{decimation, allowed};
+  Internal(":CHAN1:SCAL 0.2");
+  const std::string learn = BlockOf(OverSocket(":SYST:SET?\n", block));
+  ASSERT_EQ(learn.size(), 20584u);
+  EXPECT_EQ(learn[0], 6);
+  Internal(":CHAN1:SCAL 0.5");
+  Settle();
+  ASSERT_EQ(Ask(":CHAN1:SCAL?"), "5.00E-01");
+  const std::string sent = ":SYST:SET #800020584" + learn + "\n:SYST:ERR?\n";
+  const std::string error = OverSocket(sent, [](const std::string& r) { return r.find('\n') != std::string::npos; });
+  EXPECT_EQ(error, "0,\"No error\"\n");
+  Settle();
+  EXPECT_EQ(Ask(":CHAN1:SCAL?"), "2.00E-01");
+}
+
+TEST_F(InstrumentCommands, BadLearnStringsKeepTheSetup) {
+  Internal(":CHAN1:SCAL 0.5");
+  Settle();
+  struct Case {
+    const char* what;
+    std::string block;
+    int32_t message;
+  } cases[] = {
+      {"length 1 modulo 4 without the file revision", std::string(5, '\x06'), 112},
+      {"learn revision above 20", std::string(1, '\x15') + std::string(99, '\0'), 112},
+      {"more than an image", std::string(1, '\x06') + std::string(20584 + 3, '\0'), 119},
+      {"cut short", std::string(1, '\x06') + std::string(1000, '\0'), 112},
+      {"binary noise", std::string(1, '\x06') + std::string(20583, '\xA5'), 112},
+  };
+  for (const Case& c : cases) {
+    setting_test::Shown().clear();
+    const std::string digits = std::to_string(c.block.size());
+    const std::string sent = ":SYST:SET #" + std::to_string(digits.size()) + digits + c.block +
+                             "\n*OPC?\n";
+    OverSocket(sent, [](const std::string& r) { return r.find('\n') != std::string::npos; });
+    EXPECT_TRUE(WasShown(c.message)) << c.what;
+    Settle();
+    EXPECT_EQ(Ask(":CHAN1:SCAL?"), "5.00E-01") << c.what;
+  }
+}
+
+// ---- root
+
+TEST_F(InstrumentCommands, RootCommandsRefuseWhatTheModelLacks) {
+  struct Case {
+    const char* command;
+    int error;
+  } cases[] = {
+      {":VIEW DIG3", -224}, {":BLAN POD1", -224}, {":VIEW ALL", -224},
+      {":REC:SET 12", -224}, {":RECALL:SETUP -1", -224}, {":DIG DIG2", -224},
+      {":SERV:SER \"X\"", -113},
+  };
+  for (const Case& c : cases) {
+    Internal(c.command);
+    EXPECT_EQ(Error(), c.error) << c.command;
+  }
+}
+
+TEST_F(InstrumentCommands, BlankAllLeavesTheDigitalChannels) {
+  settings_test::Kit kit;
+  sControl* histogram = kit.OneOfN(kGroupHistogram, 0, {0, 1}, 1, 1);
+  std::vector<sControl*> functions, memories;
+  for (int32_t f = 0; f < 4; ++f) functions.push_back(kit.OneOfN(FunctionGroup(4 + f), 0, {0, 1}, 1, 1));
+  for (int32_t m = 0; m < 4; ++m) memories.push_back(kit.OneOfN(kGroupFiles, 2 + m, {0, 1}, 1, 1));
+  sControl* selected = kit.OneOfN(kGroupFiles, 50, {0, 1, 2, 3}, 0, 0);
+  sControl* digital = kit.OneOfN(kGroupDigital, 0, {0, 1}, 1, 1);
+  kit.Install();
+  (void)selected;
+  Internal(":BLAN ALL");
+  EXPECT_EQ(Error(), 0);
+  Settle();
+  EXPECT_EQ(V(histogram), 0);
+  for (sControl* f : functions) EXPECT_EQ(V(f), 0);
+  for (sControl* m : memories) EXPECT_EQ(V(m), 0);
+  EXPECT_EQ(V(digital), 1) << "digital channels are kept";
+  Internal(":VIEW WMEM3");
+  Settle();
+  EXPECT_EQ(V(selected), 2);
+  EXPECT_EQ(V(memories[2]), 1);
+}
+
+TEST_F(InstrumentCommands, SingleSetsTheSweepAndPressesSingle) {
+  settings_test::Kit kit;
+  sControl* sweep = kit.OneOfN(kGroupTrigger, 0, {0, 1, 2}, 0, 0);
+  kit.Momentary(kGroupRunActions, 3);
+  kit.Install();
+  settings_test::Notifies().clear();
+  Internal(":SING");
+  EXPECT_EQ(Error(), 0);
+  Settle();
+  EXPECT_EQ(V(sweep), 1);
+  EXPECT_EQ(settings_test::CountNotifies(kGroupRunActions, 3), 1);
+}
+
+// Without an acquisition thread the digitize ends at once, as stopped.
+TEST_F(InstrumentCommands, DigitizeShowsHowTheAcquisitionEnded) {
+  Internal(":DIG CHAN1");
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(cFakeInstrument::runState, std::vector<int32_t>{33});
+}
+
+TEST_F(InstrumentCommands, SerialNumbersAndTheProductId) {
+  Internal(":SER WIN95,\"ABC\"");
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(Ask(":SER? WIN95"), "ABC");
+  Internal(":SER WIN95,\"" + std::string(30, 'P') + "\"");
+  EXPECT_EQ(Ask(":SER? WIN95"), std::string(23, 'P'));
+}
+
+TEST_F(InstrumentCommands, SelfTestBeforeAnyTest) {
+  EXPECT_EQ(Ask(":SELF:SCOPETEST?"), "no test,NO_DATA,time unknown");
+  // Without a self-test manager none starts; the parser's empty-unit code reports nothing.
+  Internal(":SELF:SCOPETEST");
+  EXPECT_EQ(Error(), 0);
+  Internal(":SELF:CANC");
+  EXPECT_EQ(Error(), 0);
+}
+
+TEST_F(InstrumentCommands, StoreSetupPassesTheRegisterOn) {
+  Internal(":STOR:SET 12");
+  EXPECT_NE(Error(), -224) << "the save-setup control decides";
+  Internal(":STOR:SET SETUP3");
+  EXPECT_EQ(Error(), 0);
+}
+
+}  // namespace
