@@ -291,6 +291,9 @@ ParamList MakeParams(std::initializer_list<sParamSpec> specs) {
   for (const sParamSpec& spec : specs) {
     const uint16_t optional = spec.optional ? 1 : 0;
     const sKeywordList* words = spec.choices ? ChoiceList(m, spec.choices) : nullptr;
+    const bool number = spec.kind == kParamNumber || spec.kind == kParamNumberOrChoice;
+    const sSuffixEntry* units =
+        number ? m.suffixLists.emplace_back(Suffixes(spec.units ? spec.units : "")).data() : nullptr;
     switch (spec.kind) {
       case kParamString: m.descs.push_back(Desc(kConvText, nullptr, nullptr, optional)); break;
       case kParamChoice: m.descs.push_back(Desc(kConvEnum, words, nullptr, optional)); break;
@@ -299,6 +302,18 @@ ParamList MakeParams(std::initializer_list<sParamSpec> specs) {
         break;
       case kParamBool: m.descs.push_back(Desc(kConvBool, nullptr, nullptr, optional)); break;
       case kParamInt: m.descs.push_back(Desc(kConvPlainInt, nullptr, nullptr, optional)); break;
+      case kParamNumber: m.descs.push_back(Desc(kConvDouble, &kMinMax, units, optional)); break;
+      case kParamNumberOrChoice: {
+        static const pxl_convert_fn kNumberOrWord[kPxlDataKinds] = {pxl_dec_to_double, nullptr,
+                                                                    pxl_chr_to_enum};
+        m.descs.push_back(Desc(kNumberOrWord, words, units, optional));
+        break;
+      }
+      case kParamIntOrString: {
+        static const pxl_convert_fn kIntOrText[kPxlDataKinds] = {pxl_dec_to_int32, pxl_str_to_text};
+        m.descs.push_back(Desc(kIntOrText, nullptr, nullptr, optional));
+        break;
+      }
     }
     list.push_back(&m.descs.back());
   }

@@ -57,10 +57,14 @@ enum eParamKind : uint8_t {
   kParamStringOrChoice,  // either
   kParamBool,
   kParamInt,
+  kParamNumber,          // a number (a double) with the units of `units`, MINimum or MAXimum
+  kParamNumberOrChoice,  // a number (a double) with the units of `units`, or a keyword of `choices`
+  kParamIntOrString,     // an integer or a quoted string
 };
 struct sParamSpec {
   eParamKind kind;
   const char* choices = nullptr;
   bool optional = false;
+  const char* units = nullptr;  // of a number: "V" (a multiplier alone is always allowed)
 };
 ParamList MakeParams(std::initializer_list<sParamSpec> specs);

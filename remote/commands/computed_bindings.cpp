@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "core/instrument_info.h"
 #include "remote/commands/command_codes.h"
+#include "remote/commands/digital_support.h"
 #include "remote/commands/numeric_params.h"
 #include "remote/control_handlers.h"
 #include "remote/lang/pxl_param.h"
@@ -189,7 +189,7 @@ pxl_status ServeComputed(sPxlParser* parser, const sPxlCommand* cmd, uint32_t co
       case kFunction: group = FunctionGroup(n); break;
       case kMemory: id = c.id + n; break;
       case kDigital:
-        if (!g_InstrumentInfo.IsMixedSignal()) return PXL_ERR_UNDEFINED_HEADER;
+        if (const pxl_status s = RequireMixedSignal()) return s;
         break;
       case kFixed: break;
     }

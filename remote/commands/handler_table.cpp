@@ -4,8 +4,10 @@
 
 #include "remote/command_handlers.h"
 #include "remote/commands/command_stubs.h"
+#include "remote/commands/digital_support.h"
 #include "remote/commands/meas_commands.h"
 #include "remote/commands/setting_handlers.h"
+#include "remote/commands/trigger_support.h"
 #include "remote/commands/waveform_handlers.h"
 
 namespace {
@@ -67,7 +69,9 @@ std::span<const sCommandHandler> CommandHandlers() {
     for (const auto& part : {MeasurementHandlers(), ChannelHandlers(), ProbeHandlers(),
                              AcquireHandlers(), TimebaseHandlers(),
                              WaveformHandlers(), WaveformMemoryHandlers(),
-                             DiskHandlers()})
+                             DiskHandlers(),
+                             TriggerHandlers(), TriggerAdvancedHandlers(), TriggerPatternHandlers(),
+                             TriggerSetupHandlers(), DigitalHandlers()})
       for (const sCommandHandler& h : part) v.push_back(h);
     return v;
   }();
