@@ -418,7 +418,7 @@ std::span<const sCommandHandler> DigitalHandlers() {
       MakeParams({{kParamNumberOrChoice, kThresholdChoices, false, "V"}});
   static const ParamList kBits = MakeParams({{kParamIntOrString}, {kParamBool, nullptr, true}});
   static const sCommandHandler kHandlers[] = {
-      {kCodeEnable, SetEnable, nullptr, MakeParams({{kParamChoice, "DIGital 0"}})},
+      {kCodeEnable, SetEnable, nullptr, MakeParams({{kParamChoice, "DIGital 0", true}})},
       {kCodeChannelDisplay, SetChannelDisplay, QueryChannelDisplay, BoolParams(), kNone},
       {kCodeChannelDisplayLimits, nullptr, QueryBooleanLimits, kNone, kNone},
       {kCodeChannelLabel, SetChannelLabel, QueryChannelLabel, StringParams(), kNone},
