@@ -38,10 +38,10 @@ constexpr int32_t kChannelsPerPod = 8;
 constexpr int32_t kDigitalChannels = 16;
 constexpr int32_t kFirstDigitalSignal = 4;
 
-// On/off states of the channel, pod and bus controls.
-constexpr int32_t kStateOn = 3, kStateOff = 0, kStateShownOff = 2;
-// Bus membership.
-constexpr int32_t kMemberIn = 3, kMemberOut = 1;
+// On/off states of the channel, pod and bus controls and of bus membership: two pairs, 0 and 1
+// off, 2 and 3 on; the low bit tells whether the enclosing item (digital display, pod, bus) is
+// on, and the control allows only the entries of the enclosing item's state.
+constexpr int32_t kStateOn = 3, kStateOff = 1, kOnWhileEnclosingOff = 2, kOffWhileEnclosingOff = 0;
 // A channel's on/off control that holds this value has never been switched.
 constexpr int32_t kChannelUnused = 1;
 
@@ -69,6 +69,20 @@ void UpdatePass() { UpdateControls(0, kEveryControlGroup); }
 
 pxl_status Set(int32_t value, int32_t group, int32_t id) { return RemoteSetControl(value, group, id); }
 
+// Sets an on/off state to the entry of its pair that the enclosing item's state allows.
+pxl_status SetState(int32_t group, int32_t id, bool on) {
+  sControl* control = FindControl(group, id);
+  if (!control) return PXL_ERR_UNDEFINED_HEADER;
+  if (IsOneOfN(control) && control->value && control->value->oneofn.validate)
+    control->value->oneofn.validate(control, nullptr);
+  const int32_t enclosingOn = on ? kStateOn : kStateOff;
+  const int32_t enclosingOff = on ? kOnWhileEnclosingOff : kOffWhileEnclosingOff;
+  return Set(ChoiceAllowed(control, enclosingOn) ? enclosingOn : enclosingOff, group, id);
+}
+bool StateOn(int32_t group, int32_t id) {
+  return StagedChoice(group, id) >= kOnWhileEnclosingOff;
+}
+
 pxl_status ReplyBit(sPxlParser* c, const char** reply, bool on) {
   return ReplyText(c, reply, on ? "1" : "0");
 }
@@ -85,7 +99,7 @@ pxl_status SetEnable(sPxlParser*, const sPxlCommand* cmd, const char**) {
 int32_t ChannelState(int32_t channel) {
   return StagedChoice(PodGroup(PodOf(channel)), kPodFirstChannelState + PlaceOf(channel));
 }
-bool ChannelShown(int32_t channel) { return ChannelState(channel) >= kStateShownOff; }
+bool ChannelShown(int32_t channel) { return ChannelState(channel) >= kOnWhileEnclosingOff; }
 
 bool PodChannelShown(int32_t pod) {
   for (int32_t k = 0; k < kChannelsPerPod; ++k)
@@ -99,16 +113,17 @@ pxl_status ShowChannel(int32_t channel, bool on) {
   const int32_t id = kPodFirstChannelState + PlaceOf(channel);
   if (on) {
     if (const pxl_status s = Set(1, kGroupDigital, kDigState)) return s;
-    if (const pxl_status s = Set(kStateOn, group, kPodState)) return s;
     UpdatePass();
-    if (const pxl_status s = Set(kStateOn, group, id)) return s;
+    if (const pxl_status s = SetState(group, kPodState, true)) return s;
+    UpdatePass();
+    if (const pxl_status s = SetState(group, id, true)) return s;
     UpdatePass();
     return 0;
   }
   UpdatePass();
-  if (const pxl_status s = Set(kStateOff, group, id)) return s;
+  if (const pxl_status s = SetState(group, id, false)) return s;
   UpdatePass();
-  if (!PodChannelShown(PodOf(channel))) return Set(kStateOff, group, kPodState);
+  if (!PodChannelShown(PodOf(channel))) return SetState(group, kPodState, false);
   return 0;
 }
 
@@ -211,14 +226,14 @@ pxl_status SetPodDisplay(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (const pxl_status s =
           ForEachListedChannel([on](int32_t channel) { return ShowChannel(channel, on); }))
     return s;
-  return Set(on ? kStateOn : kStateOff, PodGroup(pod), kPodState);
+  return SetState(PodGroup(pod), kPodState, on);
 }
 
 pxl_status QueryPodDisplay(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
   if (const pxl_status s = RequireMixedSignal()) return s;
   const int32_t pod = InputOf(cmd);
   if (pod < 0 || pod >= g_InstrumentInfo.GetDigitalPodCount()) return PXL_ERR_UNDEFINED_HEADER;
-  return ReplyBit(c, reply, StagedChoice(PodGroup(pod), kPodState) == kStateOn);
+  return ReplyBit(c, reply, StateOn(PodGroup(pod), kPodState));
 }
 
 // ---- buses ----------------------------------------------------------------------------------
@@ -226,14 +241,16 @@ pxl_status QueryPodDisplay(sPxlParser* c, const sPxlCommand* cmd, const char** r
 pxl_status SetBusDisplay(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (const pxl_status s = RequireMixedSignal()) return s;
   const bool on = BoolOn(ParamAt(cmd, 0));
-  if (on)
+  if (on) {
     if (const pxl_status s = Set(1, kGroupDigital, kDigState)) return s;
-  return Set(on ? kStateOn : kStateOff, kGroupDigital, kDigFirstBusState + BusOf(cmd));
+    UpdatePass();
+  }
+  return SetState(kGroupDigital, kDigFirstBusState + BusOf(cmd), on);
 }
 
 pxl_status QueryBusDisplay(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
   if (const pxl_status s = RequireMixedSignal()) return s;
-  return ReplyBit(c, reply, StagedChoice(kGroupDigital, kDigFirstBusState + BusOf(cmd)) == kStateOn);
+  return ReplyBit(c, reply, StateOn(kGroupDigital, kDigFirstBusState + BusOf(cmd)));
 }
 
 pxl_status SetBusLabel(sPxlParser*, const sPxlCommand* cmd, const char**) {
@@ -254,10 +271,10 @@ int32_t MemberId(int32_t bus, int32_t channel) {
 
 pxl_status SetMember(int32_t bus, int32_t channel, bool in) {
   if (!ValidChannel(channel)) return PXL_ERR_UNDEFINED_HEADER;
-  return Set(in ? kMemberIn : kMemberOut, MemberGroup(channel), MemberId(bus, channel));
+  return SetState(MemberGroup(channel), MemberId(bus, channel), in);
 }
 bool IsMember(int32_t bus, int32_t channel) {
-  return StagedChoice(MemberGroup(channel), MemberId(bus, channel)) == kMemberIn;
+  return StateOn(MemberGroup(channel), MemberId(bus, channel));
 }
 
 pxl_status SetBusBit(sPxlParser*, const sPxlCommand* cmd, const char**) {
