@@ -106,6 +106,15 @@ TEST_F(DigitalCommands, BusDisplayAndLabels) {
   EXPECT_EQ(Ask(":DIG9:LAB?"), "\"CLK\"");
 }
 
+TEST_F(DigitalCommands, TheDisplaySizeTakesItsKeywords) {
+  EXPECT_EQ(Run(":DIG3:SIZE LARG"), 0);
+  EXPECT_EQ(Value(13, 27), 2);
+  EXPECT_EQ(Ask(":DIG0:SIZE?"), "LARG");
+  EXPECT_EQ(Run(":DIGITAL1:SIZE SMALL"), 0);
+  EXPECT_EQ(Value(13, 27), 0);
+  EXPECT_EQ(Ask(":DIG3:SIZE:TESTLIMITS?"), "1,<enum>SMALl|MEDium|LARGe");
+}
+
 TEST_F(DigitalCommands, EnableAndDisableSwitchTheDigitalState) {
   EXPECT_EQ(Run(":DIS DIG"), 0);
   EXPECT_EQ(Value(13, 0), 0);
