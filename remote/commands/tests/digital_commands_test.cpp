@@ -7,7 +7,7 @@
 
 #include "core/instrument_info.h"
 #include "remote/commands/channel_list.h"
-#include "remote/commands/tests/setting_commands_fixture.h"
+#include "remote/commands/tests/trigger_fixture.h"
 #include "remote/lang/pxl_param.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
@@ -16,23 +16,13 @@
 
 namespace {
 
-using setting_test::SettingCommands;
 using settings_test::V;
 
-constexpr int32_t kMixedSignalModel = 17;
-
-class DigitalCommands : public SettingCommands {
+class DigitalCommands : public setting_test::TriggerFixture {
  protected:
   void SetUp() override {
-    SettingCommands::SetUp();
+    TriggerFixture::SetUp();
     UseModel(kMixedSignalModel);
-  }
-  static int Run(const std::string& commands) {
-    Internal(commands);
-    Settle();
-    const int error = Error();
-    Internal("*CLS");
-    return error;
   }
   static int32_t Value(int32_t group, int32_t id) { return V(FindControl(group, id)); }
 };

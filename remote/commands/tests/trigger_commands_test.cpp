@@ -8,60 +8,29 @@
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "remote/commands/command_stubs.h"
-#include "remote/commands/tests/setting_commands_fixture.h"
+#include "remote/commands/tests/trigger_fixture.h"
 #include "remote/commands/trigger_support.h"
 #include "remote/control_handlers.h"
-#include "settings/channel_sets.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
 #include "settings/tests/control_test_kit.h"
 
 namespace {
 
-using setting_test::SettingCommands;
 using settings_test::D;
 using settings_test::F;
 using settings_test::I;
 using settings_test::V;
 
-constexpr int32_t kMixedSignalModel = 17;  // four channels, two pods, the trigger feature flag
-constexpr int32_t kFourChannelModel = 9;   // four channels, no digital channels, the feature flag
-constexpr int32_t kTwoChannelModel = 5;    // two channels and the external input, no pods
-
-class TriggerCommands : public SettingCommands {
+class TriggerCommands : public setting_test::TriggerFixture {
  protected:
-  void SetUp() override {
-    SettingCommands::SetUp();
-    saved_ = g_TriggerCapableSources;
-    savedInputs_ = g_ActiveInputs;
-    UseModel(kVelmarModel);
-    // The trigger group keeps its values from test to test: each starts from the edge trigger.
-    ResetGroupDefaults(3, 1);
-    Settle();
-  }
-  void TearDown() override {
-    SettingCommands::TearDown();
-    g_TriggerCapableSources = saved_;
-    g_ActiveInputs = savedInputs_;
-  }
-  // The model with its trigger sources (the digital channels of a mixed-signal model).
-  static void UseModel(int32_t id) {
-    g_InstrumentInfo.SetForcedModelId(id);
-    g_InstrumentInfo.SelectModel();
-    BuildChannelSets();
-    SettingCommands::UseModel(id);
-    // The inputs the trigger set-up offers: the analog channels and the external input.
-    for (int32_t n = 0; n < g_InstrumentInfo.GetAnalogChannelCount(); ++n) g_ActiveInputs.Add(n);
-    if (g_InstrumentInfo.HasExtTriggerChannel()) g_ActiveInputs.Add(kExternalInput);
-  }
-  static constexpr int32_t kExternalInput = 3;
+  static int32_t Trig(int32_t id) { return V(FindControl(3, id)); }
+  static double TrigD(int32_t id) { return D(FindControl(3, id)); }
   // A value straight into a trigger control, past the model's allowed values.
   static void Force(int32_t id, int32_t value) {
     sControl* c = FindControl(3, id);
     *c->value->oneofn.current = *c->value->oneofn.shadow = value;
   }
-  static int32_t Trig(int32_t id) { return V(FindControl(3, id)); }
-  static double TrigD(int32_t id) { return D(FindControl(3, id)); }
   // The message of queries the setup query replays.
   static std::string SetupMessage() {
     const sCommandHandler* h = FindCommandHandler(455);
@@ -70,17 +39,6 @@ class TriggerCommands : public SettingCommands {
     if (!h || !h->query || h->query(nullptr, nullptr, &message) != 0 || !message) return "";
     return message;
   }
-  // Commands run, their change applied, and the oldest error they left.
-  static int Run(const std::string& commands) {
-    Internal(commands);
-    Settle();
-    const int error = Error();
-    Internal("*CLS");
-    return error;
-  }
-
- private:
-  sSignalSet saved_, savedInputs_;
 };
 
 // ---- mode, edge and levels ------------------------------------------------------------------
@@ -209,25 +167,24 @@ TEST_F(TriggerCommands, TheModeCodeFollowsModeSubModeAndVariant) {
       {2, 5, 0, 0, 19},
   };
   // The values go straight into the controls: every model allows only some of them.
-  const auto force = Force;
   for (const Case& c : cases) {
-    force(2, c.mode);
-    force(115, c.advanced);
-    if (c.variantId) force(c.variantId, c.variant);
+    Force(2, c.mode);
+    Force(115, c.advanced);
+    if (c.variantId) Force(c.variantId, c.variant);
     EXPECT_EQ(GetTriggerModeCode(), c.code) << c.mode << "/" << c.advanced << "/" << c.variant;
   }
   // The setup/hold kinds under the violation mode, and values outside every list.
-  force(115, 3);
-  force(91, 1);
+  Force(115, 3);
+  Force(91, 1);
   for (int32_t kind : {0, 1, 2}) {
-    force(96, kind);
+    Force(96, kind);
     EXPECT_EQ(GetTriggerModeCode(), 14 + kind);
   }
-  force(96, 9);
+  Force(96, 9);
   EXPECT_EQ(GetTriggerModeCode(), 20);
-  force(2, 9);
+  Force(2, 9);
   EXPECT_EQ(GetTriggerModeCode(), 20);
-  force(2, 0);
+  Force(2, 0);
   Settle();
 }
 

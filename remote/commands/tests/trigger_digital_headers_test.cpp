@@ -6,16 +6,12 @@
 #include <set>
 #include <string>
 
-#include "core/instrument_info.h"
 #include "remote/commands/command_rows.h"
-#include "remote/commands/tests/setting_commands_fixture.h"
-#include "settings/channel_sets.h"
+#include "remote/commands/tests/trigger_fixture.h"
 #include "settings/control_db.h"
 #include "settings/tests/control_test_kit.h"
 
 namespace {
-
-using setting_test::SettingCommands;
 
 struct sHeaderCase {
   const char* path;  // the row
@@ -318,17 +314,11 @@ bool OfTheseTrees(const std::string& path) {
   return path == "ENABle" || path == "DISable";
 }
 
-class TriggerDigitalHeaders : public SettingCommands {
+class TriggerDigitalHeaders : public setting_test::TriggerFixture {
  protected:
   void SetUp() override {
-    SettingCommands::SetUp();
-    saved_ = g_TriggerCapableSources;
-    savedInputs_ = g_ActiveInputs;
-    g_InstrumentInfo.SetForcedModelId(kMixedSignalModel);
-    g_InstrumentInfo.SelectModel();
-    BuildChannelSets();
+    TriggerFixture::SetUp();
     UseModel(kMixedSignalModel);
-    for (int32_t n = 0; n < g_InstrumentInfo.GetAnalogChannelCount(); ++n) g_ActiveInputs.Add(n);
     // The memory-controller debug controls the activity reading goes through.
     kit_.OneOfN(41, 7, {0, 1, 2, 3, 4, 5}, 0, 0);
     kit_.OneOfN(41, 8, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 0, 0);
@@ -337,15 +327,8 @@ class TriggerDigitalHeaders : public SettingCommands {
     kit_.Momentary(41, 97);
     kit_.Install();
   }
-  void TearDown() override {
-    SettingCommands::TearDown();
-    g_TriggerCapableSources = saved_;
-    g_ActiveInputs = savedInputs_;
-  }
-  static constexpr int32_t kMixedSignalModel = 17;
 
  private:
-  sSignalSet saved_, savedInputs_;
   settings_test::Kit kit_;
 };
 
