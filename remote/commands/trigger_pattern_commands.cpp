@@ -151,7 +151,9 @@ pxl_status SetStateClock(sPxlParser*, const sPxlCommand* cmd, const char**) {
 pxl_status QueryStateClock(sPxlParser* c, const sPxlCommand*, const char** reply) {
   const int32_t clock = TriggerChoice(kTrigClockSource);
   std::string name;
-  if (clock == kExternalClock && g_InstrumentInfo.IsTwoChannel())
+  // The external input of a two-channel model is held as 39, or as the fourth input it stands for.
+  const bool external = clock == kExternalClock || clock == kAnalogInputs - 1;
+  if (external && g_InstrumentInfo.IsTwoChannel())
     name = "EXTernal";
   else if (clock == kNoClock)
     name = "DONTcare";

@@ -334,6 +334,12 @@ TEST_F(TriggerCommands, TheSetupMessageFitsTheTriggerInForce) {
   const std::string state = SetupMessage();
   const std::string tail = "CLOC?;LOG? CHAN2;LOG? EXT\n";
   EXPECT_EQ(state.substr(state.size() - tail.size()), tail) << state;
+  // Clocked on the external input, which the state clock answers by its name.
+  ASSERT_EQ(Run(":TRIG:ADV:STAT:CLOC EXT,RIS"), 0);
+  EXPECT_EQ(Ask(":SYST:LONG ON;:TRIG:ADV:STAT:CLOC?"), "EXTERNAL");
+  const std::string external = SetupMessage();
+  const std::string externalTail = "CLOC?;LOG? CHAN1;LOG? CHAN2\n";
+  EXPECT_EQ(external.substr(external.size() - externalTail.size()), externalTail) << external;
 }
 
 TEST_F(TriggerCommands, AMixedSignalStateSetupLeavesOutTheDigitalClock) {
