@@ -8,6 +8,7 @@
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "remote/commands/command_stubs.h"
+#include "remote/commands/setup_query.h"
 #include "remote/commands/tests/trigger_fixture.h"
 #include "remote/commands/trigger_support.h"
 #include "remote/control_handlers.h"
@@ -352,6 +353,8 @@ TEST_F(TriggerCommands, AMixedSignalStateSetupLeavesOutTheDigitalClock) {
   EXPECT_EQ(m.find("LOG? DIG3;"), std::string::npos) << m;
   EXPECT_NE(m.find("LOG? DIG2;LOG? DIG4;"), std::string::npos) << m;
   EXPECT_NE(m.find("LOG? DIG15;\n"), std::string::npos) << m;
+  // The longest message there is fits the setup query's message whole.
+  EXPECT_LT(m.size(), kSetupMessageSize) << m;
   // The replay answers every query of it, whole, and leaves no error.
   const std::string reply = Ask(":TRIG:SET?");
   EXPECT_EQ(Error(), 0) << reply;
