@@ -1,6 +1,8 @@
 // The advanced trigger mode with the separate input patterns of the pattern and the state
 // trigger, the violation triggers (setup/hold mode, transition, pulse width) and the
 // communication trigger with its bit pattern.
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "remote/control_handlers.h"
 #include "remote/lang/pxl_param.h"
 #include "remote/lang/pxl_parser.h"
+#include "remote/lang/pxl_scan.h"
 #include "remote/reply.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
@@ -74,11 +77,20 @@ bool NumberOf(const sPxlParam* p, double* value) {
   return true;
 }
 
+// A number truncated toward zero, when an integer holds it.
+bool Truncated(double value, int32_t* out) {
+  const double whole = std::trunc(value);
+  if (!(whole >= INT32_MIN && whole <= INT32_MAX)) return false;
+  *out = static_cast<int32_t>(whole);
+  return true;
+}
+
 // A keyword's value, or a number truncated; -1 for anything else.
 int32_t ChoiceOrNumber(const sPxlParam* p) {
   if (IsChoice(p)) return p->choice;
   double value = 0;
-  return NumberOf(p, &value) ? static_cast<int32_t>(value) : -1;
+  int32_t whole = -1;
+  return NumberOf(p, &value) && Truncated(value, &whole) ? whole : -1;
 }
 
 pxl_status SetAdvancedMode(sPxlParser*, const sPxlCommand* cmd, const char**) {
@@ -171,7 +183,8 @@ pxl_status SetCommPattern(sPxlParser*, const sPxlCommand* cmd, const char**) {
     if (!p || p->type == PXL_PARAM_DEFAULT) break;
     double number = 0;
     if (!NumberOf(p, &number)) return kIllegalParameterValue;
-    const int32_t symbol = static_cast<int32_t>(1.0f - static_cast<float>(number));
+    int32_t symbol = 0;
+    if (!Truncated(1.0f - static_cast<float>(number), &symbol)) return PXL_ERR_OUT_OF_RANGE;
     if (const pxl_status s = RemoteSetControl(symbol, kGroupTrigger, kTrigSerialSymbol1 + count))
       return s;
   }

@@ -217,6 +217,9 @@ TEST_F(TriggerCommands, CommPatternStoresOneMinusEachNumberAndItsCount) {
   // Symbols outside the three, and more than six bits, are refused.
   EXPECT_NE(Run(":TRIG:ADV:COMM:PATT 5"), 0);
   EXPECT_EQ(Run(":TRIG:ADV:COMM:PATT 1,0,1,0,1,0,1"), -108);
+  // A number no integer holds is out of range, and changes nothing.
+  EXPECT_EQ(Run(":TRIG:ADV:COMM:PATT 8888888888888888888"), -222);
+  EXPECT_EQ(Run(":TRIG:ADV:COMM:PATT -1E20,1"), -222);
 }
 
 TEST_F(TriggerCommands, ViolationSettings) {
@@ -226,6 +229,11 @@ TEST_F(TriggerCommands, ViolationSettings) {
   EXPECT_EQ(Run(":TRIG:ADV:VIOL:TRAN:GTH 3E-9"), 0);
   EXPECT_EQ(Trig(97), 1);
   EXPECT_EQ(Run(":TRIG:ADV:VIOL:PWID:POL POS"), 0);
+  EXPECT_EQ(Trig(117), 1);
+  EXPECT_EQ(Run(":TRIG:ADV:VIOL:PWID:POL POS"), 0);
+  EXPECT_EQ(Run(":TRIG:ADV:VIOL:PWID:POL 1E20"), 0);
+  EXPECT_EQ(Trig(117), 0);
+  EXPECT_EQ(Run(":TRIG:ADV:VIOL:PWID:POL 1.5"), 0);
   EXPECT_EQ(Trig(117), 1);
   EXPECT_EQ(Run(":TRIG:ADV:VIOL:PWID:POL 7"), 0);
   EXPECT_EQ(Trig(117), 0);
