@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "core/system_action.h"
 #include "core/user_messages.h"
@@ -195,10 +196,41 @@ bool IsRemoteCommandExecuting() { return g_remoteNesting > 0; }
 namespace {
 
 // The nested run of a setup query, on the GUI thread.
+// The output side of a nested run: it keeps every byte the parser answers, however long the
+// answer grows. The parser ends its responses with a code whose low byte is the newline.
+struct sTextSink : pxl_stream {
+  std::string* text;
+};
+
+constexpr uint32_t kCodeByte = 0xFF;
+
+int32_t SinkPutChar(pxl_stream* s, pxl_code code) {
+  static_cast<sTextSink*>(s)->text->push_back(static_cast<char>(code & kCodeByte));
+  return 0;
+}
+int32_t SinkPutBlock(pxl_stream* s, const uint8_t* src, int32_t n) {
+  if (src && n > 0) static_cast<sTextSink*>(s)->text->append(reinterpret_cast<const char*>(src), n);
+  return 0;
+}
+pxl_code SinkGetChar(pxl_stream*) { return PXL_CODE_EOF; }
+int32_t SinkNothing(pxl_stream*) { return 0; }
+int32_t SinkGetBlock(pxl_stream*, uint8_t*, int32_t) { return 0; }
+int32_t SinkPutCall(pxl_stream*, pxl_put_call_fn fn, intptr_t user) { return fn ? fn(user) : 0; }
+int32_t SinkControl(pxl_stream*, pxl_io_request*) { return 0; }
+intptr_t SinkStatus(pxl_stream*, pxl_io_request*) { return 0; }
+int32_t SinkBits(pxl_stream*, uint8_t) { return 0; }
+
+const pxl_stream_ops kSinkOps = {
+    nullptr,     SinkNothing,  SinkGetChar, SinkNothing, SinkGetBlock, SinkPutChar,
+    SinkPutBlock, SinkPutBlock, SinkPutCall, SinkNothing, SinkControl,  SinkStatus,
+    SinkBits,    SinkBits,     SinkNothing, SinkBits,    SinkNothing,
+};
+
+// The nested run of a setup query, on the GUI thread.
 struct sNestedRun {
   sPxlParser* parser;
-  strdrv_stream* stream;
-  int32_t outputLength = 0;
+  strdrv_stream* stream;  // the message
+  sTextSink* sink;        // what the parser answers
 };
 
 pxl_status RunNested(void* context) {
@@ -210,10 +242,9 @@ pxl_status RunNested(void* context) {
   pxl_stream* out = p->outStream;
   if (reporter) reporter->set_component(reporter, "stream", run->stream);
   p->register_component(p, "inStream", run->stream);
-  p->register_component(p, "outStream", run->stream);
+  p->register_component(p, "outStream", run->sink);
   int32_t result = 0;
   const pxl_status status = p->process(p, &result);
-  run->outputLength = strdrv_output_count(run->stream);
   // The session's own streams again (the reporter keeps the status byte in its stream).
   p->register_component(p, "inStream", in);
   p->register_component(p, "outStream", out);
@@ -222,13 +253,10 @@ pxl_status RunNested(void* context) {
 }
 
 // Runs `message` through `parser` as an internal execution on the GUI thread, with a private
-// string stream in place of the parser's streams. What the parser answers (at most 1023
-// characters) is copied into `reply` (kInternalCommandSize bytes, terminated) and its length
-// into `*length`. Returns the run status.
-pxl_status RunThroughParser(sPxlParser* parser, const char* message, char* reply,
-                            int32_t* length) {
-  *length = 0;
-  reply[0] = 0;
+// string stream in place of the parser's input and a sink in place of its output. What the
+// parser answers goes whole into `reply`. Returns the run status.
+pxl_status RunThroughParser(sPxlParser* parser, const char* message, std::string* reply) {
+  reply->clear();
   std::unique_ptr<pxl_memmgr, void (*)(pxl_memmgr*)> mm(pxl_create_memmgr(0, 0, 0, 0),
                                                         [](pxl_memmgr* m) {
                                                           if (m) m->destroy(m);
@@ -236,9 +264,8 @@ pxl_status RunThroughParser(sPxlParser* parser, const char* message, char* reply
   if (!mm) return PXL_ERR_NO_MEMORY;
   strdrv_stream* stream = strdrv_open(mm.get());
   auto* in = static_cast<char*>(pxl_alloc(mm.get(), kInternalCommandSize));
-  auto* out = static_cast<char*>(pxl_alloc(mm.get(), kInternalCommandSize));
   pxl_status status = PXL_ERR_NO_MEMORY;
-  if (stream && in && out) {
+  if (stream && in) {
     std::strncpy(in, message, kInternalCommandSize - 2);
     in[kInternalCommandSize - 2] = 0;
     const size_t n = std::strlen(in);
@@ -246,9 +273,14 @@ pxl_status RunThroughParser(sPxlParser* parser, const char* message, char* reply
       in[n] = '\n';
       in[n + 1] = 0;
     }
-    strdrv_set_output_buffer(stream, out, kInternalCommandSize);
     strdrv_set_input_text(stream, in);
-    sNestedRun run{parser, stream};
+    std::string answer;
+    sTextSink sink;
+    sink.getChar = SinkGetChar;
+    sink.ops = &kSinkOps;
+    sink.driver = 0;
+    sink.text = &answer;
+    sNestedRun run{parser, stream, &sink};
     if (t_depth > 0) {
       // Already an internal execution on this thread: the GUI thread itself.
       status = RunNested(&run);
@@ -262,16 +294,11 @@ pxl_status RunThroughParser(sPxlParser* parser, const char* message, char* reply
         status = PXL_ERR_BAD_CALL;
       }
     }
-    if (status == 0) {
-      *length = std::clamp(run.outputLength, int32_t{0}, kInternalCommandSize - 1);
-      std::memcpy(reply, out, static_cast<size_t>(*length));
-      reply[*length] = 0;
-    }
+    if (status == 0) *reply = std::move(answer);
   }
   // Released on every path, also after a failed run.
   if (stream) stream->ops->close(stream);
   pxl_free(mm.get(), in);
-  pxl_free(mm.get(), out);
   return status;
 }
 
@@ -282,17 +309,21 @@ pxl_status OutputSessionParserReply(pxl_stream* out, void* area, intptr_t, sPxlO
   if (!out || !a || !a->parser || !a->message) return PXL_ERR_BAD_CALL;
   if (a->prefix && *a->prefix)
     pxl_put_block(out, a->prefix, static_cast<int32_t>(std::strlen(a->prefix)));
-  char reply[kInternalCommandSize];
-  int32_t length = 0;
-  const pxl_status status = RunThroughParser(a->parser, a->message, reply, &length);
-  // The reply without its last character, the terminator.
-  if (status == 0 && length > 1) pxl_put_block(out, reply, length - 1);
+  std::string reply;
+  const pxl_status status = RunThroughParser(a->parser, a->message, &reply);
+  // The whole reply without its last character, the terminator.
+  if (status == 0 && reply.size() > 1)
+    pxl_put_block(out, reply.data(), static_cast<int32_t>(reply.size() - 1));
   return status;
 }
 
 pxl_status ExecuteOnSessionParser(sPxlParser* parser, const char* command, char* reply) {
   if (reply) reply[0] = 0;
   if (!parser || !command || !reply) return PXL_ERR_BAD_CALL;
-  int32_t length = 0;
-  return RunThroughParser(parser, command, reply, &length);
+  std::string answer;
+  const pxl_status status = RunThroughParser(parser, command, &answer);
+  const size_t n = std::min(answer.size(), static_cast<size_t>(kInternalCommandSize - 1));
+  std::memcpy(reply, answer.data(), n);
+  reply[n] = 0;
+  return status;
 }

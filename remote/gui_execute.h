@@ -45,8 +45,8 @@ void ExecuteInternalCommand(const char* command, char* reply);
 
 // The output function of the whole-subsystem setup queries: the reply is a prefix and what the
 // session's own parser answers to a program message (its last character, the terminator, left
-// out). The message runs on the GUI thread as an internal execution, through a private string
-// stream; the parser's streams are restored afterwards. Returns 0 or the nested run's status.
+// out), whole however long. The message runs on the GUI thread as an internal execution, through
+// a private string stream; the parser's streams are restored afterwards. Returns 0 or the nested run's status.
 struct sPxlParser;
 struct sSessionReplyArea {
   int32_t reserved;

@@ -79,7 +79,9 @@ int32_t TriggerSource(int32_t index, eTriggerTest test) {
   bool ok = false;
   switch (test) {
     case eTriggerTest::kEdge:
-      ok = TriggerSources().Contains(candidate);
+      // The edge trigger's sources: the trigger sources, the auxiliary input and the line.
+      ok = TriggerSources().Contains(candidate) || candidate == kAuxiliarySourceKeyword ||
+           candidate == kLineSourceKeyword;
       break;
     case eTriggerTest::kDialog:
       ok = TriggerDialogSources().Contains(candidate);

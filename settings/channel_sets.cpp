@@ -32,7 +32,8 @@ sSignalSet g_ActiveInputs(38);
 sSignalSet g_TriggerOnlyInputs(38);
 sSignalSet g_PresentInputs(38, 0, 3);
 sSignalSet g_DisplayableSources(36, 0, 35);
-sSignalSet g_TriggerCapableSources(38, 0, 3);
+constexpr int32_t kTriggerSourceSetSize = 38, kLastAnalogInput = 3;
+sSignalSet g_TriggerCapableSources(kTriggerSourceSetSize, 0, kLastAnalogInput);
 
 namespace {
 constexpr int32_t kExternalTrigger = 36;
@@ -173,12 +174,16 @@ void BuildChannelSets() {
                         &g_ChannelSetPods})
     s->Clear();
   g_SkewSources.Clear();
+  // The trigger sources: the analog inputs and the digital channels the model has.
+  g_TriggerCapableSources = sSignalSet(kTriggerSourceSetSize, 0, kLastAnalogInput);
   if (g_InstrumentInfo.IsMixedSignal()) {
     for (int32_t s = 4; s <= 19; ++s) g_InstalledChannels.Add(s);
+    for (int32_t s = 4; s <= 19; ++s) g_TriggerCapableSources.Add(s);
     g_ChannelSetPods.Add(0).Add(1);
     g_SkewSources.Add(4);
     if (g_InstrumentInfo.HasFourPods()) {
       for (int32_t s = 20; s <= 35; ++s) g_InstalledChannels.Add(s);
+      for (int32_t s = 20; s <= 35; ++s) g_TriggerCapableSources.Add(s);
       g_ChannelSetPods.Add(2).Add(3);
     }
   }

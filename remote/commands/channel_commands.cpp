@@ -350,23 +350,13 @@ pxl_status Undefined(sPxlParser*, const sPxlCommand*, const char**) {
 
 pxl_status SetLabel(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (!g_InstrumentInfo.IsMixedSignal()) return PXL_ERR_UNDEFINED_HEADER;
-  sControl* control = FindControl(ChannelGroup(InputOf(cmd)), kLabelId);
-  if (!control) return PXL_ERR_UNDEFINED_HEADER;
-  const sPxlParam* p = ParamAt(cmd, 0);
-  if (!p || p->type != PXL_PARAM_STRING) return kIllegalParameterValue;
-  const std::string text(p->text ? p->text : "", p->text ? p->length : 0);
-  return static_cast<pxl_status>(SetControlValue(text.c_str(), control));
+  return SetTextControl(FindControl(ChannelGroup(InputOf(cmd)), kLabelId), ParamAt(cmd, 0));
 }
 
 pxl_status QueryLabel(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
   if (!BeginQueryReply(reply, c)) return PXL_ERR_BAD_CALL;
   if (!g_InstrumentInfo.IsMixedSignal()) return PXL_ERR_UNDEFINED_HEADER;
-  const sControl* control = FindControl(ChannelGroup(InputOf(cmd)), kLabelId);
-  if (!control) return PXL_ERR_UNDEFINED_HEADER;
-  const char* label =
-      control->value && control->value->text.buffer ? control->value->text.buffer : "";
-  AppendToReply(c, ("\"" + std::string(label) + "\"").c_str());
-  return 0;
+  return ReplyQuotedText(c, reply, FindControl(ChannelGroup(InputOf(cmd)), kLabelId));
 }
 
 // ---- overload protection ------------------------------------------------------------------

@@ -291,12 +291,16 @@ ParamList MakeParams(std::initializer_list<sParamSpec> specs) {
                                                                   pxl_chr_to_enum};
   static const pxl_convert_fn kConvBlock[kPxlDataKinds] = {nullptr, nullptr, nullptr,
                                                            pxl_blk_to_data};
+  static const pxl_convert_fn kConvIntOrText[kPxlDataKinds] = {pxl_dec_to_int32, pxl_str_to_text};
   sMadeParams& m = Made();
   std::lock_guard<std::mutex> hold(m.lock);
   std::vector<const sParamDesc*> list;
   for (const sParamSpec& spec : specs) {
     const uint16_t optional = spec.optional ? 1 : 0;
     const sKeywordList* words = spec.choices ? ChoiceList(m, spec.choices) : nullptr;
+    const bool number = spec.kind == kParamNumber || spec.kind == kParamNumberOrChoice;
+    const sSuffixEntry* units =
+        number ? m.suffixLists.emplace_back(Suffixes(spec.units ? spec.units : "")).data() : nullptr;
     switch (spec.kind) {
       case kParamString: m.descs.push_back(Desc(kConvText, nullptr, nullptr, optional)); break;
       case kParamChoice: m.descs.push_back(Desc(kConvEnum, words, nullptr, optional)); break;
@@ -309,8 +313,12 @@ ParamList MakeParams(std::initializer_list<sParamSpec> specs) {
       case kParamIntOrChoice:
         m.descs.push_back(Desc(kConvIntOrEnum, words, nullptr, optional));
         break;
+      case kParamNumber: m.descs.push_back(Desc(kConvDouble, &kMinMax, units, optional)); break;
       case kParamNumberOrChoice:
-        m.descs.push_back(Desc(kConvDoubleOrEnum, words, nullptr, optional));
+        m.descs.push_back(Desc(kConvDoubleOrEnum, words, units, optional));
+        break;
+      case kParamIntOrString:
+        m.descs.push_back(Desc(kConvIntOrText, nullptr, nullptr, optional));
         break;
       case kParamBlock: m.descs.push_back(Desc(kConvBlock, nullptr, nullptr, optional)); break;
     }

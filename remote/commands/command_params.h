@@ -57,14 +57,17 @@ enum eParamKind : uint8_t {
   kParamStringOrChoice,  // either
   kParamBool,
   kParamInt,
-  kParamIntMinMax,     // an integer, MINimum or MAXimum
-  kParamIntOrChoice,   // an integer or a keyword of `choices`
-  kParamNumberOrChoice,  // a number (double) or a keyword of `choices`
-  kParamBlock,         // definite- or indefinite-length block data
+  kParamIntMinMax,       // an integer, MINimum or MAXimum
+  kParamIntOrChoice,     // an integer or a keyword of `choices`
+  kParamNumber,          // a number (a double) with the units of `units`, MINimum or MAXimum
+  kParamNumberOrChoice,  // a number (a double) with the units of `units`, or a keyword of `choices`
+  kParamIntOrString,     // an integer or a quoted string
+  kParamBlock,           // definite- or indefinite-length block data
 };
 struct sParamSpec {
   eParamKind kind;
   const char* choices = nullptr;
   bool optional = false;
+  const char* units = nullptr;  // of a number: "V" (a multiplier alone is always allowed)
 };
 ParamList MakeParams(std::initializer_list<sParamSpec> specs);

@@ -674,6 +674,8 @@ const sCommandRow kRows[] = {
     {"WMEMory<n>:YOFFset:TESTLIMITS", 554, kQ, {}, {kBindComputed}},
     {"WMEMory<n>:YRANge", 549, kCQ, {}, {}},
     {"WMEMory<n>:YRANge:TESTLIMITS", 555, kQ, {}, {kBindComputed}},
+    // The service trees' headers built so far.
+    {"SERVice:ACTivity", 766, kCQ, {}, {}},
 
 };
 // clang-format on

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "core/instrument_info.h"
 #include "remote/commands/command_codes.h"
+#include "remote/commands/digital_support.h"
 #include "remote/commands/numeric_params.h"
 #include "remote/control_handlers.h"
 #include "remote/lang/pxl_param.h"
@@ -55,6 +55,7 @@ struct sComputed {
 
 constexpr const char* kFftWindows = "RECTangular 0,HANNing 1,FLATtop 2";
 constexpr const char* kProbeUnits = "VOLT 1,WATT 2,AMPere 3,UNKNown 0";
+constexpr const char* kDigitalSizes = "SMALl 0,MEDium 1,LARGe 2";
 
 // clang-format off
 const sComputed kComputed[] = {
@@ -81,9 +82,9 @@ const sComputed kComputed[] = {
     {553, true, kMemory, kMemoryGroup, 6, kFloatLimits},
     {554, true, kMemory, kMemoryGroup, 18, kFloatLimits},
     {555, true, kMemory, kMemoryGroup, 14, kFloatLimits},
-    {756, false, kDigital, kDigitalGroup, kDigitalSizeId, kSetChoiceWord},
-    {756, true, kDigital, kDigitalGroup, kDigitalSizeId, kQueryValue},
-    {768, true, kDigital, kDigitalGroup, kDigitalSizeId, kChoices},
+    {756, false, kDigital, kDigitalGroup, kDigitalSizeId, kSetChoiceWord, kReplyChoice, kDigitalSizes},
+    {756, true, kDigital, kDigitalGroup, kDigitalSizeId, kQueryValue, kReplyChoice, kDigitalSizes},
+    {768, true, kDigital, kDigitalGroup, kDigitalSizeId, kChoices, kReplyChoice, kDigitalSizes},
     {759, false, kDigital, kDigitalGroup, kPodSkewId, kSetFloat},
     {759, true, kDigital, kDigitalGroup, kPodSkewId, kQueryValue},
     {771, true, kDigital, kDigitalGroup, kPodSkewId, kFloatLimits},
@@ -189,7 +190,7 @@ pxl_status ServeComputed(sPxlParser* parser, const sPxlCommand* cmd, uint32_t co
       case kFunction: group = FunctionGroup(n); break;
       case kMemory: id = c.id + n; break;
       case kDigital:
-        if (!g_InstrumentInfo.IsMixedSignal()) return PXL_ERR_UNDEFINED_HEADER;
+        if (const pxl_status s = RequireMixedSignal()) return s;
         break;
       case kFixed: break;
     }

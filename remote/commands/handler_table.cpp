@@ -4,9 +4,11 @@
 
 #include "remote/command_handlers.h"
 #include "remote/commands/command_stubs.h"
+#include "remote/commands/digital_support.h"
 #include "remote/commands/instrument_handlers.h"
 #include "remote/commands/meas_commands.h"
 #include "remote/commands/setting_handlers.h"
+#include "remote/commands/trigger_support.h"
 #include "remote/commands/waveform_handlers.h"
 
 namespace {
@@ -69,7 +71,9 @@ std::span<const sCommandHandler> CommandHandlers() {
                              AcquireHandlers(), TimebaseHandlers(),
                              WaveformHandlers(), WaveformMemoryHandlers(),
                              DiskHandlers(),
-                             DisplayHandlers(), SystemHandlers(), RootHandlers()})
+                             DisplayHandlers(), SystemHandlers(), RootHandlers(),
+                             TriggerHandlers(), TriggerAdvancedHandlers(), TriggerPatternHandlers(),
+                             TriggerSetupHandlers(), DigitalHandlers()})
       for (const sCommandHandler& h : part) v.push_back(h);
     return v;
   }();

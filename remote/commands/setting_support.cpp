@@ -1,10 +1,12 @@
 #include "remote/commands/setting_support.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/instrument_info.h"
 #include "core/user_messages.h"
 #include "remote/commands/numeric_params.h"
+#include "remote/control_handlers.h"
 #include "remote/lang/pxl_param.h"
 #include "remote/lang/pxl_parser.h"
 #include "remote/remote_support.h"
@@ -69,6 +71,19 @@ bool ChoiceAllowed(const sControl* control, int32_t value) {
   bool entry = false;
   for (int32_t i = 0; i < v.count && !entry; ++i) entry = v.entries[i].value == value;
   return entry && (!v.allowed || v.allowed->Contains(value));
+}
+
+pxl_status SetTextControl(sControl* control, const sPxlParam* p) {
+  if (!control) return PXL_ERR_UNDEFINED_HEADER;
+  if (!p || p->type != PXL_PARAM_STRING) return kIllegalParameterValue;
+  const std::string text(p->text ? p->text : "", p->text ? p->length : 0);
+  return static_cast<pxl_status>(SetControlValue(text.c_str(), control));
+}
+
+pxl_status ReplyQuotedText(sPxlParser* context, const char** reply, const sControl* control) {
+  if (!control) return PXL_ERR_UNDEFINED_HEADER;
+  const char* text = control->value && control->value->text.buffer ? control->value->text.buffer : "";
+  return ReplyText(context, reply, ("\"" + std::string(text) + "\"").c_str());
 }
 
 pxl_status ReplyText(sPxlParser* context, const char** reply, const char* text) {

@@ -53,6 +53,11 @@ int32_t StagedChoice(int32_t group, int32_t id);
 // `value` is an entry of the choice control that is allowed now.
 bool ChoiceAllowed(const sControl* control, int32_t value);
 
+// A text control set from a string parameter (-57 for another kind of parameter), and its text
+// in double quotes as the reply.
+pxl_status SetTextControl(sControl* control, const sPxlParam* param);
+pxl_status ReplyQuotedText(sPxlParser* context, const char** reply, const sControl* control);
+
 // Replies: the text as it stands, or case-folded to the session's form (a keyword).
 pxl_status ReplyText(sPxlParser* context, const char** reply, const char* text);
 pxl_status ReplyKeyword(sPxlParser* context, const char** reply, const char* text);

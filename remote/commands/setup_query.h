@@ -9,7 +9,7 @@
 #include "remote/lang/pxl_tables.h"
 
 // The longest message a setup query replays, with its NUL.
-inline constexpr size_t kSetupMessageSize = 256;
+inline constexpr size_t kSetupMessageSize = 512;
 
 // The output area of a setup query: the replay the parser runs, and the message it names.
 struct sSetupReplyArea {

@@ -21,16 +21,19 @@ namespace {
 enum : uint32_t { kValue, kSetup, kCodes };
 const char* const kNames[kCodes] = {"VAL", "SET"};
 std::vector<std::thread::id> g_ranOn;
+// What :VAL? answers and the message :SET? replays.
+std::string g_value = "42";
+std::string g_setupMessage = ":VAL?;:VAL?";
 
 int32_t Stub(void*, void** components, sPxlCommand* cmd, void** outputs) {
   g_ranOn.push_back(std::this_thread::get_id());
   if (cmd->fcode->code == kValue) {
-    static_cast<sPxlParam*>(outputs[0])->text = "42";
+    static_cast<sPxlParam*>(outputs[0])->text = g_value.c_str();
     return 0;
   }
   auto* area = static_cast<sSessionReplyArea*>(outputs[0]);
   area->prefix = ":SET ";
-  area->message = ":VAL?;:VAL?";
+  area->message = g_setupMessage.c_str();
   area->parser = static_cast<sPxlParser*>(components[kPxlComponentScpi]);
   return 0;
 }
@@ -82,6 +85,8 @@ class SessionParser : public RemoteTest {
     p_->register_component(p_, "languageHandle", language_);
     pxl_set_execute_step(p_, ExecuteOnGuiThread);
     g_ranOn.clear();
+    g_value = "42";
+    g_setupMessage = ":VAL?;:VAL?";
   }
   void TearDown() override {
     reporter_->destroy(reporter_);
@@ -116,6 +121,21 @@ TEST_F(SessionParser, ASetupQueryAnswersWithWhatItsMessageGivesOnTheGuiThread) {
   EXPECT_EQ(std::string(out.data(), static_cast<size_t>(strdrv_output_count(io_->inner))),
             ":SET 42;42;42\n");
   // Every unit, the nested ones too, ran on the GUI thread, and the session's streams are back.
+  ExpectOwnStreamsAndGuiThread(4);
+}
+
+// A replayed message whose answers pass any fixed buffer is answered whole.
+TEST_F(SessionParser, ALongSetupReplyIsSentWhole) {
+  constexpr size_t kLong = 700;
+  g_value = std::string(kLong, '7');
+  g_setupMessage = ":VAL?;:VAL?;:VAL?";
+  std::vector<char> out(4 * kLong);
+  strdrv_set_output_buffer(io_->inner, out.data(), static_cast<int32_t>(out.size()));
+  strdrv_set_input_text(io_->inner, ":SET?\n");
+  int32_t result = 0;
+  EXPECT_EQ(p_->process(p_, &result), 0);
+  EXPECT_EQ(std::string(out.data(), static_cast<size_t>(strdrv_output_count(io_->inner))),
+            ":SET " + g_value + ";" + g_value + ";" + g_value + "\n");
   ExpectOwnStreamsAndGuiThread(4);
 }
 
