@@ -281,10 +281,21 @@ ParamList OptionalTwoIntParams() {
   return list;
 }
 
+namespace {
+// A multiplier alone ("1.5 K"), kept with the made descriptors.
+const sSuffixEntry* MultiplierSuffixes(sMadeParams& m) {
+  static const sSuffixEntry* list = m.suffixLists.emplace_back(Suffixes("")).data();
+  return list;
+}
+}  // namespace
+
 ParamList MakeParams(std::initializer_list<sParamSpec> specs) {
   static const pxl_convert_fn kConvText[kPxlDataKinds] = {nullptr, pxl_str_to_text};
   static const pxl_convert_fn kConvTextOrEnum[kPxlDataKinds] = {nullptr, pxl_str_to_text,
                                                                 pxl_chr_to_enum};
+  static const pxl_convert_fn kConvNumber[kPxlDataKinds] = {pxl_dec_to_double};
+  static const pxl_convert_fn kConvNumberOrEnum[kPxlDataKinds] = {pxl_dec_to_double, nullptr,
+                                                                  pxl_chr_to_enum};
   sMadeParams& m = Made();
   std::lock_guard<std::mutex> hold(m.lock);
   std::vector<const sParamDesc*> list;
@@ -299,6 +310,12 @@ ParamList MakeParams(std::initializer_list<sParamSpec> specs) {
         break;
       case kParamBool: m.descs.push_back(Desc(kConvBool, nullptr, nullptr, optional)); break;
       case kParamInt: m.descs.push_back(Desc(kConvPlainInt, nullptr, nullptr, optional)); break;
+      case kParamNumber:
+        m.descs.push_back(Desc(kConvNumber, nullptr, MultiplierSuffixes(m), optional));
+        break;
+      case kParamNumberOrChoice:
+        m.descs.push_back(Desc(kConvNumberOrEnum, words, MultiplierSuffixes(m), optional));
+        break;
     }
     list.push_back(&m.descs.back());
   }

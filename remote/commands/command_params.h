@@ -57,6 +57,8 @@ enum eParamKind : uint8_t {
   kParamStringOrChoice,  // either
   kParamBool,
   kParamInt,
+  kParamNumber,          // a number (double) with a multiplier suffix
+  kParamNumberOrChoice,  // a number or a keyword of `choices`
 };
 struct sParamSpec {
   eParamKind kind;

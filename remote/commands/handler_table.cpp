@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "remote/command_handlers.h"
+#include "remote/commands/analysis_handlers.h"
 #include "remote/commands/command_stubs.h"
 #include "remote/commands/meas_commands.h"
 #include "remote/commands/setting_handlers.h"
@@ -67,7 +68,8 @@ std::span<const sCommandHandler> CommandHandlers() {
     for (const auto& part : {MeasurementHandlers(), ChannelHandlers(), ProbeHandlers(),
                              AcquireHandlers(), TimebaseHandlers(),
                              WaveformHandlers(), WaveformMemoryHandlers(),
-                             DiskHandlers()})
+                             DiskHandlers(),
+                             FunctionHandlers(), HistogramHandlers(), MarkerHandlers()})
       for (const sCommandHandler& h : part) v.push_back(h);
     return v;
   }();
