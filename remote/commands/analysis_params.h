@@ -16,6 +16,16 @@ inline constexpr const char* kWaveformSources = VANTOR_WAVEFORM_SOURCES;
 // The same and the histogram.
 inline constexpr const char* kMarkerSources = VANTOR_WAVEFORM_SOURCES ",HISTogram 52";
 
+// Every source a measurement may take: the waveform sources, the digital channels and the
+// histogram.
+inline constexpr const char* kMeasurementSources =
+    VANTOR_WAVEFORM_SOURCES ",HISTogram 52,"
+    "DIG0 4,DIGITAL0 4,DIG1 5,DIGITAL1 5,DIG2 6,DIGITAL2 6,DIG3 7,DIGITAL3 7,DIG4 8,"
+    "DIGITAL4 8,DIG5 9,DIGITAL5 9,DIG6 10,DIGITAL6 10,DIG7 11,DIGITAL7 11,DIG8 12,"
+    "DIGITAL8 12,DIG9 13,DIGITAL9 13,DIG10 14,DIGITAL10 14,DIG11 15,DIGITAL11 15,"
+    "DIG12 16,DIGITAL12 16,DIG13 17,DIGITAL13 17,DIG14 18,DIGITAL14 18,DIG15 19,"
+    "DIGITAL15 19";
+
 // Source keyword values.
 inline constexpr int32_t kFirstFunctionSource = 48;  // FUNCtion1
 inline constexpr int32_t kLastFunctionSource = 51;   // FUNCtion4

@@ -69,7 +69,8 @@ std::span<const sCommandHandler> CommandHandlers() {
                              AcquireHandlers(), TimebaseHandlers(),
                              WaveformHandlers(), WaveformMemoryHandlers(),
                              DiskHandlers(),
-                             FunctionHandlers(), HistogramHandlers(), MarkerHandlers()})
+                             FunctionHandlers(), HistogramHandlers(), MarkerHandlers(),
+                             MeasureResultHandlers()})
       for (const sCommandHandler& h : part) v.push_back(h);
     return v;
   }();
