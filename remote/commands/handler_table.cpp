@@ -70,7 +70,7 @@ std::span<const sCommandHandler> CommandHandlers() {
                              WaveformHandlers(), WaveformMemoryHandlers(),
                              DiskHandlers(),
                              FunctionHandlers(), HistogramHandlers(), MarkerHandlers(),
-                             MeasureResultHandlers(), JitterHandlers()})
+                             MeasureResultHandlers(), JitterHandlers(), MaskHandlers()})
       for (const sCommandHandler& h : part) v.push_back(h);
     return v;
   }();
