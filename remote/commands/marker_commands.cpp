@@ -91,7 +91,8 @@ std::string XText(const sMarkerReadout& r) {
 // The tracked marker's Y in waveform mode, else the Y position as set.
 pxl_status QueryY(sPxlParser* p, const sPxlCommand* cmd, const char** reply) {
   const bool second = cmd->fcode->code == kCodeY2;
-  if (!FindControl(kGroup, kModeId)) return PXL_ERR_UNDEFINED_HEADER;
+  sControl* position = FindControl(kGroup, second ? kY2Id : kY1Id);
+  if (!FindControl(kGroup, kModeId) || !position) return PXL_ERR_UNDEFINED_HEADER;
   if (!BeginQueryReply(reply, p)) return PXL_ERR_BAD_CALL;
   const int32_t mode = GetControlInt(kGroup, kModeId);
   if (mode > kModeMeasurement) return 0;
@@ -102,7 +103,7 @@ pxl_status QueryY(sPxlParser* p, const sPxlCommand* cmd, const char** reply) {
     AppendToReply(p, YText(r).c_str());
     return 0;
   }
-  return QueryControlFolded(p, FindControl(kGroup, second ? kY2Id : kY1Id));
+  return QueryControlFolded(p, position);
 }
 
 pxl_status QueryCursor(sPxlParser* p, const sPxlCommand* cmd, const char** reply) {
