@@ -8,14 +8,11 @@
 #include <set>
 #include <string>
 
-#include "math/derived_defs.h"
+#include "measure/measurement_settings.h"
 #include "remote/commands/command_rows.h"
-#include "remote/commands/tests/setting_commands_fixture.h"
-#include "settings/function_controls.h"
+#include "remote/commands/tests/function_commands_fixture.h"
 
 namespace {
-
-using setting_test::SettingCommands;
 
 struct sHeaderCase {
   const char* path;
@@ -195,17 +192,21 @@ bool OfTheseTrees(const sCommandRow& row) {
   return measureCodes.count(row.code) != 0;
 }
 
-class AnalysisHeaders : public SettingCommands {
+// The jitter commands switch the measurements' edge modes on: the next test finds them as the
+// measurement settings had them.
+class AnalysisHeaders : public setting_test::FunctionCommands {
  protected:
   void SetUp() override {
-    SettingCommands::SetUp();
-    InitFunctionControls();
-    ResetDerivedDefinitions();
+    saved_ = g_MeasurementSettings;
+    FunctionCommands::SetUp();
   }
   void TearDown() override {
-    ResetDerivedDefinitions();
-    SettingCommands::TearDown();
+    FunctionCommands::TearDown();
+    g_MeasurementSettings = saved_;
   }
+
+ private:
+  sMeasurementSettings saved_{};
 };
 
 TEST_F(AnalysisHeaders, EveryHeaderGivesItsReplyOrError) {

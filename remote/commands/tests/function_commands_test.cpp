@@ -6,7 +6,7 @@
 #include <string>
 
 #include "math/derived_defs.h"
-#include "remote/commands/tests/setting_commands_fixture.h"
+#include "remote/commands/tests/function_commands_fixture.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
@@ -14,31 +14,11 @@
 
 namespace {
 
-using setting_test::SettingCommands;
+using setting_test::FunctionCommands;
 using setting_test::Shown;
 
 constexpr int32_t kFunction1Group = 30, kFunction2Group = 31, kFunction3Group = 32;
 
-class FunctionCommands : public SettingCommands {
- protected:
-  void SetUp() override {
-    SettingCommands::SetUp();
-    InitFunctionControls();
-    ResetDerivedDefinitions();
-  }
-  void TearDown() override {
-    ResetDerivedDefinitions();
-    SettingCommands::TearDown();
-  }
-  static int32_t Value(int32_t group, int32_t id) {
-    Settle();
-    return GetControlInt(group, id);
-  }
-  static double Number(int32_t group, int32_t id) {
-    Settle();
-    return GetControlDouble(group, id);
-  }
-};
 
 TEST_F(FunctionCommands, OperandsMayNameOnlyALowerFunction) {
   struct Case {

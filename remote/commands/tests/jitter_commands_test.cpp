@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "remote/tests/remote_test_support.h"
+#include "remote/commands/tests/kit_commands_fixture.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
 #include "settings/tests/control_test_kit.h"
@@ -22,52 +22,39 @@ using Key = std::pair<int32_t, int32_t>;
 std::vector<int32_t> g_presses;
 void RecordPress(sControl* c, uint32_t) { g_presses.push_back(c->id); }
 
-class JitterCommands : public remote_test::RemoteTest {
+class JitterCommands : public kit_test::KitCommands {
  protected:
-  void SetUp() override {
-    RemoteTest::SetUp();
-    settings_test::StartDatabase();
-    InitRemoteEnumTables();
+  void Declare(settings_test::Kit& kit) override {
     std::vector<int32_t> signals(56);
     std::iota(signals.begin(), signals.end(), 0);
-    for (int32_t id : {6, 7, 8, 9, 46, 47, 136}) kit_.OneOfN(kGroup, id, signals, 3, 3);
-    kit_.OneOfN(26, 1, signals, 3, 3);
+    for (int32_t id : {6, 7, 8, 9, 46, 47, 136}) kit.OneOfN(kGroup, id, signals, 3, 3);
+    kit.OneOfN(26, 1, signals, 3, 3);
     std::vector<int32_t> types(194);
     std::iota(types.begin(), types.end(), 0);
-    kit_.OneOfN(kGroup, 13, types, 0, 0);
-    kit_.OneOfN(kGroup, 17, {0, 1}, 0, 0);
-    for (int32_t id : {103, 111, 120, 129}) kit_.OneOfN(kGroup, id, {0, 1}, 0, 0, 0, nullptr, {"OFF", "ON"});
-    kit_.OneOfN(kGroup, 24, {1, 2, 3}, 2, 2);
-    kit_.OneOfN(kGroup, 113, {0, 1, 2}, 0, 0);
-    kit_.OneOfN(kGroup, 52, {11, 31}, 11, 11);
-    kit_.OneOfN(kGroup, 107, {1, 2}, 2, 2);
-    kit_.OneOfN(kGroup, 121, {0, 1, 2, 3, 4, 5, 6}, 0, 0);
-    kit_.OneOfN(kGroup, 127, {0, 1, 2}, 0, 0, 0, nullptr, {"FC1063", "FC2125", "FC425"});
-    kit_.OneOfN(kGroup, 133, {1, 2, 3}, 3, 3);
-    kit_.OneOfN(23, 82, {1, 2, 3}, 1, 1);
-    for (int32_t id : {83, 108, 125, 126, 128}) kit_.Double(kGroup, id, 0, 1e12, 1e-12, 7);
-    for (int32_t id : {69, 70, 152}) kit_.Int(kGroup, id, 0, 1000, 1, 5);
-    kit_.OneOfN(29, 18, {0, 1}, 0, 0);
-    kit_.Double(29, 8, 0, 1e12, 1e-3, 1);
-    for (int32_t id : {1, 48}) kit_.Momentary(kGroup, id, RecordPress);
-    kit_.Install();
-    ASSERT_EQ(Start(), 0);
-    Internal("*CLS");
-    FlushControlChanges();
+    kit.OneOfN(kGroup, 13, types, 0, 0);
+    kit.OneOfN(kGroup, 17, {0, 1}, 0, 0);
+    for (int32_t id : {103, 111, 120, 129})
+      kit.OneOfN(kGroup, id, {0, 1}, 0, 0, 0, nullptr, {"OFF", "ON"});
+    kit.OneOfN(kGroup, 24, {1, 2, 3}, 2, 2);
+    kit.OneOfN(kGroup, 113, {0, 1, 2}, 0, 0);
+    kit.OneOfN(kGroup, 52, {11, 31}, 11, 11);
+    kit.OneOfN(kGroup, 107, {1, 2}, 2, 2);
+    kit.OneOfN(kGroup, 121, {0, 1, 2, 3, 4, 5, 6}, 0, 0);
+    kit.OneOfN(kGroup, 127, {0, 1, 2}, 0, 0, 0, nullptr, {"FC1063", "FC2125", "FC425"});
+    kit.OneOfN(kGroup, 133, {1, 2, 3}, 3, 3);
+    kit.OneOfN(23, 82, {1, 2, 3}, 1, 1);
+    for (int32_t id : {83, 108, 125, 126, 128}) kit.Double(kGroup, id, 0, 1e12, 1e-12, 7);
+    for (int32_t id : {69, 70, 152}) kit.Int(kGroup, id, 0, 1000, 1, 5);
+    kit.OneOfN(29, 18, {0, 1}, 0, 0);
+    kit.Double(29, 8, 0, 1e12, 1e-3, 1);
+    for (int32_t id : {1, 48}) kit.Momentary(kGroup, id, RecordPress);
     g_presses.clear();
-  }
-  static int Error() { return std::stoi(Internal(":SYST:ERR?")); }
-  static std::string Ask(const std::string& query) {
-    std::string r = Internal(query);
-    if (!r.empty() && r.back() == '\n') r.pop_back();
-    return r;
   }
   static double Value(int32_t group, int32_t id) {
     FlushControlChanges();
     const sControl* c = FindControl(group, id);
     return c->kind == kControlOneOfN ? GetControlInt(group, id) : GetControlDouble(group, id);
   }
-  settings_test::Kit kit_;
 };
 
 TEST_F(JitterCommands, TimeIntervalErrorsSetTheirClockAndEdges) {

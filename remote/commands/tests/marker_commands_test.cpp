@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "remote/commands/marker_link.h"
-#include "remote/tests/remote_test_support.h"
+#include "remote/commands/tests/kit_commands_fixture.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
 #include "settings/tests/control_test_kit.h"
@@ -33,12 +33,9 @@ class cSetMarkers : public cMarkerCommandNeighbours {
   bool AnyMarkerCapableSignal() override { return g_markers.signals; }
 };
 
-class MarkerCommands : public remote_test::RemoteTest {
+class MarkerCommands : public kit_test::KitCommands {
  protected:
-  void SetUp() override {
-    RemoteTest::SetUp();
-    settings_test::StartDatabase();
-    InitRemoteEnumTables();
+  void Declare(settings_test::Kit& kit_) override {
     std::vector<int32_t> signals(56);
     std::iota(signals.begin(), signals.end(), 0);
     kit_.OneOfN(kMarkers, 0, {0, 1, 2, 3, 4}, 1, 1);
@@ -50,28 +47,18 @@ class MarkerCommands : public remote_test::RemoteTest {
     kit_.OneOfN(kHistogram, 0, {0, 1}, 1, 0);
     kit_.OneOfN(kHistogram, 1, {0, 1}, 1, 1);
     kit_.OneOfN(kHistogram, 4, signals, 0, 0);
-    kit_.Install();
     InstallMarkerCommandNeighbours(std::make_unique<cSetMarkers>());
     g_markers = {};
     g_updates = 0;
-    ASSERT_EQ(Start(), 0);
-    Internal("*CLS");
   }
   void TearDown() override {
     InstallMarkerCommandNeighbours(nullptr);
-    RemoteTest::TearDown();
-  }
-  static int Error() { return std::stoi(Internal(":SYST:ERR?")); }
-  static std::string Ask(const std::string& query) {
-    std::string r = Internal(query);
-    if (!r.empty() && r.back() == '\n') r.pop_back();
-    return r;
+    KitCommands::TearDown();
   }
   static int32_t Value(int32_t group, int32_t id) {
     FlushControlChanges();
     return GetControlInt(group, id);
   }
-  settings_test::Kit kit_;
 };
 
 TEST_F(MarkerCommands, HistogramModeOffAnswersOffInEitherHeaderMode) {

@@ -9,7 +9,7 @@
 
 #include "core/user_messages.h"
 #include "remote/commands/mask_test_link.h"
-#include "remote/tests/remote_test_support.h"
+#include "remote/commands/tests/kit_commands_fixture.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
 #include "settings/tests/control_test_kit.h"
@@ -44,12 +44,9 @@ class cRecordShown : public cUserMessageNeighbours {
   void ReportShownMessage(int32_t n) override { g_shown.push_back(n); }
 };
 
-class MaskCommands : public remote_test::RemoteTest {
+class MaskCommands : public kit_test::KitCommands {
  protected:
-  void SetUp() override {
-    RemoteTest::SetUp();
-    settings_test::StartDatabase();
-    InitRemoteEnumTables();
+  void Declare(settings_test::Kit& kit_) override {
     InitUserMessages();
     for (int32_t id : {0, 48, 52, 72, 81}) kit_.OneOfN(kGroup, id, {0, 1}, 0, 0);
     kit_.OneOfN(kGroup, 17, {0, 1}, 0, 0);
@@ -59,25 +56,16 @@ class MaskCommands : public remote_test::RemoteTest {
     for (int32_t id : {18, 20}) kit_.Double(kGroup, id, 0, 100, 1e-3, 1);
     for (int32_t id : {19, 21}) kit_.Float(kGroup, id, 0, 100, 1e-3f, 1);
     for (int32_t id : {22, 55, 68, 69, 77}) kit_.Momentary(kGroup, id, RecordPress);
-    kit_.Install();
     InstallMaskTestNeighbours(std::make_unique<cRecordingMask>());
     InstallUserMessageNeighbours(std::make_unique<cRecordShown>());
     g_mask = {};
     g_presses.clear();
     g_shown.clear();
-    ASSERT_EQ(Start(), 0);
-    Internal("*CLS");
   }
   void TearDown() override {
     InstallMaskTestNeighbours(nullptr);
     InstallUserMessageNeighbours(nullptr);
-    RemoteTest::TearDown();
-  }
-  static int Error() { return std::stoi(Internal(":SYST:ERR?")); }
-  static std::string Ask(const std::string& query) {
-    std::string r = Internal(query);
-    if (!r.empty() && r.back() == '\n') r.pop_back();
-    return r;
+    KitCommands::TearDown();
   }
   static void Enable() {
     SetControlIntById(kGroup, 0, 1);
@@ -88,7 +76,6 @@ class MaskCommands : public remote_test::RemoteTest {
       if (m == n) return true;
     return false;
   }
-  settings_test::Kit kit_;
 };
 
 TEST_F(MaskCommands, GatedCommandsConflictWhileTheTestIsOffOrHasNoMask) {

@@ -10,7 +10,7 @@
 #include "core/phrases.h"
 #include "measure/measurement_settings.h"
 #include "measure/one_shot.h"
-#include "remote/tests/remote_test_support.h"
+#include "remote/commands/tests/kit_commands_fixture.h"
 #include "settings/control_db.h"
 #include "settings/tests/control_test_kit.h"
 #include "signals/constant_sets.h"
@@ -35,12 +35,9 @@ int Fields(const std::string& reply) {
   return reply.empty() ? 0 : static_cast<int>(std::count(reply.begin(), reply.end(), ',')) + 1;
 }
 
-class MeasureResults : public remote_test::RemoteTest {
+class MeasureResults : public kit_test::KitCommands {
  protected:
-  void SetUp() override {
-    RemoteTest::SetUp();
-    settings_test::StartDatabase();
-    InitRemoteEnumTables();
+  void Declare(settings_test::Kit& kit_) override {
     std::vector<int32_t> signals(56);
     std::iota(signals.begin(), signals.end(), 0);
     for (int32_t id : {6, 7, 8, 9, 46, 47}) kit_.OneOfN(kGroup, id, signals, 3, 3);
@@ -52,24 +49,14 @@ class MeasureResults : public remote_test::RemoteTest {
     kit_.OneOfN(kGroup, 113, {0, 1, 2}, 0, 0);
     kit_.OneOfN(22, 0, {0, 1}, 0, 0);
     for (int32_t id : {1, 3, 48}) kit_.Momentary(kGroup, id, RecordPress);
-    kit_.Install();
     saved_ = g_MeasurementSettings.active;
     g_MeasurementSettings.active.count = 0;
-    ASSERT_EQ(Start(), 0);
-    Internal("*CLS");
-    FlushControlChanges();
     g_presses.clear();
   }
   void TearDown() override {
     g_MeasurementSettings.active = saved_;
     OneShotResult = {};
-    RemoteTest::TearDown();
-  }
-  static int Error() { return std::stoi(Internal(":SYST:ERR?")); }
-  static std::string Ask(const std::string& query) {
-    std::string r = Internal(query);
-    if (!r.empty() && r.back() == '\n') r.pop_back();
-    return r;
+    KitCommands::TearDown();
   }
   // Slot n measures `type` on channel `channel`, with a value and its statistics.
   static void Place(int32_t n, int32_t type, int32_t channel, double value) {
@@ -86,7 +73,6 @@ class MeasureResults : public remote_test::RemoteTest {
       cell.digits = -3;
     }
   }
-  settings_test::Kit kit_;
   sMeasurementSlotTable saved_{};
 };
 
