@@ -5,6 +5,7 @@
 #include "measure/meas_definitions.h"
 #include "measure/meas_evaluation.h"
 #include "measure/meas_instances.h"
+#include "measure/meas_statistics.h"
 #include "measure/meas_slot_neighbours.h"
 #include "measure/measurement_slots.h"
 #include "signals/measurement_state.h"
@@ -64,7 +65,35 @@ void Evaluate(const sMeasurementSlot& r, sMeasResultCell* cells) {
                       r.params1.auxMode, cells, &b1, &b2);
 }
 
+// A figure of the statistics or the limit test, at the value's resolution.
+void Post(sMeasResultCell& cell, double value, int32_t status, int32_t digits) {
+  cell.value = value;
+  cell.status = status;
+  cell.digits = digits;
+}
+
 }  // namespace
+
+void PostSlotStatistics(int32_t slot, sMeasResultCell* records) {
+  for (int32_t k = kCellMinimum; k < kResultCellCount; ++k) records[k].status = kStatusNoValue;
+  const sMeasInstance* i = FindMeasurementInstance(kMeasOwnedBySlot, slot, nullptr);
+  if (i == nullptr) return;
+  const sMeasStatisticsBlock& b = i->statistics;
+  const int32_t digits = records[kCellValue].digits;
+  if (b.count > 0 && b.status < kStatusNoValue) {
+    double mean = 0.0, deviation = 0.0;
+    ComputeEdgeStatistics(&b, &mean, &deviation);
+    Post(records[kCellMinimum], b.minimum, b.status, digits);
+    Post(records[kCellMaximum], b.maximum, b.status, digits);
+    Post(records[kCellMean], mean, b.status, digits);
+    Post(records[kCellDeviation], deviation, b.status, digits);
+    Post(records[kCellCount], static_cast<double>(b.count), b.status, 0);
+  }
+  const sMeasLimitBlock& l = i->limit;
+  Post(records[kCellFailureTotal], l.failureTotal, 0, 0);
+  Post(records[kCellTotal], l.total, 0, 0);
+  Post(records[kCellLimitState], l.result, 0, 0);
+}
 
 bool MakeOneShotRequest(int32_t type, int32_t source1, int32_t source2, sMeasurementSlot* request) {
   if (request == nullptr || type < 0 || type >= kMeasTypeCount || !ValidSource(source1)) return false;
@@ -240,6 +269,7 @@ int32_t MeasureAllSlotsOnce() {
     }
   }
   OneShotPending = 0;
+  for (int32_t i = 0; i < count; ++i) PostSlotStatistics(i, OneShotResult.groups[i].records);
   return count;
 }
 

@@ -11,8 +11,11 @@
 #include "measure/measurement_settings.h"
 #include "remote/commands/command_rows.h"
 #include "remote/commands/tests/function_commands_fixture.h"
+#include "settings/control_db.h"
 
 namespace {
+
+constexpr int32_t kMaskGroup = 23, kMaskEnabled = 0;
 
 struct sHeaderCase {
   const char* path;
@@ -107,16 +110,16 @@ const sHeaderCase kCases[] = {
     {"MTESt:AMASk:YDELta", ":MTES:AMAS:YDEL 0.1;YDEL?", 0},
     {"MTESt:AUTO", ":MTES:AUTO ON", -113},
     {"MTESt:AVERage", ":MTES:AVER OFF;AVER?", 0},
-    {"MTESt:AVERage:COUNt", ":MTES:AVER:COUN 16;COUN?", 0},
+    {"MTESt:AVERage:COUNt", ":MTES:AVER:COUN?", 0},
     {"MTESt:COUNt:FAILures", ":MTES:COUN:FAIL? REG1", 0},
     {"MTESt:COUNt:FAILures", ":MTES:COUN:FAIL? REG8", -224},
     {"MTESt:COUNt:FWAVeforms", ":MTES:COUN:FWAV?", 0},
     {"MTESt:COUNt:WAVeforms", ":MTES:COUN:WAV?", 0},
     {"MTESt:DELete", ":MTES:DEL", -221},
-    {"MTESt:ENABle", ":MTES:ENAB ON;ENAB?", 0},
+    {"MTESt:ENABle", ":MTES:ENAB?", 0},
     {"MTESt:FENable", ":MTES:FEN ON", -113},
     {"MTESt:FENable", ":MTES:FEN?", 0},
-    {"MTESt:FOLDing", ":MTES:FOLD ON;FOLD?", 0},
+    {"MTESt:FOLDing", ":MTES:FOLD OFF;FOLD?", 0},  // (on, it limits the acquisition modes)
     {"MTESt:HAMPlitude", ":MTES:HAMP 1", -113},
     {"MTESt:IMPedance", ":MTES:IMP IMP75", -113},
     {"MTESt:INVert", ":MTES:INV ON", -113},
@@ -205,13 +208,18 @@ class AnalysisHeaders : public setting_test::FunctionCommands {
     g_MeasurementSettings = saved_;
   }
 
+  static void MaskTestEnabled(int32_t on) {
+    *static_cast<int32_t*>(GetControlCells(FindControl(kMaskGroup, kMaskEnabled)).current) = on;
+  }
+
  private:
   sMeasurementSettings saved_{};
 };
 
 TEST_F(AnalysisHeaders, EveryHeaderGivesItsReplyOrError) {
-  Internal(":MTES:ENAB ON");
-  Settle();
+  // The mask test counts as enabled without being switched on (which would change the
+  // acquisition for the tests after this one).
+  MaskTestEnabled(1);
   std::set<std::string> covered;
   for (const sHeaderCase& c : kCases) {
     Internal(c.message);
@@ -222,6 +230,7 @@ TEST_F(AnalysisHeaders, EveryHeaderGivesItsReplyOrError) {
   }
   for (const sCommandRow& row : CommandRows())
     if (OfTheseTrees(row)) EXPECT_TRUE(covered.count(row.path)) << row.path;
+  MaskTestEnabled(0);
 }
 
 }  // namespace

@@ -15,7 +15,9 @@ class FunctionCommands : public SettingCommands {
     InitFunctionControls();
     ResetDerivedDefinitions();
   }
+  // The functions go back to their factory settings, so that no later test finds one shown.
   void TearDown() override {
+    InitFunctionControls();
     ResetDerivedDefinitions();
     SettingCommands::TearDown();
   }
