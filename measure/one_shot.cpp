@@ -222,9 +222,17 @@ int32_t MeasureAllSlotsOnce() {
   n.PauseAcquisition();
   sMeasurementSettings& m = g_MeasurementSettings;
   const sMeasurementWords saved = m.current;
-  cOneShotMode mode;
   cDeviceClearWatch watch;
   const int32_t count = MeasurementSlotCount();
+  // A record taken before the last change of a source's settings would measure the old samples
+  // with the new scales: the slots' sources are acquired afresh first.
+  int32_t fresh[kOneShotGroups] = {};
+  for (int32_t i = 0; i < count && i < kOneShotGroups; ++i) {
+    const sMeasurementSlot& s = *GetMeasurementSlot(i);
+    if (n.IsSignalDisplayed(s.w.source1) && n.IsSignalDisplayed(s.w.source2))
+      fresh[i] = EnsureFreshAcquisition(s.w.source1, s.w.source2, kOneShotNoTimeout);
+  }
+  cOneShotMode mode;
   OneShotGroupCount = count;
   bool pending = false;
   for (int32_t i = 0; i < count; ++i) {
@@ -239,6 +247,10 @@ int32_t MeasureAllSlotsOnce() {
     m.current = s.w;
     if (CheckSlotSettings(0) != 0) {
       value.status = kStatusNoValue;
+      continue;
+    }
+    if (fresh[i] != 0) {
+      value.status = fresh[i];
       continue;
     }
     Evaluate(s, g.records);
