@@ -5,8 +5,8 @@
 #include "measure/meas_definitions.h"
 #include "measure/meas_evaluation.h"
 #include "measure/meas_instances.h"
-#include "measure/meas_statistics.h"
 #include "measure/meas_slot_neighbours.h"
+#include "measure/meas_statistics.h"
 #include "measure/measurement_slots.h"
 #include "signals/measurement_state.h"
 
@@ -96,7 +96,8 @@ void PostSlotStatistics(int32_t slot, sMeasResultCell* records) {
 }
 
 bool MakeOneShotRequest(int32_t type, int32_t source1, int32_t source2, sMeasurementSlot* request) {
-  if (request == nullptr || type < 0 || type >= kMeasTypeCount || !ValidSource(source1)) return false;
+  if (request == nullptr || type < 0 || type >= kMeasTypeCount || !ValidSource(source1))
+    return false;
   const bool two = IsTwoSourceMeasurement(type);
   if (two && !ValidSource(source2)) return false;
   sMeasurementSlot r{};
@@ -254,8 +255,7 @@ int32_t MeasureAllSlotsOnce() {
       continue;
     }
     Evaluate(s, g.records);
-    if (value.status == kMeasStatusNoResultYet &&
-        n.SignalDataKind(s.w.source1) == kDatabaseKind) {
+    if (value.status == kMeasStatusNoResultYet && n.SignalDataKind(s.w.source1) == kDatabaseKind) {
       g.final[kCellValue] = 0;
       pending = true;
     }

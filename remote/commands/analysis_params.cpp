@@ -58,8 +58,8 @@ ParamList HorizontalNumberParams(bool doublePrecision) {
   static const pxl_convert_fn kDouble[kPxlDataKinds] = {pxl_dec_to_double, nullptr,
                                                         pxl_chr_to_double_keyword};
   static const sParamDesc floatDesc{kStorage, 0, -1, 0, suffixes.data(), &kMinMax, kFloat, nullptr};
-  static const sParamDesc doubleDesc{kStorage, 0,      -1,     0, suffixes.data(),
-                                     &kMinMax, kDouble, nullptr};
+  static const sParamDesc doubleDesc{kStorage,        0,        -1,      0,
+                                     suffixes.data(), &kMinMax, kDouble, nullptr};
   static const sParamDesc* const floatList[] = {&floatDesc, nullptr};
   static const sParamDesc* const doubleList[] = {&doubleDesc, nullptr};
   return doublePrecision ? doubleList : floatList;

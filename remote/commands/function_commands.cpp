@@ -13,9 +13,9 @@
 #include "core/user_messages.h"
 #include "math/derived_defs.h"
 #include "math/operator_kinds.h"
+#include "remote/commands/analysis_handlers.h"
 #include "remote/commands/analysis_params.h"
 #include "remote/commands/command_params.h"
-#include "remote/commands/analysis_handlers.h"
 #include "remote/commands/numeric_params.h"
 #include "remote/commands/setting_support.h"
 #include "remote/control_handlers.h"
@@ -57,11 +57,11 @@ constexpr size_t kSetupSize = 200;
 
 // Operator kinds by the keyword's node value.
 constexpr int32_t kOneSourceKinds[] = {
-    kKindDifferentiate, kKindIntegrate, kKindInvert,   kKindMagnify,   kKindMax,
-    kKindMin,           kKindFftMagnitude, kKindFftPhase, kKindAverage, kNoKind,
-    kKindSmoothing,     kKindClockRecovery, kKindLowPass, kKindHighPass, kKindPathA,
+    kKindDifferentiate, kKindIntegrate,     kKindInvert,   kKindMagnify,  kKindMax,
+    kKindMin,           kKindFftMagnitude,  kKindFftPhase, kKindAverage,  kNoKind,
+    kKindSmoothing,     kKindClockRecovery, kKindLowPass,  kKindHighPass, kKindPathA,
     kKindPathB,         kKindSlice};
-constexpr int32_t kTwoSourceKinds[] = {kKindAdd,    kKindDivide, kKindMultiply,
+constexpr int32_t kTwoSourceKinds[] = {kKindAdd,      kKindDivide, kKindMultiply,
                                        kKindSubtract, kKindVersus, kKindCommonMode};
 
 int32_t FunctionIndex(const sPxlCommand* cmd) { return HeaderValueAt(cmd, 0); }
@@ -188,8 +188,7 @@ pxl_status QueryDefinition(sPxlParser* p, const sPxlCommand* cmd, const char** r
     AppendResponseKeyword(p, OperatorKeyword(kind));
     AppendToReply(p, " ");
   }
-  const int32_t count =
-      GetOperatorSourceCount(kind, GetControlInt(group, kFnCtlMeasurement));
+  const int32_t count = GetOperatorSourceCount(kind, GetControlInt(group, kFnCtlMeasurement));
   if (count == 0) return 0;
   std::string text = OperandText(p, group, 1);
   if (count == 1) {
@@ -235,8 +234,8 @@ pxl_status SetOffset(sPxlParser*, const sPxlCommand* cmd, const char**) {
 }
 
 // A range as the scale it makes, at the scale control's resolution (a limit as it stands).
-pxl_status SetScaleFromRange(const sPxlCommand* cmd, int32_t group, int32_t scaleId,
-                             int32_t modeId, float rangeToScale) {
+pxl_status SetScaleFromRange(const sPxlCommand* cmd, int32_t group, int32_t scaleId, int32_t modeId,
+                             float rangeToScale) {
   const sPxlParam* p = ParamAt(cmd, 0);
   double value = 0;
   if (const pxl_status s = NumberFor(p, group, scaleId, &value)) return s;
@@ -244,8 +243,8 @@ pxl_status SetScaleFromRange(const sPxlCommand* cmd, int32_t group, int32_t scal
   if (p->type == PXL_PARAM_NUMBER) {
     const float scale = static_cast<float>(value) * rangeToScale;
     const double resolution = GetContinuousResolution(FindControl(group, scaleId));
-    value = resolution <= std::fabs(scale) ? RoundToControlResolution(group, scaleId, scale)
-                                           : scale;
+    value =
+        resolution <= std::fabs(scale) ? RoundToControlResolution(group, scaleId, scale) : scale;
   }
   return SetControlNumber(value, group, scaleId);
 }
@@ -374,9 +373,10 @@ std::span<const sCommandHandler> FunctionHandlers() {
       {{kParamNumberOrChoice, kWaveformSources}, {kParamNumberOrChoice, kWaveformSources}});
   static const ParamList kMode = SetParams(kBindSetChoice, "TSOurce 0,MANual 1,AUTO 2");
   static const ParamList kVerticalNumber = SetParams(kBindSetFloat, "V,DB,W,DBM");
-  static const ParamList kSources =
-      MakeParams({{kParamChoice, kWaveformSources}, {kParamChoice, kWaveformSources, true},
-                  {kParamChoice, kWaveformSources, true}, {kParamChoice, kWaveformSources, true}});
+  static const ParamList kSources = MakeParams({{kParamChoice, kWaveformSources},
+                                                {kParamChoice, kWaveformSources, true},
+                                                {kParamChoice, kWaveformSources, true},
+                                                {kParamChoice, kWaveformSources, true}});
   static const ParamList kNone = nullptr;
   static const sCommandHandler kHandlers[] = {
       {kCodeDefinition, nullptr, QueryDefinition, kNone, kNone},

@@ -30,9 +30,8 @@ pxl_status SetMode(sPxlParser*, const sPxlCommand* cmd, const char**) {
 pxl_status QueryMode(sPxlParser* p, const sPxlCommand*, const char** reply) {
   if (!FindControl(kGroup, kOnId)) return PXL_ERR_UNDEFINED_HEADER;
   if (GetControlInt(kGroup, kOnId) == 0) return ReplyText(p, reply, "OFF");
-  return ReplyKeyword(p, reply,
-                      GetControlInt(kGroup, kKindId) == kKindMeasurement ? "MEASurement"
-                                                                         : "WAVeform");
+  return ReplyKeyword(
+      p, reply, GetControlInt(kGroup, kKindId) == kKindMeasurement ? "MEASurement" : "WAVeform");
 }
 
 pxl_status SetSource(sPxlParser*, const sPxlCommand* cmd, const char**) {

@@ -138,9 +138,9 @@ pxl_status TieClockSettings(const sPxlCommand* cmd) {
   if (custom)
     if (const pxl_status s = SetNumber(kIdealClockFrequency, Number(cmd, 3))) return s;
   const int32_t edge = IsWord(cmd, 3) ? Word(cmd, 3) : IsWord(cmd, 4) ? Word(cmd, 4) : kEdgeFalling;
-  if (const pxl_status s = Set(kEdgeDefinition, TypeUsesMarkers(kTypeTieClock)
-                                                    ? kEdgeDefinitionMarkers
-                                                    : kEdgeDefinitionGiven))
+  if (const pxl_status s =
+          Set(kEdgeDefinition,
+              TypeUsesMarkers(kTypeTieClock) ? kEdgeDefinitionMarkers : kEdgeDefinitionGiven))
     return s;
   return Set(kEdgeDirection, EdgeKeywordDirection(edge));
 }
@@ -219,7 +219,8 @@ pxl_status SetMethod(sPxlParser*, const sPxlCommand* cmd, const char**) {
       if (!IsWord(cmd, 1) || Word(cmd, 1) < 0 || !IsWord(cmd, 2)) return kIllegalParameterValue;
       Set(kExplicitSource, Word(cmd, 1));
       Set(kExplicitEdge, Word(cmd, 2));
-      Set(kClockMultiplier, IsNumber(cmd, 3) ? static_cast<int32_t>(std::trunc(Number(cmd, 3))) : 1);
+      Set(kClockMultiplier,
+          IsNumber(cmd, 3) ? static_cast<int32_t>(std::trunc(Number(cmd, 3))) : 1);
       return 0;
     default: return 0;
   }
@@ -246,7 +247,8 @@ pxl_status QueryMethod(sPxlParser* p, const sPxlCommand*, const char** reply) {
     case kPcie: {
       keyword("PCIE, ");
       static const char* const kHandling[] = {"NONE", "DEEMphasis", "TRANsition", "BOTH"};
-      const int32_t h = FindControl(kMaskGroup, kDeemphasis) ? GetControlInt(kMaskGroup, kDeemphasis) : 0;
+      const int32_t h =
+          FindControl(kMaskGroup, kDeemphasis) ? GetControlInt(kMaskGroup, kDeemphasis) : 0;
       keyword(h >= 1 && h <= 3 ? kHandling[h] : kHandling[0]);
       break;
     }
@@ -298,14 +300,19 @@ struct sDisplayControl {
 };
 // Commands that set one control, and answer it as the generic query does.
 constexpr sDisplayControl kPlain[] = {
-    {kCodeJitterMeasurement, 35, kJitterMeasurement}, {kCodeJitterHistogram, 35, kJitterHistogram},
-    {kCodeTrend, 35, kJitterTrend},                   {kCodeTrendSmooth, 35, kTrendSmoothing},
-    {kCodeSpectrum, 35, kJitterSpectrum},             {kCodeTrendPoints, kTrendGroup, kPointsId},
-    {kCodeSpectrumWindow, kSpectrumGroup, kWindowId}, {kCodeClockVertical, kClockGroup, kVerticalModeId},
+    {kCodeJitterMeasurement, 35, kJitterMeasurement},
+    {kCodeJitterHistogram, 35, kJitterHistogram},
+    {kCodeTrend, 35, kJitterTrend},
+    {kCodeTrendSmooth, 35, kTrendSmoothing},
+    {kCodeSpectrum, 35, kJitterSpectrum},
+    {kCodeTrendPoints, kTrendGroup, kPointsId},
+    {kCodeSpectrumWindow, kSpectrumGroup, kWindowId},
+    {kCodeClockVertical, kClockGroup, kVerticalModeId},
     {kCodeTrendVertical, kTrendGroup, kVerticalModeId},
     {kCodeSpectrumVertical, kSpectrumGroup, kVerticalModeId},
     {kCodeSpectrumHorizontal, kSpectrumGroup, kHorizontalModeId},
-    {kCodeInternalFrequency, 35, kInternalFrequency}, {kCodeClock, 35, kRecoveredClock},
+    {kCodeInternalFrequency, 35, kInternalFrequency},
+    {kCodeClock, 35, kRecoveredClock},
 };
 // Settings of a display that switch its scaling to manual first: the offsets, the vertical
 // ranges (eight divisions of the scale), the spectrum's position and span (ten divisions).
@@ -422,11 +429,10 @@ pxl_status QueryEdgeMode(sPxlParser* p, const sPxlCommand*, const char** reply) 
 std::span<const sCommandHandler> JitterHandlers() {
   static const ParamList kNone = nullptr;
   static const char* const kEdges = "RISing 0,POSitive 0,FALLing 1,NEGative 1,EITHer 2,BOTH 2";
-  static const ParamList kNCycle =
-      MakeParams({{kParamChoice, kMeasurementSources, true},
-                  {kParamChoice, kEdges, true},
-                  {kParamNumber, nullptr, true},
-                  {kParamNumber, nullptr, true}});
+  static const ParamList kNCycle = MakeParams({{kParamChoice, kMeasurementSources, true},
+                                               {kParamChoice, kEdges, true},
+                                               {kParamNumber, nullptr, true},
+                                               {kParamNumber, nullptr, true}});
   static const ParamList kTieData = MakeParams({{kParamChoice, kMeasurementSources},
                                                 {kParamChoice, "SECond 11,UNITinterval 31"},
                                                 {kParamChoice, "AUTO 0,CUSTom 1,VARiable 2"},
@@ -451,8 +457,8 @@ std::span<const sCommandHandler> JitterHandlers() {
       MakeParams({{kParamBool}, {kParamChoice, kWaveformSources, true}});
   static const ParamList kScaling = SetParams(kBindSetChoice, "AUTO 0,MANual 1");
   static const ParamList kNumber = MakeParams({{kParamNumber}});
-  static const ParamList kEdgeMode = MakeParams(
-      {{kParamChoice, "ENUMber 0,EREFerence 1,ETIMe 2"}, {kParamNumberOrChoice, "OFF 0,ON 1", true}});
+  static const ParamList kEdgeMode = MakeParams({{kParamChoice, "ENUMber 0,EREFerence 1,ETIMe 2"},
+                                                 {kParamNumberOrChoice, "OFF 0,ON 1", true}});
   static const sCommandHandler kHandlers[] = {
       {kCodeNCycle, AddJitter, QueryJitter, kNCycle, kNCycle},
       {kCodeTieData, AddJitter, QueryJitter, kTieData, kTieData},

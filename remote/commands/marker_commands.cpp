@@ -24,9 +24,8 @@
 
 namespace {
 
-constexpr uint32_t kCodeCursor = 212, kCodeMode = 214, kCodeX1 = 216, kCodeX2 = 217,
-                   kCodeY1 = 219, kCodeY2 = 220, kCodeSource1 = 221, kCodeSource2 = 222,
-                   kCodeSetup = 223;
+constexpr uint32_t kCodeCursor = 212, kCodeMode = 214, kCodeX1 = 216, kCodeX2 = 217, kCodeY1 = 219,
+                   kCodeY2 = 220, kCodeSource1 = 221, kCodeSource2 = 222, kCodeSetup = 223;
 
 constexpr int32_t kGroup = 20;
 constexpr int32_t kModeId = 0, kSource1Id = 2, kSource2Id = 3, kX1Id = 4, kX2Id = 5, kY1Id = 6,

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/file_utils.h"
-#include "core/number_format.h"
 #include "core/instrument_info.h"
+#include "core/number_format.h"
 #include "core/user_messages.h"
 #include "platform/os/vfs.h"
 #include "probes/probe.h"
@@ -37,22 +37,21 @@
 namespace {
 
 constexpr uint32_t kCodeAlign = 290, kCodeAuto = 291, kCodeAlignFit = 292,
-                   kCodeAutomaskCreate = 294, kCodeAutomaskSource = 295,
-                   kCodeAutomaskUnits = 296, kCodeAutomaskX = 297, kCodeAutomaskY = 298,
-                   kCodeFailEnable = 299, kCodeCountFailures = 300, kCodeCountWaveforms = 301,
-                   kCodeCountFailed = 302, kCodeDelete = 303, kCodeRunUntil = 304,
-                   kCodeStopOnFailure = 305, kCodeSource = 306, kCodeScaleDelta = 307,
-                   kCodeScaleX1 = 308, kCodeScaleY1 = 309, kCodeScaleY2 = 310,
-                   kCodeScaleBind = 311, kCodeLoad = 312, kCodeTitle = 313, kCodeStartStop = 315,
-                   kCodeAutomaskSave = 316, kCodeInvert = 317, kCodeLowAmplitude = 318,
-                   kCodeHighAmplitude = 319, kCodeSettlingTime = 320, kCodeImpedance = 321,
-                   kCodeProbeImpedance = 322, kCodeRegions = 323, kCodeRunning = 324,
-                   kCodeTriggerSource = 325, kCodeFolding = 343;
+                   kCodeAutomaskCreate = 294, kCodeAutomaskSource = 295, kCodeAutomaskUnits = 296,
+                   kCodeAutomaskX = 297, kCodeAutomaskY = 298, kCodeFailEnable = 299,
+                   kCodeCountFailures = 300, kCodeCountWaveforms = 301, kCodeCountFailed = 302,
+                   kCodeDelete = 303, kCodeRunUntil = 304, kCodeStopOnFailure = 305,
+                   kCodeSource = 306, kCodeScaleDelta = 307, kCodeScaleX1 = 308, kCodeScaleY1 = 309,
+                   kCodeScaleY2 = 310, kCodeScaleBind = 311, kCodeLoad = 312, kCodeTitle = 313,
+                   kCodeStartStop = 315, kCodeAutomaskSave = 316, kCodeInvert = 317,
+                   kCodeLowAmplitude = 318, kCodeHighAmplitude = 319, kCodeSettlingTime = 320,
+                   kCodeImpedance = 321, kCodeProbeImpedance = 322, kCodeRegions = 323,
+                   kCodeRunning = 324, kCodeTriggerSource = 325, kCodeFolding = 343;
 
 constexpr int32_t kGroup = 23;
 constexpr int32_t kEnabled = 0, kSourceId = 1, kUnitsId = 17, kDivisionsX = 18, kDivisionsY = 19,
-                  kCurrentX = 20, kCurrentY = 21, kRunMode = 23, kRunWaveforms = 26,
-                  kRunTime = 71, kStartId = 68, kTriggerSourceId = 79;
+                  kCurrentX = 20, kCurrentY = 21, kRunMode = 23, kRunWaveforms = 26, kRunTime = 71,
+                  kStartId = 68, kTriggerSourceId = 79;
 constexpr int32_t kUnitsCurrent = 1;
 // Run-until modes.
 constexpr int32_t kRunForever = 1, kRunWaveformCount = 2, kRunTimed = 32;
@@ -84,7 +83,8 @@ bool Passes(eGate gate) {
   return open;
 }
 
-// ---- settings that set one control ---------------------------------------------------------------
+// ---- settings that set one control
+// ---------------------------------------------------------------
 
 enum eSettingKind : uint8_t { kSetBool, kSetChoice, kSetNumber, kSetSource, kPress };
 struct sSetting {
@@ -128,7 +128,9 @@ pxl_status SetOne(sPxlParser*, const sPxlCommand* cmd, const char**) {
   switch (s->kind) {
     case kPress: {
       // STARt and STOP are one header: STOP presses the control after STARt's.
-      const int32_t offset = s->code == kCodeStartStop ? std::max<int16_t>(0, HeaderValueAt(cmd, cmd->headerCount - 1)) : 0;
+      const int32_t offset = s->code == kCodeStartStop
+                                 ? std::max<int16_t>(0, HeaderValueAt(cmd, cmd->headerCount - 1))
+                                 : 0;
       return RemotePressControl(kGroup, s->id + offset);
     }
     case kSetBool: return RemoteSetControl(BoolOn(p) ? 1 : 0, kGroup, s->id);
@@ -195,7 +197,7 @@ pxl_status SetRunUntil(sPxlParser*, const sPxlCommand* cmd, const char**) {
   switch (value) {
     case kRunWaveformCount: {
       constexpr float kLargest = 2147483648.0f;
-      const int32_t count = n >= kLargest ? std::numeric_limits<int32_t>::max()
+      const int32_t count = n >= kLargest    ? std::numeric_limits<int32_t>::max()
                             : n <= -kLargest ? std::numeric_limits<int32_t>::min()
                                              : static_cast<int32_t>(std::trunc(n));
       RemoteSetControl(count, kGroup, kRunWaveforms);
@@ -365,10 +367,11 @@ pxl_status QueryProbeImpedance(sPxlParser* p, const sPxlCommand* cmd, const char
 std::span<const sCommandHandler> MaskHandlers() {
   static const ParamList kNone = nullptr;
   static const ParamList kBool = BoolParams();
-  static const ParamList kSources = MakeParams(
-      {{kParamChoice, "CHAN1 0,CHANNEL1 0,CHAN2 1,CHANNEL2 1,CHAN3 2,CHANNEL3 2,CHAN4 3,"
-                      "CHANNEL4 3,FUNC1 48,FUNCTION1 48,FUNC2 49,FUNCTION2 49,FUNC3 50,"
-                      "FUNCTION3 50,FUNC4 51,FUNCTION4 51"}});
+  static const ParamList kSources =
+      MakeParams({{kParamChoice,
+                   "CHAN1 0,CHANNEL1 0,CHAN2 1,CHANNEL2 1,CHAN3 2,CHANNEL3 2,CHAN4 3,"
+                   "CHANNEL4 3,FUNC1 48,FUNCTION1 48,FUNC2 49,FUNCTION2 49,FUNC3 50,"
+                   "FUNCTION3 50,FUNC4 51,FUNCTION4 51"}});
   static const ParamList kTime = SetParams(kBindSetDouble, "S");
   static const ParamList kVolts = SetParams(kBindSetFloat, "V");
   static const ParamList kNumber = SetParams(kBindSetDouble, "");
@@ -410,15 +413,18 @@ std::span<const sCommandHandler> MaskHandlers() {
       {kCodeCountWaveforms, nullptr, QueryCounter, kNone, kNone},
       {kCodeCountFailed, nullptr, QueryCounter, kNone, kNone},
       {kCodeCountFailures, nullptr, QueryCounter, kNone,
-       MakeParams({{kParamChoice, "REG1 1,REGION1 1,REG2 2,REGION2 2,REG3 3,REGION3 3,REG4 4,"
-                                  "REGION4 4,REG5 5,REGION5 5,REG6 6,REGION6 6,REG7 7,REGION7 7"}})},
+       MakeParams({{kParamChoice,
+                    "REG1 1,REGION1 1,REG2 2,REGION2 2,REG3 3,REGION3 3,REG4 4,"
+                    "REGION4 4,REG5 5,REGION5 5,REG6 6,REGION6 6,REG7 7,REGION7 7"}})},
       {kCodeTriggerSource, SetTriggerSource, QueryTriggerSource,
-       MakeParams({{kParamChoice, "CHAN1 0,CHANNEL1 0,CHAN2 1,CHANNEL2 1,CHAN3 2,CHANNEL3 2,"
-                                  "CHAN4 3,CHANNEL4 3,EXTernal 39,DONTcare 36"}}),
+       MakeParams({{kParamChoice,
+                    "CHAN1 0,CHANNEL1 0,CHAN2 1,CHANNEL2 1,CHAN3 2,CHANNEL3 2,"
+                    "CHAN4 3,CHANNEL4 3,EXTernal 39,DONTcare 36"}}),
        kNone},
       {kCodeProbeImpedance, nullptr, QueryProbeImpedance, kNone,
-       MakeParams({{kParamChoice, "CHAN1 0,CHANNEL1 0,CHAN2 1,CHANNEL2 1,CHAN3 2,CHANNEL3 2,"
-                                  "CHAN4 3,CHANNEL4 3",
+       MakeParams({{kParamChoice,
+                    "CHAN1 0,CHANNEL1 0,CHAN2 1,CHANNEL2 1,CHAN3 2,CHANNEL3 2,"
+                    "CHAN4 3,CHANNEL4 3",
                     true}})},
   };
   return kHandlers;

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "measure/meas_definitions.h"
-#include "measure/measurement_slots.h"
 #include "measure/measurement_settings.h"
+#include "measure/measurement_slots.h"
 #include "measure/one_shot.h"
 #include "settings/measure_setup.h"
 

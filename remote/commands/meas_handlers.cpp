@@ -145,7 +145,6 @@ pxl_status ReplyNothing(sPxlParser* p, const char** reply, pxl_status status) {
 
 // ---- the two procedures ------------------------------------------------------------------
 
-
 pxl_status Add(const sPxlCommand* cmd, const sMeasure& m) {
   const int32_t savedSource = Stored(kAddSource), savedType = Stored(kType);
   PutStored(kAddSource, Stored(kQuerySource));
@@ -193,7 +192,8 @@ sMeasured MeasureToText(const sPxlCommand* cmd, const sMeasure& m, bool fixed) {
   if (status) return refused(status);
   status = Press(kMeasureNow);
   if (status) return nothing(status);
-  sMeasured done{0, true, ResultText(LastMeasurementResult(), Stored(kSendValid) == 1, Stored(kType))};
+  sMeasured done{0, true,
+                 ResultText(LastMeasurementResult(), Stored(kSendValid) == 1, Stored(kType))};
   restore();
   return done;
 }

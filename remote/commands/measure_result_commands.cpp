@@ -24,9 +24,9 @@ namespace {
 
 using namespace meas;
 
-constexpr uint32_t kCodeResults = 249, kCodeInternalResults = 282, kCodeSlot = 260,
-                   kCodeAll = 261, kCodeHistogram = 248, kCodeHistogramScale = 247,
-                   kCodeColourGrade = 231, kCodeDistortion = 232, kCodeEyeJitter = 233;
+constexpr uint32_t kCodeResults = 249, kCodeInternalResults = 282, kCodeSlot = 260, kCodeAll = 261,
+                   kCodeHistogram = 248, kCodeHistogramScale = 247, kCodeColourGrade = 231,
+                   kCodeDistortion = 232, kCodeEyeJitter = 233;
 
 // Statistics on, and the limit test's switch (group 22).
 constexpr int32_t kStatistics = 43;
@@ -99,23 +99,23 @@ pxl_status QuerySlot(sPxlParser* p, const sPxlCommand* cmd, const char** reply) 
 
 struct sSummaryItem {
   const char* name;
-  uint32_t code;   // the keyword family
-  int32_t value;   // the keyword's header value (the type through the keyword table)
-  int32_t rms;     // VRMS: its coupling
+  uint32_t code;  // the keyword family
+  int32_t value;  // the keyword's header value (the type through the keyword table)
+  int32_t rms;    // VRMS: its coupling
 };
 constexpr int32_t kNotRms = -1;
 constexpr uint32_t kCodeStandard = 237, kCodeCycle = 238, kCodeAverage = 257, kCodeRms = 258;
 constexpr int32_t kTypeRms = 46, kTypeAverage = 54;
 constexpr sSummaryItem kSummary[] = {
-    {"FREQUENCY", kCodeCycle, 2, kNotRms},      {"PERIOD", kCodeCycle, 5, kNotRms},
-    {"NWIDTH", kCodeStandard, 3, kNotRms},      {"PWIDTH", kCodeStandard, 7, kNotRms},
-    {"RISETIME", kCodeStandard, 8, kNotRms},    {"FALLTIME", kCodeStandard, 1, kNotRms},
-    {"VAMPLITUDE", kCodeStandard, 9, kNotRms},  {"VPP", kCodeStandard, 14, kNotRms},
-    {"PRESHOOT", kCodeStandard, 6, kNotRms},    {"OVERSHOOT", kCodeStandard, 4, kNotRms},
-    {"DUTYCYCLE", kCodeCycle, 0, kNotRms},      {"VACRMS", kCodeRms, 0, measkw::kAc},
-    {"VMAX", kCodeStandard, 12, kNotRms},       {"VMIN", kCodeStandard, 13, kNotRms},
-    {"VTOP", kCodeStandard, 16, kNotRms},       {"VBASE", kCodeStandard, 11, kNotRms},
-    {"VAVERAGE", kCodeAverage, 0, kNotRms},     {"VDCRMS", kCodeRms, 0, measkw::kDc},
+    {"FREQUENCY", kCodeCycle, 2, kNotRms},     {"PERIOD", kCodeCycle, 5, kNotRms},
+    {"NWIDTH", kCodeStandard, 3, kNotRms},     {"PWIDTH", kCodeStandard, 7, kNotRms},
+    {"RISETIME", kCodeStandard, 8, kNotRms},   {"FALLTIME", kCodeStandard, 1, kNotRms},
+    {"VAMPLITUDE", kCodeStandard, 9, kNotRms}, {"VPP", kCodeStandard, 14, kNotRms},
+    {"PRESHOOT", kCodeStandard, 6, kNotRms},   {"OVERSHOOT", kCodeStandard, 4, kNotRms},
+    {"DUTYCYCLE", kCodeCycle, 0, kNotRms},     {"VACRMS", kCodeRms, 0, measkw::kAc},
+    {"VMAX", kCodeStandard, 12, kNotRms},      {"VMIN", kCodeStandard, 13, kNotRms},
+    {"VTOP", kCodeStandard, 16, kNotRms},      {"VBASE", kCodeStandard, 11, kNotRms},
+    {"VAVERAGE", kCodeAverage, 0, kNotRms},    {"VDCRMS", kCodeRms, 0, measkw::kDc},
 };
 
 sMeasure SummaryMeasure(const sSummaryItem& item) {

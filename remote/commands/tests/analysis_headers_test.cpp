@@ -188,10 +188,9 @@ bool OfTheseTrees(const sCommandRow& row) {
   if (path.find(":TESTLIMITS") != std::string::npos) return false;
   for (const char* root : {"FUNCtion<n>", "FSPecial", "HISTogram:", "MARKer:", "MTESt:"})
     if (path.rfind(root, 0) == 0) return true;
-  const std::set<uint32_t> measureCodes = {231, 232, 233, 239, 240, 243, 247, 248, 249, 260, 261,
-                                           263, 264, 265, 266, 267, 268, 269, 270, 271, 272, 273,
-                                           274, 275, 276, 277, 278, 279, 280, 281, 282, 284, 285,
-                                           286, 287, 288};
+  const std::set<uint32_t> measureCodes = {
+      231, 232, 233, 239, 240, 243, 247, 248, 249, 260, 261, 263, 264, 265, 266, 267, 268, 269,
+      270, 271, 272, 273, 274, 275, 276, 277, 278, 279, 280, 281, 282, 284, 285, 286, 287, 288};
   return measureCodes.count(row.code) != 0;
 }
 

@@ -19,7 +19,6 @@ using setting_test::Shown;
 
 constexpr int32_t kFunction1Group = 30, kFunction2Group = 31, kFunction3Group = 32;
 
-
 TEST_F(FunctionCommands, OperandsMayNameOnlyALowerFunction) {
   struct Case {
     const char* command;

@@ -105,7 +105,9 @@ TEST_F(JitterCommands, ClockRecoveryMethodsAndTheirReplies) {
       {":MEAS:CLOC:METH SATA", 0, {{{35, 121}, 3}}, "SATA"},
       {":MEAS:CLOC:METH FC,FC2125", 0, {{{35, 121}, 4}, {{35, 127}, 1}}, "FC,FC2125"},
       {":MEAS:CLOC:METH FC", -224, {{{35, 121}, 4}}, nullptr},
-      {":MEAS:CLOC:METH EXP,CHAN2,RIS", 0, {{{35, 136}, 1}, {{35, 133}, 2}, {{35, 152}, 1}},
+      {":MEAS:CLOC:METH EXP,CHAN2,RIS",
+       0,
+       {{{35, 136}, 1}, {{35, 133}, 2}, {{35, 152}, 1}},
        "EXP,CHAN2,RIS"},
       {":MEAS:CLOC:METH EXP,CHAN2", -224, {{{35, 121}, 6}}, nullptr},
       {":MEAS:CLOC:METH PCIE,TRAN", 0, {{{23, 82}, 2}}, "PCIE,TRAN"},
@@ -113,8 +115,10 @@ TEST_F(JitterCommands, ClockRecoveryMethodsAndTheirReplies) {
       {":MEAS:CLOC:METH FIX,3E9", 0, {{{35, 129}, 0}, {{35, 126}, 3e9}}, nullptr},
       // Without a rate the stored one stays the fixed rate.
       {":MEAS:CLOC:METH FIX", 0, {{{35, 129}, 0}, {{35, 126}, 3e9}}, nullptr},
-      {":MEAS:CLOC:METH SOPLL,1E9,1E6,0.7", 0,
-       {{{35, 126}, 1e9}, {{35, 125}, 1e6}, {{35, 128}, 0.7}}, nullptr},
+      {":MEAS:CLOC:METH SOPLL,1E9,1E6,0.7",
+       0,
+       {{{35, 126}, 1e9}, {{35, 125}, 1e6}, {{35, 128}, 0.7}},
+       nullptr},
       {":MEAS:CLOC:METH FOPLL,1E9,AUTO", -224, {}, nullptr},
   };
   for (const Case& c : cases) {

@@ -146,10 +146,8 @@ TEST_F(MeasureResults, HistogramAndEyeQueriesMeasureTheirSignals) {
     const char* query;
     int32_t type, source;
   } cases[] = {
-      {":MEAS:HIST:MEAN?", 74, 52},
-      {":MEAS:HIST:MEAN? WMEM2", 74, 41},
-      {":MEAS:HIST:HITS? HIST", 79, 52},
-      {":MEAS:CGR:EWID?", 99, 53},
+      {":MEAS:HIST:MEAN?", 74, 52},      {":MEAS:HIST:MEAN? WMEM2", 74, 41},
+      {":MEAS:HIST:HITS? HIST", 79, 52}, {":MEAS:CGR:EWID?", 99, 53},
       {":MEAS:CGR:JITT? PP", 100, 53},
   };
   for (const Case& c : cases) {
