@@ -181,8 +181,9 @@ pxl_status QueryJitter(sPxlParser* p, const sPxlCommand* cmd, const char** reply
 
 pxl_status SetMethod(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const int32_t method = Word(cmd, 0);
-  Set(kClockMethod, method);
-  // The statuses of the parameters' sets are not the command's.
+  // A method the instrument does not offer is refused; the statuses of the parameters' sets are
+  // not the command's.
+  if (const pxl_status s = Set(kClockMethod, method)) return s;
   switch (method) {
     case kFopll:
     case kSopll:

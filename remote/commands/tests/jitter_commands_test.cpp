@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/signal_set.h"
 #include "remote/commands/tests/kit_commands_fixture.h"
+#include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
 #include "settings/tests/control_test_kit.h"
@@ -129,6 +131,19 @@ TEST_F(JitterCommands, ClockRecoveryMethodsAndTheirReplies) {
           << c.command << " " << key.first << "," << key.second;
     if (c.reply) EXPECT_EQ(Ask(":MEAS:CLOC:METH?"), c.reply) << c.command;
   }
+}
+
+// A method the instrument does not offer is an error, not a silent no.
+TEST_F(JitterCommands, AMethodNotOfferedIsRefused) {
+  Internal(":MEAS:CLOC:METH FOPLL");
+  sControl* method = FindControl(kGroup, 121);
+  ASSERT_NE(method, nullptr);
+  static sSignalSet offered = sSignalSet(7).Add(0).Add(2);
+  method->value->oneofn.allowed = &offered;
+  Internal(":MEAS:CLOC:METH SATA");
+  EXPECT_NE(Error(), 0);
+  EXPECT_EQ(Ask(":MEAS:CLOC:METH?").rfind("FOPLL", 0), 0u);
+  method->value->oneofn.allowed = nullptr;
 }
 
 TEST_F(JitterCommands, TheRecoveredClockNeedsItsSourceToGoOn) {
