@@ -1,7 +1,9 @@
 #include "remote/commands/analysis_params.h"
 
+#include <cmath>
 #include <deque>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,14 @@ std::vector<sSuffixEntry> HorizontalSuffixes() {
 }
 
 }  // namespace
+
+bool WholeNumber(double value, int32_t* whole) {
+  const double t = std::trunc(value);
+  if (!(t >= std::numeric_limits<int32_t>::min() && t <= std::numeric_limits<int32_t>::max()))
+    return false;
+  *whole = static_cast<int32_t>(t);
+  return true;
+}
 
 ParamList HorizontalNumberParams(bool doublePrecision) {
   static const std::vector<sSuffixEntry> suffixes = HorizontalSuffixes();

@@ -30,6 +30,9 @@ inline constexpr const char* kMeasurementSources = VANTOR_WAVEFORM_SOURCES
 inline constexpr int32_t kFirstFunctionSource = 48;  // FUNCtion1
 inline constexpr int32_t kLastFunctionSource = 51;   // FUNCtion4
 
+// A number as a whole number (truncated toward zero); false for one outside the 32-bit range.
+bool WholeNumber(double value, int32_t* whole);
+
 // A number with the units of a function's horizontal axis: a multiplier alone, then seconds,
 // hertz or volts, each alone or behind a multiplier (single precision for a range, double for a
 // position); MINimum and MAXimum. The kind of suffix that came with it:

@@ -114,11 +114,13 @@ bool AvailableOnModel(int32_t kind) {
 // The extra number of an operator: average count, smoothing points or a filter's cut-off.
 pxl_status WriteExtra(int32_t group, int32_t kind, const sPxlParam* extra) {
   const double value = NumberOf(extra);
+  int32_t whole = 0;
   switch (kind) {
     case kKindSmoothing:
-      return RemoteSetControl(static_cast<int32_t>(std::trunc(value)), group, kFnCtlSmoothPoints);
     case kKindAverage:
-      return RemoteSetControl(static_cast<int32_t>(std::trunc(value)), group, kFnCtlAverages);
+      if (!WholeNumber(value, &whole)) return kIllegalParameterValue;
+      return RemoteSetControl(whole, group,
+                              kind == kKindSmoothing ? kFnCtlSmoothPoints : kFnCtlAverages);
     case kKindLowPass:
     case kKindHighPass: return SetControlNumber(value, group, kFnCtlBandwidth);
     default: return kIllegalParameterValue;

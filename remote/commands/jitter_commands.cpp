@@ -3,6 +3,7 @@
 // the jitter trend and spectrum displays, and two internal settings of the edge search.
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "remote/commands/analysis_handlers.h"
 #include "remote/commands/analysis_params.h"
@@ -89,8 +90,11 @@ sMeasure NCycle(const sPxlCommand* cmd) {
       s = ApplyEdgeKeyword(kTypeNCycle, Word(cmd, 1));
     else if (!query)
       s = Set(kEdgeDefinition, kEdgeDefinitionOwn);
-    if (!s && Given(cmd, 2)) s = Set(kCycles, static_cast<int32_t>(Number(cmd, 2)));
-    if (!s && Given(cmd, 3)) s = Set(kStartCycle, static_cast<int32_t>(Number(cmd, 3)));
+    for (const auto& [n, id] : {std::pair{2, kCycles}, std::pair{3, kStartCycle}}) {
+      int32_t whole = 0;
+      if (s || !Given(cmd, n)) continue;
+      s = WholeNumber(Number(cmd, n), &whole) ? Set(id, whole) : kIllegalParameterValue;
+    }
     return s;
   };
   return m;
@@ -216,13 +220,16 @@ pxl_status SetMethod(sPxlParser*, const sPxlCommand* cmd, const char**) {
       Set(kFibreChannelRate, kWordFc1063 - word);
       return 0;
     }
-    case kExplicit:
+    case kExplicit: {
+      int32_t multiplier = 1;
       if (!IsWord(cmd, 1) || Word(cmd, 1) < 0 || !IsWord(cmd, 2)) return kIllegalParameterValue;
+      if (IsNumber(cmd, 3) && !WholeNumber(Number(cmd, 3), &multiplier))
+        return kIllegalParameterValue;
       Set(kExplicitSource, Word(cmd, 1));
       Set(kExplicitEdge, Word(cmd, 2));
-      Set(kClockMultiplier,
-          IsNumber(cmd, 3) ? static_cast<int32_t>(std::trunc(Number(cmd, 3))) : 1);
+      Set(kClockMultiplier, multiplier);
       return 0;
+    }
     default: return 0;
   }
 }

@@ -158,7 +158,7 @@ const sHeaderCase kCases[] = {
     {"MEASure:INTernal:EMODe", ":MEAS:INT:EMOD ENUM;EMOD?", -113},
     {"MEASure:INTernal:FREQuency", ":MEAS:INT:FREQ 1E6;FREQ?", 0},
     {"MEASure:INTernal:RESults", ":MEAS:INT:RES?", 0},
-    {"MEASure:JITTer:HISTogram", ":MEAS:JITT:HIST ON;HIST?", 0},
+    {"MEASure:JITTer:HISTogram", ":MEAS:JITT:HIST OFF;HIST?", 0},  // (on, it takes the zoom)
     {"MEASure:JITTer:MEASurement", ":MEAS:JITT:MEAS MEAS6", -224},
     {"MEASure:JITTer:SPECtrum", ":MEAS:JITT:SPEC?", 0},
     {"MEASure:JITTer:SPECtrum:HORizontal", ":MEAS:JITT:SPEC:HOR AUTO;HOR?", 0},
@@ -168,7 +168,7 @@ const sHeaderCase kCases[] = {
     {"MEASure:JITTer:SPECtrum:VERTical:OFFSet", ":MEAS:JITT:SPEC:VERT:OFFS 0;OFFS?", 0},
     {"MEASure:JITTer:SPECtrum:VERTical:RANGe", ":MEAS:JITT:SPEC:VERT:RANG 1;RANG?", 0},
     {"MEASure:JITTer:SPECtrum:WINDow", ":MEAS:JITT:SPEC:WIND HANN;WIND?", 0},
-    {"MEASure:JITTer:STATistics", ":MEAS:JITT:STAT ON;STAT?", 0},
+    {"MEASure:JITTer:STATistics", ":MEAS:JITT:STAT OFF;STAT?", 0},
     {"MEASure:JITTer:TRENd", ":MEAS:JITT:TREN OFF", 0},
     {"MEASure:JITTer:TRENd:SMOoth", ":MEAS:JITT:TREN:SMO?", 0},
     {"MEASure:JITTer:TRENd:SMOoth:POINts", ":MEAS:JITT:TREN:SMO:POIN 9;POIN?", 0},
