@@ -102,7 +102,7 @@ void RemoveProgress(bool show) {
 uint64_t DatabaseCellBytes() {
   const cDatabaseSignal* db = g_pSignalMgr ? g_pSignalMgr->Database() : nullptr;
   if (db == nullptr || db->Columns() == 0 || db->Rows() == 0) return 0;
-  return (uint64_t{db->Columns()} + 1) * db->Rows() * sizeof(uint32_t);
+  return (static_cast<uint64_t>(db->Columns()) + 1) * db->Rows() * sizeof(uint32_t);
 }
 
 const uint8_t* DatabaseCells(const cDatabaseSignal& db, uint64_t bytes) {
