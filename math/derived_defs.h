@@ -90,6 +90,11 @@ struct sDerivedDef {
   float decimation = 1.0f;
   // The average holds one reference of its ensemble-count measurement.
   int32_t ensembleCounted = 0;
+  // Flags a remote program keeps on the definition (valid, its sources changed, its data
+  // changed); the evaluation does not read them.
+  int32_t remoteValid = 0;
+  int32_t remoteSourceChanged = 0;
+  int32_t remoteDataChanged = 0;
 };
 
 // What DefineDerived takes besides the id, kind and mode.

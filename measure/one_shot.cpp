@@ -6,6 +6,7 @@
 #include "measure/meas_evaluation.h"
 #include "measure/meas_instances.h"
 #include "measure/meas_slot_neighbours.h"
+#include "measure/meas_statistics.h"
 #include "measure/measurement_slots.h"
 #include "signals/measurement_state.h"
 
@@ -64,10 +65,39 @@ void Evaluate(const sMeasurementSlot& r, sMeasResultCell* cells) {
                       r.params1.auxMode, cells, &b1, &b2);
 }
 
+// A figure of the statistics or the limit test, at the value's resolution.
+void Post(sMeasResultCell& cell, double value, int32_t status, int32_t digits) {
+  cell.value = value;
+  cell.status = status;
+  cell.digits = digits;
+}
+
 }  // namespace
 
+void PostSlotStatistics(int32_t slot, sMeasResultCell* records) {
+  for (int32_t k = kCellMinimum; k < kResultCellCount; ++k) records[k].status = kStatusNoValue;
+  const sMeasInstance* i = FindMeasurementInstance(kMeasOwnedBySlot, slot, nullptr);
+  if (i == nullptr) return;
+  const sMeasStatisticsBlock& b = i->statistics;
+  const int32_t digits = records[kCellValue].digits;
+  if (b.count > 0 && b.status < kStatusNoValue) {
+    double mean = 0.0, deviation = 0.0;
+    ComputeEdgeStatistics(&b, &mean, &deviation);
+    Post(records[kCellMinimum], b.minimum, b.status, digits);
+    Post(records[kCellMaximum], b.maximum, b.status, digits);
+    Post(records[kCellMean], mean, b.status, digits);
+    Post(records[kCellDeviation], deviation, b.status, digits);
+    Post(records[kCellCount], static_cast<double>(b.count), b.status, 0);
+  }
+  const sMeasLimitBlock& l = i->limit;
+  Post(records[kCellFailureTotal], l.failureTotal, 0, 0);
+  Post(records[kCellTotal], l.total, 0, 0);
+  Post(records[kCellLimitState], l.result, 0, 0);
+}
+
 bool MakeOneShotRequest(int32_t type, int32_t source1, int32_t source2, sMeasurementSlot* request) {
-  if (request == nullptr || type < 0 || type >= kMeasTypeCount || !ValidSource(source1)) return false;
+  if (request == nullptr || type < 0 || type >= kMeasTypeCount || !ValidSource(source1))
+    return false;
   const bool two = IsTwoSourceMeasurement(type);
   if (two && !ValidSource(source2)) return false;
   sMeasurementSlot r{};
@@ -195,9 +225,17 @@ int32_t MeasureAllSlotsOnce() {
   n.PauseAcquisition();
   sMeasurementSettings& m = g_MeasurementSettings;
   const sMeasurementWords saved = m.current;
-  cOneShotMode mode;
   cDeviceClearWatch watch;
   const int32_t count = MeasurementSlotCount();
+  // A record taken before the last change of a source's settings would measure the old samples
+  // with the new scales: the slots' sources are acquired afresh first.
+  int32_t fresh[kOneShotGroups] = {};
+  for (int32_t i = 0; i < count && i < kOneShotGroups; ++i) {
+    const sMeasurementSlot& s = *GetMeasurementSlot(i);
+    if (n.IsSignalDisplayed(s.w.source1) && n.IsSignalDisplayed(s.w.source2))
+      fresh[i] = EnsureFreshAcquisition(s.w.source1, s.w.source2, kOneShotNoTimeout);
+  }
+  cOneShotMode mode;
   OneShotGroupCount = count;
   bool pending = false;
   for (int32_t i = 0; i < count; ++i) {
@@ -214,9 +252,12 @@ int32_t MeasureAllSlotsOnce() {
       value.status = kStatusNoValue;
       continue;
     }
+    if (fresh[i] != 0) {
+      value.status = fresh[i];
+      continue;
+    }
     Evaluate(s, g.records);
-    if (value.status == kMeasStatusNoResultYet &&
-        n.SignalDataKind(s.w.source1) == kDatabaseKind) {
+    if (value.status == kMeasStatusNoResultYet && n.SignalDataKind(s.w.source1) == kDatabaseKind) {
       g.final[kCellValue] = 0;
       pending = true;
     }
@@ -242,6 +283,7 @@ int32_t MeasureAllSlotsOnce() {
     }
   }
   OneShotPending = 0;
+  for (int32_t i = 0; i < count; ++i) PostSlotStatistics(i, OneShotResult.groups[i].records);
   return count;
 }
 

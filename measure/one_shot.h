@@ -54,8 +54,13 @@ sOneShotOutcome MeasureOnce(const sMeasurementSlot& request, int32_t timeout, in
 int32_t EnsureFreshAcquisition(int32_t source1, int32_t source2, int32_t timeout);
 // Measures the current settings on the one-shot source pair.
 void MeasureSettingsOnce();
-// Measures every placed slot once into its group; returns the number of groups.
+// Measures every placed slot once into its group, with the slot's statistics and limit-test
+// figures; returns the number of groups.
 int32_t MeasureAllSlotsOnce();
+// The statistics (minimum, maximum, mean, deviation, count) and limit-test figures (failures,
+// total, result) of slot `slot` into records 1-5 and 8-10 of `records`; no value where the slot
+// has none.
+void PostSlotStatistics(int32_t slot, sMeasResultCell* records);
 // A request for `type` on the sources measured at once: the status (also of bad input, 18) with
 // the value and units in `out` (may be null).
 int32_t MeasureTypeOnce(int32_t type, int32_t source1, int32_t source2, int32_t timeout,

@@ -82,6 +82,7 @@ void Double(sMade& m, int32_t id, double* current) {
 }
 
 void MeasureNow(sControl*, uint32_t) { MeasureSettingsOnce(); }
+void RefreshSlotResults(sControl*, uint32_t) { MeasureAllSlotsOnce(); }
 void AddToList(sControl*, uint32_t) { AddMeasurementSlot(kAddToList); }
 
 // Applies a source control again with the value it holds; a refusal is returned.
@@ -157,6 +158,8 @@ sMade& Build() {
   Choice(m, 41, &g_PrepareDefaults.deltaLevel[1], {2, 3, 4}, 3);
   // Measure now, add to the list, and the two source-pair checks.
   Add(m, 1, kControlMomentary, nullptr, MeasureNow);
+  // Every placed measurement measured once into its result records (the result list's query).
+  Add(m, 3, kControlMomentary, nullptr, RefreshSlotResults);
   Add(m, 48, kControlMomentary, nullptr, AddToList, CheckAdd);
   Add(m, 11, kControlMomentary, nullptr, nullptr, CheckSourcePair);
   Add(m, 12, kControlMomentary, nullptr, nullptr, CheckOneShotSources);

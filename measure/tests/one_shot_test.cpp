@@ -1,5 +1,7 @@
 // One-shot measurements: a value from the current record, the statuses of an undisplayed
 // source, a failed acquisition and a device clear, bad requests, and every slot measured once.
+#include "measure/one_shot.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,11 +10,11 @@
 #include "measure/meas_definitions.h"
 #include "measure/meas_evaluation.h"
 #include "measure/meas_instances.h"
-#include "measure/one_shot.h"
+#include "measure/meas_statistics.h"
 #include "measure/tests/slot_fixture.h"
+#include "signals/buffer_mgr.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_buffer_mgr.h"
-#include "signals/buffer_mgr.h"
 #include "testing/shown_record.h"
 
 namespace {
@@ -151,8 +153,12 @@ TEST_F(OneShot, BadRequestsAreRefused) {
   sMeasurementSlot request{};
   struct Case {
     int32_t type, source1, source2;
-  } cases[] = {{kVpp, -1, -1}, {kVpp, 55, 55}, {kVpp, 1000, 1000}, {194, kChannel1, kChannel1},
-               {-1, kChannel1, kChannel1}, {kPhase, kChannel1, 55}};
+  } cases[] = {{kVpp, -1, -1},
+               {kVpp, 55, 55},
+               {kVpp, 1000, 1000},
+               {194, kChannel1, kChannel1},
+               {-1, kChannel1, kChannel1},
+               {kPhase, kChannel1, 55}};
   for (const Case& c : cases)
     EXPECT_FALSE(MakeOneShotRequest(c.type, c.source1, c.source2, &request)) << c.type;
   // A request filled by hand with a bad source is refused by the measurement itself.
@@ -172,6 +178,53 @@ TEST_F(OneShot, EveryPlacedSlotIsMeasuredOnce) {
   EXPECT_EQ(OneShotGroupCount, 2);
   EXPECT_EQ(OneShotResult.groups[1].records[kCellValue].status, kMeasStatusSourceOff);
   EXPECT_EQ(g_MeasAnalysisFlags.oneShotRun, 0);
+}
+
+// A slot whose source's settings changed since its record is measured on a record taken afresh,
+// never on the old samples with the new scales.
+TEST_F(OneShot, PlacedSlotsAreMeasuredOnAFreshRecord) {
+  world.Place(kVpp, kChannel1);
+  world.fake->acquisitionEnabled = true;
+  world.fake->needsAcquisition = true;
+  world.fake->passResult = 1;
+  world.fake->passes = 0;
+  MeasureAllSlotsOnce();
+  EXPECT_EQ(world.fake->passes, 1);
+  EXPECT_EQ(OneShotResult.groups[0].records[kCellValue].status, kMeasStatusAcqFailed);
+  world.fake->passResult = 0;
+  MeasureAllSlotsOnce();
+  EXPECT_EQ(OneShotResult.groups[0].records[kCellValue].status, 0);
+  EXPECT_NEAR(OneShotResult.groups[0].records[kCellValue].value, 2.0, 1e-3);
+}
+
+// Beside its value a slot's result group holds the statistics its instance keeps and the limit
+// test's figures.
+TEST_F(OneShot, PlacedSlotsPostTheirStatistics) {
+  world.Place(kVpp, kChannel1);
+  sMeasInstance* i = FindMeasurementInstance(kMeasOwnedBySlot, 0, nullptr);
+  ASSERT_NE(i, nullptr);
+  MeasureAllSlotsOnce();
+  const sMeasResultCell* r = OneShotResult.groups[0].records;
+  for (int32_t k = kCellMinimum; k <= kCellCount; ++k) EXPECT_GE(r[k].status, 4) << k;
+  i->statistics.restart = 0;
+  i->statistics.status = 0;
+  i->statistics.count = 4;
+  i->statistics.overflow = 0;
+  i->statistics.minimum = 1.0;
+  i->statistics.maximum = 3.0;
+  i->statistics.sum = 8.0;
+  i->statistics.sumSquares = 18.0;
+  i->limit.failureTotal = 2;
+  i->limit.total = 4;
+  MeasureAllSlotsOnce();
+  EXPECT_DOUBLE_EQ(r[kCellMinimum].value, 1.0);
+  EXPECT_DOUBLE_EQ(r[kCellMaximum].value, 3.0);
+  EXPECT_DOUBLE_EQ(r[kCellMean].value, 2.0);
+  EXPECT_GT(r[kCellDeviation].value, 0.0);
+  EXPECT_DOUBLE_EQ(r[kCellCount].value, 4.0);
+  for (int32_t k = kCellMinimum; k <= kCellCount; ++k) EXPECT_EQ(r[k].status, 0) << k;
+  EXPECT_DOUBLE_EQ(r[kCellFailureTotal].value, 2.0);
+  EXPECT_DOUBLE_EQ(r[kCellTotal].value, 4.0);
 }
 
 }  // namespace

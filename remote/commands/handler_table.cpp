@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "remote/command_handlers.h"
+#include "remote/commands/analysis_handlers.h"
 #include "remote/commands/command_stubs.h"
 #include "remote/commands/digital_support.h"
 #include "remote/commands/instrument_handlers.h"
@@ -73,7 +74,9 @@ std::span<const sCommandHandler> CommandHandlers() {
                              DiskHandlers(),
                              DisplayHandlers(), SystemHandlers(), RootHandlers(),
                              TriggerHandlers(), TriggerAdvancedHandlers(), TriggerPatternHandlers(),
-                             TriggerSetupHandlers(), DigitalHandlers()})
+                             TriggerSetupHandlers(), DigitalHandlers(),
+                             FunctionHandlers(), HistogramHandlers(), MarkerHandlers(),
+                             MeasureResultHandlers(), JitterHandlers(), MaskHandlers()})
       for (const sCommandHandler& h : part) v.push_back(h);
     return v;
   }();

@@ -15,6 +15,7 @@
 #include "remote/commands/meas_commands.h"
 #include "remote/commands/meas_engine_link.h"
 #include "remote/commands/meas_params.h"
+#include "remote/commands/meas_procedures.h"
 #include "remote/commands/meas_setup.h"
 #include "remote/control_handlers.h"
 #include "remote/lang/pxl_param.h"
@@ -48,12 +49,17 @@ constexpr int32_t kNoResult = 4;
 constexpr int kMaxDigits = 15;
 constexpr size_t kSourceTextSize = 64;
 
-int32_t EdgeKeywordDirection(int32_t word) {
-  return word == measkw::kFalling ? kDirFalling : word == measkw::kEither ? kDirEither : kDirRising;
-}
-
 int16_t HeaderValue(const sPxlCommand* cmd) {
   return cmd->headerCount > 0 && cmd->headerValues ? cmd->headerValues[cmd->headerCount - 1] : -1;
+}
+
+}  // namespace
+
+// The procedures and replies every :MEASure keyword shares (remote/commands/meas_procedures.h).
+namespace meas {
+
+int32_t EdgeKeywordDirection(int32_t word) {
+  return word == measkw::kFalling ? kDirFalling : word == measkw::kEither ? kDirEither : kDirRising;
 }
 
 // Selects the type; a histogram scale or offset measures the other axis when the histogram
@@ -101,15 +107,17 @@ pxl_status ApplyEdgeKeyword(int32_t type, int32_t word) {
 
 // ---- replies -----------------------------------------------------------------------------
 
+std::string ValueText(const sLastMeasResult& r, bool qualifiedToo) {
+  const bool shown = qualifiedToo ? r.status < kNoResult : r.status == 0;
+  if (!shown || IsUnavailableValue(r.value)) return kUnavailableText;
+  char buffer[kNumberTextSize];
+  const int digits = std::clamp(r.digits, 1, kMaxDigits);
+  return FormatEngineeringExp(r.value, buffer, sizeof buffer, digits, r.resolutionExponent,
+                              kStyleScientific);
+}
+
 std::string ResultText(const sLastMeasResult& r, bool sendValid, int32_t type) {
-  const bool shown = sendValid ? r.status < kNoResult : r.status == 0;
-  std::string text = kUnavailableText;
-  if (shown && !IsUnavailableValue(r.value)) {
-    char buffer[kNumberTextSize];
-    const int digits = std::clamp(r.digits, 1, kMaxDigits);
-    text = FormatEngineeringExp(r.value, buffer, sizeof buffer, digits, r.resolutionExponent,
-                                kStyleScientific);
-  }
+  std::string text = ValueText(r, sendValid);
   if (sendValid) text += "," + std::to_string(r.status);
   if (type == kMeasTypeEffectiveBits) {
     char second[kNumberTextSize];
@@ -137,16 +145,6 @@ pxl_status ReplyNothing(sPxlParser* p, const char** reply, pxl_status status) {
 
 // ---- the two procedures ------------------------------------------------------------------
 
-// What a measurement keyword does around the common steps.
-struct sMeasure {
-  int32_t type = 0;
-  bool viaTable = false;
-  std::function<pxl_status()> check;   // the parameter combination
-  std::function<pxl_status()> before;  // the measurement's own controls (before the source)
-  int32_t source = -1;                 // parameter index of the source
-  std::function<pxl_status(bool query)> after;  // the edge controls (after the source)
-};
-
 pxl_status Add(const sPxlCommand* cmd, const sMeasure& m) {
   const int32_t savedSource = Stored(kAddSource), savedType = Stored(kType);
   PutStored(kAddSource, Stored(kQuerySource));
@@ -164,8 +162,7 @@ pxl_status Add(const sPxlCommand* cmd, const sMeasure& m) {
   return status;
 }
 
-pxl_status Measure(sPxlParser* p, const sPxlCommand* cmd, const char** reply, const sMeasure& m,
-                   bool fixed) {
+sMeasured MeasureToText(const sPxlCommand* cmd, const sMeasure& m, bool fixed) {
   // The query's edge is the query's own: a later query without one measures at its type's edges.
   static constexpr int32_t kKept[] = {kAddSource,    kAddSource2,    kQuerySource,
                                       kQuerySource2, kType,          kEdgeNumber,
@@ -175,34 +172,43 @@ pxl_status Measure(sPxlParser* p, const sPxlCommand* cmd, const char** reply, co
   const auto restore = [&] {
     for (size_t i = 0; i < std::size(kKept); ++i) PutStored(kKept[i], saved[i]);
   };
+  const auto nothing = [&](pxl_status status) {
+    restore();
+    return sMeasured{status, true, ResultText(sLastMeasResult{}, Stored(kSendValid) == 1, -1)};
+  };
+  const auto refused = [&](pxl_status status) {
+    restore();
+    return sMeasured{status, false, {}};
+  };
   pxl_status status = SelectType(m.type, m.viaTable);
   if (!status && m.check) status = m.check();
-  if (status) {
-    restore();
-    return status;
-  }
+  if (status) return refused(status);
   if (m.before) status = m.before();
-  if (status) {
-    restore();
-    return fixed ? ReplyNothing(p, reply, status) : status;
-  }
+  if (status) return fixed ? nothing(status) : refused(status);
   if (m.source >= 0 && Given(cmd, m.source))
     status = SetSource(Word(cmd, m.source), kQuerySource, false);
-  if (status) {
-    restore();
-    return ReplyNothing(p, reply, status);
-  }
+  if (status) return nothing(status);
   if (m.after) status = m.after(true);
-  if (status) {
-    restore();
-    return status;
-  }
+  if (status) return refused(status);
   status = Press(kMeasureNow);
-  const pxl_status replied =
-      status ? ReplyNothing(p, reply, status) : ReplyResult(p, reply, Stored(kType));
+  if (status) return nothing(status);
+  sMeasured done{0, true,
+                 ResultText(LastMeasurementResult(), Stored(kSendValid) == 1, Stored(kType))};
   restore();
-  return status ? status : replied;
+  return done;
 }
+
+pxl_status Measure(sPxlParser* p, const sPxlCommand* cmd, const char** reply, const sMeasure& m,
+                   bool fixed) {
+  const sMeasured r = MeasureToText(cmd, m, fixed);
+  if (!r.replied) return r.status;
+  const pxl_status replied = Reply(p, reply, r.text);
+  return r.status ? r.status : replied;
+}
+
+}  // namespace meas
+
+namespace {
 
 // ---- the keyword families ----------------------------------------------------------------
 

@@ -1,0 +1,152 @@
+// The MARKer tree's own handlers: the marker mode's reply, the marker positions (a position set
+// while the markers track a measurement takes them over by hand), the marker sources, the Y
+// positions and the cursor readouts as the markers show them, and the setup query. The deltas,
+// the X positions' queries and the readout switch are bound to the marker controls directly.
+#include <algorithm>
+#include <string>
+
+#include "core/number_format.h"
+#include "remote/commands/analysis_handlers.h"
+#include "remote/commands/analysis_params.h"
+#include "remote/commands/command_params.h"
+#include "remote/commands/marker_link.h"
+#include "remote/commands/numeric_params.h"
+#include "remote/commands/setting_support.h"
+#include "remote/control_handlers.h"
+#include "remote/lang/pxl_param.h"
+#include "remote/lang/pxl_parser.h"
+#include "remote/remote_support.h"
+#include "remote/reply.h"
+#include "remote/source_mappers.h"
+#include "settings/control.h"
+#include "settings/control_db.h"
+#include "settings/control_values.h"
+
+namespace {
+
+constexpr uint32_t kCodeCursor = 212, kCodeMode = 214, kCodeX1 = 216, kCodeX2 = 217, kCodeY1 = 219,
+                   kCodeY2 = 220, kCodeSource1 = 221, kCodeSource2 = 222, kCodeSetup = 223;
+
+constexpr int32_t kGroup = 20;
+constexpr int32_t kModeId = 0, kSource1Id = 2, kSource2Id = 3, kX1Id = 4, kX2Id = 5, kY1Id = 6,
+                  kY2Id = 7, kUpdateId = 16;
+// Marker modes.
+constexpr int32_t kModeManual = 1, kModeWaveform = 2, kModeMeasurement = 3, kModeHistogram = 4;
+// CURSor? parameters.
+constexpr int32_t kCursorDelta = 0, kCursorStart = 1;
+constexpr int kMaxDigits = 15;
+constexpr size_t kTextSize = 64;
+
+constexpr const char* kSetupMessage =
+    ":SYST:HEAD ON;LONG OFF;:MARK:MODE?;:MARK:TSTA?;TSTO?;VSTA?;VSTO?;"
+    ":MARK:X1P?;Y1P?;X1Y1?;:MARK:X2P?;Y2P?;X2Y2?;:MEAS:READ?;\n";
+
+pxl_status QueryMode(sPxlParser* p, const sPxlCommand*, const char** reply) {
+  if (!FindControl(kGroup, kModeId)) return PXL_ERR_UNDEFINED_HEADER;
+  switch (GetControlInt(kGroup, kModeId)) {
+    case 0: return ReplyText(p, reply, "OFF");
+    case kModeManual: return ReplyKeyword(p, reply, "MANual");
+    case kModeWaveform: return ReplyKeyword(p, reply, "WAVeform");
+    case kModeMeasurement: return ReplyKeyword(p, reply, "MEASurement");
+    case kModeHistogram: return ReplyKeyword(p, reply, "HISTogram");
+    default: return ReplyText(p, reply, nullptr);
+  }
+}
+
+// A position set by hand: markers that track a measurement are taken over first.
+pxl_status SetPosition(sPxlParser*, const sPxlCommand* cmd, const char**) {
+  int32_t id = kX1Id;
+  switch (cmd->fcode->code) {
+    case kCodeX2: id = kX2Id; break;
+    case kCodeY1: id = kY1Id; break;
+    case kCodeY2: id = kY2Id; break;
+    default: break;
+  }
+  double value = 0;
+  if (const pxl_status s = NumberFor(ParamAt(cmd, 0), kGroup, id, &value)) return s;
+  if (GetControlInt(kGroup, kModeId) == kModeMeasurement)
+    if (const pxl_status s = RemoteSetControl(kModeManual, kGroup, kModeId)) return s;
+  return SetControlNumber(value, kGroup, id);
+}
+
+pxl_status SetSource(sPxlParser*, const sPxlCommand* cmd, const char**) {
+  const sPxlParam* p = ParamAt(cmd, 0);
+  const int32_t signal = p ? SourceIndexToSignalId(p->choice) : -1;
+  if (signal < 0) return kIllegalParameterValue;
+  return RemoteSetControl(signal, kGroup,
+                          cmd->fcode->code == kCodeSource2 ? kSource2Id : kSource1Id);
+}
+
+std::string YText(const sMarkerReadout& r) {
+  if (r.status > kMarkerLastValidStatus || IsUnavailableValue(r.y)) return kUnavailableText;
+  char text[kNumberTextSize];
+  return FormatEngineeringExp(r.y, text, sizeof text, std::clamp(r.digits, 1, kMaxDigits),
+                              r.exponent, kStyleScientific);
+}
+std::string XText(const sMarkerReadout& r) {
+  return r.status > kMarkerLastValidStatus || r.xText.empty() ? kUnavailableText : r.xText;
+}
+
+// The tracked marker's Y in waveform mode, else the Y position as set.
+pxl_status QueryY(sPxlParser* p, const sPxlCommand* cmd, const char** reply) {
+  const bool second = cmd->fcode->code == kCodeY2;
+  sControl* position = FindControl(kGroup, second ? kY2Id : kY1Id);
+  if (!FindControl(kGroup, kModeId) || !position) return PXL_ERR_UNDEFINED_HEADER;
+  if (!BeginQueryReply(reply, p)) return PXL_ERR_BAD_CALL;
+  const int32_t mode = GetControlInt(kGroup, kModeId);
+  if (mode > kModeMeasurement) return 0;
+  if (mode == kModeWaveform) {
+    if (const pxl_status s = RemotePressControl(kGroup, kUpdateId)) return s;
+    const sMarkerReadout r =
+        MarkerCommandNeighbours().Readout(second ? kReadoutMarker2 : kReadoutMarker1);
+    AppendToReply(p, YText(r).c_str());
+    return 0;
+  }
+  return QueryControlFolded(p, position);
+}
+
+pxl_status QueryCursor(sPxlParser* p, const sPxlCommand* cmd, const char** reply) {
+  if (!BeginQueryReply(reply, p)) return PXL_ERR_BAD_CALL;
+  if (!MarkerCommandNeighbours().AnyMarkerCapableSignal()) {
+    ReportEvent(kEventSettingsConflict);
+    const std::string none = std::string(kUnavailableText) + "," + kUnavailableText;
+    AppendToReply(p, none.c_str());
+    return 0;
+  }
+  const pxl_status status = RemotePressControl(kGroup, kUpdateId);
+  const sPxlParam* which = ParamAt(cmd, 0);
+  const int32_t word = which ? which->choice : kCursorDelta;
+  const eMarkerReadout readout = word == kCursorDelta   ? kReadoutDelta
+                                 : word == kCursorStart ? kReadoutMarker1
+                                                        : kReadoutMarker2;
+  const sMarkerReadout r = MarkerCommandNeighbours().Readout(readout);
+  AppendToReply(p, (XText(r) + "," + YText(r)).c_str());
+  return status;
+}
+
+pxl_status QuerySetup(sPxlParser*, const sPxlCommand*, const char** message) {
+  *message = kSetupMessage;
+  return 0;
+}
+
+}  // namespace
+
+std::span<const sCommandHandler> MarkerHandlers() {
+  static const ParamList kNone = nullptr;
+  static const ParamList kTime = SetParams(kBindSetDouble, "S");
+  static const ParamList kVolts = SetParams(kBindSetFloat, "V");
+  static const ParamList kSource = MakeParams({{kParamChoice, kMarkerSources}});
+  static const ParamList kCursor = SetParams(kBindSetChoice, "DELTa 0,STARt 1,STOP 2");
+  static const sCommandHandler kHandlers[] = {
+      {kCodeMode, nullptr, QueryMode, kNone, kNone},
+      {kCodeX1, SetPosition, nullptr, kTime},
+      {kCodeX2, SetPosition, nullptr, kTime},
+      {kCodeY1, SetPosition, QueryY, kVolts, kNone},
+      {kCodeY2, SetPosition, QueryY, kVolts, kNone},
+      {kCodeSource1, SetSource, nullptr, kSource},
+      {kCodeSource2, SetSource, nullptr, kSource},
+      {kCodeCursor, nullptr, QueryCursor, kNone, kCursor},
+      {kCodeSetup, nullptr, QuerySetup, kNone, kNone, false, true},
+  };
+  return kHandlers;
+}

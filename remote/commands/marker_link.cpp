@@ -1,0 +1,26 @@
+#include "remote/commands/marker_link.h"
+
+#include "core/contract.h"
+#include "settings/measure_setup.h"
+
+namespace {
+cContract<cMarkerCommandNeighbours> g_neighbours;
+// The analog channels, then the memories, the internal and user functions and the other derived
+// signals.
+constexpr int32_t kChannelCount = 4;
+constexpr int32_t kFirstMemorySignal = 40, kLastDerived = 54;
+}  // namespace
+
+bool cMarkerCommandNeighbours::AnyMarkerCapableSignal() {
+  cMeasureSetupNeighbours& n = MeasureSetupNeighbours();
+  for (int32_t s = 0; s < kChannelCount; ++s)
+    if (n.IsSignalDisplayed(s)) return true;
+  for (int32_t s = kFirstMemorySignal; s <= kLastDerived; ++s)
+    if (n.IsSignalDisplayed(s)) return true;
+  return false;
+}
+
+cMarkerCommandNeighbours& MarkerCommandNeighbours() { return g_neighbours.Get(); }
+void InstallMarkerCommandNeighbours(std::unique_ptr<cMarkerCommandNeighbours> impl) {
+  g_neighbours.Install(std::move(impl));
+}
