@@ -281,14 +281,6 @@ ParamList OptionalTwoIntParams() {
   return list;
 }
 
-namespace {
-// A multiplier alone ("1.5 K"), kept with the made descriptors.
-const sSuffixEntry* MultiplierSuffixes(sMadeParams& m) {
-  static const sSuffixEntry* list = m.suffixLists.emplace_back(Suffixes("")).data();
-  return list;
-}
-}  // namespace
-
 ParamList MakeParams(std::initializer_list<sParamSpec> specs) {
   static const pxl_convert_fn kConvText[kPxlDataKinds] = {nullptr, pxl_str_to_text};
   static const pxl_convert_fn kConvTextOrEnum[kPxlDataKinds] = {nullptr, pxl_str_to_text,

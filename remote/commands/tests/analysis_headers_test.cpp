@@ -227,8 +227,11 @@ TEST_F(AnalysisHeaders, EveryHeaderGivesItsReplyOrError) {
     Settle();
     covered.insert(c.path);
   }
-  for (const sCommandRow& row : CommandRows())
-    if (OfTheseTrees(row)) EXPECT_TRUE(covered.count(row.path)) << row.path;
+  for (const sCommandRow& row : CommandRows()) {
+    if (OfTheseTrees(row)) {
+      EXPECT_TRUE(covered.count(row.path)) << row.path;
+    }
+  }
   MaskTestEnabled(0);
 }
 

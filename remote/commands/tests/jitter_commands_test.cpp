@@ -129,7 +129,9 @@ TEST_F(JitterCommands, ClockRecoveryMethodsAndTheirReplies) {
     for (const auto& [key, value] : c.values)
       EXPECT_DOUBLE_EQ(Value(key.first, key.second), value)
           << c.command << " " << key.first << "," << key.second;
-    if (c.reply) EXPECT_EQ(Ask(":MEAS:CLOC:METH?"), c.reply) << c.command;
+    if (c.reply) {
+      EXPECT_EQ(Ask(":MEAS:CLOC:METH?"), c.reply) << c.command;
+    }
   }
 }
 
