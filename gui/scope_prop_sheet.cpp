@@ -1,6 +1,7 @@
 #include "gui/scope_prop_sheet.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "gui/dlg_mgr.h"
@@ -480,20 +481,21 @@ void CScopePropSheet::OnControlChanged(CScopeCtrl* changed) {
   for (CScopePropPage* page : pages_) page->OnControlChanged(changed);
 }
 
-void CScopePropSheet::UpdateControls() {
-  CDlgInterface::UpdateControls();
+void CScopePropSheet::ForEachPageActiveLast(const std::function<void(CScopePropPage&)>& fn) {
   const int32_t active = ActivePageIndex();
   for (int32_t i = 0; i < PageCount(); ++i)
-    if (i != active) pages_[static_cast<size_t>(i)]->UpdateControls();
-  if (CScopePropPage* page = GetPage(active)) page->UpdateControls();
+    if (i != active) fn(*pages_[static_cast<size_t>(i)]);
+  if (CScopePropPage* page = GetPage(active)) fn(*page);
+}
+
+void CScopePropSheet::UpdateControls() {
+  CDlgInterface::UpdateControls();
+  ForEachPageActiveLast([](CScopePropPage& page) { page.UpdateControls(); });
 }
 
 void CScopePropSheet::RedrawControls() {
   CDlgInterface::RedrawControls();
-  const int32_t active = ActivePageIndex();
-  for (int32_t i = 0; i < PageCount(); ++i)
-    if (i != active) pages_[static_cast<size_t>(i)]->RedrawControls();
-  if (CScopePropPage* page = GetPage(active)) page->RedrawControls();
+  ForEachPageActiveLast([](CScopePropPage& page) { page.RedrawControls(); });
   RefreshTabImages();
 }
 

@@ -8,6 +8,7 @@
 // picture each (scope bitmaps, reloaded when the palette changes them).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,6 +156,8 @@ class CScopePropSheet : public CDlgInterface {
 
  private:
   static LRESULT SubclassProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+  // Every page but the active one, then the active page.
+  void ForEachPageActiveLast(const std::function<void(CScopePropPage&)>& fn);
   // Makes the tab pictures' list and gives the tabs their pictures.
   void BuildTabImages();
   // Loads the pictures again after a palette change and renews the list when one changed.

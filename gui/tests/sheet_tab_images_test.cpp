@@ -13,12 +13,15 @@
 #include "gui/scope_bitmap.h"
 #include "gui/scope_prop_sheet.h"
 #include "gui/tests/dialog_test_kit.h"
+#include "gui/tests/palette_guard.h"
 #include "platform/ui/compositor.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/gfx_png.h"
 #include "platform/ui/imagelist.h"
 #include "platform/ui/message.h"
 #include "platform/ui/paint.h"
+#include "platform/ui/testkit/control_host.h"
+#include "platform/ui/testkit/pixel_art.h"
 #include "platform/ui/window.h"
 #include "settings/palette.h"
 
@@ -37,19 +40,6 @@ constexpr int32_t kCheckerKeyIndex = 32;
 constexpr int32_t kCheckerOtherIndex = 41;
 // A palette index the tests may colour freely.
 constexpr int32_t kFreeIndex = 50;
-
-class PaletteGuard {
- public:
-  PaletteGuard() {
-    for (int32_t i = 0; i < kDisplayColourCount; ++i) saved_[i] = g_ScopePalette.GetColor(i);
-  }
-  ~PaletteGuard() {
-    for (int32_t i = 0; i < kDisplayColourCount; ++i) g_ScopePalette.SetColor(i, saved_[i]);
-  }
-
- private:
-  RgbColour saved_[kDisplayColourCount];
-};
 
 // A picture of one colour inside a one-pixel frame of the key colour.
 std::unique_ptr<CScopeBitmap> FramedPicture(COLORREF inner) {
@@ -127,14 +117,6 @@ class SheetPictures : public DialogTest {
     ui::SendMessage(tab, TCM_GETITEM, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
     return item.iImage;
   }
-  static RECT TabOnScreen(HWND tab, int i) {
-    RECT r{};
-    ui::SendMessage(tab, TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
-    POINT a{r.left, r.top}, b{r.right, r.bottom};
-    ui::ClientToScreen(tab, &a);
-    ui::ClientToScreen(tab, &b);
-    return RECT{a.x, a.y, b.x, b.y};
-  }
   // The windows as they stand, written to VANTOR_DUMP_SHEET<name>.png when that is set.
   static std::unique_ptr<gfx::Surface> Screen(const char* name) {
     std::unique_ptr<gfx::Surface> screen = ui::ComposeWindows();
@@ -146,12 +128,6 @@ class SheetPictures : public DialogTest {
       }
     }
     return screen;
-  }
-  static int Count(const gfx::Surface& screen, const RECT& r, COLORREF c) {
-    int n = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) n += screen.GetPixel(x, y) == c;
-    return n;
   }
   static constexpr int kInner = (kPictureSide - 2) * (kPictureSide - 2);
 };
@@ -179,15 +155,15 @@ TEST_F(SheetPictures, EveryTabShowsItsPagesPictureAtThePagesIndex) {
   } cases[] = {{0, 0, kInner, 0}, {1, -1, 0, 0}, {2, 2, 0, kInner}};
   for (const Case& c : cases) {
     EXPECT_EQ(ImageOfTab(tab, c.tab), c.image) << c.tab;
-    const RECT r = TabOnScreen(tab, c.tab);
-    EXPECT_EQ(Count(*screen, r, kRed), c.red) << c.tab;
-    EXPECT_EQ(Count(*screen, r, kBlue), c.blue) << c.tab;
-    EXPECT_EQ(Count(*screen, r, kKey), 0) << c.tab;  // each picture's own key colour is left out
+    const RECT r = ui::testkit::TabItemOnScreen(tab, c.tab);
+    EXPECT_EQ(ui::testkit::CountPixels(*screen, r, kRed), c.red) << c.tab;
+    EXPECT_EQ(ui::testkit::CountPixels(*screen, r, kBlue), c.blue) << c.tab;
+    EXPECT_EQ(ui::testkit::CountPixels(*screen, r, kKey), 0) << c.tab;  // each picture's own key colour is left out
   }
 }
 
 TEST_F(SheetPictures, TheMaskColourIndexLeavesOutItsPaletteColour) {
-  PaletteGuard guard;
+  gui_test::PaletteGuard guard;
   g_ScopePalette.SetColor(kFreeIndex, MakeRgb(255, 0, 0));
   struct Case {
     int32_t maskIndex;
@@ -202,14 +178,14 @@ TEST_F(SheetPictures, TheMaskColourIndexLeavesOutItsPaletteColour) {
     EXPECT_EQ(s->GetTabImageMaskColor(), c.maskIndex);
     Open();
     const auto screen = Screen(c.maskIndex < 0 ? "own-key" : "mask-index");
-    const RECT r = TabOnScreen(s->TabControl(), 0);
-    EXPECT_EQ(Count(*screen, r, kRed), c.red) << c.maskIndex;
-    EXPECT_EQ(Count(*screen, r, kKey), c.key) << c.maskIndex;
+    const RECT r = ui::testkit::TabItemOnScreen(s->TabControl(), 0);
+    EXPECT_EQ(ui::testkit::CountPixels(*screen, r, kRed), c.red) << c.maskIndex;
+    EXPECT_EQ(ui::testkit::CountPixels(*screen, r, kKey), c.key) << c.maskIndex;
   }
 }
 
 TEST_F(SheetPictures, ARedrawAfterAPaletteChangeRenewsThePictures) {
-  PaletteGuard guard;
+  gui_test::PaletteGuard guard;
   g_ScopePalette.SetColor(kCheckerKeyIndex, MakeRgb(0, 0, 0));
   g_ScopePalette.SetColor(kCheckerOtherIndex, MakeRgb(0, 255, 0));
   TestSheet* s = Add(std::make_unique<TestSheet>());
@@ -217,7 +193,7 @@ TEST_F(SheetPictures, ARedrawAfterAPaletteChangeRenewsThePictures) {
   s->SetTabImage(1, Resource(kCheckerResource));
   Open();
   const HWND tab = s->TabControl();
-  const int shown = Count(*Screen("before"), TabOnScreen(tab, 1), kGreen);
+  const int shown = ui::testkit::CountPixels(*Screen("before"), ui::testkit::TabItemOnScreen(tab, 1), kGreen);
   EXPECT_GT(shown, 0);
   const uint32_t loads = s->GetTabImage(1)->LoadCount();
 
@@ -230,13 +206,13 @@ TEST_F(SheetPictures, ARedrawAfterAPaletteChangeRenewsThePictures) {
   g_ScopePalette.SetColor(kCheckerOtherIndex, MakeRgb(255, 0, 0));
   ui::InvalidateRect(tab, nullptr, TRUE);
   Pump();
-  EXPECT_EQ(Count(*Screen("stale"), TabOnScreen(tab, 1), kGreen), shown);
+  EXPECT_EQ(ui::testkit::CountPixels(*Screen("stale"), ui::testkit::TabItemOnScreen(tab, 1), kGreen), shown);
   s->RedrawControls();
   Pump();
   const auto screen = Screen("renewed");
   for (int i : {0, 1}) {
-    EXPECT_EQ(Count(*screen, TabOnScreen(tab, i), kGreen), 0) << i;
-    EXPECT_EQ(Count(*screen, TabOnScreen(tab, i), kRed), shown) << i;
+    EXPECT_EQ(ui::testkit::CountPixels(*screen, ui::testkit::TabItemOnScreen(tab, i), kGreen), 0) << i;
+    EXPECT_EQ(ui::testkit::CountPixels(*screen, ui::testkit::TabItemOnScreen(tab, i), kRed), shown) << i;
   }
   EXPECT_EQ(ui::ImageList_GetImageCount(s->TabImageList()), 3);
 }
@@ -276,7 +252,7 @@ TEST_F(SheetPictures, AReopenedSheetShowsItsPicturesAgain) {
     EXPECT_EQ(s->TabImageList() != nullptr, keepWindow);
     Open();
     ASSERT_NE(s->TabImageList(), nullptr) << keepWindow;
-    EXPECT_EQ(Count(*Screen("reopened"), TabOnScreen(s->TabControl(), 0), kRed), kInner)
+    EXPECT_EQ(ui::testkit::CountPixels(*Screen("reopened"), ui::testkit::TabItemOnScreen(s->TabControl(), 0), kRed), kInner)
         << keepWindow;
   }
 }

@@ -12,6 +12,7 @@
 #include "platform/ui/message.h"
 #include "platform/ui/sys_colours.h"
 #include "platform/ui/testkit/control_host.h"
+#include "platform/ui/testkit/pixel_art.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
 
@@ -147,21 +148,6 @@ class TabPictures : public ::testing::Test {
     ui::ImageList_AddMasked(list_, *Strip({kRed, kGreen}), kKey);
     return tab;
   }
-  static RECT TabOnScreen(HWND tab, int i) {
-    RECT r{};
-    ui::SendMessage(tab, TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
-    POINT a{r.left, r.top}, b{r.right, r.bottom};
-    ui::ClientToScreen(tab, &a);
-    ui::ClientToScreen(tab, &b);
-    return RECT{a.x, a.y, b.x, b.y};
-  }
-  // How many pixels of the colour lie in the rectangle of the composed screen.
-  static int Count(const gfx::Surface& screen, const RECT& r, COLORREF c) {
-    int n = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) n += screen.GetPixel(x, y) == c;
-    return n;
-  }
   ui::testkit::ControlHost host_;
   HIMAGELIST list_ = nullptr;
 };
@@ -178,13 +164,13 @@ TEST_F(TabPictures, ATabShowsItsPictureLeftOfItsText) {
     int red, green;
   } cases[] = {{0, kInner, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, kInner}};
   for (const Case& c : cases) {
-    const RECT r = TabOnScreen(tab, c.tab);
-    EXPECT_EQ(Count(*screen, r, kRed), c.red) << c.tab;
-    EXPECT_EQ(Count(*screen, r, kGreen), c.green) << c.tab;
-    EXPECT_EQ(Count(*screen, r, kKey), 0) << c.tab;  // the mask colour is left out
+    const RECT r = ui::testkit::TabItemOnScreen(tab, c.tab);
+    EXPECT_EQ(ui::testkit::CountPixels(*screen, r, kRed), c.red) << c.tab;
+    EXPECT_EQ(ui::testkit::CountPixels(*screen, r, kGreen), c.green) << c.tab;
+    EXPECT_EQ(ui::testkit::CountPixels(*screen, r, kKey), 0) << c.tab;  // the mask colour is left out
   }
   // A tab with a picture is wider by the picture; one without (or beyond the list) is not.
-  const RECT with = TabOnScreen(tab, 0), without = TabOnScreen(tab, 1), beyond = TabOnScreen(tab, 2);
+  const RECT with = ui::testkit::TabItemOnScreen(tab, 0), without = ui::testkit::TabItemOnScreen(tab, 1), beyond = ui::testkit::TabItemOnScreen(tab, 2);
   EXPECT_GE((with.right - with.left) - (without.right - without.left), kSide);
   EXPECT_EQ(beyond.right - beyond.left, without.right - without.left);
   // The picture lies in the left half of its tab.
@@ -216,10 +202,10 @@ TEST_F(TabPictures, ADestroyedListShowsNothing) {
   ui::InvalidateRect(tab, nullptr, TRUE);
   ui::testkit::PumpUntilIdle();
   const auto screen = ui::ComposeWindows();
-  const RECT r = TabOnScreen(tab, 0);
-  EXPECT_EQ(Count(*screen, r, kRed), 0);
-  const RECT last = TabOnScreen(tab, 3);
-  EXPECT_EQ(Count(*screen, last, kGreen), 0);
+  const RECT r = ui::testkit::TabItemOnScreen(tab, 0);
+  EXPECT_EQ(ui::testkit::CountPixels(*screen, r, kRed), 0);
+  const RECT last = ui::testkit::TabItemOnScreen(tab, 3);
+  EXPECT_EQ(ui::testkit::CountPixels(*screen, last, kGreen), 0);
 }
 
 }  // namespace
