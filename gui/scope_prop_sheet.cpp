@@ -18,6 +18,9 @@
 
 namespace {
 
+// The colour of the blank picture of a page without one (all of it left out when drawn).
+constexpr COLORREF kBlankPictureColour = RGB(0, 0, 0);
+
 // The dialog class's own procedure, under the sheets' subclass.
 WNDPROC g_sheetBaseProc = nullptr;
 
@@ -449,7 +452,7 @@ void CScopePropSheet::AddTabImages() {
     const bool loaded = image && image->IsLoaded();
     const COLORREF mask = tabImageMaskColor_ != -1 ? PaletteColorRef(tabImageMaskColor_)
                           : loaded                 ? image->GetKeyColor()
-                                                   : RGB(0, 0, 0);
+                                                   : kBlankPictureColour;
     std::unique_ptr<gfx::Surface> picture = gfx::Surface::Create(cx, cy);
     if (!picture) return;
     picture->Fill(mask);

@@ -1,6 +1,7 @@
 #include "platform/ui/imagelist.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -16,9 +17,7 @@ struct Picture {
   std::vector<bool> shown;  // row by row from the top
 };
 
-}  // namespace
-
-struct HIMAGELIST__ {
+struct List {
   int cx = 0;
   int cy = 0;
   bool masked = false;
@@ -26,24 +25,32 @@ struct HIMAGELIST__ {
   std::vector<Picture> pictures;
 };
 
+}  // namespace
+
 namespace ui {
 
 namespace {
 
+// A handle is a number never given out twice, so a destroyed list's handle cannot reach a list
+// made later.
 std::mutex g_mutex;
-std::unordered_map<HIMAGELIST, std::unique_ptr<HIMAGELIST__>> g_lists;
+uintptr_t g_lastHandle = 0;
+std::unordered_map<uintptr_t, std::unique_ptr<List>> g_lists;
+
+uintptr_t Key(HIMAGELIST list) { return reinterpret_cast<uintptr_t>(list); }
 
 // The live list behind a handle, or null. Lists are used on their owner's thread; the table's
 // lock guards only the handles.
-HIMAGELIST__* Live(HIMAGELIST list) {
+List* Live(HIMAGELIST list) {
   std::lock_guard<std::mutex> guard(g_mutex);
-  return list && g_lists.count(list) ? list : nullptr;
+  auto it = g_lists.find(Key(list));
+  return list && it != g_lists.end() ? it->second.get() : nullptr;
 }
 
 bool ValidSide(int side) { return side >= 1 && side <= gfx::kMaxSurfaceSide; }
 
 // The picture of the list's size cut from the bitmap at column `left`.
-Picture Cut(const HIMAGELIST__& l, const gfx::Surface& bitmap, int left, COLORREF mask) {
+Picture Cut(const List& l, const gfx::Surface& bitmap, int left, COLORREF mask) {
   Picture p;
   p.pixels = gfx::Surface::Create(l.cx, l.cy);
   p.shown.assign(static_cast<size_t>(l.cx) * static_cast<size_t>(l.cy), false);
@@ -63,21 +70,21 @@ Picture Cut(const HIMAGELIST__& l, const gfx::Surface& bitmap, int left, COLORRE
 
 HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int /*grow*/) {
   if (!ValidSide(cx) || !ValidSide(cy)) return nullptr;
-  auto owned = std::make_unique<HIMAGELIST__>();
+  auto owned = std::make_unique<List>();
   owned->cx = cx;
   owned->cy = cy;
   owned->masked = (flags & ILC_MASK) != 0;
   owned->pictures.reserve(static_cast<size_t>(std::clamp(initial, 0, 256)));
-  HIMAGELIST h = owned.get();
   std::lock_guard<std::mutex> guard(g_mutex);
-  g_lists.emplace(h, std::move(owned));
-  return h;
+  const uintptr_t handle = ++g_lastHandle;
+  g_lists.emplace(handle, std::move(owned));
+  return reinterpret_cast<HIMAGELIST>(handle);
 }
 
 BOOL ImageList_Destroy(HIMAGELIST list) {
-  std::unique_ptr<HIMAGELIST__> gone;
+  std::unique_ptr<List> gone;
   std::lock_guard<std::mutex> guard(g_mutex);
-  auto it = g_lists.find(list);
+  auto it = g_lists.find(Key(list));
   if (!list || it == g_lists.end()) return FALSE;
   gone = std::move(it->second);
   g_lists.erase(it);
@@ -85,7 +92,7 @@ BOOL ImageList_Destroy(HIMAGELIST list) {
 }
 
 int ImageList_AddMasked(HIMAGELIST list, const gfx::Surface& bitmap, COLORREF mask) {
-  HIMAGELIST__* l = Live(list);
+  List* l = Live(list);
   if (!l) return -1;
   const int first = static_cast<int>(l->pictures.size());
   const int count = std::max(1, bitmap.Width() / l->cx);
@@ -94,7 +101,7 @@ int ImageList_AddMasked(HIMAGELIST list, const gfx::Surface& bitmap, COLORREF ma
 }
 
 BOOL ImageList_Remove(HIMAGELIST list, int index) {
-  HIMAGELIST__* l = Live(list);
+  List* l = Live(list);
   if (!l) return FALSE;
   if (index == -1) {
     l->pictures.clear();
@@ -106,12 +113,12 @@ BOOL ImageList_Remove(HIMAGELIST list, int index) {
 }
 
 int ImageList_GetImageCount(HIMAGELIST list) {
-  HIMAGELIST__* l = Live(list);
+  List* l = Live(list);
   return l ? static_cast<int>(l->pictures.size()) : 0;
 }
 
 BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy) {
-  HIMAGELIST__* l = Live(list);
+  List* l = Live(list);
   if (!l || !cx || !cy) return FALSE;
   *cx = l->cx;
   *cy = l->cy;
@@ -119,7 +126,7 @@ BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy) {
 }
 
 COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF colour) {
-  HIMAGELIST__* l = Live(list);
+  List* l = Live(list);
   if (!l) return CLR_NONE;
   const COLORREF previous = l->background;
   l->background = colour == CLR_NONE ? CLR_NONE : colour & 0xFFFFFF;
@@ -127,12 +134,12 @@ COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF colour) {
 }
 
 COLORREF ImageList_GetBkColor(HIMAGELIST list) {
-  HIMAGELIST__* l = Live(list);
+  List* l = Live(list);
   return l ? l->background : CLR_NONE;
 }
 
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style) {
-  HIMAGELIST__* l = Live(list);
+  List* l = Live(list);
   if (!l || !dc || index < 0 || index >= static_cast<int>(l->pictures.size())) return FALSE;
   const Picture& p = l->pictures[static_cast<size_t>(index)];
   const bool underlay = !(style & ILD_TRANSPARENT) && l->background != CLR_NONE;

@@ -122,6 +122,13 @@ TEST(ImageList, UnknownAndDestroyedListsAreRefused) {
   gfx::Canvas canvas(*s);
   EXPECT_FALSE(ui::ImageList_Draw(list, 0, &canvas, 0, 0, ILD_NORMAL));
   EXPECT_FALSE(ui::ImageList_Draw(nullptr, 0, &canvas, 0, 0, ILD_NORMAL));
+  // A list made later never answers to the destroyed one's handle.
+  HIMAGELIST later = ui::ImageList_Create(kSide, kSide, ILC_MASK, 1, 0);
+  ui::ImageList_AddMasked(later, *Strip({kRed}), kKey);
+  EXPECT_NE(later, list);
+  EXPECT_EQ(ui::ImageList_GetImageCount(list), 0);
+  EXPECT_FALSE(ui::ImageList_Draw(list, 0, &canvas, 0, 0, ILD_NORMAL));
+  ui::ImageList_Destroy(later);
 }
 
 // ---- the tab control's pictures
