@@ -28,6 +28,9 @@
 namespace dialog_test {
 namespace {
 
+using ui::testkit::CountPixels;
+using ui::testkit::TabItemOnScreen;
+
 constexpr int32_t kSheet = 5401;
 constexpr int32_t kPictureSide = 10;
 constexpr COLORREF kKey = RGB(255, 0, 255);
@@ -155,10 +158,11 @@ TEST_F(SheetPictures, EveryTabShowsItsPagesPictureAtThePagesIndex) {
   } cases[] = {{0, 0, kInner, 0}, {1, -1, 0, 0}, {2, 2, 0, kInner}};
   for (const Case& c : cases) {
     EXPECT_EQ(ImageOfTab(tab, c.tab), c.image) << c.tab;
-    const RECT r = ui::testkit::TabItemOnScreen(tab, c.tab);
-    EXPECT_EQ(ui::testkit::CountPixels(*screen, r, kRed), c.red) << c.tab;
-    EXPECT_EQ(ui::testkit::CountPixels(*screen, r, kBlue), c.blue) << c.tab;
-    EXPECT_EQ(ui::testkit::CountPixels(*screen, r, kKey), 0) << c.tab;  // each picture's own key colour is left out
+    const RECT r = TabItemOnScreen(tab, c.tab);
+    EXPECT_EQ(CountPixels(*screen, r, kRed), c.red) << c.tab;
+    EXPECT_EQ(CountPixels(*screen, r, kBlue), c.blue) << c.tab;
+    EXPECT_EQ(CountPixels(*screen, r, kKey), 0)
+        << c.tab;  // each picture's own key colour is left out
   }
 }
 
@@ -178,9 +182,9 @@ TEST_F(SheetPictures, TheMaskColourIndexLeavesOutItsPaletteColour) {
     EXPECT_EQ(s->GetTabImageMaskColor(), c.maskIndex);
     Open();
     const auto screen = Screen(c.maskIndex < 0 ? "own-key" : "mask-index");
-    const RECT r = ui::testkit::TabItemOnScreen(s->TabControl(), 0);
-    EXPECT_EQ(ui::testkit::CountPixels(*screen, r, kRed), c.red) << c.maskIndex;
-    EXPECT_EQ(ui::testkit::CountPixels(*screen, r, kKey), c.key) << c.maskIndex;
+    const RECT r = TabItemOnScreen(s->TabControl(), 0);
+    EXPECT_EQ(CountPixels(*screen, r, kRed), c.red) << c.maskIndex;
+    EXPECT_EQ(CountPixels(*screen, r, kKey), c.key) << c.maskIndex;
   }
 }
 
@@ -193,7 +197,7 @@ TEST_F(SheetPictures, ARedrawAfterAPaletteChangeRenewsThePictures) {
   s->SetTabImage(1, Resource(kCheckerResource));
   Open();
   const HWND tab = s->TabControl();
-  const int shown = ui::testkit::CountPixels(*Screen("before"), ui::testkit::TabItemOnScreen(tab, 1), kGreen);
+  const int shown = CountPixels(*Screen("before"), TabItemOnScreen(tab, 1), kGreen);
   EXPECT_GT(shown, 0);
   const uint32_t loads = s->GetTabImage(1)->LoadCount();
 
@@ -206,13 +210,13 @@ TEST_F(SheetPictures, ARedrawAfterAPaletteChangeRenewsThePictures) {
   g_ScopePalette.SetColor(kCheckerOtherIndex, MakeRgb(255, 0, 0));
   ui::InvalidateRect(tab, nullptr, TRUE);
   Pump();
-  EXPECT_EQ(ui::testkit::CountPixels(*Screen("stale"), ui::testkit::TabItemOnScreen(tab, 1), kGreen), shown);
+  EXPECT_EQ(CountPixels(*Screen("stale"), TabItemOnScreen(tab, 1), kGreen), shown);
   s->RedrawControls();
   Pump();
   const auto screen = Screen("renewed");
   for (int i : {0, 1}) {
-    EXPECT_EQ(ui::testkit::CountPixels(*screen, ui::testkit::TabItemOnScreen(tab, i), kGreen), 0) << i;
-    EXPECT_EQ(ui::testkit::CountPixels(*screen, ui::testkit::TabItemOnScreen(tab, i), kRed), shown) << i;
+    EXPECT_EQ(CountPixels(*screen, TabItemOnScreen(tab, i), kGreen), 0) << i;
+    EXPECT_EQ(CountPixels(*screen, TabItemOnScreen(tab, i), kRed), shown) << i;
   }
   EXPECT_EQ(ui::ImageList_GetImageCount(s->TabImageList()), 3);
 }
@@ -252,7 +256,7 @@ TEST_F(SheetPictures, AReopenedSheetShowsItsPicturesAgain) {
     EXPECT_EQ(s->TabImageList() != nullptr, keepWindow);
     Open();
     ASSERT_NE(s->TabImageList(), nullptr) << keepWindow;
-    EXPECT_EQ(ui::testkit::CountPixels(*Screen("reopened"), ui::testkit::TabItemOnScreen(s->TabControl(), 0), kRed), kInner)
+    EXPECT_EQ(CountPixels(*Screen("reopened"), TabItemOnScreen(s->TabControl(), 0), kRed), kInner)
         << keepWindow;
   }
 }
@@ -275,8 +279,7 @@ TEST_F(SheetPictures, ActivatingAllPagesComesBackToTheActivePageWhenAsked) {
     ASSERT_TRUE(s->ActivatePage(1));
     for (int i = 0; i < 3; ++i) s->PageAt(i)->activatedWhileAll.clear();
     s->ActivateAllPages(c.restore, c.firstForWizard);
-    EXPECT_EQ(s->ActivePageIndex(), c.activeAfter)
-        << c.wizard << c.restore << c.firstForWizard;
+    EXPECT_EQ(s->ActivePageIndex(), c.activeAfter) << c.wizard << c.restore << c.firstForWizard;
     EXPECT_FALSE(s->IsActivatingPages());
     // Every page was made active, and knew the sheet was making them all active.
     for (int i = 0; i < 3; ++i) {
@@ -308,7 +311,8 @@ TEST_F(SheetPictures, InvalidateAllReachesTheSheetWhenAskedAndEveryPage) {
     RECT r{};
     ASSERT_FALSE(ui::GetUpdateRect(s->Hwnd(), &r, FALSE));
     s->InvalidateAll(c.sheetToo, c.update, true);
-    EXPECT_EQ(ui::GetUpdateRect(s->Hwnd(), &r, FALSE) != 0, c.sheetInvalid) << c.sheetToo << c.update;
+    EXPECT_EQ(ui::GetUpdateRect(s->Hwnd(), &r, FALSE) != 0, c.sheetInvalid)
+        << c.sheetToo << c.update;
     for (int i = 0; i < 3; ++i)
       EXPECT_EQ(ui::GetUpdateRect(s->PageAt(i)->Hwnd(), &r, FALSE) != 0, c.pagesInvalid)
           << i << " " << c.sheetToo << c.update;

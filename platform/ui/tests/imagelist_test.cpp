@@ -18,6 +18,9 @@
 
 namespace {
 
+using ui::testkit::CountPixels;
+using ui::testkit::TabItemOnScreen;
+
 constexpr COLORREF kKey = RGB(255, 0, 255);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kGreen = RGB(0, 255, 0);
@@ -62,8 +65,8 @@ TEST(ImageList, ABitmapIsCutIntoPicturesOfTheListsWidth) {
     int first, countAfter;
   } cases[] = {
       {Strip({kRed, kGreen, kBlue}), 0, 3},
-      {Strip({kGrey}, kSide / 2), 3, 4},           // narrower: one picture, the rest masked
-      {Strip({kRed, kGreen}, kSide + 3), 4, 6},    // 22 wide in 8-wide pictures: two, cut
+      {Strip({kGrey}, kSide / 2), 3, 4},         // narrower: one picture, the rest masked
+      {Strip({kRed, kGreen}, kSide + 3), 4, 6},  // 22 wide in 8-wide pictures: two, cut
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ui::ImageList_AddMasked(list, *c.bitmap, kKey), c.first);
@@ -171,13 +174,14 @@ TEST_F(TabPictures, ATabShowsItsPictureLeftOfItsText) {
     int red, green;
   } cases[] = {{0, kInner, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, kInner}};
   for (const Case& c : cases) {
-    const RECT r = ui::testkit::TabItemOnScreen(tab, c.tab);
-    EXPECT_EQ(ui::testkit::CountPixels(*screen, r, kRed), c.red) << c.tab;
-    EXPECT_EQ(ui::testkit::CountPixels(*screen, r, kGreen), c.green) << c.tab;
-    EXPECT_EQ(ui::testkit::CountPixels(*screen, r, kKey), 0) << c.tab;  // the mask colour is left out
+    const RECT r = TabItemOnScreen(tab, c.tab);
+    EXPECT_EQ(CountPixels(*screen, r, kRed), c.red) << c.tab;
+    EXPECT_EQ(CountPixels(*screen, r, kGreen), c.green) << c.tab;
+    EXPECT_EQ(CountPixels(*screen, r, kKey), 0) << c.tab;  // the mask colour is left out
   }
   // A tab with a picture is wider by the picture; one without (or beyond the list) is not.
-  const RECT with = ui::testkit::TabItemOnScreen(tab, 0), without = ui::testkit::TabItemOnScreen(tab, 1), beyond = ui::testkit::TabItemOnScreen(tab, 2);
+  const RECT with = TabItemOnScreen(tab, 0), without = TabItemOnScreen(tab, 1),
+             beyond = TabItemOnScreen(tab, 2);
   EXPECT_GE((with.right - with.left) - (without.right - without.left), kSide);
   EXPECT_EQ(beyond.right - beyond.left, without.right - without.left);
   // The picture lies in the left half of its tab.
@@ -209,10 +213,10 @@ TEST_F(TabPictures, ADestroyedListShowsNothing) {
   ui::InvalidateRect(tab, nullptr, TRUE);
   ui::testkit::PumpUntilIdle();
   const auto screen = ui::ComposeWindows();
-  const RECT r = ui::testkit::TabItemOnScreen(tab, 0);
-  EXPECT_EQ(ui::testkit::CountPixels(*screen, r, kRed), 0);
-  const RECT last = ui::testkit::TabItemOnScreen(tab, 3);
-  EXPECT_EQ(ui::testkit::CountPixels(*screen, last, kGreen), 0);
+  const RECT r = TabItemOnScreen(tab, 0);
+  EXPECT_EQ(CountPixels(*screen, r, kRed), 0);
+  const RECT last = TabItemOnScreen(tab, 3);
+  EXPECT_EQ(CountPixels(*screen, last, kGreen), 0);
 }
 
 }  // namespace
