@@ -1,17 +1,25 @@
 #include "gui/scope_prop_sheet.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "gui/dlg_mgr.h"
+#include "gui/scope_bitmap.h"
 #include "gui/scope_ctrl.h"
+#include "gui/scope_palette_dc.h"
 #include "settings/setup_slots.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/gfx_canvas.h"
 #include "platform/ui/message.h"
+#include "platform/ui/paint.h"
 #include "platform/ui/propsheet.h"
 #include "platform/ui/window.h"
 
 namespace {
+
+// The colour of the blank picture of a page without one (all of it left out when drawn).
+constexpr COLORREF kBlankPictureColour = RGB(0, 0, 0);
 
 // The dialog class's own procedure, under the sheets' subclass.
 WNDPROC g_sheetBaseProc = nullptr;
@@ -110,7 +118,7 @@ bool CScopePropPage::GetTabRect(RECT* rect) const {
 CScopePropSheet::CScopePropSheet(int32_t dialogId, HWND parent, std::string caption)
     : CDlgInterface(dialogId), parentWnd_(parent), caption_(std::move(caption)) {}
 
-CScopePropSheet::~CScopePropSheet() = default;
+CScopePropSheet::~CScopePropSheet() { DestroyTabImageList(); }
 
 // ---- the state the pages share
 
@@ -269,11 +277,25 @@ bool CScopePropSheet::ActivatePage(int32_t index) {
          SendSheet(Hwnd(), PSM_SETCURSEL, static_cast<WPARAM>(index), 0) != 0;
 }
 
-void CScopePropSheet::ActivateEveryPage() {
-  if (wizard_) ActivatePage(0);
+void CScopePropSheet::ActivateAllPages(bool restoreActive, bool firstForWizard) {
+  activatingPages_ = true;
+  if (wizard_ && firstForWizard) ActivatePage(0);
   const int32_t previous = ActivePageIndex();
   for (int32_t i = 0; i < PageCount(); ++i) ActivatePage(i);
-  if (previous >= 0) ActivatePage(previous);
+  if (restoreActive && previous >= 0) ActivatePage(previous);
+  activatingPages_ = false;
+}
+
+void CScopePropSheet::InvalidateAll(bool sheetToo, bool update, bool erase) {
+  if (sheetToo && Hwnd()) {
+    ui::InvalidateRect(Hwnd(), nullptr, erase ? TRUE : FALSE);
+    if (update) ui::UpdateWindow(Hwnd());
+  }
+  for (CScopePropPage* page : pages_) {
+    if (!page->Hwnd()) continue;
+    ui::InvalidateRect(page->Hwnd(), nullptr, erase ? TRUE : FALSE);
+    if (update) ui::UpdateWindow(page->Hwnd());
+  }
 }
 
 std::vector<PROPSHEETPAGE> CScopePropSheet::PageRecords() const {
@@ -318,7 +340,7 @@ bool CScopePropSheet::ShowModeless(HWND parent) {
       SetOpenState(kStateModeless);
       ReShow();
     }
-    ActivateEveryPage();
+    ActivateAllPages(true, true);
   }
   UpdateControls();
   ui::UpdateWindow(Hwnd());
@@ -349,12 +371,104 @@ INT_PTR CScopePropSheet::DoModal(HWND parent) {
 BOOL CScopePropSheet::OnInitDialog() {
   InitControls();
   FinishInit();
+  ActivateAllPages(true, true);
   if (!wizard_) {
     for (int32_t id : {IDOK, IDCANCEL, ID_APPLY_NOW})
       if (HWND b = ui::GetDlgItem(Hwnd(), id)) ui::ShowWindow(b, SW_HIDE);
+    BuildTabImages();
   }
-  ActivateEveryPage();
   return TRUE;
+}
+
+void CScopePropSheet::OnWindowGone() {
+  DestroyTabImageList();
+  CDlgInterface::OnWindowGone();
+}
+
+// ---- tab pictures
+
+void CScopePropSheet::SetTabImage(int32_t index, std::unique_ptr<CScopeBitmap> image) {
+  if (index < 0 || index >= PageCount()) return;
+  if (tabImages_.size() < pages_.size()) tabImages_.resize(pages_.size());
+  tabImages_[static_cast<size_t>(index)] = std::move(image);
+}
+
+CScopeBitmap* CScopePropSheet::GetTabImage(int32_t index) const {
+  return index >= 0 && static_cast<size_t>(index) < tabImages_.size()
+             ? tabImages_[static_cast<size_t>(index)].get()
+             : nullptr;
+}
+
+int32_t CScopePropSheet::SetTabImageMaskColor(int32_t index) {
+  const int32_t previous = tabImageMaskColor_;
+  tabImageMaskColor_ = index;
+  return previous;
+}
+
+void CScopePropSheet::DestroyTabImageList() {
+  if (tabImageList_) ui::ImageList_Destroy(tabImageList_);
+  tabImageList_ = nullptr;
+}
+
+void CScopePropSheet::BuildTabImages() {
+  const CScopeBitmap* first = GetTabImage(0);
+  const HWND tab = TabControl();
+  if (!first || !first->IsLoaded() || !tab) return;
+  DestroyTabImageList();
+  const SIZE size = first->GetSize();
+  tabImageList_ = ui::ImageList_Create(size.cx, size.cy, ILC_COLORDDB | ILC_MASK, PageCount(), 0);
+  if (!tabImageList_) return;
+  ui::ImageList_SetBkColor(tabImageList_, CLR_NONE);
+  AddTabImages();
+  ui::SendMessage(tab, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(tabImageList_));
+  for (int32_t i = 0; i < PageCount(); ++i) {
+    const CScopeBitmap* image = GetTabImage(i);
+    if (!image || !image->IsLoaded()) continue;
+    TCITEM item;
+    item.mask = TCIF_IMAGE;
+    item.iImage = i;
+    ui::SendMessage(tab, TCM_SETITEM, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+  }
+  RepaintTabs();
+}
+
+void CScopePropSheet::RefreshTabImages() {
+  if (wizard_ || !tabImageList_ || !GetTabImage(0)) return;
+  bool changed = false;
+  for (const std::unique_ptr<CScopeBitmap>& image : tabImages_)
+    if (image && image->Reload(false, false)) changed = true;
+  if (!changed) return;
+  ui::ImageList_Remove(tabImageList_, -1);
+  AddTabImages();
+  RepaintTabs();
+}
+
+void CScopePropSheet::AddTabImages() {
+  int cx = 0, cy = 0;
+  if (!ui::ImageList_GetIconSize(tabImageList_, &cx, &cy)) return;
+  // A page without a picture takes a blank one, so that every picture stays at its page's index.
+  for (int32_t i = 0; i < PageCount(); ++i) {
+    const CScopeBitmap* image = GetTabImage(i);
+    const bool loaded = image && image->IsLoaded();
+    const COLORREF mask = tabImageMaskColor_ != -1 ? PaletteColorRef(tabImageMaskColor_)
+                          : loaded                 ? image->GetKeyColor()
+                                                   : kBlankPictureColour;
+    std::unique_ptr<gfx::Surface> picture = gfx::Surface::Create(cx, cy);
+    if (!picture) return;
+    picture->Fill(mask);
+    if (loaded) {
+      gfx::Canvas canvas(*picture);
+      canvas.BitBlt(0, 0, cx, cy, *image->Pixels(), 0, 0);
+    }
+    ui::ImageList_AddMasked(tabImageList_, *picture, mask);
+  }
+}
+
+void CScopePropSheet::RepaintTabs() {
+  if (const HWND tab = TabControl()) {
+    ui::InvalidateRect(tab, nullptr, TRUE);
+    ui::UpdateWindow(tab);
+  }
 }
 
 void CScopePropSheet::SetPagesState(int32_t state) {
@@ -370,12 +484,22 @@ void CScopePropSheet::OnControlChanged(CScopeCtrl* changed) {
   for (CScopePropPage* page : pages_) page->OnControlChanged(changed);
 }
 
-void CScopePropSheet::UpdateControls() {
-  CDlgInterface::UpdateControls();
+void CScopePropSheet::ForEachPageActiveLast(const std::function<void(CScopePropPage&)>& fn) {
   const int32_t active = ActivePageIndex();
   for (int32_t i = 0; i < PageCount(); ++i)
-    if (i != active) pages_[static_cast<size_t>(i)]->UpdateControls();
-  if (CScopePropPage* page = GetPage(active)) page->UpdateControls();
+    if (i != active) fn(*pages_[static_cast<size_t>(i)]);
+  if (CScopePropPage* page = GetPage(active)) fn(*page);
+}
+
+void CScopePropSheet::UpdateControls() {
+  CDlgInterface::UpdateControls();
+  ForEachPageActiveLast([](CScopePropPage& page) { page.UpdateControls(); });
+}
+
+void CScopePropSheet::RedrawControls() {
+  CDlgInterface::RedrawControls();
+  ForEachPageActiveLast([](CScopePropPage& page) { page.RedrawControls(); });
+  RefreshTabImages();
 }
 
 void CScopePropSheet::OnControlRecordChanged(sControl* record) {

@@ -4,15 +4,21 @@
 // sheet's buttons are hidden unless it is a wizard), makes every page when it shows, shares its
 // open state with its pages, forwards record changes, updates and refreshes to them, closes them
 // with itself, and can live as a child window inside another dialog. A wizard keeps the setup of
-// the moment it was shown, and its Cancel puts that setup back.
+// the moment it was shown, and its Cancel puts that setup back. A sheet's tabs can show a
+// picture each (scope bitmaps, reloaded when the palette changes them).
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gui/dlg_interface.h"
 #include "platform/ui/dialog_template.h"
+#include "platform/ui/imagelist.h"
 #include "platform/ui/propsheet.h"
+
+class CScopeBitmap;
 
 class CScopePropSheet;
 
@@ -63,6 +69,7 @@ class CScopePropSheet : public CDlgInterface {
 
   // The parent window used when the window is made; answers the previous one.
   HWND SetParentWnd(HWND wnd);
+  HWND GetSheetParent() const { return parentWnd_; }
   // When set, the window is made as a child of its parent; answers the previous flag.
   bool SetChildMode(bool flag);
   bool IsWizard() const { return wizard_; }
@@ -72,8 +79,10 @@ class CScopePropSheet : public CDlgInterface {
   bool ShowModeless(HWND parent) override;
   // Runs the sheet modally; the answer is 0 however it ended.
   INT_PTR DoModal(HWND parent) override;
-  // The window's initialisation: the buttons go (unless a wizard) and every page is made.
+  // The window's initialisation: every page is made; unless a wizard, the buttons go and the
+  // tabs get their pictures.
   BOOL OnInitDialog() override;
+  void OnWindowGone() override;
 
   // The sheet's state goes to every page as well.
   void SetOpenFlag(int32_t flag) override;
@@ -112,19 +121,51 @@ class CScopePropSheet : public CDlgInterface {
   HWND TabControl() const;
   // The state on every page's controls and the same show rule on the tab control.
   void SetPagesState(int32_t state);
+  // Makes every page the active page once, which makes every page's window; a wizard first
+  // goes to its first page when asked; the page active before comes back when asked.
+  void ActivateAllPages(bool restoreActive, bool firstForWizard);
+  // True while ActivateAllPages runs.
+  bool IsActivatingPages() const { return activatingPages_; }
+  // The sheet (when asked) and every page with a window are invalidated (erased when asked)
+  // and, with `update`, painted at once.
+  void InvalidateAll(bool sheetToo, bool update, bool erase);
+
+  // The palette index whose colour the tab pictures leave out (-1: each picture's own top-left
+  // colour); answers the previous index.
+  int32_t SetTabImageMaskColor(int32_t index);
+  int32_t GetTabImageMaskColor() const { return tabImageMaskColor_; }
+  // The picture of page `index`'s tab (null: none).
+  CScopeBitmap* GetTabImage(int32_t index) const;
+  // The list the tabs show their pictures from (null until a window with pictures is made).
+  HIMAGELIST TabImageList() const { return tabImageList_; }
 
   void OnControlChanged(CScopeCtrl* changed) override;
   void UpdateControls() override;
+  // The sheet's own controls, every page but the active one, the active page; then the tab
+  // pictures are loaded again when the palette changed them.
+  void RedrawControls() override;
   void OnControlRecordChanged(sControl* record) override;
 
  protected:
   void AddPage(CScopePropPage* page) { pages_.push_back(page); }
   // The sheet is a wizard (one page at a time, with Back, Next, Finish and Cancel).
   void SetWizard(bool wizard) { wizard_ = wizard; }
+  // Page `index`'s tab picture, kept by the sheet. The first page's picture sets the size of
+  // every tab picture; without it no tab shows one. Taken before the window is made.
+  void SetTabImage(int32_t index, std::unique_ptr<CScopeBitmap> image);
 
  private:
   static LRESULT SubclassProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
-  void ActivateEveryPage();
+  // Every page but the active one, then the active page.
+  void ForEachPageActiveLast(const std::function<void(CScopePropPage&)>& fn);
+  // Makes the tab pictures' list and gives the tabs their pictures.
+  void BuildTabImages();
+  // Loads the pictures again after a palette change and renews the list when one changed.
+  void RefreshTabImages();
+  // Every page's picture into the list, at its page's index.
+  void AddTabImages();
+  void RepaintTabs();
+  void DestroyTabImageList();
   // The wizard keeps the setup of the moment (slot 11, and its own copy of the image).
   void KeepWizardSetup();
   void OnCloseBox() override;
@@ -132,6 +173,10 @@ class CScopePropSheet : public CDlgInterface {
 
   std::vector<uint8_t> wizardSetup_;
   std::vector<CScopePropPage*> pages_;
+  std::vector<std::unique_ptr<CScopeBitmap>> tabImages_;
+  HIMAGELIST tabImageList_ = nullptr;
+  int32_t tabImageMaskColor_ = -1;
+  bool activatingPages_ = false;
   HWND parentWnd_;
   std::string caption_;
   bool childMode_ = false;

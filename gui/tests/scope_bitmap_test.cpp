@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/tests/palette_guard.h"
 #include "platform/os/module.h"
 #include "platform/ui/gfx_bmp.h"
 #include "settings/palette.h"
@@ -19,23 +20,10 @@ namespace {
 constexpr uint32_t kChecker = 268;  // 8 x 8 of colours 32 and 41, colour 32 top left
 constexpr uint32_t kMarker = 141;   // uses colours 40, 41 and 115 (past the tracked ones)
 
-class PaletteGuard {
- public:
-  PaletteGuard() {
-    for (int32_t i = 0; i < kDisplayColourCount; ++i) saved_[i] = g_ScopePalette.GetColor(i);
-  }
-  ~PaletteGuard() {
-    for (int32_t i = 0; i < kDisplayColourCount; ++i) g_ScopePalette.SetColor(i, saved_[i]);
-  }
-
- private:
-  RgbColour saved_[kDisplayColourCount];
-};
-
 COLORREF Palette(int32_t i) { return g_ScopePalette.GetColor(i); }
 
 TEST(ScopeBitmap, AResourceLoadsInThePaletteColoursOfItsIndexes) {
-  PaletteGuard guard;
+  gui_test::PaletteGuard guard;
   g_ScopePalette.SetColor(32, MakeRgb(1, 2, 3));
   CScopeBitmap b;
   ASSERT_TRUE(b.LoadResource(kChecker));
@@ -64,7 +52,7 @@ TEST(ScopeBitmap, ReservedAndUnknownResourceIdsFailUnloaded) {
 }
 
 TEST(ScopeBitmap, OnlyAChangeOfAUsedTrackedColourReloads) {
-  PaletteGuard guard;
+  gui_test::PaletteGuard guard;
   gfx::Surface target = *gfx::Surface::Create(20, 20);
   gfx::Canvas dc(target);
   CScopeBitmap b;

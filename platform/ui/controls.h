@@ -213,7 +213,14 @@ constexpr WORD CBN_SELENDOK = 9;
 
 // ---- tab controls
 constexpr UINT TCM_FIRST = 0x1300;
+constexpr UINT TCM_GETIMAGELIST = TCM_FIRST + 2;
+// lParam: the HIMAGELIST (imagelist.h) whose pictures the tabs show, or null; answers the
+// previous one. The control does not own the list.
+constexpr UINT TCM_SETIMAGELIST = TCM_FIRST + 3;
 constexpr UINT TCM_GETITEMCOUNT = TCM_FIRST + 4;
+// Fills the asked fields of the TCITEM; TCIF_TEXT points pszText at the tab's own text (valid
+// until the tab changes).
+constexpr UINT TCM_GETITEM = TCM_FIRST + 5;
 constexpr UINT TCM_SETITEM = TCM_FIRST + 6;
 constexpr UINT TCM_INSERTITEM = TCM_FIRST + 7;
 constexpr UINT TCM_DELETEITEM = TCM_FIRST + 8;
@@ -221,6 +228,7 @@ constexpr UINT TCM_GETITEMRECT = TCM_FIRST + 10;
 constexpr UINT TCM_GETCURSEL = TCM_FIRST + 11;
 constexpr UINT TCM_SETCURSEL = TCM_FIRST + 12;
 constexpr UINT TCIF_TEXT = 0x1;
+constexpr UINT TCIF_IMAGE = 0x2;  // iImage: the picture of the image list, -1 none
 constexpr UINT TCIF_PARAM = 0x8;
 constexpr UINT TCN_SELCHANGE = static_cast<UINT>(-551);
 constexpr UINT TCN_SELCHANGING = static_cast<UINT>(-552);

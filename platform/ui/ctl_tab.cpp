@@ -1,9 +1,11 @@
 // Tab controls: a row of tabs over a framed body. A click on a tab asks the parent
 // (TCN_SELCHANGING through WM_NOTIFY, non-zero refuses) and then selects it (TCN_SELCHANGE);
-// Left and Right do the same from the keyboard. TCM_SETCURSEL selects without notifying.
+// Left and Right do the same from the keyboard. TCM_SETCURSEL selects without notifying. A tab
+// with a picture of the control's image list shows it left of its text.
 #include <algorithm>
 
 #include "platform/ui/control_kit.h"
+#include "platform/ui/imagelist.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message.h"
 #include "platform/ui/vkeys.h"
@@ -15,27 +17,45 @@ using namespace detail;
 namespace {
 
 constexpr int kTabPadding = 6;
+// Between a tab's picture and its text.
+constexpr int kTabImageGap = 3;
 
 struct TabState {
   std::vector<std::string> texts;
   std::vector<LPARAM> data;
+  std::vector<int> images;  // picture of the image list, -1 none
+  HIMAGELIST imageList = nullptr;
   int selected = -1;
   bool focused = false;
 };
 ControlTable<TabState> g_tabs;
 
-int TabWidth(HWND h, const std::string& text) {
+// The size of tab i's picture; false when it shows none (no list, no picture, an index the
+// list does not hold).
+bool TabImageSize(const TabState& s, int i, SIZE* size) {
+  const int image = s.images[static_cast<size_t>(i)];
+  int cx = 0, cy = 0;
+  if (image < 0 || image >= ImageList_GetImageCount(s.imageList) ||
+      !ImageList_GetIconSize(s.imageList, &cx, &cy))
+    return false;
+  *size = SIZE{cx, cy};
+  return true;
+}
+
+int TabWidth(HWND h, const TabState& s, int i) {
   const gfx::Font& f = ControlFont(h);
   int w = 0;
-  for (char c : text)
+  for (char c : s.texts[static_cast<size_t>(i)])
     if (c != '&') w += f.Advance(static_cast<uint8_t>(c));
+  SIZE image{};
+  if (TabImageSize(s, i, &image)) w += image.cx + kTabImageGap;
   return w + 2 * kTabPadding;
 }
 
 RECT TabRect(HWND h, const TabState& s, int index) {
   LONG x = 2;
-  for (int i = 0; i < index; ++i) x += TabWidth(h, s.texts[static_cast<size_t>(i)]);
-  return RECT{x, 2, x + TabWidth(h, s.texts[static_cast<size_t>(index)]), kTabHeaderHeight};
+  for (int i = 0; i < index; ++i) x += TabWidth(h, s, i);
+  return RECT{x, 2, x + TabWidth(h, s, index), kTabHeaderHeight};
 }
 
 LRESULT NotifyParent(HWND h, UINT code) {
@@ -68,6 +88,14 @@ void PaintTabs(HWND h, HDC dc, const RECT& client, const TabState& s) {
     RECT edge = r;
     dc->DrawEdge(edge, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);
     RECT text = r;
+    SIZE image{};
+    if (TabImageSize(s, i, &image)) {
+      const int x = r.left + kTabPadding;
+      ImageList_Draw(s.imageList, s.images[static_cast<size_t>(i)], dc, x,
+                     r.top + (r.bottom - r.top - image.cy) / 2, ILD_TRANSPARENT);
+      text.left = x + image.cx + kTabImageGap;
+      text.right -= kTabPadding;
+    }
     dc->SetTextColor(GetSysColor(COLOR_BTNTEXT));
     dc->DrawText(s.texts[static_cast<size_t>(i)], text, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     if (selected && s.focused) DrawFocusRect(dc, RECT{r.left + 3, r.top + 3, r.right - 3, r.bottom - 2});
@@ -119,6 +147,8 @@ LRESULT TabControlProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
                       (item->mask & TCIF_TEXT) && item->pszText ? item->pszText : "");
       s->data.insert(s->data.begin() + static_cast<std::ptrdiff_t>(at),
                      (item->mask & TCIF_PARAM) ? item->lParam : 0);
+      s->images.insert(s->images.begin() + static_cast<std::ptrdiff_t>(at),
+                       (item->mask & TCIF_IMAGE) ? item->iImage : -1);
       if (s->selected < 0) s->selected = 0;
       else if (static_cast<int>(at) <= s->selected && s->texts.size() > 1) ++s->selected;
       InvalidateRect(h, nullptr, TRUE);
@@ -129,13 +159,32 @@ LRESULT TabControlProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!s || !item || wParam >= s->texts.size()) return FALSE;
       if ((item->mask & TCIF_TEXT) && item->pszText) s->texts[wParam] = item->pszText;
       if (item->mask & TCIF_PARAM) s->data[wParam] = item->lParam;
+      if (item->mask & TCIF_IMAGE) s->images[wParam] = item->iImage;
       InvalidateRect(h, nullptr, TRUE);
       return TRUE;
     }
+    case TCM_GETITEM: {
+      auto* item = reinterpret_cast<TCITEM*>(lParam);
+      if (!s || !item || wParam >= s->texts.size()) return FALSE;
+      if (item->mask & TCIF_TEXT) item->pszText = s->texts[wParam].c_str();
+      if (item->mask & TCIF_PARAM) item->lParam = s->data[wParam];
+      if (item->mask & TCIF_IMAGE) item->iImage = s->images[wParam];
+      return TRUE;
+    }
+    case TCM_SETIMAGELIST: {
+      if (!s) return 0;
+      const HIMAGELIST previous = s->imageList;
+      s->imageList = reinterpret_cast<HIMAGELIST>(lParam);
+      InvalidateRect(h, nullptr, TRUE);
+      return reinterpret_cast<LRESULT>(previous);
+    }
+    case TCM_GETIMAGELIST:
+      return s ? reinterpret_cast<LRESULT>(s->imageList) : 0;
     case TCM_DELETEITEM:
       if (!s || wParam >= s->texts.size()) return FALSE;
       s->texts.erase(s->texts.begin() + static_cast<std::ptrdiff_t>(wParam));
       s->data.erase(s->data.begin() + static_cast<std::ptrdiff_t>(wParam));
+      s->images.erase(s->images.begin() + static_cast<std::ptrdiff_t>(wParam));
       if (s->selected >= static_cast<int>(s->texts.size())) s->selected = static_cast<int>(s->texts.size()) - 1;
       InvalidateRect(h, nullptr, TRUE);
       return TRUE;

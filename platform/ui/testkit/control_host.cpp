@@ -1,5 +1,7 @@
 #include "platform/ui/testkit/control_host.h"
 
+#include "platform/ui/controls.h"
+#include "platform/ui/message.h"
 #include "platform/ui/window.h"
 
 namespace ui::testkit {
@@ -42,6 +44,16 @@ void ControlHost::Key(UINT virtualKey) {
   input::Key(virtualKey, true);
   input::Key(virtualKey, false);
   PumpUntilIdle();
+}
+
+RECT TabItemOnScreen(HWND tab, int index) {
+  RECT r{};
+  if (!SendMessage(tab, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)))
+    return RECT{};
+  POINT a{r.left, r.top}, b{r.right, r.bottom};
+  ClientToScreen(tab, &a);
+  ClientToScreen(tab, &b);
+  return RECT{a.x, a.y, b.x, b.y};
 }
 
 }  // namespace ui::testkit

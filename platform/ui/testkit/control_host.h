@@ -27,4 +27,7 @@ class ControlHost {
   HWND parent_;
 };
 
+// The rectangle of a tab control's tab `index` in screen coordinates (empty for no such tab).
+RECT TabItemOnScreen(HWND tab, int index);
+
 }  // namespace ui::testkit

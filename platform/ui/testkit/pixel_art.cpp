@@ -28,4 +28,11 @@ void FromArt(gfx::Surface& surface, const std::vector<std::string>& rows, const 
         if (key == rows[y][x]) surface.SetPixel(static_cast<int>(x), static_cast<int>(y), colour);
 }
 
+int CountPixels(const gfx::Surface& surface, const RECT& rect, COLORREF colour) {
+  int n = 0;
+  for (int y = rect.top; y < rect.bottom; ++y)
+    for (int x = rect.left; x < rect.right; ++x) n += surface.GetPixel(x, y) == colour ? 1 : 0;
+  return n;
+}
+
 }  // namespace ui::testkit

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ui/gfx_surface.h"
+#include "platform/ui/windef.h"
 
 namespace ui::testkit {
 
@@ -14,5 +15,7 @@ using Legend = std::vector<std::pair<char, COLORREF>>;
 std::vector<std::string> ToArt(const gfx::Surface& surface, const Legend& legend);
 // Paints rows of legend characters onto the surface from (0, 0).
 void FromArt(gfx::Surface& surface, const std::vector<std::string>& rows, const Legend& legend);
+// How many pixels of the colour lie in the rectangle (the part inside the surface).
+int CountPixels(const gfx::Surface& surface, const RECT& rect, COLORREF colour);
 
 }  // namespace ui::testkit
