@@ -432,7 +432,10 @@ bool cMemCtlChip::Readout() {
       std::copy(block.begin(), block.end(), out + first);
     }
   } else {
-    // Every sample of the intervals, a block at a time; an interval may span blocks.
+    // Every sample of the intervals, a block at a time; an interval may span blocks. Each
+    // interval gives a pair of words: raw words keep the smaller first and the larger second;
+    // through the scaler (whose display gain turns the rows upside down) the larger comes first.
+    const bool smallerFirst = path.scalerPassThru;
     int16_t hi = INT16_MIN, lo = INT16_MAX;
     for (uint64_t first = 0; first < span; first += kReadoutBlock) {
       const uint64_t last = std::min<uint64_t>(span, first + kReadoutBlock);
@@ -444,8 +447,8 @@ bool cMemCtlChip::Readout() {
         lo = std::min(lo, v);
         if (f % n != n - 1) continue;
         const uint64_t j = f / n;
-        out[2 * j] = hi;
-        out[2 * j + 1] = lo;
+        out[2 * j] = smallerFirst ? lo : hi;
+        out[2 * j + 1] = smallerFirst ? hi : lo;
         hi = INT16_MIN;
         lo = INT16_MAX;
       }

@@ -257,7 +257,8 @@ TEST_F(LiveRemoteTest, AMeasureNowBehindATimebaseChangeIsAnsweredWithAValue) {
 // After a stop the acquisition memory may hold a later record than the one channel 1 shows (the
 // stop aborts the record the chips were writing); a measurement then takes one fresh record
 // first. The waveform data must be that same record: the WORD codes sent before ":MEAS:VPP?" are
-// the ones sent after it, and their peak-to-peak, scaled by the preamble, is the measured one.
+// the ones sent after it, and their peak-to-peak, scaled by the preamble, is the measured one:
+// the record's own extremes, not a level inside them (a lone extreme sample counts).
 TEST_F(LiveRemoteTest, WaveformDataAfterAStopIsTheRecordAMeasurementMeasures) {
   Vantor v({});
   ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
@@ -297,7 +298,7 @@ TEST_F(LiveRemoteTest, WaveformDataAfterAStopIsTheRecordAMeasurementMeasures) {
   }
   const double yIncrement = std::stod(fields[7]);
   const double lsb = Lsb(1.0);
-  EXPECT_NEAR((hi - lo) * yIncrement, std::stod(vpp), 2 * lsb) << preamble;
+  EXPECT_NEAR((hi - lo) * yIncrement, std::stod(vpp), lsb / 2) << preamble;
   v.Signal(SIGTERM);
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }

@@ -127,7 +127,9 @@ TEST_F(HwFetchOverModelTest, SamplesAreTheModelsAtTheirTimes) {
   for (int32_t i = 0; i < 60; ++i) EXPECT_EQ(v[i], Sample(19990 + i)) << i;
 }
 
-TEST_F(HwFetchOverModelTest, A4001PointPeakFetchIsTheModelsMaxMinRows) {
+// The adapter leaves the chip's scaler passing the words through, so the rows are raw: the
+// smaller word first.
+TEST_F(HwFetchOverModelTest, A4001PointPeakFetchIsTheModelsMinMaxRows) {
   st.FetchScaledPeak(&signal, 0, kPoints - 1, 4001, 0, buffer, 1, d);
   ASSERT_EQ(st.Choice().effectiveMode, 4);
   const int32_t dec = st.Choice().decimation;
@@ -147,8 +149,8 @@ TEST_F(HwFetchOverModelTest, A4001PointPeakFetchIsTheModelsMaxMinRows) {
       hi = std::max(hi, s);
       lo = std::min(lo, s);
     }
-    ASSERT_EQ(v[2 * p], hi) << p;
-    ASSERT_EQ(v[2 * p + 1], lo) << p;
+    ASSERT_EQ(v[2 * p], lo) << p;
+    ASSERT_EQ(v[2 * p + 1], hi) << p;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <set>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "calibration/numeric/prbs_gen.h"
 #include "hardware/memctl/quillon_regs.h"
 #include "platform/os/file.h"
+#include "sim/sample_source.h"
 #include "sim/tests/sim_acq_rig.h"
 
 namespace {
@@ -167,11 +169,56 @@ TEST_F(MemCtlChipTest, ModesEqualAReferenceReductionOfARamp) {
   SetMode(0, 4, 16);
   std::vector<int16_t> peaks;
   ASSERT_TRUE(Readout(0, 0, 64, &peaks));
+  // Raw peak rows: the smaller word first, the larger second.
   for (size_t j = 0; j < 32; ++j) {
     const auto first = all.begin() + static_cast<long>(16 * j);
-    EXPECT_EQ(peaks[2 * j], *std::max_element(first, first + 16)) << j;
-    EXPECT_EQ(peaks[2 * j + 1], *std::min_element(first, first + 16)) << j;
+    EXPECT_EQ(peaks[2 * j], *std::min_element(first, first + 16)) << j;
+    EXPECT_EQ(peaks[2 * j + 1], *std::max_element(first, first + 16)) << j;
   }
+}
+
+// A level with one sample a code below it and, elsewhere, one a code above it: the measurement
+// walks take a record's minimum from the first word of each raw peak row and its maximum from the
+// second, so each lone extreme must sit in its row's own word.
+class SpikeSource final : public sim::cSampleSource {
+ public:
+  static constexpr uint8_t kLevel = 128;
+  static constexpr int64_t kPeriod = 64;  // one low and one high spike every period
+  static constexpr int64_t kLowAt = 5, kHighAt = 37;
+  uint8_t Code(int32_t, const sim::sSampleAt& at) const override {
+    const int64_t k = ((at.index % kPeriod) + kPeriod) % kPeriod;
+    return k == kLowAt ? kLevel - 1 : k == kHighAt ? kLevel + 1 : kLevel;
+  }
+};
+
+TEST_F(MemCtlChipTest, RawPeakRowsKeepALoneExtremeWhereTheMeasurementWalksReadIt) {
+  {
+    std::lock_guard<std::mutex> hold(Acq().Mutex());
+    Acq().SetSource(std::make_shared<SpikeSource>());
+  }
+  Init();
+  for (int32_t s = 0; s < 4; ++s) C(s).gos.passThru->Write(1);
+  ASSERT_TRUE(ForcedRecord());
+  constexpr uint32_t kSamples = 512, kInterval = 16;
+  SetMode(0, 0, 1);
+  std::vector<int16_t> all;
+  ASSERT_TRUE(Readout(0, 0, kSamples, &all));
+  const int16_t lowest = *std::min_element(all.begin(), all.end());
+  const int16_t highest = *std::max_element(all.begin(), all.end());
+  // Each extreme is a lone sample of its row.
+  ASSERT_LT(lowest, all[0]);
+  ASSERT_GT(highest, all[0]);
+  SetMode(0, 4, kInterval);
+  std::vector<int16_t> rows;
+  ASSERT_TRUE(Readout(0, 0, kSamples / kInterval * 2, &rows));
+  int16_t firstWords = INT16_MAX, secondWords = INT16_MIN;
+  for (size_t j = 0; j + 1 < rows.size(); j += 2) {
+    EXPECT_LE(rows[j], rows[j + 1]) << j / 2;
+    firstWords = std::min(firstWords, rows[j]);
+    secondWords = std::max(secondWords, rows[j + 1]);
+  }
+  EXPECT_EQ(firstWords, lowest);
+  EXPECT_EQ(secondWords, highest);
 }
 
 // Decimation that walks the pattern takes one sample of each interval, at the position the
@@ -320,8 +367,8 @@ TEST_F(MemCtlChipTest, DitheredReadoutsEqualSampleBySampleAtAnyStartAndLength) {
       const std::vector<int16_t> all = Expected(1, start, count / 2 * m.interval, 1);
       for (uint32_t j = 0; j < count / 2; ++j) {
         const auto first = all.begin() + static_cast<long>(m.interval * j);
-        ASSERT_EQ(got[2 * j], *std::max_element(first, first + m.interval)) << j;
-        ASSERT_EQ(got[2 * j + 1], *std::min_element(first, first + m.interval)) << j;
+        ASSERT_EQ(got[2 * j], *std::min_element(first, first + m.interval)) << j;
+        ASSERT_EQ(got[2 * j + 1], *std::max_element(first, first + m.interval)) << j;
       }
     }
   }
