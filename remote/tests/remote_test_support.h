@@ -54,6 +54,9 @@ class RemoteTest : public vantor::testing::TempRootTest {
     if (!started_) return;
     started_ = false;
     ShutdownRemoteInterface();
+    // The shutdown refuses every later hand-over to the GUI thread; the next test hands its
+    // units over as a fresh process does.
+    AcceptRemoteUnits();
   }
   int SocketPort() const { return LanLibraryServerPort(RemoteLanStream(), false); }
   // Runs an internal command string; the reply.

@@ -2,6 +2,7 @@
 // group's stand-ins, and a recorder of the messages the settings code shows.
 #pragma once
 #include <cfloat>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "app/run_control.h"
 #include "core/instrument_info.h"
 #include "core/user_messages.h"
+#include "settings/channel_groups.h"
 #include "settings/control_db.h"
 #include "trigger/model/trig_group.h"
 #include "settings/control_groups.h"
@@ -217,8 +219,120 @@ class Kit {
   std::vector<std::pair<int32_t, const sGroupTag*>> replaced_;
 };
 
+// What a control's records held when the database was first built in this process: its flags,
+// its value and shadow cells, its default cell and its limits. Many tests share one process, so
+// every build of the database puts these back first: each test starts from the values a fresh
+// instrument has, whatever the tests before it changed.
+class ControlValueSnapshot {
+ public:
+  // Records every control the groups' descriptors list now and that it has not seen before (a
+  // control first listed after a change of model is recorded as that model builds it).
+  void RecordNew() {
+    ForEachListedControl([this](sControl* c) { Record(c); });
+  }
+  // Puts the recorded bytes back into every control that the descriptors still list with the
+  // same records (a record built at run time since is left to its owner).
+  void Restore() {
+    ForEachListedControl([this](sControl* c) {
+      for (const Entry& e : entries_)
+        if (e.control == c) Put(e);
+    });
+  }
+
+ private:
+  struct Cell {
+    void* at = nullptr;
+    std::vector<char> bytes;
+  };
+  struct Entry {
+    sControl* control;
+    sControlValue* value;
+    uint32_t flags;
+    std::vector<Cell> cells;
+  };
+
+  template <typename Fn>
+  static void ForEachListedControl(Fn fn) {
+    for (int32_t g = 0; g < kControlGroupCount; ++g)
+      for (const sGroupTag* t = GetGroupDescriptor(g); t && t->tag != kGroupTagEnd; ++t)
+        if (t->tag == kGroupTagList)
+          for (sControl* const* l = t->list; l && *l; ++l) fn(*l);
+  }
+  static Cell Keep(const void* at, size_t size) {
+    Cell cell;
+    if (!at || size == 0) return cell;
+    cell.at = const_cast<void*>(at);
+    const char* p = static_cast<const char*>(at);
+    cell.bytes.assign(p, p + size);
+    return cell;
+  }
+  static size_t LimitsSize(int32_t subtype) {
+    switch (subtype) {
+      case kSubtypeDouble: return sizeof(sLimitsDouble);
+      case kSubtypeFloat: return sizeof(sLimitsFloat);
+      case kSubtypeUInt: return sizeof(sLimitsUInt);
+      default: return sizeof(sLimitsInt);
+    }
+  }
+  // The cells of a control's value record, in a fixed order.
+  static std::vector<Cell> CellsOf(const sControl* c) {
+    std::vector<Cell> cells;
+    if (!c->value) return cells;
+    const sControlValue& v = *c->value;
+    switch (c->kind) {
+      case kControlContinuous: {
+        const size_t n = v.continuous.subtype == kSubtypeDouble ? sizeof(double) : sizeof(float);
+        cells.push_back(Keep(v.continuous.current, n));
+        cells.push_back(Keep(v.continuous.shadow, n));
+        cells.push_back(Keep(v.continuous.defaultValue, n));
+        cells.push_back(Keep(v.continuous.limits, LimitsSize(v.continuous.subtype)));
+        break;
+      }
+      case kControlOneOfN:
+        cells.push_back(Keep(v.oneofn.current, sizeof(int32_t)));
+        cells.push_back(Keep(v.oneofn.shadow, sizeof(int32_t)));
+        cells.push_back(Keep(v.oneofn.defaultValue, sizeof(int32_t)));
+        cells.push_back(Keep(v.oneofn.allowed, sizeof(sSignalSet)));
+        break;
+      case kControlText: {
+        const size_t n = v.text.maxLength > 0 ? static_cast<size_t>(v.text.maxLength) : 0;
+        cells.push_back(Keep(v.text.buffer, n));
+        cells.push_back(Keep(v.text.shadow, n));
+        break;
+      }
+      default: break;
+    }
+    return cells;
+  }
+  void Record(sControl* c) {
+    for (const Entry& e : entries_)
+      if (e.control == c) return;
+    entries_.push_back(Entry{c, c->value, c->flags, CellsOf(c)});
+  }
+  static void Put(const Entry& e) {
+    if (e.control->value != e.value) return;
+    std::vector<Cell> now = CellsOf(e.control);
+    if (now.size() != e.cells.size()) return;
+    for (size_t i = 0; i < now.size(); ++i)
+      if (now[i].at != e.cells[i].at || now[i].bytes.size() != e.cells[i].bytes.size()) return;
+    e.control->flags = e.flags;
+    // Only what changed is written: limits and defaults that never change may be read-only.
+    for (size_t i = 0; i < now.size(); ++i)
+      if (e.cells[i].at && now[i].bytes != e.cells[i].bytes)
+        std::memcpy(e.cells[i].at, e.cells[i].bytes.data(), e.cells[i].bytes.size());
+  }
+
+  std::vector<Entry> entries_;
+};
+
+inline ControlValueSnapshot& FirstControlValues() {
+  static ControlValueSnapshot snapshot;
+  return snapshot;
+}
+
 // Builds the whole database as the start-up does (the run controls hand in their group first),
-// with the message recorder installed.
+// with the message recorder installed. Every control the static descriptors list gets back the
+// values it had at the first build in this process.
 inline void StartDatabase() {
   g_InstrumentInfo.SelectModel();  // the start-up selects the model before the controls exist
   InstallTestSettingsNeighbours();
@@ -227,6 +341,12 @@ inline void StartDatabase() {
   Messages().clear();
   Notifies().clear();
   InitControlDescriptors();
+  // The channels hand in the lists of the model selected now (a two-channel model's fourth group
+  // is the external trigger input), as they do at start-up.
+  for (int32_t n = 0; n < kChannelCount; ++n)
+    SetGroupDescriptor(ChannelGroup(n), ChannelGroupDescriptor(n));
+  FirstControlValues().Restore();
+  FirstControlValues().RecordNew();
   BuildAllControlGroups();
 }
 
