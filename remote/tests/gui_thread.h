@@ -13,11 +13,17 @@
 namespace remote_test {
 
 constexpr UINT kQuitMessage = WM_USER + 99;
-// Keeps the GUI thread busy: lParam a sHold, whose `held` it sets before it waits for `release`.
+// Keeps the GUI thread busy: lParam a sHold, whose `held` it sets before it waits for `release`;
+// while it waits it sets `unitWaiting` once a remote unit is posted to it.
 constexpr UINT kHoldMessage = WM_USER + 98;
 struct sHold {
   std::shared_ptr<plat::Event> held = plat::Event::Create(true, false);
   std::shared_ptr<plat::Event> release = plat::Event::Create(true, false);
+  std::shared_ptr<plat::Event> unitWaiting = plat::Event::Create(true, false);
+};
+// A held GUI thread: `release` lets it go on, `unitWaiting` is set once a remote unit waits for it.
+struct sHeld {
+  std::shared_ptr<plat::Event> release, unitWaiting;
 };
 
 // The GUI thread: a window that takes the remote commands, registered as the view.
@@ -32,8 +38,14 @@ class GuiThread {
         if (msg == kRemoteUnitMessage) return RunRemoteUnit(w, l);
         if (msg == kHoldMessage) {
           std::unique_ptr<sHold> hold(reinterpret_cast<sHold*>(l));
+          ui::GetQueueStatus(QS_POSTMESSAGE);  // only what is posted from now on is new
           hold->held->Set();
-          plat::WaitFor(hold->release, INFINITE);
+          while (ui::MsgWaitForMultipleObjects({hold->release}, FALSE, INFINITE,
+                                               QS_POSTMESSAGE) != WAIT_OBJECT_0) {
+            MSG unit;
+            if (ui::PeekMessage(&unit, HWND(), kRemoteUnitMessage, kRemoteUnitMessage, PM_NOREMOVE))
+              hold->unitWaiting->Set();
+          }
           return 0;
         }
         if (msg == kQuitMessage) {
@@ -62,12 +74,15 @@ class GuiThread {
   std::thread::id id() const { return id_; }
   // Keeps the GUI thread from running anything (remote commands included) until the returned
   // event is set; returns once the thread is held.
-  std::shared_ptr<plat::Event> Hold() {
+  std::shared_ptr<plat::Event> Hold() { return HoldWatching().release; }
+  // As Hold, and tells when a remote unit waits behind the hold.
+  sHeld HoldWatching() {
     auto* hold = new sHold;
-    std::shared_ptr<plat::Event> release = hold->release, held = hold->held;
+    sHeld out{hold->release, hold->unitWaiting};
+    std::shared_ptr<plat::Event> held = hold->held;
     ui::PostMessage(hwnd_, kHoldMessage, 0, reinterpret_cast<LPARAM>(hold));
     plat::WaitFor(held, INFINITE);
-    return release;
+    return out;
   }
 
  private:

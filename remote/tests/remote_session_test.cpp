@@ -266,11 +266,14 @@ TEST_F(RemoteTest, AClientThatLeavesWhileServedEndsTheWaitOfItsCommand) {
   ASSERT_EQ(departing.ReadLine(), "1\n");
   void* handle = RegisterDeviceClearCallback(
       [](void* e) { static_cast<plat::Event*>(e)->Set(); }, ended.get());
-  const std::shared_ptr<plat::Event> release = gui_->Hold();
+  const sHeld gui = gui_->HoldWatching();
   ASSERT_TRUE(departing.Send("*OPC?\n"));
+  // The client leaves once its command waits for the GUI thread (a client that leaves before
+  // has its input dropped unread, and nothing waits).
+  ASSERT_EQ(plat::WaitFor(gui.unitWaiting, lan_test::kBoundMs), WAIT_OBJECT_0);
   departing.Close();
   EXPECT_EQ(plat::WaitFor(ended, lan_test::kBoundMs), WAIT_OBJECT_0);
-  release->Set();
+  gui.release->Set();
   UnregisterDeviceClearCallback(handle);
 }
 
