@@ -112,6 +112,10 @@ void PaintPanes(HWND hwnd) {
 // keeps the message line.
 void KeyPress(uint32_t code) { DispatchPanelCode(static_cast<int32_t>(code), 1); }
 void SilentPress(uint32_t code) { DispatchPanelCode(static_cast<int32_t>(code), 0); }
+// The menu bar's clock shows the time read afresh.
+void ClockTick(uint32_t) {
+  if (CMainFrame* frame = g_pMainFrame) frame->UpdateClockItem();
+}
 
 struct sActionEntry {
   uint32_t code;
@@ -122,6 +126,8 @@ constexpr sActionEntry kActionList[] = {
     {49, KeyPress},      // Stop / Single
     {50, KeyPress},      // Clear Display
     {400, SilentPress},  // a single acquisition has completed
+    {425, ClockTick},    // the timer service's minute tick
+    {428, ClockTick},    // the clock asked for again
     {434, SilentPress},  // both trigger actions off (their count was reached)
     {443, SilentPress},  // deep stop at the trigger, and stop after the trigger actions
     {455, SilentPress},  // stop

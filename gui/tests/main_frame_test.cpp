@@ -660,6 +660,31 @@ TEST_F(Frame, ATimeChangeRefreshesTheClock) {
   EXPECT_TRUE(ui::GetMenuState(menu->GetSafeHmenu(), kClockCommand, MF_BYCOMMAND) & MF_RIGHTJUSTIFY);
 }
 
+// The timer service's minute tick brings the menu bar's clock up to date (it used to keep the
+// time it showed at start-up).
+TEST_F(Frame, TheMinuteTickRefreshesTheClock) {
+  frame_->SetUiMode(UI_GRAPHICAL);
+  sTimeStamp at{};
+  at.hours = 9;
+  at.minutes = 41;
+  at.day = 2;
+  at.month = 3;
+  at.years = 66;
+  ASSERT_EQ(SetSystemTimeFromStamp(at), 1);
+  ui::SendMessage(frame_->GetSafeHwnd(), WM_TIMECHANGE, 0, 0);
+  // A minute later, with no time change told to the windows: the tick shows it.
+  at.minutes = 42;
+  ASSERT_EQ(SetSystemTimeFromStamp(at), 1);
+  const CScopeMenu::sItemRecord* clock = frame_->GetMainMenu()->Record(ClockRecordIndex());
+  ASSERT_NE(clock, nullptr);
+  const std::string before = clock->text;
+  for (const uint32_t tick : {425u, 428u}) {
+    EXPECT_TRUE(view_.RunAction(tick));
+    EXPECT_TRUE(clock->text == " 9:42 AM" || clock->text == "09:42" || clock->text == "9:42")
+        << tick << ": " << clock->text << " (was " << before << ")";
+  }
+}
+
 TEST_F(Frame, TheDecorationsFollowColour39) {
   frame_->SetUiMode(0);
   Pump();
