@@ -52,7 +52,6 @@ constexpr const char* kThresholdNames[] = {"TTL", "CMOS50", "CMOS33", "CMOS25",
 constexpr int32_t kThresholdUser = 6;
 constexpr const char* kBooleanLimits = "1,<enum>0|1";
 
-int32_t PodGroup(int32_t pod) { return kGroupFirstPod + pod; }
 // The channel of a DIGital<N> header, its pod and its place in the pod.
 int32_t ChannelOf(const sPxlCommand* cmd) { return InputOf(cmd) - kFirstDigitalSignal; }
 int32_t PodOf(int32_t channel) { return channel / kChannelsPerPod; }
@@ -129,7 +128,7 @@ pxl_status ShowChannel(int32_t channel, bool on) {
 
 pxl_status SetChannelDisplay(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (const pxl_status s = RequireMixedSignal()) return s;
-  return ShowChannel(ChannelOf(cmd), BoolOn(ParamAt(cmd, 0)));
+  return ShowDigitalChannel(ChannelOf(cmd), BoolOn(ParamAt(cmd, 0)));
 }
 
 pxl_status QueryChannelDisplay(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
@@ -218,15 +217,7 @@ pxl_status QueryThresholdLimits(sPxlParser* c, const sPxlCommand* cmd, const cha
 
 pxl_status SetPodDisplay(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (const pxl_status s = RequireMixedSignal()) return s;
-  const int32_t pod = InputOf(cmd);
-  if (pod < 0 || pod >= g_InstrumentInfo.GetDigitalPodCount()) return PXL_ERR_UNDEFINED_HEADER;
-  const bool on = BoolOn(ParamAt(cmd, 0));
-  ResetChannelList();
-  if (const pxl_status s = ParseChannelList(pod == 0 ? "@0:7" : "@8:15")) return s;
-  if (const pxl_status s =
-          ForEachListedChannel([on](int32_t channel) { return ShowChannel(channel, on); }))
-    return s;
-  return SetState(PodGroup(pod), kPodState, on);
+  return ShowDigitalPod(InputOf(cmd), BoolOn(ParamAt(cmd, 0)));
 }
 
 pxl_status QueryPodDisplay(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
@@ -240,12 +231,7 @@ pxl_status QueryPodDisplay(sPxlParser* c, const sPxlCommand* cmd, const char** r
 
 pxl_status SetBusDisplay(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (const pxl_status s = RequireMixedSignal()) return s;
-  const bool on = BoolOn(ParamAt(cmd, 0));
-  if (on) {
-    if (const pxl_status s = Set(1, kGroupDigital, kDigState)) return s;
-    UpdatePass();
-  }
-  return SetState(kGroupDigital, kDigFirstBusState + BusOf(cmd), on);
+  return ShowDigitalBus(BusOf(cmd), BoolOn(ParamAt(cmd, 0)));
 }
 
 pxl_status QueryBusDisplay(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
@@ -427,6 +413,28 @@ pxl_status QueryActivity(sPxlParser* c, const sPxlCommand* cmd, const char** rep
 
 pxl_status RequireMixedSignal() {
   return g_InstrumentInfo.IsMixedSignal() ? 0 : PXL_ERR_UNDEFINED_HEADER;
+}
+
+pxl_status ShowDigitalChannel(int32_t channel, bool on) { return ShowChannel(channel, on); }
+
+pxl_status ShowDigitalPod(int32_t pod, bool on) {
+  if (pod < 0 || pod >= g_InstrumentInfo.GetDigitalPodCount()) return PXL_ERR_UNDEFINED_HEADER;
+  if (const pxl_status s = ShowListedDigitalChannels(pod == 0 ? "@0:7" : "@8:15", on)) return s;
+  return SetState(PodGroup(pod), kPodState, on);
+}
+
+pxl_status ShowDigitalBus(int32_t bus, bool on) {
+  if (on) {
+    if (const pxl_status s = Set(1, kGroupDigital, kDigState)) return s;
+    UpdatePass();
+  }
+  return SetState(kGroupDigital, kDigFirstBusState + bus, on);
+}
+
+pxl_status ShowListedDigitalChannels(const char* list, bool on) {
+  ResetChannelList();
+  if (const pxl_status s = ParseChannelList(list)) return s;
+  return ForEachListedChannel([on](int32_t channel) { return ShowChannel(channel, on); });
 }
 
 std::span<const sCommandHandler> DigitalHandlers() {

@@ -3,11 +3,19 @@
 #include <atomic>
 
 #include "core/contract.h"
+#include "core/instrument_info.h"
 
 namespace {
 cContract<cInstrumentCommandNeighbours> g_neighbours;
 std::atomic<bool> g_selfTestCancel{false};
 }  // namespace
+
+sHardwareItems cInstrumentCommandNeighbours::AvailableHardwareItems() {
+  sHardwareItems items;
+  const int32_t inputs = g_InstrumentInfo.IsTwoChannel() ? 2 : g_InstrumentInfo.GetAnalogChannelCount();
+  for (int32_t i = 0; i < inputs && i < kHardwareItems; ++i) items.channels |= 1u << i;
+  return items;
+}
 
 cInstrumentCommandNeighbours& InstrumentCommandNeighbours() { return g_neighbours.Get(); }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The levels of the colour-grade display.
 inline constexpr int32_t kColourGradeLevels = 7;
@@ -16,6 +17,24 @@ struct sSelfTestResult {
   int32_t code = 0;  // 0 FAILED .. 6 NO_DATA
   std::string test;  // empty: the log names none
   std::string time;  // empty: the log has no time
+};
+
+// The attenuator test's results: per input (channels 1 to 4, the external input in row 3) a row
+// of values.
+inline constexpr int32_t kAttenuatorTestRows = 5;
+struct sAttenuatorTestResults {
+  std::vector<int32_t> rows[kAttenuatorTestRows];
+};
+
+// The set of available hardware items, one bit per item index 0 to 15: item i is input i % 4
+// (channel 1 to 4) on slice i / 4 (a to d). Each kind names the items that belong to it;
+// `triggerItems` marks the items that are the trigger's own rather than a channel's.
+inline constexpr int32_t kHardwareItems = 16;
+struct sHardwareItems {
+  uint32_t channels = 0;
+  uint32_t edgeTriggers = 0;
+  uint32_t logicTriggers = 0;
+  uint32_t triggerItems = 0;
 };
 
 class cInstrumentCommandNeighbours {
@@ -64,6 +83,15 @@ class cInstrumentCommandNeighbours {
   }
   // Closes every open dialog.
   virtual void CloseAllDialogs() {}
+  // The board family has an attenuator test.
+  virtual bool HasAttenuatorTest() { return false; }
+  // The results of the last attenuator test; false when there are none.
+  virtual bool AttenuatorTestResults(sAttenuatorTestResults* /*results*/) { return false; }
+
+  // ---- hardware
+  // The hardware items available. Until the self-test framework names them, the channel items
+  // are the model's installed analog inputs on their first slice, and no trigger item is known.
+  virtual sHardwareItems AvailableHardwareItems();
 
   static constexpr int32_t kNoData = 6;
 };

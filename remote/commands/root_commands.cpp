@@ -2,17 +2,20 @@
 // single and digitize acquisitions, sources shown or hidden, stored setups and waveforms,
 // printing, the model and serial number, and the scope self-test. RUN, STOP, CDISplay and
 // AUToscale press their run controls directly.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "acquisition/acq_events.h"
 #include "core/instrument_info.h"
+#include "core/options.h"
 #include "core/run_state.h"
 #include "core/signal_set.h"
 #include "core/user_messages.h"
 #include "platform/os/registry.h"
 #include "remote/commands/command_params.h"
+#include "remote/commands/digital_support.h"
 #include "remote/commands/instrument_handlers.h"
 #include "remote/commands/instrument_neighbours.h"
 #include "remote/commands/setting_support.h"
@@ -38,7 +41,8 @@ constexpr uint32_t kCodeAvailable = 16, kCodeAutoscale = 32, kCodeAutoscaleVerti
                    kCodeBlank = 34, kCodeDigitize = 36, kCodeModel = 39, kCodePrint = 44,
                    kCodeRecallSetup = 45, kCodeSerial = 47, kCodeSingle = 48,
                    kCodeStoreSetup = 50, kCodeStoreWaveform = 51, kCodeView = 56,
-                   kCodeSelfTest = 585, kCodeSelfTestCancel = 586;
+                   kCodeSelfTest = 585, kCodeSelfTestCancel = 586,
+                   kCodeAttenuatorTest = 587;
 
 // Run controls (group 43), the trigger sweep, the histogram display and the self tests.
 constexpr int32_t kRunSingle = 3, kRunAutoscale = 5, kRunVerticalAutoscale = 27;
@@ -152,15 +156,19 @@ pxl_status BlankAll() {
   return 0;
 }
 
+// The digital channels, pods and buses are those of a mixed-signal model.
+pxl_status ShowDigitalSource(int32_t source, bool on) {
+  if (RequireMixedSignal() != 0) return kIllegalParameterValue;
+  if (source == kPod1 || source == kPod2) return ShowDigitalPod(source - kPod1, on);
+  if (source == kBus1 || source == kBus2) return ShowDigitalBus(source - kBus1, on);
+  return ShowDigitalChannel(source - kFirstDigital, on);
+}
+
 // Shows (1) or hides (0) one source.
 pxl_status ShowSource(int32_t source, int32_t value) {
   const bool digital = (source >= kFirstDigital && source <= kLastDigital) || source == kBus1 ||
                        source == kBus2 || source == kPod1 || source == kPod2;
-  if (digital) {
-    // The digital channels, pods and buses are those of a mixed-signal model.
-    if (!g_InstrumentInfo.IsMixedSignal()) return kIllegalParameterValue;
-    return PXL_ERR_UNDEFINED_HEADER;
-  }
+  if (digital) return ShowDigitalSource(source, value != 0);
   if (source == kHistogram) return RemoteSetControl(value, kGroupHistogram, kHistogramDisplay);
   if (source >= kFirstFunction && source <= kLastFunction)
     return RemoteSetControl(value, FunctionGroup(source - kFunctionKeywordBase), 0);
@@ -174,13 +182,23 @@ pxl_status ShowSource(int32_t source, int32_t value) {
   return kIllegalParameterValue;
 }
 
+// A quoted text is a list of digital channels ("@0:3,9").
+pxl_status ShowListed(const sPxlParam* list, int32_t value) {
+  if (RequireMixedSignal() != 0) return kIllegalParameterValue;
+  return ShowListedDigitalChannels(ParamText(list).c_str(), value != 0);
+}
+
+bool IsList(const sPxlParam* p) { return p && p->type == PXL_PARAM_STRING; }
+
 pxl_status Blank(sPxlParser*, const sPxlCommand* cmd, const char**) {
+  if (IsList(ParamAt(cmd, 0))) return ShowListed(ParamAt(cmd, 0), 0);
   const int32_t source = ValueAt(cmd, 0);
   return source == kAll ? BlankAll() : ShowSource(source, 0);
 }
 
 // VIEW ALL is refused: nothing names what "every source" would switch on.
 pxl_status View(sPxlParser*, const sPxlCommand* cmd, const char**) {
+  if (IsList(ParamAt(cmd, 0))) return ShowListed(ParamAt(cmd, 0), 1);
   const int32_t source = ValueAt(cmd, 0);
   return source == kAll ? kIllegalParameterValue : ShowSource(source, 1);
 }
@@ -299,9 +317,31 @@ pxl_status QuerySerial(sPxlParser* c, const sPxlCommand* cmd, const char** reply
   return ReplyText(c, reply, id.c_str());
 }
 
-pxl_status QueryAvailable(sPxlParser* c, const sPxlCommand*, const char** reply) {
-  // No hardware items are listed as available: the answer is the empty list.
-  return ReplyText(c, reply, "");
+// ---- available hardware
+
+constexpr int32_t kAvailableChannels = 0, kAvailableEdgeTriggers = 1;
+constexpr int32_t kInputsPerSlice = 4;
+
+// "channel 1a" .. "channel 4d", or "trigger 1a" .. "trigger 4d", of item `i`.
+std::string HardwareItemName(const char* kind, int32_t i) {
+  return std::string(kind) + " " + static_cast<char>('1' + i % kInputsPerSlice) +
+         static_cast<char>('a' + i / kInputsPerSlice);
+}
+
+pxl_status QueryAvailable(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
+  const sHardwareItems items = InstrumentCommandNeighbours().AvailableHardwareItems();
+  const int32_t kind = ValueAt(cmd, 0);
+  const uint32_t set = kind == kAvailableChannels       ? items.channels
+                       : kind == kAvailableEdgeTriggers ? items.edgeTriggers
+                                                        : items.logicTriggers;
+  std::string text;
+  for (int32_t i = 0; i < kHardwareItems; ++i) {
+    if (!(set >> i & 1u)) continue;
+    const bool trigger = kind != kAvailableChannels && (items.triggerItems >> i & 1u);
+    if (!text.empty()) text += ",";
+    text += "\"" + HardwareItemName(trigger ? "trigger" : "channel", i) + "\"";
+  }
+  return ReplyText(c, reply, text.c_str());
 }
 
 // ---- self test
@@ -327,6 +367,56 @@ pxl_status QuerySelfTest(sPxlParser* c, const sPxlCommand*, const char** reply) 
   return ReplyText(c, reply, text.c_str());
 }
 
+// The attenuator test: its source and value, the run press, and the results' largest values.
+constexpr int32_t kAttenuatorRun = 10, kAttenuatorSource = 11, kAttenuatorValue = 13;
+constexpr int32_t kAttenuatorExternal = 4, kAttenuatorAll = 5, kAttenuatorMax = 6;
+// The external input's results are in row 3.
+constexpr int32_t kExternalResultRow = 3;
+constexpr const char* kAttenuatorSources =
+    "CHAN1 0,CHANNEL1 0,CHAN2 1,CHANNEL2 1,CHAN3 2,CHANNEL3 2,CHAN4 3,CHANNEL4 3,EXTernal 4,"
+    "ALL 5,MAX 6";
+constexpr const char* kAttenuatorInputNames[] = {"CHANnel1", "CHANnel2", "CHANnel3", "CHANnel4",
+                                                 "EXTernal"};
+
+// Only a board with the test, in service mode; elsewhere the command does nothing.
+pxl_status SetAttenuatorTest(sPxlParser*, const sPxlCommand* cmd, const char**) {
+  if (!InstrumentCommandNeighbours().HasAttenuatorTest() || !g_CmdSwitches.serviceMode) return 0;
+  const int32_t source = Given(cmd, 0) ? ValueAt(cmd, 0) : kAttenuatorAll;
+  const int32_t value = Given(cmd, 1) ? ValueAt(cmd, 1) : 0;
+  if (const pxl_status s = RemoteSetControl(source, kGroupSelfTest, kAttenuatorSource)) return s;
+  if (const pxl_status s = RemoteSetControl(value, kGroupSelfTest, kAttenuatorValue)) return s;
+  return RemotePressControl(kGroupSelfTest, kAttenuatorRun);
+}
+
+bool AttenuatorInputInstalled(int32_t input) {
+  if (input == kAttenuatorExternal) return g_InstrumentInfo.HasExtTriggerChannel();
+  return input < (g_InstrumentInfo.IsTwoChannel() ? 2 : g_InstrumentInfo.GetAnalogChannelCount());
+}
+
+pxl_status QueryAttenuatorTest(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
+  BeginQueryReply(reply, c);
+  sAttenuatorTestResults results;
+  if (!InstrumentCommandNeighbours().AttenuatorTestResults(&results)) return 0;
+  const int32_t source = Given(cmd, 0) ? ValueAt(cmd, 0) : kAttenuatorAll;
+  const bool channelMissing = source < kAttenuatorExternal && !AttenuatorInputInstalled(source);
+  const bool externalMissing = source == kAttenuatorExternal && g_InstrumentInfo.IsFourChannel();
+  if (channelMissing || externalMissing) return kIllegalParameterValue;
+  bool first = true;
+  for (int32_t input = 0; input <= kAttenuatorExternal; ++input) {
+    const bool selected = source == input || source == kAttenuatorAll;
+    if (!selected || source == kAttenuatorMax || !AttenuatorInputInstalled(input)) continue;
+    const std::vector<int32_t>& row =
+        results.rows[input == kAttenuatorExternal ? kExternalResultRow : input];
+    if (!first) AppendToReply(c, ",");
+    first = false;
+    AppendResponseKeyword(c, kAttenuatorInputNames[input]);
+    AppendToReply(c, ",");
+    AppendToReply(c, std::to_string(row.empty() ? 0 : *std::max_element(row.begin(), row.end()))
+                         .c_str());
+  }
+  return 0;
+}
+
 pxl_status CancelSelfTest(sPxlParser*, const sPxlCommand*, const char**) {
   cInstrumentCommandNeighbours& n = InstrumentCommandNeighbours();
   if (n.IsSelfTestRunActive()) {
@@ -340,7 +430,7 @@ pxl_status CancelSelfTest(sPxlParser*, const sPxlCommand*, const char**) {
 
 std::span<const sCommandHandler> RootHandlers() {
   static const ParamList kNone = nullptr;
-  static const ParamList kView = MakeParams({{kParamChoice, kViewSources}});
+  static const ParamList kView = MakeParams({{kParamStringOrChoice, kViewSources}});
   static const ParamList kRegister =
       MakeParams({{kParamIntOrChoice,
                    "SET0 0,SETUP0 0,SET1 1,SETUP1 1,SET2 2,SETUP2 2,SET3 3,SETUP3 3,SET4 4,"
@@ -377,6 +467,9 @@ std::span<const sCommandHandler> RootHandlers() {
        MakeParams({{kParamChoice, "CHANnels 0,ETRiggers 1,LTRiggers 2"}})},
       {kCodeSelfTest, StartSelfTest, QuerySelfTest, kNone, kNone},
       {kCodeSelfTestCancel, CancelSelfTest, nullptr, kNone},
+      {kCodeAttenuatorTest, SetAttenuatorTest, QueryAttenuatorTest,
+       MakeParams({{kParamChoice, kAttenuatorSources, true}, {kParamInt, nullptr, true}}),
+       MakeParams({{kParamChoice, kAttenuatorSources, true}})},
   };
   return kHandlers;
 }

@@ -195,4 +195,37 @@ TEST(ChannelList, ParsesItemsAndRefusesBadLists) {
   EXPECT_EQ(ChannelList().items[0].used, -1);
 }
 
+// BLANk and VIEW reach the digital channels, pods and buses as their own DISPlay commands do.
+TEST_F(DigitalCommands, BlankAndViewShowDigitalSources) {
+  struct Step {
+    const char* command;
+    int status;
+    const char* query;
+    const char* answer;
+  } steps[] = {
+      {":VIEW DIG3", 0, ":DIG3:DISP?", "1"},
+      {":BLAN DIGITAL3", 0, ":DIG3:DISP?", "0"},
+      {":VIEW POD2", 0, ":POD2:DISP?", "1"},
+      {":VIEW POD2", 0, ":DIG15:DISP?", "1"},
+      {":BLAN POD2", 0, ":POD2:DISP?", "0"},
+      {":BLAN POD2", 0, ":DIG8:DISP?", "0"},
+      {":VIEW BUS1", 0, ":BUS1:DISP?", "1"},
+      {":BLAN BUS1", 0, ":BUS1:DISP?", "0"},
+      {":VIEW BUS2", 0, ":BUS2:DISP?", "1"},
+      {":VIEW \"@0:2,9\"", 0, ":DIG9:DISP?", "1"},
+      {":VIEW \"@0:2,9\"", 0, ":DIG2:DISP?", "1"},
+      {":VIEW \"@0:2,9\"", 0, ":DIG3:DISP?", "0"},
+      {":BLAN \"@ 2 : 1\"", 0, ":DIG1:DISP?", "0"},
+      {":BLAN \"@ 2 : 1\"", 0, ":DIG0:DISP?", "1"},
+      // The list parser's errors, nothing changed.
+      {":BLAN \"@16\"", -171, ":DIG0:DISP?", "1"},
+      {":BLAN \"0:7\"", -171, ":DIG0:DISP?", "1"},
+      {":BLAN \"@x\"", -171, ":DIG0:DISP?", "1"},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(Run(s.command), s.status) << s.command;
+    EXPECT_EQ(Ask(s.query), s.answer) << s.command << " then " << s.query;
+  }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/instrument_info.h"
+#include "core/options.h"
 #include "core/run_state.h"
 #include "core/user_messages.h"
 #include "display/text_win.h"
@@ -464,6 +465,8 @@ TEST_F(InstrumentCommands, RootCommandsRefuseWhatTheModelLacks) {
       {":VIEW DIG3", -224}, {":BLAN POD1", -224}, {":VIEW ALL", -224},
       {":REC:SET 12", -224}, {":RECALL:SETUP -1", -224}, {":DIG DIG2", -224},
       {":SERV:SER \"X\"", -113},
+      {":VIEW \"@0:3\"", -224}, {":BLAN \"@0\"", -224}, {":VIEW BUS2", -224},
+      {":BLAN DIGITAL15", -224},
   };
   for (const Case& c : cases) {
     Internal(c.command);
@@ -536,6 +539,127 @@ TEST_F(InstrumentCommands, StoreSetupPassesTheRegisterOn) {
   EXPECT_NE(Error(), -224) << "the save-setup control decides";
   Internal(":STOR:SET SETUP3");
   EXPECT_EQ(Error(), 0);
+}
+
+// ---- attenuator test and available hardware
+
+constexpr int32_t kTwoChannelModel = 5;  // two channels and the external input
+
+// A board with the attenuator test and a hardware-item set of its own.
+class cAttenuatorBoard : public cFakeInstrument {
+ public:
+  bool HasAttenuatorTest() override { return hasTest; }
+  bool AttenuatorTestResults(sAttenuatorTestResults* results) override {
+    if (!hasResults) return false;
+    *results = {{{3, 9, 4}, {1}, {}, {5, 2}, {8}}};
+    return true;
+  }
+  sHardwareItems AvailableHardwareItems() override { return items; }
+  static inline bool hasTest = true, hasResults = true;
+  static inline sHardwareItems items;
+};
+
+class AttenuatorAndHardware : public InstrumentCommands {
+ protected:
+  void SetUp() override {
+    InstrumentCommands::SetUp();
+    cAttenuatorBoard::hasTest = cAttenuatorBoard::hasResults = true;
+    cAttenuatorBoard::items = {};
+    InstallInstrumentCommandNeighbours(std::make_unique<cAttenuatorBoard>());
+    serviceMode_ = g_CmdSwitches.serviceMode;
+  }
+  void TearDown() override {
+    g_CmdSwitches.serviceMode = serviceMode_;
+    InstrumentCommands::TearDown();
+  }
+  int32_t serviceMode_ = 0;
+};
+
+TEST_F(AttenuatorAndHardware, TheAttenuatorTestRunsOnlyOnABoardWithItInServiceMode) {
+  struct Case {
+    bool hasTest;
+    int32_t serviceMode;
+    const char* command;
+    int presses;
+    int32_t source, value;
+  } cases[] = {
+      {true, 1, ":SELF:ATTENSET CHAN2,7", 1, 1, 7},
+      {true, 1, ":SELF:ASET", 1, 5, 0},
+      {true, 1, ":SELFTEST:ASET EXT", 1, 4, 0},
+      {true, 0, ":SELF:ATTENSET CHAN2,7", 0, 6, 3},
+      {false, 1, ":SELF:ATTENSET CHAN2,7", 0, 6, 3},
+  };
+  for (const Case& c : cases) {
+    settings_test::Kit kit;
+    sControl* source = kit.OneOfN(kGroupSelfTest, 11, {0, 1, 2, 3, 4, 5, 6}, 6, 6);
+    sControl* value = kit.Int(kGroupSelfTest, 13, 0, 1000, 1, 3);
+    kit.Momentary(kGroupSelfTest, 10);
+    kit.Install();
+    settings_test::Notifies().clear();
+    cAttenuatorBoard::hasTest = c.hasTest;
+    g_CmdSwitches.serviceMode = c.serviceMode;
+    Internal(c.command);
+    EXPECT_EQ(Error(), 0) << c.command;
+    Settle();
+    EXPECT_EQ(settings_test::CountNotifies(kGroupSelfTest, 10), c.presses) << c.command;
+    EXPECT_EQ(V(source), c.source) << c.command;
+    EXPECT_EQ(settings_test::I(value), c.value) << c.command;
+  }
+}
+
+TEST_F(AttenuatorAndHardware, AttenuatorResultsAnswerTheLargestValueOfEachInstalledInput) {
+  struct Case {
+    int32_t model;
+    bool hasResults;
+    const char* query;
+    const char* answer;  // null: the query is refused with -224
+  } cases[] = {
+      {kVelmarModel, true, ":SELF:ATTENSET?", "CHAN1,9,CHAN2,1,CHAN3,0,CHAN4,5"},
+      {kVelmarModel, true, ":SELF:ASET? CHAN2", "CHAN2,1"},
+      {kVelmarModel, true, ":SELF:ASET? ALL", "CHAN1,9,CHAN2,1,CHAN3,0,CHAN4,5"},
+      {kVelmarModel, true, ":SELF:ASET? MAX", ""},
+      {kVelmarModel, true, ":SELF:ASET? EXT", nullptr},
+      {kVelmarModel, false, ":SELF:ASET?", ""},
+      {kVelmarModel, false, ":SELF:ASET? EXT", ""},
+      {kTwoChannelModel, true, ":SELF:ASET?", "CHAN1,9,CHAN2,1,EXT,5"},
+      {kTwoChannelModel, true, ":SELF:ASET? EXTERNAL", "EXT,5"},
+      {kTwoChannelModel, true, ":SELF:ASET? CHAN3", nullptr},
+  };
+  for (const Case& c : cases) {
+    UseModel(c.model);
+    cAttenuatorBoard::hasResults = c.hasResults;
+    const std::string answer = Ask(c.query);
+    if (c.answer) {
+      EXPECT_EQ(answer, c.answer) << c.query;
+      EXPECT_EQ(Error(), 0) << c.query;
+    } else {
+      EXPECT_EQ(Error(), -224) << c.query;
+    }
+  }
+}
+
+TEST_F(AttenuatorAndHardware, AvailableNamesTheItemsOfEachKind) {
+  cAttenuatorBoard::items = {0x0003u | 1u << 5 | 1u << 15, 0x0101u, 0x0006u, 0x0100u | 0x0004u};
+  struct Case {
+    const char* query;
+    const char* answer;
+  } cases[] = {
+      {":AV? CHAN", "\"channel 1a\",\"channel 2a\",\"channel 2b\",\"channel 4d\""},
+      {":AVAILABLE? ETRIGGERS", "\"channel 1a\",\"trigger 1c\""},
+      {":AV? LTR", "\"channel 2a\",\"trigger 3a\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Ask(c.query), c.answer) << c.query;
+  cAttenuatorBoard::items = {};
+  EXPECT_EQ(Ask(":AV? CHAN"), "");
+}
+
+// Until the self-test framework names them, the installed inputs are the channel items.
+TEST_F(InstrumentCommands, AvailableChannelsAreTheInstalledInputsByDefault) {
+  InstallInstrumentCommandNeighbours(nullptr);
+  EXPECT_EQ(Ask(":AV? CHAN"), "\"channel 1a\",\"channel 2a\",\"channel 3a\",\"channel 4a\"");
+  EXPECT_EQ(Ask(":AV? ETR"), "");
+  UseModel(kTwoChannelModel);
+  EXPECT_EQ(Ask(":AV? CHAN"), "\"channel 1a\",\"channel 2a\"");
 }
 
 }  // namespace
