@@ -268,6 +268,12 @@ TEST_F(InstrumentCommands, EveryFormAnswersAsItsHeaderSays) {
       {":SELF:SCOPETEST?", 0, "no test,"},    {":SELF:CANC", 0, nullptr},
       {":VIEW HIST", 0, nullptr},            {":BLAN FUNC2", 0, nullptr},
       {":STOR:WAV CHAN1,CHAN2", -224, nullptr}, {":PRIN", 0, nullptr},
+      // The attenuator test without a board that has it, the hardware items and the channel
+      // lists of a model without digital channels.
+      {":SELF:ASET CHAN1,2", 0, nullptr},     {":SELF:ATTENSET? CHAN2", 0, ""},
+      {":AV? ETR", 0, ""},                    {":AV? LTR", 0, ""},
+      {":AV? CHAN", 0, "\"channel 1a\","},    {":VIEW \"@0\"", -224, nullptr},
+      {":BLAN \"@0:3\"", -224, nullptr},
   };
   for (const Case& c : cases) {
     const std::string reply = Ask(c.message);
