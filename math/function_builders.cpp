@@ -25,6 +25,8 @@ constexpr uint32_t kFlagSpecialForced = 0x08;
 constexpr uint32_t kFlagsBoth = 0x100 | 0x200 | 0x400 | 0x4000 | 0x10000;
 constexpr uint32_t kFlagsEither = 0x40 | 0x80 | 0x1000 | 0x8000;
 constexpr int32_t kWindowContexts[] = {kContextWindow1, kContextWindow2};
+// Horizontal change bit of a window: the record's data changed (the display redraws it).
+constexpr uint32_t kRecordDataChanged = 0x1;
 
 int32_t Trunc(double v) {
   if (!(v > INT_MIN) || !(v < INT_MAX)) return v > 0 ? INT_MAX : INT_MIN;
@@ -90,6 +92,17 @@ int16_t* OutputRecord(cScopeSignal& f, int32_t n) {
 void RaiseDataCount(cScopeSignal& f) {
   const int32_t n = f.GetAcquiredDataCount();
   f.SetAcquiredDataCount(n == INT_MAX ? n : n + 1);
+}
+
+// A new record written into the function, handed over as an acquired channel's is: what its
+// buffer manager fetched from the previous one (the display's reduced copy among them) is out
+// of date, and both windows learn that the data changed, so that the display draws the new
+// record into the frame being built instead of leaving the function to the cleared one.
+void HandOverRecord(cScopeSignal& f) {
+  if (cSignalBufferMgr* m = f.GetBufferMgr()) m->ReleaseBuffers();
+  for (int32_t w : kWindowContexts)
+    f.SetHorizontalChangeBits(f.GetHorizontalChangeBits(w) | kRecordDataChanged, w);
+  RaiseDataCount(f);
 }
 
 }  // namespace
@@ -275,7 +288,7 @@ int32_t BuildTwoSourceFunction(sDerivedDef& d) {
     ScaleMultAddTwoSrc(p, xa, xb, y, al.countA, al.countB, check);
   else
     ScaleAddTwoSrc(p, xa, xb, y, al.countA, al.countB, check);
-  RaiseDataCount(*f);
+  HandOverRecord(*f);
   return finish(true);
 }
 
@@ -358,6 +371,6 @@ int32_t BuildOneSourceFunction(sDerivedDef& d) {
     else
       ScaleAddOneSrc(d.arith, x, y, n, check);
   }
-  RaiseDataCount(*f);
+  HandOverRecord(*f);
   return finish(true);
 }

@@ -49,6 +49,35 @@ TEST_F(EvalArith, AddingTwoSignalsSumsTheirFullScales) {
   for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(v[i], want[i], 2.0) << i;
 }
 
+TEST_F(EvalArith, EveryNewRecordReachesTheFunctionsWindowsAsNewData) {
+  // The function's windows only redraw a record whose data changed; what its buffer manager
+  // fetched from the previous record must not be handed out again.
+  Scaled(0, {0, 100, -100, 300}, 1.0);
+  Scaled(1, {0, 50, 50, 700}, 1.0);
+  ASSERT_NE(DefineTwo(kF1, kKindAdd, 0, 1), 0);
+  Run({0, 1});
+  cScopeSignal* f = Sig(kF1Signal);
+  cSignalBufferMgr* mgr = f->GetBufferMgr();
+  const sSignalDataDesc* first = mgr->FetchType10(0, 3, kCountAllPoints, 1);
+  ASSERT_EQ(first->count, 4);
+  const int16_t before = static_cast<const int16_t*>(first->data)[3];
+  // The windows have drawn the first record.
+  for (int32_t w = 0; w < 2; ++w) f->SetHorizontalChangeBits(0, w);
+
+  // The next record of both channels, as the acquisition hands it over.
+  Scaled(0, {0, 100, -100, 3000}, 1.0);
+  Scaled(1, {0, 50, 50, 7000}, 1.0);
+  for (int32_t id : {0, 1}) Sig(id)->SetHorizontalChangeBits(0x1, kCur);
+  Run({0, 1});
+  for (int32_t w = 0; w < 2; ++w)
+    EXPECT_EQ(f->GetHorizontalChangeBits(w) & 0x1u, 0x1u) << "window " << w;
+  const sSignalDataDesc* next = mgr->FetchType10(0, 3, kCountAllPoints, 1);
+  ASSERT_EQ(next->count, 4);
+  const int16_t after = static_cast<const int16_t*>(next->data)[3];
+  EXPECT_NE(after, before);
+  EXPECT_NEAR(Value(kF1Signal, after), 10000.0, 2.0 * f->GetVerticalIncrement(kCur));
+}
+
 TEST_F(EvalArith, ASignalAgainstItself) {
   struct sCase {
     int32_t kind;
