@@ -304,8 +304,8 @@ TEST_F(LiveRemoteTest, WaveformDataAfterAStopIsTheRecordAMeasurementMeasures) {
 }
 
 // A record acquired in peak detect says so: its type is PDETect, the preamble's type code 10 and
-// acquisition mode 3, and WORD data carry two codes per point; back in real time the record is a
-// normal one again, one code per point.
+// acquisition mode 3, and WORD and ASCii data carry two codes per point; back in real time the
+// record is a normal one again, one code per point.
 TEST_F(LiveRemoteTest, APeakDetectRecordIsReportedAndSentAsOne) {
   Vantor v({});
   ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
@@ -342,6 +342,12 @@ TEST_F(LiveRemoteTest, APeakDetectRecordIsReportedAndSentAsOne) {
     const size_t points = std::stoul(fields[2]);
     ASSERT_TRUE(c.Send(":WAV:FORM WORD;:WAV:DATA?\n"));
     EXPECT_EQ(c.ReadBlock().size(), 2 * k.codesPerPoint * points) << k.mode;
+    // In ASCii the pairs' first members come in chunks over the whole record, then the second.
+    ASSERT_TRUE(c.Send(":WAV:FORM ASC;:WAV:DATA?\n"));
+    const std::string text = c.ReadLine();
+    EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), ',')) + 1,
+              k.codesPerPoint * points)
+        << k.mode;
   }
   v.Signal(SIGTERM);
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
