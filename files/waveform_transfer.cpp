@@ -138,9 +138,12 @@ bool FetchPoints(const cScopeSignal& s, int64_t first, int64_t last, sTransferRe
 }
 
 // The record the producers read now: the held one, or the signal's points again (a record that
-// has gone ends the transfer).
-bool CurrentRecord(sTransferRecord& r, int64_t first, int64_t last) {
+// has gone ends the transfer). `r.points` ends at the points fetched; `recordPoints`, when asked
+// for, is the whole record's length.
+bool CurrentRecord(sTransferRecord& r, int64_t first, int64_t last,
+                   int64_t* recordPoints = nullptr) {
   r = g_state.record;
+  if (recordPoints) *recordPoints = r.points;
   if (g_state.source < 0) return r.codes != nullptr;
   const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(g_state.source) : nullptr;
   if (s == nullptr) return false;
@@ -148,6 +151,7 @@ bool CurrentRecord(sTransferRecord& r, int64_t first, int64_t last) {
   sTransferRecord now = r;
   if (!ScaleOfSignal(s, now) || now.width != r.width || first >= now.points) return false;
   r.points = now.points;
+  if (recordPoints) *recordPoints = now.points;
   return FetchPoints(*s, first, std::min(last, now.points - 1), r);
 }
 
@@ -212,7 +216,10 @@ void AppendPodText(uint32_t value, int32_t pod, std::string& out) {
 int32_t ProduceText(uint8_t** cursor, uint32_t room, int32_t separator, int32_t) {
   sWaveformTransferCursor& c = WaveformTransferCursor();
   sTransferRecord r;
-  if (!CurrentRecord(r, c.current, std::min(c.end, c.current + kTextChunkPoints - 1))) return 1;
+  int64_t recordPoints = 0;
+  if (!CurrentRecord(r, c.current, std::min(c.end, c.current + kTextChunkPoints - 1),
+                     &recordPoints))
+    return 1;
   const char* sep = separator ? "\n" : ",";
   const int64_t last = LastReadable(r, std::min(c.end, c.current + kTextChunkPoints - 1));
   uint8_t* out = *cursor;
@@ -235,7 +242,8 @@ int32_t ProduceText(uint8_t** cursor, uint32_t room, int32_t separator, int32_t)
     left -= static_cast<uint32_t>(value.size());
   }
   *cursor = out;
-  if (c.current <= c.end && c.current < r.points) return 0;
+  // A chunk ends where its fetch ended; the pass goes on to the end of the range or the record.
+  if (c.current <= c.end && c.current < recordPoints) return 0;
   if (r.pairs && !c.secondPass) {
     c.secondPass = true;
     c.current = c.firstSaved;

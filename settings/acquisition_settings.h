@@ -110,8 +110,8 @@ int32_t GetMaxMemoryDepth();
 // The shadows the horizontal apply fills before it applies them as stored values.
 void SetAcqShadowRate(float rate);
 void SetAcqShadowDepth(int32_t depth);
-// The acquisition display-mode code: 3 equivalent time; real time 1 peak detect, 2 high
-// resolution, 0 otherwise.
+// The acquisition display-mode code, the processing mode every acquired record carries: 3
+// equivalent time; real time 1 peak detect, 2 high resolution, 0 otherwise.
 int32_t GetAcqDisplayMode();
 
 // The processing flag each analog channel's filter is run with (algorithm of the processing

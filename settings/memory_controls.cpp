@@ -17,6 +17,7 @@
 #include "core/user_messages.h"
 #include "settings/channel_sets.h"
 #include "settings/control.h"
+#include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/digital_pods.h"
@@ -54,6 +55,18 @@ constexpr int32_t kPodSources[] = {11, 19, 27, 35};
 constexpr int32_t kPodModeText = 3;  // a pod shown in the mode that text exports list per pod
 
 constexpr int32_t kQueryCount = kMemCtlLastQuery - kMemCtlFirstQuery + 1;
+
+constexpr int32_t kHistogramSource = 52;
+constexpr int32_t kPod1Source = 11, kPod2Source = 19;
+constexpr sTransferSourceName kTransferSources[] = {
+    {"CHANnel1", 0},    {"CHANnel2", 1},       {"CHANnel3", 2},          {"CHANnel4", 3},
+    {"WMEMory1", 40},   {"WMEMory2", 41},      {"WMEMory3", 42},         {"WMEMory4", 43},
+    {"FUNCtion1", 48},  {"FUNCtion2", 49},     {"FUNCtion3", 50},        {"FUNCtion4", 51},
+    {"CLOCk", 44},      {"NOTUSED", 45},       {"MTRend", 46},           {"MSPectrum", 47},
+    {"HISTogram", kHistogramSource}, {"POD1", kPod1Source}, {"POD2", kPod2Source},
+    {"PODALL", kAllDigitalSource},
+};
+constexpr int32_t kTransferSourceCount = static_cast<int32_t>(std::size(kTransferSources));
 
 // Among the waveform transfer's controls: the two choices a client sets (data format and byte
 // order) and the values that are whole numbers (completion, count, points, X and Y reference).
@@ -93,6 +106,7 @@ struct sGroup {
   sOneOfNEntry offOn[2];
   sOneOfNEntry memories[kMemoryControlCount];
   sOneOfNEntry sources[kSaveSourceCount];
+  sOneOfNEntry transferSources[kTransferSourceCount];
   sOneOfNEntry ranges[2];
   std::vector<sControlValue> values;
   std::vector<sControl> controls;
@@ -292,7 +306,13 @@ uint16_t ApplyQueryValue(sControl* c, sControlRequest* r) {
 
 // ---- the group's handlers
 
-void OnGroupReset(int32_t) { FilesGroupNeighbours().ClearAllMemories(); }
+// A reset to defaults (a default setup, *RST): every setting of the group takes its default (the
+// memories' display and scales, the transfer's source, view, format and byte order among them),
+// then the memories are emptied.
+void OnGroupReset(int32_t group) {
+  ResetGroupDefaults(group, 0);
+  FilesGroupNeighbours().ClearAllMemories();
+}
 
 void OnGroupAfterInit(int32_t group) { FilesGroupAfterInit(group); }
 
@@ -352,6 +372,10 @@ void Build(sGroup& g, sSettingsBlock block) {
     g.memories[i] = sOneOfNEntry{i, 0, 0, nullptr, nullptr};
   for (int32_t i = 0; i < kSaveSourceCount; ++i)
     g.sources[i] = sOneOfNEntry{kSaveSourceIds[i], 0, 0, nullptr, nullptr};
+  for (int32_t i = 0; i < kTransferSourceCount; ++i) {
+    const sTransferSourceName& t = kTransferSources[i];
+    g.transferSources[i] = sOneOfNEntry{t.signal, 0, 0, &t.keyword, &t.keyword};
+  }
 
   struct sSpec {
     int32_t kind, id;
@@ -402,8 +426,8 @@ void Build(sGroup& g, sSettingsBlock block) {
                           &defaults->saveSource, &g.saveChoices, ValidateSaveSource),
                    nullptr, nullptr});
   specs.push_back({kControlOneOfN, kMemCtlTransferSource, 0,
-                   OneOfN(kSaveSourceCount, g.sources, &c.transferSource, &s.transferSource,
-                          &defaults->transferSource),
+                   OneOfN(kTransferSourceCount, g.transferSources, &c.transferSource,
+                          &s.transferSource, &defaults->transferSource),
                    nullptr, nullptr});
   specs.push_back({kControlOneOfN, kMemCtlTransferView, 0,
                    OneOfN(2, g.ranges, &c.transferView, &s.transferView, &defaults->transferView),
@@ -477,6 +501,8 @@ const sGroupTag* MemoryGroupDescriptor(sSettingsBlock block) {
 }
 
 sMemoryGroupRecord* MemoryGroupRecord() { return G().current; }
+
+std::span<const sTransferSourceName> TransferSourceNames() { return kTransferSources; }
 
 void SetMemoryControlsFromSignal(int32_t memory) {
   sGroup& g = G();

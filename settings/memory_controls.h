@@ -4,6 +4,7 @@
 // group's settings block, so setups carry it.
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "settings/control_groups.h"
 
@@ -51,6 +52,16 @@ struct sMemoryGroupRecord {
   int32_t storeRange;        // 26
   int32_t storeDestination;  // 50
 };
+
+// A source of the remote waveform transfer: its keyword in the command tables' mixed case (the
+// short form in capitals, "CHANnel1") and the signal it stands for (the digital pods: 11 POD1,
+// 19 POD2, 4 PODALL). The transfer source control (24) has one choice per source, named by its
+// keyword, in this order.
+struct sTransferSourceName {
+  const char* keyword;
+  int32_t signal;
+};
+std::span<const sTransferSourceName> TransferSourceNames();
 
 // The group's descriptor over its settings block (built once, at start-up).
 const sGroupTag* MemoryGroupDescriptor(sSettingsBlock block);

@@ -18,6 +18,7 @@
 #include "hardware/chips/ostrel_access.h"
 #include "hardware/memctl/memctl_mode_table.h"
 #include "hardware/memctl/quillon_util.h"
+#include "settings/acquisition_settings.h"
 #include "settings/display_switches.h"
 #include "signals/acq_record_words.h"
 #include "signals/hw_fetch.h"
@@ -254,11 +255,13 @@ void cHSAcqInnerLoop::MarkSignalAcquired(int32_t source, int32_t) {
     w.prbsSeed = seed != 0 ? seed : DrawAcquisitionId();
     w.secondSeed = chip->SecondSeed(OnPartner(source) ? 1 : 0);
   }
-  // The record carries the date and time it was acquired (the waveform preamble and files show it).
+  // The record carries the date and time it was acquired and the acquisition's processing mode
+  // (1 peak detect: its points are min/max pairs); the waveform preamble and files show both.
   if (cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr) {
     sTimeStamp now;
     GetTimeStamp(now);
     s->SetRecordStamp(now);
+    s->SetRecordWord(GetAcqDisplayMode());
   }
   if (!window_ || source < 0 || source >= kRecordGeometryGroups) return;
   const int32_t index = record_ && record_->windowSelector ? 1 : 0;

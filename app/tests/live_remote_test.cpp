@@ -303,4 +303,54 @@ TEST_F(LiveRemoteTest, WaveformDataAfterAStopIsTheRecordAMeasurementMeasures) {
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }
 
+// A record acquired in peak detect says so: its type is PDETect, the preamble's type code 10 and
+// acquisition mode 3, and WORD and ASCii data carry two codes per point; back in real time the
+// record is a normal one again, one code per point.
+TEST_F(LiveRemoteTest, APeakDetectRecordIsReportedAndSentAsOne) {
+  Vantor v({});
+  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+  SimControl sim(v);
+  ASSERT_TRUE(sim.Reached()) << v.ErrorText();
+  LanClient c(port, v);
+  ASSERT_TRUE(c.Connected()) << v.ErrorText();
+  const struct {
+    const char* mode;
+    const char* type;
+    const char* typeCode;
+    const char* acquisitionCode;
+    size_t codesPerPoint;
+  } cases[] = {{"PDET", "PDET", "10", "3", 2}, {"RTIM", "NORM", "7", "0", 1}};
+  for (const auto& k : cases) {
+    ASSERT_TRUE(c.Send(std::string(":ACQ:MODE ") + k.mode + ";:RUN;*OPC?\n"));
+    ASSERT_EQ(c.ReadLine(), "1");
+    ASSERT_TRUE(sim.WaitForRecords(sim.Records().completed + 2));
+    ASSERT_TRUE(c.Send(":STOP;*OPC?\n"));
+    ASSERT_EQ(c.ReadLine(), "1");
+    ASSERT_TRUE(c.Send(":WAV:SOUR CHAN1;:WAV:TYPE?\n"));
+    EXPECT_EQ(c.ReadLine(), k.type) << k.mode;
+    ASSERT_TRUE(c.Send(":WAV:PRE?\n"));
+    const std::string preamble = c.ReadLine();
+    std::vector<std::string> fields;
+    for (size_t at = 0; at != std::string::npos;) {
+      const size_t comma = preamble.find(',', at);
+      fields.push_back(preamble.substr(at, comma == std::string::npos ? comma : comma - at));
+      at = comma == std::string::npos ? comma : comma + 1;
+    }
+    ASSERT_GT(fields.size(), 18u) << preamble;
+    EXPECT_EQ(fields[1], k.typeCode) << preamble;
+    EXPECT_EQ(fields[18], k.acquisitionCode) << preamble;
+    const size_t points = std::stoul(fields[2]);
+    ASSERT_TRUE(c.Send(":WAV:FORM WORD;:WAV:DATA?\n"));
+    EXPECT_EQ(c.ReadBlock().size(), 2 * k.codesPerPoint * points) << k.mode;
+    // In ASCii the pairs' first members come in chunks over the whole record, then the second.
+    ASSERT_TRUE(c.Send(":WAV:FORM ASC;:WAV:DATA?\n"));
+    const std::string text = c.ReadLine();
+    EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), ',')) + 1,
+              k.codesPerPoint * points)
+        << k.mode;
+  }
+  v.Signal(SIGTERM);
+  EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+}
+
 }  // namespace

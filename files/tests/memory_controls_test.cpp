@@ -110,6 +110,32 @@ TEST_F(MemoryControlsTest, TheStoreControlFillsTheChosenMemoryAndItsControls) {
   EXPECT_EQ(m->GetAcquiredDataCount(), 0);
 }
 
+// A reset to defaults (the default setup behind *RST) empties the memories and puts every setting
+// of the group back: an emptied memory is no longer shown, its scale is the default one, and the
+// transfer reads channel 1 over the whole record as MSBFirst ASCii.
+TEST_F(MemoryControlsTest, AResetToDefaultsHidesTheEmptiedMemoriesAndPutsTheSettingsBack) {
+  Channel();
+  MemoryGroupRecord()->saveSource = kChannel1;
+  MemoryGroupRecord()->storeDestination = 1;
+  PressControlById(kGroup, kMemCtlStore);
+  ASSERT_EQ(GetControlInt(kGroup, kMemCtlDisplay + 1), 1);
+  constexpr int32_t kFormat = 32, kByteOrder = 28;
+  SetOneOfNById(kGroup, kMemCtlTransferSource, kFirstMemory + 1);
+  SetOneOfNById(kGroup, kMemCtlTransferView, 1);
+  SetOneOfNById(kGroup, kFormat, 2);
+  SetOneOfNById(kGroup, kByteOrder, 1);
+  ResetGroup(kGroup, 1);
+  const struct {
+    int32_t id, value;
+  } choices[] = {{kMemCtlDisplay + 1, 0},    {kMemCtlTransferSource, kChannel1},
+                 {kMemCtlTransferView, 0},   {kFormat, 0},
+                 {kByteOrder, 0},            {kMemCtlStoreRange, 1}};
+  for (const auto& c : choices) EXPECT_EQ(GetControlInt(kGroup, c.id), c.value) << c.id;
+  EXPECT_DOUBLE_EQ(D(kMemCtlVerticalScale + 1), 0.1);
+  EXPECT_DOUBLE_EQ(D(kMemCtlHorizontalScale + 1), 1e-6);
+  EXPECT_EQ(g_pSignalMgr->Signal(kFirstMemory + 1)->GetAcquiredDataCount(), 0);
+}
+
 TEST_F(MemoryControlsTest, AnEmptyMemoryStaysOffWithMessage41) {
   UpdateActiveMessages(0);
   SetControlIntById(kGroup, kMemCtlDisplay + 1, 1);

@@ -77,7 +77,7 @@ const sComputed kComputed[] = {
     {200, true, kFunction, 0, 9, kDoubleLimits}, {201, true, kFunction, 0, 8, kFloatLimits},
     {202, true, kFunction, 0, 7, kFloatLimits}, {203, true, kFunction, 0, 6, kFloatLimits},
     {204, true, kFunction, 0, 16, kChoices},
-    {551, true, kMemory, kMemoryGroup, 2, kChoices},
+    {551, true, kMemory, kMemoryGroup, 2, kChoices, kReplyBoolean},
     {552, true, kMemory, kMemoryGroup, 10, kDoubleLimits},
     {553, true, kMemory, kMemoryGroup, 6, kFloatLimits},
     {554, true, kMemory, kMemoryGroup, 18, kFloatLimits},

@@ -298,7 +298,11 @@ pxl_status QueryPreamble(sPxlParser* c, const sPxlCommand*, const char** reply) 
   AppendToReply(c, "\",\"");
   AppendToReply(c, FormatTime(stamp, text, sizeof text, true, true, true, true));
   AppendToReply(c, "\",\"");
-  AppendToReply(c, g_InstrumentInfo.GetModelName(false));
+  // The frame: the model that acquired the record (a loaded memory may come from another; no
+  // record, this one), and this instrument's serial number.
+  const char* model = cInstrumentInfo::ModelNameFromId(
+      s ? s->GetSourceModel(kContextCurrent) : g_InstrumentInfo.GetModelId());
+  AppendToReply(c, model ? model : "");
   AppendToReply(c, ":");
   AppendToReply(c, g_InstrumentInfo.GetSerialNumber());
   AppendToReply(c, "\",");

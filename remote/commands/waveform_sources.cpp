@@ -1,29 +1,17 @@
 #include "remote/commands/waveform_sources.h"
 
 #include "files/waveform_transfer.h"
+#include "settings/memory_controls.h"
 
 namespace {
 
 constexpr int32_t kHistogramSource = 52;
 
-// In the tables' mixed case: the short form in capitals, a number ending both forms.
-struct sSourceWord {
-  const char* keyword;
-  int32_t signal;
-};
-constexpr sSourceWord kSourceWords[] = {
-    {"CHANnel1", 0},   {"CHANnel2", 1},       {"CHANnel3", 2},       {"CHANnel4", 3},
-    {"WMEMory1", 40},  {"WMEMory2", 41},      {"WMEMory3", 42},      {"WMEMory4", 43},
-    {"FUNCtion1", 48}, {"FUNCtion2", 49},     {"FUNCtion3", 50},     {"FUNCtion4", 51},
-    {"CLOCk", 44},     {"NOTUSED", 45},       {"MTRend", 46},        {"MSPectrum", 47},
-    {"HISTogram", kHistogramSource}, {"POD1", kPod1Source}, {"POD2", kPod2Source}, {"PODALL", kPodAllSource},
-};
-
 }  // namespace
 
 std::string WaveformSourceChoices(bool withPods, bool withHistogram) {
   std::string list;
-  for (const sSourceWord& w : kSourceWords) {
+  for (const sTransferSourceName& w : TransferSourceNames()) {
     if (!withPods && IsPodSource(w.signal)) continue;
     if (!withHistogram && w.signal == kHistogramSource) continue;
     const std::string word = w.keyword;
@@ -49,7 +37,7 @@ std::string WaveformSourceChoices(bool withPods, bool withHistogram) {
 }
 
 const char* WaveformSourceKeyword(int32_t signal) {
-  for (const sSourceWord& w : kSourceWords)
+  for (const sTransferSourceName& w : TransferSourceNames())
     if (w.signal == signal) return w.keyword;
   return nullptr;
 }

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "remote/commands/tests/setting_commands_fixture.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
 #include "settings/memory_controls.h"
 #include "settings/tests/control_test_kit.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
 
 namespace {
 
@@ -92,6 +95,74 @@ TEST_F(WaveformCommands, PreambleWithoutDataHoldsEveryFieldWithPlaceholders) {
     EXPECT_NE(pre.find(",0.0E+00,0.0E+00,0,0.0E+00,0.0E+00,0,"), std::string::npos) << pre;
     EXPECT_EQ(std::count(pre.begin(), pre.end(), '"'), 6) << pre;
   }
+}
+
+// The preamble's fields, split at the commas (none of its quoted texts holds one).
+std::vector<std::string> Fields(const std::string& preamble) {
+  std::vector<std::string> fields;
+  size_t at = 0;
+  for (size_t comma; (comma = preamble.find(',', at)) != std::string::npos; at = comma + 1)
+    fields.push_back(preamble.substr(at, comma - at));
+  fields.push_back(preamble.substr(at));
+  return fields;
+}
+
+// The frame names the model that acquired the record (a memory loaded from a file keeps the
+// model of the instrument that wrote it), not the instrument answering: here model 21.
+TEST_F(WaveformCommands, PreambleFrameNamesTheModelTheRecordWasAcquiredOn) {
+  constexpr size_t kFrameField = 17;
+  const bool made = g_pSignalMgr == nullptr;
+  EnsureSignalMgr(sSignalMgrConfig());
+  cScopeSignal* channel = g_pSignalMgr->Signal(0);
+  ASSERT_NE(channel, nullptr);
+  const int32_t kept = channel->GetSourceModel(kContextCurrent);
+  const std::string serial = g_InstrumentInfo.GetSerialNumber();
+  const struct {
+    int32_t model;
+    const char* name;
+  } cases[] = {{22, "71254A"}, {25, cInstrumentInfo::ModelNameFromId(25)}, {99, ""}};
+  Internal(":WAV:SOUR CHAN1");
+  for (const auto& c : cases) {
+    channel->SetSourceModel(c.model, kContextCurrent);
+    const std::vector<std::string> fields = Fields(Ask(":WAV:PRE?"));
+    ASSERT_GT(fields.size(), kFrameField);
+    EXPECT_EQ(fields[kFrameField], "\"" + std::string(c.name) + ":" + serial + "\"") << c.model;
+  }
+  channel->SetSourceModel(kept, kContextCurrent);
+  if (made) DeleteSignalMgr();
+}
+
+// The limits of the source list what the source takes, by their keywords; a memory's display is
+// on or off.
+TEST_F(WaveformCommands, SourceAndMemoryDisplayLimitsListTheirChoices) {
+  const struct {
+    const char* query;
+    const char* reply;
+  } cases[] = {
+      {":WAV:SOUR:TESTLIMITS?",
+       "1,<enum>CHANnel1|CHANnel2|CHANnel3|CHANnel4|WMEMory1|WMEMory2|WMEMory3|WMEMory4|"
+       "FUNCtion1|FUNCtion2|FUNCtion3|FUNCtion4|CLOCk|NOTUSED|MTRend|MSPectrum|HISTogram|POD1|"
+       "POD2|PODALL"},
+      {":WMEM1:DISP:TESTLIMITS?", "1,<enum>0|1"},
+      {":WMEMORY4:DISPLAY:TESTLIMITS?", "1,<enum>0|1"},
+      {":WMEM2:TESTLIMITS?", "1,<enum>0|1"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Ask(c.query), c.reply) << c.query;
+    EXPECT_EQ(Error(), 0) << c.query;
+  }
+}
+
+// *RST puts the transfer settings back: a client that changed the byte order and the format
+// reads MSBFirst ASCii from channel 1 over the whole record again.
+TEST_F(WaveformCommands, ResetPutsTheTransferSettingsBack) {
+  Internal(":WAV:SOUR WMEM2;:WAV:VIEW MAIN;:WAV:FORM WORD;:WAV:BYT LSBF");
+  Settle();
+  ASSERT_EQ(Ask(":WAV:SOUR?;:WAV:VIEW?;:WAV:FORM?;:WAV:BYT?"), "WMEM2;MAIN;WORD;LSBF");
+  Internal("*RST");
+  Settle();
+  EXPECT_EQ(Ask(":WAV:SOUR?;:WAV:VIEW?;:WAV:FORM?;:WAV:BYT?"), "CHAN1;ALL;ASC;MSBF");
+  EXPECT_EQ(Error(), 0);
 }
 
 TEST_F(WaveformCommands, BandpassAnswersTheLowerLimitFirst) {
