@@ -24,6 +24,7 @@
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/quillon_regs.h"
 #include "settings/channel_groups.h"
+#include "core/instrument_info.h"
 #include "settings/channel_sets.h"
 #include "math/function_definitions.h"
 #include "settings/control_values.h"
@@ -58,6 +59,13 @@ class cAppRunControlNeighbours final : public cRunControlNeighbours {
     }
   }
   int32_t DeepStopOption() override { return g_CmdSwitches.deepStop; }
+  // Run and Single show the selected channels again: a digitize of listed sources keeps them
+  // selected with their display off.
+  void ReapplyDisplayed() override {
+    const sSignalSet selected = g_DisplayedChannels;
+    SetChannelsDisplayed(selected, 1);
+    if (g_InstrumentInfo.IsMixedSignal()) SetDigitalChannelsDisplayed(selected, 1);
+  }
   // The display board's driver learns whether the instrument runs or is stopped.
   void SendDeviceControl(uint32_t code) override {
     if (!g_hScopeDevice) return;

@@ -182,6 +182,14 @@ TEST_F(LiveChannelCommandsTest, LearnStringSingleAndAutoscaleOverTheSocketServer
   EXPECT_TRUE(sim.WaitUntilStill());
   EXPECT_EQ(sim.Records().completed, before + 1) << "one record";
 
+  // A digitize of channel 1 keeps it selected with its display off; Run shows it again, and a
+  // channel the user switched off stays off.
+  ASSERT_EQ(Ask(c, ":CHAN2:DISP OFF;:DIG CHAN1;*OPC?"), "1");
+  EXPECT_EQ(Ask(c, ":CHAN1:DISP?"), "0");
+  ASSERT_EQ(Ask(c, ":RUN;*OPC?"), "1");
+  EXPECT_EQ(Ask(c, ":CHAN1:DISP?"), "1");
+  EXPECT_EQ(Ask(c, ":CHAN2:DISP?"), "0");
+
   ASSERT_TRUE(c.Send(":FOO\n"));
   EXPECT_EQ(Ask(c, ":SYST:ERR?"), "-113,\"Undefined header\"");
   EXPECT_EQ(Ask(c, ":AUT?"), "1");
