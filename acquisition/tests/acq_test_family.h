@@ -70,8 +70,11 @@ class ScriptedStatus : public cAcqStatus {
  public:
   static constexpr double kPollSeconds = 1e-3;
   static constexpr double kNever = std::numeric_limits<double>::infinity();
-  // A run that never ends is stopped here, and the test fails on `watchdog`.
-  static constexpr double kWatchdogSeconds = 600;
+  // A run that never ends is stopped here, and the test fails on `watchdog`. The counter moves
+  // with every status read, so a run that rightly waits for a key polls through this bound as
+  // fast as the machine reads: it is set far beyond any test's own times (a slow, loaded machine
+  // read 600 s of it before the key arrived), and only a hung run reaches it.
+  static constexpr double kWatchdogSeconds = 1e5;
 
   explicit ScriptedStatus(Counter& counter) : counter_(counter) {}
 
