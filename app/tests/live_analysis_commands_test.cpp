@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 namespace {
 
 using vantor::testing::IsMeasuredNumber;
+using vantor::testing::SplitFields;
 using vantor::testing::LanClient;
 using vantor::testing::SimControl;
 using vantor::testing::Vantor;
@@ -24,28 +24,11 @@ constexpr double kFrequencyTolerance = 0.01;  // 1 %
 constexpr double kAmplitudeTolerance = 0.07;
 constexpr int kReadings = 3;
 
-std::vector<std::string> Split(const std::string& text, char at) {
-  std::vector<std::string> parts;
-  std::stringstream in(text);
-  std::string part;
-  while (std::getline(in, part, at)) parts.push_back(part);
-  return parts;
-}
-
 class LiveAnalysisCommandsTest : public vantor::testing::LiveSineScreenTest {
  protected:
-  static std::string Ask(LanClient& c, const std::string& query) {
-    return c.Send(query + "\n") ? c.ReadLine() : "";
-  }
   // The mean of a few readings of a measurement (NAN when one is not a value).
   static double Measured(LanClient& c, const std::string& query) {
-    double sum = 0;
-    for (int i = 0; i < kReadings; ++i) {
-      const std::string answer = Ask(c, query);
-      if (!IsMeasuredNumber(answer)) return NAN;
-      sum += std::stod(answer);
-    }
-    return sum / kReadings;
+    return LiveSineScreenTest::Measured(c, query, kReadings);
   }
   // The command errors queued (the instrument's own messages, such as the calibration reminder,
   // are passed over).
@@ -85,12 +68,12 @@ TEST_F(LiveAnalysisCommandsTest, FunctionsAndResultListsReadTheSine) {
 
   // Each placed measurement by its label, with its value.
   const std::vector<std::string> results =
-      Split(Ask(c, ":MEAS:VPP CHAN1;:MEAS:FREQ CHAN1;:MEAS:RES?"), ',');
+      SplitFields(Ask(c, ":MEAS:VPP CHAN1;:MEAS:FREQ CHAN1;:MEAS:RES?"), ',');
   EXPECT_NEAR(ValueOf(results, "Frequency(1)"), kFrequency, kFrequencyTolerance * kFrequency);
   EXPECT_NEAR(ValueOf(results, "V p-p(1)"), kAmplitude, kAmplitudeTolerance);
 
   // The summary's first value is the frequency, its eighth the peak-to-peak voltage.
-  const std::vector<std::string> all = Split(Ask(c, ":MEAS:ALL? CHAN1"), ';');
+  const std::vector<std::string> all = SplitFields(Ask(c, ":MEAS:ALL? CHAN1"), ';');
   ASSERT_EQ(all.size(), 18u);
   ASSERT_TRUE(IsMeasuredNumber(all[0])) << all[0];
   EXPECT_NEAR(std::stod(all[0]), kFrequency, kFrequencyTolerance * kFrequency);

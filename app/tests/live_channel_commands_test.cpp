@@ -83,18 +83,9 @@ class LiveChannelCommandsTest : public vantor::testing::LiveSineScreenTest {
     }
     return seen;
   }
-  static std::string Ask(LanClient& c, const std::string& query) {
-    return c.Send(query + "\n") ? c.ReadLine() : "";
-  }
   // The mean of a few readings of a measurement (NAN when one is not a value).
   static double Measured(LanClient& c, const std::string& query) {
-    double sum = 0;
-    for (int i = 0; i < kReadings; ++i) {
-      const std::string answer = Ask(c, query);
-      if (!IsMeasuredNumber(answer)) return NAN;
-      sum += std::stod(answer);
-    }
-    return sum / kReadings;
+    return LiveSineScreenTest::Measured(c, query, kReadings);
   }
 
 };

@@ -42,6 +42,7 @@ constexpr double kNoValue = 9.99999e37;
 constexpr int kRecordsAveraged = 8;
 
 using vantor::testing::IsMeasuredNumber;
+using vantor::testing::SplitFields;
 
 // A PyVISA session with the instrument: one Python process that sends each line it reads to the
 // instrument as a query and prints the answer (or "ERROR ..."). Every wait for an answer is
@@ -254,6 +255,15 @@ TEST_F(LiveRemoteTest, AMeasureNowBehindATimebaseChangeIsAnsweredWithAValue) {
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }
 
+// Sends `run` (which starts the acquisition), lets two records come and stops; false when a step
+// is not answered.
+bool RunThenStop(LanClient& c, SimControl& sim, const std::string& run) {
+  constexpr uint64_t kRecords = 2;
+  if (!c.Send(run + ";*OPC?\n") || c.ReadLine() != "1") return false;
+  if (!sim.WaitForRecords(sim.Records().completed + kRecords)) return false;
+  return c.Send(":STOP;*OPC?\n") && c.ReadLine() == "1";
+}
+
 // After a stop the acquisition memory may hold a later record than the one channel 1 shows (the
 // stop aborts the record the chips were writing); a measurement then takes one fresh record
 // first. The waveform data must be that same record: the WORD codes sent before ":MEAS:VPP?" are
@@ -266,11 +276,7 @@ TEST_F(LiveRemoteTest, WaveformDataAfterAStopIsTheRecordAMeasurementMeasures) {
   ASSERT_TRUE(sim.Reached()) << v.ErrorText();
   LanClient c(port, v);
   ASSERT_TRUE(c.Connected()) << v.ErrorText();
-  ASSERT_TRUE(c.Send(":RUN;*OPC?\n"));
-  ASSERT_EQ(c.ReadLine(), "1");
-  ASSERT_TRUE(sim.WaitForRecords(sim.Records().completed + 2));
-  ASSERT_TRUE(c.Send(":STOP;*OPC?\n"));
-  ASSERT_EQ(c.ReadLine(), "1");
+  ASSERT_TRUE(RunThenStop(c, sim, ":RUN"));
   ASSERT_TRUE(c.Send(":WAV:SOUR CHAN1;:WAV:FORM WORD;:WAV:BYT LSBF;:WAV:DATA?\n"));
   const std::string before = c.ReadBlock();
   ASSERT_GT(before.size(), 1000u);
@@ -282,12 +288,7 @@ TEST_F(LiveRemoteTest, WaveformDataAfterAStopIsTheRecordAMeasurementMeasures) {
   EXPECT_TRUE(before == after) << "the measurement took another record than the one sent";
   ASSERT_TRUE(c.Send(":WAV:PRE?\n"));
   const std::string preamble = c.ReadLine();
-  std::vector<std::string> fields;
-  for (size_t at = 0; at != std::string::npos;) {
-    const size_t comma = preamble.find(',', at);
-    fields.push_back(preamble.substr(at, comma == std::string::npos ? comma : comma - at));
-    at = comma == std::string::npos ? comma : comma + 1;
-  }
+  const std::vector<std::string> fields = SplitFields(preamble, ',');
   ASSERT_GT(fields.size(), 8u) << preamble;
   int lo = INT16_MAX, hi = INT16_MIN;
   for (size_t i = 0; i + 1 < after.size(); i += 2) {
@@ -321,21 +322,12 @@ TEST_F(LiveRemoteTest, APeakDetectRecordIsReportedAndSentAsOne) {
     size_t codesPerPoint;
   } cases[] = {{"PDET", "PDET", "10", "3", 2}, {"RTIM", "NORM", "7", "0", 1}};
   for (const auto& k : cases) {
-    ASSERT_TRUE(c.Send(std::string(":ACQ:MODE ") + k.mode + ";:RUN;*OPC?\n"));
-    ASSERT_EQ(c.ReadLine(), "1");
-    ASSERT_TRUE(sim.WaitForRecords(sim.Records().completed + 2));
-    ASSERT_TRUE(c.Send(":STOP;*OPC?\n"));
-    ASSERT_EQ(c.ReadLine(), "1");
+    ASSERT_TRUE(RunThenStop(c, sim, std::string(":ACQ:MODE ") + k.mode + ";:RUN"));
     ASSERT_TRUE(c.Send(":WAV:SOUR CHAN1;:WAV:TYPE?\n"));
     EXPECT_EQ(c.ReadLine(), k.type) << k.mode;
     ASSERT_TRUE(c.Send(":WAV:PRE?\n"));
     const std::string preamble = c.ReadLine();
-    std::vector<std::string> fields;
-    for (size_t at = 0; at != std::string::npos;) {
-      const size_t comma = preamble.find(',', at);
-      fields.push_back(preamble.substr(at, comma == std::string::npos ? comma : comma - at));
-      at = comma == std::string::npos ? comma : comma + 1;
-    }
+    const std::vector<std::string> fields = SplitFields(preamble, ',');
     ASSERT_GT(fields.size(), 18u) << preamble;
     EXPECT_EQ(fields[1], k.typeCode) << preamble;
     EXPECT_EQ(fields[18], k.acquisitionCode) << preamble;

@@ -4,7 +4,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <string>
 
 #include "app/tests/vantor_process.h"
 #include "testing/temp_root.h"
@@ -20,6 +22,21 @@ class LiveSineScreenTest : public TempRootTest {
     root.WriteFile("platform.conf", SimProfile(port) + "system.mouse_present = 0\n");
     root.WriteFile("sim/signals.conf", "ch1.kind = sine\nch1.freq = 1e3\nch1.vpp = 1\n"
                                        "ch1.noise = 0\nch1.jitter = 0\n");
+  }
+
+  // One query's answer line ("" when it could not be sent).
+  static std::string Ask(LanClient& c, const std::string& query) {
+    return c.Send(query + "\n") ? c.ReadLine() : "";
+  }
+  // The mean of `readings` readings of a measurement (NAN when one is not a value).
+  static double Measured(LanClient& c, const std::string& query, int readings) {
+    double sum = 0;
+    for (int i = 0; i < readings; ++i) {
+      const std::string answer = Ask(c, query);
+      if (!IsMeasuredNumber(answer)) return NAN;
+      sum += std::stod(answer);
+    }
+    return sum / readings;
   }
 
   int port = 0;

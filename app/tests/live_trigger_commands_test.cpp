@@ -17,12 +17,7 @@ using vantor::testing::Vantor;
 // Records that show the trigger works at a level.
 constexpr uint64_t kTriggeredRecords = 3;
 
-class LiveTriggerCommandsTest : public vantor::testing::LiveSineScreenTest {
- protected:
-  static std::string Ask(LanClient& c, const std::string& query) {
-    return c.Send(query + "\n") ? c.ReadLine() : "";
-  }
-};
+class LiveTriggerCommandsTest : public vantor::testing::LiveSineScreenTest {};
 
 TEST_F(LiveTriggerCommandsTest, TheLevelDecidesWhetherTheSineTriggers) {
   Vantor v({});

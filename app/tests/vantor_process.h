@@ -349,6 +349,19 @@ inline std::string SimProfile(int socketPort) {
          std::to_string(socketPort) + "\n";
 }
 
+// The fields of a reply between the separators `at`: empty fields inside are kept, a separator at
+// the end closes the last field.
+inline std::vector<std::string> SplitFields(const std::string& text, char at) {
+  std::vector<std::string> fields;
+  for (size_t from = 0; from < text.size();) {
+    const size_t end = text.find(at, from);
+    fields.push_back(text.substr(from, end == std::string::npos ? end : end - from));
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  return fields;
+}
+
 // A number as the measurement replies write it (mantissa, E, sign, at least two digits);
 // 9.99999E+37 when there is no value.
 inline bool IsMeasuredNumber(const std::string& text) {

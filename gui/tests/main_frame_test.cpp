@@ -640,15 +640,20 @@ TEST_F(Frame, LogOffWithWebControlUsersStopsTheVncServerWithItsArgumentsAsAList)
 
 namespace {
 
-TEST_F(Frame, ATimeChangeRefreshesTheClock) {
-  frame_->SetUiMode(UI_GRAPHICAL);
+// Sets the instrument's clock to hh:mm of 2 March 2026.
+bool SetClockTo(uint8_t hours, uint8_t minutes) {
   sTimeStamp at{};
-  at.hours = 14;
-  at.minutes = 25;
+  at.hours = hours;
+  at.minutes = minutes;
   at.day = 2;
   at.month = 3;
   at.years = 66;
-  ASSERT_EQ(SetSystemTimeFromStamp(at), 1);
+  return SetSystemTimeFromStamp(at) == 1;
+}
+
+TEST_F(Frame, ATimeChangeRefreshesTheClock) {
+  frame_->SetUiMode(UI_GRAPHICAL);
+  ASSERT_TRUE(SetClockTo(14, 25));
   ui::SendMessage(frame_->GetSafeHwnd(), WM_TIMECHANGE, 0, 0);
   const CScopeMenu* menu = frame_->GetMainMenu();
   const CScopeMenu::sItemRecord* clock = menu->Record(ClockRecordIndex());
@@ -664,17 +669,10 @@ TEST_F(Frame, ATimeChangeRefreshesTheClock) {
 // time it showed at start-up).
 TEST_F(Frame, TheMinuteTickRefreshesTheClock) {
   frame_->SetUiMode(UI_GRAPHICAL);
-  sTimeStamp at{};
-  at.hours = 9;
-  at.minutes = 41;
-  at.day = 2;
-  at.month = 3;
-  at.years = 66;
-  ASSERT_EQ(SetSystemTimeFromStamp(at), 1);
+  ASSERT_TRUE(SetClockTo(9, 41));
   ui::SendMessage(frame_->GetSafeHwnd(), WM_TIMECHANGE, 0, 0);
   // A minute later, with no time change told to the windows: the tick shows it.
-  at.minutes = 42;
-  ASSERT_EQ(SetSystemTimeFromStamp(at), 1);
+  ASSERT_TRUE(SetClockTo(9, 42));
   const CScopeMenu::sItemRecord* clock = frame_->GetMainMenu()->Record(ClockRecordIndex());
   ASSERT_NE(clock, nullptr);
   const std::string before = clock->text;
