@@ -22,6 +22,31 @@ bool g_redrawPending = false;
 int32_t g_mode = 0;
 
 bool HasCells(const sTextWin* w) { return w && !w->child && w->rowRecords; }
+
+// A child window keeps no cells, but it remembers what it drew, so that its pane draws it again
+// at every repaint. A cell it never drew, or cleared with plain blanks, shows what lies beneath.
+constexpr char kUndrawn = '\0';
+bool KeepsDrawing(const sTextWin* w) { return w && w->child && !w->ownCharacters.empty(); }
+size_t CellIndex(const sTextWin* w, int32_t row, int32_t column) {
+  return static_cast<size_t>(row) * static_cast<size_t>(w->columns + 1) +
+         static_cast<size_t>(column);
+}
+
+void RememberDrawn(sTextWin* w, int32_t row, int32_t column, const char* text, size_t n) {
+  if (!KeepsDrawing(w)) return;
+  const sTextWinState& s = *w->state;
+  const bool plainColours = s.attribute == 0 && s.background == 0;
+  for (size_t i = 0; i < n; ++i) {
+    const size_t at = CellIndex(w, row, column) + i;
+    w->ownCharacters[at] = plainColours && text[i] == kBlank ? kUndrawn : text[i];
+    w->ownAttributes[at] = s.attribute;
+    w->ownBackgrounds[at] = s.background;
+  }
+}
+
+void ForgetDrawn(sTextWin* w) {
+  if (KeepsDrawing(w)) std::fill(w->ownCharacters.begin(), w->ownCharacters.end(), kUndrawn);
+}
 bool ModeAllows(const sTextWin* w) { return (g_mode & w->mode) == w->mode; }
 bool Drawable(const sTextWin* w) {
   return w->state->state == kTextWinShown && !w->state->hold && ModeAllows(w);
@@ -52,9 +77,8 @@ void Erase(sTextWin* w) {
 }
 
 // Draws cells [first, last) of a row through `out`, in runs of one attribute and background.
-void DrawRun(sTextWin* w, cTextWinOutput& out, int32_t row, int32_t screenRow, int32_t first,
-             int32_t last) {
-  const sTextRow& r = w->rowRecords[row];
+void DrawCells(sTextWin* w, cTextWinOutput& out, const sTextRow& r, int32_t screenRow,
+               int32_t first, int32_t last) {
   int32_t c = first;
   while (c < last) {
     const uint8_t attr = r.attributes[c];
@@ -70,6 +94,11 @@ void DrawRun(sTextWin* w, cTextWinOutput& out, int32_t row, int32_t screenRow, i
                  (attr & kTextWinHighlight) != 0, w->font);
     c = e;
   }
+}
+
+void DrawRun(sTextWin* w, cTextWinOutput& out, int32_t row, int32_t screenRow, int32_t first,
+             int32_t last) {
+  DrawCells(w, out, w->rowRecords[row], screenRow, first, last);
 }
 
 void Redraw(sTextWin* w) {
@@ -157,6 +186,7 @@ void PrintTextWinAt(sTextWin* win, int32_t row, int32_t column, const char* text
     std::memcpy(r.characters + column, text, n);
     std::memset(r.attributes + column, s.attribute, n);
   }
+  RememberDrawn(win, row, column, text, n);
   if (!Drawable(win)) return;
   const int32_t sr = ScreenRow(win, row);
   if (sr < 0) return;
@@ -400,6 +430,7 @@ void HideTextWin(sTextWin* win) {
     RedrawTextWinChildren(win);
   }
   if (HasCells(win)) ClearTextWin(win);
+  ForgetDrawn(win);
   if (win->hideHook) win->hideHook(win);
   win->state->state = kTextWinHidden;
   g_redrawPending = true;
@@ -470,7 +501,33 @@ void RedrawTextWinChildren(sTextWin* win) {
   }
 }
 
+namespace {
+
+// What a child window drew: the runs of drawn cells of each row on screen.
+void DrawRemembered(sTextWin* w, cTextWinOutput& out) {
+  for (int32_t row = 0; row < w->rows; ++row) {
+    const int32_t sr = ScreenRow(w, row);
+    if (sr < 0) continue;
+    const size_t base = CellIndex(w, row, 0);
+    const sTextRow r{w->ownCharacters.data() + base, w->ownAttributes.data() + base,
+                     w->ownBackgrounds.data() + base};
+    int32_t c = 0;
+    while (c < w->columns) {
+      int32_t e = c;
+      while (e < w->columns && r.characters[e] != kUndrawn) ++e;
+      if (e > c) DrawCells(w, out, r, sr, c, e);
+      c = e + 1;
+    }
+  }
+}
+
+}  // namespace
+
 void DrawTextWin(sTextWin* win, cTextWinOutput& out) {
+  if (win && KeepsDrawing(win) && Drawable(win)) {
+    DrawRemembered(win, out);
+    return;
+  }
   if (!HasCells(win) || !Drawable(win)) return;
   const sTextWinState& s = *win->state;
   const int32_t from = win->fixedRows > 0 ? 0 : s.firstShown;

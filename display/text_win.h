@@ -101,7 +101,8 @@ struct sTextWin {
   // The rows in use and shown of a text panel's owner (text_panels.h).
   mutable std::mutex lock;
 
-  // Storage of the cells and records (InitTextWin lays the records over any buffers).
+  // Storage of the cells and records (InitTextWin lays the records over any buffers); a child
+  // window keeps here what it drew instead ('\0': a cell it has not drawn).
   std::vector<char> ownCharacters;
   std::vector<uint8_t> ownAttributes, ownBackgrounds;
   std::vector<sTextRow> ownRows;
@@ -207,7 +208,7 @@ void RefreshTopTextWin(sTextWin* win);
 void RefreshAllTextWins();
 void RedrawTextWinChildren(sTextWin* win);
 // Draws the window's rows that are on screen through `out` (nothing unless shown, not held and
-// allowed by the mode mask).
+// allowed by the mode mask); a child window draws again what it drew.
 void DrawTextWin(sTextWin* win, cTextWinOutput& out);
 // Every shown window through `out` (the pane's repaint).
 void PaintTextWins(cTextWinOutput& out);

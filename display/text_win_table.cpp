@@ -132,7 +132,12 @@ void Build() {
     const std::string_view name = s.name;
     if (name == "Text" || name == "Full debug") w.eraseHook = ErasePane;
     if (w.child) {
+      // A child draws without cells; it remembers what it drew for its pane's repaints.
       w.rowRecords = nullptr;
+      const size_t drawn = static_cast<size_t>(w.rows) * static_cast<size_t>(w.columns + 1);
+      w.ownCharacters.assign(drawn, '\0');
+      w.ownAttributes.assign(drawn, 0);
+      w.ownBackgrounds.assign(drawn, 0);
       continue;
     }
     const size_t cells = static_cast<size_t>(w.rows) * static_cast<size_t>(w.columns + 1);

@@ -52,6 +52,32 @@ TEST_F(TextWindows, TheTableAndTheStatusLine) {
   EXPECT_EQ(FindTextWin("Msg")->font, 0);
 }
 
+// The user's window keeps no cells, yet its pane repaints it: what it drew is drawn again, cells
+// cleared with plain blanks let the waveforms beneath show, and hiding it forgets it all.
+TEST_F(TextWindows, AChildWindowDrawsAgainWhatItDrew) {
+  sTextWin* user = FindTextWin("User");
+  ShowTextWin(user);
+  PrintTextWinAt(user, 2, 3, "hello");
+  ClearTextWinToEnd(user, 2, 8);
+  SetTextWinColor(user, 50);
+  PrintTextWinAt(user, 4, 0, "  ");
+  EXPECT_EQ(GetTextWinText(user, 2, 3), nullptr) << "a child has no cells to read";
+  drawn.clear();
+  cRecordingPanes repaint(&drawn);
+  PaintTextWins(repaint);
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(drawn[0].text, "hello");
+  EXPECT_EQ(drawn[0].x, 3 * 6 + 1);
+  EXPECT_EQ(drawn[0].y, 2 * 12);
+  EXPECT_EQ(drawn[1].text, "  ") << "coloured blanks are drawn";
+  EXPECT_EQ(drawn[1].colour, 50);
+  HideTextWin(user);
+  ShowTextWin(user);
+  drawn.clear();
+  PaintTextWins(repaint);
+  EXPECT_TRUE(drawn.empty());
+}
+
 TEST_F(TextWindows, PrintingAtTheLastColumnWritesOneCharacter) {
   sTextWin* msg = g_pStatusLine;
   ShowTextWin(msg);

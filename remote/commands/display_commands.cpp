@@ -272,8 +272,15 @@ pxl_status QueryColour(sPxlParser* c, const sPxlCommand* cmd, const char** reply
 // ---- the user text window
 
 // The user's text over the waveform area: a window without cells of its own that draws what is
-// written while it is shown.
+// written while it is shown, and draws it again when its pane repaints.
 sTextWin* UserText() { return FindTextWin("User"); }
+
+// Text sent for the screen shows: the window is shown before the first text is written to it.
+sTextWin* ShownUserText() {
+  sTextWin* win = UserText();
+  if (IsTextWinHidden(win)) ShowTextWin(win);
+  return win;
+}
 
 sTextLimits TextLimits() {
   const int32_t index = (IsOn(kGroupDisplay, kResultsShown) ? 1 : 0) +
@@ -328,7 +335,7 @@ void AfterWrite(sTextWin* win, const sTextLimits& limits) {
 }
 
 pxl_status WriteLine(sPxlParser*, const sPxlCommand* cmd, const char**) {
-  sTextWin* win = UserText();
+  sTextWin* win = ShownUserText();
   const sTextLimits limits = TextLimits();
   if (CursorBeyond(win, limits)) SetTextWinCursor(win, 0, GetTextWinCursorCol(win));
   WriteTextWinLine(win, PrintableText(ParamAt(cmd, 0)).c_str());
@@ -337,7 +344,7 @@ pxl_status WriteLine(sPxlParser*, const sPxlCommand* cmd, const char**) {
 }
 
 pxl_status WriteString(sPxlParser*, const sPxlCommand* cmd, const char**) {
-  sTextWin* win = UserText();
+  sTextWin* win = ShownUserText();
   const sTextLimits limits = TextLimits();
   if (CursorBeyond(win, limits)) return PXL_ERR_OUT_OF_RANGE;
   WriteTextWin(win, PrintableText(ParamAt(cmd, 0)).c_str());

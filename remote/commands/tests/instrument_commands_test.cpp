@@ -207,9 +207,10 @@ TEST_F(InstrumentCommands, UserTextWindowTakesLinesAndStringsAtTheCursor) {
   ASSERT_NE(user, nullptr);
   cDrawnText::drawn.clear();
   InstallTextWinNeighbours(std::make_unique<cDrawnText>());
-  ShowTextWin(user);
+  HideTextWin(user);
   Internal(":DISP:ROW 2;:DISP:COL 5;:DISP:STR \"ab\x01" "c\"");
   EXPECT_EQ(Error(), 0);
+  EXPECT_TRUE(IsTextWinShown(user)) << "text sent for the screen shows";
   EXPECT_EQ(Ask(":DISP:ROW?"), "2");
   EXPECT_EQ(Ask(":DISP:COL?"), "9");
   ASSERT_FALSE(cDrawnText::drawn.empty());
