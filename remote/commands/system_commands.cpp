@@ -259,11 +259,52 @@ void ShortenHelpHeader(std::string* header) {
     }
 }
 
+// The header syntax table: rows of a header (empty: every header), a suffix text and the keyword
+// lists that only some models offer. The syntax reply leaves out the keywords of the lists the
+// model lacks.
+struct sSyntaxRow {
+  const char* header;
+  const char* suffix;
+  const char* external;      // the external trigger input, where it is not a channel
+  const char* digital;       // digital channels
+  const char* buses;         // buses and pods
+  const char* upperChannels;  // channels 3 and 4
+};
+constexpr sSyntaxRow kSyntaxRows[] = {
+    {"", "", "EXT",
+     "DIG0|DIG1|DIG2|DIG3|DIG4|DIG5|DIG6|DIG7|DIG8|DIG9|DIG10|DIG11|DIG12|DIG13|DIG14|DIG15",
+     "BUS1|BUS2|POD1|POD2", "CHAN3|CHAN4"},
+};
+
+// The header, ";", then each row the model lacks something of: its header, "<", its suffix and
+// the lists it lacks separated by "|", and ">", the rows separated by ",".
+std::string SyntaxRequest(std::string header) {
+  std::string rows;
+  for (const sSyntaxRow& row : kSyntaxRows) {
+    std::string lists;
+    const auto lacks = [&](const char* list) {
+      if (!*list) return;
+      if (!lists.empty()) lists += '|';
+      lists += list;
+    };
+    if (!g_InstrumentInfo.HasExtTriggerChannel()) lacks(row.external);
+    if (!g_InstrumentInfo.IsMixedSignal()) {
+      lacks(row.digital);
+      lacks(row.buses);
+    }
+    if (!g_InstrumentInfo.IsFourChannel()) lacks(row.upperChannels);
+    if (lists.empty() && !*row.suffix) continue;
+    if (!rows.empty()) rows += ',';
+    rows += std::string(row.header) + "<" + row.suffix + lists + ">";
+  }
+  return header + ";" + rows;
+}
+
 pxl_status QuerySyntax(sPxlParser* c, const sPxlCommand* cmd, void* area) {
   std::string header = ParamText(ParamAt(cmd, 0));
   for (char& ch : header) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   ShortenHelpHeader(&header);
-  return StartHelpReply(c, static_cast<sPxlHelpReply*>(area), std::move(header));
+  return StartHelpReply(c, static_cast<sPxlHelpReply*>(area), SyntaxRequest(std::move(header)));
 }
 
 const sResponseDesc kHeaderListReply[] = {

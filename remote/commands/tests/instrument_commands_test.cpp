@@ -660,6 +660,30 @@ TEST_F(AttenuatorAndHardware, AvailableNamesTheItemsOfEachKind) {
   EXPECT_EQ(Ask(":AV? CHAN"), "");
 }
 
+// The syntax of a header names only the keywords the model offers.
+TEST_F(AttenuatorAndHardware, HeaderSyntaxLeavesOutTheKeywordsTheModelLacks) {
+  constexpr int32_t kMixedSignalModel = 17;
+  struct Case {
+    int32_t model;
+    bool external, digital, upperChannels;
+  } cases[] = {
+      {kVelmarModel, false, false, true},
+      {kTwoChannelModel, true, false, false},
+      {kMixedSignalModel, false, true, true},
+  };
+  for (const Case& c : cases) {
+    UseModel(c.model);
+    const std::string syntax = Ask(":SYST:HELP:SYNT? \":TRIG:EDGE:SOUR\"");
+    ASSERT_EQ(syntax.rfind("\":TRIGger:EDGE:SOURce CHANnel1|CHANnel2|", 0), 0u) << syntax;
+    EXPECT_EQ(syntax.find("EXTernal") != std::string::npos, c.external) << c.model;
+    EXPECT_EQ(syntax.find("DIGital0|") != std::string::npos, c.digital) << c.model;
+    EXPECT_EQ(syntax.find("CHANnel4") != std::string::npos, c.upperChannels) << c.model;
+    EXPECT_NE(syntax.find("LINE"), std::string::npos) << "keywords of every model stay";
+    const std::string blank = Ask(":SYST:HELP:SYNT? \":BLAN\"");
+    EXPECT_EQ(blank.find("POD1") != std::string::npos, c.digital) << c.model;
+  }
+}
+
 // Until the self-test framework names them, the installed inputs are the channel items.
 TEST_F(InstrumentCommands, AvailableChannelsAreTheInstalledInputsByDefault) {
   InstallInstrumentCommandNeighbours(nullptr);
