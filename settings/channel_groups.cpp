@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <vector>
 
 #include "acquisition/acq_loop.h"
@@ -885,6 +886,21 @@ sControl* const* GetChannelControlList(int32_t group) {
   if (n < 0 || n >= kChannelCount) return nullptr;
   EnsureBuilt();
   return ActiveChannel(n).list;
+}
+
+sControl* const* GetExtTrigControlList() {
+  static constexpr int32_t kOrder[] = {34, 9,  0,  14, 15, 13, 47, 3,  35, 4,  49, 5,  6,
+                                       17, 18, 19, 20, 21, 22, 7,  8,  1,  12, 26, 27, 28,
+                                       16, 29, 30, 31, 32, 2,  44, 45, 46, 36, 48};
+  static sControl* list[std::size(kOrder) + 1] = {};
+  EnsureBuilt();
+  const Channel& ext = ActiveChannel(kChannelCount - 1);
+  size_t k = 0;
+  for (const int32_t id : kOrder)
+    for (int32_t j = 0; ext.list[j]; ++j)
+      if (ext.list[j]->id == id) list[k++] = ext.list[j];
+  while (k < std::size(list)) list[k++] = nullptr;
+  return list;
 }
 
 cChannelFrontEndOps& ChannelFrontEndOps() { return FrontEnd(); }

@@ -21,6 +21,9 @@ sChannelSettings& ChannelDefaultsRecord();
 const sGroupTag* ChannelGroupDescriptor(int32_t n);
 // The null-terminated control list of a channel group (9-12), or null for any other group.
 sControl* const* GetChannelControlList(int32_t group);
+// The control list of the external trigger input (group 12 on two-channel models), in the order
+// its front end walks it: the 37 records the group holds of it, then null.
+sControl* const* GetExtTrigControlList();
 // Input code (coupling + 8 x impedance) of channel n.
 int32_t GetChannelInputCode(int32_t n);
 

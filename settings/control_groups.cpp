@@ -201,7 +201,8 @@ const StandIn kDisplay[] = {{0, kO, 2, nullptr}, {2, kO, 3, nullptr}, {3, kO, 55
 const StandIn kMeasureSetup[] = {{0, kM, 0, nullptr}};
 const StandIn kBoardService[] = {{4, kU, 0, nullptr}, {13, kO, 2, nullptr}, {27, kO, 2, nullptr},
     {97, kO, 4, "Ostrel Select"}, {108, kO, 10, "Ostrel NDEC"}, {111, kO, 4, nullptr},
-    {127, kO, 2, nullptr}, {128, kO, 2, "Sarrow Select"}};
+    {127, kO, 2, nullptr}, {128, kO, 2, "Sarrow Select"},
+    {157, kF, 0, "TemperatureSenseValue"}, {163, kF, 0, "TestADCValue"}};
 const StandIn kMemCtlDebug[] = {{7, kO, 2, nullptr}, {90, kO, 2, nullptr}, {91, kO, 2, nullptr},
     {97, kO, 2, nullptr}};
 // clang-format on

@@ -50,6 +50,13 @@ TEST_F(TextWindows, TheTableAndTheStatusLine) {
   for (sTextWin* w : g_TextPanels) EXPECT_STRNE(w->name, "DSP Normalization");
   EXPECT_EQ(FindTextWin("Text")->font, 1);
   EXPECT_EQ(FindTextWin("Msg")->font, 0);
+  // Every window starts with no row marked in a set of 128 rows.
+  for (const char* name : {"User", "Status area", "Waveform area", "Measurement area", "Text",
+                           "Full debug", "Msg", "Scales", "DSP Normalization", "Logic"}) {
+    const sSignalSet& rows = FindTextWin(name)->state->rowSet;
+    EXPECT_TRUE(rows.IsEmpty()) << name;
+    EXPECT_EQ(rows.highest, 127u) << name;
+  }
 }
 
 // The user's window keeps no cells, yet its pane repaints it: what it drew is drawn again, cells

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include <string>
@@ -566,6 +567,19 @@ TEST_F(ExternalTriggerList, GroupTwelveTakesTheExternalTriggerList) {
   EXPECT_STREQ(*hw->name, "Ext Trig Set HW Level");
   EXPECT_EQ(FindControl(11, kChExtTrigRange), nullptr);
   EXPECT_EQ(FindControl(12, kChDisplayToggle)->notify, nullptr);
+}
+
+TEST_F(ExternalTriggerList, ItsFrontEndWalksTheInputsControlsInItsOwnOrder) {
+  const int32_t order[] = {34, 9,  0,  14, 15, 13, 47, 3,  35, 4,  49, 5,  6,  17, 18, 19, 20, 21, 22,
+                           7,  8,  1,  12, 26, 27, 28, 16, 29, 30, 31, 32, 2,  44, 45, 46, 36, 48};
+  sControl* const* list = GetExtTrigControlList();
+  for (size_t i = 0; i < std::size(order); ++i) {
+    ASSERT_NE(list[i], nullptr) << i;
+    EXPECT_EQ(list[i]->group, 12);
+    EXPECT_EQ(list[i]->id, order[i]) << i;
+  }
+  EXPECT_EQ(list[std::size(order)], nullptr);
+  EXPECT_STREQ(*list[11]->name, "Ext Trig Set HW Offset");
 }
 
 TEST_F(ExternalTriggerList, TheRangeStepsThroughTheThreeRanges) {

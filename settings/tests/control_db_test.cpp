@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -302,6 +303,16 @@ TEST_F(ControlDb, StartUpFillsOfTheStandIns) {
   // 35/42 allows only 0 and 3: 2 falls back to the default.
   EXPECT_EQ(SetControlIntById(kGroupMeasureSetup, 42, 2, kReqNoMessage), kResultSetToDefault);
   EXPECT_EQ(GetControlInt(kGroupMeasureSetup, 42), 3);
+  // The board's service readings take any finite value.
+  for (const int32_t id : {157, 163}) {
+    const sControl* reading = FindControl(kGroupBoardService, id);
+    ASSERT_NE(reading, nullptr) << id;
+    double limits[3];
+    GetContinuousLimits(reading, limits);
+    EXPECT_EQ(limits[0], -static_cast<double>(FLT_MAX)) << id;
+    EXPECT_EQ(limits[1], static_cast<double>(FLT_MAX)) << id;
+  }
+  EXPECT_STREQ(*FindControl(kGroupBoardService, 157)->name, "TemperatureSenseValue");
 }
 
 TEST_F(ControlDb, MaskAndSerialSwitches) {
