@@ -10,3 +10,8 @@ std::unique_ptr<cDataStrategy> cAcqSignalNeighbours::CreateDataStrategy(int32_t 
 void cAcqSignalNeighbours::RequestStop() {
   if (g_pAcqStatus) g_pAcqStatus->SetStopRequest(1);
 }
+
+int32_t cAcqSignalNeighbours::FixedDigitalDepth() {
+  return g_pAcqIF ? g_pAcqIF->GetFixedDigitalDepth()
+                  : cAcquisitionNeighbours::FixedDigitalDepth();
+}

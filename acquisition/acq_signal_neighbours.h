@@ -11,4 +11,5 @@ class cAcqSignalNeighbours final : public cAcquisitionNeighbours {
  public:
   std::unique_ptr<cDataStrategy> CreateDataStrategy(int32_t hardware) override;
   void RequestStop() override;
+  int32_t FixedDigitalDepth() override;
 };

@@ -16,6 +16,10 @@ class cAcquisitionNeighbours {
   virtual std::unique_ptr<cDataStrategy> CreateDataStrategy(int32_t hardware);
   // Asks the acquisition to stop before its next cycle.
   virtual void RequestStop() {}
+  // The fixed digital depth of the acquisition interface: the most points a function signal
+  // keeps a copy of in its own source slots.
+  static constexpr int32_t kDefaultFixedDigitalDepth = 8192;
+  virtual int32_t FixedDigitalDepth() { return kDefaultFixedDigitalDepth; }
 };
 cAcquisitionNeighbours& AcquisitionNeighbours();                                  // never null
 void InstallAcquisitionNeighbours(std::unique_ptr<cAcquisitionNeighbours> impl);  // null: defaults

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "signals/acquisition_neighbours.h"
 #include "signals/data_format.h"
+#include "signals/signal_buffer_mgr.h"
 
 namespace {
 
 constexpr uint32_t kFlagRunLimited = 0x20;
 constexpr uint32_t kFlagCopyCleared = 0x800;
 constexpr int32_t kVersusKind = 4;
+constexpr int32_t kWideSampleFormat = kFmtFirstAndChanged;  // 4 bytes a point; others 2
+constexpr int32_t kSourceDataType = 3;
 
 }  // namespace
 
@@ -57,5 +61,25 @@ void cFuncBaseSignal::CopyData(cScopeSignal& source, int32_t maximum) {
     } else {
       std::memcpy(at, &code, 4);
     }
+  }
+}
+
+void cFunctionSignal::StoreSourceDescriptor(const sSignalDataDesc* desc, int32_t slot,
+                                            void* buffer) {
+  if (desc == nullptr || slot < 0 || slot >= kSourceSlotCount) return;
+  sSourceSlot& s = slots_[slot];
+  s.desc = *desc;
+  if (desc->count > 0 && desc->data != nullptr &&
+      desc->count <= AcquisitionNeighbours().FixedDigitalDepth()) {
+    const size_t bytes = static_cast<size_t>(desc->count) *
+                         (desc->format == kWideSampleFormat ? sizeof(uint32_t) : sizeof(uint16_t));
+    s.samples.assign(static_cast<const uint8_t*>(desc->data),
+                     static_cast<const uint8_t*>(desc->data) + bytes);
+    s.desc.data = s.samples.data();
+    s.desc.count = static_cast<int32_t>(bytes);
+  }
+  if (cSignalBufferMgr* manager = GetBufferMgr()) {
+    manager->SetOwner(this);
+    manager->SetTypedBuffer(static_cast<uint8_t*>(buffer), s.desc.count, kSourceDataType);
   }
 }

@@ -5,6 +5,7 @@
 // cMathNeighbours (signals/math_neighbours.h).
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "signals/derived_signal.h"
 #include "signals/signal_buffer_mgr.h"
@@ -24,6 +25,22 @@ class cFunctionSignal : public cFuncBaseSignal {
   cFunctionSignal(int32_t id, int32_t index, const sSignalTemplate& st, const sAxisTemplate& h,
                   const sAxisTemplate& v, cBaseFilter* filter)
       : cFuncBaseSignal(id, index, 3, st, h, v, 0, filter) {}
+
+  // The sources an operator gathers, one a slot: each slot keeps the source's descriptor and,
+  // when the source holds no more points than the acquisition's fixed digital depth, a copy of
+  // its samples (the stored descriptor then points at the copy and counts its bytes). The
+  // caller's buffer becomes the signal's data of type 3, as large as the stored count. A slot
+  // outside 0-5 or a null descriptor changes nothing.
+  static constexpr int32_t kSourceSlotCount = 6;
+  void StoreSourceDescriptor(const sSignalDataDesc* desc, int32_t slot, void* buffer);
+  const sSignalDataDesc& SourceSlot(int32_t slot) const { return slots_[slot].desc; }
+
+ private:
+  struct sSourceSlot {
+    sSignalDataDesc desc;
+    std::vector<uint8_t> samples;
+  };
+  sSourceSlot slots_[kSourceSlotCount];
 };
 
 class cHistogramSignal : public cFuncBaseSignal {

@@ -30,6 +30,7 @@ TEST(AcqSignalNeighbours, AnswerThroughTheFamilyObjectsWhileTheyExist) {
   // Before the family's objects are made: no strategy, and a stop request goes nowhere.
   EXPECT_EQ(answers.CreateDataStrategy(1), nullptr);
   answers.RequestStop();
+  EXPECT_EQ(answers.FixedDigitalDepth(), cAcquisitionNeighbours::kDefaultFixedDigitalDepth);
 
   cAcqIF acq;
   fake::MemoryAcqStatus status;

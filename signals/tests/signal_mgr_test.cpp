@@ -4,11 +4,15 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "signals/acquisition_neighbours.h"
+#include "signals/data_desc.h"
 #include "signals/display_settings.h"
 #include "signals/function_signal.h"
 #include "signals/math_neighbours.h"
@@ -171,6 +175,46 @@ TEST_F(SignalMgrTest, BuffersComeFromTheInstallerAndOneSharedDigitalManager) {
   // The serial trigger reads its own block.
   EXPECT_EQ(g_pSignalMgr->Signal(55)->GetBufferMgr()->GetTypedBuffer(2), inst->Region(0, 55));
   EXPECT_NE(inst->Region(0, 55), nullptr);
+}
+
+// A function's source slots copy what fits in the fixed digital depth and point at the source
+// otherwise; the caller's buffer becomes the function's data of type 3.
+TEST_F(SignalMgrTest, AFunctionStoresItsSourcesInItsSlots) {
+  EnsureSignalMgr(sSignalMgrConfig());
+  auto* f = dynamic_cast<cFunctionSignal*>(g_pSignalMgr->Signal(44));
+  ASSERT_NE(f, nullptr);
+  const int32_t depth = AcquisitionNeighbours().FixedDigitalDepth();
+  std::vector<uint32_t> source(static_cast<size_t>(depth) + 1, 0x12345678u);
+  uint8_t buffer[16] = {};
+  struct Case {
+    int32_t count, format;
+    bool copied;
+    int32_t storedCount;
+  } cases[] = {
+      {depth, kFmtFirstAndChanged, true, depth * 4},
+      {depth, kFmtRawSamples, true, depth * 2},
+      {depth + 1, kFmtFirstAndChanged, false, depth + 1},
+  };
+  for (const Case& c : cases) {
+    sSignalDataDesc d;
+    d.count = c.count;
+    d.format = c.format;
+    d.data = source.data();
+    f->StoreSourceDescriptor(&d, 5, buffer);
+    const sSignalDataDesc& stored = f->SourceSlot(5);
+    EXPECT_EQ(stored.data != source.data(), c.copied) << c.count;
+    EXPECT_EQ(stored.count, c.storedCount) << c.count;
+    if (c.copied) EXPECT_EQ(std::memcmp(stored.data, source.data(), 8), 0);
+    cSignalBufferMgr* m = f->GetBufferMgr();
+    EXPECT_EQ(m->GetTypedBuffer(3), buffer);
+    EXPECT_EQ(m->GetTypedCapacity(3), c.storedCount);
+    EXPECT_EQ(m->Owner(), f);
+  }
+  sSignalDataDesc d;
+  d.count = 7;
+  f->StoreSourceDescriptor(&d, 6, buffer);
+  f->StoreSourceDescriptor(nullptr, 0, buffer);
+  EXPECT_NE(f->SourceSlot(5).count, 7) << "a slot outside 0-5 changes nothing";
 }
 
 TEST_F(SignalMgrTest, TimebaseAccessorsWorkOnTheSharedIncomingCells) {
