@@ -406,6 +406,8 @@ sSettingsBlock GetGroupSettingsBlock(int32_t group) {
             reinterpret_cast<uint8_t*>(&ChannelDefaultsRecord()),
             static_cast<uint16_t>(sizeof(sChannelSettings))};
   }
+  if (group >= PodGroup(0) && group < PodGroup(kPodCount))
+    return PodSettingsBlock(group - PodGroup(0));
   if (group == kGroupDigital)
     return {reinterpret_cast<uint8_t*>(&g_DigitalRecord), reinterpret_cast<uint8_t*>(&g_DigitalShadow),
             reinterpret_cast<uint8_t*>(&g_DigitalDefaults), static_cast<uint16_t>(sizeof(sDigitalRecord))};

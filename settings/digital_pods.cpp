@@ -1,6 +1,9 @@
 #include "settings/digital_pods.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -28,28 +31,43 @@ constexpr float kPresets[N_THRESH_MODES] = {1.4f, 2.5f, 1.65f, 1.25f, -1.3f, 3.7
 const char* const kModeNames[N_THRESH_MODES] = {"TTL", "5.0V CMOS", "3.3V CMOS", "2.5V CMOS",
                                                 "ECL", "PECL", "User"};
 
-struct PodStore {
-  int32_t cur[75] = {}, shadow[75] = {}, def[75] = {};
-  float threshold = 1.4f, thresholdShadow = 1.4f, thresholdDefault = 1.4f;
-  char labels[8][3][16] = {};
+// The shared set of the seven threshold modes and the threshold's limits.
+constexpr sLimitsFloat kThresholdLimits{-8.0f, 8.0f, 0.01f, 0.1f, 0.1f};
+constexpr int32_t kLabelFocusGroup = 24, kLabelFocusId = 24;
+constexpr int32_t kLowestPosition = 0, kHighestPosition = 18;
+
+// A link target: a control of another group.
+struct LinkTarget {
+  int32_t group, id;
 };
+// clang-format off
+// The bit states' followers, and the bus memberships'.
+constexpr LinkTarget kBitStateLinks[] = {{43, 9}, {43, 10}, {13, 27}, {13, 1}, {13, 28}, {20, 2},
+    {20, 3}, {35, 138}, {35, 136}, {35, 137}, {35, 139}, {25, 23}};
+constexpr LinkTarget kBusMemberLinks[] = {{43, 9}, {43, 10}, {13, 27}, {13, 1}, {13, 28}, {20, 2},
+    {20, 3}, {43, 11}, {3, 52}, {3, 53}};
+constexpr LinkTarget kPositionLinks[] = {{13, 28}};
+constexpr LinkTarget kBitPositionLinks[] = {{43, 9}};
+// clang-format on
+
+sPodSettings g_current[kPodCount], g_shadow[kPodCount], g_defaults[kPodCount];
 
 struct Storage {
-  PodStore pods[kPodCount];
   std::deque<sControl> controls;
   std::deque<sControlValue> values;
   std::deque<std::string> nameText;
   std::deque<const char*> names;
   std::deque<sSignalSet> allowed;
-  std::deque<sLimitsInt> limitsI;
-  sLimitsFloat thresholdLimits{-8.0f, 8.0f, 0.01f, 0.1f, 0.1f};
+  sLimitsInt positionLimits{kLowestPosition, kHighestPosition, 1, 1};
+  sLimitsFloat thresholdLimits[kPodCount] = {};
+  sSignalSet modeChoices{N_THRESH_MODES, N_THRESH_MODES};
+  std::deque<std::vector<sControl*>> links;
   sOneOfNEntry stateEntries[4] = {{0, 0, 0, nullptr, nullptr},
                                   {1, 0, 0, nullptr, nullptr},
                                   {2, 0, 0, nullptr, nullptr},
                                   {3, 0, 0, nullptr, nullptr}};
   sOneOfNEntry modeEntries[N_THRESH_MODES] = {};
   std::vector<sControl*> lists[kPodCount];
-  std::vector<sControl*> podLinks[kPodCount];
   sGroupTag descriptors[kPodCount][5] = {};
   bool built = false;
 };
@@ -59,18 +77,17 @@ Storage& S() {
   return s;
 }
 
-int32_t PodOf(const sControl* c) { return c->group - 14; }
+int32_t PodOf(const sControl* c) { return c->group - kGroupFirstPod; }
 int32_t DigitalDisplayOn() {
   return FindControl(kGroupDigital, 0) && GetControlInt(kGroupDigital, 0) == 1;
 }
+bool IsBitState(int32_t id) { return id >= kPodFirstChannelState && id < kPodFirstChannelState + kPodBits; }
 
 // Whether the item enclosing a state control is on.
 bool EnclosingOn(const sControl* c) {
-  const PodStore& p = S().pods[PodOf(c)];
   if (c->id == kPodState) return DigitalDisplayOn() != 0;
-  if (c->id >= kPodFirstChannelState && c->id < kPodFirstChannelState + 8)
-    return p.cur[kPodState] == 3;
-  const int32_t bus = (c->id - kPodFirstBusMember) / 8;
+  if (IsBitState(c->id)) return g_current[PodOf(c)].state == 3;
+  const int32_t bus = (c->id - kPodFirstBusMember) / kPodBits;
   return FindControl(kGroupDigital, 2 + bus) && GetControlInt(kGroupDigital, 2 + bus) == 3;
 }
 
@@ -87,18 +104,30 @@ void ValidateState(sControl* c, sControlRequest* r) {
     *stored = (*stored & 1) ? *stored - 1 : *stored + 1;
 }
 
+// Every threshold mode is always allowed: the shared set of all seven.
+void CopyThresholdModeChoices(sControl* c, sControlRequest*) {
+  sSignalSet* allowed = c->value->oneofn.allowed;
+  if (allowed && allowed != &S().modeChoices) *allowed = S().modeChoices;
+}
+
+// The threshold's limits come into force when the settings model first asks for them.
+void ResetPodThresholdLimits(sControl* c, sControlRequest*) {
+  *static_cast<sLimitsFloat*>(c->value->continuous.limits) = kThresholdLimits;
+}
+
 void NotifyPodState(sControl*, uint32_t) { DigitalNeighbours().SetSignalLabelsShown(0); }
 
+// A logic family sets the threshold to its level (the integer setter carries the float's bits);
+// the threshold's own notify then programs the DAC.
 void NotifyThresholdMode(sControl* c, uint32_t) {
   PauseAcquisition();
   const int32_t mode = *c->value->oneofn.current;
-  if (mode != THRESH_MODE_VAR) {
-    sControl* value = FindControl(c->group, kPodThresholdValue);
-    if (!value) return;
-    sControlRequest r{};
-    r.value.f = ThresholdPresetLevel(mode);
-    SetControl(value, &r);
-  }
+  if (mode < 0 || mode >= THRESH_MODE_VAR) return;
+  sControl* threshold = FindControl(c->group, kPodThresholdValue);
+  if (!threshold) return;
+  sControlRequest r{};
+  r.value.f = ThresholdPresetLevel(mode);
+  SetControl(threshold, &r);
 }
 
 void NotifyThresholdValue(sControl* c, uint32_t) {
@@ -118,7 +147,7 @@ void NotifyChannelState(sControl* c, uint32_t) {
   const int32_t pod = PodOf(c);
   const int32_t signal = 4 + 8 * pod + c->id - kPodFirstChannelState;
   const bool show =
-      DigitalDisplayOn() && S().pods[pod].cur[kPodState] == 3 && *c->value->oneofn.current == 3;
+      DigitalDisplayOn() && g_current[pod].state == 3 && *c->value->oneofn.current == 3;
   if (show) {
     if (FindControl(kGroupDigital, 1)) SetControlValueById(kGroupDigital, 1, signal);
     if (g_InstalledChannels.Contains(signal)) {
@@ -174,15 +203,14 @@ void NotifyGeometry(sControl* c, uint32_t) {
   ApplyDigitalGeometry(4 + 8 * PodOf(c) + c->id - kPodFirstGeometry);
 }
 
-std::string PodName(int32_t pod, const char* rest) {
-  char text[48];
-  std::snprintf(text, sizeof text, "Pod %d %s", pod + 1, rest);
-  return text;
+std::string PodName(int32_t pod, const std::string& rest) {
+  return "Pod " + std::to_string(pod + 1) + " " + rest;
 }
+std::string BitName(int32_t bit) { return "D" + std::to_string(bit); }
 
 sControl* Add(int32_t pod, sControl c, const std::string& name) {
   Storage& st = S();
-  c.group = 14 + pod;
+  c.group = kGroupFirstPod + pod;
   if (!name.empty()) {
     const std::string& t = st.nameText.emplace_back(name);
     c.name = &st.names.emplace_back(t.c_str());
@@ -192,32 +220,91 @@ sControl* Add(int32_t pod, sControl c, const std::string& name) {
   return p;
 }
 
-sControl* AddState(int32_t pod, int32_t id, int32_t def, const std::string& name,
-                   ControlNotifyFn notify) {
+// The cell of an integer setting in each of a pod's three records.
+struct Cells {
+  int32_t *current, *shadow, *defaults;
+};
+template <typename Field>
+Cells CellsOf(int32_t pod, Field field) {
+  return {field(g_current[pod]), field(g_shadow[pod]), field(g_defaults[pod])};
+}
+
+sControl* AddState(int32_t pod, int32_t id, const Cells& cells, sSignalSet* allowed, uint32_t flags,
+                   const std::string& name, ControlNotifyFn notify) {
   Storage& st = S();
-  PodStore& ps = st.pods[pod];
-  ps.cur[id] = ps.shadow[id] = ps.def[id] = def;
-  sSignalSet* allowed = &st.allowed.emplace_back(4, 4);
   sControlValue* v = &st.values.emplace_back(sOneOfNValue{
-      4, 0, 0, &ps.cur[id], &ps.def[id], st.stateEntries, allowed, ValidateState, &ps.shadow[id]});
-  return Add(pod, sControl{kControlOneOfN, kCtlPreValidate, 0, id, nullptr, v, notify, nullptr, 0,
-                           nullptr},
+      4, 0, 0, cells.current, cells.defaults, st.stateEntries, allowed, ValidateState, cells.shadow});
+  return Add(pod, sControl{kControlOneOfN, flags, 0, id, nullptr, v, notify, nullptr, 0, nullptr},
              name);
 }
 
-sControl* AddPosition(int32_t pod, int32_t id, int32_t def, const std::string& name) {
+sControl* AddPosition(int32_t pod, int32_t id, const Cells& cells, const std::string& name,
+                      ControlNotifyFn notify) {
   Storage& st = S();
-  PodStore& ps = st.pods[pod];
-  ps.cur[id] = ps.shadow[id] = ps.def[id] = def;
-  sLimitsInt* lim = &st.limitsI.emplace_back(sLimitsInt{0, 18, 1, 1});
   sControlValue* v = &st.values.emplace_back(sContinuousValue{
-      kSubtypeInt, 0, 4, 0, nullptr, lim, nullptr, &ps.cur[id], &ps.def[id], &ps.shadow[id],
-      nullptr, nullptr});
-  return Add(pod, sControl{kControlContinuous, 0, 0, id, nullptr, v, nullptr, nullptr, 0, nullptr},
+      kSubtypeInt, 1, 4, kValInvertSteps, nullptr, &st.positionLimits, nullptr, cells.current, cells.defaults,
+      cells.shadow, nullptr, nullptr});
+  return Add(pod, sControl{kControlContinuous, 0, 0, id, nullptr, v, notify, nullptr, 0, nullptr},
              name);
 }
 
-void AfterInit(int32_t) {}
+// The pod's factory settings: pods 1 and 2 on, their bits in buses 1 and 2; positions from 16
+// (pods 1 and 3) or 8 (pods 2 and 4) down; labels D0 to D31.
+void FillDefaults(int32_t pod, sPodSettings& d) {
+  d = sPodSettings{};
+  const int32_t on = pod < 2 ? 2 : 0;
+  const int32_t top = pod % 2 == 0 ? 16 : 8;
+  d.state = on;
+  d.thresholdMode = THRESH_MODE_TTL;
+  d.threshold = ThresholdPresetLevel(THRESH_MODE_TTL);
+  for (int32_t k = 0; k < kPodBits; ++k) {
+    d.bitState[k] = on;
+    d.position[k] = d.serialPosition[k] = top - k;
+    std::snprintf(d.label[k], kPodLabelSize, "D%d", static_cast<int>(kPodBits * pod + k));
+    for (int32_t bus = 0; bus < kPodBuses; ++bus) d.busMember[bus][k] = bus == pod && pod < 2 ? 2 : 0;
+  }
+}
+
+template <size_t N>
+std::vector<sControl*>* Links(const LinkTarget (&targets)[N], sControl* first = nullptr) {
+  std::vector<sControl*>& list = S().links.emplace_back();
+  if (first) list.push_back(first);
+  for (const LinkTarget& t : targets)
+    if (sControl* c = FindControl(t.group, t.id)) list.push_back(c);
+  list.push_back(nullptr);
+  return &list;
+}
+
+// The followers of each control, against the controls of the other groups that exist now.
+void AfterInit(int32_t group) {
+  const int32_t pod = group - kGroupFirstPod;
+  if (pod < 0 || pod >= kPodCount) return;
+  for (sControl* c : S().lists[pod]) {
+    if (!c) break;
+    std::vector<sControl*>* list = nullptr;
+    if (c->id == kPodState) {
+      list = &S().links.emplace_back();
+      for (int32_t k = 0; k < kPodBits; ++k)
+        list->push_back(FindControl(group, kPodFirstChannelState + k));
+      if (sControl* focus = FindControl(kLabelFocusGroup, kLabelFocusId)) list->push_back(focus);
+      list->push_back(nullptr);
+    } else if (IsBitState(c->id)) {
+      list = Links(kBitStateLinks);
+    } else if (c->id >= kPodFirstBusMember && c->id < kPodFirstGeometry) {
+      list = Links(kBusMemberLinks);
+    } else if ((c->id >= kPodFirstPosition && c->id < kPodFirstLabel) ||
+               c->id >= kPodFirstSerialPosition) {
+      const int32_t bit = c->id >= kPodFirstSerialPosition ? c->id - kPodFirstSerialPosition
+                                                          : c->id - kPodFirstPosition;
+      list = Links(kPositionLinks, nullptr);
+      if (sControl* apply = FindControl(group, kPodFirstGeometry + bit))
+        list->insert(list->end() - 1, apply);
+    } else if (c->id >= kPodFirstGeometry && c->id < kPodFirstSerialPosition) {
+      list = Links(kBitPositionLinks);
+    }
+    c->linked = list && list->size() > 1 ? list->data() : nullptr;
+  }
+}
 void Reapply(int32_t group, int32_t force) { MarkGroupChanged(group, 0, force); }
 void Reset(int32_t group) { ResetGroupDefaults(group, 0); }
 
@@ -247,60 +334,62 @@ void BuildPodGroupDescriptors() {
   st.built = true;
   for (int32_t m = 0; m < N_THRESH_MODES; ++m)
     st.modeEntries[m] = sOneOfNEntry{m, 0, 0, &kModeNames[m], nullptr};
+  constexpr uint32_t kStateFlags = kCtlDeferred | kCtlPreValidate;
   for (int32_t pod = 0; pod < kPodCount; ++pod) {
-    PodStore& ps = st.pods[pod];
-    const int32_t onDefault = pod < 2 ? 2 : 0;
-    sControl* podState =
-        AddState(pod, kPodState, onDefault, PodName(pod, "State"), NotifyPodState);
-    ps.cur[kPodThresholdMode] = ps.shadow[kPodThresholdMode] = ps.def[kPodThresholdMode] = 0;
-    sControlValue* mode = &st.values.emplace_back(
-        sOneOfNValue{N_THRESH_MODES, 0, 0, &ps.cur[1], &ps.def[1], st.modeEntries, nullptr,
-                     nullptr, &ps.shadow[1]});
-    Add(pod, sControl{kControlOneOfN, 0, 0, kPodThresholdMode, nullptr, mode, NotifyThresholdMode,
-                      nullptr, 0, nullptr},
-        PodName(pod, "Threshold Mode"));
+    FillDefaults(pod, g_defaults[pod]);
+    g_current[pod] = g_shadow[pod] = g_defaults[pod];
+    AddState(pod, kPodState, CellsOf(pod, [](sPodSettings& p) { return &p.state; }),
+             &st.allowed.emplace_back(4), kStateFlags, PodName(pod, "State"), NotifyPodState);
     sControlValue* value = &st.values.emplace_back(sContinuousValue{
-        kSubtypeFloat, 1, 3, 0, nullptr, &st.thresholdLimits, nullptr, &ps.threshold,
-        &ps.thresholdDefault, &ps.thresholdShadow, nullptr, nullptr});
-    Add(pod, sControl{kControlContinuous, 0, 0, kPodThresholdValue, nullptr, value,
+        kSubtypeFloat, 1, 3, 0, nullptr, &st.thresholdLimits[pod], ResetPodThresholdLimits,
+        &g_current[pod].threshold, &g_defaults[pod].threshold, &g_shadow[pod].threshold, nullptr,
+        nullptr});
+    Add(pod, sControl{kControlContinuous, kCtlPreValidate, 0, kPodThresholdValue, nullptr, value,
                       NotifyThresholdValue, nullptr, 0, nullptr},
         PodName(pod, "Threshold Value"));
-    // The channel states follow their pod: switching the pod re-validates them, which moves
-    // each to the half of its pair that matches the pod.
-    for (int32_t n = 0; n < 8; ++n)
-      st.podLinks[pod].push_back(
-          AddState(pod, kPodFirstChannelState + n, onDefault,
-                   PodName(pod, ("D" + std::to_string(n) + " State").c_str()), NotifyChannelState));
-    st.podLinks[pod].push_back(nullptr);
-    podState->linked = st.podLinks[pod].data();
-    // Positions: pods 1 and 3 from 16 down to 9, pods 2 and 4 from 8 down to 1.
-    const int32_t top = pod % 2 == 0 ? 16 : 8;
-    for (int32_t n = 0; n < 8; ++n)
-      AddPosition(pod, kPodFirstPosition + n, top - n, "D" + std::to_string(n) + " Position");
-    for (int32_t n = 0; n < 8; ++n) {
-      sControlValue* v = &st.values.emplace_back(
-          sTextValue{16, 1, ps.labels[n][0], nullptr, ps.labels[n][1]});
-      Add(pod, sControl{kControlText, 0, 0, kPodFirstLabel + n, nullptr, v, nullptr, nullptr, 0,
-                        nullptr},
-          PodName(pod, ("D" + std::to_string(n) + " Label").c_str()));
-    }
-    for (int32_t bus = 0; bus < 4; ++bus)
-      for (int32_t n = 0; n < 8; ++n) {
-        const int32_t def = bus == pod && pod < 2 ? 2 : 0;
-        AddState(pod, kPodFirstBusMember + 8 * bus + n, def,
-                 PodName(pod, ("D" + std::to_string(n) + " In Bus " + std::to_string(bus + 1) +
-                               " State")
-                                  .c_str()),
-                 NotifyBusMember);
-      }
+    sControlValue* mode = &st.values.emplace_back(sOneOfNValue{
+        N_THRESH_MODES, 0, 0, &g_current[pod].thresholdMode, &g_defaults[pod].thresholdMode,
+        st.modeEntries, &st.allowed.emplace_back(N_THRESH_MODES), CopyThresholdModeChoices,
+        &g_shadow[pod].thresholdMode});
+    Add(pod, sControl{kControlOneOfN, kCtlPreValidate, 0, kPodThresholdMode, nullptr, mode,
+                      NotifyThresholdMode, nullptr, 0, nullptr},
+        PodName(pod, "Threshold Mode"));
+    // The eight bit states share one allowed set.
+    sSignalSet* bitChoices = &st.allowed.emplace_back(4);
+    for (int32_t k = 0; k < kPodBits; ++k)
+      AddState(pod, kPodFirstChannelState + k,
+               CellsOf(pod, [k](sPodSettings& p) { return &p.bitState[k]; }), bitChoices,
+               kStateFlags, PodName(pod, BitName(k) + " State"), NotifyChannelState);
+    for (int32_t k = 0; k < kPodBits; ++k)
+      AddPosition(pod, kPodFirstPosition + k,
+                  CellsOf(pod, [k](sPodSettings& p) { return &p.position[k]; }),
+                  BitName(kPodBits * pod + k) + " Position", Nothing);
+    for (int32_t k = 0; k < kPodBits; ++k)
+      AddPosition(pod, kPodFirstSerialPosition + k,
+                  CellsOf(pod, [k](sPodSettings& p) { return &p.serialPosition[k]; }),
+                  BitName(kPodBits * pod + k) + " Serial Position", nullptr);
     if (pod < 2)
-      for (int32_t n = 0; n < 8; ++n)
-        Add(pod, sControl{kControlMomentary, kCtlSkip, 0, kPodFirstGeometry + n, nullptr, nullptr,
-                          NotifyGeometry, nullptr, 0, nullptr},
+      for (int32_t k = 0; k < kPodBits; ++k)
+        Add(pod, sControl{kControlMomentary, kCtlDeferred | kCtlSkip, 0, kPodFirstGeometry + k,
+                          nullptr, nullptr, NotifyGeometry, nullptr, 0, nullptr},
             "");
-    for (int32_t n = 0; n < 8; ++n)
-      AddPosition(pod, kPodFirstSerialPosition + n, top - n,
-                  "D" + std::to_string(n) + " Serial Position");
+    for (int32_t k = 0; k < kPodBits; ++k) {
+      sControlValue* v = &st.values.emplace_back(
+          sTextValue{kPodLabelSize, 1, g_current[pod].label[k], g_defaults[pod].label[k],
+                     g_shadow[pod].label[k]});
+      Add(pod, sControl{kControlText, kCtlPreference, 0, kPodFirstLabel + k, nullptr, v, nullptr,
+                        nullptr, 0, nullptr},
+          PodName(pod, BitName(k) + " Label"));
+    }
+    for (int32_t bus = 0; bus < kPodBuses; ++bus) {
+      sSignalSet* memberChoices = &st.allowed.emplace_back(4);
+      for (int32_t k = 0; k < kPodBits; ++k)
+        AddState(pod, kPodFirstBusMember + kPodBits * bus + k,
+                 CellsOf(pod, [bus, k](sPodSettings& p) { return &p.busMember[bus][k]; }),
+                 memberChoices, kCtlPreValidate,
+                 PodName(pod, BitName(k) + " In Bus " + std::to_string(bus + 1) + " State"),
+                 NotifyBusMember);
+    }
     st.lists[pod].push_back(nullptr);
     st.descriptors[pod][0] = GroupReapply(Reapply);
     st.descriptors[pod][1] = GroupReset(Reset);
@@ -316,20 +405,71 @@ const sGroupTag* PodGroupDescriptor(int32_t pod) {
   return S().descriptors[pod];
 }
 
+sControl* const* GetPodControlList(int32_t pod) {
+  if (pod < 0 || pod >= kPodCount) return nullptr;
+  BuildPodGroupDescriptors();
+  return S().lists[pod].data();
+}
+
+sSettingsBlock PodSettingsBlock(int32_t pod) {
+  if (pod < 0 || pod >= kPodCount) return {nullptr, nullptr, nullptr, 0};
+  BuildPodGroupDescriptors();
+  return {reinterpret_cast<uint8_t*>(&g_current[pod]), reinterpret_cast<uint8_t*>(&g_shadow[pod]),
+          reinterpret_cast<uint8_t*>(&g_defaults[pod]), static_cast<uint16_t>(sizeof(sPodSettings))};
+}
+
+void SanitizePodSettings(int32_t pod, uint8_t* section, size_t size) {
+  if (pod < 0 || pod >= kPodCount || !section || size != sizeof(sPodSettings)) return;
+  BuildPodGroupDescriptors();
+  const sPodSettings& d = g_defaults[pod];
+  if (std::all_of(section, section + size, [](uint8_t b) { return b == 0; })) {
+    std::memcpy(section, &d, sizeof d);
+    return;
+  }
+  sPodSettings p;
+  std::memcpy(&p, section, sizeof p);
+  const auto state = [](int32_t& v, int32_t fallback) {
+    if (v < 0 || v > 3) v = fallback;
+  };
+  const auto position = [](int32_t& v) { v = std::clamp(v, kLowestPosition, kHighestPosition); };
+  state(p.state, d.state);
+  if (p.thresholdMode < 0 || p.thresholdMode >= N_THRESH_MODES) p.thresholdMode = d.thresholdMode;
+  if (!std::isfinite(p.threshold)) p.threshold = d.threshold;
+  for (int32_t k = 0; k < kPodBits; ++k) {
+    state(p.bitState[k], d.bitState[k]);
+    position(p.position[k]);
+    position(p.serialPosition[k]);
+    p.label[k][kPodLabelSize - 1] = '\0';
+    for (int32_t bus = 0; bus < kPodBuses; ++bus) state(p.busMember[bus][k], d.busMember[bus][k]);
+  }
+  std::memcpy(section, &p, sizeof p);
+}
+
 int32_t GetBusMembers(int32_t bus, sSignalSet* result) {
-  if (bus < 0 || bus > 3) return 0;
+  if (bus < 0 || bus >= kPodBuses) return 0;
   BuildPodGroupDescriptors();
   sSignalSet members(128);
   for (int32_t pod = 0; pod < kPodCount; ++pod)
-    for (int32_t n = 0; n < 8; ++n) {
-      const int32_t v = S().pods[pod].cur[kPodFirstBusMember + 8 * bus + n];
+    for (int32_t k = 0; k < kPodBits; ++k) {
+      const int32_t v = g_current[pod].busMember[bus][k];
       if (v < 0 || v > 3) return 0;
-      if (v >= 2) members.Add(4 + 8 * pod + n);
+      if (v >= 2) members.Add(4 + kPodBits * pod + k);
     }
   if (result) *result = members;
   return 1;
 }
 
 int32_t* PodValueCell(int32_t pod, int32_t id) {
-  return pod >= 0 && pod < kPodCount && id >= 0 && id < 75 ? &S().pods[pod].cur[id] : nullptr;
+  if (pod < 0 || pod >= kPodCount) return nullptr;
+  BuildPodGroupDescriptors();
+  sPodSettings& p = g_current[pod];
+  if (id == kPodState) return &p.state;
+  if (id == kPodThresholdMode) return &p.thresholdMode;
+  if (IsBitState(id)) return &p.bitState[id - kPodFirstChannelState];
+  if (id >= kPodFirstPosition && id < kPodFirstLabel) return &p.position[id - kPodFirstPosition];
+  if (id >= kPodFirstBusMember && id < kPodFirstGeometry)
+    return &p.busMember[(id - kPodFirstBusMember) / kPodBits][(id - kPodFirstBusMember) % kPodBits];
+  if (id >= kPodFirstSerialPosition && id < kPodFirstSerialPosition + kPodBits)
+    return &p.serialPosition[id - kPodFirstSerialPosition];
+  return nullptr;
 }

@@ -6,14 +6,19 @@
 // low bit records whether the enclosing item (digital display, pod, bus) was on, and only the
 // matching entry of each pair is allowed.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "settings/control_db.h"
+#include "settings/control_groups.h"
 
 struct sSignalSet;
 
 constexpr int32_t kPodCount = 4;
+constexpr int32_t kPodBits = 8;
+constexpr int32_t kPodBuses = 4;
+constexpr int32_t kPodLabelSize = 7;  // bytes, with the terminator
 constexpr int32_t kPodState = 0;
 constexpr int32_t kPodThresholdMode = 1;
 constexpr int32_t kPodThresholdValue = 2;
@@ -36,6 +41,29 @@ enum : int32_t {
   N_THRESH_MODES = 7
 };
 float ThresholdPresetLevel(int32_t mode);  // volts; VAR and unknown modes: 0
+
+// The settings of one pod, as the setup file keeps them (sections 9-12, one a pod).
+struct sPodSettings {
+  int32_t state;
+  int32_t thresholdMode;
+  float threshold;  // volts
+  int32_t bitState[kPodBits];
+  int32_t position[kPodBits];
+  char label[kPodBits][kPodLabelSize];
+  int32_t busMember[kPodBuses][kPodBits];
+  int32_t serialPosition[kPodBits];
+};
+static_assert(sizeof(sPodSettings) == 292);
+
+// A pod's current, shadow and default records (null outside 0-3).
+sSettingsBlock PodSettingsBlock(int32_t pod);
+// A pod's null-terminated control list: 75 controls for pods 1 and 2, 67 for pods 3 and 4.
+sControl* const* GetPodControlList(int32_t pod);
+// A recalled pod section put in range before it is installed: states outside 0-3 and threshold
+// modes outside 0-6 take their defaults, positions are clamped to 0-18, a threshold that is not
+// a finite number takes its default and labels are terminated. A section of zeros (a setup saved
+// before the pods kept their settings there) becomes the pod's defaults.
+void SanitizePodSettings(int32_t pod, uint8_t* section, size_t size);
 
 // Fills the four descriptors (once; also done on first use).
 void BuildPodGroupDescriptors();

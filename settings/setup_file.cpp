@@ -17,6 +17,7 @@
 #include "settings/control_groups.h"
 #include "settings/control_values.h"
 #include "settings/mask_polygons.h"
+#include "settings/digital_pods.h"
 #include "settings/measure_slots_section.h"
 
 namespace {
@@ -28,7 +29,7 @@ constexpr uint16_t kSectionSizes[kSetupSectionCount] = {
 // The control group whose settings block each section copies; -1 for blocks kept here until
 // their owners take them over, -2 for the measurement slots (the second block of group 35).
 constexpr int8_t kSectionGroups[kSetupSectionCount] = {
-    2,  4,  3,  24, 9,  10, 11, 12, 13, -1, -1, -1, -1, 35, -2, 20, 26, 25,
+    2,  4,  3,  24, 9,  10, 11, 12, 13, 14, 15, 16, 17, 35, -2, 20, 26, 25,
     37, 19, 38, -1, -1, -1, -1, 22, 21, -1, 23, 18, -1, -1, 39, 1,  34};
 
 constexpr size_t kPolygonHeadBytes = sizeof(sMaskPolygonRecordHead);
@@ -247,6 +248,11 @@ int32_t InstallSetupImage(uint8_t* image, size_t length, bool* polygonsInstalled
       return kMsgNotSetupFile;
     pos += h.sectionSizes[s];
   }
+  // The pods' sections are put in range first (an image saved before the pods kept their
+  // settings there holds zeros).
+  for (int32_t s = 0; s < kSetupSectionCount; ++s)
+    if (kSectionGroups[s] >= kGroupFirstPod && kSectionGroups[s] < kGroupFirstPod + kPodCount)
+      SanitizePodSettings(kSectionGroups[s] - kGroupFirstPod, image + at[s], h.sectionSizes[s]);
   // Settings no control can hold (damaged sections) would each be put right with a message of
   // their own: the image is refused whole instead.
   if (!AreStoredSettingsSound(image, at)) return kMsgNotSetupFile;

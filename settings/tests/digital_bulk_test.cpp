@@ -119,7 +119,7 @@ TEST_F(DigitalBulk, SummaryIsEmptyWhileTheDisplayIsOff) {
   EXPECT_EQ(s.find("State on"), std::string::npos) << s;
   SetDigitalChannel(5, 1, 1, 0);
   FormatDigitalSummary(nullptr, text, sizeof text);
-  EXPECT_NE(std::string(text).find("D1 State on Label \"\" \n"), std::string::npos) << text;
+  EXPECT_NE(std::string(text).find("D1 State on Label \"D1\" \n"), std::string::npos) << text;
 }
 
 TEST_F(DigitalBulk, SummaryListsPodsChannelsAndBuses) {
@@ -136,7 +136,7 @@ TEST_F(DigitalBulk, SummaryListsPodsChannelsAndBuses) {
   char* end = FormatDigitalSummary(nullptr, text, sizeof text);
   const std::string s(text, end);
   EXPECT_NE(s.find("Pod 2 Threshold Mode User Pod 2 Threshold Value 2.25"), std::string::npos) << s;
-  EXPECT_NE(s.find("D0 State on Label \"\" \n"), std::string::npos) << s;
+  EXPECT_NE(s.find("D0 State on Label \"D0\" \n"), std::string::npos) << s;
   EXPECT_NE(s.find("D9 State on Label \"CLK\" \n"), std::string::npos) << s;
   EXPECT_NE(s.find("\nDigital Bus2 State "), std::string::npos) << s;
   EXPECT_NE(s.find("Digital Bus2 Label \"\" \nBus 2 Bit8  on\nBus 2 Bit9  on\nBus 2 Bit11  on\n"),

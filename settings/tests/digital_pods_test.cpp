@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <string>
 
 #include "core/analysis_requests.h"
 #include "core/signal_set.h"
@@ -71,6 +74,55 @@ TEST_F(DigitalPods, ThresholdModesSetTheirLogicFamilyLevels) {
   EXPECT_EQ(ControlName(FindControl(PodGroup(1), kPodThresholdValue)), "Pod 2 Threshold Value");
 }
 
+TEST_F(DigitalPods, ALogicFamilyWritesTheDacOnceAndTheLimitsComeWithTheThreshold) {
+  g_dac.clear();
+  SetControlIntById(PodGroup(2), kPodThresholdMode, THRESH_MODE_ECL);
+  EXPECT_EQ(g_dac, (std::vector<std::pair<int32_t, float>>{{2, -1.3f}}));
+  double limits[3];
+  GetContinuousLimits(FindControl(PodGroup(2), kPodThresholdValue), limits);
+  EXPECT_EQ(limits[0], -8.0);
+  EXPECT_EQ(limits[1], 8.0);
+  EXPECT_FLOAT_EQ(static_cast<float>(limits[2]), 0.01f);
+  // A typed level stays under the user's own mode.
+  SetControlIntById(PodGroup(2), kPodThresholdMode, THRESH_MODE_VAR);
+  sControlRequest r{};
+  r.value.f = 2.0f;
+  SetControl(FindControl(PodGroup(2), kPodThresholdValue), &r);
+  SetControlIntById(PodGroup(2), kPodThresholdMode, THRESH_MODE_VAR);
+  EXPECT_FLOAT_EQ(Threshold(2), 2.0f);
+}
+
+// A recalled pod section is brought into range; one of zeros (saved before the pods kept their
+// settings in setups) gives the pod's defaults.
+TEST_F(DigitalPods, RecalledSectionsAreBroughtIntoRange) {
+  const sSettingsBlock block = PodSettingsBlock(1);
+  ASSERT_EQ(block.size, sizeof(sPodSettings));
+  sPodSettings zeros{};
+  SanitizePodSettings(1, reinterpret_cast<uint8_t*>(&zeros), sizeof zeros);
+  EXPECT_EQ(std::memcmp(&zeros, block.defaults, sizeof zeros), 0);
+  EXPECT_STREQ(zeros.label[7], "D15");
+  EXPECT_EQ(zeros.position[0], 8);
+
+  sPodSettings bad = zeros;
+  bad.state = 7;
+  bad.thresholdMode = 9;
+  bad.threshold = std::numeric_limits<float>::quiet_NaN();
+  bad.bitState[2] = -4;
+  bad.position[3] = 40;
+  bad.serialPosition[4] = -2;
+  bad.busMember[1][5] = 12;
+  std::memset(bad.label[6], 'x', sizeof bad.label[6]);
+  SanitizePodSettings(1, reinterpret_cast<uint8_t*>(&bad), sizeof bad);
+  EXPECT_EQ(bad.state, zeros.state);
+  EXPECT_EQ(bad.thresholdMode, zeros.thresholdMode);
+  EXPECT_FLOAT_EQ(bad.threshold, zeros.threshold);
+  EXPECT_EQ(bad.bitState[2], zeros.bitState[2]);
+  EXPECT_EQ(bad.position[3], 18);
+  EXPECT_EQ(bad.serialPosition[4], 0);
+  EXPECT_EQ(bad.busMember[1][5], zeros.busMember[1][5]);
+  EXPECT_EQ(std::string(bad.label[6]), "xxxxxx");
+}
+
 TEST_F(DigitalPods, Defaults) {
   for (int32_t pod = 0; pod < kPodCount; ++pod) {
     const int32_t on = pod < 2 ? 2 : 0;
@@ -81,11 +133,56 @@ TEST_F(DigitalPods, Defaults) {
     EXPECT_FLOAT_EQ(Threshold(pod), 1.4f);
     EXPECT_NE(FindControl(PodGroup(pod), kPodFirstLabel + 7), nullptr);
     EXPECT_EQ(FindControl(PodGroup(pod), kPodFirstGeometry) != nullptr, pod < 2);
+    EXPECT_EQ(std::string(FindControl(PodGroup(pod), kPodFirstLabel + 3)->value->text.buffer),
+              "D" + std::to_string(8 * pod + 3));
+    const int32_t inBus = pod < 2 ? 2 : 0;
+    EXPECT_EQ(GetControlInt(PodGroup(pod), kPodFirstBusMember + 8 * pod + 4), inBus) << pod;
   }
+  EXPECT_EQ(ControlName(FindControl(PodGroup(1), kPodFirstPosition)), "D8 Position");
   EXPECT_EQ(ControlName(FindControl(PodGroup(0), kPodFirstChannelState + 3)), "Pod 1 D3 State");
   EXPECT_EQ(ControlName(FindControl(PodGroup(2), kPodFirstBusMember + 8 * 3 + 7)),
             "Pod 3 D7 In Bus 4 State");
   EXPECT_EQ(FindSignalLabelControl(4 + 8 * 3 + 2), FindControl(PodGroup(3), kPodFirstLabel + 2));
+}
+
+// Each control hands its change on to the controls that follow it (AnalyzeSet drains the
+// changed channels in the same pass).
+TEST_F(DigitalPods, ChangesReachTheirFollowers) {
+  const auto followers = [](int32_t pod, int32_t id) {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    const sControl* c = FindControl(PodGroup(pod), id);
+    for (sControl* const* l = c ? c->linked : nullptr; l && *l; ++l)
+      out.push_back({(*l)->group, (*l)->id});
+    return out;
+  };
+  const auto follows = [&](int32_t pod, int32_t id, std::pair<int32_t, int32_t> target) {
+    const auto f = followers(pod, id);
+    return std::find(f.begin(), f.end(), target) != f.end();
+  };
+  const std::pair<int32_t, int32_t> analyzeSet{43, 9}, computeOrder{13, 28};
+  struct Case {
+    int32_t pod, id;
+    std::pair<int32_t, int32_t> follower;
+    bool follows;
+  } cases[] = {
+      {0, kPodState, {PodGroup(0), kPodFirstChannelState + 7}, true},
+      {0, kPodFirstChannelState + 2, analyzeSet, true},
+      {2, kPodFirstBusMember + 9, analyzeSet, true},
+      {0, kPodFirstPosition + 3, computeOrder, true},
+      {1, kPodFirstSerialPosition + 3, {PodGroup(1), kPodFirstGeometry + 3}, true},
+      {2, kPodFirstPosition + 3, {PodGroup(2), kPodFirstGeometry + 3}, false},
+      {0, kPodFirstGeometry + 1, analyzeSet, true},
+      {0, kPodThresholdValue, analyzeSet, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(follows(c.pod, c.id, c.follower), c.follows) << c.pod << "/" << c.id;
+  // Pods 3 and 4 have no bit-position presses.
+  int32_t count[kPodCount] = {};
+  for (int32_t pod = 0; pod < kPodCount; ++pod)
+    for (sControl* const* l = GetPodControlList(pod); *l; ++l) ++count[pod];
+  EXPECT_EQ(count[0], 75);
+  EXPECT_EQ(count[3], 67);
+  EXPECT_EQ(GetPodControlList(0)[1]->id, kPodThresholdValue) << "in the order of the records";
 }
 
 TEST_F(DigitalPods, ARecalledStateOfTheWrongHalfMovesToItsPartner) {
@@ -97,6 +194,7 @@ TEST_F(DigitalPods, ARecalledStateOfTheWrongHalfMovesToItsPartner) {
   EXPECT_EQ(GetControlInt(PodGroup(0), kPodFirstChannelState + 1), 2);
   // A plain request for the wrong half is refused to the default.
   SetControlIntById(PodGroup(0), kPodFirstChannelState + 1, 1);
+  UpdateControls(0, 44);
   EXPECT_NE(GetControlInt(PodGroup(0), kPodFirstChannelState + 1), 1);
 }
 
@@ -194,14 +292,15 @@ TEST_F(DigitalPodSignals, AChannelShownOrHidden) {
   g_VerticalChangedChannels.Clear();
   cScopeSignal* d5 = g_pSignalMgr->Signal(9);
   d5->SetVerticalChangeBits(0, kContextIncomingCurrent);
-  SetControlIntById(PodGroup(0), kPodFirstChannelState + 5, 1);  // off
+  SetControlIntById(PodGroup(0), kPodFirstChannelState + 5, 1);  // off: applied in the pass
+  UpdateControls(0, 44);
   EXPECT_EQ(g_calls.display.back(), (std::pair<int32_t, int32_t>{9, 0}));
-  EXPECT_TRUE(g_AnalysisRequests.changedData.Contains(9));
   EXPECT_FALSE(g_DisplayedChannels.Contains(9));
   EXPECT_TRUE(g_VerticalChangedChannels.Contains(9));
   EXPECT_TRUE(d5->TestVerticalChangeBits(4, kContextIncomingCurrent));
   EXPECT_EQ(g_calls.posts, 1);
   SetControlIntById(PodGroup(0), kPodFirstChannelState + 5, 3);  // on
+  UpdateControls(0, 44);
   EXPECT_EQ(g_calls.display.back(), (std::pair<int32_t, int32_t>{9, 1}));
   EXPECT_TRUE(g_DisplayedChannels.Contains(9));
   EXPECT_EQ(GetControlInt(kGroupDigital, kDigSelector), 9);
@@ -252,7 +351,6 @@ TEST_F(DigitalPodSignals, GeometryFollowsSizePositionAndSerialPosition) {
     EXPECT_FLOAT_EQ(d10->GetReferenceLevel(ctx), DigitalPositionLevel(12));
     EXPECT_TRUE(d10->TestVerticalChangeBits(1, ctx));
   }
-  EXPECT_TRUE(g_AnalysisRequests.changedData.Contains(14));
   // A new digital size reaches the channels of pods 1 and 2 and buses 1 and 2.
   SetControlIntById(kGroupDigital, kDigSize, 2);
   UpdateControls(0, 44);
