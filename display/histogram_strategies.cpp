@@ -15,12 +15,8 @@
 
 namespace {
 
-constexpr uint16_t kNoBar = 64000;
-constexpr uint32_t kDraw = 0xFFFF;
-constexpr uint32_t kErase = 0;
 constexpr int32_t kLogarithmic = 1;
 constexpr int32_t kThirdContext = 2;
-constexpr int32_t kValueAxisKind = 5;
 
 struct sBarCache {
   std::vector<uint16_t> ends;  // the last drawn bar end of each bin's column or row
@@ -31,22 +27,23 @@ sBarCache& Cache() {
   return c;
 }
 
-// The cache sized to cover every column or row of the area (entries added unset).
-void SizeCache(int32_t entries) {
-  sBarCache& c = Cache();
-  if (static_cast<int32_t>(c.ends.size()) < entries) c.ends.resize(static_cast<size_t>(entries), kNoBar);
-}
-
-uint16_t* CacheEntry(int32_t i) {
-  sBarCache& c = Cache();
-  return i >= 0 && static_cast<size_t>(i) < c.ends.size() ? &c.ends[static_cast<size_t>(i)] : nullptr;
-}
-
 const cWindowSig* WindowOf(cScopeSignal* s) {
   return s ? s->GetWindowSig(s->GetCurrentContext()) : nullptr;
 }
 
 }  // namespace
+
+void SizeBarCache(int32_t lines) {
+  sBarCache& c = Cache();
+  if (static_cast<int32_t>(c.ends.size()) < lines) c.ends.resize(static_cast<size_t>(lines), kNoBar);
+}
+
+uint16_t* BarCacheEntry(int32_t i) {
+  sBarCache& c = Cache();
+  return i >= 0 && static_cast<size_t>(i) < c.ends.size() ? &c.ends[static_cast<size_t>(i)] : nullptr;
+}
+
+void MarkBarCacheValid() { Cache().valid = true; }
 
 void ResetBarCache() {
   sBarCache& c = Cache();
@@ -57,22 +54,32 @@ void ResetBarCache() {
 
 // ---- histograms
 
-int32_t cDispHistogram::BarCode(int64_t n) const {
-  const cWindowSig* ws = WindowOf(signal_);
-  const sDataFormat* f = signal_->GetDataFormat(kContextCurrent);
-  if (ws == nullptr || f == nullptr) return 0;
-  const int64_t highest = f->reserved[3], limit = f->reserved[0];
-  if (n > highest) n = n < limit ? 0 : highest;
-  const sSignalAnalysisRecord* r = SignalAnalysisRecord(id_);
-  const bool logarithmic = r != nullptr && r->verticalScaleMode == kLogarithmic &&
-                           signal_->GetLastIndex(kThirdContext) + 1 > 1;
-  if (logarithmic) {
-    const double m = ws->logScaleFactor, o = ws->logOffset;
-    const double c = n > 0 ? std::trunc(m * (std::log10(static_cast<double>(n)) - o)) : std::trunc(-m * o);
+int32_t HistogramBarCode(int64_t n, const sHistogramScale& s) {
+  if (n > s.highest) n = n < s.limit ? 0 : s.highest;
+  if (s.logarithmic) {
+    const double c = n > 0 ? std::trunc(s.logScaleFactor * (std::log10(static_cast<double>(n)) - s.logOffset))
+                           : std::trunc(-s.logScaleFactor * s.logOffset);
     const int64_t code = static_cast<int64_t>(c);
-    return static_cast<int32_t>(std::max<int64_t>(code - ws->firstCode, ws->firstCode) - ws->firstCode);
+    return static_cast<int32_t>(std::max<int64_t>(code - s.firstCode, s.firstCode) - s.firstCode);
   }
-  return static_cast<int32_t>(std::clamp<int64_t>(n - ws->firstCode, INT32_MIN, INT32_MAX));
+  return static_cast<int32_t>(std::clamp<int64_t>(n - s.firstCode, INT32_MIN, INT32_MAX));
+}
+
+sHistogramScale cDispHistogram::Scale() const {
+  sHistogramScale scale;
+  const cWindowSig* ws = WindowOf(signal_);
+  if (ws == nullptr) return scale;
+  if (const sDataFormat* f = signal_->GetDataFormat(kContextCurrent)) {
+    scale.highest = f->reserved[3];
+    scale.limit = f->reserved[0];
+  }
+  scale.firstCode = ws->firstCode;
+  const sSignalAnalysisRecord* r = SignalAnalysisRecord(id_);
+  scale.logarithmic = r != nullptr && r->verticalScaleMode == kLogarithmic &&
+                      signal_->GetLastIndex(kThirdContext) + 1 > 1;
+  scale.logScaleFactor = ws->logScaleFactor;
+  scale.logOffset = ws->logOffset;
+  return scale;
 }
 
 const int32_t* cDispHistogram::Bins(int32_t* count) const {
@@ -112,88 +119,50 @@ void cDispHistogram::Draw(int32_t) {
   if (g_pDisplayMirror != nullptr) g_pDisplayMirror->PostWindowRedraw();
 }
 
-namespace {
-
-// The bar walk shared by both orientations: the bins merged per line (column or row) into the
-// largest, and each line's bar drawn from the base to its end, or only its change through the
-// cache. `line(i)` is the line of bin i; `draw(line, from, to, value)` one bar segment.
-template <class Line, class BarEnd, class Segment>
-void WalkBars(const int32_t* bins, int32_t count, int64_t highest, int32_t base, bool cache,
-              bool towardLarger, Line line, BarEnd barEnd, Segment segment) {
-  int32_t i = 0;
-  while (i < count) {
-    const int32_t at = line(i);
-    int64_t largest = bins[i];
-    for (++i; i < count && line(i) == at; ++i) largest = std::max<int64_t>(largest, bins[i]);
-    int32_t e = barEnd(largest);
-    // A positive count whose bar would end on the base still shows.
-    if (largest > 0 && largest <= highest && e == base) e += towardLarger ? 1 : -1;
-    uint16_t* entry = cache ? CacheEntry(at) : nullptr;
-    if (entry != nullptr && *entry != kNoBar) {
-      const int32_t c = *entry;
-      // Erase what the shorter bar no longer covers, or extend it.
-      const bool shorter = towardLarger ? e < c : c < e;
-      if (shorter)
-        segment(at, c, towardLarger ? e + 1 : e - 1, kErase);
-      else
-        segment(at, c, e, kDraw);
-    } else {
-      segment(at, base, e, kDraw);
-    }
-    if (entry != nullptr) *entry = static_cast<uint16_t>(std::clamp<int32_t>(e, 0, kNoBar - 1));
-  }
-}
-
-int64_t HighestCount(cScopeSignal* s) {
-  const sDataFormat* f = s->GetDataFormat(kContextCurrent);
-  return f ? f->reserved[3] : 0;
-}
-
-}  // namespace
-
 void cDispHorzHistogram::DrawBars(cBaseDrawPrimitives& p) {
   const cWindowSig* ws = WindowOf(signal_);
-  int32_t count = 0;
-  const int32_t* bins = Bins(&count);
-  if (ws == nullptr || bins == nullptr) return;
+  sBarWalk w;
+  w.bins = Bins(&w.count);
+  if (ws == nullptr || w.bins == nullptr) return;
   const sScreenRect& r = GetSignalGridRect(id_, signal_->GetCurrentContext());
-  const bool cache = CacheUsable();
-  if (!cache) ResetBarCache();
-  SizeCache(std::max<int32_t>(r.right, 0) + 1);
-  const double x0 = ws->X().attribute.xFirst, step = ws->X().attribute.pixelsPerSample;
+  w.cache = CacheUsable();
+  if (!w.cache) ResetBarCache();
+  SizeBarCache(std::max<int32_t>(r.right, 0) + 1);
+  w.firstLine = ws->X().attribute.xFirst;
+  w.lineStep = ws->X().attribute.pixelsPerSample;
+  w.base = r.bottom;
+  const sHistogramScale scale = Scale();
+  w.highest = scale.highest;
   const double perCode = ws->pixelsPerCode;
-  WalkBars(
-      bins, count, HighestCount(signal_), r.bottom, cache, false,
-      [&](int32_t i) { return static_cast<int32_t>(x0 + i * step); },
-      [&](int64_t n) {
-        const double row = r.bottom + BarCode(n) * perCode + 0.5;
-        return static_cast<int32_t>(std::clamp<double>(row, r.top, r.bottom));
-      },
-      [&](int32_t x, int32_t from, int32_t to, uint32_t v) { p.LineColor(x, from, x, to, v); });
-  if (cache) Cache().valid = true;
+  WalkBars(p, w, [&](int64_t n) {
+    const double row = r.bottom + HistogramBarCode(n, scale) * perCode + 0.5;
+    return static_cast<int32_t>(std::clamp<double>(row, r.top, r.bottom));
+  });
+  if (w.cache) MarkBarCacheValid();
 }
 
 void cDispVertHistogram::DrawBars(cBaseDrawPrimitives& p) {
   const cWindowSig* ws = WindowOf(signal_);
-  int32_t count = 0;
-  const int32_t* bins = Bins(&count);
-  if (ws == nullptr || bins == nullptr) return;
+  sBarWalk w;
+  w.bins = Bins(&w.count);
+  if (ws == nullptr || w.bins == nullptr) return;
   const sScreenRect& r = GetSignalGridRect(id_, signal_->GetCurrentContext());
-  const bool cache = CacheUsable();
-  if (!cache) ResetBarCache();
-  SizeCache(std::max<int32_t>(r.bottom, 0) + 1);
-  const double y0 = ws->X().current.xFirst, step = ws->X().current.pixelsPerSample;
+  w.cache = CacheUsable();
+  if (!w.cache) ResetBarCache();
+  SizeBarCache(std::max<int32_t>(r.bottom, 0) + 1);
+  w.firstLine = ws->X().current.xFirst;
+  w.lineStep = ws->X().current.pixelsPerSample;
+  w.base = r.left;
+  w.valueAxis = true;
+  const sHistogramScale scale = Scale();
+  w.highest = scale.highest;
   const double perPixel = ws->valuePerPixel;
-  WalkBars(
-      bins, count, HighestCount(signal_), r.left, cache, true,
-      [&](int32_t i) { return static_cast<int32_t>(y0 + i * step); },
-      [&](int64_t n) {
-        if (perPixel == 0.0) return static_cast<int32_t>(r.left);
-        const double column = BarCode(n) / perPixel + 0.5;
-        return static_cast<int32_t>(std::clamp<double>(column, r.left, r.right));
-      },
-      [&](int32_t y, int32_t from, int32_t to, uint32_t v) { p.LineColor(from, y, to, y, v); });
-  if (cache) Cache().valid = true;
+  WalkBars(p, w, [&](int64_t n) {
+    if (perPixel == 0.0) return static_cast<int32_t>(r.left);
+    const double column = HistogramBarCode(n, scale) / perPixel + 0.5;
+    return static_cast<int32_t>(std::clamp<double>(column, r.left, r.right));
+  });
+  if (w.cache) MarkBarCacheValid();
 }
 
 // ---- colour grade

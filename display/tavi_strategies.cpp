@@ -298,16 +298,18 @@ void cDispDimPeaks1TaviAnalog::CompressedVectors(cBaseDrawPrimitives& p) {
   p.SetDim(1);
   cPeakDisplayColumnIterator columns(signal_);
   columns.Seek();
-  while (const sPeakColumn* c = columns.Next()) {
-    const sRowSpan* s = bright.At(c->x);
-    if (s == nullptr) continue;
-    if (s->Empty()) {
-      p.VLine(c->x, c->low, c->high);
-      continue;
-    }
-    if (s->high < c->high) p.VLine(c->x, s->high + 1, c->high);
-    if (c->low < s->low) p.VLine(c->x, c->low, s->low - 1);
+  while (const sPeakColumn* c = columns.Next())
+    if (const sRowSpan* s = bright.At(c->x)) DrawPeakBeyondBright(p, c->x, c->high, c->low, *s);
+}
+
+void DrawPeakBeyondBright(cBaseDrawPrimitives& p, int32_t x, int32_t high, int32_t low,
+                          const sRowSpan& bright) {
+  if (bright.Empty()) {
+    p.VLine(x, low, high);
+    return;
   }
+  if (bright.high < high) p.VLine(x, bright.high + 1, high);
+  if (low < bright.low) p.VLine(x, low, bright.low - 1);
 }
 
 void cDispDimPeaks1TaviAnalog::ExpandedVectors(cBaseDrawPrimitives& p) {

@@ -63,6 +63,11 @@ void RasteriseInto(cColumnSpans& spans, int32_t x0, int32_t y0, int32_t x1, int3
 // height the middle row goes to the end with the higher row).
 void CreditJoin(int32_t a, int32_t b, sRowSpan* spanOfA, sRowSpan* spanOfB);
 
+// Draws the parts of a column's peak span (rows low..high) that lie outside its bright span; the
+// whole peak span where the column has no bright span.
+void DrawPeakBeyondBright(cBaseDrawPrimitives& p, int32_t x, int32_t high, int32_t low,
+                          const sRowSpan& bright);
+
 class cDispTaviAnalog : public cDispNormalAnalog {
  public:
   explicit cDispTaviAnalog(cScopeSignal* signal);
