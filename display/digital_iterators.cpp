@@ -33,7 +33,13 @@ const sXWindow* XWindow(cScopeSignal* s) {
   return ws ? &ws->X() : nullptr;
 }
 
-cSignalBufferMgr* Mgr(cScopeSignal* s) { return s ? s->GetBufferMgr() : nullptr; }
+// The signal's buffer manager, pointed back at the signal: the digital channels and the buses
+// share one manager, which fetches for the signal it points at.
+cSignalBufferMgr* Mgr(cScopeSignal* s) {
+  cSignalBufferMgr* mgr = s ? s->GetBufferMgr() : nullptr;
+  if (mgr != nullptr) mgr->SetOwner(s);
+  return mgr;
+}
 
 // The words of a fetch (null without data).
 const uint16_t* Words(const sSignalDataDesc* d, int32_t* count) {

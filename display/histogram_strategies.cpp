@@ -211,6 +211,16 @@ void BuildColorGradeLevels(uint32_t largest) {
   if (mapped) t.map[0] = 0;
 }
 
+int32_t ColorGradeOf(uint32_t n, uint32_t largest, const sColorGradeLevels& t) {
+  if (largest >= sColorGradeLevels::kMapLimit) {
+    if (n == 0) return 0;
+    for (int32_t k = 1; k < sColorGradeLevels::kLevels; ++k)
+      if (n < t.threshold[k]) return k;
+    return -1;
+  }
+  return n < t.map.size() ? t.map[n] : -1;
+}
+
 void cDispColorGrade::Draw(int32_t) {
   auto* db = dynamic_cast<cDatabaseSignal*>(signal_);
   cScopeGraphics* g = ScopeGraphics();
@@ -219,26 +229,14 @@ void cDispColorGrade::Draw(int32_t) {
   const int32_t columns = db->Columns(), rows = db->Rows();
   if (cells == nullptr || columns <= 0 || rows <= 0) return;
   const sColorGradeLevels& t = ColorGradeLevels();
-  const bool byThreshold = db->LargestCount() >= sColorGradeLevels::kMapLimit;
-  const size_t mapped = t.map.size();
+  const uint32_t largest = db->LargestCount();
   {
     sPrimitivesScope p(g->GetPrimitives(PlaneKindOfSignal(id_), id_, -1));
     p->StartSignal();
     for (int32_t i = 0; i < columns; ++i) {
       const uint32_t* column = cells + static_cast<int64_t>(i) * rows;
       for (int32_t j = 0; j < rows; ++j) {
-        const uint32_t n = column[j];
-        int32_t grade = -1;
-        if (byThreshold) {
-          if (n == 0) {
-            grade = 0;
-          } else {
-            for (int32_t k = 1; k < sColorGradeLevels::kLevels && grade < 0; ++k)
-              if (n < t.threshold[k]) grade = k;
-          }
-        } else if (n < mapped) {
-          grade = t.map[n];
-        }
+        const int32_t grade = ColorGradeOf(column[j], largest, t);
         if (grade >= 0) p->PixelValue(i, j, static_cast<uint32_t>(grade));
       }
     }

@@ -121,6 +121,11 @@ sColorGradeLevels& ColorGradeLevels();
 // geometric ratio up to 63, by halving above.
 void BuildColorGradeLevels(uint32_t largest);
 
+// The grade of a cell's count (-1: left unwritten): above a largest count of 65535 by the
+// thresholds (an empty cell 0, a count at or above the top threshold unwritten), else by the map
+// (a count beyond it unwritten).
+int32_t ColorGradeOf(uint32_t count, uint32_t largest, const sColorGradeLevels& levels);
+
 class cDispColorGrade final : public cDisplayStrategy {
  public:
   using cDisplayStrategy::cDisplayStrategy;

@@ -382,6 +382,7 @@ bool cDigitalSignalDisplay::IsGlitchData() {
   cSignalBufferMgr* mgr = scope_->GetBufferMgr();
   if (!(DisplayFlags(scope_->GetId(), c) & kShownInWindow) || ws == nullptr || mgr == nullptr)
     return false;
+  mgr->SetOwner(scope_);  // a manager the digital signals share fetches for the one it points at
   const sSignalDataDesc* d = mgr->FetchType4(ws->X().attribute.first, ws->X().attribute.last, kCountReduced, 0);
   return d != nullptr && d->format == kFmtFirstAndChanged;
 }
@@ -449,6 +450,7 @@ int32_t cDigitalSignalDisplay::HitTest(int32_t x, int32_t y, int32_t, int32_t* m
   }
   if (y < top - 5 || y > bottom + 5) return kNoHit;
   if (scope_->GetCategory() != kCategoryBus) {
+    mgr->SetOwner(scope_);
     const int32_t mask = DigitalBitMask(scope_);
     const sXWindow& xw = ws->X();
     int32_t level = -1;  // 1 all high, 0 all low, -1 mixed

@@ -187,4 +187,17 @@ TEST(ColorGrade, ManyCountsSpreadOverEveryLevelInOrder) {
   EXPECT_EQ(ColorGradeLevels().threshold[6], 1u << 19);
 }
 
+TEST(ColorGrade, CellsTakeTheirGradeByTableOrByThreshold) {
+  BuildColorGradeLevels(5);
+  struct Case {
+    uint32_t count, largest;
+    int32_t grade;
+  } small[] = {{0, 5, 0}, {1, 5, 3}, {5, 5, 7}, {6, 5, -1}, {70000, 5, -1}};
+  for (const Case& c : small) EXPECT_EQ(ColorGradeOf(c.count, c.largest, ColorGradeLevels()), c.grade) << c.count;
+  BuildColorGradeLevels(100000);  // thresholds 100000, 50000, 25000, ... from level 7 down
+  const Case large[] = {{0, 100000, 0}, {1, 100000, 1}, {30000, 100000, 6}, {60000, 100000, 7},
+                        {100000, 100000, -1}};
+  for (const Case& c : large) EXPECT_EQ(ColorGradeOf(c.count, c.largest, ColorGradeLevels()), c.grade) << c.count;
+}
+
 }  // namespace
