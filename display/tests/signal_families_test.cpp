@@ -76,6 +76,8 @@ class SignalFamiliesTest : public display_test::SignalDrawFixture {
   cScopeSignal* Words(int32_t id, const std::vector<uint16_t>& words, bool simulated = false) {
     g_BufferMgrSettings.simulatedData = simulated ? 1 : 0;
     cScopeSignal* d = g_pSignalMgr->Signal(id);
+    // The digital channels and the buses share one manager, whose strategy the channels choose.
+    d->GetBufferMgr()->SetOwner(g_pSignalMgr->Signal(kFirstDigital));
     const int32_t n = static_cast<int32_t>(words.size());
     EXPECT_NE(vantor::testing::ShowRecord(*d, n, [&](int32_t i) { return static_cast<int16_t>(words[i]); }),
               nullptr);
