@@ -86,14 +86,14 @@ class cDispHistogram : public cDisplayStrategy {
   void Draw(int32_t incremental) override;
   bool IsDigitalStyle() const override { return false; }
   virtual void DrawBars(cBaseDrawPrimitives& p) = 0;
+  // Whether the cache may serve this pass: no other signal of the colour slot is shown.
+  bool CacheUsable() const;
 
  protected:
   // The scale of the signal's counts in the current window.
   sHistogramScale Scale() const;
   // The bins of the visible part: the window's first bin and how many (none without data).
   const int32_t* Bins(int32_t* count) const;
-  // Whether the cache may serve this pass: no other signal of the colour slot is shown.
-  bool CacheUsable() const;
 };
 
 class cDispVertHistogram final : public cDispHistogram {

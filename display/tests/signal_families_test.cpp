@@ -397,6 +397,18 @@ TEST_F(SignalFamiliesTest, AHistogramWindowWithoutSamplesDrawsNothing) {
   }
 }
 
+// Bars are updated through the cache only while no other signal of the histogram's colour slot
+// (the memories share it) is shown; otherwise every pass draws whole bars.
+TEST_F(SignalFamiliesTest, AShownMemoryKeepsTheHistogramFromItsCache) {
+  cScopeSignal* h = g_pSignalMgr->Signal(kHistogram);
+  h->CreateWindowSigs();
+  cDispHorzHistogram bars(h);
+  for (int32_t id = kFirstMemory; id < kFirstFunction; ++id) DisplaySignalOff(id, 0);
+  EXPECT_TRUE(bars.CacheUsable());
+  SetDisplayFlags(kFirstMemory + 2, 1, DisplayFlags(kFirstMemory + 2, 1) | kShownInWindow);
+  EXPECT_FALSE(bars.CacheUsable());
+}
+
 TEST_F(SignalFamiliesTest, NewDimPeaksSettingsRebuildTheStrategyAndKeepThePicture) {
   s->Redisplay();
   auto* d = DisplayOf(s);
