@@ -5,8 +5,8 @@
 // the same way (the trace benchmark's case). The ratio is the time of one digital trace to the
 // time of one analog trace (target: within 1.5).
 //
-// Colour grade: a full draw of the colour-grade database's cells into its plane, beside a plain
-// copy of the same cells (target: within 3).
+// Colour grade: a full draw of the colour-grade database's cells (a sine's band of hits) into
+// its plane, beside a plain copy of the same cells (target: within 3).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -112,7 +112,16 @@ void BM_ColourGradeDraw(benchmark::State& state) {
   const int32_t columns = db->Columns(), rows = db->Rows();
   uint32_t* cells = db->Cells();
   const size_t n = static_cast<size_t>(columns) * static_cast<size_t>(rows);
-  for (size_t i = 0; i < n; ++i) cells[i] = static_cast<uint32_t>((i * 2654435761u) >> 22) % 1000;
+  // A sine's hits: a band of counts around the trace in every column, the rest of the cells
+  // empty, as a database shows a repeating waveform.
+  std::memset(cells, 0, n * sizeof(uint32_t));
+  for (int32_t c = 0; c < columns; ++c) {
+    const int32_t centre = rows / 2 + static_cast<int32_t>(rows / 3 * std::sin(2 * M_PI * c / columns * 3));
+    for (int32_t d = -12; d <= 12; ++d) {
+      const int32_t r = centre + d;
+      if (r >= 0 && r < rows) cells[static_cast<size_t>(c) * rows + r] = static_cast<uint32_t>(999 - 80 * std::abs(d));
+    }
+  }
   db->SetLargestCount(999);
   BuildColorGradeLevels(999);
   db->SetAcquiredDataCount(1);

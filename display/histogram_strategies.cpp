@@ -221,6 +221,23 @@ int32_t ColorGradeOf(uint32_t n, uint32_t largest, const sColorGradeLevels& t) {
   return n < t.map.size() ? t.map[n] : -1;
 }
 
+void DrawGradeColumn(cBaseDrawPrimitives& p, int32_t x, const uint32_t* cells, int32_t rows,
+                     uint32_t largest, const sColorGradeLevels& levels) {
+  int32_t j = 0;
+  while (j < rows) {
+    const int32_t grade = ColorGradeOf(cells[j], largest, levels);
+    int32_t end = j + 1;
+    while (end < rows && ColorGradeOf(cells[end], largest, levels) == grade) ++end;
+    if (grade >= 0) {
+      if (end - j == 1)
+        p.PixelValue(x, j, static_cast<uint32_t>(grade));
+      else
+        p.LineColor(x, j, x, end - 1, static_cast<uint32_t>(grade));
+    }
+    j = end;
+  }
+}
+
 void cDispColorGrade::Draw(int32_t) {
   auto* db = dynamic_cast<cDatabaseSignal*>(signal_);
   cScopeGraphics* g = ScopeGraphics();
@@ -233,13 +250,8 @@ void cDispColorGrade::Draw(int32_t) {
   {
     sPrimitivesScope p(g->GetPrimitives(PlaneKindOfSignal(id_), id_, -1));
     p->StartSignal();
-    for (int32_t i = 0; i < columns; ++i) {
-      const uint32_t* column = cells + static_cast<int64_t>(i) * rows;
-      for (int32_t j = 0; j < rows; ++j) {
-        const int32_t grade = ColorGradeOf(column[j], largest, t);
-        if (grade >= 0) p->PixelValue(i, j, static_cast<uint32_t>(grade));
-      }
-    }
+    for (int32_t i = 0; i < columns; ++i)
+      DrawGradeColumn(*p.operator->(), i, cells + static_cast<int64_t>(i) * rows, rows, largest, t);
   }
   if (g_pDisplayMirror != nullptr) g_pDisplayMirror->PostRedraw();
   DrawnSignals().Add(id_);

@@ -126,6 +126,10 @@ void BuildColorGradeLevels(uint32_t largest);
 // (a count beyond it unwritten).
 int32_t ColorGradeOf(uint32_t count, uint32_t largest, const sColorGradeLevels& levels);
 
+// One database column's grades into the plane: a run of cells of one grade as one vertical line.
+void DrawGradeColumn(cBaseDrawPrimitives& p, int32_t x, const uint32_t* cells, int32_t rows,
+                     uint32_t largest, const sColorGradeLevels& levels);
+
 class cDispColorGrade final : public cDisplayStrategy {
  public:
   using cDisplayStrategy::cDisplayStrategy;

@@ -395,22 +395,27 @@ void cDigitalSignalDisplay::CreateStrategy() {
   const int32_t c = Context();
   strategies_[c].reset();
   style_ = g_DisplayDebug.digitalStyle;
+  const bool glitch = IsGlitchData();  // one fetch serves the strategy and the iterator
   if (category == kCategoryBus) {
-    if (IsGlitchData())
+    if (glitch)
       strategies_[c] = std::make_unique<cDispBusModeGlitchDigital>(scope_);
     else
       strategies_[c] = std::make_unique<cDispBusModeDigital>(scope_);
   } else if (style_ == kDigitalStylePoints) {
     strategies_[c] = std::make_unique<cDispPointsDigital>(scope_);
-  } else if (!IsExplicitKind(scope_->GetKind(-1)) && IsGlitchData()) {
+  } else if (!IsExplicitKind(scope_->GetKind(-1)) && glitch) {
     strategies_[c] = std::make_unique<cDispGlitchDigital>(scope_);
   } else {
     strategies_[c] = std::make_unique<cDispNormalDigital>(scope_);
   }
-  CreateIterator();
+  CreateIteratorFor(glitch);
 }
 
 void cDigitalSignalDisplay::CreateIterator() {
+  CreateIteratorFor(!IsExplicitKind(scope_->GetKind(-1)) && IsGlitchData());
+}
+
+void cDigitalSignalDisplay::CreateIteratorFor(bool glitch) {
   CountIterator();
   std::unique_ptr<cDisplayIterator> it;
   if (IsExplicitKind(scope_->GetKind(-1))) {
@@ -418,7 +423,7 @@ void cDigitalSignalDisplay::CreateIterator() {
       it = std::make_unique<cExplClockRecoveryDisplayIterator>(scope_);
     else
       it = std::make_unique<cExplDigitalDisplayIterator>(scope_);
-  } else if (IsGlitchData()) {
+  } else if (glitch) {
     it = std::make_unique<cGlitchDigitalDisplayIterator>(scope_);
   } else {
     it = std::make_unique<cImplDigitalDisplayIterator>(scope_);

@@ -125,6 +125,7 @@ class cDigitalSignalDisplay final : public cWaveformSignalDisplay {
   bool IsGlitchData();
 
  private:
+  void CreateIteratorFor(bool glitch);
   std::unique_ptr<cDisplayIterator> iterator1_;  // window 1's (window 0's is the primary one)
   int32_t style_ = 0;                            // the drawing style taken: 1 points
 };

@@ -1,6 +1,7 @@
 // Drawing primitives that paint into rows of characters, for pictures a test can state as pixel
-// art: '#' full intensity, '+' dimmed, '.' nothing; LineColor draws '#' (0xFFFF) or erases (0);
-// PixelValue writes the value's digit. Points outside the canvas are dropped.
+// art: '#' full intensity, '+' dimmed, '.' nothing. LineColor and PixelValue write a plane value
+// as the board does, a line the same as its pixels one by one: 0xFFFF '#', 0 nothing ('.'), any
+// other value its digit. Points outside the canvas are dropped.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -43,10 +44,10 @@ class cArtPrimitives : public cBaseDrawPrimitives {
     for (int32_t x = x0; x <= x1; ++x) VLine(x, y0, y1);
   }
   void PixelValue(int32_t x, int32_t y, uint32_t value) override {
-    Put(x, y, static_cast<char>('0' + std::min<uint32_t>(value, 9)));
+    Put(x, y, Digit(value));
   }
   void LineColor(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t value) override {
-    Bresenham(x0, y0, x1, y1, value != 0 ? '#' : '.');
+    Bresenham(x0, y0, x1, y1, value == 0xFFFF ? '#' : Digit(value));
   }
   void ClearColumn(int32_t, uint32_t) override {}
   void DrawChar(int32_t, int32_t code, int32_t x, int32_t y) override {
@@ -66,6 +67,9 @@ class cArtPrimitives : public cBaseDrawPrimitives {
 
  private:
   char Ink() const { return dim_ ? '+' : '#'; }
+  static char Digit(uint32_t value) {
+    return value == 0 ? '.' : static_cast<char>('0' + std::min<uint32_t>(value, 9));
+  }
   void Put(int32_t x, int32_t y, char c) {
     if (y < 0 || y >= static_cast<int32_t>(art.size()) || x < 0 ||
         x >= static_cast<int32_t>(art[0].size()))

@@ -200,4 +200,18 @@ TEST(ColorGrade, CellsTakeTheirGradeByTableOrByThreshold) {
   for (const Case& c : large) EXPECT_EQ(ColorGradeOf(c.count, c.largest, ColorGradeLevels()), c.grade) << c.count;
 }
 
+// A column of cells drawn a run of one grade at a time paints what a pixel a cell paints.
+TEST(ColorGrade, AColumnDrawsEveryCellsGrade) {
+  BuildColorGradeLevels(5);
+  const uint32_t cells[] = {0, 0, 3, 3, 3, 5, 9, 1, 1, 0};
+  cArtPrimitives runs(1, 10), pixels(1, 10);
+  DrawGradeColumn(runs, 0, cells, 10, 5, ColorGradeLevels());
+  for (int32_t j = 0; j < 10; ++j) {
+    const int32_t grade = ColorGradeOf(cells[j], 5, ColorGradeLevels());
+    if (grade >= 0) pixels.PixelValue(0, j, static_cast<uint32_t>(grade));
+  }
+  EXPECT_EQ(runs.art, pixels.art);
+  EXPECT_EQ(runs.art, (Art{".", ".", "5", "5", "5", "7", ".", "3", "3", "."}));
+}
+
 }  // namespace
