@@ -69,6 +69,10 @@ cAnalogDisplayIterator* cDispNormalAnalog::Iterator() const {
   return d ? dynamic_cast<cAnalogDisplayIterator*>(d->GetPrimaryIterator()) : nullptr;
 }
 
+void cDispNormalAnalog::RefreshRect() {
+  if (signal_) rect_ = GetSignalGridRect(id_, signal_->GetCurrentContext());
+}
+
 void cDispNormalAnalog::Draw(int32_t) {
   if (signal_ == nullptr) return;
   const int32_t context = signal_->GetCurrentContext();

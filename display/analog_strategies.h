@@ -41,11 +41,13 @@ class cDispNormalAnalog : public cDispAnalog {
  public:
   using cDispAnalog::cDispAnalog;
   void Draw(int32_t incremental) override;
-
- protected:
+  // The three pictures; the signal's screen rectangle must be current (Draw, or RefreshRect).
   virtual void DrawDots(cBaseDrawPrimitives& p) = 0;
   virtual void DrawVectors(cBaseDrawPrimitives& p) = 0;
   virtual void DrawBetweenSamples(cBaseDrawPrimitives& p) = 0;
+  void RefreshRect();
+
+ protected:
   cAnalogDisplayIterator* Iterator() const;
   sScreenRect rect_;
 };
@@ -54,8 +56,6 @@ class cDispNormalAnalog : public cDispAnalog {
 class cDispImplExplAnalog final : public cDispNormalAnalog {
  public:
   using cDispNormalAnalog::cDispNormalAnalog;
-
- protected:
   void DrawDots(cBaseDrawPrimitives& p) override;
   void DrawVectors(cBaseDrawPrimitives& p) override;
   void DrawBetweenSamples(cBaseDrawPrimitives& p) override;
@@ -65,8 +65,6 @@ class cDispImplExplAnalog final : public cDispNormalAnalog {
 class cDispNoReduceFunctionAnalog final : public cDispNormalAnalog {
  public:
   using cDispNormalAnalog::cDispNormalAnalog;
-
- protected:
   void DrawDots(cBaseDrawPrimitives& p) override;
   void DrawVectors(cBaseDrawPrimitives& p) override;
   void DrawBetweenSamples(cBaseDrawPrimitives& p) override;
@@ -89,10 +87,23 @@ void DrawPointDots(It& it, cBaseDrawPrimitives& p) {
     if (pt->x >= 0) p.Pixel(pt->x, pt->y);
 }
 
+// What a column walk tells whoever follows it (the dim-peaks drawing keeps the bright spans): each
+// column's span, each join line and each edge line drawn. The plain walk ignores them.
+struct sNoColumnWatch {
+  void Column(int32_t, int32_t, int32_t) {}
+  void Join(int32_t, int32_t, int32_t, int32_t) {}
+  void LeftEdge(int32_t, int32_t, int32_t, int32_t) {}
+  void RightEdge(int32_t, int32_t, int32_t, int32_t) {}
+};
+
 // The points of one column as one span, consecutive spans joined at their closer ends, and the
 // first and last spans joined to the window's edges where the record goes on.
-template <class It>
-void DrawColumnVectors(It& it, cBaseDrawPrimitives& p, const sScreenRect& r) {
+template <class It, class Watch = sNoColumnWatch>
+void DrawColumnVectors(It& it, cBaseDrawPrimitives& p, const sScreenRect& r, Watch&& watch = {}) {
+  auto join = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    p.Line(x0, y0, x1, y1);
+    watch.Join(x0, y0, x1, y1);
+  };
   const sDisplayPoint* pt = it.Next();
   // The first point may lie in the grid's first column (0); one without a column ends the walk.
   if (pt == nullptr || pt->x < 0) return;
@@ -104,6 +115,7 @@ void DrawColumnVectors(It& it, cBaseDrawPrimitives& p, const sScreenRect& r) {
     pt = it.Next();
   }
   if (hi != lo) p.VLine(column, lo, hi);
+  watch.Column(column, hi, lo);
   const int32_t firstColumn = column, firstHi = hi, firstLo = lo;
   int32_t prev = column, prevHi = hi, prevLo = lo;
   while (pt != nullptr && pt->x > 0) {
@@ -116,14 +128,15 @@ void DrawColumnVectors(It& it, cBaseDrawPrimitives& p, const sScreenRect& r) {
       pt = it.Next();
     }
     if (hi != lo) p.VLine(x, lo, hi);
+    watch.Column(x, hi, lo);
     if (lo >= prevHi)
-      p.Line(prev, prevHi, x, lo);
+      join(prev, prevHi, x, lo);
     else if (hi <= prevLo)
-      p.Line(prev, prevLo, x, hi);
+      join(prev, prevLo, x, hi);
     else if (std::abs(lo - prevLo) < std::abs(hi - prevHi))
-      p.Line(prev, prevLo, x, lo);
+      join(prev, prevLo, x, lo);
     else
-      p.Line(prev, prevHi, x, hi);
+      join(prev, prevHi, x, hi);
     prev = x;
     prevHi = hi;
     prevLo = lo;
@@ -131,19 +144,25 @@ void DrawColumnVectors(It& it, cBaseDrawPrimitives& p, const sScreenRect& r) {
   if (it.HasDataLeft() && firstColumn >= r.left) {
     const int32_t e = it.LeftEdgeY();
     if (e != kNoColumnRow) {
-      if (e >= firstHi && firstHi != -10000)
+      if (e >= firstHi && firstHi != -10000) {
         p.Line(r.left, e, firstColumn, firstHi);
-      else if (e <= firstLo && firstLo != 10000)
+        watch.LeftEdge(r.left, e, firstColumn, firstHi);
+      } else if (e <= firstLo && firstLo != 10000) {
         p.Line(r.left, e, firstColumn, firstLo);
+        watch.LeftEdge(r.left, e, firstColumn, firstLo);
+      }
     }
   }
   if (it.HasDataRight() && prev <= r.right) {
     const int32_t e = it.RightEdgeY();
     if (e != kNoColumnRow) {
-      if (e >= prevHi && prevHi != -10000)
+      if (e >= prevHi && prevHi != -10000) {
         p.Line(prev, prevHi, r.right, e);
-      else if (e <= prevLo && prevLo != 10000)
+        watch.RightEdge(prev, prevHi, r.right, e);
+      } else if (e <= prevLo && prevLo != 10000) {
         p.Line(prev, prevLo, r.right, e);
+        watch.RightEdge(prev, prevLo, r.right, e);
+      }
     }
   }
 }

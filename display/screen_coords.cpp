@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "core/contract.h"
+#include "display/digital_drawing.h"
 #include "display/display_manager.h"
+#include "display/histogram_strategies.h"
 #include "display/scope_graphics.h"
 #include "signals/display_lookup.h"
 #include "signals/scope_signal.h"
@@ -97,6 +99,8 @@ void ComputeGridLayouts(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   g.four[1] = Rect(h / 2 - 1, h / 4 + 1, w);
   g.four[2] = Rect(3 * h / 4 - 1, h / 2 + 1, w);
   g.four[3] = Rect(h, 3 * h / 4 + 2, w);
+  // The bus cells' crossovers follow the area's new width.
+  BuildCrossoverTable(g.single);
 }
 
 const sScreenRect& SingleGridLayout() { return G().single; }
@@ -122,7 +126,9 @@ void ApplyGridLayout() {
     MoveSignalToGrid(id, 0, count > 1 && !zoom ? FoldGrid(n.ChosenGrid(id), count) : 0);
     MoveSignalToGrid(id, 1, 1);
   }
-  // The planes start again with the new grids drawn, and every shown signal is drawn anew.
+  // The planes start again with the new grids drawn, and every shown signal is drawn anew (the
+  // histogram's bars whole).
+  ResetBarCache();
   ClearDisplayPlanes();
   if (cScopeGraphics* graphics = ScopeGraphics()) graphics->ClearAllPlanes();
   DrawGrids();

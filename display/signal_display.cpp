@@ -3,18 +3,29 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "display/analog_strategies.h"
+#include "display/digital_iterators.h"
+#include "display/digital_strategies.h"
 #include "display/disp_lookup_table.h"
+#include "display/display_debug_settings.h"
 #include "display/display_iterators.h"
 #include "display/display_manager.h"
+#include "display/histogram_strategies.h"
+#include "display/mask_folding.h"
 #include "display/scope_graphics.h"
 #include "display/screen_coords.h"
+#include "display/tavi_strategies.h"
+#include "display/text_panels.h"
+#include "display/text_win.h"
 #include "signals/buffer_mgr.h"
 #include "signals/display_lookup.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_analysis_record.h"
 #include "signals/signal_buffer_mgr.h"
+#include "signals/signal_classes.h"
 #include "signals/window_sig.h"
 
 namespace {
@@ -24,6 +35,13 @@ constexpr uint32_t kForceVectors = 0x1000;
 constexpr uint32_t kFullResolution = 0x10000;
 constexpr uint32_t kDataChanged = 0x01;
 constexpr uint32_t kChangeBits = 0x01 | 0x02 | 0x10;
+constexpr uint32_t kFoldRedraw = 0x400;
+constexpr int32_t kKindVersus = 4;
+constexpr int32_t kKindValueHistogram = 5;
+constexpr int32_t kKindTimeHistogram = 6;
+constexpr int32_t kKindDatabase = 7;
+
+bool IsExplicitKind(int32_t kind) { return kind == 1 || kind == 3; }
 
 }  // namespace
 
@@ -39,6 +57,31 @@ int32_t cWaveformSignalDisplay::Context() const {
 
 cDisplayStrategy* cWaveformSignalDisplay::GetStrategy(int32_t window) const {
   return strategies_[window == 1 ? 1 : 0].get();
+}
+
+cDispLkThruTable* cWaveformSignalDisplay::Table(int32_t context) const {
+  return tables_[context == 1 ? 1 : 0].get();
+}
+
+int32_t cWaveformSignalDisplay::CodeShift() const {
+  const cDispLkThruTable* t = Table(Context());
+  return t ? t->Shift() : -1;
+}
+
+int16_t cWaveformSignalDisplay::ValueToY(int16_t code, int32_t context) {
+  cDispLkThruTable* t = Table(context);
+  if (t == nullptr) return -1;
+  if (!t->IsBuilt()) t->Build();
+  return t->IsBuilt() ? t->CodeToY(code) : int16_t{-1};
+}
+
+void cWaveformSignalDisplay::RefreshLookUp() {
+  cDispLkThruTable* t = Table(Context());
+  if (t == nullptr) return;
+  const bool changed =
+      scope_->TestVerticalChangeBits(kDataChanged | kDisplayChanged, -1) ||
+      (scope_->GetKind(-1) == 4 && (scope_->GetHorizontalChangeBits(Context()) & kDataChanged));
+  if (changed || !t->IsBuilt()) t->Build();
 }
 
 bool cWaveformSignalDisplay::VectorsOn() {
@@ -123,6 +166,8 @@ void cWaveformSignalDisplay::Draw(int32_t force, int32_t incremental) {
     const bool changed = scope_->TestVerticalChangeBits(kDataChanged | kDisplayChanged, -1) ||
                          (scope_->GetHorizontalChangeBits(c) & kDataChanged) != 0;
     if (!incremental && !force && !changed) return;
+    scope_->SetVerticalChangeBits(scope_->GetVerticalChangeBits(-1) & ~kFoldRedraw, -1);
+    BeforeStrategyDraw();
     if (cDisplayStrategy* s = strategies_[c].get()) s->Draw(incremental);
     if (incremental || (eraseOnChange_ == 0 && changed)) UpdatedSignals().Add(id);
     return;
@@ -137,6 +182,7 @@ void cWaveformSignalDisplay::Draw(int32_t force, int32_t incremental) {
 void cWaveformSignalDisplay::Erase(int32_t redrawOthers) {
   CountErase();
   const int32_t id = scope_->GetId();
+  if (RoutingGroup(id) == kRoutingMemories) ResetBarCache();
   sSignalSet& drawn = DrawnSignals();
   if (!drawn.Test(id)) return;
   drawn.Remove(id);
@@ -158,6 +204,9 @@ void cWaveformSignalDisplay::Erase(int32_t redrawOthers) {
 // ---- analog
 
 cAnalogSignalDisplay::cAnalogSignalDisplay(cScopeSignal* signal) : cWaveformSignalDisplay(signal) {
+  taviMode_ = g_DisplayDebug.taviMode;
+  taviThreshold_ = g_DisplayDebug.taviThreshold;
+  taviSlope_ = g_DisplayDebug.taviSlope;
   const int32_t category = signal->GetCategory();
   if (category == kCategoryAnalog) {
     tables_[0] = std::make_unique<cDispLkThruTable>(signal);
@@ -171,29 +220,46 @@ cAnalogSignalDisplay::cAnalogSignalDisplay(cScopeSignal* signal) : cWaveformSign
 }
 cAnalogSignalDisplay::~cAnalogSignalDisplay() = default;
 
-cDispLkThruTable* cAnalogSignalDisplay::Table(int32_t context) const {
-  return tables_[context == 1 ? 1 : 0].get();
-}
-
 bool cAnalogSignalDisplay::UseDoubleStepping() {
   const int32_t kind = scope_->GetKind(-1);
   return scope_->GetCategory() == kCategoryFunction &&
          !scope_->TestSignalFlags(kFullResolution, -1) && kind != 1 && kind != 3;
 }
 
+bool cAnalogSignalDisplay::SettingsChanged() const {
+  return taviMode_ != g_DisplayDebug.taviMode ||
+         static_cast<uint8_t>(taviThreshold_) != static_cast<uint8_t>(g_DisplayDebug.taviThreshold) ||
+         taviSlope_ != g_DisplayDebug.taviSlope;
+}
+
+bool cAnalogSignalDisplay::IsPeakCapable() {
+  const cWindowSig* ws = scope_->GetWindowSig(Context());
+  cSignalBufferMgr* mgr = scope_->GetBufferMgr();
+  if (ws == nullptr || mgr == nullptr) return false;
+  const int32_t xs = ws->X().status;
+  if (xs == kWindowDataBeyondHigh || xs == kWindowDataBeyondLow) return false;
+  const sSignalDataDesc* d = mgr->FetchType9(ws->X().attribute.first, ws->X().attribute.last, kCountReduced, 0);
+  return d != nullptr && d->reduced != 0;
+}
+
+std::unique_ptr<cDisplayStrategy> cAnalogSignalDisplay::CreateAnalogStrategy() {
+  taviMode_ = g_DisplayDebug.taviMode;
+  taviThreshold_ = g_DisplayDebug.taviThreshold;
+  taviSlope_ = g_DisplayDebug.taviSlope;
+  if (IsPeakCapable()) return MakeTaviStrategy(taviMode_, scope_);
+  if (UseDoubleStepping()) return std::make_unique<cDispNoReduceFunctionAnalog>(scope_);
+  return std::make_unique<cDispImplExplAnalog>(scope_);
+}
+
 void cAnalogSignalDisplay::CreateStrategy() {
-  if (!NeedsNewStrategy()) return;
+  if (!NeedsNewStrategy() && !SettingsChanged()) return;
   const int32_t c = Context();
   strategies_[c].reset();
   const int32_t kind = scope_->GetKind(-1);
-  if (kind == 4) {
+  if (kind == kKindVersus)
     strategies_[c] = std::make_unique<cDispVersusAnalog>(scope_);
-  } else if (kind >= 0 && kind <= 3) {
-    if (UseDoubleStepping())
-      strategies_[c] = std::make_unique<cDispNoReduceFunctionAnalog>(scope_);
-    else
-      strategies_[c] = std::make_unique<cDispImplExplAnalog>(scope_);
-  }
+  else if (kind >= 0 && kind <= 3)
+    strategies_[c] = CreateAnalogStrategy();
   CreateIterator();
 }
 
@@ -211,25 +277,11 @@ void cAnalogSignalDisplay::CreateIterator() {
     iterator_ = std::make_unique<cImplAnalogDisplayIterator>(scope_);
 }
 
-void cAnalogSignalDisplay::RefreshLookUp() {
-  cDispLkThruTable* t = Table(Context());
-  if (t == nullptr) return;
-  const bool changed =
-      scope_->TestVerticalChangeBits(kDataChanged | kDisplayChanged, -1) ||
-      (scope_->GetKind(-1) == 4 && (scope_->GetHorizontalChangeBits(Context()) & kDataChanged));
-  if (changed || !t->IsBuilt()) t->Build();
-}
-
 const sDisplayLookupTable* cAnalogSignalDisplay::GetLookUp() {
   cDispLkThruTable* t = Table(Context());
   if (t == nullptr) return nullptr;
   if (!t->IsBuilt()) t->Build();
   return t->IsBuilt() ? &t->Table() : nullptr;
-}
-
-int16_t cAnalogSignalDisplay::ValueToY(int16_t code, int32_t context) {
-  cDispLkThruTable* t = Table(context);
-  return t && t->IsBuilt() ? t->CodeToY(code) : int16_t{-1};
 }
 
 cDispVsLkThruTable* cAnalogSignalDisplay::GetVersusLookUp() {
@@ -247,8 +299,8 @@ bool cAnalogSignalDisplay::CodeScale(double* gain, double* offset, double* yA, d
 }
 
 int32_t cAnalogSignalDisplay::LookUpCodeMask() {
-  cDispLkThruTable* t = Table(Context());
-  return t ? static_cast<int32_t>(~0u << t->Shift()) : -1;
+  const int32_t shift = CodeShift();
+  return shift >= 0 ? static_cast<int32_t>(~0u << shift) : -1;
 }
 
 int32_t cAnalogSignalDisplay::HitTest(int32_t x, int32_t y, int32_t, int32_t* markerHit) {
@@ -309,16 +361,295 @@ int32_t cAnalogSignalDisplay::HitTest(int32_t x, int32_t y, int32_t, int32_t* ma
   return hi + 5 >= y && y >= lo - 5 ? std::min(hi - y + 5, y - lo + 5) : kNoHit;
 }
 
+// ---- digital
+
+cDigitalSignalDisplay::cDigitalSignalDisplay(cScopeSignal* signal)
+    : cWaveformSignalDisplay(signal), style_(g_DisplayDebug.digitalStyle) {
+  if (signal->TestSignalFlags(kDigitalValued, -1)) {
+    tables_[0] = std::make_unique<cDispLkThruTable>(signal);
+    tables_[1] = std::make_unique<cDispLkThruTable>(signal);
+  }
+}
+cDigitalSignalDisplay::~cDigitalSignalDisplay() = default;
+
+cDisplayIterator* cDigitalSignalDisplay::GetIterator() {
+  return Context() == 1 ? iterator1_.get() : iterator_.get();
+}
+
+bool cDigitalSignalDisplay::IsGlitchData() {
+  const int32_t c = Context();
+  const cWindowSig* ws = scope_->GetWindowSig(c);
+  cSignalBufferMgr* mgr = scope_->GetBufferMgr();
+  if (!(DisplayFlags(scope_->GetId(), c) & kShownInWindow) || ws == nullptr || mgr == nullptr)
+    return false;
+  mgr->SetOwner(scope_);  // a manager the digital signals share fetches for the one it points at
+  const sSignalDataDesc* d = mgr->FetchType4(ws->X().attribute.first, ws->X().attribute.last, kCountReduced, 0);
+  return d != nullptr && d->format == kFmtFirstAndChanged;
+}
+
+void cDigitalSignalDisplay::CreateStrategy() {
+  const int32_t category = scope_->GetCategory();
+  const bool digital = category == kCategoryDigital || category == kCategoryBus ||
+                       scope_->TestSignalFlags(kDigitalValued, -1);
+  if (!NeedsNewStrategy() && !(digital && style_ != g_DisplayDebug.digitalStyle)) return;
+  const int32_t c = Context();
+  strategies_[c].reset();
+  style_ = g_DisplayDebug.digitalStyle;
+  const bool glitch = IsGlitchData();  // one fetch serves the strategy and the iterator
+  if (category == kCategoryBus) {
+    if (glitch)
+      strategies_[c] = std::make_unique<cDispBusModeGlitchDigital>(scope_);
+    else
+      strategies_[c] = std::make_unique<cDispBusModeDigital>(scope_);
+  } else if (style_ == kDigitalStylePoints) {
+    strategies_[c] = std::make_unique<cDispPointsDigital>(scope_);
+  } else if (!IsExplicitKind(scope_->GetKind(-1)) && glitch) {
+    strategies_[c] = std::make_unique<cDispGlitchDigital>(scope_);
+  } else {
+    strategies_[c] = std::make_unique<cDispNormalDigital>(scope_);
+  }
+  CreateIteratorFor(glitch);
+}
+
+void cDigitalSignalDisplay::CreateIterator() {
+  CreateIteratorFor(!IsExplicitKind(scope_->GetKind(-1)) && IsGlitchData());
+}
+
+void cDigitalSignalDisplay::CreateIteratorFor(bool glitch) {
+  CountIterator();
+  std::unique_ptr<cDisplayIterator> it;
+  if (IsExplicitKind(scope_->GetKind(-1))) {
+    if (scope_->TestSignalFlags(kDigitalValued, -1))
+      it = std::make_unique<cExplClockRecoveryDisplayIterator>(scope_);
+    else
+      it = std::make_unique<cExplDigitalDisplayIterator>(scope_);
+  } else if (glitch) {
+    it = std::make_unique<cGlitchDigitalDisplayIterator>(scope_);
+  } else {
+    it = std::make_unique<cImplDigitalDisplayIterator>(scope_);
+  }
+  (Context() == 1 ? iterator1_ : iterator_) = std::move(it);
+}
+
+int32_t cDigitalSignalDisplay::HitTest(int32_t x, int32_t y, int32_t, int32_t* markerHit) {
+  if (markerHit) *markerHit = 0;
+  const int32_t id = scope_->GetId();
+  const int32_t c = Context();
+  const cWindowSig* ws = scope_->GetWindowSig(c);
+  cSignalBufferMgr* mgr = scope_->GetBufferMgr();
+  if (scope_->GetAcquiredDataCount() == 0 || ws == nullptr || mgr == nullptr) return kNoHit;
+  if (DisplayFlags(id, c) & kReferenceMarkerFlags) {
+    const int32_t y0 = ValueToScreenY(id, c, static_cast<float>(scope_->GetReferenceLevel(c)));
+    if (y - 10 < y0 && y0 < y + 10) {
+      if (markerHit) *markerHit = 1;
+      return std::abs(y0 - 10);
+    }
+  }
+  int32_t top, bottom;
+  if (scope_->TestSignalFlags(kDigitalValued, -1)) {
+    top = ValueToY(10, c);
+    bottom = ValueToY(-10, c);
+  } else {
+    top = static_cast<int32_t>(ws->rowOfLastCode);
+    bottom = static_cast<int32_t>(ws->rowOfFirstCode + 1);
+  }
+  if (y < top - 5 || y > bottom + 5) return kNoHit;
+  if (scope_->GetCategory() != kCategoryBus) {
+    mgr->SetOwner(scope_);
+    const int32_t mask = DigitalBitMask(scope_);
+    const sXWindow& xw = ws->X();
+    int32_t level = -1;  // 1 all high, 0 all low, -1 mixed
+    if (xw.status == kWindowNothingInside) {
+      auto* it = dynamic_cast<cDigitalDisplayIterator*>(GetIterator());
+      const sDigitalPoint* e = it ? it->LeftEdge() : nullptr;
+      if (e == nullptr && it != nullptr) e = it->RightEdge();
+      if (e != nullptr) level = e->value != 0 ? 1 : 0;
+    } else {
+      const double pps = xw.attribute.pixelsPerSample;
+      if (!(pps > 0.0)) return kNoHit;
+      const double s = 1.0 / pps;
+      if (s > 32767.0) return kNoHit;
+      const int64_t e = s > 1 ? std::llround(10 * s) : 10;
+      const int64_t g = std::max<int64_t>(
+          std::llround(s * x) - std::llround(s * xw.attribute.xFirst) - e + 1, 0);
+      const sSignalDataDesc* d = mgr->FetchType3(xw.attribute.first, xw.attribute.last, kCountAllPoints);
+      if (d == nullptr || d->data == nullptr || d->count <= 0) return kNoHit;
+      const auto* words = static_cast<const uint16_t*>(d->data);
+      bool high = false, low = false;
+      for (int64_t k = g; k <= g + 2 * e && k < d->count; ++k)
+        ((words[k] & mask) ? high : low) = true;
+      if (high != low) level = high ? 1 : 0;
+    }
+    if (level == 1) bottom = top;
+    if (level == 0) top = bottom;
+  }
+  if (y < top - 5 || y > bottom + 5) return kNoHit;
+  return std::max(y - top + 5, bottom - y + 5);
+}
+
+// ---- histogram
+
+namespace {
+constexpr int64_t kLargestBinCount = 0x78000000;
+constexpr int64_t kOverflowedBin = 0x7E000000;
+constexpr int32_t kLogarithmicScale = 1;
+constexpr int32_t kThirdContext = 2;
+}  // namespace
+
+void cHistogramSignalDisplay::CreateStrategy() {
+  if (!NeedsNewStrategy()) return;
+  if (scope_->GetKind(-1) == kKindValueHistogram)
+    strategies_[0] = std::make_unique<cDispVertHistogram>(scope_);
+  else
+    strategies_[0] = std::make_unique<cDispHorzHistogram>(scope_);
+}
+
+int32_t cHistogramSignalDisplay::BinToY(int32_t count, int32_t context) {
+  const cWindowSig* ws = scope_->GetWindowSig(context);
+  if (ws == nullptr) return -1;
+  int64_t x = count;
+  if (x > kLargestBinCount) x = x < kOverflowedBin ? 0 : kLargestBinCount;
+  const sSignalAnalysisRecord* r = SignalAnalysisRecord(scope_->GetId());
+  const double first = ws->firstCode;
+  double v;
+  if (r != nullptr && r->verticalScaleMode == kLogarithmicScale &&
+      scope_->GetLastIndex(kThirdContext) + 1 > 1) {
+    const double d = x <= 0 ? -ws->logOffset : std::log10(static_cast<double>(x)) - ws->logOffset;
+    const double t = std::trunc(d * ws->logScaleFactor);
+    v = t < 0 ? -first : t - first;
+  } else {
+    v = static_cast<double>(x) - first;
+  }
+  const double r0 = ws->rowOfFirstCode, r1 = ws->rowOfLastCode;
+  double row = std::trunc(v * ws->pixelsPerCode + r0 + 0.5);
+  if (scope_->GetKind(-1) == kKindValueHistogram) {
+    row = std::min(std::max(row, r0), r1);
+  } else {
+    row = std::min(std::max(row, r1), r0);
+  }
+  return static_cast<int32_t>(row);
+}
+
+// ---- colour grade
+
+namespace {
+constexpr int32_t kLegendPanel = 2;
+constexpr int32_t kLegendWarningRow = 0;
+constexpr int32_t kLegendFromRow = 2;
+constexpr int32_t kLegendToRow = 3;
+constexpr int32_t kLegendWidth = 91;
+constexpr int32_t kLegendFirstColumn = 81;
+constexpr int32_t kLegendColumnStep = 12;
+constexpr const char* kSaturated = "Color grade is saturated";
+}  // namespace
+
+void cColorGradeSignalDisplay::CreateStrategy() {
+  if (!NeedsNewStrategy()) return;
+  strategies_[0] = std::make_unique<cDispColorGrade>(scope_);
+}
+
+void cColorGradeSignalDisplay::BeforeStrategyDraw() {
+  if (scope_->GetKind(-1) == kKindDatabase) DrawColorGradeLegend();
+}
+
+void cColorGradeSignalDisplay::DrawColorGradeLegend() {
+  auto* db = dynamic_cast<cDatabaseSignal*>(scope_);
+  if (db == nullptr) return;
+  const uint32_t c = db->LargestCount();
+  BuildColorGradeLevels(c);
+  sTextWin* panel = GetTextPanel(kLegendPanel);
+  if (panel == nullptr) return;
+  if (static_cast<int64_t>(c) < rememberedMaximum_) {
+    for (int32_t row : {kLegendWarningRow, kLegendFromRow, kLegendToRow}) ClearTextWinRow(panel, row);
+  }
+  const sDataFormat* f = scope_->GetDataFormat(-1);
+  if (f != nullptr && static_cast<int64_t>(c) == f->reserved[3]) {
+    SetTextWinHighlight(panel, 1);
+    PrintTextWinAt(panel, kLegendWarningRow,
+                   (kLegendWidth - static_cast<int32_t>(std::strlen(kSaturated))) / 2, kSaturated);
+    SetTextWinHighlight(panel, 0);
+  }
+  const sColorGradeLevels& t = ColorGradeLevels();
+  int64_t remembered = c;
+  int32_t column = kLegendFirstColumn;
+  for (int32_t level = sColorGradeLevels::kLevels - 1; level >= 1; --level, column -= kLegendColumnStep) {
+    const uint32_t boundary = t.threshold[level];
+    if (boundary == 0) {
+      remembered = -1;
+      continue;
+    }
+    const std::string from = std::to_string(t.threshold[level - 1] + 1) + " -";
+    PrintTextWinAt(panel, kLegendFromRow, column, from.c_str());
+    PrintTextWinAt(panel, kLegendToRow, column, std::to_string(boundary).c_str());
+  }
+  rememberedMaximum_ = remembered;
+}
+
+// ---- mask folding
+
+cMaskFoldingSignalDisplay::cMaskFoldingSignalDisplay(cScopeSignal* signal)
+    : cWaveformSignalDisplay(signal) {
+  if (signal->TestSignalFlags(kDigitalValued, -1))
+    inner_ = std::make_unique<cDigitalSignalDisplay>(signal);
+  else
+    inner_ = std::make_unique<cAnalogSignalDisplay>(signal);
+}
+cMaskFoldingSignalDisplay::~cMaskFoldingSignalDisplay() = default;
+
+void cMaskFoldingSignalDisplay::CreateStrategy() {
+  if (!NeedsNewStrategy()) return;
+  strategies_[Context()] = std::make_unique<cDispMaskFolding>(scope_);
+  CreateIterator();
+}
+
+void cMaskFoldingSignalDisplay::CreateIterator() { inner_->CreateIterator(); }
+void cMaskFoldingSignalDisplay::RefreshLookUp() { inner_->RefreshLookUp(); }
+const sDisplayLookupTable* cMaskFoldingSignalDisplay::GetLookUp() { return inner_->GetLookUp(); }
+int16_t cMaskFoldingSignalDisplay::ValueToY(int16_t code, int32_t context) {
+  return inner_->ValueToY(code, context);
+}
+cDisplayIterator* cMaskFoldingSignalDisplay::GetPrimaryIterator() { return inner_->GetPrimaryIterator(); }
+cDisplayIterator* cMaskFoldingSignalDisplay::GetIterator() { return inner_->GetIterator(); }
+
+int32_t cMaskFoldingSignalDisplay::LookUpCodeMask() {
+  constexpr int32_t kAllCodeBits = 0xFFFF;
+  const int32_t shift = inner_->CodeShift();
+  return shift < 0 ? kAllCodeBits : static_cast<int32_t>(static_cast<uint32_t>(kAllCodeBits) << shift);
+}
+
 // ---- factory
 
 std::unique_ptr<cSignalDisplay> cWaveformSignalDisplayFactory::Create(cBaseSignal* signal) {
   auto* s = dynamic_cast<cScopeSignal*>(signal);
   if (s == nullptr) return std::make_unique<cSignalDisplay>(signal);
-  const int32_t category = s->GetCategory();
+  const bool folding = MaskFoldingNeighbours().MaskFoldingOn();
   const bool digitalValued = s->TestSignalFlags(kDigitalValued, -1);
   const int32_t kind = s->GetKind(-1);
-  if (category == kCategoryAnalog || (category == kCategoryFunction && !digitalValued) ||
-      (category == kCategoryMemory && !digitalValued && kind != 5 && kind != 6))
-    return std::make_unique<cAnalogSignalDisplay>(s);
-  return std::make_unique<cSignalDisplay>(signal);
+  const int32_t index = s->GetIndexInCategory();
+  switch (s->GetCategory()) {
+    case kCategoryAnalog:
+      if (folding) return std::make_unique<cMaskFoldingSignalDisplay>(s);
+      return std::make_unique<cAnalogSignalDisplay>(s);
+    case kCategoryMemory:
+      if (kind == kKindValueHistogram || kind == kKindTimeHistogram)
+        return std::make_unique<cHistogramSignalDisplay>(s);
+      if (folding) return std::make_unique<cMaskFoldingSignalDisplay>(s);
+      if (digitalValued) return std::make_unique<cDigitalSignalDisplay>(s);
+      return std::make_unique<cAnalogSignalDisplay>(s);
+    case kCategoryFunction:
+      // Functions 2 to 4 never fold.
+      if (folding && (index == 0 || index >= 4)) return std::make_unique<cMaskFoldingSignalDisplay>(s);
+      if (digitalValued) return std::make_unique<cDigitalSignalDisplay>(s);
+      return std::make_unique<cAnalogSignalDisplay>(s);
+    case kCategoryHistogram:
+      return std::make_unique<cHistogramSignalDisplay>(s);
+    case kCategoryDatabase:
+      return std::make_unique<cColorGradeSignalDisplay>(s);
+    case kCategoryDigital:
+    case kCategoryBus:
+      return std::make_unique<cDigitalSignalDisplay>(s);
+    default:
+      // The digital marker and the serial trigger draw nothing of their own.
+      return std::make_unique<cSignalDisplay>(signal);
+  }
 }

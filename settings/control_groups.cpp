@@ -6,6 +6,7 @@
 #include "settings/colour_schemes.h"
 #include "settings/digital_channels.h"
 #include "settings/digital_pods.h"
+#include "settings/display_debug_controls.h"
 #include "settings/display_switches.h"
 #include "settings/fft_callbacks.h"
 #include "settings/files_group.h"
@@ -358,7 +359,7 @@ const Table& Descriptors() {
     t.d[38] = MakeEmptyGroup();
     NewBlock(39, 40);
     t.d[39] = MakeEmptyGroup();
-    t.d[40] = MakeGroup(40, kBoardService, nullptr);
+    t.d[40] = MakeGroup(40, kBoardService, nullptr, DisplayDebugControls());
     t.d[41] = MakeGroup(41, kMemCtlDebug, nullptr);
     t.d[42] = kNoControls;
     ApplyFills();

@@ -262,6 +262,10 @@ class cBaseSignal {
   void ClearFilterFlagBits(uint32_t bits, sContext ctx) { SetFilterFlags(GetFilterFlags(ctx) & ~bits, ctx); }
   bool IsAveraged(sContext ctx) const { return GetAveragingCount(ctx) > 1; }
 
+  // The time at the window's centre, and the window moved to centre on a time (its span kept).
+  double GetTimeCenter(sContext ctx) const { return GetHorizontalStart(ctx) + GetHorizontalSpan(ctx) / 2; }
+  void SetTimeCenter(double t, sContext ctx) { SetHorizontalStart(t - GetHorizontalSpan(ctx) / 2, ctx); }
+
   // Derived values.
   double IndexToX(double index, sContext ctx) const { return index * GetSampleInterval(ctx) + GetSampleOrigin(ctx); }
   double XToIndex(double x, sContext ctx) const { return (x - GetSampleOrigin(ctx)) / GetSampleInterval(ctx); }

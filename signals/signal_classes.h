@@ -117,6 +117,14 @@ class cBusSignal : public cFuncBaseSignal {
   // Buses share the digital manager; they only make their display here.
   void CreateBufferMgr(const cBaseSigMemInstaller* installer) override;
 
+  // The bits of the pod word that belong to the bus (0: none).
+  int32_t BitMask() const { return word0_ & 0xFFFF; }
+  void SetBitMask(int32_t mask) { word0_ = mask & 0xFFFF; }
+  // The signal that clocks the bus (-1: not clocked) and the edges that count: 0 falling, 1
+  // rising, 2 both.
+  int32_t ClockSource() const { return clockSource_; }
+  int32_t ClockEdge() const { return clockSlope_; }
+
   int32_t word0_ = 0;
   int32_t clockSource_ = -1;  // signal id 0-54, -1 none
   int32_t clockSlope_ = 1;
