@@ -1,5 +1,7 @@
 #include "sim/ad5532_ports.h"
 
+#include <algorithm>
+
 #include "platform/os/clock.h"
 
 namespace sim {
@@ -23,7 +25,14 @@ constexpr double kResetAboveVolts = 5.0;
 // The chips' transfer as the instrument programs it uncalibrated.
 constexpr double kChipOffsetVolts = -10.0, kChipVoltsPerCode = 0.0012816;
 double ChipVolts(int32_t code) { return kChipOffsetVolts + kChipVoltsPerCode * code; }
+// The detector's span: 2.5 full-scale ranges, held to 1 .. 5 V.
+constexpr double kDetectorRanges = 2.5, kDetectorLeast = 1.0, kDetectorMost = 5.0;
 }  // namespace
+
+double OverloadDetectorGain(double fullScale) {
+  if (!(fullScale > 0)) return 1.0;
+  return std::clamp(fullScale * kDetectorRanges, kDetectorLeast, kDetectorMost) / fullScale;
+}
 
 cAd5532Ports::cAd5532Ports() {
   for (auto& chip : codes_) chip.fill(kNoCode);

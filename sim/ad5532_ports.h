@@ -9,9 +9,12 @@
 // A command takes effect when it is given; the busy time is the chip's settling.
 //
 // The overload detector of input n (chip n): while its enable, bit 4 + n of the board control
-// register 0x0, is set, the latch of n sets when the input's signal goes above the volts of DAC
-// channel 26 or below those of channel 25; channel 27 written above 5 V resets it. A latch shows
-// in 0x114 and as board status bit 4 + n (through the board event, sim/velmar_board_regs.h).
+// register 0x0, is set, the latch of n sets when the signal at the detector goes above the volts
+// of DAC channel 26 or below those of channel 25; channel 27 written above 5 V resets it. A latch
+// shows in 0x114 and as board status bit 4 + n (through the board event,
+// sim/velmar_board_regs.h). The detector sees the input amplified so that 2.5 full-scale ranges
+// span 1 to 5 V (OverloadDetectorGain): the instrument's thresholds of 0.55 of that span put the
+// overload at 0.55 full-scale ranges from the screen centre, the top and bottom scales clamped.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -21,6 +24,9 @@
 #include "sim/board_register_handler.h"
 
 namespace sim {
+
+// The detector's gain for an input at a full-scale range (volts over eight divisions).
+double OverloadDetectorGain(double fullScale);
 
 class cAd5532Ports final : public cBoardRegisterHandler {
  public:
@@ -40,7 +46,7 @@ class cAd5532Ports final : public cBoardRegisterHandler {
 
   void Poll(cBoardAccess& board) override;
 
-  // The lowest and highest volts of input n's signal (false: no signal known).
+  // The lowest and highest volts of input n's signal at its detector (false: none known).
   using InputExtremes = std::function<bool(int32_t input, double* low, double* high)>;
   void SetInputExtremes(InputExtremes extremes);
   // Board status bits that rose (bit 4 + n for input n's latch).

@@ -178,8 +178,9 @@ bool ScopeDevice::Allocate() {
         const auto source = weak.lock();
         if (!source) return false;
         const cInputSignal at(source->Signal(input), bandwidth, input);
-        *low = at.Low();
-        *high = at.High();
+        const double gain = OverloadDetectorGain(source->Input(input).fullScale);
+        *low = at.Low() * gain;
+        *high = at.High() * gain;
         return true;
       });
   velmarRegs_.dacs->SetStatusRaise(

@@ -177,6 +177,17 @@ TEST_F(VelmarRegsTest, AnOverdrivenInputLatchesItsOverloadUntilTheResetPulse) {
   EXPECT_EQ(overloads(), 0x2u) << "below the negative threshold";
 }
 
+// The detector sees 2.5 full-scale ranges as 1 to 5 V: with the instrument's thresholds at 0.55
+// of that span an input overloads 0.55 full-scale ranges from the centre, clamped at the ends.
+TEST(VelmarOverloadDetector, GainByFullScale) {
+  struct Case {
+    double fullScale, gain;
+  };
+  for (const Case c : {Case{0.8, 2.5}, Case{1.6, 2.5}, Case{8.0, 5.0 / 8.0}, Case{0.08, 1.0 / 0.08},
+                       Case{0.0, 1.0}})
+    EXPECT_DOUBLE_EQ(sim::OverloadDetectorGain(c.fullScale), c.gain) << c.fullScale;
+}
+
 TEST_F(VelmarRegsTest, TheInstrumentsDacChipsReachTheirChannels) {
   // On the platform's own clock: the chip polls the busy bit until the 30 us have passed.
   g_HwPresent = 1;
