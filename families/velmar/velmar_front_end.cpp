@@ -100,6 +100,11 @@ void cVelmarFrontEnd::SetTrigLevels(int32_t source, float level1, int32_t kind, 
     return;
   }
   if (source != input_) return;
+  // The input's own levels change while another source triggers: its comparators stay off.
+  if (GetFrontEnd(input_) == this && !ActiveTrigSources().Test(input_)) {
+    DisableComparators();
+    return;
+  }
   if (hw_.interp) hw_.interp->SetTriggerChannel(input_);
   levels_ = {true, path, level1, kind, level2, dual};
   ProgramComparators();

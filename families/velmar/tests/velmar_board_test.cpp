@@ -651,10 +651,12 @@ TEST_F(VelmarBoardWithInputs, ChannelsOutsideTheTriggerSourcesStopTriggering) {
   auto* fe0 = dynamic_cast<cVelmarFrontEnd*>(GetFrontEnd(0));
   auto* fe2 = dynamic_cast<cVelmarFrontEnd*>(GetFrontEnd(2));
   ASSERT_TRUE(fe0 && fe2);
+  const sSignalSet held = ActiveTrigSources();
+  ActiveTrigSources().Clear();
+  ActiveTrigSources().Add(2);
   fe2->SetScale(0.8, 1);
   fe2->SetTrigLevels(2, 0.1f, 2, 0.0f, 0);
   ASSERT_EQ(fe2->GetTrigLvlDriver()->GetComparator(0).on, 1);
-  const sSignalSet held = ActiveTrigSources();
   ActiveTrigSources().Clear();
   ActiveTrigSources().Add(0);
   g_BothComparators.store(1);
@@ -664,6 +666,9 @@ TEST_F(VelmarBoardWithInputs, ChannelsOutsideTheTriggerSourcesStopTriggering) {
   for (const int32_t ch : {19, 13})
     EXPECT_EQ(hw_.DacChip(2)->GetChannelCode(ch), cVelmarTrigLvlDriver::kParkedLevelCode) << ch;
   EXPECT_EQ(fe0->GetTrigLvlDriver()->GetComparator(0).on, 1) << "the source itself triggers";
+  fe2->SetTrigLevels(2, 0.1f, 2, 0.0f, 0);
+  EXPECT_EQ(fe2->GetTrigLvlDriver()->GetComparator(0).on, 0)
+      << "its own levels do not switch a non-source back on";
   EXPECT_EQ(g_BothComparators.load(), 0) << "no source's setting word is 5";
   g_TrigSetupModes.secondMode.store(1);
   fe0->SetTrigLevels(0, 0.2f, 5, 0.0f, 0);
