@@ -92,28 +92,25 @@ int32_t cParamTextFile::Scan(const std::string& line, const char* valueFormat, v
   return n < 0 ? 0 : n;
 }
 
-int32_t cParamTextFile::ReadInt(int32_t* value, char* name, size_t nameSize) {
+template <class T, class Out>
+int32_t cParamTextFile::ReadValue(const char* format, Out* value, char* name, size_t nameSize) {
   std::string line;
-  int v = 0;
-  const int32_t n = NextLine(line) ? Scan(line, "%d", &v, name, nameSize) : 0;
-  if (n >= 1 && value) *value = v;
+  T v{};
+  const int32_t n = NextLine(line) ? Scan(line, format, &v, name, nameSize) : 0;
+  if (n >= 1 && value) *value = static_cast<Out>(v);
   return n;
+}
+
+int32_t cParamTextFile::ReadInt(int32_t* value, char* name, size_t nameSize) {
+  return ReadValue<int>("%d", value, name, nameSize);
 }
 
 int32_t cParamTextFile::ReadUnsigned(uint32_t* value, char* name, size_t nameSize) {
-  std::string line;
-  unsigned v = 0;
-  const int32_t n = NextLine(line) ? Scan(line, "%u", &v, name, nameSize) : 0;
-  if (n >= 1 && value) *value = v;
-  return n;
+  return ReadValue<unsigned>("%u", value, name, nameSize);
 }
 
 int32_t cParamTextFile::ReadHex(uint32_t* value, char* name, size_t nameSize) {
-  std::string line;
-  unsigned v = 0;
-  const int32_t n = NextLine(line) ? Scan(line, "%x", &v, name, nameSize) : 0;
-  if (n >= 1 && value) *value = v;
-  return n;
+  return ReadValue<unsigned>("%x", value, name, nameSize);
 }
 
 int32_t cParamTextFile::ReadBits(uint32_t* value, char* name, size_t nameSize) {
@@ -140,19 +137,11 @@ int32_t cParamTextFile::ReadString(char* value, size_t valueSize, char* name, si
 }
 
 int32_t cParamTextFile::ReadFloat(float* value, char* name, size_t nameSize) {
-  std::string line;
-  float v = 0;
-  const int32_t n = NextLine(line) ? Scan(line, "%14g", &v, name, nameSize) : 0;
-  if (n >= 1 && value) *value = v;
-  return n;
+  return ReadValue<float>("%14g", value, name, nameSize);
 }
 
 int32_t cParamTextFile::ReadDouble(double* value, char* name, size_t nameSize) {
-  std::string line;
-  double v = 0;
-  const int32_t n = NextLine(line) ? Scan(line, "%25lg", &v, name, nameSize) : 0;
-  if (n >= 1 && value) *value = v;
-  return n;
+  return ReadValue<double>("%25lg", value, name, nameSize);
 }
 
 void cParamTextFile::SkipLine() {

@@ -64,6 +64,9 @@ class cParamTextFile {
   // is consumed whole).
   bool NextLine(std::string& line);
   // Scans `line` as `valueFormat` (one conversion into `value`) followed by the name.
+  // One line scanned as a value of the conversion's type T, stored into the caller's Out.
+  template <class T, class Out>
+  int32_t ReadValue(const char* format, Out* value, char* name, size_t nameSize);
   static int32_t Scan(const std::string& line, const char* valueFormat, void* value, char* name,
                       size_t nameSize);
 
