@@ -98,7 +98,14 @@ class cAppMeasSlotNeighbours final : public cMeasSlotNeighbours {
     return RegisterEndedByClose(callback, context);
   }
   void UnregisterDeviceClear(void* handle) override { UnregisterDeviceClearCallback(handle); }
-  void SetMarkerTracking(int32_t mode, int32_t slot) override { SetSlotMarkerTracking(mode, slot); }
+  // The cursor readouts post while the marker readout control is on.
+  void SetMarkerTracking(int32_t mode, int32_t slot) override {
+    constexpr int32_t kMarkerReadoutControl = 1;
+    constexpr int32_t kFollowAndPost = 3;
+    const bool readout = FindControl(kGroupMarkers, kMarkerReadoutControl) &&
+                         GetControlInt(kGroupMarkers, kMarkerReadoutControl) != 0;
+    SetSlotMarkerTracking(mode != 0 && readout ? kFollowAndPost : mode, slot);
+  }
   void PostCursorReadouts(int32_t statusA, int32_t statusB) override {
     ResetCursorReadouts(statusA, statusB);
   }
