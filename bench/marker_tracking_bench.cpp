@@ -46,12 +46,25 @@ void BM_AnalysisPassWithTrackingMarkers(benchmark::State& state) {
   if (record == nullptr) return state.SkipWithError("no channel record");
   for (int32_t i = 0; i < kPoints; ++i)
     record[i] = static_cast<int16_t>(std::lround(3000.0 * std::sin(2 * M_PI * i / 50000.0)));
+  // Every pass takes the census of the record again, as a new record would.
+  for (int32_t w = 0; w < 2; ++w) s->SetSignalFlags(0, w);
   SignalAnalysisRecord(kChannel)->displayWord[0] = 1;
-  s->RefreshWindows();
+  // The whole record on a grid 500 columns wide.
+  constexpr double kColumns = 500.0;
+  cWindowSig& ws = *s->GetWindowSig(0);
+  ws.yStatus = kWindowValid;
+  ws.firstCode = -4000;
+  ws.lastCode = 4000;
+  ws.valuePerPixel = -0.02f;
+  sXWindowBlock& b = ws.X().attribute;
+  b.leftGuard = 0.0;
+  b.rightGuard = kPoints * kInterval;
+  b.timePerPixel = b.rightGuard / kColumns;
+  b.pixelsPerSample = kColumns / kPoints;
   const sMeasCallerParams block{};
-  if (AddOwnedInstance(1, kChannel, 0, kVpp, &block, kMeasOwnedBySlot, 0, 0, -1, nullptr,
-                       nullptr) == nullptr)
-    return state.SkipWithError("no instance");
+  const sMeasInstance* vpp =
+      AddOwnedInstance(1, kChannel, 0, kVpp, &block, kMeasOwnedBySlot, 0, 0, -1, nullptr, nullptr);
+  if (vpp == nullptr) return state.SkipWithError("no instance");
   ClearMarkerTracks();
   AttachMarkerPair(3, kChannel, kChannel, 250e-6, 750e-6, kMarkerPostReadouts, nullptr);
   double with = 0, without = 0;
@@ -59,6 +72,8 @@ void BM_AnalysisPassWithTrackingMarkers(benchmark::State& state) {
     without += PassSeconds(false);
     with += PassSeconds(true);
   }
+  if (vpp->lastStatus != 0) return state.SkipWithError("V p-p measured no value");
+  if (MarkerTrack(0)->index == kMarkerNotOnRecord) return state.SkipWithError("marker off the record");
   state.counters["pass_ms"] = 1e3 * with / static_cast<double>(state.iterations());
   state.counters["baseline_pass_ms"] = 1e3 * without / static_cast<double>(state.iterations());
   state.counters["ratio_to_baseline"] = with / without;
