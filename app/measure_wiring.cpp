@@ -8,9 +8,16 @@
 #include "core/busy_notice.h"
 #include "core/run_state.h"
 #include "core/signal_set.h"
+#include "core/system_action.h"
+#include "core/time_stamp.h"
 #include "display/display_manager.h"
+#include "display/marker_objects.h"
+#include "display/screen_coords.h"
 #include "display/text_win.h"
 #include "measure/edge_lists.h"
+#include "measure/marker_neighbours.h"
+#include "measure/marker_tracks.h"
+#include "measure/measurement_markers.h"
 #include "measure/meas_slot_neighbours.h"
 #include "measure/readout_writers.h"
 #include "remote/device_clear.h"
@@ -91,6 +98,71 @@ class cAppMeasSlotNeighbours final : public cMeasSlotNeighbours {
     return RegisterEndedByClose(callback, context);
   }
   void UnregisterDeviceClear(void* handle) override { UnregisterDeviceClearCallback(handle); }
+  // The cursor readouts post while the marker readout control is on.
+  void SetMarkerTracking(int32_t mode, int32_t slot) override {
+    constexpr int32_t kMarkerReadoutControl = 1;
+    constexpr int32_t kFollowAndPost = 3;
+    const bool readout = FindControl(kGroupMarkers, kMarkerReadoutControl) &&
+                         GetControlInt(kGroupMarkers, kMarkerReadoutControl) != 0;
+    SetSlotMarkerTracking(mode != 0 && readout ? kFollowAndPost : mode, slot);
+  }
+  void PostCursorReadouts(int32_t statusA, int32_t statusB) override {
+    ResetCursorReadouts(statusA, statusB);
+  }
+};
+
+// The marker records and the markers that follow a measurement move the display's marker objects.
+class cAppMarkerObjectNeighbours final : public cMarkerObjectNeighbours {
+ public:
+  int32_t MoveTimeMarker(int32_t window, int32_t which, int32_t x, int32_t signal,
+                         int32_t context) override {
+    return TimeMarker(window, which).MoveTo(x, signal, context);
+  }
+  int32_t MoveLevelMarker(int32_t window, int32_t which, int32_t y, int32_t signal,
+                          int32_t context) override {
+    return LevelMarker(window, which).MoveTo(y, signal, context);
+  }
+  int32_t TrackTimeMarker(int32_t window, int32_t which, int32_t x, int32_t signal,
+                          int32_t context, int32_t waveY) override {
+    return TimeMarker(window, which).TrackTo(x, signal, context, waveY);
+  }
+  int32_t TrackLevelMarker(int32_t window, int32_t which, int32_t y, int32_t signal,
+                           int32_t context, int32_t waveX) override {
+    return LevelMarker(window, which).TrackTo(y, signal, context, waveX);
+  }
+  int32_t AboveAreaCode(int32_t signal, int32_t context) override {
+    return ::AboveAreaCode(signal, context);
+  }
+  int32_t BelowAreaCode(int32_t signal, int32_t context) override {
+    return ::BelowAreaCode(signal, context);
+  }
+  void ResetAllMarkers() override { ::ResetAllMarkers(); }
+  void ResetAndRedrawMarkers() override { ::ResetAndRedrawMarkers(); }
+  void EraseMarkerPair(int32_t n) override {
+    constexpr int32_t kPairs = 8;
+    if (n < 0 || n >= kPairs + kTriggerMarkerSources) return;
+    if (n < kPairs) {
+      // Pair n: the time markers of window n / 2 ... as A and B.
+      const int32_t window = (n / 2) % 2;
+      if (n % 2 == 0) {
+        TimeMarker(window, 0).Erase();
+        TimeMarker(window, 1).Erase();
+      } else {
+        LevelMarker(window, 0).Erase();
+        LevelMarker(window, 1).Erase();
+      }
+      return;
+    }
+    for (int32_t w = 0; w < 2; ++w)
+      MarkerTable[kFirstTriggerMarker + w * kTriggerMarkerSources + (n - kPairs)]->Erase();
+  }
+  sScreenRect GridBox(int32_t grid) override { return ActiveGrid(grid); }
+  void PostViewAction(int32_t code) override { PostSystemAction(code); }
+  sTimeStamp Now() override {
+    sTimeStamp now{};
+    GetTimeStamp(now);
+    return now;
+  }
 };
 
 }  // namespace
@@ -98,6 +170,7 @@ class cAppMeasSlotNeighbours final : public cMeasSlotNeighbours {
 void InstallMeasureSlotContracts() {
   InstallMeasSlotNeighbours(std::make_unique<cAppMeasSlotNeighbours>());
   InstallMeasReadoutNeighbours(std::make_unique<cSlotReadoutWriter>());
+  InstallMarkerObjectNeighbours(std::make_unique<cAppMarkerObjectNeighbours>());
 }
 
 void InstallMeasureAlgorithmContracts() {

@@ -201,6 +201,18 @@ void cMonolDrawPrimitives::ClearColumn(int32_t x, uint32_t planes) {
   g_.Io().Write32(board::kColumnClearPort + 4u * static_cast<uint32_t>(x), 0);
 }
 
+void cMonolDrawPrimitives::FillRow(int32_t y, uint32_t value) { Row(y, 0, kLastColumn, value); }
+
+// A clear of the whole board under the selected plane's protection: only that plane's bits go.
+void cMonolDrawPrimitives::ClearPlane() {
+  const uint32_t value = g_.CurrentValue();
+  g_.SetValueRegister(0);
+  g_.Blit(board::kBlitClear, 0, 0, 0, board::kRows - 1);
+  g_.Finish();
+  g_.SetProtect(value);
+  g_.SetValueRegister(value);
+}
+
 void cMonolDrawPrimitives::DrawChar(int32_t font, int32_t code, int32_t x, int32_t y) {
   const sBoardFont* f = BoardFont(font);
   if (!f || code < f->firstCode || code >= f->firstCode + f->glyphCount) return;

@@ -29,6 +29,8 @@ class cMonolDrawPrimitives final : public cBaseDrawPrimitives {
   void PixelValue(int32_t x, int32_t y, uint32_t value) override;
   void LineColor(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t value) override;
   void ClearColumn(int32_t x, uint32_t planes) override;
+  void FillRow(int32_t y, uint32_t value) override;
+  void ClearPlane() override;
   void DrawChar(int32_t font, int32_t code, int32_t x, int32_t y) override;
   void SetDim(int32_t dim) override;
   void Begin() override;

@@ -27,6 +27,14 @@ int32_t Position(int32_t a, int32_t b, float k, int32_t n) {
 
 }  // namespace
 
+void cBaseDrawPrimitives::FillRow(int32_t y, uint32_t value) {
+  LineColor(0, y, kFrameColumns - 1, y, value);
+}
+
+void cBaseDrawPrimitives::ClearPlane() {
+  for (int32_t y = 0; y < kFrameRows; ++y) FillRow(y, 0);
+}
+
 int32_t PlaneKindOfSignal(int32_t signal) {
   if (signal >= 40 && signal <= 43) return kPlaneMemory;
   if (signal >= 4 && signal <= 39) return kPlaneDigital;

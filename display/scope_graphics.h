@@ -14,6 +14,10 @@
 
 #include "core/signal_set.h"
 
+// The frame buffer's size in pixels.
+constexpr int32_t kFrameColumns = 640;
+constexpr int32_t kFrameRows = 512;
+
 // Plane kinds (GetPrimitives, SelectPlane). Kinds 1 and 2 are planes only the board code selects.
 constexpr int32_t kPlaneAnalog = 0;     // analog channels and functions
 constexpr int32_t kPlaneMarker = 1;
@@ -47,6 +51,10 @@ class cBaseDrawPrimitives {
   virtual void PixelValue(int32_t x, int32_t y, uint32_t value) = 0;
   virtual void LineColor(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t value) = 0;
   virtual void ClearColumn(int32_t x, uint32_t planes) = 0;
+  // The whole row y of the selected plane set to `value` (the board's row fill), and the whole
+  // selected plane cleared. The defaults go pixel row by pixel row through LineColor.
+  virtual void FillRow(int32_t y, uint32_t value);
+  virtual void ClearPlane();
   virtual void DrawChar(int32_t font, int32_t code, int32_t x, int32_t y) = 0;
   virtual void SetDim(int32_t dim) = 0;
   virtual void Begin() = 0;

@@ -1,7 +1,9 @@
 #include "measure/analysis_tables.h"
 
+
 #include "core/pool_list.h"
 #include "core/startup_trace.h"
+#include "measure/graticule_map.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
 #include "measure/meas_kernel_table.h"
@@ -28,6 +30,7 @@ sMeasTypeTraits TraitsOfType(int32_t type) {
 void InitAnalysis() {
   TraceStartupCall("InitAnalysis");
   InstallIterFactoryTable();
+  BuildGraticuleMap();
   InstallOneCycleFinder(FindPeriodCycle);
   BuildMeasDefTable();
   InstallMeasTypeTraitsLookup(TraitsOfType);

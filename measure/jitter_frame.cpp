@@ -77,7 +77,10 @@ void Accumulate(sMeasStatisticsBlock& b, double x, uint32_t w) {
 
 bool InJitterMode(const sMeasInstance* i) { return i != nullptr && i->allEdgesMode != 0; }
 bool WantsPerEdgeArrays(const sMeasInstance* i) { return i != nullptr && i->functionUsers != 0; }
-bool WantsMarkers(const sMeasInstance* i) { return i != nullptr && i->markerLink != 0; }
+// A marker linked to the instance, or the markers following it, take the positions it measured.
+bool WantsMarkers(const sMeasInstance* i) {
+  return i != nullptr && (i->markerLink != 0 || (i->markerTracking & kMarkersFollow) != 0);
+}
 bool WantsWorstCase(const sMeasInstance* i) {
   return i != nullptr && (i->markerTracking & kMarkersFollow) != 0;
 }
@@ -183,6 +186,7 @@ sEdgeWalkResult WalkEdges(sMeasInstance* i, uint32_t newData, uint32_t first, ui
   if (tracking) ResetWorstCase();
   cPerEdgeWriter arrays(WantsPerEdgeArrays(i));
   const int32_t markerLink = i->markerLink;
+  const uint32_t markerTracking = i->markerTracking;
   int32_t lastPosition = 0;
   for (uint32_t j = first; j <= last && j != 0; ++j) {
     sEdgeWalkStep s;
@@ -198,11 +202,14 @@ sEdgeWalkResult WalkEdges(sMeasInstance* i, uint32_t newData, uint32_t first, ui
       r.chosen = true;
       r.status = s.status;
       r.value = s.value;
-      i->markerLink = 0;  // only the chosen edge draws markers
+      // Only the chosen edge draws markers.
+      i->markerLink = 0;
+      i->markerTracking &= ~kMarkersFollow;
     }
     if (j == last) break;
   }
   i->markerLink = markerLink;
+  i->markerTracking = markerTracking;
   CloseEdgeStatistics(stats);
   arrays.Close(i->source, lastPosition);
   if (tracking) PublishWorstCase();

@@ -6,10 +6,12 @@
 #include "core/signal_categories.h"
 #include "core/units.h"
 #include "measure/code_census.h"
+#include "measure/marker_tracks.h"
 #include "measure/meas_algorithm_hooks.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
 #include "measure/meas_statistics.h"
+#include "measure/measurement_markers.h"
 #include "measure/result_units.h"
 #include "measure/statistic_kernels.h"
 #include "signals/scope_signal.h"
@@ -256,6 +258,14 @@ void RecordMeasurementResult(sMeasInstance* i, uint32_t newData, int32_t release
       (status != kMeasNoResultYet || IsStoredMemory(i->source) ||
        (IsPairHalf(i) && IsStoredMemory(partner->source))))
     valueCell->ready = 1;
+  if (i->markerTracking & kTrackMarkersFollow) {
+    if (status >= 0 && status < kMarkerStatusInvalid) {
+      ApplyMarkerRequest();
+      TrackMeasurementWithMarkers(i);
+    } else {
+      ResetTrackedReadouts();
+    }
+  }
   const bool firstHalfOnOneSource =
       mode == kMeasSourcePairFirst && partner != i && partner->source == i->source;
   if (releaseOneShots && (i->ownerKind & kMeasOwnedByOther) && valueCell != nullptr &&

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "measure/code_census.h"
+#include "measure/marker_tracks.h"
 #include "measure/meas_iterators.h"
 #include "measure/statistic_kernels.h"
 #include "measure/top_base.h"
@@ -53,6 +54,10 @@ const tImage& Image() {
     put(kSlotArea + k16, Area16);
     put(kSlotArea + k32, Area32);
     put(kSlotAreaCycle + k16, AreaCycle16);
+    // The marker hooks: 16-bit waveforms and versus signals, 32-bit histograms.
+    put(FormatKindSlot(kSlotMarkerHook, k16, MarkerHookKind(0)), UpdateWaveformMarker);
+    put(FormatKindSlot(kSlotMarkerHook, k16, MarkerHookKind(4)), UpdateVersusMarker);
+    put(FormatKindSlot(kSlotMarkerHook, k32, MarkerHookKind(5)), UpdateWaveformMarker);
     put(kSlotTopBase + kTopBaseStandard, TopBaseStandard);
     put(kSlotTopBase + kTopBaseCustom, TopBaseCustom);
     put(kSlotTopBase + kTopBaseHistogramOnly, TopBaseHistogramOnly);

@@ -2,6 +2,7 @@
 
 #include "core/analysis_requests.h"
 #include "core/signal_set.h"
+#include "measure/marker_tracks.h"
 #include "measure/meas_algorithm_hooks.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_evaluation.h"
@@ -56,6 +57,11 @@ int32_t cMeasureEngine::MeasureOnce(int32_t kind, int32_t source, double* value,
   if (value != nullptr) *value = r.value;
   if (status != nullptr) *status = r.status;
   return IsMeasurementValid(r.status) ? 0 : 1;
+}
+
+void cMeasureEngineNeighbours::TrackMarkers(int32_t id, int32_t window, uint32_t flag) {
+  constexpr uint32_t kMarkerPair = 3;  // markers A and B
+  if (flag & kMarkerPair) RunMarkerHooks(id, window, 0);
 }
 
 int32_t cMeasureEngineNeighbours::MeasureSignal(int32_t id, int32_t newData) {

@@ -17,6 +17,8 @@ class cMeasureEngine final : public cMeasureEngineIF {
 class cMeasureEngineNeighbours final : public cMeasurementNeighbours {
  public:
   int32_t MeasureSignal(int32_t id, int32_t newData) override;
+  // The marker records on the signal follow its analysis in the window (markers A and B).
+  void TrackMarkers(int32_t id, int32_t window, uint32_t flag) override;
 };
 
 // The averaging ensemble count (type 20) on the four channels, each marked as changed (on), or

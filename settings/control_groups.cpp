@@ -9,6 +9,7 @@
 #include "settings/display_debug_controls.h"
 #include "settings/display_switches.h"
 #include "settings/fft_callbacks.h"
+#include "settings/marker_positions.h"
 #include "settings/files_group.h"
 #include "settings/function_controls.h"
 #include "settings/measure_setup.h"
@@ -308,7 +309,7 @@ const Table& Descriptors() {
     for (int32_t n = 0; n < 4; ++n) t.d[PodGroup(n)] = PodGroupDescriptor(n);
     t.d[18] = MakeGroup(18, kPreferences, NewBlock(18, 108));
     t.d[19] = MakeGroup(19, kStandAlone, NewBlock(19, 16));
-    t.d[20] = MakeGroup(20, kMarkers, NewBlock(20, 76));
+    t.d[20] = MakeGroup(20, kMarkers, NewBlock(20, 76), MarkerPositionControls());
     t.d[21] = MakeGroup(21, kHistogram, NewBlock(21, 128));
     t.d[22] = MakeGroup(22, kResults, NewBlock(22, 1148));
     t.d[23] = MakeGroup(23, kMaskTest, NewBlock(23, 1744));

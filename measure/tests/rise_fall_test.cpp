@@ -67,6 +67,32 @@ TEST_F(RiseFall, OneEdgeThroughTheAnalyzer) {
   }
 }
 
+TEST_F(RiseFall, MarkersThatFollowTheMeasurementTakeItsCrossings) {
+  // Neither a linked marker nor the following markers: no request; the following markers alone:
+  // the crossings, as a linked marker gets them.
+  for (uint32_t tracking : {0u, 1u}) {
+    std::vector<int16_t> v(60, kLow);
+    Ramp(v, kLow, kHigh, 24);
+    v.insert(v.end(), 60, kHigh);
+    ASSERT_NE(Channel(0, v, 1e-9), nullptr);
+    sMeasInstance* i = Owned(0, 28, Block(1, 2));
+    ASSERT_NE(i, nullptr);
+    i->markerLink = 0;
+    i->markerTracking = tracking;
+    g_MarkerRequest = sMarkerRequest();
+    Measure(0);
+    EXPECT_EQ(i->lastStatus, 0);
+    if (tracking == 0) {
+      EXPECT_EQ(g_MarkerRequest.request, 0);
+    } else {
+      EXPECT_EQ(g_MarkerRequest.request, kMarkerTimesValid | kMarkerLevelsValid);
+      EXPECT_NEAR(g_MarkerRequest.time2 - g_MarkerRequest.time1, 20e-9, 1e-12);
+    }
+    i->markerTracking = 0;
+    RemoveMeasurementOwner(kMeasOwnedByOther, 5, nullptr, 0);
+  }
+}
+
 TEST_F(RiseFall, StatusRulesOnInjectedEdges) {
   // The table entry's status is what each crossing of the edge reports.
   struct sCase {
