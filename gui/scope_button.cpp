@@ -145,6 +145,9 @@ void CScopeButton::Subclass(HWND parent, int32_t id) {
     menu_ = nullptr;
   }
   CScopeCtrl::Subclass(parent, id);
+  // A button presses a momentary record or chooses among a multiple-choice record's entries;
+  // any other record leaves it passive.
+  if (record_ && !IsMomentary(record_) && !RecordChoices(record_)) record_ = nullptr;
   if (hwnd_)
     hook_.Hook(hwnd_, [this](UINT m, WPARAM w, LPARAM l, LRESULT* r) { return OnMessage(m, w, l, r); });
   if (RecordChoices(record_)) {
@@ -196,7 +199,7 @@ void CScopeButton::Press(CDlgInterface* dialog) {
       for (CScopeButton* other : group_) other->SetCheck(0);
       if (dialog) dialog->OnStdButton(this, id);
     }
-  } else if (menu_) {
+  } else if (menu_ && value_ == -1) {
     ShowChoiceMenu();
   } else if (value_ == -1) {
     if (record_ && (!dialogToOpen_ || applyFirst_)) {

@@ -85,7 +85,8 @@ class CScopeRadio : public CScopeCtrl {
 
 // A push button. A bound button presses its momentary record, opens a dialog (pressing its
 // record before or after), repeats while held, selects a fixed choice of a multiple-choice
-// record, pops up a menu of that record's choices, or acts as one of an exclusive group; every
+// record (a button given a value), pops up a menu of that record's choices (a button without
+// one), or acts as one of an exclusive group; every
 // press reaches the dialog's button handler (CDlgInterface::OnStdButton). An owner-drawn button
 // draws its face: a 3-D frame raised or sunken, its picture or caption shifted while pressed,
 // or a pair of pictures.
@@ -208,6 +209,8 @@ class CScopeComboBox : public CScopeCtrl {
   bool ChooseLine(int32_t line);
   // The entry line `line` shows (null for the "None" line or no such line).
   const sOneOfNEntry* EntryOfLine(int32_t line) const;
+  // The text line `line` shows.
+  std::string LineText(int32_t line) const { return LineName(EntryOfLine(line)); }
   // The width and height line `line` needs.
   SIZE MeasureLine(int32_t line) const;
   // The list's geometry while open.
