@@ -177,7 +177,8 @@ void CScopeSpinButton::OnDeltaPos(const NMUPDOWN& change) {
   }
   sControl* record = field_ ? field_->GetControlRecord() : nullptr;
   if (!record) return;
-  UiStepControl(record, -change.iDelta, 0);
+  // The arrows' delta is +1 for up (and right), -1 for down (and left).
+  UiStepControl(record, change.iDelta, 0);
   field_->NotifyValueChanged();
   // A step that may repeat: the gate closes until the delay has passed.
   g_ArrowStepDone = 0;
