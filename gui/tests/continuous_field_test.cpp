@@ -291,8 +291,6 @@ TEST_F(ContinuousField, AClickOpensTheKeypadOfTheEntryModeWithTheCapitalisedName
     Open(4, 10, 0, c.entryMode);
     ASSERT_TRUE(g_pDlgMgr->RegisterDialog(std::make_unique<KeypadDlg>(kNumericKeypadId, "numeric")));
     ASSERT_TRUE(g_pDlgMgr->RegisterDialog(std::make_unique<KeypadDlg>(kHexKeypadId, "hex")));
-    std::string title;(g_pDlgMgr->RegisterDialog(std::move(numeric)));
-    ASSERT_TRUE(g_pDlgMgr->RegisterDialog(std::move(hex)));
     std::string title;
     int32_t text = -1, back = -1;
     ui::testkit::DialogScript script;
