@@ -21,6 +21,9 @@ cCtrlHook* HookOf(HWND hwnd) {
 bool cCtrlHook::Hook(HWND window, Handler handler) {
   Release();
   if (!window || !ui::IsWindow(window)) return false;
+  // One hold per window: a control taking a window another holds takes it over, so the
+  // window's own procedure stays the one its messages end in.
+  if (cCtrlHook* other = HookOf(window)) other->Release();
   window_ = window;
   handler_ = std::move(handler);
   {

@@ -17,7 +17,8 @@ class cCtrlHook {
   cCtrlHook(const cCtrlHook&) = delete;
   cCtrlHook& operator=(const cCtrlHook&) = delete;
 
-  // Takes hold of the window (a hold on another window is let go first). False for no window.
+  // Takes hold of the window (a hold on another window is let go first; another control's hold
+  // on this window ends). False for no window.
   bool Hook(HWND window, Handler handler);
   // Gives the window its own procedure back.
   void Release();
