@@ -22,6 +22,8 @@ namespace {
 constexpr size_t kCaptionMax = 80;
 // Room for a record's caption.
 constexpr size_t kNameSize = 256;
+// The solid colour of a state-coloured button in highlight state 2.
+constexpr int32_t kButtonHighlightColour = 20;
 // End codes after which a button that opened a dialog presses its record.
 constexpr int32_t kEndOk = 1;
 constexpr int32_t kEndPageButton = 12325;
@@ -403,4 +405,30 @@ void CScopeButton::DrawItem(const DRAWITEMSTRUCT& item) {
   } else {
     dc->DrawText(caption, text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   }
+}
+
+// ---- colours
+
+HBRUSH CScopeButton::ApplyColors(HDC dc) {
+  HBRUSH brush = CScopeCtrl::ApplyColors(dc);
+  if (!dc) return brush;
+  if (HighlightEnabled() && HighlightState() == kHighlightNone) {
+    if (CDlgInterface* dialog = GetParentDialog()) {
+      dc->SetBkColor(PaletteColorRef(dialog->GetBkColorIndex()));
+      return PaletteBrush(dialog->GetBrushColorIndex());
+    }
+    return brush;
+  }
+  if (!transparent_ || !stateColoring_) return brush;
+  if (HighlightState() == kHighlightPattern) {
+    dc->SetBkColor(PaletteColorRef(GetBkColor()));
+    dc->SetBkMode(TRANSPARENT);
+    return GetHighlightBrush();
+  }
+  if (HighlightState() == kHighlightSolid) {
+    dc->SetBkColor(PaletteColorRef(kButtonHighlightColour));
+    dc->SetBkMode(OPAQUE);
+    return PaletteBrush(kButtonHighlightColour);
+  }
+  return brush;
 }

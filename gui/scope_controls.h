@@ -141,6 +141,9 @@ class CScopeButton : public CScopeCtrl {
   void OnCommand(CDlgInterface* dialog, int32_t item, uint16_t code) override;
   // The owner-drawn face.
   void DrawItem(const DRAWITEMSTRUCT& item);
+  // A button whose highlight is enabled but shows none blends into its dialog's background; a
+  // transparent picture button with state colouring shows its highlight state.
+  HBRUSH ApplyColors(HDC dc) override;
 
  protected:
   bool BindsByItemId() const override { return true; }

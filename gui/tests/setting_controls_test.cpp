@@ -267,6 +267,30 @@ TEST_F(SettingControls, TheDrawnFaceIsRaisedOrSunkenWithItsContentShiftedWhilePr
   }
 }
 
+TEST_F(SettingControls, AStateColouredButtonShowsItsHighlightAndBlendsIntoItsDialogWithout) {
+  CScopeButton button;
+  Open({Button(1101, BS_OWNERDRAW)}, {{&button, 1101, 0}});
+  button.SetBitmaps(217, 218, 1);
+  button.SetStateColoring(1);
+  ASSERT_TRUE(button.HighlightEnabled());
+  auto surface = gfx::Surface::Create(8, 8);
+  gfx::Canvas canvas(*surface);
+  struct Case {
+    int32_t state;
+    HBRUSH brush;
+    int mode;
+  } cases[] = {
+      {kHighlightPattern, CScopeCtrl::GetHighlightBrush(), TRANSPARENT},
+      {kHighlightSolid, PaletteBrush(20), OPAQUE},
+      {kHighlightNone, PaletteBrush(41), -1},  // the dialog's brush
+  };
+  for (const Case& c : cases) {
+    button.SetHighlight(c.state);
+    EXPECT_EQ(button.ApplyColors(&canvas), c.brush) << c.state;
+    if (c.mode >= 0) EXPECT_EQ(canvas.GetBkMode(), c.mode) << c.state;
+  }
+}
+
 // ---- the choice menu
 
 // Chooses item `n` (from 1) of the next menu with the keyboard.
