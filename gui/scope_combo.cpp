@@ -201,6 +201,14 @@ bool CScopeComboBox::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* 
       if (lParam) DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       *result = TRUE;
       return true;
+    case OCM_MEASUREITEM:
+      if (auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)) {
+        const SIZE size = MeasureLine(static_cast<int32_t>(item->itemID));
+        item->itemWidth = static_cast<UINT>(size.cx);
+        item->itemHeight = static_cast<UINT>(size.cy);
+      }
+      *result = TRUE;
+      return true;
     case WM_MOUSEMOVE:
       TrackPointer();
       return false;

@@ -470,7 +470,7 @@ TEST_F(SettingControls, EachComboLineSelectsTheChoiceItShows) {
 
 TEST_F(SettingControls, APictureTallerThanTheFontRaisesAFixedListOnlyAsItsFirstLine) {
   sControl* first = group_.AddChoice(1, {0, 1});
-  sControl* second = group_.AddChoice(2, {0, 1});
+  sControl* second = group_.AddChoice(2, {0, 1}, {"same", "same"});
   first->value->oneofn.entries[0].flags = 217;   // a 16-pixel picture
   second->value->oneofn.entries[1].flags = 217;
   CScopeComboBox a, b;
@@ -483,6 +483,11 @@ TEST_F(SettingControls, APictureTallerThanTheFontRaisesAFixedListOnlyAsItsFirstL
   };
   ASSERT_LT(height(b), 16);  // the font's height
   EXPECT_EQ(height(a), 16);
+  // A line measures its name and its picture: 3 between them, 6 more, 4 above and below.
+  const SIZE plain = b.MeasureLine(0), pictured = b.MeasureLine(1);
+  EXPECT_EQ(pictured.cx - plain.cx, 16 + 3);  // the same name's width, the picture and the gap
+  EXPECT_EQ(pictured.cy, 16 + 4);
+  EXPECT_EQ(CScopeComboBox().MeasureLine(0).cx, 0);  // no record: nothing to measure
 }
 
 TEST_F(SettingControls, TheWheelOverAClosedComboMovesItsChoiceAndTheDropDownRecordCountsLines) {
