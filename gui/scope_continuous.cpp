@@ -328,6 +328,10 @@ void CScopeCustomSpin::SetDisabledImages(uint32_t leader, uint32_t partner) {
     if (m->hwnd_ && !ui::IsWindowEnabled(m->hwnd_)) ui::InvalidateRect(m->hwnd_, nullptr, TRUE);
 }
 
+void CScopeCustomSpin::SetHelpId(int32_t, int32_t mode) {
+  for (CScopeCustomSpin* m : Members()) m->CScopeCtrl::SetHelpId(m->id_, mode);
+}
+
 void CScopeCustomSpin::Show(int32_t state) {
   CScopeCtrl::Show(state);
   if (partner_) partner_->Show(state);

@@ -96,6 +96,8 @@ class CScopeCustomSpin : public CScopeCtrl {
   // +1 or -1: the step this arrow makes.
   int32_t Direction() const;
   bool IsHorizontal() const override { return orientation_ != 0; }
+  // Each arrow window gets the help id of its own window id.
+  void SetHelpId(int32_t id, int32_t mode) override;
   void Show(int32_t state) override;
   void Redraw() override;
   void MoveBy(int32_t dx, int32_t dy, int32_t member = kAllMembers) override;

@@ -159,6 +159,11 @@ TEST_F(ContinuousField, AHorizontalStripWithTheMiddleButtonHasThreeEqualThirds) 
   for (const RECT& r : {left, middle, right}) EXPECT_EQ(r.right - r.left, 15);
   EXPECT_EQ(middle.left, left.right);
   EXPECT_EQ(right.left, middle.right);
+  // Each arrow has the help id of its own window.
+  field_->ArrowPair()->SetHelpId(0, kHelpModeOwn);
+  EXPECT_EQ(field_->ArrowPair()->HelpId(), MakeHelpId(kLeaderArrowId));
+  EXPECT_EQ(field_->ArrowPair()->Middle()->HelpId(), MakeHelpId(kMiddleArrowId));
+  EXPECT_EQ(field_->ArrowPair()->Partner()->HelpId(), MakeHelpId(kPartnerArrowId));
   // The middle button sets zero.
   ClickAt(Centre(Arrow(kMiddleArrowId)));
   EXPECT_EQ(Value(), 0);

@@ -106,6 +106,20 @@ TEST_F(Sliders, ASliderFollowsItsSettingAndDraggingItSetsIt) {
   EXPECT_EQ(TestGroup::IntOf(down), 90);
 }
 
+TEST(ScopeScroll, TheWheelGoesToTheScrollBarsOwnHandling) {
+  ui::testkit::ControlHost host;
+  host.Make(WC_SCROLLBAR, SBS_VERT, RECT{0, 0, 16, 100}, 1501);
+  CScopeScroll bar;
+  bar.Subclass(host.Parent(), 1501);
+  host.Messages().Clear();
+  EXPECT_TRUE(bar.OnKnob(0, 2 * WHEEL_DELTA, 0, 0));
+  ui::testkit::PumpUntilIdle();
+  std::vector<WORD> codes;
+  for (const auto& e : host.Messages().Of(WM_VSCROLL)) codes.push_back(LOWORD(e.wParam));
+  EXPECT_EQ(codes, (std::vector<WORD>{SB_LINEUP, SB_LINEUP, SB_ENDSCROLL}));
+  bar.Unsubclass();
+}
+
 // ---- tabs
 
 TEST(ScopeTab, TheFocusGoesStraightBackToTheWindowThatHadIt) {
