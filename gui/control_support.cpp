@@ -3,7 +3,9 @@
 #include "gui/dlg_interface.h"
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
+#include "platform/ui/input.h"
 #include "platform/ui/sys_colours.h"
+#include "platform/ui/vkeys.h"
 
 namespace {
 // The interface mode flag of the graphical interface.
@@ -62,6 +64,8 @@ void DrawFaceFrame(HDC dc, const RECT& r, bool sunken) {
     dc->FillSolidRect(RECT{r.right - 2, r.top + 1, r.right - 1, r.bottom - 1}, shadow);
   }
 }
+
+bool ShiftKeyHeld() { return ui::GetKeyState(VK_SHIFT) < 0; }
 
 cWaitCursor::cWaitCursor() : previous_(ui::SetCursor(ui::LoadCursor(nullptr, IDC_WAIT))) {}
 cWaitCursor::~cWaitCursor() { ui::SetCursor(previous_); }

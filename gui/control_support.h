@@ -34,6 +34,9 @@ bool InGraphicalMode();
 // (21): raised, or sunken when pressed.
 void DrawFaceFrame(HDC dc, const RECT& r, bool sunken);
 
+// Whether Shift was held with the input being handled.
+bool ShiftKeyHeld();
+
 // The wait cursor while a press runs.
 class cWaitCursor {
  public:

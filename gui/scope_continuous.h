@@ -50,6 +50,11 @@ struct sKeypadRequest {
 };
 const sKeypadRequest& CurrentKeypadRequest();
 
+// Whether the arrows of a style stand side by side (styles 2, 3 and 5).
+bool IsHorizontalArrowStyle(int32_t style);
+// Whether the arrows of a style lie over the field's right end (styles 0 and 2).
+bool IsAlignedArrowStyle(int32_t style);
+
 // The cursor over a writable field that opens a keypad.
 HCURSOR ValueFieldCursor();
 
@@ -129,6 +134,8 @@ class CScopeCustomSpin : public CScopeCtrl {
 class CScopeContinuous : public CScopeCtrl {
  public:
   static constexpr int32_t kMiddleButtonStyle = 0x100;
+  // The middle button's width (and what it adds to the strip).
+  static constexpr int32_t kMiddleButtonWidth = 15;
   // Entry modes.
   static constexpr int32_t kEntryDecimal = 0;
   static constexpr int32_t kEntryHex = 1;

@@ -141,7 +141,9 @@ TEST_F(ContinuousField, EachStyleHasItsStripArrowsAndPictures) {
       EXPECT_EQ(pair->Partner()->ImageId(), c.images[1]);
       EXPECT_EQ(pair->DisabledImageId(), c.images[2]);
       EXPECT_EQ(pair->Partner()->DisabledImageId(), c.images[3]);
-      if (pair->Middle()) EXPECT_EQ(pair->Middle()->ImageId(), 387u);
+      if (pair->Middle()) {
+        EXPECT_EQ(pair->Middle()->ImageId(), 387u);
+      }
     }
     g_pDlgMgr->CloseDialog(kHostId, IDCANCEL);
     Pump();
