@@ -34,7 +34,6 @@
 std::shared_ptr<plat::Event> g_StartupEvent;
 int64_t g_PerfFrequency = 0;
 std::atomic<int32_t> g_PanelForwarding{0};
-std::atomic<int32_t> g_PanelTimerFlag{0};
 std::atomic<int32_t> g_OperationBoxX{450};
 std::atomic<int32_t> g_OperationBoxY{300};
 

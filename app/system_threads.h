@@ -18,6 +18,7 @@
 #include "platform/device/device.h"
 #include "platform/os/wintypes.h"
 #include "platform/ui/windef.h"
+#include "settings/panel_repeat.h"
 
 namespace plat {
 class Event;
@@ -27,9 +28,8 @@ class Event;
 constexpr const char* kTimerWindowClass = "Timer Manager";
 constexpr const char* kTimerWindowName = "Timer server";
 // Its window timers; the handler is chosen by the low byte of the id (6 and above: the minute
-// tick). Timer 1 and 2 are armed by the view's front-panel code; (slot << 8) | 3 is the display
-// timer of a message slot.
-constexpr UINT_PTR kPanelTimerId = 1;
+// tick). Timer 1 (kPanelTimerId, settings/panel_repeat.h) and 2 are armed by the view's front-panel
+// code; (slot << 8) | 3 is the display timer of a message slot.
 constexpr UINT_PTR kViewTimerId = 2;
 constexpr UINT_PTR kTimeStampTimerId = 4;  // 100 ms: the time-stamp cache
 constexpr UINT_PTR kMinuteTimerId = 5;
@@ -79,8 +79,6 @@ void FreeDeviceStandIns();
 // Signalled by the timer thread once the device is open (or its stand-ins exist) and its window
 // runs; the start-up waits for it.
 extern std::shared_ptr<plat::Event> g_StartupEvent;
-// Set when timer 1 ran out; the view's front-panel handler consumes it.
-extern std::atomic<int32_t> g_PanelTimerFlag;
 // Where the "Operation In Progress ..." box is shown.
 extern std::atomic<int32_t> g_OperationBoxX;
 extern std::atomic<int32_t> g_OperationBoxY;

@@ -172,6 +172,17 @@ class CDlgInterface {
   virtual void OnStdButton(CScopeButton* /*button*/, int32_t /*id*/) {}
   // A control was clicked or changed by the user.
   virtual void OnControlClicked(CScopeCtrl* /*control*/) {}
+  // A check box was clicked (after its record changed); the base passes it to OnControlClicked.
+  virtual void OnCheckClicked(CScopeCtrl* box) { OnControlClicked(box); }
+  // A combo box's choice changed; the base passes it to OnControlClicked.
+  virtual void OnComboChanged(CScopeCtrl* combo) { OnControlClicked(combo); }
+  // A value field's value was changed by its arrows, the wheel, a shift-click or its keypad;
+  // the base passes it to OnControlClicked.
+  virtual void OnValueChanged(CScopeCtrl* field) { OnControlClicked(field); }
+  // Around the dialog a button opens: before, and after with the opening's result; a nonzero
+  // answer after keeps the button from pressing its record.
+  virtual void OnBeforeOpenDialog(CScopeButton* /*button*/) {}
+  virtual int32_t OnAfterOpenDialog(CScopeButton* /*button*/, int32_t /*result*/) { return 0; }
 
   // ---- the mouse
 

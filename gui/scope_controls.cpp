@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <memory>
 
+#include "gui/control_support.h"
 #include "gui/dlg_interface.h"
 #include "platform/ui/control_kit.h"
 #include "platform/ui/controls.h"
@@ -17,16 +19,9 @@ namespace {
 // Room for a caption's or an entry's text.
 constexpr size_t kTitleTextSize = 512;
 
-const sOneOfNValue* Choices(const sControl* record) {
-  return IsOneOfN(record) && record->value && record->value->oneofn.entries &&
-                 record->value->oneofn.count > 0
-             ? &record->value->oneofn
-             : nullptr;
-}
-
 // The index of the record's current entry, -1 when it is not listed.
 int32_t CurrentIndex(const sControl* record) {
-  const sOneOfNValue* v = Choices(record);
+  const sOneOfNValue* v = RecordChoices(record);
   if (!v || !v->current) return -1;
   return FindOneOfNEntry(v->entries, *v->current, v->count);
 }
@@ -59,27 +54,103 @@ void CScopeTitle::UpdateFromRecord() {
 
 // ---- check box
 
+CScopeCheck::CScopeCheck() { EnableHighlight(1); }
+CScopeCheck::~CScopeCheck() = default;
+
 bool CScopeCheck::IsChecked() const {
   return hwnd_ && ui::SendMessage(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
+void CScopeCheck::Subclass(HWND parent, int32_t id) {
+  // The program sets the check: the box never flips by itself.
+  if (HWND item = ui::GetDlgItem(parent, id)) {
+    const LONG_PTR style = ui::GetWindowLongPtr(item, GWL_STYLE);
+    ui::SetWindowLongPtr(item, GWL_STYLE, (style & ~static_cast<LONG_PTR>(BS_TYPEMASK)) | BS_CHECKBOX);
+  }
+  imageId_ = 0;
+  CScopeCtrl::Subclass(parent, id);
+}
+
+bool CScopeCheck::SetImage(uint32_t imageId) {
+  imageId_ = imageId;
+  if (!hwnd_) return imageId == 0;
+  const LONG_PTR style = ui::GetWindowLongPtr(hwnd_, GWL_STYLE);
+  if (imageId == 0) {
+    ui::SetWindowLongPtr(hwnd_, GWL_STYLE, style & ~static_cast<LONG_PTR>(kButtonPictureStyle));
+    image_.reset();
+    return true;
+  }
+  SetText("");
+  ui::SetWindowLongPtr(hwnd_, GWL_STYLE, style | kButtonPictureStyle);
+  if (!image_) image_ = std::make_unique<CScopeBitmap>();
+  const bool loaded = image_->LoadResource(imageId);
+  ui::InvalidateRect(hwnd_, nullptr, TRUE);
+  return loaded;
+}
+
+int32_t CScopeCheck::SetGreyOnEven(int32_t flag) {
+  const int32_t previous = greyOnEven_;
+  greyOnEven_ = flag;
+  return previous;
+}
+
+void CScopeCheck::Redraw() {
+  if (imageId_) SetImage(imageId_);
+  CScopeCtrl::Redraw();
+}
+
 void CScopeCheck::UpdateFromRecord() {
-  if (!hwnd_ || !record_) return;
-  ui::SendMessage(hwnd_, BM_SETCHECK, CurrentIndex(record_) >= 1 ? BST_CHECKED : BST_UNCHECKED, 0);
+  const sOneOfNValue* v = RecordChoices(record_);
+  if (!hwnd_ || !v) return;
+  const int32_t current = *v->current;
+  const bool greyed = greyOnEven_ && current % 2 == 0;
+  const sOneOfNEntry* use = nullptr;
+  bool enabled = false, checked = false;
+  if (v->allowed) {
+    // The allowed entries, in entry order.
+    const sOneOfNEntry* allowed[2] = {};
+    int32_t count = 0;
+    for (int32_t i = 0; i < v->count && count < 2; ++i)
+      if (ChoiceAllowed(*v, v->entries[i].value)) allowed[count++] = &v->entries[i];
+    if (count < 2) {
+      use = allowed[0];
+      checked = use && current != use->value;
+    } else {
+      use = allowed[1];
+      checked = current == use->value;
+      enabled = !greyed;
+    }
+  } else if (v->count < 2) {
+    use = &v->entries[0];
+    checked = current != use->value;
+  } else {
+    use = &v->entries[1];
+    enabled = !greyed;
+    checked = current != v->entries[0].value;
+  }
+  if (!use) return;  // no entry with the needed value
+  ui::SendMessage(hwnd_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  // A greyed or hidden show state keeps the box disabled whatever the record allows.
+  const int32_t shown = ShowState();
+  const bool live = shown != kShowHidden && shown != kShowGreyed && shown != 2;
+  ui::EnableWindow(hwnd_, enabled && live ? TRUE : FALSE);
+  SetTextColor(use->TextColour() ? use->TextColour() : -1);
+  SetBkColor(use->BackColour() ? use->BackColour() : -1, true);
+  if (use->PictureId()) SetImage(use->PictureId());
 }
 
 void CScopeCheck::OnCommand(CDlgInterface* dialog, int32_t, uint16_t code) {
   if (code != BN_CLICKED) return;
-  const sOneOfNValue* v = Choices(record_);
-  if (v && v->count >= 2) {
-    // An automatic check box has flipped already; a plain one flips here.
-    const bool checked = ButtonType(hwnd_) == BS_AUTOCHECKBOX
-                             ? IsChecked()
-                             : CurrentIndex(record_) < 1;
-    UiSetControlValue(record_, v->entries[checked ? 1 : 0].value);
+  if (record_) {
+    cWaitCursor wait;
+    UiSelectNthChoice(record_, IsChecked() ? 0 : 1);
+    UpdateFromRecord();  // what the record holds, whatever the click did to the box
+  } else {
+    if (hwnd_) ui::SendMessage(hwnd_, BM_SETCHECK, IsChecked() ? BST_UNCHECKED : BST_CHECKED, 0);
+    if (dialog) dialog->OnControlChanged(this);
   }
-  UpdateFromRecord();  // what the record holds, whatever the click did to the box
-  if (dialog) dialog->OnControlClicked(this);
+  if (dialog) dialog->OnCheckClicked(this);
+  CloseUndoDialog();
 }
 
 // ---- radio group
@@ -124,7 +195,7 @@ void CScopeRadio::UpdateFromRecord() {
 
 void CScopeRadio::OnCommand(CDlgInterface* dialog, int32_t item, uint16_t code) {
   if (code != BN_CLICKED) return;
-  const sOneOfNValue* v = Choices(record_);
+  const sOneOfNValue* v = RecordChoices(record_);
   for (size_t k = 0; v && k < buttons_.size(); ++k) {
     if (ui::GetDlgCtrlID(buttons_[k]) != item) continue;
     if (static_cast<int32_t>(k) < v->count) UiSetControlValue(record_, v->entries[k].value);
@@ -134,68 +205,3 @@ void CScopeRadio::OnCommand(CDlgInterface* dialog, int32_t item, uint16_t code) 
   if (dialog) dialog->OnControlClicked(this);
 }
 
-// ---- push button
-
-void CScopeButton::OnCommand(CDlgInterface* dialog, int32_t item, uint16_t code) {
-  if (code != BN_CLICKED) return;
-  if (record_) UiSetControl(record_);
-  if (dialog) dialog->OnStdButton(this, item);
-}
-
-// ---- combo box
-
-std::vector<int32_t> CScopeComboBox::ListedValues() const {
-  std::vector<int32_t> values;
-  if (!hwnd_) return values;
-  const LRESULT n = ui::SendMessage(hwnd_, CB_GETCOUNT, 0, 0);
-  for (LRESULT k = 0; k < n; ++k)
-    values.push_back(static_cast<int32_t>(ui::SendMessage(hwnd_, CB_GETITEMDATA, k, 0)));
-  return values;
-}
-
-int32_t CScopeComboBox::SelectedValue() const {
-  if (!hwnd_) return -1;
-  const LRESULT sel = ui::SendMessage(hwnd_, CB_GETCURSEL, 0, 0);
-  return sel < 0 ? -1 : static_cast<int32_t>(ui::SendMessage(hwnd_, CB_GETITEMDATA, sel, 0));
-}
-
-bool CScopeComboBox::Choose(int32_t value) {
-  const std::vector<int32_t> values = ListedValues();
-  for (size_t k = 0; k < values.size(); ++k) {
-    if (values[k] != value) continue;
-    ui::SendMessage(hwnd_, CB_SETCURSEL, k, 0);
-    ui::SendMessage(dialog_, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id_), CBN_SELCHANGE),
-                    HwndToLParam(hwnd_));
-    return true;
-  }
-  return false;
-}
-
-void CScopeComboBox::UpdateFromRecord() {
-  if (!hwnd_) return;
-  const sOneOfNValue* v = Choices(record_);
-  if (!v) return;
-  ui::SendMessage(hwnd_, CB_RESETCONTENT, 0, 0);
-  LRESULT selected = -1;
-  int32_t found = 0;
-  for (int32_t n = 0;; ++n) {
-    const int32_t value = FindNthAllowedChoice(record_, n, &found);
-    if (!found) break;
-    char name[kTitleTextSize] = "";
-    GetOneOfNNameOf(record_, name, sizeof name, value);
-    const LRESULT at = ui::SendMessage(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
-    if (at < 0) continue;
-    ui::SendMessage(hwnd_, CB_SETITEMDATA, at, value);
-    if (v->current && value == *v->current) selected = at;
-  }
-  ui::SendMessage(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
-}
-
-void CScopeComboBox::OnCommand(CDlgInterface* dialog, int32_t, uint16_t code) {
-  if (code != CBN_SELCHANGE || !record_) return;
-  const LRESULT sel = ui::SendMessage(hwnd_, CB_GETCURSEL, 0, 0);
-  if (sel >= 0)
-    UiSetControlValue(record_, static_cast<int32_t>(ui::SendMessage(hwnd_, CB_GETITEMDATA, sel, 0)));
-  UpdateFromRecord();
-  if (dialog) dialog->OnControlClicked(this);
-}

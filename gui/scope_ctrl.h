@@ -148,8 +148,9 @@ class CScopeCtrl {
   void RestartDialogTimeout();
   void StopDialogTimeout();
   // Prepares a context for drawing the control (palette colours of its look, background mode)
-  // and answers the background brush (its colour message's answer).
-  HBRUSH ApplyColors(HDC dc);
+  // and answers the background brush (its colour message's answer). A kind may colour itself
+  // otherwise (a button blends into its dialog).
+  virtual HBRUSH ApplyColors(HDC dc);
   // Context help: the request's id goes to the parent dialog.
   void ForwardHelp(int32_t contextId);
   // The mouse moved over the control: its dialog (or pane) becomes the one under the pointer.

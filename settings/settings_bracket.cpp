@@ -44,7 +44,8 @@ struct Stepper {
   int32_t restart = 1;
 };
 Stepper g_spin, g_knob;
-int32_t g_suppressRestart = 0;
+// The step-run-started flag: the timer thread may end a run too.
+std::atomic<int32_t> g_suppressRestart{0};
 
 bool IsGotoLocal(const sControl* c) {
   return c && c->group == kGotoLocalGroup && c->id == kGotoLocalId;
@@ -314,18 +315,12 @@ uint16_t UiSelectNextChoiceById(int32_t group, int32_t id) {
 // ---- Steppers
 
 void RestartSpinSequence() {
-  if (g_suppressRestart) {
-    g_suppressRestart = 0;
-    return;
-  }
+  if (g_suppressRestart.exchange(0)) return;
   g_spin.restart = 1;
 }
 
 void RestartKnobSequence() {
-  if (g_suppressRestart) {
-    g_suppressRestart = 0;
-    return;
-  }
+  if (g_suppressRestart.exchange(0)) return;
   g_knob.restart = 1;
 }
 

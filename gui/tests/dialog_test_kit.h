@@ -57,6 +57,27 @@ class TestGroup {
     list_.push_back(m.get());
     return m.get();
   }
+  // An integer continuous record over min..max (step 1), `value` current, `fallback` its
+  // default, with its name and value flags; `limits` false leaves it without limits.
+  sControl* AddContinuous(int32_t id, int32_t min, int32_t max, int32_t value, int32_t fallback,
+                          const char* name = nullptr, uint32_t valueFlags = 0, bool limits = true) {
+    auto& c = continuous_.emplace_back(std::make_unique<Continuous>());
+    c->limits = sLimitsInt{min, max, 1, 1};
+    c->current = value;
+    c->fallback = fallback;
+    c->name = name ? name : "";
+    c->namePtr = c->name.c_str();
+    c->value = std::make_unique<sControlValue>(
+        sContinuousValue{kSubtypeInt, 0, 6, valueFlags, nullptr, limits ? &c->limits : nullptr,
+                         nullptr, &c->current, &c->fallback, nullptr, nullptr, nullptr});
+    c->control = sControl{kControlContinuous, 0, group_, id, name ? &c->namePtr : nullptr,
+                          c->value.get(), nullptr, nullptr, 0, nullptr};
+    list_.push_back(&c->control);
+    return &c->control;
+  }
+  static int32_t IntOf(const sControl* c) {
+    return *static_cast<const int32_t*>(c->value->continuous.current);
+  }
   // A text record of `size` bytes.
   sControl* AddText(int32_t id, int32_t size) {
     auto& t = texts_.emplace_back(std::make_unique<Text>());
@@ -97,7 +118,16 @@ class TestGroup {
     std::unique_ptr<sControlValue> value;
     sControl control{};
   };
+  struct Continuous {
+    sLimitsInt limits{};
+    int32_t current = 0, fallback = 0;
+    std::string name;
+    const char* namePtr = nullptr;
+    std::unique_ptr<sControlValue> value;
+    sControl control{};
+  };
   int32_t group_;
+  std::deque<std::unique_ptr<Continuous>> continuous_;
   std::deque<std::unique_ptr<Choice>> choices_;
   std::deque<std::unique_ptr<sControl>> momentaries_;
   std::deque<std::unique_ptr<Text>> texts_;
@@ -120,7 +150,12 @@ class KnobTitle : public CScopeTitle {
 // As the application: every control change reaches the open dialogs.
 class cDialogSettingsNeighbours : public cSettingsNeighbours {
  public:
-  void ShowMessage(int32_t, const char*) override {}
+  void ShowMessage(int32_t number, const char*) override { Messages().push_back(number); }
+  // The numbered messages shown, in order.
+  static std::vector<int32_t>& Messages() {
+    static std::vector<int32_t> shown;
+    return shown;
+  }
   void BroadcastControlChanged(sControl* c) override {
     if (g_pDlgMgr) g_pDlgMgr->BroadcastRecordChanged(c);
   }
