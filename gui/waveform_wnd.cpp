@@ -8,7 +8,9 @@
 #include "display/screen_coords.h"
 #include "display/text_win.h"
 #include "display/text_win_canvas.h"
+#include "gui/scope_view.h"
 #include "platform/ui/gfx_canvas.h"
+#include "platform/ui/message.h"
 #include "platform/ui/window.h"
 #include "settings/palette.h"
 
@@ -192,11 +194,21 @@ void CWaveformWnd::SetGroundMarkerState(int32_t signal, int32_t window, bool sho
   if (signal < 0 || signal >= kMarkedSignals || (window != 0 && window != 1)) return;
   // The zoom window's markers sit beside grid 1 (with one grid, grid 1 is the whole area).
   const int32_t top = ActiveGrid(window).top;
-  std::lock_guard<std::mutex> hold(stripLock_);
-  const sGroundMarker before = markers_[signal][window];
-  markers_[signal][window] = sGroundMarker{shown, shown ? y - top : -1};
-  if (before.shown != shown || before.y != markers_[signal][window].y)
+  {
+    std::lock_guard<std::mutex> hold(stripLock_);
+    const sGroundMarker before = markers_[signal][window];
+    markers_[signal][window] = sGroundMarker{shown, shown ? y - top : -1};
+    if (before.shown == shown && before.y == markers_[signal][window].y) return;
     PlaceGroundMarker(signal, window);
+  }
+  // The strip's new picture goes to the screen: repainted here on the GUI thread, asked of the
+  // view from any other.
+  if (!GetSafeHwnd()) return;
+  if (IsGuiThread()) {
+    Redraw();
+  } else if (const HWND view = GetScopeViewWindow()) {
+    ui::PostMessage(view, WM_WAVEFORM_REPAINT, 0, 0);
+  }
 }
 
 CWaveformWnd::sGroundMarker CWaveformWnd::GroundMarker(int32_t signal, int32_t window) const {
