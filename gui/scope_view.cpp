@@ -244,6 +244,9 @@ void CScopeView::OnInitialUpdate() {
   TraceStartupCall("CScopeView::OnInitialUpdate");
   started_ = true;
   ViewNeighbours().RunSystemStartup();
+  // The board's keys exist from here on: a frame that is not maximised (started minimised)
+  // leaves them to the board until it is.
+  if (const CMainFrame* frame = g_pMainFrame; frame && !frame->IsMaximized()) FrontPanelDisable();
 }
 
 void CScopeView::LayoutPanes() {
