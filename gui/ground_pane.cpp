@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "settings/palette.h"
 
 namespace {
 
 constexpr int32_t kBytesPerPixel = 3;
+// Palette indexes a colour may have.
+constexpr int32_t kPaletteIndexes = 256;
 std::atomic<int32_t> g_markerColours[CGroundPane::kMarkerCount];
 std::atomic<uint64_t> g_selected{0};
 struct sColoursUnset {
@@ -58,7 +62,6 @@ bool CGroundPane::Create(int32_t width, int32_t height, int32_t overlapColour,
   stride_ = RowBytes(width);
   imageSize_ = stride_ * height;
   pixels_.assign(static_cast<size_t>(imageSize_), 0);
-  colours_.assign(static_cast<size_t>(width) * height, 0);
   owners_.assign(static_cast<size_t>(width) * height, 0);
   for (int32_t m = 0; m < kMarkerCount; ++m) {
     if (rangeBottom_[m] <= rangeTop_[m]) rangeBottom_[m] = height;
@@ -194,38 +197,53 @@ void CGroundPane::ClearAll() {
   Render();
 }
 
-int32_t CGroundPane::ComposeColour(uint64_t mask) const {
+// The colour of a pixel covered by `mask`: the background, the selection colour, or the markers'
+// colour in ascending id order: the lowest one's, unless another of a different colour (or any
+// other, when the lowest one's colour reads as overlap) covers the pixel too.
+int32_t CGroundPane::ComposeColour(uint64_t mask, uint64_t selected,
+                                   const int32_t* markerColours) const {
   if (mask == 0) return backgroundColour_;
-  if (mask & g_selected.load()) return kSelectedColour;
-  int32_t running = kUnsetColour;
-  bool first = true;
-  for (int32_t m = 0; m < kMarkerCount; ++m) {
-    if (!(mask & Bit(m))) continue;
-    const int32_t colour = g_markerColours[m].load();
-    if (first) {
-      running = colour;
-      first = false;
-      if (OverlapLike(colour) && (mask >> (m + 1)) != 0) return overlapColour_;
-      continue;
-    }
-    if (colour != running) return overlapColour_;
-  }
+  if (mask & selected) return kSelectedColour;
+  const int32_t running = markerColours[std::countr_zero(mask)];
+  uint64_t rest = mask & (mask - 1);
+  if (rest != 0 && OverlapLike(running)) return overlapColour_;
+  for (; rest != 0; rest &= rest - 1)
+    if (markerColours[std::countr_zero(rest)] != running) return overlapColour_;
   return running;
 }
 
 void CGroundPane::Render() {
   if (pixels_.empty()) return;
-  for (int32_t y = 0; y < height_; ++y)
-    for (int32_t x = 0; x < width_; ++x) {
-      const int32_t colour = ComposeColour(Owner(x, y));
-      colours_[static_cast<size_t>(y) * width_ + x] = static_cast<int16_t>(colour);
-      uint8_t bgr[3] = {};
-      g_ScopePalette.GetColorBGR(colour, bgr);
-      uint8_t* p = &pixels_[static_cast<size_t>(y) * stride_ + x * kBytesPerPixel];
-      p[0] = bgr[0];
-      p[1] = bgr[1];
-      p[2] = bgr[2];
+  // The shared state and the colours' bytes, read once per pass.
+  const uint64_t selected = g_selected.load();
+  int32_t markerColours[kMarkerCount];
+  for (int32_t m = 0; m < kMarkerCount; ++m) markerColours[m] = g_markerColours[m].load();
+  uint8_t bgr[kPaletteIndexes][kBytesPerPixel] = {};
+  bool known[kPaletteIndexes] = {};
+  auto bytesOf = [&](int32_t colour) -> const uint8_t* {
+    if (colour < 0 || colour >= kPaletteIndexes) return bgr[0];
+    if (!known[colour]) {
+      g_ScopePalette.GetColorBGR(colour, bgr[colour]);
+      known[colour] = true;
     }
+    return bgr[colour];
+  };
+  // Each row starts as the background; only covered pixels are composed.
+  const uint8_t* background = bytesOf(backgroundColour_);
+  std::vector<uint8_t>& plain = backgroundRow_;
+  plain.resize(static_cast<size_t>(stride_));
+  for (int32_t x = 0; x < width_; ++x)
+    std::memcpy(&plain[static_cast<size_t>(x) * kBytesPerPixel], background, kBytesPerPixel);
+  for (int32_t y = 0; y < height_; ++y) {
+    uint8_t* row = &pixels_[static_cast<size_t>(y) * stride_];
+    std::memcpy(row, plain.data(), plain.size());
+    const uint64_t* owners = &owners_[static_cast<size_t>(y) * width_];
+    for (int32_t x = 0; x < width_; ++x) {
+      if (owners[x] == 0) continue;
+      const uint8_t* c = bytesOf(ComposeColour(owners[x], selected, markerColours));
+      std::memcpy(row + static_cast<size_t>(x) * kBytesPerPixel, c, kBytesPerPixel);
+    }
+  }
   SetBits(pixels_.size(), pixels_.data());
 }
 
@@ -256,7 +274,10 @@ int32_t CGroundPane::HitTest(int32_t x, int32_t y, int32_t radius) const {
 
 int32_t CGroundPane::ColourAt(int32_t x, int32_t y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return -1;
-  return colours_[static_cast<size_t>(y) * width_ + x];
+  int32_t markerColours[kMarkerCount];
+  for (int32_t m = 0; m < kMarkerCount; ++m) markerColours[m] = g_markerColours[m].load();
+  return ComposeColour(owners_[static_cast<size_t>(y) * width_ + x], g_selected.load(),
+                       markerColours);
 }
 
 uint64_t CGroundPane::OwnersAt(int32_t x, int32_t y) const {

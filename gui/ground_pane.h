@@ -78,7 +78,7 @@ class CGroundPane : public CScopeBitmap {
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
   int32_t RowStride() const { return stride_; }
-  // The palette index composed at a pixel (-1 outside), and the markers covering it.
+  // The palette index a pixel is composed in (-1 outside), and the markers covering it.
   int32_t ColourAt(int32_t x, int32_t y) const;
   uint64_t OwnersAt(int32_t x, int32_t y) const;
   int32_t MarkerVariant(int32_t marker) const;
@@ -91,7 +91,7 @@ class CGroundPane : public CScopeBitmap {
   };
   uint64_t& Owner(int32_t x, int32_t y) { return owners_[static_cast<size_t>(y) * width_ + x]; }
   void ClearArea(int32_t marker, int32_t x, int32_t y, int32_t kind, int32_t variant);
-  int32_t ComposeColour(uint64_t mask) const;
+  int32_t ComposeColour(uint64_t mask, uint64_t selected, const int32_t* markerColours) const;
 
   int32_t strip_;
   int32_t width_ = -1;
@@ -109,6 +109,6 @@ class CGroundPane : public CScopeBitmap {
   int32_t rangeTop_[kMarkerCount];
   int32_t rangeBottom_[kMarkerCount];
   std::vector<uint8_t> pixels_;
-  std::vector<int16_t> colours_;  // the palette index per pixel, as last composed
+  std::vector<uint8_t> backgroundRow_;  // one row of the background, for Render
   std::vector<uint64_t> owners_;
 };
