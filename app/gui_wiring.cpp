@@ -31,16 +31,18 @@ class cAppFrameNeighbours final : public cFrameNeighbours {
 class cAppViewNeighbours final : public cViewNeighbours {
  public:
   void RunSystemStartup() override { ::RunSystemStartup(); }
-  // The waveform area's dirty regions through the display mirror; the pausing refresh holds
-  // the acquisition meanwhile and leaves a minimised window's picture alone.
+  // The waveform area's dirty regions through the display mirror; the pausing refresh holds a
+  // running acquisition meanwhile and leaves a minimised window's picture alone.
   void RedrawWaveformArea(bool pausing) override {
     if (!pausing) {
       if (g_pOffscreen) g_pOffscreen->Update();
       return;
     }
-    if (g_AcqRunning) PauseAcquisition();
+    // Only an acquisition this refresh held is let go again: one paused by its caller stays so.
+    const bool running = g_AcqRunning != 0;
+    if (running) PauseAcquisition();
     if (g_pOffscreen && !g_MainWindowMinimised) g_pOffscreen->Update();
-    ResumeAcquisition();
+    if (running) ResumeAcquisition();
   }
 };
 
