@@ -13,6 +13,7 @@
 #include "core/options.h"
 #include "core/system_action.h"
 #include "core/user_messages.h"
+#include "drivers/scope_device.h"
 #include "gui/main_frame.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "platform/ui/beep.h"
@@ -25,6 +26,7 @@
 #include "settings/control_values.h"
 #include "settings/settings_bracket.h"
 #include "signals/removal_set.h"
+#include "testing/scope_device_fake.h"
 #include "testing/temp_root.h"
 
 namespace {
@@ -439,6 +441,29 @@ TEST_F(ScopeView, AStepThatChangesNothingShowsTheLimitMessage) {
   ASSERT_TRUE(PostAutomationPanelEvent({kGroupTimebase, 9, 0, 1, 1e-3}, false));
   Pump();
   EXPECT_TRUE(shown.empty());
+}
+
+// The board's key interrupt follows the frame: on while it is maximised, off otherwise.
+TEST_F(ScopeView, TheFrontPanelKeysFollowTheFrame) {
+  fake::RegisteredScope scope;
+  g_hScopeDevice = plat::device::Open(kScopeDeviceName);
+  ASSERT_TRUE(g_hScopeDevice);
+  struct Case {
+    int show;
+    DWORD code;
+  } cases[] = {{SW_MINIMIZE, IOCTL_ACQ_DISABLE_KEYS},
+               {SW_MAXIMIZE, IOCTL_ACQ_ENABLE_KEYS},
+               {SW_RESTORE, IOCTL_ACQ_DISABLE_KEYS}};
+  for (const Case& c : cases) {
+    const size_t before = scope.device->Log().size();
+    ui::ShowWindow(frame_->GetSafeHwnd(), c.show);
+    Pump();
+    const std::vector<DWORD> log = scope.device->Log();
+    ASSERT_GT(log.size(), before) << c.show;
+    EXPECT_EQ(log.back(), c.code) << c.show;
+  }
+  plat::device::Close(g_hScopeDevice);
+  g_hScopeDevice.reset();
 }
 
 // ---- keyboard and wheel
