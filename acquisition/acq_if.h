@@ -280,6 +280,9 @@ class cUserIntIF {
   // Sets the front-panel lamps the family drives from the trigger and display settings; run
   // where the trigger settings refresh the front-panel user interface.
   virtual void UpdatePanelIndicators() {}
+  // The dialog id of the family's own dialog of a kind (4 channel setup, 5 acquisition setup);
+  // 0 for a kind the family has no dialog of.
+  virtual int32_t GetDialogIdByKind(int32_t /*kind*/) { return 0; }
 };
 
 extern cAcqIF* g_pAcqIF;

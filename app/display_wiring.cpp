@@ -256,10 +256,6 @@ class cAppSetupSummaryNeighbours final : public cSetupSummaryNeighbours {
   }
 };
 
-void MirrorUpdate(uint32_t /*code*/) {
-  if (g_pOffscreen) g_pOffscreen->Update();
-}
-
 }  // namespace
 
 void InstallDisplayContracts() {
@@ -290,10 +286,6 @@ void StartDisplay() {
   // The waveform window's grid becomes the board's waveform area.
   if (g_pWaveformWnd) g_pWaveformWnd->OnFirstShow();
   CreateDisplayMirror();
-  if (g_pScopeView) {
-    g_pScopeView->SetAction(kMirrorAction, MirrorUpdate);
-    g_pScopeView->SetAction(kMirrorWindowAction, MirrorUpdate);
-  }
   InitTextWins();
   ShowTextWin(g_pStatusLine);
 }

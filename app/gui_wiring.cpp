@@ -4,9 +4,12 @@
 
 #include "app/app.h"
 #include "app/startup.h"
+#include "core/run_state.h"
+#include "display/display_mirror.h"
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
+#include "settings/settings_bracket.h"
 
 namespace {
 
@@ -28,6 +31,19 @@ class cAppFrameNeighbours final : public cFrameNeighbours {
 class cAppViewNeighbours final : public cViewNeighbours {
  public:
   void RunSystemStartup() override { ::RunSystemStartup(); }
+  // The waveform area's dirty regions through the display mirror; the pausing refresh holds a
+  // running acquisition meanwhile and leaves a minimised window's picture alone.
+  void RedrawWaveformArea(bool pausing) override {
+    if (!pausing) {
+      if (g_pOffscreen) g_pOffscreen->Update();
+      return;
+    }
+    // Only an acquisition this refresh held is let go again: one paused by its caller stays so.
+    const bool running = g_AcqRunning != 0;
+    if (running) PauseAcquisition();
+    if (g_pOffscreen && !g_MainWindowMinimised) g_pOffscreen->Update();
+    if (running) ResumeAcquisition();
+  }
 };
 
 }  // namespace

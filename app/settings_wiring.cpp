@@ -18,6 +18,7 @@
 #include "gui/dlg_mgr.h"
 #include "gui/scope_view.h"
 #include "core/signal_categories.h"
+#include "core/thread_control.h"
 #include "math/derived_defs.h"
 #include "math/function_definitions.h"
 #include "math/function_settings.h"
@@ -41,7 +42,7 @@
 
 namespace {
 
-// The knob hold timer: timer 1 of the view.
+// The knob hold timer: timer 1 of the timer service window.
 constexpr UINT_PTR kKnobHoldTimerId = 1;
 constexpr UINT kKnobHoldMs = 250;
 
@@ -49,8 +50,7 @@ class cAppSettingsNeighbours final : public cSettingsNeighbours {
  public:
   // A knob that stops at a snap value holds there for 250 ms.
   void StartKnobHoldTimer() override {
-    if (HWND view = GetScopeViewWindow())
-      ui::SetTimer(view, kKnobHoldTimerId, kKnobHoldMs, nullptr);
+    if (HWND timers = GetTimerWindow()) ui::SetTimer(timers, kKnobHoldTimerId, kKnobHoldMs, nullptr);
   }
   // The acquisition's last-acquired marker and a full analysis; unless quiet, the analyzer runs.
   void ResetAnalyzer(int32_t quiet) override { ::ResetAnalyzer(quiet != 0); }
@@ -68,7 +68,7 @@ class cAppBracketNeighbours final : public cBracketNeighbours {
       ui::PostMessage(view, WM_DEFERRED_COMMIT, static_cast<WPARAM>(save), 0);
   }
   bool MainFrameExists() override { return GetScopeViewWindow() != nullptr; }
-  int32_t KnobDelta() override { return g_pScopeView ? g_pScopeView->KnobDelta() : 0; }
+  int32_t KnobDelta() override { return g_pScopeView ? g_pScopeView->GetKnobCount() : 0; }
 };
 
 class cAppSetupSlotNeighbours final : public cSetupSlotNeighbours {

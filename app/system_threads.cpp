@@ -258,6 +258,7 @@ LRESULT TimerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case 1:
           ui::KillTimer(hwnd, id);
           g_PanelTimerFlag = 1;
+          OnKnobHoldTimer();
           break;
         case 2:
           ui::KillTimer(hwnd, id);

@@ -126,10 +126,6 @@ class cAppDigitalNeighbours final : public cDigitalNeighbours {
 class cAppTrigMarkerNeighbours final : public cTrigMarkerNeighbours {
  public:
   void StartMarkerTimer(uint32_t ms) override {
-    if (g_pScopeView)
-      g_pScopeView->SetAction(kTimer2Action, [](uint32_t code) {
-        DispatchPanelCode(static_cast<int32_t>(code), 0);
-      });
     if (HWND timers = GetTimerWindow()) ui::SetTimer(timers, kViewTimerId, ms, nullptr);
   }
   void KillMarkerTimer() override {

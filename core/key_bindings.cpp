@@ -1,16 +1,16 @@
 #include "core/key_bindings.h"
 
+#include "core/ring_queue.h"
 #include "core/startup_trace.h"
 
 namespace {
 
 sKeyBinding g_bindings[kKeyCodeCount] = {};
 
-struct KeyQueue {
-  int32_t codes[kKeyQueueSize] = {};
-  int32_t head = 0;
-  int32_t count = 0;
-} g_queue;
+// The key queue: ten codes of four bytes in a ring queue.
+alignas(sRingQueue) uint8_t g_queueBlock[RingQueueBytes(kKeyQueueSize, sizeof(int32_t))];
+sRingQueue* KeyQueue() { return reinterpret_cast<sRingQueue*>(g_queueBlock); }
+bool g_queueMade = false;
 
 }  // namespace
 
@@ -32,20 +32,14 @@ sKeyBinding GetKeyBinding(int32_t code) {
 
 void InitKeyQueue() {
   TraceStartupCall("InitKeyQueue");
-  g_queue = KeyQueue{};
+  RingQueueInit(KeyQueue(), kKeyQueueSize, sizeof(int32_t), 0, 0, 0);
+  g_queueMade = true;
 }
 
-bool QueueKey(int32_t code) {
-  if (g_queue.count >= kKeyQueueSize) return false;
-  g_queue.codes[(g_queue.head + g_queue.count) % kKeyQueueSize] = code;
-  ++g_queue.count;
-  return true;
-}
+bool QueueKey(int32_t code) { return g_queueMade && RingQueuePut(KeyQueue(), &code) == 1; }
 
 int32_t NextQueuedKey() {
-  if (g_queue.count == 0) return kNoQueuedKey;
-  const int32_t code = g_queue.codes[g_queue.head];
-  g_queue.head = (g_queue.head + 1) % kKeyQueueSize;
-  --g_queue.count;
+  int32_t code = kNoQueuedKey;
+  if (!g_queueMade || !RingQueueGet(KeyQueue(), &code)) return kNoQueuedKey;
   return code;
 }

@@ -455,7 +455,8 @@ CDlgInterface* CDlgInterface::SetDialogUnderPointer(CDlgInterface* dialog) {
 
 CDlgInterface* CDlgInterface::DialogUnderPointer() { return g_dialogUnderPointer.load(); }
 
-void CDlgInterface::ForgetPointerTargets() { g_dialogUnderPointer = nullptr; }
+// The view forgets the dialog, label and pane the wheel last went to.
+void CDlgInterface::ForgetPointerTargets() { CScopeView::ClearWheelTargets(); }
 
 CScopeCtrl* CDlgInterface::ControlOfWindow(HWND h) const {
   if (!h) return nullptr;

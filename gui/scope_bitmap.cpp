@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -205,12 +206,15 @@ void CScopeBitmap::SetBits(size_t bytes, const uint8_t* bits) {
   if (!pixels_ || !bits) return;
   const int32_t w = pixels_->Width();
   const size_t row = WordRowBytes(w, kColourBits);
-  for (int32_t y = 0; y < pixels_->Height(); ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      const size_t at = row * y + static_cast<size_t>(kBytesPerPixel) * x;
-      if (at + kBytesPerPixel > bytes) return;
-      pixels_->SetPixel(x, y, RGB(bits[at + 2], bits[at + 1], bits[at]));
-    }
+  const size_t pixelBytes = static_cast<size_t>(kBytesPerPixel) * w;
+  // Both hold blue, green, red: whole rows are copied, a last partial row pixel by pixel.
+  for (int32_t y = 0; y < pixels_->Height(); ++y) {
+    const size_t at = row * y;
+    if (at >= bytes) return;
+    const size_t take = std::min(pixelBytes, (bytes - at) / kBytesPerPixel * kBytesPerPixel);
+    std::memcpy(pixels_->PixelAddress(0, y), bits + at, take);
+    if (take < pixelBytes) return;
+  }
 }
 
 bool CScopeBitmap::Capture(gfx::Canvas& dc, const RECT* source, const SIZE* target) {

@@ -1,6 +1,9 @@
 #include "gui/scope_view.h"
 
+#include <cstdio>
+#include <deque>
 #include <memory>
+#include <mutex>
 
 #include "acquisition/acq_if.h"
 #include "core/contract.h"
@@ -9,21 +12,30 @@
 #include "core/user_messages.h"
 #include "display/text_win.h"
 #include "display/text_win_canvas.h"
+#include "drivers/scope_device.h"
+#include "drivers/scope_ioctl.h"
+#include "gui/adjust_dialog.h"
 #include "gui/app_start_dlg.h"
 #include "gui/decoration_wnd.h"
 #include "gui/dlg_interface.h"
+#include "gui/dlg_mgr.h"
 #include "gui/frame_layout.h"
 #include "gui/main_frame.h"
 #include "gui/scope_wnd.h"
 #include "gui/text_pane.h"
 #include "gui/waveform_wnd.h"
+#include "platform/ui/input.h"
 #include "platform/ui/message.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/window.h"
 #include "remote/gui_execute.h"
 #include "services/email_service.h"
+#include "settings/control_db.h"
+#include "settings/control_kinds.h"
+#include "settings/neighbours.h"
 #include "settings/palette.h"
 #include "settings/settings_bracket.h"
+#include "settings/setup_slots.h"
 
 CScopeView* g_pScopeView = nullptr;
 std::atomic<int32_t> g_PendingPanelWords{0};
@@ -107,31 +119,24 @@ void PaintPanes(HWND hwnd) {
   ui::EndPaint(hwnd, &ps);
 }
 
-// The actions of the front-panel keys and of the system events the acquisition posts. A key
-// press clears the message line and runs the key's binding; a silent press (a system event)
-// keeps the message line.
-void KeyPress(uint32_t code) { DispatchPanelCode(static_cast<int32_t>(code), 1); }
-void SilentPress(uint32_t code) { DispatchPanelCode(static_cast<int32_t>(code), 0); }
-// The menu bar's clock shows the time read afresh.
-void ClockTick(uint32_t) {
-  if (CMainFrame* frame = g_pMainFrame) frame->UpdateClockItem();
-}
+// The automation interface's front-panel events, waiting for the view (by value).
+constexpr size_t kAutomationQueueSize = 64;
+struct sQueuedPanelEvent {
+  sPanelEvent event;
+  bool clearMessage;
+};
+std::mutex g_automationLock;
+std::deque<sQueuedPanelEvent> g_automationEvents;
 
-struct sActionEntry {
-  uint32_t code;
-  CScopeView::Action action;
-};
-constexpr sActionEntry kActionList[] = {
-    {48, KeyPress},      // Run
-    {49, KeyPress},      // Stop / Single
-    {50, KeyPress},      // Clear Display
-    {400, SilentPress},  // a single acquisition has completed
-    {425, ClockTick},    // the timer service's minute tick
-    {428, ClockTick},    // the clock asked for again
-    {434, SilentPress},  // both trigger actions off (their count was reached)
-    {443, SilentPress},  // deep stop at the trigger, and stop after the trigger actions
-    {455, SilentPress},  // stop
-};
+// Settings the messages use.
+constexpr int32_t kGroupSystemEvents = 43;
+constexpr int32_t kConstructRingId = 10, kAnalyzeSetId = 9;
+constexpr int32_t kNoUndoIds[] = {18, 6};
+constexpr int32_t kGroupRemoteStart = 39, kRemoteStartId = 15;
+constexpr int32_t kAtLimitMessage = 23;
+constexpr int32_t kModeDialog = 554;
+// The knob adjust dialog opens modeless.
+constexpr int32_t kAdjustOpenMode = 0;
 
 void RegisterViewClass() {
   WNDCLASS wc;
@@ -151,13 +156,47 @@ void RegisterViewClass() {
 }  // namespace
 
 cViewNeighbours& ViewNeighbours() { return g_neighbours.Get(); }
+
+void cViewNeighbours::PressKey(int32_t code, int32_t clearMessage) {
+  DispatchPanelCode(code, clearMessage);
+}
+void cViewNeighbours::SaveUndoSetup() { SaveSetup(kScratchSetupSlot, 0); }
+bool cViewNeighbours::IsDialogOpen(int32_t id) { return g_pDlgMgr && g_pDlgMgr->IsDialogOpen(id); }
+void cViewNeighbours::OpenDialog(int32_t id, int32_t mode) {
+  if (g_pDlgMgr && g_pDlgMgr->GetDialog(id)) g_pDlgMgr->OpenDialog(id, 0, mode, 0, 0);
+}
+void cViewNeighbours::CloseDialog(int32_t id) {
+  if (g_pDlgMgr && g_pDlgMgr->IsDialogOpen(id)) g_pDlgMgr->CloseDialog(id, 0);
+}
+void cViewNeighbours::CloseAllDialogs() {
+  if (g_pDlgMgr) g_pDlgMgr->CloseAllDialogs(0);
+}
+void cViewNeighbours::OpenKnobAdjust(int32_t, int32_t, int32_t, const std::string&) {
+  OpenDialog(kAdjustDialogId, kAdjustOpenMode);
+}
+void cViewNeighbours::RefreshTriggerLevels() { FrameNeighbours().RefreshTriggerLevelMarkers(); }
+void cViewNeighbours::RequestShutdown() {
+  if (const CMainFrame* frame = g_pMainFrame) ui::PostMessage(frame->GetSafeHwnd(), WM_CLOSE, 0, 0);
+}
+
+bool PostAutomationPanelEvent(const sPanelEvent& event, bool clearMessage) {
+  const HWND view = GetScopeViewWindow();
+  if (!view) return false;
+  {
+    std::lock_guard<std::mutex> hold(g_automationLock);
+    if (g_automationEvents.size() >= kAutomationQueueSize) return false;
+    g_automationEvents.push_back(sQueuedPanelEvent{event, clearMessage});
+  }
+  if (ui::PostMessage(view, WM_AUTOMATION_EVENT, clearMessage ? 1 : 0, 0)) return true;
+  std::lock_guard<std::mutex> hold(g_automationLock);
+  g_automationEvents.pop_back();
+  return false;
+}
 void InstallViewNeighbours(std::unique_ptr<cViewNeighbours> impl) {
   g_neighbours.Install(std::move(impl));
 }
 
-CScopeView::CScopeView() {
-  for (const sActionEntry& e : kActionList) SetAction(e.code, e.action);
-}
+CScopeView::CScopeView() { FillActionTable(); }
 
 CScopeView::~CScopeView() {
   if (g_pScopeView == this) g_pScopeView = nullptr;
@@ -169,10 +208,10 @@ bool CScopeView::Create(HWND parent, bool graphical) {
   RegisterViewClass();
   RECT client;
   ui::GetClientRect(parent, &client);
-  hwnd_ = ui::CreateWindowEx(graphical ? WS_EX_CLIENTEDGE : 0, kViewClass, "",
-                             WS_CHILD | WS_VISIBLE, 0, 0, client.right - client.left,
-                             client.bottom - client.top, parent, ui::ChildId(kViewId), nullptr,
-                             this);
+  hwnd_ =
+      ui::CreateWindowEx(graphical ? WS_EX_CLIENTEDGE : 0, kViewClass, "", WS_CHILD | WS_VISIBLE, 0,
+                         0, client.right - client.left, client.bottom - client.top, parent,
+                         ui::ChildId(kViewId), nullptr, this);
   if (!hwnd_) return false;
   g_pScopeView = this;
   SetSystemActionWindow(hwnd_);
@@ -205,6 +244,9 @@ void CScopeView::OnInitialUpdate() {
   TraceStartupCall("CScopeView::OnInitialUpdate");
   started_ = true;
   ViewNeighbours().RunSystemStartup();
+  // The board's keys exist from here on: a frame that is not maximised (started minimised)
+  // leaves them to the board until it is.
+  if (const CMainFrame* frame = g_pMainFrame; frame && !frame->IsMaximized()) FrontPanelDisable();
 }
 
 void CScopeView::LayoutPanes() {
@@ -266,76 +308,126 @@ POINT TextSurfaceShift(int32_t surface) {
   return POINT{g_surfaceShiftX[surface], g_surfaceShiftY[surface]};
 }
 
-void CScopeView::OnPanelWord(uint32_t word, int64_t micros) {
-  constexpr uint32_t kKnobRelease = 53, kPollCode = 433;
-  constexpr uint32_t kKnobCodeBits = 0x2F0, kStepBits = 0xF;
-  const uint32_t code = word & 0xFFFF;
-  cAcqIF* acq = g_pAcqIF;
-  if (acq && acq->IsValidPanelCode(code)) {
-    // A knob word: the family maps it to the knob's code and the signed four-bit step count,
-    // and the knob's binding steps its control by that count.
-    const uint32_t event = acq->MapPanelCode(code);
-    const int32_t steps = static_cast<int32_t>(event & kStepBits);
-    knobDelta_ = steps >= 8 ? steps - 16 : steps;
-    g_KnobElapsedMicros = micros;
-    DispatchPanelCode(static_cast<int32_t>(event & kKnobCodeBits), 0);
-    knobDelta_ = 0;
+void CScopeView::FrontPanelEnable() {
+  DWORD returned = 0;
+  if (g_hScopeDevice)
+    plat::device::Control(g_hScopeDevice, IOCTL_ACQ_ENABLE_KEYS, nullptr, 0, nullptr, 0, &returned);
+}
+
+void CScopeView::FrontPanelDisable() {
+  DWORD returned = 0;
+  if (g_hScopeDevice)
+    plat::device::Control(g_hScopeDevice, IOCTL_ACQ_DISABLE_KEYS, nullptr, 0, nullptr, 0,
+                          &returned);
+}
+
+void CScopeView::ToggleInterfaceMode() {
+  if (CMainFrame* frame = g_pMainFrame; frame && frame->CanToggleUi())
+    frame->ToggleUiFlags(UI_GRAPHICAL);
+}
+
+void CScopeView::OnRedisplayAllSignals() {
+  cViewNeighbours& n = ViewNeighbours();
+  n.RefreshTriggerLevels();
+  n.RedisplayAllSignals();
+  MarkControlRefresh(FindControl(kGroupSystemEvents, kConstructRingId));
+  MarkControlRefresh(FindControl(kGroupSystemEvents, kAnalyzeSetId));
+  CommitSettingChange(1);
+}
+
+void CScopeView::OnAutomationPanelEvent(bool clearMessage) {
+  sQueuedPanelEvent queued{};
+  {
+    std::lock_guard<std::mutex> hold(g_automationLock);
+    if (g_automationEvents.empty()) return;
+    queued = g_automationEvents.front();
+    g_automationEvents.pop_front();
+  }
+  if (clearMessage || queued.clearMessage) ShowUserMessage(0);
+  cViewNeighbours& n = ViewNeighbours();
+  if (n.SelfTestRunning()) return;
+  const sPanelEvent& e = queued.event;
+  sControl* control = FindControl(e.group, e.id);
+  if (!control) {
+    std::fprintf(stderr, "Vantor: automation event for no control (%d, %d): ignored\n", e.group,
+                 e.id);
     return;
   }
-  if (code == kKnobRelease) {
-    RestartKnobSequence();
-    return;
-  }
-  // Every other word is a key or system code: it runs its binding (the poll code keeps the
-  // message line).
-  DispatchPanelCode(static_cast<int32_t>(code), code == kPollCode ? 0 : 1);
-}
-
-bool CScopeView::ForwardMouseWheel(uint32_t keyFlags, int32_t delta, int32_t x, int32_t y) {
-  // The dialog under the pointer first, while the pointer lies in it.
-  if (CDlgInterface* dialog = CDlgInterface::DialogUnderPointer(); dialog && dialog->Hwnd()) {
-    RECT r{};
-    ui::GetWindowRect(dialog->Hwnd(), &r);
-    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
-      return dialog->OnWheel(keyFlags, delta, x, y);
-  }
-  CScopeWnd* pane = CScopeWnd::GetPaneUnderMouse();
-  if (!pane || !pane->GetSafeHwnd()) return false;
-  RECT r{};
-  ui::GetWindowRect(pane->GetSafeHwnd(), &r);
-  if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) return false;
-  return pane->OnPaneWheel(keyFlags, delta, x, y);
-}
-
-void CScopeView::SetAction(uint32_t code, Action action) {
-  if (code < kActionCount) actions_[code] = action;
-}
-
-bool CScopeView::RunAction(uint32_t code) {
-  if (code >= kActionCount || !actions_[code]) return false;
-  actions_[code](code);
-  return true;
-}
-
-LRESULT CScopeView::Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wParam,
-                             LPARAM lParam) {
-  switch (msg) {
-    case WM_PANEL_WORD: {
-      int32_t pending = g_PendingPanelWords.load();
-      while (pending > 0 && !g_PendingPanelWords.compare_exchange_weak(pending, pending - 1)) {
+  if (e.group != kGroupSystemEvents || (e.id != kNoUndoIds[0] && e.id != kNoUndoIds[1]))
+    n.SaveUndoSetup();
+  sControlRequest r{};
+  switch (control->kind) {
+    case kControlMomentary: SetControl(control, &r); break;
+    case kControlOneOfN:
+      r.value.i = e.value;
+      SetControl(control, &r);
+      break;
+    case kControlContinuous: {
+      if (e.absolute) {
+        switch (control->value ? control->value->continuous.subtype : kSubtypeDouble) {
+          case kSubtypeFloat: r.value.f = static_cast<float>(e.number); break;
+          case kSubtypeUInt:
+            r.value.u = static_cast<uint32_t>(static_cast<int64_t>(e.number));
+            break;
+          case kSubtypeInt: r.value.i = static_cast<int32_t>(static_cast<int64_t>(e.number)); break;
+          default: r.value.d = e.number; break;
+        }
+      } else {
+        r.value.i = e.value;
+        r.flags = kReqStep;
       }
-      view->OnPanelWord(static_cast<uint32_t>(wParam), static_cast<int64_t>(lParam));
-      return 0;
+      if (SetControl(control, &r) == kResultUnchanged && !e.absolute)
+        SettingsNeighbours().ShowMessage(kAtLimitMessage, ControlName(control).c_str());
+      break;
     }
-    case WM_SYSTEM_ACTION:
-      view->RunAction(static_cast<uint32_t>(wParam));
+    default: break;
+  }
+  CommitSettingChange(1);
+}
+
+LRESULT CScopeView::Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PANEL_WORD:
+      view->OnFrontPanelWord(static_cast<uint32_t>(wParam), static_cast<int64_t>(lParam));
       return 0;
-    case WM_MESSAGE_EXPIRED:
-      ExpireUserMessage(static_cast<int32_t>(wParam));
+    case WM_SYSTEM_ACTION: view->OnSystemAction(static_cast<uint32_t>(wParam)); return 0;
+    case WM_MESSAGE_EXPIRED: ExpireUserMessage(static_cast<int32_t>(wParam)); return 0;
+    case WM_FOCUS_MODE_DIALOG:
+      // The interface mode dialog takes the mouse cursor in the front-panel interface.
+      if (const CMainFrame* frame = g_pMainFrame; frame && !frame->HasUiFlags(UI_GRAPHICAL)) {
+        const CDlgInterface* dialog = g_pDlgMgr ? g_pDlgMgr->GetOpenDialog(kModeDialog) : nullptr;
+        RECT r{};
+        if (dialog && dialog->Hwnd() && ui::GetWindowRect(dialog->Hwnd(), &r))
+          ui::input::MouseMove(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+      }
       return 0;
-    case WM_DEFERRED_COMMIT:
-      CommitSettingChange(static_cast<int32_t>(wParam));
+    case WM_REDISPLAY_ALL: view->OnRedisplayAllSignals(); return 0;
+    case WM_CLOSE_ALL_DIALOGS: ViewNeighbours().CloseAllDialogs(); return 0;
+    case WM_AUTOMATION_EVENT: view->OnAutomationPanelEvent(wParam != 0); return 0;
+    case WM_MEMORY_BAR: ViewNeighbours().ShowMemoryBar(); return 0;
+    case WM_WAVEFORM_REPAINT: view->RefreshWaveformPane(); return 0;
+    case WM_HORIZONTAL_UPDATE:
+    case WM_HORIZONTAL_UPDATE_ARG:
+      ViewNeighbours().UpdateHorizontalDialog(static_cast<int32_t>(msg - WM_HORIZONTAL_UPDATE),
+                                              lParam);
       return 0;
+    case WM_WAVEFORM_REGIONS: ViewNeighbours().RecomputeWaveformRegions(); return 0;
+    case WM_REMOTE_START:
+      if (sControl* start = FindControl(kGroupRemoteStart, kRemoteStartId)) {
+        sControlRequest r{};
+        SetControl(start, &r);
+      }
+      return 0;
+    case WM_KEYDOWN:
+      if (view->OnKeyDown(static_cast<UINT>(wParam))) return 0;
+      break;
+    case WM_MOUSEWHEEL:
+      // Always answered: what nothing takes is the window system's.
+      if (!view->ForwardMouseWheel(LOWORD(wParam), GET_WHEEL_DELTA_WPARAM(wParam),
+                                   GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)))
+        ui::DefWindowProc(hwnd, msg, wParam, lParam);
+      return TRUE;
+    case WM_DEFERRED_COMMIT: CommitSettingChange(static_cast<int32_t>(wParam)); return 0;
     case WM_REMOTE_COMMAND:
       // A remote command brings a main window that is not maximised into view (a minimised one
       // back to its size), without taking the focus from the user.
@@ -345,9 +437,7 @@ LRESULT CScopeView::Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wPara
           ui::ShowWindow(main, ui::IsIconic(main) ? SW_RESTORE : SW_SHOWNOACTIVATE);
       }
       return RunRemoteUnit(wParam, lParam);
-    case WM_TRIGGER_ACTIONS:
-      EmailService().RunPendingTriggerActions();
-      return 0;
+    case WM_TRIGGER_ACTIONS: EmailService().RunPendingTriggerActions(); return 0;
     case WM_COMMAND:
       if (LOWORD(wParam) != kSendEmailCommand) break;
       ui::SetTimer(hwnd, kSendEmailTimer, kSendEmailDelayMs, nullptr);
@@ -357,9 +447,7 @@ LRESULT CScopeView::Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wPara
       ui::KillTimer(hwnd, kSendEmailTimer);
       EmailService().SendScopeMail(false);
       return 0;
-    case WM_PAINT:
-      PaintPanes(hwnd);
-      return 0;
+    case WM_PAINT: PaintPanes(hwnd); return 0;
     case WM_SETFOCUS:
       // The start-up dialog has done its work once the user can use the view.
       CloseStartupDialog();
@@ -369,8 +457,7 @@ LRESULT CScopeView::Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wPara
       view->hwnd_ = HWND();
       if (g_pScopeView == view) g_pScopeView = nullptr;
       break;
-    default:
-      break;
+    default: break;
   }
   return ui::DefWindowProc(hwnd, msg, wParam, lParam);
 }

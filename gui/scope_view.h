@@ -3,20 +3,30 @@
 //
 // Messages it takes from other threads:
 //   WM_USER       a front-panel word (wParam) and the microseconds since the previous one
-//                 (lParam); counts one pending front-panel word down and dispatches the word:
-//                 a knob word (as the acquisition interface tells) turns its knob by the
-//                 steps the interface maps it to, every other word runs its key binding;
-//   WM_USER + 1   runs action wParam of the action table;
+//                 (lParam): the first of a batch; the handler drains every word queued behind
+//                 it (view_input.cpp);
+//   WM_USER + 1   runs action wParam of the action table (view_actions.cpp);
 //   WM_USER + 12  the message slot wParam has expired;
+//   WM_USER + 14  the interface mode dialog should take the mouse cursor;
+//   WM_USER + 15  the waveform pane's layout changed: every signal is redisplayed;
+//   WM_USER + 16  (sent) closes every open dialog but the panes;
+//   WM_USER + 17  one automation front-panel event from the view's own event queue
+//                 (PostAutomationPanelEvent), wParam 1 clears the message line first;
 //   WM_USER + 18  a deferred commit of a settings change (save = wParam);
 //   WM_USER + 20  runs a remote command on this thread (wParam the parsed unit, lParam the
 //                 session thread's hand-over record) while that thread waits;
+//   WM_USER + 23  the memory bar's values changed;
+//   WM_USER + 24  the waveform pane's repaint, asked for off this thread;
+//   WM_USER + 25, + 26  the horizontal dialog's two updates, asked for off this thread;
+//   WM_USER + 27  the waveform pane's two regions changed;
+//   WM_USER + 28  presses "Kvib Remote Start";
 //   WM_USER + 31  runs the trigger actions (e-mail and quick action) that the acquisition
 //                 thread's end-of-cycle step found pending.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/ui/windef.h"
 #include "platform/ui/winuser.h"
@@ -27,26 +37,121 @@ class CWaveformWnd;
 constexpr UINT WM_PANEL_WORD = WM_USER;
 constexpr UINT WM_SYSTEM_ACTION = WM_USER + 1;
 constexpr UINT WM_MESSAGE_EXPIRED = WM_USER + 12;
+constexpr UINT WM_FOCUS_MODE_DIALOG = WM_USER + 14;
+constexpr UINT WM_REDISPLAY_ALL = WM_USER + 15;
+constexpr UINT WM_CLOSE_ALL_DIALOGS = WM_USER + 16;
+constexpr UINT WM_AUTOMATION_EVENT = WM_USER + 17;
 constexpr UINT WM_DEFERRED_COMMIT = WM_USER + 18;
 constexpr UINT WM_REMOTE_COMMAND = WM_USER + 20;
+constexpr UINT WM_MEMORY_BAR = WM_USER + 23;
+constexpr UINT WM_WAVEFORM_REPAINT = WM_USER + 24;
+constexpr UINT WM_HORIZONTAL_UPDATE = WM_USER + 25;
+constexpr UINT WM_HORIZONTAL_UPDATE_ARG = WM_USER + 26;
+constexpr UINT WM_WAVEFORM_REGIONS = WM_USER + 27;
+constexpr UINT WM_REMOTE_START = WM_USER + 28;
 constexpr UINT WM_TRIGGER_ACTIONS = WM_USER + 31;
 
-// What the view asks of the application that owns it (installed by the application when it
-// builds the view). Defaults: a view without an application has no system to start.
+// A front-panel event of the automation interface: the control it names and what to do to it.
+// A Momentary control is pressed, a OneofN set to `value`, a Continuous set to `number`
+// (absolute) or stepped by `value` steps.
+struct sPanelEvent {
+  int32_t group = 0;
+  int32_t id = 0;
+  int32_t value = 0;
+  int32_t absolute = 0;
+  double number = 0;
+};
+
+// What the view asks of the application that owns it and of the subsystems above the GUI
+// (installed by the application when it builds the view). Defaults: a view without an
+// application has no system to start, no self test, no screen saver, and opens dialogs and
+// presses keys through the dialog manager and the key bindings it can reach itself.
 class cViewNeighbours {
  public:
   virtual ~cViewNeighbours() = default;
   // The system start-up, run by the view's first update on the GUI thread.
   virtual void RunSystemStartup() {}
+  // Runs the front-panel key binding of `code` (clearing the message line first when asked).
+  virtual void PressKey(int32_t code, int32_t clearMessage);
+  // Saves the current setup into the undo slot.
+  virtual void SaveUndoSetup();
+  // Closes a running screen saver: true when one ran (the key is then used up).
+  virtual bool WakeFromScreenSaver() { return false; }
+  // A self test runs; OfferFrontPanelWord hands it a word (true: the test took it).
+  virtual bool SelfTestRunning() { return false; }
+  virtual bool OfferFrontPanelWord(uint32_t /*word*/) { return false; }
+  // A user calibration runs.
+  virtual bool UserCalibrationRunning() { return false; }
+  // The dialogs, by id (through the dialog manager: nothing for an unregistered id).
+  virtual bool IsDialogOpen(int32_t id);
+  virtual void OpenDialog(int32_t id, int32_t mode);
+  virtual void CloseDialog(int32_t id);
+  virtual void CloseAllDialogs();
+  // The knob adjust dialog on control (group, id), titled `title`, in the colour given.
+  virtual void OpenKnobAdjust(int32_t group, int32_t id, int32_t colour, const std::string& title);
+  // The channel on whose settings the family's channel dialog is open (-1: none).
+  virtual int32_t ChannelDialogChannel() { return -1; }
+  // The quick-measure key's own action (its macro mode).
+  virtual void RunQuickKeyAction() {}
+  // Autoscale: whether the last one succeeded, and the undo offer after it.
+  virtual bool LastAutoscaleSucceeded() { return false; }
+  virtual void OfferAutoscaleUndo() {}
+  // The capture colour scheme on and off.
+  virtual void BeginCaptureColors() {}
+  virtual void EndCaptureColors() {}
+  // The Math / FFT dialog's function list.
+  virtual void RefreshMathDialog() {}
+  // The operation-in-progress dialog's progress (which: 0 or 1).
+  virtual void UpdateOperationProgress(int32_t /*which*/) {}
+  // Redraws the dirty regions of the waveform area (pausing the acquisition when asked).
+  virtual void RedrawWaveformArea(bool /*paused*/) {}
+  // Every signal is shown afresh: its display change bits and the redisplay set.
+  virtual void RedisplayAllSignals() {}
+  // The trigger level indicators placed afresh (through the frame's neighbours).
+  virtual void RefreshTriggerLevels();
+  // The memory bar, the horizontal dialog's updates and the waveform pane's regions.
+  virtual void ShowMemoryBar() {}
+  virtual void UpdateHorizontalDialog(int32_t /*which*/, LPARAM /*argument*/) {}
+  virtual void RecomputeWaveformRegions() {}
+  // Ends the instrument in order (out of memory): the platform's shutdown request.
+  virtual void RequestShutdown();
+  // The service keys: the boards' PCI configuration dump (true when written), the next
+  // numbered screen image, the trigger driver's dump.
+  virtual bool DumpPciConfig(const char* /*path*/) { return false; }
+  virtual void SaveNumberedScreenImage() {}
+  virtual void DumpTriggerDriver() {}
 };
 cViewNeighbours& ViewNeighbours();
 void InstallViewNeighbours(std::unique_ptr<cViewNeighbours> impl);
+
+// A free-floating label on the waveform area as the wheel sees it.
+class cWheelLabel {
+ public:
+  virtual ~cWheelLabel() = default;
+  virtual HWND LabelHwnd() const = 0;
+  virtual bool OnLabelWheel(uint32_t keyFlags, int32_t delta, int32_t x, int32_t y) = 0;
+};
+
+// The display control that switches a signal off when memory runs low: a channel's own, a
+// memory's, a function's (the four analysis functions have theirs in the measurement setup),
+// anything else the digital display's.
+struct sControlId {
+  int32_t group;
+  int32_t id;
+};
+sControlId RemovalControlOf(int32_t signal);
+
+// Hands an automation front-panel event to the view (any thread): the event travels in the
+// view's own queue, by value. False when there is no view or its queue is full.
+bool PostAutomationPanelEvent(const sPanelEvent& event, bool clearMessage);
 
 class CScopeView {
  public:
   // Action codes 0-527 (front-panel codes and the system actions).
   static constexpr uint32_t kActionCount = 528;
-  using Action = void (*)(uint32_t code);
+  using Action = void (CScopeView::*)(uint32_t code);
+  // The knob code while no knob turns.
+  static constexpr int32_t kNoKnob = 63;
 
   CScopeView();
   ~CScopeView();
@@ -72,41 +177,113 @@ class CScopeView {
   // Pane 0-4 (status, left decoration, waveform, right decoration, measurement results).
   CScopeWnd* GetPane(int32_t index) const;
 
-  // The front-panel keys belong to the application while the frame is maximised; these hand
-  // them over (the front-panel input fills them in).
-  void FrontPanelEnable() {}
-  void FrontPanelDisable() {}
+  // The front-panel keys belong to the application while the frame is maximised: these switch
+  // the board's key interrupt on and off.
+  void FrontPanelEnable();
+  void FrontPanelDisable();
   // Whether a print job is running (the frame leaves the keys alone meanwhile).
   bool IsPrinting() const { return false; }
   // Whether the initial update has run the system start-up.
   bool HasStarted() const { return started_; }
   void RefreshWaveformPane();
+  // The main frame lets the interface mode be toggled: toggles the graphical interface.
+  void ToggleInterfaceMode();
 
-  // Wheel input at a screen point: the dialog under the pointer takes it when the point lies in
-  // it, else the pane under the mouse when the point lies in that. True when something used it.
+  // ---- the wheel and the keyboard (view_input.cpp)
+
+  // Wheel input at a screen point, outside a main frame's front-panel interface: the dialog
+  // under the pointer when it takes the wheel there, else the label, else the pane under the
+  // mouse when the point lies in it. True when something used it.
   bool ForwardMouseWheel(uint32_t keyFlags, int32_t delta, int32_t x, int32_t y);
+  // For panes that step by notches: adds `delta` (16-bit signed; negated with `reverse`) to
+  // *remainder (0 when null), keeps the sum modulo 120 there and answers the whole notches
+  // (both truncated toward zero).
+  static int32_t WheelNotches(int32_t delta, int32_t* remainder, bool reverse);
+  // Forgets the dialog, label and pane the wheel last went to.
+  static void ClearWheelTargets();
+  static void SetLabelUnderMouse(cWheelLabel* label);
+  static cWheelLabel* GetLabelUnderMouse();
+  // A key of the keyboard (the service keys, with the option "internal"). True when used.
+  bool OnKeyDown(UINT virtualKey);
 
-  // The action table: `action` runs when action `code` arrives; null removes it.
-  void SetAction(uint32_t code, Action action);
-  // Runs action `code` now; false when the code is outside the table or has no action.
+  // ---- the action table (view_actions.cpp)
+
+  // Runs action `code` now; false when the code is outside the table (logged) or has no handler
+  // (which shows "No handler for that key").
   bool RunAction(uint32_t code);
+  // WM_USER + 1: drops queued 445s when a front-panel word waits, then runs the action.
+  void OnSystemAction(uint32_t code);
+  // The operation count of the operation-in-progress dialog (action 449 counts it down).
+  void SetOperationCount(int32_t count) { operationCount_ = count; }
+  int32_t OperationCount() const { return operationCount_; }
+  bool UndoDefaultSetupAvailable() const { return undoDefaultSetup_ != 0; }
+  bool UndoAutoscaleAvailable() const { return undoAutoscale_ != 0; }
+  void ClearUndoAutoscale() { undoAutoscale_ = 0; }
+  void ClearUndoDefaultSetup() { undoDefaultSetup_ = 0; }
+
+  // ---- front-panel words (view_input.cpp)
+
+  // WM_USER: one front-panel word and every word queued behind it, as one batch.
+  void OnFrontPanelWord(uint32_t word, int64_t micros);
+  // The signed step count of the current knob turn (read by the knob apply).
+  int32_t GetKnobCount() const { return knobCount_; }
+  int32_t CurrentKnob() const { return currentKnob_; }
+  // Every knob event beeps (800 Hz left, 500 Hz right).
+  static void SetKnobBeep(bool on);
+
+  // ---- messages of other threads
+
+  // WM_USER + 17: the oldest event of the view's automation queue.
+  void OnAutomationPanelEvent(bool clearMessage);
+  // WM_USER + 15.
+  void OnRedisplayAllSignals();
 
   // WM_COMMAND kSendEmailCommand (the Send E-mail dialog's Send) arms the "send e-mail" timer;
   // when it comes due the mail goes out from the GUI thread, after the dialog has closed.
   static constexpr UINT kSendEmailCommand = 699;
   static constexpr UINT_PTR kSendEmailTimer = 699;
   static constexpr UINT kSendEmailDelayMs = 100;
-
-  // One front-panel word from the board (or a PC key standing in for it), `micros` after the
-  // previous one: mapped through the acquisition interface and dispatched to its binding.
-  void OnPanelWord(uint32_t word, int64_t micros);
-  // The signed step count of the knob word being dispatched (0 outside a knob turn).
-  int32_t KnobDelta() const { return knobDelta_; }
+  // The view's one-shot timers: 1 the screen save's delay; the step gate's repeat delay has an
+  // id of its own so that neither cancels the other.
+  static constexpr UINT_PTR kSaveScreenTimer = 1;
+  static constexpr UINT_PTR kStepGateTimer = 5;
 
   // The window procedure's work for this view.
   static LRESULT Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
  private:
+  void FillActionTable();
+  // Action handlers.
+  void NoActionHandler(uint32_t code);
+  void KeyPress(uint32_t code);
+  void SilentPress(uint32_t code);
+  void QuickMeasureKey(uint32_t code);
+  void DefaultSetupKey(uint32_t code);
+  void AutoscaleKey(uint32_t code);
+  void OffsetKnob(uint32_t code);
+  void DelayedSweepKnob(uint32_t code);
+  void RollGuardedKey(uint32_t code);
+  void AcquisitionDone(uint32_t code);
+  void ClockTick(uint32_t code);
+  void CaptureColors(uint32_t code);
+  void MathDialogRefresh(uint32_t code);
+  void RebuildPanels(uint32_t code);
+  void Nothing(uint32_t code);
+  void WaveformRefresh(uint32_t code);
+  void OpenOperationDialog(uint32_t code);
+  void CountOperationDown(uint32_t code);
+  void OperationProgress(uint32_t code);
+  void LowMemory(uint32_t code);
+  void OutOfMemory(uint32_t code);
+
+  // Front-panel word helpers.
+  bool DispatchPermitted();
+  void DispatchKnob();
+  void FinishKnob(bool active);
+  void DropQueued445s();
+  bool PanelWordWaiting() const;
+  bool FirstQueuedActionIs(uint32_t a, uint32_t b) const;
+
   HWND hwnd_{};
   RECT waveformPane_{};
   std::unique_ptr<CScopeWnd> panes_[5];
@@ -114,7 +291,11 @@ class CScopeView {
   bool textWinsMade_ = false;
   bool started_ = false;
   Action actions_[kActionCount] = {};
-  int32_t knobDelta_ = 0;
+  int32_t knobCount_ = 0;
+  int32_t currentKnob_ = kNoKnob;
+  int32_t undoAutoscale_ = 0;
+  int32_t undoDefaultSetup_ = 0;
+  int32_t operationCount_ = 0;
 };
 
 // The view of the running instrument (null before it exists and after it is gone).

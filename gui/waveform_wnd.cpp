@@ -8,7 +8,9 @@
 #include "display/screen_coords.h"
 #include "display/text_win.h"
 #include "display/text_win_canvas.h"
+#include "gui/scope_view.h"
 #include "platform/ui/gfx_canvas.h"
+#include "platform/ui/message.h"
 #include "platform/ui/window.h"
 #include "settings/palette.h"
 
@@ -27,6 +29,14 @@ constexpr int32_t kKeyColour = 20;
 constexpr int32_t kGridColour = 31;
 constexpr int32_t kGlyphColour = 29;
 constexpr double kNoTrigger = 150.0;
+
+// The channels' ground glyphs: the marker at the level (level row 2), the up and the down
+// arrow, 18 x 13, drawn in channel 1's colour; the other channels take their own colours.
+constexpr int32_t kChannelMarkers = 4;
+constexpr int32_t kChannelGlyphKind = 0;
+constexpr int32_t kFirstChannelColour = 21;
+constexpr sGroundGlyph::sVariant kChannelVariants[3] = {
+    {141, 18, 13, 2}, {337, 18, 13, 2}, {342, 18, 13, 2}};
 
 COLORREF Colour(int32_t index) {
   const RgbColour c = g_ScopePalette.GetColor(index);
@@ -86,7 +96,67 @@ void CWaveformWnd::OnFirstShow() {
   Layout();
 }
 
-void CWaveformWnd::Layout() { UpdateGridArea(); }
+void CWaveformWnd::Layout() {
+  UpdateGridArea();
+  LayoutGroundStrips();
+}
+
+// Strip w beside grid w, as high as the grid: made again when the grid's size changed; the
+// glyphs once after the first creation; the markers placed again at their rows.
+void CWaveformWnd::LayoutGroundStrips() {
+  std::lock_guard<std::mutex> hold(stripLock_);
+  const int32_t count = ActiveGridCount();
+  for (int32_t w = 0; w < 2; ++w) {
+    if (w == 1 && count < 2) {
+      stripRects_[w] = RECT{};
+      continue;
+    }
+    const RECT g = GetGridRect(w);
+    const RECT r{g.right - 1 + kStripGap, g.top, g.right - 1 + kStripGap + kStripWidth, g.bottom};
+    if (!strips_[w]) strips_[w] = std::make_unique<CGroundPane>(w);
+    CGroundPane& strip = *strips_[w];
+    const int32_t height = r.bottom - r.top;
+    if (height <= 0) continue;
+    const bool resized = strip.Width() != kStripWidth || strip.Height() != height;
+    stripRects_[w] = r;
+    if (!resized) continue;
+    strip.Create(kStripWidth, height, CGroundPane::kOverlapColour, CGroundPane::kBackgroundColour);
+    if (!glyphsLoaded_[w]) {
+      glyphsLoaded_[w] = true;
+      sGroundGlyph glyphs[kChannelMarkers];
+      for (int32_t c = 0; c < kChannelMarkers; ++c)
+        glyphs[c] = sGroundGlyph{c,
+                                 kChannelGlyphKind,
+                                 kFirstChannelColour,
+                                 {kChannelVariants[0], kChannelVariants[1], kChannelVariants[2]}};
+      strip.LoadGlyphs(kChannelMarkers, glyphs);
+      for (int32_t c = 1; c < kChannelMarkers; ++c)
+        CGroundPane::SetMarkerColor(c, kFirstChannelColour + c);
+    }
+    for (int32_t c = 0; c < kChannelMarkers; ++c) PlaceGroundMarker(c, w);
+  }
+}
+
+void CWaveformWnd::PlaceGroundMarker(int32_t signal, int32_t window) {
+  CGroundPane* strip = strips_[window].get();
+  if (!strip || signal >= kChannelMarkers || strip->Width() <= 0) return;
+  const sGroundMarker& m = markers_[signal][window];
+  if (m.shown) {
+    strip->SetMarkerRange(signal, 0, strip->Height());
+    strip->PlaceMarker(signal, kChannelGlyphKind, 0, m.y, true);
+  } else {
+    strip->RemoveMarker(signal, true, 0, 0);
+  }
+}
+
+CGroundPane* CWaveformWnd::GroundStrip(int32_t window) const {
+  return window == 0 || window == 1 ? strips_[window].get() : nullptr;
+}
+
+RECT CWaveformWnd::GroundStripRect(int32_t window) const {
+  std::lock_guard<std::mutex> hold(stripLock_);
+  return window == 0 || window == 1 ? stripRects_[window] : RECT{};
+}
 
 void CWaveformWnd::SetTriggerPosition(int32_t window, double percent) {
   trigger_[window == 1 ? 1 : 0] = percent;
@@ -124,7 +194,21 @@ void CWaveformWnd::SetGroundMarkerState(int32_t signal, int32_t window, bool sho
   if (signal < 0 || signal >= kMarkedSignals || (window != 0 && window != 1)) return;
   // The zoom window's markers sit beside grid 1 (with one grid, grid 1 is the whole area).
   const int32_t top = ActiveGrid(window).top;
-  markers_[signal][window] = sGroundMarker{shown, shown ? y - top : -1};
+  {
+    std::lock_guard<std::mutex> hold(stripLock_);
+    const sGroundMarker before = markers_[signal][window];
+    markers_[signal][window] = sGroundMarker{shown, shown ? y - top : -1};
+    if (before.shown == shown && before.y == markers_[signal][window].y) return;
+    PlaceGroundMarker(signal, window);
+  }
+  // The strip's new picture goes to the screen: repainted here on the GUI thread, asked of the
+  // view from any other.
+  if (!GetSafeHwnd()) return;
+  if (IsGuiThread()) {
+    Redraw();
+  } else if (const HWND view = GetScopeViewWindow()) {
+    ui::PostMessage(view, WM_WAVEFORM_REPAINT, 0, 0);
+  }
 }
 
 CWaveformWnd::sGroundMarker CWaveformWnd::GroundMarker(int32_t signal, int32_t window) const {
@@ -200,6 +284,12 @@ void CWaveformWnd::DrawPane(HDC dc, POINT origin) {
                  pane.right - pane.left - 2 * kFrame + 2, pane.bottom - pane.top - 2 * kFrame + 2,
                  system.dark_shadow, system.highlight);
   DrawZoomBand(dc, origin);
+  {
+    std::lock_guard<std::mutex> hold(stripLock_);
+    for (int32_t w = 0; w < 2; ++w)
+      if (strips_[w] && stripRects_[w].right > stripRects_[w].left)
+        strips_[w]->Draw(*dc, stripRects_[w].left + origin.x, stripRects_[w].top + origin.y);
+  }
   DrawTriggerGlyphs(dc, origin, 0);
   DrawTriggerGlyphs(dc, origin, 1);
 }

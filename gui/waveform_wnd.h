@@ -10,7 +10,10 @@
 // once made, covers that rectangle.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
+#include "gui/ground_pane.h"
 #include "gui/scope_wnd.h"
 
 // The grid rectangle of a pane (screen coordinates, right and bottom exclusive) with the heights
@@ -58,17 +61,26 @@ class CWaveformWnd final : public CScopeWnd {
 
   // The ground marker of a signal in a window: shown or hidden at a row of the ground strip right
   // of the window's grid (grid 0 for the main window, grid 1 for the zoom window; the row counted
-  // from that grid's top). Signals and windows out of range are ignored.
+  // from that grid's top). Signals and windows out of range are ignored. The channels' markers
+  // are drawn by the window's ground strip (strip 0 beside grid 0, strip 1 beside grid 1).
   struct sGroundMarker {
     bool shown = false;
     int32_t y = -1;
   };
   void SetGroundMarkerState(int32_t signal, int32_t window, bool shown, int32_t y);
   sGroundMarker GroundMarker(int32_t signal, int32_t window) const;
+  // The ground strip of a window (0 or 1; null for another) and where it lies (screen).
+  CGroundPane* GroundStrip(int32_t window) const;
+  RECT GroundStripRect(int32_t window) const;
+  // The strips' geometry beside the grids: this far right of the grid, this wide.
+  static constexpr int32_t kStripGap = 3;
+  static constexpr int32_t kStripWidth = 19;
 
  private:
   void DrawTriggerGlyphs(HDC dc, POINT origin, int32_t window);
   void DrawZoomBand(HDC dc, POINT origin);
+  void LayoutGroundStrips();
+  void PlaceGroundMarker(int32_t signal, int32_t window);
   RECT rect_{};
   RECT grid_{};
   RECT band_{};
@@ -76,6 +88,11 @@ class CWaveformWnd final : public CScopeWnd {
   static constexpr int32_t kMarkedSignals = 56;  // signal ids 0-55
   sGroundMarker markers_[kMarkedSignals][2];
   bool shown_ = false;
+  // The ground strips; the lock keeps their placing (display threads) apart from the drawing.
+  mutable std::mutex stripLock_;
+  std::unique_ptr<CGroundPane> strips_[2];
+  RECT stripRects_[2] = {};
+  bool glyphsLoaded_[2] = {false, false};
 };
 
 // The one waveform window (null before the view makes it).

@@ -184,7 +184,7 @@ void StepContinuousValue(sControl* c, sControlRequest* r, double s) {
       }
       if (SnapBetween(old, x, snap, isFloat)) {
         x = snap;
-        SettingsNeighbours().StartKnobHoldTimer();
+        StartKnobHold(0);
       }
     }
   }
@@ -871,7 +871,7 @@ int32_t KnobAccelerationFactor(sControl* control, sControlRequest* request, doub
     if (!(factor >= 1)) factor = 1;
     if (v.valueFlags & kValAccelFixed) factor = 5;
     g_knobMaxFactor = factor;
-    if (request->flags & kReqKnobStart) SettingsNeighbours().StartKnobHoldTimer();
+    if (request->flags & kReqKnobStart) StartKnobHold(1);
     return 1;
   }
   const double speed = request->knobSpeed;

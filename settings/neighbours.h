@@ -23,8 +23,8 @@ class cSettingsNeighbours {
   virtual void ResetAnalyzer(int32_t /*full*/) {}
   // Dispatches the calling thread's queued messages of the configured number (update pass).
   virtual void PumpPendingMessages() {}
-  // A knob stopped at a snap value: clear the knob state flags and start the 250 ms hold timer
-  // (timer id 1 on the window that handles the knob).
+  // A knob hold began (StartKnobHold has cleared the flags): start the 250 ms hold timer, whose
+  // expiry calls OnKnobHoldTimer (timer 1 of the timer service window).
   virtual void StartKnobHoldTimer() {}
   // The full-screen span of the quantity a knob's reference control scales (value flags
   // 0x10-0x80; the channel, timebase and histogram settings know it) into *span. False: the

@@ -25,6 +25,8 @@ int32_t g_KnobSelectionPrev = 0;
 std::shared_ptr<plat::Event> g_WaveformRepaintEvent;
 std::atomic<int64_t> g_KnobElapsedMicros{0};
 std::atomic<int32_t> g_LastPanelCode{0};
+std::atomic<int32_t> g_KnobStepReady{1};
+std::atomic<int32_t> g_KnobHoldExpired{0};
 
 namespace {
 
@@ -46,6 +48,8 @@ struct Stepper {
 Stepper g_spin, g_knob;
 // The step-run-started flag: the timer thread may end a run too.
 std::atomic<int32_t> g_suppressRestart{0};
+// The hold began with the first step of a turn.
+std::atomic<int32_t> g_knobOneStep{0};
 
 bool IsGotoLocal(const sControl* c) {
   return c && c->group == kGotoLocalGroup && c->id == kGotoLocalId;
@@ -91,6 +95,9 @@ void InitSettingsBracket() {
   g_suppressRestart = 0;
   g_KnobElapsedMicros = 0;
   g_LastPanelCode = 0;
+  g_KnobStepReady = 1;
+  g_KnobHoldExpired = 0;
+  g_knobOneStep = 0;
   g_SharedChangeRequest = sControlRequest{};
 }
 
@@ -325,6 +332,20 @@ void RestartKnobSequence() {
 }
 
 void SuppressNextRestart() { g_suppressRestart = 1; }
+
+void StartKnobHold(int32_t atKnobStart) {
+  g_KnobStepReady = 0;
+  g_KnobHoldExpired = 0;
+  g_knobOneStep = atKnobStart ? 1 : 0;
+  SettingsNeighbours().StartKnobHoldTimer();
+}
+
+void OnKnobHoldTimer() { g_KnobHoldExpired = 1; }
+
+void EndKnobHold() {
+  if (g_knobOneStep.exchange(0)) return;
+  g_knob.restart = 1;
+}
 
 void UiStepControl(sControl* control, int32_t direction, int32_t fine) {
   if (!control) return;

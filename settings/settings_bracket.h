@@ -127,5 +127,19 @@ void CyclePanelChoice(sControl* control);
 void HandleKnobTurn(sControl* control, int32_t kindWord, int32_t code);
 // Microseconds since the previous knob event (added up by the view; cleared after each step).
 extern std::atomic<int64_t> g_KnobElapsedMicros;
+
+// The knob-limit hold. A knob step that stops at a snap value (or the first step of a fine knob)
+// holds the knob there for a moment: StartKnobHold clears "step ready" and "hold expired" and
+// arms the hold timer (SettingsNeighbours().StartKnobHoldTimer); while both flags are clear the
+// view drops the knob's turns. The timer's expiry sets "hold expired" (OnKnobHoldTimer, any
+// thread); the view then ends the hold with EndKnobHold before it dispatches the knob again.
+extern std::atomic<int32_t> g_KnobStepReady;    // 1 at start
+extern std::atomic<int32_t> g_KnobHoldExpired;  // 0 at start
+// `atKnobStart`: the hold follows the first step of a turn (that step counts as the one step).
+void StartKnobHold(int32_t atKnobStart);
+void OnKnobHoldTimer();
+// Ends a hold: forgets the one step of a turn's start, or else makes the next knob step start a
+// new sequence (its direction forgotten).
+void EndKnobHold();
 // The code of the last Momentary control pressed through the front panel.
 extern std::atomic<int32_t> g_LastPanelCode;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ui/beep.h"
 #include "platform/ui/compositor.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/input.h"
@@ -232,6 +233,8 @@ const gfx::Surface& X11Presenter::PresentFrame() {
 int X11Presenter::HandleEvents() {
   Display* d = impl_->display;
   int handled = 0;
+  // The speaker's tones ring the window's bell.
+  for (int32_t bells = TakePendingBells(); bells > 0; --bells) XBell(d, 0);
   while (XPending(d) > 0) {
     XEvent ev;
     XNextEvent(d, &ev);
