@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "measure/avg_area.h"
+#include "measure/clock_tie.h"
 #include "measure/code_census.h"
+#include "measure/cycle_jitter.h"
 #include "measure/db_top_base.h"
 #include "measure/delta_phase.h"
 #include "measure/edge_lists.h"
@@ -23,6 +25,7 @@
 #include "measure/period_plus.h"
 #include "measure/pulse_widths.h"
 #include "measure/rise_fall.h"
+#include "measure/setup_hold.h"
 #include "measure/statistic_kernels.h"
 #include "measure/top_base.h"
 #include "signals/constant_sets.h"
@@ -199,29 +202,29 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{126, 0, 0, 0}, "\xB4" "Time", DeltaTimeSecondDigital, nullptr, nullptr, nullptr, kMeasKindsDigital, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 4, 0, 0x80, 1770, 0x3F0},  // 138
     {{63, 0, 0, 0}, "EffBits", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 3, -3, 0, 1, 0, 0, 0x0, 1520, 0x0},  // 139
     {{63, 0, 0, 0}, "EffBitsPhase", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 13, 4, -3, 0, 1, 0, 0, 0x0, 1530, 0x0},  // 140
-    {{27, 0, 0, 0}, "Cyc-cyc jitr", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3000, 0x1},  // 141
+    {{27, 0, 0, 0}, "Cyc-cyc jitr", ComputeCycleJitter, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3000, 0x1},  // 141
     {{143, 144, 0, 0}, "Phase", nullptr, PrepareSpecific, nullptr, nullptr, kMeasKindsDeltaLater, 1, 1, 2, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 1, 2, 0, 1, 0x10080, 0, 0x0},  // 142
     {{27, 0, 0, 0}, "Phase", ComputePhaseFirst, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsDeltaLater, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 13, 15, -2, 2, 0, 4, 1, 0x80, 1780, 0x1},  // 143
     {{27, 0, 0, 0}, "Phase", ComputePhaseSecond, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 13, 15, -2, 3, 0, 4, 1, 0x80, 1790, 0x1},  // 144
-    {{27, 0, 0, 0}, "NCycle Jitr", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3010, 0x7},  // 145
-    {{27, 0, 0, 0}, "Data rate", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 15, 15, 0, 0, 0, 2, 1, 0x10280, 3020, 0x0},  // 146
-    {{27, 0, 0, 0}, "Unit Int", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3030, 0x0},  // 147
+    {{27, 0, 0, 0}, "NCycle Jitr", ComputeNCycleJitter, PrepareSpecific, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3010, 0x7},  // 145
+    {{27, 0, 0, 0}, "Data rate", ComputeDataRate, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 15, 15, 0, 0, 0, 2, 1, 0x10280, 3020, 0x0},  // 146
+    {{27, 0, 0, 0}, "Unit Int", ComputeUnitInterval, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3030, 0x0},  // 147
     {{21, 0, 0, 0}, "x scale", OnKernel<HistXScale>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 6, 0, 0, 0, 0, 0, 0x180, 475, 0x0},  // 148
     {{21, 0, 0, 0}, "x position", OnKernel<HistXPosition>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 495, 0x0},  // 149
-    {{27, 0, 0, 0}, "Cyc-Cyc Duty", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 9, 3, -6, 0, 0, 2, 1, 0x10280, 3040, 0x1},  // 150
-    {{27, 0, 0, 0}, "Cy-Cy +Width", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3050, 0x0},  // 151
-    {{27, 0, 0, 0}, "Cy-Cy -Width", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3060, 0x0},  // 152
-    {{27, 0, 0, 0}, "Clock TIE", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x14280, 3400, 0x20008},  // 153
+    {{27, 0, 0, 0}, "Cyc-Cyc Duty", ComputeCycleDuty, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 9, 3, -6, 0, 0, 2, 1, 0x10280, 3040, 0x1},  // 150
+    {{27, 0, 0, 0}, "Cy-Cy +Width", ComputeCyclePositiveWidth, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3050, 0x0},  // 151
+    {{27, 0, 0, 0}, "Cy-Cy -Width", ComputeCycleNegativeWidth, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3060, 0x0},  // 152
+    {{27, 0, 0, 0}, "Clock TIE", ComputeClockTie, PrepareSpecific, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x14280, 3400, 0x20008},  // 153
     {{171, 171, 170, 0}, "Data TIE", nullptr, PrepareSpecific, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x14280, 3410, 0x0},  // 154
     {{156, 157, 0, 0}, "Advanced", nullptr, PrepareSpecific, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 1, 0, 0, 1, 0x2280, 0, 0x0},  // 155
-    {{27, 0, 0, 0}, "Advanced", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 1, 0x280, 3200, 0x430},  // 156
-    {{27, 0, 0, 0}, "Advanced", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 1, 0x280, 3210, 0x430},  // 157
+    {{27, 0, 0, 0}, "Advanced", ComputeAdvancedFirst, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 1, 0x280, 3200, 0x430},  // 156
+    {{27, 0, 0, 0}, "Advanced", ComputeAdvancedSecond, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 1, 0x280, 3210, 0x430},  // 157
     {{159, 160, 0, 0}, "Setup time", nullptr, PrepareSpecific, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 1, 0, 0, 1, 0x10280, 0, 0x0},  // 158
-    {{27, 0, 0, 0}, "Setup time", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 1, 0x10280, 3220, 0x30000},  // 159
-    {{27, 0, 0, 0}, "Setup time", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 1, 0x10280, 3230, 0x30000},  // 160
+    {{27, 0, 0, 0}, "Setup time", ComputeSetupFirst, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 1, 0x10280, 3220, 0x30000},  // 159
+    {{27, 0, 0, 0}, "Setup time", ComputeSetupSecond, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 1, 0x10280, 3230, 0x30000},  // 160
     {{162, 163, 0, 0}, "Hold time", nullptr, PrepareSpecific, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 1, 0, 0, 1, 0x10280, 0, 0x0},  // 161
-    {{27, 0, 0, 0}, "Hold time", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 1, 0x10280, 3240, 0x30000},  // 162
-    {{27, 0, 0, 0}, "Hold time", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 1, 0x10280, 3250, 0x30000},  // 163
+    {{27, 0, 0, 0}, "Hold time", ComputeHoldFirst, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 1, 0x10280, 3240, 0x30000},  // 162
+    {{27, 0, 0, 0}, "Hold time", ComputeHoldSecond, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 1, 0x10280, 3250, 0x30000},  // 163
     {{0, 0, 0, 0}, "Binary RdOut", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigitalMarkers, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 8, 0, 0, 0, 0, 0, 0x1, 110, 0x0},  // 164
     {{0, 0, 0, 0}, "Binary RdOut", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigitalMarkers, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 8, 0, 0, 0, 0, 0, 0x1, 115, 0x0},  // 165
     {{21, 0, 0, 0}, "Min", OnKernel<HistMin>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 310, 0x0},  // 166
