@@ -15,6 +15,7 @@
 #include "measure/delta_phase.h"
 #include "measure/edge_lists.h"
 #include "measure/eye_measurements.h"
+#include "measure/fft_peaks.h"
 #include "measure/hist_measurements.h"
 #include "measure/meas_algorithm_hooks.h"
 #include "measure/meas_definitions.h"
@@ -126,10 +127,10 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{24, 0, 0, 0}, "V middle", OnKernel<MeasVMiddle>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1400, 0x0},  // 61
     {{24, 0, 0, 0}, "V lower", OnKernel<MeasVLower>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1450, 0x0},  // 62
     {{24, 34, 0, 0}, "Period++", MeasPeriodPlus, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsEdgeTime, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 1, 15, 0, 0, 0, 2, 0, 0x80, 1500, 0x0},  // 63
-    {{21, 0, 0, 0}, "FFT freq", ComputeNoValueYet, PrepareFftPeaks, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 1, 2, 0, 0x8, 240, 0x1800},  // 64
-    {{21, 0, 0, 0}, "FFT mag", ComputeNoValueYet, PrepareFftPeaks, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 2, 0, 0x8, 260, 0x1800},  // 65
-    {{21, 0, 0, 0}, "FFT " "\xB4" "freq", ComputeNoValueYet, PrepareFftPeaks, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 1, 2, 0, 0x10, 280, 0x3800},  // 66
-    {{21, 0, 0, 0}, "FFT " "\xB4" "mag", ComputeNoValueYet, PrepareFftPeaks, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 2, 0, 0x90, 300, 0x3800},  // 67
+    {{21, 0, 0, 0}, "FFT freq", ComputeFftFrequency, PrepareFftPeaks, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 1, 2, 0, 0x8, 240, 0x1800},  // 64
+    {{21, 0, 0, 0}, "FFT mag", ComputeFftMagnitude, PrepareFftPeaks, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 2, 0, 0x8, 260, 0x1800},  // 65
+    {{21, 0, 0, 0}, "FFT " "\xB4" "freq", ComputeFftDeltaFrequency, PrepareFftPeaks, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 1, 2, 0, 0x10, 280, 0x3800},  // 66
+    {{21, 0, 0, 0}, "FFT " "\xB4" "mag", ComputeFftDeltaMagnitude, PrepareFftPeaks, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 2, 0, 0x90, 300, 0x3800},  // 67
     {{21, 0, 0, 0}, "scale", OnKernel<HistScaleLinear>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 0, 0, 0x180, 470, 0x0},  // 68
     {{21, 0, 0, 0}, "scale", OnKernel<HistScaleLog>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 7, 6, -1, 0, 0, 0, 0, 0x180, 460, 0x0},  // 69
     {{21, 0, 0, 0}, "offset", OnKernel<HistOffsetLinear>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 0, 0, 0x0, 490, 0x0},  // 70
