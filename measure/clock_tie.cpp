@@ -155,20 +155,17 @@ int32_t DataWalk(sMeasInstance* i, int32_t* status, double* value, uint32_t newD
       run.Fail(e.status, status, value);
       return 0;
     }
-    double d = e.position - previous.position;
-    if (kind == eDataValue::kDataRate) d = std::max(d, 1.0);
-    auto bits = static_cast<int64_t>(std::min(d / u + 0.5, 1e9));
-    if (kind == eDataValue::kDataRate) bits = std::max<int64_t>(bits, 1);
-    if (bits <= 0) continue;
-    const double L = static_cast<double>(bits);
-    const double bitLength = d * tb.interval / L;
-    const double v = kind == eDataValue::kUnitInterval ? bitLength : 1.0 / bitLength;
-    run.Add(v, 0, static_cast<uint32_t>(std::min<int64_t>(bits, UINT32_MAX)),
-            tb.Time((e.position + previous.position) / 2.0), kSpanFactor * bitLength,
-            Rounded(previous.position));
+    const double d = e.position - previous.position;
+    const sDataBits b = kind == eDataValue::kUnitInterval ? UnitIntervalBits(d, u, tb.interval)
+                                                          : DataRateBits(d, u, tb.interval);
+    if (b.bits <= 0) continue;
+    const int64_t bits = b.bits;
+    const double v = b.value;
+    run.Add(v, 0, static_cast<uint32_t>(bits), tb.Time((e.position + previous.position) / 2.0),
+            kSpanFactor * b.bitLength, Rounded(previous.position));
     const int64_t entries = std::min<int64_t>(bits, kPerEdgeCapacity);
     for (int64_t k = 1; k < entries; ++k)
-      run.Append(v, 0, Rounded(previous.position + static_cast<double>(k) * d / L));
+      run.Append(v, 0, Rounded(previous.position + static_cast<double>(k) * d / static_cast<double>(bits)));
     run.SetLastPosition(Whole(e.position));
     if (bits == 1 && !run.Chosen() && EdgeOnScreen(i->source, previousSlope, previousNumber, s, n))
       run.Choose(v, 0, tb.Time(previous.position), tb.Time(e.position), JitterLevel(tb, e.raw));
@@ -181,6 +178,34 @@ int32_t DataWalk(sMeasInstance* i, int32_t* status, double* value, uint32_t newD
 }
 
 }  // namespace
+
+namespace {
+
+// Whole bits of an interval, held far inside the 32-bit weights of the statistics.
+int64_t RoundedBits(double samples, double unitInterval) {
+  constexpr double kMostBits = 1e9;
+  return static_cast<int64_t>(std::min(samples / unitInterval + 0.5, kMostBits));
+}
+
+}  // namespace
+
+sDataBits UnitIntervalBits(double samples, double unitInterval, double dt) {
+  sDataBits b;
+  b.bits = RoundedBits(samples, unitInterval);
+  if (b.bits <= 0) return sDataBits{};
+  b.bitLength = samples * dt / static_cast<double>(b.bits);
+  b.value = b.bitLength;
+  return b;
+}
+
+sDataBits DataRateBits(double samples, double unitInterval, double dt) {
+  const double d = std::max(samples, 1.0);
+  sDataBits b;
+  b.bits = std::max<int64_t>(RoundedBits(d, unitInterval), 1);
+  b.bitLength = d * dt / static_cast<double>(b.bits);
+  b.value = 1.0 / b.bitLength;
+  return b;
+}
 
 int32_t ComputeClockTie(sMeasInstance* i, int32_t* status, double* value, uint32_t newData) {
   if (!BeginJitterMeasurement(i, status, value)) return 0;

@@ -16,6 +16,19 @@ struct sMeasInstance;
 // The units code that gives Clock TIE in unit intervals instead of seconds.
 constexpr int32_t kTieUnitIntervals = 31;
 
+// One interval of `samples` between successive data edges as bits of `unitInterval` samples,
+// with the sample interval `dt`: how many bits it holds and the value each of them gets (its
+// length in seconds, or the rate in bits per second). Unit Int gives no bits for an interval
+// under half a bit; Data rate counts an interval under one sample as one sample and at least one
+// bit.
+struct sDataBits {
+  int64_t bits = 0;
+  double bitLength = 0.0;  // seconds
+  double value = 0.0;
+};
+sDataBits UnitIntervalBits(double samples, double unitInterval, double dt);
+sDataBits DataRateBits(double samples, double unitInterval, double dt);
+
 int32_t ComputeClockTie(sMeasInstance* i, int32_t* status, double* value, uint32_t newData);     // 153
 int32_t ComputeUnitInterval(sMeasInstance* i, int32_t* status, double* value, uint32_t newData); // 147
 int32_t ComputeDataRate(sMeasInstance* i, int32_t* status, double* value, uint32_t newData);     // 146

@@ -294,6 +294,30 @@ TEST(UnitIntervalEstimator, RestartsAveragesAndCountsRuns) {
   EXPECT_EQ(e.Estimate(), 10.0);
 }
 
+TEST(DataBits, IntervalsAsBits) {
+  constexpr double dt = 1e-9;
+  struct sCase {
+    const char* what;
+    bool rate;
+    double samples, unitInterval;
+    int64_t bits;
+    double value;
+  } cases[] = {
+      {"one bit", false, 10.2, 10.0, 1, 10.2e-9},
+      {"a run of three shares its length", false, 30.6, 10.0, 3, 10.2e-9},
+      {"under half a bit holds none", false, 4.0, 10.0, 0, 0.0},
+      {"a rate of a run", true, 30.6, 10.0, 3, 3 / 30.6e-9},
+      {"an interval under one sample counts as one sample", true, 0.4, 0.3, 3, 3 / 1e-9},
+      {"and as one bit at least", true, 0.2, 10.0, 1, 1 / 1e-9},
+  };
+  for (const sCase& c : cases) {
+    const sDataBits b = c.rate ? DataRateBits(c.samples, c.unitInterval, dt)
+                               : UnitIntervalBits(c.samples, c.unitInterval, dt);
+    EXPECT_EQ(b.bits, c.bits) << c.what;
+    EXPECT_NEAR(b.value, c.value, std::fabs(c.value) * 1e-12) << c.what;
+  }
+}
+
 TEST_F(Jitter, UnitIntervalGivesEveryBitOfARun) {
   // Bits of 12.5 samples: a run of three, then single bits.
   const double u = 12.5;
