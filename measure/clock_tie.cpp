@@ -78,8 +78,8 @@ int32_t FitClockEdges(const sMeasInstance* i, uint32_t newData, bool refine, int
 // One pass over the clock edges against the grid. Without a run it is the phase pass: *mean gets
 // the mean TIE in seconds.
 int32_t TiePass(sMeasInstance* i, uint32_t newData, bool refine, int32_t slope,
-                const sClockGrid& grid, const sJitterTimebase& tb, int32_t units,
-                cJitterRun* run, double* mean) {
+                const sClockGrid& grid, const sJitterTimebase& tb, int32_t units, cJitterRun* run,
+                double* mean) {
   cClockEdges edges(slope);
   double ideal = grid.phase;
   int32_t s = 0;
@@ -165,7 +165,9 @@ int32_t DataWalk(sMeasInstance* i, int32_t* status, double* value, uint32_t newD
             kSpanFactor * b.bitLength, Rounded(previous.position));
     const int64_t entries = std::min<int64_t>(bits, kPerEdgeCapacity);
     for (int64_t k = 1; k < entries; ++k)
-      run.Append(v, 0, Rounded(previous.position + static_cast<double>(k) * d / static_cast<double>(bits)));
+      run.Append(
+          v, 0,
+          Rounded(previous.position + static_cast<double>(k) * d / static_cast<double>(bits)));
     run.SetLastPosition(Whole(e.position));
     if (bits == 1 && !run.Chosen() && EdgeOnScreen(i->source, previousSlope, previousNumber, s, n))
       run.Choose(v, 0, tb.Time(previous.position), tb.Time(e.position), JitterLevel(tb, e.raw));

@@ -29,6 +29,7 @@ struct sDataBits {
 sDataBits UnitIntervalBits(double samples, double unitInterval, double dt);
 sDataBits DataRateBits(double samples, double unitInterval, double dt);
 
-int32_t ComputeClockTie(sMeasInstance* i, int32_t* status, double* value, uint32_t newData);     // 153
-int32_t ComputeUnitInterval(sMeasInstance* i, int32_t* status, double* value, uint32_t newData); // 147
-int32_t ComputeDataRate(sMeasInstance* i, int32_t* status, double* value, uint32_t newData);     // 146
+int32_t ComputeClockTie(sMeasInstance* i, int32_t* status, double* value, uint32_t newData);  // 153
+int32_t ComputeUnitInterval(sMeasInstance* i, int32_t* status, double* value,
+                            uint32_t newData);                                                // 147
+int32_t ComputeDataRate(sMeasInstance* i, int32_t* status, double* value, uint32_t newData);  // 146

@@ -150,8 +150,8 @@ int32_t CycleWidth(sMeasInstance* i, int32_t* status, double* value, uint32_t ne
     const double tf = closes[k - 1 + offset].middlePos;
     run.Add(v, st, 1, tb.Time((tr + tf) / 2.0), kSpanFactor * (tf - tr) * tb.interval, Whole(tr));
     run.SetLastPosition(Whole(tf));
-    if (!run.Chosen() && EdgeOnScreen(i->source, lead, k, OppositeSlope(lead),
-                                      static_cast<uint32_t>(k + offset)))
+    if (!run.Chosen() &&
+        EdgeOnScreen(i->source, lead, k, OppositeSlope(lead), static_cast<uint32_t>(k + offset)))
       run.Choose(v, st, tb.Time(tr), tb.Time(tf), middle);
   }
   p = saved;
@@ -231,12 +231,10 @@ int32_t ComputeNCycleJitter(sMeasInstance* i, int32_t* status, double* value, ui
   for (bool fetched = true; f + 2 * cycles <= n; ++f, fetched = false) {
     int32_t failure = 0;
     sJitterEdge middle, last;
-    const bool ok = (fetched || Step(i, newData, static_cast<uint32_t>(f), d, refine, &first,
-                                     &failure)) &&
-                    Step(i, newData, static_cast<uint32_t>(f + cycles), d, refine, &middle,
-                         &failure) &&
-                    Step(i, newData, static_cast<uint32_t>(f + 2 * cycles), d, refine, &last,
-                         &failure);
+    const bool ok =
+        (fetched || Step(i, newData, static_cast<uint32_t>(f), d, refine, &first, &failure)) &&
+        Step(i, newData, static_cast<uint32_t>(f + cycles), d, refine, &middle, &failure) &&
+        Step(i, newData, static_cast<uint32_t>(f + 2 * cycles), d, refine, &last, &failure);
     if (!ok) {
       if (failure != 0) {
         run.Fail(failure, status, value);
@@ -256,8 +254,7 @@ int32_t ComputeNCycleJitter(sMeasInstance* i, int32_t* status, double* value, ui
     run.SetLastPosition(Whole(last.position));
     if (!run.Chosen() && EdgeOnScreen(i->source, d, static_cast<uint32_t>(f + cycles), d,
                                       static_cast<uint32_t>(f + 2 * cycles)))
-      run.Choose(v, 0, tb.Time(middle.position), tb.Time(last.position),
-                 JitterLevel(tb, last.raw));
+      run.Choose(v, 0, tb.Time(middle.position), tb.Time(last.position), JitterLevel(tb, last.raw));
   }
   run.Finish(status, value);
   return 0;

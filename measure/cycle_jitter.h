@@ -12,9 +12,12 @@
 
 struct sMeasInstance;
 
-int32_t ComputeCycleJitter(sMeasInstance* i, int32_t* status, double* value, uint32_t newData);   // 141
-int32_t ComputeNCycleJitter(sMeasInstance* i, int32_t* status, double* value, uint32_t newData);  // 145
-int32_t ComputeCycleDuty(sMeasInstance* i, int32_t* status, double* value, uint32_t newData);     // 150
+int32_t ComputeCycleJitter(sMeasInstance* i, int32_t* status, double* value,
+                           uint32_t newData);  // 141
+int32_t ComputeNCycleJitter(sMeasInstance* i, int32_t* status, double* value,
+                            uint32_t newData);  // 145
+int32_t ComputeCycleDuty(sMeasInstance* i, int32_t* status, double* value,
+                         uint32_t newData);  // 150
 int32_t ComputeCyclePositiveWidth(sMeasInstance* i, int32_t* status, double* value,
                                   uint32_t newData);  // 151
 int32_t ComputeCycleNegativeWidth(sMeasInstance* i, int32_t* status, double* value,

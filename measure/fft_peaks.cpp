@@ -48,8 +48,8 @@ sFftPeak FindFftPeakIn(const sFftPeakRecord& r, int32_t n, double level) {
   if (n < 1 || r.codes == nullptr || r.count <= 0) return Failed();
   if (!std::isfinite(r.increment) || r.increment == 0.0 || !std::isfinite(r.offset))
     return Failed();
-  const double h = r.hysteresisSet ? kFftHysteresisUnits / std::fabs(r.increment)
-                                   : kFftHysteresisCodes;
+  const double h =
+      r.hysteresisSet ? kFftHysteresisUnits / std::fabs(r.increment) : kFftHysteresisCodes;
   if (h > static_cast<double>(r.largestCode) - r.smallestCode) return Failed();
   const auto hysteresis = static_cast<int32_t>(h);
   const double lowest = r.smallestCode * r.increment + r.offset;
@@ -78,7 +78,8 @@ sFftPeak FindFftPeakIn(const sFftPeakRecord& r, int32_t n, double level) {
     int32_t candidate = -1;
     bool rising = true;
     ++column;
-    const auto end = static_cast<int64_t>(std::ceil(static_cast<double>(column) * samplesPerColumn));
+    const auto end =
+        static_cast<int64_t>(std::ceil(static_cast<double>(column) * samplesPerColumn));
     for (; w.i <= w.last; ++w.i) {
       if (w.i >= end && rising) break;
       const int32_t c = w.Code(w.i);

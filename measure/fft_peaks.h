@@ -28,7 +28,7 @@ class cFftPeakNeighbours {
   virtual ~cFftPeakNeighbours() = default;
   virtual bool FftHysteresisSet(int32_t /*source*/) { return false; }
 };
-cFftPeakNeighbours& FftPeakNeighbours();                                 // never null
+cFftPeakNeighbours& FftPeakNeighbours();                                  // never null
 void InstallFftPeakNeighbours(std::unique_ptr<cFftPeakNeighbours> impl);  // null: defaults
 
 // The record the finder walks: its 16-bit codes, the shown samples and the columns per sample of
@@ -55,7 +55,11 @@ sFftPeak FindFftPeakIn(const sFftPeakRecord& record, int32_t n, double level);
 // The same on a signal's current record and window.
 sFftPeak FindFftPeak(int32_t source, int32_t n, double level);
 
-int32_t ComputeFftFrequency(sMeasInstance* i, int32_t* status, double* value, uint32_t newData);       // 64
-int32_t ComputeFftMagnitude(sMeasInstance* i, int32_t* status, double* value, uint32_t newData);       // 65
-int32_t ComputeFftDeltaFrequency(sMeasInstance* i, int32_t* status, double* value, uint32_t newData);  // 66
-int32_t ComputeFftDeltaMagnitude(sMeasInstance* i, int32_t* status, double* value, uint32_t newData);  // 67
+int32_t ComputeFftFrequency(sMeasInstance* i, int32_t* status, double* value,
+                            uint32_t newData);  // 64
+int32_t ComputeFftMagnitude(sMeasInstance* i, int32_t* status, double* value,
+                            uint32_t newData);  // 65
+int32_t ComputeFftDeltaFrequency(sMeasInstance* i, int32_t* status, double* value,
+                                 uint32_t newData);  // 66
+int32_t ComputeFftDeltaMagnitude(sMeasInstance* i, int32_t* status, double* value,
+                                 uint32_t newData);  // 67

@@ -250,7 +250,8 @@ void RunPrepareHook(int32_t load, sMeasurementSlot* s) {
   if (s == nullptr) return;
   const int32_t type = s->w.kind;
   if (!IsValidMeasType(type)) return;
-  tSlotPrepareHook hook = g_typeHooks[type] != nullptr ? g_typeHooks[type] : GetMeasDef(type).prepare;
+  tSlotPrepareHook hook =
+      g_typeHooks[type] != nullptr ? g_typeHooks[type] : GetMeasDef(type).prepare;
   if (hook == nullptr) return;  // the empty routine
   int32_t source3 = -1;
   int32_t cells[5] = {s->w.option, s->w.option, s->w.option, s->w.option, s->w.option};

@@ -80,7 +80,6 @@ int32_t ComputeHoldSecond(sMeasInstance* i, int32_t* status, double* value, uint
 int32_t ComputeAdvancedFirst(sMeasInstance* i, int32_t* status, double* value, uint32_t newData) {
   return Part(i, status, value, newData, eKind::kAdvanced, true);
 }
-int32_t ComputeAdvancedSecond(sMeasInstance* i, int32_t* status, double* value,
-                              uint32_t newData) {
+int32_t ComputeAdvancedSecond(sMeasInstance* i, int32_t* status, double* value, uint32_t newData) {
   return Part(i, status, value, newData, eKind::kAdvanced, false);
 }

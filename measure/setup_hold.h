@@ -14,9 +14,15 @@
 
 struct sMeasInstance;
 
-int32_t ComputeSetupFirst(sMeasInstance* i, int32_t* status, double* value, uint32_t newData);     // 159
-int32_t ComputeSetupSecond(sMeasInstance* i, int32_t* status, double* value, uint32_t newData);    // 160
-int32_t ComputeHoldFirst(sMeasInstance* i, int32_t* status, double* value, uint32_t newData);      // 162
-int32_t ComputeHoldSecond(sMeasInstance* i, int32_t* status, double* value, uint32_t newData);     // 163
-int32_t ComputeAdvancedFirst(sMeasInstance* i, int32_t* status, double* value, uint32_t newData);  // 156
-int32_t ComputeAdvancedSecond(sMeasInstance* i, int32_t* status, double* value, uint32_t newData); // 157
+int32_t ComputeSetupFirst(sMeasInstance* i, int32_t* status, double* value,
+                          uint32_t newData);  // 159
+int32_t ComputeSetupSecond(sMeasInstance* i, int32_t* status, double* value,
+                           uint32_t newData);  // 160
+int32_t ComputeHoldFirst(sMeasInstance* i, int32_t* status, double* value,
+                         uint32_t newData);  // 162
+int32_t ComputeHoldSecond(sMeasInstance* i, int32_t* status, double* value,
+                          uint32_t newData);  // 163
+int32_t ComputeAdvancedFirst(sMeasInstance* i, int32_t* status, double* value,
+                             uint32_t newData);  // 156
+int32_t ComputeAdvancedSecond(sMeasInstance* i, int32_t* status, double* value,
+                              uint32_t newData);  // 157

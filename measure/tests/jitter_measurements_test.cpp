@@ -12,8 +12,8 @@
 #include "measure/clock_tie.h"
 #include "measure/cycle_jitter.h"
 #include "measure/setup_hold.h"
-#include "measure/unit_interval.h"
 #include "measure/tests/time_meas_fixture.h"
+#include "measure/unit_interval.h"
 
 namespace {
 
@@ -96,21 +96,51 @@ TEST_F(Jitter, CycleJitterTable) {
     int32_t status;
     std::vector<double> values;  // seconds (percent for duty)
   } cases[] = {
-      {"three rising edges give one value", 141, three, false, Words(2, 0, 0), 0,
+      {"three rising edges give one value",
+       141,
+       three,
+       false,
+       Words(2, 0, 0),
+       0,
        {((100.0 - 60.0) - (60.0 - 20.0)) * kDt}},
-      {"N-cycle from start 0 begins at the first edge", 145, six, false, Words(2, 2, 0), 0,
-       {((six[8] - six[4]) - (six[4] - six[0])) * kDt, ((six[10] - six[6]) - (six[6] - six[2])) * kDt}},
+      {"N-cycle from start 0 begins at the first edge",
+       145,
+       six,
+       false,
+       Words(2, 2, 0),
+       0,
+       {((six[8] - six[4]) - (six[4] - six[0])) * kDt,
+        ((six[10] - six[6]) - (six[6] - six[2])) * kDt}},
       {"N-cycle with S + 2N beyond the edges", 145, six, false, Words(2, 2, 3), 5, {}},
       {"N-cycle with N of 0", 145, six, false, Words(2, 0, 1), 4, {}},
       {"N-cycle with a negative N", 145, six, false, Words(2, -3, 1), 4, {}},
-      {"+width pairs each rising edge with the falling one after it", 151, fallFirst, true,
-       Words(1, 0, 0), 0,
+      {"+width pairs each rising edge with the falling one after it",
+       151,
+       fallFirst,
+       true,
+       Words(1, 0, 0),
+       0,
        {((90.2 - 70.4) - (50.0 - 31.0)) * kDt, ((131.0 - 111.0) - (90.2 - 70.4)) * kDt}},
-      {"-width of the same record", 152, fallFirst, true, Words(1, 0, 0), 0,
+      {"-width of the same record",
+       152,
+       fallFirst,
+       true,
+       Words(1, 0, 0),
+       0,
        {((70.4 - 50.0) - (31.0 - 12.0)) * kDt, ((111.0 - 90.2) - (70.4 - 50.0)) * kDt}},
-      {"slope Both takes the first edge's slope (falling)", 141, fallFirst, true, Words(1, 0, 0), 0,
+      {"slope Both takes the first edge's slope (falling)",
+       141,
+       fallFirst,
+       true,
+       Words(1, 0, 0),
+       0,
        {((90.2 - 50.0) - (50.0 - 12.0)) * kDt, ((131.0 - 90.2) - (90.2 - 50.0)) * kDt}},
-      {"duty on rising edges", 150, six, false, Words(2, 0, 0), 0,
+      {"duty on rising edges",
+       150,
+       six,
+       false,
+       Words(2, 0, 0),
+       0,
        {((six[3] - six[2]) / (six[4] - six[2]) - (six[1] - six[0]) / (six[2] - six[0])) * 100,
         ((six[5] - six[4]) / (six[6] - six[4]) - (six[3] - six[2]) / (six[4] - six[2])) * 100}},
   };
@@ -202,7 +232,9 @@ class ClockTie : public Jitter {
  protected:
   // 60 rising edges 23.37 samples apart (falling halfway), from sample 15.2.
   static constexpr double kPeriod = 23.37;
-  std::vector<double> Edges() const { return Clock(15.2, kPeriod / 2, std::vector<double>(120, 0.0)); }
+  std::vector<double> Edges() const {
+    return Clock(15.2, kPeriod / 2, std::vector<double>(120, 0.0));
+  }
   sMeasInstance* Tie(double frequency, int32_t units = 0, int32_t slope = 2) {
     return Place(0, 153, EdgesAt(Edges(), 1420), Words(slope, units, 1, frequency));
   }
@@ -371,7 +403,7 @@ class SetupHold : public Jitter {
   void Channels() {
     std::vector<double> clock, data;
     for (int32_t k = 0; k < 8; ++k) {
-      clock.push_back(30.0 + 16.0 * k);  // rising at 30 + 32 m
+      clock.push_back(30.0 + 16.0 * k);        // rising at 30 + 32 m
       data.push_back(30.0 + 32.0 * k + 29.0);  // 3 before the rising edge at 62 + 32 m
     }
     ASSERT_NE(Channel(0, EdgesAt(data, 320), kDt), nullptr);
@@ -382,8 +414,8 @@ class SetupHold : public Jitter {
   void Add(int32_t type, int32_t source1, int32_t source2, int32_t mode = 0) {
     sMeasCallerParams b1 = Words(1, 0, mode), b2 = Words(2, 0, 0);
     const int32_t sources[4] = {source1, source2, kMeasSourceNone, kMeasSourceNone};
-    ASSERT_GE(AddMeasurement(sources, 0, type, 1, kMeasOwnedBySlot, 0, 0, -1, 2, 2, 3, nullptr,
-                             &b1, &b2, nullptr),
+    ASSERT_GE(AddMeasurement(sources, 0, type, 1, kMeasOwnedBySlot, 0, 0, -1, 2, 2, 3, nullptr, &b1,
+                             &b2, nullptr),
               0);
   }
   void DropAll() { RemoveMeasurementOwner(kMeasOwnedBySlot, 0, nullptr, 0); }
