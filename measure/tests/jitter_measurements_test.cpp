@@ -28,6 +28,14 @@ class Jitter : public cTimeMeasTest {
     cTimeMeasTest::SetUp();
     g_MeasAnalysisFlags.measureAllEdges = 1;
   }
+  void TearDown() override {
+    // The shared list keeps no edges of these records for the tests that follow.
+    if (sEdgeList* l = ActiveEdgeList()) {
+      l->risingCount = l->fallingCount = 0;
+      l->source = -1;
+    }
+    cTimeMeasTest::TearDown();
+  }
   // A record of `points` samples whose edges cross 0 V at `edges` (ascending), alternately
   // rising and falling, the first rising unless `fallingFirst`.
   static std::vector<int16_t> EdgesAt(const std::vector<double>& edges, int32_t points,
@@ -291,6 +299,7 @@ TEST_F(ClockTie, BadClockFrequenciesAndIntervalsGiveFour) {
   for (const sCase& c : cases) {
     sMeasInstance* i = Tie(c.frequency);
     ASSERT_NE(i, nullptr);
+    Measure(0);  // the edges are found on the good record first
     for (int32_t w = 0; w < 2; ++w) g_pSignalMgr->Signal(0)->SetSampleInterval(c.interval, w);
     int32_t status = -9;
     double value = 7.0;
