@@ -788,8 +788,10 @@ void OnJitterMode(sControl* c, uint32_t) {
   PauseAcquisition();
   ShowJitterAnalysisTitle();
   N().StoreSerialSetting(c->id);
-  // The measurement engine's copy of the switch.
+  // The measurement engine's copies of the switch: measurements with markers, and every edge
+  // measured by the types that can.
   g_MeasurementSettings.markersWithMeasurements = Cur().jitterMode;
+  g_MeasAnalysisFlags.measureAllEdges = Cur().jitterMode;
   UpdateSerialDecodeEnable();
   if (Cur().jitterMode == S().previousJitterMode) return;
   N().UpdateSlotReadouts(kAllSignals);

@@ -11,6 +11,8 @@
 
 #include "measure/clock_tie.h"
 #include "measure/cycle_jitter.h"
+#include "measure/meas_evaluation.h"
+#include "measure/result_units.h"
 #include "measure/setup_hold.h"
 #include "measure/tests/time_meas_fixture.h"
 #include "measure/unit_interval.h"
@@ -231,6 +233,22 @@ TEST_F(Jitter, OutsideJitterModeEveryTypeGives39) {
     Measure(0);
     EXPECT_EQ(i->lastStatus, 39) << type;
     Drop();
+  }
+}
+
+TEST_F(Jitter, AOneShotEvaluationMeasuresEveryEdgeWhileAllEdgesAreOn) {
+  // Rising edges at 20, 60.5, 100 and 140: periods of 40.5, 39.5 and 40 samples.
+  const std::vector<double> t = Clock(20.0, 20.0, {0, 0, 0.5, 0, 0, 0, 0, 0});
+  ASSERT_NE(Channel(0, EdgesAt(t, 200), kDt), nullptr);
+  Shown(0, 0, 199);
+  const sMeasCallerParams b = Words(2, 0, 0);
+  for (int32_t on : {0, 1}) {
+    g_MeasAnalysisFlags.measureAllEdges = on;
+    sMeasResultCell cell;
+    cell.status = 99;
+    EvaluateMeasurement(0, 0, 0, 141, 2, 2, 3, &cell, &b, &b);
+    EXPECT_EQ(cell.status, on ? 0 : 39) << on;
+    if (on) EXPECT_NEAR(cell.value, -1.0 * kDt, kCrossingTolerance * kDt);
   }
 }
 

@@ -270,6 +270,17 @@ TEST_F(SerialSettings, JitterModeOffSwitchesTheJitterFunctionsOffAndOnLeavesThem
   for (int32_t id : {kMeasHistogram, kMeasTrend, kJitterSpectrum}) EXPECT_EQ(Iv(id), 0) << id;
 }
 
+TEST_F(SerialSettings, JitterModeIsTheEnginesMeasureAllEdgesSwitch) {
+  for (int32_t on : {1, 0, 1}) {
+    Set(kJitterMode, on);
+    UpdateControls(0, 44);
+    EXPECT_EQ(g_MeasAnalysisFlags.measureAllEdges, on);
+    EXPECT_EQ(g_MeasurementSettings.markersWithMeasurements, on);
+  }
+  Set(kJitterMode, 0);
+  UpdateControls(0, 44);
+}
+
 TEST_F(SerialSettings, SettingsTravelInTheSecondSetupBlock) {
   Set(kWordSize, 12);
   SetControlDoubleById(kGroupMeasureSetup, kLoopBandwidth, 2e6);
