@@ -29,14 +29,18 @@ class Jitter : public cTimeMeasTest {
   void SetUp() override {
     cTimeMeasTest::SetUp();
     g_MeasAnalysisFlags.measureAllEdges = 1;
+    ForgetSharedList();
   }
   void TearDown() override {
-    // The shared list keeps no edges of these records for the tests that follow.
+    ForgetSharedList();
+    cTimeMeasTest::TearDown();
+  }
+  // The shared list keeps no edges of another test's records.
+  static void ForgetSharedList() {
     if (sEdgeList* l = ActiveEdgeList()) {
       l->risingCount = l->fallingCount = 0;
       l->source = -1;
     }
-    cTimeMeasTest::TearDown();
   }
   // A record of `points` samples whose edges cross 0 V at `edges` (ascending), alternately
   // rising and falling, the first rising unless `fallingFirst`.
