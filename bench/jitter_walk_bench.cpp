@@ -1,5 +1,6 @@
-// Jitter mode over a long record: the period and the rise time of every edge of a 1,000,000
-// sample record with 10,000 cycles (the per-edge statistics, arrays and tracker fed on the way).
+// Jitter mode over a long record: the period, the rise time, the cycle-to-cycle jitter and the
+// clock TIE (the clock fitted through the edges) of every edge of a 1,000,000 sample record with
+// 10,000 cycles (the per-edge statistics, arrays and tracker fed on the way).
 // The baseline, measured in the same run, is building that record's full edge list alone; the
 // ratio says how many list builds one walk costs (the aim is at most 2).
 #include <benchmark/benchmark.h>
@@ -8,7 +9,9 @@
 #include <random>
 
 #include "bench/meas_channel.h"
+#include "measure/clock_tie.h"
 #include "measure/crossing_times.h"
+#include "measure/cycle_jitter.h"
 #include "measure/edge_lists.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
@@ -64,7 +67,7 @@ double BuildSeconds() {
 
 using tCompute = int32_t (*)(sMeasInstance*, int32_t*, double*, uint32_t);
 
-void Walk(benchmark::State& state, tCompute compute, int32_t slope) {
+void Walk(benchmark::State& state, tCompute compute, int32_t slope, int32_t type) {
   EnsureSignalMgr(sSignalMgrConfig());
   InstallIterFactoryTable();
   cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(0) : nullptr;
@@ -79,7 +82,7 @@ void Walk(benchmark::State& state, tCompute compute, int32_t slope) {
   if (ActiveEdgeList() == nullptr) return state.SkipWithError("no edge list");
   sMeasInstance instance;
   sMeasParams params;
-  instance.type = slope == kSlopeBoth ? 116 : 28;
+  instance.type = type;
   instance.source = 0;
   instance.allEdgesMode = 1;
   instance.functionUsers = 1;
@@ -113,10 +116,18 @@ void Walk(benchmark::State& state, tCompute compute, int32_t slope) {
   DeleteSignalMgr();
 }
 
-void BM_JitterModePeriod(benchmark::State& state) { Walk(state, ComputePeriod, kSlopeBoth); }
-void BM_JitterModeRiseTime(benchmark::State& state) { Walk(state, ComputeRiseTime, kSlopeRising); }
+void BM_JitterModePeriod(benchmark::State& state) { Walk(state, ComputePeriod, kSlopeBoth, 116); }
+void BM_JitterModeRiseTime(benchmark::State& state) {
+  Walk(state, ComputeRiseTime, kSlopeRising, 28);
+}
+void BM_CycleToCycleJitter(benchmark::State& state) {
+  Walk(state, ComputeCycleJitter, kSlopeRising, 141);
+}
+void BM_ClockTie(benchmark::State& state) { Walk(state, ComputeClockTie, kSlopeRising, 153); }
 BENCHMARK(BM_JitterModePeriod)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JitterModeRiseTime)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CycleToCycleJitter)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClockTie)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -495,3 +495,20 @@ int32_t PairEdgesAcrossSources(sMeasInstance* i, int32_t* status, double* value,
   }
   return 0;
 }
+
+sMeasInstance* PairPartner(const sMeasInstance* i) {
+  return i != nullptr && HasPartner(i) ? PartnerOf(i) : nullptr;
+}
+
+bool ParkLiveEdges(sMeasInstance* firstPart) {
+  sEdgeList* parked = firstPart != nullptr ? ParkedList(firstPart) : nullptr;
+  if (parked == nullptr || firstPart->params == nullptr) return false;
+  Park(parked, *firstPart->params);
+  return true;
+}
+
+void MarkPairStale(sMeasInstance* i) {
+  if (i != nullptr && i->params != nullptr) MarkStale(i, PartnerOf(i));
+}
+
+bool IsWaveformMemory(int32_t source) { return IsMemory(source); }

@@ -41,3 +41,11 @@ int32_t ComputePhaseSecond(sMeasInstance* i, int32_t* status, double* value, uin
 int32_t PairEdgesAcrossSources(sMeasInstance* i, int32_t* status, double* value, uint32_t newData,
                                int32_t mode, int32_t firstSlope, int32_t secondSlope,
                                const sSignalDataDesc* desc);
+
+// What the other two-source jitter parts (setup and hold time) share with phase: the partner of
+// a part (null without one), parking the live edge list and middle threshold in the first part's
+// own list (false when it has none), and marking the parts that are not waveform memories stale.
+sMeasInstance* PairPartner(const sMeasInstance* i);
+bool ParkLiveEdges(sMeasInstance* firstPart);
+void MarkPairStale(sMeasInstance* i);
+bool IsWaveformMemory(int32_t source);

@@ -77,6 +77,14 @@ void EmptyActiveList(int32_t source) {
   }
 }
 
+// Empties the list without naming a source: it holds no record's full list.
+void ForgetActiveList() {
+  if (sEdgeList* list = PeekActiveList()) {
+    list->risingCount = list->fallingCount = 0;
+    list->source = -1;
+  }
+}
+
 // The entry numbered `number` in a group, or null.
 sEdgeEntry* FindInGroup(sEdgeEntry (*table)[kEdgeTableEntries], int32_t group, uint32_t number,
                         int32_t* index) {
@@ -653,7 +661,7 @@ int32_t FindEdgesIn(const sMeasKernelInstance& in, const sSignalDataDesc* desc, 
   if (full)
     *status = BuildEdgeList(in.source, desc, rebuild);
   else
-    EmptyActiveList(in.source);
+    ForgetActiveList();  // not searched: the next full search builds it, new data or not
   PlaceTimeRequests(in.source, s, last, counts);
   PlaceReferenceEdges(in.source, s, last, counts);
   if (!full) PlaceNumberedRequests(in.source, last, desc, counts);

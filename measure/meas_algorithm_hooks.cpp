@@ -57,8 +57,6 @@ int32_t ComputeNoValueYet(sMeasInstance*, int32_t* status, double* value, uint32
   return 0;
 }
 
-void PrepareThresholds(int32_t, int32_t, int32_t*, int32_t*) {}
-void PrepareSpecific(int32_t, int32_t, int32_t*, int32_t*) {}
 void SetupAlgorithmState(sMeasInstance* instance) {
   if (instance == nullptr) return;
   ReleaseAlgorithmState(instance);

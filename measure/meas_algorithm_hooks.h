@@ -1,7 +1,7 @@
-// What the engine needs of the measurement algorithms (the compute and prepare routines of the
-// timing, edge, jitter and eye types, and the edge search): the compute wrapper with its status
-// rules, the routines the definitions point at until the algorithms replace them in place, and the
-// shared words the algorithms and the evaluation both write.
+// What the engine needs of the measurement algorithms (the compute routines of the timing, edge,
+// jitter and eye types, and the edge search): the compute wrapper with its status rules, the
+// routine the definitions point at until the algorithms replace it in place, and the shared words
+// the algorithms and the evaluation both write.
 #pragma once
 #include <cstdint>
 
@@ -15,10 +15,6 @@ int32_t CallMeasCompute(sMeasInstance* instance, int32_t* status, double* value,
 // The compute routine of the types whose algorithm is not built yet: no value, status 17.
 int32_t ComputeNoValueYet(sMeasInstance* instance, int32_t* status, double* value,
                           uint32_t newData);
-// The generic prepare routine (thresholds saved or restored) and the type-specific ones: nothing
-// to save until the algorithms keep thresholds of their own.
-void PrepareThresholds(int32_t restore, int32_t source, int32_t* context1, int32_t* context2);
-void PrepareSpecific(int32_t restore, int32_t source, int32_t* context1, int32_t* context2);
 // Setup and release of the types that keep algorithm state (edge lists, decoders): setup makes
 // the instance's state (its buffers by type), release frees it.
 void SetupAlgorithmState(sMeasInstance* instance);

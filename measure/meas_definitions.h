@@ -12,6 +12,7 @@
 #include "core/signal_set.h"
 
 struct sMeasInstance;
+struct sMeasEdgeSettings;
 
 constexpr int32_t kMeasTypeCount = 194;
 constexpr int32_t kMeasSourceNone = 55;  // "no source" (also the serial trigger's id)
@@ -72,10 +73,16 @@ constexpr int32_t kFurtherEdgeAlternating = 1;
 
 // compute(instance, status out, value out, new-data flags) -> changed word.
 using MeasComputeFn = int32_t (*)(sMeasInstance*, int32_t* status, double* value, uint32_t newData);
-// prepare(restore, source, first context, second context): saves (0) or restores (1) the
-// threshold parameters of a measurement around its (re)installation.
-using MeasPrepareFn = void (*)(int32_t restore, int32_t source, int32_t* context1,
-                               int32_t* context2);
+// prepare(load, source cells ..., type, edge settings of source 1 and 2): fills the two edge
+// settings (and possibly the sources) of a measurement slot from the saved defaults of the hook
+// (load 1), or keeps them as the new defaults (load 0). The hooks write only the cells of source
+// 1 (`source1`), source 2 (`source2`) and a third source (`source3`); the other cells are the
+// caller's. Returns 1 when the clock recovery's edge setting was taken (the clock-recovery
+// type), else 0.
+using MeasPrepareFn = int32_t (*)(int32_t load, int32_t* source1, int32_t* cellA,
+                                  int32_t* source2, int32_t* cellB, int32_t* source3,
+                                  int32_t* cellC, int32_t* cellD, int32_t* cellE, int32_t type,
+                                  sMeasEdgeSettings* edges1, sMeasEdgeSettings* edges2);
 using MeasInstanceFn = void (*)(sMeasInstance*);
 
 struct sFurtherEdge {
@@ -87,7 +94,7 @@ struct sMeasDef {
   int32_t prerequisites[4] = {0, 0, 0, 0};  // ended by 0; alias targets for the alias types
   char name[16] = {};
   MeasComputeFn compute = nullptr;  // null: the empty routine
-  MeasPrepareFn prepare = nullptr;
+  MeasPrepareFn prepare = nullptr;  // null: the empty routine
   MeasInstanceFn setup = nullptr;
   MeasInstanceFn release = nullptr;
   const sSignalSet* kinds = nullptr;  // operator kinds 0..32 the type may run on

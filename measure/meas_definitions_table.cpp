@@ -8,21 +8,26 @@
 #include <cstring>
 
 #include "measure/avg_area.h"
+#include "measure/clock_tie.h"
 #include "measure/code_census.h"
+#include "measure/cycle_jitter.h"
 #include "measure/db_top_base.h"
 #include "measure/delta_phase.h"
 #include "measure/edge_lists.h"
 #include "measure/eye_measurements.h"
+#include "measure/fft_peaks.h"
 #include "measure/hist_measurements.h"
 #include "measure/meas_algorithm_hooks.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_evaluation.h"
 #include "measure/meas_instances.h"
+#include "measure/meas_prepare_hooks.h"
 #include "measure/overshoot.h"
 #include "measure/period_edges.h"
 #include "measure/period_plus.h"
 #include "measure/pulse_widths.h"
 #include "measure/rise_fall.h"
+#include "measure/setup_hold.h"
 #include "measure/statistic_kernels.h"
 #include "measure/top_base.h"
 #include "signals/constant_sets.h"
@@ -86,46 +91,46 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{23, 0, 0, 0}, "MeasThrshP", OnKernel<ComputeThresholdsPercent>, nullptr, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1300, 0x0},  // 25
     {{23, 0, 0, 0}, "MeasThrshV", OnKernel<ComputeThresholdsVolts>, nullptr, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1250, 0x0},  // 26
     {{115, 110, 126, 0}, "FindEdges", nullptr, nullptr, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x1000, 0, 0x0},  // 27
-    {{27, 0, 0, 0}, "Rise time", ComputeRiseTime, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 2, 2, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 2, 3, 1, 0x10080, 1600, 0x1},  // 28
-    {{27, 0, 0, 0}, "Fall time", ComputeFallTime, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 3, 3, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 2, 3, 1, 0x10080, 1650, 0x1},  // 29
-    {{116, 114, 125, 0}, "Period", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsWithDigital, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 1, 0, 0, 0, 2, 4, 1, 0x11000, 2010, 0x0},  // 30
-    {{127, 127, 128, 0}, "Frequency", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsWithDigital, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 5, 15, 0, 0, 2, 4, 1, 0x11080, 2050, 0x1},  // 31
-    {{22, 0, 0, 0}, "V min", OnKernel<ComputeVMin>, PrepareThresholds, nullptr, nullptr, kMeasKindsTopBase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 550, 0x0},  // 32
-    {{22, 0, 0, 0}, "V max", OnKernel<ComputeVMax>, PrepareThresholds, nullptr, nullptr, kMeasKindsTopBase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 600, 0x0},  // 33
-    {{32, 33, 0, 0}, "V p-p", OnKernel<ComputeVpp>, PrepareThresholds, nullptr, nullptr, kMeasKindsTopBase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x80, 650, 0x0},  // 34
-    {{34, 0, 0, 0}, "T max", OnKernel<ComputeTMax>, PrepareThresholds, nullptr, nullptr, kMeasKindsTimeMin, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 750, 0x0},  // 35
-    {{34, 0, 0, 0}, "T min", OnKernel<ComputeTMin>, PrepareThresholds, nullptr, nullptr, kMeasKindsTimeMin, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 700, 0x0},  // 36
-    {{23, 0, 0, 0}, "V top", OnKernel<MeasVTop>, PrepareThresholds, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1050, 0x0},  // 37
-    {{23, 0, 0, 0}, "V base", OnKernel<MeasVBase>, PrepareThresholds, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1100, 0x0},  // 38
-    {{23, 0, 0, 0}, "V amptd", OnKernel<MeasVAmplitude>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x80, 1150, 0x0},  // 39
-    {{21, 0, 0, 0}, "V time", LevelAtTime, PrepareThresholds, nullptr, nullptr, kMeasKindsTimeAtLevel, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 2, 0, 0x0, 170, 0x0},  // 40
-    {{22, 0, 0, 0}, "T Volt", MeasTimeAtVoltage, PrepareThresholds, nullptr, nullptr, kMeasKindsEdgeTime, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 3, 0, 0x0, 800, 0xC0001},  // 41
-    {{27, 0, 0, 0}, "T Edge", TimeOfEdge, PrepareThresholds, nullptr, nullptr, kMeasKindsWithDigital, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 3, 0, 0x0, 1950, 0x0},  // 42
-    {{44, 45, 0, 0}, "\xB4" "Time", nullptr, PrepareSpecific, nullptr, nullptr, kMeasKindsDeltaFirst, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 1, 2, 0, 0, 0x80, 0, 0x0},  // 43
+    {{27, 0, 0, 0}, "Rise time", ComputeRiseTime, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 1, 2, 2, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 2, 3, 1, 0x10080, 1600, 0x1},  // 28
+    {{27, 0, 0, 0}, "Fall time", ComputeFallTime, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 1, 3, 3, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 2, 3, 1, 0x10080, 1650, 0x1},  // 29
+    {{116, 114, 125, 0}, "Period", nullptr, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsWithDigital, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 1, 0, 0, 0, 2, 4, 1, 0x11000, 2010, 0x0},  // 30
+    {{127, 127, 128, 0}, "Frequency", nullptr, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsWithDigital, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 5, 15, 0, 0, 2, 4, 1, 0x11080, 2050, 0x1},  // 31
+    {{22, 0, 0, 0}, "V min", OnKernel<ComputeVMin>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTopBase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 550, 0x0},  // 32
+    {{22, 0, 0, 0}, "V max", OnKernel<ComputeVMax>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTopBase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 600, 0x0},  // 33
+    {{32, 33, 0, 0}, "V p-p", OnKernel<ComputeVpp>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTopBase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x80, 650, 0x0},  // 34
+    {{34, 0, 0, 0}, "T max", OnKernel<ComputeTMax>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTimeMin, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 750, 0x0},  // 35
+    {{34, 0, 0, 0}, "T min", OnKernel<ComputeTMin>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTimeMin, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 700, 0x0},  // 36
+    {{23, 0, 0, 0}, "V top", OnKernel<MeasVTop>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1050, 0x0},  // 37
+    {{23, 0, 0, 0}, "V base", OnKernel<MeasVBase>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsThreshold, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1100, 0x0},  // 38
+    {{23, 0, 0, 0}, "V amptd", OnKernel<MeasVAmplitude>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x80, 1150, 0x0},  // 39
+    {{21, 0, 0, 0}, "V time", LevelAtTime, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTimeAtLevel, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 2, 0, 0x0, 170, 0x0},  // 40
+    {{22, 0, 0, 0}, "T Volt", MeasTimeAtVoltage, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsEdgeTime, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 3, 0, 0x0, 800, 0xC0001},  // 41
+    {{27, 0, 0, 0}, "T Edge", TimeOfEdge, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsWithDigital, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 3, 0, 0x0, 1950, 0x0},  // 42
+    {{44, 45, 0, 0}, "\xB4" "Time", nullptr, PrepareDeltaTime, nullptr, nullptr, kMeasKindsDeltaFirst, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 1, 2, 0, 0, 0x80, 0, 0x0},  // 43
     {{135, 135, 136, 0}, "\xB4" "Time", nullptr, nullptr, nullptr, nullptr, kMeasKindsDeltaFirst, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 3, 0, 0x1080, 1700, 0x3F0},  // 44
     {{137, 137, 138, 0}, "\xB4" "Time", nullptr, nullptr, nullptr, nullptr, kMeasKindsDeltaFirst, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 3, 0, 0x1080, 1750, 0x3F0},  // 45
-    {{47, 48, 0, 0}, "V rms", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsDeltaFirst, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 2, 0, 0, 0x84, 0, 0x0},  // 46
-    {{30, 0, 0, 0}, "DCVrms cyc", OnKernel<ComputeDCVrmsCycle>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 2, 6, -3, 0, 2, 4, 0, 0x80, 2100, 0x1},  // 47
+    {{47, 48, 0, 0}, "V rms", nullptr, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDeltaFirst, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 2, 0, 0, 0x84, 0, 0x0},  // 46
+    {{30, 0, 0, 0}, "DCVrms cyc", OnKernel<ComputeDCVrmsCycle>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 2, 6, -3, 0, 2, 4, 0, 0x80, 2100, 0x1},  // 47
     {{22, 0, 0, 0}, "DCVrms", OnKernel<ComputeDCVrms>, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, -3, 0, 1, 0, 0, 0x80, 540, 0x0},  // 48
-    {{129, 129, 130, 0}, "+ width", nullptr, PrepareWidthEdges, nullptr, nullptr, kMeasKindsWithDigital, 1, 2, 2, {{0, 3}, {1, 3}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x11080, 2250, 0x0},  // 49
-    {{131, 131, 132, 0}, "- width", ComputeNegativeWidth, PrepareWidthEdges, nullptr, nullptr, kMeasKindsWithDigital, 1, 3, 3, {{0, 2}, {1, 2}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x11080, 1800, 0x0},  // 50
-    {{27, 34, 0, 0}, "Overshoot", OnKernel<Overshoot>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {0, 0}}, 8, 3, -2, 0, 2, 4, 0, 0x80, 1850, 0x1},  // 51
-    {{27, 34, 0, 0}, "Preshoot", OnKernel<Preshoot>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{-1, 1}, {0, 0}, {0, 0}}, 8, 3, -2, 0, 2, 4, 0, 0x80, 1900, 0x1},  // 52
-    {{133, 133, 134, 0}, "Duty cycle", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsWithDigital, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 8, 3, -2, 0, 2, 4, 1, 0x11080, 2300, 0x1},  // 53
-    {{55, 56, 0, 0}, "V avg", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 2, 0, 0, 0x84, 0, 0x0},  // 54
-    {{30, 0, 0, 0}, "Vavg cycle", OnKernel<CycleAverage>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 2, 6, -3, 0, 2, 4, 0, 0x80, 2150, 0x1},  // 55
+    {{129, 129, 130, 0}, "+ width", nullptr, PrepareWidth, nullptr, nullptr, kMeasKindsWithDigital, 1, 2, 2, {{0, 3}, {1, 3}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x11080, 2250, 0x0},  // 49
+    {{131, 131, 132, 0}, "- width", ComputeNegativeWidth, PrepareWidth, nullptr, nullptr, kMeasKindsWithDigital, 1, 3, 3, {{0, 2}, {1, 2}, {0, 0}}, 1, 15, 0, 0, 2, 4, 1, 0x11080, 1800, 0x0},  // 50
+    {{27, 34, 0, 0}, "Overshoot", OnKernel<Overshoot>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {0, 0}}, 8, 3, -2, 0, 2, 4, 0, 0x80, 1850, 0x1},  // 51
+    {{27, 34, 0, 0}, "Preshoot", OnKernel<Preshoot>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{-1, 1}, {0, 0}, {0, 0}}, 8, 3, -2, 0, 2, 4, 0, 0x80, 1900, 0x1},  // 52
+    {{133, 133, 134, 0}, "Duty cycle", nullptr, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsWithDigital, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 8, 3, -2, 0, 2, 4, 1, 0x11080, 2300, 0x1},  // 53
+    {{55, 56, 0, 0}, "V avg", nullptr, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 2, 0, 0, 0x84, 0, 0x0},  // 54
+    {{30, 0, 0, 0}, "Vavg cycle", OnKernel<CycleAverage>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 2, 6, -3, 0, 2, 4, 0, 0x80, 2150, 0x1},  // 55
     {{22, 0, 0, 0}, "V avg", OnKernel<RecordAverage>, nullptr, nullptr, nullptr, kMeasKindsAcRms, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, -3, 0, 1, 0, 0, 0x80, 510, 0x0},  // 56
-    {{58, 59, 0, 0}, "AC V rms", OnKernel<ComputeACVrms>, PrepareThresholds, nullptr, nullptr, kMeasKindsAcRms, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 2, 0, 0, 0x84, 0, 0x0},  // 57
-    {{30, 0, 0, 0}, "ACVrms cyc", OnKernel<ComputeACVrmsCycle>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 2, 6, -3, 0, 2, 4, 0, 0x80, 2200, 0x1},  // 58
+    {{58, 59, 0, 0}, "AC V rms", OnKernel<ComputeACVrms>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsAcRms, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 2, 0, 0, 0x84, 0, 0x0},  // 57
+    {{30, 0, 0, 0}, "ACVrms cyc", OnKernel<ComputeACVrmsCycle>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 2, 6, -3, 0, 2, 4, 0, 0x80, 2200, 0x1},  // 58
     {{22, 0, 0, 0}, "ACVrms", OnKernel<ComputeACVrms>, nullptr, nullptr, nullptr, kMeasKindsAcRms, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, -3, 0, 1, 0, 0, 0x80, 520, 0x0},  // 59
-    {{24, 0, 0, 0}, "V upper", OnKernel<MeasVUpper>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1350, 0x0},  // 60
-    {{24, 0, 0, 0}, "V middle", OnKernel<MeasVMiddle>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1400, 0x0},  // 61
-    {{24, 0, 0, 0}, "V lower", OnKernel<MeasVLower>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1450, 0x0},  // 62
-    {{24, 34, 0, 0}, "Period++", MeasPeriodPlus, PrepareThresholds, nullptr, nullptr, kMeasKindsEdgeTime, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 1, 15, 0, 0, 0, 2, 0, 0x80, 1500, 0x0},  // 63
-    {{21, 0, 0, 0}, "FFT freq", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 1, 2, 0, 0x8, 240, 0x1800},  // 64
-    {{21, 0, 0, 0}, "FFT mag", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 2, 0, 0x8, 260, 0x1800},  // 65
-    {{21, 0, 0, 0}, "FFT " "\xB4" "freq", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 1, 2, 0, 0x10, 280, 0x3800},  // 66
-    {{21, 0, 0, 0}, "FFT " "\xB4" "mag", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 2, 0, 0x90, 300, 0x3800},  // 67
+    {{24, 0, 0, 0}, "V upper", OnKernel<MeasVUpper>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1350, 0x0},  // 60
+    {{24, 0, 0, 0}, "V middle", OnKernel<MeasVMiddle>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1400, 0x0},  // 61
+    {{24, 0, 0, 0}, "V lower", OnKernel<MeasVLower>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 0, 0, 0x0, 1450, 0x0},  // 62
+    {{24, 34, 0, 0}, "Period++", MeasPeriodPlus, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsEdgeTime, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 1, 15, 0, 0, 0, 2, 0, 0x80, 1500, 0x0},  // 63
+    {{21, 0, 0, 0}, "FFT freq", ComputeFftFrequency, PrepareFftPeaks, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 1, 2, 0, 0x8, 240, 0x1800},  // 64
+    {{21, 0, 0, 0}, "FFT mag", ComputeFftMagnitude, PrepareFftPeaks, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 2, 0, 0x8, 260, 0x1800},  // 65
+    {{21, 0, 0, 0}, "FFT " "\xB4" "freq", ComputeFftDeltaFrequency, PrepareFftPeaks, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 1, 2, 0, 0x10, 280, 0x3800},  // 66
+    {{21, 0, 0, 0}, "FFT " "\xB4" "mag", ComputeFftDeltaMagnitude, PrepareFftPeaks, nullptr, nullptr, kMeasKindsFft, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 1, 2, 0, 0x90, 300, 0x3800},  // 67
     {{21, 0, 0, 0}, "scale", OnKernel<HistScaleLinear>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 0, 0, 0x180, 470, 0x0},  // 68
     {{21, 0, 0, 0}, "scale", OnKernel<HistScaleLog>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 7, 6, -1, 0, 0, 0, 0, 0x180, 460, 0x0},  // 69
     {{21, 0, 0, 0}, "offset", OnKernel<HistOffsetLinear>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 0, 0, 0x0, 490, 0x0},  // 70
@@ -153,36 +158,36 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{19, 0, 0, 0}, "Polygon8", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 920, 0x0},  // 92
     {},  // 93: a copy of record 0
     {},  // 94: a copy of record 0
-    {{113, 0, 0, 0}, "Ext. ratio", OnKernel<EyeExtinctionRatio>, PrepareSpecific, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, -2, 0, 0, 2, 0, 0x480, 1180, 0x0},  // 95
-    {{113, 0, 0, 0}, "Eye height", OnKernel<EyeHeight>, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 0, 0, 0x400, 1190, 0xC000},  // 96
-    {{113, 0, 0, 0}, "Crossing %", OnKernel<EyeCrossingPercent>, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 8, 3, -2, 0, 0, 0, 0, 0x400, 1200, 0x0},  // 97
-    {{113, 0, 0, 0}, "Q-factor", OnKernel<EyeQFactor>, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, -2, 0, 0, 0, 0, 0x400, 1210, 0x0},  // 98
-    {{107, 0, 0, 0}, "Eye width", OnKernel<EyeWidth>, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 1220, 0x0},  // 99
-    {{105, 0, 0, 0}, "Eye jitr", OnKernel<EyeJitter>, PrepareSpecific, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 0, 0x0, 1980, 0x0},  // 100
+    {{113, 0, 0, 0}, "Ext. ratio", OnKernel<EyeExtinctionRatio>, PrepareExtinctionRatioOption, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, -2, 0, 0, 2, 0, 0x480, 1180, 0x0},  // 95
+    {{113, 0, 0, 0}, "Eye height", OnKernel<EyeHeight>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 0, 0, 0x400, 1190, 0xC000},  // 96
+    {{113, 0, 0, 0}, "Crossing %", OnKernel<EyeCrossingPercent>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 8, 3, -2, 0, 0, 0, 0, 0x400, 1200, 0x0},  // 97
+    {{113, 0, 0, 0}, "Q-factor", OnKernel<EyeQFactor>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, -2, 0, 0, 0, 0, 0x400, 1210, 0x0},  // 98
+    {{107, 0, 0, 0}, "Eye width", OnKernel<EyeWidth>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 1220, 0x0},  // 99
+    {{105, 0, 0, 0}, "Eye jitr", OnKernel<EyeJitter>, PrepareEyeJitterOption, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 0, 0x0, 1980, 0x0},  // 100
     {{19, 0, 0, 0}, "percent", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 8, 3, 0, 0, 0, 0, 0, 0x0, 842, 0x0},  // 101
     {{19, 0, 0, 0}, "thits", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 844, 0x0},  // 102
     {{19, 0, 0, 0}, "percent", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 846, 0x0},  // 103
     {{19, 0, 0, 0}, "percent", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 848, 0x0},  // 104
-    {{106, 107, 0, 0}, "db jitter", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x800, 1970, 0x0},  // 105
-    {{112, 0, 0, 0}, "ne jitter", OnKernel<ComputeSingleEdgeCrossing>, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1975, 0x0},  // 106
-    {{109, 0, 0, 0}, "eye jitter", OnKernel<ComputeCrossingSpread>, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1170, 0x0},  // 107
-    {{112, 109, 0, 0}, "crossings", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x800, 1490, 0x0},  // 108
-    {{23, 0, 0, 0}, "crossing", OnKernel<ComputeEyeCrossings>, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1010, 0x0},  // 109
-    {{112, 111, 0, 0}, "db edges", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x800, 1480, 0x0},  // 110
-    {{109, 24, 0, 0}, "eye edges", OnKernel<FindEdges>, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1470, 0x0},  // 111
-    {{24, 0, 0, 0}, "edges", OnKernel<FindEdges>, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 0, 0, 0, 0, 0x0, 1460, 0x0},  // 112
-    {{109, 0, 0, 0}, "eyetopbase", OnKernel<ComputeEyeTopBase>, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 2, 0, 0x400, 1020, 0x0},  // 113
-    {{116, 117, 0, 0}, "db period", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 1, 1, 1, {{1, 1}, {2, 1}, {0, 0}}, 0, 0, 0, 0, 2, 4, 0, 0x800, 1960, 0x0},  // 114
-    {{24, 0, 0, 0}, "FindEdges", OnKernel<FindEdges>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 1, 0, 0x0, 1540, 0x0},  // 115
-    {{27, 0, 0, 0}, "Period", ComputePeriod, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 1, 15, 0, 0, 2, 4, 1, 0x10080, 2000, 0x1},  // 116
-    {{109, 0, 0, 0}, "eye period", ComputePeriod, PrepareThresholds, nullptr, nullptr, kMeasKindsDutyDistribution, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x80, 1160, 0x0},  // 117
-    {{111, 117, 0, 0}, "DutCyc dist", OnKernel<EyeDutyCycleDistortion>, PrepareSpecific, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 0, 0x0, 1810, 0x0},  // 118
+    {{106, 107, 0, 0}, "db jitter", nullptr, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x800, 1970, 0x0},  // 105
+    {{112, 0, 0, 0}, "ne jitter", OnKernel<ComputeSingleEdgeCrossing>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1975, 0x0},  // 106
+    {{109, 0, 0, 0}, "eye jitter", OnKernel<ComputeCrossingSpread>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1170, 0x0},  // 107
+    {{112, 109, 0, 0}, "crossings", nullptr, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x800, 1490, 0x0},  // 108
+    {{23, 0, 0, 0}, "crossing", OnKernel<ComputeEyeCrossings>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1010, 0x0},  // 109
+    {{112, 111, 0, 0}, "db edges", nullptr, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x800, 1480, 0x0},  // 110
+    {{109, 24, 0, 0}, "eye edges", OnKernel<FindEdges>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1470, 0x0},  // 111
+    {{24, 0, 0, 0}, "edges", OnKernel<FindEdges>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 0, 0, 0, 0, 0x0, 1460, 0x0},  // 112
+    {{109, 0, 0, 0}, "eyetopbase", OnKernel<ComputeEyeTopBase>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 2, 0, 0x400, 1020, 0x0},  // 113
+    {{116, 117, 0, 0}, "db period", nullptr, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDatabase, 1, 1, 1, {{1, 1}, {2, 1}, {0, 0}}, 0, 0, 0, 0, 2, 4, 0, 0x800, 1960, 0x0},  // 114
+    {{24, 0, 0, 0}, "FindEdges", OnKernel<FindEdges>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 1, 0, 0x0, 1540, 0x0},  // 115
+    {{27, 0, 0, 0}, "Period", ComputePeriod, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 1, 15, 0, 0, 2, 4, 1, 0x10080, 2000, 0x1},  // 116
+    {{109, 0, 0, 0}, "eye period", ComputePeriod, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDutyDistribution, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x80, 1160, 0x0},  // 117
+    {{111, 117, 0, 0}, "DutCyc dist", OnKernel<EyeDutyCycleDistortion>, PrepareDutyCycleDistortionOption, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 0, 0x0, 1810, 0x0},  // 118
     {{19, 0, 0, 0}, "db peak", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 10, 0, 0, 0, 0, 0, 0x0, 190, 0x0},  // 119
-    {{121, 122, 0, 0}, "Area", nullptr, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 2, 0, 0, 0x84, 0, 0x0},  // 120
-    {{30, 0, 0, 0}, "Area cycle", OnKernel<CycleArea>, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 11, 6, -3, 0, 2, 4, 0, 0x80, 2180, 0x1},  // 121
+    {{121, 122, 0, 0}, "Area", nullptr, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 2, 0, 0, 0x84, 0, 0x0},  // 120
+    {{30, 0, 0, 0}, "Area cycle", OnKernel<CycleArea>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 11, 6, -3, 0, 2, 4, 0, 0x80, 2180, 0x1},  // 121
     {{22, 0, 0, 0}, "Area", OnKernel<RecordArea>, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 11, 6, -3, 0, 1, 0, 0, 0x80, 530, 0x0},  // 122
     {{0, 0, 0, 0}, "is <", ComputeLevelCompare, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 0, 0, 0x80, 1230, 0x0},  // 123
-    {{108, 0, 0, 0}, "eye peak", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 0, 0, 0, 0, 0x0, 1240, 0x0},  // 124
+    {{108, 0, 0, 0}, "eye peak", ComputeNoValueYet, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 0, 0, 0, 0, 0x0, 1240, 0x0},  // 124
     {{126, 0, 0, 0}, "Period", DigitalPeriodOfCycle, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 1, 1, {{1, 1}, {2, 1}, {0, 0}}, 1, 15, 0, 0, 2, 4, 0, 0x80, 2220, 0x0},  // 125
     {{21, 0, 0, 0}, "FindEdgesDig", OnKernel<FindEdges>, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 2, 2, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 1, 0, 0x0, 1550, 0x0},  // 126
     {{30, 0, 0, 0}, "Frequency", ComputeFrequency, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 5, 15, 0, 0, 2, 4, 1, 0x10080, 2052, 0x1},  // 127
@@ -199,59 +204,59 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{126, 0, 0, 0}, "\xB4" "Time", DeltaTimeSecondDigital, nullptr, nullptr, nullptr, kMeasKindsDigital, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 4, 0, 0x80, 1770, 0x3F0},  // 138
     {{63, 0, 0, 0}, "EffBits", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 3, -3, 0, 1, 0, 0, 0x0, 1520, 0x0},  // 139
     {{63, 0, 0, 0}, "EffBitsPhase", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 13, 4, -3, 0, 1, 0, 0, 0x0, 1530, 0x0},  // 140
-    {{27, 0, 0, 0}, "Cyc-cyc jitr", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3000, 0x1},  // 141
-    {{143, 144, 0, 0}, "Phase", nullptr, PrepareSpecific, nullptr, nullptr, kMeasKindsDeltaLater, 1, 1, 2, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 1, 2, 0, 1, 0x10080, 0, 0x0},  // 142
+    {{27, 0, 0, 0}, "Cyc-cyc jitr", ComputeCycleJitter, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3000, 0x1},  // 141
+    {{143, 144, 0, 0}, "Phase", nullptr, PreparePhase, nullptr, nullptr, kMeasKindsDeltaLater, 1, 1, 2, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 1, 2, 0, 1, 0x10080, 0, 0x0},  // 142
     {{27, 0, 0, 0}, "Phase", ComputePhaseFirst, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsDeltaLater, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 13, 15, -2, 2, 0, 4, 1, 0x80, 1780, 0x1},  // 143
     {{27, 0, 0, 0}, "Phase", ComputePhaseSecond, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 13, 15, -2, 3, 0, 4, 1, 0x80, 1790, 0x1},  // 144
-    {{27, 0, 0, 0}, "NCycle Jitr", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3010, 0x7},  // 145
-    {{27, 0, 0, 0}, "Data rate", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 15, 15, 0, 0, 0, 2, 1, 0x10280, 3020, 0x0},  // 146
-    {{27, 0, 0, 0}, "Unit Int", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3030, 0x0},  // 147
+    {{27, 0, 0, 0}, "NCycle Jitr", ComputeNCycleJitter, PrepareNCycleJitter, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3010, 0x7},  // 145
+    {{27, 0, 0, 0}, "Data rate", ComputeDataRate, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 15, 15, 0, 0, 0, 2, 1, 0x10280, 3020, 0x0},  // 146
+    {{27, 0, 0, 0}, "Unit Int", ComputeUnitInterval, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3030, 0x0},  // 147
     {{21, 0, 0, 0}, "x scale", OnKernel<HistXScale>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 6, 0, 0, 0, 0, 0, 0x180, 475, 0x0},  // 148
     {{21, 0, 0, 0}, "x position", OnKernel<HistXPosition>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 495, 0x0},  // 149
-    {{27, 0, 0, 0}, "Cyc-Cyc Duty", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 9, 3, -6, 0, 0, 2, 1, 0x10280, 3040, 0x1},  // 150
-    {{27, 0, 0, 0}, "Cy-Cy +Width", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3050, 0x0},  // 151
-    {{27, 0, 0, 0}, "Cy-Cy -Width", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3060, 0x0},  // 152
-    {{27, 0, 0, 0}, "Clock TIE", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x14280, 3400, 0x20008},  // 153
-    {{171, 171, 170, 0}, "Data TIE", nullptr, PrepareSpecific, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x14280, 3410, 0x0},  // 154
-    {{156, 157, 0, 0}, "Advanced", nullptr, PrepareSpecific, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 1, 0, 0, 1, 0x2280, 0, 0x0},  // 155
-    {{27, 0, 0, 0}, "Advanced", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 1, 0x280, 3200, 0x430},  // 156
-    {{27, 0, 0, 0}, "Advanced", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 1, 0x280, 3210, 0x430},  // 157
-    {{159, 160, 0, 0}, "Setup time", nullptr, PrepareSpecific, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 1, 0, 0, 1, 0x10280, 0, 0x0},  // 158
-    {{27, 0, 0, 0}, "Setup time", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 1, 0x10280, 3220, 0x30000},  // 159
-    {{27, 0, 0, 0}, "Setup time", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 1, 0x10280, 3230, 0x30000},  // 160
-    {{162, 163, 0, 0}, "Hold time", nullptr, PrepareSpecific, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 1, 0, 0, 1, 0x10280, 0, 0x0},  // 161
-    {{27, 0, 0, 0}, "Hold time", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 1, 0x10280, 3240, 0x30000},  // 162
-    {{27, 0, 0, 0}, "Hold time", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 1, 0x10280, 3250, 0x30000},  // 163
+    {{27, 0, 0, 0}, "Cyc-Cyc Duty", ComputeCycleDuty, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 9, 3, -6, 0, 0, 2, 1, 0x10280, 3040, 0x1},  // 150
+    {{27, 0, 0, 0}, "Cy-Cy +Width", ComputeCyclePositiveWidth, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3050, 0x0},  // 151
+    {{27, 0, 0, 0}, "Cy-Cy -Width", ComputeCycleNegativeWidth, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3060, 0x0},  // 152
+    {{27, 0, 0, 0}, "Clock TIE", ComputeClockTie, PrepareTie, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x14280, 3400, 0x20008},  // 153
+    {{171, 171, 170, 0}, "Data TIE", nullptr, PrepareTie, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x14280, 3410, 0x0},  // 154
+    {{156, 157, 0, 0}, "Advanced", nullptr, PrepareSetupHold, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 1, 0, 0, 1, 0x2280, 0, 0x0},  // 155
+    {{27, 0, 0, 0}, "Advanced", ComputeAdvancedFirst, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 1, 0x280, 3200, 0x430},  // 156
+    {{27, 0, 0, 0}, "Advanced", ComputeAdvancedSecond, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 1, 0x280, 3210, 0x430},  // 157
+    {{159, 160, 0, 0}, "Setup time", nullptr, PrepareSetupHold, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 1, 0, 0, 1, 0x10280, 0, 0x0},  // 158
+    {{27, 0, 0, 0}, "Setup time", ComputeSetupFirst, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 1, 0x10280, 3220, 0x30000},  // 159
+    {{27, 0, 0, 0}, "Setup time", ComputeSetupSecond, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 1, 0x10280, 3230, 0x30000},  // 160
+    {{162, 163, 0, 0}, "Hold time", nullptr, PrepareSetupHold, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 1, 0, 0, 1, 0x10280, 0, 0x0},  // 161
+    {{27, 0, 0, 0}, "Hold time", ComputeHoldFirst, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 1, 0x10280, 3240, 0x30000},  // 162
+    {{27, 0, 0, 0}, "Hold time", ComputeHoldSecond, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 1, 0x10280, 3250, 0x30000},  // 163
     {{0, 0, 0, 0}, "Binary RdOut", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigitalMarkers, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 8, 0, 0, 0, 0, 0, 0x1, 110, 0x0},  // 164
     {{0, 0, 0, 0}, "Binary RdOut", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigitalMarkers, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 8, 0, 0, 0, 0, 0, 0x1, 115, 0x0},  // 165
     {{21, 0, 0, 0}, "Min", OnKernel<HistMin>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 310, 0x0},  // 166
     {{21, 0, 0, 0}, "Max", OnKernel<HistMax>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 320, 0x0},  // 167
     {{19, 0, 0, 0}, "pulses", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 825, 0x0},  // 168
     {{19, 0, 0, 0}, "fail pulses", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 828, 0x0},  // 169
-    {{175, 174, 0, 0}, "Data TIE", nullptr, PrepareSpecific, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 1, 0, 2, 1, 0x14280, 3430, 0xB00000},  // 170
-    {{27, 0, 0, 0}, "Data TIE", ComputeNoValueYet, PrepareSpecific, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 2, 0x14280, 3420, 0x900000},  // 171
+    {{175, 174, 0, 0}, "Data TIE", nullptr, PrepareTie, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 1, 0, 2, 1, 0x14280, 3430, 0xB00000},  // 170
+    {{27, 0, 0, 0}, "Data TIE", ComputeNoValueYet, PrepareTie, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 2, 0x14280, 3420, 0x900000},  // 171
     {{193, 0, 0, 0}, "Clock Rec", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 1, 2, 0x8200, 3310, 0x0},  // 172
     {{0, 0, 0, 0}, "StatRange", nullptr, nullptr, nullptr, nullptr, kMeasKindsNone, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 15, 0, 0, 0, 0, 0, 0x0, 0, 0x0},  // 173
     {{193, 0, 0, 0}, "Data TIE", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 1, 0x14280, 3440, 0xB00000},  // 174
     {{27, 0, 0, 0}, "Data TIE", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 1, 0x14280, 3450, 0xB00000},  // 175
-    {{178, 177, 0, 0}, "SerialDecode", nullptr, PrepareSpecific, nullptr, nullptr, kMeasKindsSerialBus, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 1, 0, 0, 1, 0x280, 3350, 0x0},  // 176
+    {{178, 177, 0, 0}, "SerialDecode", nullptr, PrepareSerialClock, nullptr, nullptr, kMeasKindsSerialBus, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 1, 0, 0, 1, 0x280, 3350, 0x0},  // 176
     {{193, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsSerialBus, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 2, 0x280, 3360, 0x0},  // 177
     {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialBus, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 2, 0x280, 3370, 0x0},  // 178
-    {{181, 180, 0, 0}, "MaskFolding", nullptr, PrepareSpecific, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 1, 0, 0, 1, 0x280, 3320, 0x0},  // 179
+    {{181, 180, 0, 0}, "MaskFolding", nullptr, PrepareSerialClock, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 1, 0, 0, 1, 0x280, 3320, 0x0},  // 179
     {{193, 0, 0, 0}, "MaskFolding", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 2, 0x280, 3330, 0x0},  // 180
     {{0, 0, 0, 0}, "MaskFolding", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 2, 0x280, 3340, 0x0},  // 181
-    {{184, 183, 185, 0}, "SerialDecode", nullptr, PrepareSpecific, nullptr, nullptr, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 4, 0, 0, 2, 0x280, 4000, 0x0},  // 182
+    {{184, 183, 185, 0}, "SerialDecode", nullptr, PrepareSerialThreeSources, nullptr, nullptr, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 4, 0, 0, 2, 0x280, 4000, 0x0},  // 182
     {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 6, 0, 2, 2, 0x280, 4010, 0x0},  // 183
     {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 5, 0, 2, 2, 0x280, 4020, 0x0},  // 184
     {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 7, 0, 2, 2, 0x280, 4030, 0x0},  // 185
-    {{188, 187, 0, 0}, "SerialDecode", nullptr, PrepareSpecific, nullptr, nullptr, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 1, 0, 0, 2, 0x280, 4040, 0x0},  // 186
+    {{188, 187, 0, 0}, "SerialDecode", nullptr, PrepareSerialThreeSources, nullptr, nullptr, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 1, 0, 0, 2, 0x280, 4040, 0x0},  // 186
     {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 2, 0x280, 4050, 0x0},  // 187
     {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 2, 0x280, 4060, 0x0},  // 188
-    {{191, 190, 0, 0}, "SerialDecode", nullptr, PrepareSpecific, nullptr, nullptr, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 1, 0, 0, 2, 0x280, 4070, 0x0},  // 189
+    {{191, 190, 0, 0}, "SerialDecode", nullptr, PrepareSerialTwoSources, nullptr, nullptr, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 1, 0, 0, 2, 0x280, 4070, 0x0},  // 189
     {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 2, 0x280, 4080, 0x0},  // 190
     {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 2, 0x280, 4090, 0x0},  // 191
-    {{193, 0, 0, 0}, "Deemphasis", ComputeNoValueYet, PrepareThresholds, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 7, 15, -2, 0, 0, 2, 2, 0x10280, 3380, 0xB00000},  // 192
-    {{27, 0, 0, 0}, "ClockRecDep", ComputeNoValueYet, PrepareSpecific, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 1, 2, 0x8200, 3300, 0x0},  // 193
+    {{193, 0, 0, 0}, "Deemphasis", ComputeNoValueYet, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 7, 15, -2, 0, 0, 2, 2, 0x10280, 3380, 0xB00000},  // 192
+    {{27, 0, 0, 0}, "ClockRecDep", ComputeNoValueYet, PrepareClockRecoveryDependent, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 1, 2, 0x8200, 3300, 0x0},  // 193
 };
 // clang-format on
 

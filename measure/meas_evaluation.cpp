@@ -349,6 +349,9 @@ void EvaluateMeasurement(int32_t source1, int32_t source2, int32_t context, int3
     t.ownerData = cell;
     t.newData = 1;
     t.oneShot = 1;
+    // Every edge when the type always measures them, or can and "measure all edges" is on.
+    t.allEdgesMode =
+        d.allEdges == 2 || (g_MeasAnalysisFlags.measureAllEdges != 0 && d.allEdges != 0) ? 1 : 0;
     if (d.paramRecord != 0) {
       t.params = &params[k];
       t.params->partner = &temps[pair ? 1 - k : k];

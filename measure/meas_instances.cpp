@@ -678,16 +678,6 @@ bool NeedsFullRecord(int32_t source) {
   return false;
 }
 
-void PrepareWidthEdges(int32_t restore, int32_t source, int32_t* context1, int32_t* context2) {
-  const cScopeSignal* sig = SignalOf(source);
-  if (restore != 0 && sig != nullptr && sig->GetKind(kContextCurrent) == 7 &&
-      g_MeasAnalysisFlags.databaseMode != 0) {
-    AddEdgeRequest(source, context1 ? *context1 : 0, 4, kEdgeEither, kMeasNoTime, 0);
-    AddEdgeRequest(source, context2 ? *context2 : 0, 5, kEdgeEither, kMeasNoTime, 0);
-  }
-  PrepareThresholds(restore, source, context1, context2);
-}
-
 namespace {
 
 // The instance of an owner and, for a two-source half, its partner.

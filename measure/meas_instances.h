@@ -197,7 +197,3 @@ void MarkForRestart(int32_t ownerKind, int32_t key, const void* ownerData);
 void ResetMeasurementStatistics(int32_t clearMinMax);
 void RestartAllLimitTests();
 bool NeedsFullRecord(int32_t source);
-
-// The prepare routine of the width types: in database mode on a database signal it also asks the
-// edge search for edges 4 and 5.
-void PrepareWidthEdges(int32_t restore, int32_t source, int32_t* context1, int32_t* context2);

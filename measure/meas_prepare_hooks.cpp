@@ -188,6 +188,28 @@ int32_t PrepareNCycleJitter(VANTOR_PREPARE_ARGS) {
   return 0;
 }
 
+int32_t PrepareWidth(VANTOR_PREPARE_ARGS) {
+  (void)source1, (void)source2, (void)source3;
+  Generic(load, edges1, edges2);
+  return 0;
+}
+
+int32_t PrepareFftPeaks(VANTOR_PREPARE_ARGS) {
+  (void)source1, (void)source2, (void)source3;
+  sFftPeakSettings& f = g_PrepareDefaults.fftPeaks;
+  if (!load) {
+    if (edges1) f = sFftPeakSettings{edges1->auxWord1, edges1->auxMode, edges1->auxValue1};
+    return 0;
+  }
+  for (sMeasEdgeSettings* s : {edges1, edges2}) {
+    if (s == nullptr) continue;
+    s->auxWord1 = f.peak1;
+    s->auxMode = f.peak2;
+    s->auxValue1 = f.level;
+  }
+  return 0;
+}
+
 int32_t PreparePhase(VANTOR_PREPARE_ARGS) {
   (void)source1, (void)source2, (void)source3;
   Generic(load, edges1, edges2);

@@ -12,9 +12,18 @@
 #include <memory>
 #include <vector>
 
+#include "measure/meas_definitions.h"
 #include "measure/meas_edge_settings.h"
 
 struct sEdgeList;
+
+// The FFT peak settings: which peaks (counted from 1) and the level a peak must reach (the
+// FFT's vertical units). The measurement setup's peak controls write them.
+struct sFftPeakSettings {
+  int32_t peak1 = 1;
+  int32_t peak2 = 2;
+  double level = -40.0;
+};
 
 // The saved defaults of the hooks.
 struct sPrepareDefaults {
@@ -26,6 +35,7 @@ struct sPrepareDefaults {
   int32_t deltaLevel[2] = {3, 3};
   int32_t setupHoldSlope2 = 2;
   int32_t setupHoldWord = 0;
+  sFftPeakSettings fftPeaks;  // the FFT peak settings the FFT types take
 };
 inline sPrepareDefaults g_PrepareDefaults{};
 
@@ -48,13 +58,9 @@ struct sSerialDecodeWords {
 };
 inline sSerialDecodeWords g_SerialDecodeWords{};
 
-// prepare(load, source cells ..., type, edge settings 1 and 2): the hooks write only the cells of
-// source 1 (`source1`), source 2 (`source2`) and a third source (`source3`). Returns 1 when the
-// clock recovery's edge setting was taken (the clock-recovery type), else 0.
-using tPrepareHook = int32_t (*)(int32_t load, int32_t* source1, int32_t* cellA, int32_t* source2,
-                                 int32_t* cellB, int32_t* source3, int32_t* cellC, int32_t* cellD,
-                                 int32_t* cellE, int32_t type, sMeasEdgeSettings* edges1,
-                                 sMeasEdgeSettings* edges2);
+// The prepare hooks of the definitions' prepare column (MeasPrepareFn, meas_definitions.h):
+// the generic one and the special ones of their types.
+using tPrepareHook = MeasPrepareFn;
 #define VANTOR_PREPARE_HOOK(name)                                                                \
   int32_t name(int32_t load, int32_t* source1, int32_t* cellA, int32_t* source2, int32_t* cellB, \
                int32_t* source3, int32_t* cellC, int32_t* cellD, int32_t* cellE, int32_t type,   \
@@ -69,6 +75,11 @@ VANTOR_PREPARE_HOOK(PrepareNCycleJitter);
 VANTOR_PREPARE_HOOK(PreparePhase);
 VANTOR_PREPARE_HOOK(PrepareDeltaTime);
 VANTOR_PREPARE_HOOK(PrepareSetupHold);
+// The width types: the generic hook (their database edges are the engine's own requests).
+VANTOR_PREPARE_HOOK(PrepareWidth);
+// The FFT peak types: the three FFT peak settings (peak numbers 1 and 2, level) into both edge
+// settings' auxWord1, auxMode and auxValue1 (load 1), or back into the saved settings (load 0).
+VANTOR_PREPARE_HOOK(PrepareFftPeaks);
 #undef VANTOR_PREPARE_HOOK
 
 // What the setup hooks keep for an instance: typed buffers, freed by release (and when the state

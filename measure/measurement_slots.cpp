@@ -9,7 +9,6 @@
 #include "core/contract.h"
 #include "core/signal_set.h"
 #include "core/source_names.h"
-#include "measure/eye_measurements.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
 #include "measure/meas_prepare_hooks.h"
@@ -24,7 +23,6 @@ cContract<cMeasSlotNeighbours> g_neighbours;
 
 constexpr int32_t kTypeDeltaTime = 43;
 constexpr int32_t kTypeNCycleJitter = 145;
-constexpr int32_t kFirstPhaseType = 142;
 constexpr int32_t kLastPhaseType = 144;
 constexpr int32_t kMarkerPairUse = 2;
 constexpr uint32_t kFlagNumericParam = 0x08;     // one numeric parameter (35/49)
@@ -250,30 +248,13 @@ void ToCallerParams(const sMeasEdgeSettings& e, sMeasCallerParams* out) {
 
 void RunPrepareHook(int32_t load, sMeasurementSlot* s) {
   if (s == nullptr) return;
+  const int32_t type = s->w.kind;
+  if (!IsValidMeasType(type)) return;
+  tSlotPrepareHook hook =
+      g_typeHooks[type] != nullptr ? g_typeHooks[type] : GetMeasDef(type).prepare;
+  if (hook == nullptr) return;  // the empty routine
   int32_t source3 = -1;
   int32_t cells[5] = {s->w.option, s->w.option, s->w.option, s->w.option, s->w.option};
-  const int32_t type = s->w.kind;
-  tPrepareHook hook = PrepareEdgeSpecs;
-  if (type >= 0 && type < kMeasTypeCount && g_typeHooks[type] != nullptr) {
-    g_typeHooks[type](load, &s->w.source1, &cells[0], &s->w.source2, &cells[1], &source3,
-                      &cells[2], &cells[3], &cells[4], type, &s->params1, &s->params2);
-    return;
-  }
-  switch (type) {
-    case 153: case 154: case 170: case 171: hook = PrepareTie; break;
-    case 176: case 179: hook = PrepareSerialClock; break;
-    case 182: case 186: hook = PrepareSerialThreeSources; break;
-    case 189: hook = PrepareSerialTwoSources; break;
-    case kMeasTypeClockRecovery: hook = PrepareClockRecoveryDependent; break;
-    case kTypeNCycleJitter: hook = PrepareNCycleJitter; break;
-    case kFirstPhaseType: hook = PreparePhase; break;
-    case kTypeDeltaTime: hook = PrepareDeltaTime; break;
-    case 155: case 158: case 161: hook = PrepareSetupHold; break;
-    case 95: hook = PrepareExtinctionRatioOption; break;
-    case 100: hook = PrepareEyeJitterOption; break;
-    case 118: hook = PrepareDutyCycleDistortionOption; break;
-    default: break;
-  }
   hook(load, &s->w.source1, &cells[0], &s->w.source2, &cells[1], &source3, &cells[2], &cells[3],
        &cells[4], type, &s->params1, &s->params2);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "measure/meas_definitions.h"
 #include "measure/measurement_settings.h"
 
 // Measurement kinds the settings single out.
@@ -108,17 +109,14 @@ void BlankSlotReadouts(int32_t slot);
 // level and time key; the words carry slope mode, from-reference, the two auxiliary words and the
 // two auxiliary doubles (two words each).
 void ToCallerParams(const sMeasEdgeSettings& edges, sMeasCallerParams* out);
-// The prepare hook of a type (every type has one: the special ones of their types, else the
-// generic edge hook); runs it on a slot-shaped record (sources and both edge settings, the source
-// cells preset to the slot's source option).
+// Runs the prepare hook of the slot's type, the one its definition names (a type without one has
+// nothing to prepare), on a slot-shaped record (sources and both edge settings, the source cells
+// preset to the slot's source option).
 void RunPrepareHook(int32_t load, sMeasurementSlot* slot);
 // Gives a type a prepare hook of its own (the option hooks of the eye measurements, for
 // example), which then runs in place of the one above; null takes it back. Types outside 0..193
 // are ignored.
-using tSlotPrepareHook = int32_t (*)(int32_t load, int32_t* source1, int32_t* cellA,
-                                     int32_t* source2, int32_t* cellB, int32_t* source3,
-                                     int32_t* cellC, int32_t* cellD, int32_t* cellE, int32_t type,
-                                     sMeasEdgeSettings* edges1, sMeasEdgeSettings* edges2);
+using tSlotPrepareHook = MeasPrepareFn;
 void InstallSlotPrepareHook(int32_t type, tSlotPrepareHook hook);
 // The effective type and partner type of a measurement.
 void ResolveSlotType(const sMeasurementWords& w, int32_t tieMode, int32_t* type1, int32_t* type2);

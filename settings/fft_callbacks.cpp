@@ -7,6 +7,7 @@
 #include "core/phrases.h"
 #include "core/run_state.h"
 #include "core/signal_categories.h"
+#include "measure/meas_prepare_hooks.h"
 #include "measure/measurement_slots.h"
 #include "settings/control_db.h"
 #include "settings/control_groups.h"
@@ -194,6 +195,13 @@ sFftPeakCells ReadPeakCells(sFftPeakControls& p, int32_t which) {
                        *FloatCell(p.levelValue, which)};
 }
 
+// The peak settings a newly placed FFT peak measurement takes (its prepare hook's saved
+// settings) follow the controls.
+void KeepPeakSettings() {
+  const sFftPeakCells now = ReadPeakCells(C().peaks, 0);
+  g_PrepareDefaults.fftPeaks = sFftPeakSettings{now.peak1, now.peak2, now.level};
+}
+
 }  // namespace
 
 void BindFftPeakCells(sFftPeakCells* current, sFftPeakCells* shadow, sFftPeakCells* factory) {
@@ -257,6 +265,7 @@ void InitFftControls() {
   sFftPeakControls& p = c.peaks;
   const sFftPeakCells factory = kFftFactoryPeaks;
   for (int32_t which = 0; which < 3; ++which) WritePeakCells(p, which, factory);
+  KeepPeakSettings();
   p.levelLimits = kDefaultCase.limits;
   p.levelValue.continuous.units = &kUnitsDbm;
   p.linked[0] = FindControl(kGroupRunActions, kRunCtlAnalyzeSet);
@@ -316,6 +325,7 @@ void ValidateFftPeakLevel(sControl*, sControlRequest*) {
 }
 
 void FftPeakSettingsChanged(sControl*, uint32_t) {
+  KeepPeakSettings();
   const int32_t slot = N().EditedMeasSlot();
   if (slot < 0) return;
   PauseAcquisition();

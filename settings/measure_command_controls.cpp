@@ -13,6 +13,7 @@
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
+#include "settings/serial_settings.h"
 
 namespace {
 
@@ -184,6 +185,8 @@ void ResetMeasureCommandControls() {
       std::memcpy(v->continuous.current, v->continuous.defaultValue,
                   v->continuous.subtype == kSubtypeDouble ? sizeof(double) : sizeof(int32_t));
   }
-  // The kept edge settings the hooks hand to every new measurement, with their time key unset.
+  // The kept edge settings the hooks hand to every new measurement, with their time key unset;
+  // the words the serial data settings keep are theirs again.
   g_PrepareDefaults = sPrepareDefaults{};
+  KeepSerialPrepareWords();
 }

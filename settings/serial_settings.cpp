@@ -18,6 +18,7 @@
 #include "measure/analysis_scheduling.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
+#include "measure/meas_prepare_hooks.h"
 #include "measure/measurement_settings.h"
 #include "measure/measurement_slots.h"
 #include "settings/autoscale.h"
@@ -213,6 +214,7 @@ int32_t Pending(int32_t group, int32_t id) {
 void Prologue(int32_t id) {
   PauseAcquisition();
   N().StoreSerialSetting(id);
+  KeepSerialPrepareWords();
 }
 
 bool IsSignal(int32_t s) { return s >= 0 && s < kMeasSourceNone; }
@@ -570,6 +572,7 @@ void OnLowSpeedSetting(sControl* c, uint32_t) {
   PauseAcquisition();
   N().StoreSerialSetting(kStandard);
   if (c->id != kStandard) N().StoreSerialSetting(c->id);
+  KeepSerialPrepareWords();
   if (c->id == kExplicitClock) {
     ReinstallClockRecoveryMeasurements();
     return;
@@ -788,8 +791,10 @@ void OnJitterMode(sControl* c, uint32_t) {
   PauseAcquisition();
   ShowJitterAnalysisTitle();
   N().StoreSerialSetting(c->id);
-  // The measurement engine's copy of the switch.
+  // The measurement engine's copies of the switch: measurements with markers, and every edge
+  // measured by the types that can.
   g_MeasurementSettings.markersWithMeasurements = Cur().jitterMode;
+  g_MeasAnalysisFlags.measureAllEdges = Cur().jitterMode;
   UpdateSerialDecodeEnable();
   if (Cur().jitterMode == S().previousJitterMode) return;
   N().UpdateSlotReadouts(kAllSignals);
@@ -907,7 +912,7 @@ sControl* const* Build() {
          Entries({{11, "Second", nullptr}, {31, "Unit Interval", nullptr}}), &V::units,
          OnPlainCopy);
   Int(kNCycles, "N Cycles", 1, 1000, 4, &V::nCycles, OnNCycles);
-  Int(kStartCycle, "Start Cycle", 1, 999, 4, &V::startCycle, nullptr, StartCycleLimits);
+  Int(kStartCycle, "Start Cycle", 1, 999, 4, &V::startCycle, OnPlainCopy, StartCycleLimits);
   sControl* jitter = OneOfN(kJitterMode, kCtlDeferred, nullptr, OffOn(), &V::jitterMode,
                             OnJitterMode, &g_jitterModeSet, JitterModeChoices);
   jitter->apply = ValidateJitterMode;
@@ -1046,6 +1051,20 @@ sControl* const* SerialDataControls(sSerialSettingsCells* current, sSerialSettin
 }
 
 // ---- Entry points
+
+void KeepSerialPrepareWords() {
+  const sSerialSettingsCells& v = Cur();
+  g_PrepareDefaults.nCycleWords[0] = v.nCycles;
+  g_PrepareDefaults.nCycleWords[1] = v.startCycle;
+  g_PrepareDefaults.tieWord = v.units;
+  sClockRecoveryWords& w = g_ClockRecoveryWords;
+  w.methodWord = v.idealClockMode;
+  w.flagWord = v.fixedClock;
+  w.clockFrequency = LoadDoubleCell(v.idealRate);
+  w.method = v.method;
+  w.explicitClockSource = v.explicitClock;
+  w.edgeSetting = v.clockEdge;
+}
 
 bool IsMaskTestOn() { return On(kGroupMaskTest, kMaskRun); }
 bool IsRealTimeEyeOn() { return On(kGroupMaskTest, kMaskRun); }
@@ -1245,6 +1264,7 @@ void LinkSerialDataControls() {
     for (int32_t id : l.ids)
       if (sControl* c = C(id)) c->linked = list.data();
   }
+  KeepSerialPrepareWords();
 }
 
 bool IsSerialSetupBusy() { return S().busy != 0; }

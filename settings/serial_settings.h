@@ -109,6 +109,13 @@ void RefreshJitterSetup();
 // shown ones (the math functions run it when a function loses an operand no longer offered).
 void ResetSerialDecode();
 
+// The words the N-cycle jitter's and the time-interval errors' prepare hooks hand to a new
+// measurement (N and the start cycle; the units, ideal clock mode, fixed-clock switch, ideal
+// frequency, recovery method, explicit clock and its edge) follow these settings: every change
+// of a serial data setting copies them, and so do the start-up link and the measurement
+// selection's reset.
+void KeepSerialPrepareWords();
+
 // The one-time set-up of the serial-decode tables (the measurement setup's after-init); later
 // calls return at once. Returns true on the call that did the work.
 bool InitSerialDecodeTables();

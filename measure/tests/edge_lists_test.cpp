@@ -194,6 +194,16 @@ TEST_F(EdgeLists, AnUnchangedPassReusesTheList) {
   EXPECT_EQ(ActiveEdgeList()->risingCount, 2);
 }
 
+TEST_F(EdgeLists, APassWithoutTheFullListLeavesItToBeBuiltOnTheSameData) {
+  cScopeSignal* s = Clean(Record(0, Square(5, 10)));
+  g_fullRecord = false;
+  Find(s);
+  EXPECT_EQ(ActiveEdgeList()->risingCount, 0);
+  g_fullRecord = true;  // every edge wanted now, the record unchanged
+  Find(s, 0);
+  EXPECT_EQ(ActiveEdgeList()->risingCount, 5);
+}
+
 TEST_F(EdgeLists, BothDirectionNumbers) {
   struct sCase {
     uint32_t number;

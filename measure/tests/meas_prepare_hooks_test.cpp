@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "measure/edge_lists.h"
+#include "measure/eye_measurements.h"
+#include "measure/meas_definitions.h"
 
 namespace {
 
@@ -195,6 +199,57 @@ TEST_F(PrepareHooks, SetupAllocatesAndReleaseFrees) {
   s.work.assign(16, 1);
   SetupAlgorithmStateFor(191, s);
   EXPECT_EQ(s.work.size(), 16u);
+}
+
+// The prepare column of the definitions: the generic hook for the types marked "P", the type's own
+// hook for "P*", nothing for the others.
+TEST(PrepareColumn, EveryTypeNamesItsHook) {
+  const int32_t generic[] = {
+      28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 46, 47, 51, 52, 53, 54, 55, 57,
+      58, 60, 61, 62, 63, 96, 97, 98, 99, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115,
+      116, 117, 120, 121, 124, 141, 146, 147, 150, 151, 152, 192};
+  struct sSpecial {
+    tPrepareHook hook;
+    std::vector<int32_t> types;
+  } specials[] = {
+      {PrepareDeltaTime, {43}},
+      {PrepareWidth, {49, 50}},
+      {PrepareFftPeaks, {64, 65, 66, 67}},
+      {PrepareExtinctionRatioOption, {95}},
+      {PrepareEyeJitterOption, {100}},
+      {PrepareDutyCycleDistortionOption, {118}},
+      {PreparePhase, {142}},
+      {PrepareNCycleJitter, {145}},
+      {PrepareTie, {153, 154, 170, 171}},
+      {PrepareSetupHold, {155, 158, 161}},
+      {PrepareSerialClock, {176, 179}},
+      {PrepareSerialThreeSources, {182, 186}},
+      {PrepareSerialTwoSources, {189}},
+      {PrepareClockRecoveryDependent, {193}},
+  };
+  std::vector<tPrepareHook> want(kMeasTypeCount, nullptr);
+  for (int32_t t : generic) want[t] = PrepareEdgeSpecs;
+  for (const sSpecial& s : specials)
+    for (int32_t t : s.types) want[t] = s.hook;
+  for (int32_t t = 0; t < kMeasTypeCount; ++t) EXPECT_EQ(GetMeasDef(t).prepare, want[t]) << t;
+}
+
+TEST_F(PrepareHooks, FftPeakSettingsReachBothEdgeSettingsAndComeBack) {
+  g_PrepareDefaults.fftPeaks = sFftPeakSettings{3, 5, -22.5};
+  sSlot a;
+  a.Run(PrepareFftPeaks, 1, 64);
+  for (const sMeasEdgeSettings* s : {&a.edges1, &a.edges2}) {
+    EXPECT_EQ(s->auxWord1, 3);
+    EXPECT_EQ(s->auxMode, 5);
+    EXPECT_EQ(s->auxValue1, -22.5);
+  }
+  a.edges1.auxWord1 = 4;
+  a.edges1.auxMode = 1;
+  a.edges1.auxValue1 = -60.0;
+  a.Run(PrepareFftPeaks, 0, 64);
+  EXPECT_EQ(g_PrepareDefaults.fftPeaks.peak1, 4);
+  EXPECT_EQ(g_PrepareDefaults.fftPeaks.peak2, 1);
+  EXPECT_EQ(g_PrepareDefaults.fftPeaks.level, -60.0);
 }
 
 }  // namespace

@@ -356,4 +356,30 @@ TEST(SlotPrepareHooks, ATypesOwnHookRunsWithTheSlotsOption) {
   InstallSlotPrepareHook(500, RecordingHook);  // ignored
 }
 
+TEST(SlotPrepareHooks, ASlotTakesTheHookItsDefinitionNames) {
+  cSlotWorld world;
+  g_PrepareDefaults.nCycleWords[0] = 4;  // N
+  g_PrepareDefaults.nCycleWords[1] = 2;  // the starting cycle
+  g_PrepareDefaults.fftPeaks = sFftPeakSettings{2, 6, -35.0};
+  g_PrepareDefaults.edgeSettings.edgeNumber = 3;
+  struct sCase {
+    int32_t type;
+    int32_t auxWord1, auxMode, edgeNumber;
+  } cases[] = {
+      {145, 4, 2, 3},  // the N-cycle words beside the generic settings
+      {65, 2, 6, 1},   // the FFT peaks; no edge settings of their own
+      {153, 0, 0, 3},  // the clock's own estimate (the clock-recovery words' defaults)
+  };
+  for (const sCase& c : cases) {
+    world.Place(c.type, 0);
+    const sMeasurementSlot* s = GetMeasurementSlot(0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->params1.auxWord1, c.auxWord1) << c.type;
+    EXPECT_EQ(s->params1.auxMode, c.auxMode) << c.type;
+    EXPECT_EQ(s->params2.auxWord1, c.auxWord1) << c.type;
+    EXPECT_EQ(s->params1.edgeNumber, c.edgeNumber) << c.type;
+  }
+  EXPECT_EQ(GetMeasurementSlot(1)->params1.auxValue1, -35.0);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/instrument_info.h"
 #include "display/display_manager.h"
 #include "measure/meas_instances.h"
+#include "measure/meas_prepare_hooks.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/measure_setup.h"
@@ -67,6 +68,35 @@ TEST_F(SerialSettings, StartCycleFollowsTheCycleCount) {
     EXPECT_GE(Iv(kStartCycle), c.min);
     EXPECT_LE(Iv(kStartCycle), c.max);
   }
+}
+
+TEST_F(SerialSettings, TheJitterPrepareHooksTakeTheSettings) {
+  ASSERT_EQ(Set(kNCycles, 7), kResultChanged);
+  Set(kStartCycle, 3);
+  Set(kUnits, 31);
+  Set(kIdealClockMode, 1);
+  Set(kFixedClock, 0);
+  SetControlDoubleById(kGroupMeasureSetup, kIdealFrequency, 1.25e9);
+  EXPECT_EQ(g_PrepareDefaults.nCycleWords[0], 7);
+  EXPECT_EQ(g_PrepareDefaults.nCycleWords[1], 3);
+  EXPECT_EQ(g_PrepareDefaults.tieWord, 31);
+  EXPECT_EQ(g_ClockRecoveryWords.methodWord, 1);
+  EXPECT_EQ(g_ClockRecoveryWords.flagWord, 0);
+  EXPECT_EQ(g_ClockRecoveryWords.clockFrequency, 1.25e9);
+  // A new N-cycle measurement and a clock TIE take them.
+  sMeasEdgeSettings a, b;
+  int32_t cells[8] = {};
+  PrepareNCycleJitter(1, &cells[0], &cells[1], &cells[2], &cells[3], &cells[4], &cells[5],
+                      &cells[6], &cells[7], 145, &a, &b);
+  EXPECT_EQ(b.auxWord1, 7);
+  EXPECT_EQ(b.auxMode, 3);
+  PrepareTie(1, &cells[0], &cells[1], &cells[2], &cells[3], &cells[4], &cells[5], &cells[6],
+             &cells[7], 153, &a, &b);
+  EXPECT_EQ(a.auxWord1, 31);
+  EXPECT_EQ(a.auxMode, 1);
+  EXPECT_EQ(a.auxValue1, 1.25e9);
+  g_PrepareDefaults = sPrepareDefaults{};
+  g_ClockRecoveryWords = sClockRecoveryWords{};
 }
 
 TEST_F(SerialSettings, SetToDataRateOver1667) {
@@ -268,6 +298,17 @@ TEST_F(SerialSettings, JitterModeOffSwitchesTheJitterFunctionsOffAndOnLeavesThem
   Set(kJitterMode, 1);
   UpdateControls(0, 44);
   for (int32_t id : {kMeasHistogram, kMeasTrend, kJitterSpectrum}) EXPECT_EQ(Iv(id), 0) << id;
+}
+
+TEST_F(SerialSettings, JitterModeIsTheEnginesMeasureAllEdgesSwitch) {
+  for (int32_t on : {1, 0, 1}) {
+    Set(kJitterMode, on);
+    UpdateControls(0, 44);
+    EXPECT_EQ(g_MeasAnalysisFlags.measureAllEdges, on);
+    EXPECT_EQ(g_MeasurementSettings.markersWithMeasurements, on);
+  }
+  Set(kJitterMode, 0);
+  UpdateControls(0, 44);
 }
 
 TEST_F(SerialSettings, SettingsTravelInTheSecondSetupBlock) {
