@@ -1,7 +1,9 @@
 #include "sim/acquisition_board.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "platform/os/clock.h"
@@ -222,6 +224,16 @@ void cAcquisitionBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t va
 }
 
 uint32_t cAcquisitionBoard::Access(uint32_t offset, unsigned width, const uint32_t* value) {
+  if (value == nullptr) {
+    cBoardRegisterHandler* handler = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      handler = HandlerFor(offset & ~3u);
+    }
+    if (handler != nullptr)
+      if (const uint64_t ns = handler->ReadDelayNs(offset & ~3u))
+        std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+  }
   std::vector<uint32_t> words, keys;
   uint32_t v = 0;
   bool started = false;

@@ -3,7 +3,7 @@
 // The board stores every write in the window first, so a narrower write reaches the handler as
 // the whole word it made; what a read answers is the handler's.
 //
-// Every call comes with the board's lock held, one at a time; a handler that also offers calls
+// Every call but ReadDelayNs comes with the board's lock held, one at a time; a handler that also offers calls
 // of its own (tests, other models) guards its state with a lock of its own, taken after the
 // board's and never held while calling into the board.
 #pragma once
@@ -32,6 +32,9 @@ class cBoardRegisterHandler {
   // Before every access and on every poll of the board: lets the handler catch up with the
   // platform clock and raise what has become due.
   virtual void Poll(cBoardAccess& /*board*/) {}
+  // Before a read of the word at `offset`, without the board's lock: how long the read takes
+  // before it is made (0: no time), which the board waits outside its lock.
+  virtual uint64_t ReadDelayNs(uint32_t /*offset*/) { return 0; }
 };
 
 }  // namespace sim

@@ -1,12 +1,27 @@
 #include "sim/hs_status_machine.h"
 
+#include <algorithm>
 #include <mutex>
+
+#include "platform/os/clock.h"
 
 namespace sim {
 
+uint64_t cHsStatusMachine::ReadDelayNs(uint32_t) {
+  // Time stands still on a virtual clock: nothing to wait for.
+  if (plat::clock::IsVirtual()) return 0;
+  std::lock_guard<std::mutex> hold(acq_.Mutex());
+  if (acq_.ReadStatus() != lastStatus_) return 0;
+  const std::optional<uint64_t> next = acq_.NextStatusChangeNs();
+  const uint64_t now = plat::clock::NowNs();
+  if (!next || *next < now + kLeastWaitNs + kWakeEarlyNs) return 0;
+  return std::min(*next - kWakeEarlyNs - now, kLongestWaitNs);
+}
+
 uint32_t cHsStatusMachine::Read(uint32_t, uint32_t, cBoardAccess&) {
   std::lock_guard<std::mutex> hold(acq_.Mutex());
-  return acq_.ReadStatus();
+  lastStatus_ = acq_.ReadStatus();
+  return lastStatus_;
 }
 
 void cHsStatusMachine::Write(uint32_t, uint32_t value, uint32_t, cBoardAccess&) {

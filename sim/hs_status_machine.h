@@ -9,6 +9,11 @@
 // with the control bits 0x1, 0x2, 0x4, 0x8, 0x4000, 0x8000 and 0x100000 read back (the register
 // test of the instrument's status object writes and reads back each of 0x4000, 0x8000, 0x8, 0x4,
 // 0x2 and 0x1).
+//
+// A read of the status that would find the word the last read gave, while its next change is
+// known to lie well ahead (a trigger the input gives, the record's end), takes time: the board
+// waits until shortly before the change, so that a poll in a tight loop does not spin through the
+// whole record.
 #pragma once
 #include <cstdint>
 
@@ -22,13 +27,21 @@ class cHsStatusMachine final : public cBoardRegisterHandler {
   static constexpr uint32_t kRegStatus = 0x1000;
   static constexpr uint32_t kRegControl = 0x1004;
 
+  // A read of an unchanged word waits when the next change lies at least kLeastWaitNs +
+  // kWakeEarlyNs ahead, until kWakeEarlyNs before it and never longer than kLongestWaitNs.
+  static constexpr uint64_t kLeastWaitNs = 100'000;
+  static constexpr uint64_t kWakeEarlyNs = 250'000;
+  static constexpr uint64_t kLongestWaitNs = 500'000;
+
   explicit cHsStatusMachine(cSimAcquisition& acq) : acq_(acq) {}
 
   uint32_t Read(uint32_t offset, uint32_t stored, cBoardAccess& board) override;
+  uint64_t ReadDelayNs(uint32_t offset) override;
   void Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAccess& board) override;
 
  private:
   cSimAcquisition& acq_;
+  uint32_t lastStatus_ = 0;  // the word the last read gave (the acquisition's lock guards it)
 };
 
 }  // namespace sim

@@ -335,14 +335,13 @@ uint16_t cMemCtlChip::RamCaptureSample(uint64_t k) const {
 
 // ---- read-out
 
-uint32_t cMemCtlChip::PatternPosition(cPrbsGen& gen, uint32_t n) {
+uint32_t cMemCtlChip::PatternPosition(uint32_t state, uint32_t n) {
   // The generator's low bits, within the smallest 2^k - 1 mask that covers n - 1; a value past
   // the interval keeps its lower half.
   uint32_t small = 0;
   while (small * 2 + 1 < n) small = small * 2 + 1;
-  uint32_t v = gen.state & (2 * small + 1);
+  uint32_t v = state & (2 * small + 1);
   if (v >= n) v &= small;
-  gen.Advance(1);
   return v;
 }
 
@@ -415,10 +414,10 @@ bool cMemCtlChip::Readout() {
   };
   std::vector<int16_t> block;
   if (decimate) {
-    // The pattern's generator only when there is a pattern: its tables cost more than a short
-    // read-out.
-    std::optional<cPrbsGen> positions;
-    if (pattern) positions.emplace().state = pattern;
+    // The pattern's generator steps once per interval, from the pattern register: a walk of
+    // stride 1 (only when there is a pattern: its tables cost more than a short read-out).
+    std::optional<cPrbsWalk> positions;
+    if (pattern) positions.emplace(DitherGen(), pattern, 1);
     for (uint32_t first = 0; first < count; first += kReadoutBlock) {
       const uint32_t last = std::min(count, first + kReadoutBlock);
       if (capture) {
@@ -427,7 +426,7 @@ bool cMemCtlChip::Readout() {
       }
       for (uint32_t i = first; i < last; ++i)
         addresses.push_back(start + uint64_t{i} * n +
-                            (pattern ? PatternPosition(*positions, n) : 0));
+                            (pattern ? PatternPosition(positions->At(i), n) : 0));
       samples(block);
       std::copy(block.begin(), block.end(), out + first);
     }

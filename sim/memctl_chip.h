@@ -115,8 +115,9 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   void PortData(uint32_t value);
   // The read-out DMA; false when refused (logged).
   bool Readout();
-  // The sample position within an interval of n that a pattern decimation takes next.
-  static uint32_t PatternPosition(cPrbsGen& gen, uint32_t n);
+  // The sample position within an interval of n that a pattern decimation takes at a state of
+  // its generator.
+  static uint32_t PatternPosition(uint32_t state, uint32_t n);
   bool RamCaptureOverride() const;
   uint16_t RamCaptureSample(uint64_t index) const;
   // The corrector's and the scaler's settings, read once for a read-out.

@@ -192,6 +192,11 @@ sVelmarInput cSignalSampleSource::Input(int32_t input) const {
 
 std::optional<double> cSignalSampleSource::TriggerDelayNs(uint64_t acquisition,
                                                           uint64_t filledNs) const {
+  {
+    // A record's trigger is worked out once: the polls that follow read no banks.
+    std::lock_guard<std::mutex> hold(lock_);
+    if (triggerFor_ == acquisition) return triggerDelay_;
+  }
   const std::array<uint32_t, 4> banks = Banks();  // before the source is held (see Trigger)
   std::lock_guard<std::mutex> hold(lock_);
   if (triggerFor_ == acquisition) return triggerDelay_;

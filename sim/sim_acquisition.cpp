@@ -161,25 +161,31 @@ uint64_t cSimAcquisition::TriggerEnabledNs() const {
   return runStartNs_ + std::max(kPreTriggerNs, PreTriggerDelayNs());
 }
 
+uint64_t cSimAcquisition::PendingTriggerNs(double* fraction, bool* forced) const {
+  const uint64_t enabled = TriggerEnabledNs();
+  uint64_t at = UINT64_MAX;
+  *fraction = 0;
+  *forced = true;
+  if (forceNs_ != 0) at = std::max(forceNs_, enabled);
+  // In a raw run the end of the delay is the record's trigger.
+  if ((control_ & kRawRun) != 0 && PreTriggerDelayNs() > 0 && enabled < at) at = enabled;
+  if (const auto d = source_->TriggerDelayNs(acquisition_, enabled);
+      d && *d >= 0 && *d < static_cast<double>(at - enabled)) {
+    const double whole = std::floor(*d);
+    at = enabled + static_cast<uint64_t>(whole);
+    *fraction = *d - whole;
+    *forced = false;
+  }
+  return at;
+}
+
 void cSimAcquisition::Advance() {
   if (phase_ != ePhase::kRunning) return;
   const uint64_t now = plat::clock::NowNs();
-  const uint64_t enabled = TriggerEnabledNs();
   if (triggerNs_ == 0) {
-    uint64_t at = UINT64_MAX;
     double fraction = 0;
     bool forced = true;
-    if (forceNs_ != 0) at = std::max(forceNs_, enabled);
-    // In a raw run the end of the delay is the record's trigger.
-    if ((control_ & kRawRun) != 0 && PreTriggerDelayNs() > 0 && enabled < at) at = enabled;
-    if (const auto d = source_->TriggerDelayNs(acquisition_, enabled);
-        d && *d >= 0 && *d < static_cast<double>(at - enabled)) {
-      const double whole = std::floor(*d);
-      at = enabled + static_cast<uint64_t>(whole);
-      fraction = *d - whole;
-      forced = false;
-    }
-    if (at <= now) {
+    if (const uint64_t at = PendingTriggerNs(&fraction, &forced); at <= now) {
       triggerNs_ = at;
       triggerFractionNs_ = fraction;
       triggerForced_ = forced;
@@ -187,6 +193,25 @@ void cSimAcquisition::Advance() {
   }
   if (triggerNs_ != 0 && now >= triggerNs_ + PostTriggerNs())
     Complete(triggerNs_ + PostTriggerNs());
+}
+
+std::optional<uint64_t> cSimAcquisition::NextStatusChangeNs() {
+  Advance();
+  const uint64_t now = plat::clock::NowNs();
+  uint64_t next = busyUntilNs_ > now ? busyUntilNs_ : UINT64_MAX;
+  if (phase_ == ePhase::kRunning) {
+    if (const uint64_t enabled = TriggerEnabledNs(); enabled > now) next = std::min(next, enabled);
+    if (triggerNs_ == 0) {
+      double fraction = 0;
+      bool forced = true;
+      next = std::min(next, PendingTriggerNs(&fraction, &forced));
+    } else {
+      if (triggerNs_ + kBusyNs > now) next = std::min(next, triggerNs_ + kBusyNs);
+      next = std::min(next, triggerNs_ + PostTriggerNs());
+    }
+  }
+  if (next == UINT64_MAX) return std::nullopt;
+  return next;
 }
 
 void cSimAcquisition::WriteControl(uint32_t value) {

@@ -37,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "sim/model_log.h"
 #include "sim/ostrel_converter.h"
@@ -128,6 +129,10 @@ class cSimAcquisition {
   // The acquisition board's control word written, and the status word read.
   void WriteControl(uint32_t value);
   uint32_t ReadStatus();
+  // When the status word changes next by itself (the pre-trigger samples in, a trigger the force
+  // bit or the source gives, the busy time, the record's end), on the platform clock; none when
+  // only a write can change it.
+  std::optional<uint64_t> NextStatusChangeNs();
 
   sChipLink& Chip(int32_t chip) { return chips_[static_cast<size_t>(chip)]; }
   // A chip's acquisition-control code; a bank-2 write lands here too.
@@ -150,6 +155,9 @@ class cSimAcquisition {
  private:
   enum class ePhase { kIdle, kArmed, kRunning, kComplete };
   void Advance();
+  // When the running record's trigger comes (UINT64_MAX: not known yet), with the fraction of a
+  // ns and whether it is forced.
+  uint64_t PendingTriggerNs(double* fraction, bool* forced) const;
   void StartRun(uint64_t now);
   void StopChips();
   bool AnyChipRunning() const;

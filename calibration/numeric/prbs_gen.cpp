@@ -51,15 +51,21 @@ void cPrbsGen::LoadPolynomial() {
   }
 }
 
-void cPrbsGen::BuildReductionTable() {
-  for (int32_t i = 0; i < length_; ++i) reduction_[i] = 1u << i;
-  reduction_[length_] = polynomial_;
+void cPrbsGen::BuildFoldTable() {
+  // x^(length + j) mod P for every bit j of a folded byte; the entries past 2 length - 2 are never
+  // reached by a product, but are kept right anyway.
+  uint32_t bit[32];
   const uint32_t top = 1u << (length_ - 1);
-  for (int32_t i = length_ + 1; i <= 2 * length_ - 2; ++i) {
-    const uint32_t prev = reduction_[i - 1];
-    uint32_t row = (prev << 1) & mask_;
-    if (prev & top) row ^= polynomial_;
-    reduction_[i] = row;
+  bit[0] = polynomial_ & mask_;
+  for (int32_t j = 1; j < 32; ++j) {
+    const uint32_t prev = bit[j - 1];
+    bit[j] = (prev << 1) & mask_;
+    if (prev & top) bit[j] ^= polynomial_ & mask_;
+  }
+  for (int32_t k = 0; k < 4; ++k) {
+    foldBytes_[k][0] = 0;
+    for (uint32_t v = 1; v < 256; ++v)
+      foldBytes_[k][v] = foldBytes_[k][v & (v - 1)] ^ bit[8 * k + std::countr_zero(v)];
   }
 }
 
@@ -70,7 +76,7 @@ void cPrbsGen::FillSquareTable(uint32_t base, uint32_t* table) const {
 
 void cPrbsGen::BuildTables() {
   LoadPolynomial();
-  BuildReductionTable();
+  BuildFoldTable();
   // Length 1: the field has the one element 1 and x = 1.
   FillSquareTable(length_ == 1 ? 1u : 2u, forwardSquares_);
   // x^mask = 1, so exponents count modulo the period.
@@ -82,16 +88,19 @@ void cPrbsGen::BuildTables() {
 }
 
 uint32_t cPrbsGen::MulMod(uint32_t a, uint32_t b) const {
-  uint32_t low = (b & 1u) ? a : 0u;
-  uint32_t high = 0;
-  for (int32_t i = 1; i < length_; ++i) {
-    if (!(b & (1u << i))) continue;
-    low ^= a << i;
-    high ^= a >> (length_ - i);
-  }
-  for (int32_t m = 0; high != 0; ++m, high >>= 1)
-    if (high & 1u) low ^= reduction_[length_ + m];
-  return low & mask_;
+  // The carry-less product four bits of b at a time, then the part at and above x^length folded
+  // back a byte at a time: no branch depends on the operands.
+  uint64_t multiples[16];
+  multiples[0] = 0;
+  for (int32_t i = 1; i < 16; ++i)
+    multiples[i] = (i & 1) ? multiples[i - 1] ^ a : multiples[i / 2] << 1;
+  uint64_t product = 0;
+  for (int32_t k = 0; k < 32; k += 4) product ^= multiples[(b >> k) & 0xFu] << k;
+  const uint64_t high = product >> length_;
+  return (static_cast<uint32_t>(product) ^ foldBytes_[0][high & 0xFFu] ^
+          foldBytes_[1][(high >> 8) & 0xFFu] ^ foldBytes_[2][(high >> 16) & 0xFFu] ^
+          foldBytes_[3][(high >> 24) & 0xFFu]) &
+         mask_;
 }
 
 uint32_t cPrbsGen::PowMod(uint32_t e, const uint32_t* table) const {

@@ -49,7 +49,7 @@ class cPrbsGen {
   };
   void BuildTables();
   void LoadPolynomial();
-  void BuildReductionTable();
+  void BuildFoldTable();
   void FillSquareTable(uint32_t base, uint32_t* table) const;
   uint32_t MulMod(uint32_t a, uint32_t b) const;
   uint32_t PowMod(uint32_t e, const uint32_t* table) const;
@@ -62,7 +62,9 @@ class cPrbsGen {
   uint32_t forwardSquares_[kPrbsMaxLength] = {};
   uint32_t backwardSquares_[kPrbsMaxLength] = {};
   uint32_t polynomial_ = 0;  // bit k: coefficient of x^k in P (x^length implied)
-  uint32_t reduction_[2 * kPrbsMaxLength - 1] = {};  // entry j: x^j mod P
+  // Entry [k][v]: x^length times the polynomial of byte v at bit 8k, mod P (the part of a
+  // product at and above x^length folded back by bytes).
+  uint32_t foldBytes_[4][256] = {};
   uint32_t forwardStep_ = 0;   // x^stepShift mod P
   uint32_t backwardStep_ = 0;  // x^-stepShift mod P
 };

@@ -25,6 +25,8 @@ struct WindowTable {
   std::shared_mutex lock;
   std::vector<Window> windows;  // few; sorted by base
   uint32_t nextId = 1;
+  // Counts the changes of `windows`; a thread's own copy of the table is good while it matches.
+  std::atomic<uint64_t> generation{1};
 };
 
 // Never destroyed: register accesses may still come from threads ending during shutdown.
@@ -46,29 +48,96 @@ void NarrowBounds(const WindowTable& t) {
   detail::g_high.store(high, std::memory_order_relaxed);
 }
 
+// Each thread looks windows up in a copy of the table of its own, taken again when the table
+// changed, so that an access shares no lock or count with other threads. The copy holds the
+// models: a model stays alive while the thread may be inside it. A copy replaced during an access
+// (a model that itself reaches another window) is kept until the thread is inside no model.
+struct ThreadWindows {
+  uint64_t generation = 0;
+  std::vector<Window> windows;
+  std::vector<std::vector<Window>> retired;
+  int32_t depth = 0;  // accesses of this thread inside a model
+};
+thread_local ThreadWindows* t_windows = nullptr;
+thread_local bool t_windowsGone = false;  // the thread is ending: its copy is gone
+struct ThreadWindowsOwner {
+  ~ThreadWindowsOwner() {
+    delete t_windows;
+    t_windows = nullptr;
+    t_windowsGone = true;
+  }
+};
+thread_local ThreadWindowsOwner t_windowsOwner;
+
+// This thread's copy, up to date; null while the thread ends (the shared table is used then).
+ThreadWindows* OwnWindows(WindowTable& t) {
+  if (t_windowsGone) return nullptr;
+  if (t_windows == nullptr) {
+    (void)&t_windowsOwner;  // made with the copy, so that the copy goes with the thread
+    t_windows = new ThreadWindows;
+  }
+  ThreadWindows& own = *t_windows;
+  if (own.generation == t.generation.load(std::memory_order_acquire)) return &own;
+  std::shared_lock g(t.lock);
+  if (own.depth > 0)
+    own.retired.push_back(std::move(own.windows));
+  else
+    own.retired.clear();
+  own.windows = t.windows;
+  own.generation = t.generation.load(std::memory_order_relaxed);
+  return &own;
+}
+
 // The window an access of `width` bytes at `a` falls in. found=false: no window there; model null:
-// the access starts in a window and runs past its end. The model is held, so it can be called
-// after the lock is released (a model may itself take its time, or touch other windows).
-struct Hit {
+// the access starts in a window and runs past its end. The model stays alive until the hit goes
+// (held by the thread's copy, or by the hit itself while the thread ends), so it can be called
+// after the lookup (a model may itself take its time, or touch other windows).
+class Hit {
+ public:
   bool found = false;
-  std::shared_ptr<RegisterModel> model;
+  RegisterModel* model = nullptr;
   uint32_t offset = 0;
+
+  Hit() = default;
+  Hit(const Hit&) = delete;
+  Hit& operator=(const Hit&) = delete;
+  ~Hit() {
+    if (inside_) --t_windows->depth;
+  }
+  void Take(const Window& w, uintptr_t a, size_t width, bool own) {
+    found = true;
+    if (width > w.end - a) return;
+    model = w.model.get();
+    offset = static_cast<uint32_t>(a - w.base);
+    if (!own) {
+      keep_ = w.model;
+    } else {
+      inside_ = true;
+      ++t_windows->depth;
+    }
+  }
+
+ private:
+  std::shared_ptr<RegisterModel> keep_;
+  bool inside_ = false;
 };
 
-Hit Find(uintptr_t a, size_t width) {
+void Find(uintptr_t a, size_t width, Hit& h) {
   WindowTable& t = TheWindows();
+  if (ThreadWindows* own = OwnWindows(t)) {
+    for (const Window& w : own->windows) {
+      if (a < w.base || a >= w.end) continue;
+      h.Take(w, a, width, true);
+      return;
+    }
+    return;
+  }
   std::shared_lock g(t.lock);
   for (const Window& w : t.windows) {
     if (a < w.base || a >= w.end) continue;
-    Hit h;
-    h.found = true;
-    if (width <= w.end - a) {
-      h.model = w.model;
-      h.offset = static_cast<uint32_t>(a - w.base);
-    }
-    return h;
+    h.Take(w, a, width, false);
+    return;
   }
-  return {};
 }
 
 }  // namespace
@@ -96,6 +165,7 @@ uint32_t AddWindow(volatile void* base, size_t size, std::shared_ptr<RegisterMod
   if (e > detail::g_high.load(std::memory_order_relaxed)) {
     detail::g_high.store(e, std::memory_order_relaxed);
   }
+  t.generation.fetch_add(1, std::memory_order_release);
   return id;
 }
 
@@ -109,6 +179,7 @@ bool RemoveWindow(uint32_t id) {
   gone = std::move(it->model);
   t.windows.erase(it);
   NarrowBounds(t);
+  t.generation.fetch_add(1, std::memory_order_release);
   return true;
 }
 
@@ -138,7 +209,8 @@ void LoadWords(const volatile uint32_t* p, uint32_t* out, size_t count) {
   if (count == 0) return;
   const uintptr_t a = reinterpret_cast<uintptr_t>(p);
   if (SpanMayMeetWindow(a, 4 * count)) [[unlikely]] {
-    Hit h = Find(a, 4 * count);
+    Hit h;
+    Find(a, 4 * count, h);
     if (h.model) return h.model->ReadWords32(h.offset, out, count);
     for (size_t i = 0; i < count; ++i) out[i] = Load(p + i);
     return;
@@ -152,7 +224,8 @@ void LoadWordBlocks(const volatile uint32_t* p, uint32_t* out, size_t count, siz
   const uintptr_t a = reinterpret_cast<uintptr_t>(p);
   const size_t span = 4 * ((blocks - 1) * stride + count);
   if (SpanMayMeetWindow(a, span)) [[unlikely]] {
-    Hit h = Find(a, span);
+    Hit h;
+    Find(a, span, h);
     if (h.model && stride <= UINT32_MAX / 4)
       return h.model->ReadWordBlocks32(h.offset, out, count, blocks,
                                        static_cast<uint32_t>(4 * stride));
@@ -165,7 +238,8 @@ void FillWords(volatile uint32_t* p, uint32_t value, size_t count, size_t stride
   const uintptr_t a = reinterpret_cast<uintptr_t>(p);
   const size_t span = 4 * ((count - 1) * stride + 1);
   if (SpanMayMeetWindow(a, span)) [[unlikely]] {
-    Hit h = Find(a, span);
+    Hit h;
+    Find(a, span, h);
     if (h.model && stride <= UINT32_MAX / 4)
       return h.model->FillWords32(h.offset, value, count, static_cast<uint32_t>(4 * stride));
     for (size_t i = 0; i < count; ++i) Store(p + i * stride, value);
@@ -177,7 +251,8 @@ void FillWords(volatile uint32_t* p, uint32_t value, size_t count, size_t stride
 namespace detail {
 
 bool WindowLoad(uintptr_t address, unsigned width, uint32_t& value) {
-  Hit h = Find(address, width);
+  Hit h;
+  Find(address, width, h);
   if (!h.found) return false;
   if (!h.model) {
     value = 0xFFFFFFFFu >> (32 - 8 * width);
@@ -192,7 +267,8 @@ bool WindowLoad(uintptr_t address, unsigned width, uint32_t& value) {
 }
 
 bool WindowStore(uintptr_t address, unsigned width, uint32_t value) {
-  Hit h = Find(address, width);
+  Hit h;
+  Find(address, width, h);
   if (!h.found) return false;
   if (!h.model) return true;
   switch (width) {

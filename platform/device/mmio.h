@@ -46,7 +46,8 @@ class RegisterModel {
 uint32_t AddWindow(volatile void* base, size_t size, std::shared_ptr<RegisterModel> model);
 
 // Removes a window; accesses to its addresses are plain memory accesses again. An access already
-// inside the model finishes (the model lives until it returns). False for an unknown id.
+// inside the model finishes (the model lives until it returns; each thread looks windows up in a
+// copy of its own and lets go of a removed model at its next access). False for an unknown id.
 bool RemoveWindow(uint32_t id);
 
 // Spans of 32-bit registers: the same accesses as `count` Loads or Stores in order, with one

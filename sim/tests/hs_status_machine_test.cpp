@@ -108,6 +108,49 @@ TEST_F(HsStatusMachineTest, SourceTriggerCompletesTheRecord) {
   EXPECT_EQ(Acq().Forced(), 0u) << "the signal triggered it";
 }
 
+// A poll may wait for the status word's next change only when it is sure: each step of a
+// triggered record names the moment the word changes next, exactly; a run that only a write can
+// end (no trigger from the source) and an idle board name none.
+TEST_F(HsStatusMachineTest, TheNextChangeOfTheStatusIsKnownExactlyOrNotAtAll) {
+  sim::cPatternSource::sPattern p;
+  p.triggerDelayNs = 5000;
+  auto next = [&]() -> std::optional<uint64_t> {
+    std::lock_guard<std::mutex> hold(Acq().Mutex());
+    const std::optional<uint64_t> at = Acq().NextStatusChangeNs();
+    if (!at) return std::nullopt;
+    return *at - plat::clock::NowNs();
+  };
+  EXPECT_EQ(next(), std::nullopt) << "idle";
+  Start();
+  EXPECT_EQ(next(), Acq::kPreTriggerNs) << "the pre-trigger samples come in";
+  clock->AdvanceNs(Acq::kPreTriggerNs);
+  EXPECT_EQ(next(), std::nullopt) << "running without a trigger source";
+  {
+    std::lock_guard<std::mutex> hold(Acq().Mutex());
+    Acq().SetSource(std::make_shared<sim::cPatternSource>(p));
+  }
+  status->Arm(0);  // the chips run on from the run before: the arm starts the next at once
+  const uint64_t runNs = plat::clock::NowNs();
+  struct sStep {
+    uint64_t atNs;  // after the run started
+    uint32_t status;
+    std::optional<uint64_t> nextInNs;
+  };
+  const sStep steps[] = {
+      {0, 0x200u, Acq::kPreTriggerNs},
+      {Acq::kPreTriggerNs, 0x220u, 5000},
+      {Acq::kPreTriggerNs + 4000, 0x220u, 1000},
+      {Acq::kPreTriggerNs + 5000, 0x10230u, Acq::kBusyNs},
+      {Acq::kPreTriggerNs + 5000 + Acq::kMinPostTriggerNs, 0x10080u, std::nullopt},
+  };
+  for (const sStep& s : steps) {
+    SCOPED_TRACE(s.atNs);
+    clock->AdvanceNs(runNs + s.atNs - plat::clock::NowNs());
+    EXPECT_EQ(Status(), s.status);
+    EXPECT_EQ(next(), s.nextInNs);
+  }
+}
+
 // The master chip's time-out register holds the pre-trigger delay (ticks of 128 ns, plus 5): a
 // normal run takes no trigger before it is over and never ends on it; only a raw run (control
 // bit 20) ends there, counted as forced. No record reads the force bit unless it was written.

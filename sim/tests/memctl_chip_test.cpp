@@ -249,6 +249,46 @@ TEST_F(MemCtlChipTest, PatternDecimationTakesOneSampleOfEachInterval) {
   EXPECT_GT(offInterval, 0) << "the pattern moves the position within the interval";
 }
 
+// The position in interval i is the low bits of the pattern generator after i single steps from
+// the pattern register (a value past the interval keeps its lower half), over intervals of
+// several widths and a read-out longer than one block of the chip's work.
+TEST_F(MemCtlChipTest, PatternPositionsFollowTheGeneratorStepByStep) {
+  SetSource(sim::cPatternSource::Ramp(3, 1));
+  Init();
+  for (int32_t s = 0; s < 4; ++s) C(s).gos.passThru->Write(1);
+  ASSERT_TRUE(ForcedRecord());
+  constexpr uint32_t kSeed = 0x2468ACE1;
+  // Samples read whole at once.
+  constexpr uint32_t kWholeRead = 15000;
+  for (const uint32_t interval : {2u, 3u, 6u, 9u}) {
+    SCOPED_TRACE(interval);
+    const uint32_t kCount = kWholeRead / interval;
+    SetMode(0, 0, 1);
+    C(0).reducer.LoadPattern(0, 0, 0);
+    std::vector<int16_t> all;
+    ASSERT_TRUE(Readout(0, 0, kCount * interval, &all));
+    SetMode(0, 2, interval);
+    C(0).reducer.LoadPattern(static_cast<int32_t>(kSeed), 0, 0);
+    const uint32_t pattern = device->MemCtlChip(0).Read32(Chip::kRegPattern);
+    ASSERT_NE(pattern, 0u);
+    std::vector<int16_t> picked;
+    cPrbsGen gen;
+    gen.state = pattern;
+    uint32_t small = 0;
+    while (small * 2 + 1 < interval) small = small * 2 + 1;
+    for (uint32_t i = 0; i < kCount; ++i) {
+      uint32_t at = gen.state & (2 * small + 1);
+      if (at >= interval) at &= small;
+      picked.push_back(all[i * interval + at]);
+      gen.Advance(1);
+    }
+    std::vector<int16_t> read;
+    ASSERT_TRUE(Readout(0, 0, kCount, &read));
+    read.resize(kCount);
+    EXPECT_EQ(read, picked);
+  }
+}
+
 TEST_F(MemCtlChipTest, PassThruGivesTheCodeInTheHighByte) {
   SetSource(sim::cPatternSource::Ramp(10, 3));
   Init();

@@ -180,6 +180,41 @@ TEST_F(MmioTest, ARemovedWindowIsPlainMemoryAgain) {
   EXPECT_EQ(first.model->Take().size(), 1u);
 }
 
+// A model that removes its own window in the middle of an access and then reaches another window
+// (the thread then looks windows up afresh) is still alive until its access returns; once the
+// thread has looked windows up again outside every access, nothing holds it any more.
+TEST_F(MmioTest, AModelRemovedDuringItsOwnAccessLivesUntilTheAccessReturns) {
+  class cSelfRemoving final : public RecordingModel {
+   public:
+    cSelfRemoving(volatile uint32_t* other) : other_(other) {}
+    uint32_t id = 0;
+    int32_t afterRemoval = 0;
+    void Write32(uint32_t o, uint32_t v) override {
+      mmio::RemoveWindow(id);
+      mmio::Load(other_);
+      afterRemoval = static_cast<int32_t>(v);  // this model's own memory, after its removal
+      RecordingModel::Write32(o, v);
+    }
+
+   private:
+    volatile uint32_t* other_;
+  };
+  ASSERT_TRUE(mmio::RemoveWindow(first.id));
+  auto model = std::make_shared<cSelfRemoving>(at<uint32_t>(2 * kPage));
+  std::weak_ptr<cSelfRemoving> watch = model;
+  model->id = mmio::AddWindow(base(0), kPage, model);
+  ASSERT_NE(model->id, 0u);
+  cSelfRemoving* raw = model.get();
+  model.reset();  // the window table alone holds it now
+  mmio::Store(at<uint32_t>(0x20), 77u);
+  ASSERT_FALSE(watch.expired());
+  EXPECT_EQ(raw->afterRemoval, 77);
+  // Another change of the windows, seen outside every access, lets it go.
+  first = AddAt(0);
+  mmio::Load(at<uint8_t>(1));
+  EXPECT_TRUE(watch.expired());
+}
+
 TEST_F(MmioTest, OverlappingOrEmptyWindowsAreRefused) {
   auto model = std::make_shared<RecordingModel>();
   struct Case {
