@@ -5,7 +5,6 @@
 #include <string>
 
 #include "acquisition/acq_if.h"
-#include "acquisition/board_timer.h"
 #include "acquisition/acq_factory.h"
 #include "acquisition/front_end.h"
 #include "app/app_help.h"
@@ -264,11 +263,8 @@ CScopeApp::~CScopeApp() {
   view_.reset();
   frame_.reset();
   doc_.reset();
-  if (ownsInstance_ && g_hScopeDevice) {
-    RemoveBoardTimer();  // it drives the board through the device's window
-    plat::device::Close(g_hScopeDevice);
-    g_hScopeDevice.reset();
-  }
+  // The board timer drives the board through the device's window: it goes with the device.
+  if (ownsInstance_ && g_hScopeDevice) CloseScopeDevice();
   if (g_app == this) g_app = nullptr;
 }
 

@@ -108,6 +108,7 @@ void* RegisterEndedByClose(void (*callback)(void* context), void* context) {
 }
 
 void RemoveCloseOnSignal() {
+  g_closing = false;
   std::thread watcher;
   {
     std::lock_guard<std::mutex> hold(g_lock);

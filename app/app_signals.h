@@ -20,5 +20,6 @@ void PrepareForClose();
 // Registers a device-clear callback (the end of a long wait) that also runs at once when a close
 // is already under way. The handle is released with UnregisterDeviceClearCallback.
 void* RegisterEndedByClose(void (*callback)(void* context), void* context);
-// Restores the previous handlers and ends the watcher.
+// Restores the previous handlers and ends the watcher. The close is over: a device-clear
+// callback registered from now on no longer runs at once.
 void RemoveCloseOnSignal();

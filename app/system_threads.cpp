@@ -94,16 +94,6 @@ void AllocateDeviceStandIns() {
   }
 }
 
-// The device could not be brought up: close it, so that nothing takes it for a working board.
-void ForgetDevice() {
-  RemoveBoardTimer();
-  if (g_hScopeDevice) plat::device::Close(g_hScopeDevice);
-  g_hScopeDevice.reset();
-  g_pBoardWindow = nullptr;
-  g_pSharedPage = nullptr;
-  for (uint8_t*& window : g_pSlotWindows) window = nullptr;
-  std::memset(g_ScopeAddressTable, 0, sizeof g_ScopeAddressTable);
-}
 
 // A control request that must return exactly `outSize` bytes.
 bool Request(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize) {
@@ -125,6 +115,16 @@ void ReadTimerWord() {
 }
 
 }  // namespace
+
+void CloseScopeDevice() {
+  RemoveBoardTimer();
+  if (g_hScopeDevice) plat::device::Close(g_hScopeDevice);
+  g_hScopeDevice.reset();
+  g_pBoardWindow = nullptr;
+  g_pSharedPage = nullptr;
+  for (uint8_t*& window : g_pSlotWindows) window = nullptr;
+  std::memset(g_ScopeAddressTable, 0, sizeof g_ScopeAddressTable);
+}
 
 // One front-panel word: to the family's handler, else to the view with the microseconds since
 // the previous word.
@@ -314,6 +314,7 @@ void InitSystemThreads() {
   LONGLONG frequency = 0;
   plat::QueryPerformanceFrequency(&frequency);
   g_PerfFrequency = frequency;
+  g_previousKeyCounter = 0;
   InitThreadControl();
   if (!g_StartupEvent) g_StartupEvent = plat::Event::Create(true, false);
   g_StartupEvent->Reset();
@@ -358,7 +359,7 @@ int32_t OpenScopeDevice() {
   if (!g_hScopeDevice) return 0;
   auto fail = [](int32_t code) {
     g_DeviceErrorCode = code;
-    ForgetDevice();
+    CloseScopeDevice();
     return 0;
   };
   // The addresses of the seven board-slot mappings; the second is the board window.

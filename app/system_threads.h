@@ -43,7 +43,8 @@ constexpr UINT WM_CLOSE_OPERATION_BOX = 0x0400 + 4;
 constexpr int32_t kOperationBoxDialog = 269;
 
 // Start-up of the thread control: the run flags and exit events of every entry, the startup
-// event made (once) and reset, the performance-counter frequency read.
+// event made (once) and reset, the performance-counter frequency read, no front-panel word seen
+// yet.
 void InitSystemThreads();
 
 // Starts the timer thread. False when no thread could be made.
@@ -58,6 +59,10 @@ void StartAlwaysOnTop();
 // Opens "\\.\Scope0" and brings it up: 1 when the device is open and runs, else 0 with the
 // device error code set.
 int32_t OpenScopeDevice();
+// Closes the scope device and forgets its windows, its shared page and its slot addresses (they
+// are unmapped with it), so that nothing takes it for a working board: a failed bring-up, and the
+// end of the program.
+void CloseScopeDevice();
 // The shutdown of the system threads, in order: acquisition, software timers, hardware-event
 // thread, timer thread, always-on-top keeper, analyzer.
 void StopSystemThreads();

@@ -39,10 +39,29 @@ TEST(AppHelpTableTest, NamesByFamilyLanguageAndVariant) {
 
 class AppHelpChoiceTest : public vantor::testing::TempRootTest {
  protected:
+  // Each test starts on a placeholder model, as a program that has not selected its model yet;
+  // the model an earlier test of the process left current is put back at the end.
+  static constexpr int32_t kPlaceholderModel = 1;
+  void SetUp() override {
+    kept_ = g_InstrumentInfo.GetModelId();
+    Select(kPlaceholderModel);
+  }
+  void TearDown() override { Select(kept_); }
+  // Makes the model current (without a board the forced model is taken).
+  static void Select(int32_t model) {
+    // A forced 0 means none forced: an id no entry has gives entry 0.
+    constexpr int32_t kNoEntry = -1;
+    g_InstrumentInfo.SetForcedModelId(model != 0 ? model : kNoEntry);
+    g_InstrumentInfo.SelectModel();
+    g_InstrumentInfo.SetForcedModelId(0);
+  }
   void Put(const char* name) { root.WriteFile(std::string("drives/c/scope/bin/") + name, "x"); }
+
+ private:
+  int32_t kept_ = 0;
 };
 
-// The current model has no model selected (a placeholder): the Kandor files are used.
+// The current model is a placeholder: the Kandor files are used.
 TEST_F(AppHelpChoiceTest, ServiceModeTriesTheServiceFileFirst) {
   struct Case {
     bool normal, service, serviceMode;

@@ -114,6 +114,10 @@ TEST_F(AppTest, OptionsReachTheIdentityAndTheRegisterTrace) {
   EXPECT_FALSE(g_InstrumentInfo.IsHwPresent(6));
   EXPECT_TRUE(g_InstrumentInfo.IsAbortHandshakeEnabled());
   Close(*app);
+  // The options hold for the rest of the process: the next program of this one starts without.
+  g_InstrumentInfo.SetForcedModelId(0);
+  g_InstrumentInfo.SetTraceLevel(0);
+  SetTriggerRegisterTrace(0);
 }
 
 TEST_F(AppTest, SigtermClosesTheMainWindowAndEndsTheLoop) {

@@ -77,6 +77,7 @@ class InstrumentSinkTest : public TempRootTest {
     g_pAcqIF = nullptr;
     g_PanelForwarding = 1;
     g_PendingPanelWords = 0;
+    InitSystemThreads();  // no word seen yet: an earlier test's words are forgotten
   }
   void TearDown() override {
     if (file) dev::Close(file);

@@ -52,6 +52,11 @@ TEST_F(SimStartupTest, StartsOnTheSimulatedBoardsAndShutsDownCleanly) {
   EXPECT_EQ(app->Run(), 0);
   app.reset();
   EXPECT_FALSE(g_hScopeDevice);
+  // The device's windows were unmapped with it: nothing points into them any more (the next
+  // program of this process would take a stale window for its board).
+  EXPECT_EQ(g_pBoardWindow, nullptr);
+  EXPECT_EQ(g_pSharedPage, nullptr);
+  for (uint8_t* window : g_pSlotWindows) EXPECT_EQ(window, nullptr);
   EXPECT_EQ(g_pTimerIF, nullptr);
   for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
 }

@@ -55,6 +55,10 @@ class SystemThreadsTest : public vantor::testing::TempRootTest {
     SetStartupTraceSink(nullptr);
     SetSystemActionWindow(HWND());
     FreeDeviceStandIns();
+    // A device the test brought up goes with it (its windows with the fake board), and nothing is
+    // marked present any more.
+    CloseScopeDevice();
+    g_InstrumentInfo.ClearHwPresent();
     g_pTimerIF = nullptr;
     g_pAcqIF = nullptr;
     g_HwPresent = 1;

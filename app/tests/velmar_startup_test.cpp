@@ -446,6 +446,14 @@ TEST_F(VelmarSimStartup, TheAcquisitionStartsAndStopsTheMemoryControllerChips) {
   // The started instrument acquires: hold it, as a settings change does, to drive the chips here.
   PauseAcquisition();
   ASSERT_NE(g_pQuillonMgr, nullptr);
+  // The held acquisition may have left a record armed on the board: a run code then starts it,
+  // and once it completes (on a loaded machine before the chips are read) it stops every chip.
+  // The board's acquisition is aborted first, so that the codes meet an idle board and they
+  // alone decide what the chips do.
+  {
+    std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
+    device->Acquisition().WriteControl(sim::cSimAcquisition::kAbort);
+  }
   constexpr uint8_t kRunCode = 1, kStopCode = 4;
   struct Step {
     void (cAcqLoopNeighbours::*call)();

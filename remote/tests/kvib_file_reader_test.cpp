@@ -16,18 +16,18 @@ namespace {
 constexpr char kHostFile[] = "drives/c/scope/data/cmds.txt";
 constexpr char kFile[] = "C:\\scope\\data\\cmds.txt";
 
-std::vector<int32_t> g_shown;
-class cRecordShown : public cUserMessageNeighbours {
+std::vector<int32_t> g_kvibShown;
+class cKvibShownRecorder : public cUserMessageNeighbours {
  public:
-  void ReportShownMessage(int32_t n) override { g_shown.push_back(n); }
+  void ReportShownMessage(int32_t n) override { g_kvibShown.push_back(n); }
 };
 
 class KvibFiles : public vantor::testing::TempRootTest {
  protected:
   void SetUp() override {
     InitUserMessages();
-    g_shown.clear();
-    InstallUserMessageNeighbours(std::make_unique<cRecordShown>());
+    g_kvibShown.clear();
+    InstallUserMessageNeighbours(std::make_unique<cKvibShownRecorder>());
   }
   void TearDown() override { InstallUserMessageNeighbours(nullptr); }
   std::vector<std::string> Lines(const std::string& contents) {
@@ -63,7 +63,7 @@ TEST_F(KvibFiles, AMissingFileShowsMessage105) {
   cKvibFileReader reader("C:\\scope\\data\\none.txt");
   EXPECT_EQ(reader.GetError(), 105);
   EXPECT_EQ(reader.GetLineCount(), 0);
-  EXPECT_EQ(g_shown, std::vector<int32_t>{105});
+  EXPECT_EQ(g_kvibShown, std::vector<int32_t>{105});
   EXPECT_THROW(reader.GetLine(0), std::out_of_range);
   cKvibFileReader outside("/etc/passwd");
   EXPECT_EQ(outside.GetError(), 105);

@@ -18,17 +18,17 @@ namespace {
 namespace dev = plat::device;
 namespace mmio = plat::mmio;
 
-constexpr const char* kScope = "\\\\.\\Scope0";
+constexpr const char* kConcurrentScope = "\\\\.\\Scope0";
 
 class ConcurrencyTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(dev::Register(kScope, scope)); }
-  void TearDown() override { dev::Unregister(kScope); }
+  void SetUp() override { ASSERT_TRUE(dev::Register(kConcurrentScope, scope)); }
+  void TearDown() override { dev::Unregister(kConcurrentScope); }
   std::shared_ptr<fake::Scope> scope = std::make_shared<fake::Scope>();
 };
 
 TEST_F(ConcurrencyTest, CloseDuringARunningRequestTakesEffectWhenItEnds) {
-  dev::FileHandle f = dev::Open(kScope);
+  dev::FileHandle f = dev::Open(kConcurrentScope);
   ASSERT_NE(f, nullptr);
   uint32_t page = 0;
   DWORD n = 0;
@@ -59,7 +59,7 @@ TEST_F(ConcurrencyTest, CloseDuringARunningRequestTakesEffectWhenItEnds) {
 TEST_F(ConcurrencyTest, ThreadsOpenRequestMapAndCloseTogether) {
   constexpr int kThreads = 8;
   constexpr int kRounds = 150;
-  dev::FileHandle shared = dev::Open(kScope);
+  dev::FileHandle shared = dev::Open(kConcurrentScope);
   ASSERT_NE(shared, nullptr);
   auto keyEvent = plat::Event::Create(false, false);
   auto timerEvent = plat::Event::Create(false, false);
@@ -71,7 +71,7 @@ TEST_F(ConcurrencyTest, ThreadsOpenRequestMapAndCloseTogether) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kRounds; ++i) {
         // Own handle for a while, shared handle for the rest.
-        dev::FileHandle own = dev::Open(kScope);
+        dev::FileHandle own = dev::Open(kConcurrentScope);
         const dev::FileHandle& f = (i % 2) ? own : shared;
         DWORD n = 0;
         uint32_t ticks = 0;

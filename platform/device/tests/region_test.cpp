@@ -13,18 +13,18 @@ namespace {
 namespace dev = plat::device;
 using plat::GetLastError;
 
-constexpr const char* kScope = "\\\\.\\Scope0";
+constexpr const char* kRegionScope = "\\\\.\\Scope0";
 
 class RegionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dev::Register(kScope, scope));
-    file = dev::Open(kScope);
+    ASSERT_TRUE(dev::Register(kRegionScope, scope));
+    file = dev::Open(kRegionScope);
     ASSERT_NE(file, nullptr);
   }
   void TearDown() override {
     file.reset();
-    dev::Unregister(kScope);
+    dev::Unregister(kRegionScope);
   }
 
   uint32_t DisplayPage() {
@@ -135,7 +135,7 @@ TEST_F(RegionTest, UnmapAndCloseEndMappingsButNotTheMemory) {
   EXPECT_NE(dev::Resolve(page, 1), nullptr);
 
   // Another handle's mappings outlive this one's close.
-  dev::FileHandle other = dev::Open(kScope);
+  dev::FileHandle other = dev::Open(kRegionScope);
   const uint32_t otherPage = dev::Map(*other, scope->page);
   ASSERT_NE(otherPage, 0u);
 

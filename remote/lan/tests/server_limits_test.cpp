@@ -13,7 +13,7 @@
 namespace lan_test {
 namespace {
 
-const std::string kIdnReply = "VANTOR,FAKE,0,1.00\n";
+const std::string kLimitsIdnReply = "VANTOR,FAKE,0,1.00\n";
 
 class ServerLimitsTest : public vantor::testing::TempRootTest {};
 
@@ -78,14 +78,14 @@ TEST_F(ServerLimitsTest, ConnectionBeyondTheLimitIsClosedAtOnceWhileTheOthersAre
   EXPECT_EQ(inst.connects(), kDefaultMaxConnections);
   for (auto& c : served) {
     ASSERT_TRUE(c->Send("*IDN?\n"));
-    EXPECT_EQ(c->ReadLine(), kIdnReply);
+    EXPECT_EQ(c->ReadLine(), kLimitsIdnReply);
   }
   // A connection that ends makes room for the next.
   served.front().reset();
   ASSERT_TRUE(inst.WaitClosedSessions(1));
   Client next(inst.port());
   ASSERT_TRUE(next.Send("*IDN?\n"));
-  EXPECT_EQ(next.ReadLine(), kIdnReply);
+  EXPECT_EQ(next.ReadLine(), kLimitsIdnReply);
 }
 
 int SystemListenLimit() {
@@ -146,7 +146,7 @@ TEST_F(ServerLimitsTest, TwoHundredConnectionsOpenedAtOnceAreAllAnswered) {
   }
   for (SOCKET s : clients) {
     std::string got;
-    while (got.size() < kIdnReply.size()) {
+    while (got.size() < kLimitsIdnReply.size()) {
       SocketSet rd;
       rd.Add(s);
       if (Select(&rd, nullptr, nullptr, kBoundMs) != 1) break;
@@ -155,7 +155,7 @@ TEST_F(ServerLimitsTest, TwoHundredConnectionsOpenedAtOnceAreAllAnswered) {
       if (n <= 0) break;
       got.append(buf, static_cast<size_t>(n));
     }
-    EXPECT_EQ(got, kIdnReply);
+    EXPECT_EQ(got, kLimitsIdnReply);
   }
   EXPECT_EQ(inst.connects(), kBurst);
   for (SOCKET s : clients) CloseSocket(s);

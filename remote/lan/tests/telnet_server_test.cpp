@@ -8,8 +8,8 @@ namespace lan_test {
 namespace {
 
 const std::string kOffer = "\xFF\xFB\x01\xFF\xFB\x03";  // IAC WILL ECHO, IAC WILL SGA
-const std::string kPrompt = "SCPI> ";
-const std::string kIdn = "VANTOR,FAKE,0,1.00\r\n";
+const std::string kTelnetPrompt = "SCPI> ";
+const std::string kTelnetIdn = "VANTOR,FAKE,0,1.00\r\n";
 
 std::string Iac(uint8_t verb, uint8_t option) {
   return std::string{'\xFF', static_cast<char>(verb), static_cast<char>(option)};
@@ -39,44 +39,44 @@ TEST_F(TelnetServerTest, EchoLineEditingAndPrompt) {
   ASSERT_TRUE(c->Send("\bN?"));  // a backspace in a later packet erases the X
   EXPECT_EQ(c->ReadExactly(3), "\bN?");
   ASSERT_TRUE(c->Send("\r\n"));
-  EXPECT_EQ(c->ReadExactly(2 + kIdn.size() + kPrompt.size()), "\r\n" + kIdn + kPrompt);
+  EXPECT_EQ(c->ReadExactly(2 + kTelnetIdn.size() + kTelnetPrompt.size()), "\r\n" + kTelnetIdn + kTelnetPrompt);
   auto session = inst.WaitSession(1);
   ASSERT_EQ(session->messages.size(), 1u);
   EXPECT_EQ(session->messages[0], "*IDN?");
 
   // CR NUL ends a line as CR LF does; a command without reply still gets its prompt.
   ASSERT_TRUE(c->Send(std::string("SRE 0\r\0", 7)));
-  EXPECT_EQ(c->ReadThrough(kPrompt), "SRE 0\r\n" + kPrompt);
+  EXPECT_EQ(c->ReadThrough(kTelnetPrompt), "SRE 0\r\n" + kTelnetPrompt);
   // A bare line feed ends a line too.
   ASSERT_TRUE(c->Send("*IDN?\n"));
-  EXPECT_EQ(c->ReadThrough(kPrompt), "*IDN?\n" + kIdn + kPrompt);
+  EXPECT_EQ(c->ReadThrough(kTelnetPrompt), "*IDN?\n" + kTelnetIdn + kTelnetPrompt);
 }
 
 TEST_F(TelnetServerTest, EveryBufferedLineIsServedWithoutFurtherInput) {
   auto c = Connect();
   ASSERT_TRUE(c->Send("TEXT? one\r\nTEXT? two\r\nTEXT? three\r\n"));
-  std::string got = c->ReadThrough("three\r\n" + kPrompt);
-  EXPECT_NE(got.find("one\r\n" + kPrompt), std::string::npos) << got;
-  EXPECT_NE(got.find("two\r\n" + kPrompt), std::string::npos) << got;
-  EXPECT_NE(got.find("three\r\n" + kPrompt), std::string::npos) << got;
+  std::string got = c->ReadThrough("three\r\n" + kTelnetPrompt);
+  EXPECT_NE(got.find("one\r\n" + kTelnetPrompt), std::string::npos) << got;
+  EXPECT_NE(got.find("two\r\n" + kTelnetPrompt), std::string::npos) << got;
+  EXPECT_NE(got.find("three\r\n" + kTelnetPrompt), std::string::npos) << got;
 }
 
 TEST_F(TelnetServerTest, OutputLineEndsAreTranslated) {
   auto c = Connect();
   c->Send("LINES?\r\n");
-  EXPECT_EQ(c->ReadThrough(kPrompt), "LINES?\r\nA\r\nB\r\n" + kPrompt);
+  EXPECT_EQ(c->ReadThrough(kTelnetPrompt), "LINES?\r\nA\r\nB\r\n" + kTelnetPrompt);
   c->Send("CR?\r\n");
-  EXPECT_EQ(c->ReadThrough(kPrompt), std::string("CR?\r\n\r\0\r\n", 9) + kPrompt);
+  EXPECT_EQ(c->ReadThrough(kTelnetPrompt), std::string("CR?\r\n\r\0\r\n", 9) + kTelnetPrompt);
 }
 
 TEST_F(TelnetServerTest, IacIacIsOneByteAndByte255IsEscapedOnOutput) {
   auto c = Connect();
   ASSERT_TRUE(c->Send("TEXT? a\xFF\xFF"
                       "b\r\n"));
-  std::string got = c->ReadThrough(kPrompt);
+  std::string got = c->ReadThrough(kTelnetPrompt);
   EXPECT_EQ(got, "TEXT? a\xFF\xFF"
                  "b\r\na\xFF\xFF"
-                 "b\r\n" + kPrompt);
+                 "b\r\n" + kTelnetPrompt);
   auto session = inst.WaitSession(1);
   EXPECT_EQ(session->messages.back(), "TEXT? a\xFF"
                                       "b");
@@ -90,7 +90,7 @@ TEST_F(TelnetServerTest, BinaryBlockPassesUntranslated) {
     expect += static_cast<char>(i & 0xFF);
     if ((i & 0xFF) == 0xFF) expect += '\xFF';  // telnet's data byte 255
   }
-  expect += "\r\n" + kPrompt;
+  expect += "\r\n" + kTelnetPrompt;
   EXPECT_EQ(c->ReadExactly(expect.size()), expect);
 }
 
@@ -98,12 +98,12 @@ TEST_F(TelnetServerTest, ControlCIsDeviceClear) {
   auto c = Connect();
   ASSERT_TRUE(c->Send("*ID\x03"));
   EXPECT_TRUE(inst.WaitDeviceClears(1));
-  EXPECT_EQ(c->ReadThrough(kPrompt), "*ID <Device Clear> \r\n" + kPrompt);
+  EXPECT_EQ(c->ReadThrough(kTelnetPrompt), "*ID <Device Clear> \r\n" + kTelnetPrompt);
   // IAC IP is a device clear too; afterwards the session goes on.
   ASSERT_TRUE(c->Send("\xFF\xF4"));
-  EXPECT_EQ(c->ReadThrough(kPrompt), " <Device Clear> \r\n" + kPrompt);
+  EXPECT_EQ(c->ReadThrough(kTelnetPrompt), " <Device Clear> \r\n" + kTelnetPrompt);
   ASSERT_TRUE(c->Send("*IDN?\r\n"));
-  EXPECT_EQ(c->ReadThrough(kPrompt), "*IDN?\r\n" + kIdn + kPrompt);
+  EXPECT_EQ(c->ReadThrough(kTelnetPrompt), "*IDN?\r\n" + kTelnetIdn + kTelnetPrompt);
   EXPECT_EQ(inst.deviceClears(), 2);
 }
 
@@ -115,7 +115,7 @@ TEST_F(TelnetServerTest, ControlDDisconnects) {
   EXPECT_EQ(inst.disconnects(), 1);
   auto next = Connect();
   ASSERT_TRUE(next->Send("*IDN?\r\n"));
-  EXPECT_EQ(next->ReadThrough(kPrompt), "*IDN?\r\n" + kIdn + kPrompt);
+  EXPECT_EQ(next->ReadThrough(kTelnetPrompt), "*IDN?\r\n" + kTelnetIdn + kTelnetPrompt);
 }
 
 TEST_F(TelnetServerTest, OptionNegotiation) {
@@ -137,12 +137,12 @@ TEST_F(TelnetServerTest, OptionNegotiation) {
   for (const auto& k : cases) {
     // A query after each step shows what was answered before it, and whether input is echoed.
     ASSERT_TRUE(c->Send(k.send + "*IDN?\r\n"));
-    std::string got = c->ReadThrough(kPrompt);
+    std::string got = c->ReadThrough(kTelnetPrompt);
     ASSERT_EQ(got.substr(0, k.answer.size()), k.answer) << testing::PrintToString(k.send);
   }
   // Our echo is off now: the query comes back without its echo.
   ASSERT_TRUE(c->Send("*IDN?\r\n"));
-  EXPECT_EQ(c->ReadThrough(kPrompt), kIdn + kPrompt);
+  EXPECT_EQ(c->ReadThrough(kTelnetPrompt), kTelnetIdn + kTelnetPrompt);
 }
 
 TEST_F(TelnetServerTest, BadInputEndsWithErrorOrCloseAndServerKeepsServing) {
@@ -151,7 +151,7 @@ TEST_F(TelnetServerTest, BadInputEndsWithErrorOrCloseAndServerKeepsServing) {
     // Over-long line: it fills the input ring more than once.
     std::string longLine(200000, 'a');
     ASSERT_TRUE(c->Send(longLine + "\r\nSYST:ERR?\r\n"));
-    std::string got = c->ReadThrough("-223,\"Too much data\"\r\n" + kPrompt, 30000);
+    std::string got = c->ReadThrough("-223,\"Too much data\"\r\n" + kTelnetPrompt, 30000);
     EXPECT_NE(got.find("-223"), std::string::npos);
   }
   {
@@ -167,7 +167,7 @@ TEST_F(TelnetServerTest, BadInputEndsWithErrorOrCloseAndServerKeepsServing) {
   }
   auto next = Connect();
   ASSERT_TRUE(next->Send("*IDN?\r\n"));
-  EXPECT_NE(next->ReadThrough(kIdn + kPrompt).find(kIdn), std::string::npos);
+  EXPECT_NE(next->ReadThrough(kTelnetIdn + kTelnetPrompt).find(kTelnetIdn), std::string::npos);
 }
 
 }  // namespace
