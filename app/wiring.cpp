@@ -13,7 +13,6 @@
 #include "app/settings_wiring.h"
 #include "app/signals_wiring.h"
 #include "app/trigger_wiring.h"
-#include "app/velmar_wiring.h"
 #include "families/velmar/velmar_family.h"
 #include "probes/probe_channel_ops.h"
 #include "settings/channel_groups.h"
@@ -35,5 +34,4 @@ void InstallContracts() {
   InstallRemoteCommandContracts();
   // The board families fill their rows of the factory's creation table.
   Velmar::InstallVelmarFamily();
-  InstallVelmarContracts();
 }
