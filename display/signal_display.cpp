@@ -43,6 +43,26 @@ constexpr int32_t kKindDatabase = 7;
 
 bool IsExplicitKind(int32_t kind) { return kind == 1 || kind == 3; }
 
+// What every trace's hit test answers before it looks at the trace: no hit without data, a
+// window state or buffers; a pointer within kMarkerReach rows of a shown reference marker hits
+// the marker. True with the answer in `result` when that settles it.
+constexpr int32_t kMarkerReach = 10;
+bool HitTestOpening(cScopeSignal* s, int32_t c, const cWindowSig* ws, cSignalBufferMgr* mgr,
+                    int32_t y, int32_t* markerHit, int32_t* result) {
+  if (markerHit) *markerHit = 0;
+  if (s->GetAcquiredDataCount() == 0 || ws == nullptr || mgr == nullptr) {
+    *result = cWaveformSignalDisplay::kNoHit;
+    return true;
+  }
+  const int32_t id = s->GetId();
+  if (!(DisplayFlags(id, c) & kReferenceMarkerFlags)) return false;
+  const int32_t y0 = ValueToScreenY(id, c, static_cast<float>(s->GetReferenceLevel(c)));
+  if (y - kMarkerReach >= y0 || y0 >= y + kMarkerReach) return false;
+  if (markerHit) *markerHit = 1;
+  *result = std::abs(y0 - kMarkerReach);
+  return true;
+}
+
 }  // namespace
 
 // ---- common
@@ -304,19 +324,11 @@ int32_t cAnalogSignalDisplay::LookUpCodeMask() {
 }
 
 int32_t cAnalogSignalDisplay::HitTest(int32_t x, int32_t y, int32_t, int32_t* markerHit) {
-  if (markerHit) *markerHit = 0;
-  const int32_t id = scope_->GetId();
   const int32_t c = Context();
   const cWindowSig* ws = scope_->GetWindowSig(c);
   cSignalBufferMgr* mgr = scope_->GetBufferMgr();
-  if (scope_->GetAcquiredDataCount() == 0 || ws == nullptr || mgr == nullptr) return kNoHit;
-  if (DisplayFlags(id, c) & kReferenceMarkerFlags) {
-    const int32_t y0 = ValueToScreenY(id, c, static_cast<float>(scope_->GetReferenceLevel(c)));
-    if (y - 10 < y0 && y0 < y + 10) {
-      if (markerHit) *markerHit = 1;
-      return std::abs(y0 - 10);
-    }
-  }
+  int32_t opening = 0;
+  if (HitTestOpening(scope_, c, ws, mgr, y, markerHit, &opening)) return opening;
   const int32_t kind = scope_->GetKind(-1);
   if (kind == 4 || kind == 5 || kind == 6) return kNoHit;  // XY records are not tested here yet
   const sXWindow& xw = ws->X();
@@ -340,7 +352,7 @@ int32_t cAnalogSignalDisplay::HitTest(int32_t x, int32_t y, int32_t, int32_t* ma
   if ((x < xF - 2 && g == 0) || (x > xL + 2 && d == n)) return kNoHit;
   double pps = xw.attribute.pixelsPerSample;
   if (!(pps > 0.0) || !std::isfinite(pps)) {
-    const sScreenRect& r = GetSignalGridRect(id, c);
+    const sScreenRect& r = GetSignalGridRect(scope_->GetId(), c);
     pps = r.right > 0 ? r.right : 1.0;
   }
   const double t = 1.0 / pps;
@@ -432,19 +444,11 @@ void cDigitalSignalDisplay::CreateIteratorFor(bool glitch) {
 }
 
 int32_t cDigitalSignalDisplay::HitTest(int32_t x, int32_t y, int32_t, int32_t* markerHit) {
-  if (markerHit) *markerHit = 0;
-  const int32_t id = scope_->GetId();
   const int32_t c = Context();
   const cWindowSig* ws = scope_->GetWindowSig(c);
   cSignalBufferMgr* mgr = scope_->GetBufferMgr();
-  if (scope_->GetAcquiredDataCount() == 0 || ws == nullptr || mgr == nullptr) return kNoHit;
-  if (DisplayFlags(id, c) & kReferenceMarkerFlags) {
-    const int32_t y0 = ValueToScreenY(id, c, static_cast<float>(scope_->GetReferenceLevel(c)));
-    if (y - 10 < y0 && y0 < y + 10) {
-      if (markerHit) *markerHit = 1;
-      return std::abs(y0 - 10);
-    }
-  }
+  int32_t opening = 0;
+  if (HitTestOpening(scope_, c, ws, mgr, y, markerHit, &opening)) return opening;
   int32_t top, bottom;
   if (scope_->TestSignalFlags(kDigitalValued, -1)) {
     top = ValueToY(10, c);
