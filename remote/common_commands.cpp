@@ -143,7 +143,7 @@ pxl_status QueryPsc(sPxlParser* c, const sPxlCommand*, const char** reply) {
 // Selects setup register n and presses the setup key.
 pxl_status PressSetupKey(const sPxlCommand* cmd, int32_t key) {
   const int32_t n = IntParam(cmd, 0);
-  if (n < 0 || n >= kSetupRegisters) return PXL_ERR_HOOK;
+  if (n < 0 || n >= kSetupRegisters) return PXL_ERR_ILLEGAL_VALUE;
   if (pxl_status s = RemoteSetControl(n, kGroupUtilities, kSetupCtlSelectedSlot)) return s;
   return RemotePressControl(kGroupUtilities, key);
 }

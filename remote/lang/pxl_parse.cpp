@@ -57,6 +57,7 @@ struct Walk {
   }
 };
 
+// The working state of one parse step: the context it was given and what it builds.
 struct Unit {
   pxl_stream* in;
   sHeaderContext* ctx;
@@ -65,7 +66,7 @@ struct Unit {
   const sKeywordTable* main_root;
   const sKeywordTable* common_root;
   const sCmdLanguage* lang;  // record of the tree being matched
-  void* const* hooks;        // its hook array
+  void* const* hooks;        // its hook array: the collector table
   sPxlReporter* classifier;
   pxl_stream* debug;
   Walk walk;
@@ -74,10 +75,21 @@ struct Unit {
   uint16_t desc_count = 0;
   uint16_t cursor = 0;
   void** storage = nullptr;
-  sPxlParamHook* hook = nullptr;  // active parameter hook, if any
-  void* hook_storage = nullptr;
-  bool skip_needed = false;  // a command error left input of the message to discard
-  bool converted = false;    // the token in hand went through its conversion
+  sPxlCollector* collector = nullptr;  // the collector gathering the current parameter
+  void* collector_storage = nullptr;
+  bool converted = false;  // the token in hand went through its conversion
+
+  Unit(const sPxlUnitContext& c, pxl_stream* debug_reporter)
+      : in(c.in),
+        ctx(c.header_path),
+        op(c.unit),
+        arena(c.arena),
+        main_root(c.tree_root),
+        common_root(c.common_root),
+        lang(c.unit->main_language),
+        hooks(c.unit->language ? c.unit->language->main_hooks : nullptr),
+        classifier(c.unit->scpiHapreporter),
+        debug(debug_reporter) {}
 };
 
 int16_t scan(Unit& u, sToken* t) { return pxl_scan(u.in, t, u.arena); }
@@ -263,11 +275,17 @@ void omit(Unit& u, uint16_t i) {
   u.op->command->params[i] = const_cast<sPxlParam*>(&kPxlDefaultParam);
 }
 
-bool routes_to_hook(const sParamDesc* d, int16_t kind) {
-  return d->hook_index >= 0 && d->hook_flags && d->hook_flags[kind];
+bool routes_to_collector(const sParamDesc* d, int16_t kind) {
+  return d->hook_flags && d->hook_flags[kind];
 }
 
+// The current descriptor takes the kind: while a collector gathers, it must be the collector's
+// own; otherwise optional descriptors that do not take it are left out.
 pxl_status pxl_next_param(Unit& u, int16_t kind) {
+  if (u.collector) {
+    const sParamDesc* d = u.descs[u.cursor];
+    return d->conversions && d->conversions[kind] ? 0 : kind_error(kind);
+  }
   while (u.cursor < u.desc_count) {
     const sParamDesc* d = u.descs[u.cursor];
     if (d->conversions && d->conversions[kind]) {
@@ -281,53 +299,46 @@ pxl_status pxl_next_param(Unit& u, int16_t kind) {
   return PXL_ERR_PARAMETER_NOT_ALLOWED;
 }
 
-pxl_status convert(Unit& u, const sToken& t, int16_t kind) {
+// Converts the value in hand into the current parameter, or into a temporary handed to the
+// parameter's collector. `close` is cleared when the collector asks for more values.
+pxl_status convert(Unit& u, const sToken& t, int16_t kind, uint8_t* close) {
   sPxlOpInfo* op = u.op;
-  if (u.hook) {
-    // The active hook takes this value too, when the descriptor routes its kind to it.
-    const sParamDesc* d = u.descs[u.cursor];
-    if (!routes_to_hook(d, kind) || !d->conversions || !d->conversions[kind]) return PXL_ERR_HOOK;
-  } else {
-    if (pxl_status s = pxl_next_param(u, kind)) return s;
-  }
+  *close = 1;
+  if (pxl_status s = pxl_next_param(u, kind)) return s;
   const sParamDesc* d = u.descs[u.cursor];
   void* storage = u.storage[u.cursor];
   op->param_cursor = u.cursor;
-  u.converted = true;  // a block's data is the conversion's to read (or read past)
-  if (!routes_to_hook(d, kind)) {
-    pxl_status s = d->conversions[kind](&t, op, storage, d);
-    if (s) return s;
-    ++u.cursor;
-    return 0;
-  }
-  if (!u.hook) {
-    auto* hook = static_cast<sPxlParamHook*>(
-        u.hooks && d->hook_index < u.lang->hook_count ? u.hooks[d->hook_index] : nullptr);
-    if (!hook) return PXL_ERR_BAD_CALL;
-    u.hook = hook;
-    u.hook_storage = storage;
-    if (pxl_status s = hook->begin(hook, op, d, storage)) return s;
+  if (!routes_to_collector(d, kind)) {
+    if (u.collector) return PXL_ERR_COLLECTOR_BUSY;
+    u.converted = true;  // a block's data is the conversion's to read (or read past)
+    return d->conversions[kind](&t, op, storage, d);
   }
   sPxlParam value{};
+  u.converted = true;
   if (pxl_status s = d->conversions[kind](&t, op, &value, d)) return s;
-  uint8_t complete = 1;
-  if (pxl_status s = u.hook->accept(u.hook, op, d, &value, &complete, storage)) return s;
-  if (complete) {
-    sPxlParamHook* hook = u.hook;
-    u.hook = nullptr;
-    if (pxl_status s = hook->end(hook, op, d, storage)) return s;
-    ++u.cursor;
+  if (!u.collector) {
+    auto* collector = static_cast<sPxlCollector*>(
+        u.hooks && d->hook_index >= 0 && d->hook_index < u.lang->hook_count
+            ? u.hooks[d->hook_index]
+            : nullptr);
+    if (!collector) return PXL_ERR_NO_COLLECTOR;
+    u.collector = collector;
+    u.collector_storage = storage;
+    if (pxl_status s = collector->begin(collector, op, d, storage)) return s;
   }
-  return 0;
+  return u.collector->add(u.collector, op, d, storage, close, &value);
+}
+
+// The current parameter has all its values: move on, and end its collector.
+pxl_status close_param(Unit& u) {
+  const uint16_t closing = u.cursor++;
+  if (!u.collector) return 0;
+  sPxlCollector* collector = u.collector;
+  u.collector = nullptr;
+  return collector->end(collector, u.op, u.descs[closing], u.storage[closing]);
 }
 
 pxl_status pxl_finish_params(Unit& u) {
-  if (u.hook) {
-    sPxlParamHook* hook = u.hook;
-    u.hook = nullptr;
-    if (pxl_status s = hook->end(hook, u.op, u.descs[u.cursor], u.storage[u.cursor])) return s;
-    ++u.cursor;
-  }
   for (; u.cursor < u.desc_count; ++u.cursor) {
     if (!u.descs[u.cursor]->optional) return PXL_ERR_MISSING_PARAMETER;
     omit(u, u.cursor);
@@ -381,30 +392,35 @@ bool is_condition(pxl_status s) {
          s == PXL_ERR_QUERY_UNTERMINATED || s == PXL_ERR_QUERY_INTERRUPTED;
 }
 
-// The unit failed with `err`; `tok` is the token in hand (or a scanner status).
+// The unit failed with `err`; `tok` is the token in hand (or a scanner status). The flag is
+// changed only where the rest of the unit is skipped.
 pxl_status unit_error(Unit& u, pxl_status err, int16_t tok, sToken* t, uint8_t* eom) {
   if (tok < 0) err = tok;
-  if (u.hook) {
-    u.hook->abort(u.hook, u.op, u.hook_storage, err);
-    u.hook = nullptr;
+  if (u.collector) {
+    u.collector->abort(u.collector, u.op, u.collector_storage, err);
+    u.collector = nullptr;
   }
   if ((u.classifier && u.classifier->is_control_code(u.classifier, err)) ||
       err == PXL_ERR_QUERY_UNTERMINATED || err == PXL_ERR_QUERY_INTERRUPTED)
     return err;
   if (u.debug)
     if (sPxlDebugState* d = pxl_debug_state(u.debug)) d->note_error(u.debug, err);
-  *eom = 0;
   if (u.classifier && u.classifier->is_command_error(u.classifier, err)) {
-    // The rest of the message is discarded; a terminator in hand already ended it. A block
-    // in hand goes whole, so that a newline among its data does not end the message early.
-    *eom = 1;
+    // The driver discards the rest of the message: a terminator or GET in hand goes back, so
+    // that the discard ends there. A block in hand goes whole, so that a newline among its data
+    // does not end the message early.
+    if (tok == PXL_TOK_TERMINATOR || tok == PXL_TOK_GET) u.in->ops->ungetChar(u.in);
     if (tok == PXL_TOK_BLOCK && !u.converted) skip_block_data(u, *t);
-    if (tok != PXL_TOK_TERMINATOR) u.skip_needed = true;
     return err;
   }
   uint8_t* mark = pxl_arena_mark(u.arena);
   for (;;) {
-    if (tok == PXL_TOK_SEMICOLON) return err;
+    if (tok == PXL_TOK_SEMICOLON) {
+      *eom = 0;
+      return err;
+    }
+    // The terminator ends the message here: the driver ends it on the flag, so it is not read
+    // a second time.
     if (tok == PXL_TOK_TERMINATOR) {
       *eom = 1;
       return err;
@@ -422,19 +438,21 @@ pxl_status unit_error(Unit& u, pxl_status err, int16_t tok, sToken* t, uint8_t* 
   }
 }
 
+// The end check and the finish of a unit.
 pxl_status end_of_unit(Unit& u, int16_t tok, sToken* t, uint8_t* eom) {
   if (!ends_unit(tok)) return unit_error(u, PXL_ERR_INVALID_SEPARATOR, tok, t, eom);
   *eom = tok == PXL_TOK_TERMINATOR;
   if (!u.op->command) return PXL_CTL_EMPTY_UNIT;
-  if (pxl_status s = pxl_finish_params(u)) {
-    // The unit has ended: report it without skipping beyond its end.
-    if (u.debug)
-      if (sPxlDebugState* d = pxl_debug_state(u.debug)) d->note_error(u.debug, s);
-    if (!*eom && u.classifier && u.classifier->is_command_error(u.classifier, s))
-      u.skip_needed = true, *eom = 1;
-    return s;
-  }
+  // A collector still open after a trailing comma has all its values.
+  if (pxl_status s = u.collector ? close_param(u) : 0) return unit_error(u, s, tok, t, eom);
+  if (pxl_status s = pxl_finish_params(u)) return unit_error(u, s, tok, t, eom);
   return 0;
+}
+
+// Reads the next token, passing over one run of white space.
+int16_t scan_past_white(Unit& u, sToken* t) {
+  int16_t tok = scan(u, t);
+  return tok == PXL_TOK_WHITE ? scan(u, t) : tok;
 }
 
 pxl_status parse_params(Unit& u, sToken* t, uint8_t* eom) {
@@ -446,34 +464,46 @@ pxl_status parse_params(Unit& u, sToken* t, uint8_t* eom) {
   for (;;) {
     if (tok == PXL_TOK_DOLLAR) return unit_error(u, PXL_ERR_DOLLAR, tok, t, eom);
     u.converted = false;
-    if (pxl_status s = convert(u, *t, data_kind(tok))) return unit_error(u, s, tok, t, eom);
+    uint8_t close = 1;
+    if (pxl_status s = convert(u, *t, data_kind(tok), &close))
+      return unit_error(u, s, tok, t, eom);
     u.converted = false;
-    tok = scan(u, t);
-    if (tok == PXL_TOK_WHITE) tok = scan(u, t);
+    tok = scan_past_white(u, t);
+    if (tok != PXL_TOK_COMMA || close)
+      if (pxl_status s = close_param(u)) return unit_error(u, s, tok, t, eom);
     if (tok != PXL_TOK_COMMA) return end_of_unit(u, tok, t, eom);
-    tok = scan(u, t);
-    if (tok == PXL_TOK_WHITE) tok = scan(u, t);
-    if (ends_unit(tok)) return end_of_unit(u, tok, t, eom);
+    tok = scan_past_white(u, t);
     if (!is_param_token(tok)) return end_of_unit(u, tok, t, eom);
   }
 }
 
-pxl_status pxl_parse_unit(Unit& u, uint8_t* eom) {
+void* const* collector_table(const sPxlOpInfo* op, bool common) {
+  if (!op->language) return nullptr;
+  return common ? op->language->common_hooks : op->language->main_hooks;
+}
+
+}  // namespace
+
+void pxl_init_unit_context(sPxlUnitContext* c, pxl_stream* in, uint8_t converter_flag,
+                           sHeaderContext* header_path, sPxlOpInfo* unit, sPxlArena* arena,
+                           int32_t block_arg, const sKeywordTable* tree_root,
+                           const sKeywordTable* common_root) {
+  *c = sPxlUnitContext{in,    converter_flag, header_path, unit,
+                       arena, tree_root,      common_root, block_arg};
+}
+
+pxl_status pxl_parse_unit(sPxlUnitContext* context, uint8_t* eom, pxl_stream* debug,
+                          void* const** collectors) {
+  Unit u(*context, debug);
   sToken t;
   u.op->command = nullptr;
   u.op->outputs = nullptr;
-  u.hook = nullptr;
-  u.skip_needed = false;
-  u.converted = false;
-  *eom = 0;
   int16_t tok = scan(u, &t);
-  if (tok == PXL_TOK_GET) return PXL_CTL_GET;
   if (tok == PXL_TOK_WHITE) {
     tok = scan(u, &t);
     if (tok == PXL_TOK_GET) return unit_error(u, PXL_ERR_GET_NOT_ALLOWED, tok, &t, eom);
   }
-  u.lang = u.op->main_language;
-  u.hooks = u.op->language ? u.op->language->main_hooks : nullptr;
+  if (tok == PXL_TOK_GET) return PXL_CTL_GET;
   u.walk = Walk{};
   u.walk.count = u.ctx->count;
   std::memcpy(u.walk.values, u.ctx->values, sizeof u.walk.values);
@@ -485,12 +515,12 @@ pxl_status pxl_parse_unit(Unit& u, uint8_t* eom) {
     if (tok != PXL_TOK_MNEMONIC && tok != PXL_TOK_MNEMONIC_QUERY)
       return unit_error(u, PXL_ERR_SYNTAX, tok, &t, eom);
     u.lang = u.op->language ? u.op->language->common : nullptr;
-    u.hooks = u.op->language ? u.op->language->common_hooks : nullptr;
+    u.hooks = collector_table(u.op, true);
     if (pxl_status s = pxl_build_common(u, t, tok == PXL_TOK_MNEMONIC_QUERY))
       return unit_error(u, s, tok, &t, eom);
+    if (collectors) *collectors = u.hooks;
     return parse_params(u, &t, eom);
   }
-  if (ends_unit(tok)) return end_of_unit(u, tok, &t, eom);
   if (tok == PXL_TOK_COLON) {
     pxl_reset_context(u.ctx, u.main_root);
     u.walk.count = 0;
@@ -498,7 +528,7 @@ pxl_status pxl_parse_unit(Unit& u, uint8_t* eom) {
     tok = scan(u, &t);
     if (!is_mnemonic(tok)) return unit_error(u, PXL_ERR_SYNTAX, tok, &t, eom);
   } else if (!is_mnemonic(tok)) {
-    return unit_error(u, PXL_ERR_INVALID_SEPARATOR, tok, &t, eom);
+    return end_of_unit(u, tok, &t, eom);
   }
   while (tok == PXL_TOK_MNEMONIC_COLON) {
     if (pxl_status s = pxl_enter_level(u, t)) return unit_error(u, s, tok, &t, eom);
@@ -508,8 +538,11 @@ pxl_status pxl_parse_unit(Unit& u, uint8_t* eom) {
     return unit_error(u, PXL_ERR_SYNTAX, tok, &t, eom);
   if (pxl_status s = pxl_build_record(u, t, tok == PXL_TOK_MNEMONIC_QUERY))
     return unit_error(u, s, tok, &t, eom);
+  if (collectors) *collectors = u.hooks;
   return parse_params(u, &t, eom);
 }
+
+namespace {
 
 // ---- message loop ---------------------------------------------------------------------------
 
@@ -528,7 +561,7 @@ struct Run {
   sPxlArena arena;
   uint8_t* start_mark;
   sHeaderContext ctx;
-  Unit unit;
+  sPxlUnitContext unit;
   const sCmdNode* trigger;
   bool new_message = true;
   bool skip = false;
@@ -620,8 +653,8 @@ pxl_status execute_trigger(Run& r, uint8_t eom) {
   if (!r.trigger) return PXL_ERR_BAD_CALL;
   bool query = !has_form(r.trigger, false);
   if (query && !has_form(r.trigger, true)) return PXL_ERR_BAD_CALL;
-  r.unit.descs = nullptr;
-  pxl_status s = build_command(r.unit, r.trigger, query, nullptr, 0);
+  Unit u(r.unit, r.parser->scpiDebug);
+  pxl_status s = build_command(u, r.trigger, query, nullptr, 0);
   if (s) return s;
   r.op.command->paramCount = 0;
   return execute(r, eom, false);
@@ -634,7 +667,7 @@ pxl_status execute(Run& r, uint8_t eom, bool allow_trigger) {
   // The trigger command itself asking for the trigger again would never end.
   if (s == PXL_CTL_TRIGGER) return allow_trigger ? execute_trigger(r, eom) : PXL_ERR_BAD_CALL;
   if (s == PXL_CTL_RESET_CONTEXT) {
-    pxl_reset_context(&r.ctx, r.unit.main_root);
+    pxl_reset_context(&r.ctx, r.unit.tree_root);
     s = 0;
   }
   if (s == 0 || s == PXL_CTL_END_RUN) {
@@ -720,15 +753,10 @@ int32_t pxl_run(const sKeywordTable* main_root, const sKeywordTable* common_root
   op.language = lang;
   op.debug = p->scpiDebug;
 
-  Unit& u = r.unit;
-  u.in = p->inStream;
-  u.ctx = &r.ctx;
-  u.op = &op;
-  u.arena = &r.arena;
-  u.main_root = main_root;
-  u.common_root = common_root;
-  u.classifier = p->scpiHapreporter;
-  u.debug = p->scpiDebug;
+  constexpr uint8_t kConverterFlag = 0;
+  constexpr int32_t kBlockConverterArg = 0;
+  pxl_init_unit_context(&r.unit, p->inStream, kConverterFlag, &r.ctx, &op, &r.arena,
+                        kBlockConverterArg, main_root, common_root);
 
   p->opInfo = &op;
   for (;;) {
@@ -752,7 +780,7 @@ int32_t pxl_run(const sKeywordTable* main_root, const sKeywordTable* common_root
     bool at_message_start = r.new_message;
     r.new_message = false;
     uint8_t eom = 0;
-    pxl_status s = pxl_parse_unit(u, &eom);
+    pxl_status s = pxl_parse_unit(&r.unit, &eom, p->scpiDebug, nullptr);
     op.eom = eom;
     if (s == PXL_CTL_STREAM_CLOSED) break;
     switch (s) {
@@ -795,7 +823,11 @@ int32_t pxl_run(const sKeywordTable* main_root, const sKeywordTable* common_root
         r.new_message = true;
         break;
       default:
-        if (u.skip_needed) r.skip = true;
+        // A command error discards the rest of the program message.
+        if (is_command_error(r, s)) {
+          r.skip = true;
+          eom = 1;
+        }
         cycle_error(r, s, eom);
         break;
     }

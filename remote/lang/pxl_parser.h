@@ -46,7 +46,10 @@ inline constexpr pxl_status PXL_ERR_STRING_NOT_ALLOWED = -48;
 inline constexpr pxl_status PXL_ERR_BLOCK_NOT_ALLOWED = -49;
 inline constexpr pxl_status PXL_ERR_EXPRESSION_NOT_ALLOWED = -50;
 inline constexpr pxl_status PXL_ERR_GET_NOT_ALLOWED = -54;
-inline constexpr pxl_status PXL_ERR_HOOK = -57;
+inline constexpr pxl_status PXL_ERR_NO_COLLECTOR = PXL_ERR_BAD_CALL;  // -56
+inline constexpr pxl_status PXL_ERR_ILLEGAL_VALUE = -57;
+inline constexpr pxl_status PXL_ERR_COLLECTOR_BUSY = PXL_ERR_ILLEGAL_VALUE;  // a plain value
+                                                                             // while one gathers
 inline constexpr pxl_status PXL_CTL_END_RUN = -96;
 inline constexpr pxl_status PXL_CTL_RESET_CONTEXT = -97;
 inline constexpr pxl_status PXL_CTL_TRIGGER = -98;
@@ -135,15 +138,45 @@ using pxl_dcas_notify_fn = void (*)(sPxlOpInfo*, intptr_t user);
 // The execute step: runs one parsed unit (on the instrument's user-interface thread).
 using pxl_execute_fn = pxl_status (*)(sPxlOpInfo*, uint8_t end_of_message);
 
-// Parameter hook: post-processes the values of a parameter whose descriptor routes a data kind
-// to it; a hook that leaves `complete` clear takes the next comma-separated value as well.
-struct sPxlParamHook {
-  pxl_status (*begin)(sPxlParamHook*, sPxlOpInfo*, const sParamDesc*, void* storage);
-  pxl_status (*accept)(sPxlParamHook*, sPxlOpInfo*, const sParamDesc*, const sPxlParam* value,
-                       uint8_t* complete, void* storage);
-  pxl_status (*end)(sPxlParamHook*, sPxlOpInfo*, const sParamDesc*, void* storage);
-  pxl_status (*abort)(sPxlParamHook*, sPxlOpInfo*, void* storage, pxl_status status);
+// Collector: gathers one or more consecutive values of one parameter, for the data kinds its
+// descriptor routes to it (hook index and flags). `add` clears `close` to take the next
+// comma-separated value as well. Collectors are the language's named hooks.
+struct sPxlCollector {
+  pxl_status (*begin)(sPxlCollector*, sPxlOpInfo*, const sParamDesc*, void* storage);
+  pxl_status (*add)(sPxlCollector*, sPxlOpInfo*, const sParamDesc*, void* storage,
+                    uint8_t* close, const sPxlParam* value);
+  pxl_status (*end)(sPxlCollector*, sPxlOpInfo*, const sParamDesc*, void* storage);
+  pxl_status (*abort)(sPxlCollector*, sPxlOpInfo*, void* storage, pxl_status status);
 };
+
+// ---- one message unit ------------------------------------------------------------------------
+// What the parse step of one program message unit works with; filled once per run of the
+// command driver. The header path and the unit record carry over from unit to unit, so that a
+// header without a leading colon continues from the previous unit of the same message.
+struct sPxlUnitContext {
+  pxl_stream* in;
+  uint8_t converter_flag;  // for the expression and block converters; the driver sets 0
+  sHeaderContext* header_path;
+  sPxlOpInfo* unit;
+  sPxlArena* arena;
+  const sKeywordTable* tree_root;    // where a leading colon restarts the header path
+  const sKeywordTable* common_root;  // null: the language has no common commands
+  int32_t block_arg;                 // for the block converter; the driver sets 0
+};
+
+void pxl_init_unit_context(sPxlUnitContext* context, pxl_stream* in, uint8_t converter_flag,
+                           sHeaderContext* header_path, sPxlOpInfo* unit, sPxlArena* arena,
+                           int32_t block_arg, const sKeywordTable* tree_root,
+                           const sKeywordTable* common_root);
+
+// Parses one message unit into the unit record's command. 0: parsed; -100: empty unit; -101: a
+// GET stood in its place; otherwise an error or control code. `end_of_message` becomes 1 when the
+// unit ended with the message terminator and 0 when it ended with ";"; it is left as it was on
+// -101, on control codes, on -12 and -13 and on command errors (whose rest of message the driver
+// discards; a GET in hand is pushed back). `collectors` (may be null) receives the collector
+// table of the resolved header's language.
+pxl_status pxl_parse_unit(sPxlUnitContext* context, uint8_t* end_of_message, pxl_stream* debug,
+                          void* const** collectors);
 
 // ---- parser object --------------------------------------------------------------------------
 struct sPxlParser {

@@ -479,7 +479,7 @@ int16_t pxl_scan_number(sToken* t, int, pxl_code c, pxl_stream* in, sPxlArena* a
 void pxl_skip_message(pxl_stream* in) {
   for (;;) {
     pxl_code c = next(in);
-    if (c == '\n') return;
+    if (c == '\n' || c == PXL_CODE_END || c == PXL_CODE_NL_END) return;
     if (c > 255 && c != PXL_CODE_GET) {
       unget(in);
       return;

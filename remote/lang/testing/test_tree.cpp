@@ -48,6 +48,7 @@ enum Code : uint32_t {
   C_STR,
   C_DEEP,
   C_FREQ,
+  C_SUM,
   C_COUNT
 };
 
@@ -83,6 +84,7 @@ const char* const kNames[C_COUNT] = {
     "STR",
     "DEEP",
     "FREQ",
+    "SUM",
 };
 
 // ---- handlers -------------------------------------------------------------------------------
@@ -311,6 +313,8 @@ int32_t stub(void* istate, void** components, sPxlCommand* cmd, void** outputs) 
       return 0;
     case C_STAT:
       return p0->number.value.i32;
+    case C_SUM:
+      return 0;
     case C_REG:
       if (q)
         out->number.value.i32 = static_cast<int32_t>(st->reg);
@@ -380,6 +384,7 @@ RECORD(C_CALC, 1, 1)
 RECORD(C_STR, 0, 1)
 RECORD(C_DEEP, 0, 1)
 RECORD(C_FREQ, 1, 1)
+RECORD(C_SUM, 1, 0)
 #undef RECORD
 
 const sFcodeRecord* const kRecords[C_COUNT] = {
@@ -387,7 +392,7 @@ const sFcodeRecord* const kRecords[C_COUNT] = {
     &kR_C_STB,   &kR_C_TRG,   &kR_C_WAI,   &kR_C_AVER, &kR_C_COUN, &kR_C_MODE,    &kR_C_POIN,
     &kR_C_CDISP, &kR_C_SCAL,  &kR_C_OFFS,  &kR_C_TEXT, &kR_C_DATA, &kR_C_SLOTVAL, &kR_C_ERR,
     &kR_C_SET,   &kR_C_HHEAD, &kR_C_HSYNT, &kR_C_RANG, &kR_C_STAT, &kR_C_REG,     &kR_C_CALC,
-    &kR_C_STR,   &kR_C_DEEP,  &kR_C_FREQ,
+    &kR_C_STR,   &kR_C_DEEP,  &kR_C_FREQ, &kR_C_SUM,
 };
 
 // ---- responses ------------------------------------------------------------------------------
@@ -453,6 +458,13 @@ PARAM(kFreqParam, 18, 0, kHertz, nullptr, kConvDouble);
 PARAM(kRegParam, 14, 0, nullptr, nullptr, kConvReg);
 PARAM(kExprParam, 10, 0, nullptr, nullptr, kConvExpr);
 #undef PARAM
+// :SUM's one parameter takes any number of comma-separated integers through the "sum"
+// collector; MINimum and MAXimum are plain values it refuses among them.
+constexpr int16_t kSumHook = 0;
+const char* const kMainHookNames[] = {"sum"};
+const uint8_t kNumbersToCollector[kPxlDataKinds] = {1};
+const sParamDesc kSumParam = {14,      0,        kSumHook,        0, nullptr,
+                              &kMinMax, kConvIntKeyword, kNumbersToCollector};
 
 #define PARAMS(name, ...) const sParamDesc* const name[] = {__VA_ARGS__, nullptr}
 PARAMS(kBoolParams, &kBoolParam);
@@ -468,6 +480,7 @@ PARAMS(kRangeParams, &kRangeParam);
 PARAMS(kFreqParams, &kFreqParam);
 PARAMS(kRegParams, &kRegParam);
 PARAMS(kExprParams, &kExprParam);
+PARAMS(kSumParams, &kSumParam);
 #undef PARAMS
 
 // ---- syntax records -------------------------------------------------------------------------
@@ -491,6 +504,7 @@ const sCmdSyntax kHeadersSyntax = {0, nullptr, 1, nullptr, kHeaderListReply};
 const sCmdSyntax kSyntaxSyntax = {0, nullptr, 1, kStringParams, kSyntaxReply};
 const sCmdSyntax kRangeSyntax = {1, kRangeParams, 1, nullptr, kTextReply};
 const sCmdSyntax kFreqSyntax = {1, kFreqParams, 1, nullptr, kTextReply};
+const sCmdSyntax kSumSyntax = {1, kSumParams, 0, nullptr, nullptr};
 const sCmdSyntax kStatSyntax = {1, kIntParams, 0, nullptr, nullptr};
 const sCmdSyntax kRegSyntax = {1, kRegParams, 1, nullptr, kIntReply};
 const sCmdSyntax kCalcSyntax = {1, kExprParams, 1, nullptr, kTextReply};
@@ -593,6 +607,7 @@ INNER(kDeep, kDeepChildren, kNoForms, 0, nullptr);
 // root leaves
 LEAF(kCalc, kCalcSyntax, -1, C_CALC);
 LEAF(kFreq, kFreqSyntax, -1, C_FREQ);
+LEAF(kSum, kSumSyntax, -1, C_SUM);
 LEAF(kReg, kRegSyntax, -1, C_REG);
 LEAF(kStream, kStreamSyntax, -1, C_STR);
 
@@ -600,7 +615,7 @@ TABLE(kMainRoot, 0, -1, {&kAcq, "ACQ\0UIRE"}, {&kCalc, "CALC\0ULATE"}, {&kChan1,
       {&kChan2, "CHAN2\0"}, {&kChan3, "CHAN3\0"}, {&kChan4, "CHAN4\0"}, {&kChan1, "CHANNEL1\0"},
       {&kChan2, "CHANNEL2\0"}, {&kChan3, "CHANNEL3\0"}, {&kChan4, "CHANNEL4\0"}, {&kDeep, "DEEP\0"},
       {&kDisp, "DISP\0LAY"}, {&kFreq, "FREQ\0UENCY"}, {&kReg, "REG\0ISTER"}, {&kSlot, "SLOT*\0"},
-      {&kStream, "STR\0EAM"}, {&kSyst, "SYST\0EM"}, {&kTest, "TEST\0"}, {&kTim, "TIM\0EBASE"});
+      {&kStream, "STR\0EAM"}, {&kSum, "SUM\0"}, {&kSyst, "SYST\0EM"}, {&kTest, "TEST\0"}, {&kTim, "TIM\0EBASE"});
 #undef LEAF
 #undef INNER
 #undef TABLE
@@ -609,8 +624,8 @@ const sCmdLanguage kMain = {pxl_language_version,
                             pxl_static_destroy,
                             {},
                             &kMainRoot,
-                            0,
-                            nullptr,
+                            1,
+                            kMainHookNames,
                             nullptr,
                             0,
                             nullptr,
@@ -747,6 +762,27 @@ void DestroySpollStream(SpollStream* s) {
   delete s;
 }
 
+namespace {
+
+// The "sum" collector: the parameter's value is the sum of every integer given to it.
+pxl_status sum_begin(sPxlCollector*, sPxlOpInfo*, const sParamDesc*, void* storage) {
+  auto* total = static_cast<sPxlParam*>(storage);
+  total->type = PXL_PARAM_NUMBER;
+  total->number.value.i32 = 0;
+  return 0;
+}
+pxl_status sum_add(sPxlCollector*, sPxlOpInfo*, const sParamDesc*, void* storage, uint8_t* close,
+                   const sPxlParam* value) {
+  static_cast<sPxlParam*>(storage)->number.value.i32 += value->number.value.i32;
+  *close = 0;  // the next comma brings another term
+  return 0;
+}
+pxl_status sum_end(sPxlCollector*, sPxlOpInfo*, const sParamDesc*, void*) { return 0; }
+pxl_status sum_abort(sPxlCollector*, sPxlOpInfo*, void*, pxl_status) { return 0; }
+sPxlCollector kSumCollector = {sum_begin, sum_add, sum_end, sum_abort};
+
+}  // namespace
+
 Session::Session(pxl_stream* io, bool with_debug) {
   memmgr = pxl_create_memmgr(0, 0, 0, 0);
   if (!io) {
@@ -760,6 +796,7 @@ Session::Session(pxl_stream* io, bool with_debug) {
   }
   parser = pxl_create_parser(memmgr, 32768);
   language = pxl_create_language(memmgr, TestMainLanguage(), TestCommonLanguage());
+  language->register_hook(language, 1, "sum", &kSumCollector);
   semeval = se_create(memmgr, TestSemevalConfig());
   reporter = pxl_create_reporter(memmgr, pxl_standard_reporter_config());
   reporter->set_component(reporter, "stream", io);

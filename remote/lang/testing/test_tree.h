@@ -30,6 +30,7 @@ namespace pxl_testing {
 //   :TIMebase:RANGe[?] <double s>   :FREQuency[?] <double Hz, any multiplier>
 //   :TEST:STATus <int> (the handler returns that status)   :REGister[?] <#H/#Q/#B or int>
 //   :CALCulate[?] <expression>   :STReam? (indefinite block)   :DEEP:L1:...:L8? (header values)
+//   :SUM <int>{,<int>} (one parameter: the sum, gathered by the "sum" collector; MIN/MAX refused)
 const sCmdLanguage* TestMainLanguage();
 const sCmdLanguage* TestCommonLanguage();
 const sSemevalConfig* TestSemevalConfig();

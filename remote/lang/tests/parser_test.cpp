@@ -134,6 +134,16 @@ TEST(ParserErrors, CommandErrorsSkipTheMessageOtherErrorsTheUnit) {
   });
 }
 
+TEST(ParserParameters, ACollectorGathersCommaSeparatedValuesIntoOneParameter) {
+  RunCases({
+      {":SUM 1, 2 ,3;:SUM 4\n", "", {}, {"SUM[] 6", "SUM[] 4"}},
+      {":SUM 1,;*RST\n", "", {}, {"SUM[] 1", "*RST[]"}},
+      // A plain value among the collected ones: only that unit is lost.
+      {":SUM 1,MAX;*RST\n", "", {-224}, {"*RST[]"}},
+      {":SUM\n", "", {-109}, {}},
+  });
+}
+
 TEST(ParserParameters, NumbersSuffixesAndKeywords) {
   RunCases({
       {"TIM:RANG 2US\n", "", {}, {"TIM:RANG[] 2e-06/4"}},
