@@ -137,6 +137,8 @@ class CScopeCtrl {
   // The rectangle stored by the last positioning.
   RECT CurrentRect() const { return current_; }
   int32_t ShowState() const { return state_; }
+  // Whether a show state was given (it is applied when the control attaches).
+  bool ShowStateGiven() const { return stateGiven_; }
   int32_t HelpId() const { return helpId_; }
   int32_t HighlightState() const { return highlight_; }
   bool HighlightEnabled() const { return highlightEnabled_ != 0; }
