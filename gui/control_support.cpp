@@ -4,11 +4,12 @@
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
 #include "gui/scope_ctrl.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/cursor.h"
-#include "platform/ui/window.h"
 #include "platform/ui/input.h"
 #include "platform/ui/sys_colours.h"
 #include "platform/ui/vkeys.h"
+#include "platform/ui/window.h"
 
 namespace {
 // The interface mode flag of the graphical interface.
@@ -89,6 +90,20 @@ void ReleaseFieldCapture(HWND field) {
   if (!field || ui::GetCapture() != field) return;
   ui::SetCursor(ui::LoadCursor(nullptr, IDC_ARROW));
   ui::ReleaseCapture();
+}
+
+bool FollowDropDown(CScopeCtrl& combo, uint16_t code, int32_t* dropped) {
+  if (code == CBN_DROPDOWN) {
+    combo.StopDialogTimeout();
+    *dropped = 1;
+    return true;
+  }
+  if (code == CBN_CLOSEUP) {
+    combo.RestartDialogTimeout();
+    *dropped = 0;
+    return true;
+  }
+  return false;
 }
 
 bool ShiftKeyHeld() { return ui::GetKeyState(VK_SHIFT) < 0; }

@@ -41,6 +41,9 @@ class CScopeCtrl;
 void HoverClickableField(const CScopeCtrl& field, bool inside, bool clickable);
 // A press on such a field gives the capture back (arrow cursor).
 void ReleaseFieldCapture(HWND field);
+// A combo box's list opened or closed (CBN_DROPDOWN, CBN_CLOSEUP): the dialog's time-out stops
+// while it is open, and *dropped follows. False for any other notification.
+bool FollowDropDown(CScopeCtrl& combo, uint16_t code, int32_t* dropped);
 
 // Whether Shift was held with the input being handled.
 bool ShiftKeyHeld();

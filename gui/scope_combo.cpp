@@ -153,20 +153,7 @@ bool CScopeComboBox::Choose(int32_t value) {
 }
 
 void CScopeComboBox::OnCommand(CDlgInterface* dialog, int32_t, uint16_t code) {
-  switch (code) {
-    case CBN_DROPDOWN:
-      StopDialogTimeout();
-      dropped_ = 1;
-      return;
-    case CBN_CLOSEUP:
-      RestartDialogTimeout();
-      dropped_ = 0;
-      return;
-    case CBN_SELCHANGE:
-      break;
-    default:
-      return;
-  }
+  if (FollowDropDown(*this, code, &dropped_) || code != CBN_SELCHANGE) return;
   if (record_) {
     const LRESULT sel = ui::SendMessage(hwnd_, CB_GETCURSEL, 0, 0);
     const sOneOfNEntry* entry = EntryOfLine(static_cast<int32_t>(sel));

@@ -49,17 +49,9 @@ bool IsRadioButton(HWND h) {
 CScopeTitle::CScopeTitle(int32_t follows) : follows_(follows != 0) { EnableHighlight(1); }
 
 void CScopeTitle::Subclass(HWND parent, int32_t id) {
-  hook_.Release();
   // Bound outside the range, the caption keeps its own text.
   if (follows_ && !IsBoundItemId(id)) follows_ = false;
-  CScopeCtrl::Subclass(parent, id);
-  if (hwnd_)
-    hook_.Hook(hwnd_, [this](UINT m, WPARAM w, LPARAM l, LRESULT* r) { return OnMessage(m, w, l, r); });
-}
-
-void CScopeTitle::Unsubclass() {
-  hook_.Release();
-  CScopeCtrl::Unsubclass();
+  CScopeHookedCtrl::Subclass(parent, id);
 }
 
 void CScopeTitle::UpdateFromRecord() {
@@ -83,35 +75,14 @@ void CScopeTitle::FitToText() {
   Redraw();
 }
 
-bool CScopeTitle::OnMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT* result) {
-  switch (msg) {
-    case OCM_CTLCOLORSTATIC:
-      *result = reinterpret_cast<LRESULT>(ApplyColors(reinterpret_cast<HDC>(wParam)));
-      return true;
-    case WM_MOUSEMOVE:
-      TrackPointer();
-      return false;
-    default:
-      return false;
-  }
-}
-
 // ---- group box
 
 CScopeGroupTitle::CScopeGroupTitle() { EnableHighlight(1); }
 CScopeGroupTitle::~CScopeGroupTitle() = default;
 
 void CScopeGroupTitle::Subclass(HWND parent, int32_t id) {
-  hook_.Release();
   imageId_ = 0;
-  CScopeCtrl::Subclass(parent, id);
-  if (hwnd_)
-    hook_.Hook(hwnd_, [this](UINT m, WPARAM w, LPARAM l, LRESULT* r) { return OnMessage(m, w, l, r); });
-}
-
-void CScopeGroupTitle::Unsubclass() {
-  hook_.Release();
-  CScopeCtrl::Unsubclass();
+  CScopeHookedCtrl::Subclass(parent, id);
 }
 
 bool CScopeGroupTitle::SetImage(uint32_t imageId) {
@@ -160,10 +131,6 @@ void CScopeGroupTitle::EraseBackground(HDC dc) {
 
 bool CScopeGroupTitle::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   switch (msg) {
-    case OCM_CTLCOLORBTN:
-    case OCM_CTLCOLORSTATIC:
-      *result = reinterpret_cast<LRESULT>(ApplyColors(reinterpret_cast<HDC>(wParam)));
-      return true;
     case WM_ERASEBKGND:
       *result = hook_.Default(msg, wParam, lParam);
       EraseBackground(reinterpret_cast<HDC>(wParam));
@@ -180,11 +147,8 @@ bool CScopeGroupTitle::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
       }
       return true;
     }
-    case WM_MOUSEMOVE:
-      TrackPointer();
-      return false;
     default:
-      return false;
+      return CScopeHookedCtrl::OnMessage(msg, wParam, lParam, result);
   }
 }
 
@@ -319,8 +283,7 @@ void CScopeRadio::AttachButton(HWND parent, int32_t id) {
   dialog_ = parent;
   id_ = id;
   hwnd_ = ui::GetDlgItem(parent, id);
-  if (hwnd_)
-    hook_.Hook(hwnd_, [this](UINT m, WPARAM w, LPARAM l, LRESULT* r) { return OnMessage(m, w, l, r); });
+  HookWindow();
 }
 
 void CScopeRadio::Subclass(HWND parent, int32_t id) {
@@ -356,9 +319,8 @@ void CScopeRadio::Subclass(HWND parent, int32_t id) {
 }
 
 void CScopeRadio::Unsubclass() {
-  hook_.Release();
   for (const auto& m : members_) m->Unsubclass();
-  CScopeCtrl::Unsubclass();
+  CScopeHookedCtrl::Unsubclass();
 }
 
 bool CScopeRadio::IsInGroup(HWND window) const {
@@ -651,21 +613,11 @@ void CScopeRadio::SetHomeRect(const RECT& home) {
   }
 }
 
-bool CScopeRadio::OnMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT* result) {
-  switch (msg) {
-    case WM_LBUTTONDOWN:
-    case BM_CLICK:  // a person's click as the program plays it
-      RestartDialogTimeout();
-      pressed_ = 1;
-      return false;
-    case OCM_CTLCOLORBTN:
-    case OCM_CTLCOLORSTATIC:
-      *result = reinterpret_cast<LRESULT>(ApplyColors(reinterpret_cast<HDC>(wParam)));
-      return true;
-    case WM_MOUSEMOVE:
-      TrackPointer();
-      return false;
-    default:
-      return false;
+bool CScopeRadio::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (msg == WM_LBUTTONDOWN || msg == BM_CLICK) {  // BM_CLICK: a person's click as played
+    RestartDialogTimeout();
+    pressed_ = 1;
+    return false;
   }
+  return CScopeHookedCtrl::OnMessage(msg, wParam, lParam, result);
 }

@@ -11,6 +11,7 @@
 #include "gui/ctrl_hook.h"
 #include "gui/scope_bitmap.h"
 #include "gui/scope_ctrl.h"
+#include "gui/scope_hooked_ctrl.h"
 #include "platform/ui/controls.h"
 
 struct sOneOfNEntry;
@@ -19,7 +20,7 @@ struct sOneOfNEntry;
 // multiple-choice record the name of its entry (first letter upper-cased), a text record its
 // text, any other kind nothing; bound outside the binding range it stops following and keeps its
 // caption.
-class CScopeTitle : public CScopeCtrl {
+class CScopeTitle : public CScopeHookedCtrl {
  public:
   // FitToText measures in this scope font and adds this margin.
   static constexpr int32_t kFitFont = 1;
@@ -27,7 +28,6 @@ class CScopeTitle : public CScopeCtrl {
 
   explicit CScopeTitle(int32_t follows = 0);
   void Subclass(HWND parent, int32_t id) override;
-  void Unsubclass() override;
   void UpdateFromRecord() override;
   // The control's width becomes its text's width plus the margin (height kept); repaints.
   void FitToText();
@@ -37,15 +37,12 @@ class CScopeTitle : public CScopeCtrl {
   bool BindsByItemId() const override { return follows_; }
 
  private:
-  bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
-
-  cCtrlHook hook_;
   bool follows_;
 };
 
 // A group box, in its dialog's colours; it can show a picture in place of its title. Group
 // boxes never bind.
-class CScopeGroupTitle : public CScopeCtrl {
+class CScopeGroupTitle : public CScopeHookedCtrl {
  public:
   // Where the picture sits on the frame's top line.
   static constexpr int32_t kImageLeft = 2;
@@ -65,13 +62,12 @@ class CScopeGroupTitle : public CScopeCtrl {
   void EraseBackground(HDC dc);
 
   void Subclass(HWND parent, int32_t id) override;
-  void Unsubclass() override;
   void Redraw() override;
 
- private:
-  bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+ protected:
+  bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
-  cCtrlHook hook_;
+ private:
   uint32_t imageId_ = 0;
   std::unique_ptr<CScopeBitmap> image_;
   SIZE shown_{};
@@ -113,7 +109,7 @@ class CScopeCheck : public CScopeCtrl {
 // that follows a mouse press on a button that is not checked selects its choice. Buttons past the
 // entries (modes 1 and 2) are hidden; a leader whose id names no record is disabled and
 // unchecked.
-class CScopeRadio : public CScopeCtrl {
+class CScopeRadio : public CScopeHookedCtrl {
  public:
 
   explicit CScopeRadio(int32_t captions = 0);
@@ -165,6 +161,7 @@ class CScopeRadio : public CScopeCtrl {
  protected:
   bool BindsByItemId() const override { return index_ == 0; }
   std::vector<HWND> Windows() const override;
+  bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
  private:
   // Button j of the group: 0 the leader, k member k.
@@ -174,9 +171,7 @@ class CScopeRadio : public CScopeCtrl {
   void ApplyEntry(const sOneOfNEntry& entry);
   void SetCheck(bool checked);
   void Click(CDlgInterface* dialog);
-  bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
-  cCtrlHook hook_;
   int32_t captions_;
   int32_t allowedCount_ = 0;
   int32_t pressed_ = 0;

@@ -55,8 +55,7 @@ bool CScopeKeypadText::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
     case WM_LBUTTONDOWN:
       return false;
     case WM_MOUSEMOVE:
-      TrackPointer();
-      return false;
+      return CScopeHookedCtrl::OnMessage(msg, wParam, lParam, result);
     case WM_CHAR:
       if (!dialog || dialog->OnKeypadChar(this, key, RepeatOf(lParam), FlagsOf(lParam)) != 0)
         return false;

@@ -31,20 +31,12 @@ CScopePicture::CScopePicture(int32_t bitmapId) : bitmapId_(bitmapId) {
 CScopePicture::~CScopePicture() = default;
 
 void CScopePicture::Subclass(HWND parent, int32_t id) {
-  hook_.Release();
   if (HWND item = ui::GetDlgItem(parent, id)) {
     const LONG_PTR style = ui::GetWindowLongPtr(item, GWL_STYLE);
     ui::SetWindowLongPtr(item, GWL_STYLE,
                          (style & ~static_cast<LONG_PTR>(SS_CENTERIMAGE)) | SS_REALSIZEIMAGE);
   }
-  CScopeCtrl::Subclass(parent, id);
-  if (hwnd_)
-    hook_.Hook(hwnd_, [this](UINT m, WPARAM w, LPARAM l, LRESULT* r) { return OnMessage(m, w, l, r); });
-}
-
-void CScopePicture::Unsubclass() {
-  hook_.Release();
-  CScopeCtrl::Unsubclass();
+  CScopeHookedCtrl::Subclass(parent, id);
 }
 
 int32_t CScopePicture::SetBitmap(int32_t id, bool redraw) {
@@ -179,11 +171,8 @@ bool CScopePicture::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* r
       *result = 0;
       return true;
     }
-    case WM_MOUSEMOVE:
-      TrackPointer();
-      return false;
     default:
-      return false;
+      return CScopeHookedCtrl::OnMessage(msg, wParam, lParam, result);
   }
 }
 
@@ -193,7 +182,6 @@ CScopePictureCycle::CScopePictureCycle() = default;
 CScopePictureCycle::~CScopePictureCycle() = default;
 
 void CScopePictureCycle::Subclass(HWND parent, int32_t id) {
-  hook_.Release();
   HWND button = ui::GetDlgItem(parent, id);
   // The items of the button's group after it, in order.
   std::vector<HWND> group;
@@ -213,16 +201,13 @@ void CScopePictureCycle::Subclass(HWND parent, int32_t id) {
     p.EnableHighlight(0);
     if (dialog) dialog->RegisterPictureItem(p.Hwnd());
   }
-  CScopeCtrl::Subclass(parent, id);  // binds by id and updates
-  if (hwnd_)
-    hook_.Hook(hwnd_, [this](UINT m, WPARAM w, LPARAM l, LRESULT* r) { return OnMessage(m, w, l, r); });
+  CScopeHookedCtrl::Subclass(parent, id);  // binds by id and updates
   if (hwnd_ && !record_) UpdateFromRecord();
 }
 
 void CScopePictureCycle::Unsubclass() {
-  hook_.Release();
   for (const auto& p : pictures_) p->Unsubclass();
-  CScopeCtrl::Unsubclass();
+  CScopeHookedCtrl::Unsubclass();
 }
 
 int32_t CScopePictureCycle::SetImage(int32_t state, int32_t id) {
@@ -399,18 +384,10 @@ void CScopePictureCycle::DrawItem(const DRAWITEMSTRUCT& item) {
 }
 
 bool CScopePictureCycle::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  switch (msg) {
-    case OCM_CTLCOLORBTN:
-      *result = reinterpret_cast<LRESULT>(ApplyColors(reinterpret_cast<HDC>(wParam)));
-      return true;
-    case OCM_DRAWITEM:
-      if (lParam) DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-      *result = TRUE;
-      return true;
-    case WM_MOUSEMOVE:
-      TrackPointer();
-      return false;
-    default:
-      return false;
+  if (msg == OCM_DRAWITEM) {
+    if (lParam) DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+    *result = TRUE;
+    return true;
   }
+  return CScopeHookedCtrl::OnMessage(msg, wParam, lParam, result);
 }

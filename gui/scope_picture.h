@@ -11,14 +11,13 @@
 #include <memory>
 #include <vector>
 
-#include "gui/ctrl_hook.h"
 #include "gui/scope_bitmap.h"
-#include "gui/scope_ctrl.h"
+#include "gui/scope_hooked_ctrl.h"
 #include "platform/ui/controls.h"
 
 class CScopePictureCycle;
 
-class CScopePicture : public CScopeCtrl {
+class CScopePicture : public CScopeHookedCtrl {
  public:
   // A bitmap id for a record's picture id (context word, picture id).
   using PictureMapper = int32_t (*)(int32_t context, int32_t pictureId);
@@ -52,19 +51,17 @@ class CScopePicture : public CScopeCtrl {
   void EraseBackground(HDC dc);
 
   void Subclass(HWND parent, int32_t id) override;
-  void Unsubclass() override;
   // 0 hides; any other state shows and repaints (a picture is never disabled here).
   void Show(int32_t state) override;
   void UpdateFromRecord() override;
 
  protected:
   bool BindsByItemId() const override { return true; }
+  bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
  private:
-  bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
   void Paint();
 
-  cCtrlHook hook_;
   CScopeBitmap bitmap_;
   int32_t bitmapId_ = 0;
   int32_t transparent_ = 1;
@@ -77,7 +74,7 @@ class CScopePicture : public CScopeCtrl {
   int32_t pressed_ = 0;
 };
 
-class CScopePictureCycle : public CScopeCtrl {
+class CScopePictureCycle : public CScopeHookedCtrl {
  public:
   CScopePictureCycle();
   ~CScopePictureCycle() override;
@@ -110,14 +107,13 @@ class CScopePictureCycle : public CScopeCtrl {
 
  protected:
   bool BindsByItemId() const override { return true; }
+  bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
  private:
-  bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
   // The part a member index names: the button (0), picture k-1 (k in 1..N), none above.
   CScopeCtrl* Part(int32_t member) const;
   bool InRange(int32_t state) const { return state >= 0 && static_cast<size_t>(state) < count_; }
 
-  cCtrlHook hook_;
   size_t count_ = 0;
   std::vector<std::unique_ptr<CScopePicture>> pictures_;
   std::vector<int32_t> selected_, normal_, disabled_;

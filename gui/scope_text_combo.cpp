@@ -32,23 +32,12 @@ CScopeTextCombo::CScopeTextCombo(int32_t capacity, std::string registryKey)
 CScopeTextCombo::~CScopeTextCombo() = default;
 
 void CScopeTextCombo::Subclass(HWND parent, int32_t id) {
-  hook_.Release();
   if (HWND item = ui::GetDlgItem(parent, id)) {
     const LONG_PTR style = ui::GetWindowLongPtr(item, GWL_STYLE);
     ui::SetWindowLongPtr(item, GWL_STYLE,
                          (style & ~static_cast<LONG_PTR>(CBS_DROPDOWN | CBS_SORT)) | CBS_DROPDOWNLIST);
   }
-  CScopeCtrl::Subclass(parent, id);
-}
-
-void CScopeTextCombo::Unsubclass() {
-  hook_.Release();
-  CScopeCtrl::Unsubclass();
-}
-
-void CScopeTextCombo::OnAttached() {
-  hook_.Hook(hwnd_, [this](UINT m, WPARAM w, LPARAM l, LRESULT* r) { return OnMessage(m, w, l, r); });
-  LoadHistory();
+  CScopeHookedCtrl::Subclass(parent, id);
 }
 
 void CScopeTextCombo::LoadHistory() {
@@ -111,20 +100,7 @@ bool CScopeTextCombo::OnKnob(uint32_t keyFlags, int32_t delta, int32_t x, int32_
 }
 
 void CScopeTextCombo::OnCommand(CDlgInterface* dialog, int32_t, uint16_t code) {
-  switch (code) {
-    case CBN_DROPDOWN:
-      StopDialogTimeout();
-      dropped_ = 1;
-      return;
-    case CBN_CLOSEUP:
-      RestartDialogTimeout();
-      dropped_ = 0;
-      return;
-    case CBN_SELCHANGE:
-      break;
-    default:
-      return;
-  }
+  if (FollowDropDown(*this, code, &dropped_) || code != CBN_SELCHANGE) return;
   const LRESULT sel = hwnd_ ? ui::SendMessage(hwnd_, CB_GETCURSEL, 0, 0) : CB_ERR;
   if (record_ && sel >= 0 && static_cast<size_t>(sel) < texts_.size()) {
     MoveToFront(static_cast<int32_t>(sel));
@@ -152,10 +128,7 @@ bool CScopeTextCombo::InTextArea(POINT client) const {
 
 bool CScopeTextCombo::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   switch (msg) {
-    case OCM_CTLCOLORLISTBOX:
-    case OCM_CTLCOLOREDIT:
-    case OCM_CTLCOLORSTATIC:
-    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORLISTBOX:  // its list's and its field's own colours
     case WM_CTLCOLOREDIT:
       *result = reinterpret_cast<LRESULT>(ApplyColors(reinterpret_cast<HDC>(wParam)));
       return true;
@@ -171,8 +144,7 @@ bool CScopeTextCombo::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT*
     case WM_MOUSEMOVE:
       HoverClickableField(*this, !dropped_ && InTextArea(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}),
                           clickable_ != 0);
-      TrackPointer();
-      return false;
+      return CScopeHookedCtrl::OnMessage(msg, wParam, lParam, result);
     case WM_MOUSEWHEEL:
       // While the list is closed the wheel may belong to what lies under the pointer.
       if (dropped_ || !ForwardWheel(LOWORD(wParam), GET_WHEEL_DELTA_WPARAM(wParam),
@@ -181,6 +153,6 @@ bool CScopeTextCombo::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT*
       *result = 0;
       return true;
     default:
-      return false;
+      return CScopeHookedCtrl::OnMessage(msg, wParam, lParam, result);
   }
 }

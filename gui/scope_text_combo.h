@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "gui/ctrl_hook.h"
 #include "gui/scope_controls.h"
-#include "gui/scope_ctrl.h"
+#include "gui/scope_hooked_ctrl.h"
 
-class CScopeTextCombo : public CScopeCtrl {
+class CScopeTextCombo : public CScopeHookedCtrl {
  public:
   // The longest text a history value gives (its 200-byte buffer with the terminator).
   static constexpr size_t kTextMax = 199;
@@ -39,7 +38,6 @@ class CScopeTextCombo : public CScopeCtrl {
   sComboDropDown GetDropDown() const;
 
   void Subclass(HWND parent, int32_t id) override;
-  void Unsubclass() override;
   void UpdateFromRecord() override;
   void OnCommand(CDlgInterface* dialog, int32_t item, uint16_t code) override;
   // The wheel goes to the combo box's own handling.
@@ -47,14 +45,13 @@ class CScopeTextCombo : public CScopeCtrl {
 
  protected:
   bool BindsByItemId() const override { return true; }
-  void OnAttached() override;
+  void OnAttached() override { LoadHistory(); }
+  bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
  private:
   void StoreHistory() const;
-  bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
   bool InTextArea(POINT client) const;
 
-  cCtrlHook hook_;
   int32_t capacity_;
   std::string key_;
   std::vector<std::string> texts_;

@@ -32,16 +32,6 @@ CScopeTextWindow::CScopeTextWindow(int32_t scrollMode, int32_t options)
 
 CScopeTextWindow::~CScopeTextWindow() = default;
 
-void CScopeTextWindow::Subclass(HWND parent, int32_t id) {
-  hook_.Release();
-  CScopeCtrl::Subclass(parent, id);
-}
-
-void CScopeTextWindow::Unsubclass() {
-  hook_.Release();
-  CScopeCtrl::Unsubclass();
-}
-
 void CScopeTextWindow::OnAttached() {
   LONG_PTR style = ui::GetWindowLongPtr(hwnd_, GWL_STYLE);
   style &= ~static_cast<LONG_PTR>(WS_VSCROLL | WS_HSCROLL | ES_READONLY | ES_AUTOHSCROLL |
@@ -56,7 +46,6 @@ void CScopeTextWindow::OnAttached() {
     SetBkColor(kFieldColour, true);
     SetBrushColor(kFieldColour);
   }
-  hook_.Hook(hwnd_, [this](UINT m, WPARAM w, LPARAM l, LRESULT* r) { return OnMessage(m, w, l, r); });
 }
 
 void CScopeTextWindow::Show(int32_t state) {
@@ -137,10 +126,6 @@ void CScopeTextWindow::Hover(POINT client) {
 
 bool CScopeTextWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   switch (msg) {
-    case OCM_CTLCOLOREDIT:
-    case OCM_CTLCOLORSTATIC:
-      *result = reinterpret_cast<LRESULT>(ApplyColors(reinterpret_cast<HDC>(wParam)));
-      return true;
     case WM_LBUTTONDOWN:
       if (clickable_) {
         if (CDlgInterface* dialog = GetParentDialog()) {
@@ -159,6 +144,6 @@ bool CScopeTextWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
       Hover(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       return false;
     default:
-      return false;
+      return CScopeHookedCtrl::OnMessage(msg, wParam, lParam, result);
   }
 }

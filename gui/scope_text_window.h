@@ -7,10 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "gui/ctrl_hook.h"
-#include "gui/scope_ctrl.h"
+#include "gui/scope_hooked_ctrl.h"
 
-class CScopeTextWindow : public CScopeCtrl {
+class CScopeTextWindow : public CScopeHookedCtrl {
  public:
   // Scroll-bar modes.
   static constexpr int32_t kScrollNone = 0;
@@ -30,8 +29,6 @@ class CScopeTextWindow : public CScopeCtrl {
   CScopeTextWindow(int32_t scrollMode = kScrollNone, int32_t options = 0);
   ~CScopeTextWindow() override;
 
-  void Subclass(HWND parent, int32_t id) override;
-  void Unsubclass() override;
   void Show(int32_t state) override;
   void UpdateFromRecord() override;
 
@@ -49,16 +46,13 @@ class CScopeTextWindow : public CScopeCtrl {
  protected:
   bool BindsByItemId() const override { return true; }
   void OnAttached() override;
-  // The window's messages; true when taken (the answer in *result).
-  virtual bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   // The pointer moved to a client point: capture and cursor over a clickable field.
   void Hover(POINT client);
   // The caret after the last character.
   void CaretToEnd();
   // The field's look and show state after its text changed.
   void Refresh();
-
-  cCtrlHook hook_;
 
  private:
   int32_t scrollMode_;
