@@ -17,6 +17,7 @@
 #include "gui/scope_palette_dc.h"
 #include "gui/scope_text_combo.h"
 #include "gui/scope_text_window.h"
+#include "gui/scope_view.h"
 #include "gui/scope_wnd.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "platform/os/registry.h"
@@ -50,6 +51,7 @@ constexpr int32_t kLooseTitleId = 1410;
 constexpr int32_t kGroupBoxId = 1411;
 constexpr int32_t kKeypadId = 1412;
 constexpr int32_t kOtherEditId = 1413;
+constexpr int32_t kKnobId = 1414;
 
 struct sKeyEvent {
   char kind;  // 'd' key down, 'u' key up, 'c' character
@@ -76,6 +78,7 @@ class TextHost : public CScopeDlg {
         {WC_BUTTON, "Box", kGroupBoxId, WS_VISIBLE | BS_GROUPBOX, 0, 140, 60, 100, 40},
         {WC_EDIT, "", kKeypadId, WS_VISIBLE, 0, 140, 110, 100, 12},
         {WC_EDIT, "", kOtherEditId, WS_VISIBLE, 0, 140, 130, 100, 12},
+        {WC_STATIC, "", kKnobId, WS_VISIBLE, 0, 140, 150, 40, 12},
     };
     SetTemplate(t);
     const sDlgCtrlEntry rows[] = {{&log, kLogId, 0},
@@ -86,6 +89,7 @@ class TextHost : public CScopeDlg {
                                   {&looseTitle, kLooseTitleId, 0},
                                   {&box, kGroupBoxId, 0},
                                   {&keypad, kKeypadId, 0},
+                                  {&knob, kKnobId, 0},
                                   {}};
     SetControlTable(rows);
   }
@@ -111,6 +115,7 @@ class TextHost : public CScopeDlg {
   CScopeTitle choiceTitle, valueTitle, looseTitle;
   CScopeGroupTitle box;
   CScopeKeypadText keypad;
+  KnobTitle knob;
   std::vector<CScopeCtrl*> clicked, comboClicks, comboChanges;
   std::vector<sKeyEvent> keys;
   bool passChars = true;
@@ -432,6 +437,28 @@ TEST_F(TextControls, TheDropDownRecordLeavesTwoLinesFreeOrOneFromHeight32) {
     EXPECT_EQ(dd.list.bottom - dd.list.top, usable) << h;
     EXPECT_EQ(dd.moreItems, usable < 5 * h ? 1 : 0) << h;
   }
+}
+
+TEST_F(TextControls, TheWheelOverAClosedListGoesToTheViewFirst) {
+  StoreValues({"one", "two"});
+  TextHost* d = Open();
+  ui::testkit::Recorder rec;
+  CScopeView view;
+  ASSERT_TRUE(view.Create(rec.Create("frame", WS_POPUP)));
+  CDlgInterface::SetDialogUnderPointer(d);
+  const POINT knob = ScreenCentre(d->knob.Hwnd());
+  const LPARAM at = MAKELPARAM(static_cast<WORD>(knob.x), static_cast<WORD>(knob.y));
+  // Closed: the view hands the turn to the control under the pointer.
+  ui::SendMessage(d->combo.Hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), at);
+  EXPECT_EQ(d->knob.turned, -WHEEL_DELTA);
+  EXPECT_EQ(ui::SendMessage(d->combo.Hwnd(), CB_GETCURSEL, 0, 0), 0);
+  // Open: the list takes it.
+  ui::SendMessage(d->Hwnd(), WM_COMMAND, MAKEWPARAM(kComboId, CBN_DROPDOWN), HwndToLParam(d->combo.Hwnd()));
+  EXPECT_TRUE(d->combo.IsDropped());
+  ui::SendMessage(d->combo.Hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), at);
+  EXPECT_EQ(d->knob.turned, -WHEEL_DELTA);
+  ui::SendMessage(d->Hwnd(), WM_COMMAND, MAKEWPARAM(kComboId, CBN_CLOSEUP), HwndToLParam(d->combo.Hwnd()));
+  EXPECT_FALSE(d->combo.IsDropped());
 }
 
 // ---- captions
