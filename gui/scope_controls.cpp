@@ -414,7 +414,6 @@ void CScopeRadio::UpdateFromRecord() {
   }
   const int32_t current = *v->current;
   const bool narrowed = v->allowed && v->style != kOneOfNShowAll;
-  int32_t allowedNow = 0;
   int32_t scan = 0;
   for (int32_t j = 0; j < ButtonCount(); ++j) {
     CScopeRadio* b = Button(j);
@@ -435,7 +434,6 @@ void CScopeRadio::UpdateFromRecord() {
     b->ApplyEntry(*entry);
     b->SetCheck(entry->value == current);
     if (narrowed) {
-      ++allowedNow;
       ui::EnableWindow(b->hwnd_, TRUE);
       if (allowedCount_ != static_cast<int32_t>(v->allowed->Count()) && reshow_)
         ui::ShowWindow(b->hwnd_, SW_SHOWNA);
@@ -446,7 +444,6 @@ void CScopeRadio::UpdateFromRecord() {
     }
   }
   if (narrowed) allowedCount_ = static_cast<int32_t>(v->allowed->Count());
-  (void)allowedNow;
 }
 
 void CScopeRadio::Show(int32_t state) {
@@ -513,8 +510,7 @@ HBRUSH CScopeRadio::ApplyColors(HDC dc) {
   look.back = GetBkColor();
   look.brush = GetBrushColor();
   look.solid = kHighlightColour;
-  static cPatternBrush pattern(kHighlightPatternBitmap);
-  look.pattern = &pattern;
+  look.pattern = &HighlightPattern();
   return ApplyLook(dc, look);
 }
 

@@ -164,6 +164,8 @@ class CScopeCtrl {
   static int32_t HighlightTextColour();
   // The shared pattern brush of highlight state 1, made anew after colours 32 or 41 changed.
   static HBRUSH GetHighlightBrush();
+  // The pattern behind that brush (for a look of a control's own making).
+  static cPatternBrush& HighlightPattern();
   // The number of living controls (the pattern goes with the last).
   static int32_t LiveCount();
 
