@@ -3,9 +3,13 @@
 #include "gui/dlg_interface.h"
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
+#include "gui/scope_ctrl.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/cursor.h"
 #include "platform/ui/input.h"
 #include "platform/ui/sys_colours.h"
 #include "platform/ui/vkeys.h"
+#include "platform/ui/window.h"
 
 namespace {
 // The interface mode flag of the graphical interface.
@@ -63,6 +67,43 @@ void DrawFaceFrame(HDC dc, const RECT& r, bool sunken) {
     dc->FillSolidRect(RECT{r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 1}, shadow);
     dc->FillSolidRect(RECT{r.right - 2, r.top + 1, r.right - 1, r.bottom - 1}, shadow);
   }
+}
+
+void HoverClickableField(const CScopeCtrl& field, bool inside, bool clickable) {
+  const HWND h = field.Hwnd();
+  if (!h) return;
+  const bool held = ui::GetCapture() == h;
+  if (inside && !held) {
+    CDlgInterface* dialog = field.GetParentDialog();
+    const bool allowed =
+        dialog && (!g_pDlgMgr || g_pDlgMgr->CanActivate(dialog->GetDialogId(0), false));
+    if (allowed && clickable && ui::IsWindowEnabled(h)) {
+      ui::SetCapture(h);
+      ui::SetCursor(ui::LoadCursor(nullptr, MAKEINTRESOURCE(kValueFieldCursorId)));
+    }
+  } else if (!inside && held) {
+    ReleaseFieldCapture(h);
+  }
+}
+
+void ReleaseFieldCapture(HWND field) {
+  if (!field || ui::GetCapture() != field) return;
+  ui::SetCursor(ui::LoadCursor(nullptr, IDC_ARROW));
+  ui::ReleaseCapture();
+}
+
+bool FollowDropDown(CScopeCtrl& combo, uint16_t code, int32_t* dropped) {
+  if (code == CBN_DROPDOWN) {
+    combo.StopDialogTimeout();
+    *dropped = 1;
+    return true;
+  }
+  if (code == CBN_CLOSEUP) {
+    combo.RestartDialogTimeout();
+    *dropped = 0;
+    return true;
+  }
+  return false;
 }
 
 bool ShiftKeyHeld() { return ui::GetKeyState(VK_SHIFT) < 0; }

@@ -34,6 +34,17 @@ bool InGraphicalMode();
 // (21): raised, or sunken when pressed.
 void DrawFaceFrame(HDC dc, const RECT& r, bool sunken);
 
+class CScopeCtrl;
+// The pointer over a field that a click opens a keypad for: inside the field's area it takes the
+// mouse capture and the value-field cursor (while the dialog manager lets the field's dialog
+// take input, the field is enabled and clickable); leaving the area gives both back.
+void HoverClickableField(const CScopeCtrl& field, bool inside, bool clickable);
+// A press on such a field gives the capture back (arrow cursor).
+void ReleaseFieldCapture(HWND field);
+// A combo box's list opened or closed (CBN_DROPDOWN, CBN_CLOSEUP): the dialog's time-out stops
+// while it is open, and *dropped follows. False for any other notification.
+bool FollowDropDown(CScopeCtrl& combo, uint16_t code, int32_t* dropped);
+
 // Whether Shift was held with the input being handled.
 bool ShiftKeyHeld();
 

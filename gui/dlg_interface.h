@@ -176,6 +176,24 @@ class CDlgInterface {
   virtual void OnCheckClicked(CScopeCtrl* box) { OnControlClicked(box); }
   // A combo box's choice changed; the base passes it to OnControlClicked.
   virtual void OnComboChanged(CScopeCtrl* combo) { OnControlClicked(combo); }
+  // A radio button of a group was clicked (after its record changed); the base passes it to
+  // OnControlClicked.
+  virtual void OnRadioClicked(CScopeCtrl* radio) { OnControlClicked(radio); }
+  // A text combo's text area was clicked (the dialog may open a keypad); the base passes it to
+  // OnControlClicked.
+  virtual void OnTextComboClicked(CScopeCtrl* combo) { OnControlClicked(combo); }
+  // A text combo's list closed on a choice (or none). The base does nothing.
+  virtual void OnTextComboChanged(CScopeCtrl* /*combo*/) {}
+  // A keypad's entry field got a character or a key (down 1, up 0); a nonzero answer lets the
+  // field take it. The base answers the key.
+  virtual int32_t OnKeypadChar(CScopeCtrl* /*field*/, uint32_t key, uint32_t /*repeat*/,
+                               uint32_t /*flags*/) {
+    return static_cast<int32_t>(key);
+  }
+  virtual int32_t OnKeypadKey(CScopeCtrl* /*field*/, uint32_t key, uint32_t /*repeat*/,
+                              uint32_t /*flags*/, int32_t /*down*/) {
+    return static_cast<int32_t>(key);
+  }
   // A value field's value was changed by its arrows, the wheel, a shift-click or its keypad;
   // the base passes it to OnControlClicked.
   virtual void OnValueChanged(CScopeCtrl* field) { OnControlClicked(field); }

@@ -153,20 +153,7 @@ bool CScopeComboBox::Choose(int32_t value) {
 }
 
 void CScopeComboBox::OnCommand(CDlgInterface* dialog, int32_t, uint16_t code) {
-  switch (code) {
-    case CBN_DROPDOWN:
-      StopDialogTimeout();
-      dropped_ = 1;
-      return;
-    case CBN_CLOSEUP:
-      RestartDialogTimeout();
-      dropped_ = 0;
-      return;
-    case CBN_SELCHANGE:
-      break;
-    default:
-      return;
-  }
+  if (FollowDropDown(*this, code, &dropped_) || code != CBN_SELCHANGE) return;
   if (record_) {
     const LRESULT sel = ui::SendMessage(hwnd_, CB_GETCURSEL, 0, 0);
     const sOneOfNEntry* entry = EntryOfLine(static_cast<int32_t>(sel));
@@ -287,15 +274,14 @@ void CScopeComboBox::DrawItem(const DRAWITEMSTRUCT& item) {
   RestoreDCPalette(dc, palette);
 }
 
-sComboDropDown CScopeComboBox::GetDropDown() const {
+sComboDropDown DescribeDropDown(HWND combo, const RECT& laidOut) {
   sComboDropDown d;
-  if (!hwnd_) return d;
-  d.dropped = ui::SendMessage(hwnd_, CB_GETDROPPEDSTATE, 0, 0) ? 1 : 0;
-  // The control with its list, as the dialog lays it out.
-  d.list = GetRect();
-  d.itemHeight = static_cast<int32_t>(ui::SendMessage(hwnd_, CB_GETITEMHEIGHT, 0, 0));
+  if (!combo) return d;
+  d.dropped = ui::SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0) ? 1 : 0;
+  d.list = laidOut;
+  d.itemHeight = static_cast<int32_t>(ui::SendMessage(combo, CB_GETITEMHEIGHT, 0, 0));
   d.topIndex = 0;
-  d.itemCount = static_cast<int32_t>(ui::SendMessage(hwnd_, CB_GETCOUNT, 0, 0));
+  d.itemCount = static_cast<int32_t>(ui::SendMessage(combo, CB_GETCOUNT, 0, 0));
   if (d.itemHeight <= 0) return d;
   // The selection field: one line within its border.
   const int32_t ownHeight = d.itemHeight + 2 * kPictureMargin;
@@ -306,4 +292,9 @@ sComboDropDown CScopeComboBox::GetDropDown() const {
   d.list.bottom = d.list.top + available;
   d.moreItems = available < d.itemCount * d.itemHeight ? 1 : 0;
   return d;
+}
+
+sComboDropDown CScopeComboBox::GetDropDown() const {
+  // The control with its list, as the dialog lays it out.
+  return DescribeDropDown(hwnd_, GetRect());
 }

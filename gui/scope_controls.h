@@ -11,17 +11,27 @@
 #include "gui/ctrl_hook.h"
 #include "gui/scope_bitmap.h"
 #include "gui/scope_ctrl.h"
+#include "gui/scope_hooked_ctrl.h"
 #include "platform/ui/controls.h"
 
 struct sOneOfNEntry;
 
 // A caption. One made to follow its setting binds by its item id and shows the record's value: a
 // multiple-choice record the name of its entry (first letter upper-cased), a text record its
-// text; other captions do not bind.
-class CScopeTitle : public CScopeCtrl {
+// text, any other kind nothing; bound outside the binding range it stops following and keeps its
+// caption.
+class CScopeTitle : public CScopeHookedCtrl {
  public:
-  explicit CScopeTitle(int32_t follows = 0) : follows_(follows != 0) {}
+  // FitToText measures in this scope font and adds this margin.
+  static constexpr int32_t kFitFont = 1;
+  static constexpr int32_t kFitMargin = 3;
+
+  explicit CScopeTitle(int32_t follows = 0);
+  void Subclass(HWND parent, int32_t id) override;
   void UpdateFromRecord() override;
+  // The control's width becomes its text's width plus the margin (height kept); repaints.
+  void FitToText();
+  bool Follows() const { return follows_; }
 
  protected:
   bool BindsByItemId() const override { return follows_; }
@@ -30,9 +40,38 @@ class CScopeTitle : public CScopeCtrl {
   bool follows_;
 };
 
-// A group box. Group boxes never bind.
-class CScopeGroupTitle : public CScopeCtrl {};
+// A group box, in its dialog's colours; it can show a picture in place of its title. Group
+// boxes never bind.
+class CScopeGroupTitle : public CScopeHookedCtrl {
+ public:
+  // Where the picture sits on the frame's top line.
+  static constexpr int32_t kImageLeft = 2;
 
+  CScopeGroupTitle();
+  ~CScopeGroupTitle() override;
+  // A nonzero bitmap resource becomes the title (its caption cleared, the background back to
+  // the default); 0 removes it. The same id again does nothing. False when the picture does not
+  // load (the title then has none).
+  bool SetImage(uint32_t imageId);
+  uint32_t ImageId() const { return imageId_; }
+  // The size of the picture the frame line last showed (what the next erase clears).
+  SIZE ShownImageSize() const { return shown_; }
+  // The erase step: after the default erasing, the strip the previous picture took on the top
+  // line is painted over in the control's background (highlight pattern, colour 32 or the brush
+  // colour); the shown size becomes the current picture's.
+  void EraseBackground(HDC dc);
+
+  void Subclass(HWND parent, int32_t id) override;
+  void Redraw() override;
+
+ protected:
+  bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+ private:
+  uint32_t imageId_ = 0;
+  std::unique_ptr<CScopeBitmap> image_;
+  SIZE shown_{};
+};
 // A check box over a two-choice record: its first allowed choice (or first entry) means
 // unticked, its second ticked. The box is disabled while the record allows only one value, and
 // greyed while the value is even when grey-on-even is set; an entry's colours and picture
@@ -61,26 +100,87 @@ class CScopeCheck : public CScopeCtrl {
   std::unique_ptr<CScopeBitmap> image_;
 };
 
-// A group of radio buttons over a multiple-choice record: the group's first item carries the
-// binding id, the buttons that follow it in the dialog (up to the next group start) are its
-// other choices, button k showing entry k of the record.
-class CScopeRadio : public CScopeCtrl {
+// A group of radio buttons over a multiple-choice record: the group's first button (the leader,
+// the dialog's member object) carries the binding id; it makes one member for every further
+// button of its dialog group. Without an allowed set button k shows entry k; with one whose
+// record keeps disallowed choices listed (flag 0x2) the disallowed buttons are greyed; with one
+// that does not, the buttons show the allowed entries in order and the rest are hidden. Each
+// button takes its entry's colours and picture (and, with captions on, its name). Only a click
+// that follows a mouse press on a button that is not checked selects its choice. Buttons past the
+// entries (modes 1 and 2) are hidden; a leader whose id names no record is disabled and
+// unchecked.
+class CScopeRadio : public CScopeHookedCtrl {
  public:
+
+  explicit CScopeRadio(int32_t captions = 0);
+  ~CScopeRadio() override;
+
+  int32_t GetMemberCount() const { return static_cast<int32_t>(members_.size()); }
+  CScopeRadio* GetMember(int32_t i) const { return members_[static_cast<size_t>(i)].get(); }
+  // Whether the window is the leader's or one of its members'.
+  bool IsInGroup(HWND window) const;
+  // Button `target` (0 the leader, k member min(k, N)) shows bitmap `id` without caption; 0
+  // removes the picture. 0 when unchanged, removed or not loaded.
+  int32_t SetButtonBitmap(int32_t target, uint32_t id);
+  // The same for buttons 0..count-1 (unchanged ids skipped); the AND of the results.
+  int32_t SetButtonBitmaps(const uint32_t* ids, int32_t count);
+  uint32_t BitmapId() const { return bitmapId_; }
+  int32_t GroupIndex() const { return index_; }
+
   bool OwnsItem(int32_t item) const override;
   // The items of the group's buttons, in order.
   std::vector<int32_t> ButtonIds() const;
   // The index of the ticked button, -1 for none.
   int32_t Selected() const;
+
+  void Subclass(HWND parent, int32_t id) override;
+  void Unsubclass() override;
+  void Show(int32_t state) override;
   void UpdateFromRecord() override;
+  void Redraw() override;
   void OnCommand(CDlgInterface* dialog, int32_t item, uint16_t code) override;
+  // The highlight look behind the button also while its dialog is translucent or transparent.
+  HBRUSH ApplyColors(HDC dc) override;
+  int32_t SetTextColor(int32_t index) override;
+  int32_t SetBkColor(int32_t index, bool alsoBrush = false) override;
+  int32_t SetBrushColor(int32_t index) override;
+  int32_t SetHighlight(int32_t state) override;
+  int32_t EnableHighlight(int32_t flag) override;
+  void InitHomeRect() override;
+  void SetHelpIdAt(int32_t id, int32_t mode, int32_t member) override;
+  void SetHelpId(int32_t id, int32_t mode) override { SetHelpIdAt(id, mode, kAllMembers); }
+  RECT GetRect(int32_t member = kAllMembers) const override;
+  void MoveTo(int32_t x, int32_t y, int32_t member = kAllMembers) override;
+  void MoveBy(int32_t dx, int32_t dy, int32_t member = kAllMembers) override;
+  void Resize(int32_t width, int32_t height, int32_t member = kAllMembers) override;
+  void Grow(int32_t dx, int32_t dy, int32_t member = kAllMembers) override;
+  void MoveHome(int32_t member = kAllMembers) override;
+  void MoveHomePos(int32_t member = kAllMembers) override;
+  void SetHomeRect(const RECT& home) override;
 
  protected:
-  bool BindsByItemId() const override { return true; }
-  void OnAttached() override;
-  std::vector<HWND> Windows() const override { return buttons_; }
+  bool BindsByItemId() const override { return index_ == 0; }
+  std::vector<HWND> Windows() const override;
+  bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
  private:
-  std::vector<HWND> buttons_;
+  // Button j of the group: 0 the leader, k member k.
+  CScopeRadio* Button(int32_t j) const;
+  int32_t ButtonCount() const { return 1 + GetMemberCount(); }
+  void AttachButton(HWND parent, int32_t id);
+  void ApplyEntry(const sOneOfNEntry& entry);
+  void SetCheck(bool checked);
+  void Click(CDlgInterface* dialog);
+
+  int32_t captions_;
+  int32_t allowedCount_ = 0;
+  int32_t pressed_ = 0;
+  int32_t reshow_ = 1;
+  int32_t index_ = 0;
+  CScopeRadio* leader_ = nullptr;
+  std::vector<std::unique_ptr<CScopeRadio>> members_;
+  std::unique_ptr<CScopeBitmap> bitmap_;
+  uint32_t bitmapId_ = 0;
 };
 
 // A push button. A bound button presses its momentary record, opens a dialog (pressing its
@@ -193,6 +293,10 @@ struct sComboDropDown {
   int32_t itemCount = 0;
   int32_t moreItems = 0;
 };
+// The list area of a combo box laid out over `laidOut` (the control with its list, in the
+// parent's coordinates): below the selection field, as many whole lines as fit with one line
+// (two for lines under 32 pixels) left free, at most the lines there are.
+sComboDropDown DescribeDropDown(HWND combo, const RECT& laidOut);
 
 // A drop-down list of a multiple-choice record: one line per allowed choice (every entry but
 // the one of value -1 when the record has no allowed set), each line the choice it shows in

@@ -147,21 +147,22 @@ int32_t CScopeCtrl::EnableHighlight(int32_t flag) {
 
 int32_t CScopeCtrl::HighlightTextColour() { return LookTextColour(); }
 
-HBRUSH CScopeCtrl::GetHighlightBrush() {
+cPatternBrush& CScopeCtrl::HighlightPattern() {
   if (!g_pattern) g_pattern = std::make_unique<cPatternBrush>(kHighlightPatternBitmap);
-  return g_pattern->Get();
+  return *g_pattern;
 }
+
+HBRUSH CScopeCtrl::GetHighlightBrush() { return HighlightPattern().Get(); }
 
 HBRUSH CScopeCtrl::ApplyColors(HDC dc) {
   if (!dc) return nullptr;
-  if (!g_pattern) g_pattern = std::make_unique<cPatternBrush>(kHighlightPatternBitmap);
   sLook look;
   look.mode = highlight_;
   look.text = GetTextColor();
   look.back = GetBkColor();
   look.brush = GetBrushColor();
   look.solid = kHighlightColour;
-  look.pattern = g_pattern.get();
+  look.pattern = &HighlightPattern();
   HBRUSH brush = ApplyLook(dc, look);
   // A greyed control keeps the system's grey text, as every disabled window draws it.
   if (hwnd_ && ui::IsWindow(hwnd_) && !ui::IsWindowEnabled(hwnd_))

@@ -137,6 +137,8 @@ class CScopeCtrl {
   // The rectangle stored by the last positioning.
   RECT CurrentRect() const { return current_; }
   int32_t ShowState() const { return state_; }
+  // Whether a show state was given (it is applied when the control attaches).
+  bool ShowStateGiven() const { return stateGiven_; }
   int32_t HelpId() const { return helpId_; }
   int32_t HighlightState() const { return highlight_; }
   bool HighlightEnabled() const { return highlightEnabled_ != 0; }
@@ -162,6 +164,8 @@ class CScopeCtrl {
   static int32_t HighlightTextColour();
   // The shared pattern brush of highlight state 1, made anew after colours 32 or 41 changed.
   static HBRUSH GetHighlightBrush();
+  // The pattern behind that brush (for a look of a control's own making).
+  static cPatternBrush& HighlightPattern();
   // The number of living controls (the pattern goes with the last).
   static int32_t LiveCount();
 

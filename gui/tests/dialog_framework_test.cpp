@@ -407,8 +407,9 @@ class TextHistory : public DialogTest {
 TEST_F(TextHistory, KeepsTheMostRecentTextsInTheRegistry) {
   const char* key = "SOFTWARE\\Test\\history";
   CScopeTextCombo combo(5, key);
+  // The newest text goes first, an equal older one stays where it is.
   for (const char* t : {"a", "b", "c", "d", "e", "f", "c"}) combo.AddText(t);
-  EXPECT_EQ(combo.Texts(), (std::vector<std::string>{"c", "f", "e", "d", "b"}));
+  EXPECT_EQ(combo.Texts(), (std::vector<std::string>{"c", "f", "e", "d", "c"}));
   CScopeTextCombo again(5, key);
   again.LoadHistory();
   EXPECT_EQ(again.Texts(), combo.Texts());
@@ -416,7 +417,7 @@ TEST_F(TextHistory, KeepsTheMostRecentTextsInTheRegistry) {
   ASSERT_EQ(plat::reg::Key::Open(plat::reg::Hive::LocalMachine, key, KEY_READ, &k), ERROR_SUCCESS);
   std::string last;
   EXPECT_EQ(k.GetString("4", &last), ERROR_SUCCESS);
-  EXPECT_EQ(last, "b");
+  EXPECT_EQ(last, "c");
   EXPECT_NE(k.GetString("5", &last), ERROR_SUCCESS);
 }
 

@@ -52,6 +52,7 @@ constexpr DWORD BS_LEFT = 0x100;
 constexpr DWORD BS_RIGHT = 0x200;
 constexpr DWORD BS_CENTER = 0x300;
 constexpr DWORD BS_PUSHLIKE = 0x1000;
+constexpr DWORD BS_BITMAP = 0x80;
 constexpr DWORD BS_MULTILINE = 0x2000;
 constexpr DWORD BS_NOTIFY = 0x4000;
 
@@ -90,6 +91,7 @@ constexpr DWORD SS_TYPEMASK = 0x1F;
 constexpr DWORD SS_NOPREFIX = 0x80;
 constexpr DWORD SS_NOTIFY = 0x100;
 constexpr DWORD SS_CENTERIMAGE = 0x200;
+constexpr DWORD SS_REALSIZEIMAGE = 0x800;
 constexpr DWORD SS_SUNKEN = 0x1000;
 
 constexpr WORD STN_CLICKED = 0;
@@ -111,6 +113,7 @@ constexpr DWORD ES_NUMBER = 0x2000;
 
 constexpr UINT EM_GETSEL = 0x00B0;
 constexpr UINT EM_SETSEL = 0x00B1;
+constexpr UINT EM_SCROLLCARET = 0x00B7;
 constexpr UINT EM_GETLINECOUNT = 0x00BA;
 constexpr UINT EM_LINEINDEX = 0x00BB;
 constexpr UINT EM_LINELENGTH = 0x00C1;

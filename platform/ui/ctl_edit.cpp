@@ -363,6 +363,9 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(h, nullptr, TRUE);
       return TRUE;
     }
+    case EM_SCROLLCARET:
+      if (s) Reveal(h, *s);
+      return TRUE;
     case EM_GETLINECOUNT:
       return static_cast<LRESULT>(LineStarts(Text(h), MultiLine(h)).size());
     case EM_LINEINDEX: {

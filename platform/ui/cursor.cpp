@@ -14,7 +14,7 @@ namespace ui {
 
 namespace {
 
-std::array<HCURSOR__, 14> g_stock{{
+std::array<HCURSOR__, 16> g_stock{{
     {32512, CursorKind::kArrow},
     {32513, CursorKind::kIBeam},
     {32514, CursorKind::kWait},
@@ -29,6 +29,9 @@ std::array<HCURSOR__, 14> g_stock{{
     {32649, CursorKind::kHand},
     {32650, CursorKind::kAppStarting},
     {32651, CursorKind::kHelp},
+    // The program's own: the pointer over value fields, labels and links.
+    {kValueFieldCursorId, CursorKind::kHand},
+    {kLinkCursorId, CursorKind::kHand},
 }};
 
 std::mutex g_mutex;

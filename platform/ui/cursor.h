@@ -50,12 +50,17 @@ inline const char* const IDC_HAND = MAKEINTRESOURCE(32649);
 inline const char* const IDC_APPSTARTING = MAKEINTRESOURCE(32650);
 inline const char* const IDC_HELP = MAKEINTRESOURCE(32651);
 
+// The program's two cursor resources, both the hand shape: 302 over value fields and labels
+// that open a keypad, 303 over links.
+constexpr uintptr_t kValueFieldCursorId = 302;
+constexpr uintptr_t kLinkCursorId = 303;
+
 constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 
 namespace ui {
 
-// A stock cursor (the module is ignored: the program has no cursor resources of its own); null
-// with ERROR_RESOURCE_NAME_NOT_FOUND for any other name.
+// A stock cursor or one of the program's two (the module is ignored); null with
+// ERROR_RESOURCE_NAME_NOT_FOUND for any other name.
 HCURSOR LoadCursor(HINSTANCE instance, const char* name);
 // Makes `cursor` (null: none) the screen's cursor; answers the previous one.
 HCURSOR SetCursor(HCURSOR cursor);

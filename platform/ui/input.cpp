@@ -396,9 +396,9 @@ void Key(UINT virtualKey, bool down, uint8_t ch) {
   if (target) PostKey(target, virtualKey, down, ch, alt && virtualKey != VK_MENU);
 }
 
-BOOL SynthesizeKey(HWND target, UINT virtualKey, bool down) {
+BOOL SynthesizeKey(HWND target, UINT virtualKey, bool down, uint8_t ch) {
   if (!IsWindow(target)) return FALSE;
-  PostKey(target, virtualKey, down, 0, false);
+  PostKey(target, virtualKey, down, ch, false);
   return TRUE;
 }
 

@@ -80,8 +80,10 @@ void MouseWheel(POINT screen, int delta);
 // A key to the focus window (else the active window); `ch` non-zero adds WM_CHAR on a press.
 // VK_MENU held turns keys into WM_SYSKEYDOWN/WM_SYSKEYUP and characters into WM_SYSCHAR.
 void Key(UINT virtualKey, bool down, uint8_t ch = 0);
-// A key to `target` only, whichever window has the focus. FALSE for a dead window.
-BOOL SynthesizeKey(HWND target, UINT virtualKey, bool down);
+// A key to `target` only, whichever window has the focus; `ch` non-zero adds WM_CHAR on a press
+// (the character the key types, which the caller knows from the layout). FALSE for a dead
+// window.
+BOOL SynthesizeKey(HWND target, UINT virtualKey, bool down, uint8_t ch = 0);
 
 // The program's receiver of front-panel words (codes 0-527); null: none.
 using InstrumentSink = std::function<void(uint32_t word)>;
