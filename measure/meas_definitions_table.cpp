@@ -14,6 +14,7 @@
 #include "measure/db_top_base.h"
 #include "measure/delta_phase.h"
 #include "measure/edge_lists.h"
+#include "measure/eff_bits.h"
 #include "measure/eye_measurements.h"
 #include "measure/fft_peaks.h"
 #include "measure/hist_measurements.h"
@@ -203,8 +204,8 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{126, 0, 0, 0}, "\xB4" "Time", DeltaTimeFirstDigital, nullptr, nullptr, nullptr, kMeasKindsDigital, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 4, 0, 0x80, 1720, 0x3F0},  // 136
     {{27, 0, 0, 0}, "\xB4" "Time", DeltaTimeSecond, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 4, 0, 0x80, 1760, 0x3F0},  // 137
     {{126, 0, 0, 0}, "\xB4" "Time", DeltaTimeSecondDigital, nullptr, nullptr, nullptr, kMeasKindsDigital, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 4, 0, 0x80, 1770, 0x3F0},  // 138
-    {{63, 0, 0, 0}, "EffBits", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 3, -3, 0, 1, 0, 0, 0x0, 1520, 0x0},  // 139
-    {{63, 0, 0, 0}, "EffBitsPhase", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 13, 4, -3, 0, 1, 0, 0, 0x0, 1530, 0x0},  // 140
+    {{63, 0, 0, 0}, "EffBits", ComputeEffBits, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 3, -3, 0, 1, 0, 0, 0x0, 1520, 0x0},  // 139
+    {{63, 0, 0, 0}, "EffBitsPhase", ComputeEffBitsPhase, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 13, 4, -3, 0, 1, 0, 0, 0x0, 1530, 0x0},  // 140
     {{27, 0, 0, 0}, "Cyc-cyc jitr", ComputeCycleJitter, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3000, 0x1},  // 141
     {{143, 144, 0, 0}, "Phase", nullptr, PreparePhase, nullptr, nullptr, kMeasKindsDeltaLater, 1, 1, 2, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 1, 2, 0, 1, 0x10080, 0, 0x0},  // 142
     {{27, 0, 0, 0}, "Phase", ComputePhaseFirst, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsDeltaLater, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 13, 15, -2, 2, 0, 4, 1, 0x80, 1780, 0x1},  // 143
