@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "measure/avg_area.h"
+#include "measure/binary_readout.h"
 #include "measure/clock_tie.h"
 #include "measure/code_census.h"
 #include "measure/cycle_jitter.h"
@@ -16,6 +17,7 @@
 #include "measure/edge_lists.h"
 #include "measure/eff_bits.h"
 #include "measure/eye_measurements.h"
+#include "measure/eye_peak.h"
 #include "measure/fft_peaks.h"
 #include "measure/hist_measurements.h"
 #include "measure/mask_test_counts.h"
@@ -189,7 +191,7 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{30, 0, 0, 0}, "Area cycle", OnKernel<CycleArea>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 11, 6, -3, 0, 2, 4, 0, 0x80, 2180, 0x1},  // 121
     {{22, 0, 0, 0}, "Area", OnKernel<RecordArea>, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 11, 6, -3, 0, 1, 0, 0, 0x80, 530, 0x0},  // 122
     {{0, 0, 0, 0}, "is <", ComputeLevelCompare, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 0, 0, 0x80, 1230, 0x0},  // 123
-    {{108, 0, 0, 0}, "eye peak", ComputeNoValueYet, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 0, 0, 0, 0, 0x0, 1240, 0x0},  // 124
+    {{108, 0, 0, 0}, "eye peak", OnKernel<ComputeEyePeak>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 0, 0, 0, 0, 0x0, 1240, 0x0},  // 124
     {{126, 0, 0, 0}, "Period", DigitalPeriodOfCycle, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 1, 1, {{1, 1}, {2, 1}, {0, 0}}, 1, 15, 0, 0, 2, 4, 0, 0x80, 2220, 0x0},  // 125
     {{21, 0, 0, 0}, "FindEdgesDig", OnKernel<FindEdges>, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 2, 2, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 1, 0, 0x0, 1550, 0x0},  // 126
     {{30, 0, 0, 0}, "Frequency", ComputeFrequency, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 5, 15, 0, 0, 2, 4, 1, 0x10080, 2052, 0x1},  // 127
@@ -229,8 +231,8 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{162, 163, 0, 0}, "Hold time", nullptr, PrepareSetupHold, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 1, 0, 0, 1, 0x10280, 0, 0x0},  // 161
     {{27, 0, 0, 0}, "Hold time", ComputeHoldFirst, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 1, 0x10280, 3240, 0x30000},  // 162
     {{27, 0, 0, 0}, "Hold time", ComputeHoldSecond, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 1, 0x10280, 3250, 0x30000},  // 163
-    {{0, 0, 0, 0}, "Binary RdOut", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigitalMarkers, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 8, 0, 0, 0, 0, 0, 0x1, 110, 0x0},  // 164
-    {{0, 0, 0, 0}, "Binary RdOut", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigitalMarkers, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 8, 0, 0, 0, 0, 0, 0x1, 115, 0x0},  // 165
+    {{0, 0, 0, 0}, "Binary RdOut", ComputeBinaryReadout, nullptr, nullptr, nullptr, kMeasKindsDigitalMarkers, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 8, 0, 0, 0, 0, 0, 0x1, 110, 0x0},  // 164
+    {{0, 0, 0, 0}, "Binary RdOut", ComputeBinaryReadout, nullptr, nullptr, nullptr, kMeasKindsDigitalMarkers, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 8, 0, 0, 0, 0, 0, 0x1, 115, 0x0},  // 165
     {{21, 0, 0, 0}, "Min", OnKernel<HistMin>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 310, 0x0},  // 166
     {{21, 0, 0, 0}, "Max", OnKernel<HistMax>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 320, 0x0},  // 167
     {{19, 0, 0, 0}, "pulses", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 825, 0x0},  // 168
