@@ -10,6 +10,7 @@
 #include "measure/edge_lists.h"
 #include "measure/tests/meas_record_fixture.h"
 #include "measure/top_base.h"
+#include "signals/buffer_mgr.h"
 
 namespace {
 
@@ -149,6 +150,8 @@ TEST_F(SpecialIterators, PairGapsOverRecordsOfDifferentLengths) {
 }
 
 TEST_F(SpecialIterators, DigitalPointsAreEmptyWithoutTheirValidBit) {
+  // The record's own words, as the standard strategy fetches them.
+  const int32_t simulated = g_BufferMgrSettings.simulatedData.exchange(0);
   cScopeSignal* s = Record(0, {0x0101, 0x0100, 0x0000, 0x0003});
   for (int32_t w = 0; w < 2; ++w) s->SetKind(2, w);
   int32_t run = 0, longest = 0, filled = 0, inGap = 0;
@@ -158,6 +161,7 @@ TEST_F(SpecialIterators, DigitalPointsAreEmptyWithoutTheirValidBit) {
   EXPECT_EQ(filled, 2);
   EXPECT_EQ(longest, 2);
   EXPECT_TRUE(it.HasEmptyPoint());
+  g_BufferMgrSettings.simulatedData = simulated;
 }
 
 }  // namespace
