@@ -38,16 +38,6 @@ bool HasData(const cScopeSignal* s) {
   return s != nullptr && s->GetAcquiredDataCount() > 0 && s->GetLastIndex(kContextCurrent) >= 0;
 }
 
-uint32_t LowBits(int32_t n) {
-  return n <= 0 ? 0 : n >= kReadoutMaxBits ? 0xFFFFFFFFu : (1u << n) - 1;
-}
-
-int32_t CountBits(uint32_t m) {
-  int32_t n = 0;
-  for (; m != 0; m &= m - 1) ++n;
-  return n;
-}
-
 // One row's state word and status.
 struct sRow {
   uint32_t value = 0, changing = 0, valid = 0;
@@ -141,14 +131,14 @@ int32_t ComputeBinaryReadout(sMeasInstance* in, int32_t* status, double* value, 
       row = AnalogRow(src, members, time);
     } else if (r == kReadoutRowDigital) {
       row.bits = members != 0 ? kDigitalWordBits : 0;
-      row.valid = members & LowBits(kDigitalWordBits);
+      row.valid = members & LowBitMask(kDigitalWordBits);
       row.value = at.word1 & row.valid;
       row.changing = at.word2 & row.valid;
       row.status = members == 0 || !word ? kStatusRowFailed : 0;
     } else {
       const uint32_t mask = src.busChannelMask[r - kReadoutRowBus1];
-      row.bits = members != 0 ? CountBits(mask & LowBits(kHighestBusBit + 1)) : 0;
-      row.valid = LowBits(row.bits);
+      row.bits = members != 0 ? CountSetBits(mask & LowBitMask(kHighestBusBit + 1)) : 0;
+      row.valid = LowBitMask(row.bits);
       row.value = BusBitsOfWord(at.word1, mask);
       row.changing = BusBitsOfWord(at.word2, mask);
       row.status = members == 0 || !word ? kStatusRowFailed : 0;

@@ -12,13 +12,17 @@ bool Used(const sReadoutSources& s, int32_t id) {
   return id >= 0 && id < kSignalCount && (s.measureWord[id] & kMeasureUseBits) != 0;
 }
 bool BitCountValid(int32_t n) { return n > 0 && n <= kReadoutMaxBits; }
-uint32_t LowBits(int32_t n) { return n >= kReadoutMaxBits ? 0xFFFFFFFFu : (1u << n) - 1; }
-int32_t CountBits(uint32_t m) {
+}  // namespace
+
+int32_t CountSetBits(uint32_t m) {
   int32_t n = 0;
   for (; m != 0; m &= m - 1) ++n;
   return n;
 }
-}  // namespace
+
+uint32_t LowBitMask(int32_t n) {
+  return n <= 0 ? 0 : n >= kReadoutMaxBits ? 0xFFFFFFFFu : (1u << n) - 1;
+}
 
 uint32_t CompactBits(uint32_t mask) {
   uint32_t out = 0;
@@ -64,7 +68,7 @@ int32_t SourceMemberCount(const sReadoutSources& s, uint32_t mask, int32_t prese
       return mask == 0 ? 0 : s.digital.Count();
     case kReadoutRowBus1:
     case kReadoutRowBus2:
-      return CountBits(mask);
+      return CountSetBits(mask);
     default:
       return 0;
   }
@@ -98,7 +102,7 @@ std::string FormatHexReadout(uint32_t valueBits, uint32_t changingBits, uint32_t
   if (!BitCountValid(bitCount)) return kNoHexText;
   const int32_t nibbles = (bitCount + kBitsPerNibble - 1) / kBitsPerNibble;
   const bool partialTop = bitCount % kBitsPerNibble != 0;
-  const uint32_t present = LowBits(bitCount);
+  const uint32_t present = LowBitMask(bitCount);
   std::string text = "0x";
   for (int32_t k = nibbles - 1; k >= 0; --k) {
     const int32_t shift = k * kBitsPerNibble;

@@ -33,6 +33,9 @@ struct sReadoutSources {
   uint32_t busChannelMask[2] = {};
 };
 
+// The number of set bits, and the mask of the n low bits (0 for n <= 0, every bit from 32).
+int32_t CountSetBits(uint32_t mask);
+uint32_t LowBitMask(int32_t n);
 // The set bits of the mask packed into the low bits, in order.
 uint32_t CompactBits(uint32_t mask);
 // The members of a row: row 0 the analog channels (the highest channel bit 0), row 1 the digital
