@@ -186,7 +186,8 @@ void RunCensus16(int32_t id, int32_t first, int32_t count, sRunCensus* r) {
     return;
   }
   uint32_t smallest = static_cast<uint32_t>(r->smallest);
-  cComplEnsIter16 it(s, first, count, &r->currentRun, &r->longestRun, &r->complete, &smallest);
+  cComplEnsIter16 it(s, first, count, &r->currentRun, &r->longestRun, &r->complete, &smallest,
+                     false);
   it.CountTargetReached(&r->runState);
   r->smallest = static_cast<int32_t>(smallest);
 }

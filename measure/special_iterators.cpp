@@ -155,12 +155,15 @@ void cMakeWaveIter16::Fill() {
 // ---- completion and ensemble counts -----------------------------------------------------------
 
 cComplEnsIter16::cComplEnsIter16(cScopeSignal* signal, int32_t first, int32_t count,
-                                 int32_t* run, int32_t* max, int32_t* other, uint32_t* min)
-    : cMeasIter<short>(signal, nullptr, first, count, kMeasFetchEveryPoint, -1, 1, 1),
+                                 int32_t* run, int32_t* max, int32_t* other, uint32_t* min,
+                                 bool samples)
+    : cMeasIter<short>(signal, nullptr, first, samples ? count : 0, kMeasFetchEveryPoint, -1, 1,
+                       1),
       runLength(run != nullptr ? run : &ownRun_),
       maxRun(max != nullptr ? max : &ownMax_),
       otherCount(other != nullptr ? other : &ownOther_),
-      minCount(min != nullptr ? min : &ownMin_) {
+      minCount(min != nullptr ? min : &ownMin_),
+      points_(count > 0 ? count : 0) {
   if (signal == nullptr) return;
   const int32_t kind = signal->GetKind(kContextCurrent);
   digital_ = kind == 2 || kind == 3;
@@ -191,13 +194,13 @@ void cComplEnsIter16::Close() {
 
 void cComplEnsIter16::CountGaps(int32_t* inGap) {
   if (inGap == nullptr || *inGap == 0) *runLength = 0;
-  for (int32_t k = 0; k < RequestedCount(); ++k) Empty(k) ? Extend() : Close();
+  for (int32_t k = 0; k < points_; ++k) Empty(k) ? Extend() : Close();
   if (inGap != nullptr) *inGap = *runLength > 0 ? 1 : 0;
 }
 
 void cComplEnsIter16::CountTargetReached(int32_t* inRun) {
   if (inRun == nullptr || *inRun == 0) *runLength = 0;
-  for (int32_t k = 0; k < RequestedCount(); ++k) {
+  for (int32_t k = 0; k < points_; ++k) {
     const uint32_t c = k < countsAvailable ? counts[k] : 0;
     *minCount = std::min(*minCount, c);
     c < static_cast<uint32_t>(target_) ? Extend() : Close();
@@ -223,12 +226,12 @@ void cComplEnsIter16::CountPairGaps(const int16_t* other, int32_t otherPoints, i
 }
 
 bool cComplEnsIter16::HasEmptyPoint() const {
-  for (int32_t k = 0; k < RequestedCount(); ++k)
+  for (int32_t k = 0; k < points_; ++k)
     if (Empty(k)) return true;
   return false;
 }
 
 void cComplEnsIter16::MinimumCount() {
-  for (int32_t k = 0; k < RequestedCount(); ++k)
+  for (int32_t k = 0; k < points_; ++k)
     *minCount = std::min<uint32_t>(*minCount, k < countsAvailable ? counts[k] : 0);
 }

@@ -63,9 +63,10 @@ class cComplEnsIter16 final : public cMeasIter<short> {
  public:
   // The window first..first + count - 1 of the signal's record (every point), with its per-point
   // acquisition counts; the caller owns the four counters (any may be null when the walk it
-  // runs does not write it).
+  // runs does not write it). Without `samples` only the per-point counts are read (the walks
+  // over the counts need no samples fetched).
   cComplEnsIter16(cScopeSignal* signal, int32_t first, int32_t count, int32_t* runLength,
-                  int32_t* maxRun, int32_t* otherCount, uint32_t* minCount);
+                  int32_t* maxRun, int32_t* otherCount, uint32_t* minCount, bool samples = true);
   ~cComplEnsIter16() override = default;
 
   // Empty points (the no-value code; the valid bit 0 of digital points) extend the current gap,
@@ -97,6 +98,7 @@ class cComplEnsIter16 final : public cMeasIter<short> {
   void Close();
   bool digital_ = false;
   int32_t target_ = 1;
+  int32_t points_ = 0;
   // Counters of their own for the walks the caller passed none for.
   int32_t ownRun_ = 0, ownMax_ = 0, ownOther_ = 0;
   uint32_t ownMin_ = 0;

@@ -85,6 +85,17 @@ TEST_F(SpecialIterators, PatternOfSeveralBits) {
   const int32_t wrong[4] = {0, 1, 0, 0};
   r.bits = wrong;
   EXPECT_EQ(it.Match(r), 0);
+  // A window that starts inside the record: positions stay record indexes.
+  const int32_t later[3] = {1, 1, 0};
+  r.bits = later;
+  r.t0 = kBit;
+  cQualifyPatternIter16 from(s, kBit, kBit, 3);
+  EXPECT_GT(from.First(), 0);
+  EXPECT_EQ(from.Match(r), 1);
+  const int32_t laterWrong[3] = {1, 0, 0};
+  r.bits = laterWrong;
+  EXPECT_EQ(from.Match(r), 0);
+  r.t0 = 0.0;
   // A request without bits, or a signal without a scale, never matches.
   r.bits = nullptr;
   EXPECT_EQ(it.Match(r), 0);
