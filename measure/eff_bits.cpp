@@ -144,6 +144,8 @@ int32_t StartingOmega(double interval, double* omega) {
 
 // The fit of the instance's source: status, and the fit with its last step.
 int32_t FitSource(sMeasInstance* in, sSineFit* fit, sFitStep* step, double* t1) {
+  // A fit that fails leaves no residual of an earlier one behind.
+  g_EffBitsLargestResidual = 0.0f;
   cScopeSignal* s = in != nullptr ? MeasSignal(in->source) : nullptr;
   if (s == nullptr) return kStatusFailed;
   const double interval = s->GetSampleInterval(kContextCurrent);

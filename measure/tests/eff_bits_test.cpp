@@ -202,9 +202,11 @@ TEST_F(EffectiveBits, FitsWithoutASolutionGiveStatus4) {
   // Through the measurement: no value, never a trap.
   Record(0, flat);
   MeasuredPeriod(0, 1e-4);
+  g_EffBitsLargestResidual = 99.0f;
   const sRun r = Run(139);
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.value, 0.0);
+  EXPECT_EQ(g_EffBitsLargestResidual, 0.0f);
 }
 
 TEST_F(EffectiveBits, StepsThatDoNotSettleGiveStatus1) {
