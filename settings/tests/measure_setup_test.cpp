@@ -14,6 +14,7 @@
 #include "core/run_state.h"
 #include "core/startup_state.h"
 #include "core/user_messages.h"
+#include "measure/eff_bits.h"
 #include "measure/meas_prepare_hooks.h"
 #include "measure/measure_engine_if.h"
 #include "platform/os/file.h"
@@ -734,6 +735,13 @@ TEST_F(FleetrunStart, TheProgramGetsAnArgumentList) {
 }
 
 }  // namespace
+
+TEST_F(MeasureSetup, TheEffectiveBitsFrequencyReachesTheMeasurement) {
+  SetFv(86, 2500.0f);
+  EXPECT_FLOAT_EQ(g_EffBitsFrequency, 2500.0f);
+  SetFv(86, kEffBitsUseMeasuredPeriod);
+  EXPECT_FLOAT_EQ(g_EffBitsFrequency, kEffBitsUseMeasuredPeriod);
+}
 
 namespace {
 
