@@ -56,7 +56,9 @@ class cFakeInstrument : public cInstrumentCommandNeighbours {
     return plat::vfs::ReplaceFileContents(path, kFakeImage);
   }
   void ShowRunStateMessage(int32_t code) override { runState.push_back(code); }
+  void ShowRunStopState(int32_t running) override { runButtons.push_back(running); }
   static inline std::vector<int32_t> runState;
+  static inline std::vector<int32_t> runButtons;
 };
 
 class InstrumentCommands : public SettingCommands {
@@ -66,6 +68,7 @@ class InstrumentCommands : public SettingCommands {
     InitUserMessages();
     InitTextWins();
     cFakeInstrument::runState.clear();
+    cFakeInstrument::runButtons.clear();
     InstallInstrumentCommandNeighbours(std::make_unique<cFakeInstrument>());
   }
   void TearDown() override {
@@ -519,9 +522,21 @@ TEST_F(InstrumentCommands, SingleSetsTheSweepAndPressesSingle) {
 
 // Without an acquisition thread the digitize ends at once, as stopped.
 TEST_F(InstrumentCommands, DigitizeShowsHowTheAcquisitionEnded) {
+  SetRunState(0);
   Internal(":DIG CHAN1");
   EXPECT_EQ(Error(), 0);
   EXPECT_EQ(cFakeInstrument::runState, std::vector<int32_t>{33});
+  EXPECT_TRUE(cFakeInstrument::runButtons.empty());
+}
+
+// A digitize interrupts a run for good: the next commit must not restart acquisition, or the
+// record read after it would be a later one.
+TEST_F(InstrumentCommands, DigitizeLeavesARunningInstrumentStopped) {
+  SetRunState(1);
+  Internal(":DIG");
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(GetRunState(), 0);
+  EXPECT_EQ(cFakeInstrument::runButtons, std::vector<int32_t>{0});
 }
 
 TEST_F(InstrumentCommands, SerialNumbersAndTheProductId) {
