@@ -201,18 +201,24 @@ void CreateCorrectionFilters() {
     g_pChannelCorrectionFilter = makeFamilyFilter(bandwidthClass);
   // The filters' family index; a model of no family counts as the first.
   const int32_t index = family < 0 ? kAcqFamilyKandor : family;
-  const bool familyFilter = family == kAcqFamilyVelmar || family == kAcqFamilyTolvi;
-  const bool noFamily = family < 0;
+  const bool correctionFamily = family == kAcqFamilyVelmar || family == kAcqFamilyTolvi;
   g_pReconFilters[0] = Make<cReconFilter>(index, bandwidthClass, g_pChannelCorrectionFilter, 0);
   g_pReconFilters[1] = Make<cReconFilter>(index, bandwidthClass, g_pSecondCorrectionFilter, 1);
+  SetMainReconFilter(g_pReconFilters[0]);
   const int32_t hwFilters = g_InstrumentInfo.IsFourChannel() ? 4 : 2;
-  for (int32_t ch = 0; ch < hwFilters; ++ch)
-    g_pHwFilters[ch] = Make<cHwFilter>(ch, noFamily, familyFilter);
+  for (int32_t ch = 0; ch < hwFilters; ++ch) {
+    g_pHwFilters[ch] = Make<cHwFilter>(ch, correctionFamily);
+    FilterTableEntry(ch) = g_pHwFilters[ch];
+  }
 }
 
 void DeleteCorrectionFilters() {
   TraceStartupCall("DeleteCorrectionFilters");
-  for (cHwFilter*& f : g_pHwFilters) DeleteAndClear(f);
+  for (int32_t ch = 0; ch < 4; ++ch) {
+    if (g_pHwFilters[ch] && FilterTableEntry(ch) == g_pHwFilters[ch]) FilterTableEntry(ch) = &g_NullFilter;
+    DeleteAndClear(g_pHwFilters[ch]);
+  }
+  SetMainReconFilter(nullptr);
   DeleteAndClear(g_pSecondCorrectionFilter);
   DeleteAndClear(g_pChannelCorrectionFilter);
   for (cReconFilter*& f : g_pReconFilters) DeleteAndClear(f);
