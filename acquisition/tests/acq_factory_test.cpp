@@ -198,12 +198,45 @@ TEST_F(AcqFactory, FourChannelsForcedToTwoMakeTwoHardwareFilters) {
   EXPECT_NE(g_pHwFilters[1], nullptr);
   EXPECT_EQ(g_pHwFilters[2], nullptr);
   EXPECT_EQ(g_pHwFilters[3], nullptr);
+  // The filter table: the channels' entries hold their filters, 2 and 3 the shared null filter.
+  EXPECT_EQ(FilterTableEntry(0), g_pHwFilters[0]);
+  EXPECT_EQ(FilterTableEntry(1), g_pHwFilters[1]);
+  EXPECT_EQ(FilterTableEntry(2), &g_NullFilter);
+  EXPECT_EQ(FilterTableEntry(3), &g_NullFilter);
+  EXPECT_EQ(MainReconFilter(), g_pReconFilters[0]);
   DeleteCorrectionFilters();
   for (cHwFilter* f : g_pHwFilters) EXPECT_EQ(f, nullptr);
+  for (int32_t id = 0; id < kFilterTableSize; ++id) EXPECT_EQ(FilterTableEntry(id), &g_NullFilter) << id;
+  EXPECT_EQ(MainReconFilter(), nullptr);
 
   g_InstrumentInfo.SetForceTwoChannel(0);
   CreateCorrectionFilters();
   for (cHwFilter* f : g_pHwFilters) EXPECT_NE(f, nullptr);
+}
+
+TEST_F(AcqFactory, FiltersFollowTheFamily) {
+  struct Row {
+    int32_t model;
+    int32_t family;
+    bool correctionFamily;
+  } rows[] = {{9, kAcqFamilyKandor, false}, {21, kAcqFamilyVelmar, true}, {25, kAcqFamilyTolvi, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.model);
+    Select(r.model);
+    CreateCorrectionFilters();
+    ASSERT_NE(g_pHwFilters[0], nullptr);
+    EXPECT_EQ(g_pHwFilters[0]->IsCorrectionFamily(), r.correctionFamily);
+    EXPECT_EQ(g_pReconFilters[0]->GetFamily(), r.family);
+    EXPECT_EQ(g_pReconFilters[0]->GetFilterIndex(), kReconNoFilter);
+    EXPECT_EQ(g_pReconFilters[1]->GetFilterIndex(), kReconEdgeFilter);
+    EXPECT_EQ(g_pReconFilters[1]->GetCorrection(), g_pSecondCorrectionFilter);
+    EXPECT_EQ(g_pReconFilters[0]->GetCorrection(), g_pChannelCorrectionFilter);
+    // A new filter: mode 9, interpolation 7; any real mode is a change.
+    EXPECT_EQ(g_pHwFilters[0]->GetMode(), kFilterModeNew);
+    EXPECT_EQ(g_pHwFilters[0]->GetInterpSetting(), kInterpNew);
+    EXPECT_EQ(g_pHwFilters[0]->IsModeChange(0, 0), 1);
+    DeleteCorrectionFilters();
+  }
 }
 
 TEST_F(AcqFactory, TeardownRunsInItsOrder) {
