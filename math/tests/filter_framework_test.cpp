@@ -9,6 +9,7 @@
 #include "math/filters.h"
 #include "math/interp_strategy.h"
 #include "math/recon_filter.h"
+#include "signals/filter_override.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ class cCountingNeighbours : public cFilterNeighbours {
 class FilterFramework : public cDerivedTest {
  protected:
   void SetUp() override {
+    FilterTableEntry(0) = &channel0_;  // signal 0 is built with it
     cDerivedTest::SetUp();
     InstallFilterNeighbours(std::make_unique<cCountingNeighbours>(&counts_));
     recon_ = std::make_unique<cReconFilter>(1, 0, &plain_, 0);
@@ -44,6 +46,7 @@ class FilterFramework : public cDerivedTest {
     SetMainReconFilter(nullptr);
     InstallFilterNeighbours(nullptr);
     cDerivedTest::TearDown();
+    FilterTableEntry(0) = &g_NullFilter;
   }
   // Channel `id` with a raw record of `points` samples (pad points included) as a new real-time
   // record; context 2 carries the raw geometry.
@@ -63,6 +66,7 @@ class FilterFramework : public cDerivedTest {
     return s;
   }
   cCountingNeighbours::sCounts counts_;
+  cHwFilter channel0_{0, true};
   cCorrectionFilter plain_;
   std::unique_ptr<cReconFilter> recon_;
 };
@@ -314,6 +318,36 @@ TEST_F(FilterFramework, AveragedRecordsAreInterpolatedAtOnce) {
   s->SetSignalFlags(kSigFlagNewRawRecord, kCur);
   full.Filter(s, 0, 0, 0);
   EXPECT_EQ(full.LastKey(), kAveragedKey);
+}
+
+TEST_F(FilterFramework, AnOverrideIsPutBack) {
+  cScopeSignal* s = Raw(0, std::vector<int16_t>(3000, 7));
+  ASSERT_EQ(s->GetFilter(), &channel0_);
+  channel0_.SetMode(3, 4);
+  s->SetFilterArgument(0);
+  s->SetHorizontalChangeBits(0x40, kCur);
+  s->SetVerticalChangeBits(0x0, kCur);
+  s->SetHorizontalChangeBits(0x2, kContextIncoming1);
+  {
+    cFilterOverride o(*s, 5);
+    EXPECT_EQ(channel0_.GetMode(), 6);
+    EXPECT_EQ(channel0_.GetInterpSetting(), 5);
+    EXPECT_EQ(s->GetFilterArgument(), 1);
+    EXPECT_EQ(s->GetHorizontalChangeBits(kCur), 0x40u);
+    EXPECT_EQ(s->GetVerticalChangeBits(kCur), 0x0u);
+    EXPECT_EQ(s->GetHorizontalChangeBits(kContextIncoming1), 0x2u);
+  }
+  EXPECT_EQ(channel0_.GetMode(), 3);
+  EXPECT_EQ(channel0_.GetInterpSetting(), 4);
+  EXPECT_EQ(s->GetFilterArgument(), 0);
+  EXPECT_EQ(s->GetHorizontalChangeBits(kCur), 0x40u);
+  EXPECT_EQ(s->GetHorizontalChangeBits(kContextIncoming1), 0x2u);
+  {
+    cFilterOverride raw(*s, 0);
+    EXPECT_EQ(channel0_.GetMode(), 0);
+    EXPECT_EQ(channel0_.GetInterpSetting(), 0);
+  }
+  EXPECT_EQ(channel0_.GetMode(), 3);
 }
 
 }  // namespace
