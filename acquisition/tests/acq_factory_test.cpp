@@ -15,6 +15,8 @@
 #include "core/user_messages.h"
 #include "math/filters.h"
 #include "platform/ui/message_box.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
 
 namespace {
 
@@ -235,6 +237,38 @@ TEST_F(AcqFactory, FiltersFollowTheFamily) {
     EXPECT_EQ(g_pHwFilters[0]->IsModeChange(0, 0), 1);
     DeleteCorrectionFilters();
   }
+}
+
+// The sample-rate class of a raw record: by the ratio of its interval to the family's reference
+// (Velmar 50 ps; the others their fastest interval), only for a new real-time record.
+TEST_F(AcqFactory, RateClassesOfRawRecords) {
+  class cFastest : public cAcqIF {
+   public:
+    double GetMinSampleInterval() override { return 100e-12; }
+  };
+  EnsureSignalMgr(sSignalMgrConfig());
+  cScopeSignal* s = g_pSignalMgr->Signal(1);
+  cFastest acq;
+  struct Row {
+    int32_t model;
+    double interval;
+    uint32_t flags;
+    int32_t want;
+  } rows[] = {
+      {21, 50e-12, 0x800, 3},  {21, 50.05e-12, 0x800, 3}, {21, 50.1e-12, 0x800, 2},
+      {21, 100e-12, 0x800, 2}, {21, 200e-12, 0x800, 1},   {21, 200.1e-12, 0x800, 0},
+      {21, 50e-12, 0x0, 0},    {25, 100e-12, 0x800, 3},   {25, 400e-12, 0x800, 1},
+      {9, 100e-12, 0x800, 3},  {9, 200e-12, 0x800, 0},    {9, 1e-9, 0x800, 0},
+  };
+  for (const Row& r : rows) {
+    Select(r.model);
+    s->SetSampleInterval(r.interval, kContextStored);
+    s->SetSignalFlags(r.flags, kContextCurrent);
+    EXPECT_EQ(acq.SelectCorrectionFilter(1), r.want) << r.model << " " << r.interval;
+  }
+  EXPECT_EQ(acq.SelectCorrectionFilter(77), 0);
+  EXPECT_EQ(acq.GetMemoryDepthLimit(), 33554432);
+  DeleteSignalMgr();
 }
 
 TEST_F(AcqFactory, TeardownRunsInItsOrder) {
