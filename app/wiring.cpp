@@ -26,6 +26,7 @@ void InstallContracts() {
   InstallTriggerContracts();
   InstallMeasureAlgorithmContracts();
   InstallMeasureSlotContracts();
+  InstallWaveformHitContracts();
   InstallHSContracts();
   InstallGuiContracts();
   // The probes' answers to the channels.

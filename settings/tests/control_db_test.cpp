@@ -315,6 +315,24 @@ TEST_F(ControlDb, StartUpFillsOfTheStandIns) {
   EXPECT_STREQ(*FindControl(kGroupBoardService, 157)->name, "TemperatureSenseValue");
 }
 
+TEST_F(ControlDb, TheWaveformWindowsDragControlsHoldWhatItWrites) {
+  UpdateControls(0, 44);
+  struct Case {
+    int32_t id, value;
+  } cases[] = {{5, 61}, {6, 16}, {7, 0x0B}, {11, 120 * 65536 + 80}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_NE(FindControl(kGroupPreferences, c.id), nullptr);
+    EXPECT_EQ(SetControlIntById(kGroupPreferences, c.id, c.value, kReqNoMessage), kResultChanged);
+    EXPECT_EQ(GetControlInt(kGroupPreferences, c.id), c.value);
+  }
+  EXPECT_TRUE(IsMomentary(FindControl(kGroupPreferences, 29)));
+  EXPECT_NE(PressControlById(kGroupPreferences, 29), kResultNoControl);
+  // The zoom preferences beside them keep their own cells.
+  EXPECT_EQ(SetControlIntById(kGroupPreferences, 30, 1, kReqNoMessage), kResultChanged);
+  EXPECT_EQ(GetControlInt(kGroupPreferences, 11), 120 * 65536 + 80);
+}
+
 TEST_F(ControlDb, MaskAndSerialSwitches) {
   UpdateControls(0, 44);
   EXPECT_FALSE(IsMaskTestOn());
