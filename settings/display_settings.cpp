@@ -45,10 +45,8 @@ constexpr int32_t kWordConnectDots = 0, kWordGridCount = 1, kWordGridEditSignal 
                   kWordSingleMinPlane = 13, kWordPersistenceTime = 14, kWordGridOn = 15,
                   kWordViewItem = 16, kWordStatusPane = 17, kWordSwitch19 = 18,
                   kWordCaptureBackground = 19;
-// Setup sections kept beside the block: the grid rectangles with the annotations, and the user
-// colour table.
-constexpr int32_t kGridSection = 27;
-constexpr int32_t kColourSection = 31;
+constexpr int32_t kGridSection = kDisplayGridSection;
+constexpr int32_t kColourSection = kDisplayColourSection;
 
 constexpr int32_t kMaxBrightness = 100;
 constexpr int32_t kReducedBrightness = 50;

@@ -61,6 +61,10 @@ constexpr int32_t kDefaultGridIntensity = 35;
 constexpr size_t kDisplayBlockSize = 584;
 constexpr int32_t kGridChoiceWord = 22;
 constexpr int32_t kGridChoiceSignals = 55;  // ids 0-54
+// The setup sections kept beside the block: the four active grids followed by the annotations,
+// and the user colour table.
+constexpr int32_t kDisplayGridSection = 27;
+constexpr int32_t kDisplayColourSection = 31;
 // The colour-grade database: its derived definition and its signal.
 constexpr int32_t kDatabaseDefinition = 9;
 constexpr int32_t kDatabaseSignalId = 53;
