@@ -45,6 +45,12 @@ constexpr int32_t kWordConnectDots = 0, kWordGridCount = 1, kWordGridEditSignal 
                   kWordSingleMinPlane = 13, kWordPersistenceTime = 14, kWordGridOn = 15,
                   kWordViewItem = 16, kWordStatusPane = 17, kWordSwitch19 = 18,
                   kWordCaptureBackground = 19;
+// Set in every block saved since the words 14-19 were kept: a setup saved before holds zeros
+// there, and its recall takes those settings' factory values instead.
+constexpr int32_t kWordLayoutMark = 20;
+constexpr int32_t kLayoutMark = 0x44535031;
+constexpr int32_t kLaterWords[] = {kWordPersistenceTime, kWordGridOn,   kWordViewItem,
+                                   kWordStatusPane,      kWordSwitch19, kWordCaptureBackground};
 constexpr int32_t kGridSection = kDisplayGridSection;
 constexpr int32_t kColourSection = kDisplayColourSection;
 
@@ -398,6 +404,7 @@ sControl* const* BuildList() {
     for (uint8_t* base : {b.current, b.shadow, b.defaults})
       std::memcpy(Word(base, word), &v, sizeof v);
   };
+  setWord(kWordLayoutMark, kLayoutMark);
   setWord(kWordConnectDots, 1);
   setWord(kWordGridCount, 1);
   setWord(kWordGridOn, 1);
@@ -448,6 +455,13 @@ sControl* const* BuildList() {
 }
 
 void ApplySchemeNow() { ApplyColorScheme(); }
+
+// Setups saved before the colours were kept with them hold zeros in the colour table's place:
+// such a setup keeps the colours in use.
+bool StoredColoursPresent(const uint8_t* table) {
+  const size_t bytes = kSchemeColours * sizeof(sHsv);
+  return std::any_of(table, table + bytes, [](uint8_t b) { return b != 0; });
+}
 
 }  // namespace
 
@@ -669,6 +683,10 @@ void RecallDisplaySettings(int32_t, int32_t) {
   cDisplaySettingsNeighbours& n = N();
   PauseWhenRunning();
   n.Queue([] { DisplaySettingsNeighbours().DeleteAnnotations(); });
+  if (*Word(b.shadow, kWordLayoutMark) != kLayoutMark) {
+    for (int32_t w : kLaterWords) *Word(b.shadow, w) = *Word(b.defaults, w);
+    *Word(b.shadow, kWordLayoutMark) = kLayoutMark;
+  }
   // The stored words are held to what the controls can take before any serves as an index.
   int32_t* count = Word(b.shadow, kWordGridCount);
   if (*count != 1 && *count != 2 && *count != 4) *count = 1;
@@ -702,7 +720,8 @@ void RecallDisplaySettings(int32_t, int32_t) {
   ApplyGridLayout();
   // The scheme and edit colour, and the user colour table.
   for (int32_t w : {kWordScheme, kWordEditColour}) *Word(b.current, w) = *Word(b.shadow, w);
-  if (sections && sections[kColourSection].size >= kSchemeColours * sizeof(sHsv)) {
+  if (sections && sections[kColourSection].size >= kSchemeColours * sizeof(sHsv) &&
+      StoredColoursPresent(sections[kColourSection].shadow)) {
     sHsv stored[kSchemeColours];
     std::memcpy(stored, sections[kColourSection].shadow, sizeof stored);
     sHsv* user = ColourScheme(kUserScheme);

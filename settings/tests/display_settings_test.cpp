@@ -297,6 +297,22 @@ TEST_F(DisplaySettings, BadStoredValuesAreHeldToTheirLimits) {
   EXPECT_TRUE(std::isfinite(GetControlDouble(kGroupDisplay, kPersistenceTime)));
 }
 
+// A setup saved before the grid-on, persistence-time and pane words were kept holds zeros there:
+// its recall keeps the grid on and the shortest persistence time.
+TEST_F(DisplaySettings, ABlockSavedBeforeTheLaterWordsTakesTheirFactoryValues) {
+  ASSERT_EQ(Set(kGridOn, 0), kResultChanged);
+  UpdateControls(0, 44);
+  const sSettingsBlock b = GetGroupSettingsBlock(kGroupDisplay);
+  std::memcpy(b.shadow, b.current, b.size);
+  for (int32_t w = 14; w <= 21; ++w) reinterpret_cast<int32_t*>(b.shadow)[w] = 0;
+  *reinterpret_cast<int32_t*>(b.shadow + 4) = 2;  // two grids, where the grid count always was
+  RecallDisplaySettings(kGroupDisplay, 1);
+  UpdateControls(0, 44);
+  EXPECT_EQ(GetControlInt(kGroupDisplay, kGridOn), 1);
+  EXPECT_EQ(GetControlInt(kGroupDisplay, kGridCount), 2);
+  EXPECT_NEAR(GetControlDouble(kGroupDisplay, kPersistenceTime), 0.1, 1e-6);
+}
+
 TEST_F(DisplaySettings, AResetPutsTheGridIntensityBack) {
   ASSERT_EQ(Set(kGridIntensity, 80), kResultChanged);
   UpdateControls(0, 44);
