@@ -27,6 +27,10 @@ constexpr int32_t kRowDivisions = 8;
 constexpr int32_t kWaveformBackground = 32;  // the pane, and the board's empty planes
 constexpr int32_t kKeyColour = 20;
 constexpr int32_t kGridColour = 31;
+// The graticule of a grid: 10 divisions across, 8 down, a dot every fifth of a division along
+// each division line.
+constexpr int32_t kColumnDivisions = 10;
+constexpr int32_t kDotsPerDivision = 5;
 constexpr int32_t kGlyphColour = 29;
 constexpr double kNoTrigger = 150.0;
 
@@ -256,6 +260,22 @@ void CWaveformWnd::OnPaintAfter(HDC paint, const RECT&) {
   PaintTextWins(out);
 }
 
+namespace {
+// The dots of a grid's graticule (the grid setting "on"), inside its frame.
+void DrawGraticuleDots(HDC dc, const RECT& r) {
+  const COLORREF colour = Colour(kGridColour);
+  const double w = r.right - 1 - r.left, h = r.bottom - 1 - r.top;
+  if (w <= 0 || h <= 0) return;
+  auto x = [&](int32_t k, int32_t of) { return r.left + static_cast<int32_t>(std::lround(w * k / of)); };
+  auto y = [&](int32_t k, int32_t of) { return r.top + static_cast<int32_t>(std::lround(h * k / of)); };
+  const int32_t across = kColumnDivisions * kDotsPerDivision, down = kRowDivisions * kDotsPerDivision;
+  for (int32_t d = 1; d < kColumnDivisions; ++d)
+    for (int32_t k = 1; k < down; ++k) dc->SetPixel(x(d, kColumnDivisions), y(k, down), colour);
+  for (int32_t d = 1; d < kRowDivisions; ++d)
+    for (int32_t k = 1; k < across; ++k) dc->SetPixel(x(k, across), y(d, kRowDivisions), colour);
+}
+}  // namespace
+
 void CWaveformWnd::DrawPane(HDC dc, POINT origin) {
   if (!dc) return;
   dc->FillSolidRect(Moved(rect_, origin), Colour(kWaveformBackground));
@@ -265,11 +285,13 @@ void CWaveformWnd::DrawPane(HDC dc, POINT origin) {
   // background's.
   dc->FillSolidRect(Moved(grid_, origin), Colour(kKeyColour));
   const gfx::Brush grid = gfx::Brush::Solid(Colour(kGridColour));
+  const bool dotted = ScreenCoordsNeighbours().GridOnSetting() == 1;
   for (int32_t i = 0; i < ActiveGridCount(); ++i) {
     const RECT r = Moved(GetGridRect(i), origin);
     dc->FrameRect(r, grid);
     // Its left half: the centre line.
     dc->FrameRect(RECT{r.left, r.top, (r.left + r.right) / 2 + 1, r.bottom}, grid);
+    if (dotted) DrawGraticuleDots(dc, r);
   }
   // The 3-pixel frame in the button face, with the highlight and dark-shadow lines along its
   // inner edges.

@@ -405,6 +405,8 @@ sControl* const* BuildList() {
       std::memcpy(Word(base, word), &v, sizeof v);
   };
   setWord(kWordLayoutMark, kLayoutMark);
+  // Channel n is placed in grid n (folded for two grids: channels 2 and 4 in the lower one).
+  for (int32_t n = 0; n < kAnalogChannelCount; ++n) setWord(kGridChoiceWord + 2 * n, n);
   setWord(kWordConnectDots, 1);
   setWord(kWordGridCount, 1);
   setWord(kWordGridOn, 1);
