@@ -250,6 +250,38 @@ class cAppColourSchemeNeighbours final : public cColourSchemeNeighbours {
   }
 };
 
+// The display settings read the other displays from their settings: the measurements, the
+// histogram (group 21), the mask test (group 23) and the markers (group 20).
+class cAppDisplaySettingsNeighbours final : public cDisplaySettingsNeighbours {
+ public:
+  static constexpr int32_t kHistogramOnItem = 0, kHistogramModeItem = 1;
+  static constexpr int32_t kMaskOnItem = 0, kMaskSourceItem = 1;
+  static constexpr int32_t kMarkerModeItem = 0, kMarkerSourceItem = 1;
+  static constexpr int32_t kNoSource = -1;
+  bool HistogramOn() override { return Item(kGroupHistogram, kHistogramOnItem) != 0; }
+  bool HistogramDatabaseOn() override {
+    return HistogramOn() && Item(kGroupHistogram, kHistogramModeItem) != 0;
+  }
+  bool MaskTestOn() override { return Item(kGroupMaskTest, kMaskOnItem) != 0; }
+  bool MaskSourceSet() override {
+    return FindControl(kGroupMaskTest, kMaskSourceItem) &&
+           Item(kGroupMaskTest, kMaskSourceItem) != kNoSource;
+  }
+  int32_t MarkerMode() override { return Item(kGroupMarkers, kMarkerModeItem); }
+  bool MarkerSourceSet() override {
+    return FindControl(kGroupMarkers, kMarkerSourceItem) &&
+           Item(kGroupMarkers, kMarkerSourceItem) != kNoSource;
+  }
+  void RefreshWaveformWindow() override {
+    if (g_pWaveformWnd) InvalidateScreenRect(g_pWaveformWnd->GetWindowRect());
+  }
+
+ private:
+  static int32_t Item(int32_t group, int32_t id) {
+    return FindControl(group, id) ? GetControlInt(group, id) : 0;
+  }
+};
+
 // A signal's summary line also receives its scales as they change: the analysis posts the
 // scale readouts of a signal into the row its analysis record names.
 class cAppSetupSummaryNeighbours final : public cSetupSummaryNeighbours {
@@ -270,6 +302,7 @@ void InstallDisplayContracts() {
   InstallGraphicsNeighbours(std::make_unique<cAppGraphicsNeighbours>());
   InstallTextWinNeighbours(std::make_unique<cAppTextWinNeighbours>());
   InstallColourSchemeNeighbours(std::make_unique<cAppColourSchemeNeighbours>());
+  InstallDisplaySettingsNeighbours(std::make_unique<cAppDisplaySettingsNeighbours>());
   InstallWindowSigNeighbours(std::make_unique<cAppWindowSigNeighbours>());
   InstallScreenCoordsNeighbours(std::make_unique<cAppScreenCoordsNeighbours>());
   InstallWaveformWindowNeighbours(std::make_unique<cAppWaveformWindowNeighbours>());
