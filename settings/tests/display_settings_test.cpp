@@ -21,6 +21,7 @@
 #include "settings/display_switches.h"
 #include "settings/setup_slots.h"
 #include "settings/tests/setup_slots_fixture.h"
+#include "display/display_manager.h"
 #include "signals/signal_mgr.h"
 
 using namespace settings_test;
@@ -32,6 +33,17 @@ sControl* D24(int32_t id) { return FindControl(kGroupDisplay, id); }
 
 struct Recorder : cDisplaySettingsNeighbours {
   std::vector<std::pair<int32_t, int32_t>> usage;  // (add, id)
+  struct Cell {
+    int32_t row, column, colour;
+    std::vector<uint8_t> chars;
+  };
+  std::vector<Cell> legend;
+  std::vector<int32_t> defined;  // the database's sources when it was defined
+  int32_t definitions = 0, removals = 0;
+  void DrawLegendCell(int32_t row, int32_t column, int32_t colour, const uint8_t* chars,
+                      int32_t count) override {
+    legend.push_back({row, column, colour, std::vector<uint8_t>(chars, chars + count)});
+  }
   bool measurement = false, histogram = false, mask = false, maskSource = false;
   int32_t markerMode = 0;
   bool markerSource = false;
@@ -42,9 +54,14 @@ struct Recorder : cDisplaySettingsNeighbours {
   bool MaskSourceSet() override { return maskSource; }
   int32_t MarkerMode() override { return markerMode; }
   bool MarkerSourceSet() override { return markerSource; }
-  bool DatabaseDefined() override { return false; }
-  void DefineDatabase(const sSignalSet&, int32_t) override {}
-  void RemoveDatabase() override {}
+  bool DatabaseDefined() override { return definitions > removals; }
+  void DefineDatabase(const sSignalSet& sources, int32_t) override {
+    ++definitions;
+    defined.clear();
+    for (int32_t id = 0; id < kSignalCount; ++id)
+      if (sources.Contains(id)) defined.push_back(id);
+  }
+  void RemoveDatabase() override { ++removals; }
   bool AllowedDatabaseSource(int32_t) override { return true; }
 };
 
@@ -112,6 +129,34 @@ TEST_F(DisplaySettings, LeavingInfinitePersistenceUnregistersEverySignal) {
   ASSERT_EQ(Set(kPersistenceMode, kPersistMinimum), kResultChanged);
   UpdateControls(0, 44);
   EXPECT_TRUE(rec->usage.empty());  // neither entering nor leaving infinite
+  DeleteSignalMgr();
+}
+
+TEST_F(DisplaySettings, ColourGradeDefinesTheDatabaseAndDrawsItsLegend) {
+  EnsureSignalMgr(sSignalMgrConfig());
+  SetDisplayFlags(0, 0, DisplayFlags(0, 0) | kShownInWindow);
+  SetDisplayFlags(1, 0, DisplayFlags(1, 0) | kShownInWindow);
+  g_Horz.delayedSweep = 1;
+  ASSERT_EQ(Set(kDisplayMode, kDisplayModeColourGrade), kResultChanged);
+  UpdateControls(0, 44);
+  EXPECT_EQ(g_Horz.delayedSweep, 0);  // the zoom window goes
+  EXPECT_EQ(rec->definitions, 1);
+  EXPECT_EQ(rec->defined, (std::vector<int32_t>{0, 1}));
+  EXPECT_TRUE(IsSignalDisplayed(kDatabaseSignalId));
+  ASSERT_EQ(rec->legend.size(), 7u);
+  for (int32_t k = 0; k < 7; ++k) {
+    EXPECT_EQ(rec->legend[k].row, 1);
+    EXPECT_EQ(rec->legend[k].column, 9 + 12 * k);
+    EXPECT_EQ(rec->legend[k].colour, 56 + k);
+    EXPECT_EQ(rec->legend[k].chars, (std::vector<uint8_t>{235, 231, 231, 231, 236}));
+  }
+  // Back to normal: the database goes unless the histogram or the mask test holds it.
+  ASSERT_EQ(Set(kDisplayMode, kDisplayModeNormal), kResultChanged);
+  UpdateControls(0, 44);
+  EXPECT_EQ(rec->removals, 1);
+  EXPECT_FALSE(IsSignalDisplayed(kDatabaseSignalId));
+  SetDisplayFlags(0, 0, 0);
+  SetDisplayFlags(1, 0, 0);
   DeleteSignalMgr();
 }
 
