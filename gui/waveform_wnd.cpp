@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "display/disp_lookup_table.h"
 #include "display/scope_graphics.h"
@@ -260,21 +261,19 @@ void CWaveformWnd::OnPaintAfter(HDC paint, const RECT&) {
   PaintTextWins(out);
 }
 
-namespace {
-// The dots of a grid's graticule (the grid setting "on"), inside its frame.
-void DrawGraticuleDots(HDC dc, const RECT& r) {
-  const COLORREF colour = Colour(kGridColour);
+std::vector<POINT> GraticuleDots(const RECT& r) {
+  std::vector<POINT> dots;
   const double w = r.right - 1 - r.left, h = r.bottom - 1 - r.top;
-  if (w <= 0 || h <= 0) return;
-  auto x = [&](int32_t k, int32_t of) { return r.left + static_cast<int32_t>(std::lround(w * k / of)); };
-  auto y = [&](int32_t k, int32_t of) { return r.top + static_cast<int32_t>(std::lround(h * k / of)); };
+  if (w <= 0 || h <= 0) return dots;
+  auto x = [&](int32_t k, int32_t of) { return r.left + static_cast<LONG>(std::lround(w * k / of)); };
+  auto y = [&](int32_t k, int32_t of) { return r.top + static_cast<LONG>(std::lround(h * k / of)); };
   const int32_t across = kColumnDivisions * kDotsPerDivision, down = kRowDivisions * kDotsPerDivision;
   for (int32_t d = 1; d < kColumnDivisions; ++d)
-    for (int32_t k = 1; k < down; ++k) dc->SetPixel(x(d, kColumnDivisions), y(k, down), colour);
+    for (int32_t k = 1; k < down; ++k) dots.push_back(POINT{x(d, kColumnDivisions), y(k, down)});
   for (int32_t d = 1; d < kRowDivisions; ++d)
-    for (int32_t k = 1; k < across; ++k) dc->SetPixel(x(k, across), y(d, kRowDivisions), colour);
+    for (int32_t k = 1; k < across; ++k) dots.push_back(POINT{x(k, across), y(d, kRowDivisions)});
+  return dots;
 }
-}  // namespace
 
 void CWaveformWnd::DrawPane(HDC dc, POINT origin) {
   if (!dc) return;
@@ -291,7 +290,8 @@ void CWaveformWnd::DrawPane(HDC dc, POINT origin) {
     dc->FrameRect(r, grid);
     // Its left half: the centre line.
     dc->FrameRect(RECT{r.left, r.top, (r.left + r.right) / 2 + 1, r.bottom}, grid);
-    if (dotted) DrawGraticuleDots(dc, r);
+    if (dotted)
+      for (const POINT& p : GraticuleDots(r)) dc->SetPixel(p.x, p.y, Colour(kGridColour));
   }
   // The 3-pixel frame in the button face, with the highlight and dark-shadow lines along its
   // inner edges.

@@ -332,8 +332,11 @@ void RefreshAllowed(int32_t item) {
       }
       break;
     case kDimPeaks:
+      // Off under roll, the acquisition modes and the mask test; otherwise the user's choice
+      // (off by default: a record drawn with dim peaks does not yet reach the screen whole).
       g_allowDimPeaks.Clear();
-      g_allowDimPeaks.Add(roll || acq || mask ? 0 : 1);
+      g_allowDimPeaks.Add(0);
+      if (!(roll || acq || mask)) g_allowDimPeaks.Add(1);
       break;
     case kSingleMinPlane:
       g_allowSingleMin.Clear();
@@ -412,7 +415,6 @@ sControl* const* BuildList() {
   setWord(kWordGridOn, 1);
   setWord(kWordEditColour, kEditableColours[0]);
   setWord(kWordBrightness, kDefaultBrightness);
-  setWord(kWordDimPeaks, 1);
   setFloat(kWordPersistenceTime, kDefaultPersistenceTime);
   setFloat(kWordDecayTime, kDefaultDecayTime);
 

@@ -69,6 +69,9 @@ TEST_F(DisplayWiring, GridsFollowTheDisplaySettings) {
 // the single minimum plane and the display mode.
 TEST_F(DisplayWiring, GraphicsReadTheDisplaySettings) {
   cGraphicsNeighbours& g = GraphicsNeighbours();
+  EXPECT_FALSE(g.DimPeaks());
+  ASSERT_EQ(SetControlIntById(kGroupDisplay, 27, 1), kResultChanged);
+  UpdateControls(0, 44);
   EXPECT_TRUE(g.DimPeaks());
   EXPECT_EQ(g.PersistenceSetting(), 0);
   EXPECT_TRUE(g.NormalDisplayMode());

@@ -214,11 +214,11 @@ TEST_F(DisplaySettings, AllowedValuesFollowRollMaskZoomAndTheOptions) {
     bool roll, mask, zoom, maskOn;
     std::vector<int32_t> gridCounts, persistence, modes, dimPeaks, singleMin;
   } cases[] = {
-      {false, false, false, false, {1, 2, 4}, {0, 1, 5}, {0, 1, 2}, {1}, {0}},
+      {false, false, false, false, {1, 2, 4}, {0, 1, 5}, {0, 1, 2}, {0, 1}, {0}},
       {true, false, false, false, {1, 2, 4}, {0}, {0}, {0}, {1}},
       {false, true, false, false, {1, 2, 4}, {0, 1, 5}, {0, 1}, {0}, {0}},
-      {false, false, true, false, {2}, {0, 1, 5}, {0, 1, 2}, {1}, {0}},
-      {false, false, false, true, {1}, {0, 1, 5}, {0, 1, 2}, {1}, {0}},
+      {false, false, true, false, {2}, {0, 1, 5}, {0, 1, 2}, {0, 1}, {0}},
+      {false, false, false, true, {1}, {0, 1, 5}, {0, 1, 2}, {0, 1}, {0}},
   };
   auto members = [](const sSignalSet* s, int32_t highest) {
     std::vector<int32_t> v;
