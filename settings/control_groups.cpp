@@ -7,6 +7,7 @@
 #include "settings/digital_channels.h"
 #include "settings/digital_pods.h"
 #include "settings/display_debug_controls.h"
+#include "settings/display_settings.h"
 #include "settings/display_switches.h"
 #include "settings/fft_callbacks.h"
 #include "settings/marker_positions.h"
@@ -198,10 +199,6 @@ const StandIn kResults[] = {{0, kO, 2, nullptr}};
 // 92: the navigation target, 0 "Mask Failures", 1 "Serial Search".
 const StandIn kMaskTest[] = {{0, kO, 2, nullptr}, {1, kO, 55, nullptr}, {23, kO, 33, nullptr},
     {81, kO, 2, nullptr}, {92, kO, 2, nullptr}};
-const StandIn kDisplay[] = {{0, kO, 2, nullptr}, {2, kO, 3, nullptr}, {3, kO, 55, nullptr},
-    {4, kO, 4, nullptr}, {6, kO, 6, nullptr}, {7, kO, 2, nullptr}, {9, kO, 3, nullptr}, {10, kO, 27, nullptr},
-    {20, kO, 2, nullptr}, {23, kO, 2, "Label State"}, {25, kI, 0, "Waveform Brightness"},
-    {26, kO, 2, nullptr}, {27, kO, 2, "Dim Peaks"}, {28, kO, 2, "Single Min Persist Plane"}};
 // (27, 35, 42, 45 and 84 are the measurement setup's own controls.)
 // (The serial data settings are settings/serial_settings.*.)
 const StandIn kMeasureSetup[] = {{0, kM, 0, nullptr}};
@@ -224,8 +221,6 @@ sSignalSet g_acqSampleRateMode(3, 3), g_acqDepthMode(3, 3), g_acqDecimation(3, 3
 sSignalSet g_delayedSweep(2, 2);
 sSignalSet g_digitalAutoSize35(2, 2), g_digitalAutoSize37(2, 2);
 sSignalSet g_prefWindows(2, 0), g_pref27(2, 0);
-sSignalSet g_display0(2, 2), g_display9(3, 0), g_display20(2, 2), g_display23(2, 2),
-    g_display27(2, 2), g_display28(2, 2);
 sSignalSet g_ostrelSelect(4, 4), g_ostrelNdec(10, 10), g_sarrowSelect(2, 2);
 
 struct Fill {
@@ -256,10 +251,6 @@ void ApplyFills() {
       {4, 2, &g_delayedSweep, -2},    {13, 35, &g_digitalAutoSize35, 1},
       {13, 37, &g_digitalAutoSize37, 1}, {18, 26, &g_prefWindows, -2},
       {18, 27, &g_pref27, -2},        {35, 42, &measure42, 3},
-      {24, 0, &g_display0, 1},  // connect dots, on
-      {24, 9, &g_display9, 0},        {24, 20, &g_display20, -2},
-      {24, 23, &g_display23, -2},     {24, 27, &g_display27, -2},
-      {24, 28, &g_display28, -2},
       {40, 97, &g_ostrelSelect, -2},  {40, 108, &g_ostrelNdec, -2},
       {40, 128, &g_sarrowSelect, -2},
   };
@@ -275,24 +266,13 @@ void ApplyFills() {
       *v.shadow = f.defaultValue;
     }
   }
-  // The grid count (24/2) is 1, 2 or 4 grids, one by default.
-  if (sControl* c = Find(kGroupDisplay, 2); c && c->kind == kControlOneOfN) {
-    sOneOfNValue& v = c->value->oneofn;
-    constexpr int32_t kGridCounts[] = {1, 2, 4};
-    for (int32_t k = 0; k < v.count && k < 3; ++k) v.entries[k].value = kGridCounts[k];
-    *const_cast<int32_t*>(v.defaultValue) = *v.current = *v.shadow = kGridCounts[0];
-  }
-  // The edited colour (24/10) names palette indexes: the editable colours, the first by default.
-  if (sControl* c = Find(kGroupDisplay, 10); c && c->kind == kControlOneOfN) {
-    sOneOfNValue& v = c->value->oneofn;
-    for (int32_t k = 0; k < v.count && k < kEditableColourCount; ++k) v.entries[k].value = kEditableColours[k];
-    *const_cast<int32_t*>(v.defaultValue) = *v.current = *v.shadow = kEditableColours[0];
-  }
 }
 
 struct Table {
   const sGroupTag* d[kControlGroupCount] = {};
 };
+
+sSettingsBlock View(Block* b);
 
 // The run controls' group, handed in by the application.
 const sGroupTag* g_runActions = nullptr;
@@ -317,7 +297,7 @@ const Table& Descriptors() {
     t.d[21] = MakeGroup(21, kHistogram, NewBlock(21, 128));
     t.d[22] = MakeGroup(22, kResults, NewBlock(22, 1148));
     t.d[23] = MakeGroup(23, kMaskTest, NewBlock(23, 1744));
-    t.d[24] = MakeGroup(24, kDisplay, NewBlock(24, 584));
+    t.d[24] = DisplaySettingsGroupDescriptor(View(NewBlock(24, kDisplayBlockSize)));
     {
       Block* files = NewBlock(25, 280);
       files->used = sizeof(sMemoryGroupRecord);

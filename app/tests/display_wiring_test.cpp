@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/settings_wiring.h"
+#include "display/graphics_neighbours.h"
 #include "display/screen_coords.h"
 #include "settings/acquisition_records.h"
 #include "settings/control.h"
@@ -53,7 +54,8 @@ TEST_F(DisplayWiring, GridsFollowTheDisplaySettings) {
   SetSignalGrid();
   EXPECT_EQ(SignalGrid(2, 0), 3);
   EXPECT_EQ(n.ChosenGrid(2), 3);
-  EXPECT_EQ(n.ChosenGrid(1), 0);
+  EXPECT_EQ(n.ChosenGrid(1), 1);  // channel n starts in grid n
+  EXPECT_EQ(n.ChosenGrid(5), 0);
   // A new layout places the signal by its kept choice.
   SetControlIntById(kGroupDisplay, 2, 2);
   UpdateControls(0, 44);
@@ -61,6 +63,30 @@ TEST_F(DisplayWiring, GridsFollowTheDisplaySettings) {
   EXPECT_EQ(SignalGrid(2, 0), 1);
   n.SetChosenGrid(kSignalCount, 2);  // no such signal: nothing is written
   EXPECT_EQ(n.ChosenGrid(kSignalCount), 0);
+}
+
+// The board's graphics read the display settings themselves: dim peaks, the persistence mode,
+// the single minimum plane and the display mode.
+TEST_F(DisplayWiring, GraphicsReadTheDisplaySettings) {
+  cGraphicsNeighbours& g = GraphicsNeighbours();
+  EXPECT_FALSE(g.DimPeaks());
+  ASSERT_EQ(SetControlIntById(kGroupDisplay, 27, 1), kResultChanged);
+  UpdateControls(0, 44);
+  EXPECT_TRUE(g.DimPeaks());
+  EXPECT_EQ(g.PersistenceSetting(), 0);
+  EXPECT_TRUE(g.NormalDisplayMode());
+  EXPECT_FALSE(g.ColourGradeDisplay());
+  SetControlIntById(kGroupDisplay, 6, 5);
+  UpdateControls(0, 44);
+  EXPECT_EQ(g.PersistenceSetting(), 5);
+  EXPECT_FALSE(g.SingleMinPersistPlane());
+  SetControlIntById(kGroupDisplay, 7, 1);
+  UpdateControls(0, 44);
+  EXPECT_FALSE(g.NormalDisplayMode());
+  EXPECT_TRUE(g.ColourGradeDisplay());
+  SetControlIntById(kGroupDisplay, 7, 0);
+  SetControlIntById(kGroupDisplay, 6, 0);
+  UpdateControls(0, 44);
 }
 
 TEST_F(DisplayWiring, ZoomBandFollowsTheTimebase) {
