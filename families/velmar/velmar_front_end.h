@@ -2,6 +2,7 @@
 // trigger-level drivers and turns the channel settings (full-scale range, offset, trigger levels)
 // into driver calls.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -13,6 +14,10 @@ namespace Velmar {
 class cVelmarFtEndDriver;
 class cVelmarOffsetDriver;
 class cVelmarTrigLvlDriver;
+
+// Set at each level change when any analog trigger source's primary-chip setting word is 5 (both
+// comparators of the source in use).
+extern std::atomic<int32_t> g_BothComparators;
 
 class cVelmarFrontEnd : public cHSFrontEnd {
  public:
@@ -42,6 +47,8 @@ class cVelmarFrontEnd : public cHSFrontEnd {
   void SetOffset();
   // The trigger driver's main mode: comparators then feed the main trigger.
   void SetMainTrigger(int32_t flag);
+  // Both comparators off (level 0 on path 1): the input is no trigger source.
+  void DisableComparators();
   void ResetChannelDacs();
   // The next scale request reaches the hardware even when the scale is unchanged (the DACs were
   // reset under it).
@@ -68,6 +75,8 @@ class cVelmarFrontEnd : public cHSFrontEnd {
   };
   // Both comparators from the held levels and the held offset.
   void ProgramComparators();
+  // The probe interface chip's offset of the input.
+  void SetProbeOffset(double value);
 
   sVelmarChannelHw hw_;
   std::unique_ptr<cVelmarFtEndDriver> gain_;
