@@ -20,6 +20,7 @@ bool IsChip(int32_t chip) { return chip >= 0 && chip < cAd5532Ports::kChips; }
 constexpr int32_t kNegThreshold = 25, kPosThreshold = 26, kLatchReset = 27;
 constexpr uint32_t kRegBoardControl = 0x0, kRegBoardStatus = 0x8;
 constexpr uint32_t kFirstEnable = 0x10, kFirstStatus = 0x10;
+constexpr uint32_t kEnables = 0xF0;
 constexpr uint32_t kStatusOverloads = 0xF0;
 constexpr double kResetAboveVolts = 5.0;
 // The chips' transfer as the instrument programs it uncalibrated.
@@ -46,18 +47,29 @@ uint32_t cAd5532Ports::Read(uint32_t offset, uint32_t stored, cBoardAccess&) {
 }
 
 void cAd5532Ports::Poll(cBoardAccess& board) {
-  const uint32_t control = board.Word(kRegBoardControl);
-  std::array<double, kChips> low{}, high{};
-  std::array<bool, kChips> known{};
-  InputExtremes extremes;
+  const uint32_t enables = board.Word(kRegBoardControl) & kEnables;
+  std::shared_ptr<const sDetectorInputs> inputs;
+  std::shared_ptr<const StatusRaise> raise;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    extremes = extremes_;
+    inputs = inputs_;
+    raise = raise_;
   }
-  for (int32_t n = 0; n < kChips; ++n)
-    if ((control & (kFirstEnable << n)) && extremes) known[n] = extremes(n, &low[n], &high[n]);
+  bool evaluate = enables != 0 && inputs && inputs->extremes;
+  if (evaluate && inputs->stamp) {
+    // Asked outside the lock: the stamp reads the DAC command count.
+    const uint64_t stamp = inputs->stamp();
+    std::lock_guard<std::mutex> hold(lock_);
+    const sDetectorKey key{enables, commands_, stamp};
+    evaluate = !(key == lastKey_);
+    lastKey_ = key;
+  }
+  std::array<double, kChips> low{}, high{};
+  std::array<bool, kChips> known{};
+  if (evaluate)
+    for (int32_t n = 0; n < kChips; ++n)
+      if (enables & (kFirstEnable << n)) known[n] = inputs->extremes(n, &low[n], &high[n]);
   uint32_t rose = 0, now = 0;
-  StatusRaise raise;
   {
     std::lock_guard<std::mutex> hold(lock_);
     for (int32_t n = 0; n < kChips; ++n) {
@@ -69,24 +81,27 @@ void cAd5532Ports::Poll(cBoardAccess& board) {
       }
     }
     now = overloads_;
-    raise = raise_;
   }
   // The status bits follow the latches; a latch that sets raises the board event.
   uint32_t status = board.Word(kRegBoardStatus) & ~kStatusOverloads;
   for (int32_t n = 0; n < kChips; ++n)
     if (now & (1u << n)) status |= kFirstStatus << n;
   board.SetWord(kRegBoardStatus, status);
-  if (rose && raise) raise(rose);
+  if (rose && raise && *raise) (*raise)(rose);
 }
 
-void cAd5532Ports::SetInputExtremes(InputExtremes extremes) {
+void cAd5532Ports::SetInputExtremes(InputExtremes extremes, InputsStamp stamp) {
+  auto inputs = std::make_shared<const sDetectorInputs>(
+      sDetectorInputs{std::move(extremes), std::move(stamp)});
   std::lock_guard<std::mutex> hold(lock_);
-  extremes_ = std::move(extremes);
+  inputs_ = std::move(inputs);
+  lastKey_ = sDetectorKey{};
 }
 
 void cAd5532Ports::SetStatusRaise(StatusRaise raise) {
+  auto shared = std::make_shared<const StatusRaise>(std::move(raise));
   std::lock_guard<std::mutex> hold(lock_);
-  raise_ = std::move(raise);
+  raise_ = std::move(shared);
 }
 
 uint32_t cAd5532Ports::Overloads() const {

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "sim/board_register_handler.h"
@@ -48,7 +49,11 @@ class cAd5532Ports final : public cBoardRegisterHandler {
 
   // The lowest and highest volts of input n's signal at its detector (false: none known).
   using InputExtremes = std::function<bool(int32_t input, double* low, double* high)>;
-  void SetInputExtremes(InputExtremes extremes);
+  // A number that changes whenever the extremes may have (the signals and the front end): the
+  // detectors are then worked out only when it, the DAC codes or the enables changed, not at
+  // every register access. Without one they are worked out at every poll.
+  using InputsStamp = std::function<uint64_t()>;
+  void SetInputExtremes(InputExtremes extremes, InputsStamp stamp = {});
   // Board status bits that rose (bit 4 + n for input n's latch).
   using StatusRaise = std::function<void(uint32_t statusBits)>;
   void SetStatusRaise(StatusRaise raise);
@@ -66,8 +71,21 @@ class cAd5532Ports final : public cBoardRegisterHandler {
   uint64_t busyUntilNs_ = 0;
   int32_t commands_ = 0;
   uint32_t overloads_ = 0;
-  InputExtremes extremes_;
-  StatusRaise raise_;
+  struct sDetectorInputs {
+    InputExtremes extremes;
+    InputsStamp stamp;
+  };
+  // Replaced whole, never changed: a poll takes its own reference.
+  std::shared_ptr<const sDetectorInputs> inputs_;
+  std::shared_ptr<const StatusRaise> raise_;
+  // What the latches were last worked out from.
+  struct sDetectorKey {
+    uint32_t enables = 0;
+    int32_t commands = -1;
+    uint64_t stamp = 0;
+    bool operator==(const sDetectorKey&) const = default;
+  };
+  sDetectorKey lastKey_;
 };
 
 }  // namespace sim

@@ -172,16 +172,14 @@ bool ScopeDevice::Allocate() {
   acquisition_->SetSource(signals_);
   // The inputs' overload detectors see the signals at the inputs and raise the board event.
   velmarRegs_.dacs->SetInputExtremes(
-      [weak = std::weak_ptr<cSignalSampleSource>(signals_), bandwidth = VelmarModelBandwidth(
-                                                                 config_.model)](
-          int32_t input, double* low, double* high) {
+      [weak = std::weak_ptr<cSignalSampleSource>(signals_)](int32_t input, double* low,
+                                                            double* high) {
         const auto source = weak.lock();
-        if (!source) return false;
-        const cInputSignal at(source->Signal(input), bandwidth, input);
-        const double gain = OverloadDetectorGain(source->Input(input).fullScale);
-        *low = at.Low() * gain;
-        *high = at.High() * gain;
-        return true;
+        return source && source->DetectorExtremes(input, low, high);
+      },
+      [weak = std::weak_ptr<cSignalSampleSource>(signals_)] {
+        const auto source = weak.lock();
+        return source ? source->Stamp() : uint64_t{0};
       });
   velmarRegs_.dacs->SetStatusRaise(
       [weak = std::weak_ptr<cVelmarBoardRegs>(velmarRegs_.board)](uint32_t bits) {

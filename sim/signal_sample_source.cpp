@@ -190,6 +190,17 @@ sVelmarInput cSignalSampleSource::Input(int32_t input) const {
                                           : sVelmarInput{};
 }
 
+bool cSignalSampleSource::DetectorExtremes(int32_t input, double* low, double* high) const {
+  if (input < 0 || input >= kSimInputs) return false;
+  std::lock_guard<std::mutex> hold(lock_);
+  const sSnapshot& snap = SnapshotFor(snap_.acquisition);
+  const size_t n = static_cast<size_t>(input);
+  const double gain = OverloadDetectorGain(snap.inputs[n].fullScale);
+  *low = snap.signals[n].Low() * gain;
+  *high = snap.signals[n].High() * gain;
+  return true;
+}
+
 std::optional<double> cSignalSampleSource::TriggerDelayNs(uint64_t acquisition,
                                                           uint64_t filledNs) const {
   {

@@ -29,6 +29,17 @@ constexpr int32_t kChannelSources = 36;
 // A source's record that a new acquisition would lose: valid, real-time in the window's own
 // context (kinds 0-2) and analog in the current one (kinds 0-1).
 constexpr int32_t kLastRealTimeKind = 2, kLastAnalogKind = 1;
+// The change bits of a channel's vertical settings (scale, offset, coupling, ...).
+constexpr uint32_t kVerticalSettingChanges = 0xFFF;
+
+// The shown record no longer fits the channel: its vertical settings changed after it was taken
+// (the changes wait in the current or incoming word for the record that applies them). A stop
+// keeps a record that still fits: the stopped instrument goes on showing and measuring it.
+bool RecordOutOfDate(const cScopeSignal& s) {
+  for (int32_t ctx : {kContextCurrent, kContextIncomingCurrent})
+    if (s.GetVerticalChangeBits(ctx) & kVerticalSettingChanges) return true;
+  return false;
+}
 
 cVelmarFtEndDriver* GainOf(int32_t channel) {
   auto* fe = dynamic_cast<cVelmarFrontEnd*>(GetFrontEnd(channel));
@@ -95,7 +106,8 @@ int32_t cVelmarAcqIF::CheckChannelStates(sAcqRecord* record) {
     if (id >= kVelmarChannels) continue;
     const cScopeSignal* s = g_pSignalMgr->Signal(id);
     if (!s) continue;
-    if (s->GetValidFlag() == 1 && s->GetKind(kContextWindow1) <= kLastRealTimeKind &&
+    if (s->GetValidFlag() == 1 && RecordOutOfDate(*s) &&
+        s->GetKind(kContextWindow1) <= kLastRealTimeKind &&
         s->GetKind(kContextCurrent) <= kLastAnalogKind)
       return 0;
   }

@@ -77,8 +77,9 @@ class cVelmarAcqIF : public cAcqIF {
   // The interpolator's delay of the input for the channel the trigger comes from, with the
   // inputs' present scales.
   double GetChannelTimeOffset(int32_t source) override;
-  // 0 at the first source of the record whose channel holds a valid real-time analog record (a
-  // new acquisition would lose it), 1 when none does.
+  // 0 at the first source of the record whose channel holds a valid real-time analog record
+  // that no longer fits its settings (a new acquisition would lose it), 1 when none does: a
+  // record that still fits stays to be shown and measured.
   int32_t CheckChannelStates(sAcqRecord* record) override;
 };
 

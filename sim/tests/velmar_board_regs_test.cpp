@@ -177,6 +177,48 @@ TEST_F(VelmarRegsTest, AnOverdrivenInputLatchesItsOverloadUntilTheResetPulse) {
   EXPECT_EQ(overloads(), 0x2u) << "below the negative threshold";
 }
 
+// With a stamp of the signals the board asks for the inputs' extremes only when the stamp, the
+// thresholds or the enables changed, not at every register access; a signal that changes under a
+// new stamp still latches.
+TEST_F(VelmarRegsTest, TheDetectorLooksAtTheSignalsAgainOnlyWhenSomethingChanged) {
+  plat::clock::VirtualClock clock;
+  double high = 0.5;
+  uint64_t stamp = 1;
+  int32_t asked = 0;
+  models.dacs->SetInputExtremes(
+      [&](int32_t input, double* l, double* h) {
+        ++asked;
+        if (input != 1) return false;
+        *l = -0.5;
+        *h = high;
+        return true;
+      },
+      [&] { return stamp; });
+  auto write = [&](int32_t channel, double volts) {
+    const uint32_t code = static_cast<uint32_t>((volts + 10.0) / 0.0012816 + 0.5);
+    Store(sim::cAd5532Ports::kRegData,
+          (0xDu << 24) | (1u << 29) | (1u << 22) | (uint32_t(channel) << 14) | code);
+  };
+  auto overloads = [&] { return Load(sim::cAd5532Ports::kRegStatus) & 0xFu; };
+  write(26, 1.1);
+  write(25, -1.1);
+  Store(Regs::kRegInterruptEnable, 0x20 | Regs::kIrqBoardEvent);
+  board->Poll();
+  const int32_t first = asked;
+  EXPECT_GT(first, 0);
+  for (int32_t i = 0; i < 50; ++i) board->Poll();
+  EXPECT_EQ(asked, first) << "nothing changed: the signals are not looked at again";
+  high = 2.0;
+  stamp = 2;
+  board->Poll();
+  EXPECT_GT(asked, first);
+  EXPECT_EQ(overloads(), 0x2u);
+  const int32_t beforeReset = asked;
+  write(27, 9.5);
+  EXPECT_EQ(overloads(), 0x2u) << "the reset is a DAC command: the detector looks again";
+  EXPECT_GT(asked, beforeReset);
+}
+
 // The detector sees 2.5 full-scale ranges as 1 to 5 V: with the instrument's thresholds at 0.55
 // of that span an input overloads 0.55 full-scale ranges from the centre, clamped at the ends.
 TEST(VelmarOverloadDetector, GainByFullScale) {
