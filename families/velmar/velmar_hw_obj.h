@@ -87,6 +87,9 @@ constexpr uint32_t kStatusFanFailure = 0x200;
 constexpr uint32_t kControlOverloadEnable0 = 0x10;
 constexpr uint32_t kControlInterrupts = 0x300;
 constexpr uint32_t kControlOneFanInterrupt = 0x100;
+// The board-event interrupt: the interrupt path switches it off with each event, the status poll
+// switches it on again once it has handled the event.
+constexpr uint32_t kControlEventInterrupt = 0x200;
 // Bit 5 of the poll-done register, set at the end of every poll.
 constexpr uint8_t kPollDoneBit = 0x20;
 

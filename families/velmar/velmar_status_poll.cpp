@@ -120,6 +120,8 @@ void cVelmarHwObj::PollStatus() {
     ShowUserMessage(kOneFanMessage);
     SetControlBits(kControlOneFanInterrupt, false);
   }
+  // The next board event may come: the interrupt the event switched off is on again.
+  SetControlBits(kControlEventInterrupt, true);
   if (pollDone_) pollDone_->Write(pollDone_->Read() | kPollDoneBit);
 }
 

@@ -483,6 +483,32 @@ TEST_F(VelmarBoard, FanFailureShowsTheMessageAndAsksVantorToShutDown) {
   EXPECT_TRUE(FanWarned());
 }
 
+// The board's interrupt path switches the event interrupt off with each event: every poll
+// switches it on again (a second overload or probe event must reach the instrument), while the
+// one-fan interrupt the poll switched off stays off.
+TEST_F(VelmarBoard, EveryPollSwitchesTheEventInterruptOnAgain) {
+  InitUserMessages();
+  struct Case {
+    const char* what;
+    uint32_t status;
+    uint32_t controlAfter;
+  };
+  const Case cases[] = {
+      {"no event", 0, kControlInterrupts},
+      {"an overload", 0x20, kControlInterrupts},
+      {"one fan", kStatusOneFanFailed, kControlEventInterrupt},
+  };
+  ResetFanWarned();
+  for (const Case& c : cases) {
+    hw_.SetControlBits(kControlInterrupts, true);
+    hw_.SetControlBits(kControlEventInterrupt, false);  // as the interrupt path leaves it
+    hw_.SetStatus(c.status);
+    hw_.PollStatus();
+    EXPECT_EQ(hw_.Control() & kControlInterrupts, c.controlAfter) << c.what;
+  }
+  ResetFanWarned();
+}
+
 TEST_F(VelmarBoard, OverloadsAreHandledInChannelOrder) {
   hw_.SetOverloads(0xA);  // channels 1 and 3
   hw_.SetStatus(0x20);
