@@ -49,28 +49,23 @@ uint32_t cAd5532Ports::Read(uint32_t offset, uint32_t stored, cBoardAccess&) {
 void cAd5532Ports::Poll(cBoardAccess& board) {
   const uint32_t enables = board.Word(kRegBoardControl) & kEnables;
   std::shared_ptr<const sDetectorInputs> inputs;
-  std::shared_ptr<const StatusRaise> raise;
+  uint32_t now = 0;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    inputs = inputs_;
-    raise = raise_;
-  }
-  bool evaluate = enables != 0 && inputs && inputs->extremes;
-  if (evaluate && inputs->stamp) {
-    // Asked outside the lock: the stamp reads the DAC command count.
-    const uint64_t stamp = inputs->stamp();
-    std::lock_guard<std::mutex> hold(lock_);
-    const sDetectorKey key{enables, commands_, stamp};
-    evaluate = !(key == lastKey_);
+    const sDetectorKey key{enables, commands_, inputsVersion_.load(std::memory_order_relaxed)};
+    if (enables != 0 && inputs_ && inputs_->extremes && (!inputs_->announced || !(key == lastKey_)))
+      inputs = inputs_;
     lastKey_ = key;
+    now = overloads_;
   }
-  std::array<double, kChips> low{}, high{};
-  std::array<bool, kChips> known{};
-  if (evaluate)
+  uint32_t rose = 0;
+  std::shared_ptr<const StatusRaise> raise;
+  if (inputs) {
+    // Asked outside the lock: the extremes read the DAC codes.
+    std::array<double, kChips> low{}, high{};
+    std::array<bool, kChips> known{};
     for (int32_t n = 0; n < kChips; ++n)
       if (enables & (kFirstEnable << n)) known[n] = inputs->extremes(n, &low[n], &high[n]);
-  uint32_t rose = 0, now = 0;
-  {
     std::lock_guard<std::mutex> hold(lock_);
     for (int32_t n = 0; n < kChips; ++n) {
       const int32_t pos = codes_[n][kPosThreshold], neg = codes_[n][kNegThreshold];
@@ -81,6 +76,7 @@ void cAd5532Ports::Poll(cBoardAccess& board) {
       }
     }
     now = overloads_;
+    raise = raise_;
   }
   // The status bits follow the latches; a latch that sets raises the board event.
   uint32_t status = board.Word(kRegBoardStatus) & ~kStatusOverloads;
@@ -90,9 +86,9 @@ void cAd5532Ports::Poll(cBoardAccess& board) {
   if (rose && raise && *raise) (*raise)(rose);
 }
 
-void cAd5532Ports::SetInputExtremes(InputExtremes extremes, InputsStamp stamp) {
-  auto inputs = std::make_shared<const sDetectorInputs>(
-      sDetectorInputs{std::move(extremes), std::move(stamp)});
+void cAd5532Ports::SetInputExtremes(InputExtremes extremes, bool announced) {
+  auto inputs =
+      std::make_shared<const sDetectorInputs>(sDetectorInputs{std::move(extremes), announced});
   std::lock_guard<std::mutex> hold(lock_);
   inputs_ = std::move(inputs);
   lastKey_ = sDetectorKey{};

@@ -17,6 +17,7 @@
 // overload at 0.55 full-scale ranges from the screen centre, the top and bottom scales clamped.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,11 +50,11 @@ class cAd5532Ports final : public cBoardRegisterHandler {
 
   // The lowest and highest volts of input n's signal at its detector (false: none known).
   using InputExtremes = std::function<bool(int32_t input, double* low, double* high)>;
-  // A number that changes whenever the extremes may have (the signals and the front end): the
-  // detectors are then worked out only when it, the DAC codes or the enables changed, not at
-  // every register access. Without one they are worked out at every poll.
-  using InputsStamp = std::function<uint64_t()>;
-  void SetInputExtremes(InputExtremes extremes, InputsStamp stamp = {});
+  // announced: whoever supplies the extremes calls InputsChanged whenever the signals change;
+  // the detectors are then worked out only when the signals, the DAC codes or the enables
+  // changed, not at every register access. Otherwise they are worked out at every poll.
+  void SetInputExtremes(InputExtremes extremes, bool announced = false);
+  void InputsChanged() { inputsVersion_.fetch_add(1, std::memory_order_relaxed); }
   // Board status bits that rose (bit 4 + n for input n's latch).
   using StatusRaise = std::function<void(uint32_t statusBits)>;
   void SetStatusRaise(StatusRaise raise);
@@ -73,7 +74,7 @@ class cAd5532Ports final : public cBoardRegisterHandler {
   uint32_t overloads_ = 0;
   struct sDetectorInputs {
     InputExtremes extremes;
-    InputsStamp stamp;
+    bool announced = false;
   };
   // Replaced whole, never changed: a poll takes its own reference.
   std::shared_ptr<const sDetectorInputs> inputs_;
@@ -82,10 +83,11 @@ class cAd5532Ports final : public cBoardRegisterHandler {
   struct sDetectorKey {
     uint32_t enables = 0;
     int32_t commands = -1;
-    uint64_t stamp = 0;
+    uint64_t inputs = 0;
     bool operator==(const sDetectorKey&) const = default;
   };
   sDetectorKey lastKey_;
+  std::atomic<uint64_t> inputsVersion_{0};
 };
 
 }  // namespace sim

@@ -177,10 +177,7 @@ bool ScopeDevice::Allocate() {
         const auto source = weak.lock();
         return source && source->DetectorExtremes(input, low, high);
       },
-      [weak = std::weak_ptr<cSignalSampleSource>(signals_)] {
-        const auto source = weak.lock();
-        return source ? source->Stamp() : uint64_t{0};
-      });
+      true);
   velmarRegs_.dacs->SetStatusRaise(
       [weak = std::weak_ptr<cVelmarBoardRegs>(velmarRegs_.board)](uint32_t bits) {
         if (const auto board = weak.lock()) board->RaiseBoardEvent(bits);

@@ -79,6 +79,7 @@ void cSignalSampleSource::Refresh() {
     signals_ = ParseSignalsConf(text, signals_, errors);
     ++version_;
   }
+  if (dacs_) dacs_->InputsChanged();
   for (size_t i = 0; i < errors.size() && i < kMaxConfMessages; ++i) log_.Write(errors[i]);
   if (errors.size() > kMaxConfMessages)
     log_.Write("signals.conf: " + std::to_string(errors.size() - kMaxConfMessages) +
@@ -90,6 +91,7 @@ void cSignalSampleSource::SetSignal(int32_t input, const sSignal& signal) {
   std::lock_guard<std::mutex> hold(lock_);
   signals_[static_cast<size_t>(input)] = signal;
   ++version_;
+  if (dacs_) dacs_->InputsChanged();
 }
 
 sSignal cSignalSampleSource::Signal(int32_t input) const {

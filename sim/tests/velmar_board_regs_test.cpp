@@ -177,13 +177,12 @@ TEST_F(VelmarRegsTest, AnOverdrivenInputLatchesItsOverloadUntilTheResetPulse) {
   EXPECT_EQ(overloads(), 0x2u) << "below the negative threshold";
 }
 
-// With a stamp of the signals the board asks for the inputs' extremes only when the stamp, the
-// thresholds or the enables changed, not at every register access; a signal that changes under a
-// new stamp still latches.
+// With the signals' changes announced the board asks for the inputs' extremes only when the
+// signals, the thresholds or the enables changed, not at every register access; an announced
+// change still latches.
 TEST_F(VelmarRegsTest, TheDetectorLooksAtTheSignalsAgainOnlyWhenSomethingChanged) {
   plat::clock::VirtualClock clock;
   double high = 0.5;
-  uint64_t stamp = 1;
   int32_t asked = 0;
   models.dacs->SetInputExtremes(
       [&](int32_t input, double* l, double* h) {
@@ -193,7 +192,7 @@ TEST_F(VelmarRegsTest, TheDetectorLooksAtTheSignalsAgainOnlyWhenSomethingChanged
         *h = high;
         return true;
       },
-      [&] { return stamp; });
+      true);
   auto write = [&](int32_t channel, double volts) {
     const uint32_t code = static_cast<uint32_t>((volts + 10.0) / 0.0012816 + 0.5);
     Store(sim::cAd5532Ports::kRegData,
@@ -209,7 +208,7 @@ TEST_F(VelmarRegsTest, TheDetectorLooksAtTheSignalsAgainOnlyWhenSomethingChanged
   for (int32_t i = 0; i < 50; ++i) board->Poll();
   EXPECT_EQ(asked, first) << "nothing changed: the signals are not looked at again";
   high = 2.0;
-  stamp = 2;
+  models.dacs->InputsChanged();
   board->Poll();
   EXPECT_GT(asked, first);
   EXPECT_EQ(overloads(), 0x2u);
