@@ -112,6 +112,7 @@ void cVelmarFrontEnd::SetTrigLevels(int32_t source, float level1, int32_t kind, 
 
 void cVelmarFrontEnd::ProgramComparators() {
   if (!levels_.held) return;
+  comparatorsParked_ = false;
   // The comparators see the input after the offset: a level is programmed relative to it.
   const double offset = offset_->GetHeldOffset();
   const double level1 = levels_.level1 - offset, level2 = levels_.level2 - offset;
@@ -127,8 +128,10 @@ void cVelmarFrontEnd::ProgramComparators() {
 
 void cVelmarFrontEnd::DisableComparators() {
   levels_.held = false;
+  if (comparatorsParked_) return;
   trigLvl_->SetLevel1(kIdlePath, 0.0, 1);
   trigLvl_->SetLevel2(kIdlePath, 0.0, 1);
+  comparatorsParked_ = true;
 }
 
 void cVelmarFrontEnd::SetVerticalSpan(double span, int32_t samplingMode, int32_t /*flag*/) {
@@ -190,11 +193,12 @@ void cVelmarFrontEnd::SetMainTrigger(int32_t flag) {
 }
 
 void cVelmarFrontEnd::ResetChannelDacs() {
+  comparatorsParked_ = false;
   if (hw_.dacs) hw_.dacs->Reset(hw_.block ? hw_.block->vert[input_ & 3].fedacOffset : 0);
 }
 
 void cVelmarFrontEnd::ReapplyAll() {
-  MarkForReprogram();
+  MarkForReprogram();  // the comparators too
   gain_->Reapply();
   offset_->ReapplyOffset();
   for (int32_t c = 0; c < 2; ++c) {

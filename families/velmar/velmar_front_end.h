@@ -52,7 +52,10 @@ class cVelmarFrontEnd : public cHSFrontEnd {
   void ResetChannelDacs();
   // The next scale request reaches the hardware even when the scale is unchanged (the DACs were
   // reset under it).
-  void MarkForReprogram() { reprogram_ = update_ = forceUpdate_ = 1; }
+  void MarkForReprogram() {
+    reprogram_ = update_ = forceUpdate_ = 1;
+    comparatorsParked_ = false;
+  }
   // After calibration: the gain setting, the held offset and both comparators again.
   void ReapplyAll();
 
@@ -90,6 +93,9 @@ class cVelmarFrontEnd : public cHSFrontEnd {
   int32_t samplingMode_ = 1;
   int32_t decadeExponent_ = 0;
   sHeldLevels levels_;
+  // Both comparators are off as DisableComparators left them: disabling again changes nothing on
+  // the board (every trigger-level change disables the inputs that are no trigger source).
+  bool comparatorsParked_ = false;
 };
 
 }  // namespace Velmar

@@ -706,6 +706,29 @@ TEST_F(VelmarBoardWithInputs, ChannelsOutsideTheTriggerSourcesStopTriggering) {
   ActiveTrigSources() = held;
 }
 
+// An input that is no trigger source is parked once: the sources' later level changes leave its
+// DACs alone (each change would otherwise write and settle both its comparators again), until its
+// DACs are reset under it.
+TEST_F(VelmarBoardWithInputs, AParkedInputIsNotParkedAgainUntilItsDacsAreReset) {
+  auto* fe0 = dynamic_cast<cVelmarFrontEnd*>(GetFrontEnd(0));
+  auto* fe2 = dynamic_cast<cVelmarFrontEnd*>(GetFrontEnd(2));
+  ASSERT_TRUE(fe0 && fe2);
+  const sSignalSet held = ActiveTrigSources();
+  ActiveTrigSources().Clear();
+  ActiveTrigSources().Add(0);
+  fe0->SetTrigLevels(0, 0.2f, 2, 0.0f, 0);
+  constexpr int32_t kThreshold = 19, kMarker = 1234;
+  ASSERT_EQ(hw_.DacChip(2)->GetChannelCode(kThreshold), cVelmarTrigLvlDriver::kParkedLevelCode);
+  hw_.DacChip(2)->WriteChannel(kThreshold, kMarker);
+  fe0->SetTrigLevels(0, 0.3f, 2, 0.0f, 0);
+  EXPECT_EQ(hw_.DacChip(2)->GetChannelCode(kThreshold), kMarker) << "parked already";
+  fe2->ResetChannelDacs();
+  fe0->SetTrigLevels(0, 0.2f, 2, 0.0f, 0);
+  EXPECT_EQ(hw_.DacChip(2)->GetChannelCode(kThreshold), cVelmarTrigLvlDriver::kParkedLevelCode)
+      << "parked again after the reset";
+  ActiveTrigSources() = held;
+}
+
 TEST_F(VelmarBoardWithInputs, CommittedScaleAndTheRecords) {
   cVelmarAcqIF acq;
   auto* fe = dynamic_cast<cVelmarFrontEnd*>(GetFrontEnd(1));
