@@ -212,14 +212,18 @@ class cAppMarkerCommandNeighbours final : public cMarkerCommandNeighbours {
                         : which == kReadoutMarker2 ? kReadoutCursorYB
                                                    : kReadoutCursorDY;
     const sCursorCell x = CursorCell(xId), y = CursorCell(yId);
+    // Each of the two answers on its own: an X without a value has no text, a Y without one
+    // reads as unavailable.
     sMarkerReadout r;
-    r.status = std::max(x.status, y.status);
-    if (x.status <= kMarkerLastValidStatus && std::isfinite(x.value)) {
+    const bool xValid = x.status <= kMarkerLastValidStatus && std::isfinite(x.value);
+    const bool yValid = y.status <= kMarkerLastValidStatus && std::isfinite(y.value);
+    r.status = xValid || yValid ? std::min(x.status, y.status) : std::max(x.status, y.status);
+    if (xValid) {
       char text[kNumberTextSize];
       FormatEngineeringExp(x.value, text, sizeof text, Digits(x), x.exponent, kStyleScientific);
       r.xText = text;
     }
-    r.y = y.value;
+    r.y = yValid ? y.value : kUnavailableValue;
     r.digits = Digits(y);
     r.exponent = y.exponent;
     return r;

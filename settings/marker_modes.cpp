@@ -122,7 +122,7 @@ sOneOfNEntry g_digitalEntries[] = {{0, 0, 0, &eOff, nullptr}, {1, 0, 0, &eOn, nu
 sOneOfNEntry g_sourceEntries[kSourceEntries + 1] = {};
 int32_t g_sourceCount = 0;
 
-sSignalSet g_modeAllowed(4, 0);
+sSignalSet g_modeAllowed(4, 4);
 sSignalSet g_digitalAllowed(2, 0);
 sSignalSet g_sourceAllowed[3] = {sSignalSet(kSignals), sSignalSet(kSignals), sSignalSet(kSignals)};
 
@@ -579,7 +579,12 @@ void NotifyPostTracked(sControl*, uint32_t) {
     SetControlIntById(kGroupMarkers, kMarkerModeId, kMarkersTrackWaveforms);
     UpdateControls(0, kControlGroupCount);
   }
-  RedrawPair(g_cur.sourceA, g_cur.sourceB);
+  N().PauseAcquisition();
+  if (!N().IsDisplayed(g_cur.sourceA) || !N().IsDisplayed(g_cur.sourceB))
+    N().PostCursorReadouts(StatusOf(g_cur.sourceA), StatusOf(g_cur.sourceB));
+  if (N().IsDisplayed(g_cur.sourceA)) N().ProcessMarkerRecords(g_cur.sourceA);
+  if (g_cur.sourceB != g_cur.sourceA && N().IsDisplayed(g_cur.sourceB))
+    N().ProcessMarkerRecords(g_cur.sourceB);
 }
 
 // The source key of marker A (0) or B (1): steps the marker through the displayed signals.
@@ -727,6 +732,9 @@ void cMarkerModeNeighbours::StartWaveformTracking(int32_t mask, int32_t a, int32
 void cMarkerModeNeighbours::StopWaveformTracking(int32_t mask, int32_t a, int32_t b) {
   DetachMarkers(mask, a, b, kMarkerPostReadouts);
   BlankCursorReadouts(kStatusNoValue, kStatusNoValue);
+}
+void cMarkerModeNeighbours::ProcessMarkerRecords(int32_t signal) {
+  if (IsSignal(signal)) RunMarkerHooks(signal, 0, 1);
 }
 void cMarkerModeNeighbours::MarkMarkerSources(int32_t a, int32_t b, bool on) {
   for (int32_t s : {a, b}) {

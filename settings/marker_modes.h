@@ -39,6 +39,8 @@ class cMarkerModeNeighbours {
   // The measurement engine's marker services.
   virtual void StartWaveformTracking(int32_t mask, int32_t a, int32_t b, double xa, double xb);
   virtual void StopWaveformTracking(int32_t mask, int32_t a, int32_t b);
+  // The signal's marker records follow its current record once, posting their readouts.
+  virtual void ProcessMarkerRecords(int32_t signal);
   virtual void MarkMarkerSources(int32_t a, int32_t b, bool on);
   // The marker bits of the signal's analysis word set and its redraw requested.
   virtual void RequestRedraw(int32_t signal, uint32_t bits);
