@@ -166,13 +166,14 @@ const sGroupTag* MakeGroup(int32_t group, const StandIn (&standIns)[N], Block* b
 }
 
 // A group whose owner declares every control (null-terminated list).
-const sGroupTag* MakeOwnedGroup(sControl* const* owned) {
+const sGroupTag* MakeOwnedGroup(sControl* const* owned, GroupInitFn afterInit) {
   Storage& st = S();
   auto& list = st.lists.emplace_back();
   for (; owned && *owned; ++owned) list.push_back(*owned);
   list.push_back(nullptr);
   auto& d = st.descriptors.emplace_back();
   d.push_back(GroupList(list.data()));
+  if (afterInit) d.push_back(GroupAfterInit(afterInit));
   d.push_back(GroupEnd());
   return d.data();
 }
@@ -321,7 +322,7 @@ const Table& Descriptors() {
     t.d[18] = MakeGroup(18, kPreferences, NewBlock(18, 108));
     t.d[19] = MakeGroup(19, kStandAlone, NewBlock(19, 16));
     NewBlock(20, 76);
-    t.d[20] = MakeOwnedGroup(MarkerGroupControls());
+    t.d[20] = MakeOwnedGroup(MarkerGroupControls(), MarkerGroupAfterInit);
     t.d[21] = MakeGroup(21, kHistogram, NewBlock(21, 128));
     t.d[22] = MakeGroup(22, kResults, NewBlock(22, 1148));
     t.d[23] = MakeGroup(23, kMaskTest, NewBlock(23, 1744));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/analysis_requests.h"
+#include "core/key_bindings.h"
 #include "core/number_format.h"
 #include "display/display_manager.h"
 #include "display/marker_objects.h"
@@ -792,6 +793,20 @@ sControl* const* MarkerGroupControls() {
     return v;
   }();
   return all.data();
+}
+
+void MarkerGroupAfterInit(int32_t) {
+  constexpr int32_t kKeySourceA = 54, kKeySourceB = 55, kKnobAx = 16, kKnobBx = 0;
+  constexpr int32_t kActionAMoved = 405, kActionBMoved = 406;
+  RefreshSourceAllowed();
+  RefreshModeAllowed();
+  NameSources();
+  BindFrontPanelKey(kKeySourceA, &g_cKeyA, kBindKey);
+  BindFrontPanelKey(kKeySourceB, &g_cKeyB, kBindKey);
+  BindFrontPanelKey(kKnobAx, FindControl(kGroupMarkers, kMarkerAx), kBindKnob);
+  BindFrontPanelKey(kKnobBx, FindControl(kGroupMarkers, kMarkerBx), kBindKnob);
+  BindFrontPanelKey(kActionAMoved, FindControl(kGroupMarkers, kMarkerTrackedAMoved), kBindAction);
+  BindFrontPanelKey(kActionBMoved, FindControl(kGroupMarkers, kMarkerTrackedBMoved), kBindAction);
 }
 
 void ResetMarkerModes() {

@@ -78,6 +78,10 @@ void InstallMarkerModeNeighbours(std::unique_ptr<cMarkerModeNeighbours> impl);  
 // the whole group: these and the positions.
 sControl* const* MarkerModeControls();
 sControl* const* MarkerGroupControls();
+// The group's after-init handler: the source lists and allowed sets built, the front-panel
+// inputs bound (keys 54 and 55 the source keys, knob inputs 16 and 0 the positions Ax and Bx, the
+// analyzer's actions 405 and 406 the tracked-marker events).
+void MarkerGroupAfterInit(int32_t group);
 // Start-up state: defaults stored, no previous mode, nothing tracked.
 void ResetMarkerModes();
 
