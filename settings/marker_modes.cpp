@@ -231,18 +231,7 @@ void RedrawPair(int32_t a, int32_t b) {
 
 // ---- the actions of a mode change
 
-void StartWave() {
-  g_cur.on = g_shadow.on = kMarkerOnBoth;
-  if (!BothSet()) return;
-  N().StartWaveformTracking(g_cur.on, g_cur.sourceA, g_cur.sourceB, ControlDouble(kMarkerAx),
-                            ControlDouble(kMarkerBx));
-  g_state.trackedA = g_cur.sourceA;
-  g_state.trackedB = g_cur.sourceB;
-  g_state.trackedOn = g_cur.on;
-  RedrawPair(g_cur.sourceA, g_cur.sourceB);
-  N().UpdatePanels();
-}
-// StartWave after an override ends: the markers that are on stay as they are.
+// The markers that are on track their sources (after an override ends they stay as they were).
 void RestartWave() {
   if (!BothSet()) return;
   N().StartWaveformTracking(g_cur.on, g_cur.sourceA, g_cur.sourceB, ControlDouble(kMarkerAx),
@@ -252,6 +241,10 @@ void RestartWave() {
   g_state.trackedOn = g_cur.on;
   RedrawPair(g_cur.sourceA, g_cur.sourceB);
   N().UpdatePanels();
+}
+void StartWave() {
+  g_cur.on = g_shadow.on = kMarkerOnBoth;
+  RestartWave();
 }
 void StopWave() {
   if (g_state.trackedOn != 0)
@@ -535,13 +528,11 @@ void NotifySource(sControl* c, uint32_t) {
 }
 
 void NotifyMarkersOn(sControl*, uint32_t) {
-  const int32_t before = g_state.lastOn;
   g_state.lastOn = g_cur.on;
   if (Effective() != kMarkersTrackWaveforms) return;
   N().PauseAcquisition();
   const int32_t gone = g_state.trackedOn & ~g_cur.on;
   const int32_t came = g_cur.on & ~g_state.trackedOn;
-  (void)before;
   if (gone != 0) N().StopWaveformTracking(gone, g_state.trackedA, g_state.trackedB);
   if (came != 0 && BothSet())
     N().StartWaveformTracking(came, g_cur.sourceA, g_cur.sourceB, ControlDouble(kMarkerAx),
