@@ -321,8 +321,12 @@ const Table& Descriptors() {
     for (int32_t n = 0; n < 4; ++n) t.d[PodGroup(n)] = PodGroupDescriptor(n);
     t.d[18] = MakeGroup(18, kPreferences, NewBlock(18, 108));
     t.d[19] = MakeGroup(19, kStandAlone, NewBlock(19, 16));
-    NewBlock(20, 76);
-    t.d[20] = MakeOwnedGroup(MarkerGroupControls(), MarkerGroupAfterInit);
+    {
+      Block* markers = NewBlock(20, 76);
+      PlaceMarkerModeCells(markers->current.data(), markers->shadow.data(),
+                           markers->defaults.data(), markers->current.size());
+      t.d[20] = MakeOwnedGroup(MarkerGroupControls(), MarkerGroupAfterInit);
+    }
     t.d[21] = MakeGroup(21, kHistogram, NewBlock(21, 128));
     t.d[22] = MakeGroup(22, kResults, NewBlock(22, 1148));
     t.d[23] = MakeGroup(23, kMaskTest, NewBlock(23, 1744));

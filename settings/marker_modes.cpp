@@ -48,17 +48,23 @@ constexpr uint32_t kWindowBit = 1u << 21;
 constexpr int32_t kWhichGeneral = 2;
 constexpr int32_t kMarkerOnA = 1, kMarkerOnB = 2, kMarkerOnBoth = 3;
 
-// The cells of the group's own controls.
+// The cells of the group's own controls, in the order setups keep them in the group's block
+// (the mode, the readout switch and the override first).
 struct sCells {
   int32_t mode = kMarkersTrackMeasurements;
   int32_t readout = 1;
+  int32_t override = 0;
   int32_t sourceA = kNone, sourceB = kNone, general = kNone;
   int32_t on = 0;
-  int32_t override = 0;
   int32_t generalState = 0;
   int32_t digital = 0;
 };
-sCells g_cur, g_def, g_shadow;
+// Until the group is given its block the cells are these.
+sCells g_ownCells[3];
+sCells* g_cells[3] = {&g_ownCells[0], &g_ownCells[1], &g_ownCells[2]};
+sCells& Cur() { return *g_cells[0]; }
+sCells& Shadow() { return *g_cells[1]; }
+sCells& Def() { return *g_cells[2]; }
 
 // Module state.
 struct sModeState {
@@ -82,7 +88,7 @@ cScopeSignal* SignalOf(int32_t id) {
 }
 
 bool IsSignal(int32_t s) { return s >= 0 && s < kSignals; }
-bool BothSet() { return g_cur.sourceA != kNone && g_cur.sourceB != kNone; }
+bool BothSet() { return Cur().sourceA != kNone && Cur().sourceB != kNone; }
 int32_t StatusOf(int32_t source) {
   return source != kNone && N().IsDisplayed(source) ? kStatusNoValue : kStatusSourceOff;
 }
@@ -152,7 +158,7 @@ bool Listed(int32_t value) {
 // The sources a marker may take in the current mode.
 sSignalSet AllowedSources() {
   sSignalSet allowed(kSignals);
-  const int32_t mode = g_cur.mode;
+  const int32_t mode = Cur().mode;
   for (int32_t i = 0; i < g_sourceCount; ++i) {
     const int32_t s = g_sourceEntries[i].value;
     if (!IsSignal(s)) continue;
@@ -191,9 +197,9 @@ void RefreshModeAllowed() {
 }
 
 int32_t Effective() {
-  if (g_cur.override == 1) return kMarkersHistogram;
-  if (g_cur.override == 2) return kMarkersMask;
-  return g_cur.mode;
+  if (Cur().override == 1) return kMarkersHistogram;
+  if (Cur().override == 2) return kMarkersMask;
+  return Cur().mode;
 }
 
 double ControlDouble(int32_t id) { return GetControlDouble(kGroupMarkers, id); }
@@ -211,8 +217,8 @@ void SetFloat(int32_t id, double value) {
 void SourcesToState() {
   if (Effective() == kMarkersHistogram || Effective() == kMarkersMask) return;
   const bool set = BothSet();
-  g_MarkerState.sourceA = set ? g_cur.sourceA : 0;
-  g_MarkerState.sourceB = set ? g_cur.sourceB : 0;
+  g_MarkerState.sourceA = set ? Cur().sourceA : 0;
+  g_MarkerState.sourceB = set ? Cur().sourceB : 0;
   g_MarkerState.sourcesSet = set ? 1 : 0;
 }
 
@@ -234,16 +240,16 @@ void RedrawPair(int32_t a, int32_t b) {
 // The markers that are on track their sources (after an override ends they stay as they were).
 void RestartWave() {
   if (!BothSet()) return;
-  N().StartWaveformTracking(g_cur.on, g_cur.sourceA, g_cur.sourceB, ControlDouble(kMarkerAx),
+  N().StartWaveformTracking(Cur().on, Cur().sourceA, Cur().sourceB, ControlDouble(kMarkerAx),
                             ControlDouble(kMarkerBx));
-  g_state.trackedA = g_cur.sourceA;
-  g_state.trackedB = g_cur.sourceB;
-  g_state.trackedOn = g_cur.on;
-  RedrawPair(g_cur.sourceA, g_cur.sourceB);
+  g_state.trackedA = Cur().sourceA;
+  g_state.trackedB = Cur().sourceB;
+  g_state.trackedOn = Cur().on;
+  RedrawPair(Cur().sourceA, Cur().sourceB);
   N().UpdatePanels();
 }
 void StartWave() {
-  g_cur.on = g_shadow.on = kMarkerOnBoth;
+  Cur().on = Shadow().on = kMarkerOnBoth;
   RestartWave();
 }
 void StopWave() {
@@ -252,21 +258,21 @@ void StopWave() {
   g_state.trackedA = g_state.trackedB = kNone;
   g_state.trackedOn = 0;
 }
-void StartMeas() { N().StartMeasurementTracking(g_cur.readout != 0); }
+void StartMeas() { N().StartMeasurementTracking(Cur().readout != 0); }
 void StopMeas() { N().StopMeasurementTracking(); }
 void StartManual() {
-  N().PostCursorReadouts(StatusOf(g_cur.sourceA), StatusOf(g_cur.sourceB));
+  N().PostCursorReadouts(StatusOf(Cur().sourceA), StatusOf(Cur().sourceB));
   if (!BothSet()) return;
-  N().MarkMarkerSources(g_cur.sourceA, g_cur.sourceB, true);
-  RedrawPair(g_cur.sourceA, g_cur.sourceB);
+  N().MarkMarkerSources(Cur().sourceA, Cur().sourceB, true);
+  RedrawPair(Cur().sourceA, Cur().sourceB);
   N().UpdatePanels();
 }
-void StopManual() { N().MarkMarkerSources(g_cur.sourceA, g_cur.sourceB, false); }
+void StopManual() { N().MarkMarkerSources(Cur().sourceA, Cur().sourceB, false); }
 void Status(int32_t n) { N().PostCursorReadouts(n, n); }
 void StatusBySources() { Status(BothSet() ? kStatusNoValue : kStatusSourceOff); }
 void Off() { N().CloseKnobDialog(); }
 void Panels() { N().UpdatePanels(); }
-void MarkersOnOff() { g_cur.on = g_shadow.on = 0; }
+void MarkersOnOff() { Cur().on = Shadow().on = 0; }
 
 // The window of an override becomes the markers' positions on its source.
 void FollowWindow(bool histogram) {
@@ -357,7 +363,7 @@ void Enter(int32_t p, int32_t n) {
           Status(kStatusSourceOff);
         }
       } else if (p == kMarkersTrackWaveforms) {
-        if (g_state.lastOn != g_cur.on) {
+        if (g_state.lastOn != Cur().on) {
           StopWave();
           StartWave();
         }
@@ -376,7 +382,7 @@ void Enter(int32_t p, int32_t n) {
       Panels();
       if (p == kMarkersOff) {
         if (set) {
-          N().MarkMarkerSources(g_cur.sourceA, g_cur.sourceB, false);
+          N().MarkMarkerSources(Cur().sourceA, Cur().sourceB, false);
           StartMeas();
           N().MakeMarkersPanelOwner(false);
         }
@@ -423,8 +429,8 @@ void Enter(int32_t p, int32_t n) {
 
 void ModeChanged(sControl* c) {
   // Track waveforms ends an override.
-  if (c != nullptr && c->id == kMarkerModeId && g_cur.mode == kMarkersTrackWaveforms)
-    g_cur.override = g_shadow.override = 0;
+  if (c != nullptr && c->id == kMarkerModeId && Cur().mode == kMarkersTrackWaveforms)
+    Cur().override = Shadow().override = 0;
   const int32_t p = g_state.previous;
   const int32_t n = Effective();
   g_MarkerState.mode = n;
@@ -434,7 +440,7 @@ void ModeChanged(sControl* c) {
     Enter(p, n);
   }
   g_state.previous = n;
-  g_state.lastOn = g_cur.on;
+  g_state.lastOn = Cur().on;
   N().RefreshGraticuleBottom(GetMarkerIndicatorIndex());
   for (int32_t id : {kMarkerAx, kMarkerBx}) UpdateXPositionLimits(FindControl(kGroupMarkers, id));
   for (int32_t id : {kMarkerAy, kMarkerBy, kMarkerGeneralLevel})
@@ -477,6 +483,14 @@ uint16_t ApplySource(sControl* c, sControlRequest* r) {
   int32_t value = r->value.i;
   if (r->flags & kReqUseStored) value = *c->value->oneofn.shadow;
   const int32_t which = c->id == kMarkerSourceAId ? 0 : c->id == kMarkerSourceBId ? 1 : 2;
+  // "none" closes the list: always there (a recalled setup may hold it), never counted.
+  if (value == kNone) {
+    sOneOfNValue& v = c->value->oneofn;
+    const bool changed = *v.current != kNone;
+    *v.current = kNone;
+    if (v.shadow != nullptr) *v.shadow = kNone;
+    return changed || (r->flags & kReqForce) ? kResultChanged : kResultUnchanged;
+  }
   if (!Listed(value) || !g_sourceAllowed[which].Contains(value)) {
     if (r->flags & kReqQuiet) return kResultUnchanged;
     return (r->flags & kReqSourceCheck) ? kResultRefusedChecked : kResultRefused;
@@ -487,15 +501,15 @@ uint16_t ApplySource(sControl* c, sControlRequest* r) {
 // Tracking moves from the old source of a marker to its new one.
 void RetrackMarker(int32_t which) {
   const int32_t bit = which == 0 ? kMarkerOnA : kMarkerOnB;
-  if ((g_cur.on & bit) == 0) return;
+  if ((Cur().on & bit) == 0) return;
   int32_t& tracked = which == 0 ? g_state.trackedA : g_state.trackedB;
-  const int32_t source = which == 0 ? g_cur.sourceA : g_cur.sourceB;
+  const int32_t source = which == 0 ? Cur().sourceA : Cur().sourceB;
   if (tracked == source) return;
   if (tracked != kNone)
     N().StopWaveformTracking(bit, which == 0 ? tracked : kNone, which == 1 ? tracked : kNone);
   tracked = source;
   if (source == kNone) return;
-  N().StartWaveformTracking(bit, g_cur.sourceA, g_cur.sourceB, ControlDouble(kMarkerAx),
+  N().StartWaveformTracking(bit, Cur().sourceA, Cur().sourceB, ControlDouble(kMarkerAx),
                             ControlDouble(kMarkerBx));
   g_state.trackedOn |= bit;
   N().RequestRedraw(source, kPairBits);
@@ -505,20 +519,20 @@ void NotifySource(sControl* c, uint32_t) {
   N().PauseAcquisition();
   const int32_t mode = Effective();
   if (mode == kMarkersManual) {
-    N().PostCursorReadouts(StatusOf(g_cur.sourceA), StatusOf(g_cur.sourceB));
+    N().PostCursorReadouts(StatusOf(Cur().sourceA), StatusOf(Cur().sourceB));
     if (BothSet()) {
-      N().MarkMarkerSources(g_cur.sourceA, g_cur.sourceB, true);
-      RedrawPair(g_cur.sourceA, g_cur.sourceB);
+      N().MarkMarkerSources(Cur().sourceA, Cur().sourceB, true);
+      RedrawPair(Cur().sourceA, Cur().sourceB);
     }
   } else if (mode == kMarkersTrackWaveforms && c->id != kMarkerGeneralSourceId) {
     RetrackMarker(c->id == kMarkerSourceAId ? 0 : 1);
   }
   SourcesToState();
-  g_MarkerState.generalSource = g_cur.general;
+  g_MarkerState.generalSource = Cur().general;
   if (c->id == kMarkerGeneralSourceId) {
     UpdateYPositionLimits(FindControl(kGroupMarkers, kMarkerGeneralLevel));
-    if (g_cur.generalState != 0 && IsSignal(g_cur.general))
-      N().RequestRedraw(g_cur.general, kRedrawGeneral);
+    if (Cur().generalState != 0 && IsSignal(Cur().general))
+      N().RequestRedraw(Cur().general, kRedrawGeneral);
     return;
   }
   const int32_t which = c->id == kMarkerSourceAId ? 0 : 1;
@@ -528,36 +542,36 @@ void NotifySource(sControl* c, uint32_t) {
 }
 
 void NotifyMarkersOn(sControl*, uint32_t) {
-  g_state.lastOn = g_cur.on;
+  g_state.lastOn = Cur().on;
   if (Effective() != kMarkersTrackWaveforms) return;
   N().PauseAcquisition();
-  const int32_t gone = g_state.trackedOn & ~g_cur.on;
-  const int32_t came = g_cur.on & ~g_state.trackedOn;
+  const int32_t gone = g_state.trackedOn & ~Cur().on;
+  const int32_t came = Cur().on & ~g_state.trackedOn;
   if (gone != 0) N().StopWaveformTracking(gone, g_state.trackedA, g_state.trackedB);
   if (came != 0 && BothSet())
-    N().StartWaveformTracking(came, g_cur.sourceA, g_cur.sourceB, ControlDouble(kMarkerAx),
+    N().StartWaveformTracking(came, Cur().sourceA, Cur().sourceB, ControlDouble(kMarkerAx),
                               ControlDouble(kMarkerBx));
-  g_state.trackedOn = BothSet() ? g_cur.on : 0;
-  g_state.trackedA = g_cur.sourceA;
-  g_state.trackedB = g_cur.sourceB;
-  RedrawPair(g_cur.sourceA, g_cur.sourceB);
+  g_state.trackedOn = BothSet() ? Cur().on : 0;
+  g_state.trackedA = Cur().sourceA;
+  g_state.trackedB = Cur().sourceB;
+  RedrawPair(Cur().sourceA, Cur().sourceB);
   N().UpdatePanels();
 }
 
 void NotifyGeneralState(sControl*, uint32_t) {
   N().PauseAcquisition();
-  g_MarkerState.generalSource = g_cur.general;
-  if (g_cur.generalState != 0) {
-    if (IsSignal(g_cur.general)) N().RequestRedraw(g_cur.general, kRedrawGeneral);
+  g_MarkerState.generalSource = Cur().general;
+  if (Cur().generalState != 0) {
+    if (IsSignal(Cur().general)) N().RequestRedraw(Cur().general, kRedrawGeneral);
     return;
   }
   g_MarkerRedrawFlags &= ~kRedrawGeneral;
-  if (IsSignal(g_cur.general))
-    if (sSignalAnalysisRecord* r = SignalAnalysisRecord(g_cur.general)) r->markerFlags &= ~kRedrawGeneral;
+  if (IsSignal(Cur().general))
+    if (sSignalAnalysisRecord* r = SignalAnalysisRecord(Cur().general)) r->markerFlags &= ~kRedrawGeneral;
   N().EraseGeneralMarker();
 }
 
-void NotifyDigital(sControl*, uint32_t) { N().ShowDigitalMarkerSignal(g_cur.digital != 0); }
+void NotifyDigital(sControl*, uint32_t) { N().ShowDigitalMarkerSignal(Cur().digital != 0); }
 
 void NotifyPanels(sControl*, uint32_t) { N().UpdatePanels(); }
 
@@ -572,19 +586,19 @@ void NotifyPostTracked(sControl*, uint32_t) {
     UpdateControls(0, kControlGroupCount);
   }
   N().PauseAcquisition();
-  if (!N().IsDisplayed(g_cur.sourceA) || !N().IsDisplayed(g_cur.sourceB))
-    N().PostCursorReadouts(StatusOf(g_cur.sourceA), StatusOf(g_cur.sourceB));
-  if (N().IsDisplayed(g_cur.sourceA)) N().ProcessMarkerRecords(g_cur.sourceA);
-  if (g_cur.sourceB != g_cur.sourceA && N().IsDisplayed(g_cur.sourceB))
-    N().ProcessMarkerRecords(g_cur.sourceB);
+  if (!N().IsDisplayed(Cur().sourceA) || !N().IsDisplayed(Cur().sourceB))
+    N().PostCursorReadouts(StatusOf(Cur().sourceA), StatusOf(Cur().sourceB));
+  if (N().IsDisplayed(Cur().sourceA)) N().ProcessMarkerRecords(Cur().sourceA);
+  if (Cur().sourceB != Cur().sourceA && N().IsDisplayed(Cur().sourceB))
+    N().ProcessMarkerRecords(Cur().sourceB);
 }
 
 // The source key of marker A (0) or B (1): steps the marker through the displayed signals.
 void SourceKey(int32_t which) {
   const int32_t id = which == 0 ? kMarkerSourceAId : kMarkerSourceBId;
   const int32_t bit = which == 0 ? kMarkerOnA : kMarkerOnB;
-  int32_t& source = which == 0 ? g_cur.sourceA : g_cur.sourceB;
-  source = which == 0 ? g_shadow.sourceA : g_shadow.sourceB;
+  int32_t& source = which == 0 ? Cur().sourceA : Cur().sourceB;
+  source = which == 0 ? Shadow().sourceA : Shadow().sourceB;
   RefreshSourceAllowed();
   auto usable = [&](int32_t i) {
     const int32_t s = g_sourceEntries[i].value;
@@ -592,14 +606,14 @@ void SourceKey(int32_t which) {
   };
   auto choose = [&](int32_t s) { SetControlIntById(kGroupMarkers, id, s); };
   auto switchOff = [&]() {
-    if (g_cur.on == bit) {
+    if (Cur().on == bit) {
       SetControlIntById(kGroupMarkers, kMarkersOnId, 0);
       SetControlIntById(kGroupMarkers, kMarkerModeId, kMarkersOff);
     } else {
-      SetControlIntById(kGroupMarkers, kMarkersOnId, g_cur.on & ~bit);
+      SetControlIntById(kGroupMarkers, kMarkersOnId, Cur().on & ~bit);
     }
   };
-  const bool on = Effective() == kMarkersTrackWaveforms && (g_cur.on & bit) != 0;
+  const bool on = Effective() == kMarkersTrackWaveforms && (Cur().on & bit) != 0;
   int32_t start = 0;
   if (on) {
     int32_t at = -1;
@@ -612,8 +626,8 @@ void SourceKey(int32_t which) {
     }
     start = at + 1;
   } else {
-    if (Effective() == kMarkersTrackWaveforms || g_cur.override != 0 || (g_cur.on & bit) == 0) {
-      SetControlIntById(kGroupMarkers, kMarkersOnId, g_cur.on | bit);
+    if (Effective() == kMarkersTrackWaveforms || Cur().override != 0 || (Cur().on & bit) == 0) {
+      SetControlIntById(kGroupMarkers, kMarkersOnId, Cur().on | bit);
       SetControlIntById(kGroupMarkers, kMarkerOverrideId, 0);
       SetControlIntById(kGroupMarkers, kMarkerModeId, kMarkersTrackWaveforms);
       N().UpdatePanels();
@@ -653,15 +667,15 @@ sOneOfNValue Choice(sOneOfNEntry* entries, int32_t count, int32_t* current, cons
 }
 
 // clang-format off
-sControlValue g_vMode = Choice(g_modeEntries, 4, &g_cur.mode, &g_def.mode, &g_shadow.mode, &g_modeAllowed);
-sControlValue g_vOverride = Choice(g_overrideEntries, 3, &g_cur.override, &g_def.override, &g_shadow.override);
-sControlValue g_vOn = Choice(g_onEntries, 4, &g_cur.on, &g_def.on, &g_shadow.on);
-sControlValue g_vReadout = Choice(g_offOnEntries, 2, &g_cur.readout, &g_def.readout, &g_shadow.readout);
-sControlValue g_vSourceA = Choice(g_sourceEntries, kSourceEntries, &g_cur.sourceA, &g_def.sourceA, &g_shadow.sourceA, &g_sourceAllowed[0]);
-sControlValue g_vSourceB = Choice(g_sourceEntries, kSourceEntries, &g_cur.sourceB, &g_def.sourceB, &g_shadow.sourceB, &g_sourceAllowed[1]);
-sControlValue g_vGeneral = Choice(g_sourceEntries, kSourceEntries, &g_cur.general, &g_def.general, &g_shadow.general, &g_sourceAllowed[2]);
-sControlValue g_vGeneralState = Choice(g_offOnEntries, 2, &g_cur.generalState, &g_def.generalState, &g_shadow.generalState);
-sControlValue g_vDigital = Choice(g_digitalEntries, 2, &g_cur.digital, &g_def.digital, &g_shadow.digital, &g_digitalAllowed);
+sControlValue g_vMode = Choice(g_modeEntries, 4, &Cur().mode, &Def().mode, &Shadow().mode, &g_modeAllowed);
+sControlValue g_vOverride = Choice(g_overrideEntries, 3, &Cur().override, &Def().override, &Shadow().override);
+sControlValue g_vOn = Choice(g_onEntries, 4, &Cur().on, &Def().on, &Shadow().on);
+sControlValue g_vReadout = Choice(g_offOnEntries, 2, &Cur().readout, &Def().readout, &Shadow().readout);
+sControlValue g_vSourceA = Choice(g_sourceEntries, kSourceEntries, &Cur().sourceA, &Def().sourceA, &Shadow().sourceA, &g_sourceAllowed[0]);
+sControlValue g_vSourceB = Choice(g_sourceEntries, kSourceEntries, &Cur().sourceB, &Def().sourceB, &Shadow().sourceB, &g_sourceAllowed[1]);
+sControlValue g_vGeneral = Choice(g_sourceEntries, kSourceEntries, &Cur().general, &Def().general, &Shadow().general, &g_sourceAllowed[2]);
+sControlValue g_vGeneralState = Choice(g_offOnEntries, 2, &Cur().generalState, &Def().generalState, &Shadow().generalState);
+sControlValue g_vDigital = Choice(g_digitalEntries, 2, &Cur().digital, &Def().digital, &Shadow().digital, &g_digitalAllowed);
 
 sControl g_cMode{kControlOneOfN, 0, kGroupMarkers, kMarkerModeId, &nMode, &g_vMode, NotifyMode, ApplyMode, 0, nullptr};
 sControl g_cOverride{kControlOneOfN, 0, kGroupMarkers, kMarkerOverrideId, &nMode, &g_vOverride, NotifyMode, ApplyMode, 0, nullptr};
@@ -678,6 +692,17 @@ sControl g_cKeyA{kControlMomentary, kCtlSkip, kGroupMarkers, kMarkerSourceKeyAId
 sControl g_cKeyB{kControlMomentary, kCtlSkip, kGroupMarkers, kMarkerSourceKeyBId, &nX2Y2, nullptr, NotifySourceKeyB, nullptr, 0, nullptr};
 sControl g_cLogic{kControlMomentary, kCtlSkip, kGroupMarkers, kMarkerLogicId, nullptr, nullptr, nullptr, nullptr, 0, nullptr};
 // clang-format on
+
+// Each value record's cell.
+struct sCellOf {
+  sControlValue* value;
+  int32_t sCells::*cell;
+};
+const sCellOf kCellOf[] = {{&g_vMode, &sCells::mode},       {&g_vOverride, &sCells::override},
+                           {&g_vOn, &sCells::on},           {&g_vReadout, &sCells::readout},
+                           {&g_vSourceA, &sCells::sourceA}, {&g_vSourceB, &sCells::sourceB},
+                           {&g_vGeneral, &sCells::general}, {&g_vGeneralState, &sCells::generalState},
+                           {&g_vDigital, &sCells::digital}};
 
 sControl* const g_list[] = {&g_cMode,    &g_cReadout,  &g_cSourceA,      &g_cSourceB,
                             &g_cGeneral, &g_cOn,       &g_cOverride,     &g_cGeneralState,
@@ -800,8 +825,24 @@ void MarkerGroupAfterInit(int32_t) {
   BindFrontPanelKey(kActionBMoved, FindControl(kGroupMarkers, kMarkerTrackedBMoved), kBindAction);
 }
 
+void PlaceMarkerModeCells(uint8_t* current, uint8_t* shadow, uint8_t* defaults, size_t size) {
+  if (current == nullptr || shadow == nullptr || defaults == nullptr || size < sizeof(sCells))
+    return;
+  g_cells[0] = reinterpret_cast<sCells*>(current);
+  g_cells[1] = reinterpret_cast<sCells*>(shadow);
+  g_cells[2] = reinterpret_cast<sCells*>(defaults);
+  Def() = sCells{};
+  Cur() = Shadow() = Def();
+  for (const sCellOf& c : kCellOf) {
+    c.value->oneofn.current = &(Cur().*c.cell);
+    c.value->oneofn.shadow = &(Shadow().*c.cell);
+    c.value->oneofn.defaultValue = &(Def().*c.cell);
+  }
+}
+
 void ResetMarkerModes() {
-  g_cur = g_shadow = g_def;
+  Def() = sCells{};
+  Cur() = Shadow() = Def();
   g_state = sModeState{};
   g_sourceCount = 0;
   g_sourceEntries[0] = sOneOfNEntry{kNone, 0, 0, &eNone, nullptr};
@@ -865,7 +906,7 @@ bool VerticalCentre(int32_t source, double* centre, double* division) {
 double Rounded(double v) { return RoundToSignificant(v, kPlacementDigits); }
 
 void PlaceX(double spread) {
-  const int32_t sources[2] = {g_cur.sourceA, g_cur.sourceB};
+  const int32_t sources[2] = {Cur().sourceA, Cur().sourceB};
   const int32_t ids[2] = {kMarkerAx, kMarkerBx};
   for (int32_t m = 0; m < 2; ++m) {
     double centre = 0.0, division = 0.0;
@@ -881,7 +922,7 @@ void PlaceX(double spread) {
 void PlaceMarkersForManual() {
   if (!BothSet()) return;
   PlaceX(1.0);
-  const int32_t sources[2] = {g_cur.sourceA, g_cur.sourceB};
+  const int32_t sources[2] = {Cur().sourceA, Cur().sourceB};
   const int32_t ids[2] = {kMarkerAy, kMarkerBy};
   for (int32_t m = 0; m < 2; ++m) {
     double centre = 0.0, division = 0.0;
@@ -892,7 +933,7 @@ void PlaceMarkersForManual() {
 
 void PlaceMarkersForTracking() {
   if (!BothSet()) return;
-  const int32_t sources[2] = {g_cur.sourceA, g_cur.sourceB};
+  const int32_t sources[2] = {Cur().sourceA, Cur().sourceB};
   const int32_t ids[2] = {kMarkerAx, kMarkerBx};
   constexpr double kSpread = kTrackingDivision / 10.0;
   for (int32_t m = 0; m < 2; ++m) {
@@ -909,8 +950,8 @@ void OnMarkerSourceShown(int32_t signal) {
   const int32_t mode = Effective();
   if (mode == kMarkersManual || mode == kMarkersHistogram || mode == kMarkersMask) {
     uint32_t bits = 0;
-    if (signal == g_cur.sourceA) bits |= kRedrawAx | kRedrawAy;
-    if (signal == g_cur.sourceB) bits |= kRedrawBx | kRedrawBy;
+    if (signal == Cur().sourceA) bits |= kRedrawAx | kRedrawAy;
+    if (signal == Cur().sourceB) bits |= kRedrawBx | kRedrawBy;
     if (mode != kMarkersManual && g_MarkerState.sourcesSet && signal == g_MarkerState.sourceA)
       bits |= kPairBits;
     if (bits != 0) N().RequestRedraw(signal, bits);
@@ -920,11 +961,11 @@ void OnMarkerSourceShown(int32_t signal) {
 void OnMarkerSourceHidden(int32_t signal, int32_t statusX, int32_t statusY) {
   const int32_t mode = Effective();
   if (mode != kMarkersManual && mode != kMarkersTrackWaveforms) return;
-  if (signal != g_cur.sourceA && signal != g_cur.sourceB) return;
+  if (signal != Cur().sourceA && signal != Cur().sourceB) return;
   N().PostCursorReadouts(statusX, statusY);
   g_MarkerRedrawFlags &= ~kPairBits;
   if (mode == kMarkersManual) {
-    const int32_t other = signal == g_cur.sourceA ? g_cur.sourceB : g_cur.sourceA;
+    const int32_t other = signal == Cur().sourceA ? Cur().sourceB : Cur().sourceA;
     if (IsSignal(other) && other != signal) N().RequestRedraw(other, kPairBits);
   }
 }

@@ -4,6 +4,7 @@
 // marker signal and the trigger-level markers; the default placement of the four positions.
 // The positions themselves are settings/marker_positions.h.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -82,6 +83,9 @@ sControl* const* MarkerGroupControls();
 // inputs bound (keys 54 and 55 the source keys, knob inputs 16 and 0 the positions Ax and Bx, the
 // analyzer's actions 405 and 406 the tracked-marker events).
 void MarkerGroupAfterInit(int32_t group);
+// The cells of the group's own controls move into its settings block (which setups copy; the
+// mode, readout switch and override lead it), holding their defaults.
+void PlaceMarkerModeCells(uint8_t* current, uint8_t* shadow, uint8_t* defaults, size_t size);
 // Start-up state: defaults stored, no previous mode, nothing tracked.
 void ResetMarkerModes();
 

@@ -244,6 +244,9 @@ TEST_F(MarkerModes, SourcesAllowedByModeAndRefusedOtherwise) {
   EXPECT_EQ(Set(kMarkerSourceAId, 1), 4);
   EXPECT_EQ(Set(kMarkerSourceAId, 40), 4);
   EXPECT_EQ(Set(kMarkerSourceAId, 0), kResultChanged);
+  // "None" is always taken (a recalled setup may hold it).
+  EXPECT_EQ(Set(kMarkerSourceAId, -1), kResultChanged);
+  EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerSourceAId), -1);
   // Nothing allowed, a pod in mode 3: the digital marker signal.
   Enter(kMarkersManual);
   for (bool& s : rec->shown) s = false;
