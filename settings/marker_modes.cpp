@@ -106,6 +106,7 @@ const char* const eOne = " 1 ";
 const char* const eTwo = " 2 ";
 const char* const eBoth = "both";
 const char* const eNone = "none";
+const char* const eNoneKeyword = "NONE";  // the remote interface's word for it
 const char* const nMode = "mode";
 const char* const nReadout = "readout";
 const char* const nX1Y1 = "X1-Y1 Source";
@@ -144,8 +145,8 @@ void BuildSourceEntries() {
     g_sourceEntries[count++] = sOneOfNEntry{ids[i], 0, 0, nullptr, nullptr};
   }
   if (!hasDigitalMarker && count < kSignals)
-    g_sourceEntries[count++] = sOneOfNEntry{kDigitalMarkerSignal, 0, 0, &eNone, nullptr};
-  g_sourceEntries[count] = sOneOfNEntry{kNone, 0, 0, &eNone, nullptr};
+    g_sourceEntries[count++] = sOneOfNEntry{kDigitalMarkerSignal, 0, 0, &eNone, &eNoneKeyword};
+  g_sourceEntries[count] = sOneOfNEntry{kNone, 0, 0, &eNone, &eNoneKeyword};
   g_sourceCount = count;
 }
 
@@ -845,7 +846,7 @@ void ResetMarkerModes() {
   Cur() = Shadow() = Def();
   g_state = sModeState{};
   g_sourceCount = 0;
-  g_sourceEntries[0] = sOneOfNEntry{kNone, 0, 0, &eNone, nullptr};
+  g_sourceEntries[0] = sOneOfNEntry{kNone, 0, 0, &eNone, &eNoneKeyword};
   NameSources();
 }
 
