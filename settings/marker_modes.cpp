@@ -131,7 +131,6 @@ sOneOfNEntry g_sourceEntries[kSourceEntries + 1] = {};
 int32_t g_sourceCount = 0;
 
 sSignalSet g_modeAllowed(4, 4);
-sSignalSet g_digitalAllowed(2, 0);
 sSignalSet g_sourceAllowed[3] = {sSignalSet(kSignals), sSignalSet(kSignals), sSignalSet(kSignals)};
 
 void BuildSourceEntries() {
@@ -187,8 +186,6 @@ void RefreshSourceAllowed() {
   BuildSourceEntries();
   const sSignalSet allowed = AllowedSources();
   for (sSignalSet& s : g_sourceAllowed) s = allowed;
-  g_digitalAllowed = sSignalSet(2);
-  g_digitalAllowed.Add(allowed.Contains(kDigitalMarkerSignal) ? 1 : 0);
 }
 
 void RefreshModeAllowed() {
@@ -676,7 +673,9 @@ sControlValue g_vSourceA = Choice(g_sourceEntries, kSourceEntries, &Cur().source
 sControlValue g_vSourceB = Choice(g_sourceEntries, kSourceEntries, &Cur().sourceB, &Def().sourceB, &Shadow().sourceB, &g_sourceAllowed[1]);
 sControlValue g_vGeneral = Choice(g_sourceEntries, kSourceEntries, &Cur().general, &Def().general, &Shadow().general, &g_sourceAllowed[2]);
 sControlValue g_vGeneralState = Choice(g_offOnEntries, 2, &Cur().generalState, &Def().generalState, &Shadow().generalState);
-sControlValue g_vDigital = Choice(g_digitalEntries, 2, &Cur().digital, &Def().digital, &Shadow().digital, &g_digitalAllowed);
+// The digital marker signal's switch takes both values: a default setup stores "off" whatever the
+// sources allow.
+sControlValue g_vDigital = Choice(g_digitalEntries, 2, &Cur().digital, &Def().digital, &Shadow().digital);
 
 sControl g_cMode{kControlOneOfN, 0, kGroupMarkers, kMarkerModeId, &nMode, &g_vMode, NotifyMode, ApplyMode, 0, nullptr};
 sControl g_cOverride{kControlOneOfN, 0, kGroupMarkers, kMarkerOverrideId, &nMode, &g_vOverride, NotifyMode, ApplyMode, 0, nullptr};
