@@ -10,7 +10,7 @@
 #include "settings/display_settings.h"
 #include "settings/display_switches.h"
 #include "settings/fft_callbacks.h"
-#include "settings/marker_positions.h"
+#include "settings/marker_modes.h"
 #include "settings/files_group.h"
 #include "settings/function_controls.h"
 #include "settings/measure_setup.h"
@@ -166,6 +166,19 @@ const sGroupTag* MakeGroup(int32_t group, const StandIn (&standIns)[N], Block* b
   return d.data();
 }
 
+// A group whose owner declares every control (null-terminated list).
+const sGroupTag* MakeOwnedGroup(sControl* const* owned, GroupInitFn afterInit) {
+  Storage& st = S();
+  auto& list = st.lists.emplace_back();
+  for (; owned && *owned; ++owned) list.push_back(*owned);
+  list.push_back(nullptr);
+  auto& d = st.descriptors.emplace_back();
+  d.push_back(GroupList(list.data()));
+  if (afterInit) d.push_back(GroupAfterInit(afterInit));
+  d.push_back(GroupEnd());
+  return d.data();
+}
+
 const sGroupTag* MakeEmptyGroup(GroupInitFn afterInit = nullptr) {
   Storage& st = S();
   auto& list = st.lists.emplace_back(1, nullptr);
@@ -193,7 +206,6 @@ const StandIn kPreferences[] = {{12, kI, 0, nullptr}, {13, kI, 0, nullptr}, {14,
     {29, kM, 0, nullptr}};
 const StandIn kStandAlone[] = {{0, kO, 2, nullptr}, {1, kO, 2, nullptr}, {2, kO, 2, nullptr},
     {3, kO, 2, nullptr}};
-const StandIn kMarkers[] = {{0, kO, 6, nullptr}, {1, kO, 55, nullptr}, {22, kO, 2, nullptr}};
 const StandIn kHistogram[] = {{0, kO, 2, "Histogram"}, {1, kO, 2, nullptr}};
 const StandIn kResults[] = {{0, kO, 2, nullptr}};
 // 92: the navigation target, 0 "Mask Failures", 1 "Serial Search".
@@ -293,7 +305,12 @@ const Table& Descriptors() {
     for (int32_t n = 0; n < 4; ++n) t.d[PodGroup(n)] = PodGroupDescriptor(n);
     t.d[18] = MakeGroup(18, kPreferences, NewBlock(18, 108));
     t.d[19] = MakeGroup(19, kStandAlone, NewBlock(19, 16));
-    t.d[20] = MakeGroup(20, kMarkers, NewBlock(20, 76), MarkerPositionControls());
+    {
+      Block* markers = NewBlock(20, 76);
+      PlaceMarkerModeCells(markers->current.data(), markers->shadow.data(),
+                           markers->defaults.data(), markers->current.size());
+      t.d[20] = MakeOwnedGroup(MarkerGroupControls(), MarkerGroupAfterInit);
+    }
     t.d[21] = MakeGroup(21, kHistogram, NewBlock(21, 128));
     t.d[22] = MakeGroup(22, kResults, NewBlock(22, 1148));
     t.d[23] = MakeGroup(23, kMaskTest, NewBlock(23, 1744));

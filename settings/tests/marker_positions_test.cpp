@@ -112,6 +112,7 @@ TEST_F(MarkerPositions, StaticDefaultsBeforeASource) {
 }
 
 TEST_F(MarkerPositions, DeltaXOfTimeAgainstFrequencyHasUnknownUnits) {
+  SetControlIntById(kGroupMarkers, 0, 1, kReqQuiet);  // placed by hand, not tracking a measurement
   Set(kMarkerAx, 1e-6);
   Set(kMarkerBx, 4e-6);
   *MarkerPositionUnits(kMarkerAx) = {kUnitSecond, kUnitConstant, 1, 0};
