@@ -37,7 +37,7 @@
 
 using namespace settings_test;
 
-namespace {
+namespace function_controls_test {
 
 TEST_F(FunctionControls, TheOperatorListsFollowTheModel) {
   const sControl* user = FindControl(FunctionGroup(4), kFnCtlOperator);
@@ -620,4 +620,4 @@ TEST_F(FunctionControls, TheRecoveredClockStaysOnForTheMaskTest) {
   SetControlIntById(kGroupMaskTest, 81, 0);
 }
 
-}  // namespace
+}  // namespace function_controls_test

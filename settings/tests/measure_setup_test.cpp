@@ -33,7 +33,7 @@
 #include "signals/measurement_state.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace measure_setup_test {
 
 using namespace settings_test;
 
@@ -241,9 +241,7 @@ TEST_F(FleetrunFiles, StartCreatesTheRegistryValueAndTheEmptyFile) {
   EXPECT_STREQ(GetTextBuffer(FindControl(kGroupMeasureSetup, 100)), "X.gpb V=%d %s");
 }
 
-}  // namespace
 
-namespace {
 
 TEST_F(MeasureSetup, ModeControlsFollowEachOther) {
   EXPECT_EQ(GetControlInt(kGroupMeasureSetup, 42), 3);
@@ -260,11 +258,9 @@ TEST_F(MeasureSetup, ModeControlsFollowEachOther) {
   EXPECT_EQ(GetControlInt(kGroupHistogram, 0), 0);
 }
 
-}  // namespace
 
 // ---- The group's values in the setup block
 
-namespace {
 
 using namespace settings_test;
 
@@ -707,9 +703,7 @@ TEST_F(MeasureSetup, FleetTextWithPercentsGivesOneValue) {
             (std::vector<std::string>{"X.GPB", "%n42", "%s%d"}));
 }
 
-}  // namespace
 
-namespace {
 
 // The program gets the text as separate arguments with the value in place of "%d"; blanks,
 // semicolons and other "%" reach it as plain characters of its arguments.
@@ -733,9 +727,7 @@ TEST_F(FleetrunStart, TheProgramGetsAnArgumentList) {
   EXPECT_EQ(StartFleetrun("C:\\scope\\util\\missing.exe", 1), nullptr);
 }
 
-}  // namespace
 
-namespace {
 
 // Without a hook of its own the automatic hysteresis asks the measurement engine; a status
 // above 3 is a failed measurement.
@@ -764,9 +756,7 @@ TEST_F(MeasureSetup, AutoHysteresisThroughTheEngine) {
   InstallMeasureEngineIF(nullptr);
 }
 
-}  // namespace
 
-namespace {
 
 // A default setup puts the factory thresholds back into every entry but keeps the group's
 // preferences.
@@ -814,4 +804,4 @@ TEST_F(MeasureSetupInSetups, DefaultSetupRestoresTheSelectionsAndTheKeptEdgeSett
   EXPECT_EQ(Iv(17), 0);
 }
 
-}  // namespace
+}  // namespace measure_setup_test

@@ -32,7 +32,7 @@
 
 using namespace settings_test;
 
-namespace {
+namespace setup_file_test {
 
 bool IsActiveMessage(int32_t n) {
   const std::vector<int32_t> a = ActiveUserMessages();
@@ -993,5 +993,4 @@ TEST_F(SetupFiles, SetupKeysAreControlsOfTheUtilitiesGroup) {
   EXPECT_EQ(SharedSetupImage()[-1], 6);
 }
 
-}  // namespace
-
+}  // namespace setup_file_test
