@@ -11,7 +11,7 @@
 #include "app/tests/screen_grid.h"
 #include "platform/ui/gfx_png.h"
 
-namespace {
+namespace live_markers_test {
 
 using vantor::testing::LanClient;
 using vantor::testing::SimControl;
@@ -55,7 +55,6 @@ int MarkerRows(const gfx::Surface& screen, int column) {
   return best;
 }
 
-}  // namespace
 
 TEST_F(LiveMarkersTest, TrackedRiseTimePutsTheTimeMarkersOnItsCrossings) {
   Vantor v({});
@@ -100,3 +99,5 @@ TEST_F(LiveMarkersTest, TrackedRiseTimePutsTheTimeMarkersOnItsCrossings) {
   const int away = kGridLeft + static_cast<int>((x2 + 40e-9 - start) / perColumn);
   EXPECT_LT(MarkerRows(*screen, away), gridRows / 4);
 }
+
+}  // namespace live_markers_test
