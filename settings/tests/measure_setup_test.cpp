@@ -173,6 +173,7 @@ TEST_F(MeasureSetup, AutoHysteresisFromAOneVoltSwing) {
 }
 
 TEST(MeasureSettingsState, StartingValues) {
+  const sMeasurementSettings saved = g_MeasurementSettings;
   g_MeasurementSettings.middle[3] = 7;
   InitMeasurementSettingsState();
   EXPECT_EQ(g_MeasurementSettings.middle[3], 0);
@@ -183,6 +184,7 @@ TEST(MeasureSettingsState, StartingValues) {
   EXPECT_EQ(g_MeasurementSettings.rangeMode, 1);
   EXPECT_EQ(g_MeasurementSettings.toleranceLow, -8e-5);
   EXPECT_EQ(g_MeasurementSettings.largeLimit, 1.0e9f);
+  g_MeasurementSettings = saved;  // the thresholds the later tests start from
 }
 
 TEST(StatisticsLabels, PaddedTexts) {
