@@ -32,7 +32,7 @@
 #include "testing/shown_record.h"
 #include "testing/sim_device_root.h"
 
-namespace {
+namespace board_screen_test {
 
 // One period of a sine of 3 V in 1 mV codes over a record far shorter than the grid is wide: six
 // columns from one sample to the next.
@@ -156,4 +156,4 @@ TEST_F(BoardScreen, TheSummaryLineShowsTheMainWindowsScalesInVolts) {
   Close();
 }
 
-}  // namespace
+}  // namespace board_screen_test

@@ -16,7 +16,7 @@
 
 using namespace settings_test;
 
-namespace {
+namespace display_wiring_test {
 
 class DisplayWiring : public ::testing::Test {
  protected:
@@ -111,4 +111,4 @@ TEST_F(DisplayWiring, ZoomBandFollowsTheTimebase) {
   EXPECT_FALSE(ZoomBandDrawn());
 }
 
-}  // namespace
+}  // namespace display_wiring_test

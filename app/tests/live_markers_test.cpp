@@ -11,7 +11,7 @@
 #include "app/tests/screen_grid.h"
 #include "platform/ui/gfx_png.h"
 
-namespace {
+namespace live_markers_test {
 
 using vantor::testing::LanClient;
 using vantor::testing::SimControl;
@@ -55,7 +55,6 @@ int MarkerRows(const gfx::Surface& screen, int column) {
   return best;
 }
 
-}  // namespace
 
 TEST_F(LiveMarkersTest, TrackedRiseTimePutsTheTimeMarkersOnItsCrossings) {
   Vantor v({});
@@ -155,3 +154,4 @@ TEST_F(LiveMarkersTest, MarkersPlacedByHandStandAtTheirTimesAndAnswerThem) {
   EXPECT_NEAR(Number(start.substr(0, start.find(','))), kA, 1e-12) << start;
   EXPECT_EQ(Ask(c, ":MARK:MODE?"), "WAV");
 }
+}  // namespace live_markers_test

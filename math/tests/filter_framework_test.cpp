@@ -11,7 +11,7 @@
 #include "math/recon_filter.h"
 #include "signals/filter_override.h"
 
-namespace {
+namespace filter_framework_test {
 
 constexpr sContext kCur = kContextCurrent;
 
@@ -350,4 +350,4 @@ TEST_F(FilterFramework, AnOverrideIsPutBack) {
   EXPECT_EQ(channel0_.GetMode(), 3);
 }
 
-}  // namespace
+}  // namespace filter_framework_test

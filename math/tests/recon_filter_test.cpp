@@ -11,7 +11,7 @@
 #include "math/recon_coefficients.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace recon_filter_test {
 
 // The rate class every selection sees.
 class cRateClass : public cFilterNeighbours {
@@ -312,4 +312,4 @@ TEST_F(ReconFilter, AnActiveCorrectionRunsFirst) {
   for (int32_t k = 0; k < ca; ++k) ASSERT_EQ(a[k], b[k]) << k;
 }
 
-}  // namespace
+}  // namespace recon_filter_test

@@ -27,7 +27,7 @@
 using namespace settings_test;
 using namespace display_item;
 
-namespace {
+namespace display_settings_test {
 
 sControl* D24(int32_t id) { return FindControl(kGroupDisplay, id); }
 
@@ -367,4 +367,4 @@ TEST_F(DisplaySettings, AResetPutsTheGridIntensityBack) {
   EXPECT_EQ(GetControlInt(kGroupDisplay, kGridIntensity), kDefaultGridIntensity);
 }
 
-}  // namespace
+}  // namespace display_settings_test

@@ -14,7 +14,7 @@
 #include "settings/marker_positions.h"
 #include "settings/tests/control_test_kit.h"
 
-namespace {
+namespace marker_modes_test {
 
 using namespace settings_test;
 
@@ -125,7 +125,6 @@ class MarkerModes : public ::testing::Test {
   cRecorder* rec = nullptr;
 };
 
-}  // namespace
 
 TEST_F(MarkerModes, TheGroupHasItsControlsAndDefaults) {
   for (int32_t id : {0, 1, 2, 3, 21, 22, 24, 25, 27}) EXPECT_TRUE(IsOneOfN(M(id))) << id;
@@ -336,3 +335,5 @@ TEST_F(MarkerModes, BadModeValuesAreRefused) {
   Set(kMarkerModeId, kMarkersTrackMeasurements);
   EXPECT_NE(GetControlInt(kGroupMarkers, kMarkerModeId), kMarkersTrackMeasurements);
 }
+
+}  // namespace marker_modes_test

@@ -19,7 +19,7 @@
 #include "settings/channel_sets.h"
 #include "signals/constant_sets.h"
 
-namespace {
+namespace settings_state_keeper {
 
 class ProcessStateKeeper : public ::testing::EmptyTestEventListener {
  public:
@@ -80,4 +80,4 @@ const bool g_kept = [] {
   return true;
 }();
 
-}  // namespace
+}  // namespace settings_state_keeper

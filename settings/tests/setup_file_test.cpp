@@ -33,7 +33,7 @@
 
 using namespace settings_test;
 
-namespace {
+namespace setup_file_test {
 
 bool IsActiveMessage(int32_t n) {
   const std::vector<int32_t> a = ActiveUserMessages();
@@ -999,5 +999,4 @@ TEST_F(SetupFiles, SetupKeysAreControlsOfTheUtilitiesGroup) {
   EXPECT_EQ(SharedSetupImage()[-1], 6);
 }
 
-}  // namespace
-
+}  // namespace setup_file_test

@@ -13,7 +13,7 @@
 #include "remote/commands/tests/function_commands_fixture.h"
 #include "settings/control_db.h"
 
-namespace {
+namespace analysis_headers_test {
 
 constexpr int32_t kMaskGroup = 23, kMaskEnabled = 0;
 
@@ -235,4 +235,4 @@ TEST_F(AnalysisHeaders, EveryHeaderGivesItsReplyOrError) {
   MaskTestEnabled(0);
 }
 
-}  // namespace
+}  // namespace analysis_headers_test

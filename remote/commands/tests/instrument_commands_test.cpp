@@ -29,7 +29,7 @@
 #include "settings/tests/control_test_kit.h"
 #include "settings/utility_controls.h"
 
-namespace {
+namespace instrument_commands_test {
 
 using setting_test::SettingCommands;
 using settings_test::F;
@@ -708,4 +708,4 @@ TEST_F(InstrumentCommands, AvailableChannelsAreTheInstalledInputsByDefault) {
   EXPECT_EQ(Ask(":AV? CHAN"), "\"channel 1a\",\"channel 2a\"");
 }
 
-}  // namespace
+}  // namespace instrument_commands_test
