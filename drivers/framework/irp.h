@@ -54,6 +54,7 @@ enum : uint8_t {
 };
 
 struct IRP;
+struct sResourceDescriptor;
 class DeviceObject;
 
 using CompletionRoutine = NTSTATUS (*)(DeviceObject* device, IRP* irp, void* context);
@@ -83,6 +84,8 @@ struct IRP {
   // Power: the type (system 0, device 1) and the state asked for.
   uint32_t PowerType = 0;
   uint32_t PowerState = 0;
+  // Plug and Play start: the translated resources the bus assigned.
+  const std::vector<sResourceDescriptor>* Resources = nullptr;
 
   NTSTATUS Status = STATUS_PENDING;
   size_t Information = 0;
