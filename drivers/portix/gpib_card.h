@@ -93,6 +93,8 @@ class GpibCard : public kfw::DeviceObject {
   uint32_t Revision() const { return revision_; }
   uint32_t RangeCount() const { return rangeCount_; }
   const std::string& SeamName() const { return seamName_; }
+  // Waits until the deferred call queued by the interrupt routine has run.
+  void FlushDeferred() { dpc_->Flush(); }
 
  private:
   struct sRange {
