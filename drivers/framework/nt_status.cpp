@@ -3,8 +3,6 @@
 namespace kfw {
 namespace {
 
-constexpr DWORD kErrorInvalidAddress = 487;    // ERROR_INVALID_ADDRESS
-constexpr DWORD kErrorIoDevice = 1117;         // ERROR_IO_DEVICE
 constexpr DWORD kErrorBusy = 170;              // ERROR_BUSY
 constexpr DWORD kErrorCancelled = 995;         // ERROR_OPERATION_ABORTED
 constexpr DWORD kErrorBadConfiguration = 1610; // ERROR_BAD_CONFIGURATION

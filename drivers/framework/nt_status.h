@@ -31,6 +31,10 @@ constexpr NTSTATUS STATUS_DEVICE_CONFIGURATION_ERROR = 0xC0000182;
 constexpr NTSTATUS STATUS_DRIVER_INTERNAL_ERROR = 0xC0000183;
 constexpr NTSTATUS STATUS_DEVICE_REMOVED = 0xC00002B6;
 
+// Windows errors outside the platform's table.
+constexpr DWORD kErrorInvalidAddress = 487;  // ERROR_INVALID_ADDRESS
+constexpr DWORD kErrorIoDevice = 1117;       // ERROR_IO_DEVICE
+
 constexpr bool NT_SUCCESS(NTSTATUS s) { return static_cast<int32_t>(s) >= 0; }
 
 // The Windows error for a status (the table a caller of DeviceIoControl sees);
