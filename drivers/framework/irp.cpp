@@ -14,8 +14,9 @@ std::mutex& CancelLock() {
 }  // namespace
 
 void IRP::WaitDone() {
+  if (done) return;
   std::unique_lock<std::mutex> lock(doneLock);
-  doneSignal.wait(lock, [this] { return done; });
+  doneSignal.wait(lock, [this] { return done.load(); });
 }
 
 NTSTATUS IoCallDriver(DeviceObject* device, IRP* irp) {

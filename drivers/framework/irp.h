@@ -102,7 +102,7 @@ struct IRP {
   // Set once completion has run to its end.
   std::mutex doneLock;
   std::condition_variable doneSignal;
-  bool done = false;
+  std::atomic<bool> done{false};
 
   // Blocks until the request is complete.
   void WaitDone();

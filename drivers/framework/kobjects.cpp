@@ -5,7 +5,6 @@
 namespace kfw {
 namespace {
 thread_local KIRQL t_irql = PASSIVE_LEVEL;
-constexpr uint64_t kRoundUp = kHundredNsPerMs - 1;
 }  // namespace
 
 KIRQL KeGetCurrentIrql() { return t_irql; }
@@ -18,11 +17,7 @@ void KeLowerIrql(KIRQL level) { t_irql = level; }
 
 NTSTATUS KDispatcherObject::Wait(int64_t timeout) const {
   if (handle_ == nullptr) return STATUS_INVALID_PARAMETER;
-  DWORD ms = INFINITE;
-  if (timeout != 0) {
-    uint64_t t = timeout < 0 ? static_cast<uint64_t>(-timeout) : static_cast<uint64_t>(timeout);
-    ms = static_cast<DWORD>((t + kRoundUp) / kHundredNsPerMs);
-  }
+  DWORD ms = timeout == 0 ? INFINITE : static_cast<DWORD>(Milliseconds(timeout));
   DWORD r = plat::WaitFor(handle_, ms);
   if (r == WAIT_TIMEOUT) return STATUS_TIMEOUT;
   return r == WAIT_FAILED ? STATUS_UNSUCCESSFUL : STATUS_SUCCESS;

@@ -25,6 +25,11 @@ void KeLowerIrql(KIRQL level);
 
 // Time-outs are in 100-ns units, as the kernel counts them; 0 waits forever.
 constexpr int64_t kHundredNsPerMs = 10'000;
+// A time-out in milliseconds, rounded up (a negative time-out is relative, as a positive one here).
+constexpr uint64_t Milliseconds(int64_t timeout) {
+  uint64_t t = timeout < 0 ? static_cast<uint64_t>(-timeout) : static_cast<uint64_t>(timeout);
+  return (t + kHundredNsPerMs - 1) / kHundredNsPerMs;
+}
 
 enum class EventType { Notification, Synchronization };
 

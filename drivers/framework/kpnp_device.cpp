@@ -1,6 +1,7 @@
 #include "drivers/framework/kpnp_device.h"
 
 #include "drivers/framework/kdriver.h"
+#include "platform/os/clock.h"
 
 namespace kfw {
 
@@ -12,19 +13,40 @@ KPnpDevice::KPnpDevice(DeviceObject* pdo, std::u16string_view name, uint32_t typ
 
 KPnpDevice::~KPnpDevice() = default;
 
-void KPnpDevice::IncrementOutstandingRequestCount() {
-  if (++outstanding_ == 2) stopEvent_.Clear();
-}
+void KPnpDevice::IncrementOutstandingRequestCount() { ++outstanding_; }
 
+// The stop event is only signalled for a thread waiting in WaitStop, so that the request path
+// touches no event while nobody waits.
 void KPnpDevice::DecrementOutstandingRequestCount() {
   int32_t n = --outstanding_;
-  if (n == 1) stopEvent_.Set();
+  if (n == 1 && stopWaiters_ > 0) stopEvent_.Set();
   if (n == 0) removeEvent_.Set();
 }
 
 NTSTATUS KPnpDevice::WaitStop(int64_t timeout) {
   if (KeGetCurrentIrql() > APC_LEVEL) return STATUS_UNSUCCESSFUL;
-  return stopEvent_.Wait(timeout);
+  ++stopWaiters_;
+  NTSTATUS s = STATUS_SUCCESS;
+  uint64_t deadline = timeout == 0 ? 0 : plat::clock::Now() + Milliseconds(timeout);
+  for (;;) {
+    stopEvent_.Clear();
+    if (outstanding_ <= 1) break;
+    int64_t left = 0;
+    if (deadline != 0) {
+      uint64_t now = plat::clock::Now();
+      if (now >= deadline) {
+        s = STATUS_TIMEOUT;
+        break;
+      }
+      left = static_cast<int64_t>(deadline - now) * kHundredNsPerMs;
+    }
+    if (stopEvent_.Wait(left) == STATUS_TIMEOUT && outstanding_ > 1) {
+      s = STATUS_TIMEOUT;
+      break;
+    }
+  }
+  --stopWaiters_;
+  return s;
 }
 
 NTSTATUS KPnpDevice::WaitRemove(int64_t timeout) {

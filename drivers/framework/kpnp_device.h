@@ -89,7 +89,8 @@ class KPnpDevice : public KDevice {
   std::atomic<int32_t> outstanding_{1};
   std::atomic<int32_t> openHandles_{0};
   std::recursive_mutex pnpLock_;
-  KEvent stopEvent_{EventType::Notification, true};
+  KEvent stopEvent_{EventType::Notification, false};
+  std::atomic<int32_t> stopWaiters_{0};
   KEvent removeEvent_{EventType::Notification, false};
   std::list<IRP*> held_;  // under the cancel spin lock
   std::atomic<bool> started_{false};

@@ -16,30 +16,32 @@ thread_local const SeamPort* t_currentPort = nullptr;
 std::string SeamNameForLink(std::string_view link) { return "\\\\.\\" + std::string(link); }
 
 NTSTATUS SeamPort::Send(IRP& irp) {
-  DeviceObject* device;
-  {
-    std::lock_guard<std::mutex> g(lock_);
-    device = device_;
-    if (device == nullptr) return STATUS_DELETE_PENDING;
-    ++inFlight_;
+  // Counted before the device is read, so that Detach, which clears the device first, waits for
+  // every request that may have read it.
+  ++inFlight_;
+  DeviceObject* device = device_.load();
+  NTSTATUS status = STATUS_DELETE_PENDING;
+  if (device != nullptr) {
+    const SeamPort* outer = std::exchange(t_currentPort, this);
+    IoCallDriver(device, &irp);
+    irp.WaitDone();
+    t_currentPort = outer;
+    status = irp.Status;
   }
-  const SeamPort* outer = std::exchange(t_currentPort, this);
-  IoCallDriver(device, &irp);
-  irp.WaitDone();
-  t_currentPort = outer;
-  {
+  --inFlight_;
+  if (detaching_) {
     std::lock_guard<std::mutex> g(lock_);
-    --inFlight_;
+    drained_.notify_all();
   }
-  drained_.notify_all();
-  return irp.Status;
+  return status;
 }
 
 void SeamPort::Detach() {
-  std::unique_lock<std::mutex> g(lock_);
-  uint32_t own = t_currentPort == this ? 1 : 0;
-  drained_.wait(g, [&] { return inFlight_ <= own; });
+  detaching_ = true;
   device_ = nullptr;
+  uint32_t own = t_currentPort == this ? 1 : 0;
+  std::unique_lock<std::mutex> g(lock_);
+  drained_.wait(g, [&] { return inFlight_ <= own; });
 }
 
 DWORD SeamPort::Open(plat::device::File& file) {

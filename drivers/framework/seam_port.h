@@ -2,6 +2,7 @@
 // link's name whose opens, control requests and closes become create, device-control, clean-up
 // and close requests to the device object. Each request waits for its completion.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -29,10 +30,11 @@ class SeamPort : public plat::device::Device {
   // Sends a request and waits for it; STATUS_DELETE_PENDING once detached.
   NTSTATUS Send(IRP& irp);
 
-  std::mutex lock_;
+  std::atomic<DeviceObject*> device_;
+  std::atomic<uint32_t> inFlight_{0};
+  std::atomic<bool> detaching_{false};
+  std::mutex lock_;  // for Detach's wait only
   std::condition_variable drained_;
-  DeviceObject* device_;
-  uint32_t inFlight_ = 0;
 };
 
 // "\\.\" + link for the seam.
