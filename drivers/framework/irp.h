@@ -97,7 +97,31 @@ struct IRP {
   // The completion routine set for the next device down (SetCompletionRoutine), and those of the
   // devices the request passed, innermost last.
   sCompletion next;
-  std::vector<sCompletion> completions;
+  class CompletionStack {
+   public:
+    bool empty() const { return size_ == 0; }
+    void push_back(const sCompletion& c) {
+      if (size_ < kInline) {
+        inline_[size_] = c;
+      } else {
+        overflow_.push_back(c);
+      }
+      ++size_;
+    }
+    const sCompletion& back() const {
+      return size_ <= kInline ? inline_[size_ - 1] : overflow_.back();
+    }
+    void pop_back() {
+      if (size_ > kInline) overflow_.pop_back();
+      --size_;
+    }
+
+   private:
+    static constexpr size_t kInline = 4;  // deeper stacks than this are rare
+    sCompletion inline_[kInline];
+    std::vector<sCompletion> overflow_;
+    size_t size_ = 0;
+  } completions;
 
   // Set once completion has run to its end.
   std::mutex doneLock;
