@@ -13,8 +13,9 @@ std::mutex& CancelLock() {
 
 }  // namespace
 
+// The waiter always takes the lock, and completion wakes it with the lock held: the waiter cannot
+// return (and free the request) while completion still touches it.
 void IRP::WaitDone() {
-  if (done) return;
   std::unique_lock<std::mutex> lock(doneLock);
   doneSignal.wait(lock, [this] { return done.load(); });
 }
@@ -36,10 +37,8 @@ void IoCompleteRequest(IRP* irp) {
     if (!call) continue;
     if (c.routine(nullptr, irp, c.context) == STATUS_MORE_PROCESSING_REQUIRED) return;
   }
-  {
-    std::lock_guard<std::mutex> lock(irp->doneLock);
-    irp->done = true;
-  }
+  std::lock_guard<std::mutex> lock(irp->doneLock);
+  irp->done = true;
   irp->doneSignal.notify_all();
 }
 
