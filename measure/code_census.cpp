@@ -8,7 +8,7 @@
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
 #include "measure/meas_kernel_table.h"
-#include "measure/special_iterators.h"
+#include "measure/walk_iterators.h"
 #include "measure/statistic_kernels.h"
 #include "signals/data_format.h"
 #include "signals/scope_signal.h"

@@ -11,7 +11,7 @@
 #include "measure/meas_iterators.h"
 #include "measure/meas_utilities.h"
 #include "measure/period_plus.h"
-#include "measure/special_iterators.h"
+#include "measure/walk_iterators.h"
 #include "measure/time_meas_support.h"
 #include "measure/top_base.h"
 #include "signals/scope_signal.h"

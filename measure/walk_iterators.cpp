@@ -1,4 +1,4 @@
-#include "measure/special_iterators.h"
+#include "measure/walk_iterators.h"
 
 #include <algorithm>
 #include <cmath>

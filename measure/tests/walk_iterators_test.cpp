@@ -1,6 +1,6 @@
 // The pattern qualifier, the wave builder and the completion walks on small scripted records
 // (1 us and 1 mV a code, see meas_record_fixture.h).
-#include "measure/special_iterators.h"
+#include "measure/walk_iterators.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ std::vector<int16_t> Steps(int32_t n, std::vector<std::pair<int32_t, int16_t>> f
   return v;
 }
 
-class SpecialIterators : public cMeasRecordTest {
+class WalkIterators : public cMeasRecordTest {
  protected:
   void TearDown() override {
     g_MeasPassState = sMeasPassState{};
@@ -47,7 +47,7 @@ class SpecialIterators : public cMeasRecordTest {
   }
 };
 
-TEST_F(SpecialIterators, PatternBits) {
+TEST_F(WalkIterators, PatternBits) {
   const struct {
     const char* name;
     std::vector<int16_t> codes;
@@ -69,7 +69,7 @@ TEST_F(SpecialIterators, PatternBits) {
   for (const auto& c : cases) EXPECT_EQ(MatchOne(c.codes, c.mode, c.bit), c.expected) << c.name;
 }
 
-TEST_F(SpecialIterators, PatternOfSeveralBits) {
+TEST_F(WalkIterators, PatternOfSeveralBits) {
   // Low, high, high, low over four bits of 20 samples.
   cScopeSignal* s = Record(0, Steps(100, {{22, kHigh}, {61, kLow}}));
   const int32_t bits[4] = {0, 1, 1, 0};
@@ -104,7 +104,7 @@ TEST_F(SpecialIterators, PatternOfSeveralBits) {
   EXPECT_EQ(it.Match(r), 0);
 }
 
-TEST_F(SpecialIterators, WaveBuilderCodes) {
+TEST_F(WalkIterators, WaveBuilderCodes) {
   const struct {
     float offset;
     int16_t expected;
@@ -126,7 +126,7 @@ TEST_F(SpecialIterators, WaveBuilderCodes) {
   }
 }
 
-TEST_F(SpecialIterators, GapsCarryAcrossWindows) {
+TEST_F(WalkIterators, GapsCarryAcrossWindows) {
   cScopeSignal* s = Record(0, {1, kEmpty, kEmpty, kEmpty, 1, kEmpty, 1});
   int32_t run = 0, longest = 0, filled = 0, inGap = 0;
   {
@@ -147,7 +147,7 @@ TEST_F(SpecialIterators, GapsCarryAcrossWindows) {
   EXPECT_FALSE(cComplEnsIter16(s, 4, 1, nullptr, nullptr, nullptr, nullptr).HasEmptyPoint());
 }
 
-TEST_F(SpecialIterators, PairGapsOverRecordsOfDifferentLengths) {
+TEST_F(WalkIterators, PairGapsOverRecordsOfDifferentLengths) {
   std::vector<int16_t> a(1000, 5), b(4000, 7);
   for (int32_t i = 10; i < 15; ++i) a[i] = kEmpty;       // a gap of 5 points
   for (int32_t i = 2000; i < 2012; ++i) b[i] = kEmpty;   // points 500-502 in 16.16 steps of 4
@@ -160,7 +160,7 @@ TEST_F(SpecialIterators, PairGapsOverRecordsOfDifferentLengths) {
   EXPECT_EQ(run, 0);
 }
 
-TEST_F(SpecialIterators, DigitalPointsAreEmptyWithoutTheirValidBit) {
+TEST_F(WalkIterators, DigitalPointsAreEmptyWithoutTheirValidBit) {
   // The record's own words, as the standard strategy fetches them.
   const int32_t simulated = g_BufferMgrSettings.simulatedData.exchange(0);
   cScopeSignal* s = Record(0, {0x0101, 0x0100, 0x0000, 0x0003});

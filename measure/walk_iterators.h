@@ -1,4 +1,4 @@
-// Three small iterators of special measurements, each built on the stack:
+// Three small iterators that other measurements build on the stack:
 //  - the pattern qualifier checks that a signal follows a bit pattern, bit period by bit period
 //    (the trigger qualifier's pattern search);
 //  - the wave builder writes a fitted sine into a buffer as 16-bit codes (the fitted waveform of
