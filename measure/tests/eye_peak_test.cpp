@@ -18,17 +18,8 @@ class EyePeak : public cMeasRecordTest {
  protected:
   void SetUp() override {
     cMeasRecordTest::SetUp();
-    db_ = g_pSignalMgr->Database();
+    db_ = EyeDatabase(kColumns, kRows, {kIncrement, kOffset, kInterval, kOrigin});
     ASSERT_NE(db_, nullptr);
-    ASSERT_TRUE(db_->SetDatabaseSize(kColumns, kRows));
-    for (int32_t w = 0; w < 2; ++w) {
-      db_->SetKind(7, w);
-      db_->SetVerticalIncrement(kIncrement, w);
-      db_->SetVerticalOffset(kOffset, w);
-      db_->SetSampleInterval(kInterval, w);
-      db_->SetSampleOrigin(kOrigin, w);
-    }
-    db_->SetCurrentContext(0);
     db_->ClearDatabase();
     g_MeasScratch.rawMinCode = 0;
     g_MeasScratch.rawMaxCode = kRows - 1;

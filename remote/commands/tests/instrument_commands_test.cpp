@@ -522,21 +522,25 @@ TEST_F(InstrumentCommands, SingleSetsTheSweepAndPressesSingle) {
 
 // Without an acquisition thread the digitize ends at once, as stopped.
 TEST_F(InstrumentCommands, DigitizeShowsHowTheAcquisitionEnded) {
+  const int32_t before = GetRunState();
   SetRunState(0);
   Internal(":DIG CHAN1");
   EXPECT_EQ(Error(), 0);
   EXPECT_EQ(cFakeInstrument::runState, std::vector<int32_t>{33});
   EXPECT_TRUE(cFakeInstrument::runButtons.empty());
+  SetRunState(before);
 }
 
 // A digitize interrupts a run for good: the next commit must not restart acquisition, or the
 // record read after it would be a later one.
 TEST_F(InstrumentCommands, DigitizeLeavesARunningInstrumentStopped) {
+  const int32_t before = GetRunState();
   SetRunState(1);
   Internal(":DIG");
   EXPECT_EQ(Error(), 0);
   EXPECT_EQ(GetRunState(), 0);
   EXPECT_EQ(cFakeInstrument::runButtons, std::vector<int32_t>{0});
+  SetRunState(before);
 }
 
 TEST_F(InstrumentCommands, SerialNumbersAndTheProductId) {
