@@ -295,7 +295,6 @@ int32_t cHwInterpStrategy::Filter(cScopeSignal* signal, int32_t argument, int32_
   int32_t key;
   if (status >= kStatusOutside) {
     key = SpanPoints(s) <= FilterNeighbours().MemoryDepthLimit() ? 1 : 0;
-    if (!Strategy(key)) key = 1;
   } else {
     key = ChooseFactor(s, status, interp, argument);
   }

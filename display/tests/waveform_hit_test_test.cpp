@@ -161,6 +161,7 @@ TEST_F(WaveformHitTest, ProbesNearTheTopLeftAreClampedAndBeyondTheAreaSkipped) {
   screen->bottom = 200;
   sWaveformHit hit;
   HitTestWaveform(0, 0, &hit, 0, 3, 0);
+  ASSERT_FALSE(screen->probes.empty());
   for (auto& p : screen->probes) {
     EXPECT_GE(p.first, 0);
     EXPECT_GE(p.second, 0);

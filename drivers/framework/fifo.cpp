@@ -11,9 +11,11 @@ size_t _fifocore::_write(const void* source, size_t count) {
   if (slots_.empty()) return 0;
   auto* src = static_cast<const unsigned char*>(source);
   size_t done = 0;
-  while (done < count && Next(tail_) != head_) {
-    std::memcpy(&slots_[tail_ * elementSize_], src + done * elementSize_, elementSize_);
-    tail_ = Next(tail_);
+  size_t tail = tail_.load(std::memory_order_relaxed);
+  while (done < count && Next(tail) != head_.load(std::memory_order_acquire)) {
+    std::memcpy(&slots_[tail * elementSize_], src + done * elementSize_, elementSize_);
+    tail = Next(tail);
+    tail_.store(tail, std::memory_order_release);
     ++done;
   }
   return done;
@@ -23,9 +25,11 @@ size_t _fifocore::_read(void* destination, size_t count) {
   if (slots_.empty()) return 0;
   auto* dst = static_cast<unsigned char*>(destination);
   size_t done = 0;
-  while (done < count && head_ != tail_) {
-    std::memcpy(dst + done * elementSize_, &slots_[head_ * elementSize_], elementSize_);
-    head_ = Next(head_);
+  size_t head = head_.load(std::memory_order_relaxed);
+  while (done < count && head != tail_.load(std::memory_order_acquire)) {
+    std::memcpy(dst + done * elementSize_, &slots_[head * elementSize_], elementSize_);
+    head = Next(head);
+    head_.store(head, std::memory_order_release);
     ++done;
   }
   return done;
@@ -34,7 +38,8 @@ size_t _fifocore::_read(void* destination, size_t count) {
 void _fifocore::Invalidate() {
   slots_.clear();
   slots_.shrink_to_fit();
-  head_ = tail_ = 0;
+  head_.store(0);
+  tail_.store(0);
 }
 
 }  // namespace kfw
