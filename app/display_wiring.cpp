@@ -30,6 +30,7 @@
 #include "settings/colour_schemes.h"
 #include "settings/control.h"
 #include "settings/control_groups.h"
+#include "settings/marker_modes.h"
 #include "settings/control_values.h"
 #include "settings/display_settings.h"
 #include "settings/display_switches.h"
@@ -256,7 +257,6 @@ class cAppDisplaySettingsNeighbours final : public cDisplaySettingsNeighbours {
  public:
   static constexpr int32_t kHistogramOnItem = 0, kHistogramModeItem = 1;
   static constexpr int32_t kMaskOnItem = 0, kMaskSourceItem = 1;
-  static constexpr int32_t kMarkerModeItem = 0, kMarkerSourceItem = 1;
   static constexpr int32_t kNoSource = -1;
   bool HistogramOn() override { return Item(kGroupHistogram, kHistogramOnItem) != 0; }
   bool HistogramDatabaseOn() override {
@@ -267,10 +267,11 @@ class cAppDisplaySettingsNeighbours final : public cDisplaySettingsNeighbours {
     return FindControl(kGroupMaskTest, kMaskSourceItem) &&
            Item(kGroupMaskTest, kMaskSourceItem) != kNoSource;
   }
-  int32_t MarkerMode() override { return Item(kGroupMarkers, kMarkerModeItem); }
+  int32_t MarkerMode() override { return Item(kGroupMarkers, kMarkerModeId); }
+  // The marker source is the first marker's (A's).
   bool MarkerSourceSet() override {
-    return FindControl(kGroupMarkers, kMarkerSourceItem) &&
-           Item(kGroupMarkers, kMarkerSourceItem) != kNoSource;
+    return FindControl(kGroupMarkers, kMarkerSourceAId) &&
+           Item(kGroupMarkers, kMarkerSourceAId) != kNoSource;
   }
   void RefreshWaveformWindow() override {
     if (g_pWaveformWnd) InvalidateScreenRect(g_pWaveformWnd->GetWindowRect());

@@ -11,6 +11,8 @@
 #include "settings/control.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
+#include "settings/display_settings.h"
+#include "settings/marker_modes.h"
 #include "settings/tests/control_test_kit.h"
 #include "settings/timebase.h"
 
@@ -86,6 +88,21 @@ TEST_F(DisplayWiring, GraphicsReadTheDisplaySettings) {
   EXPECT_TRUE(g.ColourGradeDisplay());
   SetControlIntById(kGroupDisplay, 7, 0);
   SetControlIntById(kGroupDisplay, 6, 0);
+  UpdateControls(0, 44);
+}
+
+// The display settings ask whether marker A has a source: the source control, not the readout
+// switch beside it (which is on here while the source is none).
+TEST_F(DisplayWiring, TheMarkerSourceIsMarkerAsSource) {
+  cDisplaySettingsNeighbours& n = DisplaySettingsNeighbours();
+  const int32_t source = GetControlInt(kGroupMarkers, kMarkerSourceAId);
+  const int32_t readout = GetControlInt(kGroupMarkers, kMarkerReadoutId);
+  SetControlIntById(kGroupMarkers, kMarkerReadoutId, 1);
+  SetControlIntById(kGroupMarkers, kMarkerSourceAId, -1);
+  UpdateControls(0, 44);
+  EXPECT_FALSE(n.MarkerSourceSet());
+  SetControlIntById(kGroupMarkers, kMarkerSourceAId, source);
+  SetControlIntById(kGroupMarkers, kMarkerReadoutId, readout);
   UpdateControls(0, 44);
 }
 
