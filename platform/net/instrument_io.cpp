@@ -1,7 +1,6 @@
 #include "platform/net/instrument_io.h"
 
 #include <fcntl.h>
-#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -14,6 +13,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/net/socket.h"
 #include "platform/os/config.h"
 
 namespace plat::instio {
@@ -86,22 +86,12 @@ bool ReadLine(const sSession& s, char* reply, size_t size) {
   return true;
 }
 
-int ConnectTcp(const std::string& host, int32_t port) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return -1;
-  int fd = -1;
-  for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
-    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd >= 0 && ::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
-      ::close(fd);
-      fd = -1;
-    }
-  }
-  ::freeaddrinfo(found);
-  return fd;
+// A blocking TCP connection to a host name or dotted address; -1 when it cannot be made.
+int ConnectTo(const std::string& host, int32_t port) {
+  uint32_t address = 0;
+  if (plat::net::Resolve(host, &address) != 0) return -1;
+  const plat::net::SOCKET s = plat::net::ConnectTcp({address, static_cast<uint16_t>(port)});
+  return s == plat::net::INVALID_SOCKET ? -1 : s;
 }
 
 int OpenSerial(const std::string& path) {
@@ -163,7 +153,7 @@ int32_t OpenSession(const char* address) {
     s.fd = OpenSerial(a.host);
   } else {
     const auto port = plat::config::GetInt("instruments.gateway_port", kDefaultGatewayPort);
-    if (port > 0 && port <= 65535) s.fd = ConnectTcp(a.host, static_cast<int32_t>(port));
+    if (port > 0 && port <= 65535) s.fd = ConnectTo(a.host, static_cast<int32_t>(port));
   }
   if (s.fd < 0) return 0;
   if (!a.serial && !SendAll(s, "++mode 1\n++auto 0\n++addr " + std::to_string(a.busAddress) + "\n")) {
