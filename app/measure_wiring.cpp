@@ -29,6 +29,7 @@
 #include "settings/acquisition_settings.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
+#include "settings/marker_modes.h"
 #include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
 #include "signals/scope_signal.h"
@@ -48,16 +49,13 @@ class cAppEdgeFindingNeighbours final : public cEdgeFindingNeighbours {
   std::unique_ptr<sBusyNotice> notice_;
 };
 
-// The marker mode is control 0 of the marker group.
-constexpr int32_t kMarkerModeControl = 0;
-
 class cAppMeasSlotNeighbours final : public cMeasSlotNeighbours {
  public:
   void PauseAcquisition() override { ::PauseAcquisition(); }
   bool IsRecallInProgress() override { return ::IsRecallInProgress(); }
   int32_t MarkerMode() override {
-    return FindControl(kGroupMarkers, kMarkerModeControl)
-               ? GetControlInt(kGroupMarkers, kMarkerModeControl)
+    return FindControl(kGroupMarkers, kMarkerModeId)
+               ? GetControlInt(kGroupMarkers, kMarkerModeId)
                : 0;
   }
   bool IsSignalDisplayed(int32_t signal) override { return ::IsSignalDisplayed(signal) != 0; }
@@ -105,10 +103,9 @@ class cAppMeasSlotNeighbours final : public cMeasSlotNeighbours {
   void UnregisterDeviceClear(void* handle) override { UnregisterDeviceClearCallback(handle); }
   // The cursor readouts post while the marker readout control is on.
   void SetMarkerTracking(int32_t mode, int32_t slot) override {
-    constexpr int32_t kMarkerReadoutControl = 1;
     constexpr int32_t kFollowAndPost = 3;
-    const bool readout = FindControl(kGroupMarkers, kMarkerReadoutControl) &&
-                         GetControlInt(kGroupMarkers, kMarkerReadoutControl) != 0;
+    const bool readout = FindControl(kGroupMarkers, kMarkerReadoutId) &&
+                         GetControlInt(kGroupMarkers, kMarkerReadoutId) != 0;
     SetSlotMarkerTracking(mode != 0 && readout ? kFollowAndPost : mode, slot);
   }
   void PostCursorReadouts(int32_t statusA, int32_t statusB) override {
