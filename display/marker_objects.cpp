@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/contract.h"
 #include "display/scope_graphics.h"
 #include "display/screen_coords.h"
 #include "signals/scope_signal.h"
@@ -24,10 +25,7 @@ constexpr int32_t kNearCursor = 11;
 constexpr int32_t kGlyphCentre = 6;       // x - 6: a time marker's glyph on its line
 constexpr int32_t kLevelGlyphCentre = 4;  // y - 4: a level marker's glyph on its line
 
-std::unique_ptr<cMarkerNeighbours>& Slot() {
-  static std::unique_ptr<cMarkerNeighbours> impl;
-  return impl;
-}
+cContract<cMarkerNeighbours> g_markerNeighbours;
 
 cMarkerNeighbours& N() { return MarkerNeighbours(); }
 
@@ -99,10 +97,11 @@ int32_t cMarkerNeighbours::DisplayKind(int32_t signal, int32_t context) {
 }
 
 cMarkerNeighbours& MarkerNeighbours() {
-  static cMarkerNeighbours defaults;
-  return Slot() ? *Slot() : defaults;
+  return g_markerNeighbours.Get();
 }
-void InstallMarkerNeighbours(std::unique_ptr<cMarkerNeighbours> impl) { Slot() = std::move(impl); }
+void InstallMarkerNeighbours(std::unique_ptr<cMarkerNeighbours> impl) {
+  g_markerNeighbours.Install(std::move(impl));
+}
 
 bool IsAboveAreaCode(int32_t p) {
   return std::find(std::begin(kMarkerAbove), std::end(kMarkerAbove), p) != std::end(kMarkerAbove);

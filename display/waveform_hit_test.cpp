@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/contract.h"
 #include "display/board_io.h"
 #include "display/marker_objects.h"
 #include "display/scope_graphics.h"
@@ -72,10 +73,7 @@ sBuiltTable BuildSquare() {
   return t;
 }
 
-std::unique_ptr<cWaveformHitNeighbours>& Slot() {
-  static std::unique_ptr<cWaveformHitNeighbours> slot;
-  return slot;
-}
+cContract<cWaveformHitNeighbours> g_hitNeighbours;
 
 cWaveformHitNeighbours& N() { return WaveformHitNeighbours(); }
 
@@ -172,12 +170,11 @@ bool cWaveformHitNeighbours::LevelPairAt(int32_t pair, int32_t row) {
 }
 
 cWaveformHitNeighbours& WaveformHitNeighbours() {
-  static cWaveformHitNeighbours defaults;
-  return Slot() ? *Slot() : defaults;
+  return g_hitNeighbours.Get();
 }
 
 void InstallWaveformHitNeighbours(std::unique_ptr<cWaveformHitNeighbours> impl) {
-  Slot() = std::move(impl);
+  g_hitNeighbours.Install(std::move(impl));
 }
 
 // ---- codes

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/analysis_requests.h"
+#include "core/contract.h"
 #include "core/key_bindings.h"
 #include "core/number_format.h"
 #include "display/display_manager.h"
@@ -77,10 +78,7 @@ struct sModeState {
 };
 sModeState g_state;
 
-std::unique_ptr<cMarkerModeNeighbours>& Slot() {
-  static std::unique_ptr<cMarkerModeNeighbours> impl;
-  return impl;
-}
+cContract<cMarkerModeNeighbours> g_markerModeNeighbours;
 cMarkerModeNeighbours& N() { return MarkerModeNeighbours(); }
 
 cScopeSignal* SignalOf(int32_t id) {
@@ -789,11 +787,10 @@ void cMarkerModeNeighbours::EraseGeneralMarker() { LevelMarker(0, kWhichGeneral)
 void cMarkerModeNeighbours::ShowDigitalMarkerSignal(bool) {}
 
 cMarkerModeNeighbours& MarkerModeNeighbours() {
-  static cMarkerModeNeighbours defaults;
-  return Slot() ? *Slot() : defaults;
+  return g_markerModeNeighbours.Get();
 }
 void InstallMarkerModeNeighbours(std::unique_ptr<cMarkerModeNeighbours> impl) {
-  Slot() = std::move(impl);
+  g_markerModeNeighbours.Install(std::move(impl));
 }
 
 // ---- interface

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "core/contract.h"
 #include "core/number_format.h"
 #include "measure/marker_state.h"
 #include "measure/marker_tracks.h"
@@ -63,10 +64,7 @@ struct sHeldPercent {
 };
 sHeldPercent g_held[2];
 
-std::unique_ptr<cMarkerPositionNeighbours>& Slot() {
-  static std::unique_ptr<cMarkerPositionNeighbours> impl;
-  return impl;
-}
+cContract<cMarkerPositionNeighbours> g_markerPositionNeighbours;
 cMarkerPositionNeighbours& N() { return MarkerPositionNeighbours(); }
 
 int32_t WhichX(const sControl* c) { return c && c->id == kMarkerBx ? 1 : 0; }
@@ -344,11 +342,10 @@ void cMarkerPositionNeighbours::HorizontalCentreAndScale(int32_t source, double*
 }
 
 cMarkerPositionNeighbours& MarkerPositionNeighbours() {
-  static cMarkerPositionNeighbours defaults;
-  return Slot() ? *Slot() : defaults;
+  return g_markerPositionNeighbours.Get();
 }
 void InstallMarkerPositionNeighbours(std::unique_ptr<cMarkerPositionNeighbours> impl) {
-  Slot() = std::move(impl);
+  g_markerPositionNeighbours.Install(std::move(impl));
 }
 
 // ---- interface
