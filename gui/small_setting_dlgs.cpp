@@ -80,6 +80,7 @@ ui::DialogTemplate WaveBrightnessTemplate() {
 }
 
 ui::DialogTemplate AnalyzerDebugTemplate() {
+  using Dlg = CAnalyzerDebugDlg;
   ui::DialogTemplate t;
   t.style = kSettingDialogStyle;
   t.cx = 124;
@@ -89,22 +90,22 @@ ui::DialogTemplate AnalyzerDebugTemplate() {
       {WC_BUTTON, "Close", IDOK, kSettingButton | BS_DEFPUSHBUTTON, 0, 68, 4, 50, 14},
       {WC_BUTTON, "Help", 32300, kSettingButton, 0, 68, 25, 50, 14},
       {WC_STATIC, "Source", -1, WS_VISIBLE, 0, 4, 4, 40, 8},
-      {WC_EDIT, "", 55011, kSettingEdit, 0, 4, 13, 56, 14},
+      {WC_EDIT, "", Dlg::kSourceId, kSettingEdit, 0, 4, 13, 56, 14},
       {WC_STATIC, "Line", -1, WS_VISIBLE, 0, 4, 31, 40, 8},
-      {WC_EDIT, "", 55012, kSettingEdit, 0, 4, 40, 56, 14},
+      {WC_EDIT, "", Dlg::kLineId, kSettingEdit, 0, 4, 40, 56, 14},
       {WC_BUTTON, "Histogram", -1, WS_VISIBLE | BS_GROUPBOX, 0, 4, 64, 52, 92},
-      {WC_BUTTON, "X Data", 55014, kSettingCheck, 0, 8, 76, 44, 10},
-      {WC_BUTTON, "Y Data", 55015, kSettingCheck, 0, 8, 88, 44, 10},
+      {WC_BUTTON, "X Data", Dlg::kXDataId, kSettingCheck, 0, 8, 76, 44, 10},
+      {WC_BUTTON, "Y Data", Dlg::kYDataId, kSettingCheck, 0, 8, 88, 44, 10},
       {WC_STATIC, "Debug Hist", -1, WS_VISIBLE, 0, 8, 100, 44, 8},
-      {WC_EDIT, "", 55017, kSettingEdit, 0, 8, 109, 44, 14},
+      {WC_EDIT, "", Dlg::kDebugHistId, kSettingEdit, 0, 8, 109, 44, 14},
       {WC_BUTTON, "Display", -1, WS_VISIBLE | BS_GROUPBOX, 0, 60, 88, 60, 68},
-      {WC_BUTTON, "Autoscale", 55013, kSettingCheck, 0, 64, 100, 52, 10},
-      {WC_BUTTON, "Plot Hist", 55016, kSettingCheck, 0, 64, 112, 52, 10},
-      {WC_BUTTON, "Meas Data", CAnalyzerDebugDlg::kMeasDataId, kSettingCheck, 0, 64, 124, 52, 10},
-      {WC_BUTTON, "Meas List", 55018, kSettingButton, 0, 64, 48, 52, 14},
-      {WC_BUTTON, "Meas Desc", 55019, kSettingButton, 0, 64, 66, 52, 14},
+      {WC_BUTTON, "Autoscale", Dlg::kAutoscaleId, kSettingCheck, 0, 64, 100, 52, 10},
+      {WC_BUTTON, "Plot Hist", Dlg::kPlotHistId, kSettingCheck, 0, 64, 112, 52, 10},
+      {WC_BUTTON, "Meas Data", Dlg::kMeasDataId, kSettingCheck, 0, 64, 124, 52, 10},
+      {WC_BUTTON, "Meas List", Dlg::kMeasListId, kSettingButton, 0, 64, 48, 52, 14},
+      {WC_BUTTON, "Meas Desc", Dlg::kMeasDescId, kSettingButton, 0, 64, 66, 52, 14},
       {WC_STATIC, "Refresh Rate", -1, WS_VISIBLE, 0, 8, 128, 44, 8},
-      {WC_EDIT, "", 47403, kSettingEdit, 0, 8, 137, 44, 14},
+      {WC_EDIT, "", Dlg::kRefreshRateId, kSettingEdit, 0, 8, 137, 44, 14},
   };
   return t;
 }
@@ -174,9 +175,9 @@ BOOL CWaveBrtDlg::OnInitDialog() {
 
 CAnalyzerDebugDlg::CAnalyzerDebugDlg() : CScopeDlg(kAnalyzerDebugDialogId, HWND()) {
   SetTemplate(AnalyzerDebugTemplate());
-  const sDlgCtrlEntry rows[] = {{&source_, 55011, 0},    {&xData_, 55014, 0},     {&yData_, 55015, 0},
-                                {&debugHist_, 55017, 0}, {&autoscale_, 55013, 0}, {&plotHist_, 55016, 0},
-                                {&measList_, 55018, 0},  {&measDesc_, 55019, 0},  {&line_, 55012, 0},
-                                {&refreshRate_, 47403, 0}, {}};
+  const sDlgCtrlEntry rows[] = {{&source_, kSourceId, 0},    {&xData_, kXDataId, 0},     {&yData_, kYDataId, 0},
+                                {&debugHist_, kDebugHistId, 0}, {&autoscale_, kAutoscaleId, 0}, {&plotHist_, kPlotHistId, 0},
+                                {&measList_, kMeasListId, 0},  {&measDesc_, kMeasDescId, 0},  {&line_, kLineId, 0},
+                                {&refreshRate_, kRefreshRateId, 0}, {}};
   SetControlTable(rows);
 }

@@ -69,6 +69,12 @@ class CWaveBrtDlg : public CScopeDlg {
 
 class CAnalyzerDebugDlg : public CScopeDlg {
  public:
+  // Bound to (40, 11)-(40, 19) and the histogram's refresh rate (21, 3).
+  static constexpr int32_t kSourceId = 55011, kLineId = 55012, kAutoscaleId = 55013;
+  static constexpr int32_t kXDataId = 55014, kYDataId = 55015, kPlotHistId = 55016;
+  static constexpr int32_t kDebugHistId = 55017, kMeasListId = 55018, kMeasDescId = 55019;
+  static constexpr int32_t kRefreshRateId = 47403;
+  // A check box of its own: no control, no setting.
   static constexpr int32_t kMeasDataId = 55020;
   CAnalyzerDebugDlg();
 
