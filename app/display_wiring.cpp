@@ -15,6 +15,7 @@
 #include "display/text_win.h"
 #include "drivers/control_bits.h"
 #include "drivers/display_requests.h"
+#include "gui/zoom_history.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
 #include "gui/scope_wnd.h"
@@ -268,6 +269,7 @@ class cAppDisplaySettingsNeighbours final : public cDisplaySettingsNeighbours {
            Item(kGroupMaskTest, kMaskSourceItem) != kNoSource;
   }
   int32_t MarkerMode() override { return Item(kGroupMarkers, kMarkerModeId); }
+  void ClearZoomHistory() override { ::ClearZoomHistory(); }
   // The marker source is the first marker's (A's).
   bool MarkerSourceSet() override {
     return FindControl(kGroupMarkers, kMarkerSourceAId) &&

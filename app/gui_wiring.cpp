@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "analysis/serial/serial_search.h"
 #include "app/app.h"
 #include "app/startup.h"
 #include "core/run_state.h"
@@ -9,14 +10,18 @@
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
+#include "gui/undo_dialogs.h"
+#include "gui/zoom_history.h"
 #include "settings/settings_bracket.h"
 
 namespace {
 
 class cAppFrameNeighbours final : public cFrameNeighbours {
  public:
-  // The application object of the moment: none before it is made or after it is gone.
+  // The view's zoom commands, then the application object of the moment: none before it is
+  // made or after it is gone.
   bool OnCommand(UINT id) override {
+    if (RunZoomCommand(id)) return true;
     CScopeApp* app = GetScopeApp();
     return app && app->OnCommand(id);
   }
@@ -46,9 +51,23 @@ class cAppViewNeighbours final : public cViewNeighbours {
   }
 };
 
+// The serial search's navigation zooms the timebase (or a function with its own axis) onto a
+// found place through the zoom history, without the question about display data.
+class cAppSerialSearchNeighbours final : public cSerialSearchNeighbours {
+ public:
+  bool FuncHasOwnHorizScale(int32_t function) override {
+    return ::FuncHasOwnHorizScale(function) != 0;
+  }
+  void ZoomDisplay(int32_t mode, int32_t target, double scale, double centre,
+                   int32_t noQuestion) override {
+    ::ZoomDisplay(mode, target, nullptr, nullptr, scale, centre, noQuestion);
+  }
+};
+
 }  // namespace
 
 void InstallGuiContracts() {
   InstallFrameNeighbours(std::make_unique<cAppFrameNeighbours>());
   InstallViewNeighbours(std::make_unique<cAppViewNeighbours>());
+  InstallSerialSearchNeighbours(std::make_unique<cAppSerialSearchNeighbours>());
 }

@@ -17,6 +17,7 @@
 #include "files/waveform_memories.h"
 #include "gui/dlg_mgr.h"
 #include "gui/scope_view.h"
+#include "gui/zoom_history.h"
 #include "core/signal_categories.h"
 #include "core/thread_control.h"
 #include "math/derived_defs.h"
@@ -146,6 +147,7 @@ class cAppTimebaseNeighbours final : public cTimebaseNeighbours {
   void UpdateZoomMarks(int32_t show) override { UpdateZoomBand(show != 0); }
   // A signal drawn in the zoom window while the zoom is on, in the main window alone otherwise.
   void SetSignalInZoom(int32_t signal, int32_t on) override { ::SetSignalInZoom(signal, on); }
+  void ClearZoomHistory() override { ::ClearZoomHistory(); }
   // Every trigger-capable source's trigger-apply control is refreshed.
   void RefreshTriggerSources() override {
     sSignalSetIter it(g_TriggerCapableSources);

@@ -19,6 +19,7 @@
 #include "core/system_action.h"
 #include "core/time_stamp.h"
 #include "drivers/scope_ioctl.h"
+#include "gui/cancel_dialogs.h"
 #include "gui/dlg_mgr.h"
 #include "gui/scope_view.h"
 #include "platform/device/region.h"
@@ -281,10 +282,10 @@ LRESULT TimerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SHOW_OPERATION_BOX:
       g_OperationBoxX = static_cast<int32_t>(wParam) == -1 ? 450 : static_cast<int32_t>(wParam);
       g_OperationBoxY = static_cast<int32_t>(lParam) == -1 ? 300 : static_cast<int32_t>(lParam);
-      if (g_pDlgMgr) g_pDlgMgr->ShowCancelBox(g_OperationBoxX, g_OperationBoxY);
+      ShowCancelBoxHere(g_OperationBoxX, g_OperationBoxY);
       break;
     case WM_CLOSE_OPERATION_BOX:
-      if (g_pDlgMgr) g_pDlgMgr->HideCancelBox(HWND());
+      HideCancelBoxHere(HWND(static_cast<uint32_t>(lParam)));
       break;
     default:
       break;

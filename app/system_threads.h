@@ -15,6 +15,7 @@
 
 #include "core/thread_control.h"
 #include "drivers/scope_device.h"
+#include "gui/cancel_dialogs.h"
 #include "platform/device/device.h"
 #include "platform/os/wintypes.h"
 #include "platform/ui/windef.h"
@@ -38,9 +39,9 @@ constexpr int32_t kTimer2Action = 420;
 constexpr int32_t kMinuteTickAction = 425;
 // Messages the timer window takes from other threads: show the "Operation In Progress ..." box
 // (dialog 269) at the screen position (wParam, lParam), -1 meaning 450 and 300; close it.
-constexpr UINT WM_SHOW_OPERATION_BOX = 0x0400 + 3;
-constexpr UINT WM_CLOSE_OPERATION_BOX = 0x0400 + 4;
-constexpr int32_t kOperationBoxDialog = 269;
+constexpr UINT WM_SHOW_OPERATION_BOX = WM_SHOW_CANCEL_BOX;
+constexpr UINT WM_CLOSE_OPERATION_BOX = WM_HIDE_CANCEL_BOX;
+constexpr int32_t kOperationBoxDialog = kCancelDialogId;
 
 // Start-up of the thread control: the run flags and exit events of every entry, the startup
 // event made (once) and reset, the performance-counter frequency read, no front-panel word seen

@@ -4,6 +4,7 @@
 
 #include "families/velmar/velmar_neighbours.h"
 #include "families/velmar/velmar_quillon_board.h"
+#include "gui/cancel_dialogs.h"
 #include "hardware/memctl/quillon_board.h"
 #include "remote/remote_support.h"
 
@@ -15,9 +16,23 @@ class cAppVelmarNeighbours final : public Velmar::cVelmarNeighbours {
   void ReportAcquisitionEvent(int32_t channel) override { ::ReportAcquisitionEvent(channel); }
 };
 
+// The memory controller's cancelable tests show the instrument's cancel box and stop when the
+// user pressed its Cancel.
+class cAppQuillonBoard final : public Velmar::cVelmarQuillonBoard {
+ public:
+  void ShowCancelBox(bool show) override {
+    if (show) {
+      ShowCancelDlg(-1, -1);
+    } else {
+      HideCancelDlg(HWND());
+    }
+  }
+  bool CancelRequested() override { return IsCancelRequested() != 0; }
+};
+
 }  // namespace
 
 void InstallVelmarContracts() {
   Velmar::InstallVelmarNeighbours(std::make_unique<cAppVelmarNeighbours>());
-  InstallQuillonBoardNeighbours(Velmar::MakeVelmarQuillonBoard());
+  InstallQuillonBoardNeighbours(std::make_unique<cAppQuillonBoard>());
 }

@@ -2,15 +2,20 @@
 
 #include <memory>
 
+#include "gui/adjust_dialog.h"
 #include "gui/alpha_pad.h"
+#include "gui/cancel_dialogs.h"
 #include "gui/colours_dlg.h"
 #include "gui/display_clock_setup_dlg.h"
 #include "gui/display_setup_dlg.h"
 #include "gui/dlg_mgr.h"
 #include "gui/email_dlgs.h"
+#include "gui/fft_peak_dlg.h"
 #include "gui/remote_dialogs.h"
 #include "gui/serial_decode_setup_dlg.h"
 #include "gui/serial_search_dlg.h"
+#include "gui/small_setting_dlgs.h"
+#include "gui/undo_dialogs.h"
 
 void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CAlphaPad>());
@@ -24,4 +29,14 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CSendEMailDlg>());
   mgr.RegisterDialog(std::make_unique<CKvibCmdDlg>());
   mgr.RegisterDialog(std::make_unique<CHbDbgDlg>());
+  mgr.RegisterDialog(std::make_unique<CCancelDlg>());
+  mgr.RegisterDialog(std::make_unique<CCancelProgressMsgDlg>());
+  mgr.RegisterDialog(std::make_unique<CAdjustDlg>());
+  mgr.RegisterDialog(std::make_unique<CUndoDlg>());
+  mgr.RegisterDialog(std::make_unique<CZoomDlg>());
+  mgr.RegisterDialog(std::make_unique<CFFTPeakDlg>());
+  mgr.RegisterDialog(std::make_unique<CAccelDlg>());
+  mgr.RegisterDialog(std::make_unique<CRunOptionsDlg>());
+  mgr.RegisterDialog(std::make_unique<CWaveBrtDlg>());
+  mgr.RegisterDialog(std::make_unique<CAnalyzerDebugDlg>());
 }

@@ -596,8 +596,10 @@ INT_PTR CDlgInterface::FrameworkDlgProc(HWND h, UINT msg, WPARAM wParam, LPARAM 
       ui::SetWindowLongPtr(h, DWLP_USER, 0);
       dialog->OnWindowGone();
       return FALSE;
-    default:
-      return FALSE;
+    default: {
+      INT_PTR answer = FALSE;
+      return dialog->OnOtherMessage(msg, wParam, lParam, &answer) ? answer : FALSE;
+    }
   }
 }
 

@@ -354,6 +354,15 @@ class CDlgInterface {
   void OnActivated();
   // The caption's close box (Cancel, or OK without a Cancel item).
   virtual void OnCloseBox();
+ public:
+  // A window message the framework does not handle itself; true when the dialog took it (the
+  // answer in *result). The base takes none.
+  virtual bool OnOtherMessage(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/,
+                              INT_PTR* /*result*/) {
+    return false;
+  }
+
+ protected:
   // The tooltip's text request: the table's text of the tool's control id.
   int32_t OnToolTipNeedText(NMTTDISPINFO* info) const;
 

@@ -16,6 +16,7 @@
 #include "drivers/scope_ioctl.h"
 #include "gui/adjust_dialog.h"
 #include "gui/app_start_dlg.h"
+#include "gui/cancel_dialogs.h"
 #include "gui/decoration_wnd.h"
 #include "gui/dlg_interface.h"
 #include "gui/dlg_mgr.h"
@@ -23,6 +24,7 @@
 #include "gui/main_frame.h"
 #include "gui/scope_wnd.h"
 #include "gui/text_pane.h"
+#include "gui/undo_dialogs.h"
 #include "gui/waveform_wnd.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message.h"
@@ -136,7 +138,11 @@ constexpr int32_t kGroupRemoteStart = 39, kRemoteStartId = 15;
 constexpr int32_t kAtLimitMessage = 23;
 constexpr int32_t kModeDialog = 554;
 // The knob adjust dialog opens modeless.
-constexpr int32_t kAdjustOpenMode = 0;
+// The knob adjust box closes after this many idle seconds; its background stays its own.
+constexpr int32_t kAdjustTimeoutSeconds = 5;
+constexpr int32_t kAdjustOwnColour = -1;
+// The progress actions: 0 the texts, 1 a tick.
+constexpr int32_t kProgressTexts = 0;
 
 void RegisterViewClass() {
   WNDCLASS wc;
@@ -171,8 +177,21 @@ void cViewNeighbours::CloseDialog(int32_t id) {
 void cViewNeighbours::CloseAllDialogs() {
   if (g_pDlgMgr) g_pDlgMgr->CloseAllDialogs(0);
 }
-void cViewNeighbours::OpenKnobAdjust(int32_t, int32_t, int32_t, const std::string&) {
-  OpenDialog(kAdjustDialogId, kAdjustOpenMode);
+void cViewNeighbours::OpenKnobAdjust(int32_t group, int32_t id, int32_t colour,
+                                     const std::string& title) {
+  const sAdjustColours colours{colour, kAdjustOwnColour};
+  OpenAdjustDlg(FindControl(group, id), kAdjustTimeoutSeconds, nullptr, &colours, title.c_str());
+}
+void cViewNeighbours::UpdateOperationProgress(int32_t which) {
+  auto* dialog = g_pDlgMgr ? dynamic_cast<CCancelProgressMsgDlg*>(
+                                 g_pDlgMgr->GetOpenDialog(kProgressDialogId))
+                           : nullptr;
+  if (!dialog) return;
+  if (which == kProgressTexts) {
+    dialog->UpdateTexts();
+  } else {
+    dialog->Tick();
+  }
 }
 void cViewNeighbours::RefreshTriggerLevels() { FrameNeighbours().RefreshTriggerLevelMarkers(); }
 void cViewNeighbours::RequestShutdown() {
@@ -439,6 +458,7 @@ LRESULT CScopeView::Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wPara
       return RunRemoteUnit(wParam, lParam);
     case WM_TRIGGER_ACTIONS: EmailService().RunPendingTriggerActions(); return 0;
     case WM_COMMAND:
+      if (RunZoomCommand(LOWORD(wParam))) return 0;
       if (LOWORD(wParam) != kSendEmailCommand) break;
       ui::SetTimer(hwnd, kSendEmailTimer, kSendEmailDelayMs, nullptr);
       return 0;

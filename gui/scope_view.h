@@ -102,7 +102,7 @@ class cViewNeighbours {
   // The Math / FFT dialog's function list.
   virtual void RefreshMathDialog() {}
   // The operation-in-progress dialog's progress (which: 0 or 1).
-  virtual void UpdateOperationProgress(int32_t /*which*/) {}
+  virtual void UpdateOperationProgress(int32_t which);
   // Redraws the dirty regions of the waveform area (pausing the acquisition when asked).
   virtual void RedrawWaveformArea(bool /*paused*/) {}
   // Every signal is shown afresh: its display change bits and the redisplay set.

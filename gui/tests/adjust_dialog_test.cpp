@@ -13,25 +13,15 @@
 
 namespace {
 
-// An "Adjusting" dialog registered under 388 in a fresh dialog manager.
-class AdjustDlg : public CScopeDlg {
- public:
-  AdjustDlg() : CScopeDlg(kAdjustDialogId, HWND()) {
-    ui::DialogTemplate t;
-    t.cx = 80;
-    t.cy = 40;
-    t.caption = "Adjusting";
-    SetTemplate(t);
-  }
-};
+// The "Adjusting" dialog the application registers under 388 in a fresh dialog manager.
+using AdjustDlg = CAdjustDlg;
 
 class AdjustDialog : public dialog_test::DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    auto made = std::make_unique<AdjustDlg>();
-    dlg_ = made.get();
-    ASSERT_TRUE(g_pDlgMgr->RegisterDialog(std::move(made)));
+    dlg_ = dynamic_cast<AdjustDlg*>(g_pDlgMgr->GetDialog(kAdjustDialogId));
+    ASSERT_NE(dlg_, nullptr);
   }
   void Open() {
     g_pDlgMgr->OpenDialog(kAdjustDialogId, 0, cDlgMgr::kModeless, 0, 0);
@@ -82,8 +72,7 @@ TEST(AdjustDialogAlone, NothingWhenTheDialogIsNotRegistered) {
   delete g_pDlgMgr;
   g_pDlgMgr = nullptr;
   RestartAdjustDialogTimer(5);  // no manager
-  cDlgMgr* mgr = CreateDlgMgr();
-  ASSERT_NE(mgr, nullptr);
+  cDlgMgr* mgr = g_pDlgMgr = new cDlgMgr;
   ASSERT_EQ(mgr->GetDialog(kAdjustDialogId), nullptr);
   RestartAdjustDialogTimer(5);  // no dialog 388
   delete g_pDlgMgr;
@@ -91,8 +80,7 @@ TEST(AdjustDialogAlone, NothingWhenTheDialogIsNotRegistered) {
 }
 
 TEST(AdjustDialogManager, CloseGoesThroughTheDialogManager) {
-  cDlgMgr* mgr = CreateDlgMgr();
-  ASSERT_NE(mgr, nullptr);
+  cDlgMgr* mgr = g_pDlgMgr = new cDlgMgr;
   EXPECT_EQ(CloseAdjustDialog(), 0);
   // An unregistered id opens nothing.
   EXPECT_EQ(mgr->OpenDialog(kAdjustDialogId, 0, cDlgMgr::kModeless, 0, 0), 0);

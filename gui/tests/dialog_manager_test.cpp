@@ -562,7 +562,8 @@ TEST_F(Manager, TooltipsComeFromTheTableAndHearTheMouse) {
 // The timer thread shows and hides the cancel box (at its default place) while the GUI thread
 // opens and closes dialogs.
 TEST_F(Manager, TheCancelBoxShowsFromTheTimerThreadWhileTheGuiThreadWorks) {
-  Add(std::make_unique<SmallDlg>(cDlgMgr::kCancelBoxId));
+  // The application's cancel box, or a stand-in where the manager has none.
+  if (!g_pDlgMgr->GetDialog(cDlgMgr::kCancelBoxId)) Add(std::make_unique<SmallDlg>(cDlgMgr::kCancelBoxId));
   std::atomic<bool> stop{false};
   RECT box{};
   auto helper = ui::testkit::RunOnHelper([&stop, &box] {

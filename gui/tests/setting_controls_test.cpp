@@ -378,7 +378,9 @@ TEST_F(SettingControls, CheckBoxesFollowTheirTwoChoices) {
 
 TEST_F(SettingControls, ACheckBoxClickSelectsChoiceOneOrZeroAndClosesTheUndoDialog) {
   sControl* record = group_.AddChoice(1, {5, 7});
-  ASSERT_TRUE(g_pDlgMgr->RegisterDialog(std::make_unique<ChildDlg>(kUndoId)));
+  // The application's "Undo/Redo" box, or a stand-in where the manager has none.
+  if (!g_pDlgMgr->GetDialog(kUndoId))
+    ASSERT_TRUE(g_pDlgMgr->RegisterDialog(std::make_unique<ChildDlg>(kUndoId)));
   CScopeCheck box;
   const int32_t item = BoundItemId(kGroup, 1);
   HostDlg* dlg = Open({{WC_BUTTON, "A", item, WS_VISIBLE | BS_AUTOCHECKBOX, 0, 5, 5, 60, 10}},
