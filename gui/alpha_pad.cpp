@@ -9,6 +9,7 @@
 #include "core/message_dialog.h"
 #include "gui/dlg_mgr.h"
 #include "gui/hex_pads.h"
+#include "gui/keypad_dlg.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/input.h"
@@ -236,15 +237,9 @@ void CAlphaPad::PlaceDialog() {
   const RECT dialog = GetDialogRect();
   RECT field{};
   ui::GetWindowRect(ui::GetDlgItem(Hwnd(), kAlphaPadEntryId), &field);
-  const int32_t width = dialog.right - dialog.left;
-  const int32_t height = dialog.bottom - dialog.top + heightDifference_;
-  auto clampX = [&](int32_t x) { return std::clamp(x, 0, std::max(ui::kScreenWidth - width, 0)); };
-  // The keypad's field lines up with the caller's field, to its right, else to its left.
-  int32_t x = clampX(entryRect_.right + kEntryGap);
-  const int32_t y = std::clamp(entryRect_.top + dialog.top - field.top, 0,
-                               std::max(ui::kScreenHeight - height, 0));
-  if (x < entryRect_.right) x = clampX(entryRect_.left - width);
-  SetDefaultPosition(x, y);
+  const POINT at = PlaceBesideOpener(entryRect_, dialog.right - dialog.left,
+                                     dialog.bottom - dialog.top + heightDifference_, field.top - dialog.top, kEntryGap);
+  SetDefaultPosition(at.x, at.y);
 }
 
 void CAlphaPad::OnStdButton(CScopeButton* button, int32_t id) {

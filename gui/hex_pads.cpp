@@ -113,12 +113,7 @@ void CHexKeypadBase::SetKeyImages() {
   for (size_t k = 0; k < keyCount_; ++k) keys_[k].SetImage(keys[k].image, 1);
 }
 
-int32_t CHexKeypadBase::OnKeypadChar(CScopeCtrl*, uint32_t key, uint32_t, uint32_t) {
-  const auto c = static_cast<unsigned char>(key);
-  if (key <= 0xFF && std::isdigit(c)) return static_cast<int32_t>(OnDigit(key));
-  if (key <= 0xFF && std::isalpha(c)) return static_cast<int32_t>(OnLetter(key));
-  return static_cast<int32_t>(OnOtherChar(key));
-}
+int32_t CHexKeypadBase::OnKeypadChar(CScopeCtrl*, uint32_t key, uint32_t, uint32_t) { return FilterByClass(key); }
 
 uint32_t CHexKeypadBase::OnLetter(uint32_t ch) {
   const char c = static_cast<char>(ch);

@@ -90,20 +90,22 @@ void CKeyPadDlg::InsertChar(uint32_t ch) {
   SetEntry(0, text, caret);
 }
 
+POINT PlaceBesideOpener(const RECT& opener, int32_t width, int32_t height, int32_t fieldOffset, int32_t gap) {
+  auto clampX = [&](int32_t x) { return std::clamp(x, 0, std::max(ui::kScreenWidth - width, 0)); };
+  int32_t x = clampX(opener.right + gap);
+  const int32_t y = std::clamp(opener.top - fieldOffset, 0, std::max(ui::kScreenHeight - height, 0));
+  if (x < opener.right) x = clampX(opener.left - width);
+  return POINT{x, y};
+}
+
 void CKeyPadDlg::PlaceDialog() {
   ResetPosition();
   const RECT dialog = GetDialogRect();
   RECT field{};
   ui::GetWindowRect(ui::GetDlgItem(Hwnd(), kKeypadEntryId), &field);
-  const int32_t width = dialog.right - dialog.left;
-  const int32_t height = dialog.bottom - dialog.top;
-  auto clampX = [&](int32_t x) { return std::clamp(x, 0, std::max(ui::kScreenWidth - width, 0)); };
-  // The keypad's field lines up with the opener; the keypad never covers the opener.
-  int32_t x = clampX(entryRect_.right);
-  const int32_t y = std::clamp(entryRect_.top + dialog.top - field.top, 0,
-                               std::max(ui::kScreenHeight - height, 0));
-  if (x < entryRect_.right) x = clampX(entryRect_.left - width);
-  SetDefaultPosition(x, y);
+  const POINT at = PlaceBesideOpener(entryRect_, dialog.right - dialog.left, dialog.bottom - dialog.top,
+                                     field.top - dialog.top, 0);
+  SetDefaultPosition(at.x, at.y);
 }
 
 BOOL CKeyPadDlg::OnInitDialog() {
@@ -148,4 +150,11 @@ void CKeyPadDlg::OnStdButton(CScopeButton* button, int32_t id) {
 
 int32_t CKeyPadDlg::OnKeypadChar(CScopeCtrl*, uint32_t key, uint32_t, uint32_t) {
   return static_cast<int32_t>(key);
+}
+
+int32_t CKeyPadDlg::FilterByClass(uint32_t key) {
+  const auto c = static_cast<unsigned char>(key);
+  if (key <= 0xFF && std::isdigit(c)) return static_cast<int32_t>(OnDigit(key));
+  if (key <= 0xFF && std::isalpha(c)) return static_cast<int32_t>(OnLetter(key));
+  return static_cast<int32_t>(OnOtherChar(key));
 }

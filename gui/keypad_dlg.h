@@ -28,6 +28,11 @@ struct sKeypadEntry {
   int32_t exponentPos = kNoExponent;
 };
 
+// Where a keypad opens beside its opener's screen rectangle: its entry field (whose top lies
+// `fieldOffset` below the dialog's top) level with the opener, `gap` pixels to its right, or on its
+// left when the screen has no room there; wholly on the screen. `height` is the keypad's height.
+POINT PlaceBesideOpener(const RECT& opener, int32_t width, int32_t height, int32_t fieldOffset, int32_t gap);
+
 class CKeyPadDlg : public CScopeDlg {
  public:
   // What GetText answers: the whole text, or the text with the selection removed.
@@ -66,6 +71,8 @@ class CKeyPadDlg : public CScopeDlg {
  protected:
   // The opener's settings record (null without an opener).
   sControl* OpenerRecord() const;
+  // Hands a character to the filter of its class: digits, letters or the others.
+  int32_t FilterByClass(uint32_t key);
   // The Clear key: an empty field with the focus.
   void ClearEntry();
   // The dialog's OK action (the OK key, Enter, a multiplier), taken only when the entry can be

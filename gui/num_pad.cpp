@@ -216,12 +216,7 @@ char CNumPad::GetSignKey() {
   return after < e.text.size() ? SignKeyFor(e.text[after]) : '-';
 }
 
-int32_t CNumPad::OnKeypadChar(CScopeCtrl*, uint32_t key, uint32_t, uint32_t) {
-  const auto c = static_cast<unsigned char>(key);
-  if (key <= 0xFF && std::isdigit(c)) return static_cast<int32_t>(OnDigit(key));
-  if (key <= 0xFF && std::isalpha(c)) return static_cast<int32_t>(OnLetter(key));
-  return static_cast<int32_t>(OnOtherChar(key));
-}
+int32_t CNumPad::OnKeypadChar(CScopeCtrl*, uint32_t key, uint32_t, uint32_t) { return FilterByClass(key); }
 
 uint32_t CNumPad::OnDigit(uint32_t ch) {
   const sKeypadEntry e = GetEntry(kWithoutSelection);
