@@ -12,6 +12,7 @@
 #include "platform/os/vfs.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/input.h"
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/testkit/ui_testkit.h"
@@ -35,7 +36,11 @@ class FileDialog : public vantor::testing::TempRootTest {
     ofn_.filter = Filter();
     ofn_.initialDir = "C:\\scope\\data";
   }
-  void TearDown() override { ui::testkit::PumpUntilIdle(); }
+  void TearDown() override {
+    ui::SetFocus(HWND());
+    ui::SetActiveWindow(HWND());
+    ui::testkit::PumpUntilIdle();
+  }
   static std::vector<std::string> Items(HWND dlg, int id) {
     std::vector<std::string> out;
     HWND list = ui::GetDlgItem(dlg, id);
