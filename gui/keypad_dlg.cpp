@@ -37,12 +37,11 @@ void CKeyPadDlg::SetOpener(CScopeCtrl* opener, const RECT& entryRect, const std:
 
 void CKeyPadDlg::TakeRequest() {
   // A value field opens the keypad by id and leaves its request behind while the keypad runs.
+  // Without one the keypad edits nothing: an opener of an earlier opening may be gone.
   const sKeypadRequest& request = CurrentKeypadRequest();
-  if (request.owner) {
-    opener_ = request.owner;
-    entryRect_ = request.field;
-    prompt_ = request.title;
-  }
+  opener_ = request.owner;
+  entryRect_ = request.field;
+  if (request.owner) prompt_ = request.title;
 }
 
 sControl* CKeyPadDlg::OpenerRecord() const { return opener_ ? opener_->GetControlRecord() : nullptr; }

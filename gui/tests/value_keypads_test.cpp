@@ -240,6 +240,31 @@ TEST_F(ValueKeypads, TheKeypadStaysOnTheScreenBesideItsOpener) {
   }
 }
 
+TEST_F(ValueKeypads, AKeypadOpenedWithoutAnOpenerEditsNothing) {
+  OpenNumber(kSubtypeDouble, -kBig, kBig, 4);
+  auto* pad = dynamic_cast<CNumPad*>(g_pDlgMgr->GetDialog(kNumPadDialogId));
+  ASSERT_NE(pad, nullptr);
+  {
+    // An earlier opener that is gone by the next opening.
+    CScopeButton gone;
+    gone.BindControlRecord(record_, false);
+    pad->SetOpener(&gone, RECT{}, "gone");
+    ui::testkit::DialogScript script;
+    script.Then([](HWND k) { Press(k, IDCANCEL); });
+    g_pDlgMgr->OpenDialog(kNumPadDialogId, 0, cDlgMgr::kModal, -1, 0);
+  }
+  std::string start;
+  ui::testkit::DialogScript script;
+  script.Then([&](HWND k) {
+    start = Entry(k);
+    SetEntry(k, "+7");
+    Press(k, IDOK);
+  });
+  g_pDlgMgr->OpenDialog(kNumPadDialogId, 0, cDlgMgr::kModal, -1, 0);
+  EXPECT_EQ(start, "");
+  EXPECT_EQ(Value(), 4);
+}
+
 // ---- the numeric keypad
 
 TEST_F(ValueKeypads, NumericKeysFollowTheNumberGrammar) {
