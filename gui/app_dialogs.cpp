@@ -11,6 +11,8 @@
 #include "gui/dlg_mgr.h"
 #include "gui/email_dlgs.h"
 #include "gui/fft_peak_dlg.h"
+#include "gui/hex_pads.h"
+#include "gui/num_pad.h"
 #include "gui/remote_dialogs.h"
 #include "gui/serial_decode_setup_dlg.h"
 #include "gui/serial_search_dlg.h"
@@ -19,6 +21,9 @@
 
 void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CAlphaPad>());
+  mgr.RegisterDialog(std::make_unique<CNumPad>());
+  mgr.RegisterDialog(std::make_unique<CHexPad>());
+  mgr.RegisterDialog(std::make_unique<CHexAugPad>());
   mgr.RegisterDialog(std::make_unique<CDisplayClockSetupDlg>());
   mgr.RegisterDialog(std::make_unique<CDrawingDlg>());
   mgr.RegisterDialog(std::make_unique<CColorsDlg>());

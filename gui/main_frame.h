@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/credits_menu.h"
 #include "gui/frame_layout.h"
 #include "platform/ui/windef.h"
 #include "platform/ui/winuser.h"
@@ -99,7 +100,7 @@ class cFrameNeighbours {
   // track it.
   virtual void TrackContextMenu(int32_t menu, POINT screen);
   // Whether the hidden credits have been unlocked.
-  virtual bool CreditsUnlocked() { return false; }
+  virtual bool CreditsUnlocked() { return CreditsMenuShown(); }
   virtual sProbeMenuFacts ProbeMenuFacts() { return {}; }
   virtual sSignalMenuFacts SignalMenuFacts() { return {}; }
   virtual sMeasMenuFacts MeasMenuFacts() { return {}; }

@@ -35,7 +35,10 @@ bool CScopeKeypadText::NeedsShift(char ch) const {
 void CScopeKeypadText::SendKey(UINT virtualKey, bool withShift) {
   if (!hwnd_ || !ui::IsWindow(hwnd_)) return;
   ui::SetFocus(hwnd_);
-  const uint8_t ch = ui::CharOfKey(virtualKey, withShift);
+  uint8_t ch = ui::CharOfKey(virtualKey, withShift);
+  // Caps Lock turns the case of letters, as a keyboard does.
+  if (std::isalpha(ch) && (ui::GetKeyState(VK_CAPITAL) & 1))
+    ch = static_cast<uint8_t>(std::isupper(ch) ? std::tolower(ch) : std::toupper(ch));
   if (withShift) ui::input::SynthesizeKey(hwnd_, VK_SHIFT, true);
   ui::input::SynthesizeKey(hwnd_, virtualKey, true, ch);
   ui::input::SynthesizeKey(hwnd_, virtualKey, false);

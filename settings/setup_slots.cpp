@@ -11,6 +11,7 @@
 #include "core/analysis_requests.h"
 #include "core/block_checksum.h"
 #include "core/contract.h"
+#include "core/credits_menu.h"
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
 #include "core/run_state.h"
@@ -467,6 +468,7 @@ int32_t RecallSetupFromUi(int32_t slot, int32_t apply, int32_t counted) {
     Neighbours().ClearStoredMemories();
   }
   ResetMaskTest();
+  SetCreditsMenuShown(false);
   const int32_t result = RecallSetup(slot, apply, 0);
   ShowUserMessage(factory ? kMsgFactoryDefaultsInstalled : kMsgDefaultSetupInstalled);
   SaveCurrentSetup(1);

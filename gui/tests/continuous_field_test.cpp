@@ -276,39 +276,27 @@ TEST_F(ContinuousField, AReadOnlyFieldShowsItsColoursAndTakesNoInput) {
 
 // ---- the keypad and the pointer
 
-// A keypad stand-in: records what it was given while it runs.
-class KeypadDlg : public CScopeDlg {
- public:
-  KeypadDlg(int32_t id, const char* caption) : CScopeDlg(id, HWND()) {
-    ui::DialogTemplate t;
-    t.cx = 80;
-    t.cy = 40;
-    t.caption = caption;
-    SetTemplate(t);
-  }
-};
-
 TEST_F(ContinuousField, AClickOpensTheKeypadOfTheEntryModeWithTheCapitalisedName) {
   struct Case {
     int32_t entryMode;
-    const char* caption;
-  } cases[] = {{CScopeContinuous::kEntryDecimal, "numeric"}, {CScopeContinuous::kEntryHex, "hex"}};
+    int32_t keypad;
+  } cases[] = {{CScopeContinuous::kEntryDecimal, kNumericKeypadId}, {CScopeContinuous::kEntryHex, kHexKeypadId}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.caption);
+    SCOPED_TRACE(c.keypad);
     Open(4, 10, 0, c.entryMode);
-    ASSERT_TRUE(g_pDlgMgr->RegisterDialog(std::make_unique<KeypadDlg>(kNumericKeypadId, "numeric")));
-    ASSERT_TRUE(g_pDlgMgr->RegisterDialog(std::make_unique<KeypadDlg>(kHexKeypadId, "hex")));
     std::string title;
-    int32_t text = -1, back = -1;
+    int32_t text = -1, back = -1, keypad = 0;
     ui::testkit::DialogScript script;
-    script.Then([&](HWND keypad) {
+    script.Then([&](HWND window) {
       title = CurrentKeypadRequest().title;
       text = field_->GetTextColor();
       back = field_->GetBkColor();
-      ui::EndDialog(keypad, IDOK);
+      if (CDlgInterface* opened = CDlgInterface::FromWindow(window)) keypad = opened->DialogId();
+      ui::EndDialog(window, IDOK);
     });
     ClickAt(Centre(field_->Hwnd()));
-    EXPECT_EQ(script.Shown(), (std::vector<std::string>{c.caption}));
+    EXPECT_EQ(script.Shown(), (std::vector<std::string>{"Enter Vertical Scale"}));
+    EXPECT_EQ(keypad, c.keypad);
     EXPECT_EQ(title, "Vertical Scale");
     EXPECT_EQ(text, 19);
     EXPECT_EQ(back, 4);
@@ -323,6 +311,9 @@ TEST_F(ContinuousField, AClickOpensTheKeypadOfTheEntryModeWithTheCapitalisedName
 }
 
 TEST_F(ContinuousField, WithoutAKeypadAClickOpensNothing) {
+  // A manager without the application's dialogs has no keypad.
+  delete g_pDlgMgr;
+  g_pDlgMgr = new cDlgMgr;
   Open(4, 10);
   ui::testkit::DialogScript script;
   ClickAt(Centre(field_->Hwnd()));

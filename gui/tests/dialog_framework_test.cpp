@@ -361,10 +361,11 @@ TEST_F(Keypad, WithoutAKeypadOrADestinationNothingIsEdited) {
   char text[8] = "keep";
   Answer("new", IDOK);
   EXPECT_EQ(AlphaPadEdit(nullptr, "p", 8, "", 0, 0, kAlphaPadDialogId), 0);
-  EXPECT_EQ(AlphaPadEdit(text, "p", 8, "", 0, 0, kHexAugPadDialogId), 0);
+  EXPECT_EQ(AlphaPadEdit(nullptr, "p", 8, "", 0, 0, kHexAugPadDialogId), 0);
   delete g_pDlgMgr;
   g_pDlgMgr = nullptr;
   EXPECT_EQ(AlphaPadEdit(text, "p", 8, "", 0, 0, kAlphaPadDialogId), 0);
+  EXPECT_EQ(AlphaPadEdit(text, "p", 8, "", 0, 0, kHexAugPadDialogId), 0);
   EXPECT_STREQ(text, "keep");
 }
 

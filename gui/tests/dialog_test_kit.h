@@ -75,6 +75,46 @@ class TestGroup {
     list_.push_back(&c->control);
     return &c->control;
   }
+  // A continuous record of any number type over min..max, `value` current, `fallback` its
+  // default, shown with `digits` digits.
+  sControl* AddNumber(int32_t id, int32_t subtype, double min, double max, double value,
+                      double fallback, int32_t digits = 3, uint32_t valueFlags = 0,
+                      const char* name = nullptr) {
+    auto& n = numbers_.emplace_back(std::make_unique<Number>());
+    void* limits = nullptr;
+    void* current = nullptr;
+    const void* def = nullptr;
+    switch (subtype) {
+      case kSubtypeDouble:
+        n->ld = sLimitsDouble{min, max, 1e-15, 1, 1};
+        n->d = value, n->dDefault = fallback;
+        limits = &n->ld, current = &n->d, def = &n->dDefault;
+        break;
+      case kSubtypeFloat:
+        n->lf = sLimitsFloat{static_cast<float>(min), static_cast<float>(max), 1e-15f, 1, 1};
+        n->f = static_cast<float>(value), n->fDefault = static_cast<float>(fallback);
+        limits = &n->lf, current = &n->f, def = &n->fDefault;
+        break;
+      case kSubtypeUInt:
+        n->lu = sLimitsUInt{static_cast<uint32_t>(min), static_cast<uint32_t>(max), 1, 1};
+        n->u = static_cast<uint32_t>(value), n->uDefault = static_cast<uint32_t>(fallback);
+        limits = &n->lu, current = &n->u, def = &n->uDefault;
+        break;
+      default:
+        n->li = sLimitsInt{static_cast<int32_t>(min), static_cast<int32_t>(max), 1, 1};
+        n->i = static_cast<int32_t>(value), n->iDefault = static_cast<int32_t>(fallback);
+        limits = &n->li, current = &n->i, def = &n->iDefault;
+        break;
+    }
+    n->name = name ? name : "";
+    n->namePtr = n->name.c_str();
+    n->value = std::make_unique<sControlValue>(sContinuousValue{
+        subtype, 0, digits, valueFlags, nullptr, limits, nullptr, current, def, nullptr, nullptr, nullptr});
+    n->control = sControl{kControlContinuous, 0, group_, id, name ? &n->namePtr : nullptr,
+                          n->value.get(), nullptr, nullptr, 0, nullptr};
+    list_.push_back(&n->control);
+    return &n->control;
+  }
   static int32_t IntOf(const sControl* c) {
     return *static_cast<const int32_t*>(c->value->continuous.current);
   }
@@ -126,8 +166,23 @@ class TestGroup {
     std::unique_ptr<sControlValue> value;
     sControl control{};
   };
+  struct Number {
+    sLimitsDouble ld{};
+    sLimitsFloat lf{};
+    sLimitsInt li{};
+    sLimitsUInt lu{};
+    double d = 0, dDefault = 0;
+    float f = 0, fDefault = 0;
+    int32_t i = 0, iDefault = 0;
+    uint32_t u = 0, uDefault = 0;
+    std::string name;
+    const char* namePtr = nullptr;
+    std::unique_ptr<sControlValue> value;
+    sControl control{};
+  };
   int32_t group_;
   std::deque<std::unique_ptr<Continuous>> continuous_;
+  std::deque<std::unique_ptr<Number>> numbers_;
   std::deque<std::unique_ptr<Choice>> choices_;
   std::deque<std::unique_ptr<sControl>> momentaries_;
   std::deque<std::unique_ptr<Text>> texts_;

@@ -16,6 +16,7 @@
 #include "app/run_control.h"
 #include "control_test_kit.h"
 #include "core/block_checksum.h"
+#include "core/credits_menu.h"
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
 #include "core/user_messages.h"
@@ -648,6 +649,13 @@ TEST_F(SetupFiles, OnlyAnExplicitFactoryDefaultDeletesUserData) {
   EXPECT_FALSE(IsRecallInProgress());
   // The default setup saved the current state.
   EXPECT_EQ(root.ReadFile("drives/c/scope/setups/current0.set").size(), 20585u);
+}
+
+TEST_F(SetupFiles, ARecallFromTheScreenHidesTheCreditsCommand) {
+  InstallCountingSlotNeighbours();
+  SetCreditsMenuShown(true);
+  EXPECT_EQ(RecallSetupFromUi(kDefaultSetupSlot, 0, 0), 1);
+  EXPECT_FALSE(CreditsMenuShown());
 }
 
 // ---- NVRAM banks
