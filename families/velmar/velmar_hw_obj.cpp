@@ -94,6 +94,7 @@ constexpr int32_t kSynthBits = 21, kSynthOrder = 1;
 // check byte.
 constexpr size_t kClockRecordStart = 0x8DC100, kClockRecordEnd = 0x8DC140;
 constexpr size_t kClockCheckCell = 0x8DC144;
+constexpr size_t kSpareNvCells[2] = {0x8C003C, 0x8C0040};
 // The board timer's count at bring-up: the longest.
 constexpr uint32_t kLongestTimerCount = 0xFFFFFFFFu;
 // The sensor whose reading is the board temperature.
@@ -231,6 +232,29 @@ void cVelmarHwObj::Init() {
   CreateSerialOuts();
   CreateObjects();
   CreateNvRam();
+}
+
+void cVelmarHwObj::CreateNvRam() {
+  cHwObj::CreateNvRam();
+  for (size_t i = 0; i < std::size(spareCells_); ++i)
+    spareCells_[i] = g_pBoardWindow ? Make<cMonolNvRam>(g_pBoardWindow + kSpareNvCells[i]) : nullptr;
+}
+
+void cVelmarHwObj::DeleteNvRam() {
+  cHwObj::DeleteNvRam();
+  for (auto& cell : spareCells_) cell.reset();
+}
+
+void cVelmarHwObj::FlushNvRam() {
+  cHwNvRam* const firstCells[] = {g_pNvBank1Valid,     g_pNvBank2Valid,  g_pNvBankSelect,
+                                  g_pNvStartupMarker,  g_pNvAcqCycleByte, spareCells_[0].get(),
+                                  spareCells_[1].get()};
+  cHwNvRamStream* const streams[] = {g_pNvSerialStream, g_pNvRamStream, clockNvram_.get()};
+  for (cHwNvRam* cell : firstCells)
+    if (cell) cell->Flush();
+  for (cHwNvRamStream* stream : streams)
+    if (stream) stream->Flush();
+  if (clockCheck_) clockCheck_->Flush();
 }
 
 void cVelmarHwObj::CreateLatches() {
@@ -514,6 +538,7 @@ void cVelmarHwObj::CreateObjects() {
   interpHw.start = SwitchLatch(kSwitchInterpStart);
   interpHw.block = calBlock_.get();
   interp_ = Make<cVelmarInterp>(interpHw);
+  if (quillonUtil_) quillonUtil_->interp = interp_.get();
   Built("Velmar: interpolator");
   for (int32_t n = 0; n < kVelmarTempSensors; ++n)
     tempSensors_[n] = Make<cHSTempSensor>(SerialOut(kSerialFirstTempSensor + n));
@@ -632,6 +657,7 @@ void cVelmarHwObj::DeleteObjects() {
   SetTemperatureSensor(nullptr);
   for (auto& t : tempSensors_) t.reset();
   TraceStartupCall("Velmar: delete temperature sensors");
+  if (quillonUtil_) quillonUtil_->interp = nullptr;
   interp_.reset();
   TraceStartupCall("Velmar: delete interpolator");
   synth_.reset();

@@ -140,6 +140,13 @@ class cVelmarHwObj : public cHwObj {
   void Init() override;
   void Exit() override;
   void ResetBeforeAcquisition() override;
+  // The display board's NVRAM objects, with the board's two further cells (0x8C003C, 0x8C0040).
+  void CreateNvRam() override;
+  void DeleteNvRam() override;
+  // Flushes the cells 0x8C002C, 0x8C0030, 0x8C0028, 0x8C0034, 0x8C0038, 0x8C003C, 0x8C0040, the
+  // serial-number, setup and calibration-clock streams, then the clock record's check cell (the
+  // objects that exist).
+  void FlushNvRam() override;
   // The board after a calibration or test: every input's DAC chip reset and the input marked for
   // reprogramming, the interpolator's hesitation and the two clock DACs from the block.
   void RestoreHwState();
@@ -263,6 +270,8 @@ class cVelmarHwObj : public cHwObj {
   // the board's memory).
   std::unique_ptr<cMonolNvRamStream> clockNvram_;
   std::unique_ptr<cMonolNvRam> clockCheck_;
+  // The two further cells of the display board's NVRAM this board keeps.
+  std::unique_ptr<cMonolNvRam> spareCells_[2];
   std::unique_ptr<cVelmarCalMgr> calMgr_;
 };
 
