@@ -14,6 +14,7 @@
 #include "acquisition/hs/hs_window_template.h"
 #include "acquisition/meas_adc.h"
 #include "acquisition/nvram.h"
+#include "hardware/chips/ostrel/ostrel_quillon_acquire.h"
 #include "acquisition/pll_latch.h"
 #include "acquisition/serial_out.h"
 #include "acquisition/shift_reg.h"
@@ -365,8 +366,37 @@ void cVelmarHwObj::CreateHSModels() {
   g_HSLoopBoard.ostrel = ostrel;
   g_HSLoopBoard.readFineTime = &ReadVelmarFineTime;
   Built("Velmar: muxing and window template");
+  CreateOstrelAcquisitions();
+  Built("Velmar: Ostrel acquisition objects");
   InstallHSLoops();
   Built("Velmar: inner loops");
+}
+
+void cVelmarHwObj::CreateOstrelAcquisitions() {
+  ostrelStream_ = Make<cOstrelQuillonAcquireStream>();
+  ostrelAcquire_ = Make<cOstrelQuillonAcquire>();
+  ostrelAvg_ = Make<cOstrelQuillonAcquireAvg>();
+  ostrelSlices_ = Make<cOstrelQuillonAcquireAvgAdcSlices>();
+  ostrelDump_ = Make<cOstrelQuillonDump>();
+  g_pOstrelAcquireStream = ostrelStream_.get();
+  g_pOstrelAcquire = ostrelAcquire_.get();
+  g_pOstrelAcquireAvg = ostrelAvg_.get();
+  g_pOstrelAcquireAvgAdcSlices = ostrelSlices_.get();
+  g_pOstrelDump = ostrelDump_.get();
+}
+
+void cVelmarHwObj::DeleteOstrelAcquisitions() {
+  g_pOstrelAcquireStream = nullptr;
+  g_pOstrelAcquire = nullptr;
+  g_pOstrelAcquireAvg = nullptr;
+  g_pOstrelAcquireAvgAdcSlices = nullptr;
+  g_pOstrelDump = nullptr;
+  ostrelStream_.reset();
+  ostrelAcquire_.reset();
+  ostrelAvg_.reset();
+  ostrelSlices_.reset();
+  ostrelDump_.reset();
+  TraceStartupCall("Velmar: delete Ostrel acquisition objects");
 }
 
 void cVelmarHwObj::DeleteHSModels() {
@@ -569,8 +599,7 @@ void cVelmarHwObj::CreateObjects() {
   ostrelMgr_ = Make<cVelmarOstrelMgr>();
   CreateOstrelChips();
   Built("Velmar: Ostrel manager");
-  // The acquisition status is the factory's (made over these registers before bring-up); the
-  // Ostrel acquisition objects of calibration and self test come with their owners.
+  // The acquisition status is the factory's (made over these registers before bring-up).
   CreateHSModels();
   // The calibration manager over the family's block, holding the defaults until a stored block
   // is loaded.
@@ -627,6 +656,7 @@ void cVelmarHwObj::DeleteObjects() {
   clockCheck_.reset();
   clockNvram_.reset();
   TraceStartupCall("Velmar: delete calibration manager");
+  DeleteOstrelAcquisitions();
   DeleteHSModels();
   if (ostrelMgr_) {
     ostrelMgr_->DeleteChips();

@@ -21,6 +21,11 @@ class cHSSerialOut;
 class cHSTimerIF;
 class cHSTempSensor;
 class cHSWindowTemplate;
+class cOstrelQuillonAcquire;
+class cOstrelQuillonAcquireAvg;
+class cOstrelQuillonAcquireAvgAdcSlices;
+class cOstrelQuillonAcquireStream;
+class cOstrelQuillonDump;
 class cHwQuillonMgr;
 class cOstrelAddrSerialOut;
 class cOstrelChip;
@@ -207,6 +212,9 @@ class cVelmarHwObj : public cHwObj {
   void CreateOstrelChips();
   void CreateHSModels();
   void DeleteHSModels();
+  // The Ostrel converters' raw acquisitions behind their globals.
+  void CreateOstrelAcquisitions();
+  void DeleteOstrelAcquisitions();
   void CreateTrigDriver();
   void CreateObjects();
   void DeleteObjects();
@@ -262,6 +270,12 @@ class cVelmarHwObj : public cHwObj {
   std::unique_ptr<cHwQuillonMgr> quillonMgr_;
   std::unique_ptr<cVelmarOstrelMgr> ostrelMgr_;
   // The HS layer's models over the family's variables, the chips and the Ostrel manager's view.
+  // The raw acquisitions of the Ostrel converters through the memory controllers.
+  std::unique_ptr<cOstrelQuillonAcquireStream> ostrelStream_;
+  std::unique_ptr<cOstrelQuillonAcquire> ostrelAcquire_;
+  std::unique_ptr<cOstrelQuillonAcquireAvg> ostrelAvg_;
+  std::unique_ptr<cOstrelQuillonAcquireAvgAdcSlices> ostrelSlices_;
+  std::unique_ptr<cOstrelQuillonDump> ostrelDump_;
   std::unique_ptr<cSourceTimingTable> timing_;
   std::unique_ptr<cHSMuxingConfig> muxing_;
   std::unique_ptr<cHSWindowTemplate> template_;

@@ -100,7 +100,8 @@ TEST_F(VelmarBoard, BringUpBuildsTheGraphInOrderAndExitDeletesIt) {
           "Velmar: measurement ADC", "Velmar: probe manager", "Velmar: clock synthesizer",
           "Velmar: interpolator", "Velmar: temperature sensors", "Velmar: trigger chip interfaces",
           "Velmar: self-cal", "Velmar: variables", "Velmar: memory-controller manager",
-          "Velmar: Ostrel manager", "Velmar: muxing and window template", "Velmar: inner loops",
+          "Velmar: Ostrel manager", "Velmar: muxing and window template",
+          "Velmar: Ostrel acquisition objects", "Velmar: inner loops",
           "Velmar: calibration manager", "Velmar: trigger driver"}));
   for (int32_t n = 0; n < cVelmarHwObj::kChannels; ++n) {
     ASSERT_NE(hw_.ChanDacs(n), nullptr) << n;
