@@ -14,7 +14,6 @@
 #include "acquisition/hs/hs_window_template.h"
 #include "acquisition/meas_adc.h"
 #include "acquisition/nvram.h"
-#include "hardware/chips/ostrel/ostrel_quillon_acquire.h"
 #include "acquisition/pll_latch.h"
 #include "acquisition/serial_out.h"
 #include "acquisition/shift_reg.h"
@@ -39,6 +38,7 @@
 #include "families/velmar/velmar_trigger.h"
 #include "hardware/chips/ostrel/ostrel_chip.h"
 #include "hardware/chips/ostrel/ostrel_mgr.h"
+#include "hardware/chips/ostrel/ostrel_quillon_acquire.h"
 #include "hardware/memctl/quillon_chip.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/sim/quillon_sim_client.h"
@@ -238,7 +238,8 @@ void cVelmarHwObj::Init() {
 void cVelmarHwObj::CreateNvRam() {
   cHwObj::CreateNvRam();
   for (size_t i = 0; i < std::size(spareCells_); ++i)
-    spareCells_[i] = g_pBoardWindow ? Make<cMonolNvRam>(g_pBoardWindow + kSpareNvCells[i]) : nullptr;
+    spareCells_[i] =
+        g_pBoardWindow ? Make<cMonolNvRam>(g_pBoardWindow + kSpareNvCells[i]) : nullptr;
 }
 
 void cVelmarHwObj::DeleteNvRam() {
@@ -247,7 +248,7 @@ void cVelmarHwObj::DeleteNvRam() {
 }
 
 void cVelmarHwObj::FlushNvRam() {
-  cHwNvRam* const firstCells[] = {g_pNvBank1Valid,     g_pNvBank2Valid,  g_pNvBankSelect,
+  cHwNvRam* const firstCells[] = {g_pNvBank1Valid,     g_pNvBank2Valid,   g_pNvBankSelect,
                                   g_pNvStartupMarker,  g_pNvAcqCycleByte, spareCells_[0].get(),
                                   spareCells_[1].get()};
   cHwNvRamStream* const streams[] = {g_pNvSerialStream, g_pNvRamStream, clockNvram_.get()};

@@ -16,8 +16,8 @@ namespace Velmar {
 namespace {
 // Slice-block latches (counted 1-15): the master flag, the master's start, the end of the ready
 // chain, the master clock, the three port clocks and the master's run mode.
-constexpr int32_t kMasterFlagLatch = 1, kStartLatch = 2, kChainEndLatch = 3,
-                  kMasterClockLatch = 4, kFirstPortClockLatch = 5, kRunModeLatch = 10;
+constexpr int32_t kMasterFlagLatch = 1, kStartLatch = 2, kChainEndLatch = 3, kMasterClockLatch = 4,
+                  kFirstPortClockLatch = 5, kRunModeLatch = 10;
 constexpr int32_t kPortClocks = 3;
 }  // namespace
 
@@ -38,8 +38,7 @@ bool cVelmarQuillonUtil::InitChips() {
   }
   ForEachLiveChip([&](cQuillonChip& c) {
     c.acqCtl.status->Read();
-    if (mgr->Live(c.slot) == mgr->Hardware(c.slot) ||
-        (board.SharedFlags() & kQuillonInitPending))
+    if (mgr->Live(c.slot) == mgr->Hardware(c.slot) || (board.SharedFlags() & kQuillonInitPending))
       c.acqMem.portTiming2->Write(vars.RamCaptureSetting());
   });
   board.SetSharedFlags(board.SharedFlags() & ~kQuillonInitPending);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 
 #include "acquisition/muxing_config.h"
@@ -100,8 +100,8 @@ void cOstrelQuillonAcquire::ProgramAdc(cOstrelChip& adc, int32_t points, int32_t
 void cOstrelQuillonAcquire::SetTimeout() {
   cQuillonChip* master = g_pQuillonMgr->Live(g_pQuillonMgr->Master());
   if (!master || !adc_) return;
-  const double s = (static_cast<double>(adc_->GetReadoutStart()) - adc_->GetReadoutNum() + 1) *
-                   kBlockSamples;
+  const double s =
+      (static_cast<double>(adc_->GetReadoutStart()) - adc_->GetReadoutNum() + 1) * kBlockSamples;
   master->timerBlock.SetTimeout((s + 1) * SampleTime(*adc_));
 }
 
@@ -181,8 +181,8 @@ bool cOstrelQuillonAcquire::Program() {
   if (!util.AllocReadoutBuffer(kChipBuffer, chip_->slot, total, &buffer_)) return false;
   if (!partnerChip_) return true;
   SetStopCount(*partnerChip_, *partnerAdc_);
-  return util.AllocReadoutBuffer(kPartnerBuffer, partnerChip_->slot,
-                                 static_cast<uint32_t>(points_), &partnerBuffer_);
+  return util.AllocReadoutBuffer(kPartnerBuffer, partnerChip_->slot, static_cast<uint32_t>(points_),
+                                 &partnerBuffer_);
 }
 
 bool cOstrelQuillonAcquire::ReadChip(cQuillonChip& chip, int32_t port, int32_t count,
@@ -316,8 +316,7 @@ int32_t cOstrelQuillonAcquireStream::Setup(const sOstrelStreamRequest& request) 
   util.SetAllMaxSegmentSizes();
   SetTimeout();
   util.SetPostTriggerDelays(request.delay);
-  if (util.AllocReadoutBuffer(kStreamBuffer, chip_->slot, static_cast<uint32_t>(toRead_),
-                              &buffer_))
+  if (util.AllocReadoutBuffer(kStreamBuffer, chip_->slot, static_cast<uint32_t>(toRead_), &buffer_))
     return 1;
   chip_ = nullptr;
   return 0;
