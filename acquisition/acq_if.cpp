@@ -145,6 +145,7 @@ void cHwObj::CreateNvRam() {
 
 void cHwObj::DeleteNvRam() {
   TraceStartupCall("cHwObj::DeleteNvRam");
+  FlushNvRam();
   DetachNvRamStore();
   DeleteDisplayNvRam();
 }

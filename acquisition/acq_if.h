@@ -246,7 +246,10 @@ class cHwObj {
   virtual void Exit();
   // Make and delete the display board's NVRAM stream and byte cells (acquisition/nvram.h).
   virtual void CreateNvRam();
+  // Deletes them after a flush.
   virtual void DeleteNvRam();
+  // Makes what was written to them lasting (cHwNvRam::Flush); nothing in the base.
+  virtual void FlushNvRam() {}
   // The board temperature in degrees Celsius: the reading of the board's temperature sensor at
   // its lowest resolution (8 bits), or room temperature (25) while the board has given none.
   virtual double ReadTemperature();

@@ -33,6 +33,8 @@ bool IsCell(uint32_t address) {
          address % kCellStride == 0;
 }
 bool g_storeAttached = false;
+// Stream cells written since the store last stored the NVRAM.
+bool g_storeUnsaved = false;
 bool g_saveProblemReported = false;
 uint8_t* g_storeWindow = nullptr;
 constexpr const char* kStoreFile = "sim/display_nvram.bin";
@@ -80,6 +82,12 @@ uint8_t cMonolNvRamStream::ReadCell(size_t k) { return plat::mmio::Load(start_ +
 
 void cMonolNvRamStream::WriteCell(size_t k, uint8_t value) {
   plat::mmio::Store(start_ + kCellStride * k, value);
+  if (g_storeAttached) g_storeUnsaved = true;
+}
+
+void cMonolNvRamStream::Flush() {
+  if (Size() != 0) plat::mmio::Load(start_);
+  if (g_storeAttached && g_storeUnsaved) SaveNvRamStore();
 }
 
 // ---- cells
@@ -90,6 +98,11 @@ void cMonolNvRam::Write(uint32_t value) {
 }
 
 uint8_t cMonolNvRam::Read() { return plat::mmio::Load(address_); }
+
+void cMonolNvRam::Flush() {
+  plat::mmio::Load(address_);
+  if (g_storeAttached && g_storeUnsaved) SaveNvRamStore();
+}
 
 // ---- the display board's objects
 
@@ -158,6 +171,7 @@ void SaveNvRamStore() {
                                         errno == EEXIST ? ENOTDIR : errno);
   } else if (plat::ReplaceFile(path, bytes, &problem)) {
     g_saveProblemReported = false;
+    g_storeUnsaved = false;
     return;
   }
   // Said once until a save succeeds again: every cell write tries anew.
@@ -182,6 +196,7 @@ void AttachNvRamStore(uint8_t* window) {
                  problem.text.c_str());
   }
   g_saveProblemReported = false;
+  g_storeUnsaved = false;
   g_storeAttached = true;
 }
 

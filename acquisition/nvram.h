@@ -22,6 +22,8 @@ class cHwNvRam {
   // Stores the low 8 bits of `value`.
   virtual void Write(uint32_t value) = 0;
   virtual uint8_t Read() = 0;
+  // Makes what was written last lasting; nothing where writes reach the cell at once.
+  virtual void Flush() {}
 };
 
 // A contiguous run of cells with a cursor. Counts and indexes are in cells.
@@ -39,6 +41,8 @@ class cHwNvRamStream {
   virtual int32_t Tell() = 0;
   // The sum modulo 256 of cells 0 .. count - 1, whatever the cursor.
   virtual uint8_t Checksum(size_t count) = 0;
+  // Makes what was written last lasting; nothing where writes reach the cells at once.
+  virtual void Flush() {}
 };
 
 // The cursor and the bounds of a stream of `Size()` cells, over one cell access. A transfer never
@@ -78,6 +82,10 @@ class cMonolNvRam final : public cHwNvRam {
   // returns.
   void Write(uint32_t value) override;
   uint8_t Read() override;
+  // A read of the cell, which the board answers only after the writes posted before it; without
+  // a board the file store then keeps what the streams wrote since it last stored.
+  void Flush() override;
+  volatile uint8_t* Address() const { return address_; }
 
  private:
   volatile uint8_t* address_;
@@ -88,6 +96,9 @@ class cMonolNvRam final : public cHwNvRam {
 class cMonolNvRamStream final : public cNvRamCellStream {
  public:
   cMonolNvRamStream(volatile uint8_t* start, volatile uint8_t* end);
+  // As a cell's flush, with a read of the stream's first cell.
+  void Flush() override;
+  volatile uint8_t* Start() const { return start_; }
 
  protected:
   uint8_t ReadCell(size_t k) override;

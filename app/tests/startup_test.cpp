@@ -144,6 +144,7 @@ const std::vector<std::string> kStartupOrder = {
     "Velmar: memory-controller manager",
     "Velmar: Ostrel manager",
     "Velmar: muxing and window template",
+    "Velmar: Ostrel acquisition objects",
     "Velmar: inner loops",
     "Velmar: calibration manager",
     "Velmar: trigger driver",

@@ -38,6 +38,7 @@
 #include "families/velmar/velmar_trigger.h"
 #include "hardware/chips/ostrel/ostrel_chip.h"
 #include "hardware/chips/ostrel/ostrel_mgr.h"
+#include "hardware/chips/ostrel/ostrel_quillon_acquire.h"
 #include "hardware/memctl/quillon_chip.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/sim/quillon_sim_client.h"
@@ -94,6 +95,7 @@ constexpr int32_t kSynthBits = 21, kSynthOrder = 1;
 // check byte.
 constexpr size_t kClockRecordStart = 0x8DC100, kClockRecordEnd = 0x8DC140;
 constexpr size_t kClockCheckCell = 0x8DC144;
+constexpr size_t kSpareNvCells[2] = {0x8C003C, 0x8C0040};
 // The board timer's count at bring-up: the longest.
 constexpr uint32_t kLongestTimerCount = 0xFFFFFFFFu;
 // The sensor whose reading is the board temperature.
@@ -233,6 +235,30 @@ void cVelmarHwObj::Init() {
   CreateNvRam();
 }
 
+void cVelmarHwObj::CreateNvRam() {
+  cHwObj::CreateNvRam();
+  for (size_t i = 0; i < std::size(spareCells_); ++i)
+    spareCells_[i] =
+        g_pBoardWindow ? Make<cMonolNvRam>(g_pBoardWindow + kSpareNvCells[i]) : nullptr;
+}
+
+void cVelmarHwObj::DeleteNvRam() {
+  cHwObj::DeleteNvRam();
+  for (auto& cell : spareCells_) cell.reset();
+}
+
+void cVelmarHwObj::FlushNvRam() {
+  cHwNvRam* const firstCells[] = {g_pNvBank1Valid,     g_pNvBank2Valid,   g_pNvBankSelect,
+                                  g_pNvStartupMarker,  g_pNvAcqCycleByte, spareCells_[0].get(),
+                                  spareCells_[1].get()};
+  cHwNvRamStream* const streams[] = {g_pNvSerialStream, g_pNvRamStream, clockNvram_.get()};
+  for (cHwNvRam* cell : firstCells)
+    if (cell) cell->Flush();
+  for (cHwNvRamStream* stream : streams)
+    if (stream) stream->Flush();
+  if (clockCheck_) clockCheck_->Flush();
+}
+
 void cVelmarHwObj::CreateLatches() {
   volatile uint8_t* base = GetWindowBase();
   auto make = [&](int32_t key, unsigned int* shadow, const unsigned int* masks, size_t n,
@@ -341,8 +367,37 @@ void cVelmarHwObj::CreateHSModels() {
   g_HSLoopBoard.ostrel = ostrel;
   g_HSLoopBoard.readFineTime = &ReadVelmarFineTime;
   Built("Velmar: muxing and window template");
+  CreateOstrelAcquisitions();
+  Built("Velmar: Ostrel acquisition objects");
   InstallHSLoops();
   Built("Velmar: inner loops");
+}
+
+void cVelmarHwObj::CreateOstrelAcquisitions() {
+  ostrelStream_ = Make<cOstrelQuillonAcquireStream>();
+  ostrelAcquire_ = Make<cOstrelQuillonAcquire>();
+  ostrelAvg_ = Make<cOstrelQuillonAcquireAvg>();
+  ostrelSlices_ = Make<cOstrelQuillonAcquireAvgAdcSlices>();
+  ostrelDump_ = Make<cOstrelQuillonDump>();
+  g_pOstrelAcquireStream = ostrelStream_.get();
+  g_pOstrelAcquire = ostrelAcquire_.get();
+  g_pOstrelAcquireAvg = ostrelAvg_.get();
+  g_pOstrelAcquireAvgAdcSlices = ostrelSlices_.get();
+  g_pOstrelDump = ostrelDump_.get();
+}
+
+void cVelmarHwObj::DeleteOstrelAcquisitions() {
+  g_pOstrelAcquireStream = nullptr;
+  g_pOstrelAcquire = nullptr;
+  g_pOstrelAcquireAvg = nullptr;
+  g_pOstrelAcquireAvgAdcSlices = nullptr;
+  g_pOstrelDump = nullptr;
+  ostrelStream_.reset();
+  ostrelAcquire_.reset();
+  ostrelAvg_.reset();
+  ostrelSlices_.reset();
+  ostrelDump_.reset();
+  TraceStartupCall("Velmar: delete Ostrel acquisition objects");
 }
 
 void cVelmarHwObj::DeleteHSModels() {
@@ -514,6 +569,7 @@ void cVelmarHwObj::CreateObjects() {
   interpHw.start = SwitchLatch(kSwitchInterpStart);
   interpHw.block = calBlock_.get();
   interp_ = Make<cVelmarInterp>(interpHw);
+  if (quillonUtil_) quillonUtil_->interp = interp_.get();
   Built("Velmar: interpolator");
   for (int32_t n = 0; n < kVelmarTempSensors; ++n)
     tempSensors_[n] = Make<cHSTempSensor>(SerialOut(kSerialFirstTempSensor + n));
@@ -544,8 +600,7 @@ void cVelmarHwObj::CreateObjects() {
   ostrelMgr_ = Make<cVelmarOstrelMgr>();
   CreateOstrelChips();
   Built("Velmar: Ostrel manager");
-  // The acquisition status is the factory's (made over these registers before bring-up); the
-  // Ostrel acquisition objects of calibration and self test come with their owners.
+  // The acquisition status is the factory's (made over these registers before bring-up).
   CreateHSModels();
   // The calibration manager over the family's block, holding the defaults until a stored block
   // is loaded.
@@ -602,6 +657,7 @@ void cVelmarHwObj::DeleteObjects() {
   clockCheck_.reset();
   clockNvram_.reset();
   TraceStartupCall("Velmar: delete calibration manager");
+  DeleteOstrelAcquisitions();
   DeleteHSModels();
   if (ostrelMgr_) {
     ostrelMgr_->DeleteChips();
@@ -632,6 +688,7 @@ void cVelmarHwObj::DeleteObjects() {
   SetTemperatureSensor(nullptr);
   for (auto& t : tempSensors_) t.reset();
   TraceStartupCall("Velmar: delete temperature sensors");
+  if (quillonUtil_) quillonUtil_->interp = nullptr;
   interp_.reset();
   TraceStartupCall("Velmar: delete interpolator");
   synth_.reset();

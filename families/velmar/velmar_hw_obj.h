@@ -21,6 +21,11 @@ class cHSSerialOut;
 class cHSTimerIF;
 class cHSTempSensor;
 class cHSWindowTemplate;
+class cOstrelQuillonAcquire;
+class cOstrelQuillonAcquireAvg;
+class cOstrelQuillonAcquireAvgAdcSlices;
+class cOstrelQuillonAcquireStream;
+class cOstrelQuillonDump;
 class cHwQuillonMgr;
 class cOstrelAddrSerialOut;
 class cOstrelChip;
@@ -140,6 +145,13 @@ class cVelmarHwObj : public cHwObj {
   void Init() override;
   void Exit() override;
   void ResetBeforeAcquisition() override;
+  // The display board's NVRAM objects, with the board's two further cells (0x8C003C, 0x8C0040).
+  void CreateNvRam() override;
+  void DeleteNvRam() override;
+  // Flushes the cells 0x8C002C, 0x8C0030, 0x8C0028, 0x8C0034, 0x8C0038, 0x8C003C, 0x8C0040, the
+  // serial-number, setup and calibration-clock streams, then the clock record's check cell (the
+  // objects that exist).
+  void FlushNvRam() override;
   // The board after a calibration or test: every input's DAC chip reset and the input marked for
   // reprogramming, the interpolator's hesitation and the two clock DACs from the block.
   void RestoreHwState();
@@ -200,6 +212,9 @@ class cVelmarHwObj : public cHwObj {
   void CreateOstrelChips();
   void CreateHSModels();
   void DeleteHSModels();
+  // The Ostrel converters' raw acquisitions behind their globals.
+  void CreateOstrelAcquisitions();
+  void DeleteOstrelAcquisitions();
   void CreateTrigDriver();
   void CreateObjects();
   void DeleteObjects();
@@ -255,6 +270,12 @@ class cVelmarHwObj : public cHwObj {
   std::unique_ptr<cHwQuillonMgr> quillonMgr_;
   std::unique_ptr<cVelmarOstrelMgr> ostrelMgr_;
   // The HS layer's models over the family's variables, the chips and the Ostrel manager's view.
+  // The raw acquisitions of the Ostrel converters through the memory controllers.
+  std::unique_ptr<cOstrelQuillonAcquireStream> ostrelStream_;
+  std::unique_ptr<cOstrelQuillonAcquire> ostrelAcquire_;
+  std::unique_ptr<cOstrelQuillonAcquireAvg> ostrelAvg_;
+  std::unique_ptr<cOstrelQuillonAcquireAvgAdcSlices> ostrelSlices_;
+  std::unique_ptr<cOstrelQuillonDump> ostrelDump_;
   std::unique_ptr<cSourceTimingTable> timing_;
   std::unique_ptr<cHSMuxingConfig> muxing_;
   std::unique_ptr<cHSWindowTemplate> template_;
@@ -263,6 +284,8 @@ class cVelmarHwObj : public cHwObj {
   // the board's memory).
   std::unique_ptr<cMonolNvRamStream> clockNvram_;
   std::unique_ptr<cMonolNvRam> clockCheck_;
+  // The two further cells of the display board's NVRAM this board keeps.
+  std::unique_ptr<cMonolNvRam> spareCells_[2];
   std::unique_ptr<cVelmarCalMgr> calMgr_;
 };
 

@@ -15,6 +15,7 @@ class cVelmarQuillonHwVars : public cQuillonHwVars {
   static constexpr int32_t kChipListLength = 6;
   static constexpr int32_t kPairedMuxing = 2;
   static constexpr int32_t kInterleaveEntries = 13;
+  static constexpr int32_t kInterleaveVariant = 2;
 
   cVelmarQuillonHwVars();
   ~cVelmarQuillonHwVars() override;
@@ -35,6 +36,9 @@ class cVelmarQuillonHwVars : public cQuillonHwVars {
   }
   bool IsPairedMode() const { return muxingMode_ == kPairedMuxing; }
   int32_t GetInterleaveEntry(int32_t i) const;
+  // The chips' slice delays load the interleave map (the variant with 13 delays).
+  int32_t SliceVariantNumber() override { return kInterleaveVariant; }
+  int32_t DefaultSliceDelay(int32_t index) override { return GetInterleaveEntry(index); }
   // The clock settings: times of index 0 and 1, and the two clock bytes.
   double ClockTime(int32_t i) const { return clockTime_[i == 1 ? 1 : 0]; }
   uint8_t ClockByte(int32_t i) const { return clockByte_[i == 1 ? 1 : 0]; }

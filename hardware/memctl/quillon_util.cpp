@@ -37,6 +37,9 @@ constexpr uint32_t kSimDataAddress = 0x80000000u;
 constexpr uint32_t kSimDoneAddress = 0x90000000u;
 constexpr double kFiveUs = 5e-6, kTenUs = 10e-6;
 constexpr uint8_t kStop = 4, kRun = 5;
+// The board latch whose pulse marks a DMA error, and the value of the pulse.
+constexpr int32_t kDmaErrorLatch = 5;
+constexpr uint32_t kDmaErrorPulse = 2;
 
 // The installed live chips in slot order.
 template <class F>
@@ -77,6 +80,8 @@ cQuillonUtil::cQuillonUtil() : bitTable_(std::make_unique<uint16_t[]>(65536)) {
   std::memset(bitTable_.get(), 0, 65536 * sizeof(uint16_t));
 }
 cQuillonUtil::~cQuillonUtil() = default;
+
+void cQuillonUtil::ForEachLiveChip(const std::function<void(cQuillonChip&)>& f) { ForEachChip(f); }
 
 cQuillonChip* cQuillonUtil::MasterChip() const {
   return g_pQuillonMgr ? g_pQuillonMgr->Live(g_pQuillonMgr->Master()) : nullptr;
@@ -352,17 +357,11 @@ void cQuillonUtil::SyncPulse() {
 bool cQuillonUtil::StartAdcClocks(int32_t mode) {
   cQuillonBoardNeighbours& b = Board();
   const bool jog = (mode == 0 && b.DiJogOption()) || mode == 1 || mode == 2;
-  auto pulse5 = [&] {
-    if (!b.HasBoardLatch(5)) return;
-    b.WriteBoardLatch(5, 2);
-    b.WriteBoardLatch(5, 0);
-    b.ReadStatus();
-  };
   for (int32_t n : {4, 5})
     if (b.HasBoardLatch(n)) b.WriteBoardLatch(n, 0);
   b.ReadStatus();
   if (jog) {
-    if (mode == 1) pulse5();
+    if (mode == 1) PulseDmaErrorMarker();
     SyncPulse();
   }
   ForEachChip([](cQuillonChip& c) { c.slice.Latch(11)->Write(1); });
@@ -375,7 +374,7 @@ bool cQuillonUtil::StartAdcClocks(int32_t mode) {
   if (master) master->slice.Flush();
   cQuillonTimer* timer = CurrentTimer();
   if (jog) {
-    if (mode == 2) pulse5();
+    if (mode == 2) PulseDmaErrorMarker();
     if (master) {
       master->slice.reg[0]->WriteAt(1, kQuillonSecondBank);
       master->slice.Flush();
@@ -384,7 +383,7 @@ bool cQuillonUtil::StartAdcClocks(int32_t mode) {
   } else {
     if (b.HasBoardLatch(4)) b.WriteBoardLatch(4, 8);
     b.ReadStatus();
-    if (mode == 3) pulse5();
+    if (mode == 3) PulseDmaErrorMarker();
     SyncPulse();
     if (b.HasBoardLatch(4)) b.WriteBoardLatch(4, 0);
     b.ReadStatus();
@@ -393,6 +392,14 @@ bool cQuillonUtil::StartAdcClocks(int32_t mode) {
   if (!AnyQuillonChipAvailable()) return false;
   clocksRunning_ = 1;
   return true;
+}
+
+void cQuillonUtil::PulseDmaErrorMarker() {
+  cQuillonBoardNeighbours& b = Board();
+  if (!b.HasBoardLatch(kDmaErrorLatch)) return;
+  b.WriteBoardLatch(kDmaErrorLatch, kDmaErrorPulse);
+  b.WriteBoardLatch(kDmaErrorLatch, 0);
+  b.ReadStatus();
 }
 
 void cQuillonUtil::StopAdcClocks() {

@@ -11,6 +11,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -86,6 +87,8 @@ class cQuillonUtil {
   void MapDigitalSamples(int16_t* samples, int32_t count);
   uint32_t ReadCaptureActivity(cQuillonChip& chip);
   uint32_t ReadReadoutActivity(cQuillonChip& chip);
+  // Where the board has latch 5: 2 then 0 into it, and the acquisition status read after.
+  void PulseDmaErrorMarker();
 
   // Power-on checks: one line per finding into the stream; true when nothing was found.
   bool CheckRegisters(std::ostream& out);
@@ -100,6 +103,12 @@ class cQuillonUtil {
   bool Initialised() const { return initialised_ != 0; }
   uint32_t simTimeStep = 2000;
 
+ protected:
+  // The manager's installed live chips in slot order.
+  static void ForEachLiveChip(const std::function<void(cQuillonChip&)>& f);
+  cQuillonChip* MasterChip() const;
+  void SetInitialised(bool on) { initialised_ = on ? 1 : 0; }
+
  private:
   bool CheckAqRun(bool checkChips, std::ostream& out);
   void PrintChainOrder(std::ostream& out);
@@ -107,7 +116,6 @@ class cQuillonUtil {
   bool WaitTransfer(cQuillonChip& chip, volatile uint32_t* word, uint32_t simWord, bool simulated,
                     int32_t cancelable, char* text, int32_t raw);
   bool IsTransferDone(volatile uint32_t* word, uint32_t simWord, bool simulated);
-  cQuillonChip* MasterChip() const;
   void SyncPulse();
 
   std::unique_ptr<uint16_t[]> bitTable_;

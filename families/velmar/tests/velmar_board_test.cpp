@@ -41,6 +41,7 @@
 #include "families/velmar/velmar_self_cal.h"
 #include "families/velmar/velmar_trigger.h"
 #include "hardware/chips/ostrel/ostrel_chip.h"
+#include "hardware/chips/ostrel/ostrel_quillon_acquire.h"
 #include "hardware/chips/ostrel_access.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/quillon_util.h"
@@ -100,7 +101,8 @@ TEST_F(VelmarBoard, BringUpBuildsTheGraphInOrderAndExitDeletesIt) {
           "Velmar: measurement ADC", "Velmar: probe manager", "Velmar: clock synthesizer",
           "Velmar: interpolator", "Velmar: temperature sensors", "Velmar: trigger chip interfaces",
           "Velmar: self-cal", "Velmar: variables", "Velmar: memory-controller manager",
-          "Velmar: Ostrel manager", "Velmar: muxing and window template", "Velmar: inner loops",
+          "Velmar: Ostrel manager", "Velmar: muxing and window template",
+          "Velmar: Ostrel acquisition objects", "Velmar: inner loops",
           "Velmar: calibration manager", "Velmar: trigger driver"}));
   for (int32_t n = 0; n < cVelmarHwObj::kChannels; ++n) {
     ASSERT_NE(hw_.ChanDacs(n), nullptr) << n;
@@ -125,7 +127,15 @@ TEST_F(VelmarBoard, BringUpBuildsTheGraphInOrderAndExitDeletesIt) {
   EXPECT_EQ(cVelmarSelfCal::LiveCount(), 1);
   EXPECT_EQ(cVelmarQuillonHwVars::LiveCount(), 1);
   EXPECT_EQ(&QuillonHwVars(), g_pVelmarQuillonHwVars);
+  for (const void* raw : {static_cast<const void*>(g_pOstrelAcquireStream),
+                          static_cast<const void*>(g_pOstrelAcquire),
+                          static_cast<const void*>(g_pOstrelAcquireAvg),
+                          static_cast<const void*>(g_pOstrelAcquireAvgAdcSlices),
+                          static_cast<const void*>(g_pOstrelDump)})
+    EXPECT_NE(raw, nullptr);
   hw_.Exit();
+  EXPECT_EQ(g_pOstrelAcquire, nullptr);
+  EXPECT_EQ(g_pOstrelDump, nullptr);
   EXPECT_TRUE(hw_.BuiltObjects().empty());
   EXPECT_EQ(g_pTrigDriver, nullptr);
   EXPECT_EQ(hw_.ChanDacs(0), nullptr);

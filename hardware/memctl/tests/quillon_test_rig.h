@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/instrument_info.h"
@@ -75,6 +76,14 @@ class cRigVars : public cQuillonHwVars {
   }
   int32_t ChipKind(int32_t slot) override { return slot >= 0 && slot < 6 ? kinds[slot] : 0; }
   int32_t ChainOrder(int32_t p) override { return p >= 0 && p < 6 ? chain[p] : 6; }
+  // A board family's slice delays and clock settings, when set.
+  cQuillonHwVars* family = nullptr;
+  int32_t SliceVariantNumber() override { return family ? family->SliceVariantNumber() : 0; }
+  int32_t DefaultSliceDelay(int32_t i) override {
+    return family ? family->DefaultSliceDelay(i) : 0;
+  }
+  int32_t ClockSetting(int32_t n) override { return family ? family->ClockSetting(n) : 0; }
+  int32_t MasterClockSetting() override { return family ? family->MasterClockSetting() : 0; }
 };
 
 class cRigBoard : public cQuillonBoardNeighbours {
@@ -82,7 +91,7 @@ class cRigBoard : public cQuillonBoardNeighbours {
   int doneAfter = 3;  // status reads until done (-1: never)
   int statusReads = 0, starts = 0, aborts = 0, boxShown = 0, boxHidden = 0;
   bool cancel = false;
-  uint32_t status = 0;  // bits every status read shows
+  uint32_t status = 0;                    // bits every status read shows
   double clock = 0.0, clockStep = 0.001;  // the stopwatch's virtual clock, advanced per look
   std::vector<std::string> errors;
 
@@ -98,6 +107,11 @@ class cRigBoard : public cQuillonBoardNeighbours {
   bool CancelRequested() override { return cancel; }
   void ShowCancelBox(bool show) override { ++(show ? boxShown : boxHidden); }
   void ShowCriticalError(const char* text) override { errors.emplace_back(text); }
+  // Board latches 4 and 5 exist when set; their writes are kept.
+  bool latches = false;
+  std::vector<std::pair<int32_t, uint32_t>> latchWrites;
+  bool HasBoardLatch(int32_t) override { return latches; }
+  void WriteBoardLatch(int32_t n, uint32_t v) override { latchWrites.emplace_back(n, v); }
   void StartStopwatch() override { clock = 0.0; }
   double StopwatchSeconds() override { return clock += clockStep; }
 };
@@ -107,8 +121,7 @@ class cRig {
  public:
   using ReadScript = bool (*)(int32_t slot, uint32_t chip, uint32_t width, uint32_t* value);
   explicit cRig(std::vector<int32_t> slots, std::unique_ptr<cQuillonSimClient> client = nullptr,
-                ReadScript script = nullptr,
-                std::vector<std::pair<int32_t, int32_t>> kinds = {}) {
+                ReadScript script = nullptr, std::vector<std::pair<int32_t, int32_t>> kinds = {}) {
     g_InstrumentInfo.SetHwPresent(cInstrumentInfo::kAllHwPresent);
     for (auto [slot, kind] : kinds) vars.kinds[slot] = kind;
     for (int32_t s : slots) {

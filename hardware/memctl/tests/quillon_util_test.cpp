@@ -235,4 +235,43 @@ TEST(QuillonUtil, PowerOnFindingsAreShownOnlyWithHardware) {
   EXPECT_FALSE(g_pQuillonUtil->Initialised());  // no chip available
 }
 
+TEST(QuillonUtil, TheDmaErrorMarkerIsPulsedWhereTheBoardHasItsLatch) {
+  struct Case {
+    const char* name;
+    bool latch;
+    std::vector<std::pair<int32_t, uint32_t>> writes;
+    int statusReads;
+  };
+  const Case cases[] = {{"latch 5", true, {{5, 2}, {5, 0}}, 1}, {"no latch", false, {}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cRig rig({0});
+    rig.board->latches = c.latch;
+    g_pQuillonUtil->PulseDmaErrorMarker();
+    EXPECT_EQ(rig.board->latchWrites, c.writes);
+    EXPECT_EQ(rig.board->statusReads, c.statusReads);
+  }
+}
+
+TEST(QuillonMgrUsable, EveryInstalledChipMustBePresentAndMappedOrSimulated) {
+  struct Case {
+    const char* name;
+    bool slotOnePresent;
+    bool slotOneMapped;
+    bool usable;
+  };
+  const Case cases[] = {{"all present and mapped", true, true, true},
+                        {"slot 1 not present", false, true, false},
+                        {"slot 1 not mapped", true, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cRig rig({0, 1});
+    g_InstrumentInfo.ClearHwPresent();
+    g_InstrumentInfo.SetHwPresent(0);
+    if (c.slotOnePresent) g_InstrumentInfo.SetHwPresent(1);
+    if (!c.slotOneMapped) rig.vars.windows[1] = nullptr;
+    EXPECT_EQ(rig.mgr->AreAllChipsUsable(), c.usable);
+  }
+}
+
 }  // namespace
