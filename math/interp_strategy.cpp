@@ -169,7 +169,11 @@ void cReconStrategy::Finish(cScopeSignal& s, const sReconWindow& w, bool reuse, 
                             int32_t n, int32_t delay) {
   cReconFilter* recon = MainReconFilter();
   const int32_t N = ratio_;
-  if (!averaged_ && IsChannel(s)) ReconstructionWindow(s.GetId()) = sRawWindow{w.first, w.last};
+  if (!averaged_ && IsChannel(s)) {
+    ReconstructionWindow(s.GetId()) = sRawWindow{w.first, w.last};
+    // The data strategy reads the reconstructed points from the window's first raw sample on.
+    AcqRecordWords(s.GetId()).filterLead = w.first;
+  }
   // The main record is the reconstructed one; on reuse the previous one stays.
   cSignalBufferMgr* m = s.GetBufferMgr();
   if (m) m->AliasTypedBuffer(4, kMainRecord);

@@ -17,7 +17,6 @@ class cScopeSignal;
 
 // Signal state flags the census reads besides those it writes (measure/meas_iterators.h).
 constexpr uint32_t kStateNoPointCounts = 0x400 | 0x4000;
-constexpr uint32_t kStateSkipMeasurement = 0x100;
 
 struct sCodeCensus {
   int32_t owner = -1;

@@ -109,7 +109,6 @@ int32_t MeasureSignal(int32_t signalId, uint32_t newData, int32_t* listStatus) {
   *listStatus = 0;
   cScopeSignal* s = SignalOf(signalId);
   if (s == nullptr) return 0;
-  if (StateFlags(s) & kStateSkipMeasurement) return 0;
   ResetCensusPass();
   const int32_t context = s->GetCurrentContext() == 1 ? 1 : 0;
   const cPoolList* list = InstanceList(signalId, context);
@@ -394,14 +393,14 @@ void EvaluateMeasurement(int32_t source1, int32_t source2, int32_t context, int3
 
 void SetReSetupAll(int32_t signalId, int32_t context) {
   const cPoolList* list = InstanceList(signalId, context);
-  if (list == nullptr || (StateFlags(SignalOf(signalId)) & kStateSkipMeasurement)) return;
+  if (list == nullptr) return;
   for (void* p = list->First(); p != nullptr; p = list->Next(p))
     if (sMeasInstance* i = static_cast<sMeasListNode*>(p)->instance) i->reSetup = 1;
 }
 
 void ClearReSetupAll(int32_t signalId, int32_t context) {
   const cPoolList* list = InstanceList(signalId, context);
-  if (list == nullptr || (StateFlags(SignalOf(signalId)) & kStateSkipMeasurement)) return;
+  if (list == nullptr) return;
   for (void* p = list->First(); p != nullptr; p = list->Next(p))
     if (sMeasInstance* i = static_cast<sMeasListNode*>(p)->instance) i->reSetup = 0;
 }

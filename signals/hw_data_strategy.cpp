@@ -151,6 +151,12 @@ void cHwDataStrategy::Run(cScopeSignal* signal, int32_t first, int32_t last, int
 }
 
 namespace {
+// The software filter's read covers points / interpolation + extra + this many raw samples.
+constexpr int32_t kFilterReadLead = 3;
+// A read of n raw samples gives interpolation x (n - taps - filter delay + 1) + 1 points; the
+// request and the phase point before it need the extra samples to reach taps + filter delay
+// less this many.
+constexpr int32_t kFilterReadSlack = 2;
 // Analog channels and ids 40 and up read the analog modes; the others the timing modes.
 bool AnalogId(const cScopeSignal* s) {
   const int32_t id = s ? s->GetId() : 0;
@@ -344,6 +350,12 @@ void cHwDataStrategy::FetchFromChip(bool read) {
   // else by the software filter; the request's indices are the filtered record's.
   const sHwReconstruction recon = hw.Reconstruction(id);
   const bool filtered = recon.filtered;
+  // A reconstructed record's indices count interpolated points, but the read-out walks the raw
+  // samples: its times are those of the raw record.
+  if (filtered && signal && signal->GetSampleInterval(kContextStored) > 0.0) {
+    state_.interval = signal->GetSampleInterval(kContextStored);
+    state_.origin = signal->GetSampleOrigin(kContextStored);
+  }
   const int32_t pipeline = chip ? chip->PipelineDelay() : 0;
   const bool hwRecon = filtered && pipeline > 0;
   const bool swFilter = filtered && !hwRecon;
@@ -351,7 +363,10 @@ void cHwDataStrategy::FetchFromChip(bool read) {
   const int32_t halfTaps = recon.taps / 2;
   const int32_t filterDelay = filtered ? recon.delay + halfTaps - 1 : 0;
   const int32_t filterMargin = filtered ? (recon.delay + halfTaps) * 2 - 2 : 0;
-  const int32_t extraPoints = swFilter ? filterMargin : 0;
+  // The raw samples read beyond the request's share: the margin, or as many as the filter needs
+  // to make every point asked for (and the phase point before them) when its delay is short.
+  const int32_t extraPoints =
+      swFilter ? std::max(filterMargin, recon.taps + filterDelay - kFilterReadSlack) : 0;
   const int32_t filterLead = filtered ? words.filterLead : 0;
   int32_t first = r.first, last = r.last;
   if (!filtered) {
@@ -515,7 +530,7 @@ void cHwDataStrategy::FetchFromChip(bool read) {
   // Words to read: the request, the capacity and what is left of the record.
   const int32_t skipAll = leadingSkip + a.skipWords;
   const int64_t points = static_cast<int64_t>(last) - first + 1;
-  const int64_t readPoints = swFilter ? points / interpolation + extraPoints + 3 : points;
+  const int64_t readPoints = swFilter ? points / interpolation + extraPoints + kFilterReadLead : points;
   int64_t n = d > 1 && points == 2 && (r.mode == 2 || r.mode == 3)
                   ? (extraPoints + 2) * static_cast<int64_t>(wpp)
                   : static_cast<int64_t>(wpp) * readPoints / d * portFactor;

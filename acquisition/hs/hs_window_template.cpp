@@ -507,6 +507,17 @@ int32_t cHSWindowTemplate::GetSourceRecordPoints(int32_t source) {
   return static_cast<int32_t>(std::clamp(n, 0.0, static_cast<double>(h)));
 }
 
+namespace {
+// Larger segments mean fewer of them: a write or read segment the chip held under the old size
+// can lie past the last one, where the chip neither writes nor reads a record. Such a pointer
+// starts again at the first segment.
+void KeepSegmentPointersInside(cHSChip& chip) {
+  const int32_t count = std::max(chip.SegmentCount(), 1);
+  if (chip.CurrentSegment() >= count) chip.SetWriteSegment(0);
+  if (chip.ReadSegment() >= count) chip.SetReadSegment(0);
+}
+}  // namespace
+
 void cHSWindowTemplate::ProgramSegmentSizes() {
   if (!chips_) return;
   for (int32_t slot = 0; slot < cHSChipSet::kSlots; ++slot) {
@@ -517,14 +528,15 @@ void cHSWindowTemplate::ProgramSegmentSizes() {
     const int32_t less = chip->Kind() == 2 ? 1 : 0;
     if (st.kind[k].segments < 2) {
       chip->SetSegmentSize(std::max(15, bits) - 10 - less);
-      continue;
+    } else {
+      uint64_t points = st.kind[k].length +
+                        static_cast<uint64_t>(std::max(st.kind[k].maxPoints, 0)) * st.kind[k].granularity;
+      if (k == 0 && st.doubleRate) points /= 2;
+      int32_t log2 = 0;
+      while (log2 < 63 && (uint64_t{1} << log2) < points) ++log2;
+      chip->SetSegmentSize(std::clamp(log2, 15, std::max(15, bits)) - 10 - less);
     }
-    uint64_t points = st.kind[k].length +
-                      static_cast<uint64_t>(std::max(st.kind[k].maxPoints, 0)) * st.kind[k].granularity;
-    if (k == 0 && st.doubleRate) points /= 2;
-    int32_t log2 = 0;
-    while (log2 < 63 && (uint64_t{1} << log2) < points) ++log2;
-    chip->SetSegmentSize(std::clamp(log2, 15, std::max(15, bits)) - 10 - less);
+    KeepSegmentPointersInside(*chip);
   }
 }
 

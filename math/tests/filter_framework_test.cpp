@@ -9,6 +9,7 @@
 #include "math/filters.h"
 #include "math/interp_strategy.h"
 #include "math/recon_filter.h"
+#include "signals/acq_record_words.h"
 #include "signals/filter_override.h"
 
 namespace filter_framework_test {
@@ -268,6 +269,19 @@ TEST(ReconWindow, ANarrowWindowWidensOnOneSide) {
   w = ComputeReconWindow(in);
   EXPECT_EQ(w.first, 0);
   EXPECT_EQ(w.last, 1015);
+}
+
+// The data strategy reads a reconstructed record from the first raw sample of the window the
+// strategy reconstructed: the channel's record words carry it, whatever they held before.
+TEST_F(FilterFramework, TheReconstructedWindowsFirstSampleLeadsTheRead) {
+  std::vector<int16_t> codes(2000);
+  for (int32_t i = 0; i < 2000; ++i) codes[i] = static_cast<int16_t>(i % 300);
+  cScopeSignal* s = Raw(0, codes);
+  AcqRecordWords(0).filterLead = 77;
+  cHwInterpStrategy::Full().Filter(s, 0, 1, 0);
+  ASSERT_TRUE(s->TestSignalFlags(kSigFlagReconstructed, kCur));
+  EXPECT_EQ(AcqRecordWords(0).filterLead, ReconstructionWindow(0).first);
+  AcqRecordWords(0) = sAcqRecordWords{};
 }
 
 TEST_F(FilterFramework, AutomaticInterpolationReconstructsTheWindow) {

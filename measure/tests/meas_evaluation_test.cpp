@@ -155,6 +155,26 @@ TEST_F(MeasEvaluation, TheCensusFindsTheClipCodes) {
             kSignalCensusDone);
 }
 
+// A channel's filter marks the record it made: 0x100 a filtered record, 0x200 a reconstructed
+// one. Such a record is measured like any other (an interpolated channel answers its
+// measurements and keeps its data word).
+TEST_F(MeasEvaluation, AFilteredOrReconstructedRecordIsMeasured) {
+  constexpr uint32_t kFiltered = 0x100, kReconstructed = 0x200;
+  const uint32_t cases[] = {0u, kFiltered, kReconstructed, kFiltered | kReconstructed};
+  for (uint32_t marks : cases) {
+    cScopeSignal* s = Record(0, Ramp);
+    s->ClearSignalFlagBits(kFiltered | kReconstructed | kSignalCensusDone, kContextCurrent);
+    s->SetSignalFlagBits(marks, kContextCurrent);
+    s->SetAcquiredDataCount(0);
+    AddMeasurementInstance(0, 0, 34, 1);
+    Measure(0);
+    EXPECT_LT(g_MeasScratch.censusStatus, 4) << marks;
+    EXPECT_TRUE(s->TestSignalFlags(kSignalCensusDone, kContextCurrent)) << marks;
+    EXPECT_EQ(s->GetAcquiredDataCount(), 1) << marks << ": the census gives the record back its data";
+    RemoveMeasurementInstance(0, 0, 34);
+  }
+}
+
 TEST_F(MeasEvaluation, AnEightBitRecordHasNoCensus) {
   cScopeSignal* s = Record(0, Ramp);
   s->SetVerticalFormat(kFormatSigned8);

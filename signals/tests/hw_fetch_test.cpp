@@ -78,6 +78,9 @@ struct HwFetch : ::testing::Test {
     board = b.get();
     InstallHwDataNeighbours(std::move(b));
     signal.SetGeometry(1e-6, -5e-4);
+    // The raw record's geometry, which a reconstructed record's read-out keeps.
+    signal.SetSampleInterval(1e-6, kContextStored);
+    signal.SetSampleOrigin(-5e-4, kContextStored);
     signal.SetHorizontalSpan(1e-3, kContextCurrent);
     AcqRecordWords(0) = sAcqRecordWords{};
     buffer.data = reinterpret_cast<uint8_t*>(storage.data());
@@ -341,6 +344,42 @@ TEST_F(HwFetch, AFilteredRecordRunsTheSoftwareFilterWhenTheChipDoesNot) {
   chip.scalerWrites = 0;
   st.FetchScaledLfd(&signal, 10, 49, 40, 0, buffer, 1, d);
   EXPECT_EQ(st.Choice().scalerTouched, 0);
+}
+
+// A filter whose correction has no delay: every request of a reconstructed record, down to the
+// few points around an edge, is served whole, at the raw record's times from the reconstruction
+// window's first sample on (the record's current interval is already the interpolated one).
+TEST_F(HwFetch, AShortDelayFilterServesEveryRequestAtTheRawTimes) {
+  struct Case {
+    int32_t taps, delay, ratio, first, last;
+  };
+  const Case cases[] = {
+      {8, 0, 8, 133, 136},  // four points around an edge, five into a raw sample
+      {8, 0, 8, 0, 3},
+      {8, 0, 16, 16, 16},
+      {8, 0, 8, 0, 999},
+      {4, 1, 2, 10, 49},    // a delay long enough for the margin alone
+  };
+  constexpr double kRaw = 50e-12, kOrigin = -1e-7;
+  constexpr int32_t kLead = 129;
+  for (const Case& c : cases) {
+    board->recon = sHwReconstruction{true, c.taps, c.delay, c.ratio, 0};
+    signal.SetSampleInterval(kRaw, kContextStored);
+    signal.SetSampleOrigin(kOrigin, kContextStored);
+    signal.SetGeometry(kRaw / c.ratio, kOrigin + kLead * kRaw);
+    AcqRecordWords(0).filterLead = kLead;
+    st.FetchSamples(&signal, c.first, c.last, c.last - c.first + 1, 1, buffer, 1, d);
+    const int32_t asked = c.last - c.first + 1;
+    EXPECT_EQ(d.count, asked) << c.first << ".." << c.last << " at " << c.ratio;
+    EXPECT_NE(d.data, nullptr) << c.first;
+    EXPECT_DOUBLE_EQ(d.xIncrement, kRaw / c.ratio) << c.first;
+    const int32_t filterDelay = c.delay + c.taps / 2 - 1;
+    const double start = c.first / c.ratio + kLead;
+    EXPECT_NEAR(d.xFirst, (start + filterDelay) * kRaw + kOrigin + (c.first % c.ratio) * kRaw / c.ratio,
+                kRaw * 1e-6)
+        << c.first;
+  }
+  AcqRecordWords(0) = sAcqRecordWords{};
 }
 
 TEST_F(HwFetch, AChipWithAPipelineReconstructsItself) {

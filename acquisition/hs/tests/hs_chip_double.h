@@ -2,6 +2,7 @@
 // is `Sample(slot, i)`) around a trigger address, with segment, write-address and programming
 // registers the tests read back.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -66,6 +67,14 @@ class Chip : public cHSChip {
   void SetReadSegment(int32_t s) override { readSegment = s; }
   void SetWriteSegment(int32_t s) override { writeSegment = s; }
   int32_t SegmentCount() const override { return segments; }
+  // The segment size code (log2 of the segment's words, less 10) sets how many segments the
+  // memory holds, as the memory controller counts them.
+  void SetSegmentSize(int32_t code) override {
+    sizeCode = code;
+    const int32_t log2 = code + 10;
+    segments = log2 >= 0 && log2 < 63 ? static_cast<int32_t>(std::max<uint64_t>(memory >> log2, 1)) : 1;
+  }
+  int32_t sizeCode = -1;
   void SetDecimationInterval(int32_t n) override { decimationInterval = n; }
   int32_t decimationInterval = -1;
   void SetReducer(int32_t mode, int32_t interval) override {

@@ -251,6 +251,40 @@ TEST_F(Template, NoVerticalDitherClearsEveryChipsDitherAmount) {
   }
 }
 
+// A short record leaves the memory in many small segments and the run moves its pointers through
+// them; a long record then makes the segments larger and fewer. A pointer past the new last
+// segment names memory the chip never writes or reads (the record read back would fail), so it
+// starts again at the first segment; a pointer inside the new layout is kept.
+TEST_F(Template, SegmentPointersStayInsideTheSegmentsOfANewSize) {
+  struct Case {
+    const char* what;
+    int32_t writeAt, readAt;  // the pointers held, counted from the new segment count
+    bool writeRestarts, readRestarts;
+  };
+  const Case cases[] = {
+      {"both past the end", 54, 54, true, true},
+      {"the write pointer past the end", 3, -1, true, false},
+      {"the read pointer at the count", -1, 0, false, true},
+      {"both on the last segment", -1, -1, false, false},
+  };
+  hsdouble::Chip& chip = *chips.Get(0);
+  chip.memory = uint64_t{1} << 22;
+  sHSComputeArgs a = Args();
+  length = 500000;
+  t.Compute(1, a);
+  const int32_t segments = chip.segments;
+  ASSERT_GE(segments, 1);
+  for (const Case& c : cases) {
+    chip.writeSegment = -1;
+    chip.current = segments + c.writeAt;
+    chip.readSegment = segments + c.readAt;
+    t.Compute(1, a);
+    ASSERT_EQ(chip.segments, segments) << c.what << ": the same layout again";
+    EXPECT_EQ(chip.writeSegment, c.writeRestarts ? 0 : -1) << c.what;
+    EXPECT_EQ(chip.readSegment, c.readRestarts ? 0 : segments + c.readAt) << c.what;
+  }
+}
+
 TEST_F(Template, RequestedLengthsAreClampedIntoTheRecordRange) {
   const uint32_t cases[] = {0u, 1u, 0xFFFFFFFFu};
   for (uint32_t asked : cases) {
