@@ -58,8 +58,15 @@ void PutIntoRing(sInetDriverHandle* h, const uint8_t* data, int32_t n) {
   h->count += n;
 }
 
+// ringLock held.
+void DropSpill(sInetDriverHandle* h) {
+  std::vector<uint8_t>().swap(h->spill);
+  h->spillRead = 0;
+}
+
 // ringLock held. Moves what the spill holds into the ring's free space.
 void RefillFromSpill(sInetDriverHandle* h) {
+  if (h->spillCutOff) DropSpill(h);
   const size_t held = SpillHeld(h);
   if (held == 0) return;
   const int32_t n = static_cast<int32_t>(
@@ -73,11 +80,6 @@ void RefillFromSpill(sInetDriverHandle* h) {
   }
 }
 
-// ringLock held.
-void DropSpill(sInetDriverHandle* h) {
-  std::vector<uint8_t>().swap(h->spill);
-  h->spillRead = 0;
-}
 
 // ringLock held.
 void EmptyRing(sInetDriverHandle* h) {
@@ -88,13 +90,8 @@ void EmptyRing(sInetDriverHandle* h) {
   if (wasFull) telsock_wakeInputThread(h);
 }
 
-// A connection that ended other than in order (reset, or gone with input it had no room for) has
-// lost its later input anyway: what waits beyond the ring goes, the ring is still read.
 void EndWithoutOrder(sInetDriverHandle* h) {
-  {
-    std::lock_guard g(h->ringLock);
-    DropSpill(h);
-  }
+  telsock_dropSpill(h);
   uint8_t held = 0;
   telsock_disconnect(h, false, &held);
 }
@@ -110,6 +107,12 @@ int32_t Available(sInetDriverHandle* h) {
 
 }  // namespace
 
+void telsock_dropSpill(sInetDriverHandle* h) {
+  std::lock_guard g(h->ringLock);
+  h->spillCutOff = true;
+  DropSpill(h);
+}
+
 bool telnetLineMode(sInetDriverHandle* h) { return h->telnet && telnetServerEcho(h); }
 
 void telsock_wakeInputThread(sInetDriverHandle* h) {
@@ -117,6 +120,10 @@ void telsock_wakeInputThread(sInetDriverHandle* h) {
     char c = 1;
     [[maybe_unused]] ssize_t n = ::write(h->wakeWrite, &c, 1);
   }
+}
+
+void telsock_handDataToInputThread(sInetDriverHandle* h) {
+  if (h->readerOwnsData.exchange(0)) telsock_wakeInputThread(h);
 }
 
 int32_t telsock_signalInput(sInetDriverHandle* h) {
@@ -294,7 +301,7 @@ int32_t ReceiveIntoRing(sInetDriverHandle* h, int32_t* deviceClears, int32_t* di
       const size_t end = h->spill.size();
       h->spill.resize(end + static_cast<size_t>(room));
       const int n = Recv(h->dataSocket, h->spill.data() + end, room);
-      h->spill.resize(end + static_cast<size_t>(std::max(n, 0)));
+      h->spill.resize(h->spillCutOff ? end : end + static_cast<size_t>(std::max(n, 0)));
       return ReceiveResult(n, error);
     }
     RestartEmptyRing(h);
@@ -321,7 +328,7 @@ int32_t ReceiveIntoRing(sInetDriverHandle* h, int32_t* deviceClears, int32_t* di
     // in the spill, after what waits there already.
     int32_t into = Spilling(h) ? 0 : std::min(kept, h->bufferSize - h->count);
     PutIntoRing(h, h->rxBuf, into);
-    h->spill.insert(h->spill.end(), h->rxBuf + into, h->rxBuf + kept);
+    if (!h->spillCutOff) h->spill.insert(h->spill.end(), h->rxBuf + into, h->rxBuf + kept);
   }
   return n;
 }
@@ -369,6 +376,12 @@ void DrainPipe(int fd) {
   }
 }
 
+// Whether the reader has the data socket (readerOwnsData): the input thread then leaves the
+// data to it.
+bool ReaderHasData(const sInetDriverHandle* h) {
+  return !h->telnet && h->readerWakeRead >= 0 && h->readerOwnsData.load() && !h->peerEnded.load();
+}
+
 void InputThread(sInetDriverHandle* h, const char* selectRoutine) {
   while (!h->closeRequest.load() && !Disconnected(h)) {
     SocketSet rd, ended;
@@ -378,10 +391,11 @@ void InputThread(sInetDriverHandle* h, const char* selectRoutine) {
       std::lock_guard g(h->ringLock);
       room = ReceiveRoom(h) > 0;
     }
+    const bool readerHasData = ReaderHasData(h);
     // With the ring and the spill full nothing is received, but the end of the connection is
     // still watched for: a peer that has gone is not left holding the connection until its input
-    // is read.
-    if (room)
+    // is read. The same while the reader has the data.
+    if (room && !readerHasData)
       rd.Add(h->dataSocket);
     else
       ended.Add(h->dataSocket);
@@ -410,6 +424,12 @@ void InputThread(sInetDriverHandle* h, const char* selectRoutine) {
     // of a control connection takes effect before what arrived after it.
     if (!h->telnet) {
       if (control != INVALID_SOCKET && rd.Contains(control)) {
+        // Data the reader had not yet received arrived before the control traffic: as if this
+        // thread had been receiving, it goes into the ring first (a device clear drops it).
+        if (readerHasData) {
+          telsock_handDataToInputThread(h);
+          if (room) telsockInputAddBlock(h);
+        }
         h->controlBusy.store(1);
         socketsHandleControlConnection(h);
         h->controlBusy.store(0);
@@ -417,7 +437,16 @@ void InputThread(sInetDriverHandle* h, const char* selectRoutine) {
       if (listener != INVALID_SOCKET && rd.Contains(listener)) socketsHandleControlListener(h);
     }
     if (rd.Contains(h->dataSocket)) telsockInputAddBlock(h);
-    if (ended.Contains(h->dataSocket)) EndWithoutOrder(h);
+    if (ended.Contains(h->dataSocket)) {
+      if (readerHasData && room) {
+        // The peer has ended its sending: what it sent before is received in order, to the end.
+        h->peerEnded.store(1);
+        telsock_handDataToInputThread(h);
+        telsockInputAddBlock(h);
+      } else {
+        EndWithoutOrder(h);
+      }
+    }
   }
   // Readers drain what is left and then see the disconnect; wait for the close.
   telsock_signalInput(h);
@@ -437,6 +466,7 @@ void InputThread(sInetDriverHandle* h, const char* selectRoutine) {
 // input thread, which keeps receiving as before: the reader then waits for its event.
 int32_t WaitForInput(sInetDriverHandle* h) {
   if (h->telnet || h->readerWakeRead < 0) return inet_waitEvent(h->inputEvent, 0);
+  if (!h->peerEnded.load()) h->readerOwnsData.store(1);
   h->readerWaiting.store(1, std::memory_order_relaxed);
   std::atomic_thread_fence(std::memory_order_seq_cst);
   bool ready;
@@ -461,6 +491,8 @@ int32_t WaitForInput(sInetDriverHandle* h) {
     int error = 0;
     if (ReceiveIntoRing(h, &deviceClears, &disconnects, &error) > 0) return 0;
   }
+  // The end of the connection, an error or control traffic: the input thread deals with them.
+  telsock_handDataToInputThread(h);
   return inet_waitEvent(h->inputEvent, 0);
 }
 
@@ -543,6 +575,7 @@ void telsock_inputDiscard(sInetDriverHandle* h, int32_t op) {
   // A device-clear report and a close drop what is there; the other actions also drop input that
   // is still arriving, for up to about 2.5 s.
   if (op == OP_DEVCLR_REPORT || op == OP_CLOSE) return;
+  telsock_handDataToInputThread(h);
   int emptyInARow = 0;
   for (int pass = 0; pass < 50 && emptyInARow <= 10; ++pass) {
     inet_waitEvent(h->inputEvent, 50);
@@ -600,6 +633,8 @@ int32_t MODULE_DISCARDINPUT(sInetDriverHandle* h, int32_t op, uint8_t* held) {
 }
 
 int32_t inputBufferCount(sInetDriverHandle* h, int32_t* count, uint8_t*) {
+  // What has arrived is counted once it is received: the input thread does that as it comes.
+  telsock_handDataToInputThread(h);
   int32_t n = 0;
   bool inChunk = h->chunk.start && h->chunk.remaining > 0;
   if (inChunk) n += h->chunk.remaining;
