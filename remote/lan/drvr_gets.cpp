@@ -484,8 +484,11 @@ int32_t WaitForInput(sInetDriverHandle* h) {
     if (Select(&rd, nullptr, nullptr, -1) == SOCKET_ERROR) rd.Clear();
   }
   h->readerWaiting.store(0, std::memory_order_relaxed);
-  DrainPipe(h->readerWakeRead);
-  if (ready || rd.Contains(h->readerWakeRead)) return 0;  // the caller looks again
+  // A wake-up written while no select watched the pipe stays in it: the next wait finds it and
+  // looks again, once.
+  const bool woken = rd.Contains(h->readerWakeRead);
+  if (woken) DrainPipe(h->readerWakeRead);
+  if (ready || woken) return 0;  // the caller looks again
   if (rd.Sockets().size() == 1 && rd.Contains(h->dataSocket) && !h->controlBusy.load()) {
     int32_t deviceClears = 0, disconnects = 0;
     int error = 0;
