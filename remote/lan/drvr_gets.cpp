@@ -80,7 +80,6 @@ void RefillFromSpill(sInetDriverHandle* h) {
   }
 }
 
-
 // ringLock held.
 void EmptyRing(sInetDriverHandle* h) {
   bool wasFull = RingFull(h);
@@ -120,10 +119,6 @@ void telsock_wakeInputThread(sInetDriverHandle* h) {
     char c = 1;
     [[maybe_unused]] ssize_t n = ::write(h->wakeWrite, &c, 1);
   }
-}
-
-void telsock_handDataToInputThread(sInetDriverHandle* h) {
-  if (h->readerOwnsData.exchange(0)) telsock_wakeInputThread(h);
 }
 
 int32_t telsock_signalInput(sInetDriverHandle* h) {
@@ -376,12 +371,6 @@ void DrainPipe(int fd) {
   }
 }
 
-// Whether the reader has the data socket (readerOwnsData): the input thread then leaves the
-// data to it.
-bool ReaderHasData(const sInetDriverHandle* h) {
-  return !h->telnet && h->readerWakeRead >= 0 && h->readerOwnsData.load() && !h->peerEnded.load();
-}
-
 void InputThread(sInetDriverHandle* h, const char* selectRoutine) {
   while (!h->closeRequest.load() && !Disconnected(h)) {
     SocketSet rd, ended;
@@ -391,11 +380,10 @@ void InputThread(sInetDriverHandle* h, const char* selectRoutine) {
       std::lock_guard g(h->ringLock);
       room = ReceiveRoom(h) > 0;
     }
-    const bool readerHasData = ReaderHasData(h);
     // With the ring and the spill full nothing is received, but the end of the connection is
     // still watched for: a peer that has gone is not left holding the connection until its input
-    // is read. The same while the reader has the data.
-    if (room && !readerHasData)
+    // is read.
+    if (room)
       rd.Add(h->dataSocket);
     else
       ended.Add(h->dataSocket);
@@ -424,12 +412,6 @@ void InputThread(sInetDriverHandle* h, const char* selectRoutine) {
     // of a control connection takes effect before what arrived after it.
     if (!h->telnet) {
       if (control != INVALID_SOCKET && rd.Contains(control)) {
-        // Data the reader had not yet received arrived before the control traffic: as if this
-        // thread had been receiving, it goes into the ring first (a device clear drops it).
-        if (readerHasData) {
-          telsock_handDataToInputThread(h);
-          if (room) telsockInputAddBlock(h);
-        }
         h->controlBusy.store(1);
         socketsHandleControlConnection(h);
         h->controlBusy.store(0);
@@ -437,16 +419,7 @@ void InputThread(sInetDriverHandle* h, const char* selectRoutine) {
       if (listener != INVALID_SOCKET && rd.Contains(listener)) socketsHandleControlListener(h);
     }
     if (rd.Contains(h->dataSocket)) telsockInputAddBlock(h);
-    if (ended.Contains(h->dataSocket)) {
-      if (readerHasData && room) {
-        // The peer has ended its sending: what it sent before is received in order, to the end.
-        h->peerEnded.store(1);
-        telsock_handDataToInputThread(h);
-        telsockInputAddBlock(h);
-      } else {
-        EndWithoutOrder(h);
-      }
-    }
+    if (ended.Contains(h->dataSocket)) EndWithoutOrder(h);
   }
   // Readers drain what is left and then see the disconnect; wait for the close.
   telsock_signalInput(h);
@@ -466,7 +439,6 @@ void InputThread(sInetDriverHandle* h, const char* selectRoutine) {
 // input thread, which keeps receiving as before: the reader then waits for its event.
 int32_t WaitForInput(sInetDriverHandle* h) {
   if (h->telnet || h->readerWakeRead < 0) return inet_waitEvent(h->inputEvent, 0);
-  if (!h->peerEnded.load()) h->readerOwnsData.store(1);
   h->readerWaiting.store(1, std::memory_order_relaxed);
   std::atomic_thread_fence(std::memory_order_seq_cst);
   bool ready;
@@ -484,18 +456,13 @@ int32_t WaitForInput(sInetDriverHandle* h) {
     if (Select(&rd, nullptr, nullptr, -1) == SOCKET_ERROR) rd.Clear();
   }
   h->readerWaiting.store(0, std::memory_order_relaxed);
-  // A wake-up written while no select watched the pipe stays in it: the next wait finds it and
-  // looks again, once.
-  const bool woken = rd.Contains(h->readerWakeRead);
-  if (woken) DrainPipe(h->readerWakeRead);
-  if (ready || woken) return 0;  // the caller looks again
+  DrainPipe(h->readerWakeRead);
+  if (ready || rd.Contains(h->readerWakeRead)) return 0;  // the caller looks again
   if (rd.Sockets().size() == 1 && rd.Contains(h->dataSocket) && !h->controlBusy.load()) {
     int32_t deviceClears = 0, disconnects = 0;
     int error = 0;
     if (ReceiveIntoRing(h, &deviceClears, &disconnects, &error) > 0) return 0;
   }
-  // The end of the connection, an error or control traffic: the input thread deals with them.
-  telsock_handDataToInputThread(h);
   return inet_waitEvent(h->inputEvent, 0);
 }
 
@@ -578,7 +545,6 @@ void telsock_inputDiscard(sInetDriverHandle* h, int32_t op) {
   // A device-clear report and a close drop what is there; the other actions also drop input that
   // is still arriving, for up to about 2.5 s.
   if (op == OP_DEVCLR_REPORT || op == OP_CLOSE) return;
-  telsock_handDataToInputThread(h);
   int emptyInARow = 0;
   for (int pass = 0; pass < 50 && emptyInARow <= 10; ++pass) {
     inet_waitEvent(h->inputEvent, 50);
@@ -636,8 +602,6 @@ int32_t MODULE_DISCARDINPUT(sInetDriverHandle* h, int32_t op, uint8_t* held) {
 }
 
 int32_t inputBufferCount(sInetDriverHandle* h, int32_t* count, uint8_t*) {
-  // What has arrived is counted once it is received: the input thread does that as it comes.
-  telsock_handDataToInputThread(h);
   int32_t n = 0;
   bool inChunk = h->chunk.start && h->chunk.remaining > 0;
   if (inChunk) n += h->chunk.remaining;

@@ -173,9 +173,6 @@ int32_t socket_write(sInetDriverHandle* h, SOCKET s, const void* data, int32_t l
     if (e == WSAESHUTDOWN) return INET_ERR_DISCONNECT;
     if (e == WSAEWOULDBLOCK) {
       if (int32_t a = h->outputAbortCode.load()) return a;
-      // A peer that does not take its replies may be sending more: the input thread keeps
-      // receiving meanwhile, so neither side waits for the other for ever.
-      telsock_handDataToInputThread(h);
       if (held) MODULE_UNLOCK_HANDLE(h, held);
       int timeout = 500;
       for (;;) {

@@ -109,9 +109,6 @@ void telsock_wakeInputThread(sInetDriverHandle* h);
 // lost its later input anyway: what waits beyond the ring goes, and so does what is still
 // received after it; the ring is still read.
 void telsock_dropSpill(sInetDriverHandle* h);
-// Gives a sockets connection's data socket back to the input thread (see readerOwnsData) and
-// wakes it to watch the data again; nothing when the input thread has them already.
-void telsock_handDataToInputThread(sInetDriverHandle* h);
 // Sets the input event (data, abort, disconnect, close) and wakes a reader waiting on its socket.
 int32_t telsock_signalInput(sInetDriverHandle* h);
 

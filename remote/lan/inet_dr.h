@@ -253,14 +253,6 @@ struct sInetDriverHandle : pxl_driver_stream {
   // receives what arrives (one thread woken per message, not two); while it waits, readerWaiting
   // is set and whatever signals the input event also writes this pipe.
   std::atomic<int32_t> readerWaiting{0};
-  // Set by a sockets connection's reader when it waits on the data socket: from then on the data
-  // are the reader's, and the input thread watches the data socket only for the peer's end (with
-  // the control connection and its wake pipe), so a message wakes one thread, not two. Whatever
-  // needs the input thread to receive again (a reply the peer does not take, a discard, a count
-  // of the input, the peer's end) hands the data back; the reader takes them at its next wait.
-  std::atomic<int32_t> readerOwnsData{0};
-  // The peer has ended its sending: the input thread receives to the end and keeps the data.
-  std::atomic<int32_t> peerEnded{0};
   // Set by the input thread while it handles the control connection: a device clear it reports
   // drops the input received so far, so the reader leaves data that arrives meanwhile to it.
   std::atomic<int32_t> controlBusy{0};
