@@ -157,12 +157,13 @@ bool sOffscreen::CopyWaveform(gfx::Surface& into) {
 sDisplayMirror::sDisplayMirror()
     : lookup_(new uint8_t[kLookupSize]),
       shadow_(new uint8_t[static_cast<size_t>(kMirrorWidth) * kMirrorHeight]),
-      lastWords_(new uint16_t[static_cast<size_t>(kMirrorWidth) * kMirrorHeight]()),
-      words_(new uint16_t[static_cast<size_t>(kMirrorWidth) * kMirrorHeight]()),
+      // Written before they are read (the first update reads the whole area), so they are not
+      // cleared: untouched, they take no memory while there is nothing to mirror.
+      lastWords_(new uint16_t[static_cast<size_t>(kMirrorWidth) * kMirrorHeight]),
+      words_(new uint16_t[static_cast<size_t>(kMirrorWidth) * kMirrorHeight]),
       stamps_(new uint64_t[kMirrorWidth]()),
       lastStamps_(new uint64_t[kMirrorWidth]()) {
   std::memset(lookup_.get(), kMirrorNoColour, kLookupSize);
-  std::memset(shadow_.get(), kMirrorNoColour, static_cast<size_t>(kMirrorWidth) * kMirrorHeight);
 }
 
 void sDisplayMirror::SetOn(bool on) {
@@ -181,7 +182,7 @@ void sDisplayMirror::RequestFullRedraw() {
 }
 
 void sDisplayMirror::ResetShadow() {
-  std::memset(shadow_.get(), kMirrorNoColour, static_cast<size_t>(kMirrorWidth) * kMirrorHeight);
+  shadowStale_ = true;
   lastArea_ = RECT{-1, -1, -1, -1};
 }
 
@@ -243,6 +244,10 @@ void sDisplayMirror::UpdateFromBoard(gfx::Surface& dib, RECT& region) {
   if (!fb) {
     posted_ = false;
     return;
+  }
+  if (shadowStale_) {
+    std::memset(shadow_.get(), kMirrorNoColour, static_cast<size_t>(kMirrorWidth) * kMirrorHeight);
+    shadowStale_ = false;
   }
   const uint16_t mask = fb->ColourMask();
   // The grid may be larger than the shadow or the picture: only what both hold is mirrored.

@@ -104,7 +104,9 @@ struct sDisplayMirror {
   // The off-screen context that follows the mirror's state.
   void Attach(sOffscreen* offscreen) { offscreen_ = offscreen; }
 
-  uint8_t ShadowAt(int32_t x, int32_t y) const { return shadow_[x * kMirrorHeight + y]; }
+  uint8_t ShadowAt(int32_t x, int32_t y) const {
+    return shadowStale_ ? kMirrorNoColour : shadow_[x * kMirrorHeight + y];
+  }
   bool RedrawPosted() const { return posted_; }
 
  private:
@@ -128,6 +130,9 @@ struct sDisplayMirror {
   bool haveDue_ = false;
   std::unique_ptr<uint8_t[]> lookup_;
   std::unique_ptr<uint8_t[]> shadow_;
+  // The shadow holds no colour anywhere: it is filled so at the next update with a frame buffer
+  // (until then it takes no memory).
+  bool shadowStale_ = true;
   // The frame words of the last update, column after column (a column that reads the same again
   // has nothing new to show), and those of this one.
   std::unique_ptr<uint16_t[]> lastWords_;
