@@ -1,8 +1,9 @@
 // The simulated display board read and drawn by spans against word by word: the display mirror's
 // read of the visible frame (640 columns of 512 words) one word at a time (each a window lookup)
 // and as one request for the 640 column spans, beside a plain copy of the same words; and drawn column runs of
-// 64 words, one protected store at a time and as one span (one lock), beside plain stores. All
-// measured in the same run; the ratios are to the plain baseline and between the two paths.
+// 64 words, one protected store at a time and as one span (one lock), beside plain stores; and
+// the mirror's read of only the columns drawn into (the board's change stamps) against the whole
+// frame. All measured in the same run; the ratios are to the plain baseline and between the paths.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/device/mmio.h"
+#include "platform/device/mmio_stamps.h"
 #include "sim/display_board.h"
 #include "sim/scope_device.h"
 
@@ -97,6 +99,46 @@ void BM_ColumnRuns(benchmark::State& state) {
   state.counters["ratio_words_to_spans"] = words / spans;
 }
 BENCHMARK(BM_ColumnRuns)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The mirror's read after a typical record: a trace redrawn in kChangedColumns of the 640 columns.
+// With the board's change stamps only those columns are read again (one stamp per column, then
+// the changed runs); without them the whole visible frame is read. Ratio: whole / stamped.
+constexpr uint32_t kChangedColumns = 40;
+
+void BM_ChangedColumnsRead(benchmark::State& state) {
+  volatile uint32_t* frame = Frame();
+  std::vector<uint32_t> out(Board::kColumns * Board::kVisibleRows);
+  std::vector<uint64_t> stamps(Board::kColumns), last(Board::kColumns);
+  plat::mmio::LoadBlockStamps(frame, Board::kVisibleRows, Board::kColumns, Board::kRowsPerColumn,
+                              last.data());
+  uint32_t word = 1;
+  double stamped = 0, whole = 0;
+  for (auto _ : state) {
+    for (uint32_t c = 0; c < kChangedColumns; ++c)
+      plat::mmio::Store(frame + (100 + 3 * c) * Board::kRowsPerColumn + 200, ++word);
+    auto t0 = Clock::now();
+    if (!plat::mmio::LoadBlockStamps(frame, Board::kVisibleRows, Board::kColumns,
+                                     Board::kRowsPerColumn, stamps.data()))
+      return state.SkipWithError("the board keeps no change stamps");
+    for (uint32_t x = 0; x < Board::kColumns; ++x) {
+      if (stamps[x] == last[x]) continue;
+      plat::mmio::LoadWordBlocks(frame + x * Board::kRowsPerColumn, &out[x * Board::kVisibleRows],
+                                 Board::kVisibleRows, 1, Board::kRowsPerColumn);
+    }
+    stamps.swap(last);
+    stamped += Since(t0);
+    t0 = Clock::now();
+    plat::mmio::LoadWordBlocks(frame, out.data(), Board::kVisibleRows, Board::kColumns,
+                               Board::kRowsPerColumn);
+    whole += Since(t0);
+    benchmark::DoNotOptimize(out.data());
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["stamped_reads_per_s"] = n / stamped;
+  state.counters["whole_reads_per_s"] = n / whole;
+  state.counters["ratio_whole_to_stamped"] = whole / stamped;
+}
+BENCHMARK(BM_ChangedColumnsRead)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

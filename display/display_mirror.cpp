@@ -157,10 +157,13 @@ bool sOffscreen::CopyWaveform(gfx::Surface& into) {
 sDisplayMirror::sDisplayMirror()
     : lookup_(new uint8_t[kLookupSize]),
       shadow_(new uint8_t[static_cast<size_t>(kMirrorWidth) * kMirrorHeight]),
-      lastWords_(new uint16_t[static_cast<size_t>(kMirrorWidth) * kMirrorHeight]()),
-      words_(new uint16_t[static_cast<size_t>(kMirrorWidth) * kMirrorHeight]()) {
+      // Written before they are read (the first update reads the whole area), so they are not
+      // cleared: untouched, they take no memory while there is nothing to mirror.
+      lastWords_(new uint16_t[static_cast<size_t>(kMirrorWidth) * kMirrorHeight]),
+      words_(new uint16_t[static_cast<size_t>(kMirrorWidth) * kMirrorHeight]),
+      stamps_(new uint64_t[kMirrorWidth]()),
+      lastStamps_(new uint64_t[kMirrorWidth]()) {
   std::memset(lookup_.get(), kMirrorNoColour, kLookupSize);
-  std::memset(shadow_.get(), kMirrorNoColour, static_cast<size_t>(kMirrorWidth) * kMirrorHeight);
 }
 
 void sDisplayMirror::SetOn(bool on) {
@@ -179,7 +182,7 @@ void sDisplayMirror::RequestFullRedraw() {
 }
 
 void sDisplayMirror::ResetShadow() {
-  std::memset(shadow_.get(), kMirrorNoColour, static_cast<size_t>(kMirrorWidth) * kMirrorHeight);
+  shadowStale_ = true;
   lastArea_ = RECT{-1, -1, -1, -1};
 }
 
@@ -242,54 +245,95 @@ void sDisplayMirror::UpdateFromBoard(gfx::Surface& dib, RECT& region) {
     posted_ = false;
     return;
   }
+  if (shadowStale_) {
+    std::memset(shadow_.get(), kMirrorNoColour, static_cast<size_t>(kMirrorWidth) * kMirrorHeight);
+    shadowStale_ = false;
+  }
   const uint16_t mask = fb->ColourMask();
   // The grid may be larger than the shadow or the picture: only what both hold is mirrored.
   const LONG width = std::min<LONG>({kMirrorWidth, dib.Width()});
   const LONG height = std::min<LONG>({kMirrorHeight, dib.Height()});
   const LONG left = std::clamp<LONG>(grid.left, 0, width), top = std::clamp<LONG>(grid.top, 0, height);
   const LONG right = std::min<LONG>(grid.right, width - 1), bottom = std::min<LONG>(grid.bottom, height - 1);
-  LONG minX = kMirrorWidth - 1, minY = kMirrorWidth - 1, maxX = 0, maxY = 0;
-  bool changed = false;
-  // The whole area read as one span of the board; a column whose words are those of the last
-  // update (same area, same mask) shows nothing new.
+  ChangedBounds bounds;
+  // A column whose words are those of the last update (same area, same mask) shows nothing new.
   const int32_t rows = static_cast<int32_t>(std::max<LONG>(bottom - top + 1, 0));
   const int32_t columns = static_cast<int32_t>(std::max<LONG>(right - left + 1, 0));
   const RECT area{left - grid.left, top - grid.top, right - grid.left, bottom - grid.top};
   const bool sameArea = area.left == lastArea_.left && area.top == lastArea_.top &&
                         area.right == lastArea_.right && area.bottom == lastArea_.bottom &&
                         mask == lastMask_;
-  fb->Columns(static_cast<int32_t>(area.left), columns, static_cast<int32_t>(area.top), rows,
-              words_.get());
-  for (LONG x = left; x <= right; ++x) {
-    const uint16_t* column = words_.get() + static_cast<size_t>(x - left) * rows;
-    if (!whole && sameArea &&
-        std::memcmp(column, lastWords_.get() + static_cast<size_t>(x - left) * rows,
-                    static_cast<size_t>(rows) * sizeof(uint16_t)) == 0)
-      continue;
-    for (LONG y = top; y <= bottom; ++y) {
-      const uint16_t w = column[y - top] & mask;
-      const uint8_t v = lookup_[w];
-      uint8_t& s = shadow_[x * kMirrorHeight + y];
-      if (v == s && !whole) continue;
-      s = v;
-      if (v < kMirrorColourCount) {
-        uint8_t* p = dib.PixelAddress(x, y);
-        p[0] = colours_[v] & 0xFF;
-        p[1] = (colours_[v] >> 8) & 0xFF;
-        p[2] = (colours_[v] >> 16) & 0xFF;
-      }
-      minX = std::min(minX, x);
-      minY = std::min(minY, y);
-      maxX = std::max(maxX, x);
-      maxY = std::max(maxY, y);
-      changed = true;
+  // The board's change stamps: with the same area as the last update, only the columns drawn
+  // into since are read; the others still hold the words of the last update.
+  const bool tracked = fb->ColumnStamps(static_cast<int32_t>(area.left), columns,
+                                        static_cast<int32_t>(area.top), rows, stamps_.get());
+  const bool onlyDrawn = tracked && haveStamps_ && sameArea && !whole;
+  const auto wordsOf = [&](std::unique_ptr<uint16_t[]>& words, LONG x) {
+    return words.get() + static_cast<size_t>(x - left) * rows;
+  };
+  const auto mirrorColumns = [&](LONG from, LONG to) {  // [from, to], words_ read
+    for (LONG x = from; x <= to; ++x) {
+      const uint16_t* column = wordsOf(words_, x);
+      if (!whole && sameArea &&
+          std::memcmp(column, wordsOf(lastWords_, x), static_cast<size_t>(rows) * sizeof(uint16_t)) == 0)
+        continue;
+      MirrorColumn(dib, x, top, bottom, column, mask, whole, bounds);
     }
+  };
+  if (onlyDrawn) {
+    for (LONG x = left; x <= right;) {
+      if (stamps_[x - left] == lastStamps_[x - left]) {
+        ++x;
+        continue;
+      }
+      LONG end = x;
+      while (end < right && stamps_[end + 1 - left] != lastStamps_[end + 1 - left]) ++end;
+      fb->Columns(static_cast<int32_t>(area.left + (x - left)), static_cast<int32_t>(end - x + 1),
+                  static_cast<int32_t>(area.top), rows, wordsOf(words_, x));
+      mirrorColumns(x, end);
+      std::memcpy(wordsOf(lastWords_, x), wordsOf(words_, x),
+                  static_cast<size_t>(end - x + 1) * rows * sizeof(uint16_t));
+      x = end + 1;
+    }
+  } else {
+    fb->Columns(static_cast<int32_t>(area.left), columns, static_cast<int32_t>(area.top), rows,
+                words_.get());
+    mirrorColumns(left, right);
+    std::swap(words_, lastWords_);
   }
-  std::swap(words_, lastWords_);
+  haveStamps_ = tracked;
+  if (tracked) std::copy(stamps_.get(), stamps_.get() + columns, lastStamps_.get());
   lastArea_ = area;
   lastMask_ = mask;
-  if (changed) region = RECT{minX, minY, maxX + 1, maxY + 1};
+  if (bounds.changed) region = RECT{bounds.minX, bounds.minY, bounds.maxX + 1, bounds.maxY + 1};
   posted_ = false;
+}
+
+void sDisplayMirror::ChangedBounds::Add(LONG x, LONG y) {
+  minX = std::min(minX, x);
+  minY = std::min(minY, y);
+  maxX = std::max(maxX, x);
+  maxY = std::max(maxY, y);
+  changed = true;
+}
+
+void sDisplayMirror::MirrorColumn(gfx::Surface& dib, LONG x, LONG top, LONG bottom,
+                                  const uint16_t* column, uint16_t mask, bool whole,
+                                  ChangedBounds& bounds) {
+  for (LONG y = top; y <= bottom; ++y) {
+    const uint16_t w = column[y - top] & mask;
+    const uint8_t v = lookup_[w];
+    uint8_t& s = shadow_[x * kMirrorHeight + y];
+    if (v == s && !whole) continue;
+    s = v;
+    if (v < kMirrorColourCount) {
+      uint8_t* p = dib.PixelAddress(x, y);
+      p[0] = colours_[v] & 0xFF;
+      p[1] = (colours_[v] >> 8) & 0xFF;
+      p[2] = (colours_[v] >> 16) & 0xFF;
+    }
+    bounds.Add(x, y);
+  }
 }
 
 void CreateDisplayMirror() {

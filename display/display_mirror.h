@@ -3,6 +3,7 @@
 // palette colour 20, the key colour). The mirror converts the board's frame buffer into a
 // screen-sized waveform picture pixel by pixel, touching only pixels whose palette index changed
 // (a shadow of 640 x 480 indexes, 255 = no colour yet) and reporting them as a dirty rectangle;
+// where the board keeps change stamps, only the columns drawn into since the last update are read;
 // the screen's compositor shows that picture wherever the composed windows have the key colour.
 //
 // Requests from any thread become one queued action for the GUI thread (436 redraw, 437 window
@@ -103,10 +104,22 @@ struct sDisplayMirror {
   // The off-screen context that follows the mirror's state.
   void Attach(sOffscreen* offscreen) { offscreen_ = offscreen; }
 
-  uint8_t ShadowAt(int32_t x, int32_t y) const { return shadow_[x * kMirrorHeight + y]; }
+  uint8_t ShadowAt(int32_t x, int32_t y) const {
+    return shadowStale_ ? kMirrorNoColour : shadow_[x * kMirrorHeight + y];
+  }
   bool RedrawPosted() const { return posted_; }
 
  private:
+  // The bounds of the pixels an update changed.
+  struct ChangedBounds {
+    LONG minX = kMirrorWidth - 1, minY = kMirrorWidth - 1, maxX = 0, maxY = 0;
+    bool changed = false;
+    void Add(LONG x, LONG y);
+  };
+  // Converts rows top..bottom of picture column x from the board words `column` (masked) into
+  // the DIB where the shadow differs (all of them when `whole`).
+  void MirrorColumn(gfx::Surface& dib, LONG x, LONG top, LONG bottom, const uint16_t* column,
+                    uint16_t mask, bool whole, ChangedBounds& bounds);
   friend struct sOffscreen;
   bool on_ = false;
   sOffscreen* offscreen_ = nullptr;
@@ -117,12 +130,20 @@ struct sDisplayMirror {
   bool haveDue_ = false;
   std::unique_ptr<uint8_t[]> lookup_;
   std::unique_ptr<uint8_t[]> shadow_;
+  // The shadow holds no colour anywhere: it is filled so at the next update with a frame buffer
+  // (until then it takes no memory).
+  bool shadowStale_ = true;
   // The frame words of the last update, column after column (a column that reads the same again
   // has nothing new to show), and those of this one.
   std::unique_ptr<uint16_t[]> lastWords_;
   std::unique_ptr<uint16_t[]> words_;
   RECT lastArea_{-1, -1, -1, -1};
   uint16_t lastMask_ = 0;
+  // The board's change stamps of the columns at this update and at the last (valid while
+  // haveStamps_): a column whose stamp stayed is not read again.
+  std::unique_ptr<uint64_t[]> stamps_;
+  std::unique_ptr<uint64_t[]> lastStamps_;
+  bool haveStamps_ = false;
   uint32_t colours_[kMirrorColourCount] = {};
 };
 

@@ -4,6 +4,7 @@
 
 #include "display/monolite_graphics.h"
 #include "platform/device/mmio.h"
+#include "platform/device/mmio_stamps.h"
 
 namespace {
 
@@ -53,6 +54,15 @@ void cDisplayFrameBuffer::Columns(int32_t x, int32_t columns, int32_t y, int32_t
       for (size_t r = 0; r < count; ++r) to[r] = static_cast<uint16_t>(from[r] & 0xFFFF);
     }
   }
+}
+
+bool cDisplayFrameBuffer::ColumnStamps(int32_t x, int32_t columns, int32_t y, int32_t rows,
+                                       uint64_t* out) const {
+  if (columns <= 0 || rows <= 0 || !Contains(x, y) ||
+      !Contains(x + columns - 1, y + rows - 1))
+    return false;
+  return plat::mmio::LoadBlockStamps(At(x, y), static_cast<size_t>(rows),
+                                     static_cast<size_t>(columns), kWordsPerColumn, out);
 }
 
 void cDisplayFrameBuffer::SetWord(int32_t x, int32_t y, uint16_t word) {

@@ -40,6 +40,10 @@ class cDisplayFrameBuffer {
   // Rows y .. y + rows - 1 of columns x .. x + columns - 1 as Word gives them, column after
   // column (out holds columns x rows planes), read as one span of the board.
   void Columns(int32_t x, int32_t columns, int32_t y, int32_t rows, uint16_t* out) const;
+  // The board's change stamps of the same columns (one a column): a column whose stamp is the
+  // same at two readings was not drawn into between them. False when the board keeps none or the
+  // area reaches outside the buffer: then every column counts as changed.
+  bool ColumnStamps(int32_t x, int32_t columns, int32_t y, int32_t rows, uint64_t* out) const;
   void SetWord(int32_t x, int32_t y, uint16_t word);
   void Fill(uint16_t word);
 

@@ -19,7 +19,8 @@ uint32_t WidthMask(unsigned width) { return width == 4 ? 0xFFFFFFFFu : (1u << (w
 
 }  // namespace
 
-cDisplayBoard::cDisplayBoard(std::span<std::byte> window) : window_(window) {
+cDisplayBoard::cDisplayBoard(std::span<std::byte> window)
+    : window_(window), columnStamps_(new std::atomic<uint64_t>[kColumns]()) {
   Set32(kRegStatus, kStatusIdle);
 }
 
@@ -61,19 +62,35 @@ std::vector<uint32_t> cDisplayBoard::DumpFrame() const {
   return frame;
 }
 
+void cDisplayBoard::Touch(uint32_t x) {
+  std::atomic<uint64_t>& stamp = columnStamps_[x];
+  stamp.store(stamp.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
 void cDisplayBoard::PutPixel(uint32_t x, uint32_t y, uint32_t value) {
   if (x >= kColumns || y >= kRowsPerColumn) return;
   const uint32_t at = 4 * (x * kRowsPerColumn + y);
   const uint32_t protect = Get16(kRegProtect);
-  Set32(at, (Get32(at) & protect) | (value & ~protect));
+  const uint32_t old = Get32(at);
+  const uint32_t word = (old & protect) | (value & ~protect);
+  if (word == old) return;
+  Set32(at, word);
+  Touch(x);
 }
 
 template <typename Update>
 void cDisplayBoard::UpdateColumn(uint32_t x, uint32_t y, uint32_t rows, Update update) {
   if (x >= kColumns || y >= kRowsPerColumn) return;
   const uint32_t end = std::min<uint64_t>(uint64_t{y} + rows, kRowsPerColumn);
-  for (uint32_t at = 4 * (x * kRowsPerColumn + y), r = y; r < end; ++r, at += 4)
-    Set32(at, update(Get32(at)));
+  bool changed = false;
+  for (uint32_t at = 4 * (x * kRowsPerColumn + y), r = y; r < end; ++r, at += 4) {
+    const uint32_t old = Get32(at);
+    const uint32_t word = update(old);
+    if (word == old) continue;
+    Set32(at, word);
+    changed = true;
+  }
+  if (changed) Touch(x);
 }
 
 void cDisplayBoard::Blit() {
@@ -148,8 +165,8 @@ void cDisplayBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t value)
   if (offset == kRegBlitLength) Blit();
 }
 
-// Frame-buffer words have no side effects on reading: the display mirror reads them all every
-// frame without taking the lock.
+// Frame-buffer words have no side effects on reading: the display mirror reads them without
+// taking the lock.
 uint8_t cDisplayBoard::Read8(uint32_t offset) {
   if (offset < kFrameBufferEnd) return static_cast<uint8_t>(ReadFrame(offset, 1));
   std::lock_guard<std::mutex> hold(lock_);
@@ -184,6 +201,20 @@ void cDisplayBoard::ReadWordBlocks32(uint32_t offset, uint32_t* out, size_t coun
   for (size_t b = 0; b < blocks; ++b, out += count)
     for (size_t i = 0; i < count; ++i)
       out[i] = Get32(offset + static_cast<uint32_t>(b * stride + 4 * i));
+}
+
+bool cDisplayBoard::BlockStamps(uint32_t offset, size_t count, size_t blocks, uint32_t stride,
+                                uint64_t* stamps) {
+  constexpr uint64_t kColumnBytes = 4 * uint64_t{kRowsPerColumn};
+  if (count == 0) return false;
+  for (size_t b = 0; b < blocks; ++b) {
+    const uint64_t first = offset + uint64_t{stride} * b;
+    const uint64_t last = first + 4 * uint64_t{count} - 1;
+    if (last >= kFrameBufferEnd || first / kColumnBytes != last / kColumnBytes) return false;
+    const uint64_t x = first / kColumnBytes;
+    stamps[b] = x < kColumns ? columnStamps_[x].load(std::memory_order_acquire) : 0;
+  }
+  return true;
 }
 
 void cDisplayBoard::FillWords32(uint32_t offset, uint32_t value, size_t count, uint32_t stride) {

@@ -16,17 +16,23 @@
 //   0xA5C000  blit code, then x (0xA5C004), width (0xA5C006), y (0xA5C008) and length
 //             (0xA5C00A, rows - 1); writing the length runs the blit: 1 one column, 2 `width`
 //             columns, 3 every column, all with the plane value
+//
+// Each column of the frame buffer has a change stamp, counted up by every drawing that changes a
+// word of it: the display mirror reads again only the columns whose stamp moved.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
 
 #include "platform/device/mmio.h"
+#include "platform/device/mmio_stamps.h"
 
 namespace sim {
 
-class cDisplayBoard final : public plat::mmio::RegisterModel {
+class cDisplayBoard final : public plat::mmio::RegisterModel, public plat::mmio::StampedModel {
  public:
   static constexpr uint32_t kFrameBuffer = 0x000000;
   static constexpr uint32_t kFrameBufferEnd = 0x400000;
@@ -71,6 +77,9 @@ class cDisplayBoard final : public plat::mmio::RegisterModel {
   void ReadWordBlocks32(uint32_t offset, uint32_t* out, size_t count, size_t blocks,
                         uint32_t stride) override;
   void FillWords32(uint32_t offset, uint32_t value, size_t count, uint32_t stride) override;
+  // Spans that each lie in one frame-buffer column take that column's stamp.
+  bool BlockStamps(uint32_t offset, size_t count, size_t blocks, uint32_t stride,
+                   uint64_t* stamps) override;
 
  private:
   uint32_t Get32(uint32_t offset) const;
@@ -78,6 +87,8 @@ class cDisplayBoard final : public plat::mmio::RegisterModel {
   uint16_t Get16(uint32_t offset) const;
   // A frame-buffer read of `width` bytes from the word that holds the offset (as a register read).
   uint32_t ReadFrame(uint32_t offset, unsigned width) const;
+  // Lock held. Counts column x's stamp up, after the words it changed.
+  void Touch(uint32_t x);
   // Lock held.
   void PutPixel(uint32_t x, uint32_t y, uint32_t value);
   // Rows y .. y + rows - 1 of column x (those inside the column) each take update(old word);
@@ -90,6 +101,8 @@ class cDisplayBoard final : public plat::mmio::RegisterModel {
 
   std::span<std::byte> window_;
   mutable std::mutex lock_;
+  // One per column; written under the lock, read without it.
+  std::unique_ptr<std::atomic<uint64_t>[]> columnStamps_;
 };
 
 }  // namespace sim

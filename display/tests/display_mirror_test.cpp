@@ -1,13 +1,17 @@
 // The display mirror: off-screen pictures, the shadow and the dirty rectangle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "display/display_mirror.h"
 #include "display/frame_buffer.h"
 #include "display/graphics_neighbours.h"
 #include "display/text_win_canvas.h"
+#include "platform/device/mmio.h"
 #include "platform/ui/compositor.h"
+#include "sim/scope_device.h"
 
 namespace {
 
@@ -99,6 +103,51 @@ TEST_F(Mirror, AGridLargerThanTheScreenIsClampedToTheShadowAndThePicture) {
   const RECT dirty = g_pOffscreen->DirtyRect();
   EXPECT_LE(dirty.right, 640);
   EXPECT_LE(dirty.bottom, 480);
+}
+
+// Over the simulated board, whose change stamps let the mirror read only the columns drawn into,
+// every update leaves the shadow and the picture as a conversion of the whole frame would.
+TEST_F(Mirror, OverTheSimulatedBoardEveryUpdateShowsTheWholeFrame) {
+  auto device = sim::ScopeDevice::Create(sim::sSimConfig{"velmar", 21, 6, "SIM0000003"});
+  ASSERT_TRUE(device);
+  auto* window = reinterpret_cast<uint8_t*>(device->DisplayWindow().data());
+  cDisplayFrameBuffer board(window, nullptr);
+  g_pDisplayFrameBuffer = &board;
+  const RECT area = g_pDisplayMirror->Rect();  // screen (6, 28) is board (0, 0)
+  const uint16_t kWords[] = {0, 0x41, 0x42, 0x7};
+  auto indexOf = [](uint16_t w) -> uint8_t { return w == 0 ? 32 : w == 0x41 ? 21 : w == 0x42 ? 130 : 255; };
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 24; ++round) {
+    // A few drawings of each kind, some rounds none.
+    for (uint32_t i = 0, n = round % 5 == 4 ? 0 : next(6); i < n; ++i) {
+      const int32_t x = static_cast<int32_t>(next(640)), y = static_cast<int32_t>(next(512));
+      const uint16_t w = kWords[next(4)];
+      if (next(2) == 0) {
+        board.SetWord(x, y, w);
+      } else {
+        auto* at = reinterpret_cast<volatile uint32_t*>(window + 4 * (x * 1024 + y));
+        const bool row = next(2) == 0;
+        plat::mmio::FillWords(at, w, row ? std::min<uint32_t>(next(40) + 1, 640 - x) : 512 - y,
+                              row ? 1024 : 1);
+      }
+    }
+    g_pOffscreen->Update();
+    int wrong = 0;
+    std::string first;
+    for (LONG x = area.left; x < area.right; ++x)
+      for (LONG y = area.top; y < area.bottom; ++y) {
+        const uint8_t index = indexOf(board.Word(x - area.left, y - area.top));
+        const COLORREF colour = index == 21 ? RGB(255, 0, 0) : RGB(1, 0, 0);
+        if (g_pDisplayMirror->ShadowAt(x, y) == index && (index > 32 || At(x, y) == colour)) continue;
+        if (wrong++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+      }
+    EXPECT_EQ(wrong, 0) << "round " << round << ", first at " << first;
+  }
+  g_pDisplayFrameBuffer = fb.get();
 }
 
 TEST_F(Mirror, SwitchingOnTwiceDoesNothingTheSecondTime) {

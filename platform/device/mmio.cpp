@@ -1,5 +1,7 @@
 #include "platform/device/mmio.h"
 
+#include "platform/device/mmio_stamps.h"
+
 #include <algorithm>
 #include <limits>
 #include <mutex>
@@ -203,6 +205,19 @@ void RegisterModel::ReadWordBlocks32(uint32_t offset, uint32_t* out, size_t coun
 
 void RegisterModel::FillWords32(uint32_t offset, uint32_t value, size_t count, uint32_t stride) {
   for (size_t i = 0; i < count; ++i) Write32(offset + static_cast<uint32_t>(i * stride), value);
+}
+
+bool LoadBlockStamps(const volatile uint32_t* p, size_t count, size_t blocks, size_t stride,
+                     uint64_t* stamps) {
+  if (count == 0 || blocks == 0) return false;
+  const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  const size_t span = 4 * ((blocks - 1) * stride + count);
+  if (!SpanMayMeetWindow(a, span)) return false;
+  Hit h;
+  Find(a, span, h);
+  auto* stamped = dynamic_cast<StampedModel*>(h.model);
+  return stamped && stride <= UINT32_MAX / 4 &&
+         stamped->BlockStamps(h.offset, count, blocks, static_cast<uint32_t>(4 * stride), stamps);
 }
 
 void LoadWords(const volatile uint32_t* p, uint32_t* out, size_t count) {

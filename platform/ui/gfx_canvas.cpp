@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -101,15 +102,37 @@ COLORREF Canvas::SetPixel(int x, int y, COLORREF colour) {
   return colour & 0xFFFFFF;
 }
 
+namespace {
+
+// One colour over a clipped device rectangle: its first row pixel by pixel, the others copied
+// from it (what lies outside the surface is left alone, as SetPixel leaves it).
+void FillSolidSpan(Surface& surface, int64_t l, int64_t t, int64_t r, int64_t b, COLORREF colour) {
+  l = std::max<int64_t>(l, 0);
+  t = std::max<int64_t>(t, 0);
+  r = std::min<int64_t>(r, surface.Width());
+  b = std::min<int64_t>(b, surface.Height());
+  if (l >= r || t >= b) return;
+  uint8_t* first = surface.PixelAddress(static_cast<int>(l), static_cast<int>(t));
+  const uint8_t pixel[kBytesPerPixel] = {GetBValue(colour), GetGValue(colour), GetRValue(colour)};
+  const size_t bytes = static_cast<size_t>(r - l) * kBytesPerPixel;
+  for (size_t i = 0; i < bytes; i += kBytesPerPixel) std::memcpy(first + i, pixel, kBytesPerPixel);
+  for (int64_t y = t + 1; y < b; ++y)
+    std::memcpy(surface.PixelAddress(static_cast<int>(l), static_cast<int>(y)), first, bytes);
+}
+
+}  // namespace
+
 void Canvas::FillRect(const RECT& rect, const Brush& brush) {
   if (brush.kind == Brush::Kind::kNull) return;
   int64_t l, t, r, b;
   if (!ClipDeviceRect(rect, l, t, r, b)) return;
+  if (brush.kind == Brush::Kind::kSolid) return FillSolidSpan(surface_, l, t, r, b, brush.colour);
   for (int64_t y = t; y < b; ++y)
     for (int64_t x = l; x < r; ++x)
       surface_.SetPixel(static_cast<int>(x), static_cast<int>(y),
                         brush.ColourAt(static_cast<int>(x), static_cast<int>(y)));
 }
+
 
 void Canvas::FillSolidRect(const RECT& rect, COLORREF colour) {
   FillRect(rect, Brush::Solid(colour));

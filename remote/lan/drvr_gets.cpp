@@ -58,8 +58,15 @@ void PutIntoRing(sInetDriverHandle* h, const uint8_t* data, int32_t n) {
   h->count += n;
 }
 
+// ringLock held.
+void DropSpill(sInetDriverHandle* h) {
+  std::vector<uint8_t>().swap(h->spill);
+  h->spillRead = 0;
+}
+
 // ringLock held. Moves what the spill holds into the ring's free space.
 void RefillFromSpill(sInetDriverHandle* h) {
+  if (h->spillCutOff) DropSpill(h);
   const size_t held = SpillHeld(h);
   if (held == 0) return;
   const int32_t n = static_cast<int32_t>(
@@ -74,12 +81,6 @@ void RefillFromSpill(sInetDriverHandle* h) {
 }
 
 // ringLock held.
-void DropSpill(sInetDriverHandle* h) {
-  std::vector<uint8_t>().swap(h->spill);
-  h->spillRead = 0;
-}
-
-// ringLock held.
 void EmptyRing(sInetDriverHandle* h) {
   bool wasFull = RingFull(h);
   h->readPos = h->writePos = h->count = 0;
@@ -88,13 +89,8 @@ void EmptyRing(sInetDriverHandle* h) {
   if (wasFull) telsock_wakeInputThread(h);
 }
 
-// A connection that ended other than in order (reset, or gone with input it had no room for) has
-// lost its later input anyway: what waits beyond the ring goes, the ring is still read.
 void EndWithoutOrder(sInetDriverHandle* h) {
-  {
-    std::lock_guard g(h->ringLock);
-    DropSpill(h);
-  }
+  telsock_dropSpill(h);
   uint8_t held = 0;
   telsock_disconnect(h, false, &held);
 }
@@ -109,6 +105,12 @@ int32_t Available(sInetDriverHandle* h) {
 }
 
 }  // namespace
+
+void telsock_dropSpill(sInetDriverHandle* h) {
+  std::lock_guard g(h->ringLock);
+  h->spillCutOff = true;
+  DropSpill(h);
+}
 
 bool telnetLineMode(sInetDriverHandle* h) { return h->telnet && telnetServerEcho(h); }
 
@@ -294,7 +296,7 @@ int32_t ReceiveIntoRing(sInetDriverHandle* h, int32_t* deviceClears, int32_t* di
       const size_t end = h->spill.size();
       h->spill.resize(end + static_cast<size_t>(room));
       const int n = Recv(h->dataSocket, h->spill.data() + end, room);
-      h->spill.resize(end + static_cast<size_t>(std::max(n, 0)));
+      h->spill.resize(h->spillCutOff ? end : end + static_cast<size_t>(std::max(n, 0)));
       return ReceiveResult(n, error);
     }
     RestartEmptyRing(h);
@@ -321,7 +323,7 @@ int32_t ReceiveIntoRing(sInetDriverHandle* h, int32_t* deviceClears, int32_t* di
     // in the spill, after what waits there already.
     int32_t into = Spilling(h) ? 0 : std::min(kept, h->bufferSize - h->count);
     PutIntoRing(h, h->rxBuf, into);
-    h->spill.insert(h->spill.end(), h->rxBuf + into, h->rxBuf + kept);
+    if (!h->spillCutOff) h->spill.insert(h->spill.end(), h->rxBuf + into, h->rxBuf + kept);
   }
   return n;
 }

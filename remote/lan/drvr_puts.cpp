@@ -191,6 +191,7 @@ int32_t socket_write(sInetDriverHandle* h, SOCKET s, const void* data, int32_t l
       continue;
     }
     if (e == WSAECONNABORTED || e == WSAECONNRESET) {
+      telsock_dropSpill(h);
       telsock_disconnect(h, held != nullptr, held);
       return INET_ERR_DISCONNECT;
     }

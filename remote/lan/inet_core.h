@@ -105,6 +105,10 @@ void telnetInputThreadProcedure(void* handle);
 void socketsInputControlThreadProcedure(void* handle);
 // Wakes the input thread out of its wait (room in the ring, close).
 void telsock_wakeInputThread(sInetDriverHandle* h);
+// A connection that ended other than in order (reset, or gone with input it had no room for) has
+// lost its later input anyway: what waits beyond the ring goes, and so does what is still
+// received after it; the ring is still read.
+void telsock_dropSpill(sInetDriverHandle* h);
 // Sets the input event (data, abort, disconnect, close) and wakes a reader waiting on its socket.
 int32_t telsock_signalInput(sInetDriverHandle* h);
 

@@ -241,6 +241,9 @@ struct sInetDriverHandle : pxl_driver_stream {
   // anything while the ring has room.
   std::vector<uint8_t> spill;
   size_t spillRead = 0;
+  // Set once the connection has ended other than in order: the spill is dropped and holds nothing
+  // more, while the ring is still read.
+  bool spillCutOff = false;
   std::atomic<int32_t> closeRequest{0};
   std::atomic<inet_thread*> inputThread{nullptr};
   // A pipe that wakes the input thread out of its select (room in the ring, close request).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/device/mmio.h"
+#include "platform/device/mmio_stamps.h"
 #include "platform/os/clock.h"
 #include "sim/display_board.h"
 #include "sim/scope_device.h"
@@ -135,6 +136,78 @@ TEST_F(DisplayBoardTest, ControllerAcknowledgesAndClearsUpdatePendingWithinAFram
   EXPECT_EQ(page[0x04], 5);
   EXPECT_EQ(page[0x08], 0);
   EXPECT_EQ(page[0x18], 0);
+}
+
+// Every drawing path moves the change stamps of exactly the columns whose words it changed; a
+// drawing that changes nothing, and every read, leave them.
+TEST_F(DisplayBoardTest, ChangeStampsMoveForTheColumnsADrawingChanged) {
+  constexpr uint32_t kColumnsSeen = 24;
+  auto stamps = [&] {
+    std::vector<uint64_t> out(kColumnsSeen);
+    EXPECT_TRUE(mmio::LoadBlockStamps(reinterpret_cast<volatile uint32_t*>(window), 512,
+                                      kColumnsSeen, 1024, out.data()));
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(DisplayBoardTest&)> draw;
+    std::vector<uint32_t> moved;  // columns
+  };
+  auto packed = [](uint32_t mask) {
+    return [mask](DisplayBoardTest& t) {
+      t.Store<uint32_t>(Board::kRegRasterOp, 5);
+      t.Store<uint32_t>(Board::kPackedPort + 1 * 0x8000 + 4 * 3, mask);  // columns 8-15, row 3
+    };
+  };
+  const Case cases[] = {
+      {"pixel", [](DisplayBoardTest& t) { t.Store<uint32_t>(FrameWord(8, 3), 0x0007); }, {8}},
+      {"pixel to the same word", [](DisplayBoardTest& t) { t.Store<uint32_t>(FrameWord(9, 3), 0x4000); }, {}},
+      {"byte of a pixel", [](DisplayBoardTest& t) { t.Store<uint8_t>(FrameWord(9, 3) + 1, 0x41); }, {9}},
+      {"pixel below the visible rows", [](DisplayBoardTest& t) { t.Store<uint32_t>(FrameWord(5, 900), 1); }, {5}},
+      {"packed 0xFEFE", packed(0xFEFE), {8}},
+      {"packed 0x0F0F", packed(0x0F0F), {12, 13, 14, 15}},
+      {"single pixel", [](DisplayBoardTest& t) { t.Store<uint32_t>(Board::kPixelPort + 4 * 9, 3); }, {9}},
+      {"blit 1", [](DisplayBoardTest& t) { Blit(t, 1, 9, 0, 3, 0); }, {9}},
+      {"blit 2", [](DisplayBoardTest& t) { Blit(t, 2, 7, 3, 0, 10); }, {7, 8, 9}},
+      {"blit 3", [](DisplayBoardTest& t) { Blit(t, 3, 0, 0, 3, 0); }, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9,
+                                                                      10, 11, 12, 13, 14, 15, 16, 17,
+                                                                      18, 19, 20, 21, 22, 23}},
+      {"column clear", [](DisplayBoardTest& t) { t.Store<uint32_t>(Board::kColumnClearPort + 4 * 8, 0); }, {8}},
+      {"column span", [](DisplayBoardTest& t) {
+         mmio::FillWords(reinterpret_cast<volatile uint32_t*>(t.window + FrameWord(20, 0)), 5, 30, 1);
+       }, {20}},
+      {"row span", [](DisplayBoardTest& t) {
+         mmio::FillWords(reinterpret_cast<volatile uint32_t*>(t.window + FrameWord(2, 50)), 6, 3, 1024);
+       }, {2, 3, 4}},
+      {"reads", [](DisplayBoardTest& t) {
+         t.Load<uint32_t>(FrameWord(8, 3));
+         uint32_t words[8];
+         mmio::LoadWords(reinterpret_cast<volatile uint32_t*>(t.window + FrameWord(8, 0)), words, 8);
+       }, {}},
+  };
+  for (const Case& c : cases) {
+    Fixture(0x4000, 0x4000, 0, 0x0007);
+    // Columns 0-23 hold the plane value in row 0 and the grid plane in row 3 and below.
+    for (uint32_t x = 0; x < kColumnsSeen; ++x) {
+      Store<uint32_t>(FrameWord(x, 0), 0x0007);
+      for (uint32_t y : {3u, 50u, 900u}) Store<uint32_t>(FrameWord(x, y), 0x4000);
+    }
+    const std::vector<uint64_t> before = stamps();
+    c.draw(*this);
+    const std::vector<uint64_t> after = stamps();
+    std::vector<uint32_t> moved;
+    for (uint32_t x = 0; x < kColumnsSeen; ++x)
+      if (after[x] != before[x]) moved.push_back(x);
+    EXPECT_EQ(moved, c.moved) << c.what;
+  }
+  // Only spans that lie in one column of the frame buffer have a stamp.
+  uint64_t stamp[2];
+  auto at = [&](uint32_t offset) { return reinterpret_cast<volatile uint32_t*>(window + offset); };
+  EXPECT_FALSE(mmio::LoadBlockStamps(at(FrameWord(3, 1000)), 48, 1, 1024, stamp));
+  EXPECT_FALSE(mmio::LoadBlockStamps(at(Board::kRegStatus), 1, 1, 1024, stamp));
+  EXPECT_FALSE(mmio::LoadBlockStamps(at(FrameWord(1023, 1000)), 48, 1, 1024, stamp));
+  uint32_t plain[4] = {};
+  EXPECT_FALSE(mmio::LoadBlockStamps(plain, 4, 1, 4, stamp));
 }
 
 TEST_F(DisplayBoardTest, FrameDumpShowsThePixels) {

@@ -264,4 +264,38 @@ TEST(GfxCanvas, ClipBoxFollowsTheOriginAndNarrows) {
   EXPECT_EQ(s->GetPixel(7, 6), kRed);
 }
 
+// A solid fill is written row by row: it must paint exactly the pixels that plotting each one
+// through the clip paints, wherever the rectangle, the origin and the clip lie.
+TEST(GfxCanvas, SolidFillPaintsWhatPlottingEachPixelPaints) {
+  struct Case {
+    const char* name;
+    RECT rect;
+    POINT origin;
+    RECT clip;  // device coordinates
+  } cases[] = {
+      {"inside", {2, 1, 9, 6}, {0, 0}, {0, 0, 13, 9}},
+      {"one pixel", {4, 4, 5, 5}, {0, 0}, {0, 0, 13, 9}},
+      {"one row", {0, 3, 13, 4}, {0, 0}, {0, 0, 13, 9}},
+      {"over every edge", {-7, -7, 40, 40}, {0, 0}, {0, 0, 13, 9}},
+      {"moved origin", {0, 0, 6, 4}, {5, 3}, {0, 0, 13, 9}},
+      {"origin off the surface", {-4, -4, 20, 2}, {-3, 6}, {0, 0, 13, 9}},
+      {"narrow clip", {-100, -100, 100, 100}, {0, 0}, {3, 2, 7, 5}},
+      {"empty", {5, 5, 5, 9}, {0, 0}, {0, 0, 13, 9}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto filled = WhiteSurface(13, 9);
+    auto plotted = WhiteSurface(13, 9);
+    gfx::Canvas fill(*filled), plot(*plotted);
+    for (gfx::Canvas* c : {&fill, &plot}) {
+      c->SetClipRect(k.clip);
+      c->SetViewportOrg(k.origin.x, k.origin.y);
+    }
+    fill.FillSolidRect(k.rect, kRed);
+    for (LONG y = k.rect.top; y < k.rect.bottom; ++y)
+      for (LONG x = k.rect.left; x < k.rect.right; ++x) plot.SetPixel(x, y, kRed);
+    EXPECT_EQ(ToArt(*filled, kLegend), ToArt(*plotted, kLegend));
+  }
+}
+
 }  // namespace gfx_canvas_test
