@@ -11,6 +11,7 @@
 #include "math/derived_eval.h"
 #include "math/eval_frame.h"
 #include "math/function_routines.h"
+#include "math/histogram_frame.h"
 #include "math/histogram_kinds.h"
 #include "math/histogram_window.h"
 #include "math/math_signals.h"
@@ -63,7 +64,7 @@ bool Bookkeeping(const sDerivedDef& d, int32_t id) { return d.isStatic[id] != 0;
 // Whether a source takes part in the accumulation (a signal, not listed for bookkeeping, not the
 // first internal function).
 bool Accumulated(const sDerivedDef& d, int32_t id) {
-  return MathSignal(id) != nullptr && !Bookkeeping(d, id) && id != kFirstInternalFunction;
+  return id >= 0 && id < kNoSource && MathSignal(id) != nullptr && !Bookkeeping(d, id) && id != kFirstInternalFunction;
 }
 
 bool AveragingIncomplete(const cScopeSignal& s) {
@@ -146,14 +147,16 @@ int32_t AccumulateDatabase(sDerivedDef& d) {
   const int32_t count = std::clamp(d.sourceCount, 0, kSourceSlots);
   uint32_t h = 0, v = 0;
   bool bookkeeping = false;
+  int32_t signals = 0;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t id = d.sources[i];
-    if (id < 0 || id >= kSourceSlots) continue;
+    if (id < 0 || id >= kNoSource) continue;  // the list's end placeholder
     h |= d.horizontalChange[id];
     v |= d.verticalChange[id];
     bookkeeping = bookkeeping || Bookkeeping(d, id);
+    ++signals;
   }
-  const bool accumulateNothing = bookkeeping && count <= 2;
+  const bool accumulateNothing = bookkeeping && signals <= 2;
 
   const int32_t w = g_HistogramWindow.source;
   const bool valid = IsWindowSource(w) && MathSignal(w) != nullptr;
@@ -315,11 +318,10 @@ void RecountHistogram(cHistogramSignal& h) {
   const auto* bins = mgr ? reinterpret_cast<const int32_t*>(mgr->GetTypedBuffer(kMainRecord))
                          : nullptr;
   const int32_t n = bins ? std::min(last + 1, mgr->GetTypedCapacity(kMainRecord) / 4) : 0;
-  const int32_t empty = FormatDescriptorForType(kFormatBins32)->reserved[2];
   int32_t peak = 0;
   double total = 0.0;
   for (int32_t i = 0; i < n; ++i) {
-    if (bins[i] >= empty) continue;
+    if (bins[i] >= kEmptyBin) continue;
     peak = std::max(peak, bins[i]);
     total += bins[i];
   }

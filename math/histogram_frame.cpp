@@ -64,8 +64,9 @@ void RestartHistogramCounters(sDerivedDef& d, cScopeSignal& h) {
 
 void InitHistogramSignal(cScopeSignal& h, int32_t operatorKind, int32_t displayKind) {
   h.SetOperatorKind(operatorKind, kCur);
-  h.SetVerticalFormat(kFormatBins32);
-  h.SetHorizontalFormat(kFormatBins32);
+  // The 32-bit format whose codes are the empty bin and the largest count.
+  h.SetVerticalFormat(kFormatSigned32);
+  h.SetHorizontalFormat(kFormatSigned32);
   h.SetVerticalUnits(kHits, kCur);
   h.SetVerticalIncrement(1.0, kCur);
   h.SetVerticalOffset(0.0, kCur);
