@@ -145,7 +145,7 @@ sSignalSet g_allowOn(2, 0), g_allowMode(2, 0), g_allowSource(kSignalChoices, 0);
 
 sLimitsInt g_refreshLimits{1, 3600, 1, 1};
 sLimitsDouble g_timeLimits{-1e16, 1e16, 1e-16, 0.0, 0.0};
-sLimitsFloat g_valueLimits{-1e16f, 1e16f, 0.0f, 0.0f, 0.0f};
+sLimitsFloat g_valueLimits{-1e16f, 1e16f, 1e-16f, 0.0f, 0.0f};
 sLimitsFloat g_percentScale{1.0f, 100.0f, 0.01f, 0.0f, 0.0f};
 sLimitsFloat g_percentOffset{0.0f, 100.0f, 1.0f, 0.0f, 0.0f};
 sLimitsFloat g_decibelScale{1.0f, 100.0f, 0.01f, 0.0f, 0.0f};
