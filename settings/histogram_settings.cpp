@@ -19,6 +19,7 @@
 #include "settings/control_values.h"
 #include "settings/display_switches.h"
 #include "settings/settings_bracket.h"
+#include "settings/setup_slots.h"
 #include "signals/function_signal.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_analysis_record.h"
@@ -141,7 +142,8 @@ sOneOfNEntry g_runModes[] = {{1, 0, 0, &eForever, nullptr},
                              {4, 0, 0, &eSamples, nullptr}};
 sOneOfNEntry g_signals[kSignalChoices];
 
-sSignalSet g_allowOn(2, 0), g_allowMode(2, 0), g_allowSource(kSignalChoices, 0);
+// Every value allowed until the first validation refines the sets.
+sSignalSet g_allowOn(2, 2), g_allowMode(2, 2), g_allowSource(kSignalChoices, kSignalChoices);
 
 sLimitsInt g_refreshLimits{1, 3600, 1, 1};
 sLimitsDouble g_timeLimits{-1e16, 1e16, 1e-16, 0.0, 0.0};
@@ -165,7 +167,7 @@ void RefreshAllowed(sControl* c, sControlRequest*) {
     case kMode:
       g_allowMode.Clear();
       g_allowMode.Add(kModeWaveform);
-      if (N().MeasurementSlot() != -1) g_allowMode.Add(kModeMeasurement);
+      if (N().MeasurementSelected()) g_allowMode.Add(kModeMeasurement);
       break;
     case kWindowSource: {
       sSignalSet allowed(kSignalCount);
@@ -385,7 +387,8 @@ void ApplyHistogramSize() {
 // ---- notifications
 
 void AfterOnOff() {
-  ApplyHistogramSize();
+  // A recall brings the scales back with the rest of the group.
+  if (!IsRecallInProgress()) ApplyHistogramSize();
   ApplyCountScale();
   if (DisplaySwitchWords(0)[kCfgHistMode] != Item(kOn))
     SetOneOfNById(kGroupDisplayConfig, kCfgHistMode, Item(kOn));
@@ -561,13 +564,6 @@ void InitHistogramGroup(int32_t) {
   ApplyCountScale();
 }
 
-void ReapplyHistogramGroup(int32_t group, int32_t force) {
-  CopyWindow();
-  ApplyCountScale();
-  (void)group;
-  (void)force;
-}
-
 }  // namespace
 
 void cHistogramSettingsNeighbours::ShowMessage(int32_t number) { ShowUserMessage(number); }
@@ -581,7 +577,7 @@ const sGroupTag* HistogramGroupDescriptor(sSettingsBlock block) {
   static const sGroupTag* descriptor = [&] {
     St().block = block;
     static sGroupTag tags[] = {GroupList(BuildList()), GroupAfterInit(InitHistogramGroup),
-                               GroupReapply(ReapplyHistogramGroup), GroupEnd()};
+                               GroupEnd()};
     return tags;
   }();
   return descriptor;

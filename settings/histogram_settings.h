@@ -29,13 +29,17 @@ constexpr int32_t kScaleLinear = 0, kScaleLogarithmic = 1;
 
 // What the histogram settings need of the modules above them: the measurement that feeds a
 // measurement histogram and its sources, whether the colour grade or the mask test keeps the
-// database, and the user messages. The defaults: no measurement, no colour grade, no mask test.
+// database, and the user messages. The defaults: no measurement slot, the choice of the
+// measurement mode left open, no colour grade, no mask test.
 class cHistogramSettingsNeighbours {
  public:
   virtual ~cHistogramSettingsNeighbours() = default;
   // The measurement slot the measurement histogram follows (-1: none) and its sources (the second
   // the first for a one-source measurement).
   virtual int32_t MeasurementSlot() { return -1; }
+  // Whether a measurement is selected for the histogram ("measurement" is refused without one);
+  // true until the measurement setup answers.
+  virtual bool MeasurementSelected() { return true; }
   virtual void SlotSources(int32_t /*slot*/, int32_t* first, int32_t* second) {
     *first = *second = -1;
   }

@@ -29,6 +29,7 @@ struct Answers : cHistogramSettingsNeighbours {
   int32_t slot = -1;
   std::vector<int32_t> shown;
   int32_t MeasurementSlot() override { return slot; }
+  bool MeasurementSelected() override { return slot != -1; }
   void SlotSources(int32_t, int32_t* a, int32_t* b) override { *a = *b = 0; }
   void ShowMessage(int32_t n) override { shown.push_back(n); }
 };
