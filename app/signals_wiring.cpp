@@ -5,6 +5,7 @@
 
 #include "acquisition/acq_signal_neighbours.h"
 #include "display/signal_display.h"
+#include "measure/db_profiles.h"
 #include "measure/meas_kernel_table.h"
 #include "measure/measure_engine.h"
 #include "measure/jitter_frame.h"
@@ -120,6 +121,10 @@ class cAppDerivedEval final : public cDerivedEvalNeighbours {
 
   void WriteStatusLine(const char* text) override {
     if (g_pStatusLine) PrintTextWinAt(g_pStatusLine, 0, 0, text);
+  }
+  // The colour-grade database counts the points the source's trace is drawn through.
+  int32_t AccumulateSourceHits(int32_t source, uint32_t* largest) override {
+    return AccumulateDatabaseHits(source, largest);
   }
 
  private:

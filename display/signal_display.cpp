@@ -33,6 +33,7 @@ namespace {
 constexpr uint32_t kDigitalValued = 0x20000;
 constexpr uint32_t kForceVectors = 0x1000;
 constexpr uint32_t kFullResolution = 0x10000;
+constexpr int32_t kVersusKind = 4;
 constexpr uint32_t kDataChanged = 0x01;
 constexpr uint32_t kChangeBits = 0x01 | 0x02 | 0x10;
 constexpr uint32_t kFoldRedraw = 0x400;
@@ -295,6 +296,29 @@ void cAnalogSignalDisplay::CreateIterator() {
     iterator_ = std::make_unique<cImplDoubleDisplayIterator>(scope_);
   else
     iterator_ = std::make_unique<cImplAnalogDisplayIterator>(scope_);
+}
+
+void cAnalogSignalDisplay::RestartPoints() {
+  points_ = nullptr;
+  const cWindowSig* ws = scope_ ? scope_->GetWindowSig(Context()) : nullptr;
+  if (ws == nullptr || ws->X().status != kWindowValid || ws->yStatus == kWindowNothingInside ||
+      scope_->GetAcquiredDataCount() == 0 || scope_->GetKind(-1) == kVersusKind)
+    return;
+  if (iterator_ == nullptr) CreateIterator();
+  RefreshLookUp();
+  points_ = dynamic_cast<cAnalogDisplayIterator*>(GetIterator());
+  if (points_ != nullptr) points_->Seek(false);
+}
+
+bool cAnalogSignalDisplay::NextPoint(int32_t* column, int32_t* row) {
+  const sDisplayPoint* p = points_ ? points_->Next() : nullptr;
+  if (p == nullptr) {
+    points_ = nullptr;
+    return false;
+  }
+  *column = p->x;
+  *row = p->y;
+  return true;
 }
 
 const sDisplayLookupTable* cAnalogSignalDisplay::GetLookUp() {

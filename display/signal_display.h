@@ -15,6 +15,7 @@
 
 class cDisplayStrategy;
 class cDisplayIterator;
+class cAnalogDisplayIterator;
 class cDispLkThruTable;
 class cDispVsLkThruTable;
 class cScopeSignal;
@@ -97,6 +98,10 @@ class cAnalogSignalDisplay final : public cWaveformSignalDisplay {
   bool CodeScale(double* gain, double* offset, double* yA, double* yB);
   // Whether the visible range can be fetched as peaks (the dim-peaks strategies draw it then).
   bool IsPeakCapable();
+  // The points the trace is drawn through in the current window (the colour-grade database
+  // counts them): none while the window shows no data.
+  void RestartPoints() override;
+  bool NextPoint(int32_t* column, int32_t* row) override;
 
  private:
   // The strategy of an implicit or explicit record: a dim-peaks one where the data come as peaks,
@@ -104,6 +109,7 @@ class cAnalogSignalDisplay final : public cWaveformSignalDisplay {
   std::unique_ptr<cDisplayStrategy> CreateAnalogStrategy();
   bool SettingsChanged() const;
   cDispVsLkThruTable* versus_ = nullptr;  // the window-0 table of memories and functions
+  cAnalogDisplayIterator* points_ = nullptr;  // the iterator NextPoint walks, null when done
   // The group-40 settings the strategy was made with.
   int32_t taviMode_ = 0;
   int32_t taviThreshold_ = 0;

@@ -89,6 +89,20 @@ class cDerivedEvalNeighbours {
   // every cell of the database by a factor.
   virtual bool ColourGradeDecay(int32_t* /*percent*/, int32_t* /*periodMs*/) { return false; }
   virtual void DecayDatabase(double /*factor*/) {}
+  // The colour-grade database: one source's drawn points added to the cells (the measurement
+  // engine's accumulation through the source's display iterator); the points added, *largest
+  // following the largest cell. None without the engine.
+  virtual int32_t AccumulateSourceHits(int32_t /*source*/, uint32_t* /*largest*/) { return 0; }
+  // Equivalent-time acquisition is selected (a channel is ready only once its record completed).
+  virtual bool EquivalentTimeAcquisition() { return false; }
+  // Eye mode of the database: each source folded once per recovered clock edge; the edge
+  // selection (1 edges that pass the selection test, 2 edges that fail it, 3 all) and the test
+  // itself, given the previous and this edge time.
+  virtual bool EyeModeOn() { return false; }
+  virtual int32_t EyeEdgeSelection() { return 3; }
+  virtual bool EdgePassesSelection(double /*previous*/, double /*time*/) { return true; }
+  // Recomputes a source's x window after its horizontal position moved (eye folding).
+  virtual void RefreshSourceWindow(int32_t /*source*/) {}
 };
 cDerivedEvalNeighbours& DerivedEvalNeighbours();
 void InstallDerivedEvalNeighbours(std::unique_ptr<cDerivedEvalNeighbours> impl);

@@ -1,6 +1,4 @@
-// The routines the operator-kind table names. Every one exists; the buffer reservation and
-// release and the two-signal add/subtract compute, every other operator routine leaves its
-// function without data (data count 0, result 0) until its computation is built in its place.
+// The routines the operator-kind table names, each with its evaluator (math/eval_*.cpp).
 #pragma once
 #include <cstdint>
 

@@ -21,46 +21,6 @@ namespace {
 
 cContract<cDatabaseAnalysisNeighbours> g_neighbours;
 
-constexpr uint32_t kSpecialCodesFlag = 0x08;
-
-// Sums wider than the cells, then saturates: no band can wrap the count.
-struct sEntrySum {
-  sProfileTotals& t;
-  uint32_t maximum;
-  uint32_t fill;
-  void Put(uint64_t sum, bool empty, uint32_t* out) {
-    if (empty || sum == 0) {
-      *out = fill;
-      t.flag = 1;
-    } else if (sum > maximum) {
-      *out = maximum;
-      t.total += maximum;
-    } else {
-      *out = static_cast<uint32_t>(sum);
-      t.total += static_cast<double>(sum);
-      t.largest = std::max(t.largest, static_cast<double>(sum));
-    }
-  }
-};
-
-// first .. first + count - 1 clipped to 0 .. limit - 1.
-void ClipBand(int32_t first, int32_t count, int32_t limit, int32_t* lo, int32_t* hi) {
-  *lo = std::max(first, 0);
-  *hi = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(first) + count, limit)) - 1;
-}
-
-int32_t* HistogramBins(const cScopeSignal& s, int32_t* n) {
-  cSignalBufferMgr* mgr = s.GetBufferMgr();
-  const int32_t last = s.GetLastIndex(kContextCurrent);
-  *n = 0;
-  if (mgr == nullptr || last < 0) return nullptr;
-  auto* bins = reinterpret_cast<int32_t*>(mgr->GetTypedBuffer(kMainRecord));
-  if (bins == nullptr) return nullptr;
-  // Never past the buffer the record lives in.
-  *n = std::min(last + 1, mgr->GetTypedCapacity(kMainRecord) / 4);
-  return bins;
-}
-
 }  // namespace
 
 cDatabaseAnalysisNeighbours& DatabaseAnalysisNeighbours() { return g_neighbours.Get(); }
@@ -77,43 +37,6 @@ sDatabaseView DatabaseViewOf(const cScopeSignal* signal) {
   v.rows = db->Rows();
   v.maximum = static_cast<uint32_t>(MeasCodesOf(signal).highestValid);
   return v;
-}
-
-sProfileTotals SumDatabaseRows(const sDatabaseView& db, int32_t firstColumn, int32_t columnCount,
-                               int32_t bottomRow, int32_t rowCount, uint32_t fill, uint32_t* out) {
-  sProfileTotals t;
-  sEntrySum put{t, db.maximum, fill};
-  int32_t c0 = 0, c1 = -1;
-  if (db.Valid()) ClipBand(firstColumn, columnCount, db.columns, &c0, &c1);
-  for (int32_t j = 0; j < rowCount; ++j) {
-    const int64_t r = static_cast<int64_t>(bottomRow) + j;
-    const bool inside = db.Valid() && r >= 0 && r < db.rows && c0 <= c1;
-    uint64_t sum = 0;
-    for (int32_t c = c0; inside && c <= c1; ++c) sum += db.At(c, static_cast<int32_t>(r));
-    put.Put(sum, !inside, &out[j]);
-  }
-  return t;
-}
-
-sProfileTotals SumDatabaseColumns(const sDatabaseView& db, int32_t firstColumn, int32_t columnCount,
-                                  int32_t bottomRow, int32_t rowCount, uint32_t fill,
-                                  uint32_t* out) {
-  sProfileTotals t;
-  sEntrySum put{t, db.maximum, fill};
-  int32_t r0 = 0, r1 = -1;
-  if (db.Valid()) ClipBand(bottomRow, rowCount, db.rows, &r0, &r1);
-  for (int32_t j = 0; j < columnCount; ++j) {
-    const int64_t c = static_cast<int64_t>(firstColumn) + j;
-    const bool inside = db.Valid() && c >= 0 && c < db.columns && r0 <= r1;
-    uint64_t sum = 0;
-    if (inside) {
-      // Display rows r0..r1 are the storage rows rows-1-r1 .. rows-1-r0: one run in memory.
-      const uint32_t* p = db.cells + c * db.rows + (db.rows - 1 - r1);
-      for (int32_t k = 0; k <= r1 - r0; ++k) sum += p[k];
-    }
-    put.Put(sum, !inside, &out[j]);
-  }
-  return t;
 }
 
 int32_t AccumulateDatabaseHits(int32_t source, uint32_t* largest) {
@@ -192,44 +115,3 @@ void ScaleDatabase(cDatabaseSignal& database, double factor) {
   database.SetLargestCount(largest);
 }
 
-void FillHistogramHoles(cScopeSignal& histogram) {
-  int32_t n = 0;
-  int32_t* bins = HistogramBins(histogram, &n);
-  if (bins == nullptr) return;
-  std::fill(bins, bins + n, MeasCodesOf(&histogram).noValue);
-}
-
-void MedianSmoothHistogram(cScopeSignal& histogram, int32_t n, int32_t width) {
-  int32_t size = 0;
-  int32_t* bins = HistogramBins(histogram, &size);
-  if (bins == nullptr || width < 1 || n < width) return;
-  const int32_t hole = MeasCodesOf(&histogram).noValue;
-  const bool holes = (histogram.GetSignalFlags(kContextCurrent) & kSpecialCodesFlag) != 0;
-  int32_t from = 1;
-  if (holes)
-    while (from < size && bins[from - 1] >= hole) ++from;
-  const int32_t count = n + 1 - width;
-  // Each bin's neighbours come from the unsmoothed record.
-  const std::vector<int32_t> before(bins, bins + size);
-  for (int32_t i = from; i < from + count && i + 1 < size; ++i) {
-    const int32_t a = before[i - 1], b = before[i], c = before[i + 1];
-    if (holes && (a >= hole || b >= hole || c >= hole)) continue;
-    bins[i] = std::max(std::min(a, b), std::min(std::max(a, b), c));
-  }
-}
-
-void FindOccupiedRange(const cScopeSignal& histogram, int32_t* last, int32_t* first) {
-  int32_t n = 0;
-  const int32_t* bins = HistogramBins(histogram, &n);
-  const int32_t hole = MeasCodesOf(&histogram).noValue;
-  *first = 0;
-  *last = histogram.GetLastIndex(kContextCurrent);
-  auto occupied = [&](int32_t i) { return bins[i] > 0 && bins[i] != hole; };
-  int32_t i = 0;
-  while (bins != nullptr && i < n && !occupied(i)) ++i;
-  if (bins == nullptr || i >= n) return;
-  *first = i;
-  int32_t j = n - 1;
-  while (j > i && !occupied(j)) --j;
-  *last = j;
-}

@@ -1,3 +1,4 @@
+#include "settings/histogram_settings.h"
 #include "settings/control_groups.h"
 
 #include "settings/acquisition_records.h"
@@ -206,7 +207,6 @@ const StandIn kPreferences[] = {{12, kI, 0, nullptr}, {13, kI, 0, nullptr}, {14,
     {29, kM, 0, nullptr}};
 const StandIn kStandAlone[] = {{0, kO, 2, nullptr}, {1, kO, 2, nullptr}, {2, kO, 2, nullptr},
     {3, kO, 2, nullptr}};
-const StandIn kHistogram[] = {{0, kO, 2, "Histogram"}, {1, kO, 2, nullptr}};
 const StandIn kResults[] = {{0, kO, 2, nullptr}};
 // 92: the navigation target, 0 "Mask Failures", 1 "Serial Search".
 const StandIn kMaskTest[] = {{0, kO, 2, nullptr}, {1, kO, 55, nullptr}, {23, kO, 33, nullptr},
@@ -311,7 +311,7 @@ const Table& Descriptors() {
                            markers->defaults.data(), markers->current.size());
       t.d[20] = MakeOwnedGroup(MarkerGroupControls(), MarkerGroupAfterInit);
     }
-    t.d[21] = MakeGroup(21, kHistogram, NewBlock(21, 128));
+    t.d[21] = HistogramGroupDescriptor(View(NewBlock(21, 128)));
     t.d[22] = MakeGroup(22, kResults, NewBlock(22, 1148));
     t.d[23] = MakeGroup(23, kMaskTest, NewBlock(23, 1744));
     t.d[24] = DisplaySettingsGroupDescriptor(View(NewBlock(24, kDisplayBlockSize)));

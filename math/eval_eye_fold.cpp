@@ -1,0 +1,55 @@
+// Eye mode of the colour-grade database: a source is drawn once per recovered clock edge, its
+// horizontal position moved by the edge's time, so that every unit interval is laid over the
+// others. The source's position and x window are put back afterwards.
+#include "math/derived_eval.h"
+#include "math/histogram_kinds.h"
+#include "math/math_signals.h"
+#include "math/window_geometry.h"
+#include "signals/scope_signal.h"
+
+namespace {
+
+constexpr int32_t kFirstWindow = 0;
+constexpr int32_t kSelectPassing = 1, kSelectFailing = 2;
+constexpr uint32_t kGeometry = 0x1, kScaleChange = 0x2;
+
+}  // namespace
+
+int32_t FoldEdgesIntoDatabase(int32_t source, uint32_t* largest) {
+  cDerivedEvalNeighbours& nb = DerivedEvalNeighbours();
+  cScopeSignal* s = MathSignal(source);
+  const double* times = nullptr;
+  int32_t count = 0;
+  bool changed = false;
+  if (s == nullptr || !nb.RecoveredClockEdges(source, &times, &count, &changed) ||
+      times == nullptr || count <= 0)
+    return 0;
+  const double position = s->GetHorizontalStart(kFirstWindow);
+  const uint32_t bits = s->GetHorizontalChangeBits(kFirstWindow);
+  s->SetHorizontalChangeBits(bits | kScaleChange, kFirstWindow);
+  const int32_t mode = nb.EyeEdgeSelection();
+  const double interval = s->GetSampleInterval(kFirstWindow);
+  const double origin = s->GetSampleOrigin(kFirstWindow);
+  const int32_t last = s->GetLastIndex(kFirstWindow);
+  int32_t hits = 0;
+  for (int32_t i = 0; i < count && interval > 0.0; ++i) {
+    const double index = (times[i] - origin) / interval;
+    if (!(index >= 0.0 && index <= last)) continue;
+    if (mode == kSelectPassing || mode == kSelectFailing) {
+      if (i == 0) continue;
+      const bool passes = nb.EdgePassesSelection(times[i - 1], times[i]);
+      if (passes != (mode == kSelectPassing)) continue;
+    }
+    s->SetHorizontalStart(times[i] + position, kFirstWindow);
+    nb.RefreshSourceWindow(source);
+    sWindowGeometry g;
+    if (WindowGeometryOf(source, &g) && g.xInside) hits += nb.AccumulateSourceHits(source, largest);
+  }
+  s->SetHorizontalStart(position, kFirstWindow);
+  nb.RefreshSourceWindow(source);
+  // The bits the folding raised go; those the source had stay.
+  const uint32_t folded = kGeometry | kScaleChange;
+  s->SetHorizontalChangeBits((s->GetHorizontalChangeBits(kFirstWindow) & ~folded) | (bits & folded),
+                             kFirstWindow);
+  return hits;
+}

@@ -1,0 +1,23 @@
+// The routines of the histogram and colour-grade kinds beside the operator-kind table's: the
+// readiness of a database source, the eye folding of a source into the database, the merging of
+// histogram bins and the recount of a histogram's totals.
+#pragma once
+#include <cstdint>
+
+class cHistogramSignal;
+class cScopeSignal;
+
+// Whether a source has completed what it needs for this database update: an acquired channel its
+// averaging (in equivalent time its completed record), a function the averaging of its sources.
+bool IsSourceReady(int32_t source);
+
+// Eye mode: the source drawn once per recovered clock edge, shifted so that every edge lands at
+// the same screen position; the hits added, *largest following the largest cell.
+int32_t FoldEdgesIntoDatabase(int32_t source, uint32_t* largest);
+
+// Merges groups of `factor` bins of the histogram (at least 2), centred in the record; returns
+// the shift of the first bin's origin in new bins (factor x 0.5 + the left pad).
+double RebinHistogram(cScopeSignal& histogram, int32_t factor);
+
+// The largest bin and the total of a histogram read back from its bins (after a copy or a load).
+void RecountHistogram(cHistogramSignal& histogram);

@@ -1,0 +1,627 @@
+// The colour-grade database and the three histogram kinds: scripted sources drawn through their
+// display iterators into a small database, the waveform histograms summed from cells the test
+// sets, the measurement histogram fed scripted results.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "math/derived_defs.h"
+#include "math/function_routines.h"
+#include "math/histogram_frame.h"
+#include "math/histogram_kinds.h"
+#include "math/histogram_window.h"
+#include "math/tests/derived_fixture.h"
+#include "signals/function_signal.h"
+#include "signals/signal_classes.h"
+#include "signals/signal_display.h"
+#include "signals/window_sig.h"
+
+namespace histogram_kinds_test {
+
+constexpr int32_t kDb = 53, kHist = 52;
+constexpr int32_t kColumns = 10, kRows = 8;
+constexpr uint32_t kCellMax = 0x1FFFFF;
+
+// The points each source's display iterator yields.
+std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> g_points;
+
+class cScriptedDisplay : public cSignalDisplay {
+ public:
+  using cSignalDisplay::cSignalDisplay;
+  void RestartPoints() override { next_ = 0; }
+  bool NextPoint(int32_t* column, int32_t* row) override {
+    const auto& p = g_points[Signal()->GetId()];
+    if (next_ >= p.size()) return false;
+    *column = p[next_].first;
+    *row = p[next_].second;
+    ++next_;
+    return true;
+  }
+
+ private:
+  size_t next_ = 0;
+};
+class cScriptedFactory : public cSignalDisplayFactory {
+ public:
+  std::unique_ptr<cSignalDisplay> Create(cBaseSignal* s) override {
+    return std::make_unique<cScriptedDisplay>(s);
+  }
+};
+
+// The evaluation's neighbours with the per-point accumulation the application supplies: each
+// drawn point one hit in its cell; the sources counted are recorded.
+class cCountingEval : public cScriptedEval {
+ public:
+  cCountingEval(sState* s, std::vector<int32_t>* counted) : cScriptedEval(s), counted_(counted) {}
+  int32_t AccumulateSourceHits(int32_t source, uint32_t* largest) override {
+    counted_->push_back(source);
+    cDatabaseSignal* db = g_pSignalMgr->Database();
+    cScopeSignal* s = g_pSignalMgr->Signal(source);
+    cSignalDisplay* display = s->GetDisplay();
+    display->RestartPoints();
+    int32_t x = 0, y = 0, n = 0;
+    while (display->NextPoint(&x, &y)) {
+      if (x < 0 || y < 0 || y >= db->Rows()) continue;
+      uint32_t& c = db->Cells()[std::min(x, db->Columns()) * db->Rows() + y];
+      if (c < kCellMax) ++c;
+      *largest = std::max(*largest, c);
+      ++n;
+    }
+    return n;
+  }
+  bool EyeModeOn() override { return eye; }
+  int32_t EyeEdgeSelection() override { return selection; }
+  bool EdgePassesSelection(double, double) override { return true; }
+  bool eye = false;
+  int32_t selection = 3;
+
+ private:
+  std::vector<int32_t>* counted_;
+};
+
+class HistogramKinds : public cDerivedTest {
+ protected:
+  void SetUp() override {
+    cDerivedTest::SetUp();
+    auto nb = std::make_unique<cCountingEval>(&eval_, &counted_);
+    nb_ = nb.get();
+    InstallDerivedEvalNeighbours(std::move(nb));
+    InstallSignalDisplayFactory(std::make_unique<cScriptedFactory>());
+    db_ = g_pSignalMgr->Database();
+    ASSERT_TRUE(db_->SetDatabaseSize(kColumns, kRows));
+    g_HistogramWindow = sHistogramWindow();
+  }
+  void TearDown() override {
+    g_points.clear();
+    g_HistogramWindow = sHistogramWindow();
+    InstallSignalDisplayFactory(nullptr);
+    cDerivedTest::TearDown();
+  }
+
+  // Channel `id` with a record, a display that yields `points`, and a screen: the default grid
+  // (rows 0-400, columns 0-500, centre row 200.5), 0.01 V a row, centre 0 V.
+  cScopeSignal* Source(int32_t id, std::vector<std::pair<int32_t, int32_t>> points) {
+    cScopeSignal* s = Record(id, std::vector<int16_t>(100, 0));
+    s->RecreateDisplay();
+    g_points[id] = std::move(points);
+    cWindowSig* ws = s->GetWindowSig(0);
+    ws->yStatus = kWindowValid;
+    ws->valuePerPixel = -0.01f;
+    ws->topValue = 2.0f;
+    ws->bottomValue = -2.0f;
+    sXWindow& x = ws->X();
+    x.attribute.leftEdge = 0.0;
+    x.attribute.rightEdge = 500e-6;
+    x.attribute.timePerPixel = 1e-6;
+    for (int32_t w = 0; w < 2; ++w) s->SetVerticalCentre(0.0, w);
+    return s;
+  }
+
+  sDerivedDef* DefineDatabase(std::vector<int32_t> sources, std::vector<int32_t> bookkeeping = {}) {
+    std::vector<int32_t> flags(sources.size(), 0);
+    for (size_t i = 0; i < bookkeeping.size() && i < flags.size(); ++i) flags[i] = bookkeeping[i];
+    sDerivedRequest r;
+    r.sources = sources.data();
+    r.sourceCount = static_cast<int32_t>(sources.size());
+    r.staticFlags = flags.data();
+    r.scaleFlags = 3;
+    if (DefineDerived(kDatabaseDefinitionId, 4, 6, r) == 0) return nullptr;
+    sDerivedDef* d = FindDerived(kDatabaseDefinitionId);
+    d->isNew = 1;
+    return d;
+  }
+  // One update, with new data from every source.
+  int32_t Update(sDerivedDef& d) {
+    d.accumulate = 1;
+    const int32_t e = AccumulateDatabase(d);
+    d.isNew = 0;
+    d.accumulate = 0;
+    for (uint32_t& v : d.verticalChange) v = 0;
+    for (uint32_t& h : d.horizontalChange) h = 0;
+    return e;
+  }
+  uint32_t Cell(int32_t x, int32_t y) const { return db_->Cells()[x * kRows + y]; }
+  uint32_t Total() const {
+    uint32_t t = 0;
+    for (int32_t i = 0; i < (kColumns + 1) * kRows; ++i) t += db_->Cells()[i];
+    return t;
+  }
+
+  cDatabaseSignal* db_ = nullptr;
+  cCountingEval* nb_ = nullptr;
+  std::vector<int32_t> counted_;
+};
+
+TEST_F(HistogramKinds, DatabaseCountsEveryPointOfEachSourceOncePerUpdate) {
+  Source(0, {{1, 2}, {1, 2}, {kColumns, 3}, {kColumns + 7, 3}});
+  Source(1, {{0, 0}});
+  sDerivedDef* d = DefineDatabase({0, 1});
+  ASSERT_NE(d, nullptr);
+  Update(*d);
+  Update(*d);
+  EXPECT_EQ(Cell(1, 2), 4u);
+  EXPECT_EQ(Cell(kColumns, 3), 4u);  // at column W or beyond: the spare column
+  EXPECT_EQ(Cell(0, 0), 2u);
+  EXPECT_EQ(Total(), 10u);
+  EXPECT_EQ(db_->GetAcquiredDataCount(), 2);
+  EXPECT_EQ(db_->LargestCount(), 4u);
+  EXPECT_EQ(d->runCounters[0], 2);
+  EXPECT_EQ(d->runCounters[3], 10);
+  EXPECT_EQ(d->runCounters[4], 10);
+}
+
+TEST_F(HistogramKinds, DatabaseSkipsWhatItMustNotCount) {
+  struct sCase {
+    const char* name;
+    int32_t averages;   // of channel 2
+    int32_t records;    // channel 2's record counter
+    bool windowInside;  // channel 2's x window lies in its data
+    int32_t recordsAfter;
+    std::vector<int32_t> counted;
+  };
+  const sCase cases[] = {
+      {"ready", 1, 1, true, 1, {0, 1}},
+      {"averaging incomplete waits", 4, 2, true, 1, {0}},
+      {"averaging complete", 4, 4, true, 1, {0, 1}},
+      {"window outside the data", 1, 1, false, 1, {0}},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    counted_.clear();
+    Source(0, {{1, 1}});
+    cScopeSignal* s = Source(1, {{2, 2}});
+    s->SetAveragingCount(c.averages, kContextCurrent);
+    s->SetAcquiredDataCount(c.records);
+    if (!c.windowInside) s->GetWindowSig(0)->X().status = kWindowDataBeyondHigh;
+    sDerivedDef* d = DefineDatabase({0, 1});
+    Update(*d);
+    EXPECT_EQ(counted_, c.counted);
+    EXPECT_EQ(db_->GetAcquiredDataCount(), c.recordsAfter);
+  }
+}
+
+TEST_F(HistogramKinds, DatabaseWaitsForAveragingAndRestartsWhenNothingCounts) {
+  cScopeSignal* s = Source(0, {{1, 1}});
+  sDerivedDef* d = DefineDatabase({0});
+  Update(*d);
+  Update(*d);
+  ASSERT_EQ(db_->GetAcquiredDataCount(), 2);
+  // Averaging not complete: the source waits, the count stays.
+  s->SetAveragingCount(8, kContextCurrent);
+  s->SetAcquiredDataCount(3);
+  Update(*d);
+  EXPECT_EQ(db_->GetAcquiredDataCount(), 2);
+  EXPECT_EQ(d->runCounters[0], 2);
+  // No source ready and none waiting: the counters restart.
+  s->SetAveragingCount(1, kContextCurrent);
+  s->SetAcquiredDataCount(0);
+  eval_.now = 5000;
+  EXPECT_EQ(Update(*d), 1);
+  EXPECT_EQ(db_->GetAcquiredDataCount(), 0);
+  EXPECT_EQ(d->runCounters[0], 0);
+  EXPECT_EQ(d->runCounters[3], 0);
+  EXPECT_EQ(d->runCounters[5], 5000);
+}
+
+TEST_F(HistogramKinds, DatabaseNeverCountsTheFirstInternalFunction) {
+  Source(0, {{1, 1}});
+  cScopeSignal* f = Source(44, {{2, 2}});
+  ASSERT_NE(f, nullptr);
+  sDerivedDef* d = DefineDatabase({0, 44});
+  ASSERT_NE(d, nullptr);
+  Update(*d);
+  EXPECT_EQ(counted_, std::vector<int32_t>({0}));
+  EXPECT_EQ(Cell(2, 2), 0u);
+}
+
+TEST_F(HistogramKinds, DatabaseCellsStopAtTheLargestCount) {
+  Source(0, {{1, 1}, {2, 2}});
+  sDerivedDef* d = DefineDatabase({0});
+  Update(*d);
+  db_->Cells()[1 * kRows + 1] = kCellMax - 1;
+  Update(*d);
+  Update(*d);
+  EXPECT_EQ(Cell(1, 1), kCellMax);
+  EXPECT_EQ(Cell(2, 2), 3u);
+  EXPECT_EQ(db_->LargestCount(), kCellMax);
+}
+
+TEST_F(HistogramKinds, DatabaseClearsOnAVerticalScaleChange) {
+  Source(0, {{1, 1}});
+  sDerivedDef* d = DefineDatabase({0});
+  Update(*d);
+  Update(*d);
+  ASSERT_EQ(Cell(1, 1), 2u);
+  d->verticalChange[0] = 1;
+  d->accumulate = 0;
+  EXPECT_EQ(AccumulateDatabase(*d), 1);
+  // Cleared, then the redraw the change asks for counts the trace once.
+  EXPECT_EQ(Cell(1, 1), 1u);
+  EXPECT_EQ(db_->GetAcquiredDataCount(), 1);
+}
+
+TEST_F(HistogramKinds, DatabaseGeometryFollowsTheWindowSource) {
+  struct sCase {
+    const char* name;
+    bool xy;
+    double span, position;
+  };
+  // The x window: 0 .. 500 us at 1 us a column.
+  const double plain = 500e-6 - 1e-6, start = 0.5e-6;
+  const sCase cases[] = {
+      {"time", false, plain, start},
+      {"XY: 5/3 of the span, a fifth of it to the left", true, plain * 5.0 / 3.0,
+       start - plain * 5.0 / 3.0 * 0.2},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    cScopeSignal* s = Source(0, {});
+    s->SetKind(c.xy ? 4 : 0, 0);
+    sDerivedDef* d = DefineDatabase({0});
+    Update(*d);
+    EXPECT_NEAR(db_->GetHorizontalSpan(kContextWindow1), c.span, 1e-15);
+    EXPECT_NEAR(db_->GetHorizontalStart(kContextWindow1), c.position, 1e-15);
+    EXPECT_DOUBLE_EQ(db_->GetSampleInterval(kContextWindow1), 1e-6);
+    EXPECT_NEAR(db_->GetVerticalIncrement(kContextCurrent), 0.01, 1e-7);
+  }
+}
+
+TEST_F(HistogramKinds, DatabaseLabelsMarkMixedSerialsAndModels) {
+  struct sCase {
+    const char* name;
+    const char* serial1;
+    const char* serial2;
+    int32_t model1, model2;
+    const char* serial;
+    int32_t model;
+  };
+  const sCase cases[] = {
+      {"equal", "AB12", "AB12", 3, 3, "AB12", 3},
+      {"serials differ", "AB12", "CD34", 3, 3, "SERIAL?", 3},
+      {"models differ", "AB12", "AB12", 3, 4, "AB12", 0},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    cScopeSignal* a = Source(0, {});
+    cScopeSignal* b = Source(1, {});
+    a->SetSourceSerial(c.serial1, kContextCurrent);
+    b->SetSourceSerial(c.serial2, kContextCurrent);
+    a->SetSourceModel(c.model1, kContextCurrent);
+    b->SetSourceModel(c.model2, kContextCurrent);
+    sDerivedDef* d = DefineDatabase({0, 1});
+    Update(*d);
+    EXPECT_STREQ(db_->GetSourceSerial(kContextCurrent), c.serial);
+    EXPECT_EQ(db_->GetSourceModel(kContextCurrent), c.model);
+  }
+}
+
+TEST_F(HistogramKinds, DatabaseWithoutCellsCountsNothing) {
+  Source(0, {{1, 1}});
+  ASSERT_FALSE(db_->SetDatabaseSize(0, 0) && db_->Cells() != nullptr);
+  sDerivedDef* d = DefineDatabase({0});
+  Update(*d);
+  EXPECT_TRUE(counted_.empty());
+  EXPECT_EQ(db_->GetAcquiredDataCount(), 0);
+}
+
+// ---- waveform histograms
+
+class WaveformHistogram : public HistogramKinds {
+ protected:
+  // A database of one record whose cells the test sets, drawn on channel 1's screen; the
+  // histogram definition of `kind`.
+  sDerivedDef* Define(int32_t kind) {
+    Source(0, {});
+    sDerivedDef* db = DefineDatabase({0});
+    Update(*db);
+    std::fill(db_->Cells(), db_->Cells() + (kColumns + 1) * kRows, 0u);
+    db_->SetAcquiredDataCount(1);
+    const int32_t src[1] = {kDb};
+    sDerivedRequest r;
+    r.sources = src;
+    r.sourceCount = 1;
+    r.scaleFlags = 7;
+    if (DefineDerived(kHistogramDefinition, kind, 4, r) == 0) return nullptr;
+    sDerivedDef* d = FindDerived(kHistogramDefinition);
+    d->isNew = 1;
+    return d;
+  }
+  void Run(sDerivedDef& d, int32_t kind) {
+    d.accumulate = 1;
+    (kind == 5 ? AccumulateVertHistogram : AccumulateHorzHistogram)(d);
+    d.isNew = 0;
+  }
+  std::vector<int32_t> Bins() {
+    cHistogramSignal* h = HistogramSignal();
+    int32_t n = 0;
+    int32_t* b = HistogramBins(*h, &n);
+    return b ? std::vector<int32_t>(b, b + n) : std::vector<int32_t>();
+  }
+  uint32_t& At(int32_t x, int32_t y) { return db_->Cells()[x * kRows + y]; }
+  // Limits in the source's units: the grid's row r shows value (200.5 - r) x 0.01.
+  static float RowValue(int32_t row) { return static_cast<float>((200.5 - row) * 0.01 - 0.001); }
+};
+
+TEST_F(WaveformHistogram, WindowBoundsAndBinLayout) {
+  struct sCase {
+    const char* name;
+    int32_t kind;
+    double ax, bx;
+    float ay, by;
+    int32_t firstRow, lastRow, firstColumn, lastColumn;  // the window in cells
+  };
+  const sCase cases[] = {
+      {"vertical", 5, 1e-6, 3.5e-6, RowValue(2), RowValue(4), 2, 4, 1, 3},
+      {"vertical, limits swapped", 5, 3.5e-6, 1e-6, RowValue(4), RowValue(2), 2, 4, 1, 3},
+      {"horizontal", 6, 1e-6, 3.5e-6, RowValue(2), RowValue(4), 2, 4, 1, 3},
+      {"horizontal, limits swapped", 6, 3.5e-6, 1e-6, RowValue(4), RowValue(2), 2, 4, 1, 3},
+      {"a window wholly above the screen", 5, 1e-6, 3.5e-6, 5.0f, 6.0f, 0, 0, 1, 3},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    sDerivedDef* d = Define(c.kind);
+    ASSERT_NE(d, nullptr);
+    for (int32_t col = 0; col < kColumns; ++col)
+      for (int32_t row = 0; row < kRows; ++row) At(col, row) = 10 * col + row + 1;
+    At(2, 3) = 0;
+    g_HistogramWindow.source = 0;
+    g_HistogramWindow.ax = c.ax;
+    g_HistogramWindow.bx = c.bx;
+    g_HistogramWindow.ay = c.ay;
+    g_HistogramWindow.by = c.by;
+    Run(*d, c.kind);
+    // Vertical: bin 0 is the window's bottom row; horizontal: one bin a column.
+    std::vector<int32_t> expected;
+    if (c.kind == 5) {
+      for (int32_t row = c.lastRow; row >= c.firstRow; --row) {
+        int32_t sum = 0;
+        for (int32_t col = c.firstColumn; col <= c.lastColumn; ++col) sum += At(col, row);
+        expected.push_back(sum);
+      }
+    } else {
+      for (int32_t col = c.firstColumn; col <= c.lastColumn; ++col) {
+        int32_t sum = 0;
+        for (int32_t row = c.firstRow; row <= c.lastRow; ++row) sum += At(col, row);
+        expected.push_back(sum);
+      }
+    }
+    EXPECT_EQ(Bins(), expected);
+  }
+}
+
+TEST_F(WaveformHistogram, HorizontalOriginIsTheSmallerEffectiveTime) {
+  for (bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "Ax above Bx" : "Ax below Bx");
+    sDerivedDef* d = Define(6);
+    g_HistogramWindow.ax = swapped ? 3.5e-6 : 1.2e-6;
+    g_HistogramWindow.bx = swapped ? 1.2e-6 : 3.5e-6;
+    g_HistogramWindow.ay = RowValue(2);
+    g_HistogramWindow.by = RowValue(4);
+    At(1, 3) = 1;
+    Run(*d, 6);
+    // Column 1's centre.
+    EXPECT_DOUBLE_EQ(HistogramSignal()->GetSampleOrigin(kContextWindow1), 1.5e-6);
+    EXPECT_EQ(HistogramSignal()->GetLastIndex(kContextWindow1), 2);
+  }
+}
+
+TEST_F(WaveformHistogram, EmptyAndSaturatedBins) {
+  sDerivedDef* d = Define(5);
+  g_HistogramWindow.ax = 1e-6;
+  g_HistogramWindow.bx = 2.5e-6;
+  g_HistogramWindow.ay = RowValue(2);
+  g_HistogramWindow.by = RowValue(4);
+  At(1, 4) = 5;           // bin 0
+  At(1, 2) = 0x78000000;  // bin 2: above the largest count with its neighbour
+  At(2, 2) = 7;
+  Run(*d, 5);
+  cHistogramSignal* h = HistogramSignal();
+  EXPECT_EQ(Bins(), std::vector<int32_t>({5, kEmptyBin, kLargestBin}));
+  EXPECT_TRUE(h->TestSignalFlags(kSomeBinEmpty, kContextCurrent));
+  EXPECT_EQ(h->PeakCount(), 5);  // the saturated bin does not raise the maximum
+  EXPECT_FLOAT_EQ(h->TotalHits(), 5.0f + kLargestBin);
+  EXPECT_EQ(h->GetAcquiredDataCount(), 1);
+}
+
+TEST_F(WaveformHistogram, SmoothingIsAThreePointMedian) {
+  sDerivedDef* d = Define(6);
+  g_HistogramWindow.ax = 0.0;
+  g_HistogramWindow.bx = 5.5e-6;
+  g_HistogramWindow.ay = RowValue(0);
+  g_HistogramWindow.by = RowValue(1);
+  g_HistogramWindow.smoothing = 1;
+  const std::vector<int32_t> sums = {4, 9, 1, 7, 7, 2};
+  for (int32_t c = 0; c < 6; ++c) At(c, 0) = sums[c];
+  Run(*d, 6);
+  std::vector<int32_t> median = sums;
+  for (size_t i = 1; i + 1 < sums.size(); ++i) {
+    std::vector<int32_t> t = {sums[i - 1], sums[i], sums[i + 1]};
+    std::sort(t.begin(), t.end());
+    median[i] = t[1];
+  }
+  EXPECT_EQ(Bins(), median);
+}
+
+TEST_F(WaveformHistogram, NothingSummedWithoutDataOrWindowSource) {
+  struct sCase {
+    const char* name;
+    int32_t source;
+    int32_t databaseRecords;
+  };
+  const sCase cases[] = {
+      {"database empty", 0, 0}, {"no window source", -1, 1}, {"source 55", 55, 1}};
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    sDerivedDef* d = Define(5);
+    g_HistogramWindow.source = c.source;
+    db_->SetAcquiredDataCount(c.databaseRecords);
+    HistogramSignal()->SetAcquiredDataCount(9);
+    Run(*d, 5);
+    EXPECT_EQ(HistogramSignal()->GetAcquiredDataCount(), 0);
+    EXPECT_EQ(d->runCounters[0], 0);
+  }
+}
+
+// ---- the measurement histogram
+
+class MeasHistogram : public HistogramKinds {
+ protected:
+  sDerivedDef* Define() {
+    Source(0, {});
+    const int32_t src[1] = {0};
+    sDerivedRequest r;
+    r.sources = src;
+    r.sourceCount = 1;
+    r.measurementSlot = 0;
+    r.scaleFlags = 7;
+    if (DefineDerived(kHistogramDefinition, 7, 7, r) == 0) return nullptr;
+    sDerivedDef* d = FindDerived(kHistogramDefinition);
+    d->isNew = 1;
+    return d;
+  }
+  void Feed(sDerivedDef& d, std::vector<float> values) {
+    values_ = std::move(values);
+    status_.assign(values_.size(), 0);
+    eval_.trendExists = true;
+    eval_.trend.values = values_.data();
+    eval_.trend.status = status_.data();
+    eval_.trend.count = static_cast<int32_t>(values_.size());
+    eval_.trend.source = 0;
+    d.accumulate = 1;
+    AccumulateMeasHistogram(d);
+    d.isNew = 0;
+  }
+  std::vector<float> values_;
+  std::vector<uint8_t> status_;
+};
+
+TEST_F(MeasHistogram, EqualResultsGiveTheSmallestSpanAndInterval) {
+  sDerivedDef* d = Define();
+  Feed(*d, {2.0f, 2.0f, 2.0f});
+  cHistogramSignal* h = HistogramSignal();
+  EXPECT_DOUBLE_EQ(h->GetHorizontalSpan(kContextWindow1), 1e-12);
+  EXPECT_DOUBLE_EQ(h->GetSampleInterval(kContextWindow1), 1e-12 * 3.0 / 1024.0);
+  EXPECT_EQ(h->GetLastIndex(kContextWindow1), 1023);
+  EXPECT_EQ(h->PeakCount(), 3);
+  EXPECT_EQ(h->GetAcquiredDataCount(), 1);
+}
+
+TEST_F(MeasHistogram, ResultsOutsideTheBinsLandAtTheEndsUntilRebinned) {
+  sDerivedDef* d = Define();
+  Feed(*d, {1.0f, 2.0f});  // bins cover 0 .. 3 in 3/1024 steps
+  cHistogramSignal* h = HistogramSignal();
+  const double origin = h->GetSampleOrigin(kContextCurrent);
+  const double width = h->GetSampleInterval(kContextCurrent);
+  EXPECT_DOUBLE_EQ(origin, 0.0);
+  EXPECT_DOUBLE_EQ(width, 3.0 / 1024.0);
+  int32_t n = 0;
+  int32_t* bins = HistogramBins(*h, &n);
+  ASSERT_EQ(n, 1024);
+  EXPECT_EQ(bins[341], 1);  // 1.0
+  EXPECT_EQ(bins[682], 1);  // 2.0
+  // The top of the range (and anything not finite or failed) in the last bin or nowhere.
+  status_ = {0, 0, 5};
+  values_ = {static_cast<float>(origin + width * 1023), NAN, 1.0f};
+  eval_.trend.values = values_.data();
+  eval_.trend.status = status_.data();
+  eval_.trend.count = 3;
+  d->accumulate = 1;
+  AccumulateMeasHistogram(*d);
+  EXPECT_EQ(bins[1023], 1);
+  EXPECT_EQ(bins[341], 1);
+}
+
+TEST_F(MeasHistogram, RebinningMergesIntoCentredGroups) {
+  sDerivedDef* d = Define();
+  Feed(*d, {1.0f, 2.0f});
+  cHistogramSignal* h = HistogramSignal();
+  int32_t n = 0;
+  int32_t* bins = HistogramBins(*h, &n);
+  ASSERT_EQ(n, 1024);
+  std::fill(bins, bins + n, kEmptyBin);
+  bins[0] = 2;
+  bins[1] = 3;
+  bins[1023] = 4;
+  EXPECT_DOUBLE_EQ(RebinHistogram(*h, 3), 342.5);
+  for (int32_t i = 0; i < 341; ++i) ASSERT_EQ(bins[i], kEmptyBin) << i;
+  EXPECT_EQ(bins[341], 5);
+  EXPECT_EQ(bins[682], 4);  // the last, shorter group
+  for (int32_t i = 683; i < 1024; ++i) ASSERT_EQ(bins[i], kEmptyBin) << i;
+  EXPECT_EQ(h->PeakCount(), 5);
+}
+
+TEST_F(MeasHistogram, WithoutResultsTheRecordCountIsZeroAndTheBinsStay) {
+  sDerivedDef* d = Define();
+  Feed(*d, {1.0f, 2.0f});
+  eval_.trend.count = 0;
+  d->accumulate = 1;
+  AccumulateMeasHistogram(*d);
+  EXPECT_EQ(HistogramSignal()->GetAcquiredDataCount(), 0);
+  int32_t n = 0;
+  EXPECT_EQ(HistogramBins(*HistogramSignal(), &n)[341], 1);
+}
+
+TEST_F(MeasHistogram, RecountReadsTheBinsBack) {
+  sDerivedDef* d = Define();
+  Feed(*d, {1.0f, 1.0f, 2.0f});
+  cHistogramSignal* h = HistogramSignal();
+  h->SetPeakCount(0);
+  h->SetTotalHits(0);
+  RecountHistogram(*h);
+  EXPECT_EQ(h->PeakCount(), 2);
+  EXPECT_FLOAT_EQ(h->TotalHits(), 3.0f);
+}
+
+// ---- eye folding
+
+TEST_F(HistogramKinds, EyeFoldingDrawsOncePerQualifyingEdge) {
+  struct sCase {
+    const char* name;
+    int32_t selection;
+    std::vector<double> edges;
+    uint32_t hits;  // of the one point
+  };
+  const sCase cases[] = {
+      {"every edge in the record", 3, {10e-6, 20e-6, 30e-6}, 3},
+      {"edges outside the record add nothing", 3, {-5e-6, 20e-6, 500e-6}, 1},
+      {"selection: the first edge never qualifies", 1, {10e-6, 20e-6, 30e-6}, 2},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    cScopeSignal* s = Source(0, {{4, 4}});
+    nb_->eye = true;
+    nb_->selection = c.selection;
+    eval_.clockEdges = c.edges;
+    sDerivedDef* d = DefineDatabase({0});
+    Update(*d);
+    EXPECT_EQ(Cell(4, 4), c.hits);
+    EXPECT_DOUBLE_EQ(s->GetHorizontalStart(0), 0.0);  // the position is put back
+  }
+}
+
+}  // namespace histogram_kinds_test

@@ -1,0 +1,626 @@
+#include "settings/histogram_settings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/contract.h"
+#include "core/number_format.h"
+#include "core/run_state.h"
+#include "core/user_messages.h"
+#include "display/display_manager.h"
+#include "math/derived_defs.h"
+#include "math/derived_eval.h"
+#include "math/histogram_frame.h"
+#include "math/histogram_window.h"
+#include "math/operator_kinds.h"
+#include "settings/control_db.h"
+#include "settings/control_groups.h"
+#include "settings/control_values.h"
+#include "settings/display_switches.h"
+#include "settings/settings_bracket.h"
+#include "settings/setup_slots.h"
+#include "signals/function_signal.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_analysis_record.h"
+#include "signals/signal_mgr.h"
+
+namespace {
+
+using namespace histogram_item;
+
+cContract<cHistogramSettingsNeighbours> g_neighbours;
+cHistogramSettingsNeighbours& N() { return g_neighbours.Get(); }
+
+constexpr int32_t kGroup = kGroupHistogram;
+constexpr int32_t kHistogramSignalId = 52, kDatabaseSignalId = 53;
+constexpr int32_t kDatabaseKind = 4, kVerticalKind = 5, kHorizontalKind = 6, kMeasurementKind = 7;
+constexpr int32_t kSignalChoices = 55;  // signals 0-54
+constexpr int32_t kDisplayModeItem = 7;  // group 24: 0 normal, 1 colour grade, 2 Vastview
+constexpr int32_t kMessageWrongWaveform = 40;
+constexpr int32_t kSignificantDigits = 6;
+// Flag words of the definitions: the database re-derives both axes, the histogram its horizontal
+// axis (and with automatic position also follows the range).
+constexpr uint32_t kDatabaseFlags = kScaleHorizontalRequest | kScaleVerticalRequest;
+constexpr uint32_t kManualPositionFlags = kScaleVerticalRequest;
+constexpr uint32_t kAutoPositionFlags =
+    kScaleHorizontalRequest | kScaleVerticalRequest | kScaleHorizontalAuto;
+// Divisions of the count axis: ten across a vertical histogram, eight up a horizontal one.
+constexpr double kVerticalDivisions = 10.0, kHorizontalDivisions = 8.0;
+constexpr double kPercent = 0.01;
+constexpr double kDecibel = 0.05;
+constexpr double kFullScale = 100.0;
+// The default window: the middle 80 % of the horizontal span, 75 % of the vertical one (an XY
+// source: two thirds about its position).
+constexpr double kWindowLeft = 0.1, kWindowRight = 0.9, kWindowHalfHeight = 0.375;
+constexpr double kXyHalfWidth = 1.0 / 3.0;
+constexpr int32_t kVersusKind = 4;
+constexpr float kMinSize = 1.0f, kMinLogSize = 2.0f, kMaxSize = 8.0f, kWideMaxSize = 10.0f;
+constexpr int32_t kRunLimitEntries = 6;
+
+// The words of the 128-byte block: the two doubles 8-byte aligned.
+enum : int32_t {
+  wOn, wMode, wAxis, wRefresh, wSource, wAy, wAx, wAxHigh, wBx, wBxHigh, wBy, wScaleType,
+  wLinearMode, wLogMode, wScale12, wScale13, wScale14, wScale15, wScale16, wScale17, wScale18,
+  wScale19, wRunMode, wRunWaveforms, wRunSamples, wRunHits, wRunSeconds, wSmoothing, wSize,
+  wPositionMode, wPosition29, wPosition30, kWords
+};
+static_assert(kWords * 4 == 128);
+static_assert(wAx % 2 == 0 && wBx % 2 == 0);
+
+struct sState {
+  sSettingsBlock block{nullptr, nullptr, nullptr, 0};
+  int32_t previousMode = kModeWaveform;
+  bool hookless = true;
+};
+sState& St() {
+  static sState s;
+  return s;
+}
+
+void* Word(uint8_t* base, int32_t word) { return base ? base + static_cast<size_t>(word) * 4 : nullptr; }
+
+int32_t Item(int32_t id) { return GetControlInt(kGroup, id); }
+double Value(int32_t id) { return GetControlDouble(kGroup, id); }
+bool On() { return Item(kOn) == 1; }
+bool WaveformMode() { return Item(kMode) == kModeWaveform; }
+bool Logarithmic() { return Item(kScaleType) == kScaleLogarithmic; }
+bool VerticalWaveform() { return WaveformMode() && Item(kAxis) == kAxisVertical; }
+bool RollMode() { return DisplaySwitchWords(0)[kCfgRollMode] != 0; }
+bool ColourGradeOn() { return GetControlInt(kGroupDisplay, kDisplayModeItem) != 0; }
+
+// Sets a number control of the group whatever the width of its value.
+uint16_t SetNumber(int32_t id, double v, uint16_t flags = 0) {
+  sControl* c = FindControl(kGroup, id);
+  if (c == nullptr) return kResultNoControl;
+  sControlRequest r{};
+  r.flags = flags;
+  if (IsContinuousFloat(c))
+    r.value.f = static_cast<float>(v);
+  else if (IsContinuousDouble(c))
+    r.value.d = v;
+  else
+    r.value.i = static_cast<int32_t>(v);
+  return SetControl(c, &r);
+}
+
+void PauseWhenRunning() {
+  if (g_AcqRunning.load() || g_AnalyzerRunning.load()) PauseAcquisition();
+}
+
+// ---- the controls
+
+sControlStore& Store() {
+  static sControlStore s(kGroup);
+  return s;
+}
+
+const char* const eOff = "off";
+const char* const eOn = "on";
+const char* const eWaveform = "waveform";
+const char* const eMeasurement = "measurement";
+const char* const eVertical = "vertical";
+const char* const eHorizontal = "horizontal";
+const char* const eLinear = "linear";
+const char* const eLogarithmic = "logarithmic";
+const char* const eAuto = "auto";
+const char* const eManual = "manual";
+const char* const eForever = "forever";
+const char* const eWaveforms = "waveforms";
+const char* const eSamples = "samples";
+
+sOneOfNEntry g_onOff[] = {{0, 0, 0, &eOff, nullptr}, {1, 0, 0, &eOn, nullptr}};
+sOneOfNEntry g_modes[] = {{kModeWaveform, 0, 0, &eWaveform, nullptr},
+                          {kModeMeasurement, 0, 0, &eMeasurement, nullptr}};
+sOneOfNEntry g_axes[] = {{kAxisVertical, 0, 0, &eVertical, nullptr},
+                         {kAxisHorizontal, 0, 0, &eHorizontal, nullptr}};
+sOneOfNEntry g_scaleTypes[] = {{kScaleLinear, 0, 0, &eLinear, nullptr},
+                               {kScaleLogarithmic, 0, 0, &eLogarithmic, nullptr}};
+sOneOfNEntry g_autoManual[] = {{0, 0, 0, &eAuto, nullptr}, {1, 0, 0, &eManual, nullptr}};
+sOneOfNEntry g_runModes[] = {{1, 0, 0, &eForever, nullptr},
+                             {2, 0, 0, &eWaveforms, nullptr},
+                             {4, 0, 0, &eSamples, nullptr}};
+sOneOfNEntry g_signals[kSignalChoices];
+
+// Every value allowed until the first validation refines the sets.
+sSignalSet g_allowOn(2, 2), g_allowMode(2, 2), g_allowSource(kSignalChoices, kSignalChoices);
+
+sLimitsInt g_refreshLimits{1, 3600, 1, 1};
+sLimitsDouble g_timeLimits{-1e16, 1e16, 1e-16, 0.0, 0.0};
+sLimitsFloat g_valueLimits{-1e16f, 1e16f, 1e-16f, 0.0f, 0.0f};
+sLimitsFloat g_percentScale{1.0f, 100.0f, 0.01f, 0.0f, 0.0f};
+sLimitsFloat g_percentOffset{0.0f, 100.0f, 1.0f, 0.0f, 0.0f};
+sLimitsFloat g_decibelScale{1.0f, 100.0f, 0.01f, 0.0f, 0.0f};
+sLimitsFloat g_decibelOffset{-160.0f, 0.0f, 0.1f, 0.0f, 0.0f};
+sLimitsInt g_countLimits{1, 2147483647, 1, 1};
+sLimitsInt g_secondsLimits{1, 3600, 1, 1};
+sLimitsFloat g_sizeLimits{kMinSize, kMaxSize, 0.1f, 0.5f, 0.0f};
+sLimitsFloat g_positionLimits{-1e16f, 1e16f, 1e-16f, 0.0f, 0.0f};
+
+void RefreshAllowed(sControl* c, sControlRequest*) {
+  switch (c->id) {
+    case kOn:
+      g_allowOn.Clear();
+      g_allowOn.Add(0);
+      if (!RollMode()) g_allowOn.Add(1);
+      break;
+    case kMode:
+      g_allowMode.Clear();
+      g_allowMode.Add(kModeWaveform);
+      if (N().MeasurementSelected()) g_allowMode.Add(kModeMeasurement);
+      break;
+    case kWindowSource: {
+      sSignalSet allowed(kSignalCount);
+      GetAllowedSources(kDatabaseKind, &allowed);
+      g_allowSource.Clear();
+      for (int32_t id = 0; id < kSignalChoices; ++id)
+        if (allowed.Contains(id) || id == Item(kWindowSource)) g_allowSource.Add(id);
+      break;
+    }
+    case kSize: HistogramSizeLimits(&g_sizeLimits.min, &g_sizeLimits.max); break;
+    default: break;
+  }
+}
+
+sControl* Make(int32_t id, int32_t kind, const char* name, sControlValue* value,
+               ControlNotifyFn notify, uint32_t flags = 0) {
+  return Store().Add(id, kind, flags, name, value, notify);
+}
+
+sControlValue* OneOfN(int32_t word, sOneOfNEntry* entries, int32_t count, sSignalSet* allowed) {
+  const sSettingsBlock& b = St().block;
+  return &Store().values.emplace_back(sOneOfNValue{
+      count, kOneOfNShowAll, 0, static_cast<int32_t*>(Word(b.current, word)),
+      static_cast<const int32_t*>(Word(b.defaults, word)), entries, allowed,
+      allowed ? RefreshAllowed : nullptr, static_cast<int32_t*>(Word(b.shadow, word))});
+}
+sControlValue* Continuous(int32_t subtype, int32_t word, void* limits, int32_t digits,
+                          ControlValidateFn validate = nullptr) {
+  const sSettingsBlock& b = St().block;
+  return &Store().values.emplace_back(sContinuousValue{
+      subtype, 0, digits, 0, nullptr, limits, validate, Word(b.current, word),
+      Word(b.defaults, word), Word(b.shadow, word), nullptr, nullptr});
+}
+
+template <class T>
+void Default(int32_t word, T value) {
+  const sSettingsBlock& b = St().block;
+  for (uint8_t* base : {b.current, b.shadow, b.defaults})
+    if (base) std::memcpy(Word(base, word), &value, sizeof value);
+}
+
+void WriteDefaults() {
+  Default<int32_t>(wOn, 0);
+  Default<int32_t>(wMode, kModeWaveform);
+  Default<int32_t>(wAxis, kAxisHorizontal);
+  Default<int32_t>(wRefresh, 1);
+  Default<int32_t>(wSource, 0);
+  Default<double>(wAx, 0.0);
+  Default<double>(wBx, 0.0);
+  Default<float>(wAy, 0.0f);
+  Default<float>(wBy, 0.0f);
+  Default<int32_t>(wScaleType, kScaleLinear);
+  Default<int32_t>(wLinearMode, 1);
+  Default<int32_t>(wLogMode, 1);
+  Default<float>(wScale12, 20.0f);
+  Default<float>(wScale13, 0.0f);
+  Default<float>(wScale14, 20.0f);
+  Default<float>(wScale15, -100.0f);
+  Default<float>(wScale16, 25.0f);
+  Default<float>(wScale17, 0.0f);
+  Default<float>(wScale18, 20.0f);
+  Default<float>(wScale19, -80.0f);
+  Default<int32_t>(wRunMode, 1);
+  Default<int32_t>(wRunWaveforms, 1000);
+  Default<int32_t>(wRunSamples, 100000);
+  Default<int32_t>(wRunHits, 1000);
+  Default<int32_t>(wRunSeconds, 1);
+  Default<int32_t>(wSmoothing, 0);
+  Default<float>(wSize, 4.0f);
+  Default<int32_t>(wPositionMode, 0);
+  Default<float>(wPosition29, 0.0f);
+  Default<float>(wPosition30, 0.0f);
+}
+
+// ---- definitions
+
+// Copies the window settings into the working copy the accumulation reads; values out of range
+// (a recalled or remote value) are held to what the accumulation can use.
+void CopyWindow() {
+  sHistogramWindow& w = g_HistogramWindow;
+  const int32_t source = Item(kWindowSource);
+  w.source = source >= 0 && source < kSignalChoices ? source : -1;
+  auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+  w.ax = finite(Value(kAx));
+  w.bx = finite(Value(kBx));
+  w.ay = static_cast<float>(finite(Value(kAy)));
+  w.by = static_cast<float>(finite(Value(kBy)));
+  w.smoothing = Item(kSmoothing) != 0 ? 1 : 0;
+}
+
+uint32_t HistogramFlags() {
+  return Item(kPositionMode) == 1 ? kManualPositionFlags : kAutoPositionFlags;
+}
+
+void MarkChanged(int32_t id) {
+  if (cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr)
+    s->SetVerticalChangeBitsOr(1, kContextCurrent);
+}
+
+void ApplyRunLimits() {
+  int32_t l[kRunLimitEntries] = {};
+  const uint32_t bits = static_cast<uint32_t>(Item(kRunMode));
+  FillHistogramRunLimits(bits, l);
+  const sRunLimits limits{l[0], l[1], l[2], l[3], l[4], l[5]};
+  if (IsDerivedDefined(kDatabaseDefinitionId))
+    SetDerivedRunLimits(kDatabaseDefinitionId, bits & ~1u, limits);
+}
+
+void ApplyRefreshRate() {
+  if (!IsDerivedDefined(kDatabaseDefinitionId)) return;
+  const int32_t rate = std::clamp(Item(kRefreshRate), g_refreshLimits.min, g_refreshLimits.max);
+  if (On() && WaveformMode() && !ColourGradeOn()) SetDerivedUpdateInterval(kDatabaseDefinitionId, rate);
+}
+
+void DefineDatabase() {
+  const int32_t source = g_HistogramWindow.source;
+  if (IsDerivedDefined(kDatabaseDefinitionId)) {
+    if (IsWindowSource(source)) AddDerivedSource(kDatabaseDefinitionId, source);
+    SetDerivedScaleFlags(kDatabaseDefinitionId, kDatabaseFlags);
+    MarkChanged(kDatabaseSignalId);
+  } else if (IsWindowSource(source)) {
+    sDerivedRequest r;
+    r.sources = &source;
+    r.sourceCount = 1;
+    r.scaleFlags = kDatabaseFlags;
+    r.updateInterval = Item(kRefreshRate);
+    DefineDerived(kDatabaseDefinitionId, kDatabaseKind, kModeNSignals, r);
+  }
+  ApplyRunLimits();
+  ApplyRefreshRate();
+}
+
+void RemoveDatabase() {
+  if (ColourGradeOn() || N().DatabaseUsedElsewhere()) return;
+  RemoveDerivedDefinition(kDatabaseDefinitionId);
+  MarkChanged(kDatabaseSignalId);
+}
+
+void DefineWaveformHistogram() {
+  const int32_t source = kDatabaseSignalId;
+  sDerivedRequest r;
+  r.sources = &source;
+  r.sourceCount = 1;
+  r.scaleFlags = HistogramFlags();
+  r.horizontalSpan = 1.0f;
+  r.horizontalCentre = Item(kAxis) == kAxisHorizontal ? Value(kHorizontalPosition)
+                                                      : Value(kVerticalPosition);
+  r.verticalRange = 1.0f;
+  DefineDerived(kHistogramDefinition, Item(kAxis) == kAxisHorizontal ? kHorizontalKind : kVerticalKind,
+                kModeOneSignal, r);
+}
+
+bool DefineMeasurementHistogram() {
+  const int32_t slot = N().MeasurementSlot();
+  int32_t a = -1, b = -1;
+  if (slot == -1) return false;
+  N().SlotSources(slot, &a, &b);
+  if (!IsWindowSource(a)) return false;
+  const int32_t sources[2] = {a, IsWindowSource(b) ? b : a};
+  sDerivedRequest r;
+  r.sources = sources;
+  r.sourceCount = sources[1] != a ? 2 : 1;
+  r.scaleFlags = HistogramFlags();
+  r.horizontalCentre = Value(kVerticalPosition);
+  r.measurementSlot = slot;
+  return DefineDerived(kHistogramDefinition, kMeasurementKind, kModeMeasurementSlot, r) != 0;
+}
+
+void OnDefaultWindow(sControl*, uint32_t);
+
+void TurnOn() {
+  CopyWindow();
+  if (WaveformMode()) {
+    DefineDatabase();
+    DefineWaveformHistogram();
+    if (Value(kAx) == 0.0 && Value(kBx) == 0.0 && Value(kAy) == 0.0 && Value(kBy) == 0.0)
+      OnDefaultWindow(nullptr, 0);
+  } else if (!DefineMeasurementHistogram()) {
+    return;
+  }
+  DisplaySignalOn(kHistogramSignalId);
+  MarkChanged(kHistogramSignalId);
+}
+
+void TurnOff(int32_t mode) {
+  if (mode == kModeWaveform) RemoveDatabase();
+  RemoveDerivedDefinition(kHistogramDefinition);
+  DisplaySignalOff(kHistogramSignalId, 1);
+  MarkChanged(kHistogramSignalId);
+}
+
+void ApplyCountScale() {
+  double a = 0.0, b = 1.0;
+  HistogramCountFactors(&a, &b);
+  g_HistogramWindow.offsetFactor = static_cast<float>(a);
+  g_HistogramWindow.scaleFactor = static_cast<float>(b);
+  if (sSignalAnalysisRecord* r = SignalAnalysisRecord(kHistogramSignalId))
+    r->verticalScaleMode = Item(kScaleType);
+  auto* h = dynamic_cast<cHistogramSignal*>(g_pSignalMgr ? g_pSignalMgr->Signal(kHistogramSignalId)
+                                                         : nullptr);
+  if (On() && h != nullptr && h->GetAcquiredDataCount() > 0 && h->PeakCount() > 0) {
+    SetHistogramResults(*h, h->PeakCount(), h->TotalHits());
+    MarkChanged(kHistogramSignalId);
+  }
+}
+
+void ApplyHistogramSize() {
+  const double size = Value(kSize);
+  const double linear = size > 0.0 ? kFullScale / size : kFullScale;
+  const bool vertical = VerticalWaveform();
+  const double divisions = vertical ? kVerticalDivisions : kHorizontalDivisions;
+  const double log = size > 0.0 ? divisions / size * 10.0 : divisions * 10.0;
+  SetNumber(vertical ? kVerticalScale : kScale, linear);
+  SetNumber(vertical ? kVerticalLogScale : kLogScale, std::clamp(log, 1.0, kFullScale));
+}
+
+// ---- notifications
+
+void AfterOnOff() {
+  // A recall brings the scales back with the rest of the group.
+  if (!IsRecallInProgress()) ApplyHistogramSize();
+  ApplyCountScale();
+  if (DisplaySwitchWords(0)[kCfgHistMode] != Item(kOn))
+    SetOneOfNById(kGroupDisplayConfig, kCfgHistMode, Item(kOn));
+}
+
+void OnEnable(sControl*, uint32_t) {
+  PauseWhenRunning();
+  if (On())
+    TurnOn();
+  else
+    TurnOff(Item(kMode));
+  AfterOnOff();
+}
+
+void OnMode(sControl*, uint32_t) {
+  PauseWhenRunning();
+  const int32_t previous = St().previousMode;
+  St().previousMode = Item(kMode);
+  if (On() && previous != Item(kMode)) {
+    TurnOff(previous);
+    TurnOn();
+  }
+  AfterOnOff();
+}
+
+void OnAxis(sControl*, uint32_t) {
+  PauseWhenRunning();
+  if (On() && WaveformMode()) {
+    DefineWaveformHistogram();
+    MarkChanged(kDatabaseSignalId);
+    MarkChanged(kHistogramSignalId);
+  }
+  ApplyHistogramSize();
+  ApplyCountScale();
+}
+
+void OnRefreshRate(sControl*, uint32_t) {
+  PauseWhenRunning();
+  ApplyRefreshRate();
+}
+
+void OnWindowSource(sControl*, uint32_t) {
+  PauseWhenRunning();
+  CopyWindow();
+  if (On() && WaveformMode()) {
+    DefineDatabase();
+    SetDerivedScaleFlags(kHistogramDefinition, HistogramFlags());
+    MarkChanged(kHistogramSignalId);
+  }
+}
+
+void OnLimit(sControl*, uint32_t) {
+  PauseWhenRunning();
+  CopyWindow();
+  MarkChanged(kHistogramSignalId);
+}
+
+void OnScale(sControl*, uint32_t) {
+  PauseWhenRunning();
+  ApplyCountScale();
+}
+
+void OnScaleMode(sControl* c, uint32_t) {
+  PauseWhenRunning();
+  const int32_t current = Logarithmic() ? kLogScaleMode : kLinearScaleMode;
+  if (On() && c->id == current && IsDerivedDefined(kHistogramDefinition))
+    SetDerivedScaleFlags(kHistogramDefinition, HistogramFlags());
+  ApplyCountScale();
+}
+
+void OnRunLimits(sControl*, uint32_t) {
+  PauseWhenRunning();
+  ApplyRunLimits();
+}
+
+void OnDefaultWindow(sControl*, uint32_t) {
+  PauseWhenRunning();
+  const int32_t source = Item(kWindowSource);
+  const cScopeSignal* s =
+      On() && WaveformMode() && IsWindowSource(source) && g_pSignalMgr ? g_pSignalMgr->Signal(source)
+                                                                      : nullptr;
+  if (s == nullptr || s->GetValidFlag() == 0) {
+    N().ShowMessage(kMessageWrongWaveform);
+    return;
+  }
+  constexpr int32_t w = 0;
+  const double position = s->GetHorizontalStart(w), span = s->GetHorizontalSpan(w);
+  const double centre = s->GetVerticalCentre(w), height = s->GetVerticalRange(w);
+  double ax = span * kWindowLeft + position, bx = span * kWindowRight + position;
+  if (s->GetKind(w) == kVersusKind) {
+    ax = position - span * kXyHalfWidth;
+    bx = position + span * kXyHalfWidth;
+  }
+  const double by = height * kWindowHalfHeight + centre, ay = centre - height * kWindowHalfHeight;
+  SetNumber(kAx, RoundToSignificant(ax, kSignificantDigits), kReqForce);
+  SetNumber(kBx, RoundToSignificant(bx, kSignificantDigits), kReqForce);
+  SetNumber(kAy, RoundToSignificant(ay, kSignificantDigits), kReqForce);
+  SetNumber(kBy, RoundToSignificant(by, kSignificantDigits), kReqForce);
+}
+
+void OnSize(sControl*, uint32_t) {
+  PauseWhenRunning();
+  ApplyHistogramSize();
+}
+
+void OnPositionMode(sControl*, uint32_t) {
+  PauseWhenRunning();
+  if (On() && !WaveformMode() && IsDerivedDefined(kHistogramDefinition)) {
+    SetDerivedScaleFlags(kHistogramDefinition, HistogramFlags());
+    MarkChanged(kHistogramSignalId);
+  }
+}
+
+void OnPosition(sControl*, uint32_t) {
+  PauseWhenRunning();
+  if (!On() || !IsDerivedDefined(kHistogramDefinition)) return;
+  SetOneOfNById(kGroup, kPositionMode, 1);
+  cScopeSignal* h = g_pSignalMgr ? g_pSignalMgr->Signal(kHistogramSignalId) : nullptr;
+  if (h == nullptr || !WaveformMode()) return;
+  for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c) {
+    if (Item(kAxis) == kAxisHorizontal)
+      h->SetVerticalCentre(Value(kHorizontalPosition), c);
+    else
+      h->SetHorizontalStart(Value(kVerticalPosition), c);
+  }
+  MarkChanged(kHistogramSignalId);
+}
+
+sControl* const* BuildList() {
+  for (int32_t i = 0; i < kSignalChoices; ++i) g_signals[i] = {i, 0, 0, nullptr, nullptr};
+  WriteDefaults();
+  constexpr int32_t kD = kSubtypeDouble, kF = kSubtypeFloat, kI = kSubtypeInt;
+  // clang-format off
+  Make(kOn, kControlOneOfN, "Histogram", OneOfN(wOn, g_onOff, 2, &g_allowOn), OnEnable, kCtlPreValidate);
+  Make(kMode, kControlOneOfN, "mode", OneOfN(wMode, g_modes, 2, &g_allowMode), OnMode, kCtlPreValidate);
+  Make(kAxis, kControlOneOfN, "axis", OneOfN(wAxis, g_axes, 2, nullptr), OnAxis);
+  Make(kRefreshRate, kControlContinuous, "refresh rate", Continuous(kI, wRefresh, &g_refreshLimits, 4), OnRefreshRate);
+  Make(kWindowSource, kControlOneOfN, "scale source", OneOfN(wSource, g_signals, kSignalChoices, &g_allowSource), OnWindowSource, kCtlPreValidate);
+  Make(kAx, kControlContinuous, "Ax Position", Continuous(kD, wAx, &g_timeLimits, 6), OnLimit);
+  Make(kBx, kControlContinuous, "Bx Position", Continuous(kD, wBx, &g_timeLimits, 6), OnLimit);
+  Make(kAy, kControlContinuous, "Ay Position", Continuous(kF, wAy, &g_valueLimits, 6), OnLimit);
+  Make(kBy, kControlContinuous, "By Position", Continuous(kF, wBy, &g_valueLimits, 6), OnLimit);
+  Make(kScaleType, kControlOneOfN, "scale type", OneOfN(wScaleType, g_scaleTypes, 2, nullptr), OnScale);
+  Make(kLinearScaleMode, kControlOneOfN, "scale mode", OneOfN(wLinearMode, g_autoManual, 2, nullptr), OnScaleMode);
+  Make(kLogScaleMode, kControlOneOfN, "scale mode", OneOfN(wLogMode, g_autoManual, 2, nullptr), OnScaleMode);
+  Make(kVerticalScale, kControlContinuous, "scale", Continuous(kF, wScale12, &g_percentScale, 4), OnScale);
+  Make(kVerticalOffset, kControlContinuous, "offset", Continuous(kF, wScale13, &g_percentOffset, 4), OnScale);
+  Make(kVerticalLogScale, kControlContinuous, "scale", Continuous(kF, wScale14, &g_decibelScale, 4), OnScale);
+  Make(kVerticalLogOffset, kControlContinuous, "offset", Continuous(kF, wScale15, &g_decibelOffset, 4), OnScale);
+  Make(kScale, kControlContinuous, "scale", Continuous(kF, wScale16, &g_percentScale, 4), OnScale);
+  Make(kOffset, kControlContinuous, "offset", Continuous(kF, wScale17, &g_percentOffset, 4), OnScale);
+  Make(kLogScale, kControlContinuous, "scale", Continuous(kF, wScale18, &g_decibelScale, 4), OnScale);
+  Make(kLogOffset, kControlContinuous, "offset", Continuous(kF, wScale19, &g_decibelOffset, 4), OnScale);
+  Make(kRunMode, kControlOneOfN, "mode", OneOfN(wRunMode, g_runModes, 3, nullptr), OnRunLimits);
+  Make(kRunWaveforms, kControlContinuous, "# waveforms", Continuous(kI, wRunWaveforms, &g_countLimits, 10), OnRunLimits);
+  Make(kRunSamples, kControlContinuous, "# samples", Continuous(kI, wRunSamples, &g_countLimits, 10), OnRunLimits);
+  Make(kRunHits, kControlContinuous, "run until", Continuous(kI, wRunHits, &g_countLimits, 10), OnRunLimits);
+  Make(kRunSeconds, kControlContinuous, "run until", Continuous(kI, wRunSeconds, &g_secondsLimits, 3), OnRunLimits);
+  Make(kSmoothing, kControlOneOfN, "smoothing", OneOfN(wSmoothing, g_onOff, 2, nullptr), OnLimit);
+  Make(kDefaultWindow, kControlMomentary, nullptr, nullptr, OnDefaultWindow, kCtlSkip);
+  Make(kSize, kControlContinuous, "size", Continuous(kF, wSize, &g_sizeLimits, 4, RefreshAllowed), OnSize, kCtlPreValidate);
+  Make(kPositionMode, kControlOneOfN, "scale mode", OneOfN(wPositionMode, g_autoManual, 2, nullptr), OnPositionMode);
+  Make(kHorizontalPosition, kControlContinuous, "position", Continuous(kF, wPosition29, &g_positionLimits, 6), OnPosition);
+  Make(kVerticalPosition, kControlContinuous, "position", Continuous(kF, wPosition30, &g_positionLimits, 6), OnPosition);
+  // clang-format on
+  Store().list.push_back(nullptr);
+  return Store().list.data();
+}
+
+void InitHistogramGroup(int32_t) {
+  St().previousMode = kModeWaveform;
+  CopyWindow();
+  ApplyCountScale();
+}
+
+}  // namespace
+
+void cHistogramSettingsNeighbours::ShowMessage(int32_t number) { ShowUserMessage(number); }
+
+cHistogramSettingsNeighbours& HistogramSettingsNeighbours() { return N(); }
+void InstallHistogramSettingsNeighbours(std::unique_ptr<cHistogramSettingsNeighbours> impl) {
+  g_neighbours.Install(std::move(impl));
+}
+
+const sGroupTag* HistogramGroupDescriptor(sSettingsBlock block) {
+  static const sGroupTag* descriptor = [&] {
+    St().block = block;
+    static sGroupTag tags[] = {GroupList(BuildList()), GroupAfterInit(InitHistogramGroup),
+                               GroupEnd()};
+    return tags;
+  }();
+  return descriptor;
+}
+
+void HistogramCountFactors(double* a, double* b) {
+  const bool vertical = VerticalWaveform();
+  auto setting = [](int32_t manualItem, int32_t id) {
+    const sControl* c = FindControl(kGroup, id);
+    return Item(manualItem) == 1 || c == nullptr ? Value(id) : GetDefaultValue(c);
+  };
+  if (!Logarithmic()) {
+    const double scale = setting(kLinearScaleMode, vertical ? kVerticalScale : kScale);
+    const double offset = setting(kLinearScaleMode, vertical ? kVerticalOffset : kOffset);
+    *a = offset * kPercent;
+    *b = scale * kPercent * (vertical ? kVerticalDivisions : kHorizontalDivisions);
+  } else {
+    const double scale = setting(kLogScaleMode, vertical ? kVerticalLogScale : kLogScale);
+    const double offset = setting(kLogScaleMode, vertical ? kVerticalLogOffset : kLogOffset);
+    const double divisions = vertical ? kVerticalDivisions / 2.0 : kHorizontalDivisions / 2.0;
+    *a = std::pow(10.0, (scale * divisions + offset) * kDecibel);
+    *b = std::pow(10.0, scale * divisions * 0.1);
+  }
+}
+
+void HistogramSizeLimits(float* minimum, float* maximum) {
+  const bool horizontal = Item(kAxis) == kAxisHorizontal;
+  if (Logarithmic()) {
+    *minimum = kMinLogSize;
+    *maximum = VerticalWaveform() ? kWideMaxSize : kMaxSize;
+  } else {
+    *minimum = kMinSize;
+    *maximum = horizontal ? kWideMaxSize : kMaxSize;
+  }
+}
+
+void FillHistogramRunLimits(uint32_t bits, int32_t limits[6]) {
+  constexpr uint32_t kFailures = 0x08, kSecondFailures = 0x10, kWaveforms = 0x02, kSamples = 0x04,
+                     kSeconds = 0x20, kHits = 0x40;
+  if (bits & kFailures) limits[2] = 0;
+  if (bits & kSecondFailures) limits[1] = 0;
+  if (bits & kWaveforms) limits[0] = Item(kRunWaveforms);
+  if (bits & kSamples) limits[3] = Item(kRunSamples);
+  if (bits & kSeconds) limits[5] = Item(kRunSeconds);
+  if (bits & kHits) limits[4] = Item(kRunHits);
+}

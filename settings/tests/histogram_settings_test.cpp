@@ -1,0 +1,222 @@
+// The histogram settings (group 21) over the real control database: turning the histogram on
+// defines the database and the histogram and sets the default window, the size sets the count
+// scales, the allowed values, the count-axis factors, the run-limit block, and the values from
+// outside that are refused.
+#include "settings/histogram_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "control_test_kit.h"
+#include "math/derived_defs.h"
+#include "math/histogram_window.h"
+#include "settings/control_db.h"
+#include "settings/control_values.h"
+#include "settings/display_switches.h"
+#include "settings/tests/setup_slots_fixture.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
+
+using namespace settings_test;
+using namespace histogram_item;
+
+namespace histogram_settings_test {
+
+struct Answers : cHistogramSettingsNeighbours {
+  int32_t slot = -1;
+  std::vector<int32_t> shown;
+  int32_t MeasurementSlot() override { return slot; }
+  bool MeasurementSelected() override { return slot != -1; }
+  void SlotSources(int32_t, int32_t* a, int32_t* b) override { *a = *b = 0; }
+  void ShowMessage(int32_t n) override { shown.push_back(n); }
+};
+
+class HistogramSettings : public SetupSlotsTest {
+ protected:
+  void SetUp() override {
+    PrepareSetupSlots();
+    auto a = std::make_unique<Answers>();
+    answers = a.get();
+    InstallHistogramSettingsNeighbours(std::move(a));
+    EnsureSignalMgr(sSignalMgrConfig());
+    ResetDerivedDefinitions();
+    StartDatabase();
+    UpdateControls(0, 44);
+    // Channel 1 shows 10 us from -5 us and 8 V about 0.5 V.
+    cScopeSignal* s = g_pSignalMgr->Signal(0);
+    for (int32_t w = 0; w < 2; ++w) {
+      s->SetHorizontalStart(-5e-6, w);
+      s->SetHorizontalSpan(10e-6, w);
+      s->SetVerticalCentre(0.5, w);
+      s->SetVerticalRange(8.0, w);
+      s->SetKind(0, w);
+    }
+    s->SetValidFlag(1);
+  }
+  void TearDown() override {
+    DisplaySwitchWords(0)[kCfgRollMode] = 0;
+    ResetDerivedDefinitions();
+    g_HistogramWindow = sHistogramWindow();
+    InstallHistogramSettingsNeighbours(nullptr);
+    SetupSlotsTest::TearDown();
+  }
+  static uint16_t Set(int32_t id, double v) {
+    sControl* c = FindControl(kGroupHistogram, id);
+    sControlRequest q{};
+    if (IsContinuousFloat(c))
+      q.value.f = static_cast<float>(v);
+    else if (IsContinuousDouble(c))
+      q.value.d = v;
+    else
+      q.value.i = static_cast<int32_t>(v);
+    const uint16_t r = SetControl(c, &q);
+    UpdateControls(0, 44);
+    return r;
+  }
+  static double Get(int32_t id) { return GetControlDouble(kGroupHistogram, id); }
+  Answers* answers = nullptr;
+};
+
+TEST_F(HistogramSettings, TurningOnSetsTheDefaultWindowAndDefinesBoth) {
+  ASSERT_EQ(Set(kOn, 1), kResultChanged);
+  EXPECT_TRUE(IsDerivedDefined(kDatabaseDefinitionId));
+  ASSERT_TRUE(IsDerivedDefined(kHistogramDefinition));
+  EXPECT_EQ(FindDerived(kHistogramDefinition)->operatorKind, 6);  // the horizontal axis
+  // The middle 80 % of -5 .. 5 us and 75 % of -3.5 .. 4.5 V, in six digits.
+  EXPECT_DOUBLE_EQ(Get(kAx), -4e-6);
+  EXPECT_DOUBLE_EQ(Get(kBx), 4e-6);
+  EXPECT_FLOAT_EQ(static_cast<float>(Get(kAy)), -2.5f);
+  EXPECT_FLOAT_EQ(static_cast<float>(Get(kBy)), 3.5f);
+  EXPECT_DOUBLE_EQ(g_HistogramWindow.ax, -4e-6);
+  EXPECT_FLOAT_EQ(g_HistogramWindow.by, 3.5f);
+  // The vertical axis makes the other kind.
+  Set(kAxis, kAxisVertical);
+  EXPECT_EQ(FindDerived(kHistogramDefinition)->operatorKind, 5);
+  Set(kOn, 0);
+  EXPECT_FALSE(IsDerivedDefined(kHistogramDefinition));
+  EXPECT_FALSE(IsDerivedDefined(kDatabaseDefinitionId));
+}
+
+TEST_F(HistogramSettings, OffKeepsTheDatabaseWhileColourGradeIsOn) {
+  Set(kOn, 1);
+  ASSERT_EQ(SetControlIntById(kGroupDisplay, 7, 1), kResultChanged);
+  UpdateControls(0, 44);
+  Set(kOn, 0);
+  EXPECT_TRUE(IsDerivedDefined(kDatabaseDefinitionId));
+  EXPECT_FALSE(IsDerivedDefined(kHistogramDefinition));
+}
+
+TEST_F(HistogramSettings, SizeSetsTheCountScales) {
+  struct sCase {
+    int32_t axis;
+    double size;
+    int32_t linearItem, logItem;
+    double linear, log;
+  };
+  const sCase cases[] = {
+      {kAxisVertical, 4.0, kVerticalScale, kVerticalLogScale, 25.0, 25.0},
+      {kAxisVertical, 1.0, kVerticalScale, kVerticalLogScale, 100.0, 100.0},
+      {kAxisHorizontal, 4.0, kScale, kLogScale, 25.0, 20.0},
+      {kAxisHorizontal, 8.0, kScale, kLogScale, 12.5, 10.0},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.size);
+    Set(kAxis, c.axis);
+    Set(kSize, c.size);
+    EXPECT_NEAR(Get(c.linearItem), c.linear, 1e-4);
+    EXPECT_NEAR(Get(c.logItem), c.log, 1e-4);
+  }
+}
+
+TEST_F(HistogramSettings, RefusedChoices) {
+  // Roll mode refuses "on"; no selected measurement refuses "measurement".
+  DisplaySwitchWords(0)[kCfgRollMode] = 1;
+  EXPECT_NE(Set(kOn, 1), kResultChanged);
+  EXPECT_EQ(GetControlInt(kGroupHistogram, kOn), 0);
+  DisplaySwitchWords(0)[kCfgRollMode] = 0;
+  EXPECT_NE(Set(kMode, kModeMeasurement), kResultChanged);
+  EXPECT_EQ(GetControlInt(kGroupHistogram, kMode), kModeWaveform);
+  answers->slot = 0;
+  EXPECT_EQ(Set(kMode, kModeMeasurement), kResultChanged);
+}
+
+TEST_F(HistogramSettings, OutsideValuesAreRefusedOrHeld) {
+  struct sCase {
+    int32_t id;
+    double value;
+  };
+  const sCase cases[] = {{kRefreshRate, 0},   {kRefreshRate, 3601}, {kWindowSource, -1},
+                         {kWindowSource, 55}, {kSize, NAN},         {kAx, INFINITY},
+                         {kAy, NAN}};
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.id);
+    const double before = Get(c.id);
+    Set(c.id, c.value);
+    const double after = Get(c.id);
+    EXPECT_TRUE(after == before || (std::isfinite(after) && after != c.value)) << after;
+    EXPECT_TRUE(IsWindowSource(g_HistogramWindow.source));
+    EXPECT_TRUE(std::isfinite(g_HistogramWindow.ax) && std::isfinite(g_HistogramWindow.ay));
+  }
+}
+
+TEST_F(HistogramSettings, DefaultWindowOnAnInvalidSourceShowsMessage40) {
+  Set(kWindowSource, 1);
+  g_pSignalMgr->Signal(1)->SetValidFlag(0);
+  Set(kOn, 1);
+  EXPECT_EQ(answers->shown, std::vector<int32_t>({40}));
+}
+
+TEST_F(HistogramSettings, CountAxisFactors) {
+  struct sCase {
+    const char* name;
+    int32_t axis, type;
+    double a, b;
+  };
+  // Defaults: linear 20 % and 0 % (vertical), 25 % and 0 %; logarithmic 20 dB with -100 dB
+  // (vertical) and 20 dB with -80 dB.
+  const sCase cases[] = {
+      {"vertical linear", kAxisVertical, kScaleLinear, 0.0, 20 * 0.01 * 10},
+      {"horizontal linear", kAxisHorizontal, kScaleLinear, 0.0, 25 * 0.01 * 8},
+      {"vertical log", kAxisVertical, kScaleLogarithmic, std::pow(10.0, (20 * 5 - 100) * 0.05),
+       std::pow(10.0, 20 * 0.5)},
+      {"horizontal log", kAxisHorizontal, kScaleLogarithmic, std::pow(10.0, (20 * 4 - 80) * 0.05),
+       std::pow(10.0, 20 * 0.4)},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Set(kAxis, c.axis);
+    Set(kScaleType, c.type);
+    Set(c.axis == kAxisVertical ? kVerticalScale : kScale, c.axis == kAxisVertical ? 20.0 : 25.0);
+    Set(c.axis == kAxisVertical ? kVerticalLogScale : kLogScale, 20.0);
+    double a = 0, b = 0;
+    HistogramCountFactors(&a, &b);
+    EXPECT_NEAR(a, c.a, 1e-9 * std::fabs(c.a) + 1e-12);
+    EXPECT_NEAR(b, c.b, 1e-9 * std::fabs(c.b));
+  }
+}
+
+TEST_F(HistogramSettings, RunLimitBlockByModeBits) {
+  Set(kRunWaveforms, 50);
+  Set(kRunSamples, 7000);
+  Set(kRunHits, 90);
+  Set(kRunSeconds, 12);
+  struct sCase {
+    uint32_t bits;
+    std::vector<int32_t> limits;
+  };
+  const sCase cases[] = {
+      {0x02, {50, -1, -1, -1, -1, -1}}, {0x04, {-1, -1, -1, 7000, -1, -1}},
+      {0x08 | 0x10, {-1, 0, 0, -1, -1, -1}}, {0x20 | 0x40, {-1, -1, -1, -1, 90, 12}},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.bits);
+    int32_t l[6] = {-1, -1, -1, -1, -1, -1};
+    FillHistogramRunLimits(c.bits, l);
+    EXPECT_EQ(std::vector<int32_t>(l, l + 6), c.limits);
+  }
+}
+
+}  // namespace histogram_settings_test
