@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/analysis_requests.h"
 #include "core/contract.h"
 #include "core/number_format.h"
 #include "core/run_state.h"
@@ -162,7 +163,8 @@ void RefreshAllowed(sControl* c, sControlRequest*) {
     case kOn:
       g_allowOn.Clear();
       g_allowOn.Add(0);
-      if (!RollMode()) g_allowOn.Add(1);
+      // A recalled setup brings the histogram back before the roll mode it was saved without.
+      if (!RollMode() || g_ReapplyFlag.load() > 0) g_allowOn.Add(1);
       break;
     case kMode:
       g_allowMode.Clear();
@@ -505,7 +507,8 @@ void OnPositionMode(sControl*, uint32_t) {
 void OnPosition(sControl*, uint32_t) {
   PauseWhenRunning();
   if (!On() || !IsDerivedDefined(kHistogramDefinition)) return;
-  SetOneOfNById(kGroup, kPositionMode, 1);
+  // A position set by hand makes the position manual; a recall brings back the mode it saved.
+  if (g_ReapplyFlag.load() == 0) SetOneOfNById(kGroup, kPositionMode, 1);
   cScopeSignal* h = g_pSignalMgr ? g_pSignalMgr->Signal(kHistogramSignalId) : nullptr;
   if (h == nullptr || !WaveformMode()) return;
   for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c) {

@@ -1,7 +1,7 @@
 // Every header of the FUNCtion, FSPecial, HISTogram, MARKer and MTESt trees, and the MEASure
 // headers of the result lists, the jitter measurements and clock recovery, over the whole control
-// database: the error each answers (or none). The histogram, result and mask-test groups are
-// still stand-ins, so a setting they lack answers -113, and a mask-test setting that needs a
+// database: the error each answers (or none). The result and mask-test groups are still
+// stand-ins, so a setting they lack answers -113, and a mask-test setting that needs a
 // loaded mask is a settings conflict.
 #include <gtest/gtest.h>
 
@@ -69,17 +69,17 @@ const sHeaderCase kCases[] = {
     {"FSPecial:VERTical", ":FSP:VERT MAN;VERT?", 0},
     {"FSPecial:VERTical:OFFSet", ":FSP:VERT:OFFS 0;OFFS?", 0},
     {"FSPecial:VERTical:RANGe", ":FSP:VERT:RANG 1;RANG?", 0},
-    {"HISTogram:AXIS", ":HIST:AXIS HOR", -113},
+    {"HISTogram:AXIS", ":HIST:AXIS HOR", 0},
     {"HISTogram:MODE", ":HIST:MODE WAV;MODE?", 0},
     {"HISTogram:MODE", ":HIST:MODE OFF;MODE?", 0},
-    {"HISTogram:SCALe:SIZE", ":HIST:SCAL:SIZE?", -113},
-    {"HISTogram:WINDow:{BLIMit|Y1Position}", ":HIST:WIND:BLIM 0", -113},
-    {"HISTogram:WINDow:DEFault", ":HIST:WIND:DEF", -113},
-    {"HISTogram:WINDow:{LLIMit|X1Position}", ":HIST:WIND:X1P?", -113},
-    {"HISTogram:WINDow:{RLIMit|X2Position}", ":HIST:WIND:RLIM 0", -113},
-    {"HISTogram:WINDow:SOURce", ":HIST:WIND:SOUR CHAN1", -113},
+    {"HISTogram:SCALe:SIZE", ":HIST:SCAL:SIZE?", 0},
+    {"HISTogram:WINDow:{BLIMit|Y1Position}", ":HIST:WIND:BLIM 0", 0},
+    {"HISTogram:WINDow:DEFault", ":HIST:WIND:DEF", 0},
+    {"HISTogram:WINDow:{LLIMit|X1Position}", ":HIST:WIND:X1P?", 0},
+    {"HISTogram:WINDow:{RLIMit|X2Position}", ":HIST:WIND:RLIM 0", 0},
+    {"HISTogram:WINDow:SOURce", ":HIST:WIND:SOUR CHAN1", 0},
     {"HISTogram:WINDow:SOURce", ":HIST:WIND:SOUR DIG1", -224},
-    {"HISTogram:WINDow:{TLIMit|Y2Position}", ":HIST:WIND:Y2P?", -113},
+    {"HISTogram:WINDow:{TLIMit|Y2Position}", ":HIST:WIND:Y2P?", 0},
     {"MARKer:CURSor", ":MARK:CURS? STAR", -221},  // nothing is shown
     {"MARKer:CURSor", ":MARK:CURS?", -109},
     {"MARKer:MEASurement:READout", ":MARK:MEAS:READ ON;READ?", 0},
