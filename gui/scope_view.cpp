@@ -20,6 +20,7 @@
 #include "gui/dlg_interface.h"
 #include "gui/dlg_mgr.h"
 #include "gui/frame_layout.h"
+#include "gui/horizontal_readouts.h"
 #include "gui/main_frame.h"
 #include "gui/scope_wnd.h"
 #include "gui/text_pane.h"
@@ -406,11 +407,8 @@ LRESULT CScopeView::Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wPara
     case WM_AUTOMATION_EVENT: view->OnAutomationPanelEvent(wParam != 0); return 0;
     case WM_MEMORY_BAR: ViewNeighbours().ShowMemoryBar(); return 0;
     case WM_WAVEFORM_REPAINT: view->RefreshWaveformPane(); return 0;
-    case WM_HORIZONTAL_UPDATE:
-    case WM_HORIZONTAL_UPDATE_ARG:
-      ViewNeighbours().UpdateHorizontalDialog(static_cast<int32_t>(msg - WM_HORIZONTAL_UPDATE),
-                                              lParam);
-      return 0;
+    case WM_HORIZONTAL_UPDATE: DrawHorizontalReadouts(); return 0;
+    case WM_HORIZONTAL_UPDATE_ARG: DrawAcquisitionCounter(static_cast<int32_t>(wParam)); return 0;
     case WM_WAVEFORM_REGIONS: ViewNeighbours().RecomputeWaveformRegions(); return 0;
     case WM_REMOTE_START:
       if (sControl* start = FindControl(kGroupRemoteStart, kRemoteStartId)) {

@@ -17,7 +17,8 @@
 //                 session thread's hand-over record) while that thread waits;
 //   WM_USER + 23  the memory bar's values changed;
 //   WM_USER + 24  the waveform pane's repaint, asked for off this thread;
-//   WM_USER + 25, + 26  the horizontal dialog's two updates, asked for off this thread;
+//   WM_USER + 25, + 26  the horizontal readouts and the acquisition counter (wParam: caption)
+//                 drawn, asked for off this thread;
 //   WM_USER + 27  the waveform pane's two regions changed;
 //   WM_USER + 28  presses "Kvib Remote Start";
 //   WM_USER + 31  runs the trigger actions (e-mail and quick action) that the acquisition
@@ -109,9 +110,8 @@ class cViewNeighbours {
   virtual void RedisplayAllSignals() {}
   // The trigger level indicators placed afresh (through the frame's neighbours).
   virtual void RefreshTriggerLevels();
-  // The memory bar, the horizontal dialog's updates and the waveform pane's regions.
+  // The memory bar and the waveform pane's regions.
   virtual void ShowMemoryBar() {}
-  virtual void UpdateHorizontalDialog(int32_t /*which*/, LPARAM /*argument*/) {}
   virtual void RecomputeWaveformRegions() {}
   // Ends the instrument in order (out of memory): the platform's shutdown request.
   virtual void RequestShutdown();
