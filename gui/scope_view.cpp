@@ -20,6 +20,7 @@
 #include "gui/dlg_interface.h"
 #include "gui/dlg_mgr.h"
 #include "gui/frame_layout.h"
+#include "gui/grat_bottom_dlg.h"
 #include "gui/horizontal_readouts.h"
 #include "gui/main_frame.h"
 #include "gui/scope_wnd.h"
@@ -407,6 +408,7 @@ LRESULT CScopeView::Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wPara
     case WM_AUTOMATION_EVENT: view->OnAutomationPanelEvent(wParam != 0); return 0;
     case WM_MEMORY_BAR: ViewNeighbours().ShowMemoryBar(); return 0;
     case WM_WAVEFORM_REPAINT: view->RefreshWaveformPane(); return 0;
+    case WM_RUN_STOP_STATE: ShowRunStopState(static_cast<int32_t>(wParam)); return 0;
     case WM_HORIZONTAL_UPDATE: DrawHorizontalReadouts(); return 0;
     case WM_HORIZONTAL_UPDATE_ARG: DrawAcquisitionCounter(static_cast<int32_t>(wParam)); return 0;
     case WM_WAVEFORM_REGIONS: ViewNeighbours().RecomputeWaveformRegions(); return 0;
@@ -468,6 +470,16 @@ HWND GetScopeViewWindow() {
 void ShowRunStopState(int32_t running) {
   TraceStartupCall("ShowRunStopState");
   g_shownRunState = running ? 1 : 0;
+  // The bottom bar shows it on the GUI thread; from another thread the view passes it on.
+  if (!IsGuiThread()) {
+    if (const HWND view = GetScopeViewWindow())
+      ui::PostMessage(view, WM_RUN_STOP_STATE, static_cast<WPARAM>(g_shownRunState), 0);
+    return;
+  }
+  if (auto* bar = g_pDlgMgr ? dynamic_cast<CGratBottomDlg*>(
+                                  g_pDlgMgr->GetOpenDialog(kGratBottomDialogId))
+                            : nullptr)
+    bar->ShowRunStopState(g_shownRunState);
 }
 
 int32_t GetShownRunStopState() { return g_shownRunState; }

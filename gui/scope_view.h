@@ -21,6 +21,7 @@
 //                 drawn, asked for off this thread;
 //   WM_USER + 27  the waveform pane's two regions changed;
 //   WM_USER + 28  presses "Kvib Remote Start";
+//   WM_USER + 29  the bottom bar shows the run state wParam (asked for off this thread);
 //   WM_USER + 31  runs the trigger actions (e-mail and quick action) that the acquisition
 //                 thread's end-of-cycle step found pending.
 #pragma once
@@ -50,6 +51,7 @@ constexpr UINT WM_HORIZONTAL_UPDATE = WM_USER + 25;
 constexpr UINT WM_HORIZONTAL_UPDATE_ARG = WM_USER + 26;
 constexpr UINT WM_WAVEFORM_REGIONS = WM_USER + 27;
 constexpr UINT WM_REMOTE_START = WM_USER + 28;
+constexpr UINT WM_RUN_STOP_STATE = WM_USER + 29;
 constexpr UINT WM_TRIGGER_ACTIONS = WM_USER + 31;
 
 // A front-panel event of the automation interface: the control it names and what to do to it.
