@@ -8,6 +8,7 @@
 #include "gui/email_dlgs.h"
 #include "gui/grat_bottom_dlg.h"
 #include "gui/grat_middle_dlg.h"
+#include "gui/grat_top_dlg.h"
 #include "gui/horizontal_dlg.h"
 #include "gui/remote_dialogs.h"
 #include "gui/serial_decode_setup_dlg.h"
@@ -23,6 +24,7 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CHorizontalDlg>());
   mgr.RegisterDialog(std::make_unique<CGratMiddleDlg>());
   mgr.RegisterDialog(std::make_unique<CGratBottomDlg>());
+  mgr.RegisterDialog(std::make_unique<CGratTopDlg>());
   mgr.RegisterDialog(std::make_unique<CSendEMailDlg>());
   mgr.RegisterDialog(std::make_unique<CKvibCmdDlg>());
   mgr.RegisterDialog(std::make_unique<CHbDbgDlg>());

@@ -2,6 +2,7 @@
 // interface layouts.
 #include "gui/grat_bottom_dlg.h"
 #include "gui/grat_middle_dlg.h"
+#include "gui/grat_top_dlg.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,38 @@ TEST_F(GratBars, TheMiddleBarPlacesItsFieldsForTheLayout) {
     EXPECT_EQ(ReadOnly(middle->Scale()), c.column == kBarColumnFrontPanel);
     g_pDlgMgr->CloseDialog(kGratMiddleDialogId, 2);
   }
+}
+
+TEST_F(GratBars, TheTopBarShowsTheFieldsOfTheChannelsThatAreOn) {
+  g_pDlgMgr->OpenDialog(kGratTopDialogId, 0, cDlgMgr::kPane, -1, 0);
+  Pump();
+  auto* top = dynamic_cast<CGratTopDlg*>(g_pDlgMgr->GetOpenDialog(kGratTopDialogId));
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->Field(0).GetControlRecord(), FindControl(9, 3));
+  EXPECT_EQ(top->Check(1).GetControlRecord(), FindControl(10, 0));
+  struct Case {
+    int32_t frontPanel, on;
+    bool key, field, readOnly, badge;
+  };
+  for (const Case c : {Case{0, 1, true, true, false, false}, Case{0, 0, true, false, false, false},
+                       Case{1, 1, false, true, true, true}, Case{1, 0, false, false, false, false}}) {
+    top->SetFrontPanelStyle(c.frontPanel);
+    UiSetControlById(9, 0, c.on);
+    Pump();
+    top->OnControlChanged(nullptr);
+    EXPECT_EQ(top->Key(0).IsVisible(), c.key) << c.frontPanel << c.on;
+    EXPECT_EQ(top->Field(0).IsVisible(), c.field) << c.frontPanel << c.on;
+    if (c.field) EXPECT_EQ(ReadOnly(top->Field(0)), c.readOnly) << c.frontPanel << c.on;
+    EXPECT_EQ(top->Badge(0).IsVisible(), c.badge) << c.frontPanel << c.on;
+  }
+  // Clearing the box switches the channel off.
+  top->SetFrontPanelStyle(0);
+  UiSetControlById(10, 0, 1);
+  Pump();
+  ui::SendMessage(top->Check(1).Hwnd(), BM_CLICK, 0, 0);
+  Pump();
+  EXPECT_EQ(GetControlInt(10, 0), 0);
+  EXPECT_FALSE(top->Field(1).IsVisible());
 }
 
 }  // namespace
