@@ -12,6 +12,7 @@
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
 #include "gui/tests/dialog_test_kit.h"
+#include "gui/tests/no_mouse_latch.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
@@ -36,9 +37,12 @@ class GratBars : public DialogTest {
     frame_ = std::make_unique<CMainFrame>();
     ASSERT_TRUE(frame_->Create(&view_, false));
     UiSetControlById(kGroupTimebase, kTbDelayedSweep, 0);
+    for (int32_t k = 0; k < 2; ++k) channelOn_[k] = GetControlInt(9 + k, 0);
     Pump();
   }
   void TearDown() override {
+    for (int32_t k = 0; k < 2; ++k) UiSetControlById(9 + k, 0, channelOn_[k]);
+    Pump();
     frame_.reset();
     DialogTest::TearDown();
     MSG quit;
@@ -63,8 +67,10 @@ class GratBars : public DialogTest {
   }
 
   vantor::testing::TempRoot root_;
+  NoMouseLatch noMouse_;
   CScopeView view_;
   std::unique_ptr<CMainFrame> frame_;
+  int32_t channelOn_[2] = {};
 };
 
 TEST_F(GratBars, BottomBarItemsSitWhereTheLayoutPutsThem) {

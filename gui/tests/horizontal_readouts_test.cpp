@@ -13,6 +13,7 @@
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
 #include "gui/tests/dialog_test_kit.h"
+#include "gui/tests/no_mouse_latch.h"
 #include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "testing/temp_root.h"
@@ -53,6 +54,7 @@ class HorizontalReadouts : public DialogTest {
   }
 
   vantor::testing::TempRoot root_;
+  NoMouseLatch noMouse_;
   CScopeView view_;
   std::unique_ptr<CMainFrame> frame_;
 };
