@@ -135,7 +135,7 @@ CGratBottomDlg::CGratBottomDlg(HWND parent)
       scale_(5), position_(5 | CScopeContinuous::kMiddleButtonStyle), level_(5),
       runPicture_(kRunImage), runPicture2_(kRunImage), stopPicture_(kStopImage),
       stopPicture2_(kStopImage), triggerPicture_(kNoTriggerImage) {
-  SetTemplate(BottomTemplate());
+  SetTemplate(BottomTemplate(), false);
   const sDlgCtrlEntry rows[] = {
       {&run_, kRunId, 1},          {&stop_, kStopId, 1},
       {&clear_, kClearId, 1},      {&print_, kPrintId, 1},

@@ -39,7 +39,7 @@ CGratMiddleDlg::CGratMiddleDlg(HWND parent)
     : CScopeDlg(kGratMiddleDialogId, parent),
       scale_(kScaleStyle),
       position_(kPositionStyle, CScopeContinuous::kEntryDecimal, kPositionDigits) {
-  SetTemplate(MiddleTemplate());
+  SetTemplate(MiddleTemplate(), false);
   const sDlgCtrlEntry rows[] = {{&scale_, kScaleId, 1}, {&position_, kPositionId, 1}, {}};
   SetControlTable(rows);
   SetDefaultPosition(kDefaultX, kDefaultY);

@@ -76,7 +76,7 @@ CGratTopDlg::CGratTopDlg(HWND parent)
     : CScopeDlg(kGratTopDialogId, parent),
       fields_{CScopeContinuous(kFieldStyle), CScopeContinuous(kFieldStyle),
               CScopeContinuous(kFieldStyle), CScopeContinuous(kFieldStyle)} {
-  SetTemplate(TopTemplate());
+  SetTemplate(TopTemplate(), false);
   std::vector<sDlgCtrlEntry> rows;
   for (int32_t k = 0; k < kGroups; ++k) rows.push_back({&fields_[k], kFirstFieldId + k, 1});
   for (int32_t k = 0; k < kGroups; ++k) rows.push_back({&keys_[k], kFirstKeyId + k, 1});

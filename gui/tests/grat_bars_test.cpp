@@ -143,6 +143,9 @@ TEST_F(GratBars, TheFieldsFollowTheDelayedSweepAndTheMiddleBarComesWithIt) {
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->Scale().GetControlRecord(), FindControl(kGroupTimebase, kTbScale));
   EXPECT_EQ(bar->Position().GetControlRecord(), FindControl(kGroupTimebase, kTbPosition));
+  EXPECT_FALSE(ui::GetWindowTextString(bar->Scale().Hwnd()).empty());
+  // The bars have no caption.
+  EXPECT_EQ(ui::GetWindowLongPtr(bar->Hwnd(), GWL_STYLE) & WS_CAPTION, 0);
   EXPECT_EQ(QueueDelayedSweep(1), 0);
   Pump();
   EXPECT_EQ(bar->Scale().GetControlRecord(), FindControl(kGroupTimebase, kTbDelayedScale));
