@@ -23,6 +23,12 @@ cHwFilter* g_pHwFilters[4] = {nullptr, nullptr, nullptr, nullptr};
 
 namespace {
 
+// Whether the channels' filters go into the filter table. Not yet: a record the interpolation
+// strategies reconstruct reads back through the hardware data strategy with the right interval
+// and point count, but the edge measurements (frequency, period) find no edges on it, so the
+// channels keep the pass-through filter until that read is mended.
+constexpr bool kChannelFiltersLive = false;
+
 constexpr int32_t kInputCount = 4;
 constexpr int32_t kFirstChannelGroup = 9;
 // The spare null front ends stand for channels 2 and 4.
@@ -201,18 +207,24 @@ void CreateCorrectionFilters() {
     g_pChannelCorrectionFilter = makeFamilyFilter(bandwidthClass);
   // The filters' family index; a model of no family counts as the first.
   const int32_t index = family < 0 ? kAcqFamilyKandor : family;
-  const bool familyFilter = family == kAcqFamilyVelmar || family == kAcqFamilyTolvi;
-  const bool noFamily = family < 0;
+  const bool correctionFamily = family == kAcqFamilyVelmar || family == kAcqFamilyTolvi;
   g_pReconFilters[0] = Make<cReconFilter>(index, bandwidthClass, g_pChannelCorrectionFilter, 0);
   g_pReconFilters[1] = Make<cReconFilter>(index, bandwidthClass, g_pSecondCorrectionFilter, 1);
+  SetMainReconFilter(g_pReconFilters[0]);
   const int32_t hwFilters = g_InstrumentInfo.IsFourChannel() ? 4 : 2;
-  for (int32_t ch = 0; ch < hwFilters; ++ch)
-    g_pHwFilters[ch] = Make<cHwFilter>(ch, noFamily, familyFilter);
+  for (int32_t ch = 0; ch < hwFilters; ++ch) {
+    g_pHwFilters[ch] = Make<cHwFilter>(ch, correctionFamily);
+    if (kChannelFiltersLive) FilterTableEntry(ch) = g_pHwFilters[ch];
+  }
 }
 
 void DeleteCorrectionFilters() {
   TraceStartupCall("DeleteCorrectionFilters");
-  for (cHwFilter*& f : g_pHwFilters) DeleteAndClear(f);
+  for (int32_t ch = 0; ch < 4; ++ch) {
+    if (g_pHwFilters[ch] && FilterTableEntry(ch) == g_pHwFilters[ch]) FilterTableEntry(ch) = &g_NullFilter;
+    DeleteAndClear(g_pHwFilters[ch]);
+  }
+  SetMainReconFilter(nullptr);
   DeleteAndClear(g_pSecondCorrectionFilter);
   DeleteAndClear(g_pChannelCorrectionFilter);
   for (cReconFilter*& f : g_pReconFilters) DeleteAndClear(f);

@@ -3,12 +3,14 @@
 #include <new>
 
 #include "acquisition/acq_cycles.h"
+#include "acquisition/acq_factory.h"
 #include "acquisition/acq_loop.h"
 #include "acquisition/acq_start.h"
 #include "acquisition/hw_reg.h"
 #include "acquisition/nvram.h"
 #include "acquisition/temp_sensor.h"
 #include "acquisition/window_template.h"
+#include "core/instrument_info.h"
 #include "core/options.h"
 #include "core/run_state.h"
 #include "core/signal_set.h"
@@ -16,6 +18,8 @@
 #include "drivers/scope_device.h"
 #include "signals/hw_data_strategy.h"
 #include "signals/reducer_strategy.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
 
 cAcqIF* g_pAcqIF = nullptr;
 cHwObj* g_pHwObj = nullptr;
@@ -38,6 +42,29 @@ constexpr int32_t kLastDigitalId = 35;
 const sGroupTag* cAcqIF::GetCapabilityRecord() {
   TraceStartupCall("cAcqIF::GetCapabilityRecord");
   return nullptr;
+}
+
+namespace {
+// The Velmar family's reference interval of the sample-rate classes (a 20 GSa/s rate).
+constexpr double kVelmarReferenceInterval = 50e-12;
+// Upper ratio bounds of sample-rate classes 3, 2 and 1.
+constexpr double kRateClassBounds[] = {1.001, 2.001, 4.001};
+constexpr int32_t kTopRateClass = 3;
+constexpr uint32_t kNewRawRecordFlag = 0x800;
+}  // namespace
+
+int32_t cAcqIF::SelectCorrectionFilter(int32_t id) {
+  const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr;
+  if (!s || !s->TestSignalFlags(kNewRawRecordFlag, kContextCurrent)) return 0;
+  const int32_t family = AcqFamilyOfModel(g_InstrumentInfo.GetModelId());
+  const double reference =
+      family == kAcqFamilyVelmar ? kVelmarReferenceInterval : GetMinSampleInterval();
+  const double interval = s->GetSampleInterval(kContextStored);
+  if (!(reference > 0.0) || !(interval > 0.0)) return 0;
+  const double r = interval / reference;
+  for (int32_t k = 0; k < 3; ++k)
+    if (r <= kRateClassBounds[k]) return family == kAcqFamilyKandor && k > 0 ? 0 : kTopRateClass - k;
+  return 0;
 }
 
 void cAcqIF::CreateSelfTestObjects() { TraceStartupCall("cAcqIF::CreateSelfTestObjects"); }

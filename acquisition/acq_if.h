@@ -52,8 +52,15 @@ class cAcqIF {
   virtual int32_t GetMaxMemoryDepth() { return 33554432; }
   virtual int32_t GetMaxAcqDepth() { return 33554432; }
   virtual int32_t GetMaxDisplayDepth() { return 67108864; }
-  // Row selector (0-2) and column selector (0-6) of the correction and reconstruction filters.
-  virtual int32_t SelectCorrectionFilter(int32_t /*signal*/) { return 0; }
+  // The largest memory depth, on every family.
+  virtual int32_t GetMemoryDepthLimit() { return 33554432; }
+  // Index into the family's sample-interval table; with 0 the fastest sample interval's.
+  virtual int32_t GetSampleRateCode(int32_t /*which*/) { return 0; }
+  // The sample-rate class (0-3) of a signal's raw record, which selects the correction and
+  // reconstruction filters: 0 unless it is a new real-time record; by the ratio r of its sample
+  // interval to the family's reference, 3 up to 1.001, 2 up to 2.001, 1 up to 4.001, else 0.
+  // Kandor reports only 3 or 0.
+  virtual int32_t SelectCorrectionFilter(int32_t signal);
   virtual int32_t GetFilterColumn(int32_t) { return 0; }
   virtual double GetMinSampleInterval() { return 0.0; }
   // Called by the family inner loops after a pass.

@@ -152,6 +152,7 @@ class cAppChannelFrontEndOps final : public cChannelFrontEndOps {
     cFrontEnd* fe = GetFrontEnd(n);
     if (!fe) return;
     fe->Working().offset = static_cast<float>(centre);
+    fe->Working().impedance = ChannelCurrentRecord(n).impedance;
     fe->SetVerticalSpan(span, samplingMode, 0);
     fe->ApplyVertical();
   }

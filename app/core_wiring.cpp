@@ -17,7 +17,12 @@
 #include "measure/measurement_slots.h"
 #include "platform/ui/message.h"
 #include "remote/remote_report.h"
+#include "settings/control_db.h"
+#include "settings/control_values.h"
+#include "settings/marker_modes.h"
 #include "settings/settings_bracket.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
 #include "settings/setup_slots.h"
 #include "platform/os/sysinfo.h"
 
@@ -86,6 +91,17 @@ class cAppAnalysisNeighbours final : public cAnalysisNeighbours {
   }
   void PauseWhenRunning() override {
     if (g_AcqRunning || g_AnalyzerRunning) PauseAcquisition();
+  }
+  // The markers: their effective mode and sources, and the redisplay that puts them on a signal.
+  int32_t MarkerMode() override { return GetMarkerMode(); }
+  int32_t MarkerSource(int32_t which) override {
+    if (which < 0 || which > 1) return -1;
+    const int32_t id = which == 0 ? kMarkerSourceAId : kMarkerSourceBId;
+    return FindControl(kGroupMarkers, id) ? GetControlInt(kGroupMarkers, id) : -1;
+  }
+  void RedisplayWithMarkers(int32_t signal) override {
+    if (cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(signal) : nullptr)
+      s->RedisplayWithMarkers();
   }
 };
 

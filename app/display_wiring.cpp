@@ -30,7 +30,11 @@
 #include "settings/colour_schemes.h"
 #include "settings/control.h"
 #include "settings/control_groups.h"
+#include "settings/marker_modes.h"
 #include "settings/control_values.h"
+#include "settings/display_settings.h"
+#include "settings/display_switches.h"
+#include "settings/serial_settings.h"
 #include "settings/palette.h"
 #include "settings/settings_bracket.h"
 #include "settings/setup_summary.h"
@@ -49,10 +53,10 @@ constexpr int32_t kMinimumPersistence = 0;
 // The signals a redraw of every signal covers: the channels up to the database (ids 0-54).
 constexpr int32_t kRedrawnSignals = 55;
 // Display settings items of the grids.
-constexpr int32_t kGridCountItem = 2;
-constexpr int32_t kGridOnItem = 5;
-constexpr int32_t kGridEditSignalItem = 3;
-constexpr int32_t kEditedGridItem = 4;
+constexpr int32_t kGridCountItem = display_item::kGridCount;
+constexpr int32_t kGridOnItem = display_item::kGridOn;
+constexpr int32_t kGridEditSignalItem = display_item::kGridEditSignal;
+constexpr int32_t kEditedGridItem = display_item::kEditedGrid;
 // The register window of the simulated board over the stand-in window (0: none).
 uint32_t g_standInBoard = 0;
 
@@ -87,6 +91,20 @@ class cAppGraphicsNeighbours final : public cGraphicsNeighbours {
   void BuildPlaneLookupTable(uint8_t* table) override { CopyColourShadow(table); }
   void PaletteColourBGR(int32_t index, uint8_t bgr[3]) override {
     if (!g_ScopePalette.GetColorBGR(index, bgr)) bgr[0] = bgr[1] = bgr[2] = 0;
+  }
+  // The display settings.
+  bool SingleMinPersistPlane() override {
+    return GetControlInt(kGroupDisplay, display_item::kSingleMinPlane) != 0;
+  }
+  bool DimPeaks() override { return DimPeaksCopy() != 0; }
+  int32_t PersistenceSetting() override {
+    return GetControlInt(kGroupDisplay, display_item::kPersistenceMode);
+  }
+  bool NormalDisplayMode() override {
+    return GetControlInt(kGroupDisplay, display_item::kDisplayMode) == kDisplayModeNormal;
+  }
+  bool ColourGradeDisplay() override {
+    return GetControlInt(kGroupDisplay, display_item::kDisplayMode) == kDisplayModeColourGrade;
   }
   bool ShuttingDown() override { return g_AppExiting.load() != 0; }
   bool IsGuiThread() override { return ::IsGuiThread(); }
@@ -140,17 +158,6 @@ class cAppAutoscaleNeighbours final : public cAutoscaleNeighbours {
   int32_t GridOfChannel(int32_t n) override { return SignalGrid(n, 0); }
 };
 
-// The grid choices of the stored display settings: two words per signal (main and zoom window)
-// from word 22 of the display block.
-constexpr size_t kGridChoiceOffset = 22 * sizeof(int32_t);
-int32_t* GridChoice(int32_t id) {
-  const sSettingsBlock b = GetGroupSettingsBlock(kGroupDisplay);
-  const size_t at = kGridChoiceOffset + 2 * sizeof(int32_t) * static_cast<size_t>(id);
-  if (b.current == nullptr || id < 0 || id >= kSignalCount || at + sizeof(int32_t) > b.size)
-    return nullptr;
-  return reinterpret_cast<int32_t*>(b.current + at);
-}
-
 // The grids read the timebase and display settings, and the waveform window draws the zoom band
 // they ask for.
 class cAppScreenCoordsNeighbours final : public cScreenCoordsNeighbours {
@@ -172,12 +179,14 @@ class cAppScreenCoordsNeighbours final : public cScreenCoordsNeighbours {
     return FindControl(kGroupDisplay, kGridOnItem) ? GetControlInt(kGroupDisplay, kGridOnItem) : 1;
   }
   int32_t ChosenGrid(int32_t id) override {
-    const int32_t* g = GridChoice(id);
+    const int32_t* g = GridChoiceCell(id, 0);
     return g ? *g : 0;
   }
   void SetChosenGrid(int32_t id, int32_t grid) override {
-    if (int32_t* g = GridChoice(id)) *g = grid;
+    if (int32_t* g = GridChoiceCell(id, 0)) *g = grid;
   }
+  void ResetHistogramGrid() override { ::ResetHistogramGrid(); }
+  bool LayoutTimerHeld() override { return DisplaySwitchWords(0)[kCfgRollMode] != 0; }
   int32_t GridEditSignal() override { return GetControlInt(kGroupDisplay, kGridEditSignalItem); }
   int32_t EditedGrid() override { return GetControlInt(kGroupDisplay, kEditedGridItem); }
   void DrawZoomBand(int32_t x1, int32_t x2) override {
@@ -242,6 +251,38 @@ class cAppColourSchemeNeighbours final : public cColourSchemeNeighbours {
   }
 };
 
+// The display settings read the other displays from their settings: the measurements, the
+// histogram (group 21), the mask test (group 23) and the markers (group 20).
+class cAppDisplaySettingsNeighbours final : public cDisplaySettingsNeighbours {
+ public:
+  static constexpr int32_t kHistogramOnItem = 0, kHistogramModeItem = 1;
+  static constexpr int32_t kMaskOnItem = 0, kMaskSourceItem = 1;
+  static constexpr int32_t kNoSource = -1;
+  bool HistogramOn() override { return Item(kGroupHistogram, kHistogramOnItem) != 0; }
+  bool HistogramDatabaseOn() override {
+    return HistogramOn() && Item(kGroupHistogram, kHistogramModeItem) != 0;
+  }
+  bool MaskTestOn() override { return Item(kGroupMaskTest, kMaskOnItem) != 0; }
+  bool MaskSourceSet() override {
+    return FindControl(kGroupMaskTest, kMaskSourceItem) &&
+           Item(kGroupMaskTest, kMaskSourceItem) != kNoSource;
+  }
+  int32_t MarkerMode() override { return Item(kGroupMarkers, kMarkerModeId); }
+  // The marker source is the first marker's (A's).
+  bool MarkerSourceSet() override {
+    return FindControl(kGroupMarkers, kMarkerSourceAId) &&
+           Item(kGroupMarkers, kMarkerSourceAId) != kNoSource;
+  }
+  void RefreshWaveformWindow() override {
+    if (g_pWaveformWnd) InvalidateScreenRect(g_pWaveformWnd->GetWindowRect());
+  }
+
+ private:
+  static int32_t Item(int32_t group, int32_t id) {
+    return FindControl(group, id) ? GetControlInt(group, id) : 0;
+  }
+};
+
 // A signal's summary line also receives its scales as they change: the analysis posts the
 // scale readouts of a signal into the row its analysis record names.
 class cAppSetupSummaryNeighbours final : public cSetupSummaryNeighbours {
@@ -262,6 +303,7 @@ void InstallDisplayContracts() {
   InstallGraphicsNeighbours(std::make_unique<cAppGraphicsNeighbours>());
   InstallTextWinNeighbours(std::make_unique<cAppTextWinNeighbours>());
   InstallColourSchemeNeighbours(std::make_unique<cAppColourSchemeNeighbours>());
+  InstallDisplaySettingsNeighbours(std::make_unique<cAppDisplaySettingsNeighbours>());
   InstallWindowSigNeighbours(std::make_unique<cAppWindowSigNeighbours>());
   InstallScreenCoordsNeighbours(std::make_unique<cAppScreenCoordsNeighbours>());
   InstallWaveformWindowNeighbours(std::make_unique<cAppWaveformWindowNeighbours>());

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "acquisition/acq_if.h"
+#include "app/filter_wiring.h"
 #include "acquisition/hs/hs_chip.h"
 #include "acquisition/hs/hs_neighbours.h"
 #include "acquisition/hs/hs_rt_loops.h"
@@ -336,6 +337,10 @@ class cAppHwDataNeighbours final : public cHwDataNeighbours {
     return c && QuillonHwVars().MergeOrder(c->Slot()) == 0;
   }
   bool IsRollMode() override { return GetControlInt(kGroupDisplayConfig, kCfgRollMode) != 0; }
+  sHwReconstruction Reconstruction(int32_t id) override { return ChannelReconstruction(id); }
+  const int16_t* Reconstruct(int32_t id, const int16_t* in, int32_t n, int32_t interpolation) override {
+    return ReconstructChannel(id, in, n, interpolation);
+  }
   // The chips scale display fetches to the rows the signal's look-up table gives.
   bool DisplayScale(int32_t id, double* gain, double* offset, double* yA, double* yB) override {
     cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr;
@@ -380,4 +385,5 @@ void InstallHSContracts() {
   InstallHSChipSet(std::make_unique<cAppHSChipSet>());
   InstallHwDataNeighbours(std::make_unique<cAppHwDataNeighbours>());
   InstallHSNeighbours(std::make_unique<cAppHSNeighbours>());
+  InstallFilterContracts();
 }

@@ -1,6 +1,9 @@
 #include "app/measure_wiring.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <mutex>
 
 #include "acquisition/acq_if.h"
 #include "acquisition/acq_start.h"
@@ -9,6 +12,7 @@
 #include "core/run_state.h"
 #include "core/signal_set.h"
 #include "core/system_action.h"
+#include "core/number_format.h"
 #include "core/time_stamp.h"
 #include "display/display_manager.h"
 #include "display/marker_objects.h"
@@ -20,6 +24,7 @@
 #include "measure/measurement_markers.h"
 #include "measure/meas_slot_neighbours.h"
 #include "measure/readout_writers.h"
+#include "remote/commands/marker_link.h"
 #include "remote/device_clear.h"
 #include "settings/acquisition_settings.h"
 #include "settings/control_db.h"
@@ -165,11 +170,81 @@ class cAppMarkerObjectNeighbours final : public cMarkerObjectNeighbours {
   }
 };
 
+// The cursor readouts as last posted (ids 150-158), for the marker commands.
+struct sCursorCell {
+  double value = 0.0;
+  int32_t status = kCursorStatusNoValue;
+  int32_t exponent = 0;  // decade of the last digit shown
+};
+constexpr int32_t kFirstCursorReadout = kReadoutCursorYA;
+constexpr int32_t kLastCursorReadout = kReadoutCursorInverseDX;
+sCursorCell g_cursorCells[kLastCursorReadout - kFirstCursorReadout + 1];
+std::mutex g_cursorLock;
+
+sCursorCell CursorCell(int32_t id) {
+  std::lock_guard<std::mutex> hold(g_cursorLock);
+  return g_cursorCells[id - kFirstCursorReadout];
+}
+
+class cAppReadoutWriter final : public cSlotReadoutWriter {
+ public:
+  void SetReadoutValue(int32_t id, double value, const sUnits& units, int32_t format,
+                       int32_t status, int32_t digits, int32_t isDifference, int32_t notation,
+                       int32_t type) override {
+    if (id >= kFirstCursorReadout && id <= kLastCursorReadout) {
+      std::lock_guard<std::mutex> hold(g_cursorLock);
+      g_cursorCells[id - kFirstCursorReadout] = {value, status, digits};
+    }
+    cSlotReadoutWriter::SetReadoutValue(id, value, units, format, status, digits, isDifference,
+                                        notation, type);
+  }
+};
+
+// The marker commands read the cursor readouts: marker 1 at 155 and 150, marker 2 at 156 and
+// 151, their differences at 157 and 152.
+class cAppMarkerCommandNeighbours final : public cMarkerCommandNeighbours {
+ public:
+  sMarkerReadout Readout(eMarkerReadout which) override {
+    const int32_t xId = which == kReadoutMarker1   ? kReadoutCursorXA
+                        : which == kReadoutMarker2 ? kReadoutCursorXB
+                                                   : kReadoutCursorDX;
+    const int32_t yId = which == kReadoutMarker1   ? kReadoutCursorYA
+                        : which == kReadoutMarker2 ? kReadoutCursorYB
+                                                   : kReadoutCursorDY;
+    const sCursorCell x = CursorCell(xId), y = CursorCell(yId);
+    // Each of the two answers on its own: an X without a value has no text, a Y without one
+    // reads as unavailable.
+    sMarkerReadout r;
+    const bool xValid = x.status <= kMarkerLastValidStatus && std::isfinite(x.value);
+    const bool yValid = y.status <= kMarkerLastValidStatus && std::isfinite(y.value);
+    r.status = xValid || yValid ? std::min(x.status, y.status) : std::max(x.status, y.status);
+    if (xValid) {
+      char text[kNumberTextSize];
+      FormatEngineeringExp(x.value, text, sizeof text, Digits(x), x.exponent, kStyleScientific);
+      r.xText = text;
+    }
+    r.y = yValid ? y.value : kUnavailableValue;
+    r.digits = Digits(y);
+    r.exponent = y.exponent;
+    return r;
+  }
+
+ private:
+  // The significant digits down to the cell's last decade.
+  static int32_t Digits(const sCursorCell& c) {
+    constexpr int32_t kMaxDigits = 15;
+    if (c.value == 0.0 || !std::isfinite(c.value)) return 1;
+    const int32_t top = static_cast<int32_t>(std::floor(std::log10(std::fabs(c.value))));
+    return std::clamp(top - c.exponent + 1, 1, kMaxDigits);
+  }
+};
+
 }  // namespace
 
 void InstallMeasureSlotContracts() {
   InstallMeasSlotNeighbours(std::make_unique<cAppMeasSlotNeighbours>());
-  InstallMeasReadoutNeighbours(std::make_unique<cSlotReadoutWriter>());
+  InstallMeasReadoutNeighbours(std::make_unique<cAppReadoutWriter>());
+  InstallMarkerCommandNeighbours(std::make_unique<cAppMarkerCommandNeighbours>());
   InstallMarkerObjectNeighbours(std::make_unique<cAppMarkerObjectNeighbours>());
 }
 

@@ -6,3 +6,5 @@
 
 void InstallMeasureAlgorithmContracts();
 void InstallMeasureSlotContracts();
+// What the waveform hit test asks the marker group (the marker mode and the markers' sources).
+void InstallWaveformHitContracts();

@@ -6,6 +6,7 @@
 #include "app/run_control.h"
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
+#include "gui/scope_view.h"
 #include "gui/screen_capture.h"
 #include "platform/ui/message.h"
 #include "platform/ui/winuser.h"
@@ -38,6 +39,7 @@ class cAppInstrumentCommandNeighbours final : public cInstrumentCommandNeighbour
     return WriteGifFile(path, context.width, context.height, context.pixels);
   }
   void ShowRunStateMessage(int32_t code) override { ::ShowRunStateMessage(code); }
+  void ShowRunStopState(int32_t running) override { ::ShowRunStopState(running); }
   void Print() override {
     if (g_pMainFrame && g_pMainFrame->GetSafeHwnd())
       ui::PostMessage(g_pMainFrame->GetSafeHwnd(), WM_COMMAND, kPrintCommand, 0);

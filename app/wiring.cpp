@@ -13,6 +13,7 @@
 #include "app/settings_wiring.h"
 #include "app/signals_wiring.h"
 #include "app/trigger_wiring.h"
+#include "app/velmar_wiring.h"
 #include "families/velmar/velmar_family.h"
 #include "probes/probe_channel_ops.h"
 #include "settings/channel_groups.h"
@@ -26,6 +27,7 @@ void InstallContracts() {
   InstallTriggerContracts();
   InstallMeasureAlgorithmContracts();
   InstallMeasureSlotContracts();
+  InstallWaveformHitContracts();
   InstallHSContracts();
   InstallGuiContracts();
   // The probes' answers to the channels.
@@ -34,4 +36,5 @@ void InstallContracts() {
   InstallRemoteCommandContracts();
   // The board families fill their rows of the factory's creation table.
   Velmar::InstallVelmarFamily();
+  InstallVelmarContracts();
 }

@@ -9,7 +9,9 @@
 // block of the same byte count.
 //
 // Counters: throughput of both in MiB/s and their ratio (server / baseline; target for the
-// waveform download at least 0.5).
+// waveform download at least 0.5). The waveform's first download of a record also makes the
+// simulated instrument compute every sample of it; `first_ms` is that download's time and
+// `ratio_throughput_again` the ratio of the downloads after it.
 #include <benchmark/benchmark.h>
 
 #include "bench/lan_bench_support.h"
@@ -33,8 +35,14 @@ void Report(benchmark::State& state, double lanSeconds, double tcpSeconds, int64
 
 // Each iteration downloads `bytes` once through `lan` with `query` and once from the plain server;
 // the seconds of both summed. False (and the benchmark marked) when a download failed.
+struct sFirstDownload {
+  double lanSeconds = -1;
+  double tcpSeconds = 0;
+};
+
 bool TimeDownloads(benchmark::State& state, Client& lan, const char* query, Client& tcp,
-                   size_t bytes, double* lanSeconds, double* tcpSeconds) {
+                   size_t bytes, double* lanSeconds, double* tcpSeconds,
+                   sFirstDownload* first = nullptr) {
   const std::string request = "D " + std::to_string(bytes) + "\n";
   std::vector<char> got;
   for (auto _ : state) {
@@ -52,6 +60,7 @@ bool TimeDownloads(benchmark::State& state, Client& lan, const char* query, Clie
     *lanSeconds += Seconds(t1 - t0);
     *tcpSeconds += Seconds(t2 - t1);
     state.SetIterationTime(Seconds(t1 - t0));
+    if (first && first->lanSeconds < 0) *first = {Seconds(t1 - t0), Seconds(t2 - t1)};
   }
   return true;
 }
@@ -98,8 +107,7 @@ BENCHMARK(BM_BlockDownload)->Iterations(kBlocks)->UseManualTime()->Unit(benchmar
 
 // The waveform record: 1 M points of channel 1, acquired once and stopped.
 constexpr int kWaveformDownloads = 20;
-constexpr const char kWaveformSetup[] =
-    ":ACQ:POIN 1000000;:TIM:RANG 1E-3;:SING;*OPC?\n";
+constexpr const char kWaveformSetup[] = ":ACQ:POIN 1000000;:TIM:RANG 1E-3;:SING;*OPC?\n";
 constexpr const char kWaveformFormat[] =
     ":WAV:SOUR CHAN1;:WAV:FORM WORD;:WAV:BYT LSBF;:WAV:VIEW ALL;:WAV:POIN?\n";
 
@@ -118,13 +126,18 @@ void BM_WaveformWordDownload(benchmark::State& state) {
   Client tcp(plain.port());
   if (!lan.ok() || !tcp.ok()) return state.SkipWithError("no connection");
   double lanSeconds = 0, tcpSeconds = 0;
-  if (!TimeDownloads(state, lan, ":WAV:DATA?\n", tcp, bytes, &lanSeconds, &tcpSeconds)) return;
+  sFirstDownload first;
+  if (!TimeDownloads(state, lan, ":WAV:DATA?\n", tcp, bytes, &lanSeconds, &tcpSeconds, &first))
+    return;
   const double moved = static_cast<double>(bytes) * static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(moved));
   state.counters["points"] = static_cast<double>(points);
   state.counters["MiB_per_s"] = moved / kMiB / lanSeconds;
   state.counters["tcp_MiB_per_s"] = moved / kMiB / tcpSeconds;
   state.counters["ratio_throughput"] = tcpSeconds / lanSeconds;
+  state.counters["first_ms"] = first.lanSeconds * 1e3;
+  state.counters["ratio_throughput_again"] =
+      (tcpSeconds - first.tcpSeconds) / (lanSeconds - first.lanSeconds);
 }
 BENCHMARK(BM_WaveformWordDownload)
     ->Iterations(kWaveformDownloads)

@@ -5,6 +5,7 @@
 
 #include "core/contract.h"
 #include "display/digital_drawing.h"
+#include "display/disp_lookup_table.h"
 #include "display/display_manager.h"
 #include "display/histogram_strategies.h"
 #include "display/scope_graphics.h"
@@ -60,8 +61,14 @@ bool InRange(int32_t id, int32_t window) {
 // Usable divisors only.
 bool Usable(double d) { return d != 0.0 && std::isfinite(d); }
 
+// The grid's centre row: where a value lands that no usable scale places.
+int16_t CentreRow(const sScreenRect& r) {
+  return static_cast<int16_t>(std::clamp(std::trunc(static_cast<double>(r.cy)),
+                                         static_cast<double>(r.top), static_cast<double>(r.bottom)));
+}
+
 int16_t ClampRow(double row, const sScreenRect& r) {
-  if (std::isnan(row)) return kNoPointRow;
+  if (std::isnan(row)) return CentreRow(r);
   return static_cast<int16_t>(
       std::clamp(std::trunc(row), static_cast<double>(r.top), static_cast<double>(r.bottom)));
 }
@@ -126,13 +133,24 @@ void ApplyGridLayout() {
     MoveSignalToGrid(id, 0, count > 1 && !zoom ? FoldGrid(n.ChosenGrid(id), count) : 0);
     MoveSignalToGrid(id, 1, 1);
   }
-  // The planes start again with the new grids drawn, and every shown signal is drawn anew (the
-  // histogram's bars whole).
+  if (count == 1 || zoom) n.ResetHistogramGrid();
+  // The look-up tables clip to the new grids, the markers move with them, and the planes start
+  // again with the new grids drawn; every shown signal is drawn anew (the histogram's bars whole).
+  BuildClipTables();
+  n.RefreshMarkers();
   ResetBarCache();
   ClearDisplayPlanes();
   if (cScopeGraphics* graphics = ScopeGraphics()) graphics->ClearAllPlanes();
   DrawGrids();
+  n.StoreZoomGridCount(count);
+  if (n.DatabaseDefined()) n.MarkDatabaseChanged();
   RefreshSignalDisplays();
+  if (zoom) {
+    UpdateZoomBand(false);
+    UpdateZoomBand(true);
+  }
+  n.RefreshChannelReadouts();
+  if (!n.LayoutTimerHeld()) n.StartLayoutTimer(kLayoutTimerMs);
 }
 
 void DrawGrids() {
@@ -172,6 +190,16 @@ void MoveSignalToGrid(int32_t id, int32_t window, int32_t grid) {
   g.members[g.gridOf[id][window]].Remove(id);
   g.gridOf[id][window] = grid;
   g.members[grid].Add(id);
+  if (g.activeCount <= 1) return;
+  // The moved signal is drawn again in its new grid: channels through their zoom-window context,
+  // the others through their current one.
+  if (cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr) {
+    const int32_t context = s->GetCategory() == kCategoryAnalog ? 1 : s->GetCurrentContext();
+    s->SetVerticalChangeBitsOr(kDisplayChanged, context);
+  }
+  cScreenCoordsNeighbours& n = ScreenCoordsNeighbours();
+  n.AddPendingAnalysis(id);
+  if (n.DatabaseDefined() && IsSignalDisplayed(id) && n.DatabaseSource(id)) n.MarkDatabaseChanged();
 }
 
 int32_t SignalGrid(int32_t id, int32_t window) {
@@ -211,10 +239,10 @@ int16_t ValueToScreenY(int32_t id, int32_t window, float value) {
     row = r.cy - static_cast<double>(value) * (r.bottom - r.top);
   } else if (v.kind == 5) {
     const sXWindowBlock* b = v.ws ? &v.ws->X().attribute : nullptr;
-    if (b == nullptr || !Usable(b->timePerPixel)) return kNoPointRow;
+    if (b == nullptr || !Usable(b->timePerPixel)) return CentreRow(r);
     row = r.bottom - (value - b->leftGuard) / b->timePerPixel;
   } else {
-    if (v.ws == nullptr || !Usable(v.ws->valuePerPixel)) return kNoPointRow;
+    if (v.ws == nullptr || !Usable(v.ws->valuePerPixel)) return CentreRow(r);
     row = (value - v.signal->GetVerticalCentre(window)) / v.ws->valuePerPixel + r.cy;
   }
   return ClampRow(row, r);

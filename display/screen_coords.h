@@ -12,6 +12,8 @@
 
 constexpr int32_t kMaxGrids = 4;
 constexpr int32_t kGridSignalCount = kSignalCount;  // ids 0-55, the serial trigger included
+// The view's layout timer after a new grid layout.
+constexpr int32_t kLayoutTimerMs = 5000;
 
 // What the grids need of the settings above the display. Installed by the application; the
 // defaults are one grid, no zoom window and every signal's chosen grid 0.
@@ -46,8 +48,22 @@ class cScreenCoordsNeighbours {
   // A database display is on with this signal as its source: the histogram signal (52) that
   // shows the database follows the signal to its grid.
   virtual bool DatabaseFollows(int32_t /*id*/) { return false; }
-  // The markers follow a signal that changed grids.
+  // The markers follow a signal that changed grids (and every new layout).
   virtual void RefreshMarkers() {}
+  // The steps of a new layout that belong to the subsystems above the display: the histogram's
+  // grid put right, the grid count kept for the zoom bookkeeping, the colour-grade database
+  // marked changed when one is defined, the per-channel readouts refreshed.
+  virtual void ResetHistogramGrid() {}
+  virtual void StoreZoomGridCount(int32_t /*count*/) {}
+  virtual bool DatabaseDefined() { return false; }
+  virtual bool DatabaseSource(int32_t /*id*/) { return false; }
+  virtual void MarkDatabaseChanged() {}
+  virtual void RefreshChannelReadouts() {}
+  // The view's layout timer (timer 2) is held off while the grid dialog is open or in roll mode.
+  virtual bool LayoutTimerHeld() { return false; }
+  virtual void StartLayoutTimer(int32_t /*milliseconds*/) {}
+  // A signal moved to another grid: the settings commit hands it to the analyzer.
+  virtual void AddPendingAnalysis(int32_t /*id*/) {}
 };
 cScreenCoordsNeighbours& ScreenCoordsNeighbours();  // never null
 void InstallScreenCoordsNeighbours(
@@ -84,8 +100,8 @@ const sScreenRect& GetSignalGridRect(int32_t id, int32_t window);
 bool FindGridAtRow(int32_t id, int32_t window, int32_t y, int32_t* grid);
 
 // Conversions of a signal's values in a window. A value per pixel (or time per pixel) of 0, NaN
-// or infinity gives no point (-999 rows) rather than a division by it; rows are limited to the
-// grid before they are narrowed to 16 bits.
+// or infinity is never divided by: the row is the grid's centre row, the column its left column;
+// rows are limited to the grid in floating point before they are narrowed to 16 bits.
 int16_t ValueToScreenY(int32_t id, int32_t window, float value);
 double ScreenYToValue(int32_t id, int32_t window, int32_t y);
 double ValueToScreenX(int32_t id, int32_t window, double value);

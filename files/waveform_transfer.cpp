@@ -1,6 +1,7 @@
 #include "files/waveform_transfer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "core/number_format.h"
@@ -178,6 +179,38 @@ int32_t ProduceBytes(uint8_t** cursor, uint32_t room, int32_t, int32_t) {
   return c.current > last ? 1 : 0;
 }
 
+template <typename T>
+T SwapBytes(T v) {
+  if constexpr (sizeof(T) == sizeof(uint16_t))
+    return __builtin_bswap16(v);
+  else
+    return __builtin_bswap32(v);
+}
+
+// Stored codes of type T sent as words of their own width, `points` of them from `from`: each
+// `repeat` times, in the byte order asked for; a histogram's no-data count goes as 0. The whole
+// range at once (no per-byte work), so a long record moves at about the speed of a copy.
+template <typename T>
+uint8_t* PutCodes(const uint8_t* from, int64_t points, int32_t repeat, int32_t order,
+                  uint8_t* out) {
+  const bool swap = (order == kTransferLsbFirst) != (std::endian::native == std::endian::little);
+  const auto bytes = static_cast<size_t>(points) * sizeof(T);
+  if (repeat == 1 && !swap && sizeof(T) == sizeof(int16_t)) {
+    std::memcpy(out, from, bytes);
+    return out + bytes;
+  }
+  for (int64_t i = 0; i < points; ++i) {
+    T v;
+    std::memcpy(&v, from + static_cast<size_t>(i) * sizeof(T), sizeof v);
+    if constexpr (sizeof(T) == sizeof(uint32_t)) {
+      if (v == kNoDataCount) v = 0;
+    }
+    if (swap) v = SwapBytes(v);
+    for (int32_t k = 0; k < repeat; ++k, out += sizeof v) std::memcpy(out, &v, sizeof v);
+  }
+  return out;
+}
+
 int32_t ProduceWords(uint8_t** cursor, uint32_t room, int32_t, int32_t) {
   sWaveformTransferCursor& c = WaveformTransferCursor();
   const int32_t width = g_state.width;
@@ -188,6 +221,16 @@ int32_t ProduceWords(uint8_t** cursor, uint32_t room, int32_t, int32_t) {
   const int64_t last = LastReadable(r, c.end / width);
   int64_t fits = room / (width * repeat);
   int64_t point = c.current / width;
+  // Values sent as stored (the setup refuses other widths for them): in one pass.
+  if (r.pod < 0 && r.width == width && point <= last) {
+    const int64_t points = std::min(last - point + 1, fits);
+    const uint8_t* from = r.codes + (point - r.firstIndex) * width;
+    out = width == sizeof(uint16_t)
+              ? PutCodes<uint16_t>(from, points, repeat, g_state.byteOrder, out)
+              : PutCodes<uint32_t>(from, points, repeat, g_state.byteOrder, out);
+    point += points;
+    fits = 0;
+  }
   for (; point <= last && fits > 0; ++point, --fits) {
     uint32_t value = 0;
     if (r.pod >= 0) {

@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "gui/alpha_pad.h"
+#include "gui/colours_dlg.h"
 #include "gui/display_clock_setup_dlg.h"
+#include "gui/display_setup_dlg.h"
 #include "gui/dlg_mgr.h"
 #include "gui/email_dlgs.h"
 #include "gui/grat_bottom_dlg.h"
@@ -17,6 +19,8 @@
 void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CAlphaPad>());
   mgr.RegisterDialog(std::make_unique<CDisplayClockSetupDlg>());
+  mgr.RegisterDialog(std::make_unique<CDrawingDlg>());
+  mgr.RegisterDialog(std::make_unique<CColorsDlg>());
   mgr.RegisterDialog(std::make_unique<CSerialDecodeSetupDlg>());
   mgr.RegisterDialog(std::make_unique<CSerialSearchSheet>());
   mgr.RegisterDialog(std::make_unique<CSerialSearchDlg>());

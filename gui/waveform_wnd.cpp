@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "display/disp_lookup_table.h"
 #include "display/scope_graphics.h"
@@ -32,6 +33,10 @@ constexpr int32_t kRowDivisions = 8;
 constexpr int32_t kWaveformBackground = 32;  // the pane, and the board's empty planes
 constexpr int32_t kKeyColour = 20;
 constexpr int32_t kGridColour = 31;
+// The graticule of a grid: 10 divisions across, 8 down, a dot every fifth of a division along
+// each division line.
+constexpr int32_t kColumnDivisions = 10;
+constexpr int32_t kDotsPerDivision = 5;
 constexpr int32_t kGlyphColour = 29;
 constexpr double kNoTrigger = 150.0;
 
@@ -301,6 +306,20 @@ void CWaveformWnd::OnPaintAfter(HDC paint, const RECT&) {
   PaintTextWins(out);
 }
 
+std::vector<POINT> GraticuleDots(const RECT& r) {
+  std::vector<POINT> dots;
+  const double w = r.right - 1 - r.left, h = r.bottom - 1 - r.top;
+  if (w <= 0 || h <= 0) return dots;
+  auto x = [&](int32_t k, int32_t of) { return r.left + static_cast<LONG>(std::lround(w * k / of)); };
+  auto y = [&](int32_t k, int32_t of) { return r.top + static_cast<LONG>(std::lround(h * k / of)); };
+  const int32_t across = kColumnDivisions * kDotsPerDivision, down = kRowDivisions * kDotsPerDivision;
+  for (int32_t d = 1; d < kColumnDivisions; ++d)
+    for (int32_t k = 1; k < down; ++k) dots.push_back(POINT{x(d, kColumnDivisions), y(k, down)});
+  for (int32_t d = 1; d < kRowDivisions; ++d)
+    for (int32_t k = 1; k < across; ++k) dots.push_back(POINT{x(k, across), y(d, kRowDivisions)});
+  return dots;
+}
+
 void CWaveformWnd::DrawPane(HDC dc, POINT origin) {
   if (!dc) return;
   dc->FillSolidRect(Moved(rect_, origin), Colour(kWaveformBackground));
@@ -310,11 +329,14 @@ void CWaveformWnd::DrawPane(HDC dc, POINT origin) {
   // background's.
   dc->FillSolidRect(Moved(grid_, origin), Colour(kKeyColour));
   const gfx::Brush grid = gfx::Brush::Solid(Colour(kGridColour));
+  const bool dotted = ScreenCoordsNeighbours().GridOnSetting() == 1;
   for (int32_t i = 0; i < ActiveGridCount(); ++i) {
     const RECT r = Moved(GetGridRect(i), origin);
     dc->FrameRect(r, grid);
     // Its left half: the centre line.
     dc->FrameRect(RECT{r.left, r.top, (r.left + r.right) / 2 + 1, r.bottom}, grid);
+    if (dotted)
+      for (const POINT& p : GraticuleDots(r)) dc->SetPixel(p.x, p.y, Colour(kGridColour));
   }
   // The 3-pixel frame in the button face, with the highlight and dark-shadow lines along its
   // inner edges.

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "gui/ground_pane.h"
 #include "gui/scope_wnd.h"
@@ -25,6 +26,10 @@ int32_t TriggerGlyphX(double percent, int32_t left, int32_t right);
 
 // A point of the pane as one word: each coordinate limited to 0..65535, x in the high half.
 uint32_t PackPoint(int32_t x, int32_t y);
+
+// The dots of a grid's graticule inside its frame `r` (drawn while the grid setting is on): a dot
+// every fifth of a division along each division line, 10 divisions across and 8 down.
+std::vector<POINT> GraticuleDots(const RECT& r);
 
 class CWaveformWnd final : public CScopeWnd {
  public:

@@ -1,5 +1,6 @@
 // The operator, validate and release routines of the FFT kinds.
 #include <algorithm>
+#include <utility>
 #include <cstring>
 
 #include "core/number_format.h"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr sContext kCur = kContextCurrent;
 constexpr int32_t kWindowContexts[] = {kContextWindow1, kContextWindow2};
-constexpr uint32_t kSparseFlag = 0x8000;
 constexpr uint32_t kFlagSpectrum = 0x1000;
 constexpr uint32_t kLowFlagBits = 0x7FFFF;  // flag bits 0 to 18
 constexpr uint32_t kFilterBits = 0x1FF;
@@ -99,25 +99,22 @@ int32_t FftConstant(sDerivedDef& d) {
 }
 
 int32_t ReserveFftBuffers(sDerivedDef& d) {
+  // Typed buffers 2 (the record), 5 and 3, in that order; the first that cannot be had ends it.
   if (ReserveDerivedBuffers(d) == 0) return 0;
   cScopeSignal* f = DerivedOutput(d);
   cSignalBufferMgr* mgr = f ? f->GetBufferMgr() : nullptr;
   if (mgr == nullptr) return 0;
   int64_t longest = 0;
-  bool sparse = false;
   for (int32_t i = 0; i < std::min(d.sourceCount, kNoSource); ++i)
-    if (const cScopeSignal* s = MathSignal(d.sources[i])) {
+    if (const cScopeSignal* s = MathSignal(d.sources[i]))
       longest = std::max<int64_t>(longest, s->GetLastIndex(kCur) + 1);
-      sparse = sparse || (s->GetSignalFlags(kCur) & kSparseFlag) != 0;
-    }
-  // The bin powers (floats), and the resampled samples of a sparse source (codes).
-  const int64_t powers = (longest + 2) * 4, samples = (longest + 2) * 2;
+  // The resampled samples of a sparse source (codes), and the bin powers (floats).
+  const int64_t samples = (longest + 2) * 2, powers = (longest + 2) * 4;
   if (powers > INT32_MAX) return 0;
-  if (mgr->GetTypedCapacity(3) < powers && !mgr->AllocTypedBuffer(3, static_cast<int32_t>(powers)))
-    return 0;
-  if (sparse && mgr->GetTypedCapacity(5) < samples &&
-      !mgr->AllocTypedBuffer(5, static_cast<int32_t>(samples)))
-    return 0;
+  for (const auto& [buffer, bytes] : {std::pair{5, samples}, std::pair{3, powers}})
+    if (mgr->GetTypedCapacity(buffer) < bytes &&
+        !mgr->AllocTypedBuffer(buffer, static_cast<int32_t>(bytes)))
+      return 0;
   return 1;
 }
 
@@ -125,8 +122,8 @@ int32_t ReleaseFftBuffers(sDerivedDef& d) {
   ReleaseDerivedBuffers(d);
   if (cScopeSignal* f = DerivedOutput(d))
     if (cSignalBufferMgr* mgr = f->GetBufferMgr()) {
-      mgr->FreeTypedBuffer(3);
       mgr->FreeTypedBuffer(5);
+      mgr->FreeTypedBuffer(3);
     }
   return 1;
 }

@@ -10,10 +10,10 @@
 #include <cstdint>
 
 #include "core/signal_set.h"
+#include "signals/constant_sets.h"  // kOperatorKindCount
 
 struct sDerivedDef;
 
-constexpr int32_t kOperatorKindCount = 33;
 constexpr int32_t kOperandModeCount = 8;
 
 // Operand modes.

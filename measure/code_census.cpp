@@ -8,6 +8,7 @@
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
 #include "measure/meas_kernel_table.h"
+#include "measure/walk_iterators.h"
 #include "measure/statistic_kernels.h"
 #include "signals/data_format.h"
 #include "signals/scope_signal.h"
@@ -23,7 +24,6 @@ constexpr int32_t kStatusClippedHigh = 20;
 constexpr int32_t kStatusClippedLow = 21;
 constexpr int32_t kStatusNoDataInWindow = 24;
 constexpr int32_t kStatusNoResultYet = 17;
-constexpr int32_t kPerPointCounts = 5;  // typed buffer of per-point acquisition counts
 // The valid span of the standard 16-bit format: highest valid - lowest valid + 1.
 constexpr int32_t kStandardCodeSpan = 30720 - (-32736) + 1;
 
@@ -91,13 +91,6 @@ void LowerExponents(cScopeSignal& s, int32_t smallest) {
   s.SetHorizontalExponent1(DecadeExponent(s.GetSampleInterval(kContextCurrent)) - adj,
                            kContextCurrent);
 }
-
-// The completion iterator: every point of a range of a 16-bit record.
-class cComplEnsIter16 final : public cMeasIter<short> {
- public:
-  cComplEnsIter16(cScopeSignal* signal, int32_t first, int32_t count)
-      : cMeasIter<short>(signal, nullptr, first, count, kMeasFetchEveryPoint, -1, 1, 1) {}
-};
 
 // The raw extremes with their voltages into the scratch record, and every min/max code of the
 // range into the census (the census fill of the kernel table).
@@ -182,7 +175,7 @@ bool CompletionTestPasses(int32_t required, int32_t points, int32_t complete, in
 }
 
 void RunCensus16(int32_t id, int32_t first, int32_t count, sRunCensus* r) {
-  const cScopeSignal* s = SignalOf(id);
+  cScopeSignal* s = SignalOf(id);
   if (s == nullptr || r == nullptr) return;
   const int32_t required = RequiredAcquisitions(*s);
   const int32_t acquisitions = s->GetAcquisitionCount();
@@ -192,24 +185,11 @@ void RunCensus16(int32_t id, int32_t first, int32_t count, sRunCensus* r) {
     r->runState = 0;
     return;
   }
-  cSignalBufferMgr* mgr = s->GetBufferMgr();
-  const auto* counts = mgr != nullptr
-                           ? reinterpret_cast<const uint16_t*>(mgr->GetTypedBuffer(kPerPointCounts))
-                           : nullptr;
-  const int32_t capacity = mgr != nullptr ? mgr->GetTypedCapacity(kPerPointCounts) / 2 : 0;
-  int32_t run = r->runState ? r->currentRun : 0;
-  for (int32_t k = first; k < first + count; ++k) {
-    const int32_t c = counts != nullptr && k >= 0 && k < capacity ? counts[k] : 0;
-    r->smallest = std::min(r->smallest, c);
-    if (c >= required) {
-      ++r->complete;
-      run = 0;
-    } else {
-      r->longestRun = std::max(r->longestRun, ++run);
-    }
-  }
-  r->currentRun = run;
-  r->runState = run > 0 ? 1 : 0;
+  uint32_t smallest = static_cast<uint32_t>(r->smallest);
+  cComplEnsIter16 it(s, first, count, &r->currentRun, &r->longestRun, &r->complete, &smallest,
+                     false);
+  it.CountTargetReached(&r->runState);
+  r->smallest = static_cast<int32_t>(smallest);
 }
 
 void GapCensus16(int32_t id, int32_t first, int32_t count, sRunCensus* r) {
@@ -220,21 +200,8 @@ void GapCensus16(int32_t id, int32_t first, int32_t count, sRunCensus* r) {
     r->runState = 0;
     return;
   }
-  const cComplEnsIter16 it(s, first, count);
-  const short* codes = it.Data();
-  const int32_t n = codes != nullptr ? it.WalkCount() : 0;
-  const int32_t noValue = it.Codes().noValue;
-  int32_t run = r->runState ? r->currentRun : 0;
-  for (int32_t k = 0; k < count; ++k) {
-    if (k < n && codes[k * it.Stride()] != noValue) {
-      ++r->complete;
-      run = 0;
-    } else {
-      r->longestRun = std::max(r->longestRun, ++run);
-    }
-  }
-  r->currentRun = run;
-  r->runState = run > 0 ? 1 : 0;
+  cComplEnsIter16 it(s, first, count, &r->currentRun, &r->longestRun, &r->complete, nullptr);
+  it.CountGaps(&r->runState);
 }
 
 bool HoleTest16(int32_t id, int32_t first, int32_t count) {
@@ -242,9 +209,8 @@ bool HoleTest16(int32_t id, int32_t first, int32_t count) {
   if (s == nullptr) return true;
   if (s->TestSignalFlags(kStateNoPointCounts, kContextCurrent))
     return s->GetAcquisitionCount() < RequiredAcquisitions(*s);
-  sRunCensus r;
-  GapCensus16(id, first, count, &r);
-  return r.complete < count;
+  const cComplEnsIter16 it(s, first, count, nullptr, nullptr, nullptr, nullptr);
+  return it.HasEmptyPoint();
 }
 
 int32_t EnsembleMinCount(const cScopeSignal& s, int32_t count, int32_t first) {

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+constexpr int32_t kTriggerLevelMarkers = 16;
+
 struct sMarkerState {
   int32_t mode = 0;
   int32_t sourceA = 0;
@@ -13,6 +15,13 @@ struct sMarkerState {
   float y2 = 0.0f;
   float generalLevel = 0.0f;
   int32_t reference = 0;  // 0 the trigger, 1 the reference plane
+  int32_t sourcesSet = 0;       // 1 while both sources are signals (the sources read 0, 0 else)
+  int32_t generalSource = -1;   // the general-purpose level marker's source
+  struct sTriggerLevel {
+    int32_t channel = -1;
+    float level = 0.0f;
+    int32_t second = 0;
+  } triggerLevels[kTriggerLevelMarkers];          // per trigger-level marker
 };
 inline sMarkerState g_MarkerState;
 

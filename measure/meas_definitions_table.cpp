@@ -8,15 +8,19 @@
 #include <cstring>
 
 #include "measure/avg_area.h"
+#include "measure/binary_readout.h"
 #include "measure/clock_tie.h"
 #include "measure/code_census.h"
 #include "measure/cycle_jitter.h"
 #include "measure/db_top_base.h"
 #include "measure/delta_phase.h"
 #include "measure/edge_lists.h"
+#include "measure/eff_bits.h"
 #include "measure/eye_measurements.h"
+#include "measure/eye_peak.h"
 #include "measure/fft_peaks.h"
 #include "measure/hist_measurements.h"
+#include "measure/mask_test_counts.h"
 #include "measure/meas_algorithm_hooks.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_evaluation.h"
@@ -144,18 +148,18 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{75, 79, 0, 0}, "\xBF" "\x9D" "3" "\xC6", OnKernel<HistShare3>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 8, 3, -2, 0, 0, 0, 0, 0x80, 450, 0x0},  // 78
     {{21, 0, 0, 0}, "Hits", OnKernel<HistHits>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 10, 0, 0, 0, 0, 0, 0x0, 350, 0x0},  // 79
     {{21, 0, 0, 0}, "Peak", OnKernel<HistPeak>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 10, 0, 0, 0, 0, 0, 0x0, 340, 0x0},  // 80
-    {{19, 0, 0, 0}, "wfms", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 810, 0x0},  // 81
-    {{19, 0, 0, 0}, "wfms", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 820, 0x0},  // 82
-    {{19, 0, 0, 0}, "samples", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 830, 0x0},  // 83
-    {{19, 0, 0, 0}, "samples", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 840, 0x0},  // 84
-    {{19, 0, 0, 0}, "Polygon1", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 850, 0x0},  // 85
-    {{19, 0, 0, 0}, "Polygon2", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 860, 0x0},  // 86
-    {{19, 0, 0, 0}, "Polygon3", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 870, 0x0},  // 87
-    {{19, 0, 0, 0}, "Polygon4", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 880, 0x0},  // 88
-    {{19, 0, 0, 0}, "Polygon5", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 890, 0x0},  // 89
-    {{19, 0, 0, 0}, "Polygon6", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 900, 0x0},  // 90
-    {{19, 0, 0, 0}, "Polygon7", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 910, 0x0},  // 91
-    {{19, 0, 0, 0}, "Polygon8", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 920, 0x0},  // 92
+    {{19, 0, 0, 0}, "wfms", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 810, 0x0},  // 81
+    {{19, 0, 0, 0}, "wfms", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 820, 0x0},  // 82
+    {{19, 0, 0, 0}, "samples", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 830, 0x0},  // 83
+    {{19, 0, 0, 0}, "samples", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 840, 0x0},  // 84
+    {{19, 0, 0, 0}, "Polygon1", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 850, 0x0},  // 85
+    {{19, 0, 0, 0}, "Polygon2", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 860, 0x0},  // 86
+    {{19, 0, 0, 0}, "Polygon3", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 870, 0x0},  // 87
+    {{19, 0, 0, 0}, "Polygon4", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 880, 0x0},  // 88
+    {{19, 0, 0, 0}, "Polygon5", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 890, 0x0},  // 89
+    {{19, 0, 0, 0}, "Polygon6", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 900, 0x0},  // 90
+    {{19, 0, 0, 0}, "Polygon7", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 910, 0x0},  // 91
+    {{19, 0, 0, 0}, "Polygon8", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 920, 0x0},  // 92
     {},  // 93: a copy of record 0
     {},  // 94: a copy of record 0
     {{113, 0, 0, 0}, "Ext. ratio", OnKernel<EyeExtinctionRatio>, PrepareExtinctionRatioOption, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, -2, 0, 0, 2, 0, 0x480, 1180, 0x0},  // 95
@@ -164,10 +168,10 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{113, 0, 0, 0}, "Q-factor", OnKernel<EyeQFactor>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, -2, 0, 0, 0, 0, 0x400, 1210, 0x0},  // 98
     {{107, 0, 0, 0}, "Eye width", OnKernel<EyeWidth>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 1220, 0x0},  // 99
     {{105, 0, 0, 0}, "Eye jitr", OnKernel<EyeJitter>, PrepareEyeJitterOption, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 0, 0x0, 1980, 0x0},  // 100
-    {{19, 0, 0, 0}, "percent", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 8, 3, 0, 0, 0, 0, 0, 0x0, 842, 0x0},  // 101
-    {{19, 0, 0, 0}, "thits", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 844, 0x0},  // 102
-    {{19, 0, 0, 0}, "percent", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 846, 0x0},  // 103
-    {{19, 0, 0, 0}, "percent", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 848, 0x0},  // 104
+    {{19, 0, 0, 0}, "percent", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 8, 3, 0, 0, 0, 0, 0, 0x0, 842, 0x0},  // 101
+    {{19, 0, 0, 0}, "thits", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 844, 0x0},  // 102
+    {{19, 0, 0, 0}, "percent", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 846, 0x0},  // 103
+    {{19, 0, 0, 0}, "percent", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 848, 0x0},  // 104
     {{106, 107, 0, 0}, "db jitter", nullptr, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x800, 1970, 0x0},  // 105
     {{112, 0, 0, 0}, "ne jitter", OnKernel<ComputeSingleEdgeCrossing>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1975, 0x0},  // 106
     {{109, 0, 0, 0}, "eye jitter", OnKernel<ComputeCrossingSpread>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 0, 0, 0x0, 1170, 0x0},  // 107
@@ -187,7 +191,7 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{30, 0, 0, 0}, "Area cycle", OnKernel<CycleArea>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 11, 6, -3, 0, 2, 4, 0, 0x80, 2180, 0x1},  // 121
     {{22, 0, 0, 0}, "Area", OnKernel<RecordArea>, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 11, 6, -3, 0, 1, 0, 0, 0x80, 530, 0x0},  // 122
     {{0, 0, 0, 0}, "is <", ComputeLevelCompare, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 6, 0, 0, 0, 0, 0, 0x80, 1230, 0x0},  // 123
-    {{108, 0, 0, 0}, "eye peak", ComputeNoValueYet, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 0, 0, 0, 0, 0x0, 1240, 0x0},  // 124
+    {{108, 0, 0, 0}, "eye peak", OnKernel<ComputeEyePeak>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 0, 0, 0, 0, 0x0, 1240, 0x0},  // 124
     {{126, 0, 0, 0}, "Period", DigitalPeriodOfCycle, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 1, 1, {{1, 1}, {2, 1}, {0, 0}}, 1, 15, 0, 0, 2, 4, 0, 0x80, 2220, 0x0},  // 125
     {{21, 0, 0, 0}, "FindEdgesDig", OnKernel<FindEdges>, nullptr, nullptr, nullptr, kMeasKindsDigital, 1, 2, 2, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 1, 0, 0x0, 1550, 0x0},  // 126
     {{30, 0, 0, 0}, "Frequency", ComputeFrequency, nullptr, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 5, 15, 0, 0, 2, 4, 1, 0x10080, 2052, 0x1},  // 127
@@ -202,8 +206,8 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{126, 0, 0, 0}, "\xB4" "Time", DeltaTimeFirstDigital, nullptr, nullptr, nullptr, kMeasKindsDigital, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 4, 0, 0x80, 1720, 0x3F0},  // 136
     {{27, 0, 0, 0}, "\xB4" "Time", DeltaTimeSecond, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 4, 0, 0x80, 1760, 0x3F0},  // 137
     {{126, 0, 0, 0}, "\xB4" "Time", DeltaTimeSecondDigital, nullptr, nullptr, nullptr, kMeasKindsDigital, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 4, 0, 0x80, 1770, 0x3F0},  // 138
-    {{63, 0, 0, 0}, "EffBits", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 3, -3, 0, 1, 0, 0, 0x0, 1520, 0x0},  // 139
-    {{63, 0, 0, 0}, "EffBitsPhase", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 13, 4, -3, 0, 1, 0, 0, 0x0, 1530, 0x0},  // 140
+    {{63, 0, 0, 0}, "EffBits", ComputeEffBits, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 3, -3, 0, 1, 0, 0, 0x0, 1520, 0x0},  // 139
+    {{63, 0, 0, 0}, "EffBitsPhase", ComputeEffBitsPhase, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 13, 4, -3, 0, 1, 0, 0, 0x0, 1530, 0x0},  // 140
     {{27, 0, 0, 0}, "Cyc-cyc jitr", ComputeCycleJitter, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 1, 0x10280, 3000, 0x1},  // 141
     {{143, 144, 0, 0}, "Phase", nullptr, PreparePhase, nullptr, nullptr, kMeasKindsDeltaLater, 1, 1, 2, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 1, 2, 0, 1, 0x10080, 0, 0x0},  // 142
     {{27, 0, 0, 0}, "Phase", ComputePhaseFirst, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsDeltaLater, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 13, 15, -2, 2, 0, 4, 1, 0x80, 1780, 0x1},  // 143
@@ -227,15 +231,15 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{162, 163, 0, 0}, "Hold time", nullptr, PrepareSetupHold, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 0, 0, 1, 0, 0, 1, 0x10280, 0, 0x0},  // 161
     {{27, 0, 0, 0}, "Hold time", ComputeHoldFirst, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 1, 0x10280, 3240, 0x30000},  // 162
     {{27, 0, 0, 0}, "Hold time", ComputeHoldSecond, nullptr, nullptr, nullptr, kMeasKindsDeltaLater, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 1, 0x10280, 3250, 0x30000},  // 163
-    {{0, 0, 0, 0}, "Binary RdOut", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigitalMarkers, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 8, 0, 0, 0, 0, 0, 0x1, 110, 0x0},  // 164
-    {{0, 0, 0, 0}, "Binary RdOut", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDigitalMarkers, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 8, 0, 0, 0, 0, 0, 0x1, 115, 0x0},  // 165
+    {{0, 0, 0, 0}, "Binary RdOut", ComputeBinaryReadout, nullptr, nullptr, nullptr, kMeasKindsDigitalMarkers, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 8, 0, 0, 0, 0, 0, 0x1, 110, 0x0},  // 164
+    {{0, 0, 0, 0}, "Binary RdOut", ComputeBinaryReadout, nullptr, nullptr, nullptr, kMeasKindsDigitalMarkers, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 2, 8, 0, 0, 0, 0, 0, 0x1, 115, 0x0},  // 165
     {{21, 0, 0, 0}, "Min", OnKernel<HistMin>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 310, 0x0},  // 166
     {{21, 0, 0, 0}, "Max", OnKernel<HistMax>, nullptr, nullptr, nullptr, kMeasKindsHistogram, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x0, 320, 0x0},  // 167
-    {{19, 0, 0, 0}, "pulses", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 825, 0x0},  // 168
-    {{19, 0, 0, 0}, "fail pulses", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 828, 0x0},  // 169
+    {{19, 0, 0, 0}, "pulses", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 825, 0x0},  // 168
+    {{19, 0, 0, 0}, "fail pulses", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 828, 0x0},  // 169
     {{175, 174, 0, 0}, "Data TIE", nullptr, PrepareTie, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 1, 0, 2, 1, 0x14280, 3430, 0xB00000},  // 170
     {{27, 0, 0, 0}, "Data TIE", ComputeNoValueYet, PrepareTie, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 2, 0x14280, 3420, 0x900000},  // 171
-    {{193, 0, 0, 0}, "Clock Rec", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 1, 2, 0x8200, 3310, 0x0},  // 172
+    {{193, 0, 0, 0}, "Clock Rec", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 1, 2, 0x8200, 3310, 0x0},  // 172
     {{0, 0, 0, 0}, "StatRange", nullptr, nullptr, nullptr, nullptr, kMeasKindsNone, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 15, 0, 0, 0, 0, 0, 0x0, 0, 0x0},  // 173
     {{193, 0, 0, 0}, "Data TIE", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 1, 0x14280, 3440, 0xB00000},  // 174
     {{27, 0, 0, 0}, "Data TIE", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 1, 0x14280, 3450, 0xB00000},  // 175
@@ -243,8 +247,8 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{193, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsSerialBus, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 2, 0x280, 3360, 0x0},  // 177
     {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialBus, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 2, 0x280, 3370, 0x0},  // 178
     {{181, 180, 0, 0}, "MaskFolding", nullptr, PrepareSerialClock, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 1, 0, 0, 1, 0x280, 3320, 0x0},  // 179
-    {{193, 0, 0, 0}, "MaskFolding", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 2, 0x280, 3330, 0x0},  // 180
-    {{0, 0, 0, 0}, "MaskFolding", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 2, 0x280, 3340, 0x0},  // 181
+    {{193, 0, 0, 0}, "MaskFolding", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 2, 0x280, 3330, 0x0},  // 180
+    {{0, 0, 0, 0}, "MaskFolding", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 2, 0x280, 3340, 0x0},  // 181
     {{184, 183, 185, 0}, "SerialDecode", nullptr, PrepareSerialThreeSources, nullptr, nullptr, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 4, 0, 0, 2, 0x280, 4000, 0x0},  // 182
     {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 6, 0, 2, 2, 0x280, 4010, 0x0},  // 183
     {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 5, 0, 2, 2, 0x280, 4020, 0x0},  // 184

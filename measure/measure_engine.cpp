@@ -2,12 +2,16 @@
 
 #include "core/analysis_requests.h"
 #include "core/signal_set.h"
+#include "measure/marker_state.h"
 #include "measure/marker_tracks.h"
 #include "measure/meas_algorithm_hooks.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_evaluation.h"
 #include "measure/meas_instances.h"
+#include "measure/placed_markers.h"
 #include "measure/statistic_kernels.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
 
 namespace {
 
@@ -61,7 +65,19 @@ int32_t cMeasureEngine::MeasureOnce(int32_t kind, int32_t source, double* value,
 
 void cMeasureEngineNeighbours::TrackMarkers(int32_t id, int32_t window, uint32_t flag) {
   constexpr uint32_t kMarkerPair = 3;  // markers A and B
+  constexpr uint32_t kPlacedMarkers = kRedrawAx | kRedrawBx | kRedrawAy | kRedrawBy | kRedrawGeneral;
+  if (MarkersArePlaced(g_MarkerState.mode) || flag == kRedrawGeneral) {
+    if (flag & kPlacedMarkers) DrawPlacedMarkers(id, window);
+    return;
+  }
   if (flag & kMarkerPair) RunMarkerHooks(id, window, 0);
+}
+
+void cMeasureEngineNeighbours::UpdateMarkerReadouts(int32_t id, int32_t /*isMemory*/) {
+  const cScopeSignal* s = g_pSignalMgr != nullptr ? g_pSignalMgr->Signal(id) : nullptr;
+  if (s == nullptr) return;
+  const int32_t window = s->GetCurrentContext();
+  if (!DrawPlacedMarkers(id, window)) RunMarkerHooks(id, window, 0);
 }
 
 int32_t cMeasureEngineNeighbours::MeasureSignal(int32_t id, int32_t newData) {

@@ -19,6 +19,8 @@ class cMeasureEngineNeighbours final : public cMeasurementNeighbours {
   int32_t MeasureSignal(int32_t id, int32_t newData) override;
   // The marker records on the signal follow its analysis in the window (markers A and B).
   void TrackMarkers(int32_t id, int32_t window, uint32_t flag) override;
+  // A redisplay of the signal puts its placed markers and its marker records on the screen again.
+  void UpdateMarkerReadouts(int32_t id, int32_t isMemory) override;
 };
 
 // The averaging ensemble count (type 20) on the four channels, each marked as changed (on), or

@@ -473,6 +473,35 @@ void SelectMeasurementSlot(int32_t slot) {
   ResetMeasurementStatistics(1);
 }
 
+void StartSlotMarkerTracking() {
+  constexpr int32_t kStatusNoMeasurement = 28;
+  if (!AnyMeasurementActive()) {
+    N().PostCursorReadouts(kStatusNoMeasurement, kStatusNoMeasurement);
+    return;
+  }
+  const int32_t slot = M().selectedSlot;
+  if (slot < 0 || slot >= Count()) return;
+  const sMeasurementSlot& s = T().slots[slot];
+  PrintSlotHeading(slot, true, false, false);
+  PrintSlotHeading(slot, true, true, true);
+  N().PostCursorReadouts(N().IsSignalDisplayed(s.w.source1) ? kStatusNoValue : kStatusSourceOff,
+                         N().IsSignalDisplayed(s.w.source2) ? kStatusNoValue : kStatusSourceOff);
+  N().SetMarkerTracking(TwoSource(s.w.kind) ? 3 : 1, slot);
+  MoveSlotInstances(slot, slot, kSelectedReadoutBase);
+  ResetMeasurementStatistics(1);
+  MarkChanged(s.w.source1);
+  MarkChanged(s.w.source2);
+}
+
+void StopSlotMarkerTracking() {
+  if (!AnyMeasurementActive()) return;
+  const int32_t slot = M().selectedSlot;
+  if (slot < 0 || slot >= Count()) return;
+  PrintSlotHeading(slot, false, false, false);
+  N().SetMarkerTracking(0, slot);
+  MoveSlotInstances(slot, slot, -1);
+}
+
 int32_t CheckSlotSettings(int32_t replaceDuplicate) {
   sMeasurementSettings& m = M();
   const int32_t type = m.current.kind;

@@ -93,6 +93,11 @@ void RebuildMeasurementSlots();
 void UninstallMeasurements(int32_t signal);
 void ReinstallMeasurements(int32_t signal);
 bool AnyMeasurementActive();
+// The markers start following the selected slot (its heading highlighted in both panels, its
+// instances on the selected readouts, the statistics restarted; the cursor readouts post 28 when
+// no slot is in use), or stop following it.
+void StartSlotMarkerTracking();
+void StopSlotMarkerTracking();
 int32_t MeasurementSlotCount();
 const sMeasurementSlot* GetMeasurementSlot(int32_t slot);  // null outside 0..count-1
 void GetSelectedSlotSources(int32_t* source1, int32_t* source2);

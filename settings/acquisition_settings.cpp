@@ -546,12 +546,16 @@ cBaseFilter* ChannelFilter(int32_t channel) {
   return g_pSignalMgr ? g_pSignalMgr->Filter(channel) : nullptr;
 }
 
+// The filter argument (1: the strategies work on the whole record): set while a mask test or
+// serial analysis needs every sample, kept while the interpolation is capped (2-6), else 0.
 void UpdateProcessingFlag(int32_t channel, int32_t level) {
   cAcqSettingsNeighbours& n = AcqSettingsNeighbours();
   if (n.MaskTestOn() || n.MaskOrSerialActive())
     g_processingFlag[channel] = 1;
   else if (level < 2 || level > 6)
     g_processingFlag[channel] = 0;
+  if (g_pSignalMgr)
+    if (cScopeSignal* s = g_pSignalMgr->Signal(channel)) s->SetFilterArgument(g_processingFlag[channel]);
 }
 
 // The channel's vertical data changed with its filter.
@@ -563,20 +567,20 @@ void MarkFilterChanged(int32_t channel) {
 
 void ConfigureChannelFilter(int32_t channel) {
   const int32_t mode = ChannelProcessingMode(), level = ChannelProcessingLevel();
-  if (cBaseFilter* f = ChannelFilter(channel)) f->Configure(mode, level);
+  if (cBaseFilter* f = ChannelFilter(channel)) f->SetMode(mode, level);
   UpdateProcessingFlag(channel, level);
   MarkFilterChanged(channel);
 }
 
-// In real time: configures the filters whose settings differ; true when any changed.
+// In real time: sets the filters whose mode or interpolation differ; true when any changed.
 bool RecheckChannelProcessing() {
   if (g_AcqRecord.samplingMode != 1) return false;
   const int32_t mode = ChannelProcessingMode(), level = ChannelProcessingLevel();
   bool changed = false;
   for (int32_t ch = 0; ch < kAnalogChannelCount; ++ch) {
     cBaseFilter* f = ChannelFilter(ch);
-    if (!f || !f->NeedsConfigure(mode, level)) continue;
-    f->Configure(mode, level);
+    if (!f || !f->IsModeChange(mode, level)) continue;
+    f->SetMode(mode, level);
     UpdateProcessingFlag(ch, level);
     MarkFilterChanged(ch);
     changed = true;
@@ -900,8 +904,10 @@ int32_t GetAcqDisplayMode() { return g_displayMode; }
 int32_t GetChannelProcessingFlag(int32_t channel) {
   return channel >= 0 && channel < kAnalogChannelCount ? g_processingFlag[channel] : 0;
 }
+// Equivalent time (sampling mode 0) interpolates fully; real time (1) filters by control 12.
 int32_t ChannelProcessingMode() {
-  return g_AcqRecord.samplingMode == 0 ? 2 : g_AcqRecord.processingMode;
+  if (g_AcqRecord.samplingMode == 0) return 2;
+  return g_AcqRecord.samplingMode == 1 ? g_AcqRecord.processingMode : 0;
 }
 int32_t ChannelProcessingLevel() {
   const int32_t level = g_AcqRecord.processingLevel;

@@ -1,4 +1,5 @@
 #include "settings/colour_schemes.h"
+#include "settings/display_settings.h"
 
 #include <cctype>
 #include <cstring>
@@ -372,6 +373,12 @@ bool cColourSchemeNeighbours::BulkResetRunning() { return IsRecallInProgress(); 
 bool cColourSchemeNeighbours::DefaultSetupRunning() { return g_DefaultSetupFlag != 0; }
 bool cColourSchemeNeighbours::RecallRunning() { return IsRecallInProgress(); }
 void cColourSchemeNeighbours::RunControlUpdatePass() { UpdateControls(0, 44); }
+void cColourSchemeNeighbours::PointEditItems(sHsv* colour, const sHsv* recalled) {
+  PointDisplayColourItems(colour, recalled);
+}
+void cColourSchemeNeighbours::PointGridIntensity(int32_t* value, const int32_t* recalled) {
+  PointDisplayGridIntensity(value, recalled);
+}
 void cColourSchemeNeighbours::LoadBoardColour(int32_t index, RgbColour rgb, int32_t flag) {
   if (cScopeGraphics* g = ScopeGraphics()) g->SetColour(index, rgb, flag);
 }

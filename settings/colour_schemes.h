@@ -99,8 +99,8 @@ class cColourSchemeNeighbours {
   virtual bool RecallRunning();
   virtual void RunControlUpdatePass();
   // 24/11-13 (and their pending copies) point at the edited colour, 24/14 at the grid colour.
-  virtual void PointEditItems(sHsv* /*colour*/, const sHsv* /*recalled*/) {}
-  virtual void PointGridIntensity(int32_t* /*value*/, const int32_t* /*recalled*/) {}
+  virtual void PointEditItems(sHsv* colour, const sHsv* recalled);
+  virtual void PointGridIntensity(int32_t* value, const int32_t* recalled);
   // The dialogs show items first..last of group 24 again.
   virtual void RefreshItems(int32_t /*first*/, int32_t /*last*/) {}
   virtual void SetDefaultButtonCaption(const char* /*caption*/) {}

@@ -174,6 +174,7 @@ void NotifyGroupInit(int32_t group) {
 
 void BuildAllControlGroups() {
   TraceStartupCall("BuildAllControlGroups");
+  g_lastCycle.clear();  // a database built anew has run no pass yet
   for (int32_t g = 0; g < kControlGroupCount; ++g) BuildControlGroup(g);
   for (int32_t g = 0; g < kControlGroupCount; ++g) NotifyGroupInit(g);
 }

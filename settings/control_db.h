@@ -151,7 +151,8 @@ void ApplyListForIndices(sControl* const* list, int32_t* index, int32_t end, int
 // groups and controls involved (LastUpdateCycle).
 constexpr int32_t kUpdateVisitLimit = 2000;
 int32_t UpdateControls(int32_t force, int32_t maxGroup);
-// The report of the last pass that was stopped by the limit ("" when none was).
+// The report of the last pass that was stopped by the limit ("" when none was since the groups
+// were last built).
 std::string LastUpdateCycle();
 // UpdateControls(force, 44), then a full analyzer pass (run and wait).
 void UpdateControlsAndAnalyze(int32_t force);

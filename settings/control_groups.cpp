@@ -7,9 +7,10 @@
 #include "settings/digital_channels.h"
 #include "settings/digital_pods.h"
 #include "settings/display_debug_controls.h"
+#include "settings/display_settings.h"
 #include "settings/display_switches.h"
 #include "settings/fft_callbacks.h"
-#include "settings/marker_positions.h"
+#include "settings/marker_modes.h"
 #include "settings/files_group.h"
 #include "settings/function_controls.h"
 #include "settings/measure_setup.h"
@@ -165,6 +166,19 @@ const sGroupTag* MakeGroup(int32_t group, const StandIn (&standIns)[N], Block* b
   return d.data();
 }
 
+// A group whose owner declares every control (null-terminated list).
+const sGroupTag* MakeOwnedGroup(sControl* const* owned, GroupInitFn afterInit) {
+  Storage& st = S();
+  auto& list = st.lists.emplace_back();
+  for (; owned && *owned; ++owned) list.push_back(*owned);
+  list.push_back(nullptr);
+  auto& d = st.descriptors.emplace_back();
+  d.push_back(GroupList(list.data()));
+  if (afterInit) d.push_back(GroupAfterInit(afterInit));
+  d.push_back(GroupEnd());
+  return d.data();
+}
+
 const sGroupTag* MakeEmptyGroup(GroupInitFn afterInit = nullptr) {
   Storage& st = S();
   auto& list = st.lists.emplace_back(1, nullptr);
@@ -185,19 +199,18 @@ const StandIn kProbe[] = {{4, kI, 0, nullptr}};
 const StandIn kPreferences[] = {{12, kI, 0, nullptr}, {13, kI, 0, nullptr}, {14, kI, 0, nullptr},
     {15, kI, 0, nullptr}, {16, kI, 0, nullptr}, {17, kI, 0, nullptr},
     {26, kO, 2, "windows display ctrl"}, {27, kO, 2, nullptr},
-    {18, kO, 2, nullptr}, {30, kO, 2, nullptr}};  // 18, 30: the zoom preferences
+    {18, kO, 2, nullptr}, {30, kO, 2, nullptr},  // 18, 30: the zoom preferences
+    // The waveform window's drags: 5 the dragged object, 11 its packed position, 29 the end of
+    // the drag; 6 and 7 the hit radius and flags of its hit test.
+    {5, kI, 0, nullptr}, {6, kI, 0, nullptr}, {7, kI, 0, nullptr}, {11, kI, 0, nullptr},
+    {29, kM, 0, nullptr}};
 const StandIn kStandAlone[] = {{0, kO, 2, nullptr}, {1, kO, 2, nullptr}, {2, kO, 2, nullptr},
     {3, kO, 2, nullptr}};
-const StandIn kMarkers[] = {{0, kO, 6, nullptr}, {1, kO, 55, nullptr}, {22, kO, 2, nullptr}};
 const StandIn kHistogram[] = {{0, kO, 2, "Histogram"}, {1, kO, 2, nullptr}};
 const StandIn kResults[] = {{0, kO, 2, nullptr}};
 // 92: the navigation target, 0 "Mask Failures", 1 "Serial Search".
 const StandIn kMaskTest[] = {{0, kO, 2, nullptr}, {1, kO, 55, nullptr}, {23, kO, 33, nullptr},
     {81, kO, 2, nullptr}, {92, kO, 2, nullptr}};
-const StandIn kDisplay[] = {{0, kO, 2, nullptr}, {2, kO, 3, nullptr}, {3, kO, 55, nullptr},
-    {4, kO, 4, nullptr}, {6, kO, 6, nullptr}, {7, kO, 2, nullptr}, {9, kO, 3, nullptr}, {10, kO, 27, nullptr},
-    {20, kO, 2, nullptr}, {23, kO, 2, "Label State"}, {25, kI, 0, "Waveform Brightness"},
-    {26, kO, 2, nullptr}, {27, kO, 2, "Dim Peaks"}, {28, kO, 2, "Single Min Persist Plane"}};
 // (27, 35, 42, 45 and 84 are the measurement setup's own controls.)
 // (The serial data settings are settings/serial_settings.*.)
 const StandIn kMeasureSetup[] = {{0, kM, 0, nullptr}};
@@ -220,8 +233,6 @@ sSignalSet g_acqSampleRateMode(3, 3), g_acqDepthMode(3, 3), g_acqDecimation(3, 3
 sSignalSet g_delayedSweep(2, 2);
 sSignalSet g_digitalAutoSize35(2, 2), g_digitalAutoSize37(2, 2);
 sSignalSet g_prefWindows(2, 0), g_pref27(2, 0);
-sSignalSet g_display0(2, 2), g_display9(3, 0), g_display20(2, 2), g_display23(2, 2),
-    g_display27(2, 2), g_display28(2, 2);
 sSignalSet g_ostrelSelect(4, 4), g_ostrelNdec(10, 10), g_sarrowSelect(2, 2);
 
 struct Fill {
@@ -252,10 +263,6 @@ void ApplyFills() {
       {4, 2, &g_delayedSweep, -2},    {13, 35, &g_digitalAutoSize35, 1},
       {13, 37, &g_digitalAutoSize37, 1}, {18, 26, &g_prefWindows, -2},
       {18, 27, &g_pref27, -2},        {35, 42, &measure42, 3},
-      {24, 0, &g_display0, 1},  // connect dots, on
-      {24, 9, &g_display9, 0},        {24, 20, &g_display20, -2},
-      {24, 23, &g_display23, -2},     {24, 27, &g_display27, -2},
-      {24, 28, &g_display28, -2},
       {40, 97, &g_ostrelSelect, -2},  {40, 108, &g_ostrelNdec, -2},
       {40, 128, &g_sarrowSelect, -2},
   };
@@ -271,24 +278,13 @@ void ApplyFills() {
       *v.shadow = f.defaultValue;
     }
   }
-  // The grid count (24/2) is 1, 2 or 4 grids, one by default.
-  if (sControl* c = Find(kGroupDisplay, 2); c && c->kind == kControlOneOfN) {
-    sOneOfNValue& v = c->value->oneofn;
-    constexpr int32_t kGridCounts[] = {1, 2, 4};
-    for (int32_t k = 0; k < v.count && k < 3; ++k) v.entries[k].value = kGridCounts[k];
-    *const_cast<int32_t*>(v.defaultValue) = *v.current = *v.shadow = kGridCounts[0];
-  }
-  // The edited colour (24/10) names palette indexes: the editable colours, the first by default.
-  if (sControl* c = Find(kGroupDisplay, 10); c && c->kind == kControlOneOfN) {
-    sOneOfNValue& v = c->value->oneofn;
-    for (int32_t k = 0; k < v.count && k < kEditableColourCount; ++k) v.entries[k].value = kEditableColours[k];
-    *const_cast<int32_t*>(v.defaultValue) = *v.current = *v.shadow = kEditableColours[0];
-  }
 }
 
 struct Table {
   const sGroupTag* d[kControlGroupCount] = {};
 };
+
+sSettingsBlock View(Block* b);
 
 // The run controls' group, handed in by the application.
 const sGroupTag* g_runActions = nullptr;
@@ -309,11 +305,16 @@ const Table& Descriptors() {
     for (int32_t n = 0; n < 4; ++n) t.d[PodGroup(n)] = PodGroupDescriptor(n);
     t.d[18] = MakeGroup(18, kPreferences, NewBlock(18, 108));
     t.d[19] = MakeGroup(19, kStandAlone, NewBlock(19, 16));
-    t.d[20] = MakeGroup(20, kMarkers, NewBlock(20, 76), MarkerPositionControls());
+    {
+      Block* markers = NewBlock(20, 76);
+      PlaceMarkerModeCells(markers->current.data(), markers->shadow.data(),
+                           markers->defaults.data(), markers->current.size());
+      t.d[20] = MakeOwnedGroup(MarkerGroupControls(), MarkerGroupAfterInit);
+    }
     t.d[21] = MakeGroup(21, kHistogram, NewBlock(21, 128));
     t.d[22] = MakeGroup(22, kResults, NewBlock(22, 1148));
     t.d[23] = MakeGroup(23, kMaskTest, NewBlock(23, 1744));
-    t.d[24] = MakeGroup(24, kDisplay, NewBlock(24, 584));
+    t.d[24] = DisplaySettingsGroupDescriptor(View(NewBlock(24, kDisplayBlockSize)));
     {
       Block* files = NewBlock(25, 280);
       files->used = sizeof(sMemoryGroupRecord);

@@ -11,6 +11,7 @@
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
+#include "settings/marker_modes.h"
 #include "settings/timebase.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
@@ -162,15 +163,20 @@ void NotifyPosition(sControl* c, uint32_t /*flags*/) {
   const int32_t which = x ? WhichX(c) : WhichY(c);
   if (N().Source(which) < 0) return;
   const int32_t mode = N().MarkerMode();
-  if (mode == kModeManual || (x && (mode == kModeHistogram || mode == kModeMask))) {
-    static constexpr uint32_t kBits[2][3] = {{kRedrawAx, kRedrawBx, 0},
-                                             {kRedrawAy, kRedrawBy, kRedrawGeneral}};
-    g_MarkerRedrawFlags |= kBits[x ? 0 : 1][which];
-  }
+  CopyToState();
+  static constexpr uint32_t kBits[2][3] = {{kRedrawAx, kRedrawBx, 0},
+                                           {kRedrawAy, kRedrawBy, kRedrawGeneral}};
+  const uint32_t bit = kBits[x ? 0 : 1][which];
+  const bool general = bit == kRedrawGeneral;
+  const bool generalOn = general && FindControl(kGroupMarkers, kMarkerGeneralStateId) &&
+                         GetControlInt(kGroupMarkers, kMarkerGeneralStateId) != 0;
+  if (generalOn ||
+      (!general && (mode == kModeManual || (x && (mode == kModeHistogram || mode == kModeMask)))))
+    MarkerModeNeighbours().RequestRedraw(N().Source(which), bit);
   if (x && mode == kModeTrackWaveforms) {
     if (sMarkerTrack* t = MarkerTrack(which)) t->time = which == 0 ? g_cur.ax : g_cur.bx;
+    MarkerModeNeighbours().RequestRedraw(N().Source(which), bit);
   }
-  CopyToState();
 }
 
 // The differences are computed when they are read; a write is refused.
@@ -348,6 +354,8 @@ void InstallMarkerPositionNeighbours(std::unique_ptr<cMarkerPositionNeighbours> 
 // ---- interface
 
 sControl* const* MarkerPositionControls() { return g_list; }
+
+void CopyTrackedMarkerPositions() { CopyTrackedPositions(); }
 
 sUnits* MarkerPositionUnits(int32_t id) {
   switch (id) {

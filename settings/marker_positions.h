@@ -65,3 +65,5 @@ void WidenForTimeReference(int32_t reference, double scale, double* min, double*
 // A held percentage of the screen turns into a time of the source (channels: the window start +
 // span x p / 100; functions and memories: centre + scale x (p / 10 - 5); others 0).
 double PercentToTime(int32_t source, double percent);
+// The positions the tracked measurement gave the markers become the position controls' values.
+void CopyTrackedMarkerPositions();

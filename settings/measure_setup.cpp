@@ -11,6 +11,7 @@
 #include "core/registry_values.h"
 #include "core/signal_categories.h"
 #include "core/startup_state.h"
+#include "measure/eff_bits.h"
 #include "measure/measure_engine_if.h"
 #include "measure/meas_command_args.h"
 #include "measure/meas_prepare_hooks.h"
@@ -530,6 +531,9 @@ void Notify73(sControl*, uint32_t) {
     if (sources.Contains(s)) MarkSignal(s);
 }
 
+// The effective-bits frequency reaches the measurement at once.
+void Notify86(sControl*, uint32_t) { g_EffBitsFrequency = Cur().value86; }
+
 void Notify74(sControl*, uint32_t) {
   PauseAcquisition();
   const int32_t n = Clamp4(Cur().value72);
@@ -573,7 +577,7 @@ sControl g_c73{kControlContinuous, 0, 35, 73, &nFreqCorr, &g_v73, Notify73, null
 sControl g_c74{kControlContinuous, 0, 35, 74, nullptr, &g_v74, Notify74, nullptr, 0, nullptr};
 sControl g_cSource{kControlOneOfN, 0, 35, 84, &nSource, &g_vSource, NotifyScope, nullptr, 0, nullptr};
 sControl g_cPerSource{kControlOneOfN, 0, 35, 85, &nPerSource, &g_vPerSource, NotifyScope, nullptr, 0, nullptr};
-sControl g_c86{kControlContinuous, 0, 35, 86, nullptr, &g_v86, nullptr, nullptr, 0, nullptr};
+sControl g_c86{kControlContinuous, 0, 35, 86, nullptr, &g_v86, Notify86, nullptr, 0, nullptr};
 sControl g_cFleet{kControlText, 0, 35, 100, &nFleet, &g_vFleet, NotifyFleetexeArgs, nullptr, 0, nullptr};
 sControl g_cHysteresis{kControlContinuous, kCtlPreValidate, 35, 109, &nHysteresis, &g_vHysteresis, NotifyHysteresis, nullptr, 0, nullptr};
 sControl g_cAutoHysteresis{kControlMomentary, kCtlSkip, 35, 112, nullptr, nullptr, NotifyAutoHysteresis, nullptr, 0, nullptr};
@@ -954,6 +958,7 @@ void ReapplyMeasurementSetup(int32_t force) {
   UpdateThresholdSourceChoices();
   RecomputeAllThresholds();
   SetFloat(86, 100.0f);
+  g_EffBitsFrequency = Cur().value86;
   MarkGroupChanged(kGroupMeasureSetup, 0, force);
 }
 

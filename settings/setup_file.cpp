@@ -18,6 +18,7 @@
 #include "settings/control_values.h"
 #include "settings/mask_polygons.h"
 #include "settings/digital_pods.h"
+#include "settings/display_settings.h"
 #include "settings/measure_slots_section.h"
 
 namespace {
@@ -175,6 +176,8 @@ size_t BuildSetupImage(uint8_t* image, size_t capacity, uint32_t runState, bool 
   const SectionTable& t = Table();
   // The measurement slots are kept by the measurement engine; the block takes them now.
   StoreMeasureSlotsSection();
+  // The user colours and the active grids are kept by the display settings.
+  StoreDisplaySettingsSections();
   std::memset(image, 0, kSetupImageSize);
   sSetupImageHeader h{};
   h.size = kSetupImageSize;

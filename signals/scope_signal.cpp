@@ -78,7 +78,7 @@ cScopeSignal::cScopeSignal(int32_t id, int32_t indexInCategory, int32_t category
       holder_(new cBufferHolder(nullptr)),
       filter_(filter != nullptr ? filter : &g_NullFilter) {
   SetRecordBandwidth(sFloatPair{0.0f, 0.0f});
-  filter_->Prepare();
+  filter_->Init();
 }
 
 cScopeSignal::~cScopeSignal() {

@@ -183,6 +183,7 @@ class cScopeSignal : public cBaseSignal {
 
   cBaseFilter* GetFilter() const { return filter_; }
   int32_t GetFilterArgument() const { return filterArg_; }
+  void SetFilterArgument(int32_t argument) { filterArg_ = argument; }
 
   // Data formats of the current context.
   int32_t VerticalFormatCode() const { return DataFormatCode(GetDataFormat(kContextCurrent)); }

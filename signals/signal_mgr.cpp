@@ -205,11 +205,21 @@ void cBaseSignalMgr::PropagateChangeBits(int32_t from, int32_t to) {
   }
 }
 
+cBaseFilter*& FilterTableEntry(int32_t id) {
+  static cBaseFilter* table[kFilterTableSize + 1] = {};
+  static const bool filled = [] {
+    for (cBaseFilter*& f : table) f = &g_NullFilter;
+    return true;
+  }();
+  (void)filled;
+  return table[id >= 0 && id < kFilterTableSize ? id : kFilterTableSize];
+}
+
 // ---- cSignalMgr ----
 
 cSignalMgr::cSignalMgr(const sSignalMgrConfig& config) {
   installer_ = new cSigMemInstaller(config.memoryCapacity, g_SerialTriggerData, kSerialTriggerDataBytes);
-  for (auto& f : filters_) f = &g_NullFilter;
+  for (int32_t id = 0; id < kSignalCount; ++id) filters_[id] = FilterTableEntry(id);
   static const sTemplates templates;
   const sTemplates& t = templates;
 

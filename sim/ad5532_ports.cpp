@@ -1,5 +1,7 @@
 #include "sim/ad5532_ports.h"
 
+#include <algorithm>
+
 #include "platform/os/clock.h"
 
 namespace sim {
@@ -13,7 +15,25 @@ constexpr uint32_t kChannelMask = 0x1F;
 constexpr uint32_t kCodeMask = 0x3FFF;
 
 bool IsChip(int32_t chip) { return chip >= 0 && chip < cAd5532Ports::kChips; }
+// The overload detector's channels, its enables in the board control register and the status bits
+// its latches show as.
+constexpr int32_t kNegThreshold = 25, kPosThreshold = 26, kLatchReset = 27;
+constexpr uint32_t kRegBoardControl = 0x0, kRegBoardStatus = 0x8;
+constexpr uint32_t kFirstEnable = 0x10, kFirstStatus = 0x10;
+constexpr uint32_t kEnables = 0xF0;
+constexpr uint32_t kStatusOverloads = 0xF0;
+constexpr double kResetAboveVolts = 5.0;
+// The chips' transfer as the instrument programs it uncalibrated.
+constexpr double kChipOffsetVolts = -10.0, kChipVoltsPerCode = 0.0012816;
+double ChipVolts(int32_t code) { return kChipOffsetVolts + kChipVoltsPerCode * code; }
+// The detector's span: 2.5 full-scale ranges, held to 1 .. 5 V.
+constexpr double kDetectorRanges = 2.5, kDetectorLeast = 1.0, kDetectorMost = 5.0;
 }  // namespace
+
+double OverloadDetectorGain(double fullScale) {
+  if (!(fullScale > 0)) return 1.0;
+  return std::clamp(fullScale * kDetectorRanges, kDetectorLeast, kDetectorMost) / fullScale;
+}
 
 cAd5532Ports::cAd5532Ports() {
   for (auto& chip : codes_) chip.fill(kNoCode);
@@ -23,7 +43,66 @@ cAd5532Ports::cAd5532Ports() {
 uint32_t cAd5532Ports::Read(uint32_t offset, uint32_t stored, cBoardAccess&) {
   if (offset != kRegStatus) return stored;
   std::lock_guard<std::mutex> hold(lock_);
-  return plat::clock::NowNs() < busyUntilNs_ ? kBusy : 0;
+  return (plat::clock::NowNs() < busyUntilNs_ ? kBusy : 0) | overloads_;
+}
+
+void cAd5532Ports::Poll(cBoardAccess& board) {
+  const uint32_t enables = board.Word(kRegBoardControl) & kEnables;
+  std::shared_ptr<const sDetectorInputs> inputs;
+  uint32_t now = 0;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    const sDetectorKey key{enables, commands_, inputsVersion_.load(std::memory_order_relaxed)};
+    if (enables != 0 && inputs_ && inputs_->extremes && (!inputs_->announced || !(key == lastKey_)))
+      inputs = inputs_;
+    lastKey_ = key;
+    now = overloads_;
+  }
+  uint32_t rose = 0;
+  std::shared_ptr<const StatusRaise> raise;
+  if (inputs) {
+    // Asked outside the lock: the extremes read the DAC codes.
+    std::array<double, kChips> low{}, high{};
+    std::array<bool, kChips> known{};
+    for (int32_t n = 0; n < kChips; ++n)
+      if (enables & (kFirstEnable << n)) known[n] = inputs->extremes(n, &low[n], &high[n]);
+    std::lock_guard<std::mutex> hold(lock_);
+    for (int32_t n = 0; n < kChips; ++n) {
+      const int32_t pos = codes_[n][kPosThreshold], neg = codes_[n][kNegThreshold];
+      if (!known[n] || pos == kNoCode || neg == kNoCode) continue;
+      if (high[n] > ChipVolts(pos) || low[n] < ChipVolts(neg)) {
+        if (!(overloads_ & (1u << n))) rose |= kFirstStatus << n;
+        overloads_ |= 1u << n;
+      }
+    }
+    now = overloads_;
+    raise = raise_;
+  }
+  // The status bits follow the latches; a latch that sets raises the board event.
+  uint32_t status = board.Word(kRegBoardStatus) & ~kStatusOverloads;
+  for (int32_t n = 0; n < kChips; ++n)
+    if (now & (1u << n)) status |= kFirstStatus << n;
+  board.SetWord(kRegBoardStatus, status);
+  if (rose && raise && *raise) (*raise)(rose);
+}
+
+void cAd5532Ports::SetInputExtremes(InputExtremes extremes, bool announced) {
+  auto inputs =
+      std::make_shared<const sDetectorInputs>(sDetectorInputs{std::move(extremes), announced});
+  std::lock_guard<std::mutex> hold(lock_);
+  inputs_ = std::move(inputs);
+  lastKey_ = sDetectorKey{};
+}
+
+void cAd5532Ports::SetStatusRaise(StatusRaise raise) {
+  auto shared = std::make_shared<const StatusRaise>(std::move(raise));
+  std::lock_guard<std::mutex> hold(lock_);
+  raise_ = std::move(shared);
+}
+
+uint32_t cAd5532Ports::Overloads() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return overloads_;
 }
 
 void cAd5532Ports::Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAccess& board) {
@@ -44,6 +123,7 @@ void cAd5532Ports::Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAc
       offsets_[n] = code;
     } else {
       codes_[n][channel] = code;
+      if (channel == kLatchReset && ChipVolts(code) > kResetAboveVolts) overloads_ &= ~(1u << n);
     }
   }
 }

@@ -4,17 +4,31 @@
 //          bit 24 + n is 0), bit 29 load, bit 22 write, bit 20 the offset instead of a channel,
 //          bits 14-18 the channel, bits 0-13 the code
 //   0x114  status: bit 4 busy for 30 us (on the platform clock) after each command with the load
-//          bit; bits 0-3 the channels' overload flags (never set here)
+//          bit; bits 0-3 the inputs' overload latches
 //
 // A command takes effect when it is given; the busy time is the chip's settling.
+//
+// The overload detector of input n (chip n): while its enable, bit 4 + n of the board control
+// register 0x0, is set, the latch of n sets when the signal at the detector goes above the volts
+// of DAC channel 26 or below those of channel 25; channel 27 written above 5 V resets it. A latch
+// shows in 0x114 and as board status bit 4 + n (through the board event,
+// sim/velmar_board_regs.h). The detector sees the input amplified so that 2.5 full-scale ranges
+// span 1 to 5 V (OverloadDetectorGain): the instrument's thresholds of 0.55 of that span put the
+// overload at 0.55 full-scale ranges from the screen centre, the top and bottom scales clamped.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 #include "sim/board_register_handler.h"
 
 namespace sim {
+
+// The detector's gain for an input at a full-scale range (volts over eight divisions).
+double OverloadDetectorGain(double fullScale);
 
 class cAd5532Ports final : public cBoardRegisterHandler {
  public:
@@ -32,6 +46,21 @@ class cAd5532Ports final : public cBoardRegisterHandler {
   uint32_t Read(uint32_t offset, uint32_t stored, cBoardAccess& board) override;
   void Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAccess& board) override;
 
+  void Poll(cBoardAccess& board) override;
+
+  // The lowest and highest volts of input n's signal at its detector (false: none known).
+  using InputExtremes = std::function<bool(int32_t input, double* low, double* high)>;
+  // announced: whoever supplies the extremes calls InputsChanged whenever the signals change;
+  // the detectors are then worked out only when the signals, the DAC codes or the enables
+  // changed, not at every register access. Otherwise they are worked out at every poll.
+  void SetInputExtremes(InputExtremes extremes, bool announced = false);
+  void InputsChanged() { inputsVersion_.fetch_add(1, std::memory_order_relaxed); }
+  // Board status bits that rose (bit 4 + n for input n's latch).
+  using StatusRaise = std::function<void(uint32_t statusBits)>;
+  void SetStatusRaise(StatusRaise raise);
+  // The overload latches (bit n for input n).
+  uint32_t Overloads() const;
+
   int32_t Code(int32_t chip, int32_t channel) const;
   int32_t OffsetCode(int32_t chip) const;
   int32_t Commands() const;
@@ -42,6 +71,23 @@ class cAd5532Ports final : public cBoardRegisterHandler {
   std::array<int32_t, kChips> offsets_;
   uint64_t busyUntilNs_ = 0;
   int32_t commands_ = 0;
+  uint32_t overloads_ = 0;
+  struct sDetectorInputs {
+    InputExtremes extremes;
+    bool announced = false;
+  };
+  // Replaced whole, never changed: a poll takes its own reference.
+  std::shared_ptr<const sDetectorInputs> inputs_;
+  std::shared_ptr<const StatusRaise> raise_;
+  // What the latches were last worked out from.
+  struct sDetectorKey {
+    uint32_t enables = 0;
+    int32_t commands = -1;
+    uint64_t inputs = 0;
+    bool operator==(const sDetectorKey&) const = default;
+  };
+  sDetectorKey lastKey_;
+  std::atomic<uint64_t> inputsVersion_{0};
 };
 
 }  // namespace sim

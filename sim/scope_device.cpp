@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "platform/device/mmio.h"
@@ -10,6 +11,7 @@
 #include "sim/driver_status.h"
 #include "sim/hs_status_machine.h"
 #include "sim/ostrel_converter.h"
+#include "sim/signal_source.h"
 #include "sim/timebase_interp.h"
 
 namespace sim {
@@ -168,6 +170,18 @@ bool ScopeDevice::Allocate() {
                                                    VelmarModelBandwidth(config_.model),
                                                    acquisition_->Log());
   acquisition_->SetSource(signals_);
+  // The inputs' overload detectors see the signals at the inputs and raise the board event.
+  velmarRegs_.dacs->SetInputExtremes(
+      [weak = std::weak_ptr<cSignalSampleSource>(signals_)](int32_t input, double* low,
+                                                            double* high) {
+        const auto source = weak.lock();
+        return source && source->DetectorExtremes(input, low, high);
+      },
+      true);
+  velmarRegs_.dacs->SetStatusRaise(
+      [weak = std::weak_ptr<cVelmarBoardRegs>(velmarRegs_.board)](uint32_t bits) {
+        if (const auto board = weak.lock()) board->RaiseBoardEvent(bits);
+      });
   acquisition_->SetConverters([bus = velmarRegs_.ostrel](int32_t chip) {
     return ReadConverter(*bus, chip);
   });

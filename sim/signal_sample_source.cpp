@@ -79,6 +79,7 @@ void cSignalSampleSource::Refresh() {
     signals_ = ParseSignalsConf(text, signals_, errors);
     ++version_;
   }
+  if (dacs_) dacs_->InputsChanged();
   for (size_t i = 0; i < errors.size() && i < kMaxConfMessages; ++i) log_.Write(errors[i]);
   if (errors.size() > kMaxConfMessages)
     log_.Write("signals.conf: " + std::to_string(errors.size() - kMaxConfMessages) +
@@ -90,6 +91,7 @@ void cSignalSampleSource::SetSignal(int32_t input, const sSignal& signal) {
   std::lock_guard<std::mutex> hold(lock_);
   signals_[static_cast<size_t>(input)] = signal;
   ++version_;
+  if (dacs_) dacs_->InputsChanged();
 }
 
 sSignal cSignalSampleSource::Signal(int32_t input) const {
@@ -188,6 +190,17 @@ sVelmarInput cSignalSampleSource::Input(int32_t input) const {
   const sSnapshot& snap = SnapshotFor(snap_.acquisition);
   return input >= 0 && input < kSimInputs ? snap.inputs[static_cast<size_t>(input)]
                                           : sVelmarInput{};
+}
+
+bool cSignalSampleSource::DetectorExtremes(int32_t input, double* low, double* high) const {
+  if (input < 0 || input >= kSimInputs) return false;
+  std::lock_guard<std::mutex> hold(lock_);
+  const sSnapshot& snap = SnapshotFor(snap_.acquisition);
+  const size_t n = static_cast<size_t>(input);
+  const double gain = OverloadDetectorGain(snap.inputs[n].fullScale);
+  *low = snap.signals[n].Low() * gain;
+  *high = snap.signals[n].High() * gain;
+  return true;
 }
 
 std::optional<double> cSignalSampleSource::TriggerDelayNs(uint64_t acquisition,

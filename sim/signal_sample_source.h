@@ -66,6 +66,10 @@ class cSignalSampleSource final : public cSampleSource {
   sVelmarTrigger Trigger() const;
   // Input n's path-0 trigger comparator now, on the platform clock (sim/velmar_trigger_model.h).
   bool ComparatorHigh(int32_t input) const;
+  // The lowest and highest volts of input n's signal at its overload detector, through the front
+  // end as it stands (false for no such input). Worked out once per change of the signals or the
+  // DAC codes. A change of the signals is announced to the DAC ports' overload detectors.
+  bool DetectorExtremes(int32_t input, double* low, double* high) const;
 
  private:
   struct sSnapshot {

@@ -15,6 +15,8 @@
 #include "core/user_messages.h"
 #include "math/filters.h"
 #include "platform/ui/message_box.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
 
 namespace {
 
@@ -198,12 +200,75 @@ TEST_F(AcqFactory, FourChannelsForcedToTwoMakeTwoHardwareFilters) {
   EXPECT_NE(g_pHwFilters[1], nullptr);
   EXPECT_EQ(g_pHwFilters[2], nullptr);
   EXPECT_EQ(g_pHwFilters[3], nullptr);
+  // The filter table: entries 2 and 3 keep the shared null filter.
+  EXPECT_EQ(FilterTableEntry(2), &g_NullFilter);
+  EXPECT_EQ(FilterTableEntry(3), &g_NullFilter);
+  EXPECT_EQ(MainReconFilter(), g_pReconFilters[0]);
   DeleteCorrectionFilters();
   for (cHwFilter* f : g_pHwFilters) EXPECT_EQ(f, nullptr);
+  for (int32_t id = 0; id < kFilterTableSize; ++id) EXPECT_EQ(FilterTableEntry(id), &g_NullFilter) << id;
+  EXPECT_EQ(MainReconFilter(), nullptr);
 
   g_InstrumentInfo.SetForceTwoChannel(0);
   CreateCorrectionFilters();
   for (cHwFilter* f : g_pHwFilters) EXPECT_NE(f, nullptr);
+}
+
+TEST_F(AcqFactory, FiltersFollowTheFamily) {
+  struct Row {
+    int32_t model;
+    int32_t family;
+    bool correctionFamily;
+  } rows[] = {{9, kAcqFamilyKandor, false}, {21, kAcqFamilyVelmar, true}, {25, kAcqFamilyTolvi, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.model);
+    Select(r.model);
+    CreateCorrectionFilters();
+    ASSERT_NE(g_pHwFilters[0], nullptr);
+    EXPECT_EQ(g_pHwFilters[0]->IsCorrectionFamily(), r.correctionFamily);
+    EXPECT_EQ(g_pReconFilters[0]->GetFamily(), r.family);
+    EXPECT_EQ(g_pReconFilters[0]->GetFilterIndex(), kReconNoFilter);
+    EXPECT_EQ(g_pReconFilters[1]->GetFilterIndex(), kReconEdgeFilter);
+    EXPECT_EQ(g_pReconFilters[1]->GetCorrection(), g_pSecondCorrectionFilter);
+    EXPECT_EQ(g_pReconFilters[0]->GetCorrection(), g_pChannelCorrectionFilter);
+    // A new filter: mode 9, interpolation 7; any real mode is a change.
+    EXPECT_EQ(g_pHwFilters[0]->GetMode(), kFilterModeNew);
+    EXPECT_EQ(g_pHwFilters[0]->GetInterpSetting(), kInterpNew);
+    EXPECT_EQ(g_pHwFilters[0]->IsModeChange(0, 0), 1);
+    DeleteCorrectionFilters();
+  }
+}
+
+// The sample-rate class of a raw record: by the ratio of its interval to the family's reference
+// (Velmar 50 ps; the others their fastest interval), only for a new real-time record.
+TEST_F(AcqFactory, RateClassesOfRawRecords) {
+  class cFastest : public cAcqIF {
+   public:
+    double GetMinSampleInterval() override { return 100e-12; }
+  };
+  EnsureSignalMgr(sSignalMgrConfig());
+  cScopeSignal* s = g_pSignalMgr->Signal(1);
+  cFastest acq;
+  struct Row {
+    int32_t model;
+    double interval;
+    uint32_t flags;
+    int32_t want;
+  } rows[] = {
+      {21, 50e-12, 0x800, 3},  {21, 50.05e-12, 0x800, 3}, {21, 50.1e-12, 0x800, 2},
+      {21, 100e-12, 0x800, 2}, {21, 200e-12, 0x800, 1},   {21, 200.1e-12, 0x800, 0},
+      {21, 50e-12, 0x0, 0},    {25, 100e-12, 0x800, 3},   {25, 400e-12, 0x800, 1},
+      {9, 100e-12, 0x800, 3},  {9, 200e-12, 0x800, 0},    {9, 1e-9, 0x800, 0},
+  };
+  for (const Row& r : rows) {
+    Select(r.model);
+    s->SetSampleInterval(r.interval, kContextStored);
+    s->SetSignalFlags(r.flags, kContextCurrent);
+    EXPECT_EQ(acq.SelectCorrectionFilter(1), r.want) << r.model << " " << r.interval;
+  }
+  EXPECT_EQ(acq.SelectCorrectionFilter(77), 0);
+  EXPECT_EQ(acq.GetMemoryDepthLimit(), 33554432);
+  DeleteSignalMgr();
 }
 
 TEST_F(AcqFactory, TeardownRunsInItsOrder) {

@@ -34,7 +34,7 @@
 
 using namespace settings_test;
 
-namespace {
+namespace acquisition_view_test {
 
 constexpr DWORD kWatchdogMs = 10000;
 constexpr WPARAM kRunKey = 48;
@@ -205,4 +205,4 @@ TEST_F(AcquisitionView, UnderTheSingleSweepRunTakesOneAcquisitionAndStops) {
   EXPECT_TRUE(IsActiveMessage(kMsgStopped));
 }
 
-}  // namespace
+}  // namespace acquisition_view_test

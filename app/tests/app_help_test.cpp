@@ -8,7 +8,7 @@
 #include "core/instrument_info.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace app_help_test {
 
 TEST(AppHelpTableTest, NamesByFamilyLanguageAndVariant) {
   struct Case {
@@ -119,4 +119,4 @@ TEST_F(AppHelpChoiceTest, FindHelpFileFallsBackToTheCurrentLanguage) {
   EXPECT_EQ(FindHelpFile(0, -1), "");
 }
 
-}  // namespace
+}  // namespace app_help_test

@@ -15,7 +15,7 @@
 #include "platform/ui/window.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace app_helpers_test {
 
 // A built-in helper with a console-like window "portmap": it ends when its window closes, or
 // when it is told to stop. With `ignoreClose` its window does not close on WM_CLOSE.
@@ -123,4 +123,4 @@ TEST_F(HelperTest, AWindowOfAProgramVantorDidNotStartIsLeftAlone) {
   p->Terminate(0);
 }
 
-}  // namespace
+}  // namespace app_helpers_test

@@ -9,7 +9,7 @@
 
 #include "settings/acquisition_settings.h"
 
-namespace {
+namespace app_signals_test {
 
 TEST(CloseOnSignal, ASignalEndsAPassThatWaitsForRecords) {
   ASSERT_TRUE(InstallCloseOnSignal());
@@ -27,4 +27,4 @@ TEST(CloseOnSignal, ASignalEndsAPassThatWaitsForRecords) {
   RemoveCloseOnSignal();
 }
 
-}  // namespace
+}  // namespace app_signals_test

@@ -21,7 +21,7 @@
 #include "testing/temp_root.h"
 #include "trigger/trigger_registers.h"
 
-namespace {
+namespace app_test {
 
 class AppTest : public vantor::testing::TempRootTest {
  protected:
@@ -167,4 +167,4 @@ TEST_F(AppTest, AboutAndHelpLanguageOpenTheirDialogsModeless) {
   EXPECT_EQ(g_pDlgMgr, nullptr);
 }
 
-}  // namespace
+}  // namespace app_test

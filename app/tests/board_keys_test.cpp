@@ -15,7 +15,7 @@
 #include "sim/velmar_board_regs.h"
 #include "testing/sim_device_root.h"
 
-namespace {
+namespace board_keys_test {
 
 constexpr uint32_t kStopKey = 49, kRunKey = 48;
 
@@ -58,4 +58,4 @@ TEST_F(BoardKeys, TheFirstKeyAfterTheStartAndKeysWhileTheProbesAreReadAreTaken) 
   app.reset();
 }
 
-}  // namespace
+}  // namespace board_keys_test

@@ -32,7 +32,7 @@
 #include "testing/shown_record.h"
 #include "testing/sim_device_root.h"
 
-namespace {
+namespace board_screen_test {
 
 // One period of a sine of 3 V in 1 mV codes over a record far shorter than the grid is wide: six
 // columns from one sample to the next.
@@ -101,6 +101,7 @@ TEST_F(BoardScreen, ARecordIsDrawnJoinedInEveryColumnWhereItsValuesLie) {
   const int32_t last = static_cast<int32_t>(ValueToScreenX(0, 0, (kPoints - 1) * kSampleInterval));
   ASSERT_GT(last, (grid.right - grid.left) / 2);
   int32_t checked = 0;
+  const std::vector<POINT> dots = GraticuleDots(g_pWaveformWnd->GetGridRect(0));
   for (int32_t x = 1; x < last; ++x) {
     if (grid.left + x == (grid.left + grid.right) / 2) continue;
     // The rows of the values the column's time span holds, a row either way; the trace's pixels
@@ -110,7 +111,10 @@ TEST_F(BoardScreen, ARecordIsDrawnJoinedInEveryColumnWhereItsValuesLie) {
     const int32_t lowest = std::min({rowAt(x - 1), rowAt(x), rowAt(x + 1), rowAt(x + 2)}) - 1;
     const int32_t highest = std::max({rowAt(x - 1), rowAt(x), rowAt(x + 1), rowAt(x + 2)}) + 1;
     if (covers.Covers(grid.left + x, grid.top + low)) continue;
-    bool inSpan = false;
+    // A dot of the graticule, like the pane's lines, lies over the trace.
+    bool inSpan = std::any_of(dots.begin(), dots.end(), [&](const POINT& p) {
+      return p.x == grid.left + x && p.y >= grid.top + low && p.y <= grid.top + high;
+    });
     for (int32_t y = 0; y < grid.bottom - grid.top; ++y) {
       if (screen->GetPixel(grid.left + x, grid.top + y) != trace) continue;
       EXPECT_TRUE(y >= lowest && y <= highest)
@@ -152,4 +156,4 @@ TEST_F(BoardScreen, TheSummaryLineShowsTheMainWindowsScalesInVolts) {
   Close();
 }
 
-}  // namespace
+}  // namespace board_screen_test

@@ -24,7 +24,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-namespace {
+namespace desktop_window_test {
 
 using vantor::testing::SimControl;
 using vantor::testing::Vantor;
@@ -216,4 +216,4 @@ TEST_F(DesktopWindowTest, TheWindowShowsTheScreenAndTheRunKeyRestartsTheAcquisit
   EXPECT_EQ(v->Wait(), 0) << v->ErrorText();
 }
 
-}  // namespace
+}  // namespace desktop_window_test

@@ -5,17 +5,20 @@
 #include <gtest/gtest.h>
 
 #include "app/settings_wiring.h"
+#include "display/graphics_neighbours.h"
 #include "display/screen_coords.h"
 #include "settings/acquisition_records.h"
 #include "settings/control.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
+#include "settings/display_settings.h"
+#include "settings/marker_modes.h"
 #include "settings/tests/control_test_kit.h"
 #include "settings/timebase.h"
 
 using namespace settings_test;
 
-namespace {
+namespace display_wiring_test {
 
 class DisplayWiring : public ::testing::Test {
  protected:
@@ -53,7 +56,8 @@ TEST_F(DisplayWiring, GridsFollowTheDisplaySettings) {
   SetSignalGrid();
   EXPECT_EQ(SignalGrid(2, 0), 3);
   EXPECT_EQ(n.ChosenGrid(2), 3);
-  EXPECT_EQ(n.ChosenGrid(1), 0);
+  EXPECT_EQ(n.ChosenGrid(1), 1);  // channel n starts in grid n
+  EXPECT_EQ(n.ChosenGrid(5), 0);
   // A new layout places the signal by its kept choice.
   SetControlIntById(kGroupDisplay, 2, 2);
   UpdateControls(0, 44);
@@ -61,6 +65,45 @@ TEST_F(DisplayWiring, GridsFollowTheDisplaySettings) {
   EXPECT_EQ(SignalGrid(2, 0), 1);
   n.SetChosenGrid(kSignalCount, 2);  // no such signal: nothing is written
   EXPECT_EQ(n.ChosenGrid(kSignalCount), 0);
+}
+
+// The board's graphics read the display settings themselves: dim peaks, the persistence mode,
+// the single minimum plane and the display mode.
+TEST_F(DisplayWiring, GraphicsReadTheDisplaySettings) {
+  cGraphicsNeighbours& g = GraphicsNeighbours();
+  EXPECT_FALSE(g.DimPeaks());
+  ASSERT_EQ(SetControlIntById(kGroupDisplay, 27, 1), kResultChanged);
+  UpdateControls(0, 44);
+  EXPECT_TRUE(g.DimPeaks());
+  EXPECT_EQ(g.PersistenceSetting(), 0);
+  EXPECT_TRUE(g.NormalDisplayMode());
+  EXPECT_FALSE(g.ColourGradeDisplay());
+  SetControlIntById(kGroupDisplay, 6, 5);
+  UpdateControls(0, 44);
+  EXPECT_EQ(g.PersistenceSetting(), 5);
+  EXPECT_FALSE(g.SingleMinPersistPlane());
+  SetControlIntById(kGroupDisplay, 7, 1);
+  UpdateControls(0, 44);
+  EXPECT_FALSE(g.NormalDisplayMode());
+  EXPECT_TRUE(g.ColourGradeDisplay());
+  SetControlIntById(kGroupDisplay, 7, 0);
+  SetControlIntById(kGroupDisplay, 6, 0);
+  UpdateControls(0, 44);
+}
+
+// The display settings ask whether marker A has a source: the source control, not the readout
+// switch beside it (which is on here while the source is none).
+TEST_F(DisplayWiring, TheMarkerSourceIsMarkerAsSource) {
+  cDisplaySettingsNeighbours& n = DisplaySettingsNeighbours();
+  const int32_t source = GetControlInt(kGroupMarkers, kMarkerSourceAId);
+  const int32_t readout = GetControlInt(kGroupMarkers, kMarkerReadoutId);
+  SetControlIntById(kGroupMarkers, kMarkerReadoutId, 1);
+  SetControlIntById(kGroupMarkers, kMarkerSourceAId, -1);
+  UpdateControls(0, 44);
+  EXPECT_FALSE(n.MarkerSourceSet());
+  SetControlIntById(kGroupMarkers, kMarkerSourceAId, source);
+  SetControlIntById(kGroupMarkers, kMarkerReadoutId, readout);
+  UpdateControls(0, 44);
 }
 
 TEST_F(DisplayWiring, ZoomBandFollowsTheTimebase) {
@@ -85,4 +128,4 @@ TEST_F(DisplayWiring, ZoomBandFollowsTheTimebase) {
   EXPECT_FALSE(ZoomBandDrawn());
 }
 
-}  // namespace
+}  // namespace display_wiring_test

@@ -38,7 +38,7 @@
 #include "testing/shown_record.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace function_trace_test {
 
 constexpr int32_t kPoints = 1000;
 constexpr int32_t kFunction1 = 4;
@@ -157,4 +157,4 @@ TEST_F(FunctionTraceTest, FunctionOneAddsTheTwoChannels) {
   EXPECT_EQ(IsSignalDisplayed(kFunction1Signal), 0);
 }
 
-}  // namespace
+}  // namespace function_trace_test

@@ -12,7 +12,7 @@
 #include "math/operator_kinds.h"
 #include "measure/measurement_settings.h"
 
-namespace {
+namespace function_wiring_test {
 
 class FunctionWiring : public ::testing::Test {
  protected:
@@ -66,4 +66,4 @@ TEST_F(FunctionWiring, SourcesAreFollowedThroughFunctionsAndSlots) {
   EXPECT_EQ(Resolved(45), (std::vector<int32_t>{2}));
 }
 
-}  // namespace
+}  // namespace function_wiring_test

@@ -17,7 +17,7 @@
 #include "sim/memctl_chip.h"
 #include "sim/tests/sim_acq_rig.h"
 
-namespace {
+namespace hs_wiring_sim_test {
 
 class HSWiringOverModel : public sim_rig::SimAcqTest {
  protected:
@@ -136,4 +136,4 @@ TEST_F(HSWiringOverModel, APatternDecimatedFetchReadsOneSampleOfEachInterval) {
   for (int32_t i = 0; i < 60; ++i) ASSERT_EQ(v[i], Sample(i)) << i;
 }
 
-}  // namespace
+}  // namespace hs_wiring_sim_test

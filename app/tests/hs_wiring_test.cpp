@@ -14,7 +14,7 @@
 #include "hardware/memctl/sim/quillon_sim_client.h"
 #include "signals/hw_data_chips.h"
 
-namespace {
+namespace hs_wiring_test {
 
 class HSWiring : public ::testing::Test {
  protected:
@@ -112,4 +112,4 @@ TEST_F(HSWiring, NeighboursAnswerFromTheInstrument) {
   EXPECT_EQ(HSNeighbours().ModelId(), g_InstrumentInfo.GetModelId());
 }
 
-}  // namespace
+}  // namespace hs_wiring_test

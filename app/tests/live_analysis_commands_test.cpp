@@ -10,7 +10,7 @@
 #include "app/tests/live_sine_screen.h"
 #include "app/tests/vantor_process.h"
 
-namespace {
+namespace live_analysis_commands_test {
 
 using vantor::testing::IsMeasuredNumber;
 using vantor::testing::SplitFields;
@@ -82,4 +82,4 @@ TEST_F(LiveAnalysisCommandsTest, FunctionsAndResultListsReadTheSine) {
   EXPECT_TRUE(CommandErrors(c).empty());
 }
 
-}  // namespace
+}  // namespace live_analysis_commands_test

@@ -48,7 +48,7 @@
 #include "testing/sim_device_root.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace live_bench_checks_test {
 
 constexpr int32_t kSineChannel = 0, kSquareChannel = 1;
 constexpr double kPi = 3.14159265358979323846;
@@ -369,4 +369,4 @@ TEST_F(LiveBenchChecks, AfterAutoscale) {
   CheckTheSquare();
 }
 
-}  // namespace
+}  // namespace live_bench_checks_test

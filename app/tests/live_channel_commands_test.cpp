@@ -16,7 +16,7 @@
 #include "platform/ui/gfx_png.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace live_channel_commands_test {
 
 using vantor::testing::FreePort;
 using vantor::testing::IsMeasuredNumber;
@@ -188,4 +188,4 @@ TEST_F(LiveChannelCommandsTest, LearnStringSingleAndAutoscaleOverTheSocketServer
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }
 
-}  // namespace
+}  // namespace live_channel_commands_test

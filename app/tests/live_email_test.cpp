@@ -35,7 +35,7 @@
 #include "settings/utility_controls.h"
 #include "testing/sim_device_root.h"
 
-namespace {
+namespace live_email_test {
 
 // Front-panel words: keys, and knob words (the knob's code and a signed four-bit step count).
 constexpr uint32_t kRunKey = 48;
@@ -244,4 +244,4 @@ TEST_F(LiveEmail, TwoTriggerMailsCarryTheScreenAndSetupThenTheInstrumentStops) {
   }
 }
 
-}  // namespace
+}  // namespace live_email_test

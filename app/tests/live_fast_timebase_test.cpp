@@ -19,7 +19,7 @@
 #include "settings/control_db.h"
 #include "settings/timebase.h"
 
-namespace {
+namespace live_fast_timebase_test {
 
 using namespace vantor::testing::live_channel2;
 
@@ -148,4 +148,4 @@ TEST_F(LiveFastTimebase, RecordsCompleteAtFiftyPicosecondsPerDivision) {
               kConverterInterval, 1e-15);
 }
 
-}  // namespace
+}  // namespace live_fast_timebase_test

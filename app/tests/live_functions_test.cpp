@@ -22,7 +22,7 @@
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
 
-namespace {
+namespace live_functions_test {
 
 // Function 1: its definition and its signal.
 constexpr int32_t kFunction1 = 4;
@@ -97,7 +97,6 @@ TEST_F(LiveFunctions, TheSpectrumOfTheLiveSinePeaksAtItsFrequency) {
   EXPECT_NEAR(hz, 1000.0, std::max(bin, 1.0)) << "bin " << bin;
 }
 
-}  // namespace
 
 // A stored setup holds the functions' definitions: recalled after they were changed, Function 1
 // is again the shown sum of channels 1 and 2.
@@ -118,3 +117,5 @@ TEST_F(LiveFunctions, ARecalledSetupBringsBackTheFunctionDefinition) {
   EXPECT_EQ(GetControlInt(g, kFnCtlOperand1 + 1), 1);
   EXPECT_EQ(GetControlInt(g, kFnCtlDisplay), 1);
 }
+
+}  // namespace live_functions_test

@@ -20,7 +20,7 @@
 #include "platform/ui/gfx_png.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace live_instrument_test {
 
 using vantor::testing::FreePort;
 using vantor::testing::PythonWithPyVisa;
@@ -269,4 +269,4 @@ TEST_F(LiveInstrumentTest, AVisaClientAsTheReadmeShowsGetsTheIdentity) {
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }
 
-}  // namespace
+}  // namespace live_instrument_test

@@ -11,7 +11,7 @@
 #include "app/tests/live_channel2.h"
 #include "core/run_state.h"
 
-namespace {
+namespace live_levels_test {
 
 using namespace vantor::testing::live_channel2;
 
@@ -150,4 +150,4 @@ TEST_F(LiveLevels, PhaseAndDeltaTimeOfTwoSquaresAQuarterPeriodApart) {
   EXPECT_NEAR(Measured(":MEAS:DELT? CHAN1,CHAN2"), -kPeriod / 4, interval);
 }
 
-}  // namespace
+}  // namespace live_levels_test

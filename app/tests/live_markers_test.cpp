@@ -11,7 +11,7 @@
 #include "app/tests/screen_grid.h"
 #include "platform/ui/gfx_png.h"
 
-namespace {
+namespace live_markers_test {
 
 using vantor::testing::LanClient;
 using vantor::testing::SimControl;
@@ -55,7 +55,6 @@ int MarkerRows(const gfx::Surface& screen, int column) {
   return best;
 }
 
-}  // namespace
 
 TEST_F(LiveMarkersTest, TrackedRiseTimePutsTheTimeMarkersOnItsCrossings) {
   Vantor v({});
@@ -100,3 +99,59 @@ TEST_F(LiveMarkersTest, TrackedRiseTimePutsTheTimeMarkersOnItsCrossings) {
   const int away = kGridLeft + static_cast<int>((x2 + 40e-9 - start) / perColumn);
   EXPECT_LT(MarkerRows(*screen, away), gridRows / 4);
 }
+
+namespace {
+
+constexpr int kScreenLooks = 50;  // screens taken before the placed lines are given up on
+constexpr int kErrorReads = 20;
+
+}  // namespace
+
+TEST_F(LiveMarkersTest, MarkersPlacedByHandStandAtTheirTimesAndAnswerThem) {
+  Vantor v({});
+  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+  SimControl sim(v);
+  ASSERT_TRUE(sim.Reached()) << v.ErrorText();
+  LanClient c(port, v);
+  ASSERT_TRUE(c.Connected()) << v.ErrorText();
+  constexpr double kSpan = 1e-6, kA = -2e-7, kB = 3e-7;
+  ASSERT_TRUE(c.Send(":VIEW CHAN1;:TIM:RANG 1E-6;:TIM:POS 0\n"));
+  ASSERT_TRUE(c.Send(":MARK:MODE MAN;:MARK:X1Y1 CHAN1;:MARK:X2Y2 CHAN1\n"));
+  ASSERT_TRUE(c.Send(":MARK:X1P -2E-7;:MARK:X2P 3E-7;:MARK:VSTA -0.2;:MARK:VSTO 0.3\n"));
+  EXPECT_EQ(Ask(c, ":MARK:MODE?"), "MAN");
+  EXPECT_EQ(Ask(c, ":MARK:X1Y1?"), "CHAN1");
+  EXPECT_NEAR(Number(Ask(c, ":MARK:X1P?")), kA, 1e-12);
+  EXPECT_NEAR(Number(Ask(c, ":MARK:X2P?")), kB, 1e-12);
+  EXPECT_NEAR(Number(Ask(c, ":MARK:TDEL?")), kB - kA, 1e-12);
+  EXPECT_NEAR(Number(Ask(c, ":MARK:VDEL?")), 0.5, 1e-4);
+  // No command error (the instrument's own messages may be queued as well).
+  for (int e = 0; e < kErrorReads; ++e) {
+    const std::string error = Ask(c, ":SYST:ERR?");
+    EXPECT_NE(error.rfind('-', 0), 0u) << error;
+    if (error.rfind("0,", 0) == 0) break;
+  }
+
+  // Both time lines on the screen at the columns of their times, none between them.
+  const double perColumn = kSpan / (kGridRight - kGridLeft);
+  const int columnA = kGridLeft + static_cast<int>((kA + kSpan / 2) / perColumn);
+  const int columnB = kGridLeft + static_cast<int>((kB + kSpan / 2) / perColumn);
+  const int gridRows = kGridBottom - kGridTop;
+  std::unique_ptr<gfx::Surface> screen;
+  for (int look = 0; look < kScreenLooks; ++look) {
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(sim.Screen(png)) << v.ErrorText();
+    screen = gfx::DecodePng(png);
+    ASSERT_TRUE(screen);
+    if (MarkerRows(*screen, columnA) > gridRows / 2 && MarkerRows(*screen, columnB) > gridRows / 2)
+      break;
+  }
+  EXPECT_GT(MarkerRows(*screen, columnA), gridRows / 2) << "marker A at column " << columnA;
+  EXPECT_GT(MarkerRows(*screen, columnB), gridRows / 2) << "marker B at column " << columnB;
+  EXPECT_LT(MarkerRows(*screen, (columnA + 3 * columnB) / 4), gridRows / 4);
+
+  // The cursor query follows the waveform at the same times.
+  const std::string start = Ask(c, ":MARK:CURS? STAR");
+  EXPECT_NEAR(Number(start.substr(0, start.find(','))), kA, 1e-12) << start;
+  EXPECT_EQ(Ask(c, ":MARK:MODE?"), "WAV");
+}
+}  // namespace live_markers_test

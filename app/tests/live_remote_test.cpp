@@ -21,7 +21,7 @@
 #include "app/tests/vantor_process.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace live_remote_test {
 
 using vantor::testing::FreePort;
 using vantor::testing::LanClient;
@@ -345,4 +345,4 @@ TEST_F(LiveRemoteTest, APeakDetectRecordIsReportedAndSentAsOne) {
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }
 
-}  // namespace
+}  // namespace live_remote_test

@@ -28,7 +28,7 @@
 #include "settings/serial_settings.h"
 #include "settings/settings_bracket.h"
 
-namespace {
+namespace live_serial_test {
 
 constexpr char kSpiFailure[] = "Can't perform serial decode. Start or end of frame not found.";
 constexpr char kI2cFailure[] = "Can't perform serial decode. Start or stop condition not found.";
@@ -222,4 +222,4 @@ TEST_F(LiveSerial, TheNextRecordsFollowTheDecodeSettings) {
   }
 }
 
-}  // namespace
+}  // namespace live_serial_test

@@ -30,7 +30,7 @@
 #include "settings/palette.h"
 #include "signals/signal_display.h"
 
-namespace {
+namespace live_stop_test {
 
 constexpr int32_t kChannel1 = 0;
 // Channel 1's trace colour on the screen.
@@ -190,4 +190,4 @@ TEST_F(LiveStopTest, AStopAfterARecordsEraseShowsTheWholeRecord) {
   EXPECT_GT(columns, 0);
 }
 
-}  // namespace
+}  // namespace live_stop_test

@@ -8,7 +8,7 @@
 #include "app/tests/live_sine_screen.h"
 #include "app/tests/vantor_process.h"
 
-namespace {
+namespace live_trigger_commands_test {
 
 using vantor::testing::LanClient;
 using vantor::testing::SimControl;
@@ -62,4 +62,4 @@ TEST_F(LiveTriggerCommandsTest, TheLevelDecidesWhetherTheSineTriggers) {
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }
 
-}  // namespace
+}  // namespace live_trigger_commands_test

@@ -40,7 +40,7 @@
 #include "trigger/model/trig_markers.h"
 #include "trigger/trig_driver.h"
 
-namespace {
+namespace live_trigger_test {
 
 // Front-panel words: keys, and knob words (the knob's code and a signed four-bit step count).
 constexpr uint32_t kStopKey = 49, kRunKey = 48, kAutoscaleKey = 52;
@@ -358,4 +358,4 @@ TEST_F(LiveTrigger, TheLevelLineGoesFiveSecondsAfterTheLastTurn) {
             std::chrono::milliseconds(kTrigMarkerTimeoutMs) - std::chrono::milliseconds(100));
 }
 
-}  // namespace
+}  // namespace live_trigger_test

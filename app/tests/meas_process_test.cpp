@@ -12,7 +12,7 @@
 #include "app/tests/vantor_process.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace meas_process_test {
 
 using vantor::testing::FreePort;
 using vantor::testing::LanClient;
@@ -123,4 +123,4 @@ TEST_F(MeasQueryProcessTest, MixedMeasurementQueriesWithTimebaseChangesAreAllAns
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }
 
-}  // namespace
+}  // namespace meas_process_test

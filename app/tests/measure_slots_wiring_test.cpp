@@ -27,7 +27,7 @@
 #include "signals/signal_mgr.h"
 #include "testing/shown_record.h"
 
-namespace {
+namespace measure_slots_wiring_test {
 
 constexpr int32_t kPoints = 1000;
 constexpr int32_t kChannel1 = 0;
@@ -124,4 +124,4 @@ TEST_F(LiveSlotReadout, VppOfASineInSlot0AfterEveryRecord) {
   }
 }
 
-}  // namespace
+}  // namespace measure_slots_wiring_test

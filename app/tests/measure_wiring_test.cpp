@@ -16,7 +16,7 @@
 #include "signals/signal_mgr.h"
 #include "core/busy_notice.h"
 
-namespace {
+namespace measure_wiring_test {
 
 TEST(MeasureWiring, ALongEdgeSearchShowsTheBusyNoticeUntilEdgeFindingEnds) {
   EnsureSignalMgr(sSignalMgrConfig());
@@ -70,4 +70,4 @@ TEST(MeasureWiring, ALongEdgeSearchShowsTheBusyNoticeUntilEdgeFindingEnds) {
   DeleteSignalMgr();
 }
 
-}  // namespace
+}  // namespace measure_wiring_test

@@ -16,7 +16,7 @@
 #include "settings/control_values.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace panel_word_test {
 
 constexpr int32_t kTimebaseScale = 9;
 constexpr uint32_t kChannel1ScaleKnob = 128, kHorizontalScaleKnob = 208;
@@ -95,4 +95,4 @@ TEST_F(PanelWordTest, KeyWordsRunTheControlBoundToThem) {
   }
 }
 
-}  // namespace
+}  // namespace panel_word_test

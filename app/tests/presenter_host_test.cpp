@@ -29,7 +29,7 @@
 // Last: Xlib's macros (None, Status, ...) would clash with the headers above.
 #include <X11/Xlib.h>
 
-namespace {
+namespace presenter_host_test {
 
 namespace dev = plat::device;
 using vantor::testing::TempRootTest;
@@ -239,4 +239,4 @@ TEST(CloseHandler, PostsWmCloseToTheMainFrameAndNothingWithoutOne) {
   EXPECT_EQ(recorder.Count(WM_CLOSE, frame), 1u);
 }
 
-}  // namespace
+}  // namespace presenter_host_test

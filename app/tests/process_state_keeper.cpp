@@ -14,7 +14,7 @@
 #include "drivers/scope_device.h"
 #include "signals/buffer_mgr.h"
 
-namespace {
+namespace app_state_keeper {
 
 class ProcessStateKeeper : public ::testing::EmptyTestEventListener {
  public:
@@ -44,4 +44,4 @@ const bool g_kept = [] {
   return true;
 }();
 
-}  // namespace
+}  // namespace app_state_keeper

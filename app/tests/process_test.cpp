@@ -25,7 +25,7 @@
 #include "platform/os/registry.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace process_test {
 
 using vantor::testing::FreePort;
 using vantor::testing::LanClient;
@@ -529,4 +529,4 @@ TEST_F(VantorProcessTest, ABadSimulatedProfileGivesAMessageAndNoDevice) {
   }
 }
 
-}  // namespace
+}  // namespace process_test

@@ -31,7 +31,7 @@
 #include "remote/remote_if.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace remote_startup_test {
 
 class RemoteStartupTest : public vantor::testing::TempRootTest {
  protected:
@@ -220,4 +220,4 @@ TEST_F(RemoteShutdownTest, ACloseWhileAClientStreamsQueriesShutsDownInOrder) {
   }
 }
 
-}  // namespace
+}  // namespace remote_startup_test

@@ -25,7 +25,7 @@
 #include "remote/commands/command_rows.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace remote_traffic_test {
 
 using vantor::testing::FreePort;
 using vantor::testing::LanClient;
@@ -263,4 +263,4 @@ TEST_F(RemoteTrafficTest, HostileTrafficLeavesTheInstrumentServing) {
   ExpectServedAtTheFirstTry();
 }
 
-}  // namespace
+}  // namespace remote_traffic_test

@@ -25,7 +25,7 @@
 
 using namespace settings_test;
 
-namespace {
+namespace run_control_test {
 
 bool IsActiveMessage(int32_t n) {
   const std::vector<int32_t> a = ActiveUserMessages();
@@ -435,9 +435,9 @@ TEST_F(RunControl, SourceUsageCounts) {
   EXPECT_EQ(GetSourceUsageCount(2, 40), 0);
 }
 
-}  // namespace
+}  // namespace run_control_test
 
-namespace {
+namespace run_control_test {
 
 int32_t g_result = 0;
 // The family's search: it moves the processing level and gives the scripted result.
@@ -510,13 +510,13 @@ TEST_F(RunControlWithSetups, AutoscaleKeepsTheSettingsItMustAndReports) {
   SetStartupTraceSink({});
 }
 
-}  // namespace
+}  // namespace run_control_test
 
 #include <thread>
 
 #include "platform/os/clock.h"
 
-namespace {
+namespace run_control_test {
 
 // An acquisition loop that never reports idle: the pause gives up after the watchdog time
 // instead of freezing the instrument, and repaints the waveform pane while it waits.
@@ -544,9 +544,9 @@ TEST_F(RunControl, PauseWatchdogEndsAWaitThatNeverEnds) {
   g_WaveformRepaintEvent.reset();
 }
 
-}  // namespace
+}  // namespace run_control_test
 
-namespace {
+namespace run_control_test {
 
 TEST_F(RunControl, KnobAtItsLimitShowsMessage23WithTheName) {
   bracket_->knobDelta = 1;
@@ -564,9 +564,9 @@ TEST_F(RunControl, KnobAtItsLimitShowsMessage23WithTheName) {
   EXPECT_EQ(Messages().back(), (Message{23, "Holdoff"}));
 }
 
-}  // namespace
+}  // namespace run_control_test
 
-namespace {
+namespace run_control_test {
 
 TEST_F(RunControl, ChoosingAmongAllowedEntries) {
   Kit kit;
@@ -603,9 +603,9 @@ TEST_F(RunControl, ChoosingAmongAllowedEntries) {
   EXPECT_EQ(UiSelectNextChoice(nullptr), 0);
 }
 
-}  // namespace
+}  // namespace run_control_test
 
-namespace {
+namespace run_control_test {
 
 std::vector<std::pair<int32_t, uint32_t>> g_bits;
 class ChangeBitsRecorder : public cAnalysisNeighbours {
@@ -628,9 +628,9 @@ TEST_F(RunControl, ClearDisplayTakesTheInstalledChannels) {
   EXPECT_EQ(TakeFirstTrigAction(), 1);  // the find-first-trigger request in real time
 }
 
-}  // namespace
+}  // namespace run_control_test
 
-namespace {
+namespace run_control_test {
 
 std::vector<KnobSeen> g_spin;
 TEST_F(RunControl, SpinStepsAccelerateByThePreferenceAndRestart) {
@@ -687,4 +687,4 @@ TEST_F(RunControl, KnobOnAChoiceMovesTheSelectionList) {
   EXPECT_EQ(V(list), 0);  // the setting itself does not change
 }
 
-}  // namespace
+}  // namespace run_control_test

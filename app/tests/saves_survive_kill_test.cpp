@@ -24,7 +24,7 @@
 #include "core/block_checksum.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace saves_survive_kill_test {
 
 using vantor::testing::FreePort;
 using vantor::testing::LanClient;
@@ -154,4 +154,4 @@ TEST_F(SavesSurviveKillTest, EveryAcknowledgedSaveRecallsWithItsOwnTimebase) {
   }
 }
 
-}  // namespace
+}  // namespace saves_survive_kill_test

@@ -15,7 +15,7 @@
 #include "settings/utility_group.h"
 #include "testing/acq_status_fake.h"
 
-namespace {
+namespace services_wiring_test {
 
 constexpr int32_t kStopNowAction = 443;
 
@@ -48,4 +48,4 @@ TEST(ServicesWiring, TheStopAfterTheCountRequestsTheStopAndPostsStopNow) {
   ui::DestroyWindow(view);
 }
 
-}  // namespace
+}  // namespace services_wiring_test

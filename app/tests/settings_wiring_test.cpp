@@ -26,7 +26,7 @@
 
 using namespace settings_test;
 
-namespace {
+namespace settings_wiring_test {
 
 class SettingsWiring : public ::testing::Test {
  protected:
@@ -124,4 +124,4 @@ TEST_F(SettingsWiring, TheMathFunctionsAnswerTheAcquisitionAndTheMeasurements) {
   DeleteSignalMgr();
 }
 
-}  // namespace
+}  // namespace settings_wiring_test

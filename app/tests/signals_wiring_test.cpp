@@ -25,7 +25,7 @@
 
 using namespace settings_test;
 
-namespace {
+namespace signals_wiring_test {
 
 class SignalsWiring : public ::testing::Test {
  protected:
@@ -105,4 +105,4 @@ TEST_F(SignalsWiring, AMeasurementFunctionKeepsItsSlotsMeasurementFeedingTheTren
   EXPECT_EQ(FindMeasurementInstance(kMeasOwnedBySlot, 4, nullptr), nullptr);
 }
 
-}  // namespace
+}  // namespace signals_wiring_test

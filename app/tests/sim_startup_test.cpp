@@ -28,7 +28,7 @@
 #include "testing/sim_device_root.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace sim_startup_test {
 
 constexpr int32_t kGridOutlineIndex = 31;
 
@@ -129,4 +129,4 @@ TEST_F(SimStartupTest, TheScreenShowsTheBoardsLineAndTheStatusText) {
   for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
 }
 
-}  // namespace
+}  // namespace sim_startup_test

@@ -31,7 +31,7 @@
 #include "settings/fft_callbacks.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace startup_test {
 
 using vantor::testing::kShutdownOrder;
 
@@ -360,4 +360,4 @@ TEST_F(MergeUserMenuTest, LeavesNoTemporaryFileBehind) {
   EXPECT_EQ(names, (std::vector<std::string>{"x.uidat", "zaro.dat"}));
 }
 
-}  // namespace
+}  // namespace startup_test

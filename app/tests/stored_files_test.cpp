@@ -17,7 +17,7 @@
 #include "settings/setup_file.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace stored_files_test {
 
 constexpr int kStoredSetups = 10;
 
@@ -135,4 +135,4 @@ TEST_F(StoredFilesTest, ARegistryFolderThatIsAFileIsNamedInTheMessage) {
       << messages;
 }
 
-}  // namespace
+}  // namespace stored_files_test

@@ -26,7 +26,7 @@
 #include "testing/scope_device_fake.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace system_threads_test {
 
 using Fault = fake::ScopeDevice::Fault;
 
@@ -381,4 +381,4 @@ TEST_F(SystemThreadsTest, ThreadIdentity) {
   EXPECT_EQ(timerIdentity, 1);
 }
 
-}  // namespace
+}  // namespace system_threads_test

@@ -39,7 +39,7 @@
 #include "testing/shown_record.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace trace_screen_test {
 
 constexpr int32_t kPoints = 1000;
 
@@ -210,4 +210,4 @@ TEST_F(TraceScreenTest, TheDesktopWindowShowsTheSameTrace) {
   Close();
 }
 
-}  // namespace
+}  // namespace trace_screen_test

@@ -18,14 +18,13 @@
 #include "sim/velmar_board_regs.h"
 #include "testing/sim_device_root.h"
 
-namespace {
+namespace velmar_probe_test {
 
 class VelmarSimProbes : public vantor::testing::SimDeviceRootTest {
  protected:
   sim::cProbeInterfaceModel& Probes() { return device->VelmarRegisters().board->Probes(); }
 };
 
-}  // namespace
 
 TEST_F(VelmarSimProbes, AProbeFoundAtStartIsFollowedWhenRemoved) {
   ui::testkit::BoxScript boxes;
@@ -67,3 +66,5 @@ TEST_F(VelmarSimProbes, ASmartProbeIsIdentifiedFromItsMemory) {
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
 }
+
+}  // namespace velmar_probe_test

@@ -72,7 +72,7 @@
 #include "trigger/trig_driver.h"
 #include "trigger/trigger_latch.h"
 
-namespace {
+namespace velmar_startup_test {
 
 constexpr int64_t kMicrosBetweenKnobWords = 200000;
 constexpr uint32_t kReadThroughMemory = 0x400;  // signal flag
@@ -96,7 +96,7 @@ TEST_F(VelmarStartup, FanFailureShowsTheMessageAndEndsVantorInOrder) {
   ASSERT_TRUE(app->InitInstance());
   EXPECT_EQ(g_InstrumentInfo.GetModelId(), cInstrumentInfo::kNoHardwareModelId);
   ASSERT_NE(Velmar::g_pVelmarHwObj, nullptr);
-  EXPECT_EQ(Velmar::g_pVelmarHwObj->BuiltObjects().size(), 16u);
+  EXPECT_EQ(Velmar::g_pVelmarHwObj->BuiltObjects().size(), 17u);
 
   std::vector<std::string> boxes;
   ui::SetMessageBoxResponder([&](const ui::MessageBoxRequest& r) {
@@ -573,7 +573,6 @@ TEST_F(VelmarSimStartup, TheLiveChannelTakesEachRecordOnTheGridWithItsScales) {
   app.reset();
 }
 
-}  // namespace
 
 // The automatic rate and depth last over a restart: the start-up's recall re-applies the stored
 // values without taking them for values asked for by hand, and its update passes end by themselves.
@@ -590,3 +589,5 @@ TEST_F(VelmarSimStartup, TheAutomaticRateAndDepthLastOverARestart) {
     app.reset();
   }
 }
+
+}  // namespace velmar_startup_test

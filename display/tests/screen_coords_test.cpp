@@ -5,6 +5,8 @@
 
 #include <limits>
 #include <map>
+#include <string>
+#include <vector>
 #include <memory>
 
 #include "signals/scope_signal.h"
@@ -162,6 +164,47 @@ TEST_F(ScreenCoordsTest, ZoomBandColumnsFollowTheTimeReference) {
   EXPECT_FALSE(ZoomBandColumns(v, 0, 500, &x1, &x2));
 }
 
+// The steps of a new layout that reach above the display, in their order; the view's layout
+// timer only when nothing holds it.
+struct Recorder : Settings {
+  std::vector<std::string> steps;
+  bool held = false, database = false;
+  void ResetHistogramGrid() override { steps.push_back("histogram"); }
+  void RefreshMarkers() override { steps.push_back("markers"); }
+  void StoreZoomGridCount(int32_t n) override { steps.push_back("zoom " + std::to_string(n)); }
+  bool DatabaseDefined() override { return database; }
+  void MarkDatabaseChanged() override { steps.push_back("database"); }
+  void RefreshChannelReadouts() override { steps.push_back("readouts"); }
+  bool LayoutTimerHeld() override { return held; }
+  void StartLayoutTimer(int32_t ms) override { steps.push_back("timer " + std::to_string(ms)); }
+};
+
+TEST(ScreenCoordsLayout, ApplyGridLayoutRunsItsStepsInOrder) {
+  struct Case {
+    int32_t count;
+    bool held, database;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {1, false, false, {"histogram", "markers", "zoom 1", "readouts", "timer 5000"}},
+      {2, false, true, {"markers", "zoom 2", "database", "readouts", "timer 5000"}},
+      {4, true, false, {"markers", "zoom 4", "readouts"}},
+      {3, true, false, {"histogram", "markers", "zoom 1", "readouts"}},  // not a count: one grid
+  };
+  ComputeGridLayouts(0, 0, 500, 400);
+  for (const Case& c : cases) {
+    auto r = std::make_unique<Recorder>();
+    Recorder* rec = r.get();
+    rec->count = c.count;
+    rec->held = c.held;
+    rec->database = c.database;
+    InstallScreenCoordsNeighbours(std::move(r));
+    ApplyGridLayout();
+    EXPECT_EQ(rec->steps, c.steps) << c.count;
+  }
+  InstallScreenCoordsNeighbours(nullptr);
+  ApplyGridLayout();
+}
+
 class ScreenCoordsSignalTest : public ScreenCoordsTest {
  protected:
   void SetUp() override {
@@ -210,13 +253,24 @@ TEST_F(ScreenCoordsSignalTest, TheLinearFormOfTheHardwareScaler) {
   EXPECT_EQ(ScreenRectBottom(0), 400);
 }
 
-TEST_F(ScreenCoordsSignalTest, NoUsableValuePerPixelGivesNoRow) {
+// A scale that cannot be divided by puts the value on the grid's centre row, never outside it.
+TEST_F(ScreenCoordsSignalTest, NoUsableValuePerPixelGivesTheCentreRow) {
   for (float bad :
        {0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
     s->GetWindowSig(0)->valuePerPixel = bad;
-    EXPECT_EQ(ValueToScreenY(0, 0, 1.0f), -999) << bad;
+    EXPECT_EQ(ValueToScreenY(0, 0, 1.0f), 200) << bad;
+    EXPECT_EQ(ValueToScreenY(0, 0, std::numeric_limits<float>::quiet_NaN()), 200) << bad;
     EXPECT_EQ(ReferenceLevelScreenY(0, 0), 0) << bad;  // the row of 0, limited to the grid
     EXPECT_EQ(RowsPerCode(0), 0.0f) << bad;
+  }
+}
+
+// A time per pixel that cannot be divided by puts the time on the grid's left column.
+TEST_F(ScreenCoordsSignalTest, NoUsableTimePerPixelGivesTheLeftColumn) {
+  for (double bad :
+       {0.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    s->GetWindowSig(0)->X().attribute.timePerPixel = bad;
+    EXPECT_EQ(ValueToScreenX(0, 0, 1e-6), 0.0) << bad;
   }
 }
 

@@ -1,5 +1,5 @@
-// The dim-peaks pieces (the mode's strategy, the line rasteriser, the join credit, the dimmed part
-// of a column) and the histogram and colour-grade pieces (bar codes, the bar walk with its cache,
+// The dim-peaks drawing (the mode's strategy, the line rasteriser, the join credit, the dimmed part
+// of a column) and the histogram and colour-grade drawing (bar codes, the bar walk with its cache,
 // the spread of counts over the grades).
 #include <gtest/gtest.h>
 

@@ -3,7 +3,16 @@
 #include "calibration/self_cal.h"
 #include "core/instrument_info.h"
 #include "families/velmar/velmar_acq_hw_vars.h"
+#include "families/velmar/velmar_front_end.h"
+#include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_hw_obj.h"
+#include "families/velmar/velmar_interp.h"
+#include "acquisition/acq_loop.h"
+#include "acquisition/front_end.h"
+#include "signals/acq_record_words.h"
+#include "signals/constant_sets.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
 
 namespace Velmar {
 
@@ -14,7 +23,96 @@ constexpr int32_t kBoardChips = 4;
 constexpr double kUnitsPerSecond = 2e10;
 constexpr double kLimit1 = 4.001, kLimit2 = 2.001, kLimit3 = 1.001;
 constexpr int32_t kCalRouteFor[3] = {1, 4, 2};
+// The inputs' bits in word 0 of a source set, and the words that hold channel sources (0-35).
+constexpr uint32_t kInputBits = 0xF;
+constexpr int32_t kChannelSources = 36;
+// A source's record that a new acquisition would lose: valid, real-time in the window's own
+// context (kinds 0-2) and analog in the current one (kinds 0-1).
+constexpr int32_t kLastRealTimeKind = 2, kLastAnalogKind = 1;
+// The change bits of a channel's vertical settings (scale, offset, coupling, ...).
+constexpr uint32_t kVerticalSettingChanges = 0xFFF;
+
+// The shown record no longer fits the channel: its vertical settings changed after it was taken
+// (the changes wait in the current or incoming word for the record that applies them). A stop
+// keeps a record that still fits: the stopped instrument goes on showing and measuring it.
+bool RecordOutOfDate(const cScopeSignal& s) {
+  for (int32_t ctx : {kContextCurrent, kContextIncomingCurrent})
+    if (s.GetVerticalChangeBits(ctx) & kVerticalSettingChanges) return true;
+  return false;
+}
+
+cVelmarFtEndDriver* GainOf(int32_t channel) {
+  auto* fe = dynamic_cast<cVelmarFrontEnd*>(GetFrontEnd(channel));
+  return fe ? fe->GetGainDriver() : nullptr;
+}
 }  // namespace
+
+void SetVelmarExtraChoices(sSignalSet& allowed, bool on) {
+  for (int32_t e = kVelmarFirstExtraChoice; e <= kVelmarLastExtraChoice; ++e) {
+    if (on) allowed.Add(e);
+    else allowed.Remove(e);
+  }
+}
+
+void BuildVelmarChannelMasks(sSignalSet& available, sSignalSet& acquisition, bool hardware,
+                             bool fourChannel) {
+  if (!hardware || fourChannel) available.words[0] |= kInputBits;
+  for (int32_t id = 0; id < kChannelSources; ++id) {
+    if (available.Test(id)) acquisition.Add(id);
+    else acquisition.Remove(id);
+  }
+}
+
+int32_t cVelmarAcqIF::SelectCorrectionFilter(int32_t signal) {
+  cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(signal) : nullptr;
+  if (!s) return 0;
+  return CorrectionFilterForInterval(AcqRecordWords(signal).statusWord,
+                                     s->GetSampleInterval(kContextCurrent));
+}
+
+int32_t cVelmarAcqIF::GetCommittedScale(int32_t channel) {
+  cVelmarFtEndDriver* gain = GainOf(channel);
+  return gain ? gain->GetCommittedScale() : kNoCommittedScale;
+}
+
+void cVelmarAcqIF::UpdateFrontEnd(int32_t channel) {
+  if (cVelmarFtEndDriver* gain = GainOf(channel)) gain->CommitScale();
+}
+
+void cVelmarAcqIF::BuildChannelMasks() {
+  BuildVelmarChannelMasks(g_InstalledChannels, g_EverInstalledChannels,
+                          g_InstrumentInfo.IsHwPresent(cInstrumentInfo::kAllHwPresent),
+                          g_InstrumentInfo.IsFourChannel());
+}
+
+double cVelmarAcqIF::GetChannelTimeOffset(int32_t source) {
+  cVelmarInterp* interp = g_pVelmarHwObj ? g_pVelmarHwObj->Interp() : nullptr;
+  if (!interp || source < 0 || source >= kVelmarChannels) return 0.0;
+  int32_t scales[kVelmarChannels];
+  for (int32_t c = 0; c < kVelmarChannels; ++c) {
+    cVelmarFtEndDriver* gain = GainOf(c);
+    scales[c] = gain ? gain->GetScale() : cVelmarFtEndDriver::kTopScale;
+  }
+  return static_cast<float>(
+      interp->GetChannelTimeOffset(source, interp->GetTriggerChannel(), scales));
+}
+
+int32_t cVelmarAcqIF::CheckChannelStates(sAcqRecord* record) {
+  if (!record || !g_pSignalMgr) return 1;
+  sSignalSet sources = record->sources;
+  sSignalSetIter it(sources);
+  int32_t id = 0;
+  while (it.Next(id)) {
+    if (id >= kVelmarChannels) continue;
+    const cScopeSignal* s = g_pSignalMgr->Signal(id);
+    if (!s) continue;
+    if (s->GetValidFlag() == 1 && RecordOutOfDate(*s) &&
+        s->GetKind(kContextWindow1) <= kLastRealTimeKind &&
+        s->GetKind(kContextCurrent) <= kLastAnalogKind)
+      return 0;
+  }
+  return 1;
+}
 
 int32_t CorrectionFilterForInterval(uint32_t modeAttribute, double interval) {
   if (!(modeAttribute & kCorrectionOn)) return 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "acquisition/acq_if.h"
+#include "core/signal_set.h"
 
 namespace Velmar {
 
@@ -13,8 +14,32 @@ namespace Velmar {
 int32_t CorrectionFilterForInterval(uint32_t modeAttribute, double interval);
 constexpr uint32_t kCorrectionOn = 0x800;
 
+// The time skew range of a source (seconds as picoseconds: least, greatest, unit) and the
+// trigger delay record (least, greatest, resolution, unit).
+struct sVelmarSkewRange {
+  double least, greatest, unit;
+};
+struct sVelmarDelayRecord {
+  float least, greatest, resolution, unit;
+};
+constexpr sVelmarSkewRange kVelmarSkewRange = {-200.0, 200.0, 1e-12};
+constexpr sVelmarDelayRecord kVelmarDelayRecord = {-5e-05f, 0.00015f, 1e-13f, 1e-12f};
+
+// The entries of the 13-entry selection that only the Velmar board offers (3-10).
+constexpr int32_t kVelmarFirstExtraChoice = 3, kVelmarLastExtraChoice = 10;
+// Adds the Velmar entries to an allowed set (true) or removes them (false).
+void SetVelmarExtraChoices(sSignalSet& allowed, bool on);
+// The available-source set gets channels 1-4 unless the board is there on a model with fewer than
+// four channels; the acquisition source set then takes the channels from it (the members above
+// the available set's stay).
+void BuildVelmarChannelMasks(sSignalSet& available, sSignalSet& acquisition, bool hardware,
+                             bool fourChannel);
+
 class cVelmarAcqIF : public cAcqIF {
  public:
+  // The committed scale of an input without a front end or gain driver.
+  static constexpr int32_t kNoCommittedScale = 7;
+
   static constexpr int32_t kMaxFunctionDepth = 0x2000000;
   static constexpr int32_t kMaxDisplayDepth = 0x4000000;
   static constexpr double kMinSampleInterval = 2.001e-10;
@@ -39,6 +64,23 @@ class cVelmarAcqIF : public cAcqIF {
   // After a calibration or test: the board's DACs and interpolator back to the block's state.
   void RestoreHardwareState() override;
   double GetExtTrigCalValue(int32_t, int32_t) override { return 0.0; }
+  // The correction filter of the signal's sample interval (0 while correction is off).
+  int32_t SelectCorrectionFilter(int32_t signal) override;
+  // The gain driver's committed scale of the input (kNoCommittedScale without one); the update
+  // commits the driver's current scale.
+  int32_t GetCommittedScale(int32_t channel);
+  void UpdateFrontEnd(int32_t channel) override;
+  const sVelmarSkewRange& GetSkewRange() const { return kVelmarSkewRange; }
+  const sVelmarDelayRecord& GetDelayRecord() const { return kVelmarDelayRecord; }
+  void SetExtraSourceChoices(sSignalSet& allowed, bool on) { SetVelmarExtraChoices(allowed, on); }
+  void BuildChannelMasks() override;
+  // The interpolator's delay of the input for the channel the trigger comes from, with the
+  // inputs' present scales.
+  double GetChannelTimeOffset(int32_t source) override;
+  // 0 at the first source of the record whose channel holds a valid real-time analog record
+  // that no longer fits its settings (a new acquisition would lose it), 1 when none does: a
+  // record that still fits stays to be shown and measured.
+  int32_t CheckChannelStates(sAcqRecord* record) override;
 };
 
 }  // namespace Velmar

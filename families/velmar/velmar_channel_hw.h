@@ -36,6 +36,8 @@ struct sVelmarChannelHw {
   std::function<void(int32_t channel)> setVerticalOffset;
   // Tells the Ostrel chip serving the input to apply its calibration data.
   std::function<void(int32_t channel)> applyOstrelCal;
+  // The probe interface chip's offset of the input (the probe's own offset control).
+  std::function<void(int32_t channel, float offset)> setProbeOffset;
 };
 
 }  // namespace Velmar

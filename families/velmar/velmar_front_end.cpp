@@ -1,5 +1,6 @@
 #include "families/velmar/velmar_front_end.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "acquisition/dac.h"
@@ -11,6 +12,11 @@
 #include "families/velmar/velmar_interp.h"
 #include "families/velmar/velmar_offset.h"
 #include "families/velmar/velmar_trig_level.h"
+#include "acquisition/acq_neighbours.h"
+#include "probes/probe_settings.h"
+#include "settings/channel_vertical.h"
+#include "families/velmar/velmar_trigger.h"
+#include "trigger/model/trig_group.h"
 #include "trigger/trig_driver.h"
 
 namespace Velmar {
@@ -20,6 +26,10 @@ namespace {
 constexpr int32_t kCouplingDc = 0, kCouplingLfReject = 3;
 // Source setting words that use comparator path 0, and the one that also uses comparator 1.
 constexpr int32_t kKindPath0A = 1, kKindPath0B = 4, kKindBoth = 5;
+// The primary trigger chip's source setting that the framework notes when any source uses it.
+constexpr int32_t kSourceSettingBoth = 5;
+// A channel that is not a trigger source: both comparators off at level 0 on path 1.
+constexpr int32_t kIdlePath = 1;
 constexpr double kDecadeConstantMode1 = 0.0011276333, kDecadeConstant = 0.00056381663;
 // The aux trigger level: channel 31 of the third chip.
 constexpr int32_t kAuxLevelChannel = 31;
@@ -41,6 +51,8 @@ constexpr sRangeEntry kTableB[kRows] = {
     {0.016f, -0.024f, 0.024f, 0.0002f}, {0.0f, -0.012f, 0.012f, 2e-05f}};
 
 }  // namespace
+
+std::atomic<int32_t> g_BothComparators{0};
 
 cVelmarFrontEnd::cVelmarFrontEnd(int32_t input, int32_t group, const sVelmarChannelHw& hw)
     : cHSFrontEnd(input, group),
@@ -64,7 +76,19 @@ void cVelmarFrontEnd::SetTrigCoupling(int32_t coupling, int32_t /*source*/) {
 
 void cVelmarFrontEnd::SetTrigLevels(int32_t source, float level1, int32_t kind, float level2,
                                     int32_t dual) {
+  // Channels that are not trigger sources stop triggering: both their comparators go off.
+  bool settingBoth = false;
+  auto* driver = dynamic_cast<cVelmarTrigDriver*>(g_pTrigDriver);
+  for (int32_t c = 0; c < kVelmarChannels; ++c) {
+    if (ActiveTrigSources().Test(c)) {
+      settingBoth |= driver && driver->GetSourceSetting(c) == kSourceSettingBoth;
+    } else if (auto* other = dynamic_cast<cVelmarFrontEnd*>(GetFrontEnd(c))) {
+      other->DisableComparators();
+    }
+  }
+  g_BothComparators.store(settingBoth ? 1 : 0);
   int32_t path = kind == kKindPath0A || kind == kKindPath0B ? 0 : 1;
+  if (kind == kKindBoth) g_TrigSetupModes.secondMode.store(0);
   if (mainTrigger_) path = 0;
   if (source == kTrigSourceExternal) {
     if (!hw_.block) return;
@@ -76,6 +100,11 @@ void cVelmarFrontEnd::SetTrigLevels(int32_t source, float level1, int32_t kind, 
     return;
   }
   if (source != input_) return;
+  // The input's own levels change while another source triggers: its comparators stay off.
+  if (GetFrontEnd(input_) == this && !ActiveTrigSources().Test(input_)) {
+    DisableComparators();
+    return;
+  }
   if (hw_.interp) hw_.interp->SetTriggerChannel(input_);
   levels_ = {true, path, level1, kind, level2, dual};
   ProgramComparators();
@@ -83,6 +112,7 @@ void cVelmarFrontEnd::SetTrigLevels(int32_t source, float level1, int32_t kind, 
 
 void cVelmarFrontEnd::ProgramComparators() {
   if (!levels_.held) return;
+  comparatorsParked_ = false;
   // The comparators see the input after the offset: a level is programmed relative to it.
   const double offset = offset_->GetHeldOffset();
   const double level1 = levels_.level1 - offset, level2 = levels_.level2 - offset;
@@ -96,6 +126,14 @@ void cVelmarFrontEnd::ProgramComparators() {
   }
 }
 
+void cVelmarFrontEnd::DisableComparators() {
+  levels_.held = false;
+  if (comparatorsParked_) return;
+  trigLvl_->SetLevel1(kIdlePath, 0.0, 1);
+  trigLvl_->SetLevel2(kIdlePath, 0.0, 1);
+  comparatorsParked_ = true;
+}
+
 void cVelmarFrontEnd::SetVerticalSpan(double span, int32_t samplingMode, int32_t /*flag*/) {
   verticalSpan_ = span;
   samplingMode_ = samplingMode;
@@ -103,6 +141,8 @@ void cVelmarFrontEnd::SetVerticalSpan(double span, int32_t samplingMode, int32_t
 
 void cVelmarFrontEnd::ApplyVertical() {
   if (!(verticalSpan_ > 0)) return;
+  gain_->SetInputMode(working_.impedance == kImpedance50Ohm ? cVelmarFtEndDriver::kInputMode50Ohm
+                                                            : cVelmarFtEndDriver::kInputModeHighZ);
   SetScale(verticalSpan_, samplingMode_);
   SetOffset();
   if (hw_.setVerticalOffset) hw_.setVerticalOffset(input_);
@@ -125,13 +165,26 @@ void cVelmarFrontEnd::SetScale(double scale, int32_t mode) {
 void cVelmarFrontEnd::SetOffset() {
   update_ = 1;
   SetProbeFactor(probeCal_.offset);
-  // Probes with an offset control of their own are not supported yet: every input offsets in
-  // the scope.
   const double before = offset_->GetHeldOffset();
-  offset_->SetOffset(working_.offset);
+  const double o = working_.offset;
+  if (AcqLoopNeighbours().ProbeRangeMode(input_) == 0) {
+    offset_->SetOffset(o);
+  } else if (probeCal_.forceTable) {
+    // The probe's own offset stays at its zero; the scope offsets.
+    SetProbeOffset(GetProbeOffsetDacZero(input_));
+    offset_->SetOffset(o);
+  } else {
+    // The probe offsets the signal before the input.
+    offset_->SetOffset(0.0);
+    SetProbeOffset(GetProbeOffsetDacZero(input_) + GetProbeOffsetDacGain(input_) * o);
+  }
   // The trigger levels stay where they are at the input when the offset moves.
   if (offset_->GetHeldOffset() != before) ProgramComparators();
   update_ = 0;
+}
+
+void cVelmarFrontEnd::SetProbeOffset(double value) {
+  if (hw_.setProbeOffset) hw_.setProbeOffset(input_, static_cast<float>(value));
 }
 
 void cVelmarFrontEnd::SetMainTrigger(int32_t flag) {
@@ -140,11 +193,12 @@ void cVelmarFrontEnd::SetMainTrigger(int32_t flag) {
 }
 
 void cVelmarFrontEnd::ResetChannelDacs() {
+  comparatorsParked_ = false;
   if (hw_.dacs) hw_.dacs->Reset(hw_.block ? hw_.block->vert[input_ & 3].fedacOffset : 0);
 }
 
 void cVelmarFrontEnd::ReapplyAll() {
-  MarkForReprogram();
+  MarkForReprogram();  // the comparators too
   gain_->Reapply();
   offset_->ReapplyOffset();
   for (int32_t c = 0; c < 2; ++c) {

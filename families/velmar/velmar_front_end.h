@@ -2,6 +2,7 @@
 // trigger-level drivers and turns the channel settings (full-scale range, offset, trigger levels)
 // into driver calls.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -13,6 +14,10 @@ namespace Velmar {
 class cVelmarFtEndDriver;
 class cVelmarOffsetDriver;
 class cVelmarTrigLvlDriver;
+
+// Set at each level change when any analog trigger source's primary-chip setting word is 5 (both
+// comparators of the source in use).
+extern std::atomic<int32_t> g_BothComparators;
 
 class cVelmarFrontEnd : public cHSFrontEnd {
  public:
@@ -42,10 +47,15 @@ class cVelmarFrontEnd : public cHSFrontEnd {
   void SetOffset();
   // The trigger driver's main mode: comparators then feed the main trigger.
   void SetMainTrigger(int32_t flag);
+  // Both comparators off (level 0 on path 1): the input is no trigger source.
+  void DisableComparators();
   void ResetChannelDacs();
   // The next scale request reaches the hardware even when the scale is unchanged (the DACs were
   // reset under it).
-  void MarkForReprogram() { reprogram_ = update_ = forceUpdate_ = 1; }
+  void MarkForReprogram() {
+    reprogram_ = update_ = forceUpdate_ = 1;
+    comparatorsParked_ = false;
+  }
   // After calibration: the gain setting, the held offset and both comparators again.
   void ReapplyAll();
 
@@ -68,6 +78,8 @@ class cVelmarFrontEnd : public cHSFrontEnd {
   };
   // Both comparators from the held levels and the held offset.
   void ProgramComparators();
+  // The probe interface chip's offset of the input.
+  void SetProbeOffset(double value);
 
   sVelmarChannelHw hw_;
   std::unique_ptr<cVelmarFtEndDriver> gain_;
@@ -81,6 +93,9 @@ class cVelmarFrontEnd : public cHSFrontEnd {
   int32_t samplingMode_ = 1;
   int32_t decadeExponent_ = 0;
   sHeldLevels levels_;
+  // Both comparators are off as DisableComparators left them: disabling again changes nothing on
+  // the board (every trigger-level change disables the inputs that are no trigger source).
+  bool comparatorsParked_ = false;
 };
 
 }  // namespace Velmar

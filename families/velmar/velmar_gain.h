@@ -22,6 +22,11 @@ class cVelmarFtEndDriver {
   static constexpr int32_t kCorrectionEntries = 256;
   // The code-correction table puts the converter's mid-scale this many sample values below 0.
   static constexpr double kCorrectionBias = 1008;
+  // Input modes: the 50 ohm input; any other mode is a high-impedance input.
+  static constexpr int32_t kInputMode50Ohm = 6, kInputModeHighZ = 0;
+  // The least sensitive setting: the full-scale range and factor an overloaded high-impedance
+  // input backs off to.
+  static constexpr double kLeastSensitiveRange = 8.0, kLeastSensitiveFactor = 1.0;
 
   cVelmarFtEndDriver(int32_t channel, const sVelmarChannelHw& hw);
   virtual ~cVelmarFtEndDriver();
@@ -51,12 +56,16 @@ class cVelmarFtEndDriver {
   void DisableOverload();
   void EnableOverload() { overloadEnabled_ = 1; }
   int32_t RearmOverload();
+  bool IsOverloadArmed() const { return overloadEnabled_ != 0; }
+  // The overload latch reset: DAC channel 27 at 9.5 V for 25 us, then 0 V.
+  void PulseOverloadReset();
+  void SetInputMode(int32_t mode) { inputMode_ = mode; }
+  int32_t GetInputMode() const { return inputMode_; }
   const sVelmarGainSetting* GetSetting() const { return setting_.get(); }
   int32_t GetChannel() const { return channel_; }
 
  private:
   sVelmarVertChanCal& Cal() const;
-  void PulseOverloadReset();
 
   int32_t channel_;
   sVelmarChannelHw hw_;
@@ -65,6 +74,7 @@ class cVelmarFtEndDriver {
   std::unique_ptr<sVelmarGainSetting> setting_;
   double expansion_ = 1.0;
   int32_t committedScale_ = 0;
+  int32_t inputMode_ = kInputModeHighZ;
 };
 
 }  // namespace Velmar

@@ -5,6 +5,7 @@
 #include "acquisition/acq_loop.h"
 #include "acquisition/acq_status.h"
 #include "acquisition/board_id.h"
+#include "acquisition/board_timer.h"
 #include "acquisition/dac.h"
 #include "acquisition/hs/hs_chip.h"
 #include "acquisition/hs/hs_inner_loop.h"
@@ -93,6 +94,8 @@ constexpr int32_t kSynthBits = 21, kSynthOrder = 1;
 // check byte.
 constexpr size_t kClockRecordStart = 0x8DC100, kClockRecordEnd = 0x8DC140;
 constexpr size_t kClockCheckCell = 0x8DC144;
+// The board timer's count at bring-up: the longest.
+constexpr uint32_t kLongestTimerCount = 0xFFFFFFFFu;
 // The sensor whose reading is the board temperature.
 constexpr int32_t kBoardTempSensor = 4;
 // The muxing configuration's depth of one unpaired channel (its paired depth is twice this).
@@ -166,6 +169,11 @@ const char kFanFailureTitle[] = "EMERGENCY SHUTDOWN: Fan Failure";
 const char kOneFanText[] =
     "Warning... At least one fan isn't working. The instrument will continue to run but must be "
     "serviced.";
+
+double VerticalOffsetOf(double centre, double increment, int32_t dither) {
+  return centre + cVelmarFtEndDriver::kCorrectionBias * increment -
+         kDitherBiasPerStep * increment * dither;
+}
 
 std::unique_ptr<cHwQuillonMgr> CreateVelmarQuillonMgr(cVelmarQuillonHwVars& vars) {
   auto mgr = Make<cHwQuillonMgr>(nullptr, &vars);
@@ -417,13 +425,16 @@ void SetSignalIncrement(int32_t channel, double voltsPerCode) {
 }
 
 // The value of sample code 0 of the input's records: the code-correction table holds the
-// converter's mid-scale (the screen centre's volts) that many sample values below 0.
+// converter's mid-scale (the screen centre's volts) that many sample values below 0. The bias
+// of the memory controllers' vertical dither is left out: the simulated controllers do not add
+// it to their codes, so correcting for it would move every level.
 void SetSignalOffset(int32_t channel) {
   if (!g_pSignalMgr) return;
   if (cScopeSignal* s = g_pSignalMgr->Signal(channel)) {
     const int32_t in = kContextIncomingCurrent;
-    s->SetVerticalOffset(s->GetVerticalCentre(in) +
-                             cVelmarFtEndDriver::kCorrectionBias * s->GetVerticalIncrement(in),
+    constexpr int32_t dither = 0;
+    s->SetVerticalOffset(VerticalOffsetOf(s->GetVerticalCentre(in), s->GetVerticalIncrement(in),
+                                          dither),
                          in);
   }
 }
@@ -444,6 +455,9 @@ sVelmarChannelHw cVelmarHwObj::ChannelHw(int32_t input) {
   hw.setVerticalIncrement = &SetSignalIncrement;
   hw.setVerticalOffset = &SetSignalOffset;
   hw.applyOstrelCal = [this](int32_t channel) { ApplyOstrelCal(channel); };
+  hw.setProbeOffset = [](int32_t channel, float offset) {
+    if (cProbeInterfaceIF* chip = VelmarProbeChip()) chip->SetProbeOffset(channel, offset);
+  };
   return hw;
 }
 
@@ -465,7 +479,15 @@ void cVelmarHwObj::CreateObjects() {
   // The calibration block's storage: zeroed until the calibration manager gives its defaults or
   // loads the stored block; the drivers made before the manager read it.
   calBlock_ = Make<sVelmarCalBlock>();
-  // Creation point: the board timer interface.
+  // The board timer over the board's own registers: stopped, the longest count, running.
+  boardTimer_ = Make<cHSTimerIF>(FindReg(kRegTimerA), FindReg(kRegTimerB), FindReg(kRegTimerC),
+                                 FindReg(kRegTimerD), FindReg(kRegControl));
+  if (boardTimer_) {
+    boardTimer_->Stop();
+    boardTimer_->Load(kLongestTimerCount);
+    boardTimer_->Start();
+  }
+  Built("Velmar: board timer");
   for (int32_t n = 0; n < kChannels; ++n)
     chanDacs_[n] = Make<cVelmarChanDacs>(dacChips_[n].get(), g_VelmarBoardRevision);
   Built("Velmar: channel DAC blocks");
@@ -619,6 +641,8 @@ void cVelmarHwObj::DeleteObjects() {
   TraceStartupCall("Velmar: delete probe manager");
   measAdc_.reset();
   TraceStartupCall("Velmar: delete measurement ADC");
+  boardTimer_.reset();
+  TraceStartupCall("Velmar: delete board timer");
   if (quillonUtil_ && g_pQuillonUtil == quillonUtil_.get()) g_pQuillonUtil = baseUtil_;
   g_pVelmarQuillonUtil = nullptr;
   for (auto& d : chanDacs_) d.reset();
@@ -759,7 +783,9 @@ void cVelmarHwObj::ResetBeforeAcquisition() {
     if (!g_CmdSwitches.noQuillonInit && g_pVelmarQuillonUtil) g_pVelmarQuillonUtil->InitChips();
   }
   if (ostrelMgr_) {
-    // Creation point: the Ostrel chips' power-up in normal mode.
+    // The chips power up through their memory self test (test and pattern test), then take
+    // their calibration.
+    ostrelMgr_->RunMemoryBistAll();
     for (int32_t n = 0; n < kChannels; ++n) ApplyOstrelCal(n);
     ostrelMgr_->RestartAdcClocks();
   }

@@ -18,6 +18,7 @@ class cAD5532DacChan;
 class cHSMeasAdc;
 class cHSMuxingConfig;
 class cHSSerialOut;
+class cHSTimerIF;
 class cHSTempSensor;
 class cHSWindowTemplate;
 class cHwQuillonMgr;
@@ -34,6 +35,7 @@ namespace Velmar {
 class cVelmarAcqHwVars;
 class cVelmarCalMgr;
 class cVelmarChanDacs;
+class cVelmarFtEndDriver;
 class cVelmarInterp;
 class cVelmarLogicTrigIF;
 class cVelmarTrigDriver;
@@ -85,6 +87,9 @@ constexpr uint32_t kStatusFanFailure = 0x200;
 constexpr uint32_t kControlOverloadEnable0 = 0x10;
 constexpr uint32_t kControlInterrupts = 0x300;
 constexpr uint32_t kControlOneFanInterrupt = 0x100;
+// The board-event interrupt: the interrupt path switches it off with each event, the status poll
+// switches it on again once it has handled the event.
+constexpr uint32_t kControlEventInterrupt = 0x200;
 // Bit 5 of the poll-done register, set at the end of every poll.
 constexpr uint8_t kPollDoneBit = 0x20;
 
@@ -162,6 +167,7 @@ class cVelmarHwObj : public cHwObj {
   // A named channel (28, 30 or 31) of DAC chip 0-3; null for any other.
   cAD5532DacChan* NamedDac(int32_t chip, int32_t channel) const;
   cVelmarInterp* Interp() const { return interp_.get(); }
+  cHSTimerIF* BoardTimer() const { return boardTimer_.get(); }
   cHSMeasAdc* MeasAdc() const { return measAdc_.get(); }
   // Temperature sensor n (0-4); the board temperature is sensor 4's.
   cHSTempSensor* TempSensor(int32_t n) const;
@@ -172,6 +178,8 @@ class cVelmarHwObj : public cHwObj {
   // g_pWindowTemplate while the graph lives).
   cHSMuxingConfig* Muxing() const { return muxing_.get(); }
   cHSWindowTemplate* WindowTemplate() const { return template_.get(); }
+  // The gain driver of input n's front end (null without one).
+  cVelmarFtEndDriver* GainDriver(int32_t channel) const;
   // A serial output of the board bus (eVelmarSerialOut); null outside the list or before bring-up.
   cHSSerialOut* SerialOut(int32_t which) const;
   // What the drivers of input n reach (everything null before bring-up).
@@ -230,6 +238,7 @@ class cVelmarHwObj : public cHwObj {
   // The object graph.
   cQuillonUtil* baseUtil_ = nullptr;
   std::unique_ptr<cVelmarQuillonUtil> quillonUtil_;
+  std::unique_ptr<cHSTimerIF> boardTimer_;
   std::unique_ptr<cVelmarChanDacs> chanDacs_[kChannels];
   std::unique_ptr<cVelmarInterp> interp_;
   std::unique_ptr<cHSMeasAdc> measAdc_;
@@ -265,6 +274,12 @@ void ResetFanWarned();
 // on a four-channel model, when paired; else chips 0 and 1, and 2 and 3 on a four-channel model;
 // chip 4 on a mixed-signal model.
 std::unique_ptr<cHwQuillonMgr> CreateVelmarQuillonMgr(cVelmarQuillonHwVars& vars);
+
+// The value of sample code 0 of an input's records: the screen centre's volts (the converter's
+// mid-scale) less the code-correction table's bias and the memory controller's vertical dither
+// bias, in sample values of `increment` volts.
+constexpr double kDitherBiasPerStep = 7.74609375;
+double VerticalOffsetOf(double centre, double increment, int32_t dither);
 
 // The board family's objects (null outside bring-up and exit).
 extern cVelmarHwObj* g_pVelmarHwObj;

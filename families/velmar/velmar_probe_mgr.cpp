@@ -114,4 +114,6 @@ void DeleteVelmarProbeManager() {
   g_objects.reset();
 }
 
+cProbeInterfaceIF* VelmarProbeChip() { return g_objects ? g_objects->chip.get() : nullptr; }
+
 }  // namespace Velmar

@@ -55,5 +55,7 @@ class cVelmarProbeManager final : public cProbeManager {
 // until DeleteVelmarProbeManager.
 void CreateVelmarProbeManager(cVelmarHwObj& board);
 void DeleteVelmarProbeManager();
+// The probe interface chip made by CreateVelmarProbeManager (null before and after).
+cProbeInterfaceIF* VelmarProbeChip();
 
 }  // namespace Velmar

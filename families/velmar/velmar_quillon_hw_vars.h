@@ -27,6 +27,12 @@ class cVelmarQuillonHwVars : public cQuillonHwVars {
   // The chips that serve a source (up to two into out); their count.
   int32_t GetChipsForSource(int32_t source, int32_t out[2], int32_t flag) const;
   bool IsPartnerSource(int32_t source) const;
+  // Raw acquisitions: a partner source's data come in on its chip's partner input; an ADC-slice
+  // index reads the chips of its source (both of a pair).
+  int32_t PartnerValue(int32_t source) override { return IsPartnerSource(source) ? 1 : 0; }
+  int32_t RawSourcesOf(int32_t index, int32_t out[2], int32_t pair) override {
+    return GetChipsForSource(index, out, pair ? 0 : 1);
+  }
   bool IsPairedMode() const { return muxingMode_ == kPairedMuxing; }
   int32_t GetInterleaveEntry(int32_t i) const;
   // The clock settings: times of index 0 and 1, and the two clock bytes.

@@ -113,6 +113,8 @@ class cVelmarTrigDriver : public cVexLTTrigger {
   }
   void ComputeMainMode(int32_t mode, int32_t subMode) override;
 
+  // The primary chip's setting word of a source.
+  int32_t GetSourceSetting(int32_t source) const { return primary_->GetSourceValue(source); }
   void SetAnalogTimerA(double seconds, int32_t reference);
   void SetAnalogTimerB(double seconds, int32_t reference);
   int32_t ReadComparator(int32_t source, int32_t expected);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,62 @@ TEST(WaveformTransfer, PeakDetectSendsPairs) {
   EXPECT_EQ(std::count(text.begin(), text.end(), ','), 4) << text;
   EXPECT_LT(text.find("5.01"), text.find("5.02")) << text;
   EXPECT_GT(text.rfind("5.01"), text.find("5.02")) << text;
+}
+
+// The bytes of stored codes sent one by one, as a reference: each code in the order asked for,
+// twice for pairs, a histogram's no-data count as 0.
+std::string WordsOneByOne(const std::vector<uint8_t>& stored, int32_t width, int32_t order,
+                          bool pairs) {
+  std::string out;
+  for (size_t at = 0; at + static_cast<size_t>(width) <= stored.size(); at += width) {
+    uint32_t value = 0;
+    for (int32_t k = width - 1; k >= 0; --k) value = value << 8 | stored[at + k];
+    if (width == 4 && value == 0x7A000000u) value = 0;
+    for (int repeat = 0; repeat < (pairs ? 2 : 1); ++repeat)
+      for (int32_t k = 0; k < width; ++k) {
+        const int32_t byte = order == kTransferLsbFirst ? k : width - 1 - k;
+        out += static_cast<char>((value >> (8 * byte)) & 0xFF);
+      }
+  }
+  return out;
+}
+
+TEST(WaveformTransfer, WordsOfALongRecordEqualTheCodesSentOneByOne) {
+  constexpr size_t kPoints = 4099;
+  std::mt19937 random(118);
+  const struct {
+    int32_t width;
+    int32_t order;
+    bool pairs;
+    uint32_t room;  // per call: the whole block, or chunks that end inside a point
+  } cases[] = {
+      {2, kTransferLsbFirst, false, 0},    {2, kTransferMsbFirst, false, 0},
+      {2, kTransferLsbFirst, true, 0},     {2, kTransferMsbFirst, true, 0},
+      {2, kTransferLsbFirst, false, 1001}, {2, kTransferMsbFirst, true, 1001},
+      {4, kTransferLsbFirst, false, 0},    {4, kTransferMsbFirst, false, 0},
+      {4, kTransferMsbFirst, false, 1001},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> stored(kPoints * static_cast<size_t>(c.width));
+    for (auto& b : stored) b = static_cast<uint8_t>(random());
+    if (c.width == 4) {  // some no-data counts among the counts
+      for (size_t at = 0; at < stored.size(); at += 4 * 97) {
+        const uint32_t noData = 0x7A000000u;
+        std::memcpy(&stored[at], &noData, sizeof noData);
+      }
+    }
+    sTransferRecord r;
+    r.codes = stored.data();
+    r.points = static_cast<int64_t>(kPoints);
+    r.width = c.width;
+    r.pairs = c.pairs;
+    const sTransferSetup s = Prepare(r, c.width == 4 ? kTransferBinary : kTransferWord, c.order, 0,
+                                     -1, c.width == 4 ? kKindHistogram : kKindPlain);
+    ASSERT_EQ(s.outcome, kTransferReady);
+    EXPECT_EQ(Produce(s, c.room ? c.room : s.totalBytes),
+              WordsOneByOne(stored, c.width, c.order, c.pairs))
+        << c.width << " " << c.order << " " << c.pairs << " " << c.room;
+  }
 }
 
 TEST(WaveformTransfer, ALongTextReplyComesWholeInBoundedChunks) {

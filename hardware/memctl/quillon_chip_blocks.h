@@ -101,6 +101,8 @@ class cQuillonWfmRecon {
   cQuillonWfmRecon& CopyFrom(const cQuillonWfmRecon& other);
   // False for an index past the eight RAMs.
   bool WriteCoef(uint32_t index, uint16_t value);
+  // 1 bypasses the chip's reconstruction (the software reconstructs), 0 enables it.
+  void SetReconBypass(int32_t flag) { passThru->Write(flag ? 1 : 0); }
 
   cLatchBits<u8>* ratio;
   cLatchBits<u8>* passThru;

@@ -73,6 +73,13 @@ class cQuillonHwVars {
   virtual int32_t ClockFeedback() { return 0; }
   virtual int32_t ChainOrder(int32_t position) { return position == 0 ? 0 : 6; }
   virtual int32_t MergeOrder(int32_t /*slot*/) { return 0; }
+  // Raw acquisitions: a source's partner value (non-zero: its data come in on its chip's partner
+  // input), and the sources an ADC-slice index reads (one, or two for a chip pair; the count).
+  virtual int32_t PartnerValue(int32_t /*source*/) { return 0; }
+  virtual int32_t RawSourcesOf(int32_t index, int32_t out[2], int32_t /*pair*/) {
+    out[0] = index;
+    return 1;
+  }
   virtual const int32_t* BitMap();
 };
 

@@ -7,7 +7,7 @@
 #include "derived_fixture.h"
 #include "math/operator_kinds.h"
 
-namespace {
+namespace derived_defs_test {
 
 using DerivedDefs = cDerivedTest;
 
@@ -197,4 +197,4 @@ TEST_F(DerivedDefs, SourceCountsAndRunLimits) {
   EXPECT_EQ(out.hits, 7);
 }
 
-}  // namespace
+}  // namespace derived_defs_test

@@ -9,7 +9,7 @@
 #include "math/operator_kinds.h"
 #include "signals/signal_analysis_record.h"
 
-namespace {
+namespace derived_eval_test {
 
 using DerivedEval = cDerivedTest;
 
@@ -199,7 +199,6 @@ TEST_F(DerivedEval, RemovingEmptiesTheFunction) {
   EXPECT_EQ(RunDependents(0, 1, 0, 0), 2);
 }
 
-}  // namespace
 
 TEST_F(DerivedEval, TheStatusLineShowsTheFirstCountedLimit) {
   Record(0, {10, 20});
@@ -276,3 +275,4 @@ TEST_F(DerivedEval, TheColourGradeDecaysOncePerPeriod) {
   EXPECT_EQ(eval_.decays.size(), 2u);
 }
 
+}  // namespace derived_eval_test

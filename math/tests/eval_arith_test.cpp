@@ -7,7 +7,7 @@
 #include "math/function_routines.h"
 #include "math/operator_kinds.h"
 
-namespace {
+namespace eval_arith_test {
 
 constexpr int32_t kF1 = 4, kF2 = 5;
 constexpr int32_t kF1Signal = 48, kF2Signal = 49;
@@ -223,9 +223,7 @@ TEST_F(EvalArith, ConstantFunction) {
   EXPECT_EQ(Sig(kF2Signal)->GetVerticalOffset(kCur), 0.0);
 }
 
-}  // namespace
 
-namespace {
 
 TEST_F(EvalArith, EightBitSourcesKeepTheOldData) {
   Scaled(0, {10, 20, 30}, 1.0);
@@ -242,4 +240,4 @@ TEST_F(EvalArith, EightBitSourcesKeepTheOldData) {
   EXPECT_EQ(Codes(kF1Signal), before);
 }
 
-}  // namespace
+}  // namespace eval_arith_test

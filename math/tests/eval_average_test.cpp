@@ -9,7 +9,7 @@
 #include "math/function_routines.h"
 #include "math/operator_kinds.h"
 
-namespace {
+namespace eval_average_test {
 
 constexpr int32_t kF1 = 4;
 constexpr int32_t kF1Signal = 48;
@@ -125,4 +125,4 @@ TEST_F(EvalAverage, Smoothing) {
   EXPECT_EQ(FindDerived(kF1)->constant1, 100001.0);
 }
 
-}  // namespace
+}  // namespace eval_average_test

@@ -8,7 +8,7 @@
 #include "math/function_routines.h"
 #include "math/operator_kinds.h"
 
-namespace {
+namespace eval_buffers_test {
 
 constexpr int32_t kF1 = 4;
 constexpr int32_t kF1Signal = 48;
@@ -88,4 +88,4 @@ TEST_F(EvalBuffers, EdgeResultRange) {
   EXPECT_FALSE(EdgeResultRange(values, usable, 0, &hi, &lo));
 }
 
-}  // namespace
+}  // namespace eval_buffers_test

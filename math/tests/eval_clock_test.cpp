@@ -6,7 +6,7 @@
 #include "math/function_params.h"
 #include "math/operator_kinds.h"
 
-namespace {
+namespace eval_clock_test {
 
 constexpr int32_t kF1 = 4;
 constexpr int32_t kF1Signal = 48;
@@ -57,4 +57,4 @@ TEST_F(EvalClock, TwoEdgesTenSamplesApart) {
   EXPECT_TRUE(Codes(kF1Signal).empty());
 }
 
-}  // namespace
+}  // namespace eval_clock_test

@@ -12,7 +12,7 @@
 #include "math/function_params.h"
 #include "math/operator_kinds.h"
 
-namespace {
+namespace eval_filters_test {
 
 constexpr int32_t kF1 = 4;
 constexpr int32_t kF1Signal = 48;
@@ -136,4 +136,4 @@ TEST_F(EvalFilters, HighPassGuardsItsComputeTime) {
   }
 }
 
-}  // namespace
+}  // namespace eval_filters_test

@@ -8,7 +8,7 @@
 #include "math/function_routines.h"
 #include "math/operator_kinds.h"
 
-namespace {
+namespace eval_onesource_test {
 
 constexpr int32_t kF1 = 4;
 constexpr int32_t kF1Signal = 48;
@@ -140,4 +140,4 @@ TEST_F(EvalOneSource, IntegralOfAConstantRamps) {
   EXPECT_EQ(Codes(49).front(), 0);
 }
 
-}  // namespace
+}  // namespace eval_onesource_test

@@ -6,7 +6,7 @@
 #include "math/function_params.h"
 #include "math/operator_kinds.h"
 
-namespace {
+namespace eval_trend_test {
 
 constexpr int32_t kF1 = 4;
 constexpr int32_t kF1Signal = 48;
@@ -79,4 +79,4 @@ TEST_F(EvalTrend, NoResultsLeaveTheTrendStale) {
   EXPECT_TRUE(Codes(kF1Signal).empty());
 }
 
-}  // namespace
+}  // namespace eval_trend_test

@@ -9,7 +9,7 @@
 #include "math/operator_kinds.h"
 #include "signals/signal_classes.h"
 
-namespace {
+namespace eval_xy_paths_test {
 
 constexpr int32_t kF1 = 4;
 constexpr int32_t kF1Signal = 48;
@@ -134,9 +134,7 @@ TEST_F(EvalXyPaths, BusFollowsItsLeadingChannel) {
   EXPECT_EQ(bus->GetAcquiredDataCount(), 0);
 }
 
-}  // namespace
 
-namespace {
 
 TEST_F(EvalXyPaths, ConstantsVersus) {
   // Two constants: one point at (k2, k1).
@@ -171,9 +169,7 @@ TEST_F(EvalXyPaths, MagnifyCopiesTheWindow) {
   EXPECT_EQ(f->GetHorizontalExponent1(kCur), -9);
 }
 
-}  // namespace
 
-namespace {
 
 TEST_F(EvalXyPaths, DigitalMarkersKeepTheShownWindows) {
   constexpr int32_t kMarkers = 10;
@@ -203,4 +199,4 @@ TEST_F(EvalXyPaths, DigitalMarkersKeepTheShownWindows) {
   EXPECT_EQ(BuildDigitalMarkers(d), 1);
 }
 
-}  // namespace
+}  // namespace eval_xy_paths_test

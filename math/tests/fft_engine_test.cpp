@@ -17,7 +17,7 @@
 #include "math/operator_kinds.h"
 #include "signals/common_buffer.h"
 
-namespace {
+namespace fft_engine_test {
 
 constexpr int32_t kChannel1 = 0;
 constexpr int32_t kChannel4 = 3;
@@ -95,7 +95,6 @@ class FftEngineTest : public cDerivedTest {
   int32_t Count170() const { return static_cast<int32_t>(std::count(shown_.begin(), shown_.end(), 170)); }
 };
 
-}  // namespace
 
 // The windowed, centred frame against a long-double DFT of the frame the rules describe.
 TEST(FftSpectrum, BinsOfEveryWindowMatchTheLongDoubleDft) {
@@ -579,3 +578,5 @@ TEST_F(FftEngineTest, FewerDisplayedPointsMoveTheBinsWithoutAHorizontalChange) {
     RemoveDerivedDefinition(kFunction1);
   }
 }
+
+}  // namespace fft_engine_test

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace fft_transform_test {
 
 using LongComplex = std::complex<long double>;
 constexpr long double kPi = 3.141592653589793238462643383279502884L;
@@ -38,7 +38,6 @@ sBins Transform(const cRealFft& fft, const std::vector<float>& y) {
   return b;
 }
 
-}  // namespace
 
 TEST(RealFft, BinsMatchTheLongDoubleDftForEveryLength) {
   cRealFft fft;
@@ -126,3 +125,5 @@ TEST(RealFft, OnBinSinesOfLongTransformsStayClean) {
     EXPECT_LT(worst, 1e-5 * peak) << "N 2^" << log2;
   }
 }
+
+}  // namespace fft_transform_test

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-namespace {
+namespace func_data_iter_test {
 
 sArithParams Coefs(float c0, float c1, float c2, float c3 = 0, float c4 = 0) {
   sArithParams p;
@@ -192,4 +192,4 @@ TEST(FuncDataIter, IntegralOfAConstantIsARamp) {
   EXPECT_EQ(y.back(), kCodeMin);
 }
 
-}  // namespace
+}  // namespace func_data_iter_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace function_builders_test {
 
 // A record of `points` samples at `interval` from `origin`, computed over the whole of it.
 sAlignSource Record(int32_t points, double interval, double origin) {
@@ -103,4 +103,4 @@ TEST(FunctionBuilders, TheDeepestFunctionRecordCutsBoth) {
   EXPECT_NEAR(r.countB, 500, 1);
 }
 
-}  // namespace
+}  // namespace function_builders_test

@@ -8,7 +8,7 @@
 #include "math/function_settings.h"
 #include "math/operator_kinds.h"
 
-namespace {
+namespace function_definitions_test {
 
 class FunctionDefinitions : public cDerivedTest {
  public:
@@ -237,4 +237,4 @@ TEST_F(FunctionDefinitions, LeafSourcesFollowTheOperandModes) {
   }
 }
 
-}  // namespace
+}  // namespace function_definitions_test

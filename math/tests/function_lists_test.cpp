@@ -6,7 +6,7 @@
 
 #include "math/operator_kinds.h"
 
-namespace {
+namespace function_lists_test {
 
 constexpr uint32_t kEveryModel = 0x01;
 
@@ -53,4 +53,4 @@ TEST(FunctionLists, SourceEntries) {
   EXPECT_LE(BuildSourceIds(7, sSourceListInputs{4, kKindAdd, true, true}).size(), 13u + 7u);
 }
 
-}  // namespace
+}  // namespace function_lists_test

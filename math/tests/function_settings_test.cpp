@@ -7,7 +7,7 @@
 #include "math/derived_defs.h"
 #include "math/operator_kinds.h"
 
-namespace {
+namespace function_settings_test {
 
 TEST(FunctionSettings, Defaults) {
   sFunctionSection s;
@@ -153,4 +153,4 @@ TEST(FunctionSettings, RestingDirectlyOnChannels) {
   r = saved;
 }
 
-}  // namespace
+}  // namespace function_settings_test

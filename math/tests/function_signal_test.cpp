@@ -7,7 +7,7 @@
 #include "derived_fixture.h"
 #include "signals/data_format.h"
 
-namespace {
+namespace function_signal_test {
 
 using FunctionSignalCopy = cDerivedTest;
 
@@ -59,4 +59,4 @@ TEST_F(FunctionSignalCopy, AVersusCopyOfAnEmptySourceFillsExactlyTheCopiedPoints
   EXPECT_EQ(codes[n], 7);
 }
 
-}  // namespace
+}  // namespace function_signal_test

@@ -6,7 +6,7 @@
 
 #include "signals/operator_kinds.h"
 
-namespace {
+namespace operator_kinds_test {
 
 // Which operators take a source of a given data kind.
 TEST(OperatorKinds, SourceKindsByOperator) {
@@ -109,4 +109,4 @@ TEST(OperatorKinds, NamesAndKeywords) {
         << k;
 }
 
-}  // namespace
+}  // namespace operator_kinds_test

@@ -61,17 +61,8 @@ class EyeMeasurements : public cMeasRecordTest {
  protected:
   void SetUp() override {
     cMeasRecordTest::SetUp();
-    db_ = g_pSignalMgr->Database();
+    db_ = EyeDatabase(kColumns, kRows, {kIncrement, kOffset, kInterval, 0.0});
     ASSERT_NE(db_, nullptr);
-    ASSERT_TRUE(db_->SetDatabaseSize(kColumns, kRows));
-    for (int32_t w = 0; w < 2; ++w) {
-      db_->SetKind(7, w);
-      db_->SetVerticalIncrement(kIncrement, w);
-      db_->SetVerticalOffset(kOffset, w);
-      db_->SetSampleInterval(kInterval, w);
-      db_->SetSampleOrigin(0.0, w);
-    }
-    db_->SetCurrentContext(0);
     g_MeasurementSettings = sMeasurementSettings{};
     g_MeasurementSettings.mode61 = 1;
     g_MeasurementSettings.window56 = 40;

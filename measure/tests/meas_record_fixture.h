@@ -12,6 +12,7 @@
 #include "measure/statistic_kernels.h"
 #include "signals/data_format.h"
 #include "signals/scope_signal.h"
+#include "signals/signal_classes.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
 #include "signals/window_sig.h"
@@ -48,6 +49,25 @@ class cMeasRecordTest : public ::testing::Test {
   }
 
   cWindowSig& Window(cScopeSignal* s) { return *s->GetWindowSig(0); }
+
+  // The database signal as an eye of `columns` x `rows` cells (kind 7), scaled alike in both
+  // windows, current context 0; null when it cannot be sized.
+  struct sEyeScale {
+    double increment, offset, interval, origin;
+  };
+  cDatabaseSignal* EyeDatabase(int32_t columns, int32_t rows, const sEyeScale& scale) {
+    cDatabaseSignal* db = g_pSignalMgr->Database();
+    if (db == nullptr || !db->SetDatabaseSize(columns, rows)) return nullptr;
+    for (int32_t w = 0; w < 2; ++w) {
+      db->SetKind(7, w);
+      db->SetVerticalIncrement(scale.increment, w);
+      db->SetVerticalOffset(scale.offset, w);
+      db->SetSampleInterval(scale.interval, w);
+      db->SetSampleOrigin(scale.origin, w);
+    }
+    db->SetCurrentContext(0);
+    return db;
+  }
   void SetFlags(cScopeSignal* s, uint32_t flags) { s->SetSignalFlags(flags, kContextCurrent); }
 
  private:

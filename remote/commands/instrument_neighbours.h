@@ -61,6 +61,8 @@ class cInstrumentCommandNeighbours {
   // 0, -32 or -33 remove the run-state messages 32 and 33; 32 shows "finished acquiring", 33
   // "stopped".
   virtual void ShowRunStateMessage(int32_t /*code*/) {}
+  // The run and stop buttons show the running (1) or stopped (0) state.
+  virtual void ShowRunStopState(int32_t /*running*/) {}
   // The main window prints, as its File menu's "Print..." does.
   virtual void Print() {}
 

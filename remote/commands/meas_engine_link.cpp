@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "measure/eff_bits.h"
 #include "measure/meas_definitions.h"
 #include "measure/measurement_settings.h"
 #include "measure/measurement_slots.h"
@@ -29,8 +30,10 @@ sLastMeasResult FromCell(const sMeasResultCell& cell) {
 }  // namespace
 
 sLastMeasResult LastMeasurementResult() {
-  // The effective-bits computation does not hand its second output out yet: it reads 0.
-  return FromCell(OneShotResult.groups[0].records[0]);
+  // The effective-bits fit hands its largest residual out beside the value.
+  sLastMeasResult r = FromCell(OneShotResult.groups[0].records[0]);
+  r.second = g_EffBitsLargestResidual;
+  return r;
 }
 
 int32_t MeasurementCount() { return MeasurementSlotCount(); }

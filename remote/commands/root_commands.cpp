@@ -235,8 +235,14 @@ pxl_status Digitize(sPxlParser*, const sPxlCommand* cmd, const char**) {
   }
   // Without an acquisition thread nothing can be acquired: the pass would only wait out its bound.
   const int32_t result = g_AcqResumeEvent ? RunAcquisitionAbortable(kNoTimeLimit) : kNotAcquired;
-  InstrumentCommandNeighbours().ShowRunStateMessage(result == kAcquiredAll ? kFinishedMessage
-                                                                           : kStoppedMessage);
+  cInstrumentCommandNeighbours& n = InstrumentCommandNeighbours();
+  n.ShowRunStateMessage(result == kAcquiredAll ? kFinishedMessage : kStoppedMessage);
+  // The digitized record stays what the instrument shows and sends: a run it interrupted is not
+  // taken up again by the next commit.
+  if (GetRunState() != 0) {
+    SetRunState(0);
+    n.ShowRunStopState(0);
+  }
   return 0;
 }
 

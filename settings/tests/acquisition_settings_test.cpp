@@ -31,7 +31,7 @@
 #include "signals/signal_analysis_record.h"
 #include "signals/signal_mgr.h"
 
-namespace {
+namespace acquisition_settings_test {
 
 using namespace settings_test;
 
@@ -276,9 +276,7 @@ TEST_F(AcqPass, APassWithoutLimitEndsOnADeviceClear) {
   EXPECT_EQ(pass.get(), 2);
 }
 
-}  // namespace
 
-namespace {
 
 TEST_F(AcqPass, StopEndsAPassThatWaits) {
   g_DigitizeDoneEvent = plat::Event::Create(false, false);
@@ -290,9 +288,7 @@ TEST_F(AcqPass, StopEndsAPassThatWaits) {
   EXPECT_EQ(pass.get(), 2);
 }
 
-}  // namespace
 
-namespace {
 
 TEST_F(AcqPass, AnEnsemblePassOffersModeThreeOnlyForItsLength) {
   SetControlIntById(kGroupAcquisition, kAcqAveraging, 1);
@@ -317,11 +313,9 @@ TEST_F(AcqPass, AnEnsemblePassOffersModeThreeOnlyForItsLength) {
   EXPECT_FALSE(AnyAcquisitionChangePending());  // no signals in this test
 }
 
-}  // namespace
 
 // ---- Device clear, digitize passes, the ring records
 
-namespace {
 
 // The remote device clear of the instrument reaches the passes.
 class DeviceClearReachesPasses : public cAcqSettingsNeighbours {
@@ -630,10 +624,8 @@ TEST_F(AcqSettings, AForcingRemoteContextTakesARateBeyondTheLimitWithoutAMessage
   EXPECT_FLOAT_EQ(F(Acq(kAcqSampleRate)), 1e9f);
 }
 
-}  // namespace
 
 
-namespace {
 
 // ---- Muxing and the window template on the board objects
 
@@ -688,9 +680,7 @@ TEST_F(AcqSettings, TheHorizontalApplyReachesTheFamilysWindowTemplate) {
   g_pWindowTemplate = nullptr;
 }
 
-}  // namespace
 
-namespace {
 
 // ---- With the acquired signals
 
@@ -845,9 +835,7 @@ TEST_F(AcqSignals, TheBaseWindowTemplateFillsTheWindowWithTheDepth) {
   }
 }
 
-}  // namespace
 
-namespace {
 
 TEST_F(AcqPass, APassWithoutLimitGivesUpAtItsBound) {
   plat::clock::VirtualClock clock;
@@ -863,9 +851,7 @@ TEST_F(AcqPass, APassWithoutLimitGivesUpAtItsBound) {
   EXPECT_EQ(g_CompletionCounter.load(), 0);
 }
 
-}  // namespace
 
-namespace {
 
 TEST_F(AcqPass, APassThatStopEndsLeavesTheRunningLoopStopped) {
   g_DigitizeDoneEvent = plat::Event::Create(false, false);
@@ -887,4 +873,4 @@ TEST_F(AcqPass, APassThatStopEndsLeavesTheRunningLoopStopped) {
   g_AcqRunning = 0;
 }
 
-}  // namespace
+}  // namespace acquisition_settings_test

@@ -13,7 +13,7 @@
 #include "settings/hw_autoscale.h"
 #include "settings/tests/autoscale_fixture.h"
 
-namespace {
+namespace autoscale_test {
 
 using namespace autoscale_test;
 
@@ -620,4 +620,4 @@ TEST_F(Autoscaling, ChannelsSharingTheGridAreStacked) {
   EXPECT_FLOAT_EQ(one.ch[1].offset, -0.5f);
 }
 
-}  // namespace
+}  // namespace autoscale_test

@@ -21,7 +21,7 @@
 #include "settings/tests/control_test_kit.h"
 #include "signals/constant_sets.h"
 
-namespace {
+namespace channel_groups_test {
 
 using namespace settings_test;
 
@@ -603,4 +603,4 @@ TEST_F(ExternalTriggerList, TheRangeStepsThroughTheThreeRanges) {
   EXPECT_FLOAT_EQ(g_seen.extRange.back(), 25.0f);
 }
 
-}  // namespace
+}  // namespace channel_groups_test

@@ -5,7 +5,7 @@
 #include "settings/channel_vertical.h"
 #include "settings/control.h"
 
-namespace {
+namespace channel_levels_test {
 
 TEST(ChannelLevels, HardwareValues) {
   EXPECT_FLOAT_EQ(HardwareValueOf(1.0f, 10.0f, 0.0f), 0.1f);
@@ -92,4 +92,4 @@ TEST(ChannelLevels, MessagesForLevelChangesOnHiddenChannels) {
         << c.flags << " " << c.displayed << " " << c.canDisplay;
 }
 
-}  // namespace
+}  // namespace channel_levels_test

@@ -19,7 +19,7 @@
 #include "settings/tests/control_test_kit.h"
 #include "signals/constant_sets.h"
 
-namespace {
+namespace channel_sets_test {
 
 class ChannelSets : public ::testing::Test {
  protected:
@@ -289,4 +289,4 @@ TEST_F(ChannelDisplay, SummaryEntries) {
   EXPECT_EQ(GetChannelSummaryEntry(2).controls[6].group, 255);
 }
 
-}  // namespace
+}  // namespace channel_sets_test

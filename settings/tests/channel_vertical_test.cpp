@@ -5,7 +5,7 @@
 
 #include "settings/channel_vertical.h"
 
-namespace {
+namespace channel_vertical_test {
 
 TEST(ChannelVertical, DefaultRecord) {
   const sChannelSettings& d = ChannelDefaultRecord();
@@ -113,4 +113,4 @@ TEST(ChannelVertical, ResetTurnsChannelOneOnAndTheOthersOff) {
   }
 }
 
-}  // namespace
+}  // namespace channel_vertical_test

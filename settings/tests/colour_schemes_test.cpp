@@ -11,7 +11,7 @@
 
 #include "settings/control.h"
 
-namespace {
+namespace colour_schemes_test {
 
 struct sLoad {
   int32_t index;
@@ -323,4 +323,4 @@ TEST_F(ColourSchemes, TheBoardPaletteTakesTheCurrentScheme) {
   EXPECT_EQ(colours[0], MakeRgb(249, 255, 0));
 }
 
-}  // namespace
+}  // namespace colour_schemes_test

@@ -13,7 +13,7 @@
 
 using namespace settings_test;
 
-namespace {
+namespace control_db_test {
 
 constexpr int32_t kG = 19;  // test groups replace the stand-alone settings and the markers
 constexpr int32_t kLow = 2;
@@ -284,11 +284,11 @@ TEST_F(ControlDb, PerSignalLookups) {
   EXPECT_EQ(FindSignalLabelControl(44), nullptr);
 }
 
-}  // namespace
+}  // namespace control_db_test
 
 #include "settings/serial_settings.h"
 
-namespace {
+namespace control_db_test {
 
 TEST_F(ControlDb, StartUpFillsOfTheStandIns) {
   UpdateControls(0, 44);
@@ -315,6 +315,24 @@ TEST_F(ControlDb, StartUpFillsOfTheStandIns) {
   EXPECT_STREQ(*FindControl(kGroupBoardService, 157)->name, "TemperatureSenseValue");
 }
 
+TEST_F(ControlDb, TheWaveformWindowsDragControlsHoldWhatItWrites) {
+  UpdateControls(0, 44);
+  struct Case {
+    int32_t id, value;
+  } cases[] = {{5, 61}, {6, 16}, {7, 0x0B}, {11, 120 * 65536 + 80}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_NE(FindControl(kGroupPreferences, c.id), nullptr);
+    EXPECT_EQ(SetControlIntById(kGroupPreferences, c.id, c.value, kReqNoMessage), kResultChanged);
+    EXPECT_EQ(GetControlInt(kGroupPreferences, c.id), c.value);
+  }
+  EXPECT_TRUE(IsMomentary(FindControl(kGroupPreferences, 29)));
+  EXPECT_NE(PressControlById(kGroupPreferences, 29), kResultNoControl);
+  // The zoom preferences beside them keep their own cells.
+  EXPECT_EQ(SetControlIntById(kGroupPreferences, 30, 1, kReqNoMessage), kResultChanged);
+  EXPECT_EQ(GetControlInt(kGroupPreferences, 11), 120 * 65536 + 80);
+}
+
 TEST_F(ControlDb, MaskAndSerialSwitches) {
   UpdateControls(0, 44);
   EXPECT_FALSE(IsMaskTestOn());
@@ -329,9 +347,9 @@ TEST_F(ControlDb, MaskAndSerialSwitches) {
   EXPECT_FALSE(InitSerialDecodeTables());
 }
 
-}  // namespace
+}  // namespace control_db_test
 
-namespace {
+namespace control_db_test {
 
 std::vector<int32_t> g_seenIndex;
 int32_t g_index = 0;
@@ -371,7 +389,7 @@ TEST_F(ControlDb, PreferencesAreSavedToTheirShadowsUnlessARecallRuns) {
   EXPECT_EQ(*static_cast<int32_t*>(plain->value->continuous.shadow), 0);
 }
 
-}  // namespace
+}  // namespace control_db_test
 
 // The way an owner declares its controls: static records, constant-initialised, and a static
 // descriptor.
@@ -401,7 +419,7 @@ constinit const sGroupTag g_descriptor[] = {GroupList(g_list), GroupAfterInit(Af
 
 }  // namespace owner
 
-namespace {
+namespace control_db_test {
 
 TEST(ControlDbOwner, StaticTablesInstallAndWork) {
   StartDatabase();
@@ -423,4 +441,4 @@ TEST(ControlDbOwner, StaticTablesInstallAndWork) {
   EXPECT_EQ(owner::g_mode, 0);
 }
 
-}  // namespace
+}  // namespace control_db_test

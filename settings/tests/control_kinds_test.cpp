@@ -13,7 +13,7 @@
 
 using namespace settings_test;
 
-namespace {
+namespace control_kinds_test {
 
 constexpr int32_t kG = 19;
 
@@ -368,9 +368,7 @@ TEST_F(ControlKinds, SortEntriesByNameKeepsUnnamedInPlace) {
   EXPECT_EQ(e[3].value, 0);
 }
 
-}  // namespace
 
-namespace {
 
 TEST_F(ControlKinds, KnobStopsAtSnapValuesAndAccelerates) {
   cTestSettingsNeighbours& neighbours = TestSettingsNeighbours();
@@ -473,4 +471,4 @@ TEST(ContinuousStore, EachNumberTypeKeepsItsRulesAtTheLimits) {
   EXPECT_EQ(f.current, 9.6f);
 }
 
-}  // namespace
+}  // namespace control_kinds_test

@@ -9,7 +9,7 @@
 #include "settings/control_kinds.h"
 #include "settings/tests/control_test_kit.h"
 
-namespace {
+namespace control_script_test {
 
 using namespace settings_test;
 
@@ -54,4 +54,4 @@ TEST(ControlScript, ASingleNumberTakesTheRequestFlags) {
   SetControlNumber(kG, 99, 1);  // no such control: nothing happens
 }
 
-}  // namespace
+}  // namespace control_script_test

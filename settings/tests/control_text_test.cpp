@@ -9,7 +9,7 @@
 #include "core/units.h"
 #include "settings/control.h"
 
-namespace {
+namespace control_text_test {
 
 const sUnits kVolts = {kUnitVolt, kUnitConstant, 1, 0};
 const sUnits kPercent = {kUnitPercent, kUnitConstant, 1, 0};
@@ -77,4 +77,4 @@ TEST(ControlText, TheTextIsCutToTheBuffer) {
   EXPECT_EQ(FormatControlText(&offset.control, nullptr, 10), nullptr);
 }
 
-}  // namespace
+}  // namespace control_text_test

@@ -13,7 +13,7 @@
 #include "settings/neighbours.h"
 #include "settings/tests/control_test_kit.h"
 
-namespace {
+namespace digital_bulk_test {
 
 using namespace settings_test;
 
@@ -202,4 +202,4 @@ TEST(DigitalSampleSteps, SkipEmptyTimeWordsAndEnd) {
   EXPECT_EQ(p->value, 0x0F2u);
 }
 
-}  // namespace
+}  // namespace digital_bulk_test

@@ -22,7 +22,7 @@
 #include "signals/signal_classes.h"
 #include "signals/signal_mgr.h"
 
-namespace {
+namespace digital_channels_test {
 
 using namespace settings_test;
 
@@ -547,4 +547,4 @@ TEST_F(DigitalTrigger, ATriggerCapableDigitalSourceTakesTheDigitalSlope) {
   EXPECT_EQ(g_calls.slopes, (std::vector<std::pair<int32_t, int32_t>>{{7, 1}}));
 }
 
-}  // namespace
+}  // namespace digital_channels_test

@@ -21,7 +21,7 @@
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 
-namespace {
+namespace digital_pods_test {
 
 using namespace settings_test;
 
@@ -374,4 +374,4 @@ TEST_F(DigitalPodSignals, BoardFamilyCallbacks) {
   EXPECT_TRUE(g_dac.empty());
 }
 
-}  // namespace
+}  // namespace digital_pods_test

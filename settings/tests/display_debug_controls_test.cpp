@@ -10,7 +10,7 @@
 #include "settings/control_values.h"
 #include "settings/tests/control_test_kit.h"
 
-namespace {
+namespace display_debug_controls_test {
 
 constexpr int32_t kServiceGroup = 40;
 
@@ -56,4 +56,4 @@ TEST_F(DisplayDebugControls, ChangesReachTheDisplaySettingsWithinTheirLimits) {
   EXPECT_LE(g_DisplayDebug.taviSlope, 10.0f);
 }
 
-}  // namespace
+}  // namespace display_debug_controls_test

@@ -16,7 +16,7 @@
 #include "settings/tests/control_test_kit.h"
 #include "signals/buffer_mgr.h"
 
-namespace {
+namespace display_switches_test {
 
 using namespace settings_test;
 
@@ -197,4 +197,4 @@ TEST(RollFlags, PlainReadsAndWrites) {
   EXPECT_EQ(g_BufferMgrSettings.rollDisplay.load(), 0);
 }
 
-}  // namespace
+}  // namespace display_switches_test

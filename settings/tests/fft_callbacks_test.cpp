@@ -19,7 +19,7 @@
 
 using namespace settings_test;
 
-namespace {
+namespace fft_callbacks_test {
 
 struct Call {
   int32_t definition, value;
@@ -313,4 +313,4 @@ TEST_F(FftCallbacks, PeakControlsRequestTheAnalysis) {
   EXPECT_EQ(I(FftPeakControl(kFftCtlPeak1)), 100000);
 }
 
-}  // namespace
+}  // namespace fft_callbacks_test

@@ -37,7 +37,7 @@
 
 using namespace settings_test;
 
-namespace {
+namespace function_controls_test {
 
 TEST_F(FunctionControls, TheOperatorListsFollowTheModel) {
   const sControl* user = FindControl(FunctionGroup(4), kFnCtlOperator);
@@ -349,6 +349,7 @@ class FunctionMeasurementSlots : public FunctionControls {
     FunctionControls::SetUp();
     BuildMeasDefTable();
     RebuildChannelLabels();
+    saved_ = g_MeasurementSettings;
     g_MeasurementSettings = sMeasurementSettings{};
     // Rise time of ch1, rms of ch1 (one value per record), phase of ch1 against ch2, rise time
     // of the histogram, and an empty slot.
@@ -359,7 +360,7 @@ class FunctionMeasurementSlots : public FunctionControls {
     g_MeasurementSettings.active.count = 4;
   }
   void TearDown() override {
-    g_MeasurementSettings = sMeasurementSettings{};
+    g_MeasurementSettings = saved_;  // the thresholds the later tests start from
     FunctionControls::TearDown();
   }
   static void Place(int32_t slot, int32_t type, int32_t s1, int32_t s2) {
@@ -377,6 +378,7 @@ class FunctionMeasurementSlots : public FunctionControls {
     SetControlIntById(FunctionGroup(n), kFnCtlOperator, kKindMeasurement);
     SetControlIntById(FunctionGroup(n), kFnCtlMeasurement, slot);
   }
+  sMeasurementSettings saved_{};
 };
 
 TEST_F(FunctionMeasurementSlots, TheEntriesNameTheSlotsATrendCanTake) {
@@ -620,4 +622,4 @@ TEST_F(FunctionControls, TheRecoveredClockStaysOnForTheMaskTest) {
   SetControlIntById(kGroupMaskTest, 81, 0);
 }
 
-}  // namespace
+}  // namespace function_controls_test

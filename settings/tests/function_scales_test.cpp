@@ -15,7 +15,7 @@
 
 using namespace settings_test;
 
-namespace {
+namespace function_scales_test {
 
 constexpr int32_t kF1 = 4;  // Function 1
 constexpr int32_t kF1Signal = 48;
@@ -241,4 +241,4 @@ TEST_F(FunctionScales, TheSerialOffsetMovesTheDecodeRow) {
   EXPECT_FLOAT_EQ(Signal().GetSerialDecodeOffset(kCur), 0.25f);
 }
 
-}  // namespace
+}  // namespace function_scales_test

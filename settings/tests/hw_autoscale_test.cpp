@@ -24,7 +24,7 @@
 #include "settings/tests/control_test_kit.h"
 #include "settings/timebase.h"
 
-namespace {
+namespace hw_autoscale_test {
 
 using namespace settings_test;
 
@@ -331,4 +331,4 @@ TEST_F(HwAutoscale, ExternalTriggerSearchesEveryChannelAndTakesTheShortestSpan) 
   EXPECT_NEAR(Range(), 5e-6, 1e-12);
 }
 
-}  // namespace
+}  // namespace hw_autoscale_test

@@ -12,7 +12,7 @@
 #include "settings/control_values.h"
 #include "settings/tests/control_test_kit.h"
 
-namespace {
+namespace marker_positions_test {
 
 using namespace settings_test;
 
@@ -83,7 +83,6 @@ class MarkerPositions : public ::testing::Test {
   }
 };
 
-}  // namespace
 
 TEST_F(MarkerPositions, StaticDefaultsBeforeASource) {
   for (int32_t id : {kMarkerAx, kMarkerBx, kMarkerDeltaX, kMarkerAy, kMarkerBy,
@@ -112,6 +111,7 @@ TEST_F(MarkerPositions, StaticDefaultsBeforeASource) {
 }
 
 TEST_F(MarkerPositions, DeltaXOfTimeAgainstFrequencyHasUnknownUnits) {
+  SetControlIntById(kGroupMarkers, 0, 1, kReqQuiet);  // placed by hand, not tracking a measurement
   Set(kMarkerAx, 1e-6);
   Set(kMarkerBx, 4e-6);
   *MarkerPositionUnits(kMarkerAx) = {kUnitSecond, kUnitConstant, 1, 0};
@@ -192,3 +192,5 @@ TEST_F(MarkerPositions, TrackedMarkerMoveAndStateCopy) {
   EXPECT_FLOAT_EQ(g_MarkerState.y2, 0.75f);
   EXPECT_NE(g_MarkerRedrawFlags & kRedrawBy, 0u);  // manual placement redraws it
 }
+
+}  // namespace marker_positions_test

@@ -12,7 +12,7 @@
 #include "signals/signal_analysis_record.h"
 #include "signals/signal_mgr.h"
 
-namespace {
+namespace measure_command_controls_test {
 
 class MeasureCommandControls : public ::testing::Test {
  protected:
@@ -100,4 +100,4 @@ TEST_F(MeasureCommandControls, AnAddWithARefusedSourceTakesNoSlot) {
   DeleteSignalMgr();
 }
 
-}  // namespace
+}  // namespace measure_command_controls_test

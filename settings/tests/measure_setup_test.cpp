@@ -14,6 +14,7 @@
 #include "core/run_state.h"
 #include "core/startup_state.h"
 #include "core/user_messages.h"
+#include "measure/eff_bits.h"
 #include "measure/meas_prepare_hooks.h"
 #include "measure/measure_engine_if.h"
 #include "platform/os/file.h"
@@ -33,7 +34,7 @@
 #include "signals/measurement_state.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace measure_setup_test {
 
 using namespace settings_test;
 
@@ -173,6 +174,7 @@ TEST_F(MeasureSetup, AutoHysteresisFromAOneVoltSwing) {
 }
 
 TEST(MeasureSettingsState, StartingValues) {
+  const sMeasurementSettings saved = g_MeasurementSettings;
   g_MeasurementSettings.middle[3] = 7;
   InitMeasurementSettingsState();
   EXPECT_EQ(g_MeasurementSettings.middle[3], 0);
@@ -183,6 +185,7 @@ TEST(MeasureSettingsState, StartingValues) {
   EXPECT_EQ(g_MeasurementSettings.rangeMode, 1);
   EXPECT_EQ(g_MeasurementSettings.toleranceLow, -8e-5);
   EXPECT_EQ(g_MeasurementSettings.largeLimit, 1.0e9f);
+  g_MeasurementSettings = saved;  // the thresholds the later tests start from
 }
 
 TEST(StatisticsLabels, PaddedTexts) {
@@ -241,9 +244,7 @@ TEST_F(FleetrunFiles, StartCreatesTheRegistryValueAndTheEmptyFile) {
   EXPECT_STREQ(GetTextBuffer(FindControl(kGroupMeasureSetup, 100)), "X.gpb V=%d %s");
 }
 
-}  // namespace
 
-namespace {
 
 TEST_F(MeasureSetup, ModeControlsFollowEachOther) {
   EXPECT_EQ(GetControlInt(kGroupMeasureSetup, 42), 3);
@@ -260,11 +261,9 @@ TEST_F(MeasureSetup, ModeControlsFollowEachOther) {
   EXPECT_EQ(GetControlInt(kGroupHistogram, 0), 0);
 }
 
-}  // namespace
 
 // ---- The group's values in the setup block
 
-namespace {
 
 using namespace settings_test;
 
@@ -707,9 +706,7 @@ TEST_F(MeasureSetup, FleetTextWithPercentsGivesOneValue) {
             (std::vector<std::string>{"X.GPB", "%n42", "%s%d"}));
 }
 
-}  // namespace
 
-namespace {
 
 // The program gets the text as separate arguments with the value in place of "%d"; blanks,
 // semicolons and other "%" reach it as plain characters of its arguments.
@@ -733,9 +730,13 @@ TEST_F(FleetrunStart, TheProgramGetsAnArgumentList) {
   EXPECT_EQ(StartFleetrun("C:\\scope\\util\\missing.exe", 1), nullptr);
 }
 
-}  // namespace
 
-namespace {
+TEST_F(MeasureSetup, TheEffectiveBitsFrequencyReachesTheMeasurement) {
+  SetFv(86, 2500.0f);
+  EXPECT_FLOAT_EQ(g_EffBitsFrequency, 2500.0f);
+  SetFv(86, kEffBitsUseMeasuredPeriod);
+  EXPECT_FLOAT_EQ(g_EffBitsFrequency, kEffBitsUseMeasuredPeriod);
+}
 
 // Without a hook of its own the automatic hysteresis asks the measurement engine; a status
 // above 3 is a failed measurement.
@@ -764,9 +765,7 @@ TEST_F(MeasureSetup, AutoHysteresisThroughTheEngine) {
   InstallMeasureEngineIF(nullptr);
 }
 
-}  // namespace
 
-namespace {
 
 // A default setup puts the factory thresholds back into every entry but keeps the group's
 // preferences.
@@ -814,4 +813,4 @@ TEST_F(MeasureSetupInSetups, DefaultSetupRestoresTheSelectionsAndTheKeptEdgeSett
   EXPECT_EQ(Iv(17), 0);
 }
 
-}  // namespace
+}  // namespace measure_setup_test

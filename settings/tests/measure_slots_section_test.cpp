@@ -22,7 +22,7 @@
 #include "settings/tests/control_test_kit.h"
 #include "settings/tests/setup_slots_fixture.h"
 
-namespace {
+namespace measure_slots_section_test {
 
 using namespace settings_test;
 
@@ -169,4 +169,4 @@ TEST_F(FleetexeArgs, TheTextIsAnOrdinaryValueBoundedByTheControl) {
   EXPECT_EQ(cAdminRightsScope::Elevations(), elevations + 1);  // the elevated read counts
 }
 
-}  // namespace
+}  // namespace measure_slots_section_test

@@ -3,7 +3,7 @@
 
 #include "settings/palette.h"
 
-namespace {
+namespace palette_hsv_test {
 
 RgbColour HsvToRgbOfDefault(int32_t index) {
   const sHsv& c = DefaultDisplayColour(index);
@@ -79,4 +79,4 @@ TEST(PaletteColourRule, ColourBitsScale) {
   EXPECT_EQ(ScaleColorBits(1, 0, 8, true), 0);  // no bits: refused
 }
 
-}  // namespace
+}  // namespace palette_hsv_test

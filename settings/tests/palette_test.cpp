@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace palette_test {
 
 std::vector<uint32_t>& RegisterWrites() {
   static std::vector<uint32_t> w;
@@ -283,4 +283,4 @@ TEST_F(PaletteTest, ScopePaletteGivesBgrForIndicesInRange) {
   EXPECT_EQ(g_ScopePalette.GetColor(121), 0u);
 }
 
-}  // namespace
+}  // namespace palette_test

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace pod_threshold_search_test {
 
 struct Channel {
   float low, high;  // equal for a channel that sits at one level
@@ -169,4 +169,4 @@ TEST(PodThresholdSearch, FinalStatesTakeNoFurtherStep) {
   EXPECT_STREQ(PodSearchStateName(15), "");
 }
 
-}  // namespace
+}  // namespace pod_threshold_search_test

@@ -1,8 +1,9 @@
 // The settings tests run many to a process. Besides the control values (which the test kit gives
 // back at every build of the database), the settings read process-wide words that a test may set
 // on its way: the channel and input sets, the run flags, the bracket's and the digitize events,
-// the completion count. This listener takes them as every test starts and puts them back when it
-// ends, so each test finds them as a fresh process has them.
+// the completion count, the identity's hardware presence (a board family's start marks its chips
+// present: a later start without a board must not find them). This listener takes them as every
+// test starts and puts them back when it ends, so each test finds them as a fresh process has them.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,13 +12,14 @@
 
 #include "acquisition/acq_events.h"
 #include "core/analysis_requests.h"
+#include "core/instrument_info.h"
 #include "core/run_state.h"
 #include "core/signal_set.h"
 #include "settings/acquisition_settings.h"
 #include "settings/channel_sets.h"
 #include "signals/constant_sets.h"
 
-namespace {
+namespace settings_state_keeper {
 
 class ProcessStateKeeper : public ::testing::EmptyTestEventListener {
  public:
@@ -30,6 +32,8 @@ class ProcessStateKeeper : public ::testing::EmptyTestEventListener {
     idle_ = g_AcqIdleEvent;
     resume_ = g_AcqResumeEvent;
     digitizeDone_ = g_DigitizeDoneEvent;
+    for (int32_t n = 0; n <= cInstrumentInfo::kAllHwPresent; ++n)
+      present_[n] = g_InstrumentInfo.GetHwPresentFlag(n);
   }
   void OnTestEnd(const ::testing::TestInfo&) override {
     size_t i = 0;
@@ -40,6 +44,10 @@ class ProcessStateKeeper : public ::testing::EmptyTestEventListener {
     g_AcqIdleEvent = idle_;
     g_AcqResumeEvent = resume_;
     g_DigitizeDoneEvent = digitizeDone_;
+    // Any single flag clears the all-present one: that one goes last.
+    g_InstrumentInfo.ClearHwPresent();
+    for (int32_t n = 0; n <= cInstrumentInfo::kAllHwPresent; ++n)
+      if (present_[n]) g_InstrumentInfo.SetHwPresent(n);
   }
 
  private:
@@ -63,6 +71,7 @@ class ProcessStateKeeper : public ::testing::EmptyTestEventListener {
   std::vector<int32_t> flags_;
   int32_t runState_ = 0;
   std::shared_ptr<plat::Event> idle_, resume_, digitizeDone_;
+  int32_t present_[cInstrumentInfo::kAllHwPresent + 1] = {};
 };
 
 // Registered before main runs the tests.
@@ -71,4 +80,4 @@ const bool g_kept = [] {
   return true;
 }();
 
-}  // namespace
+}  // namespace settings_state_keeper

@@ -18,7 +18,7 @@
 #include "settings/measure_setup.h"
 #include "settings/tests/control_test_kit.h"
 
-namespace {
+namespace serial_settings_test {
 
 using namespace serial_id;
 using settings_test::StartDatabase;
@@ -471,9 +471,7 @@ TEST_F(SerialSettings, SourcesOutsideTheListAreRefused) {
   }
 }
 
-}  // namespace
 
-namespace {
 
 // No other control of the group takes an id of these settings.
 TEST_F(SerialSettings, EveryRecordIsTheOneTheGroupHolds) {
@@ -484,9 +482,7 @@ TEST_F(SerialSettings, EveryRecordIsTheOneTheGroupHolds) {
   EXPECT_EQ(count, 42);
 }
 
-}  // namespace
 
-namespace {
 
 // The jitter histogram, trend and spectrum are refused for a two-source Data TIE slot under PCI
 // Express clock recovery.
@@ -510,9 +506,7 @@ TEST_F(SerialSettings, JitterChoicesFollowTheSlotAndTheMethod) {
   slot = kept;
 }
 
-}  // namespace
 
-namespace {
 
 TEST_F(SerialSettings, TheIdleStateFollowsTheSerialSwitches) {
   UpdateSerialDecodeEnable();
@@ -526,4 +520,4 @@ TEST_F(SerialSettings, TheIdleStateFollowsTheSerialSwitches) {
   EXPECT_EQ(SerialAnalysisIdle(), 1);
 }
 
-}  // namespace
+}  // namespace serial_settings_test

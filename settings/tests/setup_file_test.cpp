@@ -20,6 +20,7 @@
 #include "core/key_bindings.h"
 #include "core/user_messages.h"
 #include "settings/control_db.h"
+#include "settings/display_settings.h"
 #include "settings/mask_polygons.h"
 #include "settings/settings_bracket.h"
 #include "settings/measure_slots_section.h"
@@ -32,7 +33,7 @@
 
 using namespace settings_test;
 
-namespace {
+namespace setup_file_test {
 
 bool IsActiveMessage(int32_t n) {
   const std::vector<int32_t> a = ActiveUserMessages();
@@ -61,7 +62,8 @@ class SetupFiles : public settings_test::SetupSlotsTest {
     for (const Probe& p : kOneOfN) {
       sControl* c = FindControl(p.group, p.id);
       ASSERT_NE(c, nullptr);
-      ASSERT_EQ(SetI(c, k % c->value->oneofn.count), 0) << p.group << "/" << p.id;
+      const sOneOfNValue& v = c->value->oneofn;
+      ASSERT_EQ(SetI(c, v.entries[k % v.count].value), 0) << p.group << "/" << p.id;
     }
     ASSERT_EQ(SetD(FindControl(4, 5), 1e-3 * (k + 1)), 0);
     ASSERT_EQ(SetI(FindControl(24, 25), 10 + k), 0);
@@ -126,8 +128,9 @@ TEST_F(SetupFiles, FileHasHeaderSectionsAtOffsetsAndZeroSum) {
     std::memcpy(&size, f.data() + 1 + 28 + 2 * s, 2);
     EXPECT_EQ(size, sections[s].size) << s;
     if (s == kSetupPolygonSection) continue;
-    // The slot block takes the engine's measurement slots at every save.
-    if (s == kMeasureSlotsSection) {
+    // The slot block takes the engine's measurement slots at every save, the display's blocks
+    // the user colours and the active grids.
+    if (s == kMeasureSlotsSection || s == kDisplayColourSection || s == kDisplayGridSection) {
       const std::string stored(reinterpret_cast<const char*>(sections[s].state), sections[s].size);
       EXPECT_EQ(f.substr(1 + offsets[s], sections[s].size), stored);
       continue;
@@ -258,7 +261,10 @@ const char* const kNotRecalled[] = {
     "1/1",    "1/4",    "1/5",    "2/0",    "2/2",    "25/28", "25/32", "3/56",
     "40/13",  "40/27",  "40/97",  "40/108", "40/111", "40/127", "40/128", "41/7",
     "41/90",  "41/91",  "41/97",  "3/4",    "3/121",  "25/23",  "35/136", "35/137",
-    "35/138", "35/146", "40/22",  "40/23", "40/24",  "40/25",  "40/26",  "40/36"};
+    "35/138", "35/146", "40/22",  "40/23", "40/24",  "40/25",  "40/26",  "40/36",
+    // The display's persistence, dim peaks and single plane follow roll mode and the mask test
+    // (1/5, 1/1, not recalled); its status-pane flag follows the other displays.
+    "24/6",   "24/18",  "24/27",  "24/28"};
 
 bool IsRecalledHere(const std::string& key) {
   if (std::find(std::begin(kNotRecalled), std::end(kNotRecalled), key) != std::end(kNotRecalled))
@@ -993,5 +999,4 @@ TEST_F(SetupFiles, SetupKeysAreControlsOfTheUtilitiesGroup) {
   EXPECT_EQ(SharedSetupImage()[-1], 6);
 }
 
-}  // namespace
-
+}  // namespace setup_file_test

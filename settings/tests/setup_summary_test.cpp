@@ -19,7 +19,7 @@
 
 using namespace settings_test;
 
-namespace {
+namespace setup_summary_test {
 
 bool g_on[kSignalCount];
 std::vector<int32_t> g_formatted;
@@ -224,9 +224,7 @@ TEST_F(SetupSummary, ShowScalingBuildsTheSummary) {
   EXPECT_EQ(GetSetupSummaryLine(kFirstFunction + 2), 1);
 }
 
-}  // namespace
 
-namespace {
 
 // Without the display's answers: the channel's own display switch and the histogram switch.
 TEST(SetupSummaryDefaults, TheChannelDisplaySwitchDecides) {
@@ -254,4 +252,4 @@ TEST(SetupSummaryDefaults, TheChannelDisplaySwitchDecides) {
   g_InstalledChannels = installed;
 }
 
-}  // namespace
+}  // namespace setup_summary_test

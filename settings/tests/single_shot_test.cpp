@@ -14,7 +14,7 @@
 #include "testing/acq_status_fake.h"
 #include "trigger/trig_driver.h"
 
-namespace {
+namespace single_shot_test {
 
 int g_reads = 0;
 
@@ -180,4 +180,4 @@ TEST(DacTransition, WhenTheStartNeverMovesItWinsTies) {
   EXPECT_EQ(FindDacTransition(0, nullptr, 4, Dac(m)), 0);
 }
 
-}  // namespace
+}  // namespace single_shot_test

@@ -13,7 +13,7 @@
 
 using namespace settings_test;
 
-namespace {
+namespace text_records_test {
 
 std::string g_calls;
 
@@ -61,4 +61,4 @@ TEST_F(TextRecords, WithoutOwnersTheirSlotsStayEmpty) {
   EXPECT_EQ(g_calls, "");
 }
 
-}  // namespace
+}  // namespace text_records_test

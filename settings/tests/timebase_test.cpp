@@ -15,7 +15,7 @@
 #include "settings/tests/control_test_kit.h"
 #include "settings/timebase.h"
 
-namespace {
+namespace timebase_test {
 
 using namespace settings_test;
 
@@ -216,9 +216,9 @@ TEST(TimebaseTriggerWindow, CoversTheHoldoffSpan) {
   EXPECT_NEAR(centre, 0, 1e-15);
 }
 
-}  // namespace
+}  // namespace timebase_test
 
-namespace {
+namespace timebase_test {
 
 TEST_F(Timebase, AutomaticRateFollowsTheScale) {
   // 4096 points over 10 x 1e-3 s: at most 409.5 kSa/s, so 400 kSa/s.
@@ -242,11 +242,11 @@ TEST_F(Timebase, AutomaticRateFollowsTheScale) {
   EXPECT_FLOAT_EQ(static_cast<float>(GetControlDouble(kGroupAcquisition, kAcqSampleRate)), 1e9f);
 }
 
-}  // namespace
+}  // namespace timebase_test
 
 #include "core/key_bindings.h"
 
-namespace {
+namespace timebase_test {
 
 TEST_F(Timebase, TheKnobsFollowTheDelayedSweep) {
   EXPECT_EQ(GetKeyBinding(40).control, Tb(kTbToggleDelayed));
@@ -259,7 +259,7 @@ TEST_F(Timebase, TheKnobsFollowTheDelayedSweep) {
   EXPECT_EQ(GetKeyBinding(433).control, FindControl(kGroupAcquisition, kAcqPollStatus));
 }
 
-}  // namespace
+}  // namespace timebase_test
 
 #include <algorithm>
 #include <memory>
@@ -275,7 +275,7 @@ TEST_F(Timebase, TheKnobsFollowTheDelayedSweep) {
 #include "signals/display_settings.h"
 #include "signals/signal_mgr.h"
 
-namespace {
+namespace timebase_test {
 
 bool Pending(int32_t group, int32_t id) {
   int32_t n = 0;
@@ -631,11 +631,11 @@ TEST_F(Timebase, TheBitRateIsFixedAndKeepsTheTwinsEqual) {
   EXPECT_FLOAT_EQ(F(Tb(kTbScale)), 5e-6f);
 }
 
-}  // namespace
+}  // namespace timebase_test
 
 #include "settings/setup_slots.h"
 
-namespace {
+namespace timebase_test {
 
 TEST_F(TimebaseNeighbourhood, DuringARecallTheRecalledMaskTestAndNoLayoutChangeCount) {
   sControl* mask = FindControl(kGroupMaskTest, 81);
@@ -658,4 +658,4 @@ TEST_F(TimebaseNeighbourhood, DuringARecallTheRecalledMaskTestAndNoLayoutChangeC
   EXPECT_EQ(V(Tb(kTbReference)), 0);
 }
 
-}  // namespace
+}  // namespace timebase_test

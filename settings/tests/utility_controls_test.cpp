@@ -16,7 +16,7 @@
 #include "settings/tests/control_test_kit.h"
 #include "settings/utility_group.h"
 
-namespace {
+namespace utility_controls_test {
 
 struct sOwnerLog {
   bool network = false, complete = false, serverAnswers = false;
@@ -205,4 +205,4 @@ TEST_F(UtilityControls, ResetDefaultPutsTheBlockBackThenReapplies) {
   EXPECT_EQ(UtilityValue(kUtilAttachSetup), 0);
 }
 
-}  // namespace
+}  // namespace utility_controls_test

@@ -9,7 +9,7 @@
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
 
-namespace {
+namespace accept_record_test {
 
 class AcceptRecordTest : public ::testing::Test {
  protected:
@@ -159,4 +159,4 @@ TEST_F(AcceptRecordTest, ZoomWindowFollowsWindowOne) {
   EXPECT_TRUE(S(43)->IsZoomable());
 }
 
-}  // namespace
+}  // namespace accept_record_test

@@ -8,7 +8,7 @@
 
 #include "signals/sample_rate_ladder.h"
 
-namespace {
+namespace analysis_kernels_test {
 
 TEST(RoundingTest, HalfAwayFromZeroAndCodeSaturation) {
   EXPECT_EQ(RoundToInt(-2.5), -3);
@@ -238,4 +238,4 @@ TEST(RateLadderTest, LadderAndIntervals) {
   for (int i = 1; i < kRateLadderCount; ++i) EXPECT_GT(RateLadderAt(i), RateLadderAt(i - 1)) << i;
 }
 
-}  // namespace
+}  // namespace analysis_kernels_test

@@ -15,7 +15,7 @@
 #include "signals/signal_mgr.h"
 #include "signals/waveform_window_neighbours.h"
 
-namespace {
+namespace analyze_test {
 
 struct Calls {
   std::vector<int32_t> measuredWindows;  // CloseWindowMeasurement windows
@@ -200,9 +200,7 @@ TEST_F(AnalyzeTest, RedrawFamilyVisitsTheShownWindowsAndRestoresTheContext) {
   EXPECT_DOUBLE_EQ(s->MeasureDefault(), 72.0);
 }
 
-}  // namespace
 
-namespace {
 
 // A four-row readout window of 106 columns.
 std::string g_rows[4];
@@ -257,4 +255,4 @@ TEST_F(AnalyzeTest, ScaleReadoutLinesGoToTheirColumns) {
   g_FunctionReadoutTable[2] = sFunctionReadout();
 }
 
-}  // namespace
+}  // namespace analyze_test

@@ -15,7 +15,7 @@
 #include "core/options.h"
 #include "core/run_state.h"
 
-namespace {
+namespace analyzer_test {
 
 // An analyzer whose signals are a log: what a pass did, in order.
 class LoggingAnalyzer : public cAnalyzer {
@@ -270,4 +270,4 @@ TEST(LongAnalysisGuard, HoldAndEarlierGiveUp) {
   g_pAnalyzer = nullptr;
 }
 
-}  // namespace
+}  // namespace analyzer_test

@@ -10,7 +10,7 @@
 #include "core/date_text.h"
 #include "core/signal_set.h"
 
-namespace {
+namespace base_signal_test {
 
 class TestSignal : public cBaseSignal {
  public:
@@ -331,4 +331,4 @@ TEST_F(BaseSignalTest, SharedValueAssignmentReleasesAndShares) {
   EXPECT_FALSE(empty.HasValue());
 }
 
-}  // namespace
+}  // namespace base_signal_test

@@ -15,7 +15,7 @@
 #include "signals/signal_buffer_mgr.h"
 #include "signals/tests/data_strategy_test_util.h"
 
-namespace {
+namespace buffer_driver_test {
 
 // A scope device that hands every channel a display, a peak-detect and a large buffer.
 class ChannelDevice : public plat::device::Device {
@@ -176,4 +176,4 @@ TEST_F(FamilyStrategyTest, StandardStrategyWithoutAFamilyStrategy) {
   EXPECT_EQ(m->SourceIsRecord(), 1);
 }
 
-}  // namespace
+}  // namespace buffer_driver_test

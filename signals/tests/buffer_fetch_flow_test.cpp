@@ -11,7 +11,7 @@
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
 
-namespace {
+namespace buffer_fetch_flow_test {
 
 TEST(SimulatedDataFlow, ChannelOneRecordReachesTheDisplayFetch) {
   sSignalMgrConfig config;
@@ -66,4 +66,4 @@ TEST(SimulatedDataFlow, ChannelOneRecordReachesTheDisplayFetch) {
   DeleteSignalMgr();
 }
 
-}  // namespace
+}  // namespace buffer_fetch_flow_test

@@ -12,7 +12,7 @@
 #include "signals/tests/data_strategy_test_util.h"
 #include "signals/window_sig.h"
 
-namespace {
+namespace buffer_fetch_test {
 
 using datatest::Signal;
 
@@ -194,9 +194,7 @@ TEST_F(BufferFetchTest, DataOnlyRecordsAreDescribedAsTheyAre) {
   EXPECT_EQ(m->FetchRaw(0, 500)->count, 100);  // clamped to the record
 }
 
-}  // namespace
 
-namespace {
 
 // The display fetches each record once and keeps the reduced copy for its redraws; a record the
 // acquisition hands over, new or continuing the last, must be fetched afresh, or the screen keeps
@@ -229,9 +227,7 @@ TEST_F(BufferFetchTest, AnAcceptedRecordIsFetchedAfresh) {
   }
 }
 
-}  // namespace
 
-namespace {
 
 // Fills the destination with a mark of the kind asked for and counts the fetches of each kind.
 class cMarkingStrategy final : public cStandardDataStrategy {
@@ -305,4 +301,4 @@ TEST_F(BufferFetchTest, TwoKindsOfOneRecordAreEachReadOnce) {
   EXPECT_EQ(mgr->marking.calls[1], 2);
 }
 
-}  // namespace
+}  // namespace buffer_fetch_test

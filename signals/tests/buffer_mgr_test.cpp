@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace buffer_mgr_test {
 
 constexpr int32_t kDepth = 16777216;
 
@@ -85,4 +85,4 @@ TEST(BufferMgrRules, GrowableCapacitySequence) {
   EXPECT_EQ(NextTypedCapacity(50000, INT32_MAX, kDepth), kDepth);
 }
 
-}  // namespace
+}  // namespace buffer_mgr_test

@@ -11,7 +11,7 @@
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace buffer_pool_test {
 
 // A view window on this thread: the actions the pool posts wait in its queue.
 HWND MakeView() {
@@ -96,4 +96,4 @@ TEST_F(BufferPoolTest, LimitFromTheFunctionDepth) {
   EXPECT_EQ(GetBufferPool()->Limit(), 8LL * g_BufferMgrSettings.maxFunctionDepth + 4096);
 }
 
-}  // namespace
+}  // namespace buffer_pool_test

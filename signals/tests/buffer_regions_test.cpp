@@ -6,7 +6,7 @@
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
 
-namespace {
+namespace buffer_regions_test {
 
 TEST(BufferRegions, FourthSourceFindsAllRegionsBusyAndStartsAgain) {
   sSignalMgrConfig config;
@@ -41,4 +41,4 @@ TEST(BufferRegions, FourthSourceFindsAllRegionsBusyAndStartsAgain) {
   DeleteSignalMgr();
 }
 
-}  // namespace
+}  // namespace buffer_regions_test

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace {
+namespace colour_grade_decay_test {
 
 TEST(Decay, StartValuesAndSetters) {
   EXPECT_EQ(g_DecayEnabled.load(), 0);
@@ -34,4 +34,4 @@ TEST(Decay, SecondsBecomeTruncatedMilliseconds) {
   for (const Case& c : cases) EXPECT_EQ(DecayIntervalFromSeconds(c.seconds), c.ms) << c.seconds;
 }
 
-}  // namespace
+}  // namespace colour_grade_decay_test

@@ -8,7 +8,7 @@
 #include "drivers/scope_ioctl.h"
 #include "platform/device/region.h"
 
-namespace {
+namespace common_buffer_test {
 
 // A scope device that hands out a common buffer and a display buffer of given sizes.
 class BlockDevice : public plat::device::Device {
@@ -222,4 +222,4 @@ TEST(CommonBufferGlobal, MadeOnceOnFirstUse) {
   DeleteCommonBufferMgr();
 }
 
-}  // namespace
+}  // namespace common_buffer_test

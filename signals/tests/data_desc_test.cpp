@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace data_desc_test {
 
 TEST(SignalDataDesc, InitialAndEmptyForms) {
   sSignalDataDesc d;
@@ -39,4 +39,4 @@ TEST(SignalDataDesc, AuxWordIsBothHalves) {
   EXPECT_EQ(copy.AuxWord(), d.AuxWord());
 }
 
-}  // namespace
+}  // namespace data_desc_test

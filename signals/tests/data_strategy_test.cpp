@@ -7,7 +7,7 @@
 #include "signals/derived_signal.h"
 #include "signals/tests/data_strategy_test_util.h"
 
-namespace {
+namespace data_strategy_test {
 
 using datatest::Signal;
 
@@ -223,9 +223,7 @@ TEST(StandardDataStrategy, PacksEitherPodsChannelFromItsOwnBit) {
   }
 }
 
-}  // namespace
 
-namespace {
 
 TEST(StoredReduction, KernelByRecordAndOutputKind) {
   std::vector<int16_t> in(64);
@@ -269,4 +267,4 @@ TEST(StoredReduction, KernelByRecordAndOutputKind) {
   }
 }
 
-}  // namespace
+}  // namespace data_strategy_test

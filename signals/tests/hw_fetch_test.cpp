@@ -10,7 +10,7 @@
 #include "signals/hw_data_strategy.h"
 #include "signals/tests/data_strategy_test_util.h"
 
-namespace {
+namespace hw_fetch_test {
 
 // A memory-controller double: a record of known codes (code i = i - 500) that the chip reduces
 // to (max, min) rows in the peak modes.
@@ -294,9 +294,7 @@ TEST(HwFetchRules, DecimationFollowsTheSpanAndTheRollLimit) {
   EXPECT_GE(HwComputeDecimation(in), 1);
 }
 
-}  // namespace
 
-namespace {
 
 TEST(HwFetchRules, DigitalBitsPackLsbFirst) {
   struct Case {
@@ -323,9 +321,7 @@ TEST(HwFetchRules, DigitalBitsPackLsbFirst) {
   EXPECT_EQ(HwDigitalBit(21), 1);
 }
 
-}  // namespace
 
-namespace {
 
 TEST_F(HwFetch, AFilteredRecordRunsTheSoftwareFilterWhenTheChipDoesNot) {
   board->recon = sHwReconstruction{true, 4, 1, 2, 0};
@@ -362,4 +358,4 @@ TEST_F(HwFetch, AnUnfilteredRequestIsShiftedByTheIndexOffset) {
   EXPECT_EQ(static_cast<const int16_t*>(d.data)[0], Chip::Code(5));
 }
 
-}  // namespace
+}  // namespace hw_fetch_test

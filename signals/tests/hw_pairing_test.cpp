@@ -10,7 +10,7 @@
 #include "signals/hw_data_strategy.h"
 #include "signals/tests/data_strategy_test_util.h"
 
-namespace {
+namespace hw_pairing_test {
 
 TEST(HwPairingRules, UnpairedSignalsAndHardwareReconstructionTakeTheNeutralEntry) {
   const sHwPairing p = HwPairingEntry(0, 3, true, false);
@@ -305,4 +305,4 @@ TEST_F(HwPaired, PatternReadsAreSeededAndAdvancedPastTheRollWraps) {
   EXPECT_EQ(odd.secondLoads, loads);
 }
 
-}  // namespace
+}  // namespace hw_pairing_test

@@ -6,7 +6,7 @@
 
 #include "core/signal_set.h"
 
-namespace {
+namespace memory_installer_test {
 
 constexpr int32_t kDeepest = 33554432;  // the acquisition memory of every family
 
@@ -101,4 +101,4 @@ TEST(MemoryInstallerTest, UnusableDepthLeavesBlockDEmpty) {
   EXPECT_EQ(small.RegionCapacity(3, 2), 2000);
 }
 
-}  // namespace
+}  // namespace memory_installer_test

@@ -6,7 +6,7 @@
 #include "platform/os/vfs.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace output_file_test {
 
 using OutputFileTest = vantor::testing::TempRootTest;
 
@@ -44,4 +44,4 @@ TEST_F(OutputFileTest, MissingFolderFailsWithAnError) {
   EXPECT_FALSE(ActiveUserMessages().empty());
 }
 
-}  // namespace
+}  // namespace output_file_test

@@ -9,7 +9,7 @@
 #include "signals/derived_signal.h"
 #include "signals/tests/data_strategy_test_util.h"
 
-namespace {
+namespace reducer_strategy_test {
 
 // A stored memory signal with the derivation record the test gives it.
 class Stored : public cDerivedSignal {
@@ -261,4 +261,4 @@ TEST(ReducerKernels, AlternatingSubsampleFollowsTheMaskAcrossWords) {
   EXPECT_EQ(std::vector<int16_t>(out.begin(), out.begin() + 5), (std::vector<int16_t>{1, 6, 8, 13, 18}));
 }
 
-}  // namespace
+}  // namespace reducer_strategy_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace sample_rates_test {
 
 // Rates 1 Sa/s to 1 GSa/s by decades.
 const int32_t kDecades[] = {1, 6, 11, 16, 21, 26, 31, 36, 41, 47};
@@ -93,4 +93,4 @@ TEST(AcqSmplRate, EmptyAllowedSetAnswersTheHighestIndex) {
   EXPECT_EQ(fresh.FindRate(1e6, kRateNearest), 53);
 }
 
-}  // namespace
+}  // namespace sample_rates_test

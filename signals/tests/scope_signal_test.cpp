@@ -13,7 +13,7 @@
 #include "signals/signal_classes.h"
 #include "signals/window_sig.h"
 
-namespace {
+namespace scope_signal_test {
 
 class TestSignal : public cScopeSignal {
  public:
@@ -432,4 +432,4 @@ TEST(ScopeSignalTest, SharedHolderDeletesTheManagerWithItsLastUser) {
   digital.clear();  // the last one deletes the manager (the sanitizer sees a leak otherwise)
 }
 
-}  // namespace
+}  // namespace scope_signal_test

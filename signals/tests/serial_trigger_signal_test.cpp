@@ -9,7 +9,7 @@
 #include "signals/signal_mgr.h"
 #include "signals/window_sig.h"
 
-namespace {
+namespace serial_trigger_signal_test {
 
 class SerialTriggerSignal : public ::testing::Test {
  protected:
@@ -55,4 +55,4 @@ TEST_F(SerialTriggerSignal, ANewManagerReplacesTheOldOneWhichIsLetGoOnce) {
   EXPECT_EQ(s->GetBufferHolder()->UseCount(), 1);
 }
 
-}  // namespace
+}  // namespace serial_trigger_signal_test

@@ -8,7 +8,7 @@
 
 #include "signals/tests/data_strategy_test_util.h"
 
-namespace {
+namespace signal_display_test {
 
 int g_made = 0;
 
@@ -65,4 +65,4 @@ TEST_F(SignalDisplayTest, TheInstalledFactoryMakesTheSignalsDisplays) {
   EXPECT_EQ(g_made, 1);
 }
 
-}  // namespace
+}  // namespace signal_display_test

@@ -22,7 +22,7 @@
 #include "signals/signal_classes.h"
 #include "signals/window_sig.h"
 
-namespace {
+namespace signal_mgr_test {
 
 std::string g_reported;
 int g_reports = 0;
@@ -378,4 +378,4 @@ TEST(ColorGradeTest, NeedsTheFlagAndTheDatabaseDefinition) {
   InstallMathNeighbours(nullptr);
 }
 
-}  // namespace
+}  // namespace signal_mgr_test

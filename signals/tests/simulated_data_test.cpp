@@ -6,7 +6,7 @@
 
 #include "signals/tests/data_strategy_test_util.h"
 
-namespace {
+namespace simulated_data_test {
 
 using datatest::Signal;
 
@@ -209,4 +209,4 @@ TEST(SimulatedData, RangesOutsideTheRecordOrDestinationGiveNoMore) {
   EXPECT_EQ(d.format, kFmtRawSamples);
 }
 
-}  // namespace
+}  // namespace simulated_data_test

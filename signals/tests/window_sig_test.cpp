@@ -13,7 +13,7 @@
 #include "signals/signal_mgr.h"
 #include "signals/tests/data_strategy_test_util.h"
 
-namespace {
+namespace window_sig_test {
 
 // A record of 1000 samples at 1 us from time 0 in a grid 500 columns wide (the defaults).
 struct Fixture {
@@ -226,4 +226,4 @@ TEST(WindowSigTest, FetchedRecordRemapsTheCurrentBlockOnly) {
   EXPECT_FALSE(f.ws.KeyDiffers(2e-6, 0.0, 500));
 }
 
-}  // namespace
+}  // namespace window_sig_test

@@ -132,6 +132,103 @@ TEST_F(VelmarRegsTest, DacBusyClearsThirtyMicrosecondsAfterACommand) {
   EXPECT_EQ(models.dacs->Commands(), 1);
 }
 
+// An input overloads while its detector is enabled and its signal leaves the thresholds of DAC
+// channels 25 and 26: latch in 0x114, board status bit 4 + n and one board event; channel 27
+// above 5 V resets the latch, which sets again while the signal stays outside.
+TEST_F(VelmarRegsTest, AnOverdrivenInputLatchesItsOverloadUntilTheResetPulse) {
+  plat::clock::VirtualClock clock;
+  double high = 0.5, low = -0.5;
+  models.dacs->SetInputExtremes([&](int32_t input, double* l, double* h) {
+    if (input != 1) return false;
+    *l = low;
+    *h = high;
+    return true;
+  });
+  models.dacs->SetStatusRaise([&](uint32_t bits) { models.board->RaiseBoardEvent(bits); });
+  auto write = [&](int32_t channel, double volts) {
+    const uint32_t code = static_cast<uint32_t>((volts + 10.0) / 0.0012816 + 0.5);
+    Store(sim::cAd5532Ports::kRegData,
+          (0xDu << 24) | (1u << 29) | (1u << 22) | (uint32_t(channel) << 14) | code);
+  };
+  auto overloads = [&] { return Load(sim::cAd5532Ports::kRegStatus) & 0xFu; };
+  write(26, 1.1);
+  write(25, -1.1);
+  clock.AdvanceNs(1'000'000);
+  board->Poll();
+  EXPECT_EQ(overloads(), 0u);
+  high = 2.0;
+  board->Poll();
+  EXPECT_EQ(overloads(), 0u) << "the detector is not enabled";
+  Store(Regs::kRegInterruptEnable, 0x20 | Regs::kIrqBoardEvent);
+  board->Poll();
+  EXPECT_EQ(overloads(), 0x2u);
+  EXPECT_EQ(Load(Regs::kRegBoardStatus) & Regs::kStatusOverloadMask, 0x20u);
+  EXPECT_EQ(sink.keys, (std::vector<uint32_t>{Regs::kEventWord}));
+  high = 0.5;
+  board->Poll();
+  EXPECT_EQ(overloads(), 0x2u) << "a latch holds";
+  write(27, 9.5);
+  EXPECT_EQ(overloads(), 0u);
+  write(27, 0.0);
+  board->Poll();
+  EXPECT_EQ(Load(Regs::kRegBoardStatus) & Regs::kStatusOverloadMask, 0u);
+  low = -3.0;
+  board->Poll();
+  EXPECT_EQ(overloads(), 0x2u) << "below the negative threshold";
+}
+
+// With the signals' changes announced the board asks for the inputs' extremes only when the
+// signals, the thresholds or the enables changed, not at every register access; an announced
+// change still latches.
+TEST_F(VelmarRegsTest, TheDetectorLooksAtTheSignalsAgainOnlyWhenSomethingChanged) {
+  plat::clock::VirtualClock clock;
+  double high = 0.5;
+  int32_t asked = 0;
+  models.dacs->SetInputExtremes(
+      [&](int32_t input, double* l, double* h) {
+        ++asked;
+        if (input != 1) return false;
+        *l = -0.5;
+        *h = high;
+        return true;
+      },
+      true);
+  auto write = [&](int32_t channel, double volts) {
+    const uint32_t code = static_cast<uint32_t>((volts + 10.0) / 0.0012816 + 0.5);
+    Store(sim::cAd5532Ports::kRegData,
+          (0xDu << 24) | (1u << 29) | (1u << 22) | (uint32_t(channel) << 14) | code);
+  };
+  auto overloads = [&] { return Load(sim::cAd5532Ports::kRegStatus) & 0xFu; };
+  write(26, 1.1);
+  write(25, -1.1);
+  Store(Regs::kRegInterruptEnable, 0x20 | Regs::kIrqBoardEvent);
+  board->Poll();
+  const int32_t first = asked;
+  EXPECT_GT(first, 0);
+  for (int32_t i = 0; i < 50; ++i) board->Poll();
+  EXPECT_EQ(asked, first) << "nothing changed: the signals are not looked at again";
+  high = 2.0;
+  models.dacs->InputsChanged();
+  board->Poll();
+  EXPECT_GT(asked, first);
+  EXPECT_EQ(overloads(), 0x2u);
+  const int32_t beforeReset = asked;
+  write(27, 9.5);
+  EXPECT_EQ(overloads(), 0x2u) << "the reset is a DAC command: the detector looks again";
+  EXPECT_GT(asked, beforeReset);
+}
+
+// The detector sees 2.5 full-scale ranges as 1 to 5 V: with the instrument's thresholds at 0.55
+// of that span an input overloads 0.55 full-scale ranges from the centre, clamped at the ends.
+TEST(VelmarOverloadDetector, GainByFullScale) {
+  struct Case {
+    double fullScale, gain;
+  };
+  for (const Case c : {Case{0.8, 2.5}, Case{1.6, 2.5}, Case{8.0, 5.0 / 8.0}, Case{0.08, 1.0 / 0.08},
+                       Case{0.0, 1.0}})
+    EXPECT_DOUBLE_EQ(sim::OverloadDetectorGain(c.fullScale), c.gain) << c.fullScale;
+}
+
 TEST_F(VelmarRegsTest, TheInstrumentsDacChipsReachTheirChannels) {
   // On the platform's own clock: the chip polls the busy bit until the 30 us have passed.
   g_HwPresent = 1;

@@ -15,6 +15,7 @@
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_offset.h"
+#include "families/velmar/velmar_trig_level.h"
 #include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/winuser.h"
@@ -243,6 +244,36 @@ TEST_F(VelmarSignalChain, TheComparatorReadOfEachInputSeesItsOwnSignal) {
       UpdateControls(0, 44);
       EXPECT_EQ(g_pTrigDriver->ProbeComparator(input, 1), c.high);
       EXPECT_EQ(g_pTrigDriver->ProbeComparator(input, 0), !c.high);
+    }
+  }
+}
+
+// With an edge trigger on input 1 the comparators of the other inputs are switched off, their
+// thresholds parked on the board; the source's comparator triggers.
+TEST_F(VelmarSignalChain, OnlyTheTriggerSourcesComparatorsAreOn) {
+  constexpr int32_t kAutoSweep = 2, kNormalSensitivity = 0, kRising = 1;
+  // Every input a trigger source first, so that each had its comparators on.
+  for (int32_t input = 0; input < 4; ++input) {
+    SetEdgeTrigger(input, kRising, 0.1f, kAutoSweep, kNormalSensitivity);
+    UpdateControls(0, 44);
+    SetControlIntById(kGroupTrigger, kTrigApply, 1);
+    UpdateControls(0, 44);
+  }
+  SetEdgeTrigger(0, kRising, 0.1f, kAutoSweep, kNormalSensitivity);
+  UpdateControls(0, 44);
+  SetControlIntById(kGroupTrigger, kTrigApply, 1);
+  UpdateControls(0, 44);
+  constexpr int32_t kParked = Velmar::cVelmarTrigLvlDriver::kParkedLevelCode;
+  EXPECT_TRUE(Signals().Input(0).comparators[0].on);
+  EXPECT_NE(Signals().Input(0).comparators[0].levelCode, kParked);
+  // The others are switched off: their thresholds parked out of reach on both paths.
+  for (int32_t input = 1; input < 4; ++input) {
+    auto* f = dynamic_cast<Velmar::cVelmarFrontEnd*>(GetFrontEnd(input));
+    ASSERT_NE(f, nullptr);
+    for (int32_t path = 0; path < 2; ++path) {
+      EXPECT_EQ(f->GetTrigLvlDriver()->GetComparator(path).on, 0) << input << " path " << path;
+      EXPECT_EQ(Signals().Input(input).comparators[path].levelCode, kParked)
+          << input << " path " << path;
     }
   }
 }

@@ -8,6 +8,7 @@
 
 #include "acquisition/acq_factory.h"
 #include "acquisition/acq_loop.h"
+#include "acquisition/board_timer.h"
 #include "acquisition/dac.h"
 #include "acquisition/front_end.h"
 #include "acquisition/hs/hs_inner_loop.h"
@@ -19,6 +20,9 @@
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "core/user_messages.h"
+#include "platform/os/config.h"
+#include "signals/constant_sets.h"
+#include "trigger/model/trig_group.h"
 #include "families/velmar/tests/velmar_test_board.h"
 #include "families/velmar/velmar_acq_if.h"
 #include "families/velmar/velmar_cal_mgr.h"
@@ -26,7 +30,11 @@
 #include "families/velmar/velmar_channel_hw.h"
 #include "families/velmar/velmar_family.h"
 #include "families/velmar/velmar_front_end.h"
+#include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_hw_obj.h"
+#include "families/velmar/velmar_interp.h"
+#include "families/velmar/velmar_neighbours.h"
+#include "families/velmar/velmar_trig_level.h"
 #include "families/velmar/velmar_ostrel_mgr.h"
 #include "families/velmar/velmar_quillon_hw_vars.h"
 #include "families/velmar/velmar_quillon_util.h"
@@ -50,12 +58,18 @@ using namespace Velmar;
 class cRecordingHwObj : public cVelmarHwObj {
  public:
   std::vector<int32_t> overloads;
+  // Off: the overloads reach the family's own handling.
+  bool recordOverloads = true;
+  void HandleOverload(int32_t channel) { cVelmarHwObj::HandleChannelOverload(channel); }
   void SetStatus(uint32_t v) { FindReg(kRegStatus)->Write(v); }
   void SetOverloads(uint32_t v) { FindReg(kRegOverload)->Write(v); }
   uint32_t Control() { return FindReg(kRegControl)->Read(); }
 
  protected:
-  void HandleChannelOverload(int32_t channel) override { overloads.push_back(channel); }
+  void HandleChannelOverload(int32_t channel) override {
+    if (recordOverloads) overloads.push_back(channel);
+    else cVelmarHwObj::HandleChannelOverload(channel);
+  }
 };
 
 class VelmarBoard : public ::testing::Test {
@@ -82,7 +96,7 @@ TEST_F(VelmarBoard, BringUpBuildsTheGraphInOrderAndExitDeletesIt) {
   EXPECT_EQ(
       order,
       (std::vector<std::string>{
-          "Velmar: memory-controller utility", "Velmar: channel DAC blocks",
+          "Velmar: memory-controller utility", "Velmar: board timer", "Velmar: channel DAC blocks",
           "Velmar: measurement ADC", "Velmar: probe manager", "Velmar: clock synthesizer",
           "Velmar: interpolator", "Velmar: temperature sensors", "Velmar: trigger chip interfaces",
           "Velmar: self-cal", "Velmar: variables", "Velmar: memory-controller manager",
@@ -469,6 +483,32 @@ TEST_F(VelmarBoard, FanFailureShowsTheMessageAndAsksVantorToShutDown) {
   EXPECT_TRUE(FanWarned());
 }
 
+// The board's interrupt path switches the event interrupt off with each event: every poll
+// switches it on again (a second overload or probe event must reach the instrument), while the
+// one-fan interrupt the poll switched off stays off.
+TEST_F(VelmarBoard, EveryPollSwitchesTheEventInterruptOnAgain) {
+  InitUserMessages();
+  struct Case {
+    const char* what;
+    uint32_t status;
+    uint32_t controlAfter;
+  };
+  const Case cases[] = {
+      {"no event", 0, kControlInterrupts},
+      {"an overload", 0x20, kControlInterrupts},
+      {"one fan", kStatusOneFanFailed, kControlEventInterrupt},
+  };
+  ResetFanWarned();
+  for (const Case& c : cases) {
+    hw_.SetControlBits(kControlInterrupts, true);
+    hw_.SetControlBits(kControlEventInterrupt, false);  // as the interrupt path leaves it
+    hw_.SetStatus(c.status);
+    hw_.PollStatus();
+    EXPECT_EQ(hw_.Control() & kControlInterrupts, c.controlAfter) << c.what;
+  }
+  ResetFanWarned();
+}
+
 TEST_F(VelmarBoard, OverloadsAreHandledInChannelOrder) {
   hw_.SetOverloads(0xA);  // channels 1 and 3
   hw_.SetStatus(0x20);
@@ -501,6 +541,262 @@ TEST_F(VelmarBoard, SelfCalWithTheBoardRestartsTheClocksAndRearms) {
   EXPECT_EQ(g_pSelfCal->RunReport(text), 1);
   EXPECT_STREQ(text, "");
   g_ScopeTimerTable.Stop(cSelfCal::kTimerId);
+}
+
+}  // namespace
+
+namespace {
+
+// What the family told the instrument around it.
+struct sTold {
+  std::vector<std::pair<int32_t, int32_t>> beeps;
+  std::vector<int32_t> events;
+};
+class cRecordingNeighbours : public cVelmarNeighbours {
+ public:
+  explicit cRecordingNeighbours(sTold& told) : told_(told) {}
+  void Beep(int32_t hz, int32_t ms) override { told_.beeps.emplace_back(hz, ms); }
+  void ReportAcquisitionEvent(int32_t channel) override { told_.events.push_back(channel); }
+
+ private:
+  sTold& told_;
+};
+
+class VelmarOverload : public VelmarBoardWithInputs {
+ protected:
+  void SetUp() override {
+    VelmarBoardWithInputs::SetUp();
+    InstallVelmarNeighbours(std::make_unique<cRecordingNeighbours>(told));
+    InitUserMessages();
+    hw_.recordOverloads = false;
+    for (int32_t n = 0; n < cVelmarHwObj::kChannels; ++n) {
+      Fe(n)->SetScale(0.8, 1);  // scale 3
+      Gain(n)->EnableOverload();
+    }
+  }
+  void TearDown() override {
+    InstallVelmarNeighbours(nullptr);
+    VelmarBoardWithInputs::TearDown();
+  }
+  static cVelmarFrontEnd* Fe(int32_t n) { return dynamic_cast<cVelmarFrontEnd*>(GetFrontEnd(n)); }
+  static cVelmarFtEndDriver* Gain(int32_t n) { return Fe(n)->GetGainDriver(); }
+  void Overload(int32_t channel) {
+    hw_.SetOverloads(1u << channel);
+    hw_.SetStatus(0x10u << channel);
+    hw_.PollStatus();
+  }
+  // The shown messages whose text holds `part`.
+  static int Shown(const char* part) {
+    int n = 0;
+    for (const auto& m : ActiveMessageElements()) n += std::string(m.text).find(part) != std::string::npos;
+    return n;
+  }
+  sTold told;
+};
+
+// A 50 ohm input: the user is told once (a second overload while the box is open shows nothing),
+// the remote sessions hear of channel n, the latch is pulsed back to 0 V and the detector armed
+// again; the scale stays.
+TEST_F(VelmarOverload, AFiftyOhmInputIsResetAndRearmedWithItsSettingsKept) {
+  plat::config::Set("system.mouse_present", "1");
+  ASSERT_TRUE(g_InstrumentInfo.IsMousePresent());
+  Gain(1)->SetInputMode(cVelmarFtEndDriver::kInputMode50Ohm);
+  hw_.SetControlBits(kControlOverloadEnable0 << 1, false);
+  std::vector<std::string> boxes;
+  ui::SetMessageBoxResponder([&](const ui::MessageBoxRequest& r) {
+    boxes.push_back(r.text);
+    Overload(1);  // the poll runs again from the box's own loop
+    return IDOK;
+  });
+  hw_.DacChip(1)->WriteChannel(27, 0x1234);
+  Overload(1);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0],
+            "An overload was detected on channel 2! Please remove all inputs from channel 2.");
+  EXPECT_EQ(told.events, (std::vector<int32_t>{1, 1}));
+  EXPECT_EQ(told.beeps, (std::vector<std::pair<int32_t, int32_t>>{{500, 1000}, {500, 1000}}));
+  EXPECT_EQ(hw_.DacChip(1)->GetChannelCode(27), hw_.DacChip(1)->VoltsToCode(0.0))
+      << "the latch reset ends at 0 V";
+  EXPECT_EQ(hw_.Control() & (kControlOverloadEnable0 << 1), kControlOverloadEnable0 << 1);
+  EXPECT_EQ(Gain(1)->GetScale(), 3) << "the settings stay";
+}
+
+// Without a mouse the overload is message 61 with the channel's name.
+TEST_F(VelmarOverload, WithoutAMouseAFiftyOhmOverloadIsMessage61) {
+  plat::config::Set("system.mouse_present", "0");
+  if (g_InstrumentInfo.IsMousePresent()) GTEST_SKIP() << "a mouse was seen before in this process";
+  Gain(2)->SetInputMode(cVelmarFtEndDriver::kInputMode50Ohm);
+  Overload(2);
+  EXPECT_EQ(Shown("Please remove all inputs."), 1);
+  EXPECT_EQ(told.events, (std::vector<int32_t>{2}));
+}
+
+TEST_F(VelmarOverload, AnInputWhoseProtectionIsNotArmedIsIgnored) {
+  for (const int32_t mode : {cVelmarFtEndDriver::kInputMode50Ohm, cVelmarFtEndDriver::kInputModeHighZ}) {
+    Gain(0)->SetInputMode(mode);
+    Gain(0)->DisableOverload();
+    hw_.DacChip(0)->WriteChannel(27, 0x1234);
+    Overload(0);
+    EXPECT_TRUE(told.beeps.empty());
+    EXPECT_TRUE(told.events.empty());
+    EXPECT_EQ(hw_.DacChip(0)->GetChannelCode(27), 0x1234);
+    EXPECT_EQ(Gain(0)->GetScale(), 3);
+  }
+}
+
+// A high-impedance input backs off to its least sensitive setting; an overload that is gone by
+// then leaves no message, one that stays gives message 60, the short beep and the event.
+TEST_F(VelmarOverload, AHighImpedanceInputBacksOffItsScale) {
+  struct Case {
+    const char* what;
+    bool stays;
+  };
+  for (const Case c : {Case{"cleared in time", false}, Case{"still overloaded", true}}) {
+    SCOPED_TRACE(c.what);
+    told = {};
+    InitUserMessages();
+    Gain(3)->SetInputMode(cVelmarFtEndDriver::kInputModeHighZ);
+    Fe(3)->SetScale(0.8, 1);
+    hw_.SetOverloads(c.stays ? 0x8 : 0);
+    hw_.HandleOverload(3);
+    EXPECT_EQ(Gain(3)->GetScale(), cVelmarFtEndDriver::kTopScale) << "8 V at factor 1";
+    EXPECT_EQ(Shown("changed the vertical scale."), c.stays ? 1 : 0);
+    if (c.stays) {
+      EXPECT_EQ(told.beeps, (std::vector<std::pair<int32_t, int32_t>>{{500, 500}}));
+      EXPECT_EQ(told.events, (std::vector<int32_t>{3}));
+    } else {
+      EXPECT_TRUE(told.beeps.empty());
+      EXPECT_TRUE(told.events.empty());
+    }
+  }
+}
+
+// Channels that are not trigger sources get both comparators off (the parked level on path 1);
+// a source whose setting word is 5 sets the both-comparators flag.
+TEST_F(VelmarBoardWithInputs, ChannelsOutsideTheTriggerSourcesStopTriggering) {
+  auto* fe0 = dynamic_cast<cVelmarFrontEnd*>(GetFrontEnd(0));
+  auto* fe2 = dynamic_cast<cVelmarFrontEnd*>(GetFrontEnd(2));
+  ASSERT_TRUE(fe0 && fe2);
+  const sSignalSet held = ActiveTrigSources();
+  ActiveTrigSources().Clear();
+  ActiveTrigSources().Add(2);
+  fe2->SetScale(0.8, 1);
+  fe2->SetTrigLevels(2, 0.1f, 2, 0.0f, 0);
+  ASSERT_EQ(fe2->GetTrigLvlDriver()->GetComparator(0).on, 1);
+  ActiveTrigSources().Clear();
+  ActiveTrigSources().Add(0);
+  g_BothComparators.store(1);
+  fe0->SetTrigLevels(0, 0.2f, 2, 0.0f, 0);
+  for (int32_t c = 0; c < 2; ++c) EXPECT_EQ(fe2->GetTrigLvlDriver()->GetComparator(c).on, 0) << c;
+  // Positive thresholds of comparators 0 and 1 (channels 19 and 13) at the parked level.
+  for (const int32_t ch : {19, 13})
+    EXPECT_EQ(hw_.DacChip(2)->GetChannelCode(ch), cVelmarTrigLvlDriver::kParkedLevelCode) << ch;
+  EXPECT_EQ(fe0->GetTrigLvlDriver()->GetComparator(0).on, 1) << "the source itself triggers";
+  fe2->SetTrigLevels(2, 0.1f, 2, 0.0f, 0);
+  EXPECT_EQ(fe2->GetTrigLvlDriver()->GetComparator(0).on, 0)
+      << "its own levels do not switch a non-source back on";
+  EXPECT_EQ(g_BothComparators.load(), 0) << "no source's setting word is 5";
+  g_TrigSetupModes.secondMode.store(1);
+  fe0->SetTrigLevels(0, 0.2f, 5, 0.0f, 0);
+  EXPECT_EQ(g_TrigSetupModes.secondMode.load(), 0) << "kind 5 clears the second flag";
+  fe0->SetMainTrigger(1);
+  fe0->SetTrigLevels(0, 0.2f, 2, 0.0f, 0);
+  EXPECT_EQ(fe0->GetTrigLvlDriver()->GetComparator(0).mainBit, 1) << "path 0 under the main trigger";
+  fe0->SetMainTrigger(0);
+  ActiveTrigSources() = held;
+}
+
+// An input that is no trigger source is parked once: the sources' later level changes leave its
+// DACs alone (each change would otherwise write and settle both its comparators again), until its
+// DACs are reset under it.
+TEST_F(VelmarBoardWithInputs, AParkedInputIsNotParkedAgainUntilItsDacsAreReset) {
+  auto* fe0 = dynamic_cast<cVelmarFrontEnd*>(GetFrontEnd(0));
+  auto* fe2 = dynamic_cast<cVelmarFrontEnd*>(GetFrontEnd(2));
+  ASSERT_TRUE(fe0 && fe2);
+  const sSignalSet held = ActiveTrigSources();
+  ActiveTrigSources().Clear();
+  ActiveTrigSources().Add(0);
+  fe0->SetTrigLevels(0, 0.2f, 2, 0.0f, 0);
+  constexpr int32_t kThreshold = 19, kMarker = 1234;
+  ASSERT_EQ(hw_.DacChip(2)->GetChannelCode(kThreshold), cVelmarTrigLvlDriver::kParkedLevelCode);
+  hw_.DacChip(2)->WriteChannel(kThreshold, kMarker);
+  fe0->SetTrigLevels(0, 0.3f, 2, 0.0f, 0);
+  EXPECT_EQ(hw_.DacChip(2)->GetChannelCode(kThreshold), kMarker) << "parked already";
+  fe2->ResetChannelDacs();
+  fe0->SetTrigLevels(0, 0.2f, 2, 0.0f, 0);
+  EXPECT_EQ(hw_.DacChip(2)->GetChannelCode(kThreshold), cVelmarTrigLvlDriver::kParkedLevelCode)
+      << "parked again after the reset";
+  ActiveTrigSources() = held;
+}
+
+TEST_F(VelmarBoardWithInputs, CommittedScaleAndTheRecords) {
+  cVelmarAcqIF acq;
+  auto* fe = dynamic_cast<cVelmarFrontEnd*>(GetFrontEnd(1));
+  fe->SetScale(1.6, 1);
+  EXPECT_EQ(acq.GetCommittedScale(1), 0) << "nothing committed yet";
+  acq.UpdateFrontEnd(1);
+  EXPECT_EQ(acq.GetCommittedScale(1), 4);
+  EXPECT_EQ(acq.GetCommittedScale(7), cVelmarAcqIF::kNoCommittedScale);
+  EXPECT_EQ(acq.GetSkewRange().least, -200.0);
+  EXPECT_EQ(acq.GetSkewRange().greatest, 200.0);
+  EXPECT_EQ(acq.GetSkewRange().unit, 1e-12);
+  EXPECT_EQ(acq.GetDelayRecord().least, -5e-05f);
+  EXPECT_EQ(acq.GetDelayRecord().greatest, 0.00015f);
+  EXPECT_EQ(acq.GetDelayRecord().resolution, 1e-13f);
+  EXPECT_EQ(acq.GetDelayRecord().unit, 1e-12f);
+}
+
+TEST(VelmarAcqIF, ExtraSourceChoicesAndChannelMasks) {
+  sSignalSet allowed(13, 0, 2);
+  SetVelmarExtraChoices(allowed, true);
+  EXPECT_EQ(allowed, sSignalSet(13, 0, 10));
+  SetVelmarExtraChoices(allowed, false);
+  EXPECT_EQ(allowed, sSignalSet(13, 0, 2));
+  struct Case {
+    bool hardware, four;
+    uint32_t word0;
+  };
+  for (const Case c : {Case{false, false, 0xF}, Case{true, true, 0xF}, Case{true, false, 0x3}}) {
+    sSignalSet available(36, 0, 1);
+    available.Add(20);
+    sSignalSet acquisition(38, 37);
+    acquisition.Add(5);
+    BuildVelmarChannelMasks(available, acquisition, c.hardware, c.four);
+    EXPECT_EQ(available.words[0] & 0xF, c.word0);
+    for (int32_t id = 0; id < 36; ++id) EXPECT_EQ(acquisition.Test(id), available.Test(id)) << id;
+    EXPECT_TRUE(acquisition.Test(37)) << "members beyond the available set stay";
+  }
+}
+
+// An analog-path skew of the block moves the channel's time offset by it.
+TEST_F(VelmarBoardWithInputs, AnAnalogPathSkewMovesTheChannelTimeOffset) {
+  cVelmarAcqIF acq;
+  auto* fe = dynamic_cast<cVelmarFrontEnd*>(GetFrontEnd(2));
+  fe->SetScale(0.8, 1);  // scale 3
+  hw_.Interp()->SetTriggerChannel(0);
+  const double before = acq.GetChannelTimeOffset(2);
+  auto& skew = g_pVelmarCalMgr->Block().analogPathSkew[2][3];
+  skew = static_cast<double>(skew) + 5e-11;
+  EXPECT_NEAR(acq.GetChannelTimeOffset(2) - before, 5e-11, 1e-15);
+  EXPECT_EQ(acq.GetChannelTimeOffset(37), 0.0);
+}
+
+TEST_F(VelmarBoard, TheBoardTimerIsStoppedLoadedWithTheLongestCountAndStarted) {
+  ASSERT_NE(hw_.BoardTimer(), nullptr);
+  EXPECT_EQ(hw_.FindReg(kRegTimerA)->Read(), 0xFFFFFFFFu) << "count -1";
+  EXPECT_EQ(hw_.FindReg(kRegTimerC)->Read() & cHSTimerIF::kRun, cHSTimerIF::kRun) << "started";
+  hw_.Exit();
+  EXPECT_EQ(hw_.BoardTimer(), nullptr);
+}
+
+TEST(VelmarSignalOffset, TheVerticalOffsetCarriesTheDitherBias) {
+  struct Case {
+    int32_t dither;
+    double expected;
+  };
+  // o2 + 1008 i - 7.74609375 i c with o2 = 0.25 and i = 0.001.
+  for (const Case c : {Case{16, 0.25 + 1.008 - 0.123937}, Case{0, 0.25 + 1.008}})
+    EXPECT_NEAR(VerticalOffsetOf(0.25, 0.001, c.dither), c.expected, 1e-6) << c.dither;
 }
 
 }  // namespace

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
+#include "acquisition/acq_neighbours.h"
 #include "acquisition/hw_reg.h"
 #include "families/velmar/tests/velmar_test_board.h"
+#include "probes/probe_settings.h"
 #include "trigger/trigger_latch.h"
 
 namespace {
@@ -277,6 +281,53 @@ TEST_F(VelmarFrontEnd, ResetWritesEveryChannelAndTheChipOffset) {
   fe.ResetChannelDacs();
   for (int32_t ch = 0; ch < 32; ++ch) EXPECT_EQ(in.chip.Code(ch), 8192) << ch;
   EXPECT_EQ(in.chip.chip.GetOffsetCode(), 1234);
+}
+
+}  // namespace
+
+namespace {
+
+// The probe's range mode as the test sets it.
+class cRangeModeNeighbours : public cAcqLoopNeighbours {
+ public:
+  explicit cRangeModeNeighbours(int32_t mode) : mode_(mode) {}
+  int32_t ProbeRangeMode(int32_t) override { return mode_; }
+
+ private:
+  int32_t mode_;
+};
+
+// A probe with its own offset control offsets in the probe unless the front end keeps the offset
+// in the scope; a probe without one leaves the offset to the scope.
+TEST_F(VelmarFrontEnd, AProbeWithItsOwnOffsetControlOffsetsInTheProbe) {
+  struct Case {
+    const char* what;
+    int32_t rangeMode;
+    int32_t offsetInScope;
+    bool probeOffsets;
+  };
+  constexpr float kOffset = 0.25f;
+  const double zero = GetProbeOffsetDacZero(0), gain = GetProbeOffsetDacGain(0);
+  for (const Case c : {Case{"range mode 0", 0, 0, false}, Case{"offset in the scope", 1, 1, false},
+                       Case{"offset in the probe", 1, 0, true}}) {
+    SCOPED_TRACE(c.what);
+    InstallAcqLoopNeighbours(std::make_unique<cRangeModeNeighbours>(c.rangeMode));
+    std::vector<float> probe;
+    in.hw.setProbeOffset = [&](int32_t, float v) { probe.push_back(v); };
+    cVelmarFrontEnd fe(0, 0, in.hw);
+    fe.SetScale(0.8, 1);
+    fe.ProbeCal().forceTable = c.offsetInScope;
+    fe.Working().offset = kOffset;
+    fe.SetOffset();
+    EXPECT_FLOAT_EQ(fe.GetOffsetDriver()->GetHeldOffset(), c.probeOffsets ? 0.0f : kOffset);
+    if (c.rangeMode == 0) {
+      EXPECT_TRUE(probe.empty());
+    } else {
+      ASSERT_EQ(probe.size(), 1u);
+      EXPECT_FLOAT_EQ(probe[0], static_cast<float>(c.probeOffsets ? zero + gain * kOffset : zero));
+    }
+  }
+  InstallAcqLoopNeighbours(nullptr);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "platform/os/thread.h"
 
 namespace plat {
-namespace {
+namespace clock_test {
 
 using clock::VirtualClock;
 using clock::WallTime;
@@ -117,5 +117,6 @@ TEST(Clock, HostClockIsUsedWhenNoVirtualClockIsInstalled) {
   EXPECT_GE(clock::Now(), b);
 }
 
-}  // namespace
 }  // namespace plat
+
+}  // namespace clock_test

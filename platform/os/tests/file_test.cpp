@@ -14,7 +14,7 @@ using plat::GetLastError;
 using plat::crt::File;
 namespace vfs = plat::vfs;
 
-namespace {
+namespace file_test {
 
 class FileTest : public vantor::testing::TempRootTest {
  protected:
@@ -34,7 +34,6 @@ class FileTest : public vantor::testing::TempRootTest {
   }
 };
 
-}  // namespace
 
 TEST_F(FileTest, TextModeWritesCrLfAndReadsItBack) {
   const std::string text = "line one\nline two\r\n\nlast\n";
@@ -289,3 +288,5 @@ TEST_F(FileTest, MovedFileKeepsWorking) {
   EXPECT_TRUE(c.Close());
   EXPECT_EQ(Get("m.txt"), "hello\r\nworld\r\n");
 }
+
+}  // namespace file_test

@@ -13,7 +13,7 @@
 using plat::testhooks::ReplaceStep;
 using vantor::testing::TempRootTest;
 
-namespace {
+namespace host_file_test {
 
 // Names in a host folder.
 std::vector<std::string> Listing(const std::string& folder) {
@@ -28,7 +28,6 @@ struct FaultGuard {
   ~FaultGuard() { plat::testhooks::FailReplaceAt(ReplaceStep::kNone, 0); }
 };
 
-}  // namespace
 
 TEST_F(TempRootTest, ReplaceFileWritesNewContentsAndKeepsThePermissions) {
   root.WriteFile("d/f.bin", "old");
@@ -147,3 +146,5 @@ TEST_F(TempRootTest, ReadFilePrefixReadsNoMoreThanItsLimit) {
   EXPECT_EQ(problem.error, ENOENT);
   EXPECT_EQ(problem.text, root.Host("d/none") + ": cannot open: No such file or directory");
 }
+
+}  // namespace host_file_test

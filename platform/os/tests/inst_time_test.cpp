@@ -15,7 +15,7 @@ using plat::clock::WallTime;
 using vantor::testing::TempRootTest;
 namespace insttime = plat::insttime;
 
-namespace {
+namespace inst_time_test {
 
 std::tm Fields(int year, int month, int day, int hour, int min, int sec) {
   std::tm t{};
@@ -52,7 +52,6 @@ class FixedZone {
   bool had_ = false;
 };
 
-}  // namespace
 
 TEST_F(TempRootTest, InstrumentClockIsHostTimePlusAStoredOffset) {
   VirtualClock clock;  // host wall time 2004-01-01 00:00:00 UTC, standing still
@@ -155,3 +154,5 @@ TEST_F(TempRootTest, InstrumentClockSetFromCalendarFields) {
   EXPECT_FALSE(insttime::Set(WallTime{Utc(1500, 1, 1, 0, 0, 0), 0}));
   EXPECT_EQ(insttime::Time(), before);
 }
+
+}  // namespace inst_time_test

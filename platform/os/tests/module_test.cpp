@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace module_test {
 
 int Add(int a, int b) { return a + b; }
 int Twice(int a) { return 2 * a; }
@@ -27,7 +27,6 @@ class Module : public ::testing::Test {
   }
 };
 
-}  // namespace
 
 TEST_F(Module, LooksLibrariesUpByFileName) {
   struct Case {
@@ -112,3 +111,5 @@ TEST_F(Module, HandlesOfRemovedOrReplacedLibrariesStopWorking) {
   EXPECT_FALSE(plat::FreeLibrary(nullptr));
   EXPECT_EQ(plat::GetLastError(), ERROR_INVALID_HANDLE);
 }
+
+}  // namespace module_test

@@ -12,7 +12,7 @@
 using plat::NamedMutex;
 using vantor::testing::TempRootTest;
 
-namespace {
+namespace named_mutex_test {
 
 constexpr const char* kApp = "Global\\LumetraApp";
 
@@ -72,7 +72,6 @@ void Write1(int fd, char c) {
   if (::write(fd, &c, 1) != 1) ::_exit(99);
 }
 
-}  // namespace
 
 TEST_F(TempRootTest, NamedMutexExistsWhileAHandleIsOpen) {
   plat::SetLastError(1234);
@@ -221,3 +220,5 @@ TEST_F(TempRootTest, NamedMutexWaitInAnotherProcessEndsWithTheRelease) {
   EXPECT_TRUE(m->Release());
   EXPECT_EQ(waiter.Join(), 0);
 }
+
+}  // namespace named_mutex_test

@@ -9,7 +9,7 @@ using plat::Process;
 using vantor::testing::TempRootTest;
 namespace process = plat::process;
 
-namespace {
+namespace process_test {
 
 // Host programs the tests map Windows names to (coreutils, on every Debian machine).
 constexpr const char* kTrue = "/usr/bin/true";
@@ -41,7 +41,6 @@ class ProcessTest : public TempRootTest {
   }
 };
 
-}  // namespace
 
 TEST_F(ProcessTest, ProgramMapLookups) {
   process::RegisterBuiltin("cmd.exe", [](auto&, auto&) -> DWORD { return 0; });
@@ -206,3 +205,5 @@ TEST_F(ProcessTest, StartFailures) {
   EXPECT_EQ(Process::Start(std::vector<std::string>{}), nullptr);
   EXPECT_EQ(plat::GetLastError(), ERROR_INVALID_PARAMETER);
 }
+
+}  // namespace process_test

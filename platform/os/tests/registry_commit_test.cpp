@@ -19,7 +19,7 @@
 using plat::reg::Hive;
 using plat::reg::Key;
 
-namespace {
+namespace registry_commit_test {
 
 constexpr Hive HKLM = Hive::LocalMachine;
 constexpr std::chrono::milliseconds kWindow{100};
@@ -65,7 +65,6 @@ class RegistryCommitTest : public vantor::testing::TempRootTest {
   }
 };
 
-}  // namespace
 
 TEST_F(RegistryCommitTest, ChangesOfOneWindowGoToDiskInOneReplace) {
   Key k = MustCreate("SOFTWARE\\Window");
@@ -204,3 +203,5 @@ TEST_F(RegistryCommitTest, FailedFlushKeepsTheLastHiveAndTheChanges) {
   EXPECT_EQ(k.Flush(), ERROR_SUCCESS);
   EXPECT_TRUE(FileHas("\"v\"=dword:00000002\n"));
 }
+
+}  // namespace registry_commit_test

@@ -15,7 +15,7 @@ using plat::reg::Hive;
 using plat::reg::Key;
 using vantor::testing::TempRootTest;
 
-namespace {
+namespace registry_limits_test {
 
 constexpr Hive HKLM = Hive::LocalMachine;
 
@@ -47,7 +47,6 @@ std::vector<std::string> Listing(const std::string& folder) {
   return names;
 }
 
-}  // namespace
 
 TEST_F(TempRootTest, RegistryKeyDepthAndPathLengthAreBoundedInTheApi) {
   Key k;
@@ -187,3 +186,5 @@ TEST_F(TempRootTest, RegistryStoreFailuresNameTheFile) {
   EXPECT_EQ(plat::reg::LastFileProblem(),
             root.Host("registry") + ": cannot make the registry folder: a file is in its place");
 }
+
+}  // namespace registry_limits_test

@@ -14,7 +14,7 @@ using plat::reg::Hive;
 using plat::reg::Key;
 using vantor::testing::TempRootTest;
 
-namespace {
+namespace registry_test {
 
 constexpr Hive HKLM = Hive::LocalMachine;
 constexpr Hive HKCU = Hive::CurrentUser;
@@ -49,7 +49,6 @@ void ReplaceFile(const std::string& host, const std::string& bytes) {
   ASSERT_EQ(std::rename(tmp.c_str(), host.c_str()), 0);
 }
 
-}  // namespace
 
 TEST_F(TempRootTest, RegistryCreateOpenDispositionAndCase) {
   Key k;
@@ -490,3 +489,5 @@ TEST_F(TempRootTest, RegistryCorruptHiveIsMovedAsideAndStartsEmpty) {
   EXPECT_EQ(v, 42u);
   EXPECT_EQ(plat::reg::CorruptHives().size(), static_cast<size_t>(n));
 }
+
+}  // namespace registry_test

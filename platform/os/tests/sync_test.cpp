@@ -11,7 +11,7 @@
 #include "platform/os/thread.h"
 
 namespace plat {
-namespace {
+namespace sync_test {
 
 using clock::VirtualClock;
 
@@ -570,5 +570,6 @@ TEST(SyncStress, ProducersConsumersAndWaitAllPairs) {
   EXPECT_EQ(items->Count(), 0);
 }
 
-}  // namespace
 }  // namespace plat
+
+}  // namespace sync_test

@@ -10,7 +10,7 @@
 using vantor::testing::TempRootTest;
 namespace sysinfo = plat::sysinfo;
 
-namespace {
+namespace sysinfo_test {
 // Runs fn in a forked child and returns its exit code.
 int RunChild(int (*fn)()) {
   pid_t pid = ::fork();
@@ -19,7 +19,6 @@ int RunChild(int (*fn)()) {
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-}  // namespace
 
 TEST_F(TempRootTest, SysinfoFromConfiguration) {
   EXPECT_EQ(sysinfo::WindowsVersionClass(), 6u);
@@ -142,3 +141,5 @@ TEST(Sysinfo, ShutdownRequestsGoToTheApplicationNeverTheHost) {
   EXPECT_EQ(seen, (std::vector<bool>{true, false}));
   EXPECT_EQ(sysinfo::ShutdownRequests(), before + 3);
 }
+
+}  // namespace sysinfo_test

@@ -12,7 +12,7 @@
 #include "platform/os/clock.h"
 
 namespace plat {
-namespace {
+namespace thread_test {
 
 using clock::VirtualClock;
 
@@ -218,5 +218,6 @@ TEST(Thread, EndingThreadAbandonsItsMutexesBeforeItIsSignalled) {
   EXPECT_TRUE(m->Release());
 }
 
-}  // namespace
 }  // namespace plat
+
+}  // namespace thread_test

@@ -20,7 +20,7 @@ namespace vfs = plat::vfs;
 namespace fs = std::filesystem;
 using plat::GetLastError;
 
-namespace {
+namespace vfs_test {
 
 class VfsTest : public vantor::testing::TempRootTest {
  protected:
@@ -47,7 +47,6 @@ std::vector<std::string> Names(const std::vector<vfs::FindData>& entries) {
   return out;
 }
 
-}  // namespace
 
 TEST_F(VfsTest, FullPathNameTable) {
   Dir("scope/data");
@@ -642,3 +641,5 @@ TEST_F(VfsTest, FileTimesSetAndRead) {
   EXPECT_FALSE(vfs::SetFileTimes("C:\\none.txt", nullptr, nullptr, &when));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
+
+}  // namespace vfs_test

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace plat {
-namespace {
+namespace zeroed_memory_test {
 
 // Sizes on both sides of the point where blocks become mappings of their own.
 TEST(ZeroedMemory, BlocksOfEverySizeAreZeroedWritableAndGivenBack) {
@@ -41,5 +41,6 @@ TEST(ZeroedMemory, UntouchedPagesOfALargeBlockAreNotResident) {
   EXPECT_EQ(count, 1u);
 }
 
-}  // namespace
 }  // namespace plat
+
+}  // namespace zeroed_memory_test

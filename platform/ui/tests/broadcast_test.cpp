@@ -13,7 +13,7 @@
 #include "platform/ui/window.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace broadcast_test {
 
 using ui::testkit::Recorder;
 using vantor::testing::TempRootTest;
@@ -112,4 +112,4 @@ TEST_F(RegisteredMessages, BroadcastsReachEachTopLevelWindowOnce) {
   ui::DestroyWindow(mine);
 }
 
-}  // namespace
+}  // namespace broadcast_test

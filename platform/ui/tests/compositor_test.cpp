@@ -14,7 +14,7 @@
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace compositor_test {
 
 // The golden PNG of the fixed scene below; VANTOR_DUMP_SCENE=<file> writes the PNG for a look.
 constexpr size_t kGoldenSize = 1605;
@@ -137,4 +137,4 @@ TEST(Compositor, HeadlessPngOfAFixedSceneIsGolden) {
   ui::DestroyWindow(frame);
 }
 
-}  // namespace
+}  // namespace compositor_test

@@ -21,7 +21,7 @@
 #include "platform/ui/vkeys.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace dialog_test {
 
 using ui::DialogItemTemplate;
 using ui::DialogTemplate;
@@ -623,4 +623,4 @@ TEST_F(Dialogs, ADialogDrawnHeadlessIsGolden) {
   EXPECT_EQ(crc, kGoldenCrc);
 }
 
-}  // namespace
+}  // namespace dialog_test

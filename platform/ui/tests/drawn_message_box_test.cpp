@@ -10,7 +10,7 @@
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace drawn_message_box_test {
 
 constexpr auto kWatchdog = std::chrono::seconds(20);
 
@@ -70,4 +70,4 @@ TEST(DrawnMessageBox, TheScriptedResponderStillAnswersForTests) {
   ui::SetDrawnMessageBoxes(false);
 }
 
-}  // namespace
+}  // namespace drawn_message_box_test

@@ -8,7 +8,7 @@
 
 #include "platform/ui/testkit/pixel_art.h"
 
-namespace {
+namespace gfx_canvas_test {
 
 using Art = std::vector<std::string>;
 using ui::testkit::FromArt;
@@ -264,4 +264,4 @@ TEST(GfxCanvas, ClipBoxFollowsTheOriginAndNarrows) {
   EXPECT_EQ(s->GetPixel(7, 6), kRed);
 }
 
-}  // namespace
+}  // namespace gfx_canvas_test

@@ -10,7 +10,7 @@
 #include "platform/ui/gfx_png.h"
 #include "platform/ui/testkit/pixel_art.h"
 
-namespace {
+namespace gfx_image_test {
 
 using Art = std::vector<std::string>;
 using ui::testkit::FromArt;
@@ -136,4 +136,4 @@ TEST(GfxPng, SurfacesRoundTripAndBadFilesAreRefused) {
   EXPECT_NE(error.find("65536x65536 is outside"), std::string::npos) << error;
 }
 
-}  // namespace
+}  // namespace gfx_image_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace gfx_surface_test {
 
 TEST(GfxSurface, RowsAreBottomUpAndPaddedToFourBytes) {
   auto s = gfx::Surface::Create(5, 3);
@@ -80,4 +80,4 @@ TEST(GfxSurface, DibSectionsAreTwentyFourBitBottomUpOnly) {
   }
 }
 
-}  // namespace
+}  // namespace gfx_surface_test

@@ -6,7 +6,7 @@
 #include "platform/ui/gfx_font.h"
 #include "platform/ui/testkit/pixel_art.h"
 
-namespace {
+namespace gfx_text_test {
 
 using Art = std::vector<std::string>;
 using gfx::FontId;
@@ -223,4 +223,4 @@ TEST(GfxText, OverLongTextsAreClipped) {
   EXPECT_EQ(canvas.GetTextExtent(huge).cx, 1'800'000);
 }
 
-}  // namespace
+}  // namespace gfx_text_test

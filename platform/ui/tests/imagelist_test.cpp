@@ -16,7 +16,7 @@
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace imagelist_test {
 
 using ui::testkit::CountPixels;
 using ui::testkit::TabItemOnScreen;
@@ -219,4 +219,4 @@ TEST_F(TabPictures, ADestroyedListShowsNothing) {
   EXPECT_EQ(CountPixels(*screen, last, kGreen), 0);
 }
 
-}  // namespace
+}  // namespace imagelist_test

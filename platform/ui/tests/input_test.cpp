@@ -10,7 +10,7 @@
 #include "platform/ui/vkeys.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace input_test {
 
 using ui::testkit::PumpUntilIdle;
 using ui::testkit::Recorder;
@@ -175,9 +175,7 @@ TEST_F(Input, FrontPanelWordsGoToTheInstalledSink) {
   EXPECT_EQ(words, std::vector<uint32_t>{48});
 }
 
-}  // namespace
 
-namespace {
 
 // A window whose client area is transparent to the mouse where x < 20 and which counts the
 // routing questions it hears.
@@ -287,4 +285,4 @@ TEST_F(Input, KeyStateFollowsPressesAndAltMakesSystemKeys) {
   ui::ResetKeyState();
 }
 
-}  // namespace
+}  // namespace input_test

@@ -8,7 +8,7 @@
 #include "platform/ui/keyboard_layout.h"
 #include "platform/ui/vkeys.h"
 
-namespace {
+namespace keyboard_layout_test {
 
 TEST(KeyboardLayout, EveryPrintableCharacterRoundTripsThroughItsKey) {
   for (int c = 32; c <= 126; ++c) {
@@ -50,4 +50,4 @@ TEST(ProgramCursors, TheValueFieldAndLinkCursorsAreTheHand) {
   EXPECT_EQ(ui::LoadCursor(nullptr, MAKEINTRESOURCE(304)), nullptr);
 }
 
-}  // namespace
+}  // namespace keyboard_layout_test

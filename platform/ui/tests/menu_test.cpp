@@ -17,7 +17,7 @@
 #include "platform/ui/vkeys.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace menu_test {
 
 using ui::testkit::PumpUntilIdle;
 using ui::testkit::Recorder;
@@ -355,4 +355,4 @@ TEST_F(MenuTest, AWindowsMenuBarTakesItsHeightKeepsTheClockRightAndOpensPopups) 
   ui::DestroyWindow(frame);
 }
 
-}  // namespace
+}  // namespace menu_test

@@ -12,7 +12,7 @@
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace modal_test {
 
 using ui::testkit::Recorder;
 
@@ -150,4 +150,4 @@ TEST(Modal, ModelessWindowRunsModally) {
   EXPECT_FALSE(ui::IsWindow(dlg)) << "owned windows go with their owner";
 }
 
-}  // namespace
+}  // namespace modal_test

@@ -5,7 +5,7 @@
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace nonclient_test {
 
 LRESULT Plain(HWND h, UINT m, WPARAM w, LPARAM l) { return ui::DefWindowProc(h, m, w, l); }
 
@@ -101,4 +101,4 @@ TEST_F(NonClient, GraphicalFrameHoldsTheGraphicalPanes) {
   }
 }
 
-}  // namespace
+}  // namespace nonclient_test

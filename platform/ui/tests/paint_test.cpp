@@ -8,7 +8,7 @@
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace paint_test {
 
 using ui::testkit::Recorder;
 
@@ -163,4 +163,4 @@ TEST(Paint, BeginPaintErasesWithTheClassBrushWhenTheInvalidationAskedForIt) {
   EXPECT_FALSE(ui::DeleteObject(ui::GetSysColorBrush(COLOR_WINDOW)));  // stock brushes stay
 }
 
-}  // namespace
+}  // namespace paint_test

@@ -6,7 +6,7 @@
 
 #include "platform/ui/vkeys.h"
 
-namespace {
+namespace panel_map_test {
 
 using Words = std::vector<uint32_t>;
 
@@ -90,4 +90,4 @@ TEST(PanelMap, EveryKnobWordIsAPanelKnobWord) {
     EXPECT_TRUE(isKnobWord(ui::KnobWord(w.knob, 1))) << w.knob;
 }
 
-}  // namespace
+}  // namespace panel_map_test

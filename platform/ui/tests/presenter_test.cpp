@@ -8,7 +8,7 @@
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace presenter_test {
 
 using ui::PresenterKind;
 
@@ -84,4 +84,4 @@ TEST(Presenter, TheTestDesktopClicksWheelsAndProbesTheScreen) {
   ui::UnregisterClass("DesktopButton");
 }
 
-}  // namespace
+}  // namespace presenter_test

@@ -12,7 +12,7 @@
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace propsheet_test {
 
 using ui::DialogTemplate;
 using Heard = std::vector<std::string>;
@@ -327,4 +327,4 @@ TEST_F(Sheets, BadHeadersAreRefusedWithAReason) {
   EXPECT_EQ(ui::PropertySheet(nullptr, &error), -1);
 }
 
-}  // namespace
+}  // namespace propsheet_test

@@ -11,7 +11,7 @@
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace queue_test {
 
 using ui::testkit::Recorder;
 
@@ -244,4 +244,4 @@ TEST(Queue, MessageWaitTimesOutOnTheVirtualClock) {
   EXPECT_EQ(result.load(), WAIT_TIMEOUT);
 }
 
-}  // namespace
+}  // namespace queue_test

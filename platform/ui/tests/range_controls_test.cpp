@@ -13,7 +13,7 @@
 #include "platform/ui/vkeys.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace range_controls_test {
 
 using ui::testkit::PumpUntilIdle;
 
@@ -198,4 +198,4 @@ TEST_F(RangeControls, AProgressBarKeepsItsPositionInRangeAndStepsRound) {
   EXPECT_EQ(pixels->GetPixel(80, 10), ui::GetSysColor(COLOR_BTNFACE));
 }
 
-}  // namespace
+}  // namespace range_controls_test

@@ -12,7 +12,7 @@
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace send_test {
 
 using ui::testkit::Recorder;
 
@@ -209,4 +209,4 @@ TEST(Send, TimeoutSucceedsWhenAnswered) {
   ui::DestroyWindow(h);
 }
 
-}  // namespace
+}  // namespace send_test

@@ -14,7 +14,7 @@
 #include "platform/ui/ui_thread.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace stress_test {
 
 using ui::testkit::Recorder;
 
@@ -118,4 +118,4 @@ TEST(Stress, ManyThreadsSendPostCreateAndDestroyAtOnce) {
   }
 }
 
-}  // namespace
+}  // namespace stress_test

@@ -5,7 +5,7 @@
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace testkit_test {
 
 TEST(TestKit, PumpingStopsAtAQuitRequestAndLeavesItQueued) {
   ui::testkit::Recorder rec;
@@ -30,4 +30,4 @@ TEST(TestKit, PumpingStopsAtAQuitRequestAndLeavesItQueued) {
   ui::DestroyWindow(h);
 }
 
-}  // namespace
+}  // namespace testkit_test

@@ -11,7 +11,7 @@
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace timer_test {
 
 using ui::testkit::AdvanceAndPump;
 using ui::testkit::Recorder;
@@ -194,4 +194,4 @@ TEST(Timers, GoWithTheirWindow) {
   EXPECT_EQ(plat::GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
 }
 
-}  // namespace
+}  // namespace timer_test

@@ -18,7 +18,7 @@
 #include "platform/ui/vkeys.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace tree_tip_rich_test {
 
 using ui::testkit::PumpUntilIdle;
 
@@ -239,4 +239,4 @@ TEST_F(Controls, RichTextKeepsFormatsPerCharacterAndReportsLinks) {
   EXPECT_EQ(ui::SendMessage(rich, EM_GETFIRSTVISIBLELINE, 0, 0), 1);  // not past the last line
 }
 
-}  // namespace
+}  // namespace tree_tip_rich_test

@@ -14,7 +14,7 @@
 #include "platform/ui/ui_thread.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace ui_thread_test {
 
 using ui::testkit::BoxScript;
 using ui::testkit::Recorder;
@@ -197,4 +197,4 @@ TEST(MessageBox, ThreadKeepsHandlingMessagesWhileTheBoxIsUp) {
   ui::DestroyWindow(frame);
 }
 
-}  // namespace
+}  // namespace ui_thread_test

@@ -12,7 +12,7 @@
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace window_test {
 
 using ui::testkit::Recorder;
 
@@ -444,4 +444,4 @@ TEST(Window, CloseDestroysByDefault) {
   EXPECT_EQ(rec.Count(WM_CLOSE), 1u);
 }
 
-}  // namespace
+}  // namespace window_test

@@ -23,7 +23,7 @@
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
-namespace {
+namespace x11_presenter_test {
 
 constexpr auto kEventWatchdog = std::chrono::seconds(20);
 
@@ -175,4 +175,4 @@ TEST(X11Presenter, WithoutADisplayItSaysSo) {
   EXPECT_NE(error.find("cannot open the X display"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace x11_presenter_test

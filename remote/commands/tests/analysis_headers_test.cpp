@@ -1,7 +1,7 @@
 // Every header of the FUNCtion, FSPecial, HISTogram, MARKer and MTESt trees, and the MEASure
 // headers of the result lists, the jitter measurements and clock recovery, over the whole control
-// database: the error each answers (or none). The marker, histogram, result and mask-test groups
-// are still stand-ins, so a setting they lack answers -113, and a mask-test setting that needs a
+// database: the error each answers (or none). The histogram, result and mask-test groups are
+// still stand-ins, so a setting they lack answers -113, and a mask-test setting that needs a
 // loaded mask is a settings conflict.
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "remote/commands/tests/function_commands_fixture.h"
 #include "settings/control_db.h"
 
-namespace {
+namespace analysis_headers_test {
 
 constexpr int32_t kMaskGroup = 23, kMaskEnabled = 0;
 
@@ -92,9 +92,9 @@ const sHeaderCase kCases[] = {
     {"MARKer:VSTArt", ":MARK:VSTA 0", 0},
     {"MARKer:VSTOp", ":MARK:VSTO?", 0},
     {"MARKer:X1Position", ":MARK:X1P 1E-6", 0},
-    {"MARKer:X1Y1source", ":MARK:X1Y1 CHAN1", -113},
+    {"MARKer:X1Y1source", ":MARK:X1Y1 CHAN1;X1Y1?", 0},
     {"MARKer:X2Position", ":MARK:X2P?", 0},
-    {"MARKer:X2Y2source", ":MARK:X2Y2 HIST;X2Y2?", -113},
+    {"MARKer:X2Y2source", ":MARK:X2Y2 HIST;X2Y2?", 0},
     {"MARKer:XDELta", ":MARK:XDEL?", 0},
     {"MARKer:Y1Position", ":MARK:Y1P?", 0},
     {"MARKer:Y2Position", ":MARK:Y2P 0", 0},
@@ -235,4 +235,4 @@ TEST_F(AnalysisHeaders, EveryHeaderGivesItsReplyOrError) {
   MaskTestEnabled(0);
 }
 
-}  // namespace
+}  // namespace analysis_headers_test

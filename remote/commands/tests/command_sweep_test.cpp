@@ -15,7 +15,7 @@
 #include "remote/tests/remote_test_support.h"
 #include "settings/tests/control_test_kit.h"
 
-namespace {
+namespace command_sweep_test {
 
 class CommandSweep : public remote_test::RemoteTest {
  protected:
@@ -83,4 +83,4 @@ TEST_F(CommandSweep, TheFuzzTargetsSeedsRunWithoutHarm) {
   EXPECT_EQ(Internal("*OPC?"), "1\n");
 }
 
-}  // namespace
+}  // namespace command_sweep_test

@@ -16,7 +16,7 @@
 #include "remote/lang/pxl_tables.h"
 #include "remote/tests/remote_test_support.h"
 
-namespace {
+namespace command_table_test {
 
 struct Seen {
   uint32_t code = 0;
@@ -246,4 +246,4 @@ TEST(CommandTree, TheSetHas585CodesOf16AreCommon) {
   EXPECT_EQ(common, 16);
 }
 
-}  // namespace
+}  // namespace command_table_test

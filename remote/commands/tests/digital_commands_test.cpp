@@ -14,7 +14,7 @@
 #include "settings/digital_states.h"
 #include "settings/tests/control_test_kit.h"
 
-namespace {
+namespace digital_commands_test {
 
 using settings_test::V;
 
@@ -228,4 +228,4 @@ TEST_F(DigitalCommands, BlankAndViewShowDigitalSources) {
   }
 }
 
-}  // namespace
+}  // namespace digital_commands_test

@@ -10,7 +10,7 @@
 #include "remote/commands/disk_directory.h"
 #include "remote/commands/tests/setting_commands_fixture.h"
 
-namespace {
+namespace disk_commands_test {
 
 using setting_test::SettingCommands;
 
@@ -105,9 +105,7 @@ TEST_F(DiskCommands, FilesAreReadBackDeletedAndCopiedInTheUserFolders) {
   EXPECT_FALSE(std::filesystem::exists(root.Host("drives/c/scope/data/copy.txt")));
 }
 
-}  // namespace
 
-namespace {
 
 TEST_F(DiskCommands, DirectoryAnswersTheLineCountThenTheLines) {
   const std::string reply = Internal(":DISK:DIR?");
@@ -123,4 +121,4 @@ TEST_F(DiskCommands, DirectoryAnswersTheLineCountThenTheLines) {
   EXPECT_EQ(Internal(":DISK:DIR? \"c:\\scope\\none\""), "0\n");
 }
 
-}  // namespace
+}  // namespace disk_commands_test

@@ -12,7 +12,7 @@
 #include "settings/control_values.h"
 #include "settings/function_controls.h"
 
-namespace {
+namespace function_commands_test {
 
 using setting_test::FunctionCommands;
 using setting_test::Shown;
@@ -116,4 +116,4 @@ TEST_F(FunctionCommands, ChangeFlagsWithoutADefinitionShowTheConflict) {
   EXPECT_TRUE(WasShown(137));
 }
 
-}  // namespace
+}  // namespace function_commands_test

@@ -17,7 +17,7 @@
 #include "settings/tests/control_test_kit.h"
 #include "signals/constant_sets.h"
 
-namespace {
+namespace generic_bindings_test {
 
 using settings_test::D;
 using settings_test::I;
@@ -248,4 +248,4 @@ TEST_F(GenericBindings, BadValuesAreRefusedBeforeAnythingChanges) {
   EXPECT_EQ(Ask(":TRIG:SWE?"), "AUTO");
 }
 
-}  // namespace
+}  // namespace generic_bindings_test

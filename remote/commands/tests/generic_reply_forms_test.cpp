@@ -23,7 +23,7 @@
 #include "settings/files_group.h"
 #include "settings/tests/control_test_kit.h"
 
-namespace {
+namespace generic_reply_forms_test {
 
 constexpr int32_t kTransferPoints = 33;
 
@@ -247,4 +247,4 @@ TEST_F(GenericReplyForms, EveryChoiceListNamesTheValueItsQueryAnswers) {
   EXPECT_EQ(Ask(":FUNC1:FFT:WIND:TESTLIMITS?"), "1,<enum>RECTangular|HANNing|FLATtop");
 }
 
-}  // namespace
+}  // namespace generic_reply_forms_test

@@ -29,7 +29,7 @@
 #include "settings/tests/control_test_kit.h"
 #include "settings/utility_controls.h"
 
-namespace {
+namespace instrument_commands_test {
 
 using setting_test::SettingCommands;
 using settings_test::F;
@@ -56,7 +56,9 @@ class cFakeInstrument : public cInstrumentCommandNeighbours {
     return plat::vfs::ReplaceFileContents(path, kFakeImage);
   }
   void ShowRunStateMessage(int32_t code) override { runState.push_back(code); }
+  void ShowRunStopState(int32_t running) override { runButtons.push_back(running); }
   static inline std::vector<int32_t> runState;
+  static inline std::vector<int32_t> runButtons;
 };
 
 class InstrumentCommands : public SettingCommands {
@@ -66,6 +68,7 @@ class InstrumentCommands : public SettingCommands {
     InitUserMessages();
     InitTextWins();
     cFakeInstrument::runState.clear();
+    cFakeInstrument::runButtons.clear();
     InstallInstrumentCommandNeighbours(std::make_unique<cFakeInstrument>());
   }
   void TearDown() override {
@@ -519,9 +522,25 @@ TEST_F(InstrumentCommands, SingleSetsTheSweepAndPressesSingle) {
 
 // Without an acquisition thread the digitize ends at once, as stopped.
 TEST_F(InstrumentCommands, DigitizeShowsHowTheAcquisitionEnded) {
+  const int32_t before = GetRunState();
+  SetRunState(0);
   Internal(":DIG CHAN1");
   EXPECT_EQ(Error(), 0);
   EXPECT_EQ(cFakeInstrument::runState, std::vector<int32_t>{33});
+  EXPECT_TRUE(cFakeInstrument::runButtons.empty());
+  SetRunState(before);
+}
+
+// A digitize interrupts a run for good: the next commit must not restart acquisition, or the
+// record read after it would be a later one.
+TEST_F(InstrumentCommands, DigitizeLeavesARunningInstrumentStopped) {
+  const int32_t before = GetRunState();
+  SetRunState(1);
+  Internal(":DIG");
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(GetRunState(), 0);
+  EXPECT_EQ(cFakeInstrument::runButtons, std::vector<int32_t>{0});
+  SetRunState(before);
 }
 
 TEST_F(InstrumentCommands, SerialNumbersAndTheProductId) {
@@ -693,4 +712,4 @@ TEST_F(InstrumentCommands, AvailableChannelsAreTheInstalledInputsByDefault) {
   EXPECT_EQ(Ask(":AV? CHAN"), "\"channel 1a\",\"channel 2a\"");
 }
 
-}  // namespace
+}  // namespace instrument_commands_test

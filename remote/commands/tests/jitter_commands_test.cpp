@@ -16,7 +16,7 @@
 #include "settings/control_values.h"
 #include "settings/tests/control_test_kit.h"
 
-namespace {
+namespace jitter_commands_test {
 
 constexpr int32_t kGroup = 35;
 using Key = std::pair<int32_t, int32_t>;
@@ -180,4 +180,4 @@ TEST_F(JitterCommands, TheEdgeModeIsRememberedBeforeItsValueIsTested) {
   EXPECT_EQ(Ask(":MEAS:INT:EMOD?"), "ENUM");
 }
 
-}  // namespace
+}  // namespace jitter_commands_test

@@ -14,7 +14,7 @@
 #include "settings/control_values.h"
 #include "settings/tests/control_test_kit.h"
 
-namespace {
+namespace marker_commands_test {
 
 constexpr int32_t kMarkers = 20, kHistogram = 21;
 
@@ -121,4 +121,4 @@ TEST_F(MarkerCommands, TheCursorReadsTheReadoutsOrConflictsWithoutASignal) {
   EXPECT_EQ(g_updates, 0);
 }
 
-}  // namespace
+}  // namespace marker_commands_test

@@ -14,7 +14,7 @@
 #include "settings/control_values.h"
 #include "settings/tests/control_test_kit.h"
 
-namespace {
+namespace mask_commands_test {
 
 constexpr int32_t kGroup = 23;
 
@@ -179,4 +179,4 @@ TEST_F(MaskCommands, MaskFilesStayInsideTheUsersFolders) {
   EXPECT_TRUE(g_mask.saved.empty());
 }
 
-}  // namespace
+}  // namespace mask_commands_test

@@ -13,7 +13,7 @@
 #include "settings/tests/control_test_kit.h"
 #include "signals/constant_sets.h"
 
-namespace {
+namespace meas_commands_test {
 
 constexpr int32_t kGroup = 35;
 
@@ -204,4 +204,4 @@ TEST_F(MeasCommands, UserMeasurementsAreAcceptedAndDoNothing) {
   EXPECT_EQ(Internal(":MEAS:USER1?"), "\n");
 }
 
-}  // namespace
+}  // namespace meas_commands_test

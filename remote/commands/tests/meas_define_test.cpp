@@ -12,7 +12,7 @@
 #include "settings/control_db.h"
 #include "settings/tests/control_test_kit.h"
 
-namespace {
+namespace meas_define_test {
 
 std::vector<int32_t>* g_shown = nullptr;
 class cRecordShown : public cUserMessageNeighbours {
@@ -135,4 +135,4 @@ TEST_F(MeasDefine, BadCombinationsAreRefused) {
   }
 }
 
-}  // namespace
+}  // namespace meas_define_test

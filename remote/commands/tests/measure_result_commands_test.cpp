@@ -15,7 +15,7 @@
 #include "settings/tests/control_test_kit.h"
 #include "signals/constant_sets.h"
 
-namespace {
+namespace measure_result_commands_test {
 
 constexpr int32_t kGroup = 35;
 constexpr int32_t kTypeVpp = 34, kTypeFrequency = 31, kTypeDeltaTime = 43;
@@ -163,4 +163,4 @@ TEST_F(MeasureResults, HistogramAndEyeQueriesMeasureTheirSignals) {
   EXPECT_EQ(Stored(kGroup, 47), 3);  // the query source as it was
 }
 
-}  // namespace
+}  // namespace measure_result_commands_test

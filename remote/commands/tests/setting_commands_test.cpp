@@ -28,7 +28,7 @@
 #include "settings/tests/control_test_kit.h"
 #include "signals/constant_sets.h"
 
-namespace {
+namespace setting_commands_test {
 
 using setting_test::SettingCommands;
 using setting_test::Shown;
@@ -871,4 +871,4 @@ TEST_F(SettingCommands, TheTimebaseSetupAnswersOneLineInShortFormWithHeaders) {
   EXPECT_EQ(Ask(":SYST:HEAD?"), "0");
 }
 
-}  // namespace
+}  // namespace setting_commands_test

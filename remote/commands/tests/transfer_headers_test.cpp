@@ -9,7 +9,7 @@
 #include "remote/commands/disk_directory.h"
 #include "remote/commands/tests/setting_commands_fixture.h"
 
-namespace {
+namespace transfer_headers_test {
 
 using setting_test::SettingCommands;
 
@@ -183,4 +183,4 @@ TEST_F(TransferHeaders, EveryFormAnswersItsReplyOrError) {
     EXPECT_EQ(root.ReadFile(std::string("drives/c/scope/data/") + name), "") << name;
 }
 
-}  // namespace
+}  // namespace transfer_headers_test

@@ -16,7 +16,7 @@
 #include "settings/control_values.h"
 #include "settings/tests/control_test_kit.h"
 
-namespace {
+namespace trigger_commands_test {
 
 using settings_test::D;
 using settings_test::F;
@@ -390,4 +390,4 @@ TEST_F(TriggerCommands, AnEdgeSourceWithoutALevelAsksNoLevel) {
   }
 }
 
-}  // namespace
+}  // namespace trigger_commands_test

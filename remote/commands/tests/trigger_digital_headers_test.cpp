@@ -11,7 +11,7 @@
 #include "settings/control_db.h"
 #include "settings/tests/control_test_kit.h"
 
-namespace {
+namespace trigger_digital_headers_test {
 
 struct sHeaderCase {
   const char* path;  // the row
@@ -345,4 +345,4 @@ TEST_F(TriggerDigitalHeaders, EveryHeaderGivesItsReplyOrError) {
     if (OfTheseTrees(row.path)) EXPECT_TRUE(covered.count(row.path)) << row.path;
 }
 
-}  // namespace
+}  // namespace trigger_digital_headers_test

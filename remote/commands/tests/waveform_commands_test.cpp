@@ -15,7 +15,7 @@
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 
-namespace {
+namespace waveform_commands_test {
 
 using setting_test::SettingCommands;
 using setting_test::Shown;
@@ -217,4 +217,4 @@ TEST_F(MemoryCommands, PodsAreNoMemorySource) {
   EXPECT_EQ(Error(), -224);
 }
 
-}  // namespace
+}  // namespace waveform_commands_test

@@ -194,7 +194,7 @@ TEST_F(UnitStep, CodesFlagAndWhatIsLeftInTheStream) {
       {"a required parameter missing at the end", text("TWO 1\n"), {-37, 1, '\n'}},
       {"one value too many", text("ONE 1,2\n"), {-38, kUnitStepEomUnset, '\n'}},
       {"a number first", text("5;"), {-43, kUnitStepEomUnset, ';'}},
-      {"query and command", text("SUB:ONE 4;X"), {0, 0, 'X'}},
+      {"a command one level down", text("SUB:ONE 4;X"), {0, 0, 'X'}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,0 +1,24 @@
+// The waveform hit test's answers from the marker group: the marker mode and the kinds of the
+// markers' sources decide which codes a marker hit gives and whether a tracked marker may move.
+#include <memory>
+
+#include "app/measure_wiring.h"
+#include "display/waveform_hit_test.h"
+#include "settings/marker_positions.h"
+
+namespace {
+
+class cAppWaveformHitNeighbours final : public cWaveformHitNeighbours {
+ public:
+  int32_t MarkerMode() override { return MarkerPositionNeighbours().MarkerMode(); }
+  int32_t MarkerSourceKind(int32_t which) override {
+    const int32_t source = MarkerPositionNeighbours().Source(which);
+    return source < 0 ? -1 : MarkerPositionNeighbours().DataKind(source);
+  }
+};
+
+}  // namespace
+
+void InstallWaveformHitContracts() {
+  InstallWaveformHitNeighbours(std::make_unique<cAppWaveformHitNeighbours>());
+}

@@ -1,0 +1,38 @@
+// The memory-controller code's view of the Velmar board: the acquisition status over the board's
+// status and control registers (0x1000, 0x1004), the cancel box (none yet: nothing is ever
+// cancelled), the critical-error box and the shared flags word. The application installs it.
+#pragma once
+#include <memory>
+
+#include "hardware/memctl/quillon_board.h"
+
+class cHSAcqStatus;
+
+namespace Velmar {
+
+class cVelmarQuillonBoard : public cQuillonBoardNeighbours {
+ public:
+  // The status the board's acquisitions are read through; without one (null) the
+  // framework's status is taken at each call.
+  explicit cVelmarQuillonBoard(cHSAcqStatus* status = nullptr) : status_(status) {}
+
+  uint32_t ReadStatus() override;
+  bool IsDone(uint32_t status) override;
+  void StartAcquisition(int32_t autoTrigger, int32_t triggered) override;
+  void SetRawRun(bool on) override;
+  void AbortAcquisition() override;
+  void Arm(int32_t wait) override;
+  void PulseReset() override;
+  void SetForceTrigger() override;
+  void SetAbortControl() override;
+  void SetCalRouting(int32_t mode) override;
+  void ShowCriticalError(const char* text) override;
+
+ private:
+  cHSAcqStatus* Status() const;
+  cHSAcqStatus* status_;
+};
+
+std::unique_ptr<cQuillonBoardNeighbours> MakeVelmarQuillonBoard();
+
+}  // namespace Velmar

@@ -1,0 +1,15 @@
+// Markers placed by hand: in manual placement (and while the markers follow the histogram window
+// or the mask-test region) the time and level markers stand at the positions the marker settings
+// hold (sMarkerState). When one of their sources is analysed or redisplayed, the markers are put
+// on the grids of their sources and the cursor readouts posted (main window only); the
+// general-purpose level marker stands on its own source.
+#pragma once
+#include <cstdint>
+
+// The effective marker modes whose markers stand at set positions.
+bool MarkersArePlaced(int32_t mode);
+
+// Puts the placed markers of `signal` (marker A, B or the general-purpose marker on it) on its
+// grid of `context` (0 main, 1 zoom); nothing when the mode places no markers or the signal is
+// no marker source. Returns true when something was placed.
+bool DrawPlacedMarkers(int32_t signal, int32_t context);

@@ -1,0 +1,339 @@
+#include "settings/marker_modes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "display/marker_objects.h"
+#include "measure/marker_state.h"
+#include "measure/marker_tracks.h"
+#include "settings/control_db.h"
+#include "settings/control_kinds.h"
+#include "settings/control_values.h"
+#include "settings/marker_positions.h"
+#include "settings/tests/control_test_kit.h"
+
+namespace marker_modes_test {
+
+using namespace settings_test;
+
+sControl* M(int32_t id) { return FindControl(kGroupMarkers, id); }
+
+// Signals 0-3 shown (channel kind), 4-39 digital, 40-43 memories, 44-51 functions; every call
+// the marker logic makes is recorded as a word.
+class cRecorder : public cMarkerModeNeighbours {
+ public:
+  void PauseAcquisition() override {}
+  bool IsDisplayed(int32_t s) override { return s >= 0 && s < 55 && shown[s]; }
+  int32_t DisplayKind(int32_t s) override { return s >= 0 && s < 55 ? kind[s] : -1; }
+  int32_t SignalKind(int32_t s) override { return s >= 0 && s < 55 ? held[s] : -1; }
+  bool HasDigitalChannels() override { return digital; }
+  bool AnyPodInMode3() override { return pod3; }
+  bool MaskTestOn() override { return maskTest; }
+  int32_t SignalList(int32_t* ids, int32_t capacity) override {
+    int32_t n = 0;
+    for (int32_t s = 0; s < 54 && n < capacity; ++s) ids[n++] = s;
+    return n;
+  }
+  void StartWaveformTracking(int32_t mask, int32_t a, int32_t b, double, double) override {
+    Log("startwave " + std::to_string(mask) + " " + std::to_string(a) + " " + std::to_string(b));
+  }
+  void StopWaveformTracking(int32_t mask, int32_t, int32_t) override {
+    Log("stopwave " + std::to_string(mask));
+  }
+  void MarkMarkerSources(int32_t, int32_t, bool on) override { Log(on ? "mark" : "unmark"); }
+  void RequestRedraw(int32_t s, uint32_t bits) override {
+    redraws.push_back({s, bits});
+  }
+  void PostCursorReadouts(int32_t a, int32_t b) override {
+    Log("status " + std::to_string(a) + " " + std::to_string(b));
+  }
+  bool AnyMeasurementActive() override { return slots; }
+  void StartMeasurementTracking(bool readout) override {
+    Log(slots ? (readout ? "startmeas 160 readout" : "startmeas 160") : "status 28 28");
+  }
+  void StopMeasurementTracking() override { Log("stopmeas"); }
+  void UpdatePanels() override { Log("panels"); }
+  void MakeMarkersPanelOwner(bool preferring) override {
+    Log(preferring ? "owner preferring" : "owner");
+  }
+  void RefreshGraticuleBottom(int32_t index) override { indicator = index; }
+  void CloseKnobDialog() override { Log("off"); }
+  void EraseGeneralMarker() override { Log("erase gp"); }
+
+  void Log(const std::string& s) { calls.push_back(s); }
+  bool Called(const std::string& s) const {
+    for (const std::string& c : calls)
+      if (c == s) return true;
+    return false;
+  }
+
+  bool shown[55] = {true, true, false, false};
+  int32_t kind[55] = {};
+  int32_t held[55] = {};
+  bool digital = true, pod3 = false, maskTest = false, slots = true;
+  std::vector<std::string> calls;
+  struct sRedraw {
+    int32_t signal;
+    uint32_t bits;
+  };
+  std::vector<sRedraw> redraws;
+  int32_t indicator = -1;
+};
+
+class MarkerModes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto r = std::make_unique<cRecorder>();
+    rec = r.get();
+    InstallMarkerModeNeighbours(std::move(r));
+    ResetMarkerModes();
+    ResetMarkerPositionLimits();
+    g_MarkerState = sMarkerState{};
+    g_MarkerRedrawFlags = 0;
+    StartDatabase();
+    UpdateControls(1, kControlGroupCount);
+    rec->calls.clear();
+    rec->redraws.clear();
+  }
+  void TearDown() override {
+    InstallMarkerModeNeighbours(nullptr);
+    ResetMarkerModes();
+    ClearMarkerTracks();
+    g_MarkerState = sMarkerState{};
+  }
+  static uint16_t Set(int32_t id, int32_t v, uint16_t flags = 0) {
+    sControlRequest r{};
+    r.value.i = v;
+    r.flags = flags;
+    return SetControl(M(id), &r);
+  }
+  static void Sources(int32_t a, int32_t b) {
+    Set(kMarkerSourceAId, a);
+    Set(kMarkerSourceBId, b);
+  }
+  // Puts the mode control at `mode` (0-3) or the override at 1, 2 (modes 4, 5), quietly.
+  void Enter(int32_t mode, uint16_t flags = kReqQuiet) {
+    if (mode >= kMarkersHistogram) {
+      Set(kMarkerOverrideId, mode - 3, flags);
+    } else {
+      Set(kMarkerOverrideId, 0, kReqQuiet);
+      Set(kMarkerModeId, mode, flags);
+    }
+  }
+  cRecorder* rec = nullptr;
+};
+
+
+TEST_F(MarkerModes, TheGroupHasItsControlsAndDefaults) {
+  for (int32_t id : {0, 1, 2, 3, 21, 22, 24, 25, 27}) EXPECT_TRUE(IsOneOfN(M(id))) << id;
+  for (int32_t id : {16, 17, 19, 20, 26}) EXPECT_TRUE(IsMomentary(M(id))) << id;
+  EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerModeId), kMarkersTrackMeasurements);
+  EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerReadoutId), 1);
+  EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerSourceAId), -1);
+}
+
+TEST_F(MarkerModes, ModeChangesActAsTheirTableSays) {
+  struct Case {
+    int32_t from, to;
+    std::vector<std::string> expected;  // calls that must appear
+    std::vector<std::string> absent;
+  } cases[] = {
+      {0, 1, {"status 4 4", "mark", "panels"}, {}},
+      {0, 2, {"startwave 3 0 1", "panels"}, {}},
+      {0, 3, {"panels", "unmark", "startmeas 160 readout", "owner"}, {}},
+      {0, 4, {"panels", "status 4 4"}, {}},
+      {1, 0, {"off", "status 4 4", "unmark"}, {}},
+      {1, 2, {"unmark", "status 4 4", "startwave 3 0 1"}, {}},
+      {1, 3, {"panels", "unmark", "startmeas 160 readout", "owner preferring"}, {}},
+      {1, 4, {"panels", "status 4 4", "unmark"}, {}},
+      {2, 0, {"off", "stopwave 3"}, {"status 4 4"}},
+      {2, 1, {"stopwave 3", "status 4 4", "mark"}, {}},
+      {2, 3, {"panels", "stopwave 3", "startmeas 160 readout", "owner"}, {}},
+      {3, 0, {"off", "stopmeas", "panels"}, {}},
+      {3, 1, {"stopmeas", "status 4 4", "mark", "owner"}, {}},
+      {3, 2, {"stopmeas", "startwave 3 0 1", "owner"}, {}},
+      {3, 5, {"panels", "stopmeas", "status 4 4"}, {}},
+      {4, 0, {"off", "status 4 4"}, {}},
+      {4, 1, {"status 4 4", "mark"}, {}},
+      {4, 3, {"panels", "startmeas 160 readout"}, {}},
+      {4, 5, {"off", "status 4 4"}, {}},
+      {5, 2, {"startwave 3 0 1"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+    Enter(kMarkersOff);
+    Sources(0, 1);
+    Enter(c.from);
+    rec->calls.clear();
+    Enter(c.to);
+    EXPECT_EQ(GetMarkerMode(), c.to);
+    EXPECT_EQ(g_MarkerState.mode, c.to);
+    for (const std::string& e : c.expected) EXPECT_TRUE(rec->Called(e)) << e;
+    for (const std::string& e : c.absent) EXPECT_FALSE(rec->Called(e)) << e;
+  }
+}
+
+TEST_F(MarkerModes, TrackMeasurementsWithoutASlotPostsNoMeas) {
+  rec->slots = false;
+  Sources(0, 1);
+  Enter(kMarkersOff);
+  rec->calls.clear();
+  Enter(kMarkersTrackMeasurements);
+  EXPECT_TRUE(rec->Called("status 28 28"));
+}
+
+TEST_F(MarkerModes, TrackWaveformsEndsTheHistogramOverride) {
+  Sources(0, 1);
+  Enter(kMarkersManual);
+  Set(kMarkerOverrideId, 1);
+  EXPECT_EQ(GetMarkerMode(), kMarkersHistogram);
+  Set(kMarkerModeId, kMarkersTrackWaveforms);
+  EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerOverrideId), 0);
+  EXPECT_EQ(GetMarkerMode(), kMarkersTrackWaveforms);
+}
+
+TEST_F(MarkerModes, AQuietRequestKeepsThePositionsAnyOtherPlacesThemAboutTheCentre) {
+  Sources(0, 1);
+  Enter(kMarkersOff);
+  SetControlDoubleById(kGroupMarkers, kMarkerAx, 3e-6);
+  Enter(kMarkersManual, kReqQuiet);
+  EXPECT_DOUBLE_EQ(GetControlDouble(kGroupMarkers, kMarkerAx), 3e-6);
+  Enter(kMarkersOff);
+  Enter(kMarkersManual, 0);
+  const double scale = GetControlDouble(kGroupTimebase, 9);
+  const double position = GetControlDouble(kGroupTimebase, 10);
+  // Rounded to six significant digits.
+  EXPECT_NEAR(GetControlDouble(kGroupMarkers, kMarkerAx), position - scale, 1e-6 * scale);
+  EXPECT_NEAR(GetControlDouble(kGroupMarkers, kMarkerBx), position + scale, 1e-6 * scale);
+  const double offset = GetControlDouble(ChannelGroup(0), 4);
+  const double vScale = GetControlDouble(ChannelGroup(0), 3);
+  EXPECT_NEAR(GetControlDouble(kGroupMarkers, kMarkerAy), offset - vScale, 1e-6);
+  EXPECT_NEAR(GetControlDouble(kGroupMarkers, kMarkerBy), offset + vScale, 1e-6);
+}
+
+TEST_F(MarkerModes, IndicatorIndexByMode) {
+  const int32_t expected[] = {10, 2, 2, 1, 4, 5};
+  Sources(0, 1);
+  for (int32_t mode = 0; mode <= kMarkersMask; ++mode) {
+    Enter(mode);
+    EXPECT_EQ(GetMarkerIndicatorIndex(), expected[mode]) << mode;
+    EXPECT_EQ(rec->indicator, expected[mode]) << mode;
+  }
+}
+
+TEST_F(MarkerModes, SourcesAllowedByModeAndRefusedOtherwise) {
+  // Manual placement: displayed signals that are not digital channels or buses.
+  Enter(kMarkersManual);
+  rec->shown[5] = rec->shown[40] = true;
+  EXPECT_EQ(Set(kMarkerSourceAId, 40), kResultChanged);
+  EXPECT_EQ(Set(kMarkerSourceAId, 5), 4);
+  EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerSourceAId), 40);
+  EXPECT_EQ(Set(kMarkerSourceAId, 2, kReqSourceCheck), 5);  // not shown
+  EXPECT_EQ(Set(kMarkerSourceAId, 99), 4);                  // not listed
+  EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerSourceAId), 40);
+  Set(kMarkerSourceAId, 2, kReqQuiet);
+  EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerSourceAId), 40);
+  // Track waveforms also drops display kinds 7 and 4 and memories holding kind 4 or 14.
+  Sources(0, 1);
+  Enter(kMarkersTrackWaveforms);
+  rec->kind[1] = 7;
+  rec->held[40] = 14;
+  EXPECT_EQ(Set(kMarkerSourceAId, 1), 4);
+  EXPECT_EQ(Set(kMarkerSourceAId, 40), 4);
+  EXPECT_EQ(Set(kMarkerSourceAId, 0), kResultChanged);
+  // "None" is always taken (a recalled setup may hold it).
+  EXPECT_EQ(Set(kMarkerSourceAId, -1), kResultChanged);
+  EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerSourceAId), -1);
+  // Nothing allowed, a pod in mode 3: the digital marker signal.
+  Enter(kMarkersManual);
+  for (bool& s : rec->shown) s = false;
+  rec->pod3 = true;
+  EXPECT_EQ(Set(kMarkerSourceBId, kDigitalMarkerSignal), kResultChanged);
+}
+
+TEST_F(MarkerModes, ASourceChangeInManualPlacementRedrawsBothMarkers) {
+  Sources(0, 0);
+  Enter(kMarkersManual);
+  rec->redraws.clear();
+  rec->calls.clear();
+  Set(kMarkerSourceBId, 1);
+  EXPECT_TRUE(rec->Called("status 4 4"));
+  EXPECT_TRUE(rec->Called("mark"));
+  ASSERT_EQ(rec->redraws.size(), 2u);
+  EXPECT_EQ(rec->redraws[1].signal, 1);
+  EXPECT_EQ(rec->redraws[1].bits, 0xFu);
+  EXPECT_EQ(g_MarkerState.sourceB, 1);
+  EXPECT_EQ(g_MarkerState.sourcesSet, 1);
+}
+
+TEST_F(MarkerModes, TheASourceKeyStepsMarkerAThroughTheShownSignals) {
+  Sources(-1, -1);
+  Enter(kMarkersOff);
+  rec->shown[1] = false;
+  rec->shown[2] = true;
+  Set(kMarkerSourceAId, 1, kReqQuiet);
+  // Markers off: A comes on in track waveforms on the first shown allowed signal.
+  Set(kMarkerSourceKeyAId, 0);
+  EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerModeId), kMarkersTrackWaveforms);
+  EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkersOnId) & 1, 1);
+  EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerSourceAId), 0);
+  Set(kMarkerSourceKeyAId, 0);
+  EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerSourceAId), 2);
+  // On the last one, A goes off and with B off the mode too.
+  Set(kMarkersOnId, 1);
+  Set(kMarkerSourceKeyAId, 0);
+  EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkersOnId), 0);
+  EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerModeId), kMarkersOff);
+}
+
+TEST_F(MarkerModes, TheGeneralPurposeMarkerSetsItsBitAndErasesWhenOff) {
+  Set(kMarkerGeneralSourceId, 0);
+  rec->redraws.clear();
+  Set(kMarkerGeneralStateId, 1);
+  ASSERT_FALSE(rec->redraws.empty());
+  EXPECT_EQ(rec->redraws.back().bits, kRedrawGeneral);
+  g_MarkerRedrawFlags |= kRedrawGeneral;
+  Set(kMarkerGeneralStateId, 0);
+  EXPECT_EQ(g_MarkerRedrawFlags & kRedrawGeneral, 0u);
+  EXPECT_TRUE(rec->Called("erase gp"));
+}
+
+TEST_F(MarkerModes, TriggerLevelMarkersOnlyForShownChannelsAndValidIndexes) {
+  g_TriggerMarkerSet.SetAllOff(0);
+  for (int32_t n = 0; n < 16; ++n) g_TriggerMarkerSet.SetEnabled(n, 1);
+  rec->redraws.clear();
+  SetTriggerLevelMarker(2, 0, 0.25f);
+  ASSERT_EQ(rec->redraws.size(), 1u);
+  EXPECT_EQ(rec->redraws[0].bits, 1u << 6);
+  EXPECT_EQ(g_MarkerState.triggerLevels[2].channel, 0);
+  EXPECT_FLOAT_EQ(g_MarkerState.triggerLevels[2].level, 0.25f);
+  SetTriggerLevelMarker(3, 2, 0.5f);  // channel 3 is not shown: stored, not drawn
+  SetTriggerLevelMarker(4, 40, 0.5f);  // not a channel
+  EXPECT_EQ(rec->redraws.size(), 1u);
+  EXPECT_EQ(g_MarkerState.triggerLevels[3].channel, 2);
+  // Bad input: an index outside 0-15, a level that is not finite.
+  SetTriggerLevelMarker(16, 0, 0.5f);
+  SetTriggerLevelMarker(-1, 0, 0.5f);
+  SetTriggerLevelMarker(5, 0, std::numeric_limits<float>::quiet_NaN());
+  EXPECT_EQ(rec->redraws.size(), 1u);
+  EXPECT_EQ(g_MarkerState.triggerLevels[5].channel, -1);
+}
+
+TEST_F(MarkerModes, BadModeValuesAreRefused) {
+  Enter(kMarkersManual);
+  Set(kMarkerModeId, 7);
+  Set(kMarkerOverrideId, 9);
+  Set(kMarkersOnId, -3);
+  EXPECT_LE(GetControlInt(kGroupMarkers, kMarkerModeId), kMarkersTrackMeasurements);
+  EXPECT_LE(GetControlInt(kGroupMarkers, kMarkerOverrideId), 2);
+  EXPECT_GE(GetControlInt(kGroupMarkers, kMarkersOnId), 0);
+  // While the mask test is on only off and manual placement are offered.
+  rec->maskTest = true;
+  Enter(kMarkersManual);
+  Set(kMarkerModeId, kMarkersTrackMeasurements);
+  EXPECT_NE(GetControlInt(kGroupMarkers, kMarkerModeId), kMarkersTrackMeasurements);
+}
+
+}  // namespace marker_modes_test
