@@ -4,9 +4,15 @@
 
 #include "core/instrument_info.h"
 #include "display/display_manager.h"
+#include "display/text_win.h"
+#include "gui/frame_layout.h"
 #include "gui/dlg_mgr.h"
 #include "gui/grat_middle_dlg.h"
 #include "gui/main_frame.h"
+#include "gui/scope_view.h"
+#include "gui/scope_wnd.h"
+#include "platform/ui/input.h"
+#include "platform/ui/message.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/window.h"
 #include "settings/control.h"
@@ -37,6 +43,8 @@ constexpr int32_t kFirstDigitalSource = 4;
 constexpr int32_t kLastDigitalSource = 35;
 constexpr int32_t kLevelBkColour = 32;
 constexpr int32_t kFieldTextColour = 53;
+constexpr int32_t kTabTextColour = 35;
+constexpr int32_t kBottomTabBkColour = 39;
 constexpr int32_t kMiddleBarCloseCode = 2;
 constexpr int32_t kBrightnessOpenMode = 2;
 constexpr int32_t kSetupOpenMode = 1;
@@ -71,21 +79,28 @@ constexpr sColumnX kPlaceX[] = {
     {Dlg::kTriggerPictureId, {522, kBarParked, kBarParked}},
     {Dlg::kLeftRefId, {2, 2, 2}},                 {Dlg::kCenterRefId, {300, 300, 275}},
     {Dlg::kRightRefId, {600, 600, 550}},
+    {Dlg::kTopTabsId, {2, 2, 2}},                 {Dlg::kBottomTabsId, {2, 2, 2}},
 };
-// Vertical placement with the tabs below, or without tabs.
+// Vertical placement with the tabs on top (the top row shown), and with the tabs below or none.
 struct sRowY {
   int32_t id;
-  int32_t y;
+  int32_t y[2];
 };
 constexpr sRowY kPlaceY[] = {
-    {Dlg::kRunId, 3},          {Dlg::kStopId, 3},           {Dlg::kClearId, 3},
-    {Dlg::kPrintId, 3},        {Dlg::kBrightnessId, 3},     {Dlg::kSetupHorizontalId, 3},
-    {Dlg::kSetupTriggerId, 3}, {Dlg::kScaleId, 2},          {Dlg::kPositionId, 2},
-    {Dlg::kLevelId, 2},        {Dlg::kDigitalTextId, 7},    {Dlg::kRunPictureId, 4},
-    {Dlg::kStopPictureId, 4},  {Dlg::kRunPicture2Id, 3},    {Dlg::kStopPicture2Id, 3},
-    {Dlg::kTriggerPictureId, 5}, {Dlg::kLeftRefId, 2},      {Dlg::kCenterRefId, 2},
-    {Dlg::kRightRefId, 2},
+    {Dlg::kRunId, {21, 3}},           {Dlg::kStopId, {21, 3}},
+    {Dlg::kClearId, {21, 3}},         {Dlg::kPrintId, {21, 3}},
+    {Dlg::kBrightnessId, {21, 3}},    {Dlg::kSetupHorizontalId, {21, 3}},
+    {Dlg::kSetupTriggerId, {21, 3}},  {Dlg::kScaleId, {20, 2}},
+    {Dlg::kPositionId, {20, 2}},      {Dlg::kLevelId, {20, 2}},
+    {Dlg::kDigitalTextId, {25, 7}},   {Dlg::kRunPictureId, {22, 4}},
+    {Dlg::kStopPictureId, {22, 4}},   {Dlg::kRunPicture2Id, {21, 3}},
+    {Dlg::kStopPicture2Id, {21, 3}},  {Dlg::kTriggerPictureId, {23, 5}},
+    {Dlg::kLeftRefId, {20, 2}},       {Dlg::kCenterRefId, {20, 2}},
+    {Dlg::kRightRefId, {20, 2}},      {Dlg::kTopTabsId, {-2, -2}},
+    {Dlg::kBottomTabsId, {26, 26}},
 };
+// The Print button lifts the pointer above the bar by this much more than its height.
+constexpr LONG kPrintPointerLift = 2;
 // Without tab rows the bar is this much shorter.
 constexpr int32_t kTabRowHeight = 17;
 
@@ -117,9 +132,24 @@ ui::DialogTemplate BottomTemplate() {
       {WC_BUTTON, "", Dlg::kLeftRefId, drawn, 0, 1, 1, 5, 6},
       {WC_BUTTON, "", Dlg::kCenterRefId, drawn, 0, 200, 1, 5, 6},
       {WC_BUTTON, "", Dlg::kRightRefId, drawn, 0, 370, 1, 5, 6},
+      {WC_TABCONTROL, "", Dlg::kTopTabsId, v, 0, 1, -1, 376, 11},
+      {WC_TABCONTROL, "", Dlg::kBottomTabsId, v, 0, 1, 16, 376, 11},
   };
   return t;
 }
+
+constexpr sDlgTabEntry kTips[] = {
+    {Dlg::kRunId, "Run"},
+    {Dlg::kStopId, "Stop"},
+    {Dlg::kClearId, "Clear Display"},
+    {Dlg::kPrintId, "Print"},
+    {Dlg::kBrightnessId, "Waveform Brightness"},
+    {Dlg::kSetupHorizontalId, "Setup Horizontal"},
+    {Dlg::kSetupTriggerId, "Setup Trigger"},
+    {Dlg::kLeftRefId, "Left Reference"},
+    {Dlg::kCenterRefId, "Center Reference"},
+    {Dlg::kRightRefId, "Right Reference"},
+    {}};
 
 bool ChannelPresentAndOn(int32_t source) {
   return source >= 0 && source < kChannels && source < g_InstrumentInfo.GetAnalogChannelCount() &&
@@ -134,7 +164,7 @@ CGratBottomDlg::CGratBottomDlg(HWND parent)
       setupTrigger_(0), leftRef_(0), centerRef_(0), rightRef_(0),
       scale_(5), position_(5 | CScopeContinuous::kMiddleButtonStyle), level_(5),
       runPicture_(kRunImage), runPicture2_(kRunImage), stopPicture_(kStopImage),
-      stopPicture2_(kStopImage), triggerPicture_(kNoTriggerImage) {
+      stopPicture2_(kStopImage), triggerPicture_(kNoTriggerImage), topTabs_(0), bottomTabs_(1) {
   SetTemplate(BottomTemplate(), false);
   const sDlgCtrlEntry rows[] = {
       {&run_, kRunId, 1},          {&stop_, kStopId, 1},
@@ -146,7 +176,8 @@ CGratBottomDlg::CGratBottomDlg(HWND parent)
       {&stopPicture_, kStopPictureId, 0}, {&runPicture2_, kRunPicture2Id, 0},
       {&stopPicture2_, kStopPicture2Id, 0}, {&triggerPicture_, kTriggerPictureId, 0},
       {&leftRef_, kLeftRefId, 1},  {&centerRef_, kCenterRefId, 1},
-      {&rightRef_, kRightRefId, 1}, {}};
+      {&rightRef_, kRightRefId, 1}, {&topTabs_, kTopTabsId, 0},
+      {&bottomTabs_, kBottomTabsId, 0}, {}};
   SetControlTable(rows);
   SetDefaultPosition(kDefaultX, kDefaultY);
 }
@@ -169,6 +200,7 @@ CScopePicture& CGratBottomDlg::Picture(int32_t id) {
 }
 
 BOOL CGratBottomDlg::OnInitDialog() {
+  SetToolTipTable(kTips);
   CScopeDlg::OnInitDialog();
   InitControls();
   barRect_ = GetDialogRect();
@@ -180,10 +212,7 @@ BOOL CGratBottomDlg::OnInitDialog() {
   } keys[] = {{&run_, kRunImage, kRunAction},
               {&stop_, kStopImage, kStopAction},
               {&clear_, kClearImage, kClearAction}};
-  for (const auto& k : keys) {
-    k.button->SetImage(k.image, 1);
-    k.button->BindControlRecord(FindControl(kGroupRunActions, k.action), false);
-  }
+  for (const auto& k : keys) k.button->SetImage(k.image, 1);
   print_.SetImage(kPrintImage, 1);
   brightness_.SetImage(kBrightnessImage, 1);
   brightness_.SetDialogToOpen(kBrightnessDialog, kBrightnessOpenMode, 1);
@@ -202,14 +231,36 @@ BOOL CGratBottomDlg::OnInitDialog() {
   int32_t value = 0;
   for (CScopeButton* b : {&leftRef_, &centerRef_, &rightRef_}) {
     b->SetBitmaps(kRefNormalImage, kRefAltImage, 1);
-    b->BindControlRecord(FindControl(kGroupTimebase, kTbReference), false);
     b->SetValue(value++);
   }
-  OnDelayedSweep(GetControlInt(kGroupTimebase, kTbDelayedSweep) != 0 ? 1 : 0);
+  topTabs_.SetTextColor(kTabTextColour);
+  topTabs_.SetBkColor(kLevelBkColour, true);
+  bottomTabs_.SetTextColor(kTabTextColour);
+  bottomTabs_.SetBkColor(kBottomTabBkColour, true);
+  // What the instrument showed while the bar was closed.
+  ShowRunStopState(GetShownRunStopState());
+  source_ = GetShownTriggerSource();
+  variant_ = GetShownTriggerVariant();
+  BindRecords();
+  UpdateCompanionDialogs();
   ApplyFrontPanelStyle();
   PlaceForMode();
   Reposition();
   return TRUE;
+}
+
+void CGratBottomDlg::BindRecords() {
+  const struct {
+    CScopeButton* button;
+    int32_t action;
+  } keys[] = {{&run_, kRunAction}, {&stop_, kStopAction}, {&clear_, kClearAction}};
+  for (const auto& k : keys) k.button->BindControlRecord(FindControl(kGroupRunActions, k.action), false);
+  for (CScopeButton* b : {&leftRef_, &centerRef_, &rightRef_})
+    b->BindControlRecord(FindControl(kGroupTimebase, kTbReference), true);
+  const int32_t delayed = GetControlInt(kGroupTimebase, kTbDelayedSweep) != 0 ? 1 : 0;
+  if (delayed != delayed_ || !scale_.GetControlRecord())
+    OnDelayedSweep(delayed);
+  SetTriggerIcon(source_, variant_);
 }
 
 void CGratBottomDlg::ApplyRunPictures() {
@@ -230,6 +281,7 @@ void CGratBottomDlg::ShowRunStopState(int32_t running) {
 void CGratBottomDlg::SetFrontPanelStyle(int32_t flag) {
   frontPanel_ = flag;
   ApplyFrontPanelStyle();
+  UpdateCompanionDialogs();
 }
 
 void CGratBottomDlg::ApplyFrontPanelStyle() {
@@ -319,13 +371,32 @@ void CGratBottomDlg::PlaceForMode() {
 
 void CGratBottomDlg::Reposition() {
   if (!Hwnd()) return;
+  const bool graphical = BarLayoutColumn() != kBarColumnFrontPanel;
+  const bool tabs = graphical && tabMask_ != 0;
+  RECT bar = barRect_;
+  tabLayout_ = kTabsBelow;
+  if (tabs) {
+    if (g_pMainFrame && g_pMainFrame->HasUiFlags(UI_NO_MEAS_AREA)) tabLayout_ = kTabsOnTop;
+    topTabs_.Show(tabLayout_ == kTabsOnTop ? kShowLive : kShowHidden);
+    bottomTabs_.Show(tabLayout_ == kTabsBelow ? kShowLive : kShowHidden);
+  } else {
+    topTabs_.Show(kShowHidden);
+    bottomTabs_.Show(kShowHidden);
+    bar.top += kTabRowHeight;
+  }
+  const size_t column = tabLayout_ == kTabsOnTop ? 0 : 1;
   for (const sRowY& p : kPlaceY)
     for (const sDlgCtrlEntry& row : ControlTable())
       if (row.control && row.control->Hwnd() && ui::GetDlgCtrlID(row.control->Hwnd()) == p.id &&
-          row.control->GetRect().top != p.y)
-        row.control->MoveTo(row.control->GetRect().left, p.y);
-  RECT bar = barRect_;
-  bar.top += kTabRowHeight;
+          row.control->GetRect().top != p.y[column])
+        row.control->MoveTo(row.control->GetRect().left, p.y[column]);
+  if (tabs) {
+    ChooseTabPanels();
+  } else {
+    primaryPanel_ = secondaryPanel_ = nullptr;
+    if (graphical)
+      if (sTextWin* scales = FindTextWin("Scales"); IsTextWinShown(scales)) SuspendTextWin(scales);
+  }
   if (bar.left != appliedRect_.left || bar.top != appliedRect_.top ||
       bar.right != appliedRect_.right || bar.bottom != appliedRect_.bottom) {
     SetBarRect(bar);
@@ -341,6 +412,51 @@ void CGratBottomDlg::SetBarRect(const RECT& rect) {
   barRect_.top = rect.bottom - height;
   MoveDialog(rect.left, rect.top);
   ResizeDialog(rect.right - rect.left, rect.bottom - rect.top);
+}
+
+void CGratBottomDlg::OnStdButton(CScopeButton* button, int32_t id) {
+  CScopeDlg::OnStdButton(button, id);
+  if (id != kPrintId) return;
+  // The pointer leaves the bar upwards, over the screen the print takes.
+  print_.SetHighlight(kHighlightNone);
+  POINT at{};
+  ui::GetCursorPos(&at);
+  const RECT bar = GetDialogRect();
+  at.y -= (bar.bottom - bar.top) + kPrintPointerLift;
+  ui::input::MouseMove(at);
+  if (const HWND view = GetScopeViewWindow())
+    ui::SendMessage(view, WM_COMMAND, MAKEWPARAM(kPrintCommand, 0), 0);
+}
+
+bool CGratBottomDlg::OnWheel(uint32_t keyFlags, int32_t delta, int32_t x, int32_t y) {
+  if (CScopeDlg::OnWheel(keyFlags, delta, x, y)) return true;
+  CScopeWnd* results = g_pScopeView ? g_pScopeView->GetPane(kPaneMeasurement) : nullptr;
+  return results && results->OnPaneWheel(keyFlags, delta, x, y);
+}
+
+int32_t CGratBottomDlg::ContextMenuAt(POINT client) const {
+  if (client.x < scale_.GetRect().left) return kControlMenu;
+  if (client.x < level_.GetRect().left) return kHorizontalMenu;
+  return source_ == kNoSource ? 0 : kTriggerMenu;
+}
+
+bool CGratBottomDlg::OnDialogMessage(UINT msg, WPARAM, LPARAM lParam, LRESULT* result) {
+  if (msg == WM_NOTIFY) {
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    if (!hdr || hdr->code != TCN_SELCHANGE) return false;
+    if (hdr->hwndFrom != topTabs_.Hwnd() && hdr->hwndFrom != bottomTabs_.Hwnd()) return false;
+    OnTabChange(hdr->hwndFrom);
+    *result = 0;
+    return true;
+  }
+  if (msg != WM_RBUTTONUP) return false;
+  POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (const int32_t menu = ContextMenuAt(at)) {
+    ui::ClientToScreen(Hwnd(), &at);
+    CMainFrame::TrackContextMenu(menu, at);
+  }
+  *result = 0;
+  return true;
 }
 
 int32_t QueueDelayedSweep(int32_t state) {

@@ -5,12 +5,16 @@
 // fields read-only.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "gui/grat_bar_layout.h"
 #include "gui/scope_continuous.h"
 #include "gui/scope_controls.h"
 #include "gui/scope_dlg.h"
 #include "gui/scope_picture.h"
+#include "gui/scope_tab.h"
+
+struct sTextWin;
 
 constexpr int32_t kGratBottomDialogId = 140;
 
@@ -35,6 +39,33 @@ class CGratBottomDlg : public CScopeDlg {
   static constexpr int32_t kLeftRefId = 56788;
   static constexpr int32_t kCenterRefId = 56789;
   static constexpr int32_t kRightRefId = 56790;
+  static constexpr int32_t kTopTabsId = 25622;
+  static constexpr int32_t kBottomTabsId = 25624;
+  // Tab kinds: the owner ids of the text panels a tab shows.
+  static constexpr int32_t kTabMeasurements = 1;
+  static constexpr int32_t kTabMarkers = 2;
+  static constexpr int32_t kTabLogic = 3;
+  static constexpr int32_t kTabHistogram = 4;
+  static constexpr int32_t kTabMaskTest = 5;
+  static constexpr int32_t kTabLimitTest = 6;
+  static constexpr int32_t kTabColorGrade = 7;
+  static constexpr int32_t kTabScales = 8;
+  static constexpr int32_t kTabNavigation = 9;
+  static constexpr int32_t kNoTab = 10;
+  // Tab layouts: the top row shown (the measurement area hidden), or the bottom row (or none).
+  static constexpr int32_t kTabsOnTop = 0;
+  static constexpr int32_t kTabsBelow = 1;
+  // The dialogs that come and go with the tabs.
+  static constexpr int32_t kMaskStartDialog = 25654;
+  static constexpr int32_t kNavigationDialog = 876;
+  static constexpr int32_t kNavLaunchDialog = 884;
+  static constexpr int32_t kTabHelpDialog = 25660;
+  // Context menus of the bar.
+  static constexpr int32_t kControlMenu = 647;
+  static constexpr int32_t kHorizontalMenu = 656;
+  static constexpr int32_t kTriggerMenu = 654;
+  // The General menu's "&Print..." the Print button sends to the view.
+  static constexpr UINT kPrintCommand = 700;
   // Faces.
   static constexpr uint32_t kRunImage = 195;
   static constexpr uint32_t kStopImage = 196;
@@ -56,12 +87,18 @@ class CGratBottomDlg : public CScopeDlg {
 
   explicit CGratBottomDlg(HWND parent = HWND());
   BOOL OnInitDialog() override;
+  void OnStdButton(CScopeButton* button, int32_t id) override;
+  bool OnWheel(uint32_t keyFlags, int32_t delta, int32_t x, int32_t y) override;
+  bool OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   // Run checked and Stop unchecked (running), or the reverse; the run-state pictures too in
   // front-panel style.
   void ShowRunStopState(int32_t running);
   void SetFrontPanelStyle(int32_t flag);
   int32_t FrontPanelStyle() const { return frontPanel_; }
+  // The buttons and fields take their settings records (again: the bar may open before the
+  // settings exist).
+  void BindRecords();
   void ApplyFrontPanelStyle();
   // The trigger settings' source code: 12 external (36), 13 line (37), 14 the digital input,
   // else a channel (code mod 4); the icon variant 0 for codes below 4 and 12-14, 2 for 4-7, 1
@@ -80,6 +117,34 @@ class CGratBottomDlg : public CScopeDlg {
   void SetBarRect(const RECT& rect);
   RECT BarRect() const { return barRect_; }
 
+  // ---- tabs (gui/grat_bottom_tabs.cpp)
+  // When the mask differs: stored and the tabs rebuilt. Bit i stands for the i-th text panel of
+  // the tab list.
+  void SetTabMask(int32_t mask);
+  void ChangeTabMask(int32_t clear, int32_t set);
+  int32_t TabMask() const { return tabMask_; }
+  int32_t TabCount() const { return static_cast<int32_t>(tabKinds_.size()); }
+  int32_t TabKindAt(int32_t position) const;
+  int32_t TabLayout() const { return tabLayout_; }
+  // Selects the tab of that kind on both rows and runs the selection; the number of tabs
+  // (nothing when no tab has the kind).
+  int32_t SelectTabByKey(int32_t kind);
+  // The selection of the tab at a position: the panels of its kind shown, the marker readout
+  // context set, the companions opened or closed.
+  void SelectTab(int32_t position);
+  int32_t GetActiveTab() const { return kind_; }
+  // Tabs of the kind drawn marked (item data 1), the others not.
+  void MarkTab(int32_t kind);
+  void GetTabPanels(sTextWin** primary, sTextWin** secondary) const;
+  // Opens or closes the dialogs that belong to the current tab.
+  void UpdateCompanionDialogs();
+  // The context menu of the current tab, 0 when there is none.
+  int32_t GetTabContextMenu() const;
+  // The context menu of a click at a point of the bar's client area (0: none).
+  int32_t ContextMenuAt(POINT client) const;
+  CScopeTab& TopTabs() { return topTabs_; }
+  CScopeTab& BottomTabs() { return bottomTabs_; }
+
   CScopeButton& Run() { return run_; }
   CScopeButton& Stop() { return stop_; }
   CScopeButton& SetupTrigger() { return setupTrigger_; }
@@ -96,17 +161,29 @@ class CGratBottomDlg : public CScopeDlg {
 
  private:
   void ApplyRunPictures();
+  void RebuildTabs();
+  void ChooseTabPanels();
+  void OnTabChange(HWND row);
+  void SuspendTabPanels();
 
   CScopeButton run_, stop_, clear_, print_, brightness_, setupHorizontal_, setupTrigger_;
   CScopeButton leftRef_, centerRef_, rightRef_;
   CScopeContinuous scale_, position_, level_;
   CScopeTitle digitalText_;
+  CScopeTab topTabs_, bottomTabs_;
   CScopePicture runPicture_, runPicture2_, stopPicture_, stopPicture2_, triggerPicture_;
   int32_t frontPanel_ = 1;
   int32_t running_ = 1;
   int32_t source_ = 0;
   int32_t variant_ = 0;
   int32_t delayed_ = 0;
+  int32_t kind_ = kNoTab;
+  int32_t previousKind_ = kNoTab;
+  int32_t tabMask_ = 0;
+  std::vector<int32_t> tabKinds_;
+  int32_t tabLayout_ = kTabsBelow;
+  sTextWin* primaryPanel_ = nullptr;
+  sTextWin* secondaryPanel_ = nullptr;
   RECT barRect_{};
   RECT appliedRect_{};
 };

@@ -54,13 +54,17 @@ BOOL CGratMiddleDlg::OnInitDialog() {
     f->SetReadOnlyTextColor(kTextColour);
     f->SetReadOnlyBkColor(kBkColour);
   }
-  // The main timebase, whichever sweep the bottom bar shows.
-  scale_.BindControlRecord(FindControl(kGroupTimebase, kTbScale), true);
-  position_.BindControlRecord(FindControl(kGroupTimebase, kTbPosition), true);
+  BindRecords();
   scale_.SetArrowImages(kArrowLeft, kArrowRight);
   ApplyFrontPanelStyle();
   PlaceForMode();
   return TRUE;
+}
+
+void CGratMiddleDlg::BindRecords() {
+  // The main timebase, whichever sweep the bottom bar shows.
+  scale_.BindControlRecord(FindControl(kGroupTimebase, kTbScale), true);
+  position_.BindControlRecord(FindControl(kGroupTimebase, kTbPosition), true);
 }
 
 void CGratMiddleDlg::SetFrontPanelStyle(int32_t flag) {

@@ -24,6 +24,8 @@ class CGratMiddleDlg : public CScopeDlg {
   BOOL OnInitDialog() override;
 
   void SetFrontPanelStyle(int32_t flag);
+  // The fields take their settings records (again: the bar may open before the settings exist).
+  void BindRecords();
   int32_t FrontPanelStyle() const { return frontPanel_; }
   void ApplyFrontPanelStyle();
   // The fields to their x for the interface mode.

@@ -70,6 +70,30 @@ ui::DialogTemplate TopTemplate() {
 
 int32_t Shown(bool on) { return on ? kShowLive : kShowHidden; }
 
+// The tips of a four-channel model; a two-channel one has no third channel, and its fourth
+// key sets up the external trigger.
+constexpr sDlgTabEntry kFourChannelTips[] = {
+    {Dlg::kFirstKeyId, "Setup Channel 1"},
+    {Dlg::kFirstKeyId + 1, "Setup Channel 2"},
+    {Dlg::kFirstKeyId + 2, "Setup Channel 3"},
+    {Dlg::kFirstKeyId + 3, "Setup Channel 4"},
+    {Dlg::kDigitalKeyId, "Setup Digital Channels"},
+    {Dlg::kFirstCheckId, "Channel 1 On/Off"},
+    {Dlg::kFirstCheckId + 1, "Channel 2 On/Off"},
+    {Dlg::kFirstCheckId + 2, "Channel 3 On/Off"},
+    {Dlg::kFirstCheckId + 3, "Channel 4 On/Off"},
+    {Dlg::kDigitalCheckId, "Digital Channels On/Off"},
+    {}};
+constexpr sDlgTabEntry kTwoChannelTips[] = {
+    {Dlg::kFirstKeyId, "Setup Channel 1"},
+    {Dlg::kFirstKeyId + 1, "Setup Channel 2"},
+    {Dlg::kFirstKeyId + 3, "Setup External Trigger"},
+    {Dlg::kDigitalKeyId, "Setup Digital Channels"},
+    {Dlg::kFirstCheckId, "Channel 1 On/Off"},
+    {Dlg::kFirstCheckId + 1, "Channel 2 On/Off"},
+    {Dlg::kDigitalCheckId, "Digital Channels On/Off"},
+    {}};
+
 }  // namespace
 
 CGratTopDlg::CGratTopDlg(HWND parent)
@@ -92,10 +116,10 @@ CGratTopDlg::CGratTopDlg(HWND parent)
 }
 
 BOOL CGratTopDlg::OnInitDialog() {
+  SetToolTipTable(g_InstrumentInfo.IsTwoChannel() ? kTwoChannelTips : kFourChannelTips);
   CScopeDlg::OnInitDialog();
   InitControls();
   for (int32_t k = 0; k <= kGroups; ++k) texts_[k].MoveBy(-1, 0);
-  const int32_t channels = g_InstrumentInfo.GetAnalogChannelCount();
   for (int32_t k = 0; k < kGroups; ++k) {
     CScopeContinuous& f = fields_[k];
     f.SetBkColor(kFieldBkColour, true);
@@ -104,10 +128,6 @@ BOOL CGratTopDlg::OnInitDialog() {
     f.SetReadOnlyTextColor(kFirstChannelColour + k);
     f.SetArrowImages(kArrowUp, kArrowDown);
     badges_[k].SetBitmap(static_cast<int32_t>(kFirstBadgeImage + k), false);
-    if (k < channels) {
-      f.BindControlRecord(FindControl(kFirstChannelGroup + k, kScaleId), true);
-      checks_[k].BindControlRecord(FindControl(kFirstChannelGroup + k, kDisplayId), true);
-    }
     // The channel setup dialog is the family's; the keys open nothing until it exists.
     keys_[k].SetBitmaps(kFirstKeyFace + k, kFirstKeyAltFace + k, 1);
   }
@@ -130,7 +150,6 @@ BOOL CGratTopDlg::OnInitDialog() {
     CScopeContinuous& range = fields_[kExternalGroupIndex];
     range.SetTextColor(kExternalColour);
     range.SetReadOnlyTextColor(kExternalColour);
-    range.BindControlRecord(FindControl(kExternalGroup, kExternalRangeId), true);
     range.SetArrowImages(kExternalArrowUp, kExternalArrowDown);
     range.SetKeypadOnClick(0);
   }
@@ -146,8 +165,20 @@ BOOL CGratTopDlg::OnInitDialog() {
                                                            &digitalCheck_, &digitalBadge_})
       c->Show(kShowHidden);
   }
-  OnControlChanged(nullptr);
+  BindRecords();
   return TRUE;
+}
+
+void CGratTopDlg::BindRecords() {
+  const int32_t channels = std::min(g_InstrumentInfo.GetAnalogChannelCount(), kGroups);
+  for (int32_t k = 0; k < channels; ++k) {
+    fields_[k].BindControlRecord(FindControl(kFirstChannelGroup + k, kScaleId), true);
+    checks_[k].BindControlRecord(FindControl(kFirstChannelGroup + k, kDisplayId), true);
+  }
+  if (g_InstrumentInfo.IsTwoChannel())
+    fields_[kExternalGroupIndex].BindControlRecord(FindControl(kExternalGroup, kExternalRangeId),
+                                                   true);
+  OnControlChanged(nullptr);
 }
 
 void CGratTopDlg::SetFrontPanelStyle(int32_t flag) {

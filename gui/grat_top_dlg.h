@@ -38,6 +38,9 @@ class CGratTopDlg : public CScopeDlg {
   void OnControlChanged(CScopeCtrl* changed) override;
 
   void SetFrontPanelStyle(int32_t flag);
+  // The fields and boxes take their settings records (again: the bar may open before the
+  // settings exist).
+  void BindRecords();
   int32_t FrontPanelStyle() const { return frontPanel_; }
 
   CScopeContinuous& Field(int32_t k) { return fields_[k]; }

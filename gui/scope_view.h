@@ -21,7 +21,8 @@
 //                 drawn, asked for off this thread;
 //   WM_USER + 27  the waveform pane's two regions changed;
 //   WM_USER + 28  presses "Kvib Remote Start";
-//   WM_USER + 29  the bottom bar shows the run state wParam (asked for off this thread);
+//   WM_USER + 29  the bottom bar shows the run state (asked for off this thread);
+//   WM_USER + 30  the bottom bar shows the trigger source (asked for off this thread);
 //   WM_USER + 31  runs the trigger actions (e-mail and quick action) that the acquisition
 //                 thread's end-of-cycle step found pending.
 #pragma once
@@ -52,6 +53,7 @@ constexpr UINT WM_HORIZONTAL_UPDATE_ARG = WM_USER + 26;
 constexpr UINT WM_WAVEFORM_REGIONS = WM_USER + 27;
 constexpr UINT WM_REMOTE_START = WM_USER + 28;
 constexpr UINT WM_RUN_STOP_STATE = WM_USER + 29;
+constexpr UINT WM_TRIGGER_SOURCE = WM_USER + 30;
 constexpr UINT WM_TRIGGER_ACTIONS = WM_USER + 31;
 
 // A front-panel event of the automation interface: the control it names and what to do to it.
@@ -317,3 +319,9 @@ POINT TextSurfaceShift(int32_t surface);
 void ShowRunStopState(int32_t running);
 // What the buttons show now.
 int32_t GetShownRunStopState();
+// Shows the trigger source (-1 none, 0-3 channels, 4-35 digital, 36 external, 37 line) and its
+// icon variant (0 first level, 2 second level, 1 threshold) on the bottom bar's trigger button,
+// icon and level field; the bar takes the newest when it opens.
+void ShowTriggerSource(int32_t source, int32_t variant);
+int32_t GetShownTriggerSource();
+int32_t GetShownTriggerVariant();

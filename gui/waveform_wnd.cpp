@@ -94,7 +94,12 @@ RECT CWaveformWnd::GetGridRect(int32_t grid) const {
 }
 
 void CWaveformWnd::UpdateGridArea() {
+  const RECT previous = grid_;
   grid_ = GetGridScreenRect();
+  // A grid that moved (the bars came or changed their height) is painted in its new place.
+  if (shown_ && (previous.left != grid_.left || previous.top != grid_.top ||
+                 previous.right != grid_.right || previous.bottom != grid_.bottom))
+    if (const HWND view = GetScopeViewWindow()) ui::InvalidateRect(view, nullptr, FALSE);
   ComputeGridLayouts(grid_.left, grid_.top, grid_.right - 1, grid_.bottom - 1);
   ApplyGridLayout();
   BuildClipTables();
@@ -116,6 +121,16 @@ void CWaveformWnd::Layout() {
   PlaceBars();
   UpdateGridArea();
   LayoutGroundStrips();
+}
+
+void CWaveformWnd::BindBars() {
+  if (!g_pDlgMgr) return;
+  if (auto* top = dynamic_cast<CGratTopDlg*>(g_pDlgMgr->GetOpenDialog(kGratTopDialogId)))
+    top->BindRecords();
+  if (auto* bottom = dynamic_cast<CGratBottomDlg*>(g_pDlgMgr->GetOpenDialog(kGratBottomDialogId)))
+    bottom->BindRecords();
+  if (auto* middle = dynamic_cast<CGratMiddleDlg*>(g_pDlgMgr->GetOpenDialog(kGratMiddleDialogId)))
+    middle->BindRecords();
 }
 
 void CWaveformWnd::PlaceBars() {

@@ -40,6 +40,8 @@ class CWaveformWnd final : public CScopeWnd {
   // The graticule bars: the top one along the pane's top over its width, the bottom one under
   // the grid, the middle one centred between; each takes the interface's front-panel style.
   void PlaceBars();
+  // The open bars take their settings records (after start-up: they open before the settings).
+  void BindBars();
   // The pane's picture on a context whose origin is `origin` from the screen's.
   void DrawPane(HDC dc, POINT origin);
 
