@@ -249,6 +249,13 @@ BOOL CGratBottomDlg::OnInitDialog() {
   return TRUE;
 }
 
+void CGratBottomDlg::OnControlChanged(CScopeCtrl* changed) {
+  if (changed) return;
+  // A window shown again shows what the instrument showed while it was hidden.
+  ShowRunStopState(GetShownRunStopState());
+  SetTriggerIcon(GetShownTriggerSource(), GetShownTriggerVariant());
+}
+
 void CGratBottomDlg::BindRecords() {
   const struct {
     CScopeButton* button;

@@ -88,6 +88,8 @@ class CGratBottomDlg : public CScopeDlg {
   explicit CGratBottomDlg(HWND parent = HWND());
   BOOL OnInitDialog() override;
   void OnStdButton(CScopeButton* button, int32_t id) override;
+  // Without a control (the window shown again): the run state and trigger source shown now.
+  void OnControlChanged(CScopeCtrl* changed) override;
   bool OnWheel(uint32_t keyFlags, int32_t delta, int32_t x, int32_t y) override;
   bool OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 

@@ -218,37 +218,37 @@ void CGratBottomDlg::SelectTab(int32_t position) {
   ChooseTabPanels();
   if (g_pScopeView) g_pScopeView->PlaceOverlays(true);
   const sTabPanels* p = PanelsOf(kind_);
+  // The readout context first: its change may bring the marker panels back, the tab's own
+  // panel is shown after it.
+  switch (kind_) {
+    case kTabMarkers:
+    case kTabLogic: SetReadoutContext(kReadoutContextMarkers); break;
+    case kTabHistogram:
+      if (DisplaySettingsNeighbours().HistogramOn()) SetReadoutContext(kReadoutContextHistogram);
+      break;
+    case kTabMaskTest: SetReadoutContext(kReadoutContextMask); break;
+    case kTabLimitTest:
+    case kTabColorGrade:
+    case kTabScales:
+    case kTabNavigation: break;
+    default: SetReadoutContext(kReadoutContextMarkers); break;
+  }
   switch (kind_) {
     case kTabMarkers:
       if (MarkerMeasurementsShown()) ShowTextWin(FindTextWin("Marker Meas"));
       ShowTextWin(FindTextWin("Markers"));
-      SetReadoutContext(kReadoutContextMarkers);
-      break;
-    case kTabLogic:
-      ShowTextWin(FindTextWin(p->primary));
-      SetReadoutContext(kReadoutContextMarkers);
-      break;
-    case kTabHistogram:
-      ShowTextWin(FindTextWin(p->primary));
-      if (DisplaySettingsNeighbours().HistogramOn()) SetReadoutContext(kReadoutContextHistogram);
-      break;
-    case kTabMaskTest:
-      ShowTextWin(FindTextWin(p->primary));
-      SetReadoutContext(kReadoutContextMask);
       break;
     case kTabColorGrade:
       ShowTextWin(FindTextWin(p->primary));
       MarkControlRefresh(FindControl(kGroupFrontPanel, kAnalyzeSetId));
       break;
+    case kTabLogic:
+    case kTabHistogram:
+    case kTabMaskTest:
     case kTabLimitTest:
     case kTabScales:
-    case kTabNavigation:
-      ShowTextWin(FindTextWin(p->primary));
-      break;
-    default:
-      ShowTextWin(FindTextWin("Measurements"));
-      SetReadoutContext(kReadoutContextMarkers);
-      break;
+    case kTabNavigation: ShowTextWin(FindTextWin(p->primary)); break;
+    default: ShowTextWin(FindTextWin("Measurements")); break;
   }
   if (g_pScopeView) g_pScopeView->RefreshWaveformPane();
   if (kind_ != previousKind_) UpdateCompanionDialogs();
