@@ -11,6 +11,7 @@
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
 #include "gui/scope_wnd.h"
+#include "gui/waveform_wnd.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message.h"
 #include "platform/ui/controls.h"
@@ -361,10 +362,17 @@ void CGratBottomDlg::OnDelayedSweep(int32_t on) {
   position_.BindControlRecord(FindControl(kGroupTimebase, on ? kTbDelayedPosition : kTbPosition),
                               true);
   if (!g_pDlgMgr) return;
-  if (on)
+  const bool open = g_pDlgMgr->GetOpenDialog(kGratMiddleDialogId) != nullptr;
+  if (on && !open)
     g_pDlgMgr->OpenDialog(kGratMiddleDialogId, 0, cDlgMgr::kPane, -1, 0);
-  else if (g_pDlgMgr->GetOpenDialog(kGratMiddleDialogId))
+  else if (!on && open)
     g_pDlgMgr->CloseDialog(kGratMiddleDialogId, kMiddleBarCloseCode);
+  else
+    return;
+  // The waveform pane places the middle bar between the other two, over the bar below.
+  if (g_pWaveformWnd) g_pWaveformWnd->Layout();
+  if (CDlgInterface* middle = g_pDlgMgr->GetOpenDialog(kGratMiddleDialogId); middle && middle->Hwnd())
+    ui::SetWindowPos(middle->Hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void CGratBottomDlg::PlaceForMode() {

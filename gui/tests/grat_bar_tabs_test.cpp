@@ -412,5 +412,23 @@ TEST_F(GratBarTabs, TheBarsTipsFollowTheModel) {
   g_InstrumentInfo.SetForceTwoChannel(0);
 }
 
+TEST_F(GratBarTabs, AWheelNotchOverTheTimeFieldStepsTheTimebase) {
+  bar_->PlaceForMode();
+  const std::string before = ui::GetWindowTextString(bar_->Scale().Hwnd());
+  RECT r{};
+  ui::GetWindowRect(bar_->Scale().Hwnd(), &r);
+  const int32_t x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+  EXPECT_TRUE(bar_->OnWheel(0, 120, x, y));
+  Pump();
+  const std::string after = ui::GetWindowTextString(bar_->Scale().Hwnd());
+  EXPECT_NE(after, before);
+  // Left of the fields it goes past the bar's controls (to the results pane).
+  bar_->OnWheel(0, 120, r.left - 60, y);
+  EXPECT_EQ(ui::GetWindowTextString(bar_->Scale().Hwnd()), after);
+  EXPECT_TRUE(bar_->OnWheel(0, -120, x, y));
+  Pump();
+  EXPECT_EQ(ui::GetWindowTextString(bar_->Scale().Hwnd()), before);
+}
+
 }  // namespace
 }  // namespace dialog_test
