@@ -389,6 +389,7 @@ void CGratBottomDlg::Reposition() {
   const bool graphical = BarLayoutColumn() != kBarColumnFrontPanel;
   const bool tabs = graphical && tabMask_ != 0;
   RECT bar = barRect_;
+  const int32_t layout = tabLayout_;
   tabLayout_ = kTabsBelow;
   if (tabs) {
     if (g_pMainFrame && g_pMainFrame->HasUiFlags(UI_NO_MEAS_AREA)) tabLayout_ = kTabsOnTop;
@@ -417,6 +418,7 @@ void CGratBottomDlg::Reposition() {
     SetBarRect(bar);
     appliedRect_ = bar;
   }
+  if (tabLayout_ != layout) UpdateCompanionDialogs();
 }
 
 void CGratBottomDlg::SetBarRect(const RECT& rect) {

@@ -163,6 +163,8 @@ void CGratBottomDlg::RebuildTabs() {
   }
   MarkTab(GetMarkerIndicatorIndex());
   Reposition();
+  // The companions also follow the mask (a selection runs them only for a new kind).
+  UpdateCompanionDialogs();
 }
 
 int32_t CGratBottomDlg::SelectTabByKey(int32_t kind) {
