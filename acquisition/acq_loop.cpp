@@ -247,6 +247,7 @@ bool ResetAcqSources(bool quiet, bool clearCounts) {
       g_pAnalyzer->WaitIdle();
     }
   }
+  if (clearCounts) neighbours.ResetHorizontalReadouts();
   return pending;
 }
 

@@ -163,7 +163,7 @@ int32_t DispatchAcqHooks();
 int32_t RollHook();
 
 // Clears the acquisition counts of the sources to acquire (with `clearCounts` also resetting
-// their measurement statistics), flags their displays for restart (0x100 unless bit 1 of their
+// their measurement statistics and the horizontal readouts), flags their displays for restart (0x100 unless bit 1 of their
 // flags is set), clears the point counts of the current record's sources, hands the sources to
 // the analyzer without new data and, unless `quiet`, runs and waits for it. True when any count
 // was non-zero.

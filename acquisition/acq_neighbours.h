@@ -83,8 +83,11 @@ class cAcqLoopNeighbours {
 
   // ---- main window
   virtual void ShowAcquisitionCounter(int32_t /*mode*/, int32_t /*value*/) {}
-  virtual void ShowActualRate(double /*rate*/, double /*points*/, int32_t /*kind*/,
-                              int32_t /*source*/, int32_t /*flag*/) {}
+  // The rate and depth readouts (-2: leave that value), their digits, the signal they belong to
+  // and the indicator flag; the reset switches them off and counts from 0.
+  virtual void SetHorizontalReadouts(float /*rate*/, float /*depth*/, int32_t /*digits*/,
+                                     int32_t /*signal*/, int32_t /*indicator*/) {}
+  virtual void ResetHorizontalReadouts() {}
 };
 cAcqLoopNeighbours& AcqLoopNeighbours();                                  // never null
 void InstallAcqLoopNeighbours(std::unique_ptr<cAcqLoopNeighbours> impl);  // null: defaults

@@ -161,7 +161,7 @@ int32_t FirstTrigger(sAcqRecord* r) {
       int32_t source = -1;
       sSignalSetIter first(sources);
       first.Next(source);
-      AcqLoopNeighbours().ShowActualRate(-2, -2, 3, source, 0);
+      AcqLoopNeighbours().SetHorizontalReadouts(-2, -2, 3, source, 0);
     }
   }
   HandleDeepStop();

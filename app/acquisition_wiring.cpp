@@ -14,6 +14,7 @@
 #include "core/analysis_requests.h"
 #include "core/options.h"
 #include "display/monolite_graphics.h"
+#include "gui/horizontal_readouts.h"
 #include "drivers/scope_device.h"
 #include "measure/meas_instances.h"
 #include "probes/probe.h"
@@ -133,6 +134,14 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   }
   // E-mail and quick action on trigger.
   void NoteTriggerActions() override { EmailService().NoteTrigger(); }
+  void ShowAcquisitionCounter(int32_t mode, int32_t value) override {
+    ::ShowAcquisitionCounter(mode, value);
+  }
+  void SetHorizontalReadouts(float rate, float depth, int32_t digits, int32_t signal,
+                             int32_t indicator) override {
+    ::SetHorizontalReadouts(rate, depth, digits, signal, indicator);
+  }
+  void ResetHorizontalReadouts() override { ::ResetHorizontalReadouts(); }
 };
 
 // The channel settings' vertical apply reaches the input's front end: the span, and the screen

@@ -16,6 +16,7 @@
 #include "files/files_neighbours.h"
 #include "files/waveform_memories.h"
 #include "gui/dlg_mgr.h"
+#include "gui/grat_bottom_dlg.h"
 #include "gui/scope_view.h"
 #include "gui/zoom_history.h"
 #include "core/signal_categories.h"
@@ -154,6 +155,9 @@ class cAppTimebaseNeighbours final : public cTimebaseNeighbours {
     for (int32_t s; it.Next(s);)
       if (sControl* c = FindSourceTriggerControl(s)) MarkControlRefresh(c);
   }
+  // The bottom graticule bar shows the zoom's timebase and the middle bar the main one, or the
+  // main timebase alone.
+  void ShowGraticuleBarState(int32_t zoom) override { QueueDelayedSweep(zoom ? 1 : 0); }
 };
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
+#include "gui/waveform_wnd.h"
 #include "hardware/memctl/quillon_debug_panel.h"
 #include "hardware/memctl/quillon_util.h"
 #include "platform/os/config.h"
@@ -338,7 +339,9 @@ void RunSystemStartup() {
   while (IsRecallInProgress()) AdjustRecallDepth(-1);
 
   // 32. The start-up is over; tell the user when the probe calibration data had to be upgraded.
+  // The graticule bars, open since the display started, take the settings that now exist.
   g_StartupInProgress = 0;
+  if (g_pWaveformWnd) g_pWaveformWnd->BindBars();
   if (g_ProbeManager && g_ProbeManager->WasCalDataUpgraded()) {
     ShowUserMessage(161);
     g_ProbeManager->ClearCalDataUpgraded();

@@ -11,7 +11,11 @@
 #include "gui/dlg_mgr.h"
 #include "gui/email_dlgs.h"
 #include "gui/fft_peak_dlg.h"
+#include "gui/grat_bottom_dlg.h"
+#include "gui/grat_middle_dlg.h"
+#include "gui/grat_top_dlg.h"
 #include "gui/hex_pads.h"
+#include "gui/horizontal_dlg.h"
 #include "gui/num_pad.h"
 #include "gui/remote_dialogs.h"
 #include "gui/serial_decode_setup_dlg.h"
@@ -31,6 +35,10 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CSerialSearchSheet>());
   mgr.RegisterDialog(std::make_unique<CSerialSearchDlg>());
   mgr.RegisterDialog(std::make_unique<CEMailSetupDlg>());
+  mgr.RegisterDialog(std::make_unique<CHorizontalDlg>());
+  mgr.RegisterDialog(std::make_unique<CGratMiddleDlg>());
+  mgr.RegisterDialog(std::make_unique<CGratBottomDlg>());
+  mgr.RegisterDialog(std::make_unique<CGratTopDlg>());
   mgr.RegisterDialog(std::make_unique<CSendEMailDlg>());
   mgr.RegisterDialog(std::make_unique<CKvibCmdDlg>());
   mgr.RegisterDialog(std::make_unique<CHbDbgDlg>());

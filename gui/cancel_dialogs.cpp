@@ -93,7 +93,7 @@ void CCancelDlg::OnStdButton(CScopeButton* button, int32_t id) {
   CScopeDlg::OnStdButton(button, id);
 }
 
-bool CCancelDlg::OnOtherMessage(UINT msg, WPARAM, LPARAM, INT_PTR* result) {
+bool CCancelDlg::OnDialogMessage(UINT msg, WPARAM, LPARAM, LRESULT* result) {
   if (msg != WM_QUERYENDSESSION) return false;
   // The session ends: the operation stops at its next step, and the main frame ends in order
   // once its thread is free again.
@@ -101,7 +101,6 @@ bool CCancelDlg::OnOtherMessage(UINT msg, WPARAM, LPARAM, INT_PTR* result) {
   CloseSelf();
   if (const CMainFrame* frame = g_pMainFrame)
     ui::PostMessage(frame->GetSafeHwnd(), WM_QUERYENDSESSION, 0, 0);
-  if (Hwnd()) ui::SetWindowLongPtr(Hwnd(), DWLP_MSGRESULT, TRUE);
   *result = TRUE;
   return true;
 }

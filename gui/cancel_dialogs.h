@@ -48,7 +48,7 @@ class CCancelDlg : public CScopeDlg {
   CCancelDlg();
   BOOL OnInitDialog() override;
   void OnStdButton(CScopeButton* button, int32_t id) override;
-  bool OnOtherMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR* result) override;
+  bool OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };
 
 class CCancelProgressMsgDlg : public CScopeDlg {

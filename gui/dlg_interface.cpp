@@ -508,6 +508,11 @@ INT_PTR CDlgInterface::FrameworkDlgProc(HWND h, UINT msg, WPARAM wParam, LPARAM 
   }
   auto* dialog = reinterpret_cast<CDlgInterface*>(ui::GetWindowLongPtr(h, DWLP_USER));
   if (!dialog) return FALSE;
+  LRESULT own = 0;
+  if (msg != WM_NCDESTROY && dialog->OnDialogMessage(msg, wParam, lParam, &own)) {
+    ui::SetWindowLongPtr(h, DWLP_MSGRESULT, own);
+    return TRUE;
+  }
   switch (msg) {
     case WM_COMMAND:
       return dialog->RouteCommand(LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
@@ -596,10 +601,8 @@ INT_PTR CDlgInterface::FrameworkDlgProc(HWND h, UINT msg, WPARAM wParam, LPARAM 
       ui::SetWindowLongPtr(h, DWLP_USER, 0);
       dialog->OnWindowGone();
       return FALSE;
-    default: {
-      INT_PTR answer = FALSE;
-      return dialog->OnOtherMessage(msg, wParam, lParam, &answer) ? answer : FALSE;
-    }
+    default:
+      return FALSE;
   }
 }
 

@@ -209,7 +209,7 @@ class CDlgInterface {
   static constexpr int32_t kDialogContextMenu = 648;
   // Wheel input at a screen point: the first enabled, visible table control under it that uses
   // it (its OnKnob answers true). False when none does or the dialog has no window.
-  bool OnWheel(uint32_t keyFlags, int32_t delta, int32_t x, int32_t y);
+  virtual bool OnWheel(uint32_t keyFlags, int32_t delta, int32_t x, int32_t y);
 
   // ---- tooltips, picture items, the rightmost edge
 
@@ -308,6 +308,12 @@ class CDlgInterface {
   virtual BOOL OnInitDialog() { return TRUE; }
   // A property page is about to become the sheet's current page; false refuses.
   virtual BOOL OnSetActive() { return TRUE; }
+  // A message of the dialog window before the framework's own handling: true when the dialog
+  // took it (with *result as the answer).
+  virtual bool OnDialogMessage(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/,
+                               LRESULT* /*result*/) {
+    return false;
+  }
 
   // ---- geometry and placement
 
@@ -354,13 +360,6 @@ class CDlgInterface {
   void OnActivated();
   // The caption's close box (Cancel, or OK without a Cancel item).
   virtual void OnCloseBox();
- public:
-  // A window message the framework does not handle itself; true when the dialog took it (the
-  // answer in *result). The base takes none.
-  virtual bool OnOtherMessage(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/,
-                              INT_PTR* /*result*/) {
-    return false;
-  }
 
  protected:
   // The tooltip's text request: the table's text of the tool's control id.

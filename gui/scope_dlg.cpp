@@ -14,9 +14,10 @@ constexpr DWORD kPopupBits = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 
 CScopeDlg::CScopeDlg(int32_t templateId, HWND parent) : CDlgInterface(templateId), parent_(parent) {}
 
-void CScopeDlg::SetTemplate(ui::DialogTemplate tpl) {
+void CScopeDlg::SetTemplate(ui::DialogTemplate tpl, bool caption) {
   template_ = std::move(tpl);
   template_.style = (template_.style & ~(WS_CHILD | WS_VISIBLE)) | kPopupBits;
+  if (!caption) template_.style &= ~(WS_CAPTION | WS_SYSMENU);
 }
 
 bool CScopeDlg::ShowModeless(HWND parent) {

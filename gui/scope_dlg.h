@@ -26,8 +26,9 @@ class CScopeDlg : public CDlgInterface {
   void OnCancel() { CloseSelf(); }
 
  protected:
-  // The subclass hands in its template (the style is made a pop-up's).
-  void SetTemplate(ui::DialogTemplate tpl);
+  // The subclass hands in its template (the style is made a pop-up's, with a caption unless
+  // `caption` is false).
+  void SetTemplate(ui::DialogTemplate tpl, bool caption = true);
   HWND Parent() const { return parent_; }
 
  private:

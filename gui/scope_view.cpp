@@ -21,6 +21,8 @@
 #include "gui/dlg_interface.h"
 #include "gui/dlg_mgr.h"
 #include "gui/frame_layout.h"
+#include "gui/grat_bottom_dlg.h"
+#include "gui/horizontal_readouts.h"
 #include "gui/main_frame.h"
 #include "gui/scope_wnd.h"
 #include "gui/text_pane.h"
@@ -51,6 +53,13 @@ cContract<cViewNeighbours> g_neighbours;
 
 constexpr const char* kViewClass = "ScopeView";
 std::atomic<int32_t> g_shownRunState{0};
+// The trigger source the bottom bar shows, with its icon variant in the low bits (source 0,
+// variant 0 until the trigger tells).
+constexpr int32_t kTriggerVariantShift = 4;
+constexpr int32_t kTriggerVariantMask = (1 << kTriggerVariantShift) - 1;
+std::atomic<int32_t> g_shownTriggerSource{0};
+void ShowRunStopStateOnBar();
+void ShowTriggerSourceOnBar();
 
 // The panes' fill (a palette index).
 constexpr int32_t kPaneFillColour = kPaneColour;
@@ -425,11 +434,10 @@ LRESULT CScopeView::Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wPara
     case WM_AUTOMATION_EVENT: view->OnAutomationPanelEvent(wParam != 0); return 0;
     case WM_MEMORY_BAR: ViewNeighbours().ShowMemoryBar(); return 0;
     case WM_WAVEFORM_REPAINT: view->RefreshWaveformPane(); return 0;
-    case WM_HORIZONTAL_UPDATE:
-    case WM_HORIZONTAL_UPDATE_ARG:
-      ViewNeighbours().UpdateHorizontalDialog(static_cast<int32_t>(msg - WM_HORIZONTAL_UPDATE),
-                                              lParam);
-      return 0;
+    case WM_RUN_STOP_STATE: ShowRunStopStateOnBar(); return 0;
+    case WM_TRIGGER_SOURCE: ShowTriggerSourceOnBar(); return 0;
+    case WM_HORIZONTAL_UPDATE: DrawHorizontalReadouts(); return 0;
+    case WM_HORIZONTAL_UPDATE_ARG: DrawAcquisitionCounter(static_cast<int32_t>(wParam)); return 0;
     case WM_WAVEFORM_REGIONS: ViewNeighbours().RecomputeWaveformRegions(); return 0;
     case WM_REMOTE_START:
       if (sControl* start = FindControl(kGroupRemoteStart, kRemoteStartId)) {
@@ -487,9 +495,48 @@ HWND GetScopeViewWindow() {
   return view ? view->GetSafeHwnd() : HWND();
 }
 
+namespace {
+
+CGratBottomDlg* OpenBottomBar() {
+  return g_pDlgMgr ? dynamic_cast<CGratBottomDlg*>(g_pDlgMgr->GetOpenDialog(kGratBottomDialogId))
+                   : nullptr;
+}
+
+// The bar shows the newest state: a message posted earlier may arrive after a later call.
+void ShowRunStopStateOnBar() {
+  if (CGratBottomDlg* bar = OpenBottomBar()) bar->ShowRunStopState(g_shownRunState);
+}
+
+void ShowTriggerSourceOnBar() {
+  if (CGratBottomDlg* bar = OpenBottomBar()) {
+    const int32_t shown = g_shownTriggerSource;
+    bar->SetTriggerIcon(shown >> kTriggerVariantShift, shown & kTriggerVariantMask);
+  }
+}
+
+}  // namespace
+
 void ShowRunStopState(int32_t running) {
   TraceStartupCall("ShowRunStopState");
   g_shownRunState = running ? 1 : 0;
+  // The bottom bar shows it on the GUI thread; from another thread the view passes it on.
+  if (!IsGuiThread()) {
+    if (const HWND view = GetScopeViewWindow()) ui::PostMessage(view, WM_RUN_STOP_STATE, 0, 0);
+    return;
+  }
+  ShowRunStopStateOnBar();
 }
+
+void ShowTriggerSource(int32_t source, int32_t variant) {
+  g_shownTriggerSource = source * (1 << kTriggerVariantShift) + (variant & kTriggerVariantMask);
+  if (!IsGuiThread()) {
+    if (const HWND view = GetScopeViewWindow()) ui::PostMessage(view, WM_TRIGGER_SOURCE, 0, 0);
+    return;
+  }
+  ShowTriggerSourceOnBar();
+}
+
+int32_t GetShownTriggerSource() { return g_shownTriggerSource >> kTriggerVariantShift; }
+int32_t GetShownTriggerVariant() { return g_shownTriggerSource & kTriggerVariantMask; }
 
 int32_t GetShownRunStopState() { return g_shownRunState; }

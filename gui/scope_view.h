@@ -17,9 +17,12 @@
 //                 session thread's hand-over record) while that thread waits;
 //   WM_USER + 23  the memory bar's values changed;
 //   WM_USER + 24  the waveform pane's repaint, asked for off this thread;
-//   WM_USER + 25, + 26  the horizontal dialog's two updates, asked for off this thread;
+//   WM_USER + 25, + 26  the horizontal readouts and the acquisition counter (wParam: caption)
+//                 drawn, asked for off this thread;
 //   WM_USER + 27  the waveform pane's two regions changed;
 //   WM_USER + 28  presses "Kvib Remote Start";
+//   WM_USER + 29  the bottom bar shows the run state (asked for off this thread);
+//   WM_USER + 30  the bottom bar shows the trigger source (asked for off this thread);
 //   WM_USER + 31  runs the trigger actions (e-mail and quick action) that the acquisition
 //                 thread's end-of-cycle step found pending.
 #pragma once
@@ -49,6 +52,8 @@ constexpr UINT WM_HORIZONTAL_UPDATE = WM_USER + 25;
 constexpr UINT WM_HORIZONTAL_UPDATE_ARG = WM_USER + 26;
 constexpr UINT WM_WAVEFORM_REGIONS = WM_USER + 27;
 constexpr UINT WM_REMOTE_START = WM_USER + 28;
+constexpr UINT WM_RUN_STOP_STATE = WM_USER + 29;
+constexpr UINT WM_TRIGGER_SOURCE = WM_USER + 30;
 constexpr UINT WM_TRIGGER_ACTIONS = WM_USER + 31;
 
 // A front-panel event of the automation interface: the control it names and what to do to it.
@@ -109,9 +114,8 @@ class cViewNeighbours {
   virtual void RedisplayAllSignals() {}
   // The trigger level indicators placed afresh (through the frame's neighbours).
   virtual void RefreshTriggerLevels();
-  // The memory bar, the horizontal dialog's updates and the waveform pane's regions.
+  // The memory bar and the waveform pane's regions.
   virtual void ShowMemoryBar() {}
-  virtual void UpdateHorizontalDialog(int32_t /*which*/, LPARAM /*argument*/) {}
   virtual void RecomputeWaveformRegions() {}
   // Ends the instrument in order (out of memory): the platform's shutdown request.
   virtual void RequestShutdown();
@@ -315,3 +319,9 @@ POINT TextSurfaceShift(int32_t surface);
 void ShowRunStopState(int32_t running);
 // What the buttons show now.
 int32_t GetShownRunStopState();
+// Shows the trigger source (-1 none, 0-3 channels, 4-35 digital, 36 external, 37 line) and its
+// icon variant (0 first level, 2 second level, 1 threshold) on the bottom bar's trigger button,
+// icon and level field; the bar takes the newest when it opens.
+void ShowTriggerSource(int32_t source, int32_t variant);
+int32_t GetShownTriggerSource();
+int32_t GetShownTriggerVariant();

@@ -9,6 +9,11 @@
 #include "display/screen_coords.h"
 #include "display/text_win.h"
 #include "display/text_win_canvas.h"
+#include "gui/dlg_mgr.h"
+#include "gui/grat_bar_layout.h"
+#include "gui/grat_bottom_dlg.h"
+#include "gui/grat_middle_dlg.h"
+#include "gui/grat_top_dlg.h"
 #include "gui/scope_view.h"
 #include "platform/ui/gfx_canvas.h"
 #include "platform/ui/message.h"
@@ -78,7 +83,9 @@ uint32_t PackPoint(int32_t x, int32_t y) {
          static_cast<uint32_t>(std::clamp(y, 0, 65535));
 }
 
-RECT CWaveformWnd::GetGridScreenRect() const { return GridScreenRect(rect_, 0, 0); }
+RECT CWaveformWnd::GetGridScreenRect() const {
+  return GridScreenRect(rect_, topBarHeight_, bottomBarHeight_);
+}
 
 RECT CWaveformWnd::GetGridRect(int32_t grid) const {
   const sScreenRect& g = ActiveGrid(grid);
@@ -87,7 +94,12 @@ RECT CWaveformWnd::GetGridRect(int32_t grid) const {
 }
 
 void CWaveformWnd::UpdateGridArea() {
+  const RECT previous = grid_;
   grid_ = GetGridScreenRect();
+  // A grid that moved (the bars came or changed their height) is painted in its new place.
+  if (shown_ && (previous.left != grid_.left || previous.top != grid_.top ||
+                 previous.right != grid_.right || previous.bottom != grid_.bottom))
+    if (const HWND view = GetScopeViewWindow()) ui::InvalidateRect(view, nullptr, FALSE);
   ComputeGridLayouts(grid_.left, grid_.top, grid_.right - 1, grid_.bottom - 1);
   ApplyGridLayout();
   BuildClipTables();
@@ -98,12 +110,60 @@ void CWaveformWnd::UpdateGridArea() {
 void CWaveformWnd::OnFirstShow() {
   if (shown_) return;
   shown_ = true;
+  if (g_pDlgMgr) {
+    g_pDlgMgr->OpenDialog(kGratTopDialogId, 0, cDlgMgr::kPane, -1, 0);
+    g_pDlgMgr->OpenDialog(kGratBottomDialogId, 0, cDlgMgr::kPane, -1, 0);
+  }
   Layout();
 }
 
 void CWaveformWnd::Layout() {
+  PlaceBars();
   UpdateGridArea();
   LayoutGroundStrips();
+}
+
+void CWaveformWnd::BindBars() {
+  if (!g_pDlgMgr) return;
+  if (auto* top = dynamic_cast<CGratTopDlg*>(g_pDlgMgr->GetOpenDialog(kGratTopDialogId)))
+    top->BindRecords();
+  if (auto* bottom = dynamic_cast<CGratBottomDlg*>(g_pDlgMgr->GetOpenDialog(kGratBottomDialogId)))
+    bottom->BindRecords();
+  if (auto* middle = dynamic_cast<CGratMiddleDlg*>(g_pDlgMgr->GetOpenDialog(kGratMiddleDialogId)))
+    middle->BindRecords();
+}
+
+void CWaveformWnd::PlaceBars() {
+  if (!g_pDlgMgr) return;
+  auto* top = dynamic_cast<CGratTopDlg*>(g_pDlgMgr->GetOpenDialog(kGratTopDialogId));
+  auto* bottom = dynamic_cast<CGratBottomDlg*>(g_pDlgMgr->GetOpenDialog(kGratBottomDialogId));
+  auto* middle = dynamic_cast<CGratMiddleDlg*>(g_pDlgMgr->GetOpenDialog(kGratMiddleDialogId));
+  const int32_t frontPanel = BarLayoutColumn() == kBarColumnFrontPanel ? 1 : 0;
+  const int32_t width = rect_.right - rect_.left;
+  const auto height = [](const RECT& r) { return static_cast<int32_t>(r.bottom - r.top); };
+  topBarHeight_ = 0;
+  bottomBarHeight_ = 0;
+  if (top && top->Hwnd()) {
+    if (top->FrontPanelStyle() != frontPanel) top->SetFrontPanelStyle(frontPanel);
+    topBarHeight_ = height(top->GetDialogRect());
+    top->MoveDialog(rect_.left, rect_.top);
+    top->ResizeDialog(width, topBarHeight_);
+  }
+  if (bottom && bottom->Hwnd()) {
+    if (bottom->FrontPanelStyle() != frontPanel) bottom->SetFrontPanelStyle(frontPanel);
+    bottom->PlaceForMode();
+    bottom->Reposition();
+    bottomBarHeight_ = height(bottom->GetDialogRect());
+    bottom->SetBarRect(RECT{rect_.left, rect_.bottom - bottomBarHeight_, rect_.right, rect_.bottom});
+  }
+  if (middle && middle->Hwnd()) {
+    if (middle->FrontPanelStyle() != frontPanel) middle->SetFrontPanelStyle(frontPanel);
+    const int32_t h = height(middle->GetDialogRect());
+    const int32_t above = rect_.top + topBarHeight_;
+    const int32_t below = rect_.bottom - bottomBarHeight_;
+    middle->MoveDialog(rect_.left, above + (below - above - h) / 2);
+    middle->PlaceForMode();
+  }
 }
 
 // Strip w beside grid w, as high as the grid: made again when the grid's size changed; the

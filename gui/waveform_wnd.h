@@ -37,6 +37,11 @@ class CWaveformWnd final : public CScopeWnd {
   void OnFirstShow();
   // After creation and every change of the pane's rectangle.
   void Layout();
+  // The graticule bars: the top one along the pane's top over its width, the bottom one under
+  // the grid, the middle one centred between; each takes the interface's front-panel style.
+  void PlaceBars();
+  // The open bars take their settings records (after start-up: they open before the settings).
+  void BindBars();
   // The pane's picture on a context whose origin is `origin` from the screen's.
   void DrawPane(HDC dc, POINT origin);
 
@@ -93,6 +98,9 @@ class CWaveformWnd final : public CScopeWnd {
   static constexpr int32_t kMarkedSignals = 56;  // signal ids 0-55
   sGroundMarker markers_[kMarkedSignals][2];
   bool shown_ = false;
+  // The heights of the top and bottom graticule bars the grid leaves room for.
+  int32_t topBarHeight_ = 0;
+  int32_t bottomBarHeight_ = 0;
   // The ground strips; the lock keeps their placing (display threads) apart from the drawing.
   mutable std::mutex stripLock_;
   std::unique_ptr<CGroundPane> strips_[2];

@@ -7,9 +7,9 @@
 
 namespace vantor::testing {
 
-// The grid spans columns 12-612 and rows 33-401 (10 by 8 divisions of 60 by 46 pixels); its
-// centre row lies half a row below row 217.
-constexpr int kGridLeft = 12, kGridTop = 33, kGridRight = 612, kGridBottom = 401;
+// The grid spans columns 12-612 and rows 55-375 (10 by 8 divisions of 60 by 40 pixels), between
+// the top and the bottom graticule bars; its centre row lies half a row below row 215.
+constexpr int kGridLeft = 12, kGridTop = 55, kGridRight = 612, kGridBottom = 375;
 constexpr double kCentreRow = (kGridBottom - kGridTop + 1) * 0.5;  // from the grid's top
 constexpr int kCentreColumn = (kGridLeft + kGridRight + 1) / 2;    // the pane's centre line
 constexpr double kRowsPerDivision = (kGridBottom - kGridTop) / 8.0;

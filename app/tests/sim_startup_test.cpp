@@ -16,12 +16,17 @@
 #include "display/scope_graphics.h"
 #include "display/text_win.h"
 #include "drivers/scope_device.h"
+#include "gui/dlg_mgr.h"
+#include "gui/grat_bottom_dlg.h"
+#include "gui/grat_top_dlg.h"
 #include "platform/ui/compositor.h"
 #include "platform/ui/gfx_png.h"
 #include "settings/palette.h"
 #include "platform/os/config.h"
 #include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
+#include "platform/ui/window.h"
+#include "settings/control_db.h"
 #include "settings/settings_bracket.h"
 #include "sim/registration.h"
 #include "sim/scope_device.h"
@@ -58,6 +63,31 @@ TEST_F(SimStartupTest, StartsOnTheSimulatedBoardsAndShutsDownCleanly) {
   EXPECT_EQ(g_pSharedPage, nullptr);
   for (uint8_t* window : g_pSlotWindows) EXPECT_EQ(window, nullptr);
   EXPECT_EQ(g_pTimerIF, nullptr);
+  for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
+}
+
+// The graticule bars open with the display, before the settings exist: once started, their
+// buttons press the run records and their fields show the timebase and the channel's scale.
+TEST_F(SimStartupTest, TheGraticuleBarsTakeTheirSettingsOnceStarted) {
+  ui::testkit::BoxScript boxes;
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ui::testkit::PumpUntilIdle();
+  auto* bottom = dynamic_cast<CGratBottomDlg*>(g_pDlgMgr->GetOpenDialog(kGratBottomDialogId));
+  auto* top = dynamic_cast<CGratTopDlg*>(g_pDlgMgr->GetOpenDialog(kGratTopDialogId));
+  ASSERT_NE(bottom, nullptr);
+  ASSERT_NE(top, nullptr);
+  constexpr int32_t kRunActions = 43;
+  EXPECT_EQ(bottom->Run().GetControlRecord(), FindControl(kRunActions, 0));
+  EXPECT_EQ(bottom->Stop().GetControlRecord(), FindControl(kRunActions, 1));
+  EXPECT_NE(bottom->Stop().GetControlRecord(), nullptr);
+  EXPECT_FALSE(ui::GetWindowTextString(bottom->Scale().Hwnd()).empty());
+  EXPECT_FALSE(ui::GetWindowTextString(bottom->Position().Hwnd()).empty());
+  EXPECT_NE(top->Check(0).GetControlRecord(), nullptr);
+  EXPECT_FALSE(ui::GetWindowTextString(top->Field(0).Hwnd()).empty());
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+  app.reset();
   for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
 }
 

@@ -2,6 +2,7 @@
 // the board shows its message and ends Vantor in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,9 @@
 #include "display/monolite_graphics.h"
 #include "display/text_panels.h"
 #include "display/text_win.h"
+#include "gui/dlg_mgr.h"
+#include "gui/grat_bottom_dlg.h"
+#include "gui/grat_top_dlg.h"
 #include "gui/scope_view.h"
 #include "platform/ui/compositor.h"
 #include "platform/ui/window.h"
@@ -491,13 +495,18 @@ TEST_F(VelmarSimStartup, TheLiveChannelTakesEachRecordOnTheGridWithItsScales) {
   ui::testkit::BoxScript boxes;
   auto app = std::make_unique<CScopeApp>("");
   ASSERT_TRUE(app->InitInstance());
-  static HWND mainWindow;
+  // The graticule bars lie over the main window as windows of their own; nothing else shows.
+  static std::vector<HWND> shownWindows;
+  shownWindows = {app->GetMainWindow()};
+  for (const int32_t bar : {kGratTopDialogId, kGratBottomDialogId})
+    if (CDlgInterface* d = g_pDlgMgr->GetOpenDialog(bar)) shownWindows.push_back(d->Hwnd());
   static int32_t others;
-  mainWindow = app->GetMainWindow();
   others = 0;
   ui::EnumWindows(
       [](HWND h, LPARAM) -> BOOL {
-        if (h != mainWindow && ui::IsWindowVisible(h)) ++others;
+        if (std::find(shownWindows.begin(), shownWindows.end(), h) == shownWindows.end() &&
+            ui::IsWindowVisible(h))
+          ++others;
         return TRUE;
       },
       0);

@@ -1,0 +1,255 @@
+// The bottom and middle graticule bars over the instrument's own records, in the three
+// interface layouts.
+#include "gui/grat_bottom_dlg.h"
+#include "gui/grat_middle_dlg.h"
+#include "gui/grat_top_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "gui/frame_layout.h"
+#include "gui/main_frame.h"
+#include "gui/scope_view.h"
+#include "gui/tests/dialog_test_kit.h"
+#include "gui/tests/no_mouse_latch.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/message.h"
+#include "platform/ui/testkit/ui_testkit.h"
+#include "platform/ui/window.h"
+#include "settings/control.h"
+#include "settings/control_values.h"
+#include "settings/settings_bracket.h"
+#include "settings/tests/control_test_kit.h"
+#include "settings/timebase.h"
+#include "testing/temp_root.h"
+
+namespace dialog_test {
+namespace {
+
+using Bottom = CGratBottomDlg;
+
+class GratBars : public DialogTest {
+ protected:
+  void SetUp() override {
+    settings_test::StartDatabase();
+    DialogTest::SetUp();
+    frame_ = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame_->Create(&view_, false));
+    UiSetControlById(kGroupTimebase, kTbDelayedSweep, 0);
+    for (int32_t k = 0; k < 2; ++k) channelOn_[k] = GetControlInt(9 + k, 0);
+    Pump();
+  }
+  void TearDown() override {
+    for (int32_t k = 0; k < 2; ++k) UiSetControlById(9 + k, 0, channelOn_[k]);
+    Pump();
+    frame_.reset();
+    DialogTest::TearDown();
+    MSG quit;
+    while (ui::PeekMessage(&quit, HWND(), WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+  }
+  void Layout(int32_t column) {
+    frame_->ClearUiFlags(UI_GRAPHICAL | UI_MEAS_BAR);
+    if (column >= kBarColumnGraphical) frame_->SetUiFlags(UI_GRAPHICAL);
+    if (column == kBarColumnMeasBar) frame_->SetUiFlags(UI_MEAS_BAR);
+    Pump();
+  }
+  Bottom* OpenBottom() {
+    g_pDlgMgr->OpenDialog(kGratBottomDialogId, 0, cDlgMgr::kPane, -1, 0);
+    Pump();
+    return dynamic_cast<Bottom*>(g_pDlgMgr->GetOpenDialog(kGratBottomDialogId));
+  }
+  static int32_t X(CScopeCtrl& c) { return c.GetRect().left; }
+  static int32_t Y(CScopeCtrl& c) { return c.GetRect().top; }
+  static bool ReadOnly(CScopeCtrl& c) {
+    return (ui::GetWindowLongPtr(c.Hwnd(), GWL_STYLE) & ES_READONLY) != 0;
+  }
+
+  vantor::testing::TempRoot root_;
+  NoMouseLatch noMouse_;
+  CScopeView view_;
+  std::unique_ptr<CMainFrame> frame_;
+  int32_t channelOn_[2] = {};
+};
+
+TEST_F(GratBars, BottomBarItemsSitWhereTheLayoutPutsThem) {
+  struct Case {
+    int32_t column;
+    int32_t run, setupH, setupT, scale, position, level, runPic2, trigPic;
+  };
+  for (const Case c : {Case{kBarColumnFrontPanel, -50, -50, -50, 229, 316, 537, 62, 522},
+                       Case{kBarColumnGraphical, 44, 179, 497, 199, 316, 517, -50, -50},
+                       Case{kBarColumnMeasBar, 44, 154, 447, 174, 291, 467, -50, -50}}) {
+    Layout(c.column);
+    Bottom* bar = OpenBottom();
+    ASSERT_NE(bar, nullptr);
+    bar->PlaceForMode();
+    EXPECT_EQ(X(bar->Run()), c.run) << c.column;
+    EXPECT_EQ(X(bar->Button(Bottom::kSetupHorizontalId)), c.setupH) << c.column;
+    EXPECT_EQ(X(bar->SetupTrigger()), c.setupT) << c.column;
+    EXPECT_EQ(X(bar->Scale()), c.scale) << c.column;
+    EXPECT_EQ(X(bar->Position()), c.position) << c.column;
+    EXPECT_EQ(X(bar->Level()), c.level) << c.column;
+    EXPECT_EQ(X(bar->Picture(Bottom::kRunPicture2Id)), c.runPic2) << c.column;
+    EXPECT_EQ(X(bar->Picture(Bottom::kTriggerPictureId)), c.trigPic) << c.column;
+    // Without tabs: buttons at 3, fields at 2, the trigger picture at 5.
+    EXPECT_EQ(Y(bar->Run()), 3);
+    EXPECT_EQ(Y(bar->Scale()), 2);
+    EXPECT_EQ(Y(bar->Picture(Bottom::kTriggerPictureId)), 5);
+    g_pDlgMgr->CloseDialog(kGratBottomDialogId, 2);
+  }
+}
+
+TEST_F(GratBars, WithoutTabsTheBarIsOneTabRowShorter) {
+  Bottom* bar = OpenBottom();
+  ASSERT_NE(bar, nullptr);
+  const RECT full = bar->BarRect();
+  const RECT shown = bar->GetDialogRect();
+  EXPECT_EQ(shown.bottom - shown.top, full.bottom - full.top - 17);
+  EXPECT_EQ(shown.bottom, full.bottom);
+}
+
+TEST_F(GratBars, RunAndStopShowTheRunStateAndNothingHappensWhileTheBarIsClosed) {
+  ShowRunStopState(0);  // closed: only the number
+  EXPECT_EQ(GetShownRunStopState(), 0);
+  Bottom* bar = OpenBottom();
+  ASSERT_NE(bar, nullptr);
+  bar->SetFrontPanelStyle(1);
+  struct Case {
+    int32_t running;
+  };
+  for (const Case c : {Case{1}, Case{0}, Case{1}}) {
+    ShowRunStopState(c.running);
+    EXPECT_EQ(bar->Run().GetCheck(), c.running);
+    EXPECT_EQ(bar->Stop().GetCheck(), 1 - c.running);
+    EXPECT_EQ(bar->Picture(Bottom::kRunPicture2Id).IsVisible(), c.running == 1);
+    EXPECT_EQ(bar->Picture(Bottom::kStopPictureId).IsVisible(), c.running == 1);
+    EXPECT_EQ(bar->Picture(Bottom::kStopPicture2Id).IsVisible(), c.running == 0);
+    EXPECT_EQ(bar->Picture(Bottom::kRunPictureId).IsVisible(), c.running == 0);
+  }
+  // Graphical: the buttons show, the pictures do not.
+  bar->SetFrontPanelStyle(0);
+  EXPECT_TRUE(bar->Run().IsVisible());
+  EXPECT_FALSE(bar->Picture(Bottom::kRunPicture2Id).IsVisible());
+  // From another thread the view passes the state on.
+  ui::testkit::RunOnHelper([] { ShowRunStopState(0); })->Join();
+  Pump();
+  EXPECT_EQ(bar->Stop().GetCheck(), 1);
+}
+
+TEST_F(GratBars, TheFieldsFollowTheDelayedSweepAndTheMiddleBarComesWithIt) {
+  Bottom* bar = OpenBottom();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->Scale().GetControlRecord(), FindControl(kGroupTimebase, kTbScale));
+  EXPECT_EQ(bar->Position().GetControlRecord(), FindControl(kGroupTimebase, kTbPosition));
+  EXPECT_FALSE(ui::GetWindowTextString(bar->Scale().Hwnd()).empty());
+  // The bars have no caption.
+  EXPECT_EQ(ui::GetWindowLongPtr(bar->Hwnd(), GWL_STYLE) & WS_CAPTION, 0);
+  EXPECT_EQ(QueueDelayedSweep(1), 0);
+  Pump();
+  EXPECT_EQ(bar->Scale().GetControlRecord(), FindControl(kGroupTimebase, kTbDelayedScale));
+  EXPECT_EQ(bar->Position().GetControlRecord(), FindControl(kGroupTimebase, kTbDelayedPosition));
+  auto* middle = dynamic_cast<CGratMiddleDlg*>(g_pDlgMgr->GetOpenDialog(kGratMiddleDialogId));
+  ASSERT_NE(middle, nullptr);
+  EXPECT_EQ(middle->Scale().GetControlRecord(), FindControl(kGroupTimebase, kTbScale));
+  EXPECT_EQ(QueueDelayedSweep(0), 0);
+  Pump();
+  EXPECT_EQ(bar->Scale().GetControlRecord(), FindControl(kGroupTimebase, kTbScale));
+  EXPECT_EQ(g_pDlgMgr->GetOpenDialog(kGratMiddleDialogId), nullptr);
+  EXPECT_EQ(QueueDelayedSweep(5), 4);
+  // Front-panel style: read-only fields without arrows.
+  bar->SetFrontPanelStyle(1);
+  EXPECT_TRUE(ReadOnly(bar->Scale()));
+  EXPECT_TRUE(bar->Scale().IsVisible());
+  bar->SetFrontPanelStyle(0);
+  EXPECT_FALSE(ReadOnly(bar->Scale()));
+}
+
+TEST_F(GratBars, TheTriggerSourceCodeChoosesIconAndLevel) {
+  Bottom* bar = OpenBottom();
+  ASSERT_NE(bar, nullptr);
+  bar->SetFrontPanelStyle(0);
+  UiSetControlById(9, 0, 1);  // channel 1 on
+  Pump();
+  struct Case {
+    int32_t code;
+    int32_t source;
+    uint32_t icon;
+    sControl* level;
+    bool digitalText;
+  };
+  const Case cases[] = {
+      {0, 0, 205, FindControl(9, 17), false},   {4, 0, 628, FindControl(9, 20), false},
+      {8, 0, 632, FindControl(9, 17), false},   {12, 36, 150, FindControl(3, 104), false},
+      {13, 37, 150, nullptr, false},            {14, 6, 2296, nullptr, true},
+      {-1, -1, 150, nullptr, false},            {99, -1, 150, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    bar->SetTriggerSourceCode(c.code, 6);
+    EXPECT_EQ(bar->TriggerSource(), c.source) << c.code;
+    EXPECT_EQ(bar->SetupTrigger().ImageId(), c.icon) << c.code;
+    EXPECT_EQ(bar->SetupTrigger().IsVisible(), c.source != -1) << c.code;
+    EXPECT_EQ(bar->Level().IsVisible(), c.level != nullptr) << c.code;
+    if (c.level) EXPECT_EQ(bar->Level().GetControlRecord(), c.level) << c.code;
+    EXPECT_EQ(bar->DigitalText().IsVisible(), c.digitalText) << c.code;
+  }
+  // A channel that is off takes the "not present" icon.
+  EXPECT_EQ(Bottom::TriggerIconFor(1, 0, false), 150u);
+  EXPECT_EQ(Bottom::TriggerIconFor(1, 1, true), 633u);
+  EXPECT_EQ(Bottom::TriggerIconFor(-1, 2, false), 636u);
+}
+
+TEST_F(GratBars, TheMiddleBarPlacesItsFieldsForTheLayout) {
+  struct Case {
+    int32_t column, scale, position;
+  };
+  for (const Case c : {Case{kBarColumnFrontPanel, 227, 314}, Case{kBarColumnGraphical, 197, 314},
+                       Case{kBarColumnMeasBar, 172, 289}}) {
+    Layout(c.column);
+    g_pDlgMgr->OpenDialog(kGratMiddleDialogId, 0, cDlgMgr::kPane, -1, 0);
+    auto* middle = dynamic_cast<CGratMiddleDlg*>(g_pDlgMgr->GetOpenDialog(kGratMiddleDialogId));
+    ASSERT_NE(middle, nullptr);
+    middle->PlaceForMode();
+    EXPECT_EQ(X(middle->Scale()), c.scale) << c.column;
+    EXPECT_EQ(X(middle->Position()), c.position) << c.column;
+    middle->SetFrontPanelStyle(c.column == kBarColumnFrontPanel ? 1 : 0);
+    EXPECT_EQ(ReadOnly(middle->Scale()), c.column == kBarColumnFrontPanel);
+    g_pDlgMgr->CloseDialog(kGratMiddleDialogId, 2);
+  }
+}
+
+TEST_F(GratBars, TheTopBarShowsTheFieldsOfTheChannelsThatAreOn) {
+  g_pDlgMgr->OpenDialog(kGratTopDialogId, 0, cDlgMgr::kPane, -1, 0);
+  Pump();
+  auto* top = dynamic_cast<CGratTopDlg*>(g_pDlgMgr->GetOpenDialog(kGratTopDialogId));
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->Field(0).GetControlRecord(), FindControl(9, 3));
+  EXPECT_EQ(top->Check(1).GetControlRecord(), FindControl(10, 0));
+  struct Case {
+    int32_t frontPanel, on;
+    bool key, field, readOnly, badge;
+  };
+  for (const Case c : {Case{0, 1, true, true, false, false}, Case{0, 0, true, false, false, false},
+                       Case{1, 1, false, true, true, true}, Case{1, 0, false, false, false, false}}) {
+    top->SetFrontPanelStyle(c.frontPanel);
+    UiSetControlById(9, 0, c.on);
+    Pump();
+    top->OnControlChanged(nullptr);
+    EXPECT_EQ(top->Key(0).IsVisible(), c.key) << c.frontPanel << c.on;
+    EXPECT_EQ(top->Field(0).IsVisible(), c.field) << c.frontPanel << c.on;
+    if (c.field) EXPECT_EQ(ReadOnly(top->Field(0)), c.readOnly) << c.frontPanel << c.on;
+    EXPECT_EQ(top->Badge(0).IsVisible(), c.badge) << c.frontPanel << c.on;
+  }
+  // Clearing the box switches the channel off.
+  top->SetFrontPanelStyle(0);
+  UiSetControlById(10, 0, 1);
+  Pump();
+  ui::SendMessage(top->Check(1).Hwnd(), BM_CLICK, 0, 0);
+  Pump();
+  EXPECT_EQ(GetControlInt(10, 0), 0);
+  EXPECT_FALSE(top->Field(1).IsVisible());
+}
+
+}  // namespace
+}  // namespace dialog_test
