@@ -6,22 +6,22 @@
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 
-void SetControlNumber(int32_t group, int32_t id, double value, uint16_t flags) {
+uint16_t SetControlNumber(int32_t group, int32_t id, double value, uint16_t flags) {
   sControl* c = FindControl(group, id);
-  if (!c) return;
+  if (!c) return kResultNoControl;
   sControlRequest r{};
   r.flags = flags;
   if (c->kind == kControlContinuous && c->value) {
     switch (c->value->continuous.subtype) {
       case kSubtypeDouble: r.value.d = value; break;
       case kSubtypeFloat: r.value.f = static_cast<float>(value); break;
-      case kSubtypeUInt: r.value.u = static_cast<uint32_t>(value); break;
+      case kSubtypeUInt: r.value.u = value <= 0 ? 0u : static_cast<uint32_t>(std::lround(value)); break;
       default: r.value.i = static_cast<int32_t>(std::lround(value)); break;
     }
   } else {
     r.value.i = static_cast<int32_t>(std::lround(value));
   }
-  SetControl(c, &r);
+  return SetControl(c, &r);
 }
 
 void RunControlScript(std::span<const sControlStep> steps) {
