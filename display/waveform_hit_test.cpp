@@ -72,12 +72,12 @@ sBuiltTable BuildSquare() {
   return t;
 }
 
-std::unique_ptr<cWaveformHitNeighbours>& Slot() {
+std::unique_ptr<cWaveformHitNeighbours>& WaveformHitTestSlot() {
   static std::unique_ptr<cWaveformHitNeighbours> slot;
   return slot;
 }
 
-cWaveformHitNeighbours& N() { return WaveformHitNeighbours(); }
+cWaveformHitNeighbours& WaveformHitTestN() { return WaveformHitNeighbours(); }
 
 // A range of signal ids and the first trace and serial-symbol codes of the range (0: none).
 struct sCodeRange {
@@ -173,11 +173,11 @@ bool cWaveformHitNeighbours::LevelPairAt(int32_t pair, int32_t row) {
 
 cWaveformHitNeighbours& WaveformHitNeighbours() {
   static cWaveformHitNeighbours defaults;
-  return Slot() ? *Slot() : defaults;
+  return WaveformHitTestSlot() ? *WaveformHitTestSlot() : defaults;
 }
 
 void InstallWaveformHitNeighbours(std::unique_ptr<cWaveformHitNeighbours> impl) {
-  Slot() = std::move(impl);
+  WaveformHitTestSlot() = std::move(impl);
 }
 
 // ---- codes
@@ -194,7 +194,7 @@ bool NearestSignal(const sSignalSet& candidates, int32_t pointerFlag, int32_t x,
   sSignalSetIter it(candidates);
   for (int32_t id = 0; it.Next(id);) {
     int32_t kind = 0;
-    const int32_t d = N().SignalHitTest(id, x, y, pointerFlag, &kind);
+    const int32_t d = WaveformHitTestN().SignalHitTest(id, x, y, pointerFlag, &kind);
     if (d < best) {
       best = d;
       *signal = id;
@@ -206,7 +206,7 @@ bool NearestSignal(const sSignalSet& candidates, int32_t pointerFlag, int32_t x,
 }
 
 bool MarkerInPointGrid(eHitMarker marker, sHitPoint point) {
-  cWaveformHitNeighbours& n = N();
+  cWaveformHitNeighbours& n = WaveformHitTestN();
   const int32_t grids = std::min(n.GridCount(), kMaxGrids);
   if (n.GridLayoutSetting() == 1 || grids <= 1) return true;
   for (int32_t g = 0; g < grids; ++g)
@@ -215,7 +215,7 @@ bool MarkerInPointGrid(eHitMarker marker, sHitPoint point) {
 }
 
 bool IdentifyMarker(sWaveformHit* result, sHitPoint point) {
-  cWaveformHitNeighbours& n = N();
+  cWaveformHitNeighbours& n = WaveformHitTestN();
   *result = {0, 1};
   const int32_t mode = n.MarkerMode();
   auto at = [&](int32_t window, eHitMarker m) { return n.MarkerAt(window, m, point); };
@@ -259,7 +259,7 @@ bool IdentifyMarker(sWaveformHit* result, sHitPoint point) {
 }
 
 bool IdentifyTrackedMarker(sHitPoint point, sWaveformHit* result) {
-  cWaveformHitNeighbours& n = N();
+  cWaveformHitNeighbours& n = WaveformHitTestN();
   *result = {0, 0};
   const int32_t mode = n.MarkerMode();
   auto at = [&](int32_t window, eHitMarker m) { return n.MarkerAt(window, m, point); };
@@ -293,7 +293,7 @@ bool IdentifyTrackedMarker(sHitPoint point, sWaveformHit* result) {
 
 bool HitTestWaveform(int32_t x, int32_t y, sWaveformHit* result, int32_t pointerFlag,
                      int32_t radius, int32_t flags, int32_t select) {
-  cWaveformHitNeighbours& n = N();
+  cWaveformHitNeighbours& n = WaveformHitTestN();
   *result = {};
   if (!n.HitTestingOn()) return false;
   if (n.GridCount() > 1 && n.FirstSettingWord() == 0 && (flags & kHitFlagMarkers))

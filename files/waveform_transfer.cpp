@@ -48,10 +48,10 @@ constexpr int kMaxTextDigits = 15;
 constexpr int64_t kTextChunkPoints = 20000;
 constexpr uint32_t kTextRoom = 131072;
 constexpr uint32_t kDeepTextRoom = 262144;
-constexpr int32_t kQueryAcqMode = 27;
+constexpr int32_t kWaveformTransferQueryAcqMode = 27;
 constexpr int32_t kDeepAcqMode = 3;
-constexpr int32_t kQueryWaveformType = 34;
-constexpr int32_t kTypePeakDetect = 9;
+constexpr int32_t kWaveformTransferQueryWaveformType = 34;
+constexpr int32_t kWaveformTransferTypePeakDetect = 9;
 
 // Signal kinds that decide what can be sent.
 constexpr int32_t kKindVersus = 4;
@@ -385,9 +385,10 @@ sTransferSetup PrepareRecordTransfer(const sTransferRecord& record, int32_t kind
     c.current = c.firstSaved = from;
     c.end = to;
     setup.producer = ProduceText;
-    setup.textRoom = TransferQueryValue(kQueryAcqMode, q.source, q.view) == kDeepAcqMode
-                         ? kDeepTextRoom
-                         : kTextRoom;
+    setup.textRoom =
+        TransferQueryValue(kWaveformTransferQueryAcqMode, q.source, q.view) == kDeepAcqMode
+            ? kDeepTextRoom
+            : kTextRoom;
   } else if (width == 1) {
     c.current = from;
     c.end = to;
@@ -413,7 +414,8 @@ sTransferSetup PrepareWaveformTransfer(const sTransferRequest& q) {
   }
   const int32_t kind = s->GetKind(kContextCurrent);
   const bool pairs = !IsPodSource(q.source) &&
-                     TransferQueryValue(kQueryWaveformType, q.source, q.view) == kTypePeakDetect;
+                     TransferQueryValue(kWaveformTransferQueryWaveformType, q.source, q.view) ==
+                         kWaveformTransferTypePeakDetect;
   const cSavePreparation prepared(*s, q.view);
   sTransferRecord r;
   if (!ScaleOfSignal(s, r) || (IsPodSource(q.source) && r.width != 2)) {

@@ -9,7 +9,7 @@ namespace {
 constexpr size_t kRev6Bytes = 276;
 constexpr size_t kRev7Bytes = 280;
 constexpr int32_t kLayoutTag = 2;
-constexpr int32_t kKindVersus = 4;
+constexpr int32_t kWfmFileFormatKindVersus = 4;
 constexpr int32_t kKindDatabase = 7;
 constexpr size_t kOldDerivationBytes = 48;
 
@@ -162,7 +162,8 @@ eWfmReadError ReadWfmFile(cWfmByteSource& in, int32_t maxPoints, sWfmFileImage& 
   if (file.fileKind == kWfmFileKindDatabase) return ReadDatabaseBody(in, databaseBytes, file);
   h.verticalFormat = MapWfmFormatCode(h.verticalFormat);
   for (sWfmHorizontalRecord& r : h.horizontal) r.formatCode = MapWfmFormatCode(r.formatCode);
-  if (ValidateWfmHeader(h) != kWfmHeaderOk || h.kind == kKindVersus || h.kind == kKindDatabase)
+  if (ValidateWfmHeader(h) != kWfmHeaderOk || h.kind == kWfmFileFormatKindVersus ||
+      h.kind == kKindDatabase)
     return kWfmReadBadHeader;
 
   // The size of the record, checked before anything is allocated.

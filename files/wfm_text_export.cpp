@@ -26,11 +26,11 @@
 
 namespace {
 
-constexpr int32_t kMessageSaving = 20;
-constexpr int32_t kMessageCannotSave = 54;
-constexpr int32_t kProgressBar = 0;
-constexpr int32_t kProgressRemove = 1;
-constexpr int32_t kKindVersus = 4;
+constexpr int32_t kWfmTextExportMessageSaving = 20;
+constexpr int32_t kWfmTextExportMessageCannotSave = 54;
+constexpr int32_t kWfmTextExportProgressBar = 0;
+constexpr int32_t kWfmTextExportProgressRemove = 1;
+constexpr int32_t kWfmTextExportKindVersus = 4;
 constexpr int32_t kLabelWidth = 20;
 constexpr uint64_t kBytesPerPoint = 20;
 constexpr uint64_t kBytesPerValue = 10;  // of a column export
@@ -222,7 +222,7 @@ int16_t ExportColumns(const std::vector<int32_t>& ids, int32_t range, bool withH
     cScopeSignal* s = ResolveSource(id);
     if (s == nullptr) continue;
     const int32_t kind = s->GetKind(kContextCurrent);
-    if (kind == kKindVersus || kind == 5 || kind == 6) continue;
+    if (kind == kWfmTextExportKindVersus || kind == 5 || kind == 6) continue;
     if (s->GetHorizontalUnits(kContextCurrent).firstUnit != kUnitSecond) continue;
     kept.push_back(s);
   }
@@ -261,9 +261,9 @@ int16_t ExportColumns(const std::vector<int32_t>& ids, int32_t range, bool withH
     columns.push_back(c);
     signals.push_back(s);
   }
-  if (show) ShowProgressMessage(kMessageSaving, kProgressBar);
+  if (show) ShowProgressMessage(kWfmTextExportMessageSaving, kWfmTextExportProgressBar);
   auto done = [show](int16_t result) {
-    if (show) ShowProgressMessage(kMessageSaving, kProgressRemove);
+    if (show) ShowProgressMessage(kWfmTextExportMessageSaving, kWfmTextExportProgressRemove);
     return result;
   };
   const uint64_t values = uint64_t{static_cast<uint32_t>(n)} * (columns.size() + (format == kTextFormatTxt ? 0 : 1));
@@ -326,8 +326,9 @@ int16_t ExportWaveformText(int32_t range, int32_t source, bool withHeader, int32
     return kTextExportNoData;
   }
   const int32_t kind = s->GetKind(kContextCurrent);
-  if (kind == kKindVersus) {
-    if (show) ShowUserMessage(kMessageCannotSave);
+  if (kind == kWfmTextExportKindVersus) {
+    if (show)
+      ShowUserMessage(kWfmTextExportMessageCannotSave);
     else FilesNeighbours().ReportEvent(kTextExportNoData);
     return kTextExportFailed;
   }
@@ -336,9 +337,9 @@ int16_t ExportWaveformText(int32_t range, int32_t source, bool withHeader, int32
   if (!IndexRange(*s, range, start, points, first, last)) return kTextExportBadRange;
   const int64_t n = int64_t{last} - first + 1;
 
-  if (show) ShowProgressMessage(kMessageSaving, kProgressBar);
+  if (show) ShowProgressMessage(kWfmTextExportMessageSaving, kWfmTextExportProgressBar);
   auto done = [show](int16_t result) {
-    if (show) ShowProgressMessage(kMessageSaving, kProgressRemove);
+    if (show) ShowProgressMessage(kWfmTextExportMessageSaving, kWfmTextExportProgressRemove);
     return result;
   };
   if (const int code = CheckDiskSpace(path, n * kBytesPerPoint + (withHeader ? kHeaderBytes : 0)); code != kFileOk)

@@ -24,7 +24,7 @@ constexpr const char* kKeywords[kWfmTextKeyCount] = {"xdisprange:", "xdisporg:",
                                                      "xunits:",     "ydisprange:", "ydisporg:", "yinc:",
                                                      "yorg:",       "yunits:",   "type:"};
 constexpr double kIgnoredValue = 1e30;  // values from here up are markers, not samples
-constexpr double kCodeSpan = 63456.0;   // codes over the display range
+constexpr double kWfmTextImportCodeSpan = 63456.0;  // codes over the display range
 constexpr double kCentreCode = 1008.0;  // the centre value lies at code -1008
 constexpr double kFlatRange = 1.0;      // the range given to flat data
 constexpr int32_t kMinCode = -32736;
@@ -35,7 +35,7 @@ constexpr int32_t kKindVertHist = 5;
 constexpr int32_t kKindHorzHist = 6;
 constexpr int32_t kKindCount = 9;
 constexpr int32_t kFormatCode16 = 1;
-constexpr int32_t kAuxRecord = 5;
+constexpr int32_t kWfmTextImportAuxRecord = 5;
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -44,7 +44,7 @@ std::string Lower(std::string_view s) {
 }
 
 // A number at `p` (strtod), its end in `end`; false when there is none or it is not finite.
-bool Number(const char* p, const char** end, double& value) {
+bool WfmTextImportNumber(const char* p, const char** end, double& value) {
   char* e = nullptr;
   errno = 0;
   value = std::strtod(p, &e);
@@ -58,13 +58,13 @@ bool ParseDataLine(const std::string& line, eWfmTextForm form, double& y) {
   const char* end = p;
   double x = 0;
   if (form != kWfmTextYOnly) {
-    if (!Number(p, &end, x)) return false;
+    if (!WfmTextImportNumber(p, &end, x)) return false;
     const char separator = form == kWfmTextCommaXY ? ',' : '\t';
     while (*end == ' ') ++end;
     if (*end != separator) return false;
     p = end + 1;
   }
-  if (!Number(p, &end, y)) return false;
+  if (!WfmTextImportNumber(p, &end, y)) return false;
   while (*end == ' ' || *end == '\t' || *end == '\r') ++end;
   return *end == '\0' || *end == ',' || *end == '\t';
 }
@@ -102,7 +102,7 @@ bool ParseHeaderLine(const std::string& line, sWfmTextImport& out) {
       out.kind = KindByName(value);
     } else {
       const char* end = nullptr;
-      if (!Number(value.c_str(), &end, out.values[k])) return false;
+      if (!WfmTextImportNumber(value.c_str(), &end, out.values[k])) return false;
     }
     return true;
   }
@@ -148,7 +148,7 @@ void BuildTextRecord(const sWfmTextImport& t, const sWfmHeaderBlock& base, sWfmH
   }
   auto value = [&t](eWfmTextKey k, double fallback) { return t.seen[k] ? t.values[k] : fallback; };
   const double range = value(kKeyYDispRange, ymax - ymin);
-  const double yinc = value(kKeyYInc, range / kCodeSpan);
+  const double yinc = value(kKeyYInc, range / kWfmTextImportCodeSpan);
   const auto mid = static_cast<float>((ymin + ymax) / 2);
   h.kind = t.seen[kKeyType] ? t.kind : 0;
   h.valid = 1;
@@ -231,7 +231,7 @@ int32_t ReadWaveformTextFile(int32_t memory, std::string_view path) {
   if (!mgr->AllocTypedBuffer(2, static_cast<int32_t>(data.size()))) return 1;
   std::memcpy(mgr->GetTypedBuffer(2), data.data(), data.size());
   mgr->AliasTypedBuffer(2, kMainRecord);
-  mgr->FreeTypedBuffer(kAuxRecord);
+  mgr->FreeTypedBuffer(kWfmTextImportAuxRecord);
   s->ApplyWfmHeader(header);
   s->SetValidFlag(1);
   s->SetAcquiredDataCount(1);

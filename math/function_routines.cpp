@@ -6,7 +6,7 @@
 
 namespace {
 
-int32_t LeaveWithoutData(sDerivedDef& d) {
+int32_t FunctionRoutinesLeaveWithoutData(sDerivedDef& d) {
   if (cScopeSignal* f = DerivedOutput(d)) f->SetAcquiredDataCount(0);
   return 0;
 }
@@ -20,6 +20,7 @@ int32_t LeaveWithoutData(sDerivedDef& d) {
   X(AccumulateMeasHistogram)
 
 #define VANTOR_DEFINE_ROUTINE(name) \
-  int32_t name(sDerivedDef& d) { return LeaveWithoutData(d); }
+  int32_t name(sDerivedDef& d) { return FunctionRoutinesLeaveWithoutData(d); }
 VANTOR_PENDING_ROUTINES(VANTOR_DEFINE_ROUTINE)
 #undef VANTOR_DEFINE_ROUTINE
+#undef VANTOR_PENDING_ROUTINES

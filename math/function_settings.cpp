@@ -13,7 +13,7 @@
 
 namespace {
 
-cContract<cFunctionSettingsNeighbours> g_neighbours;
+cContract<cFunctionSettingsNeighbours> g_functionSettingsNeighbours;
 
 constexpr const char* kShortNames[kMathFunctionCount] = {"Cr", "i2", "Mt", "Ms",
                                                          "f1", "f2", "f3", "f4"};
@@ -47,9 +47,11 @@ sFuncSettings DefaultRecord(int32_t n) {
 }  // namespace
 
 cFunctionSettingsNeighbours::cFunctionSettingsNeighbours() { WriteFunctionDefaults(&own_); }
-cFunctionSettingsNeighbours& FunctionSettingsNeighbours() { return g_neighbours.Get(); }
+cFunctionSettingsNeighbours& FunctionSettingsNeighbours() {
+  return g_functionSettingsNeighbours.Get();
+}
 void InstallFunctionSettingsNeighbours(std::unique_ptr<cFunctionSettingsNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_functionSettingsNeighbours.Install(std::move(impl));
 }
 
 sFuncSettings* FunctionRecord(int32_t n) {

@@ -19,7 +19,7 @@ sProfileBuffer g_ProfileBuffer;
 
 namespace {
 
-cContract<cDatabaseAnalysisNeighbours> g_neighbours;
+cContract<cDatabaseAnalysisNeighbours> g_dbProfilesNeighbours;
 
 constexpr uint32_t kSpecialCodesFlag = 0x08;
 
@@ -63,9 +63,9 @@ int32_t* HistogramBins(const cScopeSignal& s, int32_t* n) {
 
 }  // namespace
 
-cDatabaseAnalysisNeighbours& DatabaseAnalysisNeighbours() { return g_neighbours.Get(); }
+cDatabaseAnalysisNeighbours& DatabaseAnalysisNeighbours() { return g_dbProfilesNeighbours.Get(); }
 void InstallDatabaseAnalysisNeighbours(std::unique_ptr<cDatabaseAnalysisNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_dbProfilesNeighbours.Install(std::move(impl));
 }
 
 sDatabaseView DatabaseViewOf(const cScopeSignal* signal) {

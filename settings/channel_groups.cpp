@@ -124,7 +124,7 @@ sControl* Find(int32_t n, int32_t id) { return FindControl(ChannelGroup(n), id);
 bool UsesExternalList() { return g_InstrumentInfo.HasExtTriggerChannel(); }
 
 int32_t SamplingMode() { return GetControlInt(kGroupAcquisition, 4); }
-void ArmFirstTrigger() { SetFirstTrigAction(SamplingMode() == 1 ? 1 : 0); }
+void ChannelGroupsArmFirstTrigger() { SetFirstTrigAction(SamplingMode() == 1 ? 1 : 0); }
 // Change-word bits of a channel signal.
 constexpr uint32_t kChangeVertical = 1, kChangeDisplay = 2, kChangeData = 4, kChangeRange = 32;
 
@@ -251,7 +251,7 @@ void NotifyDisplay(sControl* c, uint32_t) {
     }
     g_VerticalChangedChannels.Add(ch.n);
     nb.MarkChangeWord(ch.n, kChangeDisplay | kChangeData);
-    ArmFirstTrigger();
+    ChannelGroupsArmFirstTrigger();
     PostChannelSetChanged();
   }
   if (*c->value->oneofn.current == 0 && Find(ch.n, kChOffset)) Signal().CloseOffsetKnobDialog(ch.n);
@@ -340,7 +340,7 @@ void NotifyInput(sControl* c, uint32_t) {
   Signal().SetInputImpedance(n, FrontEnd().InputImpedance(n, code));
 }
 
-void NotifyBandwidth(sControl* c, uint32_t) {
+void ChannelGroupsNotifyBandwidth(sControl* c, uint32_t) {
   const int32_t n = ChannelOf(c);
   PauseAcquisition();
   ChannelSetNeighbours().MarkChangeWord(n, kChangeDisplay | kChangeRange | kChangeVertical);
@@ -685,7 +685,7 @@ Channel& ActiveChannel(int32_t n) {
 }
 
 // ---- group handlers
-void AfterInit(int32_t group) {
+void ChannelGroupsAfterInit(int32_t group) {
   const int32_t n = group - kGroupFirstChannel;
   if (n < 0 || n >= kChannelCount) return;
   Channel& ch = ActiveChannel(n);
@@ -701,7 +701,7 @@ void AfterInit(int32_t group) {
   RefreshChannelInputChoices(n, nullptr);
 }
 // A recall wrote the record into the shadow record, which the controls' shadows are.
-void Reapply(int32_t group, int32_t force) { MarkGroupChanged(group, 0, force); }
+void ChannelGroupsReapply(int32_t group, int32_t force) { MarkGroupChanged(group, 0, force); }
 void ResetDefaults(int32_t group) {
   const int32_t n = group - kGroupFirstChannel;
   if (n < 0 || n >= kChannelCount) return;
@@ -822,7 +822,10 @@ void Build(Channel& ch, int32_t n, bool external) {
   add(kChMagnifyScale, C, D, &kNameMagnifyScale, Float(&cur.magnifyScale, &sh.magnifyScale, &d.magnifyScale, &ch.mScale, 3, 2, ValidateLimits), NotifyMagnify, ApplyMagnifyPair);
   add(kChMagnifyOffset, C, D, &kNameMagnifyOffset, Float(&cur.magnifyOffset, &sh.magnifyOffset, &d.magnifyOffset, &ch.mOffset, 6, 0, ValidateLimits), NotifyMagnify, ApplyMagnifyPair);
   add(kChMagnify, N, D, &kNameMagnify, one(&cur.magnify, &sh.magnify, &d.magnify, ch.magnify, 2, &ch.allowMagnify, nullptr), NotifyMagnify, ApplyMagnifyMode);
-  add(kChBandwidth, N, D, &kNameBandwidth, one(&cur.bandwidthLimit, &sh.bandwidthLimit, &d.bandwidthLimit, ch.bandwidth, 4, &ch.allowBandwidth, nullptr), NotifyBandwidth, nullptr);
+  add(kChBandwidth, N, D, &kNameBandwidth,
+      one(&cur.bandwidthLimit, &sh.bandwidthLimit, &d.bandwidthLimit, ch.bandwidth, 4,
+          &ch.allowBandwidth, nullptr),
+      ChannelGroupsNotifyBandwidth, nullptr);
   add(26, M, D | kCtlSkip, nullptr, nullptr, NotifyNothing, nullptr);
   add(27, M, D | kCtlSkip, nullptr, nullptr, NotifyNothing, nullptr);
   add(kChApplyVertical, M, D | kCtlSkip, nullptr, nullptr, external ? NotifyApplyExtRange : NotifyApplyVertical, nullptr);
@@ -848,8 +851,8 @@ void Build(Channel& ch, int32_t n, bool external) {
   }
   ch.list[k] = nullptr;
   ch.descriptor[0] = GroupList(ch.list);
-  ch.descriptor[1] = GroupAfterInit(AfterInit);
-  ch.descriptor[2] = GroupReapply(Reapply);
+  ch.descriptor[1] = GroupAfterInit(ChannelGroupsAfterInit);
+  ch.descriptor[2] = GroupReapply(ChannelGroupsReapply);
   ch.descriptor[3] = GroupReset(ResetDefaults);
   ch.descriptor[4] = GroupEnd();
 }

@@ -33,9 +33,9 @@ namespace {
 
 constexpr uint32_t kCodeLevels = 153, kCodeColumn = 154, kCodeData = 155, kCodeDefaultColour = 156,
                    kCodeGraticule = 158, kCodeGridCount = 160, kCodeSplit = 161, kCodeLine = 162,
-                   kCodePersistence = 163, kCodeRow = 164, kCodeSetColour = 165,
-                   kCodeString = 166, kCodeText = 167, kCodeConnect = 168, kCodeSetup = 169,
-                   kCodeLabel = 767;
+                   kCodePersistence = 163, kCodeRow = 164, kCodeSetColour = 165, kCodeString = 166,
+                   kCodeText = 167, kCodeConnect = 168, kDisplayCommandsCodeSetup = 169,
+                   kDisplayCommandsCodeLabel = 767;
 
 // Display controls (group 24) and the menu bar of the preferences.
 constexpr int32_t kConnect = 0, kPersistTime = 1, kGridCount = 2, kGraticule = 5,
@@ -395,7 +395,7 @@ pxl_status QueryLevels(sPxlParser* c, const sPxlCommand*, const char** reply) {
   return 0;
 }
 
-pxl_status QuerySetup(sPxlParser*, const sPxlCommand*, const char** message) {
+pxl_status DisplayCommandsQuerySetup(sPxlParser*, const sPxlCommand*, const char** message) {
   *message = kSetupMessage;
   return 0;
 }
@@ -409,12 +409,12 @@ std::span<const sCommandHandler> DisplayHandlers() {
   static const ParamList kString = StringParams();
   static const ParamList kElement = MakeParams({{kParamIntOrChoice, kElementWords}});
   static const sCommandHandler kHandlers[] = {
-      {kCodeGraticule, SetGraticule, QueryGraticule,
-       MakeParams({{kParamChoice, "GRID 0,FRAMe 1"}}), kNone},
+      {kCodeGraticule, SetGraticule, QueryGraticule, MakeParams({{kParamChoice, "GRID 0,FRAMe 1"}}),
+       kNone},
       {kCodeGridCount, SetGridCount, QueryGridCount, kPosition, kNone},
       {kCodeSplit, SetSplit, QuerySplit, kBool, kNone},
       {kCodeConnect, SetConnect, QueryConnect, kBool, kNone},
-      {kCodeLabel, SetLabels, QueryLabels, kBool, kNone},
+      {kDisplayCommandsCodeLabel, SetLabels, QueryLabels, kBool, kNone},
       {kCodePersistence, SetPersistence, QueryPersistence,
        NumberOrChoiceParams(kBindSetFloat, "S", "INFinite 0,MINimum 1,SINGle 1"), kNone},
       {kCodeDefaultColour, DefaultColour, nullptr,
@@ -434,7 +434,7 @@ std::span<const sCommandHandler> DisplayHandlers() {
                    {kParamChoice, "NORMal 0,INVert 1", true}}),
        false, false, QueryImage},
       {kCodeLevels, nullptr, QueryLevels, kNone, kNone},
-      {kCodeSetup, nullptr, QuerySetup, kNone, kNone, false, true},
+      {kDisplayCommandsCodeSetup, nullptr, DisplayCommandsQuerySetup, kNone, kNone, false, true},
   };
   return kHandlers;
 }

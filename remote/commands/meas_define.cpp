@@ -23,16 +23,18 @@ using namespace meas;
 constexpr int32_t kDefTopBase = 1, kDefThresholds = 2, kDefWindow = 4, kDefDeltaTime = 5;
 // Keywords of the second parameter.
 constexpr int32_t kStandard = 3, kPercent = 4, kVoltage = 5, kT1090 = 6, kT2080 = 7;
-constexpr int32_t kHistogramOnly = 15, kMinMax = 16;
+constexpr int32_t kHistogramOnly = 15, kMeasDefineMinMax = 16;
 // Stored values.
 constexpr int32_t kThrStandard = 0, kThr2080 = 1, kThrPercent = 2, kThrVolts = 3;
 constexpr int32_t kTopBaseStandard = 0, kTopBaseUser = 1, kTopBaseHistogram = 2, kTopBaseMinMax = 3;
 constexpr int32_t kScopeAll = 0, kScopeOne = 1;
 
-bool IsNumber(const sPxlCommand* cmd, int32_t n) { return Kind(cmd, n) == PXL_PARAM_NUMBER; }
-bool IsWord(const sPxlCommand* cmd, int32_t n) { return Kind(cmd, n) == PXL_PARAM_ENUM; }
+bool MeasDefineIsNumber(const sPxlCommand* cmd, int32_t n) {
+  return Kind(cmd, n) == PXL_PARAM_NUMBER;
+}
+bool MeasDefineIsWord(const sPxlCommand* cmd, int32_t n) { return Kind(cmd, n) == PXL_PARAM_ENUM; }
 bool IsSourceOrAbsent(const sPxlCommand* cmd, int32_t n) {
-  return !Given(cmd, n) || (IsWord(cmd, n) && Word(cmd, n) <= measkw::kAll);
+  return !Given(cmd, n) || (MeasDefineIsWord(cmd, n) && Word(cmd, n) <= measkw::kAll);
 }
 int32_t Whole(double v) {
   const double t = std::trunc(v);
@@ -55,7 +57,7 @@ bool DefineKeywordCode(int32_t word, int32_t* code) {
   *code = kCodes[word];
   return true;
 }
-int32_t EdgeKeywordDirection(int32_t code) { return code == 1 ? 3 : code == 2 ? 1 : 2; }
+int32_t MeasDefineEdgeKeywordDirection(int32_t code) { return code == 1 ? 3 : code == 2 ? 1 : 2; }
 int32_t LevelKeywordValue(int32_t level) { return level == 0 ? 4 : level == 1 ? 3 : 2; }
 
 // The scope of the thresholds and top-base definitions: ALL or a source.
@@ -67,9 +69,9 @@ pxl_status ApplyScope(const sPxlCommand* cmd, int32_t n) {
 }
 
 pxl_status DefineWindow(const sPxlCommand* cmd) {
-  if (!IsNumber(cmd, 1) || !IsNumber(cmd, 2)) return Refuse(-1);
+  if (!MeasDefineIsNumber(cmd, 1) || !MeasDefineIsNumber(cmd, 2)) return Refuse(-1);
   if (Given(cmd, 4)) return kParameterNotAllowed;
-  if (Given(cmd, 3) && !IsNumber(cmd, 3)) return Refuse(-1);
+  if (Given(cmd, 3) && !MeasDefineIsNumber(cmd, 3)) return Refuse(-1);
   if (const pxl_status s = Set(kWindow1, Whole(Number(cmd, 1)))) return s;
   if (const pxl_status s = Set(kWindow2, Whole(Number(cmd, 2)))) return s;
   if (Given(cmd, 3)) return Set(kWindow3, Whole(Number(cmd, 3)));
@@ -79,17 +81,17 @@ pxl_status DefineWindow(const sPxlCommand* cmd) {
 pxl_status DefineDeltaTime(const sPxlCommand* cmd) {
   for (int32_t n = 1; n <= 6; ++n)
     if (!Given(cmd, n)) return kMissingParameter;
-  if (!IsWord(cmd, 1) || !IsNumber(cmd, 2) || !IsWord(cmd, 3) || !IsWord(cmd, 4) ||
-      !IsNumber(cmd, 5) || !IsWord(cmd, 6))
+  if (!MeasDefineIsWord(cmd, 1) || !MeasDefineIsNumber(cmd, 2) || !MeasDefineIsWord(cmd, 3) ||
+      !MeasDefineIsWord(cmd, 4) || !MeasDefineIsNumber(cmd, 5) || !MeasDefineIsWord(cmd, 6))
     return kIllegalParameterValue;
   int32_t start = 0;
   if (!DefineKeywordCode(Word(cmd, 1), &start)) return Refuse(kDeltaStartDirection);
   const struct {
     int32_t id, value;
-  } sets[] = {{kDeltaStartDirection, EdgeKeywordDirection(start)},
+  } sets[] = {{kDeltaStartDirection, MeasDefineEdgeKeywordDirection(start)},
               {kDeltaStartNumber, Whole(Number(cmd, 2))},
               {kDeltaStartLevel, LevelKeywordValue(Word(cmd, 3) - measkw::kUpperLevel)},
-              {kDeltaStopDirection, EdgeKeywordDirection(Word(cmd, 4))},
+              {kDeltaStopDirection, MeasDefineEdgeKeywordDirection(Word(cmd, 4))},
               {kDeltaStopNumber, Whole(Number(cmd, 5))},
               {kDeltaStopLevel, LevelKeywordValue(Word(cmd, 6))}};
   for (const auto& s : sets)
@@ -98,19 +100,20 @@ pxl_status DefineDeltaTime(const sPxlCommand* cmd) {
 }
 
 pxl_status DefineTopBase(const sPxlCommand* cmd) {
-  if (IsWord(cmd, 1)) {
+  if (MeasDefineIsWord(cmd, 1)) {
     if (!IsSourceOrAbsent(cmd, 2)) return kMissingParameter;
     if (Given(cmd, 3)) return kParameterNotAllowed;
     const int32_t word = Word(cmd, 1);
-    const int32_t method = word == kStandard        ? kTopBaseStandard
-                           : word == kHistogramOnly ? kTopBaseHistogram
-                           : word == kMinMax        ? kTopBaseMinMax
-                                                    : -1;
+    const int32_t method = word == kStandard           ? kTopBaseStandard
+                           : word == kHistogramOnly    ? kTopBaseHistogram
+                           : word == kMeasDefineMinMax ? kTopBaseMinMax
+                                                       : -1;
     if (method < 0) return Refuse(kTopBaseMethod);
     if (const pxl_status s = ApplyScope(cmd, 2)) return s;
     return Set(kTopBaseMethod, method);
   }
-  if (!IsNumber(cmd, 1) || !IsNumber(cmd, 2) || !IsSourceOrAbsent(cmd, 3)) return kMissingParameter;
+  if (!MeasDefineIsNumber(cmd, 1) || !MeasDefineIsNumber(cmd, 2) || !IsSourceOrAbsent(cmd, 3))
+    return kMissingParameter;
   if (Given(cmd, 4)) return kParameterNotAllowed;
   if (const pxl_status s = ApplyScope(cmd, 3)) return s;
   if (const pxl_status s = Set(kTopBaseMethod, kTopBaseUser)) return s;
@@ -119,10 +122,11 @@ pxl_status DefineTopBase(const sPxlCommand* cmd) {
 }
 
 pxl_status DefineThresholds(const sPxlCommand* cmd) {
-  if (!IsWord(cmd, 1)) return kMissingParameter;
+  if (!MeasDefineIsWord(cmd, 1)) return kMissingParameter;
   int32_t scope = 2;
-  if (IsNumber(cmd, 2)) {
-    if ((Given(cmd, 3) && !IsNumber(cmd, 3)) || (Given(cmd, 4) && !IsNumber(cmd, 4)))
+  if (MeasDefineIsNumber(cmd, 2)) {
+    if ((Given(cmd, 3) && !MeasDefineIsNumber(cmd, 3)) ||
+        (Given(cmd, 4) && !MeasDefineIsNumber(cmd, 4)))
       return kMissingParameter;
     if (!IsSourceOrAbsent(cmd, 5)) return kMissingParameter;
     if (Given(cmd, 6)) return kParameterNotAllowed;
@@ -144,7 +148,7 @@ pxl_status DefineThresholds(const sPxlCommand* cmd) {
                           percent ? kMiddlePercent : kMiddleVolts,
                           percent ? kLowerPercent : kLowerVolts};
   for (int32_t k = 0; k < 3; ++k) {
-    if (!IsNumber(cmd, 2 + k)) {
+    if (!MeasDefineIsNumber(cmd, 2 + k)) {
       ShowUserMessageWith(kDefinitionMessage, Name(ids[k]).c_str(), -1);
       return kIllegalParameterValue;
     }

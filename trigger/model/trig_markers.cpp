@@ -12,8 +12,12 @@
 #include "settings/control_values.h"
 #include "settings/settings_bracket.h"
 #include "trigger/model/trig_callbacks.h"
+#include "trigger/model/trig_common.h"
 #include "trigger/model/trig_group.h"
+#include "trigger/model/trig_pattern.h"
 #include "trigger/model/trig_services.h"
+
+using namespace trig_detail;
 
 namespace {
 
@@ -31,11 +35,6 @@ constexpr int32_t kChannelLevel = 17, kChannelSecondLevel = 20;
 constexpr int32_t kGroupFrontPanel = 43, kAnalyzeSet = 9;
 constexpr int32_t kGroupConfig = 1, kCfgRollMode = 5;
 constexpr int32_t kRoleFirst = 0, kRoleThreshold = 1, kRoleSecond = 2;
-constexpr int32_t kPatternDontCare = 2;
-
-enum { kEdge = 0, kGlitch = 1, kAdvanced = 2 };
-enum { kPattern = 0, kState = 1, kDelay = 2, kViolation = 3, kTv = 4, kSerial = 5 };
-enum { kRunt = 0, kSetupHold = 1, kTransition = 2, kPulseWidth = 3 };
 
 struct MarkerState {
   bool suppressed = false;
