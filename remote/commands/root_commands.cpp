@@ -52,14 +52,14 @@ constexpr int32_t kSelectedSelfTest = 1;
 
 // Source keyword values.
 constexpr int32_t kFirstChannel = 0, kLastChannel = 3, kFirstDigital = 4, kLastDigital = 19,
-                  kBus1 = 36, kBus2 = 37, kPod1 = 38, kPod2 = 39, kFirstMemory = 40,
-                  kLastMemory = 43, kFirstFunction = 48, kLastFunction = 51, kHistogram = 52,
+                  kBus1 = 36, kBus2 = 37, kPod1 = 38, kPod2 = 39, kFirstMemoryKeyword = 40,
+                  kLastMemory = 43, kFirstFunctionKeyword = 48, kLastFunction = 51, kHistogram = 52,
                   kAll = 55;
 // In the DIGitize list the pods are 20 and 21.
 constexpr int32_t kDigitizePod1 = 20, kDigitizePod2 = 21;
 // A function keyword less this is its function index.
 constexpr int32_t kFunctionKeywordBase = 44;
-constexpr int32_t kFunctionCount = 4, kRootCommandsChannelCount = 4, kRootCommandsMemoryCount = 4;
+constexpr int32_t kRootCommandsFunctionCount = 4, kRootCommandsChannelCount = 4, kRootCommandsMemoryCount = 4;
 constexpr int32_t kDigitalPerPod = 8;
 constexpr int32_t kDigitizeSources = 10;
 
@@ -143,13 +143,13 @@ pxl_status ShowMemory(int32_t memory, int32_t value) {
 }
 
 int32_t FunctionGroupOf(int32_t f) {
-  return FunctionGroup(f + kFirstFunction - kFunctionKeywordBase);
+  return FunctionGroup(f + kFirstFunctionKeyword - kFunctionKeywordBase);
 }
 
 // Channels, functions, memories and the histogram off; the digital channels stay.
 pxl_status BlankAll() {
   (void)RemoteSetControl(0, kGroupHistogram, kHistogramDisplay);
-  for (int32_t f = 0; f < kFunctionCount; ++f) (void)RemoteSetControl(0, FunctionGroupOf(f), 0);
+  for (int32_t f = 0; f < kRootCommandsFunctionCount; ++f) (void)RemoteSetControl(0, FunctionGroupOf(f), 0);
   for (int32_t m = 0; m < kRootCommandsMemoryCount; ++m)
     (void)RemoteSetControl(0, kGroupFiles, kMemCtlDisplay + m);
   for (int32_t n = 0; n < kRootCommandsChannelCount; ++n)
@@ -171,10 +171,10 @@ pxl_status ShowSource(int32_t source, int32_t value) {
                        source == kBus2 || source == kPod1 || source == kPod2;
   if (digital) return ShowDigitalSource(source, value != 0);
   if (source == kHistogram) return RemoteSetControl(value, kGroupHistogram, kHistogramDisplay);
-  if (source >= kFirstFunction && source <= kLastFunction)
+  if (source >= kFirstFunctionKeyword && source <= kLastFunction)
     return RemoteSetControl(value, FunctionGroup(source - kFunctionKeywordBase), 0);
-  if (source >= kFirstMemory && source <= kLastMemory)
-    return ShowMemory(source - kFirstMemory, value);
+  if (source >= kFirstMemoryKeyword && source <= kLastMemory)
+    return ShowMemory(source - kFirstMemoryKeyword, value);
   if (source >= kFirstChannel && source <= kLastChannel) {
     const int32_t signal = SourceKeywordToSignal(source);
     if (signal < 0) return 0;
@@ -228,9 +228,9 @@ pxl_status Digitize(sPxlParser*, const sPxlCommand* cmd, const char**) {
     }
     SetChannelsDisplayed(channels, 0);
     if (g_InstrumentInfo.IsMixedSignal()) SetDigitalChannelsDisplayed(digital, 0);
-    for (int32_t f = 0; f < kFunctionCount; ++f) {
+    for (int32_t f = 0; f < kRootCommandsFunctionCount; ++f) {
       bool listed = false;
-      for (int32_t s : sources) listed = listed || s == kFirstFunction + f;
+      for (int32_t s : sources) listed = listed || s == kFirstFunctionKeyword + f;
       (void)RemoteSetControl(listed ? 1 : 0, FunctionGroupOf(f), 0);
     }
   }
@@ -268,11 +268,11 @@ constexpr int32_t kNotAMemoryMessage = 25;
 
 pxl_status StoreWaveform(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const int32_t destination = ValueAt(cmd, 1);
-  if (destination < kFirstMemory || destination > kLastMemory) {
+  if (destination < kFirstMemoryKeyword || destination > kLastMemory) {
     ShowUserMessage(kNotAMemoryMessage);
     return kIllegalParameterValue;
   }
-  const int32_t memory = destination - kFirstMemory;
+  const int32_t memory = destination - kFirstMemoryKeyword;
   if (const pxl_status s = RemoteSetControl(memory, kGroupFiles, kMemCtlStoreDestination))
     return s;
   const int32_t signal = SourceIndexToSignalId(ValueAt(cmd, 0));
