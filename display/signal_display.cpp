@@ -36,10 +36,10 @@ constexpr uint32_t kFullResolution = 0x10000;
 constexpr uint32_t kSignalDisplayDataChanged = 0x01;
 constexpr uint32_t kChangeBits = 0x01 | 0x02 | 0x10;
 constexpr uint32_t kSignalDisplayFoldRedraw = 0x400;
-constexpr int32_t kKindVersus = 4;
+constexpr int32_t kSignalDisplayKindVersus = 4;
 constexpr int32_t kKindValueHistogram = 5;
 constexpr int32_t kKindTimeHistogram = 6;
-constexpr int32_t kKindDatabase = 7;
+constexpr int32_t kSignalDisplayKindDatabase = 7;
 
 bool IsExplicitKind(int32_t kind) { return kind == 1 || kind == 3; }
 
@@ -279,7 +279,7 @@ void cAnalogSignalDisplay::CreateStrategy() {
   const int32_t c = Context();
   strategies_[c].reset();
   const int32_t kind = scope_->GetKind(-1);
-  if (kind == kKindVersus)
+  if (kind == kSignalDisplayKindVersus)
     strategies_[c] = std::make_unique<cDispVersusAnalog>(scope_);
   else if (kind >= 0 && kind <= 3)
     strategies_[c] = CreateAnalogStrategy();
@@ -556,7 +556,7 @@ void cColorGradeSignalDisplay::CreateStrategy() {
 }
 
 void cColorGradeSignalDisplay::BeforeStrategyDraw() {
-  if (scope_->GetKind(-1) == kKindDatabase) DrawColorGradeLegend();
+  if (scope_->GetKind(-1) == kSignalDisplayKindDatabase) DrawColorGradeLegend();
 }
 
 void cColorGradeSignalDisplay::DrawColorGradeLegend() {

@@ -80,24 +80,24 @@ std::unique_ptr<cWaveformHitNeighbours>& WaveformHitTestSlot() {
 cWaveformHitNeighbours& WaveformHitTestN() { return WaveformHitNeighbours(); }
 
 // A range of signal ids and the first trace and serial-symbol codes of the range (0: none).
-struct sCodeRange {
+struct sWaveformHitTestCodeRange {
   int32_t first;
   int32_t last;
   int32_t trace;
   int32_t serial;
 };
-constexpr sCodeRange kCodeRanges[] = {
-    {0, 3, 1, 170},      // channels
-    {4, 35, 62, 182},    // digital channels
-    {36, 39, 158, 0},    // buses
-    {40, 43, 21, 178},   // waveform memories
-    {44, 47, 5, 0},      // functions 1-4
-    {48, 51, 9, 174},    // functions 5-8
+constexpr sWaveformHitTestCodeRange kCodeRanges[] = {
+    {0, 3, 1, 170},     // channels
+    {4, 35, 62, 182},   // digital channels
+    {36, 39, 158, 0},   // buses
+    {40, 43, 21, 178},  // waveform memories
+    {44, 47, 5, 0},     // functions 1-4
+    {48, 51, 9, 174},   // functions 5-8
     {52, 52, kHitHistogram, 0},
 };
 
-int32_t RangeCode(int32_t signal, int32_t sCodeRange::*field) {
-  for (const sCodeRange& r : kCodeRanges)
+int32_t RangeCode(int32_t signal, int32_t sWaveformHitTestCodeRange::*field) {
+  for (const sWaveformHitTestCodeRange& r : kCodeRanges)
     if (signal >= r.first && signal <= r.last) return r.*field ? r.*field + signal - r.first : 0;
   return 0;
 }
@@ -182,8 +182,12 @@ void InstallWaveformHitNeighbours(std::unique_ptr<cWaveformHitNeighbours> impl) 
 
 // ---- codes
 
-int32_t TraceHitCode(int32_t signal) { return RangeCode(signal, &sCodeRange::trace); }
-int32_t SerialSymbolHitCode(int32_t signal) { return RangeCode(signal, &sCodeRange::serial); }
+int32_t TraceHitCode(int32_t signal) {
+  return RangeCode(signal, &sWaveformHitTestCodeRange::trace);
+}
+int32_t SerialSymbolHitCode(int32_t signal) {
+  return RangeCode(signal, &sWaveformHitTestCodeRange::serial);
+}
 
 // ---- hit test
 

@@ -39,7 +39,7 @@ constexpr int32_t kFirstFunctionColumn = 44;
 constexpr int32_t kFunctionColumns = 8;
 constexpr int32_t kFirstDigital = 4;       // digital channels 4-19
 constexpr int32_t kAllDigitalSource = 4;   // as a group: both pods
-constexpr int32_t kPod1Source = 11;        // as a group: pod 1
+constexpr int32_t kWfmTextExportPod1Source = 11;  // as a group: pod 1
 constexpr int32_t kReadActivityControl = 97;     // (41, 97): read the activity monitor
 constexpr int32_t kCaptureActivityControl = 86;  // (41, 86): the digital chip's activity word
 constexpr DWORD kActivitySettleMs = 25;
@@ -139,7 +139,7 @@ struct sDigitalGroup {
 };
 sDigitalGroup DigitalGroupOf(int32_t source) {
   if (source == kAllDigitalSource) return {"All Digital (D15-D0)", 0, 16};
-  if (source == kPod1Source || (source >= kFirstDigital && source < kFirstDigital + 8))
+  if (source == kWfmTextExportPod1Source || (source >= kFirstDigital && source < kFirstDigital + 8))
     return {"Digital Pod 1", 0, 8};
   return {"Digital Pod 2", 8, 8};
 }

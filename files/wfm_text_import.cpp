@@ -31,9 +31,9 @@ constexpr int32_t kMinCode = -32736;
 constexpr int32_t kMaxCode = 30720;
 constexpr double kDefaultXOrigin = -0.05;
 constexpr double kDefaultXRange = 0.1;
-constexpr int32_t kKindVertHist = 5;
-constexpr int32_t kKindHorzHist = 6;
-constexpr int32_t kKindCount = 9;
+constexpr int32_t kWfmTextImportKindVertHist = 5;
+constexpr int32_t kWfmTextImportKindHorzHist = 6;
+constexpr int32_t kWfmTextImportKindCount = 9;
 constexpr int32_t kFormatCode16 = 1;
 constexpr int32_t kWfmTextImportAuxRecord = 5;
 
@@ -78,8 +78,9 @@ int32_t UnitByName(const std::string& text) {
 }
 
 int32_t KindByName(const std::string& text) {
-  for (int32_t k = 0; k < kKindCount; ++k) {
-    if (text == Lower(KindName(k))) return k == kKindVertHist || k == kKindHorzHist ? k : 0;
+  for (int32_t k = 0; k < kWfmTextImportKindCount; ++k) {
+    if (text == Lower(KindName(k)))
+      return k == kWfmTextImportKindVertHist || k == kWfmTextImportKindHorzHist ? k : 0;
   }
   return 0;
 }
@@ -160,7 +161,8 @@ void BuildTextRecord(const sWfmTextImport& t, const sWfmHeaderBlock& base, sWfmH
   h.verticalCentre = value(kKeyYDispOrg, mid);
   h.verticalIncrement = yinc;
   h.verticalOffset = value(kKeyYOrg, yinc * kCentreCode + mid);
-  const bool histogram = h.kind == kKindVertHist || h.kind == kKindHorzHist;
+  const bool histogram =
+      h.kind == kWfmTextImportKindVertHist || h.kind == kWfmTextImportKindHorzHist;
   h.verticalFormat = histogram ? kWfmFormatCode32 : kFormatCode16;
   if (histogram) h.operatorKind = h.kind;
   const sUnits yUnits = t.seen[kKeyYUnits] ? sUnits{t.yUnit, kUnitConstant, 1, 0} : sUnits{0, kUnitConstant, 1, 0};

@@ -15,7 +15,7 @@ namespace {
 cContract<cFilterNeighbours> g_filtersNeighbours;
 std::atomic<cReconFilter*> g_mainRecon{nullptr};
 std::atomic<bool> g_strategiesInitialised{false};
-constexpr int32_t kChannelCount = 4;
+constexpr int32_t kFiltersChannelCount = 4;
 constexpr uint32_t kFiltersDisplayRescale = 0x1;
 }  // namespace
 
@@ -88,7 +88,8 @@ int32_t cHwFilter::KeyFor(int32_t mode, int32_t interp, bool correctionFamily) {
 
 void cHwFilter::SetMode(int32_t mode, int32_t interp) {
   cScopeSignal* s = Signal();
-  if (s && signalId_ >= 0 && signalId_ < kChannelCount) FilterNeighbours().BypassReconstruction(s);
+  if (s && signalId_ >= 0 && signalId_ < kFiltersChannelCount)
+    FilterNeighbours().BypassReconstruction(s);
   if (!IsModeChange(mode, interp)) return;
   mode_ = mode;
   interp_ = interp;

@@ -62,9 +62,9 @@ const char* const kUnknown = "unknown";
 const char* const kRising = "rising";
 const char* const kFalling = "falling";
 const char* const kBoth = "Both";
-const char* const kTop = "top";
+const char* const kChannelGroupsTop = "top";
 const char* const kMiddle = "middle level";
-const char* const kBottom = "bottom";
+const char* const kChannelGroupsBottom = "bottom";
 const char* const kNameDisplay = "display";
 const char* const kNameMagnify = "magnify";
 const char* const kNameScale = "scale";
@@ -126,7 +126,8 @@ bool UsesExternalList() { return g_InstrumentInfo.HasExtTriggerChannel(); }
 int32_t SamplingMode() { return GetControlInt(kGroupAcquisition, 4); }
 void ChannelGroupsArmFirstTrigger() { SetFirstTrigAction(SamplingMode() == 1 ? 1 : 0); }
 // Change-word bits of a channel signal.
-constexpr uint32_t kChangeVertical = 1, kChangeDisplay = 2, kChangeData = 4, kChangeRange = 32;
+constexpr uint32_t kChangeVertical = 1, kChangeDisplay = 2, kChannelGroupsChangeData = 4,
+                   kChangeRange = 32;
 
 void RoundLimits(sLimitsFloat& l, float min, float max, float res) {
   l.resolution = res;
@@ -250,7 +251,7 @@ void NotifyDisplay(sControl* c, uint32_t) {
       nb.SetControlBit(ChannelLedBit(ch.n), 0);
     }
     g_VerticalChangedChannels.Add(ch.n);
-    nb.MarkChangeWord(ch.n, kChangeDisplay | kChangeData);
+    nb.MarkChangeWord(ch.n, kChangeDisplay | kChannelGroupsChangeData);
     ChannelGroupsArmFirstTrigger();
     PostChannelSetChanged();
   }
@@ -769,7 +770,7 @@ void Build(Channel& ch, int32_t n, bool external) {
   const int32_t vSlope[] = {1, 0, 2};
   const char* const* sl[] = {&kRising, &kFalling, &kBoth};
   Entries(ch.slope, 3, vSlope, sl);
-  const char* const* ref[] = {&kTop, &kMiddle, &kBottom};
+  const char* const* ref[] = {&kChannelGroupsTop, &kMiddle, &kChannelGroupsBottom};
   Entries(ch.reference, 3, v0123, ref);
   for (int32_t i = 0; i < 32; ++i) {
     const char* const* name = nullptr;

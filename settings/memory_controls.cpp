@@ -57,13 +57,27 @@ constexpr int32_t kPodModeText = 3;  // a pod shown in the mode that text export
 constexpr int32_t kQueryCount = kMemCtlLastQuery - kMemCtlFirstQuery + 1;
 
 constexpr int32_t kHistogramSource = 52;
-constexpr int32_t kPod1Source = 11, kPod2Source = 19;
+constexpr int32_t kMemoryControlsPod1Source = 11, kMemoryControlsPod2Source = 19;
 constexpr sTransferSourceName kTransferSources[] = {
-    {"CHANnel1", 0},    {"CHANnel2", 1},       {"CHANnel3", 2},          {"CHANnel4", 3},
-    {"WMEMory1", 40},   {"WMEMory2", 41},      {"WMEMory3", 42},         {"WMEMory4", 43},
-    {"FUNCtion1", 48},  {"FUNCtion2", 49},     {"FUNCtion3", 50},        {"FUNCtion4", 51},
-    {"CLOCk", 44},      {"NOTUSED", 45},       {"MTRend", 46},           {"MSPectrum", 47},
-    {"HISTogram", kHistogramSource}, {"POD1", kPod1Source}, {"POD2", kPod2Source},
+    {"CHANnel1", 0},
+    {"CHANnel2", 1},
+    {"CHANnel3", 2},
+    {"CHANnel4", 3},
+    {"WMEMory1", 40},
+    {"WMEMory2", 41},
+    {"WMEMory3", 42},
+    {"WMEMory4", 43},
+    {"FUNCtion1", 48},
+    {"FUNCtion2", 49},
+    {"FUNCtion3", 50},
+    {"FUNCtion4", 51},
+    {"CLOCk", 44},
+    {"NOTUSED", 45},
+    {"MTRend", 46},
+    {"MSPectrum", 47},
+    {"HISTogram", kHistogramSource},
+    {"POD1", kMemoryControlsPod1Source},
+    {"POD2", kMemoryControlsPod2Source},
     {"PODALL", kAllDigitalSource},
 };
 constexpr int32_t kTransferSourceCount = static_cast<int32_t>(std::size(kTransferSources));

@@ -697,7 +697,7 @@ void OnLowSpeedDecode(sControl* c, uint32_t) {
 }
 
 // Trigger controls the setup programs (group 3).
-constexpr int32_t kTrigMainMode = 0, kTrigMode = 2, kTrigSource = 7, kTrigClock = 8;
+constexpr int32_t kTrigMainMode = 0, kSerialSettingsTrigMode = 2, kTrigSource = 7, kTrigClock = 8;
 constexpr int32_t kTrigTimeout = 10, kTrigPattern = 13, kTrigFirstQualifier = 14;
 constexpr int32_t kTrigI2cMode = 64, kTrigSpiFrame = 89, kTrigSpiMode = 91;
 constexpr int32_t kTrigAdvancedMode = 115, kTrigClockIdle = 117;
@@ -707,7 +707,7 @@ constexpr int32_t kSelectStateStart = 3;
 
 void ProgramSpiClockTrigger() {
   const sSerialSettingsCells& v = SerialSettingsCur();
-  SetControlValueById(kGroupTrigger, kTrigMode, kAdvancedMode);
+  SetControlValueById(kGroupTrigger, kSerialSettingsTrigMode, kAdvancedMode);
   SetControlValueById(kGroupTrigger, kTrigAdvancedMode, 3);
   SetControlValueById(kGroupTrigger, kTrigSpiMode, 3);
   SetControlValueById(kGroupTrigger, kTrigSpiFrame, 1);
@@ -718,7 +718,7 @@ void ProgramSpiClockTrigger() {
 
 void ProgramSpiSelectTrigger(bool start) {
   const sSerialSettingsCells& v = SerialSettingsCur();
-  SetControlValueById(kGroupTrigger, kTrigMode, kEdgeMode);
+  SetControlValueById(kGroupTrigger, kSerialSettingsTrigMode, kEdgeMode);
   if (v.chipSelect == kUnsetSource) return;
   SetControlValueById(kGroupTrigger, kTrigSource, v.chipSelect);
   const bool stateIsStart = v.chipSelectState == kSelectStateStart;
@@ -731,7 +731,7 @@ void ProgramSpiSelectTrigger(bool start) {
 
 void ProgramI2cTrigger(bool start) {
   const sSerialSettingsCells& v = SerialSettingsCur();
-  SetControlValueById(kGroupTrigger, kTrigMode, kAdvancedMode);
+  SetControlValueById(kGroupTrigger, kSerialSettingsTrigMode, kAdvancedMode);
   SetControlValueById(kGroupTrigger, kTrigAdvancedMode, 1);
   PressControlById(kGroupTrigger, kTrigPattern);
   SetControlValueById(kGroupTrigger, kTrigI2cMode, 1);

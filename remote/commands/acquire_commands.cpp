@@ -22,11 +22,11 @@
 
 namespace {
 
-constexpr uint32_t kCodeAverage = 61, kCodeBandwidthLimit = 62, kCodeComplete = 63, kCodeCount = 65,
-                   kCodeInterpolate = 66, kCodeMode = 67, kCodePoints = 68, kCodePointsAuto = 69,
-                   kCodePointsMax = 70, kCodeSampleRate = 71, kCodeSampleRateAuto = 72,
-                   kCodeMaxRatePairing = 73, kCodeEnhanced = 74, kCodeDigitalBandwidth = 75,
-                   kCodeModeLimits = 82;
+constexpr uint32_t kCodeAverage = 61, kCodeBandwidthLimit = 62, kCodeComplete = 63,
+                   kAcquireCommandsCodeCount = 65, kCodeInterpolate = 66, kCodeMode = 67,
+                   kCodePoints = 68, kCodePointsAuto = 69, kCodePointsMax = 70,
+                   kCodeSampleRate = 71, kCodeSampleRateAuto = 72, kCodeMaxRatePairing = 73,
+                   kCodeEnhanced = 74, kCodeDigitalBandwidth = 75, kCodeModeLimits = 82;
 
 constexpr int32_t kGroup = kGroupAcquisition;
 // Sampling (control 4) and real-time decimation (control 6).
@@ -247,7 +247,7 @@ std::span<const sCommandHandler> AcquireHandlers() {
       {kCodeBandwidthLimit, SetBandwidthLimit, QueryBandwidthLimit,
        NumberOrChoiceParams(kBindSetDouble, "", kFilterChoices), kNone},
       {kCodeComplete, SetComplete, QueryComplete, kInt, kNone},
-      {kCodeCount, SetCount, QueryCount, kInt, kNone},
+      {kAcquireCommandsCodeCount, SetCount, QueryCount, kInt, kNone},
       {kCodeInterpolate, SetInterpolate, QueryInterpolate, BoolParams(), kNone},
       {kCodeMode, SetMode, QueryMode, SetParams(kBindSetChoice, kModeChoices), kNone},
       {kCodeModeLimits, nullptr, QueryModeLimits, kNone, kNone},

@@ -36,7 +36,7 @@ constexpr uint32_t kCodeEnable = 59, kCodeTriggerThreshold = 513,
 
 constexpr int32_t kChannelsPerPod = 8;
 constexpr int32_t kDigitalChannels = 16;
-constexpr int32_t kFirstDigitalSignal = 4;
+constexpr int32_t kDigitalCommandsFirstDigitalSignal = 4;
 
 // On/off states of the channel, pod and bus controls and of bus membership: two pairs, 0 and 1
 // off, 2 and 3 on; the low bit tells whether the enclosing item (digital display, pod, bus) is
@@ -53,7 +53,9 @@ constexpr int32_t kThresholdUser = 6;
 constexpr const char* kBooleanLimits = "1,<enum>0|1";
 
 // The channel of a DIGital<N> header, its pod and its place in the pod.
-int32_t ChannelOf(const sPxlCommand* cmd) { return InputOf(cmd) - kFirstDigitalSignal; }
+int32_t ChannelOf(const sPxlCommand* cmd) {
+  return InputOf(cmd) - kDigitalCommandsFirstDigitalSignal;
+}
 int32_t PodOf(int32_t channel) { return channel / kChannelsPerPod; }
 int32_t PlaceOf(int32_t channel) { return channel % kChannelsPerPod; }
 // The bus (0, 1) of a BUS<N> header, and the bit of BIT<M> after it.

@@ -45,7 +45,8 @@ constexpr int32_t kConnect = 0, kPersistTime = 1, kGridCount = 2, kGraticule = 5
 constexpr int32_t kMenuBar = 22;
 
 // Persistence modes and the time the minimum persistence keeps.
-constexpr int32_t kPersistMinimum = 0, kPersistVariable = 1, kPersistInfinite = 5;
+constexpr int32_t kDisplayCommandsPersistMinimum = 0, kDisplayCommandsPersistVariable = 1,
+                  kDisplayCommandsPersistInfinite = 5;
 constexpr double kMinimumPersistence = 0.1;
 // The keywords of PERSistence.
 constexpr int32_t kWordInfinite = 0;
@@ -185,25 +186,28 @@ pxl_status SetPersistence(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (!p) return PXL_ERR_MISSING_PARAMETER;
   if (IsChoice(p)) {
     if (p->choice == kWordInfinite) {
-      (void)RemoteSetControl(kPersistInfinite, kGroupDisplay, kPersistMode);
+      (void)RemoteSetControl(kDisplayCommandsPersistInfinite, kGroupDisplay, kPersistMode);
       return 0;
     }
-    if (const pxl_status s = RemoteSetControl(kPersistMinimum, kGroupDisplay, kPersistMode))
+    if (const pxl_status s =
+            RemoteSetControl(kDisplayCommandsPersistMinimum, kGroupDisplay, kPersistMode))
       return s;
     return SetControlNumber(kMinimumPersistence, kGroupDisplay, kPersistTime);
   }
   double seconds = 0;
   if (const pxl_status s = NumberFor(p, kGroupDisplay, kPersistTime, &seconds)) return s;
-  if (const pxl_status s = RemoteSetControl(kPersistVariable, kGroupDisplay, kPersistMode))
+  if (const pxl_status s =
+          RemoteSetControl(kDisplayCommandsPersistVariable, kGroupDisplay, kPersistMode))
     return s;
   return SetControlNumber(seconds, kGroupDisplay, kPersistTime);
 }
 
 pxl_status QueryPersistence(sPxlParser* c, const sPxlCommand*, const char** reply) {
   switch (ChoiceValue(kGroupDisplay, kPersistMode, -1)) {
-    case kPersistMinimum: return ReplyKeyword(c, reply, "MINimum");
-    case kPersistInfinite: return ReplyKeyword(c, reply, "INFinite");
-    case kPersistVariable: return QueryControlById(c, kGroupDisplay, kPersistTime, reply);
+    case kDisplayCommandsPersistMinimum: return ReplyKeyword(c, reply, "MINimum");
+    case kDisplayCommandsPersistInfinite: return ReplyKeyword(c, reply, "INFinite");
+    case kDisplayCommandsPersistVariable:
+      return QueryControlById(c, kGroupDisplay, kPersistTime, reply);
     default: return ReplyText(c, reply, "");
   }
 }

@@ -17,7 +17,7 @@ constexpr uint32_t kHistogramCommandsCodeMode = 558, kCodeSource = 561;
 
 constexpr int32_t kHistogramCommandsGroup = 21;
 constexpr int32_t kOnId = 0, kKindId = 1, kSourceId = 4;
-constexpr int32_t kModeOff = -1, kKindMeasurement = 0;
+constexpr int32_t kModeOff = -1, kHistogramCommandsKindMeasurement = 0;
 
 pxl_status HistogramCommandsSetMode(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const sPxlParam* p = ParamAt(cmd, 0);
@@ -30,10 +30,11 @@ pxl_status HistogramCommandsSetMode(sPxlParser*, const sPxlCommand* cmd, const c
 pxl_status HistogramCommandsQueryMode(sPxlParser* p, const sPxlCommand*, const char** reply) {
   if (!FindControl(kHistogramCommandsGroup, kOnId)) return PXL_ERR_UNDEFINED_HEADER;
   if (GetControlInt(kHistogramCommandsGroup, kOnId) == 0) return ReplyText(p, reply, "OFF");
-  return ReplyKeyword(p, reply,
-                      GetControlInt(kHistogramCommandsGroup, kKindId) == kKindMeasurement
-                          ? "MEASurement"
-                          : "WAVeform");
+  return ReplyKeyword(
+      p, reply,
+      GetControlInt(kHistogramCommandsGroup, kKindId) == kHistogramCommandsKindMeasurement
+          ? "MEASurement"
+          : "WAVeform");
 }
 
 pxl_status HistogramCommandsSetSource(sPxlParser*, const sPxlCommand* cmd, const char**) {

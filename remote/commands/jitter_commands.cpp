@@ -60,7 +60,7 @@ constexpr double kJitterCommandsHorizontalScaleToRange = 10.0;
 
 // Keyword values.
 constexpr int32_t kModeAuto = 0, kModeCustom = 1, kModeVariable = 2;
-constexpr int32_t kEdgeFalling = 1;
+constexpr int32_t kJitterCommandsEdgeFalling = 1;
 constexpr int32_t kClockModeRate = 1, kClockModeLocked = 2;
 constexpr int32_t kEdgeDefinitionGiven = 1, kEdgeDefinitionMarkers = 2, kEdgeDefinitionOwn = 0;
 enum eMethod : int32_t { kFopll, kPcie, kMethodFixed, kSata, kFc, kSopll, kExplicit };
@@ -142,7 +142,9 @@ pxl_status TieClockSettings(const sPxlCommand* cmd) {
   if (const pxl_status s = Set(kFixedClockMode, custom ? 0 : 1)) return s;
   if (custom)
     if (const pxl_status s = SetNumber(kIdealClockFrequency, Number(cmd, 3))) return s;
-  const int32_t edge = IsWord(cmd, 3) ? Word(cmd, 3) : IsWord(cmd, 4) ? Word(cmd, 4) : kEdgeFalling;
+  const int32_t edge = IsWord(cmd, 3)   ? Word(cmd, 3)
+                       : IsWord(cmd, 4) ? Word(cmd, 4)
+                                        : kJitterCommandsEdgeFalling;
   if (const pxl_status s =
           Set(kEdgeDefinition,
               TypeUsesMarkers(kTypeTieClock) ? kEdgeDefinitionMarkers : kEdgeDefinitionGiven))

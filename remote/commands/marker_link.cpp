@@ -7,13 +7,13 @@ namespace {
 cContract<cMarkerCommandNeighbours> g_markerLinkNeighbours;
 // The analog channels, then the memories, the internal and user functions and the other derived
 // signals.
-constexpr int32_t kChannelCount = 4;
+constexpr int32_t kMarkerLinkChannelCount = 4;
 constexpr int32_t kMarkerLinkFirstMemorySignal = 40, kLastDerived = 54;
 }  // namespace
 
 bool cMarkerCommandNeighbours::AnyMarkerCapableSignal() {
   cMeasureSetupNeighbours& n = MeasureSetupNeighbours();
-  for (int32_t s = 0; s < kChannelCount; ++s)
+  for (int32_t s = 0; s < kMarkerLinkChannelCount; ++s)
     if (n.IsSignalDisplayed(s)) return true;
   for (int32_t s = kMarkerLinkFirstMemorySignal; s <= kLastDerived; ++s)
     if (n.IsSignalDisplayed(s)) return true;

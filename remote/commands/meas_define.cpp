@@ -26,7 +26,8 @@ constexpr int32_t kStandard = 3, kPercent = 4, kVoltage = 5, kT1090 = 6, kT2080 
 constexpr int32_t kHistogramOnly = 15, kMeasDefineMinMax = 16;
 // Stored values.
 constexpr int32_t kThrStandard = 0, kThr2080 = 1, kThrPercent = 2, kThrVolts = 3;
-constexpr int32_t kTopBaseStandard = 0, kTopBaseUser = 1, kTopBaseHistogram = 2, kTopBaseMinMax = 3;
+constexpr int32_t kMeasDefineTopBaseStandard = 0, kTopBaseUser = 1, kTopBaseHistogram = 2,
+                  kMeasDefineTopBaseMinMax = 3;
 constexpr int32_t kScopeAll = 0, kScopeOne = 1;
 
 bool MeasDefineIsNumber(const sPxlCommand* cmd, int32_t n) {
@@ -104,9 +105,9 @@ pxl_status DefineTopBase(const sPxlCommand* cmd) {
     if (!IsSourceOrAbsent(cmd, 2)) return kMissingParameter;
     if (Given(cmd, 3)) return kParameterNotAllowed;
     const int32_t word = Word(cmd, 1);
-    const int32_t method = word == kStandard           ? kTopBaseStandard
+    const int32_t method = word == kStandard           ? kMeasDefineTopBaseStandard
                            : word == kHistogramOnly    ? kTopBaseHistogram
-                           : word == kMeasDefineMinMax ? kTopBaseMinMax
+                           : word == kMeasDefineMinMax ? kMeasDefineTopBaseMinMax
                                                        : -1;
     if (method < 0) return Refuse(kTopBaseMethod);
     if (const pxl_status s = ApplyScope(cmd, 2)) return s;
@@ -259,9 +260,9 @@ pxl_status QueryDefine(sPxlParser* p, const sPxlCommand* cmd, const char** reply
       Keyword(p, "TOPBase");
       Comma(p);
       switch (Stored(kTopBaseMethod)) {
-        case kTopBaseStandard: Keyword(p, "STANdard"); break;
+        case kMeasDefineTopBaseStandard: Keyword(p, "STANdard"); break;
         case kTopBaseHistogram: Keyword(p, "HISTONLY"); break;
-        case kTopBaseMinMax: Keyword(p, "MINMax"); break;
+        case kMeasDefineTopBaseMinMax: Keyword(p, "MINMax"); break;
         default:
           AppendToReply(p, Text(p, kUserTop).c_str());
           Values(p, {kUserBase});

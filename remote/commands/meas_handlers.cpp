@@ -44,7 +44,8 @@ constexpr int16_t kValueDelta = 50, kValuePhase = 51, kValueSetup = 52, kValueHo
 constexpr int32_t kEdgeOwn = 0, kEdgeGiven = 1, kEdgeMarkers = 2;
 constexpr int32_t kDirEither = 1, kDirRising = 2, kDirFalling = 3;
 // Values of the edge-level control by level keyword (UPPer, MIDDle, LOWer).
-constexpr int32_t kLevelUpper = 4, kLevelMiddle = 3, kLevelLower = 2;
+constexpr int32_t kMeasHandlersLevelUpper = 4, kMeasHandlersLevelMiddle = 3,
+                  kMeasHandlersLevelLower = 2;
 constexpr int32_t kColourGradeSignal = 53;
 constexpr int32_t kNoResult = 4;
 constexpr int kMeasHandlersMaxDigits = 15;
@@ -249,7 +250,9 @@ sMeasure AtEdge(const sPxlCommand* cmd, bool voltage) {
       if (const pxl_status s = SetNumber(kVoltage, Number(cmd, 0))) return s;
     } else {
       const int32_t word = Kind(cmd, 0) == PXL_PARAM_ENUM ? Word(cmd, 0) : -1;
-      const int32_t level = word == 0 ? kLevelUpper : word == 2 ? kLevelLower : kLevelMiddle;
+      const int32_t level = word == 0   ? kMeasHandlersLevelUpper
+                            : word == 2 ? kMeasHandlersLevelLower
+                                        : kMeasHandlersLevelMiddle;
       if (const pxl_status s = Set(kEdgeLevel, level)) return s;
     }
     return ApplyEdgeNumber(cmd, 1);

@@ -37,7 +37,8 @@ constexpr int32_t kFirstStatistic = 1, kLastStatistic = 5, kFirstLimit = 8, kLas
 constexpr unsigned char kFirstDigitGlyph = 165, kLastDigitGlyph = 174, kDeltaGlyph = 180;
 
 // Signals measured without a source: the histogram and the colour-grade database.
-constexpr int32_t kHistogramSignal = 52, kDatabaseSignal = 53;
+constexpr int32_t kMeasureResultCommandsHistogramSignal = 52,
+                  kMeasureResultCommandsDatabaseSignal = 53;
 // Fixed types and their parameter controls.
 constexpr int32_t kTypeEyeJitter = 100, kTypeDistortion = 118;
 constexpr int32_t kEyeJitterForm = 68, kDistortionForm = 64;
@@ -182,7 +183,7 @@ sMeasure HistogramMeasure(const sPxlCommand* cmd, bool query) {
       if (!query) ResetMeasurementCommandArgs();
       return SetSource(Word(cmd, 0), target, false);
     }
-    return Set(target, kHistogramSignal);
+    return Set(target, kMeasureResultCommandsHistogramSignal);
   };
   if (!query) m.after = [](bool) { return Set(kEdgeDefinition, kMeasureResultCommandsEdgeOwn); };
   return m;
@@ -212,7 +213,9 @@ sMeasure EyeMeasure(const sPxlCommand* cmd, bool query) {
   }
   m.before = [cmd, query, form]() -> pxl_status {
     if (!query) ResetMeasurementCommandArgs();
-    if (const pxl_status s = Set(query ? kQuerySource : kAddSource, kDatabaseSignal)) return s;
+    if (const pxl_status s =
+            Set(query ? kQuerySource : kAddSource, kMeasureResultCommandsDatabaseSignal))
+      return s;
     if (form >= 0)
       if (const pxl_status s = Set(form, Word(cmd, 0))) return s;
     return query ? 0 : Set(kEdgeDefinition, kMeasureResultCommandsEdgeOwn);

@@ -33,7 +33,7 @@ constexpr int32_t kLedTwoChannelFirst = 33;
 constexpr int32_t kHandleSourceBase = 12;
 constexpr int32_t kChannelLevel = 17, kChannelSecondLevel = 20;
 constexpr int32_t kGroupFrontPanel = 43, kAnalyzeSet = 9;
-constexpr int32_t kGroupConfig = 1, kCfgRollMode = 5;
+constexpr int32_t kGroupConfig = 1, kTrigMarkersCfgRollMode = 5;
 constexpr int32_t kRoleFirst = 0, kRoleThreshold = 1, kRoleSecond = 2;
 
 struct MarkerState {
@@ -47,7 +47,7 @@ MarkerState g_state;
 bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kTrigMarkerSlots; }
 bool IsChannel(int32_t s) { return s >= 0 && s < kChannels; }
 bool IsDigital(int32_t s) { return s >= 4 && s <= 35; }
-bool RollMode() { return GetControlInt(kGroupConfig, kCfgRollMode) != 0; }
+bool RollMode() { return GetControlInt(kGroupConfig, kTrigMarkersCfgRollMode) != 0; }
 bool Eligible(int32_t c) { return IsChannel(c) && g_ModelAnalogInputs.Contains(c); }
 
 void MarkAnalyzeSet() {
